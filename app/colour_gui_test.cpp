@@ -48,8 +48,8 @@ protected:
         PressLogged(330, 892, "[Effects]");
         PressLogged(160, 512, "[Colour]");
         PressLogged(80, 922, "[Select]");
-        Press(640, 165);
-        Press(1150, 165);
+        Press(640, 265);
+        Press(1150, 265);
         Settle(); // the clip is on the page
     }
     // The page's setup saved by name in the setup directory (Save, the name typed); its file.

@@ -42,10 +42,10 @@ protected:
         Settle();
         ASSERT_TRUE(Drawn(10, 910, 120, 44)) << "the Compositing page is not drawn";
         PressLogged(70, 932, "[Select]");
-        Press(640, 165);  // front: shot_
-        Press(640, 165);  // back: shot_
-        Press(640, 165);  // matte: shot_
-        Press(1150, 165); // the destination after it
+        Press(640, 265);  // front: shot_
+        Press(640, 265);  // back: shot_
+        Press(640, 265);  // matte: shot_
+        Press(1150, 265); // the destination after it
         Settle();
     }
 };

@@ -113,8 +113,8 @@ TEST_F(DayOnScreen, ImportCorrectPlayMixExportSaveRestartKeepsEveryName) {
         // (drawn first); Process.
         PressItem(160, 512, "[Colour]");
         PressItem(80, 922, "[Select]");
-        PressAt(ReelMiddle, 165);
-        PressAt(ReelMiddle + 510, 165);
+        PressAt(ReelMiddle, 265);
+        PressAt(ReelMiddle + 510, 265);
         Settle();
         PressItem(120, 822, "[Gain 100.0]");
         Settle();
@@ -138,10 +138,10 @@ TEST_F(DayOnScreen, ImportCorrectPlayMixExportSaveRestartKeepsEveryName) {
         PressItem(330, 892, "[Effects]");
         PressItem(160, 712, "[Mix]");
         PressItem(80, 922, "[Select]");
-        ASSERT_TRUE(Drawn(ReelMiddle - 230, 130, 80, 70)) << "the imported clip on reel 1";
-        PressAt(ReelMiddle - 200, 165);
-        PressAt(ReelMiddle + 20, 165);
-        PressAt(ReelMiddle, 265);
+        ASSERT_TRUE(Drawn(ReelMiddle - 230, 230, 80, 70)) << "the imported clip on reel 1";
+        PressAt(ReelMiddle - 200, 265);
+        PressAt(ReelMiddle + 20, 265);
+        PressAt(ReelMiddle, 165);
         ASSERT_TRUE(WaitForCount("3 frames processed into clip f_mix on reel 2", 30)) << Log();
         PressItem(1210, 32, "MixEnd");
         PressItem(1210, 32, "[Return]");

@@ -62,8 +62,8 @@ TEST_F(DeGrainOnScreen, LinkedValuesTypedOnTheKeypadReachTheProcessedClip) {
     Settle();
 
     PressLogged(80, 922, "[Select]");
-    Press(640, 165);  // the clip
-    Press(1150, 165); // the destination after it
+    Press(640, 265);  // the clip
+    Press(1150, 265); // the destination after it
     Settle();
 
     // Both links lit: a typed red value moves green and blue by as much.
@@ -141,8 +141,8 @@ TEST_F(DeGrainOnScreen, ACropBoxAtTheEdgeGrowsInsideAndOneChannelShowsAsGrey) {
     PressLogged(330, 892, "[Effects]");
     PressLogged(480, 362, "[Grain removal]");
     PressLogged(80, 922, "[Select]");
-    Press(640, 165);
-    Press(1150, 165);
+    Press(640, 265);
+    Press(1150, 265);
     Settle();
     PressLogged(686, 822, "[Radius link]");
     TypeValue(108, 822, "[Red radius 0]", "40");

@@ -21,10 +21,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // Keypad keys: the digit buttons' centres (7 8 9 / 4 5 6 / 1 2 3 / 0 . =) and Enter.
-using screentest::KeyX;
-using screentest::KeyY;
 using screentest::EnterX;
 using screentest::EnterY;
+using screentest::KeyX;
+using screentest::KeyY;
 
 class FilterOnScreen : public screentest::ProgramOnScreen {
 protected:
@@ -51,8 +51,8 @@ TEST_F(FilterOnScreen, BoxAndSobelPreviewedSavedAndProcessed) {
     // Select waits for its two picks before its press is logged: the clip, then the
     // destination on the empty reel below.
     Press(80, 922);
-    PressLogged(640, 165, "[]\tReel");
-    Press(640, 265);
+    PressLogged(640, 265, "[]\tReel");
+    Press(640, 165);
     Settle(); // FilterEdit is drawn with the picked frame
 
     // Stage 1: a process, the box, 5 by 5, on.

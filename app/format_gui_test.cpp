@@ -25,8 +25,8 @@ TEST_F(FormatOnScreen, FilmExpandMakesFiveFramesOfFour) {
 
     ASSERT_TRUE(Drawn(350, 750, 150, 44)) << "Film expand";
     Press(425, 772);                   // Film expand: its picks follow
-    PressLogged(640, 165, "[]\tReel"); // the clip
-    Press(640, 265);                   // the destination, the empty reel below
+    PressLogged(640, 265, "[]\tReel"); // the clip
+    Press(640, 165);                   // the destination, the empty reel below
     ASSERT_TRUE(WaitForCount("FORMAT : 10 frames processed into clip shot_expand on reel 2", 30))
         << Log();
     Press(640, 600); // a press on nothing ends the picking

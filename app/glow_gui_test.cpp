@@ -39,8 +39,8 @@ TEST_F(GlowOnScreen, TheTimelineStepsThePageAndProcessGivesTheKernelsFrames) {
     ASSERT_TRUE(Drawn(10, 440, 300, 44)) << "the Glow button";
     PressLogged(160, 462, "[Glow]");
     PressLogged(80, 922, "[Select]");
-    Press(640, 165);  // the clip
-    Press(1150, 165); // the destination after it
+    Press(640, 265);  // the clip
+    Press(1150, 265); // the destination after it
     Settle();
 
     // The timeline's buttons move the page's frame: forward one, to the last, back one.

@@ -126,10 +126,10 @@ TEST_F(KeyerOnScreen, KeyColourToleranceCropMaskAndProcess) {
     Settle();
     ASSERT_TRUE(Drawn(10, 900, 110, 44)) << "the Keyer page is not drawn";
     PressLogged(65, 922, "[Select]");
-    Press(300, 115);  // front: blue_
-    Press(700, 115);  // back: stripes_
-    Press(300, 115);  // key-in: blue_
-    Press(1150, 115); // the destination after them
+    Press(300, 210);  // front: blue_
+    Press(700, 210);  // back: stripes_
+    Press(300, 210);  // key-in: blue_
+    Press(1150, 210); // the destination after them
     Settle();
     PressLogged(525, 872, "[RGB]");
     PressLogged(400, 922, "[View]");
@@ -138,13 +138,13 @@ TEST_F(KeyerOnScreen, KeyColourToleranceCropMaskAndProcess) {
     // The key colour: the swatch, then a drag over the blue backing.
     ASSERT_TRUE(Drawn(1160, 215, 110, 94)) << "no key colour swatch";
     Press(1215, 262);
-    Xdotool(Move(850, 880) + " mousedown 1 seen" + Move(900, 860) + " seen" +
-            Move(950, 900) + " seen mouseup 1");
+    Xdotool(Move(850, 880) + " mousedown 1 seen" + Move(900, 860) + " seen" + Move(950, 900) +
+            " seen mouseup 1");
     ASSERT_TRUE(WaitForCount("[Key colour]", 10)) << Log();
     Settle();
     // The global tolerance dragged to the right: the card near the backing's blue goes too.
-    Xdotool(Move(85, 100) + " mousedown 1 seen" + Move(120, 100) + " seen" +
-            Move(160, 100) + " seen" + Move(200, 100) + " seen mouseup 1");
+    Xdotool(Move(85, 100) + " mousedown 1 seen" + Move(120, 100) + " seen" + Move(160, 100) +
+            " seen" + Move(200, 100) + " seen mouseup 1");
     Settle();
     // The swatch follows the method in use: YUV has no key colour yet, then gets the backing's
     // from a drag; back on RGB the RGB key shows again.
@@ -163,8 +163,8 @@ TEST_F(KeyerOnScreen, KeyColourToleranceCropMaskAndProcess) {
     EXPECT_TRUE(Bluish(Colour(Capture(), 1215, 262)));
     // A crop box drawn with Control held, and switched on.
     PressLogged(65, 150, "[Crop]");
-    Xdotool(" keydown ctrl" + Move(330, 420) + " mousedown 1 seen" + Move(600, 700) +
-            " seen" + Move(960, 930) + " seen mouseup 1 seen keyup ctrl");
+    Xdotool(" keydown ctrl" + Move(330, 420) + " mousedown 1 seen" + Move(600, 700) + " seen" +
+            Move(960, 930) + " seen mouseup 1 seen keyup ctrl");
     Settle();
     PressLogged(1100, 150, "[Crop on]");
     // A garbage mask traced point by point; a press outside the picture ends it.
@@ -327,9 +327,9 @@ TEST_F(KeyerOnScreen, DifferenceCompositeOfAPlate) {
     PressLogged(160, 362, "[Difference]");
     Settle();
     PressLogged(65, 922, "[Select]");
-    Press(300, 115);  // front: blue_
-    Press(700, 115);  // back: plate_
-    Press(1150, 115); // the destination after them
+    Press(300, 210);  // front: blue_
+    Press(700, 210);  // back: plate_
+    Press(1150, 210); // the destination after them
     Settle();
     PressLogged(295, 872, "[Over black]");
     PressLogged(400, 922, "[View]");

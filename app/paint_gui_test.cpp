@@ -158,7 +158,7 @@ TEST_F(PaintOnScreen, EveryRowWaitingForItsModuleSaysSoAndChangesNothing) {
     // A new frame without a clip: only the destination is picked.
     PressLogged(525, 862, "[No clip]");
     PressLogged(80, 922, "[Select]");
-    Press(640, 165);
+    Press(640, 265);
     Settle();
     ASSERT_TRUE(Drawn(10, 190, 96, 28)); // the Paint tab
 

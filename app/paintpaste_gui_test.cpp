@@ -48,8 +48,8 @@ protected:
         if (newFrame) PressLogged(525, 862, "[No clip]");
         ASSERT_TRUE(Drawn(10, 900, 140, 44));
         PressLogged(80, 922, "[Select]");
-        Press(640, 165);
-        if (!newFrame) Press(1150, 165);
+        Press(640, 265);
+        if (!newFrame) Press(1150, 265);
         Settle();
         ASSERT_TRUE(Drawn(10, 190, 96, 28)); // the Paint tab
     }

@@ -47,7 +47,7 @@ protected:
         ASSERT_TRUE(Drawn(470, 840, 110, 44)); // No clip
         PressLogged(525, 862, "[No clip]");
         PressLogged(80, 922, "[Select]");
-        Press(640, 165);
+        Press(640, 265);
         Settle();
         const Shot page = Capture();
         PressRow(Placed("PaintPaint", "PaintEdit", page), "[Paint]");

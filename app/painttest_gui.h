@@ -122,8 +122,8 @@ protected:
         ASSERT_TRUE(Drawn(10, 900, 140, 44));
         // Front: the imported clip, centred on the first reel; the destination after it.
         PressLogged(80, 922, "[Select]");
-        Press(640, 165);
-        Press(1150, 165);
+        Press(640, 265);
+        Press(1150, 265);
         Settle();
         const Shot entered = Capture();
         ASSERT_TRUE(Drawn(entered, 10, 265, 110, 44));   // Undo

@@ -68,8 +68,8 @@ TEST_F(PluginOnScreen, LoadBlurDragKeyPreviewAndProcess) {
 
     // The slot: the clip on reel 1, then the destination below it; the page opens.
     PressLogged(160, 882, "SprelSelect");
-    Press(640, 165);
     Press(640, 265);
+    Press(640, 165);
     Settle();
     ExpectPage("app", "plugin_page.png");
     // The viewer shows the first frame blurred at the radius of 2: the picture on the screen

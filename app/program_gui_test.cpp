@@ -283,27 +283,31 @@ TEST_F(ProgramOnScreen, TheTimewarpCurveIsEditedOnItsPage) {
 }
 
 // The Editing and Colour pages draw the reels' pictures as they open: the clip imported onto
-// reel 1 shows in the middle of the page's first reel, while the empty reel below stays one flat
-// colour.
+// reel 1 shows in the middle of the page's first (top) reel, while the empty reel below stays one
+// flat colour.
 TEST_F(ProgramOnScreen, TheEditingAndColourPagesShowTheReelsPicturesOnEntry) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     ImportThreePictures();
     PressLogged(330, 892, "[Effects]");
+    // The middles of the first two reels of each page (the Editing page's at program rows 320
+    // to 410 and 220 to 310, the Colour page's at 220 to 310 and 120 to 210; X rows count
+    // downwards).
     struct Page {
         int x, y;
         const char* press;
-    } pages[] = {{60, 560, "[Editing]"}, {160, 512, "[Colour]"}};
+        const char *first, *second;
+    } pages[] = {{60, 560, "[Editing]", "160x60+560+629", "160x60+560+729"},
+                 {160, 512, "[Colour]", "160x60+560+729", "160x60+560+829"}};
     for (const Page& p : pages) {
         PressLogged(p.x, p.y, p.press);
         Settle();
-        // The reels' middles (program rows 120 to 210 and 220 to 310; X rows count downwards).
         // A loaded X server may show the reels later than the program drew them: the screen is
         // looked at again until the clip's picture is there.
         Shot shot = Capture();
-        WaitUntil([&] { return Spread(shot = Capture(), "160x60+560+829") > 0.05; });
-        EXPECT_GT(Spread(shot, "160x60+560+829"), 0.05) << p.press;
-        EXPECT_LT(Spread(shot, "160x60+560+729"), 0.01) << p.press;
+        WaitUntil([&] { return Spread(shot = Capture(), p.first) > 0.05; });
+        EXPECT_GT(Spread(shot, p.first), 0.05) << p.press;
+        EXPECT_LT(Spread(shot, p.second), 0.01) << p.press;
         PressLogged(ExitX, ButtonY, "[Return]"); // to the Effects page
     }
     PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
@@ -356,12 +360,12 @@ TEST_F(ProgramOnScreen, TheMixCurveIsEditedOnItsPage) {
     PressLogged(60, 710, "[Mix]");
     // The picks queue behind the press that asks for them: the program takes them in order.
     PressLogged(80, 920, "[Select]");
-    PressLogged(640, 165, "[]\tReel"); // the front: frame 1
-    Press(820, 165);                   // the back: frame 3 (the log folds the repeated line)
-    Press(640, 265);                   // the destination: the empty reel below
+    PressLogged(640, 265, "[]\tReel"); // the front: frame 1
+    Press(820, 265);                   // the back: frame 3 (the log folds the repeated line)
+    Press(640, 165);                   // the destination: the empty reel below
     Settle();                          // the quick mix is processed
     PressLogged(380, 920, "[Edit]");
-    Press(640, 265); // the destination
+    Press(640, 165); // the destination
     Settle();
     ASSERT_TRUE(z.running()) << z.out() << z.err();
 

@@ -43,8 +43,8 @@ TEST_F(ReGrainOnScreen, GrainOfTheTypedGainReachesOnlyItsChannel) {
     ASSERT_TRUE(WaitForCount("No clips were saved for this page yet", 10)) << Log();
     Settle();
     PressLogged(80, 922, "[Select]");
-    Press(640, 165);  // the clip
-    Press(1150, 165); // the destination after it
+    Press(640, 265);  // the clip
+    Press(1150, 265); // the destination after it
     Settle();
 
     ASSERT_TRUE(Drawn(110, 850, 96, 44)) << "the 5248 stock button";
@@ -99,8 +99,8 @@ TEST_F(ReGrainOnScreen, ACropBoxGrowsToFifteenAndAControlDragMeasuresTheGrain) {
     PressLogged(330, 892, "[Effects]");
     PressLogged(480, 312, "[Grain]");
     PressLogged(80, 922, "[Select]");
-    Press(640, 165);
-    Press(1150, 165);
+    Press(640, 265);
+    Press(1150, 265);
     Settle();
     PressLogged(58, 872, "[5245]");
 
@@ -147,8 +147,8 @@ TEST_F(ReGrainOnScreen, CompositingShowsTheFrontOverTheBackAroundTheBoxAndAltLoa
     PressLogged(758, 922, "[Comp]");
     PressLogged(80, 922, "[Select]");
     for (int role = 0; role < 3; ++role)
-        Press(640, 165); // front, back and matte: the clip
-    Press(1150, 165);    // the destination after the clip
+        Press(640, 265); // front, back and matte: the clip
+    Press(1150, 265);    // the destination after the clip
     Settle();
     PressLogged(58, 872, "[5245]");
 
@@ -169,7 +169,7 @@ TEST_F(ReGrainOnScreen, CompositingShowsTheFrontOverTheBackAroundTheBoxAndAltLoa
     Xdotool(Move(948, 282) + " keydown alt mousedown 1");
     ASSERT_TRUE(WaitForCount("ReGrainLoadBack", 10)) << Log();
     Xdotool(" mouseup 1 keyup alt");
-    Press(640, 165); // the back, on the reels of the page's controls (the pick waits for it)
+    Press(640, 265); // the back, on the reels of the page's controls (the pick waits for it)
     ASSERT_TRUE(WaitForCount("REGRAIN : back shot_", 10)) << Log();
     Settle();
     ASSERT_TRUE(Drawn(900, 260, 96, 44)) << "back on the picture";

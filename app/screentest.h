@@ -639,9 +639,9 @@ protected:
         // Edit waits for its two picks before its press is logged: the clip, then the destination.
         // The picks queue behind the press: the program takes them in order.
         PressLogged(380, 920, "[Edit]");
-        PressLogged(640, 165, "[]\tReel"); // the clip
+        PressLogged(640, 265, "[]\tReel"); // the clip
         // The destination, the empty reel below (the log folds a repeated line, so no count).
-        Press(640, 265);
+        Press(640, 165);
         Settle(); // the page is drawn
     }
     // The program's log so far ("" before it is made).

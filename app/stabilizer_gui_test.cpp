@@ -68,8 +68,8 @@ protected:
         PressLogged(480, 512, "[Stabilizer]");
         Settle();
         PressLogged(80, 922, "[Select]");
-        Press(640, 165);  // the clip
-        Press(1150, 165); // the destination after it
+        Press(640, 265);  // the clip
+        Press(1150, 265); // the destination after it
         ASSERT_TRUE(
             WaitForCount("STABILIZER : tracked clip of " + std::to_string(n) + " frames:", 20))
             << Log();
@@ -109,8 +109,8 @@ TEST_F(StabilizerOnScreen, SelectAutoViewAndExport) {
     Settle();
     ASSERT_TRUE(Drawn(10, 900, 140, 44)) << "Select is on the page";
     PressLogged(80, 922, "[Select]");
-    Press(640, 165);  // the clip
-    Press(1150, 165); // the destination after it
+    Press(640, 265);  // the clip
+    Press(1150, 265); // the destination after it
     Settle();         // the clip is on the page
 
     // Auto: the first tracker through the three frames, each written into the new clip.
@@ -296,10 +296,10 @@ TEST_F(StabilizerOnScreen, CompositeModeAndChannels) {
     ASSERT_TRUE(Drawn(160, 850, 140, 44)) << "Composite is on the page";
     PressLogged(230, 872, "[Composite]");
     PressLogged(80, 922, "[Select]");
-    Press(640, 165);  // front
-    Press(640, 165);  // back
-    Press(640, 165);  // matte
-    Press(1150, 165); // the destination after it
+    Press(640, 265);  // front
+    Press(640, 265);  // back
+    Press(640, 265);  // matte
+    Press(1150, 265); // the destination after it
     Settle();
 
     PressLogged(380, 922, "[Auto]");

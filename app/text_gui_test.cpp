@@ -28,10 +28,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // The keypad's keys (7 8 9 / 4 5 6 / 1 2 3 / 0 . =) and its Enter.
-using screentest::KeyX;
-using screentest::KeyY;
 using screentest::EnterX;
 using screentest::EnterY;
+using screentest::KeyX;
+using screentest::KeyY;
 
 class TextOnScreen : public painttest::PaintOnScreen {
 protected:
@@ -64,8 +64,8 @@ TEST_F(TextOnScreen, TypedTitleKeyedSavedLoadedAndProcessed) {
     PressLogged(160, 262, "[Text]");
     ASSERT_TRUE(Drawn(10, 900, 140, 44)) << "the Select button";
     PressLogged(80, 922, "[Select]");
-    Press(640, 165);  // the clip
-    Press(1150, 165); // the destination after it
+    Press(640, 265);  // the clip
+    Press(1150, 265); // the destination after it
     ASSERT_TRUE(WaitForCount("TEXT : front shot", 20)) << Log();
     ASSERT_TRUE(WaitForCount("frame 1 of 10", 1)) << Log();
     Settle();

@@ -4,13 +4,16 @@
 #include "base/message.h"
 
 #include "clip/cliphooks.h"
+#include "display/displayhooks.h"
 #include "display/pointer.h"
 #include "menu/cursor.h"
 #include "reels/reeldraw.h"
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 
 #include <algorithm>
 
@@ -23,6 +26,15 @@ struct PendingPick {
 } Pick;
 
 ClipSetRecord Selection;
+
+constexpr int MSG_PICK_ROLE = 595;
+const char* Prompt = nullptr; // the role word of the pick awaited
+
+// The message line says which pick is awaited, as the cursor shows it; said again after the page
+// was drawn anew (other reels shown) while the pick waits.
+void SayPrompt() {
+    if (Pick.active && Prompt) MessageDisplay(MSG_PICK_ROLE, Prompt);
+}
 
 // The role's cursor while it is picked.
 int RoleCursor(int bit) {
@@ -98,10 +110,64 @@ bool DragScroll(int reel, int x0, int y0) {
 
 } // namespace
 
+namespace {
+
+// A reel's control acts once on the press and again while the pen stays down: after 400 ms, then
+// ten times a second, however fast the program runs. The press is spent on it (it picks nothing).
+void WhileHeld(const std::function<bool()>& act) {
+    using clock = std::chrono::steady_clock;
+    act();
+    int (*pen)() = ReelDragPen ? ReelDragPen : MenuDevice.penHeld;
+    if (!pen) return;
+    auto next = clock::now() + std::chrono::milliseconds(400);
+    while (pen() > 0) {
+        if (clock::now() >= next) {
+            act();
+            next += std::chrono::milliseconds(100);
+        }
+        usleep(5000);
+    }
+}
+
+// The reels shown step by one on every page; the page is drawn again with them.
+bool StepReels(int places) {
+    if (!ReelsStep(places)) return false;
+    if (MenuList) MenuDisplay();
+    ReelsSayShown();
+    SayPrompt();
+    return true;
+}
+
+bool ScrollReel(int reel, int direction) {
+    if (!ReelScrollByClip(reel, direction)) return false;
+    ReelUpdate(reel);
+    return true;
+}
+
+} // namespace
+
 void CheckReel() {
     const MenuItemRecord* item = PickItem;
     if (!item) return;
-    const int reel = item->ownValue, x0 = PointerX, y0 = PointerY;
+    const int reel = ReelOfItem(item), x0 = PointerX, y0 = PointerY;
+    switch (ReelPartAt(reel, x0, y0)) {
+    case REEL_PART_OUTSIDE:
+        return;
+    case REEL_PART_EARLIER:
+    case REEL_PART_LATER:
+        // A reel of its own (the soft-edit reel) stays where it is.
+        if (ReelFollowsPlaces(reel))
+            WhileHeld([later = ReelPartAt(reel, x0, y0) == REEL_PART_LATER] {
+                return StepReels(later ? 1 : -1);
+            });
+        return;
+    case REEL_PART_BACK:
+        return WhileHeld([reel] { return ScrollReel(reel, -1); });
+    case REEL_PART_ON:
+        return WhileHeld([reel] { return ScrollReel(reel, 1); });
+    case REEL_PART_PICTURES:
+        break;
+    }
     int clip, frame;
     const int hit = ReelPickAt(reel, x0, y0, &clip, &frame);
     if (hit < 0) return;
@@ -154,8 +220,8 @@ void CollapseClip() {
 
 MenuFunctionRecord ReelMenuFunctions[] = {
     // The whole item is its pick area: a press anywhere on a reel reaches CheckReel.
-    {"Reel", MENU_TYPE_BUTTON, MENU_FN_TITLE, nullptr, CheckReel, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
+    {"Reel", MENU_TYPE_BUTTON, MENU_FN_TITLE, nullptr, CheckReel, nullptr, 0, ReelItemDraw,
+     MenuPickRect, nullptr},
     {"EraseReel", MENU_TYPE_BUTTON, MENU_FN_TITLE | MENU_FN_REDRAW_PAGE, nullptr, EraseReel,
      nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"EraseReels", MENU_TYPE_BUTTON, MENU_FN_TITLE | MENU_FN_REDRAW_PAGE, nullptr, EraseReels,
@@ -169,7 +235,34 @@ MenuFunctionRecord ReelMenuFunctions[] = {
 
 namespace {
 
-constexpr int MSG_PICK_ROLE = 595;
+// While a pick waits for the pen, the hover step runs as it does between the main loop's polls
+// (a swipe into the screen's edge shows other reels to pick from), reels whose clips changed are
+// drawn, and the wait rests between its reads of the pen instead of taking a whole processor.
+// It rides on the pen's read hook, which it hands on to whatever was installed there.
+struct WaitingHover {
+    static inline void (*saved)() = nullptr;
+    static inline bool busy = false;
+    void (*was)();
+    WaitingHover() : was(displayHooks.cursorFunction) {
+        saved = was;
+        displayHooks.cursorFunction = Read;
+    }
+    ~WaitingHover() {
+        displayHooks.cursorFunction = was;
+        saved = nullptr;
+    }
+    static void Read() {
+        if (saved) saved();
+        if (busy || PointerPressure > 0) return;
+        busy = true;
+        const int shown = ReelsShownFirst();
+        MenuCheckGhost();
+        if (ReelsShownFirst() != shown) SayPrompt();
+        ReelsRedrawPending();
+        busy = false;
+        usleep(2000);
+    }
+};
 
 const char* RoleWord(int bit) {
     switch (bit) {
@@ -202,6 +295,7 @@ ClipSetRecord* ClipSelect(int roles, int options) {
         int cursor, options;
         ~End() {
             Pick = PendingPick{};
+            Prompt = nullptr;
             if (!(options & CLIP_SELECT_KEEP_CURSOR)) CursorChange(cursor);
         }
     } end{cursor, options};
@@ -210,12 +304,19 @@ ClipSetRecord* ClipSelect(int roles, int options) {
             (roles & bit) || (bit == ROLE_DESTINATION && (roles & ROLE_DESTINATION_PROMPT));
         if (!asked) continue;
         if (!(options & CLIP_SELECT_KEEP_CURSOR)) CursorChange(RoleCursor(bit));
-        // The message line says which pick is awaited, as the cursor shows it.
-        MessageDisplay(MSG_PICK_ROLE, RoleWord(bit));
+        Prompt = RoleWord(bit);
+        Pick.active = true;
+        SayPrompt();
         for (;;) {
             Pick = PendingPick{};
             Pick.active = true;
-            if (MenuDevice.waitOn) MenuDevice.waitOn();
+            // Reels whose clips changed (the process that ran just before the pick, a press
+            // that scrolled them) are drawn before the wait, so that the pick sees them.
+            ReelsRedrawPending();
+            {
+                WaitingHover hover;
+                if (MenuDevice.waitOn) MenuDevice.waitOn();
+            }
             const int r = MenuCheckOption();
             if (MenuDevice.waitOff) MenuDevice.waitOff();
             if (Pick.made) {

@@ -17,6 +17,28 @@ void ReelCenterLastClip(int reel) {
     ReelCenterClip(reel, int(Clip[reel].size()) - 1, 0);
 }
 
+bool ReelScrollByClip(int reel, int direction) {
+    if (reel < 0 || reel >= REEL_MAX || Clip[reel].empty()) return false;
+    const long slots = ReelKeepScrollOnClips(reel), at = Reel[reel].scroll;
+    int clip = -1, frame = -1;
+    ReelClipAtSlot(reel, at, &clip, &frame);
+    long start = 0; // the place of the centred clip's first frame
+    for (int i = 0; i < clip; ++i)
+        start += ReelClipSlots(Clip[reel][std::size_t(i)]);
+    const int last = int(Clip[reel].size()) - 1;
+    if (direction < 0) {
+        const int to = at > start ? clip : clip - 1;
+        if (to < 0) return false;
+        ReelCenterClip(reel, to, 0);
+    } else if (clip < last) {
+        ReelCenterClip(reel, clip + 1, 0);
+    } else {
+        if (at >= slots - 1) return false;
+        ReelCenterClip(reel, last, Clip[reel].back()->Frames - 1);
+    }
+    return true;
+}
+
 int ReelFindCenterClip(int reel) {
     int clip = -1, frame = -1;
     if (reel >= 0 && reel < REEL_MAX) ReelClipAtSlot(reel, Reel[reel].scroll, &clip, &frame);

@@ -446,12 +446,101 @@ void ReelBlank(int reel) {
     glRecti(r.x + 1, r.y + 1, r.x + r.width - 1, r.y + r.height - 1);
 }
 
+bool ReelHasControls(int reel) {
+    if (reel < 0 || reel >= REEL_MAX) return false;
+    const ReelRecord& r = Reel[reel];
+    return r.horizontal && r.width >= 4 * (REEL_TAB_WIDTH + 2 * REEL_ARROW_WIDTH) && r.height >= 24;
+}
+
+ReelPart ReelPartAt(int reel, int x, int y) {
+    if (reel < 0 || reel >= REEL_MAX) return REEL_PART_OUTSIDE;
+    const ReelRecord& r = Reel[reel];
+    if (x < r.x || x >= r.x + r.width || y < r.y || y >= r.y + r.height) return REEL_PART_OUTSIDE;
+    if (!ReelHasControls(reel)) return REEL_PART_PICTURES;
+    if (x < r.x + REEL_TAB_WIDTH)
+        return y >= r.y + r.height / 2 ? REEL_PART_EARLIER : REEL_PART_LATER;
+    if (x < r.x + REEL_TAB_WIDTH + REEL_ARROW_WIDTH) return REEL_PART_BACK;
+    if (x >= r.x + r.width - REEL_ARROW_WIDTH) return REEL_PART_ON;
+    return REEL_PART_PICTURES;
+}
+
+namespace {
+
+// A filled triangle in a box, pointing up, down, left or right.
+enum class Points { Up, Down, Left, Right };
+void Triangle(int x, int y, int w, int h, Points to) {
+    const float l = float(x), r = float(x + w), b = float(y), t = float(y + h);
+    const float cx = (l + r) / 2, cy = (b + t) / 2;
+    glBegin(GL_TRIANGLES);
+    switch (to) {
+    case Points::Up:
+        glVertex2f(l, b), glVertex2f(r, b), glVertex2f(cx, t);
+        break;
+    case Points::Down:
+        glVertex2f(l, t), glVertex2f(r, t), glVertex2f(cx, b);
+        break;
+    case Points::Left:
+        glVertex2f(r, b), glVertex2f(r, t), glVertex2f(l, cy);
+        break;
+    case Points::Right:
+        glVertex2f(l, b), glVertex2f(l, t), glVertex2f(r, cy);
+        break;
+    }
+    glEnd();
+}
+
+// The tab with the reel's number and the two arrows, each lit where it leads somewhere.
+void DrawControls(int reel, long slots) {
+    const ReelRecord& r = Reel[reel];
+    const int top = r.y + r.height - 1, bottom = r.y + 1, h = r.height - 2;
+    const int tabRight = r.x + REEL_TAB_WIDTH;
+    const int onLeft = r.x + r.width - REEL_ARROW_WIDTH;
+    // In the look of the pictures' name labels, parted by the reel's own edge colour.
+    const int look = MenuHorizontalNameButton;
+    if (look >= 0) {
+        MenuDrawItem(look, 0, r.x + 1, bottom, REEL_TAB_WIDTH - 1, h, "", 0, 0, 0, 0);
+        MenuDrawItem(look, 0, tabRight + 1, bottom, REEL_ARROW_WIDTH - 1, h, "", 0, 0, 0, 0);
+        MenuDrawItem(look, 0, onLeft, bottom, REEL_ARROW_WIDTH - 1, h, "", 0, 0, 0, 0);
+    }
+    Colour(MenuFrameInActiveColor);
+    // The triangles keep clear of the number in the middle of the tab.
+    const int side = std::min(REEL_TAB_WIDTH - 20, h / 2 - 14);
+    const int tx = r.x + (REEL_TAB_WIDTH - side) / 2;
+    const bool follows = ReelFollowsPlaces(reel);
+    const int first = ReelsShownFirst();
+    if (side >= 6 && follows && first > 0) Triangle(tx, top - 4 - side, side, side, Points::Up);
+    if (side >= 6 && follows && first + std::max(1, ReelsShownPlaces()) < REEL_MAX)
+        Triangle(tx, bottom + 4, side, side, Points::Down);
+    const int arrow = std::min(REEL_ARROW_WIDTH - 10, h / 2);
+    const int ay = r.y + (r.height - arrow) / 2;
+    if (slots > 0 && r.scroll > 0)
+        Triangle(tabRight + (REEL_ARROW_WIDTH - arrow) / 2 + 1, ay, arrow, arrow, Points::Left);
+    if (slots > 0 && r.scroll < slots - 1)
+        Triangle(onLeft + (REEL_ARROW_WIDTH - arrow) / 2, ay, arrow, arrow, Points::Right);
+    const unsigned font = MenuFonts[1].font ? MenuFonts[1].font : MenuFonts[0].font;
+    const int fontHeight = MenuFonts[1].font ? MenuFonts[1].height : MenuFonts[0].height;
+    if (!font) return;
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", reel + 1);
+    const GLuint list = font;
+    const int width = kqGetStrWidth(&list, number);
+    MenuPrintAt(font, r.x + (REEL_TAB_WIDTH - width) / 2, r.y + (r.height - fontHeight) / 2 + 3,
+                "%s", number);
+}
+
+} // namespace
+
 void ReelDraw(int reel) {
     if (reel < 0 || reel >= REEL_MAX || !GraphicsInitFlag) return;
     const ReelRecord& r = Reel[reel];
     if (!r.visible || r.width <= 2 || r.height <= 2) return;
     ReelBlank(reel);
-    glScissor(r.x + 1, r.y + 1, r.width - 2, r.height - 2);
+    const long places = ReelKeepScrollOnClips(reel);
+    const bool controls = ReelHasControls(reel);
+    // The pictures stay between the controls; the reel's centre is the middle of the item.
+    const int left = controls ? r.x + REEL_TAB_WIDTH + REEL_ARROW_WIDTH + 1 : r.x + 1;
+    const int right = controls ? r.x + r.width - REEL_ARROW_WIDTH : r.x + r.width - 1;
+    glScissor(left, r.y + 1, right - left, r.height - 2);
     glEnable(GL_SCISSOR_TEST);
     int w, h;
     ReelPictureSize(reel, &w, &h);
@@ -486,6 +575,17 @@ void ReelDraw(int reel) {
         slot += slots;
     }
     GraphicsScreenMask();
+    if (controls) DrawControls(reel, places);
+}
+
+void ReelItemDraw() {
+    const MenuItemRecord* item = MenuItem;
+    if (!item) return;
+    ReelsArmSwipes(item);
+    const int reel = ReelOfItem(item);
+    if (reel < 0 || reel >= REEL_MAX || !Reel[reel].visible) return;
+    Dirty[reel] = false;
+    ReelDraw(reel);
 }
 
 void ReelUpdate(int reel) {
@@ -576,22 +676,23 @@ int Initial(int) {
     return 1;
 }
 
-// A page of its own layout: the reels it places are drawn once its items are (the idle pass's
-// pending redraw), since the items' boxes would cover them.
+// A page of its own layout. The reels it places are drawn by their items, over the items' boxes,
+// as the page is drawn: nothing is left for a later pass.
 int Blank(int) {
     ClearToBackground();
-    if (ShowsReels) ReelReDraw = 2;
+    if (ShowsReels) ReelReDraw = 0;
     return 1;
 }
 
-// A full page redraw: the background, then every reel the page placed (and those shown by
-// default on it), into the back buffer that the page goes on to draw over.
+// A full page redraw: the background, and the reels shown by default that the page does not
+// place (its own reels are drawn by their items as the page goes on), into the back buffer.
 int Reels(int) {
     ClearToBackground();
     ReelReDraw = 0;
     if (!GraphicsInitFlag) return 1;
     for (int r = 0; r < REEL_MAX; ++r) {
-        if (!Reel[r].visible && DefaultVisible[r] && Reel[r].width > 0) Reel[r].visible = 1;
+        if (Reel[r].visible || !DefaultVisible[r] || Reel[r].width <= 0) continue;
+        Reel[r].visible = 1;
         Dirty[r] = false;
         ReelDraw(r);
     }

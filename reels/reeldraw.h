@@ -48,10 +48,30 @@ void FramesVideolaDisplay(ClipRecord* clip, int index, int reel, int vertical, f
 void FramesVideolaNumberDisplay(ClipRecord* clip, int index, int reel, int vertical, int x, int y,
                                 int width, int height, int highlight, int offset);
 
+// The parts of a horizontal reel. At its left end the reel's number on a tab whose upper half
+// shows the reels before it on every page and whose lower half those after it; either side of
+// its pictures an arrow that scrolls the reel back or on by a clip. A reel too narrow or upright
+// has pictures alone.
+constexpr int REEL_TAB_WIDTH = 44, REEL_ARROW_WIDTH = 28;
+enum ReelPart {
+    REEL_PART_OUTSIDE = -1,
+    REEL_PART_PICTURES = 0,
+    REEL_PART_EARLIER, // the tab's upper half
+    REEL_PART_LATER,   // the tab's lower half
+    REEL_PART_BACK,    // the arrow left of the pictures
+    REEL_PART_ON,      // the arrow at the right end
+};
+bool ReelHasControls(int reel);
+ReelPart ReelPartAt(int reel, int x, int y);
+
 // One reel: blank its area; draw it into the current buffer; draw it now on the screen.
 void ReelBlank(int reel);
 void ReelDraw(int reel);
 void ReelUpdate(int reel);
+// The draw function of reel items: the reel the item shows, drawn over the item's box with the
+// rest of the page (so a page redrawn while it waits for a pick shows its clips), and the page's
+// screen-edge swipes armed.
+void ReelItemDraw();
 // Every visible reel now, when a redraw was asked for (ReelReDraw) and the page shows reels.
 void ReelsRedrawPending();
 // Whether a reel shows on pages that do not place it themselves; a reel marked dirty is redrawn

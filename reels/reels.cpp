@@ -304,6 +304,15 @@ void ReelCenterClip(int reel, int clip, int frame) {
     ReelReDraw = 1;
 }
 
+long ReelKeepScrollOnClips(int reel) {
+    if (!ReelValid(reel)) return 0;
+    long slots = 0;
+    for (const ClipRecord* c : Clip[reel])
+        slots += ReelClipSlots(c);
+    Reel[reel].scroll = std::clamp(Reel[reel].scroll, 0L, std::max(0L, slots - 1));
+    return slots;
+}
+
 void ReelCenterDestination() {
     ReelCenterClip(DestinationReel, DestinationClip < 0 ? INT16_MAX : DestinationClip,
                    DestinationClip < 0 ? INT32_MAX : DestinationFrame);
@@ -351,18 +360,20 @@ void ReelClipToggleCollapsed(ClipRecord* c) {
 void ReelReset() {
     for (auto& r : Reel)
         r.visible = 0;
+    ReelsCountPlaces();
 }
 
 void ReelDisplayInit() {
     const MenuItemRecord* item = MenuItem;
     if (!item || !ReelValid(item->ownValue)) return;
-    ReelRecord& r = Reel[item->ownValue];
+    ReelRecord& r = Reel[ReelOfItem(item)];
     r.x = item->x;
     r.y = item->y;
     r.width = item->width;
     r.height = item->height;
     r.horizontal = item->width > item->height;
     r.visible = 1;
+    ReelKeepScrollOnClips(ReelOfItem(item));
 }
 
 // ---- The clip model's reach into the reels ---------------------------------------------------

@@ -8,6 +8,7 @@
 #include <vector>
 
 class MoClip;
+struct MenuItemRecord;
 
 constexpr int REEL_MAX = 20;
 constexpr int REEL_DESKTOP_MAX = 18; // reels 0-17 are the desktop
@@ -73,6 +74,7 @@ extern ClipRecord* LastAllocatedClip; // outlined on the reels
 extern ClipFrameRecord* ClipFramePtr; // first entry added by the last ClipAllocateFrames
 extern int ReelReDraw;                // 1 after ordinary changes, 2 for a full redraw
 extern int32_t ClipDisplayMode;
+// The first reel the pages show, counted from 1 (the reel page; kept in the saved state).
 extern int ReelMenu;
 extern int ClipPlayResultEnable, ClipPlayResultEnableChanged;
 
@@ -117,6 +119,13 @@ void ReelCenterClip(int reel, int clip, int frame);
 int ReelClipSlots(const ClipRecord* clip);
 // The clip and frame shown at a place along a reel; false past the reel's last place.
 bool ReelClipAtSlot(int reel, long slot, int* clip, int* frame);
+// Keeps the reel's scroll on its clips (the last place when it points past them, as after the
+// clip there was removed), so that a reel holding clips always shows some. Answers the places.
+long ReelKeepScrollOnClips(int reel);
+// Scrolls the reel back to the start of the clip at its centre (or of the one before, when it is
+// there already), or on to the next clip (or the last frame of the last); false when the reel is
+// at that end already.
+bool ReelScrollByClip(int reel, int direction);
 // Centres the reel on its last clip (at its first frame), deleting that clip first when it holds
 // no frames.
 void ReelCenterLastClip(int reel);
@@ -152,6 +161,25 @@ void ReelClipToggleCollapsed(ClipRecord* clip);
 // geometry of the reel of the item being drawn (MenuItem: value = reel, rectangle).
 void ReelReset();
 void ReelDisplayInit();
+// Which reels a page shows: its reel items name places from the top (0, 1, 2 ...) and the reels
+// in them follow one another from ReelMenu, alike on every page; an item naming reel 18 or 19
+// shows that reel. ReelsCountPlaces counts the places of the page shown now (before its reel
+// items are laid out); the first reel shown is ReelMenu - 1 kept so that every place holds a reel.
+void ReelsCountPlaces();
+int ReelsShownPlaces();
+int ReelsShownFirst();
+// Whether a reel shows in one of the page's places (not by an item of its own).
+bool ReelFollowsPlaces(int reel);
+// The reel a reel item shows (-1 for none).
+int ReelOfItem(const MenuItemRecord* item);
+// Shows the reels so many places further on (back when negative), within the 20; false when
+// nothing moved. The caller redraws the page.
+bool ReelsStep(int places);
+// The message line says which reels the pages show now.
+void ReelsSayShown();
+// Called as a reel item is drawn: the page gets its screen-edge swipes (unless it has its own):
+// into the right edge shows the next page of reels, into the bottom edge the page before.
+void ReelsArmSwipes(const MenuItemRecord* item);
 // Fills the clip model's reel hooks.
 void ReelInstallClipHooks();
 // Centres the destination reel on its clip (the framestore ran out of free frames).
