@@ -178,8 +178,8 @@ TEST_F(PluginOnScreen, ExitAfterThePageKeepsTheSlotForTheNextStart) {
         Settle();
         ASSERT_TRUE(Drawn(10, SlotY, 300, 44));
         PressLogged(160, SlotY + 22, "SprelSelect");
-        Press(640, 165); // the clip on reel 1
-        Press(640, 265); // the empty reel below: the destination
+        Press(640, 265); // the clip on reel 1
+        Press(640, 165); // the empty reel below: the destination
         Settle();
         ASSERT_TRUE(Drawn(1040, 132, 110, 34)) << Log(); // Preview, on the page
         PressLogged(1095, 149, "SprelPreview");

@@ -23,7 +23,7 @@ using screentest::ExitX;
 
 class ProcessNamesOnScreen : public screentest::ProgramOnScreen {
 protected:
-    // Where a page has its first two reels (1260 by 90 each): their bottoms.
+    // Where a page has its first two reels (1260 by 90 each, the first on top): their bottoms.
     struct Reels {
         int firstY, secondY;
     };
@@ -96,8 +96,8 @@ protected:
         ASSERT_TRUE(WaitForCount(said, 60)) << Log();
         Settle();
     }
-    static constexpr Reels kReels{120, 220};   // the reels of most effect pages
-    static constexpr Reels kKeyReels{70, 165}; // the Keyer page's
+    static constexpr Reels kReels{220, 120};   // the reels of most effect pages
+    static constexpr Reels kKeyReels{165, 70}; // the Keyer page's
 };
 
 TEST_F(ProcessNamesOnScreen, CompositingTimewarpKeyerAndProcessingSayWhatTheyMadeAndNameIt) {
@@ -112,7 +112,7 @@ TEST_F(ProcessNamesOnScreen, CompositingTimewarpKeyerAndProcessingSayWhatTheyMad
     ASSERT_NO_FATAL_FAILURE(OpenFromEffects(10, 290, "[Compositing]"));
     ASSERT_TRUE(Drawn(10, 910, 120, 44)) << "the Compositing page is not drawn";
     PressLogged(70, 932, "[Select]");
-    Picks({{640, 165}, {640, 165}, {640, 165}, {1250, 165}}); // shot_ three times, the end
+    Picks({{640, 265}, {640, 265}, {640, 265}, {1200, 265}}); // shot_ three times, the end
     PressLogged(445, 932, "[View]");
     Settle();
     ASSERT_NO_FATAL_FAILURE(Processed(
@@ -127,7 +127,7 @@ TEST_F(ProcessNamesOnScreen, CompositingTimewarpKeyerAndProcessingSayWhatTheyMad
     // destination on the empty second reel, and makes the clip at once.
     ASSERT_NO_FATAL_FAILURE(OpenFromEffects(10, 590, "[Timewarp]"));
     PressLogged(80, 922, "[Select]");
-    Picks({{540, 165}, {640, 265}}); // shot_, the empty second reel
+    Picks({{540, 265}, {640, 165}}); // shot_, the empty second reel
     ASSERT_TRUE(WaitForCount("TIMEWARP : 30 frames processed into clip shot_tw on reel 2", 60))
         << Log();
     Settle();
@@ -140,7 +140,7 @@ TEST_F(ProcessNamesOnScreen, CompositingTimewarpKeyerAndProcessingSayWhatTheyMad
     ASSERT_NO_FATAL_FAILURE(OpenFromEffects(10, 390, "[Keyer]"));
     ASSERT_TRUE(Drawn(10, 900, 110, 44)) << "the Keyer page is not drawn";
     PressLogged(65, 922, "[Select]");
-    Picks({{540, 115}, {540, 115}, {540, 115}, {1250, 115}}); // shot_ three times, the end
+    Picks({{540, 210}, {540, 210}, {540, 210}, {1200, 210}}); // shot_ three times, the end
     ASSERT_TRUE(Drawn(240, 900, 110, 44)) << "no Process button on the Keyer page";
     ASSERT_NO_FATAL_FAILURE(Processed(295, 922, "[Process]",
                                       "KEYER : 1 frames processed into clip shot_key on reel 1"));
@@ -152,7 +152,7 @@ TEST_F(ProcessNamesOnScreen, CompositingTimewarpKeyerAndProcessingSayWhatTheyMad
     // Processing: a solid colour at the end of the second reel, named for what it shows.
     ASSERT_NO_FATAL_FAILURE(OpenFromEffects(330, 540, "[Processing]"));
     ASSERT_TRUE(Drawn(10, 650, 150, 44)) << "no Color frame button";
-    Picks({{85, 672}, {1250, 265}}); // Color frame, then its destination after the timewarp clip
+    Picks({{85, 672}, {1200, 165}}); // Color frame, then its destination after the timewarp clip
     ASSERT_TRUE(
         WaitForCount("COLOR FRAME : 1 frames processed into clip solid colour on reel 2", 30))
         << Log();

@@ -76,11 +76,11 @@ protected:
         ASSERT_EQ(screentest::ReusePictures(pictures), "");
     }
     // On the Images page with Sequence chosen: Import, the destination pressed at (x, y), the
-    // sequence's first file; the log says the reel.
-    void Import(int x, int y, int reel) {
+    // sequence's first file; the log names the new clip and its reel.
+    void Import(int x, int y, const std::string& clip, int reel) {
         const size_t asked = Count("[Import]");
         const std::string done =
-            "3 frames imported into clip shot_ on reel " + std::to_string(reel);
+            "3 frames imported into clip " + clip + " on reel " + std::to_string(reel);
         const size_t made = Count(done);
         Press(left + 110, 792);
         Press(x, y);
@@ -107,11 +107,11 @@ protected:
         // Two clips onto reel 3 (the Images page's bottom reel), the second after the first.
         PressItem(200, 792, "[Images]");
         PressItem(320, 682, "[Sequence]");
-        ASSERT_NO_FATAL_FAILURE(Import(middle, 130, 3));
-        ASSERT_NO_FATAL_FAILURE(Import(wide - 150, 130, 3));
+        ASSERT_NO_FATAL_FAILURE(Import(middle, 130, "shot_", 3));
+        ASSERT_NO_FATAL_FAILURE(Import(wide - 150, 130, "shot_2", 3));
         // Swipes into the right edge step the three reels by three: the top one is reel 18.
         ASSERT_NO_FATAL_FAILURE(SwipeUntil(true, 18, 20));
-        ASSERT_NO_FATAL_FAILURE(Import(middle, 895, 18));
+        ASSERT_NO_FATAL_FAILURE(Import(middle, 895, "shot_3", 18));
         ASSERT_NO_FATAL_FAILURE(SwipeUntil(false, 1, 3));
         PressItem(1210, 32, "[Return]");
         Settle();
@@ -139,7 +139,9 @@ protected:
         ASSERT_TRUE(DrawnSoon(middle - 30, 145, 60, 40)) << "the clip on reel 3 of the Format page";
         PressLogged(middle, 165, "[]\tReel");
         Press(middle, 265); // the destination: reel 2, empty
-        ASSERT_TRUE(WaitForCount("FORMAT : clip shot_ of 4 frames", 30)) << Log();
+        ASSERT_TRUE(
+            WaitForCount("FORMAT : 4 frames processed into clip shot_2_expand on reel 2", 30))
+            << Log();
         // The page waits for its next clip: both reels show theirs.
         Settle();
         const Shot waiting = Capture();
@@ -152,7 +154,9 @@ protected:
         ASSERT_TRUE(DrawnSoon(middle - 30, 245, 60, 40)) << "the clip on reel 18";
         Press(middle, 265);
         Press(wide - 150, 265);
-        ASSERT_TRUE(WaitForCount("FORMAT : clip shot_ of 4 frames", 30, 2)) << Log();
+        ASSERT_TRUE(
+            WaitForCount("FORMAT : 4 frames processed into clip shot_3_expand on reel 18", 30))
+            << Log();
         // And the last reels there are: 19 and 20.
         ASSERT_NO_FATAL_FAILURE(SwipeUntil(true, 19, 20));
         Settle();
@@ -228,7 +232,8 @@ TEST_F(ProgramReelsOnScreen, ClipsThatComeBackAfterARestartAreReachedByTheArrows
         PressItem(200, 792, "[Images]");
         PressItem(320, 682, "[Sequence]");
         for (int i = 0; i < 4; ++i)
-            ASSERT_NO_FATAL_FAILURE(Import(i == 0 ? middle : wide - 150, 895, 1));
+            ASSERT_NO_FATAL_FAILURE(Import(i == 0 ? middle : wide - 150, 895,
+                                           i == 0 ? "shot_" : "shot_" + std::to_string(i + 1), 1));
         PressItem(1210, 32, "[Return]");
         ExitFromMain(z);
     }
