@@ -387,4 +387,146 @@ TEST_F(ReelsOnScreen, AReelIsErasedOnlyAfterTheConfirmation) {
     EXPECT_EQ(Clip[0].size(), 2u);
 }
 
+// The hand swipes into an edge of the screen (the right one, or the bottom one) until the reels
+// shown have stepped: away from the edge first, then into it, as the hover step needs to see.
+void SwipeUntil(Hand& hand, bool right, int first) {
+    for (int attempt = 0; attempt < 40 && ReelsShownFirst() != first; ++attempt) {
+        const int before = ReelsShownFirst();
+        hand.Move(right ? GraphicsMaxX - 80 : 640, right ? 500 : 60);
+        Hand::Wait(80);
+        hand.Move(right ? GraphicsMaxX : 640, right ? 500 : 0);
+        for (int i = 0; i < 100 && ReelsShownFirst() == before; ++i)
+            Hand::Wait(10);
+    }
+}
+
+// The reels shown follow on from the first one (ReelMenu, counted from 1), every place holding a
+// reel; a reel item naming the soft-edit reel shows it wherever the others start.
+TEST_F(ReelsOnScreen, ThePlacesShowTheReelsFromTheFirstShownOn) {
+    struct Case {
+        int reelMenu, top, bottom;
+    } cases[] = {{1, 0, 2}, {2, 1, 3}, {0, 0, 2}, {18, 17, 19}, {20, 17, 19}, {99, 17, 19}};
+    MenuItemRecord softEdit{};
+    softEdit.ownValue = REEL_SOFT_EDIT;
+    for (const Case& k : cases) {
+        ReelMenu = k.reelMenu;
+        MenuDisplay();
+        EXPECT_EQ(ReelsShownPlaces(), 3);
+        EXPECT_EQ(ReelsShownFirst(), k.top) << k.reelMenu;
+        EXPECT_TRUE(Reel[k.top].visible && Reel[k.bottom].visible) << k.reelMenu;
+        EXPECT_EQ(Reel[k.top].y, 580) << k.reelMenu;    // the top place
+        EXPECT_EQ(Reel[k.bottom].y, 220) << k.reelMenu; // the bottom one
+        EXPECT_EQ(ReelOfItem(&softEdit), REEL_SOFT_EDIT);
+    }
+    ReelMenu = 18;
+    EXPECT_FALSE(ReelsStep(1)); // the last reels show already
+    EXPECT_TRUE(ReelsStep(-3));
+    EXPECT_EQ(ReelMenu, 15);
+    ReelMenu = 1;
+    MenuDisplay();
+}
+
+// During one pick the number tab and the screen's edges step the reels: a swipe into the right
+// edge shows the next three, one into the bottom edge the three before. The front is picked on
+// reel 20 (the soft-edit reel, place three of the last reels) and the back on reel 16; the
+// pictures picked are where the program drew them.
+TEST_F(ReelsOnScreen, EveryReelIsReachedFromTheTabAndTheEdgesDuringAPick) {
+    ClipRecord* last = MakeClip(REEL_SOFT_EDIT, "Soft", 3, 2, 0, 0, 0);
+    ClipRecord* sixteenth = MakeClip(15, "Quay", 2, 1, 0, 0, 0);
+    ReelCenterClip(REEL_SOFT_EDIT, 0, 1);
+    ReelCenterClip(15, 0, 0);
+    ReelMenu = 1;
+    MenuDisplay();
+    int tx = Reel[0].x + REEL_TAB_WIDTH / 2, ty = Reel[0].y + Reel[0].height / 4;
+    ClipSetRecord* picked = nullptr;
+    int frontX = 0, frontY = 0;
+    WithHand(
+        [&](Hand& hand) {
+            hand.PressUntil(tx, ty, [] { return ReelsShownFirst() == 1; }); // the tab's lower half
+            SwipeUntil(hand, true, 4);
+            SwipeUntil(hand, true, 17);
+            // Reel 20 now shows in the bottom place: its centred picture.
+            PictureAt(REEL_SOFT_EDIT, 0, &frontX, &frontY);
+            hand.PressUntil(frontX, frontY, [&] { return FrontClipPtr == last; });
+            SwipeUntil(hand, false, 14);
+            int bx, by;
+            PictureAt(15, 0, &bx, &by); // the middle place
+            hand.PressUntil(bx, by, Done);
+        },
+        [&] { picked = ClipSelect(ROLE_FRONT | ROLE_BACK, 0); });
+    ASSERT_NE(picked, nullptr);
+    EXPECT_EQ(FrontReel, REEL_SOFT_EDIT);
+    EXPECT_EQ(FrontFrame, 1);
+    EXPECT_EQ(BackClipPtr, sixteenth);
+    EXPECT_EQ(BackReel, 15);
+    EXPECT_EQ(frontY, Reel[REEL_SOFT_EDIT].y + REEL_LABEL_BAND - 2 +
+                          (Reel[REEL_SOFT_EDIT].height - REEL_LABEL_BAND) / 2);
+    EXPECT_EQ(Reel[REEL_SOFT_EDIT].y, 220) << "reel 20 was in the bottom place";
+    EXPECT_EQ(Reel[15].y, 400) << "reel 16 is in the middle place";
+    // The middle place shows reel 16's picture: its hue (green) under the pen that picked it.
+    glFinish();
+    glReadBuffer(GL_FRONT);
+    int pw, ph;
+    ReelPictureSize(15, &pw, &ph);
+    unsigned char px[3];
+    int bx, by;
+    PictureAt(15, 0, &bx, &by);
+    glReadPixels(bx + pw / 4, by, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, px);
+    EXPECT_GT(px[1], px[0] + 40) << int(px[0]) << " " << int(px[1]) << " " << int(px[2]);
+    ReelMenu = 1;
+    MenuDisplay();
+}
+
+// A press on the arrows either side of a reel's pictures: the arrow at the right end shows the
+// next clip (then the last frame of the last one), the one at the left end goes back a clip;
+// each press is one step, and the picture in the middle shows the clip reached. Held, the tab
+// steps the reels again and again.
+TEST_F(ReelsOnScreen, TheArrowsScrollAReelClipByClipAndAHeldTabRepeats) {
+    const ReelRecord& r = Reel[0];
+    const int on = r.x + r.width - REEL_ARROW_WIDTH / 2, back = r.x + REEL_TAB_WIDTH + 10;
+    const int y = r.y + r.height / 2;
+    // Reel 0 holds Harbour (6 frames, red) and the market street (4 frames, green); it shows
+    // frame 2 of Harbour.
+    struct Step {
+        int x;
+        long scroll;
+        bool green; // the middle picture is the market street's
+    } steps[] = {{on, 6, true},  {on, 9, true},    {on, 9, true},    {back, 6, true},
+                 {back, 0, false}, {back, 0, false}, {on, 6, true}};
+    auto press = [&](int x, int at, int holdMs) {
+        Hand hand;
+        hand.Move(x, at);
+        Hand::Wait(60);
+        hand.Button(true);
+        WithHand(
+            [&](Hand& h2) {
+                Hand::Wait(holdMs);
+                h2.Button(false);
+            },
+            [&] { MenuCheck(); });
+    };
+    int cx, cy, pw, ph;
+    PictureAt(0, 0, &cx, &cy);
+    ReelPictureSize(0, &pw, &ph);
+    for (const Step& k : steps) {
+        press(k.x, y, 100);
+        EXPECT_EQ(Reel[0].scroll, k.scroll) << (k.x == on ? "on" : "back");
+        glFinish();
+        glReadBuffer(GL_FRONT);
+        unsigned char px[3];
+        glReadPixels(cx + pw / 4, cy, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, px);
+        EXPECT_EQ(px[1] > px[0], k.green) << k.scroll << ": " << int(px[0]) << " " << int(px[1]);
+    }
+    // The tab's lower half: a short press steps once; held a second, on and on.
+    const int tx = r.x + REEL_TAB_WIDTH / 2, ty = r.y + r.height / 4;
+    ReelMenu = 1;
+    press(tx, ty, 100);
+    EXPECT_EQ(ReelMenu, 2);
+    press(tx, ty, 1000);
+    EXPECT_GE(ReelMenu, 4);  // once, then after 400 ms ten times a second
+    EXPECT_LE(ReelMenu, 10); // not once a poll
+    ReelMenu = 1;
+    MenuDisplay();
+}
+
 } // namespace

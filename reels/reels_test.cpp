@@ -292,4 +292,35 @@ TEST_F(Reels, TheClipModelReachesItsRecordThroughTheHooks) {
     ClipHooks = saved;
 }
 
+// A reel's scroll stays on its clips: one that points past them (the clip there was removed, a
+// saved desktop from a longer reel) shows the last place; an empty reel shows its start. The
+// arrows step by a clip: back to the start of the clip in the middle, then the clip before; on
+// to the next clip, then the last frame of the last.
+TEST_F(Reels, TheScrollStaysOnTheClipsAndTheArrowsStepByAClip) {
+    Owning(4, 3, 100); // places 0-2
+    Owning(4, 2, 110); // places 3-4
+    struct Case {
+        long scroll, kept, back, on;
+    } cases[] = {{2, 2, 0, 3}, {0, 0, 0, 3}, {3, 3, 0, 4}, {4, 4, 3, 4}, {40, 4, 3, 4}, {-5, 0, 0, 3}};
+    for (const Case& k : cases) {
+        Reel[4].scroll = k.scroll;
+        EXPECT_EQ(ReelKeepScrollOnClips(4), 5);
+        EXPECT_EQ(Reel[4].scroll, k.kept) << k.scroll;
+        ReelScrollByClip(4, -1);
+        EXPECT_EQ(Reel[4].scroll, k.back) << k.scroll;
+        Reel[4].scroll = k.kept;
+        ReelScrollByClip(4, 1);
+        EXPECT_EQ(Reel[4].scroll, k.on) << k.scroll;
+    }
+    Reel[4].scroll = 0;
+    EXPECT_FALSE(ReelScrollByClip(4, -1)); // at the start already
+    Reel[4].scroll = 4;
+    EXPECT_FALSE(ReelScrollByClip(4, 1)); // at the end already
+    ReelErase(4);
+    Reel[4].scroll = 7;
+    EXPECT_EQ(ReelKeepScrollOnClips(4), 0);
+    EXPECT_EQ(Reel[4].scroll, 0);
+    EXPECT_FALSE(ReelScrollByClip(4, 1));
+}
+
 } // namespace
