@@ -129,8 +129,8 @@ TEST_F(PressOnScreen, APressActsOnceAndOnlyAHeldStepperRepeats) {
 
     // The TimewarpEdit page on the imported clip: > steps from frame 1; |< goes back there.
     PressLogged(380, 920, "[Edit]");
-    PressLogged(640, 165, "[]\tReel"); // the clip
-    Press(640, 265);                   // the destination, the empty reel below
+    PressLogged(640, 265, "[]\tReel"); // the clip
+    Press(640, 165);                   // the destination, the empty reel below
     Settle();
     holdEach({"the TimewarpEdit page's >",
               374,
@@ -150,8 +150,8 @@ TEST_F(PressOnScreen, APressActsOnceAndOnlyAHeldStepperRepeats) {
     PressLogged(480, 412, "[Paint]");
     Settle();
     PressLogged(80, 922, "[Select]");
-    Press(640, 165);  // the front: the imported clip
-    Press(1150, 165); // the destination after it
+    Press(640, 265);  // the front: the imported clip
+    Press(1150, 265); // the destination after it
     Settle();
     holdEach({"Undo", 10, 265, 110, 44, {"\t[Undo]\tPaintUndo"}, false, 180, 287, "[First]"});
     holdEach({"Step >", 355, 265, 110, 44, {"PAINT      : frame "}, true, 180, 287, "[First]"});

@@ -75,12 +75,12 @@ protected:
                  images / ("shot_000" + std::to_string(i) + ".sgi")});
         ASSERT_EQ(screentest::ReusePictures(pictures), "");
     }
-    // On the Images page with Sequence chosen: Import, the destination pressed at (x, y), the
-    // sequence's first file; the log names the new clip and its reel.
-    void Import(int x, int y, const std::string& clip, int reel) {
+    // On the Images page with Sequence (or Single) chosen: Import, the destination pressed at
+    // (x, y), the sequence's first file; the log names the new clip and its reel.
+    void Import(int x, int y, const std::string& clip, int reel, int frames = 3) {
         const size_t asked = Count("[Import]");
-        const std::string done =
-            "3 frames imported into clip " + clip + " on reel " + std::to_string(reel);
+        const std::string done = std::to_string(frames) + " frames imported into clip " + clip +
+                                 " on reel " + std::to_string(reel);
         const size_t made = Count(done);
         Press(left + 110, 792);
         Press(x, y);
@@ -221,9 +221,10 @@ TEST_F(ProgramReelsOnScreen, TheSystemPagesClipOperationsPickOnItsReels) {
     ExitFromMain(z);
 }
 
-// Four clips imported onto reel 1 come back after a restart with the last one centred, as the
-// reel was left; the reel's back arrow then brings each earlier clip to the middle, until the
-// first one shows there with nothing left of it.
+// Four clips imported onto reel 1 (the third of one frame, the others of three) come back after
+// a restart with the last one centred, as the reel was left; the reel's back arrow then brings
+// each earlier clip to the middle, whatever its length, until the first one shows there with
+// nothing left of it.
 TEST_F(ProgramReelsOnScreen, ClipsThatComeBackAfterARestartAreReachedByTheArrows) {
     ASSERT_NO_FATAL_FAILURE(MakePictures());
     {
@@ -231,9 +232,12 @@ TEST_F(ProgramReelsOnScreen, ClipsThatComeBackAfterARestartAreReachedByTheArrows
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();
         PressItem(200, 792, "[Images]");
         PressItem(320, 682, "[Sequence]");
-        for (int i = 0; i < 4; ++i)
-            ASSERT_NO_FATAL_FAILURE(Import(i == 0 ? middle : wide - 150, 895,
-                                           i == 0 ? "shot_" : "shot_" + std::to_string(i + 1), 1));
+        ASSERT_NO_FATAL_FAILURE(Import(middle, 895, "shot_", 1));
+        ASSERT_NO_FATAL_FAILURE(Import(wide - 150, 895, "shot_2", 1));
+        PressItem(110, 682, "[Single]");
+        ASSERT_NO_FATAL_FAILURE(Import(wide - 150, 895, "shot_0001", 1, 1));
+        PressItem(320, 682, "[Sequence]");
+        ASSERT_NO_FATAL_FAILURE(Import(wide - 150, 895, "shot_3", 1));
         PressItem(1210, 32, "[Return]");
         ExitFromMain(z);
     }
