@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,53 @@ TEST_F(ProgramReelsOnScreen, EveryPageShowsTheReelsInOneOrderAndReachesEachOfThe
 
 TEST_F(ProgramReelsOnWideScreen, EveryPageShowsTheReelsInOneOrderAndReachesEachOfThem) {
     ASSERT_NO_FATAL_FAILURE(Walk());
+}
+
+// A process that asks for its clips again when it has made its clip (Format's Film expand, a
+// plug-in without a page of its own) shows the new clip on reel 2, the bottom reel, and its
+// source on reel 1 while it waits for the next pick.
+TEST_F(ProgramReelsOnScreen, ANewClipShowsWhileThePageWaitsForItsNextPick) {
+    fs::create_directories(home / "plugins");
+    fs::copy_file(std::string(SPREL_SAMPLES) + "/invert.so", home / "plugins" / "invert.so");
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures(); // clip shot_ on reel 1
+    PressItem(330, 892, "[Effects]");
+    struct Page {
+        const char* what;
+        int x, y;                    // the page's button on the Effects page
+        const char* opened;          // its log line
+        std::function<void()> start; // the process's first press (its picks follow)
+        const char* made;
+    } pages[] = {{"Format", 480, 612, "[Format]", [&] { PressItem(425, 772, "[Film expand]"); },
+                  "FORMAT : 4 frames processed into clip shot_expand on reel 2"},
+                 {"Plug-ins", 480, 462, "[Plug-ins]",
+                  [&] {
+                      PressItem(390, 882, "SprelLoad"); // slot 1
+                      Settle();
+                      TypeName("invert");
+                      Settle();
+                      PressItem(160, 882, "SprelSelect");
+                  },
+                  "PLUG-IN : Invert : 3 frames processed into clip shot_invert on reel 2"}};
+    for (const Page& p : pages) {
+        SCOPED_TRACE(p.what);
+        PressItem(p.x, p.y, p.opened);
+        Settle();
+        ASSERT_NO_FATAL_FAILURE(p.start());
+        Press(middle, 265); // the clip, on the top reel
+        Press(middle, 165); // the destination: reel 2, below
+        ASSERT_TRUE(WaitForCount(p.made, 30)) << Log();
+        Settle();
+        const Shot waiting = Capture();
+        EXPECT_TRUE(Centred(waiting, 220, 90)) << "the source on reel 1";
+        EXPECT_TRUE(Centred(waiting, 120, 90)) << "the new clip on reel 2";
+        Press(left + 1200, 600); // a press on nothing ends the picking
+        Settle();
+        PressItem(1210, 32, "[Return]");
+    }
+    PressItem(1210, 32, "[Return]");
+    ExitFromMain(z);
 }
 
 // The System page's clip operations ask for a clip on its own three reels: the clip imported
