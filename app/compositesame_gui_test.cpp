@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 constexpr int SameClipFrames = 25;
 // Where the reels are pressed: the middle of reels 1 and 2 on the Images page and on the
 // Compositing page, and a place right of the middle (on a reel's clip centred there, or past it).
-constexpr int ImagesReel1Y = 895, ImagesReel2Y = 260, CompReel1Y = 165, CompReel2Y = 265;
+constexpr int ImagesReel1Y = 895, ImagesReel2Y = 260, CompReel1Y = 265, CompReel2Y = 165;
 constexpr int ReelMiddleX = 640, ReelRightX = 1150, ReelLeftOfMiddleX = 550;
 
 class CompositeSameOnScreen : public screentest::ProgramOnScreen {
