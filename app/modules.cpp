@@ -133,7 +133,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -633,9 +632,6 @@ void ModulesRegister() {
     MenuHooks.reelDisplayInit = ReelDisplayInit;
     MenuHooks.clipClearSelectedFrames = ClipClearSelectedFrames;
     MenuHooks.displayScreen = [](int row) { DisplayScreen(row); };
-    // The first reel the pages show is kept with the operator's settings.
-    StatusBind(STATUS_REEL_MENU, {[] { return int32_t(ReelMenu); },
-                                  [](int32_t v) { ReelMenu = std::clamp(int(v), 1, REEL_MAX); }});
     displayHooks.reelReDraw = &ReelReDraw;
     MenuEditHooks.reelReDraw = [] { ReelReDraw = 1; };
     MessageHooks.draw = MenuMessageDraw;

@@ -74,7 +74,8 @@ extern ClipRecord* LastAllocatedClip; // outlined on the reels
 extern ClipFrameRecord* ClipFramePtr; // first entry added by the last ClipAllocateFrames
 extern int ReelReDraw;                // 1 after ordinary changes, 2 for a full redraw
 extern int32_t ClipDisplayMode;
-// The first reel the pages show, counted from 1 (the reel page; kept in the saved state).
+// The first reel the pages show, counted from 1 (the reel page; 1 at every start, so that the
+// clips the desktop brings back show).
 extern int ReelMenu;
 extern int ClipPlayResultEnable, ClipPlayResultEnableChanged;
 

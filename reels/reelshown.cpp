@@ -1,6 +1,6 @@
 // Which reels the pages show. A page's reel items name places counted from the top (0, 1, 2 ...);
-// the reels in them run in order from the first reel shown (ReelMenu, counted from 1 and kept in
-// the saved state), alike on every page, so that the operator meets the same order everywhere
+// the reels in them run in order from the first reel shown (ReelMenu, counted from 1; reel 1 at
+// every start), alike on every page, so that the operator meets the same order everywhere
 // and reaches all 20 reels from any page: the number tab at each reel's left end steps the reels
 // one at a time, a swipe into the right edge of the screen shows the next page of them and one
 // into the bottom edge the page before.
