@@ -90,9 +90,10 @@ TEST_F(PressOnScreen, APressActsOnceAndOnlyAHeldStepperRepeats) {
 
     const int holds[] = {30, 150, 350, 1000};
     // Every hold on a target, and what it ran: a press acts once; a stepper held a second acts
-    // once, then from 400 ms on ten times a second (six more, give or take one for where the
-    // program's polls fall; one fewer again when a loaded machine holds a poll back, since a late
-    // repeat is never made up by a burst).
+    // once, then from 400 ms on ten times a second: six more where every step is done within the
+    // rate's 100 ms. On a loaded machine a step that draws a frame can take longer than that, and a
+    // late repeat is never made up by a burst, so here a held stepper has to repeat and never
+    // outrun the rate; the exact count is the menu tests' (a fake clock and pen).
     auto holdEach = [&](const Target& t, int (*xAt)(int hold) = nullptr) {
         for (int i = 0; i < 4; ++i) {
             const int ms = holds[i];
@@ -107,7 +108,7 @@ TEST_F(PressOnScreen, APressActsOnceAndOnlyAHeldStepperRepeats) {
             Settle();
             const size_t acted = Actions(t.lines) - before;
             if (t.stepper && ms >= 1000) {
-                EXPECT_GE(acted, 5u) << t.what << " held " << ms << " ms\n" << Log();
+                EXPECT_GE(acted, 2u) << t.what << " held " << ms << " ms\n" << Log();
                 EXPECT_LE(acted, 8u) << t.what << " held " << ms << " ms\n" << Log();
             } else {
                 EXPECT_EQ(acted, 1u) << t.what << " held " << ms << " ms\n" << Log();
