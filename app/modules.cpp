@@ -101,6 +101,7 @@
 #include "menu/flex.h"
 #include "menu/keyboard.h"
 #include "menu/menu.h"
+#include "menu/menudrawn.h"
 #include "menu/menuedit.h"
 #include "menu/menumessagedraw.h"
 #include "menu/menusave.h"
@@ -114,6 +115,7 @@
 #include "plugin/sprelpage.h"
 #include "reels/clipselect.h"
 #include "reels/reeldraw.h"
+#include "reels/reeldrawn.h"
 #include "reels/reels.h"
 #include "reels/softedit.h"
 #include "reels/softeditpage.h"
@@ -632,6 +634,7 @@ void ModulesRegister() {
     MenuHooks.reelDisplayInit = ReelDisplayInit;
     MenuHooks.clipClearSelectedFrames = ClipClearSelectedFrames;
     MenuHooks.displayScreen = [](int row) { DisplayScreen(row); };
+    MenuDrawnExtra = ReelDrawnList;
     displayHooks.reelReDraw = &ReelReDraw;
     MenuEditHooks.reelReDraw = [] { ReelReDraw = 1; };
     MessageHooks.draw = MenuMessageDraw;

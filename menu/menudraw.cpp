@@ -10,6 +10,7 @@
 #include "frame/colordepth.h"
 #include "menu/menu.h"
 #include "menu/menudrawgl.h"
+#include "menu/menudrawn.h"
 
 #include <GL/gl.h>
 
@@ -329,6 +330,7 @@ void MenuDisplay() {
     if (c.video && MenuHooks.videoOutput) MenuHooks.videoOutput(1);
     MenuReDraw = 0;
     if (GraphicsInitFlag) GraphicsClearOverlay();
+    MenuDrawnPage();
 }
 
 void MenuAdd(uint16_t page) {
@@ -353,6 +355,7 @@ void MenuUpdate(const void* variable, int mode) {
     DrawContext c{Pass::Bound, variable, mode};
     MenuWalk(MenuCurrent, false, DrawVisit, &c);
     CallPostDisplay();
+    MenuDrawnPage();
 }
 
 void MenuUpdateItem(MenuItemRecord* item, int mode) {

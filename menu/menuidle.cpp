@@ -7,6 +7,7 @@
 #include "display/xgraphics_events.h"
 #include "menu/menu.h"
 #include "menu/menudrawgl.h"
+#include "menu/menudrawn.h"
 
 namespace {
 
@@ -75,6 +76,8 @@ void IdleCheck() {
     Call(MenuHooks.gioIdleCheck);
     MessageCheck();
     Call(IdleFunction);
+    // What the page offers, as it stands after the pass (a clip renamed without a redraw).
+    MenuDrawnRefresh();
 }
 
 void IdleSetFunction(void (*function)()) {

@@ -5,6 +5,7 @@
 #include "display/graphics.h"
 #include "menu/menu.h"
 #include "menu/menudrawgl.h"
+#include "menu/menudrawn.h"
 
 #include <GL/gl.h>
 
@@ -20,4 +21,5 @@ void MenuMessageDraw(const MessageArea& a, const char* text, int fullState) {
     MenuGLCopyToFront(a.x, a.y, a.width, a.height);
     glPopAttrib();
     glFlush();
+    MenuDrawnRefresh();
 }

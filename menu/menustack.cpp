@@ -9,6 +9,7 @@
 #include "menu/keyboard.h"
 #include "menu/menu.h"
 #include "menu/menudrawgl.h"
+#include "menu/menudrawn.h"
 
 #include <GL/gl.h>
 
@@ -79,6 +80,7 @@ void MenuPopUp() {
     f->matchValue = item->state;
     DrawColumn(item, lift, item->state);
     if (GraphicsInitFlag) glFlush();
+    MenuDrawnPopup(item, lift);
     int lastY = PointerY;
     // Only while this press lasts: a press made after its lift is the next pick, not a move of
     // this one to where it went down.
@@ -98,6 +100,7 @@ void MenuPopUp() {
     }
     item->state = int16_t(f->matchValue);
     MenuReDraw = 1;
+    MenuDrawnPopup(nullptr, 0);
 }
 
 void MenuAddPopup(MenuItemRecord* item, const char* text) {

@@ -17,6 +17,7 @@
 #include "ip/ipzoom.h"
 #include "menu/menu.h"
 #include "menu/menudrawgl.h"
+#include "menu/menudrawn.h"
 #include "reels/clipselect.h"
 #include "reels/cliptimecode.h"
 
@@ -594,6 +595,7 @@ void ReelUpdate(int reel) {
     ReelDraw(reel);
     MenuGLDrawBack();
     glFlush();
+    MenuDrawnRefresh();
 }
 
 void ReelsRedrawPending() {
@@ -610,6 +612,7 @@ void ReelsRedrawPending() {
     }
     MenuGLDrawBack();
     glFlush();
+    MenuDrawnRefresh();
 }
 
 void ReelSetDefaultVisibility(int reel, int visible) {

@@ -1,0 +1,290 @@
+// The list of what the page on the screen offers to a press (see menudrawn.h). The areas come
+// from the items' own pick functions run in GL feedback mode over the page walk the pick makes,
+// so an item is listed where, and only while, a press can reach it (the Confirm button only
+// while a confirmation waits), whatever its pick function draws.
+#include "menu/menudrawn.h"
+
+#include "base/error.h"
+#include "base/message.h"
+#include "display/graphics.h"
+#include "menu/keyboard.h"
+#include "menu/menu.h"
+#include "menu/menudrawgl.h"
+
+#include <GL/gl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+void (*MenuDrawnExtra)(std::string* out) = nullptr;
+
+// Named, not anonymous: the folder's sources are compiled in batches that share one namespace.
+namespace drawnlist {
+
+// The file named by the setting; null without it. Looked up at every call (a few hundred
+// bytes of environment), so a test can set and clear it.
+const char* Target() {
+    const char* e = std::getenv("ZINTH_DRAWN_ITEMS");
+    return e && *e ? e : nullptr;
+}
+
+std::string Items;   // the item lines found at the last redraw
+std::string Popup;   // the pop-up list's lines while it is shown
+std::string Written; // what the file holds
+std::string WrittenTo;
+long Redraws = 0;
+
+// A text on one line of the list: tabs and line ends would split its fields.
+std::string Clean(const char* s) {
+    std::string out = s ? s : "";
+    for (char& c : out)
+        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    return out;
+}
+
+const char* TypeName(uint32_t type) {
+    switch (type) {
+    case MENU_TYPE_CHANGE_MENU:
+        return "changemenu";
+    case MENU_TYPE_BUTTON:
+        return "button";
+    case MENU_TYPE_DISPLAY:
+        return "display";
+    case MENU_TYPE_TEXT:
+        return "text";
+    case MENU_TYPE_BITS:
+        return "bits";
+    case MENU_TYPE_BOOLEAN:
+        return "boolean";
+    case MENU_TYPE_INT:
+        return "int";
+    case MENU_TYPE_FLOAT:
+        return "float";
+    case MENU_TYPE_TIMECODE:
+        return "timecode";
+    case MENU_TYPE_COLOR:
+        return "color";
+    default:
+        return "other";
+    }
+}
+
+// Whether the pick walk calls the item's pick function: the rule of the pick itself.
+bool Pickable(MenuItemRecord* item) {
+    const MenuFunctionRecord* f = item->function;
+    switch (f->type) {
+    case MENU_TYPE_CHANGE_MENU:
+    case MENU_TYPE_BUTTON:
+    case MENU_TYPE_DISPLAY:
+    case MENU_TYPE_TEXT:
+    case MENU_TYPE_COLOR:
+        return f->pick != nullptr;
+    case MENU_TYPE_BITS:
+        MenuComputeLit(item);
+        return f->pick && (item->lit || !(f->flags & MENU_FN_LIT_ONLY));
+    case MENU_TYPE_BOOLEAN:
+    case MENU_TYPE_INT:
+    case MENU_TYPE_TIMECODE:
+    case MENU_TYPE_FLOAT:
+        MenuComputeLit(item);
+        return f->pick && !(!item->lit && (f->flags & MENU_FN_LIT_ONLY)) &&
+               !(item->flags & MENU_ITEM_UNTITLED);
+    default:
+        return false;
+    }
+}
+
+struct Area {
+    int item;
+    float x0, y0, x1, y1;
+};
+
+void FeedbackVisit(MenuItemRecord* item, void*) {
+    PickItem = item;
+    PickFunction = item->function;
+    if (!Pickable(item)) return;
+    glPassThrough(GLfloat(MenuItemIndex(item)));
+    item->function->pick();
+}
+
+// The items' pick functions run over the page in feedback mode: the primitives each one draws,
+// in window coordinates, which the screen projection makes program coordinates. False when GL
+// is busy in another mode (a pick in progress).
+bool FindAreas(std::vector<GLfloat>* buffer, GLint* values) {
+    GLint mode = GL_RENDER;
+    glGetIntegerv(GL_RENDER_MODE, &mode);
+    if (mode != GL_RENDER) return false;
+    MenuFunctionRecord* function = PickFunction;
+    MenuItemRecord* picked = PickItem;
+    glPushAttrib(GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, GraphicsMaxX + 1, 0, GraphicsMaxY + 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glViewport(0, 0, GraphicsMaxX + 1, GraphicsMaxY + 1);
+    auto restore = [&] {
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glPopAttrib();
+        PickFunction = function;
+        PickItem = picked;
+    };
+    // A buffer too small reports -1: grown and run again.
+    for (;;) {
+        glFeedbackBuffer(GLsizei(buffer->size()), GL_2D, buffer->data());
+        glRenderMode(GL_FEEDBACK);
+        try {
+            MenuWalk(MenuCurrent, false, FeedbackVisit, nullptr);
+        } catch (const ErrorJump&) {
+            glRenderMode(GL_RENDER);
+            restore();
+            throw;
+        }
+        *values = glRenderMode(GL_RENDER);
+        if (*values >= 0) break;
+        buffer->resize(buffer->size() * 2);
+    }
+    restore();
+    return true;
+}
+
+std::vector<Area> ReadAreas(const std::vector<GLfloat>& buffer, GLint values) {
+    std::vector<Area> areas;
+    Area* current = nullptr;
+    auto add = [&](size_t at, int vertices) {
+        for (int v = 0; v < vertices && current && at + 1 < size_t(values); ++v, at += 2) {
+            current->x0 = std::min(current->x0, buffer[at]);
+            current->y0 = std::min(current->y0, buffer[at + 1]);
+            current->x1 = std::max(current->x1, buffer[at]);
+            current->y1 = std::max(current->y1, buffer[at + 1]);
+        }
+    };
+    for (size_t i = 0; i < size_t(values);) {
+        const int token = int(buffer[i++]);
+        if (token == GL_PASS_THROUGH_TOKEN) {
+            areas.push_back({int(buffer[i++]), 1e9f, 1e9f, -1e9f, -1e9f});
+            current = &areas.back();
+        } else if (token == GL_POLYGON_TOKEN) {
+            const int n = int(buffer[i++]);
+            add(i, n);
+            i += size_t(2 * n);
+        } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
+            add(i, 2);
+            i += 4;
+        } else if (token == GL_POINT_TOKEN || token == GL_BITMAP_TOKEN ||
+                   token == GL_DRAW_PIXEL_TOKEN || token == GL_COPY_PIXEL_TOKEN) {
+            add(i, 1);
+            i += 2;
+        } else {
+            break; // nothing else is ever fed back in 2D
+        }
+    }
+    return areas;
+}
+
+void AppendItem(std::string* out, const Area& a) {
+    const MenuItemRecord& item = MenuItems[a.item];
+    const MenuFunctionRecord* f = item.function;
+    const int x0 = std::max(0, int(std::floor(a.x0))), y0 = std::max(0, int(std::floor(a.y0)));
+    const int x1 = std::min(GraphicsMaxX + 1, int(std::ceil(a.x1)));
+    const int y1 = std::min(GraphicsMaxY + 1, int(std::ceil(a.y1)));
+    if (x1 <= x0 || y1 <= y0) return;
+    const bool shown = (f->flags & MENU_FN_TITLE) || f->draw;
+    char line[160];
+    std::snprintf(line, sizeof line, "item\t%d\t%s\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%x\t", a.item,
+                  Clean(f->name).c_str(), TypeName(f->type), x0, y0, x1 - x0, y1 - y0, shown,
+                  int(item.stateCount), int(item.ownValue), unsigned(item.flags));
+    *out += line + Clean(MenuCurrentLabel(&item)) + "\n";
+}
+
+void WriteWhole(const std::string& text) {
+    const std::string part = std::string(Target()) + ".part";
+    const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    if (close(fd) == 0 && done == text.size() && rename(part.c_str(), Target()) == 0) {
+        Written = text;
+        WrittenTo = Target();
+    } else {
+        unlink(part.c_str());
+    }
+}
+
+void Write() {
+    std::string text = "zinth drawn items\n";
+    const bool page = MenuList && MenuCurrent > 0 && MenuCurrent < MENU_LIST_SIZE;
+    char line[256];
+    std::snprintf(line, sizeof line, "page\t%s\t%d\t%d\n",
+                  page ? Clean(MenuList[MenuCurrent].name).c_str() : "", int(MenuCurrent),
+                  int(MenuStackPointer));
+    text += line;
+    const int keypad = MenuHooks.numericActive && MenuHooks.numericActive();
+    const int picker = MenuHooks.colorPickerActive && MenuHooks.colorPickerActive();
+    std::snprintf(line, sizeof line,
+                  "state\tconfirm %d\tkeypad %d\ttext %d\tpicker %d\tedit %d\tswipe %d %d\t"
+                  "draws %ld\n",
+                  MenuConfirmFlag ? 1 : 0, keypad ? 1 : 0, KeyboardAddress ? 1 : 0, picker ? 1 : 0,
+                  MenuEditFlag ? 1 : 0, MenuSwipeXEnable, MenuSwipeYEnable, Redraws);
+    text += line;
+    text += "message\t" + Clean(MessageBuffer) + "\n";
+    text += Items;
+    text += Popup;
+    if (MenuDrawnExtra) MenuDrawnExtra(&text);
+    text += "end\n";
+    if (text != Written || WrittenTo != Target()) WriteWhole(text);
+}
+
+void Page() {
+    if (!Target() || !GraphicsInitFlag || !MenuList || !MenuItems) return;
+    static std::vector<GLfloat> buffer(16384);
+    GLint values = 0;
+    if (!FindAreas(&buffer, &values)) return;
+    ++Redraws;
+    Items.clear();
+    for (const Area& a : ReadAreas(buffer, values))
+        AppendItem(&Items, a);
+    Write();
+}
+
+void ShowPopup(const MenuItemRecord* item, int lift) {
+    if (!Target()) return;
+    Popup.clear();
+    for (int i = 0; item && i < item->stateCount; ++i) {
+        char line[160];
+        std::snprintf(line, sizeof line, "popup\t%d\t%d\t%d\t%d\t%d\t%d\t", MenuItemIndex(item), i,
+                      int(item->x), item->y + item->height * (i - item->state) + lift,
+                      int(item->width), int(item->height));
+        Popup += line + Clean(item->labels[i]) + "\n";
+    }
+    Write();
+}
+
+} // namespace drawnlist
+
+void MenuDrawnPage() {
+    drawnlist::Page();
+}
+
+void MenuDrawnRefresh() {
+    if (drawnlist::Target()) drawnlist::Write();
+}
+
+void MenuDrawnPopup(const MenuItemRecord* item, int lift) {
+    drawnlist::ShowPopup(item, lift);
+}

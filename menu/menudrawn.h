@@ -1,0 +1,24 @@
+// The list of what the page on the screen offers to a press, for a program that walks the pages
+// from outside (a random-press soak): with ZINTH_DRAWN_ITEMS=<file> in the environment, every
+// full redraw, bound update, pop-up list and message rewrites <file> with the page's name, the
+// engine's state (confirmation, keypad, text entry, colour picker, swipe zones), the message
+// shown, and each drawn item a press can reach with its area in program coordinates (origin
+// bottom left), as the pick itself finds it. The file is replaced whole through a temporary and
+// a rename, so a reader never sees half a list. Without the setting nothing of this runs.
+#pragma once
+
+#include <string>
+
+struct MenuItemRecord;
+
+// Rewrites the list after a redraw of the page (the areas are found again).
+void MenuDrawnPage();
+// Rewrites the list with the areas found last and the rest as it is now (a message shown, reels
+// scrolled): nothing is picked again.
+void MenuDrawnRefresh();
+// The pop-up list of an item shown (its labels' column lifted by lift), or gone (null).
+void MenuDrawnPopup(const MenuItemRecord* item, int lift);
+
+// Lines a module above the menus adds to the list (the reels' strips and the desktop's clips);
+// start-up fills it in. Each line ends with a newline.
+extern void (*MenuDrawnExtra)(std::string* out);

@@ -1,0 +1,72 @@
+// zinth-soak: the random-press soak of the whole program (see walker.h), as scripts/soak and the
+// suite run it.
+//   zinth-soak [--seed N] [--minutes M | --seconds S] [--actions N] [--replay FILE]
+//              [--size WxH] [--dir DIR] [--faults DIR] [--keep-going] [--keep] [--slow F]
+//              [--hang-seconds S] [--no-sandbox]
+#include "testsupport/soak/walker.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int Usage() {
+    std::fputs("usage: zinth-soak [--seed N] [--minutes M | --seconds S] [--actions N]\n"
+               "                  [--replay FILE] [--size WxH] [--dir DIR] [--faults DIR]\n"
+               "                  [--keep-going] [--keep] [--slow F] [--hang-seconds S]\n"
+               "                  [--no-sandbox]\n",
+               stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    soak::Config c;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        const char* v = nullptr;
+        if (a == "--keep-going") {
+            c.keepGoing = true;
+        } else if (a == "--keep") {
+            c.keep = true;
+        } else if (a == "--verbose") {
+            c.verbose = true;
+        } else if (a == "--no-sandbox") {
+            c.sandbox = false;
+        } else if (!(v = value())) {
+            return Usage();
+        } else if (a == "--seed") {
+            c.seed = std::strtoull(v, nullptr, 10);
+        } else if (a == "--minutes") {
+            c.minutes = std::atof(v);
+        } else if (a == "--seconds") {
+            c.minutes = std::atof(v) / 60;
+        } else if (a == "--actions") {
+            c.actions = std::atol(v);
+        } else if (a == "--replay") {
+            c.replay = v;
+        } else if (a == "--size") {
+            c.size = v;
+        } else if (a == "--dir") {
+            c.dir = v;
+        } else if (a == "--faults") {
+            c.faults = v;
+        } else if (a == "--slow") {
+            c.slow = std::max(1.0, std::atof(v));
+        } else if (a == "--hang-seconds") {
+            c.hangSeconds = std::atof(v);
+        } else if (a == "--bin") {
+            c.binDir = v;
+        } else {
+            return Usage();
+        }
+    }
+    int w = 0, h = 0;
+    if (std::sscanf(c.size.c_str(), "%dx%d", &w, &h) != 2 || w < 640 || h < 480) return Usage();
+    soak::Walker walker(c);
+    return walker.Run();
+}

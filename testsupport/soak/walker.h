@@ -1,0 +1,122 @@
+// The random-press soak: zinth on a fresh home and a private X server, a few short PAL clips
+// imported onto its reels, then presses, drags, keys, typed names and digits, picks on the reels,
+// swipes and now and then Exit, Confirm and a restart, each chosen by a seeded generator among
+// what the page shows (the list the program writes of what a press can reach), each recorded so
+// that the walk can be played back. It stops at the first fault (or, told to keep going, notes
+// each and goes on) and says what it did: actions, pages, restarts, faults.
+#pragma once
+
+#include "testsupport/soak/drawnlist.h"
+#include "testsupport/soak/faults.h"
+#include "testsupport/soak/program.h"
+#include "testsupport/soak/record.h"
+
+#include <chrono>
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+class ScreenSession;
+}
+
+namespace soak {
+
+struct Config {
+    unsigned long long seed = 1;
+    double minutes = 10;   // the whole soak, set-up and the last exit included
+    long actions = 0;      // at most this many actions (0: no limit)
+    std::string replay;    // a record to play back instead of choosing
+    std::string size = "1280x1024";
+    std::string dir;       // the soak's directory (a fresh one when empty)
+    std::string faults;    // where the records of faults are kept (the soak's directory if empty)
+    std::string binDir;    // where zinth and fsvol are
+    bool keepGoing = false; // note a fault and go on (restarting after a crash)
+    bool keep = false;      // keep the soak's directory at the end
+    bool sandbox = true;
+    bool verbose = false; // each action as it goes, with the time the program took over it
+    double slow = 1;         // every wait longer by this factor (a sanitizer build)
+    double hangSeconds = 30; // no log line, no redraw and no change on the screen for this long
+};
+
+class Walker {
+public:
+    explicit Walker(Config config);
+    ~Walker();
+    // The whole soak; the exit status for the command: 0 no fault, 1 faults, 2 no soak (set-up).
+    int Run();
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    // Set-up.
+    bool MakeHome();
+    bool MakeClips();
+    bool StartProgram();
+    bool ImportClip(const std::string& prefix, int frames, int reel);
+    bool PressItem(const std::string& function, const std::string& label, const std::string& why);
+
+    // Watching the program.
+    void Observe(double seconds);
+    void ReadList();
+    void ReadLog();
+    void AtRest();
+    void CheckFrames(const char* when);
+    bool Ended();
+    void Report(const Fault& f);
+    bool Stopped() const { return !faults_.empty() && !config_.keepGoing; }
+
+    // Acting.
+    Action Choose();
+    bool PointOf(const DrawnItem& item, int* x, int* y);
+    Action PressOn(const DrawnItem& item);
+    void Perform(const Action& a);
+    void Note(const Action& a);
+    bool WaitFor(const std::string& logText, double seconds);
+    bool WaitForList(bool (*done)(const DrawnList&), double seconds);
+    bool GoToMain(int presses, const std::string& why);
+    void Restart();
+    bool ExitProgram();
+
+    std::string Screen(int x, int y) const; // xdotool's mousemove words for a program position
+    double Elapsed() const;
+
+    Config config_;
+    Random random_;
+    std::string dir_, home_, display_, xvfbState_, drawnFile_;
+    int width_ = 1280, height_ = 1024;
+    std::unique_ptr<testsupport::ScreenSession> session_;
+    std::unique_ptr<Program> program_;
+    std::unique_ptr<LogReader> log_;
+    ErrorTexts errors_;
+    ErrorLoopWatch errorLoop_;
+    ProcessWatch process_;
+    Clock::time_point start_ = Clock::now(), activity_ = Clock::now(), lastLook_ = Clock::now();
+    const void* lastShot_ = nullptr;
+
+    std::string listText_;
+    DrawnList list_;
+    std::vector<DrawnClip> clipsBeforeExit_;
+    bool checkKept_ = false, exiting_ = false, logEnded_ = false;
+    int runs_ = 0, restarts_ = 0;
+    long actions_ = 0, lastFramesCheck_ = 0, samePage_ = 0, lastRestart_ = 0;
+    std::string chosenKey_; // the item the last action pressed, when it was one
+    std::string lastPage_;
+    std::set<std::string> pages_;
+    std::map<std::string, int> navigation_; // page, function and label of presses that left a page
+    std::set<std::string> pressed_;         // page, function and label of items pressed so far
+    RecordHeader header_;
+    std::vector<std::string> record_; // every action so far, numbered
+    std::vector<Action> replay_;
+    std::vector<Fault> faults_;
+    std::set<std::string> faultKeys_;
+    bool pendingConfirm_ = false;
+    int typed_ = 0; // keys and names typed since the last press
+    long lastReads_ = -1;
+    Clock::time_point readsAt_ = Clock::now();
+};
+
+} // namespace soak
