@@ -13,6 +13,7 @@
 #include "menu/cursor.h"
 #include "menu/keyboard.h"
 #include "menu/menu.h"
+#include "menu/menudrawn.h"
 #include "menu/menutesthome.h"
 
 #include <GL/gl.h>
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -39,6 +41,10 @@ void Ask() {
 }
 TextFieldRecord NameField = {NameBuffer, sizeof NameBuffer, 0,
                              [](const char* text) { NameHandled = text; }};
+// A pick function whose area is not its item's: the item's bottom left corner, 10 by 10.
+void PickCorner() {
+    glRecti(PickItem->x, PickItem->y, PickItem->x + 10, PickItem->y + 10);
+}
 
 MenuFunctionRecord GuiFunctions[] = {
     {"Probe", MENU_TYPE_BUTTON, MENU_FN_TITLE, nullptr, Probe, nullptr, 0, nullptr, MenuPickRect,
@@ -51,6 +57,7 @@ MenuFunctionRecord GuiFunctions[] = {
      MenuPickRect, nullptr},
     {"Choice", MENU_TYPE_INT, MENU_FN_TITLE | MENU_FN_SET, &ChoiceValue, nullptr, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
+    {"Corner", MENU_TYPE_BUTTON, 0, nullptr, Probe, nullptr, 0, nullptr, PickCorner, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
 
@@ -83,6 +90,7 @@ std::string PageText() {
          "AbsLocation 700, 180\nTitle Confirm\nConfirm\n"
          "AbsLocation 700, 220\nTitle Name\nName\n"
          "AbsLocation 700, 300\nTitle First\nTitle Second\nTitle Third\nChoice\n"
+         "AbsLocation 300, 250\nCorner\n"
          "End\n"
          "Menu Second, Blank\n"
          "Size 120, 30\nButton 1, 2\nInactive 6\nActive 0\n"
@@ -346,6 +354,88 @@ TEST_F(MenuGuiTest, APopUpChoiceAndTheNextPressMadeWhileTheProgramIsBusy) {
     EXPECT_EQ(ChoiceValue, 1);
     EXPECT_EQ(Probes, 1) << "the press after the choice";
     MenuCheck(); // pen up: nothing
+}
+
+// The lines of the list of drawn items that start with the word given.
+std::vector<std::string> ListLines(const std::string& file, const std::string& word) {
+    std::vector<std::string> lines;
+    std::istringstream in(testsupport::ReadFile(file));
+    for (std::string l; std::getline(in, l);)
+        if (l.compare(0, word.size() + 1, word + "\t") == 0) lines.push_back(l);
+    return lines;
+}
+
+// The items of the list with their function, area, shown flag and label (the index and the
+// label count, own value and flags left out).
+std::vector<std::string> ListedAreas(const std::string& file) {
+    std::vector<std::string> areas;
+    for (const std::string& l : ListLines(file, "item")) {
+        std::vector<std::string> f;
+        std::istringstream in(l);
+        for (std::string field; std::getline(in, field, '\t');)
+            f.push_back(field);
+        if (f.size() < 12) continue;
+        areas.push_back(f[2] + " " + f[4] + "," + f[5] + " " + f[6] + "x" + f[7] + " " + f[8] +
+                        " " + (f.size() > 12 ? f[12] : ""));
+    }
+    return areas;
+}
+
+// With ZINTH_DRAWN_ITEMS set, every redraw lists what a press reaches, where the item's own pick
+// puts it: the Confirm item only while a confirmation waits, a pick smaller than its item by its
+// own area, the pile of overlapping items in the walk's order (the last one wins a press); a
+// pop-up list's rows while it is up. The file is replaced whole; without the setting nothing is
+// written.
+TEST_F(MenuGuiTest, TheListOfDrawnItemsIsWhatAPressReaches) {
+    testsupport::TempDir dir;
+    const std::string file = (dir / "drawn").string();
+    setenv("ZINTH_DRAWN_ITEMS", file.c_str(), 1);
+    ChoiceValue = 0; // the pop-up list shows its first label
+    MenuDisplay();
+    ASSERT_EQ(ListLines(file, "page").size(), 1u) << testsupport::ReadFile(file);
+    EXPECT_EQ(ListLines(file, "page")[0].substr(0, 10), "page\tMain\t");
+    std::vector<std::string> areas = ListedAreas(file);
+    std::vector<std::string> expected = {"Probe 100,100 120x30 1 Go",
+                                         "Probe 100,140 60x30 1 LabelTooLongToFit",
+                                         "Probe 100,180 60x30 1 CutAtItsEndToFit",
+                                         "Toggle 300,100 120x30 1 Flag"};
+    for (int i = 0; i < 30; ++i)
+        expected.push_back("Probe 500," + std::to_string(300 + i) + " 60x60 1 ");
+    expected.insert(expected.end(),
+                    {"Probe 700,100 120x30 1 Next", "Ask 700,140 120x30 1 Ask",
+                     "Name 700,220 120x30 1 Name", "Choice 700,300 120x30 1 First",
+                     "Corner 300,250 10x10 0 "});
+    EXPECT_EQ(areas, expected);
+    EXPECT_NE(ListLines(file, "state")[0].find("confirm 0"), std::string::npos);
+
+    // A confirmation lights the Confirm item: now a press reaches it.
+    MenuConfirmFlag = 1;
+    MenuUpdate(&MenuConfirmFlag, 1);
+    areas = ListedAreas(file);
+    EXPECT_NE(std::find(areas.begin(), areas.end(), "Confirm 700,180 120x30 1 Confirm"),
+              areas.end());
+    EXPECT_NE(ListLines(file, "state")[0].find("confirm 1"), std::string::npos);
+    MenuConfirmFlag = 0;
+    MenuDisplay();
+    EXPECT_EQ(ListedAreas(file), expected);
+
+    // The pop-up list of the three labels, the current one on the item.
+    MenuItemRecord& choice = MenuItems[Labelled("First")];
+    choice.state = 1;
+    MenuDrawnPopup(&choice, 0);
+    const std::vector<std::string> rows = ListLines(file, "popup");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_NE(rows[0].find("\t0\t700\t270\t120\t30\tFirst"), std::string::npos) << rows[0];
+    EXPECT_NE(rows[2].find("\t2\t700\t330\t120\t30\tThird"), std::string::npos) << rows[2];
+    MenuDrawnPopup(nullptr, 0);
+    choice.state = 0;
+    EXPECT_TRUE(ListLines(file, "popup").empty());
+    EXPECT_FALSE(std::filesystem::exists(file + ".part"));
+
+    unsetenv("ZINTH_DRAWN_ITEMS");
+    std::filesystem::remove(file);
+    MenuDisplay();
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST_F(MenuGuiTest, ThirtyOverlappingItemsPickTheLast) {

@@ -16,6 +16,7 @@ std::string FormatAction(const Action& a) {
         break;
     case Action::Key:
         s << "key " << a.text;
+        if (a.ms > 0) s << " " << a.ms;
         break;
     case Action::Type:
         s << "type " << a.text;
@@ -54,7 +55,19 @@ bool ParseAction(const std::string& line, Action* a) {
     }
     if (word == "key" || word == "type") {
         a->kind = word == "key" ? Action::Key : Action::Type;
-        return bool(in >> a->text);
+        std::vector<std::string> words;
+        for (std::string w; in >> w;)
+            words.push_back(w);
+        if (words.empty()) return false;
+        // Keys one after another; a key held for a time has its milliseconds after it.
+        if (a->kind == Action::Key && words.size() > 1 &&
+            words.back().find_first_not_of("0123456789") == std::string::npos) {
+            a->ms = std::stoi(words.back());
+            words.pop_back();
+        }
+        for (const std::string& w : words)
+            a->text += (a->text.empty() ? "" : " ") + w;
+        return true;
     }
     if (word == "move") {
         a->kind = Action::Move;

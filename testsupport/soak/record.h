@@ -4,7 +4,8 @@
 //
 //   press X Y MS          the pen down at (X, Y) for MS milliseconds
 //   drag X Y X2 Y2 MS     down at (X, Y), along to (X2, Y2) in a few steps, up after MS
-//   key NAME              a key or chord in xdotool's words (Return, BackSpace, ctrl+z)
+//   key NAME [MS]         a key or chord in xdotool's words (Return, BackSpace, ctrl+z),
+//                         held for MS milliseconds when given
 //   type TEXT             characters typed (letters, digits and _ only)
 //   move X Y              the pen moved without a press (a swipe to a screen edge)
 //   restart               the program, ended by Exit and Confirm, started again on its home
@@ -40,8 +41,8 @@ class Random {
 public:
     explicit Random(unsigned long long seed) : state_(seed) {}
     unsigned long long Next();
-    int Below(int n) { return n <= 0 ? 0 : int(Next() % (unsigned long long)n); }
-    int Between(int lo, int hi) { return lo + Below(hi - lo + 1); }
+    int Index(int n) { return n <= 0 ? 0 : int(Next() % (unsigned long long)n); }
+    int Between(int lo, int hi) { return lo + Index(hi - lo + 1); }
     bool Chance(double p) { return double(Next() >> 11) * (1.0 / 9007199254740992.0) < p; }
 
 private:

@@ -24,6 +24,8 @@ int Usage() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Line by line: a soak stopped from outside still leaves what it saw.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     soak::Config c;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];

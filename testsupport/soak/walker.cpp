@@ -41,6 +41,9 @@ const char* const kKeys[] = {"Return", "BackSpace", "Escape", "space", "Tab",   
                              "plus",   "minus",     "a",      "n",      "y",     "z",
                              "0",      "1",         "5",      "9",      "ctrl+z", "shift+Tab"};
 
+// The menu file's PushMenu on an item: a press enters another page.
+constexpr unsigned kPushesPage = 0x1;
+
 // Labels of items that leave a page, preferred when the walk has stayed long on one page.
 bool LeavesPage(const DrawnItem& i) {
     for (const char* l : {"Return", "End", "Exit", "Done", "Cancel", "Back", "Close", "Main"})
@@ -48,10 +51,13 @@ bool LeavesPage(const DrawnItem& i) {
     return false;
 }
 
-// Pages the walk leaves alone: the framestore's set-up re-partitions and initialises the volume
+// What the walk leaves alone: the framestore's set-up re-partitions and initialises the volume
 // (the day's clips go, by design) and the disk test writes over every free frame for minutes.
+// The menu set's Remove takes the shipped menu files from the home, after which the program
+// cannot start again on it.
 bool LeftAlone(const std::string& page, const DrawnItem& i) {
-    return page == "Main" && (i.label == "Framestore" || i.label == "Disk test");
+    return (page == "Main" && (i.label == "Framestore" || i.label == "Disk test")) ||
+           i.function == "MenuRemove";
 }
 
 std::string Key(const std::string& page, const DrawnItem& i) {
@@ -251,6 +257,9 @@ void Walker::ReadLog() {
     if (!log_) return;
     for (const std::string& line : log_->NewLines()) {
         activity_ = Clock::now();
+        lastLines_ += line + "\n";
+        if (std::count(lastLines_.begin(), lastLines_.end(), '\n') > 4)
+            lastLines_.erase(0, lastLines_.find('\n') + 1);
         if (line.rfind("LOG END at", 0) == 0) logEnded_ = true;
         const int number = errors_.Number(line);
         if (auto f = errorLoop_.Line(line, number, actions_)) Report(*f);
@@ -327,6 +336,20 @@ void Walker::Observe(double seconds) {
             }
             return;
         }
+        // A program that rests without reading the pen waits for a key: after a fatal error, for
+        // Escape held, before it ends. Held once, to see.
+        if (since(readsAt_) > 3 * config_.slow && !escapeHeld_ && reads >= 0) {
+            bool resting = false;
+            uint64_t ns = 0;
+            if (program_->Look(&resting, &ns) && resting) {
+                escapeHeld_ = true;
+                Perform({Action::Key, 0, 0, 0, 0, 600, "Escape",
+                         "the pen is not read: Escape held, as a fatal error asks"});
+                program_->Wait(5 * config_.slow);
+                continue;
+            }
+        }
+        if (since(readsAt_) < 1) escapeHeld_ = false;
         // At rest: for 60 ms and more its main thread slept between two polls in most looks, and
         // all its threads together used under half a processor.
         Sample now{Clock::now(), false, 0};
@@ -409,10 +432,12 @@ bool Walker::Ended() {
     const int status = program_->Status();
     if (auto f = SanitizerReport(err)) Report(*f);
     if (status != 0 || !logEnded_) {
-        Report({"crash", "zinth ended with status " + std::to_string(status) +
-                             (logEnded_ ? "" : " without LOG END") + " on page " + list_.page +
-                             "; its standard error ends:\n" +
-                             err.substr(err.size() > 3000 ? err.size() - 3000 : 0)});
+        Report({escapeHeld_ ? "fatal-error" : "crash",
+                "zinth ended with status " + std::to_string(status) +
+                    (logEnded_ ? "" : " without LOG END") + " on page " + list_.page +
+                    (escapeHeld_ ? " after a fatal error (Escape held)" : "") +
+                    "; the log ends:\n" + lastLines_ + "its standard error ends:\n" +
+                    err.substr(err.size() > 3000 ? err.size() - 3000 : 0)});
         if (!config_.keepGoing) return true;
     }
     if (replay_.empty() || status != 0 || !logEnded_) Restart();
@@ -437,11 +462,21 @@ void Walker::Report(const Fault& f) {
     fs::copy_file(home_ + "/.log", base + ".log", fs::copy_options::overwrite_existing, ec);
     fs::copy_file(dir_ + "/err." + std::to_string(runs_), base + ".err",
                   fs::copy_options::overwrite_existing, ec);
+    // A program that hangs or does not end is looked into before it is stopped: where each of
+    // its threads is.
+    if (program_ && program_->Running() && fs::exists("/usr/bin/gdb")) {
+        std::string stacks;
+        testsupport::RunProgram({"/usr/bin/gdb", "-p", std::to_string(program_->Pid()), "-batch",
+                                 "-ex", "thread apply all bt 25"},
+                                &stacks);
+        testsupport::WriteFile(base + ".stacks", stacks);
+    }
     std::printf("\nsoak: FAULT (%s) at action %ld, seed %llu: %s\n  the last actions:\n",
                 f.kind.c_str(), actions_, config_.seed, f.detail.c_str());
     for (size_t i = record_.size() > 20 ? record_.size() - 20 : 0; i < record_.size(); ++i)
         std::printf("    %s\n", record_[i].c_str());
-    std::printf("  replay: %s.soak (log and standard error beside it)\n\n", base.c_str());
+    std::printf("  replay: %s.soak (the log, standard error and any stacks beside it)\n\n",
+                base.c_str());
     std::fflush(stdout);
 }
 
@@ -480,9 +515,9 @@ bool Walker::PointOf(const DrawnItem& item, int* x, int* y) {
         ++at;
     for (int attempt = 0; attempt < 8; ++attempt) {
         *x = attempt == 0 ? item.x + item.width / 2
-                          : item.x + 1 + random_.Below(std::max(1, item.width - 2));
+                          : item.x + 1 + random_.Index(std::max(1, item.width - 2));
         *y = attempt == 0 ? item.y + item.height / 2
-                          : item.y + 1 + random_.Below(std::max(1, item.height - 2));
+                          : item.y + 1 + random_.Index(std::max(1, item.height - 2));
         if (list_.Reaches(at, *x, *y)) return true;
     }
     return false;
@@ -511,6 +546,7 @@ Action Walker::Choose() {
         if (navigation_.count(key)) w *= stuck ? 12 : 2;
         if (stuck && LeavesPage(i)) w *= 12;
         if (!pressed_.count(key)) w *= 2;
+        if (i.flags & kPushesPage) w *= 3; // another page: the walk goes on to it
         if (i.function == "Exit" && !stuck) w *= 0.2; // the exits come on their own schedule
         items.push_back(&i);
         weights.push_back(w);
@@ -528,7 +564,7 @@ Action Walker::Choose() {
     // Now and then the program is left and started again: more likely the longer it has run.
     const DrawnItem* exitItem = list_.Find("Exit");
     const long since = actions_ - lastRestart_;
-    if (exitItem && !list_.confirm && random_.Chance(since > 300 ? 0.15 : 0.02)) {
+    if (exitItem && !list_.confirm && random_.Chance(since > 120 ? 0.25 : 0.01)) {
         pendingConfirm_ = true;
         Action a = PressOn(*exitItem);
         a.note += " (to leave, then Confirm)";
@@ -540,7 +576,7 @@ Action Walker::Choose() {
     const bool typing = typed_ < 4;
     if (list_.keypad && typing && random_.Chance(0.45)) {
         ++typed_;
-        Action a{Action::Type, 0, 0, 0, 0, 0, std::to_string(random_.Below(2000)), "keypad digits"};
+        Action a{Action::Type, 0, 0, 0, 0, 0, std::to_string(random_.Index(2000)), "keypad digits"};
         if (random_.Chance(0.5)) a = {Action::Key, 0, 0, 0, 0, 0, "Return", "keypad Enter"};
         return a;
     }
@@ -552,11 +588,11 @@ Action Walker::Choose() {
         std::string name;
         // Sometimes a name of the walk's own pictures, so that an entry finds a file.
         if (random_.Chance(0.3)) {
-            const ClipPlan& c = kClips[random_.Below(3)];
+            const ClipPlan& c = kClips[random_.Index(3)];
             name = std::string(c.prefix) + "0001";
         } else {
             for (int n = random_.Between(1, 8); n > 0; --n)
-                name += letters[random_.Below(int(sizeof letters) - 1)];
+                name += letters[random_.Index(int(sizeof letters) - 1)];
         }
         return {Action::Type, 0, 0, 0, 0, 0, name, "text entry"};
     }
@@ -575,7 +611,7 @@ Action Walker::Choose() {
                 list_.Reaches(at, p.x, p.y))
                 pictures.push_back(&p);
     if (!pictures.empty() && random_.Chance(0.12)) {
-        const DrawnPicture& p = *pictures[size_t(random_.Below(int(pictures.size())))];
+        const DrawnPicture& p = *pictures[size_t(random_.Index(int(pictures.size())))];
         const DrawnClip* c = list_.ClipAt(p.reel, p.clip);
         return {Action::Press,
                 p.x,
@@ -588,7 +624,7 @@ Action Walker::Choose() {
                     (c ? c->name : "?") + "\" frame " + std::to_string(p.frame + 1)};
     }
     if (random_.Chance(0.05)) {
-        const char* k = kKeys[random_.Below(int(sizeof kKeys / sizeof kKeys[0]))];
+        const char* k = kKeys[random_.Index(int(sizeof kKeys / sizeof kKeys[0]))];
         return {Action::Key, 0, 0, 0, 0, 0, k, list_.page + ": key"};
     }
     if (items.empty()) return {Action::Key, 0, 0, 0, 0, 0, "Escape", list_.page + ": nothing to press"};
@@ -647,7 +683,11 @@ void Walker::Perform(const Action& a) {
         break;
     }
     case Action::Key:
-        session_->Xdotool(" key --delay 10 " + a.text);
+        if (a.ms > 0)
+            session_->Xdotool(" keydown " + a.text + " sleep " + std::to_string(a.ms / 1000.0) +
+                              " keyup " + a.text);
+        else
+            session_->Xdotool(" key --delay 10 " + a.text);
         break;
     case Action::Type:
         session_->Xdotool(" type --delay 15 " + a.text);
@@ -681,6 +721,8 @@ bool Walker::GoToMain(int presses, const std::string& why) {
 }
 
 void Walker::Restart() {
+    restartedByFault_ = !faults_.empty() && !program_->Running() &&
+                        (program_->Status() != 0 || !logEnded_);
     ++restarts_;
     lastRestart_ = actions_;
     ++actions_;
@@ -804,6 +846,11 @@ int Walker::Run() {
         } else {
             a = replay_[next++];
             if (a.kind == Action::Restart) {
+                // A restart the walk made after a crash has been made again by the crash.
+                if (restartedByFault_) {
+                    restartedByFault_ = false;
+                    continue;
+                }
                 if (!program_->Wait(30 * config_.slow)) {
                     Report({"exit", "Exit and Confirm did not end zinth within " +
                                         Seconds(30 * config_.slow) + " s"});

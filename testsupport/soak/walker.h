@@ -114,6 +114,9 @@ private:
     std::vector<Fault> faults_;
     std::set<std::string> faultKeys_;
     bool pendingConfirm_ = false;
+    bool escapeHeld_ = false; // Escape was held for a program that did not read the pen
+    std::string lastLines_;   // the log's last few lines
+    bool restartedByFault_ = false; // the last restart followed a crash, not Exit and Confirm
     int typed_ = 0; // keys and names typed since the last press
     long lastReads_ = -1;
     Clock::time_point readsAt_ = Clock::now();
