@@ -395,16 +395,14 @@ TEST_F(MenuGuiTest, TheListOfDrawnItemsIsWhatAPressReaches) {
     ASSERT_EQ(ListLines(file, "page").size(), 1u) << testsupport::ReadFile(file);
     EXPECT_EQ(ListLines(file, "page")[0].substr(0, 10), "page\tMain\t");
     std::vector<std::string> areas = ListedAreas(file);
-    std::vector<std::string> expected = {"Probe 100,100 120x30 1 Go",
-                                         "Probe 100,140 60x30 1 LabelTooLongToFit",
-                                         "Probe 100,180 60x30 1 CutAtItsEndToFit",
-                                         "Toggle 300,100 120x30 1 Flag"};
+    std::vector<std::string> expected = {
+        "Probe 100,100 120x30 1 Go", "Probe 100,140 60x30 1 LabelTooLongToFit",
+        "Probe 100,180 60x30 1 CutAtItsEndToFit", "Toggle 300,100 120x30 1 Flag"};
     for (int i = 0; i < 30; ++i)
         expected.push_back("Probe 500," + std::to_string(300 + i) + " 60x60 1 ");
-    expected.insert(expected.end(),
-                    {"Probe 700,100 120x30 1 Next", "Ask 700,140 120x30 1 Ask",
-                     "Name 700,220 120x30 1 Name", "Choice 700,300 120x30 1 First",
-                     "Corner 300,250 10x10 0 "});
+    expected.insert(expected.end(), {"Probe 700,100 120x30 1 Next", "Ask 700,140 120x30 1 Ask",
+                                     "Name 700,220 120x30 1 Name", "Choice 700,300 120x30 1 First",
+                                     "Corner 300,250 10x10 0 "});
     EXPECT_EQ(areas, expected);
     EXPECT_NE(ListLines(file, "state")[0].find("confirm 0"), std::string::npos);
 

@@ -34,14 +34,13 @@ void Pictures(int reel, std::string* out) {
             continue;
         const int x = r.horizontal ? r.x + r.width / 2 + int(offset) * step : r.x + r.width / 2;
         const int y = r.horizontal ? r.y + r.height / 2 : r.y + r.height / 2 - int(offset) * step;
-        std::snprintf(line, sizeof line, "picture\t%d\t%d\t%d\t%d\t%d\t%d\t%d\n", reel, clip,
-                      frame, x, y, w, h);
+        std::snprintf(line, sizeof line, "picture\t%d\t%d\t%d\t%d\t%d\t%d\t%d\n", reel, clip, frame,
+                      x, y, w, h);
         *out += line;
     }
 }
 
 } // namespace reeldrawn
-
 
 void ReelDrawnList(std::string* out) {
     char line[96];
@@ -57,8 +56,8 @@ void ReelDrawnList(std::string* out) {
             const ClipRecord* c = Clip[reel][i];
             std::snprintf(line, sizeof line, "clip\t%d\t%zu\t%d\t%d\t", reel, i, int(c->Frames),
                           int(c->state));
-            *out += line + reeldrawn::Clean(c->name, sizeof c->name) + "\nframes\t" + std::to_string(reel) + "\t" +
-                    std::to_string(i);
+            *out += line + reeldrawn::Clean(c->name, sizeof c->name) + "\nframes\t" +
+                    std::to_string(reel) + "\t" + std::to_string(i);
             for (int f = 0; f < c->Frames && c->table; ++f)
                 *out += "\t" + std::to_string(c->table[f].No);
             *out += "\n";

@@ -68,9 +68,11 @@ TEST(SoakFaults, AnErrorLoopIsTheSameErrorMoreThanTwentyTimesWithoutThePen) {
         {"twenty times in all in one action: at the limit",
          {{"E", 9, 1}, {"\tLast line repeated 20 times", -1, 1}},
          false},
-        {"folded 25 times over ten actions", {{"E", 9, 1}, {"\tLast line repeated 25 times", -1, 10}},
+        {"folded 25 times over ten actions",
+         {{"E", 9, 1}, {"\tLast line repeated 25 times", -1, 10}},
          false},
-        {"a press logged between the errors", {{"E", 9, 1}, {"\t[Go]\tProbe", -1, 2}, {"E", 9, 2}},
+        {"a press logged between the errors",
+         {{"E", 9, 1}, {"\t[Go]\tProbe", -1, 2}, {"E", 9, 2}},
          false},
     };
     for (const Case& c : cases) {

@@ -66,8 +66,8 @@ bool Match(const std::string& f, size_t fi, const std::string& s, size_t si) {
             continue;
         }
         // Flags, width, precision and length say nothing about which values match.
-        while (fi < f.size() && std::string("-+ #0123456789.*hlLqjzt").find(f[fi]) !=
-                                    std::string::npos)
+        while (fi < f.size() &&
+               std::string("-+ #0123456789.*hlLqjzt").find(f[fi]) != std::string::npos)
             ++fi;
         if (fi >= f.size()) return false;
         const char conversion = f[fi++];
@@ -223,8 +223,8 @@ std::optional<Fault> ProcessWatch::Resting(const std::string& message) {
     open_ = false;
     return Fault{"silent-process", "the process begun on page " + page_ + " at action " +
                                        std::to_string(action_) +
-                                       " ended without a word: its last message is \"" +
-                                       message_ + "\" and the log holds nothing after it"};
+                                       " ended without a word: its last message is \"" + message_ +
+                                       "\" and the log holds nothing after it"};
 }
 
 std::optional<Fault> CheckClipNames(const std::vector<DrawnClip>& clips) {
@@ -232,8 +232,8 @@ std::optional<Fault> CheckClipNames(const std::vector<DrawnClip>& clips) {
     for (const DrawnClip& c : clips) {
         if (c.reel < 0 || c.reel >= 18) continue;
         const auto where = [](const DrawnClip& d) {
-            return "clip " + std::to_string(d.index + 1) + " of reel " + std::to_string(d.reel + 1) +
-                   " (" + std::to_string(d.frames) + " frames)";
+            return "clip " + std::to_string(d.index + 1) + " of reel " +
+                   std::to_string(d.reel + 1) + " (" + std::to_string(d.frames) + " frames)";
         };
         if (c.name.find_first_not_of(' ') == std::string::npos)
             return Fault{"clip-name", where(c) + " has no name"};
@@ -270,8 +270,8 @@ std::optional<Fault> CheckHeldFrames(const std::vector<DrawnClip>& clips,
         std::string names;
         std::set<const DrawnClip*> distinct(by.begin(), by.end());
         for (const DrawnClip* c : distinct)
-            names += (names.empty() ? "" : ", ") + ("\"" + c->name + "\" on reel " +
-                                                    std::to_string(c->reel + 1));
+            names += (names.empty() ? "" : ", ") +
+                     ("\"" + c->name + "\" on reel " + std::to_string(c->reel + 1));
         return Fault{"frames", "frame " + std::to_string(frame) + " is named " +
                                    std::to_string(by.size()) + " time(s) by " + names +
                                    " but the framestore holds it " + std::to_string(refs) +

@@ -36,9 +36,9 @@ constexpr ClipPlan kClips[] = {{"dawn_", 5, 0, "navy-orange"},
 
 // Keys pressed now and then on any page. The function keys are left out: F9 and F10 enter the
 // menu editor, which moves the pages' buttons rather than pressing them.
-const char* const kKeys[] = {"Return", "BackSpace", "Escape", "space", "Tab",    "Left",
-                             "Right",  "Up",        "Down",   "Delete", "Home",  "End",
-                             "plus",   "minus",     "a",      "n",      "y",     "z",
+const char* const kKeys[] = {"Return", "BackSpace", "Escape", "space",  "Tab",    "Left",
+                             "Right",  "Up",        "Down",   "Delete", "Home",   "End",
+                             "plus",   "minus",     "a",      "n",      "y",      "z",
                              "0",      "1",         "5",      "9",      "ctrl+z", "shift+Tab"};
 
 // The menu file's PushMenu on an item: a press enters another page.
@@ -76,8 +76,7 @@ bool Shell(const std::string& command) {
 
 } // namespace
 
-Walker::Walker(Config config)
-    : config_(std::move(config)), random_(config_.seed), errorLoop_(20) {
+Walker::Walker(Config config) : config_(std::move(config)), random_(config_.seed), errorLoop_(20) {
     std::sscanf(config_.size.c_str(), "%dx%d", &width_, &height_);
     header_.seed = config_.seed;
     header_.size = config_.size;
@@ -154,13 +153,19 @@ bool Walker::MakeClips() {
 }
 
 bool Walker::StartProgram() {
-    const std::string bin = config_.binDir.empty() ? testsupport::BinDir().string() : config_.binDir;
+    const std::string bin =
+        config_.binDir.empty() ? testsupport::BinDir().string() : config_.binDir;
     Program::Setup s;
     s.binary = bin + "/zinth";
     s.sandbox = config_.sandbox ? dir_ : "";
-    s.env = {"ZINTH_HOME=" + home_,        "DISPLAY=" + display_,        "ZINTH_NO_REALTIME=1",
-             "PATH=/usr/bin:/bin",         "HOME=" + home_,              "TMPDIR=" + dir_ + "/tmp",
-             "ZINTH_RUN_DIR=" + home_ + "/run", "ZINTH_DRAWN_ITEMS=" + drawnFile_};
+    s.env = {"ZINTH_HOME=" + home_,
+             "DISPLAY=" + display_,
+             "ZINTH_NO_REALTIME=1",
+             "PATH=/usr/bin:/bin",
+             "HOME=" + home_,
+             "TMPDIR=" + dir_ + "/tmp",
+             "ZINTH_RUN_DIR=" + home_ + "/run",
+             "ZINTH_DRAWN_ITEMS=" + drawnFile_};
     for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
         if (const char* v = std::getenv(name)) s.env.push_back(std::string(name) + "=" + v);
     program_ = std::make_unique<Program>(s);
@@ -220,8 +225,8 @@ bool Walker::ImportClip(const std::string& prefix, int frames, int reel) {
     const DrawnItem reelItem = *target;
     // Import waits for the destination to be picked on the reel, then for the file's name.
     if (!PressItem("ImageLoad", "", "set-up: import")) return false;
-    Perform({Action::Press, reelItem.x + reelItem.width / 2, reelItem.y + reelItem.height / 2, 0,
-             0, 120, "", "set-up: onto reel " + std::to_string(reel + 1)});
+    Perform({Action::Press, reelItem.x + reelItem.width / 2, reelItem.y + reelItem.height / 2, 0, 0,
+             120, "", "set-up: onto reel " + std::to_string(reel + 1)});
     WaitForList([](const DrawnList& l) { return l.text; }, 10 * config_.slow);
     std::string rubOut;
     for (int i = 0; i < 16; ++i)
@@ -287,8 +292,8 @@ void Walker::Observe(double seconds) {
                             w->record_.empty() ? "" : w->record_.back().c_str());
         }
     } trace{this, began};
-    const auto until = began + std::chrono::duration_cast<Clock::duration>(
-                                   std::chrono::duration<double>(seconds));
+    const auto until =
+        began + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     // A process shows its progress for as long as it runs: waited for, up to a minute.
     const auto processUntil = began + std::chrono::duration_cast<Clock::duration>(
                                           std::chrono::duration<double>(60 * config_.slow));
@@ -396,12 +401,18 @@ void Walker::AtRest() {
 
 void Walker::CheckFrames(const char* when) {
     lastFramesCheck_ = actions_;
-    const std::string bin = config_.binDir.empty() ? testsupport::BinDir().string() : config_.binDir;
+    const std::string bin =
+        config_.binDir.empty() ? testsupport::BinDir().string() : config_.binDir;
     std::string out;
-    const int status = testsupport::RunProgram(
-        {"/usr/bin/env", "ZINTH_HOME=" + home_, "HOME=" + home_, "ZINTH_RUN_DIR=" + home_ + "/run",
-         bin + "/fsvol", "info", home_ + "/framestore.vol"},
-        &out);
+    const int status = testsupport::RunProgram({"/usr/bin/env", "ZINTH_HOME=" + home_,
+                                                "HOME=" + home_, "ZINTH_RUN_DIR=" + home_ + "/run",
+                                                bin + "/fsvol", "info", home_ + "/framestore.vol"},
+                                               &out);
+    if (config_.verbose)
+        std::printf("soak: frames %s: %s\n", when,
+                    out.substr(out.find("references"),
+                               out.find('\n', out.find("held:")) - out.find("references"))
+                        .c_str());
     if (status != 0 || out.find("held:") == std::string::npos) return; // not opened yet
     if (auto f = CheckHeldFrames(list_.clips, ParseHeldFrames(out))) {
         f->detail += std::string(" (") + when + ")";
@@ -528,7 +539,8 @@ Action Walker::PressOn(const DrawnItem& item) {
     a.kind = Action::Press;
     PointOf(item, &a.x, &a.y);
     a.ms = random_.Between(80, 200);
-    a.note = list_.page + ": " + item.function + (item.label.empty() ? "" : " \"" + item.label + "\"");
+    a.note =
+        list_.page + ": " + item.function + (item.label.empty() ? "" : " \"" + item.label + "\"");
     return a;
 }
 
@@ -546,7 +558,7 @@ Action Walker::Choose() {
         if (navigation_.count(key)) w *= stuck ? 12 : 2;
         if (stuck && LeavesPage(i)) w *= 12;
         if (!pressed_.count(key)) w *= 2;
-        if (i.flags & kPushesPage) w *= 3; // another page: the walk goes on to it
+        if (i.flags & kPushesPage) w *= 3;            // another page: the walk goes on to it
         if (i.function == "Exit" && !stuck) w *= 0.2; // the exits come on their own schedule
         items.push_back(&i);
         weights.push_back(w);
@@ -598,10 +610,16 @@ Action Walker::Choose() {
     }
     if ((list_.swipeX || list_.swipeY) && random_.Chance(0.04)) {
         if (list_.swipeX && (!list_.swipeY || random_.Chance(0.5)))
-            return {Action::Move, width_ - 1, random_.Between(100, height_ - 100), 0, 0, 0, "",
+            return {Action::Move,
+                    width_ - 1,
+                    random_.Between(100, height_ - 100),
+                    0,
+                    0,
+                    0,
+                    "",
                     list_.page + ": swipe at the right edge"};
-        return {Action::Move, random_.Between(100, width_ - 100), 1, 0, 0, 0, "",
-                list_.page + ": swipe at the edge"};
+        return {Action::Move, random_.Between(100, width_ - 100), 1, 0, 0, 0,
+                "",           list_.page + ": swipe at the edge"};
     }
     // Picks on the reels the page places (a press on a clip's picture).
     std::vector<const DrawnPicture*> pictures;
@@ -627,7 +645,8 @@ Action Walker::Choose() {
         const char* k = kKeys[random_.Index(int(sizeof kKeys / sizeof kKeys[0]))];
         return {Action::Key, 0, 0, 0, 0, 0, k, list_.page + ": key"};
     }
-    if (items.empty()) return {Action::Key, 0, 0, 0, 0, 0, "Escape", list_.page + ": nothing to press"};
+    if (items.empty())
+        return {Action::Key, 0, 0, 0, 0, 0, "Escape", list_.page + ": nothing to press"};
     double total = 0;
     for (double w : weights)
         total += w;
@@ -671,14 +690,13 @@ void Walker::Perform(const Action& a) {
     Note(a);
     switch (a.kind) {
     case Action::Press:
-        session_->Xdotool(Screen(a.x, a.y) + " mousedown 1 sleep " +
-                          std::to_string(a.ms / 1000.0) + " mouseup 1");
+        session_->Xdotool(Screen(a.x, a.y) + " mousedown 1 sleep " + std::to_string(a.ms / 1000.0) +
+                          " mouseup 1");
         break;
     case Action::Drag: {
         std::string line = Screen(a.x, a.y) + " mousedown 1";
         for (int step = 1; step <= 4; ++step)
-            line += " seen" +
-                    Screen(a.x + (a.x2 - a.x) * step / 4, a.y + (a.y2 - a.y) * step / 4);
+            line += " seen" + Screen(a.x + (a.x2 - a.x) * step / 4, a.y + (a.y2 - a.y) * step / 4);
         session_->Xdotool(line + " seen mouseup 1");
         break;
     }
@@ -721,8 +739,8 @@ bool Walker::GoToMain(int presses, const std::string& why) {
 }
 
 void Walker::Restart() {
-    restartedByFault_ = !faults_.empty() && !program_->Running() &&
-                        (program_->Status() != 0 || !logEnded_);
+    restartedByFault_ =
+        !faults_.empty() && !program_->Running() && (program_->Status() != 0 || !logEnded_);
     ++restarts_;
     lastRestart_ = actions_;
     ++actions_;
@@ -761,8 +779,8 @@ bool Walker::ExitProgram() {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (program_->Running()) {
-        Report({"exit", "Exit and Confirm did not end zinth within " +
-                            Seconds(30 * config_.slow) + " s"});
+        Report({"exit",
+                "Exit and Confirm did not end zinth within " + Seconds(30 * config_.slow) + " s"});
         program_->Kill();
         return false;
     }

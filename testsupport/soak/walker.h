@@ -27,17 +27,17 @@ namespace soak {
 
 struct Config {
     unsigned long long seed = 1;
-    double minutes = 10;   // the whole soak, set-up and the last exit included
-    long actions = 0;      // at most this many actions (0: no limit)
-    std::string replay;    // a record to play back instead of choosing
+    double minutes = 10; // the whole soak, set-up and the last exit included
+    long actions = 0;    // at most this many actions (0: no limit)
+    std::string replay;  // a record to play back instead of choosing
     std::string size = "1280x1024";
-    std::string dir;       // the soak's directory (a fresh one when empty)
-    std::string faults;    // where the records of faults are kept (the soak's directory if empty)
-    std::string binDir;    // where zinth and fsvol are
+    std::string dir;        // the soak's directory (a fresh one when empty)
+    std::string faults;     // where the records of faults are kept (the soak's directory if empty)
+    std::string binDir;     // where zinth and fsvol are
     bool keepGoing = false; // note a fault and go on (restarting after a crash)
     bool keep = false;      // keep the soak's directory at the end
     bool sandbox = true;
-    bool verbose = false; // each action as it goes, with the time the program took over it
+    bool verbose = false;    // each action as it goes, with the time the program took over it
     double slow = 1;         // every wait longer by this factor (a sanitizer build)
     double hangSeconds = 30; // no log line, no redraw and no change on the screen for this long
 };
@@ -114,10 +114,10 @@ private:
     std::vector<Fault> faults_;
     std::set<std::string> faultKeys_;
     bool pendingConfirm_ = false;
-    bool escapeHeld_ = false; // Escape was held for a program that did not read the pen
-    std::string lastLines_;   // the log's last few lines
+    bool escapeHeld_ = false;       // Escape was held for a program that did not read the pen
+    std::string lastLines_;         // the log's last few lines
     bool restartedByFault_ = false; // the last restart followed a crash, not Exit and Confirm
-    int typed_ = 0; // keys and names typed since the last press
+    int typed_ = 0;                 // keys and names typed since the last press
     long lastReads_ = -1;
     Clock::time_point readsAt_ = Clock::now();
 };
