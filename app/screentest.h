@@ -82,21 +82,7 @@ inline int ProgramPid(const fs::path& home) {
 // thread is asleep in the main loop's rest between two polls (the nanosleep under usleep); false
 // when the program is gone.
 inline bool LookAtProgram(int pid, uint64_t* ns, bool* resting) {
-    *ns = 0;
-    *resting = false;
-    const std::string proc = "/proc/" + std::to_string(pid);
-    std::error_code ec;
-    fs::directory_iterator tasks(proc + "/task", ec);
-    if (ec) return false;
-    for (const auto& t : tasks) {
-        std::ifstream sched(t.path() / "schedstat");
-        uint64_t run = 0;
-        if (sched >> run) *ns += run;
-    }
-    std::ifstream call(proc + "/syscall");
-    std::string number;
-    if (call >> number) *resting = number == "35" || number == "230"; // nanosleep, clock_nanosleep
-    return true;
+    return testsupport::LookAtProcess(pid, ns, resting);
 }
 
 // Waits until the program of this home is idle: back in its main loop with nothing to do, which

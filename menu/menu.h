@@ -393,6 +393,9 @@ void MenuWalk(int page, bool withHidden, MenuVisit visit, void* context);
 void MenuCheck();
 int MenuCheckOption();
 int MenuPick();
+// Whether the pick walk calls the item's pick function (the lit flag recomputed where the type
+// has one); error 354 for a type outside the list.
+bool MenuItemPickable(MenuItemRecord* item);
 void MenuPickRect();
 void MenuPickRectRestrict();
 int MenuCheckCommon(int option);

@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "base/message.h"
 #include "display/graphics.h"
+#include "display/kqgl.h"
 #include "menu/keyboard.h"
 #include "menu/menu.h"
 #include "menu/menudrawgl.h"
@@ -75,31 +76,6 @@ const char* TypeName(uint32_t type) {
     }
 }
 
-// Whether the pick walk calls the item's pick function: the rule of the pick itself.
-bool Pickable(MenuItemRecord* item) {
-    const MenuFunctionRecord* f = item->function;
-    switch (f->type) {
-    case MENU_TYPE_CHANGE_MENU:
-    case MENU_TYPE_BUTTON:
-    case MENU_TYPE_DISPLAY:
-    case MENU_TYPE_TEXT:
-    case MENU_TYPE_COLOR:
-        return f->pick != nullptr;
-    case MENU_TYPE_BITS:
-        MenuComputeLit(item);
-        return f->pick && (item->lit || !(f->flags & MENU_FN_LIT_ONLY));
-    case MENU_TYPE_BOOLEAN:
-    case MENU_TYPE_INT:
-    case MENU_TYPE_TIMECODE:
-    case MENU_TYPE_FLOAT:
-        MenuComputeLit(item);
-        return f->pick && !(!item->lit && (f->flags & MENU_FN_LIT_ONLY)) &&
-               !(item->flags & MENU_ITEM_UNTITLED);
-    default:
-        return false;
-    }
-}
-
 struct Area {
     int item;
     float x0, y0, x1, y1;
@@ -108,35 +84,23 @@ struct Area {
 void FeedbackVisit(MenuItemRecord* item, void*) {
     PickItem = item;
     PickFunction = item->function;
-    if (!Pickable(item)) return;
+    if (!item->function->pick || !MenuItemPickable(item)) return;
     glPassThrough(GLfloat(MenuItemIndex(item)));
     item->function->pick();
 }
 
 // The items' pick functions run over the page in feedback mode: the primitives each one draws,
-// in window coordinates, which the screen projection makes program coordinates. False when GL
-// is busy in another mode (a pick in progress).
+// in window coordinates, which the pixel projection makes program coordinates (a quarter pixel
+// and more off: rounded). False when GL is busy in another mode (a pick in progress).
 bool FindAreas(std::vector<GLfloat>* buffer, GLint* values) {
     GLint mode = GL_RENDER;
     glGetIntegerv(GL_RENDER_MODE, &mode);
     if (mode != GL_RENDER) return false;
     MenuFunctionRecord* function = PickFunction;
     MenuItemRecord* picked = PickItem;
-    glPushAttrib(GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, GraphicsMaxX + 1, 0, GraphicsMaxY + 1, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glViewport(0, 0, GraphicsMaxX + 1, GraphicsMaxY + 1);
+    kqPushPixelCoord();
     auto restore = [&] {
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glPopAttrib();
+        kqPopPixelCoord();
         PickFunction = function;
         PickItem = picked;
     };
@@ -196,9 +160,9 @@ std::vector<Area> ReadAreas(const std::vector<GLfloat>& buffer, GLint values) {
 void AppendItem(std::string* out, const Area& a) {
     const MenuItemRecord& item = MenuItems[a.item];
     const MenuFunctionRecord* f = item.function;
-    const int x0 = std::max(0, int(std::floor(a.x0))), y0 = std::max(0, int(std::floor(a.y0)));
-    const int x1 = std::min(GraphicsMaxX + 1, int(std::ceil(a.x1)));
-    const int y1 = std::min(GraphicsMaxY + 1, int(std::ceil(a.y1)));
+    const int x0 = std::max(0, int(std::lround(a.x0))), y0 = std::max(0, int(std::lround(a.y0)));
+    const int x1 = std::min(GraphicsMaxX + 1, int(std::lround(a.x1)));
+    const int y1 = std::min(GraphicsMaxY + 1, int(std::lround(a.y1)));
     if (x1 <= x0 || y1 <= y0) return;
     const bool shown = (f->flags & MENU_FN_TITLE) || f->draw;
     char line[160];

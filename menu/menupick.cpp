@@ -38,35 +38,7 @@ void PickItemVisit(MenuItemRecord* item, void* context) {
     PickFunction = item->function;
     const MenuFunctionRecord* f = item->function;
     if (GraphicsInitFlag) glLoadName(GLuint(MenuItemIndex(item)));
-    auto pick = [&] {
-        if (f->pick && GraphicsInitFlag) f->pick();
-    };
-    bool litOnlyOff;
-    switch (f->type) {
-    case MENU_TYPE_CHANGE_MENU:
-    case MENU_TYPE_BUTTON:
-    case MENU_TYPE_DISPLAY:
-    case MENU_TYPE_TEXT:
-    case MENU_TYPE_COLOR:
-        pick();
-        break;
-    case MENU_TYPE_VIDEO:
-        break;
-    case MENU_TYPE_BITS:
-        MenuComputeLit(item);
-        if (item->lit || !(f->flags & MENU_FN_LIT_ONLY)) pick();
-        break;
-    case MENU_TYPE_BOOLEAN:
-    case MENU_TYPE_INT:
-    case MENU_TYPE_TIMECODE:
-    case MENU_TYPE_FLOAT:
-        MenuComputeLit(item);
-        litOnlyOff = !item->lit && (f->flags & MENU_FN_LIT_ONLY);
-        if (!litOnlyOff && !(item->flags & MENU_ITEM_UNTITLED)) pick();
-        break;
-    default:
-        Error(354);
-    }
+    if (MenuItemPickable(item) && f->pick && GraphicsInitFlag) f->pick();
 }
 
 // One selection pass; -1 from glRenderMode means the buffer was too small.
@@ -371,6 +343,32 @@ int Dispatch(int option, bool modal, int index, Came came) {
 }
 
 } // namespace
+
+bool MenuItemPickable(MenuItemRecord* item) {
+    const MenuFunctionRecord* f = item->function;
+    switch (f->type) {
+    case MENU_TYPE_CHANGE_MENU:
+    case MENU_TYPE_BUTTON:
+    case MENU_TYPE_DISPLAY:
+    case MENU_TYPE_TEXT:
+    case MENU_TYPE_COLOR:
+        return true;
+    case MENU_TYPE_VIDEO:
+        return false;
+    case MENU_TYPE_BITS:
+        MenuComputeLit(item);
+        return item->lit || !(f->flags & MENU_FN_LIT_ONLY);
+    case MENU_TYPE_BOOLEAN:
+    case MENU_TYPE_INT:
+    case MENU_TYPE_TIMECODE:
+    case MENU_TYPE_FLOAT:
+        MenuComputeLit(item);
+        return !(!item->lit && (f->flags & MENU_FN_LIT_ONLY)) &&
+               !(item->flags & MENU_ITEM_UNTITLED);
+    default:
+        Error(354);
+    }
+}
 
 int MenuPick() {
     if (!GraphicsInitFlag || !MenuList || !MenuItems) return -1;

@@ -171,4 +171,22 @@ int RunProgram(const std::vector<std::string>& argv, std::string* out) {
     return -1;
 }
 
+bool LookAtProcess(int pid, uint64_t* ns, bool* resting) {
+    *ns = 0;
+    *resting = false;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::error_code ec;
+    std::filesystem::directory_iterator tasks(proc + "/task", ec);
+    if (ec) return false;
+    for (const auto& t : tasks) {
+        std::ifstream sched(t.path() / "schedstat");
+        uint64_t run = 0;
+        if (sched >> run) *ns += run;
+    }
+    std::ifstream call(proc + "/syscall");
+    std::string number;
+    if (call >> number) *resting = number == "35" || number == "230"; // nanosleep, clock_nanosleep
+    return true;
+}
+
 } // namespace testsupport

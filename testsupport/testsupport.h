@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -46,6 +47,11 @@ void WriteFile(const std::filesystem::path& p, const std::string& bytes);
 // Runs a program with an argument vector (no shell), returns its exit status (or 128+signal);
 // its standard output and error are captured into *out when given.
 int RunProgram(const std::vector<std::string>& argv, std::string* out = nullptr);
+
+// One look at a running process: the processor time of all its threads so far (ns), and whether
+// its main thread sleeps in nanosleep or clock_nanosleep (a program's rest between two polls of
+// its main loop); false when it is gone.
+bool LookAtProcess(int pid, uint64_t* ns, bool* resting);
 
 // A file-size limit for this process while the object lives, standing in for a full disk: a
 // write past it fails with EFBIG instead of raising SIGXFSZ. The old limit and handler come back

@@ -1,6 +1,8 @@
 // The zinth a soak walks; see program.h.
 #include "testsupport/soak/program.h"
 
+#include "testsupport/testsupport.h"
+
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -203,50 +205,7 @@ void Program::Kill() {
 bool Program::Look(bool* resting, uint64_t* ns) const {
     *resting = false;
     *ns = 0;
-    if (pid_ < 0) return false;
-    const std::string proc = "/proc/" + std::to_string(pid_);
-    std::error_code ec;
-    std::filesystem::directory_iterator tasks(proc + "/task", ec);
-    if (ec) return false;
-    for (const auto& t : tasks) {
-        std::ifstream sched(t.path() / "schedstat");
-        uint64_t run = 0;
-        if (sched >> run) *ns += run;
-    }
-    std::ifstream call(proc + "/syscall");
-    std::string number;
-    // nanosleep or clock_nanosleep: the main loop's rest between two polls.
-    if (call >> number) *resting = number == "35" || number == "230";
-    return true;
-}
-
-bool Program::WaitIdle(double seconds) const {
-    using clock = std::chrono::steady_clock;
-    const auto until = clock::now() + std::chrono::duration<double>(seconds);
-    struct Sample {
-        clock::time_point at;
-        uint64_t ns;
-        bool resting;
-    };
-    std::vector<Sample> looks;
-    for (;;) {
-        Sample s{clock::now(), 0, false};
-        if (!Look(&s.resting, &s.ns)) return true; // gone: nothing more to wait for
-        looks.push_back(s);
-        if (looks.size() > 16) looks.erase(looks.begin());
-        if (looks.size() == 16) {
-            const double span =
-                std::chrono::duration<double>(looks.back().at - looks.front().at).count();
-            int resting = 0;
-            for (const Sample& k : looks)
-                resting += k.resting;
-            if (span >= 0.06 && resting >= 8 &&
-                double(looks.back().ns - looks.front().ns) < 0.5e9 * span)
-                return true;
-        }
-        if (clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(4));
-    }
+    return pid_ >= 0 && testsupport::LookAtProcess(pid_, ns, resting);
 }
 
 } // namespace soak

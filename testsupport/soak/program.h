@@ -40,10 +40,6 @@ public:
     // Whether the main thread sleeps in the rest between two polls (nanosleep), and the processor
     // time of all its threads so far; false when it is gone.
     bool Look(bool* resting, uint64_t* ns) const;
-    // Waits until the program is idle: for at least 60 ms its main thread was found resting in
-    // most looks and all its threads together used under half a processor. False when still
-    // busy after the time given.
-    bool WaitIdle(double seconds) const;
 
 private:
     Setup setup_;

@@ -348,13 +348,18 @@ void Walker::Observe(double seconds) {
             uint64_t ns = 0;
             if (program_->Look(&resting, &ns) && resting) {
                 escapeHeld_ = true;
+                SaveStacks(dir_ + "/stacks");
                 Perform({Action::Key, 0, 0, 0, 0, 600, "Escape",
                          "the pen is not read: Escape held, as a fatal error asks"});
                 program_->Wait(5 * config_.slow);
                 continue;
             }
         }
-        if (since(readsAt_) < 1) escapeHeld_ = false;
+        if (since(readsAt_) < 1 && escapeHeld_) {
+            escapeHeld_ = false;
+            std::error_code ec;
+            fs::remove(dir_ + "/stacks", ec); // it was not waiting for Escape after all
+        }
         // At rest: for 60 ms and more its main thread slept between two polls in most looks, and
         // all its threads together used under half a processor.
         Sample now{Clock::now(), false, 0};
@@ -443,10 +448,12 @@ bool Walker::Ended() {
     const int status = program_->Status();
     if (auto f = SanitizerReport(err)) Report(*f);
     if (status != 0 || !logEnded_) {
-        Report({escapeHeld_ ? "fatal-error" : "crash",
+        // A fatal signal's report, or a fatal error's, waits for Escape before the end.
+        const bool signal = err.find("abnormal termination") != std::string::npos;
+        Report({escapeHeld_ && !signal ? "fatal-error" : "crash",
                 "zinth ended with status " + std::to_string(status) +
                     (logEnded_ ? "" : " without LOG END") + " on page " + list_.page +
-                    (escapeHeld_ ? " after a fatal error (Escape held)" : "") +
+                    (escapeHeld_ ? " (its report waited for Escape held)" : "") +
                     "; the log ends:\n" + lastLines_ + "its standard error ends:\n" +
                     err.substr(err.size() > 3000 ? err.size() - 3000 : 0)});
         if (!config_.keepGoing) return true;
@@ -474,14 +481,9 @@ void Walker::Report(const Fault& f) {
     fs::copy_file(dir_ + "/err." + std::to_string(runs_), base + ".err",
                   fs::copy_options::overwrite_existing, ec);
     // A program that hangs or does not end is looked into before it is stopped: where each of
-    // its threads is.
-    if (program_ && program_->Running() && fs::exists("/usr/bin/gdb")) {
-        std::string stacks;
-        testsupport::RunProgram({"/usr/bin/gdb", "-p", std::to_string(program_->Pid()), "-batch",
-                                 "-ex", "thread apply all bt 25"},
-                                &stacks);
-        testsupport::WriteFile(base + ".stacks", stacks);
-    }
+    // its threads is (for a crash, where its report waited for Escape).
+    if (program_ && program_->Running()) SaveStacks(dir_ + "/stacks");
+    if (fs::exists(dir_ + "/stacks")) fs::rename(dir_ + "/stacks", base + ".stacks", ec);
     std::printf("\nsoak: FAULT (%s) at action %ld, seed %llu: %s\n  the last actions:\n",
                 f.kind.c_str(), actions_, config_.seed, f.detail.c_str());
     for (size_t i = record_.size() > 20 ? record_.size() - 20 : 0; i < record_.size(); ++i)
@@ -491,16 +493,23 @@ void Walker::Report(const Fault& f) {
     std::fflush(stdout);
 }
 
+void Walker::SaveStacks(const std::string& file) {
+    if (!fs::exists("/usr/bin/gdb") || !program_ || !program_->Running()) return;
+    std::string stacks;
+    testsupport::RunProgram({"/usr/bin/gdb", "-p", std::to_string(program_->Pid()), "-batch",
+                             "-ex", "thread apply all bt 25"},
+                            &stacks);
+    testsupport::WriteFile(file, stacks);
+}
+
+// Waits for a line of the log that holds the text, written since the walk last read the log.
 bool Walker::WaitFor(const std::string& text, double seconds) {
     const auto until = Clock::now() + std::chrono::duration<double>(seconds);
-    const long from = log_ ? log_->Size() : 0;
-    LogReader reader(home_ + "/.log");
-    // Only what is written from now on (and what came since the last read) counts.
-    while (reader.Size() < from)
-        if (reader.NewLines().empty()) break;
+    size_t from = log_ ? size_t(log_->Size()) : 0;
     for (;;) {
-        for (const std::string& line : reader.NewLines())
-            if (line.find(text) != std::string::npos) return true;
+        const std::string log = testsupport::ReadFile(home_ + "/.log");
+        if (log.size() < from) from = 0; // a log started afresh
+        if (log.find(text, from) != std::string::npos) return true;
         ReadList();
         if (!program_->Running() || Clock::now() >= until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -566,7 +575,6 @@ Action Walker::Choose() {
     const DrawnItem* confirm = list_.Find("Confirm");
     if (pendingConfirm_ && list_.confirm && confirm) {
         pendingConfirm_ = false;
-        clipsBeforeExit_ = list_.clips;
         CheckFrames("before the exit");
         Action a = PressOn(*confirm);
         a.note += " (to leave)";
@@ -739,13 +747,16 @@ bool Walker::GoToMain(int presses, const std::string& why) {
 }
 
 void Walker::Restart() {
-    restartedByFault_ =
-        !faults_.empty() && !program_->Running() && (program_->Status() != 0 || !logEnded_);
+    const bool clean = !program_->Running() && program_->Status() == 0 && logEnded_;
+    restartedByFault_ = !faults_.empty() && !clean;
+    // What the desktop held when the program left it cleanly comes back with the restart (the
+    // list is the last the program wrote); after a crash, what it had not saved may be gone.
+    checkKept_ = clean;
+    if (clean) clipsBeforeExit_ = list_.clips;
     ++restarts_;
     lastRestart_ = actions_;
     ++actions_;
     Note({Action::Restart, 0, 0, 0, 0, 0, "", ""});
-    checkKept_ = !clipsBeforeExit_.empty();
     if (program_) program_->Kill(); // nothing when it has ended
     if (!StartProgram()) std::printf("soak: the restart failed\n");
 }
@@ -756,7 +767,6 @@ bool Walker::ExitProgram() {
     ReadList();
     if (!PressItem("Exit", "", "the end: Exit")) return false;
     if (!WaitForList([](const DrawnList& l) { return l.confirm; }, 10 * config_.slow)) return false;
-    clipsBeforeExit_ = list_.clips;
     CheckFrames("before the last exit");
     const DrawnItem* confirm = list_.Find("Confirm");
     if (!confirm) return false;

@@ -80,6 +80,7 @@ private:
     bool GoToMain(int presses, const std::string& why);
     void Restart();
     bool ExitProgram();
+    void SaveStacks(const std::string& file); // where the program's threads are, by gdb
 
     std::string Screen(int x, int y) const; // xdotool's mousemove words for a program position
     double Elapsed() const;
