@@ -496,8 +496,8 @@ void Walker::Report(const Fault& f) {
 void Walker::SaveStacks(const std::string& file) {
     if (!fs::exists("/usr/bin/gdb") || !program_ || !program_->Running()) return;
     std::string stacks;
-    testsupport::RunProgram({"/usr/bin/gdb", "-p", std::to_string(program_->Pid()), "-batch",
-                             "-ex", "thread apply all bt 25"},
+    testsupport::RunProgram({"/usr/bin/gdb", "-p", std::to_string(program_->Pid()), "-batch", "-ex",
+                             "thread apply all bt 25"},
                             &stacks);
     testsupport::WriteFile(file, stacks);
 }
