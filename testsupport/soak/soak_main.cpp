@@ -1,8 +1,10 @@
 // zinth-soak: the random-press soak of the whole program (see walker.h), as scripts/soak and the
 // suite run it.
 //   zinth-soak [--seed N] [--minutes M | --seconds S] [--actions N] [--replay FILE]
-//              [--size WxH] [--dir DIR] [--faults DIR] [--keep-going] [--keep] [--slow F]
-//              [--hang-seconds S] [--no-sandbox]
+//              [--size WxH] [--dir DIR] [--faults DIR] [--record FILE] [--keep-going] [--keep]
+//              [--slow F] [--hang-seconds S] [--verbose] [--no-sandbox]
+// --dir is kept at the end; without it the soak's directory is removed unless a fault was found
+// or --keep is given.
 #include "testsupport/soak/walker.h"
 
 #include <cstdio>
@@ -15,8 +17,8 @@ namespace {
 int Usage() {
     std::fputs("usage: zinth-soak [--seed N] [--minutes M | --seconds S] [--actions N]\n"
                "                  [--replay FILE] [--size WxH] [--dir DIR] [--faults DIR]\n"
-               "                  [--keep-going] [--keep] [--slow F] [--hang-seconds S]\n"
-               "                  [--no-sandbox]\n",
+               "                  [--record FILE] [--keep-going] [--keep] [--slow F]\n"
+               "                  [--hang-seconds S] [--verbose] [--no-sandbox]\n",
                stderr);
     return 2;
 }
@@ -55,6 +57,8 @@ int main(int argc, char** argv) {
             c.size = v;
         } else if (a == "--dir") {
             c.dir = v;
+        } else if (a == "--record") {
+            c.record = v;
         } else if (a == "--faults") {
             c.faults = v;
         } else if (a == "--slow") {

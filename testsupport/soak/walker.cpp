@@ -83,6 +83,7 @@ Walker::Walker(Config config) : config_(std::move(config)), random_(config_.seed
 }
 
 Walker::~Walker() {
+    if (recordFile_) std::fclose(recordFile_);
     if (program_) program_->Kill();
     session_.reset();
     if (!xvfbState_.empty())
@@ -114,6 +115,7 @@ bool Walker::MakeHome() {
         fs::create_directories(dir_);
     }
     if (config_.faults.empty()) config_.faults = dir_;
+    if (config_.record.empty()) config_.record = dir_ + "/record.soak";
     fs::create_directories(config_.faults);
     home_ = dir_ + "/home";
     drawnFile_ = dir_ + "/drawn";
@@ -690,6 +692,15 @@ void Walker::Note(const Action& a) {
     char number[16];
     std::snprintf(number, sizeof number, "%6ld ", actions_);
     record_.push_back(number + FormatAction(a));
+    // The record grows as the walk goes: a soak stopped from outside can be played back too.
+    if (!recordFile_) {
+        recordFile_ = std::fopen(config_.record.c_str(), "w");
+        if (recordFile_) std::fputs(FormatHeader(header_).c_str(), recordFile_);
+    }
+    if (recordFile_) {
+        std::fprintf(recordFile_, "%s\n", record_.back().c_str());
+        std::fflush(recordFile_);
+    }
 }
 
 void Walker::Perform(const Action& a) {
@@ -900,6 +911,11 @@ int Walker::Run() {
     std::string pages;
     for (const std::string& p : pages_)
         pages += (pages.empty() ? "" : ", ") + p;
+    std::printf("soak: the walk's record: %s%s\n", config_.record.c_str(),
+                faults_.empty() && !config_.keep && config_.dir.empty() &&
+                        config_.record.rfind(dir_, 0) == 0
+                    ? " (removed with the soak's directory: --record FILE keeps it)"
+                    : "");
     std::printf("soak: seed %llu: %ld actions in %s s, %zu pages visited (%s), %d restarts, %zu "
                 "fault(s)\n",
                 config_.seed, actions_, Seconds(Elapsed()).c_str(), pages_.size(), pages.c_str(),

@@ -12,6 +12,7 @@
 #include "testsupport/soak/record.h"
 
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <memory>
@@ -33,6 +34,7 @@ struct Config {
     std::string size = "1280x1024";
     std::string dir;        // the soak's directory (a fresh one when empty)
     std::string faults;     // where the records of faults are kept (the soak's directory if empty)
+    std::string record;     // the walk's record as it goes (record.soak in the soak's directory)
     std::string binDir;     // where zinth and fsvol are
     bool keepGoing = false; // note a fault and go on (restarting after a crash)
     bool keep = false;      // keep the soak's directory at the end
@@ -115,6 +117,7 @@ private:
     std::vector<Fault> faults_;
     std::set<std::string> faultKeys_;
     bool pendingConfirm_ = false;
+    FILE* recordFile_ = nullptr;
     bool escapeHeld_ = false;       // Escape was held for a program that did not read the pen
     std::string lastLines_;         // the log's last few lines
     bool restartedByFault_ = false; // the last restart followed a crash, not Exit and Confirm
