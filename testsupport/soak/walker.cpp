@@ -448,8 +448,10 @@ bool Walker::Ended() {
     ReadLog();
     const std::string err = testsupport::ReadFile(dir_ + "/err." + std::to_string(runs_));
     const int status = program_->Status();
-    if (auto f = SanitizerReport(err)) Report(*f);
-    if (status != 0 || !logEnded_) {
+    const std::optional<Fault> sanitizer = SanitizerReport(err);
+    if (sanitizer) Report(*sanitizer);
+    // A leak the sanitizer found at a clean end gives the end its status: said once, as a leak.
+    if ((status != 0 && !(sanitizer && logEnded_)) || !logEnded_) {
         // A fatal signal's report, or a fatal error's, waits for Escape before the end.
         const bool signal = err.find("abnormal termination") != std::string::npos;
         Report({escapeHeld_ && !signal ? "fatal-error" : "crash",
@@ -807,8 +809,9 @@ bool Walker::ExitProgram() {
     }
     ReadLog();
     const std::string err = testsupport::ReadFile(dir_ + "/err." + std::to_string(runs_));
-    if (auto f = SanitizerReport(err)) Report(*f);
-    if (program_->Status() != 0)
+    const std::optional<Fault> sanitizer = SanitizerReport(err);
+    if (sanitizer) Report(*sanitizer);
+    if (program_->Status() != 0 && !sanitizer)
         Report({"crash", "zinth ended its last exit with status " +
                              std::to_string(program_->Status()) + "; its standard error ends:\n" +
                              err.substr(err.size() > 3000 ? err.size() - 3000 : 0)});
