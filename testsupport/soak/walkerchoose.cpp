@@ -1,0 +1,284 @@
+// The random-press soak: what it does next, chosen among what the page shows; see walker.h.
+#include "testsupport/soak/walker.h"
+
+#include "testsupport/screensession.h"
+#include "testsupport/soak/walkerparts.h"
+#include "testsupport/testsupport.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace soak {
+namespace {
+
+// Keys pressed now and then on any page. The function keys are left out: F9 and F10 enter the
+// menu editor, which moves the pages' buttons rather than pressing them.
+const char* const kKeys[] = {"Return", "BackSpace", "Escape", "space",  "Tab",    "Left",
+                             "Right",  "Up",        "Down",   "Delete", "Home",   "End",
+                             "plus",   "minus",     "a",      "n",      "y",      "z",
+                             "0",      "1",         "5",      "9",      "ctrl+z", "shift+Tab"};
+
+// The menu file's PushMenu on an item: a press enters another page.
+constexpr unsigned kPushesPage = 0x1;
+
+// Labels of items that leave a page, preferred when the walk has stayed long on one page.
+bool LeavesPage(const DrawnItem& i) {
+    for (const char* l : {"Return", "End", "Exit", "Done", "Cancel", "Back", "Close", "Main"})
+        if (i.label == l) return true;
+    return false;
+}
+
+// What the walk leaves alone: the framestore's set-up re-partitions and initialises the volume
+// (the day's clips go, by design) and the disk test writes over every free frame for minutes.
+// The menu set's Remove takes the shipped menu files from the home, after which the program
+// cannot start again on it.
+bool LeftAlone(const std::string& page, const DrawnItem& i) {
+    return (page == "Main" && (i.label == "Framestore" || i.label == "Disk test")) ||
+           i.function == "MenuRemove";
+}
+
+std::string Key(const std::string& page, const DrawnItem& i) {
+    return page + "\t" + i.function + "\t" + i.label;
+}
+
+} // namespace
+
+// ---- Acting -------------------------------------------------------------------------------------
+
+// A point that a press reaches the item at: its middle, else one of a few others inside it.
+bool Walker::PointOf(const DrawnItem& item, int* x, int* y) {
+    size_t at = 0;
+    while (at < list_.items.size() && list_.items[at].index != item.index)
+        ++at;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        *x = attempt == 0 ? item.x + item.width / 2
+                          : item.x + 1 + random_.Index(std::max(1, item.width - 2));
+        *y = attempt == 0 ? item.y + item.height / 2
+                          : item.y + 1 + random_.Index(std::max(1, item.height - 2));
+        if (list_.Reaches(at, *x, *y)) return true;
+    }
+    return false;
+}
+
+Action Walker::PressOn(const DrawnItem& item) {
+    Action a;
+    a.kind = Action::Press;
+    PointOf(item, &a.x, &a.y);
+    a.ms = random_.Between(80, 200);
+    a.note =
+        list_.page + ": " + item.function + (item.label.empty() ? "" : " \"" + item.label + "\"");
+    return a;
+}
+
+Action Walker::Choose() {
+    std::vector<const DrawnItem*> items;
+    std::vector<double> weights;
+    const bool stuck = samePage_ > 25;
+    for (const DrawnItem& i : list_.items) {
+        int x, y;
+        if (!i.shown || i.width < 4 || i.height < 4 || LeftAlone(list_.page, i) ||
+            !PointOf(i, &x, &y))
+            continue;
+        double w = 1;
+        const std::string key = Key(list_.page, i);
+        if (navigation_.count(key)) w *= stuck ? 12 : 2;
+        if (stuck && LeavesPage(i)) w *= 12;
+        if (!pressed_.count(key)) w *= 2;
+        if (i.flags & kPushesPage) w *= 3;            // another page: the walk goes on to it
+        if (i.function == "Exit" && !stuck) w *= 0.2; // the exits come on their own schedule
+        items.push_back(&i);
+        weights.push_back(w);
+    }
+    const DrawnItem* confirm = list_.Find("Confirm");
+    if (pendingConfirm_ && list_.confirm && confirm) {
+        pendingConfirm_ = false;
+        CheckFrames("before the exit");
+        Action a = PressOn(*confirm);
+        a.note += " (to leave)";
+        return a;
+    }
+    pendingConfirm_ = false;
+    // Now and then the program is left and started again: more likely the longer it has run.
+    const DrawnItem* exitItem = list_.Find("Exit");
+    const long since = actions_ - lastRestart_;
+    if (exitItem && !list_.confirm && random_.Chance(since > 120 ? 0.25 : 0.01)) {
+        pendingConfirm_ = true;
+        Action a = PressOn(*exitItem);
+        a.note += " (to leave, then Confirm)";
+        return a;
+    }
+    if (list_.confirm && confirm && random_.Chance(0.4)) return PressOn(*confirm);
+    // Keys go where the program sends them; a field that stays open whatever is typed gets a
+    // few and then the pen again.
+    const bool typing = typed_ < 4;
+    if (list_.keypad && typing && random_.Chance(0.45)) {
+        ++typed_;
+        Action a{Action::Type, 0, 0, 0, 0, 0, std::to_string(random_.Index(2000)), "keypad digits"};
+        if (random_.Chance(0.5)) a = {Action::Key, 0, 0, 0, 0, 0, "Return", "keypad Enter"};
+        return a;
+    }
+    if (list_.text && typing && random_.Chance(0.5)) {
+        ++typed_;
+        if (random_.Chance(0.4)) return {Action::Key, 0, 0, 0, 0, 0, "Return", "text entry ends"};
+        if (random_.Chance(0.2)) return {Action::Key, 0, 0, 0, 0, 0, "BackSpace", "text entry"};
+        static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789_";
+        std::string name;
+        // Sometimes a name of the walk's own pictures, so that an entry finds a file.
+        if (random_.Chance(0.3)) {
+            const ClipPlan& c = kClips[random_.Index(3)];
+            name = std::string(c.prefix) + "0001";
+        } else {
+            for (int n = random_.Between(1, 8); n > 0; --n)
+                name += letters[random_.Index(int(sizeof letters) - 1)];
+        }
+        return {Action::Type, 0, 0, 0, 0, 0, name, "text entry"};
+    }
+    if ((list_.swipeX || list_.swipeY) && random_.Chance(0.04)) {
+        if (list_.swipeX && (!list_.swipeY || random_.Chance(0.5)))
+            return {Action::Move,
+                    width_ - 1,
+                    random_.Between(100, height_ - 100),
+                    0,
+                    0,
+                    0,
+                    "",
+                    list_.page + ": swipe at the right edge"};
+        return {Action::Move, random_.Between(100, width_ - 100), 1, 0, 0, 0,
+                "",           list_.page + ": swipe at the edge"};
+    }
+    // Picks on the reels the page places (a press on a clip's picture).
+    std::vector<const DrawnPicture*> pictures;
+    for (const DrawnPicture& p : list_.pictures)
+        for (size_t at = 0; at < list_.items.size(); ++at)
+            if (list_.items[at].function == "Reel" && list_.items[at].own == p.reel &&
+                list_.Reaches(at, p.x, p.y))
+                pictures.push_back(&p);
+    if (!pictures.empty() && random_.Chance(0.12)) {
+        const DrawnPicture& p = *pictures[size_t(random_.Index(int(pictures.size())))];
+        const DrawnClip* c = list_.ClipAt(p.reel, p.clip);
+        return {Action::Press,
+                p.x,
+                p.y,
+                0,
+                0,
+                random_.Between(80, 200),
+                "",
+                list_.page + ": reel " + std::to_string(p.reel + 1) + " clip \"" +
+                    (c ? c->name : "?") + "\" frame " + std::to_string(p.frame + 1)};
+    }
+    if (random_.Chance(0.05)) {
+        const char* k = kKeys[random_.Index(int(sizeof kKeys / sizeof kKeys[0]))];
+        return {Action::Key, 0, 0, 0, 0, 0, k, list_.page + ": key"};
+    }
+    if (items.empty())
+        return {Action::Key, 0, 0, 0, 0, 0, "Escape", list_.page + ": nothing to press"};
+    double total = 0;
+    for (double w : weights)
+        total += w;
+    double pick = double(random_.Next() % 1000000) / 1000000.0 * total;
+    size_t chosen = 0;
+    while (chosen + 1 < items.size() && pick >= weights[chosen])
+        pick -= weights[chosen++];
+    const DrawnItem& item = *items[chosen];
+    pressed_.insert(Key(list_.page, item));
+    chosenKey_ = Key(list_.page, item);
+    Action a = PressOn(item);
+    // A drag from the item: a value stepped, a reel scrolled, a viewer panned, a pop-up list's
+    // other label chosen.
+    const bool popup = item.labels > 1 && !item.Cycles();
+    if (random_.Chance(popup ? 0.6 : 0.08)) {
+        a.kind = Action::Drag;
+        if (popup) {
+            a.x2 = a.x;
+            a.y2 = a.y + item.height * random_.Between(-(item.labels - 1), item.labels - 1);
+            a.note += " (pop-up list)";
+        } else {
+            a.x2 = a.x + random_.Between(-300, 300);
+            a.y2 = a.y + random_.Between(-150, 150);
+            a.note += " (drag)";
+        }
+        a.x2 = std::clamp(a.x2, 0, width_ - 1);
+        a.y2 = std::clamp(a.y2, 0, height_ - 1);
+    }
+    return a;
+}
+
+void Walker::Note(const Action& a) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%6ld ", actions_);
+    record_.push_back(number + FormatAction(a));
+    // The record grows as the walk goes: a soak stopped from outside can be played back too.
+    if (!recordFile_) {
+        recordFile_ = std::fopen(config_.record.c_str(), "w");
+        if (recordFile_) std::fputs(FormatHeader(header_).c_str(), recordFile_);
+    }
+    if (recordFile_) {
+        std::fprintf(recordFile_, "%s\n", record_.back().c_str());
+        std::fflush(recordFile_);
+    }
+}
+
+void Walker::Perform(const Action& a) {
+    ++actions_;
+    if (a.kind == Action::Press || a.kind == Action::Drag) typed_ = 0;
+    Note(a);
+    switch (a.kind) {
+    case Action::Press:
+        session_->Xdotool(Screen(a.x, a.y) + " mousedown 1 sleep " + std::to_string(a.ms / 1000.0) +
+                          " mouseup 1");
+        break;
+    case Action::Drag: {
+        std::string line = Screen(a.x, a.y) + " mousedown 1";
+        for (int step = 1; step <= 4; ++step)
+            line += " seen" + Screen(a.x + (a.x2 - a.x) * step / 4, a.y + (a.y2 - a.y) * step / 4);
+        session_->Xdotool(line + " seen mouseup 1");
+        break;
+    }
+    case Action::Key:
+        if (a.ms > 0)
+            session_->Xdotool(" keydown " + a.text + " sleep " + std::to_string(a.ms / 1000.0) +
+                              " keyup " + a.text);
+        else
+            session_->Xdotool(" key --delay 10 " + a.text);
+        break;
+    case Action::Type:
+        session_->Xdotool(" type --delay 15 " + a.text);
+        break;
+    case Action::Move:
+        session_->Xdotool(Screen(a.x, a.y));
+        break;
+    case Action::Restart:
+        break;
+    }
+}
+
+bool Walker::GoToMain(int presses, const std::string& why) {
+    for (int i = 0; i < presses && !Stopped(); ++i) {
+        ReadList();
+        if (list_.page == "Main" && !list_.confirm) return true;
+        if (!program_->Running()) return false;
+        const DrawnItem* leave = nullptr;
+        for (const DrawnItem& item : list_.items)
+            if (item.shown && LeavesPage(item) && item.label != "Exit") leave = &item;
+        if (!leave || (i % 3 == 2 && (list_.text || list_.keypad))) {
+            Perform({Action::Key, 0, 0, 0, 0, 0, i % 2 ? "Escape" : "Return", why});
+        } else {
+            Action a = PressOn(*leave);
+            a.note = why + " (" + a.note + ")";
+            Perform(a);
+        }
+        Observe(5 * config_.slow);
+    }
+    return list_.page == "Main";
+}
+
+} // namespace soak
