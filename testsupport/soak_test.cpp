@@ -182,6 +182,19 @@ TEST(SoakFaults, EveryFrameOfAClipIsHeldAsOftenAsClipsNameIt) {
     EXPECT_EQ(lost->detail, "clip \"a\" of 1 frames on reel 1 is not there after the restart");
 }
 
+TEST(SoakFaults, SanitizerReportsAndLeaksOnlyAfterACleanEnd) {
+    const std::string leak = "LOG END\n==14138==ERROR: LeakSanitizer: detected memory leaks\n"
+                             "Direct leak of 208 byte(s) in 1 object(s) allocated from:\n";
+    const std::optional<Fault> f = SanitizerReport(leak, true);
+    ASSERT_TRUE(f.has_value());
+    EXPECT_EQ(f->kind, "sanitizer");
+    EXPECT_EQ(f->detail.substr(0, 20), "ERROR: LeakSanitizer"); // the same leak in every run
+    EXPECT_FALSE(SanitizerReport(leak, false));                 // after a crash: what it held
+    EXPECT_TRUE(SanitizerReport("==7==ERROR: AddressSanitizer: heap-buffer-overflow", false));
+    EXPECT_TRUE(SanitizerReport("reels.cpp:12:5: runtime error: signed integer overflow", true));
+    EXPECT_FALSE(SanitizerReport("Gamma map 0 size is 256 entries\n", true));
+}
+
 TEST(SoakDrawnList, TheProgramsListIsReadWithTheItemAPressReaches) {
     const std::string text = "zinth drawn items\n"
                              "page\tImage\t20\t1\n"

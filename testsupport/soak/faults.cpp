@@ -297,13 +297,15 @@ std::optional<Fault> CheckClipsKept(const std::vector<DrawnClip>& before,
     return std::nullopt;
 }
 
-std::optional<Fault> SanitizerReport(const std::string& err) {
+std::optional<Fault> SanitizerReport(const std::string& err, bool cleanEnd) {
     for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
                              "WARNING: AddressSanitizer", "runtime error:"}) {
         const size_t at = err.find(mark);
         if (at == std::string::npos) continue;
-        const size_t from = err.rfind('\n', at);
-        return Fault{"sanitizer", err.substr(from == std::string::npos ? 0 : from + 1, 4000)};
+        // A program ended by a crash or a fatal error leaves what it held: not a leak.
+        if (!cleanEnd && std::string(mark) == "ERROR: LeakSanitizer") continue;
+        // The report without its process number, so that the same report is the same fault.
+        return Fault{"sanitizer", err.substr(at, 4000)};
     }
     return std::nullopt;
 }

@@ -102,7 +102,8 @@ std::optional<Fault> CheckHeldFrames(const std::vector<DrawnClip>& clips,
 std::optional<Fault> CheckClipsKept(const std::vector<DrawnClip>& before,
                                     const std::vector<DrawnClip>& after);
 
-// A sanitizer's report in a program's standard error.
-std::optional<Fault> SanitizerReport(const std::string& err);
+// A sanitizer's report in a program's standard error; leaks count only after a clean end (LOG
+// END written), since a crash or a fatal error leaves what the program held.
+std::optional<Fault> SanitizerReport(const std::string& err, bool cleanEnd);
 
 } // namespace soak

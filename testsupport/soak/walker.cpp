@@ -246,7 +246,7 @@ bool Walker::ExitProgram() {
     }
     ReadLog();
     const std::string err = testsupport::ReadFile(dir_ + "/err." + std::to_string(runs_));
-    const std::optional<Fault> sanitizer = SanitizerReport(err);
+    const std::optional<Fault> sanitizer = SanitizerReport(err, logEnded_);
     if (sanitizer) Report(*sanitizer);
     if (program_->Status() != 0 && !sanitizer)
         Report({"crash", "zinth ended its last exit with status " +

@@ -221,7 +221,7 @@ bool Walker::Ended() {
     ReadLog();
     const std::string err = testsupport::ReadFile(dir_ + "/err." + std::to_string(runs_));
     const int status = program_->Status();
-    const std::optional<Fault> sanitizer = SanitizerReport(err);
+    const std::optional<Fault> sanitizer = SanitizerReport(err, logEnded_);
     if (sanitizer) Report(*sanitizer);
     // A leak the sanitizer found at a clean end gives the end its status: said once, as a leak.
     if ((status != 0 && !(sanitizer && logEnded_)) || !logEnded_) {
