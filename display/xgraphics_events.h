@@ -31,6 +31,11 @@ void XGraphicsInitKeyTable();
 unsigned long XGraphicsKeyTableEntry(int device);
 
 void XG_QueueCheck();
+// One typed key to the first of these that is there, and to it alone: a running text entry
+// (characters only), the numeric keypad, or the current page (its character handler, then its
+// key handler). character is -1 for a key that types none. A key whose handling changed the
+// handlers in force (an entry ended, a page left) is spent: it never reaches the page behind.
+void XGraphicsDeliverKey(int character, int device);
 int qtest();
 void qreset();
 int getbutton(int device);
