@@ -262,10 +262,6 @@ int XGraphicsKeysDown(const char keys[32]) {
 }
 
 void XGraphicsDeliverKey(int character, int device) {
-    if (character >= 0 && displayHooks.textEntryRunning && displayHooks.textEntryRunning()) {
-        if (displayHooks.keyboardInput) displayHooks.keyboardInput(character);
-        return;
-    }
     if (character >= 0 && NumericInputFunction) {
         NumericInputFunction(character);
         return;
@@ -274,8 +270,12 @@ void XGraphicsDeliverKey(int character, int device) {
         NumericEventFunction(device);
         return;
     }
-    // The page's handler as it was when the key came: the character may end an entry or leave
-    // the page, and what then comes back into force is the page behind's.
+    if (character >= 0 && displayHooks.textEntryRunning && displayHooks.textEntryRunning()) {
+        if (displayHooks.keyboardInput) displayHooks.keyboardInput(character);
+        return;
+    }
+    // The page's handler as it was when the key came: the character may leave the page, and
+    // what then comes back into force is the page behind's.
     void (*const page)(int) = KeyboardEventFunction;
     if (character >= 0 && displayHooks.keyboardInput) displayHooks.keyboardInput(character);
     if (page && KeyboardEventFunction == page) page(device);

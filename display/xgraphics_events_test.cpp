@@ -29,8 +29,9 @@ TEST(KeyTable, DeviceCodesOfKeysyms) {
     EXPECT_EQ(XGraphicsKeysDown(three), 3);
 }
 
-// Where one typed key goes: to the text entry being typed into, else to the keypad, else to the
-// current page (its character handler, then its key handler), and to that one alone. A key whose
+// Where one typed key goes: to the keypad, else to the text entry being typed into, else to the
+// current page (its character handler, then its key handler), and to that one alone (an entry
+// started ends the keypad, so a keypad still open was opened after the entry). A key whose
 // handling brought another page's handlers back (Return ending an entry and leaving its typing
 // page) is spent: the page behind never sees it.
 std::string Got;
@@ -43,7 +44,7 @@ void BehindKey(int device) {
     Got += "behind " + std::to_string(device) + ";";
 }
 
-TEST(KeyRouting, TextEntryThenKeypadThenTheCurrentPageNeverThePageBehind) {
+TEST(KeyRouting, KeypadOrTextEntryOrTheCurrentPageNeverThePageBehind) {
     displayHooks.textEntryRunning = [] { return EntryRunning; };
     displayHooks.keyboardInput = [](int c) {
         Got += "typed " + std::to_string(c) + ";";
@@ -59,7 +60,7 @@ TEST(KeyRouting, TextEntryThenKeypadThenTheCurrentPageNeverThePageBehind) {
         {"a letter on a page", false, false, false, 'a', 11, "typed 97;page 11;"},
         {"a letter into a name", true, false, false, 'a', 11, "typed 97;"},
         {"a digit into the keypad", false, true, false, '5', 23, "keypad 53;"},
-        {"a name and the keypad", true, true, false, 'a', 11, "typed 97;"},
+        {"a keypad opened over a name", true, true, false, '5', 23, "keypad 53;"},
         {"an arrow with the keypad up", true, true, false, -1, 73, "keypad key 73;"},
         {"an arrow on a page", false, false, false, -1, 73, "page 73;"},
         {"Return ending a name", true, false, true, '\r', 51, "typed 13;"},

@@ -8,7 +8,6 @@
 #include "display/xgraphics.h"
 #include "display/xgraphics_events.h"
 #include "edit/keypadint.h"
-#include "menu/keyboard.h"
 #include "menu/menu.h"
 
 #include <cfloat>
@@ -182,9 +181,6 @@ void NumericInit(void* value, int kind, int32_t* active, void (*check)(int), voi
     NumericTcString[0] = 0;
     NumericTcStringPointer = 0;
     if (keypad && MenuHooks.colorPickerEnd) MenuHooks.colorPickerEnd();
-    // The keypad takes the keys from here on: a name still being typed goes back to what it was,
-    // as it does when another text field is pressed.
-    if (KeyboardEntryRunning()) KeyboardEditAbort();
     NumericType = int16_t(kind);
     NumericStatus = active;
     NumericCheck = check;

@@ -53,6 +53,9 @@ void KeyboardRedraw() {
 }
 
 void KeyboardEditStart(TextFieldRecord* field, int32_t* lit, bool keep) {
+    // The keys go to the name from now on: a keypad still open stores what it was given and
+    // closes, as it does when a button is pressed.
+    if (MenuHooks.numericEnd) MenuHooks.numericEnd();
     KeyboardAddress = field;
     KeyboardChangeFunction = field ? field->handler : nullptr;
     KeyboardMenuStatus = lit;

@@ -79,6 +79,21 @@ TEST_F(KeyboardTest, KeepingTheTextAndEnteringUnchangedStillCallsTheHandler) {
     EXPECT_EQ(Calls, 1);
 }
 
+// A name started while the keypad is open takes the keys from it: the keypad stores what it was
+// given and closes, as it does when a button is pressed.
+TEST_F(KeyboardTest, StartingAnEntryEndsTheKeypad) {
+    static int ended;
+    ended = 0;
+    const MenuHookTable hooks = MenuHooks;
+    MenuHooks.numericEnd = [] { ++ended; };
+    KeyboardEditInit(&field, &lit);
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(KeyboardEntryRunning());
+    KeyboardEditAbort();
+    EXPECT_FALSE(KeyboardEntryRunning());
+    MenuHooks = hooks;
+}
+
 TEST_F(KeyboardTest, UpperCaseOffsetInWysiwygMode) {
     int seen = 0;
     static int* out;
