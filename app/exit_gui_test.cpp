@@ -24,9 +24,18 @@ public:
         *seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - confirmed).count();
     }
-    void Colour() {
+    // An effect page from the Main page, and back: its end button (logged as done), then the
+    // Effects page's Return.
+    void EnterEffect(int x, int y, const char* page) {
         PressLogged(330, 892, "[Effects]");
-        PressLogged(160, 512, "[Colour]");
+        PressLogged(x, y, page);
+    }
+    void LeaveEffect(const char* done) {
+        PressLogged(ExitX, ButtonY, done);
+        PressLogged(ExitX, ButtonY, "[Return]");
+    }
+    void Colour() {
+        EnterEffect(160, 512, "[Colour]");
         PressLogged(80, 922, "[Select]");
         Press(640, 165); // the clip
         Press(640, 265); // the destination, the empty reel below
@@ -35,29 +44,23 @@ public:
         Press(230, 922);
         ASSERT_TRUE(WaitForCount("[Process]", 30)) << Log();
         Settle();
-        PressLogged(ExitX, ButtonY, "ColourEnd");
-        PressLogged(ExitX, ButtonY, "[Return]");
+        LeaveEffect("ColourEnd");
     }
     void Keyer() {
-        PressLogged(330, 892, "[Effects]");
-        PressLogged(160, 412, "[Keyer]");
+        EnterEffect(160, 412, "[Keyer]");
         Settle();
-        PressLogged(ExitX, ButtonY, "[Return]");
-        PressLogged(ExitX, ButtonY, "[Return]");
+        LeaveEffect("[Return]");
     }
     void ClipLibrary() {
         PressLogged(330, 842, "[Clip library]");
         PressLogged(522, 551, "ClipMgtFileDeviceName");
         Settle();
-        Xdotool(" mousemove 640 700 type --delay 4 '/tmp/zinth-exit.arc'");
-        Settle();
-        Xdotool(" key Return");
+        TypeName("/tmp/zinth-exit.arc");
         ASSERT_TRUE(WaitFor(home / ".log", "ClipMgt : archive /tmp/zinth-exit.arc", 10)) << Log();
         PressLogged(ExitX, ButtonY, "ClipMgtExit");
     }
     void Paint() {
-        PressLogged(330, 892, "[Effects]");
-        PressLogged(480, 412, "[Paint]");
+        EnterEffect(480, 412, "[Paint]");
         PressLogged(80, 922, "[Select]");
         Press(640, 165);  // the clip
         Press(1150, 165); // the destination after it
@@ -67,8 +70,7 @@ public:
             stroke += Move(450 + 12 * i, 560 + 4 * i);
         Xdotool(stroke + " mouseup 3" + Move(1240, 700));
         Settle();
-        PressLogged(ExitX, ButtonY, "[End]");
-        PressLogged(ExitX, ButtonY, "[Return]");
+        LeaveEffect("[End]");
     }
     void Play() {
         PressLogged(200, 892, "[Play]");

@@ -11,19 +11,7 @@ namespace {
 
 using namespace screentest;
 
-class KeysOnScreen : public ProgramOnScreen {
-protected:
-    // Rubs out what the field being edited holds, types the text, then the Return key.
-    void TypeAndReturn(const std::string& text) {
-        std::string rubOut = " mousemove 640 700 key --delay 2";
-        for (int i = 0; i < 30; ++i)
-            rubOut += " BackSpace";
-        Xdotool(rubOut);
-        Xdotool(" type --delay 4 '" + text + "'");
-        Settle(); // every character taken before Return
-        Xdotool(" key Return");
-    }
-};
+class KeysOnScreen : public ProgramOnScreen {};
 
 TEST_F(KeysOnScreen, ReturnEndsTheNameAndStaysOnTheClipLibraryPage) {
     ZinthProcess z({"-m"}, env);
@@ -47,8 +35,8 @@ TEST_F(KeysOnScreen, ReturnEndsTheNameAndStaysOnTheClipLibraryPage) {
         SCOPED_TRACE(f.what);
         ASSERT_TRUE(Drawn(f.x - 60, f.y - 10, 120, 20)) << "the field is not drawn";
         PressLogged(f.x, f.y, f.pressed);
-        Settle(); // the entry runs before the keys come
-        TypeAndReturn(f.text);
+        Settle();         // the entry runs before the keys come
+        TypeName(f.text); // rubbed out, typed, then the Return key
         if (f.taken) {
             EXPECT_TRUE(WaitFor(home / ".log", f.taken, 10)) << Log();
         }
@@ -61,7 +49,7 @@ TEST_F(KeysOnScreen, ReturnEndsTheNameAndStaysOnTheClipLibraryPage) {
     // and goes back to the Clip library page, not on to the Main page.
     PressLogged(100, 838, "[Save desktop]");
     Settle();
-    TypeAndReturn("keys");
+    TypeName("keys");
     EXPECT_TRUE(WaitFor(home / ".log", "Desktop keys successfully saved.", 10)) << Log();
     Settle();
     PressLogged(ExitX, ButtonY, "ClipMgtExit"); // the Clip library's Return is there, not Exit
