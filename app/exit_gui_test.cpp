@@ -37,8 +37,8 @@ public:
     void Colour() {
         EnterEffect(160, 512, "[Colour]");
         PressLogged(80, 922, "[Select]");
-        Press(640, 165); // the clip
-        Press(640, 265); // the destination, the empty reel below
+        Press(640, 265);  // the clip
+        Press(1150, 265); // the destination after it
         Settle();
         // Processed into a new clip once (a press repeated while it runs would make another).
         Press(230, 922);
@@ -62,8 +62,8 @@ public:
     void Paint() {
         EnterEffect(480, 412, "[Paint]");
         PressLogged(80, 922, "[Select]");
-        Press(640, 165);  // the clip
-        Press(1150, 165); // the destination after it
+        Press(640, 265);  // the clip
+        Press(1150, 265); // the destination after it
         Settle();
         std::string stroke = Move(450, 560) + " mousedown 3";
         for (int i = 1; i <= 20; ++i)
