@@ -30,16 +30,21 @@ public:
         PressLogged(330, 892, "[Effects]");
         PressLogged(x, y, page);
     }
+    // Select on an effect page: the imported clip, centred on the top reel, and the destination
+    // after it.
+    void SelectTheClip() {
+        PressLogged(80, 922, "[Select]");
+        Press(640, 265);
+        Press(1150, 265);
+        Settle();
+    }
     void LeaveEffect(const char* done) {
         PressLogged(ExitX, ButtonY, done);
         PressLogged(ExitX, ButtonY, "[Return]");
     }
     void Colour() {
         EnterEffect(160, 512, "[Colour]");
-        PressLogged(80, 922, "[Select]");
-        Press(640, 265);  // the clip
-        Press(1150, 265); // the destination after it
-        Settle();
+        SelectTheClip();
         // Processed into a new clip once (a press repeated while it runs would make another).
         Press(230, 922);
         ASSERT_TRUE(WaitForCount("[Process]", 30)) << Log();
@@ -61,10 +66,7 @@ public:
     }
     void Paint() {
         EnterEffect(480, 412, "[Paint]");
-        PressLogged(80, 922, "[Select]");
-        Press(640, 265);  // the clip
-        Press(1150, 265); // the destination after it
-        Settle();
+        SelectTheClip();
         std::string stroke = Move(450, 560) + " mousedown 3";
         for (int i = 1; i <= 20; ++i)
             stroke += Move(450 + 12 * i, 560 + 4 * i);
