@@ -240,6 +240,22 @@ void InitInitalise(int argc, char* argv[]) {
     std::fflush(stdout);
 }
 
+namespace {
+
+// A step of the shutdown past its saves: a raise in it is reported on the console (and in the
+// log while it is open) and the shutdown goes on.
+void RunToTheEnd(InitStep step) {
+    try {
+        InitRun(step);
+    } catch (const ErrorJump& j) {
+        const std::string why = j.number ? ErrorLastText() : "abandoned";
+        Log("Shutdown : %s failed: %s\n", InitStepName(step), why.c_str());
+        std::fprintf(stderr, "SHUTDOWN   : %s failed: %s\n", InitStepName(step), why.c_str());
+    }
+}
+
+} // namespace
+
 void InitUnInitalise() {
     Log("Shutdown\n");
     if (!(InitQuery.altHeld && InitQuery.altHeld())) {
@@ -289,14 +305,17 @@ void InitUnInitalise() {
         if (!InitQuery.confirm || !InitQuery.confirm()) Error(10);
         Log("Shutdown : leaving without %s\n", notSaved.c_str());
     }
+    // From here on the operator has left: a module that raises on its way out is named and the
+    // shutdown goes on to its end. Nothing brings the program back to its main loop with half of
+    // it released (its screen cleared, its log closed, its tasks stopped).
     for (; at < sizeof steps / sizeof steps[0]; ++at) {
         const InitStep s = steps[at];
         if (InitGetHook(s)) Log("Shutdown : %s\n", InitStepName(s));
-        InitRun(s);
+        RunToTheEnd(s);
     }
-    InitRun(INIT_LOG_UNINIT);
-    InitRun(INIT_MP_UNINIT);
-    InitRun(INIT_FRAMES_UNINIT);
+    RunToTheEnd(INIT_LOG_UNINIT);
+    RunToTheEnd(INIT_MP_UNINIT);
+    RunToTheEnd(INIT_FRAMES_UNINIT);
 }
 
 void InitReInitialise() {

@@ -194,7 +194,8 @@ extern void (*InitTrace)(InitStep step, bool ran);
 // program itself on a bad option. Returns when start-up is complete.
 void InitInitalise(int argc, char* argv[]);
 // Shutdown of every module, in its own order; the caller exits afterwards. A refused exit
-// confirmation raises error 10 and stops it.
+// confirmation raises error 10 and stops it; past the saves a module that raises is named on the
+// console and the shutdown goes on to its end.
 void InitUnInitalise();
 // After a partition change: MemoryReInit, GraphicsValuesInit, PlayUnInit, PlayInit (the
 // framework's ReInitialise runs this).

@@ -256,6 +256,28 @@ TEST_F(InitOrder, ASaveThatFailsAtExitIsReportedAndTheOperatorChooses) {
     EXPECT_EQ(Ran, Release);
 }
 
+// Past the saves the operator has left: a module that raises on its way out (an error, an abort,
+// the task layer's own failure after the log is closed) is named on the console and the shutdown
+// goes on to the framestore, so that the program ends rather than going back to its main loop
+// half released.
+TEST_F(InitOrder, AModuleThatRaisesOnItsWayOutDoesNotStopTheShutdown) {
+    InitQuery.altHeld = [] { return 1; };
+    InitSetHook(INIT_PAINT_UNINIT, [] { throw ErrorJump{510}; });
+    InitSetHook(INIT_SPREL_UNINIT, [] { throw ErrorJump{0}; });
+    InitSetHook(INIT_MP_UNINIT, [] { throw ErrorJump{5}; });
+    testing::internal::CaptureStderr();
+    try {
+        InitUnInitalise();
+    } catch (const ErrorJump& j) {
+        ADD_FAILURE() << "error " << j.number << " stopped the shutdown";
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Ran, Release);
+    for (const char* step :
+         {"PaintUnInit failed", "SprelUnInit failed: abandoned", "MpUnInit failed"})
+        EXPECT_NE(said.find(step), std::string::npos) << step << " not said in:\n" << said;
+}
+
 TEST_F(InitOrder, APartitionChangeResizesMemoryAndRestartsPlayback) {
     ReInitialiseSequence = InitReInitialise;
     ReInitialise();

@@ -453,6 +453,7 @@ void ModulesRegister() {
     displayHooks.menuDisplay = MenuDisplay;
     displayHooks.programExit = [] { ProgramExit(); };
     displayHooks.keyboardInput = [](int c) { KeyboardInput(c, 0, 0, 0); };
+    displayHooks.textEntryRunning = KeyboardEntryRunning;
     displayHooks.speed = &Speed;
 
     // The numeric editor: every editable integer, float and timecode item opens it, and the

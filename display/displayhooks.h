@@ -24,6 +24,7 @@ struct DisplayHooks {
 
     void (*menuDisplay)() = nullptr;                // redraw the menus
     void (*keyboardInput)(int character) = nullptr; // keyboard text entry
+    bool (*textEntryRunning)() = nullptr;           // a text entry takes the characters
     void (*programExit)() = nullptr;                // end the program
     bool (*exitBlocked)() = nullptr;                // VTR video idle or soft-edit menu
     void (*videoOutput)(int on) = nullptr;

@@ -261,6 +261,26 @@ int XGraphicsKeysDown(const char keys[32]) {
     return n;
 }
 
+void XGraphicsDeliverKey(int character, int device) {
+    if (character >= 0 && NumericInputFunction) {
+        NumericInputFunction(character);
+        return;
+    }
+    if (character < 0 && NumericEventFunction) {
+        NumericEventFunction(device);
+        return;
+    }
+    if (character >= 0 && displayHooks.textEntryRunning && displayHooks.textEntryRunning()) {
+        if (displayHooks.keyboardInput) displayHooks.keyboardInput(character);
+        return;
+    }
+    // The page's handler as it was when the key came: the character may leave the page, and
+    // what then comes back into force is the page behind's.
+    void (*const page)(int) = KeyboardEventFunction;
+    if (character >= 0 && displayHooks.keyboardInput) displayHooks.keyboardInput(character);
+    if (page && KeyboardEventFunction == page) page(device);
+}
+
 void XG_QueueCheck() {
     Display* d = XGraphicsGetDisplay();
     if (!d) return;
@@ -289,13 +309,8 @@ void XG_QueueCheck() {
             int n = XLookupString(&ev.xkey, text, 20, &sym, nullptr);
             if (n == 1 && text[0] >= 'a' && text[0] <= 'z') sym -= 32;
             if (n == 1) {
-                if (NumericInputFunction) {
-                    NumericInputFunction(static_cast<unsigned char>(text[0]));
-                } else {
-                    if (displayHooks.keyboardInput)
-                        displayHooks.keyboardInput(static_cast<unsigned char>(text[0]));
-                    if (KeyboardEventFunction) KeyboardEventFunction(XGraphicsKeysymToDevice(sym));
-                }
+                XGraphicsDeliverKey(static_cast<unsigned char>(text[0]),
+                                    XGraphicsKeysymToDevice(sym));
                 break;
             }
             char keys[32];
@@ -315,7 +330,7 @@ void XG_QueueCheck() {
                 if (displayHooks.ddrAutoRecordToggle) displayHooks.ddrAutoRecordToggle();
                 redraw = true;
             } else {
-                Deliver(XGraphicsKeysymToDevice(sym));
+                XGraphicsDeliverKey(-1, XGraphicsKeysymToDevice(sym));
             }
             break;
         }

@@ -31,6 +31,12 @@ void XGraphicsInitKeyTable();
 unsigned long XGraphicsKeyTableEntry(int device);
 
 void XG_QueueCheck();
+// One typed key to the first of these that is there, and to it alone: the numeric keypad, a
+// running text entry (characters only), or the current page (its character handler, then its key
+// handler). Of the keypad and a text entry the one opened last is there (starting an entry ends
+// the keypad). character is -1 for a key that types none. A key whose handling changed the
+// handlers in force (an entry ended, a page left) is spent: it never reaches the page behind.
+void XGraphicsDeliverKey(int character, int device);
 int qtest();
 void qreset();
 int getbutton(int device);

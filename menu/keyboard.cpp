@@ -31,6 +31,12 @@ namespace {
 
 std::string KeyboardStringSave; // the text as it was when the entry started
 
+// How many pages were saved on the stack when the entry started (and for a suspended entry):
+// a page entered since is the typing page of this entry, the one Return leaves. An entry typed
+// on a page of its own (the field and its Enter on the page itself) leaves nothing.
+int16_t KeyboardEntryDepth = 0;
+int16_t KeyboardSaveEntryDepth = 0;
+
 void KeyboardCursor(int n) {
     CursorChange(n);
 }
@@ -47,6 +53,9 @@ void KeyboardRedraw() {
 }
 
 void KeyboardEditStart(TextFieldRecord* field, int32_t* lit, bool keep) {
+    // The keys go to the name from now on: a keypad still open stores what it was given and
+    // closes, as it does when a button is pressed.
+    if (MenuHooks.numericEnd) MenuHooks.numericEnd();
     KeyboardAddress = field;
     KeyboardChangeFunction = field ? field->handler : nullptr;
     KeyboardMenuStatus = lit;
@@ -56,6 +65,7 @@ void KeyboardEditStart(TextFieldRecord* field, int32_t* lit, bool keep) {
     if (KeyboardString && !keep) KeyboardString[0] = '\0';
     KeyboardStringSave = KeyboardString ? KeyboardString : "";
     KeyboardPointer = static_cast<int16_t>(KeyboardString ? std::strlen(KeyboardString) : 0);
+    KeyboardEntryDepth = MenuStackPointer;
     KeyboardSet(KeyboardStandardInput, nullptr);
 }
 
@@ -131,12 +141,14 @@ void KeyboardSave() {
     if (KeyboardSaveAddress) return;
     KeyboardSaveAddress = KeyboardAddress;
     KeyboardSaveMenuStatus = KeyboardMenuStatus;
+    KeyboardSaveEntryDepth = KeyboardEntryDepth;
     KeyboardAddress = nullptr;
 }
 
 void KeyboardRestore() {
     if (!KeyboardSaveAddress) return;
     KeyboardEditInitNoClear(KeyboardSaveAddress, KeyboardSaveMenuStatus);
+    KeyboardEntryDepth = KeyboardSaveEntryDepth; // still the page it was typed for
     KeyboardRedraw();
     KeyboardSaveAddress = nullptr;
     KeyboardSaveMenuStatus = nullptr;
@@ -169,8 +181,11 @@ int KeyboardStandardInput(int c, int, int, int) {
             if (LibraryOverwriteConfirmAborted) {
                 LibraryOverwriteConfirmAborted = 0;
             } else {
+                // Return ends the entry as the Enter item does; the page left is the typing page
+                // entered for it, never the page the field itself is on.
+                const bool typingPage = MenuStackPointer > KeyboardEntryDepth;
                 KeyboardClear();
-                PushMenu(-1);
+                if (typingPage) PushMenu(-1);
                 MenuDisplay();
             }
         }
@@ -220,6 +235,10 @@ void KeyboardWysiwygStart() {
 
 void KeyboardAsciiUpperSet() {
     asciiOffset = KeyboardAsciiUpperFlag == 1 ? 129 : 0;
+}
+
+bool KeyboardEntryRunning() {
+    return KeyboardAddress && KeyboardString && KeyboardInputFunction == KeyboardStandardInput;
 }
 
 int KeyboardGetState() {

@@ -50,6 +50,9 @@ void KeyboardEnterInit();
 void KeyboardWysiwygStart();
 void KeyboardAsciiUpperSet();
 int KeyboardGetState();
+// Whether an entry is running and takes the typed characters (a page that installed a character
+// handler of its own since has taken them back).
+bool KeyboardEntryRunning();
 int KeyboardCheckStatus(); // bit 1 Control, bit 2 Shift, bit 4 Alt
 // The text the entry started with (for tests and the browser).
 const char* KeyboardSavedText();

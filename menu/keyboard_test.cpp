@@ -1,8 +1,10 @@
 // Keyboard text entry: capacity, refused characters, BackSpace, Escape and Abort, keeping the
-// text, the WYSIWYG upper-case offset.
+// text, the WYSIWYG upper-case offset, and the page Return leaves.
 #include "menu/keyboard.h"
 
 #include <gtest/gtest.h>
+
+#include "base/library.h"
 
 #include <string>
 
@@ -77,6 +79,21 @@ TEST_F(KeyboardTest, KeepingTheTextAndEnteringUnchangedStillCallsTheHandler) {
     EXPECT_EQ(Calls, 1);
 }
 
+// A name started while the keypad is open takes the keys from it: the keypad stores what it was
+// given and closes, as it does when a button is pressed.
+TEST_F(KeyboardTest, StartingAnEntryEndsTheKeypad) {
+    static int ended;
+    ended = 0;
+    const MenuHookTable hooks = MenuHooks;
+    MenuHooks.numericEnd = [] { ++ended; };
+    KeyboardEditInit(&field, &lit);
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(KeyboardEntryRunning());
+    KeyboardEditAbort();
+    EXPECT_FALSE(KeyboardEntryRunning());
+    MenuHooks = hooks;
+}
+
 TEST_F(KeyboardTest, UpperCaseOffsetInWysiwygMode) {
     int seen = 0;
     static int* out;
@@ -92,6 +109,62 @@ TEST_F(KeyboardTest, UpperCaseOffsetInWysiwygMode) {
     KeyboardAsciiUpperSet();
     KeyboardClear();
     EXPECT_EQ(inAFontMode, 0);
+}
+
+// Return ends the entry as the Enter item does and leaves the typing page entered for the entry,
+// and only that: an entry typed on the page that shows its field (the Clip library's archive name
+// with the page's own Enter) stays on that page, a handler that has gone back itself is not
+// followed by a second step back, and an entry suspended and resumed on its typing page (the
+// browser's filter) still leaves that page.
+TEST_F(KeyboardTest, ReturnLeavesOnlyTheTypingPageEnteredForTheEntry) {
+    constexpr int16_t Page = 5, TypingPage = 6;
+    struct Case {
+        const char* what;
+        bool typingPage;      // a typing page entered once the entry started
+        bool handlerGoesBack; // the handler leaves the typing page itself and says so
+        bool suspended;       // suspended and resumed on the typing page before Return
+        bool enterItem;       // an Enter item is up
+        int16_t pageAfter;
+        const char* handled;
+    } cases[] = {
+        {"field and Enter on the page itself", false, false, false, true, Page, "abc"},
+        {"typing page entered for the entry", true, false, false, true, Page, "abc"},
+        {"handler went back itself", true, true, false, true, Page, "abc"},
+        {"suspended and resumed", true, false, true, true, Page, "abc"},
+        {"no Enter item: Return does nothing", true, false, false, false, TypingPage, ""},
+    };
+    static bool goBack;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int16_t stackBefore = MenuStackPointer, currentBefore = MenuCurrent;
+        Handled.clear();
+        goBack = c.handlerGoesBack;
+        std::snprintf(buffer, sizeof buffer, "abc");
+        TextFieldRecord typed = {buffer, sizeof buffer, 0, [](const char* t) {
+                                     Handled = t;
+                                     if (goBack) {
+                                         PushMenu(-1);
+                                         LibraryOverwriteConfirmAborted = 1;
+                                     }
+                                 }};
+        PushMenu(Page);
+        KeyboardEditInitNoClear(&typed, &lit);
+        if (c.typingPage) PushMenu(TypingPage);
+        if (c.suspended) {
+            KeyboardSave();
+            KeyboardRestore();
+        }
+        MenuItemRecord enter{};
+        KeyboardItem = c.enterItem ? &enter : nullptr;
+        Type("\r");
+        EXPECT_EQ(MenuCurrent, c.pageAfter);
+        EXPECT_EQ(Handled, c.handled);
+        EXPECT_EQ(LibraryOverwriteConfirmAborted, 0);
+        KeyboardClear();
+        while (MenuStackPointer > stackBefore)
+            PushMenu(-1);
+        MenuCurrent = currentBefore;
+    }
 }
 
 } // namespace

@@ -1,0 +1,128 @@
+// Exit ends the program every time: on one home, started again after each exit as an operator's
+// day goes, the program is left by Exit and Confirm after a different page each time (Colour with
+// its clips picked and processed, the Keyer, the Clip library with a name typed, Paint with a
+// stroke, Play playing the clip, a refused exit and its error, Exit pressed while a pick waits) and
+// each time it ends with status 0 within three seconds of the Confirm, its log closed.
+#include "app/screentest.h"
+
+#include <chrono>
+#include <functional>
+
+namespace {
+
+using namespace screentest;
+
+class ExitOnScreen : public ProgramOnScreen {
+public:
+    // From the Main page: Exit, then Confirm; how long the program took to end after the
+    // Confirm was seen, and its status.
+    void ExitTimed(ZinthProcess& z, double* seconds, int* status) {
+        PressLogged(ExitX, ButtonY, "[Exit]");
+        const auto confirmed = std::chrono::steady_clock::now();
+        Press(ConfirmX, ButtonY);
+        *status = z.wait(20);
+        *seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - confirmed).count();
+    }
+    // An effect page from the Main page, and back: its end button (logged as done), then the
+    // Effects page's Return.
+    void EnterEffect(int x, int y, const char* page) {
+        PressLogged(330, 892, "[Effects]");
+        PressLogged(x, y, page);
+    }
+    // Select on an effect page: the imported clip, centred on the top reel, and the destination
+    // after it.
+    void SelectTheClip() {
+        PressLogged(80, 922, "[Select]");
+        Press(640, 265);
+        Press(1150, 265);
+        Settle();
+    }
+    void LeaveEffect(const char* done) {
+        PressLogged(ExitX, ButtonY, done);
+        PressLogged(ExitX, ButtonY, "[Return]");
+    }
+    void Colour() {
+        EnterEffect(160, 512, "[Colour]");
+        SelectTheClip();
+        // Processed into a new clip once (a press repeated while it runs would make another).
+        Press(230, 922);
+        ASSERT_TRUE(WaitForCount("[Process]", 30)) << Log();
+        Settle();
+        LeaveEffect("ColourEnd");
+    }
+    void Keyer() {
+        EnterEffect(160, 412, "[Keyer]");
+        Settle();
+        LeaveEffect("[Return]");
+    }
+    void ClipLibrary() {
+        PressLogged(330, 842, "[Clip library]");
+        PressLogged(522, 551, "ClipMgtFileDeviceName");
+        Settle();
+        TypeName("/tmp/zinth-exit.arc");
+        ASSERT_TRUE(WaitFor(home / ".log", "ClipMgt : archive /tmp/zinth-exit.arc", 10)) << Log();
+        PressLogged(ExitX, ButtonY, "ClipMgtExit");
+    }
+    void Paint() {
+        EnterEffect(480, 412, "[Paint]");
+        SelectTheClip();
+        std::string stroke = Move(450, 560) + " mousedown 3";
+        for (int i = 1; i <= 20; ++i)
+            stroke += Move(450 + 12 * i, 560 + 4 * i);
+        Xdotool(stroke + " mouseup 3" + Move(1240, 700));
+        Settle();
+        LeaveEffect("[End]");
+    }
+    void Play() {
+        PressLogged(200, 892, "[Play]");
+        PressLogged(670, 250, "PlayForwards");
+        PressLogged(430, 250, "PlayStop");
+        PressLogged(ExitX, ButtonY, "EndPlay");
+    }
+    // Exit refused by a press elsewhere: error 10 goes through the error handler, the program
+    // stays; the next Exit is the one timed.
+    void RefusedExit() {
+        PressLogged(ExitX, ButtonY, "[Exit]");
+        PressLogged(600, 500, "Operation cancelled");
+    }
+    // Exit pressed while Lock waits for its clip to be picked.
+    void ExitInsideAPick() { PressLogged(405, 182, "[Lock]"); }
+};
+
+TEST_F(ExitOnScreen, EveryExitEndsTheProgramWithinThreeSeconds) {
+    struct Visit {
+        const char* what;
+        void (ExitOnScreen::*walk)();
+    } visits[] = {
+        {"after Colour", &ExitOnScreen::Colour},
+        {"after the Keyer", &ExitOnScreen::Keyer},
+        {"after the Clip library", &ExitOnScreen::ClipLibrary},
+        {"after Paint", &ExitOnScreen::Paint},
+        {"after Play", &ExitOnScreen::Play},
+        {"after a refused exit", &ExitOnScreen::RefusedExit},
+        {"inside a pick", &ExitOnScreen::ExitInsideAPick},
+    };
+    bool imported = false;
+    for (const Visit& v : visits) {
+        SCOPED_TRACE(v.what);
+        fs::remove(home / ".log"); // each start writes a log of its own
+        ZinthProcess z({"-m"}, env);
+        ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+        if (!imported) {
+            ImportThreePictures();
+            imported = true;
+        }
+        (this->*v.walk)();
+        if (HasFatalFailure()) return;
+        double seconds = 0;
+        int status = -1;
+        ExitTimed(z, &seconds, &status);
+        EXPECT_EQ(status, 0) << z.out() << z.err() << Log();
+        EXPECT_LE(seconds, 3.0) << "the program ended " << seconds << " s after the Confirm";
+        EXPECT_NE(Log().find("LOG END"), std::string::npos) << Log();
+        if (status != 0) return;
+    }
+}
+
+} // namespace
