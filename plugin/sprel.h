@@ -39,6 +39,7 @@ constexpr int MSG_SPREL_PROCESSED = 643; // label, frames, clip, reel
 // Configuration ("Sprel" directory, second directory, extension).
 extern char SprelDirectory[1024];
 extern char SprelDirectory2[1024];
+extern char SprelListDirectory[1024]; // the configured directory: where the slot list is kept
 extern char SprelExtension[20];
 int SprelConfig(const char* line);
 

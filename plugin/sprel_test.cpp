@@ -697,6 +697,40 @@ TEST_F(Plugins, ASlotFilledFromThePageIsListedAtOnce) {
     EXPECT_STREQ(SprelPaths[3], "");
 }
 
+// The slot list stays in the configured plug-in directory wherever the page's browser has gone
+// (it goes to "/" when the configured directory is missing), and a name of nothing fills no slot.
+TEST_F(Plugins, TheSlotListStaysInTheConfiguredDirectoryAndAMissingFileFillsNoSlot) {
+    const fs::path dir = store_->home / "sprel", elsewhere = store_->home / "elsewhere";
+    const std::string configured = SprelDirectory;
+    fs::create_directories(elsewhere);
+    fs::copy_file(Sample("blur"), dir / "blur.so", fs::copy_options::overwrite_existing);
+    fs::copy_file(Sample("invert"), elsewhere / "invert.so", fs::copy_options::overwrite_existing);
+    fs::remove(dir / ".sprels");
+    ASSERT_TRUE(SprelConfig(("Sprel \"" + dir.string() + "\", \"\", \"so\"").c_str()));
+    SprelReadList();
+    SprelSetSlot(2, "blur");
+    // The browser went elsewhere: the file chosen there fills the slot, the list stays at home.
+    std::snprintf(SprelDirectory, sizeof SprelDirectory, "%s", elsewhere.c_str());
+    SprelSetSlot(3, "invert");
+    EXPECT_THROW(SprelSetSlot(4, "nothing"), ErrorJump);
+    EXPECT_FALSE(fs::exists(elsewhere / ".sprels"));
+    std::ifstream back(dir / ".sprels");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(back, l);)
+        lines.push_back(l);
+    ASSERT_EQ(lines.size(), 21u);
+    EXPECT_EQ(lines[2], (dir / "blur.so").string());
+    EXPECT_EQ(lines[3], (elsewhere / "invert.so").string());
+    EXPECT_EQ(lines[4], "");
+    SprelReadList();
+    EXPECT_STREQ(SprelLabels[3], "Invert");
+    EXPECT_STREQ(SprelPaths[4], "");
+    std::snprintf(SprelDirectory, sizeof SprelDirectory, "%s", configured.c_str());
+    SprelListDirectory[0] = 0;
+    fs::remove(dir / ".sprels");
+    SprelReadList();
+}
+
 // The page's channel editor shows the plug-in's channels and owns none of them: each page entry
 // gives the same channels (keys kept) to a new editor, and unloading frees them once, the
 // editor first.

@@ -37,6 +37,10 @@
 
 char SprelDirectory[1024];
 char SprelDirectory2[1024];
+// The configured plug-in directory as the configuration gave it. The page's file browser moves
+// SprelDirectory to wherever the operator goes (to "/" when the directory is missing), but the
+// slot list and the names in it belong to the configured directory.
+char SprelListDirectory[1024];
 char SprelExtension[20];
 char SprelPaths[SPREL_SLOTS][1024];
 char SprelLabels[SPREL_SLOTS][SPREL_LABEL_SIZE];
@@ -80,6 +84,7 @@ bool Loaded = false;
 
 void ConfigLine() {
     std::snprintf(SprelDirectory, sizeof SprelDirectory, "%s", EvalChar[1] ? EvalChar[1] : "");
+    std::snprintf(SprelListDirectory, sizeof SprelListDirectory, "%s", SprelDirectory);
     std::snprintf(SprelDirectory2, sizeof SprelDirectory2, "%s", EvalChar[2] ? EvalChar[2] : "");
     // The extension field keeps 19 characters; a longer one is cut.
     std::snprintf(SprelExtension, sizeof SprelExtension, "%s", EvalChar[3] ? EvalChar[3] : "");
@@ -396,14 +401,23 @@ void SprelMakeLabel(const char* path, char* label) {
     std::snprintf(label, SPREL_LABEL_SIZE, "%s", s.c_str());
 }
 
+const char* SprelListFolder() {
+    return SprelListDirectory[0] ? SprelListDirectory : SprelDirectory;
+}
+
 void SprelListPath(char* path) {
-    LibraryMakePath(SprelDirectory, "", ".sprels", path);
+    LibraryMakePath(SprelListFolder(), "", ".sprels", path);
 }
 
 void SprelSetSlot(int slot, const char* name) {
     if (slot < 0 || slot >= SPREL_SLOTS) return;
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(SprelDirectory, SprelExtension, name, path);
+    // Only a plug-in file that is there fills a slot: a typed name of nothing would be listed,
+    // then fail at the first press.
+    struct stat st;
+    if (stat(path, &st) != 0) Error(660, path, std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) Error(660, path, "not a regular file");
     std::snprintf(SprelPaths[slot], sizeof SprelPaths[slot], "%s", path);
     SprelMakeLabel(path, SprelLabels[slot]);
     // Kept at once, so that a program that never reaches its shutdown keeps the slot too.
@@ -437,7 +451,7 @@ void SprelReadList() {
         if (!line[0] || !printable) continue;
         char full[LIBRARY_PATH_SIZE];
         try {
-            LibraryMakePath(SprelDirectory, SprelExtension, line, full);
+            LibraryMakePath(SprelListFolder(), SprelExtension, line, full);
             if (!CheckFileExists(full)) continue;
         } catch (const ErrorJump&) {
             continue; // a name the library refuses, or a file it cannot look at: slot free
