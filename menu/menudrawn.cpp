@@ -8,6 +8,7 @@
 #include "base/message.h"
 #include "display/graphics.h"
 #include "display/kqgl.h"
+#include "display/xgraphics.h"
 #include "menu/keyboard.h"
 #include "menu/menu.h"
 #include "menu/menudrawgl.h"
