@@ -342,6 +342,33 @@ TEST_F(KeyerOnScreen, DifferenceCompositeOfAPlate) {
     ExitFromMain(z);
 }
 
+// The Keyer page opened from the Effects page before Select or Same has no clips: a view
+// picked on it and a frame typed on the channel page's keypad are refused with a message, and
+// the program goes on (both used to read into buffers no entry had bound).
+TEST_F(KeyerOnScreen, ViewAndFramePressesBeforeSelectAreRefused) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    PressLogged(330, 892, "[Effects]");
+    PressLogged(160, 412, "[Keyer]");
+    Settle();
+    ASSERT_TRUE(Drawn(470, 900, 110, 44)) << "no Front view on the Keyer page";
+    const std::string refused = "KEYER : No clips to process: pick them with Select or Same";
+    Press(525, 922); // Front: refused before its press is logged
+    ASSERT_TRUE(WaitForCount(refused, 10)) << Log();
+    PressLogged(320, 287, "[Channels]");
+    Settle();
+    ASSERT_TRUE(Drawn(470, 165, 110, 44)) << "no Frame item on the channel page";
+    PressLogged(525, 187, "[Frame 1]");
+    Settle(); // the keypad is up
+    ClickEach(
+        {{screentest::KeyX[0], screentest::KeyY[2]}, {screentest::EnterX, screentest::EnterY}});
+    ASSERT_TRUE(WaitForCount(refused, 10, 2)) << Log();
+    PressLogged(1210, 32, "[Controls]");
+    PressLogged(1210, 32, "[Return]");
+    PressLogged(1210, 32, "[Return]");
+    ExitFromMain(z);
+}
+
 // An item by its first title, else its function's name.
 std::string Label(const MenuItemRecord& item) {
     return item.stateCount > 0 && item.labels && item.labels[0] ? item.labels[0]

@@ -109,6 +109,7 @@ void KeyCorrectDone(int frame, const char*) {
 void KeyCallCorrectFront() {
     KeyRecord* r = KeyCurrent;
     if (!r || !r->frontCorr) return;
+    KeyRequireClips();
     r->ccFrontOn = 1;
     KeyValues.correctFront = 1;
     KeyRun.frontCorrection = 1;

@@ -64,6 +64,9 @@ constexpr int32_t ABSENT = -2;
 
 KeyReader Readers[3] = {};
 KeyReturn Done = nullptr;
+// The page's buffers are bound: by a direct entry to the frame pool for good, by an indirect
+// call to the caller's buffers until it ends. Before, the page has nothing to read into.
+bool Bound = false;
 void* ViewerImage = nullptr;
 bool Needs[3] = {};
 
@@ -183,9 +186,14 @@ void BindDirect() {
     KeyBuf.filteredKeyIn = KeyBuf.keyIn;
     KeyBuf.keySource = KeyBuf.keyIn;
     ViewerImage = FrameO;
+    Bound = true;
 }
 
 } // namespace
+
+void KeyRequireClips() {
+    if (!Bound) Error(ERR_KEY_NO_CLIPS, "KEYER");
+}
 
 void KeyInit() {
     if (KeyPageRecord) return;
@@ -255,6 +263,7 @@ void KeyIndirectCall(KeyRecord* record, void* rawFront, void* rawBack, void* key
               nullptr,  frontOut, backOut, display, result,    keyIn,      keyIn};
     KeyBindMatte(matte);
     ViewerImage = viewerImage;
+    Bound = true;
     Readers[0] = front, Readers[1] = back, Readers[2] = keyInReader;
     Done = done;
     CommonTail();
@@ -269,6 +278,10 @@ void KeyEndPage(int state) {
     ReelReDraw = 1;
     if (KeyIndirectMode) {
         KeyIndirectMode = 0;
+        // The buffers were the caller's: the page keeps none of them once it has returned.
+        KeyBuf = {};
+        ViewerImage = nullptr;
+        Bound = false;
         if (KeyReturn done = Done) {
             Done = nullptr;
             done(KeyValues.frame.value);
@@ -291,6 +304,7 @@ void KeyEndPage(int state) {
 
 int KeyReadFront(void* buffer) {
     KeyRecord* r = KeyCurrent;
+    if (!Bound) return 0;
     int changed;
     if (KeyIndirectMode) {
         changed = Readers[0] ? Readers[0](Slipped(r->frontSlip), buffer) : 0;
@@ -305,6 +319,7 @@ int KeyReadFront(void* buffer) {
 
 int KeyReadBack(void* buffer) {
     KeyRecord* r = KeyCurrent;
+    if (!Bound) return 0;
     int changed;
     if (KeyIndirectMode) {
         changed = Readers[1] ? Readers[1](Slipped(r->backSlip), buffer) : 0;
@@ -321,6 +336,7 @@ int KeyReadBack(void* buffer) {
 
 int KeyReadKeyIn() {
     KeyRecord* r = KeyCurrent;
+    if (!Bound) return 0;
     int changed = 0;
     if (KeyIndirectMode) {
         changed = Readers[2] ? Readers[2](Slipped(r->keyInSlip), KeyBuf.keyIn) : 0;
@@ -352,7 +368,7 @@ void KeySelectInputs() {
 }
 
 void KeyReadFrames() {
-    if (!KeyCurrent) return;
+    if (!KeyCurrent || !Bound) return;
     KeyLookedUp[0] = KeyLookedUp[1] = KeyLookedUp[2] = -1;
     KeySelectInputs();
     if (Needs[0]) KeyReadFront(KeyBuf.rawFront);
@@ -373,6 +389,7 @@ void KeySetCurrentFrame(float frame, int force) {
 // ---- Transport -------------------------------------------------------------------------------
 
 void KeyGoToFrame(int frame) {
+    KeyRequireClips();
     KeyValues.frame.value = std::clamp(frame, 1, std::max(KeyValues.frames.value, 1));
     KeySetCurrentFrame(float(KeyValues.frame.value), 0);
     KeyReadFrames();
@@ -484,6 +501,7 @@ void MoveStep(int frame) {
 
 void KeyTimeLineDrag(int left, int width) {
     if (!MenuDevice.penRead) return;
+    KeyRequireClips();
     KeyRun.scrub = 1;
     int last = -1;
     // The pointer is read once before each pass, so the first pass moves to where the pen went
@@ -501,6 +519,7 @@ void KeyTimeLineDrag(int left, int width) {
 
 void KeyPlay(int direction) {
     if (MenuDevice.waitOff) MenuDevice.waitOff();
+    KeyRequireClips();
     const int n = std::max(KeyValues.frames.value, 1);
     if (direction < 0 && KeyValues.frame.value < 2) KeyValues.frame.value = n;
     if (direction > 0 && KeyValues.frame.value >= n) KeyValues.frame.value = 1;
@@ -516,6 +535,7 @@ void KeyPlay(int direction) {
 
 void KeyFrameAction(int phase) {
     if (phase != NUMERIC_OPENED && phase != NUMERIC_DRAG_STEP) {
+        KeyRequireClips();
         KeySetCurrentFrame(float(KeyValues.frame.value), 0);
         KeyReadFrames();
     }
@@ -554,6 +574,7 @@ int KeyTimeLineMarker(int current, int frames, int canvasLeft, int canvasRight) 
 void KeyShowMode(int mode) {
     KeyRecord* r = KeyCurrent;
     if (!r) return;
+    KeyRequireClips();
     r->displayMode = mode;
     KeyValues.showMode = mode;
     if ((mode == KEY_SHOW_KEY && !KeyRun.showingFrontMatte) ||
@@ -617,7 +638,7 @@ void KeyProcess() {
     if (MenuDevice.waitOff) MenuDevice.waitOff();
     if (KeyIndirectMode) return;
     // Nothing to key before Select or Same has given the page its clips and buffers.
-    if (!KeyBuf.result) Error(ERR_KEY_NO_CLIPS, "KEYER");
+    KeyRequireClips();
     const bool result = r->displayMode == KEY_SHOW_RESULT || r->displayMode == KEY_SHOW_COMP;
     KeyRun.processing = 1;
     ClipRecord* made = ReelAllocateClip(DestinationReel, 0, DestinationClip);

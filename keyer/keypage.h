@@ -35,6 +35,9 @@ void KeyUnInit();
 // Same do once the clips are picked. A role without frames is an absent input (black).
 void KeyEnter();
 void KeySelect();
+// Refuses (error 478) a press that needs the page's clips while no entry has bound its buffers:
+// the page opened from the menus before Select or Same, or after an indirect call returned.
+void KeyRequireClips();
 void KeySame();
 void KeyIndirectCall(KeyRecord* record, void* rawFront, void* rawBack, void* keyIn, void* result,
                      void* keyFilter, void* display, void* frontOut, void* backOut,

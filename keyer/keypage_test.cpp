@@ -6,6 +6,7 @@
 
 #include "base/error.h"
 #include "base/library.h"
+#include "base/testhome.h"
 #include "channel/channel.h"
 #include "colour/colourpage.h"
 #include "colour/corr.h"
@@ -315,6 +316,54 @@ TEST_F(KeyPage, AnIndirectCallReturnsOnceWithTheFrame) {
     EXPECT_EQ(MenuStackPointer, before - 1);
     EXPECT_EQ(KeyIndirectMode, 0);
     // Processing does nothing while another module's record is on the page.
+    KeyClose(&theirs);
+}
+
+// The buffers a caller lends are the page's only for its own call: once an indirect call has
+// returned, presses that read frames are refused (the page has no clips of its own until Select
+// or Same) and leave the caller's buffers alone.
+TEST_F(KeyPage, ACallersBuffersServeOnlyItsOwnCall) {
+    ClipRecord* front = MakeClip(0, 4, 3);
+    Roles(front, front, front, 0);
+    KeyRecord* theirs = KeyOpen();
+    std::vector<std::vector<uint8_t>> b(13, std::vector<uint8_t>(FrameBufferSize));
+    auto reader = [](int frame, void* buffer) {
+        ClipStoreForTest::Paint(static_cast<uint8_t*>(buffer), frame);
+        return 1;
+    };
+    KeyIndirectCall(
+        theirs, b[1].data(), b[2].data(), b[3].data(), b[4].data(), b[5].data(), b[6].data(),
+        b[7].data(), b[8].data(), b[9].data(), b[10].data(), b[11].data(), b[12].data(), 1, 4,
+        reader, reader, reader, [](int) {}, 0);
+    KeyEndPage(0);
+    for (auto& buffer : b)
+        std::fill(buffer.begin(), buffer.end(), uint8_t(0x5a));
+    const std::vector<std::vector<uint8_t>> lent = b;
+    const struct {
+        const char* press;
+        void (*run)();
+    } presses[] = {
+        {"step", [] { KeyStepForward(); }},
+        {"frame typed",
+         [] {
+             KeyValues.frame.value = 2;
+             KeyFrameAction(NUMERIC_STORED);
+         }},
+        {"view", [] { KeyShowMode(KEY_SHOW_FRONT); }},
+        {"play", [] { KeyPlay(1); }},
+        {"process", [] { KeyProcess(); }},
+    };
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.press);
+        EXPECT_EQ(Raised(p.run), 478);
+        EXPECT_TRUE(b == lent) << "a caller's buffer was written";
+    }
+
+    // Select or Same bind the page's own buffers again.
+    KeyEnter();
+    EXPECT_EQ(Raised([] { KeyGoToFrame(3); }), -1);
+    EXPECT_EQ(KeyLookedUp[0], front->table[2].No);
+    EXPECT_EQ(std::memcmp(KeyBuf.rawFront, Read(front, 2).data(), Bytes()), 0);
     KeyClose(&theirs);
 }
 
