@@ -16,6 +16,9 @@
 // framestore with fsvol, equal byte for byte what the engine renders in this test from the same
 // frames with the setup the page saved before the run.
 //
+// Before any clip is picked the page's tracker has nothing to track: the tolerance typed on the
+// keypad is kept and the program goes on.
+//
 // The golden pictures testdata/stabilizer_*.png are these tests' own captures, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
 #include "app/screentest.h"
@@ -340,6 +343,27 @@ TEST_F(StabilizerOnScreen, CompositeModeAndChannels) {
     PressLogged(1210, 32, "[Exit]");
     Press(1080, 32);
     EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << Log();
+}
+
+TEST_F(StabilizerOnScreen, ToleranceBeforeAnyClipIsKept) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    PressLogged(330, 892, "[Effects]");
+    PressLogged(480, 512, "[Stabilizer]");
+    Settle();
+    ASSERT_TRUE(Drawn(310, 850, 140, 44)) << "Tolerance is on the page";
+    // Each press on the value re-tests the current tracker's match at the current frame.
+    PressLogged(380, 872, "[Tolerance 50]");
+    Settle(); // the keypad is up
+    Xdotool(" type --delay 4 20");
+    Xdotool(" key Return");
+    Settle();
+    PressLogged(380, 872, "[Tolerance 20]");
+    Settle();
+    Xdotool(" key Return");
+    Settle();
+    ASSERT_TRUE(Drawn(10, 900, 140, 44)) << "Select is still on the page";
+    ReturnAndExit(z);
 }
 
 } // namespace

@@ -201,6 +201,33 @@ TEST(StabAnalysis, ToleranceReTestAddsAndRemovesTheRejectedKey) {
     EXPECT_EQ(ChGetKeyFromFrame(r->shiftX, 3), nullptr);
 }
 
+// The page's own engine exists before any clip is picked and has no frame, pattern or
+// correlation buffers until then: a tolerance change, a step or an analysis there keys nothing
+// and reads nothing, whatever size the reference box was given meanwhile (without buffers the
+// box sizes are not yet held to their limits).
+TEST(StabAnalysis, AnEngineWithoutBuffersTracksNothing) {
+    StabEnv env(8, 160, 120);
+    struct Case {
+        const char* what;
+        float width, height;
+    } const cases[] = {{"a usual box", 21, 21}, {"a box dragged below nothing", -67, -67}};
+    for (const Case& c : cases) {
+        StabRecord* e = stabOpen(4);
+        ASSERT_NE(e, nullptr);
+        for (int t = 0; t < 4; ++t) {
+            e->trackers[t].active = 1;
+            stabSetRef(e, t, 1, 80, 60, c.width, c.height);
+        }
+        EXPECT_EQ(stabCheckMatch(e, 0, 1, 50), 0) << c.what;
+        EXPECT_EQ(stabCheckMatch(e, 3, 2, 100), 0) << c.what;
+        stabAnalyzeTracks(e, 1);
+        stabAnalyzeTracks(e, 2);
+        for (int t = 0; t < 4; ++t)
+            EXPECT_TRUE(e->trackers[t].shiftX->keys.empty()) << c.what << " tracker " << t;
+        stabClose(e);
+    }
+}
+
 void KeyAll(Channel* c, std::initializer_list<std::pair<float, float>> keys) {
     ChClear(c);
     for (auto [f, v] : keys) {

@@ -267,6 +267,7 @@ void stabParameters(StabRecord* e, int t, const float scores[6], const float sta
 
 void stabAutoCorrelate(StabRecord* e, int t, const void* frame, int capX, int capY, int fw, int fh,
                        const void* patch, int hw, int hh, rgbcomplex_t* a, int W, int H) {
+    if (!frame || !patch || !a) return;
     const StabWindow w = stabClipWindow(capX, capY, W, H, fw, fh);
     float s[6];
     stabPatchStatistics(s, frame, fw, w.x1, w.y1, w.x2, w.y2);
@@ -506,9 +507,9 @@ int stabCrossCorrelate(StabRecord* e, int t, const void* frame, int px, int py, 
     return 0;
 }
 
-void stabCaptureReference(StabRecord* e, int t, int f, float x, float y, int hw, int hh) {
+int stabCaptureReference(StabRecord* e, int t, int f, float x, float y, int hw, int hh) {
     StabTrackerRecord* r = stabTracker(e, t);
-    if (!r || !r->patch || !e->trackedBuffer) return;
+    if (!r || !r->patch || !e->trackedBuffer) return 0;
     r->capFrame = f;
     r->capX = stabRound(x);
     r->capY = stabRound(y);
@@ -524,6 +525,7 @@ void stabCaptureReference(StabRecord* e, int t, int f, float x, float y, int hw,
                                             ceil2(static_cast<unsigned>(2 * hw + 1))));
     r->fftHeight = static_cast<int>(std::max(ceil2(static_cast<unsigned>(2 * v + 1)),
                                              ceil2(static_cast<unsigned>(2 * hh + 1))));
+    return 1;
 }
 
 int stabReferenceOk(StabRecord* e, int t, int f) {
@@ -585,7 +587,9 @@ void stabPrepareReference(StabRecord* e, int t, int f) {
     stabReadTracked(e, refFrame, e->trackedBuffer);
     const int hw = stabRound(stabRefWidth(e, t, refFrame));
     const int hh = stabRound(stabRefHeight(e, t, refFrame));
-    stabCaptureReference(e, t, refFrame, x, y, hw, hh);
+    // An engine that was never given its buffers (the page before a clip is picked) has no
+    // pattern to take and no correlation size: nothing to prepare.
+    if (!e->fftBuffer || !stabCaptureReference(e, t, refFrame, x, y, hw, hh)) return;
     stabAutoCorrelate(e, t, e->trackedBuffer, r->capX, r->capY, e->frameWidth, e->frameHeight,
                       r->patch, r->capHalfWidth, r->capHalfHeight, e->fftBuffer, r->fftWidth,
                       r->fftHeight);

@@ -42,8 +42,9 @@ void stabAutoCorrelate(StabRecord* engine, int tracker, const void* frame, int c
                        int frameWidth, int frameHeight, const void* patch, int hw, int hh,
                        rgbcomplex_t* fftBuffer, int W, int H);
 void stabParameters(StabRecord* engine, int tracker, const float scores[6], const float stats[6]);
-void stabCaptureReference(StabRecord* engine, int tracker, int frame, float x, float y, int hw,
-                          int hh);
+// 0 when the engine has no pattern storage or tracked frame to take the pattern from.
+int stabCaptureReference(StabRecord* engine, int tracker, int frame, float x, float y, int hw,
+                         int hh);
 int stabReferenceOk(StabRecord* engine, int tracker, int frame);
 int stabResolveReference(StabRecord* engine, int tracker, int frame, int* refFrame, float* x,
                          float* y);
