@@ -19,6 +19,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using screentest::ButtonY;
+using screentest::ConfirmX;
+using screentest::ExitX;
+using screentest::Shot;
 
 // The radius: control 7, second column of the first control page, first row.
 constexpr int RadiusX = 315, RadiusY = 301;
