@@ -35,6 +35,25 @@ using screentest::KeyY;
 
 class TextOnScreen : public painttest::PaintOnScreen {
 protected:
+    // The page opened from the Effects page on a clip of ten pictures with a destination, and a
+    // press in the viewer that makes a layer there: the keys go into it.
+    void OpenWithALayer() {
+        PushClipOntoReel(10);
+        PressLogged(330, 892, "[Effects]");
+        ASSERT_TRUE(Drawn(10, 240, 300, 44)) << "the Text button";
+        PressLogged(160, 262, "[Text]");
+        ASSERT_TRUE(Drawn(10, 900, 140, 44)) << "the Select button";
+        PressLogged(80, 922, "[Select]");
+        Press(640, 265);  // the clip
+        Press(1150, 265); // the destination after it
+        ASSERT_TRUE(WaitForCount("TEXT : front shot", 20)) << Log();
+        ASSERT_TRUE(WaitForCount("frame 1 of 10", 1)) << Log();
+        Settle();
+        ASSERT_TRUE(Drawn(10, 320, 1260, 640)) << "the viewer";
+        PressLogged(500, 700, "TEXT : pick at");
+        ASSERT_TRUE(WaitForCount("1 layers, current empty", 10)) << Log();
+        Settle();
+    }
     // A file name typed with the pointer over the viewer.
     void TypeFileName(const std::string& name) {
         std::string keys = Move(640, 600) + " key --delay 2";
@@ -57,24 +76,7 @@ protected:
 TEST_F(TextOnScreen, TypedTitleKeyedSavedLoadedAndProcessed) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    PushClipOntoReel(10);
-
-    PressLogged(330, 892, "[Effects]");
-    ASSERT_TRUE(Drawn(10, 240, 300, 44)) << "the Text button";
-    PressLogged(160, 262, "[Text]");
-    ASSERT_TRUE(Drawn(10, 900, 140, 44)) << "the Select button";
-    PressLogged(80, 922, "[Select]");
-    Press(640, 265);  // the clip
-    Press(1150, 265); // the destination after it
-    ASSERT_TRUE(WaitForCount("TEXT : front shot", 20)) << Log();
-    ASSERT_TRUE(WaitForCount("frame 1 of 10", 1)) << Log();
-    Settle();
-
-    // A press in the viewer makes a layer there; the keys go into it.
-    ASSERT_TRUE(Drawn(10, 320, 1260, 640)) << "the viewer";
-    PressLogged(500, 700, "TEXT : pick at");
-    ASSERT_TRUE(WaitForCount("1 layers, current empty", 10)) << Log();
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(OpenWithALayer());
     // What is typed next: size 80 on the keypad, outlined, filled in red from the picker.
     PressLogged(480, 293, "[Size 50]");
     Settle(); // the keypad is up
@@ -166,6 +168,25 @@ TEST_F(TextOnScreen, TypedTitleKeyedSavedLoadedAndProcessed) {
         EXPECT_FALSE(fs::exists(f)) << f;
     Settle();
     PressLogged(1210, 27, "[Return]");
+}
+
+// Punctuation goes into the layer like any other character, and Caps Lock is let by: keys the
+// display has no code of its own for, which reach the layer's arrow keys too.
+TEST_F(TextOnScreen, PunctuationAndLockKeysTypeIntoTheLayer) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(OpenWithALayer());
+    Xdotool(Move(500, 320) + " type --delay 4 'Hi,'");
+    Xdotool(" key --delay 4 Caps_Lock Caps_Lock");
+    Xdotool(" type --delay 4 ' you.'");
+    Settle();
+    ASSERT_TRUE(z.running()) << z.err();
+    PressLogged(480, 103, "[Save");
+    Settle();
+    TypeFileName("marks");
+    ASSERT_TRUE(WaitForCount("TEXT : saved", 20)) << Log() << z.err();
+    const std::string saved = testsupport::ReadFile(home / "text" / "marks.ttg");
+    EXPECT_NE(saved.find("Text \"Hi, you.\""), std::string::npos) << saved;
 }
 
 } // namespace

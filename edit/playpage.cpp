@@ -174,11 +174,12 @@ void PlayEnterCommon() {
 }
 
 void Play(int reel) {
-    MakeCurrent(PlayViewer);
-    PlayEnterCommon();
+    // Refused before anything changes: the page stays where it is, with its own viewer current.
     if (reel < 0 || reel >= REEL_MAX || DestinationClip < 0 ||
         DestinationClip >= int(Clip[reel].size()))
         Error(591);
+    MakeCurrent(PlayViewer);
+    PlayEnterCommon();
     ClipRecord* clip = Clip[reel][size_t(DestinationClip)];
     ViewReel = int16_t(reel);
     ViewClip = DestinationClip;

@@ -712,8 +712,12 @@ int TxdHandleKeyboard(TxDocRec* doc, int code) {
     return 1;
 }
 
+int TxIsArrowKey(int code) {
+    return code == TX_KEY_LEFT || code == TX_KEY_DOWN || code == TX_KEY_RIGHT || code == TX_KEY_UP;
+}
+
 int TxdHandleArrowKeys(TxDocRec* doc, int code) {
-    if (!doc) return 1;
+    if (!doc || !TxIsArrowKey(code)) return 1;
     if (txKeys.keyDown && !txKeys.keyDown(code)) return 1;
     const bool shift = TxShiftDown();
     switch (code) {

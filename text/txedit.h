@@ -8,6 +8,9 @@
 
 // Key codes of the arrow handlers.
 enum : int { TX_KEY_LEFT = 73, TX_KEY_DOWN = 74, TX_KEY_RIGHT = 80, TX_KEY_UP = 81 };
+// Every key the display has no code for (punctuation, Caps Lock...) reaches the arrow handlers as
+// well, with a code keyDown must never be asked about: they act on these four only.
+int TxIsArrowKey(int code);
 
 // Keyboard state asked by the handlers; start-up points these at the display's key table (the
 // tests at their own). keyDown(code) is true while the key reports down.

@@ -400,7 +400,7 @@ int TxgHandleKeyboard(int code) {
 
 int TxgHandleArrowKeys(int code) {
     TxGenRec* g = theGen;
-    if (!g || !g->current) return 1;
+    if (!g || !g->current || !TxIsArrowKey(code)) return 1;
     if (!TxAltDown()) return TxdHandleArrowKeys(g->current, code);
     if (txKeys.keyDown && !txKeys.keyDown(code)) return 1;
     const bool shift = TxShiftDown();

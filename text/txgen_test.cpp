@@ -93,6 +93,34 @@ TEST_F(TxGen, AltArrowsWorkOnLayers) {
     EXPECT_EQ(Order(), (std::vector<TxDocRec*>{layers[1], layers[0], layers[2]}));
 }
 
+// Keys the display has no code for come to the arrow handlers as -1, and other keys with their
+// own codes: with or without Alt they leave the layers alone, and the key state is never asked
+// about a code that is not a key the handlers know (the display refuses such questions).
+TEST_F(TxGen, OtherKeysLeaveLayersAndCaretAlone) {
+    txtest::Type(layers[1], "ab");
+    TxgDocSetCur(layers[1]);
+    TxTokRec* const caret = layers[1]->cursor;
+    static std::set<int> asked;
+    asked.clear();
+    txKeys.keyDown = [](int code) {
+        asked.insert(code);
+        return int(genKeysDown.count(code) > 0);
+    };
+    for (const std::set<int>& held : {std::set<int>{}, {143}, {143, 5}}) {
+        genKeysDown = held;
+        for (int code : {-1, 0, 51, 83, 255}) {
+            genKeysDown.insert(code);
+            TxgHandleArrowKeys(code);
+            genKeysDown.erase(code);
+            EXPECT_EQ(theGen->current, layers[1]) << code;
+            EXPECT_EQ(Order(), layers) << code;
+            EXPECT_EQ(layers[1]->cursor, caret) << code;
+        }
+    }
+    for (int code : asked)
+        EXPECT_TRUE(code == 5 || code == 6 || code == 143 || code == 144) << code;
+}
+
 TEST_F(TxGen, DeleteAndWipe) {
     TxgDocDelete(layers[2]);
     EXPECT_EQ(theGen->current, nullptr);

@@ -1,0 +1,46 @@
+// The play page without a screen: what a refused Play leaves behind.
+#include "edit/playpage.h"
+
+#include "base/error.h"
+#include "display/xgraphics.h"
+#include "menu/viewing.h"
+#include "reels/roles.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Play with nothing to play is refused, and the page it was pressed on keeps its own viewer
+// current: the player's viewer, of another size, must not take the frames the page shows next.
+TEST(PlayPage, ARefusedPlayLeavesThePagesViewerCurrent) {
+    GraphicsWidth = 1280;
+    GraphicsHeight = 1024;
+    GraphicsMaxX = 1279;
+    GraphicsMaxY = 1022;
+    ViewingRecord* player = ViewingOpen(360, 288, 0);
+    ViewingRecord* page = ViewingOpen(720, 576, 0);
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(page, nullptr);
+    ViewingRecord* const before = PlayViewer;
+    PlayViewer = player;
+    const int clip = DestinationClip;
+    for (int reel : {0, -1, 99}) {
+        DestinationClip = reel == 0 ? -1 : 0;
+        ViewingSetViewer(page, nullptr, 0);
+        int raised = -1;
+        try {
+            Play(reel);
+        } catch (const ErrorJump& j) {
+            raised = j.number;
+        }
+        EXPECT_EQ(raised, 591) << reel;
+        EXPECT_EQ(ViewingGetCurrentViewer(), page) << reel;
+        EXPECT_FALSE(PlayPageOpen()) << reel;
+    }
+    DestinationClip = clip;
+    PlayViewer = before;
+    ViewingClose(page);
+    ViewingClose(player);
+}
+
+} // namespace
