@@ -21,7 +21,10 @@ TEST_F(ImagesOnScreen, ANumberPressedWhileImportWaitsForItsReelOpensItsOwnEntry)
     // entry.
     Press(110, 792);
     const screentest::Shot waiting = Capture();
-    PressLogged(530, 520, "[Stop 1]\tSequenceStop");
+    Press(530, 520);
+    ASSERT_TRUE(WaitUntil([&] { return Count("[Stop 1]\tSequenceStop") > 0 || !z.running(); }))
+        << Log();
+    ASSERT_TRUE(z.running()) << z.err();
     EXPECT_TRUE(ShownSince(waiting, stop)) << "Stop is not lit for its entry";
     // The pick still waits: reel 1 is the destination and the file browser comes up.
     PressLogged(640, 900, "[Import]");
