@@ -189,6 +189,8 @@ void StopFrames() {
         std::fprintf(stderr, "FRAMESTORE : cannot save the frame-id map in %s\n", ClipDirectory);
     freeFrameIdMap();
     FramesUnInit();
+    // The reels' records last: every module that looked at them is shut down by now.
+    ReelUnInit();
 }
 
 // The image operators' module state: the work and accumulation buffers and the frame size.

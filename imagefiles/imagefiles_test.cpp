@@ -3,6 +3,7 @@
 // imported (centred, fitted, cropped, stretched) and exported back, the 12-bit layout through
 // 10-bit Cineon and 16-bit TIFF files, removal, and the bad inputs that must leave the frames
 // imported so far and nothing half made.
+#include "imagefiles/imagemenus.h"
 #include "imagefiles/imagemodule.h"
 #include "imagefiles/imageops.h"
 
@@ -12,6 +13,7 @@
 #include "base/programflags.h"
 #include "base/testhome.h"
 #include "display/graphics.h"
+#include "edit/keypad.h"
 #include "files/librarybrowse.h"
 #include "frame/colordepth.h"
 #include "frames/frameidmap.h"
@@ -20,6 +22,7 @@
 #include "frames/memory.h"
 #include "framestore/framerefs.h"
 #include "ip/ipinit.h"
+#include "menu/menu.h"
 #include "reels/roles.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +208,52 @@ TEST(ImageLuts, EmptyNameGivesNoSetMissingFileAnErrorTitlesAreCut) {
     EXPECT_STREQ(title, "thirteen_char");
     ImageUnInit();
     ImageInLutName[0] = '\0';
+}
+
+// Every number of the page opens the keypad on a whole record of its own (value, range, step,
+// as the menu engine hands it over): typed values far out either side are held to the range,
+// and nothing beside the value is read or written.
+TEST(ImageNumbers, EveryNumberOfThePageIsEditedWithinItsOwnRange) {
+    TestHome home;
+    ErrorInit();
+    MessageInit();
+    MenuDevice.penRead = [] { return 0; };
+    const struct {
+        const char* item;
+        int minimum, maximum;
+    } cases[] = {
+        {"PanStartX", -32767, 32767}, {"PanStartY", -32767, 32767}, {"SequenceStart", 0, 9999999},
+        {"SequenceStop", 0, 9999999}, {"SequenceStep", 1, 9999999},
+    };
+    size_t numbers = 0;
+    for (MenuFunctionRecord* f = ImageMenuFunctions; f->type != MENU_TYPE_END; ++f)
+        if (f->type == MENU_TYPE_INT && (f->flags & MENU_FN_EDIT)) ++numbers;
+    EXPECT_EQ(numbers, std::size(cases)) << "a number of the page without its range here";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        MenuFunctionRecord* f = ImageMenuFunctions;
+        while (f->type != MENU_TYPE_END && std::strcmp(f->name, c.item) != 0)
+            ++f;
+        ASSERT_EQ(f->type, MENU_TYPE_INT);
+        auto* record = static_cast<NumericRecord*>(f->value);
+        const NumericRecord before = *record;
+        for (const char* typed : {"-99999999\r", "99999999\r"}) {
+            int32_t active = 0;
+            NumericInit(f->value, f->type, &active, nullptr, reinterpret_cast<void*>(f->postAction),
+                        0);
+            EXPECT_EQ(NumericMin, float(c.minimum));
+            EXPECT_EQ(NumericMax, float(c.maximum));
+            EXPECT_EQ(NumericIncrement, 1.0f);
+            for (const char* k = typed; *k; ++k)
+                NumericInput(*k);
+            EXPECT_EQ(record->value, typed[0] == '-' ? c.minimum : c.maximum) << typed;
+            EXPECT_EQ(active, 0);
+        }
+        EXPECT_EQ(record->minimum, before.minimum);
+        EXPECT_EQ(record->maximum, before.maximum);
+        *record = before;
+    }
+    MenuDevice.penRead = nullptr;
 }
 
 // ---- Import and export over a framestore ----------------------------------------------------
@@ -584,9 +633,9 @@ TEST_F(ImageFiles, BadInputKeepsTheFramesSoFarAndLeavesNothingHalfMade) {
 TEST_F(ImageFiles, StepModeImportsEveryNthNumberAndAllSegmentsByNumbering) {
     MakeSequence(6, 720, 576);
     ImageStepMode = 1;
-    SequenceStart = 1;
-    SequenceStop = 6;
-    SequenceStep = 2;
+    SequenceStart.value = 1;
+    SequenceStop.value = 6;
+    SequenceStep.value = 2;
     ImageImport("shot_0001");
     ImageStepMode = 0;
     ASSERT_NE(Imported(), nullptr);

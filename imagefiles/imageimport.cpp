@@ -282,8 +282,8 @@ void ImageLoadRGB(const char* path, IMImageRecord* image) {
     }
     int x, y;
     if (ImportOperation == 4) {
-        x = PanStartX;
-        y = PanStartY;
+        x = PanStartX.value;
+        y = PanStartY.value;
     } else {
         x = (image->width - w) / 2;
         y = (image->height - h) / 2;
@@ -388,9 +388,9 @@ void ImportSequence(const char* chosen, const char* clipName, bool rgba) {
         };
         int step = 1, count = 0;
         if (ImageStepMode) {
-            first = SequenceStart;
-            step = SequenceStep > 0 ? SequenceStep : 1;
-            count = (SequenceStop - SequenceStart + 1) / step;
+            first = SequenceStart.value;
+            step = SequenceStep.value > 0 ? SequenceStep.value : 1;
+            count = (SequenceStop.value - SequenceStart.value + 1) / step;
         } else {
             char path[LIBRARY_PATH_SIZE];
             for (int n = first; n < first + 100000; ++n) {
@@ -404,7 +404,7 @@ void ImportSequence(const char* chosen, const char* clipName, bool rgba) {
         int pending = 0;
         char path[LIBRARY_PATH_SIZE] = "";
         for (int number = first;; number += step) {
-            if (ImageStepMode && number > SequenceStop) break;
+            if (ImageStepMode && number > SequenceStop.value) break;
             pathOf(number, path);
             if (!Exists(path)) {
                 if (Current.colour->Frames > 0) {

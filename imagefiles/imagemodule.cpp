@@ -44,8 +44,9 @@ int Image12LSBEnable = 0, CineonLutEditorEnable = 0;
 int ImageStepMode = 0, ImageSegmentClip = 0;
 char ImageSequenceName[IMAGE_PATTERN_SIZE] = "Auto";
 char ImageExportFormat[IMAGE_PATTERN_SIZE] = ".%04d";
-int PanStartX = 0, PanStartY = 0;
-int SequenceStart = 1, SequenceStop = 1, SequenceStep = 1;
+NumericRecord PanStartX = {0, -32767, 32767, 1}, PanStartY = {0, -32767, 32767, 1};
+NumericRecord SequenceStart = {1, 0, 9999999, 1}, SequenceStop = {1, 0, 9999999, 1};
+NumericRecord SequenceStep = {1, 1, 9999999, 1};
 int ImageLoading = 1;
 char ImageInLutTitle[16] = "", ImageOutLutTitle[16] = "";
 int (*ImagePenPressed)() = nullptr;
@@ -150,7 +151,7 @@ void ImageInit() {
         FramesExpandHome(dir, sizeof dir, ImageDirectory);
         mkdir(dir, 0775);
     }
-    PanStartX = PanStartY = 0;
+    PanStartX.value = PanStartY.value = 0;
     if (const char* ext = IM_TypeExt(ImageFileType))
         Copy(ImageExtension, sizeof ImageExtension, ext);
     ImageInLUTLoad(ImageInLutName);

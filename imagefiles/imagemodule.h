@@ -3,6 +3,7 @@
 // numbered file names and their printf patterns, and the unpacking of ".Z" files before reading.
 #pragma once
 
+#include "clip/timecode.h"
 #include "imageio/imageio.h"
 
 constexpr int IMAGE_NAME_SIZE = 1024;
@@ -29,8 +30,9 @@ extern int Image12LSBEnable, CineonLutEditorEnable;
 extern int ImageStepMode, ImageSegmentClip;
 extern char ImageSequenceName[IMAGE_PATTERN_SIZE]; // "Auto" or a printf pattern
 extern char ImageExportFormat[IMAGE_PATTERN_SIZE]; // ".%04d"
-extern int PanStartX, PanStartY;
-extern int SequenceStart, SequenceStop, SequenceStep;
+// Numeric items: each a value with its range and step, as the keypad edits it.
+extern NumericRecord PanStartX, PanStartY;                      // pixels, either side of 0
+extern NumericRecord SequenceStart, SequenceStop, SequenceStep; // frame numbers; step from 1
 extern int ImageLoading; // 1 while the page imports, 0 while it exports
 
 // Configuration: claims "Image", "ImageInLut", "ImageOutLut" and the nine format names (each

@@ -84,7 +84,7 @@ void DestinationAt(int reel, int index) {
 
 ReelFrameRefTable ReelFrameRefs = {MapIncRef, MapDecRef};
 
-void ReelInit() {
+void ReelUnInit() {
     for (int r = 0; r < REEL_MAX; ++r) {
         for (ClipRecord* c : Clip[r]) {
             delete[] c->table;
@@ -92,14 +92,21 @@ void ReelInit() {
             delete c;
         }
         Clip[r].clear();
+        Reel[r].clips = 0;
+    }
+    LastAllocatedClip = nullptr;
+    ClipFramePtr = nullptr;
+    RolesClear();
+}
+
+void ReelInit() {
+    ReelUnInit();
+    for (int r = 0; r < REEL_MAX; ++r) {
         Reel[r] = ReelRecord{};
         Reel[r].spacing = 4;
         Reel[r].markSize = 4;
         Reel[r].centreClip = -1;
     }
-    LastAllocatedClip = nullptr;
-    ClipFramePtr = nullptr;
-    RolesClear();
     ReelReDraw = 1;
 }
 

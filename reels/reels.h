@@ -90,6 +90,10 @@ extern ReelFrameRefTable ReelFrameRefs;
 // Empties the 20 reels (without dropping references: nothing is on them at start) and sets
 // their defaults.
 void ReelInit();
+// At the end of the program: frees every record of the 20 reels and releases its clip object.
+// The frames keep their references: the framestore and the saved desktop already hold what
+// they must, and a frame must not be freed on disk because the program ends.
+void ReelUnInit();
 // A new source clip of n entries of frame 8 after position `position` of the reel (-1 or past
 // the end: at the end). Except on reels 18 and 19 it becomes the destination. Null for a reel
 // out of range or n below 0; error 323 when memory runs out.

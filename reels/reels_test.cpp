@@ -292,6 +292,32 @@ TEST_F(Reels, TheClipModelReachesItsRecordThroughTheHooks) {
     ClipHooks = saved;
 }
 
+// At the end of the program the reels let go of every record, restored or made here, on the
+// desktop or off it: each clip object gets its reference back and no frame loses one.
+TEST_F(Reels, AtTheEndTheReelsFreeEveryRecordAndKeepTheFrames) {
+    const ClipHookTable saved = ClipHooks;
+    ReelInstallClipHooks();
+    auto* restored = new MoVSource;
+    restored->ref();
+    const int frames[] = {500, 501};
+    ASSERT_EQ(restored->restoreFromSavedFrames(3, -1, frames, 2), 0);
+    ASSERT_EQ(restored->restoreFromSavedFrames(REEL_OFF_DESKTOP, -1, frames, 2), -1); // once only
+    MoClip* made = Owning(REEL_SOFT_EDIT, 1, 600)->SoftClip;
+    made->ref();
+    Owning(0, 2, 700);
+    ReelUnInit();
+    for (int r = 0; r < REEL_MAX; ++r) {
+        EXPECT_TRUE(Clip[r].empty()) << r;
+        EXPECT_EQ(Reel[r].clips, 0) << r;
+    }
+    EXPECT_EQ(DestinationClipPtr, nullptr);
+    EXPECT_EQ(LastAllocatedClip, nullptr);
+    EXPECT_EQ(restored->unref(), 0);
+    EXPECT_EQ(made->unref(), 0);
+    EXPECT_EQ(Refs, (std::map<int, int>{{500, 1}, {501, 1}, {600, 1}, {700, 1}, {701, 1}}));
+    ClipHooks = saved;
+}
+
 // A reel's scroll stays on its clips: one that points past them (the clip there was removed, a
 // saved desktop from a longer reel) shows the last place; an empty reel shows its start. The
 // arrows step by a clip: back to the start of the clip in the middle, then the clip before; on
@@ -301,7 +327,8 @@ TEST_F(Reels, TheScrollStaysOnTheClipsAndTheArrowsStepByAClip) {
     Owning(4, 2, 110); // places 3-4
     struct Case {
         long scroll, kept, back, on;
-    } cases[] = {{2, 2, 0, 3}, {0, 0, 0, 3}, {3, 3, 0, 4}, {4, 4, 3, 4}, {40, 4, 3, 4}, {-5, 0, 0, 3}};
+    } cases[] = {{2, 2, 0, 3}, {0, 0, 0, 3},  {3, 3, 0, 4},
+                 {4, 4, 3, 4}, {40, 4, 3, 4}, {-5, 0, 0, 3}};
     for (const Case& k : cases) {
         Reel[4].scroll = k.scroll;
         EXPECT_EQ(ReelKeepScrollOnClips(4), 5);

@@ -1,0 +1,42 @@
+// The Images page in the running program, driven with XTest as an operator would: a number of
+// the page pressed while Import waits for its reel opens its own entry (lit) and the pick goes
+// on; back on the page the number takes a typed value within its range.
+#include "app/screentest.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ImagesOnScreen : public screentest::ProgramOnScreen {};
+
+TEST_F(ImagesOnScreen, ANumberPressedWhileImportWaitsForItsReelOpensItsOwnEntry) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    PressLogged(200, 792, "[Images]");
+    Settle();
+    ASSERT_TRUE(Drawn(10, 770, 200, 44)) << "Import";
+    ASSERT_TRUE(Drawn(430, 500, 200, 44)) << "Stop";
+    const std::string stop = "200x40+430+481"; // the Stop item, origin top left
+    // Import asks for its reel and waits for the pick; Stop pressed meanwhile is lit for its
+    // entry.
+    Press(110, 792);
+    const screentest::Shot waiting = Capture();
+    Press(530, 520);
+    ASSERT_TRUE(WaitUntil([&] { return Count("[Stop 1]\tSequenceStop") > 0 || !z.running(); }))
+        << Log();
+    ASSERT_TRUE(z.running()) << z.err();
+    EXPECT_TRUE(ShownSince(waiting, stop)) << "Stop is not lit for its entry";
+    // The pick still waits: reel 1 is the destination and the file browser comes up.
+    PressLogged(640, 900, "[Import]");
+    PressLogged(screentest::ExitX, screentest::ButtonY, "[Return]");
+    // A value far past the range is held to it.
+    PressLogged(530, 520, "[Stop 1]\tSequenceStop");
+    Settle();
+    Xdotool(" type --delay 4 123456789");
+    Xdotool(" key Return");
+    Settle();
+    PressLogged(530, 520, "[Stop 9999999]\tSequenceStop");
+    EXPECT_TRUE(z.running()) << z.err();
+}
+
+} // namespace
