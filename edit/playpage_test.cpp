@@ -1,12 +1,13 @@
 // The play page without a screen: what a refused Play leaves behind.
 #include "edit/playpage.h"
 
+// Before X's headers, whose None macro would otherwise take the test library's type of that name.
+#include <gtest/gtest.h>
+
 #include "base/error.h"
 #include "display/xgraphics.h"
 #include "menu/viewing.h"
 #include "reels/roles.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
