@@ -312,6 +312,29 @@ TEST_F(KeyerOnScreen, KeyColourToleranceCropMaskAndProcess) {
     ExitFromMain(z);
 }
 
+// The Difference page before Select or Same has no buffers: a frame typed on the keypad and the
+// last-frame press are refused with a message, and the program goes on and ends cleanly (the
+// frame used to be read into a buffer no entry had bound).
+TEST_F(KeyerOnScreen, DifferenceFramePressesBeforeSelectAreRefused) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    Import("blue", 2, BlueScreen);
+    PressLogged(330, 892, "[Effects]");
+    PressLogged(160, 362, "[Difference]");
+    Settle();
+    ASSERT_TRUE(Drawn(700, 590, 110, 44)) << "no Frame item on the Difference page";
+    const std::string refused = "DIFFERENCE : No clips to process: pick them with Select or Same";
+    PressLogged(755, 612, "[Frame 1]");
+    Settle(); // the keypad is up
+    ClickEach(
+        {{screentest::KeyX[0], screentest::KeyY[2]}, {screentest::EnterX, screentest::EnterY}});
+    ASSERT_TRUE(WaitForCount(refused, 10)) << Log();
+    Press(640, 612); // >|
+    ASSERT_TRUE(WaitForCount(refused, 10, 2)) << Log();
+    PressLogged(1210, 32, "[Return]");
+    ExitFromMain(z);
+}
+
 // The Difference page: blue_ as the front, its clean plate as the back, the composite over
 // black shown on the picture page.
 TEST_F(KeyerOnScreen, DifferenceCompositeOfAPlate) {

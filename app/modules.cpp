@@ -250,7 +250,12 @@ int PaintFilterRun(const void* source, void* result, void* work1, void* work2, v
 
 void WaitEscapeHeld() {
     while (!getbutton(ESCKEY)) {
-        XG_QueueCheck();
+        // The program is ending: an error a pending edit raises while the operator is asked
+        // for Escape must not end it before the framestore and the display are let go.
+        try {
+            XG_QueueCheck();
+        } catch (const ErrorJump&) {
+        }
         usleep(10000);
     }
 }

@@ -481,7 +481,13 @@ bool DiffLoad(int32_t f, int32_t* cache, void* buffer) {
 
 } // namespace
 
+void DifferenceRequireClips() {
+    if (!DifferenceBuf.front) Error(ERR_DIFF_NO_CLIPS, "DIFFERENCE");
+}
+
 void DifferenceLoadFront() {
+    // Before Select or Same the page has no buffers to read into.
+    if (!DifferenceBuf.front) return;
     Looked[0] = DiffLookUp(FrontClipPtr, DifferenceFrame.value);
     DiffLoad(Looked[0], &CurrentFrontFrame, DifferenceBuf.front);
 }
@@ -495,6 +501,7 @@ void Bind() {
 } // namespace
 
 void DifferenceLoadFrames() {
+    if (!DifferenceBuf.front) return;
     DifferenceLoadFront();
     Looked[1] = DiffLookUp(BackClipPtr, DifferenceFrame.value);
     DiffLoad(Looked[1], &CurrentBackFrame, DifferenceBuf.back);
@@ -547,6 +554,7 @@ void DifferenceSame() {
 }
 
 void DifferenceSetFrame(int frame) {
+    DifferenceRequireClips();
     DifferenceFrame.value = std::clamp(frame, 1, std::max(int(DifferenceFrames.value), 1));
     DifferenceLoadFrames();
     DifferenceComputeMatte();
@@ -563,6 +571,7 @@ int DifferenceTimeLineMarker(int frame, int last, int left, int right) {
 
 void DifferenceDrawView() {
     const DifferenceBuffers& d = DifferenceBuf;
+    if (!d.front) return;
     void* shown = nullptr;
     switch (DifferenceShow) {
     case DIFF_SHOW_FRONT:
@@ -677,7 +686,8 @@ void DifferenceSampleSoftness(int c) {
 
 void DifferenceProcess() {
     // Nothing to process before Select or Same has given the page its clips and buffers.
-    if (!FrontClipPtr || !DifferenceBuf.matte) Error(ERR_DIFF_NO_CLIPS, "DIFFERENCE");
+    DifferenceRequireClips();
+    if (!FrontClipPtr) Error(ERR_DIFF_NO_CLIPS, "DIFFERENCE");
     const int first = DifferenceFrame.value, last = DifferenceFrames.value;
     const int n = last - first + 1;
     if (n <= 0) return;

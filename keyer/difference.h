@@ -62,6 +62,9 @@ int DifferenceGainEntry(int matte);
 void DifferenceStart();
 void DifferenceSelect();
 void DifferenceSame();
+// Presses that show or move through frames need the buffers Select or Same bind: before, they
+// are refused with error 478; frame reads do nothing.
+void DifferenceRequireClips();
 void DifferenceLoadFrames();
 void DifferenceLoadFront(); // the front alone (the time line's drag)
 void DifferenceSetFrame(int frame);

@@ -427,6 +427,31 @@ TEST_F(DifferencePage, AClipWithoutFramesIsRefusedByName) {
     }
 }
 
+// Roles left by another page do not bind the page's buffers: before Select or Same the frame
+// presses and Process are refused with 478, and a setup load's frame read and a redraw of the
+// composite do nothing (the read used to go into a buffer no entry had bound).
+TEST_F(DifferencePage, FramePressesBeforeEntryAreRefused) {
+    ClipRecord* front = ClipStoreForTest::MakeClip(0, 3, 1);
+    ClipRecord* back = ClipStoreForTest::MakeClip(1, 3, 20);
+    Roles(front, back, 0);
+    DifferenceBuf = {};
+    DifferenceFrame.value = 1;
+    DifferenceFrames.value = 3;
+    DifferenceShow = DIFF_SHOW_COMP;
+    DifferenceLoadFrames();
+    DifferenceDrawView();
+    for (void (*press)() : {+[] { DifferenceSetFrame(2); }, +[] { DifferenceProcess(); }}) {
+        try {
+            press();
+            ADD_FAILURE() << "a press went on without the page's buffers";
+        } catch (const ErrorJump& j) {
+            EXPECT_EQ(j.number, 478);
+        }
+    }
+    EXPECT_EQ(DifferenceFrame.value, 1);
+    EXPECT_EQ(DestinationClipPtr, nullptr);
+}
+
 // Frames 2 to 4 of the composite view into a new clip: each the composite of that frame's
 // front over black through its matte; the recorder gets frames 1 to 3 as written; a back
 // shorter than the front holds its last frame.

@@ -74,6 +74,7 @@ void GainLift(int phase) {
 
 void DiffFrameChanged(int phase) {
     if (!Acts(phase)) return;
+    DifferenceRequireClips();
     DifferenceLoadFrames();
     DifferenceComputeMatte();
 }
@@ -126,6 +127,7 @@ void FrontOnly() {
 void DiffTimeLine() {
     MenuItemRecord* item = PickItem;
     if (!item || !MenuDevice.penRead) return;
+    DifferenceRequireClips();
     ViewingSetDisplayFunction(FrontOnly);
     const int last = DifferenceFrames.value;
     while (MenuDevice.penRead() > 0) {
@@ -161,6 +163,7 @@ void Nothing() {}
 
 void Play(int direction) {
     if (MenuDevice.waitOff) MenuDevice.waitOff();
+    DifferenceRequireClips();
     while (!(MenuDevice.penRead && MenuDevice.penRead() > 0)) {
         const int f = DifferenceFrame.value;
         if (direction < 0 ? f <= 1 : f >= DifferenceFrames.value) break;
