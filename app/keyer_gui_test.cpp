@@ -318,7 +318,6 @@ TEST_F(KeyerOnScreen, KeyColourToleranceCropMaskAndProcess) {
 TEST_F(KeyerOnScreen, DifferenceFramePressesBeforeSelectAreRefused) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    Import("blue", 2, BlueScreen);
     PressLogged(330, 892, "[Effects]");
     PressLogged(160, 362, "[Difference]");
     Settle();
