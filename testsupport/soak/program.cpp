@@ -6,11 +6,13 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstring>
@@ -101,6 +103,20 @@ unsigned long KeptFlags(const char* point) {
 
 } // namespace
 
+std::atomic<pid_t> runningGroup{-1};
+
+void EndRunningProgramOnSignal() {
+    struct sigaction sa {};
+    sa.sa_handler = [](int sig) {
+        const pid_t g = runningGroup.load();
+        if (g > 0) kill(-g, SIGKILL);
+        signal(sig, SIG_DFL);
+        raise(sig);
+    };
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
 std::vector<std::string> MountPoints() {
     std::vector<std::string> points;
     std::ifstream in("/proc/self/mounts");
@@ -147,12 +163,16 @@ bool Program::Start(const std::string& out, const std::string& err, std::string*
         *why = "cannot open " + out + " or " + err;
         return false;
     }
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(nullFd, 0);
         dup2(outFd, 1);
         dup2(errFd, 2);
         setpgid(0, 0); // a group of its own: ended whole, plug-in runners with it
+        // A soak that is itself killed takes the program with it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
         if (setup_.sandbox.empty()) {
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
@@ -168,6 +188,7 @@ bool Program::Start(const std::string& out, const std::string& err, std::string*
         return false;
     }
     pid_ = pid;
+    runningGroup.store(pid);
     return true;
 }
 
@@ -198,6 +219,7 @@ void Program::Kill() {
     kill(pid_, SIGKILL);
     int ws = 0;
     waitpid(pid_, &ws, 0);
+    runningGroup.store(-1);
     status_ = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
     pid_ = -1;
 }

@@ -14,6 +14,10 @@
 
 namespace soak {
 
+// A soak stopped by SIGINT, SIGTERM or SIGHUP ends the program it runs (with its plug-in
+// runners) before it goes; its X server follows it by itself.
+void EndRunningProgramOnSignal();
+
 class Program {
 public:
     struct Setup {

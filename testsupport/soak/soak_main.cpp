@@ -5,6 +5,7 @@
 //              [--slow F] [--hang-seconds S] [--verbose] [--no-sandbox]
 // --dir is kept at the end; without it the soak's directory is removed unless a fault was found
 // or --keep is given.
+#include "testsupport/soak/program.h"
 #include "testsupport/soak/walker.h"
 
 #include <cstdio>
@@ -28,6 +29,7 @@ int Usage() {
 int main(int argc, char** argv) {
     // Line by line: a soak stopped from outside still leaves what it saw.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    soak::EndRunningProgramOnSignal();
     soak::Config c;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
