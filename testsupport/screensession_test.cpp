@@ -14,6 +14,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -254,6 +258,44 @@ TEST_F(ScreenSessionTest, ADragSeenStepByStepIsReadAtEveryStep) {
     for (int x : xs)
         if (x >= 10) steps.push_back(x);
     EXPECT_EQ(steps, (std::vector<int>{10, 20, 30, 40}));
+}
+
+// A run stopped from outside never reaches the fixture's stop: the server ends with the process
+// that started it, here a child standing in for CTest or the soak.
+TEST(XvfbFixture, TheServerEndsWithTheProcessThatStartedIt) {
+    testsupport::TempDir dir;
+    const std::string state = (dir.path() / "owned.state").string();
+    const pid_t owner = fork();
+    if (owner == 0) {
+        pause();
+        _exit(0);
+    }
+    ASSERT_GT(owner, 0);
+    setenv("ZINTH_XVFB_OWNER", std::to_string(owner).c_str(), 1);
+    const int started = testsupport::RunProgram(
+        {(testsupport::SourceDir() / "scripts/xvfb-fixture").string(), "start", state, "64x64"});
+    unsetenv("ZINTH_XVFB_OWNER");
+    ASSERT_EQ(started, 0);
+    std::string display;
+    std::ifstream(state) >> display;
+    Display* d = XOpenDisplay(display.c_str());
+    ASSERT_NE(d, nullptr) << display;
+    XCloseDisplay(d);
+
+    kill(owner, SIGKILL);
+    waitpid(owner, nullptr, 0);
+    // The watcher looks at its owner once a second.
+    auto serving = [&] {
+        Display* again = XOpenDisplay(display.c_str());
+        if (again) XCloseDisplay(again);
+        return again != nullptr;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (serving() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(serving()) << display << " still serves after its owner ended";
+    testsupport::RunProgram(
+        {(testsupport::SourceDir() / "scripts/xvfb-fixture").string(), "stop", state});
 }
 
 } // namespace
