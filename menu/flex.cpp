@@ -30,7 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
-char FlexDefault[256] = "default";
+char FlexDefault[256] = "default"; // FLEX_START_SET until -f names another
 char FlexAltDirectory[1024] = "";
 int16_t FlexIncludeFileNumber = 0;
 char FlexFileName[FLEX_INCLUDE_LEVELS][1024];

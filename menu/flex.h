@@ -109,7 +109,9 @@ unsigned char* FlexLoadIcon(const char* path, uint16_t* width, uint16_t* height,
 constexpr int FLEX_INCLUDE_LEVELS = 5; // the top file and four nested includes
 constexpr int FLEX_LINE_SIZE = 200;
 
-extern char FlexDefault[256]; // base name of the menu file set ("default", or -f)
+// The menu file set a start reads when no other is named (-f).
+constexpr char FLEX_START_SET[] = "default";
+extern char FlexDefault[256]; // base name of the menu file set (FLEX_START_SET, or -f)
 extern char FlexAltDirectory[1024];
 extern int16_t FlexIncludeFileNumber;
 extern char FlexFileName[FLEX_INCLUDE_LEVELS][1024];

@@ -361,6 +361,10 @@ void MenuRemove(const char* name) {
     const std::string base = BaseName(name);
     // An empty base would take every file of the menu directory whose name starts with a dot.
     if (base.empty()) Error(113);
+    // The set read at this start and the set a start reads by default are needed by the next
+    // start: removing either (or its include files, which share its base name) would leave a
+    // home that cannot start. Refused before the confirmation is asked.
+    if (base == FlexDefault || base == FLEX_START_SET) Error(116, base.c_str());
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(MenuDirectory, MenuExtension, name, path);
     LibraryRemoveAll(path);
