@@ -92,6 +92,20 @@ protected:
             ASSERT_TRUE(WaitFor(home / ".log", done, 10)) << testsupport::ReadFile(home / ".log");
         }
     }
+    // Three flat PAL frames, red 60, 120 and 180 over green 100 and blue 50, handed by framepush
+    // to the default library as the clip "shot".
+    void PushShot() {
+        fs::create_directories(home / "imgs");
+        for (int i = 1; i <= 3; ++i)
+            Shell("/usr/bin/convert -size 720x576 xc:'rgb(" + std::to_string(60 * i) +
+                  ",100,50)' -depth 8 " +
+                  (home / ("imgs/f." + std::to_string(i) + ".sgi")).string());
+        int status = 0;
+        Shell("cd " + home.path().string() + " && " + EnvLine() + " " +
+                  (testsupport::BinDir() / "framepush").string() + " shot imgs/f.%d.sgi 1 3",
+              &status);
+        ASSERT_EQ(status, 0);
+    }
     fs::path Clips() { return home / "clips/framestore.vol/Main"; }
     void ExitProgram(ZinthProcess& z) {
         PressLogged(ExitX, ButtonY, "[Exit]");
@@ -110,16 +124,7 @@ TEST_F(ClipLibraryPage, LibrariesArchivesQuestionsRenameAndFindAcrossARestart) {
     {
         ZinthProcess z({"-m"}, env);
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-        fs::create_directories(home / "imgs");
-        for (int i = 1; i <= 3; ++i)
-            Shell("/usr/bin/convert -size 720x576 xc:'rgb(" + std::to_string(60 * i) +
-                  ",100,50)' -depth 8 " +
-                  (home / ("imgs/f." + std::to_string(i) + ".sgi")).string());
-        int status = 0;
-        Shell("cd " + home.path().string() + " && " + EnvLine() + " " +
-                  (testsupport::BinDir() / "framepush").string() + " shot imgs/f.%d.sgi 1 3",
-              &status);
-        ASSERT_EQ(status, 0);
+        ASSERT_NO_FATAL_FAILURE(PushShot());
 
         // The default library takes the pushed clip in; it is loaded onto reel 3.
         PressLogged(330, 842, "[Clip library]");
@@ -295,16 +300,7 @@ TEST_F(ClipLibraryPage, ClipComesBackFromAFileArchiveAfterAnEraseAndAfterARestar
     {
         ZinthProcess z({"-m"}, env);
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-        fs::create_directories(home / "imgs");
-        for (int i = 1; i <= 3; ++i)
-            Shell("/usr/bin/convert -size 720x576 xc:'rgb(" + std::to_string(60 * i) +
-                  ",100,50)' -depth 8 " +
-                  (home / ("imgs/f." + std::to_string(i) + ".sgi")).string());
-        int status = 0;
-        Shell("cd " + home.path().string() + " && " + EnvLine() + " " +
-                  (testsupport::BinDir() / "framepush").string() + " shot imgs/f.%d.sgi 1 3",
-              &status);
-        ASSERT_EQ(status, 0);
+        ASSERT_NO_FATAL_FAILURE(PushShot());
         PressLogged(330, 842, "[Clip library]");
         PressLogged(Col1, 930, "ClipMgt : library Default");
         PressLogged(Col1, 792, "[Load from library]");
