@@ -5,7 +5,8 @@
 // renamed with Alt and found by that name onto reel 5; the selection is kept alone and removed;
 // reel 3 goes through a file archive that is closed, opened and loaded from; the page against
 // its golden picture; then the desktop across a real exit and restart (the clip comes back and
-// its frames stay shielded) and a start with -r.
+// its frames stay shielded) and a start with -r. Separately, a clip that left the reels is
+// restored from a file archive's own frames, once after an erase and once after a restart.
 //
 // The golden picture testdata/clipmgt_page.png is this test's own capture, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
@@ -91,6 +92,20 @@ protected:
             ASSERT_TRUE(WaitFor(home / ".log", done, 10)) << testsupport::ReadFile(home / ".log");
         }
     }
+    // Three flat PAL frames, red 60, 120 and 180 over green 100 and blue 50, handed by framepush
+    // to the default library as the clip "shot".
+    void PushShot() {
+        fs::create_directories(home / "imgs");
+        for (int i = 1; i <= 3; ++i)
+            Shell("/usr/bin/convert -size 720x576 xc:'rgb(" + std::to_string(60 * i) +
+                  ",100,50)' -depth 8 " +
+                  (home / ("imgs/f." + std::to_string(i) + ".sgi")).string());
+        int status = 0;
+        Shell("cd " + home.path().string() + " && " + EnvLine() + " " +
+                  (testsupport::BinDir() / "framepush").string() + " shot imgs/f.%d.sgi 1 3",
+              &status);
+        ASSERT_EQ(status, 0);
+    }
     fs::path Clips() { return home / "clips/framestore.vol/Main"; }
     void ExitProgram(ZinthProcess& z) {
         PressLogged(ExitX, ButtonY, "[Exit]");
@@ -109,16 +124,7 @@ TEST_F(ClipLibraryPage, LibrariesArchivesQuestionsRenameAndFindAcrossARestart) {
     {
         ZinthProcess z({"-m"}, env);
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-        fs::create_directories(home / "imgs");
-        for (int i = 1; i <= 3; ++i)
-            Shell("/usr/bin/convert -size 720x576 xc:'rgb(" + std::to_string(60 * i) +
-                  ",100,50)' -depth 8 " +
-                  (home / ("imgs/f." + std::to_string(i) + ".sgi")).string());
-        int status = 0;
-        Shell("cd " + home.path().string() + " && " + EnvLine() + " " +
-                  (testsupport::BinDir() / "framepush").string() + " shot imgs/f.%d.sgi 1 3",
-              &status);
-        ASSERT_EQ(status, 0);
+        ASSERT_NO_FATAL_FAILURE(PushShot());
 
         // The default library takes the pushed clip in; it is loaded onto reel 3.
         PressLogged(330, 842, "[Clip library]");
@@ -255,6 +261,86 @@ TEST_F(ClipLibraryPage, LibrariesArchivesQuestionsRenameAndFindAcrossARestart) {
         ExitProgram(z);
     }
     EXPECT_TRUE(fs::exists(home.path().string() + "/clips/framestore.vol/Main.bak2.tar"));
+}
+
+// A clip saved into a file archive that has left the reels (erased, or a restart with empty
+// reels) comes back from the archive onto the reel picked with its three pictures, and once the
+// page is left (the archive closed) the framestore holds each of its frames exactly twice, for
+// the reel and for the library it came from, and no other frame. A restore followed by an exit
+// ends cleanly, sanitizer builds included (a report makes the exit status non-zero).
+TEST_F(ClipLibraryPage, ClipComesBackFromAFileArchiveAfterAnEraseAndAfterARestart) {
+    constexpr int Col1 = 100, Col2 = 290, ArchiveY = 551;
+    auto reelY = [](int reel) { return 432 - 68 * (reel - 1); };
+    const std::string volume = (home / "framestore.vol").string();
+    auto loadBack = [&](int reel) {
+        const std::string onto = "reel " + std::to_string(reel);
+        PressLogged(1045, ArchiveY, "[Load from archive]");
+        PressLogged(640, reelY(reel), "load onto " + onto);
+        PressLogged(Col2, 930, "[Select all]");
+        PressLogged(Col1, 746, "loaded onto " + onto + ", which holds 1 clips");
+        // The three frames side by side in the reel's strip, in the colours they were made in.
+        const int r[] = {60, 120, 180};
+        for (int i = 0; i < 3; ++i) {
+            bool seen = WaitUntil(
+                [&] {
+                    const Shot shot = Capture();
+                    if (!shot) return false;
+                    const uint8_t* p = shot->At(640 + 57 * i, 587 + 68 * (reel - 1));
+                    return std::abs(p[0] - r[i]) <= 2 && std::abs(p[1] - 100) <= 2 &&
+                           std::abs(p[2] - 50) <= 2;
+                },
+                10);
+            EXPECT_TRUE(seen) << "frame " << i + 1 << " not on " << onto;
+        }
+        Press(ExitX, ButtonY); // the archive is open: leaving asks first
+        PressLogged(ConfirmX, ButtonY, "page left");
+        const std::string info = Fsvol("info " + volume);
+        EXPECT_NE(info.find("held: 10:2 11:2 12:2\n"), std::string::npos) << info;
+    };
+    {
+        ZinthProcess z({"-m"}, env);
+        ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+        ASSERT_NO_FATAL_FAILURE(PushShot());
+        PressLogged(330, 842, "[Clip library]");
+        PressLogged(Col1, 930, "ClipMgt : library Default");
+        PressLogged(Col1, 792, "[Load from library]");
+        PressLogged(640, reelY(3), "load onto reel 3");
+        PressLogged(Col2, 930, "[Select all]");
+        PressLogged(Col1, 746, "loaded onto reel 3");
+
+        PressLogged(522, ArchiveY, "[Archive");
+        Type("clips.arc");
+        ASSERT_TRUE(
+            WaitFor(home / ".log", "ClipMgt : archive " + (home / "clips.arc").string(), 10))
+            << testsupport::ReadFile(home / ".log");
+        PressLogged(692, ArchiveY, "[Format]");
+        PressLogged(ConfirmX, ButtonY, "formatted");
+        PressLogged(900, ArchiveY, "[Save to archive]");
+        PressLogged(640, reelY(3), "naming Clip shot");
+        PressLogged(850, 500, "successfully saved.");
+        Press(ExitX, ButtonY);
+        PressLogged(ConfirmX, ButtonY, "page left");
+
+        PressLogged(85, 182, "[Erase reel]");
+        Press(640, 305);
+        PressLogged(ConfirmX, ButtonY, "[Confirm]");
+        PressLogged(330, 842, "[Clip library]");
+        loadBack(1);
+        ExitProgram(z);
+    }
+    fs::remove(home / ".log");
+    {
+        ZinthProcess z({"-m", "-r"}, env);
+        ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+        PressLogged(330, 842, "[Clip library]");
+        PressLogged(522, ArchiveY, "[Archive");
+        Type("clips.arc");
+        ASSERT_TRUE(
+            WaitFor(home / ".log", "ClipMgt : archive " + (home / "clips.arc").string(), 10))
+            << testsupport::ReadFile(home / ".log");
+        loadBack(2);
+        ExitProgram(z);
+    }
 }
 
 } // namespace
