@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -667,6 +668,48 @@ TEST_F(ViewerScreen, SoftwareZoomRowByRowWhenTheWorkBufferIsShort) {
     EXPECT_EQ(bad, 0);
     VuClose(vu);
     displayHooks.zoomBuffer = nullptr;
+}
+
+// A frame of another size than the area it was meant for (a proxy frame where the viewer expects
+// a full one, or the reverse) is drawn at its own size centred on that area, clipped to the
+// viewer's screen; an empty frame draws nothing. Around a smaller frame the screen stays as it
+// was; each shown pixel is the frame's own.
+TEST_F(ViewerScreen, AFrameOfAnotherSizeIsDrawnCentredOnItsArea) {
+    const int W = 64, H = 48;
+    Rect window{100, 100, 100 + W - 1, 100 + H - 1};
+    struct Case {
+        int w, h;
+    };
+    for (const Case c : {Case{W / 2, H / 2}, Case{W * 2, H * 2}, Case{W, H / 2}, Case{0, 0}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        glClear(GL_COLOR_BUFFER_BIT);
+        VuRecord* vu = VuOpen(&window);
+        ASSERT_NE(vu, nullptr);
+        std::vector<unsigned char> work(static_cast<size_t>(W) * H * 8);
+        VuSetBuffer(vu, work.data(), static_cast<int>(work.size()));
+        displayHooks.zoomBuffer = IP_Zoom_Buffer;
+        for (int path : {VU_ZOOM_GL, VU_ZOOM_SOFTWARE}) {
+            VuSetZoomPath(vu, path);
+            Frame f(CLR_FMT_RGB, 8, c.w, c.h);
+            VuRectWrite(vu, &window, &f.fh);
+            Rect placed;
+            centerRect(&f.fh.active, &placed, &window);
+            auto px = Read(window.x1, window.y1, W, H);
+            int bad = 0;
+            for (int y = 0; y < H; y++)
+                for (int x = 0; x < W; x++) {
+                    const int fx = window.x1 + x - placed.x1, fy = window.y1 + y - placed.y1;
+                    const bool inside = fx >= 0 && fx < c.w && fy >= 0 && fy < c.h;
+                    for (int k = 0; k < 3; k++) {
+                        const int want = inside ? f.Get(fx, fy, k) : 0;
+                        if (px[(static_cast<size_t>(y) * W + x) * 3 + k] != want) bad++;
+                    }
+                }
+            EXPECT_EQ(bad, 0) << "zoom path " << path;
+        }
+        VuClose(vu);
+        displayHooks.zoomBuffer = nullptr;
+    }
 }
 
 TEST_F(ViewerScreen, NoZoomTransfersAndClippedScreenReads) {

@@ -146,11 +146,24 @@ bool WantsSoftware(const VuRecord* vu, const FrameHeader* fh) {
     }
 }
 
+// Where a frame goes in the viewer: the area meant for it, or, for a frame of another size than
+// that area (a proxy where a full frame was expected, or the reverse), the frame's own size
+// centred on it, so that no pixel is read or written beyond the frame's own.
+Rect Placed(const Rect* rect, const FrameHeader* fh) {
+    Rect placed = *rect;
+    if (!isRectSameSize(rect, &fh->active)) centerRect(&fh->active, &placed, rect);
+    return placed;
+}
+
+bool IsEmpty(const FrameHeader* fh) {
+    return getRectWidth(&fh->active) <= 0 || getRectHeight(&fh->active) <= 0;
+}
+
 // The rectangle of the no-zoom transfers: source and target, false when nothing is left.
 bool NoZoomRegions(VuRecord* vu, const Rect* rect, const FrameHeader* fh, int dx, int dy, Rect* src,
                    Rect* target) {
-    assert(isRectSameSize(rect, &fh->active) && "isRectSameSize(rect, &fh->active)");
-    vu->image = *rect;
+    if (IsEmpty(fh)) return false;
+    vu->image = Placed(rect, fh);
     RecomputeVu(vu);
     if (!VuGetNoZoomArea(vu, target)) return false;
     translateRect(&vu->clipImage, src, -dx, -dy);
@@ -376,9 +389,11 @@ int VuUsesSoftwareZoom(const VuRecord* vu, const FrameHeader* fh) {
 }
 
 void VuRectWrite(VuRecord* vu, const Rect* rect, const FrameHeader* fh) {
-    assert(isRectSameSize(rect, &fh->active) && "isRectSameSize(rect, &fh->active)");
-    if (!isRectEqual(rect, &vu->image)) {
-        vu->image = *rect;
+    // An empty frame draws nothing.
+    if (IsEmpty(fh)) return;
+    const Rect placed = Placed(rect, fh);
+    if (!isRectEqual(&placed, &vu->image)) {
+        vu->image = placed;
         RecomputeVu(vu);
     }
     if (!vu->visible) return;

@@ -183,8 +183,6 @@ TEST_F(Viewer, ContractViolationsStopTheProgram) {
     FrameHeaderInit(&fh, px, CLR_FMT_RGB, 8, 4, 4);
     Rect r{0, 0, 3, 3};
     EXPECT_DEATH(VuRectRead(vu, &r, &fh), "Vu->zoom == 1.0");
-    Rect wrong{0, 0, 4, 3};
-    EXPECT_DEATH(VuRectWrite(vu, &wrong, &fh), "isRectSameSize");
 }
 
 } // namespace

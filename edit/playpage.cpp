@@ -56,6 +56,11 @@ ViewingRecord* ChooseViewer() {
     return MenuSwipeX ? PlayViewerProxy0 : PlayViewerProxy1;
 }
 
+bool IsPlayViewer(const ViewingRecord* v) {
+    return v && (v == PlayViewerProxy0 || v == PlayViewerProxy1 || v == PlayViewerFull0 ||
+                 v == PlayViewerFull1);
+}
+
 void MakeCurrent(ViewingRecord* v) {
     if (v) ViewingSetViewer(v, IP_Buffer, int(FrameBufferSize));
 }
@@ -279,6 +284,10 @@ void EndPlay() {
         ViewingSetViewer(CallerViewer, CallerBuffer, CallerBufferSize);
         ViewingDisplay();
         CallerViewer = nullptr;
+    } else if (IsPlayViewer(ViewingGetCurrentViewer())) {
+        // The player is back at proxy resolution: a full-resolution viewer left current would be
+        // given proxy frames next.
+        MakeCurrent(PlayViewer);
     }
     SoftEditButtonOn = 0;
     Open = false;

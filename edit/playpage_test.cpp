@@ -6,6 +6,7 @@
 
 #include "base/error.h"
 #include "display/xgraphics.h"
+#include "edit/play.h"
 #include "menu/viewing.h"
 #include "reels/roles.h"
 
@@ -42,6 +43,42 @@ TEST(PlayPage, ARefusedPlayLeavesThePagesViewerCurrent) {
     PlayViewer = before;
     ViewingClose(page);
     ViewingClose(player);
+}
+
+// Leaving the play page in full resolution takes the player back to proxy frames: the viewer left
+// current is one of the proxy frames' size, so the next frame the player shows fits it.
+TEST(PlayPage, LeavingInFullResolutionLeavesAViewerOfTheProxyFramesSize) {
+    GraphicsWidth = 1280;
+    GraphicsHeight = 1024;
+    GraphicsMaxX = 1279;
+    GraphicsMaxY = 1022;
+    ViewingRecord* const before[4] = {PlayViewerProxy0, PlayViewerProxy1, PlayViewerFull0,
+                                      PlayViewerFull1};
+    PlayViewerProxy0 = ViewingOpen(360, 288, 0);
+    PlayViewerProxy1 = ViewingOpen(360, 288, 0);
+    PlayViewerFull0 = ViewingOpen(720, 576, 0);
+    PlayViewerFull1 = ViewingOpen(720, 576, 0);
+    PlayBuildHeaders(720, 576, 130, 360, 288, 130);
+    PlayHires = PlayPrevHires = 1;
+    PlaySelectFrameHeader();
+    PlayViewer = PlayViewerFull1;
+    ViewingSetViewer(PlayViewer, nullptr, 0);
+    PlayFromPlayPage = 1;
+    EndPlay();
+    EXPECT_EQ(PlayHires, 0);
+    int w = 0, h = 0;
+    ViewingGetImageBuffer(&w, &h);
+    EXPECT_EQ(w, PlayFrameHeader->width);
+    EXPECT_EQ(h, PlayFrameHeader->height);
+    EXPECT_EQ(ViewingGetCurrentViewer(), PlayViewer);
+    for (ViewingRecord* v : {PlayViewerProxy0, PlayViewerProxy1, PlayViewerFull0, PlayViewerFull1})
+        ViewingClose(v);
+    PlayViewerProxy0 = before[0];
+    PlayViewerProxy1 = before[1];
+    PlayViewerFull0 = before[2];
+    PlayViewerFull1 = before[3];
+    PlayViewer = nullptr;
+    PlayFromPlayPage = 0;
 }
 
 } // namespace
