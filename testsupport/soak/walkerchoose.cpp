@@ -39,11 +39,8 @@ bool LeavesPage(const DrawnItem& i) {
 
 // What the walk leaves alone: the framestore's set-up re-partitions and initialises the volume
 // (the day's clips go, by design) and the disk test writes over every free frame for minutes.
-// The menu set's Remove takes the shipped menu files from the home, after which the program
-// cannot start again on it.
 bool LeftAlone(const std::string& page, const DrawnItem& i) {
-    return (page == "Main" && (i.label == "Framestore" || i.label == "Disk test")) ||
-           i.function == "MenuRemove";
+    return page == "Main" && (i.label == "Framestore" || i.label == "Disk test");
 }
 
 std::string Key(const std::string& page, const DrawnItem& i) {
