@@ -420,6 +420,10 @@ TEST_F(CompPage, SaveLoadAndSaveAgainGiveOneFileAndCompanionsFollowTheCorrection
     EXPECT_EQ(Comp.edgeMode, 1);
     EXPECT_EQ(CompCh.rotate->keys.size(), 2u);
     EXPECT_EQ(CompCameraPath->keyCount, 1);
+    // The loaded paths stay timed by the page's own speed channels (the load's scratch tree is
+    // gone: a path timed by it read freed channels at the next frame change).
+    EXPECT_EQ(CompObjectPath->timing, CompCh.objectSpeed);
+    EXPECT_EQ(CompCameraPath->timing, CompCh.cameraSpeed);
     ASSERT_NE(CompCorrFront, nullptr);
     ASSERT_NE(CompCorrBack, nullptr);
     EXPECT_FLOAT_EQ(ChGetCurrentValue(CompCorrFront->tone[0][0][0]), 130);

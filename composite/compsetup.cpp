@@ -217,9 +217,10 @@ struct Scratch {
         paths[1] = ChPathAllocate("camera_pos", 2, Twin(tree, CompCh.cameraSpeed), nullptr);
     }
     ~Scratch() {
-        ChDispose(&tree);
+        // The paths first: disposing one lets go of the tree's channels that time it.
         for (ChPathRecord*& p : paths)
             ChPathDispose(&p);
+        ChDispose(&tree);
         for (CorrRecord*& c : corr)
             CorrDispose(&c);
     }
@@ -401,8 +402,14 @@ void Apply(Scratch* s, bool body) {
     if (body) {
         CeBackupChannel(CompEditor);
         ChCopyInnarsNoCB(s->tree, CompRoot);
+        // The keys and matrices only: each page path stays timed by the page's own speed
+        // channel, not by the scratch tree's, which goes with the scratch.
+        Channel* objectTiming = CompObjectPath ? CompObjectPath->timing : nullptr;
+        Channel* cameraTiming = CompCameraPath ? CompCameraPath->timing : nullptr;
         ChPathCopyInnards(s->paths[0], CompObjectPath);
         ChPathCopyInnards(s->paths[1], CompCameraPath);
+        ChPathSetTimingChannel(CompObjectPath, objectTiming);
+        ChPathSetTimingChannel(CompCameraPath, cameraTiming);
         ChPathSetSelected(CompObjectPath, CompSelectedPath == 0);
         ChPathSetSelected(CompCameraPath, CompSelectedPath == 1);
     }
