@@ -3,6 +3,7 @@
 #include "app/init.h"
 
 #include "app/options.h"
+#include "app/program.h"
 #include "base/error.h"
 #include "base/programflags.h"
 #include "base/settings.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -298,7 +301,7 @@ TEST_F(InitOrder, MissingModulesAreSkippedAndNamedOnceInDebugMode) {
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(out.find("SKIPPED    : MenuDisplay ", first + 1), std::string::npos);
     EXPECT_EQ(out.find("SKIPPED    : ConfigParse"), std::string::npos);
-    EXPECT_NE(out.find("DATE       : Monday March 18 1996 12:30 AM\n"), std::string::npos);
+    EXPECT_NE(out.find(std::string("DATE       : ") + DateCompiled + "\n"), std::string::npos);
     EXPECT_NE(out.find("MEMORY USE : "), std::string::npos);
 
     SetUp();
@@ -307,6 +310,31 @@ TEST_F(InitOrder, MissingModulesAreSkippedAndNamedOnceInDebugMode) {
     testing::internal::CaptureStdout();
     Start({});
     EXPECT_EQ(testing::internal::GetCapturedStdout().find("SKIPPED"), std::string::npos);
+}
+
+// The date a start shows is this program's build date in the start-up's words, not a fixed one.
+TEST(BuildDate, IsTheDayThisProgramWasBuilt) {
+    std::cmatch m;
+    ASSERT_TRUE(std::regex_match(
+        DateCompiled, m,
+        std::regex("(Sun|Mon|Tues|Wednes|Thurs|Fri|Satur)day ([A-Z][a-z]+) ([1-9][0-9]?) "
+                   "(20[0-9][0-9]) (0[1-9]|1[0-2]):([0-5][0-9]) (AM|PM)")))
+        << DateCompiled;
+    std::tm built{};
+    ASSERT_NE(strptime((m[2].str() + " " + m[3].str() + " " + m[4].str()).c_str(), "%B %d %Y",
+                       &built),
+              nullptr)
+        << DateCompiled;
+    built.tm_hour = 12;
+    const std::time_t when = std::mktime(&built);
+    std::tm check = *std::localtime(&when);
+    char weekday[16];
+    std::strftime(weekday, sizeof weekday, "%A", &check);
+    EXPECT_EQ(std::string(DateCompiled).rfind(weekday, 0), 0u) << DateCompiled;
+    // Built before it runs, and not long before: the suite runs what was just built.
+    const double days = std::difftime(std::time(nullptr), when) / 86400;
+    EXPECT_GT(days, -1) << DateCompiled;
+    EXPECT_LT(days, 60) << DateCompiled;
 }
 
 } // namespace

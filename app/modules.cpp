@@ -88,6 +88,7 @@
 #include "grain/regrainpage.h"
 #include "imagefiles/imagemenus.h"
 #include "imagefiles/imagemodule.h"
+#include "imageio/imageio.h"
 #include "ip/ipinit.h"
 #include "ip/ipproxy.h"
 #include "ip/ipzoom.h"
@@ -731,6 +732,14 @@ void ModulesRegister() {
     FlexRegisterFunctions(FLEX_IMAGE, ImageMenuFunctions);
     ImagePenPressed = [] { return PointerReadPressure() > 0 ? 1 : 0; };
     ErrorHooks.imageFileName = ImageErrorFileName;
+    // The saved state keeps the page's file format and compression; a value no format has (a
+    // damaged file) leaves the default.
+    StatusBind(STATUS_IMAGE_FILE_TYPE, {[] { return int32_t(ImageFileType); },
+                                        [](int32_t v) {
+                                            if (IM_TypeExt(int(v))) ImageFileType = int(v);
+                                        }});
+    StatusBind(STATUS_IMAGE_COMPRESSION, {[] { return int32_t(ImageCompression); },
+                                          [](int32_t v) { ImageCompression = v != 0; }});
 
     // Fonts: the configuration lines, the font list at start-up (rebuilt with -F), the Fonts
     // page, the keyboard's test of typed characters, the slates' text lines, and the frame

@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "base/library.h"
+#include "base/status.h"
 #include "clip/MoClip.h"
 #include "clip/cliphooks.h"
 #include "colour/colorpicker.h"
@@ -17,6 +18,7 @@
 #include "grain/degrainpage.h"
 #include "grain/regrainpage.h"
 #include "imagefiles/imagemodule.h"
+#include "imageio/imageio.h"
 #include "menu/flex.h"
 #include "menu/menu.h"
 #include "menu/menuedit.h"
@@ -125,6 +127,38 @@ TEST(Modules, TheImagePageNamesItsFileToTheErrorHandler) {
     std::snprintf(ImageFileName, sizeof ImageFileName, "/pictures/shot_0001.sgi");
     EXPECT_STREQ(ErrorHooks.imageFileName(), "/pictures/shot_0001.sgi");
     ImageFileName[0] = '\0';
+    InitClearHooks();
+}
+
+// The Images page's file format and compression are kept in the saved state: a restart finds
+// them as the operator left them; a format number no driver has is not taken.
+TEST(Modules, TheImagePagesFormatAndCompressionOutliveARestart) {
+    testsupport::TempDir dir;
+    ModulesRegister();
+    auto* clipDirectory = StatusClipDirectory;
+    static std::string where;
+    where = dir.path().string();
+    StatusClipDirectory = [] { return where.c_str(); };
+    ImageFileType = IM_FILE_TIFF;
+    ImageCompression = 1;
+    StatusSave();
+    ImageFileType = IM_FILE_SGI;
+    ImageCompression = 0;
+    StatusLoad();
+    EXPECT_EQ(ImageFileType, IM_FILE_TIFF);
+    EXPECT_EQ(ImageCompression, 1);
+
+    StatusValues damaged = StatusDefaults();
+    damaged.field[STATUS_IMAGE_FILE_TYPE] = 9999;
+    uint8_t bytes[STATUS_FILE_SIZE];
+    StatusEncode(damaged, bytes);
+    testsupport::WriteFile(dir.path() / ".status",
+                           std::string(reinterpret_cast<char*>(bytes), sizeof bytes));
+    StatusLoad();
+    EXPECT_EQ(ImageFileType, IM_FILE_TIFF) << "a format no driver has is not taken";
+    ImageFileType = IM_FILE_SGI;
+    ImageCompression = 0;
+    StatusClipDirectory = clipDirectory;
     InitClearHooks();
 }
 

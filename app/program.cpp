@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-const char DateCompiled[] = "Monday March 18 1996 12:30 AM";
 const char InternalBuffer[] = " RELEASE ";
 
 namespace {

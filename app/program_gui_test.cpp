@@ -7,6 +7,7 @@
 // made with ZINTH_WRITE_GOLDEN=1 and checked by eye. A capture matches when at most 0.5 % of its
 // pixels differ from it by more than 10 % in a channel (X bitmap fonts may differ between
 // machines).
+#include "app/program.h"
 #include "app/screentest.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,10 @@ TEST_F(ProgramOnScreen, MainPageThenExitConfirmedEndsTheProgram) {
     PressLogged(ExitX, ButtonY, "[Exit]");
     Press(ConfirmX, ButtonY);
     EXPECT_EQ(z.wait(20), 0) << z.out() << z.err();
+    // A first start on a fresh home: every shipped text fits, and the date is this build's.
+    EXPECT_EQ(z.err().find("TEXTS"), std::string::npos) << z.err();
+    EXPECT_NE(z.out().find(std::string("DATE       : ") + DateCompiled + "\n"), std::string::npos)
+        << z.out();
 
     std::string log = testsupport::ReadFile(home / ".log");
     const char* expected[] = {"LOG START",

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 char LogFileName[1024] = "";
@@ -47,7 +48,12 @@ void LogInit() {
             ErrorUnixCode(1, ENAMETOOLONG, "%s/.log", BaseDirectory);
         // A fresh log replaces the old one whole rather than emptying it in place; neither is
         // ever written through a link planted in the log's place.
+        // The previous run's log, a crashed one's above all, is kept beside it as ".log.1".
         if (LogInitalise) {
+            std::string kept = std::string(LogFileName) + ".1";
+            struct stat st;
+            if (lstat(LogFileName, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+                std::rename(LogFileName, kept.c_str());
             if (int code = SaveFileWhole(LogFileName, "", 0, 0660))
                 ErrorUnixCode(1, code, "%s", LogFileName);
         }

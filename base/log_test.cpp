@@ -112,4 +112,34 @@ TEST(LogOff, NothingIsWrittenWhenTheLogIsOff) {
     LogActive = 1;
 }
 
+// A fresh start keeps the run before it as ".log.1" (what a crashed run wrote is not lost); a
+// start that appends (-l) keeps the one log and makes no ".log.1".
+TEST_F(LogTest, AFreshStartKeepsThePreviousRunsLogBesideIt) {
+    Log("the first run\n");
+    LogUnInit();
+    const std::string first = ReadFile(home / ".log");
+
+    LogInitalise = 1; // the next start, as the shipped defaults have it
+    LogInit();
+    Log("the second run\n");
+    LogUnInit();
+    EXPECT_EQ(ReadFile(home / ".log.1"), first);
+    const std::string second = ReadFile(home / ".log");
+    EXPECT_EQ(second.find("the first run"), std::string::npos) << second;
+    EXPECT_NE(second.find("\tthe second run\n"), std::string::npos) << second;
+
+    LogInitalise = 1;
+    LogInit();
+    LogUnInit();
+    EXPECT_EQ(ReadFile(home / ".log.1"), second) << "only the run just before is kept";
+
+    std::filesystem::remove(home / ".log.1");
+    LogInitalise = 0; // -l
+    LogInit();
+    Log("appended\n");
+    LogUnInit();
+    EXPECT_FALSE(std::filesystem::exists(home / ".log.1"));
+    EXPECT_NE(ReadFile(home / ".log").find("\tappended\n"), std::string::npos);
+}
+
 } // namespace

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-constexpr int MESSAGE_MAX = 901;
+constexpr int MESSAGE_MAX = 900;
 constexpr int MESSAGE_BUFFER_SIZE = 200;
 
 extern const char MessageUnknown[];  // "SYSTEM : UNKNOWN MESSAGE"

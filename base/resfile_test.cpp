@@ -1,6 +1,10 @@
 // The numbered-text reader: slots, renumbering, markers, and the printf-format check.
 #include "base/resfile.h"
 
+#include "base/error.h"
+#include "base/message.h"
+#include "testsupport/testsupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,6 +133,27 @@ TEST(ResShipped, CatalogueIsCompleteAndSafe) {
         }
     }
     EXPECT_STREQ(ResShippedMessages().slots[0].text, "%s");
+}
+
+// The texts a fresh home starts with are read as a start reads them: every one fits its callers,
+// so a start names none on standard error.
+TEST(ResShipped, TheHomesTextsAllFitAsAStartReadsThem) {
+    struct File {
+        const char* name;
+        int last;
+        const char* kind;
+        const ResTable& reference;
+    };
+    for (const File& f : {File{"error.res", ERROR_MAX, "Error", ResShippedErrors()},
+                          File{"message.res", MESSAGE_MAX, "Message", ResShippedMessages()}}) {
+        SCOPED_TRACE(f.name);
+        const std::string path = (testsupport::HomeSourceDir() / "bin/res" / f.name).string();
+        ResTable table;
+        testing::internal::CaptureStderr();
+        ResLoad(path.c_str(), f.last, kUnknown, f.kind, &table, f.reference, "fallback %d");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(table.slots.size(), f.reference.slots.size());
+    }
 }
 
 } // namespace

@@ -114,7 +114,7 @@ void p_endProcessView(float savedZoom);
 // ---- Rendering into frames (strokerender.cpp) ----
 
 // The progress line of rendering: frames, frames done, minutes and seconds left.
-constexpr int RENDER_PROGRESS_MESSAGE = 901;
+constexpr int RENDER_PROGRESS_MESSAGE = 788;
 // Renders the active list into every frame from the current frame to the last of the range.
 void PaintProcessStrokes(void* ignored);
 void p_processStrokesFrame();
