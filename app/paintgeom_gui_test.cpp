@@ -217,7 +217,7 @@ TEST_F(PaintGeometryOnScreen, KeysAreSetInTheChannelEditorAtTheFirstAndLastFrame
     ExpectPage("app", "paintgeom_channels.png");
     // The handles went with it: the end of the rotation handle (a hundred pixels right of the
     // handle's centre, clear of the rectangle) stands 25 pixels further right than before.
-    EXPECT_TRUE(Differ(last, Capture(), "24x24+548+483")) << "the handles stayed behind";
+    EXPECT_TRUE(Differ(last, Capture(), "24x24+498+533")) << "the handles stayed behind";
     EXPECT_TRUE(Differ(first, Capture(), viewer)) << "the drag left the rectangle in place";
     // Back at the first frame its key holds the rectangle where it was drawn.
     PressLogged(180, 287, "[First]");

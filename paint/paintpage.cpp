@@ -296,6 +296,8 @@ void PaintStart() {
     PaintMakeDestMaskBufferHook = [](PaintBuffer* d, PaintBuffer* dm, PaintBuffer* m, PaintColour c,
                                      int) { PaintMakeDestMaskBuffer(d, dm, m, c); };
     PaintMenu = PAINT_MENU_RASTER;
+    PaintDisplayMenu = 0;
+    if (PaintStrokeHook.newSession) PaintStrokeHook.newSession();
     PaintCanvasMode = 1;
     if (Brushes && BrushItemCount > 0) {
         InitBrush();
@@ -344,6 +346,12 @@ int PaintEndVariant(int variant) {
     RemovePaintCursor();
     auto confirm = [] { return GraphicsInitFlag ? MenuCheckConfirm(nullptr) : 0; };
     PaintResetRollFrame();
+    // The page ends in raster painting: the geometry world puts its brush settings back and its
+    // shapes away, and the next session opens on the Paint tab.
+    if (PaintMenu == PAINT_MENU_GEOMETRY && PaintStrokeHook.leaveGeometry)
+        PaintStrokeHook.leaveGeometry(PAINT_MENU_RASTER);
+    PaintMenu = PAINT_MENU_RASTER;
+    PaintDisplayMenu = 0;
     // The save buffers and the mask keep their pictures for the next visit.
     PaintSwapOutSaveBuffers();
     PaintWriteMaskToFrameStore(PaintMaskPBuf);

@@ -141,9 +141,11 @@ void p_setCurrentTransform(PaintStroke* stroke) {
     if (!stroke || !PaintStrokeHook.getOneStrokeTransformPosition) return;
     float x, y, sx, sy;
     PaintStrokeHook.getOneStrokeTransformPosition(stroke, &x, &y);
+    // The handles stand on the stroke's transform centre, so that they sit on the shape they
+    // move, and a rotation or a scale turns about the point the shape turns about.
     p_worldToScreen(TILE_DUMMY, x, y, &sx, &sy);
-    currentTransformX = sx + 50;
-    currentTransformY = sy + 50;
+    currentTransformX = sx;
+    currentTransformY = sy;
 }
 
 int PaintIsStrokeInTile(PaintStroke* strokes, int tile, int selectedOnly) {

@@ -77,6 +77,7 @@ struct PaintStrokeHooks {
     void (*graphicsPasteInArea)(int left, int right, int bottom, int top);
     void (*enterGeometry)(int selector);
     void (*leaveGeometry)(int selector);
+    void (*newSession)(); // a new session starts with no shapes in either world
 
     // Primitives made from the current pen touch.
     void (*addRectangle)(), (*addCircle)(), (*addEllipse)(), (*addTriangle)(), (*addPaste)(),

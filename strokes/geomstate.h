@@ -88,6 +88,8 @@ int p_readPassTile(unsigned glBuffer, PaintBuffer* buffer, int tile);
 
 void PaintEnterGeometry(int world);
 void PaintLeaveGeometry(int target);
+// Empties both worlds for a new paint session.
+void PaintGeometryNewSession();
 // Draws the active list over its background into the tile (or the whole display for -1), both
 // overlays enabled; swaps when asked.
 void PaintDisplayGeometry(int displayType, int tile, int swap);

@@ -368,7 +368,7 @@ void p_dragTransformHandle(PaintStroke* list, PaintStroke* s, int handle) {
             currentTransformX = x - startX + handleX - 50;
             currentTransformY = y - startY + handleY;
             float wx, wy;
-            p_screenToWorld(TILE_DUMMY, currentTransformX - 50, currentTransformY - 50, &wx, &wy);
+            p_screenToWorld(TILE_DUMMY, currentTransformX, currentTransformY, &wx, &wy);
             if (currentPaintStroke) p_setOneStrokeTransformPosition(currentPaintStroke, wx, wy);
         } else if (handle == GEOM_HANDLE_RESET) {
             a.scaleX = a.scaleY = a.scaleZ = 1;
@@ -452,7 +452,7 @@ void p_editGeometry(PaintStroke* list) {
     if (current && Keys() == GEOM_KEY_M) {
         currentTransformX = pen.x, currentTransformY = pen.y;
         float wx, wy;
-        p_screenToWorld(TILE_DUMMY, pen.x - 50, pen.y - 50, &wx, &wy);
+        p_screenToWorld(TILE_DUMMY, pen.x, pen.y, &wx, &wy);
         p_setOneStrokeTransformPosition(current, wx, wy);
         if (GeomIo.redrawCanvas) GeomIo.redrawCanvas();
         if (GeomIo.swap) GeomIo.swap();

@@ -359,6 +359,42 @@ TEST_P(StrokeGlPickTest, EditModePicksPointsThenHandles) {
     EXPECT_EQ(currentPaintStroke, a);
 }
 
+// The transform handles stand on the shape: the handle point is the screen position of the
+// stroke's transform centre, a drag of the move handle (50 pixels right of it) carries the point
+// and the centre with the shape, and with M held the handle point goes to the pen and the centre
+// under it.
+TEST_P(StrokeGlPickTest, TheHandlesStandOnTheTransformCentre) {
+    PaintStroke* a = Make(STROKE_RECTANGLE, {20, 20, 60, 50});
+    UseList();
+    a->selected = 1;
+    p_setOneStrokeTransformPosition(a, 40, 35);
+    p_setCurrentTransform(a);
+    float cx, cy;
+    p_worldToScreen(TILE_DUMMY, 40, 35, &cx, &cy);
+    EXPECT_FLOAT_EQ(currentTransformX, cx);
+    EXPECT_FLOAT_EQ(currentTransformY, cy);
+    auto centreUnder = [&](float sx, float sy) {
+        float wx, wy;
+        p_screenToWorld(TILE_DUMMY, sx, sy, &wx, &wy);
+        EXPECT_NEAR(a->transformPosition[0], wx, 1e-3) << sx << "," << sy;
+        EXPECT_NEAR(a->transformPosition[1], wy, 1e-3) << sx << "," << sy;
+    };
+
+    const float hx = cx + 50;
+    Script({{hx, cy, 1}, {hx + 8, cy + 6, 1}, {hx + 8, cy + 6, 0}});
+    p_dragTransformHandle(paintStrokes, a, GEOM_HANDLE_MOVE);
+    EXPECT_FLOAT_EQ(currentTransformX, cx + 8);
+    EXPECT_FLOAT_EQ(currentTransformY, cy + 6);
+    centreUnder(cx + 8, cy + 6);
+
+    keys = GEOM_KEY_M;
+    Script({{cx + 20, cy - 10, 1}, {cx + 20, cy - 10, 0}});
+    p_editGeometry(paintStrokes);
+    EXPECT_FLOAT_EQ(currentTransformX, cx + 20);
+    EXPECT_FLOAT_EQ(currentTransformY, cy - 10);
+    centreUnder(cx + 20, cy - 10);
+}
+
 // The overlays by mode: boxes around the selected strokes in the select mode, nothing with mode
 // 0 or for a real tile.
 TEST_P(StrokeGlPickTest, OverlaysByMode) {

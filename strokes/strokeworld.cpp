@@ -303,6 +303,26 @@ void PaintLeaveGeometry(int target) {
     paintGeometryMenu = GEOM_WORLD_NONE;
 }
 
+void PaintGeometryNewSession() {
+    // The shapes of both worlds belong to the session that made them: a new one starts with
+    // none, no current shape and nothing to undo, whatever the last one left behind (an end
+    // without leaving geometry, an error that unwound the page).
+    if (paintGeometryMenu == GEOM_WORLD_GRAPHICS)
+        paintGeometryStrokes = paintStrokes;
+    else if (paintGeometryMenu == GEOM_WORLD_CUTPASTE)
+        paintCutPasteStrokes = paintStrokes;
+    paintStrokes = nullptr;
+    paintGeometryMenu = GEOM_WORLD_NONE;
+    p_disposeAllStrokes(&paintGeometryStrokes, 0);
+    p_disposeAllStrokes(&paintCutPasteStrokes, 0);
+    currentPaintStroke = nullptr;
+    currentPaintPoint = -1;
+    p_clearUndoBuffer();
+    geometryUndoBufferValid = 0;
+    p_updateGeometryAnimation();
+    p_setStrokeCount();
+}
+
 void p_tackGeometryTile(int selectedOnly, int tile) {
     assert((tile >= TileFirst() && tile <= TileLast()) || tile == GEOM_TILE_ALL);
     if (MaskMode == PAINT_MASK_OFF || MaskMode == PAINT_MASK_USE) {
@@ -395,6 +415,7 @@ void StrokesInstallGeomHooks() {
     PaintStrokeHooks& h = PaintStrokeHook;
     h.enterGeometry = PaintEnterGeometry;
     h.leaveGeometry = PaintLeaveGeometry;
+    h.newSession = PaintGeometryNewSession;
     h.displayGeometry = PaintDisplayGeometry;
     h.updateGeometry = p_updateGeometry;
     h.updateGeometryAnimation = p_updateGeometryAnimation;

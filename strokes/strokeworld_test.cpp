@@ -2,7 +2,7 @@
 // cut-and-paste worlds with their lists and current stroke kept, leaving with the view reset only
 // for the paint menu, the channel hierarchy hung under the page's root, and tacking (nothing
 // without strokes or a selection; the destination, and with "PaintBoth" the mask, written and
-// undoable).
+// undoable), and a new paint session's empty worlds.
 #include "strokes/geomtest.h"
 
 #include "channel/channel.h"
@@ -85,6 +85,30 @@ TEST_P(WorldTest, SwitchingWorldsKeepsEachListAndTheCurrentStroke) {
     // Leaving again does only what needs no world.
     PaintLeaveGeometry(PAINT_MENU_RASTER);
     EXPECT_EQ(paintGeometryStrokes, a);
+}
+
+// A new paint session finds no shape of the last one, whether that one left the geometry worlds
+// or ended inside one (the list then live in paintStrokes, a stroke current).
+TEST_P(WorldTest, ANewSessionStartsWithBothWorldsEmpty) {
+    for (bool leftInside : {false, true}) {
+        PaintStroke* a = Make(STROKE_RECTANGLE, {10, 10, 30, 30});
+        paintGeometryStrokes = list;
+        list = nullptr;
+        Make(STROKE_PASTE, {0, 0, 10, -10});
+        paintCutPasteStrokes = list;
+        list = nullptr;
+        PaintEnterGeometry(GEOM_ENTER_GRAPHICS);
+        currentPaintStroke = a;
+        if (!leftInside) PaintLeaveGeometry(PAINT_MENU_RASTER);
+        PaintGeometryNewSession();
+        EXPECT_EQ(paintGeometryMenu, GEOM_WORLD_NONE) << leftInside;
+        EXPECT_EQ(paintStrokes, nullptr) << leftInside;
+        EXPECT_EQ(paintGeometryStrokes, nullptr) << leftInside;
+        EXPECT_EQ(paintCutPasteStrokes, nullptr) << leftInside;
+        EXPECT_EQ(currentPaintStroke, nullptr) << leftInside;
+        EXPECT_EQ(geometryChannel, nullptr) << leftInside;
+        EXPECT_EQ(paintGeometryCountNumeric.value, 0) << leftInside;
+    }
 }
 
 TEST_P(WorldTest, EachWorldKeepsItsBrushSlot) {
