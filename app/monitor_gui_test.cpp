@@ -101,6 +101,19 @@ protected:
     const uint8_t* Pixel(const Shot& shot, int x, int y) {
         return shot->At(x, (screenHeight - 2) - y);
     }
+    // The probe named as the configured device (its pseudo-terminal the port).
+    void Configure(const std::string& device, const simtest::Probe& probe) {
+        testsupport::WriteFile(home / "cfg/default.cfg",
+                               testsupport::ReadFile(home / "cfg/default.cfg") + "\nMoncalDevice " +
+                                   device + ", " + probe.link() + "\n");
+    }
+    // Main -> System -> Monitor.
+    void OpenPage() {
+        PressLogged(200, 842, "[System]");
+        ASSERT_TRUE(Drawn(10, 460, 200, 40));
+        PressLogged(110, 480, "[Monitor]");
+        Settle();
+    }
     void Type22() {
         ClickEach({{KeyCol, Two}, {KeyCol, Point}, {KeyCol, Two}, {EnterKeyX, EnterKeyY}});
     }
@@ -112,9 +125,7 @@ TEST_F(MonitorOnScreen, GammaByHandThenCalibratedAgainstTheColorimeter) {
 
     simtest::Probe probe("sim-colorimeter", {"--model", "display=" + screen.display()});
     ASSERT_TRUE(probe.ready());
-    testsupport::WriteFile(home / "cfg/default.cfg",
-                           testsupport::ReadFile(home / "cfg/default.cfg") +
-                               "\nMoncalDevice X-Rite DTP92, " + probe.link() + "\n");
+    Configure("X-Rite DTP92", probe);
     {
         ZinthProcess z({"-m"}, env);
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();
@@ -123,10 +134,7 @@ TEST_F(MonitorOnScreen, GammaByHandThenCalibratedAgainstTheColorimeter) {
         // The program's identity ramps are loaded at start-up.
         EXPECT_TRUE(RampAt128(128));
 
-        PressLogged(200, 842, "[System]");
-        ASSERT_TRUE(Drawn(10, 460, 200, 40));
-        PressLogged(110, 480, "[Monitor]");
-        Settle();
+        OpenPage();
 
         // By hand: red gamma 2.2, the others following (Prop is on); undo, and undo again.
         {
@@ -220,15 +228,11 @@ TEST_F(MonitorOnScreen, TheMonitorsSensorCalibratesAndTakesATypedTemperature) {
     ASSERT_EQ(before.size(), 256u) << "no RandR gamma on the test's server";
     simtest::Probe sensor("sim-monitorsensor", {});
     ASSERT_TRUE(sensor.ready());
-    testsupport::WriteFile(home / "cfg/default.cfg",
-                           testsupport::ReadFile(home / "cfg/default.cfg") +
-                               "\nMoncalDevice Barco Calibrator, " + sensor.link() + "\n");
+    Configure("Barco Calibrator", sensor);
     {
         ZinthProcess z({"-m"}, env);
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-        PressLogged(200, 842, "[System]");
-        PressLogged(110, 480, "[Monitor]");
-        Settle();
+        OpenPage();
         ASSERT_TRUE(Drawn(475, 230, 150, 36)) << "Calibrate is on the page";
         PressLogged(550, 248, "[Calibrate]");
         Press(ConfirmX, ButtonY);
@@ -262,10 +266,7 @@ TEST_F(MonitorOnScreen, AManualGammaGoesToTheRampsAloneAndThePatternsStayInThePi
     ASSERT_EQ(Ramp().size(), 256u) << "no RandR gamma on the test's server";
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    PressLogged(200, 842, "[System]");
-    ASSERT_TRUE(Drawn(10, 460, 200, 40));
-    PressLogged(110, 480, "[Monitor]");
-    Settle();
+    OpenPage();
     // Inside Bands, inside the lit Reference, the page's background.
     const std::pair<int, int> spots[] = {{300, 275}, {140, 275}, {500, 60}};
     const Shot before = Capture();
@@ -318,15 +319,10 @@ TEST_F(MonitorOnScreen, AManualGammaGoesToTheRampsAloneAndThePatternsStayInThePi
 TEST_F(MonitorOnScreen, ASingleMeasureReadsThePatchOnShow) {
     simtest::Probe probe("sim-colorimeter", {"--model", "display=" + screen.display()});
     ASSERT_TRUE(probe.ready());
-    testsupport::WriteFile(home / "cfg/default.cfg",
-                           testsupport::ReadFile(home / "cfg/default.cfg") +
-                               "\nMoncalDevice X-Rite DTP92, " + probe.link() + "\n");
+    Configure("X-Rite DTP92", probe);
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    PressLogged(200, 842, "[System]");
-    ASSERT_TRUE(Drawn(10, 460, 200, 40));
-    PressLogged(110, 480, "[Monitor]");
-    Settle();
+    OpenPage();
     const int cx = 640, cy = screenHeight - 1 - screenHeight / 2; // the probe's pixel
     auto black = [&](const Shot& shot) {
         const uint8_t* p = Pixel(shot, cx, cy);
