@@ -410,13 +410,12 @@ void ModulesRegister() {
     ConfigSetHandler(CONFIG_POINTER, PointerConfig);
 
     // Window, graphics, pointer, cursors, menus and the clock.
-    // The inverse gamma ramps are needed while the menu files' icons and cursors are read.
+    // The menu engine gets no inverse gamma ramps: the display's gamma map applies the ramps
+    // to the whole picture, so its colours, cursors and icons are drawn as they are defined
+    // (corrected as well, they would show through two gammas beside the pictures).
     InitSetHook(INIT_OPEN_DISPLAY, [] {
         XGraphicsOpenDisplay();
         GraphicsGammaInit();
-        MenuHooks.gammaInverse[0] = GraphicsGammaRampInverseR;
-        MenuHooks.gammaInverse[1] = GraphicsGammaRampInverseG;
-        MenuHooks.gammaInverse[2] = GraphicsGammaRampInverseB;
     });
     InitSetHook(INIT_FLEX_READ, FlexReadDefault);
     InitSetHook(INIT_GRAPHICS_INIT, GraphicsInit);

@@ -5,6 +5,7 @@
 #include "base/error.h"
 #include "base/library.h"
 #include "base/status.h"
+#include "calibration/moncal.h"
 #include "clip/MoClip.h"
 #include "clip/cliphooks.h"
 #include "colour/colorpicker.h"
@@ -37,17 +38,24 @@
 
 namespace {
 
-// The menu engine corrects its colours, cursors and icons through the display's inverse gamma
-// ramps; they must be in its hands once the display is open, before the menu files are read.
-TEST(Modules, OpeningTheDisplayGivesTheMenusTheInverseGammaRamps) {
+// A calibrated gamma (1.5 here) goes to the display's gamma map, which shows it on the whole
+// screen: the menu engine is given no inverse ramps to correct its colours through, so that the
+// buttons are drawn in their own colours as the background and the pictures are, not through the
+// ramps twice.
+TEST(Modules, OpeningTheDisplayLeavesTheMenuColoursToTheGammaMap) {
     testsupport::TestDisplay();
-    for (auto& ramp : MenuHooks.gammaInverse)
-        ramp = nullptr;
+    MoncalBuildRamps(1.5f, 1.5f, 1.5f, 100, 100, 100, 0, 0, 0);
     ModulesRegister();
     ASSERT_TRUE(InitRun(INIT_OPEN_DISPLAY));
-    EXPECT_EQ(MenuHooks.gammaInverse[0], GraphicsGammaRampInverseR);
-    EXPECT_EQ(MenuHooks.gammaInverse[1], GraphicsGammaRampInverseG);
-    EXPECT_EQ(MenuHooks.gammaInverse[2], GraphicsGammaRampInverseB);
+    const uint32_t saved = MenuColors[5].defined;
+    for (uint32_t button : {0x405060FFu, 0xF0B030FFu}) { // a button, a lit button
+        MenuColors[5].defined = button;
+        MenuComputeGammaCorrColors();
+        EXPECT_EQ(MenuColors[5].displayed, button) << std::hex << button;
+    }
+    MenuColors[5].defined = saved;
+    MenuComputeGammaCorrColors();
+    MoncalBuildRamps(1, 1, 1, 100, 100, 100, 0, 0, 0);
     InitClearHooks();
 }
 

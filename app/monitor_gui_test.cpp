@@ -16,6 +16,7 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -96,6 +97,23 @@ protected:
         XCloseDisplay(d);
         return ok;
     }
+    // The pixel at (x, y) of a capture, in the program's coordinates (origin bottom left).
+    const uint8_t* Pixel(const Shot& shot, int x, int y) {
+        return shot->At(x, (screenHeight - 2) - y);
+    }
+    // The probe named as the configured device (its pseudo-terminal the port).
+    void Configure(const std::string& device, const simtest::Probe& probe) {
+        testsupport::WriteFile(home / "cfg/default.cfg",
+                               testsupport::ReadFile(home / "cfg/default.cfg") + "\nMoncalDevice " +
+                                   device + ", " + probe.link() + "\n");
+    }
+    // Main -> System -> Monitor.
+    void OpenPage() {
+        PressLogged(200, 842, "[System]");
+        ASSERT_TRUE(Drawn(10, 460, 200, 40));
+        PressLogged(110, 480, "[Monitor]");
+        Settle();
+    }
     void Type22() {
         ClickEach({{KeyCol, Two}, {KeyCol, Point}, {KeyCol, Two}, {EnterKeyX, EnterKeyY}});
     }
@@ -107,9 +125,7 @@ TEST_F(MonitorOnScreen, GammaByHandThenCalibratedAgainstTheColorimeter) {
 
     simtest::Probe probe("sim-colorimeter", {"--model", "display=" + screen.display()});
     ASSERT_TRUE(probe.ready());
-    testsupport::WriteFile(home / "cfg/default.cfg",
-                           testsupport::ReadFile(home / "cfg/default.cfg") +
-                               "\nMoncalDevice X-Rite DTP92, " + probe.link() + "\n");
+    Configure("X-Rite DTP92", probe);
     {
         ZinthProcess z({"-m"}, env);
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();
@@ -118,10 +134,7 @@ TEST_F(MonitorOnScreen, GammaByHandThenCalibratedAgainstTheColorimeter) {
         // The program's identity ramps are loaded at start-up.
         EXPECT_TRUE(RampAt128(128));
 
-        PressLogged(200, 842, "[System]");
-        ASSERT_TRUE(Drawn(10, 460, 200, 40));
-        PressLogged(110, 480, "[Monitor]");
-        Settle();
+        OpenPage();
 
         // By hand: red gamma 2.2, the others following (Prop is on); undo, and undo again.
         {
@@ -215,15 +228,11 @@ TEST_F(MonitorOnScreen, TheMonitorsSensorCalibratesAndTakesATypedTemperature) {
     ASSERT_EQ(before.size(), 256u) << "no RandR gamma on the test's server";
     simtest::Probe sensor("sim-monitorsensor", {});
     ASSERT_TRUE(sensor.ready());
-    testsupport::WriteFile(home / "cfg/default.cfg",
-                           testsupport::ReadFile(home / "cfg/default.cfg") +
-                               "\nMoncalDevice Barco Calibrator, " + sensor.link() + "\n");
+    Configure("Barco Calibrator", sensor);
     {
         ZinthProcess z({"-m"}, env);
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-        PressLogged(200, 842, "[System]");
-        PressLogged(110, 480, "[Monitor]");
-        Settle();
+        OpenPage();
         ASSERT_TRUE(Drawn(475, 230, 150, 36)) << "Calibrate is on the page";
         PressLogged(550, 248, "[Calibrate]");
         Press(ConfirmX, ButtonY);
@@ -246,6 +255,106 @@ TEST_F(MonitorOnScreen, TheMonitorsSensorCalibratesAndTakesATypedTemperature) {
         ExitFromMain(z);
     }
     EXPECT_EQ(Ramp(), before);
+}
+
+// A manual gamma of 1.5 on the page: the server's ramps take it, and the picture the program
+// draws keeps its colours, buttons (plain and lit) and background alike, so that the screen
+// shows one gamma, the ramps', all over; the page says where the ramps went. Its curves plot
+// shows the ramp loaded, above the diagonal; its bands stay inside the viewer's picture, clear
+// of the title bar, the values beside it and the plots.
+TEST_F(MonitorOnScreen, AManualGammaGoesToTheRampsAloneAndThePatternsStayInThePicture) {
+    ASSERT_EQ(Ramp().size(), 256u) << "no RandR gamma on the test's server";
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    OpenPage();
+    // Inside Bands, inside the lit Reference, the page's background.
+    const std::pair<int, int> spots[] = {{300, 275}, {140, 275}, {500, 60}};
+    const Shot before = Capture();
+    ASSERT_TRUE(Drawn(before, 165, 190, 150, 36)) << "R is on the page";
+    PressLogged(240, 208, "[R 1.00]");
+    Settle(); // the keypad is up
+    ClickEach({{942, 520}, {KeyCol, Point}, {KeyCol, 578}, {EnterKeyX, EnterKeyY}});
+    EXPECT_TRUE(RampAt128(161)) << Log(); // 255 (128 / 255)^(1 / 1.5)
+    Settle();
+    const Shot after = Capture();
+    for (auto [x, y] : spots) {
+        const uint8_t *was = Pixel(before, x, y), *is = Pixel(after, x, y);
+        EXPECT_EQ(std::vector<int>(is, is + 3), std::vector<int>(was, was + 3)) << x << "," << y;
+    }
+    EXPECT_TRUE(Drawn(after, 10, 558, 256, 30)) << "where the ramps went";
+
+    // The plot's grid starts at (1055, 768), 192 by 140 pixels: input 64 is at x 1103, and
+    // its value 101 at y 823 (on the diagonal it would be at 803, below it for a darker one).
+    int bluest = -1, most = 0;
+    for (int y = 768; y < 908; ++y) {
+        const uint8_t* p = Pixel(after, 1103, y);
+        if (p[2] - p[0] > most) most = p[2] - p[0], bluest = y;
+    }
+    EXPECT_NEAR(bluest, 823, 3);
+
+    // Bands: only the viewer's picture (and the lit buttons) change.
+    PressLogged(240, 288, "[Bands]");
+    Settle();
+    const Shot bands = Capture();
+    struct Box {
+        int x1, y1, x2, y2;
+    };
+    for (Box b : {Box{0, 957, 1279, 1021}, Box{0, 320, 270, 956}, Box{1005, 320, 1279, 956},
+                  Box{270, 320, 1005, 375}})
+        for (int y = b.y1; y <= b.y2; y += 3)
+            for (int x = b.x1; x <= b.x2; x += 3) {
+                const uint8_t *was = Pixel(after, x, y), *is = Pixel(bands, x, y);
+                ASSERT_TRUE(was[0] == is[0] && was[1] == is[1] && was[2] == is[2])
+                    << "drawn over at " << x << "," << y;
+            }
+    ExpectPage("app", "monitor_gamma_page.png");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ExitFromMain(z);
+}
+
+// The probe's placement circle is what a single Measure reads: the page is drawn again around
+// the measurement (its confirmation) and keeps the circle, whose black the probe sees at the
+// screen's centre, not the page's grey.
+TEST_F(MonitorOnScreen, ASingleMeasureReadsThePatchOnShow) {
+    simtest::Probe probe("sim-colorimeter", {"--model", "display=" + screen.display()});
+    ASSERT_TRUE(probe.ready());
+    Configure("X-Rite DTP92", probe);
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    OpenPage();
+    const int cx = 640, cy = screenHeight - 1 - screenHeight / 2; // the probe's pixel
+    auto black = [&](const Shot& shot) {
+        const uint8_t* p = Pixel(shot, cx, cy);
+        return p[0] + p[1] + p[2] == 0;
+    };
+    ASSERT_TRUE(black(Capture())) << "the circle is up";
+    ASSERT_TRUE(Drawn(320, 230, 150, 36)) << "Measure is on the page";
+    PressLogged(395, 248, "[Measure]");
+    Press(ConfirmX, ButtonY);
+    // The probe's answer to the reading: "X ... Y ... Z ...", its bytes traced one by one.
+    std::string answer;
+    for (int i = 0; i < 2000 && answer.empty(); ++i) {
+        const std::string t = probe.trace();
+        const size_t at = t.find("send <58=X>");
+        if (at == std::string::npos) {
+            Pause(10);
+            continue;
+        }
+        const size_t end = t.find('\n', at);
+        for (size_t c = t.find('=', at); c < end; c = t.find('=', c + 2))
+            answer += t[c + 1];
+    }
+    ASSERT_FALSE(answer.empty()) << probe.trace() << Log();
+    const size_t y = answer.find("Y ");
+    ASSERT_NE(y, std::string::npos) << answer;
+    // Black is the display's offset (0.2 cd/m2); the page's grey 149 would be near 31.
+    EXPECT_LT(std::atof(answer.c_str() + y + 2), 1.0) << answer;
+    Settle();
+    EXPECT_TRUE(black(Capture())) << "the circle is still up";
+    PressLogged(ExitX, ButtonY, "[Return]");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ExitFromMain(z);
 }
 
 } // namespace

@@ -12,7 +12,6 @@
 #include "display/xgraphics.h"
 #include "frames/framesinit.h"
 #include "imageio/imlut.h"
-#include "menu/menu.h"
 #include "menu/viewing.h"
 #include "platform/x11/gamma.h"
 
@@ -114,6 +113,7 @@ int32_t MoncalAvailableDevice = 0;
 int32_t MoncalMode = 0;
 char MoncalDevicePort[MONCAL_DEVICES][MONCAL_TEXT_SIZE] = {};
 char MoncalDeviceText[80] = "None";
+char MoncalRampsText[32] = "Gamma ramps not loaded";
 
 float MoncalCIEx[MONCAL_CIE_POINTS], MoncalCIEy[MONCAL_CIE_POINTS];
 const char MoncalCIEFile[] = "/bin/res/CIExy.res";
@@ -182,10 +182,26 @@ void MoncalApplyValues() {
                      g[2].channel[0].value, g[2].channel[1].value, g[2].channel[2].value);
 }
 
+// The menu colours are left as they are: the display's map applies the ramps to the whole
+// picture, menus and pictures alike, and correcting the menus as well would show them through
+// two gammas.
 void MoncalLoadRamps() {
-    if (!XGraphicsGetDisplay()) return;
-    MenuComputeGammaCorrColors();
+    Display* display = XGraphicsGetDisplay();
+    if (!display) return;
     gammaramp(GraphicsGammaRampR, GraphicsGammaRampG, GraphicsGammaRampB);
+    switch (x11shim::GammaQuery(display, DefaultScreen(display)).kind) {
+    case x11shim::GammaKind::VidMode:
+        std::snprintf(MoncalRampsText, sizeof MoncalRampsText, "Gamma ramps: VidMode");
+        break;
+    case x11shim::GammaKind::RandR:
+        std::snprintf(MoncalRampsText, sizeof MoncalRampsText, "Gamma ramps: RandR");
+        break;
+    default:
+        // A server without gamma hardware (a plain Xvfb): the ramps are kept, and nothing shows
+        // them, neither on the menus nor on the pictures.
+        std::snprintf(MoncalRampsText, sizeof MoncalRampsText, "Gamma kept, not shown");
+        break;
+    }
 }
 
 void MoncalLoadLut(const char* name) {

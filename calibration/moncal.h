@@ -68,8 +68,11 @@ void MoncalPath();
 void MoncalBuildRamps(float gammaR, float gammaG, float gammaB, float gainR, float gainG,
                       float gainB, float offsetR, float offsetG, float offsetB);
 void MoncalApplyValues();
-// The forward ramps loaded into the display (and the menu colours recomputed).
+// The forward ramps loaded into the display's gamma map, which applies them to everything on
+// the screen; the program's own colours stay as they are. MoncalRampsText then says where they
+// went: the server's ramps (RandR or XF86VidMode), or a copy in memory that nothing shows.
 void MoncalLoadRamps();
+extern char MoncalRampsText[32];
 // Fills the ramps from a LUT file of one or three tables of 256 entries (errors 650 to 654).
 void MoncalLoadLut(const char* name);
 

@@ -48,13 +48,16 @@ struct Area {
     int x, y, w, h;
 };
 
+// Where the page draws its patterns and the probe's patches: the viewer's picture, a frame's
+// size in the middle of the page. The viewer's whole screen area would take in the title bar, the
+// measured values beside the picture and the plots.
 Area Viewport() {
     ViewingRecord* v = ViewingGetCurrentViewer();
     if (v && v->current) {
-        const Rect& s = v->current->screen;
+        const Rect& s = v->current->image;
         return {s.x1, s.y1, s.x2 - s.x1 + 1, s.y2 - s.y1 + 1};
     }
-    return {0, 80, 1280, 900};
+    return {280, 380, 720, 576};
 }
 
 FILE* debugLog = nullptr;
@@ -524,7 +527,6 @@ void PlainLines() {
 void MoncalApply() {
     MoncalApplyValues();
     MoncalLoadRamps();
-    ReelReDraw = 1;
 }
 
 void MoncalSendTemperature() {
@@ -602,8 +604,10 @@ void MoncalPageDisplay() {
     const Area r = Viewport();
     switch (MoncalViewingMode) {
     case 0:
-        if (circleRequest) {
-            circleRequest = false;
+        // The placement screen stays up until a reference frame replaces it: the page is drawn
+        // again around a measurement (its confirmation), and the probe must read the circle's
+        // black, not the empty viewer.
+        if (circleRequest && !referenceLoaded) {
             Placement(r);
         } else {
             ViewingDisplay(); // the viewer's own drawing: the reference frame when there is one
@@ -831,6 +835,9 @@ MenuFunctionRecord MoncalMenuFunctions[] = {
      nullptr, nullptr},
     {"MoncalDeviceMode", MENU_TYPE_INT, 0x213, &MoncalDevice, nullptr, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
+    // Where the ramps went: the server's gamma map, or memory on a server without one.
+    {"MoncalRampsString", MENU_TYPE_DISPLAY, 0x2, MoncalRampsText, nullptr, nullptr, 0, nullptr,
+     nullptr, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
 

@@ -27,7 +27,7 @@ extern uint32_t MoncalColor[2]; // flat field: red << 16 | green, blue << 16 | a
 
 extern MenuFunctionRecord MoncalMenuFunctions[];
 
-// Rebuilds the ramps from the live values and loads them (menu colours, reels redrawn).
+// Rebuilds the ramps from the live values and loads them into the display's gamma map.
 void MoncalApply();
 // The temperature sent to the Barco monitor (rounded to 100 K), as a typed value does.
 void MoncalSendTemperature();

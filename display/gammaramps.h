@@ -1,6 +1,7 @@
 // The display gamma ramps: the forward ramps, which are loaded into the display's gamma map, and
-// their inverses, which map a wanted displayed value back to the code value that shows it (the
-// menu colours, cursors and icons are corrected through them). 256 entries of 0-255 each; they
+// their inverses, which map a wanted displayed value back to the code value that shows it. The
+// map applies the forward ramps to the whole picture; the program draws its menus, cursors and
+// icons in their own colours, so that one gamma shows everywhere. 256 entries of 0-255 each; they
 // hold the identity until monitor calibration or the display's own map fills them.
 #pragma once
 
@@ -33,6 +34,5 @@ void GraphicsGammaRampsInvert();
 int GraphicsGammaRampsFromDisplay();
 
 // Start-up, once the X display is open and before the menu files are read: unless calibration
-// has filled the ramps, takes them from the display's map. Start-up then gives the menu engine
-// the inverse ramps, through which it corrects colours, cursors and icons.
+// has filled the ramps, takes them from the display's map.
 void GraphicsGammaInit();

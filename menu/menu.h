@@ -295,7 +295,9 @@ struct MenuHookTable {
     void (*gioIdleCheck)();
     // 1 when a timecode item's numeric record is in 30 drop-frame mode (its title gets ";").
     int (*timecodeDropFrame)(const void* value);
-    // The inverse display gamma ramps (256 entries each; null: identity until calibration).
+    // Inverse display gamma ramps to correct colours, cursors and icons through (256 entries
+    // each); null: drawn as defined, which the program does, the display's map applying its ramps
+    // to the whole picture.
     const uint16_t* gammaInverse[3];
 };
 extern MenuHookTable MenuHooks;
