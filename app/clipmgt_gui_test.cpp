@@ -93,8 +93,8 @@ protected:
         }
     }
     // Three flat PAL frames, red 60, 120 and 180 over green 100 and blue 50, handed by framepush
-    // to the default library as the clip "shot".
-    void PushShot() {
+    // to the default library as the clip "shot" (or the name given).
+    void PushShot(const std::string& name = "shot") {
         fs::create_directories(home / "imgs");
         for (int i = 1; i <= 3; ++i)
             Shell("/usr/bin/convert -size 720x576 xc:'rgb(" + std::to_string(60 * i) +
@@ -102,11 +102,36 @@ protected:
                   (home / ("imgs/f." + std::to_string(i) + ".sgi")).string());
         int status = 0;
         Shell("cd " + home.path().string() + " && " + EnvLine() + " " +
-                  (testsupport::BinDir() / "framepush").string() + " shot imgs/f.%d.sgi 1 3",
+                  (testsupport::BinDir() / "framepush").string() + " " + name +
+                  " imgs/f.%d.sgi 1 3",
               &status);
         ASSERT_EQ(status, 0);
     }
     fs::path Clips() { return home / "clips/framestore.vol/Main"; }
+    // Whether the reel's strip shows the three frames PushShot makes, side by side in their
+    // colours, on the clip library page (waits for the redraw up to ten seconds).
+    bool ReelShowsShot(int reel) {
+        return WaitUntil(
+            [&] {
+                const Shot shot = Capture();
+                if (!shot) return false;
+                for (int i = 0; i < 3; ++i) {
+                    const uint8_t* p = shot->At(640 + 57 * i, 587 + 68 * (reel - 1));
+                    if (std::abs(p[0] - 60 * (i + 1)) > 2 || std::abs(p[1] - 100) > 2 ||
+                        std::abs(p[2] - 50) > 2)
+                        return false;
+                }
+                return true;
+            },
+            10);
+    }
+    // Whether the reel's strip is empty: the reel's grey where a first frame would be.
+    bool ReelEmpty(int reel) {
+        const Shot shot = Capture();
+        if (!shot) return false;
+        const uint8_t* p = shot->At(640, 587 + 68 * (reel - 1));
+        return std::abs(p[0] - p[1]) <= 2 && std::abs(p[1] - p[2]) <= 2 && p[0] > 100;
+    }
     void ExitProgram(ZinthProcess& z) {
         PressLogged(ExitX, ButtonY, "[Exit]");
         Press(ConfirmX, ButtonY);
@@ -164,6 +189,8 @@ TEST_F(ClipLibraryPage, LibrariesArchivesQuestionsRenameAndFindAcrossARestart) {
         Type("found me");
         PressLogged(640, reelY(5), "Clip found me found on reel 5 .");
 
+        // Loaded from the library while it is on reel 5: reel 3 gets a clip of its own and the
+        // one on reel 5 stays.
         PressLogged(Col1, 792, "[Load from library]");
         PressLogged(640, reelY(3), "load onto reel 3");
         PressLogged(Col2, 930, "[Select all]");
@@ -242,13 +269,13 @@ TEST_F(ClipLibraryPage, LibrariesArchivesQuestionsRenameAndFindAcrossARestart) {
         ExitProgram(z);
     }
     // The desktop comes back: the clip's frames are shielded by it and held by the default
-    // library and the reel. (Each start writes a new log.)
+    // library and the clips on reels 1 and 5. (Each start writes a new log.)
     fs::remove(home / ".log");
     {
         ZinthProcess z({"-m"}, env);
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();
         const std::string info = Fsvol("info " + (home / "framestore.vol").string());
-        EXPECT_NE(info.find("held: 10:2s 11:2s 12:2s"), std::string::npos) << info;
+        EXPECT_NE(info.find("held: 10:3s 11:3s 12:3s"), std::string::npos) << info;
         ExitProgram(z);
     }
     // -r starts with empty reels: the saved desktop at exit holds nothing.
@@ -279,19 +306,7 @@ TEST_F(ClipLibraryPage, ClipComesBackFromAFileArchiveAfterAnEraseAndAfterARestar
         PressLogged(Col2, 930, "[Select all]");
         PressLogged(Col1, 746, "loaded onto " + onto + ", which holds 1 clips");
         // The three frames side by side in the reel's strip, in the colours they were made in.
-        const int r[] = {60, 120, 180};
-        for (int i = 0; i < 3; ++i) {
-            bool seen = WaitUntil(
-                [&] {
-                    const Shot shot = Capture();
-                    if (!shot) return false;
-                    const uint8_t* p = shot->At(640 + 57 * i, 587 + 68 * (reel - 1));
-                    return std::abs(p[0] - r[i]) <= 2 && std::abs(p[1] - 100) <= 2 &&
-                           std::abs(p[2] - 50) <= 2;
-                },
-                10);
-            EXPECT_TRUE(seen) << "frame " << i + 1 << " not on " << onto;
-        }
+        EXPECT_TRUE(ReelShowsShot(reel)) << "the frames are not on " << onto;
         Press(ExitX, ButtonY); // the archive is open: leaving asks first
         PressLogged(ConfirmX, ButtonY, "page left");
         const std::string info = Fsvol("info " + volume);
@@ -339,6 +354,57 @@ TEST_F(ClipLibraryPage, ClipComesBackFromAFileArchiveAfterAnEraseAndAfterARestar
             WaitFor(home / ".log", "ClipMgt : archive " + (home / "clips.arc").string(), 10))
             << testsupport::ReadFile(home / ".log");
         loadBack(2);
+        ExitProgram(z);
+    }
+}
+
+// The library clip "pushed" loaded onto reel 4 and then again onto reel 3 is on both reels:
+// the second load makes a clip of its own that shares the frames, the first stays. The
+// framestore then holds each frame three times (the library and the two clips), and both
+// clips come back after an exit and a restart.
+TEST_F(ClipLibraryPage, ALibraryClipLoadedTwiceStaysOnTheFirstReelAcrossARestart) {
+    constexpr int Col1 = 100, Col2 = 290;
+    auto reelY = [](int reel) { return 432 - 68 * (reel - 1); };
+    const std::string volume = (home / "framestore.vol").string();
+    auto load = [&](int reel) {
+        const std::string onto = "reel " + std::to_string(reel);
+        PressLogged(Col1, 792, "[Load from library]");
+        PressLogged(640, reelY(reel), "load onto " + onto);
+        PressLogged(Col2, 930, "[Select all]");
+        PressLogged(Col1, 746, "loaded onto " + onto + ", which holds 1 clips");
+    };
+    auto heldThrice = [&] {
+        const std::string info = Fsvol("info " + volume);
+        for (const char* f : {"10:3", "11:3", "12:3"})
+            EXPECT_NE(info.find(f), std::string::npos) << f << " in\n" << info;
+        EXPECT_EQ(info.find("10:4"), std::string::npos) << info;
+    };
+    {
+        ZinthProcess z({"-m"}, env);
+        ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+        ASSERT_NO_FATAL_FAILURE(PushShot("pushed"));
+        PressLogged(330, 842, "[Clip library]");
+        PressLogged(Col1, 930, "ClipMgt : library Default");
+        EXPECT_TRUE(ReelEmpty(4) && ReelEmpty(3)) << "the reels are not empty at the start";
+        load(4);
+        EXPECT_TRUE(ReelShowsShot(4)) << "the first load is not on reel 4";
+        EXPECT_TRUE(ReelEmpty(3));
+        load(3);
+        EXPECT_TRUE(ReelShowsShot(3)) << "the second load is not on reel 3";
+        EXPECT_TRUE(ReelShowsShot(4)) << "the first load left reel 4";
+        PressLogged(ExitX, ButtonY, "page left");
+        heldThrice();
+        ExitProgram(z);
+    }
+    fs::remove(home / ".log");
+    {
+        ZinthProcess z({"-m"}, env);
+        ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+        heldThrice();
+        PressLogged(330, 842, "[Clip library]");
+        EXPECT_TRUE(ReelShowsShot(4)) << "reel 4 lost its clip across the restart";
+        EXPECT_TRUE(ReelShowsShot(3)) << "reel 3 lost its clip across the restart";
+        PressLogged(ExitX, ButtonY, "page left");
         ExitProgram(z);
     }
 }

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "archive/slate.h"
@@ -20,6 +21,7 @@ char ArchiveEntry::errorStr[200] = "";
 const char* const ArchiveEntry::MSG_ERR_ABORT = "PROCESS ABORTED.";
 char ArchiveEntry::readingArchive[128] = "";
 int ClipEntry::centerClip = 1;
+int ClipEntry::copyLiveClips = 0;
 
 ArchiveEntry::ArchiveEntry(const char* comment) : comment_(comment ? comment : "") {}
 
@@ -97,10 +99,14 @@ int ArchiveEntry::getChildrenSelectionState() {
 
 unsigned char ArchiveEntry::getChildrenSelectionColor() {
     switch (getChildrenSelectionState()) {
-    case 1: return CM_COLOR_ALL_SELECTED;
-    case 2: return CM_COLOR_SOME_SELECTED;
-    case 3: return CM_COLOR_NONE_SELECTED;
-    default: return 0;
+    case 1:
+        return CM_COLOR_ALL_SELECTED;
+    case 2:
+        return CM_COLOR_SOME_SELECTED;
+    case 3:
+        return CM_COLOR_NONE_SELECTED;
+    default:
+        return 0;
     }
 }
 
@@ -292,8 +298,43 @@ void ClipEntry::loadSelected(ArchiveCache& cache) {
         tracks[i]->setSelectedFlag(1, 0);
         tracks[i]->loadSelected(cache);
     }
-    if (!onReels() && segment) cache.put(segment);
+    // A clip that is on the reels is read only when it is to come as a second clip.
+    if ((!onReels() || copyLiveClips) && segment) cache.put(segment);
 }
+
+namespace {
+
+// A second clip object like the one given: the same class, name, description, inputs and copies
+// of its tracks, under an id of its own, created now and registered with the clip server. It is
+// written and read back through its own record, so every class of clip is copied whole; its
+// inputs resolve to the clips that exist. Null when the record does not read back.
+MoClip* CopyOfLiveClip(MoClip* clip) {
+    MoClipServer* server = MoClip::getServer();
+    if (!clip || !server) return nullptr;
+    PoDeviceMemory memory(4096, 4096);
+    {
+        PoOutput out(memory);
+        out.put(clip);
+    }
+    if (!memory.present()) return nullptr;
+    PoMemoryStream bytes(memory.data(), memory.size());
+    MoClip* copy = nullptr;
+    {
+        PoInput in(bytes);
+        in >> copy; // one reference, kept past the reader
+        if (!in.ok() && copy) {
+            copy->unref();
+            copy = nullptr;
+        }
+    }
+    if (!copy) return nullptr;
+    copy->stamp();
+    copy->setCreationTime(int32_t(std::time(nullptr)));
+    server->registerObject(copy);
+    return copy; // with a reference for the caller, given back with unrefServer
+}
+
+} // namespace
 
 void ClipEntry::restoreSelected(int reel, int position, int flag) {
     if (selected) setSelectedFlag(1, 0);
@@ -310,6 +351,14 @@ void ClipEntry::restoreSelected(int reel, int position, int flag) {
         return;
     }
     if (reel == REEL_OFF_DESKTOP) return;
+    if (copyLiveClips && segment) {
+        if (MoClip* copy = CopyOfLiveClip(clip_.get())) {
+            restoreOnReel(copy, reel, position);
+            // The reels hold the copy now; one that did not get a record goes.
+            copy->unrefServer();
+        }
+        return;
+    }
     MoClip* c = clip_.get();
     c->move(short(reel), short(position));
     if (centerClip) c->center(0);
@@ -435,14 +484,14 @@ ArchiveSeg* VideoEntry::createSegment() {
         slate->setName(getDisplayName());
         slate->setDescription(getDescription());
     }
-    auto* seg = new VideoArchiveSeg(getId(), getName(), getComment(), getDescription(),
-                                    getCreationDate());
+    auto* seg =
+        new VideoArchiveSeg(getId(), getName(), getComment(), getDescription(), getCreationDate());
     seg->setSlate(slate);
     seg->setFrames(numbers, count, VideoArchiveSeg::SEQ_CLIP);
     return seg;
 }
 
-void VideoEntry::restoreFromSegment(int reel, int position, int) {
+void VideoEntry::restoreOnReel(MoClip* c, int reel, int position) {
     if (!segment || !segment->isA(CM_CLASS_VIDEO_ARCHIVE_SEG)) return;
     long count = 0;
     VideoArchiveSeg::FrameSeqType type;
@@ -450,7 +499,6 @@ void VideoEntry::restoreFromSegment(int reel, int position, int) {
     std::vector<int> numbers(size_t(count > 0 ? count : 0));
     for (long i = 0; i < count; ++i)
         numbers[size_t(i)] = int(frames[i]);
-    MoClip* c = clip_.get();
     if (!c) {
         giveBack(numbers);
         return;
@@ -471,8 +519,8 @@ ArchiveSeg* AudioEntry::createSegment() {
     for (int i = 0; i < count; ++i)
         numbers[i] = frames[i];
     delete[] frames;
-    auto* seg = new AudioArchiveSeg(getId(), getName(), getComment(), getDescription(),
-                                    getCreationDate());
+    auto* seg =
+        new AudioArchiveSeg(getId(), getName(), getComment(), getDescription(), getCreationDate());
     seg->setSlate(new Slate(Slate::SLATE_AUDIO));
     unsigned bytes = 0;
     if (c && c->isA(MB_CLASS_AUDIO)) {
@@ -484,7 +532,7 @@ ArchiveSeg* AudioEntry::createSegment() {
     return seg;
 }
 
-void AudioEntry::restoreFromSegment(int reel, int position, int) {
+void AudioEntry::restoreOnReel(MoClip* c, int reel, int position) {
     if (!segment || !segment->isA(CM_CLASS_AUDIO_ARCHIVE_SEG)) return;
     auto* s = static_cast<AudioArchiveSeg*>(segment);
     long count = 0;
@@ -493,7 +541,6 @@ void AudioEntry::restoreFromSegment(int reel, int position, int) {
     std::vector<int> numbers(size_t(count > 0 ? count : 0));
     for (long i = 0; i < count; ++i)
         numbers[size_t(i)] = int(frames[i]);
-    MoClip* c = clip_.get();
     if (!c || !c->isA(MB_CLASS_AUDIO)) {
         giveBack(numbers);
         return;

@@ -145,7 +145,9 @@ public:
     void copySelected(CollectionEntry& destination, int share) override;
 
     virtual ArchiveSeg* createSegment() { return nullptr; }
-    virtual void restoreFromSegment(int, int, int) {}
+    virtual void restoreFromSegment(int reel, int position, int /*copy*/) {
+        restoreOnReel(clip_.get(), reel, position);
+    }
 
     MoClip* getClip() const { return clip_.held(); }
     ArchiveSeg* getSegment() const { return segment; }
@@ -160,10 +162,18 @@ public:
     ClipEntry** tracks = nullptr;
 
     static int centerClip;
+    // Whether a clip that already has a record on the reels is restored onto a desktop reel as
+    // a second clip of its own (a new clip object holding the segment's frames once more)
+    // instead of being moved there. Set while a library is loaded onto the desktop: a load
+    // never takes a clip away from where it is.
+    static int copyLiveClips;
     static PoClass ignitor;
 
 protected:
     void adopt(ClipEntry* child);
+    // Puts the clip object on the reel with the segment's frames (each frame one reference
+    // more); nothing without a segment of the entry's kind.
+    virtual void restoreOnReel(MoClip*, int, int) {}
 };
 
 class ClipIterator : public ArchiveEntryIterator {
@@ -191,8 +201,10 @@ public:
         return new VideoEntry(*this, mode, share);
     }
     ArchiveSeg* createSegment() override;
-    void restoreFromSegment(int reel, int position, int copy) override;
     static PoClass ignitor;
+
+protected:
+    void restoreOnReel(MoClip* clip, int reel, int position) override;
 };
 
 class AudioEntry : public ClipEntry {
@@ -208,8 +220,10 @@ public:
         return new AudioEntry(*this, mode, share);
     }
     ArchiveSeg* createSegment() override;
-    void restoreFromSegment(int reel, int position, int copy) override;
     static PoClass ignitor;
+
+protected:
+    void restoreOnReel(MoClip* clip, int reel, int position) override;
 };
 
 // An entry read from damaged contents and left out of its holder, with the reader's reference;

@@ -338,6 +338,15 @@ void LoadOnDesktopProcess() {
     }
     Busy busy;
     ClipMgtContext& c = Shown();
+    // A clip loaded from a library that is on the reels already comes as a second clip: the
+    // one on the reels stays where it is.
+    struct CopyLiveClips {
+        explicit CopyLiveClips(bool on) : was(ClipEntry::copyLiveClips) {
+            ClipEntry::copyLiveClips = on;
+        }
+        ~CopyLiveClips() { ClipEntry::copyLiveClips = was; }
+        int was;
+    } copying(&c == &ClipMgtLibraryContext);
     KqStatus st = c.manager->restoreSelected(reel, DestinationPosition, ClipMgtCopyFramesLocally);
     if (!st.ok()) {
         const std::string why = Why(st);

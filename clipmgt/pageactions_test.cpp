@@ -273,3 +273,85 @@ TEST_F(PageActions, ARenameThatCannotReachTheDiskIsAnErrorAndChangesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// Runs the page's action of that name with the pressed item carrying its own value.
+void RunAction(const char* name, int own) {
+    MenuItemRecord item{};
+    item.flags = MENU_ITEM_OWN_VALUE;
+    item.ownValue = own;
+    MenuItemRecord* pressed = PickItem;
+    PickItem = &item;
+    for (const MenuFunctionRecord* r = ClipMgtMenuFunctions; r->type != MENU_TYPE_END; ++r)
+        if (std::string(r->name) == name && r->action) r->action();
+    PickItem = pressed;
+}
+
+// The frame numbers of the clips on a reel, clip by clip.
+std::vector<std::vector<int>> ReelFrames(int reel) {
+    std::vector<std::vector<int>> clips;
+    for (const ClipRecord* c : Clip[size_t(reel)]) {
+        std::vector<int> frames;
+        for (int i = 0; i < c->Frames; ++i)
+            frames.push_back(c->table[i].No);
+        clips.push_back(frames);
+    }
+    return clips;
+}
+
+} // namespace
+
+// A library clip loaded twice, onto reel 4 and then onto reel 3, is on both reels as two clips
+// of their own that share its frames: the first load stays. Each frame is then held once by the
+// library and once by each clip; erasing one reel gives back only that clip's references.
+TEST_F(PageActions, ALibraryClipLoadedTwiceIsTwoClipsSharingItsFrames) {
+    const std::vector<int> frames = {frames_[0], frames_[1], frames_[2]};
+    auto Refs = [](int f) { return getCurrentFrameRefMap()->getRef(f); };
+    MoClip* pushed = desk_->Clip("pushed", 0, frames, 1000);
+    ASSERT_EQ(clipMgtSaveClipToLibrary(pushed), 0);
+    ReelErase(0);
+    // Held by the library (and by the fixture that made them): each clip adds one.
+    const int held = Refs(frames[0]);
+    for (int f : frames)
+        ASSERT_EQ(Refs(f), held) << "frame " << f;
+
+    for (int reel : {3, 2}) {
+        SCOPED_TRACE("onto reel " + std::to_string(reel + 1));
+        RunAction("ClipMgtLoadFromLibrary", reel);
+        CatalogEntry* root = clipMgtShownCatalog();
+        ASSERT_NE(root, nullptr);
+        ASSERT_EQ(root->getNbEntries(), 1);
+        root->childAt(0)->setSelectedFlag(1, 0);
+        RunAction("ClipMgtLoadOnDesktopProcess", 0);
+        EXPECT_EQ(ReelFrames(reel), (std::vector<std::vector<int>>{frames}));
+    }
+    EXPECT_EQ(ReelFrames(3), (std::vector<std::vector<int>>{frames})) << "the first load left";
+    ASSERT_EQ(Clip[3].size(), 1u);
+    ASSERT_EQ(Clip[2].size(), 1u);
+    MoClip* first = Clip[3][0]->SoftClip;
+    MoClip* second = Clip[2][0]->SoftClip;
+    ASSERT_NE(first, second);
+    EXPECT_FALSE(first->who() == second->who());
+    EXPECT_STREQ(second->getName(), "pushed");
+    EXPECT_TRUE(second->isA(first->whatIs()));
+    EXPECT_EQ(MoClip::getServer()->lookup(second->who()), second);
+    for (int f : frames)
+        EXPECT_EQ(Refs(f), held + 2) << "frame " << f;
+
+    ReelErase(3);
+    EXPECT_EQ(ReelFrames(2), (std::vector<std::vector<int>>{frames}));
+    for (int f : frames)
+        EXPECT_EQ(Refs(f), held + 1) << "frame " << f;
+    // Both clips saved with the desktop come back from it as two.
+    RunAction("ClipMgtLoadFromLibrary", 3);
+    clipMgtShownCatalog()->childAt(0)->setSelectedFlag(1, 0);
+    RunAction("ClipMgtLoadOnDesktopProcess", 0);
+    ASSERT_EQ(clipMgtSaveDesktop(), 0);
+    ReelsClear();
+    ASSERT_EQ(clipMgtLoadDesktop(), 0);
+    EXPECT_EQ(ReelFrames(3), (std::vector<std::vector<int>>{frames}));
+    EXPECT_EQ(ReelFrames(2), (std::vector<std::vector<int>>{frames}));
+    for (int f : frames)
+        EXPECT_EQ(Refs(f), held + 2) << "frame " << f;
+}
