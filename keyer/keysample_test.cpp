@@ -146,7 +146,9 @@ TEST_F(Picture, TheKeyColourIsTheTruncatedAverageOfTheSamples) {
 }
 
 // Dragging the global tolerance to +20 raises every switched-on tolerance by 20 from its value
-// at the opening; typing 20 changes nothing; the control reads 0 afterwards.
+// at the opening, and the control reads 20 after the drag; a typed value is an offset from the
+// same ranges while nothing else has changed them; once something else has, the control reads 0
+// and the next opening starts from the ranges as they are.
 TEST_F(Picture, TheGlobalToleranceIsRelativeToTheOpening) {
     r->keyRange = KEY_RGB;
     r->rgbFlags.flag[2] = 0;
@@ -159,16 +161,29 @@ TEST_F(Picture, TheGlobalToleranceIsRelativeToTheOpening) {
         KeyGlobalTolerance(NUMERIC_DRAG_STEP);
     }
     KeyGlobalTolerance(NUMERIC_DRAG_END);
-    EXPECT_EQ(KeyValues.globalTolerance.value, 0);
-    for (int l = 0; l < 2; l++) {
-        EXPECT_EQ(Tol(KEY_RGB, l, KEY_LOW_TOL), 25);
-        EXPECT_EQ(Tol(KEY_RGB, l, KEY_HIGH_TOL), 27);
-    }
-    EXPECT_EQ(Tol(KEY_RGB, 2, KEY_LOW_TOL), 5); // switched off: left alone
+    EXPECT_EQ(KeyValues.globalTolerance.value, 20);
+    auto expectTolerances = [&](int low, int high) {
+        for (int l = 0; l < 2; l++) {
+            EXPECT_EQ(Tol(KEY_RGB, l, KEY_LOW_TOL), low);
+            EXPECT_EQ(Tol(KEY_RGB, l, KEY_HIGH_TOL), high);
+        }
+        EXPECT_EQ(Tol(KEY_RGB, 2, KEY_LOW_TOL), 5); // switched off: left alone
+    };
+    expectTolerances(25, 27);
     KeyGlobalTolerance(NUMERIC_OPENED);
-    KeyValues.globalTolerance.value = 20;
+    EXPECT_EQ(KeyValues.globalTolerance.value, 20);
+    KeyValues.globalTolerance.value = 30;
     KeyGlobalTolerance(NUMERIC_STORED);
-    EXPECT_EQ(Tol(KEY_RGB, 0, KEY_LOW_TOL), 25);
+    expectTolerances(35, 37);
+    // A tolerance changed some other way: the offset no longer says what was done.
+    ChSetValue(r->rgb.lowTol[0], 50);
+    KeyLoadPageValues();
+    EXPECT_EQ(KeyValues.globalTolerance.value, 0);
+    KeyGlobalTolerance(NUMERIC_OPENED);
+    KeyValues.globalTolerance.value = 4;
+    KeyGlobalTolerance(NUMERIC_STORED);
+    EXPECT_EQ(Tol(KEY_RGB, 0, KEY_LOW_TOL), 54);
+    EXPECT_EQ(Tol(KEY_RGB, 1, KEY_LOW_TOL), 39);
     // Below zero a tolerance stops at 0.
     KeyGlobalTolerance(NUMERIC_OPENED);
     KeyValues.globalTolerance.value = -100;
@@ -179,6 +194,7 @@ TEST_F(Picture, TheGlobalToleranceIsRelativeToTheOpening) {
 TEST_F(Picture, TheSampleBoxWidensTheSwitchedOnComponents) {
     r->keyRange = KEY_RGB;
     r->rgbFlags.flag[1] = 0;
+    r->rgbFlags.keySet = 1;
     for (int l = 0; l < 3; l++)
         ChSetValue(r->rgb.key[l], 100);
     KeyLoadPageValues();
@@ -198,6 +214,47 @@ TEST_F(Picture, TheSampleBoxWidensTheSwitchedOnComponents) {
     KeyLoadPageValues();
     KeyRectSample();
     EXPECT_EQ(Tol(KEY_RGB, 0, KEY_LOW_TOL), 3);
+}
+
+// A box drawn before any key colour was picked keys the colour inside it: the box's average on
+// the key-in image becomes the key colour, in the space in use, and the tolerances reach from it
+// to the box's extremes (around the unset key, black, they would reach from black to the box).
+TEST_F(Picture, ASampleBoxWithoutAKeyColourKeysTheColourInside) {
+    struct Case {
+        bool picked;   // a key colour of 100, 100, 100 picked before
+        int key[3];    // the key colour after the box
+        int low[3], high[3];
+    };
+    const Case cases[] = {
+        {false, {32, 195, 42}, {2, 5, 2}, {2, 5, 2}},
+        // A key colour picked before is kept: the box only widens the tolerances around it.
+        {true, {100, 100, 100}, {70, 0, 60}, {0, 100, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picked);
+        KeyClear(r);
+        r->keyRange = KEY_RGB;
+        if (c.picked) {
+            r->rgbFlags.keySet = 1;
+            for (int l = 0; l < 3; l++)
+                ChSetValue(r->rgb.key[l], 100);
+        }
+        KeyLoadPageValues();
+        Pixel(5, 3, 30, 200, 40);
+        Pixel(6, 3, 34, 190, 44);
+        LassoSet(KeySampleLasso);
+        RectF box{5, 3, 6, 3};
+        LassoSetBox(&box);
+        KeySampleLasso->Visible = 1;
+        KeyRectSample();
+        EXPECT_EQ(r->rgbFlags.keySet, 1);
+        for (int l = 0; l < 3; l++) {
+            SCOPED_TRACE(l);
+            EXPECT_EQ(int(ChGetCurrentValue(r->rgb.key[l])), c.key[l]);
+            EXPECT_EQ(Tol(KEY_RGB, l, KEY_LOW_TOL), c.low[l]);
+            EXPECT_EQ(Tol(KEY_RGB, l, KEY_HIGH_TOL), c.high[l]);
+        }
+    }
 }
 
 // Held keys over the picture in the key section: T widens the tolerance, S the softness, P
