@@ -312,6 +312,81 @@ TEST_F(KeyerOnScreen, KeyColourToleranceCropMaskAndProcess) {
     ExitFromMain(z);
 }
 
+// A green backing keyed as a new operator would: Select, View, RGB and a Control-drag on the
+// green, without the key colour tool. Process first says that a key colour is needed (it used to
+// write frames with no key without a word); the box then keys the colour it holds: the swatch
+// shows the green, the key view is black on the backing and white on the disc, and Process makes
+// the clip. The global tolerance opens the keypad, takes a typed offset and its label keeps it.
+TEST_F(KeyerOnScreen, ABoxOnTheBackingKeysItsColour) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    Import("green", 2, [](int) {
+        return std::string("xc:'rgb(30,200,40)' -fill 'rgb(210,160,120)' -draw 'circle 360,288 "
+                           "360,150'");
+    });
+    Import("plate", 2, Stripes);
+    PressLogged(330, 892, "[Effects]");
+    PressLogged(160, 412, "[Keyer]");
+    Settle();
+    PressLogged(65, 922, "[Select]");
+    Press(460, 210); // front: green_
+    Press(680, 210); // back: plate_
+    Press(460, 210); // key-in: green_
+    Press(900, 210); // the destination after them
+    Settle();
+    PressLogged(525, 872, "[RGB]");
+    PressLogged(400, 922, "[View]");
+    PressLogged(525, 287, "[Key]");
+    Settle();
+    auto greenish = [](std::array<int, 3> c) { return c[1] > c[0] + 80 && c[1] > c[2] + 80; };
+    auto grey = [](std::array<int, 3> c, int level) {
+        return std::abs(c[0] - level) < 16 && std::abs(c[1] - level) < 16 &&
+               std::abs(c[2] - level) < 16;
+    };
+    constexpr int BackingX = 350, BackingY = 450, DiscX = 640, DiscY = 668;
+    {
+        const Shot shot = Capture();
+        EXPECT_FALSE(greenish(Colour(shot, 1215, 262))) << "a key colour before one was picked";
+        EXPECT_TRUE(grey(Colour(shot, BackingX, BackingY), 255)) << "a backing keyed before a key";
+    }
+    const std::string refused = "KEYER : No key colour: pick one with Key colour or a "
+                                "Control-drag on the picture";
+    Press(870, 287); // Process
+    ASSERT_TRUE(WaitForCount(refused, 10)) << Log();
+    EXPECT_EQ(Count("KEYER : Processing"), 0u) << Log();
+
+    Xdotool(" keydown ctrl" + Move(300, 400) + " mousedown 1 seen" + Move(360, 440) + " seen" +
+            Move(420, 480) + " seen mouseup 1 seen keyup ctrl");
+    Settle();
+    {
+        const Shot shot = Capture();
+        EXPECT_TRUE(greenish(Colour(shot, 1215, 262))) << "the box's colour is not the key colour";
+        EXPECT_TRUE(grey(Colour(shot, BackingX, BackingY), 0)) << "the backing is not keyed";
+        EXPECT_TRUE(grey(Colour(shot, DiscX, DiscY), 255)) << "the disc is keyed";
+    }
+
+    // The global tolerance: its keypad, 12 typed on it, the label keeps the offset.
+    PressLogged(85, 100, "[Tolerance 0]");
+    Settle();
+    ASSERT_TRUE(Drawn(screentest::KeyX[0] - 42, screentest::KeyY[2] - 26, 84, 52))
+        << "no keypad under Tolerance";
+    ClickEach({{screentest::KeyX[0], screentest::KeyY[2]},
+               {screentest::KeyX[1], screentest::KeyY[2]},
+               {screentest::EnterX, screentest::EnterY}});
+    Settle();
+    ExpectPage("app", "keyer_box_key.png");
+    PressLogged(85, 100, "[Tolerance 12]");
+
+    Press(870, 287); // Process
+    ASSERT_TRUE(WaitForCount("[Process]", 30)) << Log();
+    ASSERT_TRUE(WaitForCount("KEYER : 2 frames processed into clip green_key", 30)) << Log();
+    Settle();
+    PressLogged(1210, 32, "[Controls]");
+    PressLogged(1210, 32, "KeyEnd");
+    PressLogged(1210, 32, "[Return]");
+    ExitFromMain(z);
+}
+
 // The Difference page before Select or Same has no buffers: a frame typed on the keypad and the
 // last-frame press are refused with a message, and the program goes on and ends cleanly (the
 // frame used to be read into a buffer no entry had bound).
