@@ -100,6 +100,22 @@ protected:
         Settle();
         ExpectPage("app", golden);
     }
+    // From the Main page: Effects, Keyer, Select with the clip at x on reel 1 as front and key-in,
+    // the one at backX as back and the destination at destinationX; RGB; then the picture page.
+    void OpenThePicture(int x, int backX, int destinationX) {
+        PressLogged(330, 892, "[Effects]");
+        ASSERT_TRUE(Drawn(10, 390, 286, 44)) << "no Keyer button on the Effects page";
+        PressLogged(160, 412, "[Keyer]");
+        Settle();
+        ASSERT_TRUE(Drawn(10, 900, 110, 44)) << "the Keyer page is not drawn";
+        PressLogged(65, 922, "[Select]");
+        for (int at : {x, backX, x, destinationX})
+            Press(at, 210);
+        Settle();
+        PressLogged(525, 872, "[RGB]");
+        PressLogged(400, 922, "[View]");
+        Settle();
+    }
     // A skin-coloured disc moving across a blue backing, a bluish card at the bottom left.
     static std::string BlueScreen(int i) {
         const std::string x = std::to_string(200 + 60 * i);
@@ -113,27 +129,14 @@ protected:
     }
 };
 
-// From the Main page with blue_ and stripes_ on reel 1: Effects, Keyer, Select with blue_ as
-// front and key-in, stripes_ as back, and the destination after them; then the picture page.
+// From the Main page with blue_ and stripes_ on reel 1: the picture page with blue_ as front and
+// key-in, stripes_ as back, and the destination after them.
 TEST_F(KeyerOnScreen, KeyColourToleranceCropMaskAndProcess) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     Import("blue", 4, BlueScreen);
     Import("stripes", 4, Stripes);
-    PressLogged(330, 892, "[Effects]");
-    ASSERT_TRUE(Drawn(10, 390, 286, 44)) << "no Keyer button on the Effects page";
-    PressLogged(160, 412, "[Keyer]");
-    Settle();
-    ASSERT_TRUE(Drawn(10, 900, 110, 44)) << "the Keyer page is not drawn";
-    PressLogged(65, 922, "[Select]");
-    Press(300, 210);  // front: blue_
-    Press(700, 210);  // back: stripes_
-    Press(300, 210);  // key-in: blue_
-    Press(1150, 210); // the destination after them
-    Settle();
-    PressLogged(525, 872, "[RGB]");
-    PressLogged(400, 922, "[View]");
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(OpenThePicture(300, 700, 1150));
 
     // The key colour: the swatch, then a drag over the blue backing.
     ASSERT_TRUE(Drawn(1160, 215, 110, 94)) << "no key colour swatch";
@@ -325,17 +328,7 @@ TEST_F(KeyerOnScreen, ABoxOnTheBackingKeysItsColour) {
                            "360,150'");
     });
     Import("plate", 2, Stripes);
-    PressLogged(330, 892, "[Effects]");
-    PressLogged(160, 412, "[Keyer]");
-    Settle();
-    PressLogged(65, 922, "[Select]");
-    Press(460, 210); // front: green_
-    Press(680, 210); // back: plate_
-    Press(460, 210); // key-in: green_
-    Press(900, 210); // the destination after them
-    Settle();
-    PressLogged(525, 872, "[RGB]");
-    PressLogged(400, 922, "[View]");
+    ASSERT_NO_FATAL_FAILURE(OpenThePicture(460, 680, 900));
     PressLogged(525, 287, "[Key]");
     Settle();
     auto greenish = [](std::array<int, 3> c) { return c[1] > c[0] + 80 && c[1] > c[2] + 80; };
