@@ -100,6 +100,22 @@ protected:
         Settle();
         ExpectPage("app", golden);
     }
+    // From the Main page: Effects, Keyer, Select with the clip at x on reel 1 as front and key-in,
+    // the one at backX as back and the destination at destinationX; RGB; then the picture page.
+    void OpenThePicture(int x, int backX, int destinationX) {
+        PressLogged(330, 892, "[Effects]");
+        ASSERT_TRUE(Drawn(10, 390, 286, 44)) << "no Keyer button on the Effects page";
+        PressLogged(160, 412, "[Keyer]");
+        Settle();
+        ASSERT_TRUE(Drawn(10, 900, 110, 44)) << "the Keyer page is not drawn";
+        PressLogged(65, 922, "[Select]");
+        for (int at : {x, backX, x, destinationX})
+            Press(at, 210);
+        Settle();
+        PressLogged(525, 872, "[RGB]");
+        PressLogged(400, 922, "[View]");
+        Settle();
+    }
     // A skin-coloured disc moving across a blue backing, a bluish card at the bottom left.
     static std::string BlueScreen(int i) {
         const std::string x = std::to_string(200 + 60 * i);
@@ -113,27 +129,14 @@ protected:
     }
 };
 
-// From the Main page with blue_ and stripes_ on reel 1: Effects, Keyer, Select with blue_ as
-// front and key-in, stripes_ as back, and the destination after them; then the picture page.
+// From the Main page with blue_ and stripes_ on reel 1: the picture page with blue_ as front and
+// key-in, stripes_ as back, and the destination after them.
 TEST_F(KeyerOnScreen, KeyColourToleranceCropMaskAndProcess) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     Import("blue", 4, BlueScreen);
     Import("stripes", 4, Stripes);
-    PressLogged(330, 892, "[Effects]");
-    ASSERT_TRUE(Drawn(10, 390, 286, 44)) << "no Keyer button on the Effects page";
-    PressLogged(160, 412, "[Keyer]");
-    Settle();
-    ASSERT_TRUE(Drawn(10, 900, 110, 44)) << "the Keyer page is not drawn";
-    PressLogged(65, 922, "[Select]");
-    Press(300, 210);  // front: blue_
-    Press(700, 210);  // back: stripes_
-    Press(300, 210);  // key-in: blue_
-    Press(1150, 210); // the destination after them
-    Settle();
-    PressLogged(525, 872, "[RGB]");
-    PressLogged(400, 922, "[View]");
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(OpenThePicture(300, 700, 1150));
 
     // The key colour: the swatch, then a drag over the blue backing.
     ASSERT_TRUE(Drawn(1160, 215, 110, 94)) << "no key colour swatch";
@@ -308,6 +311,71 @@ TEST_F(KeyerOnScreen, KeyColourToleranceCropMaskAndProcess) {
     }
     KeyClose(&record);
 
+    PressLogged(1210, 32, "[Return]");
+    ExitFromMain(z);
+}
+
+// A green backing keyed as a new operator would: Select, View, RGB and a Control-drag on the
+// green, without the key colour tool. Process first says that a key colour is needed (it used to
+// write frames with no key without a word); the box then keys the colour it holds: the swatch
+// shows the green, the key view is black on the backing and white on the disc, and Process makes
+// the clip. The global tolerance opens the keypad, takes a typed offset and its label keeps it.
+TEST_F(KeyerOnScreen, ABoxOnTheBackingKeysItsColour) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    Import("green", 2, [](int) {
+        return std::string("xc:'rgb(30,200,40)' -fill 'rgb(210,160,120)' -draw 'circle 360,288 "
+                           "360,150'");
+    });
+    Import("plate", 2, Stripes);
+    ASSERT_NO_FATAL_FAILURE(OpenThePicture(460, 680, 900));
+    PressLogged(525, 287, "[Key]");
+    Settle();
+    auto greenish = [](std::array<int, 3> c) { return c[1] > c[0] + 80 && c[1] > c[2] + 80; };
+    auto grey = [](std::array<int, 3> c, int level) {
+        return std::abs(c[0] - level) < 16 && std::abs(c[1] - level) < 16 &&
+               std::abs(c[2] - level) < 16;
+    };
+    constexpr int BackingX = 350, BackingY = 450, DiscX = 640, DiscY = 668;
+    {
+        const Shot shot = Capture();
+        EXPECT_FALSE(greenish(Colour(shot, 1215, 262))) << "a key colour before one was picked";
+        EXPECT_TRUE(grey(Colour(shot, BackingX, BackingY), 255)) << "a backing keyed before a key";
+    }
+    const std::string refused = "KEYER : No key colour: pick one with Key colour or a "
+                                "Control-drag on the picture";
+    Press(870, 287); // Process
+    ASSERT_TRUE(WaitForCount(refused, 10)) << Log();
+    EXPECT_EQ(Count("KEYER : Processing"), 0u) << Log();
+
+    Xdotool(" keydown ctrl" + Move(300, 400) + " mousedown 1 seen" + Move(360, 440) + " seen" +
+            Move(420, 480) + " seen mouseup 1 seen keyup ctrl");
+    Settle();
+    {
+        const Shot shot = Capture();
+        EXPECT_TRUE(greenish(Colour(shot, 1215, 262))) << "the box's colour is not the key colour";
+        EXPECT_TRUE(grey(Colour(shot, BackingX, BackingY), 0)) << "the backing is not keyed";
+        EXPECT_TRUE(grey(Colour(shot, DiscX, DiscY), 255)) << "the disc is keyed";
+    }
+
+    // The global tolerance: its keypad, 12 typed on it, the label keeps the offset.
+    PressLogged(85, 100, "[Tolerance 0]");
+    Settle();
+    ASSERT_TRUE(Drawn(screentest::KeyX[0] - 42, screentest::KeyY[2] - 26, 84, 52))
+        << "no keypad under Tolerance";
+    ClickEach({{screentest::KeyX[0], screentest::KeyY[2]},
+               {screentest::KeyX[1], screentest::KeyY[2]},
+               {screentest::EnterX, screentest::EnterY}});
+    Settle();
+    ExpectPage("app", "keyer_box_key.png");
+    PressLogged(85, 100, "[Tolerance 12]");
+
+    Press(870, 287); // Process
+    ASSERT_TRUE(WaitForCount("[Process]", 30)) << Log();
+    ASSERT_TRUE(WaitForCount("KEYER : 2 frames processed into clip green_key", 30)) << Log();
+    Settle();
+    PressLogged(1210, 32, "[Controls]");
+    PressLogged(1210, 32, "KeyEnd");
     PressLogged(1210, 32, "[Return]");
     ExitFromMain(z);
 }

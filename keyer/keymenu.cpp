@@ -128,6 +128,7 @@ void MatteMenuChanged() {
 void RangeChanged() {
     KeyRangeMenuAction(KeyValues.rangeMenu);
     if (KeyCurrent) KeyValues.rangeMenu = KeyCurrent->keyRange;
+    KeyGlobalOffsetsCheck(); // the offsets shown were the last space's
     MenuUpdate(&KeyValues.rangeMenu, 1);
     MenuRedraw();
 }

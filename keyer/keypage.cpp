@@ -58,7 +58,7 @@ namespace {
 
 constexpr int MSG_INIT = 180, MSG_ENTRY = 181, MSG_PROCESSING = 182, MSG_RESET = 185,
               MSG_LEAVE = 186;
-constexpr int ERR_NO_MEMORY = 80, ERR_KEY_NO_CLIPS = 478;
+constexpr int ERR_NO_MEMORY = 80, ERR_KEY_NO_CLIPS = 478, ERR_KEY_NO_KEY_COLOUR = 479;
 // The cache value of an input whose clip has no frames: the buffer holds black.
 constexpr int32_t ABSENT = -2;
 
@@ -639,6 +639,11 @@ void KeyProcess() {
     if (KeyIndirectMode) return;
     // Nothing to key before Select or Same has given the page its clips and buffers.
     KeyRequireClips();
+    // A colour key whose colour was never picked keys nothing but black: every frame would come
+    // out without a matte and nothing would say why. A mask alone still makes a matte.
+    if (r->keyRange != KEY_CHANNEL && !KeyFlags(r, std::clamp(int(r->keyRange), 0, 2))->keySet &&
+        !r->maskOn)
+        Error(ERR_KEY_NO_KEY_COLOUR, "KEYER");
     const bool result = r->displayMode == KEY_SHOW_RESULT || r->displayMode == KEY_SHOW_COMP;
     KeyRun.processing = 1;
     ClipRecord* made = ReelAllocateClip(DestinationReel, 0, DestinationClip);

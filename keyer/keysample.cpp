@@ -135,43 +135,86 @@ void PickRange(int mode, bool softness) {
     SampleCursor(1);
 }
 
-int Stored[2][6] = {}; // the tolerances (0) and softnesses (1) when the global control opened
+// The global tolerance (0) and softness (1) offsets: the ranges they apply to (as they were when
+// the control was opened on ranges it had not made itself) and the ranges they made last. The
+// control's value is the offset from that base, so its label tells what a drag or a typed value
+// did; once the ranges change some other way (a pick, a reset, an undo, another space) it reads 0
+// again and the next opening starts from the ranges as they are.
+struct GlobalOffset {
+    bool based = false;
+    int space = -1;
+    int base[6] = {};
+    int made[6] = {};
+};
+GlobalOffset Offsets[2];
+bool Applying = false;
 
-void Global(int phase, int which, NumericRecord* global) {
+NumericRecord* GlobalValue(int which) {
+    return which ? &KeyValues.globalSoftness : &KeyValues.globalTolerance;
+}
+
+// The low and high tolerances (which 0) or softnesses (1) of the three components.
+void Ranges(int which, int space, int out[6]) {
+    KeySpaceChannels* s = KeySpace(KeyCurrent, space);
+    for (int l = 0; l < 3; l++) {
+        out[l] = int(ChGetCurrentValue(which ? s->lowSoft[l] : s->lowTol[l]));
+        out[3 + l] = int(ChGetCurrentValue(which ? s->highSoft[l] : s->highTol[l]));
+    }
+}
+
+bool StillMade(int which, int space) {
+    const GlobalOffset& g = Offsets[which];
+    if (!g.based || g.space != space) return false;
+    int now[6];
+    Ranges(which, space, now);
+    return std::equal(now, now + 6, g.made);
+}
+
+void ApplyOffset(int which, int space) {
+    const int low = which ? KEY_LOW_SOFT : KEY_LOW_TOL, high = which ? KEY_HIGH_SOFT : KEY_HIGH_TOL;
+    GlobalOffset& g = Offsets[which];
+    const int offset = GlobalValue(which)->value;
+    Applying = true;
+    for (int l = 0; l < 3; l++) {
+        if (!KeyFlags(KeyCurrent, space)->flag[l]) continue;
+        RangeValue(space, l, low)->value = std::max(g.base[l] + offset, 0);
+        Push(RangeValue(space, l, low));
+        RangeValue(space, l, high)->value = std::max(g.base[3 + l] + offset, 0);
+        Push(RangeValue(space, l, high));
+    }
+    Applying = false;
+    Ranges(which, space, g.made);
+}
+
+void Global(int phase, int which) {
     KeyRecord* r = KeyCurrent;
     if (!r) return;
     const int space = Space();
-    const int low = which ? KEY_LOW_SOFT : KEY_LOW_TOL, high = which ? KEY_HIGH_SOFT : KEY_HIGH_TOL;
-    KeySpaceChannels* s = KeySpace(r, space);
+    GlobalOffset& g = Offsets[which];
     switch (phase) {
     case NUMERIC_OPENED:
         KeyUndoSnapshot();
-        for (int l = 0; l < 3; l++) {
-            Stored[which][l] = int(ChGetCurrentValue(which ? s->lowSoft[l] : s->lowTol[l]));
-            Stored[which][3 + l] = int(ChGetCurrentValue(which ? s->highSoft[l] : s->highTol[l]));
+        if (!StillMade(which, space)) {
+            g.based = true;
+            g.space = space;
+            Ranges(which, space, g.base);
+            std::copy(g.base, g.base + 6, g.made);
+            GlobalValue(which)->value = 0;
         }
-        global->value = 0;
         break;
     case NUMERIC_DRAG_STEP:
-    case NUMERIC_PLUS:
-    case NUMERIC_MINUS:
-        for (int l = 0; l < 3; l++) {
-            if (!KeyFlags(r, space)->flag[l]) continue;
-            RangeValue(space, l, low)->value = std::max(Stored[which][l] + global->value, 0);
-            Push(RangeValue(space, l, low));
-            RangeValue(space, l, high)->value = std::max(Stored[which][3 + l] + global->value, 0);
-            Push(RangeValue(space, l, high));
-        }
-        if (phase != NUMERIC_DRAG_STEP) {
-            KeyUpdateRangeTables();
-            if (KeyViewerShown()) ViewingDraw(1);
-        }
+        ApplyOffset(which, space);
         break;
-    default:
-        global->value = 0;
+    case NUMERIC_DRAG_END:
         KeyUpdateRangeTables();
         break;
+    default: // typed, evaluated, stepped
+        ApplyOffset(which, space);
+        KeyUpdateRangeTables();
+        if (KeyViewerShown()) ViewingDraw(1);
+        break;
     }
+    MenuUpdate(GlobalValue(which), 1);
 }
 
 } // namespace
@@ -225,19 +268,56 @@ void KeyPickSoftness(int mode) {
     PickRange(mode, true);
 }
 
-int KeyBoxRange(int16_t range[6]) {
-    if (!KeySampleLasso || !KeyCurrent || !KeyBuf.keySource) return 0;
+namespace {
+
+// The integer pixels inside the visible sample box, clipped to the frame; false without a box.
+bool BoxPixels(int* x1, int* y1, int* x2, int* y2) {
+    if (!KeySampleLasso || !KeyCurrent || !KeyBuf.keySource) return false;
     LassoSet(KeySampleLasso);
     RectF box;
-    if (!LassoGetBox(&box) || !KeySampleLasso->Visible) return 0;
+    if (!LassoGetBox(&box) || !KeySampleLasso->Visible) return false;
+    *x1 = std::max(int(std::ceil(box.x1)), 0);
+    *y1 = std::max(int(std::ceil(box.y1)), 0);
+    *x2 = std::min(int(std::floor(box.x2)), IP_FrameWidth - 1);
+    *y2 = std::min(int(std::floor(box.y2)), IP_FrameHeight - 1);
+    return true;
+}
+
+void SetKeyColour(int space, int r, int g, int b) {
+    if (space == KEY_RGB)
+        KeySetRGBKeyColor(r, g, b);
+    else if (space == KEY_YUV)
+        KeySetYUVKeyColor(r, g, b);
+    else
+        KeySetHLSKeyColor(r, g, b);
+    KeyFlags(KeyCurrent, space)->keySet = 1;
+    MenuUpdate(KeyValues.keyColor[space], 1);
+}
+
+// A box drawn before any key colour was picked keys the colour it holds: its average on the
+// key-in image becomes the key colour, as a drag with the key-colour tool over it would make
+// it. Fitting around the unset key (black) would key everything from black to the box instead.
+void KeyColourFromBox(int space, int x1, int y1, int x2, int y2) {
+    if (!KeyBuf.keyIn) return;
+    long sum[3] = {}, count = 0;
+    for (int y = y1; y <= y2; y++)
+        for (int x = x1; x <= x2; x++, count++)
+            for (int c = 0; c < 3; c++)
+                sum[c] += Component(KeyBuf.keyIn, x, y, c);
+    if (!count) return;
+    SetKeyColour(space, int(float(sum[0]) / float(count)), int(float(sum[1]) / float(count)),
+                 int(float(sum[2]) / float(count)));
+}
+
+} // namespace
+
+int KeyBoxRange(int16_t range[6]) {
+    int x1, y1, x2, y2;
+    if (!BoxPixels(&x1, &y1, &x2, &y2)) return 0;
     const int space = Space();
     for (int l = 0; l < 3; l++)
         range[l] = 10000, range[3 + l] = 0;
     if (KeyCurrent->keyRange == KEY_CHANNEL) return 1;
-    const int x1 = std::max(int(std::ceil(box.x1)), 0);
-    const int y1 = std::max(int(std::ceil(box.y1)), 0);
-    const int x2 = std::min(int(std::floor(box.x2)), IP_FrameWidth - 1);
-    const int y2 = std::min(int(std::floor(box.y2)), IP_FrameHeight - 1);
     for (int y = y1; y <= y2; y++)
         for (int x = x1; x <= x2; x++) {
             int v[3];
@@ -251,10 +331,14 @@ int KeyBoxRange(int16_t range[6]) {
 }
 
 void KeyRectSample() {
-    int16_t range[6];
-    if (!KeyBoxRange(range)) return;
+    int x1, y1, x2, y2;
+    if (!BoxPixels(&x1, &y1, &x2, &y2) || x1 > x2 || y1 > y2) return;
     KeyUndoSnapshot();
     const int space = Space();
+    if (KeyCurrent->keyRange != KEY_CHANNEL && !KeyFlags(KeyCurrent, space)->keySet)
+        KeyColourFromBox(space, x1, y1, x2, y2);
+    int16_t range[6];
+    KeyBoxRange(range);
     for (int l = 0; l < 3; l++) {
         if (!KeyFlags(KeyCurrent, space)->flag[l] || range[l] > range[3 + l]) continue;
         KeyFitTolerance(0, range[l], range[3 + l], KeyValueOf(space, l),
@@ -325,14 +409,7 @@ void KeyPickKeyColor() {
         count++;
         const int avg[3] = {int(float(sum[0]) / float(count)), int(float(sum[1]) / float(count)),
                             int(float(sum[2]) / float(count))};
-        if (space == KEY_RGB)
-            KeySetRGBKeyColor(avg[0], avg[1], avg[2]);
-        else if (space == KEY_YUV)
-            KeySetYUVKeyColor(avg[0], avg[1], avg[2]);
-        else
-            KeySetHLSKeyColor(avg[0], avg[1], avg[2]);
-        KeyFlags(r, space)->keySet = 1;
-        MenuUpdate(KeyValues.keyColor[space], 1);
+        SetKeyColour(space, avg[0], avg[1], avg[2]);
     });
     if (samples) {
         SampleCursor(0);
@@ -402,11 +479,20 @@ void KeySetSoftColor() {
 }
 
 void KeyGlobalTolerance(int phase) {
-    Global(phase, 0, &KeyValues.globalTolerance);
+    Global(phase, 0);
 }
 
 void KeyGlobalSoftness(int phase) {
-    Global(phase, 1, &KeyValues.globalSoftness);
+    Global(phase, 1);
+}
+
+void KeyGlobalOffsetsCheck() {
+    if (!KeyCurrent || Applying) return;
+    for (int which = 0; which < 2; which++)
+        if (Offsets[which].based && !StillMade(which, Space())) {
+            Offsets[which].based = false;
+            GlobalValue(which)->value = 0;
+        }
 }
 
 void KeyRangeValueChanged(int phase, int l, int side) {

@@ -38,7 +38,12 @@ void KeySetHLSKeyColor(int r, int g, int b);
 void KeyPlotColor();
 void KeySetTolColor();
 void KeySetSoftColor();
+// The global offsets: a drag, a typed value or a step moves every switched-on tolerance
+// (softness) of the current space by the control's value from the ranges it was opened on.
 void KeyGlobalTolerance(int phase);
 void KeyGlobalSoftness(int phase);
+// The offsets read 0 again once the ranges are no longer those they made (called whenever the
+// page values are reloaded from the record).
+void KeyGlobalOffsetsCheck();
 // The numerics of one component of the current space: side is KEY_LOW_SOFT .. KEY_HIGH_SOFT.
 void KeyRangeValueChanged(int phase, int letter, int side);

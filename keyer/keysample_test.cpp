@@ -52,6 +52,18 @@ struct Picture : testing::Test {
         uint8_t* p = &image[size_t(y * SampleW + x) * 3];
         p[0] = uint8_t(a), p[1] = uint8_t(b), p[2] = uint8_t(c);
     }
+    // The sample box over the image rectangle, shown as a drawn box is.
+    void ShowBox(RectF box) {
+        LassoSet(KeySampleLasso);
+        LassoSetBox(&box);
+        KeySampleLasso->Visible = 1;
+    }
+    // A key colour of v, v, v picked in RGB.
+    void PickKey(int v) {
+        r->rgbFlags.keySet = 1;
+        for (int l = 0; l < 3; l++)
+            ChSetValue(r->rgb.key[l], float(v));
+    }
     int Tol(int space, int l, int side) {
         const KeySpaceChannels* s = KeySpace(r, space);
         const Channel* c[4] = {s->lowSoft[l], s->lowTol[l], s->highTol[l], s->highSoft[l]};
@@ -117,10 +129,7 @@ TEST_F(Picture, HueSamplesUnwrapAroundTheKey) {
     EXPECT_EQ(Tol(KEY_HLS, 0, KEY_HIGH_TOL), 0);
     // A box over hues 250 and 5 takes -6 as its smallest hue.
     Pixel(4, 2, 128, 128, 5);
-    LassoSet(KeySampleLasso);
-    RectF box{3, 2, 4, 2};
-    LassoSetBox(&box);
-    KeySampleLasso->Visible = 1;
+    ShowBox({3, 2, 4, 2});
     int16_t range[6];
     ASSERT_EQ(KeyBoxRange(range), 1);
     EXPECT_EQ(range[0], -6);
@@ -145,49 +154,85 @@ TEST_F(Picture, TheKeyColourIsTheTruncatedAverageOfTheSamples) {
     EXPECT_EQ(other->rgbFlags.keySet, 0);
 }
 
-// Dragging the global tolerance to +20 raises every switched-on tolerance by 20 from its value
-// at the opening; typing 20 changes nothing; the control reads 0 afterwards.
-TEST_F(Picture, TheGlobalToleranceIsRelativeToTheOpening) {
-    r->keyRange = KEY_RGB;
-    r->rgbFlags.flag[2] = 0;
-    for (int l = 0; l < 3; l++)
-        ChSetValue(r->rgb.lowTol[l], 5), ChSetValue(r->rgb.highTol[l], 7);
-    KeyLoadPageValues();
-    KeyGlobalTolerance(NUMERIC_OPENED);
-    for (int v : {8, 14, 20}) {
-        KeyValues.globalTolerance.value = v;
-        KeyGlobalTolerance(NUMERIC_DRAG_STEP);
+// Dragging the global tolerance (softness) to +20 raises every switched-on tolerance (softness)
+// by 20 from its value at the opening, and the control reads 20 after the drag; a typed value is
+// an offset from the same ranges while nothing else has changed them; once something else has,
+// or another colour space is keyed, the control reads 0 and the next opening starts from the
+// ranges as they are.
+TEST_F(Picture, TheGlobalOffsetsAreRelativeToTheOpening) {
+    struct Control {
+        const char* name;
+        void (*action)(int);
+        NumericRecord* value;
+        int low, high; // the sides it moves
+    };
+    const Control controls[] = {
+        {"tolerance", KeyGlobalTolerance, &KeyValues.globalTolerance, KEY_LOW_TOL, KEY_HIGH_TOL},
+        {"softness", KeyGlobalSoftness, &KeyValues.globalSoftness, KEY_LOW_SOFT, KEY_HIGH_SOFT},
+    };
+    for (const Control& c : controls) {
+        SCOPED_TRACE(c.name);
+        KeyClear(r);
+        r->keyRange = KEY_RGB;
+        r->rgbFlags.flag[2] = 0;
+        for (int l = 0; l < 3; l++)
+            for (int side : {KEY_LOW_SOFT, KEY_LOW_TOL, KEY_HIGH_TOL, KEY_HIGH_SOFT}) {
+                KeyValues.range[KEY_RGB][l][side].value =
+                    side == KEY_LOW_TOL || side == KEY_LOW_SOFT ? 5 : 7;
+                KeyPushValue(&KeyValues.range[KEY_RGB][l][side]);
+            }
+        KeyLoadPageValues();
+        c.action(NUMERIC_OPENED);
+        for (int v : {8, 14, 20}) {
+            c.value->value = v;
+            c.action(NUMERIC_DRAG_STEP);
+        }
+        c.action(NUMERIC_DRAG_END);
+        EXPECT_EQ(c.value->value, 20);
+        auto expectRanges = [&](int low, int high) {
+            for (int l = 0; l < 2; l++) {
+                EXPECT_EQ(Tol(KEY_RGB, l, c.low), low);
+                EXPECT_EQ(Tol(KEY_RGB, l, c.high), high);
+            }
+            EXPECT_EQ(Tol(KEY_RGB, 2, c.low), 5); // switched off: left alone
+        };
+        expectRanges(25, 27);
+        c.action(NUMERIC_OPENED);
+        EXPECT_EQ(c.value->value, 20);
+        c.value->value = 30;
+        c.action(NUMERIC_STORED);
+        expectRanges(35, 37);
+        // A range changed some other way: the offset no longer says what was done.
+        ChSetValue(c.low == KEY_LOW_TOL ? r->rgb.lowTol[0] : r->rgb.lowSoft[0], 50);
+        KeyLoadPageValues();
+        EXPECT_EQ(c.value->value, 0);
+        c.action(NUMERIC_OPENED);
+        c.value->value = 4;
+        c.action(NUMERIC_STORED);
+        EXPECT_EQ(Tol(KEY_RGB, 0, c.low), 54);
+        EXPECT_EQ(Tol(KEY_RGB, 1, c.low), 39);
+        // Below zero a range stops at 0.
+        c.action(NUMERIC_OPENED);
+        c.value->value = -100;
+        c.action(NUMERIC_MINUS);
+        EXPECT_EQ(Tol(KEY_RGB, 0, c.low), 0);
+        // Another space keyed: the offset is not that space's.
+        c.value->value = 10;
+        c.action(NUMERIC_STORED);
+        r->keyRange = KEY_YUV;
+        KeyGlobalOffsetsCheck();
+        EXPECT_EQ(c.value->value, 0);
     }
-    KeyGlobalTolerance(NUMERIC_DRAG_END);
-    EXPECT_EQ(KeyValues.globalTolerance.value, 0);
-    for (int l = 0; l < 2; l++) {
-        EXPECT_EQ(Tol(KEY_RGB, l, KEY_LOW_TOL), 25);
-        EXPECT_EQ(Tol(KEY_RGB, l, KEY_HIGH_TOL), 27);
-    }
-    EXPECT_EQ(Tol(KEY_RGB, 2, KEY_LOW_TOL), 5); // switched off: left alone
-    KeyGlobalTolerance(NUMERIC_OPENED);
-    KeyValues.globalTolerance.value = 20;
-    KeyGlobalTolerance(NUMERIC_STORED);
-    EXPECT_EQ(Tol(KEY_RGB, 0, KEY_LOW_TOL), 25);
-    // Below zero a tolerance stops at 0.
-    KeyGlobalTolerance(NUMERIC_OPENED);
-    KeyValues.globalTolerance.value = -100;
-    KeyGlobalTolerance(NUMERIC_MINUS);
-    EXPECT_EQ(Tol(KEY_RGB, 0, KEY_LOW_TOL), 0);
 }
 
 TEST_F(Picture, TheSampleBoxWidensTheSwitchedOnComponents) {
     r->keyRange = KEY_RGB;
     r->rgbFlags.flag[1] = 0;
-    for (int l = 0; l < 3; l++)
-        ChSetValue(r->rgb.key[l], 100);
+    PickKey(100);
     KeyLoadPageValues();
     Pixel(2, 2, 90, 10, 100);
     Pixel(3, 3, 120, 200, 100);
-    LassoSet(KeySampleLasso);
-    RectF box{2, 2, 3, 3};
-    LassoSetBox(&box);
-    KeySampleLasso->Visible = 1;
+    ShowBox({2, 2, 3, 3});
     KeyRectSample();
     EXPECT_EQ(Tol(KEY_RGB, 0, KEY_LOW_TOL), 100); // the zero pixels inside count as well
     EXPECT_EQ(Tol(KEY_RGB, 0, KEY_HIGH_TOL), 20);
@@ -198,6 +243,40 @@ TEST_F(Picture, TheSampleBoxWidensTheSwitchedOnComponents) {
     KeyLoadPageValues();
     KeyRectSample();
     EXPECT_EQ(Tol(KEY_RGB, 0, KEY_LOW_TOL), 3);
+}
+
+// A box drawn before any key colour was picked keys the colour inside it: the box's average on
+// the key-in image becomes the key colour, in the space in use, and the tolerances reach from it
+// to the box's extremes (around the unset key, black, they would reach from black to the box).
+TEST_F(Picture, ASampleBoxWithoutAKeyColourKeysTheColourInside) {
+    struct Case {
+        bool picked; // a key colour of 100, 100, 100 picked before
+        int key[3];  // the key colour after the box
+        int low[3], high[3];
+    };
+    const Case cases[] = {
+        {false, {32, 195, 42}, {2, 5, 2}, {2, 5, 2}},
+        // A key colour picked before is kept: the box only widens the tolerances around it.
+        {true, {100, 100, 100}, {70, 0, 60}, {0, 100, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picked);
+        KeyClear(r);
+        r->keyRange = KEY_RGB;
+        if (c.picked) PickKey(100);
+        KeyLoadPageValues();
+        Pixel(5, 3, 30, 200, 40);
+        Pixel(6, 3, 34, 190, 44);
+        ShowBox({5, 3, 6, 3});
+        KeyRectSample();
+        EXPECT_EQ(r->rgbFlags.keySet, 1);
+        for (int l = 0; l < 3; l++) {
+            SCOPED_TRACE(l);
+            EXPECT_EQ(int(ChGetCurrentValue(r->rgb.key[l])), c.key[l]);
+            EXPECT_EQ(Tol(KEY_RGB, l, KEY_LOW_TOL), c.low[l]);
+            EXPECT_EQ(Tol(KEY_RGB, l, KEY_HIGH_TOL), c.high[l]);
+        }
+    }
 }
 
 // Held keys over the picture in the key section: T widens the tolerance, S the softness, P

@@ -12,6 +12,7 @@
 #include "keyer/keykernels.h"
 #include "keyer/keypipeline.h"
 #include "keyer/keyrecord.h"
+#include "keyer/keysample.h"
 #include "keyer/keystate.h"
 
 namespace {
@@ -154,6 +155,7 @@ void KeyLoadPageValues() {
     const RectF box{(float)r->cropX1, (float)r->cropY1, (float)r->cropX2, (float)r->cropY2};
     LassoSetBox(&box);
     CL = before;
+    KeyGlobalOffsetsCheck();
 }
 
 void KeyPushValue(NumericRecord* value) {
