@@ -160,8 +160,13 @@ const SwapIntervalRow* PlayRowNow() {
     return PlayRow(SwapInterval, PlayFramesPerSecondNumeric.value);
 }
 
+// A loop at the clip's rate keeps one interval, but only where the row's cadence is one count: a
+// cadence such as PAL's 25 on a 60 Hz display (2, 2, 3, 2, 3) held at its first count would play
+// at 30 while the page says 25.
 bool Uniform() {
-    return PlayRowNow()->rate == PlayRow(SwapInterval, FramesPerSecondNumeric.value)->rate;
+    const SwapIntervalRow* row = PlayRowNow();
+    return row->rate == PlayRow(SwapInterval, FramesPerSecondNumeric.value)->rate &&
+           row->pattern[0] > 0 && row->pattern[1] == 0;
 }
 
 // An empty clip has nothing to play: the operation ends with a message.

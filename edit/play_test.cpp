@@ -4,13 +4,16 @@
 // the framestore fails.
 #include "edit/playtest.h"
 
+#include "base/videostandard.h"
 #include "display/xgraphics.h"
+#include "edit/playpage.h"
 #include "framestore/storage.h"
 #include "testsupport/testsupport.h"
 
 #include <unistd.h>
 
 #include <chrono>
+#include <numeric>
 #include <thread>
 
 using playtest::PlayFixture;
@@ -141,6 +144,51 @@ TEST_F(PlayFixture, LatePicturesAreCountedInAUniformLoop) {
         dropped = std::max(dropped, -h);
     EXPECT_GE(dropped, 7);
     EXPECT_EQ(PlayDroppedFrames, 0); // cleared when the loop ends
+}
+
+// The player's start-up takes the table of the monitor the video settings give: the standard's
+// own (50 Hz for PAL, 59.94 for NTSC) unless a HiRes line chose another. A clip of 100 frames
+// played through then plays at the standard's rate on that display's refreshes.
+TEST_F(PlayFixture, StartUpChoosesTheTableOfTheConfiguredMonitor) {
+    struct Case {
+        int standard, hires;
+        int refresh;
+        double hz, fps;
+    } cases[] = {
+        {VIDEO_STANDARD_PAL, -1, 50, 50.0, 25.0},
+        {VIDEO_STANDARD_NTSC, -1, 60, 59.94, 30.0},
+        {VIDEO_STANDARD_PAL, 0, 60, 60.0, 25.0},  // 60HZ: PAL's 25 in the 3:2 cadence
+        {VIDEO_STANDARD_NTSC, 5, 25, 25.0, 25.0}, // 25HZF: NTSC's 30 shows 25
+    };
+    // Start-up without a screen: no viewers, the headers of 8-bit frames.
+    const int16_t width = FrameWidth, depth = FrameDepth, proxyDepth = ProxyDepth;
+    FrameWidth = 0;
+    FrameDepth = ProxyDepth = 130;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "standard " << c.standard << ", mode " << c.hires);
+        VideoStandard = c.standard;
+        VideoHiresRate = c.hires;
+        FramesPerSecondNumeric.value = -1;
+        PlayInit();
+        EXPECT_EQ(PlayRefreshRate, c.refresh);
+        EXPECT_NEAR(PlayRefreshHz, c.hz, 0.005);
+        VirtualDisplay::Reset();
+        Clip(100);
+        InMemory();
+        PlayForwards();
+        ASSERT_EQ(Shown().size(), 100u);
+        // The 99 intervals between the 100 pictures, in refreshes (the first swap shows none).
+        const auto& held = VirtualDisplay::held;
+        ASSERT_GE(held.size(), 100u);
+        const int refreshes = std::accumulate(held.begin() + 1, held.begin() + 100, 0);
+        EXPECT_NEAR(99.0 * PlayRefreshRate / refreshes, c.fps, 0.3);
+        PlayUnInit();
+    }
+    FrameWidth = width;
+    FrameDepth = depth;
+    ProxyDepth = proxyDepth;
+    VideoStandard = VIDEO_STANDARD_NTSC;
+    VideoHiresRate = -1;
 }
 
 TEST_F(PlayFixture, ForwardsFromTheLastFrameWrapsOnceThenStops) {
