@@ -96,8 +96,8 @@ protected:
         ASSERT_TRUE(WaitForCount("[Import]", 30, imports + 1)) << Log();
         Settle();
         TypeName("take_0001");
-        ASSERT_TRUE(WaitForCount(std::to_string(n) + " frames imported into clip take_ on reel 2",
-                                 20))
+        ASSERT_TRUE(
+            WaitForCount(std::to_string(n) + " frames imported into clip take_ on reel 2", 20))
             << Log();
     }
 };

@@ -71,11 +71,16 @@ TEST(PlayTables, RowsAndDisplayModes) {
         const SwapIntervalRow* table;
         int row, rate;
         std::vector<int16_t> pattern;
-    } rows[] = {{SwapInterval_60, 0, 1, {60}},      {SwapInterval_60, 9, 9, {7, 7, 6}},
-                {SwapInterval_60, 27, 25, {2, 2, 3, 2, 3}}, {SwapInterval_60, 60, 60, {1}},
-                {SwapInterval_50, 3, 3, {17, 17, 16}},   {SwapInterval_50, 29, 25, {2}},
-                {SwapInterval_75, 5, 5, {15}},           {SwapInterval_75, 26, 25, {3}},
-                {SwapInterval_30, 24, 24, {2}},          {SwapInterval_25, 4, 4, {25}}};
+    } rows[] = {{SwapInterval_60, 0, 1, {60}},
+                {SwapInterval_60, 9, 9, {7, 7, 6}},
+                {SwapInterval_60, 27, 25, {2, 2, 3, 2, 3}},
+                {SwapInterval_60, 60, 60, {1}},
+                {SwapInterval_50, 3, 3, {17, 17, 16}},
+                {SwapInterval_50, 29, 25, {2}},
+                {SwapInterval_75, 5, 5, {15}},
+                {SwapInterval_75, 26, 25, {3}},
+                {SwapInterval_30, 24, 24, {2}},
+                {SwapInterval_25, 4, 4, {25}}};
     for (const Row& r : rows) {
         const SwapIntervalRow* row = PlayRow(r.table, r.row);
         EXPECT_EQ(row->rate, r.rate) << r.row;
@@ -88,9 +93,9 @@ TEST(PlayTables, RowsAndDisplayModes) {
     struct Mode {
         int mode, custom, refresh;
         const SwapIntervalRow* table;
-    } modes[] = {{0, 0, 60, SwapInterval_60}, {2, 0, 30, SwapInterval_30},
-                 {4, 0, 50, SwapInterval_50}, {5, 0, 25, SwapInterval_25},
-                 {6, 0, 72, SwapInterval_72}, {7, 0, 75, SwapInterval_75},
+    } modes[] = {{0, 0, 60, SwapInterval_60},  {2, 0, 30, SwapInterval_30},
+                 {4, 0, 50, SwapInterval_50},  {5, 0, 25, SwapInterval_25},
+                 {6, 0, 72, SwapInterval_72},  {7, 0, 75, SwapInterval_75},
                  {9, 50, 50, SwapInterval_50}, {9, 59, 60, SwapInterval_60}};
     for (const Mode& m : modes) {
         int16_t refresh = 0;
@@ -109,12 +114,12 @@ TEST(PlayTables, LateAndSyncArithmetic) {
         int skip;
         int32_t wait;
     } cases[] = {
-        {10, 40000, 500000, 2, -1},  // 100 ms late: two frames skipped
-        {10, 40000, 440001, 1, -1},  // just over a period late
-        {10, 40000, 440000, 0, -1},  // one period late: shown
-        {10, 40000, 380000, 0, -1},  // half a period early: shown
+        {10, 40000, 500000, 2, -1},     // 100 ms late: two frames skipped
+        {10, 40000, 440001, 1, -1},     // just over a period late
+        {10, 40000, 440000, 0, -1},     // one period late: shown
+        {10, 40000, 380000, 0, -1},     // half a period early: shown
         {10, 40000, 300000, 0, 380000}, // early: wait until half a period before
-        {-10, 40000, 500000, 2, -1}, // backwards the distance counts
+        {-10, 40000, 500000, 2, -1},    // backwards the distance counts
         {0, 41666, 0, 0, -1},
     };
     for (const Case& c : cases) {
@@ -242,8 +247,7 @@ TEST_F(PlayFixture, ReadAheadRingForwardsWrapsAndBackwardsFromZero) {
         backwards.push_back(PlayConsumerFrame());
         ASSERT_TRUE(PlayConsumerAdvance());
     }
-    EXPECT_EQ(backwards,
-              (std::vector<int>{0, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 11}));
+    EXPECT_EQ(backwards, (std::vector<int>{0, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 11}));
     EXPECT_EQ(PlaySetReadAheadDirection(-1), 0); // already backwards
 }
 
@@ -319,9 +323,9 @@ TEST_F(PlayFixture, ADirectionChangeIsAcknowledgedWhileTheTaskWaits) {
     PlayReadAheadRequest.store(1);
     while (PlayReadAheadRequest.load())
         std::this_thread::yield();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now() - t0)
-                        .count();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
     EXPECT_LT(ms, 60);
     ASSERT_TRUE(PlayConsumerWait());
     EXPECT_EQ(PlayConsumerFrame(), 50);
@@ -366,7 +370,7 @@ TEST_F(PlayFixture, ShuttleSpeedFollowsThePenAndPausesOnTheCentre) {
     PlayDevice.penDown = [] { return VirtualDisplay::swaps < 12 ? 1 : 0; };
     PlayDevice.updateFrame = [] { rates.push_back(PlayFramesPerSecondNumeric.value); };
     PlayShuttle();
-    EXPECT_EQ(rates.back(), 3); // 35 pixels right: rate 3
+    EXPECT_EQ(rates.back(), 3);                      // 35 pixels right: rate 3
     EXPECT_EQ(PlayFramesPerSecondNumeric.value, 25); // the rate comes back afterwards
     EXPECT_EQ(PlayStatus, PLAY_STATUS_STOP);
     const auto forwards = Shown();

@@ -1,7 +1,8 @@
 // Retrace clock: the GLX SGI video-sync calls when the context has them, else a monotonic clock
-// ticking at the rate set (the monitor mode's). An extension is used only when the display's GLX extension string
-// (what client and server offer together) lists it and its call answers: Mesa's software
-// renderer lists both for the client alone, and its server rejects the swap-control request.
+// ticking at the rate set (the monitor mode's). An extension is used only when the display's GLX
+// extension string (what client and server offer together) lists it and its call answers: Mesa's
+// software renderer lists both for the client alone, and its server rejects the swap-control
+// request.
 #include "platform/x11/retrace.h"
 
 #include <GL/glx.h>
