@@ -151,6 +151,14 @@ TEST_F(PlayOnScreen, PlayPlaysThePickedOrCentredClipAndTakesATypedRateAndFrame) 
     ExpectPage("app", "play_picked.png"); // shot_'s first frame, "of 3"
     PressLogged(ExitX, ButtonY, "EndPlay");
 
+    // Alt with Play, then a press on nothing: the pick is given up and the Main page stays.
+    Xdotool(" keydown Alt_L");
+    PressLogged(200, 892, "[Play]");
+    Xdotool(" keyup Alt_L");
+    Settle();
+    Press(940, 866);
+    Settle();
+
     // A press on take_ centres the second reel on it; Play plays it.
     PressLogged(640, 485, "\tReel");
     PressLogged(200, 892, "[Play]");
