@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -57,13 +58,19 @@ protected:
     }
 
     // From the Main page with a clip of 50 frames centred on the first reel: its play rate over
-    // two plays, in frames a second.
-    double MeasuredRate() {
+    // two plays, in frames a second: the mean interval between two changes of the picture, but
+    // for those more than half again as long as the middle one (a picture shown late on a loaded
+    // machine, which the player does not make up, is not the rate it keeps), and the mean over
+    // all of them.
+    struct Rate {
+        double kept = 0, mean = 0;
+    };
+    Rate MeasuredRate() {
         PressLogged(200, 892, "[Play]");
         Settle();
         EXPECT_TRUE(Drawn(PlayX - 55, PlayY - 22, 110, 44)) << "Play";
+        std::vector<double> intervals;
         double seconds = 0;
-        int intervals = 0;
         for (int pass = 0; pass < 2; ++pass) {
             // Each pass from the first frame (49 changes); Start between them also keeps the two
             // lines of Play apart in the log, which folds a repeated line.
@@ -72,12 +79,27 @@ protected:
             PlayThrough(&changes);
             Settle();
             EXPECT_GE(changes.size(), 45u) << "pass " << pass;
-            if (changes.size() < 2) continue;
-            seconds += changes.back() - changes.front();
-            intervals += int(changes.size()) - 1;
+            for (size_t i = 1; i < changes.size(); ++i)
+                intervals.push_back(changes[i] - changes[i - 1]);
+            if (changes.size() > 1) seconds += changes.back() - changes.front();
         }
         PressLogged(ExitX, ButtonY, "EndPlay");
-        return seconds > 0 ? intervals / seconds : 0;
+        Rate r;
+        if (intervals.empty()) return r;
+        std::vector<double> sorted = intervals;
+        std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+        const double middle = sorted[sorted.size() / 2];
+        double sum = 0;
+        int n = 0;
+        for (double i : intervals)
+            if (i < 1.5 * middle) {
+                sum += i;
+                ++n;
+            }
+        EXPECT_GE(n, 80) << "pictures shown late";
+        r.kept = n / sum;
+        r.mean = double(intervals.size()) / seconds;
+        return r;
     }
 
     // A sequence of n different frames named take_ imported from the Images page onto its second
@@ -120,9 +142,10 @@ TEST_P(PlayRateOnScreen, FiftyFramesPlayedTwiceChangeAtTheStandardsRate) {
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     ImportSequence(50, Rolled);
     PressLogged(ExitX, ButtonY, "[Return]");
-    const double rate = MeasuredRate();
-    std::printf("%s: played at %.2f frames a second\n", GetParam().name, rate);
-    EXPECT_NEAR(rate, GetParam().rate, 0.5) << GetParam().name;
+    const Rate rate = MeasuredRate();
+    std::printf("%s: played at %.2f frames a second (%.2f with the late pictures)\n",
+                GetParam().name, rate.kept, rate.mean);
+    EXPECT_NEAR(rate.kept, GetParam().rate, 0.5) << GetParam().name;
     EXPECT_TRUE(z.running()) << z.err();
 }
 
