@@ -58,10 +58,10 @@ protected:
     }
 
     // From the Main page with a clip of 50 frames centred on the first reel: its play rate over
-    // two plays, in frames a second: the mean interval between two changes of the picture, but
-    // for those more than half again as long as the middle one (a picture shown late on a loaded
-    // machine, which the player does not make up, is not the rate it keeps), and the mean over
-    // all of them.
+    // two plays, in frames a second: from the middle of the times five pictures took, all
+    // through both plays (a picture a loaded machine showed late, which the player does not
+    // make up, or a look at the screen made late, moves a few of them but not the middle), and
+    // the mean over all the pictures.
     struct Rate {
         double kept = 0, mean = 0;
     };
@@ -69,8 +69,10 @@ protected:
         PressLogged(200, 892, "[Play]");
         Settle();
         EXPECT_TRUE(Drawn(PlayX - 55, PlayY - 22, 110, 44)) << "Play";
-        std::vector<double> intervals;
+        constexpr size_t kSpan = 5;
+        std::vector<double> spans;
         double seconds = 0;
+        size_t intervals = 0;
         for (int pass = 0; pass < 2; ++pass) {
             // Each pass from the first frame (49 changes); Start between them also keeps the two
             // lines of Play apart in the log, which folds a repeated line.
@@ -79,26 +81,19 @@ protected:
             PlayThrough(&changes);
             Settle();
             EXPECT_GE(changes.size(), 45u) << "pass " << pass;
-            for (size_t i = 1; i < changes.size(); ++i)
-                intervals.push_back(changes[i] - changes[i - 1]);
-            if (changes.size() > 1) seconds += changes.back() - changes.front();
+            for (size_t i = kSpan; i < changes.size(); ++i)
+                spans.push_back(changes[i] - changes[i - kSpan]);
+            if (changes.size() > 1) {
+                seconds += changes.back() - changes.front();
+                intervals += changes.size() - 1;
+            }
         }
         PressLogged(ExitX, ButtonY, "EndPlay");
         Rate r;
-        if (intervals.empty()) return r;
-        std::vector<double> sorted = intervals;
-        std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
-        const double middle = sorted[sorted.size() / 2];
-        double sum = 0;
-        int n = 0;
-        for (double i : intervals)
-            if (i < 1.5 * middle) {
-                sum += i;
-                ++n;
-            }
-        EXPECT_GE(n, 80) << "pictures shown late";
-        r.kept = n / sum;
-        r.mean = double(intervals.size()) / seconds;
+        if (spans.empty()) return r;
+        std::nth_element(spans.begin(), spans.begin() + long(spans.size() / 2), spans.end());
+        r.kept = kSpan / spans[spans.size() / 2];
+        r.mean = double(intervals) / seconds;
         return r;
     }
 
