@@ -535,10 +535,12 @@ protected:
         std::vector<std::pair<std::string, fs::path>> pictures;
         for (int i = 1; i <= n; ++i) {
             const std::string k = std::to_string(i);
+            char name[32];
+            std::snprintf(name, sizeof name, "shot_%04d.sgi", i);
             pictures.push_back({"-size 720x576 -seed " + std::string(moving ? "1" : k) +
                                     " plasma: " + (moving ? "-roll " + moving(i) + " " : "") +
                                     "-depth 8 -type TrueColor",
-                                images / ("shot_000" + k + ".sgi")});
+                                images / name});
         }
         EXPECT_EQ(ReusePictures(pictures), "");
         PressLogged(200, 792, "[Images]");

@@ -1,6 +1,7 @@
 // Window and GL call layer over X11 and GLX; see xgraphics.h.
 #include "display/xgraphics.h"
 
+#include "base/videostandard.h"
 #include "display/displayhooks.h"
 #include "display/xgraphics_events.h"
 #include "platform/x11/gamma.h"
@@ -229,6 +230,9 @@ void MakeCurrentSlot(int slot) {
     glXMakeCurrent(display, slots[slot].normal, slots[slot].normalContext);
     current = slot;
     x11shim::RetraceProbe(display);
+    // The retrace clock ticks at the configured monitor's rate, also after the standard changed.
+    const double hz = VideoMonitorRate();
+    if (x11shim::RetraceRate() != hz) x11shim::RetraceSetRate(hz);
 }
 
 // Leaving an emulated overlay: cut its shape to what was drawn.
@@ -530,6 +534,10 @@ void swapinterval(int frames) {
 
 void gsync() {
     x11shim::RetraceWait(1, 0);
+}
+
+double XG_RetraceRate() {
+    return x11shim::RetraceRate();
 }
 
 void XG_GetVideoSync(unsigned* counter) {

@@ -37,6 +37,8 @@ void swapbuffers();
 void swapinterval(int frames);
 void gsync();
 void XG_GetVideoSync(unsigned* counter);
+// Retraces a second of the display: the configured monitor's where the retraces are simulated.
+double XG_RetraceRate();
 void XG_GetConfig(int attribute, int* value);
 int XGraphicsCreateVideoSource(void* videoServer, void* videoPath, void* drainNode);
 void XGraphicsMakeVideoSourceCurrent();

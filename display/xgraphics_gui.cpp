@@ -2,9 +2,12 @@
 // drawing modes and the emulated overlay, cursors, gamma, the retrace clock, board detection
 // and the visual stack.
 #include "display/displaytest.h"
+
+#include "base/videostandard.h"
 #include "display/gammaramps.h"
 #include "display/kqgl.h"
 #include "platform/x11/gamma.h"
+#include "platform/x11/retrace.h"
 
 #include <GL/glx.h>
 #include <X11/extensions/Xfixes.h>
@@ -252,6 +255,38 @@ TEST(XGraphics, RetraceClockPacesWaits) {
     EXPECT_LT(ms, 500);
     swapinterval(1);
     swapbuffers();
+}
+
+// Where the retraces are simulated they come at the configured monitor's rate: 50 a second for
+// PAL, 59.94 for NTSC; the count goes on without a jump when the standard changes.
+TEST(XGraphics, RetraceClockTicksAtTheStandardsMonitorRate) {
+    StartGraphics();
+    if (x11shim::RetraceIsHardware()) GTEST_SKIP() << "the display has retraces of its own";
+    struct {
+        int standard;
+        double hz;
+    } cases[] = {{VIDEO_STANDARD_PAL, 50.0}, {VIDEO_STANDARD_NTSC, 59.94}};
+    for (const auto& c : cases) {
+        unsigned before = 0, after = 0;
+        XG_GetVideoSync(&before);
+        VideoStandard = c.standard;
+        winset(winget()); // a window made current takes the monitor's rate
+        EXPECT_NEAR(XG_RetraceRate(), c.hz, 0.005) << c.standard;
+        gsync();
+        XG_GetVideoSync(&after);
+        EXPECT_GE(after, before) << "the count went back";
+        EXPECT_LE(after - before, 3u) << "the count jumped";
+        // Ten waits from one retrace: ten periods (a late wake-up only delays the last).
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < 10; i++)
+            gsync();
+        const double s =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_GT(10 / s, c.hz * 0.85) << c.standard;
+        EXPECT_LT(10 / s, c.hz * 1.02) << c.standard;
+    }
+    VideoStandard = VIDEO_STANDARD_NTSC;
+    winset(winget());
 }
 
 TEST(XGraphicsDeath, NoServerGivesTheMessageAndStatus1) {

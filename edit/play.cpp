@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 
 NumericRecord PlayFrameNumeric = {0, 0, 100, 1.0f};
@@ -44,7 +45,7 @@ const SwapIntervalRow* SwapInterval = SwapInterval_60;
 FrameHeader PlayProxyHeader, PlayFullHeader, PlayProxyHeaderRGBA, PlayFullHeaderRGBA;
 FrameHeader* PlayFrameHeader = &PlayProxyHeader;
 PlayHookTable PlayHooks;
-int PlayDisplayMode = 0, PlayDisplayCustomHz = 0;
+double PlayRefreshHz = 60.0;
 
 namespace {
 
@@ -73,7 +74,7 @@ void SleepUntil(double t) {
 
 void PacedSwap() {
     swapbuffers();
-    const double period = 1.0 / double(PlayRefreshRate > 0 ? PlayRefreshRate : 60);
+    const double period = 1.0 / (PlayRefreshHz > 0 ? PlayRefreshHz : 60.0);
     const double due = Refresh.last + Refresh.interval * period;
     const double now = Now();
     // A display that paces its own swaps is already at the due time; one that was late (a
@@ -159,8 +160,13 @@ const SwapIntervalRow* PlayRowNow() {
     return PlayRow(SwapInterval, PlayFramesPerSecondNumeric.value);
 }
 
+// A loop at the clip's rate keeps one interval, but only where the row's cadence is one count: a
+// cadence such as PAL's 25 on a 60 Hz display (2, 2, 3, 2, 3) held at its first count would play
+// at 30 while the page says 25.
 bool Uniform() {
-    return PlayRowNow()->rate == PlayRow(SwapInterval, FramesPerSecondNumeric.value)->rate;
+    const SwapIntervalRow* row = PlayRowNow();
+    return row->rate == PlayRow(SwapInterval, FramesPerSecondNumeric.value)->rate &&
+           row->pattern[0] > 0 && row->pattern[1] == 0;
 }
 
 // An empty clip has nothing to play: the operation ends with a message.
@@ -278,6 +284,8 @@ int PlayShownRate() {
 void PlayChooseTable(int mode, int customHz) {
     SwapInterval = PlayTableForMode(mode, customHz, &PlayRefreshRate);
     PlayReadAheadRate = PlayRefreshRate;
+    const double hz = VideoMonitorModeRate(mode, customHz);
+    PlayRefreshHz = std::abs(hz - PlayRefreshRate) < 1 ? hz : double(PlayRefreshRate);
 }
 
 void PlayShowBuffer(void* buffer) {

@@ -104,10 +104,11 @@ void PlayFreeExtraMemory();
 // Builds the four frame headers from the partition's frame and proxy formats.
 void PlayBuildHeaders(int frameWidth, int frameHeight, int frameDepth, int proxyWidth,
                       int proxyHeight, int proxyDepth);
-// The display mode of the screen (0-9) and the refresh rate of the custom mode 9, as the video
-// module reports them; 0, a 60 Hz display, until it does.
-extern int PlayDisplayMode, PlayDisplayCustomHz;
-// Sets the table and refresh rate of a display mode.
+// Sets the table and refresh rate of a monitor mode (0-9, the custom mode 9 refreshing customHz
+// times a second), and the refresh period the player counts pictures in: the mode's own rate
+// (59.94 Hz for 60HZF) where the table's is that rate rounded.
 void PlayChooseTable(int mode, int customHz);
+// Refreshes a second the player counts in (PlayRefreshRate, or the mode's exact rate near it).
+extern double PlayRefreshHz;
 // The shown rate of the current play row.
 int PlayShownRate();

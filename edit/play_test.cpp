@@ -4,13 +4,16 @@
 // the framestore fails.
 #include "edit/playtest.h"
 
+#include "base/videostandard.h"
 #include "display/xgraphics.h"
+#include "edit/playpage.h"
 #include "framestore/storage.h"
 #include "testsupport/testsupport.h"
 
 #include <unistd.h>
 
 #include <chrono>
+#include <numeric>
 #include <thread>
 
 using playtest::PlayFixture;
@@ -68,11 +71,16 @@ TEST(PlayTables, RowsAndDisplayModes) {
         const SwapIntervalRow* table;
         int row, rate;
         std::vector<int16_t> pattern;
-    } rows[] = {{SwapInterval_60, 0, 1, {60}},      {SwapInterval_60, 9, 9, {7, 7, 6}},
-                {SwapInterval_60, 27, 25, {2, 2, 3, 2, 3}}, {SwapInterval_60, 60, 60, {1}},
-                {SwapInterval_50, 3, 3, {17, 17, 16}},   {SwapInterval_50, 29, 25, {2}},
-                {SwapInterval_75, 5, 5, {15}},           {SwapInterval_75, 26, 25, {3}},
-                {SwapInterval_30, 24, 24, {2}},          {SwapInterval_25, 4, 4, {25}}};
+    } rows[] = {{SwapInterval_60, 0, 1, {60}},
+                {SwapInterval_60, 9, 9, {7, 7, 6}},
+                {SwapInterval_60, 27, 25, {2, 2, 3, 2, 3}},
+                {SwapInterval_60, 60, 60, {1}},
+                {SwapInterval_50, 3, 3, {17, 17, 16}},
+                {SwapInterval_50, 29, 25, {2}},
+                {SwapInterval_75, 5, 5, {15}},
+                {SwapInterval_75, 26, 25, {3}},
+                {SwapInterval_30, 24, 24, {2}},
+                {SwapInterval_25, 4, 4, {25}}};
     for (const Row& r : rows) {
         const SwapIntervalRow* row = PlayRow(r.table, r.row);
         EXPECT_EQ(row->rate, r.rate) << r.row;
@@ -85,9 +93,9 @@ TEST(PlayTables, RowsAndDisplayModes) {
     struct Mode {
         int mode, custom, refresh;
         const SwapIntervalRow* table;
-    } modes[] = {{0, 0, 60, SwapInterval_60}, {2, 0, 30, SwapInterval_30},
-                 {4, 0, 50, SwapInterval_50}, {5, 0, 25, SwapInterval_25},
-                 {6, 0, 72, SwapInterval_72}, {7, 0, 75, SwapInterval_75},
+    } modes[] = {{0, 0, 60, SwapInterval_60},  {2, 0, 30, SwapInterval_30},
+                 {4, 0, 50, SwapInterval_50},  {5, 0, 25, SwapInterval_25},
+                 {6, 0, 72, SwapInterval_72},  {7, 0, 75, SwapInterval_75},
                  {9, 50, 50, SwapInterval_50}, {9, 59, 60, SwapInterval_60}};
     for (const Mode& m : modes) {
         int16_t refresh = 0;
@@ -106,12 +114,12 @@ TEST(PlayTables, LateAndSyncArithmetic) {
         int skip;
         int32_t wait;
     } cases[] = {
-        {10, 40000, 500000, 2, -1},  // 100 ms late: two frames skipped
-        {10, 40000, 440001, 1, -1},  // just over a period late
-        {10, 40000, 440000, 0, -1},  // one period late: shown
-        {10, 40000, 380000, 0, -1},  // half a period early: shown
+        {10, 40000, 500000, 2, -1},     // 100 ms late: two frames skipped
+        {10, 40000, 440001, 1, -1},     // just over a period late
+        {10, 40000, 440000, 0, -1},     // one period late: shown
+        {10, 40000, 380000, 0, -1},     // half a period early: shown
         {10, 40000, 300000, 0, 380000}, // early: wait until half a period before
-        {-10, 40000, 500000, 2, -1}, // backwards the distance counts
+        {-10, 40000, 500000, 2, -1},    // backwards the distance counts
         {0, 41666, 0, 0, -1},
     };
     for (const Case& c : cases) {
@@ -141,6 +149,51 @@ TEST_F(PlayFixture, LatePicturesAreCountedInAUniformLoop) {
         dropped = std::max(dropped, -h);
     EXPECT_GE(dropped, 7);
     EXPECT_EQ(PlayDroppedFrames, 0); // cleared when the loop ends
+}
+
+// The player's start-up takes the table of the monitor the video settings give: the standard's
+// own (50 Hz for PAL, 59.94 for NTSC) unless a HiRes line chose another. A clip of 100 frames
+// played through then plays at the standard's rate on that display's refreshes.
+TEST_F(PlayFixture, StartUpChoosesTheTableOfTheConfiguredMonitor) {
+    struct Case {
+        int standard, hires;
+        int refresh;
+        double hz, fps;
+    } cases[] = {
+        {VIDEO_STANDARD_PAL, -1, 50, 50.0, 25.0},
+        {VIDEO_STANDARD_NTSC, -1, 60, 59.94, 30.0},
+        {VIDEO_STANDARD_PAL, 0, 60, 60.0, 25.0},  // 60HZ: PAL's 25 in the 3:2 cadence
+        {VIDEO_STANDARD_NTSC, 5, 25, 25.0, 25.0}, // 25HZF: NTSC's 30 shows 25
+    };
+    // Start-up without a screen: no viewers, the headers of 8-bit frames.
+    const int16_t width = FrameWidth, depth = FrameDepth, proxyDepth = ProxyDepth;
+    FrameWidth = 0;
+    FrameDepth = ProxyDepth = 130;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "standard " << c.standard << ", mode " << c.hires);
+        VideoStandard = c.standard;
+        VideoHiresRate = c.hires;
+        FramesPerSecondNumeric.value = -1;
+        PlayInit();
+        EXPECT_EQ(PlayRefreshRate, c.refresh);
+        EXPECT_NEAR(PlayRefreshHz, c.hz, 0.005);
+        VirtualDisplay::Reset();
+        Clip(100);
+        InMemory();
+        PlayForwards();
+        ASSERT_EQ(Shown().size(), 100u);
+        // The 99 intervals between the 100 pictures, in refreshes (the first swap shows none).
+        const auto& held = VirtualDisplay::held;
+        ASSERT_GE(held.size(), 100u);
+        const int refreshes = std::accumulate(held.begin() + 1, held.begin() + 100, 0);
+        EXPECT_NEAR(99.0 * PlayRefreshRate / refreshes, c.fps, 0.3);
+        PlayUnInit();
+    }
+    FrameWidth = width;
+    FrameDepth = depth;
+    ProxyDepth = proxyDepth;
+    VideoStandard = VIDEO_STANDARD_NTSC;
+    VideoHiresRate = -1;
 }
 
 TEST_F(PlayFixture, ForwardsFromTheLastFrameWrapsOnceThenStops) {
@@ -194,8 +247,7 @@ TEST_F(PlayFixture, ReadAheadRingForwardsWrapsAndBackwardsFromZero) {
         backwards.push_back(PlayConsumerFrame());
         ASSERT_TRUE(PlayConsumerAdvance());
     }
-    EXPECT_EQ(backwards,
-              (std::vector<int>{0, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 11}));
+    EXPECT_EQ(backwards, (std::vector<int>{0, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 11}));
     EXPECT_EQ(PlaySetReadAheadDirection(-1), 0); // already backwards
 }
 
@@ -271,9 +323,9 @@ TEST_F(PlayFixture, ADirectionChangeIsAcknowledgedWhileTheTaskWaits) {
     PlayReadAheadRequest.store(1);
     while (PlayReadAheadRequest.load())
         std::this_thread::yield();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now() - t0)
-                        .count();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
     EXPECT_LT(ms, 60);
     ASSERT_TRUE(PlayConsumerWait());
     EXPECT_EQ(PlayConsumerFrame(), 50);
@@ -318,7 +370,7 @@ TEST_F(PlayFixture, ShuttleSpeedFollowsThePenAndPausesOnTheCentre) {
     PlayDevice.penDown = [] { return VirtualDisplay::swaps < 12 ? 1 : 0; };
     PlayDevice.updateFrame = [] { rates.push_back(PlayFramesPerSecondNumeric.value); };
     PlayShuttle();
-    EXPECT_EQ(rates.back(), 3); // 35 pixels right: rate 3
+    EXPECT_EQ(rates.back(), 3);                      // 35 pixels right: rate 3
     EXPECT_EQ(PlayFramesPerSecondNumeric.value, 25); // the rate comes back afterwards
     EXPECT_EQ(PlayStatus, PLAY_STATUS_STOP);
     const auto forwards = Shown();

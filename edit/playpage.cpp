@@ -9,6 +9,7 @@
 #include "clip/timecode.h"
 #include "display/graphics.h"
 #include "display/xgraphics.h"
+#include "edit/keypad.h"
 #include "edit/play.h"
 #include "edit/readahead.h"
 #include "edit/syspage.h"
@@ -20,6 +21,7 @@
 #include "menu/menu.h"
 #include "menu/menudrawgl.h"
 #include "menu/viewing.h"
+#include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
 #include "tasks/mp.h"
@@ -108,12 +110,16 @@ void ClearViewer() {
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
+// Play pressed: the clip centred on the reel the operator last centred (it becomes the
+// destination, as a press on a reel makes it), or with Alt held the clip the operator picks.
 void PlayMenuInit() {
     if (PlayPageHooks.softEditMenuInit) {
         PlayPageHooks.softEditMenuInit();
         return;
     }
-    Play(DestinationReel >= 0 ? DestinationReel : 0);
+    const int reel = ReelPressed;
+    if (!PlayDevice.altHeld()) ReelFindCenterClip(reel);
+    Play(reel);
 }
 
 void PlayMenuUnInit() {
@@ -158,7 +164,8 @@ void PlayInit() {
         PlayFramesPerSecondNumeric.value = 30;
         if (FramesPerSecondNumeric.value != 24) FramesPerSecondNumeric.value = 30;
     }
-    PlayChooseTable(PlayDisplayMode, PlayDisplayCustomHz);
+    // The table of the monitor the video settings chose: 50 Hz for PAL, 59.94 Hz for NTSC.
+    PlayChooseTable(VideoMonitorMode(), VideoHiresRateCustomHz);
     if (!PlayTaskHandle) PlayTaskHandle = MpAllocateTaskHandle();
 }
 
@@ -179,23 +186,35 @@ void PlayEnterCommon() {
 }
 
 void Play(int reel) {
-    // Refused before anything changes: the page stays where it is, with its own viewer current.
-    if (reel < 0 || reel >= REEL_MAX || DestinationClip < 0 ||
-        DestinationClip >= int(Clip[reel].size()))
-        Error(591);
+    ClipRecord* clip = nullptr;
+    int frame = 0;
+    if (PlayDevice.altHeld()) {
+        // The operator picks the clip on the reels; a pick given up leaves the page unopened,
+        // without a word.
+        if (!ClipSelect(ROLE_VIEW, CLIP_SELECT_CLEAR) || !ViewClipPtr) ErrorAbort();
+        clip = ViewClipPtr;
+        frame = ViewFrame;
+    } else {
+        // Refused before anything changes: the page stays where it is, with its own viewer
+        // current.
+        if (reel < 0 || reel >= REEL_MAX || DestinationClip < 0 ||
+            DestinationClip >= int(Clip[reel].size()))
+            Error(591);
+        clip = Clip[reel][size_t(DestinationClip)];
+        frame = DestinationFrame;
+        ViewReel = int16_t(reel);
+        ViewClip = DestinationClip;
+    }
     MakeCurrent(PlayViewer);
     PlayEnterCommon();
-    ClipRecord* clip = Clip[reel][size_t(DestinationClip)];
-    ViewReel = int16_t(reel);
-    ViewClip = DestinationClip;
-    View(clip, DestinationFrame);
+    View(clip, frame);
     std::snprintf(ClipViewName, sizeof ClipViewName, "%s", clip->name);
     ShowSoftEditButton = 0;
     (void)kMontageClass;
     (void)kTimewarpClass;
     CurrentViewFrame = -1;
     ClipSetSave(&PlayClipSet);
-    PlayFrameNumeric.value = ClampFrame(DestinationFrame);
+    PlayFrameNumeric.value = ClampFrame(frame);
     PlayFrameNumeric.maximum = clip->Frames - 1;
     LoadSource();
     MenuSwipeX = PlaySwipeState;
@@ -400,15 +419,18 @@ void DisplayPlayFps() {
     MenuDrawItemNumber(MenuItem, PlayShownRate());
 }
 
-void PlayFrameNC() {
+void PlayFrameNC(int phase) {
+    if (phase == NUMERIC_OPENED) return;
     if (!PlayFromMemory && PlayFrameCount() > 0) StartPlayReadAhead(1);
     glDrawBuffer(GL_BACK);
     PlayShowCurrentFrame();
     PlayDevice.swap();
 }
 
-void PlayFpsNC() {
-    PlayFramesPerSecondNumeric.value = PlayShownRate();
+// A rate dragged or typed becomes one the display can show (a typed 26 reads 25 on 60 Hz).
+void PlayFpsNC(int phase) {
+    if (phase == NUMERIC_DRAG_END || phase == NUMERIC_STORED)
+        PlayFramesPerSecondNumeric.value = PlayShownRate();
 }
 
 void PlayDrawViewer() {
@@ -446,7 +468,9 @@ void PlayDisplayTimeLine() {
 
 namespace {
 constexpr uint32_t kTransport = 0x43, kJump = 0x243;
-}
+// Numeric items' actions take the editor's phase.
+#define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
+} // namespace
 
 MenuFunctionRecord PlayMenuFunctions[] = {
     {"Play", MENU_TYPE_BUTTON, 0x29a, nullptr, PlayMenuInit, PlaySoftEditToggle, 0, nullptr,
@@ -473,13 +497,13 @@ MenuFunctionRecord PlayMenuFunctions[] = {
      PlayDisplayTimeLine, MenuPickRect, nullptr},
     {"PlayRepeat", MENU_TYPE_BOOLEAN, 0x20b, &PlayRepeat, nullptr, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
-    {"PlayFrame", MENU_TYPE_INT, 0x204, &PlayFrameNumeric, PlayFrameNC, nullptr, 0,
+    {"PlayFrame", MENU_TYPE_INT, 0x204, &PlayFrameNumeric, PHASED(PlayFrameNC), nullptr, 0,
      DisplayPlayFrame, MenuPickRect, nullptr},
     {"PlayFrames", MENU_TYPE_INT, 0x210, &PlayFrameNumeric.maximum, SystemToggleTimeStamp, nullptr,
      0, DisplayPlayFrames, MenuPickRect, nullptr},
     {"PlayHires", MENU_TYPE_BOOLEAN, 0x213, &PlayHires, PlayDisplaySwitch, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
-    {"PlayFps", MENU_TYPE_INT, 0x206, &PlayFramesPerSecondNumeric, PlayFpsNC, nullptr, 0,
+    {"PlayFps", MENU_TYPE_INT, 0x206, &PlayFramesPerSecondNumeric, PHASED(PlayFpsNC), nullptr, 0,
      DisplayPlayFps, MenuPickRect, nullptr},
     {"PlayResSize", MENU_TYPE_INT, 0x4213, &PlayResSize, PlayResSizeChange, nullptr, 0, nullptr,
      MenuPickRect, nullptr},

@@ -54,7 +54,8 @@ void DisplayPlayFrames();
 void DisplayPlayFps();
 void PlayDisplayTimeLine();
 void PlayDrawViewer();
-void PlayFrameNC();
-void PlayFpsNC();
+// The numeric editor's phase callbacks of the frame and rate items.
+void PlayFrameNC(int phase);
+void PlayFpsNC(int phase);
 // The page is open.
 bool PlayPageOpen();

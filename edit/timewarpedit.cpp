@@ -11,6 +11,7 @@
 #include "display/pointer.h"
 #include "display/xgraphics.h"
 #include "edit/chvalue.h"
+#include "edit/play.h"
 #include "edit/playpage.h"
 #include "edit/timewarp.h"
 #include "edit/timewarpsoft.h"
@@ -340,17 +341,37 @@ void TimewarpNextKey() {
 
 namespace {
 
-// Plays frame by frame once the pen is up, until the end or the next press, which is handed
-// back to the menus. From the end it starts again at the other end.
+// Holds the frame just shown for its refreshes of the clip rate's cadence on the monitor, as the
+// player does, counted from the retrace it was due at (from now when drawing it took longer).
+void HoldForCadence(PlayPacer* pacer, unsigned* due) {
+    if (!GraphicsInitFlag) return;
+    bool changed = false;
+    *due += unsigned(PlayPacerStep(pacer, &changed));
+    unsigned now = 0;
+    XG_GetVideoSync(&now);
+    if (int(*due - now) < 0) *due = now;
+    while (int(*due - now) > 0) {
+        gsync();
+        XG_GetVideoSync(&now);
+    }
+}
+
+// Plays frame by frame once the pen is up, at the clip rate, until the end or the next press,
+// which is handed back to the menus. From the end it starts again at the other end.
 void PlayFrames(int step) {
     if (MenuDevice.waitOff) MenuDevice.waitOff();
     const int last = std::max(1, TimewarpFrames.value);
     int f = TimewarpFrame.value;
     if (step < 0 && f <= 1) f = last;
     if (step > 0 && f >= last) f = 1;
+    PlayPacer pacer;
+    PlayPacerStart(&pacer, PlayRow(SwapInterval, FramesPerSecondNumeric.value)->pattern);
+    unsigned due = 0;
+    if (GraphicsInitFlag) XG_GetVideoSync(&due);
     for (; f >= 1 && f <= last; f += step) {
         TimewarpFrame.value = f;
         Moved();
+        HoldForCadence(&pacer, &due);
         if (TimewarpPenDown()) {
             PointerReProcess(PointerX, PointerY);
             return;

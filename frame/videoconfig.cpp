@@ -8,6 +8,8 @@
 
 #include <strings.h>
 
+#include <cstdio>
+
 namespace {
 
 constexpr int ERR_BAD_STANDARD = 297, ERR_BAD_DOMINANCE = 298;
@@ -28,9 +30,28 @@ void DominanceKeyword() {
     VideoFieldDominance = field - 1;
 }
 
+// The monitor's mode: a word of the rate table, or any other text for a custom format (with its
+// refresh rate when given).
+void HiResKeyword() {
+    static const char* const words[9] = {"60HZ",  "60HZF", "30HZF", "50HZ",  "50HZF",
+                                         "25HZF", "72HZ",  "76HZ",  "100HZF"};
+    const char* word = EvalChar[1] ? EvalChar[1] : "";
+    for (int i = 0; i < 9; ++i)
+        if (!strcasecmp(word, words[i])) {
+            VideoHiresRate = i;
+            std::printf("HIRES RATE : %s\n", words[i]);
+            return;
+        }
+    VideoHiresRate = 9;
+    const int hz = EvalChar[2] && *EvalChar[2] ? int(EvalFloat[2]) : 0;
+    if (hz > 0) VideoHiresRateCustomHz = hz;
+    std::printf("HIRES RATE : CUSTOM - %s, Rate %d Hz\n", word, VideoHiresRateCustomHz);
+}
+
 const FlexCommand VideoStandardCommands[] = {
     {"Standard", 1, 0, StandardKeyword},
     {"FieldDominance", 1, 0, DominanceKeyword},
+    {"HiRes", 2, 0, HiResKeyword},
     {"", 0, 0, nullptr},
 };
 

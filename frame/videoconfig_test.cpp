@@ -40,4 +40,40 @@ TEST(VideoStandardConfig, StandardsAndDominanceAreTakenAndAnythingElseIsFatal) {
     VideoFieldDominance = 0;
 }
 
+// The monitor's mode: a rate word of the table, or a custom format with its refresh rate; without
+// a HiRes line the standard's own. The retrace clock and the player count at the mode's rate.
+TEST(VideoStandardConfig, HiResChoosesTheMonitorAndTheStandardGivesItsOwn) {
+    TestHome home;
+    ErrorInit();
+    struct {
+        const char* line; // null: no HiRes line
+        int standard, mode;
+        double hz;
+    } cases[] = {
+        {nullptr, VIDEO_STANDARD_PAL, 3, 50.0},
+        {nullptr, VIDEO_STANDARD_NTSC, 1, 59.94},
+        {"HiRes 50HZ", VIDEO_STANDARD_NTSC, 3, 50.0},
+        {"HiRes \"60hz\"", VIDEO_STANDARD_PAL, 0, 60.0},
+        {"HiRes \"30HZF\"", VIDEO_STANDARD_NTSC, 2, 29.97},
+        {"HiRes \"72HZ\"", VIDEO_STANDARD_PAL, 6, 72.0},
+        {"HiRes \"1280x1024_75\", 75", VIDEO_STANDARD_PAL, 9, 75.0},
+        {"HiRes \"Custom\"", VIDEO_STANDARD_PAL, 9, 60.0}, // no rate given: 60
+    };
+    for (const auto& c : cases) {
+        VideoStandard = c.standard;
+        VideoHiresRate = -1;
+        VideoHiresRateCustomHz = 60;
+        if (c.line) {
+            EXPECT_EQ(Raised([&] { EXPECT_EQ(VideoStandardConfig(c.line), 1) << c.line; }), -1)
+                << c.line;
+        }
+        const char* what = c.line ? c.line : "no HiRes line";
+        EXPECT_EQ(VideoMonitorMode(), c.mode) << what;
+        EXPECT_NEAR(VideoMonitorRate(), c.hz, 0.005) << what;
+    }
+    VideoStandard = VIDEO_STANDARD_NTSC;
+    VideoHiresRate = -1;
+    VideoHiresRateCustomHz = 60;
+}
+
 } // namespace

@@ -180,6 +180,7 @@ void CheckReel() {
     } else if (hit == 1) {
         ReelCenterClip(reel, clip, frame);
         ReelUpdate(reel);
+        if (reel < REEL_OFF_DESKTOP) ReelPressed = reel;
     }
 }
 

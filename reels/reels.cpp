@@ -24,6 +24,7 @@ ClipFrameRecord* ClipFramePtr = nullptr;
 int ReelReDraw = 0;
 int32_t ClipDisplayMode = 7;
 int ReelMenu = 1;
+int ReelPressed = 0;
 int ClipPlayResultEnable = 0, ClipPlayResultEnableChanged = 0;
 
 namespace {

@@ -77,6 +77,9 @@ extern int32_t ClipDisplayMode;
 // The first reel the pages show, counted from 1 (the reel page; 1 at every start, so that the
 // clips the desktop brings back show).
 extern int ReelMenu;
+// The desktop reel the operator last centred by a press on its pictures (0 at start): the reel
+// whose centred clip a page without reels of its own, such as the player, takes.
+extern int ReelPressed;
 extern int ClipPlayResultEnable, ClipPlayResultEnableChanged;
 
 // How entries take and drop their frames' references. They default to the framestore's current

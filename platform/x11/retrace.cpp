@@ -1,7 +1,8 @@
 // Retrace clock: the GLX SGI video-sync calls when the context has them, else a monotonic clock
-// ticking at kRetraceRate. An extension is used only when the display's GLX extension string
-// (what client and server offer together) lists it and its call answers: Mesa's software
-// renderer lists both for the client alone, and its server rejects the swap-control request.
+// ticking at the rate set (the monitor mode's). An extension is used only when the display's GLX
+// extension string (what client and server offer together) lists it and its call answers: Mesa's
+// software renderer lists both for the client alone, and its server rejects the swap-control
+// request.
 #include "platform/x11/retrace.h"
 
 #include <GL/glx.h>
@@ -21,6 +22,11 @@ GetVideoSyncFn getSync = nullptr;
 WaitVideoSyncFn waitSync = nullptr;
 SwapIntervalFn swapInterval = nullptr;
 int interval = 1;
+// The simulated clock counts from a base so that a change of rate neither jumps the count back
+// nor repeats ticks: the count at the change goes on at the new rate.
+double rate = 60.0;
+double baseTime = 0;
+unsigned long long baseCount = 0;
 
 double Now() {
     timespec ts;
@@ -28,8 +34,18 @@ double Now() {
     return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
+unsigned long long SimulatedTicks(double t) {
+    const double d = t - baseTime;
+    return baseCount + (d > 0 ? static_cast<unsigned long long>(d * rate) : 0);
+}
+
 unsigned SimulatedCount() {
-    return static_cast<unsigned>(static_cast<unsigned long long>(Now() * kRetraceRate));
+    return static_cast<unsigned>(SimulatedTicks(Now()));
+}
+
+// When the simulated clock reaches a tick count.
+double TickTime(unsigned long long tick) {
+    return baseTime + double(tick - baseCount) / rate;
 }
 
 } // namespace
@@ -51,6 +67,19 @@ void RetraceProbe(Display* dpy) {
     auto s = reinterpret_cast<SwapIntervalFn>(
         glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXSwapIntervalSGI")));
     if (offered("GLX_SGI_swap_control") && s && s(interval) == 0) swapInterval = s;
+}
+
+double RetraceSetRate(double perSecond) {
+    if (!(perSecond > 0)) return rate;
+    const double now = Now();
+    baseCount = SimulatedTicks(now);
+    baseTime = now;
+    rate = perSecond;
+    return rate;
+}
+
+double RetraceRate() {
+    return rate;
 }
 
 bool RetraceIsHardware() {
@@ -75,11 +104,10 @@ unsigned RetraceWait(int divisor, int remainder) {
     if (divisor < 1) divisor = 1;
     unsigned count = 0;
     if (waitSync && waitSync(divisor, remainder, &count) == 0) return count;
-    unsigned now = SimulatedCount();
-    unsigned target = now + 1;
-    while (static_cast<int>(target % divisor) != remainder % divisor)
+    unsigned long long target = SimulatedTicks(Now()) + 1;
+    while (static_cast<int>(target % unsigned(divisor)) != remainder % divisor)
         target++;
-    double until = target / kRetraceRate;
+    const double until = TickTime(target) + 1e-7; // past the tick, not a rounding short of it
     for (;;) {
         double left = until - Now();
         if (left <= 0) break;

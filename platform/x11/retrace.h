@@ -1,14 +1,17 @@
 // Swap control and the vertical-retrace counter. The GLX swap-control and video-sync extensions
-// are used when the context offers them; otherwise a simulated retrace clock ticks at the
-// display's nominal rate so that waits for the next retrace still pace the caller.
+// are used when the context offers them; otherwise a simulated retrace clock ticks at the rate of
+// the monitor mode the video settings chose, so that waits for the next retrace pace the caller
+// as that monitor would.
 #pragma once
 
 typedef struct _XDisplay Display;
 
 namespace x11shim {
 
-// The simulated clock's rate (retraces per second).
-constexpr double kRetraceRate = 60.0;
+// The simulated clock's rate (retraces per second): 60 until the display sets the monitor's.
+// A rate of 0 or below is refused (the old rate stays). Returns the rate in force.
+double RetraceSetRate(double perSecond);
+double RetraceRate();
 
 // Probes the current GLX context once (call with a context current); later calls are cheap.
 void RetraceProbe(Display* dpy);
