@@ -26,7 +26,7 @@ namespace {
 
 constexpr int ERR_EXPORT_ABANDON = 10, ERR_EXPORT_PEN = 5;
 constexpr int ERR_EXPORT_MISSING = 543, ERR_EXPORT_ABORTED = 552, ERR_PERCENT_IN_NAME = 559;
-constexpr int ERR_EXPORT_BAD_PATTERN = 450, ERR_NO_FRONT = 453;
+constexpr int ERR_NO_FRONT = 453;
 constexpr int MSG_EXPORT = 572, MSG_EXPORT_STEP = 573, MSG_REMOVE_STEP = 574, MSG_REMOVE = 623;
 
 const char* ExportBaseName(const char* path) {
@@ -80,12 +80,8 @@ void ImageExport(const char* name) {
                         (ImageFrameBits() == 12 ? 2 : 1));
     char path[LIBRARY_PATH_SIZE];
     if (ImageExportMode == 1) {
-        char pattern[IMAGE_NAME_SIZE];
-        if (std::strchr(name, '%'))
-            std::snprintf(pattern, sizeof pattern, "%s", name);
-        else
-            std::snprintf(pattern, sizeof pattern, "%s%s", name, ImageExportFormat);
-        if (ImagePatternCheck(pattern) != 0) Error(ERR_EXPORT_BAD_PATTERN, pattern);
+        const ImageExportNames names = ImageExportPattern(name, ImageExtension, ImageExportFormat);
+        const char* pattern = names.pattern;
         char patternPath[LIBRARY_PATH_SIZE];
         LibraryMakePath(ImageDirectory, ImageExtension, pattern, patternPath);
         // The directory and extension may hold "%" too: fill the name only.
@@ -94,13 +90,13 @@ void ImageExport(const char* name) {
             ImagePatternFill(pattern, number, filled, sizeof filled);
             LibraryMakePath(ImageDirectory, ImageExtension, filled, path);
         };
-        pathOf(1);
+        pathOf(names.first);
         if (!LibraryCheckOverwrite(path)) return;
         ProcessTimerRecord timer;
         ProcessTimerStart(&timer, FrontClipPtr->Frames);
         for (int i = 0; i < FrontClipPtr->Frames; ++i) {
             if (PenPressed()) Error(ERR_EXPORT_ABORTED);
-            pathOf(i + 1);
+            pathOf(names.first + i);
             ProcessTime(&timer);
             MessageDisplay(MSG_EXPORT_STEP, ExportBaseName(path), int(timer.remaining),
                            int(timer.minutes), int(timer.seconds));
@@ -109,6 +105,7 @@ void ImageExport(const char* name) {
         Log("IMAGE      : %d frames of clip %s exported as %s\n", int(FrontClipPtr->Frames),
             FrontClipPtr->name, patternPath);
     } else {
+        ImageCheckExportName(name);
         if (std::strchr(name, '%')) Error(ERR_PERCENT_IN_NAME, name);
         LibraryMakePath(ImageDirectory, ImageExtension, name, path);
         if (!LibraryCheckOverwrite(path)) return;
