@@ -239,9 +239,12 @@ void LibraryEnterFolder(const char* path) {
     if (!getcwd(here, sizeof here)) ErrorUnix("%s", path);
     // The record's directory is the page's own buffer (LIBRARY_PATH_SIZE bytes).
     std::memcpy(const_cast<char*>(Library->directory), here, std::strlen(here) + 1);
-    if (LibraryScanFiles(Library->directory, Library->extension) == 0)
-        MessageDisplay(MSG_NO_FILES, here, Library->extension);
+    const int files = LibraryScanFiles(Library->directory, Library->extension);
     MenuDisplay();
+    // Over the page drawn; the folder's whole path shows above the list.
+    const char* last = std::strrchr(here, '/');
+    if (files == 0)
+        MessageDisplay(MSG_NO_FILES, last && last[1] ? last + 1 : here, Library->extension);
 }
 
 bool LibraryOpenTypedFolder(const char* typed) {

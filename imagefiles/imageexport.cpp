@@ -16,11 +16,14 @@
 #include "menu/cursor.h"
 #include "reels/roles.h"
 
+#include <climits>
+#include <cstdlib>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -67,7 +70,28 @@ void ImageSaveRGB(const char* path, IMImageRecord* image) {
     LibrarySetPermissions(path);
 }
 
-void ImageExport(const char* name) {
+namespace {
+
+// A file picked in the list comes as its path in the folder shown: its name there is the name.
+// Anything else with a folder in it is left for the check that refuses it.
+std::string NameInFolderShown(const char* name) {
+    const char* slash = std::strrchr(name, '/');
+    if (!slash) return name;
+    char shown[LIBRARY_PATH_SIZE];
+    LibraryMakePath(ImageDirectory, "", "x", shown); // the directory, "~" expanded, and "/x"
+    shown[std::strlen(shown) - 2] = '\0';
+    const std::string folder(name, size_t(slash - name));
+    char a[PATH_MAX], b[PATH_MAX];
+    if (realpath(folder.c_str(), a) && realpath(shown, b) && std::strcmp(a, b) == 0)
+        return slash + 1;
+    return name;
+}
+
+} // namespace
+
+void ImageExport(const char* typed) {
+    const std::string own = NameInFolderShown(typed);
+    const char* name = own.c_str();
     if (!FrameA || FrameWidth <= 0) Error(114, "No framestore partition is open");
     if (!FrontClipPtr || FrontClipPtr->Frames <= 0) Error(ERR_NO_FRONT);
     const bool alpha = ImageSaveSelectMode == 1 && MatteClipPtr && MatteClipPtr->Frames > 0;

@@ -579,6 +579,9 @@ TEST_F(ImageFiles, ATypedNumberedNameExportsThereAndNothingLeavesTheFolder) {
     EXPECT_EQ(Raised([] { ImageExport("../escaped"); }), 456);
     EXPECT_EQ(Raised([&] { ImageExport((home_ / "escaped").c_str()); }), 456);
     EXPECT_EQ(std::distance(fs::directory_iterator(home_.path()), {}), before);
+    // A file picked in the list comes as its path in the folder shown.
+    ImageExport((images() / "picked.sgi").c_str());
+    EXPECT_TRUE(fs::exists(images() / "picked.sgi"));
     // A typed name that is not there says so (not that it holds no number).
     for (int mode : {0, 1}) {
         ImageImportMode = mode;

@@ -29,8 +29,12 @@ constexpr uint32_t kButton = MENU_FN_WAIT_RELEASE | MENU_FN_TITLE;
 void ImportFile(const char* name) {
     if (!LibraryOpenTypedFolder(name)) ImageImport(name);
 }
+void ProposeName();
 void ExportFile(const char* name) {
-    if (!LibraryOpenTypedFolder(name)) ImageExport(name);
+    if (LibraryOpenTypedFolder(name))
+        ProposeName(); // the clip's name again, in the folder now shown
+    else
+        ImageExport(name);
 }
 void RemoveFile(const char* name) {
     if (!LibraryOpenTypedFolder(name)) ImageRemove(name);
@@ -89,7 +93,7 @@ void LoadLutEnd() {
     LibraryFileSelect(ImageLoading ? &ImageLibraryLoad : &ImageLibrarySave);
 }
 
-// The export proposes the front clip's name, made safe as a file name.
+// The export proposes the front clip's name, made safe as a file name (the entry keeps it).
 void ProposeName() {
     if (!FrontClipPtr) return;
     char* out = ImageFileName;
@@ -145,8 +149,8 @@ MenuFunctionRecord ImageMenuFunctions[] = {
      0, nullptr, MenuPickRect, nullptr},
     {"ImageLoad", MENU_TYPE_TEXT, kText, &ImageLibraryLoad, ImageLoadInit, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"ImageSave", MENU_TYPE_TEXT, kText, &ImageLibrarySave, ImageSaveInit, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
+    {"ImageSave", MENU_TYPE_TEXT, kText | MENU_FN_KEEP_TEXT, &ImageLibrarySave, ImageSaveInit,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"ImageRemove", MENU_TYPE_TEXT, kText, &ImageLibraryRemove, ImageRemoveInit, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"ImageFormat", MENU_TYPE_INT, kChoice, &ImageFileType, FormatChanged, nullptr, 0, nullptr,

@@ -200,7 +200,7 @@ int KeyboardStandardInput(int c, int, int, int) {
             if (LibraryOverwriteConfirmAborted) {
                 LibraryOverwriteConfirmAborted = 0;
             } else if (KeyboardEntryRunning()) {
-                MenuDisplay(); // the handler kept the entry (a folder typed and opened)
+                // The handler kept the entry (a folder typed and opened) and drew its page.
             } else {
                 // Return ends the entry as the Enter item does; the page left is the typing page
                 // entered for it, never the page the field itself is on.
