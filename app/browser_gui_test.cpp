@@ -3,7 +3,7 @@
 // on for the name, the Home and Installation buttons reach those folders, a folder without
 // pictures and a path that is not there say so; the export proposes the clip's name, takes a
 // typed name with its own frame number and extension as the pattern and writes nothing outside
-// the folder shown; Control-A types at the start of the name, and Escape twice closes the list.
+// the folder chosen; Control-A types at the start of the name, and Escape twice closes the list.
 //
 // The golden picture testdata/browser_escaped.png is this test's own capture, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
@@ -120,14 +120,14 @@ TEST_F(BrowserOnScreen, FoldersOpenWhenTypedAndTheExportTakesATypedNumberedName)
         FilesOf(input() / "grad", "gradexp"),
         (std::vector<std::string>{"gradexp.0001.sgi", "gradexp.0002.sgi", "gradexp.0003.sgi"}));
 
-    // Bad input: a name reaching another folder, a path that is not there. Each says so and
-    // nothing is written outside the folder shown.
+    // Bad input: a name climbing out of the folder shown, a folder that is not there. Each says
+    // so and nothing is written outside the folder shown.
     struct {
         const char* typed;
         const char* said;
     } bad[] = {
-        {"../escaped.0001.sgi", "without / or .."},
-        {"nowhere/grad", "without / or .."},
+        {"../escaped.0001.sgi", "stays in its folder"},
+        {"nowhere/grad", "No such file or folder"},
     };
     for (const auto& b : bad) {
         SCOPED_TRACE(b.typed);

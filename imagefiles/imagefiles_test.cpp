@@ -527,8 +527,8 @@ TEST_F(ImageFiles, TwelveBitSamplesKeepTheirTopTwelveBitsThroughCineonAndTiff) {
 }
 
 // A whole clip exported under a typed name: a name with its own frame number and extension is
-// the pattern, from that number; other names get the page's format; names and formats that
-// would reach another folder are refused.
+// the pattern, from that number; other names get the page's format; a folder in the pattern or
+// the format is refused.
 TEST(ImageExportNames, ATypedNumberAndExtensionMakeThePattern) {
     struct {
         const char *typed, *format, *pattern;
@@ -572,16 +572,25 @@ TEST_F(ImageFiles, ATypedNumberedNameExportsThereAndNothingLeavesTheFolder) {
         EXPECT_TRUE(fs::exists(images() / f)) << f;
     EXPECT_FALSE(fs::exists(images() / "gradexp.0001.sgi.0001.sgi"));
     EXPECT_EQ(Differing(images() / "shot_0002.sgi", images() / "gradexp.0002.sgi"), 0);
-    // Another folder is reached by opening it, never through the export name.
+    // A name with its own folder writes there; ".." and a folder that is not there are refused
+    // before anything is written.
     const size_t before = std::distance(fs::directory_iterator(home_.path()), {});
     EXPECT_EQ(Raised([] { ImageExport("../escaped"); }), 456);
     ImageExportMode = 0;
-    EXPECT_EQ(Raised([] { ImageExport("../escaped"); }), 456);
-    EXPECT_EQ(Raised([&] { ImageExport((home_ / "escaped").c_str()); }), 456);
+    for (const char* bad : {"../escaped", "x/../../escaped", "/tmp/../escaped"})
+        EXPECT_EQ(Raised([&] { ImageExport(bad); }), 456) << bad;
+    EXPECT_EQ(Raised([&] { ImageExport((home_ / "nowhere" / "escaped").c_str()); }), 455);
+    EXPECT_EQ(Raised([] { ImageExport("nowhere/escaped"); }), 455);
     EXPECT_EQ(std::distance(fs::directory_iterator(home_.path()), {}), before);
-    // A file picked in the list comes as its path in the folder shown.
+    // A file picked in the list comes as its path in the folder shown; a folder typed with the
+    // name, absolute or from the folder shown, is where the file goes.
+    fs::create_directories(images() / "sub");
     ImageExport((images() / "picked.sgi").c_str());
-    EXPECT_TRUE(fs::exists(images() / "picked.sgi"));
+    ImageExport("sub/inner");
+    ImageExport((home_ / "outer").c_str());
+    for (const fs::path& f :
+         {images() / "picked.sgi", images() / "sub" / "inner.sgi", home_.path() / "outer.sgi"})
+        EXPECT_TRUE(fs::exists(f)) << f;
     // A typed name that is not there says so (not that it holds no number).
     for (int mode : {0, 1}) {
         ImageImportMode = mode;
