@@ -96,4 +96,24 @@ TEST_F(KeypadOnScreen, TheColourPageOpensFromTheEffectsPage) {
     EXPECT_TRUE(z.running()) << z.err();
 }
 
+// Escape on the keypad rubs out the digits typed; a second Escape closes the keypad and the
+// value stays as it was.
+TEST_F(KeypadOnScreen, EscapeRubsOutThenClosesTheKeypad) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    PressLogged(330, 892, "[Effects]");
+    PressLogged(160, 832, "Pen rate");
+    Settle();
+    ASSERT_TRUE(Drawn(KeyX[0] - 42, KeyY[2] - 26, 84, 52)) << "key 1";
+    ClickEach({{KeyX[1], KeyY[2]}});
+    Xdotool(" key Escape");
+    Settle();
+    ASSERT_TRUE(Drawn(KeyX[0] - 42, KeyY[2] - 26, 84, 52)) << "the keypad is still up";
+    Xdotool(" key Escape");
+    Settle();
+    EXPECT_FALSE(Drawn(Capture(), KeyX[0] - 42, KeyY[2] - 26, 84, 52)) << "the keypad stayed";
+    PressLogged(160, 832, "[Pen rate 120]"); // as it was
+    EXPECT_TRUE(z.running()) << z.err();
+}
+
 } // namespace

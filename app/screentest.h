@@ -518,7 +518,7 @@ protected:
     // A name typed into the file entry (what the entry held before is rubbed out first).
     void TypeName(const std::string& name) {
         std::string rubOut = " mousemove 640 500 key --delay 2";
-        for (int i = 0; i < 12; ++i)
+        for (int i = 0; i < 32; ++i) // a proposed name too
             rubOut += " BackSpace";
         Xdotool(rubOut);
         Xdotool(" type --delay 4 " + name);

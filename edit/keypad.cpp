@@ -239,7 +239,12 @@ void NumericInput(int c) {
         NumericEnter();
         return;
     case 27:
-        NumericClear();
+        // Escape rubs out what was typed; with nothing typed it closes the keypad, the value
+        // as it was.
+        if (NumericStringPointer > 0 || NumericFlag)
+            NumericClear();
+        else
+            NumericEnter();
         return;
     case '=':
         NumericEvaluate();

@@ -3,6 +3,7 @@
 #include "files/librarybrowse.h"
 
 #include "base/error.h"
+#include "base/message.h"
 #include "base/settings.h"
 #include "display/graphics.h"
 #include "display/kqgl.h"
@@ -220,6 +221,46 @@ void LibraryFilterEdit(const char*) {
 
 namespace {
 
+constexpr int MSG_NO_FILES = 577;
+
+} // namespace
+
+std::string LibraryResolve(const char* typed) {
+    if (typed[0] == '/') return typed;
+    if (typed[0] == '~' && (typed[1] == '\0' || typed[1] == '/')) return Expand(typed);
+    const std::string here = Library ? Expand(Library->directory) : std::string(CurrentDirectory);
+    return here + "/" + typed;
+}
+
+void LibraryEnterFolder(const char* path) {
+    if (!Library) return;
+    if (chdir(path) != 0) ErrorUnix("%s", path);
+    char here[1024];
+    if (!getcwd(here, sizeof here)) ErrorUnix("%s", path);
+    // The record's directory is the page's own buffer (LIBRARY_PATH_SIZE bytes).
+    std::memcpy(const_cast<char*>(Library->directory), here, std::strlen(here) + 1);
+    const int files = LibraryScanFiles(Library->directory, Library->extension);
+    MenuDisplay();
+    // Over the page drawn; the folder's whole path shows above the list.
+    const char* last = std::strrchr(here, '/');
+    if (files == 0)
+        MessageDisplay(MSG_NO_FILES, last && last[1] ? last + 1 : here, Library->extension);
+}
+
+bool LibraryOpenTypedFolder(const char* typed) {
+    if (!Library || !typed[0]) return false;
+    const std::string path = LibraryResolve(typed);
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    LibraryEnterFolder(path.c_str());
+    // The name is typed next, in the folder now shown.
+    Library->fileName[0] = '\0';
+    KeyboardKeepEntry = 1;
+    return true;
+}
+
+namespace {
+
 // ---- Drawing ------------------------------------------------------------------------------------
 
 void DisplayFileTitle() {
@@ -393,19 +434,21 @@ void LibraryListSelect() {
     const int n = SlotEntry(PickItem, false);
     if (n >= LibraryTotalFiles) return;
     if (FileNames[n].directory && Library) {
-        std::string path = Expand(Library->directory) + "/" + FileNames[n].name;
-        if (chdir(path.c_str()) != 0) ErrorUnix("%s", path.c_str());
-        char here[1024];
-        if (!getcwd(here, sizeof here)) ErrorUnix("%s", path.c_str());
-        // The record's directory is the page's own buffer (LIBRARY_PATH_SIZE bytes).
-        std::memcpy(const_cast<char*>(Library->directory), here, std::strlen(here) + 1);
-        LibraryScanFiles(Library->directory, Library->extension);
         PickItem->lit = 0;
-        MenuDisplay();
+        LibraryEnterFolder((Expand(Library->directory) + "/" + FileNames[n].name).c_str());
         return;
     }
     SelectFile(n);
     PickItem->lit = 0;
+}
+
+void LibraryHomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home && home[0]) LibraryEnterFolder(home);
+}
+
+void LibraryInstallationFolder() {
+    LibraryEnterFolder(BaseDirectory);
 }
 
 void LibraryPageItem() {
@@ -427,6 +470,10 @@ MenuFunctionRecord LibraryMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"Titles", MENU_TYPE_INT, 0x213, &LibraryDisplayMode, InitBrowseTitle, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
+    {"LibraryHome", MENU_TYPE_BUTTON, 0x21a, nullptr, LibraryHomeFolder, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"LibraryInstallation", MENU_TYPE_BUTTON, 0x21a, nullptr, LibraryInstallationFolder, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
     {"FirstPage", MENU_TYPE_BUTTON, 0x21a, nullptr, LibraryPageItem, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"LastPage", MENU_TYPE_BUTTON, 0x21a, nullptr, LibraryPageItem, nullptr, 1, nullptr,

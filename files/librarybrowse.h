@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct MenuFunctionRecord;
 
@@ -54,3 +55,14 @@ void LibraryFilterActivate();
 void LibraryFilterEdit(const char* text);
 void LibraryPage(int step); // 0 first page, 1 last, 2 previous, 3 next
 void InitBrowseTitle();
+
+// A typed name as a path: absolute as typed, "~" the installation directory, else from the
+// folder the pressed record shows.
+std::string LibraryResolve(const char* typed);
+// The pressed record's directory becomes the folder (made absolute), rescanned and shown; a
+// folder holding no file of the record's extension says so on the message line. A folder that
+// cannot be entered is an operating-system error.
+void LibraryEnterFolder(const char* path);
+// A typed name that is a folder (with or without a trailing "/") is opened as the record's
+// directory and the entry goes on with an empty name; false for anything else.
+bool LibraryOpenTypedFolder(const char* typed);

@@ -3,6 +3,7 @@
 
 #include "base/library.h"
 #include "base/testhome.h"
+#include "menu/keyboard.h"
 #include "menu/menu.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,47 @@ TEST_F(Browser, PagesCountEveryEntry) {
     LibraryScanFiles((home / "sub").c_str(), "cfg");
     EXPECT_EQ(LibraryPageNumber, 0);
     EXPECT_EQ(MaxDisplayedFiles, -1);
+}
+
+TEST_F(Browser, ATypedFolderOpensAsTheRecordsDirectoryAndTheEntryGoesOn) {
+    fs::create_directories(home / "sub" / "deeper");
+    testsupport::WriteFile(home / "sub" / "deeper" / "k.cfg", "x");
+    char directory[1024], name[1024] = "";
+    LibraryFileRecord record = {name, sizeof name, 0, nullptr, directory, "cfg"};
+    Library = &record;
+    const std::string top = fs::canonical(home.path()).string();
+    const std::string deeper = top + "/sub/deeper";
+    // Relative from the folder shown, with or without the trailing "/", absolute, and "~" for
+    // the installation directory; a file or a name that is not there is not a folder.
+    struct {
+        std::string from, typed;
+        bool opened;
+        std::string now; // the record's directory afterwards
+    } cases[] = {
+        {top, "sub/deeper", true, deeper},
+        {top, "sub/deeper/", true, deeper},
+        {deeper, "../..", true, top},
+        {top, "sub/deeper/k.cfg", false, top},
+        {top, "nowhere", false, top},
+        {top, deeper, true, deeper},
+        {deeper, "~", true, fs::canonical(BaseDirectory).string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::snprintf(directory, sizeof directory, "%s", c.from.c_str());
+        std::snprintf(name, sizeof name, "%s", c.typed.c_str());
+        KeyboardKeepEntry = 0;
+        EXPECT_EQ(LibraryOpenTypedFolder(name), c.opened);
+        EXPECT_EQ(std::string(directory), c.now);
+        EXPECT_EQ(KeyboardKeepEntry, c.opened ? 1 : 0);
+        if (c.opened) {
+            EXPECT_STREQ(name, ""); // the name is typed next
+            EXPECT_EQ(std::string(CurrentDirectory), c.now);
+        }
+    }
+    KeyboardKeepEntry = 0;
+    LibraryOpenTypedFolder("sub/deeper");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"../", "k.cfg"}));
 }
 
 } // namespace

@@ -16,17 +16,19 @@
 #include "menu/cursor.h"
 #include "reels/roles.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
 constexpr int ERR_EXPORT_ABANDON = 10, ERR_EXPORT_PEN = 5;
 constexpr int ERR_EXPORT_MISSING = 543, ERR_EXPORT_ABORTED = 552, ERR_PERCENT_IN_NAME = 559;
-constexpr int ERR_EXPORT_BAD_PATTERN = 450, ERR_NO_FRONT = 453;
+constexpr int ERR_NO_FRONT = 453, ERR_FOLDER_MISSING = 455, ERR_LEAVES_FOLDER = 456;
 constexpr int MSG_EXPORT = 572, MSG_EXPORT_STEP = 573, MSG_REMOVE_STEP = 574, MSG_REMOVE = 623;
 
 const char* ExportBaseName(const char* path) {
@@ -67,7 +69,37 @@ void ImageSaveRGB(const char* path, IMImageRecord* image) {
     LibrarySetPermissions(path);
 }
 
-void ImageExport(const char* name) {
+namespace {
+
+// Where a typed name writes: a name alone, in the folder shown; a name with a folder (absolute,
+// or from the folder shown; a file picked in the list comes so), in that folder, which must be
+// there. ".." never: the files stay in the folder the operator chose.
+struct ExportTarget {
+    std::string folder, file;
+};
+ExportTarget TargetOf(const char* typed) {
+    const char* slash = std::strrchr(typed, '/');
+    if (!slash) return {ImageDirectory, typed};
+    const std::string folderPart(typed, size_t(slash - typed));
+    const std::string wrapped = "/" + folderPart + "/";
+    if (wrapped.find("/../") != std::string::npos) Error(ERR_LEAVES_FOLDER, typed);
+    std::string folder = folderPart.empty() ? "/" : folderPart;
+    if (typed[0] != '/') {
+        char shown[LIBRARY_PATH_SIZE];
+        LibraryMakePath(ImageDirectory, "", "x", shown); // the directory, "~" expanded, and "/x"
+        folder = std::string(shown, std::strlen(shown) - 1) + folderPart;
+    }
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) Error(ERR_FOLDER_MISSING, typed);
+    return {folder, slash + 1};
+}
+
+} // namespace
+
+void ImageExport(const char* typed) {
+    const ExportTarget target = TargetOf(typed);
+    const char* folder = target.folder.c_str();
+    const char* name = target.file.c_str();
     if (!FrameA || FrameWidth <= 0) Error(114, "No framestore partition is open");
     if (!FrontClipPtr || FrontClipPtr->Frames <= 0) Error(ERR_NO_FRONT);
     const bool alpha = ImageSaveSelectMode == 1 && MatteClipPtr && MatteClipPtr->Frames > 0;
@@ -80,27 +112,23 @@ void ImageExport(const char* name) {
                         (ImageFrameBits() == 12 ? 2 : 1));
     char path[LIBRARY_PATH_SIZE];
     if (ImageExportMode == 1) {
-        char pattern[IMAGE_NAME_SIZE];
-        if (std::strchr(name, '%'))
-            std::snprintf(pattern, sizeof pattern, "%s", name);
-        else
-            std::snprintf(pattern, sizeof pattern, "%s%s", name, ImageExportFormat);
-        if (ImagePatternCheck(pattern) != 0) Error(ERR_EXPORT_BAD_PATTERN, pattern);
+        const ImageExportNames names = ImageExportPattern(name, ImageExtension, ImageExportFormat);
+        const char* pattern = names.pattern;
         char patternPath[LIBRARY_PATH_SIZE];
-        LibraryMakePath(ImageDirectory, ImageExtension, pattern, patternPath);
+        LibraryMakePath(folder, ImageExtension, pattern, patternPath);
         // The directory and extension may hold "%" too: fill the name only.
         auto pathOf = [&](int number) {
             char filled[IMAGE_NAME_SIZE];
             ImagePatternFill(pattern, number, filled, sizeof filled);
-            LibraryMakePath(ImageDirectory, ImageExtension, filled, path);
+            LibraryMakePath(folder, ImageExtension, filled, path);
         };
-        pathOf(1);
+        pathOf(names.first);
         if (!LibraryCheckOverwrite(path)) return;
         ProcessTimerRecord timer;
         ProcessTimerStart(&timer, FrontClipPtr->Frames);
         for (int i = 0; i < FrontClipPtr->Frames; ++i) {
             if (PenPressed()) Error(ERR_EXPORT_ABORTED);
-            pathOf(i + 1);
+            pathOf(names.first + i);
             ProcessTime(&timer);
             MessageDisplay(MSG_EXPORT_STEP, ExportBaseName(path), int(timer.remaining),
                            int(timer.minutes), int(timer.seconds));
@@ -109,8 +137,9 @@ void ImageExport(const char* name) {
         Log("IMAGE      : %d frames of clip %s exported as %s\n", int(FrontClipPtr->Frames),
             FrontClipPtr->name, patternPath);
     } else {
+        ImageCheckExportName(name);
         if (std::strchr(name, '%')) Error(ERR_PERCENT_IN_NAME, name);
-        LibraryMakePath(ImageDirectory, ImageExtension, name, path);
+        LibraryMakePath(folder, ImageExtension, name, path);
         if (!LibraryCheckOverwrite(path)) return;
         MessageDisplay(MSG_EXPORT, ExportBaseName(path));
         int frame = FrontFrame;

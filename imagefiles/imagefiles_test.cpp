@@ -328,8 +328,8 @@ protected:
                          "plasma:", "-depth", "8", "-type", "TrueColor", path});
                 first = path;
             } else {
-                const std::string roll = "+" + std::to_string((i - 1) * 37 % w) + "+" +
-                                         std::to_string((i - 1) * 23 % h);
+                const std::string roll =
+                    "+" + std::to_string((i - 1) * 37 % w) + "+" + std::to_string((i - 1) * 23 % h);
                 Convert({first, "-roll", roll, "-depth", "8", "-type", "TrueColor", path});
             }
         }
@@ -526,6 +526,80 @@ TEST_F(ImageFiles, TwelveBitSamplesKeepTheirTopTwelveBitsThroughCineonAndTiff) {
     ClrSetDepth(8, FrameWidth);
 }
 
+// A whole clip exported under a typed name: a name with its own frame number and extension is
+// the pattern, from that number; other names get the page's format; a folder in the pattern or
+// the format is refused.
+TEST(ImageExportNames, ATypedNumberAndExtensionMakeThePattern) {
+    struct {
+        const char *typed, *format, *pattern;
+        int first;
+    } cases[] = {
+        {"gradexp.0001.sgi", ".%04d", "gradexp.%04d", 1},
+        {"gradexp.0010", ".%04d", "gradexp.%04d", 10},
+        {"gradexp.7.sgi", ".%04d", "gradexp.%d", 7},
+        {"gradexp", ".%04d", "gradexp.%04d", 1},
+        {"gradexp.sgi", "_%03d", "gradexp_%03d", 1},
+        {"shot_2", ".%04d", "shot_2.%04d", 1},     // a clip's number is part of the name
+        {"v1.5.tif", ".%04d", "v1.5.tif.%04d", 1}, // another extension is kept
+        {"out_%03d.sgi", ".%04d", "out_%03d", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ImageExportNames names{};
+        EXPECT_EQ(Raised([&] { names = ImageExportPattern(c.typed, "sgi", c.format); }), -1);
+        EXPECT_STREQ(names.pattern, c.pattern);
+        EXPECT_EQ(names.first, c.first);
+    }
+    struct {
+        const char *typed, *format;
+        int error;
+    } refused[] = {
+        {"../up.0001.sgi", ".%04d", 456}, {"/tmp/abs", ".%04d", 456}, {"a/b", ".%04d", 456},
+        {"x..y", ".%04d", 456},           {"fine", "/%04d", 456},     {"fine", "..%04d", 456},
+        {"two_%d_%d", ".%04d", 450},      {"fine", ".%s", 450},       {"100%", ".%04d", 450},
+    };
+    for (const auto& r : refused)
+        EXPECT_EQ(Raised([&] { ImageExportPattern(r.typed, "sgi", r.format); }), r.error)
+            << r.typed << " " << r.format;
+}
+
+TEST_F(ImageFiles, ATypedNumberedNameExportsThereAndNothingLeavesTheFolder) {
+    MakeSequence(3, 720, 576);
+    ImageImport("shot_0001");
+    ImageExportMode = 1;
+    ExportFrontClip("gradexp.0001.sgi");
+    for (const char* f : {"gradexp.0001.sgi", "gradexp.0002.sgi", "gradexp.0003.sgi"})
+        EXPECT_TRUE(fs::exists(images() / f)) << f;
+    EXPECT_FALSE(fs::exists(images() / "gradexp.0001.sgi.0001.sgi"));
+    EXPECT_EQ(Differing(images() / "shot_0002.sgi", images() / "gradexp.0002.sgi"), 0);
+    // A name with its own folder writes there; ".." and a folder that is not there are refused
+    // before anything is written.
+    const size_t before = std::distance(fs::directory_iterator(home_.path()), {});
+    EXPECT_EQ(Raised([] { ImageExport("../escaped"); }), 456);
+    ImageExportMode = 0;
+    for (const char* bad : {"../escaped", "x/../../escaped", "/tmp/../escaped"})
+        EXPECT_EQ(Raised([&] { ImageExport(bad); }), 456) << bad;
+    EXPECT_EQ(Raised([&] { ImageExport((home_ / "nowhere" / "escaped").c_str()); }), 455);
+    EXPECT_EQ(Raised([] { ImageExport("nowhere/escaped"); }), 455);
+    EXPECT_EQ(std::distance(fs::directory_iterator(home_.path()), {}), before);
+    // A file picked in the list comes as its path in the folder shown; a folder typed with the
+    // name, absolute or from the folder shown, is where the file goes.
+    fs::create_directories(images() / "sub");
+    ImageExport((images() / "picked.sgi").c_str());
+    ImageExport("sub/inner");
+    ImageExport((home_ / "outer").c_str());
+    for (const fs::path& f :
+         {images() / "picked.sgi", images() / "sub" / "inner.sgi", home_.path() / "outer.sgi"})
+        EXPECT_TRUE(fs::exists(f)) << f;
+    // A typed name that is not there says so (not that it holds no number).
+    for (int mode : {0, 1}) {
+        ImageImportMode = mode;
+        EXPECT_EQ(Raised([] { ImageImport("grad"); }), 455) << mode;
+        EXPECT_EQ(Raised([&] { ImageImport((home_ / "nowhere" / "grad").c_str()); }), 455);
+    }
+    ImageImportMode = 0;
+}
+
 TEST_F(ImageFiles, RemovingASequenceDeletesEveryNumberedFile) {
     for (int i = 0; i <= 9; ++i) {
         char file[64];
@@ -599,6 +673,8 @@ TEST_F(ImageFiles, BadInputKeepsTheFramesSoFarAndLeavesNothingHalfMade) {
     std::snprintf(ImageSequenceName, sizeof ImageSequenceName, "auto");
     EXPECT_EQ(Raised([] { ImageImport("shot_0001"); }), -1);
     EXPECT_EQ(Raised([] { ImageImport("shot_0042"); }), 543);
+    // A file without a number (one that is not there is said to be missing, below).
+    testsupport::WriteFile(images() / "noname.sgi", "x");
     EXPECT_EQ(Raised([] { ImageImport("noname"); }), 541);
     EXPECT_EQ(clips(), 2);
 

@@ -37,7 +37,7 @@ namespace {
 
 constexpr int ERR_PEN = 5;
 constexpr int ERR_NO_PERCENT = 542, ERR_MISSING = 543, ERR_NOT_AN_IMAGE = 544, ERR_NO_ROOM = 545;
-constexpr int ERR_BAD_PATTERN = 450;
+constexpr int ERR_BAD_PATTERN = 450, ERR_NO_SUCH = 455, ERR_NO_FILES = 457;
 constexpr int MSG_IMPORT = 570, MSG_IMPORT_STEP = 571;
 
 const char* BaseName(const char* path) {
@@ -441,9 +441,11 @@ void ImportAll(const char* chosen, bool rgba) {
     std::vector<std::string> files;
     for (const LibraryFileEntry* e = LibraryFirstFile(); e; e = LibraryNextFile())
         files.emplace_back(e->name);
+    if (files.empty())
+        Error(ERR_NO_FILES, CurrentDirectory[0] ? CurrentDirectory : ImageDirectory,
+              ImageExtension);
     CreateClips(clipName);
     try {
-        if (files.empty()) Error(ERR_MISSING, chosen);
         ProcessTimerRecord timer;
         ProcessTimerStart(&timer, int(files.size()));
         std::string previous;
@@ -500,6 +502,14 @@ void ImageImport(const char* typed) {
         LibraryMakePath(ImageDirectory, ImageExtension, name, chosen);
     char clipName[CLIP_NAME_SIZE];
     ClipNameOf(name, clipName, sizeof clipName);
+    // A name that is not there is said so, rather than that it cannot be opened or holds no
+    // number (a numbered one missing is the sequence's first file missing).
+    const bool automatic = strcasecmp(ImageSequenceName, "Auto") == 0;
+    ImageNumberedName numbered;
+    if ((ImageImportMode == 0 ||
+         (ImageImportMode == 1 && automatic && !ImageParseNumberedName(clipName, "", &numbered))) &&
+        access(chosen, F_OK) != 0)
+        Error(ERR_NO_SUCH, name);
     const bool rgba = ImageAlpha != 0;
     switch (ImageImportMode) {
     case 1:

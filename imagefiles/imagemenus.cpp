@@ -6,6 +6,7 @@
 #include "base/error.h"
 #include "base/library.h"
 #include "display/graphics.h"
+#include "files/librarybrowse.h"
 #include "frame/colordepth.h"
 #include "imagefiles/imagemodule.h"
 #include "imagefiles/imageops.h"
@@ -24,14 +25,19 @@ constexpr uint32_t kChoice =
 constexpr uint32_t kBool = 0x213;
 constexpr uint32_t kButton = MENU_FN_WAIT_RELEASE | MENU_FN_TITLE;
 
+// A typed folder opens in the list, for the name to be typed or picked there.
 void ImportFile(const char* name) {
-    ImageImport(name);
+    if (!LibraryOpenTypedFolder(name)) ImageImport(name);
 }
+void ProposeName();
 void ExportFile(const char* name) {
-    ImageExport(name);
+    if (LibraryOpenTypedFolder(name))
+        ProposeName(); // the clip's name again, in the folder now shown
+    else
+        ImageExport(name);
 }
 void RemoveFile(const char* name) {
-    ImageRemove(name);
+    if (!LibraryOpenTypedFolder(name)) ImageRemove(name);
 }
 void ImportLut(const char* name) {
     ImageInLUTLoad(name);
@@ -57,10 +63,10 @@ LibraryFileRecord ImageLibrarySave = {ImageFileName, sizeof ImageFileName, 0,
 LibraryFileRecord ImageLibraryRemove = {ImageFileName, sizeof ImageFileName, 0,
                                         RemoveFile,    ImageDirectory,       ImageExtension};
 // The LUT files lie in the configured LUT directory (its buffer follows the configuration).
-LibraryFileRecord ImageLibraryInLut = {LutFileName, sizeof LutFileName, 0, ImportLut,
-                                       GraphicsLutDirectory(), LutExtension};
-LibraryFileRecord ImageLibraryOutLut = {LutFileName, sizeof LutFileName, 0, ExportLut,
-                                        GraphicsLutDirectory(), LutExtension};
+LibraryFileRecord ImageLibraryInLut = {LutFileName, sizeof LutFileName,     0,
+                                       ImportLut,   GraphicsLutDirectory(), LutExtension};
+LibraryFileRecord ImageLibraryOutLut = {LutFileName, sizeof LutFileName,     0,
+                                        ExportLut,   GraphicsLutDirectory(), LutExtension};
 TextFieldRecord ExtensionField = {ExtensionText, sizeof ExtensionText, 0, NewExtension};
 TextFieldRecord SequenceField = {ImageSequenceName, sizeof ImageSequenceName, 0, nullptr};
 TextFieldRecord ExportFormatField = {ImageExportFormat, sizeof ImageExportFormat, 0, nullptr};
@@ -87,7 +93,7 @@ void LoadLutEnd() {
     LibraryFileSelect(ImageLoading ? &ImageLibraryLoad : &ImageLibrarySave);
 }
 
-// The export proposes the front clip's name, made safe as a file name.
+// The export proposes the front clip's name, made safe as a file name (the entry keeps it).
 void ProposeName() {
     if (!FrontClipPtr) return;
     char* out = ImageFileName;
@@ -143,8 +149,8 @@ MenuFunctionRecord ImageMenuFunctions[] = {
      0, nullptr, MenuPickRect, nullptr},
     {"ImageLoad", MENU_TYPE_TEXT, kText, &ImageLibraryLoad, ImageLoadInit, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"ImageSave", MENU_TYPE_TEXT, kText, &ImageLibrarySave, ImageSaveInit, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
+    {"ImageSave", MENU_TYPE_TEXT, kText | MENU_FN_KEEP_TEXT, &ImageLibrarySave, ImageSaveInit,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"ImageRemove", MENU_TYPE_TEXT, kText, &ImageLibraryRemove, ImageRemoveInit, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"ImageFormat", MENU_TYPE_INT, kChoice, &ImageFileType, FormatChanged, nullptr, 0, nullptr,

@@ -55,6 +55,7 @@ namespace {
 
 constexpr int ERR_ABANDON = 10;
 constexpr int ERR_NOT_NUMBERED = 541;
+constexpr int ERR_EXPORT_PATTERN = 450, ERR_EXPORT_OUTSIDE = 456;
 constexpr int ERR_LUT_EOF = 650, ERR_LUT_MEMORY = 651, ERR_LUT_SYNTAX = 652, ERR_LUT_OTHER = 653;
 constexpr int ERR_LIBRARY = 451; // library codes the page otherwise ignored
 constexpr int ERR_UNPACK = 452;
@@ -349,6 +350,44 @@ int ImagePatternCheck(const char* pattern) {
         ++conversions;
     }
     return conversions == 0 ? 1 : conversions == 1 ? 0 : 2;
+}
+
+void ImageCheckExportName(const char* name) {
+    if (std::strchr(name, '/') || std::strstr(name, "..")) Error(ERR_EXPORT_OUTSIDE, name);
+}
+
+ImageExportNames ImageExportPattern(const char* typed, const char* extension, const char* format) {
+    ImageCheckExportName(typed);
+    ImageCheckExportName(format);
+    ImageExportNames out{};
+    out.first = 1;
+    std::string base = typed;
+    const std::string dotted = std::string(".") + (extension ? extension : "");
+    if (dotted.size() > 1 && base.size() > dotted.size() &&
+        base.compare(base.size() - dotted.size(), dotted.size(), dotted) == 0)
+        base.resize(base.size() - dotted.size());
+    std::string pattern;
+    const size_t dot = base.rfind('.');
+    const bool numbered = dot != std::string::npos && dot + 1 < base.size() && dot > 0 &&
+                          base.find_first_not_of("0123456789", dot + 1) == std::string::npos;
+    if (std::strchr(typed, '%')) {
+        pattern = base;
+    } else if (numbered) {
+        ImageNumberedName parsed;
+        if (!ImageParseNumberedName(base.c_str(), "", &parsed)) Error(ERR_EXPORT_PATTERN, typed);
+        pattern = parsed.pattern;
+        out.first = parsed.first;
+    } else {
+        for (char c : base) {
+            if (c == '%') pattern += '%';
+            pattern += c;
+        }
+        pattern += format;
+    }
+    if (pattern.size() >= sizeof out.pattern || ImagePatternCheck(pattern.c_str()) != 0)
+        Error(ERR_EXPORT_PATTERN, pattern.c_str());
+    std::memcpy(out.pattern, pattern.c_str(), pattern.size() + 1);
+    return out;
 }
 
 void ImagePatternFill(const char* pattern, int number, char* out, int size) {

@@ -81,6 +81,18 @@ bool ImageNamesContinue(const char* a, const char* b);
 // (d, i or u, with "0", "-", "+" or blank flags and a width) and any "%%". 0 when it is one,
 // 1 when it holds no conversion, 2 when it holds anything else.
 int ImagePatternCheck(const char* pattern);
+// The file pattern and first number a whole-clip export writes for a typed name: a name holding
+// "%" is its own pattern; a name whose base (the page's extension taken off) ends in "." and a
+// frame number ("gradexp.0001.sgi") numbers from there in that width; any other name gets the
+// page's number format (".%04d") from 1. The name and the format are file names of the folder
+// shown: "/" or ".." in either is error 456; a bad pattern is error 450.
+struct ImageExportNames {
+    char pattern[IMAGE_NAME_SIZE];
+    int first;
+};
+ImageExportNames ImageExportPattern(const char* typed, const char* extension, const char* format);
+// Error 456 when a name for the folder shown holds "/" or "..".
+void ImageCheckExportName(const char* name);
 // The pattern filled with the number (a checked pattern only).
 void ImagePatternFill(const char* pattern, int number, char* out, int size);
 

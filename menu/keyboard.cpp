@@ -25,9 +25,12 @@ int KeyboardWysiwygMode = 0;
 int32_t KeyboardAsciiUpperFlag = 0;
 int asciiOffset = 0;
 int32_t KeyboardMode = 0;
+int KeyboardKeepEntry = 0;
 KeyboardHookTable KeyboardHooks = {};
 
 namespace {
+
+constexpr int KEY_CTRL_A = 1, KEY_CTRL_E = 5; // the characters Control with A and with E type
 
 std::string KeyboardStringSave; // the text as it was when the entry started
 
@@ -108,7 +111,19 @@ void KeyboardEditEnd() {
     if (KeyboardAddress && KeyboardString) {
         if (KeyboardChangeFlag && KeyboardChangeFunction) {
             std::string text = KeyboardString;
+            KeyboardKeepEntry = 0;
             KeyboardChangeFunction(text.c_str());
+            if (KeyboardKeepEntry) {
+                // The handler took the text as a step, not as the end (a folder opened): the
+                // entry goes on with the field as the handler left it, on the same page.
+                KeyboardKeepEntry = 0;
+                const int16_t depth = KeyboardEntryDepth;
+                KeyboardEditInitNoClear(KeyboardAddress, KeyboardMenuStatus);
+                KeyboardEntryDepth = depth;
+                KeyboardRedraw();
+                KeyboardCursor(1);
+                return;
+            }
         }
         if (KeyboardMenuStatus) *KeyboardMenuStatus = 0;
         KeyboardClear();
@@ -131,6 +146,7 @@ void KeyboardEditAbort() {
 
 void KeyboardMenuEditEnd() {
     KeyboardEditEnd();
+    if (KeyboardEntryRunning()) MenuConditionalFlag = 0; // the entry was kept: the page stays
     if (LibraryOverwriteConfirmAborted) {
         MenuConditionalFlag = 0;
         LibraryOverwriteConfirmAborted = 0;
@@ -168,7 +184,10 @@ int KeyboardStandardInput(int c, int, int, int) {
         if (KeyboardPointer <= 0) {
             Bell();
         } else {
-            KeyboardString[--KeyboardPointer] = '\0';
+            // The character before the insertion point goes; the rest closes up.
+            --KeyboardPointer;
+            std::memmove(KeyboardString + KeyboardPointer, KeyboardString + KeyboardPointer + 1,
+                         std::strlen(KeyboardString + KeyboardPointer));
         }
         KeyboardChangeFlag = 1;
         KeyboardRedraw();
@@ -180,6 +199,8 @@ int KeyboardStandardInput(int c, int, int, int) {
             KeyboardCursor(1);
             if (LibraryOverwriteConfirmAborted) {
                 LibraryOverwriteConfirmAborted = 0;
+            } else if (KeyboardEntryRunning()) {
+                // The handler kept the entry (a folder typed and opened) and drew its page.
             } else {
                 // Return ends the entry as the Enter item does; the page left is the typing page
                 // entered for it, never the page the field itself is on.
@@ -191,16 +212,30 @@ int KeyboardStandardInput(int c, int, int, int) {
         }
     } else if (c == 27) {
         MenuClearConfirm();
-        KeyboardString[0] = '\0';
-        KeyboardPointer = 0;
-        KeyboardChangeFlag = 1;
-        KeyboardRedraw();
+        if (KeyboardString[0]) {
+            KeyboardString[0] = '\0';
+            KeyboardPointer = 0;
+            KeyboardChangeFlag = 1;
+            KeyboardRedraw();
+        } else {
+            // Escape on a text already rubbed out gives up the entry: the old text comes back and
+            // the typing page opened for it closes, as its Cancel does.
+            const bool typingPage = MenuStackPointer > KeyboardEntryDepth;
+            KeyboardEditAbort();
+            if (typingPage) PushMenu(-1);
+            MenuDisplay();
+        }
+    } else if (c == KEY_CTRL_A || c == KEY_CTRL_E) {
+        // To the start or the end of the text: what is typed next goes there.
+        KeyboardPointer = c == KEY_CTRL_A ? 0 : static_cast<int16_t>(std::strlen(KeyboardString));
     } else {
         MenuClearConfirm();
         KeyboardChangeFlag = 1;
-        if (Allowed(c) && KeyboardPointer < capacity - 1) {
+        const size_t length = std::strlen(KeyboardString);
+        if (Allowed(c) && int(length) < capacity - 1) {
+            std::memmove(KeyboardString + KeyboardPointer + 1, KeyboardString + KeyboardPointer,
+                         length - size_t(KeyboardPointer) + 1);
             KeyboardString[KeyboardPointer++] = static_cast<char>(c);
-            KeyboardString[KeyboardPointer] = '\0';
             KeyboardRedraw();
         } else {
             Bell();

@@ -15,7 +15,7 @@ extern void (*KeyboardChangeFunction)(const char* text);
 extern int32_t* KeyboardMenuStatus; // lit field of the item that started the entry
 extern int KeyboardChangeFlag;
 extern char* KeyboardString;         // the buffer being edited
-extern int16_t KeyboardPointer;      // its length
+extern int16_t KeyboardPointer;      // the insertion point (Control-A the start, Control-E the end)
 extern MenuItemRecord* KeyboardItem; // the on-screen keyboard's Enter item
 extern int KeyboardStatus;
 extern TextFieldRecord* KeyboardSaveAddress;
@@ -24,6 +24,9 @@ extern int KeyboardWysiwygMode;
 extern int32_t KeyboardAsciiUpperFlag;
 extern int asciiOffset;
 extern int32_t KeyboardMode;
+// Set by a field's handler that took the text as a step rather than the end of the entry (the
+// file browser opening a typed folder): the entry goes on with the field's text as left.
+extern int KeyboardKeepEntry;
 
 extern MenuFunctionRecord KeyboardMenuFunctions[];
 

@@ -167,4 +167,85 @@ TEST_F(KeyboardTest, ReturnLeavesOnlyTheTypingPageEnteredForTheEntry) {
     }
 }
 
+// Control-A and Control-E move where the next character goes (and BackSpace takes the one
+// before it); the capacity counts the whole text wherever the insertion point is.
+TEST_F(KeyboardTest, ControlAAndControlEMoveTheInsertionPoint) {
+#define A "\x01" // what Control-A types
+#define E "\x05" // Control-E
+    struct {
+        const char* keys;
+        const char* text;
+        int bells;
+    } cases[] = {
+        {"bc" A "a", "abc", 0},          {"bc" A "a" E "d", "abcd", 0},
+        {"xbc" A "\b", "xbc", 1},        // nothing before the start
+        {"abc" A E "\b", "ab", 0},       // back at the end
+        {"1234" A "abcd", "abc1234", 1}, // seven of eight, the last refused
+        {"ac" A E A "b\b", "ac", 0},     // b inserted at the start, then taken again
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Bells = 0;
+        KeyboardEditInit(&field, &lit);
+        Type(c.keys);
+        EXPECT_STREQ(buffer, c.text);
+        EXPECT_EQ(Bells, c.bells);
+        KeyboardEditEnd();
+        EXPECT_EQ(Handled, c.text);
+    }
+#undef A
+#undef E
+}
+
+// Escape rubs the text out; a second Escape on the empty text gives the entry up: the text it
+// started with comes back, the handler is not called, and the typing page opened for it closes.
+TEST_F(KeyboardTest, EscapeTwiceGivesTheEntryUpAndClosesItsTypingPage) {
+    constexpr int16_t Page = 5, TypingPage = 6;
+    const int16_t stackBefore = MenuStackPointer, currentBefore = MenuCurrent;
+    PushMenu(Page);
+    KeyboardEditInitNoClear(&field, &lit);
+    PushMenu(TypingPage);
+    Type("d\x1b");
+    EXPECT_STREQ(buffer, "");
+    EXPECT_TRUE(KeyboardEntryRunning());
+    EXPECT_EQ(MenuCurrent, TypingPage);
+    Type("\x1b");
+    EXPECT_FALSE(KeyboardEntryRunning());
+    EXPECT_STREQ(buffer, "abc");
+    EXPECT_EQ(lit, 0);
+    EXPECT_EQ(Calls, 0);
+    EXPECT_EQ(MenuCurrent, Page);
+    while (MenuStackPointer > stackBefore)
+        PushMenu(-1);
+    MenuCurrent = currentBefore;
+}
+
+// A handler that takes the text as a step (a folder typed into the file browser) keeps the
+// entry running on its page, with the text as the handler left it.
+TEST_F(KeyboardTest, AHandlerCanKeepTheEntryGoing) {
+    static char* text;
+    text = buffer;
+    TextFieldRecord step = {buffer, sizeof buffer, 0, [](const char* t) {
+                                Handled = t;
+                                ++Calls;
+                                if (std::string(t) == "dir") {
+                                    text[0] = '\0';
+                                    KeyboardKeepEntry = 1;
+                                }
+                            }};
+    MenuItemRecord enter{};
+    KeyboardEditInit(&step, &lit);
+    KeyboardItem = &enter;
+    Type("dir\r");
+    EXPECT_EQ(Handled, "dir");
+    EXPECT_TRUE(KeyboardEntryRunning());
+    EXPECT_EQ(lit, 1);
+    KeyboardItem = &enter;
+    Type("f\r");
+    EXPECT_EQ(Handled, "f");
+    EXPECT_EQ(Calls, 2);
+    EXPECT_FALSE(KeyboardEntryRunning());
+    EXPECT_EQ(lit, 0);
+}
+
 } // namespace
