@@ -29,7 +29,20 @@ constexpr int GlowW = 720, GlowH = 576;
 using screentest::EnterX;
 using screentest::EnterY;
 
-class GlowOnScreen : public screentest::ProgramOnScreen {};
+class GlowOnScreen : public screentest::ProgramOnScreen {
+protected:
+    // From the Main page: the Glow page from the Effects page, Select on the clip centred on
+    // reel 1 and a destination after it.
+    void OpenOnTheClip() {
+        PressLogged(330, 892, "[Effects]");
+        ASSERT_TRUE(Drawn(10, 440, 300, 44)) << "the Glow button";
+        PressLogged(160, 462, "[Glow]");
+        PressLogged(80, 922, "[Select]");
+        Press(640, 265);  // the clip
+        Press(1150, 265); // the destination after it
+        Settle();
+    }
+};
 
 TEST_F(GlowOnScreen, TheTimelineStepsThePageAndProcessGivesTheKernelsFrames) {
     ZinthProcess z({"-m"}, env);
@@ -37,13 +50,7 @@ TEST_F(GlowOnScreen, TheTimelineStepsThePageAndProcessGivesTheKernelsFrames) {
     ImportThreePictures(); // clip shot_ on reel 1
     const fs::path images = home / "images";
 
-    PressLogged(330, 892, "[Effects]");
-    ASSERT_TRUE(Drawn(10, 440, 300, 44)) << "the Glow button";
-    PressLogged(160, 462, "[Glow]");
-    PressLogged(80, 922, "[Select]");
-    Press(640, 265);  // the clip
-    Press(1150, 265); // the destination after it
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(OpenOnTheClip());
 
     // The timeline's buttons move the page's frame: forward one, to the last, back one.
     ASSERT_TRUE(Drawn(190, 700, 56, 40)) << "the step-forward button";
@@ -113,13 +120,7 @@ TEST_F(GlowOnScreen, FlatLevelsGlowAsTheRampCentredOnTheThreshold) {
     ImportPictures(made);
     PressLogged(ExitX, ButtonY, "[Return]");
 
-    PressLogged(330, 892, "[Effects]");
-    ASSERT_TRUE(Drawn(10, 440, 300, 44)) << "the Glow button";
-    PressLogged(160, 462, "[Glow]");
-    PressLogged(80, 922, "[Select]");
-    Press(640, 265);  // the clip
-    Press(1150, 265); // the destination after it
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(OpenOnTheClip());
     ASSERT_TRUE(Drawn(190, 700, 56, 40)) << "the timeline";
     Press(230, 922);
     ASSERT_TRUE(WaitForCount("GLOW : 5 frames processed into clip", 30)) << Log();
