@@ -75,7 +75,7 @@ TEST_F(KeypadOnScreen, TheMixAndDissolvePagesOpenFromTheEffectsPage) {
     PressLogged(120, 872, "[Quick mix 25.0]");
     PressLogged(1210, 32, "MixEnd");
     PressLogged(160, 662, "[Dissolve]");
-    PressLogged(1210, 32, "DissolveEnd");
+    PressLogged(1210, 32, "[Return]");
     EXPECT_TRUE(z.running()) << z.err();
 }
 

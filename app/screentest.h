@@ -530,17 +530,23 @@ protected:
     // With moving, every frame is the first picture rolled by what moving(frame) gives (the
     // convert -roll geometry, such as "+4-3").
     void ImportSequence(int n, std::string (*moving)(int frame) = nullptr) {
+        std::vector<std::string> made;
+        for (int i = 1; i <= n; ++i)
+            made.push_back("-size 720x576 -seed " + std::string(moving ? "1" : std::to_string(i)) +
+                           " plasma: " + (moving ? "-roll " + moving(i) + " " : "") +
+                           "-depth 8 -type TrueColor");
+        ImportPictures(made);
+    }
+    // The same with the frames ImageMagick makes of each argument list in turn.
+    void ImportPictures(const std::vector<std::string>& made) {
+        const int n = (int)made.size();
         const fs::path images = home / "images";
         fs::create_directories(images);
         std::vector<std::pair<std::string, fs::path>> pictures;
         for (int i = 1; i <= n; ++i) {
-            const std::string k = std::to_string(i);
             char name[32];
             std::snprintf(name, sizeof name, "shot_%04d.sgi", i);
-            pictures.push_back({"-size 720x576 -seed " + std::string(moving ? "1" : k) +
-                                    " plasma: " + (moving ? "-roll " + moving(i) + " " : "") +
-                                    "-depth 8 -type TrueColor",
-                                images / name});
+            pictures.push_back({made[i - 1], images / name});
         }
         EXPECT_EQ(ReusePictures(pictures), "");
         PressLogged(200, 792, "[Images]");

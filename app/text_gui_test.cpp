@@ -189,4 +189,32 @@ TEST_F(TextOnScreen, PunctuationAndLockKeysTypeIntoTheLayer) {
     EXPECT_NE(saved.find("Text \"Hi, you.\""), std::string::npos) << saved;
 }
 
+// The Text page's viewer is the effect pages' own: after the page is left, the Dissolve page
+// opened next on the same clip shows neither the layers nor their box and axes, and a press in
+// its viewer makes no layer.
+TEST_F(TextOnScreen, TheNextEffectPageKeepsNoneOfTheLayers) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(OpenWithALayer());
+    Xdotool(Move(500, 320) + " type --delay 4 'Hello'");
+    Settle();
+    PressLogged(1210, 27, "[Return]"); // to the page's Select
+    PressLogged(1210, 27, "[Return]"); // to the Effects page
+    ASSERT_TRUE(Drawn(10, 640, 300, 44)) << "the Dissolve button";
+    PressLogged(160, 662, "[Dissolve]");
+    PressLogged(80, 922, "[Select]");
+    Press(640, 265);  // the outgoing clip
+    Press(820, 265);  // the incoming: the same clip
+    Press(1150, 265); // the destination after it
+    ASSERT_TRUE(WaitForCount("DISSOLVE : shot into shot, rate 10", 20)) << Log();
+    Settle();
+    ExpectPage("app", "text_then_dissolve.png");
+    const size_t presses = Count("TEXT : press at");
+    Press(500, 700);
+    Settle();
+    EXPECT_EQ(Count("TEXT : press at"), presses) << Log();
+    PressLogged(1210, 32, "DissolveEnd");
+    EXPECT_TRUE(z.running()) << z.err();
+}
+
 } // namespace

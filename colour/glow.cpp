@@ -752,15 +752,19 @@ void Run(const void* front, const void* matte, void* dst, void* work, const Glow
 } // namespace
 
 void GlowRampTable(const GlowParams& p, int lmt, int* table) {
+    // The ramp is centred on the threshold; a threshold at the top (or above) keeps every
+    // pixel out of it, so that setting it there turns the glow off.
     const double t0 = p.threshold / 100.0 * lmt, s = std::max(0.0, p.softness) / 100.0 * lmt;
+    const double lo = t0 - s / 2, hi = t0 + s / 2;
+    const bool off = p.threshold >= 100;
     for (int L = 0; L <= lmt; L++) {
         double w;
-        if (L <= t0)
+        if (off || L <= lo)
             w = 0;
-        else if (L >= t0 + s)
+        else if (L >= hi)
             w = 1;
         else {
-            const double x = (L - t0) / s;
+            const double x = (L - lo) / s;
             w = x * x * (3 - 2 * x);
         }
         table[L] = (int)std::floor(w * kGlowOne + 0.5);

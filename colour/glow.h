@@ -5,9 +5,10 @@
 //   L      = the pixel's Rec. 601 luma, through the image operators' grey tables
 //            (IP_MonoRed/Green/Blue, the rounding half in the blue table, shifted down 12 bits);
 //   T, S   = threshold and softness, percent of LMT;
-//   w(L)   = smoothstep(T, T + S, L): 0 up to and including T, 1 from T + S on,
-//            3x^2 - 2x^3 of x = (L - T) / S between (S = 0 is a hard step above T), so the
-//            ramp starts at T and a threshold of 100 % leaves the frame as it is;
+//   w(L)   = smoothstep(T - S/2, T + S/2, L): 0 up to and including T - S/2, 1 from T + S/2
+//            on, 3x^2 - 2x^3 of x = (L - T + S/2) / S between (S = 0 is a hard step above T):
+//            the ramp is centred on the threshold, half of it below and half above; a threshold
+//            of 100 % (or more) is 0 everywhere and leaves the frame as it is;
 //   m      = the matte's blue sample / LMT when a matte is given, else 1;
 //   bright = c * w(L) * m;
 //   blur   = the box average of bright over the (2 X + 1) x (2 Y + 1) window, the window

@@ -203,8 +203,9 @@ mg = np.floor(v * 0.587 * 4096 + 0.5).astype(np.int64)
 mb = v * 4096 - mr - mg + 2048
 L = ((mr[c[..., 0]] + mg[c[..., 1]] + mb[c[..., 2]]) >> 12).astype(np.float64)
 t0, s = T / 100 * lmt, S / 100 * lmt
-x = np.clip((L - t0) / s, 0, 1) if s > 0 else (L > t0).astype(np.float64)
-ramp = np.where(L <= t0, 0.0, x * x * (3 - 2 * x))
+lo = t0 - s / 2
+x = np.clip((L - lo) / s, 0, 1) if s > 0 else (L > t0).astype(np.float64)
+ramp = np.where(L <= lo, 0.0, x * x * (3 - 2 * x))
 scale = 1 << sh
 size = (2 * ry + 1, 2 * rx + 1, 1)
 for matte in (0, 1):
@@ -291,6 +292,43 @@ TEST_P(GlowTest, EveryLevelBlendsExactly) {
             }
             EXPECT_EQ(wrong, 0);
         }
+}
+
+// The ramp is centred on the threshold: with radius 0 a flat level's glow is its own bright
+// part, so every level across the band 0.70 ... 0.80 of the default threshold (75 %) and
+// softness (10 %) shows w(L) = smoothstep(T - S/2, T + S/2, L) through the screen blend. Below
+// the band nothing glows and above it all does; the middle of the band is half way.
+TEST_P(GlowTest, TheRampIsCentredOnTheThreshold) {
+    ProgramDepth depth(GetParam());
+    const int lmt = GetParam() == 8 ? 255 : 4095;
+    const struct {
+        double level; // fraction of LMT
+        double w;     // the ramp there: 3x^2 - 2x^3 of x = (level - 0.70) / 0.10
+    } band[] = {{0.65, 0},     {0.69, 0},     {0.70, 0},   {0.71, 0.028}, {0.72, 0.104},
+                {0.73, 0.216}, {0.74, 0.352}, {0.75, 0.5}, {0.76, 0.648}, {0.77, 0.784},
+                {0.78, 0.896}, {0.79, 0.972}, {0.80, 1},   {0.85, 1},     {1.0, 1}};
+    const int w = 8, h = (int)std::size(band);
+    GlowFrameSize size(w, h);
+    Rgb grey(GetParam(), w, h);
+    std::vector<int> levels;
+    for (int y = 0; y < h; y++) {
+        levels.push_back((int)std::lround(band[y].level * lmt));
+        for (int i = 0; i < w * 3; i++)
+            grey.Set((long)y * w * 3 + i, levels.back());
+    }
+    GlowParams p; // threshold 75, softness 10, intensity 100, white, screen
+    p.radiusX = p.radiusY = 0;
+    const Rgb out = Glow(grey, nullptr, p);
+    for (int y = 0; y < h; y++) {
+        const int c = levels[y];
+        // The ramp at the level itself (the table's w is at the band's round fractions).
+        const double x = std::clamp((c - 0.70 * lmt) / (0.10 * lmt), 0.0, 1.0);
+        const double ramp = x * x * (3 - 2 * x);
+        EXPECT_NEAR(ramp, band[y].w, 0.02) << band[y].level;
+        const double g = c * ramp;
+        const double want = lmt - (lmt - c) * (lmt - g) / lmt;
+        EXPECT_NEAR(out.Get((long)y * w * 3), want, 1.0) << "level " << band[y].level;
+    }
 }
 
 // One worker, two, an odd count and all give the same frame.

@@ -2,19 +2,28 @@
 // the dissolve page's end.
 #include "base/error.h"
 #include "base/library.h"
+#include "base/log.h"
 #include "base/message.h"
 #include "display/graphics.h"
 #include "edit/dissolve.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"
+#include "reels/clipselect.h"
 #include "reels/reels.h"
+#include "reels/roles.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 char MixFileName[LIBRARY_PATH_SIZE] = "";
 char DissolveFileName[LIBRARY_PATH_SIZE] = "";
+
+// Set when the page's clips were picked with its own Select (entered from the Effects page,
+// with no soft edit to take them from): the overlap is then the end of the outgoing clip, and
+// it moves with the rate.
+bool SelectedHere = false;
 
 // The loader names the setup it loaded ("Untitled") back into the page's file-name buffer.
 void MixLoad(const char* name) {
@@ -61,12 +70,44 @@ void DissolveEndPage() {
         DissolveParamsRecord.channel = DissolveChannels;
     }
     DissolveFileName[0] = 0;
+    SelectedHere = false;
     MenuGhostFunction = nullptr;
     MenuReDraw = 1;
 }
 
 void Process() {
     ModuleProcess();
+}
+
+void FollowRate() {
+    ClipRecord* out = DissolveInfo.Clip[0];
+    if (!SelectedHere || !out) return;
+    DissolveInfo.FrontFrame = DissolveInfo.Offset[0] =
+        std::max(0, out->Frames - int(DissolveRateNumeric.value));
+    ModuleUpdateSetup(&DissolveInfo);
+}
+
+// Select: the outgoing clip, the incoming clip and the destination picked on the reels; the
+// dissolve runs over the last frames of the one and the first of the other, at the rate on the
+// page as far as the shorter clip allows. Process makes its frames at the destination.
+void SelectClips() {
+    if (!ClipSelect(ROLE_FRONT | ROLE_BACK | ROLE_DESTINATION,
+                    CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE))
+        ErrorAbort();
+    ClipRecord* out = FrontClipPtr;
+    ClipRecord* in = BackClipPtr;
+    if (!out || !in) ErrorAbort();
+    const int rate = std::clamp(int(DissolveRateNumeric.value), 1,
+                                std::max(1, std::min(out->Frames, in->Frames)));
+    DissolveInfo.Clip[0] = out;
+    DissolveInfo.Clip[1] = in;
+    DissolveInfo.FrontFrame = DissolveInfo.Offset[0] = std::max(0, out->Frames - rate);
+    DissolveInfo.BackFrame = DissolveInfo.Offset[1] = 0;
+    DissolveInfo.Quick = 0;
+    SelectedHere = true;
+    DissolveSetup(rate);
+    Log("DISSOLVE : %s into %s, rate %d\n", out->name, in->name, rate);
+    MenuReDraw = 1;
 }
 
 #define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
@@ -84,6 +125,7 @@ void DissolveFramesChanged(int phase) {
     const int f1 = DissolveInfo.Clip[0] ? DissolveInfo.Clip[0]->Frames : 0;
     const int f2 = DissolveInfo.Clip[1] ? DissolveInfo.Clip[1]->Frames : 0;
     DissolveSetRate(f1 + f2 - value);
+    FollowRate();
     ModuleCurrentFrame();
 }
 
@@ -92,6 +134,7 @@ void DissolveRateChanged(int phase) {
         phase != NUMERIC_MINUS)
         return;
     DissolveSetRate(DissolveRateNumeric.value);
+    FollowRate();
     ModuleCurrentFrame();
 }
 
@@ -194,6 +237,11 @@ MenuFunctionRecord DissolveMenuFunctions[] = {
      nullptr, MenuPickRect, nullptr},
     {"RealTimeProcess", MENU_TYPE_BOOLEAN, 0x213, &RealTimeProcess, nullptr, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
+    // The page entered from the Effects page picks its own clips and makes the frames.
+    {"DissolveClipsSelect", MENU_TYPE_BUTTON, 0x29a, nullptr, SelectClips, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"DissolveProcess", MENU_TYPE_BUTTON, 0x1a, nullptr, Process, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
 

@@ -96,7 +96,8 @@ void ModuleSetup(ModuleRecord* m) {
             ViewingSetDisplayFunction(ModuleDisplay);
             ViewingSetGhostFunction(nullptr);
             ViewingKeyboardSet(ModuleKeyPress, ModuleKeyEvent);
-            if (m->ViewerChangeHook) ViewingSetPCFunction(m->ViewerChangeHook);
+            ViewingSetPCFunction(m->ViewerChangeHook); // none: a press left by another page
+                                                       // goes nowhere
         }
         CursorChange(1);
     }

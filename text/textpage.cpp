@@ -488,7 +488,13 @@ void Start() {
 }
 
 void End() {
-    if (GraphicsInitFlag) ViewingKeyboardSet(nullptr, nullptr);
+    // The viewer is the effect pages' own: the next page must not draw the layers or take
+    // presses for them.
+    if (GraphicsInitFlag) {
+        ViewingKeyboardSet(nullptr, nullptr);
+        ViewingSetDisplayFunction(nullptr);
+        ViewingSetPCFunction(nullptr);
+    }
     ModuleEnd(&TextInfo);
     Entered = false;
     PushMenu(-1);
