@@ -35,6 +35,7 @@ protected:
     fs::path drawn;
     std::set<std::string> visited;
     std::vector<std::string> faults;
+    int measured = 0; // titles the walk found measured
 
     void SetUp() override {
         PaintOnScreen::SetUp();
@@ -68,6 +69,7 @@ protected:
     void Look(const soak::DrawnList& page) {
         for (const soak::DrawnItem& i : page.items) {
             const std::string where = page.page + ": " + i.function + " \"" + i.label + "\"";
+            if (i.titleWidth >= 0) ++measured;
             if (i.titleWidth > i.titleRoom && !(i.flags & CutAtLeft))
                 faults.push_back(where + " draws \"" + i.title + "\" " +
                                  std::to_string(i.titleWidth) + " wide in " +
@@ -117,10 +119,24 @@ TEST_F(LabelsOnScreen, EveryPageFromMainHasTitlesThatFitAndLogWhatWasPressed) {
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     const soak::DrawnList main = List();
     ASSERT_EQ(main.page, "Main");
+    // Erase reel asks for what its press does: a clip on the reel to erase, not a front clip.
+    // A press on nothing ends the pick.
+    const soak::DrawnItem* erase = main.Find("EraseReel");
+    ASSERT_TRUE(erase && Drawn(erase->x, erase->y, erase->width, erase->height));
+    Press(erase->x + erase->width / 2, erase->y + erase->height / 2);
+    std::string message;
+    EXPECT_TRUE(WaitUntil([&] {
+        soak::DrawnList now;
+        if (soak::ParseDrawnList(testsupport::ReadFile(drawn), &now)) message = now.message;
+        return message.find("Pick a clip on the reel to erase") != std::string::npos;
+    })) << message;
+    Press(900, 900);
+    ASSERT_EQ(List().page, "Main");
     Walk(main, 3);
     // The walk went through the pages an operator meets first.
     for (const char* page : {"Main", "Effects", "Plugins", "ClipMgt", "Image"})
         EXPECT_TRUE(visited.count(page)) << page << " not reached";
+    EXPECT_GT(measured, 500) << "the titles were not measured";
     std::string all;
     for (const std::string& f : faults)
         all += f + "\n";
@@ -152,6 +168,7 @@ TEST_F(LabelsOnScreen, EveryPaintTabAndPageHasTitlesThatFit) {
         }
     }
     EXPECT_GE(pages, 10);
+    EXPECT_GT(measured, 300) << "the titles were not measured";
     std::string all;
     for (const std::string& f : faults)
         all += f + "\n";

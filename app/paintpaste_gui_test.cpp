@@ -73,7 +73,7 @@ TEST_F(PaintPasteOnScreen,
 
         // Cut+Paste: the whole frame cut into a paste.
         PressRow(206, 190, "Cut+Paste", 96, 28);
-        PressRow(322, 156, "cut Frame");
+        PressRow(322, 156, "Cut frame");
         // Graphics, second page: the drop shadow (from its row's list) for the strokes placed from
         // now on.
         PressRow(108, 190, "Graphics", 96, 28);
