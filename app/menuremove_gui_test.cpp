@@ -23,10 +23,10 @@ TEST_F(MenuRemoveOnScreen, TheStartedSetIsRefusedAndTheNextStartStarts) {
         PressLogged(70, 892, "[Menus]");
         ASSERT_TRUE(Drawn(10, 800, 500, 44)) << "Remove is not drawn";
         PressLogged(260, 822, "[Remove menu set");
-        // The only saved set of the shipped menu directory, in the list's third place (after the
-        // places of the directory's two folders).
-        ASSERT_TRUE(Drawn(10, 768, 400, 36)) << "the set is not listed";
-        PressLogged(210, 786,
+        // The only saved set of the shipped menu directory, first in the list of files (the
+        // directory's two folders are in their own column).
+        ASSERT_TRUE(Drawn(10, 860, 400, 36)) << "the set is not listed";
+        PressLogged(210, 878,
                     "MENU : Menu set default is needed to start the program: not removed");
         Press(ConfirmX, ButtonY);
         Settle();

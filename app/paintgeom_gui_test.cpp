@@ -128,7 +128,7 @@ TEST_F(PaintGeometryOnScreen, PrimitivesChosenDrawnEditedRenderedAndUndone) {
     ASSERT_TRUE(Drawn(125, 265, 110, 44)); // First
     PressLogged(180, 287, "[First]");
     Settle();
-    PressRow(page1, "processGeometry", "[process Geome");
+    PressRow(page1, "processGeometry", "[Process]");
     // The render rests between frames (it looks at the pen): its closing line, not an idle
     // moment, says it is done; a press before then would stop it.
     ASSERT_TRUE(WaitForCount("PAINT      : 10 of 10 frames rendered", 60)) << Log();
@@ -193,7 +193,7 @@ TEST_F(PaintGeometryOnScreen, KeysAreSetInTheChannelEditorAtTheFirstAndLastFrame
     // tx picked by its name and keyed at the first frame.
     Press(102, 87);
     Settle();
-    PressRow("PaintMenuGraphics3", "setKeyAnim", "[set Key Anim]");
+    PressRow("PaintMenuGraphics3", "setKeyAnim", "[Set key]");
     ASSERT_TRUE(WaitForCount("PAINT      : 1 channels keyed at frame 1", 10)) << Log();
     Settle();
     const Shot first = Capture();

@@ -73,7 +73,7 @@ TEST_F(PaintPasteOnScreen,
 
         // Cut+Paste: the whole frame cut into a paste.
         PressRow(206, 190, "Cut+Paste", 96, 28);
-        PressRow(322, 156, "cut Frame");
+        PressRow(322, 156, "Cut frame");
         // Graphics, second page: the drop shadow (from its row's list) for the strokes placed from
         // now on.
         PressRow(108, 190, "Graphics", 96, 28);
@@ -82,7 +82,7 @@ TEST_F(PaintPasteOnScreen,
             ChooseFromList("PaintMenuGraphics2", "paintGeometryDropShadow", 1, 0));
         // Cut+Paste again: the paste placed with a press on the canvas.
         PressRow(206, 190, "Cut+Paste", 96, 28);
-        PressRow(426, 156, "paste Geometr");
+        PressRow(426, 156, "Paste");
         // The pen held on the canvas until the paste shows under it and the page follows the
         // held pen (reads the pointer on and on).
         // Released where it was pressed (and pressed again there should the page not have
@@ -120,18 +120,18 @@ TEST_F(PaintPasteOnScreen,
         EXPECT_TRUE(WaitUntil([&] { return !Differ(onFirst, Capture(), kFrameNumber); }));
         // The strokes rendered into the three frames of the clip, from the first; the clip then
         // stands on its last frame.
-        PressRow(10, 96, "process Geome");
+        PressRow(10, 96, "Process");
         Settle(120);
         PressRow(470, 265, "Last", 110, 44);
         Settle();
         // Setup: the destination's setup loaded by name, then corrected on the Colour page.
         PressRow(402, 190, "Setup", 96, 28);
-        PressLogged(1101, 80, "[Correct Dest ]");
+        PressLogged(1101, 80, "[Result ]");
         Settle(); // the file list is up
         TypeName("warm");
         ASSERT_TRUE(WaitFor(home / ".log", "correction warm read for PaintResult", 20)) << Log();
         Settle();
-        PressRow(1050, 96, "Correct Dest");
+        PressRow(1050, 96, "Result");
         Settle();
         ASSERT_TRUE(Drawn(1150, 10, 120, 44)); // the Colour page's Return
         ExpectPage("app", "paintpaste_colour.png");
@@ -143,7 +143,7 @@ TEST_F(PaintPasteOnScreen,
         // Library: the geometry saved as g1 (its folder made as the list opened); the list
         // closes.
         PressRow(304, 190, "Library", 96, 28);
-        PressRow(322, 126, "Save Geometry");
+        PressRow(322, 126, "Save shapes");
         Settle(); // the file list is up
         TypeName("g1");
         EXPECT_TRUE(WaitUntil([&] { return fs::exists(home / "geometry" / "g1.geom"); }, 20))
@@ -183,7 +183,7 @@ TEST_F(PaintPasteOnScreen,
     EnterPaint(false);
     if (HasFatalFailure()) return;
     PressRow(304, 190, "Library", 96, 28);
-    PressRow(738, 156, "Load Geometry");
+    PressRow(738, 156, "Load shapes");
     Settle(); // the file list is up
     TypeName("g1");
     Settle();

@@ -124,7 +124,7 @@ TEST_F(PaintSettingsOnScreen, TheColourBoxPaletteAndSetComeBackAfterARestart) {
         TapLogged(Middle(box).first, Middle(box).second, "[Palette Box]");
         EXPECT_TRUE(WaitUntil([&] { return !Differ(page, Capture(), Crop(colour)); }))
             << "the box did not give its colour";
-        PressRow(inc, "[Inc Size]");
+        PressRow(inc, "[Size +]");
         Settle();
         // The five sets saved as "s1" through the file list, then the palette page again.
         LibraryRow("SaveSet", "Save Set", "s1");

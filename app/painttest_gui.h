@@ -46,8 +46,8 @@ inline std::vector<Row> MenuRows() {
     std::ifstream in(testsupport::HomeSourceDir() / "menu" / "default.paint");
     std::vector<Row> rows;
     Row r{};
-    static const std::set<std::string> keywords = {"Button", "InActive", "Active",
-                                                   "end",    "PushMenu", "PopMenu"};
+    static const std::set<std::string> keywords = {"Button",   "InActive", "Active", "end",
+                                                   "PushMenu", "PopMenu",  "TextAt"};
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("Menu ", 0) == 0) {
             r.page = line.substr(5, line.find(',') - 5);

@@ -73,6 +73,14 @@ int SlotEntry(const MenuItemRecord* item, bool learn) {
     return k + LibraryPageNumber * std::max<int>(MaxDisplayedFiles, 1);
 }
 
+// The entry a slot of the list shows: the folder column (match value 1) counts the folders from
+// its first slot, the file column and the columns beside it count the files from theirs, so that
+// no file slot stands blank beside a folder.
+int ColumnEntry(const MenuItemRecord* item, const MenuFunctionRecord* f, bool learn) {
+    const int n = SlotEntry(item, learn);
+    return f && f->matchValue == 1 ? n : n + LibraryTotalDirectories;
+}
+
 } // namespace
 
 int CompareFileNames(const LibraryFileEntry* a, const LibraryFileEntry* b) {
@@ -265,7 +273,7 @@ namespace {
 
 void DisplayFileTitle() {
     LibraryActive = 1;
-    const int n = SlotEntry(MenuItem, true);
+    const int n = ColumnEntry(MenuItem, MenuFunction, true);
     LibraryFileNumber = int16_t(n);
     const bool dirItem = MenuFunction && MenuFunction->matchValue == 1;
     char text[1200];
@@ -285,7 +293,7 @@ void DisplayFileTitle() {
 // The time code, duration and creation items: counted like the list.
 const LibraryFileEntry* ListEntry() {
     LibraryActive = 1;
-    const int n = SlotEntry(MenuItem, true);
+    const int n = ColumnEntry(MenuItem, MenuFunction, true);
     LibraryFileNumber = int16_t(n);
     if (n >= LibraryTotalFiles || FileNames[n].directory) return nullptr;
     return &FileNames[n];
@@ -372,7 +380,7 @@ void DisplayFileBrowse() {
 // are the drawing pass's and name whichever item was drawn last).
 void PickFileTitle() {
     if (!PickItem) return;
-    const int n = SlotEntry(PickItem, false);
+    const int n = ColumnEntry(PickItem, PickFunction, false);
     if (n >= LibraryTotalFiles) return;
     const bool dirItem = PickFunction && PickFunction->matchValue == 1;
     if (bool(FileNames[n].directory) != dirItem) return;
@@ -431,7 +439,7 @@ void LibraryListSelect() {
     if (!PickItem) return;
     // The list acts on the entry it shows, in both modes: a folder pressed (the parent "../"
     // among them) is entered, a file is chosen.
-    const int n = SlotEntry(PickItem, false);
+    const int n = ColumnEntry(PickItem, PickFunction, false);
     if (n >= LibraryTotalFiles) return;
     if (FileNames[n].directory && Library) {
         PickItem->lit = 0;

@@ -14,12 +14,14 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 unsigned int MenuCurrentFont = 0;
 int16_t MenuCurrentFontHeight = 0;
@@ -105,16 +107,31 @@ void ResetAfterDraw() {
     std::abort();
 }
 
+constexpr int TitleMargin = 4;
+
+// The title each item was last drawn with, by its index in the item table.
+std::unordered_map<int, std::string> ShownTitles;
+
 int TextWidth(const char* text) {
     return kqGetStrWidth(&MenuCurrentFont, text);
 }
 
 void DrawLabel(const char* text, int x, int y, int width, int textX, int textY, int labelX,
                int labelY, uint32_t flags) {
-    if (!text || !*text) return;
-    int available = width - textX - labelX;
+    if (!text) return;
+    if (!*text) {
+        if (MenuItem && MenuItems) ShownTitles[MenuItemIndex(MenuItem)].clear();
+        return;
+    }
+    // A title keeps a margin at the right as it does at the left (up to TitleMargin): one that
+    // reaches the item's right edge runs past its border.
+    const int offset = textX + labelX;
+    int available = width - offset - std::clamp(offset, 0, TitleMargin);
     int px = x + textX + labelX, py = y + textY + labelY;
-    if (TextWidth(text) <= available) {
+    const int whole = TextWidth(text);
+    if (MenuItem && MenuItems) ShownTitles[MenuItemIndex(MenuItem)] = text;
+    MenuDrawnTitle(MenuItem, text, whole, available);
+    if (whole <= available) {
         MenuPrintAt(MenuCurrentFont, px, py, "%s", text);
         return;
     }
@@ -135,6 +152,11 @@ void DrawLabel(const char* text, int x, int y, int width, int textX, int textY, 
 }
 
 } // namespace
+
+const char* MenuShownTitle(const MenuItemRecord* item) {
+    const auto t = item && MenuItems ? ShownTitles.find(MenuItemIndex(item)) : ShownTitles.end();
+    return t == ShownTitles.end() ? "" : t->second.c_str();
+}
 
 const char* MenuCurrentLabel(const MenuItemRecord* item) {
     if (!item->labels || item->stateCount <= 0) return "";

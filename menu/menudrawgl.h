@@ -19,6 +19,13 @@ const char* MenuFormatText(char* buffer, const char* label, const char* v);
 // The label an item shows now ("" when it has none).
 struct MenuItemRecord;
 const char* MenuCurrentLabel(const MenuItemRecord* item);
+// The title an item was last drawn with, whole ("" before its first drawing).
+const char* MenuShownTitle(const MenuItemRecord* item);
+// What a press on the item names in the log between brackets: its label, formatted with its
+// value where the item formats it, or the title it shows where its label is a format its own
+// drawing fills. buffer holds 200 characters.
+struct MenuFunctionRecord;
+const char* MenuLoggedTitle(const MenuItemRecord* item, const MenuFunctionRecord* f, char* buffer);
 // A number of the page's own in an item's title: the label as the format ("of %d"), or the bare
 // number when the label takes no single integer. buffer holds 200 characters.
 const char* MenuFormatNumber(char* buffer, const char* label, int v);

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,15 @@ const char* Target() {
     return e && *e ? e : nullptr;
 }
 
-std::string Items;   // the item lines found at the last redraw
+std::string Items;       // the item lines found at the last redraw
+std::vector<int> Listed; // the items of those lines
+
+// The last title drawn in each item: its text, its width in its font, the room the item gives it.
+struct Title {
+    std::string text;
+    int width = 0, room = 0;
+};
+std::map<int, Title> Titles;
 std::string Popup;   // the pop-up list's lines while it is shown
 std::string Written; // what the file holds
 std::string WrittenTo;
@@ -158,19 +167,20 @@ std::vector<Area> ReadAreas(const std::vector<GLfloat>& buffer, GLint values) {
     return areas;
 }
 
-void AppendItem(std::string* out, const Area& a) {
+bool AppendItem(std::string* out, const Area& a) {
     const MenuItemRecord& item = MenuItems[a.item];
     const MenuFunctionRecord* f = item.function;
     const int x0 = std::max(0, int(std::lround(a.x0))), y0 = std::max(0, int(std::lround(a.y0)));
     const int x1 = std::min(GraphicsMaxX + 1, int(std::lround(a.x1)));
     const int y1 = std::min(GraphicsMaxY + 1, int(std::lround(a.y1)));
-    if (x1 <= x0 || y1 <= y0) return;
+    if (x1 <= x0 || y1 <= y0) return false;
     const bool shown = (f->flags & MENU_FN_TITLE) || f->draw;
     char line[160];
     std::snprintf(line, sizeof line, "item\t%d\t%s\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%x\t", a.item,
                   Clean(f->name).c_str(), TypeName(f->type), x0, y0, x1 - x0, y1 - y0, shown,
                   int(item.stateCount), int(item.ownValue), unsigned(item.flags));
     *out += line + Clean(MenuCurrentLabel(&item)) + "\n";
+    return true;
 }
 
 void WriteWhole(const std::string& text) {
@@ -209,6 +219,17 @@ void Write() {
     text += line;
     text += "message\t" + Clean(MessageBuffer) + "\n";
     text += Items;
+    for (int item : Listed) {
+        char logged[200];
+        const MenuItemRecord& record = MenuItems[item];
+        text += "logs\t" + std::to_string(item) + "\t" +
+                Clean(MenuLoggedTitle(&record, record.function, logged)) + "\n";
+        const auto t = Titles.find(item);
+        if (t == Titles.end()) continue;
+        std::snprintf(line, sizeof line, "title\t%d\t%d\t%d\t", item, t->second.width,
+                      t->second.room);
+        text += line + Clean(t->second.text.c_str()) + "\n";
+    }
     text += Popup;
     if (MenuDrawnExtra) MenuDrawnExtra(&text);
     text += "end\n";
@@ -222,8 +243,9 @@ void Page() {
     if (!FindAreas(&buffer, &values)) return;
     ++Redraws;
     Items.clear();
+    Listed.clear();
     for (const Area& a : ReadAreas(buffer, values))
-        AppendItem(&Items, a);
+        if (AppendItem(&Items, a)) Listed.push_back(a.item);
     Write();
 }
 
@@ -248,6 +270,11 @@ void MenuDrawnPage() {
 
 void MenuDrawnRefresh() {
     if (drawnlist::Target()) drawnlist::Write();
+}
+
+void MenuDrawnTitle(const MenuItemRecord* item, const char* text, int width, int room) {
+    if (!drawnlist::Target() || !item || !MenuItems) return;
+    drawnlist::Titles[MenuItemIndex(item)] = {text ? text : "", width, room};
 }
 
 void MenuDrawnPopup(const MenuItemRecord* item, int lift) {

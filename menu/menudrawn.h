@@ -18,6 +18,10 @@ void MenuDrawnPage();
 void MenuDrawnRefresh();
 // The pop-up list of an item shown (its labels' column lifted by lift), or gone (null).
 void MenuDrawnPopup(const MenuItemRecord* item, int lift);
+// The text an item's title was last drawn with (whole, before any cut to fit), its width in the
+// font it was drawn in and the width the item leaves for it: listed with the item, so that a
+// walk of the pages finds every title that does not fit.
+void MenuDrawnTitle(const MenuItemRecord* item, const char* text, int width, int room);
 
 // Lines a module above the menus adds to the list (the reels' strips and the desktop's clips);
 // start-up fills it in. Each line ends with a newline.

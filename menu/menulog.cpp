@@ -2,9 +2,12 @@
 // differs from the previous logged press), naming the item's label, its function and its value.
 #include "base/error.h"
 #include "base/log.h"
+#include "base/resfile.h"
 #include "base/settings.h"
 #include "menu/menu.h"
 #include "menu/menudrawgl.h"
+
+#include <string>
 
 namespace {
 const char* LastPage = nullptr; // compared by identity with the current page's name
@@ -23,9 +26,9 @@ void MenuLog() {
     }
     const MenuItemRecord* item = PickItem;
     const MenuFunctionRecord* f = PickFunction;
-    const char* label = MenuCurrentLabel(item);
     const char* name = f->name;
     char buffer[200];
+    const char* shown = MenuLoggedTitle(item, f, buffer);
     switch (f->type) {
     case MENU_TYPE_END:
     case MENU_TYPE_MENU:
@@ -35,48 +38,68 @@ void MenuLog() {
     case MENU_TYPE_BUTTON:
     case MENU_TYPE_COLOR:
         if (item->flags & MENU_ITEM_OWN_VALUE)
-            Log("\t[%s]\t%s(%d)\n", label, name, item->ownValue);
+            Log("\t[%s]\t%s(%d)\n", shown, name, item->ownValue);
         else
-            Log("\t[%s]\t%s\n", label, name);
+            Log("\t[%s]\t%s\n", shown, name);
         break;
     case MENU_TYPE_DISPLAY:
-    case MENU_TYPE_TEXT: {
-        const char* text = MenuItemText(item);
-        if (*label)
-            Log("\t[%s]", MenuFormatText(buffer, label, text));
-        else
-            Log("\t[%s]", text ? text : "");
-        Log("\t%s\n", name);
+    case MENU_TYPE_TEXT:
+        Log("\t[%s]\t%s\n", shown, name);
         break;
-    }
     case MENU_TYPE_BITS:
-        Log("\t[%s]\t%s(%s)\n", label, name, item->lit ? "TRUE" : "FALSE");
+        Log("\t[%s]\t%s(%s)\n", shown, name, item->lit ? "TRUE" : "FALSE");
         break;
     case MENU_TYPE_BOOLEAN: {
         bool on = f->value && *static_cast<const int32_t*>(f->value) == f->matchValue;
-        Log("\t[%s]\t%s(%s)\n", label, name, on ? "ON" : "OFF");
+        Log("\t[%s]\t%s(%s)\n", shown, name, on ? "ON" : "OFF");
         break;
     }
     case MENU_TYPE_INT:
     case MENU_TYPE_TIMECODE:
     case MENU_TYPE_FLOAT: {
-        bool isFloat = f->type == MENU_TYPE_FLOAT;
-        int32_t iv = f->value && !isFloat ? *static_cast<const int32_t*>(f->value) : 0;
-        double dv = f->value && isFloat ? *static_cast<const float*>(f->value) : 0.0;
-        if (f->flags & (MENU_FN_EDIT | MENU_FN_FORMAT))
-            Log("\t[%s]",
-                isFloat ? MenuFormatDouble(buffer, label, dv) : MenuFormatInt(buffer, label, iv));
-        else
-            Log("\t[%s]", label);
+        Log("\t[%s]", shown);
+        const bool isFloat = f->type == MENU_TYPE_FLOAT;
         if (f->flags & MENU_FN_EDIT)
             Log("\t%s\n", name);
         else if (isFloat)
-            Log("\t%s(%g)\n", name, dv);
+            Log("\t%s(%g)\n", name, f->value ? *static_cast<const float*>(f->value) : 0.0);
         else
-            Log("\t%s(%d)\n", name, iv);
+            Log("\t%s(%d)\n", name, f->value ? *static_cast<const int32_t*>(f->value) : 0);
         break;
     }
     default:
         Error(355);
     }
+}
+
+const char* MenuLoggedTitle(const MenuItemRecord* item, const MenuFunctionRecord* f, char* buffer) {
+    const char* label = MenuCurrentLabel(item);
+    const char* logged = label;
+    switch (f->type) {
+    case MENU_TYPE_DISPLAY:
+    case MENU_TYPE_TEXT: {
+        const char* text = MenuItemText(item);
+        logged = *label ? MenuFormatText(buffer, label, text) : (text ? text : "");
+        break;
+    }
+    case MENU_TYPE_INT:
+    case MENU_TYPE_TIMECODE:
+    case MENU_TYPE_FLOAT:
+        if (!(f->flags & (MENU_FN_EDIT | MENU_FN_FORMAT))) break;
+        if (f->type == MENU_TYPE_FLOAT)
+            logged = MenuFormatDouble(buffer, label,
+                                      f->value ? *static_cast<const float*>(f->value) : 0.0);
+        else
+            logged =
+                MenuFormatInt(buffer, label, f->value ? *static_cast<const int32_t*>(f->value) : 0);
+        break;
+    default:
+        break;
+    }
+    // A label left as it stands that is a format the item's own drawing fills (a file list's
+    // "%s", a size's "%.1f MB") names nothing: the title the item shows names what was pressed.
+    std::string signature;
+    if (logged == label && ResFormatSignature(label, &signature) && !signature.empty())
+        return MenuShownTitle(item);
+    return logged;
 }

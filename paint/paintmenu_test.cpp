@@ -64,7 +64,7 @@ protected:
         std::ifstream in(testsupport::HomeSourceDir() / "menu" / "default.paint");
         std::set<std::string> names;
         static const std::set<std::string> keywords = {"Button",   "InActive", "Active", "Size",
-                                                       "Location", "Title",    "end"};
+                                                       "Location", "Title",    "TextAt", "end"};
         for (std::string line; std::getline(in, line);) {
             if (line.empty() || line[0] != '\t') continue;
             std::istringstream words(line);

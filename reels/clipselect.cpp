@@ -28,12 +28,18 @@ struct PendingPick {
 ClipSetRecord Selection;
 
 constexpr int MSG_PICK_ROLE = 595;
+constexpr int MSG_PICK_TO_ERASE = 597, MSG_PICK_TO_LOCK = 598, MSG_PICK_TO_COLLAPSE = 599;
 const char* Prompt = nullptr; // the role word of the pick awaited
+int PromptMessage = 0;        // a command's own words for its one pick, instead of the role's
 
 // The message line says which pick is awaited, as the cursor shows it; said again after the page
 // was drawn anew (other reels shown) while the pick waits.
 void SayPrompt() {
-    if (Pick.active && Prompt) MessageDisplay(MSG_PICK_ROLE, Prompt);
+    if (!Pick.active || !Prompt) return;
+    if (PromptMessage)
+        MessageDisplay(PromptMessage);
+    else
+        MessageDisplay(MSG_PICK_ROLE, Prompt);
 }
 
 // The role's cursor while it is picked.
@@ -186,14 +192,19 @@ void CheckReel() {
 
 namespace {
 
-// The clip the operator presses for a reel command: the front role, picked on the reels.
-ClipRecord* PickClip() {
+// The clip the operator presses for a reel command: the front role, picked on the reels, asked
+// for in the command's own words (what the press does, not the role it fills).
+ClipRecord* PickClip(int message) {
+    PromptMessage = message;
+    struct Done {
+        ~Done() { PromptMessage = 0; }
+    } done;
     if (!ClipSelect(ROLE_FRONT, CLIP_SELECT_CLEAR)) return nullptr;
     return FrontClipPtr;
 }
 
 void EraseReel() {
-    if (!PickClip()) return;
+    if (!PickClip(MSG_PICK_TO_ERASE)) return;
     ReelEraseFrontConfirm();
 }
 
@@ -203,7 +214,7 @@ void EraseReels() {
 
 // Locking; unlocking asks first, since a locked clip is one the operator chose to keep.
 void LockClip() {
-    ClipRecord* c = PickClip();
+    ClipRecord* c = PickClip(MSG_PICK_TO_LOCK);
     if (!c) return;
     if (c->state == 1 && !MenuCheckConfirm(nullptr)) return;
     ReelClipToggleLock(c);
@@ -211,7 +222,7 @@ void LockClip() {
 
 // The pressed frame becomes the one a collapsed clip shows.
 void CollapseClip() {
-    ClipRecord* c = PickClip();
+    ClipRecord* c = PickClip(MSG_PICK_TO_COLLAPSE);
     if (!c) return;
     if (!(c->flags & CLIP_COLLAPSED)) c->collapsedFrame = FrontFrame;
     ReelClipToggleCollapsed(c);

@@ -95,6 +95,16 @@ bool ParseDrawnList(const std::string& text, DrawnList* list) {
             i.flags = unsigned(std::strtoul(f[11].c_str(), nullptr, 16));
             i.label = f[12];
             list->items.push_back(i);
+        } else if (kind == "title" && f.size() >= 5) {
+            for (DrawnItem& i : list->items)
+                if (i.index == Int(f[1])) {
+                    i.titleWidth = Int(f[2]);
+                    i.titleRoom = Int(f[3]);
+                    i.title = f[4];
+                }
+        } else if (kind == "logs" && f.size() >= 3) {
+            for (DrawnItem& i : list->items)
+                if (i.index == Int(f[1])) i.logs = f[2];
         } else if (kind == "popup" && f.size() >= 8) {
             list->popup.push_back(
                 {Int(f[1]), Int(f[2]), Int(f[3]), Int(f[4]), Int(f[5]), Int(f[6]), f[7]});

@@ -1,8 +1,8 @@
 // The soak's reading of the list the program writes of what its page offers to a press
 // (ZINTH_DRAWN_ITEMS; see menu/menudrawn.h and reels/reeldrawn.h): the page, the engine's state,
-// the message shown, the items with their areas, a pop-up list while one is up, the reels' strips
-// with where each picture is picked, and every clip of the desktop with its name and frames.
-// Coordinates are the program's (origin bottom left).
+// the message shown, the items with their areas and the titles drawn in them, a pop-up list while
+// one is up, the reels' strips with where each picture is picked, and every clip of the desktop
+// with its name and frames. Coordinates are the program's (origin bottom left).
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,11 @@ struct DrawnItem {
     int labels = 1;     // more than one: a pop-up list, or a label cycle
     int own = 0;        // the item's own value (a reel item's reel, a keypad key's character)
     unsigned flags = 0; // the item's flags as the menu file set them
+    // The title last drawn in it, whole, with its width in its font and the room the item gives
+    // it (a width over the room: cut to fit); a width of -1 when no title was drawn.
+    std::string title;
+    int titleWidth = -1, titleRoom = 0;
+    std::string logs;                             // what a press on it names in the log
     bool Cycles() const { return flags & 0x100; } // steps through its labels, no pop-up list
 };
 
