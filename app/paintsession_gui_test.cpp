@@ -67,7 +67,7 @@ TEST_F(PaintSessionsOnScreen, ASecondSessionStartsWithoutTheFirstOnesShapes) {
     EXPECT_FALSE(Differ(before, Capture(), "20x20+475+435")) << "the handles stand off the square";
     ExpectPage("app", "paintsession_handles.png");
 
-    PressRow(page1, "processGeometry", "[process Geome");
+    PressRow(page1, "processGeometry", "[Process]");
     ASSERT_TRUE(WaitForCount("PAINT      : 4 of 4 frames rendered", 60)) << Log();
     Settle(30);
     PressLogged(1210, 32, "[End]");
