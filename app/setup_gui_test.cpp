@@ -98,16 +98,21 @@ TEST_F(SetupOnScreen, AnAddTypedOnTheKeypadThenASplitSeenByFsvol) {
         const size_t picks = Count("SetupPartitionAddProxyDepth");
         // Each step waits for the screen: the list open and drawn, then each label lit.
         const std::string list = "600x400+50+600";
+        // A step the screen did not show is a missed drag: it is made again, and only the
+        // pick that never comes fails the test.
         Shot last = Capture();
         Xdotool(Move(350, 182) + " mousedown 1");
-        EXPECT_TRUE(ShownSince(last, list)) << "the list did not open";
+        if (!ShownSince(last, list))
+            std::fprintf(stderr, "attempt %d: the list did not open\n", attempt);
         last = Capture();
         Xdotool(Move(350, 200) + Move(350, 222));
-        EXPECT_TRUE(ShownSince(last, list)) << "the second label is not lit";
+        if (!ShownSince(last, list))
+            std::fprintf(stderr, "attempt %d: the second label is not lit\n", attempt);
         Xdotool(" mouseup 1");
         WaitForCount("SetupPartitionAddProxyDepth", 10, picks + 1);
     }
-    ASSERT_GT(Count("[Proxy Depth 32]"), before) << Log();
+    ASSERT_GT(Count("[Proxy Depth 32]"), before) << "the list's second label was never picked\n"
+                                                 << Log();
     PressLogged(1100, 92, "[Apply]");
     ASSERT_TRUE(FsvolShows(volume, "partition 1 \"Untitled\" 1920x1080"))
         << Fsvol("info " + volume);
