@@ -266,24 +266,32 @@ TEST(XGraphics, RetraceClockTicksAtTheStandardsMonitorRate) {
         int standard;
         double hz;
     } cases[] = {{VIDEO_STANDARD_PAL, 50.0}, {VIDEO_STANDARD_NTSC, 59.94}};
+    // The count is the monitor's clock: measured against the steady clock over a stretch, so a
+    // loaded machine's late wake-ups change nothing but where the stretch ends.
+    auto seconds = [](std::chrono::steady_clock::time_point from) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    };
     for (const auto& c : cases) {
         unsigned before = 0, after = 0;
+        const auto changed = std::chrono::steady_clock::now();
         XG_GetVideoSync(&before);
         VideoStandard = c.standard;
         winset(winget()); // a window made current takes the monitor's rate
         EXPECT_NEAR(XG_RetraceRate(), c.hz, 0.005) << c.standard;
-        gsync();
         XG_GetVideoSync(&after);
+        // No jump and no step back where the rate changes: at most what the time taken gives.
         EXPECT_GE(after, before) << "the count went back";
-        EXPECT_LE(after - before, 3u) << "the count jumped";
-        // Ten waits from one retrace: ten periods (a late wake-up only delays the last).
+        EXPECT_LE(after - before, unsigned(seconds(changed) * 60 + 2)) << "the count jumped";
+
+        unsigned first = 0, last = 0;
         const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < 10; i++)
+        XG_GetVideoSync(&first);
+        for (int i = 0; i < 15; i++)
             gsync();
-        const double s =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        EXPECT_GT(10 / s, c.hz * 0.85) << c.standard;
-        EXPECT_LT(10 / s, c.hz * 1.02) << c.standard;
+        XG_GetVideoSync(&last);
+        const double s = seconds(t0);
+        EXPECT_NEAR(double(last - first), c.hz * s, 2.0) << c.standard << " over " << s << " s";
+        EXPECT_GE(last - first, 15u) << "each wait waits for a retrace";
     }
     VideoStandard = VIDEO_STANDARD_NTSC;
     winset(winget());
