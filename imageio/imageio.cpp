@@ -188,6 +188,15 @@ int IM_InfoGet(const char* file, int* type, int* width, int* height, int* channe
     return r;
 }
 
+int IM_SizeCheck(int width, int height) {
+    IMErrBuf[0] = '\0';
+    if (width >= 1 && width <= INT16_MAX && height >= 1 && height <= INT16_MAX) return 0;
+    IM_ErrorSupplementalSet(
+        "The image is %d x %d pixels; only 1 to %d pixels each way can be read.", width, height,
+        int(INT16_MAX));
+    return IM_ERR_FEATURE;
+}
+
 int IM_ReadRect(const char* file, int type, IMImageRecord* image, int x, int y,
                 const IMRect* source) {
     IMErrBuf[0] = '\0';

@@ -99,6 +99,11 @@ int IM_RectClip(IMRect* rect, const IMRect* bounds);
 
 int IM_InfoGet(const char* file, int* type, int* width, int* height, int* channels, int* compress,
                int* orientation, int verbose);
+// Whether a header's size is one the readers can load whole: 1 to 32767 pixels each way, what
+// an image record holds. 0, or IM_ERR_FEATURE with the size named in the supplemental message.
+// IM_InfoGet reports whatever size its driver reads, so that a header is listed before it is
+// refused.
+int IM_SizeCheck(int width, int height);
 int IM_ReadRect(const char* file, int type, IMImageRecord* image, int x, int y,
                 const IMRect* source);
 int IM_Read(const char* file, int type, IMImageRecord* image, int x, int y);

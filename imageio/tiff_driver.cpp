@@ -297,8 +297,9 @@ int IM_TIFFInfo(const char* file, int* width, int* height, int* channels, int* c
     TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &orient);
     TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
     TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
-    *width = int(uint16_t(w));
-    *height = int(uint16_t(h));
+    // The sizes as the file gives them: cut to 16 bits, 65,536 would read as 0 and 70,000 as 4464.
+    *width = int(std::min<uint32_t>(w, INT32_MAX));
+    *height = int(std::min<uint32_t>(h, INT32_MAX));
     *channels = spp == 1 ? 0 : spp == 3 ? 1 : spp == 4 ? 2 : -1;
     *compress = haveComp ? CompressFromTiff(comp) : IM_COMPRESS_DEF;
     switch (orient) {

@@ -455,7 +455,9 @@ int main(int argc, char** argv) {
     }
     IM_Verbose(verbose ? 1 : 0);
     int inFormat = -1, iw = 0, ih = 0, ichan = 0, icomp = 0, iorient = 0;
-    if (int r = IM_InfoGet(infile, &inFormat, &iw, &ih, &ichan, &icomp, &iorient, 0)) {
+    int r = IM_InfoGet(infile, &inFormat, &iw, &ih, &ichan, &icomp, &iorient, 0);
+    if (r == 0) r = IM_SizeCheck(iw, ih);
+    if (r) {
         std::fprintf(stderr, "Cannot access input image file: %s\n", IM_ErrorStr(r));
         if (const char* more = IM_ErrorSupplemental()) std::fprintf(stderr, "%s\n", more);
         return 1;

@@ -1,5 +1,6 @@
 // pixcopy and pixinfo as a user runs them: one table of command lines with their exit status and
-// messages, then the geometry of crops and fits checked in the files written.
+// messages, then the geometry of crops and fits checked in the files written, and headers that
+// claim sizes no reader can load.
 #include "imageio/imageio.h"
 #include "imageio/testimages.h"
 
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -263,4 +265,158 @@ TEST(PixTools, InputsThatAreNoFiles) {
     EXPECT_NE(said.find("\"" + fifo + "\" is not a regular file."), std::string::npos) << said;
     EXPECT_EQ(RunProgram({(BinDir() / "pixinfo").string(), dir.path().string()}, &said), 1);
     EXPECT_NE(said.find("is not a regular file"), std::string::npos) << said;
+}
+
+namespace {
+
+void Put16(std::string& b, size_t at, unsigned v, bool big) {
+    b[at + (big ? 0 : 1)] = char(v >> 8);
+    b[at + (big ? 1 : 0)] = char(v);
+}
+
+void Put32(std::string& b, size_t at, uint32_t v, bool big) {
+    for (int i = 0; i < 4; ++i)
+        b[at + size_t(big ? 3 - i : i)] = char(v >> (8 * i));
+}
+
+// Sets the picture size a header claims, where the format's fields can hold it; false where they
+// cannot. The pixels stay as they were written: only the tools' reading of the header is tried.
+bool Claim(std::string& b, int type, int w, int h) {
+    // Formats with the two sizes in fixed places: where, in how many bytes, which end first.
+    struct Fields {
+        int type;
+        size_t width, height;
+        int bytes;
+        bool big;
+    } const fixed[] = {
+        {IM_FILE_ALIAS, 0, 2, 2, true},       {IM_FILE_CINEON, 200, 204, 4, true},
+        {IM_FILE_PIXAR, 418, 416, 2, false},  {IM_FILE_SGI, 6, 8, 2, true},
+        {IM_FILE_SOFTIMAGE, 92, 94, 2, true}, {IM_FILE_TARGA, 12, 14, 2, false},
+    };
+    const bool fits16 = w <= 65535 && h <= 65535;
+    for (const Fields& f : fixed) {
+        if (f.type != type) continue;
+        if (f.bytes == 2 && !fits16) return false;
+        for (auto [at, v] : {std::pair{f.width, w}, std::pair{f.height, h}})
+            f.bytes == 2 ? Put16(b, at, unsigned(v), f.big) : Put32(b, at, uint32_t(v), f.big);
+        return true;
+    }
+    switch (type) {
+    case IM_FILE_TDI: {
+        const size_t at = b.find("TBHD") + 8;
+        Put32(b, at, uint32_t(w), true);
+        Put32(b, at + 4, uint32_t(h), true);
+        return true;
+    }
+    case IM_FILE_TIFF: { // the two entries of the little-endian first directory, made longs
+        EXPECT_EQ(b.substr(0, 2), "II");
+        auto get = [&](size_t at, int n) {
+            uint32_t v = 0;
+            for (int i = n - 1; i >= 0; --i)
+                v = v << 8 | uint8_t(b[at + size_t(i)]);
+            return v;
+        };
+        const size_t ifd = get(4, 4);
+        for (uint32_t i = 0, n = get(ifd, 2); i < n; ++i) {
+            const size_t e = ifd + 2 + 12 * i;
+            const uint32_t tag = get(e, 2);
+            if (tag != 256 && tag != 257) continue;
+            Put16(b, e + 2, 4, false); // LONG
+            Put32(b, e + 8, uint32_t(tag == 256 ? w : h), false);
+        }
+        return true;
+    }
+    case IM_FILE_WAVEFRONT: { // a window of signed 16-bit edges, left right bottom top
+        if (!fits16) return false;
+        auto span = [&](size_t at, int n) {
+            const int low = n - 1 > 32767 ? -32768 : 0;
+            Put16(b, at, unsigned(low) & 0xffff, true);
+            Put16(b, at + 2, unsigned(low + n - 1) & 0xffff, true);
+        };
+        span(0, w); // left, right
+        span(4, h); // bottom, top
+        return true;
+    }
+    }
+    return false;
+}
+
+} // namespace
+
+// A header whose size no reader can load, in every format: pixinfo lists it and then fails with
+// the reason, as pixcopy refuses the same file; sizes at the bounds are still listed as valid.
+TEST(PixTools, HeadersOfImpossibleSizes) {
+    TempDir dir;
+    const std::string pixcopy = (BinDir() / "pixcopy").string(),
+                      pixinfo = (BinDir() / "pixinfo").string();
+    const std::string sizeText = IM_ErrorStr(IM_ERR_FEATURE);
+    struct Size {
+        int w, h;
+        bool readable;
+    } const sizes[] = {
+        {0, 211, false},     {333, 0, false},     {0, 0, false},       {32768, 211, false},
+        {333, 32768, false}, {65535, 211, false}, {333, 65535, false}, {70000, 211, false},
+        {333, 65536, false}, {32767, 211, true},  {333, 32767, true},  {1, 1, true},
+    };
+    // A reader that takes the header lists it as it stands, then gives the reason it cannot be
+    // read, naming the size as listed (signed fields list 32768 as -32768); a header that no
+    // reader takes (every format tried, and sizes no file of a format holds) is not listed.
+    auto reason = [&](const std::string& said, int type, const Size& s) {
+        const size_t at = said.find("Image format:\t" + std::string(IM_TypeName(type)) + "\n");
+        if (at == std::string::npos) return std::string();
+        int lw = 0, lh = 0;
+        EXPECT_EQ(std::sscanf(said.c_str() + said.find("Width:", at), "Width:\t\t%d\nHeight:\t\t%d",
+                              &lw, &lh),
+                  2);
+        EXPECT_TRUE(lw == s.w || lw == int16_t(s.w)) << lw;
+        EXPECT_TRUE(lh == s.h || lh == int16_t(s.h)) << lh;
+        return sizeText + "\nThe image is " + std::to_string(lw) + " x " + std::to_string(lh) +
+               " pixels";
+    };
+    int refused = 0;
+    for (int type = 0; type < IM_FILE_MAX; ++type) {
+        const std::string ext = IM_TypeExt(type);
+        const std::string valid = (dir / ("valid." + ext)).string();
+        Frame f(333, 211, 8, IM_CHAN_RGB);
+        ASSERT_EQ(IM_Write(valid.c_str(), type, &f.rec), 0) << IM_TypeName(type);
+        std::string said;
+        EXPECT_EQ(RunProgram({pixinfo, valid}, &said), 0) << said;
+        EXPECT_NE(said.find("Width:\t\t333\nHeight:\t\t211\n"), std::string::npos) << said;
+        const std::string bits = type == IM_FILE_CINEON ? "10" : "8"; // what Cineon writes
+        EXPECT_EQ(RunProgram({pixcopy, "-e", bits, valid, (dir / ("copy." + ext)).string()}, &said),
+                  0)
+            << said;
+        const std::string bytes = ReadFile(valid);
+        for (const Size& s : sizes) {
+            std::string b = bytes;
+            if (!Claim(b, type, s.w, s.h)) continue;
+            const std::string name = std::to_string(s.w) + "x" + std::to_string(s.h);
+            SCOPED_TRACE(std::string(IM_TypeName(type)) + " " + name);
+            const std::string file = (dir / (name + "." + ext)).string();
+            WriteFile(file, b);
+            const int info = RunProgram({pixinfo, "-f", IM_TypeName(type), file}, &said);
+            if (s.readable) {
+                EXPECT_EQ(info, 0) << said;
+                EXPECT_NE(said.find("Width:\t\t" + std::to_string(s.w) + "\nHeight:\t\t" +
+                                    std::to_string(s.h) + "\n"),
+                          std::string::npos)
+                    << said;
+                continue;
+            }
+            ++refused;
+            EXPECT_EQ(info, 1) << said;
+            EXPECT_NE(said.find(pixinfo + ":  " + reason(said, type, s)), std::string::npos)
+                << said;
+            // Without a named format both tools try every reader and refuse alike.
+            EXPECT_EQ(RunProgram({pixinfo, file}, &said), 1) << said;
+            const std::string why = reason(said, type, s);
+            EXPECT_NE(said.find(pixinfo + ":  " + why), std::string::npos) << said;
+            const std::string out = (dir / ("refused." + ext)).string();
+            EXPECT_EQ(RunProgram({pixcopy, file, out}, &said), 1) << said;
+            EXPECT_NE(said.find("Cannot access input image file: " + why), std::string::npos)
+                << said;
+            EXPECT_FALSE(std::filesystem::exists(out));
+        }
+    }
+    EXPECT_GE(refused, 60);
 }

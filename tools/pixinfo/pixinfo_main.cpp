@@ -89,13 +89,17 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     int width = 0, height = 0, channels = 0, compress = 0, orientation = 0;
     int r = IM_InfoGet(file, &format, &width, &height, &channels, &compress, &orientation, 1);
-    if (r == 0) {
-        info_print(format, width, height, channels, compress, orientation);
-        return 0;
-    }
-    const char* text = IM_ErrorStr(r);
-    std::fprintf(stderr, "%s:  %s\n", argv[0], text ? text : "");
-    if (r != IM_ERR_UNKNOWN) std::fputs(notThis, stderr);
-    if (const char* more = IM_ErrorSupplemental()) std::fprintf(stderr, "%s\n", more);
-    return 1;
+    auto refuse = [&](int code, const char* also) {
+        const char* text = IM_ErrorStr(code);
+        std::fprintf(stderr, "%s:  %s\n", argv[0], text ? text : "");
+        std::fputs(also, stderr);
+        if (const char* more = IM_ErrorSupplemental()) std::fprintf(stderr, "%s\n", more);
+        return 1;
+    };
+    if (r != 0) return refuse(r, r != IM_ERR_UNKNOWN ? notThis : "");
+    info_print(format, width, height, channels, compress, orientation);
+    // The header is listed whatever it says; one that no reader can load is still a failure.
+    std::fflush(stdout);
+    if (int bad = IM_SizeCheck(width, height)) return refuse(bad, "");
+    return 0;
 }
