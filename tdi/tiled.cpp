@@ -247,7 +247,9 @@ bool BuildTileList(ImaFile* f) {
         f->tileUnits = T;
         f->perRow = int((long(f->width) + long(f->sx) * T - 1) / (long(f->sx) * T));
         f->rows = int((long(f->height) + long(f->sy) * T - 1) / (long(f->sy) * T));
-        if (long(f->perRow) * f->rows > (1L << 22)) return false;
+        // Every cell of the grid inside the image is a leaf of the tree: a grid larger than
+        // the tree read from the file is a damaged header, not a reason to allocate.
+        if (long(f->perRow) * f->rows > long(n)) return false;
         f->tileNode.assign(size_t(f->perRow) * size_t(f->rows), -1);
         for (int i = 0; i < n; ++i) {
             const uint32_t* node = TDINtreeGetNode(f->tree, i);
@@ -401,14 +403,15 @@ ImaFile* TDIImaOpenRead(const char* path, int* width, int* height, int* tilesWri
             if (ok && f->version >= 2) ok = TDIReadR(s, f->matrix, 16) == 0;
         }
     }
-    // Every tile must lie inside the image, and the image within what a caller can hold.
+    // Every tile must lie inside the image, and a written tile hold no more pixels than the
+    // file's bytes can code, so that no reader allocates for a size the file only claims.
     if (ok && (f->width < 1 || f->height < 1)) ok = false;
     for (int i = 0; ok && i < TDINtreeCount(f->tree); ++i) {
         const uint32_t* node = TDINtreeGetNode(f->tree, i);
         if (!IsLeaf(node) || node[2] == 0 || node[3] == 0) continue;
         const Rect r = NodeRect(f, node);
         if (r.x + r.w > f->width || r.y + r.h > f->height || long(node[2]) > 0xFFFFFF ||
-            long(node[3]) > 0xFFFFFF)
+            long(node[3]) > 0xFFFFFF || (node[4] != 0 && !TileFitsFile(f, r.w, r.h)))
             ok = false;
     }
     if (ok) ok = BuildTileList(f);

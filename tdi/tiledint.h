@@ -45,6 +45,14 @@ inline bool SliceInFile(const ImaFile* f, const TDISlice& s) {
     return s.size >= 0 && s.offset >= 0 && long(s.offset) + long(s.size) <= f->fileSize;
 }
 
+// The most pixels one byte of a file can stand for: the byte codec's densest packet makes
+// 127 elements of two bytes.
+inline constexpr long PIXELS_PER_FILE_BYTE = 64;
+// A tile of w x h pixels is one that the file's bytes could hold.
+inline bool TileFitsFile(const ImaFile* f, long w, long h) {
+    return w >= 0 && h >= 0 && w * h <= PIXELS_PER_FILE_BYTE * f->fileSize;
+}
+
 // Pushes "<path>: what" on the error stack and keeps it for TDILastError.
 void Corrupt(const ImaFile* f, const char* what);
 // Message 19 for the allocation just refused; -1.

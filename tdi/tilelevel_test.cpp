@@ -769,3 +769,112 @@ TEST(TdiTileLevel, DamagedFilesFailCleanlyUnderEveryReader) {
 }
 
 } // namespace
+
+namespace {
+
+// Words of a tiled file, patched in place: the header words, the tile-size word of the tail
+// and the words of the tree node of the written tile at (0, 0).
+struct Forged {
+    std::string bytes;
+    size_t Nodes() const { return platform::GetBE32(bytes.data() + 304); }
+    size_t TileSizeWord() const { return 288 + 20 + Nodes() * 36 + 28; }
+    // Read through its tree rather than its grid.
+    void NoGrid() { Put(TileSizeWord() + 196, 0); }
+    size_t FirstTile() const {
+        for (size_t i = 0; i < Nodes(); ++i) {
+            const size_t at = 288 + 20 + i * 36;
+            if (platform::GetBE32(bytes.data() + at + 16) != 0 &&
+                platform::GetBE32(bytes.data() + at + 20) == 0 &&
+                platform::GetBE32(bytes.data() + at + 24) == 0)
+                return at;
+        }
+        return 0;
+    }
+    void Put(size_t at, uint32_t v) {
+        platform::PutBE32(reinterpret_cast<uint8_t*>(bytes.data()) + at, v);
+    }
+};
+
+} // namespace
+
+// A small file whose header claims tiles or grids far larger than its bytes is refused at
+// open with the reader's message, before anything is sized from the claim; a tile size larger
+// than a small image only pads the tiles to the image.
+TEST(TdiTileLevel, HeadersClaimingHugeTilesAreRefusedBeforeAllocating) {
+    TempDir dir;
+    NoImageMessages();
+    const std::string good = (dir / "g.tdi").string(), bad = (dir / "huge.tdi").string();
+    ScanWrite(good, 40, 36);
+    const std::string whole = ReadFile(good);
+    ASSERT_LT(whole.size(), 12000u);
+    struct Case {
+        const char* name;
+        void (*forge)(Forged&);
+        const char* message; // null: the file is read
+    } const cases[] = {
+        {"tile size of 65535 units", [](Forged& f) { f.Put(f.TileSizeWord(), 0xFFFFFFFFu); },
+         "tile size beyond the tile tree"},
+        {"image of 16M pixels, tiles of 4 units",
+         [](Forged& f) {
+             f.Put(20, 0xFFFFFF), f.Put(24, 0xFFFFFF);
+             f.Put(f.TileSizeWord(), 0x00040004);
+             f.NoGrid();
+         },
+         "tile grid beyond the tile tree"},
+        {"grid of 16M pixels, tiles of 1 unit",
+         [](Forged& f) {
+             f.Put(20, 0xFFFFFF), f.Put(24, 0xFFFFFF);
+             f.Put(f.TileSizeWord(), 0x00010001);
+         },
+         "damaged tiled image header"},
+        {"written tile of 32767 x 32767 pixels",
+         [](Forged& f) {
+             f.Put(20, 0x7FFF), f.Put(24, 0x7FFF);
+             f.Put(f.FirstTile() + 8, 0x7FFF), f.Put(f.FirstTile() + 12, 0x7FFF);
+         },
+         "damaged tiled image header"},
+        {"written tile wider than its cell", [](Forged& f) { f.Put(f.FirstTile() + 8, 40); },
+         "tile larger than the tile grid"},
+        {"tile size of 2048 units in a 2048-pixel image",
+         [](Forged& f) {
+             f.Put(20, 2048), f.Put(24, 2048);
+             f.Put(f.TileSizeWord(), 0x08000800);
+             f.NoGrid();
+         },
+         "tile larger than the file"},
+    };
+    for (const Case& k : cases) {
+        Forged forged{whole};
+        k.forge(forged);
+        WriteFile(bad, forged.bytes);
+        TDINoteFailure("");
+        TDIAllocResetPeak(TDI_MEM_TILE);
+        TDIAllocResetPeak(TDI_MEM_ARRAY);
+        const int codes[2] = {1, 4};
+        ImaFile* f = TDIPixelImageOpenRead(bad.c_str(), codes, 2, nullptr, nullptr);
+        EXPECT_EQ(f, nullptr) << k.name;
+        EXPECT_EQ(std::string(TDILastError()), bad + ": " + k.message) << k.name;
+        if (f) TDIPixelImageClose(f); // no pixel is read: the claim may not fit in memory
+        EXPECT_LT(TDIAllocPeakBytes(TDI_MEM_TILE) + TDIAllocPeakBytes(TDI_MEM_ARRAY), 1L << 20)
+            << k.name;
+    }
+
+    // Tiles of 128 units over a 40 x 36 image are one tile, padded to 64 x 64, not 128 x 128.
+    TDIImaSetTileSize(128);
+    ScanWrite(good, 40, 36);
+    TDIImaSetTileSize(32);
+    const int codes[2] = {1, 4};
+    ImaFile* f = TDIPixelImageOpenRead(good.c_str(), codes, 2, nullptr, nullptr);
+    ASSERT_NE(f, nullptr) << TDILastError();
+    long perTile = 0;
+    TDIPixelImageBudget(f, &perTile, nullptr, nullptr);
+    EXPECT_EQ(perTile, 16 * 2 + 64 * 64 * 2);
+    for (const auto& [x, y] : {std::pair{0, 0}, {39, 0}, {0, 35}, {39, 35}}) {
+        uint8_t out[2];
+        ASSERT_EQ(TDIPixelImageGetPixel(f, x, y, out), 0);
+        EXPECT_EQ(out[0], Px(x, y, 0));
+        EXPECT_EQ(out[1], Px(x, y, 3));
+    }
+    TDIPixelImageClose(f);
+    ImageMessages();
+}

@@ -99,6 +99,10 @@ ImaFile* CloseAndFail(ImaFile* f) {
     TDIImaClose(f);
     return nullptr;
 }
+ImaFile* Refuse(ImaFile* f, const char* what) {
+    Corrupt(f, what);
+    return CloseAndFail(f);
+}
 
 } // namespace
 
@@ -148,11 +152,21 @@ ImaFile* TDIPixelImageOpenRead(const char* path, const int* codes, int count, in
             if (r.x == 0 && r.y == 0) tw = r.w, th = r.h;
         }
     }
-    if (tw < 1 || th < 1 || tw > 0xFFFF || th > 0xFFFF) return CloseAndFail(f);
+    if (tw < 1 || th < 1) return CloseAndFail(f);
+    // What the header claims is checked before anything is sized from it: a tile no larger
+    // than the tile tree, a grid of no more cells than the tree has nodes, written tiles that
+    // fit their cells, and a tile of the grid that the file's bytes could hold.
+    if (tw > long(TDI_TREE_RESOLUTION) * f->sx || th > long(TDI_TREE_RESOLUTION) * f->sy)
+        return Refuse(f, "tile size beyond the tile tree");
+    const long cols = (w + tw - 1) / tw, rows = (h + th - 1) / th;
+    if (cols * rows > TDINtreeCount(f->tree)) return Refuse(f, "tile grid beyond the tile tree");
+    // A tile is padded to powers of two of its size, or of the image's where the image is
+    // smaller than one tile.
+    const long padW = std::min<long>(tw, w), padH = std::min<long>(th, h);
     p->tw = tw;
     p->th = th;
-    p->logTW = Bits(tw - 1);
-    p->logTH = Bits(th - 1);
+    p->logTW = Bits(padW - 1);
+    p->logTH = Bits(padH - 1);
     p->TW = 1L << p->logTW;
     p->TH = 1L << p->logTH;
     p->shifts = p->TW == tw && p->TH == th;
@@ -173,17 +187,21 @@ ImaFile* TDIPixelImageOpenRead(const char* path, const int* codes, int count, in
         NoMemory(int(sizeof(int32_t) << (p->cb + p->rb)));
         return CloseAndFail(f);
     }
-    p->budget = budget;
-    f->cacheBudget = budget;
-    g_given += budget;
+    bool inTable = false;
     for (size_t t = 0; t < f->tileNode.size(); ++t) {
         const uint32_t* node = TileNode(f, int(t));
         if (!node || node[4] == 0 || node[2] == 0 || node[3] == 0) continue;
         const Rect r = NodeRect(f, node);
         if (r.x % tw || r.y % th) continue; // off the grid: no place in the table
+        // Its rows are laid out at the padded pitch of one cell: a larger tile would not fit.
+        if (r.w > tw || r.h > th) return Refuse(f, "tile larger than the tile grid");
         const long index = (r.x / tw) | ((r.y / th) << p->cb);
-        if (index < long(p->table.size())) p->table[size_t(index)] = int32_t(t);
+        if (index < long(p->table.size())) p->table[size_t(index)] = int32_t(t), inTable = true;
     }
+    if (inTable && !TileFitsFile(f, padW, padH)) return Refuse(f, "tile larger than the file");
+    p->budget = budget;
+    f->cacheBudget = budget;
+    g_given += budget;
     if (width) *width = w;
     if (height) *height = h;
     return f;
