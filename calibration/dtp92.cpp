@@ -1,6 +1,8 @@
 // The DTP92 colorimeter (see dtp92.h).
 #include "calibration/dtp92.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 
@@ -68,7 +70,99 @@ const char* const InitCommands[] = {"1PR\r",    "005CRI\r", "0002CF\r", "DEC\r",
                                     "0007CF\r", "0008CF\r", "010ACF\r", "0118CF\r", "0019CF\r",
                                     "DOK\r",    "DPB\r",    "EFC\r"};
 
+// Each reading: its command, the label before each value, and which values may be negative
+// (bit i for value i: CIELUV's u* and v*, CIELAB's a* and b*, a temperature's distance from the
+// locus, the raw diodes); the others are light, chromaticities, temperatures and frequencies.
+struct ReadingForm {
+    const char* command;
+    const char* labels[4];
+    int count;
+    unsigned mayBeNegative;
+};
+
+const ReadingForm Forms[DTP92::Readings] = {
+    {"0201RM\r", {"X", "Y", "Z"}, 3, 0},
+    {"0401RM\r", {"x", "y", "Y"}, 3, 0},
+    {"0102RM\r", {"fL"}, 1, 0},
+    {"0202RM\r", {"cd"}, 1, 0},
+    {"0601RM\r", {"L", "u", "v"}, 3, 0b110},
+    {"0101RM\r", {"L", "a", "b"}, 3, 0b110},
+    {"0701RM\r", {"L", "u", "v"}, 3, 0},
+    {"0801RM\r", {"Y", "u", "v"}, 3, 0},
+    {"0A01RM\r", {"Y", "u", "v"}, 3, 0},
+    {"0C01RM\r", {"hX", "hY", "hZ", "hx"}, 4, 0b1111},
+    {"0103RM\r", {"Hz"}, 1, 0},
+    {"0104RM\r", {"K", "uv"}, 2, 0b10},
+    {"0204RM\r", {"MK", "uv"}, 2, 0b10},
+};
+
+bool Space(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+bool Digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// One value in the probe's form at *p: an optional minus, digits, optionally a point and more
+// digits, ended by the text's end or by a character that cannot continue a number (so "0x10",
+// "1e3", "nan" and "12.5.1" are not values). Finite only.
+bool Number(const char*& p, double* value) {
+    const char* q = p;
+    if (*q == '-') ++q;
+    if (!Digit(*q)) return false;
+    while (Digit(*q))
+        ++q;
+    if (*q == '.')
+        for (++q; Digit(*q);)
+            ++q;
+    const char c = *q;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || Digit(c) || c == '.' || c == '+' ||
+        c == '-' || c == '_')
+        return false;
+    double v = 0;
+    const auto [end, error] = std::from_chars(p, q, v, std::chars_format::fixed);
+    if (error != std::errc() || end != q || !std::isfinite(v)) return false;
+    *value = v;
+    p = q;
+    return true;
+}
+
 } // namespace
+
+int DTP92::ScanReading(Reading kind, const char* text, double* values) {
+    if (kind < 0 || kind >= Readings) return 0;
+    const ReadingForm& form = Forms[kind];
+    double v[4] = {};
+    const char* p = text;
+    for (int i = 0; i < form.count; ++i) {
+        while (Space(*p))
+            ++p;
+        const size_t n = std::strlen(form.labels[i]);
+        if (std::strncmp(p, form.labels[i], n) != 0) return 0;
+        p += n;
+        while (Space(*p))
+            ++p;
+        if (!Number(p, &v[i])) return 0;
+        if (v[i] < 0 && !(form.mayBeNegative & (1u << i))) return 0;
+    }
+    for (int i = 0; i < form.count; ++i)
+        values[i] = v[i] == 0 ? 0.0 : v[i]; // no negative zero
+    return 1;
+}
+
+int DTP92::StatusField(char* reply, unsigned* code, char** field) {
+    char* at = std::strrchr(reply, '<');
+    if (!at) return 0;
+    // "<", one to eight hexadecimal digits, ">": no sign, prefix or blanks.
+    unsigned v = 0;
+    const char* p = at + 1;
+    const auto [end, error] = std::from_chars(p, p + std::strlen(p), v, 16);
+    if (error != std::errc() || end == p || end - p > 8 || *end != '>') return 0;
+    *code = v;
+    *field = at;
+    return 1;
+}
 
 DTP92::DTP92(FILE* trace) : port_(new RS422(trace)) {}
 
@@ -102,9 +196,9 @@ int DTP92::end() {
 int DTP92::command(const char* text) {
     if (port_->puts(int(std::strlen(text)), text) < 0) return PortFailed();
     if (port_->gets(int(sizeof reply_), reply_) < 0) return PortFailed();
-    char* field = std::strrchr(reply_, '<');
+    char* field = nullptr;
     unsigned code = 0;
-    if (!field || std::sscanf(field, "<%x>", &code) != 1) {
+    if (!StatusField(reply_, &code, &field)) {
         error_ = 0;
         status_ = ParseError;
         return 0;
@@ -125,16 +219,15 @@ int DTP92::Send(const char* const* commands, int n) {
     return 1;
 }
 
-int DTP92::Read(const char* cmd, const char* format, int count, double* a, double* b, double* c,
-                double* d) {
-    if (!command(cmd)) return 0;
+int DTP92::Read(Reading kind, double* a, double* b, double* c, double* d) {
+    if (!command(Forms[kind].command)) return 0;
     double v[4] = {};
-    if (std::sscanf(reply_, format, &v[0], &v[1], &v[2], &v[3]) != count) {
+    if (!ScanReading(kind, reply_, v)) {
         status_ = ParseError;
         return 0;
     }
     double* out[4] = {a, b, c, d};
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < Forms[kind].count; ++i)
         *out[i] = v[i];
     return 1;
 }
@@ -204,43 +297,43 @@ int DTP92::setWhite(double X, double Y, double Z) {
 }
 
 int DTP92::readXYZ(double* X, double* Y, double* Z) {
-    return Read("0201RM\r", " X %lf Y %lf Z %lf", 3, X, Y, Z);
+    return Read(XYZ, X, Y, Z);
 }
 int DTP92::readxyY(double* x, double* y, double* Y) {
-    return Read("0401RM\r", " x %lf y %lf Y %lf", 3, x, y, Y);
+    return Read(xyY, x, y, Y);
 }
 int DTP92::readLumFtL(double* fl) {
-    return Read("0102RM\r", " fL %lf", 1, fl);
+    return Read(LumFtL, fl);
 }
 int DTP92::readLumNits(double* cd) {
-    return Read("0202RM\r", " cd %lf", 1, cd);
+    return Read(LumNits, cd);
 }
 int DTP92::readLuv(double* L, double* u, double* v) {
-    return Read("0601RM\r", " L %lf u %lf v %lf", 3, L, u, v);
+    return Read(Luv, L, u, v);
 }
 int DTP92::readLab(double* L, double* a, double* b) {
-    return Read("0101RM\r", " L %lf a %lf b %lf", 3, L, a, b);
+    return Read(Lab, L, a, b);
 }
 int DTP92::readLuvPrime(double* L, double* u, double* v) {
-    return Read("0701RM\r", " L %lf u %lf v %lf", 3, L, u, v);
+    return Read(LuvPrime, L, u, v);
 }
 int DTP92::readYuv(double* Y, double* u, double* v) {
-    return Read("0801RM\r", " Y %lf u %lf v %lf", 3, Y, u, v);
+    return Read(Yuv, Y, u, v);
 }
 int DTP92::readYuvPrime(double* Y, double* u, double* v) {
-    return Read("0A01RM\r", " Y %lf u %lf v %lf", 3, Y, u, v);
+    return Read(YuvPrime, Y, u, v);
 }
 int DTP92::readDiodes(double* hX, double* hY, double* hZ, double* hx) {
-    return Read("0C01RM\r", " hX %lf hY %lf hZ %lf hx %lf", 4, hX, hY, hZ, hx);
+    return Read(Diodes, hX, hY, hZ, hx);
 }
 int DTP92::readHz(double* hz) {
-    return Read("0103RM\r", " Hz %lf", 1, hz);
+    return Read(Hz, hz);
 }
 int DTP92::readCCT(double* cct, double* uv) {
-    return Read("0104RM\r", " K %lf uv %lf", 2, cct, uv);
+    return Read(CCT, cct, uv);
 }
 int DTP92::readRMK(double* mk, double* uv) {
-    return Read("0204RM\r", " MK %lf uv %lf", 2, mk, uv);
+    return Read(RMK, mk, uv);
 }
 int DTP92::readCCT(double& cct) {
     double uv;

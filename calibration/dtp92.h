@@ -1,6 +1,8 @@
 // The DTP92 colorimeter on its serial port: ASCII commands ending in a carriage return, each
 // answered by a reply that ends in a status field "<%x>" (0 for success, else the device's
-// error code). Readings scan the text before the status field.
+// error code). Readings scan the text before the status field: each value after its label, in
+// the probe's own number form (decimal digits with an optional minus sign and point, nothing
+// else), finite, and not negative where the quantity cannot be.
 #pragma once
 
 #include "calibration/colorimeter.h"
@@ -63,14 +65,39 @@ public:
     int readCCT(double* cct, double* uv);
     int readRMK(double* mk, double* uv);
 
+    // The readings the probe gives, for ScanReading.
+    enum Reading {
+        XYZ,
+        xyY,
+        LumFtL,
+        LumNits,
+        Luv,
+        Lab,
+        LuvPrime,
+        Yuv,
+        YuvPrime,
+        Diodes,
+        Hz,
+        CCT,
+        RMK,
+        Readings
+    };
+    // Reads the values of one reading from the text before the status field into values (as
+    // many as the reading has, at most 4): 1, or 0 when the text is not that reading or a
+    // value is not one the probe can measure (values then untouched).
+    static int ScanReading(Reading kind, const char* text, double* values);
+    // The hexadecimal code of the last status field "<%x>" in reply: 1 with the field's '<' in
+    // *field, 0 when there is none.
+    static int StatusField(char* reply, unsigned* code, char** field);
+
     int error() const { return error_; }
     const char* reply() const { return reply_; }
     RS422* port() { return port_; }
 
 private:
     int PortFailed();
-    int Read(const char* cmd, const char* format, int count, double* a, double* b = nullptr,
-             double* c = nullptr, double* d = nullptr);
+    int Read(Reading kind, double* a, double* b = nullptr, double* c = nullptr,
+             double* d = nullptr);
     int Send(const char* const* commands, int n);
 
     char reply_[256] = {};

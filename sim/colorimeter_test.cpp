@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -150,6 +151,80 @@ TEST(Dtp92, RepliesAndTheirFailures) {
             EXPECT_EQ(d.command("GI\r"), 1); // the whole burst is a reply
         }
     }
+}
+
+// Readings only in the probe's own number form, and only what light can give: a reply that
+// holds anything else fails as a reply that does not parse, the values left as they were.
+TEST(Dtp92, ReadingsTheProbeCannotGiveAreRefused) {
+    enum Kind { XYZ, Lab, CCT };
+    struct Case {
+        const char* reply;
+        Kind kind;
+        double a, b, c; // what the three values hold afterwards: U where untouched
+    };
+    const double U = 7;
+    const Case cases[] = {
+        {"X 12.5 Y 13.1 Z 14.0<00>", XYZ, 12.5, 13.1, 14.0},
+        {" X0 Y 100. Z\r-0.000 <00>", XYZ, 0, 100, 0},
+        {"L 53.2 a -8.5 b -0.25<00>", Lab, 53.2, -8.5, -0.25},
+        {"K 6504.0 uv -0.0031<00>", CCT, 6504, -0.0031, U},
+        {"X nan Y 1 Z 1<00>", XYZ, U, U, U},
+        {"X 1 Y NAN Z 1<00>", XYZ, U, U, U},
+        {"X inf Y 1 Z 1<00>", XYZ, U, U, U},
+        {"X 1 Y 1 Z -infinity<00>", XYZ, U, U, U},
+        {"X -0.5 Y 13.1 Z 14.0<00>", XYZ, U, U, U},
+        {"X 12.5 Y 13.1 Z -14.0<00>", XYZ, U, U, U},
+        {"L -1 a 0 b 0<00>", Lab, U, U, U},
+        {"K -6504 uv 0<00>", CCT, U, U, U},
+        {"X 0x10 Y 1 Z 1<00>", XYZ, U, U, U},
+        {"X 1e3 Y 1 Z 1<00>", XYZ, U, U, U},
+        {"X +1 Y 1 Z 1<00>", XYZ, U, U, U},
+        {"X 1,5 Y 1 Z 1<00>", XYZ, U, U, U},
+        {"X 1.2.3 Y 1 Z 1<00>", XYZ, U, U, U},
+        // The status field is as strict: "<0x00>" is not the probe's "<00>".
+        {"X 1 Y 2 Z 3<0x00>", XYZ, U, U, U},
+        {"X 1 Y 2 Z 3< 0>", XYZ, U, U, U},
+        {"X 1 Y 2 Z 3<-0>", XYZ, U, U, U},
+        {"X 1 Y 2 Z 3<00", XYZ, U, U, U},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        Probe probe("sim-colorimeter", {"--reply", c.reply});
+        ASSERT_TRUE(probe.ready());
+        DTP92 d(nullptr);
+        ASSERT_EQ(d.port()->open(probe.link().c_str(), 9600), 0);
+        double a = U, b = U, v = U;
+        const int got = c.kind == XYZ   ? d.readXYZ(&a, &b, &v)
+                        : c.kind == Lab ? d.readLab(&a, &b, &v)
+                                        : d.readCCT(&a, &b);
+        EXPECT_EQ(a, c.a);
+        EXPECT_EQ(b, c.b);
+        EXPECT_EQ(v, c.c);
+        if (c.kind == XYZ) {
+            EXPECT_FALSE(std::signbit(v)); // "-0.000" reads as 0
+        }
+        if (c.a != U) {
+            EXPECT_EQ(got, 1) << d.getStatusString();
+        } else {
+            EXPECT_EQ(got, 0);
+            EXPECT_EQ(d.getStatus(), DTP92::ParseError);
+            EXPECT_STREQ(d.getStatusString(), "Could not parse DTP92 response.\n");
+        }
+    }
+}
+
+// A program that stops reading while the probe answers at length fills the line; the simulator
+// still ends when asked, and takes its link with it.
+TEST(ColorimeterSimulator, EndsOnSigtermWhileNobodyReadsItsLine) {
+    Probe probe("sim-colorimeter", {"--flood", "1000000"});
+    ASSERT_TRUE(probe.ready());
+    RS422 port(nullptr);
+    ASSERT_EQ(port.open(probe.link().c_str(), 9600), 0);
+    ASSERT_EQ(port.puts(3, "GI\r"), 3);
+    probe.received(sim::TraceForm("GI\r")); // it has the command and is answering
+    EXPECT_TRUE(probe.Stop(5000));
+    std::error_code e;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(probe.link(), e)));
 }
 
 TEST(Rs422, SpeedsSettingsAndDevices) {

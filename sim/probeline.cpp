@@ -65,7 +65,8 @@ ProbeLine::~ProbeLine() {
 
 bool ProbeLine::Open(const std::string& link, const std::string& tracePath, std::string* why) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 ||
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK) != 0) {
         *why = std::string("no pseudo-terminal: ") + std::strerror(errno);
         return false;
     }
@@ -112,12 +113,20 @@ int ProbeLine::ReadByte(unsigned char* c, int timeoutMs) {
 }
 
 bool ProbeLine::Send(const std::string& bytes) {
+    // The master side does not block: a program that stops reading fills the line, and the
+    // simulator must still hear that it is to end.
     size_t done = 0;
     while (done < bytes.size()) {
+        if (Stopping()) return false;
         const long n = write(master_, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
+            if (errno == EAGAIN) {
+                pollfd p = {master_, POLLOUT, 0};
+                poll(&p, 1, 20);
+            } else if (errno != EINTR) {
+                return false;
+            }
+            continue;
         }
         done += size_t(n);
     }

@@ -23,7 +23,8 @@ public:
     // Waits up to timeoutMs for one byte from the program: 1, 0 on silence, -1 when the line
     // is gone.
     int ReadByte(unsigned char* c, int timeoutMs);
-    // Sends bytes as one burst.
+    // Sends bytes as one burst; false when the line failed or the simulator was asked to end
+    // while the program was not reading.
     bool Send(const std::string& bytes);
     // The line settings the program set (the pseudo-terminal's, read from the master side).
     termios Settings() const;

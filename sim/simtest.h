@@ -56,10 +56,24 @@ public:
         ready_ = said.find("ready\n") != std::string::npos;
     }
     ~Probe() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
+        if (!Stop(10000) && pid_ > 0) {
+            kill(pid_, SIGKILL); // a simulator deaf to SIGTERM must not hold the test up
             waitpid(pid_, nullptr, 0);
         }
+    }
+    // Asks the simulator to end (SIGTERM) and waits at most timeoutMs for it: true once it has
+    // ended by itself.
+    bool Stop(int timeoutMs) {
+        if (pid_ <= 0) return true;
+        kill(pid_, SIGTERM);
+        for (int waited = 0; waited <= timeoutMs; waited += 5) {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                return true;
+            }
+            usleep(5000);
+        }
+        return false;
     }
     Probe(const Probe&) = delete;
     Probe& operator=(const Probe&) = delete;
