@@ -220,6 +220,42 @@ TEST_F(MonitorOnScreen, GammaByHandThenCalibratedAgainstTheColorimeter) {
     EXPECT_EQ(Ramp(), before);
 }
 
+// A probe that answers a measurement with what no light gives (not a number, negative): the
+// page names the unreadable reply instead of showing the values, and goes on once pressed.
+TEST_F(MonitorOnScreen, AReadingTheProbeCannotGiveIsNamedOnThePage) {
+    const std::string reply = "X nan Y 12.5 Z -3.0<00>";
+    simtest::Probe probe("sim-colorimeter", {"--reply", reply});
+    ASSERT_TRUE(probe.ready());
+    testsupport::WriteFile(home / "cfg/default.cfg",
+                           testsupport::ReadFile(home / "cfg/default.cfg") +
+                               "\nMoncalDevice X-Rite DTP92, " + probe.link() + "\n");
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    PressLogged(200, 842, "[System]");
+    PressLogged(110, 480, "[Monitor]");
+    Settle();
+    ASSERT_TRUE(Drawn(320, 230, 150, 36)) << "Measure is on the page";
+    PressLogged(395, 248, "[Measure]");
+    Press(ConfirmX, ButtonY);
+    // "Measuring" while the probe is set up, then the reading's exchange as the page's port
+    // traces it.
+    const std::string first = sim::TraceForm("1PR\r");
+    EXPECT_NE(probe.received(first).find(first), std::string::npos) << Log();
+    const Shot measuring = Capture();
+    const std::string exchange = "RS422::Puts:  " + sim::TraceForm("0201RM\r") +
+                                 "\n\nRS422::Gets:  " + sim::TraceForm(reply) + "\n\n";
+    EXPECT_TRUE(WaitFor(home / "monitor/monitor.debug", exchange, 20)) << Log() << probe.trace();
+    // The message line turns to "MONCAL : Could not parse DTP92 response.", no values shown.
+    EXPECT_TRUE(ShownSince(measuring, "760x40+12+972", 5)) << "the message line still says "
+                                                              "Measuring";
+    ExpectPage("app", "monitor_refused_reading.png");
+    Press(640, 500); // the pen the message waits for
+    Settle();
+    PressLogged(ExitX, ButtonY, "[Return]");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ExitFromMain(z);
+}
+
 // The Barco monitor's own sensor on the page: the monitor calibrates itself and reports its
 // profile, whose gammas the page loads; a typed colour temperature goes to the monitor as its
 // preset; the server's own ramps come back at the end.

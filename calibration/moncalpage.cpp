@@ -74,10 +74,21 @@ void AwaitPen() {
     PointerWaitOn();
 }
 
-const char* MonitorText() {
+// A probe's or monitor's status text for the one-line message: the line feeds that end its
+// texts would show as a glyph there.
+const char* OneLine(const char* why) {
     static char text[256];
-    std::snprintf(text, sizeof text, "%s", static_cast<const char*>(Monitor::status_.info()));
+    std::snprintf(text, sizeof text, "%s", why);
+    size_t n = std::strlen(text);
+    while (n > 0 && text[n - 1] == '\n')
+        text[--n] = '\0';
+    for (char* p = text; *p; ++p)
+        if (*p == '\n') *p = ' ';
     return text;
+}
+
+const char* MonitorText() {
+    return OneLine(static_cast<const char*>(Monitor::status_.info()));
 }
 
 bool OpenDebugLog() {
@@ -254,7 +265,7 @@ void Measure() {
         MoncalDestroyDevices();
         if (MoncalCreateDevices()) {
             ok = colorimeter->readXYZ(X, Y, Z);
-            if (!ok) why = colorimeter->getStatusString();
+            if (!ok) why = OneLine(colorimeter->getStatusString());
         }
     } else if (BarcoMonitor* b = Barco()) {
         ok = b->ReadXYZ(Monitor::BuiltIn, X, Y, Z);
@@ -563,7 +574,7 @@ bool MoncalCreateDevices() {
         colorimeter = new DTP92(debugLog);
         monitor = new Monitor();
         if (!colorimeter->init(Port()) || !colorimeter->setSamples(31)) {
-            MessageDisplay(892, colorimeter->getStatusString());
+            MessageDisplay(892, OneLine(colorimeter->getStatusString()));
             AwaitPen();
             MoncalDestroyDevices();
             return false;
