@@ -226,14 +226,10 @@ TEST_F(MonitorOnScreen, AReadingTheProbeCannotGiveIsNamedOnThePage) {
     const std::string reply = "X nan Y 12.5 Z -3.0<00>";
     simtest::Probe probe("sim-colorimeter", {"--reply", reply});
     ASSERT_TRUE(probe.ready());
-    testsupport::WriteFile(home / "cfg/default.cfg",
-                           testsupport::ReadFile(home / "cfg/default.cfg") +
-                               "\nMoncalDevice X-Rite DTP92, " + probe.link() + "\n");
+    Configure("X-Rite DTP92", probe);
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    PressLogged(200, 842, "[System]");
-    PressLogged(110, 480, "[Monitor]");
-    Settle();
+    OpenPage();
     ASSERT_TRUE(Drawn(320, 230, 150, 36)) << "Measure is on the page";
     PressLogged(395, 248, "[Measure]");
     Press(ConfirmX, ButtonY);
