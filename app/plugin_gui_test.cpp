@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -226,6 +228,47 @@ TEST_F(PluginOnScreen, ExitAfterThePageKeepsTheSlotForTheNextStart) {
     ASSERT_TRUE(WaitForCount("are not all there any more", 10)) << Log();
     EXPECT_TRUE(WaitUntil([&] { return !Drawn(Capture(), 470, SlotY, 80, 44); }))
         << "Same still offered";
+    EXPECT_EQ(Count("processed into clip"), 0u) << Log();
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the Effects page
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
+    ExitFromMain(z);
+}
+
+// What the operator sees when a plug-in cannot be used: a listed plug-in file that is a FIFO is
+// refused by name at once (no runner waits in its open), and a runner that sends an unknown
+// message on the second of three frames is ended, the screen naming what it sent, the new clip
+// keeping the one frame written.
+TEST_F(PluginOnScreen, ARefusedFileAndAnEndedRunnerAreNamedOnTheScreen) {
+    const fs::path dir = home / "plugins";
+    fs::create_directories(dir);
+    ASSERT_EQ(mkfifo((dir / "fifo.so").c_str(), 0600), 0);
+    fs::copy_file(std::string(SPREL_SAMPLES) + "/invert.so", dir / "invert.so");
+    testsupport::WriteFile(dir / ".sprels", "fifo\ninvert\n");
+    env.push_back(std::string("ZINTH_PLUGIN_RUNNER=") + SPREL_FORGING_RUNNER);
+    env.push_back("ZINTH_FORGE=unknown");
+    env.push_back("ZINTH_FORGE_FRAME=1");
+    constexpr int FifoY = 860, InvertY = 808; // slots 0 and 1: their rows' bottoms
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures();
+    PressLogged(330, 892, "[Effects]");
+    ASSERT_TRUE(Drawn(330, 440, 300, 44));
+    PressLogged(480, 462, "[Plug-ins]");
+    Settle();
+    ASSERT_TRUE(Drawn(10, InvertY, 300, 44));
+
+    PressLogged(160, FifoY + 22, "SprelSelect");
+    ASSERT_TRUE(WaitForCount("fifo.so : not a regular file", 10)) << Log();
+    Settle();
+    ExpectPage("app", "plugin_fifo_refused.png");
+
+    PressLogged(160, InvertY + 22, "SprelSelect");
+    Press(640, 265); // the clip on reel 1
+    Press(640, 165); // the empty reel below: the destination
+    ASSERT_TRUE(WaitForCount("it sent an unknown message 999", 20)) << Log();
+    Settle();
+    ExpectPage("app", "plugin_runner_ended.png");
+    EXPECT_EQ(Count("1 of 3 frames were written into the new clip"), 1u) << Log();
     EXPECT_EQ(Count("processed into clip"), 0u) << Log();
     PressLogged(ExitX, ButtonY, "[Return]"); // to the Effects page
     PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page

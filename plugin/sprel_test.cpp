@@ -1037,4 +1037,13 @@ TEST_F(Plugins, APlugInFileThatIsNotARegularFileIsRefusedBeforeItIsOpened) {
         EXPECT_FALSE(SprelLoaded());
         EXPECT_EQ(SprelRunnerPid(), 0); // no runner was started for it
     }
+    // Listed, the FIFO keeps its slot without being opened (the open would hold the start), so
+    // that the slot's press can name it.
+    {
+        std::ofstream list(dir / ".sprels");
+        list << "fifo\n";
+    }
+    SprelReadList();
+    EXPECT_EQ(fs::path(SprelPaths[0]), fifo);
+    EXPECT_STREQ(SprelLabels[0], "Fifo");
 }

@@ -543,7 +543,11 @@ void SprelReadList() {
         char full[LIBRARY_PATH_SIZE];
         try {
             LibraryMakePath(SprelListFolder(), SprelExtension, line, full);
-            if (!CheckFileExists(full)) continue;
+            // Only a regular file is opened to see that it is there: the open of a FIFO would
+            // hold the start. Anything else keeps its slot, and the load refuses it by name.
+            struct stat st;
+            if (stat(full, &st) != 0) continue;
+            if (S_ISREG(st.st_mode) && !CheckFileExists(full)) continue;
         } catch (const ErrorJump&) {
             continue; // a name the library refuses, or a file it cannot look at: slot free
         }
