@@ -41,6 +41,13 @@ protected:
             finals.push_back(log[at + 7] - '0');
         return finals;
     }
+    // From the Main page: Effects, then Plug-ins; the page of slots.
+    void OpenPluginsPage() {
+        PressLogged(330, 892, "[Effects]");
+        ASSERT_TRUE(Drawn(330, 440, 300, 44));
+        PressLogged(480, 462, "[Plug-ins]");
+        Settle();
+    }
     // The radius typed on the keypad after a tap on its row.
     void TypeRadius(const std::string& value) {
         const size_t before = Count(" final 1");
@@ -60,10 +67,7 @@ TEST_F(PluginOnScreen, LoadBlurDragKeyPreviewAndProcess) {
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     ImportThreePictures(); // clip shot_ on reel 1
 
-    PressLogged(330, 892, "[Effects]");
-    ASSERT_TRUE(Drawn(330, 440, 300, 44));
-    PressLogged(480, 462, "[Plug-ins]");
-    Settle();
+    OpenPluginsPage();
     // Slot 1 is free: its Load row is there; the file typed in the browser fills it.
     ASSERT_TRUE(Drawn(320, 860, 140, 44));
     PressLogged(390, 882, "SprelLoad");
@@ -173,10 +177,7 @@ TEST_F(PluginOnScreen, ExitAfterThePageKeepsTheSlotForTheNextStart) {
         ZinthProcess z({"-m"}, env);
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();
         ImportThreePictures();
-        PressLogged(330, 892, "[Effects]");
-        ASSERT_TRUE(Drawn(330, 440, 300, 44));
-        PressLogged(480, 462, "[Plug-ins]");
-        Settle();
+        OpenPluginsPage();
         ASSERT_TRUE(Drawn(320, SlotY, 140, 44));
         PressLogged(390, SlotY + 22, "SprelLoad");
         Settle();
@@ -214,10 +215,7 @@ TEST_F(PluginOnScreen, ExitAfterThePageKeepsTheSlotForTheNextStart) {
     fs::remove(home / ".log"); // the first run's lines must not answer for the second
     ZinthProcess z({"-m", "-r"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    PressLogged(330, 892, "[Effects]");
-    ASSERT_TRUE(Drawn(330, 440, 300, 44));
-    PressLogged(480, 462, "[Plug-ins]");
-    Settle();
+    OpenPluginsPage();
     ASSERT_TRUE(Drawn(10, SlotY, 300, 44));
     ExpectPage("app", "plugin_slot_kept.png");
     // The slot pressed: Same offers the last run's clip, which went with the reels at this start.
@@ -251,10 +249,7 @@ TEST_F(PluginOnScreen, ARefusedFileAndAnEndedRunnerAreNamedOnTheScreen) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     ImportThreePictures();
-    PressLogged(330, 892, "[Effects]");
-    ASSERT_TRUE(Drawn(330, 440, 300, 44));
-    PressLogged(480, 462, "[Plug-ins]");
-    Settle();
+    OpenPluginsPage();
     ASSERT_TRUE(Drawn(10, InvertY, 300, 44));
 
     PressLogged(160, FifoY + 22, "SprelSelect");
