@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -39,6 +41,13 @@ protected:
             finals.push_back(log[at + 7] - '0');
         return finals;
     }
+    // From the Main page: Effects, then Plug-ins; the page of slots.
+    void OpenPluginsPage() {
+        PressLogged(330, 892, "[Effects]");
+        ASSERT_TRUE(Drawn(330, 440, 300, 44));
+        PressLogged(480, 462, "[Plug-ins]");
+        Settle();
+    }
     // The radius typed on the keypad after a tap on its row.
     void TypeRadius(const std::string& value) {
         const size_t before = Count(" final 1");
@@ -58,10 +67,7 @@ TEST_F(PluginOnScreen, LoadBlurDragKeyPreviewAndProcess) {
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     ImportThreePictures(); // clip shot_ on reel 1
 
-    PressLogged(330, 892, "[Effects]");
-    ASSERT_TRUE(Drawn(330, 440, 300, 44));
-    PressLogged(480, 462, "[Plug-ins]");
-    Settle();
+    OpenPluginsPage();
     // Slot 1 is free: its Load row is there; the file typed in the browser fills it.
     ASSERT_TRUE(Drawn(320, 860, 140, 44));
     PressLogged(390, 882, "SprelLoad");
@@ -171,10 +177,7 @@ TEST_F(PluginOnScreen, ExitAfterThePageKeepsTheSlotForTheNextStart) {
         ZinthProcess z({"-m"}, env);
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();
         ImportThreePictures();
-        PressLogged(330, 892, "[Effects]");
-        ASSERT_TRUE(Drawn(330, 440, 300, 44));
-        PressLogged(480, 462, "[Plug-ins]");
-        Settle();
+        OpenPluginsPage();
         ASSERT_TRUE(Drawn(320, SlotY, 140, 44));
         PressLogged(390, SlotY + 22, "SprelLoad");
         Settle();
@@ -212,10 +215,7 @@ TEST_F(PluginOnScreen, ExitAfterThePageKeepsTheSlotForTheNextStart) {
     fs::remove(home / ".log"); // the first run's lines must not answer for the second
     ZinthProcess z({"-m", "-r"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    PressLogged(330, 892, "[Effects]");
-    ASSERT_TRUE(Drawn(330, 440, 300, 44));
-    PressLogged(480, 462, "[Plug-ins]");
-    Settle();
+    OpenPluginsPage();
     ASSERT_TRUE(Drawn(10, SlotY, 300, 44));
     ExpectPage("app", "plugin_slot_kept.png");
     // The slot pressed: Same offers the last run's clip, which went with the reels at this start.
@@ -226,6 +226,44 @@ TEST_F(PluginOnScreen, ExitAfterThePageKeepsTheSlotForTheNextStart) {
     ASSERT_TRUE(WaitForCount("are not all there any more", 10)) << Log();
     EXPECT_TRUE(WaitUntil([&] { return !Drawn(Capture(), 470, SlotY, 80, 44); }))
         << "Same still offered";
+    EXPECT_EQ(Count("processed into clip"), 0u) << Log();
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the Effects page
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
+    ExitFromMain(z);
+}
+
+// What the operator sees when a plug-in cannot be used: a listed plug-in file that is a FIFO is
+// refused by name at once (no runner waits in its open), and a runner that sends an unknown
+// message on the second of three frames is ended, the screen naming what it sent, the new clip
+// keeping the one frame written.
+TEST_F(PluginOnScreen, ARefusedFileAndAnEndedRunnerAreNamedOnTheScreen) {
+    const fs::path dir = home / "plugins";
+    fs::create_directories(dir);
+    ASSERT_EQ(mkfifo((dir / "fifo.so").c_str(), 0600), 0);
+    fs::copy_file(std::string(SPREL_SAMPLES) + "/invert.so", dir / "invert.so");
+    testsupport::WriteFile(dir / ".sprels", "fifo\ninvert\n");
+    env.push_back(std::string("ZINTH_PLUGIN_RUNNER=") + SPREL_FORGING_RUNNER);
+    env.push_back("ZINTH_FORGE=unknown");
+    env.push_back("ZINTH_FORGE_FRAME=1");
+    constexpr int FifoY = 860, InvertY = 808; // slots 0 and 1: their rows' bottoms
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures();
+    OpenPluginsPage();
+    ASSERT_TRUE(Drawn(10, InvertY, 300, 44));
+
+    PressLogged(160, FifoY + 22, "SprelSelect");
+    ASSERT_TRUE(WaitForCount("fifo.so : not a regular file", 10)) << Log();
+    Settle();
+    ExpectPage("app", "plugin_fifo_refused.png");
+
+    PressLogged(160, InvertY + 22, "SprelSelect");
+    Press(640, 265); // the clip on reel 1
+    Press(640, 165); // the empty reel below: the destination
+    ASSERT_TRUE(WaitForCount("it sent an unknown message 999", 20)) << Log();
+    Settle();
+    ExpectPage("app", "plugin_runner_ended.png");
+    EXPECT_EQ(Count("1 of 3 frames were written into the new clip"), 1u) << Log();
     EXPECT_EQ(Count("processed into clip"), 0u) << Log();
     PressLogged(ExitX, ButtonY, "[Return]"); // to the Effects page
     PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page

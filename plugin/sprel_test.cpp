@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -957,3 +958,92 @@ TEST_F(Plugins, APreviewCountsTheFramesUsedAndSkipsWhatDidNotChange) {
 }
 
 } // namespace
+
+// A runner that sends what no runner of ours sends (a plug-in runs in it and may write to its
+// socket and its mapping) on the fourth frame of six: the program goes on, ends that runner with
+// the error that names what it sent, keeps the frames taken before and says how many of how
+// many; a fresh runner processes the whole clip after it.
+TEST_F(Plugins, ARunnerThatSendsWhatCannotBeUsedIsEndedAndTheClipKeepsItsFrames) {
+    struct Case {
+        const char* forge;
+        const char* text;
+        int written;
+    };
+    const Case cases[] = {
+        {"far", "result at offset 1099511627776, outside the frame buffers", 3},
+        {"negative", "result at offset -65536, outside the frame buffers", 3},
+        {"tail", "outside the frame buffers", 3},
+        {"head", "result at offset 0, outside the frame buffers", 3},
+        {"status", "with result kind 57", 3},
+        {"unknown", "it sent an unknown message 999", 3},
+        {"answer", "it sent message 10, which only the program sends", 3},
+        {"short", "a message too short to be one", 3},
+        {"control", "it asked to update control 99", 3},
+        // The first answer is taken; the second, read as the next call's, is out of step.
+        {"stale", "while call", 4},
+    };
+    ClipRecord* source = ClipStoreForTest::MakeClip(0, 6, 110);
+    std::vector<std::vector<uint8_t>> before;
+    for (int i = 0; i < 6; i++)
+        before.push_back(Read(source, i));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.forge);
+        setenv("ZINTH_PLUGIN_RUNNER", SPREL_FORGING_RUNNER, 1);
+        setenv("ZINTH_FORGE", c.forge, 1);
+        SprelUnload();               // the real runner of the run before
+        Prepare("invert", {source}); // the forging runner loads nothing: any file will do
+        const pid_t runner = SprelRunnerPid();
+        int number = 0;
+        const std::string text = ErrorOf([] { SprelProcessClips(); }, &number);
+        unsetenv("ZINTH_PLUGIN_RUNNER");
+        unsetenv("ZINTH_FORGE");
+        EXPECT_EQ(number, ERR_SPREL_STOPPED);
+        EXPECT_NE(text.find("Invert stopped (it"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.text), std::string::npos) << text;
+        EXPECT_NE(text.find("it has been unloaded"), std::string::npos) << text;
+        EXPECT_FALSE(SprelLoaded());
+        EXPECT_NE(kill(runner, 0), 0); // ended, and reaped
+        const std::string said = std::to_string(c.written) + " of 6 frames were written";
+        EXPECT_NE(std::string(MessageBuffer).find(said), std::string::npos) << MessageBuffer;
+        ClipRecord* out = DestinationClipPtr;
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(out->Frames, c.written);
+        for (int i = 0; i < c.written; i++)
+            EXPECT_TRUE(Same(Read(out, i), before[i])) << i;
+        Prepare("invert", {source});
+        Run([] { SprelProcessClips(); });
+        ASSERT_EQ(DestinationClipPtr->Frames, 6);
+        EXPECT_EQ(Read(DestinationClipPtr, 5)[0], 255 - before[5][0]);
+    }
+}
+
+// A plug-in file that is not a regular file is refused by name before anything opens it: a
+// FIFO nobody writes would hold the runner's open until the pen.
+TEST_F(Plugins, APlugInFileThatIsNotARegularFileIsRefusedBeforeItIsOpened) {
+    const fs::path dir = store_->home / "sprel";
+    const fs::path fifo = dir / "fifo.so", folder = dir / "folder.so";
+    fs::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(folder);
+    static int polls;
+    for (const fs::path& path : {fifo, folder}) {
+        SCOPED_TRACE(path);
+        polls = 0;
+        MenuDevice.penRead = [] { return ++polls > 40 ? 1 : 0; }; // ends a load that hangs
+        int number = 0;
+        const std::string text = ErrorOf([&] { SprelLoad(path.c_str()); }, &number);
+        EXPECT_EQ(number, ERR_SPREL_LOAD);
+        EXPECT_NE(text.find(path.string() + " : not a regular file"), std::string::npos) << text;
+        EXPECT_FALSE(SprelLoaded());
+        EXPECT_EQ(SprelRunnerPid(), 0); // no runner was started for it
+    }
+    // Listed, the FIFO keeps its slot without being opened (the open would hold the start), so
+    // that the slot's press can name it.
+    {
+        std::ofstream list(dir / ".sprels");
+        list << "fifo\n";
+    }
+    SprelReadList();
+    EXPECT_EQ(fs::path(SprelPaths[0]), fifo);
+    EXPECT_STREQ(SprelLabels[0], "Fifo");
+}

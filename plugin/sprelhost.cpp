@@ -27,6 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -68,14 +69,19 @@ void SprelServeRequest(const SprelWire& m); // sprelrequests.cpp
 
 namespace {
 
+// The runner may write anywhere in the mapping at any time, so the program reads nothing of its
+// layout back from it: the frame buffers' place is kept here, and the controls the page shows
+// are the program's own copies, taken whole at load and their values at every message.
 struct Runner {
     pid_t pid = 0;
     int pidfd = -1;
     int sock = -1;
     SprelShared* shared = nullptr;
     size_t size = 0;
+    size_t stride = 0, buffersOffset = 0;
 };
 Runner R;
+SprelControlState Controls[SPREL_MAX_CONTROLS];
 bool Holding = false;
 SprelShared* Kept = nullptr;
 size_t KeptSize = 0;
@@ -199,6 +205,55 @@ void StartRunner() {
     R.sock = pair[0];
     R.shared = s;
     R.size = size;
+    R.stride = stride;
+    R.buffersOffset = SprelSharedHeadSize();
+}
+
+void Terminate(char* text, size_t size) {
+    text[size - 1] = 0;
+}
+
+// A control as the runner found it at load, made safe to show: its texts end inside their
+// fields and its pop-up has no more entries than the field holds.
+void TakeControl(int i) {
+    SprelControlState& c = Controls[i];
+    std::memcpy(&c, &R.shared->controls[i], sizeof c);
+    Terminate(c.title, sizeof c.title);
+    Terminate(c.text, sizeof c.text);
+    for (auto& e : c.entries)
+        Terminate(e, sizeof e);
+    c.count = std::clamp(c.count, 0, SPREL_PUP_ENTRIES);
+}
+
+// The values that move both ways: from the mapping after every message that arrives, into it
+// before every message that leaves.
+void PullValues() {
+    if (!R.shared) return;
+    for (int i = 0; i < SPREL_MAX_CONTROLS; i++) {
+        if (!SprelControlTable[i].record) continue;
+        const SprelControlState& from = R.shared->controls[i];
+        SprelControlState& c = Controls[i];
+        c.value = from.value;
+        c.fvalue = from.fvalue;
+        c.color = from.color;
+        c.flag = from.flag;
+        std::memcpy(c.text, from.text, sizeof c.text);
+        Terminate(c.text, sizeof c.text);
+    }
+}
+
+void PushValues() {
+    if (!R.shared) return;
+    for (int i = 0; i < SPREL_MAX_CONTROLS; i++) {
+        if (!SprelControlTable[i].record) continue;
+        SprelControlState& to = R.shared->controls[i];
+        const SprelControlState& c = Controls[i];
+        to.value = c.value;
+        to.fvalue = c.fvalue;
+        to.color = c.color;
+        to.flag = c.flag;
+        std::memcpy(to.text, c.text, sizeof c.text);
+    }
 }
 
 double Seconds() {
@@ -206,21 +261,44 @@ double Seconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+// The number of the call sent last: each call has its own, and its answer carries it.
+int32_t LastSerial = 0;
+// The number of the process call SprelCallProcessSend sent, whose answer is waited for apart.
+int32_t ProcessSerial = 0;
+
 // One call into the runner, serving its requests until it answers. A runner that ends during
 // the call, or that the pen ends after it has not answered for a second, unloads the plug-in.
-void Send(const SprelWire& m) {
+// Returns the call's number.
+int32_t Send(const SprelWire& m) {
     if (!R.shared) SprelRaise("no plug-in loaded");
-    if (SprelSend(R.sock, m) != 0) {
+    SprelWire numbered = m;
+    numbered.serial = ++LastSerial;
+    PushValues();
+    if (SprelSend(R.sock, numbered) != 0) {
         const std::string how = HowEnded();
         char label[SPREL_LABEL_SIZE];
         std::snprintf(label, sizeof label, "%s", SprelLabels[SprelSlot]);
         Forget();
         Error(ERR_SPREL_STOPPED, label, how.c_str());
     }
+    return numbered.serial;
 }
 
-// The answer to the call sent last, serving the runner's requests until it comes.
-SprelWire Wait() {
+// A runner that sent what the program cannot take is ended at once and the plug-in forgotten;
+// the error names what it sent.
+[[noreturn]] void Refuse(const char* why) {
+    char label[SPREL_LABEL_SIZE], what[256];
+    std::snprintf(label, sizeof label, "%s", SprelLabels[SprelSlot]);
+    std::snprintf(what, sizeof what, "%s", why);
+    SpawnSignal(R.pidfd, SIGKILL);
+    Forget();
+    Error(ERR_SPREL_STOPPED, label, what);
+}
+
+// The answer to call number serial (of the op given), serving the runner's requests until it
+// comes.
+SprelWire Wait(int32_t op, int32_t serial) {
+    if (!R.shared) SprelRaise("no plug-in loaded");
     const double start = Seconds();
     std::exception_ptr raised;
     for (;;) {
@@ -237,6 +315,7 @@ SprelWire Wait() {
         if (ready < 0 && errno == EINTR) continue;
         SprelWire a;
         const long n = ready > 0 ? SprelReceive(R.sock, &a) : -1;
+        if (n == -2) Refuse("it sent a message too short to be one");
         if (n <= 0) {
             const std::string how = HowEnded();
             char label[SPREL_LABEL_SIZE];
@@ -245,6 +324,10 @@ SprelWire Wait() {
             if (raised) std::rethrow_exception(raised);
             Error(ERR_SPREL_STOPPED, label, how.c_str());
         }
+        const SprelExpected expected{op, serial, R.size, R.buffersOffset, size_t(FrameByteSize)};
+        char why[160];
+        if (SprelRunnerMessageFault(a, expected, why, sizeof why)) Refuse(why);
+        PullValues();
         if (a.op == SPREL_DONE) {
             if (raised) std::rethrow_exception(raised);
             return a;
@@ -264,13 +347,18 @@ SprelWire Wait() {
         } else {
             answer.status = SPREL_ABORT;
         }
+        if (!R.shared) { // a call inside it ended the runner
+            if (raised) std::rethrow_exception(raised);
+            SprelRaise("no plug-in loaded");
+        }
+        PushValues();
         if (SprelSend(R.sock, answer) != 0) continue; // its end shows at the next receive
     }
 }
 
 SprelWire Call(const SprelWire& m) {
-    Send(m);
-    return Wait();
+    const int32_t serial = Send(m);
+    return Wait(m.op, serial);
 }
 
 SprelWire Simple(int op) {
@@ -295,7 +383,7 @@ SprelWire CallWithRecord(const SprelWire& m, const SprelInfo& record) {
 
 void* ResultPointer(const SprelWire& a) {
     switch (a.status) {
-    case SPREL_RESULT_SHARED:
+    case SPREL_RESULT_SHARED: // inside the frame buffers: checked when it came
         return reinterpret_cast<char*>(R.shared) + a.offset;
     case SPREL_RESULT_COPIED:
         return SprelBuffer(SprelMaxClips);
@@ -310,7 +398,8 @@ void* ResultPointer(const SprelWire& a) {
 
 // A plug-in file, and every directory above it, must be the operator's (or the system's) and
 // writable by nobody else: a directory others may write is accepted only with its sticky bit,
-// which keeps them from replacing what is in it.
+// which keeps them from replacing what is in it. The file must be a regular one: the runner's
+// open of anything else (a FIFO nobody writes) would block the load.
 void CheckSafe(const char* path) {
     char resolved[PATH_MAX];
     if (!realpath(path, resolved)) Error(ERR_SPREL_LOAD, path, strerror(errno));
@@ -320,6 +409,7 @@ void CheckSafe(const char* path) {
     for (;;) {
         struct stat st;
         if (stat(p.c_str(), &st) != 0) Error(ERR_SPREL_LOAD, path, strerror(errno));
+        if (file && !S_ISREG(st.st_mode)) Error(ERR_SPREL_LOAD, path, "not a regular file");
         if (st.st_uid != me && st.st_uid != 0)
             Error(ERR_SPREL_LOAD, path, ("owned by another user: " + p).c_str());
         const bool others =
@@ -376,7 +466,8 @@ const char* SprelRunnerPath() {
 }
 
 void* SprelBuffer(int i) {
-    return R.shared ? SprelSharedBuffer(R.shared, i) : nullptr;
+    return R.shared ? reinterpret_cast<char*>(R.shared) + R.buffersOffset + size_t(i) * R.stride
+                    : nullptr;
 }
 
 pid_t SprelRunnerPid() {
@@ -452,7 +543,11 @@ void SprelReadList() {
         char full[LIBRARY_PATH_SIZE];
         try {
             LibraryMakePath(SprelListFolder(), SprelExtension, line, full);
-            if (!CheckFileExists(full)) continue;
+            // Only a regular file is opened to see that it is there: the open of a FIFO would
+            // hold the start. Anything else keeps its slot, and the load refuses it by name.
+            struct stat st;
+            if (stat(full, &st) != 0) continue;
+            if (S_ISREG(st.st_mode) && !CheckFileExists(full)) continue;
         } catch (const ErrorJump&) {
             continue; // a name the library refuses, or a file it cannot look at: slot free
         }
@@ -577,10 +672,12 @@ void SprelLoad(const char* path) {
     }
     std::snprintf(LoadedPath, sizeof LoadedPath, "%s", path);
     Loaded = true;
-    SprelHighest = R.shared->highest;
+    SprelHighest = std::clamp(int(R.shared->highest), -1, SPREL_MAX_CONTROLS - 1);
     for (int i = 0; i < SPREL_MAX_CONTROLS; i++) {
-        SprelControlState& s = R.shared->controls[i];
+        TakeControl(i);
+        SprelControlState& s = Controls[i];
         SprelAnimatable[i] = 0;
+        if (s.kind < SPREL_OFF || s.kind > SPREL_STRING) s.kind = SPREL_OFF;
         SprelControlTable[i] = {s.kind, s.kind == SPREL_OFF ? nullptr : &s, 0};
         if (s.kind == SPREL_INT || s.kind == SPREL_FLOAT || s.kind == SPREL_STRING)
             SprelControlTable[i].flags = s.flags;
@@ -638,11 +735,11 @@ void* SprelCallProcess() {
 void SprelCallProcessSend() {
     if (!R.shared) SprelRaise("no plug-in loaded");
     R.shared->info = SprelCall;
-    Send(Simple(SPREL_CALL_PROCESS));
+    ProcessSerial = Send(Simple(SPREL_CALL_PROCESS));
 }
 
 void* SprelCallProcessWait() {
-    return ResultPointer(Checked(Wait()));
+    return ResultPointer(Checked(Wait(SPREL_CALL_PROCESS, ProcessSerial)));
 }
 
 bool SprelRunnerWorking() {
@@ -655,7 +752,7 @@ int SprelBufferIndex(const void* p) {
     if (!R.shared || !p) return -1;
     const char* base = static_cast<const char*>(SprelBuffer(0));
     const ptrdiff_t at = static_cast<const char*>(p) - base;
-    const ptrdiff_t stride = ptrdiff_t(R.shared->frameStride);
+    const ptrdiff_t stride = ptrdiff_t(R.stride);
     if (at < 0 || at % stride != 0 || at / stride >= SprelMaxClips + 3) return -1;
     return int(at / stride);
 }

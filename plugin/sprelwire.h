@@ -60,6 +60,9 @@ constexpr int SPREL_WIRE_TEXT = 1024;
 struct SprelWire {
     int32_t op;
     int32_t status;
+    // The number of the call: the program numbers each call it sends, and the runner's DONE
+    // carries the number of the call it answers, so that an answer out of step shows.
+    int32_t serial;
     int32_t a, b, c, d;
     float f[4];
     int64_t offset;
@@ -130,6 +133,24 @@ inline void* SprelSharedBuffer(SprelShared* s, int i) {
 }
 
 // One whole message each way (a sequenced-packet socket keeps them apart). Send: 0, or -1 when
-// the peer is gone. Receive: the message's size, 0 when the peer closed, -1 on an error.
+// the peer is gone. Receive: the message's size, 0 when the peer closed, -1 on an error, -2 for
+// a message too short to be one.
 int SprelSend(int fd, const SprelWire& m);
 long SprelReceive(int fd, SprelWire* m);
+// The n bytes of one received message into m, its text ended inside what came: false when they
+// are too few to be a message.
+bool SprelUnpack(const void* bytes, size_t n, SprelWire* m);
+
+// What the program expects from the runner while it waits for the answer to one call: the
+// call (its op and number) and the mapping a result must lie in.
+struct SprelExpected {
+    int32_t op;     // SPREL_CALL_
+    int32_t serial; // the call's number
+    size_t sharedSize, buffersOffset, frameBytes;
+};
+// Everything the runner sends is outside input (a plug-in runs in it and may write to its
+// socket): a message that is not a request the program serves, nor the DONE of the call it
+// waits for with a result that fits that call and lies inside the frame buffers, is refused.
+// nullptr when m may be used; otherwise what is wrong with it, in words, into why.
+const char* SprelRunnerMessageFault(const SprelWire& m, const SprelExpected& e, char* why,
+                                    size_t size);

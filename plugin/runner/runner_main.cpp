@@ -428,6 +428,7 @@ void RunCall(const SprelWire& m) {
     SprelWire& d = Done[Depth];
     std::memset(&d, 0, SPREL_WIRE_HEAD + 1);
     d.op = SPREL_DONE;
+    d.serial = m.serial; // the answer names the call it answers
     Jumps[Depth++] = &jump;
     if (setjmp(jump) == 0) Invoke(m, &d);
     Depth--;
@@ -454,6 +455,8 @@ void sprelViewingCursor(int cursor) {
     SimpleRequest(SPREL_REQ_VIEWING_CURSOR, cursor, nullptr);
 }
 void sprelControlUpdate(int index) {
+    // No control there: nothing to redraw (the program refuses such a request).
+    if (index < 0 || index >= SPREL_MAX_CONTROLS) return;
     SimpleRequest(SPREL_REQ_CONTROL_UPDATE, index, nullptr);
 }
 void sprelReprocess(void) {
