@@ -378,7 +378,7 @@ TEST_F(TextPageRows, UnreadableSetupsLeaveTheLayers) {
         EXPECT_EQ(txtest::Text(theGen->top), "Keep\n") << c.name;
     }
     // The damaged setup, refused last, says what is wrong with it.
-    EXPECT_NE(std::string(ErrorLastText()).find("a paragraph end inside a text run"),
+    EXPECT_NE(std::string(ErrorLastText()).find("is damaged (paragraph end inside text)"),
               std::string::npos)
         << ErrorLastText();
 }

@@ -452,40 +452,38 @@ void TxIndexAll(TxDocRec* doc) {
 const char* TxDocNests(const TxDocRec* doc) {
     if (!doc || !doc->firstTok || !doc->firstPara || !doc->lastTok || !doc->lastPara)
         return "no paragraph";
-    if (doc->firstTok->previous || doc->firstPara->previous) return "a list does not start";
+    if (doc->firstTok->previous || doc->firstPara->previous) return "broken lists";
     const TxTokRec* t = doc->firstTok;
     long tokens = 0;
     bool cursorSeen = !doc->cursor;
     for (const TxParaRec* p = doc->firstPara; p; p = p->next) {
-        if (p->doc != doc || (p->next && p->next->previous != p))
-            return "a paragraph is not linked in order";
-        if (p->first != t || !p->end || p->end->code != 10)
-            return "a paragraph does not hold its own text";
+        if (p->doc != doc || (p->next && p->next->previous != p)) return "paragraphs out of order";
+        if (p->first != t || !p->end || p->end->code != 10) return "paragraph without its end";
         for (;; t = t->next) {
-            if (!t || ++tokens > doc->tokCount) return "a paragraph runs past the text";
-            if (t->para != p) return "a character is not in its paragraph";
-            if (t->next && t->next->previous != t) return "the characters are not linked in order";
+            if (!t || ++tokens > doc->tokCount) return "paragraph past the text";
+            if (t->para != p) return "character outside its paragraph";
+            if (t->next && t->next->previous != t) return "characters out of order";
             if (t == doc->cursor) cursorSeen = true;
             if (t->fontName) {
                 const TxFontNameRec* e = doc->pool ? doc->pool->fontHead : nullptr;
                 while (e && e != t->fontName)
                     e = e->next;
-                if (!e || e->count <= 0) return "a character's font is not in the font list";
+                if (!e || e->count <= 0) return "font not in the font list";
             }
             if (t == p->end) break;
-            if (t->code == 10) return "a paragraph end lies inside a paragraph";
+            if (t->code == 10) return "paragraph end inside text";
         }
         const TxRulerRec& r = p->ruler;
         if (r.justification < Justify_Left || r.justification > Justify_Title_Right ||
             r.tabCount < 0 || (r.tabCount > 0 && !r.tabs) || !r.ruler)
-            return "a paragraph's ruler is damaged";
+            return "damaged ruler";
         for (int i = 1; i < r.tabCount; ++i)
-            if (!(r.tabs[i - 1] <= r.tabs[i])) return "a paragraph's ruler is damaged";
+            if (!(r.tabs[i - 1] <= r.tabs[i])) return "damaged ruler";
         if (!p->next && (p != doc->lastPara || p->end != doc->lastTok))
-            return "the last paragraph does not end the text";
+            return "last paragraph not at the end";
         t = t->next;
     }
-    if (t || tokens != doc->tokCount) return "characters follow the last paragraph";
-    if (!cursorSeen) return "the cursor is not in the text";
+    if (t || tokens != doc->tokCount) return "text after the last paragraph";
+    if (!cursorSeen) return "cursor outside the text";
     return nullptr;
 }

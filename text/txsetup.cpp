@@ -366,7 +366,7 @@ TxDocRec* LibTextLoadDoc(FILE* f, TxAttPool* pool, const char** refused) {
     const char* broken = nullptr;
     auto insert = [&](int code) {
         if (code == 10) {
-            broken = "a paragraph end inside a text run";
+            broken = "paragraph end inside text";
             return false;
         }
         TxCharInsert(doc, code);
