@@ -62,6 +62,16 @@ protected:
         Xdotool(keys + " type --delay 4 " + name);
         Xdotool(" key Return");
     }
+    // The setup saved from the page's Save under the name, as the file holds it (empty when the
+    // save is not logged).
+    std::string SaveAs(const std::string& name) {
+        const size_t before = Count("TEXT : saved");
+        PressLogged(480, 103, "[Save");
+        Settle();
+        TypeFileName(name);
+        EXPECT_TRUE(WaitForCount("TEXT : saved", 20, before + 1)) << Log();
+        return testsupport::ReadFile(home / "text" / (name + ".ttg"));
+    }
     // The framestore frames the page logged for the processed frames, by frame of the clip.
     std::map<int, int> ProcessedFrames() {
         std::map<int, int> stored;
@@ -197,11 +207,7 @@ TEST_F(TextOnScreen, ADamagedSetupIsRefusedOnLoadAndThePageKeepsItsLayer) {
     PressLogged(1210, 32, "[Return]");
     Settle();
     ExpectPage("app", "text_damaged_kept.png");
-    PressLogged(480, 103, "[Save");
-    Settle();
-    TypeFileName("kept");
-    ASSERT_TRUE(WaitForCount("TEXT : saved", 20)) << Log() << z.err();
-    const std::string saved = testsupport::ReadFile(home / "text" / "kept.ttg");
+    const std::string saved = SaveAs("kept");
     EXPECT_NE(saved.find("NumberOfLayer 1\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("Text \"Keep\""), std::string::npos) << saved;
 }
@@ -217,11 +223,7 @@ TEST_F(TextOnScreen, PunctuationAndLockKeysTypeIntoTheLayer) {
     Xdotool(" type --delay 4 ' you.'");
     Settle();
     ASSERT_TRUE(z.running()) << z.err();
-    PressLogged(480, 103, "[Save");
-    Settle();
-    TypeFileName("marks");
-    ASSERT_TRUE(WaitForCount("TEXT : saved", 20)) << Log() << z.err();
-    const std::string saved = testsupport::ReadFile(home / "text" / "marks.ttg");
+    const std::string saved = SaveAs("marks");
     EXPECT_NE(saved.find("Text \"Hi, you.\""), std::string::npos) << saved;
 }
 
