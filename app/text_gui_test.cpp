@@ -62,6 +62,16 @@ protected:
         Xdotool(keys + " type --delay 4 " + name);
         Xdotool(" key Return");
     }
+    // The setup saved from the page's Save under the name, as the file holds it (empty when the
+    // save is not logged).
+    std::string SaveAs(const std::string& name) {
+        const size_t before = Count("TEXT : saved");
+        PressLogged(480, 103, "[Save");
+        Settle();
+        TypeFileName(name);
+        EXPECT_TRUE(WaitForCount("TEXT : saved", 20, before + 1)) << Log();
+        return testsupport::ReadFile(home / "text" / (name + ".ttg"));
+    }
     // The framestore frames the page logged for the processed frames, by frame of the clip.
     std::map<int, int> ProcessedFrames() {
         std::map<int, int> stored;
@@ -170,6 +180,38 @@ TEST_F(TextOnScreen, TypedTitleKeyedSavedLoadedAndProcessed) {
     PressLogged(1210, 27, "[Return]");
 }
 
+// A setup whose second layer has NUL bytes before its text (so that the text run takes in a
+// paragraph end) is refused on Load: the message line names the file and what is wrong, back
+// from the browser the page shows its layer as it was, and saving it again writes that layer
+// (saving what such a file left used to crash the program). The goldens testdata/text_damaged.png
+// and text_damaged_kept.png are this test's own.
+TEST_F(TextOnScreen, ADamagedSetupIsRefusedOnLoadAndThePageKeepsItsLayer) {
+    std::string layers = testsupport::ReadFile(testsupport::SourceDir() / "text" / "fuzz" /
+                                               "layers" / "two_layers.txt");
+    layers[2049] = layers[2050] = '\0';
+    fs::create_directories(home / "text");
+    std::ofstream(home / "text" / "bad.ttg", std::ios::binary) << "Module Text\nEnd\n" << layers;
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(OpenWithALayer());
+    Xdotool(Move(500, 320) + " type --delay 4 Keep");
+    Settle();
+    PressLogged(165, 103, "[Load");
+    Settle();
+    TypeFileName("bad");
+    ASSERT_TRUE(WaitForCount("bad.ttg is damaged (paragraph end inside text)", 20)) << Log();
+    Settle();
+    ASSERT_TRUE(z.running()) << z.err();
+    // The browser's message line says it; back on the page, the layer is as it was.
+    ExpectPage("app", "text_damaged.png");
+    PressLogged(1210, 32, "[Return]");
+    Settle();
+    ExpectPage("app", "text_damaged_kept.png");
+    const std::string saved = SaveAs("kept");
+    EXPECT_NE(saved.find("NumberOfLayer 1\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Text \"Keep\""), std::string::npos) << saved;
+}
+
 // Punctuation goes into the layer like any other character, and Caps Lock is let by: keys the
 // display has no code of its own for, which reach the layer's arrow keys too.
 TEST_F(TextOnScreen, PunctuationAndLockKeysTypeIntoTheLayer) {
@@ -181,11 +223,7 @@ TEST_F(TextOnScreen, PunctuationAndLockKeysTypeIntoTheLayer) {
     Xdotool(" type --delay 4 ' you.'");
     Settle();
     ASSERT_TRUE(z.running()) << z.err();
-    PressLogged(480, 103, "[Save");
-    Settle();
-    TypeFileName("marks");
-    ASSERT_TRUE(WaitForCount("TEXT : saved", 20)) << Log() << z.err();
-    const std::string saved = testsupport::ReadFile(home / "text" / "marks.ttg");
+    const std::string saved = SaveAs("marks");
     EXPECT_NE(saved.find("Text \"Hi, you.\""), std::string::npos) << saved;
 }
 

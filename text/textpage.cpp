@@ -798,11 +798,21 @@ void LoadSetup(const char* name) {
     MessageDisplay(TEXT_MSG_LOAD, path);
     FILE* f = std::fopen(path, "r");
     if (!f) ErrorUnix("%s", path);
+    // The layers on the page go only once the file has been read: a refused file leaves them.
+    TxDocRec* const before = theGen ? theGen->top : nullptr;
+    TxDocRec* const current = theGen ? theGen->current : nullptr;
+    auto refuse = [&](int error, const char* why) {
+        TxgDocDeleteAbove(before);
+        TxgDocSetCur(current);
+        Error(error, path, why);
+    };
     TextSetupHeader header;
     if (TextReadSetupHeader(f, &header)) {
-        if (!LoadMultiple) TxgDocWipeAll();
-        TxgLoad(f);
+        const char* why = nullptr;
+        const int read = TxgLoad(f, &why);
         std::fclose(f);
+        if (read < 0) refuse(TEXT_ERR_DAMAGED, why);
+        if (!LoadMultiple) TxgDocDeleteThrough(before);
         if (header.maxFrames > ModuleFramesNumeric.value)
             ModuleFramesNumeric.value = header.maxFrames;
         FrameMode = header.fieldMode;
@@ -819,8 +829,8 @@ void LoadSetup(const char* name) {
         const std::string companion = std::string(base ? base : path) + ".atg";
         std::free(base);
         if (access(companion.c_str(), R_OK) != 0) Error(TEXT_ERR_NOT_SETUP, path);
-        if (!LoadMultiple) TxgDocWipeAll();
-        if (!TxgRead(path)) Error(TEXT_ERR_NOT_SETUP, path);
+        if (!TxgRead(path)) refuse(TEXT_ERR_NOT_SETUP, nullptr);
+        if (!LoadMultiple) TxgDocDeleteThrough(before);
     }
     ShowLoaded();
     Log("TEXT : loaded %s: %d layers\n", path, theGen ? theGen->count : 0);

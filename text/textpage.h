@@ -20,6 +20,8 @@ extern int TextTileWidth, TextTileHeight; // 0: the window's size
 
 // The error raised when a file is not a text setup.
 constexpr int TEXT_ERR_NOT_SETUP = 528;
+// The error raised when a setup holds a layer whose paragraphs, rulers or attributes do not nest.
+constexpr int TEXT_ERR_DAMAGED = 529;
 constexpr int TEXT_MSG_START = 520, TEXT_MSG_PROCESS = 521, TEXT_MSG_LOAD = 522,
               TEXT_MSG_SAVE = 523, TEXT_MSG_RESET = 524, TEXT_MSG_DELETE = 525;
 

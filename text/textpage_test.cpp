@@ -23,6 +23,7 @@
 #include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "reels/reelstest.h"
+#include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -344,7 +345,9 @@ TEST_F(TextTimeline, TheTimelineDraggedPastEitherEndShowsTheFirstOrLastFrame) {
 
 // Setups that cannot be read are refused with a numbered error naming the path, and the layers
 // on the page stay as they were: an empty file, words without the header and without the
-// companion a binary layer file needs, a directory, a missing file.
+// companion a binary layer file needs, a directory, a missing file, and a setup whose second
+// layer has NUL bytes before its text, so that its text run takes in a paragraph end (its first
+// layer, read whole, goes again).
 TEST_F(TextPageRows, UnreadableSetupsLeaveTheLayers) {
     const auto* load = static_cast<LibraryFileRecord*>(PageRow("LoadText")->value);
     TxDocRec* d = TxgNewLayerAt(0, 0);
@@ -352,13 +355,17 @@ TEST_F(TextPageRows, UnreadableSetupsLeaveTheLayers) {
     std::ofstream(dir + "/empty.ttg");
     std::ofstream(dir + "/words.ttg") << "Module Texture\nNumberOfLayer 3\n";
     fs::create_directory(dir + "/folder.ttg");
+    std::string layers = testsupport::ReadFile(ZINTH_TEXT_SOURCE "/fuzz/layers/two_layers.txt");
+    layers[2049] = layers[2050] = '\0';
+    std::ofstream(dir + "/damaged.ttg", std::ios::binary) << "Module Text\nEnd\n" << layers;
     struct Case {
         const char* name;
         int error; // 0: the system's error for the file
     } cases[] = {{"empty", TEXT_ERR_NOT_SETUP},
                  {"words", TEXT_ERR_NOT_SETUP},
                  {"folder", TEXT_ERR_NOT_SETUP},
-                 {"absent", 0}};
+                 {"absent", 0},
+                 {"damaged", TEXT_ERR_DAMAGED}};
     for (const Case& c : cases) {
         const int raised = Raised([&] { load->handler(c.name); });
         if (c.error)
@@ -370,6 +377,10 @@ TEST_F(TextPageRows, UnreadableSetupsLeaveTheLayers) {
         ASSERT_EQ(theGen->count, 1) << c.name;
         EXPECT_EQ(txtest::Text(theGen->top), "Keep\n") << c.name;
     }
+    // The damaged setup, refused last, says what is wrong with it.
+    EXPECT_NE(std::string(ErrorLastText()).find("is damaged (paragraph end inside text)"),
+              std::string::npos)
+        << ErrorLastText();
 }
 
 // A grid size read from a setup is kept within the menu's limits (drawing the grid divides by

@@ -265,13 +265,16 @@ TxDocRec* TxReadF(FILE* file, FILE* animation, TxAttPool* pool) {
                 if (next != 255) break;
                 if (++runs > kCodeBytesLimit || code > 0x7FFFFF) ok = false;
             }
+            // Paragraph ends come from paragraph records only: a character 10 would belong to
+            // no paragraph.
+            if (code == 10) ok = false;
             if (ok) TxCharInsert(doc, int(code));
             ++items;
         } else {
             ok = readAttribute(file, animation, doc, &items, count);
         }
     }
-    if (!ok) {
+    if (!ok || TxDocNests(doc)) {
         TxDocKill(doc);
         return nullptr;
     }

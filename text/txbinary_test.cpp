@@ -165,6 +165,8 @@ TEST_F(TxBinary, DamagedRecordsAreRefusedWhole) {
         {"count larger than the file", items(2000000000, "ab"), false},
         {"negative count", items(-5, ""), true},
         {"unknown kinds read as nothing", items(1, std::string("\0\0\0\0\x63", 5) + "A"), true},
+        // Paragraph ends come from paragraph records: a character 10 would belong to none.
+        {"character 10", items(3, "A\nB"), false},
     };
     for (const Case& c : cases) {
         TxDocRec* d = FromBytes(c.bytes);

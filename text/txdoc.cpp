@@ -446,3 +446,44 @@ void TxIndexAll(TxDocRec* doc) {
         TxIndexParaChars(doc, p);
     TxIndexParas(doc);
 }
+
+// Walks the token list once, paragraph by paragraph, so that a document a reader built from a
+// damaged file is refused before anything (layout, editing, the writer) relies on it.
+const char* TxDocNests(const TxDocRec* doc) {
+    if (!doc || !doc->firstTok || !doc->firstPara || !doc->lastTok || !doc->lastPara)
+        return "no paragraph";
+    if (doc->firstTok->previous || doc->firstPara->previous) return "broken lists";
+    const TxTokRec* t = doc->firstTok;
+    long tokens = 0;
+    bool cursorSeen = !doc->cursor;
+    for (const TxParaRec* p = doc->firstPara; p; p = p->next) {
+        if (p->doc != doc || (p->next && p->next->previous != p)) return "paragraphs out of order";
+        if (p->first != t || !p->end || p->end->code != 10) return "paragraph without its end";
+        for (;; t = t->next) {
+            if (!t || ++tokens > doc->tokCount) return "paragraph past the text";
+            if (t->para != p) return "character outside its paragraph";
+            if (t->next && t->next->previous != t) return "characters out of order";
+            if (t == doc->cursor) cursorSeen = true;
+            if (t->fontName) {
+                const TxFontNameRec* e = doc->pool ? doc->pool->fontHead : nullptr;
+                while (e && e != t->fontName)
+                    e = e->next;
+                if (!e || e->count <= 0) return "font not in the font list";
+            }
+            if (t == p->end) break;
+            if (t->code == 10) return "paragraph end inside text";
+        }
+        const TxRulerRec& r = p->ruler;
+        if (r.justification < Justify_Left || r.justification > Justify_Title_Right ||
+            r.tabCount < 0 || (r.tabCount > 0 && !r.tabs) || !r.ruler)
+            return "damaged ruler";
+        for (int i = 1; i < r.tabCount; ++i)
+            if (!(r.tabs[i - 1] <= r.tabs[i])) return "damaged ruler";
+        if (!p->next && (p != doc->lastPara || p->end != doc->lastTok))
+            return "last paragraph not at the end";
+        t = t->next;
+    }
+    if (t || tokens != doc->tokCount) return "text after the last paragraph";
+    if (!cursorSeen) return "cursor outside the text";
+    return nullptr;
+}

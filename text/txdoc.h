@@ -240,6 +240,10 @@ TxParaRec* TxParaFindLast(const TxTokRec* token);
 int TxIndexParaChars(TxDocRec* doc, TxParaRec* para);
 int TxIndexParas(TxDocRec* doc);
 void TxIndexAll(TxDocRec* doc);
+// None when the document is whole: its paragraphs hold the token list in order, each ending
+// with its own end token and none inside, every token belongs to its paragraph, rulers are
+// sound and fonts come from the pool. Otherwise what is wrong, in words.
+const char* TxDocNests(const TxDocRec* doc);
 
 // Attributes.
 TxAttPool* TxAttMake();

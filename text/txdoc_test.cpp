@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using txtest::Text;
 
 namespace {
@@ -52,6 +54,8 @@ protected:
         EXPECT_EQ(doc->lastTok, previous);
         EXPECT_EQ(doc->lastTok->code, 10);
         EXPECT_EQ(doc->tokCount, count);
+        // The readers' check agrees: what edits leave whole is never refused.
+        EXPECT_EQ(TxDocNests(doc), nullptr) << TxDocNests(doc);
     }
     TxAttPool* pool = nullptr;
     TxDocRec* doc = nullptr;
@@ -214,6 +218,50 @@ TEST_F(TxDoc, ChannelTreeOfALayer) {
     // Transparency clips to 0..100 and reads as a fraction.
     ChSetValue(doc->transparency, 150);
     EXPECT_FLOAT_EQ(TxGetDocTransparency(doc), 1.0f);
+}
+
+// The check the readers run finds each way a document can fail to nest, and each damage undone
+// leaves the document whole again (the document is then freed as usual).
+TEST_F(TxDoc, TheNestingCheckFindsEachDamage) {
+    txtest::Type(doc, "ab\ncd");
+    ASSERT_EQ(TxDocNests(doc), nullptr);
+    TxParaRec* first = doc->firstPara;
+    TxTokRec* b = first->first->next;
+    TxFontNameRec stray = {const_cast<char*>("Stray"), 1, nullptr, nullptr};
+    TxFontNameRec* font = b->fontName;
+    const float tabs[2] = {200, 100};
+    struct Case {
+        const char* what;
+        std::function<void()> damage, undo;
+    } cases[] = {
+        {"a paragraph end inside a paragraph", [&] { b->code = 10; }, [&] { b->code = 'b'; }},
+        {"a character of another paragraph", [&] { b->para = doc->lastPara; },
+         [&] { b->para = first; }},
+        {"a paragraph that does not start after the one before",
+         [&] { doc->lastPara->first = doc->lastTok; },
+         [&] { doc->lastPara->first = first->end->next; }},
+        {"a justification out of range", [&] { first->ruler.justification = 7; },
+         [&] { first->ruler.justification = Justify_Left; }},
+        {"tab stops out of order",
+         [&] {
+             first->ruler.tabCount = 2;
+             first->ruler.tabs = const_cast<float*>(tabs);
+         },
+         [&] {
+             first->ruler.tabCount = 0;
+             first->ruler.tabs = nullptr;
+         }},
+        {"a font name not in the pool", [&] { b->fontName = &stray; }, [&] { b->fontName = font; }},
+        {"a token count short of the text", [&] { --doc->tokCount; }, [&] { ++doc->tokCount; }},
+        {"a last token that ends no paragraph", [&] { doc->lastTok = doc->lastTok->previous; },
+         [&] { doc->lastTok = doc->lastTok->next; }},
+    };
+    for (const Case& c : cases) {
+        c.damage();
+        EXPECT_NE(TxDocNests(doc), nullptr) << c.what;
+        c.undo();
+        EXPECT_EQ(TxDocNests(doc), nullptr) << c.what;
+    }
 }
 
 } // namespace

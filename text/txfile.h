@@ -43,8 +43,11 @@ int TxgReadDoc(const char* path);
 // The layer section of the setup file.
 int TxgSave(FILE* file);
 void LibTextSaveDoc(FILE* file, TxDocRec* doc);
-int TxgLoad(FILE* file);
-TxDocRec* LibTextLoadDoc(FILE* file, TxAttPool* pool);
+// -1 when a layer's paragraphs, rulers or attributes do not nest (refused says how, in words):
+// the layers read before it are taken away again, so the generator holds what it held.
+int TxgLoad(FILE* file, const char** refused = nullptr);
+// None when no layer starts here or when the layer does not nest (refused then says how).
+TxDocRec* LibTextLoadDoc(FILE* file, TxAttPool* pool, const char** refused = nullptr);
 
 // Character files.
 int TxImportAsciiF(FILE* file, TxDocRec* doc, int multiByte);

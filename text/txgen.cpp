@@ -309,6 +309,21 @@ void TxgDocWipeAll() {
         TxgDocDelete(theGen->bottom);
 }
 
+void TxgDocDeleteAbove(TxDocRec* doc) {
+    if (!theGen) return;
+    while (theGen->top && theGen->top != doc)
+        TxgDocDelete(theGen->top);
+}
+
+void TxgDocDeleteThrough(TxDocRec* doc) {
+    if (!theGen || !doc) return;
+    while (theGen->bottom) {
+        const bool last = theGen->bottom == doc;
+        TxgDocDelete(theGen->bottom);
+        if (last) break;
+    }
+}
+
 void TxgGoFrame(float frame) {
     if (!theGen) return;
     for (TxDocRec* d = theGen->bottom; d; d = d->next)

@@ -86,6 +86,10 @@ TxDocRec* TxgGetPrevLayer();
 void TxgAddNewDoc(TxDocRec* doc);
 void TxgDocDelete(TxDocRec* doc);
 void TxgDocWipeAll();
+// Deletes every layer above the given one (every layer for none).
+void TxgDocDeleteAbove(TxDocRec* doc);
+// Deletes the given layer and every layer below it.
+void TxgDocDeleteThrough(TxDocRec* doc);
 
 // Frames, scaling, drawing.
 void TxgGoFrame(float frame);

@@ -319,7 +319,8 @@ void LibTextSaveDoc(FILE* f, TxDocRec* doc) {
         }
         if (t->code == 10) {
             run.flush(f, interp);
-            writeParagraph(f, doc, t->para);
+            // A paragraph end that is not its paragraph's own has nothing to describe.
+            if (t->para && t->para->end == t) writeParagraph(f, doc, t->para);
         } else {
             run.add(f, interp, t->code);
         }
@@ -344,7 +345,8 @@ int TxgSave(FILE* f) {
     return 1;
 }
 
-TxDocRec* LibTextLoadDoc(FILE* f, TxAttPool* pool) {
+TxDocRec* LibTextLoadDoc(FILE* f, TxAttPool* pool, const char** refused) {
+    if (refused) *refused = nullptr;
     if (!f || !theGen) return nullptr;
     ChCNumbers c;
     TxDocRec* doc = TxdDocMakeBare(pool);
@@ -359,6 +361,17 @@ TxDocRec* LibTextLoadDoc(FILE* f, TxAttPool* pool) {
     bool ok = readTransformTail(f, &doc->xfm, &centred);
     bool ended = false;
     int length = 0;
+    // A paragraph end is made by "ParagraphType" only: one inside a text run would belong to no
+    // paragraph.
+    const char* broken = nullptr;
+    auto insert = [&](int code) {
+        if (code == 10) {
+            broken = "paragraph end inside text";
+            return false;
+        }
+        TxCharInsert(doc, code);
+        return true;
+    };
     // A value that cannot be read ends the layer, which keeps what was read.
     if (ok) {
         ChTokenParseFile(f, layerWords, [&](FILE* s, int k) -> int {
@@ -421,15 +434,14 @@ TxDocRec* LibTextLoadDoc(FILE* f, TxAttPool* pool) {
                 if (doc->interpType) {
                     for (int i = 0; i < length; ++i) {
                         int code;
-                        if (!ChGetInt(s, &code)) return -1;
-                        TxCharInsert(doc, code);
+                        if (!ChGetInt(s, &code) || !insert(code)) return -1;
                     }
                     return 0;
                 }
                 std::string text;
                 if (!readQuoted(s, &text)) return -1;
                 for (unsigned char ch : text)
-                    TxCharInsert(doc, ch);
+                    if (!insert(ch)) return -1;
                 return 0;
             }
             case K_DOC_WIDTH:
@@ -457,15 +469,25 @@ TxDocRec* LibTextLoadDoc(FILE* f, TxAttPool* pool) {
         static const char* const endWords[] = {"EndLayer", nullptr};
         ChTokenParseFile(f, endWords, [](FILE*, int) { return 1; });
     }
+    if (!broken) broken = TxDocNests(doc);
+    if (broken) {
+        if (refused) *refused = broken;
+        TxgDocDelete(doc);
+        return nullptr;
+    }
     if (centred) TxdDocSetCentred(doc, 1);
     TxDocPaginateAll(doc);
     return doc;
 }
 
-int TxgLoad(FILE* f) {
+int TxgLoad(FILE* f, const char** refused) {
+    if (refused) *refused = nullptr;
     if (!theGen || !f) return 0;
     ChCNumbers c;
-    return ChTokenParseFile(f, genWords, [&](FILE* s, int k) -> int {
+    TxDocRec* const top = theGen->top;
+    TxDocRec* const current = theGen->current;
+    const char* broken = nullptr;
+    const int parsed = ChTokenParseFile(f, genWords, [&](FILE* s, int k) -> int {
         if (k == 1) return 1;
         int count;
         if (!ChGetInt(s, &count)) return -1;
@@ -474,8 +496,15 @@ int TxgLoad(FILE* f) {
             char word[CH_PARSE_SIZE];
             if (!ChGetString(s, word)) break;
             ChPushString(word);
-            if (std::strcmp(word, "EndGen") == 0 || !LibTextLoadDoc(s, theGen->pool)) break;
+            if (std::strcmp(word, "EndGen") == 0 || !LibTextLoadDoc(s, theGen->pool, &broken))
+                break;
         }
-        return 0;
+        return broken ? -1 : 0;
     });
+    if (!broken) return parsed;
+    // One damaged layer refuses the file: the generator keeps the layers it had.
+    if (refused) *refused = broken;
+    TxgDocDeleteAbove(top);
+    TxgDocSetCur(current);
+    return -1;
 }

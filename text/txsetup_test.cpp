@@ -13,6 +13,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -195,6 +197,52 @@ TEST_F(TxSetup, DamagedSectionsReadAsFarAsTheyGo) {
                            "NumberOfLayer 2", "NumberOfLayer 1")),
               1);
     EXPECT_EQ(Text(Layers()[0]), big + "\n");
+}
+
+// A section with a layer whose paragraphs do not nest is refused whole: the layers read before it
+// go again and the generator holds, and saves, what it held. The first case is the shipped
+// two-layer sample with the space and quote after the second layer's "Text" turned into NUL
+// bytes, so that its quoted run takes in a line end; saving what such a file left used to follow
+// a paragraph end of no paragraph.
+TEST_F(TxSetup, LayersThatDoNotNestAreRefusedAndTheGeneratorKeepsItsOwn) {
+    std::ifstream in(ZINTH_TEXT_SOURCE "/fuzz/layers/two_layers.txt", std::ios::binary);
+    std::string sample(std::istreambuf_iterator<char>(in), {});
+    ASSERT_EQ(sample.substr(2045, 6), "Text \"");
+    sample[2049] = sample[2050] = '\0';
+
+    TxDocRec* plain = TxgNewLayerAt(0, 0);
+    txtest::Type(plain, "ab\ncd");
+    TxDocRec* codes = TxgNewLayerAt(0, 0);
+    codes->interpType = 1;
+    txtest::Type(codes, "xy");
+    const std::string saved = Save();
+    const auto replace = [](std::string s, const std::string& from, const std::string& to) {
+        const size_t at = s.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? s : s.replace(at, from.size(), to);
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"NUL bytes before a text run", sample},
+        {"a line end in a quoted run", replace(saved, "Text \"cd\"", "Text \"c\nd\"")},
+        {"code 10 in a run of codes", replace(saved, "Text 120 121", "Text 120 10")},
+    };
+    TxgDocWipeAll();
+    TxDocRec* keep = TxgNewLayerAt(0, 0);
+    txtest::Type(keep, "Keep");
+    const std::string before = Save();
+    for (const Case& c : cases) {
+        EXPECT_EQ(Load(c.text), -1) << c.what;
+        ASSERT_EQ(Layers(), std::vector<TxDocRec*>{keep}) << c.what;
+        EXPECT_EQ(theGen->count, 1) << c.what;
+        EXPECT_EQ(theGen->current, keep) << c.what;
+        EXPECT_EQ(Save(), before) << c.what;
+    }
+    // The same sections undamaged load every layer.
+    EXPECT_EQ(Load(saved), 1);
+    EXPECT_EQ(theGen->count, 3);
 }
 
 } // namespace
