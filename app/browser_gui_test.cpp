@@ -165,4 +165,31 @@ TEST_F(BrowserOnScreen, FoldersOpenWhenTypedAndTheExportTakesATypedNumberedName)
     EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << Log();
 }
 
+// In a list where one place shows a folder or a file, the first file stands in the place after
+// the last folder ("../" here): pressed there, the whole sequence is imported from its first
+// frame, and the press held on while the frames are read does not stop the import.
+TEST_F(BrowserOnScreen, TheFirstFileStandsAfterTheFoldersAndIsPressed) {
+    std::vector<std::pair<std::string, fs::path>> pictures;
+    for (int i = 1; i <= 3; ++i)
+        pictures.push_back(
+            {"-size 720x576 -seed " + std::to_string(i) + " plasma: -depth 8 -type TrueColor",
+             input() / "grad" / ("grad_000" + std::to_string(i) + ".sgi")});
+    fs::create_directories(input() / "grad");
+    ASSERT_EQ(ReusePictures(pictures), "");
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    PressLogged(200, 792, "[Images]");
+    PressLogged(320, 682, "[Sequence]");
+    Press(110, 792); // Import waits for its reel
+    Press(640, 895);
+    ASSERT_TRUE(WaitFor(home / ".log", "[Import]", 30)) << Log();
+    Settle();
+    TypeAndSee(input().string() + "/grad/", "the sequence's folder");
+    ASSERT_TRUE(Drawn(10, 860, 400, 36)) << "the parent folder's place";
+    ASSERT_TRUE(Drawn(10, 814, 400, 36)) << "the first file's place";
+    Xdotool(Move(210, 832) + " mousedown 1 sleep 0.6 mouseup 1");
+    ASSERT_TRUE(WaitFor(home / ".log", "3 frames imported into clip grad_ on reel 1", 20)) << Log();
+    EXPECT_EQ(Count("interrupted by the pen"), 0u) << Log();
+}
+
 } // namespace

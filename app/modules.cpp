@@ -729,7 +729,8 @@ void ModulesRegister() {
     });
     InitSetHook(INIT_IMAGE_UNINIT, ImageUnInit);
     FlexRegisterFunctions(FLEX_IMAGE, ImageMenuFunctions);
-    ImagePenPressed = [] { return PointerReadPressure() > 0 ? 1 : 0; };
+    // The press that started an import or export, still held, does not stop it; a new one does.
+    ImagePenPressed = [] { return PointerReadPressure() > 0 && !MenuPressStillHeld() ? 1 : 0; };
     ErrorHooks.imageFileName = ImageErrorFileName;
     // The saved state keeps the page's file format and compression; a value no format has (a
     // damaged file) leaves the default.

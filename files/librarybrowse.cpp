@@ -73,11 +73,36 @@ int SlotEntry(const MenuItemRecord* item, bool learn) {
     return k + LibraryPageNumber * std::max<int>(MaxDisplayedFiles, 1);
 }
 
-// The entry a slot of the list shows: the folder column (match value 1) counts the folders from
-// its first slot, the file column and the columns beside it count the files from theirs, so that
-// no file slot stands blank beside a folder.
+bool Named(const MenuItemRecord* item, const char* name) {
+    return item->function && item->function->name && std::strcmp(item->function->name, name) == 0;
+}
+
+// Whether the list the slot belongs to lays a folder slot over a file slot (one place shows a
+// folder or a file, as the Images page does) rather than in a column of its own beside the
+// files (the plug-in browser).
+bool FoldersShareTheFilesPlaces(const MenuItemRecord* item) {
+    if (!item || !MenuItems || item < MenuItems || item >= MenuItems + MENU_ITEMS_SIZE) return true;
+    const MenuItemRecord* first = item;
+    while (first > MenuItems && first[-1].function && first[-1].function->type != MENU_TYPE_END)
+        --first;
+    const MenuItemRecord* end = MenuItems + MENU_ITEMS_SIZE;
+    for (const MenuItemRecord* d = first; d < end && d->function && d->function->type != MENU_TYPE_END;
+         ++d) {
+        if (!Named(d, "DirTitle")) continue;
+        for (const MenuItemRecord* f = first;
+             f < end && f->function && f->function->type != MENU_TYPE_END; ++f)
+            if (Named(f, "FileTitle") && f->x == d->x && f->y == d->y) return true;
+    }
+    return false;
+}
+
+// The entry a slot of the list shows. Where folders have a column of their own, the folder
+// column (match value 1) counts the folders from its first slot and the file column and the
+// columns beside it count the files from theirs, so that no file slot stands blank beside a
+// folder; where one place shows a folder or a file, every slot counts the entries from the first.
 int ColumnEntry(const MenuItemRecord* item, const MenuFunctionRecord* f, bool learn) {
     const int n = SlotEntry(item, learn);
+    if (FoldersShareTheFilesPlaces(item)) return n;
     return f && f->matchValue == 1 ? n : n + LibraryTotalDirectories;
 }
 

@@ -321,6 +321,9 @@ struct MenuDeviceTable {
     int64_t (*usecNow)();
 };
 extern MenuDeviceTable MenuDevice;
+// Whether the pen down now is the press the engine last acted on, held on (no press made since):
+// long work that a press stops takes only a new press for one.
+bool MenuPressStillHeld();
 
 // How a stepper (MENU_FN_REPEAT) repeats while held.
 constexpr int64_t MENU_REPEAT_DELAY_USEC = 400000;

@@ -433,6 +433,14 @@ unsigned PickPressSerial() {
     return MenuDevice.pressSerial ? MenuDevice.pressSerial() : 0;
 }
 
+} // namespace
+
+bool MenuPressStillHeld() {
+    return PickHeld.down && MenuDevice.pressSerial && PickPressSerial() == PickHeld.serial;
+}
+
+namespace {
+
 // The pen found down at this step is the press followed since an earlier step.
 bool PickHeldOn() {
     return PickHeld.down && (!MenuDevice.pressSerial || PickPressSerial() == PickHeld.serial);
