@@ -43,6 +43,8 @@ namespace {
 namespace fs = std::filesystem;
 using screentest::ButtonY;
 using screentest::ExitX;
+using screentest::KeyX;
+using screentest::KeyY;
 
 class StabilizerOnScreen : public screentest::ProgramOnScreen {
 protected:
@@ -363,6 +365,37 @@ TEST_F(StabilizerOnScreen, ToleranceBeforeAnyClipIsKept) {
     Xdotool(" key Return");
     Settle();
     ASSERT_TRUE(Drawn(10, 900, 140, 44)) << "Select is still on the page";
+    ReturnAndExit(z);
+}
+
+// While Select waits for the destination, a value pressed opens its keypad as it does at any
+// other time: the keypad is drawn with the prompt still said, takes the digits typed, and the
+// pick goes on to the destination pressed after it.
+TEST_F(StabilizerOnScreen, AValuePressedWhileTheDestinationIsAwaitedTakesItsKeypad) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures(); // clip shot_ on reel 1
+    PressLogged(330, 892, "[Effects]");
+    PressLogged(480, 512, "[Stabilizer]");
+    Settle();
+    PressLogged(80, 922, "[Select]");
+    Press(640, 265); // the clip; the destination is awaited
+    ASSERT_TRUE(Drawn(310, 850, 140, 44)) << "Tolerance is on the page";
+    PressLogged(380, 872, "[Tolerance 50]");
+    // The keypad's 0 and Enter, where the page has nothing of its own.
+    ASSERT_TRUE(Drawn(KeyX[0] - 42, KeyY[3] - 26, 84, 52)) << "the keypad's key 0";
+    ASSERT_TRUE(Drawn(1218 - 42, 404 - 26, 84, 52)) << "the keypad's Enter";
+    ExpectPage("app", "stabilizer_pick_keypad.png");
+    Xdotool(" type --delay 4 20");
+    Xdotool(" key Return");
+    Settle();
+    Press(1150, 265); // the destination after the clip
+    ASSERT_TRUE(WaitForCount("STABILIZER : tracked clip of 3 frames:", 20)) << Log();
+    Settle();
+    PressLogged(380, 872, "[Tolerance 20]");
+    Settle();
+    Xdotool(" key Return");
+    Settle();
     ReturnAndExit(z);
 }
 
