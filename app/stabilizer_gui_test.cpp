@@ -399,4 +399,62 @@ TEST_F(StabilizerOnScreen, AValuePressedWhileTheDestinationIsAwaitedTakesItsKeyp
     ReturnAndExit(z);
 }
 
+// Same gives back the clip last tracked and asks for a destination of its own: Auto then writes
+// a second clip there, the first one stays where it was written.
+TEST_F(StabilizerOnScreen, SameAsksForTheDestinationOfItsOwnClip) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    OpenOnSequence(3, nullptr);
+    PressLogged(380, 922, "[Auto]");
+    ASSERT_TRUE(WaitForCount("STABILIZER : 3 frames written", 30)) << Log();
+    Settle();
+    const size_t tracked = Count("STABILIZER : tracked clip of 3 frames:");
+    const screentest::Shot before = Capture();
+    PressLogged(230, 922, "[Same]");
+    EXPECT_TRUE(WaitUntil([&] { return Differ(before, Capture(), "740x40+12+971"); }))
+        << "the message line asks for the destination";
+    ExpectPage("app", "stabilizer_same_pick.png");
+    EXPECT_EQ(Count("STABILIZER : tracked clip of 3 frames:"), tracked)
+        << "nothing is entered before the destination is picked";
+    Press(640, 165); // the empty reel below
+    ASSERT_TRUE(WaitForCount("STABILIZER : tracked clip of 3 frames:", 20, tracked + 1)) << Log();
+    Settle();
+    PressLogged(380, 922, "[Auto]");
+    ASSERT_TRUE(WaitForCount("STABILIZER : 3 frames written", 30, 2)) << Log();
+    Settle();
+    ExpectPage("app", "stabilizer_same.png");
+    ReturnAndExit(z);
+}
+
+// With only the composite mode's clips chosen, Same in the stabilise mode tracks that choice's
+// front and still asks for a destination of its own.
+TEST_F(StabilizerOnScreen, SameInTheStabiliseModeTakesTheCompositeChoice) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures(); // clip shot_ on reel 1
+    PressLogged(330, 892, "[Effects]");
+    PressLogged(480, 512, "[Stabilizer]");
+    Settle();
+    PressLogged(230, 872, "[Composite]");
+    PressLogged(80, 922, "[Select]");
+    for (int role = 0; role < 3; ++role)
+        Press(640, 265); // front, back and matte: the clip
+    Press(1150, 265);    // the destination after it
+    ASSERT_TRUE(WaitForCount("STABILIZER : tracked clip of 3 frames:", 20)) << Log();
+    Settle();
+    PressLogged(80, 872, "[Stabilise]");
+    const screentest::Shot before = Capture();
+    PressLogged(230, 922, "[Same]");
+    EXPECT_TRUE(WaitUntil([&] { return Differ(before, Capture(), "740x40+12+971"); }))
+        << "the message line asks for the destination";
+    EXPECT_EQ(Count("STABILIZER : tracked clip of 3 frames:"), 1u) << Log();
+    Press(640, 165); // the empty reel below
+    ASSERT_TRUE(WaitForCount("STABILIZER : tracked clip of 3 frames:", 20, 2)) << Log();
+    Settle();
+    PressLogged(380, 922, "[Auto]");
+    ASSERT_TRUE(WaitForCount("STABILIZER : 3 frames processed into clip shot_stab on reel 2", 30))
+        << Log();
+    ReturnAndExit(z);
+}
+
 } // namespace
