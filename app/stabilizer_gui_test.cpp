@@ -69,9 +69,7 @@ protected:
     void OpenOnSequence(int n, std::string (*moving)(int frame)) {
         ImportSequence(n, moving);
         PressLogged(ExitX, ButtonY, "[Return]");
-        PressLogged(330, 892, "[Effects]");
-        PressLogged(480, 512, "[Stabilizer]");
-        Settle();
+        OpenPage();
         PressLogged(80, 922, "[Select]");
         Press(640, 265);  // the clip
         Press(1150, 265); // the destination after it
@@ -79,6 +77,21 @@ protected:
             WaitForCount("STABILIZER : tracked clip of " + std::to_string(n) + " frames:", 20))
             << Log();
         Settle();
+    }
+    // From the Main page: the Stabilizer page, opened from the Effects page.
+    void OpenPage() {
+        PressLogged(330, 892, "[Effects]");
+        PressLogged(480, 512, "[Stabilizer]");
+        Settle();
+    }
+    // Same pressed: the message line asks for the destination, and the page enters nothing (it
+    // has logged `entered` tracked clips) until the destination is picked.
+    void PressSameAndSeeItAsk(size_t entered) {
+        const screentest::Shot before = Capture();
+        PressLogged(230, 922, "[Same]");
+        EXPECT_TRUE(WaitUntil([&] { return Differ(before, Capture(), "740x40+12+971"); }))
+            << "the message line asks for the destination";
+        EXPECT_EQ(Count("STABILIZER : tracked clip of 3 frames:"), entered) << Log();
     }
     // From the page: to the Effects page, to the Main page, Exit and Confirm.
     void ReturnAndExit(ZinthProcess& z) {
@@ -375,9 +388,7 @@ TEST_F(StabilizerOnScreen, AValuePressedWhileTheDestinationIsAwaitedTakesItsKeyp
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     ImportThreePictures(); // clip shot_ on reel 1
-    PressLogged(330, 892, "[Effects]");
-    PressLogged(480, 512, "[Stabilizer]");
-    Settle();
+    OpenPage();
     PressLogged(80, 922, "[Select]");
     Press(640, 265); // the clip; the destination is awaited
     ASSERT_TRUE(Drawn(310, 850, 140, 44)) << "Tolerance is on the page";
@@ -409,13 +420,8 @@ TEST_F(StabilizerOnScreen, SameAsksForTheDestinationOfItsOwnClip) {
     ASSERT_TRUE(WaitForCount("STABILIZER : 3 frames written", 30)) << Log();
     Settle();
     const size_t tracked = Count("STABILIZER : tracked clip of 3 frames:");
-    const screentest::Shot before = Capture();
-    PressLogged(230, 922, "[Same]");
-    EXPECT_TRUE(WaitUntil([&] { return Differ(before, Capture(), "740x40+12+971"); }))
-        << "the message line asks for the destination";
+    PressSameAndSeeItAsk(tracked);
     ExpectPage("app", "stabilizer_same_pick.png");
-    EXPECT_EQ(Count("STABILIZER : tracked clip of 3 frames:"), tracked)
-        << "nothing is entered before the destination is picked";
     Press(640, 165); // the empty reel below
     ASSERT_TRUE(WaitForCount("STABILIZER : tracked clip of 3 frames:", 20, tracked + 1)) << Log();
     Settle();
@@ -432,9 +438,7 @@ TEST_F(StabilizerOnScreen, SameInTheStabiliseModeTakesTheCompositeChoice) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     ImportThreePictures(); // clip shot_ on reel 1
-    PressLogged(330, 892, "[Effects]");
-    PressLogged(480, 512, "[Stabilizer]");
-    Settle();
+    OpenPage();
     PressLogged(230, 872, "[Composite]");
     PressLogged(80, 922, "[Select]");
     for (int role = 0; role < 3; ++role)
@@ -443,11 +447,7 @@ TEST_F(StabilizerOnScreen, SameInTheStabiliseModeTakesTheCompositeChoice) {
     ASSERT_TRUE(WaitForCount("STABILIZER : tracked clip of 3 frames:", 20)) << Log();
     Settle();
     PressLogged(80, 872, "[Stabilise]");
-    const screentest::Shot before = Capture();
-    PressLogged(230, 922, "[Same]");
-    EXPECT_TRUE(WaitUntil([&] { return Differ(before, Capture(), "740x40+12+971"); }))
-        << "the message line asks for the destination";
-    EXPECT_EQ(Count("STABILIZER : tracked clip of 3 frames:"), 1u) << Log();
+    PressSameAndSeeItAsk(1);
     Press(640, 165); // the empty reel below
     ASSERT_TRUE(WaitForCount("STABILIZER : tracked clip of 3 frames:", 20, 2)) << Log();
     Settle();
