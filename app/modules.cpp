@@ -672,6 +672,7 @@ void ModulesRegister() {
     PlayPageHooks.softEditMenuInit = SoftEditMenuInit;
     PlayPageHooks.softEditMenuUnInit = SoftEditMenuUnInit;
     PlayPageHooks.softEditLoadReel = SoftEditLoadReel;
+    PlayPageHooks.softEditKeyEvent = SoftEditKeyEvent;
     PlayHooks.softEditUpdateReel = SoftEditUpdateReel;
     PlayHooks.softEditUpdateMenus = SoftEditUpdateMenus;
     // The timewarp page edits the timewarp clip of the shot under soft edit and gives it back.
@@ -700,9 +701,15 @@ void ModulesRegister() {
         if (MoClip* clip = SoftEditGetTWSoftClip()) SoftEditRender(clip, reel, position);
     };
     SoftEditPlayFrame = [] { return int(PlayFrameNumeric.value); };
+    // The player shows the soft-edit frame: from memory at once; from disk its read-ahead starts
+    // again there, or the page's next drawing would show the frame the read-ahead was at.
     SoftEditShowPlayFrame = [](int frame) {
         PlayFrameNumeric.value = frame;
-        RefreshViewer();
+        if (PlayFromMemory)
+            RefreshViewer();
+        else
+            PlayResetViewer(-1);
+        MenuReDraw = 1;
     };
 
     // Playback: the player's start-up and shutdown, the play page, its timeline and the system

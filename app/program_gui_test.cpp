@@ -466,6 +466,48 @@ TEST_F(ProgramOnScreen, ASoftEditTrimReplacesTheClipPlayed) {
     EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << testsupport::ReadFile(home / ".log");
 }
 
+// The soft-edit hot keys on the soft-edit page, where the player's picture has the keyboard: the
+// arrows move the frame and the picture follows, 0 trims the shot's last frame; Commit puts the
+// edit in place once and the picture stays on the frame it showed; Return then has nothing more
+// to put in place.
+TEST_F(ProgramOnScreen, SoftEditHotKeysMoveThePictureAndACommitKeepsItsFrame) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportSequence(5);
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
+    PressLogged(200, 892, "[Play]");
+    PressLogged(1045, 132, "[Soft edit]");
+    Settle();
+    const std::string picture = "360x288+460+200";
+    auto key = [&](const std::string& name) {
+        Xdotool(" mousemove 640 600");
+        Settle();
+        Xdotool(" key " + name);
+        Settle();
+    };
+    std::vector<Shot> shown{Capture()}; // the picture of each frame, the first one first
+    for (int i = 1; i <= 3; ++i) {
+        key("Right");
+        Shot now = Capture();
+        EXPECT_TRUE(WaitUntil([&] { return Differ(shown.back(), now = Capture(), picture); }))
+            << "the picture of frame " << i + 1;
+        shown.push_back(now);
+    }
+    key("Left"); // back to the third frame: its picture again
+    EXPECT_TRUE(WaitUntil([&] { return !Differ(shown[2], Capture(), picture); }));
+    key("Right");
+    key("0"); // the shot's last frame trimmed: the fourth of four is shown
+    PressLogged(1080, 32, "[Commit]");
+    EXPECT_TRUE(WaitForCount("clip shot_ replaced by its edit of 4 frames", 10)) << Log();
+    Settle();
+    EXPECT_TRUE(WaitUntil([&] { return !Differ(shown[3], Capture(), picture); }))
+        << "after Commit the picture stays on the fourth frame";
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the play page
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
+    EXPECT_EQ(Count("replaced by its edit"), 1u) << Log();
+    ExitFromMain(z);
+}
+
 // The disk fills under the running program (its clip directory is a small tmpfs of its own,
 // filled up while it runs): Exit → Confirm names what could not be saved and ends the program
 // at a second Confirm; the saved state and desktop are the old ones, whole, and the next start

@@ -43,6 +43,8 @@ namespace {
 namespace fs = std::filesystem;
 using screentest::ButtonY;
 using screentest::ExitX;
+using screentest::KeyX;
+using screentest::KeyY;
 
 class StabilizerOnScreen : public screentest::ProgramOnScreen {
 protected:
@@ -67,9 +69,7 @@ protected:
     void OpenOnSequence(int n, std::string (*moving)(int frame)) {
         ImportSequence(n, moving);
         PressLogged(ExitX, ButtonY, "[Return]");
-        PressLogged(330, 892, "[Effects]");
-        PressLogged(480, 512, "[Stabilizer]");
-        Settle();
+        OpenPage();
         PressLogged(80, 922, "[Select]");
         Press(640, 265);  // the clip
         Press(1150, 265); // the destination after it
@@ -77,6 +77,21 @@ protected:
             WaitForCount("STABILIZER : tracked clip of " + std::to_string(n) + " frames:", 20))
             << Log();
         Settle();
+    }
+    // From the Main page: the Stabilizer page, opened from the Effects page.
+    void OpenPage() {
+        PressLogged(330, 892, "[Effects]");
+        PressLogged(480, 512, "[Stabilizer]");
+        Settle();
+    }
+    // Same pressed: the message line asks for the destination, and the page enters nothing (it
+    // has logged `entered` tracked clips) until the destination is picked.
+    void PressSameAndSeeItAsk(size_t entered) {
+        const screentest::Shot before = Capture();
+        PressLogged(230, 922, "[Same]");
+        EXPECT_TRUE(WaitUntil([&] { return Differ(before, Capture(), "740x40+12+971"); }))
+            << "the message line asks for the destination";
+        EXPECT_EQ(Count("STABILIZER : tracked clip of 3 frames:"), entered) << Log();
     }
     // From the page: to the Effects page, to the Main page, Exit and Confirm.
     void ReturnAndExit(ZinthProcess& z) {
@@ -363,6 +378,82 @@ TEST_F(StabilizerOnScreen, ToleranceBeforeAnyClipIsKept) {
     Xdotool(" key Return");
     Settle();
     ASSERT_TRUE(Drawn(10, 900, 140, 44)) << "Select is still on the page";
+    ReturnAndExit(z);
+}
+
+// While Select waits for the destination, a value pressed opens its keypad as it does at any
+// other time: the keypad is drawn with the prompt still said, takes the digits typed, and the
+// pick goes on to the destination pressed after it.
+TEST_F(StabilizerOnScreen, AValuePressedWhileTheDestinationIsAwaitedTakesItsKeypad) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures(); // clip shot_ on reel 1
+    OpenPage();
+    PressLogged(80, 922, "[Select]");
+    Press(640, 265); // the clip; the destination is awaited
+    ASSERT_TRUE(Drawn(310, 850, 140, 44)) << "Tolerance is on the page";
+    PressLogged(380, 872, "[Tolerance 50]");
+    // The keypad's 0 and Enter, where the page has nothing of its own.
+    ASSERT_TRUE(Drawn(KeyX[0] - 42, KeyY[3] - 26, 84, 52)) << "the keypad's key 0";
+    ASSERT_TRUE(Drawn(1218 - 42, 404 - 26, 84, 52)) << "the keypad's Enter";
+    ExpectPage("app", "stabilizer_pick_keypad.png");
+    Xdotool(" type --delay 4 20");
+    Xdotool(" key Return");
+    Settle();
+    Press(1150, 265); // the destination after the clip
+    ASSERT_TRUE(WaitForCount("STABILIZER : tracked clip of 3 frames:", 20)) << Log();
+    Settle();
+    PressLogged(380, 872, "[Tolerance 20]");
+    Settle();
+    Xdotool(" key Return");
+    Settle();
+    ReturnAndExit(z);
+}
+
+// Same gives back the clip last tracked and asks for a destination of its own: Auto then writes
+// a second clip there, the first one stays where it was written.
+TEST_F(StabilizerOnScreen, SameAsksForTheDestinationOfItsOwnClip) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    OpenOnSequence(3, nullptr);
+    PressLogged(380, 922, "[Auto]");
+    ASSERT_TRUE(WaitForCount("STABILIZER : 3 frames written", 30)) << Log();
+    Settle();
+    const size_t tracked = Count("STABILIZER : tracked clip of 3 frames:");
+    PressSameAndSeeItAsk(tracked);
+    ExpectPage("app", "stabilizer_same_pick.png");
+    Press(640, 165); // the empty reel below
+    ASSERT_TRUE(WaitForCount("STABILIZER : tracked clip of 3 frames:", 20, tracked + 1)) << Log();
+    Settle();
+    PressLogged(380, 922, "[Auto]");
+    ASSERT_TRUE(WaitForCount("STABILIZER : 3 frames written", 30, 2)) << Log();
+    Settle();
+    ExpectPage("app", "stabilizer_same.png");
+    ReturnAndExit(z);
+}
+
+// With only the composite mode's clips chosen, Same in the stabilise mode tracks that choice's
+// front and still asks for a destination of its own.
+TEST_F(StabilizerOnScreen, SameInTheStabiliseModeTakesTheCompositeChoice) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures(); // clip shot_ on reel 1
+    OpenPage();
+    PressLogged(230, 872, "[Composite]");
+    PressLogged(80, 922, "[Select]");
+    for (int role = 0; role < 3; ++role)
+        Press(640, 265); // front, back and matte: the clip
+    Press(1150, 265);    // the destination after it
+    ASSERT_TRUE(WaitForCount("STABILIZER : tracked clip of 3 frames:", 20)) << Log();
+    Settle();
+    PressLogged(80, 872, "[Stabilise]");
+    PressSameAndSeeItAsk(1);
+    Press(640, 165); // the empty reel below
+    ASSERT_TRUE(WaitForCount("STABILIZER : tracked clip of 3 frames:", 20, 2)) << Log();
+    Settle();
+    PressLogged(380, 922, "[Auto]");
+    ASSERT_TRUE(WaitForCount("STABILIZER : 3 frames processed into clip shot_stab on reel 2", 30))
+        << Log();
     ReturnAndExit(z);
 }
 

@@ -93,7 +93,10 @@ void LoadSource() {
     }
 }
 
+// The play viewers' keys: the soft-edit hot keys while soft editing (the arrows then move the
+// soft-edit reel's frame with the player's), else the arrows step the player.
 void StepKey(int key) {
+    if (PlayPageHooks.softEditKeyEvent && PlayPageHooks.softEditKeyEvent(key)) return;
     if (key == 73) PlayStepBackward();
     if (key == 80) PlayStepForward();
 }

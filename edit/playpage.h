@@ -30,6 +30,8 @@ struct PlayPageHookTable {
     void (*softEditMenuInit)();
     void (*softEditMenuUnInit)();
     void (*softEditLoadReel)();
+    // The soft-edit hot keys, offered every key the play viewers take first: true when taken.
+    int (*softEditKeyEvent)(int key);
 };
 extern PlayPageHookTable PlayPageHooks;
 

@@ -247,10 +247,20 @@ MenuFunctionRecord ReelMenuFunctions[] = {
 
 namespace {
 
+// A press the pick let through (a value whose keypad opened, a label chosen) or a key typed into
+// the keypad asks for the page to be drawn: drawn now, while the pick waits, with the prompt said
+// again, as the main loop would between two presses.
+void RedrawAsked() {
+    if (!MenuReDraw) return;
+    MenuDisplay();
+    SayPrompt();
+}
+
 // While a pick waits for the pen, the hover step runs as it does between the main loop's polls
-// (a swipe into the screen's edge shows other reels to pick from), reels whose clips changed are
-// drawn, and the wait rests between its reads of the pen instead of taking a whole processor.
-// It rides on the pen's read hook, which it hands on to whatever was installed there.
+// (a swipe into the screen's edge shows other reels to pick from), the keys typed meanwhile go
+// where the main loop sends them (the keypad a value press opened), reels whose clips changed
+// are drawn, and the wait rests between its reads of the pen instead of taking a whole
+// processor. It rides on the pen's read hook, which it hands on to whatever was installed there.
 struct WaitingHover {
     static inline void (*saved)() = nullptr;
     static inline bool busy = false;
@@ -267,11 +277,15 @@ struct WaitingHover {
         if (saved) saved();
         if (busy || PointerPressure > 0) return;
         busy = true;
+        struct Release {
+            ~Release() { busy = false; }
+        } release; // a key's action that raises an error ends the pick, not the hover for good
         const int shown = ReelsShownFirst();
         MenuCheckGhost();
         if (ReelsShownFirst() != shown) SayPrompt();
+        QueueCheck();
+        RedrawAsked();
         ReelsRedrawPending();
-        busy = false;
         usleep(2000);
     }
 };
@@ -348,6 +362,7 @@ ClipSetRecord* ClipSelect(int roles, int options) {
             }
             if (r == 0 || r == 2) return nullptr;
             if (ClipSelectResetFlag) return nullptr;
+            RedrawAsked();
         }
     }
     if (options & CLIP_SELECT_CLEAR) {
