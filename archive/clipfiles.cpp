@@ -520,7 +520,8 @@ pid_t TemporaryWriter(const char* name) {
 // what the files before it hold. Non-zero stops (a file that cannot be read); a clip file whose
 // frames cannot be trusted is refused on its own: named in *refused with why, and not counted.
 int CollectClipDirectory(FrameSink& sink, int nbFrames, const char* clipDirectory,
-                         std::vector<std::pair<std::string, std::string>>* refused) {
+                         std::vector<std::pair<std::string, std::string>>* refused,
+                         bool everyFile = false) {
     std::vector<std::string> names;
     if (!ScanDirectory(clipDirectory, {".library", ".desktop", ".clipseg"}, &names)) {
         // A partition whose clip directory was never made has no clip to protect yet (fsvol
@@ -547,6 +548,10 @@ int CollectClipDirectory(FrameSink& sink, int nbFrames, const char* clipDirector
                                   : "Cannot read clip library \"" + path + "\" table of contents";
             // A link, a missing permission: the system's word says which.
             if (rc == CLIPLIB_OPEN_LIBRARY && code) why += std::string(": ") + std::strerror(code);
+            if (everyFile) {
+                refused->emplace_back(path, why);
+                continue;
+            }
             RefuseFile(clipDirectory, why);
             return rc;
         }
@@ -673,6 +678,16 @@ int clipFilesRefused(const char* clipDirectory, int nbFrames,
                      std::vector<std::pair<std::string, std::string>>* refused) {
     CountSink sink(nbFrames);
     return CollectClipDirectory(sink, nbFrames, clipDirectory, refused);
+}
+
+int partitionFilesRefused(const char* clipDirectory, int nbFrames,
+                          std::vector<std::pair<std::string, std::string>>* refused) {
+    CountSink sink(nbFrames);
+    return CollectClipDirectory(sink, nbFrames, clipDirectory, refused, true);
+}
+
+std::string partitionFilesAdvice(const char* clipDirectory) {
+    return BackupsAdvice(clipDirectory);
 }
 
 int initPartitionFrameRefMap(libio::FrameRefMapSA* map, const char* clipDirectory) {
