@@ -402,16 +402,31 @@ int CmdId(const Args& a) {
     return 0;
 }
 
-int CmdSegments(const Args& a) {
+// VOLUME PARTITION of a command that reads the partition's clip directory without opening the
+// partition (a file there may keep it closed): its table entry, or the exit status in *status.
+bool ClipDirectoryArgs(const Args& a, KQPartitionTable* entry, int* status) {
     if (a.positional.size() != 3) {
         std::fputs(kUsage, stderr);
-        return 2;
+        *status = 2;
+        return false;
     }
-    if (!Open(a.positional[1], 0, false, false)) return Fail("cannot open the volume");
-    const int index = PartitionArg(a.positional[2].c_str());
+    *status = 1;
+    const char* failed = nullptr;
+    if (!Open(a.positional[1], 0, false, false)) {
+        failed = "cannot open the volume";
+    } else {
+        const int index = PartitionArg(a.positional[2].c_str());
+        if (index < 0 || GetPartitionParameters(index, entry) != 0)
+            failed = "cannot find the partition";
+    }
+    if (failed) Fail(failed);
+    return !failed;
+}
+
+int CmdSegments(const Args& a) {
     KQPartitionTable entry = {};
-    if (index < 0 || GetPartitionParameters(index, &entry) != 0)
-        return Fail("cannot find the partition");
+    int status = 0;
+    if (!ClipDirectoryArgs(a, &entry, &status)) return status;
     char dir[sizeof entry.path + 1] = {};
     std::memcpy(dir, entry.path, sizeof entry.path);
     std::fflush(stdout);
@@ -425,15 +440,9 @@ int CmdSegments(const Args& a) {
 }
 
 int CmdCheck(const Args& a) {
-    if (a.positional.size() != 3) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    if (!Open(a.positional[1], 0, false, false)) return Fail("cannot open the volume");
-    const int index = PartitionArg(a.positional[2].c_str());
     KQPartitionTable entry = {};
-    if (index < 0 || GetPartitionParameters(index, &entry) != 0)
-        return Fail("cannot find the partition");
+    int status = 0;
+    if (!ClipDirectoryArgs(a, &entry, &status)) return status;
     char dir[sizeof entry.path + 1] = {};
     std::memcpy(dir, entry.path, sizeof entry.path);
     std::vector<std::pair<std::string, std::string>> refused;
