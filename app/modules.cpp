@@ -824,6 +824,7 @@ void ModulesRegister() {
     ErrorHooks.bell = ringbell;
     ErrorHooks.waitPenLifted = [] { PointerWaitOff(); };
     ErrorHooks.waitEscapeHeld = WaitEscapeHeld;
+    ErrorHooks.showFatal = MenuFatalDraw;
     ErrorHooks.releaseDisplay = [] {
         MoncalUnInit();
         GraphicsUnInit();

@@ -24,6 +24,7 @@
 #include "archive/devicedata.h"
 #include "archive/slate.h"
 #include "framestore/framerefmap.h"
+#include "framestore/volumeheader.h"
 
 namespace {
 
@@ -112,12 +113,21 @@ void CopyText(char* out, const char* in) {
 
 // The partition stays closed to protect the frames the unreadable file lists: say where the
 // clip directory's backups are, from which the operator can restore it.
-void ReportBackups(const char* clipDirectory) {
-    std::fprintf(stderr,
-                 "The partition is not opened, so that no frame of its clips is given away. "
-                 "Restore the clip directory from its backup \"%s.bak1.tar\" (or the older "
-                 "\"%s.bak2.tar\"), or move the damaged file away.\n",
-                 clipDirectory, clipDirectory);
+// What the operator can do about a file that keeps the partition closed.
+std::string BackupsAdvice(const char* clipDirectory) {
+    return std::string("The partition is not opened, so that no frame of its clips is given "
+                       "away. Restore the clip directory from its backup \"") +
+           clipDirectory + ".bak1.tar\" (or the older \"" + clipDirectory +
+           ".bak2.tar\"), then start again. Moving the file away instead gives its clips' "
+           "frames to new work.";
+}
+
+// Names the file on standard error and keeps the account for the refusal the opener reports.
+void RefuseFile(const char* clipDirectory, const std::string& why) {
+    const std::string advice = BackupsAdvice(clipDirectory);
+    const char* stop = !why.empty() && why.back() == '.' ? "" : ".";
+    std::fprintf(stderr, "Error - %s%s\n%s\n", why.c_str(), stop, advice.c_str());
+    libio::SetPartitionMapFailure(why.c_str(), advice.c_str());
 }
 
 struct OpenLibrary {
@@ -511,7 +521,8 @@ pid_t TemporaryWriter(const char* name) {
 // what the files before it hold. Non-zero stops (a file that cannot be read); a clip file whose
 // frames cannot be trusted is refused on its own: named in *refused with why, and not counted.
 int CollectClipDirectory(FrameSink& sink, int nbFrames, const char* clipDirectory,
-                         std::vector<std::pair<std::string, std::string>>* refused) {
+                         std::vector<std::pair<std::string, std::string>>* refused,
+                         bool everyFile = false) {
     std::vector<std::string> names;
     if (!ScanDirectory(clipDirectory, {".library", ".desktop", ".clipseg"}, &names)) {
         // A partition whose clip directory was never made has no clip to protect yet (fsvol
@@ -531,15 +542,18 @@ int CollectClipDirectory(FrameSink& sink, int nbFrames, const char* clipDirector
         const bool desktop = EndsWith(entry, ".desktop");
         OpenLibrary lib;
         const int rc = lib.open(path.c_str());
-        if (rc == CLIPLIB_OPEN_LIBRARY) {
-            std::fprintf(stderr, "Error - Cannot open clip library \"%s\".\n", path.c_str());
-            ReportBackups(clipDirectory);
-            return rc;
-        }
         if (rc) {
-            std::fprintf(stderr, "Error - Cannot read clip library \"%s\" table of contents.\n",
-                         path.c_str());
-            ReportBackups(clipDirectory);
+            const int code = errno;
+            std::string why = rc == CLIPLIB_OPEN_LIBRARY
+                                  ? "Cannot open clip library \"" + path + "\""
+                                  : "Cannot read clip library \"" + path + "\" table of contents";
+            // A link, a missing permission: the system's word says which.
+            if (rc == CLIPLIB_OPEN_LIBRARY && code) why += std::string(": ") + std::strerror(code);
+            if (everyFile) {
+                refused->emplace_back(path, why);
+                continue;
+            }
+            RefuseFile(clipDirectory, why);
             return rc;
         }
         ArchiveTOC* toc = lib.archive->getTOC();
@@ -576,7 +590,7 @@ int CollectClipDirectory(FrameSink& sink, int nbFrames, const char* clipDirector
                 refused->emplace_back(path, getClipLibMgtError(CLIPLIB_BAD_SEG_PATH));
                 continue;
             }
-            std::fprintf(stderr, "Error - Invalid clip file name \"%s\".\n", path.c_str());
+            RefuseFile(clipDirectory, "Invalid clip file name \"" + path + "\"");
             return CLIPLIB_BAD_SEG_PATH;
         }
         VideoSegInfo* info = nullptr;
@@ -586,9 +600,8 @@ int CollectClipDirectory(FrameSink& sink, int nbFrames, const char* clipDirector
                 refused->emplace_back(path, getClipLibMgtError(rc));
                 continue;
             }
-            std::fprintf(stderr, "Error - Cannot read clip file \"%s\": %s\n", path.c_str(),
-                         getClipLibMgtError(rc));
-            ReportBackups(clipDirectory);
+            RefuseFile(clipDirectory,
+                       "Cannot read clip file \"" + path + "\": " + getClipLibMgtError(rc));
             return rc;
         }
         std::string why;
@@ -666,6 +679,16 @@ int clipFilesRefused(const char* clipDirectory, int nbFrames,
                      std::vector<std::pair<std::string, std::string>>* refused) {
     CountSink sink(nbFrames);
     return CollectClipDirectory(sink, nbFrames, clipDirectory, refused);
+}
+
+int partitionFilesRefused(const char* clipDirectory, int nbFrames,
+                          std::vector<std::pair<std::string, std::string>>* refused) {
+    CountSink sink(nbFrames);
+    return CollectClipDirectory(sink, nbFrames, clipDirectory, refused, true);
+}
+
+std::string partitionFilesAdvice(const char* clipDirectory) {
+    return BackupsAdvice(clipDirectory);
 }
 
 int initPartitionFrameRefMap(libio::FrameRefMapSA* map, const char* clipDirectory) {

@@ -73,6 +73,14 @@ bool clipFileFramesSound(const VideoSegInfo& info, int nbFrames, std::string* wh
 // or desktop that cannot be read (nothing can then be checked).
 int clipFilesRefused(const char* clipDirectory, int nbFrames,
                      std::vector<std::pair<std::string, std::string>>* refused);
+// As clipFilesRefused, and every library or desktop that cannot be read besides (the check
+// goes on past it, its frames then unknown to it), so that one look names every file that
+// keeps the partition closed. 0, or the code of a directory that cannot be scanned.
+int partitionFilesRefused(const char* clipDirectory, int nbFrames,
+                          std::vector<std::pair<std::string, std::string>>* refused);
+// What the operator can do about a file that keeps the partition closed: the clip directory's
+// backups, or moving the file away.
+std::string partitionFilesAdvice(const char* clipDirectory);
 // Removes the temporaries ".clipseg-<pid>.tmp" of clip-file writers that no longer run;
 // answers how many went.
 int removeDeadClipFileTemporaries(const char* clipDirectory);

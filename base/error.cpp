@@ -21,6 +21,9 @@
 const char ErrorUnknown[] = "SYSTEM : UNKNOWN ERROR";
 const char ErrorFileName[] = "/bin/res/error.res";
 char ERROR_Buffer[ERROR_BUFFER_SIZE] = "";
+namespace {
+std::string AdviceText;
+} // namespace
 int ERROR_Number = 0;
 int ERROR_FatalFlag = 0;
 pid_t ERROR_MainPID = 0;
@@ -183,9 +186,26 @@ const char* ErrorLastText() {
     return CallerBuffer();
 }
 
+void ErrorSetAdvice(const char* format, ...) {
+    if (!ErrorIsMainThread()) return;
+    char text[1024];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    AdviceText = text;
+}
+
+const char* ErrorAdvice() {
+    return AdviceText.c_str();
+}
+
 void ErrorHandler() {
     const int a = ERROR_Number;
     Log("%s\n", ERROR_Buffer);
+    const std::string advice = std::move(AdviceText);
+    AdviceText.clear();
+    if (!advice.empty()) Log("%s\n", advice.c_str());
     const ErrorHandlerHooks& h = ErrorHooks;
     if (h.graphicsUp && h.graphicsUp()) {
         if (h.resetState) h.resetState(a);
@@ -199,6 +219,13 @@ void ErrorHandler() {
             if (h.waitPenLifted) h.waitPenLifted();
             return;
         }
+        // The page may not be drawn yet (or its message line too short for a path): the text
+        // is drawn on its own, with what to do and how to end.
+        if (h.showFatal) h.showFatal(ERROR_Buffer, advice.c_str());
+        // The console keeps it after the window has gone.
+        std::fprintf(stderr, "%s\n", ERROR_Buffer);
+        if (!advice.empty()) std::fprintf(stderr, "%s\n", advice.c_str());
+        std::fflush(stderr);
         if (h.waitEscapeHeld) h.waitEscapeHeld();
         if (h.releaseTasksAndFramestore) h.releaseTasksAndFramestore();
         if (h.releaseDisplay) h.releaseDisplay();
@@ -207,6 +234,7 @@ void ErrorHandler() {
     }
     if (a == 0) return;
     std::fprintf(stderr, "%s\n%c", ERROR_Buffer, 7);
+    if (!advice.empty()) std::fprintf(stderr, "%s\n", advice.c_str());
     if (h.releaseTasksAndFramestore) h.releaseTasksAndFramestore();
     std::fflush(nullptr);
     std::exit(1);

@@ -74,8 +74,16 @@ struct ErrorHandlerHooks {
     void (*releaseTasksAndFramestore)(); // MpUnInit, FramesUnInit
     void (*releaseDisplay)();            // MoncalUnInit, GraphicsUnInit
     const char* (*imageFileName)();      // the image file being read or written (ErrorImage)
+    // A refusal that ends the program with the graphics up: the text and what to do about it
+    // drawn where the operator reads them, whatever of the page is drawn yet.
+    void (*showFatal)(const char* text, const char* advice);
 };
 extern ErrorHandlerHooks ErrorHooks;
+
+// What the operator can do about the error about to be raised (restore a file, move one away),
+// shown under its text when it ends the program; forgotten once that error is reported.
+void ErrorSetAdvice(const char* format, ...) __attribute__((format(printf, 1, 2)));
+const char* ErrorAdvice();
 
 // Called by the main loop after catching ErrorJump: logs the text, resets the state and reports
 // it; returns to let the loop go on, or ends the program with status 1 (fatal error, or any

@@ -210,6 +210,28 @@ TEST_F(ErrorHandlerTest, AFatalErrorWaitsForEscapeAndExits) {
         testing::ExitedWithCode(1), "waited for Escape\nreleased tasks\nreleased display");
 }
 
+// What to do about a refusal goes with that refusal only: drawn with it and written after it
+// on the console when it ends the program, forgotten once a reported error has used it.
+TEST_F(ErrorHandlerTest, AdviceGoesWithTheRefusalItWasGivenFor) {
+    ErrorOk = 1;
+    ErrorSetAdvice("move %s away", "x.library");
+    Raise([] { Error(10); });
+    ErrorHandler();
+    EXPECT_STREQ(ErrorAdvice(), "");
+    EXPECT_EXIT(
+        {
+            ErrorHooks.showFatal = [](const char* text, const char* advice) {
+                std::fprintf(stderr, "drawn <%s> <%s>\n", text, advice);
+            };
+            ErrorSetAdvice("restore the backup");
+            Raise([] { ErrorFatal(303, "SliderButton"); });
+            ErrorHandler();
+        },
+        testing::ExitedWithCode(1),
+        "drawn <[^>]*SliderButton[^>]*> <restore the backup>\n[^\n]*SliderButton[^\n]*\nrestore "
+        "the backup\nwaited for Escape");
+}
+
 TEST_F(ErrorHandlerTest, BeforeStartUpHasFinishedAnyErrorExits) {
     EXPECT_EXIT(
         {

@@ -39,6 +39,16 @@ bool LogIsOpen() {
     return LogFd != nullptr;
 }
 
+namespace {
+
+void LogAdvice() {
+    ErrorSetAdvice("The program log is kept only in a plain file of its own, never through a link: "
+                   "remove or rename what stands at %s, then start again.",
+                   LogFileName);
+}
+
+} // namespace
+
 void LogInit() {
     if (!LogActive) return;
     {
@@ -54,13 +64,16 @@ void LogInit() {
             struct stat st;
             if (lstat(LogFileName, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
                 std::rename(LogFileName, kept.c_str());
-            if (int code = SaveFileWhole(LogFileName, "", 0, 0660))
+            if (int code = SaveFileWhole(LogFileName, "", 0, 0660)) {
+                LogAdvice();
                 ErrorUnixCode(1, code, "%s", LogFileName);
+            }
         }
         const int fd = SaveFileOpenAppend(LogFileName, 0660);
         LogFd = fd >= 0 ? fdopen(fd, "a") : nullptr;
         if (!LogFd) {
             if (fd >= 0) close(fd);
+            LogAdvice();
             ErrorUnixFatal("%s", LogFileName);
         }
         LogInitalise = 0;

@@ -225,6 +225,9 @@ int ClipOpen(ClipIoRecord* rec, const char* name, const char* mode) {
     if (index < 0 || GetPartitionParameters(index, &entry) != 0 || OpenPartition(index) != 0) {
         std::fprintf(stderr, "ClipOpen: cannot open partition \"%s\" of %s\n", gPartition.c_str(),
                      gDevice.c_str());
+        // The file that keeps it closed, last, where the operator looks.
+        if (*PartitionMapFailure())
+            std::fprintf(stderr, "ClipOpen: %s; nothing is pushed\n", PartitionMapFailure());
         CloseVolume();
         return -1;
     }

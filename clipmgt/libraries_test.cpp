@@ -835,6 +835,62 @@ TEST_F(Libraries, ATornDesktopOrLibraryKeepsThePartitionClosedAndNamesTheBackups
     }
 }
 
+// One damaged file (a flipped bit in the desktop, a clip file shorter than its count says, an
+// empty library) keeps the partition closed; fsvol check and framepush, as first openers, name
+// that file and the backups, and framepush pushes nothing.
+TEST_F(Libraries, ADamagedFileIsNamedByFsvolCheckAndFramepush) {
+    clipMgtBuildLibraryTable();
+    desk_->Clip("on the desktop", 0, {frames_[0]}, 100);
+    ASSERT_EQ(clipMgtSaveDesktop(), 0);
+    resetDevice(ClipMgtLibraryContext);
+    const std::string clipFile = ClipFile(".library", "short", {frames_[1], frames_[2]});
+    const std::string library = InClipDirectory("empty.library"); // made empty in its case
+    const fs::path home = tmp_ / "home";
+    fs::create_directories(home / "cfg");
+    testsupport::WriteFile(home / "cfg/default.cfg",
+                           "Video PAL\nFrameStore \"" + volume_ + "\", \"Archive\", 16\n");
+    setenv("ZINTH_HOME", home.c_str(), 1);
+    const std::string pictures = (tmp_ / "none_%04d.rgb").string();
+    struct Case {
+        std::string file;
+        std::string (*damage)(std::string whole);
+    } cases[] = {
+        {InClipDirectory(".desktop"),
+         [](std::string w) {
+             w[w.size() / 2] = char(w[w.size() / 2] ^ 0x10);
+             return w;
+         }},
+        {clipFile, [](std::string w) { return w.substr(0, w.size() - 4); }},
+        {library, [](std::string) { return std::string(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string whole = c.file == library ? "" : testsupport::ReadFile(c.file);
+        testsupport::WriteFile(c.file, c.damage(whole));
+        for (int r = 0; r < REEL_MAX; ++r)
+            ReelErase(r);
+        CloseVolume();
+        int rc = 0;
+        const std::string checked = libio::test::RunFsvol({"check", volume_, "Archive"}, &rc);
+        EXPECT_EQ(rc, 1) << checked;
+        std::string pushed;
+        EXPECT_NE(
+            testsupport::RunProgram(
+                {(testsupport::BinDir() / "framepush").string(), "pushed", pictures}, &pushed),
+            0);
+        for (const std::string& named : {"refused " + c.file, partitionDir_ + ".bak1.tar"})
+            EXPECT_NE(checked.find(named), std::string::npos) << named << " not in: " << checked;
+        EXPECT_NE(pushed.find(c.file + "\""), std::string::npos) << pushed;
+        EXPECT_NE(pushed.find("nothing is pushed"), std::string::npos) << pushed;
+        if (c.file == library)
+            fs::remove(library);
+        else
+            testsupport::WriteFile(c.file, whole);
+        EXPECT_EQ(Reopen(), 0);
+    }
+    unsetenv("ZINTH_HOME");
+}
+
 // Temporaries of saves and of clip-file writers never go into a backup; a link planted where
 // the backup is made is not written through.
 TEST_F(Libraries, BackupsLeaveTemporariesOutAndFollowNoLink) {

@@ -21,6 +21,7 @@
 #include "framestore/framerefs.h"
 #include "framestore/ioerror.h"
 #include "framestore/storage.h"
+#include "framestore/volumeheader.h"
 #include "menu/menu.h"
 
 #include <fcntl.h>
@@ -90,7 +91,11 @@ const FlexCommand FramesConfigCommands[] = {
     char text[ERROR_BUFFER_SIZE];
     const int code = IoGetError();
     const int sys = IoGetSystemError();
-    if (sys)
+    if (code == IO_ERR_REFMAP && *PartitionMapFailure()) {
+        // The file that keeps the partition closed, and what the operator can do about it.
+        std::snprintf(text, sizeof text, "%s: %s", what, PartitionMapFailure());
+        if (*PartitionMapAdvice()) ErrorSetAdvice("%s", PartitionMapAdvice());
+    } else if (sys)
         std::snprintf(text, sizeof text, "%s: %s (%s)", what, IoStrError(code), std::strerror(sys));
     else
         std::snprintf(text, sizeof text, "%s: %s", what, IoStrError(code));

@@ -23,6 +23,7 @@ namespace libio {
 namespace {
 
 std::atomic<PartitionMapFiller> gFiller{nullptr};
+thread_local std::string tMapFailure, tMapAdvice;
 
 struct AlignedFree {
     void operator()(void* p) const { std::free(p); }
@@ -55,6 +56,19 @@ bool Alive(int32_t pid, uint64_t start) {
 
 void SetPartitionMapFiller(PartitionMapFiller filler) {
     gFiller.store(filler);
+}
+
+void SetPartitionMapFailure(const char* text, const char* advice) {
+    tMapFailure = text ? text : "";
+    tMapAdvice = advice ? advice : "";
+}
+
+const char* PartitionMapFailure() {
+    return tMapFailure.c_str();
+}
+
+const char* PartitionMapAdvice() {
+    return tMapAdvice.c_str();
 }
 
 VolumeHeader::VolumeHeader(FSDevice* device, SharedArena* arena, int init) : lock_(arena) {
@@ -683,6 +697,7 @@ PartitionManager* VolumeHeader::OpenPartition(int index, FSDevice* device, Share
             return nullptr;
         }
         PartitionMapFiller filler = gFiller.load();
+        SetPartitionMapFailure("", "");
         if (filler && filler(map, entry->path) != 0) {
             // A half-filled map would hand out frames that clips still use: discard it, so the
             // next open fills a fresh one.

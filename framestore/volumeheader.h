@@ -22,6 +22,11 @@ class PartitionManager;
 // Without a filler a new map starts with every frame free.
 typedef int (*PartitionMapFiller)(FrameRefMapSA* map, const char* partitionPath);
 void SetPartitionMapFiller(PartitionMapFiller filler);
+// The filler's account of a refusal (the file it could not read and why, and what the operator
+// can do), kept per thread for the caller whose open failed; empty texts clear it.
+void SetPartitionMapFailure(const char* text, const char* advice);
+const char* PartitionMapFailure();
+const char* PartitionMapAdvice();
 
 class VolumeHeader {
 public:

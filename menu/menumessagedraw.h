@@ -4,3 +4,7 @@
 #include "base/message.h"
 
 void MenuMessageDraw(const MessageArea& area, const char* text, int fullState);
+// A refusal that ends the program: a band across the screen with the text, what to do about it,
+// and how to end, each wrapped to the screen's width. Drawn whatever of the page is drawn yet
+// (a failure before the first page has no message area).
+void MenuFatalDraw(const char* text, const char* advice);

@@ -44,6 +44,9 @@ const char* kUsage =
     "  id VOLUME PARTITION FRAME          print a frame's identity\n"
     "  segments VOLUME PARTITION          list the clips of the partition's libraries and its\n"
     "                                     waiting clip files\n"
+    "  check VOLUME PARTITION             read every library, desktop and clip file of the\n"
+    "                                     partition and name each that cannot be read or\n"
+    "                                     trusted (exit status 1 when any)\n"
     "PARTITION is an index or a name. info, write, read and id attach as slaves unless --master\n"
     "is given; a would-be master attaches as slave while another master is running.\n"
     "VOLUME is an absolute path.\n";
@@ -399,16 +402,31 @@ int CmdId(const Args& a) {
     return 0;
 }
 
-int CmdSegments(const Args& a) {
+// VOLUME PARTITION of a command that reads the partition's clip directory without opening the
+// partition (a file there may keep it closed): its table entry, or the exit status in *status.
+bool ClipDirectoryArgs(const Args& a, KQPartitionTable* entry, int* status) {
     if (a.positional.size() != 3) {
         std::fputs(kUsage, stderr);
-        return 2;
+        *status = 2;
+        return false;
     }
-    if (!Open(a.positional[1], 0, false, false)) return Fail("cannot open the volume");
-    const int index = PartitionArg(a.positional[2].c_str());
+    *status = 1;
+    const char* failed = nullptr;
+    if (!Open(a.positional[1], 0, false, false)) {
+        failed = "cannot open the volume";
+    } else {
+        const int index = PartitionArg(a.positional[2].c_str());
+        if (index < 0 || GetPartitionParameters(index, entry) != 0)
+            failed = "cannot find the partition";
+    }
+    if (failed) Fail(failed);
+    return !failed;
+}
+
+int CmdSegments(const Args& a) {
     KQPartitionTable entry = {};
-    if (index < 0 || GetPartitionParameters(index, &entry) != 0)
-        return Fail("cannot find the partition");
+    int status = 0;
+    if (!ClipDirectoryArgs(a, &entry, &status)) return status;
     char dir[sizeof entry.path + 1] = {};
     std::memcpy(dir, entry.path, sizeof entry.path);
     std::fflush(stdout);
@@ -419,6 +437,27 @@ int CmdSegments(const Args& a) {
         return 1;
     }
     return 0;
+}
+
+int CmdCheck(const Args& a) {
+    KQPartitionTable entry = {};
+    int status = 0;
+    if (!ClipDirectoryArgs(a, &entry, &status)) return status;
+    char dir[sizeof entry.path + 1] = {};
+    std::memcpy(dir, entry.path, sizeof entry.path);
+    std::vector<std::pair<std::string, std::string>> refused;
+    if (const int rc = partitionFilesRefused(dir, int(entry.frames), &refused)) {
+        std::fprintf(stderr, "fsvol: %s: %s\n", dir, getClipLibMgtError(rc));
+        return 1;
+    }
+    if (refused.empty()) {
+        std::printf("%s: every library, desktop and clip file can be read\n", dir);
+        return 0;
+    }
+    for (const auto& [path, why] : refused)
+        std::printf("refused %s: %s\n", path.c_str(), why.c_str());
+    std::printf("%s\n", partitionFilesAdvice(dir).c_str());
+    return 1;
 }
 
 } // namespace
@@ -451,6 +490,8 @@ int main(int argc, char** argv) {
         rc = CmdId(a);
     else if (cmd == "segments")
         rc = CmdSegments(a);
+    else if (cmd == "check")
+        rc = CmdCheck(a);
     else {
         std::fputs(kUsage, stderr);
         rc = 2;

@@ -1,0 +1,94 @@
+// Refusals at start-up on the screen: a file the program must not use (a link planted at the
+// desktop, at a clip library or at the program log) or cannot read (a flipped bit in the desktop,
+// a clip file shorter than its count, an empty library) ends start-up, and the window says which
+// file, what to do and how to end, whatever of the page is drawn yet; Escape held then ends the
+// program with status 1, a planted link's target untouched.
+//
+// The goldens testdata/startup_*.png are this test's own captures (ZINTH_WRITE_GOLDEN=1), checked
+// by eye; the home's temporary name differs between runs by a few letters, which the tolerance
+// absorbs.
+#include "app/screentest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using namespace screentest;
+namespace fs = std::filesystem;
+
+TEST_F(ProgramOnScreen, AFileRefusedAtStartUpIsNamedOnTheScreen) {
+    const fs::path clips = home / "clips/framestore.vol/Main";
+    {
+        ZinthProcess z({"-m"}, env);
+        ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+        ExitFromMain(z);
+    }
+    const fs::path outside = home / "outside";
+    testsupport::WriteFile(outside, "not the program's\n");
+    const fs::path desktopFile = clips / ".desktop";
+    const std::string desktop = testsupport::ReadFile(desktopFile);
+    ASSERT_GT(desktop.size(), 64u);
+    std::string flipped = desktop;
+    flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x10);
+    // A clip file that lists three frames and holds one.
+    std::string shortClip = {char(0xAC), char(0x1D), char(0xC0), char(0xDE)};
+    shortClip += std::string("short") + std::string(1024 - 5, '\0');
+    shortClip += std::string{0, 0, 0x04, char(0xD2), 0, 0, 0, 3, 0, 0, 0, 20};
+    const fs::path clipFile = clips / ".library@short@1234.clipseg";
+    const std::string nothing;
+
+    // The refusal as the console has it too once it is drawn: the file, and why.
+    auto library = [&](const fs::path& file) {
+        return "FRAMESTORE : Main: Cannot " +
+               std::string(file == clipFile ? "read clip file \"" : "open clip library \"") +
+               file.string() + "\"";
+    };
+    const std::string looping = ": Too many levels of symbolic links";
+    struct Case {
+        const char* golden;
+        fs::path file;
+        const std::string* bytes; // null: a link to a file outside
+        std::string said;
+    };
+    const Case cases[] = {
+        {"startup_desktop_link.png", desktopFile, nullptr, library(desktopFile) + looping},
+        {"startup_library_link.png", clips / "shots.library", nullptr,
+         library(clips / "shots.library") + looping},
+        {"startup_log_link.png", home / ".log", nullptr,
+         "UNIX : Too many levels of symbolic links. " + (home / ".log").string()},
+        {"startup_desktop_flipped.png", desktopFile, &flipped,
+         "FRAMESTORE : Main: Cannot read clip library \"" + desktopFile.string() +
+             "\" table of contents"},
+        {"startup_clipfile_short.png", clipFile, &shortClip,
+         library(clipFile) + ": Cannot read the clip file frame number table"},
+        {"startup_library_empty.png", clips / "empty.library", &nothing,
+         "FRAMESTORE : Main: Cannot read clip library \"" + (clips / "empty.library").string() +
+             "\" table of contents"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        fs::remove(c.file);
+        if (!c.bytes)
+            fs::create_symlink(outside, c.file);
+        else
+            testsupport::WriteFile(c.file, *c.bytes);
+        {
+            ZinthProcess z({"-m"}, env);
+            ASSERT_TRUE(WaitUntil([&] { return z.err().find(c.said) != std::string::npos; }, 30))
+                << z.out() << z.err();
+            ExpectPage("app", c.golden);
+            EXPECT_TRUE(z.running());
+            Xdotool(" keydown Escape");
+            EXPECT_EQ(z.wait(20), 1) << z.out() << z.err();
+            Xdotool(" keyup Escape");
+        }
+        EXPECT_EQ(testsupport::ReadFile(outside), "not the program's\n");
+        fs::remove(c.file);
+        if (c.file == desktopFile) testsupport::WriteFile(desktopFile, desktop);
+    }
+}
+
+} // namespace
