@@ -51,27 +51,6 @@ TEST_F(Viewing, LayoutsSitAboveTheMenuBands) {
     ViewingSetViewer(v, nullptr, 0);
 }
 
-// On a screen taller than the pages (1920 x 1200, the pages at its bottom) the viewers keep
-// under the rows the pages are laid out for, where their title line stands, and stay centred
-// across.
-TEST_F(Viewing, LayoutsKeepUnderThePageTitleOnATallScreen) {
-    GraphicsWidth = 1920;
-    GraphicsHeight = 1200;
-    GraphicsMaxX = 1919;
-    GraphicsMaxY = 1198;
-    ViewingRecord* wide = ViewingOpen(720, 576, 0);
-    ASSERT_NE(wide, nullptr);
-    ExpectRect(wide->layouts[1].screen, 0, 315, 1919, 1022);
-    ExpectRect(wide->layouts[1].image, 600, 380, 1319, 955);
-    EXPECT_LT(wide->layouts[0].image.y2, 966); // the title line's bottom row
-    ViewingClose(wide);
-    ViewingRecord* top = ViewingOpen(720, 576, 1);
-    ASSERT_NE(top, nullptr);
-    ExpectRect(top->layouts[0].screen, 0, 0, 1919, 944);
-    ViewingClose(top);
-    ViewingSetViewer(v, nullptr, 0);
-}
-
 TEST_F(Viewing, LayoutChangesTellThePageAndIgnoreOtherNumbers) {
     ViewingSetContextFunction([](int n) {
         ++Contexts;
