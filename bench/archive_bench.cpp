@@ -105,10 +105,12 @@ void WriteArchive() {
 }
 
 // fio's rate in MB/s of one sequential pass over the same bytes ("write" or "read"); direct
-// transfers pass the page cache as the framestore's do.
-double FioMBps(const char* rw, bool direct = false) {
+// transfers pass the page cache as the framestore's do. A fresh write makes a new file, as an
+// archive write does; otherwise it writes over the blocks of the last pass, as a restore writes
+// over the framestore's.
+double FioMBps(const char* rw, bool direct = false, bool fresh = true) {
     const std::string file = Dir().dir + "/fio.dat";
-    if (std::string(rw) == "write") {
+    if (std::string(rw) == "write" && fresh) {
         std::filesystem::remove(file);
         sync();
     }
@@ -191,7 +193,7 @@ void BM_ArchiveRestore500(benchmark::State& state) {
         ours.push_back(mb / Seconds(t0));
         state.PauseTiming();
         delete a; // the restored frames go again
-        const double read = FioMBps("read"), write = FioMBps("write", true);
+        const double read = FioMBps("read"), write = FioMBps("write", true, false);
         peers.push_back(read > 0 && write > 0 ? 1.0 / (1.0 / read + 1.0 / write) : 0.0);
         ratios.push_back(peers.back() / ours.back());
         state.ResumeTiming();

@@ -45,7 +45,8 @@ struct Volume {
         volume = dir + "/volume";
         const std::string fsvol = std::string(ZINTH_FSVOL) + " ";
         const std::string run = "ZINTH_RUN_DIR=" + dir + "/run ";
-        if (std::system((run + fsvol + "init " + volume + " 1400 --preallocate >/dev/null").c_str()) ||
+        if (std::system(
+                (run + fsvol + "init " + volume + " 1400 --preallocate >/dev/null").c_str()) ||
             std::system((run + fsvol + "mkpart " + volume + " 0 Bench " + dir +
                          "/clips/volume/Bench 2048 1556 --proxy-ratio 0.125 >/dev/null")
                             .c_str())) {
@@ -124,7 +125,8 @@ struct DirectReader {
             fd = open(path.c_str(), O_RDONLY);
         }
         slot = (size_t(FrameByteSize) + 4095) / 4096 * 4096;
-        end = std::min<off_t>(off_t(std::filesystem::file_size(path)), off_t(ClipFrames) * off_t(slot));
+        end = std::min<off_t>(off_t(std::filesystem::file_size(path)),
+                              off_t(ClipFrames) * off_t(slot));
         buffer = static_cast<char*>(std::aligned_alloc(4096, slot));
     }
     ~DirectReader() {
@@ -177,12 +179,16 @@ void BM_ReadAheadAlternatingDirectRead(benchmark::State& state) {
             PlayConsumerAdvance();
         }
         KillPlayReadAhead();
-        const double o = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        const double o =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count();
         t0 = std::chrono::steady_clock::now();
         peer.at = 0;
         for (int i = 0; i < kRun; ++i)
             if (!peer.Frame()) state.SkipWithError("pread");
-        const double p = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        const double p =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count();
         ours.push_back(o);
         theirs.push_back(p);
         ratios.push_back(o / p);
@@ -195,7 +201,10 @@ void BM_ReadAheadAlternatingDirectRead(benchmark::State& state) {
     getloadavg(load, 1);
     state.counters["load"] = load[0];
 }
-BENCHMARK(BM_ReadAheadAlternatingDirectRead)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadAheadAlternatingDirectRead)
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // From a jump to a new frame until the ring that starts with it is ready.
 void BM_RestartLatency(benchmark::State& state) {

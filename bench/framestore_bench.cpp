@@ -100,7 +100,8 @@ BenchVolume& WrittenVolume() {
         for (int f : w.frames)
             if (WriteVideoFrame(w.buffer, f, libio::FS_PROXY_NONE, w.buffer) != 0) std::abort();
         for (int f : w.packedFrames)
-            if (w.packed->WriteVideoFrame(w.packedFrame, f, libio::FS_PROXY_NONE, w.packBuffer) != 0)
+            if (w.packed->WriteVideoFrame(w.packedFrame, f, libio::FS_PROXY_NONE, w.packBuffer) !=
+                0)
                 std::abort();
         return w;
     }();

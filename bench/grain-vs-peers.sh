@@ -5,10 +5,11 @@
 # bits, on one processor and on all (those of --cores), on a new frame and after a gain change
 # alone. Then, at 2048x1556 8 bits, each pair back to back --runs times, a row the median ratio
 # ours/peer (below 1: ours faster) with the load average: removal on one processor against
-# OpenCV doing the node's own work (edge map, two Gaussians of the node's taps, the blend:
-# bench/grain_peers.py) and against ffmpeg's smartblur and hqdn3d (single-threaded filters, so
-# only there), each at the best of a few settings by PSNR against the clean frame; on all
-# processors against OpenCV on as many threads, and nlmeans (one round). Synthesis against
+# OpenCV doing the node's own work (two Gaussians of the node's taps, over the edge map and over
+# the front, and the blend: bench/grain_peers.py) and against ffmpeg's smartblur and hqdn3d
+# (single-threaded filters, so only there), each at the best of a few settings by PSNR against
+# the clean frame; on all processors against OpenCV on as many threads, and nlmeans (one
+# round). Synthesis against
 # ImageMagick +noise Gaussian then -blur and ffmpeg noise. Peer times are per frame:
 # ImageMagick's over one frame less the same command copying it, so start-up and raw input and
 # output are left out; ffmpeg's the least of ten frames that its bench filters measure around

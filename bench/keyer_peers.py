@@ -9,9 +9,11 @@ corners) laid over the matte. Prints the best time of n runs in milliseconds.
 
     keyer_peers.py opencv|numpy width height bits plain|full threads [runs]"""
 import sys
-import time
 
 import numpy as np
+
+sys.dont_write_bytecode = True  # no cache beside the sources
+from peertime import print_best_ms  # noqa: E402
 
 peer, w, h, bits, mode = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
 threads = int(sys.argv[6]) if len(sys.argv) > 6 else 1
@@ -71,9 +73,4 @@ else:
         m = np.maximum(np.maximum(tables[0][p[..., 0]], tables[1][p[..., 1]]), tables[2][p[..., 2]])
         return level[m]
 
-best = 1e30
-for _ in range(runs):
-    t = time.perf_counter()
-    run()
-    best = min(best, time.perf_counter() - t)
-print(f"{best * 1000:.3f}")
+print_best_ms(run, runs)
