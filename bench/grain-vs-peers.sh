@@ -29,10 +29,6 @@ before=${GRAIN_BENCH_BEFORE:-}
 [ "$quick" = 1 ] && runs=${runs:-3}
 runs=${runs:-5}
 all=$threads
-many=$cores first=${cores%%[,-]*}
-first=${first:-0}
-# on PROCS: commands pinned to one processor or to those given.
-on() { if [ "$1" = 1 ]; then pin_to "$first"; else pin_to "$many"; fi; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
@@ -48,7 +44,7 @@ for size in "${sizes[@]}"; do
   for bits in 8 12; do
     for procs in 1 "$all"; do
       line=""
-      on "$procs"
+      pin_procs "$procs"
       for mode in regrain regraingain degrain degraingain; do
         line+="$mode $("${pin[@]}" "$bin" $size "$bits" "$procs" "$mode" 5 | ms_of) ms  "
       done
@@ -101,7 +97,7 @@ read -r hq hqp < <(best_setting hqdn3d=2:0:3:0 hqdn3d=4:0:6:0 hqdn3d=6:0:8:0 hqd
 [ "$quick" = 1 ] || read -r nl nlp < <(best_setting nlmeans=s=1.0:p=7:r=9 nlmeans=s=2.0:p=7:r=9 nlmeans=s=3.0:p=7:r=9)
 echo "smartblur best $sb: $sbp dB; hqdn3d best $hq: $hqp dB; nlmeans best ${nl:-(not run)}: ${nlp:-} dB"
 for procs in 1 "$all"; do
-  on "$procs"
+  pin_procs "$procs"
   cv=() s_b=() h_q=() n_l=() b_cv=()
   for round in $(seq "$runs"); do
     o=$(our_ms "$bin" "$procs")
@@ -137,7 +133,7 @@ im_ms() {
   echo "scale=3; (($t1 - $t0) - ($t2 - $t1)) / 1000000" | bc -l
 }
 for procs in 1 "$all"; do
-  on "$procs"
+  pin_procs "$procs"
   im=() ff=()
   for _ in $(seq "$runs"); do
     o=$("${pin[@]}" "$bin" $w $h 8 "$procs" regrain 3 | ms_of)

@@ -13,13 +13,11 @@ bin=${1:-$here/../build}/bench/keyer_bench
 sizes=("720 486" "2048 1556")
 [ "$quick" = 1 ] && { sizes=("2048 1556"); runs=${runs:-3}; }
 runs=${runs:-5}
-if [ -n "$cores" ]; then counts=(1 "$threads"); else counts=(1 2 "$(nproc)"); fi
-first=${cores%%[,-]*}
 for size in "${sizes[@]}"; do
   for bits in 8 12; do
     for mode in plain full; do
       for procs in "${counts[@]}"; do
-        if [ "$procs" = 1 ]; then pin_to "${first:-0}"; else pin_to "$cores"; fi
+        pin_procs "$procs"
         cv=() np=() mem=()
         for _ in $(seq "$runs"); do
           line=$("${pin[@]}" "$bin" $size "$bits" "$procs" "$mode" 5)

@@ -80,3 +80,11 @@ pair_rows() {
   row "$name" "$peer" "$(printf '%s\n' "${os[@]}" | median)" "$(printf '%s\n' "${ps[@]}" | median)" \
     "$(printf '%s\n' "${rs[@]}" | median)" "$(printf '%s\n' "${ls[@]}" | median)"
 }
+
+# The processor counts a script steps through: 1 and the --cores list's, or 1, 2 and all.
+if [ -n "$cores" ]; then counts=(1 "$threads"); else counts=(1 2 "$(nproc)"); fi
+# pin_procs N: one processor (the list's first) for 1, else the --cores list (all without it).
+pin_procs() {
+  local first=${cores%%[,-]*}
+  if [ "$1" = 1 ]; then pin_to "${first:-0}"; else pin_to "$cores"; fi
+}
