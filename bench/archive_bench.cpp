@@ -1,7 +1,10 @@
 // Archive rates: 500 frames of 720x576 written to a Unix-file archive and restored from it
-// (every frame written anew), beside fio's sequential write and read of the same bytes in the
-// same directory ($ZINTH_BENCH_DIR, default the system's temporary directory); the CRC-16 of the
-// check trails beside python's binascii.crc_hqx over the same bytes. Ratios are counters.
+// (every frame written anew), beside fio doing the same transfers on the same bytes in the same
+// directory ($ZINTH_BENCH_DIR, default the system's temporary directory): for a write, which
+// reads its frames from the framestore past the page cache, fio's direct read then its write;
+// for a restore, fio's read then its direct write (the framestore's). The CRC-16 of the check
+// trails beside python's binascii.crc_hqx over the same bytes. Ratios are counters, time ratios
+// ours/fio (below 1: ours faster); ratio_plain_write the write against fio's write alone.
 //
 // Dec 2026, 8-core EPYC guest shared with other builds (load 18 to 32), ext4, builds before and
 // after the batch buffers went into huge pages alternated in one run, medians of 5 to 6 runs:
@@ -102,10 +105,12 @@ void WriteArchive() {
 }
 
 // fio's rate in MB/s of one sequential pass over the same bytes ("write" or "read"); direct
-// reads pass the page cache as the framestore's reads do.
-double FioMBps(const char* rw, bool direct = false) {
+// transfers pass the page cache as the framestore's do. A fresh write makes a new file, as an
+// archive write does; otherwise it writes over the blocks of the last pass, as a restore writes
+// over the framestore's.
+double FioMBps(const char* rw, bool direct = false, bool fresh = true) {
     const std::string file = Dir().dir + "/fio.dat";
-    if (std::string(rw) == "write") {
+    if (std::string(rw) == "write" && fresh) {
         std::filesystem::remove(file);
         sync();
     }
@@ -139,7 +144,7 @@ double Median(std::vector<double> v) {
 void BM_ArchiveWrite500(benchmark::State& state) {
     Frames();
     const double mb = double(FrameBytes()) * kFrames / 1e6;
-    std::vector<double> ours, peers, ratios, readWrites;
+    std::vector<double> ours, peers, ratios, plainRatios, readWrites;
     for (auto _ : state) {
         state.PauseTiming();
         for (const char* ext : {"", ".seg"})
@@ -151,17 +156,19 @@ void BM_ArchiveWrite500(benchmark::State& state) {
         ours.push_back(mb / Seconds(t0));
         state.PauseTiming();
         peers.push_back(FioMBps("write"));
-        ratios.push_back(peers.back() > 0 ? ours.back() / peers.back() : 0.0);
+        plainRatios.push_back(peers.back() / ours.back());
         // An archive write first reads its frames from the framestore, past the page cache:
         // fio's direct read of the same bytes followed by its write is the like-for-like peer.
         const double read = FioMBps("read", true);
         readWrites.push_back(read > 0 && peers.back() > 0 ? 1.0 / (1.0 / read + 1.0 / peers.back())
                                                           : 0.0);
+        ratios.push_back(readWrites.back() / ours.back());
         state.ResumeTiming();
     }
     state.counters["MBps"] = Median(ours);
     state.counters["fio_MBps"] = Median(peers);
     state.counters["ratio"] = Median(ratios);
+    state.counters["ratio_plain_write"] = Median(plainRatios);
     state.counters["fio_direct_read_then_write_MBps"] = Median(readWrites);
     double load[1] = {0};
     getloadavg(load, 1);
@@ -172,8 +179,9 @@ BENCHMARK(BM_ArchiveWrite500)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 void BM_ArchiveRestore500(benchmark::State& state) {
     Frames();
     WriteArchive();
-    // A restore reads the archive and writes the framestore: fio's read followed by its write
-    // of the same bytes, run after each restore so that both see the same load.
+    // A restore reads the archive and writes the framestore past the page cache: fio's read
+    // followed by its direct write of the same bytes, run after each restore so that both see
+    // the same load.
     const double mb = double(FrameBytes()) * kFrames / 1e6;
     std::vector<double> ours, peers, ratios;
     for (auto _ : state) {
@@ -185,13 +193,13 @@ void BM_ArchiveRestore500(benchmark::State& state) {
         ours.push_back(mb / Seconds(t0));
         state.PauseTiming();
         delete a; // the restored frames go again
-        const double read = FioMBps("read"), write = FioMBps("write");
+        const double read = FioMBps("read"), write = FioMBps("write", true, false);
         peers.push_back(read > 0 && write > 0 ? 1.0 / (1.0 / read + 1.0 / write) : 0.0);
-        ratios.push_back(peers.back() > 0 ? ours.back() / peers.back() : 0.0);
+        ratios.push_back(peers.back() / ours.back());
         state.ResumeTiming();
     }
     state.counters["MBps"] = Median(ours);
-    state.counters["fio_read_write_MBps"] = Median(peers);
+    state.counters["fio_read_direct_write_MBps"] = Median(peers);
     state.counters["ratio"] = Median(ratios);
     double load[1] = {0};
     getloadavg(load, 1);

@@ -1,9 +1,12 @@
 #!/usr/bin/python3
 """cv2.LUT timed on request, for colour_bench: the peer of the colour lookup pass.
 
-Reads lines "width height threads" on standard input; for each, applies a three-channel 8-bit
-table (a levels and gamma curve per channel) to a frame of that size with cv2.LUT on that many
-threads, once, and prints the microseconds it took. Frames and tables are made once per size,
+Reads lines "width height threads" on standard input; for each, applies the correction's one
+8-bit curve (levels 0.1 to 0.9 and gamma 1.8, the same for every channel, as the pass it is timed
+against) to a frame of that size with cv2.LUT on that many threads, once, and prints the
+microseconds it took. One curve for every channel is a one-channel table over the frame seen as
+one channel three times as wide: cv2.LUT's fast path, where a three-channel table is its slow
+one. Frames and tables are made once per size,
 so a request times the pass alone; the caller alternates requests with its own passes.
 """
 import sys
@@ -18,10 +21,10 @@ frames = {}
 def frame(w, h):
     if (w, h) not in frames:
         i = np.arange(w * h * 3, dtype=np.uint64)
-        src = ((i * 2654435761) >> 13).astype(np.uint8).reshape(h, w, 3)
+        src = ((i * 2654435761) >> 13).astype(np.uint8).reshape(h, w * 3)
         x = np.arange(256) / 255.0
-        lut = np.stack([np.clip(np.round(255 * np.clip((x - 0.1) / 0.8, 0, 1) ** (1 / g)), 0, 255)
-                        for g in (1.8, 1.6, 2.0)], axis=-1).astype(np.uint8).reshape(256, 1, 3)
+        lut = np.clip(np.round(255 * np.clip((x - 0.1) / 0.8, 0, 1) ** (1 / 1.8)), 0,
+                      255).astype(np.uint8)
         frames[(w, h)] = (src, lut, np.empty_like(src))
     return frames[(w, h)]
 

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""The difference benchmark's peer: the same RGB matte with OpenCV on all its threads: absolute
-differences (cv2.absdiff), each channel through its tolerance and softness ramp (cv2.LUT), the
-channel maximum, then the gain and lift table (cv2.LUT). Prints the best time of n runs in
-milliseconds.
+"""The difference benchmark's peer: the same RGB matte with OpenCV on n threads (all without
+n): absolute differences (cv2.absdiff), each channel through its tolerance and softness ramp
+(cv2.LUT), the channel maximum, then the gain and lift table (cv2.LUT). Prints the best time of
+the runs in milliseconds.
 
-    difference_peer.py width height [runs]"""
+    difference_peer.py width height [runs] [threads]"""
 import sys
 import time
 
@@ -13,7 +13,7 @@ import numpy as np
 
 w, h = int(sys.argv[1]), int(sys.argv[2])
 runs = int(sys.argv[3]) if len(sys.argv) > 3 else 9
-cv2.setNumThreads(-1)
+cv2.setNumThreads(int(sys.argv[4]) if len(sys.argv) > 4 else -1)
 i = np.arange(w * h * 3, dtype=np.uint64)
 n = ((i * 2654435761) & 0xFFFFFFFF) >> 24
 back = (40 + (n & 31)).astype(np.uint8)

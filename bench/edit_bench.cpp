@@ -2,9 +2,10 @@
 // system's temporary directory): frames a second the read-ahead task delivers when the player
 // never waits for the display (a 2K clip plays at 24 with room to spare from twice that), the
 // latency of a restart from a new frame until its first ring is ready, and the time to load
-// 2,000 proxies into memory. The peer is a plain sequential read of the same frame slots with
-// pread in the same 20-frame runs, the ceiling of what the volume file gives; scripts can run
-// fio beside it on the same file.
+// 2,000 proxies into memory. The peer reads as the read-ahead does, past the page cache: the
+// same frame slots of the volume file in order with direct pread, one frame a call (as fio's
+// direct read one frame a call); alternated with the read-ahead 40 frames at a time, the ratio
+// is the median of ours over the peer's time (below 1: ours faster).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -44,7 +45,8 @@ struct Volume {
         volume = dir + "/volume";
         const std::string fsvol = std::string(ZINTH_FSVOL) + " ";
         const std::string run = "ZINTH_RUN_DIR=" + dir + "/run ";
-        if (std::system((run + fsvol + "init " + volume + " 1400 --preallocate >/dev/null").c_str()) ||
+        if (std::system(
+                (run + fsvol + "init " + volume + " 1400 --preallocate >/dev/null").c_str()) ||
             std::system((run + fsvol + "mkpart " + volume + " 0 Bench " + dir +
                          "/clips/volume/Bench 2048 1556 --proxy-ratio 0.125 >/dev/null")
                             .c_str())) {
@@ -107,27 +109,102 @@ void BM_ReadAhead2K(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadAhead2K)->Iterations(600)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The peer: the volume file read in order with pread, 20 frames' bytes a request.
-void BM_PlainRead2K(benchmark::State& state) {
-    Volume& v = Vol();
-    const int fd = open(v.volume.c_str(), O_RDONLY);
-    const size_t run = size_t(FrameByteSize) * 20;
-    // As many bytes as the clip's frames, so that both read what the page cache can hold.
-    const off_t end = std::min<off_t>(off_t(std::filesystem::file_size(v.volume)),
-                                      off_t(ClipFrames) * off_t(FrameByteSize));
-    std::vector<char> buffer(run);
-    int64_t frames = 0;
-    off_t at = 0;
-    for (auto _ : state) {
-        if (at + off_t(run) > end) at = 0;
-        if (pread(fd, buffer.data(), run, at) != ssize_t(run)) state.SkipWithError("pread");
-        at += off_t(run);
-        frames += 20;
+// The peer: the volume file read in order with direct pread, one frame slot (whole 4096-byte
+// blocks) a call, over as many bytes as the clip's frames; buffered where the file system
+// refuses direct I/O (counter direct 0).
+struct DirectReader {
+    int fd = -1;
+    bool direct = true;
+    size_t slot = 0;
+    off_t end = 0, at = 0;
+    char* buffer = nullptr;
+    explicit DirectReader(const std::string& path) {
+        fd = open(path.c_str(), O_RDONLY | O_DIRECT);
+        if (fd < 0) {
+            direct = false;
+            fd = open(path.c_str(), O_RDONLY);
+        }
+        slot = (size_t(FrameByteSize) + 4095) / 4096 * 4096;
+        end = std::min<off_t>(off_t(std::filesystem::file_size(path)),
+                              off_t(ClipFrames) * off_t(slot));
+        buffer = static_cast<char*>(std::aligned_alloc(4096, slot));
     }
-    close(fd);
+    ~DirectReader() {
+        if (fd >= 0) close(fd);
+        std::free(buffer);
+    }
+    bool Frame() {
+        if (at + off_t(slot) > end) at = 0;
+        const bool ok = pread(fd, buffer, slot, at) == ssize_t(slot);
+        at += off_t(slot);
+        return ok;
+    }
+};
+
+void BM_DirectRead2K(benchmark::State& state) {
+    DirectReader peer(Vol().volume);
+    int64_t frames = 0;
+    for (auto _ : state) {
+        if (!peer.Frame()) state.SkipWithError("pread");
+        ++frames;
+    }
     state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    state.counters["direct"] = peer.direct;
 }
-BENCHMARK(BM_PlainRead2K)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DirectRead2K)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// The read-ahead's first 40 frames of the clip (from its start, the ring's filling counted)
+// and as many direct frame-slot reads from the start of the volume file, back to back, so that
+// both see the same load.
+void BM_ReadAheadAlternatingDirectRead(benchmark::State& state) {
+    Vol();
+    PlayHires = 1;
+    PlayFromMemory = 0;
+    InitPlayReadAhead(1);
+    DirectReader peer(Vol().volume);
+    std::vector<double> ours, theirs, ratios;
+    constexpr int kRun = 40;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        PlayFrameNumeric.value = 0;
+        StartPlayReadAhead(1);
+        for (int i = 0; i < kRun; ++i) {
+            if (!PlayConsumerWait()) state.SkipWithError("read-ahead stopped");
+            benchmark::DoNotOptimize(PlayConsumerBuffer());
+            PlayConsumerAdvance();
+        }
+        KillPlayReadAhead();
+        const double o =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count();
+        t0 = std::chrono::steady_clock::now();
+        peer.at = 0;
+        for (int i = 0; i < kRun; ++i)
+            if (!peer.Frame()) state.SkipWithError("pread");
+        const double p =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count();
+        ours.push_back(o);
+        theirs.push_back(p);
+        ratios.push_back(o / p);
+    }
+    state.counters["ours_ms"] = Median(ours);
+    state.counters["peer_ms"] = Median(theirs);
+    state.counters["ratio"] = Median(ratios);
+    state.counters["direct"] = peer.direct;
+    double load[1] = {0};
+    getloadavg(load, 1);
+    state.counters["load"] = load[0];
+}
+BENCHMARK(BM_ReadAheadAlternatingDirectRead)
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // From a jump to a new frame until the ring that starts with it is ready.
 void BM_RestartLatency(benchmark::State& state) {

@@ -92,6 +92,22 @@ BenchVolume& Volume() {
     return v;
 }
 
+// Every frame a read benchmark reads written once first, so that a read run alone reads real
+// slots from the disk rather than a file's holes.
+BenchVolume& WrittenVolume() {
+    static BenchVolume& v = []() -> BenchVolume& {
+        BenchVolume& w = Volume();
+        for (int f : w.frames)
+            if (WriteVideoFrame(w.buffer, f, libio::FS_PROXY_NONE, w.buffer) != 0) std::abort();
+        for (int f : w.packedFrames)
+            if (w.packed->WriteVideoFrame(w.packedFrame, f, libio::FS_PROXY_NONE, w.packBuffer) !=
+                0)
+                std::abort();
+        return w;
+    }();
+    return v;
+}
+
 void BM_FrameWrite(benchmark::State& state) {
     BenchVolume& v = Volume();
     size_t i = 0;
@@ -105,7 +121,7 @@ void BM_FrameWrite(benchmark::State& state) {
 BENCHMARK(BM_FrameWrite)->UseRealTime()->MinTime(3.0);
 
 void BM_FrameRead(benchmark::State& state) {
-    BenchVolume& v = Volume();
+    BenchVolume& v = WrittenVolume();
     size_t i = 0;
     for (auto _ : state) {
         if (ReadVideoFrame(v.buffer, v.frames[i], nullptr) != 0) state.SkipWithError("read failed");
@@ -133,7 +149,7 @@ void BM_PackedFrameWrite(benchmark::State& state) {
 BENCHMARK(BM_PackedFrameWrite)->Arg(1)->Arg(3)->UseRealTime()->MinTime(3.0);
 
 void BM_PackedFrameRead(benchmark::State& state) {
-    BenchVolume& v = Volume();
+    BenchVolume& v = WrittenVolume();
     MpSession pool(int(state.range(0)));
     size_t i = 0;
     for (auto _ : state) {

@@ -2,18 +2,21 @@
 # pixcopy against libvips (vips), GraphicsMagick (gm), OpenImageIO (oiiotool) and ImageMagick
 # (convert) doing the same jobs, whole process, on a 2048x1556 and a 4096x3112 picture: TIFF to
 # TIFF, TIFF to SGI, Cineon to TIFF, a fit resize to 720x576 and an enlargement from 720x576 to
-# the frame size with the Mitchell filter (pixcopy's quality 4).
+# the frame size with the Mitchell filter (pixcopy's quality 4). Every peer writes what pixcopy
+# writes: uncompressed files of the same channels and depth.
 #
-# The machine may be shared: every pair (pixcopy, then the peer) runs back to back, N times,
-# and the figure is the median of the N ratios pixcopy/peer (below 1: pixcopy is faster),
-# printed with the load average seen during the pairs. With "1" as third argument every
-# command runs on one processor (taskset, and each peer told to use one thread).
-#   bench/pixcopy-vs-peers.sh [build-dir] [runs] [1]
+# Then how pixcopy scales: the 4K to 2K Mitchell shrink and a 16-bit TIFF to SGI copy at 4K on
+# the processors given (all without --cores) against the same on one processor; 1/6 or less is
+# six times faster.
+#
+# The machine may be shared: every pair (pixcopy, then the peer) runs back to back, --runs times,
+# and the figure is the median of the ratios pixcopy/peer (below 1: pixcopy is faster), printed
+# with the load average seen during the pairs. Options as bench/pairs.sh says.
+#   bench/pixcopy-vs-peers.sh [--cores LIST] [--runs N] [--quick] [build-dir]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+. "$top/bench/pairs.sh"
 build=${1:-$top/build}
-runs=${2:-9}
-single=${3:-}
 pixcopy=$build/bin/pixcopy
 convert=/usr/bin/convert
 oiiotool=/usr/bin/oiiotool
@@ -22,55 +25,35 @@ gm=/usr/bin/gm
 for tool in "$pixcopy" "$convert" "$oiiotool" "$vips" "$gm"; do
   [ -x "$tool" ] || { echo "missing $tool (scripts/install-deps)" >&2; exit 1; }
 done
+sizes="2048x1556 4096x3112"
+if [ "$quick" = 1 ]; then runs=${runs:-3}; sizes=2048x1556; fi
+runs=${runs:-9}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-pin=()
-if [ "$single" = 1 ]; then
-  cpu=$(( $(nproc) - 1 ))
-  pin=(taskset -c "$cpu")
-  export VIPS_CONCURRENCY=1 OMP_NUM_THREADS=1 MAGICK_THREAD_LIMIT=1 OPENIMAGEIO_THREADS=1
-fi
-
-# Milliseconds (with microseconds) that one run of the command takes.
-ms() {
-  local t0 t1
-  t0=$(date +%s%N)
-  "${pin[@]}" "$@" > /dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-  t1=$(date +%s%N)
-  echo "$(( (t1 - t0) / 1000 ))" | awk '{ printf "%.3f", $1 / 1000 }'
-}
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-# pair NAME -- pixcopy args -- peer command: the median of the ratios, both medians and the load.
+# pair NAME PEER pixcopy args -- peer command
 pair() {
-  local name=$1 peer=$2; shift 2
-  local ours=() theirs=() seen=0
+  local name=$1 peer=$2 ours=() theirs=(); shift 2
   while [ "$1" != "--" ]; do ours+=("$1"); shift; done
   shift
   theirs=("$@")
   "$pixcopy" "${ours[@]}" > /dev/null 2>&1 # warm the file cache
-  local rs=() ps=() qs=() loads=()
   for _ in $(seq "$runs"); do
-    local p q
-    p=$(ms "$pixcopy" "${ours[@]}")
-    q=$(ms "${theirs[@]}")
-    ps+=("$p"); qs+=("$q")
-    rs+=("$(awk -v p="$p" -v q="$q" 'BEGIN { printf "%.4f", p / q }')")
-    loads+=("$(cut -d' ' -f1 /proc/loadavg)")
-  done
-  printf '%-26s %-9s %9.1f ms %9.1f ms %7.2f   load %s\n' "$name" "$peer" \
-    "$(printf '%s\n' "${ps[@]}" | median)" "$(printf '%s\n' "${qs[@]}" | median)" \
-    "$(printf '%s\n' "${rs[@]}" | median)" "$(printf '%s\n' "${loads[@]}" | median)"
+    echo "$(wall_ms "$pixcopy" "${ours[@]}") $(wall_ms "${theirs[@]}") $(load)"
+  done | pair_rows "$name" "$peer"
 }
 
-printf '%-26s %-9s %12s %12s %7s\n' job peer pixcopy peer ratio
-for size in 2048x1556 4096x3112; do
+# A film-sized picture with detail everywhere (noise over gradients), uncompressed.
+picture() { # size depth file
+  "$convert" -size "$1" gradient:navy-orange \( -size "$1" xc: +noise Random -channel RGB \
+    -evaluate multiply 0.3 \) -compose plus -composite -depth "$2" -compress None "$3"
+}
+
+printf '%-34s %-16s %13s %13s %6s\n' job peer pixcopy peer ratio
+for size in $sizes; do
   w=${size%x*} h=${size#*x}
   in=$work/in$w.tif
-  # A film-sized picture with detail everywhere (noise over gradients), uncompressed.
-  "$convert" -size "$size" gradient:navy-orange \( -size "$size" xc: +noise Random -channel RGB \
-    -evaluate multiply 0.3 \) -compose plus -composite -depth 8 -compress None "$in"
+  picture "$size" 8 "$in"
   "$pixcopy" -m def -e 10 -f cineon "$in" "$work/in$w.cin"
   "$convert" "$in" -resize '720x576!' -compress None "$work/small.tif"
   # pixcopy's fit keeps the aspect: the scale is the smaller of the two
@@ -79,23 +62,44 @@ for size in 2048x1556 4096x3112; do
   uw=$(awk -v s="$up" 'BEGIN { printf "%d", 720 * s }'); uh=$(awk -v s="$up" 'BEGIN { printf "%d", 576 * s }')
   dw=$(awk -v s="$down" -v w="$w" 'BEGIN { printf "%d", w * s }'); dh=$(awk -v s="$down" -v h="$h" 'BEGIN { printf "%d", h * s }')
   o=$work/o
+  none=(--compression none)
 
-  pair "tiff-to-tiff $w" vips -f tiff "$in" "$o.p.tif" -- "$vips" copy "$in" "$o.v.tif"
+  pair "tiff-to-tiff $w" vips -f tiff "$in" "$o.p.tif" -- "$vips" copy "$in" "$o.v.tif[compression=none]"
   pair "tiff-to-tiff $w" gm -f tiff "$in" "$o.p.tif" -- "$gm" convert "$in" -compress None "$o.g.tif"
-  pair "tiff-to-tiff $w" oiiotool -f tiff "$in" "$o.p.tif" -- "$oiiotool" "$in" -o "$o.o.tif"
+  pair "tiff-to-tiff $w" oiiotool -f tiff "$in" "$o.p.tif" -- "$oiiotool" "$in" "${none[@]}" -o "$o.o.tif"
   pair "tiff-to-tiff $w" convert -f tiff "$in" "$o.p.tif" -- "$convert" "$in" -compress None "$o.c.tif"
-  pair "tiff-to-sgi $w" gm -f sgi "$in" "$o.p.sgi" -- "$gm" convert "$in" "$o.g.sgi"
-  pair "tiff-to-sgi $w" oiiotool -f sgi "$in" "$o.p.sgi" -- "$oiiotool" "$in" -o "$o.o.sgi"
-  pair "tiff-to-sgi $w" convert -f sgi "$in" "$o.p.sgi" -- "$convert" "$in" "$o.c.sgi"
-  pair "cineon-to-tiff $w" oiiotool -f tiff "$work/in$w.cin" "$o.p.tif" -- "$oiiotool" "$work/in$w.cin" -d uint8 -o "$o.o.tif"
+  pair "tiff-to-sgi $w" gm -f sgi "$in" "$o.p.sgi" -- "$gm" convert "$in" -compress None "$o.g.sgi"
+  pair "tiff-to-sgi $w" oiiotool -f sgi "$in" "$o.p.sgi" -- "$oiiotool" "$in" "${none[@]}" -o "$o.o.sgi"
+  pair "tiff-to-sgi $w" convert -f sgi "$in" "$o.p.sgi" -- "$convert" "$in" -compress None "$o.c.sgi"
+  pair "cineon-to-tiff $w" oiiotool -f tiff "$work/in$w.cin" "$o.p.tif" -- "$oiiotool" "$work/in$w.cin" -d uint8 "${none[@]}" -o "$o.o.tif"
   pair "cineon-to-tiff $w" gm -f tiff "$work/in$w.cin" "$o.p.tif" -- "$gm" convert "$work/in$w.cin" -depth 8 -compress None "$o.g.tif"
-  pair "cineon-to-tiff $w" convert -f tiff "$work/in$w.cin" "$o.p.tif" -- "$convert" "$work/in$w.cin" -set colorspace sRGB -depth 8 "$o.c.tif"
-  pair "fit-720x576 $w" vips -k fit -d 720,576 -q quality "$in" "$o.p.tif" -- "$vips" resize "$in" "$o.v.tif" "$down" --kernel mitchell
+  pair "cineon-to-tiff $w" convert -f tiff "$work/in$w.cin" "$o.p.tif" -- "$convert" "$work/in$w.cin" -set colorspace sRGB -depth 8 -compress None "$o.c.tif"
+  pair "fit-720x576 $w" vips -k fit -d 720,576 -q quality "$in" "$o.p.tif" -- "$vips" resize "$in" "$o.v.tif[compression=none]" "$down" --kernel mitchell
   pair "fit-720x576 $w" gm -k fit -d 720,576 -q quality "$in" "$o.p.tif" -- "$gm" convert "$in" -filter Mitchell -resize "${dw}x${dh}!" -compress None "$o.g.tif"
-  pair "fit-720x576 $w" oiiotool -k fit -d 720,576 -q quality "$in" "$o.p.tif" -- "$oiiotool" "$in" --resize:filter=mitchell "${dw}x${dh}" -o "$o.o.tif"
+  pair "fit-720x576 $w" oiiotool -k fit -d 720,576 -q quality "$in" "$o.p.tif" -- "$oiiotool" "$in" --resize:filter=mitchell "${dw}x${dh}" "${none[@]}" -o "$o.o.tif"
   pair "fit-720x576 $w" convert -k fit -d 720,576 -q quality "$in" "$o.p.tif" -- "$convert" "$in" -filter Mitchell -resize "${dw}x${dh}!" -compress None "$o.c.tif"
-  pair "up-720x576-to-$w" vips -k fit -d "$w,$h" -q quality "$work/small.tif" "$o.p.tif" -- "$vips" resize "$work/small.tif" "$o.v.tif" "$up" --kernel mitchell
+  pair "up-720x576-to-$w" vips -k fit -d "$w,$h" -q quality "$work/small.tif" "$o.p.tif" -- "$vips" resize "$work/small.tif" "$o.v.tif[compression=none]" "$up" --kernel mitchell
   pair "up-720x576-to-$w" gm -k fit -d "$w,$h" -q quality "$work/small.tif" "$o.p.tif" -- "$gm" convert "$work/small.tif" -filter Mitchell -resize "${uw}x${uh}!" -compress None "$o.g.tif"
-  pair "up-720x576-to-$w" oiiotool -k fit -d "$w,$h" -q quality "$work/small.tif" "$o.p.tif" -- "$oiiotool" "$work/small.tif" --resize:filter=mitchell "${uw}x${uh}" -o "$o.o.tif"
+  pair "up-720x576-to-$w" oiiotool -k fit -d "$w,$h" -q quality "$work/small.tif" "$o.p.tif" -- "$oiiotool" "$work/small.tif" --resize:filter=mitchell "${uw}x${uh}" "${none[@]}" -o "$o.o.tif"
   pair "up-720x576-to-$w" convert -k fit -d "$w,$h" -q quality "$work/small.tif" "$o.p.tif" -- "$convert" "$work/small.tif" -filter Mitchell -resize "${uw}x${uh}!" -compress None "$o.c.tif"
 done
+
+# Scaling: pixcopy on the processors given against pixcopy on one of them.
+many=("${pin[@]}") one=(taskset -c "${cores%%[,-]*}")
+[ -n "$cores" ] || one=(taskset -c 0)
+big=$work/big.tif big16=$work/big16.tif
+picture 4096x3112 8 "$big"
+picture 4096x3112 16 "$big16"
+scaling() { # NAME pixcopy args
+  local name=$1; shift
+  "$pixcopy" "$@" > /dev/null 2>&1
+  for _ in $(seq "$runs"); do
+    local m s
+    pin=("${many[@]}"); m=$(wall_ms "$pixcopy" "$@")
+    pin=("${one[@]}"); s=$(wall_ms "$pixcopy" "$@")
+    echo "$m $s $(load)"
+  done | pair_rows "$name, $threads procs" "pixcopy on 1"
+  pin=("${many[@]}")
+}
+scaling "pixcopy 4K-to-2K mitchell" -k fit -d 2048,1556 -q quality -f tiff "$big" "$work/s.tif"
+scaling "pixcopy 16-bit tiff-to-sgi 4K" -f sgi "$big16" "$work/s.sgi"

@@ -1,0 +1,44 @@
+#!/usr/bin/env python3
+"""The grain removal's like-for-like peer in OpenCV, on as many threads as asked: per channel
+of a packed 8-bit RGB frame, the two Gaussians of the node's 17 taps (radius 20:
+exp(-d^2 / 1.6^2)) over the edge map and over the front, and the node's blend
+out = (L F + (255 - L) S + 127) / 255 with L a table of the smoothed edges. The edge map
+(central differences across and down, saturated) is made once, outside the timing: the node
+makes its own every frame, so the peer does a little less. Prints the best time of n runs in
+milliseconds.
+
+    grain_peers.py frame.rgb width height threads [runs]"""
+import sys
+
+import cv2
+import numpy as np
+
+sys.dont_write_bytecode = True  # no cache beside the sources
+from peertime import print_best_ms  # noqa: E402
+
+path, w, h, threads = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+runs = int(sys.argv[5]) if len(sys.argv) > 5 else 5
+cv2.setNumThreads(threads)
+front = np.fromfile(path, np.uint8)[:w * h * 3].reshape(h, w, 3)
+# exp(-d^2 / x^2) is a Gaussian of sigma x / sqrt(2): cv2.GaussianBlur's 17 taps of that sigma are
+# the node's, and its 8-bit path is OpenCV's fastest.
+sigma = 0.01 * 20 * 8 / np.sqrt(2)
+# Edge strength to the front's weight: strong edges keep the front.
+table = np.clip(np.arange(256) * 4, 0, 255).astype(np.uint8)
+across = np.zeros_like(front)
+down = np.zeros_like(front)
+across[:, 1:-1] = cv2.absdiff(front[:, 2:], front[:, :-2])
+down[1:-1] = cv2.absdiff(front[2:], front[:-2])
+edges = cv2.add(across, down)
+
+
+def run():
+    e = cv2.GaussianBlur(edges, (17, 17), sigma, borderType=cv2.BORDER_REFLECT_101)
+    s = cv2.GaussianBlur(front, (17, 17), sigma, borderType=cv2.BORDER_REFLECT_101)
+    weight = cv2.LUT(e, table)
+    kept = cv2.multiply(front, weight, dtype=cv2.CV_16U)
+    smooth = cv2.multiply(s, cv2.bitwise_not(weight), dtype=cv2.CV_16U)
+    return cv2.convertScaleAbs(cv2.add(cv2.add(kept, smooth), 127), alpha=1 / 255)
+
+
+print_best_ms(run, runs)

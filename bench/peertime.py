@@ -1,0 +1,12 @@
+"""Shared by the Python peers of bench/: the best time of n runs of a pass, printed in
+milliseconds as the shell scripts read it."""
+import time
+
+
+def print_best_ms(run, runs):
+    best = 1e30
+    for _ in range(runs):
+        t = time.perf_counter()
+        run()
+        best = min(best, time.perf_counter() - t)
+    print(f"{best * 1000:.3f}")
