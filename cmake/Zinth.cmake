@@ -19,10 +19,14 @@
 # process per test suite, <name>_gui.<suite> (or one, <name>_gui.Screen, without SUITES).
 #
 #   zinth_program(<name> SOURCES <files>... [DEPS <targets>...])
-#   zinth_fuzz_target(<name> SOURCES <files>... [DEPS <targets>...] [CORPUS <dir>] [RUNS <n>])
+#   zinth_fuzz_target(<name> SOURCES <files>... [DEPS <targets>...] [CORPUS <dir>] [RUNS <n>]
+#                     [QUIET])
 #
 # A fuzz target built with clang and ZINTH_FUZZ=ON is a libFuzzer binary; otherwise it links
-# the project's replay driver, and a test replays its corpus plus <n> seeded mutations.
+# the project's replay driver, and a test replays its corpus plus <n> seeded mutations. QUIET
+# replays with the readers' standard error silenced (libFuzzer's -close_fd_mask=2: the
+# sanitizer still reports). scripts/fuzz runs every target it finds in build-fuzz/fuzz/, from
+# the corpus this names (recorded beside the binary as <name>.corpus).
 #
 #   zinth_uses(LIBRARY|TEST <targets>...)
 #
@@ -444,11 +448,16 @@ function(zinth_program name)
 endfunction()
 
 function(zinth_fuzz_target name)
-  cmake_parse_arguments(Z "" "CORPUS;RUNS" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(Z "QUIET" "CORPUS;RUNS" "SOURCES;DEPS" ${ARGN})
   zinth_uses(TEST ${Z_DEPS})
   add_executable(${name} ${Z_SOURCES})
   target_link_libraries(${name} PRIVATE ${Z_DEPS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  set(corpus)
+  if(Z_CORPUS)
+    set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/${Z_CORPUS})
+  endif()
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz/${name}.corpus "${corpus}\n")
   if(ZINTH_FUZZ)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   else()
@@ -456,11 +465,11 @@ function(zinth_fuzz_target name)
     if(NOT Z_RUNS)
       set(Z_RUNS 2000)
     endif()
-    set(corpus)
-    if(Z_CORPUS)
-      set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/${Z_CORPUS})
+    set(quiet)
+    if(Z_QUIET)
+      set(quiet -close_fd_mask=2)
     endif()
-    add_test(NAME ${name}_replay COMMAND ${name} -runs=${Z_RUNS} ${corpus})
+    add_test(NAME ${name}_replay COMMAND ${name} -runs=${Z_RUNS} ${quiet} ${corpus})
     set_tests_properties(${name}_replay PROPERTIES LABELS fuzz TIMEOUT 300)
   endif()
 endfunction()

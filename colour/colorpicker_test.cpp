@@ -16,14 +16,14 @@
 
 namespace {
 
+bool operator==(const ColorPickerColour& a, const ColorPickerColour& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
 struct Call {
     int phase, kind;
     ColorPickerColour stored; // the variable when the callback ran
     bool operator==(const Call&) const = default;
 };
-bool operator==(const ColorPickerColour& a, const ColorPickerColour& b) {
-    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
-}
 
 std::vector<Call> Calls;
 ColorPickerColour Variable;

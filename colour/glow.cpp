@@ -10,6 +10,7 @@
 
 #include <immintrin.h>
 
+#include "dsp/dsptarget.h"
 #include "frame/colordepth.h"
 #include "ip/ipassert.h"
 #include "ip/ipcolour.h"
@@ -23,8 +24,7 @@ constexpr int kGlowOne = 65536; // 1 in the ramp and matte tables
 
 // The row work of the 32-bit sums eight columns at a time where the processor has AVX2, the
 // same integers as the scalar loops.
-#pragma GCC push_options
-#pragma GCC target("avx2")
+ZINTH_TARGET_BEGIN("avx2")
 
 // sums += add - sub (either may be null).
 void SlideAvx2(uint32_t* sums, const uint32_t* add, const uint32_t* sub, size_t n) {
@@ -260,7 +260,7 @@ size_t ScaleAvx2(const void* front, const uint32_t* w, void* out, size_t pixels,
     return p;
 }
 
-#pragma GCC pop_options
+ZINTH_TARGET_END
 
 const bool kAvx2 = [] {
     __builtin_cpu_init();

@@ -89,7 +89,7 @@ protected:
             s.erase(a, s.find('\n', a) - a);
         return s;
     }
-    fs::path Setup(const char* name) const { return dir_ / (std::string(name) + ".composite"); }
+    fs::path SetupFile(const char* name) const { return dir_ / (std::string(name) + ".composite"); }
 
     static ClipStoreForTest* store_;
     fs::path dir_;
@@ -406,10 +406,10 @@ TEST_F(CompPage, SaveLoadAndSaveAgainGiveOneFileAndCompanionsFollowTheCorrection
     // The page shows the values evaluated at its frame, as a load leaves them.
     CompSetFrame(float(Comp.frame.value), 1);
     CompSaveSetup("one");
-    const std::string first = Text(Setup("one"));
-    EXPECT_TRUE(fs::exists(fs::path(Setup("one").string() + ".f." + ColourExtension)));
-    EXPECT_TRUE(fs::exists(fs::path(Setup("one").string() + ".b." + ColourExtension)));
-    EXPECT_FALSE(fs::exists(fs::path(Setup("one").string() + ".m." + ColourExtension)));
+    const std::string first = Text(SetupFile("one"));
+    EXPECT_TRUE(fs::exists(fs::path(SetupFile("one").string() + ".f." + ColourExtension)));
+    EXPECT_TRUE(fs::exists(fs::path(SetupFile("one").string() + ".b." + ColourExtension)));
+    EXPECT_FALSE(fs::exists(fs::path(SetupFile("one").string() + ".m." + ColourExtension)));
 
     CompResetSettings();
     EXPECT_EQ(Comp.aaLevel.value, 1);
@@ -428,18 +428,18 @@ TEST_F(CompPage, SaveLoadAndSaveAgainGiveOneFileAndCompanionsFollowTheCorrection
     ASSERT_NE(CompCorrBack, nullptr);
     EXPECT_FLOAT_EQ(ChGetCurrentValue(CompCorrFront->tone[0][0][0]), 130);
     CompSaveSetup("one");
-    EXPECT_EQ(WithoutDate(Text(Setup("one"))), WithoutDate(first));
+    EXPECT_EQ(WithoutDate(Text(SetupFile("one"))), WithoutDate(first));
 
     // A removed correction leaves no companion after the next save.
     CorrDispose(&CompCorrBack);
     CompSaveSetup("one");
-    EXPECT_TRUE(fs::exists(fs::path(Setup("one").string() + ".f." + ColourExtension)));
-    EXPECT_FALSE(fs::exists(fs::path(Setup("one").string() + ".b." + ColourExtension)));
+    EXPECT_TRUE(fs::exists(fs::path(SetupFile("one").string() + ".f." + ColourExtension)));
+    EXPECT_FALSE(fs::exists(fs::path(SetupFile("one").string() + ".b." + ColourExtension)));
 }
 
 TEST_F(CompPage, ReadValuesAreClampedToTheirItems) {
     CompSaveSetup("clamp");
-    std::string s = Text(Setup("clamp"));
+    std::string s = Text(SetupFile("clamp"));
     for (auto [key, value] : {std::pair{"AntiAliasingLevel 1", "AntiAliasingLevel 9"},
                               {"QuickResolution 10", "QuickResolution 0"},
                               {"FrontMode 1", "FrontMode 7"}}) {
@@ -447,7 +447,7 @@ TEST_F(CompPage, ReadValuesAreClampedToTheirItems) {
         ASSERT_NE(at, std::string::npos) << key;
         s.replace(at, std::strlen(key), value);
     }
-    std::ofstream(Setup("clamp")) << s;
+    std::ofstream(SetupFile("clamp")) << s;
     CompLoadSetup("clamp");
     EXPECT_EQ(Comp.aaLevel.value, 4);
     EXPECT_EQ(Comp.quickResolution.value, 2);
@@ -459,7 +459,7 @@ TEST_F(CompPage, AFailedLoadChangesNothing) {
     ChSetValue(CompCh.blur, 7);
     ChKey(CompCh.blur, 4, 1);
     CompSaveSetup("good");
-    const std::string good = Text(Setup("good"));
+    const std::string good = Text(SetupFile("good"));
     CompCorrectionMake(2);
     struct Case {
         const char* name;
@@ -474,7 +474,7 @@ TEST_F(CompPage, AFailedLoadChangesNothing) {
     };
     Comp.aaLevel.value = 3;
     for (const Case& c : cases) {
-        std::ofstream(Setup(c.name), std::ios::binary) << c.contents;
+        std::ofstream(SetupFile(c.name), std::ios::binary) << c.contents;
         EXPECT_EQ(Raised([&] { CompLoadSetup(c.name); }), c.error) << c.name;
         EXPECT_EQ(Comp.aaLevel.value, 3) << c.name;
         EXPECT_EQ(CompCh.blur->keys.size(), 1u) << c.name;
@@ -501,7 +501,7 @@ TEST_F(CompPage, OldSetupsLoadTheirFieldsAndBadOnesAreRefusedWithNothingChanged)
         return b;
     };
     auto write = [&](const char* name, const std::vector<uint8_t>& b) {
-        std::ofstream f(Setup(name), std::ios::binary);
+        std::ofstream f(SetupFile(name), std::ios::binary);
         f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
     };
     write("old", make(0xFBF0, 3.5f, 148));
@@ -527,7 +527,7 @@ TEST_F(CompPage, OldSetupsLoadTheirFieldsAndBadOnesAreRefusedWithNothingChanged)
                                       std::tuple{"version", make(0xFBF0, 3.4f, 148), 471},
                                       std::tuple{"short", make(0xFBF0, 3.5f, 100), 470}}) {
         write(name, bytes);
-        EXPECT_EQ(Raised([&] { CompLoadSetup(name); }), error) << name;
+        EXPECT_EQ(Raised([&, path = name] { CompLoadSetup(path); }), error) << name;
         EXPECT_EQ(Comp.aaLevel.value, 1) << name;
         EXPECT_EQ(Comp.shadow, 0) << name;
     }
@@ -551,14 +551,14 @@ TEST_F(CompPage, SetupsFromHalfTheSizeAreScaledOnlyWhenAsked) {
     ChPathAddKey(CompObjectPath, 1, p);
     CompSaveSetup("half");
     // The file says it was made at half the frame (the height keyword carries the width).
-    std::string s = Text(Setup("half"));
+    std::string s = Text(SetupFile("half"));
     auto set = [&](const std::string& key, int v) {
         const size_t a = s.find(key + " "), b = s.find('\n', a);
         s.replace(a, b - a, key + " " + std::to_string(v));
     };
     set("FrameHeight", FrameWidth / 2);
     set("FrameWidth", FrameHeight / 2);
-    std::ofstream(Setup("half")) << s;
+    std::ofstream(SetupFile("half")) << s;
     for (int scale : {0, 1}) {
         SystemScaleSetups = scale;
         CompLoadSetup("half");
@@ -575,16 +575,16 @@ TEST_F(CompPage, SetupsFromHalfTheSizeAreScaledOnlyWhenAsked) {
 TEST_F(CompPage, AFailedSaveKeepsTheOldSetupAndItsCompanions) {
     ChSetValue(CompCorrectionMake(0)->tone[0][0][0], 130);
     CompSaveSetup("kept");
-    const std::string before = Text(Setup("kept"));
-    const fs::path companion = Setup("kept").string() + ".f." + ColourExtension;
+    const std::string before = Text(SetupFile("kept"));
+    const fs::path companion = SetupFile("kept").string() + ".f." + ColourExtension;
     const std::string companionBefore = Text(companion);
     // The setup's temporary cannot be made: a directory holds its name.
-    fs::create_directories(Setup("kept").string() + ".tmp");
+    fs::create_directories(SetupFile("kept").string() + ".tmp");
     Comp.aaLevel.value = 4;
     ChSetValue(CompCorrFront->tone[0][0][0], 20);
     EXPECT_EQ(Raised([] { CompSaveSetup("kept"); }), 473);
-    fs::remove(Setup("kept").string() + ".tmp");
-    EXPECT_EQ(Text(Setup("kept")), before);
+    fs::remove(SetupFile("kept").string() + ".tmp");
+    EXPECT_EQ(Text(SetupFile("kept")), before);
     EXPECT_EQ(Text(companion), companionBefore);
 }
 
@@ -595,8 +595,8 @@ TEST_F(CompPage, AMissingCompanionDropsItsCorrectionAndABrokenOneRefusesTheLoad)
     ChSetValue(CompCorrectionMake(1)->tone[0][0][0], 70);
     Comp.aaLevel.value = 3;
     CompSaveSetup("pair");
-    const fs::path front = Setup("pair").string() + ".f." + ColourExtension;
-    const fs::path back = Setup("pair").string() + ".b." + ColourExtension;
+    const fs::path front = SetupFile("pair").string() + ".f." + ColourExtension;
+    const fs::path back = SetupFile("pair").string() + ".b." + ColourExtension;
     ASSERT_TRUE(fs::exists(front));
     ASSERT_TRUE(fs::remove(back));
     ChSetValue(CompCorrFront->tone[0][0][0], 10);
@@ -658,7 +658,7 @@ namespace {
 TEST_F(CompPage, RemovingASetupTakesItsCompanionsProxyAndOldFilesAlong) {
     ChSetValue(CompCorrectionMake(2)->tone[0][0][0], 110);
     CompSaveSetup("gone");
-    const std::string p = Setup("gone").string();
+    const std::string p = SetupFile("gone").string();
     // (The proxy is made by the program's framestore hook; a stand-in will do here.)
     for (const char* extra : {".p", ".channel", ".motionpath"})
         std::ofstream(p + extra) << "old\n";
@@ -671,8 +671,8 @@ TEST_F(CompPage, RemovingASetupTakesItsCompanionsProxyAndOldFilesAlong) {
     CompSaveSetup("kept2");
     LibraryHooks.confirmOnly = [] { return 0; };
     EXPECT_NE(Raised([] { CompRemoveSetup("kept2"); }), -1);
-    EXPECT_TRUE(fs::exists(Setup("kept2")));
-    EXPECT_TRUE(fs::exists(Setup("kept2").string() + ".m." + ColourExtension));
+    EXPECT_TRUE(fs::exists(SetupFile("kept2")));
+    EXPECT_TRUE(fs::exists(SetupFile("kept2").string() + ".m." + ColourExtension));
 }
 
 } // namespace

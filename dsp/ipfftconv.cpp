@@ -41,13 +41,13 @@ inline uint16_t Level12(float f) {
 
 // The red, green and blue channels of a pixel type: conversion in through the table of its
 // full scale, rounding and clamping out; anything else in the pixel (alpha) is left alone.
-template <class P, class S, S (*Level)(float), const float* Lut, int Full>
+template <class P, class S, S (*Level)(float), const auto& Table, int Full>
 struct Channels {
     static constexpr float kFull = (float)Full;
     static void In(const P& p, float c[3]) {
-        c[0] = Lut[p.r];
-        c[1] = Lut[p.g];
-        c[2] = Lut[p.b];
+        c[0] = Table.v[p.r];
+        c[1] = Table.v[p.g];
+        c[2] = Table.v[p.b];
     }
     static void Out(P& p, const float c[3]) {
         p.r = Level(c[0]);
@@ -59,13 +59,13 @@ struct Channels {
 template <class P>
 struct Pixel;
 template <>
-struct Pixel<IpRGB8_s> : Channels<IpRGB8_s, uint8_t, Level8, kLut8.v, 255> {};
+struct Pixel<IpRGB8_s> : Channels<IpRGB8_s, uint8_t, Level8, kLut8, 255> {};
 template <>
-struct Pixel<IpRGB12_s> : Channels<IpRGB12_s, uint16_t, Level12, kLut16.v, 65535> {};
+struct Pixel<IpRGB12_s> : Channels<IpRGB12_s, uint16_t, Level12, kLut16, 65535> {};
 template <>
-struct Pixel<IpRGB16_s> : Channels<IpRGB16_s, uint16_t, Level16, kLut16.v, 65535> {};
+struct Pixel<IpRGB16_s> : Channels<IpRGB16_s, uint16_t, Level16, kLut16, 65535> {};
 template <>
-struct Pixel<IpRGBA16_s> : Channels<IpRGBA16_s, uint16_t, Level16, kLut16.v, 65535> {};
+struct Pixel<IpRGBA16_s> : Channels<IpRGBA16_s, uint16_t, Level16, kLut16, 65535> {};
 
 template <class P>
 inline void LoadPair(rgbcomplex_t& e, const P& a, const P& b) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "dsp/dspcheck.h"
+#include "dsp/dsptarget.h"
 #include "dsp/rgbfft_lanes.h"
 
 constexpr float triglut[32] = {
@@ -64,9 +65,6 @@ typedef float v4f __attribute__((vector_size(16)));
 typedef float v2f __attribute__((vector_size(8)));
 typedef double v4d __attribute__((vector_size(32)));
 typedef double v2d __attribute__((vector_size(16)));
-typedef int v4i __attribute__((vector_size(16)));
-typedef int v2i __attribute__((vector_size(8)));
-typedef long long v4l __attribute__((vector_size(32)));
 
 template <class V, class T>
 inline V Load(const T* p) {
@@ -81,13 +79,13 @@ inline void Store(float* p, V v) {
 
 // Exchanges the real and imaginary parts of each complex value.
 inline v4f Swap(v4f v) {
-    return __builtin_shuffle(v, v4i{1, 0, 3, 2});
+    return __builtin_shufflevector(v, v, 1, 0, 3, 2);
 }
 inline v2f Swap(v2f v) {
-    return __builtin_shuffle(v, v2i{1, 0});
+    return __builtin_shufflevector(v, v, 1, 0);
 }
 inline v4d Swap(v4d v) {
-    return __builtin_shuffle(v, v4l{1, 0, 3, 2});
+    return __builtin_shufflevector(v, v, 1, 0, 3, 2);
 }
 
 // (-1, +1) per complex value: Swap(d) * Signs is d times i; the negation is exact.
@@ -105,10 +103,9 @@ inline v2f Signs<v2f>(float re, float im) {
 // Eight floats (four complex values) to a vector: only ever inlined into the functions built
 // for AVX2 below.
 typedef float v8f __attribute__((vector_size(32)));
-typedef int v8i __attribute__((vector_size(32)));
 
 __attribute__((always_inline)) inline v8f Swap(v8f v) {
-    return __builtin_shuffle(v, v8i{1, 0, 3, 2, 5, 4, 7, 6});
+    return __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
 }
 template <>
 __attribute__((always_inline)) inline v8f Signs<v8f>(float re, float im) {
@@ -319,17 +316,16 @@ void ButterfliesAt(float* base, std::ptrdiff_t sd, unsigned N, unsigned S, unsig
 template <class T>
 struct PairTwiddles {
     using V = Vec4<T>;
-    using Mask = std::conditional_t<std::is_same_v<T, float>, v4i, v4l>;
     V C[3], S[3];
     explicit PairTwiddles(const T* cs) {
         const V t = Load<V>(cs);
         const V m = {-1, 1, -1, 1};
-        C[0] = __builtin_shuffle(t, Mask{0, 0, 0, 0});
-        C[1] = __builtin_shuffle(t, Mask{0, 0, 2, 2});
-        C[2] = __builtin_shuffle(t, Mask{2, 2, 2, 2});
-        S[0] = __builtin_shuffle(t, Mask{1, 1, 1, 1}) * m;
-        S[1] = __builtin_shuffle(t, Mask{1, 1, 3, 3}) * m;
-        S[2] = __builtin_shuffle(t, Mask{3, 3, 3, 3}) * m;
+        C[0] = __builtin_shufflevector(t, t, 0, 0, 0, 0);
+        C[1] = __builtin_shufflevector(t, t, 0, 0, 2, 2);
+        C[2] = __builtin_shufflevector(t, t, 2, 2, 2, 2);
+        S[0] = __builtin_shufflevector(t, t, 1, 1, 1, 1) * m;
+        S[1] = __builtin_shufflevector(t, t, 1, 1, 3, 3) * m;
+        S[2] = __builtin_shufflevector(t, t, 3, 3, 3, 3) * m;
     }
     V c(std::size_t f) const { return C[f / 4]; }
     V s(std::size_t f) const { return S[f / 4]; }
@@ -573,7 +569,6 @@ void InverseGroup(float* x, unsigned n, int t, const SpanTables<double, true>& w
 // inlined into the AVX2 functions below) the spans go eight floats at a time; every lane computes
 // the scalar expression of its value either way.
 typedef float w8f __attribute__((vector_size(32)));
-typedef int w8i __attribute__((vector_size(32)));
 
 template <bool Wide>
 __attribute__((always_inline)) inline void LaneDif(float* __restrict a, float* __restrict b,
@@ -586,7 +581,7 @@ __attribute__((always_inline)) inline void LaneDif(float* __restrict a, float* _
             __builtin_memcpy(&x, a + f, sizeof x);
             __builtin_memcpy(&y, b + f, sizeof y);
             const w8f sum = x + y, d = x - y;
-            const w8f p = d * cv + __builtin_shuffle(d, w8i{1, 0, 3, 2, 5, 4, 7, 6}) * sv;
+            const w8f p = d * cv + __builtin_shufflevector(d, d, 1, 0, 3, 2, 5, 4, 7, 6) * sv;
             __builtin_memcpy(a + f, &sum, sizeof sum);
             __builtin_memcpy(b + f, &p, sizeof p);
         }
@@ -631,6 +626,20 @@ __attribute__((always_inline)) inline void LaneButterfly(float* a, float* b, con
     }
 }
 
+// The radix-4 butterfly of floats f .. f + V of four rows, in place. Only pointers pass in, so
+// the functions built for AVX2 may call it with eight floats to a vector.
+template <class V, class Tw>
+__attribute__((always_inline)) inline void Dif4At(float* p0, float* p1, float* p2, float* p3,
+                                                  std::size_t f, const Tw& a, const Tw& c,
+                                                  const Tw& d) {
+    V x0 = Load<V>(p0 + f), x1 = Load<V>(p1 + f), x2 = Load<V>(p2 + f), x3 = Load<V>(p3 + f);
+    Dif4(x0, x1, x2, x3, a, c, d, f);
+    Store(p0 + f, x0);
+    Store(p1 + f, x1);
+    Store(p2 + f, x2);
+    Store(p3 + f, x3);
+}
+
 // The radix-4 butterflies of floats f .. F of four rows, V at a time, with the twiddles of
 // w1, w2 and w3 (pairs c, s); returns where it stopped.
 template <class V>
@@ -641,12 +650,7 @@ LaneDif4(float* p0, float* p1, float* p2, float* p3, std::size_t f, std::size_t 
     if (f + n > F) return f;
     const Uniform<V> a(w1[0], w1[1]), c(w2[0], w2[1]), d(w3[0], w3[1]);
     for (; f + n <= F; f += n) {
-        V x0 = Load<V>(p0 + f), x1 = Load<V>(p1 + f), x2 = Load<V>(p2 + f), x3 = Load<V>(p3 + f);
-        Dif4(x0, x1, x2, x3, a, c, d, f);
-        Store(p0 + f, x0);
-        Store(p1 + f, x1);
-        Store(p2 + f, x2);
-        Store(p3 + f, x3);
+        Dif4At<V>(p0, p1, p2, p3, f, a, c, d);
     }
     return f;
 }
@@ -701,36 +705,28 @@ void LanesGroup(float* x, std::ptrdiff_t sd, unsigned n, int t, const SpanTables
 // radix-4 passes take four samples (24 floats, three vectors) at a time. Each lane still
 // computes exactly the scalar expression of its value (no fused multiply-add), so the results
 // are those of the narrower path (and of the strided one) to the bit.
-#pragma GCC push_options
-#pragma GCC target("avx2")
+ZINTH_TARGET_BEGIN("avx2")
 
 // The twiddles of samples j .. j+3 of a contiguous stage over their 24 floats, from
 // cs = (c_j, s_j, ... c_j+3, s_j+3).
 struct QuadTwiddles {
     v8f C[3], S[3];
-    v8f c(std::size_t f) const { return C[f / 8]; }
-    v8f s(std::size_t f) const { return S[f / 8]; }
+    // By reference: the generic butterflies that read them are built without AVX2, and a
+    // 32-byte vector may not pass by value between functions built for different targets.
+    const v8f& c(std::size_t f) const { return C[f / 8]; }
+    const v8f& s(std::size_t f) const { return S[f / 8]; }
     explicit QuadTwiddles(const float* cs) {
-        const v8f t = Load<v8f>(cs);
+        v8f t;
+        __builtin_memcpy(&t, cs, sizeof t);
         const v8f m = {-1, 1, -1, 1, -1, 1, -1, 1};
-        C[0] = __builtin_shuffle(t, v8i{0, 0, 0, 0, 0, 0, 2, 2});
-        C[1] = __builtin_shuffle(t, v8i{2, 2, 2, 2, 4, 4, 4, 4});
-        C[2] = __builtin_shuffle(t, v8i{4, 4, 6, 6, 6, 6, 6, 6});
-        S[0] = __builtin_shuffle(t, v8i{1, 1, 1, 1, 1, 1, 3, 3}) * m;
-        S[1] = __builtin_shuffle(t, v8i{3, 3, 3, 3, 5, 5, 5, 5}) * m;
-        S[2] = __builtin_shuffle(t, v8i{5, 5, 7, 7, 7, 7, 7, 7}) * m;
+        C[0] = __builtin_shufflevector(t, t, 0, 0, 0, 0, 0, 0, 2, 2);
+        C[1] = __builtin_shufflevector(t, t, 2, 2, 2, 2, 4, 4, 4, 4);
+        C[2] = __builtin_shufflevector(t, t, 4, 4, 6, 6, 6, 6, 6, 6);
+        S[0] = __builtin_shufflevector(t, t, 1, 1, 1, 1, 1, 1, 3, 3) * m;
+        S[1] = __builtin_shufflevector(t, t, 3, 3, 3, 3, 5, 5, 5, 5) * m;
+        S[2] = __builtin_shufflevector(t, t, 5, 5, 7, 7, 7, 7, 7, 7) * m;
     }
 };
-
-// Decimation in frequency over the 24 floats of four samples.
-inline void DifQuad(float* __restrict a, float* __restrict b, const QuadTwiddles& w) {
-    for (int k = 0; k < 3; k++) {
-        const v8f x = Load<v8f>(a + 8 * k), y = Load<v8f>(b + 8 * k);
-        Store(a + 8 * k, x + y);
-        const v8f d = x - y;
-        Store(b + 8 * k, d * w.C[k] + Swap(d) * w.S[k]);
-    }
-}
 
 void Radix4PassAvx2(float* base, unsigned N, unsigned S, const float* w1, const float* w2,
                     const float* w3) {
@@ -743,15 +739,8 @@ void Radix4PassAvx2(float* base, unsigned N, unsigned S, const float* w1, const 
             float* p2 = p1 + (std::ptrdiff_t)q * 6;
             float* p3 = p2 + (std::ptrdiff_t)q * 6;
             const QuadTwiddles a(w1 + 2 * j), c(w2 + 2 * j), d(w3 + 2 * j);
-            for (std::size_t f = 0; f < 24; f += 8) {
-                v8f x0 = Load<v8f>(p0 + f), x1 = Load<v8f>(p1 + f);
-                v8f x2 = Load<v8f>(p2 + f), x3 = Load<v8f>(p3 + f);
-                Dif4(x0, x1, x2, x3, a, c, d, f);
-                Store(p0 + f, x0);
-                Store(p1 + f, x1);
-                Store(p2 + f, x2);
-                Store(p3 + f, x3);
-            }
+            for (std::size_t f = 0; f < 24; f += 8)
+                Dif4At<v8f>(p0, p1, p2, p3, f, a, c, d);
         }
     }
 }
@@ -777,7 +766,7 @@ void LanesGroupAvx2(float* x, std::ptrdiff_t sd, unsigned n, int t,
     }
     LanesLeaf<true>(x, sd, n, w.of[4], runs);
 }
-#pragma GCC pop_options
+ZINTH_TARGET_END
 
 const bool haveAvx2 = __builtin_cpu_supports("avx2");
 

@@ -37,11 +37,6 @@ void Check(PHedronRecord* p) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool quiet = [] {
-        // The reader's and the clean-up's messages would flood the run.
-        return freopen("/dev/null", "w", stderr) != nullptr;
-    }();
-    (void)quiet;
     std::string text(reinterpret_cast<const char*>(data), size);
     FILE* in = fmemopen(text.data(), text.size() ? text.size() : 1, "r");
     if (!in) return 0;

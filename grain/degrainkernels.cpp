@@ -10,6 +10,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "dsp/dsptarget.h"
 #include "grain/grainsplit.h"
 
 namespace {
@@ -120,8 +121,7 @@ void MultLut(const P* front, int fs, const P* smooth, int ss, const P* edges, in
 // looked up first (one block of the three tables, each channel's 256 after the other's, clamped
 // to 255), then L F + (255 - L) S + 127 in 16-bit lanes (at most 65152) divided by 255 as
 // (x + 1 + (x >> 8)) >> 8, exact over that range; the same integers as Mix.
-#pragma GCC push_options
-#pragma GCC target("avx2")
+ZINTH_TARGET_BEGIN("avx2")
 
 inline __m256i Bytes16(const uint8_t* p) {
     return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
@@ -144,7 +144,7 @@ void Blend8Avx2(const uint8_t* f, const uint8_t* s, const uint8_t* l, uint8_t* o
     }
 }
 
-#pragma GCC pop_options
+ZINTH_TARGET_END
 
 const bool kBlendAvx2 = [] {
     __builtin_cpu_init();

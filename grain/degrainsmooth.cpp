@@ -18,6 +18,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "dsp/dsptarget.h"
 #include "dsp/rgbfft.h"
 #include "grain/degrainkernels.h"
 #include "grain/grainkernels.h"
@@ -89,8 +90,7 @@ void FilterPlain(const float* base, const Weights& w, int n, S* out) {
         out[i] = Tap<Step, S>(base, w, i);
 }
 
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
+ZINTH_TARGET_BEGIN("avx2,fma")
 
 // n a multiple of kLaneGroup; every run readable for n floats.
 template <int Step, class S>
@@ -120,7 +120,7 @@ void FilterAvx2(const float* base, const Weights& w, int n, S* out) {
         }
 }
 
-#pragma GCC pop_options
+ZINTH_TARGET_END
 
 const bool kAvx2 = [] {
     __builtin_cpu_init();

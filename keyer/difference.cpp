@@ -10,6 +10,7 @@
 #include "base/message.h"
 #include "display/graphics.h"
 #include "display/pointer.h"
+#include "dsp/dsptarget.h"
 #include "edit/effect.h"
 #include "frame/colordepth.h"
 #include "frames/frameio.h"
@@ -208,8 +209,7 @@ struct Shuffles {
 };
 const Shuffles kShuffles;
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+ZINTH_TARGET_BEGIN("avx2")
 
 __m128i ChannelLanes(const __m128i d[3], int c) {
     const auto* m = kShuffles.pick[c];
@@ -263,7 +263,7 @@ size_t MatteRange8Avx2(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t 
     return p;
 }
 
-#pragma GCC pop_options
+ZINTH_TARGET_END
 
 const bool HaveAvx2 = [] {
     __builtin_cpu_init();

@@ -6,6 +6,7 @@
 
 #include "dsp/dspmath.h"
 #include "dsp/dspsqrt8.h"
+#include "dsp/dsptarget.h"
 
 #include <immintrin.h>
 
@@ -105,8 +106,7 @@ void NormalCells(int c0, int c1, const float* p, const float* q, float* out, flo
     }
 }
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+ZINTH_TARGET_BEGIN("avx2")
 
 // Eight points of x, y, z triples (24 floats) as the eight x, the eight y and the eight z.
 inline void Split(const float* a, __m256& x, __m256& y, __m256& z) {
@@ -175,7 +175,7 @@ int NormalCellsAvx2(int cells, const float* p, const float* q, float* out, float
     return c;
 }
 
-#pragma GCC pop_options
+ZINTH_TARGET_END
 
 // The cell normals of one row of cells between vertex rows p (first) and q, the last entry
 // repeating its neighbour.

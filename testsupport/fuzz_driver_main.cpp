@@ -1,7 +1,10 @@
 // Replays a fuzz target without libFuzzer: every file of the corpus directories or files given,
 // then a number of seeded mutations of them (bit flips, truncations, byte runs), so the test run
 // exercises the same entry point that scripts/fuzz drives with coverage guidance.
-//   <target> [-runs=N] [-seed=S] [corpus...]
+//   <target> [-runs=N] [-seed=S] [-close_fd_mask=M] [corpus...]
+// -close_fd_mask is libFuzzer's: 1 silences the target's standard output, 2 its standard error
+// (the readers' messages), while the sanitizer still reports on the standard error it started
+// with.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,11 +16,39 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+// A target's one-time set-up, where it has one (libFuzzer's hook, called before any input).
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) __attribute__((weak));
+// The sanitizers' own, where one is linked in.
+extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
+
+namespace {
+
+// Points the descriptors of the mask at /dev/null; the sanitizer's reports go to a copy of the
+// standard error made first.
+void CloseFds(int mask) {
+    if (mask & 2) {
+        int kept = dup(2);
+        if (kept >= 0 && __sanitizer_set_report_fd)
+            __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(kept)));
+    }
+    int null = open("/dev/null", O_WRONLY);
+    if (null < 0) return;
+    if (mask & 1) dup2(null, 1);
+    if (mask & 2) dup2(null, 2);
+    close(null);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
+    if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
     long runs = 1000;
     unsigned seed = 1;
+    int mask = 0;
     std::vector<std::vector<uint8_t>> corpus;
     auto load = [&](const std::filesystem::path& p) {
         std::ifstream in(p, std::ios::binary);
@@ -28,6 +59,8 @@ int main(int argc, char** argv) {
             runs = std::atol(argv[i] + 6);
         } else if (std::strncmp(argv[i], "-seed=", 6) == 0) {
             seed = unsigned(std::atol(argv[i] + 6));
+        } else if (std::strncmp(argv[i], "-close_fd_mask=", 15) == 0) {
+            mask = std::atoi(argv[i] + 15);
         } else if (std::filesystem::is_directory(argv[i])) {
             for (const auto& e : std::filesystem::directory_iterator(argv[i]))
                 if (e.is_regular_file()) load(e.path());
@@ -36,6 +69,10 @@ int main(int argc, char** argv) {
         }
     }
     if (corpus.empty()) corpus.emplace_back();
+    // The summary below goes to the standard output kept here.
+    FILE* summary = stdout;
+    if (mask & 1) summary = fdopen(dup(1), "w");
+    CloseFds(mask);
     for (const auto& c : corpus)
         LLVMFuzzerTestOneInput(c.data(), c.size());
 
@@ -70,6 +107,7 @@ int main(int argc, char** argv) {
         }
         LLVMFuzzerTestOneInput(d.data(), d.size());
     }
-    std::printf("replayed %zu corpus inputs and %ld mutations\n", corpus.size(), runs);
+    std::fprintf(summary ? summary : stderr, "replayed %zu corpus inputs and %ld mutations\n",
+                 corpus.size(), runs);
     return 0;
 }

@@ -1,0 +1,54 @@
+// Fuzz target for the Open Inventor import: any scene file must end in polyhedra whose every
+// index names an entry of its lists, or in none; never in a read or write outside a list, nor
+// in a loop. Coin's own messages go to the standard error, which the fuzz runs silence.
+#include "geometry/edges.h"
+#include "geometry/inventor.h"
+#include "geometry/phedronio.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+// Coin is built without frame pointers: the leak checker's stacks reach the Coin function
+// that a suppression in scripts/lsan.supp names only when unwound in full.
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+
+// Coin's start-up (its type system and global fields, kept until the process ends) happens once,
+// before the first input, so that a run's leak check sees only what reading a file leaves.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    int count = 0;
+    gePHedronReadInventor(nullptr, &count);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string text(reinterpret_cast<const char*>(data), size);
+    FILE* in = fmemopen(text.data(), text.size() ? text.size() : 1, "r");
+    if (!in) return 0;
+    int count = 0;
+    PHedronRecord** list = gePHedronReadInventor(in, &count);
+    fclose(in);
+    for (int i = 0; i < count; ++i) {
+        PHedronRecord* p = list[i];
+        for (int j = 0; j < p->npolygons; ++j) {
+            const PolygonRecord* pg = p->polygons[j];
+            for (int k = 0; k < pg->nvert; ++k) {
+                if (pg->vi[k] < 0 || pg->vi[k] >= p->nvertices) abort();
+                if (pg->hasNormals && (pg->ni[k] < 0 || pg->ni[k] >= p->nvnormals)) abort();
+            }
+        }
+        char* buffer = nullptr;
+        size_t length = 0;
+        FILE* out = open_memstream(&buffer, &length);
+        gePHedronWrite(out, p);
+        fclose(out);
+        free(buffer);
+        if (p->npolygons > 0) gePHedronGetNumEdges(p);
+        gePHedronDispose(p);
+    }
+    free(list);
+    return 0;
+}
