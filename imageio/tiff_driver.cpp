@@ -529,7 +529,7 @@ int IM_TIFFLoad(const char* file, IMImageRecord* image, int sx, int sy, const IM
         return IM_ERR_CHANNELS;
     }
     if (TIFFIsTiled(t)) return IM_ERR_FEATURE;
-    if (TIFFScanlineSize64(t) < int64_t(fw) * spp * (bits / 8)) return IM_ERR_READ;
+    if (int64_t(TIFFScanlineSize64(t)) < int64_t(fw) * spp * (bits / 8)) return IM_ERR_READ;
     if (bits == 16) return LoadWords(t, image, w, sx, sy, dest, int(fh), spp, comp, orient);
 
     if (SetBackground) IM_FrameBackConst(image, dest);

@@ -392,7 +392,7 @@ ImaFile* TDIImaOpenRead(const char* path, int* width, int* height, int* tilesWri
         f->interMask = uint32_t(masks[0]);
         f->unionMask = uint32_t(masks[1]);
         if (ok && f->version >= 1) {
-            int32_t tsw, tail[3] = {};
+            int32_t tsw = 0, tail[3] = {};
             ok = TDIReadI(s, f->reserved, 5) == 0 && TDIReadI(s, &tsw, 1) == 0 &&
                  TDIReadI(s, f->appData, 32) == 0 && std::fread(f->label1, 1, 32, s) == 32 &&
                  std::fread(f->label2, 1, 32, s) == 32 && TDIReadI(s, tail, 3) == 0;
