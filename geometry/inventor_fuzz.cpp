@@ -1,9 +1,8 @@
 // Fuzz target for the Open Inventor import: any scene file must end in polyhedra whose every
 // index names an entry of its lists, or in none; never in a read or write outside a list, nor
 // in a loop. Coin's own messages go to the standard error, which the fuzz runs silence.
-#include "geometry/edges.h"
+#include "geometry/fuzzcheck.h"
 #include "geometry/inventor.h"
-#include "geometry/phedronio.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -32,22 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PHedronRecord** list = gePHedronReadInventor(in, &count);
     fclose(in);
     for (int i = 0; i < count; ++i) {
-        PHedronRecord* p = list[i];
-        for (int j = 0; j < p->npolygons; ++j) {
-            const PolygonRecord* pg = p->polygons[j];
-            for (int k = 0; k < pg->nvert; ++k) {
-                if (pg->vi[k] < 0 || pg->vi[k] >= p->nvertices) abort();
-                if (pg->hasNormals && (pg->ni[k] < 0 || pg->ni[k] >= p->nvnormals)) abort();
-            }
-        }
-        char* buffer = nullptr;
-        size_t length = 0;
-        FILE* out = open_memstream(&buffer, &length);
-        gePHedronWrite(out, p);
-        fclose(out);
-        free(buffer);
-        if (p->npolygons > 0) gePHedronGetNumEdges(p);
-        gePHedronDispose(p);
+        CheckReadPHedron(list[i]);
+        gePHedronDispose(list[i]);
     }
     free(list);
     return 0;
