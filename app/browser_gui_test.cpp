@@ -19,6 +19,25 @@ protected:
     static constexpr const char* List = "820x130+10+100";
     static constexpr const char* MessageLine = "760x44+10+969";
     fs::path input() const { return home / "input"; }
+    // Three numbered pictures in the input folder's grad/.
+    void MakeGrad() {
+        std::vector<std::pair<std::string, fs::path>> pictures;
+        for (int i = 1; i <= 3; ++i)
+            pictures.push_back(
+                {"-size 720x576 -seed " + std::to_string(i) + " plasma: -depth 8 -type TrueColor",
+                 input() / "grad" / ("grad_000" + std::to_string(i) + ".sgi")});
+        fs::create_directories(input() / "grad");
+        ASSERT_EQ(ReusePictures(pictures), "");
+    }
+    // From the Main page: Images, Sequence, Import and its reel; the file list is up.
+    void StartImport() {
+        PressLogged(200, 792, "[Images]");
+        PressLogged(320, 682, "[Sequence]");
+        Press(110, 792); // Import waits for its reel
+        Press(640, 895);
+        ASSERT_TRUE(WaitFor(home / ".log", "[Import]", 30)) << Log();
+        Settle();
+    }
     // Files of a folder whose names start with the text given.
     std::vector<std::string> FilesOf(const fs::path& folder, const std::string& start = "") {
         std::vector<std::string> names;
@@ -48,26 +67,15 @@ protected:
 };
 
 TEST_F(BrowserOnScreen, FoldersOpenWhenTypedAndTheExportTakesATypedNumberedName) {
-    std::vector<std::pair<std::string, fs::path>> pictures;
-    for (int i = 1; i <= 3; ++i)
-        pictures.push_back(
-            {"-size 720x576 -seed " + std::to_string(i) + " plasma: -depth 8 -type TrueColor",
-             input() / "grad" / ("grad_000" + std::to_string(i) + ".sgi")});
-    fs::create_directories(input() / "grad");
+    ASSERT_NO_FATAL_FAILURE(MakeGrad());
     fs::create_directories(input() / "empty");
-    ASSERT_EQ(ReusePictures(pictures), "");
     // The operator's own home is the input folder, apart from the installation.
     for (std::string& e : env)
         if (e.rfind("HOME=", 0) == 0) e = "HOME=" + input().string();
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
 
-    PressLogged(200, 792, "[Images]");
-    PressLogged(320, 682, "[Sequence]");
-    Press(110, 792); // Import waits for its reel
-    Press(640, 895);
-    ASSERT_TRUE(WaitFor(home / ".log", "[Import]", 30)) << Log();
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(StartImport());
     ASSERT_TRUE(Drawn(10, 440, 760, 44)) << "the name's field";
     // From the images folder: a relative folder, then one within it with the trailing "/".
     TypeAndSee("../input", "relative folder");
@@ -169,21 +177,10 @@ TEST_F(BrowserOnScreen, FoldersOpenWhenTypedAndTheExportTakesATypedNumberedName)
 // the last folder ("../" here): pressed there, the whole sequence is imported from its first
 // frame, and the press held on while the frames are read does not stop the import.
 TEST_F(BrowserOnScreen, TheFirstFileStandsAfterTheFoldersAndIsPressed) {
-    std::vector<std::pair<std::string, fs::path>> pictures;
-    for (int i = 1; i <= 3; ++i)
-        pictures.push_back(
-            {"-size 720x576 -seed " + std::to_string(i) + " plasma: -depth 8 -type TrueColor",
-             input() / "grad" / ("grad_000" + std::to_string(i) + ".sgi")});
-    fs::create_directories(input() / "grad");
-    ASSERT_EQ(ReusePictures(pictures), "");
+    ASSERT_NO_FATAL_FAILURE(MakeGrad());
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    PressLogged(200, 792, "[Images]");
-    PressLogged(320, 682, "[Sequence]");
-    Press(110, 792); // Import waits for its reel
-    Press(640, 895);
-    ASSERT_TRUE(WaitFor(home / ".log", "[Import]", 30)) << Log();
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(StartImport());
     TypeAndSee(input().string() + "/grad/", "the sequence's folder");
     ASSERT_TRUE(Drawn(10, 860, 400, 36)) << "the parent folder's place";
     ASSERT_TRUE(Drawn(10, 814, 400, 36)) << "the first file's place";

@@ -6,8 +6,10 @@
 #include "geometry/edges.h"
 #include "geometry/phedronio.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 inline void CheckReadPHedron(PHedronRecord* p) {
     for (int j = 0; j < p->npolygons; ++j) {
@@ -29,4 +31,22 @@ inline void CheckReadPHedron(PHedronRecord* p) {
         gePHedronSetVertexNormals(p);
     }
     gePHedronDispose(gePHedronCopy(p));
+}
+
+// One fuzz input read by a polyhedron reader from memory; every polyhedron it made is checked
+// and freed.
+inline int FuzzReadPHedra(const uint8_t* data, size_t size,
+                          PHedronRecord** (*read)(FILE* in, int* count)) {
+    std::string text(reinterpret_cast<const char*>(data), size);
+    FILE* in = fmemopen(text.data(), text.size() ? text.size() : 1, "r");
+    if (!in) return 0;
+    int count = 0;
+    PHedronRecord** list = read(in, &count);
+    fclose(in);
+    for (int i = 0; i < count; ++i) {
+        CheckReadPHedron(list[i]);
+        gePHedronDispose(list[i]);
+    }
+    free(list);
+    return 0;
 }

@@ -6,8 +6,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <string>
 
 // Coin is built without frame pointers: the leak checker's stacks reach the Coin function
 // that a suppression in scripts/lsan.supp names only when unwound in full.
@@ -24,16 +22,5 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string text(reinterpret_cast<const char*>(data), size);
-    FILE* in = fmemopen(text.data(), text.size() ? text.size() : 1, "r");
-    if (!in) return 0;
-    int count = 0;
-    PHedronRecord** list = gePHedronReadInventor(in, &count);
-    fclose(in);
-    for (int i = 0; i < count; ++i) {
-        CheckReadPHedron(list[i]);
-        gePHedronDispose(list[i]);
-    }
-    free(list);
-    return 0;
+    return FuzzReadPHedra(data, size, gePHedronReadInventor);
 }

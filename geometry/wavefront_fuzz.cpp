@@ -6,20 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string text(reinterpret_cast<const char*>(data), size);
-    FILE* in = fmemopen(text.data(), text.size() ? text.size() : 1, "r");
-    if (!in) return 0;
-    int count = 0;
-    PHedronRecord** list = gePHedronReadWavefront(in, &count);
-    fclose(in);
-    for (int i = 0; i < count; ++i) {
-        CheckReadPHedron(list[i]);
-        gePHedronDispose(list[i]);
-    }
-    free(list);
-    return 0;
+    return FuzzReadPHedra(data, size, gePHedronReadWavefront);
 }
