@@ -1,11 +1,14 @@
 // The Images page in the running program, driven with XTest as an operator would: a number of
 // the page pressed while Import waits for its reel opens its own entry (lit) and the pick goes
-// on; back on the page the number takes a typed value within its range.
+// on; back on the page the number takes a typed value within its range. The modes and the
+// format chosen on the page are there again after a restart.
 #include "app/screentest.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using namespace screentest;
 
 class ImagesOnScreen : public screentest::ProgramOnScreen {};
 
@@ -37,6 +40,31 @@ TEST_F(ImagesOnScreen, ANumberPressedWhileImportWaitsForItsReelOpensItsOwnEntry)
     Settle();
     PressLogged(530, 520, "[Stop 9999999]\tSequenceStop");
     EXPECT_TRUE(z.running()) << z.err();
+}
+
+// Sequence import, whole-clip export and TIFF chosen, then the program left and started again:
+// the page comes back with the three lit, as the operator left it.
+TEST_F(ImagesOnScreen, TheModesAndTheFormatChosenComeBackAfterARestart) {
+    {
+        ZinthProcess z({"-m"}, env);
+        ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+        PressLogged(200, 792, "[Images]");
+        for (auto [x, y] : {std::pair{220, 662}, std::pair{220, 446}, std::pair{990, 716}})
+            ASSERT_TRUE(Drawn(x, y, 130, 40)) << x << "," << y;
+        PressLogged(320, 682, "[Sequence]");
+        PressLogged(320, 466, "[Clip]");
+        PressLogged(1055, 736, "[TIFF]");
+        PressLogged(ExitX, ButtonY, "[Return]");
+        ExitFromMain(z);
+    }
+    fs::remove(home / ".log"); // the first run's lines must not answer for the second
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    PressLogged(200, 792, "[Images]");
+    Settle();
+    ExpectPage("app", "images_modes_restarted.png");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ExitFromMain(z);
 }
 
 } // namespace

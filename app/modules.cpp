@@ -747,6 +747,15 @@ void ModulesRegister() {
                                         }});
     StatusBind(STATUS_IMAGE_COMPRESSION, {[] { return int32_t(ImageCompression); },
                                           [](int32_t v) { ImageCompression = v != 0; }});
+    // Its import mode (single file, sequence, every file) and export mode (frame, clip) share
+    // the pages' mode word, a byte each; a byte no mode has leaves that mode's default.
+    StatusBind(STATUS_PAGE_MODES,
+               {[] { return int32_t((ImageImportMode & 0xff) | (ImageExportMode & 0xff) << 8); },
+                [](int32_t v) {
+                    const int import = v & 0xff, exportMode = v >> 8 & 0xff;
+                    ImageImportMode = import <= 2 ? import : 0;
+                    ImageExportMode = exportMode <= 1 ? exportMode : 0;
+                }});
 
     // Fonts: the configuration lines, the font list at start-up (rebuilt with -F), the Fonts
     // page, the keyboard's test of typed characters, the slates' text lines, and the frame

@@ -66,6 +66,7 @@ StatusValues StatusDefaults() {
     v.field[STATUS_POINTER_THRESHOLD] = 5;
     v.field[STATUS_MULTISAMPLE_ENABLE] = 0;
     v.field[STATUS_SCALE_SETUPS] = 1;
+    v.field[STATUS_PAGE_MODES] = 0;
     v.backgroundIntensity = 150.0f / 255.0f * 100.0f;
     return v;
 }
@@ -85,7 +86,6 @@ void StatusEncode(const StatusValues& v, uint8_t out[STATUS_FILE_SIZE]) {
     platform::PutBEFloat(out + 4, 1.0f);
     for (int f = 0; f < STATUS_FIELDS; ++f)
         platform::PutBE32(out + 8 + 4 * f, uint32_t(v.field[f]));
-    // Offset 64 is reserved and written as 0.
     platform::PutBEFloat(out + 68, v.backgroundIntensity);
 }
 
@@ -157,7 +157,8 @@ void StatusLoad() {
                                         STATUS_POINTER_THRESHOLD,
                                         STATUS_MULTISAMPLE_ENABLE,
                                         STATUS_SCALE_SETUPS,
-                                        STATUS_AUTO_SAVE_DELAY};
+                                        STATUS_AUTO_SAVE_DELAY,
+                                        STATUS_PAGE_MODES};
     for (StatusField f : order)
         Apply(f, v.field[f]);
     if (d == StatusDecode::NoBackground) {

@@ -26,6 +26,10 @@ enum StatusField {
     STATUS_POINTER_THRESHOLD,
     STATUS_MULTISAMPLE_ENABLE,
     STATUS_SCALE_SETUPS,
+    // The word at offset 64, written as 0 by programs that keep nothing there (and so read back
+    // as every page's first mode): the image page's import mode in its low byte, its export mode
+    // in the next; the two high bytes stay 0 for other pages' modes.
+    STATUS_PAGE_MODES,
     STATUS_FIELDS
 };
 

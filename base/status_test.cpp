@@ -68,7 +68,10 @@ TEST_F(StatusTest, FileLayout) {
     const uint8_t head[] = {0xFA, 0xF8, 0, 0, 0x3F, 0x80, 0, 0, 1, 2, 3, 0, 1, 2, 3, 1};
     EXPECT_EQ(0, std::memcmp(b, head, sizeof head));
     EXPECT_EQ(platform::GetBE32(b + 60), 0x0102030Du); // scale setups, the last setting
-    EXPECT_EQ(platform::GetBE32(b + 64), 0u);          // reserved
+    EXPECT_EQ(platform::GetBE32(b + 64), 0x0102030Eu); // the pages' modes
+    // A file whose word 64 is 0, as programs that keep nothing there write it, gives every page
+    // its first mode.
+    EXPECT_EQ(StatusDefaults().field[STATUS_PAGE_MODES], 0);
     EXPECT_EQ(platform::GetBEFloat(b + 68), 1.0f);
     EXPECT_NEAR(StatusDefaults().backgroundIntensity, 58.82353f, 1e-4);
 }
