@@ -374,6 +374,10 @@ void MenuDisplayReelCheck();
 void MenuAdd(uint16_t page);
 void MenuUpdate(const void* variable, int mode);
 void MenuUpdateItem(MenuItemRecord* item, int mode);
+// Redraws the first item of the page shown whose function has the name given, when the page has
+// one: a picture that clears past its own item (a viewer clears up to the window's top) puts the
+// page's title line back over what it cleared.
+void MenuUpdateItemNamed(const char* function);
 void MenuClearStatus();
 void MenuDrawItem(int look, int icon, int x, int y, int width, int height, const char* text,
                   int textX, int textY, int textColor, uint32_t itemFlags);

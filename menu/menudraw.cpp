@@ -405,6 +405,26 @@ void MenuUpdateItem(MenuItemRecord* item, int mode) {
     }
 }
 
+void MenuUpdateItemNamed(const char* function) {
+    if (!function || MenuCurrent < 0) return;
+    struct Found {
+        const char* name;
+        MenuItemRecord* item;
+    } found{function, nullptr};
+    MenuWalk(
+        MenuCurrent, false,
+        [](MenuItemRecord* item, void* context) {
+            auto* f = static_cast<Found*>(context);
+            if (!f->item && std::strcmp(item->function->name, f->name) == 0) f->item = item;
+        },
+        &found);
+    if (!found.item) return;
+    // Drawn in the middle of the picture's own drawing, which goes on with its GL state after it.
+    if (GraphicsInitFlag) glPushAttrib(GL_ALL_ATTRIB_BITS);
+    MenuUpdateItem(found.item, 0);
+    if (GraphicsInitFlag) glPopAttrib();
+}
+
 void MenuClearStatus() {
     bool numeric = MenuHooks.numericActive && MenuHooks.numericActive();
     bool picker = MenuHooks.colorPickerActive && MenuHooks.colorPickerActive();

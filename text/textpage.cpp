@@ -380,18 +380,6 @@ void PageKeyEvent(int key) {
     Redraw();
 }
 
-// The viewer clears up to the top of the window, where the page's title line stands: the line
-// is drawn again over it.
-void TitleOverViewer() {
-    if (!MenuItems || MenuCurrent < 0) return;
-    for (int i = MenuList[MenuCurrent].firstItem;
-         MenuItems[i].function && MenuItems[i].function->type != MENU_TYPE_END; ++i)
-        if (std::strcmp(MenuItems[i].function->name, "ProgramTitle") == 0) {
-            MenuUpdateItem(&MenuItems[i], 0);
-            return;
-        }
-}
-
 // The viewer's display: the chosen buffer, then the live layers over the front frame.
 void Display() {
     ModuleRecord* m = &TextInfo;
@@ -420,9 +408,8 @@ void Display() {
         glPopMatrix();
         glPopAttrib();
     }
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    TitleOverViewer();
-    glPopAttrib();
+    // The viewer clears up to the top of the window, where the page's title line stands.
+    MenuUpdateItemNamed("ProgramTitle");
     ViewingKeyboardSet(PageKey, PageKeyEvent);
 }
 
