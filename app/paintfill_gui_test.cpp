@@ -6,8 +6,8 @@
 // keeps to its intersections; with the grid off again, one stroke recorded in the auto paint
 // mode (the recording leaves the frame as it was) is written on over the frames from the current
 // one to the last with a write-on of four frames typed on the keypad: a quarter, a half, three
-// quarters and all of the stroke. End keeps the clip, whose frames, read back from the
-// framestore, match their goldens.
+// quarters and all of the stroke, and the run says on the page what it made. End keeps the
+// clip, whose frames, read back from the framestore, match their goldens.
 #include "app/painttest_gui.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +172,10 @@ TEST_F(PaintFillOnScreen, AFillIsUndoneTheGridSnapsAStrokeAndAutoPaintCoversTheF
     Settle();
     PressRow("PaintMenuPaint2", "PaintAutoProcess");
     Settle(30);
+    // The run says what it made, on the page and in the log, as every process does.
+    EXPECT_TRUE(WaitForCount("PAINT : 4 frames processed into clip shot_paint on reel 1", 30))
+        << Log();
+    ExpectPage("app", "paintfill_processed.png");
 
     PressLogged(1210, 32, "[End]");
     Settle();

@@ -15,6 +15,8 @@
 #include "paint/paintraster.h"
 #include "paint/paintstrokehooks.h"
 #include "paint/painttransform.h"
+#include "reels/clipnames.h"
+#include "reels/roles.h"
 
 #include <GL/gl.h>
 
@@ -187,6 +189,8 @@ void PaintAutoProcess() {
                           PaintStrokeHook.nextStroke && PaintStrokeHook.isolateStroke &&
                           PaintStrokeHook.relinkStroke;
     PaintContext context;
+    int done = 0;
+    bool stopped = false, refused = false;
     for (int k = 0; PaintFrameNumeric.value <= PaintFramesNumeric.value; k++) {
         LoadFrame();
         PaintGetContext(&context);
@@ -211,13 +215,18 @@ void PaintAutoProcess() {
         }
         ScreenModified = 1;
         CanvasModified = 1;
-        if (!SaveFrame()) break;
+        if (!SaveFrame()) {
+            refused = true;
+            break;
+        }
+        ++done;
         PaintFrameNumeric.value++;
         const float average = ProcessTime(&timer);
         MessageDisplay(PAINT_MSG_AUTO_PROGRESS, n, k + 1, double(average * float(k + 1)),
                        timer.minutes * 60 + timer.seconds);
         if (PenRead() > 0) {
             p_autoWaitPenUp();
+            stopped = PaintFrameNumeric.value <= PaintFramesNumeric.value;
             break;
         }
     }
@@ -228,4 +237,9 @@ void PaintAutoProcess() {
     PointerSetXY(penX, penY);
     PaintGetContext(&context);
     PrepareBuffers(TILE_DUMMY, &context);
+    // Said as every process says it, once the page is back as it was: the frames painted into the
+    // session's clip, or where the pen stopped the run. A frame that could not be saved has said
+    // why itself.
+    if (stopped) ClipProcessStopped("PAINT", done, n, DestinationClipPtr);
+    if (!refused) ClipProcessDone("PAINT", DestinationClipPtr, done);
 }

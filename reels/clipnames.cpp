@@ -93,13 +93,14 @@ int ReelOf(const ClipRecord* c) {
 }
 } // namespace
 
-void ClipProcessDone(const char* page, const ClipRecord* made) {
+void ClipProcessDone(const char* page, const ClipRecord* made, int frames) {
     if (!made) return;
-    MessageDisplay(MSG_PROCESSED, page, int(made->Frames), made->name, ReelOf(made));
+    const int n = frames >= 0 ? frames : int(made->Frames);
+    MessageDisplay(MSG_PROCESSED, page, n, made->name, ReelOf(made));
     // The page the process ran from is usually drawn again once its button is done, and the
     // message line with it: the words come back at the next idle step, on whatever page is up,
     // and go into the logs once.
-    MessageBackground(-1, MSG_PROCESSED, page, int(made->Frames), made->name, ReelOf(made));
+    MessageBackground(-1, MSG_PROCESSED, page, n, made->name, ReelOf(made));
 }
 
 void ClipProcessStopped(const char* page, int done, int total, const ClipRecord* made) {

@@ -30,7 +30,8 @@ void ClipNameNew(ClipRecord* clip, const char* asked, const ClipRecord* source, 
 
 // A process into a new clip has ended: "<page> : N frames processed into clip <name> on reel R"
 // on the message line, again once the page is drawn again (the next idle step), and in the log.
-void ClipProcessDone(const char* page, const ClipRecord* made);
+// N is the clip's frames, or the frames given where the process painted only some of them.
+void ClipProcessDone(const char* page, const ClipRecord* made, int frames = -1);
 // A process stopped by the pen after frame `done` of `total`: the error that says so and names
 // the clip keeping the frames made (logged as every error is).
 [[noreturn]] void ClipProcessStopped(const char* page, int done, int total, const ClipRecord* made);

@@ -137,7 +137,12 @@ protected:
         };
         PaintFrameNumeric = {1, 1, 6, 1};
         PaintFramesNumeric = {6, 1, 6, 1};
-        PaintAutoProcess();
+        stoppedWith.clear();
+        try {
+            PaintAutoProcess();
+        } catch (const ErrorJump&) {
+            stoppedWith = ErrorLastText();
+        }
         PaintAutoHook.loadFrame = nullptr;
         PaintAutoHook.saveFrame = nullptr;
         return frames;
@@ -150,6 +155,7 @@ protected:
     static inline std::vector<AutoPenSample> script;
     static inline size_t next = 0;
     static inline int reads = 0, touchAt = 0;
+    std::string stoppedWith; // the error that ended the last Process(), "" when none did
 };
 
 TEST_F(AutoPaintStrokes, RecordingLeavesThePictureAndPlayingPaintsAllThree) {
@@ -210,10 +216,14 @@ TEST_F(AutoPaintStrokes, ProcessWritesOnOverFramesAndStopsAtThePen) {
         EXPECT_GT(PaintedNear(perStroke[0], row), 0) << row;
     EXPECT_LT(total(perStroke[0]), total(perStroke[1]));
 
-    // A press after the first frame: that frame is saved and the run ends.
+    // Every run so far went to the end; a press after the first frame saves that frame, ends
+    // the run and says where, as every process stopped by the pen does.
+    EXPECT_EQ(stoppedWith, "");
     touchAt = reads + 1;
     EXPECT_EQ(Process().size(), 1u);
     EXPECT_EQ(PaintFrameNumeric.value, 2);
+    EXPECT_NE(stoppedWith.find("PAINT : Stopped at frame 1 of 6"), std::string::npos)
+        << stoppedWith;
 
     // A save refused on the third frame ends the run there, on that frame.
     touchAt = 1 << 30;
