@@ -6,6 +6,7 @@
 #include "app/screentest.h"
 #include "sim/probeline.h"
 #include "sim/simtest.h"
+#include "testsupport/soak/drawnlist.h"
 
 #include "calibration/dtp92.h"
 #include "calibration/monitor.h"
@@ -114,6 +115,14 @@ protected:
         PressLogged(110, 480, "[Monitor]");
         Settle();
     }
+    // The list of the items drawn on the page shown, as the program wrote it last, once idle.
+    soak::DrawnList DrawnItems() {
+        Settle();
+        soak::DrawnList list;
+        WaitUntil(
+            [&] { return soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list); });
+        return list;
+    }
     void Type22() {
         ClickEach({{KeyCol, Two}, {KeyCol, Point}, {KeyCol, Two}, {EnterKeyX, EnterKeyY}});
     }
@@ -126,6 +135,7 @@ TEST_F(MonitorOnScreen, GammaByHandThenCalibratedAgainstTheColorimeter) {
     simtest::Probe probe("sim-colorimeter", {"--model", "display=" + screen.display()});
     ASSERT_TRUE(probe.ready());
     Configure("X-Rite DTP92", probe);
+    env.push_back("ZINTH_DRAWN_ITEMS=" + (home / "drawn").string());
     {
         ZinthProcess z({"-m"}, env);
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();
@@ -173,6 +183,24 @@ TEST_F(MonitorOnScreen, GammaByHandThenCalibratedAgainstTheColorimeter) {
         // The simulated display's gamma 2.2, fitted from patches drawn at 8 bits (half and
         // quarter drive land on 128 and 64 of 255): 2.2 within 0.03 puts 128 at 185 to 187.
         EXPECT_TRUE(RampAt128(186, 30, 1)) << Log();
+        // The page says what the calibration found, and logs it; every value shown fits its
+        // cell whole.
+        EXPECT_TRUE(WaitForCount("MONCAL : Calibrated: gamma R 2.18 G 2.18 B 2.18, white x "
+                                 "0.313 y 0.329",
+                                 10))
+            << Log();
+        const soak::DrawnList page = DrawnItems();
+        EXPECT_NE(page.message.find("MONCAL : Calibrated: gamma R 2.18"), std::string::npos)
+            << page.message;
+        int measured = 0;
+        for (const auto* items : {&page.items, &page.shown})
+            for (const soak::DrawnItem& i : *items) {
+                if (i.titleWidth < 0) continue;
+                ++measured;
+                EXPECT_LE(i.titleWidth, i.titleRoom)
+                    << i.function << " draws \"" << i.title << "\" in " << i.width;
+            }
+        EXPECT_GT(measured, 50);
         ExpectPage("app", "monitor_page.png");
 
         // Through the ramps now loaded the display answers linearly: each channel's fitted

@@ -44,6 +44,9 @@ uint32_t MoncalColor[2] = {0, 0};
 
 namespace {
 
+// The gammas and the white point a calibration found.
+constexpr int MONCAL_MSG_CALIBRATED = 890;
+
 struct Area {
     int x, y, w, h;
 };
@@ -365,6 +368,13 @@ void Calibrate() {
     MoncalApply();
     CursorChange(1);
     MenuDisplay();
+    // What the calibration found, on the message line (again once the page is drawn after the
+    // press) and in the log.
+    const MoncalValue* gamma = MoncalGroups[MONCAL_GAMMA].channel;
+    const double r = gamma[0].value, g = gamma[1].value, b = gamma[2].value;
+    const double x = MoncalMeasured[MONCAL_W][0], y = MoncalMeasured[MONCAL_W][1];
+    MessageDisplay(MONCAL_MSG_CALIBRATED, r, g, b, x, y);
+    MessageBackground(-1, MONCAL_MSG_CALIBRATED, r, g, b, x, y);
 }
 
 void EnterPage() {

@@ -201,6 +201,30 @@ void WriteWhole(const std::string& text) {
     }
 }
 
+// The items of the page that show a title but that no press reaches (notes, value displays),
+// with their titles: a walk of the pages checks that these fit too.
+void AppendShown(std::string* out) {
+    if (!MenuList || MenuCurrent <= 0 || MenuCurrent >= MENU_LIST_SIZE) return;
+    std::vector<int> onPage;
+    MenuWalk(
+        MenuCurrent, false,
+        [](MenuItemRecord* item, void* context) {
+            static_cast<std::vector<int>*>(context)->push_back(MenuItemIndex(item));
+        },
+        &onPage);
+    for (int item : onPage) {
+        const auto t = Titles.find(item);
+        if (t == Titles.end() || std::find(Listed.begin(), Listed.end(), item) != Listed.end())
+            continue;
+        const MenuItemRecord& record = MenuItems[item];
+        char line[256];
+        std::snprintf(line, sizeof line, "shown\t%d\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t", item,
+                      Clean(record.function->name).c_str(), int(record.x), int(record.y),
+                      int(record.width), int(record.height), t->second.width, t->second.room);
+        *out += line + Clean(t->second.text.c_str()) + "\n";
+    }
+}
+
 void Write() {
     std::string text = "zinth drawn items\n";
     const bool page = MenuList && MenuCurrent > 0 && MenuCurrent < MENU_LIST_SIZE;
@@ -230,6 +254,7 @@ void Write() {
                       t->second.room);
         text += line + Clean(t->second.text.c_str()) + "\n";
     }
+    AppendShown(&text);
     text += Popup;
     if (MenuDrawnExtra) MenuDrawnExtra(&text);
     text += "end\n";

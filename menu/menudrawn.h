@@ -3,8 +3,9 @@
 // full redraw, bound update, pop-up list and message rewrites <file> with the page's name, the
 // engine's state (confirmation, keypad, text entry, colour picker, swipe zones), the message
 // shown, and each drawn item a press can reach with its area in program coordinates (origin
-// bottom left), as the pick itself finds it. The file is replaced whole through a temporary and
-// a rename, so a reader never sees half a list. Without the setting nothing of this runs.
+// bottom left), as the pick itself finds it, then the titles of the items no press reaches. The
+// file is replaced whole through a temporary and a rename, so a reader never sees half a list.
+// Without the setting nothing of this runs.
 #pragma once
 
 #include <string>

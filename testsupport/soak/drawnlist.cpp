@@ -102,6 +102,19 @@ bool ParseDrawnList(const std::string& text, DrawnList* list) {
                     i.titleRoom = Int(f[3]);
                     i.title = f[4];
                 }
+        } else if (kind == "shown" && f.size() >= 10) {
+            DrawnItem i;
+            i.index = Int(f[1]);
+            i.function = f[2];
+            i.x = Int(f[3]);
+            i.y = Int(f[4]);
+            i.width = Int(f[5]);
+            i.height = Int(f[6]);
+            i.shown = true;
+            i.titleWidth = Int(f[7]);
+            i.titleRoom = Int(f[8]);
+            i.title = f[9];
+            list->shown.push_back(i);
         } else if (kind == "logs" && f.size() >= 3) {
             for (DrawnItem& i : list->items)
                 if (i.index == Int(f[1])) i.logs = f[2];

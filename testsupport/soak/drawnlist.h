@@ -1,8 +1,9 @@
 // The soak's reading of the list the program writes of what its page offers to a press
 // (ZINTH_DRAWN_ITEMS; see menu/menudrawn.h and reels/reeldrawn.h): the page, the engine's state,
-// the message shown, the items with their areas and the titles drawn in them, a pop-up list while
-// one is up, the reels' strips with where each picture is picked, and every clip of the desktop
-// with its name and frames. Coordinates are the program's (origin bottom left).
+// the message shown, the items with their areas and the titles drawn in them (and the titles of
+// the items no press reaches), a pop-up list while one is up, the reels' strips with where each
+// picture is picked, and every clip of the desktop with its name and frames. Coordinates are the
+// program's (origin bottom left).
 #pragma once
 
 #include <cstdint>
@@ -57,6 +58,9 @@ struct DrawnList {
     long draws = 0;
     std::string message;
     std::vector<DrawnItem> items; // in the order of the page walk: later ones win a press
+    // The items that show a title but that no press reaches (notes, value displays): their
+    // areas as the page file places them, their titles, widths and rooms.
+    std::vector<DrawnItem> shown;
     std::vector<DrawnPopupRow> popup;
     std::vector<DrawnReel> reels;
     std::vector<DrawnPicture> pictures;
