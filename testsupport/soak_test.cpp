@@ -205,6 +205,7 @@ TEST(SoakDrawnList, TheProgramsListIsReadWithTheItemAPressReaches) {
                              "item\t320\tImageLoad\ttext\t10\t770\t200\t44\t1\t1\t0\t1\tImport\n"
                              "item\t330\tBox\tbutton\t100\t800\t50\t50\t1\t3\t0\t100\t\n"
                              "popup\t330\t0\t100\t750\t50\t50\tOne\n"
+                             "shown\t331\tNote\t10\t700\t84\t30\t72\t68\tWY 100.0\n"
                              "reel\t0\t10\t840\t1260\t110\t1\t2\n"
                              "picture\t0\t1\t0\t640\t895\t135\t108\n"
                              "clip\t0\t0\t5\t0\tdawn_\n"
@@ -230,6 +231,13 @@ TEST(SoakDrawnList, TheProgramsListIsReadWithTheItemAPressReaches) {
     EXPECT_FALSE(l.Reaches(1, 300, 900)); // outside the item
     ASSERT_EQ(l.popup.size(), 1u);
     EXPECT_EQ(l.popup[0].y, 750);
+    // An item no press reaches is listed apart, with the title it shows and the room it has.
+    ASSERT_EQ(l.shown.size(), 1u);
+    EXPECT_EQ(l.shown[0].title, "WY 100.0");
+    EXPECT_EQ(l.shown[0].titleWidth, 72);
+    EXPECT_EQ(l.shown[0].titleRoom, 68);
+    EXPECT_EQ(l.shown[0].width, 84);
+    EXPECT_EQ(l.Find("Note"), nullptr);
     ASSERT_EQ(l.pictures.size(), 1u);
     EXPECT_EQ(l.pictures[0].clip, 1);
     ASSERT_EQ(l.clips.size(), 2u);
