@@ -138,8 +138,9 @@ TEST(Modules, TheImagePageNamesItsFileToTheErrorHandler) {
     InitClearHooks();
 }
 
-// The Images page's file format and compression are kept in the saved state: a restart finds
-// them as the operator left them; a format number no driver has is not taken.
+// The Images page's file format, compression and modes are kept in the saved state: a restart
+// finds them as the operator left them; a format number no driver has is not taken, nor a mode
+// the page does not have.
 TEST(Modules, TheImagePagesFormatAndCompressionOutliveARestart) {
     testsupport::TempDir dir;
     ModulesRegister();
@@ -149,12 +150,35 @@ TEST(Modules, TheImagePagesFormatAndCompressionOutliveARestart) {
     StatusClipDirectory = [] { return where.c_str(); };
     ImageFileType = IM_FILE_TIFF;
     ImageCompression = 1;
+    ImageImportMode = 2, ImageExportMode = 1;
     StatusSave();
     ImageFileType = IM_FILE_SGI;
     ImageCompression = 0;
+    ImageImportMode = ImageExportMode = 0;
     StatusLoad();
     EXPECT_EQ(ImageFileType, IM_FILE_TIFF);
     EXPECT_EQ(ImageCompression, 1);
+    EXPECT_EQ(ImageImportMode, 2);
+    EXPECT_EQ(ImageExportMode, 1);
+
+    // The mode word as a file may hold it: each byte taken when the page has that mode.
+    struct {
+        int32_t word;
+        int import, exportMode;
+    } const words[] = {{0, 0, 0}, {0x0101, 1, 1}, {0x0003, 0, 0}, {0x0201, 1, 0}, {-1, 0, 0}};
+    for (const auto& w : words) {
+        StatusValues v = StatusDefaults();
+        v.field[STATUS_PAGE_MODES] = w.word;
+        v.field[STATUS_IMAGE_FILE_TYPE] = IM_FILE_TIFF;
+        uint8_t b[STATUS_FILE_SIZE];
+        StatusEncode(v, b);
+        testsupport::WriteFile(dir.path() / ".status",
+                               std::string(reinterpret_cast<char*>(b), sizeof b));
+        ImageImportMode = ImageExportMode = 7;
+        StatusLoad();
+        EXPECT_EQ(ImageImportMode, w.import) << std::hex << w.word;
+        EXPECT_EQ(ImageExportMode, w.exportMode) << std::hex << w.word;
+    }
 
     StatusValues damaged = StatusDefaults();
     damaged.field[STATUS_IMAGE_FILE_TYPE] = 9999;
@@ -166,6 +190,7 @@ TEST(Modules, TheImagePagesFormatAndCompressionOutliveARestart) {
     EXPECT_EQ(ImageFileType, IM_FILE_TIFF) << "a format no driver has is not taken";
     ImageFileType = IM_FILE_SGI;
     ImageCompression = 0;
+    ImageImportMode = ImageExportMode = 0;
     StatusClipDirectory = clipDirectory;
     InitClearHooks();
 }
