@@ -59,6 +59,15 @@ protected:
     }
     // Out of the viewers' area and right of the pages: no cursor lines cross the picture.
     void PenAway() { Xdotool(Move(1900, 60)); }
+    // The page's picture once drawn: at its place, nothing above it, the page as its golden
+    // widescreen_<page>.png shows it.
+    void ExpectThePictureUnderThePageTop(const std::string& page) {
+        PenAway();
+        Settle();
+        ASSERT_TRUE(Drawn(PictureX, PictureY, 720, 576)) << "no picture on the " << page << " page";
+        EXPECT_EQ(DrawnAboveThePicture(Capture(), PictureTop + 2), "") << "the " << page << " page";
+        ExpectPage("app", "widescreen_" + page + ".png");
+    }
 };
 
 TEST_F(WideScreenOnScreen, PaintShapesAndStrokesLandUnderThePenAndThePictureUnderThePageTop) {
@@ -138,11 +147,7 @@ TEST_F(WideScreenOnScreen, ColourAndKeyerPicturesStayUnderThePageTop) {
     Press(reel + 510, 265);
     Settle();
     PressLogged(left + 530, 922, "[View]");
-    PenAway();
-    Settle();
-    ASSERT_TRUE(Drawn(PictureX, PictureY, 720, 576)) << "no picture on the Colour page";
-    EXPECT_EQ(DrawnAboveThePicture(Capture(), PictureTop + 2), "") << "the Colour picture";
-    ExpectPage("app", "widescreen_colour.png");
+    ASSERT_NO_FATAL_FAILURE(ExpectThePictureUnderThePageTop("colour"));
     PressLogged(left + 1210, 32, "[Controls]");
     PressLogged(left + 1210, 32, "ColourEnd");
     PressLogged(left + 1210, 32, "[Return]");
@@ -157,11 +162,7 @@ TEST_F(WideScreenOnScreen, ColourAndKeyerPicturesStayUnderThePageTop) {
     Settle();
     PressLogged(left + 525, 872, "[RGB]");
     PressLogged(left + 400, 922, "[View]");
-    PenAway();
-    Settle();
-    ASSERT_TRUE(Drawn(PictureX, PictureY, 720, 576)) << "no picture on the Keyer page";
-    EXPECT_EQ(DrawnAboveThePicture(Capture(), PictureTop + 2), "") << "the Keyer picture";
-    ExpectPage("app", "widescreen_keyer.png");
+    ASSERT_NO_FATAL_FAILURE(ExpectThePictureUnderThePageTop("keyer"));
     EXPECT_TRUE(z.running()) << z.err();
 }
 

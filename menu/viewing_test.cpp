@@ -10,13 +10,18 @@ namespace {
 
 int Contexts = 0, LastContext = -1, PrePans = 0, PostZooms = 0;
 
+// A screen of that size, as the window code sets it: the window is one row shorter.
+void UseScreen(int width, int height) {
+    GraphicsWidth = width;
+    GraphicsHeight = height;
+    GraphicsMaxX = width - 1;
+    GraphicsMaxY = height - 2;
+}
+
 class Viewing : public testing::Test {
 protected:
     void SetUp() override {
-        GraphicsWidth = 1280;
-        GraphicsHeight = 1024;
-        GraphicsMaxX = 1279;
-        GraphicsMaxY = 1022;
+        UseScreen(1280, 1024);
         v = ViewingOpen(720, 486, 0);
         ASSERT_NE(v, nullptr);
         Contexts = PrePans = PostZooms = 0;
@@ -55,10 +60,7 @@ TEST_F(Viewing, LayoutsSitAboveTheMenuBands) {
 // under the rows the pages are laid out for, where their title line stands, and stay centred
 // across. The pen maps to the picture where the viewer put it, at zoom 1 and zoomed in.
 TEST_F(Viewing, LayoutsKeepUnderThePageTitleOnATallScreen) {
-    GraphicsWidth = 1920;
-    GraphicsHeight = 1200;
-    GraphicsMaxX = 1919;
-    GraphicsMaxY = 1198;
+    UseScreen(1920, 1200);
     ViewingRecord* wide = ViewingOpen(720, 576, 0);
     ASSERT_NE(wide, nullptr);
     ExpectRect(wide->layouts[1].screen, 0, 315, 1919, 1022);
@@ -70,8 +72,9 @@ TEST_F(Viewing, LayoutsKeepUnderThePageTitleOnATallScreen) {
         float ix, iy; // the picture position under it, to within half a pixel
     };
     // Zoomed in, the picture grows about the viewer's centre (959.5, 668.5), not the screen's.
-    for (const Case& c : {Case{1, 700, 430, 100, 50}, Case{1, 600, 380, 0, 0},
-                          Case{2, 960, 669, 360.25f, 288.75f}, Case{2, 700, 430, 230.25f, 169.75f}}) {
+    for (const Case& c :
+         {Case{1, 700, 430, 100, 50}, Case{1, 600, 380, 0, 0}, Case{2, 960, 669, 360.25f, 288.75f},
+          Case{2, 700, 430, 230.25f, 169.75f}}) {
         VuSetZoom(ViewingGetVu(), c.zoom);
         float ix = -1, iy = -1;
         EXPECT_TRUE(ViewingWindowToImage(c.wx, c.wy, &ix, &iy)) << c.wx << "," << c.wy;
