@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -83,6 +84,13 @@ inline Row MenuRow(const std::string& name, const std::string& page = "") {
 
 class PaintOnScreen : public screentest::ProgramOnScreen {
 protected:
+    // The screen is 1280x1024 unless a size is given ("1920x1200"): on a wider screen the pages
+    // stand centred across it and the reels span it.
+    explicit PaintOnScreen(const std::string& size = "1280x1024")
+        : ProgramOnScreen(size), left((std::atoi(size.c_str()) - 1280) / 2),
+          reel(std::atoi(size.c_str()) / 2) {}
+    const int left; // the pages' first column
+    const int reel; // the reels' middle column
     // From the Main page: pictures (five or the number given) pushed into clip "shot" by
     // framepush, taken in by the default library and loaded onto the first reel; back on the Main
     // page. `over` is drawn over each picture (ImageMagick options, "" for none).
@@ -101,13 +109,13 @@ protected:
                   std::to_string(frames),
               &status);
         ASSERT_EQ(status, 0);
-        PressLogged(330, 842, "[Clip library]");
-        PressLogged(100, 930, "ClipMgt : library Default");
-        PressLogged(100, 792, "[Load from library]");
-        PressLogged(640, 432, "load onto reel 1");
-        PressLogged(290, 930, "[Select all]");
-        PressLogged(100, 746, "loaded onto reel 1");
-        PressLogged(ExitX, ButtonY, "[Return]");
+        PressLogged(left + 330, 842, "[Clip library]");
+        PressLogged(left + 100, 930, "ClipMgt : library Default");
+        PressLogged(left + 100, 792, "[Load from library]");
+        PressLogged(reel, 432, "load onto reel 1");
+        PressLogged(left + 290, 930, "[Select all]");
+        PressLogged(left + 100, 746, "loaded onto reel 1");
+        PressLogged(left + ExitX, ButtonY, "[Return]");
     }
     // From the Main page: five pictures (or the number given) pushed into a clip by framepush,
     // taken in by the default library and loaded onto the first reel; then Effects, Paint, Select
@@ -115,19 +123,19 @@ protected:
     // then up. `over` is drawn over each picture (ImageMagick options, "" for none).
     void EnterPaintOnAPushedClip(int frames = 5, const std::string& over = "") {
         PushClipOntoReel(frames, over);
-        PressLogged(330, 892, "[Effects]");
-        ASSERT_TRUE(Drawn(330, 390, 300, 44));
-        PressLogged(480, 412, "[Paint]");
+        PressLogged(left + 330, 892, "[Effects]");
+        ASSERT_TRUE(Drawn(left + 330, 390, 300, 44));
+        PressLogged(left + 480, 412, "[Paint]");
         Settle();
-        ASSERT_TRUE(Drawn(10, 900, 140, 44));
+        ASSERT_TRUE(Drawn(left + 10, 900, 140, 44));
         // Front: the imported clip, centred on the first reel; the destination after it.
-        PressLogged(80, 922, "[Select]");
-        Press(640, 265);
-        Press(1150, 265);
+        PressLogged(left + 80, 922, "[Select]");
+        Press(reel, 265);
+        Press(reel + 510, 265);
         Settle();
         const Shot entered = Capture();
-        ASSERT_TRUE(Drawn(entered, 10, 265, 110, 44));   // Undo
-        ASSERT_TRUE(Drawn(entered, 280, 340, 720, 576)); // the picture on the canvas
+        ASSERT_TRUE(Drawn(entered, left + 10, 265, 110, 44));   // Undo
+        ASSERT_TRUE(Drawn(entered, reel - 360, 340, 720, 576)); // the picture on the canvas
     }
     // A frame number as the pushed files name it (four digits).
     static std::string Four(int i) {

@@ -743,9 +743,11 @@ protected:
         EXPECT_GE(saturation, 0.95f) << log;
     }
     // xdotool's mousemove to a position in the program's coordinates (origin bottom left), to
-    // chain with other xdotool commands in one Xdotool call (clicks, drags, sleeps).
-    static std::string Move(int x, int y) {
-        return " mousemove " + std::to_string(x) + " " + std::to_string(1023 - y);
+    // chain with other xdotool commands in one Xdotool call (clicks, drags, sleeps). The rows
+    // count from the screen's own top: on a taller screen than 1024 rows a move made for 1024
+    // would land as many rows above the point meant.
+    std::string Move(int x, int y) const {
+        return " mousemove " + std::to_string(x) + " " + std::to_string(screenHeight - 1 - y);
     }
     // xdotool's commands (testsupport::ScreenSession::Xdotool) sent to the program's server.
     void Xdotool(const std::string& commands) {

@@ -194,7 +194,8 @@ void RenderCameraSetup(RenderRecord* r, int tile) {
         ViewingSetViewport();
         if (!cam) return;
         ChCameraSetViewport(cam, vp.x1, vp.x2, vp.y1, vp.y2);
-        ChCameraSetScrMask(cam, 1, 0, GraphicsMaxX, 315, GraphicsMaxY);
+        // Drawing keeps to the viewer's area, which stops under the pages' top on a tall screen.
+        ChCameraSetScrMask(cam, 1, vp.x1, vp.x2, vp.y1, vp.y2);
         ViewingGetCorrection(post);
     } else {
         if (!cam) return;

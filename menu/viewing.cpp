@@ -16,6 +16,7 @@
 #include <GL/gl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -29,6 +30,7 @@ int SpacePan = 0;
 Rect ClipScreen;
 
 constexpr int VIEW_SPACE_BIT = 0x200000;
+constexpr int kPageTop = 1022; // the top row a viewer reaches on a 1280 x 1024 screen
 constexpr int KEY_LEFT = 73, KEY_DOWN = 74, KEY_RIGHT = 80, KEY_UP = 81, KEY_HOME = 162;
 
 ViewingLayout* Layout() {
@@ -107,13 +109,16 @@ ViewingRecord* ViewingOpen(int width, int height, int flag) {
     v->border = 1;
     v->current = &v->layouts[1];
     Current = v;
+    // The pages are laid out for 1024 rows and stand at the bottom of a taller screen, their
+    // title line at the top of those rows: a viewer keeps below it.
+    const int top = std::min(GraphicsMaxY, kPageTop);
     Rect s0, s1;
     if (!flag) {
-        setRect(&s0, 0, 78, GraphicsMaxX, GraphicsMaxY);
-        setRect(&s1, 0, 315, GraphicsMaxX, GraphicsMaxY);
+        setRect(&s0, 0, 78, GraphicsMaxX, top);
+        setRect(&s1, 0, 315, GraphicsMaxX, top);
     } else {
-        setRect(&s0, 0, 0, GraphicsMaxX, GraphicsMaxY - 78);
-        setRect(&s1, 0, 0, GraphicsMaxX, GraphicsMaxY - 315);
+        setRect(&s0, 0, 0, GraphicsMaxX, top - 78);
+        setRect(&s1, 0, 0, GraphicsMaxX, top - 315);
     }
     SetupLayout(v->layouts[0], s0, width, height);
     SetupLayout(v->layouts[1], s1, width, height);

@@ -10,13 +10,18 @@ namespace {
 
 int Contexts = 0, LastContext = -1, PrePans = 0, PostZooms = 0;
 
+// A screen of that size, as the window code sets it: the window is one row shorter.
+void UseScreen(int width, int height) {
+    GraphicsWidth = width;
+    GraphicsHeight = height;
+    GraphicsMaxX = width - 1;
+    GraphicsMaxY = height - 2;
+}
+
 class Viewing : public testing::Test {
 protected:
     void SetUp() override {
-        GraphicsWidth = 1280;
-        GraphicsHeight = 1024;
-        GraphicsMaxX = 1279;
-        GraphicsMaxY = 1022;
+        UseScreen(1280, 1024);
         v = ViewingOpen(720, 486, 0);
         ASSERT_NE(v, nullptr);
         Contexts = PrePans = PostZooms = 0;
@@ -48,6 +53,46 @@ TEST_F(Viewing, LayoutsSitAboveTheMenuBands) {
     EXPECT_EQ(top->layouts[1].image.y1 % 2, 0);
     ViewingClose(top);
     EXPECT_EQ(ViewingGetCurrentViewer(), nullptr); // closing the current viewer forgets it
+    ViewingSetViewer(v, nullptr, 0);
+}
+
+// On a screen taller than the pages (1920 x 1200, the pages at its bottom) the viewers keep
+// under the rows the pages are laid out for, where their title line stands, and stay centred
+// across. The pen maps to the picture where the viewer put it, at zoom 1 and zoomed in.
+TEST_F(Viewing, LayoutsKeepUnderThePageTitleOnATallScreen) {
+    UseScreen(1920, 1200);
+    ViewingRecord* wide = ViewingOpen(720, 576, 0);
+    ASSERT_NE(wide, nullptr);
+    ExpectRect(wide->layouts[1].screen, 0, 315, 1919, 1022);
+    ExpectRect(wide->layouts[1].image, 600, 380, 1319, 955);
+    EXPECT_LT(wide->layouts[0].image.y2, 966); // the title line's bottom row
+    struct Case {
+        float zoom;
+        int wx, wy;   // a pen position in the window
+        float ix, iy; // the picture position under it, to within half a pixel
+    };
+    // Zoomed in, the picture grows about the viewer's centre (959.5, 668.5), not the screen's.
+    for (const Case& c :
+         {Case{1, 700, 430, 100, 50}, Case{1, 600, 380, 0, 0}, Case{2, 960, 669, 360.25f, 288.75f},
+          Case{2, 700, 430, 230.25f, 169.75f}}) {
+        VuSetZoom(ViewingGetVu(), c.zoom);
+        float ix = -1, iy = -1;
+        EXPECT_TRUE(ViewingWindowToImage(c.wx, c.wy, &ix, &iy)) << c.wx << "," << c.wy;
+        EXPECT_NEAR(ix, c.ix, 0.5) << "zoom " << c.zoom << " at " << c.wx << "," << c.wy;
+        EXPECT_NEAR(iy, c.iy, 0.5) << "zoom " << c.zoom << " at " << c.wx << "," << c.wy;
+        float wx = 0, wy = 0;
+        ViewingImageToWindowFloat(ix, iy, &wx, &wy);
+        EXPECT_FLOAT_EQ(wx, float(c.wx));
+        EXPECT_FLOAT_EQ(wy, float(c.wy));
+    }
+    VuSetZoom(ViewingGetVu(), 1);
+    float ix, iy;
+    EXPECT_FALSE(ViewingWindowToImage(700, 1043, &ix, &iy)) << "above the picture, in the title";
+    ViewingClose(wide);
+    ViewingRecord* top = ViewingOpen(720, 576, 1);
+    ASSERT_NE(top, nullptr);
+    ExpectRect(top->layouts[0].screen, 0, 0, 1919, 944);
+    ViewingClose(top);
     ViewingSetViewer(v, nullptr, 0);
 }
 

@@ -448,13 +448,35 @@ void DragBox(StabRecord* e, int t, int code, int rx, int ry, int rw, int rh) {
 }
 } // namespace
 
+int StabilizerPickBox(const StabRecord* e, int wx, int wy, int referencesOnly, int* tracker,
+                      int* reference) {
+    if (!e || !e->trackers) return 0;
+    const int n = std::min(4, e->trackerCount), current = std::min(e->currentTracker, 3);
+    // The boxes of the active trackers from the current one round: search boxes first, then
+    // reference boxes.
+    for (int pass = referencesOnly ? 1 : 0; pass < 2; ++pass)
+        for (int k = 0; k < n; ++k) {
+            const int t = (current + k) % n;
+            if (!e->trackers[t].active) continue;
+            const NumericFloatRecord* v = StabilizerValues[t];
+            const int rx = pass == 0 ? STABV_TRACKX : STABV_REFX,
+                      rw = pass == 0 ? STABV_TRACKW : STABV_REFW;
+            const int code =
+                PickBox(v[rx].value, v[rx + 1].value, v[rw].value, v[rw + 1].value, wx, wy);
+            if (!code) continue;
+            *tracker = t;
+            *reference = pass;
+            return code;
+        }
+    return 0;
+}
+
 void StabilizerPointerPress() {
     StabRecord* e = StabilizerCurrent;
     if (!e || !e->trackers) return;
     const int status = KeyboardCheckStatus();
-    const int px = int(ViewingPointerX()), py = int(ViewingPointerY());
     const bool result = StabilizerInfo.Show == MODULE_SHOW_RESULT;
-    const int f = e->currentFrame, n = std::min(4, e->trackerCount);
+    const int f = e->currentFrame;
     const int current = std::min(e->currentTracker, 3);
     if (status == 4) {
         // Alt in the result: the current tracker's offset follows the pen.
@@ -486,23 +508,15 @@ void StabilizerPointerPress() {
         return;
     }
     if (result) return;
-    // The boxes of the active trackers from the current one round: search boxes first (not with
-    // Control), then reference boxes.
-    for (int pass = status == 1 ? 1 : 0; pass < 2; ++pass)
-        for (int k = 0; k < n; ++k) {
-            const int t = (current + k) % n;
-            if (!e->trackers[t].active) continue;
-            const NumericFloatRecord* v = StabilizerValues[t];
-            const int base = pass == 0 ? STABV_TRACKX : STABV_REFX;
-            const int rx = base, ry = base + 1, rw = pass == 0 ? STABV_TRACKW : STABV_REFW,
-                      rh = rw + 1;
-            const int code = PickBox(v[rx].value, v[ry].value, v[rw].value, v[rh].value, px, py);
-            if (!code) continue;
-            DragBox(e, t, code, rx, ry, rw, rh);
-            StabilizerGetValues(e, f);
-            if (GraphicsInitFlag) ViewingDraw(1);
-            return;
-        }
+    int t = 0, reference = 0;
+    if (const int code = StabilizerPickBox(e, PointerX, PointerY, status == 1, &t, &reference)) {
+        const int rx = reference ? STABV_REFX : STABV_TRACKX,
+                  rw = reference ? STABV_REFW : STABV_TRACKW;
+        DragBox(e, t, code, rx, rx + 1, rw, rw + 1);
+        StabilizerGetValues(e, f);
+        if (GraphicsInitFlag) ViewingDraw(1);
+        return;
+    }
     // No box hit: the current tracker's box (search box, or reference box with Control) follows.
     if (!e->trackers[current].active) return;
     if (status == 1)

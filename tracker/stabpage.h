@@ -111,3 +111,9 @@ void StabilizerResultMode();
 
 // The viewer's pen callback: drags a box of the trackers, or with Alt in the result the offset.
 void StabilizerPointerPress();
+// The box of the active trackers under a window position, as the overlay draws them at the
+// viewer's zoom and pan: its hit code (0 for none), the tracker and whether it is the reference
+// box. Search boxes are looked at first, from the current tracker round, unless only reference
+// boxes are wanted.
+int StabilizerPickBox(const StabRecord* e, int wx, int wy, int referencesOnly, int* tracker,
+                      int* reference);

@@ -5,8 +5,10 @@
 #include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "display/pointer.h"
+#include "display/xgraphics.h"
 #include "edit/effect.h"
 #include "menu/menu.h"
+#include "menu/viewing.h"
 #include "tracker/stabanalysis.h"
 #include "tracker/stabpage.h"
 #include "tracker/stabpagestate.h"
@@ -421,6 +423,48 @@ TEST(StabPageEdit, EditorDragsKeyByThePagesAutoKey) {
         EXPECT_NE(ChGetCurrentValue(c), 0.0f) << "the drag moved nothing";
         EXPECT_EQ(KeyFrames(c), autoKey ? std::vector<int>{4} : std::vector<int>{});
     }
+}
+
+// A press picks the box drawn under it: a window place is taken where the overlay draws the
+// boxes, at zoom 1 and zoomed in, where window and viewer units part.
+TEST(StabPageEdit, APressPicksTheBoxDrawnUnderItAtEveryZoom) {
+    EditRig p(2);
+    GraphicsWidth = 1280, GraphicsHeight = 1024, GraphicsMaxX = 1279, GraphicsMaxY = 1022;
+    ViewingRecord* viewer = ViewingOpen(64, 48, 0);
+    ASSERT_NE(viewer, nullptr);
+    p.e()->currentTracker = 0;
+    // Search boxes about (16, 24) and (44, 24), 4 pixels each way; reference boxes inside them.
+    for (int t = 0; t < 2; ++t) {
+        p.r(t)->active = 1;
+        NumericFloatRecord* v = StabilizerValues[t];
+        v[STABV_TRACKX].value = v[STABV_REFX].value = float(16 + 28 * t);
+        v[STABV_TRACKY].value = v[STABV_REFY].value = 24;
+        v[STABV_TRACKW].value = v[STABV_TRACKH].value = 4;
+        v[STABV_REFW].value = v[STABV_REFH].value = 2;
+    }
+    struct Case {
+        float ix, iy;   // a picture place
+        int references; // only reference boxes wanted (Control held)
+        int code, tracker, reference;
+    };
+    const Case cases[] = {
+        {44.5f, 24.5f, 0, 3, 1, 0},   // inside the second search box
+        {16.5f, 24.5f, 1, 3, 0, 1},   // the first reference box, with Control
+        {30.5f, 24.5f, 0, 0, -1, -1}, // between the boxes: none
+        {30.5f, 40.5f, 1, 0, -1, -1},
+    };
+    for (float zoom : {1.0f, 2.0f, 4.0f})
+        for (const Case& c : cases) {
+            VuSetZoom(ViewingGetVu(), zoom);
+            short wx, wy;
+            ViewingImageToWindow(c.ix, c.iy, &wx, &wy);
+            int tracker = -1, reference = -1;
+            EXPECT_EQ(StabilizerPickBox(p.e(), wx, wy, c.references, &tracker, &reference), c.code)
+                << "zoom " << zoom << " at " << c.ix << "," << c.iy;
+            EXPECT_EQ(tracker, c.tracker) << "zoom " << zoom << " at " << c.ix << "," << c.iy;
+            EXPECT_EQ(reference, c.reference) << "zoom " << zoom;
+        }
+    ViewingClose(viewer);
 }
 
 } // namespace
