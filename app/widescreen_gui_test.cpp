@@ -65,7 +65,8 @@ protected:
         PenAway();
         Settle();
         ASSERT_TRUE(Drawn(PictureX, PictureY, 720, 576)) << "no picture on the " << page << " page";
-        EXPECT_EQ(DrawnAboveThePicture(Capture(), PictureTop + 2), "") << "the " << page << " page";
+        // The page's own title line stands between the picture and the pages' top row.
+        EXPECT_EQ(DrawnAboveThePicture(Capture(), ViewerTop + 2), "") << "the " << page << " page";
         ExpectPage("app", "widescreen_" + page + ".png");
     }
 };
