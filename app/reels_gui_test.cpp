@@ -108,7 +108,7 @@ protected:
         // Two clips onto reel 3 (the Images page's bottom reel), the second after the first.
         PressItem(200, 792, "[Images]");
         PressItem(320, 682, "[Sequence]");
-        ASSERT_NO_FATAL_FAILURE(Import(middle, 130, "shot_", 3));
+        ASSERT_NO_FATAL_FAILURE(Import(middle, 130, "shot", 3));
         ASSERT_NO_FATAL_FAILURE(Import(wide - 150, 130, "shot_2", 3));
         // Swipes into the right edge step the three reels by three: the top one is reel 18.
         ASSERT_NO_FATAL_FAILURE(SwipeUntil(true, 18, 20));
@@ -196,7 +196,7 @@ TEST_F(ProgramReelsOnScreen, ANewClipShowsWhileThePageWaitsForItsNextPick) {
     fs::copy_file(std::string(SPREL_SAMPLES) + "/invert.so", home / "plugins" / "invert.so");
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ImportThreePictures(); // clip shot_ on reel 1
+    ImportThreePictures(); // clip shot on reel 1
     PressItem(330, 892, "[Effects]");
     struct Page {
         const char* what;
@@ -240,7 +240,7 @@ TEST_F(ProgramReelsOnScreen, ANewClipShowsWhileThePageWaitsForItsNextPick) {
 TEST_F(ProgramReelsOnScreen, TheSystemPagesClipOperationsPickOnItsReels) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ImportThreePictures(); // clip shot_ on reel 1
+    ImportThreePictures(); // clip shot on reel 1
     PressItem(200, 842, "[System]");
     Settle();
     ASSERT_TRUE(Centred(Capture(), 320, 90)) << "the clip on reel 1 of the System page";
@@ -280,7 +280,7 @@ TEST_F(ProgramReelsOnScreen, ClipsThatComeBackAfterARestartAreReachedByTheArrows
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();
         PressItem(200, 792, "[Images]");
         PressItem(320, 682, "[Sequence]");
-        ASSERT_NO_FATAL_FAILURE(Import(middle, 895, "shot_", 1));
+        ASSERT_NO_FATAL_FAILURE(Import(middle, 895, "shot", 1));
         ASSERT_NO_FATAL_FAILURE(Import(wide - 150, 895, "shot_2", 1));
         PressItem(110, 682, "[Single]");
         ASSERT_NO_FATAL_FAILURE(Import(wide - 150, 895, "shot_0001", 1, 1));

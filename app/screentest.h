@@ -558,11 +558,11 @@ protected:
         Settle();              // the file list is up
         TypeName("shot_0001"); // the first file of the sequence; the list closes
         ASSERT_TRUE(WaitFor(home / ".log",
-                            std::to_string(n) + " frames imported into clip shot_ on reel 1", 20))
+                            std::to_string(n) + " frames imported into clip shot on reel 1", 20))
             << testsupport::ReadFile(home / ".log");
     }
 
-    // Three different 720x576 pictures imported from the Main page as clip shot_ on reel 1 (it
+    // Three different 720x576 pictures imported from the Main page as clip shot on reel 1 (it
     // shows centred on the first reel of the effect pages); back on the Main page.
     void ImportThreePictures() {
         ImportSequence(3);

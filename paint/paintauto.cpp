@@ -187,6 +187,7 @@ void PaintAutoProcess() {
                           PaintStrokeHook.nextStroke && PaintStrokeHook.isolateStroke &&
                           PaintStrokeHook.relinkStroke;
     PaintContext context;
+    int painted = 0;
     for (int k = 0; PaintFrameNumeric.value <= PaintFramesNumeric.value; k++) {
         LoadFrame();
         PaintGetContext(&context);
@@ -212,6 +213,7 @@ void PaintAutoProcess() {
         ScreenModified = 1;
         CanvasModified = 1;
         if (!SaveFrame()) break;
+        ++painted;
         PaintFrameNumeric.value++;
         const float average = ProcessTime(&timer);
         MessageDisplay(PAINT_MSG_AUTO_PROGRESS, n, k + 1, double(average * float(k + 1)),
@@ -228,4 +230,5 @@ void PaintAutoProcess() {
     PointerSetXY(penX, penY);
     PaintGetContext(&context);
     PrepareBuffers(TILE_DUMMY, &context);
+    PaintTellPainted(painted);
 }
