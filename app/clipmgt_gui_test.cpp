@@ -11,7 +11,6 @@
 // The golden picture testdata/clipmgt_page.png is this test's own capture, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
 #include "app/screentest.h"
-#include "testsupport/soak/drawnlist.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -26,18 +25,6 @@ protected:
     void SetUp() override {
         ProgramOnScreen::SetUp();
         env.push_back("ZINTH_RUN_DIR=" + (home / "run").string());
-    }
-    // Whether the message line shows the text: the program's list of what it drew names it
-    // (ZINTH_DRAWN_ITEMS=<home>/drawn in the program's environment), and the line's area on the
-    // screen holds drawn text.
-    bool MessageShown(const std::string& text) {
-        soak::DrawnList list;
-        const bool listed = WaitUntil([&] {
-            return soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list) &&
-                   list.message == text;
-        });
-        EXPECT_TRUE(listed) << "the message line shows \"" << list.message << "\"";
-        return listed && Drawn(10, 10, 760, 44);
     }
     std::string EnvLine() {
         std::string line = "env";
@@ -430,7 +417,7 @@ TEST_F(ClipLibraryPage, ASelectionMadeBeforeTheLoadIsWhatLoadsAndTheLineSaysWhat
     constexpr int Col1 = 100, Col2 = 290, RowX = 600;
     auto rowY = [](int row) { return 937 - 25 * row; };
     auto reelY = [](int reel) { return 432 - 68 * (reel - 1); };
-    env.push_back("ZINTH_DRAWN_ITEMS=" + (home / "drawn").string());
+    env.push_back(DrawnItemsEnv());
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     ASSERT_NO_FATAL_FAILURE(PushShot("pushed"));

@@ -8,6 +8,7 @@
 #include "app/apprun.h"
 
 #include "testsupport/screencapture.h"
+#include "testsupport/soak/drawnlist.h"
 #include "testsupport/screensession.h"
 #include "testsupport/testsupport.h"
 
@@ -442,6 +443,20 @@ protected:
         // The window is one row shorter than the screen and starts one row below its top.
         const int top = (screenHeight - 2) - (y + height - 1);
         return shot && testsupport::RegionSpread(*shot, x, top, width, height) > 0.01;
+    }
+    // The setting that has the program list what it drew (see menu/menudrawn.h), for its
+    // environment: MessageShown reads that list.
+    std::string DrawnItemsEnv() { return "ZINTH_DRAWN_ITEMS=" + (home / "drawn").string(); }
+    // Whether the message line at the foot of the page shows the text: the program's list of
+    // what it drew names it, and the line's area on the screen holds drawn text.
+    bool MessageShown(const std::string& text) {
+        soak::DrawnList list;
+        const bool listed = WaitUntil([&] {
+            return soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list) &&
+                   list.message == text;
+        });
+        EXPECT_TRUE(listed) << "the message line shows \"" << list.message << "\"";
+        return listed && Drawn(10, 10, 760, 44);
     }
     // Presses, then waits for the line the press writes to the log. A press that comes and goes
     // while the program is still busy with the last one (redrawing a page, writing files; slow
