@@ -55,8 +55,8 @@ protected:
         Settle(); // the file list is up
         const size_t imported = Count(" frames imported into clip shot");
         TypeName((dir / "shot_0001").string());
-        ASSERT_TRUE(WaitForCount(
-            std::to_string(SameClipFrames) + " frames imported into clip shot", 30, imported + 1))
+        ASSERT_TRUE(WaitForCount(std::to_string(SameClipFrames) + " frames imported into clip shot",
+                                 30, imported + 1))
             << Log();
         Settle();
     }

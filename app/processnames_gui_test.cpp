@@ -142,8 +142,8 @@ TEST_F(ProcessNamesOnScreen, CompositingTimewarpKeyerAndProcessingSayWhatTheyMad
     PressLogged(65, 922, "[Select]");
     Picks({{540, 210}, {540, 210}, {540, 210}, {1200, 210}}); // shot_ three times, the end
     ASSERT_TRUE(Drawn(240, 900, 110, 44)) << "no Process button on the Keyer page";
-    ASSERT_NO_FATAL_FAILURE(Processed(295, 922, "[Process]",
-                                      "KEYER : 1 frame processed into clip shot_key on reel 1"));
+    ASSERT_NO_FATAL_FAILURE(
+        Processed(295, 922, "[Process]", "KEYER : 1 frame processed into clip shot_key on reel 1"));
     ASSERT_NO_FATAL_FAILURE(Processed(295, 922, "[Process]",
                                       "KEYER : 1 frame processed into clip shot_key2 on reel 1"));
     ExpectWordsAndNames(kKeyReels, "keyer.png");

@@ -8,8 +8,8 @@
 #include "app/apprun.h"
 
 #include "testsupport/screencapture.h"
-#include "testsupport/soak/drawnlist.h"
 #include "testsupport/screensession.h"
+#include "testsupport/soak/drawnlist.h"
 #include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>

@@ -335,9 +335,9 @@ const ClipRecord* PaintPictureClip() {
 }
 
 void PaintTellPainted(int frames) {
-    const ClipRecord* clip =
-        MaskMode == PAINT_MASK_DRAW && MaskClipAllocated && MaskClipPtr ? MaskClipPtr
-                                                                         : PaintPictureClip();
+    const ClipRecord* clip = MaskMode == PAINT_MASK_DRAW && MaskClipAllocated && MaskClipPtr
+                                 ? MaskClipPtr
+                                 : PaintPictureClip();
     if (!clip || frames <= 0) return;
     ClipProcessSay(frames == 1 ? PAINT_MSG_PAINTED_ONE : PAINT_MSG_PAINTED, frames, clip->name,
                    ClipReelNumber(clip));

@@ -191,8 +191,7 @@ bool Walker::ImportClip(const std::string& prefix, int frames, int reel) {
     while (!clip.empty() && (clip.back() == '.' || clip.back() == '_' || clip.back() == '-'))
         clip.pop_back();
     const std::string done = std::to_string(frames) + (frames == 1 ? " frame" : " frames") +
-                             " imported into clip " + clip + " on reel " +
-                             std::to_string(reel + 1);
+                             " imported into clip " + clip + " on reel " + std::to_string(reel + 1);
     if (!WaitFor(done, 30 * config_.slow)) {
         std::printf("soak: set-up: the log does not say \"%s\"\n", done.c_str());
         return false;
