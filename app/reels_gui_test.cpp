@@ -80,8 +80,9 @@ protected:
     // (x, y), the sequence's first file; the log names the new clip and its reel.
     void Import(int x, int y, const std::string& clip, int reel, int frames = 3) {
         const size_t asked = Count("[Import]");
-        const std::string done = std::to_string(frames) + " frames imported into clip " + clip +
-                                 " on reel " + std::to_string(reel);
+        const std::string done = std::to_string(frames) + (frames == 1 ? " frame" : " frames") +
+                                 " imported into clip " + clip + " on reel " +
+                                 std::to_string(reel);
         const size_t made = Count(done);
         Press(left + 110, 792);
         Press(x, y);
@@ -109,10 +110,10 @@ protected:
         PressItem(200, 792, "[Images]");
         PressItem(320, 682, "[Sequence]");
         ASSERT_NO_FATAL_FAILURE(Import(middle, 130, "shot", 3));
-        ASSERT_NO_FATAL_FAILURE(Import(wide - 150, 130, "shot_2", 3));
+        ASSERT_NO_FATAL_FAILURE(Import(wide - 150, 130, "shot2", 3));
         // Swipes into the right edge step the three reels by three: the top one is reel 18.
         ASSERT_NO_FATAL_FAILURE(SwipeUntil(true, 18, 20));
-        ASSERT_NO_FATAL_FAILURE(Import(middle, 895, "shot_3", 18));
+        ASSERT_NO_FATAL_FAILURE(Import(middle, 895, "shot3", 18));
         ASSERT_NO_FATAL_FAILURE(SwipeUntil(false, 1, 3));
         PressItem(1210, 32, "[Return]");
         Settle();
@@ -141,7 +142,7 @@ protected:
         PressLogged(middle, 165, "[]\tReel");
         Press(middle, 265); // the destination: reel 2, empty
         ASSERT_TRUE(
-            WaitForCount("FORMAT : 4 frames processed into clip shot_2_expand on reel 2", 30))
+            WaitForCount("FORMAT : 4 frames processed into clip shot2_expand on reel 2", 30))
             << Log();
         // The page waits for its next clip: both reels show theirs.
         Settle();
@@ -156,7 +157,7 @@ protected:
         Press(middle, 265);
         Press(wide - 150, 265);
         ASSERT_TRUE(
-            WaitForCount("FORMAT : 4 frames processed into clip shot_3_expand on reel 18", 30))
+            WaitForCount("FORMAT : 4 frames processed into clip shot3_expand on reel 18", 30))
             << Log();
         // And the last reels there are: 19 and 20.
         ASSERT_NO_FATAL_FAILURE(SwipeUntil(true, 19, 20));
@@ -281,11 +282,11 @@ TEST_F(ProgramReelsOnScreen, ClipsThatComeBackAfterARestartAreReachedByTheArrows
         PressItem(200, 792, "[Images]");
         PressItem(320, 682, "[Sequence]");
         ASSERT_NO_FATAL_FAILURE(Import(middle, 895, "shot", 1));
-        ASSERT_NO_FATAL_FAILURE(Import(wide - 150, 895, "shot_2", 1));
+        ASSERT_NO_FATAL_FAILURE(Import(wide - 150, 895, "shot2", 1));
         PressItem(110, 682, "[Single]");
         ASSERT_NO_FATAL_FAILURE(Import(wide - 150, 895, "shot_0001", 1, 1));
         PressItem(320, 682, "[Sequence]");
-        ASSERT_NO_FATAL_FAILURE(Import(wide - 150, 895, "shot_3", 1));
+        ASSERT_NO_FATAL_FAILURE(Import(wide - 150, 895, "shot3", 1));
         PressItem(1210, 32, "[Return]");
         ExitFromMain(z);
     }
