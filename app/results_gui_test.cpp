@@ -47,7 +47,7 @@ TEST_F(ResultsOnScreen, ImportAndExportTellTheirResultsOnTheLineAndInTheMessageL
     ASSERT_TRUE(WaitForCount("[Export]", 10)) << Log();
     TypeName("back");
     const std::string exported =
-        "IMAGE : 3 frames of clip shot exported as " + (home / "images" / "back.%04d.sgi").string();
+        "IMAGE : 3 frames of clip shot exported as back.%04d.sgi in " + (home / "images").string();
     ASSERT_TRUE(WaitForCount(exported, 20)) << Log();
     EXPECT_TRUE(fs::exists(home / "images" / "back.0003.sgi"));
     EXPECT_TRUE(MessageShown(exported));

@@ -38,6 +38,12 @@ const char* ExportBaseName(const char* path) {
     return slash ? slash + 1 : path;
 }
 
+// The folder of a path, without its last "/".
+std::string FolderOf(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash ? std::string(path, size_t(slash - path)) : std::string(".");
+}
+
 bool PenPressed() {
     return ImagePenPressed && ImagePenPressed();
 }
@@ -136,9 +142,11 @@ void ImageExport(const char* typed) {
                            int(timer.minutes), int(timer.seconds));
             WriteClipFrame(path, i, alpha);
         }
+        // The files' names first, their folder after them: a long folder is what the message
+        // line cuts.
         const int frames = FrontClipPtr->Frames;
         ClipProcessSay(frames == 1 ? MSG_EXPORTED_ONE : MSG_EXPORTED, frames, FrontClipPtr->name,
-                       patternPath);
+                       ExportBaseName(patternPath), FolderOf(patternPath).c_str());
     } else {
         ImageCheckExportName(name);
         if (std::strchr(name, '%')) Error(ERR_PERCENT_IN_NAME, name);
@@ -148,7 +156,8 @@ void ImageExport(const char* typed) {
         int frame = FrontFrame;
         if (frame < 0 || frame >= FrontClipPtr->Frames) frame = 0;
         WriteClipFrame(path, frame, alpha);
-        ClipProcessSay(MSG_EXPORTED_FRAME, frame + 1, FrontClipPtr->name, path);
+        ClipProcessSay(MSG_EXPORTED_FRAME, frame + 1, FrontClipPtr->name, ExportBaseName(path),
+                       FolderOf(path).c_str());
     }
     if (LibraryHooks.scanFiles) LibraryHooks.scanFiles(ImageDirectory, ImageExtension);
 }

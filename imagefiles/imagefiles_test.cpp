@@ -361,8 +361,8 @@ TEST_F(ImageFiles, SequenceCentredAtFrameSizeRoundTripsExactly) {
     EXPECT_STREQ(clip->name, "shot");
     ExportFrontClip("back");
     // The result on the message line, as every process tells its own.
-    EXPECT_EQ(std::string(MessageBuffer), "IMAGE : 10 frames of clip shot exported as " +
-                                              (images() / "back.%04d.sgi").string());
+    EXPECT_EQ(std::string(MessageBuffer),
+              "IMAGE : 10 frames of clip shot exported as back.%04d.sgi in " + images().string());
     for (int i = 1; i <= 10; ++i) {
         char a[64], b[64];
         std::snprintf(a, sizeof a, "shot_%04d.sgi", i);
