@@ -81,8 +81,7 @@ protected:
     void Import(int x, int y, const std::string& clip, int reel, int frames = 3) {
         const size_t asked = Count("[Import]");
         const std::string done = std::to_string(frames) + (frames == 1 ? " frame" : " frames") +
-                                 " imported into clip " + clip + " on reel " +
-                                 std::to_string(reel);
+                                 " imported into clip " + clip + " on reel " + std::to_string(reel);
         const size_t made = Count(done);
         Press(left + 110, 792);
         Press(x, y);
