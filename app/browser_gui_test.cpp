@@ -84,7 +84,7 @@ TEST_F(BrowserOnScreen, FoldersOpenWhenTypedAndTheExportTakesATypedNumberedName)
     EXPECT_EQ(Count("No frame number"), 0u) << Log();
     // The entry went on in the folder now shown: the first file's name imports the sequence.
     TypeName("grad_0001");
-    ASSERT_TRUE(WaitFor(home / ".log", "3 frames imported into clip grad_ on reel 1", 20)) << Log();
+    ASSERT_TRUE(WaitFor(home / ".log", "3 frames imported into clip grad on reel 1", 20)) << Log();
     Settle();
 
     // Home and Installation from the list, and an absolute folder typed.
@@ -107,10 +107,10 @@ TEST_F(BrowserOnScreen, FoldersOpenWhenTypedAndTheExportTakesATypedNumberedName)
 
     // The name proposed is the clip's: Return alone exports under it.
     Xdotool(" key Return");
-    ASSERT_TRUE(WaitFor(home / ".log", "3 frames of clip grad_ exported", 20)) << Log();
+    ASSERT_TRUE(WaitFor(home / ".log", "3 frames of clip grad exported", 20)) << Log();
     Settle();
-    EXPECT_EQ(FilesOf(input() / "grad", "grad_."),
-              (std::vector<std::string>{"grad_.0001.sgi", "grad_.0002.sgi", "grad_.0003.sgi"}));
+    EXPECT_EQ(FilesOf(input() / "grad", "grad."),
+              (std::vector<std::string>{"grad.0001.sgi", "grad.0002.sgi", "grad.0003.sgi"}));
 
     // A typed name with its frame number and extension, its start typed after Control-A.
     StartExport();
@@ -122,7 +122,7 @@ TEST_F(BrowserOnScreen, FoldersOpenWhenTypedAndTheExportTakesATypedNumberedName)
     Xdotool(" key ctrl+a");
     Xdotool(" type --delay 4 grad");
     Xdotool(" key Return");
-    ASSERT_TRUE(WaitFor(home / ".log", "3 frames of clip grad_ exported as", 20)) << Log();
+    ASSERT_TRUE(WaitFor(home / ".log", "3 frames of clip grad exported as", 20)) << Log();
     Settle();
     EXPECT_EQ(
         FilesOf(input() / "grad", "gradexp"),
@@ -185,7 +185,7 @@ TEST_F(BrowserOnScreen, TheFirstFileStandsAfterTheFoldersAndIsPressed) {
     ASSERT_TRUE(Drawn(10, 860, 400, 36)) << "the parent folder's place";
     ASSERT_TRUE(Drawn(10, 814, 400, 36)) << "the first file's place";
     Xdotool(Move(210, 832) + " mousedown 1 sleep 0.6 mouseup 1");
-    ASSERT_TRUE(WaitFor(home / ".log", "3 frames imported into clip grad_ on reel 1", 20)) << Log();
+    ASSERT_TRUE(WaitFor(home / ".log", "3 frames imported into clip grad on reel 1", 20)) << Log();
     EXPECT_EQ(Count("interrupted by the pen"), 0u) << Log();
 }
 

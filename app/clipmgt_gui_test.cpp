@@ -205,7 +205,8 @@ TEST_F(ClipLibraryPage, LibrariesArchivesQuestionsRenameAndFindAcrossARestart) {
         Retype("desk two");
         ASSERT_TRUE(WaitFor(home / ".log", "Desktop desk two successfully saved.", 10))
             << testsupport::ReadFile(home / ".log");
-        EXPECT_EQ(Count("ClipMgt : Desktop desk successfully saved."), 3u);
+        // Each save logged once.
+        EXPECT_EQ(Count("Desktop desk successfully saved."), 3u);
 
         // Keep only the selection (one of the three entries), then remove what is left.
         PressLogged(RowX, rowY(2), " selected");
@@ -304,7 +305,7 @@ TEST_F(ClipLibraryPage, ClipComesBackFromAFileArchiveAfterAnEraseAndAfterARestar
         PressLogged(1045, ArchiveY, "[Load from archive]");
         PressLogged(640, reelY(reel), "load onto " + onto);
         PressLogged(Col2, 930, "[Select all]");
-        PressLogged(Col1, 746, "loaded onto " + onto + ", which holds 1 clips");
+        PressLogged(Col1, 746, "loaded onto " + onto + ", which holds 1 clip\n");
         // The three frames side by side in the reel's strip, in the colours they were made in.
         EXPECT_TRUE(ReelShowsShot(reel)) << "the frames are not on " << onto;
         Press(ExitX, ButtonY); // the archive is open: leaving asks first
@@ -371,7 +372,7 @@ TEST_F(ClipLibraryPage, ALibraryClipLoadedTwiceStaysOnTheFirstReelAcrossARestart
         PressLogged(Col1, 792, "[Load from library]");
         PressLogged(640, reelY(reel), "load onto " + onto);
         PressLogged(Col2, 930, "[Select all]");
-        PressLogged(Col1, 746, "loaded onto " + onto + ", which holds 1 clips");
+        PressLogged(Col1, 746, "loaded onto " + onto + ", which holds 1 clip\n");
     };
     auto heldThrice = [&] {
         const std::string info = Fsvol("info " + volume);
@@ -407,6 +408,41 @@ TEST_F(ClipLibraryPage, ALibraryClipLoadedTwiceStaysOnTheFirstReelAcrossARestart
         PressLogged(ExitX, ButtonY, "page left");
         ExitProgram(z);
     }
+}
+
+// A clip selected in the library before Load from library is what the load puts on the reel
+// picked, and the message line says so by the clip's name; Save to library asks for the clip to
+// save in its own words, and its result is logged once.
+TEST_F(ClipLibraryPage, ASelectionMadeBeforeTheLoadIsWhatLoadsAndTheLineSaysWhatCame) {
+    constexpr int Col1 = 100, Col2 = 290, RowX = 600;
+    auto rowY = [](int row) { return 937 - 25 * row; };
+    auto reelY = [](int reel) { return 432 - 68 * (reel - 1); };
+    env.push_back(DrawnItemsEnv());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(PushShot("pushed"));
+    PressLogged(330, 842, "[Clip library]");
+    PressLogged(Col1, 930, "ClipMgt : library Default");
+    PressLogged(Col2, 562, "ClipMgt : list mode");
+    EXPECT_TRUE(ReelEmpty(6));
+    PressLogged(RowX, rowY(2), "pushed selected");
+    PressLogged(Col1, 792, "[Load from library]");
+    PressLogged(640, reelY(6), "load onto reel 6");
+    PressLogged(Col1, 746, "[Load on desktop]");
+    ASSERT_TRUE(WaitForCount("Clip pushed loaded onto reel 6.", 10)) << Log();
+    EXPECT_TRUE(ReelShowsShot(6)) << "the selected clip is not on reel 6";
+    EXPECT_TRUE(MessageShown("Clip pushed loaded onto reel 6."));
+
+    PressLogged(Col1, 884, "[Save to library]");
+    EXPECT_TRUE(MessageShown("CLIP LIBRARY : Pick the clip to save"));
+    PressLogged(640, reelY(6), "naming Clip pushed");
+    Retype("again");
+    ASSERT_TRUE(WaitForCount("Clip again successfully saved.", 10)) << Log();
+    EXPECT_TRUE(MessageShown("Clip again successfully saved."));
+    Settle();
+    EXPECT_EQ(Count("Clip again successfully saved."), 1u) << Log();
+    PressLogged(ExitX, ButtonY, "page left");
+    ExitProgram(z);
 }
 
 } // namespace

@@ -68,7 +68,7 @@ protected:
 TEST_F(ColourOnScreen, SelectAdjustProcessGivesTheCoresFrames) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ImportThreePictures(); // clip shot_ on reel 1
+    ImportThreePictures(); // clip shot on reel 1
     const fs::path images = home / "images";
 
     SelectTheImportedClipOnTheColourPage();

@@ -36,7 +36,7 @@ constexpr int ReelMiddleX = 640, ReelRightX = 1150, ReelLeftOfMiddleX = 550;
 class CompositeSameOnScreen : public screentest::ProgramOnScreen {
 protected:
     // On the Images page: the pictures folder/shot_0001.sgi ... made with the convert arguments
-    // that picture(frame) gives, imported as clip shot_ at the reel place pressed.
+    // that picture(frame) gives, imported as clip shot at the reel place pressed.
     void ImportClip(const std::string& folder, std::string (*picture)(int frame), int x, int y) {
         const fs::path dir = home / "images" / folder;
         fs::create_directories(dir);
@@ -53,10 +53,10 @@ protected:
         Press(x, y); // Import waits for the destination before its press is logged
         ASSERT_TRUE(WaitForCount("[Import]", 30, imports + 1)) << Log();
         Settle(); // the file list is up
-        const size_t imported = Count(" frames imported into clip shot_");
+        const size_t imported = Count(" frames imported into clip shot");
         TypeName((dir / "shot_0001").string());
-        ASSERT_TRUE(WaitForCount(
-            std::to_string(SameClipFrames) + " frames imported into clip shot_", 30, imported + 1))
+        ASSERT_TRUE(WaitForCount(std::to_string(SameClipFrames) + " frames imported into clip shot",
+                                 30, imported + 1))
             << Log();
         Settle();
     }

@@ -96,7 +96,7 @@ TEST_F(DayOnScreen, ImportCorrectPlayMixExportSaveRestartKeepsEveryName) {
         ASSERT_TRUE(DrawnSoon(Left + 10, 860, 400, 36)) << "the browser's first place, ../";
         PressItem(210, 878, "DirTitle(0)");
         TypeName((outside / "f_0001").string());
-        ASSERT_TRUE(WaitForCount("3 frames imported into clip f_ on reel 1", 20)) << Log();
+        ASSERT_TRUE(WaitForCount("3 frames imported into clip f on reel 1", 20)) << Log();
         PressItem(1210, 32, "[Return]");
 
         // The keypad under the Effects page's pen rate: drawn, then used.
@@ -192,15 +192,13 @@ TEST_F(DayOnScreen, ImportCorrectPlayMixExportSaveRestartKeepsEveryName) {
         Settle();
         ExpectPageIs("main_after_restart");
         // The saved desktop names the clips: the imported one, the corrected one and the mix
-        // ("f_", "f_cc", "f_mix"), and the one pushed from outside.
+        // (the corrected "f_cc" and the mix "f_mix" beside the imported "f"), and the one pushed
+        // from outside.
         const fs::path file = home / "clips/framestore.vol/Main/.desktop";
         ASSERT_TRUE(fs::exists(file));
         const std::string desktop = testsupport::ReadFile(file);
-        size_t names = 0;
-        for (size_t at = desktop.find("f_"); at != std::string::npos;
-             at = desktop.find("f_", at + 1))
-            ++names;
-        EXPECT_GE(names, 3u);
+        EXPECT_NE(desktop.find("f_cc"), std::string::npos);
+        EXPECT_NE(desktop.find("f_mix"), std::string::npos);
         EXPECT_NE(desktop.find("pushed"), std::string::npos);
         Exit(z);
     }

@@ -48,7 +48,7 @@ protected:
 TEST_F(DeGrainOnScreen, LinkedValuesTypedOnTheKeypadReachTheProcessedClip) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ImportThreePictures(); // clip shot_ on reel 1
+    ImportThreePictures(); // clip shot on reel 1
     const fs::path images = home / "images";
 
     PressLogged(330, 892, "[Effects]");

@@ -29,7 +29,7 @@ class DissolveOnScreen : public screentest::ProgramOnScreen {};
 TEST_F(DissolveOnScreen, SelectPicksTheClipsTheRateIsTypedAndProcessBlendsThem) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ImportThreePictures(); // clip shot_ on reel 1
+    ImportThreePictures(); // clip shot on reel 1
 
     PressLogged(330, 892, "[Effects]");
     ASSERT_TRUE(Drawn(10, 640, 300, 44)) << "the Dissolve button";
@@ -40,7 +40,7 @@ TEST_F(DissolveOnScreen, SelectPicksTheClipsTheRateIsTypedAndProcessBlendsThem) 
     Press(640, 265);  // the incoming: the same clip
     Press(1150, 265); // the destination after it
     // Ten frames are asked for; three clip frames allow three.
-    ASSERT_TRUE(WaitForCount("DISSOLVE : shot_ into shot_, rate 3", 20)) << Log();
+    ASSERT_TRUE(WaitForCount("DISSOLVE : shot into shot, rate 3", 20)) << Log();
     Settle();
     ASSERT_TRUE(Drawn(10, 266, 205, 40)) << "the rate";
     PressLogged(112, 286, "[Rate 3]");

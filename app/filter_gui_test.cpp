@@ -42,7 +42,7 @@ protected:
 TEST_F(FilterOnScreen, BoxAndSobelPreviewedSavedAndProcessed) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ImportSequence(5); // clip shot_ on reel 1
+    ImportSequence(5); // clip shot on reel 1
     PressLogged(screentest::ExitX, screentest::ButtonY, "[Return]");
 
     PressLogged(330, 892, "[Effects]");

@@ -14,7 +14,7 @@ class FormatOnScreen : public screentest::ProgramOnScreen {};
 TEST_F(FormatOnScreen, FilmExpandMakesFiveFramesOfFour) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ImportSequence(8); // clip shot_ on reel 1
+    ImportSequence(8); // clip shot on reel 1
     PressLogged(screentest::ExitX, screentest::ButtonY, "[Return]");
 
     PressLogged(330, 892, "[Effects]");

@@ -293,7 +293,7 @@ protected:
         kill(push, SIGCONT);
         EXPECT_EQ(EndPush(), 0) << testsupport::ReadFile(pushOut);
         ASSERT_TRUE(WaitFor(home / ".log",
-                            std::to_string(n) + " frames imported into clip imp_ on reel 1", 30))
+                            std::to_string(n) + " frames imported into clip imp on reel 1", 30))
             << testsupport::ReadFile(home / ".log");
     }
     void ExitProgram(ZinthProcess& z) {

@@ -49,7 +49,7 @@ protected:
 TEST_F(GlowOnScreen, TheTimelineStepsThePageAndProcessGivesTheKernelsFrames) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ImportThreePictures(); // clip shot_ on reel 1
+    ImportThreePictures(); // clip shot on reel 1
     const fs::path images = home / "images";
 
     ASSERT_NO_FATAL_FAILURE(OpenOnTheClip());

@@ -74,7 +74,7 @@ protected:
         Settle();
         TypeName(name + "_0001");
         ASSERT_TRUE(WaitForCount(
-            std::to_string(n) + " frames imported into clip " + name + "_ on reel 1", 20))
+            std::to_string(n) + " frames imported into clip " + name + " on reel 1", 20))
             << Log();
         PressLogged(screentest::ExitX, screentest::ButtonY, "[Return]");
     }

@@ -173,7 +173,7 @@ TEST_F(PaintFillOnScreen, AFillIsUndoneTheGridSnapsAStrokeAndAutoPaintCoversTheF
     PressRow("PaintMenuPaint2", "PaintAutoProcess");
     Settle(30);
     // The run says what it made, on the page and in the log, as every process does.
-    EXPECT_TRUE(WaitForCount("PAINT : 4 frames processed into clip shot_paint on reel 1", 30))
+    EXPECT_TRUE(WaitForCount("PAINT : 4 frames painted into clip shot_paint on reel 1", 30))
         << Log();
     ExpectPage("app", "paintfill_processed.png");
 

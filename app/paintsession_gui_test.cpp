@@ -3,10 +3,13 @@
 // rendered into every frame of the range; the page is ended from the Graphics tab. The second,
 // on the same clip with a new destination, starts clean: it opens on the Paint tab over the
 // plate, its Graphics tab holds no shape and no handles, and an automatic random painting
-// processed over the range leaves no trace of the first session's square in any frame.
+// processed over the range leaves no trace of the first session's square in any frame. Both
+// processes tell what they painted, into the message log too.
 #include "app/painttest_gui.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 namespace {
 
@@ -36,6 +39,14 @@ protected:
         const size_t at = log.rfind("PAINT      : destination clip of");
         return at == std::string::npos ? std::vector<int>{}
                                        : painttest::ClipFrames(log.substr(at), "destination");
+    }
+    // The lines of the message log that begin with the text.
+    size_t MessageLogLines(const std::string& start) {
+        std::istringstream log(testsupport::ReadFile(home / ".messagelog"));
+        size_t n = 0;
+        for (std::string line; std::getline(log, line);)
+            n += line.rfind(start, 0) == 0;
+        return n;
     }
     // The share of pure white pixels in a part of a stored frame ("WxH+X+Y", from its top left).
     double WhiteShare(int frame, const std::string& crop) {
@@ -69,6 +80,10 @@ TEST_F(PaintSessionsOnScreen, ASecondSessionStartsWithoutTheFirstOnesShapes) {
 
     PressRow(page1, "processGeometry", "[Process]");
     ASSERT_TRUE(WaitForCount("PAINT      : 4 of 4 frames rendered", 60)) << Log();
+    // The render tells its result as every process does, into the message log too.
+    const std::string painted = "PAINT : 4 frames painted into clip ";
+    EXPECT_TRUE(WaitForCount(painted, 10)) << Log();
+    EXPECT_EQ(MessageLogLines(painted), 1u) << testsupport::ReadFile(home / ".messagelog");
     Settle(30);
     PressLogged(1210, 32, "[End]");
     Settle();
@@ -98,6 +113,8 @@ TEST_F(PaintSessionsOnScreen, ASecondSessionStartsWithoutTheFirstOnesShapes) {
     ChooseFromList("PaintMenuPaint2", "PaintAutoType", 1, 0);
     PressRow("PaintMenuPaint2", "PaintAutoProcess", "[Auto Process]");
     Settle(60);
+    EXPECT_TRUE(WaitForCount(painted, 10, 2)) << Log();
+    EXPECT_EQ(MessageLogLines(painted), 2u) << testsupport::ReadFile(home / ".messagelog");
     PressLogged(1210, 32, "[End]");
     Settle();
     const std::vector<int> second = LastDestination();

@@ -116,7 +116,7 @@ protected:
         Settle();
         TypeName("take_0001");
         ASSERT_TRUE(
-            WaitForCount(std::to_string(n) + " frames imported into clip take_ on reel 2", 20))
+            WaitForCount(std::to_string(n) + " frames imported into clip take on reel 2", 20))
             << Log();
     }
 };

@@ -65,7 +65,7 @@ TEST_F(PluginOnScreen, LoadBlurDragKeyPreviewAndProcess) {
     fs::copy_file(std::string(SPREL_SAMPLES) + "/blur.so", home / "plugins" / "blur.so");
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ImportThreePictures(); // clip shot_ on reel 1
+    ImportThreePictures(); // clip shot on reel 1
 
     OpenPluginsPage();
     // Slot 1 is free: its Load row is there; the file typed in the browser fills it.

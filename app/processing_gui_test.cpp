@@ -35,7 +35,7 @@ TEST_F(ProcessingOnScreen, ColorFrameMakesBarsWithATone) {
     Press(85, 672);  // Color frame: the destination follows
     Press(640, 265); // the empty first reel
     ASSERT_TRUE(
-        WaitForCount("COLOR FRAME : 1 frames processed into clip SMPTE bars 100 on reel 1", 30))
+        WaitForCount("COLOR FRAME : 1 frame processed into clip SMPTE bars 100 on reel 1", 30))
         << Log();
     Settle();
 

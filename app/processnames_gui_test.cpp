@@ -1,5 +1,5 @@
 // Processes that say what they made, into clips with names of their own, in the running program
-// driven with XTest as an operator would: three pictures imported as clip shot_ on reel 1, then
+// driven with XTest as an operator would: three pictures imported as clip shot on reel 1, then
 // processed on the Compositing page, the Timewarp page and the Keyer page (twice from the same
 // clip), and a solid colour made on the Processing page. After each, the page's message line
 // says how many frames went into which clip on which reel, the log keeps it, and the first two
@@ -103,7 +103,7 @@ protected:
 TEST_F(ProcessNamesOnScreen, CompositingTimewarpKeyerAndProcessingSayWhatTheyMadeAndNameIt) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ImportThreePictures(); // clip shot_ on reel 1, centred
+    ImportThreePictures(); // clip shot on reel 1, centred
 
     // Compositing: shot_ as front, back and matte, the destination at the end of the reel;
     // Process from the view, whose message line says what it made; the reels are on the
@@ -142,10 +142,10 @@ TEST_F(ProcessNamesOnScreen, CompositingTimewarpKeyerAndProcessingSayWhatTheyMad
     PressLogged(65, 922, "[Select]");
     Picks({{540, 210}, {540, 210}, {540, 210}, {1200, 210}}); // shot_ three times, the end
     ASSERT_TRUE(Drawn(240, 900, 110, 44)) << "no Process button on the Keyer page";
+    ASSERT_NO_FATAL_FAILURE(
+        Processed(295, 922, "[Process]", "KEYER : 1 frame processed into clip shot_key on reel 1"));
     ASSERT_NO_FATAL_FAILURE(Processed(295, 922, "[Process]",
-                                      "KEYER : 1 frames processed into clip shot_key on reel 1"));
-    ASSERT_NO_FATAL_FAILURE(Processed(295, 922, "[Process]",
-                                      "KEYER : 1 frames processed into clip shot_key2 on reel 1"));
+                                      "KEYER : 1 frame processed into clip shot_key2 on reel 1"));
     ExpectWordsAndNames(kKeyReels, "keyer.png");
     PressLogged(ExitX, ButtonY, "KeyEnd"); // to the Effects page
 
@@ -154,7 +154,7 @@ TEST_F(ProcessNamesOnScreen, CompositingTimewarpKeyerAndProcessingSayWhatTheyMad
     ASSERT_TRUE(Drawn(10, 650, 150, 44)) << "no Color frame button";
     Picks({{85, 672}, {1200, 165}}); // Color frame, then its destination after the timewarp clip
     ASSERT_TRUE(
-        WaitForCount("COLOR FRAME : 1 frames processed into clip solid colour on reel 2", 30))
+        WaitForCount("COLOR FRAME : 1 frame processed into clip solid colour on reel 2", 30))
         << Log();
     Settle();
     ExpectWordsAndNames(kReels, "processing.png");

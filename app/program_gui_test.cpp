@@ -329,7 +329,7 @@ TEST_F(ProgramOnScreen, TWCurveOpensTheCurveOfTheTimewarpClipUnderSoftEdit) {
     ImportThreePictures();
     OpenTimewarpEditOnTheImportedClip();
     PressLogged(60, 286, "[Process]");
-    ASSERT_TRUE(WaitFor(home / ".log", "TIMEWARP : timewarp clip shot_", 20))
+    ASSERT_TRUE(WaitFor(home / ".log", "TIMEWARP : timewarp clip shot", 20))
         << testsupport::ReadFile(home / ".log");
     PressLogged(ExitX, ButtonY, "[Done]");
     PressLogged(ExitX, ButtonY, "[Return]"); // to the Effects page
@@ -426,7 +426,7 @@ TEST_F(ProgramOnScreen, TheImagesPageImportsASequenceOntoAReelAndExportsItBack) 
     Press(640, 895); // the front clip: the imported clip, centred on the reel
     ASSERT_TRUE(WaitFor(home / ".log", "[Export]", 10)) << testsupport::ReadFile(home / ".log");
     TypeName("back");
-    ASSERT_TRUE(WaitFor(home / ".log", "3 frames of clip shot_ exported", 20))
+    ASSERT_TRUE(WaitFor(home / ".log", "3 frames of clip shot exported", 20))
         << testsupport::ReadFile(home / ".log");
     Settle();
     for (int i = 1; i <= 3; ++i) {
@@ -458,7 +458,7 @@ TEST_F(ProgramOnScreen, ASoftEditTrimReplacesTheClipPlayed) {
     PressLogged(240, 106, "[Trim out -]");
     PressLogged(950, 32, "[TW curve]");      // no timewarp clip under soft edit: the page stays
     PressLogged(ExitX, ButtonY, "[Return]"); // to the play page
-    EXPECT_TRUE(WaitFor(home / ".log", "clip shot_ replaced by its edit of 2 frames", 10))
+    EXPECT_TRUE(WaitFor(home / ".log", "clip shot replaced by its edit of 2 frames", 10))
         << testsupport::ReadFile(home / ".log");
     PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
     PressLogged(ExitX, ButtonY, "[Exit]");
@@ -498,7 +498,7 @@ TEST_F(ProgramOnScreen, SoftEditHotKeysMoveThePictureAndACommitKeepsItsFrame) {
     key("Right");
     key("0"); // the shot's last frame trimmed: the fourth of four is shown
     PressLogged(1080, 32, "[Commit]");
-    EXPECT_TRUE(WaitForCount("clip shot_ replaced by its edit of 4 frames", 10)) << Log();
+    EXPECT_TRUE(WaitForCount("clip shot replaced by its edit of 4 frames", 10)) << Log();
     Settle();
     EXPECT_TRUE(WaitUntil([&] { return !Differ(shown[3], Capture(), picture); }))
         << "after Commit the picture stays on the fourth frame";

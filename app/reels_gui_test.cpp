@@ -80,8 +80,8 @@ protected:
     // (x, y), the sequence's first file; the log names the new clip and its reel.
     void Import(int x, int y, const std::string& clip, int reel, int frames = 3) {
         const size_t asked = Count("[Import]");
-        const std::string done = std::to_string(frames) + " frames imported into clip " + clip +
-                                 " on reel " + std::to_string(reel);
+        const std::string done = std::to_string(frames) + (frames == 1 ? " frame" : " frames") +
+                                 " imported into clip " + clip + " on reel " + std::to_string(reel);
         const size_t made = Count(done);
         Press(left + 110, 792);
         Press(x, y);
@@ -108,11 +108,11 @@ protected:
         // Two clips onto reel 3 (the Images page's bottom reel), the second after the first.
         PressItem(200, 792, "[Images]");
         PressItem(320, 682, "[Sequence]");
-        ASSERT_NO_FATAL_FAILURE(Import(middle, 130, "shot_", 3));
-        ASSERT_NO_FATAL_FAILURE(Import(wide - 150, 130, "shot_2", 3));
+        ASSERT_NO_FATAL_FAILURE(Import(middle, 130, "shot", 3));
+        ASSERT_NO_FATAL_FAILURE(Import(wide - 150, 130, "shot2", 3));
         // Swipes into the right edge step the three reels by three: the top one is reel 18.
         ASSERT_NO_FATAL_FAILURE(SwipeUntil(true, 18, 20));
-        ASSERT_NO_FATAL_FAILURE(Import(middle, 895, "shot_3", 18));
+        ASSERT_NO_FATAL_FAILURE(Import(middle, 895, "shot3", 18));
         ASSERT_NO_FATAL_FAILURE(SwipeUntil(false, 1, 3));
         PressItem(1210, 32, "[Return]");
         Settle();
@@ -141,7 +141,7 @@ protected:
         PressLogged(middle, 165, "[]\tReel");
         Press(middle, 265); // the destination: reel 2, empty
         ASSERT_TRUE(
-            WaitForCount("FORMAT : 4 frames processed into clip shot_2_expand on reel 2", 30))
+            WaitForCount("FORMAT : 4 frames processed into clip shot2_expand on reel 2", 30))
             << Log();
         // The page waits for its next clip: both reels show theirs.
         Settle();
@@ -156,7 +156,7 @@ protected:
         Press(middle, 265);
         Press(wide - 150, 265);
         ASSERT_TRUE(
-            WaitForCount("FORMAT : 4 frames processed into clip shot_3_expand on reel 18", 30))
+            WaitForCount("FORMAT : 4 frames processed into clip shot3_expand on reel 18", 30))
             << Log();
         // And the last reels there are: 19 and 20.
         ASSERT_NO_FATAL_FAILURE(SwipeUntil(true, 19, 20));
@@ -196,7 +196,7 @@ TEST_F(ProgramReelsOnScreen, ANewClipShowsWhileThePageWaitsForItsNextPick) {
     fs::copy_file(std::string(SPREL_SAMPLES) + "/invert.so", home / "plugins" / "invert.so");
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ImportThreePictures(); // clip shot_ on reel 1
+    ImportThreePictures(); // clip shot on reel 1
     PressItem(330, 892, "[Effects]");
     struct Page {
         const char* what;
@@ -240,7 +240,7 @@ TEST_F(ProgramReelsOnScreen, ANewClipShowsWhileThePageWaitsForItsNextPick) {
 TEST_F(ProgramReelsOnScreen, TheSystemPagesClipOperationsPickOnItsReels) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ImportThreePictures(); // clip shot_ on reel 1
+    ImportThreePictures(); // clip shot on reel 1
     PressItem(200, 842, "[System]");
     Settle();
     ASSERT_TRUE(Centred(Capture(), 320, 90)) << "the clip on reel 1 of the System page";
@@ -280,12 +280,12 @@ TEST_F(ProgramReelsOnScreen, ClipsThatComeBackAfterARestartAreReachedByTheArrows
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();
         PressItem(200, 792, "[Images]");
         PressItem(320, 682, "[Sequence]");
-        ASSERT_NO_FATAL_FAILURE(Import(middle, 895, "shot_", 1));
-        ASSERT_NO_FATAL_FAILURE(Import(wide - 150, 895, "shot_2", 1));
+        ASSERT_NO_FATAL_FAILURE(Import(middle, 895, "shot", 1));
+        ASSERT_NO_FATAL_FAILURE(Import(wide - 150, 895, "shot2", 1));
         PressItem(110, 682, "[Single]");
         ASSERT_NO_FATAL_FAILURE(Import(wide - 150, 895, "shot_0001", 1, 1));
         PressItem(320, 682, "[Sequence]");
-        ASSERT_NO_FATAL_FAILURE(Import(wide - 150, 895, "shot_3", 1));
+        ASSERT_NO_FATAL_FAILURE(Import(wide - 150, 895, "shot3", 1));
         PressItem(1210, 32, "[Return]");
         ExitFromMain(z);
     }

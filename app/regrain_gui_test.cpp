@@ -31,7 +31,7 @@ class ReGrainOnScreen : public screentest::ProgramOnScreen {};
 TEST_F(ReGrainOnScreen, GrainOfTheTypedGainReachesOnlyItsChannel) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ImportThreePictures(); // clip shot_ on reel 1
+    ImportThreePictures(); // clip shot on reel 1
     const fs::path images = home / "images";
 
     PressLogged(330, 892, "[Effects]");
@@ -170,7 +170,7 @@ TEST_F(ReGrainOnScreen, CompositingShowsTheFrontOverTheBackAroundTheBoxAndAltLoa
     ASSERT_TRUE(WaitForCount("ReGrainLoadBack", 10)) << Log();
     Xdotool(" mouseup 1 keyup alt");
     Press(640, 265); // the back, on the reels of the page's controls (the pick waits for it)
-    ASSERT_TRUE(WaitForCount("REGRAIN : back shot_", 10)) << Log();
+    ASSERT_TRUE(WaitForCount("REGRAIN : back shot", 10)) << Log();
     Settle();
     ASSERT_TRUE(Drawn(900, 260, 96, 44)) << "back on the picture";
     EXPECT_EQ(Count("[Back]"), 0u) << "the Back view was pressed";

@@ -9,6 +9,7 @@
 
 #include "testsupport/screencapture.h"
 #include "testsupport/screensession.h"
+#include "testsupport/soak/drawnlist.h"
 #include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -443,6 +444,20 @@ protected:
         const int top = (screenHeight - 2) - (y + height - 1);
         return shot && testsupport::RegionSpread(*shot, x, top, width, height) > 0.01;
     }
+    // The setting that has the program list what it drew (see menu/menudrawn.h), for its
+    // environment: MessageShown reads that list.
+    std::string DrawnItemsEnv() { return "ZINTH_DRAWN_ITEMS=" + (home / "drawn").string(); }
+    // Whether the message line at the foot of the page shows the text: the program's list of
+    // what it drew names it, and the line's area on the screen holds drawn text.
+    bool MessageShown(const std::string& text) {
+        soak::DrawnList list;
+        const bool listed = WaitUntil([&] {
+            return soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list) &&
+                   list.message == text;
+        });
+        EXPECT_TRUE(listed) << "the message line shows \"" << list.message << "\"";
+        return listed && Drawn(10, 10, 760, 44);
+    }
     // Presses, then waits for the line the press writes to the log. A press that comes and goes
     // while the program is still busy with the last one (redrawing a page, writing files; slow
     // under a sanitizer) may be missed by an item that polls the pen: as an operator would, the
@@ -558,11 +573,11 @@ protected:
         Settle();              // the file list is up
         TypeName("shot_0001"); // the first file of the sequence; the list closes
         ASSERT_TRUE(WaitFor(home / ".log",
-                            std::to_string(n) + " frames imported into clip shot_ on reel 1", 20))
+                            std::to_string(n) + " frames imported into clip shot on reel 1", 20))
             << testsupport::ReadFile(home / ".log");
     }
 
-    // Three different 720x576 pictures imported from the Main page as clip shot_ on reel 1 (it
+    // Three different 720x576 pictures imported from the Main page as clip shot on reel 1 (it
     // shows centred on the first reel of the effect pages); back on the Main page.
     void ImportThreePictures() {
         ImportSequence(3);

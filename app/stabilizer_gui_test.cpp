@@ -119,7 +119,7 @@ protected:
 TEST_F(StabilizerOnScreen, SelectAutoViewAndExport) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ImportThreePictures(); // clip shot_ on reel 1
+    ImportThreePictures(); // clip shot on reel 1
 
     PressLogged(330, 892, "[Effects]");
     ASSERT_TRUE(Drawn(330, 490, 300, 44)) << "the Stabilizer button";
@@ -306,7 +306,7 @@ TEST_F(StabilizerOnScreen, APenPressStopsAutoKeepingTheFramesWritten) {
 TEST_F(StabilizerOnScreen, CompositeModeAndChannels) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ImportThreePictures(); // clip shot_ on reel 1
+    ImportThreePictures(); // clip shot on reel 1
 
     PressLogged(330, 892, "[Effects]");
     PressLogged(480, 512, "[Stabilizer]");
@@ -387,7 +387,7 @@ TEST_F(StabilizerOnScreen, ToleranceBeforeAnyClipIsKept) {
 TEST_F(StabilizerOnScreen, AValuePressedWhileTheDestinationIsAwaitedTakesItsKeypad) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ImportThreePictures(); // clip shot_ on reel 1
+    ImportThreePictures(); // clip shot on reel 1
     OpenPage();
     PressLogged(80, 922, "[Select]");
     Press(640, 265); // the clip; the destination is awaited
@@ -437,7 +437,7 @@ TEST_F(StabilizerOnScreen, SameAsksForTheDestinationOfItsOwnClip) {
 TEST_F(StabilizerOnScreen, SameInTheStabiliseModeTakesTheCompositeChoice) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ImportThreePictures(); // clip shot_ on reel 1
+    ImportThreePictures(); // clip shot on reel 1
     OpenPage();
     PressLogged(230, 872, "[Composite]");
     PressLogged(80, 922, "[Select]");

@@ -32,6 +32,7 @@
 #include "menu/cursor.h"
 #include "menu/keyboard.h"
 #include "menu/menudrawgl.h"
+#include "reels/clipnames.h"
 #include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
@@ -51,6 +52,9 @@ constexpr uint32_t kPageButton = MENU_FN_WAIT_RELEASE | MENU_FN_TITLE | MENU_FN_
 constexpr uint32_t kText = MENU_FN_TITLE | MENU_FN_EDIT;
 constexpr uint32_t kNumber = MENU_FN_WAIT_RELEASE | MENU_FN_FORMAT | MENU_FN_EDIT | MENU_FN_TITLE;
 constexpr uint32_t kPopup = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
+// What Save asks the operator to pick, in the words of the save mode: the clip, or a clip of the
+// reel to save.
+constexpr int MSG_PICK_TO_SAVE = 763, MSG_PICK_REEL_TO_SAVE = 764;
 
 int RememberedArchiving = CLIPMGT_SAVE_CLIP, RememberedLibrary = CLIPMGT_SAVE_CLIP;
 ArchiveEntry* Pending = nullptr;
@@ -114,6 +118,11 @@ std::string Lower(std::string s) {
     for (char& c : s)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
+}
+
+// "1 clip", "2 clips": a count as the operator reads it.
+std::string Counted(int n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 std::string Why(const KqStatus& st) {
@@ -191,8 +200,9 @@ int AskModal() {
 void Save(int archive) {
     clipMgtSetContext(archive);
     SaveMode() = Remembered();
-    if (!ClipSelect(ROLE_FRONT, CLIP_SELECT_KEEP_CURSOR | CLIP_SELECT_CLEAR) || !FrontClipPtr ||
-        !FrontClipPtr->SoftClip)
+    const int prompt = SaveMode() == CLIPMGT_SAVE_REEL ? MSG_PICK_REEL_TO_SAVE : MSG_PICK_TO_SAVE;
+    if (!ClipSelectAsking(prompt, ROLE_FRONT, CLIP_SELECT_KEEP_CURSOR | CLIP_SELECT_CLEAR) ||
+        !FrontClipPtr || !FrontClipPtr->SoftClip)
         ErrorAbort();
     ArchiveEntry* e = clipMgtMakeEntry(SaveMode(), FrontClipPtr->SoftClip, FrontReel);
     if (!e) jumpError("NOTHING TO SAVE.");
@@ -236,7 +246,38 @@ namespace {
 
 // ---- Loading ----------------------------------------------------------------------------------
 
+// The entries selected in the shown catalogue, by id: a selection the operator made before
+// asking for the load is the one the load takes, once the catalogue is shown afresh.
+std::vector<PbUId> SelectedIds() {
+    std::vector<PbUId> ids;
+    ClipMgtContext& c = Shown();
+    CatalogEntry* root = c.manager ? c.manager->getCatalog() : nullptr;
+    if (!root) return ids;
+    root->traverse(
+        ArchiveEntry::TRAV_ALL,
+        [](ArchiveEntry* e, void* user, int) {
+            if (e->selected) static_cast<std::vector<PbUId>*>(user)->push_back(e->getId());
+        },
+        &ids, 0);
+    return ids;
+}
+
+void Reselect(const std::vector<PbUId>& ids) {
+    CatalogEntry* root = ids.empty() ? nullptr : clipMgtShownCatalog();
+    if (!root) return;
+    root->traverse(
+        ArchiveEntry::TRAV_ALL,
+        [](ArchiveEntry* e, void* user, int) {
+            const auto& wanted = *static_cast<const std::vector<PbUId>*>(user);
+            if (std::find(wanted.begin(), wanted.end(), e->getId()) != wanted.end())
+                e->setSelectedFlag(1, 1);
+        },
+        const_cast<std::vector<PbUId>*>(&ids), 0);
+}
+
 void ChooseDestination(int archive) {
+    const bool sameCatalog = ClipMgtShowArchive == archive;
+    const std::vector<PbUId> selected = sameCatalog ? SelectedIds() : std::vector<PbUId>{};
     clipMgtSetContext(archive);
     const int own = Own(-1);
     if (archive || own == -1) {
@@ -250,6 +291,7 @@ void ChooseDestination(int archive) {
     Busy busy;
     if (!archive) clipMgtSelectLibrary(ClipMgtLibraryIndex); // takes in its clip files
     ShowCatalog(1);
+    Reselect(selected);
     Log("ClipMgt : load onto reel %d\n", DestinationReelChosen + 1);
 }
 
@@ -321,10 +363,45 @@ void LoadIntoLibraries(ArchiveManager& from, ArchiveEntry* e, bool top) {
         LoadIntoLibraries(from, c->childAt(i), false);
 }
 
+// Tells what a load put on the reels, from the clips each reel holds now that it did not hold
+// before: the clip by name when it is one, else how many and where. A load that put no clip on
+// the reels says so rather than that it loaded.
+void TellLoaded(const std::vector<ClipRecord*> (&before)[REEL_DESKTOP_MAX], int reel) {
+    int loaded = 0, reels = 0, onto = -1;
+    const ClipRecord* one = nullptr;
+    for (int r = 0; r < REEL_DESKTOP_MAX; ++r) {
+        int here = 0;
+        for (ClipRecord* c : Clip[r])
+            if (std::find(before[r].begin(), before[r].end(), c) == before[r].end()) {
+                one = c;
+                ++here;
+            }
+        if (here) {
+            loaded += here;
+            ++reels;
+            onto = r;
+        }
+    }
+    char text[300];
+    if (loaded == 0)
+        std::snprintf(text, sizeof text, "No clip loaded: the selection holds none.");
+    else if (loaded == 1)
+        std::snprintf(text, sizeof text, "Clip %s loaded onto reel %d.", one->name, onto + 1);
+    else if (reels == 1)
+        std::snprintf(text, sizeof text, "%d clips loaded onto reel %d.", loaded, onto + 1);
+    else
+        std::snprintf(text, sizeof text, "%d clips loaded onto %d reels.", loaded, reels);
+    ClipProcessSay(CLIPMGT_MESSAGE, text);
+    if (reel >= 0 && reel < REEL_MAX)
+        Log("ClipMgt : loaded onto reel %d, which holds %s\n", reel + 1,
+            Counted(int(Reel[reel].clips), "clip", "clips").c_str());
+}
+
 void LoadOnDesktopProcess() {
     CatalogEntry* root = clipMgtShownCatalog();
     if (!root) return;
-    if (root->getChildrenSelectionState() == 0 && !root->selected) jumpError("NOTHING SELECTED.");
+    // 3: no entry below the root is selected.
+    if (root->getChildrenSelectionState() == 3 && !root->selected) jumpError("NOTHING SELECTED.");
     if (DestinationReelChosen < 0) {
         if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE)) ErrorAbort();
         DestinationReelChosen = DestinationReel;
@@ -347,6 +424,9 @@ void LoadOnDesktopProcess() {
         ~CopyLiveClips() { ClipEntry::copyLiveClips = was; }
         int was;
     } copying(&c == &ClipMgtLibraryContext);
+    std::vector<ClipRecord*> before[REEL_DESKTOP_MAX];
+    for (int r = 0; r < REEL_DESKTOP_MAX; ++r)
+        before[r] = Clip[r];
     KqStatus st = c.manager->restoreSelected(reel, DestinationPosition, ClipMgtCopyFramesLocally);
     if (!st.ok()) {
         const std::string why = Why(st);
@@ -359,11 +439,7 @@ void LoadOnDesktopProcess() {
     resetFastDevice(ClipMgtLibraryContext);
     DestinationReelChosen = -1;
     ReelReDraw = 2;
-    if (reel >= 0 && reel < REEL_MAX)
-        Log("ClipMgt : loaded onto reel %d, which holds %d clips\n", reel + 1,
-            int(Reel[reel].clips));
-    else
-        Log("ClipMgt : loaded onto reel %d\n", reel + 1);
+    TellLoaded(before, reel);
 }
 
 // The selection of one archive copied into the other, which is written; both are closed when
@@ -444,7 +520,7 @@ void RemoveProcess() {
         resetFastDevice(c);
         ShowCatalog(0);
     }
-    Log("ClipMgt : removed, %d entries left\n", left);
+    Log("ClipMgt : removed, %s left\n", Counted(left, "entry", "entries").c_str());
 }
 
 void KeepProcess() {
@@ -458,7 +534,8 @@ void KeepProcess() {
     const int after = c.manager->getCatalog()->getNbEntries();
     resetFastDevice(c);
     ShowCatalog(0);
-    Log("ClipMgt : kept the selection, %d of %d entries\n", after, before);
+    Log("ClipMgt : kept the selection, %d of %s\n", after,
+        Counted(before, "entry", "entries").c_str());
 }
 
 // ---- Formatting and leaving -------------------------------------------------------------------
@@ -869,8 +946,8 @@ void clipMgtSaveNamed(const char* text) {
     std::snprintf(done, sizeof done, "%s %s successfully saved.", cls.c_str(), e->getDisplayName());
     clipMgtDropPending();
     resetFastDevice(c);
-    MessageBackground(-1, CLIPMGT_MESSAGE, done);
-    Log("ClipMgt : %s\n", done);
+    // Told on the message line and written to the logs once.
+    ClipProcessSay(CLIPMGT_MESSAGE, done);
 }
 
 int clipMgtOfferedDevices(int kinds[4]) {

@@ -4,6 +4,7 @@
 // table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -13,9 +14,11 @@
 #include <unistd.h>
 
 #include "base/error.h"
+#include "base/message.h"
 #include "clipmgt/cliplibraries.h"
 #include "clipmgt/clipmgtactions.h"
 #include "clipmgt/clipmgtinit.h"
+#include "clipmgt/clipmgtmsg.h"
 #include "clipmgt/clipmgtpage.h"
 #include "clipmgt/clipmgtvolume.h"
 #include "clipmgt/collectionentry.h"
@@ -354,4 +357,76 @@ TEST_F(PageActions, ALibraryClipLoadedTwiceIsTwoClipsSharingItsFrames) {
     EXPECT_EQ(ReelFrames(2), (std::vector<std::vector<int>>{frames}));
     for (int f : frames)
         EXPECT_EQ(Refs(f), held + 2) << "frame " << f;
+}
+
+namespace {
+
+// A catalogue entry of the shown library by its name.
+ArchiveEntry* ShownEntry(const char* name) {
+    CatalogEntry* root = clipMgtShownCatalog();
+    for (int i = 0; root && i < root->getNbEntries(); ++i)
+        if (std::string(root->childAt(i)->getDisplayName()) == name) return root->childAt(i);
+    return nullptr;
+}
+
+} // namespace
+
+// What the operator selected before Load from library is what the load takes (the catalogue is
+// shown afresh with that selection), and the page says what came onto the reels: the clip by
+// name, a count, or that nothing came. Load on desktop with nothing selected is refused.
+TEST_F(PageActions, ALoadTakesTheSelectionMadeBeforeItAndTellsWhatItLoaded) {
+    MessageInit(); // the page's words come from the home's message texts
+    for (const char* name : {"alpha", "beta"})
+        ASSERT_EQ(clipMgtSaveClipToLibrary(desk_->Clip(name, 0, {frames_[0], frames_[1]}, 1000)),
+                  0);
+    // A reel entry of an empty reel: selected, it loads no clip.
+    clipMgtSetContext(0);
+    clipMgtNameEntry(clipMgtMakeEntry(CLIPMGT_SAVE_REEL, nullptr, 9));
+    clipMgtSaveNamed("empty reel");
+    ReelErase(0);
+    clipMgtSetContext(0);
+    ASSERT_NE(clipMgtShownCatalog(), nullptr);
+
+    struct Case {
+        std::vector<const char*> selected;
+        int reel;
+        const char* told;
+        size_t onReel;
+    } cases[] = {
+        {{"alpha"}, 5, "Clip alpha loaded onto reel 6.", 1},
+        {{"alpha", "beta"}, 6, "2 clips loaded onto reel 7.", 2},
+        {{"empty reel"}, 7, "No clip loaded: the selection holds none.", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told);
+        clipMgtShownCatalog()->setSelectedFlag(0, 0);
+        for (const char* name : c.selected) {
+            ArchiveEntry* e = ShownEntry(name);
+            ASSERT_NE(e, nullptr) << name;
+            e->setSelectedFlag(1, 0);
+        }
+        RunAction("ClipMgtLoadFromLibrary", c.reel);
+        for (const char* name : {"alpha", "beta", "empty reel"}) {
+            const bool wanted = std::find_if(c.selected.begin(), c.selected.end(), [&](auto s) {
+                                    return std::string(s) == name;
+                                }) != c.selected.end();
+            ASSERT_NE(ShownEntry(name), nullptr) << name;
+            EXPECT_EQ(ShownEntry(name)->selected != 0, wanted) << name << " after the load's show";
+        }
+        RunAction("ClipMgtLoadOnDesktopProcess", 0);
+        EXPECT_EQ(Clip[size_t(c.reel)].size(), c.onReel);
+        EXPECT_STREQ(MessageBuffer, c.told);
+    }
+    if (!Clip[5].empty()) {
+        EXPECT_STREQ(Clip[5][0]->name, "alpha");
+    }
+    clipMgtShownCatalog()->setSelectedFlag(0, 0);
+    RunAction("ClipMgtLoadFromLibrary", 8);
+    try {
+        RunAction("ClipMgtLoadOnDesktopProcess", 0);
+        ADD_FAILURE() << "a load of nothing was not refused";
+    } catch (const ErrorJump&) {
+        EXPECT_STREQ(ClipMgtMsgArea, "NOTHING SELECTED.");
+    }
+    EXPECT_TRUE(Clip[8].empty());
 }

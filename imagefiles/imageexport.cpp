@@ -14,6 +14,7 @@
 #include "frames/framesinit.h"
 #include "frames/memory.h"
 #include "menu/cursor.h"
+#include "reels/clipnames.h"
 #include "reels/roles.h"
 
 #include <sys/stat.h>
@@ -30,10 +31,17 @@ constexpr int ERR_EXPORT_ABANDON = 10, ERR_EXPORT_PEN = 5;
 constexpr int ERR_EXPORT_MISSING = 543, ERR_EXPORT_ABORTED = 552, ERR_PERCENT_IN_NAME = 559;
 constexpr int ERR_NO_FRONT = 453, ERR_FOLDER_MISSING = 455, ERR_LEAVES_FOLDER = 456;
 constexpr int MSG_EXPORT = 572, MSG_EXPORT_STEP = 573, MSG_REMOVE_STEP = 574, MSG_REMOVE = 623;
+constexpr int MSG_EXPORTED = 580, MSG_EXPORTED_ONE = 581, MSG_EXPORTED_FRAME = 582;
 
 const char* ExportBaseName(const char* path) {
     const char* slash = std::strrchr(path, '/');
     return slash ? slash + 1 : path;
+}
+
+// The folder of a path, without its last "/".
+std::string FolderOf(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash ? std::string(path, size_t(slash - path)) : std::string(".");
 }
 
 bool PenPressed() {
@@ -134,8 +142,11 @@ void ImageExport(const char* typed) {
                            int(timer.minutes), int(timer.seconds));
             WriteClipFrame(path, i, alpha);
         }
-        Log("IMAGE      : %d frames of clip %s exported as %s\n", int(FrontClipPtr->Frames),
-            FrontClipPtr->name, patternPath);
+        // The files' names first, their folder after them: a long folder is what the message
+        // line cuts.
+        const int frames = FrontClipPtr->Frames;
+        ClipProcessSay(frames == 1 ? MSG_EXPORTED_ONE : MSG_EXPORTED, frames, FrontClipPtr->name,
+                       ExportBaseName(patternPath), FolderOf(patternPath).c_str());
     } else {
         ImageCheckExportName(name);
         if (std::strchr(name, '%')) Error(ERR_PERCENT_IN_NAME, name);
@@ -145,8 +156,8 @@ void ImageExport(const char* typed) {
         int frame = FrontFrame;
         if (frame < 0 || frame >= FrontClipPtr->Frames) frame = 0;
         WriteClipFrame(path, frame, alpha);
-        Log("IMAGE      : frame %d of clip %s exported as %s\n", frame + 1, FrontClipPtr->name,
-            path);
+        ClipProcessSay(MSG_EXPORTED_FRAME, frame + 1, FrontClipPtr->name, ExportBaseName(path),
+                       FolderOf(path).c_str());
     }
     if (LibraryHooks.scanFiles) LibraryHooks.scanFiles(ImageDirectory, ImageExtension);
 }

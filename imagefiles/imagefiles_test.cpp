@@ -358,8 +358,11 @@ TEST_F(ImageFiles, SequenceCentredAtFrameSizeRoundTripsExactly) {
     ClipRecord* clip = Imported();
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->Frames, 10);
-    EXPECT_STREQ(clip->name, "shot_");
+    EXPECT_STREQ(clip->name, "shot");
     ExportFrontClip("back");
+    // The result on the message line, as every process tells its own.
+    EXPECT_EQ(std::string(MessageBuffer),
+              "IMAGE : 10 frames of clip shot exported as back.%04d.sgi in " + images().string());
     for (int i = 1; i <= 10; ++i) {
         char a[64], b[64];
         std::snprintf(a, sizeof a, "shot_%04d.sgi", i);
@@ -368,6 +371,35 @@ TEST_F(ImageFiles, SequenceCentredAtFrameSizeRoundTripsExactly) {
         EXPECT_EQ(Differing(images() / a, images() / b), 0) << b;
     }
     EXPECT_FALSE(fs::exists(images() / "back.0011.sgi"));
+}
+
+// A sequence's clip is named by what comes before the numbers, without the separator that
+// stands before them (a name taken gets a number of its own), and the import tells its result
+// on the message line and to the message log, one frame as "1 frame".
+TEST_F(ImageFiles, ASequencesClipDropsTheSeparatorBeforeItsNumberAndItsResultIsTold) {
+    struct Case {
+        const char* prefix;
+        int frames;
+        const char* name;
+    } cases[] = {
+        {"walk.", 2, "walk"},  {"shot_", 1, "shot"},  {"take-", 3, "take"},
+        {"plain", 2, "plain"}, {"walk.", 2, "walk2"}, // imported again: the name is taken
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        MakeSequence(c.frames, 72, 58, c.prefix);
+        ImageImport((std::string(c.prefix) + "0001").c_str());
+        ASSERT_NE(Imported(), nullptr);
+        EXPECT_EQ(Imported()->Frames, c.frames);
+        EXPECT_STREQ(Imported()->name, c.name);
+        const std::string told = "IMAGE : " + std::to_string(c.frames) +
+                                 (c.frames == 1 ? " frame" : " frames") + " imported into clip " +
+                                 c.name + " on reel 1";
+        EXPECT_EQ(std::string(MessageBuffer), told);
+        char pending[MESSAGE_BUFFER_SIZE];
+        EXPECT_TRUE(MessagePending(pending, sizeof pending, nullptr));
+        EXPECT_EQ(std::string(pending), told);
+    }
 }
 
 // Typed names reach other folders: an absolute path is taken as it is, a relative one from the
@@ -385,13 +417,13 @@ TEST_F(ImageFiles, TypedPathsReachOtherFoldersAndSequencesAreReadThere) {
     ImageImport((outside / "f_0001").c_str());
     ASSERT_NE(Imported(), nullptr);
     EXPECT_EQ(Imported()->Frames, 3);
-    EXPECT_STREQ(Imported()->name, "f_");
+    EXPECT_STREQ(Imported()->name, "f");
 
     std::snprintf(ImageDirectory, sizeof ImageDirectory, "%s", outside.c_str());
     ImageImport("big/big_0001");
     ASSERT_NE(Imported(), nullptr);
     EXPECT_EQ(Imported()->Frames, 2);
-    EXPECT_STREQ(Imported()->name, "big_");
+    EXPECT_STREQ(Imported()->name, "big");
 
     // A missing folder, and ".." on the way: the file looked for is named.
     EXPECT_EQ(Raised([&] { ImageImport((outside / "nowhere/f_0001").c_str()); }), 543);
@@ -726,9 +758,9 @@ TEST_F(ImageFiles, StepModeImportsEveryNthNumberAndAllSegmentsByNumbering) {
     ASSERT_EQ(Clip[0].size(), 3u);
     EXPECT_EQ(Clip[0][1]->Frames, 3); // 1 2 3
     EXPECT_EQ(Clip[0][2]->Frames, 2); // 5 6
-    // Each segment has a name of its own beside the first import's "shot_".
-    EXPECT_STREQ(Clip[0][1]->name, "shot_2");
-    EXPECT_STREQ(Clip[0][2]->name, "shot_3");
+    // Each segment has a name of its own beside the first import's "shot".
+    EXPECT_STREQ(Clip[0][1]->name, "shot2");
+    EXPECT_STREQ(Clip[0][2]->name, "shot3");
 }
 
 } // namespace

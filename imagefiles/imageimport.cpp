@@ -38,7 +38,7 @@ namespace {
 constexpr int ERR_PEN = 5;
 constexpr int ERR_NO_PERCENT = 542, ERR_MISSING = 543, ERR_NOT_AN_IMAGE = 544, ERR_NO_ROOM = 545;
 constexpr int ERR_BAD_PATTERN = 450, ERR_NO_SUCH = 455, ERR_NO_FILES = 457;
-constexpr int MSG_IMPORT = 570, MSG_IMPORT_STEP = 571;
+constexpr int MSG_IMPORT = 570, MSG_IMPORT_STEP = 571, MSG_IMPORTED = 578, MSG_IMPORTED_ONE = 579;
 
 const char* BaseName(const char* path) {
     const char* slash = std::strrchr(path, '/');
@@ -57,10 +57,11 @@ struct ImportClips {
 };
 ImportClips Current;
 
-// A clip named as the operator chose, made unique on the reels (a sequence imported twice gives
-// "shot_" and "shot_2").
-void NameClip(ClipRecord* clip, const char* name) {
-    ClipNameNew(clip, name, nullptr, nullptr);
+// A clip named after its files, made unique on the reels: the part of the file names before
+// their numbers, without the separator that stood before the number ("shot_0001.sgi" gives
+// "shot"; imported twice, "shot2").
+void NameClip(ClipRecord* clip, const char* name, const char* suffix = nullptr) {
+    if (clip) ClipSetName(clip, ClipNewName(nullptr, name, suffix, clip).c_str());
 }
 
 void CreateClips(const char* name) {
@@ -74,32 +75,31 @@ void CreateClips(const char* name) {
         short r, pos;
         ReelFindClip(Current.colour, &r, &pos);
         Current.alpha = ReelAllocateClip(reel, 0, pos);
-        char alphaName[CLIP_NAME_SIZE];
-        std::snprintf(alphaName, sizeof alphaName, "%.120s_alpha", name);
-        NameClip(Current.alpha, alphaName);
+        NameClip(Current.alpha, name, "_alpha");
     }
 }
 
 void RenameClips(const char* name) {
-    if (Current.colour) NameClip(Current.colour, name);
-    if (Current.alpha) {
-        char alphaName[CLIP_NAME_SIZE];
-        std::snprintf(alphaName, sizeof alphaName, "%.120s_alpha", name);
-        NameClip(Current.alpha, alphaName);
-    }
+    NameClip(Current.colour, name);
+    NameClip(Current.alpha, name, "_alpha");
 }
 
-// Takes the clips that received no frame off the reel; the page forgets both.
-void FinishClips() {
+// Takes the clips that received no frame off the reel; the page forgets both. What the import
+// made is told as every process tells its result, the colour clip last so that the message line
+// ends on it; an import that ends in an error (told: false) only logs it, the error has the line.
+void FinishClips(bool told) {
     short reel, pos;
     for (ClipRecord* c : {Current.alpha, Current.colour}) {
         if (!c || !ReelFindClip(c, &reel, &pos)) continue;
         if (c->Frames == 0) ClipDelete(reel, pos);
     }
-    for (ClipRecord* c : {Current.colour, Current.alpha}) {
+    for (ClipRecord* c : {Current.alpha, Current.colour}) {
         if (!c || !ReelFindClip(c, &reel, &pos)) continue;
-        Log("IMAGE      : %d frames imported into clip %s on reel %d\n", int(c->Frames), c->name,
-            reel + 1);
+        const int number = c->Frames == 1 ? MSG_IMPORTED_ONE : MSG_IMPORTED;
+        if (told)
+            ClipProcessSay(number, int(c->Frames), c->name, reel + 1);
+        else
+            Log("%s\n", ClipMessageText(number, int(c->Frames), c->name, reel + 1).c_str());
         ImageLastImport.reel = reel;
         if (c == Current.colour) {
             ImageLastImport.colour = pos;
@@ -342,10 +342,10 @@ void ImportSingle(const char* chosen, const char* clipName, bool rgba) {
         MessageDisplay(MSG_IMPORT, BaseName(chosen));
         ImportOne(chosen, rgba);
     } catch (...) {
-        FinishClips();
+        FinishClips(false);
         throw;
     }
-    FinishClips();
+    FinishClips(true);
     CentreReel();
 }
 
@@ -419,11 +419,11 @@ void ImportSequence(const char* chosen, const char* clipName, bool rgba) {
                            int(timer.minutes), int(timer.seconds));
             ImportOne(path, rgba);
         }
-        FinishClips();
+        FinishClips(!pending);
         CentreReel();
         if (pending) Error(pending, path);
     } catch (...) {
-        FinishClips();
+        FinishClips(false);
         throw;
     }
 }
@@ -457,7 +457,7 @@ void ImportAll(const char* chosen, bool rgba) {
                             file.c_str(), path);
             if (ImageSegmentClip && !previous.empty() &&
                 !ImageNamesContinue(previous.c_str(), file.c_str())) {
-                FinishClips();
+                FinishClips(true);
                 CreateClips(clipName);
             }
             ProcessTime(&timer);
@@ -467,10 +467,10 @@ void ImportAll(const char* chosen, bool rgba) {
             previous = file;
         }
     } catch (...) {
-        FinishClips();
+        FinishClips(false);
         throw;
     }
-    FinishClips();
+    FinishClips(true);
     CentreReel();
 }
 

@@ -24,6 +24,7 @@ constexpr uint32_t kChoice =
     MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE | MENU_FN_SET;
 constexpr uint32_t kBool = 0x213;
 constexpr uint32_t kButton = MENU_FN_WAIT_RELEASE | MENU_FN_TITLE;
+constexpr int MSG_PICK_TO_EXPORT = 583;
 
 // A typed folder opens in the list, for the name to be typed or picked there.
 void ImportFile(const char* name) {
@@ -131,7 +132,7 @@ void ImageLoadInit() {
 
 void ImageSaveInit() {
     const int roles = ImageSaveSelectMode == 1 ? ROLE_FRONT | ROLE_MATTE : ROLE_FRONT;
-    if (!ClipSelect(roles, 0)) ErrorAbort();
+    if (!ClipSelectAsking(MSG_PICK_TO_EXPORT, roles, 0)) ErrorAbort();
     TakeExtension();
     ImageLoading = 0;
     ImageUpdateAvailability();

@@ -241,5 +241,5 @@ void PaintAutoProcess() {
     // session's clip, or where the pen stopped the run. A frame that could not be saved has said
     // why itself.
     if (stopped) ClipProcessStopped("PAINT", done, n, DestinationClipPtr);
-    if (!refused) ClipProcessDone("PAINT", DestinationClipPtr, done);
+    if (!refused) PaintTellPainted(done);
 }

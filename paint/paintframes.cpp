@@ -328,6 +328,21 @@ void PaintStepMaskClip() {
     PaintMaskFramesAllocated = MaskClipPtr->Frames;
 }
 
+const ClipRecord* PaintPictureClip() {
+    return (DestinationClipAllocated || PaintClipSelect == PAINT_NO_CLIP) && DestinationClipPtr
+               ? DestinationClipPtr
+               : FrontClipPtr;
+}
+
+void PaintTellPainted(int frames) {
+    const ClipRecord* clip = MaskMode == PAINT_MASK_DRAW && MaskClipAllocated && MaskClipPtr
+                                 ? MaskClipPtr
+                                 : PaintPictureClip();
+    if (!clip || frames <= 0) return;
+    ClipProcessSay(frames == 1 ? PAINT_MSG_PAINTED_ONE : PAINT_MSG_PAINTED, frames, clip->name,
+                   ClipReelNumber(clip));
+}
+
 int PaintClipHasFrame(int frame, const ClipRecord* clip) {
     if (!clip) return 0;
     for (int i = 0; i < clip->Frames; i++)

@@ -27,6 +27,7 @@ enum PaintClipMode {
 };
 constexpr int PAINT_CLIP_MODES = 5;
 constexpr int PAINT_ERR_NO_FREE_FRAME = 109;
+constexpr int PAINT_MSG_PAINTED = 790, PAINT_MSG_PAINTED_ONE = 791; // frames, clip, reel
 
 // The roles a mode selects (front 1, back 2, matte 4, destination 32); -1 outside 0..4.
 int PaintClipSelectMaskOf(int mode);
@@ -66,6 +67,13 @@ void PaintStepDestinationClip();
 void PaintGrowMaskClip();
 void PaintStepMaskClip();
 int PaintClipHasFrame(int frame, const ClipRecord* clip);
+// The clip the page's picture is saved into: the destination clip once the page made one (and
+// in mode 4), else the front clip.
+const ClipRecord* PaintPictureClip();
+// A process over the frames (auto paint, the strokes' render) has painted `frames` frames: told
+// as every process tells its result, naming the clip they went into (the mask clip while the
+// mask is drawn).
+void PaintTellPainted(int frames);
 // Gives every mask frame still shared with the matte clip its own frame; 0 when refused.
 int PaintUnshareMaskClip();
 

@@ -86,12 +86,6 @@ bool HasBackClip() {
            PaintClipSelect == PAINT_FRONT_BACK_MATTE_CLIP;
 }
 
-const ClipRecord* PaintedClip() {
-    return (DestinationClipAllocated || PaintClipSelect == PAINT_NO_CLIP) && DestinationClipPtr
-               ? DestinationClipPtr
-               : FrontClipPtr;
-}
-
 void Negate(PaintBuffer* b) {
     FrameHeader fh;
     FrameHeaderInit(&fh, b->Fh.buffer, b->Fh.fmt, _ClrBitPerChnl, FrameWidth, FrameHeight);
@@ -112,7 +106,7 @@ void PaintShowLoad(PaintBuffer* b) {
     switch (PaintShowSource) {
     case 1:
     case 2:
-        frame = StoredFrame(PaintedClip(), PaintShowSource == 1 ? n - 1 : n + 1);
+        frame = StoredFrame(PaintPictureClip(), PaintShowSource == 1 ? n - 1 : n + 1);
         fallback = PaintDestinationPBuf;
         break;
     case 3:

@@ -7,13 +7,15 @@
 #include "reels/reels.h"
 
 #include <cctype>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 namespace {
 
 constexpr size_t kLongest = CLIP_NAME_SIZE - 1; // the name field keeps its terminator
 constexpr int ERR_STOPPED = 786;
-constexpr int MSG_PROCESSED = 786, MSG_ENDED = 787;
+constexpr int MSG_PROCESSED = 786, MSG_ENDED = 787, MSG_PROCESSED_ONE = 789;
 
 bool Separator(char c) {
     return c == '.' || c == '_' || c == '-' || std::isspace(static_cast<unsigned char>(c));
@@ -86,21 +88,49 @@ void ClipNameNew(ClipRecord* clip, const char* asked, const ClipRecord* source,
     ClipSetName(clip, ClipNewName(asked, source ? source->name : nullptr, suffix, clip).c_str());
 }
 
-namespace {
-int ReelOf(const ClipRecord* c) {
+int ClipReelNumber(const ClipRecord* c) {
     short reel = -1, pos = -1;
     return c && ReelFindClip(c, &reel, &pos) ? reel + 1 : 0;
 }
+
+namespace {
+std::string Formatted(int number, va_list ap) {
+    char text[MESSAGE_BUFFER_SIZE];
+    if (const char* format = MessageText(number))
+        std::vsnprintf(text, sizeof text, format, ap);
+    else
+        std::snprintf(text, sizeof text, "Message : %d", number);
+    return text;
+}
 } // namespace
+
+std::string ClipMessageText(int number, ...) {
+    va_list ap;
+    va_start(ap, number);
+    std::string text = Formatted(number, ap);
+    va_end(ap);
+    return text;
+}
+
+void ClipProcessSay(int number, ...) {
+    va_list ap;
+    va_start(ap, number);
+    const std::string said = Formatted(number, ap);
+    va_end(ap);
+    const char* text = said.c_str();
+    // Message 0 shows a text as it is.
+    MessageDisplay(0, text);
+    // The page the process ran from is usually drawn again once its button is done, and the
+    // message line with it: the words come back at the next idle step, on whatever page is up,
+    // and go into the logs once.
+    MessageBackground(-1, 0, text);
+}
 
 void ClipProcessDone(const char* page, const ClipRecord* made, int frames) {
     if (!made) return;
     const int n = frames >= 0 ? frames : int(made->Frames);
-    MessageDisplay(MSG_PROCESSED, page, n, made->name, ReelOf(made));
-    // The page the process ran from is usually drawn again once its button is done, and the
-    // message line with it: the words come back at the next idle step, on whatever page is up,
-    // and go into the logs once.
-    MessageBackground(-1, MSG_PROCESSED, page, n, made->name, ReelOf(made));
+    ClipProcessSay(n == 1 ? MSG_PROCESSED_ONE : MSG_PROCESSED, page, n, made->name,
+                   ClipReelNumber(made));
 }
 
 void ClipProcessStopped(const char* page, int done, int total, const ClipRecord* made) {

@@ -29,9 +29,18 @@ bool ClipNameTaken(const char* name, const ClipRecord* self = nullptr);
 void ClipNameNew(ClipRecord* clip, const char* asked, const ClipRecord* source, const char* suffix);
 
 // A process into a new clip has ended: "<page> : N frames processed into clip <name> on reel R"
-// on the message line, again once the page is drawn again (the next idle step), and in the log.
-// N is the clip's frames, or the frames given where the process painted only some of them.
+// ("1 frame" for one) on the message line, again once the page is drawn again (the next idle
+// step), and in the log and the message log. N is the clip's frames, or the frames given where
+// the process made only some of them.
 void ClipProcessDone(const char* page, const ClipRecord* made, int frames = -1);
+// A process's result in its own words (a numbered message and its arguments), told as
+// ClipProcessDone tells its own: on the message line, again at the next idle step, and once in
+// the log and the message log.
+void ClipProcessSay(int number, ...);
+// The text of a numbered message with its arguments ("Message : N" when it has none).
+std::string ClipMessageText(int number, ...);
+// The reel a clip is on, counted from 1 as the operator reads it; 0 when it is on none.
+int ClipReelNumber(const ClipRecord* clip);
 // A process stopped by the pen after frame `done` of `total`: the error that says so and names
 // the clip keeping the frames made (logged as every error is).
 [[noreturn]] void ClipProcessStopped(const char* page, int done, int total, const ClipRecord* made);

@@ -135,6 +135,11 @@ TEST_F(ProcessWords, AProcessSaysWhatItMadeOrWhereItStopped) {
     ASSERT_TRUE(MessagePending(pending, sizeof pending, &page));
     EXPECT_STREQ(pending, MessageBuffer);
     EXPECT_EQ(page, -1);
+    // One frame is "1 frame".
+    ClipRecord* one = ReelAllocateClip(0, 1, -1);
+    ClipSetName(one, "bars");
+    ClipProcessDone("COLOR FRAME", one);
+    EXPECT_STREQ(MessageBuffer, "COLOR FRAME : 1 frame processed into clip bars on reel 1");
     ClipProcessEnded("KEYER", 4, 10, made);
     EXPECT_STREQ(MessageBuffer,
                  "KEYER : Ended at frame 4 of 10; clip grad_cc keeps the frames made");

@@ -30,13 +30,14 @@ ClipSetRecord Selection;
 constexpr int MSG_PICK_ROLE = 595;
 constexpr int MSG_PICK_TO_ERASE = 597, MSG_PICK_TO_LOCK = 598, MSG_PICK_TO_COLLAPSE = 599;
 const char* Prompt = nullptr; // the role word of the pick awaited
-int PromptMessage = 0;        // a command's own words for its one pick, instead of the role's
+int PromptMessage = 0;        // a command's own words for its front pick, instead of the role's
+bool PromptFront = false;     // the front role is the one picked now
 
 // The message line says which pick is awaited, as the cursor shows it; said again after the page
 // was drawn anew (other reels shown) while the pick waits.
 void SayPrompt() {
     if (!Pick.active || !Prompt) return;
-    if (PromptMessage)
+    if (PromptMessage && PromptFront)
         MessageDisplay(PromptMessage);
     else
         MessageDisplay(MSG_PICK_ROLE, Prompt);
@@ -195,12 +196,7 @@ namespace {
 // The clip the operator presses for a reel command: the front role, picked on the reels, asked
 // for in the command's own words (what the press does, not the role it fills).
 ClipRecord* PickClip(int message) {
-    PromptMessage = message;
-    struct Done {
-        ~Done() { PromptMessage = 0; }
-    } done;
-    if (!ClipSelect(ROLE_FRONT, CLIP_SELECT_CLEAR)) return nullptr;
-    return FrontClipPtr;
+    return ClipSelectAsking(message, ROLE_FRONT, CLIP_SELECT_CLEAR) ? FrontClipPtr : nullptr;
 }
 
 void EraseReel() {
@@ -331,6 +327,7 @@ ClipSetRecord* ClipSelect(int roles, int options) {
         if (!asked) continue;
         if (!(options & CLIP_SELECT_KEEP_CURSOR)) CursorChange(RoleCursor(bit));
         Prompt = RoleWord(bit);
+        PromptFront = bit == ROLE_FRONT;
         Pick.active = true;
         SayPrompt();
         for (;;) {
@@ -372,6 +369,14 @@ ClipSetRecord* ClipSelect(int roles, int options) {
     if ((options & CLIP_SELECT_SAVE) && ClipHooks.saveDesktop) ClipHooks.saveDesktop();
     ClipSetSave(result);
     return result;
+}
+
+ClipSetRecord* ClipSelectAsking(int prompt, int roles, int options) {
+    PromptMessage = prompt;
+    struct Done {
+        ~Done() { PromptMessage = 0; }
+    } done;
+    return ClipSelect(roles, options);
 }
 
 ClipSetRecord* ClipSelectInd(short* code, int options) {

@@ -30,6 +30,10 @@ extern MenuFunctionRecord ReelMenuFunctions[];
 // (front, back, matte, effect and view) when every asked role was picked; null when cancelled
 // (a clear button, a press on nothing) or when ClipSelectResetFlag was set meanwhile.
 ClipSetRecord* ClipSelect(int roles, int options);
+// ClipSelect where the front clip is asked for in the command's own words (numbered message
+// `prompt`: "Pick the clip to export") rather than as the front clip; the other roles keep
+// their prompts.
+ClipSetRecord* ClipSelectAsking(int prompt, int roles, int options);
 // ClipSelect(*code): runs again with the new code when a page changed it (and set the reset
 // flag) during the pick. -1 means no selection.
 ClipSetRecord* ClipSelectInd(short* code, int options);

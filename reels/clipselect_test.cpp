@@ -2,6 +2,8 @@
 // press falls on a reel, a front+back+destination pick, a cancel, a press on nothing, a restart
 // through the reset flag, and the pages' Same (refused before any pick, the page's roles kept
 // while the destination is picked).
+#include "base/error.h"
+#include "base/message.h"
 #include "base/testhome.h"
 #include "display/pointer.h"
 #include "menu/menu.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -236,3 +239,32 @@ TEST_F(ClipSelection, SameRefusesBeforeAnyPickAndKeepsThePageClipsWhileTheDestin
 }
 
 } // namespace
+
+namespace {
+std::vector<std::string> Asked; // the message line each time a pick waits
+} // namespace
+
+// A command that asks for its clip in its own words ("Pick the clip to export") does so for the
+// front clip only: a matte picked after it is asked for as the matte, and the words end with
+// the command's pick.
+TEST_F(ClipSelection, ACommandsOwnWordsAskForTheFrontClipAloneAndEndWithItsPick) {
+    TestHome home;
+    ErrorInit();
+    MessageInit();
+    Asked.clear();
+    MenuDevice.waitOn = [] {
+        Asked.push_back(MessageBuffer);
+        const Press& p = Script.at(Next);
+        PointerX = short(p.x);
+        PointerY = short(p.y);
+    };
+    Script = {{0, 615, 150, {}}, {0, 930, 150, {}}, {0, 930, 150, {}}};
+    constexpr int PickToExport = 583;
+    ASSERT_NE(ClipSelectAsking(PickToExport, ROLE_FRONT | ROLE_MATTE, 0), nullptr);
+    EXPECT_EQ(FrontClipPtr, a_);
+    EXPECT_EQ(MatteClipPtr, b_);
+    ASSERT_NE(ClipSelect(ROLE_FRONT, 0), nullptr);
+    EXPECT_EQ(Asked, (std::vector<std::string>{"IMAGE : Pick the clip to export",
+                                               "REELS : Pick the matte clip on a reel",
+                                               "REELS : Pick the front clip on a reel"}));
+}

@@ -223,4 +223,5 @@ void PaintProcessStrokes(void*) {
     p_fullRedraw();
     p_clearUndoBuffer();
     geometryUndoBufferValid = 0;
+    PaintTellPainted(done);
 }

@@ -186,8 +186,12 @@ bool Walker::ImportClip(const std::string& prefix, int frames, int reel) {
     Perform({Action::Key, 0, 0, 0, 0, 0, rubOut.substr(1), "set-up: the name"});
     Perform({Action::Type, 0, 0, 0, 0, 0, prefix + "0001", "set-up: the first file"});
     Perform({Action::Key, 0, 0, 0, 0, 0, "Return", "set-up: import it"});
-    const std::string done = std::to_string(frames) + " frames imported into clip " + prefix +
-                             " on reel " + std::to_string(reel + 1);
+    // The clip takes the files' name without the separator before their numbers.
+    std::string clip = prefix;
+    while (!clip.empty() && (clip.back() == '.' || clip.back() == '_' || clip.back() == '-'))
+        clip.pop_back();
+    const std::string done = std::to_string(frames) + (frames == 1 ? " frame" : " frames") +
+                             " imported into clip " + clip + " on reel " + std::to_string(reel + 1);
     if (!WaitFor(done, 30 * config_.slow)) {
         std::printf("soak: set-up: the log does not say \"%s\"\n", done.c_str());
         return false;
