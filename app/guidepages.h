@@ -214,4 +214,65 @@ inline std::vector<IndexLine> ReadIndex(const std::filesystem::path& file) {
     return lines;
 }
 
+// The sections of a guide in Markdown: each heading's title (any level) and the text under it,
+// up to the next heading.
+inline std::vector<std::pair<std::string, std::string>> Sections(const std::string& markdown) {
+    std::vector<std::pair<std::string, std::string>> sections;
+    std::istringstream in(markdown);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] == '#') {
+            const size_t text = line.find_first_not_of('#');
+            sections.push_back({TrimmedLine(text == std::string::npos ? "" : line.substr(text)), ""});
+        } else if (!sections.empty()) {
+            sections.back().second += line + "\n";
+        }
+    }
+    return sections;
+}
+
+// What is wrong with the guide of the source tree given: a page the menus reach without its
+// section in docs/guide.md, without its picture there or under docs/pages/, or whose picture is
+// older than its page (its golden or menu file changed since, by the hashes docs/pages/index.txt
+// keeps), or was replaced by hand. Empty when the guide covers every page.
+inline std::vector<std::string> GuideProblems(const std::filesystem::path& source) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> problems;
+    const std::vector<Page> pages = GuidePages(source / "home/menu");
+    if (pages.empty()) return {"no Main page in home/menu"};
+    std::ifstream in(source / "docs/guide.md");
+    std::stringstream text;
+    text << in.rdbuf();
+    const auto sections = Sections(text.str());
+    const std::vector<IndexLine> index = ReadIndex(source / "docs/pages/index.txt");
+    const std::string rerun = ": run scripts/guide-pictures";
+    for (const Page& page : pages) {
+        const std::string picture = PictureName(page), name = page.name + " (" + page.title + "): ";
+        auto section = std::find_if(sections.begin(), sections.end(),
+                                    [&](const auto& s) { return s.first == page.title; });
+        if (section == sections.end())
+            problems.push_back(name + "no section \"" + page.title + "\" in docs/guide.md");
+        else if (section->second.find("(pages/" + picture + ")") == std::string::npos)
+            problems.push_back(name + "its section does not show pages/" + picture);
+        const fs::path file = source / "docs/pages" / picture;
+        if (!fs::exists(file)) {
+            problems.push_back(name + "no picture docs/pages/" + picture + rerun);
+            continue;
+        }
+        auto line = std::find_if(index.begin(), index.end(),
+                                 [&](const IndexLine& l) { return l.page == page.name; });
+        const std::string reference = ReferenceOf(page);
+        if (line == index.end())
+            problems.push_back(name + "not in docs/pages/index.txt" + rerun);
+        else if (line->pictureHash != ContentHash(file))
+            problems.push_back(name + "docs/pages/" + picture +
+                               " is not the picture guide-pictures took" + rerun);
+        else if (line->reference != reference)
+            problems.push_back(name + "the picture was taken against " + line->reference +
+                               ", the page's reference is now " + reference + rerun);
+        else if (line->referenceHash != ContentHash(source / reference))
+            problems.push_back(name + reference + " changed since the picture was taken" + rerun);
+    }
+    return problems;
+}
+
 } // namespace guide
