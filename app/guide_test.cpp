@@ -117,8 +117,7 @@ TEST_F(GuideTree, EachFaultIsNamedWithItsPage) {
         {"a section without its picture",
          [](GuideTree& t) { t.Replace("docs/guide.md", "![Alpha](pages/alpha.png)", ""); },
          "Alpha (Alpha): its section does not show pages/alpha.png"},
-        {"a picture missing",
-         [](GuideTree& t) { fs::remove(t.source / "docs/pages/beta.png"); },
+        {"a picture missing", [](GuideTree& t) { fs::remove(t.source / "docs/pages/beta.png"); },
          "Beta (Beta): no picture docs/pages/beta.png"},
         {"a page missing from the index",
          [](GuideTree& t) {
@@ -134,9 +133,7 @@ TEST_F(GuideTree, EachFaultIsNamedWithItsPage) {
          [](GuideTree& t) { t.Write("app/testdata/main_page.png", "main golden, redrawn"); },
          "Main (Main): app/testdata/main_page.png changed since the picture was taken"},
         {"a menu file changed since the picture",
-         [](GuideTree& t) {
-             t.Replace("home/menu/default.alpha", "Title Return", "Title Done");
-         },
+         [](GuideTree& t) { t.Replace("home/menu/default.alpha", "Title Return", "Title Done"); },
          "Alpha (Alpha): home/menu/default.alpha changed since the picture was taken"},
     };
     for (const Case& c : cases) {

@@ -222,7 +222,8 @@ inline std::vector<std::pair<std::string, std::string>> Sections(const std::stri
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line[0] == '#') {
             const size_t text = line.find_first_not_of('#');
-            sections.push_back({TrimmedLine(text == std::string::npos ? "" : line.substr(text)), ""});
+            sections.push_back(
+                {TrimmedLine(text == std::string::npos ? "" : line.substr(text)), ""});
         } else if (!sections.empty()) {
             sections.back().second += line + "\n";
         }
