@@ -129,9 +129,10 @@ TEST_F(GuidePictures, EveryPageFromMain) {
         ADD_FAILURE() << "the page " << page.name << " (" << page.title << ", from "
                       << (page.parent.empty() ? "the start" : page.parent)
                       << ") could not be reached, taken or left";
-        // The walk goes on from a workstation started afresh.
+        // The walk goes on from a workstation started afresh, with the clip imported again
+        // (a program stopped outright keeps no desktop).
         z.reset();
-        if (!Start(false)) {
+        if (!Start(true)) {
             ADD_FAILURE() << "the workstation did not start again:\n" << Log();
             break;
         }
