@@ -158,7 +158,10 @@ void InitPrintHelp(std::FILE* out, const char* program) {
         "  KQ_STATUS_ABORT               with KQ_STATUS_TRACE, a failure aborts\n"
         "  KQ_NO_SURFACE_OPTIMIZATION    1: surfaces of 3D scenes drawn without optimisation\n"
         "  WF_GAMMA, WF_JOB_NUM, USER, LOGNAME   written into the header of Wavefront files\n"
-        "  NLSPATH, TDILANG, LANG, NLSDEBUG      where the TDI library finds its messages\n",
+        "  NLSPATH, TDILANG, LANG, NLSDEBUG      where the TDI library finds its messages\n"
+        "  Not read yet, their modules not being built: LIBIMPACT_SERIOUS_ERROR_DEBUG (video\n"
+        "  boards), REMOTE_SAM and HOST (the audio server), SCSIVIDEO_CMD, SCSIVIDEO_DEBUG,\n"
+        "  SCSIVIDEO_MASTER and ZUZ_HOME (the recording-hardware libraries).\n",
         out);
 }
 
