@@ -57,8 +57,22 @@ protected:
             if (!Reach(ExitX, ButtonY, "[Return]")) return false;
             Settle();
         }
+        // A press on the clip centres its reel on it: the clip the player plays.
+        if (!Reach(640, 665, "\tReel")) return false;
+        Settle();
         on = "Main";
         return true;
+    }
+    // Whether a tenth of the window or more differs between two looks: another page, not a
+    // button lit or a value redrawn.
+    static bool Changed(const Shot& a, const Shot& b) {
+        if (!a || !b) return false;
+        if (a->width != b->width || a->height != b->height) return true;
+        size_t differing = 0;
+        for (size_t i = 0; i + 2 < a->rgb.size(); i += 3)
+            differing += a->rgb[i] != b->rgb[i] || a->rgb[i + 1] != b->rgb[i + 1] ||
+                         a->rgb[i + 2] != b->rgb[i + 2];
+        return differing * 10 >= a->rgb.size() / 3;
     }
     // The page on the screen written as its picture; its line of the index.
     bool Picture(const guide::Page& page, std::string* line) {
@@ -68,7 +82,7 @@ protected:
         const fs::path full = home / "full.png";
         if (!shot || !testsupport::WritePicture(*shot, full)) return false;
         int status = 0;
-        Shell("/usr/bin/convert '" + full.string() + "' -colors 256 'PNG8:" + file.string() + "'",
+        Shell("/usr/bin/convert '" + full.string() + "' -strip -colors 256 'PNG8:" + file.string() + "'",
               &status);
         if (status != 0) return false;
         const std::string reference = guide::ReferenceOf(page);
@@ -91,12 +105,18 @@ protected:
                 }
             if (on != page.parent) return false;
         }
+        // A page is drawn once most of the window has changed: the press's line in the log can
+        // come before the page (the player opens its clip first).
+        const Shot before = Capture();
         if (!Reach(page.x + page.width / 2, page.y + page.height / 2, "[" + page.title + "]"))
             return false;
         on = page.name;
-        if (!Picture(page, line)) return false;
+        if (!WaitUntil([&] { return Changed(before, Capture()); }, 20) || !Picture(page, line))
+            return false;
         // Every page has its Return (or Done) at the same place.
+        const Shot taken = Capture();
         Press(ExitX, ButtonY);
+        if (!WaitUntil([&] { return Changed(taken, Capture()); }, 20)) return false;
         Settle();
         on = page.parent;
         return true;
