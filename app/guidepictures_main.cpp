@@ -82,7 +82,8 @@ protected:
         const fs::path full = home / "full.png";
         if (!shot || !testsupport::WritePicture(*shot, full)) return false;
         int status = 0;
-        Shell("/usr/bin/convert '" + full.string() + "' -strip -colors 256 'PNG8:" + file.string() + "'",
+        Shell("/usr/bin/convert '" + full.string() + "' -strip -colors 256 'PNG8:" + file.string() +
+                  "'",
               &status);
         if (status != 0) return false;
         const std::string reference = guide::ReferenceOf(page);
