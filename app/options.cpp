@@ -27,12 +27,14 @@ ProgramOptions InitReadOptions(int argc, char* const argv[], int logActive, int 
     o.logInitalise = logInitalise;
 
     opterr = 0;
-    optind = 1;
+    // 0, not 1: the parser starts afresh, with nothing kept from a reading before (the options
+    // are read twice, once for -h before anything else is done).
+    optind = 0;
     int c;
-    int element = optind; // the argument the parser is reading
+    int element = 1; // the argument the parser is reading
     // "+": reading stops at the first argument that is not an option, as the system's parser
     // always did; nothing is reordered.
-    while ((c = getopt(argc, argv, "+ac:df:iklmp:rsu:vBCFLP:T:")) != -1) {
+    while ((c = getopt(argc, argv, "+ac:df:hiklmp:rsu:vBCFLP:T:")) != -1) {
         switch (c) {
         case 'a':
             o.audioCleanUp = 1;
@@ -45,6 +47,9 @@ ProgramOptions InitReadOptions(int argc, char* const argv[], int logActive, int 
             break;
         case 'f':
             CopyName(o.menu, sizeof o.menu, optarg);
+            break;
+        case 'h':
+            o.help = 1;
             break;
         case 'i':
             o.partitionInit = 1;
@@ -108,6 +113,56 @@ ProgramOptions InitReadOptions(int argc, char* const argv[], int logActive, int 
         element = optind;
     }
     return o;
+}
+
+void InitPrintHelp(std::FILE* out, const char* program) {
+    std::fprintf(out, "usage: %s [options]\n", program);
+    std::fputs(
+        "The film and video post-production workstation: pages in one X window, clips on the "
+        "reels\n"
+        "of a framestore. The operator's guide is docs/guide.md in the source tree.\n"
+        "\n"
+        "Options:\n"
+        "  -a         audio-store clean-up\n"
+        "  -c file    configuration file (in $ZINTH_HOME/cfg, without its extension)\n"
+        "  -d         debug: names each module not built and more on the console\n"
+        "  -f file    menu file (in $ZINTH_HOME/menu, without its extension)\n"
+        "  -i         initialise the framestore partition\n"
+        "  -k         frame cache off\n"
+        "  -l         log append (the log is kept from the run before)\n"
+        "  -L         log off\n"
+        "  -m         mouse instead of tablet\n"
+        "  -p n       use n processors\n"
+        "  -r         reset the reels\n"
+        "  -s         speed flag\n"
+        "  -u uid     real user id (honoured only when the real user is root)\n"
+        "  -v         initialise the framestore volume\n"
+        "  -B         video output blanking off\n"
+        "  -C         cursor shapes off\n"
+        "  -F         install fonts\n"
+        "  -T n       largest transfer chunk (100 < n < 65535, default 4096)\n"
+        "  -P n       framestore partition n\n"
+        "  -h         this help\n"
+        "\n"
+        "Environment:\n"
+        "  ZINTH_HOME      the installation directory (required): configuration, menus, texts,\n"
+        "                  framestore, setups, logs\n"
+        "  ZINTH_CONFIG    the directory of configuration files (default $ZINTH_HOME/cfg)\n"
+        "  ZINTH_MENU      another directory of menu definition files, read before\n"
+        "                  $ZINTH_HOME/menu\n"
+        "  ZINTH_RUN_DIR   the run directory of the framestore's shared arenas (default\n"
+        "                  $XDG_RUNTIME_DIR/zinth, else /tmp/zinth-<uid>)\n"
+        "  DISPLAY         the X display\n"
+        "  KQ_DONT_CATCH_ERROR_SIGNALS   fatal signals left to the system (no report)\n"
+        "  KQ_STATUS_TRACE               every failure prints its chain on the error stream\n"
+        "  KQ_STATUS_ABORT               with KQ_STATUS_TRACE, a failure aborts\n"
+        "  KQ_NO_SURFACE_OPTIMIZATION    1: surfaces of 3D scenes drawn without optimisation\n"
+        "  WF_GAMMA, WF_JOB_NUM, USER, LOGNAME   written into the header of Wavefront files\n"
+        "  NLSPATH, TDILANG, LANG, NLSDEBUG      where the TDI library finds its messages\n"
+        "  Not read yet, their modules not being built: LIBIMPACT_SERIOUS_ERROR_DEBUG (video\n"
+        "  boards), REMOTE_SAM and HOST (the audio server), SCSIVIDEO_CMD, SCSIVIDEO_DEBUG,\n"
+        "  SCSIVIDEO_MASTER and ZUZ_HOME (the recording-hardware libraries).\n",
+        out);
 }
 
 void InitPrintUsage(std::FILE* out, const char* program, const ProgramOptions& o) {

@@ -26,6 +26,7 @@ struct ProgramOptions {
     unsigned maxChunk = 4096;
     int partition = -1; // -P (-1: keep)
 
+    int help = 0;          // -h: the options and environment explained, nothing started
     int usage = 0;         // an unknown option was met
     char unknown[64] = ""; // the argument it was met in
     int logWasOn = 1;      // the log switch before the options (chooses the usage lines)
@@ -34,6 +35,10 @@ struct ProgramOptions {
 // Reads the options of argv (argv[0] is the program name). logActive and logInitalise are the
 // log settings in force before the options. Never exits; the caller acts on usage.
 ProgramOptions InitReadOptions(int argc, char* const argv[], int logActive, int logInitalise);
+
+// The answer to -h: every option and environment variable in plain words, and where the
+// operator's guide is. Asked for before anything else, so it works without ZINTH_HOME or a display.
+void InitPrintHelp(std::FILE* out, const char* program);
 
 // The usage text and the unknown-option line, exactly as the operator sees them.
 void InitPrintUsage(std::FILE* out, const char* program, const ProgramOptions& options);

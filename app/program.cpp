@@ -5,6 +5,7 @@
 
 #include "app/init.h"
 #include "app/modules.h"
+#include "app/options.h"
 #include "base/error.h"
 #include "base/log.h"
 #include "base/message.h"
@@ -40,6 +41,12 @@ void ProgramLoopPass() {
 }
 
 void program(int argc, char* argv[]) {
+    // Help is answered before the title and the checks of the installation: it is what a newcomer
+    // asks for before anything is set up.
+    if (InitReadOptions(argc, argv, 1, 1).help) {
+        InitPrintHelp(stdout, argc > 0 ? argv[0] : "zinth");
+        std::exit(0);
+    }
     // A file-size limit makes a write fail with an error the framestore reports, rather than
     // end the program with a signal in the middle of a frame.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -154,6 +154,27 @@ int ReadSgi(const char* name, uint8_t* frame, int width, int height, int depth) 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        std::printf(
+            "usage : %s clipname filename [ start stop ]\n"
+            "\n"
+            "Writes the numbered image files filename (a pattern such as shot_%%04d.sgi) from "
+            "frame\n"
+            "start to frame stop (default 1 to 1) into the clip clipname of the framestore, "
+            "whether\n"
+            "zinth runs or not; the Clip library page takes it in when it next picks the library.\n"
+            "\n"
+            "Environment:\n"
+            "  ZINTH_HOME      the installation directory (default "
+            "${XDG_DATA_HOME:-~/.local/share}/zinth)\n"
+            "  ZINTH_CONFIG    the directory of configuration files (default $ZINTH_HOME/cfg)\n"
+            "  ZINTH_RUN_DIR   the run directory of the framestore's shared arenas, as zinth's\n"
+            "\n"
+            "  -h, --help      this help. The operator's guide is docs/guide.md in the source "
+            "tree.\n",
+            argv[0]);
+        return 0;
+    }
     if (argc < 3) {
         std::fprintf(stderr, "usage : %s clipname filename [ start stop ]\n", argv[0]);
         return 1;

@@ -51,6 +51,15 @@ const char* kUsage =
     "is given; a would-be master attaches as slave while another master is running.\n"
     "VOLUME is an absolute path.\n";
 
+// The answer to -h (or --help): the usage, on the standard output, with the environment.
+const char* kHelpMore =
+    "\n"
+    "Environment:\n"
+    "  ZINTH_RUN_DIR    the run directory of the volume's shared arena: the same as the program's\n"
+    "                   (default $XDG_RUNTIME_DIR/zinth, else /tmp/zinth-<uid>)\n"
+    "\n"
+    "  -h, --help       this help. The operator's guide is docs/guide.md in the source tree.\n";
+
 int Fail(const char* what) {
     int code = IoGetError();
     if (code)
@@ -463,6 +472,12 @@ int CmdCheck(const Args& a) {
 } // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            std::fputs(kHelpMore, stdout);
+            return 0;
+        }
     Args a;
     if (!ParseArgs(argc, argv, &a) || a.positional.size() < 2) {
         std::fputs(kUsage, stderr);

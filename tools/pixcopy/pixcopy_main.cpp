@@ -95,19 +95,19 @@ void fill_ymarginsRGB12(int r, int g, int b, int a, void* colour, void* alpha) {
     FillYMargins<uint16_t>(r, g, b, a, colour, alpha);
 }
 
-void format_printlist() {
-    std::fprintf(stderr, "\t%s\n", "Supported formats (-f option):");
+void format_printlist(std::FILE* out) {
+    std::fprintf(out, "\t%s\n", "Supported formats (-f option):");
     for (int i = 0; i < IM_FILE_MAX; ++i)
-        std::fprintf(stderr, "\t%s\n", IM_TypeName(i));
+        std::fprintf(out, "\t%s\n", IM_TypeName(i));
 }
 
-void compress_printlist() {
-    std::fprintf(stderr, "\t%-24s%s\n", "Compression:", "-m option:");
+void compress_printlist(std::FILE* out) {
+    std::fprintf(out, "\t%-24s%s\n", "Compression:", "-m option:");
     for (int i = -1; i <= 2; ++i)
-        std::fprintf(stderr, "\t%-24s%s\n", IM_CompressDescrip(i), IM_CompressName(i));
+        std::fprintf(out, "\t%-24s%s\n", IM_CompressDescrip(i), IM_CompressName(i));
 }
 
-void usage_print(const char* name) {
+void usage_print(const char* name, std::FILE* out = stderr) {
     static const char* const lines[] = {
         "usage:\n",
         "\t%s\t[-f format] [-c chan] [-m compress] [-o x,y] [-s width,height]\n",
@@ -139,10 +139,10 @@ void usage_print(const char* name) {
         "\n",
     };
     for (const char* l : lines)
-        std::fprintf(stderr, l, name);
-    format_printlist();
-    std::fprintf(stderr, "\n");
-    compress_printlist();
+        std::fprintf(out, l, name);
+    format_printlist(out);
+    std::fprintf(out, "\n");
+    compress_printlist(out);
 }
 
 int format_check(const char* s) {
@@ -307,14 +307,18 @@ int main(int argc, char** argv) {
     bool haveSize = false, haveDest = false, verbose = false;
     char inLut[128] = "", outLut[128] = "";
     int errors = 0, opt;
+    bool help = false;
     char word[128];
     // A word that fits the 128-byte buffers, or nothing.
     auto takeWord = [](const char* arg, char* into) {
         return std::strlen(arg) < 128 && std::sscanf(arg, "%127s", into) == 1;
     };
-    while ((opt = getopt(argc, argv, "e:b:i:f:s:d:o:c:m:l:w:k:q:tv")) != -1) {
+    while ((opt = getopt(argc, argv, "e:b:i:f:s:d:o:c:m:l:w:k:q:tvh")) != -1) {
         int a = 0, b = 0, c = 0, d = 0;
         switch (opt) {
+        case 'h':
+            help = true;
+            break;
         case 'f':
             if (!takeWord(optarg, word) || (outFormat = format_check(word)) < 0) {
                 std::fprintf(stderr, "Error:  Missing or invalid -f file format.\n");
@@ -427,6 +431,17 @@ int main(int argc, char** argv) {
             ++errors;
             break;
         }
+    }
+    if (help) {
+        usage_print(name, stdout);
+        std::fputs("\n"
+                   "Environment:\n"
+                   "\tWF_GAMMA, WF_JOB_NUM, USER, LOGNAME\twritten into Wavefront file headers\n"
+                   "\tNLSPATH, TDILANG, LANG, NLSDEBUG\twhere the TDI library finds its messages\n"
+                   "\n"
+                   "\t-h\tthis help. The operator's guide is docs/guide.md in the source tree.\n",
+                   stdout);
+        return 0;
     }
     for (int v : bg)
         if (v >= (1 << ibits)) {

@@ -10,13 +10,13 @@
 
 namespace {
 
-void format_printlist() {
-    std::fprintf(stderr, "\t%s\n", "Supported formats (-f option):");
+void format_printlist(std::FILE* out) {
+    std::fprintf(out, "\t%s\n", "Supported formats (-f option):");
     for (int i = 0; i < IM_FILE_MAX; ++i)
-        std::fprintf(stderr, "\t%s\n", IM_TypeName(i));
+        std::fprintf(out, "\t%s\n", IM_TypeName(i));
 }
 
-void usage_print(const char* name) {
+void usage_print(const char* name, std::FILE* out = stderr) {
     static const char* const lines[] = {"usage:\n",
                                         "\t%s [-f format] file\n",
                                         "\n",
@@ -27,8 +27,8 @@ void usage_print(const char* name) {
                                         "\t-f\tinput file format (default: all)\n",
                                         "\n"};
     for (const char* l : lines)
-        std::fprintf(stderr, l, name);
-    format_printlist();
+        std::fprintf(out, l, name);
+    format_printlist(out);
 }
 
 int format_check(const char* name) {
@@ -57,14 +57,27 @@ int main(int argc, char** argv) {
     const char* name = slash ? slash + 1 : argv[0];
     int errors = 0, format = -1, opt;
     char word[128];
-    while ((opt = getopt(argc, argv, "f:")) != -1) {
-        if (opt == 'f') {
+    bool help = false;
+    while ((opt = getopt(argc, argv, "f:h")) != -1) {
+        if (opt == 'h') {
+            help = true;
+        } else if (opt == 'f') {
             if (std::strlen(optarg) >= sizeof word || std::sscanf(optarg, "%127s", word) != 1 ||
                 (format = format_check(word)) < 0)
                 ++errors;
         } else {
             ++errors;
         }
+    }
+    if (help) {
+        usage_print(name, stdout);
+        std::fputs("\n"
+                   "Environment:\n"
+                   "\tNLSPATH, TDILANG, LANG, NLSDEBUG\twhere the TDI library finds its messages\n"
+                   "\n"
+                   "\t-h\tthis help. The operator's guide is docs/guide.md in the source tree.\n",
+                   stdout);
+        return 0;
     }
     if (errors || argc - optind != 1) {
         usage_print(name);
