@@ -10,6 +10,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -84,8 +85,14 @@ void MenuFatalDraw(const char* text, const char* advice) {
     const size_t said = lines.size(); // the error itself stands out from the rest
     if (advice && *advice) {
         lines.push_back("");
-        for (std::string& l : Wrapped(advice, kWidth))
-            lines.push_back(std::move(l));
+        // Each line of the advice starts a line of its own (a list of choices).
+        const std::string all = advice;
+        for (size_t at = 0; at <= all.size();) {
+            const size_t end = std::min(all.find('\n', at), all.size());
+            for (std::string& l : Wrapped(all.substr(at, end - at), kWidth))
+                lines.push_back(std::move(l));
+            at = end + 1;
+        }
     }
     lines.push_back("");
     lines.push_back("Hold the Escape key to end the program.");
