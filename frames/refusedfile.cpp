@@ -76,6 +76,11 @@ int FramesRefusedFileTryChoice() {
         backup = 2;
     else if (!getbutton(KEY_3))
         return 0;
+    // Reading every frame's identity takes a while on a large partition: say what is going on.
+    MenuFatalDraw(gOffer.refusal.c_str(),
+                  (std::string(backup ? "Restoring " : "Setting aside ") + gOffer.file +
+                   ": looking for the frames it may hold...")
+                      .c_str());
     libio::KQPartitionTable entry = {};
     libio::VolumeManager* vm = getCurrentVolumeManager();
     std::string said;
