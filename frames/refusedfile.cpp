@@ -5,6 +5,7 @@
 #include "archive/setaside.h"
 #include "base/error.h"
 #include "base/log.h"
+#include "display/pointer.h"
 #include "display/xgraphics_events.h"
 #include "framestore/storage.h"
 #include "framestore/volumemanager.h"
@@ -69,18 +70,26 @@ bool FramesRefusedFilePending() {
 
 int FramesRefusedFileTryChoice() {
     if (!gOffer.pending) return 0;
-    int backup = 0;
-    if (gOffer.backup[1] && getbutton(KEY_1))
-        backup = 1;
-    else if (gOffer.backup[2] && getbutton(KEY_2))
-        backup = 2;
-    else if (!getbutton(KEY_3))
-        return 0;
+    // A held key, or a press of the pen on the choice's line.
+    int choice = 0;
+    if (getbutton(KEY_1))
+        choice = 1;
+    else if (getbutton(KEY_2))
+        choice = 2;
+    else if (getbutton(KEY_3))
+        choice = 3;
+    else if (PointerRead() && PointerPressureOn) {
+        const char* line = MenuFatalLineAt(PointerX, PointerY);
+        if (line && std::strncmp(line, "Hold ", 5) == 0 && line[5] >= '1' && line[5] <= '3')
+            choice = line[5] - '0';
+        PointerWaitOff();
+    }
+    if (choice == 0 || (choice < 3 && !gOffer.backup[choice])) return 0;
+    const int backup = choice < 3 ? choice : 0;
     // Reading every frame's identity takes a while on a large partition: say what is going on.
-    MenuFatalDraw(gOffer.refusal.c_str(),
-                  (std::string(backup ? "Restoring " : "Setting aside ") + gOffer.file +
-                   ": looking for the frames it may hold...")
-                      .c_str());
+    MenuFatalDraw(gOffer.refusal.c_str(), (std::string(backup ? "Restoring " : "Setting aside ") +
+                                           gOffer.file + ": looking for the frames it may hold...")
+                                              .c_str());
     libio::KQPartitionTable entry = {};
     libio::VolumeManager* vm = getCurrentVolumeManager();
     std::string said;

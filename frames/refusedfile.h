@@ -1,7 +1,7 @@
 // The choice a refusal at start-up offers when one library, desktop or clip file keeps the
 // program's partition closed: put back the file's copy from one of the clip directory's backups
 // or start without it (the file kept aside, every frame it may hold kept taken), by a key held
-// on the refusal screen.
+// on the refusal screen or a press of the pen on the choice's line.
 #pragma once
 
 #include <string>
