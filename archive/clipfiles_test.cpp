@@ -19,6 +19,7 @@
 #include "archive/archivevolume.h"
 #include "archive/clipfiles.h"
 #include "archive/cliplibdevice.h"
+#include "archive/setaside.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -513,6 +514,42 @@ TEST_F(DamagedFileTest, RefusedRepairsChangeNothingAndADamagedHeldListKeepsThePa
     said = libio::test::RunFsvol({"check", volume_, "0"}, &rc);
     EXPECT_EQ(rc, 1);
     EXPECT_NE(said.find("refused " + held), std::string::npos) << said;
+}
+
+// What else is known of a damaged file's frames: the desktop's auto-save copy, and the frames a
+// clip file shorter than its count still lists. Without the slots' times (no recent frame is
+// looked for) exactly those are kept taken; a frame no file names stays free.
+TEST_F(DamagedFileTest, TheDesktopsAutoSaveCopyAndAShortClipFilesFramesStayTaken) {
+    Make();
+    const int a = PatternFrame(1), b = PatternFrame(2), c = PatternFrame(3),
+              loose = PatternFrame(4);
+    Library(".desktop_autosave", {{a}}, 1);
+    struct {
+        const char* file;
+        std::string damaged;
+        std::vector<int> kept;
+    } const cases[] = {
+        {".desktop", "", {a}},
+        {".library@short@1.clipseg", ClipBytes(CLIP_FILE_MAGIC, "short", 1, 3, {b, c}), {b, c}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.file);
+        const std::string path = partitionDir_ + "/" + k.file;
+        testsupport::WriteFile(path, k.damaged);
+        const int nb = int(getCurrentPartitionManager()->getPartitionTable()->frames);
+        std::string how;
+        EXPECT_EQ(partitionFileMayHold(partitionDir_.c_str(), k.file, nb, nullptr, &how), k.kept)
+            << how;
+        std::string said;
+        ASSERT_EQ(setAsidePartitionFile(partitionDir_.c_str(), k.file, nb, nullptr, &said), 0)
+            << said;
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+    ASSERT_EQ(Reopen(), 0);
+    for (int f : {a, b, c})
+        EXPECT_NE(Word(f), 0) << f;
+    EXPECT_EQ(Word(loose), 0);
+    EXPECT_EQ(Aside().size(), 2u);
 }
 
 } // namespace
