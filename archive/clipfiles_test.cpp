@@ -500,6 +500,12 @@ TEST_F(DamagedFileTest, RefusedRepairsChangeNothingAndADamagedHeldListKeepsThePa
     EXPECT_NE(said.find("holds no readable copy"), std::string::npos) << said;
     said = libio::test::RunFsvol({"set-aside", volume_, "0", "other.library"}, &rc);
     EXPECT_EQ(rc, 1);
+    // Only the files the partition's map is built from, and only in its clip directory.
+    for (const char* name : {".frameidmap", "../Archive", ".."}) {
+        said = libio::test::RunFsvol({"set-aside", volume_, "0", name}, &rc);
+        EXPECT_EQ(rc, 1) << name;
+        EXPECT_NE(said.find("is not a library"), std::string::npos) << said;
+    }
     EXPECT_TRUE(Aside().empty());
     EXPECT_EQ(testsupport::ReadFile(partitionDir_ + "/shots.library"), "");
 

@@ -155,6 +155,17 @@ void ClipFileRemains(const std::string& path, std::vector<int>* out) {
         out->push_back(int32_t(be(f)));
 }
 
+// Whether the name is one of the files the rebuild of the partition's map reads.
+bool PartitionFile(const std::string& name) {
+    for (const char* suffix : {".library", ".desktop", ".clipseg", HELD_FRAMES_SUFFIX})
+        if (name.size() >= 8 && NameEndsWith(name, suffix)) return true;
+    return false;
+}
+
+std::string NotAPartitionFile(const std::string& name) {
+    return "\"" + name + "\" is not a library, desktop, clip file or held-frames list";
+}
+
 std::string AsideName(const std::string& path) {
     char stamp[32];
     const time_t now = time(nullptr);
@@ -229,8 +240,9 @@ std::vector<int> partitionFileMayHold(const char* clipDirectory, const char* fil
     if (how)
         *how = std::to_string(frames.size()) + " frames stay taken (" + std::to_string(fromCopies) +
                " listed by " + std::to_string(copies) + (copies == 1 ? " copy" : " copies") +
-               " or the file itself, " + std::to_string(recent) + " written since " +
-               (copies ? "the newest copy" : "ever") + " that no other file holds)";
+               " or the file itself, " + std::to_string(recent) +
+               " that no other file holds written " +
+               (copies ? "since the newest copy" : "at any time, no copy being found") + ")";
     return frames;
 }
 
@@ -239,7 +251,11 @@ int setAsidePartitionFile(const char* clipDirectory, const char* file, int nbFra
     const std::string name = LastName(file);
     const std::string path = std::string(clipDirectory) + "/" + name;
     struct stat st = {};
-    if (name.empty() || name == "." || name == ".." || lstat(path.c_str(), &st) != 0) {
+    if (!PartitionFile(name)) {
+        *said = NotAPartitionFile(name);
+        return -1;
+    }
+    if (lstat(path.c_str(), &st) != 0) {
         *said = "No file \"" + path + "\" to set aside";
         return -1;
     }
@@ -266,6 +282,10 @@ int restorePartitionFile(const char* clipDirectory, const char* file, int backup
                          const SlotWriteTime& slotTime, std::string* said) {
     const std::string name = LastName(file);
     const std::string tar = BackupPath(clipDirectory, backup);
+    if (!PartitionFile(name)) {
+        *said = NotAPartitionFile(name);
+        return -1;
+    }
     std::string data;
     int64_t mtime = 0;
     TempCopy copy(clipDirectory, name, "restore");
