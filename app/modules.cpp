@@ -78,6 +78,7 @@
 #include "frames/framesinit.h"
 #include "frames/framesmenus.h"
 #include "frames/memory.h"
+#include "frames/refusedfile.h"
 #include "frames/setup.h"
 #include "framestore/framerefs.h"
 #include "framestore/ioerror.h"
@@ -136,8 +137,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -249,6 +252,25 @@ int PaintFilterRun(const void* source, void* result, void* work1, void* work2, v
     return 1;
 }
 
+// Starts the program again as it was started, once the framestore and the display are let go:
+// after a repair chosen on the refusal screen, start-up runs whole again.
+[[noreturn]] void RestartProgram() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::vector<std::string> words;
+    for (std::string w; std::getline(in, w, '\0');)
+        words.push_back(w);
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    if (ErrorHooks.releaseTasksAndFramestore) ErrorHooks.releaseTasksAndFramestore();
+    if (ErrorHooks.releaseDisplay) ErrorHooks.releaseDisplay();
+    std::fflush(nullptr);
+    execv("/proc/self/exe", argv.data());
+    std::fprintf(stderr, "Cannot start the program again: %s\n", std::strerror(errno));
+    std::exit(1);
+}
+
 void WaitEscapeHeld() {
     while (!getbutton(ESCKEY)) {
         // The program is ending: an error a pending edit raises while the operator is asked
@@ -257,6 +279,8 @@ void WaitEscapeHeld() {
             XG_QueueCheck();
         } catch (const ErrorJump&) {
         }
+        // A file that kept the partition closed, restored or set aside: start again.
+        if (FramesRefusedFileTryChoice() == 1) RestartProgram();
         usleep(10000);
     }
 }

@@ -91,4 +91,70 @@ TEST_F(ProgramOnScreen, AFileRefusedAtStartUpIsNamedOnTheScreen) {
     }
 }
 
+// A damaged library at start-up offers the choice on the refusal screen, by a held key or the
+// pen: restore it from the clip directory's backup, or start without it. Either way the program
+// then starts and the damaged file is kept aside, unchanged. The golden
+// testdata/startup_library_choice.png is this test's own.
+TEST_F(ProgramOnScreen, ADamagedLibraryCanBeRestoredOrLeftOutFromTheRefusal) {
+    const fs::path clips = home / "clips/framestore.vol/Main";
+    const fs::path library = clips / "shots.library";
+    {
+        ZinthProcess z({"-m"}, env);
+        ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+        ExitFromMain(z);
+    }
+    // Start without it by the key 3; restore it by a press of the pen on the line of backup 1
+    // (the fourth line of the refusal, its baseline at 501: the golden shows where).
+    struct {
+        const char* key; // null: the pen
+        bool restored;
+    } const cases[] = {{"3", false}, {nullptr, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key ? c.key : "pen");
+        // A readable library (an empty desktop archive reads as one) that the next start backs
+        // up.
+        fs::remove(library);
+        fs::copy_file(clips / ".desktop", library);
+        const std::string good = testsupport::ReadFile(library);
+        {
+            fs::remove(home / ".log"); // start-up is looked for in this run's log alone
+            ZinthProcess z({"-m"}, env);
+            ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+            ExitFromMain(z);
+        }
+        testsupport::WriteFile(library, "");
+        fs::remove(home / ".log");
+        ZinthProcess z({"-m"}, env);
+        ASSERT_TRUE(WaitUntil(
+            [&] { return z.err().find("Hold 3 to start without") != std::string::npos; }, 30))
+            << z.out() << z.err();
+        if (c.restored) ExpectPage("app", "startup_library_choice.png");
+        // The repair is done while the key is held; the program starts again once it is let go.
+        if (c.key)
+            Xdotool(std::string(" keydown ") + c.key);
+        else
+            Press(300, 505);
+        ASSERT_TRUE(
+            WaitUntil([&] { return z.err().find("is set aside as") != std::string::npos; }, 30))
+            << z.out() << z.err();
+        if (c.key) Xdotool(std::string(" keyup ") + c.key);
+        ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+        EXPECT_EQ(fs::exists(library), c.restored);
+        if (c.restored) {
+            EXPECT_EQ(testsupport::ReadFile(library), good);
+        }
+        int aside = 0;
+        for (const auto& e : fs::directory_iterator(clips)) {
+            const std::string n = e.path().filename().string();
+            if (n.rfind("shots.library.aside-", 0) == 0 &&
+                n.find(".heldset") == std::string::npos) {
+                EXPECT_EQ(testsupport::ReadFile(e.path()), "") << n;
+                ++aside;
+            }
+        }
+        EXPECT_EQ(aside, c.restored ? 2 : 1);
+        ExitFromMain(z);
+    }
+}
+
 } // namespace

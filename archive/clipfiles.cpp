@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
@@ -111,23 +112,26 @@ void CopyText(char* out, const char* in) {
     std::snprintf(out, CLIP_FILE_NAME_BYTES, "%s", in ? in : "");
 }
 
-// The partition stays closed to protect the frames the unreadable file lists: say where the
-// clip directory's backups are, from which the operator can restore it.
-// What the operator can do about a file that keeps the partition closed.
+// The partition stays closed to protect the frames the unreadable file lists: say what the
+// operator can do about it, the clip directory's backups first.
 std::string BackupsAdvice(const char* clipDirectory) {
     return std::string("The partition is not opened, so that no frame of its clips is given "
-                       "away. Restore the clip directory from its backup \"") +
+                       "away. Restore the file from the clip directory's backup \"") +
            clipDirectory + ".bak1.tar\" (or the older \"" + clipDirectory +
-           ".bak2.tar\"), then start again. Moving the file away instead gives its clips' "
-           "frames to new work.";
+           ".bak2.tar\"), or start without it: \"fsvol restore\" and \"fsvol set-aside\" do "
+           "either, keeping the damaged file aside and every frame it may hold taken.";
 }
 
+// The file the last rebuild of a map stopped at, in the thread that ran it.
+thread_local std::string tRefusedFile;
+
 // Names the file on standard error and keeps the account for the refusal the opener reports.
-void RefuseFile(const char* clipDirectory, const std::string& why) {
+void RefuseFile(const char* clipDirectory, const std::string& path, const std::string& why) {
     const std::string advice = BackupsAdvice(clipDirectory);
     const char* stop = !why.empty() && why.back() == '.' ? "" : ".";
     std::fprintf(stderr, "Error - %s%s\n%s\n", why.c_str(), stop, advice.c_str());
     libio::SetPartitionMapFailure(why.c_str(), advice.c_str());
+    tRefusedFile = path;
 }
 
 struct OpenLibrary {
@@ -524,7 +528,8 @@ int CollectClipDirectory(FrameSink& sink, int nbFrames, const char* clipDirector
                          std::vector<std::pair<std::string, std::string>>* refused,
                          bool everyFile = false) {
     std::vector<std::string> names;
-    if (!ScanDirectory(clipDirectory, {".library", ".desktop", ".clipseg"}, &names)) {
+    if (!ScanDirectory(clipDirectory, {".library", ".desktop", ".clipseg", HELD_FRAMES_SUFFIX},
+                       &names)) {
         // A partition whose clip directory was never made has no clip to protect yet (fsvol
         // makes partitions without it); any other failure keeps the partition closed.
         if (errno == ENOENT) return CLIPLIB_OK;
@@ -537,6 +542,31 @@ int CollectClipDirectory(FrameSink& sink, int nbFrames, const char* clipDirector
         const std::string path = std::string(clipDirectory) + "/" + entry;
         if (EndsWith(entry, ".clipseg")) {
             clipFiles.push_back(entry);
+            continue;
+        }
+        if (EndsWith(entry, HELD_FRAMES_SUFFIX)) {
+            // The frames a file set aside may hold: taken, whatever else holds them. One that
+            // cannot be read keeps the partition closed as the file it stands for would.
+            VideoSegInfo* info = nullptr;
+            if (const int rc = readClipFile(path.c_str(), info)) {
+                const std::string why =
+                    "Cannot read the held frames \"" + path + "\": " + getClipLibMgtError(rc);
+                if (everyFile) {
+                    refused->emplace_back(path, why);
+                    continue;
+                }
+                RefuseFile(clipDirectory, path, why);
+                return rc;
+            }
+            std::vector<int> frames;
+            std::vector<uint8_t> seen(size_t(std::max(nbFrames, 0)), 0);
+            for (int32_t i = 0; i < info->nbFrames; ++i) {
+                const int32_t f = info->frames[i];
+                if (f >= libio::NB_RESERVED_FRAMES && f < nbFrames && !seen[size_t(f)]++)
+                    frames.push_back(f);
+            }
+            sink.incRef(frames.data(), int(frames.size()));
+            deleteVideoSegInfo(info);
             continue;
         }
         const bool desktop = EndsWith(entry, ".desktop");
@@ -553,7 +583,7 @@ int CollectClipDirectory(FrameSink& sink, int nbFrames, const char* clipDirector
                 refused->emplace_back(path, why);
                 continue;
             }
-            RefuseFile(clipDirectory, why);
+            RefuseFile(clipDirectory, path, why);
             return rc;
         }
         ArchiveTOC* toc = lib.archive->getTOC();
@@ -590,7 +620,7 @@ int CollectClipDirectory(FrameSink& sink, int nbFrames, const char* clipDirector
                 refused->emplace_back(path, getClipLibMgtError(CLIPLIB_BAD_SEG_PATH));
                 continue;
             }
-            RefuseFile(clipDirectory, "Invalid clip file name \"" + path + "\"");
+            RefuseFile(clipDirectory, path, "Invalid clip file name \"" + path + "\"");
             return CLIPLIB_BAD_SEG_PATH;
         }
         VideoSegInfo* info = nullptr;
@@ -600,7 +630,7 @@ int CollectClipDirectory(FrameSink& sink, int nbFrames, const char* clipDirector
                 refused->emplace_back(path, getClipLibMgtError(rc));
                 continue;
             }
-            RefuseFile(clipDirectory,
+            RefuseFile(clipDirectory, path,
                        "Cannot read clip file \"" + path + "\": " + getClipLibMgtError(rc));
             return rc;
         }
@@ -689,6 +719,48 @@ int partitionFilesRefused(const char* clipDirectory, int nbFrames,
 
 std::string partitionFilesAdvice(const char* clipDirectory) {
     return BackupsAdvice(clipDirectory);
+}
+
+const char* partitionRefusedFile() {
+    return tRefusedFile.c_str();
+}
+
+int framesHeldByPartitionFiles(const char* clipDirectory, int nbFrames, std::vector<uint8_t>* held,
+                               std::vector<std::pair<std::string, std::string>>* refused) {
+    CountSink sink(nbFrames);
+    const int rc = CollectClipDirectory(sink, nbFrames, clipDirectory, refused, true);
+    *held = std::move(sink.words);
+    return rc;
+}
+
+int writeHeldFrames(const char* path, const char* name, const std::vector<int>& frames) {
+    VideoSegInfo info = {};
+    CopyText(info.name, name);
+    info.creationTime = int32_t(time(nullptr));
+    std::vector<int32_t> list(frames.begin(), frames.end());
+    info.nbFrames = int32_t(list.size());
+    info.frames = list.data();
+    unsigned char header[CLIP_FILE_HEADER_BYTES];
+    std::vector<unsigned char> raw;
+    Encode(info, header, &raw);
+    // Whole or not at all: written under a temporary name, synced, then given its name, which
+    // must not be there yet.
+    const std::string temp = std::string(path) + "-" + std::to_string(getpid()) + ".tmp";
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        gSavedErrno = errno;
+        return CLIPLIB_CREATE_CLIP_FILE;
+    }
+    bool ok = WriteAll(fd, header, sizeof header) &&
+              (raw.empty() || WriteAll(fd, raw.data(), raw.size())) && fsync(fd) == 0;
+    gSavedErrno = errno;
+    ok = close(fd) == 0 && ok;
+    if (ok && link(temp.c_str(), path) != 0) {
+        gSavedErrno = errno;
+        ok = false;
+    }
+    unlink(temp.c_str());
+    return ok ? CLIPLIB_OK : CLIPLIB_WRITE_FRAMES;
 }
 
 int initPartitionFrameRefMap(libio::FrameRefMapSA* map, const char* clipDirectory) {

@@ -81,6 +81,19 @@ int partitionFilesRefused(const char* clipDirectory, int nbFrames,
 // What the operator can do about a file that keeps the partition closed: the clip directory's
 // backups, or moving the file away.
 std::string partitionFilesAdvice(const char* clipDirectory);
+// The file at which the last rebuild of a partition's map (in this thread) stopped: its full
+// path, empty when none did.
+const char* partitionRefusedFile();
+// Files ending so hold the frames that a file set aside may hold, in the clip file's layout
+// (magic, the set-aside file's name, the time written, the count, the frames). The rebuild of
+// the partition's map holds each of their frames, whatever else holds it.
+constexpr const char* HELD_FRAMES_SUFFIX = ".heldset";
+// Which frames the readable libraries, desktop, clip files and held frames of a clip directory
+// hold (nbFrames flags), and which files cannot be read, as partitionFilesRefused says.
+int framesHeldByPartitionFiles(const char* clipDirectory, int nbFrames, std::vector<uint8_t>* held,
+                               std::vector<std::pair<std::string, std::string>>* refused);
+// Writes a list of held frames at path, whole or not at all; path must not exist yet.
+int writeHeldFrames(const char* path, const char* name, const std::vector<int>& frames);
 // Removes the temporaries ".clipseg-<pid>.tmp" of clip-file writers that no longer run;
 // answers how many went.
 int removeDeadClipFileTemporaries(const char* clipDirectory);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "archive/archivevolume.h"
 #include "archive/clipfiles.h"
 #include "archive/cliplibdevice.h"
+#include "archive/setaside.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -398,6 +400,162 @@ TEST_F(MapRebuildTest, AnUnreadableLibraryOrDirectoryKeepsThePartitionClosed) {
     CloseVolume();
     testsupport::WriteFile(partitionDir_, "not a directory");
     EXPECT_NE(Reopen(), 0);
+}
+
+// A damaged library costs only itself: the operator restores it from a backup of the clip
+// directory or starts without it, with fsvol as with the program. Either way the damaged file
+// is kept aside, unchanged, and no frame its clips may hold is given to new work: those its
+// backup lists, and one it gained since the backup (written later, held by nothing else). A
+// frame written before the backup that nothing holds is free again.
+class DamagedFileTest : public MapRebuildTest {
+protected:
+    struct Frames {
+        int a, b, c, gained, old;
+    };
+    // shots.library holding {a b} {c} when the backup is taken, then gaining a clip of one frame
+    // written after it; then emptied, as a failed write leaves it.
+    Frames DamagedLibrary() {
+        Make();
+        Frames f = {PatternFrame(1), PatternFrame(2), PatternFrame(3), 0, PatternFrame(4)};
+        const libio::FrameId then(1, uint32_t(time(nullptr) - 1000), 0);
+        EXPECT_EQ(getCurrentPartitionManager()->updateFrameId(f.old, then), 0);
+        Library("shots.library", {{f.a, f.b}, {f.c}}, 0);
+        const std::string library = partitionDir_ + "/shots.library";
+        const timeval past[2] = {{time(nullptr) - 10, 0}, {time(nullptr) - 10, 0}};
+        EXPECT_EQ(utimes(library.c_str(), past), 0);
+        EXPECT_EQ(testsupport::RunProgram(
+                      {"tar", "-C", partitionDir_, "-cf", partitionDir_ + ".bak1.tar", "."}),
+                  0);
+        backedUp_ = testsupport::ReadFile(library);
+        f.gained = PatternFrame(5);
+        std::remove(library.c_str());
+        Library("shots.library", {{f.a, f.b}, {f.c}, {f.gained}}, 0);
+        testsupport::WriteFile(library, "");
+        EXPECT_NE(Reopen(), 0);
+        CloseVolume();
+        return f;
+    }
+    // The file set aside beside the clip directory's files: its one ".aside-" name.
+    std::vector<std::string> Aside() const {
+        std::vector<std::string> found;
+        for (const auto& e : std::filesystem::directory_iterator(partitionDir_)) {
+            const std::string n = e.path().filename().string();
+            if (n.find(".aside-") != std::string::npos && n.find(".heldset") == std::string::npos)
+                found.push_back(e.path().string());
+        }
+        return found;
+    }
+    // Every frame a new clip could take now.
+    std::vector<int> AllFree() {
+        std::vector<int> taken;
+        for (int f; getNbFreeFrames() > 0 && (f = allocFreeFrame()) >= 0;)
+            taken.push_back(f);
+        return taken;
+    }
+    std::string backedUp_;
+};
+
+TEST_F(DamagedFileTest, RestoringOrStartingWithoutKeepsTheFileAndEveryFrameItMayHold) {
+    struct {
+        std::vector<std::string> command;
+        bool restored;
+    } const cases[] = {{{"set-aside"}, false}, {{"restore", "--backup", "1"}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command[0]);
+        std::filesystem::remove_all(partitionDir_);
+        std::filesystem::remove(partitionDir_ + ".bak1.tar");
+        const Frames f = DamagedLibrary();
+        std::vector<std::string> args = {c.command[0], volume_, "0", "shots.library"};
+        args.insert(args.end(), c.command.begin() + 1, c.command.end());
+        int rc = -1;
+        const std::string said = libio::test::RunFsvol(args, &rc);
+        ASSERT_EQ(rc, 0) << said;
+        EXPECT_NE(said.find("set aside as"), std::string::npos) << said;
+        ASSERT_EQ(Reopen(), 0);
+        const std::vector<std::string> aside = Aside();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(testsupport::ReadFile(aside[0]), "");
+        const std::string library = partitionDir_ + "/shots.library";
+        EXPECT_EQ(std::filesystem::exists(library), c.restored);
+        if (c.restored) {
+            EXPECT_EQ(testsupport::ReadFile(library), backedUp_);
+            EXPECT_GE(Word(f.a) >> 1, 2); // the library's reference and the held one
+        }
+        const std::vector<int> free = AllFree();
+        for (int held : {f.a, f.b, f.c, f.gained})
+            EXPECT_EQ(std::count(free.begin(), free.end(), held), 0) << held;
+        EXPECT_EQ(std::count(free.begin(), free.end(), f.old), 1);
+        CloseVolume();
+    }
+}
+
+// What cannot be done leaves everything as it was: a backup without the file, a file that is
+// not there; a held-frames list that cannot be read keeps the partition closed as the file did.
+TEST_F(DamagedFileTest, RefusedRepairsChangeNothingAndADamagedHeldListKeepsThePartitionClosed) {
+    DamagedLibrary();
+    int rc = 0;
+    std::string said =
+        libio::test::RunFsvol({"restore", volume_, "0", "shots.library", "--backup", "2"}, &rc);
+    EXPECT_EQ(rc, 1);
+    EXPECT_NE(said.find("holds no readable copy"), std::string::npos) << said;
+    said = libio::test::RunFsvol({"set-aside", volume_, "0", "other.library"}, &rc);
+    EXPECT_EQ(rc, 1);
+    // Only the files the partition's map is built from, and only in its clip directory.
+    for (const char* name : {".frameidmap", "../Archive", ".."}) {
+        said = libio::test::RunFsvol({"set-aside", volume_, "0", name}, &rc);
+        EXPECT_EQ(rc, 1) << name;
+        EXPECT_NE(said.find("is not a library"), std::string::npos) << said;
+    }
+    EXPECT_TRUE(Aside().empty());
+    EXPECT_EQ(testsupport::ReadFile(partitionDir_ + "/shots.library"), "");
+
+    said = libio::test::RunFsvol({"set-aside", volume_, "0", "shots.library"}, &rc);
+    ASSERT_EQ(rc, 0) << said;
+    const std::string held = Aside().at(0) + ".heldset";
+    std::string list = testsupport::ReadFile(held);
+    testsupport::WriteFile(held, list.substr(0, list.size() - 2));
+    EXPECT_NE(Reopen(), 0);
+    EXPECT_STREQ(partitionRefusedFile(), held.c_str());
+    CloseVolume();
+    said = libio::test::RunFsvol({"check", volume_, "0"}, &rc);
+    EXPECT_EQ(rc, 1);
+    EXPECT_NE(said.find("refused " + held), std::string::npos) << said;
+}
+
+// What else is known of a damaged file's frames: the desktop's auto-save copy, and the frames a
+// clip file shorter than its count still lists. Without the slots' times (no recent frame is
+// looked for) exactly those are kept taken; a frame no file names stays free.
+TEST_F(DamagedFileTest, TheDesktopsAutoSaveCopyAndAShortClipFilesFramesStayTaken) {
+    Make();
+    const int a = PatternFrame(1), b = PatternFrame(2), c = PatternFrame(3),
+              loose = PatternFrame(4);
+    Library(".desktop_autosave", {{a}}, 1);
+    struct {
+        const char* file;
+        std::string damaged;
+        std::vector<int> kept;
+    } const cases[] = {
+        {".desktop", "", {a}},
+        {".library@short@1.clipseg", ClipBytes(CLIP_FILE_MAGIC, "short", 1, 3, {b, c}), {b, c}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.file);
+        const std::string path = partitionDir_ + "/" + k.file;
+        testsupport::WriteFile(path, k.damaged);
+        const int nb = int(getCurrentPartitionManager()->getPartitionTable()->frames);
+        std::string how;
+        EXPECT_EQ(partitionFileMayHold(partitionDir_.c_str(), k.file, nb, nullptr, &how), k.kept)
+            << how;
+        std::string said;
+        ASSERT_EQ(setAsidePartitionFile(partitionDir_.c_str(), k.file, nb, nullptr, &said), 0)
+            << said;
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+    ASSERT_EQ(Reopen(), 0);
+    for (int f : {a, b, c})
+        EXPECT_NE(Word(f), 0) << f;
+    EXPECT_EQ(Word(loose), 0);
+    EXPECT_EQ(Aside().size(), 2u);
 }
 
 } // namespace

@@ -367,5 +367,9 @@ void clipMgtResetClipLibraries(const char* clipDirectory) {
         unlink((dir + "/" + f).c_str());
     for (const std::string& f : ScanFiles(clipDirectory, "clipseg"))
         unlink((dir + "/" + f).c_str());
+    // The frames that held-frames lists keep taken are wiped with the rest; the damaged files
+    // set aside beside them stay.
+    for (const std::string& f : ScanFiles(clipDirectory, "heldset"))
+        unlink((dir + "/" + f).c_str());
     if (dir == ClipDirectory) clipMgtBuildLibraryTable();
 }

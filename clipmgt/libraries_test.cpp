@@ -210,13 +210,16 @@ TEST_F(Libraries, ALibraryThatCannotBeReadKeepsItsClipFilesAndTheirFrames) {
 }
 
 TEST_F(Libraries, ResetDeletesEveryLibraryAndClipFile) {
-    for (const char* f : {".library", "x.library", "x.library@c@1.clipseg", ".desktop"})
+    for (const char* f : {".library", "x.library", "x.library@c@1.clipseg", ".desktop",
+                          "y.library.aside-1", "y.library.aside-1.heldset"})
         std::ofstream(InClipDirectory(f)) << "";
     clipMgtResetClipLibraries(partitionDir_.c_str());
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(partitionDir_))
         left.push_back(e.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string>{".desktop"});
+    std::sort(left.begin(), left.end());
+    // A damaged file set aside is never deleted; the frames its list kept taken are wiped.
+    EXPECT_EQ(left, (std::vector<std::string>{".desktop", "y.library.aside-1"}));
     EXPECT_EQ(ClipMgtLibraryCount, 1);
 }
 

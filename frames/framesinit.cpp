@@ -18,6 +18,7 @@
 #include "frames/frameidmap.h"
 #include "frames/frameio.h"
 #include "frames/memory.h"
+#include "frames/refusedfile.h"
 #include "framestore/framerefs.h"
 #include "framestore/ioerror.h"
 #include "framestore/storage.h"
@@ -94,7 +95,13 @@ const FlexCommand FramesConfigCommands[] = {
     if (code == IO_ERR_REFMAP && *PartitionMapFailure()) {
         // The file that keeps the partition closed, and what the operator can do about it.
         std::snprintf(text, sizeof text, "%s: %s", what, PartitionMapFailure());
-        if (*PartitionMapAdvice()) ErrorSetAdvice("%s", PartitionMapAdvice());
+        // At start-up, on the screen, the operator may restore the file or start without it.
+        const bool screen = !ErrorOk && ErrorHooks.graphicsUp && ErrorHooks.graphicsUp();
+        const std::string offer = screen ? FramesRefusedFileOffer(text) : "";
+        if (!offer.empty())
+            ErrorSetAdvice("%s", offer.c_str());
+        else if (*PartitionMapAdvice())
+            ErrorSetAdvice("%s", PartitionMapAdvice());
     } else if (sys)
         std::snprintf(text, sizeof text, "%s: %s (%s)", what, IoStrError(code), std::strerror(sys));
     else

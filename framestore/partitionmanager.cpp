@@ -519,20 +519,25 @@ int PartitionManager::BlockWrite(const void* buffer, unsigned long startblk, uns
 // Identities in the slots
 
 // The last GetMinIOSize() blocks of a frame's slot, which end with its identity.
-PartitionManager::IdBlocks PartitionManager::idBlocks(int frame) {
-    IO_ASSERT(frame >= 0 && frame < int(pt_->frames));
+PartitionManager::IdBlocks PartitionManager::idBlocks(FSDevice* fsd, KQPartitionTable* pt,
+                                                      int frame) {
+    IO_ASSERT(frame >= 0 && frame < int(pt->frames));
     IdBlocks r;
-    r.count = fsd_->GetMinIOSize();
-    r.bytes = r.count * fsd_->GetBlockSize();
-    r.first = pt_->framestart + (unsigned long)(frame + 1) * pt_->frameblocksize - r.count;
-    IO_ASSERT(r.first >= pt_->firstlbn && r.first < (unsigned long)pt_->firstlbn + pt_->nblks);
-    r.buffer.reset(static_cast<uint8_t*>(std::aligned_alloc(fsd_->GetBlockSize(), r.bytes)));
-    if (r.buffer && fsd_->BlockRead(r.buffer.get(), r.first, r.count, 1) != 0) r.buffer.reset();
+    r.count = fsd->GetMinIOSize();
+    r.bytes = r.count * fsd->GetBlockSize();
+    r.first = pt->framestart + (unsigned long)(frame + 1) * pt->frameblocksize - r.count;
+    IO_ASSERT(r.first >= pt->firstlbn && r.first < (unsigned long)pt->firstlbn + pt->nblks);
+    r.buffer.reset(static_cast<uint8_t*>(std::aligned_alloc(fsd->GetBlockSize(), r.bytes)));
+    if (r.buffer && fsd->BlockRead(r.buffer.get(), r.first, r.count, 1) != 0) r.buffer.reset();
     return r;
 }
 
 FrameId PartitionManager::readFrameId(int frame) {
-    IdBlocks b = idBlocks(frame);
+    return readFrameId(fsd_, pt_, frame);
+}
+
+FrameId PartitionManager::readFrameId(FSDevice* device, KQPartitionTable* entry, int frame) {
+    IdBlocks b = idBlocks(device, entry, frame);
     if (!b.buffer) return NULL_FRAME_ID;
     return FrameId(b.buffer.get() + b.bytes - KQ_FRAME_ID_BYTES);
 }

@@ -97,6 +97,9 @@ public:
                    unsigned long stepSize);
 
     FrameId readFrameId(int frame);
+    // The identity in a frame's slot of a partition that is not open (its map may not be
+    // built): what the clip-directory repairs read to tell recent frames from old ones.
+    static FrameId readFrameId(FSDevice* device, KQPartitionTable* entry, int frame);
     int updateFrameId(int frame, const FrameId& id);
 
     KQPartitionTable* getPartitionTable() const { return pt_; }
@@ -127,7 +130,8 @@ private:
         unsigned long first = 0, count = 0, bytes = 0;
         std::unique_ptr<uint8_t, FreeDeleter> buffer;
     };
-    IdBlocks idBlocks(int frame);
+    IdBlocks idBlocks(int frame) { return idBlocks(fsd_, pt_, frame); }
+    static IdBlocks idBlocks(FSDevice* device, KQPartitionTable* entry, int frame);
 
     FSDevice* fsd_;
     KQPartitionTable* pt_;

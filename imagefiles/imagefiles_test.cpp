@@ -738,6 +738,37 @@ TEST_F(ImageFiles, BadInputKeepsTheFramesSoFarAndLeavesNothingHalfMade) {
     EXPECT_EQ(Clip[0][3]->Frames, 1);
 }
 
+// A header that claims a size no reader can load is refused with its size named, before a
+// frame is taken for it. Targa's header holds both sizes as little-endian words at bytes 12 and
+// 14 and its reader lists whatever they say: the width 0 reads as nothing at all, 40000 as a
+// frame far wider than any image record holds.
+TEST_F(ImageFiles, HeadersOfImpossibleSizeAreRefusedBeforeAnyFrameIsTaken) {
+    ImageFileType = IM_FILE_TARGA;
+    std::snprintf(ImageExtension, sizeof ImageExtension, "tga");
+    MakeSequence(1, 64, 48, "size_", "tga");
+    const std::string good = testsupport::ReadFile(images() / "size_0001.tga");
+    const int freeBefore = getNbFreeFrames();
+    struct {
+        unsigned w, h;
+        const char* said;
+    } const cases[] = {{0, 48, "is 0 x 48 pixels"}, {40000, 10, "is 40000 x 10 pixels"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::string bytes = good;
+        for (auto [at, v] : {std::pair{size_t(12), c.w}, std::pair{size_t(14), c.h}}) {
+            bytes[at] = char(v & 0xff);
+            bytes[at + 1] = char(v >> 8);
+        }
+        testsupport::WriteFile(images() / "size_0001.tga", bytes);
+        EXPECT_EQ(Raised([] { ImageImport("size_0001"); }), 547);
+        EXPECT_NE(std::string(ErrorLastText()).find(std::string("size_0001.tga ") + c.said),
+                  std::string::npos)
+            << ErrorLastText();
+        EXPECT_EQ(ClipsOnReel(), 0);
+        EXPECT_EQ(getNbFreeFrames(), freeBefore);
+    }
+}
+
 TEST_F(ImageFiles, StepModeImportsEveryNthNumberAndAllSegmentsByNumbering) {
     MakeSequence(6, 720, 576);
     ImageStepMode = 1;

@@ -26,6 +26,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -37,6 +38,7 @@ namespace {
 
 constexpr int ERR_PEN = 5;
 constexpr int ERR_NO_PERCENT = 542, ERR_MISSING = 543, ERR_NOT_AN_IMAGE = 544, ERR_NO_ROOM = 545;
+constexpr int ERR_IMPOSSIBLE_SIZE = 547;
 constexpr int ERR_BAD_PATTERN = 450, ERR_NO_SUCH = 455, ERR_NO_FILES = 457;
 constexpr int MSG_IMPORT = 570, MSG_IMPORT_STEP = 571, MSG_IMPORTED = 578, MSG_IMPORTED_ONE = 579;
 
@@ -271,6 +273,9 @@ void ImageLoadRGB(const char* path, IMImageRecord* image) {
         access(file, R_OK) == 0)
         Error(ERR_NOT_AN_IMAGE, path);
     ImageIMError(info, "ImageLoadRGB", "IM_InfoGet", name);
+    // A header may claim any size; one that no reader can load is refused before a frame is
+    // taken for it, as pixinfo and pixcopy refuse it.
+    if (IM_SizeCheck(w, h) != IM_OK) Error(ERR_IMPOSSIBLE_SIZE, name, w, h, int(INT16_MAX));
     if (image->channels == IM_CHAN_RGBA && (channels == IM_CHAN_BW || channels == IM_CHAN_RGB))
         image->channels = IM_CHAN_RGB;
     if (ImportOperation >= 1 && ImportOperation <= 3) {

@@ -10,6 +10,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -73,19 +74,41 @@ GLuint FatalFont() {
     return fixed;
 }
 
+// The lines of the last refusal drawn, with their baselines, for a press on one of them.
+struct FatalLine {
+    std::string text;
+    int baseline;
+};
+std::vector<FatalLine> gFatalLines;
+constexpr int kFatalLeft = 40, kFatalWidth = 1200, kFatalLine = 22;
+
 } // namespace
+
+const char* MenuFatalLineAt(int x, int y) {
+    if (x < kFatalLeft - 10 || x > kFatalLeft + kFatalWidth) return nullptr;
+    for (const FatalLine& l : gFatalLines)
+        if (!l.text.empty() && y >= l.baseline - 6 && y < l.baseline - 6 + kFatalLine)
+            return l.text.c_str();
+    return nullptr;
+}
 
 void MenuFatalDraw(const char* text, const char* advice) {
     if (!GraphicsInitFlag) return;
     const GLuint font = FatalFont();
     if (font) kqSetCurrentFont(font);
-    constexpr int kLeft = 40, kWidth = 1200, kLine = 22;
+    constexpr int kLeft = kFatalLeft, kWidth = kFatalWidth, kLine = kFatalLine;
     std::vector<std::string> lines = Wrapped(text ? text : "", kWidth);
     const size_t said = lines.size(); // the error itself stands out from the rest
     if (advice && *advice) {
         lines.push_back("");
-        for (std::string& l : Wrapped(advice, kWidth))
-            lines.push_back(std::move(l));
+        // Each line of the advice starts a line of its own (a list of choices).
+        const std::string all = advice;
+        for (size_t at = 0; at <= all.size();) {
+            const size_t end = std::min(all.find('\n', at), all.size());
+            for (std::string& l : Wrapped(all.substr(at, end - at), kWidth))
+                lines.push_back(std::move(l));
+            at = end + 1;
+        }
     }
     lines.push_back("");
     lines.push_back("Hold the Escape key to end the program.");
@@ -101,9 +124,12 @@ void MenuFatalDraw(const char* text, const char* advice) {
     glColor3f(0.12f, 0.12f, 0.14f);
     glRecti(0, top - height, 1280, top);
     glColor3f(1.0f, 0.85f, 0.3f);
+    gFatalLines.clear();
     for (size_t i = 0; i < lines.size(); ++i) {
         if (i == said) glColor3f(1.0f, 1.0f, 1.0f);
-        kqPrintStringAt(nullptr, lines[i].c_str(), float(kLeft), float(top - kLine * int(i + 2)));
+        const int baseline = top - kLine * int(i + 2);
+        kqPrintStringAt(nullptr, lines[i].c_str(), float(kLeft), float(baseline));
+        gFatalLines.push_back({lines[i], baseline});
     }
     MenuGLCopyToFront(0, top - height, 1280, height);
     glPopAttrib();

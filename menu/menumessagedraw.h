@@ -8,3 +8,5 @@ void MenuMessageDraw(const MessageArea& area, const char* text, int fullState);
 // and how to end, each wrapped to the screen's width. Drawn whatever of the page is drawn yet
 // (a failure before the first page has no message area).
 void MenuFatalDraw(const char* text, const char* advice);
+// The line of the last refusal drawn that the point (the program's coordinates) lies on, or null.
+const char* MenuFatalLineAt(int x, int y);

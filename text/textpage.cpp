@@ -65,8 +65,6 @@ namespace {
 constexpr uint32_t kButton =
     MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
 constexpr uint32_t kValue = MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_FORMAT;
-constexpr uint32_t kToggle =
-    MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_WAIT_RELEASE;
 constexpr uint32_t kChoice = 0x21b;
 constexpr uint32_t kFile = 0x28e;
 

@@ -28,7 +28,6 @@ const ChMixRecord styleNames[] = {
     {1, "Underline"},  {2, "Outline"},     {4, "Fill"},      {8, "Superscript"},
     {16, "Subscript"}, {32, "DropShadow"}, {64, "Standard"}, {-1, "END_OF_TABLE"},
 };
-const ChMixRecord paraNames[] = {{0, "First"}, {1, "Inside"}, {2, "Last"}, {-1, "END_OF_TABLE"}};
 
 enum {
     K_COLOUR_FILL,

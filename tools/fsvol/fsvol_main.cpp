@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "archive/clipfiles.h"
+#include "archive/setaside.h"
 #include "frame/framesdepth.h"
 #include "framestore/framerefmap.h"
 #include "framestore/framerefs.h"
@@ -47,6 +48,15 @@ const char* kUsage =
     "  check VOLUME PARTITION             read every library, desktop and clip file of the\n"
     "                                     partition and name each that cannot be read or\n"
     "                                     trusted (exit status 1 when any)\n"
+    "  restore VOLUME PARTITION FILE [--backup N]\n"
+    "                                     put back FILE (a library, the desktop or a clip file\n"
+    "                                     of the partition's clip directory) from the directory's\n"
+    "                                     backup N (1, the default, or the older 2); the damaged\n"
+    "                                     file is kept aside as for set-aside\n"
+    "  set-aside VOLUME PARTITION FILE    start without FILE: it is renamed FILE.aside-DATE\n"
+    "                                     and every frame it may hold (as its backups list, and\n"
+    "                                     those written since that nothing else holds) stays\n"
+    "                                     taken through FILE.aside-DATE.heldset\n"
     "PARTITION is an index or a name. info, write, read and id attach as slaves unless --master\n"
     "is given; a would-be master attaches as slave while another master is running.\n"
     "VOLUME is an absolute path.\n";
@@ -413,8 +423,8 @@ int CmdId(const Args& a) {
 
 // VOLUME PARTITION of a command that reads the partition's clip directory without opening the
 // partition (a file there may keep it closed): its table entry, or the exit status in *status.
-bool ClipDirectoryArgs(const Args& a, KQPartitionTable* entry, int* status) {
-    if (a.positional.size() != 3) {
+bool ClipDirectoryArgs(const Args& a, KQPartitionTable* entry, int* status, size_t count = 3) {
+    if (a.positional.size() != count) {
         std::fputs(kUsage, stderr);
         *status = 2;
         return false;
@@ -469,6 +479,37 @@ int CmdCheck(const Args& a) {
     return 1;
 }
 
+// Restores or sets aside a file of the partition's clip directory, reading the frames' slots
+// (never opening the partition, which the file may keep closed).
+int CmdRepair(const Args& a, bool restore) {
+    KQPartitionTable entry = {};
+    int status = 0;
+    if (!ClipDirectoryArgs(a, &entry, &status, 4)) return status;
+    long backup = 1;
+    if (!restore && a.Has("--backup")) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    if (!ParseLong(a.Get("--backup", "1"), &backup) || backup < 1 || backup > 2) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    char dir[sizeof entry.path + 1] = {};
+    std::memcpy(dir, entry.path, sizeof entry.path);
+    FSDevice* device = getCurrentVolumeManager()->GetDevice();
+    const SlotWriteTime slotTime = [&](int frame) -> int64_t {
+        const FrameId id = PartitionManager::readFrameId(device, &entry, frame);
+        return id.IsNull() ? -1 : int64_t(id.Seconds());
+    };
+    std::string said;
+    const char* file = a.positional[3].c_str();
+    const int rc =
+        restore ? restorePartitionFile(dir, file, int(backup), int(entry.frames), slotTime, &said)
+                : setAsidePartitionFile(dir, file, int(entry.frames), slotTime, &said);
+    std::fprintf(rc ? stderr : stdout, "%s%s\n", rc ? "fsvol: " : "", said.c_str());
+    return rc ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -507,6 +548,8 @@ int main(int argc, char** argv) {
         rc = CmdSegments(a);
     else if (cmd == "check")
         rc = CmdCheck(a);
+    else if (cmd == "restore" || cmd == "set-aside")
+        rc = CmdRepair(a, cmd == "restore");
     else {
         std::fputs(kUsage, stderr);
         rc = 2;
