@@ -12,6 +12,7 @@
 #include "ip/ipfilter.h"
 #include "ip/ipinit.h"
 #include "keyer/keycurves.h"
+#include "keyer/keybox.h"
 #include "keyer/keykernels.h"
 #include "keyer/keyrecord.h"
 #include "keyer/keystate.h"
@@ -36,32 +37,6 @@ void SpanRows(F row) {
         while (MpSpanNext()) {
             MpSpanInfo(&w, &x, &y);
             row(y, x, w);
-        }
-    });
-}
-
-// Maps every matte value of the crop through a table.
-template <class T, int S>
-void MapMatte(T* m, const uint16_t* table) {
-    const int fw = IP_FrameWidth;
-    SpanRows([&](int y, int x, int w) {
-        T* p = m + (size_t)y * fw + x;
-        for (int i = 0; i < w; i++)
-            p[i] = (T)(table[p[i] >> S] << S);
-    });
-}
-
-template <class T, int S>
-void Erode(T* m, const T* filtered) {
-    const int fw = IP_FrameWidth;
-    SpanRows([&](int y, int x, int w) {
-        T* p = m + (size_t)y * fw + x;
-        const T* b = filtered + (size_t)y * fw + x;
-        for (int i = 0; i < w; i++) {
-            const int v = p[i] >> S, f = b[i] >> S;
-            const float prop = KeyProportion[v];
-            const int e = (int)((float)KeyComplement[v] * prop) + (int)((float)f * prop);
-            p[i] = (T)(e << S);
         }
     });
 }
@@ -156,29 +131,21 @@ void ShrinkOrGrow(KeyRecord* r) {
     if (!r->shrinkOn || (int)w == 0) return;
     const uint16_t* table = w > 0 ? KeyShrinkTable : KeyGrowTable;
     const float n = w > 0 ? w : -w;
-    for (int passes = 0; (float)passes < n; passes++) {
-        KeyBoxFilter(KeyBuf.matte, 1, 1, KeyBuf.matte);
-        if (KeyDepth() == 8)
-            MapMatte<uint8_t, 0>((uint8_t*)KeyBuf.matte, table);
-        else
-            MapMatte<uint16_t, 4>((uint16_t*)KeyBuf.matte, table);
-    }
+    for (int passes = 0; (float)passes < n; passes++)
+        KeyBoxMatte(KeyBuf.matte, KeyBuf.matte, 1, 1, KEY_BOX_TABLE, table);
 }
 
+// The erode (its box and the blend in one pass), into the matte.
 void ErodeStep(KeyRecord* r) {
     const int e = (int)ChGetCurrentValue(r->erodeWidth);
     if (!r->erodeOn || e == 0 || !KeyBuf.result) return;
-    KeyBoxFilter(KeyBuf.matte, e, e, KeyBuf.result);
-    if (KeyDepth() == 8)
-        Erode<uint8_t, 0>((uint8_t*)KeyBuf.matte, (const uint8_t*)KeyBuf.result);
-    else
-        Erode<uint16_t, 4>((uint16_t*)KeyBuf.matte, (const uint16_t*)KeyBuf.result);
+    KeyBoxMatte(KeyBuf.matte, KeyBuf.matte, e, e, KEY_BOX_ERODE);
 }
 
 } // namespace
 
 void KeyBoxFilter(const void* source, int width, int height, void* destination) {
-    IP_Rect_Filter_Channels(source, destination, CLR_FMT_MONO, CLR_RED, width, height, 0);
+    KeyBoxMatte(source, destination, width, height);
 }
 
 void KeyComputeMatte() {
@@ -376,9 +343,8 @@ void KeyMaskRender() {
     else if (r->maskMode == 2 || r->maskMode == 3)
         LassoRender(KeyBuf.mask, CLR_FMT_MONO, zero, one);
     if (r->maskFilter)
-        IP_Rect_Filter_Channels(KeyBuf.mask, KeyBuf.mask, CLR_FMT_MONO, CLR_RED,
-                                (int)ChGetCurrentValue(r->maskBlurWidth),
-                                (int)ChGetCurrentValue(r->maskBlurHeight), 0);
+        KeyBoxMatte(KeyBuf.mask, KeyBuf.mask, (int)ChGetCurrentValue(r->maskBlurWidth),
+                    (int)ChGetCurrentValue(r->maskBlurHeight));
     KeyMark.mask = 0;
 }
 
