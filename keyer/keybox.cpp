@@ -13,6 +13,7 @@
 #include "frame/colordepth.h"
 #include "ip/ipinit.h"
 #include "ip/ipsplit.h"
+#include "keyer/keykernels.h"
 #include "keyer/keystate.h"
 
 namespace {
@@ -73,7 +74,7 @@ inline void MoveRow(A* __restrict col, const T* __restrict in, const T* __restri
 // Rows [first, first + count) of the box and its step. A holds a column's window sum and, for
 // narrow windows, a row window's.
 template <class T, int S, class A>
-void Band(const Job& j, long first, long count) {
+KEY_CLONES void Band(const Job& j, long first, long count) {
     const T* src = static_cast<const T*>(j.src);
     T* dst = static_cast<T*>(j.dst);
     const int W = j.W, H = j.H, rx = j.rx, ry = j.ry;
@@ -121,9 +122,10 @@ void Band(const Job& j, long first, long count) {
         for (long x = 0; x < std::min<long>(in0, W); x++)
             edgePixel(x);
         if (in1 > in0) {
+            T* __restrict o = d;
             if (wide) {
                 for (long x = in0; x < in1; x++)
-                    d[x] = (T)(int)((float)(prefix[x + rx + 1] - prefix[x - rx]) * e);
+                    o[x] = (T)(int)((float)(prefix[x + rx + 1] - prefix[x - rx]) * e);
             } else {
                 A* __restrict s = sum;
                 const A* __restrict c = col;
@@ -133,7 +135,7 @@ void Band(const Job& j, long first, long count) {
                     for (long x = in0; x < in1; x++)
                         s[x] += c[x - rx + k];
                 for (long x = in0; x < in1; x++)
-                    d[x] = (T)(int)((float)s[x] * e);
+                    o[x] = (T)(int)((float)s[x] * e);
             }
         }
         for (long x = std::max(in1, in0); x < W; x++)
@@ -142,26 +144,28 @@ void Band(const Job& j, long first, long count) {
             if (j.step == KEY_BOX_ERODE) std::memcpy(d, src + y * W, sizeof(T) * W);
             continue;
         }
-        const T* m = src + y * W;
+        const T* __restrict m = src + y * W;
+        T* __restrict o = d;
+        const int cx0 = j.in.x0, cx1 = j.in.x1;
         if (j.step == KEY_BOX_ERODE) {
             // The erode of keypipeline: proportion k / limit and complement limit - k, as the
             // keyer's tables hold them.
             const int lmt = j.lmt;
             const float flmt = (float)lmt;
-            for (int x = 0; x < j.in.x0; x++)
-                d[x] = m[x];
-            for (int x = j.in.x0; x < j.in.x1; x++) {
-                const int v = m[x] >> S, f = d[x] >> S;
+            for (int x = 0; x < cx0; x++)
+                o[x] = m[x];
+            for (int x = cx0; x < cx1; x++) {
+                const int v = m[x] >> S, f = o[x] >> S;
                 const float prop = (float)v / flmt;
                 const int ev = (int)((float)(lmt - v) * prop) + (int)((float)f * prop);
-                d[x] = (T)(ev << S);
+                o[x] = (T)(ev << S);
             }
-            for (int x = j.in.x1; x < W; x++)
-                d[x] = m[x];
+            for (int x = cx1; x < W; x++)
+                o[x] = m[x];
         } else {
-            const uint16_t* t = j.table;
-            for (int x = j.in.x0; x < j.in.x1; x++)
-                d[x] = (T)(t[d[x] >> S] << S);
+            const uint16_t* __restrict t = j.table;
+            for (int x = cx0; x < cx1; x++)
+                o[x] = (T)(t[o[x] >> S] << S);
         }
     }
 }

@@ -8,6 +8,10 @@
 
 constexpr int KEY_MAX_RES = 4096;
 
+// The per-pixel passes built twice, for AVX2 and for the baseline, the one the processor runs
+// chosen when the program loads.
+#define KEY_CLONES __attribute__((target_clones("avx2", "default")))
+
 extern uint16_t KeyRangeTable[3][4 * KEY_MAX_RES]; // in letter order of the key method
 extern float KeyChanTable[KEY_MAX_RES];
 extern uint16_t KeyLevelTable[KEY_MAX_RES];

@@ -41,6 +41,24 @@ void SpanRows(F row) {
     });
 }
 
+// One row of an output matte. A mask value k leaves c (1 - k / limit), plus k where it adds; at
+// k = 0 that is c itself, so the unmasked pixels need no test.
+template <class T, int S>
+KEY_CLONES void ApplyRow(const T* __restrict src, T* __restrict dst, int step, int off,
+                         const T* __restrict mask, const uint16_t* __restrict curve, bool cut,
+                         int w, float lmt) {
+    for (int i = 0; i < w; i++) {
+        const int m = src[i] >> S;
+        int c = curve ? curve[m] : m;
+        if (mask) {
+            const int k = mask[i] >> S;
+            const float f = (float)c * (1.0f - (float)k / lmt);
+            c = cut ? (int)f : (int)(f + (float)k);
+        }
+        dst[(std::size_t)i * step + off] = (T)(c << S);
+    }
+}
+
 template <class T, int S>
 void Apply(int side, const T* src, T* dst, int step, const T* mask, const uint16_t* curve) {
     KeyRecord* r = KeyCurrent;
@@ -52,19 +70,22 @@ void Apply(int side, const T* src, T* dst, int step, const T* mask, const uint16
     if (maskOn && (mode < 0 || mode > 3)) return;
     const bool cut = (mode == 0 || mode == 2) ? a : !a;
     const int off = step == 1 ? 0 : 3;
+    const float lmt = (float)ClrGetLmt();
     SpanRows([&](int y, int x, int w) {
         const size_t base = (size_t)y * fw + x;
-        for (int i = 0; i < w; i++) {
-            const int m = src[base + i] >> S;
-            int c = curve ? curve[m] : m;
-            if (maskOn) {
-                const int k = mask[base + i] >> S;
-                if (k != 0) {
-                    const float f = (float)c * (1.0f - KeyProportion[k]);
-                    c = cut ? (int)f : (int)(f + (float)k);
-                }
+        // In place the row is read whole before it is written: the pass reads it into a copy.
+        T row[4096];
+        const T* in = src + base;
+        for (int done = 0; done < w; done += 4096) {
+            const int n = std::min(4096, w - done);
+            if ((const void*)src == (const void*)dst) {
+                std::memcpy(row, in + done, sizeof(T) * n);
+                ApplyRow<T, S>(row, dst + (base + done) * step, step, off,
+                               maskOn ? mask + base + done : nullptr, curve, cut, n, lmt);
+            } else {
+                ApplyRow<T, S>(in + done, dst + (base + done) * step, step, off,
+                               maskOn ? mask + base + done : nullptr, curve, cut, n, lmt);
             }
-            dst[(base + i) * step + off] = (T)(c << S);
         }
     });
 }
