@@ -45,8 +45,7 @@ struct Job {
     BoxRect in;
 };
 
-// A thread's rows of sums, kept between calls: W column sums and W row sums of A, then W + 1
-// prefix words.
+// A thread's rows of sums, kept between calls: W column sums of A, then W + 1 prefix words.
 int64_t* Rows(std::size_t W) {
     thread_local std::vector<int64_t> kept;
     if (kept.size() < 3 * W + 1) kept.resize(3 * W + 1);
@@ -71,6 +70,18 @@ inline void MoveRow(A* __restrict col, const T* __restrict in, const T* __restri
         col[x] += (A)in[x] - (A)out[x];
 }
 
+// The interior of a row, [in0, in1), from column sums: the window of half-width RX summed and
+// scaled in one pass.
+template <int RX, class T, class A>
+inline void Slide(const A* __restrict c, T* __restrict o, long in0, long in1, float e) {
+    for (long x = in0; x < in1; x++) {
+        A s = c[x - RX];
+        for (int k = 1 - RX; k <= RX; k++)
+            s += c[x + k];
+        o[x] = (T)(int)((float)s * e);
+    }
+}
+
 // Rows [first, first + count) of the box and its step. A holds a column's window sum and, for
 // narrow windows, a row window's.
 template <class T, int S, class A>
@@ -80,7 +91,6 @@ KEY_CLONES void Band(const Job& j, long first, long count) {
     const int W = j.W, H = j.H, rx = j.rx, ry = j.ry;
     int64_t* rows = Rows((std::size_t)W);
     A* col = reinterpret_cast<A*>(rows);
-    A* sum = col + W;
     uint64_t* prefix = reinterpret_cast<uint64_t*>(rows + 2 * (std::size_t)W);
     long w0 = std::max(0L, first - ry), w1 = std::min<long>(H - 1, first + ry);
     std::fill(col, col + W, (A)0);
@@ -127,15 +137,15 @@ KEY_CLONES void Band(const Job& j, long first, long count) {
                 for (long x = in0; x < in1; x++)
                     o[x] = (T)(int)((float)(prefix[x + rx + 1] - prefix[x - rx]) * e);
             } else {
-                A* __restrict s = sum;
-                const A* __restrict c = col;
-                for (long x = in0; x < in1; x++)
-                    s[x] = c[x - rx];
-                for (int k = 1; k <= 2 * rx; k++)
-                    for (long x = in0; x < in1; x++)
-                        s[x] += c[x - rx + k];
-                for (long x = in0; x < in1; x++)
-                    o[x] = (T)(int)((float)s[x] * e);
+                switch (rx) {
+                case 0: Slide<0>(col, o, in0, in1, e); break;
+                case 1: Slide<1>(col, o, in0, in1, e); break;
+                case 2: Slide<2>(col, o, in0, in1, e); break;
+                case 3: Slide<3>(col, o, in0, in1, e); break;
+                case 4: Slide<4>(col, o, in0, in1, e); break;
+                case 5: Slide<5>(col, o, in0, in1, e); break;
+                default: Slide<kSlideMax>(col, o, in0, in1, e); break;
+                }
             }
         }
         for (long x = std::max(in1, in0); x < W; x++)

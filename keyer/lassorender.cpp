@@ -260,12 +260,22 @@ void Rasterise(const Shape& s, float* weights, int w, int j0, int j1) {
 template <class T, int S>
 KEY_CLONES void Quantise(const float* __restrict weights, T* __restrict out, std::size_t n,
                          int step, float fill, float background, float scale) {
-    for (std::size_t k = 0; k < n; k++) {
-        const float t = weights[k];
-        float v = t < 0 ? background : background + (fill - background) * t;
-        v = std::clamp(v, 0.0f, 1.0f);
-        out[k * step] = (T)((unsigned)(v * scale + 0.5f) << S);
+    // v is at least 0 here, so the conversion through int is the unsigned one.
+    const float span = fill - background;
+    auto level = [=](float t) {
+        const float blend = background + span * t;
+        float v = t < 0 ? background : blend;
+        v = v < 0.0f ? 0.0f : v;
+        v = 1.0f < v ? 1.0f : v;
+        return (T)((unsigned)(int)(v * scale + 0.5f) << S);
+    };
+    if (step == 1) {
+        for (std::size_t k = 0; k < n; k++)
+            out[k] = level(weights[k]);
+        return;
     }
+    for (std::size_t k = 0; k < n; k++)
+        out[k * step] = level(weights[k]);
 }
 
 } // namespace
