@@ -43,20 +43,40 @@ void SpanRows(F row) {
 
 // One row of an output matte. A mask value k leaves c (1 - k / limit), plus k where it adds; at
 // k = 0 that is c itself, so the unmasked pixels need no test.
-template <class T, int S>
-KEY_CLONES void ApplyRow(const T* __restrict src, T* __restrict dst, int step, int off,
-                         const T* __restrict mask, const uint16_t* __restrict curve, bool cut,
-                         int w, float lmt) {
+template <class T, int S, int Step, bool Masked, bool Curved, bool Cut>
+KEY_CLONES void ApplyRow(const T* __restrict src, T* __restrict dst, const T* __restrict mask,
+                         const uint16_t* __restrict curve, int w, float lmt) {
+    constexpr int off = Step == 1 ? 0 : 3;
     for (int i = 0; i < w; i++) {
         const int m = src[i] >> S;
-        int c = curve ? curve[m] : m;
-        if (mask) {
+        int c = Curved ? curve[m] : m;
+        if constexpr (Masked) {
             const int k = mask[i] >> S;
             const float f = (float)c * (1.0f - (float)k / lmt);
-            c = cut ? (int)f : (int)(f + (float)k);
+            c = Cut ? (int)f : (int)(f + (float)k);
         }
-        dst[(std::size_t)i * step + off] = (T)(c << S);
+        dst[(std::size_t)i * Step + off] = (T)(c << S);
     }
+}
+
+using ApplyRowFn = void (*)(const void*, void*, const void*, const uint16_t*, int, float);
+
+template <class T, int S, int Step, bool Masked, bool Curved, bool Cut>
+void ApplyRowOf(const void* src, void* dst, const void* mask, const uint16_t* curve, int w,
+                float lmt) {
+    ApplyRow<T, S, Step, Masked, Curved, Cut>(static_cast<const T*>(src), static_cast<T*>(dst),
+                                              static_cast<const T*>(mask), curve, w, lmt);
+}
+
+template <class T, int S, int Step>
+ApplyRowFn PickApplyRow(bool masked, bool curved, bool cut) {
+    if (masked)
+        return curved ? (cut ? ApplyRowOf<T, S, Step, true, true, true>
+                             : ApplyRowOf<T, S, Step, true, true, false>)
+                      : (cut ? ApplyRowOf<T, S, Step, true, false, true>
+                             : ApplyRowOf<T, S, Step, true, false, false>);
+    return curved ? ApplyRowOf<T, S, Step, false, true, false>
+                  : ApplyRowOf<T, S, Step, false, false, false>;
 }
 
 template <class T, int S>
@@ -69,25 +89,33 @@ void Apply(int side, const T* src, T* dst, int step, const T* mask, const uint16
     if (!maskOn && !curve && (const void*)src == (const void*)dst && step == 1) return;
     if (maskOn && (mode < 0 || mode > 3)) return;
     const bool cut = (mode == 0 || mode == 2) ? a : !a;
-    const int off = step == 1 ? 0 : 3;
     const float lmt = (float)ClrGetLmt();
+    const ApplyRowFn row = step == 1 ? PickApplyRow<T, S, 1>(maskOn, curve, cut)
+                                     : PickApplyRow<T, S, 4>(maskOn, curve, cut);
     SpanRows([&](int y, int x, int w) {
         const size_t base = (size_t)y * fw + x;
-        // In place the row is read whole before it is written: the pass reads it into a copy.
-        T row[4096];
-        const T* in = src + base;
-        for (int done = 0; done < w; done += 4096) {
-            const int n = std::min(4096, w - done);
+        // In place a piece of the row is copied before it is written over.
+        T piece[2048];
+        for (int done = 0; done < w; done += 2048) {
+            const int n = std::min(2048, w - done);
+            const T* in = src + base + done;
             if ((const void*)src == (const void*)dst) {
-                std::memcpy(row, in + done, sizeof(T) * n);
-                ApplyRow<T, S>(row, dst + (base + done) * step, step, off,
-                               maskOn ? mask + base + done : nullptr, curve, cut, n, lmt);
-            } else {
-                ApplyRow<T, S>(in + done, dst + (base + done) * step, step, off,
-                               maskOn ? mask + base + done : nullptr, curve, cut, n, lmt);
+                std::memcpy(piece, in, sizeof(T) * n);
+                in = piece;
             }
+            row(in, dst + (base + done) * step, maskOn ? mask + base + done : nullptr, curve, n,
+                lmt);
         }
     });
+}
+
+template <class T, int Step>
+KEY_CLONES void GreyRun(T* __restrict display, const T* __restrict source, int first, int count,
+                        int off, T mask) {
+    for (int i = first; i < first + count; i++) {
+        const T v = source[(size_t)i * Step + off] & mask;
+        display[(size_t)i * 3] = display[(size_t)i * 3 + 1] = display[(size_t)i * 3 + 2] = v;
+    }
 }
 
 template <class T, int S>
@@ -95,10 +123,10 @@ void GreySlice(T* display, const T* source, int step, int off) {
     int first, count;
     MpForkInfo(&first, &count);
     const T mask = S ? (T)0xfff0 : (T)0xff;
-    for (int i = first; i < first + count; i++) {
-        const T v = source[(size_t)i * step + off] & mask;
-        display[(size_t)i * 3] = display[(size_t)i * 3 + 1] = display[(size_t)i * 3 + 2] = v;
-    }
+    if (step == 1)
+        GreyRun<T, 1>(display, source, first, count, 0, mask);
+    else
+        GreyRun<T, 4>(display, source, first, count, off, mask);
 }
 
 template <class T, int S>

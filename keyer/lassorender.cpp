@@ -256,12 +256,16 @@ void Rasterise(const Shape& s, float* weights, int w, int j0, int j1) {
     FillPolygon(s.fill, weights, w, j0, j1, 1.0f);
 }
 
-// One channel of a band of pixels from its weights.
+typedef float LevelFloats __attribute__((vector_size(32)));
+typedef int LevelInts __attribute__((vector_size(32)));
+
+// One channel of a band of pixels from its weights, eight at a time (the selects of vectors
+// compile without branches where scalar ones would not).
 template <class T, int S>
 KEY_CLONES void Quantise(const float* __restrict weights, T* __restrict out, std::size_t n,
                          int step, float fill, float background, float scale) {
-    // v is at least 0 here, so the conversion through int is the unsigned one.
     const float span = fill - background;
+    // v is at least 0 when converted, so the conversion through int is the unsigned one.
     auto level = [=](float t) {
         const float blend = background + span * t;
         float v = t < 0 ? background : blend;
@@ -269,12 +273,23 @@ KEY_CLONES void Quantise(const float* __restrict weights, T* __restrict out, std
         v = 1.0f < v ? 1.0f : v;
         return (T)((unsigned)(int)(v * scale + 0.5f) << S);
     };
+    std::size_t k = 0;
     if (step == 1) {
-        for (std::size_t k = 0; k < n; k++)
-            out[k] = level(weights[k]);
-        return;
+        const LevelFloats zero = {}, one = zero + 1.0f, bg = zero + background;
+        for (; k + 8 <= n; k += 8) {
+            LevelFloats t;
+            __builtin_memcpy(&t, weights + k, sizeof t);
+            const LevelFloats blend = bg + span * t;
+            LevelFloats v = t < zero ? bg : blend;
+            v = v < zero ? zero : v;
+            v = one < v ? one : v;
+            typedef T Levels __attribute__((vector_size(8 * sizeof(T))));
+            const Levels q = __builtin_convertvector(
+                __builtin_convertvector(v * scale + 0.5f, LevelInts) << S, Levels);
+            __builtin_memcpy(out + k, &q, sizeof q);
+        }
     }
-    for (std::size_t k = 0; k < n; k++)
+    for (; k < n; k++)
         out[k * step] = level(weights[k]);
 }
 
