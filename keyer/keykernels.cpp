@@ -70,6 +70,19 @@ struct Counts {
     }
 };
 
+// One row of the range key: the largest of the three channels' ramps, through the level table.
+template <class T, int S, bool Counted>
+KEY_CLONES void RangeRow(const T* __restrict p, T* __restrict m, int w,
+                         const uint16_t* __restrict t0, const uint16_t* __restrict t1,
+                         const uint16_t* __restrict t2, const uint16_t* __restrict level,
+                         uint32_t* __restrict hist) {
+    for (int i = 0; i < w; i++, p += 3) {
+        const uint16_t v = std::max({t0[p[0] >> S], t1[p[1] >> S], t2[p[2] >> S]});
+        if constexpr (Counted) hist[v]++;
+        m[i] = (T)(level[v] << S);
+    }
+}
+
 template <class T, int S>
 void RangeRows(const T* in, T* out, const uint16_t* t0, const uint16_t* t1, const uint16_t* t2,
                uint32_t* hist) {
@@ -79,11 +92,10 @@ void RangeRows(const T* in, T* out, const uint16_t* t0, const uint16_t* t1, cons
         MpSpanInfo(&w, &x, &y);
         const T* p = in + ((size_t)y * fw + x) * 3;
         T* m = out + (size_t)y * fw + x;
-        for (int i = 0; i < w; i++, p += 3) {
-            const uint16_t v = std::max({t0[p[0] >> S], t1[p[1] >> S], t2[p[2] >> S]});
-            if (hist) hist[v]++;
-            m[i] = (T)(KeyLevelTable[v] << S);
-        }
+        if (hist)
+            RangeRow<T, S, true>(p, m, w, t0, t1, t2, KeyLevelTable, hist);
+        else
+            RangeRow<T, S, false>(p, m, w, t0, t1, t2, KeyLevelTable, hist);
     }
 }
 

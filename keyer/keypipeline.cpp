@@ -184,11 +184,22 @@ void ShrinkOrGrow(KeyRecord* r) {
         KeyBoxMatte(KeyBuf.matte, KeyBuf.matte, 1, 1, KEY_BOX_TABLE, table);
 }
 
-// The erode (its box and the blend in one pass), into the matte.
-void ErodeStep(KeyRecord* r) {
+// The erode (its box and the blend in one pass), then the matte blur, into the matte. With both
+// the erode goes to the scratch buffer and the blur reads it back, so neither copies its source.
+void ErodeAndBlur(KeyRecord* r) {
     const int e = (int)ChGetCurrentValue(r->erodeWidth);
-    if (!r->erodeOn || e == 0 || !KeyBuf.result) return;
-    KeyBoxMatte(KeyBuf.matte, KeyBuf.matte, e, e, KEY_BOX_ERODE);
+    const bool erode = r->erodeOn && e != 0 && KeyBuf.result;
+    const int bw = (int)ChGetCurrentValue(r->matteBlurWidth);
+    const int bh = (int)ChGetCurrentValue(r->matteBlurHeight);
+    const bool blur = r->matteFilter && (bw != 0 || bh != 0);
+    if (erode && blur) {
+        KeyBoxMatte(KeyBuf.matte, KeyBuf.result, e, e, KEY_BOX_ERODE);
+        KeyBoxMatte(KeyBuf.result, KeyBuf.matte, bw, bh);
+    } else if (erode) {
+        KeyBoxMatte(KeyBuf.matte, KeyBuf.matte, e, e, KEY_BOX_ERODE);
+    } else if (blur) {
+        KeyBoxMatte(KeyBuf.matte, KeyBuf.matte, bw, bh);
+    }
 }
 
 } // namespace
@@ -212,11 +223,7 @@ void KeyComputeMatte() {
         KeyConvertKeyIn();
         KeyRunKeyPass();
         ShrinkOrGrow(r);
-        ErodeStep(r);
-        const int bw = (int)ChGetCurrentValue(r->matteBlurWidth);
-        const int bh = (int)ChGetCurrentValue(r->matteBlurHeight);
-        if (r->matteFilter && (bw != 0 || bh != 0))
-            KeyBoxFilter(KeyBuf.matte, bw, bh, KeyBuf.matte);
+        ErodeAndBlur(r);
         KeyMark.apply = 1;
         KeyMark.key = 0;
         KeyMark.display = 1;

@@ -283,10 +283,16 @@ KEY_CLONES void Quantise(const float* __restrict weights, T* __restrict out, std
             LevelFloats v = t < zero ? bg : blend;
             v = v < zero ? zero : v;
             v = one < v ? one : v;
-            typedef T Levels __attribute__((vector_size(8 * sizeof(T))));
-            const Levels q = __builtin_convertvector(
-                __builtin_convertvector(v * scale + 0.5f, LevelInts) << S, Levels);
-            __builtin_memcpy(out + k, &q, sizeof q);
+            // The low byte or word of each level, picked as one shuffle.
+            typedef T Lanes __attribute__((vector_size(32)));
+            const Lanes b = (Lanes)(__builtin_convertvector(v * scale + 0.5f, LevelInts) << S);
+            if constexpr (sizeof(T) == 1) {
+                const auto q = __builtin_shufflevector(b, b, 0, 4, 8, 12, 16, 20, 24, 28);
+                __builtin_memcpy(out + k, &q, sizeof q);
+            } else {
+                const auto q = __builtin_shufflevector(b, b, 0, 2, 4, 6, 8, 10, 12, 14);
+                __builtin_memcpy(out + k, &q, sizeof q);
+            }
         }
     }
     for (; k < n; k++)
