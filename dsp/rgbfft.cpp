@@ -112,6 +112,14 @@ __attribute__((always_inline)) inline v8f Signs<v8f>(float re, float im) {
     return v8f{re, im, re, im, re, im, re, im};
 }
 
+// x * sqrt(1/2) in double precision, rounded to single, four floats at a time.
+inline v4f MulRoot(v4f x);
+__attribute__((always_inline)) inline v8f MulRoot(v8f x) {
+    const v4f lo = MulRoot(__builtin_shufflevector(x, x, 0, 1, 2, 3));
+    const v4f hi = MulRoot(__builtin_shufflevector(x, x, 4, 5, 6, 7));
+    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
 // One twiddle (c, s) for every complex value of a vector, in the layout of the spans.
 template <class V>
 struct Uniform {
@@ -131,13 +139,10 @@ inline v2f MulRoot(v2f x) {
     return __builtin_convertvector(__builtin_convertvector(x, v2d) * kHalfRoot, v2f);
 }
 
-// Forward 8-point transform (w = e^(+2 pi i/8)) of the values at offset k of the eight runs,
-// outputs in bit-reversed positions.
+// Forward 8-point transform (w = e^(+2 pi i/8)) of eight values, in place, outputs in
+// bit-reversed positions.
 template <class V>
-inline void Fft8At(float* const p[8], std::size_t k) {
-    V x[8];
-    for (int i = 0; i < 8; i++)
-        x[i] = Load<V>(p[i] + k);
+__attribute__((always_inline)) inline void Fft8Vals(V x[8]) {
     const V m = Signs<V>(-1.0f, 1.0f);
     V h[2][4];
     for (int j = 0; j < 4; j++)
@@ -153,11 +158,22 @@ inline void Fft8At(float* const p[8], std::size_t k) {
         const V* q = h[half];
         const V e0 = q[0] + q[2], e1 = q[1] + q[3];
         const V f0 = q[0] - q[2], f1 = Swap(q[1] - q[3]) * m;
-        Store(p[4 * half] + k, e0 + e1);
-        Store(p[4 * half + 1] + k, e0 - e1);
-        Store(p[4 * half + 2] + k, f0 + f1);
-        Store(p[4 * half + 3] + k, f0 - f1);
+        x[4 * half] = e0 + e1;
+        x[4 * half + 1] = e0 - e1;
+        x[4 * half + 2] = f0 + f1;
+        x[4 * half + 3] = f0 - f1;
     }
+}
+
+// The same on the values at offset k of the eight runs.
+template <class V>
+inline void Fft8At(float* const p[8], std::size_t k) {
+    V x[8];
+    for (int i = 0; i < 8; i++)
+        x[i] = Load<V>(p[i] + k);
+    Fft8Vals(x);
+    for (int i = 0; i < 8; i++)
+        Store(p[i] + k, x[i]);
 }
 
 // Inverse 8-point transform of values given in bit-reversed positions; natural order out.
@@ -745,16 +761,74 @@ void Radix4PassAvx2(float* base, unsigned N, unsigned S, const float* w1, const 
     }
 }
 
+// Two contiguous 8-point blocks at once: floats 0-3 of each sample of both blocks in one vector
+// of eight, floats 4-5 in one of four, every lane through the arithmetic of Fft8At.
+__attribute__((always_inline)) inline void Fft8PairAvx2(float* a, float* b) {
+    v8f x[8];
+    v4f y[8];
+    for (int i = 0; i < 8; i++) {
+        x[i] = __builtin_shufflevector(Load<v4f>(a + 6 * i), Load<v4f>(b + 6 * i), 0, 1, 2, 3, 4,
+                                       5, 6, 7);
+        y[i] = __builtin_shufflevector(Load<v2f>(a + 6 * i + 4), Load<v2f>(b + 6 * i + 4), 0, 1,
+                                       2, 3);
+    }
+    Fft8Vals(x);
+    Fft8Vals(y);
+    for (int i = 0; i < 8; i++) {
+        Store(a + 6 * i, __builtin_shufflevector(x[i], x[i], 0, 1, 2, 3));
+        Store(b + 6 * i, __builtin_shufflevector(x[i], x[i], 4, 5, 6, 7));
+        Store(a + 6 * i + 4, __builtin_shufflevector(y[i], y[i], 0, 1));
+        Store(b + 6 * i + 4, __builtin_shufflevector(y[i], y[i], 2, 3));
+    }
+}
+
+// The span-16 stage's twiddles per float of its first eight samples (48 floats): c, and -s, +s
+// for the real and imaginary parts, as DifSpan reads them.
+struct Span16Twiddles {
+    alignas(32) float C[48];
+    alignas(32) float S[48];
+    explicit Span16Twiddles(const float* cs) {
+        for (int f = 0; f < 48; f++) {
+            C[f] = cs[2 * (f / 6)];
+            S[f] = f % 2 ? cs[2 * (f / 6) + 1] : -cs[2 * (f / 6) + 1];
+        }
+    }
+};
+
+// The span-16 stage of one contiguous group of 16, eight floats at a time: sum and difference
+// for sample 0 (w_0 = 1, no product), the product with the twiddle for the others.
+__attribute__((always_inline)) inline void Span16Avx2(float* x, const Span16Twiddles& w) {
+    float* a = x;
+    float* b = x + 48;
+    for (int f = 0; f < 48; f += 8) {
+        const v8f p = Load<v8f>(a + f), q = Load<v8f>(b + f);
+        Store(a + f, p + q);
+        const v8f d = p - q;
+        v8f t = d * Load<v8f>(w.C + f) + Swap(d) * Load<v8f>(w.S + f);
+        if (f == 0) t = __builtin_shufflevector(d, t, 0, 1, 2, 3, 4, 5, 14, 15);
+        Store(b + f, t);
+    }
+}
+
 void ForwardGroupAvx2(float* x, unsigned n, int t, const SpanTables<float, false>& w) {
     if (n >= 32) {
         Radix4PassAvx2(x, n, n, w.of[t], w.of[t - 1], w.of3[t]);
+        if (n == 32) {
+            Fft8PairAvx2(x, x + 48);
+            Fft8PairAvx2(x + 96, x + 144);
+            return;
+        }
         for (unsigned q = 0; q < 4; q++)
             ForwardGroupAvx2(x + (std::ptrdiff_t)q * (n / 4) * 6, n / 4, t - 2, w);
         return;
     }
-    if (n == 16) TableStage<float, false>(x, 6, 16, 16, w.of[4], Runs{3, 1, 0});
-    for (unsigned blk = 0; blk < n / 8; blk++)
-        Fft8Run<false>(x + (std::ptrdiff_t)(8 * blk) * 6, 6, 3);
+    if (n == 16) {
+        static const Span16Twiddles w16(w.of[4]);
+        Span16Avx2(x, w16);
+        Fft8PairAvx2(x, x + 48);
+        return;
+    }
+    Fft8Run<false>(x, 6, 3);
 }
 void LanesGroupAvx2(float* x, std::ptrdiff_t sd, unsigned n, int t,
                     const SpanTables<float, false>& w, const Runs& runs) {
