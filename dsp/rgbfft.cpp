@@ -721,6 +721,11 @@ void LanesGroup(float* x, std::ptrdiff_t sd, unsigned n, int t, const SpanTables
 // radix-4 passes take four samples (24 floats, three vectors) at a time. Each lane still
 // computes exactly the scalar expression of its value (no fused multiply-add), so the results
 // are those of the narrower path (and of the strided one) to the bit.
+struct QuadTwiddles;
+constexpr int kQuadSpanBits = 12;
+std::atomic<const QuadTwiddles*> keptQuads[kQuadSpanBits + 1] = {};
+std::mutex quadsLock;
+
 ZINTH_TARGET_BEGIN("avx2")
 
 // The twiddles of samples j .. j+3 of a contiguous stage over their 24 floats, from
@@ -731,6 +736,7 @@ struct QuadTwiddles {
     // 32-byte vector may not pass by value between functions built for different targets.
     const v8f& c(std::size_t f) const { return C[f / 8]; }
     const v8f& s(std::size_t f) const { return S[f / 8]; }
+    QuadTwiddles() = default;
     explicit QuadTwiddles(const float* cs) {
         v8f t;
         __builtin_memcpy(&t, cs, sizeof t);
@@ -744,9 +750,29 @@ struct QuadTwiddles {
     }
 };
 
-void Radix4PassAvx2(float* base, unsigned N, unsigned S, const float* w1, const float* w2,
+// The three twiddles of every four samples of a radix-4 pass of span 2^t, spread out once over
+// the floats they multiply and kept (spans up to 2^kQuadSpanBits; longer ones spread them as
+// they go).
+const QuadTwiddles* QuadsOf(int t, const float* w1, const float* w2, const float* w3) {
+    if (t > kQuadSpanBits) return nullptr;
+    if (const QuadTwiddles* p = keptQuads[t].load(std::memory_order_acquire)) return p;
+    std::lock_guard<std::mutex> hold(quadsLock);
+    if (const QuadTwiddles* p = keptQuads[t].load(std::memory_order_relaxed)) return p;
+    const unsigned q = (1u << t) / 4;
+    QuadTwiddles* table = new QuadTwiddles[3 * ((q + 3) / 4)];
+    for (unsigned j = 0, k = 0; j < q; j += 4, k += 3) {
+        table[k] = QuadTwiddles(w1 + 2 * j);
+        table[k + 1] = QuadTwiddles(w2 + 2 * j);
+        table[k + 2] = QuadTwiddles(w3 + 2 * j);
+    }
+    keptQuads[t].store(table, std::memory_order_release);
+    return table;
+}
+
+void Radix4PassAvx2(float* base, unsigned N, unsigned S, int t, const float* w1, const float* w2,
                     const float* w3) {
     const unsigned q = S / 4;
+    const QuadTwiddles* quads = QuadsOf(t, w1, w2, w3);
     for (unsigned g = 0; g < N / S; g++) {
         float* x = base + (std::ptrdiff_t)g * S * 6;
         for (unsigned j = 0; j < q; j += 4) {
@@ -754,6 +780,12 @@ void Radix4PassAvx2(float* base, unsigned N, unsigned S, const float* w1, const 
             float* p1 = p0 + (std::ptrdiff_t)q * 6;
             float* p2 = p1 + (std::ptrdiff_t)q * 6;
             float* p3 = p2 + (std::ptrdiff_t)q * 6;
+            if (quads) {
+                const QuadTwiddles* k = quads + 3 * (j / 4);
+                for (std::size_t f = 0; f < 24; f += 8)
+                    Dif4At<v8f>(p0, p1, p2, p3, f, k[0], k[1], k[2]);
+                continue;
+            }
             const QuadTwiddles a(w1 + 2 * j), c(w2 + 2 * j), d(w3 + 2 * j);
             for (std::size_t f = 0; f < 24; f += 8)
                 Dif4At<v8f>(p0, p1, p2, p3, f, a, c, d);
@@ -782,37 +814,58 @@ __attribute__((always_inline)) inline void Fft8PairAvx2(float* a, float* b) {
     }
 }
 
-// The span-16 stage's twiddles per float of its first eight samples (48 floats): c, and -s, +s
-// for the real and imaginary parts, as DifSpan reads them.
+// The twiddles of the span-16 stage in the upper halves of the leaf's vectors: c, and -s, +s for
+// the real and imaginary parts, as DifSpan reads them.
 struct Span16Twiddles {
-    alignas(32) float C[48];
-    alignas(32) float S[48];
+    v8f C8[8], S8[8];
+    v4f C4[8], S4[8];
     explicit Span16Twiddles(const float* cs) {
-        for (int f = 0; f < 48; f++) {
-            C[f] = cs[2 * (f / 6)];
-            S[f] = f % 2 ? cs[2 * (f / 6) + 1] : -cs[2 * (f / 6) + 1];
+        for (int i = 0; i < 8; i++) {
+            const float c = cs[2 * i], sn = cs[2 * i + 1];
+            C8[i] = v8f{0, 0, 0, 0, c, c, c, c};
+            S8[i] = v8f{0, 0, 0, 0, -sn, sn, -sn, sn};
+            C4[i] = v4f{0, 0, c, c};
+            S4[i] = v4f{0, 0, -sn, sn};
         }
     }
 };
 
-// The span-16 stage of one contiguous group of 16, eight floats at a time: sum and difference
-// for sample 0 (w_0 = 1, no product), the product with the twiddle for the others.
-__attribute__((always_inline)) inline void Span16Avx2(float* x, const Span16Twiddles& w) {
+// A contiguous group of 16: the span-16 stage and both 8-point blocks in registers. Sample i and
+// sample i + 8 share a vector (floats 0-3 of each in one of eight, floats 4-5 in one of four), so
+// the stage is a sum in the lower half and the twiddled difference in the upper, each lane by the
+// arithmetic of DifSpan (sample 0's difference without a product, w_0 = 1), then Fft8Vals.
+__attribute__((always_inline)) inline void Fft16Avx2(float* x, const Span16Twiddles& w) {
     float* a = x;
     float* b = x + 48;
-    for (int f = 0; f < 48; f += 8) {
-        const v8f p = Load<v8f>(a + f), q = Load<v8f>(b + f);
-        Store(a + f, p + q);
-        const v8f d = p - q;
-        v8f t = d * Load<v8f>(w.C + f) + Swap(d) * Load<v8f>(w.S + f);
-        if (f == 0) t = __builtin_shufflevector(d, t, 0, 1, 2, 3, 4, 5, 14, 15);
-        Store(b + f, t);
+    v8f u[8];
+    v4f v[8];
+    for (int i = 0; i < 8; i++) {
+        u[i] = __builtin_shufflevector(Load<v4f>(a + 6 * i), Load<v4f>(b + 6 * i), 0, 1, 2, 3, 4,
+                                       5, 6, 7);
+        v[i] = __builtin_shufflevector(Load<v2f>(a + 6 * i + 4), Load<v2f>(b + 6 * i + 4), 0, 1,
+                                       2, 3);
+        const v8f hu = __builtin_shufflevector(u[i], u[i], 4, 5, 6, 7, 0, 1, 2, 3);
+        const v8f su = u[i] + hu, du = hu - u[i];
+        const v8f tu = i == 0 ? du : du * w.C8[i] + Swap(du) * w.S8[i];
+        u[i] = __builtin_shufflevector(su, tu, 0, 1, 2, 3, 12, 13, 14, 15);
+        const v4f hv = __builtin_shufflevector(v[i], v[i], 2, 3, 0, 1);
+        const v4f sv = v[i] + hv, dv = hv - v[i];
+        const v4f tv = i == 0 ? dv : dv * w.C4[i] + Swap(dv) * w.S4[i];
+        v[i] = __builtin_shufflevector(sv, tv, 0, 1, 6, 7);
+    }
+    Fft8Vals(u);
+    Fft8Vals(v);
+    for (int i = 0; i < 8; i++) {
+        Store(a + 6 * i, __builtin_shufflevector(u[i], u[i], 0, 1, 2, 3));
+        Store(b + 6 * i, __builtin_shufflevector(u[i], u[i], 4, 5, 6, 7));
+        Store(a + 6 * i + 4, __builtin_shufflevector(v[i], v[i], 0, 1));
+        Store(b + 6 * i + 4, __builtin_shufflevector(v[i], v[i], 2, 3));
     }
 }
 
 void ForwardGroupAvx2(float* x, unsigned n, int t, const SpanTables<float, false>& w) {
     if (n >= 32) {
-        Radix4PassAvx2(x, n, n, w.of[t], w.of[t - 1], w.of3[t]);
+        Radix4PassAvx2(x, n, n, t, w.of[t], w.of[t - 1], w.of3[t]);
         if (n == 32) {
             Fft8PairAvx2(x, x + 48);
             Fft8PairAvx2(x + 96, x + 144);
@@ -824,8 +877,7 @@ void ForwardGroupAvx2(float* x, unsigned n, int t, const SpanTables<float, false
     }
     if (n == 16) {
         static const Span16Twiddles w16(w.of[4]);
-        Span16Avx2(x, w16);
-        Fft8PairAvx2(x, x + 48);
+        Fft16Avx2(x, w16);
         return;
     }
     Fft8Run<false>(x, 6, 3);
