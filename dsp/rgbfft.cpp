@@ -722,7 +722,7 @@ void LanesGroup(float* x, std::ptrdiff_t sd, unsigned n, int t, const SpanTables
 // computes exactly the scalar expression of its value (no fused multiply-add), so the results
 // are those of the narrower path (and of the strided one) to the bit.
 struct QuadTwiddles;
-constexpr int kQuadSpanBits = 12;
+constexpr int kQuadSpanBits = 10;
 std::atomic<const QuadTwiddles*> keptQuads[kQuadSpanBits + 1] = {};
 std::mutex quadsLock;
 
