@@ -5,9 +5,12 @@
 // mask), on one processor, on two and on the whole pool, at 8 and at 12 bits.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 #include "channel/channel.h"
+#include "ip/ipfilter.h"
+#include "keyer/keybox.h"
 #include "keyer/keyprocess.h"
 #include "keyer/keystate.h"
 #include "keyer/keytest.h"
@@ -121,6 +124,43 @@ TEST(KeyBands, TodaysMattesOnOneTwoAndAllProcessors) {
                                      << " processors";
             }
         }
+}
+
+// The banded box against the image operators' summed-area filter, which it stands in for: radii
+// from none to beyond the frame, frames narrower and shorter than the window, in place and not,
+// at both depths, on one processor and on the pool.
+TEST(KeyBands, BoxEqualsTheSummedAreaFilter) {
+    const struct {
+        int w, h, rx, ry;
+    } cases[] = {{211, 157, 0, 0},  {211, 157, 1, 1}, {211, 157, 2, 2},   {211, 157, 6, 3},
+                 {211, 157, 7, 0},  {211, 157, 0, 9}, {211, 157, 40, 25}, {211, 157, 500, 400},
+                 {5, 157, 3, 2},    {211, 2, 2, 3},   {1, 1, 2, 2},       {64, 3000, 2, 2}};
+    for (const auto& c : cases)
+        for (int bits : {8, 12})
+            for (int procs : {1, 0}) {
+                KeyEnv env(bits, c.w, c.h, procs);
+                KeyCrop.on = 0;
+                const size_t n = (size_t)c.w * c.h;
+                std::vector<uint16_t> src(n), want(n), got(n);
+                std::mt19937 rng(c.w + c.h + c.rx);
+                for (size_t i = 0; i < n; i++) {
+                    const int v = (int)(rng() % 256) * (i % 7 == 0); // sparse, so sums stay varied
+                    if (bits == 8)
+                        reinterpret_cast<uint8_t*>(src.data())[i] = (uint8_t)(v ? v : rng() % 4);
+                    else
+                        src[i] = (uint16_t)((v ? v * 16 + 15 : (int)(rng() % 64)) << 4);
+                }
+                IP_Rect_Filter_Channels(src.data(), want.data(), CLR_FMT_MONO, CLR_RED, c.rx, c.ry,
+                                        0);
+                KeyBoxMatte(src.data(), got.data(), c.rx, c.ry);
+                const size_t bytes = n * (bits == 8 ? 1 : 2);
+                EXPECT_EQ(std::memcmp(got.data(), want.data(), bytes), 0)
+                    << c.w << "x" << c.h << " radii " << c.rx << "," << c.ry << ", " << bits
+                    << " bits, " << procs << " processors";
+                KeyBoxMatte(src.data(), src.data(), c.rx, c.ry);
+                EXPECT_EQ(std::memcmp(src.data(), want.data(), bytes), 0)
+                    << "in place, " << c.w << "x" << c.h << " radii " << c.rx << "," << c.ry;
+            }
 }
 
 } // namespace
