@@ -793,25 +793,35 @@ void Radix4PassAvx2(float* base, unsigned N, unsigned S, int t, const float* w1,
     }
 }
 
-// Two contiguous 8-point blocks at once: floats 0-3 of each sample of both blocks in one vector
-// of eight, floats 4-5 in one of four, every lane through the arithmetic of Fft8At.
+// Samples 0-7 of two contiguous blocks a and b side by side: floats 0-3 of each sample of both
+// blocks in one vector of eight, floats 4-5 in one of four; and back.
+__attribute__((always_inline)) inline void LoadPair(const float* a, const float* b, v8f u[8],
+                                                    v4f v[8]) {
+    for (int i = 0; i < 8; i++) {
+        u[i] = __builtin_shufflevector(Load<v4f>(a + 6 * i), Load<v4f>(b + 6 * i), 0, 1, 2, 3, 4, 5,
+                                       6, 7);
+        v[i] =
+            __builtin_shufflevector(Load<v2f>(a + 6 * i + 4), Load<v2f>(b + 6 * i + 4), 0, 1, 2, 3);
+    }
+}
+__attribute__((always_inline)) inline void StorePair(float* a, float* b, const v8f u[8],
+                                                     const v4f v[8]) {
+    for (int i = 0; i < 8; i++) {
+        Store(a + 6 * i, __builtin_shufflevector(u[i], u[i], 0, 1, 2, 3));
+        Store(b + 6 * i, __builtin_shufflevector(u[i], u[i], 4, 5, 6, 7));
+        Store(a + 6 * i + 4, __builtin_shufflevector(v[i], v[i], 0, 1));
+        Store(b + 6 * i + 4, __builtin_shufflevector(v[i], v[i], 2, 3));
+    }
+}
+
+// Two contiguous 8-point blocks at once, every lane through the arithmetic of Fft8At.
 __attribute__((always_inline)) inline void Fft8PairAvx2(float* a, float* b) {
     v8f x[8];
     v4f y[8];
-    for (int i = 0; i < 8; i++) {
-        x[i] = __builtin_shufflevector(Load<v4f>(a + 6 * i), Load<v4f>(b + 6 * i), 0, 1, 2, 3, 4,
-                                       5, 6, 7);
-        y[i] = __builtin_shufflevector(Load<v2f>(a + 6 * i + 4), Load<v2f>(b + 6 * i + 4), 0, 1,
-                                       2, 3);
-    }
+    LoadPair(a, b, x, y);
     Fft8Vals(x);
     Fft8Vals(y);
-    for (int i = 0; i < 8; i++) {
-        Store(a + 6 * i, __builtin_shufflevector(x[i], x[i], 0, 1, 2, 3));
-        Store(b + 6 * i, __builtin_shufflevector(x[i], x[i], 4, 5, 6, 7));
-        Store(a + 6 * i + 4, __builtin_shufflevector(y[i], y[i], 0, 1));
-        Store(b + 6 * i + 4, __builtin_shufflevector(y[i], y[i], 2, 3));
-    }
+    StorePair(a, b, x, y);
 }
 
 // The twiddles of the span-16 stage in the upper halves of the leaf's vectors: c, and -s, +s for
@@ -835,15 +845,10 @@ struct Span16Twiddles {
 // the stage is a sum in the lower half and the twiddled difference in the upper, each lane by the
 // arithmetic of DifSpan (sample 0's difference without a product, w_0 = 1), then Fft8Vals.
 __attribute__((always_inline)) inline void Fft16Avx2(float* x, const Span16Twiddles& w) {
-    float* a = x;
-    float* b = x + 48;
     v8f u[8];
     v4f v[8];
+    LoadPair(x, x + 48, u, v);
     for (int i = 0; i < 8; i++) {
-        u[i] = __builtin_shufflevector(Load<v4f>(a + 6 * i), Load<v4f>(b + 6 * i), 0, 1, 2, 3, 4,
-                                       5, 6, 7);
-        v[i] = __builtin_shufflevector(Load<v2f>(a + 6 * i + 4), Load<v2f>(b + 6 * i + 4), 0, 1,
-                                       2, 3);
         const v8f hu = __builtin_shufflevector(u[i], u[i], 4, 5, 6, 7, 0, 1, 2, 3);
         const v8f su = u[i] + hu, du = hu - u[i];
         const v8f tu = i == 0 ? du : du * w.C8[i] + Swap(du) * w.S8[i];
@@ -855,12 +860,7 @@ __attribute__((always_inline)) inline void Fft16Avx2(float* x, const Span16Twidd
     }
     Fft8Vals(u);
     Fft8Vals(v);
-    for (int i = 0; i < 8; i++) {
-        Store(a + 6 * i, __builtin_shufflevector(u[i], u[i], 0, 1, 2, 3));
-        Store(b + 6 * i, __builtin_shufflevector(u[i], u[i], 4, 5, 6, 7));
-        Store(a + 6 * i + 4, __builtin_shufflevector(v[i], v[i], 0, 1));
-        Store(b + 6 * i + 4, __builtin_shufflevector(v[i], v[i], 2, 3));
-    }
+    StorePair(x, x + 48, u, v);
 }
 
 void ForwardGroupAvx2(float* x, unsigned n, int t, const SpanTables<float, false>& w) {

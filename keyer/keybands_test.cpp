@@ -21,20 +21,24 @@ constexpr int BandW = 211, BandH = 157;
 
 struct Config {
     const char* name;
-    int erode, shrink;  // shrink < 0 grows
-    int blurW, blurH;   // the matte blur (0 0: off)
-    int mask;           // -1: no mask, else the mask mode
-    int feather;        // the mask's feather width (0: none)
-    int maskBlur;       // the mask's blur radius (0: off)
+    int erode, shrink; // shrink < 0 grows
+    int blurW, blurH;  // the matte blur (0 0: off)
+    int mask;          // -1: no mask, else the mask mode
+    int feather;       // the mask's feather width (0: none)
+    int maskBlur;      // the mask's blur radius (0: off)
     int crop, invert;
     uint64_t sum8, sum12; // checksums of the matte and the grey picture
 };
 
 const Config kBandConfigs[] = {
-    {"erode, blur and a plain mask", 2, 0, 2, 2, 0, 0, 0, 0, 0, 0x462adb587a4c839f, 0x1a9e318bed2b4583},
-    {"shrink, erode, wide blur, feathered mask, crop", 3, 2, 3, 1, 2, 6, 0, 1, 0, 0xfe59092a67e6901b, 0x5f11461ec723087b},
-    {"grow, tall blur, blurred mask, inverted", 0, -1, 0, 4, 1, 0, 2, 0, 1, 0x20b1ec1b548918b3, 0x4301df6dbc5548d3},
-    {"blur beyond the frame, feathered mask mode 3", 1, 0, 150, 90, 3, 9, 3, 0, 0, 0x26f95c3b361e39b7, 0xfb54f172c3797883},
+    {"erode, blur and a plain mask", 2, 0, 2, 2, 0, 0, 0, 0, 0, 0x462adb587a4c839f,
+     0x1a9e318bed2b4583},
+    {"shrink, erode, wide blur, feathered mask, crop", 3, 2, 3, 1, 2, 6, 0, 1, 0,
+     0xfe59092a67e6901b, 0x5f11461ec723087b},
+    {"grow, tall blur, blurred mask, inverted", 0, -1, 0, 4, 1, 0, 2, 0, 1, 0x20b1ec1b548918b3,
+     0x4301df6dbc5548d3},
+    {"blur beyond the frame, feathered mask mode 3", 1, 0, 150, 90, 3, 9, 3, 0, 0,
+     0x26f95c3b361e39b7, 0xfb54f172c3797883},
     {"erode alone", 5, 0, 0, 0, -1, 0, 0, 0, 0, 0xae1ef4eaa0fea93f, 0xdfd244aac56da1f3},
 };
 
@@ -107,7 +111,8 @@ uint64_t RunConfig(const Config& c, int bits, int procs) {
         LassoSetBox(&box);
     }
     auto image = BandPlate(bits);
-    std::vector<uint16_t> work1(image.size()), work2(image.size()), matte((size_t)BandW * BandH * 2);
+    std::vector<uint16_t> work1(image.size()), work2(image.size()),
+        matte((size_t)BandW * BandH * 2);
     KeyProcessMatte(r, image.data(), work1.data(), work2.data(), matte.data(), 1, 1);
     const size_t bpc = bits == 8 ? 1 : 2;
     uint64_t h = BandFnv(1469598103934665603ull, matte.data(), (size_t)BandW * BandH * bpc);
@@ -120,8 +125,8 @@ TEST(KeyBands, TodaysMattesOnOneTwoAndAllProcessors) {
             const uint64_t want = bits == 8 ? c.sum8 : c.sum12;
             for (int procs : {1, 2, 0}) {
                 const uint64_t got = RunConfig(c, bits, procs);
-                EXPECT_EQ(got, want) << c.name << ", " << bits << " bits, " << procs
-                                     << " processors";
+                EXPECT_EQ(got, want)
+                    << c.name << ", " << bits << " bits, " << procs << " processors";
             }
         }
 }
@@ -132,9 +137,9 @@ TEST(KeyBands, TodaysMattesOnOneTwoAndAllProcessors) {
 TEST(KeyBands, BoxEqualsTheSummedAreaFilter) {
     const struct {
         int w, h, rx, ry;
-    } cases[] = {{211, 157, 0, 0},  {211, 157, 1, 1}, {211, 157, 2, 2},   {211, 157, 6, 3},
-                 {211, 157, 7, 0},  {211, 157, 0, 9}, {211, 157, 40, 25}, {211, 157, 500, 400},
-                 {5, 157, 3, 2},    {211, 2, 2, 3},   {1, 1, 2, 2},       {64, 3000, 2, 2}};
+    } cases[] = {{211, 157, 0, 0}, {211, 157, 1, 1}, {211, 157, 2, 2},   {211, 157, 6, 3},
+                 {211, 157, 7, 0}, {211, 157, 0, 9}, {211, 157, 40, 25}, {211, 157, 500, 400},
+                 {5, 157, 3, 2},   {211, 2, 2, 3},   {1, 1, 2, 2},       {64, 3000, 2, 2}};
     for (const auto& c : cases)
         for (int bits : {8, 12})
             for (int procs : {1, 0}) {

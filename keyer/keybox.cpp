@@ -73,7 +73,7 @@ inline void MoveRow(A* __restrict col, const T* __restrict in, const T* __restri
 // The interior of a row, [in0, in1), from column sums: the window of half-width RX summed and
 // scaled in one pass.
 template <int RX, class T, class A>
-inline void Slide(const A* __restrict c, T* __restrict o, long in0, long in1, float e) {
+KEY_CLONES void Slide(const A* __restrict c, T* __restrict o, long in0, long in1, float e) {
     for (long x = in0; x < in1; x++) {
         A s = c[x - RX];
         for (int k = 1 - RX; k <= RX; k++)
@@ -137,15 +137,11 @@ KEY_CLONES void Band(const Job& j, long first, long count) {
                 for (long x = in0; x < in1; x++)
                     o[x] = (T)(int)((float)(prefix[x + rx + 1] - prefix[x - rx]) * e);
             } else {
-                switch (rx) {
-                case 0: Slide<0>(col, o, in0, in1, e); break;
-                case 1: Slide<1>(col, o, in0, in1, e); break;
-                case 2: Slide<2>(col, o, in0, in1, e); break;
-                case 3: Slide<3>(col, o, in0, in1, e); break;
-                case 4: Slide<4>(col, o, in0, in1, e); break;
-                case 5: Slide<5>(col, o, in0, in1, e); break;
-                default: Slide<kSlideMax>(col, o, in0, in1, e); break;
-                }
+                using SlideFn = void (*)(const A*, T*, long, long, float);
+                static constexpr SlideFn slide[kSlideMax + 1] = {
+                    Slide<0, T, A>, Slide<1, T, A>, Slide<2, T, A>,        Slide<3, T, A>,
+                    Slide<4, T, A>, Slide<5, T, A>, Slide<kSlideMax, T, A>};
+                slide[rx](col, o, in0, in1, e);
             }
         }
         for (long x = std::max(in1, in0); x < W; x++)
@@ -213,8 +209,16 @@ void KeyBoxMatte(const void* src, void* dst, int rx, int ry, int step, const uin
             8, false, (long)rowBytes * 2);
         src = copy;
     }
-    Job j{src, dst, W, H, std::clamp(rx, 0, std::max(0, (W - 1) / 2)),
-          std::clamp(ry, 0, std::max(0, (H - 1) / 2)), step, ClrGetLmt(), table, Inside(W, H)};
+    Job j{src,
+          dst,
+          W,
+          H,
+          std::clamp(rx, 0, std::max(0, (W - 1) / 2)),
+          std::clamp(ry, 0, std::max(0, (H - 1) / 2)),
+          step,
+          ClrGetLmt(),
+          table,
+          Inside(W, H)};
     if (step == KEY_BOX_TABLE && !table) j.step = KEY_BOX_PLAIN;
     // Column sums in 32-bit words while the largest window sum fits them.
     const double most = (double)(2 * j.rx + 1) * (2 * j.ry + 1) * (wide ? 65535 : 255);

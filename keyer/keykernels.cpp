@@ -117,35 +117,36 @@ int FoldLevels(const uint16_t* t0, const uint16_t* t1, const uint16_t* t2) {
     return up ? 1 : -1;
 }
 
-template <class T, int S>
-void LevelledRows(const T* in, T* out, int rising) {
+// Runs row(pixels, matte, width) over the rows of the pool's spans.
+template <class T, class Row>
+void SpanPixelRows(const T* in, T* out, Row row) {
     const int fw = IP_FrameWidth;
     int w, x, y;
     while (MpSpanNext()) {
         MpSpanInfo(&w, &x, &y);
-        const T* p = in + ((size_t)y * fw + x) * 3;
-        T* m = out + (size_t)y * fw + x;
+        row(in + ((size_t)y * fw + x) * 3, out + (size_t)y * fw + x, w);
+    }
+}
+
+template <class T, int S>
+void LevelledRows(const T* in, T* out, int rising) {
+    SpanPixelRows(in, out, [&](const T* p, T* m, int w) {
         if (rising > 0)
             LevelledRow<T, S, true>(p, m, w, Levelled[0], Levelled[1], Levelled[2]);
         else
             LevelledRow<T, S, false>(p, m, w, Levelled[0], Levelled[1], Levelled[2]);
-    }
+    });
 }
 
 template <class T, int S>
 void RangeRows(const T* in, T* out, const uint16_t* t0, const uint16_t* t1, const uint16_t* t2,
                uint32_t* hist) {
-    const int fw = IP_FrameWidth;
-    int w, x, y;
-    while (MpSpanNext()) {
-        MpSpanInfo(&w, &x, &y);
-        const T* p = in + ((size_t)y * fw + x) * 3;
-        T* m = out + (size_t)y * fw + x;
+    SpanPixelRows(in, out, [&](const T* p, T* m, int w) {
         if (hist)
             RangeRow<T, S, true>(p, m, w, t0, t1, t2, KeyLevelTable, hist);
         else
             RangeRow<T, S, false>(p, m, w, t0, t1, t2, KeyLevelTable, hist);
-    }
+    });
 }
 
 template <class T, int S>

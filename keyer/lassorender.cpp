@@ -246,8 +246,8 @@ void Rasterise(const Shape& s, float* weights, int w, int j0, int j1) {
         };
         for (int x = std::min(s.x1, s.x2); x <= std::max(s.x1, s.x2); x++)
             put(x, s.y1), put(x, s.y2);
-        for (int y = std::max(std::min(s.y1, s.y2), j0); y <= std::min(std::max(s.y1, s.y2), j1 - 1);
-             y++)
+        for (int y = std::max(std::min(s.y1, s.y2), j0);
+             y <= std::min(std::max(s.y1, s.y2), j1 - 1); y++)
             put(s.x1, y), put(s.x2, y);
         return;
     }
@@ -329,8 +329,9 @@ void LassoRender(void* buffer, int format, const float fill[4], const float back
                 const std::size_t n = (std::size_t)(j1 - j0) * w, at = (std::size_t)j0 * w * step;
                 for (int c = 0; c < channels; c++) {
                     if (wide)
-                        Quantise<uint16_t, 4>(weights.data(), static_cast<uint16_t*>(buffer) + at + c,
-                                              n, step, fill[c], background[c], scale);
+                        Quantise<uint16_t, 4>(weights.data(),
+                                              static_cast<uint16_t*>(buffer) + at + c, n, step,
+                                              fill[c], background[c], scale);
                     else
                         Quantise<uint8_t, 0>(weights.data(), static_cast<uint8_t*>(buffer) + at + c,
                                              n, step, fill[c], background[c], scale);
