@@ -485,6 +485,51 @@ __attribute__((always_inline)) inline void Dif4(V& x0, V& x1, V& x2, V& x3, cons
     x3 = t3 * w3.c(f) + Swap(t3) * w3.s(f);
 }
 
+// The radix-4 butterfly with unit twiddles: the 4-point transform of spans 4 and 2.
+template <class V>
+__attribute__((always_inline)) inline void Dif4Unit(V& x0, V& x1, V& x2, V& x3) {
+    const V m = Signs<V>(-1.0f, 1.0f);
+    const V a0 = x0 + x2, d02 = x0 - x2, a1 = x1 + x3, d13 = x1 - x3;
+    const V id = Swap(d13) * m;
+    x0 = a0 + a1;
+    x1 = a0 - a1;
+    x2 = d02 + id;
+    x3 = d02 - id;
+}
+
+template <class V>
+__attribute__((always_inline)) inline void Dif4UnitAt(float* p0, float* p1, float* p2, float* p3,
+                                                      std::size_t f) {
+    V x0 = Load<V>(p0 + f), x1 = Load<V>(p1 + f), x2 = Load<V>(p2 + f), x3 = Load<V>(p3 + f);
+    Dif4Unit(x0, x1, x2, x3);
+    Store(p0 + f, x0);
+    Store(p1 + f, x1);
+    Store(p2 + f, x2);
+    Store(p3 + f, x3);
+}
+
+// The 4-point leaves of n samples sd floats apart, over every run; with Wide (only ever inlined
+// into the AVX2 functions) eight floats at a time first.
+template <bool Wide>
+__attribute__((always_inline)) inline void Leaves4(float* x, std::ptrdiff_t sd, unsigned n,
+                                                   const Runs& runs) {
+    typedef float w8 __attribute__((vector_size(32)));
+    const std::size_t F = 2 * runs.count;
+    for (unsigned blk = 0; blk < n / 4; blk++)
+        for (unsigned r = 0; r < runs.number; r++) {
+            float* p0 = x + (std::ptrdiff_t)(4 * blk) * sd + r * runs.apart;
+            float *p1 = p0 + sd, *p2 = p1 + sd, *p3 = p2 + sd;
+            std::size_t f = 0;
+            if constexpr (Wide)
+                for (; f + 8 <= F; f += 8)
+                    Dif4UnitAt<w8>(p0, p1, p2, p3, f);
+            for (; f + 4 <= F; f += 4)
+                Dif4UnitAt<v4f>(p0, p1, p2, p3, f);
+            for (; f < F; f += 2)
+                Dif4UnitAt<v2f>(p0, p1, p2, p3, f);
+        }
+}
+
 template <class T, bool Inverse>
 void Radix4Pass(float* base, unsigned N, unsigned S, const T* w1, const T* w2,
                 const float* w3 = nullptr) {
@@ -529,6 +574,9 @@ struct SpanTables {
     std::vector<T> held[32];
     std::vector<float> held3[32];
     explicit SpanTables(unsigned N) {
+        // The forward leaves of 16 take spans 16 and 8 as one radix-4 pass.
+        if constexpr (!Inverse)
+            if (N >= 16) of[3] = TwiddlesOf<T, Inverse>(8, held[3]);
         for (unsigned S = 16, t = 4; S <= N; S *= 2, t++) {
             of[t] = TwiddlesOf<T, Inverse>(S, held[t]);
             if constexpr (!Inverse) {
@@ -561,9 +609,13 @@ void ForwardGroup(float* x, unsigned n, int t, const SpanTables<float, false>& w
             ForwardGroup(x + (std::ptrdiff_t)q * (n / 4) * 6, n / 4, t - 2, w);
         return;
     }
-    if (n == 16) TableStage<float, false>(x, 6, 16, 16, w.of[4], Runs{3, 1, 0});
-    for (unsigned blk = 0; blk < n / 8; blk++)
-        Fft8Run<false>(x + (std::ptrdiff_t)(8 * blk) * 6, 6, 3);
+    if (n == 16) {
+        // Spans 16 and 8 as one radix-4 pass, then the 4-point leaves.
+        Radix4Pass<float, false>(x, 16, 16, w.of[4], w.of[3], w.of3[4]);
+        Leaves4<false>(x, 6, 16, Runs{3, 1, 0});
+        return;
+    }
+    Fft8Run<false>(x, 6, 3);
 }
 
 // The inverse: the 8-point kernels and the stages of spans 16 up to n.
@@ -696,14 +748,15 @@ __attribute__((always_inline)) inline void LanesPass(float* x, std::ptrdiff_t sd
 // The span-16 stage (when the depth-first order ends there) and the 8-point kernels.
 template <bool Wide>
 __attribute__((always_inline)) inline void LanesLeaf(float* x, std::ptrdiff_t sd, unsigned n,
-                                                     const float* w16, const Runs& runs) {
-    if (n == 16)
-        for (unsigned j = 0; j < 8; j++)
-            LaneButterfly<Wide>(x + (std::ptrdiff_t)j * sd, x + (std::ptrdiff_t)(j + 8) * sd, runs,
-                                j == 0, w16[2 * j], w16[2 * j + 1]);
-    for (unsigned blk = 0; blk < n / 8; blk++)
-        for (unsigned r = 0; r < runs.number; r++)
-            Fft8Run<false>(x + (std::ptrdiff_t)(8 * blk) * sd + r * runs.apart, sd, runs.count);
+                                                     const SpanTables<float, false>& w,
+                                                     const Runs& runs) {
+    if (n == 16) {
+        LanesPass<Wide>(x, sd, 16, w.of[4], w.of[3], w.of3[4], runs);
+        Leaves4<Wide>(x, sd, 16, runs);
+        return;
+    }
+    for (unsigned r = 0; r < runs.number; r++)
+        Fft8Run<false>(x + r * runs.apart, sd, runs.count);
 }
 
 void LanesGroup(float* x, std::ptrdiff_t sd, unsigned n, int t, const SpanTables<float, false>& w,
@@ -714,7 +767,7 @@ void LanesGroup(float* x, std::ptrdiff_t sd, unsigned n, int t, const SpanTables
             LanesGroup(x + (std::ptrdiff_t)q * (n / 4) * sd, sd, n / 4, t - 2, w, runs);
         return;
     }
-    LanesLeaf<false>(x, sd, n, w.of[4], runs);
+    LanesLeaf<false>(x, sd, n, w, runs);
 }
 
 // The same forward transform with eight floats to a vector where the processor has AVX2: the
@@ -793,20 +846,22 @@ void Radix4PassAvx2(float* base, unsigned N, unsigned S, int t, const float* w1,
     }
 }
 
-// Samples 0-7 of two contiguous blocks a and b side by side: floats 0-3 of each sample of both
-// blocks in one vector of eight, floats 4-5 in one of four; and back.
-__attribute__((always_inline)) inline void LoadPair(const float* a, const float* b, v8f u[8],
-                                                    v4f v[8]) {
-    for (int i = 0; i < 8; i++) {
+// Samples 0 .. K-1 of two contiguous blocks a and b side by side: floats 0-3 of each sample of
+// both blocks in one vector of eight, floats 4-5 in one of four; and back.
+template <int K>
+__attribute__((always_inline)) inline void LoadPair(const float* a, const float* b, v8f u[K],
+                                                    v4f v[K]) {
+    for (int i = 0; i < K; i++) {
         u[i] = __builtin_shufflevector(Load<v4f>(a + 6 * i), Load<v4f>(b + 6 * i), 0, 1, 2, 3, 4, 5,
                                        6, 7);
         v[i] =
             __builtin_shufflevector(Load<v2f>(a + 6 * i + 4), Load<v2f>(b + 6 * i + 4), 0, 1, 2, 3);
     }
 }
-__attribute__((always_inline)) inline void StorePair(float* a, float* b, const v8f u[8],
-                                                     const v4f v[8]) {
-    for (int i = 0; i < 8; i++) {
+template <int K>
+__attribute__((always_inline)) inline void StorePair(float* a, float* b, const v8f u[K],
+                                                     const v4f v[K]) {
+    for (int i = 0; i < K; i++) {
         Store(a + 6 * i, __builtin_shufflevector(u[i], u[i], 0, 1, 2, 3));
         Store(b + 6 * i, __builtin_shufflevector(u[i], u[i], 4, 5, 6, 7));
         Store(a + 6 * i + 4, __builtin_shufflevector(v[i], v[i], 0, 1));
@@ -818,49 +873,21 @@ __attribute__((always_inline)) inline void StorePair(float* a, float* b, const v
 __attribute__((always_inline)) inline void Fft8PairAvx2(float* a, float* b) {
     v8f x[8];
     v4f y[8];
-    LoadPair(a, b, x, y);
+    LoadPair<8>(a, b, x, y);
     Fft8Vals(x);
     Fft8Vals(y);
-    StorePair(a, b, x, y);
+    StorePair<8>(a, b, x, y);
 }
 
-// The twiddles of the span-16 stage in the upper halves of the leaf's vectors: c, and -s, +s for
-// the real and imaginary parts, as DifSpan reads them.
-struct Span16Twiddles {
-    v8f C8[8], S8[8];
-    v4f C4[8], S4[8];
-    explicit Span16Twiddles(const float* cs) {
-        for (int i = 0; i < 8; i++) {
-            const float c = cs[2 * i], sn = cs[2 * i + 1];
-            C8[i] = v8f{0, 0, 0, 0, c, c, c, c};
-            S8[i] = v8f{0, 0, 0, 0, -sn, sn, -sn, sn};
-            C4[i] = v4f{0, 0, c, c};
-            S4[i] = v4f{0, 0, -sn, sn};
-        }
-    }
-};
-
-// A contiguous group of 16: the span-16 stage and both 8-point blocks in registers. Sample i and
-// sample i + 8 share a vector (floats 0-3 of each in one of eight, floats 4-5 in one of four), so
-// the stage is a sum in the lower half and the twiddled difference in the upper, each lane by the
-// arithmetic of DifSpan (sample 0's difference without a product, w_0 = 1), then Fft8Vals.
-__attribute__((always_inline)) inline void Fft16Avx2(float* x, const Span16Twiddles& w) {
-    v8f u[8];
-    v4f v[8];
-    LoadPair(x, x + 48, u, v);
-    for (int i = 0; i < 8; i++) {
-        const v8f hu = __builtin_shufflevector(u[i], u[i], 4, 5, 6, 7, 0, 1, 2, 3);
-        const v8f su = u[i] + hu, du = hu - u[i];
-        const v8f tu = i == 0 ? du : du * w.C8[i] + Swap(du) * w.S8[i];
-        u[i] = __builtin_shufflevector(su, tu, 0, 1, 2, 3, 12, 13, 14, 15);
-        const v4f hv = __builtin_shufflevector(v[i], v[i], 2, 3, 0, 1);
-        const v4f sv = v[i] + hv, dv = hv - v[i];
-        const v4f tv = i == 0 ? dv : dv * w.C4[i] + Swap(dv) * w.S4[i];
-        v[i] = __builtin_shufflevector(sv, tv, 0, 1, 6, 7);
-    }
-    Fft8Vals(u);
-    Fft8Vals(v);
-    StorePair(x, x + 48, u, v);
+// Two 4-point leaves of consecutive samples, floats 0-3 of both in one vector of eight, floats
+// 4-5 in one of four, every lane by the arithmetic of Leaves4.
+__attribute__((always_inline)) inline void Fft4PairAvx2(float* a, float* b) {
+    v8f u[4];
+    v4f v[4];
+    LoadPair<4>(a, b, u, v);
+    Dif4Unit(u[0], u[1], u[2], u[3]);
+    Dif4Unit(v[0], v[1], v[2], v[3]);
+    StorePair<4>(a, b, u, v);
 }
 
 void ForwardGroupAvx2(float* x, unsigned n, int t, const SpanTables<float, false>& w) {
@@ -876,8 +903,10 @@ void ForwardGroupAvx2(float* x, unsigned n, int t, const SpanTables<float, false
         return;
     }
     if (n == 16) {
-        static const Span16Twiddles w16(w.of[4]);
-        Fft16Avx2(x, w16);
+        // Spans 16 and 8 as one radix-4 pass, then the 4-point leaves two at a time.
+        Radix4PassAvx2(x, 16, 16, 4, w.of[4], w.of[3], w.of3[4]);
+        Fft4PairAvx2(x, x + 24);
+        Fft4PairAvx2(x + 48, x + 72);
         return;
     }
     Fft8Run<false>(x, 6, 3);
@@ -890,7 +919,7 @@ void LanesGroupAvx2(float* x, std::ptrdiff_t sd, unsigned n, int t,
             LanesGroupAvx2(x + (std::ptrdiff_t)q * (n / 4) * sd, sd, n / 4, t - 2, w, runs);
         return;
     }
-    LanesLeaf<true>(x, sd, n, w.of[4], runs);
+    LanesLeaf<true>(x, sd, n, w, runs);
 }
 ZINTH_TARGET_END
 
