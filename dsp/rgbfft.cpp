@@ -1,5 +1,6 @@
-// The 1-D complex RGB FFTs: decimation in frequency down to an unrolled 8-point kernel (forward,
-// output bit-reversed) and its mirror (inverse, input bit-reversed). The stages go two at a time
+// The 1-D complex RGB FFTs: decimation in frequency down to an unrolled 8-point kernel, or for an
+// even number of stages to 4-point ones after a radix-4 pass of spans 16 and 8 (forward, output
+// bit-reversed), and its mirror (inverse, input bit-reversed). The stages go two at a time
 // (each pass over memory does the butterflies of two spans: radix-4 butterflies forward, two
 // radix-2 ones inverse), depth first: a group's quarters are transformed whole one after
 // another, so the short stages run in the cache. Twiddles come from a table per span, worked out
