@@ -28,7 +28,7 @@ struct BoxRect {
 
 // The keyer's crop as the pool's spans clamp it (corners in any order, clamped to the frame,
 // nothing when it lies outside), or the whole frame.
-BoxRect Inside(int W, int H) {
+BoxRect CropInside(int W, int H) {
     if (!KeyCrop.on) return {0, 0, W, H};
     int x0 = KeyCrop.x0, y0 = KeyCrop.y0, x1 = KeyCrop.x1, y1 = KeyCrop.y1;
     if (x0 > x1) std::swap(x0, x1);
@@ -37,7 +37,7 @@ BoxRect Inside(int W, int H) {
     return {std::max(x0, 0), std::max(y0, 0), std::min(x1, W), std::min(y1, H)};
 }
 
-struct Job {
+struct BoxJob {
     const void* src;
     void* dst;
     int W, H, rx, ry, step, lmt;
@@ -46,7 +46,7 @@ struct Job {
 };
 
 // A thread's rows of sums, kept between calls: W column sums of A, then W + 1 prefix words.
-int64_t* Rows(std::size_t W) {
+int64_t* BoxRows(std::size_t W) {
     thread_local std::vector<int64_t> kept;
     if (kept.size() < 3 * W + 1) kept.resize(3 * W + 1);
     return kept.data();
@@ -85,11 +85,11 @@ KEY_CLONES void Slide(const A* __restrict c, T* __restrict o, long in0, long in1
 // Rows [first, first + count) of the box and its step. A holds a column's window sum and, for
 // narrow windows, a row window's.
 template <class T, int S, class A>
-KEY_CLONES void Band(const Job& j, long first, long count) {
+KEY_CLONES void BoxBand(const BoxJob& j, long first, long count) {
     const T* src = static_cast<const T*>(j.src);
     T* dst = static_cast<T*>(j.dst);
     const int W = j.W, H = j.H, rx = j.rx, ry = j.ry;
-    int64_t* rows = Rows((std::size_t)W);
+    int64_t* rows = BoxRows((std::size_t)W);
     A* col = reinterpret_cast<A*>(rows);
     uint64_t* prefix = reinterpret_cast<uint64_t*>(rows + 2 * (std::size_t)W);
     long w0 = std::max(0L, first - ry), w1 = std::min<long>(H - 1, first + ry);
@@ -177,14 +177,14 @@ KEY_CLONES void Band(const Job& j, long first, long count) {
 }
 
 template <class T, int S, class A>
-void Run(const Job& j) {
+void RunBox(const BoxJob& j) {
     IpSplit(
-        j.H, true, [&](long first, long count) { Band<T, S, A>(j, first, count); }, 3, false,
+        j.H, true, [&](long first, long count) { BoxBand<T, S, A>(j, first, count); }, 3, false,
         (long)j.W * (long)sizeof(T) * 2);
 }
 
 // A frame-sized copy of a source that is also the destination.
-void* Scratch(std::size_t bytes) {
+void* BoxScratch(std::size_t bytes) {
     static std::vector<uint64_t> kept;
     if (kept.size() * sizeof(uint64_t) < bytes) kept.resize((bytes + 7) / 8);
     return kept.data();
@@ -198,7 +198,7 @@ void KeyBoxMatte(const void* src, void* dst, int rx, int ry, int step, const uin
     const bool wide = ClrGetBitPerChnl() != 8;
     const std::size_t bytes = (std::size_t)W * H * (wide ? 2 : 1);
     if (src == dst) {
-        void* copy = Scratch(bytes);
+        void* copy = BoxScratch(bytes);
         const std::size_t rowBytes = (std::size_t)W * (wide ? 2 : 1);
         IpSplit(
             H, true,
@@ -209,21 +209,21 @@ void KeyBoxMatte(const void* src, void* dst, int rx, int ry, int step, const uin
             8, false, (long)rowBytes * 2);
         src = copy;
     }
-    Job j{src,
-          dst,
-          W,
-          H,
-          std::clamp(rx, 0, std::max(0, (W - 1) / 2)),
-          std::clamp(ry, 0, std::max(0, (H - 1) / 2)),
-          step,
-          ClrGetLmt(),
-          table,
-          Inside(W, H)};
+    BoxJob j{src,
+             dst,
+             W,
+             H,
+             std::clamp(rx, 0, std::max(0, (W - 1) / 2)),
+             std::clamp(ry, 0, std::max(0, (H - 1) / 2)),
+             step,
+             ClrGetLmt(),
+             table,
+             CropInside(W, H)};
     if (step == KEY_BOX_TABLE && !table) j.step = KEY_BOX_PLAIN;
     // Column sums in 32-bit words while the largest window sum fits them.
     const double most = (double)(2 * j.rx + 1) * (2 * j.ry + 1) * (wide ? 65535 : 255);
     if (!wide)
-        most < 2147483647.0 ? Run<uint8_t, 0, int32_t>(j) : Run<uint8_t, 0, int64_t>(j);
+        most < 2147483647.0 ? RunBox<uint8_t, 0, int32_t>(j) : RunBox<uint8_t, 0, int64_t>(j);
     else
-        most < 2147483647.0 ? Run<uint16_t, 4, int32_t>(j) : Run<uint16_t, 4, int64_t>(j);
+        most < 2147483647.0 ? RunBox<uint16_t, 4, int32_t>(j) : RunBox<uint16_t, 4, int64_t>(j);
 }

@@ -190,7 +190,7 @@ namespace {
 
 // The current lasso prepared once for rasterising by rows: the outline of a plain polygon, or
 // the feather's triangles and the outline of its feather points, or a box's corners.
-struct Shape {
+struct LassoShape {
     enum { NOTHING, BOX, POLYGON } kind = NOTHING;
     int x1 = 0, x2 = 0, y1 = 0, y2 = 0;
     std::vector<Segment> fill;
@@ -201,11 +201,11 @@ struct Shape {
     std::vector<Triangle> triangles;
 };
 
-Shape Prepare() {
-    Shape s;
+LassoShape PrepareShape() {
+    LassoShape s;
     if (!CL) return s;
     if (CL->Mode == LASSO_BOX) {
-        s.kind = Shape::BOX;
+        s.kind = LassoShape::BOX;
         s.x1 = (int)std::lround(CL->Box.x1), s.x2 = (int)std::lround(CL->Box.x2);
         s.y1 = (int)std::lround(CL->Box.y1), s.y2 = (int)std::lround(CL->Box.y2);
         return s;
@@ -213,7 +213,7 @@ Shape Prepare() {
     const LassoPolygon& P = CL->Poly;
     const int n = std::min<int>(P.Nbp, LASSO_MAX_POINTS);
     if (n <= 0) return s;
-    s.kind = Shape::POLYGON;
+    s.kind = LassoShape::POLYGON;
     std::vector<LassoPoint> points(P.p, P.p + n);
     if (!CL->FeatherOn) {
         s.fill = Outline(points);
@@ -236,10 +236,10 @@ Shape Prepare() {
 }
 
 // Rows [j0, j1) of the coverage into weights (the band's first row at j0).
-void Rasterise(const Shape& s, float* weights, int w, int j0, int j1) {
+void RasteriseRows(const LassoShape& s, float* weights, int w, int j0, int j1) {
     std::fill(weights, weights + (size_t)(j1 - j0) * w, -1.0f);
-    if (s.kind == Shape::NOTHING) return;
-    if (s.kind == Shape::BOX) {
+    if (s.kind == LassoShape::NOTHING) return;
+    if (s.kind == LassoShape::BOX) {
         // The outline: each side from corner to corner, every pixel its centre lies nearest to.
         auto put = [&](int x, int y) {
             if (x >= 0 && x < w && y >= j0 && y < j1) weights[(size_t)(y - j0) * w + x] = 1;
@@ -251,7 +251,7 @@ void Rasterise(const Shape& s, float* weights, int w, int j0, int j1) {
             put(s.x1, y), put(s.x2, y);
         return;
     }
-    for (const Shape::Triangle& t : s.triangles)
+    for (const LassoShape::Triangle& t : s.triangles)
         FillTriangle(t.a, t.b, t.c, t.wa, t.wb, t.wc, weights, w, j0, j1);
     FillPolygon(s.fill, weights, w, j0, j1, 1.0f);
 }
@@ -262,8 +262,8 @@ typedef int LevelInts __attribute__((vector_size(32)));
 // One channel of a band of pixels from its weights, eight at a time (the selects of vectors
 // compile without branches where scalar ones would not).
 template <class T, int S>
-KEY_CLONES void Quantise(const float* __restrict weights, T* __restrict out, std::size_t n,
-                         int step, float fill, float background, float scale) {
+KEY_CLONES void QuantiseLevels(const float* __restrict weights, T* __restrict out, std::size_t n,
+                               int step, float fill, float background, float scale) {
     const float span = fill - background;
     // v is at least 0 when converted, so the conversion through int is the unsigned one.
     auto level = [=](float t) {
@@ -303,14 +303,14 @@ KEY_CLONES void Quantise(const float* __restrict weights, T* __restrict out, std
 
 void LassoRasterise(float* weights, int w, int h) {
     if (w <= 0 || h <= 0) return;
-    Rasterise(Prepare(), weights, w, 0, h);
+    RasteriseRows(PrepareShape(), weights, w, 0, h);
 }
 
 void LassoRender(void* buffer, int format, const float fill[4], const float background[4]) {
     if (!buffer || !fill || !background) return;
     const int w = IP_FrameWidth, h = IP_FrameHeight;
     if (w <= 0 || h <= 0) return;
-    const Shape shape = Prepare();
+    const LassoShape shape = PrepareShape();
     const int channels = std::min(ClrGetNbOfChnl(format), 3);
     const int step = ClrGetNbOfChnl(format);
     const bool wide = ClrGetBitPerChnl() != 8;
@@ -325,16 +325,17 @@ void LassoRender(void* buffer, int format, const float fill[4], const float back
             weights.resize((size_t)kBandRows * w);
             for (long b = first; b < first + count; b++) {
                 const int j0 = (int)(b * kBandRows), j1 = (int)std::min<long>(h, j0 + kBandRows);
-                Rasterise(shape, weights.data(), w, j0, j1);
+                RasteriseRows(shape, weights.data(), w, j0, j1);
                 const std::size_t n = (std::size_t)(j1 - j0) * w, at = (std::size_t)j0 * w * step;
                 for (int c = 0; c < channels; c++) {
                     if (wide)
-                        Quantise<uint16_t, 4>(weights.data(),
-                                              static_cast<uint16_t*>(buffer) + at + c, n, step,
-                                              fill[c], background[c], scale);
+                        QuantiseLevels<uint16_t, 4>(weights.data(),
+                                                    static_cast<uint16_t*>(buffer) + at + c, n,
+                                                    step, fill[c], background[c], scale);
                     else
-                        Quantise<uint8_t, 0>(weights.data(), static_cast<uint8_t*>(buffer) + at + c,
-                                             n, step, fill[c], background[c], scale);
+                        QuantiseLevels<uint8_t, 0>(weights.data(),
+                                                   static_cast<uint8_t*>(buffer) + at + c, n, step,
+                                                   fill[c], background[c], scale);
                 }
             }
         },
