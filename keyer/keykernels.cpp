@@ -71,9 +71,8 @@ struct Counts {
 };
 
 // One row of the range key: the largest of the three channels' ramps, through the level table.
-// Table look-ups do not vectorise (the emulated gathers cost more than the loads they replace).
 template <class T, int S, bool Counted>
-KEY_CLONES __attribute__((optimize("no-tree-vectorize"))) void
+KEY_CLONES KEY_SCALAR void
 RangeRow(const T* __restrict p, T* __restrict m, int w, const uint16_t* __restrict t0,
          const uint16_t* __restrict t1, const uint16_t* __restrict t2,
          const uint16_t* __restrict level, uint32_t* __restrict hist) {
@@ -87,7 +86,7 @@ RangeRow(const T* __restrict p, T* __restrict m, int w, const uint16_t* __restri
 // The same with the level table folded into the ramps: a level table that never falls (or never
 // rises) takes the largest (or smallest) of three ramps to the largest (smallest) of their levels.
 template <class T, int S, bool Rising>
-KEY_CLONES __attribute__((optimize("no-tree-vectorize"))) void
+KEY_CLONES KEY_SCALAR void
 LevelledRow(const T* __restrict p, T* __restrict m, int w, const uint16_t* __restrict l0,
             const uint16_t* __restrict l1, const uint16_t* __restrict l2) {
     for (int i = 0; i < w; i++, p += 3) {
