@@ -26,9 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int GlowW = 720, GlowH = 576;
-using screentest::ButtonY;
 using screentest::EnterX;
 using screentest::EnterY;
+using screentest::ButtonY;
 using screentest::ExitX;
 
 class GlowOnScreen : public screentest::ProgramOnScreen {
