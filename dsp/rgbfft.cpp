@@ -1005,11 +1005,53 @@ void BrBlocked(rgbcomplex_t* v, unsigned long stride, int L, unsigned lanes,
     }
 }
 
+// Two samples trade places, their 24 bytes moved as 16 and 8.
+inline void SwapSample(float* x, float* y) {
+    const v4f x4 = Load<v4f>(x), y4 = Load<v4f>(y);
+    const v2f x2 = Load<v2f>(x + 4), y2 = Load<v2f>(y + 4);
+    Store(x, y4);
+    Store(x + 4, y2);
+    Store(y, x4);
+    Store(y + 4, x2);
+}
+
+// The same for one contiguous transform, whose samples trade places directly: the offsets of a
+// block's rows worked out once, the blocks of two middles apart from the one of a middle that
+// is its own reversal.
+void BrContiguous(rgbcomplex_t* v, int L) {
+    static const unsigned rev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const int M = L - 6, high = L - 3;
+    std::size_t off[8];
+    for (int b = 0; b < 8; b++)
+        off[b] = (std::size_t)rev3[b] << high;
+    for (unsigned m = 0; m < (1u << M); m++) {
+        const unsigned rm = flip(m, M);
+        if (rm < m) continue; // traded from the other side
+        for (unsigned a = 0; a < 8; a++) {
+            const std::size_t from = ((std::size_t)a << high) | (m << 3), to = (rm << 3) | rev3[a];
+            if (m != rm) {
+                rgbcomplex_t* x = v + from;
+                rgbcomplex_t* y = v + to;
+                for (int b = 0; b < 8; b++)
+                    SwapSample(&x[b].r.re, &y[off[b]].r.re);
+                continue;
+            }
+            for (unsigned b = 0; b < 8; b++)
+                if ((to | off[b]) > (from | b)) // once per pair; the fixed points stay
+                    rgbswap(v + (from | b), v + (to | off[b]));
+        }
+    }
+}
+
 } // namespace
 
 void RgbBrLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned lanes,
                 unsigned long laneStep) {
     const int L = fls(N);
+    if (L >= 6 && stride == 1 && lanes == 1) {
+        BrContiguous(v, L);
+        return;
+    }
     if (L >= 6) {
         BrBlocked(v, stride, L, lanes, laneStep);
         return;
