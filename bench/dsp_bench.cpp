@@ -19,6 +19,9 @@
 // run, load 16: 1024: 1.70 / 1.19; 2048: 1.91 / 1.14; 4096: 2.13 / 1.17; 8192: 1.85 / 1.01;
 // 16384: 1.79 / 1.04; 32768: 1.54 / 0.95; 65536: 1.76 / 0.84; 512x512: 1.34 / 0.81;
 // 1024x512: 1.09 / 0.81.
+// Then the leaves two blocks to a pass of vectors of eight, the leaves of 16 as a radix-4 pass and
+// 4-point transforms, radix-4 twiddles spread once per span up to 1024; three runs at load 50-65
+// (natural order): 1024: 0.88-1.02; 2048: 1.09-1.14; 4096: 1.06-1.19 (1.18-1.36 before).
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,6 @@
-// The 1-D complex RGB FFTs: decimation in frequency down to an unrolled 8-point kernel (forward,
-// output bit-reversed) and its mirror (inverse, input bit-reversed). The stages go two at a time
+// The 1-D complex RGB FFTs: decimation in frequency down to an unrolled 8-point kernel, or for an
+// even number of stages to 4-point ones after a radix-4 pass of spans 16 and 8 (forward, output
+// bit-reversed), and its mirror (inverse, input bit-reversed). The stages go two at a time
 // (each pass over memory does the butterflies of two spans: radix-4 butterflies forward, two
 // radix-2 ones inverse), depth first: a group's quarters are transformed whole one after
 // another, so the short stages run in the cache. Twiddles come from a table per span, worked out
@@ -112,6 +113,14 @@ __attribute__((always_inline)) inline v8f Signs<v8f>(float re, float im) {
     return v8f{re, im, re, im, re, im, re, im};
 }
 
+// x * sqrt(1/2) in double precision, rounded to single, four floats at a time.
+inline v4f MulRoot(v4f x);
+__attribute__((always_inline)) inline v8f MulRoot(v8f x) {
+    const v4f lo = MulRoot(__builtin_shufflevector(x, x, 0, 1, 2, 3));
+    const v4f hi = MulRoot(__builtin_shufflevector(x, x, 4, 5, 6, 7));
+    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
 // One twiddle (c, s) for every complex value of a vector, in the layout of the spans.
 template <class V>
 struct Uniform {
@@ -131,13 +140,10 @@ inline v2f MulRoot(v2f x) {
     return __builtin_convertvector(__builtin_convertvector(x, v2d) * kHalfRoot, v2f);
 }
 
-// Forward 8-point transform (w = e^(+2 pi i/8)) of the values at offset k of the eight runs,
-// outputs in bit-reversed positions.
+// Forward 8-point transform (w = e^(+2 pi i/8)) of eight values, in place, outputs in
+// bit-reversed positions.
 template <class V>
-inline void Fft8At(float* const p[8], std::size_t k) {
-    V x[8];
-    for (int i = 0; i < 8; i++)
-        x[i] = Load<V>(p[i] + k);
+__attribute__((always_inline)) inline void Fft8Vals(V x[8]) {
     const V m = Signs<V>(-1.0f, 1.0f);
     V h[2][4];
     for (int j = 0; j < 4; j++)
@@ -153,11 +159,22 @@ inline void Fft8At(float* const p[8], std::size_t k) {
         const V* q = h[half];
         const V e0 = q[0] + q[2], e1 = q[1] + q[3];
         const V f0 = q[0] - q[2], f1 = Swap(q[1] - q[3]) * m;
-        Store(p[4 * half] + k, e0 + e1);
-        Store(p[4 * half + 1] + k, e0 - e1);
-        Store(p[4 * half + 2] + k, f0 + f1);
-        Store(p[4 * half + 3] + k, f0 - f1);
+        x[4 * half] = e0 + e1;
+        x[4 * half + 1] = e0 - e1;
+        x[4 * half + 2] = f0 + f1;
+        x[4 * half + 3] = f0 - f1;
     }
+}
+
+// The same on the values at offset k of the eight runs.
+template <class V>
+inline void Fft8At(float* const p[8], std::size_t k) {
+    V x[8];
+    for (int i = 0; i < 8; i++)
+        x[i] = Load<V>(p[i] + k);
+    Fft8Vals(x);
+    for (int i = 0; i < 8; i++)
+        Store(p[i] + k, x[i]);
 }
 
 // Inverse 8-point transform of values given in bit-reversed positions; natural order out.
@@ -469,6 +486,51 @@ __attribute__((always_inline)) inline void Dif4(V& x0, V& x1, V& x2, V& x3, cons
     x3 = t3 * w3.c(f) + Swap(t3) * w3.s(f);
 }
 
+// The radix-4 butterfly with unit twiddles: the 4-point transform of spans 4 and 2.
+template <class V>
+__attribute__((always_inline)) inline void Dif4Unit(V& x0, V& x1, V& x2, V& x3) {
+    const V m = Signs<V>(-1.0f, 1.0f);
+    const V a0 = x0 + x2, d02 = x0 - x2, a1 = x1 + x3, d13 = x1 - x3;
+    const V id = Swap(d13) * m;
+    x0 = a0 + a1;
+    x1 = a0 - a1;
+    x2 = d02 + id;
+    x3 = d02 - id;
+}
+
+template <class V>
+__attribute__((always_inline)) inline void Dif4UnitAt(float* p0, float* p1, float* p2, float* p3,
+                                                      std::size_t f) {
+    V x0 = Load<V>(p0 + f), x1 = Load<V>(p1 + f), x2 = Load<V>(p2 + f), x3 = Load<V>(p3 + f);
+    Dif4Unit(x0, x1, x2, x3);
+    Store(p0 + f, x0);
+    Store(p1 + f, x1);
+    Store(p2 + f, x2);
+    Store(p3 + f, x3);
+}
+
+// The 4-point leaves of n samples sd floats apart, over every run; with Wide (only ever inlined
+// into the AVX2 functions) eight floats at a time first.
+template <bool Wide>
+__attribute__((always_inline)) inline void Leaves4(float* x, std::ptrdiff_t sd, unsigned n,
+                                                   const Runs& runs) {
+    typedef float w8 __attribute__((vector_size(32)));
+    const std::size_t F = 2 * runs.count;
+    for (unsigned blk = 0; blk < n / 4; blk++)
+        for (unsigned r = 0; r < runs.number; r++) {
+            float* p0 = x + (std::ptrdiff_t)(4 * blk) * sd + r * runs.apart;
+            float *p1 = p0 + sd, *p2 = p1 + sd, *p3 = p2 + sd;
+            std::size_t f = 0;
+            if constexpr (Wide)
+                for (; f + 8 <= F; f += 8)
+                    Dif4UnitAt<w8>(p0, p1, p2, p3, f);
+            for (; f + 4 <= F; f += 4)
+                Dif4UnitAt<v4f>(p0, p1, p2, p3, f);
+            for (; f < F; f += 2)
+                Dif4UnitAt<v2f>(p0, p1, p2, p3, f);
+        }
+}
+
 template <class T, bool Inverse>
 void Radix4Pass(float* base, unsigned N, unsigned S, const T* w1, const T* w2,
                 const float* w3 = nullptr) {
@@ -513,6 +575,9 @@ struct SpanTables {
     std::vector<T> held[32];
     std::vector<float> held3[32];
     explicit SpanTables(unsigned N) {
+        // The forward leaves of 16 take spans 16 and 8 as one radix-4 pass.
+        if constexpr (!Inverse)
+            if (N >= 16) of[3] = TwiddlesOf<T, Inverse>(8, held[3]);
         for (unsigned S = 16, t = 4; S <= N; S *= 2, t++) {
             of[t] = TwiddlesOf<T, Inverse>(S, held[t]);
             if constexpr (!Inverse) {
@@ -545,9 +610,13 @@ void ForwardGroup(float* x, unsigned n, int t, const SpanTables<float, false>& w
             ForwardGroup(x + (std::ptrdiff_t)q * (n / 4) * 6, n / 4, t - 2, w);
         return;
     }
-    if (n == 16) TableStage<float, false>(x, 6, 16, 16, w.of[4], Runs{3, 1, 0});
-    for (unsigned blk = 0; blk < n / 8; blk++)
-        Fft8Run<false>(x + (std::ptrdiff_t)(8 * blk) * 6, 6, 3);
+    if (n == 16) {
+        // Spans 16 and 8 as one radix-4 pass, then the 4-point leaves.
+        Radix4Pass<float, false>(x, 16, 16, w.of[4], w.of[3], w.of3[4]);
+        Leaves4<false>(x, 6, 16, Runs{3, 1, 0});
+        return;
+    }
+    Fft8Run<false>(x, 6, 3);
 }
 
 // The inverse: the 8-point kernels and the stages of spans 16 up to n.
@@ -680,14 +749,15 @@ __attribute__((always_inline)) inline void LanesPass(float* x, std::ptrdiff_t sd
 // The span-16 stage (when the depth-first order ends there) and the 8-point kernels.
 template <bool Wide>
 __attribute__((always_inline)) inline void LanesLeaf(float* x, std::ptrdiff_t sd, unsigned n,
-                                                     const float* w16, const Runs& runs) {
-    if (n == 16)
-        for (unsigned j = 0; j < 8; j++)
-            LaneButterfly<Wide>(x + (std::ptrdiff_t)j * sd, x + (std::ptrdiff_t)(j + 8) * sd, runs,
-                                j == 0, w16[2 * j], w16[2 * j + 1]);
-    for (unsigned blk = 0; blk < n / 8; blk++)
-        for (unsigned r = 0; r < runs.number; r++)
-            Fft8Run<false>(x + (std::ptrdiff_t)(8 * blk) * sd + r * runs.apart, sd, runs.count);
+                                                     const SpanTables<float, false>& w,
+                                                     const Runs& runs) {
+    if (n == 16) {
+        LanesPass<Wide>(x, sd, 16, w.of[4], w.of[3], w.of3[4], runs);
+        Leaves4<Wide>(x, sd, 16, runs);
+        return;
+    }
+    for (unsigned r = 0; r < runs.number; r++)
+        Fft8Run<false>(x + r * runs.apart, sd, runs.count);
 }
 
 void LanesGroup(float* x, std::ptrdiff_t sd, unsigned n, int t, const SpanTables<float, false>& w,
@@ -698,13 +768,18 @@ void LanesGroup(float* x, std::ptrdiff_t sd, unsigned n, int t, const SpanTables
             LanesGroup(x + (std::ptrdiff_t)q * (n / 4) * sd, sd, n / 4, t - 2, w, runs);
         return;
     }
-    LanesLeaf<false>(x, sd, n, w.of[4], runs);
+    LanesLeaf<false>(x, sd, n, w, runs);
 }
 
 // The same forward transform with eight floats to a vector where the processor has AVX2: the
 // radix-4 passes take four samples (24 floats, three vectors) at a time. Each lane still
 // computes exactly the scalar expression of its value (no fused multiply-add), so the results
 // are those of the narrower path (and of the strided one) to the bit.
+struct QuadTwiddles;
+constexpr int kQuadSpanBits = 10;
+std::atomic<const QuadTwiddles*> keptQuads[kQuadSpanBits + 1] = {};
+std::mutex quadsLock;
+
 ZINTH_TARGET_BEGIN("avx2")
 
 // The twiddles of samples j .. j+3 of a contiguous stage over their 24 floats, from
@@ -715,6 +790,7 @@ struct QuadTwiddles {
     // 32-byte vector may not pass by value between functions built for different targets.
     const v8f& c(std::size_t f) const { return C[f / 8]; }
     const v8f& s(std::size_t f) const { return S[f / 8]; }
+    QuadTwiddles() = default;
     explicit QuadTwiddles(const float* cs) {
         v8f t;
         __builtin_memcpy(&t, cs, sizeof t);
@@ -728,9 +804,29 @@ struct QuadTwiddles {
     }
 };
 
-void Radix4PassAvx2(float* base, unsigned N, unsigned S, const float* w1, const float* w2,
+// The three twiddles of every four samples of a radix-4 pass of span 2^t, spread out once over
+// the floats they multiply and kept (spans up to 2^kQuadSpanBits; longer ones spread them as
+// they go).
+const QuadTwiddles* QuadsOf(int t, const float* w1, const float* w2, const float* w3) {
+    if (t > kQuadSpanBits) return nullptr;
+    if (const QuadTwiddles* p = keptQuads[t].load(std::memory_order_acquire)) return p;
+    std::lock_guard<std::mutex> hold(quadsLock);
+    if (const QuadTwiddles* p = keptQuads[t].load(std::memory_order_relaxed)) return p;
+    const unsigned q = (1u << t) / 4;
+    QuadTwiddles* table = new QuadTwiddles[3 * ((q + 3) / 4)];
+    for (unsigned j = 0, k = 0; j < q; j += 4, k += 3) {
+        table[k] = QuadTwiddles(w1 + 2 * j);
+        table[k + 1] = QuadTwiddles(w2 + 2 * j);
+        table[k + 2] = QuadTwiddles(w3 + 2 * j);
+    }
+    keptQuads[t].store(table, std::memory_order_release);
+    return table;
+}
+
+void Radix4PassAvx2(float* base, unsigned N, unsigned S, int t, const float* w1, const float* w2,
                     const float* w3) {
     const unsigned q = S / 4;
+    const QuadTwiddles* quads = QuadsOf(t, w1, w2, w3);
     for (unsigned g = 0; g < N / S; g++) {
         float* x = base + (std::ptrdiff_t)g * S * 6;
         for (unsigned j = 0; j < q; j += 4) {
@@ -738,6 +834,12 @@ void Radix4PassAvx2(float* base, unsigned N, unsigned S, const float* w1, const 
             float* p1 = p0 + (std::ptrdiff_t)q * 6;
             float* p2 = p1 + (std::ptrdiff_t)q * 6;
             float* p3 = p2 + (std::ptrdiff_t)q * 6;
+            if (quads) {
+                const QuadTwiddles* k = quads + 3 * (j / 4);
+                for (std::size_t f = 0; f < 24; f += 8)
+                    Dif4At<v8f>(p0, p1, p2, p3, f, k[0], k[1], k[2]);
+                continue;
+            }
             const QuadTwiddles a(w1 + 2 * j), c(w2 + 2 * j), d(w3 + 2 * j);
             for (std::size_t f = 0; f < 24; f += 8)
                 Dif4At<v8f>(p0, p1, p2, p3, f, a, c, d);
@@ -745,16 +847,70 @@ void Radix4PassAvx2(float* base, unsigned N, unsigned S, const float* w1, const 
     }
 }
 
+// Samples 0 .. K-1 of two contiguous blocks a and b side by side: floats 0-3 of each sample of
+// both blocks in one vector of eight, floats 4-5 in one of four; and back.
+template <int K>
+__attribute__((always_inline)) inline void LoadPair(const float* a, const float* b, v8f u[K],
+                                                    v4f v[K]) {
+    for (int i = 0; i < K; i++) {
+        u[i] = __builtin_shufflevector(Load<v4f>(a + 6 * i), Load<v4f>(b + 6 * i), 0, 1, 2, 3, 4, 5,
+                                       6, 7);
+        v[i] =
+            __builtin_shufflevector(Load<v2f>(a + 6 * i + 4), Load<v2f>(b + 6 * i + 4), 0, 1, 2, 3);
+    }
+}
+template <int K>
+__attribute__((always_inline)) inline void StorePair(float* a, float* b, const v8f u[K],
+                                                     const v4f v[K]) {
+    for (int i = 0; i < K; i++) {
+        Store(a + 6 * i, __builtin_shufflevector(u[i], u[i], 0, 1, 2, 3));
+        Store(b + 6 * i, __builtin_shufflevector(u[i], u[i], 4, 5, 6, 7));
+        Store(a + 6 * i + 4, __builtin_shufflevector(v[i], v[i], 0, 1));
+        Store(b + 6 * i + 4, __builtin_shufflevector(v[i], v[i], 2, 3));
+    }
+}
+
+// Two contiguous 8-point blocks at once, every lane through the arithmetic of Fft8At.
+__attribute__((always_inline)) inline void Fft8PairAvx2(float* a, float* b) {
+    v8f x[8];
+    v4f y[8];
+    LoadPair<8>(a, b, x, y);
+    Fft8Vals(x);
+    Fft8Vals(y);
+    StorePair<8>(a, b, x, y);
+}
+
+// Two 4-point leaves of consecutive samples, floats 0-3 of both in one vector of eight, floats
+// 4-5 in one of four, every lane by the arithmetic of Leaves4.
+__attribute__((always_inline)) inline void Fft4PairAvx2(float* a, float* b) {
+    v8f u[4];
+    v4f v[4];
+    LoadPair<4>(a, b, u, v);
+    Dif4Unit(u[0], u[1], u[2], u[3]);
+    Dif4Unit(v[0], v[1], v[2], v[3]);
+    StorePair<4>(a, b, u, v);
+}
+
 void ForwardGroupAvx2(float* x, unsigned n, int t, const SpanTables<float, false>& w) {
     if (n >= 32) {
-        Radix4PassAvx2(x, n, n, w.of[t], w.of[t - 1], w.of3[t]);
+        Radix4PassAvx2(x, n, n, t, w.of[t], w.of[t - 1], w.of3[t]);
+        if (n == 32) {
+            Fft8PairAvx2(x, x + 48);
+            Fft8PairAvx2(x + 96, x + 144);
+            return;
+        }
         for (unsigned q = 0; q < 4; q++)
             ForwardGroupAvx2(x + (std::ptrdiff_t)q * (n / 4) * 6, n / 4, t - 2, w);
         return;
     }
-    if (n == 16) TableStage<float, false>(x, 6, 16, 16, w.of[4], Runs{3, 1, 0});
-    for (unsigned blk = 0; blk < n / 8; blk++)
-        Fft8Run<false>(x + (std::ptrdiff_t)(8 * blk) * 6, 6, 3);
+    if (n == 16) {
+        // Spans 16 and 8 as one radix-4 pass, then the 4-point leaves two at a time.
+        Radix4PassAvx2(x, 16, 16, 4, w.of[4], w.of[3], w.of3[4]);
+        Fft4PairAvx2(x, x + 24);
+        Fft4PairAvx2(x + 48, x + 72);
+        return;
+    }
+    Fft8Run<false>(x, 6, 3);
 }
 void LanesGroupAvx2(float* x, std::ptrdiff_t sd, unsigned n, int t,
                     const SpanTables<float, false>& w, const Runs& runs) {
@@ -764,7 +920,7 @@ void LanesGroupAvx2(float* x, std::ptrdiff_t sd, unsigned n, int t,
             LanesGroupAvx2(x + (std::ptrdiff_t)q * (n / 4) * sd, sd, n / 4, t - 2, w, runs);
         return;
     }
-    LanesLeaf<true>(x, sd, n, w.of[4], runs);
+    LanesLeaf<true>(x, sd, n, w, runs);
 }
 ZINTH_TARGET_END
 
@@ -849,11 +1005,53 @@ void BrBlocked(rgbcomplex_t* v, unsigned long stride, int L, unsigned lanes,
     }
 }
 
+// Two samples trade places, their 24 bytes moved as 16 and 8.
+inline void SwapSample(float* x, float* y) {
+    const v4f x4 = Load<v4f>(x), y4 = Load<v4f>(y);
+    const v2f x2 = Load<v2f>(x + 4), y2 = Load<v2f>(y + 4);
+    Store(x, y4);
+    Store(x + 4, y2);
+    Store(y, x4);
+    Store(y + 4, x2);
+}
+
+// The same for one contiguous transform, whose samples trade places directly: the offsets of a
+// block's rows worked out once, the blocks of two middles apart from the one of a middle that
+// is its own reversal.
+void BrContiguous(rgbcomplex_t* v, int L) {
+    static const unsigned rev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const int M = L - 6, high = L - 3;
+    std::size_t off[8];
+    for (int b = 0; b < 8; b++)
+        off[b] = (std::size_t)rev3[b] << high;
+    for (unsigned m = 0; m < (1u << M); m++) {
+        const unsigned rm = flip(m, M);
+        if (rm < m) continue; // traded from the other side
+        for (unsigned a = 0; a < 8; a++) {
+            const std::size_t from = ((std::size_t)a << high) | (m << 3), to = (rm << 3) | rev3[a];
+            if (m != rm) {
+                rgbcomplex_t* x = v + from;
+                rgbcomplex_t* y = v + to;
+                for (int b = 0; b < 8; b++)
+                    SwapSample(&x[b].r.re, &y[off[b]].r.re);
+                continue;
+            }
+            for (unsigned b = 0; b < 8; b++)
+                if ((to | off[b]) > (from | b)) // once per pair; the fixed points stay
+                    rgbswap(v + (from | b), v + (to | off[b]));
+        }
+    }
+}
+
 } // namespace
 
 void RgbBrLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned lanes,
                 unsigned long laneStep) {
     const int L = fls(N);
+    if (L >= 6 && stride == 1 && lanes == 1) {
+        BrContiguous(v, L);
+        return;
+    }
     if (L >= 6) {
         BrBlocked(v, stride, L, lanes, laneStep);
         return;

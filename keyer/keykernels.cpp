@@ -70,21 +70,82 @@ struct Counts {
     }
 };
 
-template <class T, int S>
-void RangeRows(const T* in, T* out, const uint16_t* t0, const uint16_t* t1, const uint16_t* t2,
-               uint32_t* hist) {
+// One row of the range key: the largest of the three channels' ramps, through the level table.
+template <class T, int S, bool Counted>
+KEY_CLONES KEY_SCALAR void
+RangeRow(const T* __restrict p, T* __restrict m, int w, const uint16_t* __restrict t0,
+         const uint16_t* __restrict t1, const uint16_t* __restrict t2,
+         const uint16_t* __restrict level, uint32_t* __restrict hist) {
+    for (int i = 0; i < w; i++, p += 3) {
+        const uint16_t v = std::max({t0[p[0] >> S], t1[p[1] >> S], t2[p[2] >> S]});
+        if constexpr (Counted) hist[v]++;
+        m[i] = (T)(level[v] << S);
+    }
+}
+
+// The same with the level table folded into the ramps: a level table that never falls (or never
+// rises) takes the largest (or smallest) of three ramps to the largest (smallest) of their levels.
+template <class T, int S, bool Rising>
+KEY_CLONES KEY_SCALAR void
+LevelledRow(const T* __restrict p, T* __restrict m, int w, const uint16_t* __restrict l0,
+            const uint16_t* __restrict l1, const uint16_t* __restrict l2) {
+    for (int i = 0; i < w; i++, p += 3) {
+        const uint16_t a = l0[p[0] >> S], b = l1[p[1] >> S], c = l2[p[2] >> S];
+        m[i] = (T)((Rising ? std::max({a, b, c}) : std::min({a, b, c})) << S);
+    }
+}
+
+// The ramps through the level table, when the table is monotonic (0 when it is not): 1 rising,
+// -1 falling. The ramp tables hold levels up to the limit.
+uint16_t Levelled[3][4 * KEY_MAX_RES];
+
+int FoldLevels(const uint16_t* t0, const uint16_t* t1, const uint16_t* t2) {
+    const int res = ClrGetRes(), lmt = ClrGetLmt();
+    bool up = true, down = true;
+    for (int i = 1; i < res; i++) {
+        up = up && KeyLevelTable[i] >= KeyLevelTable[i - 1];
+        down = down && KeyLevelTable[i] <= KeyLevelTable[i - 1];
+    }
+    if (!up && !down) return 0;
+    const uint16_t* t[3] = {t0, t1, t2};
+    for (int c = 0; c < 3; c++)
+        for (int x = 0; x < 4 * res; x++) {
+            if (t[c][x] > lmt) return 0;
+            Levelled[c][x] = KeyLevelTable[t[c][x]];
+        }
+    return up ? 1 : -1;
+}
+
+// Runs row(pixels, matte, width) over the rows of the pool's spans.
+template <class T, class Row>
+void SpanPixelRows(const T* in, T* out, Row row) {
     const int fw = IP_FrameWidth;
     int w, x, y;
     while (MpSpanNext()) {
         MpSpanInfo(&w, &x, &y);
-        const T* p = in + ((size_t)y * fw + x) * 3;
-        T* m = out + (size_t)y * fw + x;
-        for (int i = 0; i < w; i++, p += 3) {
-            const uint16_t v = std::max({t0[p[0] >> S], t1[p[1] >> S], t2[p[2] >> S]});
-            if (hist) hist[v]++;
-            m[i] = (T)(KeyLevelTable[v] << S);
-        }
+        row(in + ((size_t)y * fw + x) * 3, out + (size_t)y * fw + x, w);
     }
+}
+
+template <class T, int S>
+void LevelledRows(const T* in, T* out, int rising) {
+    SpanPixelRows(in, out, [&](const T* p, T* m, int w) {
+        if (rising > 0)
+            LevelledRow<T, S, true>(p, m, w, Levelled[0], Levelled[1], Levelled[2]);
+        else
+            LevelledRow<T, S, false>(p, m, w, Levelled[0], Levelled[1], Levelled[2]);
+    });
+}
+
+template <class T, int S>
+void RangeRows(const T* in, T* out, const uint16_t* t0, const uint16_t* t1, const uint16_t* t2,
+               uint32_t* hist) {
+    SpanPixelRows(in, out, [&](const T* p, T* m, int w) {
+        if (hist)
+            RangeRow<T, S, true>(p, m, w, t0, t1, t2, KeyLevelTable, hist);
+        else
+            RangeRow<T, S, false>(p, m, w, t0, t1, t2, KeyLevelTable, hist);
+    });
 }
 
 template <class T, int S>
@@ -226,6 +287,18 @@ void KeyRangeKeyPass(const void* keyIn, void* matte, int noKey, const uint16_t* 
     Counts counts;
     if (bits != 8 && bits != 12) {
         if (counts.on) KeyDepth();
+        return;
+    }
+    // Without the histogram (a clip processed) the level table folds into the ramps.
+    const int rising = counts.on ? 0 : FoldLevels(t0, t1, t2);
+    if (rising) {
+        KeySpanScope crop;
+        mpForkAll([&] {
+            if (bits == 8)
+                LevelledRows<uint8_t, 0>((const uint8_t*)keyIn, (uint8_t*)matte, rising);
+            else
+                LevelledRows<uint16_t, 4>((const uint16_t*)keyIn, (uint16_t*)matte, rising);
+        });
         return;
     }
     {

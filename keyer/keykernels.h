@@ -8,6 +8,18 @@
 
 constexpr int KEY_MAX_RES = 4096;
 
+// The per-pixel passes built twice, for AVX2 and for the baseline, the one the processor runs
+// chosen when the program loads; loops of table look-ups kept scalar (the vectoriser's emulated
+// gathers cost more than the loads they replace). Clang (the fuzzing builds) clones no templates:
+// there they are built for the baseline only.
+#if defined(__clang__)
+#define KEY_CLONES
+#define KEY_SCALAR
+#else
+#define KEY_CLONES __attribute__((target_clones("avx2", "default")))
+#define KEY_SCALAR __attribute__((optimize("no-tree-vectorize")))
+#endif
+
 extern uint16_t KeyRangeTable[3][4 * KEY_MAX_RES]; // in letter order of the key method
 extern float KeyChanTable[KEY_MAX_RES];
 extern uint16_t KeyLevelTable[KEY_MAX_RES];

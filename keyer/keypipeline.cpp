@@ -11,6 +11,7 @@
 #include "ip/ipcolour.h"
 #include "ip/ipfilter.h"
 #include "ip/ipinit.h"
+#include "keyer/keybox.h"
 #include "keyer/keycurves.h"
 #include "keyer/keykernels.h"
 #include "keyer/keyrecord.h"
@@ -40,30 +41,42 @@ void SpanRows(F row) {
     });
 }
 
-// Maps every matte value of the crop through a table.
-template <class T, int S>
-void MapMatte(T* m, const uint16_t* table) {
-    const int fw = IP_FrameWidth;
-    SpanRows([&](int y, int x, int w) {
-        T* p = m + (size_t)y * fw + x;
-        for (int i = 0; i < w; i++)
-            p[i] = (T)(table[p[i] >> S] << S);
-    });
+// One row of an output matte. A mask value k leaves c (1 - k / limit), plus k where it adds; at
+// k = 0 that is c itself, so the unmasked pixels need no test.
+template <class T, int S, int Step, bool Masked, bool Curved, bool Cut>
+KEY_CLONES void ApplyRow(const T* __restrict src, T* __restrict dst, const T* __restrict mask,
+                         const uint16_t* __restrict curve, int w, float lmt) {
+    constexpr int off = Step == 1 ? 0 : 3;
+    for (int i = 0; i < w; i++) {
+        const int m = src[i] >> S;
+        int c = Curved ? curve[m] : m;
+        if constexpr (Masked) {
+            const int k = mask[i] >> S;
+            const float f = (float)c * (1.0f - (float)k / lmt);
+            c = Cut ? (int)f : (int)(f + (float)k);
+        }
+        dst[(std::size_t)i * Step + off] = (T)(c << S);
+    }
 }
 
-template <class T, int S>
-void Erode(T* m, const T* filtered) {
-    const int fw = IP_FrameWidth;
-    SpanRows([&](int y, int x, int w) {
-        T* p = m + (size_t)y * fw + x;
-        const T* b = filtered + (size_t)y * fw + x;
-        for (int i = 0; i < w; i++) {
-            const int v = p[i] >> S, f = b[i] >> S;
-            const float prop = KeyProportion[v];
-            const int e = (int)((float)KeyComplement[v] * prop) + (int)((float)f * prop);
-            p[i] = (T)(e << S);
-        }
-    });
+using ApplyRowFn = void (*)(const void*, void*, const void*, const uint16_t*, int, float);
+
+template <class T, int S, int Step, bool Masked, bool Curved, bool Cut>
+void ApplyRowOf(const void* src, void* dst, const void* mask, const uint16_t* curve, int w,
+                float lmt) {
+    ApplyRow<T, S, Step, Masked, Curved, Cut>(static_cast<const T*>(src), static_cast<T*>(dst),
+                                              static_cast<const T*>(mask), curve, w, lmt);
+}
+
+template <class T, int S, int Step>
+ApplyRowFn PickApplyRow(bool masked, bool curved, bool cut) {
+    if (masked)
+        return curved ? (cut ? ApplyRowOf<T, S, Step, true, true, true>
+                             : ApplyRowOf<T, S, Step, true, true, false>)
+                      : (cut ? ApplyRowOf<T, S, Step, true, false, true>
+                             : ApplyRowOf<T, S, Step, true, false, false>);
+    return curved ? ApplyRowOf<T, S, Step, false, true, false>
+                  : ApplyRowOf<T, S, Step, false, false, false>;
 }
 
 template <class T, int S>
@@ -76,22 +89,33 @@ void Apply(int side, const T* src, T* dst, int step, const T* mask, const uint16
     if (!maskOn && !curve && (const void*)src == (const void*)dst && step == 1) return;
     if (maskOn && (mode < 0 || mode > 3)) return;
     const bool cut = (mode == 0 || mode == 2) ? a : !a;
-    const int off = step == 1 ? 0 : 3;
+    const float lmt = (float)ClrGetLmt();
+    const ApplyRowFn row = step == 1 ? PickApplyRow<T, S, 1>(maskOn, curve, cut)
+                                     : PickApplyRow<T, S, 4>(maskOn, curve, cut);
     SpanRows([&](int y, int x, int w) {
         const size_t base = (size_t)y * fw + x;
-        for (int i = 0; i < w; i++) {
-            const int m = src[base + i] >> S;
-            int c = curve ? curve[m] : m;
-            if (maskOn) {
-                const int k = mask[base + i] >> S;
-                if (k != 0) {
-                    const float f = (float)c * (1.0f - KeyProportion[k]);
-                    c = cut ? (int)f : (int)(f + (float)k);
-                }
+        // In place a piece of the row is copied before it is written over.
+        T piece[2048];
+        for (int done = 0; done < w; done += 2048) {
+            const int n = std::min(2048, w - done);
+            const T* in = src + base + done;
+            if ((const void*)src == (const void*)dst) {
+                std::memcpy(piece, in, sizeof(T) * n);
+                in = piece;
             }
-            dst[(base + i) * step + off] = (T)(c << S);
+            row(in, dst + (base + done) * step, maskOn ? mask + base + done : nullptr, curve, n,
+                lmt);
         }
     });
+}
+
+template <class T, int Step>
+KEY_CLONES void GreyRun(T* __restrict display, const T* __restrict source, int first, int count,
+                        int off, T mask) {
+    for (int i = first; i < first + count; i++) {
+        const T v = source[(size_t)i * Step + off] & mask;
+        display[(size_t)i * 3] = display[(size_t)i * 3 + 1] = display[(size_t)i * 3 + 2] = v;
+    }
 }
 
 template <class T, int S>
@@ -99,10 +123,10 @@ void GreySlice(T* display, const T* source, int step, int off) {
     int first, count;
     MpForkInfo(&first, &count);
     const T mask = S ? (T)0xfff0 : (T)0xff;
-    for (int i = first; i < first + count; i++) {
-        const T v = source[(size_t)i * step + off] & mask;
-        display[(size_t)i * 3] = display[(size_t)i * 3 + 1] = display[(size_t)i * 3 + 2] = v;
-    }
+    if (step == 1)
+        GreyRun<T, 1>(display, source, first, count, 0, mask);
+    else
+        GreyRun<T, 4>(display, source, first, count, off, mask);
 }
 
 template <class T, int S>
@@ -156,29 +180,32 @@ void ShrinkOrGrow(KeyRecord* r) {
     if (!r->shrinkOn || (int)w == 0) return;
     const uint16_t* table = w > 0 ? KeyShrinkTable : KeyGrowTable;
     const float n = w > 0 ? w : -w;
-    for (int passes = 0; (float)passes < n; passes++) {
-        KeyBoxFilter(KeyBuf.matte, 1, 1, KeyBuf.matte);
-        if (KeyDepth() == 8)
-            MapMatte<uint8_t, 0>((uint8_t*)KeyBuf.matte, table);
-        else
-            MapMatte<uint16_t, 4>((uint16_t*)KeyBuf.matte, table);
-    }
+    for (int passes = 0; (float)passes < n; passes++)
+        KeyBoxMatte(KeyBuf.matte, KeyBuf.matte, 1, 1, KEY_BOX_TABLE, table);
 }
 
-void ErodeStep(KeyRecord* r) {
+// The erode (its box and the blend in one pass), then the matte blur, into the matte. With both
+// the erode goes to the scratch buffer and the blur reads it back, so neither copies its source.
+void ErodeAndBlur(KeyRecord* r) {
     const int e = (int)ChGetCurrentValue(r->erodeWidth);
-    if (!r->erodeOn || e == 0 || !KeyBuf.result) return;
-    KeyBoxFilter(KeyBuf.matte, e, e, KeyBuf.result);
-    if (KeyDepth() == 8)
-        Erode<uint8_t, 0>((uint8_t*)KeyBuf.matte, (const uint8_t*)KeyBuf.result);
-    else
-        Erode<uint16_t, 4>((uint16_t*)KeyBuf.matte, (const uint16_t*)KeyBuf.result);
+    const bool erode = r->erodeOn && e != 0 && KeyBuf.result;
+    const int bw = (int)ChGetCurrentValue(r->matteBlurWidth);
+    const int bh = (int)ChGetCurrentValue(r->matteBlurHeight);
+    const bool blur = r->matteFilter && (bw != 0 || bh != 0);
+    if (erode && blur) {
+        KeyBoxMatte(KeyBuf.matte, KeyBuf.result, e, e, KEY_BOX_ERODE);
+        KeyBoxMatte(KeyBuf.result, KeyBuf.matte, bw, bh);
+    } else if (erode) {
+        KeyBoxMatte(KeyBuf.matte, KeyBuf.matte, e, e, KEY_BOX_ERODE);
+    } else if (blur) {
+        KeyBoxMatte(KeyBuf.matte, KeyBuf.matte, bw, bh);
+    }
 }
 
 } // namespace
 
 void KeyBoxFilter(const void* source, int width, int height, void* destination) {
-    IP_Rect_Filter_Channels(source, destination, CLR_FMT_MONO, CLR_RED, width, height, 0);
+    KeyBoxMatte(source, destination, width, height);
 }
 
 void KeyComputeMatte() {
@@ -196,11 +223,7 @@ void KeyComputeMatte() {
         KeyConvertKeyIn();
         KeyRunKeyPass();
         ShrinkOrGrow(r);
-        ErodeStep(r);
-        const int bw = (int)ChGetCurrentValue(r->matteBlurWidth);
-        const int bh = (int)ChGetCurrentValue(r->matteBlurHeight);
-        if (r->matteFilter && (bw != 0 || bh != 0))
-            KeyBoxFilter(KeyBuf.matte, bw, bh, KeyBuf.matte);
+        ErodeAndBlur(r);
         KeyMark.apply = 1;
         KeyMark.key = 0;
         KeyMark.display = 1;
@@ -376,9 +399,8 @@ void KeyMaskRender() {
     else if (r->maskMode == 2 || r->maskMode == 3)
         LassoRender(KeyBuf.mask, CLR_FMT_MONO, zero, one);
     if (r->maskFilter)
-        IP_Rect_Filter_Channels(KeyBuf.mask, KeyBuf.mask, CLR_FMT_MONO, CLR_RED,
-                                (int)ChGetCurrentValue(r->maskBlurWidth),
-                                (int)ChGetCurrentValue(r->maskBlurHeight), 0);
+        KeyBoxMatte(KeyBuf.mask, KeyBuf.mask, (int)ChGetCurrentValue(r->maskBlurWidth),
+                    (int)ChGetCurrentValue(r->maskBlurHeight));
     KeyMark.mask = 0;
 }
 

@@ -9,6 +9,8 @@
 
 #include "frame/colordepth.h"
 #include "ip/ipinit.h"
+#include "ip/ipsplit.h"
+#include "keyer/keykernels.h"
 
 namespace {
 
@@ -77,11 +79,13 @@ std::vector<Segment> Outline(const std::vector<LassoPoint>& pts) {
     return out;
 }
 
-// Odd-winding fill of closed outlines: writes value into every pixel inside.
-void FillPolygon(const std::vector<Segment>& edges, float* out, int w, int h, float value) {
+// Odd-winding fill of closed outlines: writes value into every pixel inside, over rows
+// [j0, j1) of a band whose first row is j0.
+void FillPolygon(const std::vector<Segment>& edges, float* out, int w, int j0, int j1,
+                 float value) {
     if (edges.size() < 3) return;
     std::vector<int> xs;
-    for (int j = 0; j < h; j++) {
+    for (int j = j0; j < j1; j++) {
         const int64_t ys = (int64_t)j * kSub + kSub / 2;
         xs.clear();
         for (const Segment& s : edges) {
@@ -104,14 +108,16 @@ void FillPolygon(const std::vector<Segment>& edges, float* out, int w, int h, fl
             xs.push_back((int)std::clamp<int64_t>(i0, 0, w));
         }
         std::sort(xs.begin(), xs.end());
-        float* row = out + (size_t)j * w;
+        float* row = out + (size_t)(j - j0) * w;
         for (size_t k = 0; k + 1 < xs.size(); k += 2)
             std::fill(row + xs[k], row + xs[k + 1], value);
     }
 }
 
-// A smooth-shaded triangle: weights wa, wb, wc at its corners, interpolated at pixel centres.
-void FillTriangle(Fx a, Fx b, Fx c, float wa, float wb, float wc, float* out, int w, int h) {
+// A smooth-shaded triangle: weights wa, wb, wc at its corners, interpolated at pixel centres,
+// over rows [r0, r1) of a band whose first row is r0.
+void FillTriangle(Fx a, Fx b, Fx c, float wa, float wb, float wc, float* out, int w, int r0,
+                  int r1) {
     int64_t area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
     if (area == 0) return;
     if (area < 0) {
@@ -123,8 +129,8 @@ void FillTriangle(Fx a, Fx b, Fx c, float wa, float wb, float wc, float* out, in
     const int64_t miny = std::min({a.y, b.y, c.y}), maxy = std::max({a.y, b.y, c.y});
     const int i0 = (int)std::max<int64_t>(0, FloorDiv(minx - kSub / 2, kSub));
     const int i1 = (int)std::min<int64_t>(w - 1, FloorDiv(maxx - kSub / 2, kSub) + 1);
-    const int j0 = (int)std::max<int64_t>(0, FloorDiv(miny - kSub / 2, kSub));
-    const int j1 = (int)std::min<int64_t>(h - 1, FloorDiv(maxy - kSub / 2, kSub) + 1);
+    const int j0 = (int)std::max<int64_t>(r0, FloorDiv(miny - kSub / 2, kSub));
+    const int j1 = (int)std::min<int64_t>(r1 - 1, FloorDiv(maxy - kSub / 2, kSub) + 1);
     // Edge e from v0 to v1 (counter-clockwise, interior on the left) takes its samples when it is
     // a left or bottom edge (or right, top, by the rule).
     auto takes = [](Fx v0, Fx v1) {
@@ -149,7 +155,7 @@ void FillTriangle(Fx a, Fx b, Fx c, float wa, float wb, float wc, float* out, in
             if (!inside) continue;
             const float wgt =
                 (float)((e[0] * (double)wa + e[1] * (double)wb + e[2] * (double)wc) * inv);
-            out[(size_t)j * w + i] = std::clamp(wgt, 0.0f, 1.0f);
+            out[(size_t)(j - r0) * w + i] = std::clamp(wgt, 0.0f, 1.0f);
         }
     }
 }
@@ -180,65 +186,158 @@ LassoPoint LassoFeatherPoint(const LassoPolygon* poly, int i, float width) {
     return LassoPoint{P.x + width * nx, P.y + width * ny};
 }
 
-void LassoRasterise(float* weights, int w, int h) {
-    std::fill(weights, weights + (size_t)w * h, -1.0f);
-    if (!CL) return;
+namespace {
+
+// The current lasso prepared once for rasterising by rows: the outline of a plain polygon, or
+// the feather's triangles and the outline of its feather points, or a box's corners.
+struct LassoShape {
+    enum { NOTHING, BOX, POLYGON } kind = NOTHING;
+    int x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    std::vector<Segment> fill;
+    struct Triangle {
+        Fx a, b, c;
+        float wa, wb, wc;
+    };
+    std::vector<Triangle> triangles;
+};
+
+LassoShape PrepareShape() {
+    LassoShape s;
+    if (!CL) return s;
     if (CL->Mode == LASSO_BOX) {
-        // The outline: each side from corner to corner, every pixel its centre lies nearest to.
-        const int x1 = (int)std::lround(CL->Box.x1), x2 = (int)std::lround(CL->Box.x2);
-        const int y1 = (int)std::lround(CL->Box.y1), y2 = (int)std::lround(CL->Box.y2);
-        auto put = [&](int x, int y) {
-            if (x >= 0 && x < w && y >= 0 && y < h) weights[(size_t)y * w + x] = 1;
-        };
-        for (int x = std::min(x1, x2); x <= std::max(x1, x2); x++)
-            put(x, y1), put(x, y2);
-        for (int y = std::min(y1, y2); y <= std::max(y1, y2); y++)
-            put(x1, y), put(x2, y);
-        return;
+        s.kind = LassoShape::BOX;
+        s.x1 = (int)std::lround(CL->Box.x1), s.x2 = (int)std::lround(CL->Box.x2);
+        s.y1 = (int)std::lround(CL->Box.y1), s.y2 = (int)std::lround(CL->Box.y2);
+        return s;
     }
     const LassoPolygon& P = CL->Poly;
     const int n = std::min<int>(P.Nbp, LASSO_MAX_POINTS);
-    if (n <= 0) return;
-    std::vector<Fx> outline(n), inner(n);
-    std::vector<LassoPoint> points(P.p, P.p + n), feather(n);
-    for (int i = 0; i < n; i++)
-        outline[i] = Snap(P.p[i]);
+    if (n <= 0) return s;
+    s.kind = LassoShape::POLYGON;
+    std::vector<LassoPoint> points(P.p, P.p + n);
     if (!CL->FeatherOn) {
-        FillPolygon(Outline(points), weights, w, h, 1.0f);
-        return;
+        s.fill = Outline(points);
+        return s;
     }
+    std::vector<Fx> outline(n), inner(n);
+    std::vector<LassoPoint> feather(n);
     for (int i = 0; i < n; i++) {
+        outline[i] = Snap(P.p[i]);
         feather[i] = LassoFeatherPoint(&P, i, (float)CL->FeatherSize);
         inner[i] = Snap(feather[i]);
     }
     for (int i = 0; i < n; i++) {
         const Fx p0 = outline[i], f0 = inner[i], p1 = outline[(i + 1) % n], f1 = inner[(i + 1) % n];
-        FillTriangle(p1, p0, f1, 0, 0, 1, weights, w, h);
-        FillTriangle(p0, f0, f1, 0, 1, 1, weights, w, h);
+        s.triangles.push_back({p1, p0, f1, 0, 0, 1});
+        s.triangles.push_back({p0, f0, f1, 0, 1, 1});
     }
-    FillPolygon(Outline(feather), weights, w, h, 1.0f);
+    s.fill = Outline(feather);
+    return s;
+}
+
+// Rows [j0, j1) of the coverage into weights (the band's first row at j0).
+void RasteriseRows(const LassoShape& s, float* weights, int w, int j0, int j1) {
+    std::fill(weights, weights + (size_t)(j1 - j0) * w, -1.0f);
+    if (s.kind == LassoShape::NOTHING) return;
+    if (s.kind == LassoShape::BOX) {
+        // The outline: each side from corner to corner, every pixel its centre lies nearest to.
+        auto put = [&](int x, int y) {
+            if (x >= 0 && x < w && y >= j0 && y < j1) weights[(size_t)(y - j0) * w + x] = 1;
+        };
+        for (int x = std::min(s.x1, s.x2); x <= std::max(s.x1, s.x2); x++)
+            put(x, s.y1), put(x, s.y2);
+        for (int y = std::max(std::min(s.y1, s.y2), j0);
+             y <= std::min(std::max(s.y1, s.y2), j1 - 1); y++)
+            put(s.x1, y), put(s.x2, y);
+        return;
+    }
+    for (const LassoShape::Triangle& t : s.triangles)
+        FillTriangle(t.a, t.b, t.c, t.wa, t.wb, t.wc, weights, w, j0, j1);
+    FillPolygon(s.fill, weights, w, j0, j1, 1.0f);
+}
+
+typedef float LevelFloats __attribute__((vector_size(32)));
+typedef int LevelInts __attribute__((vector_size(32)));
+
+// One channel of a band of pixels from its weights, eight at a time (the selects of vectors
+// compile without branches where scalar ones would not).
+template <class T, int S>
+KEY_CLONES void QuantiseLevels(const float* __restrict weights, T* __restrict out, std::size_t n,
+                               int step, float fill, float background, float scale) {
+    const float span = fill - background;
+    // v is at least 0 when converted, so the conversion through int is the unsigned one.
+    auto level = [=](float t) {
+        const float blend = background + span * t;
+        float v = t < 0 ? background : blend;
+        v = v < 0.0f ? 0.0f : v;
+        v = 1.0f < v ? 1.0f : v;
+        return (T)((unsigned)(int)(v * scale + 0.5f) << S);
+    };
+    std::size_t k = 0;
+    if (step == 1) {
+        const LevelFloats zero = {}, one = zero + 1.0f, bg = zero + background;
+        for (; k + 8 <= n; k += 8) {
+            LevelFloats t;
+            __builtin_memcpy(&t, weights + k, sizeof t);
+            const LevelFloats blend = bg + span * t;
+            LevelFloats v = t < zero ? bg : blend;
+            v = v < zero ? zero : v;
+            v = one < v ? one : v;
+            // The low byte or word of each level, picked as one shuffle.
+            typedef T Lanes __attribute__((vector_size(32)));
+            const Lanes b = (Lanes)(__builtin_convertvector(v * scale + 0.5f, LevelInts) << S);
+            if constexpr (sizeof(T) == 1) {
+                const auto q = __builtin_shufflevector(b, b, 0, 4, 8, 12, 16, 20, 24, 28);
+                __builtin_memcpy(out + k, &q, sizeof q);
+            } else {
+                const auto q = __builtin_shufflevector(b, b, 0, 2, 4, 6, 8, 10, 12, 14);
+                __builtin_memcpy(out + k, &q, sizeof q);
+            }
+        }
+    }
+    for (; k < n; k++)
+        out[k * step] = level(weights[k]);
+}
+
+} // namespace
+
+void LassoRasterise(float* weights, int w, int h) {
+    if (w <= 0 || h <= 0) return;
+    RasteriseRows(PrepareShape(), weights, w, 0, h);
 }
 
 void LassoRender(void* buffer, int format, const float fill[4], const float background[4]) {
     if (!buffer || !fill || !background) return;
     const int w = IP_FrameWidth, h = IP_FrameHeight;
     if (w <= 0 || h <= 0) return;
-    std::vector<float> weights((size_t)w * h);
-    LassoRasterise(weights.data(), w, h);
+    const LassoShape shape = PrepareShape();
     const int channels = std::min(ClrGetNbOfChnl(format), 3);
     const int step = ClrGetNbOfChnl(format);
     const bool wide = ClrGetBitPerChnl() != 8;
     const float scale = wide ? 4095.0f : 255.0f;
-    for (size_t k = 0; k < weights.size(); k++) {
-        const float t = weights[k];
-        for (int c = 0; c < channels; c++) {
-            float v = t < 0 ? background[c] : background[c] + (fill[c] - background[c]) * t;
-            v = std::clamp(v, 0.0f, 1.0f);
-            const unsigned q = (unsigned)(v * scale + 0.5f);
-            if (wide)
-                static_cast<uint16_t*>(buffer)[k * step + c] = (uint16_t)(q << 4);
-            else
-                static_cast<uint8_t*>(buffer)[k * step + c] = (uint8_t)q;
-        }
-    }
+    // Bands of rows on the pool, each rasterised into a few rows of weights of its own.
+    constexpr long kBandRows = 16;
+    const long bands = (h + kBandRows - 1) / kBandRows;
+    IpSplit(
+        bands, true,
+        [&](long first, long count) {
+            thread_local std::vector<float> weights;
+            weights.resize((size_t)kBandRows * w);
+            for (long b = first; b < first + count; b++) {
+                const int j0 = (int)(b * kBandRows), j1 = (int)std::min<long>(h, j0 + kBandRows);
+                RasteriseRows(shape, weights.data(), w, j0, j1);
+                const std::size_t n = (std::size_t)(j1 - j0) * w, at = (std::size_t)j0 * w * step;
+                for (int c = 0; c < channels; c++) {
+                    if (wide)
+                        QuantiseLevels<uint16_t, 4>(weights.data(),
+                                                    static_cast<uint16_t*>(buffer) + at + c, n,
+                                                    step, fill[c], background[c], scale);
+                    else
+                        QuantiseLevels<uint8_t, 0>(weights.data(),
+                                                   static_cast<uint8_t*>(buffer) + at + c, n, step,
+                                                   fill[c], background[c], scale);
+                }
+            }
+        },
+        4, false, (long)kBandRows * w * step * (wide ? 2 : 1));
 }
