@@ -38,20 +38,20 @@ struct LayerRecord {
     int32_t MatteMode;   // 0 off, 1 on, 2 on and inverted
     int32_t Loaded;
     int32_t AlphaChanged; // the alpha changed since the shadow matte was made
-    Channel* ShadowSoftness;
+    ::Channel* ShadowSoftness;
     int32_t ShadowSoftnessUsed;
     int32_t ImageLoaded;  // the surface drawing holds the current image
     int32_t ShadowLoaded; // ... and the current shadow matte
-    Channel* Channel_;    // the group "layer%d"
+    ::Channel* Channel;   // the group "layer%d"
     int32_t BlurDirty;
-    Channel* BlurChannel;
-    Channel *BlurX, *BlurY, *BlurMatteX, *BlurMatteY;
+    ::Channel* BlurChannel;
+    ::Channel *BlurX, *BlurY, *BlurMatteX, *BlurMatteY;
     int32_t BlurUsed[4];
     int32_t CropMode;
     int32_t CropDirty;
     int32_t CropUsed[4]; // left, right, bottom, top
-    Channel* CropChannel;
-    Channel *CropLeft, *CropRight, *CropBottom, *CropTop, *CropSoftness;
+    ::Channel* CropChannel;
+    ::Channel *CropLeft, *CropRight, *CropBottom, *CropTop, *CropSoftness;
     int32_t CropSoftnessUsed;
     uint16_t* MatteCurveFront;
     uint16_t* MatteCurveBack;
@@ -69,7 +69,7 @@ struct LayerTableRecord {
     int32_t BackMode; // 0 off, 1 on, 2 on and held at Back.Lock
     CorrRecord* BackCorrect;
     int32_t BackCorrectFrame;
-    Channel* Channel_; // the group "layers"
+    ::Channel* Channel; // the group "layers"
 };
 
 extern LayerTableRecord* ActionLayers;
@@ -79,3 +79,61 @@ extern LayerTableRecord* ActionLayers;
 // slot below Count without both clips, 2 no such slot (n negative or not below Count).
 LayerRecord* LayerOfSlot(LayerTableRecord* table, int n);
 int LayerLabelState(const LayerTableRecord* table, int n);
+
+// Table life. Allocate gives one zero-filled block (null when memory is short); Init sets the
+// count from the frame-buffer pool, the buffers, and resets the clips (full: also the modes,
+// locks and slips); ChannelsInit builds the channel tree and returns the "layers" group.
+LayerTableRecord* ActionLayersAllocate();
+void ActionLayersInit(LayerTableRecord* table, int full);
+::Channel* ActionLayerChannelsInit(LayerTableRecord* table);
+void ActionLayersDispose(LayerTableRecord** table);
+void ActionLayersUnInit(LayerTableRecord** table);
+void ActionLayersInvalidate(LayerTableRecord* table);
+// The layer count a pool of that many numbered buffers gives.
+int ActionLayersCountFor(unsigned totalBuffers);
+
+// Access (on ActionLayers).
+LayerRecord* ActionLayerGetFromIndex(int i);     // valid layers only
+LayerRecord* ActionLayerGetSlotFromIndex(int i); // any slot below Count
+void ActionLayerSetCurrent(int i, int* frontMode, int* matteMode, int* cropMode);
+int ActionLayerGetCurrent();
+LayerRecord* ActionLayerGetCurrentPointer();
+int ActionLayerGetLoaded(int i);
+void ActionLayerResetLoaded(int i);
+void* ActionLayerGetImage(int i);
+int ActionLayerGetMatteOn(int i);
+void* ActionLayerGetCurrentImage();
+int ActionLayerGetCurrentMatteOn();
+void* ActionLayerGetCurrentFront();
+void* ActionLayerGetCurrentMatte();
+int ActionClipGetFrames(const LayerClipRecord* slot);
+
+// Animation: attributes 0 to 3 crop left, right, bottom, top (keyed together), 4 crop softness,
+// 5 and 6 blur x and y, 7 and 8 matte blur x and y, 9 shadow softness.
+void ActionLayerSetAttribute(int i, int attribute, float value, int key, float frame);
+float ActionLayerGetAttribute(int i, int attribute);
+void ActionLayerScaleAnimation(const float scale[2]);
+
+// Clips.
+int ActionLayerRecord(int i, ClipRecord* front, ClipRecord* matte);
+void ActionLayerRecordBack(ClipRecord* clip);
+void ActionLayerClipFindAll();
+void ActionLayerValidate();
+int ActionLayerRemoveCurrent();
+void ActionLayerClipSetCache(LayerClipRecord* slot, void* cacheBuffer, int copy);
+
+// Resets: a negative index resets all 100 slots.
+void ActionLayerResetCrop(int i);
+void ActionLayerResetBlur(int i);
+void ActionLayerResetLock(int i);
+void ActionLayerResetSlip(int i);
+void ActionLayerBackResetSlip();
+void ActionLayerResetShadowSoftness(int i);
+void ActionKeyerResetSetup(int i);
+void ActionCorrectResetFrontSetup(int i);
+void ActionCorrectResetMatteSetup(int i);
+void ActionCorrectResetBackSetup();
+void ActionLayersResetAll();
+
+// The table on standard output, for diagnosis.
+void ActionLayerDump();
