@@ -26,6 +26,8 @@ namespace {
 // Colour formats and channel selectors of the image operators.
 constexpr int FORMAT_MONO = 1, FORMAT_RGB = 3, FORMAT_RGBA = 6;
 constexpr int CHANNELS_COLOUR = 7, CHANNEL_ALPHA = 8, MATTE_BLUE = 4;
+// The one channel of a one-channel frame is its first (red) to the operators.
+constexpr int CHANNEL_MONO = 1;
 
 // Shadow softness is a whole box size: the value truncated toward zero, never rounded.
 int ShadowSize(const LayerRecord* l) {
@@ -224,10 +226,10 @@ void* ActionLayerGetShadowBuffer(int i, int* depth, int* format) {
     if (!l->AlphaChanged && !changed && s == l->ShadowSoftnessUsed) return shadow;
     if (s > 0)
         IP_Rect_Filter_Channel(l->FrontBuffer32, FORMAT_RGBA, CHANNEL_ALPHA, shadow, FORMAT_MONO,
-                               CHANNEL_ALPHA, s, s, 1);
+                               CHANNEL_MONO, s, s, 1);
     else
         IP_CombineChannelAlpha(l->FrontBuffer32, FORMAT_RGBA, CHANNEL_ALPHA, shadow, FORMAT_MONO,
-                               CHANNEL_ALPHA, 0);
+                               CHANNEL_MONO, 0);
     l->AlphaChanged = 0;
     l->ShadowLoaded = 0;
     l->ShadowSoftnessUsed = s;
