@@ -14,7 +14,10 @@
 
 #include <unistd.h>
 
-#include <cstdarg>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -52,6 +55,45 @@ const char* const LayerWords[] = {
 
 constexpr const char* VERSION_WORD = "ActionLayerFileVersion";
 
+// Values are read strictly: a word that is no number (or no "yes" or "no") is a value that
+// cannot be read, never a silent 0.
+bool ReadLong(FILE* f, long* value) {
+    char word[CH_WORD_SIZE];
+    if (!ChGetString(f, word)) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(word, &end, 10);
+    if (end == word || *end != '\0' || errno == ERANGE)
+        return ChTokenFail(f, "\"%s\" is not a whole number", word) != 0;
+    *value = v;
+    return true;
+}
+
+bool ReadInt(FILE* f, int32_t* value) {
+    long v;
+    if (!ReadLong(f, &v)) return false;
+    if (v < INT32_MIN || v > INT32_MAX) return ChTokenFail(f, "%ld is out of range", v) != 0;
+    *value = static_cast<int32_t>(v);
+    return true;
+}
+
+bool ReadBoolean(FILE* f, int32_t* value) {
+    char word[CH_WORD_SIZE];
+    if (!ChGetString(f, word)) return false;
+    if (std::strcmp(word, "yes") != 0 && std::strcmp(word, "no") != 0)
+        return ChTokenFail(f, "\"%s\" is neither yes nor no", word) != 0;
+    *value = word[0] == 'y';
+    return true;
+}
+
+bool ReadVersion(FILE* f) {
+    char word[CH_WORD_SIZE];
+    if (!ChGetString(f, word)) return false;
+    char* end = nullptr;
+    const float v = std::strtof(word, &end); // the C form: the caller holds ChCNumbers
+    return end != word && *end == '\0' && std::isfinite(v);
+}
+
 // Finds the section's header and passes over its version and date lines.
 bool ReadHeader(FILE* f) {
     for (;;) {
@@ -60,16 +102,10 @@ bool ReadHeader(FILE* f) {
         if (got && std::strcmp(word, VERSION_WORD) == 0) break;
         if (!got && std::feof(f)) return false;
     }
-    float version;
-    if (!ChGetFloat(f, &version)) return false; // any version is taken
+    if (!ReadVersion(f)) return false; // any version is taken
     ChGetLine(f);
     ChGetLine(f);
     return true;
-}
-
-// A long id word into a 32-bit id field: the field's own range, as it was written.
-int32_t IdWord(long v) {
-    return static_cast<int32_t>(v);
 }
 
 // A quoted clip name, read whole and cut to the record's field.
@@ -79,8 +115,8 @@ bool ReadClipName(FILE* f, char (&name)[ACTION_CLIP_NAME_SIZE]) {
 
 int ParseBlock(FILE* f, LayerRecord& l) {
     return ChTokenParseFile(f, LayerWords, [&l](FILE* s, int w) -> int {
-        long v, rest[2];
-        int n;
+        long v;
+        int32_t id[3], n = 0;
         LayerClipRecord& clip =
             w == W_MATTECLIPID || w == W_MATTECLIPUID || w == W_MATTECLIPNAME ||
                     w == W_MATTECLIPSLIP
@@ -89,31 +125,31 @@ int ParseBlock(FILE* f, LayerRecord& l) {
         switch (w) {
         case W_FRONTCLIPID:
         case W_MATTECLIPID:
-            if (!ChGetLong(s, &v)) return -1;
-            clip.ClipID[0] = IdWord(v);
+            if (!ReadLong(s, &v)) return -1;
+            clip.ClipID[0] = static_cast<int32_t>(v); // the field's own width, as written
             return 0;
         case W_FRONTCLIPUID:
         case W_MATTECLIPUID:
-            if (!ChGetUID(s, &v, rest)) return -1;
-            clip.ClipID[0] = IdWord(v), clip.ClipID[1] = IdWord(rest[0]),
-            clip.ClipID[2] = IdWord(rest[1]);
+            // All three words or none: a truncated id leaves the old one whole.
+            if (!ReadInt(s, &id[0]) || !ReadInt(s, &id[1]) || !ReadInt(s, &id[2])) return -1;
+            std::memcpy(clip.ClipID, id, sizeof id);
             return 0;
         case W_FRONTCLIPNAME:
         case W_MATTECLIPNAME: return ReadClipName(s, clip.ClipName) ? 0 : -1;
         case W_FRONTCLIPSLIP:
-        case W_MATTECLIPSLIP: return ChGetInt(s, &clip.Slip) ? 0 : -1;
+        case W_MATTECLIPSLIP: return ReadInt(s, &clip.Slip) ? 0 : -1;
         case W_FRONTLOCK:
-            if (!ChGetInt(s, &n)) return -1;
+            if (!ReadInt(s, &n)) return -1;
             l.Front.Lock = l.Matte.Lock = n; // one hold for both clips
             return 0;
-        case W_FRONTMODE: return ChGetInt(s, &l.FrontMode) ? 0 : -1;
+        case W_FRONTMODE: return ReadInt(s, &l.FrontMode) ? 0 : -1;
         case W_MATTEMODE:
-            if (!ChGetInt(s, &n)) return -1;
+            if (!ReadInt(s, &n)) return -1;
             l.MatteMode = n == 3 ? 1 : n;
             return 0;
         case W_CROPMODE: {
             l.CropDirty = 1; // whether or not the value reads
-            return ChGetBoolean(s, &l.CropMode) ? 0 : -1;
+            return ReadBoolean(s, &l.CropMode) ? 0 : -1;
         }
         case W_ANIMATION:
             ChReadGroupAscii(s, l.Channel); // a damaged animation keeps the block going
@@ -126,15 +162,15 @@ int ParseBlock(FILE* f, LayerRecord& l) {
 
 int ParseSection(FILE* f) {
     return ChTokenParseFile(f, LayerWords, [](FILE* s, int w) -> int {
-        int n;
+        int32_t n = 0;
         switch (w) {
         case W_LAYER:
-            if (!ChGetInt(s, &n)) return -1;
+            if (!ReadInt(s, &n)) return -1;
             if (n < 1 || n > ACTION_MAX_LAYERS)
                 return ChTokenFail(s, "layer %d is not a layer from 1 to %d", n, ACTION_MAX_LAYERS),
                        -1;
             return ParseBlock(s, ActionLayers->Layers[n - 1]) ? 0 : -1;
-        case W_BACKCLIPSLIP: return ChGetInt(s, &ActionLayers->Back.Slip) ? 0 : -1;
+        case W_BACKCLIPSLIP: return ReadInt(s, &ActionLayers->Back.Slip) ? 0 : -1;
         case W_END:
         case W_LAYEREND: return 1;
         default: return 0;

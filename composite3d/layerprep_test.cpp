@@ -220,7 +220,9 @@ TEST(LayerPrep, CropClearsOutsideAndSoftensInside) {
     for (int y = 0; y < FrameHeight; ++y)
         for (int x = 0; x < FrameWidth; ++x) {
             const bool inside = x >= left && x <= x2 && y >= bottom && y <= y2;
-            if (!inside) ASSERT_EQ(Alpha(l, x, y), 0u) << x << "," << y;
+            if (!inside) {
+                ASSERT_EQ(Alpha(l, x, y), 0u) << x << "," << y;
+            }
         }
     // Along a row through the middle: rising from the edge to full in softness pixels.
     const int y = FrameHeight / 2;
