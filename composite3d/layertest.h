@@ -43,14 +43,20 @@ struct Pool {
         const size_t bytes = depth == 8 ? 1 : 2;
         FrameByteSize = uint32_t(FramePixelSize * 3 * bytes);
         intern.assign(size_t(width) * height * 16 + 64, 0);
-        accum.assign(size_t(width) * height * 16 + 64, 0);
+        accum.assign(64, 0); // no accumulation here
         IP_Init(intern.data(), accum.data(), width, height, width * height, 0, 0, 0, 0, 0, 0, 0,
                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
         FrameBufferSize = size_t(width) * height * 8;
-        area.assign(FrameBufferSize * (count + 1), 0);
-        buffers.resize(count);
+        // Only the buffers the layers use are made (A, C to I, and 17 on), so that large frames
+        // take no more memory than they need.
+        unsigned made = 0;
         for (unsigned i = 0; i < count; ++i)
-            buffers[i] = area.data() + FrameBufferSize * (i + 1);
+            made += i == 0 || (i >= 2 && i <= 8) || i >= MEMORY_NAMED_BUFFERS;
+        area.assign(FrameBufferSize * (made + 1), 0);
+        buffers.assign(count, nullptr);
+        for (unsigned i = 0, k = 1; i < count; ++i)
+            if (i == 0 || (i >= 2 && i <= 8) || i >= MEMORY_NAMED_BUFFERS)
+                buffers[i] = area.data() + FrameBufferSize * k++;
         IP_Buffer = area.data();
         FrameBuffers = buffers.data();
         MemoryTotalBuffers = count;
