@@ -381,6 +381,9 @@ TEST(LayerPrep, NodesGetTheImagesOfTheirSlots) {
     changed = 0;
     ActionLayerNodeImagesChanged = [](CoNode*) { ++changed; };
     CoSurfaceGet(surface)->image = nullptr;
+    EXPECT_EQ(LayerOfNodeSlot(surface, 0), 3);
+    EXPECT_EQ(LayerOfNodeSlot(surface, 1), -1);
+    EXPECT_EQ(LayerOfNodeSlot(nullptr, 0), -1);
     EXPECT_EQ(ActionLayerUpdateNode(surface, 5), 0);
     EXPECT_EQ(CoSurfaceGet(surface)->image, nullptr);
     EXPECT_EQ(changed, 0);

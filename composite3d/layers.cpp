@@ -12,6 +12,7 @@
 #include "keyer/keyrecord.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
+#include "scene/coNode.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -238,6 +239,12 @@ void ActionLayersInvalidate(LayerTableRecord* t) {
 LayerRecord* LayerOfSlot(LayerTableRecord* t, int n) {
     if (!t || n < 0 || n >= t->Count) return nullptr;
     return &t->Layers[n];
+}
+
+int LayerOfNodeSlot(CoNode* node, int slot) {
+    int layers[2] = {-1, -1};
+    const int count = node ? CoNodeGetLayers(node, layers, nullptr) : 0;
+    return slot >= 0 && slot < 2 && slot < count ? layers[slot] : -1;
 }
 
 int LayerLabelState(const LayerTableRecord* t, int n) {

@@ -9,6 +9,7 @@
 
 struct Channel;
 struct ClipRecord;
+struct CoNode;
 struct CorrRecord;
 struct KeyRecord;
 
@@ -79,6 +80,8 @@ extern LayerTableRecord* ActionLayers;
 // slot below Count without both clips, 2 no such slot (n negative or not below Count).
 LayerRecord* LayerOfSlot(LayerTableRecord* table, int n);
 int LayerLabelState(const LayerTableRecord* table, int n);
+// The layer number in a node's slot (0 the image, 1 the displacement), -1 when it has none.
+int LayerOfNodeSlot(CoNode* node, int slot);
 
 // Table life. Allocate gives one zero-filled block (null when memory is short); Init sets the
 // count from the frame-buffer pool, the buffers, and resets the clips (full: also the modes,

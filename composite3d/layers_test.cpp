@@ -8,6 +8,8 @@
 #include "colour/corr.h"
 #include "composite3d/layers.h"
 #include "composite3d/layertest.h"
+#include "keyer/keyrecord.h"
+#include "keyer/keytest.h"
 #include "reels/reels.h"
 #include "reels/reelstest.h"
 #include "reels/roles.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -419,6 +422,36 @@ TEST(LayerTable, DumpMatchesItsGolden) {
     const std::string golden =
         testsupport::ReadFile(std::string(ZINTH_COMPOSITE3D_SOURCE) + "/testdata/dump.txt");
     EXPECT_EQ(out, golden);
+}
+
+} // namespace
+
+namespace {
+
+// Everything a table owns goes with it (the leak checker of the address build sees the rest).
+TEST(LayerTable, DisposalTakesEverythingTheTableOwns) {
+    KeyEnv keys(8, 8, 4);
+    Pool pool(8, 4, 8);
+    LayerTableRecord* t = ActionLayers;
+    t->BackCorrect = CorrAllocate("ActionBack");
+    for (int i : {0, 57, 99}) {
+        LayerRecord& l = t->Layers[i];
+        l.Keyer = KeyOpen();
+        l.FrontCorrect = CorrAllocate("ActionFront");
+        l.MatteCorrect = CorrAllocate("ActionMatte");
+        l.MatteCurveFront = static_cast<uint16_t*>(std::malloc(512));
+        l.MatteCurveBack = static_cast<uint16_t*>(std::malloc(512));
+    }
+    ActionKeyerResetSetup(57);
+    EXPECT_EQ(t->Layers[57].Keyer, nullptr);
+    EXPECT_EQ(t->Layers[57].MatteCurveFront, nullptr);
+    EXPECT_EQ(t->Layers[57].Matte.Dirty + t->Layers[57].AlphaChanged, 2);
+    ActionLayersDispose(&pool.table);
+    EXPECT_EQ(pool.table, nullptr);
+    EXPECT_EQ(ActionLayers, nullptr);
+    LayerTableRecord* none = nullptr;
+    ActionLayersDispose(&none); // nothing for a null table
+    ActionLayersDispose(nullptr);
 }
 
 } // namespace
