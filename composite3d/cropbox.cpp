@@ -3,6 +3,7 @@
 #include "composite3d/layerprep.h"
 #include "composite3d/layers.h"
 #include "display/graphics.h"
+#include "display/kqgl.h"
 #include "frames/framesinit.h"
 #include "menu/viewing.h"
 
@@ -17,14 +18,7 @@ void ActionLayerCropDisplay(int pick) {
     ViewingImageToWindow(float(left), float(bottom), &x1, &y1);
     ViewingImageToWindow(float(FrameWidth - right), float(FrameHeight - top), &x2, &y2);
     glColor3ub(255, 0, 0);
-    if (!pick) {
-        glBegin(GL_LINE_LOOP);
-        glVertex2i(x1, y1);
-        glVertex2i(x2, y1);
-        glVertex2i(x2, y2);
-        glVertex2i(x1, y2);
-        glEnd();
-    }
+    if (!pick) kqOutRecti(x1, y1, x2, y2);
     const short corners[4][2] = {{x1, y1}, {x2, y1}, {x1, y2}, {x2, y2}};
     for (GLuint name = 0; name < 4; ++name) {
         if (pick) glLoadName(name);

@@ -109,9 +109,9 @@ TEST_F(CropBoxScreen, PickNamesTheHandleUnderThePen) {
     Corners(c);
     const struct {
         int x, y, name;
-    } cases[] = {{c[0], c[1], 0},         {c[2] + 2, c[1] - 1, 1}, {c[0] - 1, c[3] + 2, 2},
-                 {c[2], c[3], 3},         {(c[0] + c[2]) / 2, c[1], -1},
-                 {(c[0] + c[2]) / 2, (c[1] + c[3]) / 2, -1}};
+    } cases[] = {
+        {c[0], c[1], 0}, {c[2] + 2, c[1] - 1, 1},       {c[0] - 1, c[3] + 2, 2},
+        {c[2], c[3], 3}, {(c[0] + c[2]) / 2, c[1], -1}, {(c[0] + c[2]) / 2, (c[1] + c[3]) / 2, -1}};
     for (const auto& k : cases) {
         PointerX = short(k.x), PointerY = short(k.y);
         EXPECT_EQ(ActionLayerCropPick(), k.name) << k.x << "," << k.y;

@@ -37,13 +37,14 @@ TEST_P(LayerCrossCheck, AgreesWithOutsideTools) {
     EXPECT_EQ(status, 0) << out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Preparation, LayerCrossCheck,
-    ::testing::Values(Check{"combine", 8}, Check{"combine", 12}, Check{"blur", 8},
-                      Check{"blur", 12}, Check{"crop", 8}, Check{"crop", 12}, Check{"shadow", 8},
-                      Check{"shadow", 12}, Check{"workers", 8}, Check{"workers", 12}),
-    [](const auto& info) {
-        return std::string(info.param.name) + std::to_string(info.param.depth);
-    });
+INSTANTIATE_TEST_SUITE_P(Preparation, LayerCrossCheck,
+                         ::testing::Values(Check{"combine", 8}, Check{"combine", 12},
+                                           Check{"blur", 8}, Check{"blur", 12}, Check{"crop", 8},
+                                           Check{"crop", 12}, Check{"shadow", 8},
+                                           Check{"shadow", 12}, Check{"workers", 8},
+                                           Check{"workers", 12}),
+                         [](const auto& info) {
+                             return std::string(info.param.name) + std::to_string(info.param.depth);
+                         });
 
 } // namespace

@@ -47,11 +47,12 @@ enum {
     W_LAYEREND,
 };
 const char* const LayerWords[] = {
-    "LayerCount",    "Layer",         "FrontClipID",  "FrontClipUID", "FrontClipName",
-    "FrontClipSlip", "FrontLock",     "FrontMode",    "MatteClipID",  "MatteClipUID",
-    "MatteClipName", "MatteClipSlip", "MatteMode",    "BackClipSlip", "FrameWidth",
-    "FrameHeight",   "PixelAspectRatio", "CropMode",  "Animation",    "End",
-    "LayerEnd",      nullptr};
+    "LayerCount",       "Layer",         "FrontClipID",   "FrontClipUID",
+    "FrontClipName",    "FrontClipSlip", "FrontLock",     "FrontMode",
+    "MatteClipID",      "MatteClipUID",  "MatteClipName", "MatteClipSlip",
+    "MatteMode",        "BackClipSlip",  "FrameWidth",    "FrameHeight",
+    "PixelAspectRatio", "CropMode",      "Animation",     "End",
+    "LayerEnd",         nullptr};
 
 constexpr const char* VERSION_WORD = "ActionLayerFileVersion";
 
@@ -117,11 +118,10 @@ int ParseBlock(FILE* f, LayerRecord& l) {
     return ChTokenParseFile(f, LayerWords, [&l](FILE* s, int w) -> int {
         long v;
         int32_t id[3], n = 0;
-        LayerClipRecord& clip =
-            w == W_MATTECLIPID || w == W_MATTECLIPUID || w == W_MATTECLIPNAME ||
-                    w == W_MATTECLIPSLIP
-                ? l.Matte
-                : l.Front;
+        LayerClipRecord& clip = w == W_MATTECLIPID || w == W_MATTECLIPUID || w == W_MATTECLIPNAME ||
+                                        w == W_MATTECLIPSLIP
+                                    ? l.Matte
+                                    : l.Front;
         switch (w) {
         case W_FRONTCLIPID:
         case W_MATTECLIPID:
@@ -135,14 +135,17 @@ int ParseBlock(FILE* f, LayerRecord& l) {
             std::memcpy(clip.ClipID, id, sizeof id);
             return 0;
         case W_FRONTCLIPNAME:
-        case W_MATTECLIPNAME: return ReadClipName(s, clip.ClipName) ? 0 : -1;
+        case W_MATTECLIPNAME:
+            return ReadClipName(s, clip.ClipName) ? 0 : -1;
         case W_FRONTCLIPSLIP:
-        case W_MATTECLIPSLIP: return ReadInt(s, &clip.Slip) ? 0 : -1;
+        case W_MATTECLIPSLIP:
+            return ReadInt(s, &clip.Slip) ? 0 : -1;
         case W_FRONTLOCK:
             if (!ReadInt(s, &n)) return -1;
             l.Front.Lock = l.Matte.Lock = n; // one hold for both clips
             return 0;
-        case W_FRONTMODE: return ReadInt(s, &l.FrontMode) ? 0 : -1;
+        case W_FRONTMODE:
+            return ReadInt(s, &l.FrontMode) ? 0 : -1;
         case W_MATTEMODE:
             if (!ReadInt(s, &n)) return -1;
             l.MatteMode = n == 3 ? 1 : n;
@@ -154,8 +157,10 @@ int ParseBlock(FILE* f, LayerRecord& l) {
         case W_ANIMATION:
             ChReadGroupAscii(s, l.Channel); // a damaged animation keeps the block going
             return 0;
-        case W_END: return 1;
-        default: return 0;
+        case W_END:
+            return 1;
+        default:
+            return 0;
         }
     });
 }
@@ -170,10 +175,13 @@ int ParseSection(FILE* f) {
                 return ChTokenFail(s, "layer %d is not a layer from 1 to %d", n, ACTION_MAX_LAYERS),
                        -1;
             return ParseBlock(s, ActionLayers->Layers[n - 1]) ? 0 : -1;
-        case W_BACKCLIPSLIP: return ReadInt(s, &ActionLayers->Back.Slip) ? 0 : -1;
+        case W_BACKCLIPSLIP:
+            return ReadInt(s, &ActionLayers->Back.Slip) ? 0 : -1;
         case W_END:
-        case W_LAYEREND: return 1;
-        default: return 0;
+        case W_LAYEREND:
+            return 1;
+        default:
+            return 0;
         }
     });
 }
@@ -218,9 +226,9 @@ void CheckRoom(const char* path) {
     if (!path) return;
     char name[ACTION_COMPANION_NAME_SIZE];
     const int n = Count() > 0 ? Count() : 1;
-    for (ActionCompanion kind : {ActionCompanion::OldLayers, ActionCompanion::KeyerFront,
-                                 ActionCompanion::KeyerMask, ActionCompanion::Front,
-                                 ActionCompanion::Matte, ActionCompanion::Back})
+    for (ActionCompanion kind :
+         {ActionCompanion::OldLayers, ActionCompanion::KeyerFront, ActionCompanion::KeyerMask,
+          ActionCompanion::Front, ActionCompanion::Matte, ActionCompanion::Back})
         ActionLayerCompanionName(name, path, kind, n);
 }
 

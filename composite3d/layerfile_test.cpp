@@ -128,8 +128,7 @@ TEST_F(LayerFile, WhatTheReaderMakesOfASection) {
         int result;
         std::function<void(LayerTableRecord*)> check;
     } cases[] = {
-        {"a count beyond the table",
-         "LayerCount 12\nLayer 7\n FrontClipSlip 4\nEnd\nLayerEnd\n", 1,
+        {"a count beyond the table", "LayerCount 12\nLayer 7\n FrontClipSlip 4\nEnd\nLayerEnd\n", 1,
          [](LayerTableRecord* t) {
              EXPECT_EQ(t->Count, 4);
              EXPECT_EQ(t->Layers[6].Front.Slip, 4);
@@ -160,8 +159,8 @@ TEST_F(LayerFile, WhatTheReaderMakesOfASection) {
              EXPECT_EQ(t->Layers[0].Matte.Slip, 6); // read on after the name
              EXPECT_EQ(t->Layers[0].Front.Lock, -1);
          }},
-        {"an unreadable crop mode",
-         "Layer 1\n FrontClipSlip 3\n CropMode maybe\nEnd\nLayerEnd\n", 0,
+        {"an unreadable crop mode", "Layer 1\n FrontClipSlip 3\n CropMode maybe\nEnd\nLayerEnd\n",
+         0,
          [](LayerTableRecord* t) {
              EXPECT_EQ(t->Layers[0].CropDirty, 1);
              EXPECT_EQ(t->Layers[0].Front.Slip, 3); // read before the failure: kept
@@ -335,8 +334,12 @@ TEST_F(LayerCompanions, PathsTooLongForTheirCompanionsAreRefused) {
     // Room for the setup itself but not for ".1.key.Front.correct" after it.
     const std::string path = LongPath(1010);
     const std::function<void(const char*)> ops[] = {
-        ActionLayerSaveKeyer,   ActionLayerLoadKeyer,   ActionLayerRemoveKeyer,
-        ActionLayerSaveCorrect, ActionLayerLoadCorrect, ActionLayerRemoveCorrect,
+        ActionLayerSaveKeyer,
+        ActionLayerLoadKeyer,
+        ActionLayerRemoveKeyer,
+        ActionLayerSaveCorrect,
+        ActionLayerLoadCorrect,
+        ActionLayerRemoveCorrect,
         [](const char* p) { ActionLayerReadOld((p + std::string(20, 'q')).c_str()); },
     };
     for (const auto& op : ops)

@@ -72,11 +72,11 @@ void ApplyBlur(int i, LayerRecord* l) {
     int x, y, x2, y2;
     ActionLayerGetBlur(i, &x, &y, &x2, &y2);
     if ((x > 0 || y > 0) && l->FrontMode)
-        IP_Rect_Filter_Channels(l->FrontBuffer32, l->FrontBuffer32, FORMAT_RGBA, CHANNELS_COLOUR,
-                                x, y, 0);
+        IP_Rect_Filter_Channels(l->FrontBuffer32, l->FrontBuffer32, FORMAT_RGBA, CHANNELS_COLOUR, x,
+                                y, 0);
     if ((x2 > 0 || y2 > 0) && l->MatteMode) {
-        IP_Rect_Filter_Channels(l->FrontBuffer32, l->FrontBuffer32, FORMAT_RGBA, CHANNEL_ALPHA,
-                                x2, y2, 0);
+        IP_Rect_Filter_Channels(l->FrontBuffer32, l->FrontBuffer32, FORMAT_RGBA, CHANNEL_ALPHA, x2,
+                                y2, 0);
         l->AlphaChanged = 1;
     }
     l->BlurDirty = 0;
@@ -248,7 +248,8 @@ int ActionLayerGetCropExternal(int i, int shadow, int load, int* x1, int* y1, in
         answer = l->ImageLoaded ? 0 : 1;
     } else if (l) {
         const int s = ShadowSize(l);
-        const bool changed = ChCheckChanged(l->ShadowSoftness, 1) != 0 || s != l->ShadowSoftnessUsed;
+        const bool changed =
+            ChCheckChanged(l->ShadowSoftness, 1) != 0 || s != l->ShadowSoftnessUsed;
         r[0] = std::max(r[0] - s, 0);
         r[1] = std::max(r[1] - s, 0);
         r[2] = std::min(r[2] + s, FrameWidth - 1);

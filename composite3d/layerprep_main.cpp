@@ -147,15 +147,24 @@ int main(int argc, char** argv) {
             for (int k = 0; k < n; ++k)
                 v[k] = Number(argv[++i]);
         };
-        if (a == "--workers") take(&workers, 1);
-        else if (a == "--front-mode") take(&frontMode, 1);
-        else if (a == "--matte-mode") take(&matteMode, 1);
-        else if (a == "--blur") take(blur, 2);
-        else if (a == "--matte-blur") take(matteBlur, 2);
-        else if (a == "--shadow") take(&shadow, 1);
-        else if (a == "--crop") take(crop, 5), cropOn = true;
-        else if (a.rfind("--", 0) == 0) Fail("unknown option " + a);
-        else files.push_back(a);
+        if (a == "--workers")
+            take(&workers, 1);
+        else if (a == "--front-mode")
+            take(&frontMode, 1);
+        else if (a == "--matte-mode")
+            take(&matteMode, 1);
+        else if (a == "--blur")
+            take(blur, 2);
+        else if (a == "--matte-blur")
+            take(matteBlur, 2);
+        else if (a == "--shadow")
+            take(&shadow, 1);
+        else if (a == "--crop")
+            take(crop, 5), cropOn = true;
+        else if (a.rfind("--", 0) == 0)
+            Fail("unknown option " + a);
+        else
+            files.push_back(a);
     }
     if (files.size() != 3) Fail("usage: layerprep [options] front.ppm matte.ppm out");
     const Netpbm front = Read(files[0]), matte = Read(files[1]);
@@ -179,7 +188,8 @@ int main(int argc, char** argv) {
         Load(matte, l.Matte.Buffer);
         l.FrontMode = frontMode, l.MatteMode = matteMode, l.CropMode = cropOn;
         ChSetValue(l.BlurX, float(blur[0])), ChSetValue(l.BlurY, float(blur[1]));
-        ChSetValue(l.BlurMatteX, float(matteBlur[0])), ChSetValue(l.BlurMatteY, float(matteBlur[1]));
+        ChSetValue(l.BlurMatteX, float(matteBlur[0])),
+            ChSetValue(l.BlurMatteY, float(matteBlur[1]));
         Channel* margins[5] = {l.CropLeft, l.CropRight, l.CropBottom, l.CropTop, l.CropSoftness};
         for (int k = 0; k < 5; ++k)
             ChSetValue(margins[k], float(crop[k]));

@@ -71,9 +71,7 @@ TEST_P(Depths, CombineInEachMode) {
     Pool pool(16, 8, GetParam());
     LayerRecord& l = Layer0();
     const unsigned full = ClrGetBitPerChnl() == 8 ? 255 : 4095 * 16;
-    const struct {
-        int front, matte;
-    } modes[] = {{0, 0}, {1, 1}, {1, 2}, {1, 0}, {0, 1}};
+    const struct { int front, matte; } modes[] = {{0, 0}, {1, 1}, {1, 2}, {1, 0}, {0, 1}};
     for (const auto& m : modes) {
         l.FrontMode = m.front, l.MatteMode = m.matte, l.Front.Dirty = 1;
         ActionLayerCombineBuffers(nullptr, 0);
@@ -81,8 +79,7 @@ TEST_P(Depths, CombineInEachMode) {
             for (int x = 0; x < FrameWidth; ++x) {
                 const unsigned blue = Sample(l.Matte.Buffer, 3, x, y, 2);
                 for (int c = 0; c < 3; ++c) {
-                    const unsigned want =
-                        m.front ? Sample(l.Front.Buffer, 3, x, y, c) : full;
+                    const unsigned want = m.front ? Sample(l.Front.Buffer, 3, x, y, c) : full;
                     ASSERT_EQ(Sample(l.FrontBuffer32, 4, x, y, c), want)
                         << m.front << m.matte << " at " << x << "," << y;
                 }
@@ -156,9 +153,12 @@ TEST(LayerPrep, BlurSizesRoundHalfAwayFromZeroAndClamp) {
         float x, y, mx, my;
         int want[4];
     } cases[] = {
-        {0, 0, 3, 0, {0, 0, 3, 0}},          {0, 0, -5, 2, {0, 0, 0, 2}},
-        {150, 10, 100, 0, {150, 10, 200, 10}}, {10, 0, -3, 0, {10, 0, 7, 0}},
-        {5, 5, -2.5f, 2.5f, {5, 5, 2, 8}},   {2.5f, 2.4f, 0, 0, {3, 2, 3, 2}},
+        {0, 0, 3, 0, {0, 0, 3, 0}},
+        {0, 0, -5, 2, {0, 0, 0, 2}},
+        {150, 10, 100, 0, {150, 10, 200, 10}},
+        {10, 0, -3, 0, {10, 0, 7, 0}},
+        {5, 5, -2.5f, 2.5f, {5, 5, 2, 8}},
+        {2.5f, 2.4f, 0, 0, {3, 2, 3, 2}},
         {7, 7, -2.6f, -0.4f, {7, 7, 4, 7}},
     };
     for (const auto& c : cases) {
@@ -186,8 +186,8 @@ TEST(LayerPrep, CropMarginsClampToTheFrame) {
         float left, right, bottom, top, soft;
         int want[5];
     } cases[] = {
-        {700, 100, 0, 0, 0, {700, 20, 0, 0, 0}},   {800, 0, 0, 0, 0, {720, 0, 0, 0, 0}},
-        {10, 20, 300, 300, 0, {10, 20, 300, 186, 0}}, {0, 0, 0, 0, 1000, {0, 0, 0, 0, 720}},
+        {700, 100, 0, 0, 0, {700, 20, 0, 0, 0}},       {800, 0, 0, 0, 0, {720, 0, 0, 0, 0}},
+        {10, 20, 300, 300, 0, {10, 20, 300, 186, 0}},  {0, 0, 0, 0, 1000, {0, 0, 0, 0, 720}},
         {2.5f, 3.4f, 0.5f, 0, 9.5f, {3, 3, 1, 0, 10}},
     };
     l.CropMode = 1;

@@ -101,17 +101,28 @@ Channel* Group(const char* name, Channel* father) {
 
 Channel* AttributeChannel(LayerRecord* l, int attribute) {
     switch (attribute) {
-    case 0: return l->CropLeft;
-    case 1: return l->CropRight;
-    case 2: return l->CropBottom;
-    case 3: return l->CropTop;
-    case 4: return l->CropSoftness;
-    case 5: return l->BlurX;
-    case 6: return l->BlurY;
-    case 7: return l->BlurMatteX;
-    case 8: return l->BlurMatteY;
-    case 9: return l->ShadowSoftness;
-    default: return nullptr;
+    case 0:
+        return l->CropLeft;
+    case 1:
+        return l->CropRight;
+    case 2:
+        return l->CropBottom;
+    case 3:
+        return l->CropTop;
+    case 4:
+        return l->CropSoftness;
+    case 5:
+        return l->BlurX;
+    case 6:
+        return l->BlurY;
+    case 7:
+        return l->BlurMatteX;
+    case 8:
+        return l->BlurMatteY;
+    case 9:
+        return l->ShadowSoftness;
+    default:
+        return nullptr;
     }
 }
 
@@ -376,14 +387,14 @@ void ActionLayerClipFindAll() {
     for (int i = 0; ActionLayers && i < ActionLayers->Count; ++i) {
         LayerRecord& l = ActionLayers->Layers[i];
         if (l.Front.ClipID[0] == 0 || l.Matte.ClipID[0] == 0) continue;
-        ClipRecord* front = ClipFindByNameOrID(ROLE_FRONT, l.Front.ClipID, l.Front.ClipName,
-                                               l.Front.CurrentFrame)
-                                ? FrontClipPtr
-                                : nullptr;
-        ClipRecord* matte = ClipFindByNameOrID(ROLE_MATTE, l.Matte.ClipID, l.Matte.ClipName,
-                                               l.Matte.CurrentFrame)
-                                ? MatteClipPtr
-                                : nullptr;
+        ClipRecord* front =
+            ClipFindByNameOrID(ROLE_FRONT, l.Front.ClipID, l.Front.ClipName, l.Front.CurrentFrame)
+                ? FrontClipPtr
+                : nullptr;
+        ClipRecord* matte =
+            ClipFindByNameOrID(ROLE_MATTE, l.Matte.ClipID, l.Matte.ClipName, l.Matte.CurrentFrame)
+                ? MatteClipPtr
+                : nullptr;
         ActionLayerRecord(i, front, matte);
     }
 }

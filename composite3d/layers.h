@@ -18,17 +18,17 @@ constexpr int ACTION_CLIP_NAME_SIZE = 128;
 
 // One clip of a layer, or the back clip.
 struct LayerClipRecord {
-    ClipRecord* ClipPtr;  // the clip on the reels; null when not recorded or not found
-    int32_t ClipID[3];    // host id, seconds, microseconds; a first word of 0 means no id
+    ClipRecord* ClipPtr; // the clip on the reels; null when not recorded or not found
+    int32_t ClipID[3];   // host id, seconds, microseconds; a first word of 0 means no id
     char ClipName[ACTION_CLIP_NAME_SIZE]; // the name when recorded
-    int32_t CurrentFrame; // framestore frame now in Buffer; -1 read again
-    int32_t CacheFrame;   // framestore frame in CacheBuffer; -1 none
-    void* Buffer;         // receives the clip's frames (three channels at the program depth)
-    void* CacheBuffer;    // optional copy of the unprocessed frame
-    int32_t Dirty;        // Buffer changed since the layer image was combined
-    int32_t External;     // frames given by the caller of the indirect interface
-    int32_t Lock;         // 1-based clip frame at which the clip is held; -1 follows the time
-    int32_t Slip;         // signed frame offset
+    int32_t CurrentFrame;                 // framestore frame now in Buffer; -1 read again
+    int32_t CacheFrame;                   // framestore frame in CacheBuffer; -1 none
+    void* Buffer;      // receives the clip's frames (three channels at the program depth)
+    void* CacheBuffer; // optional copy of the unprocessed frame
+    int32_t Dirty;     // Buffer changed since the layer image was combined
+    int32_t External;  // frames given by the caller of the indirect interface
+    int32_t Lock;      // 1-based clip frame at which the clip is held; -1 follows the time
+    int32_t Slip;      // signed frame offset
 };
 
 struct LayerRecord {

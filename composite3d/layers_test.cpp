@@ -30,8 +30,8 @@ TEST(LayerTable, CountAndBuffersComeFromThePool) {
     const struct {
         unsigned buffers;
         int count;
-    } cases[] = {{17, 2}, {18, 2}, {19, 2}, {20, 3}, {22, 3}, {23, 4}, {310, 99}, {311, 100}, {317, 100},
-                 {400, 100}};
+    } cases[] = {{17, 2}, {18, 2},   {19, 2},    {20, 3},    {22, 3},
+                 {23, 4}, {310, 99}, {311, 100}, {317, 100}, {400, 100}};
     for (const auto& c : cases)
         EXPECT_EQ(ActionLayersCountFor(c.buffers), c.count) << c.buffers << " buffers";
 
@@ -60,7 +60,7 @@ TEST(LayerTable, ValiditySlotsAndTheCurrentLayer) {
     EXPECT_EQ(ActionLayerGetSlotFromIndex(t->Count), nullptr);
     EXPECT_EQ(ActionLayerGetSlotFromIndex(-1), nullptr);
     EXPECT_EQ(ActionLayerGetSlotFromIndex(0x10000 + 1), &t->Layers[1]); // 16-bit indices
-    EXPECT_EQ(ActionLayerGetLoaded(1), 1);                             // not valid
+    EXPECT_EQ(ActionLayerGetLoaded(1), 1);                              // not valid
     EXPECT_EQ(ActionLayerGetImage(1), nullptr);
 
     MakeValid(0);
@@ -111,14 +111,17 @@ TEST(LayerTable, ChannelTreeOfEveryLayer) {
         for (Channel* k = ChGetChild(c); k; k = ChGetBrother(k))
             names.push_back(std::string(" ") + ChGetName(k));
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"blur", " x", " y", " mx", " my", "crop", " left",
-                                               " right", " bottom", " top", " softness",
-                                               "shadowSoftness"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"blur", " x", " y", " mx", " my", "crop", " left", " right",
+                                        " bottom", " top", " softness", "shadowSoftness"}));
     const struct {
         Channel* c;
         float lo, hi;
-    } clips[] = {{l.BlurX, 0, 200},       {l.BlurMatteY, -200, 200},    {l.CropTop, 0, 10000},
-                 {l.CropSoftness, 0, 10000}, {l.ShadowSoftness, 0, 200}};
+    } clips[] = {{l.BlurX, 0, 200},
+                 {l.BlurMatteY, -200, 200},
+                 {l.CropTop, 0, 10000},
+                 {l.CropSoftness, 0, 10000},
+                 {l.ShadowSoftness, 0, 200}};
     for (const auto& k : clips) {
         float lo, hi;
         EXPECT_TRUE(ChGetValueClipping(k.c, &lo, &hi)) << ChGetName(k.c);
@@ -153,9 +156,9 @@ TEST(LayerTable, AttributesAndTheKeyedCropBox) {
     const struct {
         int attribute;
         Channel* channel;
-    } attrs[] = {{0, l.CropLeft},   {1, l.CropRight},  {3, l.CropTop},      {4, l.CropSoftness},
-                 {5, l.BlurX},      {6, l.BlurY},      {7, l.BlurMatteX},   {8, l.BlurMatteY},
-                 {9, l.ShadowSoftness}};
+    } attrs[] = {{0, l.CropLeft},     {1, l.CropRight},  {3, l.CropTop},
+                 {4, l.CropSoftness}, {5, l.BlurX},      {6, l.BlurY},
+                 {7, l.BlurMatteX},   {8, l.BlurMatteY}, {9, l.ShadowSoftness}};
     for (const auto& a : attrs) {
         ActionLayerSetAttribute(0, a.attribute, 3.0f + float(a.attribute), 1, 9);
         EXPECT_FLOAT_EQ(ChGetCurrentValue(a.channel), 3.0f + float(a.attribute)) << a.attribute;
@@ -389,9 +392,7 @@ TEST(LayerTable, LabelStatesForTheIcons) {
     Pool pool(8, 4, 8);
     MakeValid(0);
     ActionLayers->Layers[1].Front.ClipPtr = layertest::FakeClip(3);
-    const struct {
-        int n, state;
-    } cases[] = {{0, 0}, {1, 1}, {2, 1}, {-1, 2}, {4, 2}, {99, 2}};
+    const struct { int n, state; } cases[] = {{0, 0}, {1, 1}, {2, 1}, {-1, 2}, {4, 2}, {99, 2}};
     for (const auto& c : cases) {
         EXPECT_EQ(LayerLabelState(ActionLayers, c.n), c.state) << c.n;
         EXPECT_EQ(LayerOfSlot(ActionLayers, c.n) != nullptr, c.state != 2) << c.n;

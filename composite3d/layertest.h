@@ -44,8 +44,8 @@ struct Pool {
         FrameByteSize = uint32_t(FramePixelSize * 3 * bytes);
         intern.assign(size_t(width) * height * 16 + 64, 0);
         accum.assign(64, 0); // no accumulation here
-        IP_Init(intern.data(), accum.data(), width, height, width * height, 0, 0, 0, 0, 0, 0, 0,
-                0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        IP_Init(intern.data(), accum.data(), width, height, width * height, 0, 0, 0, 0, 0, 0, 0, 0,
+                0, 0, 0, 0, 0, 0, 0, 0, 0);
         FrameBufferSize = size_t(width) * height * 8;
         // Only the buffers the layers use are made (A, C to I, and 17 on), so that large frames
         // take no more memory than they need.
