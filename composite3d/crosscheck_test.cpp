@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -22,6 +23,9 @@ struct Check {
     const char* name;
     int depth;
 };
+void PrintTo(const Check& c, std::ostream* os) {
+    *os << c.name << " at " << c.depth << " bits";
+}
 
 class LayerCrossCheck : public ::testing::TestWithParam<Check> {};
 
