@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 
@@ -50,5 +51,46 @@ INSTANTIATE_TEST_SUITE_P(Preparation, LayerCrossCheck,
                          [](const auto& info) {
                              return std::string(info.param.name) + std::to_string(info.param.depth);
                          });
+
+} // namespace
+
+namespace {
+
+// The test program refuses what it cannot take as a frame of 8 or 12 bits, saying why.
+TEST(LayerPrepProgram, RefusesFilesItCannotTake) {
+    testsupport::TempDir dir;
+    auto file = [&](const std::string& name, const std::string& bytes) {
+        testsupport::WriteFile(dir.path() / name, bytes);
+        return (dir.path() / name).string();
+    };
+    const std::string good = file("good.ppm", "P6\n2 1\n255\n" + std::string(6, '\x40'));
+    const struct {
+        const char* what;
+        std::string front;
+        const char* says;
+    } cases[] = {
+        {"16 bits", file("deep.ppm", "P6\n2 1\n65535\n" + std::string(12, '\1')), "maxval"},
+        {"10 bits", file("ten.ppm", "P6\n2 1\n1023\n" + std::string(12, '\1')), "maxval"},
+        {"truncated", file("short.ppm", "P6\n2 1\n255\n" + std::string(5, '\1')), "truncated"},
+        {"empty", file("empty.ppm", ""), "not a binary"},
+        {"plain text", file("plain.ppm", "P3\n2 1\n255\n1 2 3 4 5 6\n"), "not a binary"},
+        {"no size", file("nosize.ppm", "P6\n#\n"), "damaged header"},
+        {"another size", file("wide.ppm", "P6\n3 1\n255\n" + std::string(9, '\1')),
+         "differ in size"},
+        {"another depth", file("twelve.ppm", "P6\n2 1\n4095\n" + std::string(12, '\0')), "depth"},
+        {"12 bits above maxval", file("over.ppm", "P6\n2 1\n4095\n" + std::string(12, '\xff')),
+         "above maxval"},
+        {"missing", (dir.path() / "none.ppm").string(), "cannot open"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        const int status = testsupport::RunProgram(
+            {std::string(ZINTH_BIN) + "/layerprep", c.front, good, (dir.path() / "out").string()},
+            &out);
+        EXPECT_EQ(status, 1) << c.what;
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.what << ": " << out;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.rgb.ppm")) << c.what;
+    }
+}
 
 } // namespace
