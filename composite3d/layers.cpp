@@ -259,9 +259,11 @@ int LayerOfNodeSlot(CoNode* node, int slot) {
 }
 
 int LayerLabelState(const LayerTableRecord* t, int n) {
-    if (!t || n < 0 || n >= t->Count) return 2;
+    if (n < 0) return 0;
+    if (!t || n >= t->Count) return 2;
     const LayerRecord& l = t->Layers[n];
-    return l.Front.ClipPtr && l.Matte.ClipPtr ? 0 : 1;
+    if (!l.Front.ClipPtr || !l.Matte.ClipPtr) return 2;
+    return l.Loaded ? 0 : 1;
 }
 
 LayerRecord* ActionLayerGetSlotFromIndex(int i) {

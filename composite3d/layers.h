@@ -76,8 +76,9 @@ struct LayerTableRecord {
 extern LayerTableRecord* ActionLayers;
 
 // What the node icons ask of a table: the layer a node's slot names (valid or not, as long as
-// it lies below Count; null otherwise), and the label state of layer n: 0 a valid layer, 1 a
-// slot below Count without both clips, 2 no such slot (n negative or not below Count).
+// it lies below Count; null otherwise), and the label state of layer n: 0 no layer (n negative)
+// or a valid layer whose frames are loaded, 1 a valid layer not loaded, 2 a layer at or beyond
+// Count or with a clip missing from the reels.
 LayerRecord* LayerOfSlot(LayerTableRecord* table, int n);
 int LayerLabelState(const LayerTableRecord* table, int n);
 // The layer number in a node's slot (0 the image, 1 the displacement), -1 when it has none.

@@ -391,11 +391,17 @@ TEST(LayerTable, ClipCacheCopiesTheFrameHeld) {
 TEST(LayerTable, LabelStatesForTheIcons) {
     Pool pool(8, 4, 8);
     MakeValid(0);
+    MakeValid(2);
+    ActionLayers->Layers[2].Loaded = 1;
     ActionLayers->Layers[1].Front.ClipPtr = layertest::FakeClip(3);
-    const struct { int n, state; } cases[] = {{0, 0}, {1, 1}, {2, 1}, {-1, 2}, {4, 2}, {99, 2}};
+    const struct {
+        int n, state;
+        bool slot;
+    } cases[] = {{0, 1, true},   {2, 0, true},  {1, 2, true},  {3, 2, true},
+                 {-1, 0, false}, {4, 2, false}, {99, 2, false}};
     for (const auto& c : cases) {
         EXPECT_EQ(LayerLabelState(ActionLayers, c.n), c.state) << c.n;
-        EXPECT_EQ(LayerOfSlot(ActionLayers, c.n) != nullptr, c.state != 2) << c.n;
+        EXPECT_EQ(LayerOfSlot(ActionLayers, c.n) != nullptr, c.slot) << c.n;
     }
     EXPECT_EQ(LayerLabelState(nullptr, 0), 2);
 }
