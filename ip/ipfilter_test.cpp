@@ -231,6 +231,55 @@ TEST(BoxFilter, CrossCheckOpenCv) {
         EXPECT_NEAR(ours[i], (uint8_t)box[i], 1) << i % w << "," << i / w;
 }
 
+// The channel filters slide their windows straight over the channel; every output must be the
+// summed-area table's (the float average of the same table, truncated) to the bit: edges, both
+// edge modes, windows as large as the frame and beyond, one-row and one-column frames, at 8
+// and 12 bits, on any number of processors.
+TEST(BoxFilter, ChannelFiltersGiveTheTablesAverages) {
+    const struct {
+        int w, h, rx, ry;
+    } sizes[] = {{1, 1, 0, 0},   {5, 1, 1, 0},     {1, 7, 0, 2},     {37, 23, 3, 2},
+                 {37, 23, 0, 9}, {37, 23, 18, 11}, {37, 23, 60, 40}, {64, 3, 5, 1}};
+    for (int n : {1, 0}) {
+        SplitProcs procs(n);
+        for (int bits : {8, 12})
+            for (const auto& z : sizes)
+                for (int edge : {0, 1}) {
+                    ProgramDepth depth(bits);
+                    const int bytes = bits == 8 ? 1 : 2;
+                    std::vector<uint8_t> src(size_t(z.w) * z.h * 4 * bytes);
+                    FillRandom(src, unsigned(z.w * 7 + z.rx + bits));
+                    if (bits == 12)
+                        for (size_t i = 1; i < src.size(); i += 2)
+                            src[i - 1] &= 0xf0; // value x 16
+                    Frame f(z.w, z.h);
+                    std::vector<uint64_t> table(size_t(z.w) * z.h);
+                    std::vector<float> want(size_t(z.w) * z.h);
+                    IP_Sum_Area_Table(src.data(), CLR_FMT_RGBA, CLR_GREEN, table.data(), 0);
+                    IP_Rect_Filter_Float(table.data(), want.data(), z.rx, z.ry, edge);
+                    std::vector<uint8_t> mono(size_t(z.w) * z.h * bytes), inPlace = src;
+                    IP_Rect_Filter_Channel(src.data(), CLR_FMT_RGBA, CLR_GREEN, mono.data(),
+                                           CLR_FMT_MONO, CLR_RED, z.rx, z.ry, edge);
+                    IP_Rect_Filter_Channels(inPlace.data(), inPlace.data(), CLR_FMT_RGBA, CLR_GREEN,
+                                            z.rx, z.ry, edge);
+                    for (int i = 0; i < z.w * z.h; i++) {
+                        const unsigned expect =
+                            bits == 8 ? unsigned(uint8_t(want[i])) : unsigned(uint16_t(want[i]));
+                        const unsigned got =
+                            bits == 8 ? mono[i] : reinterpret_cast<const uint16_t*>(mono.data())[i];
+                        const unsigned kept =
+                            bits == 8
+                                ? inPlace[size_t(i) * 4 + 1]
+                                : reinterpret_cast<const uint16_t*>(inPlace.data())[i * 4 + 1];
+                        ASSERT_EQ(got, expect)
+                            << bits << " bits " << z.w << "x" << z.h << " r " << z.rx << "," << z.ry
+                            << " edge " << edge << " at " << i;
+                        ASSERT_EQ(kept, expect) << "in place, at " << i;
+                    }
+                }
+    }
+}
+
 TEST(BoxFilterDeath, Contracts) {
     ProgramDepth depth(8);
     Frame f(2, 2);
