@@ -183,6 +183,9 @@ void DirectAverage(const void* src, int format, int channel, int rx, int ry, int
     ClampRadii(&rx, &ry);
     const long W = IP_FrameWidth, H = IP_FrameHeight;
     const int off = ClrGetChnlOffset(format, channel), step = ClrGetBytePerPixel(format);
+    // The largest window sum: every sample at its largest over the whole window.
+    const double largest = double((1u << (8 * sizeof(S))) - 1) * (2 * rx + 1) * (2 * ry + 1);
+    const bool smallSums = largest < 2147483648.0;
     S* const plane = static_cast<S*>(IP_InternBuf);
     const uint8_t* const source = static_cast<const uint8_t*>(src) + off;
     IpSplit(W * H, true, [plane, source, step](long first, long count) {
@@ -194,10 +197,12 @@ void DirectAverage(const void* src, int format, int channel, int rx, int ry, int
     // Fewer, longer slices: each pays for its first window of rows.
     IpSplit(
         H, true,
-        [&, plane, W, H, rx, ry, edge](long first, long count) {
+        [&, plane, W, H, rx, ry, edge, smallSums](long first, long count) {
             std::vector<E> columns(size_t(W), E(0)), prefixes(size_t(W), E(0));
+            std::vector<float> values(size_t(W), 0.0f);
             E* __restrict column = columns.data();
             E* __restrict prefix = prefixes.data();
+            float* __restrict value = values.data();
             auto addRow = [column, plane, W](long y) {
                 const S* __restrict r = plane + y * W;
                 for (long x = 0; x < W; x++)
@@ -229,8 +234,17 @@ void DirectAverage(const void* src, int format, int channel, int rx, int ry, int
                 for (long x = 0; x < std::min(in0, W); x++)
                     edgePixel(x);
                 const float e = w.e;
-                for (long x = in0; x < in1; x++)
-                    out(base + x, (float)(E)(prefix[x + rx] - prefix[x - rx - 1]) * e);
+                if (smallSums) {
+                    // Sums below 2^31 convert alike as signed words, which the compiler can do
+                    // four or eight at a time; the stores into the channel follow.
+                    for (long x = in0; x < in1; x++)
+                        value[x] = (float)(int32_t)(prefix[x + rx] - prefix[x - rx - 1]) * e;
+                    for (long x = in0; x < in1; x++)
+                        out(base + x, value[x]);
+                } else {
+                    for (long x = in0; x < in1; x++)
+                        out(base + x, (float)(E)(prefix[x + rx] - prefix[x - rx - 1]) * e);
+                }
                 for (long x = std::max(in1, in0); x < W; x++)
                     edgePixel(x);
             }
