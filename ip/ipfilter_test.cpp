@@ -280,21 +280,23 @@ TEST(BoxFilter, ChannelFiltersGiveTheTablesAverages) {
     }
 }
 
-// A channel that lies in the work buffer itself keeps the table's path, which reads every pixel
-// before its entry overwrites it: the same averages as from a copy elsewhere.
+// A four-channel frame that lies in the work buffer itself (the table may overlay it) keeps the
+// table's path, which reads every pixel before its entry overwrites it: the same averages as
+// from a copy elsewhere.
 TEST(BoxFilter, ChannelInTheWorkBufferItself) {
     ProgramDepth depth(8);
     const int w = 19, h = 11;
-    std::vector<uint8_t> src(size_t(w) * h);
+    std::vector<uint8_t> src(size_t(w) * h * 4);
     FillRandom(src, 5);
-    const std::vector<int> want = Filter(src, w, h, 2, 3, 0);
     Frame f(w, h);
+    std::vector<uint8_t> want(size_t(w) * h), dst(want.size());
+    IP_Rect_Filter_Channel(src.data(), CLR_FMT_RGBA, CLR_ALPHA, want.data(), CLR_FMT_MONO, CLR_RED,
+                           2, 3, 0);
     auto* inside = reinterpret_cast<uint8_t*>(f.work.data());
     std::copy(src.begin(), src.end(), inside);
-    std::vector<uint8_t> dst(src.size());
-    IP_Rect_Filter_Channel(inside, CLR_FMT_MONO, CLR_RED, dst.data(), CLR_FMT_MONO, CLR_RED, 2, 3,
+    IP_Rect_Filter_Channel(inside, CLR_FMT_RGBA, CLR_ALPHA, dst.data(), CLR_FMT_MONO, CLR_RED, 2, 3,
                            0);
-    EXPECT_EQ(std::vector<int>(dst.begin(), dst.end()), want);
+    EXPECT_EQ(dst, want);
 }
 
 TEST(BoxFilterDeath, Contracts) {
