@@ -165,7 +165,10 @@ int ChGetString(FILE* stream, char* destination, size_t size) {
     return r;
 }
 
-int ChGetComplexString(FILE* stream, char* destination, size_t size) {
+namespace {
+// A quoted string: all of it is read; what does not fit the destination is either a failure
+// or, with cut, left off.
+int complexString(FILE* stream, char* destination, size_t size, bool cutOk) {
     if (!destination || size == 0) return 0;
     follow(stream);
     int c;
@@ -190,8 +193,18 @@ int ChGetComplexString(FILE* stream, char* destination, size_t size) {
             cut = true;
     }
     destination[n] = '\0';
-    if (cut) return ChTokenFail(stream, "quoted string longer than %zu characters", size - 1);
+    if (cut && !cutOk)
+        return ChTokenFail(stream, "quoted string longer than %zu characters", size - 1);
     return 1;
+}
+} // namespace
+
+int ChGetComplexString(FILE* stream, char* destination, size_t size) {
+    return complexString(stream, destination, size, false);
+}
+
+int ChGetComplexStringCut(FILE* stream, char* destination, size_t size) {
+    return complexString(stream, destination, size, true);
 }
 
 int ChGetInt(FILE* stream, int* value) {

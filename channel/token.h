@@ -61,6 +61,8 @@ int ChGetToken(FILE* stream, const char* keyword);
 void ChPushString(const char* word);
 int ChGetString(FILE* stream, char* destination, size_t size);
 int ChGetComplexString(FILE* stream, char* destination, size_t size);
+// The same, but a string longer than the destination is read whole and cut to fit.
+int ChGetComplexStringCut(FILE* stream, char* destination, size_t size);
 int ChGetInt(FILE* stream, int* value);
 int ChGetLong(FILE* stream, long* value);
 int ChGetUID(FILE* stream, long* first, long second[2]);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "base/error.h"
 #include "frame/colordepth.h"
@@ -171,6 +172,124 @@ void AverageInto(const void* table, void* dst, int format, int channel, int rx, 
         });
 }
 
+// The same window averages straight from the channel, without a table: the channel is copied
+// into a plane in IP_InternBuf (so that src may be dst), then each slice of rows keeps the
+// column sums of its window, sliding down a row at a time, and each row's running sums give
+// the window sums. They are the table's integer sums exactly, made and written with the same
+// float steps, so every output is the table path's to the bit; the memory read and written is
+// a small part of the table's, which is what the table path spends its time on.
+template <class S, class E, class Out>
+void DirectAverage(const void* src, int format, int channel, int rx, int ry, int edge, Out out) {
+    ClampRadii(&rx, &ry);
+    const long W = IP_FrameWidth, H = IP_FrameHeight;
+    const int off = ClrGetChnlOffset(format, channel), step = ClrGetBytePerPixel(format);
+    // The largest window sum: every sample at its largest over the whole window.
+    const double largest = double((1u << (8 * sizeof(S))) - 1) * (2 * rx + 1) * (2 * ry + 1);
+    const bool smallSums = largest < 2147483648.0;
+    S* const plane = static_cast<S*>(IP_InternBuf);
+    const uint8_t* const source = static_cast<const uint8_t*>(src) + off;
+    IpSplit(W * H, true, [plane, source, step](long first, long count) {
+        S* __restrict d = plane + first;
+        const uint8_t* __restrict p = source + first * step;
+        for (long i = 0; i < count; i++, p += step)
+            d[i] = *reinterpret_cast<const S*>(p);
+    });
+    // Fewer, longer slices: each pays for its first window of rows.
+    IpSplit(
+        H, true,
+        [&, plane, W, H, rx, ry, edge, smallSums](long first, long count) {
+            const Out put = out; // a copy of its own: its pointer and step stay in registers
+            std::vector<E> columns(size_t(W), E(0)), prefixes(size_t(W), E(0));
+            std::vector<float> values(size_t(W), 0.0f);
+            E* __restrict column = columns.data();
+            E* __restrict prefix = prefixes.data();
+            float* __restrict value = values.data();
+            auto addRow = [column, plane, W](long y) {
+                const S* __restrict r = plane + y * W;
+                for (long x = 0; x < W; x++)
+                    column[x] += r[x];
+            };
+            auto subtractRow = [column, plane, W](long y) {
+                const S* __restrict r = plane + y * W;
+                for (long x = 0; x < W; x++)
+                    column[x] -= r[x];
+            };
+            for (long y = std::max(0L, first - ry); y <= std::min(H - 1, first + ry); y++)
+                addRow(y);
+            for (long y = first; y < first + count; y++) {
+                if (y > first) {
+                    if (y + ry < H) addRow(y + ry);
+                    if (y - ry - 1 >= 0) subtractRow(y - ry - 1);
+                }
+                E run = 0;
+                for (long x = 0; x < W; x++)
+                    prefix[x] = run += column[x];
+                const RowWindow w = RowOf(y, rx, ry);
+                const long base = y * W;
+                auto edgePixel = [&](long x) {
+                    const long x0 = std::max(0L, x - rx), x1 = std::min(W - 1, x + rx);
+                    const float v = (float)(E)(prefix[x1] - (x0 > 0 ? prefix[x0 - 1] : E(0)));
+                    put(base + x, v / (edge ? w.gEdge : (float)((x1 - x0 + 1) * w.R)));
+                };
+                const long in0 = rx + 1, in1 = W - rx - 1;
+                for (long x = 0; x < std::min(in0, W); x++)
+                    edgePixel(x);
+                const float e = w.e;
+                if (smallSums) {
+                    // Sums below 2^31 convert alike as signed words, which the compiler can do
+                    // four or eight at a time; the stores into the channel follow.
+                    for (long x = in0; x < in1; x++)
+                        value[x] = (float)(int32_t)(prefix[x + rx] - prefix[x - rx - 1]) * e;
+                    for (long x = in0; x < in1; x++)
+                        put(base + x, value[x]);
+                } else {
+                    for (long x = in0; x < in1; x++)
+                        put(base + x, (float)(E)(prefix[x + rx] - prefix[x - rx - 1]) * e);
+                }
+                for (long x = std::max(in1, in0); x < W; x++)
+                    edgePixel(x);
+            }
+        },
+        1);
+}
+
+// Whether the plane of one channel in IP_InternBuf would overlap either buffer; those keep the
+// table's path, which reads each pixel before its entry overwrites it.
+bool PlaneOverlaps(const void* src, int srcFormat, const void* dst, int dstFormat) {
+    const auto* plane = static_cast<const uint8_t*>(IP_InternBuf);
+    const long n = long(IP_FrameWidth) * IP_FrameHeight;
+    const long planeBytes = n * (Depth() == 8 ? 1 : 2);
+    auto overlaps = [&](const void* b, int format) {
+        const auto* p = static_cast<const uint8_t*>(b);
+        return p < plane + planeBytes && plane < p + n * ClrGetBytePerPixel(format);
+    };
+    return overlaps(src, srcFormat) || overlaps(dst, dstFormat);
+}
+
+// One channel of src averaged into one channel of dst, by the direct path where it may run.
+void FilterChannel(const void* src, int srcFormat, int srcChannel, void* dst, int dstFormat,
+                   int dstChannel, int rx, int ry, int edge) {
+    ChannelOffset(srcFormat, srcChannel);
+    if (PlaneOverlaps(src, srcFormat, dst, dstFormat)) {
+        IP_Sum_Area_Table(src, srcFormat, srcChannel, IP_InternBuf, 0);
+        AverageInto(IP_InternBuf, dst, dstFormat, dstChannel, rx, ry, edge);
+        return;
+    }
+    const int bits = Depth();
+    CheckPrecision(bits); // the same refusal as the table's, whichever path runs
+    const int off = ChannelOffset(dstFormat, dstChannel);
+    const int step = ClrGetBytePerPixel(dstFormat);
+    uint8_t* const d = static_cast<uint8_t*>(dst) + off;
+    if (bits == 8)
+        DirectAverage<uint8_t, uint32_t>(src, srcFormat, srcChannel, rx, ry, edge,
+                                         [d, step](long i, float v) { d[i * step] = (uint8_t)v; });
+    else
+        DirectAverage<uint16_t, uint64_t>(
+            src, srcFormat, srcChannel, rx, ry, edge, [d, step](long i, float v) {
+                *reinterpret_cast<uint16_t*>(d + i * step) = (uint16_t)v;
+            });
+}
+
 } // namespace
 
 void IP_Sum_Area_Table(const void* src, int format, int channel, void* table, int premultiply) {
@@ -250,8 +369,7 @@ void IP_Rect_Filter_Channel(const void* src, int srcFormat, int srcChannel, void
                             int dstFormat, int dstChannel, int rx, int ry, int edge) {
     IP_ASSERT(IP_InternBuf != nullptr);
     ChannelOffset(dstFormat, dstChannel);
-    IP_Sum_Area_Table(src, srcFormat, srcChannel, IP_InternBuf, 0);
-    AverageInto(IP_InternBuf, dst, dstFormat, dstChannel, rx, ry, edge);
+    FilterChannel(src, srcFormat, srcChannel, dst, dstFormat, dstChannel, rx, ry, edge);
 }
 
 void IP_Rect_Filter_Channels(const void* src, void* dst, int format, int mask, int rx, int ry,
@@ -259,8 +377,7 @@ void IP_Rect_Filter_Channels(const void* src, void* dst, int format, int mask, i
     IP_ASSERT(IP_InternBuf != nullptr);
     for (int channel : {CLR_RED, CLR_GREEN, CLR_BLUE, CLR_ALPHA}) {
         if (!(mask & channel)) continue;
-        IP_Sum_Area_Table(src, format, channel, IP_InternBuf, 0);
-        AverageInto(IP_InternBuf, dst, format, channel, rx, ry, edge);
+        FilterChannel(src, format, channel, dst, format, channel, rx, ry, edge);
     }
 }
 

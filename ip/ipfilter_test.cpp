@@ -231,6 +231,116 @@ TEST(BoxFilter, CrossCheckOpenCv) {
         EXPECT_NEAR(ours[i], (uint8_t)box[i], 1) << i % w << "," << i / w;
 }
 
+// The channel filters slide their windows straight over the channel; every output must be the
+// summed-area table's (the float average of the same table, truncated) to the bit: edges, both
+// edge modes, windows as large as the frame and beyond, one-row and one-column frames, at 8
+// and 12 bits, on any number of processors.
+TEST(BoxFilter, ChannelFiltersGiveTheTablesAverages) {
+    const struct {
+        int w, h, rx, ry;
+    } sizes[] = {{1, 1, 0, 0},   {5, 1, 1, 0},     {1, 7, 0, 2},     {37, 23, 3, 2},
+                 {37, 23, 0, 9}, {37, 23, 18, 11}, {37, 23, 60, 40}, {64, 3, 5, 1}};
+    for (int n : {1, 0}) {
+        SplitProcs procs(n);
+        for (int bits : {8, 12})
+            for (const auto& z : sizes)
+                for (int edge : {0, 1}) {
+                    ProgramDepth depth(bits);
+                    const int bytes = bits == 8 ? 1 : 2;
+                    std::vector<uint8_t> src(size_t(z.w) * z.h * 4 * bytes);
+                    FillRandom(src, unsigned(z.w * 7 + z.rx + bits));
+                    if (bits == 12)
+                        for (size_t i = 1; i < src.size(); i += 2)
+                            src[i - 1] &= 0xf0; // value x 16
+                    Frame f(z.w, z.h);
+                    std::vector<uint64_t> table(size_t(z.w) * z.h);
+                    std::vector<float> want(size_t(z.w) * z.h);
+                    IP_Sum_Area_Table(src.data(), CLR_FMT_RGBA, CLR_GREEN, table.data(), 0);
+                    IP_Rect_Filter_Float(table.data(), want.data(), z.rx, z.ry, edge);
+                    std::vector<uint8_t> mono(size_t(z.w) * z.h * bytes), inPlace = src;
+                    IP_Rect_Filter_Channel(src.data(), CLR_FMT_RGBA, CLR_GREEN, mono.data(),
+                                           CLR_FMT_MONO, CLR_RED, z.rx, z.ry, edge);
+                    IP_Rect_Filter_Channels(inPlace.data(), inPlace.data(), CLR_FMT_RGBA, CLR_GREEN,
+                                            z.rx, z.ry, edge);
+                    for (int i = 0; i < z.w * z.h; i++) {
+                        const unsigned expect =
+                            bits == 8 ? unsigned(uint8_t(want[i])) : unsigned(uint16_t(want[i]));
+                        const unsigned got =
+                            bits == 8 ? mono[i] : reinterpret_cast<const uint16_t*>(mono.data())[i];
+                        const unsigned kept =
+                            bits == 8
+                                ? inPlace[size_t(i) * 4 + 1]
+                                : reinterpret_cast<const uint16_t*>(inPlace.data())[i * 4 + 1];
+                        ASSERT_EQ(got, expect)
+                            << bits << " bits " << z.w << "x" << z.h << " r " << z.rx << "," << z.ry
+                            << " edge " << edge << " at " << i;
+                        ASSERT_EQ(kept, expect) << "in place, at " << i;
+                    }
+                }
+    }
+}
+
+// Several channels of an 8-bit four-channel frame at once: each its own table's average to the
+// bit, and the channels not asked for as they were, in place or not, in every four-channel
+// format.
+TEST(BoxFilter, SeveralChannelsTogetherGiveEachTablesAverages) {
+    ProgramDepth depth(8);
+    const struct {
+        int w, h, rx, ry;
+    } sizes[] = {{1, 1, 0, 0}, {5, 1, 1, 0}, {1, 6, 0, 2}, {37, 23, 3, 2}, {37, 23, 40, 30}};
+    for (int n : {1, 0}) {
+        SplitProcs procs(n);
+        for (int format : {int(CLR_FMT_RGBA), 7, 8})
+            for (const auto& z : sizes)
+                for (int mask : {int(CLR_COLOUR), CLR_COLOUR | CLR_ALPHA, CLR_RED | CLR_ALPHA})
+                    for (int edge : {0, 1}) {
+                        std::vector<uint8_t> src(size_t(z.w) * z.h * 4);
+                        FillRandom(src, unsigned(z.w + mask + format));
+                        Frame f(z.w, z.h);
+                        std::vector<uint8_t> out(src.size(), 7), inPlace = src;
+                        IP_Rect_Filter_Channels(src.data(), out.data(), format, mask, z.rx, z.ry,
+                                                edge);
+                        IP_Rect_Filter_Channels(inPlace.data(), inPlace.data(), format, mask, z.rx,
+                                                z.ry, edge);
+                        for (int channel : {CLR_RED, CLR_GREEN, CLR_BLUE, CLR_ALPHA}) {
+                            const int k = ClrGetChnlOffset(format, channel);
+                            std::vector<uint32_t> table(size_t(z.w) * z.h);
+                            std::vector<float> want(table.size());
+                            IP_Sum_Area_Table(src.data(), format, channel, table.data(), 0);
+                            IP_Rect_Filter_Float(table.data(), want.data(), z.rx, z.ry, edge);
+                            for (int i = 0; i < z.w * z.h; i++) {
+                                const size_t at = size_t(i) * 4 + size_t(k);
+                                const int expect = (mask & channel) ? int(uint8_t(want[i])) : -1;
+                                ASSERT_EQ(int(out[at]), expect < 0 ? 7 : expect) // 7: not written
+                                    << "format " << format << " mask " << mask << " channel "
+                                    << channel << " " << z.w << "x" << z.h << " at " << i;
+                                ASSERT_EQ(int(inPlace[at]), expect < 0 ? int(src[at]) : expect)
+                                    << "in place, format " << format << " mask " << mask;
+                            }
+                        }
+                    }
+    }
+}
+
+// A four-channel frame that lies in the work buffer itself (the table may overlay it) keeps the
+// table's path, which reads every pixel before its entry overwrites it: the same averages as
+// from a copy elsewhere.
+TEST(BoxFilter, ChannelInTheWorkBufferItself) {
+    ProgramDepth depth(8);
+    const int w = 19, h = 11;
+    std::vector<uint8_t> src(size_t(w) * h * 4);
+    FillRandom(src, 5);
+    Frame f(w, h);
+    std::vector<uint8_t> want(size_t(w) * h), dst(want.size());
+    IP_Rect_Filter_Channel(src.data(), CLR_FMT_RGBA, CLR_ALPHA, want.data(), CLR_FMT_MONO, CLR_RED,
+                           2, 3, 0);
+    auto* inside = reinterpret_cast<uint8_t*>(f.work.data());
+    std::copy(src.begin(), src.end(), inside);
+    IP_Rect_Filter_Channel(inside, CLR_FMT_RGBA, CLR_ALPHA, dst.data(), CLR_FMT_MONO, CLR_RED, 2, 3,
+                           0);
+    EXPECT_EQ(dst, want);
+}
+
 TEST(BoxFilterDeath, Contracts) {
     ProgramDepth depth(8);
     Frame f(2, 2);

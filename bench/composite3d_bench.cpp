@@ -1,0 +1,114 @@
+// The preparation of one 3D compositing layer against the same steps done with OpenCV: the
+// front and the matte's blue merged into four channels, the colour and the alpha box-blurred
+// (blur 20: a 41 x 41 window), the crop's margins cleared and its soft edge (10 pixels) made by
+// a multiply with a ramp, and the shadow matte (softness 10) blurred from the alpha. Rounds
+// alternate the two so that the machine's other load falls on both alike; the counters are
+// the median milliseconds and their ratio (ours / OpenCV's), per size, depth and worker count.
+#include "channel/channel.h"
+#include "composite3d/layerprep.h"
+#include "composite3d/layers.h"
+#include "composite3d/layertest.h"
+#include "tasks/mpfork.h"
+#include "tasks/mptest.h"
+
+#include <benchmark/benchmark.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int BLUR = 20, SOFT = 10, SHADOW = 10, MARGIN = 40;
+
+double Seconds(const auto& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The soft edge as OpenCV's peer does it: a ramp from 0 to 1 over SOFT pixels inside the
+// rectangle, as a float mask the alpha is multiplied by.
+cv::Mat EdgeRamp(int w, int h) {
+    cv::Mat ramp(h, w, CV_32F, cv::Scalar(0));
+    const int x1 = MARGIN, y1 = MARGIN, x2 = w - MARGIN - 1, y2 = h - MARGIN - 1;
+    for (int y = y1; y <= y2; ++y) {
+        float* r = ramp.ptr<float>(y);
+        for (int x = x1; x <= x2; ++x) {
+            const int d = std::min({x - x1, x2 - x, y - y1, y2 - y});
+            r[x] = d >= SOFT ? 1.0f : float(d) / SOFT;
+        }
+    }
+    return ramp;
+}
+
+void Prepare(benchmark::State& state) {
+    const int w = int(state.range(0)), h = int(state.range(1)), depth = int(state.range(2));
+    const int all = int(std::thread::hardware_concurrency());
+    const int workers = state.range(3) ? all : 1;
+    MpSession session(workers);
+    layertest::Pool pool(w, h, depth, 17);
+    MpForkInit(w * h);
+    layertest::MakeValid(0);
+    LayerRecord& l = ActionLayers->Layers[0];
+    const int type3 = depth == 8 ? CV_8UC3 : CV_16UC3;
+    cv::Mat front(h, w, type3, l.Front.Buffer), matte(h, w, type3, l.Matte.Buffer);
+    cv::randu(front, 0, depth == 8 ? 256 : 65536);
+    cv::randu(matte, 0, depth == 8 ? 256 : 65536);
+    l.CropMode = 1;
+    for (Channel* c : {l.CropLeft, l.CropRight, l.CropBottom, l.CropTop})
+        ChSetValue(c, MARGIN);
+    ChSetValue(l.CropSoftness, SOFT);
+    ChSetValue(l.BlurX, BLUR), ChSetValue(l.BlurY, BLUR);
+    ChSetValue(l.ShadowSoftness, SHADOW);
+
+    cv::setNumThreads(workers);
+    const cv::Mat ramp = EdgeRamp(w, h);
+    cv::Mat image, colour, alpha, shadow, channels[3], rampAlpha;
+    auto peer = [&] {
+        cv::split(matte, channels);
+        cv::Mat parts[2] = {front, channels[2]};
+        cv::merge(parts, 2, image);
+        cv::blur(front, colour, cv::Size(2 * BLUR + 1, 2 * BLUR + 1));
+        cv::blur(channels[2], alpha, cv::Size(2 * BLUR + 1, 2 * BLUR + 1));
+        alpha.convertTo(rampAlpha, CV_32F);
+        cv::multiply(rampAlpha, ramp, rampAlpha); // zero outside: the margins cleared too
+        rampAlpha.convertTo(alpha, alpha.type());
+        cv::Mat out[2] = {colour, alpha};
+        cv::merge(out, 2, image);
+        cv::blur(alpha, shadow, cv::Size(2 * SHADOW + 1, 2 * SHADOW + 1));
+    };
+    auto ours = [&] {
+        l.Front.Dirty = l.Matte.Dirty = 1;
+        ActionLayerCombineBuffers(nullptr, 0);
+        ActionLayerGetShadowBuffer(0, nullptr, nullptr);
+    };
+    std::vector<double> a, b;
+    for (auto _ : state)
+        for (int round = 0; round < 15; ++round) {
+            a.push_back(Seconds(ours));
+            b.push_back(Seconds(peer));
+        }
+    state.counters["ours_ms"] = Median(a) * 1e3;
+    state.counters["opencv_ms"] = Median(b) * 1e3;
+    state.counters["ratio"] = Median(a) / Median(b);
+    state.counters["workers"] = workers;
+}
+BENCHMARK(Prepare)
+    ->ArgsProduct({{720}, {486}, {8, 12}, {0, 1}})
+    ->ArgsProduct({{2048}, {1556}, {8, 12}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
