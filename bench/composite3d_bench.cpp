@@ -94,7 +94,7 @@ void Prepare(benchmark::State& state) {
     };
     std::vector<double> a, b;
     for (auto _ : state)
-        for (int round = 0; round < 5; ++round) {
+        for (int round = 0; round < 15; ++round) {
             a.push_back(Seconds(ours));
             b.push_back(Seconds(peer));
         }

@@ -198,6 +198,7 @@ void DirectAverage(const void* src, int format, int channel, int rx, int ry, int
     IpSplit(
         H, true,
         [&, plane, W, H, rx, ry, edge, smallSums](long first, long count) {
+            const Out put = out; // a copy of its own: its pointer and step stay in registers
             std::vector<E> columns(size_t(W), E(0)), prefixes(size_t(W), E(0));
             std::vector<float> values(size_t(W), 0.0f);
             E* __restrict column = columns.data();
@@ -228,7 +229,7 @@ void DirectAverage(const void* src, int format, int channel, int rx, int ry, int
                 auto edgePixel = [&](long x) {
                     const long x0 = std::max(0L, x - rx), x1 = std::min(W - 1, x + rx);
                     const float v = (float)(E)(prefix[x1] - (x0 > 0 ? prefix[x0 - 1] : E(0)));
-                    out(base + x, v / (edge ? w.gEdge : (float)((x1 - x0 + 1) * w.R)));
+                    put(base + x, v / (edge ? w.gEdge : (float)((x1 - x0 + 1) * w.R)));
                 };
                 const long in0 = rx + 1, in1 = W - rx - 1;
                 for (long x = 0; x < std::min(in0, W); x++)
@@ -240,10 +241,10 @@ void DirectAverage(const void* src, int format, int channel, int rx, int ry, int
                     for (long x = in0; x < in1; x++)
                         value[x] = (float)(int32_t)(prefix[x + rx] - prefix[x - rx - 1]) * e;
                     for (long x = in0; x < in1; x++)
-                        out(base + x, value[x]);
+                        put(base + x, value[x]);
                 } else {
                     for (long x = in0; x < in1; x++)
-                        out(base + x, (float)(E)(prefix[x + rx] - prefix[x - rx - 1]) * e);
+                        put(base + x, (float)(E)(prefix[x + rx] - prefix[x - rx - 1]) * e);
                 }
                 for (long x = std::max(in1, in0); x < W; x++)
                     edgePixel(x);

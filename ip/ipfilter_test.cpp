@@ -280,6 +280,48 @@ TEST(BoxFilter, ChannelFiltersGiveTheTablesAverages) {
     }
 }
 
+// Several channels of an 8-bit four-channel frame at once: each its own table's average to the
+// bit, and the channels not asked for as they were, in place or not, in every four-channel
+// format.
+TEST(BoxFilter, SeveralChannelsTogetherGiveEachTablesAverages) {
+    ProgramDepth depth(8);
+    const struct {
+        int w, h, rx, ry;
+    } sizes[] = {{1, 1, 0, 0}, {5, 1, 1, 0}, {1, 6, 0, 2}, {37, 23, 3, 2}, {37, 23, 40, 30}};
+    for (int n : {1, 0}) {
+        SplitProcs procs(n);
+        for (int format : {int(CLR_FMT_RGBA), 7, 8})
+            for (const auto& z : sizes)
+                for (int mask : {int(CLR_COLOUR), CLR_COLOUR | CLR_ALPHA, CLR_RED | CLR_ALPHA})
+                    for (int edge : {0, 1}) {
+                        std::vector<uint8_t> src(size_t(z.w) * z.h * 4);
+                        FillRandom(src, unsigned(z.w + mask + format));
+                        Frame f(z.w, z.h);
+                        std::vector<uint8_t> out(src.size(), 7), inPlace = src;
+                        IP_Rect_Filter_Channels(src.data(), out.data(), format, mask, z.rx, z.ry,
+                                                edge);
+                        IP_Rect_Filter_Channels(inPlace.data(), inPlace.data(), format, mask, z.rx,
+                                                z.ry, edge);
+                        for (int channel : {CLR_RED, CLR_GREEN, CLR_BLUE, CLR_ALPHA}) {
+                            const int k = ClrGetChnlOffset(format, channel);
+                            std::vector<uint32_t> table(size_t(z.w) * z.h);
+                            std::vector<float> want(table.size());
+                            IP_Sum_Area_Table(src.data(), format, channel, table.data(), 0);
+                            IP_Rect_Filter_Float(table.data(), want.data(), z.rx, z.ry, edge);
+                            for (int i = 0; i < z.w * z.h; i++) {
+                                const size_t at = size_t(i) * 4 + size_t(k);
+                                const int expect = (mask & channel) ? int(uint8_t(want[i])) : -1;
+                                ASSERT_EQ(int(out[at]), expect < 0 ? 7 : expect) // 7: not written
+                                    << "format " << format << " mask " << mask << " channel "
+                                    << channel << " " << z.w << "x" << z.h << " at " << i;
+                                ASSERT_EQ(int(inPlace[at]), expect < 0 ? int(src[at]) : expect)
+                                    << "in place, format " << format << " mask " << mask;
+                            }
+                        }
+                    }
+    }
+}
+
 // A four-channel frame that lies in the work buffer itself (the table may overlay it) keeps the
 // table's path, which reads every pixel before its entry overwrites it: the same averages as
 // from a copy elsewhere.
