@@ -3,6 +3,7 @@
 #include "composite3d/icons.h"
 
 #include "base/library.h"
+#include "composite3d/layerprep.h"
 #include "composite3d/layers.h"
 #include "display/graphics.h"
 #include "display/kqgl.h"
@@ -274,11 +275,14 @@ void ActionLoadIcons() {
         IconDispose(&ActionIcons[i]);
         ActionIcons[i] = IconRead(kNames[i]);
     }
+    ActionLayerNodeImagesChanged = ActionIconInvalidate;
 }
 
 void ActionDisposeIcons() {
     for (IconRecord*& icon : ActionIcons)
         IconDispose(&icon);
+    if (ActionLayerNodeImagesChanged == ActionIconInvalidate)
+        ActionLayerNodeImagesChanged = nullptr;
 }
 
 void ActionIconCreate(CoNode* node) {

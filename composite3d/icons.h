@@ -59,7 +59,8 @@ enum ActionIconKind {
 };
 extern IconRecord* ActionIcons[ACTION_ICONS];
 // Reads the five fixed icons ("ActionAxis", "ActionLight", "ActionFace", "ActionPoly",
-// "ActionShadow"); one that cannot be read stays null and its nodes are not drawn.
+// "ActionShadow"); one that cannot be read stays null and its nodes are not drawn. From then on
+// a node given new layer images has its icon marked out of date, until ActionDisposeIcons.
 void ActionLoadIcons();
 void ActionDisposeIcons();
 

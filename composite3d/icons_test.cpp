@@ -2,6 +2,7 @@
 // format and refused when damaged, the sampling of frames at 8 and 12 bits, the node icons of
 // surfaces and textures made from their layer, and the schematic labels.
 #include "composite3d/icons.h"
+#include "composite3d/layerprep.h"
 #include "composite3d/layertest.h"
 #include "frame/colordepth.h"
 #include "frames/framesinit.h"
@@ -274,6 +275,16 @@ TEST_F(NodeIcons, MadeFromTheLayerAndRemadeWhenOutOfDate) {
         EXPECT_EQ(icon->OutOfDate, 0);
         std::memset(image, 90, size_t(64) * 40 * 4);
     }
+    // Once the page's icons are loaded, a node handed its layer's new image is marked.
+    ActionLoadIcons();
+    EXPECT_EQ(ActionLayerUpdateNode(surface, 1), 1);
+    EXPECT_EQ(IconOf(surface)->OutOfDate, 1);
+    // A texture answers its layer when asked without a flag, so it is handed its image too.
+    EXPECT_EQ(ActionLayerUpdateNode(texture, 1), 1);
+    EXPECT_EQ(CoTextureGet(texture)->image, image);
+    EXPECT_EQ(IconOf(texture)->OutOfDate, 1);
+    ActionDisposeIcons();
+    EXPECT_EQ(ActionLayerNodeImagesChanged, nullptr);
     // Nodes of the fixed icons get none; none of these touch a null node.
     ActionIconCreate(axis);
     EXPECT_EQ(CoNodeGetAppData(axis), nullptr);
