@@ -437,3 +437,38 @@ TEST(SurfaceGrid, SameBytesOnAnyNumberOfWorkers) {
 }
 
 } // namespace
+
+namespace {
+
+// The surface module hands its displacement to the installed callback with the surface's five
+// values in order: the grid it draws is the evaluated patch displaced by ActionDisplace itself.
+TEST_F(SurfaceOnCallbacks, DisplacementReachesTheCallbackInOrder) {
+    layertest::Pool pool(48, 32, 8);
+    std::vector<uint8_t> img = Image(48, 32, 8);
+    for (int dir : {0, 1}) {
+        std::vector<float> v(48 * 32 * 3), n(v.size());
+        CoSurfaceInitialize(48, 32, 0, v.data(), n.data());
+        CoSurfaceUpdateNormals(1);
+        ActionInstallGridCallbacks();
+        CoSurfaceData* d = CoSurfaceGet(CoSurfaceAllocate(db, "D"));
+        CoSurfaceSetType(d, CO_SURFACE_BICUBIC);
+        d->image = img.data();
+        CoSurfaceSetDisplacementMode(d, CO_DISPL_GREEN);
+        CoSurfaceSetDisplacementDir(d, dir);
+        const float values[5] = {3, -2, 40, 6, 1.6f}; // x %, y %, z, offset, softness
+        for (int k = 0; k < 4; ++k)
+            CoSurfaceSetAttribute(d, 19 + k, values[k], 0, 0);
+        CoSurfaceSetAttribute(d, 18, values[4], 0, 0);
+        coSurfaceComputeVertices(d);
+        CoPatchGrid g;
+        coSurfaceWorkingGrid(d, &g);
+        Grid want = Evaluated(ActionBicubic, g, 48, 32, 0);
+        ActionDisplace(img.data(), d->displacementMatteFlag, CO_DISPL_GREEN, dir,
+                       CO_SURFACE_BICUBIC, values, 48, 32, 1, want.v.data(), want.n.data(), 1, 0);
+        EXPECT_EQ(v, want.v) << dir;
+        EXPECT_EQ(n, want.n) << dir;
+        EXPECT_NE(v, Evaluated(ActionBicubic, g, 48, 32, 0).v) << dir; // it did move
+    }
+}
+
+} // namespace
