@@ -10,20 +10,18 @@
 
 namespace {
 
-CoNodeMethods* Methods(CoNode* node) { return node ? node->methods : nullptr; }
+CoNodeMethods* Methods(CoNode* node) {
+    return node ? node->methods : nullptr;
+}
 
 void ClearDepthIfAsked(CoNode* node) {
-    if (node->flags & CO_CLEAR_DEPTH)
-        glClear(GL_DEPTH_BUFFER_BIT);
+    if (node->flags & CO_CLEAR_DEPTH) glClear(GL_DEPTH_BUFFER_BIT);
 }
 
 void Zero3(float* x, float* y, float* z) {
-    if (x)
-        *x = 0;
-    if (y)
-        *y = 0;
-    if (z)
-        *z = 0;
+    if (x) *x = 0;
+    if (y) *y = 0;
+    if (z) *z = 0;
 }
 
 } // namespace
@@ -37,26 +35,21 @@ int CoNodeWrite(CoNode* node, FILE* file) {
 }
 
 int CoNodeGetLayers(CoNode* node, int layers[2], int* used) {
-    if (layers)
-        layers[0] = layers[1] = -1;
-    if (used)
-        *used = 0;
+    if (layers) layers[0] = layers[1] = -1;
+    if (used) *used = 0;
     CoNodeMethods* m = Methods(node);
-    if (!m || !m->getLayers || !layers)
-        return 0;
-    int scratch = 0;
-    return m->getLayers(node, layers, used ? used : &scratch);
+    if (!m || !m->getLayers || !layers) return 0;
+    // The flag stays unasked when the caller passes none: a texture answers its layer only then.
+    return m->getLayers(node, layers, used);
 }
 
 void CoNodeSetLayers(CoNode* node, int which, int count, int values[]) {
     CoNodeMethods* m = Methods(node);
-    if (m && m->setLayers)
-        m->setLayers(node, which, count, values);
+    if (m && m->setLayers) m->setLayers(node, which, count, values);
 }
 
 void CoNodeSetLayersBranch(CoNode* node, int which, int count, int values[]) {
-    if (!node)
-        return;
+    if (!node) return;
     for (int i = CoNodeGetNumChildren(node) - 1; i >= 0; --i)
         CoNodeSetLayersBranch(CoNodeGetChild(node, i), which, count, values);
     CoNodeSetLayers(node, which, count, values);
@@ -65,8 +58,7 @@ void CoNodeSetLayersBranch(CoNode* node, int which, int count, int values[]) {
 void CoNodeSetImages(CoNode* node, int first, int count, void* images[], int depths[],
                      int formats[], int matteFlags[]) {
     CoNodeMethods* m = Methods(node);
-    if (m && m->setImages)
-        m->setImages(node, first, count, images, depths, formats, matteFlags);
+    if (m && m->setImages) m->setImages(node, first, count, images, depths, formats, matteFlags);
 }
 
 void CoNodeGetMatrix(CoNode* node, float matrix[16]) {
@@ -79,25 +71,21 @@ void CoNodeGetMatrix(CoNode* node, float matrix[16]) {
 
 int CoNodeDraw(ChCameraRecord* camera, CoNode* node, float matrix[16], int level) {
     CoNodeMethods* m = Methods(node);
-    if (!m || !m->draw)
-        return 0;
+    if (!m || !m->draw) return 0;
     ClearDepthIfAsked(node);
     return m->draw(camera, node, matrix, level);
 }
 
 int CoNodeRender(ChCameraRecord* camera, CoNode* node, float matrix[16], int a, int b) {
     CoNodeMethods* m = Methods(node);
-    if (!m || !m->render)
-        return 0;
+    if (!m || !m->render) return 0;
     ClearDepthIfAsked(node);
     return m->render(camera, node, matrix, a, b);
 }
 
-int CoNodeDrawShadow(ChCameraRecord* camera, CoNode* node, float matrix[16], int a,
-                     void* shadow) {
+int CoNodeDrawShadow(ChCameraRecord* camera, CoNode* node, float matrix[16], int a, void* shadow) {
     CoNodeMethods* m = Methods(node);
-    if (!m || !m->drawShadow)
-        return 0;
+    if (!m || !m->drawShadow) return 0;
     ClearDepthIfAsked(node);
     return m->drawShadow(camera, node, matrix, a, shadow);
 }
@@ -105,8 +93,7 @@ int CoNodeDrawShadow(ChCameraRecord* camera, CoNode* node, float matrix[16], int
 int CoNodeRenderShadow(ChCameraRecord* camera, CoNode* node, float matrix[16], int a, int b,
                        void* shadow) {
     CoNodeMethods* m = Methods(node);
-    if (!m || !m->renderShadow)
-        return 0;
+    if (!m || !m->renderShadow) return 0;
     ClearDepthIfAsked(node);
     return m->renderShadow(camera, node, matrix, a, b, shadow);
 }
@@ -114,33 +101,28 @@ int CoNodeRenderShadow(ChCameraRecord* camera, CoNode* node, float matrix[16], i
 int CoNodePick(ChCameraRecord* camera, CoNode* node, float matrix[16], int pickParts,
                CoPickPart* part) {
     CoNodeMethods* m = Methods(node);
-    if (!m || !m->pick)
-        return 0;
+    if (!m || !m->pick) return 0;
     CoPickPart hit;
     for (int32_t& w : hit.word)
         w = -1;
     int result = m->pick(camera, node, matrix, pickParts, &hit);
     if (result) {
         m->lastPicked = hit;
-        if (part)
-            *part = hit;
+        if (part) *part = hit;
     }
     return result;
 }
 
 int CoNodeGetLastPickedPart(CoNode* node, CoPickPart* part) {
     CoNodeMethods* m = Methods(node);
-    if (!m || m->lastPicked.word[0] == -1)
-        return 0;
-    if (part)
-        *part = m->lastPicked;
+    if (!m || m->lastPicked.word[0] == -1) return 0;
+    if (part) *part = m->lastPicked;
     return 1;
 }
 
 int CoNodeSetPosition(CoNode* node, float x, float y, float z, int setKey, float frame) {
     CoNodeMethods* m = Methods(node);
-    if (!m || !m->setPosition)
-        return 0;
+    if (!m || !m->setPosition) return 0;
     m->setPosition(node, x, y, z, setKey, frame);
     return 1;
 }
@@ -148,16 +130,14 @@ int CoNodeSetPosition(CoNode* node, float x, float y, float z, int setKey, float
 int CoNodeGetPosition(CoNode* node, float* x, float* y, float* z) {
     Zero3(x, y, z);
     CoNodeMethods* m = Methods(node);
-    if (!m || !m->getPosition || !x || !y || !z)
-        return 0;
+    if (!m || !m->getPosition || !x || !y || !z) return 0;
     m->getPosition(node, x, y, z);
     return 1;
 }
 
 int CoNodeSetRotation(CoNode* node, float x, float y, float z, int setKey, float frame) {
     CoNodeMethods* m = Methods(node);
-    if (!m || !m->setRotation)
-        return 0;
+    if (!m || !m->setRotation) return 0;
     m->setRotation(node, x, y, z, setKey, frame);
     return 1;
 }
@@ -165,8 +145,7 @@ int CoNodeSetRotation(CoNode* node, float x, float y, float z, int setKey, float
 int CoNodeGetRotation(CoNode* node, float* x, float* y, float* z) {
     Zero3(x, y, z);
     CoNodeMethods* m = Methods(node);
-    if (!m || !m->getRotation || !x || !y || !z)
-        return 0;
+    if (!m || !m->getRotation || !x || !y || !z) return 0;
     m->getRotation(node, x, y, z);
     return 1;
 }
@@ -195,8 +174,7 @@ int CoNodeGetMotionPath(CoNode* node, CoPickPart* part, ChPathRecord** path, int
 
 void CoNodeScaleAnimation(CoNode* node, float factors[3]) {
     CoNodeMethods* m = Methods(node);
-    if (m && m->scaleAnimation)
-        m->scaleAnimation(node, factors);
+    if (m && m->scaleAnimation) m->scaleAnimation(node, factors);
 }
 
 // World matrices. MathMatrixMult(a, b, out) gives b x a in column-major terms, so "acc x M"
@@ -219,8 +197,7 @@ void PostRotate(float acc[16], float degrees, float x, float y, float z) {
 void CoNodeGetWorldMatrixIndex(CoDatabase* database, CoSelectionPath* path, int k,
                                float matrix[16]) {
     MathMatrixIdentity(matrix);
-    if (!database || !path || k < 0 || k >= CoSelectionGetPathSize(path))
-        return;
+    if (!database || !path || k < 0 || k >= CoSelectionGetPathSize(path)) return;
     float acc[16], m[16];
     CoNodeGetMatrix(database->root, acc);
     for (int i = 0; i <= k; ++i) {
@@ -233,8 +210,7 @@ void CoNodeGetWorldMatrixIndex(CoDatabase* database, CoSelectionPath* path, int 
 void CoNodeGetWorldRotationIndex(CoDatabase* database, CoSelectionPath* path, int k,
                                  float matrix[16]) {
     MathMatrixIdentity(matrix);
-    if (!database || !path || k < 0 || k >= CoSelectionGetPathSize(path))
-        return;
+    if (!database || !path || k < 0 || k >= CoSelectionGetPathSize(path)) return;
     for (int i = 0; i <= k; ++i) {
         float x, y, z;
         CoNodeGetRotation(CoSelectionGetNodeFromPath(path, i), &x, &y, &z);

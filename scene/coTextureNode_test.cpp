@@ -49,6 +49,10 @@ TEST_F(TextureNodeTest, NewNodeLayersAndCopies) {
     CoNodeSetLayers(t, 0, 1, values);
     EXPECT_EQ(t->methods->getLayers(t, layers, nullptr), 1);
     EXPECT_EQ(layers[0], 4);
+    // Asked without a flag through the node, it answers its layer too.
+    layers[0] = -1;
+    EXPECT_EQ(CoNodeGetLayers(t, layers, nullptr), 1);
+    EXPECT_EQ(layers[0], 4);
 
     int image = 0, depth = 8, format = 3;
     void* images[1] = {&image};
