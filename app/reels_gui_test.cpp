@@ -66,16 +66,7 @@ protected:
         ASSERT_NE(Log().rfind(shown), std::string::npos) << Log();
     }
     // Three pictures in images/ for the Images page to import as a sequence.
-    void MakePictures() {
-        const fs::path images = home / "images";
-        fs::create_directories(images);
-        std::vector<std::pair<std::string, fs::path>> pictures;
-        for (int i = 1; i <= 3; ++i)
-            pictures.push_back(
-                {"-size 720x576 -seed " + std::to_string(i) + " plasma: -depth 8 -type TrueColor",
-                 images / ("shot_000" + std::to_string(i) + ".sgi")});
-        ASSERT_EQ(screentest::ReusePictures(pictures), "");
-    }
+    void MakePictures() { WriteSequence(SequenceFrames(3)); }
     // On the Images page with Sequence (or Single) chosen: Import, the destination pressed at
     // (x, y), the sequence's first file; the log names the new clip and its reel.
     void Import(int x, int y, const std::string& clip, int reel, int frames = 3) {

@@ -545,25 +545,35 @@ protected:
     // With moving, every frame is the first picture rolled by what moving(frame) gives (the
     // convert -roll geometry, such as "+4-3").
     void ImportSequence(int n, std::string (*moving)(int frame) = nullptr) {
+        ImportPictures(SequenceFrames(n, moving));
+    }
+    // The ImageMagick arguments of those n frames.
+    static std::vector<std::string> SequenceFrames(int n,
+                                                   std::string (*moving)(int frame) = nullptr) {
         std::vector<std::string> made;
         for (int i = 1; i <= n; ++i)
             made.push_back("-size 720x576 -seed " + std::string(moving ? "1" : std::to_string(i)) +
                            " plasma: " + (moving ? "-roll " + moving(i) + " " : "") +
                            "-depth 8 -type TrueColor");
-        ImportPictures(made);
+        return made;
     }
-    // The same with the frames ImageMagick makes of each argument list in turn.
-    void ImportPictures(const std::vector<std::string>& made) {
-        const int n = (int)made.size();
+    // The frames ImageMagick makes of each argument list in turn, written in images/ as the
+    // sequence shot_0001.sgi, shot_0002.sgi, ...
+    void WriteSequence(const std::vector<std::string>& made) {
         const fs::path images = home / "images";
         fs::create_directories(images);
         std::vector<std::pair<std::string, fs::path>> pictures;
-        for (int i = 1; i <= n; ++i) {
+        for (size_t i = 1; i <= made.size(); ++i) {
             char name[32];
-            std::snprintf(name, sizeof name, "shot_%04d.sgi", i);
+            std::snprintf(name, sizeof name, "shot_%04zu.sgi", i);
             pictures.push_back({made[i - 1], images / name});
         }
         EXPECT_EQ(ReusePictures(pictures), "");
+    }
+    // ImportSequence with the frames ImageMagick makes of each argument list in turn.
+    void ImportPictures(const std::vector<std::string>& made) {
+        const int n = (int)made.size();
+        WriteSequence(made);
         PressLogged(200, 792, "[Images]");
         PressLogged(320, 682, "[Sequence]");
         // Import waits for the destination to be picked on the reel before its press is logged.
