@@ -125,4 +125,24 @@ TEST_F(ExitOnScreen, EveryExitEndsTheProgramWithinThreeSeconds) {
     }
 }
 
+// Return on the Effects page, then Exit and Confirm sent at once, as a script or a quick operator
+// sends them: the pen does not move between Return and Exit (they stand at one place), and no
+// press waits for the page before it to be drawn. Each press acts on the page it lands on.
+TEST_F(ExitOnScreen, PressesRightAfterAPageChangeActOnTheNewPage) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    PressLogged(330, 892, "[Effects]");
+    Settle();
+    const std::string click = " click 1";
+    Xdotool(Move(ExitX, ButtonY) + click + click + Move(ConfirmX, ButtonY) + click);
+    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << Log();
+    const std::string log = Log();
+    // The Main page is named before its Exit, the press after Return.
+    const size_t back = log.find("[Return]");
+    ASSERT_NE(back, std::string::npos) << log;
+    const size_t main = log.find("Main\n", back), exit = log.find("[Exit]", back);
+    EXPECT_LT(main, exit) << log;
+    EXPECT_NE(exit, std::string::npos) << log;
+}
+
 } // namespace
