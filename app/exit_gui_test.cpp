@@ -4,6 +4,7 @@
 // stroke, Play playing the clip, a refused exit and its error, Exit pressed while a pick waits) and
 // each time it ends with status 0 within three seconds of the Confirm, its log closed.
 #include "app/screentest.h"
+#include "testsupport/soak/drawnlist.h"
 
 #include <chrono>
 #include <functional>
@@ -122,6 +123,44 @@ TEST_F(ExitOnScreen, EveryExitEndsTheProgramWithinThreeSeconds) {
         EXPECT_LE(seconds, 3.0) << "the program ended " << seconds << " s after the Confirm";
         EXPECT_NE(Log().find("LOG END"), std::string::npos) << Log();
         if (status != 0) return;
+    }
+}
+
+// Return on the Effects page, then Exit and Confirm, as a script or a quick operator sends them:
+// the pen does not move between Return and Exit (they stand at one place). The Main page is drawn
+// after Return with no further event to wake the program, and a press sent before it is drawn
+// is not lost to the page change: each press acts on the page it lands on.
+TEST_F(ExitOnScreen, PressesRightAfterAPageChangeActOnTheNewPage) {
+    const fs::path drawn = home / "drawn";
+    env.push_back("ZINTH_DRAWN_ITEMS=" + drawn.string());
+    for (const bool waitForMain : {true, false}) {
+        SCOPED_TRACE(waitForMain ? "Exit once Main is drawn" : "all presses at once");
+        fs::remove(home / ".log");
+        fs::remove(drawn);
+        ZinthProcess z({"-m"}, env);
+        ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+        PressLogged(330, 892, "[Effects]");
+        Settle();
+        std::string presses = Move(ExitX, ButtonY) + " click 1";
+        if (waitForMain) {
+            Xdotool(presses);
+            soak::DrawnList list;
+            EXPECT_TRUE(WaitUntil([&] {
+                return soak::ParseDrawnList(testsupport::ReadFile(drawn), &list) &&
+                       list.page == "Main";
+            })) << "the page drawn after Return with the pen at rest: "
+                << list.page;
+            presses.clear();
+        }
+        Xdotool(presses + " click 1" + Move(ConfirmX, ButtonY) + " click 1");
+        EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << Log();
+        // The Main page is named before its Exit, the press after Return.
+        const std::string log = Log();
+        const size_t back = log.find("[Return]");
+        ASSERT_NE(back, std::string::npos) << log;
+        const size_t main = log.find("Main\n", back), exit = log.find("[Exit]", back);
+        EXPECT_LT(main, exit) << log;
+        EXPECT_NE(exit, std::string::npos) << log;
     }
 }
 

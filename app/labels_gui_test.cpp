@@ -2,8 +2,9 @@
 // other pages are pressed in turn (seen drawn first), and so are the paint page's tabs and the
 // pages of each in a paint session; on every page reached each item's title
 // must fit the item in the font it is drawn in, as the program measures it (the list of drawn
-// items gives the whole title, its width and the room the item leaves it), and no item may log
-// or show a printf format of its own instead of what was pressed ("[%s]").
+// items gives the whole title, its width and the room the item leaves it), the titles of the
+// items no press reaches (notes, value displays) as well, and no item may log or show a printf
+// format of its own instead of what was pressed ("[%s]").
 #include "app/painttest_gui.h"
 #include "testsupport/soak/drawnlist.h"
 
@@ -35,7 +36,8 @@ protected:
     fs::path drawn;
     std::set<std::string> visited;
     std::vector<std::string> faults;
-    int measured = 0; // titles the walk found measured
+    int measured = 0;      // titles the walk found measured
+    int measuredShown = 0; // of them, titles of items no press reaches
 
     void SetUp() override {
         PaintOnScreen::SetUp();
@@ -76,6 +78,19 @@ protected:
                                  std::to_string(i.titleRoom));
             if (HoldsFormat(i.label) && i.logs == i.label)
                 faults.push_back(where + " logs \"[" + i.logs + "]\" when pressed");
+        }
+        // The items no press reaches (notes, value displays) show their titles too.
+        for (const soak::DrawnItem& i : page.shown) {
+            if (i.titleWidth < 0) continue;
+            ++measured;
+            ++measuredShown;
+            if (i.titleWidth > i.titleRoom)
+                faults.push_back(page.page + ": " + i.function + " (shown only) draws \"" +
+                                 i.title + "\" " + std::to_string(i.titleWidth) + " wide in " +
+                                 std::to_string(i.titleRoom));
+            if (HoldsFormat(i.title))
+                faults.push_back(page.page + ": " + i.function + " (shown only) shows \"" +
+                                 i.title + "\"");
         }
     }
     // Back on the page named, through the items an operator leaves a page with.
@@ -137,6 +152,7 @@ TEST_F(LabelsOnScreen, EveryPageFromMainHasTitlesThatFitAndLogWhatWasPressed) {
     for (const char* page : {"Main", "Effects", "Plugins", "ClipMgt", "Image"})
         EXPECT_TRUE(visited.count(page)) << page << " not reached";
     EXPECT_GT(measured, 500) << "the titles were not measured";
+    EXPECT_GT(measuredShown, 30) << "the titles no press reaches were not measured";
     std::string all;
     for (const std::string& f : faults)
         all += f + "\n";
@@ -169,6 +185,7 @@ TEST_F(LabelsOnScreen, EveryPaintTabAndPageHasTitlesThatFit) {
     }
     EXPECT_GE(pages, 10);
     EXPECT_GT(measured, 300) << "the titles were not measured";
+    EXPECT_GT(measuredShown, 5) << "the titles no press reaches were not measured";
     std::string all;
     for (const std::string& f : faults)
         all += f + "\n";

@@ -83,7 +83,8 @@ TEST_F(WideScreenOnScreen, PaintShapesAndStrokesLandUnderThePenAndThePictureUnde
         const auto grey = Colour(shot, PictureX + 1, PictureY + 1);
         EXPECT_NEAR(grey[0], 128, 3) << "the picture's bottom left corner is not at its place";
         EXPECT_EQ(Colour(shot, PictureX + 718, PictureTop - 1), grey) << "its top right corner";
-        EXPECT_EQ(DrawnAboveThePicture(shot, PictureTop + 2), "") << "drawn above the picture";
+        // Between the picture and the pages' top row stands only the page's title line.
+        EXPECT_EQ(DrawnAboveThePicture(shot, ViewerTop + 2), "") << "drawn above the page";
     }
 
     // A rectangle on the Graphics tab, dragged from picture pixel (100, 100) to (300, 250).
@@ -128,7 +129,7 @@ TEST_F(WideScreenOnScreen, PaintShapesAndStrokesLandUnderThePenAndThePictureUnde
         for (int x : {105, 200, 295})
             EXPECT_TRUE(WhiteNear(shot, PictureX + x, row)) << "no paint under the pen at " << x;
         EXPECT_FALSE(WhiteNear(shot, PictureX + 200, row + 176, 20)) << "the stroke stands above";
-        EXPECT_EQ(DrawnAboveThePicture(shot, PictureTop + 2), "") << "drawn above the picture";
+        EXPECT_EQ(DrawnAboveThePicture(shot, ViewerTop + 2), "") << "drawn above the page";
     }
     ExpectPage("app", "widescreen_paint_stroke.png");
     EXPECT_TRUE(z.running()) << z.err();

@@ -108,13 +108,6 @@ int ClampFrame(int frame) {
 }
 
 // Shown when nothing of the view clip can be shown yet.
-// The viewer clears its whole area, up to the window's top where the page's title line stands:
-// the line is drawn again over it with the frame.
-void ShowFrameUnderTitle() {
-    PlayShowCurrentFrame();
-    MenuUpdateItemNamed("ProgramTitle");
-}
-
 void ClearViewer() {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -158,7 +151,7 @@ void PlayInit() {
             *slots[i] = v;
             if (!v) continue;
             ViewingSetFrameBufferSilent(i % 2);
-            ViewingSetDisplayFunction(ShowFrameUnderTitle);
+            ViewingSetDisplayFunction(PlayShowCurrentFrame);
             ViewingSetPCFunction(PlayShuttle);
             ViewingSetPostPanFunction(MenuDisplay);
             // The arrow keys step while a play viewer is current.

@@ -128,12 +128,7 @@ void* KeyViewerImage() {
 void KeyUseViewer() {
     if (!GraphicsInitFlag || !KeyViewer) return;
     ViewingSetViewer(KeyViewer, ViewerImage, int(FrameBufferSize));
-    // The viewer clears its whole area, up to the window's top where the page's title line
-    // stands: the line is drawn again over the picture.
-    ViewingSetDisplayFunction([] {
-        KeyDisplay();
-        MenuUpdateItemNamed("ProgramTitle");
-    });
+    ViewingSetDisplayFunction(KeyDisplay);
     ViewingSetPCFunction([] { KeyViewerPress(); });
     ViewingSetGhostFunction([](int) {
         if (GraphicsInitFlag) CursorChange(1);

@@ -378,6 +378,8 @@ void MenuUpdateItem(MenuItemRecord* item, int mode);
 // one: a picture that clears past its own item (a viewer clears up to the window's top) puts the
 // page's title line back over what it cleared.
 void MenuUpdateItemNamed(const char* function);
+// The first item of the page shown whose function has the name given, or null.
+MenuItemRecord* MenuFindItemNamed(const char* function);
 void MenuClearStatus();
 void MenuDrawItem(int look, int icon, int x, int y, int width, int height, const char* text,
                   int textX, int textY, int textColor, uint32_t itemFlags);

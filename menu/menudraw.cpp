@@ -405,8 +405,8 @@ void MenuUpdateItem(MenuItemRecord* item, int mode) {
     }
 }
 
-void MenuUpdateItemNamed(const char* function) {
-    if (!function || MenuCurrent < 0) return;
+MenuItemRecord* MenuFindItemNamed(const char* function) {
+    if (!function || MenuCurrent < 0) return nullptr;
     struct Found {
         const char* name;
         MenuItemRecord* item;
@@ -418,10 +418,15 @@ void MenuUpdateItemNamed(const char* function) {
             if (!f->item && std::strcmp(item->function->name, f->name) == 0) f->item = item;
         },
         &found);
-    if (!found.item) return;
+    return found.item;
+}
+
+void MenuUpdateItemNamed(const char* function) {
+    MenuItemRecord* item = MenuFindItemNamed(function);
+    if (!item) return;
     // Drawn in the middle of the picture's own drawing, which goes on with its GL state after it.
     if (GraphicsInitFlag) glPushAttrib(GL_ALL_ATTRIB_BITS);
-    MenuUpdateItem(found.item, 0);
+    MenuUpdateItem(item, 0);
     if (GraphicsInitFlag) glPopAttrib();
 }
 

@@ -441,6 +441,9 @@ void ViewingDraw(int swap) {
         glColor4ub(GLubyte(c >> 24), GLubyte(c >> 16), GLubyte(c >> 8), GLubyte(c));
         kqOutRects(x1, y1, x2, y2);
     }
+    // The viewer's area reaches the window's top, where the page's title line stands, and every
+    // picture clears it: the line goes back over each picture, whichever page shows it.
+    MenuUpdateItemNamed("ProgramTitle");
     if (swap && GraphicsInitFlag) swapbuffers();
     RouteKeyboard();
 }

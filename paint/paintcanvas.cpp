@@ -2,21 +2,23 @@
 #include "paint/paintcanvas.h"
 
 #include "base/message.h"
+#include "display/glformats.h"
 #include "display/graphics.h"
 #include "display/kqgl.h"
-#include "display/glformats.h"
 #include "display/pixtransfer.h"
 #include "display/tiling.h"
 #include "display/viewer.h"
 #include "display/xgraphics.h"
 #include "frame/colordepth.h"
 #include "ip/ipzoom.h"
+#include "menu/menu.h"
 #include "menu/viewing.h"
 #include "paint/paintbuf.h"
 #include "paint/paintgl.h"
 #include "paint/paintsurface.h"
 #include "paint/painttransform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -77,8 +79,7 @@ bool ViewerImageSize(int* w, int* h) {
 void ClearCanvasBorders(GLenum draw, const Rect* canvas) {
     if (!PaintWideScreen) return;
     Rect d = PaintGetDisplay();
-    if (!(d.x1 < canvas->x1 || canvas->x2 < d.x2 || d.y1 < canvas->y1 || canvas->y2 < d.y2))
-        return;
+    if (!(d.x1 < canvas->x1 || canvas->x2 < d.x2 || d.y1 < canvas->y1 || canvas->y2 < d.y2)) return;
     glPushAttrib(GL_CURRENT_BIT | GL_TRANSFORM_BIT | GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
     PaintSetDrawBuffer(draw);
     glDisable(GL_BLEND);
@@ -95,8 +96,14 @@ void ClearCanvasBorders(GLenum draw, const Rect* canvas) {
                             {canvas->x2 + 1, d.y1, d.x2, d.y2},
                             {d.x1, d.y1, d.x2, canvas->y1 - 1},
                             {d.x1, canvas->y2 + 1, d.x2, d.y2}};
-    for (const Rect& r : strips)
+    // The display reaches the window's top, where the page's title line stands: the borders stop
+    // under it rather than wipe it.
+    const MenuItemRecord* title = MenuFindItemNamed("ProgramTitle");
+    for (Rect r : strips) {
+        if (title && r.x1 < title->x + title->width && title->x <= r.x2 && r.y2 >= title->y)
+            r.y2 = std::min(r.y2, title->y - 1);
         if (!EmptyRect(&r)) kqFillRectr(&r);
+    }
     glPopMatrix();
     glPopAttrib();
 }
@@ -296,8 +303,10 @@ int PaintReadCanvas(GLenum read, PaintBuffer* buffer, int tile, int zoomed) {
         PaintSetReadBuffer(read);
         const Rect saved = buffer->Fh.active;
         setRect(&buffer->Fh.active, 0, 0, w - 1, h - 1);
-        if (!zoomed) ViewingRectReadNoZoom(&buffer->Fh);
-        else ViewingRectReadFrameBuffer(&buffer->Fh);
+        if (!zoomed)
+            ViewingRectReadNoZoom(&buffer->Fh);
+        else
+            ViewingRectReadFrameBuffer(&buffer->Fh);
         buffer->Fh.active = saved;
         glPopAttrib();
         return 1;
@@ -529,8 +538,8 @@ void PaintReadBrushImage(const Rect* canvas, const Rect* rect, void* memory, Pai
         PaintClearBuffer(&fh, colour);
         Rect clipped = *rect;
         if (clipRect(&clipped, canvas)) {
-            const Rect image = {clipped.x1 - rect->x1, clipped.y1 - rect->y1,
-                                clipped.x2 - rect->x1, clipped.y2 - rect->y1};
+            const Rect image = {clipped.x1 - rect->x1, clipped.y1 - rect->y1, clipped.x2 - rect->x1,
+                                clipped.y2 - rect->y1};
             lrectreadFH(&fh, &image, &clipped);
         }
     }
@@ -633,10 +642,17 @@ int PaintFlipBookRange(int c, int n, int flipType, int frames, int* first, int* 
     if (n > 4 || n < 0 || frames < 1) return 0;
     int f, l;
     switch (flipType) {
-    case 0: f = c - n, l = c + n; break;
-    case 1: f = c, l = c + 2 * n; break;
-    case 2: f = c - 2 * n, l = c; break;
-    default: return 0;
+    case 0:
+        f = c - n, l = c + n;
+        break;
+    case 1:
+        f = c, l = c + 2 * n;
+        break;
+    case 2:
+        f = c - 2 * n, l = c;
+        break;
+    default:
+        return 0;
     }
     if (f <= 0) {
         l = l + 1 - f;

@@ -406,8 +406,6 @@ void Display() {
         glPopMatrix();
         glPopAttrib();
     }
-    // The viewer clears up to the top of the window, where the page's title line stands.
-    MenuUpdateItemNamed("ProgramTitle");
     ViewingKeyboardSet(PageKey, PageKeyEvent);
 }
 
