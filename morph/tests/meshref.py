@@ -138,16 +138,23 @@ class Lattice:
 
 
 def bezier(ctrl, t):
+    """The curve at t (a number or an array of them): rows of x, y, z."""
     p0, t0, t1, p3 = ctrl
+    t = np.asarray(t, dtype=float)[..., None]
     u = 1 - t
     xy = u ** 3 * p0[:2] + 3 * t * u * u * t0 + 3 * t * t * u * t1 + t ** 3 * p3[:2]
-    return np.array([xy[0], xy[1], p0[2] + t * (p3[2] - p0[2])])
+    z = p0[2] + t[..., 0] * (p3[2] - p0[2])
+    return np.concatenate([xy, z[..., None]], -1)
+
+
+def distances(ctrl, ts, point):
+    return np.sum((bezier(ctrl, ts)[..., :2] - point) ** 2, -1)
 
 
 def nearest_walk(ctrl, point):
     """The first local minimum of the distance, walking from t = 0 in steps of 0.001."""
     ts = np.arange(1001) / 1000.0
-    d = np.array([np.sum((bezier(ctrl, t)[:2] - point) ** 2) for t in ts])
+    d = distances(ctrl, ts, point)
     k = 0
     while k < 1000 and d[k + 1] < d[k]:
         k += 1
@@ -179,7 +186,7 @@ def main():
                 continue
             for t in (0.2, 0.55, 0.9):
                 p = bezier(ctrl, t)[:2] + rng.uniform(-0.3, 0.3, 2)
-                res = minimize_scalar(lambda q: np.sum((bezier(ctrl, q)[:2] - p) ** 2),
+                res = minimize_scalar(lambda q: distances(ctrl, q, p),
                                       bounds=(0, 1), method="bounded",
                                       options={"xatol": 1e-9})
                 walk = nearest_walk(ctrl, p)
@@ -195,7 +202,7 @@ def main():
     found = 0
     for p in (np.array([x, y]) for x in np.linspace(-2, 12, 15) for y in np.linspace(-8, 8, 9)):
         walk = nearest_walk(ctrl, p)
-        best = ts[np.argmin([np.sum((bezier(ctrl, t)[:2] - p) ** 2) for t in ts[::100]]) * 100]
+        best = ts[np.argmin(distances(ctrl, ts, p))]
         if 0.05 < walk < best - 0.2 and found < 3:  # first local minimum, not the global one
             ref.write("nearest sshape 1 %r %r %r\n" % (p[0], p[1], walk))
             found += 1
