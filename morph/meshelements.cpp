@@ -237,20 +237,7 @@ void MeshPlaceHandle(MeshTangentRecord* t) {
         t->Point[1] = v->Point[1] + 0.3f * (f->Point[1] - v->Point[1]);
         return;
     }
-    float dx = f->Point[0] - g->Point[0], dy = f->Point[1] - g->Point[1];
-    float len = std::sqrt(dx * dx + dy * dy);
-    if (len == 0) {
-        dx = dy = 1;
-    } else {
-        dx /= len;
-        dy /= len;
-    }
-    float toF = 0.3f * std::hypot(v->Point[0] - f->Point[0], v->Point[1] - f->Point[1]);
-    float toG = 0.3f * std::hypot(g->Point[0] - v->Point[0], g->Point[1] - v->Point[1]);
-    t->Point[0] = v->Point[0] + dx * toF;
-    t->Point[1] = v->Point[1] + dy * toF;
-    o->Point[0] = v->Point[0] - dx * toG;
-    o->Point[1] = v->Point[1] - dy * toG;
+    MeshSmoothHandles(v->Point, g->Point, f->Point, o->Point, t->Point);
 }
 
 void MeshMarkVertex(MeshVertexRecord* v) {

@@ -29,25 +29,30 @@ void Unlink(MeshKey** list, MeshKey* key) {
 
 } // namespace
 
+void MeshSmoothHandles(const float c[2], const float prev[2], const float next[2], float left[2],
+                       float right[2]) {
+    float dx = next[0] - prev[0], dy = next[1] - prev[1];
+    float len = std::sqrt(dx * dx + dy * dy);
+    if (len == 0) {
+        dx = dy = 1;
+    } else {
+        dx /= len;
+        dy /= len;
+    }
+    float toNext = 0.3f * std::hypot(next[0] - c[0], next[1] - c[1]);
+    float toPrev = 0.3f * std::hypot(c[0] - prev[0], c[1] - prev[1]);
+    right[0] = c[0] + dx * toNext;
+    right[1] = c[1] + dy * toNext;
+    left[0] = c[0] - dx * toPrev;
+    left[1] = c[1] - dy * toPrev;
+}
+
 void MeshKeyUpdateHandles(MeshKey* k) {
     if (!k) return;
     MeshKey* p = k->prev;
     MeshKey* n = k->next;
     if (p && n) {
-        float dx = n->Point[0] - p->Point[0], dy = n->Point[1] - p->Point[1];
-        float len = std::sqrt(dx * dx + dy * dy);
-        if (len == 0) {
-            dx = dy = 1;
-        } else {
-            dx /= len;
-            dy /= len;
-        }
-        float toNext = std::hypot(n->Point[0] - k->Point[0], n->Point[1] - k->Point[1]);
-        float toPrev = std::hypot(k->Point[0] - p->Point[0], k->Point[1] - p->Point[1]);
-        k->Right[0] = k->Point[0] + dx * 0.3f * toNext;
-        k->Right[1] = k->Point[1] + dy * 0.3f * toNext;
-        k->Left[0] = k->Point[0] - dx * 0.3f * toPrev;
-        k->Left[1] = k->Point[1] - dy * 0.3f * toPrev;
+        MeshSmoothHandles(k->Point, p->Point, n->Point, k->Left, k->Right);
     } else if (p) {
         k->Left[0] = k->Point[0] + 0.3f * (p->Point[0] - k->Point[0]);
         k->Left[1] = k->Point[1] + 0.3f * (p->Point[1] - k->Point[1]);

@@ -10,6 +10,12 @@ struct MeshKey {
     float Right[2];
 };
 
+// The handles of a point c between its neighbours prev and next (x and y): along the direction
+// from prev to next ((1, 1) unnormalised when they coincide), 0.3 of the distance to each.
+// Key handles and automatic tangent pairs share the rule.
+void MeshSmoothHandles(const float c[2], const float prev[2], const float next[2], float left[2],
+                       float right[2]);
+
 // Inserts (x, y, z) so that it becomes key k; k <= 0 or an empty list inserts at the front,
 // k beyond the end appends.
 void MeshKeyInsertBefore(MeshKey** list, float x, float y, float z, int k);
