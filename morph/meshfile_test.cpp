@@ -132,6 +132,23 @@ TEST_F(MeshTest, TheReaderIgnoresHeadersAndIndentation) {
     }
 }
 
+TEST_F(MeshTest, ChildPatchesNameTheirParent) {
+    std::string text =
+        Change(Change(Fixture(), "ParentPatchFlag    0", "ParentPatchFlag    1"),
+               "ChildPatchFlag    0\n", "ChildPatchFlag    1\n\t  ParentPatch    1\n", 2);
+    MeshRecord* m = ReadMeshText(text);
+    ASSERT_NE(m, nullptr);
+    auto* parent = Element<MeshPatchRecord>(m, MeshTypePatch, 1);
+    auto* child = Element<MeshPatchRecord>(m, MeshTypePatch, 2);
+    EXPECT_EQ(parent->flags & (ParentPatchFlag | ChildPatchFlag), ParentPatchFlag);
+    EXPECT_EQ(child->flags & (ParentPatchFlag | ChildPatchFlag), ChildPatchFlag);
+    EXPECT_EQ(child->ParentPatch, parent);
+    EXPECT_EQ(parent->ParentPatch, nullptr);
+    std::string saved = SaveMeshText(m);
+    EXPECT_NE(saved.find("\t  ChildPatchFlag    1\n\t  ParentPatch    1\n"), std::string::npos);
+    EXPECT_EQ(saved.find("ParentPatch    "), saved.rfind("ParentPatch    "));
+}
+
 TEST_F(MeshTest, ColourForms) {
     std::string good = Fixture();
     struct {
