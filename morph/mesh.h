@@ -255,7 +255,8 @@ MeshSplineRecord* MeshFindOrCreateSpline(MeshRecord* mesh, MeshVertexRecord* bgn
                                          MeshVertexRecord* end);
 MeshEdgeRecord* MeshFindOrCreateEdge(MeshRecord* mesh, MeshVertexRecord* bgn,
                                      MeshVertexRecord* end);
-// A new patch record at the end of the live list, marked for decimation, with its grid.
+// A new patch record at the end of the live list, marked for decimation, with its grid. It
+// leaves the topology flag alone: a mesh read from a file must still lock into a ring.
 MeshPatchRecord* MeshNewPatchRecord(MeshRecord* mesh);
 MeshPatchRecord* MeshFindPatchByCorners(MeshRecord* mesh, MeshVertexRecord* v0,
                                         MeshVertexRecord* v1, MeshVertexRecord* v2,

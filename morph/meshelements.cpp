@@ -162,7 +162,6 @@ MeshPatchRecord* MeshNewPatchRecord(MeshRecord* m) {
     p->grid = static_cast<float*>(
         calloc(static_cast<size_t>(m->PatchStepS) * m->PatchStepT * 3, sizeof(float)));
     p->flags = MeshPatchDecimate;
-    m->topology = 1;
     return p;
 }
 

@@ -69,6 +69,9 @@ TEST_F(MeshTest, SavedMeshReadsBackTheSame) {
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->index, 2);
     EXPECT_EQ(MeshLockNext(back), nullptr);
+    // Read meshes are locked into a ring after reading.
+    MeshRecord* ring = MeshCreateMesh();
+    EXPECT_EQ(MeshLockMesh(ring, back), 0);
     EXPECT_EQ(WithoutDate(SaveMeshText(back)),
               WithoutDate(Change(saved, "Mesh    1", "Mesh    2")));
     for (int kind = MeshTypePatch; kind <= MeshTypeTangent; kind++)
