@@ -1,0 +1,52 @@
+// Helpers of the mesh library's tests: a fixture that leaves the program-wide mesh list empty,
+// reading a mesh from text and writing one to text, with the library's debug lines captured.
+#pragma once
+
+#include "morph/mesh.h"
+#include "morph/meshfile.h"
+
+#include "base/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+class MeshTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        while (MeshList()->first) {
+            auto* m = static_cast<MeshRecord*>(MeshList()->first);
+            MeshFreeMesh(&m);
+        }
+        Debug = 0;
+    }
+};
+
+// Reads a mesh from the text; *messages gets what the library wrote to standard error.
+inline MeshRecord* ReadMeshText(const std::string& text, std::string* messages = nullptr) {
+    FILE* in = fmemopen(const_cast<char*>(text.data()), text.size() ? text.size() : 1, "r");
+    if (text.empty()) fgetc(in);
+    if (messages) testing::internal::CaptureStderr();
+    MeshRecord* m = MeshRetrieveMesh(in);
+    if (messages) *messages = testing::internal::GetCapturedStderr();
+    fclose(in);
+    return m;
+}
+
+inline std::string SaveMeshText(MeshRecord* m) {
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&buffer, &size);
+    MeshSaveMesh(m, out);
+    fclose(out);
+    std::string text(buffer, size);
+    free(buffer);
+    return text;
+}
+
+template <typename T>
+T* Element(MeshRecord* m, int kind, int index) {
+    return static_cast<T*>(MeshFindElement(m, kind, index));
+}

@@ -1,0 +1,229 @@
+#!/usr/bin/python3
+"""Writes lattice mesh files and evaluates their geometry independently in double precision.
+
+    meshref.py write DIR   writes DIR/curved.mesh (3 x 3 patches, random handles),
+                           DIR/straight.mesh (one patch, handles at thirds),
+                           DIR/keyed.mesh (2 x 1 patches, two global keys)
+                           and DIR/reference.txt, the values the library must reproduce:
+      spline FILE INDEX T X Y Z          the Bezier curve of a spline at T
+      edge FILE INDEX TAG U X Y Z        a patch side through its edge at U
+      nearest FILE INDEX PX PY U         the nearest parameter (one minimum: scipy's bounded
+                                         minimiser; S-shaped: the first local minimum of a dense
+                                         walk from the begin vertex)
+      invert X0 Y0 X1 Y1 X2 Y2 X3 Y3 PX PY S T   the inverse bilinear map by fsolve
+"""
+import sys
+
+import numpy as np
+from scipy.optimize import fsolve, minimize_scalar
+
+rng = np.random.default_rng(20261227)
+
+
+class Lattice:
+    """A lattice of columns x rows patches, numbered as the mesh file lists its elements."""
+
+    def __init__(self, cols, rows, jitter, thirds=False):
+        self.cols, self.rows = cols, rows
+        self.vertex = {}
+        for r in range(rows + 1):
+            for c in range(cols + 1):
+                p = np.array([c * 10.0, r * 8.0, 0.25 * (c + r)])
+                if jitter and 0 < c < cols and 0 < r < rows:
+                    p[:2] += rng.uniform(-2, 2, 2)
+                self.vertex[(c, r)] = (len(self.vertex) + 1, p)
+        dirs = {0: (-1, 0), 1: (1, 0), 2: (0, -1), 3: (0, 1)}
+        self.tangent = {}  # (c, r, direction) -> [index, handle]
+        for (c, r), (_, p) in self.vertex.items():
+            for d, (dc, dr) in dirs.items():
+                far = self.vertex.get((c + dc, r + dr))
+                if not far:
+                    continue
+                h = p[:2] + (far[1][:2] - p[:2]) / 3.0
+                if jitter:
+                    h = h + rng.uniform(-2.5, 2.5, 2)
+                self.tangent[(c, r, d)] = [len(self.tangent) + 1, h]
+        self.spline = {}  # (c, r, horizontal) -> index
+        for r in range(rows + 1):
+            for c in range(cols + 1):
+                if c < cols:
+                    self.spline[(c, r, 1)] = len(self.spline) + 1
+                if r < rows:
+                    self.spline[(c, r, 0)] = len(self.spline) + 1
+        self.patch = {}
+        for r in range(rows):
+            for c in range(cols):
+                self.patch[(c, r)] = len(self.patch) + 1
+
+    def control(self, c, r, horizontal):
+        """The four control points of a spline and the z of its ends."""
+        dc, dr = (1, 0) if horizontal else (0, 1)
+        out, back = (1, 0) if horizontal else (3, 2)
+        p0 = self.vertex[(c, r)][1]
+        p3 = self.vertex[(c + dc, r + dr)][1]
+        t0 = self.tangent[(c, r, out)][1]
+        t1 = self.tangent[(c + dc, r + dr, back)][1]
+        return p0, t0, t1, p3
+
+    def write(self, path, global_keys=0):
+        f = open(path, "w")
+        w = f.write
+        w("\nModule    Morf\nProgram    zinth\nVersion    meshref\n")
+        w("CreationDate    Sun Dec 27 18:00:00 2026\n\nMeshVersion    1.1\n\n\n")
+        w("Mesh    1\n")
+        for k, v in (("NumPatches", len(self.patch)), ("NumEdges", len(self.spline)),
+                     ("NumSplines", len(self.spline)), ("NumVertices", len(self.vertex)),
+                     ("NumTangents", len(self.tangent)), ("NumGlobalVertexKeys", global_keys),
+                     ("NumGlobalTangentKeys", global_keys), ("SplineStep", 10),
+                     ("PatchStepS", 11), ("PatchStepT", 11)):
+            w("  %s    %d\n" % (k, v))
+        for k, c in (("PatchColor", (0.2, 0.73, 0, 1)), ("PatchPickColor", (1, 0, 0, 1)),
+                     ("SplineColor", (0.33, 0.33, 0.33, 1)), ("SplinePickColor", (1, 0, 0, 1)),
+                     ("SplineInteriorColor", (0.73, 0.73, 0.27, 1)),
+                     ("VertexColor", (1, 0.47, 0.47, 1)), ("VertexPickColor", (1, 0, 0, 1)),
+                     ("TangentColor", (0, 0.25, 1, 1)), ("TangentPickColor", (1, 0, 0, 1))):
+            w("  %s\t\t%.2f    %.2f    %.2f    %.2f\n" % ((k,) + c))
+        w("  DrawPointHeight    0.500000\n  DrawPointWidth    0.500000\n")
+        w("\n\n\nTangentList    %d\n" % len(self.tangent))
+        for (c, r, d), (i, h) in sorted(self.tangent.items(), key=lambda kv: kv[1][0]):
+            w("\tTangent    %d\n\t  Point    %f  %f\n" % (i, h[0], h[1]))
+            w("\t  AutoTangentFlag    0\n\t  BrokenTangentFlag    0\n")
+            w("\t  KeyList    %d\n" % global_keys)
+            for k in range(global_keys):
+                w("\t    Key    %d\n\t      Point    %f  %f\n" % (k, h[0] + k, h[1] - k))
+        w("\n\n\nVertexList    %d\n" % len(self.vertex))
+        for (c, r), (i, p) in self.vertex.items():
+            w("\tVertex    %d\n\t  Point    %f  %f  %f\n" % (i, p[0], p[1], p[2]))
+            w("\t  ParametricFlag    0\n\t  GridIndex    %d  %d\n" % (c, r))
+            for d, name in enumerate(("LeftTangent", "RightTangent", "DownTangent", "UpTangent")):
+                t = self.tangent.get((c, r, d))
+                w("\t  %s    %d\n" % (name, t[0] if t else -1))
+            w("\t  KeyList    %d\n" % global_keys)
+            for k in range(global_keys):
+                w("\t    Key    %d\n\t      Point    %f  %f  %f\n" % (k, p[0] + k, p[1] + 2 * k,
+                                                                        p[2]))
+        w("\n\n\nSplineList    %d\n" % len(self.spline))
+        for (c, r, horizontal), i in self.spline.items():
+            dc, dr = (1, 0) if horizontal else (0, 1)
+            out, back = (1, 0) if horizontal else (3, 2)
+            w("\tSpline    %d\n" % i)
+            w("\t  BgnVertex    %d\n\t  EndVertex    %d\n" % (
+                self.vertex[(c, r)][0], self.vertex[(c + dc, r + dr)][0]))
+            w("\t  BgnTangent    %d\n\t  EndTangent    %d\n" % (
+                self.tangent[(c, r, out)][0], self.tangent[(c + dc, r + dr, back)][0]))
+            w("\t  InteriorFlag    0\n")
+            if horizontal:  # left: the patch above (its bottom side), right: the one below
+                sides = (((c, r), 2), ((c, r - 1), 3))
+            else:  # left: the patch to the left (its right side), right: its own (left side)
+                sides = (((c - 1, r), 1), ((c, r), 0))
+            for name, (cell, tag) in zip(("LeftSideSegment", "RightSideSegment"), sides):
+                w("\t  %s    %f  %f\n" % (name, 0.0, 1.0))
+                w("\t    Patch    %d\n\t    Edge    %d\n\t    EdgeTag    %d\n" % (
+                    self.patch.get(cell, -1), i, tag))
+        w("\n\n\nEdgeList    %d\n" % len(self.spline))
+        for (c, r, horizontal), i in self.spline.items():
+            dc, dr = (1, 0) if horizontal else (0, 1)
+            w("\tEdge    %d\n\t  BgnVertex    %d\n\t  EndVertex    %d\n" % (
+                i, self.vertex[(c, r)][0], self.vertex[(c + dc, r + dr)][0]))
+            w("\t  SplineList    1\n\t    Spline    %d\n" % i)
+        w("\n\n\nPatchList    %d\n" % len(self.patch))
+        for (c, r), i in self.patch.items():
+            w("\tPatch    %d\n" % i)
+            for cell in ((c, r), (c + 1, r), (c + 1, r + 1), (c, r + 1)):
+                w("\t  Vertex    %d\n" % self.vertex[cell][0])
+            for s, t in ((0, 0), (1, 0), (1, 1), (0, 1)):
+                w("\t  Point    %f  %f\n" % (s, t))
+            w("\t  ParentPatchFlag    0\n\t  ChildPatchFlag    0\n")
+        f.close()
+
+
+def bezier(ctrl, t):
+    """The curve at t (a number or an array of them): rows of x, y, z."""
+    p0, t0, t1, p3 = ctrl
+    t = np.asarray(t, dtype=float)[..., None]
+    u = 1 - t
+    xy = u ** 3 * p0[:2] + 3 * t * u * u * t0 + 3 * t * t * u * t1 + t ** 3 * p3[:2]
+    z = p0[2] + t[..., 0] * (p3[2] - p0[2])
+    return np.concatenate([xy, z[..., None]], -1)
+
+
+def distances(ctrl, ts, point):
+    return np.sum((bezier(ctrl, ts)[..., :2] - point) ** 2, -1)
+
+
+def nearest_walk(ctrl, point):
+    """The first local minimum of the distance, walking from t = 0 in steps of 0.001."""
+    ts = np.arange(1001) / 1000.0
+    d = distances(ctrl, ts, point)
+    k = 0
+    while k < 1000 and d[k + 1] < d[k]:
+        k += 1
+    return ts[k]
+
+
+def bilinear(c, s, t):
+    return (1 - s) * (1 - t) * c[0] + s * (1 - t) * c[1] + s * t * c[2] + (1 - s) * t * c[3]
+
+
+def main():
+    out = sys.argv[2]
+    ref = open(out + "/reference.txt", "w")
+    meshes = {"curved": Lattice(3, 3, True), "straight": Lattice(1, 1, False),
+              "keyed": Lattice(2, 1, True)}
+    for name, m in meshes.items():
+        m.write("%s/%s.mesh" % (out, name), 2 if name == "keyed" else 0)
+        for (c, r, horizontal), i in m.spline.items():
+            ctrl = m.control(c, r, horizontal)
+            for t in (-0.5, 0.0, 0.125, 0.37, 0.5, 0.81, 1.0, 2.0):
+                x, y, z = bezier(ctrl, min(max(t, 0.0), 1.0))
+                ref.write("spline %s %d %r %r %r %r\n" % (name, i, t, x, y, z))
+            tag = 2 if horizontal else 0
+            for u in (0.0, 0.3, 1.0):
+                x, y, z = bezier(ctrl, u)
+                ref.write("edge %s %d %d %r %r %r %r\n" % (name, i, tag, u, x, y, z))
+            # A point a little off the curve: one minimum, scipy's bounded search agrees.
+            if name != "curved":
+                continue
+            for t in (0.2, 0.55, 0.9):
+                p = bezier(ctrl, t)[:2] + rng.uniform(-0.3, 0.3, 2)
+                res = minimize_scalar(lambda q: distances(ctrl, q, p),
+                                      bounds=(0, 1), method="bounded",
+                                      options={"xatol": 1e-9})
+                walk = nearest_walk(ctrl, p)
+                if abs(walk - res.x) < 0.002:  # a single minimum from the begin vertex on
+                    ref.write("nearest %s %d %r %r %r\n" % (name, i, p[0], p[1], res.x))
+    # An S-shaped spline: the walk stops at the first local minimum, not the nearest point.
+    s_mesh = Lattice(1, 1, False)
+    s_mesh.tangent[(0, 0, 1)][1] = np.array([10.0, 30.0])
+    s_mesh.tangent[(1, 0, 0)][1] = np.array([0.0, -30.0])
+    s_mesh.write(out + "/sshape.mesh")
+    ctrl = s_mesh.control(0, 0, 1)
+    ts = np.arange(100001) / 100000.0
+    found = 0
+    for p in (np.array([x, y]) for x in np.linspace(-2, 12, 15) for y in np.linspace(-8, 8, 9)):
+        walk = nearest_walk(ctrl, p)
+        best = ts[np.argmin(distances(ctrl, ts, p))]
+        if 0.05 < walk < best - 0.2 and found < 3:  # first local minimum, not the global one
+            ref.write("nearest sshape 1 %r %r %r\n" % (p[0], p[1], walk))
+            found += 1
+    done = 0
+    while done < 40:
+        # A random convex quadrilateral: four points around a circle, counter-clockwise.
+        angles = np.sort(rng.uniform(0, 2 * np.pi, 4))
+        radii = rng.uniform(3, 10, 4)
+        c = np.stack([radii * np.cos(angles), radii * np.sin(angles)], 1) + rng.uniform(-5, 5, 2)
+        turns = [np.cross(c[(i + 1) % 4] - c[i], c[(i + 2) % 4] - c[(i + 1) % 4])
+                 for i in range(4)]
+        if min(turns) < 1.0:
+            continue
+        done += 1
+        s, t = rng.uniform(0.05, 0.95, 2)
+        p = bilinear(c, s, t)
+        st = fsolve(lambda v: bilinear(c, v[0], v[1]) - p, [0.5, 0.5], xtol=1e-12)
+        ref.write("invert %s %r %r %r %r\n" % (" ".join(repr(v) for v in c.ravel()), p[0], p[1],
+                                               st[0], st[1]))
+    ref.close()
+
+
+if __name__ == "__main__":
+    main()
