@@ -164,6 +164,74 @@ AVX2 void InteriorAvx2(const uint32_t* sums, S* out, long i0, long i1, long ahea
     Interior(sums, out, i, i1, ahead, behind, e);
 }
 
+// The combined row (front colour, one matte sample as alpha) eight pixels at a time, as far as
+// whole loads stay inside the rows; the pixels done.
+template <class S>
+AVX2 long CombineRowAvx2(const S* f, const S* m, int invert, S full, S* row, long W) {
+    // Four pixels of three samples from sixteen bytes (12 used) at 8 bits, two at 12.
+    constexpr int px = sizeof(S) == 1 ? 4 : 2;
+    const __m128i spread = sizeof(S) == 1
+                               ? _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1)
+                               : _mm_setr_epi8(0, 1, 2, 3, 4, 5, -1, -1, 6, 7, 8, 9, 10, 11, -1, -1);
+    // The matte's sample (m already points at it) into the alpha place.
+    const __m128i lift = sizeof(S) == 1 ? _mm_setr_epi8(-1, -1, -1, 0, -1, -1, -1, 3, -1, -1, -1,
+                                                        6, -1, -1, -1, 9)
+                                        : _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 0, 1, -1, -1, -1,
+                                                        -1, -1, -1, 6, 7);
+    __m128i alphaFull, colourFull;
+    if constexpr (sizeof(S) == 1) {
+        alphaFull = _mm_and_si128(_mm_set1_epi32(int(full) << 24), _mm_set1_epi32(-16777216));
+        colourFull = _mm_set1_epi32(int(full) * 0x010101);
+    } else {
+        alphaFull = _mm_set1_epi64x((long long)full << 48);
+        colourFull = _mm_set1_epi64x((long long)full * 0x000100010001LL);
+    }
+    const __m128i alphaMask = sizeof(S) == 1 ? _mm_set1_epi32(-16777216)
+                                             : _mm_set1_epi64x((long long)0xFFFF << 48);
+    long x = 0;
+    // A load of sixteen bytes at pixel x reads up to pixel x + 16 / (3 sizeof(S)).
+    const long last = W - (sizeof(S) == 1 ? 6 : 4);
+    for (; x <= last; x += px) {
+        const __m128i c =
+            f ? _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 3 * x)),
+                                 spread)
+              : colourFull;
+        __m128i a = alphaFull;
+        if (m) {
+            a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 3 * x)),
+                                 lift);
+            if (invert)
+                a = _mm_and_si128(sizeof(S) == 1 ? _mm_sub_epi8(alphaFull, a)
+                                                 : _mm_sub_epi16(alphaFull, a),
+                                  alphaMask);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4 * x), _mm_or_si128(c, a));
+    }
+    return x;
+}
+
+// The last of every four samples of a row (a four-channel image's alpha; p at the row's first
+// sample), as far as whole vectors go; the pixels done.
+template <class S>
+AVX2 long LastOfFourAvx2(const S* p, S* row, long W) {
+    // From each half of 32 bytes, the last sample of each pixel into its first four bytes.
+    const __m256i pick =
+        sizeof(S) == 1
+            ? _mm256_setr_epi8(3, 7, 11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 3, 7,
+                               11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)
+            : _mm256_setr_epi8(6, 7, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 6, 7,
+                               14, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i join = _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0);
+    constexpr long px = 32 / (4 * sizeof(S)); // pixels in 32 bytes
+    long x = 0;
+    for (; x + px <= W; x += px) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 4 * x));
+        const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v, pick), join);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(row + x), _mm256_castsi256_si128(packed));
+    }
+    return x;
+}
+
 #undef AVX2
 
 // The crop of one row's alpha (every step-th sample of row): zero outside the rectangle, the
@@ -201,14 +269,17 @@ void CropRow(S* row, int step, long y, long W, const LayerCropEdge& c) {
 }
 
 // One slice of rows [first, first + count) of an L-sample image: make(y, row) makes row y of
-// the source, put(y, row) takes row y of the result.
-template <class S, int L, class Make, class Put>
-void BoxSlice(long first, long count, int rx, int ry, int edge, const Make& make, const Put& put) {
+// the source, where(y, spare) says where row y of the result goes (the destination's row, or
+// the spare row for put to take it from), put(y, row) takes row y once it is there.
+template <class S, int L, class Make, class Where, class Put>
+void BoxSlice(long first, long count, int rx, int ry, int edge, const Make& make,
+              const Where& where, const Put& put) {
     const long W = IP_FrameWidth, H = IP_FrameHeight, n = W * L;
     Scratch& s = scratch;
-    S* const out = Sized<S>(s.row, size_t(n));
+    S* const spare = Sized<S>(s.row, size_t(n));
     if (rx == 0 && ry == 0) {
         for (long y = first; y < first + count; y++) {
+            S* const out = where(y, spare);
             make(y, out);
             put(y, out);
         }
@@ -242,6 +313,7 @@ void BoxSlice(long first, long count, int rx, int ry, int edge, const Make& make
             RunningSumsAvx2<L>(col, sums, W);
         else
             RunningSums<L>(col, sums, W);
+        S* const out = where(y, spare);
         const RowWindow w = RowOf(y, rx, ry, H);
         auto edgePixel = [&](long x) {
             const long x0 = std::max(0L, x - rx), x1 = std::min(W - 1, x + rx);
@@ -270,10 +342,12 @@ void CombineBlur(const S* front, const S* matte, int sel, int invert, S* dst, in
                  const LayerCropEdge* crop) {
     const long W = IP_FrameWidth;
     const S full = (S)(ClrGetLmt() << (sizeof(S) == 1 ? 0 : 4));
+    const bool avx2 = LayerPrepAvx2;
     auto make = [=](long y, S* row) {
         const S* f = front ? front + y * W * 3 : nullptr;
         const S* m = matte ? matte + y * W * 3 + sel : nullptr;
-        for (long x = 0; x < W; x++) {
+        const long done = avx2 ? CombineRowAvx2(f, m, invert, full, row, W) : 0;
+        for (long x = done; x < W; x++) {
             S* q = row + 4 * x;
             if (f)
                 q[0] = f[3 * x], q[1] = f[3 * x + 1], q[2] = f[3 * x + 2];
@@ -282,21 +356,24 @@ void CombineBlur(const S* front, const S* matte, int sel, int invert, S* dst, in
             q[3] = !m ? full : invert ? (S)(full - m[3 * x]) : m[3 * x];
         }
     };
+    auto where = [=](long y, S*) { return dst + y * W * 4; };
     auto put = [=](long y, S* row) {
-        S* d = dst + y * W * 4;
-        if (row != d) std::copy(row, row + W * 4, d);
-        if (crop) CropRow<S>(d + 3, 4, y, W, *crop);
+        if (crop) CropRow<S>(row + 3, 4, y, W, *crop);
     };
     IpSplit(
         IP_FrameHeight, true,
-        [&](long first, long count) { BoxSlice<S, 4>(first, count, rx, ry, 0, make, put); }, 1);
+        [&](long first, long count) {
+            BoxSlice<S, 4>(first, count, rx, ry, 0, make, where, put);
+        },
+        1);
 }
 
 template <class S>
-void BlurChannel(const S* src, int srcStep, int invert, S* dst, int dstStep, int rx, int ry,
+void BlurChannel(const S* src, int srcStep, bool lastOfFour, int invert, S* dst, int dstStep, int rx, int ry,
                  int edge, const LayerCropEdge* crop) {
     const long W = IP_FrameWidth;
     const S full = (S)(ClrGetLmt() << (sizeof(S) == 1 ? 0 : 4));
+    const bool avx2 = LayerPrepAvx2;
     auto make = [=](long y, S* row) {
         const S* p = src ? src + y * W * srcStep : nullptr;
         if (!p)
@@ -305,18 +382,22 @@ void BlurChannel(const S* src, int srcStep, int invert, S* dst, int dstStep, int
             for (long x = 0; x < W; x++)
                 row[x] = (S)(full - p[x * srcStep]);
         else
-            for (long x = 0; x < W; x++)
+            for (long x = avx2 && lastOfFour ? LastOfFourAvx2(p - 3, row, W) : 0; x < W; x++)
                 row[x] = p[x * srcStep];
     };
+    auto where = [=](long y, S* spare) { return dstStep == 1 ? dst + y * W : spare; };
     auto put = [=](long y, S* row) {
         if (crop) CropRow<S>(row, 1, y, W, *crop);
+        if (dstStep == 1) return;
         S* d = dst + y * W * dstStep;
         for (long x = 0; x < W; x++)
             d[x * dstStep] = row[x];
     };
     IpSplit(
         IP_FrameHeight, true,
-        [&](long first, long count) { BoxSlice<S, 1>(first, count, rx, ry, edge, make, put); },
+        [&](long first, long count) {
+            BoxSlice<S, 1>(first, count, rx, ry, edge, make, where, put);
+        },
         1);
 }
 
@@ -363,9 +444,11 @@ void LayerPrepBlurChannel(const void* src, int srcStep, int srcSample, int inver
                           const LayerCropEdge* crop) {
     ClampRadii(&rx, &ry);
     if (ClrGetBitPerChnl() == 8)
-        BlurChannel(src ? static_cast<const uint8_t*>(src) + srcSample : nullptr, srcStep, invert,
+        BlurChannel(src ? static_cast<const uint8_t*>(src) + srcSample : nullptr, srcStep,
+                    srcStep == 4 && srcSample == 3, invert,
                     static_cast<uint8_t*>(dst) + dstSample, dstStep, rx, ry, edge, crop);
     else
-        BlurChannel(src ? static_cast<const uint16_t*>(src) + srcSample : nullptr, srcStep, invert,
+        BlurChannel(src ? static_cast<const uint16_t*>(src) + srcSample : nullptr, srcStep,
+                    srcStep == 4 && srcSample == 3, invert,
                     static_cast<uint16_t*>(dst) + dstSample, dstStep, rx, ry, edge, crop);
 }
