@@ -140,14 +140,13 @@ bool CombineBlurCrop(int i, LayerRecord* l) {
         LayerPrepCombineBlur(front, matte, matteSample, invert, l->FrontBuffer32, cx, cy,
                              crop ? &edge : nullptr);
     } else {
-        LayerPrepCombineBlur(front, matte, matteSample, invert, l->FrontBuffer32, cx, cy,
-                             nullptr);
+        LayerPrepCombineBlur(front, matte, matteSample, invert, l->FrontBuffer32, cx, cy, nullptr);
         LayerPrepBlurChannel(matte, 3, matteSample, invert, l->FrontBuffer32, 4, 3, ax, ay, 0,
                              crop ? &edge : nullptr);
     }
     if (crop && softness > 0 && !ringsFit)
-        IP_SoftenRect_Channel(l->FrontBuffer32, FORMAT_RGBA, CHANNEL_ALPHA, softness, left,
-                              bottom, FrameWidth - right - 1, FrameHeight - top - 1);
+        IP_SoftenRect_Channel(l->FrontBuffer32, FORMAT_RGBA, CHANNEL_ALPHA, softness, left, bottom,
+                              FrameWidth - right - 1, FrameHeight - top - 1);
     l->BlurDirty = l->CropDirty = 1;
     if (blur) {
         if (alphaBlur) l->AlphaChanged = 1;

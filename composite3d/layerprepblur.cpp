@@ -121,7 +121,8 @@ AVX2 void RunningSumsAvx2(const uint32_t* col, uint32_t* sums, long W) {
     if constexpr (L == 4) {
         __m128i run = _mm_setzero_si128();
         for (long x = 0; x < W; x++) {
-            run = _mm_add_epi32(run, _mm_loadu_si128(reinterpret_cast<const __m128i*>(col + 4 * x)));
+            run =
+                _mm_add_epi32(run, _mm_loadu_si128(reinterpret_cast<const __m128i*>(col + 4 * x)));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + 4 * x), run);
         }
     } else {
@@ -138,7 +139,7 @@ inline AVX2 __m256i Samples(const uint32_t* sums, long i, long ahead, long behin
 
 template <class S>
 AVX2 void InteriorAvx2(const uint32_t* sums, S* out, long i0, long i1, long ahead, long behind,
-                  float e) {
+                       float e) {
     const __m256 ev = _mm256_set1_ps(e);
     long i = i0;
     if constexpr (sizeof(S) == 1) {
@@ -170,14 +171,13 @@ template <class S>
 AVX2 long CombineRowAvx2(const S* f, const S* m, int invert, S full, S* row, long W) {
     // Four pixels of three samples from sixteen bytes (12 used) at 8 bits, two at 12.
     constexpr int px = sizeof(S) == 1 ? 4 : 2;
-    const __m128i spread = sizeof(S) == 1
-                               ? _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1)
-                               : _mm_setr_epi8(0, 1, 2, 3, 4, 5, -1, -1, 6, 7, 8, 9, 10, 11, -1, -1);
+    const __m128i spread =
+        sizeof(S) == 1 ? _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1)
+                       : _mm_setr_epi8(0, 1, 2, 3, 4, 5, -1, -1, 6, 7, 8, 9, 10, 11, -1, -1);
     // The matte's sample (m already points at it) into the alpha place.
-    const __m128i lift = sizeof(S) == 1 ? _mm_setr_epi8(-1, -1, -1, 0, -1, -1, -1, 3, -1, -1, -1,
-                                                        6, -1, -1, -1, 9)
-                                        : _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 0, 1, -1, -1, -1,
-                                                        -1, -1, -1, 6, 7);
+    const __m128i lift =
+        sizeof(S) == 1 ? _mm_setr_epi8(-1, -1, -1, 0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9)
+                       : _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 0, 1, -1, -1, -1, -1, -1, -1, 6, 7);
     __m128i alphaFull, colourFull;
     if constexpr (sizeof(S) == 1) {
         alphaFull = _mm_and_si128(_mm_set1_epi32(int(full) << 24), _mm_set1_epi32(-16777216));
@@ -186,8 +186,8 @@ AVX2 long CombineRowAvx2(const S* f, const S* m, int invert, S full, S* row, lon
         alphaFull = _mm_set1_epi64x((long long)full << 48);
         colourFull = _mm_set1_epi64x((long long)full * 0x000100010001LL);
     }
-    const __m128i alphaMask = sizeof(S) == 1 ? _mm_set1_epi32(-16777216)
-                                             : _mm_set1_epi64x((long long)0xFFFF << 48);
+    const __m128i alphaMask =
+        sizeof(S) == 1 ? _mm_set1_epi32(-16777216) : _mm_set1_epi64x((long long)0xFFFF << 48);
     long x = 0;
     // A load of sixteen bytes at pixel x reads up to pixel x + 16 / (3 sizeof(S)).
     const long last = W - (sizeof(S) == 1 ? 6 : 4);
@@ -362,15 +362,13 @@ void CombineBlur(const S* front, const S* matte, int sel, int invert, S* dst, in
     };
     IpSplit(
         IP_FrameHeight, true,
-        [&](long first, long count) {
-            BoxSlice<S, 4>(first, count, rx, ry, 0, make, where, put);
-        },
+        [&](long first, long count) { BoxSlice<S, 4>(first, count, rx, ry, 0, make, where, put); },
         1);
 }
 
 template <class S>
-void BlurChannel(const S* src, int srcStep, bool lastOfFour, int invert, S* dst, int dstStep, int rx, int ry,
-                 int edge, const LayerCropEdge* crop) {
+void BlurChannel(const S* src, int srcStep, bool lastOfFour, int invert, S* dst, int dstStep,
+                 int rx, int ry, int edge, const LayerCropEdge* crop) {
     const long W = IP_FrameWidth;
     const S full = (S)(ClrGetLmt() << (sizeof(S) == 1 ? 0 : 4));
     const bool avx2 = LayerPrepAvx2;
@@ -445,10 +443,10 @@ void LayerPrepBlurChannel(const void* src, int srcStep, int srcSample, int inver
     ClampRadii(&rx, &ry);
     if (ClrGetBitPerChnl() == 8)
         BlurChannel(src ? static_cast<const uint8_t*>(src) + srcSample : nullptr, srcStep,
-                    srcStep == 4 && srcSample == 3, invert,
-                    static_cast<uint8_t*>(dst) + dstSample, dstStep, rx, ry, edge, crop);
+                    srcStep == 4 && srcSample == 3, invert, static_cast<uint8_t*>(dst) + dstSample,
+                    dstStep, rx, ry, edge, crop);
     else
         BlurChannel(src ? static_cast<const uint16_t*>(src) + srcSample : nullptr, srcStep,
-                    srcStep == 4 && srcSample == 3, invert,
-                    static_cast<uint16_t*>(dst) + dstSample, dstStep, rx, ry, edge, crop);
+                    srcStep == 4 && srcSample == 3, invert, static_cast<uint16_t*>(dst) + dstSample,
+                    dstStep, rx, ry, edge, crop);
 }

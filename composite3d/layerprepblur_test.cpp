@@ -90,7 +90,7 @@ void FillRandom(void* buffer, long samples, unsigned seed) {
 }
 
 class LayerPrepPass : public ::testing::TestWithParam<Param> {
-  protected:
+protected:
     void TearDown() override { LayerPrepAvx2 = saved; }
     bool saved = LayerPrepAvx2;
 };
@@ -171,8 +171,8 @@ TEST(LayerPrepPass, VectorAndPlainLoopsAgreeOnEveryRowLength) {
                     o.assign(size_t(n) * 5 * bytes, 0);
                     LayerPrepCombineBlur(front.data(), matte.data(), 2, 0, o.data(), r, r - 1,
                                          nullptr);
-                    LayerPrepBlurChannel(matte.data(), 3, 1, 1, o.data() + n * 4 * bytes, 1, 0,
-                                         r, r, 1, nullptr);
+                    LayerPrepBlurChannel(matte.data(), 3, 1, 1, o.data() + n * 4 * bytes, 1, 0, r,
+                                         r, 1, nullptr);
                 }
                 LayerPrepAvx2 = true;
                 EXPECT_EQ(out[0], out[1]) << depth << " bits, width " << w << ", radius " << r;
