@@ -286,12 +286,16 @@ void BoxSlice(long first, long count, int rx, int ry, int edge, const Make& make
         return;
     }
     const bool avx2 = LayerPrepAvx2;
+    // The ring holds the window's rows and the one leaving it; past a megabyte (tall windows of
+    // wide frames, on every worker) two rows are kept instead and the leaving row made again.
     const long K = 2L * ry + 2;
-    S* const ring = Sized<S>(s.ring, size_t(n * K));
+    const bool remake = size_t(K * n) * sizeof(S) > (1u << 20);
+    S* const ring = Sized<S>(s.ring, size_t(n * (remake ? 2 : K)));
     uint32_t* const col = Sized32(s.columns, size_t(n));
     uint32_t* const sums = Sized32(s.sums, size_t(n));
     std::fill(col, col + n, 0u);
-    auto slot = [&](long r) { return ring + (r % K) * n; };
+    // Rows y + ry and y - ry - 1 are an odd number of rows apart: two slots never collide.
+    auto slot = [&](long r) { return ring + (remake ? r & 1 : r % K) * n; };
     auto addSub = [&](const S* add, const S* sub) {
         if (avx2)
             AddSubAvx2<S>(col, add, sub, n);
@@ -305,9 +309,13 @@ void BoxSlice(long first, long count, int rx, int ry, int edge, const Make& make
     const long in0 = rx + 1, in1 = W - rx - 1; // interior columns [in0, in1)
     for (long y = first; y < first + count; y++) {
         if (y > first) {
-            const S* add = nullptr;
-            if (y + ry < H) make(y + ry, (S*)(add = slot(y + ry)));
-            addSub(add, y - ry - 1 >= 0 ? slot(y - ry - 1) : nullptr);
+            S *add = nullptr, *sub = nullptr;
+            if (y + ry < H) make(y + ry, add = slot(y + ry));
+            if (y - ry - 1 >= 0) {
+                sub = slot(y - ry - 1);
+                if (remake) make(y - ry - 1, sub);
+            }
+            addSub(add, sub);
         }
         if (avx2)
             RunningSumsAvx2<L>(col, sums, W);

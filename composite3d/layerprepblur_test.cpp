@@ -51,6 +51,8 @@ const Case kCases[] = {
     // Margins that take the whole width, and a frame of a handful of pixels.
     {"NothingLeftOfTheCrop", 9, 5, 1, 1, 1, 1, 0, 0, 1, 5, 4, 0, 0, 2, 1},
     {"FrameNarrowerThanTheBox", 3, 70, 1, 2, 3, 20, 1, 0, 1, 1, 0, 10, 10, 8, 2},
+    // A window of rows too tall for the ring of rows kept: the row leaving it made again.
+    {"TallWindowOfAWideFrame", 1000, 420, 1, 1, 3, 200, 0, 0, 1, 20, 20, 10, 10, 10, 4},
     // At 12 bits window sums past 31 bits: the operators' own path.
     {"SumsPastThirtyOneBits", 420, 90, 1, 1, 200, 44, 0, 0, 1, 20, 20, 10, 10, 10, 200},
 };
