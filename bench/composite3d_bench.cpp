@@ -1,7 +1,8 @@
 // The preparation of one 3D compositing layer against the same steps done with OpenCV: the
 // front and the matte's blue merged into four channels, the colour and the alpha box-blurred
 // (blur 20: a 41 x 41 window), the crop's margins cleared and its soft edge (10 pixels) made by
-// a multiply with a ramp, and the shadow matte (softness 10) blurred from the alpha. Rounds
+// a multiply with a ramp, and the shadow matte (softness 10) blurred from the alpha; on one
+// worker and on all the processors the run may use (taskset narrows them). Rounds
 // alternate the two so that the machine's other load falls on both alike; the counters are
 // the median milliseconds and their ratio (ours / OpenCV's), per size, depth and worker count.
 #include "channel/channel.h"
@@ -14,6 +15,8 @@
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -53,7 +56,11 @@ cv::Mat EdgeRamp(int w, int h) {
 
 void Prepare(benchmark::State& state) {
     const int w = int(state.range(0)), h = int(state.range(1)), depth = int(state.range(2));
-    const int all = int(std::thread::hardware_concurrency());
+    // All the processors this run may use: a run pinned with taskset gets as many as it names.
+    cpu_set_t set;
+    const int all = sched_getaffinity(0, sizeof(set), &set) == 0
+                        ? std::max(1, CPU_COUNT(&set))
+                        : int(std::thread::hardware_concurrency());
     const int workers = state.range(3) ? all : 1;
     MpSession session(workers);
     layertest::Pool pool(w, h, depth, 17);

@@ -5,10 +5,12 @@
 
 #include "channel/channel.h"
 #include "colour/corrmath.h"
+#include "composite3d/layerprepblur.h"
 #include "composite3d/layers.h"
 #include "frame/colordepth.h"
 #include "frames/framesinit.h"
 #include "ip/ipfilter.h"
+#include "ip/ipinit.h"
 #include "ip/ipmatte.h"
 #include "ip/iponeimg.h"
 #include "scene/coNode.h"
@@ -98,6 +100,69 @@ void ApplyCrop(int i, LayerRecord* l) {
     l->AlphaChanged = 1;
 }
 
+// The radii of a box as the channel filters take them: negative counts as 0, and the window
+// fits the frame.
+void FilterRadii(int* rx, int* ry) {
+    *rx = std::clamp(*rx, 0, std::max(0, (IP_FrameWidth - 1) / 2));
+    *ry = std::clamp(*ry, 0, std::max(0, (IP_FrameHeight - 1) / 2));
+}
+
+// Combine, blur and crop in one pass over the rows where the values allow (else false, and
+// nothing is done): the same bytes as Combine, ApplyBlur and ApplyCrop one after another, with
+// the same bookkeeping, without the image written and read back between the steps.
+bool CombineBlurCrop(int i, LayerRecord* l) {
+    if (l->FrontMode == 0 && l->MatteMode == 0) return false;
+    int x, y, x2, y2;
+    ActionLayerGetBlur(i, &x, &y, &x2, &y2);
+    const bool blur = ActionLayerLongEffects != 0;
+    int cx = 0, cy = 0, ax = 0, ay = 0; // the colour's and the alpha's boxes
+    if (blur && l->FrontMode && (x > 0 || y > 0)) cx = x, cy = y;
+    const bool alphaBlur = blur && l->MatteMode && (x2 > 0 || y2 > 0);
+    if (alphaBlur) ax = x2, ay = y2;
+    FilterRadii(&cx, &cy);
+    FilterRadii(&ax, &ay);
+    if (!LayerPrepBlurFits(cx, cy) || !LayerPrepBlurFits(ax, ay)) return false;
+    const bool crop = ActionLayerLongEffects && l->CropMode;
+    int left = 0, right = 0, bottom = 0, top = 0, softness = 0;
+    LayerCropEdge edge;
+    bool ringsFit = true;
+    if (crop) {
+        ActionLayerGetCrop(i, &left, &right, &bottom, &top, &softness);
+        // The operator's rows run from the bottom: its "top" rows are the bottom margin.
+        ringsFit = LayerCropEdgeMake(&edge, left, bottom, FrameWidth - right - 1,
+                                     FrameHeight - top - 1, softness);
+    }
+    const void* front = l->FrontMode ? l->Front.Buffer : nullptr;
+    const void* matte = l->MatteMode ? l->Matte.Buffer : nullptr;
+    const int invert = l->MatteMode == 2;
+    constexpr int matteSample = 2; // the matte's blue
+    if (cx == ax && cy == ay) {
+        LayerPrepCombineBlur(front, matte, matteSample, invert, l->FrontBuffer32, cx, cy,
+                             crop ? &edge : nullptr);
+    } else {
+        LayerPrepCombineBlur(front, matte, matteSample, invert, l->FrontBuffer32, cx, cy, nullptr);
+        LayerPrepBlurChannel(matte, 3, matteSample, invert, l->FrontBuffer32, 4, 3, ax, ay, 0,
+                             crop ? &edge : nullptr);
+    }
+    if (crop && softness > 0 && !ringsFit)
+        IP_SoftenRect_Channel(l->FrontBuffer32, FORMAT_RGBA, CHANNEL_ALPHA, softness, left, bottom,
+                              FrameWidth - right - 1, FrameHeight - top - 1);
+    l->BlurDirty = l->CropDirty = 1;
+    if (blur) {
+        if (alphaBlur) l->AlphaChanged = 1;
+        l->BlurDirty = 0;
+        l->BlurUsed[0] = x, l->BlurUsed[1] = y, l->BlurUsed[2] = x2, l->BlurUsed[3] = y2;
+    }
+    if (crop) {
+        l->CropDirty = 0;
+        l->CropUsed[0] = left, l->CropUsed[1] = right, l->CropUsed[2] = bottom;
+        l->CropUsed[3] = top;
+        l->CropSoftnessUsed = softness;
+        l->AlphaChanged = 1;
+    }
+    return true;
+}
+
 // The surface module's matte-curves callback passes the surface's transparency too; the layer's
 // curves do not depend on it.
 void MatteCurvesCallback(int layer, uint16_t** front, uint16_t** back, float) {
@@ -165,10 +230,12 @@ int ActionLayerCombineBuffers(CoDatabase* database, int i) {
     const bool blur = BlurNeeded(i, l);
     if (!l->Front.Dirty && !l->Matte.Dirty && !crop && !blur) return 0;
     l->AlphaChanged |= l->Matte.Dirty;
-    Combine(l);
-    l->BlurDirty = l->CropDirty = 1;
-    ApplyBlur(i, l); // blur first, then the crop's sharp or soft edge on the blurred alpha
-    ApplyCrop(i, l);
+    if (!CombineBlurCrop(i, l)) {
+        Combine(l);
+        l->BlurDirty = l->CropDirty = 1;
+        ApplyBlur(i, l); // blur first, then the crop's sharp or soft edge on the blurred alpha
+        ApplyCrop(i, l);
+    }
     ActionLayerUpdateNodes(database, i);
     l->ImageLoaded = 0;
     l->ShadowLoaded = l->AlphaChanged ? 0 : 1;
@@ -224,7 +291,9 @@ void* ActionLayerGetShadowBuffer(int i, int* depth, int* format) {
     const int s = ShadowSize(l);
     const bool changed = ChCheckChanged(l->ShadowSoftness, 1) != 0;
     if (!l->AlphaChanged && !changed && s == l->ShadowSoftnessUsed) return shadow;
-    if (s > 0)
+    if (s > 0 && LayerPrepBlurFits(s, s))
+        LayerPrepBlurChannel(l->FrontBuffer32, 4, 3, 0, shadow, 1, 0, s, s, 1, nullptr);
+    else if (s > 0)
         IP_Rect_Filter_Channel(l->FrontBuffer32, FORMAT_RGBA, CHANNEL_ALPHA, shadow, FORMAT_MONO,
                                CHANNEL_MONO, s, s, 1);
     else
