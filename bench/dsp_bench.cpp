@@ -69,8 +69,10 @@ void Ours1d(benchmark::State& state, bool natural) {
     long k = 0;
     const long every = Interval(v.size());
     for (auto _ : state) {
-        rgbfft(v.data(), 1, N);
-        if (natural) rgbbr(v.data(), 1, N);
+        if (natural)
+            rgbfftnatural(v.data(), 1, N);
+        else
+            rgbfft(v.data(), 1, N);
         if (++k % every == 0) Rescale(state, v, N, every);
     }
     state.SetItemsProcessed(state.iterations() * N);
@@ -172,8 +174,7 @@ void Alternating(benchmark::State& state) {
         if (twoD) {
             rgbfft2d(ours.data(), 1, W, H);
         } else {
-            rgbfft(ours.data(), 1, W);
-            rgbbr(ours.data(), 1, W);
+            rgbfftnatural(ours.data(), 1, W);
         }
         const double natural = ThreadMicros() - t0;
         t0 = ThreadMicros();

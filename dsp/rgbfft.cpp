@@ -891,26 +891,107 @@ __attribute__((always_inline)) inline void Fft4PairAvx2(float* a, float* b) {
     StorePair<4>(a, b, u, v);
 }
 
+// With Leaves false the 8- and 4-point leaves are left for the pass that also puts the output in
+// natural order (NaturalLeavesAvx2).
+template <bool Leaves = true>
 void ForwardGroupAvx2(float* x, unsigned n, int t, const SpanTables<float, false>& w) {
     if (n >= 32) {
         Radix4PassAvx2(x, n, n, t, w.of[t], w.of[t - 1], w.of3[t]);
         if (n == 32) {
-            Fft8PairAvx2(x, x + 48);
-            Fft8PairAvx2(x + 96, x + 144);
+            if constexpr (Leaves) {
+                Fft8PairAvx2(x, x + 48);
+                Fft8PairAvx2(x + 96, x + 144);
+            }
             return;
         }
         for (unsigned q = 0; q < 4; q++)
-            ForwardGroupAvx2(x + (std::ptrdiff_t)q * (n / 4) * 6, n / 4, t - 2, w);
+            ForwardGroupAvx2<Leaves>(x + (std::ptrdiff_t)q * (n / 4) * 6, n / 4, t - 2, w);
         return;
     }
     if (n == 16) {
         // Spans 16 and 8 as one radix-4 pass, then the 4-point leaves two at a time.
         Radix4PassAvx2(x, 16, 16, 4, w.of[4], w.of[3], w.of3[4]);
-        Fft4PairAvx2(x, x + 24);
-        Fft4PairAvx2(x + 48, x + 72);
+        if constexpr (Leaves) {
+            Fft4PairAvx2(x, x + 24);
+            Fft4PairAvx2(x + 48, x + 72);
+        }
         return;
     }
-    Fft8Run<false>(x, 6, 3);
+    if constexpr (Leaves) Fft8Run<false>(x, 6, 3);
+}
+
+// One sample of 24 bytes copied as 16 and 8.
+__attribute__((always_inline)) inline void CopySample(float* to, const float* from) {
+    Store(to, Load<v4f>(from));
+    Store(to + 4, Load<v2f>(from + 4));
+}
+
+// The leaves of one index block, put where the reversal sends them. With K = 2^k samples to a
+// leaf, an index of L bits is (a, m, b), a and b of k bits, and the reversal of (a, m, b) is
+// (rev b, rev m, rev a). The block of middle m holds the K leaves of rows a (K contiguous
+// samples each); their outputs, at bit-reversed positions b, go to row rev b, column rev a of
+// the destination block, whose rows lie rowStep floats apart. Two leaves at a time, floats 0-3
+// of each sample of both in one vector of eight, 4-5 in one of four, every lane by the
+// arithmetic of the in-place leaves, so the values are theirs to the bit.
+template <int k>
+__attribute__((always_inline)) inline void LeavesToBlock(const float* src, std::ptrdiff_t srcRows,
+                                                         float* dst, std::ptrdiff_t rowStep) {
+    constexpr int K = 1 << k;
+    static constexpr unsigned rev[8] = {0, 4, 2, 6, 1, 5, 3, 7}; // three bits
+    const auto r = [](int i) { return (int)(k == 3 ? rev[i] : rev[2 * i]); };
+    for (int a = 0; a < K; a += 2) {
+        v8f u[K];
+        v4f v[K];
+        LoadPair<K>(src + a * srcRows, src + (a + 1) * srcRows, u, v);
+        if constexpr (k == 3) {
+            Fft8Vals(u);
+            Fft8Vals(v);
+        } else {
+            Dif4Unit(u[0], u[1], u[2], u[3]);
+            Dif4Unit(v[0], v[1], v[2], v[3]);
+        }
+        const int c0 = r(a), c1 = r(a + 1);
+        for (int b = 0; b < K; b++) {
+            float* row = dst + r(b) * rowStep;
+            Store(row + 6 * c0, __builtin_shufflevector(u[b], u[b], 0, 1, 2, 3));
+            Store(row + 6 * c1, __builtin_shufflevector(u[b], u[b], 4, 5, 6, 7));
+            Store(row + 6 * c0 + 4, __builtin_shufflevector(v[b], v[b], 0, 1));
+            Store(row + 6 * c1 + 4, __builtin_shufflevector(v[b], v[b], 2, 3));
+        }
+    }
+}
+
+// The leaves of a transform of 2^L contiguous samples whose longer stages are done, with the
+// reversal into natural order in the same pass: blocks of two middles that trade places go
+// together, one block's results held in a small buffer while the other's are written over it.
+// Each sample is read and written once and a half on average, against twice for the leaves and
+// a separate reversal.
+template <int k>
+void NaturalLeavesAvx2(float* base, int L) {
+    constexpr int K = 1 << k;
+    const int M = L - 2 * k, high = L - k;
+    const std::ptrdiff_t rowStep = (std::ptrdiff_t)6 << high;
+    alignas(32) float held[6 * K * K];
+    for (unsigned m = 0; m < (1u << M); m++) {
+        const unsigned rm = flip(m, M);
+        if (rm < m) continue; // done with its partner
+        float* bm = base + 6 * ((std::ptrdiff_t)m << k);
+        float* brm = base + 6 * ((std::ptrdiff_t)rm << k);
+        LeavesToBlock<k>(bm, rowStep, held, 6 * K);
+        if (rm != m) LeavesToBlock<k>(brm, rowStep, bm, rowStep);
+        for (int row = 0; row < K; row++)
+            for (int c = 0; c < K; c++)
+                CopySample(brm + row * rowStep + 6 * c, held + 6 * (row * K + c));
+    }
+}
+
+// The forward transform of 2^L contiguous samples (L >= 6) in natural order.
+void ForwardNaturalAvx2(float* base, int L, const SpanTables<float, false>& w) {
+    ForwardGroupAvx2<false>(base, 1u << L, L, w);
+    if (L % 2)
+        NaturalLeavesAvx2<3>(base, L);
+    else
+        NaturalLeavesAvx2<2>(base, L);
 }
 void LanesGroupAvx2(float* x, std::ptrdiff_t sd, unsigned n, int t,
                     const SpanTables<float, false>& w, const Runs& runs) {
@@ -932,6 +1013,15 @@ void ForwardContiguous(float* base, unsigned N) {
         ForwardGroupAvx2(base, N, fls(N), w);
     else
         ForwardGroup(base, N, fls(N), w);
+}
+
+// The forward transform in natural order; false where it has no such path (then the caller
+// reverses after the bit-reversed transform).
+bool ForwardContiguousNatural(float* base, unsigned N) {
+    const int L = fls(N);
+    if (!haveAvx2 || L < 6) return false;
+    ForwardNaturalAvx2(base, L, TablesOf<float, false>(N));
+    return true;
 }
 
 void InverseContiguous(float* base, unsigned N) {
@@ -1077,6 +1167,12 @@ void RgbBrLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned lane
     }
 }
 
+void RgbFftNatural(rgbcomplex_t* v, unsigned long stride, unsigned N) {
+    if (stride == 1 && ForwardContiguousNatural(&v->r.re, N)) return;
+    RgbFftLanes(v, stride, N, 1, 0);
+    RgbBrLanes(v, stride, N, 1, 0);
+}
+
 static bool FftLengthOk(unsigned N) {
     return DspIsPowerOfTwo(N) && N >= 8 && N <= (1u << 30);
 }
@@ -1084,6 +1180,11 @@ static bool FftLengthOk(unsigned N) {
 void rgbfft(rgbcomplex_t* v, unsigned stride, unsigned N) {
     DSP_REQUIRE(FftLengthOk(N));
     RgbFftLanes(v, stride, N, 1, 0);
+}
+
+void rgbfftnatural(rgbcomplex_t* v, unsigned stride, unsigned N) {
+    DSP_REQUIRE(FftLengthOk(N));
+    RgbFftNatural(v, stride, N);
 }
 
 void rgbifft(rgbcomplex_t* v, unsigned stride, unsigned N) {
