@@ -926,37 +926,62 @@ __attribute__((always_inline)) inline void CopySample(float* to, const float* fr
     Store(to + 4, Load<v2f>(from + 4));
 }
 
+// The 8-point (k = 3) or 4-point (k = 2) leaf transform of eight floats to a vector.
+template <int k>
+__attribute__((always_inline)) inline void LeafVals(v8f x[1 << k]) {
+    if constexpr (k == 3)
+        Fft8Vals(x);
+    else
+        Dif4Unit(x[0], x[1], x[2], x[3]);
+}
+
 // The leaves of one index block, put where the reversal sends them. With K = 2^k samples to a
 // leaf, an index of L bits is (a, m, b), a and b of k bits, and the reversal of (a, m, b) is
 // (rev b, rev m, rev a). The block of middle m holds the K leaves of rows a (K contiguous
 // samples each); their outputs, at bit-reversed positions b, go to row rev b, column rev a of
-// the destination block, whose rows lie rowStep floats apart. Two leaves at a time, floats 0-3
-// of each sample of both in one vector of eight, 4-5 in one of four, every lane by the
-// arithmetic of the in-place leaves, so the values are theirs to the bit.
+// the destination block, whose rows lie rowStep floats apart. Four leaves at a time in three
+// vectors of eight: floats 0-3 (red, green) of two leaves, of the other two, and floats 4-5
+// (blue) of all four, so that no register is half empty and the eight values of a leaf stay in
+// registers. Every lane goes through the arithmetic of the in-place leaves, so the values are
+// theirs to the bit.
 template <int k>
 __attribute__((always_inline)) inline void LeavesToBlock(const float* src, std::ptrdiff_t srcRows,
                                                          float* dst, std::ptrdiff_t rowStep) {
     constexpr int K = 1 << k;
     static constexpr unsigned rev[8] = {0, 4, 2, 6, 1, 5, 3, 7}; // three bits
     const auto r = [](int i) { return (int)(k == 3 ? rev[i] : rev[2 * i]); };
-    for (int a = 0; a < K; a += 2) {
-        v8f u[K];
-        v4f v[K];
-        LoadPair<K>(src + a * srcRows, src + (a + 1) * srcRows, u, v);
-        if constexpr (k == 3) {
-            Fft8Vals(u);
-            Fft8Vals(v);
-        } else {
-            Dif4Unit(u[0], u[1], u[2], u[3]);
-            Dif4Unit(v[0], v[1], v[2], v[3]);
+    for (int a = 0; a < K; a += 4) {
+        const float* s[4];
+        for (int j = 0; j < 4; j++)
+            s[j] = src + (a + j) * srcRows;
+        for (int p = 0; p < 4; p += 2) {
+            v8f u[K];
+            for (int i = 0; i < K; i++)
+                u[i] = __builtin_shufflevector(Load<v4f>(s[p] + 6 * i), Load<v4f>(s[p + 1] + 6 * i),
+                                               0, 1, 2, 3, 4, 5, 6, 7);
+            LeafVals<k>(u);
+            const int c0 = 6 * r(a + p), c1 = 6 * r(a + p + 1);
+            for (int b = 0; b < K; b++) {
+                float* row = dst + r(b) * rowStep;
+                Store(row + c0, __builtin_shufflevector(u[b], u[b], 0, 1, 2, 3));
+                Store(row + c1, __builtin_shufflevector(u[b], u[b], 4, 5, 6, 7));
+            }
         }
-        const int c0 = r(a), c1 = r(a + 1);
+        v8f u[K];
+        for (int i = 0; i < K; i++) {
+            const v4f lo = __builtin_shufflevector(Load<v2f>(s[0] + 6 * i + 4),
+                                                   Load<v2f>(s[1] + 6 * i + 4), 0, 1, 2, 3);
+            const v4f hi = __builtin_shufflevector(Load<v2f>(s[2] + 6 * i + 4),
+                                                   Load<v2f>(s[3] + 6 * i + 4), 0, 1, 2, 3);
+            u[i] = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+        }
+        LeafVals<k>(u);
         for (int b = 0; b < K; b++) {
-            float* row = dst + r(b) * rowStep;
-            Store(row + 6 * c0, __builtin_shufflevector(u[b], u[b], 0, 1, 2, 3));
-            Store(row + 6 * c1, __builtin_shufflevector(u[b], u[b], 4, 5, 6, 7));
-            Store(row + 6 * c0 + 4, __builtin_shufflevector(v[b], v[b], 0, 1));
-            Store(row + 6 * c1 + 4, __builtin_shufflevector(v[b], v[b], 2, 3));
+            float* row = dst + r(b) * rowStep + 4;
+            Store(row + 6 * r(a), __builtin_shufflevector(u[b], u[b], 0, 1));
+            Store(row + 6 * r(a + 1), __builtin_shufflevector(u[b], u[b], 2, 3));
+            Store(row + 6 * r(a + 2), __builtin_shufflevector(u[b], u[b], 4, 5));
+            Store(row + 6 * r(a + 3), __builtin_shufflevector(u[b], u[b], 6, 7));
         }
     }
 }
