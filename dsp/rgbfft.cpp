@@ -847,85 +847,6 @@ void Radix4PassAvx2(float* base, unsigned N, unsigned S, int t, const float* w1,
     }
 }
 
-// Samples 0 .. K-1 of two contiguous blocks a and b side by side: floats 0-3 of each sample of
-// both blocks in one vector of eight, floats 4-5 in one of four; and back.
-template <int K>
-__attribute__((always_inline)) inline void LoadPair(const float* a, const float* b, v8f u[K],
-                                                    v4f v[K]) {
-    for (int i = 0; i < K; i++) {
-        u[i] = __builtin_shufflevector(Load<v4f>(a + 6 * i), Load<v4f>(b + 6 * i), 0, 1, 2, 3, 4, 5,
-                                       6, 7);
-        v[i] =
-            __builtin_shufflevector(Load<v2f>(a + 6 * i + 4), Load<v2f>(b + 6 * i + 4), 0, 1, 2, 3);
-    }
-}
-template <int K>
-__attribute__((always_inline)) inline void StorePair(float* a, float* b, const v8f u[K],
-                                                     const v4f v[K]) {
-    for (int i = 0; i < K; i++) {
-        Store(a + 6 * i, __builtin_shufflevector(u[i], u[i], 0, 1, 2, 3));
-        Store(b + 6 * i, __builtin_shufflevector(u[i], u[i], 4, 5, 6, 7));
-        Store(a + 6 * i + 4, __builtin_shufflevector(v[i], v[i], 0, 1));
-        Store(b + 6 * i + 4, __builtin_shufflevector(v[i], v[i], 2, 3));
-    }
-}
-
-// Two contiguous 8-point blocks at once, every lane through the arithmetic of Fft8At.
-__attribute__((always_inline)) inline void Fft8PairAvx2(float* a, float* b) {
-    v8f x[8];
-    v4f y[8];
-    LoadPair<8>(a, b, x, y);
-    Fft8Vals(x);
-    Fft8Vals(y);
-    StorePair<8>(a, b, x, y);
-}
-
-// Two 4-point leaves of consecutive samples, floats 0-3 of both in one vector of eight, floats
-// 4-5 in one of four, every lane by the arithmetic of Leaves4.
-__attribute__((always_inline)) inline void Fft4PairAvx2(float* a, float* b) {
-    v8f u[4];
-    v4f v[4];
-    LoadPair<4>(a, b, u, v);
-    Dif4Unit(u[0], u[1], u[2], u[3]);
-    Dif4Unit(v[0], v[1], v[2], v[3]);
-    StorePair<4>(a, b, u, v);
-}
-
-// With Leaves false the 8- and 4-point leaves are left for the pass that also puts the output in
-// natural order (NaturalLeavesAvx2).
-template <bool Leaves = true>
-void ForwardGroupAvx2(float* x, unsigned n, int t, const SpanTables<float, false>& w) {
-    if (n >= 32) {
-        Radix4PassAvx2(x, n, n, t, w.of[t], w.of[t - 1], w.of3[t]);
-        if (n == 32) {
-            if constexpr (Leaves) {
-                Fft8PairAvx2(x, x + 48);
-                Fft8PairAvx2(x + 96, x + 144);
-            }
-            return;
-        }
-        for (unsigned q = 0; q < 4; q++)
-            ForwardGroupAvx2<Leaves>(x + (std::ptrdiff_t)q * (n / 4) * 6, n / 4, t - 2, w);
-        return;
-    }
-    if (n == 16) {
-        // Spans 16 and 8 as one radix-4 pass, then the 4-point leaves two at a time.
-        Radix4PassAvx2(x, 16, 16, 4, w.of[4], w.of[3], w.of3[4]);
-        if constexpr (Leaves) {
-            Fft4PairAvx2(x, x + 24);
-            Fft4PairAvx2(x + 48, x + 72);
-        }
-        return;
-    }
-    if constexpr (Leaves) Fft8Run<false>(x, 6, 3);
-}
-
-// One sample of 24 bytes copied as 16 and 8.
-__attribute__((always_inline)) inline void CopySample(float* to, const float* from) {
-    Store(to, Load<v4f>(from));
-    Store(to + 4, Load<v2f>(from + 4));
-}
-
 // The 8-point (k = 3) or 4-point (k = 2) leaf transform of eight floats to a vector.
 template <int k>
 __attribute__((always_inline)) inline void LeafVals(v8f x[1 << k]) {
@@ -944,13 +865,31 @@ __attribute__((always_inline)) inline void LeafVals(v8f x[1 << k]) {
 // (blue) of all four, so that no register is half empty and the eight values of a leaf stay in
 // registers. Every lane goes through the arithmetic of the in-place leaves, so the values are
 // theirs to the bit.
-template <int k>
+// With Reverse false the first four leaves stay in place instead (dst and rowStep unused): the
+// outputs of the bit-reversed transform.
+template <int k, bool Reverse = true>
 __attribute__((always_inline)) inline void LeavesToBlock(const float* src, std::ptrdiff_t srcRows,
                                                          float* dst, std::ptrdiff_t rowStep) {
     constexpr int K = 1 << k;
     static constexpr unsigned rev[8] = {0, 4, 2, 6, 1, 5, 3, 7}; // three bits
-    const auto r = [](int i) { return (int)(k == 3 ? rev[i] : rev[2 * i]); };
-    for (int a = 0; a < K; a += 4) {
+    const auto r = [](int i) {
+        if constexpr (!Reverse) return i;
+        return (int)(k == 3 ? rev[i] : rev[2 * i]);
+    };
+    if constexpr (!Reverse) {
+        // Leaf a's output b goes back to sample b of row a.
+        dst = const_cast<float*>(src);
+        rowStep = 6;
+    }
+    // Where output b of leaf a lands: row r(b), column r(a) of the destination (Reverse), or
+    // sample b of row a.
+    const auto at = [&](int a, int b) {
+        if constexpr (Reverse)
+            return dst + r(b) * rowStep + 6 * r(a);
+        else
+            return dst + a * srcRows + 6 * b;
+    };
+    for (int a = 0; a < (Reverse ? K : 4); a += 4) {
         const float* s[4];
         for (int j = 0; j < 4; j++)
             s[j] = src + (a + j) * srcRows;
@@ -960,11 +899,9 @@ __attribute__((always_inline)) inline void LeavesToBlock(const float* src, std::
                 u[i] = __builtin_shufflevector(Load<v4f>(s[p] + 6 * i), Load<v4f>(s[p + 1] + 6 * i),
                                                0, 1, 2, 3, 4, 5, 6, 7);
             LeafVals<k>(u);
-            const int c0 = 6 * r(a + p), c1 = 6 * r(a + p + 1);
             for (int b = 0; b < K; b++) {
-                float* row = dst + r(b) * rowStep;
-                Store(row + c0, __builtin_shufflevector(u[b], u[b], 0, 1, 2, 3));
-                Store(row + c1, __builtin_shufflevector(u[b], u[b], 4, 5, 6, 7));
+                Store(at(a + p, b), __builtin_shufflevector(u[b], u[b], 0, 1, 2, 3));
+                Store(at(a + p + 1, b), __builtin_shufflevector(u[b], u[b], 4, 5, 6, 7));
             }
         }
         v8f u[K];
@@ -977,13 +914,41 @@ __attribute__((always_inline)) inline void LeavesToBlock(const float* src, std::
         }
         LeafVals<k>(u);
         for (int b = 0; b < K; b++) {
-            float* row = dst + r(b) * rowStep + 4;
-            Store(row + 6 * r(a), __builtin_shufflevector(u[b], u[b], 0, 1));
-            Store(row + 6 * r(a + 1), __builtin_shufflevector(u[b], u[b], 2, 3));
-            Store(row + 6 * r(a + 2), __builtin_shufflevector(u[b], u[b], 4, 5));
-            Store(row + 6 * r(a + 3), __builtin_shufflevector(u[b], u[b], 6, 7));
+            Store(at(a, b) + 4, __builtin_shufflevector(u[b], u[b], 0, 1));
+            Store(at(a + 1, b) + 4, __builtin_shufflevector(u[b], u[b], 2, 3));
+            Store(at(a + 2, b) + 4, __builtin_shufflevector(u[b], u[b], 4, 5));
+            Store(at(a + 3, b) + 4, __builtin_shufflevector(u[b], u[b], 6, 7));
         }
     }
+}
+
+// With Leaves false the 8- and 4-point leaves are left for the pass that also puts the output in
+// natural order (NaturalLeavesAvx2).
+template <bool Leaves = true>
+void ForwardGroupAvx2(float* x, unsigned n, int t, const SpanTables<float, false>& w) {
+    if (n >= 32) {
+        Radix4PassAvx2(x, n, n, t, w.of[t], w.of[t - 1], w.of3[t]);
+        if (n == 32) {
+            if constexpr (Leaves) LeavesToBlock<3, false>(x, 48, nullptr, 0);
+            return;
+        }
+        for (unsigned q = 0; q < 4; q++)
+            ForwardGroupAvx2<Leaves>(x + (std::ptrdiff_t)q * (n / 4) * 6, n / 4, t - 2, w);
+        return;
+    }
+    if (n == 16) {
+        // Spans 16 and 8 as one radix-4 pass, then the 4-point leaves two at a time.
+        Radix4PassAvx2(x, 16, 16, 4, w.of[4], w.of[3], w.of3[4]);
+        if constexpr (Leaves) LeavesToBlock<2, false>(x, 24, nullptr, 0);
+        return;
+    }
+    if constexpr (Leaves) Fft8Run<false>(x, 6, 3);
+}
+
+// One sample of 24 bytes copied as 16 and 8.
+__attribute__((always_inline)) inline void CopySample(float* to, const float* from) {
+    Store(to, Load<v4f>(from));
+    Store(to + 4, Load<v2f>(from + 4));
 }
 
 // The leaves of a transform of 2^L contiguous samples whose longer stages are done, with the
