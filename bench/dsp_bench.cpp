@@ -1,8 +1,9 @@
 // The complex RGB FFTs against FFTW (fftwf, ESTIMATE and MEASURE plans) on the same data: three
 // channels interleaved, one rgbcomplex_t per sample, in place, forward (positive exponent).
 // 1-D: N = 32 .. 65536, ours in bit-reversed order (as the line convolution uses it) and in
-// natural order (with rgbbr); 2-D: 32x32 .. 1024x512, natural order both. items_per_second
-// counts samples; the ratio to FFTW is ours' time over FFTW's at the same size.
+// natural order (rgbfftnatural, the same values as rgbfft then rgbbr); 2-D: 32x32 .. 1024x512,
+// natural order both. items_per_second counts samples; the ratio to FFTW is ours' time over FFTW's
+// at the same size.
 //
 //   build/bench/dsp_bench --benchmark_filter=2d
 //   build/bench/dsp_bench --benchmark_filter=Alternating   (ours and FFTW turn about)
@@ -22,6 +23,11 @@
 // Then the leaves two blocks to a pass of vectors of eight, the leaves of 16 as a radix-4 pass and
 // 4-point transforms, radix-4 twiddles spread once per span up to 1024; three runs at load 50-65
 // (natural order): 1024: 0.88-1.02; 2048: 1.09-1.14; 4096: 1.06-1.19 (1.18-1.36 before).
+// Then the natural order from the leaves (the leaves and the reversal one pass), the leaves four
+// at a time in full vectors; six runs of before / after alternated on one pinned processor,
+// load 43-46: 1024: 0.86-1.05 / 0.75-0.90; 2048: 1.07-1.17 / 0.96-1.05; 4096: 0.99-1.13 /
+// 0.93-0.99 (bit-reversed order: 0.76-0.90 / 0.77-0.89, 0.93-1.01 / 0.87-0.96, 0.82-0.96 /
+// 0.90-0.96).
 
 #include <benchmark/benchmark.h>
 

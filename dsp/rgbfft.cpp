@@ -7,6 +7,8 @@
 // once from the double-precision sine and cosine. The forward transform runs in single precision,
 // eight floats to a vector where the processor has AVX2; the inverse forms its twiddles and
 // products in double and rounds only when it stores, as the callers' golden results expect.
+// The forward transform in natural order leaves its leaves to a last pass that also does the
+// reversal, so that each sample is moved once instead of twice there.
 #include "dsp/rgbfft.h"
 
 #include <atomic>

@@ -5,7 +5,7 @@
 // of the forward transform is N times the input. The three channels are independent. The
 // forward transform leaves its output in bit-reversed order and the inverse expects that order
 // and leaves natural order, so spectra multiplied element by element need no reordering;
-// rgbbr reorders where natural order is needed.
+// rgbbr reorders where natural order is needed, and rgbfftnatural transforms straight into it.
 //
 // Lengths are powers of two from 8 to 2^30 (from 2 for rgbbr); strides count whole elements.
 #pragma once
