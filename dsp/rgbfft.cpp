@@ -115,14 +115,6 @@ __attribute__((always_inline)) inline v8f Signs<v8f>(float re, float im) {
     return v8f{re, im, re, im, re, im, re, im};
 }
 
-// x * sqrt(1/2) in double precision, rounded to single, four floats at a time.
-inline v4f MulRoot(v4f x);
-__attribute__((always_inline)) inline v8f MulRoot(v8f x) {
-    const v4f lo = MulRoot(__builtin_shufflevector(x, x, 0, 1, 2, 3));
-    const v4f hi = MulRoot(__builtin_shufflevector(x, x, 4, 5, 6, 7));
-    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
-}
-
 // One twiddle (c, s) for every complex value of a vector, in the layout of the spans.
 template <class V>
 struct Uniform {
@@ -134,7 +126,7 @@ struct Uniform {
 
 const double kHalfRoot = 0.7071067811865476; // sqrt(1/2)
 
-// x * sqrt(1/2) in double precision, rounded to single.
+// x * sqrt(1/2) in double precision, rounded to single (the inverse 8-point kernel).
 inline v4f MulRoot(v4f x) {
     return __builtin_convertvector(__builtin_convertvector(x, v4d) * kHalfRoot, v4f);
 }
@@ -152,11 +144,14 @@ __attribute__((always_inline)) inline void Fft8Vals(V x[8]) {
         h[0][j] = x[j] + x[j + 4];
     h[1][0] = x[0] - x[4];
     V d = x[1] - x[5];
-    h[1][1] = MulRoot(d + Swap(d) * m); // (dr - di, dr + di) sqrt(1/2)
+    // The forward transform's products by sqrt(1/2) in single precision, like its twiddles
+    // (the conversions to double and back cost the 8-point leaves a third of their time).
+    const float root = 0.707106769f;    // sqrt(1/2) rounded to single
+    h[1][1] = (d + Swap(d) * m) * root; // (dr - di, dr + di) sqrt(1/2)
     d = x[2] - x[6];
     h[1][2] = Swap(d) * m; // d i
     d = x[3] - x[7];
-    h[1][3] = MulRoot(Swap(d) * m - d); // (-dr - di, dr - di) sqrt(1/2)
+    h[1][3] = (Swap(d) * m - d) * root; // (-dr - di, dr - di) sqrt(1/2)
     for (int half = 0; half < 2; half++) {
         const V* q = h[half];
         const V e0 = q[0] + q[2], e1 = q[1] + q[3];
