@@ -24,10 +24,14 @@
 // 4-point transforms, radix-4 twiddles spread once per span up to 1024; three runs at load 50-65
 // (natural order): 1024: 0.88-1.02; 2048: 1.09-1.14; 4096: 1.06-1.19 (1.18-1.36 before).
 // Then the natural order from the leaves (the leaves and the reversal one pass), the leaves four
-// at a time in full vectors; six runs of before / after alternated on one pinned processor,
-// load 43-46: 1024: 0.86-1.05 / 0.75-0.90; 2048: 1.07-1.17 / 0.96-1.05; 4096: 0.99-1.13 /
-// 0.93-0.99 (bit-reversed order: 0.76-0.90 / 0.77-0.89, 0.93-1.01 / 0.87-0.96, 0.82-0.96 /
-// 0.90-0.96).
+// at a time in full vectors, the forward 8-point kernel's sqrt(1/2) in single precision; six runs
+// of before / after alternated on one pinned processor, load 28-29, min-median-max: 1024:
+// 1.03-1.06-1.08 / 0.88-0.93-0.97; 2048: 1.05-1.12-1.17 / 0.85-0.97-0.98; 4096:
+// 1.09-1.10-1.12 / 0.93-0.95-1.04 (bit-reversed order: 0.89-0.91-0.93 / 0.86-0.93-0.97,
+// 0.89-0.97-1.00 / 0.75-0.88-0.89, 0.92-0.93-0.95 / 0.93-0.95-1.03); two runs each from 8192 up
+// and in 2-D, before / after: 8192: 1.00-1.04 / 0.87-0.88; 16384: 0.96-0.98 / 0.77-0.87;
+// 32768: 0.81-0.83 / 0.76-0.82; 65536: 0.74-0.76 / 0.75-0.78; 512x512: 0.74-0.75 / 0.65-0.70;
+// 1024x512: 0.72-0.81 / 0.68-0.75.
 
 #include <benchmark/benchmark.h>
 
