@@ -1,8 +1,9 @@
 // The complex RGB FFTs against FFTW (fftwf, ESTIMATE and MEASURE plans) on the same data: three
 // channels interleaved, one rgbcomplex_t per sample, in place, forward (positive exponent).
 // 1-D: N = 32 .. 65536, ours in bit-reversed order (as the line convolution uses it) and in
-// natural order (with rgbbr); 2-D: 32x32 .. 1024x512, natural order both. items_per_second
-// counts samples; the ratio to FFTW is ours' time over FFTW's at the same size.
+// natural order (rgbfftnatural, the same values as rgbfft then rgbbr); 2-D: 32x32 .. 1024x512,
+// natural order both. items_per_second counts samples; the ratio to FFTW is ours' time over FFTW's
+// at the same size.
 //
 //   build/bench/dsp_bench --benchmark_filter=2d
 //   build/bench/dsp_bench --benchmark_filter=Alternating   (ours and FFTW turn about)
@@ -22,6 +23,15 @@
 // Then the leaves two blocks to a pass of vectors of eight, the leaves of 16 as a radix-4 pass and
 // 4-point transforms, radix-4 twiddles spread once per span up to 1024; three runs at load 50-65
 // (natural order): 1024: 0.88-1.02; 2048: 1.09-1.14; 4096: 1.06-1.19 (1.18-1.36 before).
+// Then the natural order from the leaves (the leaves and the reversal one pass), the leaves four
+// at a time in full vectors, the forward 8-point kernel's sqrt(1/2) in single precision; six runs
+// of before / after alternated on one pinned processor, load 28-29, min-median-max: 1024:
+// 1.03-1.06-1.08 / 0.88-0.93-0.97; 2048: 1.05-1.12-1.17 / 0.85-0.97-0.98; 4096:
+// 1.09-1.10-1.12 / 0.93-0.95-1.04 (bit-reversed order: 0.89-0.91-0.93 / 0.86-0.93-0.97,
+// 0.89-0.97-1.00 / 0.75-0.88-0.89, 0.92-0.93-0.95 / 0.93-0.95-1.03); two runs each from 8192 up
+// and in 2-D, before / after: 8192: 1.00-1.04 / 0.87-0.88; 16384: 0.96-0.98 / 0.77-0.87;
+// 32768: 0.81-0.83 / 0.76-0.82; 65536: 0.74-0.76 / 0.75-0.78; 512x512: 0.74-0.75 / 0.65-0.70;
+// 1024x512: 0.72-0.81 / 0.68-0.75.
 
 #include <benchmark/benchmark.h>
 
@@ -69,8 +79,10 @@ void Ours1d(benchmark::State& state, bool natural) {
     long k = 0;
     const long every = Interval(v.size());
     for (auto _ : state) {
-        rgbfft(v.data(), 1, N);
-        if (natural) rgbbr(v.data(), 1, N);
+        if (natural)
+            rgbfftnatural(v.data(), 1, N);
+        else
+            rgbfft(v.data(), 1, N);
         if (++k % every == 0) Rescale(state, v, N, every);
     }
     state.SetItemsProcessed(state.iterations() * N);
@@ -172,8 +184,7 @@ void Alternating(benchmark::State& state) {
         if (twoD) {
             rgbfft2d(ours.data(), 1, W, H);
         } else {
-            rgbfft(ours.data(), 1, W);
-            rgbbr(ours.data(), 1, W);
+            rgbfftnatural(ours.data(), 1, W);
         }
         const double natural = ThreadMicros() - t0;
         t0 = ThreadMicros();

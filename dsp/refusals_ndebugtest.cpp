@@ -38,6 +38,7 @@ TEST(Refusals, TransformsWriteNothing) {
     rgbfft(v.data(), 1, 12);
     rgbifft(v.data(), 1, 4);
     rgbfft(v.data(), 1, 0);
+    rgbfftnatural(v.data(), 1, 12);
     rgbbr(v.data(), 1, 6);
     rgbfft2d(v.data(), 1, 24, 8);
     rgbifft2d(v.data(), 1, 8, 2);

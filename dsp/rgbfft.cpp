@@ -7,6 +7,8 @@
 // once from the double-precision sine and cosine. The forward transform runs in single precision,
 // eight floats to a vector where the processor has AVX2; the inverse forms its twiddles and
 // products in double and rounds only when it stores, as the callers' golden results expect.
+// The forward transform in natural order leaves its leaves to a last pass that also does the
+// reversal, so that each sample is moved once instead of twice there.
 #include "dsp/rgbfft.h"
 
 #include <atomic>
@@ -113,14 +115,6 @@ __attribute__((always_inline)) inline v8f Signs<v8f>(float re, float im) {
     return v8f{re, im, re, im, re, im, re, im};
 }
 
-// x * sqrt(1/2) in double precision, rounded to single, four floats at a time.
-inline v4f MulRoot(v4f x);
-__attribute__((always_inline)) inline v8f MulRoot(v8f x) {
-    const v4f lo = MulRoot(__builtin_shufflevector(x, x, 0, 1, 2, 3));
-    const v4f hi = MulRoot(__builtin_shufflevector(x, x, 4, 5, 6, 7));
-    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
-}
-
 // One twiddle (c, s) for every complex value of a vector, in the layout of the spans.
 template <class V>
 struct Uniform {
@@ -132,7 +126,7 @@ struct Uniform {
 
 const double kHalfRoot = 0.7071067811865476; // sqrt(1/2)
 
-// x * sqrt(1/2) in double precision, rounded to single.
+// x * sqrt(1/2) in double precision, rounded to single (the inverse 8-point kernel).
 inline v4f MulRoot(v4f x) {
     return __builtin_convertvector(__builtin_convertvector(x, v4d) * kHalfRoot, v4f);
 }
@@ -150,11 +144,14 @@ __attribute__((always_inline)) inline void Fft8Vals(V x[8]) {
         h[0][j] = x[j] + x[j + 4];
     h[1][0] = x[0] - x[4];
     V d = x[1] - x[5];
-    h[1][1] = MulRoot(d + Swap(d) * m); // (dr - di, dr + di) sqrt(1/2)
+    // The forward transform's products by sqrt(1/2) in single precision, like its twiddles
+    // (the conversions to double and back cost the 8-point leaves a third of their time).
+    const float root = 0.707106769f;    // sqrt(1/2) rounded to single
+    h[1][1] = (d + Swap(d) * m) * root; // (dr - di, dr + di) sqrt(1/2)
     d = x[2] - x[6];
     h[1][2] = Swap(d) * m; // d i
     d = x[3] - x[7];
-    h[1][3] = MulRoot(Swap(d) * m - d); // (-dr - di, dr - di) sqrt(1/2)
+    h[1][3] = (Swap(d) * m - d) * root; // (-dr - di, dr - di) sqrt(1/2)
     for (int half = 0; half < 2; half++) {
         const V* q = h[half];
         const V e0 = q[0] + q[2], e1 = q[1] + q[3];
@@ -847,70 +844,141 @@ void Radix4PassAvx2(float* base, unsigned N, unsigned S, int t, const float* w1,
     }
 }
 
-// Samples 0 .. K-1 of two contiguous blocks a and b side by side: floats 0-3 of each sample of
-// both blocks in one vector of eight, floats 4-5 in one of four; and back.
-template <int K>
-__attribute__((always_inline)) inline void LoadPair(const float* a, const float* b, v8f u[K],
-                                                    v4f v[K]) {
-    for (int i = 0; i < K; i++) {
-        u[i] = __builtin_shufflevector(Load<v4f>(a + 6 * i), Load<v4f>(b + 6 * i), 0, 1, 2, 3, 4, 5,
-                                       6, 7);
-        v[i] =
-            __builtin_shufflevector(Load<v2f>(a + 6 * i + 4), Load<v2f>(b + 6 * i + 4), 0, 1, 2, 3);
+// The 8-point (k = 3) or 4-point (k = 2) leaf transform of eight floats to a vector.
+template <int k>
+__attribute__((always_inline)) inline void LeafVals(v8f x[1 << k]) {
+    if constexpr (k == 3)
+        Fft8Vals(x);
+    else
+        Dif4Unit(x[0], x[1], x[2], x[3]);
+}
+
+// The leaves of one index block, put where the reversal sends them. With K = 2^k samples to a
+// leaf, an index of L bits is (a, m, b), a and b of k bits, and the reversal of (a, m, b) is
+// (rev b, rev m, rev a). The block of middle m holds the K leaves of rows a (K contiguous
+// samples each); their outputs, at bit-reversed positions b, go to row rev b, column rev a of
+// the destination block, whose rows lie rowStep floats apart. Four leaves at a time in three
+// vectors of eight: floats 0-3 (red, green) of two leaves, of the other two, and floats 4-5
+// (blue) of all four, so that no register is half empty and the eight values of a leaf stay in
+// registers. Every lane goes through the arithmetic of the in-place leaves, so the values are
+// theirs to the bit.
+// With Reverse false the first four leaves stay in place instead (dst and rowStep unused): the
+// outputs of the bit-reversed transform.
+template <int k, bool Reverse = true>
+__attribute__((always_inline)) inline void LeavesToBlock(const float* src, std::ptrdiff_t srcRows,
+                                                         float* dst, std::ptrdiff_t rowStep) {
+    constexpr int K = 1 << k;
+    static constexpr unsigned rev[8] = {0, 4, 2, 6, 1, 5, 3, 7}; // three bits
+    const auto r = [](int i) {
+        if constexpr (!Reverse) return i;
+        return (int)(k == 3 ? rev[i] : rev[2 * i]);
+    };
+    if constexpr (!Reverse) {
+        // Leaf a's output b goes back to sample b of row a.
+        dst = const_cast<float*>(src);
+        rowStep = 6;
+    }
+    // Where output b of leaf a lands: row r(b), column r(a) of the destination (Reverse), or
+    // sample b of row a.
+    const auto at = [&](int a, int b) {
+        if constexpr (Reverse)
+            return dst + r(b) * rowStep + 6 * r(a);
+        else
+            return dst + a * srcRows + 6 * b;
+    };
+    for (int a = 0; a < (Reverse ? K : 4); a += 4) {
+        const float* s[4];
+        for (int j = 0; j < 4; j++)
+            s[j] = src + (a + j) * srcRows;
+        for (int p = 0; p < 4; p += 2) {
+            v8f u[K];
+            for (int i = 0; i < K; i++)
+                u[i] = __builtin_shufflevector(Load<v4f>(s[p] + 6 * i), Load<v4f>(s[p + 1] + 6 * i),
+                                               0, 1, 2, 3, 4, 5, 6, 7);
+            LeafVals<k>(u);
+            for (int b = 0; b < K; b++) {
+                Store(at(a + p, b), __builtin_shufflevector(u[b], u[b], 0, 1, 2, 3));
+                Store(at(a + p + 1, b), __builtin_shufflevector(u[b], u[b], 4, 5, 6, 7));
+            }
+        }
+        v8f u[K];
+        for (int i = 0; i < K; i++) {
+            const v4f lo = __builtin_shufflevector(Load<v2f>(s[0] + 6 * i + 4),
+                                                   Load<v2f>(s[1] + 6 * i + 4), 0, 1, 2, 3);
+            const v4f hi = __builtin_shufflevector(Load<v2f>(s[2] + 6 * i + 4),
+                                                   Load<v2f>(s[3] + 6 * i + 4), 0, 1, 2, 3);
+            u[i] = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+        }
+        LeafVals<k>(u);
+        for (int b = 0; b < K; b++) {
+            Store(at(a, b) + 4, __builtin_shufflevector(u[b], u[b], 0, 1));
+            Store(at(a + 1, b) + 4, __builtin_shufflevector(u[b], u[b], 2, 3));
+            Store(at(a + 2, b) + 4, __builtin_shufflevector(u[b], u[b], 4, 5));
+            Store(at(a + 3, b) + 4, __builtin_shufflevector(u[b], u[b], 6, 7));
+        }
     }
 }
-template <int K>
-__attribute__((always_inline)) inline void StorePair(float* a, float* b, const v8f u[K],
-                                                     const v4f v[K]) {
-    for (int i = 0; i < K; i++) {
-        Store(a + 6 * i, __builtin_shufflevector(u[i], u[i], 0, 1, 2, 3));
-        Store(b + 6 * i, __builtin_shufflevector(u[i], u[i], 4, 5, 6, 7));
-        Store(a + 6 * i + 4, __builtin_shufflevector(v[i], v[i], 0, 1));
-        Store(b + 6 * i + 4, __builtin_shufflevector(v[i], v[i], 2, 3));
-    }
-}
 
-// Two contiguous 8-point blocks at once, every lane through the arithmetic of Fft8At.
-__attribute__((always_inline)) inline void Fft8PairAvx2(float* a, float* b) {
-    v8f x[8];
-    v4f y[8];
-    LoadPair<8>(a, b, x, y);
-    Fft8Vals(x);
-    Fft8Vals(y);
-    StorePair<8>(a, b, x, y);
-}
-
-// Two 4-point leaves of consecutive samples, floats 0-3 of both in one vector of eight, floats
-// 4-5 in one of four, every lane by the arithmetic of Leaves4.
-__attribute__((always_inline)) inline void Fft4PairAvx2(float* a, float* b) {
-    v8f u[4];
-    v4f v[4];
-    LoadPair<4>(a, b, u, v);
-    Dif4Unit(u[0], u[1], u[2], u[3]);
-    Dif4Unit(v[0], v[1], v[2], v[3]);
-    StorePair<4>(a, b, u, v);
-}
-
+// With Leaves false the 8- and 4-point leaves are left for the pass that also puts the output in
+// natural order (NaturalLeavesAvx2).
+template <bool Leaves = true>
 void ForwardGroupAvx2(float* x, unsigned n, int t, const SpanTables<float, false>& w) {
     if (n >= 32) {
         Radix4PassAvx2(x, n, n, t, w.of[t], w.of[t - 1], w.of3[t]);
         if (n == 32) {
-            Fft8PairAvx2(x, x + 48);
-            Fft8PairAvx2(x + 96, x + 144);
+            if constexpr (Leaves) LeavesToBlock<3, false>(x, 48, nullptr, 0);
             return;
         }
         for (unsigned q = 0; q < 4; q++)
-            ForwardGroupAvx2(x + (std::ptrdiff_t)q * (n / 4) * 6, n / 4, t - 2, w);
+            ForwardGroupAvx2<Leaves>(x + (std::ptrdiff_t)q * (n / 4) * 6, n / 4, t - 2, w);
         return;
     }
     if (n == 16) {
         // Spans 16 and 8 as one radix-4 pass, then the 4-point leaves two at a time.
         Radix4PassAvx2(x, 16, 16, 4, w.of[4], w.of[3], w.of3[4]);
-        Fft4PairAvx2(x, x + 24);
-        Fft4PairAvx2(x + 48, x + 72);
+        if constexpr (Leaves) LeavesToBlock<2, false>(x, 24, nullptr, 0);
         return;
     }
-    Fft8Run<false>(x, 6, 3);
+    if constexpr (Leaves) Fft8Run<false>(x, 6, 3);
+}
+
+// One sample of 24 bytes copied as 16 and 8.
+__attribute__((always_inline)) inline void CopySample(float* to, const float* from) {
+    Store(to, Load<v4f>(from));
+    Store(to + 4, Load<v2f>(from + 4));
+}
+
+// The leaves of a transform of 2^L contiguous samples whose longer stages are done, with the
+// reversal into natural order in the same pass: blocks of two middles that trade places go
+// together, one block's results held in a small buffer while the other's are written over it.
+// Each sample is read and written once and a half on average, against twice for the leaves and
+// a separate reversal.
+template <int k>
+void NaturalLeavesAvx2(float* base, int L) {
+    constexpr int K = 1 << k;
+    const int M = L - 2 * k, high = L - k;
+    const std::ptrdiff_t rowStep = (std::ptrdiff_t)6 << high;
+    alignas(32) float held[6 * K * K];
+    for (unsigned m = 0; m < (1u << M); m++) {
+        const unsigned rm = flip(m, M);
+        if (rm < m) continue; // done with its partner
+        float* bm = base + 6 * ((std::ptrdiff_t)m << k);
+        float* brm = base + 6 * ((std::ptrdiff_t)rm << k);
+        LeavesToBlock<k>(bm, rowStep, held, 6 * K);
+        if (rm != m) LeavesToBlock<k>(brm, rowStep, bm, rowStep);
+        for (int row = 0; row < K; row++)
+            for (int c = 0; c < K; c++)
+                CopySample(brm + row * rowStep + 6 * c, held + 6 * (row * K + c));
+    }
+}
+
+// The forward transform of 2^L contiguous samples (L >= 6) in natural order.
+void ForwardNaturalAvx2(float* base, int L, const SpanTables<float, false>& w) {
+    ForwardGroupAvx2<false>(base, 1u << L, L, w);
+    if (L % 2)
+        NaturalLeavesAvx2<3>(base, L);
+    else
+        NaturalLeavesAvx2<2>(base, L);
 }
 void LanesGroupAvx2(float* x, std::ptrdiff_t sd, unsigned n, int t,
                     const SpanTables<float, false>& w, const Runs& runs) {
@@ -932,6 +1000,15 @@ void ForwardContiguous(float* base, unsigned N) {
         ForwardGroupAvx2(base, N, fls(N), w);
     else
         ForwardGroup(base, N, fls(N), w);
+}
+
+// The forward transform in natural order; false where it has no such path (then the caller
+// reverses after the bit-reversed transform).
+bool ForwardContiguousNatural(float* base, unsigned N) {
+    const int L = fls(N);
+    if (!haveAvx2 || L < 6) return false;
+    ForwardNaturalAvx2(base, L, TablesOf<float, false>(N));
+    return true;
 }
 
 void InverseContiguous(float* base, unsigned N) {
@@ -1077,6 +1154,12 @@ void RgbBrLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned lane
     }
 }
 
+void RgbFftNatural(rgbcomplex_t* v, unsigned long stride, unsigned N) {
+    if (stride == 1 && ForwardContiguousNatural(&v->r.re, N)) return;
+    RgbFftLanes(v, stride, N, 1, 0);
+    RgbBrLanes(v, stride, N, 1, 0);
+}
+
 static bool FftLengthOk(unsigned N) {
     return DspIsPowerOfTwo(N) && N >= 8 && N <= (1u << 30);
 }
@@ -1084,6 +1167,11 @@ static bool FftLengthOk(unsigned N) {
 void rgbfft(rgbcomplex_t* v, unsigned stride, unsigned N) {
     DSP_REQUIRE(FftLengthOk(N));
     RgbFftLanes(v, stride, N, 1, 0);
+}
+
+void rgbfftnatural(rgbcomplex_t* v, unsigned stride, unsigned N) {
+    DSP_REQUIRE(FftLengthOk(N));
+    RgbFftNatural(v, stride, N);
 }
 
 void rgbifft(rgbcomplex_t* v, unsigned stride, unsigned N) {

@@ -5,7 +5,7 @@
 // of the forward transform is N times the input. The three channels are independent. The
 // forward transform leaves its output in bit-reversed order and the inverse expects that order
 // and leaves natural order, so spectra multiplied element by element need no reordering;
-// rgbbr reorders where natural order is needed.
+// rgbbr reorders where natural order is needed, and rgbfftnatural transforms straight into it.
 //
 // Lengths are powers of two from 8 to 2^30 (from 2 for rgbbr); strides count whole elements.
 #pragma once
@@ -16,6 +16,9 @@
 extern const float triglut[32];
 
 void rgbfft(rgbcomplex_t* v, unsigned stride, unsigned N);
+// The forward transform in natural order: the same values as rgbfft then rgbbr, to the bit,
+// in one pass over memory less.
+void rgbfftnatural(rgbcomplex_t* v, unsigned stride, unsigned N);
 void rgbifft(rgbcomplex_t* v, unsigned stride, unsigned N);
 // The unrolled 8-point kernels: positions 0..7 of the forward output hold X0 X4 X2 X6 X1 X5 X3 X7.
 void rgbfft8(rgbcomplex_t* v, unsigned stride);

@@ -27,8 +27,7 @@ void Transform2d(rgbcomplex_t* v, int step, unsigned W, unsigned H, bool inverse
             RgbBrLanes(row, s, W, 1, 0);
             RgbIfftLanes(row, s, W, 1, 0);
         } else {
-            RgbFftLanes(row, s, W, 1, 0);
-            RgbBrLanes(row, s, W, 1, 0);
+            RgbFftNatural(row, s, W);
         }
     }
     for (unsigned x = 0; x < W; x += kBand) {

@@ -13,3 +13,6 @@ void RgbIfftLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned la
                   unsigned long laneStep);
 void RgbBrLanes(rgbcomplex_t* v, unsigned long stride, unsigned N, unsigned lanes,
                 unsigned long laneStep);
+// The forward transform of one vector in natural order: the values of RgbFftLanes then
+// RgbBrLanes, to the bit, with the leaves and the reversal in one pass where it can.
+void RgbFftNatural(rgbcomplex_t* v, unsigned long stride, unsigned N);

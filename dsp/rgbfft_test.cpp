@@ -182,6 +182,23 @@ TEST(Fft, StrideTransformsEveryThirdSampleAndLeavesTheOthers) {
     }
 }
 
+// The natural-order transform is the bit-reversed one reordered, to the bit, at lengths of both
+// leaf kinds (odd and even numbers of stages), the shortest, and strided (every other sample
+// left alone). Inputs with every bit pattern in play (not small integers) so that a leaf that
+// read or wrote one wrong sample could not hide behind an equal value.
+TEST(Fft, NaturalOrderEqualsTheReorderedTransformToTheBit) {
+    for (unsigned N : {8u, 16u, 32u, 64u, 128u, 1024u, 2048u, 4096u, 32768u})
+        for (unsigned stride : {1u, 2u}) {
+            const auto x = dsptest::Random(stride * N, N + stride);
+            auto want = x, got = x;
+            rgbfft(want.data(), stride, N);
+            rgbbr(want.data(), stride, N);
+            rgbfftnatural(got.data(), stride, N);
+            ASSERT_EQ(std::memcmp(got.data(), want.data(), sizeof(rgbcomplex_t) * got.size()), 0)
+                << "N " << N << " stride " << stride;
+        }
+}
+
 TEST(VectorHelpers, ClearScaleAndSum) {
     std::vector<complex_t> v(14, complex_t{1.0f, 2.0f});
     cvclear(v.data(), 2, 7);
@@ -288,6 +305,7 @@ TEST(FftDeathTest, RefusesLengthsOutsideTheLimits) {
     std::vector<rgbcomplex_t> v(64);
     EXPECT_DEATH(rgbfft(v.data(), 1, 12), "refused");
     EXPECT_DEATH(rgbfft(v.data(), 1, 4), "refused");
+    EXPECT_DEATH(rgbfftnatural(v.data(), 1, 12), "refused");
     EXPECT_DEATH(rgbifft(v.data(), 1, 0), "refused");
     EXPECT_DEATH(rgbbr(v.data(), 1, 6), "refused");
     EXPECT_DEATH(rgbbr(v.data(), 1, 1), "refused");
