@@ -3,6 +3,7 @@
 #include "morph/meshkey.h"
 
 #include <cmath>
+#include <initializer_list>
 
 int MeshZRecording = 1;
 

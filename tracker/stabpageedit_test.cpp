@@ -2,6 +2,8 @@
 // editor selects, the resets by what they name, the tracked motion on the clipboard, the match
 // statistics, the show flags and sub-menu an engine's state and size set, the viewer's keys and
 // the rows' increment at a zoom.
+#include <gtest/gtest.h> // before the X headers, whose macros clash with it
+
 #include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "display/pointer.h"
@@ -13,8 +15,6 @@
 #include "tracker/stabpage.h"
 #include "tracker/stabpagestate.h"
 #include "tracker/stabtest.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
