@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@ extern int SetBackground;
 extern uint16_t BackClr[4];
 extern IMLutSet* InLut;
 extern IMLutSet* OutLut;
-extern char IMErrBuf[256];
+// The supplemental message, one per thread: the bands of a read that runs on several threads
+// report apart, and the caller is handed the text of the band whose result it returns.
+extern thread_local char IMErrBuf[256];
 
 // Prints a detail into the supplemental message.
 void IM_ErrorSupplementalSet(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -24,6 +27,9 @@ void IM_ErrorSupplementalSet(const char* fmt, ...) __attribute__((format(printf,
 // The name the caller asked a save to write (the driver itself may be writing a temporary file
 // beside it, renamed into place afterwards); Cineon stores it in its header.
 const char* IM_SaveTargetName();
+
+// Runs job(0) to job(count - 1) on up to `threads` threads, the caller's among them.
+void IM_RunJobs(int count, int threads, const std::function<void(int)>& job);
 
 // ---- buffer-format word ----------------------------------------------------------------------
 
@@ -155,6 +161,8 @@ using IMInfoFn = int (*)(const char*, int*, int*, int*, int*, int*, int);
 using IMLoadFn = int (*)(const char*, IMImageRecord*, int, int, const IMRect*);
 using IMSaveFn = int (*)(const char*, IMImageRecord*, const IMRect*);
 using IMCompressFn = int (*)(int);
+using IMBandsFn = int (*)(const char*, int*, int*);
+using IMSaveThreadsFn = int (*)(const char*, IMImageRecord*, const IMRect*, int);
 
 struct IMDriver {
     const char* name;
@@ -163,6 +171,14 @@ struct IMDriver {
     IMLoadFn load;
     IMSaveFn save;
     IMCompressFn compress;
+    // Whether any band of rows of this file is read as cheaply as its share of the whole and
+    // comes out as the whole read makes it (rows reached directly, nothing decoded from the
+    // start, no messages printed), so that bands may be read at the same time, each into its
+    // own rows; 1 with the file's size, else 0. Null: never.
+    IMBandsFn bands = nullptr;
+    // The save on up to the given number of threads, the file byte for byte as the plain save
+    // writes it; null where the format has none.
+    IMSaveThreadsFn saveThreads = nullptr;
 };
 extern IMDriver IM_Drivers[IM_FILE_MAX];
 
@@ -186,6 +202,8 @@ int IM_SGIInfo(const char*, int*, int*, int*, int*, int*, int);
 int IM_SGILoad(const char*, IMImageRecord*, int, int, const IMRect*);
 int IM_SGISave(const char*, IMImageRecord*, const IMRect*);
 int IM_SGICompress(int);
+int IM_SGIBands(const char*, int*, int*);
+int IM_SGISaveThreads(const char*, IMImageRecord*, const IMRect*, int);
 int IM_SoftInfo(const char*, int*, int*, int*, int*, int*, int);
 int IM_SoftLoad(const char*, IMImageRecord*, int, int, const IMRect*);
 int IM_SoftSave(const char*, IMImageRecord*, const IMRect*);
@@ -202,6 +220,7 @@ int IM_TIFFInfo(const char*, int*, int*, int*, int*, int*, int);
 int IM_TIFFLoad(const char*, IMImageRecord*, int, int, const IMRect*);
 int IM_TIFFSave(const char*, IMImageRecord*, const IMRect*);
 int IM_TIFFCompress(int);
+int IM_TIFFBands(const char*, int*, int*);
 int IM_WaveInfo(const char*, int*, int*, int*, int*, int*, int);
 int IM_WaveLoad(const char*, IMImageRecord*, int, int, const IMRect*);
 int IM_WaveSave(const char*, IMImageRecord*, const IMRect*);

@@ -285,6 +285,20 @@ int getrow(SgiImage* im, uint16_t* buffer, unsigned y, unsigned z) {
     return int(n);
 }
 
+namespace {
+// Widens a sample range by the range of more rows.
+void AddRange(int32_t lo, int32_t hi, int32_t* min, int32_t* max, bool* have) {
+    if (!*have) {
+        *min = lo;
+        *max = hi;
+        *have = true;
+    } else {
+        *min = std::min(*min, lo);
+        *max = std::max(*max, hi);
+    }
+}
+} // namespace
+
 int putrow(SgiImage* im, const uint16_t* buffer, unsigned y, unsigned z) {
     if (!im || !im->writing || y >= im->ysize || z >= im->zsize) return -1;
     unsigned bpc = SGI_BPP(im->type), n = im->xsize;
@@ -295,14 +309,7 @@ int putrow(SgiImage* im, const uint16_t* buffer, unsigned y, unsigned z) {
         lo = std::min(lo, v);
         hi = std::max(hi, v);
     }
-    if (!im->haveMinMax) {
-        im->min = int32_t(lo);
-        im->max = int32_t(hi);
-        im->haveMinMax = true;
-    } else {
-        im->min = std::min(im->min, int32_t(lo));
-        im->max = std::max(im->max, int32_t(hi));
-    }
+    AddRange(int32_t(lo), int32_t(hi), &im->min, &im->max, &im->haveMinMax);
     size_t r = size_t(z) * im->ysize + y;
     bool ok;
     if (SGI_ISRLE(im->type)) {
@@ -325,6 +332,43 @@ int putrow(SgiImage* im, const uint16_t* buffer, unsigned y, unsigned z) {
     }
     if (!ok) im->failed = true;
     return ok ? int(n) : -1;
+}
+
+void packrows(const SgiImage* im, const uint16_t* rows, unsigned count, uint8_t* p,
+              SgiRange* range) {
+    const unsigned bpc = SGI_BPP(im->type), mask = bpc == 1 ? 0xff : 0xffff;
+    const size_t n = size_t(im->xsize) * count;
+    unsigned lo = mask, hi = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned v = rows[i] & mask;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    if (bpc == 1) {
+        for (size_t i = 0; i < n; ++i)
+            p[i] = uint8_t(rows[i]);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            PutBE16(p + 2 * i, rows[i]);
+    }
+    if (n) AddRange(int32_t(lo), int32_t(hi), &range->min, &range->max, &range->any);
+}
+
+int writerows(SgiImage* im, const uint8_t* bytes, unsigned y, unsigned count, unsigned z) {
+    if (!im || !im->writing || SGI_ISRLE(im->type) || y >= im->ysize || count > im->ysize - y ||
+        z >= im->zsize)
+        return -1;
+    const unsigned bpc = SGI_BPP(im->type);
+    const uint64_t at = SGI_HEADER_SIZE + (uint64_t(z) * im->ysize + y) * im->xsize * bpc;
+    if (!Flush(im) || !WriteAt(im->fd, bytes, size_t(count) * im->xsize * bpc, at)) {
+        im->failed = true;
+        return -1;
+    }
+    return im->xsize;
+}
+
+void noterange(SgiImage* im, const SgiRange& range) {
+    if (im && range.any) AddRange(range.min, range.max, &im->min, &im->max, &im->haveMinMax);
 }
 
 int iclose(SgiImage* im) {

@@ -246,19 +246,39 @@ int Processors() {
     return std::max(CPU_COUNT(&cpus), 1);
 }
 
+// Runs job(0) to job(count - 1) on up to `threads` threads, the caller's among them; with no
+// more threads to be had, those running take the rest.
+template <class F>
+void RunJobs(int count, int threads, F job) {
+    std::atomic<int> next{0};
+    auto run = [&] {
+        for (int i; (i = next.fetch_add(1)) < count;)
+            job(i);
+    };
+    std::vector<std::thread> pool;
+    for (int i = 1; i < std::min(threads, count); ++i) {
+        try {
+            pool.emplace_back(run);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    run();
+    for (auto& t : pool)
+        t.join();
+}
+
 // A zeroed pixel buffer of width x height pixels of three samples (bytes at 8 bits, words at
 // 12). Mapped fresh, it comes as untouched zero pages, so nothing is written twice; asked for
 // in huge pages, a 4K frame costs a few dozen page faults instead of ten thousand. The first
 // touch of fresh memory is still the dearest step of a plain copy (the kernel clears every
-// page, and under a hypervisor each page is first backed then): with a second processor at
-// hand, a thread of its own faults the pages in while the picture is being read into them.
-// The kernel only fills pages that are missing, so it never races with the writes.
+// page, and under a hypervisor each page is first backed then): with more processors at hand,
+// the pages are faulted in by all of them at once, in slices of their own.
 struct Buffer {
     void* p = nullptr;
     size_t bytes = 0;
-    std::thread populate;
     Buffer() = default;
-    Buffer(int width, int height, int bits) {
+    Buffer(int width, int height, int bits, int procs) {
         bytes = size_t(width) * size_t(height) * 3 * (bits == 8 ? 1 : 2);
         void* m =
             ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -269,32 +289,44 @@ struct Buffer {
         }
         ::madvise(m, bytes, MADV_HUGEPAGE); // a hint: refused, the pages are only smaller
         p = m;
-        constexpr size_t kAhead = size_t(8) << 20;
-        if (bytes >= kAhead && Processors() > 1) {
-            try {
-                populate = std::thread([m, n = bytes] {
-                    constexpr size_t kStep = size_t(2) << 20;
-                    for (size_t at = 0; at < n; at += kStep)
-                        if (::madvise(static_cast<char*>(m) + at, std::min(kStep, n - at),
-                                      MADV_POPULATE_WRITE) != 0)
-                            break; // an older kernel: the pages fault in as they are used
-                });
-            } catch (const std::system_error&) {
-            }
+        constexpr size_t kStep = size_t(2) << 20, kAhead = size_t(8) << 20;
+        if (bytes >= kAhead && procs > 1) {
+            const int steps = int((bytes + kStep - 1) / kStep);
+            RunJobs(steps, procs, [&](int i) {
+                const size_t at = size_t(i) * kStep;
+                // An older kernel refuses: the pages then fault in as they are used.
+                ::madvise(static_cast<char*>(m) + at, std::min(kStep, bytes - at),
+                          MADV_POPULATE_WRITE);
+            });
         }
     }
     Buffer(const Buffer&) = delete;
     Buffer& operator=(const Buffer&) = delete;
     ~Buffer() {
-        if (populate.joinable()) populate.join();
         if (p) ::munmap(p, bytes);
     }
     void swap(Buffer& o) {
         std::swap(p, o.p);
         std::swap(bytes, o.bytes);
-        std::swap(populate, o.populate);
+    }
+    void clear() {
+        if (p) std::memset(p, 0, bytes);
     }
 };
+
+// The read on every processor. A band that failed may have let later bands fill rows that a
+// read on one processor leaves empty: the picture is then read again as one processor reads
+// it, so that what is written is the same whatever the processors.
+int ReadAll(const char* file, int type, IMImageRecord* rec, int x, int y, const IMRect* src,
+            int procs, Buffer& colour, Buffer& alpha) {
+    int r = IM_ReadRectThreads(file, type, rec, x, y, src, procs);
+    if (procs > 1 && r != 0 && r != IM_WARN_LUTSHORT && r != IM_WARN_LUTCOUNT) {
+        colour.clear();
+        alpha.clear();
+        r = IM_ReadRect(file, type, rec, x, y, src);
+    }
+    return r;
+}
 
 } // namespace
 
@@ -488,17 +520,19 @@ int main(int argc, char** argv) {
 
     // An alpha buffer only when alpha is read: asked for, or what the file holds.
     const bool needAlpha = chan == IM_CHAN_RGBA || (chan < 0 && ichan == IM_CHAN_RGBA);
+    const int procs = Processors();
     Buffer colour, alpha;
     if (crop == 0) {
-        Buffer(dw, dh, ibits).swap(colour);
-        if (needAlpha) Buffer(dw, dh, ibits).swap(alpha);
+        Buffer(dw, dh, ibits, procs).swap(colour);
+        if (needAlpha) Buffer(dw, dh, ibits, procs).swap(alpha);
         rec.colour = colour.p;
         rec.alpha = alpha.p;
         rec.width = int16_t(dw);
         rec.height = int16_t(dh);
         IM_Read_BackgroundON(bg[0], bg[1], bg[2], bg[3]);
         IMRect src{ox, oy, sw, sh};
-        read_report(IM_ReadRect(infile, inFormat, &rec, (dw - sw) / 2, (dh - sh) / 2, &src));
+        read_report(ReadAll(infile, inFormat, &rec, (dw - sw) / 2, (dh - sh) / 2, &src, procs,
+                            colour, alpha));
     } else {
         float xs = float(dw) / float(sw), ys = float(dh) / float(sh);
         int hm = 0, vm = 0;
@@ -519,17 +553,17 @@ int main(int argc, char** argv) {
         }
         sw = std::max(sw, 1);
         sh = std::max(sh, 1);
-        Buffer(sw, sh, ibits).swap(colour);
-        if (needAlpha) Buffer(sw, sh, ibits).swap(alpha);
+        Buffer(sw, sh, ibits, procs).swap(colour);
+        if (needAlpha) Buffer(sw, sh, ibits, procs).swap(alpha);
         rec.colour = colour.p;
         rec.alpha = alpha.p;
         rec.width = int16_t(sw);
         rec.height = int16_t(sh);
         IMRect src{ox, oy, sw, sh};
-        read_report(IM_ReadRect(infile, inFormat, &rec, 0, 0, &src));
+        read_report(ReadAll(infile, inFormat, &rec, 0, 0, &src, procs, colour, alpha));
 
-        Buffer dcolour(dw, dh, ibits), dalpha;
-        if (needAlpha) Buffer(dw, dh, ibits).swap(dalpha);
+        Buffer dcolour(dw, dh, ibits, procs), dalpha;
+        if (needAlpha) Buffer(dw, dh, ibits, procs).swap(dalpha);
         const bool wide = ibits == 12;
         const int scale = wide ? 16 : 1;
         Zoom base;
@@ -558,32 +592,16 @@ int main(int argc, char** argv) {
         for (int o : {2, 1, 0})
             pass(colour.p, dcolour.p, o, bg[o]);
         if (rec.channels == IM_CHAN_RGBA && alpha.p) pass(alpha.p, dalpha.p, 0, bg[3]);
-        const int procs = Processors(), npass = int(passes.size());
+        const int npass = int(passes.size());
         // Two bands a processor, of 16 rows at least: a preempted thread holds up little.
         const int bands = std::clamp((2 * procs + npass - 1) / npass, 1, std::max(zh / 16, 1));
-        const int jobs = npass * bands;
-        std::atomic<int> next{0};
-        auto run = [&] {
-            for (int job; (job = next.fetch_add(1)) < jobs;) {
-                const int b = job % bands;
-                zoom = passes[size_t(job / bands)];
-                const int first = int(int64_t(zh) * b / bands);
-                const int last = int(int64_t(zh) * (b + 1) / bands);
-                IM_FilterZoomRows(get, put, sw, sh, zw, zh, quality, 1.0f, top, first,
-                                  last - first);
-            }
-        };
-        std::vector<std::thread> threads;
-        for (int i = 1; i < std::min(procs, jobs); ++i) {
-            try {
-                threads.emplace_back(run);
-            } catch (const std::system_error&) {
-                break; // no more threads to be had: those running take the rest
-            }
-        }
-        run();
-        for (auto& t : threads)
-            t.join();
+        RunJobs(npass * bands, procs, [&](int job) {
+            const int b = job % bands;
+            zoom = passes[size_t(job / bands)];
+            const int first = int(int64_t(zh) * b / bands);
+            const int last = int(int64_t(zh) * (b + 1) / bands);
+            IM_FilterZoomRows(get, put, sw, sh, zw, zh, quality, 1.0f, top, first, last - first);
+        });
         zoom = base;
         if (vm != 0) {
             if (wide)
@@ -603,6 +621,7 @@ int main(int argc, char** argv) {
     if (compress >= -1) rec.compress = compress;
     rec.fileBits = ebits;
     IMRect all{0, 0, dw, dh};
-    write_report(IM_WriteRect(outfile, outFormat, &rec, &all), rec.compress, outFormat);
+    write_report(IM_WriteRectThreads(outfile, outFormat, &rec, &all, procs), rec.compress,
+                 outFormat);
     return g_readShort ? 2 : 0;
 }
