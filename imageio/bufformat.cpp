@@ -446,7 +446,7 @@ int IM_StoreInterleavedRow(const IMRowStore& s, int j, const uint8_t* scan, int 
         }
         return 0;
     }
-    static std::vector<uint16_t> planes[4];
+    thread_local std::vector<uint16_t> planes[4];
     IMRowStore p = s;
     void* rows[4] = {};
     for (int c = 0; c < s.fileChannels; ++c) {
