@@ -23,6 +23,7 @@ int SetBackground = 0;
 uint16_t BackClr[4] = {0, 0, 0, 0};
 IMLutSet* InLut = nullptr;
 IMLutSet* OutLut = nullptr;
+IMRowWait RowWait = nullptr;
 thread_local char IMErrBuf[256] = "";
 
 namespace {
@@ -34,11 +35,12 @@ IMDriver IM_Drivers[IM_FILE_MAX] = {
     {"Cineon", "", IM_CineonInfo, IM_CineonLoad, IM_CineonSave, IM_CineonCompress},
     {"Pixar", "picio", IM_PixarInfo, IM_PixarLoad, IM_PixarSave, IM_PixarCompress},
     {"Sgi", "sgi", IM_SGIInfo, IM_SGILoad, IM_SGISave, IM_SGICompress, IM_SGIBands,
-     IM_SGISaveThreads},
+     IM_SGISaveThreads, true},
     {"Softimage", "pic", IM_SoftInfo, IM_SoftLoad, IM_SoftSave, IM_SoftCompress},
     {"Targa", "tga", IM_TargaInfo, IM_TargaLoad, IM_TargaSave, IM_TargaCompress},
     {"Tdi", "tdi", IM_TDIInfo, IM_TDILoad, IM_TDISave, IM_TDICompress},
-    {"Tiff", "tif", IM_TIFFInfo, IM_TIFFLoad, IM_TIFFSave, IM_TIFFCompress, IM_TIFFBands},
+    {"Tiff", "tif", IM_TIFFInfo, IM_TIFFLoad, IM_TIFFSave, IM_TIFFCompress, IM_TIFFBands, nullptr,
+     true},
     {"Wavefront", "rla", IM_WaveInfo, IM_WaveLoad, IM_WaveSave, IM_WaveCompress},
 };
 
@@ -367,6 +369,9 @@ int IM_WriteRectThreads(const char* file, int type, IMImageRecord* image, const 
     if (r.width < 1 || r.height < 1) return IM_ERR_EMPTY;
     if (type < 0 || type >= IM_FILE_MAX || !IM_Drivers[type].save) return IM_ERR_FORMAT;
 
+    if (RowWait && !IM_Drivers[type].waitsForRows)
+        for (int row = r.y; row < r.y + r.height; ++row)
+            RowWait(row);
     auto save = [&](const char* name) {
         return Guarded([&] {
             return threads > 1 && IM_Drivers[type].saveThreads
@@ -405,6 +410,10 @@ int IM_Write(const char* file, int type, IMImageRecord* image) {
     if (!image) return IM_ERR_ARGS;
     IMRect all{0, 0, image->width, image->height};
     return IM_WriteRect(file, type, image, &all);
+}
+
+void IM_Write_RowWait(IMRowWait wait) {
+    RowWait = wait;
 }
 
 void IM_Read_BackgroundON(int red, int green, int blue, int alpha) {

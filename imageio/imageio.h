@@ -121,6 +121,13 @@ int IM_ReadRectThreads(const char* file, int type, IMImageRecord* image, int x, 
 int IM_WriteRectThreads(const char* file, int type, IMImageRecord* image, const IMRect* rect,
                         int threads);
 
+// Writes of pictures still being made: with a wait function given, a write calls it with each
+// frame row (counted from the bottom) before it reads that row, and the function returns once
+// the row is complete, so that a file is written while later rows are still being worked out.
+// Null (the default): every row is complete.
+using IMRowWait = void (*)(int row);
+void IM_Write_RowWait(IMRowWait wait);
+
 void IM_Read_BackgroundON(int red, int green, int blue, int alpha);
 void IM_Read_BackgroundOFF();
 int IM_Read_LUT(const IMLutSet* set);

@@ -21,6 +21,13 @@ extern IMLutSet* OutLut;
 // report apart, and the caller is handed the text of the band whose result it returns.
 extern thread_local char IMErrBuf[256];
 
+// The wait for rows still being made (IM_Write_RowWait); drivers whose table entry says so call
+// IM_WaitForRow before they read a frame row, the front end waits for every row for the others.
+extern IMRowWait RowWait;
+inline void IM_WaitForRow(int row) {
+    if (RowWait) RowWait(row);
+}
+
 // Prints a detail into the supplemental message.
 void IM_ErrorSupplementalSet(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
@@ -179,6 +186,8 @@ struct IMDriver {
     // The save on up to the given number of threads, the file byte for byte as the plain save
     // writes it; null where the format has none.
     IMSaveThreadsFn saveThreads = nullptr;
+    // Whether the save calls IM_WaitForRow before it reads each row.
+    bool waitsForRows = false;
 };
 extern IMDriver IM_Drivers[IM_FILE_MAX];
 

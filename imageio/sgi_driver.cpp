@@ -246,6 +246,7 @@ int Save(const char* file, IMImageRecord* image, const IMRect* rect, int threads
                                    unsigned(rect->height), unsigned(nchan));
     if (!im) return IM_ERR_OPEN;
     auto convert = [&](int c, int j, uint16_t* row) {
+        IM_WaitForRow(rect->y + j);
         const void* buf = c == 3 ? image->alpha : image->colour;
         int sample = c == 3 ? IM_BufFmtAlphaChan(w) : c;
         IM_FrameToFile(w, right, left, j, buf, image->width, *rect, sample, 3, row, 0, 1, luts[c]);

@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using testimages::Frame;
@@ -65,6 +69,7 @@ protected:
         IMLutSet* none = nullptr;
         IM_Read_LUT(none);
         IM_Write_LUT(none);
+        IM_Write_RowWait(nullptr);
     }
 };
 
@@ -232,4 +237,65 @@ TEST_F(ThreadedIo, FailedBandReportsAsTheWholeRead) {
     // Row 0's green is already missing: nothing of any row was stored.
     EXPECT_EQ(one.get(0, 0, 0), 0x5au);
     EXPECT_EQ(many.get(0, 0, 0), 0x5au);
+}
+
+namespace {
+// Rows made by another thread while a write runs, each only once the write asks for it (so a
+// row read without asking would still hold the frame's marker): rows below `ready` are
+// complete, rows below `wanted` are asked for.
+std::mutex g_rowsLock;
+std::condition_variable g_rowsChanged;
+int g_ready = 0, g_wanted = 0;
+void WaitForRow(int row) {
+    std::unique_lock<std::mutex> hold(g_rowsLock);
+    g_wanted = std::max(g_wanted, row + 1);
+    g_rowsChanged.notify_all();
+    g_rowsChanged.wait(hold, [&] { return row < g_ready; });
+}
+} // namespace
+
+TEST_F(ThreadedIo, WritesWaitForRowsStillBeingMade) {
+    // A picture made row by row from the bottom on another thread while it is written: every
+    // format writes the finished picture, those that read rows in order as they come, the
+    // others once all are in.
+    const int W = 97, H = 120;
+    const auto pattern = Pattern(W, H, 3);
+    Frame whole(W, H, 8, IM_CHAN_RGB);
+    whole.put(pattern);
+    TempDir dir;
+    for (int type : {IM_FILE_TIFF, IM_FILE_SGI, IM_FILE_TARGA}) {
+        SCOPED_TRACE(IM_TypeName(type));
+        for (int threads : {1, 4}) {
+            const std::string want = (dir / "want").string(), got = (dir / "got").string();
+            whole.rec.compress = IM_COMPRESS_NONE;
+            IMRect all{0, 0, W, H};
+            ASSERT_EQ(IM_WriteRectThreads(want.c_str(), type, &whole.rec, &all, 1), 0);
+            Frame made = Marked(W, H, 8, IM_CHAN_RGB);
+            made.rec.compress = IM_COMPRESS_NONE;
+            g_ready = g_wanted = 0;
+            std::thread maker([&] {
+                for (int y = 0; y < H; ++y) {
+                    std::unique_lock<std::mutex> hold(g_rowsLock);
+                    g_rowsChanged.wait(hold, [&] { return y < g_wanted; });
+                    const size_t at = size_t(y) * W * 3; // bytes: the frame is 8-bit
+                    std::memcpy(reinterpret_cast<uint8_t*>(made.colour.data()) + at,
+                                reinterpret_cast<const uint8_t*>(whole.colour.data()) + at,
+                                size_t(W) * 3);
+                    g_ready = y + 1;
+                    g_rowsChanged.notify_all();
+                }
+            });
+            IM_Write_RowWait(WaitForRow);
+            const int r = IM_WriteRectThreads(got.c_str(), type, &made.rec, &all, threads);
+            IM_Write_RowWait(nullptr);
+            {
+                std::lock_guard<std::mutex> hold(g_rowsLock); // rows never asked for
+                g_wanted = H;
+                g_rowsChanged.notify_all();
+            }
+            maker.join();
+            EXPECT_EQ(r, 0);
+            EXPECT_TRUE(ReadFile(want) == ReadFile(got)) << threads << " threads";
+        }
+    }
 }

@@ -678,6 +678,7 @@ int IM_TIFFSave(const char* file, IMImageRecord* image, const IMRect* rect) {
         out.stableTo = out.stableFrom + size_t(image->width) * size_t(image->height) * 3;
     }
     for (int i = 0; i < rect->height; ++i) {
+        IM_WaitForRow(rect->y + i);
         if (plainCopy) { // 8-bit RGB frames are already TIFF's pixels
             const uint8_t* row =
                 static_cast<const uint8_t*>(image->colour) +

@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <sched.h>
 #include <strings.h>
 #include <sys/mman.h>
@@ -314,6 +316,30 @@ struct Buffer {
     }
 };
 
+// The bands of a resize being made on the pool while the file is written: before the write
+// reads a row it waits for that row's band, every channel of it.
+struct BandsMade {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<int> passesLeft; // per band
+    int rows = 0, bands = 1, margin = 0;
+    int First(int b) const { return int(int64_t(rows) * b / bands); }
+};
+BandsMade* g_made = nullptr;
+
+void WaitForRow(int row) {
+    BandsMade& m = *g_made;
+    const int r = row - m.margin;
+    if (r < 0 || r >= m.rows) return; // background rows, filled before
+    int b = int(int64_t(r) * m.bands / m.rows);
+    while (b + 1 < m.bands && m.First(b + 1) <= r)
+        ++b;
+    while (b > 0 && m.First(b) > r)
+        --b;
+    std::unique_lock<std::mutex> hold(m.lock);
+    m.changed.wait(hold, [&] { return m.passesLeft[size_t(b)] == 0; });
+}
+
 // The read on every processor. A band that failed may have let later bands fill rows that a
 // read on one processor leaves empty: the picture is then read again as one processor reads
 // it, so that what is written is the same whatever the processors.
@@ -521,7 +547,13 @@ int main(int argc, char** argv) {
     // An alpha buffer only when alpha is read: asked for, or what the file holds.
     const bool needAlpha = chan == IM_CHAN_RGBA || (chan < 0 && ichan == IM_CHAN_RGBA);
     const int procs = Processors();
-    Buffer colour, alpha;
+    Buffer colour, alpha, source, sourceAlpha;
+    // The resize's bands and the threads making them, alive until the file is written.
+    BandsMade made;
+    std::vector<Zoom> passes;
+    std::function<void(int)> zoomJob;
+    std::atomic<int> nextJob{0};
+    std::vector<std::thread> zoomers;
     if (crop == 0) {
         Buffer(dw, dh, ibits, procs).swap(colour);
         if (needAlpha) Buffer(dw, dh, ibits, procs).swap(alpha);
@@ -580,7 +612,6 @@ int main(int argc, char** argv) {
         // Blue, green and red of the colour buffer, then alpha; alpha only when it is written.
         // The passes share no sample and every band of rows comes out as it does in the whole,
         // so the passes are cut into bands of rows, handed out to one thread per processor.
-        std::vector<Zoom> passes;
         auto pass = [&](void* from, void* to, int offset, int background) {
             Zoom z = base;
             z.src = from;
@@ -593,15 +624,6 @@ int main(int argc, char** argv) {
             pass(colour.p, dcolour.p, o, bg[o]);
         if (rec.channels == IM_CHAN_RGBA && alpha.p) pass(alpha.p, dalpha.p, 0, bg[3]);
         const int npass = int(passes.size());
-        // Two bands a processor, of 16 rows at least: a preempted thread holds up little.
-        const int bands = std::clamp((2 * procs + npass - 1) / npass, 1, std::max(zh / 16, 1));
-        RunJobs(npass * bands, procs, [&](int job) {
-            const int b = job % bands;
-            zoom = passes[size_t(job / bands)];
-            const int first = int(int64_t(zh) * b / bands);
-            const int last = int(int64_t(zh) * (b + 1) / bands);
-            IM_FilterZoomRows(get, put, sw, sh, zw, zh, quality, 1.0f, top, first, last - first);
-        });
         zoom = base;
         if (vm != 0) {
             if (wide)
@@ -610,8 +632,47 @@ int main(int argc, char** argv) {
             else
                 fill_ymargins8(bg[0], bg[1], bg[2], bg[3], dcolour.p, dalpha.p);
         }
+        // Two bands a processor, of 16 rows at least: a preempted thread holds up little. The
+        // bands are made from the bottom up, every channel of one before the next, so that
+        // the write, which takes the rows from the bottom, rarely waits.
+        made.rows = zh;
+        made.margin = vm;
+        made.bands = std::clamp((2 * procs + npass - 1) / npass, 1, std::max(zh / 16, 1));
+        made.passesLeft.assign(size_t(made.bands), npass);
+        const int jobs = npass * made.bands;
+        zoomJob = [&, npass, get, put, sw, sh, zw, zh, top](int job) {
+            const int b = job / npass;
+            zoom = passes[size_t(job % npass)];
+            const int first = made.First(b), last = made.First(b + 1);
+            IM_FilterZoomRows(get, put, sw, sh, zw, zh, quality, 1.0f, top, first, last - first);
+            std::lock_guard<std::mutex> hold(made.lock);
+            if (--made.passesLeft[size_t(b)] == 0) made.changed.notify_all();
+        };
+        // On more than one processor the resize goes on while the file is written, on the
+        // other processors; on one it is finished first.
+        if (procs > 1) {
+            for (int i = 1; i < std::min(procs, jobs + 1); ++i) {
+                try {
+                    zoomers.emplace_back([&, jobs] {
+                        for (int job; (job = nextJob.fetch_add(1)) < jobs;)
+                            zoomJob(job);
+                    });
+                } catch (const std::system_error&) {
+                    break;
+                }
+            }
+        }
+        if (zoomers.empty()) {
+            for (int job; (job = nextJob.fetch_add(1)) < jobs;)
+                zoomJob(job);
+        } else {
+            g_made = &made;
+            IM_Write_RowWait(WaitForRow);
+        }
         colour.swap(dcolour);
         alpha.swap(dalpha);
+        source.swap(dcolour); // read by the resize until its last band is made
+        sourceAlpha.swap(dalpha);
         rec.colour = colour.p;
         rec.alpha = alpha.p;
         rec.width = int16_t(dw);
@@ -621,7 +682,9 @@ int main(int argc, char** argv) {
     if (compress >= -1) rec.compress = compress;
     rec.fileBits = ebits;
     IMRect all{0, 0, dw, dh};
-    write_report(IM_WriteRectThreads(outfile, outFormat, &rec, &all, procs), rec.compress,
-                 outFormat);
+    const int written = IM_WriteRectThreads(outfile, outFormat, &rec, &all, procs);
+    for (auto& t : zoomers)
+        t.join();
+    write_report(written, rec.compress, outFormat);
     return g_readShort ? 2 : 0;
 }
