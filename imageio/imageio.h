@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "imageio/imlut.h"
 
@@ -120,6 +121,10 @@ int IM_ReadRectThreads(const char* file, int type, IMImageRecord* image, int x, 
                        const IMRect* source, int threads);
 int IM_WriteRectThreads(const char* file, int type, IMImageRecord* image, const IMRect* rect,
                         int threads);
+
+// Runs job(0) to job(count - 1) on up to `threads` threads, the caller's among them; with no
+// more threads to be had, those running take the rest.
+void IM_RunJobs(int count, int threads, const std::function<void(int)>& job);
 
 // Writes of pictures still being made: with a wait function given, a write calls it with each
 // frame row (counted from the bottom) before it reads that row, and the function returns once

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,9 +33,6 @@ void IM_ErrorSupplementalSet(const char* fmt, ...) __attribute__((format(printf,
 // The name the caller asked a save to write (the driver itself may be writing a temporary file
 // beside it, renamed into place afterwards); Cineon stores it in its header.
 const char* IM_SaveTargetName();
-
-// Runs job(0) to job(count - 1) on up to `threads` threads, the caller's among them.
-void IM_RunJobs(int count, int threads, const std::function<void(int)>& job);
 
 // ---- buffer-format word ----------------------------------------------------------------------
 

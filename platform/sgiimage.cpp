@@ -297,19 +297,35 @@ void AddRange(int32_t lo, int32_t hi, int32_t* min, int32_t* max, bool* have) {
         *max = std::max(*max, hi);
     }
 }
+
+// The range of n samples as the file keeps them (cut to the sample size), widening a range.
+void RangeOf(const uint16_t* v, size_t n, unsigned bpc, int32_t* min, int32_t* max, bool* have) {
+    const unsigned mask = bpc == 1 ? 0xff : 0xffff;
+    unsigned lo = mask, hi = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned s = v[i] & mask;
+        lo = std::min(lo, s);
+        hi = std::max(hi, s);
+    }
+    if (n) AddRange(int32_t(lo), int32_t(hi), min, max, have);
+}
+
+// n samples as a verbatim file holds them: bytes, or big-endian words.
+void Pack(const uint16_t* v, size_t n, unsigned bpc, uint8_t* p) {
+    if (bpc == 1) {
+        for (size_t i = 0; i < n; ++i)
+            p[i] = uint8_t(v[i]);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            PutBE16(p + 2 * i, v[i]);
+    }
+}
 } // namespace
 
 int putrow(SgiImage* im, const uint16_t* buffer, unsigned y, unsigned z) {
     if (!im || !im->writing || y >= im->ysize || z >= im->zsize) return -1;
     unsigned bpc = SGI_BPP(im->type), n = im->xsize;
-    unsigned mask = bpc == 1 ? 0xff : 0xffff;
-    unsigned lo = mask, hi = 0;
-    for (unsigned i = 0; i < n; ++i) {
-        unsigned v = buffer[i] & mask;
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-    }
-    AddRange(int32_t(lo), int32_t(hi), &im->min, &im->max, &im->haveMinMax);
+    RangeOf(buffer, n, bpc, &im->min, &im->max, &im->haveMinMax);
     size_t r = size_t(z) * im->ysize + y;
     bool ok;
     if (SGI_ISRLE(im->type)) {
@@ -320,15 +336,8 @@ int putrow(SgiImage* im, const uint16_t* buffer, unsigned y, unsigned z) {
         ok = Put(im, im->io.data(), len, im->appendAt);
         im->appendAt += len;
     } else {
-        uint8_t* p = im->io.data();
-        if (bpc == 1) {
-            for (unsigned i = 0; i < n; ++i)
-                p[i] = uint8_t(buffer[i]);
-        } else {
-            for (unsigned i = 0; i < n; ++i)
-                PutBE16(p + 2 * i, buffer[i]);
-        }
-        ok = Put(im, p, size_t(n) * bpc, SGI_HEADER_SIZE + uint64_t(r) * n * bpc);
+        Pack(buffer, n, bpc, im->io.data());
+        ok = Put(im, im->io.data(), size_t(n) * bpc, SGI_HEADER_SIZE + uint64_t(r) * n * bpc);
     }
     if (!ok) im->failed = true;
     return ok ? int(n) : -1;
@@ -336,22 +345,10 @@ int putrow(SgiImage* im, const uint16_t* buffer, unsigned y, unsigned z) {
 
 void packrows(const SgiImage* im, const uint16_t* rows, unsigned count, uint8_t* p,
               SgiRange* range) {
-    const unsigned bpc = SGI_BPP(im->type), mask = bpc == 1 ? 0xff : 0xffff;
+    const unsigned bpc = SGI_BPP(im->type);
     const size_t n = size_t(im->xsize) * count;
-    unsigned lo = mask, hi = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned v = rows[i] & mask;
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-    }
-    if (bpc == 1) {
-        for (size_t i = 0; i < n; ++i)
-            p[i] = uint8_t(rows[i]);
-    } else {
-        for (size_t i = 0; i < n; ++i)
-            PutBE16(p + 2 * i, rows[i]);
-    }
-    if (n) AddRange(int32_t(lo), int32_t(hi), &range->min, &range->max, &range->any);
+    RangeOf(rows, n, bpc, &range->min, &range->max, &range->any);
+    Pack(rows, n, bpc, p);
 }
 
 int writerows(SgiImage* im, const uint8_t* bytes, unsigned y, unsigned count, unsigned z) {

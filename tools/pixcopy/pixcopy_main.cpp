@@ -248,28 +248,6 @@ int Processors() {
     return std::max(CPU_COUNT(&cpus), 1);
 }
 
-// Runs job(0) to job(count - 1) on up to `threads` threads, the caller's among them; with no
-// more threads to be had, those running take the rest.
-template <class F>
-void RunJobs(int count, int threads, F job) {
-    std::atomic<int> next{0};
-    auto run = [&] {
-        for (int i; (i = next.fetch_add(1)) < count;)
-            job(i);
-    };
-    std::vector<std::thread> pool;
-    for (int i = 1; i < std::min(threads, count); ++i) {
-        try {
-            pool.emplace_back(run);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    run();
-    for (auto& t : pool)
-        t.join();
-}
-
 // A zeroed pixel buffer of width x height pixels of three samples (bytes at 8 bits, words at
 // 12). Mapped fresh, it comes as untouched zero pages, so nothing is written twice; asked for
 // in huge pages, a 4K frame costs a few dozen page faults instead of ten thousand. The first
@@ -294,7 +272,7 @@ struct Buffer {
         constexpr size_t kStep = size_t(2) << 20, kAhead = size_t(8) << 20;
         if (bytes >= kAhead && procs > 1) {
             const int steps = int((bytes + kStep - 1) / kStep);
-            RunJobs(steps, procs, [&](int i) {
+            IM_RunJobs(steps, procs, [&](int i) {
                 const size_t at = size_t(i) * kStep;
                 // An older kernel refuses: the pages then fault in as they are used.
                 ::madvise(static_cast<char*>(m) + at, std::min(kStep, bytes - at),
