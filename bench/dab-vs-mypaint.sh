@@ -15,7 +15,7 @@ runs=${runs:-5}
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 pin_procs 1
-export LP_NUM_THREADS=1
+export LP_NUM_THREADS=0 # the software GL rasterizes in the calling thread
 for _ in $(seq "$runs"); do
   "${pin[@]}" "$bin" --benchmark_filter='DabsInterleaved' --benchmark_out="$out" \
     --benchmark_out_format=json >/dev/null 2>&1 || { echo "failed: $bin" >&2; exit 1; }
