@@ -1,25 +1,32 @@
 #!/usr/bin/env bash
-# Dabs per second against libmypaint's dab compositing, on one processor (the software GL
-# rasterizes in the calling thread): batches of 64 dabs at sizes 11, 101 and 301, each dab
-# setting its own GL state, in a run of dabs as the painters draw them, and libmypaint,
-# alternating in one process. Prints the medians per dab and the ratios to libmypaint (goal at
-# 101: not above 1).
-#   bench/dab-vs-mypaint.sh [build directory]
+# Paint dabs against libmypaint's dab compositing on one processor (the software GL rasterizes
+# in the calling thread, libmypaint on its one): batches of 64 dabs at sizes 11, 101 and 301,
+# each dab setting its own GL state, and libmypaint, alternating in one process
+# (build/bench/paintdab_bench); a row is a dab's time, each run's medians taken --runs times,
+# as bench/pairs.sh says (ours/peer, below 1 ours is faster; the goal at 101 is not above 1).
+#   bench/dab-vs-mypaint.sh [--cores LIST] [--runs N] [--quick] [build dir]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../build}
-bench=$build/bench/paintdab_bench
-[ -x "$bench" ] || { echo "missing $bench (cmake --build build --target paintdab_bench)" >&2; exit 1; }
-echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
+. "$here/pairs.sh"
+bin=${1:-$here/../build}/bench/paintdab_bench
+[ -x "$bin" ] || { echo "missing $bin (cmake --build build --target paintdab_bench)" >&2; exit 1; }
+[ "$quick" = 1 ] && runs=${runs:-3}
+runs=${runs:-5}
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
-LP_NUM_THREADS=0 "$bench" --benchmark_filter='DabsInterleaved' --benchmark_out="$out" \
-  --benchmark_out_format=json >/dev/null 2>&1
-/usr/bin/python3 -c 'import json, sys
-rows = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if "DabsInterleaved" in b["name"]]
-if not rows:
-    sys.exit("no results (libmypaint missing at build time?)")
-for b in rows:
-    size = b["name"].split("/")[1]
-    print("size %4s: dab alone %.1f us (%.2fx), in a run %.1f us (%.2fx), libmypaint %.1f us" %
-          (size, b["each_us"], b["each_ratio"], b["run_us"], b["run_ratio"], b["mypaint_us"]))' "$out"
+pin_procs 1
+export LP_NUM_THREADS=0 # the software GL rasterizes in the calling thread
+for _ in $(seq "$runs"); do
+  "${pin[@]}" "$bin" --benchmark_filter='DabsInterleaved' --benchmark_out="$out" \
+    --benchmark_out_format=json >/dev/null 2>&1 || { echo "failed: $bin" >&2; exit 1; }
+  /usr/bin/python3 -c 'import json, sys
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if "DabsInterleaved" in b["name"]:
+        print(b["name"].split("/")[1], b["each_us"] / 1000, b["mypaint_us"] / 1000)' "$out"
+done > "$out.rows"
+for size in $(awk '{ print $1 }' "$out.rows" | sort -un); do
+  awk -v s="$size" -v l="$(load)" '$1 == s { print $2, $3, l }' "$out.rows" |
+    pair_rows "paint dab size $size, 1 proc" "libmypaint"
+done
+rm -f "$out.rows"
+pin_to "$cores"

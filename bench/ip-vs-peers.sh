@@ -1,54 +1,56 @@
 #!/usr/bin/env bash
-# The peers of the image operators' benchmarks (build/bench/ip_bench), doing the same jobs:
-#  - box blur of one 8-bit channel of 2048x1556 at radius 1 and 240: OpenCV's boxFilter (time
-#    inside python, no file I/O) and oiiotool --blur with the box kernel (whole command, once);
-#  - resize of a 720x576 RGB picture to 1920x1080 with the Mitchell filter: ImageMagick's convert
-#    (whole command, PPM in and out).
-# Prints the best of N runs in milliseconds; compare with BM_BoxFilter and
-# BM_FilterZoomPalTo1080 of ip_bench.
-#   bench/ip-vs-peers.sh [runs]
+# The image operators of build/bench/ip_bench against peers doing the same work on as many
+# threads:
+#  - the box blur of one 8-bit channel of 2048x1556 at radius 1 and 240 (BM_BoxFilter, on eight
+#    processors) against OpenCV's boxFilter on eight threads, the time inside python;
+#  - the Mitchell resize of a 720x576 RGB picture to 1920x1080 (BM_FilterZoomPalTo1080, on 1
+#    and 8 processors) against ImageMagick's -filter Mitchell -resize on as many threads, its
+#    time that of the command less that of the same command copying the picture (start-up and
+#    PPM reading and writing left out).
+# Rows as bench/pairs.sh says (ours/peer, below 1 ours is faster).
+#   bench/ip-vs-peers.sh [--cores LIST] [--runs N] [--quick] [build dir]
 set -euo pipefail
-runs=${1:-5}
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/pairs.sh"
+bin=${1:-$here/../build}/bench/ip_bench
+[ -x "$bin" ] || { echo "missing $bin (cmake --build build --target ip_bench)" >&2; exit 1; }
+/usr/bin/python3 -c 'import cv2' 2>/dev/null || { echo "missing python3-opencv" >&2; exit 1; }
+[ "$quick" = 1 ] && runs=${runs:-3}
+runs=${runs:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-source "$(dirname "$0")/best-ms.sh"
-
-if /usr/bin/python3 -c 'import cv2' 2>/dev/null; then
-  for r in 1 240; do
-    /usr/bin/python3 - "$r" "$runs" <<'PY'
-import sys, time, cv2, numpy as np
-r, runs = int(sys.argv[1]), int(sys.argv[2])
+pin_to "$cores"
+for r in 1 240; do
+  for _ in $(seq "$runs"); do
+    o=$(gbench_ms "$bin" "BoxFilter/size:1/radius:$r/")
+    p=$("${pin[@]}" /usr/bin/python3 - "$r" <<'PY'
+import sys, cv2, numpy as np
+r = int(sys.argv[1])
+cv2.setNumThreads(8)
 a = (np.arange(2048 * 1556, dtype=np.uint32) * 2654435761 >> 13).astype(np.uint8).reshape(1556, 2048)
-best = 1e9
-for _ in range(runs):
+import time
+best = 1e30
+for _ in range(5):
     t = time.perf_counter()
     cv2.boxFilter(a, -1, (2 * r + 1, 2 * r + 1), borderType=cv2.BORDER_CONSTANT)
     best = min(best, time.perf_counter() - t)
-print(f"opencv boxFilter 2048x1556 r={r}: {best * 1000:.2f} ms")
+print("%.3f" % (best * 1000))
 PY
-  done
-else
-  echo "opencv: not installed (python3-opencv)"
-fi
+)
+    echo "$o $p $(load)"
+  done | pair_rows "box blur 2048x1556 r=$r, 8 threads" "cv2.boxFilter"
+done
 
-if [ -x /usr/bin/oiiotool ] && [ -x /usr/bin/convert ]; then
-  /usr/bin/convert -size 2048x1556 xc: +noise Random -colorspace gray -depth 8 "$work/film.pgm"
-  # oiiotool convolves directly: its time grows with the window's area, so the large radius
-  # is given one minute at most.
-  for r in 1 16 240; do
-    s=$((2 * r + 1))
-    t0=$(date +%s%N)
-    if timeout 60 /usr/bin/oiiotool "$work/film.pgm" --blur:kernel=box "${s}x${s}" -o "$work/blur.pgm" > /dev/null 2>&1; then
-      echo "oiiotool --blur ${s}x${s} 2048x1556: $(( ($(date +%s%N) - t0) / 1000000 )) ms"
-    else
-      echo "oiiotool --blur ${s}x${s} 2048x1556: more than 60000 ms"
-    fi
-  done
-fi
-
-if [ -x /usr/bin/convert ]; then
-  /usr/bin/convert -size 720x576 gradient:navy-orange \( -size 720x576 xc: +noise Random \) \
-    -compose blend -define compose:args=30 -composite -depth 8 "$work/pal.ppm"
-  echo "convert -filter Mitchell -resize 1920x1080!: $(best_ms /usr/bin/convert "$work/pal.ppm" -filter Mitchell -resize '1920x1080!' "$work/hd.ppm") ms"
-fi
+/usr/bin/convert -size 720x576 gradient:navy-orange \( -size 720x576 xc: +noise Random \) \
+  -compose blend -define compose:args=30 -composite -depth 8 "$work/pal.ppm"
+for procs in 1 8; do
+  pin_to "$cores"
+  export MAGICK_THREAD_LIMIT=$procs OMP_NUM_THREADS=$procs
+  for _ in $(seq "$runs"); do
+    o=$(gbench_ms "$bin" "FilterZoomPalTo1080/procs:$procs/")
+    plain=$(wall_ms /usr/bin/convert "$work/pal.ppm" "$work/copy.ppm")
+    resized=$(wall_ms /usr/bin/convert "$work/pal.ppm" -filter Mitchell -resize '1920x1080!' "$work/hd.ppm")
+    echo "$o $(awk -v a="$resized" -v b="$plain" 'BEGIN { printf "%.3f", (a > b ? a - b : 0) }') $(load)"
+  done | pair_rows "mitchell 720x576 to 1920x1080, $procs procs" "convert -resize"
+done

@@ -88,3 +88,30 @@ pin_procs() {
   local first=${cores%%[,-]*}
   if [ "$1" = 1 ]; then pin_to "${first:-0}"; else pin_to "$cores"; fi
 }
+
+# gbench_ms BINARY FILTER [COUNTER]: one run of a Google Benchmark binary, pinned, for the one
+# benchmark FILTER names: its best real time of three repetitions in milliseconds, or with
+# COUNTER the median of that counter over them. The results are read from a file of their own
+# (some benchmarks print notes of their own on the standard output).
+gbench_ms() {
+  local json
+  json=$(mktemp)
+  if ! "${pin[@]}" "$1" --benchmark_filter="$2" --benchmark_repetitions=3 \
+      --benchmark_out="$json" --benchmark_out_format=json > /dev/null 2>&1; then
+    rm -f "$json"; echo "failed: $1 $2" >&2; exit 1
+  fi
+  /usr/bin/python3 -c 'import json, sys
+key = sys.argv[2]
+unit = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+runs = [b for b in json.load(open(sys.argv[1]))["benchmarks"]
+        if b.get("run_type") == "iteration" and not b.get("error_occurred")]
+if not runs:
+    sys.exit("no runs")
+if key:
+    v = sorted(b[key] for b in runs)
+    print("%.4f" % v[len(v) // 2])
+else:
+    print("%.4f" % min(b["real_time"] * unit[b["time_unit"]] for b in runs))' "$json" "${3:-}" ||
+    { rm -f "$json"; echo "failed: $1 $2" >&2; exit 1; }
+  rm -f "$json"
+}

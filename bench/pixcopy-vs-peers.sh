@@ -9,6 +9,7 @@
 # the processors given (all without --cores) against the same on one processor; 1/6 or less is
 # six times faster.
 #
+# Every run writes a new file (the last run's output removed beforehand, outside the timing).
 # The machine may be shared: every pair (pixcopy, then the peer) runs back to back, --runs times,
 # and the figure is the median of the ratios pixcopy/peer (below 1: pixcopy is faster), printed
 # with the load average seen during the pairs. Options as bench/pairs.sh says.
@@ -39,9 +40,15 @@ pair() {
   theirs=("$@")
   "$pixcopy" "${ours[@]}" > /dev/null 2>&1 # warm the file cache
   for _ in $(seq "$runs"); do
-    echo "$(wall_ms "$pixcopy" "${ours[@]}") $(wall_ms "${theirs[@]}") $(load)"
+    fresh; local a; a=$(wall_ms "$pixcopy" "${ours[@]}")
+    fresh; echo "$a $(wall_ms "${theirs[@]}") $(load)"
   done | pair_rows "$name" "$peer"
 }
+
+# Every timed run writes a new file: the outputs of the run before are removed outside the
+# timing, so that no run pays for dropping the last one's pages (a copy into an existing file
+# frees its old pages first, a cost of its own that would fall on whichever side came second).
+fresh() { rm -f "$work"/o.* "$work"/s.*; }
 
 # A film-sized picture with detail everywhere (noise over gradients), uncompressed.
 picture() { # size depth file
@@ -95,8 +102,8 @@ scaling() { # NAME pixcopy args
   "$pixcopy" "$@" > /dev/null 2>&1
   for _ in $(seq "$runs"); do
     local m s
-    pin=("${many[@]}"); m=$(wall_ms "$pixcopy" "$@")
-    pin=("${one[@]}"); s=$(wall_ms "$pixcopy" "$@")
+    fresh; pin=("${many[@]}"); m=$(wall_ms "$pixcopy" "$@")
+    fresh; pin=("${one[@]}"); s=$(wall_ms "$pixcopy" "$@")
     echo "$m $s $(load)"
   done | pair_rows "$name, $threads procs" "pixcopy on 1"
   pin=("${many[@]}")

@@ -1,27 +1,24 @@
 #!/usr/bin/env bash
-# The 2-D fractional shift of a 2048x1556 RGB frame against OpenCV's affine warp with its 8-tap
-# Lanczos interpolation (cv2.warpAffine, INTER_LANCZOS4), both on one thread, at 8 and 12 bits
-# (OpenCV on 16-bit words). Each round times shift_bench and then OpenCV on the same kind of
-# frame, each the best of its own repeats; the rounds alternate so that the machine's load falls
-# on both alike. Prints both times per round and the median ratio (ours / OpenCV: below 1 is
-# faster), with the load average.
-#   bench/shift-vs-opencv.sh [rounds] [build directory]
+# The 2-D fractional shift of a 2048x1556 RGB frame (build/bench/shift_bench) against OpenCV's
+# affine warp with its 8-tap Lanczos interpolation (cv2.warpAffine, INTER_LANCZOS4), both on
+# one thread of one processor, at 8 and 12 bits (OpenCV on 16-bit words). Each pair runs back
+# to back --runs times, each side the best of its own repeats; rows as bench/pairs.sh says
+# (ours/peer, below 1 ours is faster).
+#   bench/shift-vs-opencv.sh [--cores LIST] [--runs N] [--quick] [build dir]
 set -euo pipefail
-rounds=${1:-5}
-build=${2:-$(cd "$(dirname "$0")/.." && pwd)/build}
-bench=$build/bench/shift_bench
-[ -x "$bench" ] || { echo "missing $bench (cmake --build build --target shift_bench)" >&2; exit 1; }
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/pairs.sh"
+bin=${1:-$here/../build}/bench/shift_bench
+[ -x "$bin" ] || { echo "missing $bin (cmake --build build --target shift_bench)" >&2; exit 1; }
 /usr/bin/python3 -c 'import cv2, numpy' 2>/dev/null ||
   { echo "missing python3-opencv (scripts/install-deps)" >&2; exit 1; }
+[ "$quick" = 1 ] && runs=${runs:-3}
+runs=${runs:-5}
+pin_procs 1
 for bits in 8 12; do
-  ratios=()
-  for round in $(seq "$rounds"); do
-    ours=$("$bench" --benchmark_filter="Shift2d/bits:$bits/" --benchmark_repetitions=3 \
-             --benchmark_format=json 2>/dev/null |
-           /usr/bin/python3 -c 'import json, sys
-runs = [b["real_time"] for b in json.load(sys.stdin)["benchmarks"] if b.get("run_type") == "iteration"]
-print("%.2f" % min(runs))')
-    theirs=$(/usr/bin/python3 - "$bits" <<'PY'
+  for _ in $(seq "$runs"); do
+    o=$(gbench_ms "$bin" "Shift2d/bits:$bits/")
+    p=$("${pin[@]}" /usr/bin/python3 - "$bits" <<'PY'
 import sys, time, math
 import numpy as np, cv2
 cv2.setNumThreads(1)
@@ -39,13 +36,10 @@ for _ in range(5):
     t0 = time.perf_counter()
     cv2.warpAffine(frame, m, (W, H), flags=cv2.INTER_LANCZOS4, borderMode=cv2.BORDER_CONSTANT)
     best = min(best, time.perf_counter() - t0)
-print("%.2f" % (best * 1000))
+print("%.3f" % (best * 1000))
 PY
 )
-    ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.3f", a / b }')
-    ratios+=("$ratio")
-    echo "bits $bits round $round: ours $ours ms, OpenCV $theirs ms, ratio $ratio"
-  done
-  median=$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
-  echo "2048x1556 RGB at $bits bits, one thread: median ratio ours/OpenCV $median, load $(cut -d' ' -f1 /proc/loadavg)"
+    echo "$o $p $(load)"
+  done | pair_rows "shift 2048x1556 RGB $bits-bit, 1 proc" "cv2.warpAffine"
 done
+pin_to "$cores"

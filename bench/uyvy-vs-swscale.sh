@@ -1,23 +1,35 @@
 #!/usr/bin/env bash
-# ffmpeg's swscale converting 2048x1556 frames between packed RGB and 4:2:2 (rgb24 <-> uyvy422),
-# threaded as ffmpeg sets it up, for the wall time a frame takes: compare with BM_RgbToUyvy and
-# BM_UyvyToRgb of ip_bench (size:1, procs:8 and procs:0). Frames are made in memory by ffmpeg's
-# colour source and dropped by its null output; the figure is the best of N runs of 200 frames
-# less the best of N runs of the same chain without the conversion, over 200.
-#   bench/uyvy-vs-swscale.sh [runs]
+# Packing 2048x1556 RGB frames into 4:2:2 and back (BM_RgbToUyvy and BM_UyvyToRgb of
+# build/bench/ip_bench, on 1 and 8 processors) against ffmpeg's swscale doing the same
+# conversions (rgb24 <-> uyvy422) on as many threads (the scale filter's own threads option:
+# it converts on one thread unless told). swscale's figure is a frame's share of 200 frames
+# made by ffmpeg's colour source and dropped by its null output, less the same chain without
+# the conversion. Each pair runs back to back --runs times; rows as bench/pairs.sh says
+# (ours/peer, below 1 ours is faster).
+#   bench/uyvy-vs-swscale.sh [--cores LIST] [--runs N] [--quick] [build dir]
 set -euo pipefail
-runs=${1:-5}
-source "$(dirname "$0")/best-ms.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/pairs.sh"
+bin=${1:-$here/../build}/bench/ip_bench
 ffmpeg=/usr/bin/ffmpeg
+[ -x "$bin" ] || { echo "missing $bin (cmake --build build --target ip_bench)" >&2; exit 1; }
 [ -x "$ffmpeg" ] || { echo "missing $ffmpeg (scripts/install-deps)" >&2; exit 1; }
+[ "$quick" = 1 ] && runs=${runs:-3}
+runs=${runs:-5}
 size=2048x1556
-chain() { # source format, output format
-  best_ms "$ffmpeg" -loglevel error -f lavfi -i "testsrc2=size=$size:rate=25,format=$1" \
-    -vf "format=$2" -frames:v 200 -f null -
+chain() { # source format, output format, threads
+  wall_ms "$ffmpeg" -loglevel error -f lavfi -i "testsrc2=size=$size:rate=25,format=$1" \
+    -vf "scale=threads=$3,format=$2" -frames:v 200 -f null -
 }
-for pair in "rgb24 uyvy422" "uyvy422 rgb24"; do
+pin_to "$cores"
+for pair in "rgb24 uyvy422 RgbToUyvy" "uyvy422 rgb24 UyvyToRgb"; do
   set -- $pair
-  plain=$(chain "$1" "$1")
-  converted=$(chain "$1" "$2")
-  echo "swscale $1 -> $2 $size: $(awk -v a="$converted" -v b="$plain" 'BEGIN { printf "%.2f", (a - b) / 200 }') ms a frame (wall), load $(cut -d' ' -f1 /proc/loadavg)"
+  for procs in 1 8; do
+    for _ in $(seq "$runs"); do
+      o=$(gbench_ms "$bin" "BM_$3/size:1/bits:8/procs:$procs/")
+      plain=$(chain "$1" "$1" "$procs")
+      converted=$(chain "$1" "$2" "$procs")
+      echo "$o $(awk -v a="$converted" -v b="$plain" 'BEGIN { printf "%.3f", (a > b ? (a - b) / 200 : 0) }') $(load)"
+    done | pair_rows "$1 to $2 $size, $procs procs" "swscale"
+  done
 done

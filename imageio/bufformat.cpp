@@ -376,7 +376,7 @@ int IM_StoreRow(const IMRowStore& s, int j, void* const rows[4], int start) {
             put(0, 0, im->colour, 0, BackClr[0]);
         } else {
             // Grey from red, green and blue, into a scratch row of the destination's width.
-            static std::vector<uint16_t> grey;
+            thread_local std::vector<uint16_t> grey;
             if (grey.size() < size_t(s.dest.width)) grey.resize(size_t(s.dest.width));
             uint32_t l = IM_BufFmtLayout(s.words[0]);
             if (l == IM_BUF_WORDS_PLANAR) {
@@ -446,7 +446,7 @@ int IM_StoreInterleavedRow(const IMRowStore& s, int j, const uint8_t* scan, int 
         }
         return 0;
     }
-    static std::vector<uint16_t> planes[4];
+    thread_local std::vector<uint16_t> planes[4];
     IMRowStore p = s;
     void* rows[4] = {};
     for (int c = 0; c < s.fileChannels; ++c) {

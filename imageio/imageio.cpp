@@ -4,6 +4,8 @@
 // driver succeeded, so a failed write never destroys an existing file.
 #include "imageio/imdriver.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -12,13 +14,17 @@
 #include <new>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 int SetBackground = 0;
 uint16_t BackClr[4] = {0, 0, 0, 0};
 IMLutSet* InLut = nullptr;
 IMLutSet* OutLut = nullptr;
-char IMErrBuf[256] = "";
+IMRowWait RowWait = nullptr;
+thread_local char IMErrBuf[256] = "";
 
 namespace {
 std::string g_saveTarget;
@@ -28,11 +34,13 @@ IMDriver IM_Drivers[IM_FILE_MAX] = {
     {"Alias", "als", IM_AliasInfo, IM_AliasLoad, IM_AliasSave, IM_AliasCompress},
     {"Cineon", "", IM_CineonInfo, IM_CineonLoad, IM_CineonSave, IM_CineonCompress},
     {"Pixar", "picio", IM_PixarInfo, IM_PixarLoad, IM_PixarSave, IM_PixarCompress},
-    {"Sgi", "sgi", IM_SGIInfo, IM_SGILoad, IM_SGISave, IM_SGICompress},
+    {"Sgi", "sgi", IM_SGIInfo, IM_SGILoad, IM_SGISave, IM_SGICompress, IM_SGIBands,
+     IM_SGISaveThreads, true},
     {"Softimage", "pic", IM_SoftInfo, IM_SoftLoad, IM_SoftSave, IM_SoftCompress},
     {"Targa", "tga", IM_TargaInfo, IM_TargaLoad, IM_TargaSave, IM_TargaCompress},
     {"Tdi", "tdi", IM_TDIInfo, IM_TDILoad, IM_TDISave, IM_TDICompress},
-    {"Tiff", "tif", IM_TIFFInfo, IM_TIFFLoad, IM_TIFFSave, IM_TIFFCompress},
+    {"Tiff", "tif", IM_TIFFInfo, IM_TIFFLoad, IM_TIFFSave, IM_TIFFCompress, IM_TIFFBands, nullptr,
+     true},
     {"Wavefront", "rla", IM_WaveInfo, IM_WaveLoad, IM_WaveSave, IM_WaveCompress},
 };
 
@@ -199,6 +207,87 @@ int IM_SizeCheck(int width, int height) {
 
 int IM_ReadRect(const char* file, int type, IMImageRecord* image, int x, int y,
                 const IMRect* source) {
+    return IM_ReadRectThreads(file, type, image, x, y, source, 1);
+}
+
+void IM_RunJobs(int count, int threads, const std::function<void(int)>& job) {
+    std::atomic<int> next{0};
+    auto run = [&] {
+        for (int i; (i = next.fetch_add(1)) < count;)
+            job(i);
+    };
+    std::vector<std::thread> pool;
+    for (int i = 1; i < std::min(threads, count); ++i) {
+        try {
+            pool.emplace_back(run);
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: those running take the rest
+        }
+    }
+    run();
+    for (auto& t : pool)
+        t.join();
+}
+
+namespace {
+
+// The rows of a band are at least this many: fewer would cost more in opening the file again
+// than they save.
+constexpr int kBandRows = 32;
+
+// The read of dest's rows in bands, each into a record that views its own rows of the frame
+// (so that nothing a driver fills outside its band reaches another's rows), the rows outside
+// dest filled with the background afterwards as a whole read fills them.
+int ReadBands(const char* file, int type, IMImageRecord* image, int sx, int sy, const IMRect& dest,
+              int threads) {
+    const int count = std::min(2 * threads, dest.height / kBandRows);
+    const size_t rowBytes = size_t(image->width) * 3 * (image->frameBits == 8 ? 1 : 2);
+    struct Band {
+        IMImageRecord rec;
+        int result = 0;
+        char message[sizeof IMErrBuf] = "";
+    };
+    std::vector<Band> bands(static_cast<size_t>(count));
+    IM_RunJobs(count, threads, [&](int i) {
+        Band& b = bands[size_t(i)];
+        const int first = int(int64_t(dest.height) * i / count);
+        const int rows = int(int64_t(dest.height) * (i + 1) / count) - first;
+        const size_t at = (size_t(dest.y) + size_t(first)) * rowBytes;
+        b.rec = *image;
+        b.rec.colour = static_cast<uint8_t*>(image->colour) + at;
+        if (image->alpha) b.rec.alpha = static_cast<uint8_t*>(image->alpha) + at;
+        b.rec.height = int16_t(rows);
+        IMRect part{dest.x, 0, dest.width, rows};
+        IMErrBuf[0] = '\0';
+        b.result =
+            Guarded([&] { return IM_Drivers[type].load(file, &b.rec, sx, sy + first, &part); });
+        std::memcpy(b.message, IMErrBuf, sizeof b.message);
+    });
+    const IMImageRecord& done = bands[0].rec;
+    image->channels = done.channels;
+    image->compress = done.compress;
+    image->fileBits = done.fileBits;
+    image->bufFmt = done.bufFmt;
+    if (SetBackground) IM_FrameBackConst(image, dest);
+    const Band* report = nullptr;
+    for (const Band& b : bands) {
+        if (b.result == 0) continue;
+        const bool warning = b.result == IM_WARN_LUTSHORT || b.result == IM_WARN_LUTCOUNT;
+        if (!warning) {
+            report = &b;
+            break;
+        }
+        if (!report) report = &b;
+    }
+    if (!report) return 0;
+    std::memcpy(IMErrBuf, report->message, sizeof IMErrBuf);
+    return report->result;
+}
+
+} // namespace
+
+int IM_ReadRectThreads(const char* file, int type, IMImageRecord* image, int x, int y,
+                       const IMRect* source, int threads) {
     IMErrBuf[0] = '\0';
     if (!file || !image || !source || image->width < 0 || image->height < 0 || source->width < 0 ||
         source->height < 0 || image->channels < -1 || image->channels > 2 || !image->colour)
@@ -211,6 +300,16 @@ int IM_ReadRect(const char* file, int type, IMImageRecord* image, int x, int y,
     int sy = dest.y == y ? source->y : dest.y + source->y - y;
     if (type < 0 || type >= IM_FILE_MAX || !IM_Drivers[type].load) return IM_ERR_FORMAT;
     if (NotRegularFile(file)) return IM_ERR_OPEN;
+    // Bands only where the file holds every row and column asked for: clipping against the
+    // file is then nothing, in each band as in the whole.
+    int fw = 0, fh = 0;
+    if (threads > 1 && dest.height >= 2 * kBandRows && IM_Drivers[type].bands &&
+        Guarded([&] { return IM_Drivers[type].bands(file, &fw, &fh); }) == 1 && sx >= 0 &&
+        sy >= 0 && int64_t(sx) + dest.width <= fw && int64_t(sy) + dest.height <= fh) {
+        IMErrBuf[0] = '\0';
+        return ReadBands(file, type, image, sx, sy, dest, threads);
+    }
+    IMErrBuf[0] = '\0';
     return Guarded([&] { return IM_Drivers[type].load(file, image, sx, sy, &dest); });
 }
 
@@ -254,6 +353,11 @@ mode_t NewFileMode(const std::string& target) {
 } // namespace
 
 int IM_WriteRect(const char* file, int type, IMImageRecord* image, const IMRect* rect) {
+    return IM_WriteRectThreads(file, type, image, rect, 1);
+}
+
+int IM_WriteRectThreads(const char* file, int type, IMImageRecord* image, const IMRect* rect,
+                        int threads) {
     IMErrBuf[0] = '\0';
     if (!file || !image || !rect || image->width < 0 || image->height < 0 || rect->width < 0 ||
         rect->height < 0 || image->channels < 0 || image->channels > 2 || !image->colour ||
@@ -265,12 +369,22 @@ int IM_WriteRect(const char* file, int type, IMImageRecord* image, const IMRect*
     if (r.width < 1 || r.height < 1) return IM_ERR_EMPTY;
     if (type < 0 || type >= IM_FILE_MAX || !IM_Drivers[type].save) return IM_ERR_FORMAT;
 
+    if (RowWait && !IM_Drivers[type].waitsForRows)
+        for (int row = r.y; row < r.y + r.height; ++row)
+            RowWait(row);
+    auto save = [&](const char* name) {
+        return Guarded([&] {
+            return threads > 1 && IM_Drivers[type].saveThreads
+                       ? IM_Drivers[type].saveThreads(name, image, &r, threads)
+                       : IM_Drivers[type].save(name, image, &r);
+        });
+    };
     g_saveTarget = file;
     std::string target = IM_SaveFileName(type, file);
     struct stat st;
     bool special = ::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
     if (special) // a device or pipe is written in place: there is nothing to keep
-        return Guarded([&] { return IM_Drivers[type].save(file, image, &r); });
+        return save(file);
 
     int fd = -1;
     std::string temp = MakeTemp(type, target, &fd);
@@ -279,7 +393,7 @@ int IM_WriteRect(const char* file, int type, IMImageRecord* image, const IMRect*
         return IM_ERR_OPEN;
     }
     ::close(fd);
-    int result = Guarded([&] { return IM_Drivers[type].save(temp.c_str(), image, &r); });
+    int result = save(temp.c_str());
     if (result == 0 || result == IM_WARN_LUTSHORT || result == IM_WARN_LUTCOUNT) {
         ::chmod(temp.c_str(), NewFileMode(target));
         if (::rename(temp.c_str(), target.c_str()) != 0) {
@@ -296,6 +410,10 @@ int IM_Write(const char* file, int type, IMImageRecord* image) {
     if (!image) return IM_ERR_ARGS;
     IMRect all{0, 0, image->width, image->height};
     return IM_WriteRect(file, type, image, &all);
+}
+
+void IM_Write_RowWait(IMRowWait wait) {
+    RowWait = wait;
 }
 
 void IM_Read_BackgroundON(int red, int green, int blue, int alpha) {

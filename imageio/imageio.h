@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "imageio/imlut.h"
 
@@ -109,6 +110,28 @@ int IM_ReadRect(const char* file, int type, IMImageRecord* image, int x, int y,
 int IM_Read(const char* file, int type, IMImageRecord* image, int x, int y);
 int IM_WriteRect(const char* file, int type, IMImageRecord* image, const IMRect* rect);
 int IM_Write(const char* file, int type, IMImageRecord* image);
+// The same read and write on up to `threads` threads, byte for byte what IM_ReadRect and
+// IM_WriteRect make, where the format allows it: a read cut into bands of rows read at the
+// same time (verbatim TIFF, SGI; a source rectangle inside the file), a write whose rows are
+// converted and written at the same time (verbatim SGI). Anything else, and a read with the
+// diagnostics on, runs as the plain call. A band that fails does not stop the others: after a
+// failed read the rows of later bands are filled as well (the plain read leaves them as they
+// were), and the result and supplemental message are those of the first band that failed.
+int IM_ReadRectThreads(const char* file, int type, IMImageRecord* image, int x, int y,
+                       const IMRect* source, int threads);
+int IM_WriteRectThreads(const char* file, int type, IMImageRecord* image, const IMRect* rect,
+                        int threads);
+
+// Runs job(0) to job(count - 1) on up to `threads` threads, the caller's among them; with no
+// more threads to be had, those running take the rest.
+void IM_RunJobs(int count, int threads, const std::function<void(int)>& job);
+
+// Writes of pictures still being made: with a wait function given, a write calls it with each
+// frame row (counted from the bottom) before it reads that row, and the function returns once
+// the row is complete, so that a file is written while later rows are still being worked out.
+// Null (the default): every row is complete.
+using IMRowWait = void (*)(int row);
+void IM_Write_RowWait(IMRowWait wait);
 
 void IM_Read_BackgroundON(int red, int green, int blue, int alpha);
 void IM_Read_BackgroundOFF();

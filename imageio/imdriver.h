@@ -16,7 +16,16 @@ extern int SetBackground;
 extern uint16_t BackClr[4];
 extern IMLutSet* InLut;
 extern IMLutSet* OutLut;
-extern char IMErrBuf[256];
+// The supplemental message, one per thread: the bands of a read that runs on several threads
+// report apart, and the caller is handed the text of the band whose result it returns.
+extern thread_local char IMErrBuf[256];
+
+// The wait for rows still being made (IM_Write_RowWait); drivers whose table entry says so call
+// IM_WaitForRow before they read a frame row, the front end waits for every row for the others.
+extern IMRowWait RowWait;
+inline void IM_WaitForRow(int row) {
+    if (RowWait) RowWait(row);
+}
 
 // Prints a detail into the supplemental message.
 void IM_ErrorSupplementalSet(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -155,6 +164,8 @@ using IMInfoFn = int (*)(const char*, int*, int*, int*, int*, int*, int);
 using IMLoadFn = int (*)(const char*, IMImageRecord*, int, int, const IMRect*);
 using IMSaveFn = int (*)(const char*, IMImageRecord*, const IMRect*);
 using IMCompressFn = int (*)(int);
+using IMBandsFn = int (*)(const char*, int*, int*);
+using IMSaveThreadsFn = int (*)(const char*, IMImageRecord*, const IMRect*, int);
 
 struct IMDriver {
     const char* name;
@@ -163,6 +174,16 @@ struct IMDriver {
     IMLoadFn load;
     IMSaveFn save;
     IMCompressFn compress;
+    // Whether any band of rows of this file is read as cheaply as its share of the whole and
+    // comes out as the whole read makes it (rows reached directly, nothing decoded from the
+    // start, no messages printed), so that bands may be read at the same time, each into its
+    // own rows; 1 with the file's size, else 0. Null: never.
+    IMBandsFn bands = nullptr;
+    // The save on up to the given number of threads, the file byte for byte as the plain save
+    // writes it; null where the format has none.
+    IMSaveThreadsFn saveThreads = nullptr;
+    // Whether the save calls IM_WaitForRow before it reads each row.
+    bool waitsForRows = false;
 };
 extern IMDriver IM_Drivers[IM_FILE_MAX];
 
@@ -186,6 +207,8 @@ int IM_SGIInfo(const char*, int*, int*, int*, int*, int*, int);
 int IM_SGILoad(const char*, IMImageRecord*, int, int, const IMRect*);
 int IM_SGISave(const char*, IMImageRecord*, const IMRect*);
 int IM_SGICompress(int);
+int IM_SGIBands(const char*, int*, int*);
+int IM_SGISaveThreads(const char*, IMImageRecord*, const IMRect*, int);
 int IM_SoftInfo(const char*, int*, int*, int*, int*, int*, int);
 int IM_SoftLoad(const char*, IMImageRecord*, int, int, const IMRect*);
 int IM_SoftSave(const char*, IMImageRecord*, const IMRect*);
@@ -202,6 +225,7 @@ int IM_TIFFInfo(const char*, int*, int*, int*, int*, int*, int);
 int IM_TIFFLoad(const char*, IMImageRecord*, int, int, const IMRect*);
 int IM_TIFFSave(const char*, IMImageRecord*, const IMRect*);
 int IM_TIFFCompress(int);
+int IM_TIFFBands(const char*, int*, int*);
 int IM_WaveInfo(const char*, int*, int*, int*, int*, int*, int);
 int IM_WaveLoad(const char*, IMImageRecord*, int, int, const IMRect*);
 int IM_WaveSave(const char*, IMImageRecord*, const IMRect*);

@@ -6,6 +6,12 @@
 
 #include "platform/sgiimage.h"
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 using platform::SgiImage;
@@ -117,7 +123,106 @@ int IM_SGILoad(const char* file, IMImageRecord* image, int sx, int sy, const IMR
     return result ? result : lutResult;
 }
 
-int IM_SGISave(const char* file, IMImageRecord* image, const IMRect* rect) {
+int IM_SGIBands(const char* file, int* width, int* height) {
+    InstallQuietHandler();
+    SgiImage* im = platform::iopen(file, "r");
+    if (!im) return 0;
+    *width = im->xsize;
+    *height = im->ysize;
+    platform::iclose(im);
+    return 1; // verbatim and run-length rows alike are found through their offsets
+}
+
+namespace {
+
+// A verbatim file written by several threads: its rows of each channel, in blocks of a
+// quarter of a megabyte, are converted and packed by the threads given, a few blocks ahead,
+// while the caller's thread writes them in the file's order (the kernel takes writes to one
+// file one at a time: more writers would only wait for each other). The blocks' buffers go
+// round a ring, so that little fresh memory is touched.
+template <class Convert>
+int WriteInOrder(SgiImage* im, int width, int height, int nchan, unsigned bpc, int threads,
+                 Convert convert) {
+    constexpr int kSub = 8; // rows converted at a time: they stay in the cache
+    const size_t rowBytes = size_t(width) * bpc;
+    const int perBlock = std::clamp(int((size_t(256) << 10) / rowBytes), 1, height);
+    const int blocksPerChannel = (height + perBlock - 1) / perBlock;
+    const int blocks = blocksPerChannel * nchan;
+    const int slots = std::min(blocks, threads + 2);
+    struct Slot {
+        std::vector<uint8_t> bytes;
+        int block = -1; // the block the bytes hold, once packed
+    };
+    std::vector<Slot> ring(static_cast<size_t>(slots));
+    std::mutex lock;
+    std::condition_variable changed;
+    int written = 0;
+    bool stop = false;
+    std::atomic<int> next{0};
+    std::vector<platform::SgiRange> ranges(static_cast<size_t>(threads));
+    auto pack = [&](int worker) {
+        std::vector<uint16_t> rows(size_t(width) * kSub);
+        std::vector<uint8_t> bytes(rowBytes * size_t(perBlock));
+        for (int k; (k = next.fetch_add(1)) < blocks;) {
+            const int c = k / blocksPerChannel, first = (k % blocksPerChannel) * perBlock;
+            const int n = std::min(perBlock, height - first);
+            bytes.resize(rowBytes * size_t(perBlock));
+            for (int at = 0; at < n; at += kSub) {
+                const int m = std::min(kSub, n - at);
+                for (int j = 0; j < m; ++j)
+                    convert(c, first + at + j, rows.data() + size_t(j) * size_t(width));
+                platform::packrows(im, rows.data(), unsigned(m),
+                                   bytes.data() + size_t(at) * rowBytes, &ranges[size_t(worker)]);
+            }
+            std::unique_lock<std::mutex> hold(lock);
+            // The slot is free once the block it held before has been written.
+            changed.wait(hold, [&] { return stop || written > k - slots; });
+            if (stop) return;
+            Slot& slot = ring[size_t(k % slots)];
+            slot.bytes.swap(bytes);
+            slot.block = k;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> packers;
+    for (int i = 0; i < threads - 1 && i < blocks; ++i) {
+        try {
+            packers.emplace_back(pack, i + 1);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    if (packers.empty()) return -1; // no thread to be had: nothing written yet
+    int result = 0;
+    std::vector<uint8_t> bytes;
+    for (int k = 0; k < blocks && !result; ++k) {
+        Slot& slot = ring[size_t(k % slots)];
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            changed.wait(hold, [&] { return slot.block == k; });
+            bytes.swap(slot.bytes);
+        }
+        const int c = k / blocksPerChannel, first = (k % blocksPerChannel) * perBlock;
+        const int n = std::min(perBlock, height - first);
+        if (platform::writerows(im, bytes.data(), unsigned(first), unsigned(n), unsigned(c)) < 0)
+            result = IM_ERR_WRITE;
+        std::lock_guard<std::mutex> hold(lock);
+        bytes.swap(slot.bytes); // the buffer goes back for the next block packed into the slot
+        written = k + 1;
+        if (result) stop = true;
+        changed.notify_all();
+    }
+    for (auto& t : packers)
+        t.join();
+    for (const auto& r : ranges)
+        platform::noterange(im, r);
+    return result;
+}
+
+// A save on up to `threads` threads. A verbatim file has every row at a fixed place, so its
+// rows are converted on several threads while one writes them; run-length rows go one after
+// another, each where the last ended.
+int Save(const char* file, IMImageRecord* image, const IMRect* rect, int threads) {
     InstallQuietHandler();
     if (image->fileBits == 0) image->fileBits = image->frameBits == 8 ? 8 : 16;
     if (image->fileBits != 8 && image->fileBits != 16) return IM_ERR_BITS;
@@ -140,20 +245,40 @@ int IM_SGISave(const char* file, IMImageRecord* image, const IMRect* rect) {
     SgiImage* im = platform::iopen(file, "w", type, 3, unsigned(rect->width),
                                    unsigned(rect->height), unsigned(nchan));
     if (!im) return IM_ERR_OPEN;
-    std::vector<uint16_t> row(size_t(rect->width));
-    int result = 0;
-    for (int c = 0; c < nchan && !result; ++c) {
+    auto convert = [&](int c, int j, uint16_t* row) {
+        IM_WaitForRow(rect->y + j);
         const void* buf = c == 3 ? image->alpha : image->colour;
         int sample = c == 3 ? IM_BufFmtAlphaChan(w) : c;
-        for (int j = 0; j < rect->height; ++j) {
-            IM_FrameToFile(w, right, left, j, buf, image->width, *rect, sample, 3, row.data(), 0, 1,
-                           luts[c]);
-            if (platform::putrow(im, row.data(), unsigned(j), unsigned(c)) < 0) {
-                result = IM_ERR_WRITE;
-                break;
+        IM_FrameToFile(w, right, left, j, buf, image->width, *rect, sample, 3, row, 0, 1, luts[c]);
+    };
+    int result = 0;
+    if (threads > 1 && !platform::SGI_ISRLE(type) && rect->height > 1)
+        result = WriteInOrder(im, rect->width, rect->height, nchan, bpc, threads, convert);
+    else
+        result = -1;
+    if (result < 0) {
+        result = 0;
+        std::vector<uint16_t> row(size_t(rect->width));
+        for (int c = 0; c < nchan && !result; ++c) {
+            for (int j = 0; j < rect->height; ++j) {
+                convert(c, j, row.data());
+                if (platform::putrow(im, row.data(), unsigned(j), unsigned(c)) < 0) {
+                    result = IM_ERR_WRITE;
+                    break;
+                }
             }
         }
     }
     if (platform::iclose(im) != 0 && result == 0) result = IM_ERR_CLOSE;
     return result ? result : lutResult;
+}
+
+} // namespace
+
+int IM_SGISave(const char* file, IMImageRecord* image, const IMRect* rect) {
+    return Save(file, image, rect, 1);
+}
+
+int IM_SGISaveThreads(const char* file, IMImageRecord* image, const IMRect* rect, int threads) {
+    return Save(file, image, rect, threads);
 }

@@ -276,6 +276,24 @@ int IM_TIFFCompress(int yes) {
     return yes ? IM_COMPRESS_LZW : IM_COMPRESS_NONE;
 }
 
+int IM_TIFFBands(const char* file, int* width, int* height) {
+    InstallHandlers();
+    if (g_verbose) return 0; // each band would print the file's details again
+    TIFF* t = TIFFOpen(file, "r");
+    if (!t) return 0;
+    TiffCloser closer{t};
+    uint32_t w = 0, h = 0;
+    uint16_t comp = 0;
+    // Compressed strips are decoded from the file's first row to the band's.
+    if (!TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h) ||
+        !TIFFGetField(t, TIFFTAG_COMPRESSION, &comp) || comp != COMPRESSION_NONE ||
+        TIFFIsTiled(t) || w > 65535 || h > 65535)
+        return 0;
+    *width = int(w);
+    *height = int(h);
+    return 1;
+}
+
 int IM_TIFFInfo(const char* file, int* width, int* height, int* channels, int* compress,
                 int* orientation, int verbose) {
     InstallHandlers();
@@ -660,6 +678,7 @@ int IM_TIFFSave(const char* file, IMImageRecord* image, const IMRect* rect) {
         out.stableTo = out.stableFrom + size_t(image->width) * size_t(image->height) * 3;
     }
     for (int i = 0; i < rect->height; ++i) {
+        IM_WaitForRow(rect->y + i);
         if (plainCopy) { // 8-bit RGB frames are already TIFF's pixels
             const uint8_t* row =
                 static_cast<const uint8_t*>(image->colour) +

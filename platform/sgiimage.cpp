@@ -285,24 +285,47 @@ int getrow(SgiImage* im, uint16_t* buffer, unsigned y, unsigned z) {
     return int(n);
 }
 
+namespace {
+// Widens a sample range by the range of more rows.
+void AddRange(int32_t lo, int32_t hi, int32_t* min, int32_t* max, bool* have) {
+    if (!*have) {
+        *min = lo;
+        *max = hi;
+        *have = true;
+    } else {
+        *min = std::min(*min, lo);
+        *max = std::max(*max, hi);
+    }
+}
+
+// The range of n samples as the file keeps them (cut to the sample size), widening a range.
+void RangeOf(const uint16_t* v, size_t n, unsigned bpc, int32_t* min, int32_t* max, bool* have) {
+    const unsigned mask = bpc == 1 ? 0xff : 0xffff;
+    unsigned lo = mask, hi = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned s = v[i] & mask;
+        lo = std::min(lo, s);
+        hi = std::max(hi, s);
+    }
+    if (n) AddRange(int32_t(lo), int32_t(hi), min, max, have);
+}
+
+// n samples as a verbatim file holds them: bytes, or big-endian words.
+void Pack(const uint16_t* v, size_t n, unsigned bpc, uint8_t* p) {
+    if (bpc == 1) {
+        for (size_t i = 0; i < n; ++i)
+            p[i] = uint8_t(v[i]);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            PutBE16(p + 2 * i, v[i]);
+    }
+}
+} // namespace
+
 int putrow(SgiImage* im, const uint16_t* buffer, unsigned y, unsigned z) {
     if (!im || !im->writing || y >= im->ysize || z >= im->zsize) return -1;
     unsigned bpc = SGI_BPP(im->type), n = im->xsize;
-    unsigned mask = bpc == 1 ? 0xff : 0xffff;
-    unsigned lo = mask, hi = 0;
-    for (unsigned i = 0; i < n; ++i) {
-        unsigned v = buffer[i] & mask;
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-    }
-    if (!im->haveMinMax) {
-        im->min = int32_t(lo);
-        im->max = int32_t(hi);
-        im->haveMinMax = true;
-    } else {
-        im->min = std::min(im->min, int32_t(lo));
-        im->max = std::max(im->max, int32_t(hi));
-    }
+    RangeOf(buffer, n, bpc, &im->min, &im->max, &im->haveMinMax);
     size_t r = size_t(z) * im->ysize + y;
     bool ok;
     if (SGI_ISRLE(im->type)) {
@@ -313,18 +336,36 @@ int putrow(SgiImage* im, const uint16_t* buffer, unsigned y, unsigned z) {
         ok = Put(im, im->io.data(), len, im->appendAt);
         im->appendAt += len;
     } else {
-        uint8_t* p = im->io.data();
-        if (bpc == 1) {
-            for (unsigned i = 0; i < n; ++i)
-                p[i] = uint8_t(buffer[i]);
-        } else {
-            for (unsigned i = 0; i < n; ++i)
-                PutBE16(p + 2 * i, buffer[i]);
-        }
-        ok = Put(im, p, size_t(n) * bpc, SGI_HEADER_SIZE + uint64_t(r) * n * bpc);
+        Pack(buffer, n, bpc, im->io.data());
+        ok = Put(im, im->io.data(), size_t(n) * bpc, SGI_HEADER_SIZE + uint64_t(r) * n * bpc);
     }
     if (!ok) im->failed = true;
     return ok ? int(n) : -1;
+}
+
+void packrows(const SgiImage* im, const uint16_t* rows, unsigned count, uint8_t* p,
+              SgiRange* range) {
+    const unsigned bpc = SGI_BPP(im->type);
+    const size_t n = size_t(im->xsize) * count;
+    RangeOf(rows, n, bpc, &range->min, &range->max, &range->any);
+    Pack(rows, n, bpc, p);
+}
+
+int writerows(SgiImage* im, const uint8_t* bytes, unsigned y, unsigned count, unsigned z) {
+    if (!im || !im->writing || SGI_ISRLE(im->type) || y >= im->ysize || count > im->ysize - y ||
+        z >= im->zsize)
+        return -1;
+    const unsigned bpc = SGI_BPP(im->type);
+    const uint64_t at = SGI_HEADER_SIZE + (uint64_t(z) * im->ysize + y) * im->xsize * bpc;
+    if (!Flush(im) || !WriteAt(im->fd, bytes, size_t(count) * im->xsize * bpc, at)) {
+        im->failed = true;
+        return -1;
+    }
+    return im->xsize;
+}
+
+void noterange(SgiImage* im, const SgiRange& range) {
+    if (im && range.any) AddRange(range.min, range.max, &im->min, &im->max, &im->haveMinMax);
 }
 
 int iclose(SgiImage* im) {

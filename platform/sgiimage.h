@@ -65,6 +65,26 @@ int getrow(SgiImage* image, uint16_t* buffer, unsigned y, unsigned z);
 // xsize, or −1 on a write failure.
 int putrow(SgiImage* image, const uint16_t* buffer, unsigned y, unsigned z);
 
+// The sample range of rows written with writerows, gathered apart and handed to noterange.
+struct SgiRange {
+    int32_t min = 0, max = 0;
+    bool any = false;
+};
+
+// Packs count rows (xsize samples each, one after another) into the bytes a verbatim file
+// holds for them (count x xsize x bytes per sample at out), as putrow packs each, and adds
+// their sample range to *range. It touches nothing of the image, so that threads may pack
+// rows of their own at the same time.
+void packrows(const SgiImage* image, const uint16_t* rows, unsigned count, uint8_t* out,
+              SgiRange* range);
+
+// Writes count packed rows of channel z from row y up to a verbatim file being written, at
+// their place, straight to the file. xsize, or −1 on a write failure or a run-length file.
+int writerows(SgiImage* image, const uint8_t* bytes, unsigned y, unsigned count, unsigned z);
+
+// Adds the sample range of rows written with writerows to the image's, for iclose's header.
+void noterange(SgiImage* image, const SgiRange& range);
+
 // Finishes a file being written (run-length tables, sample range) and closes; 0, or −1 when the
 // file could not be finished or closed. Frees the image either way.
 int iclose(SgiImage* image);

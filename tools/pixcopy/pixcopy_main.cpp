@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <sched.h>
 #include <strings.h>
 #include <sys/mman.h>
@@ -250,15 +252,13 @@ int Processors() {
 // 12). Mapped fresh, it comes as untouched zero pages, so nothing is written twice; asked for
 // in huge pages, a 4K frame costs a few dozen page faults instead of ten thousand. The first
 // touch of fresh memory is still the dearest step of a plain copy (the kernel clears every
-// page, and under a hypervisor each page is first backed then): with a second processor at
-// hand, a thread of its own faults the pages in while the picture is being read into them.
-// The kernel only fills pages that are missing, so it never races with the writes.
+// page, and under a hypervisor each page is first backed then): with more processors at hand,
+// the pages are faulted in by all of them at once, in slices of their own.
 struct Buffer {
     void* p = nullptr;
     size_t bytes = 0;
-    std::thread populate;
     Buffer() = default;
-    Buffer(int width, int height, int bits) {
+    Buffer(int width, int height, int bits, int procs) {
         bytes = size_t(width) * size_t(height) * 3 * (bits == 8 ? 1 : 2);
         void* m =
             ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -269,32 +269,68 @@ struct Buffer {
         }
         ::madvise(m, bytes, MADV_HUGEPAGE); // a hint: refused, the pages are only smaller
         p = m;
-        constexpr size_t kAhead = size_t(8) << 20;
-        if (bytes >= kAhead && Processors() > 1) {
-            try {
-                populate = std::thread([m, n = bytes] {
-                    constexpr size_t kStep = size_t(2) << 20;
-                    for (size_t at = 0; at < n; at += kStep)
-                        if (::madvise(static_cast<char*>(m) + at, std::min(kStep, n - at),
-                                      MADV_POPULATE_WRITE) != 0)
-                            break; // an older kernel: the pages fault in as they are used
-                });
-            } catch (const std::system_error&) {
-            }
+        constexpr size_t kStep = size_t(2) << 20, kAhead = size_t(8) << 20;
+        if (bytes >= kAhead && procs > 1) {
+            const int steps = int((bytes + kStep - 1) / kStep);
+            IM_RunJobs(steps, procs, [&](int i) {
+                const size_t at = size_t(i) * kStep;
+                // An older kernel refuses: the pages then fault in as they are used.
+                ::madvise(static_cast<char*>(m) + at, std::min(kStep, bytes - at),
+                          MADV_POPULATE_WRITE);
+            });
         }
     }
     Buffer(const Buffer&) = delete;
     Buffer& operator=(const Buffer&) = delete;
     ~Buffer() {
-        if (populate.joinable()) populate.join();
         if (p) ::munmap(p, bytes);
     }
     void swap(Buffer& o) {
         std::swap(p, o.p);
         std::swap(bytes, o.bytes);
-        std::swap(populate, o.populate);
+    }
+    void clear() {
+        if (p) std::memset(p, 0, bytes);
     }
 };
+
+// The bands of a resize being made on the pool while the file is written: before the write
+// reads a row it waits for that row's band, every channel of it.
+struct BandsMade {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<int> passesLeft; // per band
+    int rows = 0, bands = 1, margin = 0;
+    int First(int b) const { return int(int64_t(rows) * b / bands); }
+};
+BandsMade* g_made = nullptr;
+
+void WaitForRow(int row) {
+    BandsMade& m = *g_made;
+    const int r = row - m.margin;
+    if (r < 0 || r >= m.rows) return; // background rows, filled before
+    int b = int(int64_t(r) * m.bands / m.rows);
+    while (b + 1 < m.bands && m.First(b + 1) <= r)
+        ++b;
+    while (b > 0 && m.First(b) > r)
+        --b;
+    std::unique_lock<std::mutex> hold(m.lock);
+    m.changed.wait(hold, [&] { return m.passesLeft[size_t(b)] == 0; });
+}
+
+// The read on every processor. A band that failed may have let later bands fill rows that a
+// read on one processor leaves empty: the picture is then read again as one processor reads
+// it, so that what is written is the same whatever the processors.
+int ReadAll(const char* file, int type, IMImageRecord* rec, int x, int y, const IMRect* src,
+            int procs, Buffer& colour, Buffer& alpha) {
+    int r = IM_ReadRectThreads(file, type, rec, x, y, src, procs);
+    if (procs > 1 && r != 0 && r != IM_WARN_LUTSHORT && r != IM_WARN_LUTCOUNT) {
+        colour.clear();
+        alpha.clear();
+        r = IM_ReadRect(file, type, rec, x, y, src);
+    }
+    return r;
+}
 
 } // namespace
 
@@ -503,17 +539,25 @@ int main(int argc, char** argv) {
 
     // An alpha buffer only when alpha is read: asked for, or what the file holds.
     const bool needAlpha = chan == IM_CHAN_RGBA || (chan < 0 && ichan == IM_CHAN_RGBA);
-    Buffer colour, alpha;
+    const int procs = Processors();
+    Buffer colour, alpha, source, sourceAlpha;
+    // The resize's bands and the threads making them, alive until the file is written.
+    BandsMade made;
+    std::vector<Zoom> passes;
+    std::function<void(int)> zoomJob;
+    std::atomic<int> nextJob{0};
+    std::vector<std::thread> zoomers;
     if (crop == 0) {
-        Buffer(dw, dh, ibits).swap(colour);
-        if (needAlpha) Buffer(dw, dh, ibits).swap(alpha);
+        Buffer(dw, dh, ibits, procs).swap(colour);
+        if (needAlpha) Buffer(dw, dh, ibits, procs).swap(alpha);
         rec.colour = colour.p;
         rec.alpha = alpha.p;
         rec.width = int16_t(dw);
         rec.height = int16_t(dh);
         IM_Read_BackgroundON(bg[0], bg[1], bg[2], bg[3]);
         IMRect src{ox, oy, sw, sh};
-        read_report(IM_ReadRect(infile, inFormat, &rec, (dw - sw) / 2, (dh - sh) / 2, &src));
+        read_report(ReadAll(infile, inFormat, &rec, (dw - sw) / 2, (dh - sh) / 2, &src, procs,
+                            colour, alpha));
     } else {
         float xs = float(dw) / float(sw), ys = float(dh) / float(sh);
         int hm = 0, vm = 0;
@@ -534,17 +578,17 @@ int main(int argc, char** argv) {
         }
         sw = std::max(sw, 1);
         sh = std::max(sh, 1);
-        Buffer(sw, sh, ibits).swap(colour);
-        if (needAlpha) Buffer(sw, sh, ibits).swap(alpha);
+        Buffer(sw, sh, ibits, procs).swap(colour);
+        if (needAlpha) Buffer(sw, sh, ibits, procs).swap(alpha);
         rec.colour = colour.p;
         rec.alpha = alpha.p;
         rec.width = int16_t(sw);
         rec.height = int16_t(sh);
         IMRect src{ox, oy, sw, sh};
-        read_report(IM_ReadRect(infile, inFormat, &rec, 0, 0, &src));
+        read_report(ReadAll(infile, inFormat, &rec, 0, 0, &src, procs, colour, alpha));
 
-        Buffer dcolour(dw, dh, ibits), dalpha;
-        if (needAlpha) Buffer(dw, dh, ibits).swap(dalpha);
+        Buffer dcolour(dw, dh, ibits, procs), dalpha;
+        if (needAlpha) Buffer(dw, dh, ibits, procs).swap(dalpha);
         const bool wide = ibits == 12;
         const int scale = wide ? 16 : 1;
         Zoom base;
@@ -561,7 +605,6 @@ int main(int argc, char** argv) {
         // Blue, green and red of the colour buffer, then alpha; alpha only when it is written.
         // The passes share no sample and every band of rows comes out as it does in the whole,
         // so the passes are cut into bands of rows, handed out to one thread per processor.
-        std::vector<Zoom> passes;
         auto pass = [&](void* from, void* to, int offset, int background) {
             Zoom z = base;
             z.src = from;
@@ -573,32 +616,7 @@ int main(int argc, char** argv) {
         for (int o : {2, 1, 0})
             pass(colour.p, dcolour.p, o, bg[o]);
         if (rec.channels == IM_CHAN_RGBA && alpha.p) pass(alpha.p, dalpha.p, 0, bg[3]);
-        const int procs = Processors(), npass = int(passes.size());
-        // Two bands a processor, of 16 rows at least: a preempted thread holds up little.
-        const int bands = std::clamp((2 * procs + npass - 1) / npass, 1, std::max(zh / 16, 1));
-        const int jobs = npass * bands;
-        std::atomic<int> next{0};
-        auto run = [&] {
-            for (int job; (job = next.fetch_add(1)) < jobs;) {
-                const int b = job % bands;
-                zoom = passes[size_t(job / bands)];
-                const int first = int(int64_t(zh) * b / bands);
-                const int last = int(int64_t(zh) * (b + 1) / bands);
-                IM_FilterZoomRows(get, put, sw, sh, zw, zh, quality, 1.0f, top, first,
-                                  last - first);
-            }
-        };
-        std::vector<std::thread> threads;
-        for (int i = 1; i < std::min(procs, jobs); ++i) {
-            try {
-                threads.emplace_back(run);
-            } catch (const std::system_error&) {
-                break; // no more threads to be had: those running take the rest
-            }
-        }
-        run();
-        for (auto& t : threads)
-            t.join();
+        const int npass = int(passes.size());
         zoom = base;
         if (vm != 0) {
             if (wide)
@@ -607,8 +625,47 @@ int main(int argc, char** argv) {
             else
                 fill_ymargins8(bg[0], bg[1], bg[2], bg[3], dcolour.p, dalpha.p);
         }
+        // Two bands a processor, of 16 rows at least: a preempted thread holds up little. The
+        // bands are made from the bottom up, every channel of one before the next, so that
+        // the write, which takes the rows from the bottom, rarely waits.
+        made.rows = zh;
+        made.margin = vm;
+        made.bands = std::clamp((2 * procs + npass - 1) / npass, 1, std::max(zh / 16, 1));
+        made.passesLeft.assign(size_t(made.bands), npass);
+        const int jobs = npass * made.bands;
+        zoomJob = [&, npass, get, put, sw, sh, zw, zh, top](int job) {
+            const int b = job / npass;
+            zoom = passes[size_t(job % npass)];
+            const int first = made.First(b), last = made.First(b + 1);
+            IM_FilterZoomRows(get, put, sw, sh, zw, zh, quality, 1.0f, top, first, last - first);
+            std::lock_guard<std::mutex> hold(made.lock);
+            if (--made.passesLeft[size_t(b)] == 0) made.changed.notify_all();
+        };
+        // On more than one processor the resize goes on while the file is written, on the
+        // other processors; on one it is finished first.
+        if (procs > 1) {
+            for (int i = 1; i < std::min(procs, jobs + 1); ++i) {
+                try {
+                    zoomers.emplace_back([&, jobs] {
+                        for (int job; (job = nextJob.fetch_add(1)) < jobs;)
+                            zoomJob(job);
+                    });
+                } catch (const std::system_error&) {
+                    break;
+                }
+            }
+        }
+        if (zoomers.empty()) {
+            for (int job; (job = nextJob.fetch_add(1)) < jobs;)
+                zoomJob(job);
+        } else {
+            g_made = &made;
+            IM_Write_RowWait(WaitForRow);
+        }
         colour.swap(dcolour);
         alpha.swap(dalpha);
+        source.swap(dcolour); // read by the resize until its last band is made
+        sourceAlpha.swap(dalpha);
         rec.colour = colour.p;
         rec.alpha = alpha.p;
         rec.width = int16_t(dw);
@@ -618,6 +675,9 @@ int main(int argc, char** argv) {
     if (compress >= -1) rec.compress = compress;
     rec.fileBits = ebits;
     IMRect all{0, 0, dw, dh};
-    write_report(IM_WriteRect(outfile, outFormat, &rec, &all), rec.compress, outFormat);
+    const int written = IM_WriteRectThreads(outfile, outFormat, &rec, &all, procs);
+    for (auto& t : zoomers)
+        t.join();
+    write_report(written, rec.compress, outFormat);
     return g_readShort ? 2 : 0;
 }

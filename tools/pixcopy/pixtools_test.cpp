@@ -215,6 +215,74 @@ TEST(PixTools, CropFitAndFitAll) {
     EXPECT_EQ(f.get(50, 5, 0), 255u * 257u);
 }
 
+// pixcopy on every processor writes what it writes on one: a table of jobs over the formats
+// read in bands and written on the pool, and those that are not, each run pinned to one
+// processor and free, the two files and exit statuses compared.
+TEST(PixTools, EveryProcessorWritesWhatOneWrites) {
+    if (access("/usr/bin/taskset", X_OK) != 0) GTEST_SKIP() << "no taskset";
+    TempDir dir;
+    const std::string pixcopy = (BinDir() / "pixcopy").string();
+    auto picture = [&](const std::string& name, int type, int channels, int bits, int fileBits,
+                       int compress) {
+        Frame f(301, 257, bits, channels);
+        f.put(testimages::Pattern(301, 257, IM_NumChans(channels), bits == 8 ? 255 : 65535,
+                                  uint32_t(type + channels)));
+        f.rec.compress = compress;
+        f.rec.fileBits = fileBits;
+        const std::string file = (dir / name).string();
+        EXPECT_EQ(IM_Write(file.c_str(), type, &f.rec), 0) << name;
+        return file;
+    };
+    const std::string tif8 = picture("rgb8.tif", IM_FILE_TIFF, IM_CHAN_RGB, 8, 0, 0),
+                      tif16 = picture("rgb16.tif", IM_FILE_TIFF, IM_CHAN_RGB, 12, 16, 0),
+                      rgba = picture("rgba.tif", IM_FILE_TIFF, IM_CHAN_RGBA, 8, 0, 0),
+                      lzw = picture("lzw.tif", IM_FILE_TIFF, IM_CHAN_RGB, 8, 0, 2),
+                      sgi16 = picture("rgba16.sgi", IM_FILE_SGI, IM_CHAN_RGBA, 12, 16, 0),
+                      rle = picture("rle.sgi", IM_FILE_SGI, IM_CHAN_RGB, 8, 8, 1);
+    // A run-length SGI file whose red row 100 points past the end: the read stops there and
+    // what was read is written, while the rows after it are sound (a band of them read on its
+    // own would succeed).
+    std::string bytes = ReadFile(rle);
+    for (int i = 0; i < 4; ++i)
+        bytes[size_t(512 + 4 * 100 + i)] = char(0x7f);
+    WriteFile(dir / "damaged.sgi", bytes);
+    const std::string damaged = (dir / "damaged.sgi").string();
+    struct Job {
+        std::vector<std::string> args; // before the files
+        std::string in, ext;
+        int status;
+    } jobs[] = {
+        {{"-f", "sgi"}, tif8, "sgi", 0},
+        {{"-f", "sgi", "-i", "12", "-e", "16"}, tif16, "sgi", 0},
+        {{"-f", "sgi"}, tif16, "sgi", 0},
+        {{"-f", "sgi", "-c", "bw"}, rgba, "sgi", 0},
+        {{"-f", "sgi", "-c", "rgba", "-d", "340,290", "-b", "1,2,3,4"}, rgba, "sgi", 0},
+        {{"-f", "tiff", "-o", "7,9", "-s", "250,230", "-d", "200,240"}, sgi16, "tif", 0},
+        {{"-k", "fit", "-d", "150,120", "-q", "quality", "-f", "tiff"}, tif8, "tif", 0},
+        {{"-k", "fitall", "-d", "640,300", "-i", "12", "-e", "16", "-f", "sgi"}, sgi16, "sgi", 0},
+        {{"-k", "fit", "-d", "120,200", "-b", "9,8,7,0", "-f", "sgi", "-m", "none"}, lzw, "sgi", 0},
+        {{"-f", "tiff"}, rle, "tif", 0},
+        {{"-f", "tiff"}, damaged, "tif", 2},
+    };
+    int n = 0;
+    for (const Job& job : jobs) {
+        SCOPED_TRACE(job.in + " " + testing::PrintToString(job.args));
+        std::string outs[2];
+        for (int pinned = 0; pinned < 2; ++pinned) {
+            std::vector<std::string> args;
+            if (pinned) args = {"/usr/bin/taskset", "-c", "0"};
+            args.push_back(pixcopy);
+            args.insert(args.end(), job.args.begin(), job.args.end());
+            outs[pinned] = (dir / ("out" + std::to_string(n++) + "." + job.ext)).string();
+            args.push_back(job.in);
+            args.push_back(outs[pinned]);
+            std::string said;
+            EXPECT_EQ(RunProgram(args, &said), job.status) << said;
+        }
+        EXPECT_TRUE(ReadFile(outs[0]) == ReadFile(outs[1])) << "the outputs differ";
+    }
+}
+
 // Version-4 TDI files ("iff") against OpenImageIO, both ways: what pixcopy writes OpenImageIO
 // reads as the source, and what OpenImageIO writes pixcopy turns back into the same TIFF.
 TEST(PixTools, TdiFilesAgreeWithOpenImageIO) {

@@ -1,0 +1,301 @@
+// Reads and writes on several threads against the same calls on one: the frames read and the
+// files written must come out byte for byte the same, for the formats cut into bands and for
+// those that are not, through rectangles, background fills, channel conversions and LUTs.
+#include "imageio/imageio.h"
+#include "imageio/testimages.h"
+
+#include "testsupport/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using testimages::Frame;
+using testimages::Pattern;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+struct Format {
+    int type, channels, compress, frameBits, fileBits;
+    int width, height;
+};
+
+std::string Describe(const Format& f) {
+    return std::string(IM_TypeName(f.type)) + " " + IM_ChannelName(f.channels) + " compress " +
+           std::to_string(f.compress) + " frame " + std::to_string(f.frameBits) + " file " +
+           std::to_string(f.fileBits) + " " + std::to_string(f.width) + "x" +
+           std::to_string(f.height);
+}
+
+// A frame whose samples hold a marker, so that a row left unwritten shows.
+Frame Marked(int width, int height, int frameBits, int channels) {
+    Frame f(width, height, frameBits, channels);
+    std::memset(f.colour.data(), 0x5a, f.colour.size() * 2);
+    std::memset(f.alpha.data(), 0x5a, f.alpha.size() * 2);
+    return f;
+}
+
+void ExpectSameFrame(const Frame& a, const Frame& b) {
+    EXPECT_EQ(a.rec.channels, b.rec.channels);
+    EXPECT_EQ(a.rec.compress, b.rec.compress);
+    EXPECT_EQ(a.rec.fileBits, b.rec.fileBits);
+    EXPECT_EQ(a.rec.bufFmt, b.rec.bufFmt);
+    EXPECT_TRUE(a.colour == b.colour) << "colour buffers differ";
+    EXPECT_TRUE(a.alpha == b.alpha) << "alpha buffers differ";
+}
+
+// A LUT file of n channels that reverses the 8-bit range.
+std::string ReverseLut(int n) {
+    std::string text = "LUT: " + std::to_string(n) + " 256\n";
+    for (int c = 0; c < n; ++c)
+        for (int i = 0; i < 256; ++i)
+            text += std::to_string(255 - i) + "\n";
+    return text;
+}
+
+class ThreadedIo : public ::testing::Test {
+protected:
+    void TearDown() override {
+        IM_Read_BackgroundOFF();
+        IMLutSet* none = nullptr;
+        IM_Read_LUT(none);
+        IM_Write_LUT(none);
+        IM_Write_RowWait(nullptr);
+    }
+};
+
+} // namespace
+
+TEST_F(ThreadedIo, ReadsGiveTheFramesOfOneThread) {
+    const Format formats[] = {
+        {IM_FILE_TIFF, IM_CHAN_RGB, IM_COMPRESS_NONE, 8, 0, 61, 203},
+        {IM_FILE_TIFF, IM_CHAN_RGBA, IM_COMPRESS_NONE, 8, 0, 61, 203},
+        {IM_FILE_TIFF, IM_CHAN_BW, IM_COMPRESS_NONE, 8, 0, 61, 203},
+        {IM_FILE_TIFF, IM_CHAN_RGB, IM_COMPRESS_NONE, 12, 16, 61, 203},
+        {IM_FILE_TIFF, IM_CHAN_RGB, IM_COMPRESS_LZW, 8, 0, 61, 203}, // read whole
+        {IM_FILE_SGI, IM_CHAN_RGB, IM_COMPRESS_NONE, 8, 8, 61, 203},
+        {IM_FILE_SGI, IM_CHAN_RGBA, IM_COMPRESS_RLE, 12, 16, 61, 203},
+        {IM_FILE_SGI, IM_CHAN_BW, IM_COMPRESS_NONE, 12, 8, 61, 203},
+        {IM_FILE_TARGA, IM_CHAN_RGB, IM_COMPRESS_NONE, 8, 0, 61, 203}, // read whole
+    };
+    // How each file is read: the record's channels and depth, where the source lands, the
+    // rectangle read, the background and an input LUT.
+    struct Read {
+        const char* what;
+        int channels, frameBits; // of the record; frameBits 0: the file's frame depth
+        int width, height, x, y; // the record and where the source lands
+        IMRect source;
+        bool background, lut;
+    };
+    const Read reads[] = {
+        {"whole", IM_CHAN_ASFILE, 0, 61, 203, 0, 0, {0, 0, 61, 203}, false, false},
+        {"centred in a larger frame",
+         IM_CHAN_ASFILE,
+         0,
+         80,
+         260,
+         9,
+         28,
+         {0, 0, 61, 203},
+         true,
+         false},
+        {"a rectangle cut by the frame",
+         IM_CHAN_RGBA,
+         0,
+         50,
+         150,
+         -3,
+         0,
+         {4, 7, 50, 190},
+         true,
+         false},
+        {"grey from colour, at 8 bits",
+         IM_CHAN_BW,
+         8,
+         61,
+         203,
+         0,
+         0,
+         {0, 0, 61, 203},
+         false,
+         false},
+        {"through a LUT", IM_CHAN_RGB, 8, 61, 203, 0, 0, {0, 0, 61, 203}, false, true},
+    };
+    TempDir dir;
+    WriteFile(dir / "reverse3.lut", ReverseLut(3));
+    for (const Format& f : formats) {
+        SCOPED_TRACE(Describe(f));
+        Frame pic(f.width, f.height, f.frameBits, f.channels);
+        pic.put(Pattern(f.width, f.height, IM_NumChans(f.channels), f.frameBits == 8 ? 255 : 65535,
+                        uint32_t(f.type + f.channels)));
+        pic.rec.compress = f.compress;
+        pic.rec.fileBits = f.fileBits;
+        const std::string file = (dir / ("in." + std::string(IM_TypeExt(f.type)))).string();
+        ASSERT_EQ(IM_Write(file.c_str(), f.type, &pic.rec), 0);
+        for (const Read& r : reads) {
+            SCOPED_TRACE(r.what);
+            IMLutSet* lut = nullptr;
+            if (r.lut) {
+                int line = 0;
+                ASSERT_EQ(IMLutGet((dir / "reverse3.lut").c_str(), &lut, &line), 0);
+            }
+            IM_Read_LUT(lut);
+            IMLutFree(&lut);
+            if (r.background)
+                IM_Read_BackgroundON(10, 20, 30, 40);
+            else
+                IM_Read_BackgroundOFF();
+            const int bits = r.frameBits ? r.frameBits : f.frameBits;
+            Frame one = Marked(r.width, r.height, bits, r.channels);
+            Frame many = Marked(r.width, r.height, bits, r.channels);
+            const int a =
+                IM_ReadRectThreads(file.c_str(), f.type, &one.rec, r.x, r.y, &r.source, 1);
+            const int b =
+                IM_ReadRectThreads(file.c_str(), f.type, &many.rec, r.x, r.y, &r.source, 7);
+            EXPECT_EQ(a, b);
+            // A 256-entry LUT is too short for 16-bit files: refused with a warning.
+            EXPECT_TRUE(a == 0 || (r.lut && a == IM_WARN_LUTSHORT)) << a;
+            ExpectSameFrame(one, many);
+        }
+    }
+}
+
+TEST_F(ThreadedIo, WritesGiveTheFilesOfOneThread) {
+    const Format formats[] = {
+        {IM_FILE_SGI, IM_CHAN_RGB, IM_COMPRESS_NONE, 8, 8, 61, 203},
+        {IM_FILE_SGI, IM_CHAN_RGBA, IM_COMPRESS_NONE, 12, 16, 61, 203},
+        {IM_FILE_SGI, IM_CHAN_BW, IM_COMPRESS_NONE, 12, 8, 61, 203},
+        {IM_FILE_SGI, IM_CHAN_RGB, IM_COMPRESS_RLE, 8, 8, 61, 203}, // written in one go
+        // Rows of a few kilobytes: several blocks to a channel, more than the threads have
+        // slots for, so blocks wait for their turn to be written.
+        {IM_FILE_SGI, IM_CHAN_RGBA, IM_COMPRESS_NONE, 8, 8, 2100, 500},
+        {IM_FILE_SGI, IM_CHAN_RGB, IM_COMPRESS_NONE, 12, 16, 2100, 500},
+        {IM_FILE_TIFF, IM_CHAN_RGB, IM_COMPRESS_NONE, 8, 0, 61, 203},
+    };
+    TempDir dir;
+    WriteFile(dir / "reverse4.lut", ReverseLut(4));
+    for (const Format& f : formats) {
+        for (bool lut : {false, true}) {
+            SCOPED_TRACE(Describe(f) + (lut ? " through a LUT" : ""));
+            IMLutSet* set = nullptr;
+            int line = 0;
+            if (lut) {
+                ASSERT_EQ(IMLutGet((dir / "reverse4.lut").c_str(), &set, &line), 0);
+            }
+            IM_Write_LUT(set);
+            IMLutFree(&set);
+            Frame pic(f.width, f.height, f.frameBits, f.channels);
+            pic.put(Pattern(f.width, f.height, IM_NumChans(f.channels),
+                            f.frameBits == 8 ? 255 : 65535, uint32_t(f.width + f.channels)));
+            const std::string a = (dir / "one").string(), b = (dir / "many").string();
+            // The whole frame, and a rectangle that leaves a margin on every side.
+            for (IMRect rect :
+                 {IMRect{0, 0, f.width, f.height}, IMRect{3, 5, f.width - 7, f.height - 11}}) {
+                pic.rec.compress = f.compress;
+                pic.rec.fileBits = f.fileBits;
+                const int ra = IM_WriteRectThreads(a.c_str(), f.type, &pic.rec, &rect, 1);
+                pic.rec.fileBits = f.fileBits;
+                const int rb = IM_WriteRectThreads(b.c_str(), f.type, &pic.rec, &rect, 6);
+                EXPECT_TRUE(ra == 0 || (lut && ra == IM_WARN_LUTSHORT)) << ra;
+                EXPECT_EQ(rb, ra);
+                EXPECT_TRUE(ReadFile(a) == ReadFile(b)) << "the files differ";
+            }
+        }
+    }
+}
+
+TEST_F(ThreadedIo, FailedBandReportsAsTheWholeRead) {
+    // A verbatim SGI file cut short: the whole read fails at the first missing row, and so does
+    // the read in bands, with the same code and message; the rows before it are the same.
+    TempDir dir;
+    Frame pic(64, 200, 8, IM_CHAN_RGB);
+    pic.put(Pattern(64, 200, 3));
+    pic.rec.compress = IM_COMPRESS_NONE;
+    const std::string file = (dir / "cut.sgi").string();
+    ASSERT_EQ(IM_Write(file.c_str(), IM_FILE_SGI, &pic.rec), 0);
+    std::string bytes = ReadFile(file);
+    WriteFile(file, bytes.substr(0, 512 + 64 * 150 + 10)); // red rows 0-149 and a bit of 150
+    Frame one = Marked(64, 200, 8, -1), many = Marked(64, 200, 8, -1);
+    IMRect all{0, 0, 64, 200};
+    const int a = IM_ReadRectThreads(file.c_str(), IM_FILE_SGI, &one.rec, 0, 0, &all, 1);
+    const std::string messageOne = IM_ErrorSupplemental() ? IM_ErrorSupplemental() : "";
+    const int b = IM_ReadRectThreads(file.c_str(), IM_FILE_SGI, &many.rec, 0, 0, &all, 5);
+    const std::string messageMany = IM_ErrorSupplemental() ? IM_ErrorSupplemental() : "";
+    EXPECT_EQ(a, IM_ERR_READ);
+    EXPECT_EQ(b, a);
+    EXPECT_EQ(messageMany, messageOne);
+    EXPECT_NE(messageOne, "");
+    // Row 0's green is already missing: nothing of any row was stored.
+    EXPECT_EQ(one.get(0, 0, 0), 0x5au);
+    EXPECT_EQ(many.get(0, 0, 0), 0x5au);
+}
+
+namespace {
+// Rows made by another thread while a write runs, each only once the write asks for it (so a
+// row read without asking would still hold the frame's marker): rows below `ready` are
+// complete, rows below `wanted` are asked for.
+std::mutex g_rowsLock;
+std::condition_variable g_rowsChanged;
+int g_ready = 0, g_wanted = 0;
+void WaitForRow(int row) {
+    std::unique_lock<std::mutex> hold(g_rowsLock);
+    g_wanted = std::max(g_wanted, row + 1);
+    g_rowsChanged.notify_all();
+    g_rowsChanged.wait(hold, [&] { return row < g_ready; });
+}
+} // namespace
+
+TEST_F(ThreadedIo, WritesWaitForRowsStillBeingMade) {
+    // A picture made row by row from the bottom on another thread while it is written: every
+    // format writes the finished picture, those that read rows in order as they come, the
+    // others once all are in.
+    const int W = 97, H = 120;
+    const auto pattern = Pattern(W, H, 3);
+    Frame whole(W, H, 8, IM_CHAN_RGB);
+    whole.put(pattern);
+    TempDir dir;
+    for (int type : {IM_FILE_TIFF, IM_FILE_SGI, IM_FILE_TARGA}) {
+        SCOPED_TRACE(IM_TypeName(type));
+        for (int threads : {1, 4}) {
+            const std::string want = (dir / "want").string(), got = (dir / "got").string();
+            whole.rec.compress = IM_COMPRESS_NONE;
+            IMRect all{0, 0, W, H};
+            ASSERT_EQ(IM_WriteRectThreads(want.c_str(), type, &whole.rec, &all, 1), 0);
+            Frame made = Marked(W, H, 8, IM_CHAN_RGB);
+            made.rec.compress = IM_COMPRESS_NONE;
+            g_ready = g_wanted = 0;
+            std::thread maker([&] {
+                for (int y = 0; y < H; ++y) {
+                    std::unique_lock<std::mutex> hold(g_rowsLock);
+                    g_rowsChanged.wait(hold, [&] { return y < g_wanted; });
+                    const size_t at = size_t(y) * W * 3; // bytes: the frame is 8-bit
+                    std::memcpy(reinterpret_cast<uint8_t*>(made.colour.data()) + at,
+                                reinterpret_cast<const uint8_t*>(whole.colour.data()) + at,
+                                size_t(W) * 3);
+                    g_ready = y + 1;
+                    g_rowsChanged.notify_all();
+                }
+            });
+            IM_Write_RowWait(WaitForRow);
+            const int r = IM_WriteRectThreads(got.c_str(), type, &made.rec, &all, threads);
+            IM_Write_RowWait(nullptr);
+            {
+                std::lock_guard<std::mutex> hold(g_rowsLock); // rows never asked for
+                g_wanted = H;
+                g_rowsChanged.notify_all();
+            }
+            maker.join();
+            EXPECT_EQ(r, 0);
+            EXPECT_TRUE(ReadFile(want) == ReadFile(got)) << threads << " threads";
+        }
+    }
+}
