@@ -288,8 +288,8 @@ TEST_F(MeshTest, CoonsGridsAgreeWithNumpy) {
             float s = j / 10.f, t = i / 10.f;
             for (int k = 0; k < 2; k++) {
                 float want = (1 - s) * (1 - t) * p->Corner[0]->Point[k] +
-                             s * (1 - t) * p->Corner[1]->Point[k] +
-                             s * t * p->Corner[2]->Point[k] + (1 - s) * t * p->Corner[3]->Point[k];
+                             s * (1 - t) * p->Corner[1]->Point[k] + s * t * p->Corner[2]->Point[k] +
+                             (1 - s) * t * p->Corner[3]->Point[k];
                 EXPECT_NEAR(At(p, i, j)[k], want, 1e-4f);
             }
         }
