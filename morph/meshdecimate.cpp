@@ -57,21 +57,21 @@ bool Decimatable(MeshPatchRecord* p) {
     return p->mesh->PatchStepS >= 2 && p->mesh->PatchStepT >= 2;
 }
 
-int Clamp(int v, int high) {
+int WindowEdge(int v, int high) {
     return v <= 0 ? 1 : v > high ? high : v;
 }
 
-float Unit(float v) {
+float UnitRange(float v) {
     return v < 0 ? 0 : v > 1 ? 1 : v;
 }
 
 void DecimateChild(MeshPatchRecord* parent, MeshPatchRecord* child, int S, int T, float ds,
                    float dt) {
     const float(*P)[3] = child->CornerParam;
-    int firstRow = Clamp(static_cast<int>(std::ceil(std::fmin(P[0][1], P[1][1]) * (T - 1))), T - 1);
-    int lastRow = Clamp(static_cast<int>(std::floor(std::fmax(P[2][1], P[3][1]) * (T - 1))), T - 1);
-    int firstCol = Clamp(static_cast<int>(std::ceil(std::fmin(P[0][0], P[3][0]) * (S - 1))), S - 1);
-    int lastCol = Clamp(static_cast<int>(std::floor(std::fmax(P[1][0], P[2][0]) * (S - 1))), S - 1);
+    int firstRow = WindowEdge(static_cast<int>(std::ceil(std::fmin(P[0][1], P[1][1]) * (T - 1))), T - 1);
+    int lastRow = WindowEdge(static_cast<int>(std::floor(std::fmax(P[2][1], P[3][1]) * (T - 1))), T - 1);
+    int firstCol = WindowEdge(static_cast<int>(std::ceil(std::fmin(P[0][0], P[3][0]) * (S - 1))), S - 1);
+    int lastCol = WindowEdge(static_cast<int>(std::floor(std::fmax(P[1][0], P[2][0]) * (S - 1))), S - 1);
     if (!Decimatable(child)) return;
     const float* corner[4] = {child->Corner[0]->Point, child->Corner[1]->Point,
                               child->Corner[2]->Point, child->Corner[3]->Point};
@@ -81,7 +81,7 @@ void DecimateChild(MeshPatchRecord* parent, MeshPatchRecord* child, int S, int T
             if (!MeshPointInQuad(st, P[0], P[1], P[2], P[3])) continue;
             float ab[2];
             MeshPatchMapInvert(st, &child->map, ab);
-            float a = Unit(ab[0]), b = Unit(ab[1]);
+            float a = UnitRange(ab[0]), b = UnitRange(ab[1]);
             float L[3] = {}, R[3] = {}, bot[3] = {}, top[3] = {};
             MeshEvalEdge(b, child->Edge[0], 0, L);
             MeshEvalEdge(b, child->Edge[1], 1, R);
