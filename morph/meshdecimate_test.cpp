@@ -2,8 +2,8 @@
 // grids of curved and straight meshes are checked against an independent numpy evaluation
 // (morph/tests/meshcoons.py).
 #include "morph/meshdecimate.h"
+#include "morph/meshdrawtest.h"
 #include "morph/meshgeom.h"
-#include "morph/meshtest.h"
 
 #include "testsupport/testsupport.h"
 
@@ -15,19 +15,6 @@
 #include <vector>
 
 namespace {
-
-MeshRecord* ReadFile(const std::string& path) {
-    FILE* in = fopen(path.c_str(), "r");
-    if (!in) return nullptr;
-    MeshRecord* m = MeshRetrieveMesh(in);
-    fclose(in);
-    return m;
-}
-
-// Two patches side by side, with curved edges and random handles.
-MeshRecord* TwoPatches() {
-    return ReadFile(testsupport::SourceDir() / "morph/testdata/grid2x1.mesh");
-}
 
 const float* At(const MeshPatchRecord* p, int row, int column) {
     return p->grid + (static_cast<size_t>(row) * p->mesh->PatchStepS + column) * 3;
@@ -55,7 +42,7 @@ void Bezier(const float q[4][3], float t, float out[2]) {
 } // namespace
 
 TEST_F(MeshTest, OnlyMarkedPatchesAreDecimated) {
-    MeshRecord* m = TwoPatches();
+    MeshRecord* m = TwoPatchMesh();
     ASSERT_NE(m, nullptr);
     auto* p = Element<MeshPatchRecord>(m, MeshTypePatch, 1);
     ASSERT_TRUE(p->flags & MeshPatchDecimate);
@@ -80,7 +67,7 @@ TEST_F(MeshTest, GridSizesKeepToTheirGrid) {
     };
     for (Case c : {Case{2, 2}, Case{5, 9}, Case{9, 5}, Case{3, 2}, Case{101, 101}}) {
         SCOPED_TRACE(testing::Message() << c.s << " x " << c.t);
-        MeshRecord* m = TwoPatches();
+        MeshRecord* m = TwoPatchMesh();
         ASSERT_NE(m, nullptr);
         ASSERT_EQ(MeshSetPatchDecimation(m, c.s, c.t), 0);
         auto* p = Element<MeshPatchRecord>(m, MeshTypePatch, 2);
@@ -126,7 +113,7 @@ TEST_F(MeshTest, GridSizesKeepToTheirGrid) {
 class DividedPatch : public MeshTest {
 protected:
     void SetUp() override {
-        m = TwoPatches();
+        m = TwoPatchMesh();
         ASSERT_NE(m, nullptr);
         left = Element<MeshPatchRecord>(m, MeshTypePatch, 1);
         right = Element<MeshPatchRecord>(m, MeshTypePatch, 2);
@@ -256,7 +243,7 @@ TEST_F(MeshTest, CoonsGridsAgreeWithNumpy) {
         << out;
     std::map<std::string, MeshRecord*> meshes;
     for (const char* name : {"curved", "straight"}) {
-        meshes[name] = ReadFile(dir / (std::string(name) + ".mesh"));
+        meshes[name] = ReadTestMesh(dir / (std::string(name) + ".mesh"));
         ASSERT_NE(meshes[name], nullptr) << name;
         MeshDecimateAllPatches(meshes[name]);
     }
