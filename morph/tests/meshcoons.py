@@ -6,8 +6,9 @@
                                    DIR/grids.txt with lines
       grid FILE PATCH ROW COLUMN X Y Z   the grid point in double precision
       extent FILE SIZE                   the largest width or height of the mesh
-    meshcoons.py bench FILE S T    times numpy's vectorised float32 Coons grids of every patch
-                                   of a lattice of FILE's size (one line: seconds)
+    meshcoons.py bench FILE N S T  writes a lattice of N x N curved patches to FILE and times
+                                   numpy's vectorised float32 Coons grids of S x T points of
+                                   every patch (one line: the best of three, in seconds)
 """
 import os
 import sys
@@ -40,9 +41,9 @@ def coons(m, c, r, S, T, dtype=float):
 
 def main():
     if sys.argv[1] == "bench":
-        S, T = int(sys.argv[3]), int(sys.argv[4])
-        cols = int(sys.argv[2])
+        cols, S, T = int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
         m = Lattice(cols, cols, True)
+        m.write(sys.argv[2])
         best = None
         for _ in range(3):
             start = time.perf_counter()
