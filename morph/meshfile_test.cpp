@@ -152,6 +152,25 @@ TEST_F(MeshTest, ChildPatchesNameTheirParent) {
     EXPECT_EQ(saved.find("ParentPatch    "), saved.rfind("ParentPatch    "));
 }
 
+TEST_F(MeshTest, SpansOfSplinesAtParametricVerticesComeFromTheirSide) {
+    // Vertex 2 made parametric; patch 1 covers s 0..0.5 of its top-level patch; spline 1 (from
+    // vertex 1 to vertex 2) covers 0.2..0.6 of patch 1's bottom side.
+    std::string text = Change(Fixture(), "ParametricFlag    0\n\t  GridIndex    1  0",
+                              "ParametricFlag    1\n\t  UParameter    0");
+    text = Change(text, "LeftSideSegment    0.000000  1.000000",
+                  "LeftSideSegment    0.200000  0.600000");
+    text = Change(text, "Point    1.000000  0.000000\n\t  Point    1.000000  1.000000",
+                  "Point    0.500000  0.000000\n\t  Point    0.500000  1.000000");
+    MeshRecord* m = ReadMeshText(text);
+    ASSERT_NE(m, nullptr);
+    auto* s = Element<MeshSplineRecord>(m, MeshTypeSpline, 1);
+    ASSERT_EQ(s->EndVertex, Element<MeshVertexRecord>(m, MeshTypeVertex, 2));
+    EXPECT_FLOAT_EQ(s->span[0], 0);           // a grid vertex keeps the corner's s
+    EXPECT_FLOAT_EQ(s->span[1], 0.6f * 0.5f); // a + t1 (b - a) with (a, b) = (0, 0.5)
+    // The up spline of the parametric vertex starts at its corner's t.
+    EXPECT_FLOAT_EQ(s->EndVertex->Spline[MeshUp]->span[0], 0);
+}
+
 TEST_F(MeshTest, ColourForms) {
     std::string good = Fixture();
     struct {
