@@ -25,6 +25,9 @@ protected:
     void SetUp() override {
         ProgramOnScreen::SetUp();
         env.push_back("ZINTH_RUN_DIR=" + (home / "run").string());
+        // Every test runs with the list of drawn items written, as a soak runs the program: the
+        // list only watches, and what the page does and shows is the same with it.
+        env.push_back(DrawnItemsEnv());
     }
     std::string EnvLine() {
         std::string line = "env";
@@ -417,7 +420,6 @@ TEST_F(ClipLibraryPage, ASelectionMadeBeforeTheLoadIsWhatLoadsAndTheLineSaysWhat
     constexpr int Col1 = 100, Col2 = 290, RowX = 600;
     auto rowY = [](int row) { return 937 - 25 * row; };
     auto reelY = [](int reel) { return 432 - 68 * (reel - 1); };
-    env.push_back(DrawnItemsEnv());
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     ASSERT_NO_FATAL_FAILURE(PushShot("pushed"));

@@ -163,6 +163,11 @@ TEST_F(PluginOnScreen, LoadBlurDragKeyPreviewAndProcess) {
     Settle();
     ASSERT_TRUE(WaitForCount("Blur : 3 frames processed into clip shot_blur on reel 2", 20))
         << Log();
+    // Told as every process tells its result: the message log holds it too.
+    const std::string messages = testsupport::ReadFile(home / ".messagelog");
+    EXPECT_NE(messages.find("PLUG-IN : Blur : 3 frames processed into clip shot_blur on reel 2\n"),
+              std::string::npos)
+        << messages;
     PressLogged(1210, 31, "SprelExit");
 }
 

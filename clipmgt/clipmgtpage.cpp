@@ -23,6 +23,7 @@
 #include "clipmgt/displaymanager.h"
 #include "edit/keypad.h"
 #include "menu/keyboard.h"
+#include "menu/menudrawn.h"
 #include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
@@ -54,6 +55,9 @@ CatalogEntry* Catalog() {
         (stat(ClipMgtFileDeviceName, &st) != 0 || st.st_size == 0))
         return nullptr;
     if (!c.manager || !c.manager->getCatalog()) {
+        // Opening it is the page's work, not the list of drawn items' (which only watches): an
+        // archive opened that early, before the desktop is saved for a load, loads nothing.
+        if (MenuDrawnListing()) return nullptr;
         if (!ClipMgtShowArchive && ClipMgtLibraryCount == 0) clipMgtBuildLibraryTable();
         checkCatalog(c);
     }

@@ -32,6 +32,7 @@ constexpr int ERR_EXPORT_MISSING = 543, ERR_EXPORT_ABORTED = 552, ERR_PERCENT_IN
 constexpr int ERR_NO_FRONT = 453, ERR_FOLDER_MISSING = 455, ERR_LEAVES_FOLDER = 456;
 constexpr int MSG_EXPORT = 572, MSG_EXPORT_STEP = 573, MSG_REMOVE_STEP = 574, MSG_REMOVE = 623;
 constexpr int MSG_EXPORTED = 580, MSG_EXPORTED_ONE = 581, MSG_EXPORTED_FRAME = 582;
+constexpr int MSG_REMOVED = 584, MSG_REMOVED_ONE = 585;
 
 const char* ExportBaseName(const char* path) {
     const char* slash = std::strrchr(path, '/');
@@ -201,6 +202,11 @@ void ImageRemove(const char* name) {
             if (CheckFileExists(file) != 1) Error(ERR_EXPORT_MISSING, file);
             if (unlink(file) != 0) ErrorUnix("%s", file);
         }
+        // The last step's line gives way to the result, told as import and export tell theirs.
+        char patternPath[LIBRARY_PATH_SIZE];
+        LibraryMakePath(ImageDirectory, ImageExtension, parsed.pattern, patternPath);
+        ClipProcessSay(count == 1 ? MSG_REMOVED_ONE : MSG_REMOVED, count,
+                       ExportBaseName(patternPath), FolderOf(patternPath).c_str());
     }
     if (LibraryHooks.scanFiles) LibraryHooks.scanFiles(ImageDirectory, ImageExtension);
 }

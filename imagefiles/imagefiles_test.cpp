@@ -647,6 +647,16 @@ TEST_F(ImageFiles, RemovingASequenceDeletesEveryNumberedFile) {
         EXPECT_FALSE(fs::exists(images() / file)) << file;
     }
     EXPECT_TRUE(fs::exists(images() / "gone_0011.sgi"));
+    // The result takes the place of the last "Removing" step, on the line and in the logs.
+    const std::string told = "IMAGE : 10 files gone_%04d.sgi removed from " + images().string();
+    EXPECT_EQ(std::string(MessageBuffer), told);
+    char pending[MESSAGE_BUFFER_SIZE];
+    EXPECT_TRUE(MessagePending(pending, sizeof pending, nullptr));
+    EXPECT_EQ(std::string(pending), told);
+    testsupport::WriteFile(images() / "once_0001.sgi", "x");
+    ImageRemove("once_0001");
+    EXPECT_EQ(std::string(MessageBuffer),
+              "IMAGE : 1 file once_%04d.sgi removed from " + images().string());
     LibraryHooks.confirmOnly = [] { return 0; };
     EXPECT_EQ(Raised([] { ImageRemove("gone_0011"); }), 10);
     EXPECT_TRUE(fs::exists(images() / "gone_0011.sgi"));

@@ -37,6 +37,7 @@ const char* Target() {
     return e && *e ? e : nullptr;
 }
 
+bool Listing = false;    // the items' picks run for the list now
 std::string Items;       // the item lines found at the last redraw
 std::vector<int> Listed; // the items of those lines
 
@@ -109,7 +110,9 @@ bool FindAreas(std::vector<GLfloat>* buffer, GLint* values) {
     MenuFunctionRecord* function = PickFunction;
     MenuItemRecord* picked = PickItem;
     kqPushPixelCoord();
+    Listing = true;
     auto restore = [&] {
+        Listing = false;
         kqPopPixelCoord();
         PickFunction = function;
         PickItem = picked;
@@ -288,6 +291,10 @@ void ShowPopup(const MenuItemRecord* item, int lift) {
 }
 
 } // namespace drawnlist
+
+bool MenuDrawnListing() {
+    return drawnlist::Listing;
+}
 
 void MenuDrawnPage() {
     drawnlist::Page();

@@ -24,6 +24,12 @@ void MenuDrawnPopup(const MenuItemRecord* item, int lift);
 // walk of the pages finds every title that does not fit.
 void MenuDrawnTitle(const MenuItemRecord* item, const char* text, int width, int room);
 
+// True while the list runs the items' pick functions to find their areas. The list only
+// watches: a pick function whose work would open, load or change anything (a catalogue read
+// from its file) gives no area while this holds, so that a page does what it does with or
+// without the list.
+bool MenuDrawnListing();
+
 // Lines a module above the menus adds to the list (the reels' strips and the desktop's clips);
 // start-up fills it in. Each line ends with a newline.
 extern void (*MenuDrawnExtra)(std::string* out);

@@ -35,6 +35,8 @@ constexpr int MSG_SPREL_PROCESS = 640;   // label, count, done, minutes, seconds
 constexpr int MSG_SPREL = 641;           // label, text
 constexpr int MSG_SPREL_WRITTEN = 642;   // label, written, count
 constexpr int MSG_SPREL_PROCESSED = 643; // label, frames, clip, reel
+// The same for a clip of one frame.
+constexpr int MSG_SPREL_PROCESSED_ONE = 644;
 
 // Configuration ("Sprel" directory, second directory, extension).
 extern char SprelDirectory[1024];

@@ -158,6 +158,33 @@ TEST_F(Plugins, TheNegativeMatchesImageMagickAndTheSourceStays) {
     EXPECT_EQ(count, "0");
 }
 
+// The result of a run is told as every process tells its own: on the message line, again once
+// the page is drawn again (the pending message the idle step shows, which is also what reaches
+// the message log), one frame as "1 frame".
+TEST_F(Plugins, TheResultIsToldAsEveryProcessTellsItsOwnAndOneFrameIsSingular) {
+    const struct {
+        int frames;
+        const char* said;
+    } cases[] = {
+        {1, "PLUG-IN : Invert : 1 frame processed into clip "},
+        {4, "PLUG-IN : Invert : 4 frames processed into clip "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frames);
+        ClipRecord* source = ClipStoreForTest::MakeClip(0, c.frames, 5);
+        Prepare("invert", {source});
+        Run([] { SprelProcessClips(); });
+        ASSERT_NE(DestinationClipPtr, nullptr);
+        const std::string said = std::string(c.said) + DestinationClipPtr->name + " on reel 3";
+        EXPECT_EQ(MessageBuffer, said);
+        char pending[MESSAGE_BUFFER_SIZE] = "";
+        int page = 0;
+        ASSERT_TRUE(MessagePending(pending, sizeof pending, &page));
+        EXPECT_EQ(pending, said);
+        EXPECT_EQ(page, -1);
+    }
+}
+
 // The results go to the framestore on a thread of their own, with a proxy buffer of its own,
 // while the next frame is processed: every frame of the new clip is the negative of its source
 // frame, in order, and carries the proxy the program's own write makes of the same picture.

@@ -369,10 +369,11 @@ void SprelProcessClips() {
     SprelHoldBuffers(false);
     ForgetReadAhead();
     end();
-    if (out) {
-        MessageDisplay(MSG_SPREL_PROCESSED, label, written, out->name, int(DestinationReel) + 1);
-        Log("%s\n", MessageBuffer);
-    }
+    // Told as every process tells its result: the message line, again once the page is drawn
+    // again, and the log and the message log.
+    if (out)
+        ClipProcessSay(written == 1 ? MSG_SPREL_PROCESSED_ONE : MSG_SPREL_PROCESSED, label, written,
+                       out->name, int(DestinationReel) + 1);
 }
 
 void SprelPreview() {
