@@ -182,12 +182,7 @@ TEST_F(MeshTest, GeometryAgreesWithNumpyAndScipy) {
     if (python.empty()) GTEST_SKIP() << "python3 with numpy and scipy is not installed";
     testsupport::TempDir dir;
     std::string out;
-    ASSERT_EQ(
-        testsupport::RunProgram(
-            {python, (testsupport::SourceDir() / "morph/tests/meshref.py"), "write", dir.path()},
-            &out),
-        0)
-        << out;
+    ASSERT_EQ(RunMeshReference(python, "write", dir.path(), &out), 0) << out;
     std::map<std::string, MeshRecord*> meshes;
     for (const char* name : {"curved", "straight", "keyed", "sshape"}) {
         meshes[name] = ReadMeshFile(dir / (std::string(name) + ".mesh"));

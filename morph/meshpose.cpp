@@ -43,13 +43,7 @@ void Between(const MeshKey* a, const MeshKey* b, double t, int mode, double out[
 void PlacePolar(MeshTangentRecord* tangent, const double base[2], const double a[2],
                 const double b[2], double t) {
     double la = std::hypot(a[0], a[1]), lb = std::hypot(b[0], b[1]);
-    double angle = 0;
-    if (la != 0 && lb != 0) {
-        double c = (a[0] * b[0] + a[1] * b[1]) / (la * lb);
-        c = c < -1 ? -1 : c > 1 ? 1 : c;
-        double cross = a[0] * b[1] - a[1] * b[0];
-        angle = cross > 0 ? std::acos(c) : cross < 0 ? -std::acos(c) : 0;
-    }
+    double angle = MeshSignedAngle(a[0], a[1], b[0], b[1]);
     double ux = la != 0 ? a[0] / la : 1, uy = la != 0 ? a[1] / la : 1;
     double turn = t * angle, length = la + t * (lb - la);
     double cs = std::cos(turn), sn = std::sin(turn);

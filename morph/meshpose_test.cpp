@@ -2,9 +2,9 @@
 // key position (linear and curved, keyed or fixed z, tangents in polar form around their
 // vertex), posing between two meshes of a ring, and curved posing against the reference script
 // (morph/tests/meshref.py).
-#include "morph/meshpose.h"
 #include "morph/meshedit.h"
 #include "morph/meshkey.h"
+#include "morph/meshpose.h"
 #include "morph/meshtest.h"
 
 #include <cmath>
@@ -133,9 +133,15 @@ TEST_F(MeshTest, PosingAVertexAtAKeyPosition) {
         int mode;
         float x, y, z;
     } cases[] = {
-        {2.00005f, 0, 10, 10, 2},  {2.00005f, 1, 10, 10, 2}, {-0.5f, 0, 0, 0, 0},
-        {-0.5f, 1, 0, 0, 0},       {7.3f, 0, 0, 10, 3},      {3, 1, 0, 10, 3},
-        {1.5f, 0, 10, 5, 1.5f},    {1.5f, 1, bulge, 5, 1.5f}, {0.5f, 0, 5, 0, 0.5f},
+        {2.00005f, 0, 10, 10, 2},
+        {2.00005f, 1, 10, 10, 2},
+        {-0.5f, 0, 0, 0, 0},
+        {-0.5f, 1, 0, 0, 0},
+        {7.3f, 0, 0, 10, 3},
+        {3, 1, 0, 10, 3},
+        {1.5f, 0, 10, 5, 1.5f},
+        {1.5f, 1, bulge, 5, 1.5f},
+        {0.5f, 0, 5, 0, 0.5f},
         {0.5f, 1, (19 + 3 * (10 - 3 * std::sqrt(0.5f))) / 8, -std::sqrt(0.5f) * 3 * 0.375f, 0.5f},
     };
     for (const auto& c : cases) {
@@ -175,20 +181,45 @@ TEST_F(MeshTest, PosingATangentTurnsItAroundItsVertex) {
         int mode;
         float x, y;
     } cases[] = {
-        {"a quarter turn left, a quarter of the way", {}, {{4, 0}, {0, 2}}, 0.25f, 0,
-         static_cast<float>(3.5 * std::cos(a225)), static_cast<float>(3.5 * std::sin(a225))},
-        {"a quarter turn right", {}, {{0, 2}, {4, 0}}, 0.25f, 0,
-         static_cast<float>(2.5 * std::sin(a225)), static_cast<float>(2.5 * std::cos(a225))},
+        {"a quarter turn left, a quarter of the way",
+         {},
+         {{4, 0}, {0, 2}},
+         0.25f,
+         0,
+         static_cast<float>(3.5 * std::cos(a225)),
+         static_cast<float>(3.5 * std::sin(a225))},
+        {"a quarter turn right",
+         {},
+         {{0, 2}, {4, 0}},
+         0.25f,
+         0,
+         static_cast<float>(2.5 * std::sin(a225)),
+         static_cast<float>(2.5 * std::cos(a225))},
         {"opposite offsets do not turn", {}, {{3, 0}, {-5, 0}}, 0.5f, 0, 4, 0},
         {"opposite offsets, a quarter of the way", {}, {{3, 0}, {-5, 0}}, 0.25f, 1, 3.5f, 0},
         // From a zero offset the direction is (1, 1), not normalised.
         {"a zero offset turns nothing", {}, {{0, 0}, {0, 4}}, 0.5f, 0, 2, 2},
         {"past the last key", {}, {{3, 0}, {0, 4}}, 5, 1, 0, 4},
-        {"the vertex moving linearly", {{0, 0}, {10, 0}}, {{3, 0}, {10, 4}}, 0.5f, 0,
-         5 + 3.5f * r, 3.5f * r},
-        {"the vertex moving on its curve", {{0, 0}, {10, 0}}, {{3, 0}, {13, 0}}, 0.25f, 1,
-         2.40625f + 3, 0},
-        {"the vertex past its last key", {{2, 0}}, {{5, 0}, {2, 4}}, 0.5f, 0, 2 + 3.5f * r,
+        {"the vertex moving linearly",
+         {{0, 0}, {10, 0}},
+         {{3, 0}, {10, 4}},
+         0.5f,
+         0,
+         5 + 3.5f * r,
+         3.5f * r},
+        {"the vertex moving on its curve",
+         {{0, 0}, {10, 0}},
+         {{3, 0}, {13, 0}},
+         0.25f,
+         1,
+         2.40625f + 3,
+         0},
+        {"the vertex past its last key",
+         {{2, 0}},
+         {{5, 0}, {2, 4}},
+         0.5f,
+         0,
+         2 + 3.5f * r,
          3.5f * r},
     };
     for (const auto& c : cases) {
@@ -206,9 +237,11 @@ TEST_F(MeshTest, AnAutomaticTangentIgnoresItsKeys) {
     Spoke s;
     s.t->flags = MeshRight | AutoTangentFlag;
     SetKeys(&s.v->KeyList, {{0, 0, 0}, {0, 6, 0}});
+    SetKeys(&s.w->KeyList, {{10, 0, 0}, {20, 0, 0}}); // W moves after V: T follows both
     SetKeys(&s.t->KeyList, {{50, 50}, {60, 60}});
     MeshInterpolateKey(s.m, 0.5f, 1);
     ExpectXY(s.v->Point, 0, 3, "vertex");
+    ExpectXY(s.w->Point, 15, 0, "far vertex");
     float expected[2] = {s.t->Point[0], s.t->Point[1]};
     MeshPlaceHandle(s.t); // where V's new place puts it
     ExpectXY(s.t->Point, expected[0], expected[1], "automatic");
@@ -296,12 +329,7 @@ TEST_F(MeshTest, CurvedPosingAgreesWithTheReferenceScript) {
     if (python.empty()) GTEST_SKIP() << "python3 with numpy and scipy is not installed";
     testsupport::TempDir dir;
     std::string out;
-    ASSERT_EQ(
-        testsupport::RunProgram(
-            {python, (testsupport::SourceDir() / "morph/tests/meshref.py"), "pose", dir.path()},
-            &out),
-        0)
-        << out;
+    ASSERT_EQ(RunMeshReference(python, "pose", dir.path(), &out), 0) << out;
     MeshRecord* m = ReadMeshFile(dir / "posed.mesh");
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->NumGlobalVertexKeys, 4);

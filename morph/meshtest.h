@@ -55,6 +55,14 @@ inline std::string Python() {
     return "";
 }
 
+// Runs the reference script (morph/tests/meshref.py) with a command and an output folder;
+// its exit status, *out what it wrote.
+inline int RunMeshReference(const std::string& python, const char* command, const std::string& dir,
+                            std::string* out) {
+    return testsupport::RunProgram(
+        {python, (testsupport::SourceDir() / "morph/tests/meshref.py"), command, dir}, out);
+}
+
 inline MeshRecord* ReadMeshFile(const std::string& path) {
     FILE* in = fopen(path.c_str(), "r");
     if (!in) return nullptr;
