@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -330,9 +331,13 @@ TEST_F(MeshTest, CurvedPosingAgreesWithTheReferenceScript) {
     testsupport::TempDir dir;
     std::string out;
     ASSERT_EQ(RunMeshReference(python, "pose", dir.path(), &out), 0) << out;
-    MeshRecord* m = ReadMeshFile(dir / "posed.mesh");
-    ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->NumGlobalVertexKeys, 4);
+    std::map<std::string, MeshRecord*> meshes;
+    for (const char* name : {"posed", "posed2"}) {
+        meshes[name] = ReadMeshFile(dir / (std::string(name) + ".mesh"));
+        ASSERT_NE(meshes[name], nullptr) << name;
+    }
+    EXPECT_EQ(meshes["posed"]->NumGlobalVertexKeys, 4);
+    EXPECT_EQ(meshes["posed2"]->NumGlobalTangentKeys, 2);
     std::ifstream ref(dir / "reference.txt");
     std::string line;
     int checked[2] = {0, 0};
@@ -345,6 +350,8 @@ TEST_F(MeshTest, CurvedPosingAgreesWithTheReferenceScript) {
         in >> what >> name >> index >> position >> want[0] >> want[1];
         bool vertex = what == "vertexpose";
         if (!vertex && what != "tangentpose") continue;
+        MeshRecord* m = meshes[name];
+        ASSERT_NE(m, nullptr) << line;
         MeshInterpolateKey(m, position, MeshInterpolateCurved);
         const float* got = vertex ? Element<MeshVertexRecord>(m, MeshTypeVertex, index)->Point
                                   : Element<MeshTangentRecord>(m, MeshTypeTangent, index)->Point;
@@ -356,8 +363,8 @@ TEST_F(MeshTest, CurvedPosingAgreesWithTheReferenceScript) {
         }
         checked[vertex ? 0 : 1]++;
     }
-    EXPECT_EQ(checked[0], 3 * 6);
-    EXPECT_EQ(checked[1], 3 * 14);
+    EXPECT_EQ(checked[0], 2 * 3 * 6);
+    EXPECT_EQ(checked[1], 2 * 3 * 14);
 }
 
 } // namespace

@@ -4,9 +4,10 @@
     meshref.py write DIR   writes DIR/curved.mesh (3 x 3 patches, random handles),
                            DIR/straight.mesh (one patch, handles at thirds),
                            DIR/keyed.mesh (2 x 1 patches, two global keys),
-                           DIR/posed.mesh (2 x 1 patches, four random keys, broken tangents)
+                           DIR/posed.mesh and posed2.mesh (2 x 1 patches, four or two random
+                           keys, broken tangents)
                            and DIR/reference.txt
-    meshref.py pose DIR    writes only DIR/posed.mesh and its poses to DIR/reference.txt
+    meshref.py pose DIR    writes only the posed meshes and their poses to DIR/reference.txt
   The lines of reference.txt, the values the library must reproduce:
       spline FILE INDEX T X Y Z          the Bezier curve of a spline at T
       edge FILE INDEX TAG U X Y Z        a patch side through its edge at U
@@ -221,31 +222,39 @@ def polar(a, b, t):
 
 
 def write_posed(out, ref):
-    """A mesh with four random keys per vertex and tangent, and where it poses in mode 1."""
-    m = Lattice(2, 1, True)
-    count = 4
-    vkeys = {i: [p + np.append(rng.uniform(-3, 3, 2), rng.uniform(-1, 1)) for _ in range(count)]
-             for i, p in m.vertex.values()}
-    tkeys = {}
-    owner = {}
-    for (c, r, d), (i, h) in m.tangent.items():
-        vi = m.vertex[(c, r)][0]
-        owner[i] = vi
-        # Each key's handle lies near the handle's offset from the vertex at that key.
-        tkeys[i] = [vkeys[vi][k][:2] + (h - m.vertex[(c, r)][1][:2]) + rng.uniform(-2, 2, 2)
-                    for k in range(count)]
-    m.write(out + "/posed.mesh", count, (vkeys, tkeys), broken=1)
-    for position in (0.25, 1.5, 2.75):
-        k, t = key_place(position)
-        for i, keys in vkeys.items():
-            xy = pose_between([q[:2] for q in keys], k, t)
-            z = keys[k][2] + t * (keys[k + 1][2] - keys[k][2])
-            ref.write("vertexpose posed %d %r %r %r %r\n" % (i, position, xy[0], xy[1], z))
-        for i, keys in tkeys.items():
-            vk = [q[:2] for q in vkeys[owner[i]]]
-            a, b = keys[k] - vk[k], keys[k + 1] - vk[k + 1]
-            xy = pose_between(vk, k, t) + polar(a, b, t)
-            ref.write("tangentpose posed %d %r %r %r\n" % (i, position, xy[0], xy[1]))
+    """Meshes with four and with two random keys per vertex and tangent, and where they pose
+    in mode 1 (with two keys, 1.5 and 2.75 lie beyond the last key)."""
+    for name, count in (("posed", 4), ("posed2", 2)):
+        m = Lattice(2, 1, True)
+        vkeys = {i: [p + np.append(rng.uniform(-3, 3, 2), rng.uniform(-1, 1))
+                     for _ in range(count)] for i, p in m.vertex.values()}
+        tkeys = {}
+        owner = {}
+        for (c, r, d), (i, h) in m.tangent.items():
+            vi = m.vertex[(c, r)][0]
+            owner[i] = vi
+            # Each key's handle lies near the handle's offset from the vertex at that key.
+            tkeys[i] = [vkeys[vi][k][:2] + (h - m.vertex[(c, r)][1][:2]) + rng.uniform(-2, 2, 2)
+                        for k in range(count)]
+        m.write("%s/%s.mesh" % (out, name), count, (vkeys, tkeys), broken=1)
+        for position in (0.25, 1.5, 2.75):
+            k, t = key_place(position)
+            last = k >= count - 1
+            for i, keys in vkeys.items():
+                if last:
+                    x, y, z = keys[-1]
+                else:
+                    x, y = pose_between([q[:2] for q in keys], k, t)
+                    z = keys[k][2] + t * (keys[k + 1][2] - keys[k][2])
+                ref.write("vertexpose %s %d %r %r %r %r\n" % (name, i, position, x, y, z))
+            for i, keys in tkeys.items():
+                if last:
+                    xy = keys[-1]
+                else:
+                    vk = [q[:2] for q in vkeys[owner[i]]]
+                    a, b = keys[k] - vk[k], keys[k + 1] - vk[k + 1]
+                    xy = pose_between(vk, k, t) + polar(a, b, t)
+                ref.write("tangentpose %s %d %r %r %r\n" % (name, i, position, xy[0], xy[1]))
 
 
 def bilinear(c, s, t):
