@@ -133,20 +133,22 @@ void MeshRotateVertex(MeshVertexRecord* v, float degrees, float cx, float cy) {
     MoveVertex(v, p, a);
 }
 
+double MeshSignedAngle(double ax, double ay, double bx, double by) {
+    double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+    if (la == 0 || lb == 0) return 0;
+    double c = (ax * bx + ay * by) / (la * lb);
+    c = c < -1 ? -1 : c > 1 ? 1 : c;
+    double cross = ax * by - ay * bx;
+    return cross > 0 ? std::acos(c) : cross < 0 ? -std::acos(c) : 0;
+}
+
 void MeshSetTangent(MeshTangentRecord* t, const float p[2]) {
     MeshVertexRecord* v = t->Vertex;
     MeshTangentRecord* o = t->Opposite;
     if (o && v && !(t->flags & BrokenTangentFlag)) {
         double ox = t->Point[0] - v->Point[0], oy = t->Point[1] - v->Point[1];
         double nx = p[0] - v->Point[0], ny = p[1] - v->Point[1];
-        double lo = std::hypot(ox, oy), ln = std::hypot(nx, ny);
-        double angle = 0;
-        if (lo != 0 && ln != 0) {
-            double c = (ox * nx + oy * ny) / (lo * ln);
-            c = c < -1 ? -1 : c > 1 ? 1 : c;
-            double cross = ox * ny - nx * oy;
-            angle = cross > 0 ? std::acos(c) : cross < 0 ? -std::acos(c) : 0;
-        }
+        double angle = MeshSignedAngle(ox, oy, nx, ny);
         if (std::fabs(angle) > 0.0001) {
             double dx = o->Point[0] - v->Point[0], dy = o->Point[1] - v->Point[1];
             double cs = std::cos(angle), sn = std::sin(angle);

@@ -14,6 +14,9 @@ void MeshSetVertex(MeshVertexRecord* vertex, const float point[3]);
 // during one drag do not accumulate.
 void MeshScaleVertex(MeshVertexRecord* vertex, float sx, float sy, float cx, float cy);
 void MeshRotateVertex(MeshVertexRecord* vertex, float degrees, float cx, float cy);
+// The angle turning a to b in radians, the shorter way (positive counter-clockwise); 0 when
+// either is of length 0 or they point in exactly opposite directions.
+double MeshSignedAngle(double ax, double ay, double bx, double by);
 void MeshSetTangent(MeshTangentRecord* tangent, const float point[2]);
 void MeshSetAutoTangent(MeshTangentRecord* tangent, int on);
 void MeshSetBreakTangent(MeshTangentRecord* tangent, int on);

@@ -177,32 +177,12 @@ TEST(MeshGeometry, SideSpansAndTheInverseMap) {
     EXPECT_TRUE(std::isfinite(st[0]) && std::isfinite(st[1]));
 }
 
-std::string Python() {
-    std::string out;
-    if (testsupport::RunProgram({"/usr/bin/python3", "-c", "import numpy, scipy"}, &out) == 0)
-        return "/usr/bin/python3";
-    return "";
-}
-
-MeshRecord* ReadMeshFile(const std::string& path) {
-    FILE* in = fopen(path.c_str(), "r");
-    if (!in) return nullptr;
-    MeshRecord* m = MeshRetrieveMesh(in);
-    fclose(in);
-    return m;
-}
-
 TEST_F(MeshTest, GeometryAgreesWithNumpyAndScipy) {
     std::string python = Python();
     if (python.empty()) GTEST_SKIP() << "python3 with numpy and scipy is not installed";
     testsupport::TempDir dir;
     std::string out;
-    ASSERT_EQ(
-        testsupport::RunProgram(
-            {python, (testsupport::SourceDir() / "morph/tests/meshref.py"), "write", dir.path()},
-            &out),
-        0)
-        << out;
+    ASSERT_EQ(RunMeshReference(python, "write", dir.path(), &out), 0) << out;
     std::map<std::string, MeshRecord*> meshes;
     for (const char* name : {"curved", "straight", "keyed", "sshape"}) {
         meshes[name] = ReadMeshFile(dir / (std::string(name) + ".mesh"));
@@ -230,6 +210,7 @@ TEST_F(MeshTest, GeometryAgreesWithNumpyAndScipy) {
             checked[3]++;
             continue;
         }
+        if (what != "spline" && what != "edge" && what != "nearest") continue; // posing's
         int index;
         in >> name >> index;
         MeshRecord* m = meshes[name];

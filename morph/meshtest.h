@@ -6,6 +6,7 @@
 #include "morph/meshfile.h"
 
 #include "base/settings.h"
+#include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,30 @@ inline std::string SaveMeshText(MeshRecord* m) {
     std::string text(buffer, size);
     free(buffer);
     return text;
+}
+
+// The python that can run the reference script (with numpy and scipy), or "" when none can.
+inline std::string Python() {
+    std::string out;
+    if (testsupport::RunProgram({"/usr/bin/python3", "-c", "import numpy, scipy"}, &out) == 0)
+        return "/usr/bin/python3";
+    return "";
+}
+
+// Runs the reference script (morph/tests/meshref.py) with a command and an output folder;
+// its exit status, *out what it wrote.
+inline int RunMeshReference(const std::string& python, const char* command, const std::string& dir,
+                            std::string* out) {
+    return testsupport::RunProgram(
+        {python, (testsupport::SourceDir() / "morph/tests/meshref.py"), command, dir}, out);
+}
+
+inline MeshRecord* ReadMeshFile(const std::string& path) {
+    FILE* in = fopen(path.c_str(), "r");
+    if (!in) return nullptr;
+    MeshRecord* m = MeshRetrieveMesh(in);
+    fclose(in);
+    return m;
 }
 
 template <typename T>

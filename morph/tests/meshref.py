@@ -3,14 +3,22 @@
 
     meshref.py write DIR   writes DIR/curved.mesh (3 x 3 patches, random handles),
                            DIR/straight.mesh (one patch, handles at thirds),
-                           DIR/keyed.mesh (2 x 1 patches, two global keys)
-                           and DIR/reference.txt, the values the library must reproduce:
+                           DIR/keyed.mesh (2 x 1 patches, two global keys),
+                           DIR/posed.mesh and posed2.mesh (2 x 1 patches, four or two random
+                           keys, broken tangents)
+                           and DIR/reference.txt
+    meshref.py pose DIR    writes only the posed meshes and their poses to DIR/reference.txt
+  The lines of reference.txt, the values the library must reproduce:
       spline FILE INDEX T X Y Z          the Bezier curve of a spline at T
       edge FILE INDEX TAG U X Y Z        a patch side through its edge at U
       nearest FILE INDEX PX PY U         the nearest parameter (one minimum: scipy's bounded
                                          minimiser; S-shaped: the first local minimum of a dense
                                          walk from the begin vertex)
       invert X0 Y0 X1 Y1 X2 Y2 X3 Y3 PX PY S T   the inverse bilinear map by fsolve
+      vertexpose FILE INDEX POSITION X Y Z   a vertex posed at a key position in the curved
+                                             mode: the cubic Bezier through the key handles
+      tangentpose FILE INDEX POSITION X Y    a tangent posed there: its offset from its vertex
+                                             turned and scaled in polar form
 """
 import sys
 
@@ -65,7 +73,9 @@ class Lattice:
         t1 = self.tangent[(c + dc, r + dr, back)][1]
         return p0, t0, t1, p3
 
-    def write(self, path, global_keys=0):
+    def write(self, path, global_keys=0, keys=None, broken=0):
+        """keys: (vertex keys, tangent keys) by element index, else each key k lies at
+        (k, 2k) from the vertex and at (k, -k) from the handle."""
         f = open(path, "w")
         w = f.write
         w("\nModule    Morf\nProgram    zinth\nVersion    meshref\n")
@@ -87,10 +97,11 @@ class Lattice:
         w("\n\n\nTangentList    %d\n" % len(self.tangent))
         for (c, r, d), (i, h) in sorted(self.tangent.items(), key=lambda kv: kv[1][0]):
             w("\tTangent    %d\n\t  Point    %f  %f\n" % (i, h[0], h[1]))
-            w("\t  AutoTangentFlag    0\n\t  BrokenTangentFlag    0\n")
+            w("\t  AutoTangentFlag    0\n\t  BrokenTangentFlag    %d\n" % broken)
             w("\t  KeyList    %d\n" % global_keys)
             for k in range(global_keys):
-                w("\t    Key    %d\n\t      Point    %f  %f\n" % (k, h[0] + k, h[1] - k))
+                q = keys[1][i][k] if keys else (h[0] + k, h[1] - k)
+                w("\t    Key    %d\n\t      Point    %f  %f\n" % (k, q[0], q[1]))
         w("\n\n\nVertexList    %d\n" % len(self.vertex))
         for (c, r), (i, p) in self.vertex.items():
             w("\tVertex    %d\n\t  Point    %f  %f  %f\n" % (i, p[0], p[1], p[2]))
@@ -100,8 +111,8 @@ class Lattice:
                 w("\t  %s    %d\n" % (name, t[0] if t else -1))
             w("\t  KeyList    %d\n" % global_keys)
             for k in range(global_keys):
-                w("\t    Key    %d\n\t      Point    %f  %f  %f\n" % (k, p[0] + k, p[1] + 2 * k,
-                                                                        p[2]))
+                q = keys[0][i][k] if keys else (p[0] + k, p[1] + 2 * k, p[2])
+                w("\t    Key    %d\n\t      Point    %f  %f  %f\n" % (k, q[0], q[1], q[2]))
         w("\n\n\nSplineList    %d\n" % len(self.spline))
         for (c, r, horizontal), i in self.spline.items():
             dc, dr = (1, 0) if horizontal else (0, 1)
@@ -161,6 +172,91 @@ def nearest_walk(ctrl, point):
     return ts[k]
 
 
+def key_handles(keys):
+    """The left and right handles of each key (x, y): along the direction from the previous
+    key to the next ((1, 1) where they coincide), 0.3 of the distance to each; an end key's one
+    handle 0.3 of the way to its neighbour, its other one 0."""
+    n = len(keys)
+    left = [np.zeros(2) for _ in keys]
+    right = [np.zeros(2) for _ in keys]
+    for i, k in enumerate(keys):
+        if 0 < i < n - 1:
+            p, q = keys[i - 1], keys[i + 1]
+            d = q - p
+            length = np.hypot(*d)
+            d = d / length if length else np.ones(2)
+            right[i] = k + d * 0.3 * np.hypot(*(q - k))
+            left[i] = k - d * 0.3 * np.hypot(*(k - p))
+        else:
+            if i > 0:
+                left[i] = k + 0.3 * (keys[i - 1] - k)
+            if i < n - 1:
+                right[i] = k + 0.3 * (keys[i + 1] - k)
+    return left, right
+
+
+def key_place(position):
+    k = int(position)
+    t = position - k
+    return k, 0.0 if t < 0 or abs(t) <= 1e-4 else t
+
+
+def pose_between(keys, k, t):
+    """The curved pose of x, y keys at key k plus t; None past the last key."""
+    k = min(max(k, 0), len(keys) - 1)
+    if k == len(keys) - 1:
+        return None
+    left, right = key_handles(keys)
+    a, b = np.append(keys[k], 0), np.append(keys[k + 1], 0)
+    return bezier((a, right[k], left[k + 1], b), t)[:2]
+
+
+def polar(a, b, t):
+    la, lb = np.hypot(*a), np.hypot(*b)
+    angle = 0.0
+    if la and lb:
+        angle = np.arccos(np.clip(np.dot(a, b) / (la * lb), -1, 1)) * np.sign(np.cross(a, b))
+    u = a / la if la else np.ones(2)
+    c, s = np.cos(t * angle), np.sin(t * angle)
+    return np.array([u[0] * c - u[1] * s, u[1] * c + u[0] * s]) * (la + t * (lb - la))
+
+
+def write_posed(out, ref):
+    """Meshes with four and with two random keys per vertex and tangent, and where they pose
+    in mode 1 (with two keys, 1.5 and 2.75 lie beyond the last key)."""
+    for name, count in (("posed", 4), ("posed2", 2)):
+        m = Lattice(2, 1, True)
+        vkeys = {i: [p + np.append(rng.uniform(-3, 3, 2), rng.uniform(-1, 1))
+                     for _ in range(count)] for i, p in m.vertex.values()}
+        tkeys = {}
+        owner = {}
+        for (c, r, d), (i, h) in m.tangent.items():
+            vi = m.vertex[(c, r)][0]
+            owner[i] = vi
+            # Each key's handle lies near the handle's offset from the vertex at that key.
+            tkeys[i] = [vkeys[vi][k][:2] + (h - m.vertex[(c, r)][1][:2]) + rng.uniform(-2, 2, 2)
+                        for k in range(count)]
+        m.write("%s/%s.mesh" % (out, name), count, (vkeys, tkeys), broken=1)
+        for position in (0.25, 1.5, 2.75):
+            k, t = key_place(position)
+            last = k >= count - 1
+            for i, keys in vkeys.items():
+                if last:
+                    x, y, z = keys[-1]
+                else:
+                    x, y = pose_between([q[:2] for q in keys], k, t)
+                    z = keys[k][2] + t * (keys[k + 1][2] - keys[k][2])
+                ref.write("vertexpose %s %d %r %r %r %r\n" % (name, i, position, x, y, z))
+            for i, keys in tkeys.items():
+                if last:
+                    xy = keys[-1]
+                else:
+                    vk = [q[:2] for q in vkeys[owner[i]]]
+                    a, b = keys[k] - vk[k], keys[k + 1] - vk[k + 1]
+                    xy = pose_between(vk, k, t) + polar(a, b, t)
+                ref.write("tangentpose %s %d %r %r %r\n" % (name, i, position, xy[0], xy[1]))
+
+
 def bilinear(c, s, t):
     return (1 - s) * (1 - t) * c[0] + s * (1 - t) * c[1] + s * t * c[2] + (1 - s) * t * c[3]
 
@@ -168,6 +264,10 @@ def bilinear(c, s, t):
 def main():
     out = sys.argv[2]
     ref = open(out + "/reference.txt", "w")
+    if sys.argv[1] == "pose":
+        write_posed(out, ref)
+        ref.close()
+        return
     meshes = {"curved": Lattice(3, 3, True), "straight": Lattice(1, 1, False),
               "keyed": Lattice(2, 1, True)}
     for name, m in meshes.items():
@@ -222,6 +322,7 @@ def main():
         st = fsolve(lambda v: bilinear(c, v[0], v[1]) - p, [0.5, 0.5], xtol=1e-12)
         ref.write("invert %s %r %r %r %r\n" % (" ".join(repr(v) for v in c.ravel()), p[0], p[1],
                                                st[0], st[1]))
+    write_posed(out, ref)
     ref.close()
 
 
