@@ -4,10 +4,9 @@
 
 #include "morph/meshedit.h"
 #include "morph/meshkey.h"
+#include "morph/meshrender.h" // MeshZInterpolation, set by the render mode
 
 #include <cmath>
-
-int MeshZInterpolation = 1;
 
 namespace {
 
