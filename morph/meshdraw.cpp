@@ -5,6 +5,9 @@
 #include "morph/meshkey.h"
 #include "morph/meshrender.h"
 
+#include <cstddef>
+#include <initializer_list>
+
 namespace {
 
 MeshDrawSink* currentSink = nullptr;
