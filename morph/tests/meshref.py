@@ -10,6 +10,9 @@
     meshref.py pose DIR    writes only the posed meshes and their poses to DIR/reference.txt
   The lines of reference.txt, the values the library must reproduce:
       spline FILE INDEX T X Y Z          the Bezier curve of a spline at T
+      drawn FILE INDEX STEPS N X Y       the curve of a spline of the curved mesh at N / STEPS
+                                         for N = 0 to STEPS (100), where drawing it in that many
+                                         steps must put its points
       edge FILE INDEX TAG U X Y Z        a patch side through its edge at U
       nearest FILE INDEX PX PY U         the nearest parameter (one minimum: scipy's bounded
                                          minimiser; S-shaped: the first local minimum of a dense
@@ -26,6 +29,7 @@ import numpy as np
 from scipy.optimize import fsolve, minimize_scalar
 
 rng = np.random.default_rng(20261227)
+DRAW_STEPS = 100
 
 
 class Lattice:
@@ -277,6 +281,10 @@ def main():
             for t in (-0.5, 0.0, 0.125, 0.37, 0.5, 0.81, 1.0, 2.0):
                 x, y, z = bezier(ctrl, min(max(t, 0.0), 1.0))
                 ref.write("spline %s %d %r %r %r %r\n" % (name, i, t, x, y, z))
+            if name == "curved":
+                for n in range(DRAW_STEPS + 1):
+                    x, y, _ = bezier(ctrl, n / DRAW_STEPS)
+                    ref.write("drawn %s %d %d %d %r %r\n" % (name, i, DRAW_STEPS, n, x, y))
             tag = 2 if horizontal else 0
             for u in (0.0, 0.3, 1.0):
                 x, y, z = bezier(ctrl, u)
