@@ -19,7 +19,7 @@ import time
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from meshref import Lattice, bezier, rng  # noqa: E402
+from meshref import Lattice, bezier, rng, write_header  # noqa: E402
 
 
 def coons(m, c, r, S, T, dtype=float):
@@ -108,15 +108,6 @@ def coons_point(left, right, bot, top, corner, a, b):
     return g
 
 
-COLOURS = "".join("  %s\t\t%.2f    %.2f    %.2f    %.2f\n" % ((k,) + c) for k, c in (
-    ("PatchColor", (0.2, 0.73, 0, 1)), ("PatchPickColor", (1, 0, 0, 1)),
-    ("SplineColor", (0.33, 0.33, 0.33, 1)), ("SplinePickColor", (1, 0, 0, 1)),
-    ("SplineInteriorColor", (0.73, 0.73, 0.27, 1)), ("VertexColor", (1, 0.47, 0.47, 1)),
-    ("VertexPickColor", (1, 0, 0, 1)), ("TangentColor", (0, 0.25, 1, 1)),
-    ("TangentPickColor", (1, 0, 0, 1)))) + "  DrawPointHeight    0.500000\n" \
-    "  DrawPointWidth    0.500000\n"
-
-
 class Divided:
     """One curved patch P divided across (its left side at u1, its right side at u2) into a
     lower child A and an upper one, which is divided up again (its bottom at w1, its top at
@@ -197,16 +188,8 @@ class Divided:
     def write(self, path):
         f = open(path, "w")
         w = f.write
-        w("\nModule    Morf\nProgram    zinth\nVersion    meshcoons\n")
-        w("CreationDate    Sun Dec 27 18:00:00 2026\n\nMeshVersion    1.1\n\n\n")
-        w("Mesh    1\n")
-        for k, v in (("NumPatches", len(self.patches)), ("NumEdges", len(self.edges)),
-                     ("NumSplines", len(self.splines)), ("NumVertices", len(self.points)),
-                     ("NumTangents", len(self.handles)), ("NumGlobalVertexKeys", 0),
-                     ("NumGlobalTangentKeys", 0), ("SplineStep", 10),
-                     ("PatchStepS", 11), ("PatchStepT", 11)):
-            w("  %s    %d\n" % (k, v))
-        w(COLOURS)
+        write_header(w, "meshcoons", len(self.patches), len(self.edges), len(self.splines),
+                     len(self.points), len(self.handles))
         w("\n\n\nTangentList    %d\n" % len(self.handles))
         for i, h in enumerate(self.handles, 1):
             w("\tTangent    %d\n\t  Point    %f  %f\n" % (i, h[0], h[1]))
