@@ -1,11 +1,17 @@
 // The mesh model: numbering of live and deleted records, lock rings, settings and their
 // defaults, generic lookup, the handle rules, marking and the point-in-quadrilateral test.
 #include "morph/mesh.h"
+#include "morph/meshdrawtest.h"
+#include "morph/meshedit.h"
+#include "morph/meshgeom.h"
 #include "morph/meshkey.h"
+#include "morph/meshpose.h"
 #include "morph/meshtest.h"
 
 #include "testsupport/testsupport.h"
 
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -233,6 +239,8 @@ TEST_F(MeshTest, EdgeTagRulesAndTheirFallbacks) {
         {3, &s.RightSideSegment, MeshHorizontal, 2, 3, false},
         {4, &s.LeftSideSegment, MeshHorizontal, 2, 3, true},
         {-1, &s.LeftSideSegment, MeshHorizontal, 2, 3, true},
+        {5, &s.LeftSideSegment, MeshHorizontal, 2, 3, true},
+        {99, &s.LeftSideSegment, MeshHorizontal, 2, 3, true},
     };
     Debug = 1;
     for (const auto& c : cases) {
@@ -421,6 +429,112 @@ TEST(MeshGeometry, PointInQuadrilateral) {
         EXPECT_EQ(MeshPointInQuad(p, a, b, c, d), expected[i]) << i;
         // Given clockwise, no point is inside.
         EXPECT_EQ(MeshPointInQuad(p, a, d, c, b), 0) << i;
+    }
+}
+
+// The saved text of a mesh without its date line: everything a stray call could have changed
+// (indices, flags, colours, keys, points, global key counts).
+std::string MeshState(MeshRecord* m) {
+    std::string text = SaveMeshText(m), out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        if (text.compare(at, 12, "CreationDate") != 0) out.append(text, at, end - at);
+        at = end;
+    }
+    return out;
+}
+
+int loopVisits = 0;
+void CountVisit(MeshElement*) {
+    loopVisits++;
+}
+
+// Kinds outside the element kinds, and the mesh and edge kinds where only patches, splines,
+// vertices and tangents count, given to every generic operation of a real mesh: each gives its
+// report and fallback, and the mesh is exactly as it was. Edges are listed (loops, lookup and
+// the locked counterpart reach them) but not counted, picked or coloured.
+TEST_F(MeshTest, InvalidKindsChangeNothing) {
+    MeshRecord* m = TwoPatchMesh();
+    ASSERT_NE(m, nullptr);
+    MeshRecord* other = TwoPatchMesh();
+    ASSERT_NE(other, nullptr);
+    MeshSetPickGeneric(MeshFindElement(m, MeshTypeVertex, 2), 1);
+    const std::string before = MeshState(m), otherBefore = MeshState(other);
+    const std::string invalid = "Internal Error : Invalid Mesh Element type\n";
+    Debug = 1;
+    for (int kind : {-1, MeshTypeMesh, MeshTypeEdge, 6, 99}) {
+        SCOPED_TRACE(testing::Message() << "kind " << kind);
+        // A record of that kind: the mesh itself, a real edge, or a stray one in the mesh.
+        MeshElement stray{nullptr, kind, 1, m};
+        const bool edge = kind == MeshTypeEdge;
+        MeshElement* e = kind == MeshTypeMesh   ? static_cast<MeshElement*>(m)
+                         : kind == MeshTypeEdge ? MeshFindElement(m, MeshTypeEdge, 1)
+                                                : &stray;
+        ASSERT_NE(e, nullptr);
+        struct Call {
+            const char* name;
+            std::function<void()> call;
+            std::string report;
+        } calls[] = {
+            {"MeshNumberOfEntries", [&] { EXPECT_EQ(MeshNumberOfEntries(m, kind), 0); }, invalid},
+            {"MeshLoop",
+             [&] {
+                 loopVisits = 0;
+                 MeshLoop(m, kind, CountVisit);
+                 EXPECT_EQ(loopVisits, edge ? m->edges.count : 0);
+             },
+             ""},
+            {"MeshInquirePickGeneric", [&] { EXPECT_EQ(MeshInquirePickGeneric(e), 0); }, invalid},
+            {"MeshSetPickGeneric", [&] { EXPECT_EQ(MeshSetPickGeneric(e, 1), kind); }, ""},
+            {"MeshSetPickAll", [&] { MeshSetPickAll(m, kind, 1); }, invalid},
+            {"MeshSetColor", [&] { MeshSetColor(m, kind, 9, 9, 9, 9, 9, 9, 9, 9); }, ""},
+            {"MeshSetSpecialColor", [&] { MeshSetSpecialColor(m, kind, 9, 9, 9, 9); }, ""},
+            {"MeshInsertKeyBeforeGeneric", [&] { MeshInsertKeyBeforeGeneric(e, 0); }, ""},
+            {"MeshDeleteKeyGeneric", [&] { MeshDeleteKeyGeneric(e, 0); }, ""},
+            {"MeshReplaceKeyGeneric", [&] { MeshReplaceKeyGeneric(e, 0); }, ""},
+            {"MeshInsertKeyBeforeGlobal", [&] { MeshInsertKeyBeforeGlobal(m, kind, 0); }, ""},
+            {"MeshDeleteKeyGlobal", [&] { MeshDeleteKeyGlobal(m, kind, 0); }, ""},
+        };
+        for (const Call& c : calls) {
+            testing::internal::CaptureStderr();
+            c.call();
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), c.report) << c.name;
+            ASSERT_EQ(MeshState(m), before) << c.name;
+        }
+        EXPECT_EQ(MeshFindElement(m, kind, 1) != nullptr, edge);
+        // The locked counterpart of a record of no list kind is none.
+        EXPECT_EQ(MeshGetLockedGeneric(m, other, e),
+                  edge ? MeshFindElement(other, MeshTypeEdge, 1) : nullptr);
+        EXPECT_EQ(MeshState(other), otherBefore);
+    }
+    EXPECT_EQ(MeshList()->count, 2);
+}
+
+// An edge evaluated with a tag outside 0..3 reports it and falls back to the side of tag 1
+// and 2 (the left segment), as the tag rules do.
+TEST_F(MeshTest, EdgeEvaluationWithAnInvalidTagFallsBack) {
+    MeshRecord* m = TwoPatchMesh();
+    ASSERT_NE(m, nullptr);
+    auto* p = Element<MeshPatchRecord>(m, MeshTypePatch, 1);
+    const std::string before = MeshState(m);
+    float want[3];
+    MeshEvalEdge(0.3f, p->Edge[2], 2, want);
+    Debug = 1;
+    for (int tag : {-1, 4, 5, 99}) {
+        SCOPED_TRACE(tag);
+        float got[3] = {-7, -7, -7};
+        testing::internal::CaptureStderr();
+        MeshEvalEdge(0.3f, p->Edge[2], tag, got);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Internal error: Invalid edge tag\n");
+        for (int k = 0; k < 3; k++)
+            EXPECT_EQ(got[k], want[k]);
+        float a = -7, b = -7;
+        MeshSideSpan(p, tag, &a, &b);
+        EXPECT_EQ(a, -7);
+        EXPECT_EQ(b, -7);
+        EXPECT_EQ(MeshState(m), before);
     }
 }
 

@@ -1,6 +1,6 @@
 // Decimation of patches into their sample grids and the split of a cubic segment; the Coons
-// grids of curved and straight meshes are checked against an independent numpy evaluation
-// (morph/tests/meshcoons.py).
+// grids of curved, straight and divided meshes are checked against an independent numpy
+// evaluation (morph/tests/meshcoons.py).
 #include "morph/meshdecimate.h"
 #include "morph/meshdrawtest.h"
 #include "morph/meshgeom.h"
@@ -242,10 +242,20 @@ TEST_F(MeshTest, CoonsGridsAgreeWithNumpy) {
               0)
         << out;
     std::map<std::string, MeshRecord*> meshes;
-    for (const char* name : {"curved", "straight"}) {
+    for (const char* name : {"curved", "straight", "divided"}) {
         meshes[name] = ReadTestMesh(dir / (std::string(name) + ".mesh"));
         ASSERT_NE(meshes[name], nullptr) << name;
         MeshDecimateAllPatches(meshes[name]);
+    }
+    // The divided mesh: a parent, its undivided child and the two children of its other child
+    // (which is no longer live), all with the parent as theirs.
+    MeshRecord* divided = meshes["divided"];
+    ASSERT_EQ(divided->patches.count, 4);
+    EXPECT_TRUE(Element<MeshPatchRecord>(divided, MeshTypePatch, 1)->flags & ParentPatchFlag);
+    for (int i = 2; i <= 4; i++) {
+        auto* child = Element<MeshPatchRecord>(divided, MeshTypePatch, i);
+        EXPECT_TRUE(child->flags & ChildPatchFlag) << i;
+        EXPECT_EQ(child->ParentPatch, Element<MeshPatchRecord>(divided, MeshTypePatch, 1)) << i;
     }
     std::ifstream ref(dir / "grids.txt");
     std::map<std::string, float> extent;
@@ -267,7 +277,7 @@ TEST_F(MeshTest, CoonsGridsAgreeWithNumpy) {
         ExpectPoint(At(p, row, column), want, 1e-5f * extent[name], line);
         checked++;
     }
-    EXPECT_EQ(checked, (9 + 1) * 121);
+    EXPECT_EQ(checked, (9 + 1 + 4) * 121);
     // Straight sides with their handles at thirds: the bilinear interpolation of the corners.
     auto* p = Element<MeshPatchRecord>(meshes["straight"], MeshTypePatch, 1);
     for (int i = 0; i < 11; i++)

@@ -9,9 +9,11 @@
 #include "testsupport/testsupport.h"
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -52,6 +54,53 @@ TEST_F(MeshDrawTest, SplinesByForwardDifferencing) {
     MeshMarkTangent(s->BgnTangent);
     Draw([&] { MeshDrawSpline(s); });
     EXPECT_GT(sink.primitives[0].vertices[50].point[1], stale + 1);
+}
+
+// Forward differencing accumulates rounding over its steps: at the finest step every point
+// drawn still lies on the curve numpy evaluates directly from the control points.
+TEST_F(MeshDrawTest, FinelyDrawnSplinesAgreeWithNumpy) {
+    std::string python = Python();
+    if (python.empty()) GTEST_SKIP() << "python3 with numpy and scipy is not installed";
+    testsupport::TempDir dir;
+    std::string out;
+    ASSERT_EQ(RunMeshReference(python, "write", dir.path(), &out), 0) << out;
+    MeshRecord* m = ReadMeshFile(dir / "curved.mesh");
+    ASSERT_NE(m, nullptr);
+    float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+    for (MeshElement* e = m->vertices.first; e; e = e->next)
+        for (int k = 0; k < 2; k++) {
+            lo[k] = std::fmin(lo[k], static_cast<MeshVertexRecord*>(e)->Point[k]);
+            hi[k] = std::fmax(hi[k], static_cast<MeshVertexRecord*>(e)->Point[k]);
+        }
+    const float tolerance = 1e-4f * std::fmax(hi[0] - lo[0], hi[1] - lo[1]);
+    std::map<int, std::vector<RecordedVertex>> drawn;
+    std::ifstream ref(dir / "reference.txt");
+    std::string line;
+    int checked = 0;
+    while (std::getline(ref, line)) {
+        std::istringstream in(line);
+        std::string what, name;
+        int index, steps, n;
+        float want[2];
+        in >> what;
+        if (what != "drawn") continue;
+        in >> name >> index >> steps >> n >> want[0] >> want[1];
+        auto found = drawn.find(index);
+        if (found == drawn.end()) {
+            auto* s = Element<MeshSplineRecord>(m, MeshTypeSpline, index);
+            ASSERT_NE(s, nullptr) << line;
+            MeshSetSplineDrawing(m, steps);
+            Draw([&] { MeshDrawSpline(s); });
+            ASSERT_EQ(sink.primitives.size(), 1u);
+            ASSERT_EQ(sink.primitives[0].vertices.size(), static_cast<size_t>(steps) + 1);
+            found = drawn.emplace(index, sink.primitives[0].vertices).first;
+        }
+        ASSERT_LT(n, static_cast<int>(found->second.size())) << line;
+        EXPECT_NEAR(found->second[n].point[0], want[0], tolerance) << line;
+        EXPECT_NEAR(found->second[n].point[1], want[1], tolerance) << line;
+        checked++;
+    }
+    EXPECT_EQ(checked, m->splines.count * 101);
 }
 
 TEST_F(MeshDrawTest, FlagsSelectWhatIsDrawnAndInWhichColour) {

@@ -10,6 +10,9 @@
     meshref.py pose DIR    writes only the posed meshes and their poses to DIR/reference.txt
   The lines of reference.txt, the values the library must reproduce:
       spline FILE INDEX T X Y Z          the Bezier curve of a spline at T
+      drawn FILE INDEX STEPS N X Y       the curve of a spline of the curved mesh at N / STEPS
+                                         for N = 0 to STEPS (100), where drawing it in that many
+                                         steps must put its points
       edge FILE INDEX TAG U X Y Z        a patch side through its edge at U
       nearest FILE INDEX PX PY U         the nearest parameter (one minimum: scipy's bounded
                                          minimiser; S-shaped: the first local minimum of a dense
@@ -26,6 +29,7 @@ import numpy as np
 from scipy.optimize import fsolve, minimize_scalar
 
 rng = np.random.default_rng(20261227)
+DRAW_STEPS = 100
 
 
 class Lattice:
@@ -78,22 +82,8 @@ class Lattice:
         (k, 2k) from the vertex and at (k, -k) from the handle."""
         f = open(path, "w")
         w = f.write
-        w("\nModule    Morf\nProgram    zinth\nVersion    meshref\n")
-        w("CreationDate    Sun Dec 27 18:00:00 2026\n\nMeshVersion    1.1\n\n\n")
-        w("Mesh    1\n")
-        for k, v in (("NumPatches", len(self.patch)), ("NumEdges", len(self.spline)),
-                     ("NumSplines", len(self.spline)), ("NumVertices", len(self.vertex)),
-                     ("NumTangents", len(self.tangent)), ("NumGlobalVertexKeys", global_keys),
-                     ("NumGlobalTangentKeys", global_keys), ("SplineStep", 10),
-                     ("PatchStepS", 11), ("PatchStepT", 11)):
-            w("  %s    %d\n" % (k, v))
-        for k, c in (("PatchColor", (0.2, 0.73, 0, 1)), ("PatchPickColor", (1, 0, 0, 1)),
-                     ("SplineColor", (0.33, 0.33, 0.33, 1)), ("SplinePickColor", (1, 0, 0, 1)),
-                     ("SplineInteriorColor", (0.73, 0.73, 0.27, 1)),
-                     ("VertexColor", (1, 0.47, 0.47, 1)), ("VertexPickColor", (1, 0, 0, 1)),
-                     ("TangentColor", (0, 0.25, 1, 1)), ("TangentPickColor", (1, 0, 0, 1))):
-            w("  %s\t\t%.2f    %.2f    %.2f    %.2f\n" % ((k,) + c))
-        w("  DrawPointHeight    0.500000\n  DrawPointWidth    0.500000\n")
+        write_header(w, "meshref", len(self.patch), len(self.spline), len(self.spline),
+                     len(self.vertex), len(self.tangent), global_keys)
         w("\n\n\nTangentList    %d\n" % len(self.tangent))
         for (c, r, d), (i, h) in sorted(self.tangent.items(), key=lambda kv: kv[1][0]):
             w("\tTangent    %d\n\t  Point    %f  %f\n" % (i, h[0], h[1]))
@@ -146,6 +136,25 @@ class Lattice:
                 w("\t  Point    %f  %f\n" % (s, t))
             w("\t  ParentPatchFlag    0\n\t  ChildPatchFlag    0\n")
         f.close()
+
+
+def write_header(w, version, patches, edges, splines, vertices, tangents, global_keys=0):
+    """The file header and the mesh block: counts, steps, colours and point size."""
+    w("\nModule    Morf\nProgram    zinth\nVersion    %s\n" % version)
+    w("CreationDate    Sun Dec 27 18:00:00 2026\n\nMeshVersion    1.1\n\n\n")
+    w("Mesh    1\n")
+    for k, v in (("NumPatches", patches), ("NumEdges", edges), ("NumSplines", splines),
+                 ("NumVertices", vertices), ("NumTangents", tangents),
+                 ("NumGlobalVertexKeys", global_keys), ("NumGlobalTangentKeys", global_keys),
+                 ("SplineStep", 10), ("PatchStepS", 11), ("PatchStepT", 11)):
+        w("  %s    %d\n" % (k, v))
+    for k, c in (("PatchColor", (0.2, 0.73, 0, 1)), ("PatchPickColor", (1, 0, 0, 1)),
+                 ("SplineColor", (0.33, 0.33, 0.33, 1)), ("SplinePickColor", (1, 0, 0, 1)),
+                 ("SplineInteriorColor", (0.73, 0.73, 0.27, 1)),
+                 ("VertexColor", (1, 0.47, 0.47, 1)), ("VertexPickColor", (1, 0, 0, 1)),
+                 ("TangentColor", (0, 0.25, 1, 1)), ("TangentPickColor", (1, 0, 0, 1))):
+        w("  %s\t\t%.2f    %.2f    %.2f    %.2f\n" % ((k,) + c))
+    w("  DrawPointHeight    0.500000\n  DrawPointWidth    0.500000\n")
 
 
 def bezier(ctrl, t):
@@ -277,6 +286,10 @@ def main():
             for t in (-0.5, 0.0, 0.125, 0.37, 0.5, 0.81, 1.0, 2.0):
                 x, y, z = bezier(ctrl, min(max(t, 0.0), 1.0))
                 ref.write("spline %s %d %r %r %r %r\n" % (name, i, t, x, y, z))
+            if name == "curved":
+                for n in range(DRAW_STEPS + 1):
+                    x, y, _ = bezier(ctrl, n / DRAW_STEPS)
+                    ref.write("drawn %s %d %d %d %r %r\n" % (name, i, DRAW_STEPS, n, x, y))
             tag = 2 if horizontal else 0
             for u in (0.0, 0.3, 1.0):
                 x, y, z = bezier(ctrl, u)
