@@ -179,6 +179,11 @@ int KeyboardInput(int c, int a, int b, int d) {
 int KeyboardStandardInput(int c, int, int, int) {
     if (!KeyboardAddress || !KeyboardString) return 0;
     int capacity = KeyboardAddress->size;
+    // The page that owns the text may have changed it while the entry ran (a setup loaded, a
+    // name shortened): the insertion point never stands past the text's end.
+    const size_t held = std::strlen(KeyboardString);
+    if (KeyboardPointer < 0 || size_t(KeyboardPointer) > held)
+        KeyboardPointer = static_cast<int16_t>(held);
     if (c == 8) {
         MenuClearConfirm();
         if (KeyboardPointer <= 0) {

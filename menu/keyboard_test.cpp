@@ -6,6 +6,7 @@
 
 #include "base/library.h"
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -77,6 +78,22 @@ TEST_F(KeyboardTest, KeepingTheTextAndEnteringUnchangedStillCallsTheHandler) {
     KeyboardEditEnd();
     EXPECT_EQ(Handled, "abc");
     EXPECT_EQ(Calls, 1);
+}
+
+// The page owning the text shortened it while the entry ran: typing and BackSpace work at the
+// text's new end, never past it.
+TEST_F(KeyboardTest, ATextShortenedUnderTheEntryIsEditedAtItsNewEnd) {
+    KeyboardEditInitNoClear(&field, &lit);
+    Type("def");
+    EXPECT_EQ(KeyboardPointer, 6);
+    std::snprintf(buffer, sizeof buffer, "ab");
+    Type("x");
+    EXPECT_STREQ(buffer, "abx");
+    std::snprintf(buffer, sizeof buffer, "q");
+    Type("\b");
+    EXPECT_STREQ(buffer, "");
+    Type("\bz");
+    EXPECT_STREQ(buffer, "z");
 }
 
 // A name started while the keypad is open takes the keys from it: the keypad stores what it was
