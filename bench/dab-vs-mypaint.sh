@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Paint dabs against libmypaint's dab compositing on one processor (the software GL rasterizes
 # in the calling thread, libmypaint on its one): batches of 64 dabs at sizes 11, 101 and 301,
-# each dab setting its own GL state, and libmypaint, alternating in one process
-# (build/bench/paintdab_bench); a row is a dab's time, each run's medians taken --runs times,
-# as bench/pairs.sh says (ours/peer, below 1 ours is faster; the goal at 101 is not above 1).
+# alternating in one process (build/bench/paintdab_bench); a row is a dab's time, each run's
+# medians taken --runs times, as bench/pairs.sh says (ours/peer, below 1 ours is faster).
+# The row times the dabs as the painters draw a stroke, in a run of dabs (texturing and the
+# alpha test set once for the stroke), as libmypaint's batch is one atomic section; dabs each
+# setting their own GL state (a lone dab, as the colour picker draws) are printed beside it.
 #   bench/dab-vs-mypaint.sh [--cores LIST] [--runs N] [--quick] [build dir]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -22,11 +24,14 @@ for _ in $(seq "$runs"); do
   /usr/bin/python3 -c 'import json, sys
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if "DabsInterleaved" in b["name"]:
-        print(b["name"].split("/")[1], b["each_us"] / 1000, b["mypaint_us"] / 1000)' "$out"
+        print(b["name"].split("/")[1], b["run_us"] / 1000, b["mypaint_us"] / 1000,
+              b["each_us"] / 1000)' "$out"
 done > "$out.rows"
 for size in $(awk '{ print $1 }' "$out.rows" | sort -un); do
   awk -v s="$size" -v l="$(load)" '$1 == s { print $2, $3, l }' "$out.rows" |
     pair_rows "paint dab size $size, 1 proc" "libmypaint"
+  awk -v s="$size" '$1 == s { print $4 / $3 }' "$out.rows" | median |
+    awk -v s="$size" '{ printf "dabs one by one, size %s: %.2f x libmypaint\n", s, $1 }' >&2
 done
 rm -f "$out.rows"
 pin_to "$cores"
