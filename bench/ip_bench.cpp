@@ -349,6 +349,31 @@ BENCHMARK(BM_BoxFilter)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// The same blur of a one-channel 8-bit frame into another: the work of a peer handed a plane.
+void BM_BoxFilterMono(benchmark::State& state) {
+    Frames f((int)state.range(0), 8);
+    const size_t n = (size_t)f.w * f.h;
+    std::vector<uint8_t> a(n), b(n);
+    for (size_t i = 0; i < n; i++)
+        a[i] = uint8_t((uint32_t(i) * 2654435761u) >> 13);
+    std::vector<uint32_t> work(n);
+    IP_InternBuf = work.data();
+    const int r = (int)state.range(1);
+    MpSession pool(8);
+    for (auto _ : state) {
+        IP_Rect_Filter_Channel(a.data(), CLR_FMT_MONO, CLR_RED, b.data(), CLR_FMT_MONO, CLR_RED, r,
+                               r, 0);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * f.pixels());
+    IP_InternBuf = nullptr;
+}
+BENCHMARK(BM_BoxFilterMono)
+    ->ArgsProduct({{0, 1}, {1, 240}})
+    ->ArgNames({"size", "radius"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 // PAL to 1920 x 1080 with the Mitchell (BC-cubic) filter, RGB 8 bits, on 1 and 8 processors
 // (bench/ip-vs-peers.sh times ImageMagick doing the same).
 void BM_FilterZoomPalTo1080(benchmark::State& state) {
