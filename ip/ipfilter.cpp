@@ -256,8 +256,9 @@ void SmallRows(const S* plane, long W, int rx, int ry, int edge, const Out& put,
 }
 
 // The same window averages straight from the channel, without a table: the channel is copied
-// into a plane in IP_InternBuf (so that src may be dst), then each slice of rows keeps the
-// column sums of its window, sliding down a row at a time, and each row's running sums give
+// into a plane in IP_InternBuf (so that src may be dst; a plane apart from dst is read where it
+// lies), then each slice of rows keeps the column sums of its window (small windows: see
+// SmallRows), sliding down a row at a time, and each row's running sums give
 // the window sums. They are the table's integer sums exactly, made and written with the same
 // float steps, so every output is the table path's to the bit; the memory read and written is
 // a small part of the table's, which is what the table path spends its time on.
