@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The image operators of build/bench/ip_bench against peers doing the same work on as many
 # threads:
-#  - the box blur of one 8-bit channel of 2048x1556 at radius 1 and 240 (BM_BoxFilter, on eight
-#    processors) against OpenCV's boxFilter on eight threads, the time inside python;
+#  - the box blur of one 8-bit plane of 2048x1556 into another at radius 1 and 240
+#    (BM_BoxFilterMono, on eight processors) against OpenCV's boxFilter of the same plane on
+#    eight threads, the time inside python; ours from one channel of an RGB frame into the same
+#    channel of another (BM_BoxFilter) is a row of its own, against the same peer, which has
+#    no three-channel work to do;
 #  - the Mitchell resize of a 720x576 RGB picture to 1920x1080 (BM_FilterZoomPalTo1080, on 1
 #    and 8 processors) against ImageMagick's -filter Mitchell -resize on as many threads, its
 #    time that of the command less that of the same command copying the picture (start-up and
@@ -21,9 +24,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 pin_to "$cores"
+for row in "BoxFilterMono:plane" "BoxFilter:RGB channel"; do
 for r in 1 240; do
   for _ in $(seq "$runs"); do
-    o=$(gbench_ms "$bin" "BoxFilter/size:1/radius:$r/")
+    o=$(gbench_ms "$bin" "${row%%:*}/size:1/radius:$r/")
     p=$("${pin[@]}" /usr/bin/python3 - "$r" <<'PY'
 import sys, cv2, numpy as np
 r = int(sys.argv[1])
@@ -39,7 +43,8 @@ print("%.3f" % (best * 1000))
 PY
 )
     echo "$o $p $(load)"
-  done | pair_rows "box blur 2048x1556 r=$r, 8 threads" "cv2.boxFilter"
+  done | pair_rows "box blur 2048x1556 ${row#*:} r=$r, 8 threads" "cv2.boxFilter"
+done
 done
 
 /usr/bin/convert -size 720x576 gradient:navy-orange \( -size 720x576 xc: +noise Random \) \

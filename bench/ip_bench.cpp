@@ -327,23 +327,42 @@ void BM_AccumulatePass(benchmark::State& state) {
 }
 BENCHMARK(BM_AccumulatePass)->Apply(LayerArgs);
 
-// One channel's box blur (table, then averages) of radius 1 and 240: the time is flat in the
-// radius. 8-bit frames; processors 8.
-void BM_BoxFilter(benchmark::State& state) {
-    Frames f((int)state.range(0), 8);
-    std::vector<uint32_t> work((size_t)f.w * f.h);
+// Box blurs of radius 1 and 240 from src's channel into dst's on 8 processors, 8 bits.
+void BoxRuns(benchmark::State& state, long pixels, const void* src, int srcFormat, void* dst,
+             int dstFormat) {
+    std::vector<uint32_t> work((size_t)pixels);
     IP_InternBuf = work.data();
     const int r = (int)state.range(1);
     MpSession pool(8);
     for (auto _ : state) {
-        IP_Rect_Filter_Channel(f.a.data(), CLR_FMT_RGB, CLR_RED, f.b.data(), CLR_FMT_RGB, CLR_RED,
-                               r, r, 0);
+        IP_Rect_Filter_Channel(src, srcFormat, CLR_RED, dst, dstFormat, CLR_RED, r, r, 0);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * f.pixels());
+    state.SetItemsProcessed(state.iterations() * pixels);
     IP_InternBuf = nullptr;
 }
+
+// One channel of an RGB frame into the same channel of another.
+void BM_BoxFilter(benchmark::State& state) {
+    Frames f((int)state.range(0), 8);
+    BoxRuns(state, f.pixels(), f.a.data(), CLR_FMT_RGB, f.b.data(), CLR_FMT_RGB);
+}
 BENCHMARK(BM_BoxFilter)
+    ->ArgsProduct({{0, 1}, {1, 240}})
+    ->ArgNames({"size", "radius"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A one-channel frame into another: the work of a peer handed a plane.
+void BM_BoxFilterMono(benchmark::State& state) {
+    Frames f((int)state.range(0), 8);
+    const size_t n = (size_t)f.pixels();
+    std::vector<uint8_t> a(n), b(n);
+    for (size_t i = 0; i < n; i++)
+        a[i] = uint8_t((uint32_t(i) * 2654435761u) >> 13);
+    BoxRuns(state, f.pixels(), a.data(), CLR_FMT_MONO, b.data(), CLR_FMT_MONO);
+}
+BENCHMARK(BM_BoxFilterMono)
     ->ArgsProduct({{0, 1}, {1, 240}})
     ->ArgNames({"size", "radius"})
     ->UseRealTime()

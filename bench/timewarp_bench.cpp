@@ -3,6 +3,10 @@
 // reporting output frames per second and the source cache's hit rate; and the sharing path. With
 // a display ($DISPLAY), the 1:1 render again with the blend in the graphics accumulation buffer.
 #include <benchmark/benchmark.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <thread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +27,7 @@
 #include "framestore/framerefs.h"
 #include "ip/ipinit.h"
 #include "reels/reels.h"
+#include "tasks/mptest.h"
 
 namespace {
 
@@ -79,6 +84,13 @@ Volume& Vol() {
 // Renders the source into a clip of `length` frames at the mix; frees the clip after each run.
 void Render(benchmark::State& state, int length, float mix) {
     Volume& v = Vol();
+    // All the processors this run may use, as the workstation's pool would: a run pinned with
+    // taskset gets as many as it names.
+    cpu_set_t set;
+    const int all = sched_getaffinity(0, sizeof(set), &set) == 0
+                        ? std::max(1, CPU_COUNT(&set))
+                        : int(std::thread::hardware_concurrency());
+    MpSession pool(all);
     long frames = 0;
     TimewarpCacheCounters = {};
     for (auto _ : state) {

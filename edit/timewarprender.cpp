@@ -222,16 +222,18 @@ void ForEachWeighted(F f) {
     }
 }
 
+// The software accumulation's sum and mean of the images, made in one pass over the pool.
 void BlendInSoftware(void* dst) {
-    // A display with a graphics accumulation buffer has no software one: the blend borrows one.
-    IpSoftAccumulatorScope accumulator;
-    IP_acbuf(nullptr, CLR_FMT_RGB, IP_ACC_CLEAR, 0);
+    std::vector<const void*> images;
+    std::vector<float> weights;
     float used = 0;
     ForEachWeighted([&](void* image, float w) {
-        IP_acbuf(image, CLR_FMT_RGB, IP_ACC_ACCUM, w);
+        images.push_back(image);
+        weights.push_back(w);
         used += w;
     });
-    IP_acbuf(dst, CLR_FMT_RGB, IP_ACC_RETURN, 1.0f / used);
+    IP_acbuf_Blend(dst, CLR_FMT_RGB, images.data(), weights.data(), int(images.size()),
+                   1.0f / used);
 }
 
 // The blend in the graphics accumulation buffer, one screen tile at a time: each source image

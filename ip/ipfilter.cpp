@@ -172,28 +172,125 @@ void AverageInto(const void* table, void* dst, int format, int channel, int rx, 
         });
 }
 
+// Small windows (both radii at most 2) of a plane, summed outright: each row adds its at most
+// five rows of the plane into column sums, and each output adds at most five of those. No
+// running sums to start per slice or per row, and the loops are plain element-wise adds that
+// the compiler widens; the integer sums and the float steps are those of the sliding path, so
+// every output is the same to the bit.
+constexpr int kSmallRadius = 2;
+
+template <class S, class Out>
+__attribute__((always_inline)) inline void SmallRowsBody(const S* plane, long W, int rx, int ry,
+                                                         int edge, const Out& put, long first,
+                                                         long count) {
+    std::vector<uint32_t> columns(size_t(W) + 2 * kSmallRadius, 0u);
+    std::vector<float> values(size_t(W), 0.0f);
+    // Column sums with kSmallRadius zero columns either side, so that the edge pixels can sum
+    // a full window whose columns outside the frame add nothing.
+    uint32_t* __restrict column = columns.data() + kSmallRadius;
+    float* __restrict value = values.data();
+    const long in0 = rx + 1, in1 = W - rx - 1; // interior columns [in0, in1)
+    for (long y = first; y < first + count; y++) {
+        const RowWindow w = RowOf(y, rx, ry);
+        {
+            const S* __restrict r = plane + w.y0 * W;
+            for (long x = 0; x < W; x++)
+                column[x] = r[x];
+        }
+        for (long k = w.y0 + 1; k <= w.y1; k++) {
+            const S* __restrict r = plane + k * W;
+            for (long x = 0; x < W; x++)
+                column[x] += r[x];
+        }
+        const long base = y * W;
+        auto windowSum = [&](long x) {
+            uint32_t s = 0;
+            for (long i = -rx; i <= rx; i++)
+                s += column[x + i];
+            return s;
+        };
+        auto edgePixel = [&](long x) {
+            const long x0 = std::max(0L, x - rx), x1 = std::min(W - 1, x + rx);
+            const float v = (float)windowSum(x);
+            put(base + x, v / (edge ? w.gEdge : (float)((x1 - x0 + 1) * w.R)));
+        };
+        for (long x = 0; x < std::min(in0, W); x++)
+            edgePixel(x);
+        const float e = w.e;
+        const uint32_t* __restrict c = column;
+        switch (rx) {
+        case 0:
+            for (long x = in0; x < in1; x++)
+                value[x] = (float)(int32_t)c[x] * e;
+            break;
+        case 1:
+            for (long x = in0; x < in1; x++)
+                value[x] = (float)(int32_t)(c[x - 1] + c[x] + c[x + 1]) * e;
+            break;
+        default:
+            for (long x = in0; x < in1; x++)
+                value[x] = (float)(int32_t)(c[x - 2] + c[x - 1] + c[x] + c[x + 1] + c[x + 2]) * e;
+            break;
+        }
+        for (long x = in0; x < in1; x++)
+            put(base + x, value[x]);
+        for (long x = std::max(in1, in0); x < W; x++)
+            edgePixel(x);
+    }
+}
+
+// The same rows compiled for processors with and without AVX2.
+template <class S, class Out>
+__attribute__((target("avx2"))) void SmallRowsAvx2(const S* plane, long W, int rx, int ry, int edge,
+                                                   const Out& put, long first, long count) {
+    SmallRowsBody(plane, W, rx, ry, edge, put, first, count);
+}
+template <class S, class Out>
+void SmallRows(const S* plane, long W, int rx, int ry, int edge, const Out& put, long first,
+               long count) {
+    static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+    if (avx2)
+        SmallRowsAvx2(plane, W, rx, ry, edge, put, first, count);
+    else
+        SmallRowsBody(plane, W, rx, ry, edge, put, first, count);
+}
+
 // The same window averages straight from the channel, without a table: the channel is copied
-// into a plane in IP_InternBuf (so that src may be dst), then each slice of rows keeps the
-// column sums of its window, sliding down a row at a time, and each row's running sums give
+// into a plane in IP_InternBuf (so that src may be dst; a plane apart from dst is read where it
+// lies), then each slice of rows keeps the column sums of its window (small windows: see
+// SmallRows), sliding down a row at a time, and each row's running sums give
 // the window sums. They are the table's integer sums exactly, made and written with the same
 // float steps, so every output is the table path's to the bit; the memory read and written is
 // a small part of the table's, which is what the table path spends its time on.
 template <class S, class E, class Out>
-void DirectAverage(const void* src, int format, int channel, int rx, int ry, int edge, Out out) {
+void DirectAverage(const void* src, int format, int channel, int rx, int ry, int edge,
+                   bool srcApart, Out out) {
     ClampRadii(&rx, &ry);
     const long W = IP_FrameWidth, H = IP_FrameHeight;
     const int off = ClrGetChnlOffset(format, channel), step = ClrGetBytePerPixel(format);
     // The largest window sum: every sample at its largest over the whole window.
     const double largest = double((1u << (8 * sizeof(S))) - 1) * (2 * rx + 1) * (2 * ry + 1);
     const bool smallSums = largest < 2147483648.0;
-    S* const plane = static_cast<S*>(IP_InternBuf);
     const uint8_t* const source = static_cast<const uint8_t*>(src) + off;
-    IpSplit(W * H, true, [plane, source, step](long first, long count) {
-        S* __restrict d = plane + first;
-        const uint8_t* __restrict p = source + first * step;
-        for (long i = 0; i < count; i++, p += step)
-            d[i] = *reinterpret_cast<const S*>(p);
-    });
+    // A plane apart from the destination is read where it is; any other channel is copied
+    // first, so that each of its rows is read once and the windows read whole vectors.
+    const bool asItIs = srcApart && step == int(sizeof(S));
+    S* const copy = static_cast<S*>(IP_InternBuf);
+    const S* const plane = asItIs ? reinterpret_cast<const S*>(source) : copy;
+    if (!asItIs)
+        IpSplit(W * H, true, [copy, source, step](long first, long count) {
+            S* __restrict d = copy + first;
+            const uint8_t* __restrict p = source + first * step;
+            for (long i = 0; i < count; i++, p += step)
+                d[i] = *reinterpret_cast<const S*>(p);
+        });
+    if (rx <= kSmallRadius && ry <= kSmallRadius) {
+        IpSplit(H, true, [&, plane, W, rx, ry, edge](long first, long count) {
+            const Out put = out;
+            SmallRows<S>(plane, W, rx, ry, edge, put, first, count);
+        });
+        return;
+    }
     // Fewer, longer slices: each pays for its first window of rows.
     IpSplit(
         H, true,
@@ -280,12 +377,16 @@ void FilterChannel(const void* src, int srcFormat, int srcChannel, void* dst, in
     const int off = ChannelOffset(dstFormat, dstChannel);
     const int step = ClrGetBytePerPixel(dstFormat);
     uint8_t* const d = static_cast<uint8_t*>(dst) + off;
+    const long n = long(IP_FrameWidth) * IP_FrameHeight;
+    const auto* s = static_cast<const uint8_t*>(src);
+    const bool apart = s + n * ClrGetBytePerPixel(srcFormat) <= static_cast<uint8_t*>(dst) ||
+                       static_cast<uint8_t*>(dst) + n * step <= s;
     if (bits == 8)
-        DirectAverage<uint8_t, uint32_t>(src, srcFormat, srcChannel, rx, ry, edge,
+        DirectAverage<uint8_t, uint32_t>(src, srcFormat, srcChannel, rx, ry, edge, apart,
                                          [d, step](long i, float v) { d[i * step] = (uint8_t)v; });
     else
         DirectAverage<uint16_t, uint64_t>(
-            src, srcFormat, srcChannel, rx, ry, edge, [d, step](long i, float v) {
+            src, srcFormat, srcChannel, rx, ry, edge, apart, [d, step](long i, float v) {
                 *reinterpret_cast<uint16_t*>(d + i * step) = (uint16_t)v;
             });
 }

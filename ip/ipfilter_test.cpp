@@ -280,6 +280,67 @@ TEST(BoxFilter, ChannelFiltersGiveTheTablesAverages) {
     }
 }
 
+// Windows of radius 0 to 2 each way are summed outright rather than slid; they too must give
+// the table's averages to the bit: from a plane into another (read where it lies), a plane in
+// place, and one channel of three into a plane, at 8 and 12 bits, in frames narrower and
+// shorter than a window as well as wide ones, on one processor and on all.
+TEST(BoxFilter, SmallWindowsGiveTheTablesAverages) {
+    const struct {
+        int w, h;
+    } sizes[] = {{1, 1}, {2, 3}, {3, 2}, {5, 5}, {6, 40}, {37, 23}, {70, 9}};
+    for (int n : {1, 0}) {
+        SplitProcs procs(n);
+        for (int bits : {8, 12})
+            for (const auto& z : sizes)
+                for (int rx = 0; rx <= 2; rx++)
+                    for (int ry = 0; ry <= 2; ry++)
+                        for (int edge : {0, 1}) {
+                            ProgramDepth depth(bits);
+                            const int bytes = bits == 8 ? 1 : 2;
+                            const size_t pixels = size_t(z.w) * z.h;
+                            std::vector<uint8_t> rgb(pixels * 3 * bytes);
+                            FillRandom(rgb, unsigned(z.w * 5 + z.h + rx * 3 + ry + bits));
+                            if (bits == 12)
+                                for (size_t i = 1; i < rgb.size(); i += 2)
+                                    rgb[i] &= 0x0f; // at most 4095
+                            Frame f(z.w, z.h);
+                            std::vector<uint64_t> table(pixels);
+                            std::vector<float> want(pixels);
+                            IP_Sum_Area_Table(rgb.data(), CLR_FMT_RGB, CLR_BLUE, table.data(), 0);
+                            IP_Rect_Filter_Float(table.data(), want.data(), rx, ry, edge);
+                            std::vector<uint8_t> fromRgb(pixels * bytes), plane(pixels * bytes);
+                            for (size_t i = 0; i < pixels; i++) // the blue samples
+                                std::memcpy(&plane[i * bytes], &rgb[(i * 3 + 2) * bytes],
+                                            size_t(bytes));
+                            std::vector<uint8_t> fromPlane(plane.size()), inPlace = plane;
+                            IP_Rect_Filter_Channel(rgb.data(), CLR_FMT_RGB, CLR_BLUE,
+                                                   fromRgb.data(), CLR_FMT_MONO, CLR_RED, rx, ry,
+                                                   edge);
+                            IP_Rect_Filter_Channel(plane.data(), CLR_FMT_MONO, CLR_RED,
+                                                   fromPlane.data(), CLR_FMT_MONO, CLR_RED, rx, ry,
+                                                   edge);
+                            IP_Rect_Filter_Channels(inPlace.data(), inPlace.data(), CLR_FMT_MONO,
+                                                    CLR_RED, rx, ry, edge);
+                            auto at = [bits](const std::vector<uint8_t>& v, size_t i) {
+                                return bits == 8 ? unsigned(v[i])
+                                                 : unsigned(reinterpret_cast<const uint16_t*>(
+                                                       v.data())[i]);
+                            };
+                            for (size_t i = 0; i < pixels; i++) {
+                                const unsigned expect = bits == 8 ? unsigned(uint8_t(want[i]))
+                                                                  : unsigned(uint16_t(want[i]));
+                                const auto where = ::testing::Message()
+                                                   << bits << " bits " << z.w << "x" << z.h << " r "
+                                                   << rx << "," << ry << " edge " << edge << " at "
+                                                   << i;
+                                ASSERT_EQ(at(fromRgb, i), expect) << "from three " << where;
+                                ASSERT_EQ(at(fromPlane, i), expect) << "from a plane " << where;
+                                ASSERT_EQ(at(inPlace, i), expect) << "in place " << where;
+                            }
+                        }
+    }
+}
+
 // Several channels of an 8-bit four-channel frame at once: each its own table's average to the
 // bit, and the channels not asked for as they were, in place or not, in every four-channel
 // format.

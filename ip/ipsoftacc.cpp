@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "frame/colordepth.h"
 #include "ip/ipassert.h"
@@ -200,6 +201,97 @@ void IP_acbuf(void* buffer, int format, int op, float weight) {
         RunSpan(bits, p ? p + first * step : nullptr, IP_InternAcBuf, first * n, n, count, step,
                 f.job);
     });
+}
+
+namespace {
+
+// The blend's samples: each image's level through its weight's table (the accumulate's own
+// products), summed with the element's wrap, then returned as the return operation does.
+// K images when K > 0 (their pointers held in registers), else count of them.
+template <class E, class S, int K>
+void BlendSpan(S* __restrict d, const S* const* images, const int32_t* const* tables, int count,
+               long first, long total, float back, int32_t full) {
+    const float fullF = (float)full;
+    const WeightClass bc = Classify(back);
+    const S* in[K > 0 ? K : 1];
+    const int32_t* table[K > 0 ? K : 1];
+    for (int k = 0; k < K; k++) {
+        in[k] = images[k];
+        table[k] = tables[k];
+    }
+    for (long i = first; i < first + total; i++) {
+        int64_t sum = 0;
+        if constexpr (K > 0) {
+            for (int k = 0; k < K; k++)
+                sum += table[k][in[k][i]];
+        } else {
+            for (int k = 0; k < count; k++)
+                sum += tables[k][images[k][i]];
+        }
+        const E e = (E)(uint32_t)sum;
+        if (bc == kOne) {
+            d[i] = (S)(e < 0 ? 0 : e > full ? full : e);
+        } else {
+            const float r = (float)e * back;
+            d[i] = (S)(int32_t)(r > 0 ? (r < fullF ? r : fullF) : 0.0f);
+        }
+    }
+}
+
+} // namespace
+
+void IP_acbuf_Blend(void* dst, int format, const void* const* images, const float* weights,
+                    int count, float back) {
+    const int bits = IpValueDepth();
+    const int n = IpCheckedChannels(format);
+    IP_ASSERT(dst != nullptr && count >= 0);
+    std::vector<Front> fronts;
+    fronts.reserve(size_t(count));
+    std::vector<const int32_t*> tables(static_cast<size_t>(count));
+    std::vector<IpWork<int32_t>> identity; // weights of 1 and -1 take a table of their own
+    const int size = bits == 8 ? 256 : 65536;
+    for (int k = 0; k < count; k++) {
+        IP_ASSERT(images[k] != nullptr);
+        fronts.emplace_back(IP_ACC_ACCUM, weights[k], bits);
+        const AccJob& j = fronts.back().job;
+        if (j.table) {
+            tables[size_t(k)] = j.table;
+            continue;
+        }
+        identity.push_back(IpAllocateWork<int32_t>(size));
+        int32_t* t = identity.back().get();
+        for (int i = 0; i < size; i++)
+            t[i] = j.wc == kOne ? i : j.wc == kMinusOne ? -i : 0;
+        tables[size_t(k)] = t;
+    }
+    // The pixels' samples one after another, as the accumulator pairs them.
+    IP_ASSERT(ClrGetBytePerPixel(format) == n * (bits == 8 ? 1 : 2));
+    const long samples = long(IP_FramePixelSize) * n;
+    const int32_t full = bits == 8 ? 255 : 65535;
+    const int32_t* const* t = tables.data();
+    auto run = [&](auto e, auto s) {
+        using E = decltype(e);
+        using S = decltype(s);
+        auto* d = static_cast<S*>(dst);
+        auto* in = reinterpret_cast<const S* const*>(images);
+        IpSplitBytes(samples, long(sizeof(S)) * (count + 1), true, [&](long first, long total) {
+            switch (count) { // the mixes' usual counts with their loops unrolled
+            case 2:
+                BlendSpan<E, S, 2>(d, in, t, count, first, total, back, full);
+                break;
+            case 3:
+                BlendSpan<E, S, 3>(d, in, t, count, first, total, back, full);
+                break;
+            default:
+                BlendSpan<E, S, 0>(d, in, t, count, first, total, back, full);
+                break;
+            }
+        });
+    };
+    if (bits == 8)
+        run(int16_t(), uint8_t());
+    else
+        run(int32_t(), uint16_t());
 }
 
 void IP_acbuf_Rect(void* buffer, int format, int op, float weight, int x1, int y1, int x2, int y2,

@@ -28,6 +28,11 @@ double IP_GetSoftAccLmt();
 
 // One operation on the whole frame (buffer may be null for clear, multiply and add).
 void IP_acbuf(void* buffer, int format, int op, float weight);
+// The weighted sum of count images returned into dst with weight back, in one pass over the
+// pool and without the accumulation buffer: the same bytes as a clear, an accumulate of each
+// image with its weight in turn and a return with back would give (dst may be one of them).
+void IP_acbuf_Blend(void* dst, int format, const void* const* images, const float* weights,
+                    int count, float back);
 // Between the accumulator and a buffer whose pixel (0, 0) lies at frame position (x1, y1);
 // only the part inside the frame is processed. rowBytes is the buffer's row stride.
 void IP_acbuf_Rect(void* buffer, int format, int op, float weight, int x1, int y1, int x2, int y2,

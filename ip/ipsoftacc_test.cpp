@@ -183,6 +183,53 @@ TEST(SoftAcc, SameOnEveryProcessorCount) {
     }
 }
 
+// The one-pass blend gives the bytes of a clear, an accumulate of each image and a return,
+// for every weight class (one, minus one, zero, fractions, weights large enough to wrap the
+// elements), return weights of one and not, several formats, both depths and any split.
+TEST(SoftAcc, BlendIsClearAccumulateAndReturn) {
+    const struct {
+        std::vector<float> weights;
+        float back;
+    } cases[] = {{{0.25f, 0.5f, 0.25f}, 1.0f}, {{1, 2, 1}, 0.25f},
+                 {{1, -1, 1}, 1.0f},           {{0.3f, 0, 0.7f}, 1.0f},
+                 {{0.6f}, 1.0f / 0.6f},        {{90, 70, 100}, 0.003f},
+                 {{-0.4f, 1.9f}, 0.8f},        {{}, 1.0f}};
+    const int w = 29, h = 7;
+    for (int procs : kProcessorCounts) {
+        SplitProcs pool(procs);
+        for (int bits : {8, 12})
+            for (int format : {int(CLR_FMT_RGB), int(CLR_FMT_RGBA), int(CLR_FMT_MONO)})
+                for (const auto& c : cases) {
+                    ProgramDepth depth(bits);
+                    std::vector<TestFrame> images;
+                    images.reserve(c.weights.size());
+                    std::vector<const void*> pointers;
+                    for (size_t k = 0; k < c.weights.size(); k++) {
+                        images.emplace_back(format, bits, w, h);
+                        FillRandom(images.back().bytes, unsigned(k * 5 + 1));
+                    }
+                    for (TestFrame& f : images)
+                        pointers.push_back(f.fh.buffer);
+                    Acc acc(w, h);
+                    TestFrame want(format, bits, w, h), got(format, bits, w, h);
+                    std::fill(got.bytes.begin(), got.bytes.end(), uint8_t(0x77)); // unwritten
+                    IP_acbuf(nullptr, format, IP_ACC_CLEAR, 0);
+                    for (size_t k = 0; k < images.size(); k++)
+                        IP_acbuf(images[k].fh.buffer, format, IP_ACC_ACCUM, c.weights[k]);
+                    IP_acbuf(want.fh.buffer, format, IP_ACC_RETURN, c.back);
+                    IP_acbuf_Blend(got.fh.buffer, format, pointers.data(), c.weights.data(),
+                                   int(pointers.size()), c.back);
+                    const size_t pixelBytes = size_t(w) * h * ClrGetBytePerPixel(format);
+                    size_t at = 0; // the first byte that differs
+                    while (at < pixelBytes && got.bytes[at] == want.bytes[at])
+                        at++;
+                    ASSERT_EQ(at, pixelBytes)
+                        << bits << " bits, format " << format << ", " << c.weights.size()
+                        << " images, back " << c.back << ", " << procs << " procs";
+                }
+    }
+}
+
 TEST(SoftAccDeath, Contracts) {
     ProgramDepth depth(8);
     Acc acc(2, 2);
