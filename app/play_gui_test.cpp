@@ -169,11 +169,13 @@ TEST_F(PlayOnScreen, PlayPlaysThePickedOrCentredClipAndTakesATypedRateAndFrame) 
     ImportTakes(5);
     PressLogged(ExitX, ButtonY, "[Return]");
 
-    // Alt with Play: the pick waits on the Main page's reels; shot_ is picked on the first.
+    // Alt with Play: the pick waits on the Main page's reels; shot_ is picked on the first. Alt is
+    // let go only once the program waits for the pick: the page reads it as Play opens, which a
+    // loaded machine does after the press is logged.
     Xdotool(" keydown Alt_L");
     PressLogged(200, 892, "[Play]");
-    Xdotool(" keyup Alt_L");
     Settle();
+    Xdotool(" keyup Alt_L");
     ASSERT_TRUE(Drawn(10, 580, 1260, 170)) << "the first reel";
     PressLogged(640, 665, "\tReel");
     Settle();
@@ -183,8 +185,8 @@ TEST_F(PlayOnScreen, PlayPlaysThePickedOrCentredClipAndTakesATypedRateAndFrame) 
     // Alt with Play, then a press on nothing: the pick is given up and the Main page stays.
     Xdotool(" keydown Alt_L");
     PressLogged(200, 892, "[Play]");
-    Xdotool(" keyup Alt_L");
     Settle();
+    Xdotool(" keyup Alt_L");
     Press(940, 866);
     Settle();
 
