@@ -170,11 +170,15 @@ protected:
     void StrokeAcrossTheCanvas() {
         Xdotool(Move(450, 560));
         Settle();
-        std::string stroke = Move(450, 560) + " mousedown 3";
+        // Each move is its own action, taken once the program has read the pointer since the one
+        // before: a burst of moves sent at once reaches a loaded program as fewer points, and the
+        // release before it has followed them ends the stroke short.
+        Xdotool(Move(450, 560) + " mousedown 3");
+        session.AwaitPointerReads(3);
         for (int i = 1; i <= 30; ++i)
-            stroke += Move(450 + 12 * i, 560 + 4 * i);
-        stroke += " mouseup 3" + Move(1240, 700);
-        Xdotool(stroke);
+            Xdotool(Move(450 + 12 * i, 560 + 4 * i));
+        session.AwaitPointerReads(3);
+        Xdotool(" mouseup 3" + Move(1240, 700));
         Settle();
     }
     std::vector<int> ClipFrames(const std::string& role) {
