@@ -1,0 +1,158 @@
+// Tests' handle on the simulated tape drive: sim-tapedrive started on a tape image in a scratch
+// directory with the options given, waited for until it is ready, ended with the handle. The
+// test reads the drive's log, the image and its index from outside. Protocol waits (time-outs,
+// back-offs) run a thousand times faster in these tests.
+#pragma once
+
+#include "devices/tapescsi.h"
+#include "platform/scsipass.h"
+#include "testsupport/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tapetest {
+
+class Drive {
+public:
+    explicit Drive(const std::vector<std::string>& options = {}) {
+        platform::DeviceClockSpeedUp(1000);
+        link_ = (dir_ / "tape.link").string();
+        control_ = (dir_ / "tape.control").string();
+        image_ = (dir_ / "tape.img").string();
+        std::vector<std::string> args = {(testsupport::BinDir() / "sim-tapedrive").string(),
+                                         "--link", link_, "--image", image_, "--trace",
+                                         (dir_ / "drive.log").string(), "--control", control_};
+        args.insert(args.end(), options.begin(), options.end());
+        Start(args);
+    }
+    ~Drive() { Stop(); }
+    Drive(const Drive&) = delete;
+    Drive& operator=(const Drive&) = delete;
+
+    bool ready() const { return ready_; }
+    const std::string& link() const { return link_; }
+    const std::string& image() const { return image_; }
+    const testsupport::TempDir& dir() const { return dir_; }
+
+    // The drive's log, one line a command: "CDB BYTES | DIR LENGTH | OUTCOME".
+    std::vector<std::string> Log() const {
+        std::vector<std::string> lines;
+        std::istringstream in(testsupport::ReadFile(dir_ / "drive.log"));
+        for (std::string l; std::getline(in, l);)
+            lines.push_back(l);
+        return lines;
+    }
+    // The log lines of commands with this operation code.
+    std::vector<std::string> Commands(uint8_t opcode) const {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02x ", opcode);
+        std::vector<std::string> out;
+        for (const std::string& l : Log())
+            if (l.compare(0, 3, hex) == 0) out.push_back(l);
+        return out;
+    }
+    // The tape's index: "block OFFSET LENGTH" or "filemark", one object a line.
+    std::vector<std::string> Index() const {
+        std::vector<std::string> lines;
+        std::istringstream in(testsupport::ReadFile(image_ + ".index"));
+        for (std::string l; std::getline(in, l);)
+            lines.push_back(l);
+        return lines;
+    }
+    std::string ImageBytes() const { return testsupport::ReadFile(image_); }
+    // Asks for a fault while the drive runs (the drive's fault syntax); true once taken.
+    bool Fault(const std::string& spec) const {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::strncpy(a.sun_path, control_.c_str(), sizeof a.sun_path - 1);
+        bool ok = false;
+        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+            const std::string line = "fault " + spec + "\n";
+            char reply[8] = {};
+            ok = write(fd, line.data(), line.size()) == ssize_t(line.size()) &&
+                 read(fd, reply, sizeof reply) > 0 && std::strncmp(reply, "ok", 2) == 0;
+        }
+        close(fd);
+        return ok;
+    }
+
+private:
+    void Start(std::vector<std::string>& args) {
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0) return;
+        const pid_t parent = getpid();
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) _exit(1);
+            dup2(out[1], 1);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        std::string said;
+        pollfd p = {out[0], POLLIN, 0};
+        while (said.find("ready\n") == std::string::npos && poll(&p, 1, 10000) > 0) {
+            char buf[64];
+            const long n = read(out[0], buf, sizeof buf);
+            if (n <= 0) break;
+            said.append(buf, size_t(n));
+        }
+        close(out[0]);
+        ready_ = said.find("ready\n") != std::string::npos;
+    }
+    void Stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        for (int waited = 0; waited < 5000; waited += 2) {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+            usleep(2000);
+        }
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+
+    testsupport::TempDir dir_;
+    std::string link_, control_, image_;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+// A handle opened on the drive through the tape interface, in fixed-block mode with
+// blockLength-byte blocks set by MODE SELECT.
+inline uint32_t OpenFixed(ScsiDevice* d, const Drive& drive, int blockLength = 8192) {
+    uint32_t code = ScsiIfOpen(d, drive.link().c_str(), 2, nullptr);
+    if (code) return code;
+    uint8_t list[12] = {0, 0, 0x10, 8, 0x80, 0, 0, 0, 0, uint8_t(blockLength >> 16),
+                        uint8_t(blockLength >> 8), uint8_t(blockLength)};
+    code = ScsiLibModeSelect(d, list, sizeof list);
+    if (!code) code = ScsiLibModeSense(d, 0, 0, 0);
+    return code;
+}
+
+// The log lines' third field: the outcome ("good 8192", "check 3/11/00 0", "busy", ...).
+inline std::string Outcome(const std::string& line) {
+    const size_t at = line.rfind("| ");
+    return at == std::string::npos ? "" : line.substr(at + 2);
+}
+
+} // namespace tapetest

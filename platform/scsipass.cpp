@@ -1,0 +1,306 @@
+// The SCSI pass-through's two ends: Linux's SG_IO on a generic SCSI or tape node, and the
+// socket link of a simulated target.
+#include "platform/scsipass.h"
+
+#include "platform/scsilink.h"
+
+#include <scsi/sg.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+std::atomic<double> clockFactor{1.0};
+
+constexpr uint8_t kRequestSense = 0x03;
+constexpr uint8_t kCheckCondition = 0x02;
+
+} // namespace
+
+void DeviceClockSpeedUp(double factor) { clockFactor = factor > 0 ? factor : 1.0; }
+
+unsigned DeviceClockMs(unsigned ms) {
+    const double real = ms / clockFactor.load();
+    return real < 1 && ms > 0 ? 1 : unsigned(real);
+}
+
+void DeviceClockSleepMs(unsigned ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(DeviceClockMs(ms)));
+}
+
+int ScsiPass::Issue(ScsiRequest& r) {
+    r.ret = kScsiOk;
+    r.status = 0;
+    r.senseLength = 0;
+    r.transferred = 0;
+    std::memset(r.sense, 0, sizeof r.sense);
+    // The sense of the last CHECK CONDITION answers the REQUEST SENSE that follows it: the
+    // target delivered it with the status and has cleared it since.
+    if (r.cdb[0] == kRequestSense && keptLength_ > 0) {
+        const uint32_t n = r.length < keptLength_ ? r.length : keptLength_;
+        if (r.data && r.length) {
+            std::memset(r.data, 0, r.length);
+            std::memcpy(r.data, kept_, n);
+        }
+        r.transferred = n;
+        keptLength_ = 0;
+        return 0;
+    }
+    keptLength_ = 0;
+    const int rc = Transport(r);
+    if (rc < 0) {
+        r.ret = kScsiError;
+        return -1;
+    }
+    if (r.ret != kScsiOk && r.ret != kScsiShort) r.status = 0xFF; // never read as GOOD
+    if (r.status == kCheckCondition && r.senseLength > 0) {
+        keptLength_ = r.senseLength;
+        std::memcpy(kept_, r.sense, keptLength_);
+    }
+    return 0;
+}
+
+namespace {
+
+// A simulated target's link.
+class LinkPass final : public ScsiPass {
+public:
+    explicit LinkPass(int fd) : fd_(fd) {}
+    ~LinkPass() override {
+        if (window_) munmap(window_, windowBytes_);
+        if (windowFd_ >= 0) close(windowFd_);
+        if (fd_ >= 0) close(fd_);
+    }
+    ScsiConfig Config() const override {
+        ScsiConfig c;
+        c.maxTransfer = 1u << 30;
+        c.flags = flags();
+        c.timeoutMs = 0xFFFFFFFF;
+        return c;
+    }
+    int fd() const override { return fd_; }
+
+protected:
+    int Transport(ScsiRequest& r) override {
+        if (dead_) {
+            r.ret = kScsiNoSelect;
+            return 0;
+        }
+        const bool withData = r.dir != ScsiDir::None && r.data && r.length > 0;
+        bool fresh = false;
+        if (withData && r.length > windowBytes_) {
+            if (!Grow(r.length)) return -1;
+            fresh = true;
+        }
+        if (withData && r.dir == ScsiDir::Out) std::memcpy(window_, r.data, r.length);
+        ScsiLinkRequest q{};
+        q.magic = kScsiLinkMagic;
+        q.seq = ++seq_;
+        std::memcpy(q.cdb, r.cdb, sizeof q.cdb);
+        q.cdbLength = r.cdbLength;
+        q.dir = uint8_t(r.dir);
+        q.newWindow = fresh;
+        q.length = withData ? r.length : 0;
+        q.windowBytes = windowBytes_;
+        if (!Send(q, fresh)) {
+            Drop(r);
+            return 0;
+        }
+        const unsigned waitMs = DeviceClockMs(r.timeoutMs);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            pollfd p{fd_, POLLIN, 0};
+            const int n = poll(&p, 1, left.count() > 0 ? int(left.count()) : 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n == 0) {
+                r.ret = kScsiTimeout;
+                return 0;
+            }
+            ScsiLinkReply a{};
+            const ssize_t got = recv(fd_, &a, sizeof a, 0);
+            if (got <= 0) {
+                Drop(r);
+                return 0;
+            }
+            if (got != sizeof a || a.magic != kScsiLinkMagic) {
+                r.ret = kScsiHostFail;
+                return 0;
+            }
+            if (a.seq != q.seq) continue; // the late answer to a request given up on
+            r.ret = a.ret;
+            r.status = a.status;
+            r.senseLength = a.senseLength > kScsiSenseMax ? kScsiSenseMax : a.senseLength;
+            std::memcpy(r.sense, a.sense, r.senseLength);
+            r.transferred = a.transferred > q.length ? q.length : a.transferred;
+            if (withData && r.dir == ScsiDir::In) std::memcpy(r.data, window_, r.transferred);
+            if (r.ret == kScsiOk && withData && r.transferred < r.length) r.ret = kScsiShort;
+            return 0;
+        }
+    }
+
+private:
+    bool Grow(uint32_t need) {
+        size_t bytes = windowBytes_ ? windowBytes_ : 1 << 20;
+        while (bytes < need)
+            bytes *= 2;
+        const int wfd = memfd_create("scsi-window", MFD_CLOEXEC);
+        if (wfd < 0) return false;
+        if (ftruncate(wfd, off_t(bytes)) != 0) {
+            close(wfd);
+            return false;
+        }
+        void* m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, wfd, 0);
+        if (m == MAP_FAILED) {
+            close(wfd);
+            return false;
+        }
+        if (window_) munmap(window_, windowBytes_);
+        if (windowFd_ >= 0) close(windowFd_);
+        window_ = static_cast<uint8_t*>(m);
+        windowBytes_ = bytes;
+        windowFd_ = wfd;
+        return true;
+    }
+    bool Send(const ScsiLinkRequest& q, bool withFd) {
+        iovec v{const_cast<ScsiLinkRequest*>(&q), sizeof q};
+        msghdr m{};
+        m.msg_iov = &v;
+        m.msg_iovlen = 1;
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+        if (withFd) {
+            m.msg_control = control;
+            m.msg_controllen = sizeof control;
+            cmsghdr* c = CMSG_FIRSTHDR(&m);
+            c->cmsg_level = SOL_SOCKET;
+            c->cmsg_type = SCM_RIGHTS;
+            c->cmsg_len = CMSG_LEN(sizeof(int));
+            std::memcpy(CMSG_DATA(c), &windowFd_, sizeof(int));
+        }
+        return sendmsg(fd_, &m, MSG_NOSIGNAL) == ssize_t(sizeof q);
+    }
+    // The target went away: this link is gone for good; a new open connects again.
+    void Drop(ScsiRequest& r) {
+        dead_ = true;
+        r.ret = kScsiNoSelect;
+    }
+
+    int fd_;
+    bool dead_ = false;
+    uint32_t seq_ = 0;
+    uint8_t* window_ = nullptr;
+    size_t windowBytes_ = 0;
+    int windowFd_ = -1;
+};
+
+// Linux's SCSI generic interface, on an sg or st node.
+class SgPass final : public ScsiPass {
+public:
+    explicit SgPass(int fd) : fd_(fd) {}
+    ~SgPass() override { close(fd_); }
+    ScsiConfig Config() const override {
+        ScsiConfig c;
+        int reserved = 0;
+        c.maxTransfer = ioctl(fd_, SG_GET_RESERVED_SIZE, &reserved) == 0 && reserved > 0
+                            ? uint32_t(reserved)
+                            : 1u << 20;
+        c.flags = flags();
+        c.timeoutMs = 0x7FFFFFFF;
+        return c;
+    }
+    int fd() const override { return fd_; }
+
+protected:
+    int Transport(ScsiRequest& r) override {
+        sg_io_hdr_t h{};
+        h.interface_id = 'S';
+        h.cmdp = r.cdb;
+        h.cmd_len = r.cdbLength;
+        h.dxferp = r.data;
+        h.dxfer_len = r.dir == ScsiDir::None ? 0 : r.length;
+        h.dxfer_direction = r.dir == ScsiDir::In    ? SG_DXFER_FROM_DEV
+                            : r.dir == ScsiDir::Out ? SG_DXFER_TO_DEV
+                                                    : SG_DXFER_NONE;
+        if (h.dxfer_len == 0) h.dxfer_direction = SG_DXFER_NONE;
+        h.sbp = r.sense;
+        h.mx_sb_len = kScsiSenseMax;
+        h.timeout = DeviceClockMs(r.timeoutMs);
+        if (ioctl(fd_, SG_IO, &h) != 0) return -1;
+        r.status = h.status;
+        r.senseLength = h.sb_len_wr;
+        r.transferred = h.dxfer_len - uint32_t(h.resid < 0 ? 0 : h.resid);
+        r.ret = MapHost(h.host_status, h.driver_status);
+        if (r.ret == kScsiOk && h.resid > 0) r.ret = kScsiShort;
+        return 0;
+    }
+
+private:
+    // Linux's host and driver statuses onto the pass-through's codes, by meaning.
+    static uint8_t MapHost(unsigned host, unsigned driver) {
+        if ((driver & 0x0F) == 0x06) return kScsiTimeout; // DRIVER_TIMEOUT
+        switch (host) {
+        case 0x00: return kScsiOk;          // DID_OK
+        case 0x01: return kScsiNoSelect;    // DID_NO_CONNECT
+        case 0x02: return kScsiBusyDropped; // DID_BUS_BUSY
+        case 0x03: return kScsiTimeout;     // DID_TIME_OUT
+        case 0x04: return kScsiNoSelect;    // DID_BAD_TARGET
+        case 0x05: return kScsiTimeout;     // DID_ABORT: what the mid layer does on a time-out
+        case 0x06: return kScsiParity;      // DID_PARITY
+        case 0x08:                          // DID_RESET
+        case 0x0B:                          // DID_SOFT_ERROR
+        case 0x0C:                          // DID_IMM_RETRY
+        case 0x0D: return kScsiAgain;       // DID_REQUEUE
+        default: return kScsiHostFail;      // DID_ERROR, DID_BAD_INTR and the rest
+        }
+    }
+    int fd_;
+};
+
+} // namespace
+
+ScsiPass* ScsiPassOpen(const char* path) {
+    struct stat st{};
+    if (!path || stat(path, &st) != 0) return nullptr;
+    if (S_ISSOCK(st.st_mode)) {
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        if (std::strlen(path) >= sizeof a.sun_path) {
+            errno = ENAMETOOLONG;
+            return nullptr;
+        }
+        std::strcpy(a.sun_path, path);
+        const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        if (fd < 0) return nullptr;
+        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            const int e = errno;
+            close(fd);
+            errno = e;
+            return nullptr;
+        }
+        return new LinkPass(fd);
+    }
+    if (!S_ISCHR(st.st_mode)) {
+        errno = ENODEV;
+        return nullptr;
+    }
+    const int fd = open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    return new SgPass(fd);
+}
+
+} // namespace platform

@@ -1,0 +1,95 @@
+// SCSI pass-through: one command block at a time to a target, with its data, direction and
+// time-out, and back the status byte, the sense, the residual count and a return code in the
+// pass-through's own terms (the codes below). Two ends: a Linux generic SCSI or tape node
+// through SG_IO, and a simulated target's link (a Unix socket in the run directory, data
+// through a window shared with the target, see scsilink.h).
+//
+// Rules both ends keep: a request that failed in transport reports status 0xFF, never GOOD;
+// the sense that came back with a CHECK CONDITION is kept and the next REQUEST SENSE is
+// answered from it (the target has already delivered and cleared it); the flag word and the
+// configuration record are the pass-through's own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// Return codes of a request, as the tape library's request record keeps them.
+enum ScsiReturn : uint8_t {
+    kScsiOk = 0x00,
+    kScsiParity = 0x24,      // parity error on the bus
+    kScsiBusyDropped = 0x26, // the target's busy was dropped by the host
+    kScsiOverrun = 0x30,     // the target sent more than asked
+    kScsiTimeout = 0x31,     // no answer within the time-out
+    kScsiShort = 0x35,       // fewer bytes than asked moved
+    kScsiNoSelect = 0x36,    // no response to selection: nothing there, or the link is gone
+    kScsiHostFail = 0x37,    // the host adapter failed
+    kScsiAgain = 0x43,       // transient, try again
+    kScsiError = 0x47,       // the pass-through call itself failed
+};
+
+enum class ScsiDir : uint8_t { None = 0, In = 1, Out = 2 };
+
+constexpr unsigned kScsiSenseMax = 32;
+
+struct ScsiRequest {
+    uint8_t cdb[16] = {};
+    uint8_t cdbLength = 6;
+    ScsiDir dir = ScsiDir::None;
+    void* data = nullptr;
+    uint32_t length = 0;
+    uint32_t timeoutMs = 10000;
+    // Outcome.
+    uint8_t ret = kScsiOk;
+    uint8_t status = 0;
+    uint8_t sense[kScsiSenseMax] = {};
+    uint8_t senseLength = 0; // bytes of sense the target sent
+    uint32_t transferred = 0;
+};
+
+// The configuration record: the pass-through's own limits (20 bytes, big-endian).
+struct ScsiConfig {
+    uint32_t maxTransfer = 0; // bytes one command may move
+    uint32_t flags = 0;       // the flag word
+    uint32_t timeoutMs = 0;   // the longest time-out honoured
+    uint32_t senseMax = kScsiSenseMax;
+    uint32_t reserved = 0;
+};
+static_assert(sizeof(ScsiConfig) == 20);
+
+class ScsiPass {
+public:
+    virtual ~ScsiPass() = default;
+    // Issues the request and fills its outcome. Returns 0 when the request went through (the
+    // status byte is then the target's), -1 when the call itself failed (ret = kScsiError).
+    int Issue(ScsiRequest& r);
+    void SetFlags(uint32_t f) { flags_ |= f; }
+    void ClearFlags(uint32_t f) { flags_ &= ~f; }
+    uint32_t flags() const { return flags_; }
+    virtual ScsiConfig Config() const = 0;
+    // The descriptor the end holds (the node, or the link's socket).
+    virtual int fd() const = 0;
+
+protected:
+    // Sends the request to the target; same contract as Issue.
+    virtual int Transport(ScsiRequest& r) = 0;
+
+private:
+    uint32_t flags_ = 0;
+    uint8_t kept_[kScsiSenseMax] = {};
+    uint8_t keptLength_ = 0;
+};
+
+// Opens path: a simulated target's link (a Unix socket) or a Linux SCSI node (SG_IO). Null with
+// errno when it is neither or cannot be opened.
+ScsiPass* ScsiPassOpen(const char* path);
+
+// Waits measured in seconds by device protocols (time-outs, back-offs) go by this clock. The
+// program runs it at real speed; a test may speed it up so that a fault table runs in seconds.
+void DeviceClockSpeedUp(double factor);
+// Real milliseconds for a protocol wait of ms.
+unsigned DeviceClockMs(unsigned ms);
+void DeviceClockSleepMs(unsigned ms);
+
+} // namespace platform
