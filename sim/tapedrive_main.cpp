@@ -8,8 +8,8 @@
 //   sim-tapedrive --link PATH --image PATH [--trace LOG] [--control PATH]
 //                 [--capacity BYTES] [--early-warning BYTES] [--limits MAX,MIN]
 //                 [--fault SPEC]...
-// A fault SPEC is OP@N:KIND[=ARG]: at the N-th command with operation code OP (hex), counted
-// from the start: busy=K or conflict=K (that and the next K-1 get BUSY or RESERVATION
+// A fault SPEC is OP@N[xK]:KIND[=ARG]: at the N-th command with operation code OP (hex),
+// counted from the start, and the K-1 after it: busy=K or conflict=K (that and the next K-1 get BUSY or RESERVATION
 // CONFLICT), check=KEY/ASC/ASCQ[/CODE] (CHECK CONDITION with that sense, CODE in the vendor
 // bytes 22-23), notready (NOT READY until a LOAD), transport=RET (a transport failure with that
 // return code), drop (the link is closed), silence (no answer at all), short=BYTES (only that
@@ -492,7 +492,9 @@ bool ParseFault(const char* spec, Fault& f) {
         return true;
     }
     int op = 0, used = 0;
-    if (std::sscanf(spec, "%x@%ld:%31[a-z]%n", &op, &f.nth, kind, &used) != 3) return false;
+    if (std::sscanf(spec, "%x@%ld:%31[a-z]%n", &op, &f.nth, kind, &used) != 3 &&
+        std::sscanf(spec, "%x@%ldx%ld:%31[a-z]%n", &op, &f.nth, &f.times, kind, &used) != 4)
+        return false;
     f.op = op;
     f.kind = kind;
     const char* arg = spec[used] == '=' ? spec + used + 1 : "";
