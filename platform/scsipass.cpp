@@ -211,8 +211,10 @@ private:
 // Linux's SCSI generic interface, on an sg or st node.
 class SgPass final : public ScsiPass {
 public:
-    explicit SgPass(int fd) : fd_(fd) {}
-    ~SgPass() override { close(fd_); }
+    SgPass(int fd, bool owned) : fd_(fd), owned_(owned) {}
+    ~SgPass() override {
+        if (owned_) close(fd_);
+    }
     ScsiConfig Config() const override {
         ScsiConfig c;
         int reserved = 0;
@@ -269,6 +271,7 @@ private:
         }
     }
     int fd_;
+    bool owned_;
 };
 
 } // namespace
@@ -300,7 +303,9 @@ ScsiPass* ScsiPassOpen(const char* path) {
     }
     const int fd = open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
-    return new SgPass(fd);
+    return new SgPass(fd, true);
 }
+
+ScsiPass* ScsiPassOnNode(int fd) { return new SgPass(fd, false); }
 
 } // namespace platform

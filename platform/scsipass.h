@@ -84,6 +84,9 @@ private:
 // Opens path: a simulated target's link (a Unix socket) or a Linux SCSI node (SG_IO). Null with
 // errno when it is neither or cannot be opened.
 ScsiPass* ScsiPassOpen(const char* path);
+// SG_IO on a node the caller holds open (an st node answers it as well); the descriptor stays
+// the caller's.
+ScsiPass* ScsiPassOnNode(int fd);
 
 // Waits measured in seconds by device protocols (time-outs, back-offs) go by this clock. The
 // program runs it at real speed; a test may speed it up so that a fault table runs in seconds.

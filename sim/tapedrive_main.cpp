@@ -6,7 +6,7 @@
 // the recorded data end. Every command block is logged with its data length and outcome.
 //
 //   sim-tapedrive --link PATH --image PATH [--trace LOG] [--control PATH]
-//                 [--capacity BYTES] [--early-warning BYTES] [--limits MAX,MIN]
+//                 [--capacity BYTES] [--early-warning BYTES] [--limits MAX,MIN (MAX 0: none)]
 //                 [--fault SPEC]...
 // A fault SPEC is OP@N[xK]:KIND[=ARG]: at the N-th command with operation code OP (hex),
 // counted from the start, and the K-1 after it: busy=K or conflict=K (that and the next K-1 get BUSY or RESERVATION
@@ -297,7 +297,7 @@ private:
         if (fixed && blockLen_ == 0) return Refuse(o, 5, 0x24, 0);
         const uint32_t unit = fixed ? blockLen_ : count;
         const uint32_t blocks = fixed ? count : 1;
-        if (unit > maxBlock || unit < minBlock) return Refuse(o, 5, 0x24, 0);
+        if ((maxBlock && unit > maxBlock) || unit < minBlock) return Refuse(o, 5, 0x24, 0);
         if (uint64_t(unit) * blocks > length_) {
             o.ret = kScsiOverrun, o.status = 0xFF, o.note = "overrun";
             return o;
@@ -449,7 +449,8 @@ private:
         }
         if (bdl == 8) {
             const uint32_t len = uint32_t(p[9]) << 16 | uint32_t(p[10]) << 8 | p[11];
-            if (len != 0 && (len > maxBlock || len < minBlock)) return Refuse(o, 5, 0x26, 0);
+            if (len != 0 && ((maxBlock && len > maxBlock) || len < minBlock))
+                return Refuse(o, 5, 0x26, 0);
             blockLen_ = len;
         }
         if (format) {

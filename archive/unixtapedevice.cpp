@@ -1,0 +1,482 @@
+// The tape archiving device: fixed blocks on a tape drive, segments from the beginning of the
+// tape, the header area in the file after them, frames moved at once.
+#include "archive/unixtapedevice.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "archive/archivehooks.h"
+#include "archive/devicedata.h"
+#include "archive/filedevice.h"
+#include "archive/framebatch.h"
+#include "archive/slate.h"
+#include "frame/framesdepth.h"
+#include "framestore/framerefs.h"
+#include "framestore/partitionmanager.h"
+#include "framestore/storage.h"
+#include "framestore/volumeformat.h"
+#include "platform/tapedevice.h"
+
+namespace {
+
+// The byte size of one video frame at the partition's depth.
+unsigned long VideoFrameBytes() {
+    int w = 0, h = 0;
+    archiveVideoFrameSize(&w, &h);
+    libio::PartitionManager* pm = getCurrentPartitionManager();
+    const int pixel = FramesDepthToMemoryBytes(pm ? pm->getFrameDepth() : FRAMES_DEPTH_DEFAULT);
+    return (unsigned long)w * (unsigned long)h * (unsigned long)pixel;
+}
+
+} // namespace
+
+unsigned long UnixTapeDevice::blockSizeFor(unsigned long frameBytes, unsigned long maxBlock) {
+    const unsigned long half = frameBytes / 2;
+    return maxBlock == 0 ? half : std::min(half, maxBlock);
+}
+
+UnixTapeDevice* UnixTapeDevice::open(const char* path) {
+    if (!path || !path[0]) {
+        setError(ERROR_OPEN, "CANNOT OPEN %s.", path ? path : "");
+        return nullptr;
+    }
+    std::unique_ptr<platform::TapeDevice> tape(platform::TapeDevice::Open(path));
+    if (!tape) {
+        std::perror("ERROR_OPEN");
+        setError(ERROR_OPEN, "CANNOT OPEN %s.", path);
+        return nullptr;
+    }
+    uint32_t most = 0, least = 0;
+    if (tape->BlockLimits(&most, &least) != 0) {
+        std::perror("MTIOCGETBLKINFO");
+        setError(ERROR_OPEN, "CANNOT OPEN %s: NO BLOCK LIMITS.", path);
+        return nullptr;
+    }
+    const unsigned long block = blockSizeFor(VideoFrameBytes(), most);
+    // A size of 0, or one the drive cannot take, would only fail later, in every transfer.
+    if (block == 0 || block < least) {
+        setError(ERROR_OPEN, "CANNOT OPEN %s: BLOCK SIZE %lu NOT SUPPORTED.", path, block);
+        return nullptr;
+    }
+    if (tape->SetFixed(uint32_t(block)) != 0) {
+        std::perror("MTSCSI_SETFIXED");
+        setError(ERROR_OPEN, "CANNOT OPEN %s: NO FIXED-BLOCK MODE.", path);
+        return nullptr;
+    }
+    auto* d = new (std::nothrow) UnixTapeDevice(path, getCurrentPartitionManager(),
+                                                tape.release(), block);
+    if (!d) {
+        setError(ERROR_NO_MEMORY, "NO MEMORY FOR %s.", path);
+        return nullptr;
+    }
+    setError(ERROR_NONE);
+    return d;
+}
+
+UnixTapeDevice::UnixTapeDevice(const char* name, libio::PartitionManager* partition,
+                               platform::TapeDevice* tape, unsigned long blockSize)
+    : ArchivingDevice(name, partition, 0, nullptr), tape_(tape), blockSize_(blockSize),
+      block_(new uint8_t[blockSize]()) {
+    if (archiveHooks.proxyType && archiveHooks.proxyBuffer && archiveHooks.proxyBuffer()) {
+        proxyType_ = archiveHooks.proxyType();
+        proxyBuffer_ = archiveHooks.proxyBuffer();
+    } else if (partition_) {
+        // As on the file device: restored frames get their proxies through a buffer of the
+        // device's own when the program has none to lend.
+        const size_t bytes = (partition_->getProxyBufferByteSize() + 4095) / 4096 * 4096 + 4096;
+        ownProxy_ = std::aligned_alloc(4096, bytes);
+        if (ownProxy_) std::memset(ownProxy_, 0, bytes);
+        proxyType_ = ownProxy_ ? 1 : libio::FS_PROXY_NONE;
+        proxyBuffer_ = ownProxy_;
+    }
+}
+
+UnixTapeDevice::~UnixTapeDevice() {
+    setError(ERROR_NONE);
+    archiveAuxMessage("Rewinding tape.");
+    if (tape_->Rewind() != 0) {
+        std::perror("MTREW");
+        setError(ERROR_CLOSE, "CANNOT REWIND %s.", getName());
+    }
+    archiveAuxMessage("%s", "");
+    tape_.reset();
+    std::free(ownProxy_);
+}
+
+unsigned long UnixTapeDevice::blocksPerFrame() const {
+    return (frameDataSize_ + blockSize_ - 1) / blockSize_;
+}
+
+unsigned long UnixTapeDevice::format(long megabytes) {
+    archiveAuxMessage("Rewinding tape.");
+    if (tape_->Rewind() != 0) {
+        std::perror("MTREW");
+        return setError(ERROR_FORMAT, "CANNOT FORMAT %s.", getName());
+    }
+    // One block proves the tape takes writes before the archive is laid out on it.
+    std::memset(block_.get(), 0, blockSize_);
+    const ssize_t n = tape_->Write(block_.get(), blockSize_);
+    if (n != ssize_t(blockSize_)) {
+        if (n < 0) std::perror("ERROR_FORMAT");
+        else {
+            std::printf("ERROR_FORMAT: %ld bytes\n", long(n));
+            std::fflush(stdout);
+        }
+        return setError(ERROR_FORMAT, "CANNOT FORMAT %s.", getName());
+    }
+    if (tape_->Rewind() != 0) {
+        std::perror("MTREW");
+        return setError(ERROR_FORMAT, "CANNOT FORMAT %s.", getName());
+    }
+    archiveAuxMessage("%s", "");
+    if (tape_->WriteFilemarks(1) != 0) {
+        std::perror("MTWEOF");
+        return setError(ERROR_FORMAT, "CANNOT FORMAT %s.", getName());
+    }
+    lastTransfer_ = IO_WRITE;
+    lastWriteInSegments_ = false;
+    curArea_ = AREA_HEADER;
+    curPos_ = 0;
+    setError(ERROR_NONE);
+    // 85 % of the given size is used.
+    return (unsigned long)(double(megabytes) * 1024.0 * 1024.0 / double(blockSize_) * 0.85);
+}
+
+unsigned long UnixTapeDevice::seek(Areas area, unsigned long position, IOTypes io) {
+    setError(ERROR_NONE);
+    if (int(io) != lastTransfer_) {
+        archiveAuxMessage("Rewinding tape.");
+        if (tape_->Rewind() != 0) {
+            std::perror("MTREW");
+            return setError(ERROR_SEEK, "CANNOT REWIND %s.", getName());
+        }
+        archiveAuxMessage("%s", "");
+        curArea_ = AREA_SEGMENTS;
+        curPos_ = 0;
+    }
+    if (position == ARCH_NO_POSITION) return 0;
+    if (area == curArea_ && position == curPos_) return position;
+    // The header area is a file of its own: it is only ever read or written from its start.
+    if (area == AREA_HEADER && position != 0)
+        return setError(ERROR_SEEK, "CANNOT SEEK TO %lu IN THE HEADER AREA.", position);
+    archiveAuxMessage("Seeking to segment.");
+    const char* failed = nullptr;
+    if (area == AREA_HEADER) {
+        if (curArea_ == AREA_HEADER) {
+            if (tape_->SpaceFiles(-1) != 0) failed = "MTBSF";
+            else if (tape_->SpaceFiles(1) != 0) failed = "MTFSF";
+        } else if (lastWriteInSegments_) {
+            // A new header area after the segments just written.
+            if (tape_->SpaceToEnd() != 0) failed = "MTEOM";
+            else if (tape_->WriteFilemarks(1) != 0) failed = "MTWEOF";
+            lastTransfer_ = IO_WRITE;
+        } else if (tape_->SpaceFiles(1) != 0) {
+            failed = "MTFSF";
+        }
+    } else if (tape_->Seek(uint32_t(position)) != 0) {
+        failed = "MTSEEK";
+    }
+    if (failed) {
+        std::perror(failed);
+        return setError(ERROR_SEEK, "CANNOT SEEK ON %s.", getName());
+    }
+    archiveAuxMessage("%s", "");
+    curArea_ = area;
+    curPos_ = position;
+    return position;
+}
+
+long UnixTapeDevice::transfer(void* buffer, unsigned long blocks, bool writing) {
+    const size_t bytes = blocks * blockSize_;
+    const ssize_t n = writing ? tape_->Write(buffer, bytes) : tape_->Read(buffer, bytes);
+    if (n != ssize_t(bytes)) {
+        const char* label = writing ? "ERROR_WRITE" : "ERROR_READ";
+        if (n < 0) std::perror(label);
+        else {
+            std::printf("%s: %ld bytes\n", label, long(n));
+            std::fflush(stdout);
+        }
+        // What did go through still moved the tape.
+        if (n > 0) curPos_ += (unsigned long)n / blockSize_;
+        return writing ? setError(ERROR_WRITE, "CANNOT WRITE %s.", getName())
+                       : setError(ERROR_READ, "CANNOT READ %s.", getName());
+    }
+    lastTransfer_ = writing ? IO_WRITE : IO_READ;
+    if (writing) lastWriteInSegments_ = curArea_ == AREA_SEGMENTS;
+    curPos_ += blocks;
+    return 0;
+}
+
+long UnixTapeDevice::write(const void* buffer, unsigned long bytes) {
+    const unsigned long whole = bytes / blockSize_, rest = bytes % blockSize_;
+    if (whole && transfer(const_cast<void*>(buffer), whole, true) != 0) return long(ARCH_FAIL);
+    if (rest) {
+        std::memset(block_.get(), 0, blockSize_);
+        std::memcpy(block_.get(), static_cast<const uint8_t*>(buffer) + whole * blockSize_, rest);
+        if (transfer(block_.get(), 1, true) != 0) return long(ARCH_FAIL);
+    }
+    return setError(ERROR_NONE);
+}
+
+long UnixTapeDevice::read(void* buffer, unsigned long bytes) {
+    const unsigned long whole = bytes / blockSize_, rest = bytes % blockSize_;
+    if (whole && transfer(buffer, whole, false) != 0) return long(ARCH_FAIL);
+    if (rest) {
+        if (transfer(block_.get(), 1, false) != 0) return long(ARCH_FAIL);
+        std::memcpy(static_cast<uint8_t*>(buffer) + whole * blockSize_, block_.get(), rest);
+    }
+    return setError(ERROR_NONE);
+}
+
+unsigned long UnixTapeDevice::slateBytes() const {
+    int w = 0, h = 0;
+    archiveVideoFrameSize(&w, &h);
+    return frameDataSize_ ? getSlateByteSize(w, h / 2) : 0;
+}
+
+long UnixTapeDevice::getSlateSegSize(long n) const {
+    // Each slate is whole blocks of its own.
+    return n * long((slateBytes() + blockSize_ - 1) / blockSize_);
+}
+
+long UnixTapeDevice::getSlateSegDevData(Slate** slates, long n, DeviceData*& data) {
+    auto* d = new DeviceDataSlate();
+    d->ref();
+    for (long i = 0; i < n; ++i) {
+        if (slates[i] && slates[i]->getType() == Slate::TYPE_FRAMES) {
+            auto* v = new DeviceDataVideo();
+            v->ref();
+            v->setFrameCount(std::min<long>(slates[i]->getNbFrames(), 2));
+            d->append(v);
+        } else {
+            d->append(nullptr);
+        }
+    }
+    data = d;
+    setError(ERROR_NONE);
+    return getSlateSegSize(n);
+}
+
+long UnixTapeDevice::writeSlateSeg(Slate** slates, long n) {
+    const unsigned long bytes = slateBytes();
+    archiveAuxMessage("Writing slate segment.");
+    uint8_t* work = workBuffer();
+    long count = 0;
+    for (long i = 0; i < n; ++i) {
+        Slate* s = slates[i];
+        if (!s || s->getType() != Slate::TYPE_FRAMES) continue;
+        s->genSlateFrame(0);
+        if (!work || bytes > workBufferBytes()) return setError(ERROR_WRITE, "NO SLATE BUFFER.");
+        if (s->getSlateFrame() < 0 || !partition_ ||
+            partition_->ReadDataFrame(work, int(s->getSlateFrame())) != 0)
+            std::memset(work, 0, bytes); // a slate that cannot be made is stored blank
+        if (write(work, bytes) != 0) return long(ARCH_FAIL);
+        ++count;
+    }
+    archiveAuxMessage("%s", "");
+    setError(ERROR_NONE);
+    return getSlateSegSize(n);
+}
+
+long UnixTapeDevice::readSlateSeg(Slate** slates, long n, DeviceData* data) {
+    auto* table = dynamic_cast<DeviceDataSlate*>(data);
+    if (!table || table->getCount() < n) return setError(ERROR_READ, "SLATE TABLE DAMAGED.");
+    for (long i = 0; i < n; ++i) {
+        auto* v = dynamic_cast<DeviceDataVideo*>(table->getEntry(i));
+        slates[i] = new Slate(v ? Slate::TYPE_FRAMES : Slate::TYPE_NONE);
+        if (v) slates[i]->setNbFrames(v->getNbFrames());
+    }
+    const unsigned long bytes = slateBytes();
+    archiveAuxMessage("Reading slate segment.");
+    uint8_t* work = workBuffer();
+    int w = 0, h = 0;
+    archiveVideoFrameSize(&w, &h);
+    for (long i = 0; i < n; ++i) {
+        if (slates[i]->getType() != Slate::TYPE_FRAMES) continue;
+        if (!work || bytes > workBufferBytes()) return setError(ERROR_READ, "NO SLATE BUFFER.");
+        if (read(work, bytes) != 0) return long(ARCH_FAIL);
+        const long frame = writeSlateFrame(work, w, h / 2);
+        if (frame < 0) return setError(ERROR_READ, "CANNOT WRITE SLATE FRAME.");
+        slates[i]->setSlateFrame(frame);
+    }
+    archiveAuxMessage("%s", "");
+    setError(ERROR_NONE);
+    return getSlateSegSize(n);
+}
+
+long UnixTapeDevice::getDataSegSize(unsigned bytes) const {
+    return long((bytes + blockSize_ - 1) / blockSize_);
+}
+
+long UnixTapeDevice::writeDataSeg(void* buffer, unsigned bytes) {
+    if (bytes == 0) return setError(ERROR_NONE);
+    addDataSegTrail(buffer, bytes);
+    archiveAuxMessage("Writing data segment.");
+    if (write(buffer, bytes) != 0) return long(ARCH_FAIL);
+    archiveAuxMessage("%s", "");
+    setError(ERROR_NONE);
+    return getDataSegSize(bytes);
+}
+
+long UnixTapeDevice::readDataSeg(void* buffer, unsigned bytes) {
+    if (bytes == 0) return setError(ERROR_NONE);
+    archiveAuxMessage("Reading data segment.");
+    if (read(buffer, bytes) != 0) return long(ARCH_FAIL);
+    archiveAuxMessage("%s", "");
+    if (getDataSegTrail(buffer, bytes) == ARCH_FAIL) return long(ARCH_FAIL);
+    setError(ERROR_NONE);
+    return getDataSegSize(bytes);
+}
+
+long UnixTapeDevice::getVideoSegSize(long frames, VideoEncodingTypes) const {
+    return frames * long(blocksPerFrame());
+}
+
+long UnixTapeDevice::writeVideoSeg(long* frames, long n, VideoEncodingTypes, Slate*,
+                                   DeviceData*& data) {
+    data = nullptr;
+    if (!isWritable()) return setError(ERROR_WRITE, "%s", MSG_ERR_READ_ONLY);
+    for (long i = 0; i < n; ++i)
+        if (!archiveFrameNbValid(frames[i]))
+            return setError(ERROR_WRITE, "FRAME %ld IS OUTSIDE THE PARTITION.", frames[i]);
+    auto* out = new DeviceDataVideo();
+    out->ref();
+    if (n) {
+        out->setNbTable(frames, n);
+        out->setIdTable(0);
+    }
+    data = out;
+    if (n == 0) return setError(ERROR_NONE);
+    // The frames stored, a repeat only at its first place; read from the framestore on a helper
+    // thread ahead of the tape, so that the tape streams.
+    std::vector<FrameBatchItem> items;
+    for (long i = 0; i < n; ++i)
+        if (out->nbAt(i) != -1)
+            items.push_back({out->nbAt(i), (unsigned long long)items.size() * frameDataSize_});
+    archiveInterrupted(); // an earlier press is not this transfer's
+    const size_t bytes = frameDataSize_;
+    const size_t slot =
+        std::max<size_t>(bytes, partition_ ? partition_->getPackFrameByteSize() : 0);
+    const long total = long(items.size());
+    long done = 0;
+    bool aborted = false, failed = false;
+    frameBatchMove(
+        frameBatchCut(items, bytes, frameBatchBytes(slot)), slot,
+        [&](size_t first, size_t count, uint8_t* buffer) {
+            for (size_t k = 0; k < count; ++k)
+                if (!partition_ ||
+                    partition_->ReadDataFrame(buffer + k * slot, int(items[first + k].frame)) != 0)
+                    return false;
+            return true;
+        },
+        [&](size_t, size_t count, uint8_t* buffer) {
+            for (size_t k = 0; k < count; ++k) {
+                archiveAuxMessage("Writing frame %ld of %ld.", done + 1, total);
+                if (write(buffer + k * slot, bytes) != 0) {
+                    failed = true;
+                    return false;
+                }
+                ++done;
+                if (archiveInterrupted()) {
+                    aborted = true;
+                    return false;
+                }
+            }
+            return true;
+        });
+    if (aborted) return setError(ERROR_ABORTED, "PROCESS ABORTED.");
+    if (failed) return long(ARCH_FAIL);
+    if (done != total) return setError(ERROR_WRITE, "CANNOT READ FRAME FROM THE FRAMESTORE.");
+    archiveAuxMessage("%s", "");
+    setError(ERROR_NONE);
+    return getVideoSegSize(total, VIDEO_ENCODING_RAW);
+}
+
+long UnixTapeDevice::readVideoSeg(long* frames, long n, DeviceData* data) {
+    auto* v = dynamic_cast<DeviceDataVideo*>(data);
+    if (!v || n < 0 || (n > 0 && (v->getNbFrames() < n || !v->getNbTable())))
+        return setError(ERROR_READ, "SEGMENT DATA DAMAGED.");
+    std::vector<long> taken; // references taken so far, given back on failure
+    auto fail = [&](int code, const char* text) {
+        for (long f : taken)
+            decFrameRef(int(f));
+        return setError(code, "%s", text);
+    };
+    uint8_t* work = workBuffer();
+    if (n > 0 && (!work || frameDataSize_ > workBufferBytes()))
+        return fail(ERROR_READ, "NO FRAME BUFFER.");
+    archiveInterrupted();
+    long stored = 0;
+    for (long i = 0; i < n; ++i) {
+        archiveAuxMessage("Reading frame %ld of %ld.", i + 1, n);
+        const bool storedHere = v->nbAt(i) != -1;
+        long f = v->getTaggedFrameNb(i);
+        if (f < 0 && !storedHere && v->hasIdTable()) {
+            // A repeat whose frame the map does not know: its first place was restored above.
+            for (long j = 0; j < i && f < 0; ++j)
+                if (v->idAt(j) == v->idAt(i) && !v->idAt(i).IsNull()) f = frames[j];
+        }
+        if (storedHere) {
+            // On tape in any case: read, and thrown away when the frame is still there.
+            if (read(work, frameDataSize_) != 0) {
+                const int code = error;
+                const std::string text = errorStr;
+                return fail(code, text.c_str());
+            }
+            ++stored;
+        }
+        if (f >= 0) {
+            if (!archiveFrameNbValid(f)) return fail(ERROR_READ, "SEGMENT DATA DAMAGED.");
+            incFrameRef(int(f));
+            taken.push_back(f);
+            frames[i] = f;
+        } else {
+            if (!storedHere) return fail(ERROR_READ, "REPEATED FRAME OF THE SEGMENT IS MISSING.");
+            const int fresh = allocFreeFrame();
+            if (fresh < 0) return fail(ERROR_READ, "NO FREE FRAME.");
+            taken.push_back(fresh);
+            frames[i] = fresh;
+            if (writeVideoFrame(work, fresh) != 0) return fail(ERROR_READ, "CANNOT WRITE FRAME.");
+            v->tagFrameNb(fresh, i);
+            if (v->hasIdTable() && !v->idAt(i).IsNull())
+                partition_->updateFrameId(fresh, v->idAt(i));
+        }
+        if (archiveInterrupted()) return fail(ERROR_ABORTED, "PROCESS ABORTED.");
+    }
+    if (archiveHooks.saveFrameIdMap) archiveHooks.saveFrameIdMap();
+    archiveAuxMessage("%s", "");
+    setError(ERROR_NONE);
+    return getVideoSegSize(stored, VIDEO_ENCODING_RAW);
+}
+
+long UnixTapeDevice::getAudioSegSize(long, unsigned bytes, AudioEncodingTypes) const {
+    // Room for the AIFF header that the audio transfer puts in front of the samples, and the
+    // samples in chunks of a frame's data, each chunk whole blocks.
+    const unsigned long total = (unsigned long)bytes + 4096;
+    const unsigned long chunk = frameDataSize_ ? frameDataSize_ : blockSize_;
+    const unsigned long perChunk = (chunk + blockSize_ - 1) / blockSize_;
+    return long(total / chunk * perChunk + (total % chunk + blockSize_ - 1) / blockSize_);
+}
+
+long UnixTapeDevice::writeAudioSeg(PoString, long*, long n, unsigned bytes, AudioEncodingTypes,
+                                   Slate*, DeviceData*& data) {
+    data = nullptr;
+    if (!isWritable()) return setError(ERROR_WRITE, "%s", MSG_ERR_READ_ONLY);
+    auto* out = new DeviceDataAudio();
+    out->ref();
+    out->setByteSize(bytes);
+    data = out;
+    if (n == 0) return setError(ERROR_NONE);
+    return setError(ERROR_WRITE, "AUDIO IS NOT AVAILABLE: NO AUDIO MODULE.");
+}
+
+long UnixTapeDevice::readAudioSeg(PoString&, long*, long n, DeviceData*) {
+    if (!isAudioLoadable()) return setError(ERROR_READ, "%s", MSG_ERR_CANT_LOAD_AUDIO);
+    if (n == 0) return setError(ERROR_NONE);
+    return setError(ERROR_READ, "AUDIO IS NOT AVAILABLE: NO AUDIO MODULE.");
+}
