@@ -54,18 +54,21 @@ UnixTapeDevice* UnixTapeDevice::open(const char* path) {
     uint32_t most = 0, least = 0;
     if (tape->BlockLimits(&most, &least) != 0) {
         std::perror("MTIOCGETBLKINFO");
-        setError(ERROR_OPEN, "CANNOT OPEN %s: NO BLOCK LIMITS.", path);
+        setError(ERROR_OPEN, "CANNOT OPEN %s.", path);
         return nullptr;
     }
     const unsigned long block = blockSizeFor(VideoFrameBytes(), most);
     // A size of 0, or one the drive cannot take, would only fail later, in every transfer.
     if (block == 0 || block < least) {
-        setError(ERROR_OPEN, "CANNOT OPEN %s: BLOCK SIZE %lu NOT SUPPORTED.", path, block);
+        std::printf("UnixTapeDevice: block size %lu outside the drive's %u to %u\n", block,
+                    unsigned(least), unsigned(most));
+        std::fflush(stdout);
+        setError(ERROR_OPEN, "CANNOT OPEN %s.", path);
         return nullptr;
     }
     if (tape->SetFixed(uint32_t(block)) != 0) {
         std::perror("MTSCSI_SETFIXED");
-        setError(ERROR_OPEN, "CANNOT OPEN %s: NO FIXED-BLOCK MODE.", path);
+        setError(ERROR_OPEN, "CANNOT OPEN %s.", path);
         return nullptr;
     }
     auto* d = new (std::nothrow) UnixTapeDevice(path, getCurrentPartitionManager(),
@@ -266,17 +269,20 @@ long UnixTapeDevice::writeSlateSeg(Slate** slates, long n) {
     const unsigned long bytes = slateBytes();
     archiveAuxMessage("Writing slate segment.");
     uint8_t* work = workBuffer();
-    long count = 0;
+    std::vector<uint8_t> blank;
     for (long i = 0; i < n; ++i) {
         Slate* s = slates[i];
         if (!s || s->getType() != Slate::TYPE_FRAMES) continue;
         s->genSlateFrame(0);
-        if (!work || bytes > workBufferBytes()) return setError(ERROR_WRITE, "NO SLATE BUFFER.");
-        if (s->getSlateFrame() < 0 || !partition_ ||
-            partition_->ReadDataFrame(work, int(s->getSlateFrame())) != 0)
-            std::memset(work, 0, bytes); // a slate that cannot be made is stored blank
-        if (write(work, bytes) != 0) return long(ARCH_FAIL);
-        ++count;
+        const void* picture = work;
+        if (s->getSlateFrame() < 0 || !partition_ || !work || bytes > workBufferBytes() ||
+            partition_->ReadDataFrame(work, int(s->getSlateFrame())) != 0) {
+            // As on the file device: a slate that cannot be pictured (frames smaller than the
+            // video frame, no free frame) is stored blank in its place.
+            blank.assign(bytes, 0);
+            picture = blank.data();
+        }
+        if (write(picture, bytes) != 0) return long(ARCH_FAIL);
     }
     archiveAuxMessage("%s", "");
     setError(ERROR_NONE);
@@ -293,14 +299,13 @@ long UnixTapeDevice::readSlateSeg(Slate** slates, long n, DeviceData* data) {
     }
     const unsigned long bytes = slateBytes();
     archiveAuxMessage("Reading slate segment.");
-    uint8_t* work = workBuffer();
+    std::vector<uint8_t> picture(bytes);
     int w = 0, h = 0;
     archiveVideoFrameSize(&w, &h);
     for (long i = 0; i < n; ++i) {
         if (slates[i]->getType() != Slate::TYPE_FRAMES) continue;
-        if (!work || bytes > workBufferBytes()) return setError(ERROR_READ, "NO SLATE BUFFER.");
-        if (read(work, bytes) != 0) return long(ARCH_FAIL);
-        const long frame = writeSlateFrame(work, w, h / 2);
+        if (read(picture.data(), bytes) != 0) return long(ARCH_FAIL);
+        const long frame = writeSlateFrame(picture.data(), w, h / 2);
         if (frame < 0) return setError(ERROR_READ, "CANNOT WRITE SLATE FRAME.");
         slates[i]->setSlateFrame(frame);
     }

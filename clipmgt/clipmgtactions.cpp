@@ -544,15 +544,16 @@ void FormatArchive() {
     clipMgtSetContext(1);
     if (ClipMgtArchiveContext.deviceKind == CLIPMGT_DEVICE_FILE && !ClipMgtFileDeviceName[0])
         jumpError("NO ARCHIVE FILE CHOSEN.");
+    const bool tape = ClipMgtArchiveContext.deviceKind == CLIPMGT_DEVICE_TAPE;
+    if (tape && !ClipMgtTapeDeviceName[0]) jumpError("NO TAPE DEVICE CHOSEN.");
+    const char* device = tape ? ClipMgtTapeDeviceName : ClipMgtFileDeviceName;
     if (!Confirmed("Warning! All data will be lost. Continue?")) return;
     Busy busy;
     resetDevice(ClipMgtArchiveContext);
     const long size = clipMgtFormatSize(25);
     checkDevice(ClipMgtArchiveContext, 1, int(size));
-    const char* slash = std::strrchr(ClipMgtFileDeviceName, '/');
-    const char* name = ArchiveNameText[0] ? ArchiveNameText
-                       : slash            ? slash + 1
-                                          : ClipMgtFileDeviceName;
+    const char* slash = std::strrchr(device, '/');
+    const char* name = ArchiveNameText[0] ? ArchiveNameText : slash ? slash + 1 : device;
     KqStatus st = ClipMgtArchiveContext.manager->format(name, "Archive", ArchiveCommentText, size);
     if (st.ok()) st = ClipMgtArchiveContext.manager->updateCatalog();
     if (!st.ok()) {
@@ -562,7 +563,7 @@ void FormatArchive() {
     }
     resetDevice(ClipMgtArchiveContext);
     ClipMgtListFirst = 0;
-    Log("ClipMgt : archive %s formatted\n", ClipMgtFileDeviceName);
+    Log("ClipMgt : archive %s formatted\n", device);
 }
 
 void Exit() {
@@ -705,6 +706,27 @@ void LibraryPicked() {
 
 // ---- Device settings ----------------------------------------------------------------------------
 
+// The chosen device's own items are shown (the file's name, or the tape's name and capacity),
+// the other device's hidden in their place. The device pop-up is drawn before them.
+void ShowDeviceItems(int kind) {
+    MenuWalk(
+        MenuCurrent, true,
+        [](MenuItemRecord* item, void* context) {
+            const int k = *static_cast<int*>(context);
+            const char* name = item->function ? item->function->name : "";
+            const bool file = std::strcmp(name, "ClipMgtFileDeviceName") == 0;
+            const bool tape = std::strncmp(name, "ClipMgtTapeDevice", 17) == 0;
+            if (!file && !tape) return;
+            const bool shown = file ? k == CLIPMGT_DEVICE_FILE : k == CLIPMGT_DEVICE_TAPE;
+            const bool other = std::strcmp(name, "ClipMgtTapeDeviceCapacityOther") == 0;
+            if (shown && (!other || ClipMgtTapeDeviceCapacity >= 6))
+                item->flags &= ~MENU_ITEM_HIDDEN;
+            else
+                item->flags |= MENU_ITEM_HIDDEN;
+        },
+        &kind);
+}
+
 void DrawDeviceIndex() {
     if (!MenuItem) return;
     static const char* const kLabels[] = {"Device : File", "Device : VTR", "Device : Tape",
@@ -719,6 +741,7 @@ void DrawDeviceIndex() {
         if (ClipMgtArchiveContext.deviceKind != kind) resetDevice(ClipMgtArchiveContext);
         ClipMgtArchiveContext.deviceKind = ClipMgtDevice = kind;
     }
+    ShowDeviceItems(ClipMgtArchiveContext.deviceKind);
     MenuItem->state = int16_t(std::clamp(DeviceChoice, 0, MenuItem->stateCount - 1));
     MenuDrawItemTitle(MenuItem->labels[MenuItem->state]);
 }
@@ -951,10 +974,11 @@ void clipMgtSaveNamed(const char* text) {
 }
 
 int clipMgtOfferedDevices(int kinds[4]) {
-    // The Unix file is this program's one archiving device; tapes, the data repository and the
-    // VTR join the list when their devices exist.
+    // The Unix file and the tape drive, in the pop-up's order; the data repository and the VTR
+    // join the list when their devices exist.
     int n = 0;
     kinds[n++] = CLIPMGT_DEVICE_FILE;
+    kinds[n++] = CLIPMGT_DEVICE_TAPE;
     return n;
 }
 

@@ -6,6 +6,7 @@
 
 #include "archive/cliplibdevice.h"
 #include "archive/filedevice.h"
+#include "archive/unixtapedevice.h"
 #include "base/library.h"
 #include "clipmgt/clipmgtmsg.h"
 #include "clipmgt/collectionentry.h"
@@ -67,8 +68,13 @@ int checkDevice(ClipMgtContext& c, int create, int size) {
                                            c.deviceKind == CLIPMGT_DEVICE_DESKTOP);
             if (!c.device) jumpError("CANNOT OPEN %s: %s.", path ? path : "", std::strerror(errno));
             break;
+        case CLIPMGT_DEVICE_TAPE:
+            if (!path || !*path) jumpError("NO TAPE DEVICE CHOSEN.");
+            c.device = UnixTapeDevice::open(path);
+            if (!c.device) jumpError("%s", ArchivingDevice::errorStr);
+            break;
         default:
-            // Tape, the repository and the VTR have no device in this program yet.
+            // The repository and the VTR have no device in this program yet.
             jumpError("CANNOT OPEN %s.", c.deviceKind == CLIPMGT_DEVICE_VTR ? "VTR"
                                          : path                             ? path
                                                                             : "");

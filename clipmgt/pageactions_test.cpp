@@ -197,13 +197,19 @@ TEST_F(PageActions, LibraryAndPartitionEntriesHoldTheLibraries) {
     partition->unref();
 }
 
-TEST_F(PageActions, TheDevicePopupOffersTheFileOnlyAndFallsBackToIt) {
+TEST_F(PageActions, TheDevicePopupOffersFileAndTapeAndFallsBackToTheFile) {
     int kinds[4];
-    ASSERT_EQ(clipMgtOfferedDevices(kinds), 1);
+    ASSERT_EQ(clipMgtOfferedDevices(kinds), 2);
     EXPECT_EQ(kinds[0], CLIPMGT_DEVICE_FILE);
-    for (int configured :
-         {CLIPMGT_DEVICE_FILE, CLIPMGT_DEVICE_VTR, CLIPMGT_DEVICE_TAPE, CLIPMGT_DEVICE_REPOSITORY})
-        EXPECT_EQ(clipMgtChosenDevice(configured), CLIPMGT_DEVICE_FILE) << configured;
+    EXPECT_EQ(kinds[1], CLIPMGT_DEVICE_TAPE);
+    const struct {
+        int configured, chosen;
+    } rows[] = {{CLIPMGT_DEVICE_FILE, CLIPMGT_DEVICE_FILE},
+                {CLIPMGT_DEVICE_TAPE, CLIPMGT_DEVICE_TAPE},
+                {CLIPMGT_DEVICE_VTR, CLIPMGT_DEVICE_FILE},
+                {CLIPMGT_DEVICE_REPOSITORY, CLIPMGT_DEVICE_FILE}};
+    for (const auto& r : rows)
+        EXPECT_EQ(clipMgtChosenDevice(r.configured), r.chosen) << r.configured;
 }
 
 TEST_F(PageActions, ALibraryRenamedThroughItsRootKeepsNamesUnique) {

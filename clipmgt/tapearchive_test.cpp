@@ -1,0 +1,143 @@
+// The tape as the Clip library page's archive device: the archive manager saves clips with a
+// repeated frame and a reel on the simulated drive, the tape read from outside holds each
+// distinct frame once before its header file, and a restore into the same framestore reuses
+// the frames; the page's device check opens the tape, or says why not.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/archivevolume.h"
+#include "archive/unixtapedevice.h"
+#include "clip/MoClip.h"
+#include "clipmgt/archivemanager.h"
+#include "clipmgt/clipmgtcontext.h"
+#include "clipmgt/clipmgtmsg.h"
+#include "clipmgt/clipmgttest.h"
+#include "base/testhome.h"
+#include "clipmgt/clipmgtvolume.h"
+#include "devices/tapetest.h"
+#include "reels/reels.h"
+
+namespace {
+
+class ManagerOnTape : public archivetest::VolumeFixture {
+protected:
+    void SetUp() override {
+        archivetest::VolumeFixture::SetUp();
+        desk_ = std::make_unique<clipmgttest::Desk>();
+    }
+    void TearDown() override {
+        desk_.reset();
+        archivetest::VolumeFixture::TearDown();
+    }
+    std::unique_ptr<clipmgttest::Desk> desk_;
+};
+
+TEST_F(ManagerOnTape, SavedClipsLieOnTapeOnceAndComeBackOnTheirFrames) {
+    Partition(64, 48, 130);
+    tapetest::Drive drive({"--limits", "4096,1"});
+    ASSERT_TRUE(drive.ready());
+    const int f1 = PatternFrame(1), f2 = PatternFrame(2), f3 = PatternFrame(3);
+    const std::vector<std::string> data = {FrameData(f1), FrameData(f2), FrameData(f3)};
+    desk_->Clip("repeat", 0, {f1, f2, f1}, 5000);
+    desk_->Clip("other", 3, {f3}, 6000);
+    // The test keeps its own reference on each frame: deleting the clips leaves them on the
+    // framestore, where the restore finds them again.
+    {
+        std::unique_ptr<UnixTapeDevice> dev(UnixTapeDevice::open(drive.link().c_str()));
+        ASSERT_TRUE(dev) << ArchivingDevice::errorStr;
+        ArchiveManager m(nullptr, *dev, 64, 48, 130);
+        ASSERT_TRUE(m.format("tape", "Archive", "", 50).ok());
+        CollectionEntry basket;
+        basket.ref();
+        basket.addChild(new ReelEntry(0, nullptr));
+        basket.addChild(new ReelEntry(3, nullptr));
+        ASSERT_TRUE(m.addChildren(basket).ok()) << ArchivingDevice::errorStr;
+        basket.unrefNoDelete();
+        const KqStatus st = m.updateCatalog();
+        ASSERT_TRUE(st.ok()) << (const char*)st.info() << ArchivingDevice::errorStr;
+    }
+    // From outside: file 0 holds each distinct frame once, as whole blocks; a file mark; the
+    // header area in file 1.
+    std::vector<std::string> files(1);
+    const std::string image = drive.ImageBytes();
+    for (const std::string& l : drive.Index()) {
+        unsigned long long off = 0;
+        unsigned len = 0;
+        if (std::sscanf(l.c_str(), "block %llu %u", &off, &len) == 2)
+            files.back() += image.substr(off, len);
+        else
+            files.emplace_back();
+    }
+    ASSERT_EQ(files.size(), 2u);
+    const size_t slot = 3 * 4096;
+    ASSERT_EQ(files[0].size(), 3 * slot);
+    std::vector<std::string> stored;
+    for (size_t k = 0; k < 3; ++k)
+        stored.push_back(files[0].substr(k * slot, DataBytes()));
+    for (const std::string& d : data)
+        EXPECT_EQ(std::count(stored.begin(), stored.end(), d), 1);
+    EXPECT_FALSE(files[1].empty());
+
+    // The clips go; their frames are still on the framestore and are taken back.
+    EXPECT_EQ(getFrameRef(f1), 3);
+    ReelsClear();
+    const int freeBefore = getNbFreeFrames();
+    std::unique_ptr<UnixTapeDevice> dev(UnixTapeDevice::open(drive.link().c_str()));
+    ArchiveManager m(nullptr, *dev, 64, 48, 130);
+    ASSERT_TRUE(m.open().ok());
+    m.getCatalog()->setSelectedFlag(1, 0);
+    ASSERT_TRUE(m.restoreSelected(5, -1, 0).ok()) << ArchivingDevice::errorStr;
+    EXPECT_EQ(getNbFreeFrames(), freeBefore); // no new frame taken
+    size_t clips = 0;
+    for (int reel = 0; reel < 20; ++reel)
+        clips += ::Clip[reel].size();
+    EXPECT_EQ(clips, 2u);
+    m.close();
+    EXPECT_EQ(getFrameRef(f1), 3); // the repeat: one frame, two references
+    EXPECT_EQ(getFrameRef(f2), 2);
+    EXPECT_EQ(getFrameRef(f3), 2);
+}
+
+class TapeContext : public clipmgttest::VolumeDesk {
+protected:
+    static inline std::string path;
+    static const char* Path(ClipMgtContext&, int, int) { return path.c_str(); }
+};
+
+TEST_F(TapeContext, TheDeviceCheckOpensTheTapeOrSaysWhyNot) {
+    tapetest::Drive drive;
+    ASSERT_TRUE(drive.ready());
+    const struct {
+        std::string path, said;
+    } refused[] = {
+        {"", "NO TAPE DEVICE CHOSEN."},
+        {partitionDir_ + "/no/such/tape", "CANNOT OPEN " + partitionDir_ + "/no/such/tape."},
+        {"/dev/null", "CANNOT OPEN /dev/null."},
+    };
+    for (const auto& r : refused) {
+        path = r.path;
+        ClipMgtContext c;
+        c.deviceKind = CLIPMGT_DEVICE_TAPE;
+        c.getPath = Path;
+        EXPECT_EQ(Raised([&] { checkDevice(c, 0, 34); }), CLIPMGT_ERROR) << r.path;
+        EXPECT_STREQ(ClipMgtMsgArea, r.said.c_str());
+        EXPECT_EQ(c.device, nullptr);
+    }
+    path = drive.link();
+    ClipMgtContext c;
+    c.deviceKind = CLIPMGT_DEVICE_TAPE;
+    c.getPath = Path;
+    EXPECT_EQ(checkDevice(c, 1, 588), 0);
+    ASSERT_NE(c.device, nullptr);
+    EXPECT_NE(c.manager, nullptr);
+    EXPECT_EQ(drive.Commands(0x05).size(), 1u); // the block limits, then fixed-block mode
+    EXPECT_EQ(drive.Commands(0x15).size(), 1u);
+    resetDevice(c);
+    EXPECT_EQ(c.device, nullptr);
+}
+
+} // namespace
