@@ -11,6 +11,7 @@
 // The golden picture testdata/clipmgt_page.png is this test's own capture, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
 #include "app/screentest.h"
+#include "devices/tapetest.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -75,6 +76,28 @@ protected:
         }
         ASSERT_GT(Count(line), before) << line << " not logged:\n"
                                        << testsupport::ReadFile(home / ".log");
+    }
+    // The title the page last drew in the item of the function ("" when none was drawn).
+    std::string TitleOf(const std::string& function) {
+        soak::DrawnList list;
+        std::string title;
+        WaitUntil([&] {
+            if (!soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list)) return false;
+            for (const soak::DrawnItem& i : list.items)
+                if (i.function == function) title = i.title;
+            return !title.empty();
+        });
+        return title;
+    }
+    // The archive device picked on its pop-up: "File" lies below "Tape" in its list, Tape the
+    // device the page starts with.
+    void PickDevice(const std::string& device) {
+        const std::string label = "Device : " + device;
+        ASSERT_TRUE(Drawn(420, 970, 170, 40)) << "no device pop-up drawn";
+        if (TitleOf("ClipMgtDeviceIndex") == label) return;
+        Drag(505, 990, 505, device == "File" ? 950 : 1016, "[" + label + "]", "220x140+400+0");
+        EXPECT_TRUE(WaitUntil([&] { return TitleOf("ClipMgtDeviceIndex") == label; }))
+            << TitleOf("ClipMgtDeviceIndex");
     }
     // A press with Alt held.
     void AltPressLogged(int x, int y, const std::string& line) {
@@ -225,6 +248,7 @@ TEST_F(ClipLibraryPage, LibrariesArchivesQuestionsRenameAndFindAcrossARestart) {
 
         // Reel 3 into a file archive (save mode Reel), the archive closed, opened again by the
         // load and the reel loaded onto reel 1.
+        ASSERT_NO_FATAL_FAILURE(PickDevice("File"));
         PressLogged(522, ArchiveY, "[Archive");
         Type("reels.arc");
         ASSERT_TRUE(
@@ -327,6 +351,7 @@ TEST_F(ClipLibraryPage, ClipComesBackFromAFileArchiveAfterAnEraseAndAfterARestar
         PressLogged(Col2, 930, "[Select all]");
         PressLogged(Col1, 746, "loaded onto reel 3");
 
+        ASSERT_NO_FATAL_FAILURE(PickDevice("File"));
         PressLogged(522, ArchiveY, "[Archive");
         Type("clips.arc");
         ASSERT_TRUE(
@@ -352,6 +377,7 @@ TEST_F(ClipLibraryPage, ClipComesBackFromAFileArchiveAfterAnEraseAndAfterARestar
         ZinthProcess z({"-m", "-r"}, env);
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();
         PressLogged(330, 842, "[Clip library]");
+        ASSERT_NO_FATAL_FAILURE(PickDevice("File"));
         PressLogged(522, ArchiveY, "[Archive");
         Type("clips.arc");
         ASSERT_TRUE(
@@ -444,6 +470,65 @@ TEST_F(ClipLibraryPage, ASelectionMadeBeforeTheLoadIsWhatLoadsAndTheLineSaysWhat
     Settle();
     EXPECT_EQ(Count("Clip again successfully saved."), 1u) << Log();
     PressLogged(ExitX, ButtonY, "page left");
+    ExitProgram(z);
+}
+
+// The tape as the archive: the device pop-up picks "Device : Tape" (drawn before it is picked),
+// the simulated drive's link is typed as the tape's name and a capacity picked; the tape is
+// formatted, the clip saved to it, the reel emptied and the clip loaded back from the tape onto
+// its frames, which the framestore holds as before; the page with the tape's catalogue against
+// its golden picture.
+TEST_F(ClipLibraryPage, AClipGoesToTapeAndComesBack) {
+    constexpr int Col2 = 290, Col1 = 100, ArchiveY = 551;
+    auto reelY = [](int reel) { return 432 - 68 * (reel - 1); };
+    tapetest::Drive drive({"--limits", "0,1"});
+    ASSERT_TRUE(drive.ready());
+    const std::string volume = (home / "framestore.vol").string();
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(PushShot());
+    PressLogged(330, 842, "[Clip library]");
+    PressLogged(Col1, 930, "ClipMgt : library Default");
+    PressLogged(Col1, 792, "[Load from library]");
+    PressLogged(640, reelY(3), "load onto reel 3");
+    PressLogged(Col2, 930, "[Select all]");
+    PressLogged(Col1, 746, "loaded onto reel 3");
+
+    ASSERT_NO_FATAL_FAILURE(PickDevice("File"));
+    ASSERT_NO_FATAL_FAILURE(PickDevice("Tape"));
+    ASSERT_TRUE(Drawn(400, 536, 110, 30)) << "no tape name drawn";
+    PressLogged(455, ArchiveY, "[Tape");
+    Type(drive.link());
+    ASSERT_TRUE(WaitFor(home / ".log", "ClipMgt : tape " + drive.link(), 10)) << Log();
+    ASSERT_TRUE(Drawn(515, 536, 65, 30)) << "no capacity drawn";
+    Drag(547, ArchiveY, 547, 430, "[588 MB]", "120x200+480+420");
+    PressLogged(692, ArchiveY, "[Format]");
+    PressLogged(ConfirmX, ButtonY, "formatted");
+    PressLogged(900, ArchiveY, "[Save to archive]");
+    PressLogged(640, reelY(3), "naming Clip shot");
+    PressLogged(850, 500, "successfully saved.");
+    Press(ExitX, ButtonY);
+    PressLogged(ConfirmX, ButtonY, "page left");
+
+    PressLogged(85, 182, "[Erase reel]");
+    Press(640, 305);
+    PressLogged(ConfirmX, ButtonY, "[Confirm]");
+    PressLogged(330, 842, "[Clip library]");
+    PressLogged(1045, ArchiveY, "[Load from archive]");
+    PressLogged(640, reelY(1), "load onto reel 1");
+    PressLogged(Col2, 930, "[Select all]");
+    PressLogged(Col1, 746, "loaded onto reel 1, which holds 1 clip\n");
+    EXPECT_TRUE(ReelShowsShot(1)) << "the frames are not on reel 1";
+    Settle();
+    ExpectPage("app", "clipmgt_tape_page.png");
+    Press(ExitX, ButtonY);
+    PressLogged(ConfirmX, ButtonY, "page left");
+    // The clip's frames came back on the frames the library still holds: no frame more.
+    const std::string info = Fsvol("info " + volume);
+    EXPECT_NE(info.find("held: 10:2 11:2 12:2\n"), std::string::npos) << info;
+    // The drive saw the tape written in fixed blocks and read back.
+    EXPECT_FALSE(drive.Commands(0x0A).empty());
+    EXPECT_FALSE(drive.Commands(0x08).empty());
     ExitProgram(z);
 }
 

@@ -51,7 +51,7 @@ CatalogEntry* Catalog() {
     ClipMgtContext& c = Source();
     // A file archive not formatted yet shows nothing (Format makes it).
     struct stat st = {};
-    if (ClipMgtShowArchive && !c.manager &&
+    if (ClipMgtShowArchive && !c.manager && c.deviceKind == CLIPMGT_DEVICE_FILE &&
         (stat(ClipMgtFileDeviceName, &st) != 0 || st.st_size == 0))
         return nullptr;
     if (!c.manager || !c.manager->getCatalog()) {
