@@ -1,6 +1,8 @@
 // Clip-management start and end, its configuration keyword and device settings.
 #include "clipmgt/clipmgtinit.h"
 
+#include "clipmgt/clipmgtactions.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -188,10 +190,10 @@ int clipMgtInit(int capacityIndex) {
     MoClip::setServer(gServer);
     MoClipPointer::setServer(gServer);
     clipMgtBuildLibraryTable();
-    // The Unix file is the only archiving device this program has: as when the configured
-    // device is not offered, the file becomes the device.
-    ClipMgtDevice = CLIPMGT_DEVICE_FILE;
-    ClipMgtArchiveContext.deviceKind = CLIPMGT_DEVICE_FILE;
+    // The device the configuration names, when the page offers it; else the Unix file, which
+    // needs no equipment.
+    ClipMgtDevice = gDeviceConfigured ? clipMgtChosenDevice(ClipMgtDevice) : CLIPMGT_DEVICE_FILE;
+    ClipMgtArchiveContext.deviceKind = ClipMgtDevice;
     // The partition's frame-id map is built by the framestore's start-up, before this.
     if (ClipDirectory[0] && clipMgtBackupClipDirectory(ClipDirectory) != 0) {
         const std::string text = formatMsg(nullptr);
