@@ -99,6 +99,30 @@ protected:
         EXPECT_TRUE(WaitUntil([&] { return TitleOf("ClipMgtDeviceIndex") == label; }))
             << TitleOf("ClipMgtDeviceIndex");
     }
+    // The pushed clip from the default library onto reel 3, from the Main page.
+    void LoadShotOntoReel3() {
+        PressLogged(330, 842, "[Clip library]");
+        PressLogged(100, 930, "ClipMgt : library Default");
+        PressLogged(100, 792, "[Load from library]");
+        PressLogged(640, 296, "load onto reel 3");
+        PressLogged(290, 930, "[Select all]");
+        PressLogged(100, 746, "loaded onto reel 3");
+    }
+    // Formats the archive chosen, saves the clip of reel 3 to it and leaves the page; erases
+    // reel 3 and opens the page again.
+    void SaveReel3ToTheArchiveAndErase() {
+        PressLogged(692, 551, "[Format]");
+        PressLogged(ConfirmX, ButtonY, "formatted");
+        PressLogged(900, 551, "[Save to archive]");
+        PressLogged(640, 296, "naming Clip shot");
+        PressLogged(850, 500, "successfully saved.");
+        Press(ExitX, ButtonY);
+        PressLogged(ConfirmX, ButtonY, "page left");
+        PressLogged(85, 182, "[Erase reel]");
+        Press(640, 305);
+        PressLogged(ConfirmX, ButtonY, "[Confirm]");
+        PressLogged(330, 842, "[Clip library]");
+    }
     // A press with Alt held.
     void AltPressLogged(int x, int y, const std::string& line) {
         Xdotool(" keydown Alt_L");
@@ -344,12 +368,7 @@ TEST_F(ClipLibraryPage, ClipComesBackFromAFileArchiveAfterAnEraseAndAfterARestar
         ZinthProcess z({"-m"}, env);
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();
         ASSERT_NO_FATAL_FAILURE(PushShot());
-        PressLogged(330, 842, "[Clip library]");
-        PressLogged(Col1, 930, "ClipMgt : library Default");
-        PressLogged(Col1, 792, "[Load from library]");
-        PressLogged(640, reelY(3), "load onto reel 3");
-        PressLogged(Col2, 930, "[Select all]");
-        PressLogged(Col1, 746, "loaded onto reel 3");
+        LoadShotOntoReel3();
 
         ASSERT_NO_FATAL_FAILURE(PickDevice("File"));
         PressLogged(522, ArchiveY, "[Archive");
@@ -357,18 +376,7 @@ TEST_F(ClipLibraryPage, ClipComesBackFromAFileArchiveAfterAnEraseAndAfterARestar
         ASSERT_TRUE(
             WaitFor(home / ".log", "ClipMgt : archive " + (home / "clips.arc").string(), 10))
             << testsupport::ReadFile(home / ".log");
-        PressLogged(692, ArchiveY, "[Format]");
-        PressLogged(ConfirmX, ButtonY, "formatted");
-        PressLogged(900, ArchiveY, "[Save to archive]");
-        PressLogged(640, reelY(3), "naming Clip shot");
-        PressLogged(850, 500, "successfully saved.");
-        Press(ExitX, ButtonY);
-        PressLogged(ConfirmX, ButtonY, "page left");
-
-        PressLogged(85, 182, "[Erase reel]");
-        Press(640, 305);
-        PressLogged(ConfirmX, ButtonY, "[Confirm]");
-        PressLogged(330, 842, "[Clip library]");
+        SaveReel3ToTheArchiveAndErase();
         loadBack(1);
         ExitProgram(z);
     }
@@ -487,12 +495,7 @@ TEST_F(ClipLibraryPage, AClipGoesToTapeAndComesBack) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     ASSERT_NO_FATAL_FAILURE(PushShot());
-    PressLogged(330, 842, "[Clip library]");
-    PressLogged(Col1, 930, "ClipMgt : library Default");
-    PressLogged(Col1, 792, "[Load from library]");
-    PressLogged(640, reelY(3), "load onto reel 3");
-    PressLogged(Col2, 930, "[Select all]");
-    PressLogged(Col1, 746, "loaded onto reel 3");
+    LoadShotOntoReel3();
 
     ASSERT_NO_FATAL_FAILURE(PickDevice("File"));
     ASSERT_NO_FATAL_FAILURE(PickDevice("Tape"));
@@ -502,18 +505,7 @@ TEST_F(ClipLibraryPage, AClipGoesToTapeAndComesBack) {
     ASSERT_TRUE(WaitFor(home / ".log", "ClipMgt : tape " + drive.link(), 10)) << Log();
     ASSERT_TRUE(Drawn(515, 536, 65, 30)) << "no capacity drawn";
     Drag(547, ArchiveY, 547, 430, "[588 MB]", "120x200+480+420");
-    PressLogged(692, ArchiveY, "[Format]");
-    PressLogged(ConfirmX, ButtonY, "formatted");
-    PressLogged(900, ArchiveY, "[Save to archive]");
-    PressLogged(640, reelY(3), "naming Clip shot");
-    PressLogged(850, 500, "successfully saved.");
-    Press(ExitX, ButtonY);
-    PressLogged(ConfirmX, ButtonY, "page left");
-
-    PressLogged(85, 182, "[Erase reel]");
-    Press(640, 305);
-    PressLogged(ConfirmX, ButtonY, "[Confirm]");
-    PressLogged(330, 842, "[Clip library]");
+    SaveReel3ToTheArchiveAndErase();
     PressLogged(1045, ArchiveY, "[Load from archive]");
     PressLogged(640, reelY(1), "load onto reel 1");
     PressLogged(Col2, 930, "[Select all]");

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "archive/archivehooks.h"
 #include "archive/devicedata.h"
 #include "archive/fileio.h"
 #include "frame/colordepth.h"
@@ -322,4 +323,19 @@ long ArchivingDevice::writeSlateFrame(void* buffer, int width, int height) {
 unsigned long ArchivingDevice::getSlateByteSize(int width, int height) const {
     return (unsigned long)width * (unsigned long)height *
            (unsigned long)FramesDepthToMemoryBytes(int(frameDepth_));
+}
+
+void* ArchivingDevice::useProgramProxy() {
+    if (archiveHooks.proxyType && archiveHooks.proxyBuffer && archiveHooks.proxyBuffer()) {
+        proxyType_ = archiveHooks.proxyType();
+        proxyBuffer_ = archiveHooks.proxyBuffer();
+        return nullptr;
+    }
+    if (!partition_) return nullptr;
+    const size_t bytes = (partition_->getProxyBufferByteSize() + 4095) / 4096 * 4096 + 4096;
+    void* own = std::aligned_alloc(4096, bytes);
+    if (own) std::memset(own, 0, bytes);
+    proxyType_ = own ? 1 : libio::FS_PROXY_NONE;
+    proxyBuffer_ = own;
+    return own;
 }

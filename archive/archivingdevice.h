@@ -140,6 +140,10 @@ public:
 
 protected:
     void frameFormatChanged();
+    // Restored frames get their proxies through the program's proxy setting, or, when the
+    // program lends none, through a buffer of the device's own: returned, for the device to
+    // free (std::free) when it goes; null when the program's is used or there is no partition.
+    void* useProgramProxy();
     int writeConverted(void* buffer, long frame, int width, int height);
 
     std::vector<SegCacheEntry> cache_;

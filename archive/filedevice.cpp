@@ -72,18 +72,7 @@ FileDevice::FileDevice(const char* name, libio::PartitionManager* partition, int
                        int segFd)
     : ArchivingDevice(name, partition, 0, nullptr), headerFd_(headerFd), segFd_(segFd),
       path_(name ? name : ""), newPath_(path_ + ".new") {
-    if (archiveHooks.proxyType && archiveHooks.proxyBuffer && archiveHooks.proxyBuffer()) {
-        proxyType_ = archiveHooks.proxyType();
-        proxyBuffer_ = archiveHooks.proxyBuffer();
-    } else if (partition_) {
-        // Without the program's proxy setting the device keeps a proxy buffer of its own, so
-        // that restored frames still get their proxies.
-        const size_t bytes = (partition_->getProxyBufferByteSize() + 4095) / 4096 * 4096 + 4096;
-        ownProxy_ = std::aligned_alloc(4096, bytes);
-        if (ownProxy_) std::memset(ownProxy_, 0, bytes);
-        proxyType_ = ownProxy_ ? 1 : libio::FS_PROXY_NONE;
-        proxyBuffer_ = ownProxy_;
-    }
+    ownProxy_ = useProgramProxy();
 }
 
 FileDevice::~FileDevice() {
@@ -151,7 +140,7 @@ long FileDevice::getSlateSegSize(long n) const {
     return long(((unsigned long)n * slateBytes() + kBlock - 1) / kBlock);
 }
 
-long FileDevice::getSlateSegDevData(Slate** slates, long n, DeviceData*& data) {
+DeviceData* archiveSlateDevData(Slate** slates, long n) {
     auto* d = new DeviceDataSlate();
     d->ref();
     for (long i = 0; i < n; ++i) {
@@ -164,7 +153,50 @@ long FileDevice::getSlateSegDevData(Slate** slates, long n, DeviceData*& data) {
             d->append(nullptr);
         }
     }
-    data = d;
+    return d;
+}
+
+bool archiveSlatesOfDevData(Slate** slates, long n, DeviceData* data) {
+    auto* table = dynamic_cast<DeviceDataSlate*>(data);
+    if (!table || table->getCount() < n) return false;
+    for (long i = 0; i < n; ++i) {
+        DeviceData* e = table->getEntry(i);
+        auto* v = dynamic_cast<DeviceDataVideo*>(e);
+        slates[i] = new Slate(v ? Slate::TYPE_FRAMES : Slate::TYPE_NONE);
+        if (v) slates[i]->setNbFrames(v->getNbFrames());
+    }
+    return true;
+}
+
+DeviceDataVideo* archiveVideoDevData(long* frames, long n) {
+    for (long i = 0; i < n; ++i)
+        if (!archiveFrameNbValid(frames[i])) {
+            ArchivingDevice::setError(ERROR_WRITE, "FRAME %ld IS OUTSIDE THE PARTITION.",
+                                      frames[i]);
+            return nullptr;
+        }
+    auto* out = new DeviceDataVideo();
+    out->ref();
+    if (n) {
+        out->setNbTable(frames, n);
+        out->setIdTable(0);
+    }
+    return out;
+}
+
+long archiveRepeatedFrame(const DeviceDataVideo& v, long i, const long* frames) {
+    long f = v.getTaggedFrameNb(i);
+    if (f < 0 && v.nbAt(i) == -1 && v.hasIdTable()) {
+        // A repeat whose frame the map does not know: the earlier entry of this segment with
+        // the same identity was restored above.
+        for (long j = 0; j < i && f < 0; ++j)
+            if (v.idAt(j) == v.idAt(i) && !v.idAt(i).IsNull()) f = frames[j];
+    }
+    return f;
+}
+
+long FileDevice::getSlateSegDevData(Slate** slates, long n, DeviceData*& data) {
+    data = archiveSlateDevData(slates, n);
     setError(ERROR_NONE);
     return getSlateSegSize(n);
 }
@@ -198,14 +230,8 @@ long FileDevice::writeSlateSeg(Slate** slates, long n) {
 }
 
 long FileDevice::readSlateSeg(Slate** slates, long n, DeviceData* data) {
-    auto* table = dynamic_cast<DeviceDataSlate*>(data);
-    if (!table || table->getCount() < n) return setError(ERROR_READ, "SLATE TABLE DAMAGED.");
-    for (long i = 0; i < n; ++i) {
-        DeviceData* e = table->getEntry(i);
-        auto* v = dynamic_cast<DeviceDataVideo*>(e);
-        slates[i] = new Slate(v ? Slate::TYPE_FRAMES : Slate::TYPE_NONE);
-        if (v) slates[i]->setNbFrames(v->getNbFrames());
-    }
+    if (!archiveSlatesOfDevData(slates, n, data))
+        return setError(ERROR_READ, "SLATE TABLE DAMAGED.");
     const unsigned long bytes = slateBytes();
     archiveAuxMessage("Reading slates.");
     uint8_t* work = workBuffer();
@@ -275,15 +301,8 @@ long FileDevice::writeVideoSeg(long* frames, long n, VideoEncodingTypes, Slate*,
                                DeviceData*& data) {
     data = nullptr;
     if (!isWritable()) return setError(ERROR_WRITE, "%s", MSG_ERR_READ_ONLY);
-    for (long i = 0; i < n; ++i)
-        if (!archiveFrameNbValid(frames[i]))
-            return setError(ERROR_WRITE, "FRAME %ld IS OUTSIDE THE PARTITION.", frames[i]);
-    auto* out = new DeviceDataVideo();
-    out->ref();
-    if (n) {
-        out->setNbTable(frames, n);
-        out->setIdTable(0);
-    }
+    DeviceDataVideo* out = archiveVideoDevData(frames, n);
+    if (!out) return long(ARCH_FAIL);
     data = out;
     if (n == 0) return setError(ERROR_NONE);
     std::vector<long> stored;
@@ -317,13 +336,7 @@ long FileDevice::readVideoSeg(long* frames, long n, DeviceData* data) {
     std::vector<libio::FrameId> ids;
     for (long i = 0; i < n; ++i) {
         const bool storedHere = v->nbAt(i) != -1;
-        long f = v->getTaggedFrameNb(i);
-        if (f < 0 && !storedHere && v->hasIdTable()) {
-            // A repeat whose frame the map does not know: the earlier entry of this segment
-            // with the same identity was restored above.
-            for (long j = 0; j < i && f < 0; ++j)
-                if (v->idAt(j) == v->idAt(i) && !v->idAt(i).IsNull()) f = frames[j];
-        }
+        const long f = archiveRepeatedFrame(*v, i, frames);
         if (f >= 0) {
             if (!archiveFrameNbValid(f)) return fail("SEGMENT DATA DAMAGED.");
             incFrameRef(int(f));

@@ -11,6 +11,9 @@
 
 #include "archive/archivingdevice.h"
 
+class DeviceData;
+class Slate;
+
 class FileDevice : public ArchivingDevice {
 public:
     // A device on the current partition; null after setting the error (6 or 2).
@@ -59,3 +62,16 @@ private:
 // The frame numbers a device may take from an archive: inside the partition, above the
 // reserved frames.
 bool archiveFrameNbValid(long frame);
+
+// The file device's rules, which the tape device follows too:
+// the device data of a slate segment (one reference);
+DeviceData* archiveSlateDevData(Slate** slates, long n);
+// the slates that device data describes (new); false when it is damaged;
+bool archiveSlatesOfDevData(Slate** slates, long n, DeviceData* data);
+// the device data of a video segment of the frames, repeats marked and identities recorded
+// (one reference); null after error 11 for a frame outside the partition;
+class DeviceDataVideo;
+DeviceDataVideo* archiveVideoDevData(long* frames, long n);
+// the framestore frame that entry i of a restored segment finds (the frame-id map's, or the
+// earlier entry of the same identity for a repeat), or -1.
+long archiveRepeatedFrame(const DeviceDataVideo& v, long i, const long* frames);

@@ -71,8 +71,8 @@ UnixTapeDevice* UnixTapeDevice::open(const char* path) {
         setError(ERROR_OPEN, "CANNOT OPEN %s.", path);
         return nullptr;
     }
-    auto* d = new (std::nothrow) UnixTapeDevice(path, getCurrentPartitionManager(),
-                                                tape.release(), block);
+    auto* d = new (std::nothrow)
+        UnixTapeDevice(path, getCurrentPartitionManager(), tape.release(), block);
     if (!d) {
         setError(ERROR_NO_MEMORY, "NO MEMORY FOR %s.", path);
         return nullptr;
@@ -85,18 +85,7 @@ UnixTapeDevice::UnixTapeDevice(const char* name, libio::PartitionManager* partit
                                platform::TapeDevice* tape, unsigned long blockSize)
     : ArchivingDevice(name, partition, 0, nullptr), tape_(tape), blockSize_(blockSize),
       block_(new uint8_t[blockSize]()) {
-    if (archiveHooks.proxyType && archiveHooks.proxyBuffer && archiveHooks.proxyBuffer()) {
-        proxyType_ = archiveHooks.proxyType();
-        proxyBuffer_ = archiveHooks.proxyBuffer();
-    } else if (partition_) {
-        // As on the file device: restored frames get their proxies through a buffer of the
-        // device's own when the program has none to lend.
-        const size_t bytes = (partition_->getProxyBufferByteSize() + 4095) / 4096 * 4096 + 4096;
-        ownProxy_ = std::aligned_alloc(4096, bytes);
-        if (ownProxy_) std::memset(ownProxy_, 0, bytes);
-        proxyType_ = ownProxy_ ? 1 : libio::FS_PROXY_NONE;
-        proxyBuffer_ = ownProxy_;
-    }
+    ownProxy_ = useProgramProxy();
 }
 
 UnixTapeDevice::~UnixTapeDevice() {
@@ -125,7 +114,8 @@ unsigned long UnixTapeDevice::format(long megabytes) {
     std::memset(block_.get(), 0, blockSize_);
     const ssize_t n = tape_->Write(block_.get(), blockSize_);
     if (n != ssize_t(blockSize_)) {
-        if (n < 0) std::perror("ERROR_FORMAT");
+        if (n < 0)
+            std::perror("ERROR_FORMAT");
         else {
             std::printf("ERROR_FORMAT: %ld bytes\n", long(n));
             std::fflush(stdout);
@@ -171,12 +161,16 @@ unsigned long UnixTapeDevice::seek(Areas area, unsigned long position, IOTypes i
     const char* failed = nullptr;
     if (area == AREA_HEADER) {
         if (curArea_ == AREA_HEADER) {
-            if (tape_->SpaceFiles(-1) != 0) failed = "MTBSF";
-            else if (tape_->SpaceFiles(1) != 0) failed = "MTFSF";
+            if (tape_->SpaceFiles(-1) != 0)
+                failed = "MTBSF";
+            else if (tape_->SpaceFiles(1) != 0)
+                failed = "MTFSF";
         } else if (lastWriteInSegments_) {
             // A new header area after the segments just written.
-            if (tape_->SpaceToEnd() != 0) failed = "MTEOM";
-            else if (tape_->WriteFilemarks(1) != 0) failed = "MTWEOF";
+            if (tape_->SpaceToEnd() != 0)
+                failed = "MTEOM";
+            else if (tape_->WriteFilemarks(1) != 0)
+                failed = "MTWEOF";
             lastTransfer_ = IO_WRITE;
         } else if (tape_->SpaceFiles(1) != 0) {
             failed = "MTFSF";
@@ -199,7 +193,8 @@ long UnixTapeDevice::transfer(void* buffer, unsigned long blocks, bool writing) 
     const ssize_t n = writing ? tape_->Write(buffer, bytes) : tape_->Read(buffer, bytes);
     if (n != ssize_t(bytes)) {
         const char* label = writing ? "ERROR_WRITE" : "ERROR_READ";
-        if (n < 0) std::perror(label);
+        if (n < 0)
+            std::perror(label);
         else {
             std::printf("%s: %ld bytes\n", label, long(n));
             std::fflush(stdout);
@@ -248,19 +243,7 @@ long UnixTapeDevice::getSlateSegSize(long n) const {
 }
 
 long UnixTapeDevice::getSlateSegDevData(Slate** slates, long n, DeviceData*& data) {
-    auto* d = new DeviceDataSlate();
-    d->ref();
-    for (long i = 0; i < n; ++i) {
-        if (slates[i] && slates[i]->getType() == Slate::TYPE_FRAMES) {
-            auto* v = new DeviceDataVideo();
-            v->ref();
-            v->setFrameCount(std::min<long>(slates[i]->getNbFrames(), 2));
-            d->append(v);
-        } else {
-            d->append(nullptr);
-        }
-    }
-    data = d;
+    data = archiveSlateDevData(slates, n);
     setError(ERROR_NONE);
     return getSlateSegSize(n);
 }
@@ -290,13 +273,8 @@ long UnixTapeDevice::writeSlateSeg(Slate** slates, long n) {
 }
 
 long UnixTapeDevice::readSlateSeg(Slate** slates, long n, DeviceData* data) {
-    auto* table = dynamic_cast<DeviceDataSlate*>(data);
-    if (!table || table->getCount() < n) return setError(ERROR_READ, "SLATE TABLE DAMAGED.");
-    for (long i = 0; i < n; ++i) {
-        auto* v = dynamic_cast<DeviceDataVideo*>(table->getEntry(i));
-        slates[i] = new Slate(v ? Slate::TYPE_FRAMES : Slate::TYPE_NONE);
-        if (v) slates[i]->setNbFrames(v->getNbFrames());
-    }
+    if (!archiveSlatesOfDevData(slates, n, data))
+        return setError(ERROR_READ, "SLATE TABLE DAMAGED.");
     const unsigned long bytes = slateBytes();
     archiveAuxMessage("Reading slate segment.");
     std::vector<uint8_t> picture(bytes);
@@ -346,15 +324,8 @@ long UnixTapeDevice::writeVideoSeg(long* frames, long n, VideoEncodingTypes, Sla
                                    DeviceData*& data) {
     data = nullptr;
     if (!isWritable()) return setError(ERROR_WRITE, "%s", MSG_ERR_READ_ONLY);
-    for (long i = 0; i < n; ++i)
-        if (!archiveFrameNbValid(frames[i]))
-            return setError(ERROR_WRITE, "FRAME %ld IS OUTSIDE THE PARTITION.", frames[i]);
-    auto* out = new DeviceDataVideo();
-    out->ref();
-    if (n) {
-        out->setNbTable(frames, n);
-        out->setIdTable(0);
-    }
+    DeviceDataVideo* out = archiveVideoDevData(frames, n);
+    if (!out) return long(ARCH_FAIL);
     data = out;
     if (n == 0) return setError(ERROR_NONE);
     // The frames stored, a repeat only at its first place; read from the framestore on a helper
@@ -420,12 +391,7 @@ long UnixTapeDevice::readVideoSeg(long* frames, long n, DeviceData* data) {
     for (long i = 0; i < n; ++i) {
         archiveAuxMessage("Reading frame %ld of %ld.", i + 1, n);
         const bool storedHere = v->nbAt(i) != -1;
-        long f = v->getTaggedFrameNb(i);
-        if (f < 0 && !storedHere && v->hasIdTable()) {
-            // A repeat whose frame the map does not know: its first place was restored above.
-            for (long j = 0; j < i && f < 0; ++j)
-                if (v->idAt(j) == v->idAt(i) && !v->idAt(i).IsNull()) f = frames[j];
-        }
+        const long f = archiveRepeatedFrame(*v, i, frames);
         if (storedHere) {
             // On tape in any case: read, and thrown away when the frame is still there.
             if (read(work, frameDataSize_) != 0) {

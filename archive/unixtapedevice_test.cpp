@@ -21,20 +21,6 @@ namespace {
 
 class UnixTapeDeviceTest : public archivetest::VolumeFixture {
 protected:
-    // The drive's tape as files and file marks: the bytes of each file's blocks, end to end.
-    std::vector<std::string> TapeFiles(const tapetest::Drive& drive) {
-        std::vector<std::string> files(1);
-        const std::string image = drive.ImageBytes();
-        for (const std::string& l : drive.Index()) {
-            unsigned long long off = 0;
-            unsigned len = 0;
-            if (std::sscanf(l.c_str(), "block %llu %u", &off, &len) == 2)
-                files.back() += image.substr(off, len);
-            else
-                files.emplace_back();
-        }
-        return files;
-    }
     std::vector<std::string> Opcodes(const tapetest::Drive& drive, size_t from = 0) {
         std::vector<std::string> out;
         const std::vector<std::string> log = drive.Log();
@@ -86,7 +72,8 @@ TEST(UnixTapeDeviceBlocks, HalfAFrameAtMostTheDrivesLargest) {
         {1244161, 0, 622080}, // the half rounds down
     };
     for (const Row& r : rows)
-        EXPECT_EQ(UnixTapeDevice::blockSizeFor(r.frame, r.most), r.block) << r.frame << " " << r.most;
+        EXPECT_EQ(UnixTapeDevice::blockSizeFor(r.frame, r.most), r.block)
+            << r.frame << " " << r.most;
 }
 
 TEST_F(UnixTapeDeviceTest, OpenFormatAndSeeksAsTheDriveSawThem) {
@@ -125,7 +112,7 @@ TEST_F(UnixTapeDeviceTest, OpenFormatAndSeeksAsTheDriveSawThem) {
     std::vector<uint8_t> data(262145, 0x5A);
     ASSERT_EQ(dev->seek(AREA_SEGMENTS, 0, IO_WRITE), 0u);
     ASSERT_EQ(dev->write(data.data(), data.size()), 0);
-    const std::vector<std::string> files = TapeFiles(drive);
+    const std::vector<std::string> files = drive.Files();
     ASSERT_EQ(files.size(), 1u); // the write ended the recorded data
     ASSERT_EQ(files[0].size(), 2u * 262144);
     EXPECT_EQ(files[0].substr(0, 262145), std::string(262145, 0x5A));
@@ -177,7 +164,7 @@ TEST_F(UnixTapeDeviceTest, RoundTripReadFromOutsideAndFramesReused) {
     // File 0: each distinct frame once, as whole blocks (a 9,216-byte frame in three 4,096-byte
     // blocks, the last padded with zeros); a file mark; file 1, the header area.
     const size_t perFrame = 3 * 4096;
-    std::vector<std::string> files = TapeFiles(drive);
+    std::vector<std::string> files = drive.Files();
     ASSERT_EQ(files.size(), 2u);
     ASSERT_EQ(files[0].size(), 2 * perFrame);
     EXPECT_EQ(files[0].substr(0, DataBytes()), FrameData(a));
@@ -192,7 +179,7 @@ TEST_F(UnixTapeDeviceTest, RoundTripReadFromOutsideAndFramesReused) {
         ASSERT_TRUE(dev);
         ASSERT_TRUE(Save(*dev, {{c}}, false)) << ArchivingDevice::errorStr;
     }
-    files = TapeFiles(drive);
+    files = drive.Files();
     ASSERT_EQ(files.size(), 2u);
     ASSERT_EQ(files[0].size(), 3 * perFrame);
     EXPECT_EQ(files[0].substr(2 * perFrame, DataBytes()), FrameData(c));
@@ -201,8 +188,8 @@ TEST_F(UnixTapeDeviceTest, RoundTripReadFromOutsideAndFramesReused) {
     const int freeBefore = getNbFreeFrames();
     std::unique_ptr<UnixTapeDevice> dev(UnixTapeDevice::open(drive.link().c_str()));
     libio::PartitionManager* pm = getCurrentPartitionManager();
-    Archive* arc = Archive::open(*dev, pm->getFrameWidth(), pm->getFrameHeight(),
-                                 pm->getFrameDepth(), 1);
+    Archive* arc =
+        Archive::open(*dev, pm->getFrameWidth(), pm->getFrameHeight(), pm->getFrameDepth(), 1);
     ASSERT_NE(arc, nullptr) << (const char*)Archive::status.info();
     ASSERT_EQ(arc->getTOC()->getCount(), 2);
     auto* s = static_cast<VideoArchiveSeg*>(arc->getTOC()->getSegmentAt(0));
@@ -220,7 +207,7 @@ TEST_F(UnixTapeDeviceTest, DriveFaultsBecomeDeviceErrorsAndNoReferenceStays) {
     Partition(64, 48, 130);
     struct Row {
         const char* what;
-        uint8_t op;  // the fault comes with the k-th command of this code from when it is armed
+        uint8_t op; // the fault comes with the k-th command of this code from when it is armed
         int k;
         const char* fault;
         bool onSave; // armed before the save (after format), else before the restore's load
@@ -264,8 +251,8 @@ TEST_F(UnixTapeDeviceTest, DriveFaultsBecomeDeviceErrorsAndNoReferenceStays) {
         decFrameRef(b);
         const int freeBefore = getNbFreeFrames();
         std::unique_ptr<UnixTapeDevice> dev(UnixTapeDevice::open(drive.link().c_str()));
-        Archive* arc = Archive::open(*dev, pm->getFrameWidth(), pm->getFrameHeight(),
-                                     pm->getFrameDepth(), 1);
+        Archive* arc =
+            Archive::open(*dev, pm->getFrameWidth(), pm->getFrameHeight(), pm->getFrameDepth(), 1);
         ASSERT_NE(arc, nullptr) << r.what << (const char*)Archive::status.info();
         auto* s = static_cast<VideoArchiveSeg*>(arc->getTOC()->getSegmentAt(0));
         ArchiveSeg* segs[1] = {s};

@@ -11,12 +11,12 @@
 
 #include "archive/archivevolume.h"
 #include "archive/unixtapedevice.h"
+#include "base/testhome.h"
 #include "clip/MoClip.h"
 #include "clipmgt/archivemanager.h"
 #include "clipmgt/clipmgtcontext.h"
 #include "clipmgt/clipmgtmsg.h"
 #include "clipmgt/clipmgttest.h"
-#include "base/testhome.h"
 #include "clipmgt/clipmgtvolume.h"
 #include "devices/tapetest.h"
 #include "reels/reels.h"
@@ -62,16 +62,7 @@ TEST_F(ManagerOnTape, SavedClipsLieOnTapeOnceAndComeBackOnTheirFrames) {
     }
     // From outside: file 0 holds each distinct frame once, as whole blocks; a file mark; the
     // header area in file 1.
-    std::vector<std::string> files(1);
-    const std::string image = drive.ImageBytes();
-    for (const std::string& l : drive.Index()) {
-        unsigned long long off = 0;
-        unsigned len = 0;
-        if (std::sscanf(l.c_str(), "block %llu %u", &off, &len) == 2)
-            files.back() += image.substr(off, len);
-        else
-            files.emplace_back();
-    }
+    const std::vector<std::string> files = drive.Files();
     ASSERT_EQ(files.size(), 2u);
     const size_t slot = 3 * 4096;
     ASSERT_EQ(files[0].size(), 3 * slot);

@@ -232,7 +232,8 @@ TEST(TapeIf, FramesAsTheDataTapeStoreWritesThem) {
     for (const int f : {0, 25, 48}) {
         unsigned long long off = 0;
         unsigned len = 0;
-        ASSERT_EQ(std::sscanf(index[size_t(f * kPerFrame)].c_str(), "block %llu %u", &off, &len), 2);
+        ASSERT_EQ(std::sscanf(index[size_t(f * kPerFrame)].c_str(), "block %llu %u", &off, &len),
+                  2);
         const std::vector<uint8_t> src = Frame(kFrame, f + 1000);
         EXPECT_EQ(image.compare(off, kFrame, reinterpret_cast<const char*>(src.data()), kFrame), 0)
             << f;

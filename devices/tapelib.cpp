@@ -23,8 +23,10 @@ uint32_t Retried(ScsiDevice* d, int retryClass, const char* what, Op op) {
     for (int repeat = 1; repeat <= kMostRepeats && ScsiStatusRetry(d, code, retryClass); ++repeat) {
         code = op();
         if (code == 0) return 0;
-        if (retryClass == 2) ScsiError(d, code, "%s.", what);
-        else ScsiError(d, code, "%s retry(%d).", what, repeat);
+        if (retryClass == 2)
+            ScsiError(d, code, "%s.", what);
+        else
+            ScsiError(d, code, "%s retry(%d).", what, repeat);
     }
     return code;
 }
@@ -39,7 +41,9 @@ void PutBE32(uint8_t* p, uint32_t v) {
 // A code whose low byte is 0 came from a CHECK CONDITION with NO SENSE or RECOVERED ERROR
 // (a file mark, an early warning, a block of another length): the data of that command did
 // arrive.
-bool DataArrived(uint32_t code) { return (code & 0xFF) == 0; }
+bool DataArrived(uint32_t code) {
+    return (code & 0xFF) == 0;
+}
 
 } // namespace
 
@@ -92,8 +96,12 @@ uint32_t ScsiLibDataInit(ScsiDevice* d) {
     return code;
 }
 
-uint32_t ScsiLibReset(ScsiDevice*) { return 0; }
-uint32_t ScsiLibSetBlockSize(ScsiDevice*, int) { return kScsiSCmdUnimplemented; }
+uint32_t ScsiLibReset(ScsiDevice*) {
+    return 0;
+}
+uint32_t ScsiLibSetBlockSize(ScsiDevice*, int) {
+    return kScsiSCmdUnimplemented;
+}
 
 uint32_t ScsiLibTestUnitReady(ScsiDevice* d) {
     return Retried(d, 1, "ScsiLibTestUnitReady: ScsiReqTestUnitReady",
@@ -185,8 +193,8 @@ uint32_t ScsiLibWriteFilemark(ScsiDevice* d, int count) {
 
 namespace {
 
-int ChunkStep(ScsiDevice* d, int blocks, int done, int* chunkBlocks, int* chunkBytes,
-              int* offset, int* remaining) {
+int ChunkStep(ScsiDevice* d, int blocks, int done, int* chunkBlocks, int* chunkBytes, int* offset,
+              int* remaining) {
     *remaining -= done;
     *chunkBlocks = *remaining < d->blocksPerCommand ? *remaining : d->blocksPerCommand;
     *chunkBytes = *chunkBlocks * d->blockLength;
@@ -196,8 +204,8 @@ int ChunkStep(ScsiDevice* d, int blocks, int done, int* chunkBlocks, int* chunkB
 
 } // namespace
 
-int ScsiReadPtrUpd(ScsiDevice* d, int blocks, int, int, int done, int* chunkBlocks,
-                   int* chunkBytes, int* offset, int* remaining) {
+int ScsiReadPtrUpd(ScsiDevice* d, int blocks, int, int, int done, int* chunkBlocks, int* chunkBytes,
+                   int* offset, int* remaining) {
     return ChunkStep(d, blocks, done, chunkBlocks, chunkBytes, offset, remaining);
 }
 
@@ -245,7 +253,8 @@ uint32_t ScsiLibWriteBlock(ScsiDevice* d, const void* buffer, int blocks, int by
 uint32_t ScsiLibReadBuffer(ScsiDevice* d, void* buffer, int bytes, int* received) {
     *received = 0;
     if (d->fixedBlock && d->blockLength == 0) {
-        ScsiError(d, kScsiSBlockLength0, "ScsiLibReadBuffer: fixed_length(!0) AND block_length(0).");
+        ScsiError(d, kScsiSBlockLength0,
+                  "ScsiLibReadBuffer: fixed_length(!0) AND block_length(0).");
         return kScsiSBlockLength0;
     }
     if (!d->fixedBlock || bytes <= 0) return 0;
@@ -401,8 +410,8 @@ uint32_t ScsiLibFormat(ScsiDevice* d, const char* identifier) {
 
 uint32_t ScsiLibLogSenseAll(ScsiDevice* d, int control) {
     std::memset(d->supportedLogPages, 0, sizeof d->supportedLogPages);
-    uint32_t code = ScsiLibLogSensePage(d, d->supportedLogPages, sizeof d->supportedLogPages,
-                                        control, 0);
+    uint32_t code =
+        ScsiLibLogSensePage(d, d->supportedLogPages, sizeof d->supportedLogPages, control, 0);
     if (code) {
         ScsiError(d, code, "ScsiLogSenseAll: ScsiLibLogSensePage (support).");
         return code;
@@ -507,17 +516,22 @@ uint32_t ScsiIfRead(ScsiDevice* d, int block, void* buffer, int blocks) {
     uint32_t code = 0;
     if (block != d->currentBlock) {
         code = ScsiLibLocate(d, 0, 0, block);
-        if (code) ScsiError(d, code, "ScsiIfRead: ScsiLibLocate(%d).", block);
-        else d->currentBlock = block;
+        if (code)
+            ScsiError(d, code, "ScsiIfRead: ScsiLibLocate(%d).", block);
+        else
+            d->currentBlock = block;
     }
     if (!code) {
         int received = 0;
-        code = ScsiLibReadBlock(d, buffer, blocks, blocks * d->blockLength, d->fixedBlock,
-                                &received);
-        if (code) ScsiError(d, code, "ScsiIfRead: ScsiLibReadBlock addr(%d) n_blk(%d)", block, blocks);
+        code =
+            ScsiLibReadBlock(d, buffer, blocks, blocks * d->blockLength, d->fixedBlock, &received);
+        if (code)
+            ScsiError(d, code, "ScsiIfRead: ScsiLibReadBlock addr(%d) n_blk(%d)", block, blocks);
     }
-    if (code) d->currentBlock = -1;
-    else d->currentBlock += blocks;
+    if (code)
+        d->currentBlock = -1;
+    else
+        d->currentBlock += blocks;
     return ScsiStatusIfReturn(code);
 }
 
@@ -525,16 +539,20 @@ uint32_t ScsiIfWrite(ScsiDevice* d, int block, const void* buffer, int blocks) {
     uint32_t code = 0;
     if (block != d->currentBlock) {
         code = ScsiLibLocate(d, 0, 0, block);
-        if (code) ScsiError(d, code, "ScsiIfWrite: ScsiLibLocate(%d).", block);
-        else d->currentBlock = block;
+        if (code)
+            ScsiError(d, code, "ScsiIfWrite: ScsiLibLocate(%d).", block);
+        else
+            d->currentBlock = block;
     }
     if (!code) {
         code = ScsiLibWriteBlock(d, buffer, blocks, blocks * d->blockLength, d->fixedBlock);
         if (code)
             ScsiError(d, code, "ScsiIfWrite: ScsiLibWriteBLock addr(%d) n_blk(%d)", block, blocks);
     }
-    if (code) d->currentBlock = -1;
-    else d->currentBlock += blocks;
+    if (code)
+        d->currentBlock = -1;
+    else
+        d->currentBlock += blocks;
     return ScsiStatusIfReturn(code);
 }
 

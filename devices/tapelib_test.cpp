@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -103,7 +103,7 @@ TEST(TapeLib, BufferWritesPadFromTheBufferOrAZeroedTrailBlock) {
         std::vector<int> writes; // blocks per WRITE command
         int tailKept;            // bytes of the last block taken from the caller's buffer
     } rows[] = {
-        {10000, 16384, {2}, 8192},   // the caller's buffer pads the last block
+        {10000, 16384, {2}, 8192},    // the caller's buffer pads the last block
         {10000, 10000, {1, 1}, 1808}, // the rest goes in a trail block
         {100, 100, {1}, 100},         // the trail block alone
         {16384, 16384, {2}, 8192},    // whole blocks: no trail
@@ -164,18 +164,28 @@ TEST(TapeLib, RetriesByClass) {
         std::vector<std::string> opcodes; // the commands the drive saw, in order
     } rows[] = {
         // Class 2 reloads the medium on NOT READY and repeats; class 1 gives up.
-        {"2b@1:notready", [](ScsiDevice* d) { return ScsiLibLocate(d, 0, 0, 0); }, 0,
+        {"2b@1:notready",
+         [](ScsiDevice* d) { return ScsiLibLocate(d, 0, 0, 0); },
+         0,
          {"2b", "1b", "2b"}},
         {"00@1:notready", [](ScsiDevice* d) { return ScsiLibTestUnitReady(d); }, 0x0E60, {"00"}},
         // A time-out is repeated five times, and the sixth code returned.
-        {"00@1x6:silence", [](ScsiDevice* d) { return ScsiLibTestUnitReady(d); }, 0x803B,
+        {"00@1x6:silence",
+         [](ScsiDevice* d) { return ScsiLibTestUnitReady(d); },
+         0x803B,
          {"00", "00", "00", "00", "00", "00"}},
-        {"00@1x2:transport=24", [](ScsiDevice* d) { return ScsiLibTestUnitReady(d); }, 0,
+        {"00@1x2:transport=24",
+         [](ScsiDevice* d) { return ScsiLibTestUnitReady(d); },
+         0,
          {"00", "00", "00"}},
         // What is not transient is not repeated.
-        {"00@1:check=3/11/00", [](ScsiDevice* d) { return ScsiLibTestUnitReady(d); }, 0x1861,
+        {"00@1:check=3/11/00",
+         [](ScsiDevice* d) { return ScsiLibTestUnitReady(d); },
+         0x1861,
          {"00"}},
-        {"00@1:check=0/00/01", [](ScsiDevice* d) { return ScsiLibTestUnitReady(d); }, 0x300,
+        {"00@1:check=0/00/01",
+         [](ScsiDevice* d) { return ScsiLibTestUnitReady(d); },
+         0x300,
          {"00"}},
     };
     for (const Row& r : rows) {

@@ -82,8 +82,8 @@ TEST(TapePlatform, EarlyWarningCompletesThenTheNextWriteIsRefused) {
 TEST(TapePlatform, OpensOnlyTapesAndLinks) {
     testsupport::TempDir dir;
     testsupport::WriteFile(dir / "plain", "x");
-    for (const std::string& path : {(dir / "plain").string(), (dir / "none").string(),
-                                    std::string("/dev/null")}) {
+    for (const std::string& path :
+         {(dir / "plain").string(), (dir / "none").string(), std::string("/dev/null")}) {
         errno = 0;
         EXPECT_EQ(platform::TapeDevice::Open(path.c_str()), nullptr) << path;
         EXPECT_NE(errno, 0) << path;

@@ -15,8 +15,12 @@ void Put24(uint8_t* p, uint32_t v) {
     p[2] = uint8_t(v);
 }
 
-uint32_t Get24(const uint8_t* p) { return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]; }
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) << 24 | Get24(p + 1); }
+uint32_t Get24(const uint8_t* p) {
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+}
+uint32_t Get32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | Get24(p + 1);
+}
 
 // Fills the request with a command block of length bytes (opcode first, the rest 0), the data
 // and the direction, and issues it.
@@ -42,7 +46,9 @@ struct Command {
     }
 };
 
-bool Good(int status) { return status == 0x00 || status == 0x10 || status == 0x22; }
+bool Good(int status) {
+    return status == 0x00 || status == 0x10 || status == 0x22;
+}
 
 // The interpretation every request but REQUEST SENSE shares.
 uint32_t Interpret(ScsiDevice* d, int status, uint32_t unexpected, const char* name,
@@ -74,7 +80,7 @@ int ScsiDsDoScsiReq(ScsiDsReq* r) {
     std::memcpy(q.cdb, r->cmd, sizeof q.cdb);
     q.cdbLength = r->cmdLength;
     // A command without data goes as no transfer, whichever flag word it carries.
-    q.dir = r->dataLength == 0       ? platform::ScsiDir::None
+    q.dir = r->dataLength == 0        ? platform::ScsiDir::None
             : r->flags == kScsiDirOut ? platform::ScsiDir::Out
                                       : platform::ScsiDir::In;
     q.data = r->data;
@@ -105,9 +111,13 @@ int ScsiDsDoScsiReq(ScsiDsReq* r) {
     return -1;
 }
 
-int ScsiDsTestUnitReady(ScsiDevice* d) { return Command(d, 6, 0x00).Issue(kScsiDirIn, nullptr, 0); }
+int ScsiDsTestUnitReady(ScsiDevice* d) {
+    return Command(d, 6, 0x00).Issue(kScsiDirIn, nullptr, 0);
+}
 
-int ScsiDsRewind(ScsiDevice* d) { return Command(d, 6, 0x01).Issue(kScsiDirIn, nullptr, 0); }
+int ScsiDsRewind(ScsiDevice* d) {
+    return Command(d, 6, 0x01).Issue(kScsiDirIn, nullptr, 0);
+}
 
 int ScsiDsRequestSense(ScsiDevice* d, void* buffer, int length) {
     Command c(d, 6, 0x03);
@@ -159,9 +169,13 @@ int ScsiDsModeSelect(ScsiDevice* d, const void* buffer, int length) {
     return c.Issue(kScsiDirOut, buffer, uint32_t(length));
 }
 
-int ScsiDsReserveUnit(ScsiDevice* d) { return Command(d, 6, 0x16).Issue(kScsiDirIn, nullptr, 0); }
+int ScsiDsReserveUnit(ScsiDevice* d) {
+    return Command(d, 6, 0x16).Issue(kScsiDirIn, nullptr, 0);
+}
 
-int ScsiDsReleaseUnit(ScsiDevice* d) { return Command(d, 6, 0x17).Issue(kScsiDirIn, nullptr, 0); }
+int ScsiDsReleaseUnit(ScsiDevice* d) {
+    return Command(d, 6, 0x17).Issue(kScsiDirIn, nullptr, 0);
+}
 
 int ScsiDsModeSense(ScsiDevice* d, void* buffer, int length, int control, int page,
                     int noDescriptors) {
@@ -265,15 +279,14 @@ uint32_t ScsiReqRewind(ScsiDevice* d) {
 }
 
 uint32_t ScsiReqInquiry(ScsiDevice* d) {
-    return Interpret(d, ScsiDsInquiry(d, d->inquiryData, sizeof d->inquiryData),
-                     kScsiSInquiryError, "ScsiReqInquiry");
+    return Interpret(d, ScsiDsInquiry(d, d->inquiryData, sizeof d->inquiryData), kScsiSInquiryError,
+                     "ScsiReqInquiry");
 }
 
 uint32_t ScsiReqModeSense(ScsiDevice* d, int control, int page, int noDescriptors) {
-    return Interpret(d,
-                     ScsiDsModeSense(d, d->modeData, sizeof d->modeData, control, page,
-                                     noDescriptors),
-                     kScsiSModeSenseError, "ScsiReqModeSense", ScsiReqModeSenseDefine);
+    return Interpret(
+        d, ScsiDsModeSense(d, d->modeData, sizeof d->modeData, control, page, noDescriptors),
+        kScsiSModeSenseError, "ScsiReqModeSense", ScsiReqModeSenseDefine);
 }
 
 uint32_t ScsiReqModeSelect(ScsiDevice* d, const void* buffer, int length) {
@@ -282,8 +295,8 @@ uint32_t ScsiReqModeSelect(ScsiDevice* d, const void* buffer, int length) {
 }
 
 uint32_t ScsiReqReadBlockLimit(ScsiDevice* d) {
-    return Interpret(d, ScsiDsReadBlockLimit(d), kScsiSReadBlockLimitError,
-                     "ScsiReqReadBlockLimit", ScsiReqReadBlockLimitDefine);
+    return Interpret(d, ScsiDsReadBlockLimit(d), kScsiSReadBlockLimitError, "ScsiReqReadBlockLimit",
+                     ScsiReqReadBlockLimitDefine);
 }
 
 uint32_t ScsiReqReadPosition(ScsiDevice* d, int blockAddressType, int vendorReport) {

@@ -149,8 +149,7 @@ uint32_t ScsiReqReadBlockLimit(ScsiDevice* d);
 uint32_t ScsiReqReadPosition(ScsiDevice* d, int blockAddressType, int vendorReport);
 uint32_t ScsiReqLocate(ScsiDevice* d, int changePartition, int partition, int block);
 uint32_t ScsiReqSpace(ScsiDevice* d, int code, int count);
-uint32_t ScsiReqReadBlock(ScsiDevice* d, void* buffer, int blocks, int bytes, int fixed,
-                          int* sent);
+uint32_t ScsiReqReadBlock(ScsiDevice* d, void* buffer, int blocks, int bytes, int fixed, int* sent);
 uint32_t ScsiReqWriteBlock(ScsiDevice* d, const void* buffer, int blocks, int bytes, int fixed);
 uint32_t ScsiReqWriteFilemark(ScsiDevice* d, int count);
 uint32_t ScsiReqLoad(ScsiDevice* d);

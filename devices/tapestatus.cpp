@@ -300,11 +300,16 @@ uint32_t ScsiStatusSbyteAppend(int statusByte) {
     switch (statusByte) {
     case 0x00:
     case 0x10:
-    case 0x22: return 0x8100;
-    case 0x02: return 0x8400;
-    case 0x08: return 0x8200;
-    case 0x18: return 0x8300;
-    default: return 0x8000;
+    case 0x22:
+        return 0x8100;
+    case 0x02:
+        return 0x8400;
+    case 0x08:
+        return 0x8200;
+    case 0x18:
+        return 0x8300;
+    default:
+        return 0x8000;
     }
 }
 
@@ -331,13 +336,26 @@ uint32_t ScsiStatusSenseKey(int senseKey, int asc, int ascq, int deviceCode) {
     uint32_t low;
     switch (senseKey & 0x0F) {
     case 0x0:
-    case 0x1: low = 0; break;
-    case 0x2: case 0x3: case 0x4: case 0x5: case 0x6: case 0x7: case 0x8:
+    case 0x1:
+        low = 0;
+        break;
+    case 0x2:
+    case 0x3:
+    case 0x4:
+    case 0x5:
+    case 0x6:
+    case 0x7:
+    case 0x8:
         low = 0x60 + uint32_t(senseKey & 0x0F) - 2;
         break;
-    case 0xB: low = 0x67; break;
-    case 0xD: low = 0x68; break;
-    default: low = 0x69;
+    case 0xB:
+        low = 0x67;
+        break;
+    case 0xD:
+        low = 0x68;
+        break;
+    default:
+        low = 0x69;
     }
     return low | ScsiStatusSenseAddn(asc, ascq) | ScsiStatusResultCode(deviceCode);
 }
@@ -376,23 +394,42 @@ int ScsiError(ScsiDevice*, uint32_t code, const char* format, ...) {
                 if (n->mask == mask && n->value == field) std::printf("%08x %s\n", field, n->name);
         }
     }
-    if (savedErrno) std::printf("errno non-zero(%d): (%s)\n", savedErrno, std::strerror(savedErrno));
+    if (savedErrno)
+        std::printf("errno non-zero(%d): (%s)\n", savedErrno, std::strerror(savedErrno));
     std::fflush(stdout);
     return 0;
 }
 
 // The dumps print nothing: the trace above is what the library tells.
-int ScsiDebugPrintBlkDescr(ScsiDevice*) { return 0; }
-int ScsiDebugPrintBlockLimit(ScsiDevice*) { return 0; }
-int ScsiDebugPrintConfigData(ScsiDevice*) { return 0; }
-int ScsiDebugPrintDsreq(ScsiDsReq*) { return 0; }
-int ScsiDebugPrintHexBuffer(const void*, int) { return 0; }
-int ScsiDebugPrintInquiry(ScsiDevice*) { return 0; }
+int ScsiDebugPrintBlkDescr(ScsiDevice*) {
+    return 0;
+}
+int ScsiDebugPrintBlockLimit(ScsiDevice*) {
+    return 0;
+}
+int ScsiDebugPrintConfigData(ScsiDevice*) {
+    return 0;
+}
+int ScsiDebugPrintDsreq(ScsiDsReq*) {
+    return 0;
+}
+int ScsiDebugPrintHexBuffer(const void*, int) {
+    return 0;
+}
+int ScsiDebugPrintInquiry(ScsiDevice*) {
+    return 0;
+}
 void ScsiDebugPrintLogPage(ScsiDevice*) {}
 void ScsiDebugPrintModePage(ScsiDevice*) {}
-int ScsiDebugPrintModeSense(ScsiDevice*) { return 0; }
-int ScsiDebugPrintPosition(ScsiDevice*) { return 0; }
-int ScsiDebugPrintSense(ScsiDevice*) { return 0; }
+int ScsiDebugPrintModeSense(ScsiDevice*) {
+    return 0;
+}
+int ScsiDebugPrintPosition(ScsiDevice*) {
+    return 0;
+}
+int ScsiDebugPrintSense(ScsiDevice*) {
+    return 0;
+}
 
 timeval* TimestampNow(timeval* t) {
     if (gettimeofday(t, nullptr) != 0) std::printf("TimestampNow: gettimeofday failed.\n");

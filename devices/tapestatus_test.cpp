@@ -45,15 +45,14 @@ TEST(TapeStatus, FailedRequestsMapTheirReturnCodeAndStatusClass) {
     } rows[] = {
         {0x47, 0x00, 0x8130}, // the call itself failed; the status was cleared before it
         {0x00, 0x08, 0x8245}, // busy through every attempt
-        {0x00, 0x18, 0x8345},
-        {0x36, 0xFF, 0x8036}, // nothing answered selection
-        {0x31, 0xFF, 0x803B}, // time-out
-        {0x24, 0xFF, 0x8040}, // parity
-        {0x20, 0x02, 0x8444},
-        {0x99, 0x10, 0x8145},
+        {0x00, 0x18, 0x8345}, {0x36, 0xFF, 0x8036}, // nothing answered selection
+        {0x31, 0xFF, 0x803B},                       // time-out
+        {0x24, 0xFF, 0x8040},                       // parity
+        {0x20, 0x02, 0x8444}, {0x99, 0x10, 0x8145},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(ScsiStatusReturn(r.ret, r.status), r.code) << std::hex << r.ret << " " << r.status;
+        EXPECT_EQ(ScsiStatusReturn(r.ret, r.status), r.code)
+            << std::hex << r.ret << " " << r.status;
 }
 
 TEST(TapeStatus, TraceNamesEveryFieldThatIsSet) {
@@ -97,16 +96,11 @@ TEST(TapeStatus, DriveSenseBecomesTheCode) {
         const char* fault;
         uint32_t code;
     } rows[] = {
-        {"00@1:check=0/00/01", 0x000300},
-        {"00@1:check=0/40/37", 0x005200},
-        {"00@1:check=0/3f/7f", 0x000100},
-        {"00@1:check=3/11/00/0012", 0x121861},
-        {"00@1:check=3/11/00/0fff", 0x121861},
-        {"00@1:check=3/11/00/1000", 0x801861},
-        {"00@1:check=3/11/00/002e", 0x2E1861},
-        {"00@1:check=3/11/00/0021", 0x211861},
-        {"00@1:check=3/11/00/0022", 0x121861},
-        {"00@1:check=c/00/00", 0x000269},
+        {"00@1:check=0/00/01", 0x000300},      {"00@1:check=0/40/37", 0x005200},
+        {"00@1:check=0/3f/7f", 0x000100},      {"00@1:check=3/11/00/0012", 0x121861},
+        {"00@1:check=3/11/00/0fff", 0x121861}, {"00@1:check=3/11/00/1000", 0x801861},
+        {"00@1:check=3/11/00/002e", 0x2E1861}, {"00@1:check=3/11/00/0021", 0x211861},
+        {"00@1:check=3/11/00/0022", 0x121861}, {"00@1:check=c/00/00", 0x000269},
     };
     for (const Row& r : rows) {
         tapetest::Drive drive({"--fault", r.fault});

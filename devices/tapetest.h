@@ -34,8 +34,14 @@ public:
         control_ = (dir_ / "tape.control").string();
         image_ = (dir_ / "tape.img").string();
         std::vector<std::string> args = {(testsupport::BinDir() / "sim-tapedrive").string(),
-                                         "--link", link_, "--image", image_, "--trace",
-                                         (dir_ / "drive.log").string(), "--control", control_};
+                                         "--link",
+                                         link_,
+                                         "--image",
+                                         image_,
+                                         "--trace",
+                                         (dir_ / "drive.log").string(),
+                                         "--control",
+                                         control_};
         args.insert(args.end(), options.begin(), options.end());
         Start(args);
     }
@@ -74,6 +80,20 @@ public:
         return lines;
     }
     std::string ImageBytes() const { return testsupport::ReadFile(image_); }
+    // The tape's files, each the bytes of its blocks end to end, split at the file marks.
+    std::vector<std::string> Files() const {
+        std::vector<std::string> files(1);
+        const std::string image = ImageBytes();
+        for (const std::string& l : Index()) {
+            unsigned long long off = 0;
+            unsigned len = 0;
+            if (std::sscanf(l.c_str(), "block %llu %u", &off, &len) == 2)
+                files.back() += image.substr(off, len);
+            else
+                files.emplace_back();
+        }
+        return files;
+    }
     // Asks for a fault while the drive runs (the drive's fault syntax); true once taken.
     bool Fault(const std::string& spec) const {
         const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -142,8 +162,18 @@ private:
 inline uint32_t OpenFixed(ScsiDevice* d, const Drive& drive, int blockLength = 8192) {
     uint32_t code = ScsiIfOpen(d, drive.link().c_str(), 2, nullptr);
     if (code) return code;
-    uint8_t list[12] = {0, 0, 0x10, 8, 0x80, 0, 0, 0, 0, uint8_t(blockLength >> 16),
-                        uint8_t(blockLength >> 8), uint8_t(blockLength)};
+    uint8_t list[12] = {0,
+                        0,
+                        0x10,
+                        8,
+                        0x80,
+                        0,
+                        0,
+                        0,
+                        0,
+                        uint8_t(blockLength >> 16),
+                        uint8_t(blockLength >> 8),
+                        uint8_t(blockLength)};
     code = ScsiLibModeSelect(d, list, sizeof list);
     if (!code) code = ScsiLibModeSense(d, 0, 0, 0);
     return code;

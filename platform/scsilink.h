@@ -17,11 +17,11 @@ struct ScsiLinkRequest {
     uint32_t seq;
     uint8_t cdb[16];
     uint8_t cdbLength;
-    uint8_t dir; // ScsiDir
+    uint8_t dir;       // ScsiDir
     uint8_t newWindow; // 1: a window descriptor rides with this packet
     uint8_t pad;
-    uint32_t length;       // data bytes, at the window's start
-    uint64_t windowBytes;  // size of the current window
+    uint32_t length;      // data bytes, at the window's start
+    uint64_t windowBytes; // size of the current window
 };
 static_assert(sizeof(ScsiLinkRequest) == 40);
 

@@ -31,7 +31,9 @@ constexpr uint8_t kCheckCondition = 0x02;
 
 } // namespace
 
-void DeviceClockSpeedUp(double factor) { clockFactor = factor > 0 ? factor : 1.0; }
+void DeviceClockSpeedUp(double factor) {
+    clockFactor = factor > 0 ? factor : 1.0;
+}
 
 unsigned DeviceClockMs(unsigned ms) {
     const double real = ms / clockFactor.load();
@@ -256,18 +258,27 @@ private:
     static uint8_t MapHost(unsigned host, unsigned driver) {
         if ((driver & 0x0F) == 0x06) return kScsiTimeout; // DRIVER_TIMEOUT
         switch (host) {
-        case 0x00: return kScsiOk;          // DID_OK
-        case 0x01: return kScsiNoSelect;    // DID_NO_CONNECT
-        case 0x02: return kScsiBusyDropped; // DID_BUS_BUSY
-        case 0x03: return kScsiTimeout;     // DID_TIME_OUT
-        case 0x04: return kScsiNoSelect;    // DID_BAD_TARGET
-        case 0x05: return kScsiTimeout;     // DID_ABORT: what the mid layer does on a time-out
-        case 0x06: return kScsiParity;      // DID_PARITY
-        case 0x08:                          // DID_RESET
-        case 0x0B:                          // DID_SOFT_ERROR
-        case 0x0C:                          // DID_IMM_RETRY
-        case 0x0D: return kScsiAgain;       // DID_REQUEUE
-        default: return kScsiHostFail;      // DID_ERROR, DID_BAD_INTR and the rest
+        case 0x00:
+            return kScsiOk; // DID_OK
+        case 0x01:
+            return kScsiNoSelect; // DID_NO_CONNECT
+        case 0x02:
+            return kScsiBusyDropped; // DID_BUS_BUSY
+        case 0x03:
+            return kScsiTimeout; // DID_TIME_OUT
+        case 0x04:
+            return kScsiNoSelect; // DID_BAD_TARGET
+        case 0x05:
+            return kScsiTimeout; // DID_ABORT: what the mid layer does on a time-out
+        case 0x06:
+            return kScsiParity; // DID_PARITY
+        case 0x08:              // DID_RESET
+        case 0x0B:              // DID_SOFT_ERROR
+        case 0x0C:              // DID_IMM_RETRY
+        case 0x0D:
+            return kScsiAgain; // DID_REQUEUE
+        default:
+            return kScsiHostFail; // DID_ERROR, DID_BAD_INTR and the rest
         }
     }
     int fd_;
@@ -277,7 +288,7 @@ private:
 } // namespace
 
 ScsiPass* ScsiPassOpen(const char* path) {
-    struct stat st{};
+    struct stat st {};
     if (!path || stat(path, &st) != 0) return nullptr;
     if (S_ISSOCK(st.st_mode)) {
         sockaddr_un a{};
@@ -306,6 +317,8 @@ ScsiPass* ScsiPassOpen(const char* path) {
     return new SgPass(fd, true);
 }
 
-ScsiPass* ScsiPassOnNode(int fd) { return new SgPass(fd, false); }
+ScsiPass* ScsiPassOnNode(int fd) {
+    return new SgPass(fd, false);
+}
 
 } // namespace platform

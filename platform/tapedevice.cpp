@@ -135,10 +135,10 @@ public:
         }
         const uint8_t key = r.sense[2] & 0x0F;
         const bool eom = r.sense[2] & 0x40;
-        const uint32_t residual = (r.sense[0] & 0x80) ? uint32_t(r.sense[3]) << 24 |
-                                                            uint32_t(r.sense[4]) << 16 |
-                                                            uint32_t(r.sense[5]) << 8 | r.sense[6]
-                                                      : 0;
+        const uint32_t residual = (r.sense[0] & 0x80)
+                                      ? uint32_t(r.sense[3]) << 24 | uint32_t(r.sense[4]) << 16 |
+                                            uint32_t(r.sense[5]) << 8 | r.sense[6]
+                                      : 0;
         const size_t unit = block_ ? block_ : bytes;
         const size_t written = bytes - size_t(residual) * (block_ ? unit : 1);
         if ((key == 0x00 || key == 0x01) && eom) {
@@ -256,7 +256,7 @@ private:
 } // namespace
 
 TapeDevice* TapeDevice::Open(const char* path) {
-    struct stat st{};
+    struct stat st {};
     if (!path || stat(path, &st) != 0) return nullptr;
     if (S_ISSOCK(st.st_mode)) {
         ScsiPass* pass = ScsiPassOpen(path);

@@ -9,11 +9,11 @@
 //                 [--capacity BYTES] [--early-warning BYTES] [--limits MAX,MIN (MAX 0: none)]
 //                 [--fault SPEC]...
 // A fault SPEC is OP@N[xK]:KIND[=ARG]: at the N-th command with operation code OP (hex),
-// counted from the start, and the K-1 after it: busy=K or conflict=K (that and the next K-1 get BUSY or RESERVATION
-// CONFLICT), check=KEY/ASC/ASCQ[/CODE] (CHECK CONDITION with that sense, CODE in the vendor
-// bytes 22-23), notready (NOT READY until a LOAD), transport=RET (a transport failure with that
-// return code), drop (the link is closed), silence (no answer at all), short=BYTES (only that
-// many bytes move). eom=BLOCK (no OP@N) puts the end of the medium at that block. The control
+// counted from the start, and the K-1 after it: busy=K or conflict=K (that and the next K-1 get
+// BUSY or RESERVATION CONFLICT), check=KEY/ASC/ASCQ[/CODE] (CHECK CONDITION with that sense, CODE
+// in the vendor bytes 22-23), notready (NOT READY until a LOAD), transport=RET (a transport failure
+// with that return code), drop (the link is closed), silence (no answer at all), short=BYTES (only
+// that many bytes move). eom=BLOCK (no OP@N) puts the end of the medium at that block. The control
 // socket takes "fault SPEC" lines, one a connection, and answers "ok" or "bad".
 // "ready" on standard output once the link is in place; SIGTERM ends it.
 #include "platform/scsilink.h"
@@ -114,35 +114,56 @@ public:
         for (const Fault& f : faults)
             if (f.op == op && nth >= f.nth && nth < f.nth + f.times && Inject(f, o)) return o;
         if (q.cdb[q.cdbLength - 1] != 0) return Refuse(o, 5, 0x24, 0); // control byte
-        if (notReady_ && op != 0x1B && op != 0x12 && op != 0x03)
-            return Refuse(o, 2, 0x04, 0x02);
+        if (notReady_ && op != 0x1B && op != 0x12 && op != 0x03) return Refuse(o, 2, 0x04, 0x02);
         data_ = window;
         length_ = q.length;
         switch (op) {
-        case 0x00: return o;
-        case 0x01: pos_ = 0; return o;
-        case 0x03: return RequestSense(q, o);
-        case 0x05: return BlockLimits(o);
-        case 0x08: return Read(q, o);
-        case 0x0A: return Write(q, o);
-        case 0x10: return WriteMarks(q, o);
-        case 0x11: return Space(q, o);
-        case 0x12: return Inquiry(q, o);
-        case 0x15: return ModeSelect(q, o);
-        case 0x16: case 0x17: return o;
-        case 0x1A: return ModeSense(q, o);
+        case 0x00:
+            return o;
+        case 0x01:
+            pos_ = 0;
+            return o;
+        case 0x03:
+            return RequestSense(q, o);
+        case 0x05:
+            return BlockLimits(o);
+        case 0x08:
+            return Read(q, o);
+        case 0x0A:
+            return Write(q, o);
+        case 0x10:
+            return WriteMarks(q, o);
+        case 0x11:
+            return Space(q, o);
+        case 0x12:
+            return Inquiry(q, o);
+        case 0x15:
+            return ModeSelect(q, o);
+        case 0x16:
+        case 0x17:
+            return o;
+        case 0x1A:
+            return ModeSense(q, o);
         case 0x1B:
             notReady_ = !(q.cdb[4] & 1);
             pos_ = 0;
             return o;
-        case 0x1C: return Give(o, nullptr, 12, uint32_t(q.cdb[3]) << 8 | q.cdb[4]);
-        case 0x1D: return o;
-        case 0x1E: return o;
-        case 0x2B: return Locate(q, o);
-        case 0x34: return Position(q, o);
-        case 0x4C: return o;
-        case 0x4D: return LogSense(q, o);
-        default: return Refuse(o, 5, 0x20, 0);
+        case 0x1C:
+            return Give(o, nullptr, 12, uint32_t(q.cdb[3]) << 8 | q.cdb[4]);
+        case 0x1D:
+            return o;
+        case 0x1E:
+            return o;
+        case 0x2B:
+            return Locate(q, o);
+        case 0x34:
+            return Position(q, o);
+        case 0x4C:
+            return o;
+        case 0x4D:
+            return LogSense(q, o);
+        default:
+            return Refuse(o, 5, 0x20, 0);
         }
     }
 
@@ -152,8 +173,10 @@ public:
 
 private:
     bool Inject(const Fault& f, Outcome& o) {
-        if (f.kind == "busy") o.status = 0x08, o.note = "busy";
-        else if (f.kind == "conflict") o.status = 0x18, o.note = "conflict";
+        if (f.kind == "busy")
+            o.status = 0x08, o.note = "busy";
+        else if (f.kind == "conflict")
+            o.status = 0x18, o.note = "conflict";
         else if (f.kind == "check") {
             Sense(o, uint8_t(f.key), uint8_t(f.asc), uint8_t(f.ascq));
             if (f.code >= 0) {
@@ -165,10 +188,12 @@ private:
         } else if (f.kind == "notready") {
             notReady_ = true;
             return false; // refused as NOT READY by the ordinary path
-        } else if (f.kind == "transport") o.ret = uint8_t(f.arg), o.status = 0xFF,
-                                          o.note = "transport";
-        else if (f.kind == "drop") o.drop = true, o.answer = false, o.note = "drop";
-        else if (f.kind == "silence") o.answer = false, o.note = "silence";
+        } else if (f.kind == "transport")
+            o.ret = uint8_t(f.arg), o.status = 0xFF, o.note = "transport";
+        else if (f.kind == "drop")
+            o.drop = true, o.answer = false, o.note = "drop";
+        else if (f.kind == "silence")
+            o.answer = false, o.note = "silence";
         else if (f.kind == "short") {
             shortBy_ = f.arg;
             return false;
@@ -202,8 +227,10 @@ private:
         uint32_t m = n < alloc ? n : alloc;
         if (m > length_) m = length_;
         if (data_) {
-            if (reply) std::memcpy(data_, reply, m);
-            else std::memset(data_, 0, m);
+            if (reply)
+                std::memcpy(data_, reply, m);
+            else
+                std::memset(data_, 0, m);
         }
         o.moved = m;
         return o;
@@ -224,8 +251,10 @@ private:
         return true;
     }
     void Note(const Entry& e) {
-        if (e.mark) fputs("filemark\n", index_);
-        else fprintf(index_, "block %llu %u\n", (unsigned long long)e.off, e.len);
+        if (e.mark)
+            fputs("filemark\n", index_);
+        else
+            fprintf(index_, "block %llu %u\n", (unsigned long long)e.off, e.len);
     }
     // Writing anywhere ends the recorded data there.
     void CutAtPosition() {
@@ -240,8 +269,12 @@ private:
         return Give(o, s, sizeof s, q.cdb[4]);
     }
     Outcome& BlockLimits(Outcome& o) {
-        const uint8_t r[6] = {0, uint8_t(maxBlock >> 16), uint8_t(maxBlock >> 8), uint8_t(maxBlock),
-                              uint8_t(minBlock >> 8), uint8_t(minBlock)};
+        const uint8_t r[6] = {0,
+                              uint8_t(maxBlock >> 16),
+                              uint8_t(maxBlock >> 8),
+                              uint8_t(maxBlock),
+                              uint8_t(minBlock >> 8),
+                              uint8_t(minBlock)};
         return Give(o, r, 6, 6);
     }
     Outcome& Inquiry(const ScsiLinkRequest& q, Outcome& o) {
@@ -400,8 +433,14 @@ private:
         const int page = q.cdb[2] & 0x3F;
         std::vector<uint8_t> r = {0, 0, 0x10, uint8_t(dbd ? 0 : 8)};
         if (!dbd) {
-            const uint8_t d[8] = {0x80, 0, 0, 0, 0, uint8_t(blockLen_ >> 16),
-                                  uint8_t(blockLen_ >> 8), uint8_t(blockLen_)};
+            const uint8_t d[8] = {0x80,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  uint8_t(blockLen_ >> 16),
+                                  uint8_t(blockLen_ >> 8),
+                                  uint8_t(blockLen_)};
             r.insert(r.end(), d, d + 8);
         }
         if (page == 0x11 || page == 0x3F) {
@@ -413,8 +452,7 @@ private:
             std::memcpy(p + 12, ident_, 6);
             r.insert(r.end(), p, p + 60);
         }
-        if (page != 0 && page != 0x11 && page != 0x2A && page != 0x3F)
-            return Refuse(o, 5, 0x24, 0);
+        if (page != 0 && page != 0x11 && page != 0x2A && page != 0x3F) return Refuse(o, 5, 0x24, 0);
         r[0] = uint8_t(r.size() - 1);
         return Give(o, r.data(), uint32_t(r.size()), q.cdb[4]);
     }
@@ -499,20 +537,26 @@ bool ParseFault(const char* spec, Fault& f) {
     f.op = op;
     f.kind = kind;
     const char* arg = spec[used] == '=' ? spec + used + 1 : "";
-    if (f.kind == "busy" || f.kind == "conflict") f.times = std::atol(arg);
+    if (f.kind == "busy" || f.kind == "conflict")
+        f.times = std::atol(arg);
     else if (f.kind == "check") {
         if (std::sscanf(arg, "%x/%x/%x/%x", &f.key, &f.asc, &f.ascq, &f.code) < 3) return false;
-    } else if (f.kind == "transport") f.arg = std::strtol(arg, nullptr, 16);
-    else if (f.kind == "short") f.arg = std::atol(arg);
-    else if (f.kind != "notready" && f.kind != "drop" && f.kind != "silence") return false;
+    } else if (f.kind == "transport")
+        f.arg = std::strtol(arg, nullptr, 16);
+    else if (f.kind == "short")
+        f.arg = std::atol(arg);
+    else if (f.kind != "notready" && f.kind != "drop" && f.kind != "silence")
+        return false;
     return f.times > 0;
 }
 
 bool AddFault(Drive& d, const char* spec) {
     Fault f;
     if (!ParseFault(spec, f)) return false;
-    if (f.kind == "eom") d.eomBlock = f.arg;
-    else d.faults.push_back(f);
+    if (f.kind == "eom")
+        d.eomBlock = f.arg;
+    else
+        d.faults.push_back(f);
     return true;
 }
 
@@ -536,15 +580,19 @@ std::string Describe(const ScsiLinkRequest& q, const Outcome& o) {
         s += b;
     }
     std::snprintf(b, sizeof b, " | %s %u | ",
-                  q.dir == 1 ? "in" : q.dir == 2 ? "out" : "none", q.length);
+                  q.dir == 1   ? "in"
+                  : q.dir == 2 ? "out"
+                               : "none",
+                  q.length);
     s += b;
-    if (!o.note.empty() && o.note != "short") s += o.note;
+    if (!o.note.empty() && o.note != "short")
+        s += o.note;
     else if (o.status == 0x02)
         std::snprintf(b, sizeof b, "check %x/%02x/%02x %u", o.sense[2] & 0x0F, o.sense[12],
-                      o.sense[13], o.moved), s += b;
-    else
-        std::snprintf(b, sizeof b, "%s %u", o.note == "short" ? "short" : "good", o.moved),
+                      o.sense[13], o.moved),
             s += b;
+    else
+        std::snprintf(b, sizeof b, "%s %u", o.note == "short" ? "short" : "good", o.moved), s += b;
     return s;
 }
 
@@ -561,12 +609,18 @@ int main(int argc, char** argv) {
             return 2;
         }
         ++i;
-        if (a == "--link") link = v;
-        else if (a == "--trace") trace = v;
-        else if (a == "--image") d.image = v;
-        else if (a == "--control") control = v;
-        else if (a == "--capacity") d.capacity = std::strtoull(v, nullptr, 10);
-        else if (a == "--early-warning") d.earlyWarning = std::strtoull(v, nullptr, 10);
+        if (a == "--link")
+            link = v;
+        else if (a == "--trace")
+            trace = v;
+        else if (a == "--image")
+            d.image = v;
+        else if (a == "--control")
+            control = v;
+        else if (a == "--capacity")
+            d.capacity = std::strtoull(v, nullptr, 10);
+        else if (a == "--early-warning")
+            d.earlyWarning = std::strtoull(v, nullptr, 10);
         else if (a == "--limits") {
             if (std::sscanf(v, "%u,%u", &d.maxBlock, &d.minBlock) != 2) return 2;
         } else if (a == "--fault") {
@@ -589,7 +643,7 @@ int main(int argc, char** argv) {
     }
     d.log = trace.empty() ? nullptr : std::fopen(trace.c_str(), "a");
     if (pipe2(wakePipe, O_CLOEXEC) != 0) return 1;
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = OnTerm;
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
@@ -614,8 +668,8 @@ int main(int argc, char** argv) {
         windowBytes = 0;
     };
     while (!stopping) {
-        pollfd p[4] = {{wakePipe[0], POLLIN, 0}, {lfd, POLLIN, 0}, {cfd, POLLIN, 0},
-                       {conn, POLLIN, 0}};
+        pollfd p[4] = {
+            {wakePipe[0], POLLIN, 0}, {lfd, POLLIN, 0}, {cfd, POLLIN, 0}, {conn, POLLIN, 0}};
         if (poll(p, 4, -1) < 0) {
             if (errno == EINTR) continue;
             break;
