@@ -302,11 +302,18 @@ private:
                 ++pos_;
                 return Sense(o, 0, 0, 1, 0x80, long(fixed ? blocks - i : count));
             }
-            const uint32_t take = e.len < unit ? e.len : unit;
+            // Whole blocks that lie end to end in the image come in one read.
+            uint32_t run = 1;
+            while (e.len == unit && i + run < blocks && pos_ + run < entries_.size() &&
+                   !entries_[pos_ + run].mark && entries_[pos_ + run].len == unit &&
+                   entries_[pos_ + run].off == e.off + uint64_t(run) * unit)
+                ++run;
+            const size_t take = run > 1 ? size_t(run) * unit : (e.len < unit ? e.len : unit);
             if (pread(dataFd_, data_ + o.moved, take, off_t(e.off)) != ssize_t(take))
                 return Refuse(o, 3, 0x11, 0);
-            ++pos_;
-            o.moved += take;
+            pos_ += run;
+            i += run - 1;
+            o.moved += uint32_t(take);
             if (e.len != unit && !(sili && e.len < unit)) {
                 const long info = fixed ? long(blocks - i) : long(count) - long(e.len);
                 return Sense(o, 0, 0, 0, 0x20, info);
@@ -353,10 +360,15 @@ private:
             const size_t bytes = size_t(run) * unit;
             if (pwrite(dataFd_, data_ + size_t(done) * unit, bytes, off_t(off)) != ssize_t(bytes))
                 return Refuse(o, 3, 0x0C, 0);
+            std::string lines;
             for (uint32_t i = 0; i < run; ++i) {
                 entries_.push_back({false, off + uint64_t(i) * unit, unit});
-                Note(entries_.back());
+                char line[48];
+                lines.append(line, size_t(std::snprintf(
+                                       line, sizeof line, "block %llu %u\n",
+                                       (unsigned long long)(off + uint64_t(i) * unit), unit)));
             }
+            fwrite(lines.data(), 1, lines.size(), index_);
             pos_ += run;
             off += bytes;
             done += run;
