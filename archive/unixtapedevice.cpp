@@ -386,39 +386,73 @@ long UnixTapeDevice::readVideoSeg(long* frames, long n, DeviceData* data) {
     uint8_t* work = workBuffer();
     if (n > 0 && (!work || frameDataSize_ > workBufferBytes()))
         return fail(ERROR_READ, "NO FRAME BUFFER.");
-    archiveInterrupted();
-    long stored = 0;
-    for (long i = 0; i < n; ++i) {
+    // Every stored entry is on tape, in order, whether its frame is reused or not: the tape is
+    // read on a helper thread ahead of the framestore writes, so that it streams.
+    std::vector<FrameBatchItem> items;
+    for (long i = 0; i < n; ++i)
+        if (v->nbAt(i) != -1)
+            items.push_back({i, (unsigned long long)items.size() * frameDataSize_});
+    const size_t bytes = frameDataSize_;
+    int code = ERROR_NONE;
+    std::string text;
+    auto failed = [&](int c, const char* t) {
+        code = c;
+        text = t;
+        return false;
+    };
+    // Entry i settled: the frame still there with one more reference, else a new frame
+    // written from the stored data (null for a repeat, which has none).
+    auto settle = [&](long i, const uint8_t* stored) {
         archiveAuxMessage("Reading frame %ld of %ld.", i + 1, n);
-        const bool storedHere = v->nbAt(i) != -1;
         const long f = archiveRepeatedFrame(*v, i, frames);
-        if (storedHere) {
-            // On tape in any case: read, and thrown away when the frame is still there.
-            if (read(work, frameDataSize_) != 0) {
-                const int code = error;
-                const std::string text = errorStr;
-                return fail(code, text.c_str());
-            }
-            ++stored;
-        }
         if (f >= 0) {
-            if (!archiveFrameNbValid(f)) return fail(ERROR_READ, "SEGMENT DATA DAMAGED.");
+            if (!archiveFrameNbValid(f)) return failed(ERROR_READ, "SEGMENT DATA DAMAGED.");
             incFrameRef(int(f));
             taken.push_back(f);
             frames[i] = f;
         } else {
-            if (!storedHere) return fail(ERROR_READ, "REPEATED FRAME OF THE SEGMENT IS MISSING.");
+            if (!stored) return failed(ERROR_READ, "REPEATED FRAME OF THE SEGMENT IS MISSING.");
             const int fresh = allocFreeFrame();
-            if (fresh < 0) return fail(ERROR_READ, "NO FREE FRAME.");
+            if (fresh < 0) return failed(ERROR_READ, "NO FREE FRAME.");
             taken.push_back(fresh);
             frames[i] = fresh;
-            if (writeVideoFrame(work, fresh) != 0) return fail(ERROR_READ, "CANNOT WRITE FRAME.");
+            // Through the work buffer: the framestore write converts and packs in place.
+            std::memcpy(work, stored, bytes);
+            if (writeVideoFrame(work, fresh) != 0) return failed(ERROR_READ, "CANNOT WRITE FRAME.");
             v->tagFrameNb(fresh, i);
             if (v->hasIdTable() && !v->idAt(i).IsNull())
                 partition_->updateFrameId(fresh, v->idAt(i));
         }
-        if (archiveInterrupted()) return fail(ERROR_ABORTED, "PROCESS ABORTED.");
+        if (archiveInterrupted()) return failed(ERROR_ABORTED, "PROCESS ABORTED.");
+        return true;
+    };
+    archiveInterrupted();
+    long next = 0; // the next entry to settle
+    const bool ok = frameBatchMove(
+        frameBatchCut(items, bytes, frameBatchBytes(bytes)), bytes,
+        [&](size_t, size_t count, uint8_t* buffer) {
+            for (size_t k = 0; k < count; ++k)
+                if (read(buffer + k * bytes, bytes) != 0) return false;
+            return true;
+        },
+        [&](size_t first, size_t count, uint8_t* buffer) {
+            for (size_t k = 0; k < count; ++k) {
+                const long i = items[first + k].frame;
+                for (; next < i; ++next)
+                    if (!settle(next, nullptr)) return false;
+                if (!settle(next++, buffer + k * bytes)) return false;
+            }
+            return true;
+        });
+    for (; ok && code == ERROR_NONE && next < n; ++next)
+        if (!settle(next, nullptr)) break;
+    if (!ok && code == ERROR_NONE) {
+        // The tape read failed: its error, set by the read.
+        code = error != ERROR_NONE ? error : ERROR_READ;
+        text = errorStr[0] ? errorStr : "CANNOT READ THE TAPE.";
     }
+    if (code != ERROR_NONE) return fail(code, text.c_str());
+    const long stored = long(items.size());
     if (archiveHooks.saveFrameIdMap) archiveHooks.saveFrameIdMap();
     archiveAuxMessage("%s", "");
     setError(ERROR_NONE);

@@ -2,4 +2,6 @@
 # file system, and the trail's CRC against python's binascii.crc_hqx; the peers run inside the
 # same program (fio and python3 from scripts/deps/archive.txt).
 zinth_benchmark(archive_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/archive_bench.cpp
-                DEPS zinth_archive zinth_testsupport)
+                DEPS zinth_archive zinth_devices zinth_testsupport)
+# The tape device's pair: the simulated drive.
+add_dependencies(archive_bench sim-tapedrive)

@@ -27,6 +27,8 @@
 #include "archive/archive.h"
 #include "archive/archiveseg.h"
 #include "archive/filedevice.h"
+#include "archive/unixtapedevice.h"
+#include "devices/tapetest.h"
 #include "fioterse.h"
 #include "framestore/framerefs.h"
 #include "framestore/storage.h"
@@ -92,15 +94,28 @@ std::string ArchivePath() {
     return Dir().dir + "/bench.arc";
 }
 
-void WriteArchive() {
-    std::unique_ptr<FileDevice> dev(FileDevice::open(ArchivePath().c_str()));
-    Archive* a = Archive::format(*dev, kW, kH, 130, "bench", "", "", 0, nullptr);
+// An archive of the first n frames as one clip, formatted afresh on the device.
+void WriteArchiveOn(ArchivingDevice& dev, int n, long megabytes) {
+    Archive* a = Archive::format(dev, kW, kH, 130, "bench", "", "", megabytes, nullptr);
     auto* seg = new VideoArchiveSeg(PbUId(), "bench", "", "", 0);
-    auto* t = new long[kFrames];
-    std::copy(Frames().begin(), Frames().end(), t);
-    seg->setFrames(t, kFrames, VideoArchiveSeg::SEQ_CLIP);
+    auto* t = new long[size_t(n)];
+    std::copy(Frames().begin(), Frames().begin() + n, t);
+    seg->setFrames(t, n, VideoArchiveSeg::SEQ_CLIP);
     ArchiveSeg* segs[1] = {seg};
     if (!a || !a->add(segs, 1, nullptr).ok() || !a->update().ok()) std::abort();
+    delete a;
+}
+
+void WriteArchive() {
+    std::unique_ptr<FileDevice> dev(FileDevice::open(ArchivePath().c_str()));
+    WriteArchiveOn(*dev, kFrames, 0);
+}
+
+// The archive's clip restored from the device (every frame written anew); its frames go again.
+void RestoreFrom(ArchivingDevice& dev) {
+    Archive* a = Archive::open(dev, kW, kH, 130, 1);
+    ArchiveSeg* segs[1] = {a ? a->getTOC()->getSegmentAt(0) : nullptr};
+    if (!a || !a->load(segs, 1, nullptr).ok()) std::abort();
     delete a;
 }
 
@@ -187,12 +202,9 @@ void BM_ArchiveRestore500(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         std::unique_ptr<FileDevice> dev(FileDevice::open(ArchivePath().c_str()));
-        Archive* a = Archive::open(*dev, kW, kH, 130, 1);
-        ArchiveSeg* segs[1] = {a->getTOC()->getSegmentAt(0)};
-        if (!a->load(segs, 1, nullptr).ok()) std::abort();
+        RestoreFrom(*dev);
         ours.push_back(mb / Seconds(t0));
         state.PauseTiming();
-        delete a; // the restored frames go again
         const double read = FioMBps("read"), write = FioMBps("write", true, false);
         peers.push_back(read > 0 && write > 0 ? 1.0 / (1.0 / read + 1.0 / write) : 0.0);
         ratios.push_back(peers.back() / ours.back());
@@ -206,6 +218,56 @@ void BM_ArchiveRestore500(benchmark::State& state) {
     state.counters["load"] = load[0];
 }
 BENCHMARK(BM_ArchiveRestore500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// 200 PAL frames archived on the tape device (sim-tapedrive, blocks of half a frame) and on the
+// file device, then restored from each, back to back in each iteration; the ratio is the median
+// of the pairs' ratios, the tape's rate over the file's (above 1: the tape faster).
+void TapeAgainstFile(benchmark::State& state, bool restore) {
+    constexpr int kClip = 200;
+    Frames();
+    tapetest::Drive drive;
+    platform::DeviceClockSpeedUp(1);
+    const double mb = double(FrameBytes()) * kClip / 1e6;
+    const std::string file = Dir().dir + "/pair.arc";
+    auto timed = [&](auto&& open, bool writing) {
+        std::unique_ptr<ArchivingDevice> dev(open());
+        if (!dev) std::abort();
+        const auto t0 = std::chrono::steady_clock::now();
+        if (writing)
+            WriteArchiveOn(*dev, kClip, 2000);
+        else
+            RestoreFrom(*dev);
+        return mb / Seconds(t0);
+    };
+    auto tape = [&] { return UnixTapeDevice::open(drive.link().c_str()); };
+    auto onFile = [&] { return FileDevice::open(file.c_str()); };
+    if (restore) {
+        timed(tape, true);
+        timed(onFile, true);
+    }
+    std::vector<double> tapes, files, ratios;
+    for (auto _ : state) {
+        tapes.push_back(timed(tape, !restore));
+        state.PauseTiming();
+        files.push_back(timed(onFile, !restore));
+        ratios.push_back(tapes.back() / files.back());
+        state.ResumeTiming();
+    }
+    state.counters["tape_MBps"] = Median(tapes);
+    state.counters["file_MBps"] = Median(files);
+    state.counters["ratio"] = Median(ratios);
+    double load[1] = {0};
+    getloadavg(load, 1);
+    state.counters["load"] = load[0];
+}
+void BM_TapeArchiveWrite200(benchmark::State& state) {
+    TapeAgainstFile(state, false);
+}
+void BM_TapeArchiveRestore200(benchmark::State& state) {
+    TapeAgainstFile(state, true);
+}
+BENCHMARK(BM_TapeArchiveWrite200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_TapeArchiveRestore200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // python's crc_hqx over the same 64 MB, timed inside python.
 double PythonCrcMBps(size_t bytes) {
