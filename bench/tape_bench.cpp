@@ -6,6 +6,13 @@
 // ours and the peers back to back; the ratio is the median of the pairs' ratios, ours over the
 // peer's rate (above 1: ours faster). fio's read from the page cache is recorded beside it: a read
 // through any link between two processes copies the data once more than it does.
+//
+// Dec 2026, shared 15-processor guest under other builds (load 8 to 19), medians of 5 pairs,
+// two runs: write 1.8-2.4 GB/s, ratio 0.78-0.90 (the plain copy 1.9-2.7 GB/s, fio's write
+// 9-11 GB/s into the page cache); read 3.5-8.8 GB/s, ratio 0.76-0.98 once the drive read runs
+// of blocks in one call (the plain copy 4.5-9.4 GB/s, fio's read 11-15 GB/s from the page
+// cache). The drive's index and log lines, flushed after each command so that tests read them
+// from outside, are most of what the write has over the plain copy.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
