@@ -921,7 +921,7 @@ bool ServeClient(int fd) {
         int length = buffer[0];
         int size = 8;
         bool complete = true;
-        if (length > 8) {
+        if (length > 8 && length % 8 == 0) {
             // The rest of the request must come at once; what does not is a header that
             // promises more than was sent.
             complete = ReadFull(fd, buffer + 8, size_t(length - 8), 200);
