@@ -175,19 +175,26 @@ int SoMessage::readAll(uint8_t* bytes, int count, const char* what) {
     using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + std::chrono::milliseconds(zozuvReplyTimeoutMs);
     int done = 0;
+    bool waited = false; // what has come already is taken without a wait
     while (done < count) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-        pollfd p = {channel_, POLLIN, 0};
-        const int ready = left > 0 ? poll(&p, 1, int(left)) : 0;
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) {
-            fail(std::string("no ") + what + " within " + std::to_string(zozuvReplyTimeoutMs) +
-                 " ms");
-            return -1;
+        if (waited) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+            pollfd p = {channel_, POLLIN, 0};
+            const int ready = left > 0 ? poll(&p, 1, int(left)) : 0;
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) {
+                fail(std::string("no ") + what + " within " +
+                     std::to_string(zozuvReplyTimeoutMs) + " ms");
+                return -1;
+            }
         }
-        const ssize_t n = ::recv(channel_, bytes + done, size_t(count - done), 0);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        const ssize_t n = ::recv(channel_, bytes + done, size_t(count - done), MSG_DONTWAIT);
+        waited = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        if (n < 0 && (errno == EINTR || waited)) {
+            waited = true;
+            continue;
+        }
         if (n == 0) {
             fail(std::string("the server ended the connection in the middle of ") + what);
             return -1;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -86,6 +87,9 @@ int make_connect(char* host, int& arena) {
         return -1;
     }
     freeaddrinfo(found);
+    // One small request and one small reply at a time: nothing to gather.
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     arena = 0;
     Line("connect is a succes !");
     return fd;

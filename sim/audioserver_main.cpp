@@ -868,9 +868,9 @@ int Shape(Fault* f, std::vector<uint8_t>& reply, bool* closeAfter) {
 Outcome Serve(Session& s, const uint8_t* bytes, int length, int size, const char* transport) {
     std::lock_guard<std::mutex> g(serverLock);
     ++requestNumber;
-    Log("> " + Hex(bytes, size_t(std::min(std::max(length, 8), size))));
+    if (logFile) Log("> " + Hex(bytes, size_t(std::min(std::max(length, 8), size))));
     Outcome o = Handle(s, bytes, length, size);
-    Log("< " + Hex(o.reply.data(), o.reply.size()));
+    if (logFile) Log("< " + Hex(o.reply.data(), o.reply.size()));
     (void)transport;
     return o;
 }
@@ -912,31 +912,31 @@ bool ServeClient(int fd) {
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     for (;;) {
-        uint8_t buffer[256] = {};
+        // A request comes whole in one go (the client writes it at once): take what is there,
+        // up to a whole buffer, then whatever of its cells is still on the way.
+        uint8_t buffer[2048] = {};
         pollfd p = {fd, POLLIN, 0};
         while (!stopping && poll(&p, 1, 100) == 0) {
         }
         if (stopping) return false;
-        if (!ReadFull(fd, buffer, 8, 1000)) return false;
-        int length = buffer[0];
-        int size = 8;
+        ssize_t got = recv(fd, buffer, 1024, MSG_DONTWAIT);
+        if (got <= 0 && !(got < 0 && (errno == EAGAIN || errno == EINTR))) return false;
+        if (got < 0) got = 0;
+        if (got < 8 && !ReadFull(fd, buffer + got, size_t(8 - got), 1000)) return false;
+        if (got < 8) got = 8;
+        const int length = buffer[0];
         bool complete = true;
-        if (length > 8 && length % 8 == 0) {
-            // The rest of the request must come at once; what does not is a header that
-            // promises more than was sent.
-            complete = ReadFull(fd, buffer + 8, size_t(length - 8), 200);
-            size = length;
+        if (length > got && length % 8 == 0) {
+            // The rest must come at once; what does not is a header that promises more
+            // than was sent.
+            complete = ReadFull(fd, buffer + got, size_t(length - got), 200);
+            if (complete) got = length;
         }
-        // Bytes still waiting behind it mean the header promised fewer than were sent.
-        pollfd extra = {fd, POLLIN, 0};
-        std::vector<uint8_t> more;
-        if (poll(&extra, 1, 0) > 0) {
-            uint8_t junk[1024];
-            const ssize_t n = recv(fd, junk, sizeof junk, MSG_DONTWAIT);
-            if (n > 0) more.assign(junk, junk + n);
-        }
+        // Bytes behind the request mean the header promised fewer than were sent.
+        const ssize_t extra = recv(fd, buffer + got, sizeof buffer - size_t(got), MSG_DONTWAIT);
+        if (extra > 0) got += extra;
+        const int size = std::max(int(got), length % 8 == 0 ? length : 8);
         std::vector<uint8_t> whole(buffer, buffer + size);
-        whole.insert(whole.end(), more.begin(), more.end());
         Outcome o;
         if (!complete) {
             std::lock_guard<std::mutex> g(serverLock);
