@@ -127,12 +127,18 @@ private:
 
 // Resets what the client keeps between tests.
 inline void ResetClient() {
+    testing::internal::CaptureStdout();
     ZozuvUnInit();
+    testing::internal::GetCapturedStdout();
     if (p_zozuv_msg) {
         delete p_zozuv_msg;
         p_zozuv_msg = nullptr;
     }
-    m_sam_init();
+    zozuvFreeObjects();
+    setNumAudioInputChannel(0);
+    setNumAudioOutputChannel(0);
+    setNumAudioAuditionChannel(0);
+    setNumOverlaysPerAudition(1);
 }
 
 // Connects over TCP ("" host: the shared block); true when connected.

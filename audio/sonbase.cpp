@@ -164,6 +164,16 @@ void SonBase::destroyAttachElement() {
     }
 }
 
+void zozuvFreeObjects() {
+    for (int slot = 1; slot < ZOZUV_MAX_OBJECTS; ++slot)
+        if (SonBase* p = objects[slot]) {
+            p->released_ = 1;
+            p->owner_ = 0; // what it owns is freed slot by slot here
+            delete p;
+        }
+    m_sam_init();
+}
+
 SonBase* zozuvObjectAt(int id) {
     return id > 0 && id < ZOZUV_MAX_OBJECTS ? objects[id] : nullptr;
 }

@@ -46,7 +46,12 @@ protected:
     short id_ = 0;
     short owner_ = 0;
     short released_ = 0;
+    friend void zozuvFreeObjects();
 };
+
+// Frees every proxy still in the table, each released so that it says nothing to the server:
+// for a connection that is gone, whose proxies m_sam_init would only forget.
+void zozuvFreeObjects();
 
 // The table, for tests and the proxies: the proxy in a slot, and the highest id handed out.
 SonBase* zozuvObjectAt(int id);

@@ -129,6 +129,7 @@ TEST_F(ZozuvStartTest, EachEnvironmentStartsWhatItShouldAndConnectsAsItShould) {
         KQAudioUnInit();
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(p_zozuv_msg, nullptr);
+        zozuvFreeObjects(); // the desk's proxies, which the next connection would only forget
         // A server started by the program ends once it has answered the close request.
         if (task) {
             EXPECT_TRUE(WaitUntil([&] { return !MpIsTaskRunning(task); }, 10000));
