@@ -31,16 +31,26 @@ int Refuse(int code, std::string* why, const std::string& text) {
 
 const char* AiffResultText(int result) {
     switch (result) {
-    case AIFF_OK: return "read";
-    case AIFF_CANNOT_OPEN: return "cannot be opened";
-    case AIFF_NOT_AIFF: return "not an AIFF file";
-    case AIFF_COMPRESSED: return "compressed AIFF-C";
-    case AIFF_NO_COMMON: return "no common chunk";
-    case AIFF_NO_SOUND: return "no sound data chunk";
-    case AIFF_CHUNK_PAST_END: return "a chunk runs past the end of the file";
-    case AIFF_FRAMES_PAST_DATA: return "more frames than the sound data holds";
-    case AIFF_UNSUPPORTED: return "sample size or channel count not supported";
-    case AIFF_CANNOT_WRITE: return "cannot be written";
+    case AIFF_OK:
+        return "read";
+    case AIFF_CANNOT_OPEN:
+        return "cannot be opened";
+    case AIFF_NOT_AIFF:
+        return "not an AIFF file";
+    case AIFF_COMPRESSED:
+        return "compressed AIFF-C";
+    case AIFF_NO_COMMON:
+        return "no common chunk";
+    case AIFF_NO_SOUND:
+        return "no sound data chunk";
+    case AIFF_CHUNK_PAST_END:
+        return "a chunk runs past the end of the file";
+    case AIFF_FRAMES_PAST_DATA:
+        return "more frames than the sound data holds";
+    case AIFF_UNSUPPORTED:
+        return "sample size or channel count not supported";
+    case AIFF_CANNOT_WRITE:
+        return "cannot be written";
     }
     return "unknown";
 }
@@ -106,7 +116,8 @@ int AiffParse(const uint8_t* bytes, size_t size, AiffSound* sound, std::string* 
         if (commonSize < 22) return Refuse(AIFF_NO_COMMON, why, "the common chunk is short");
         if (std::memcmp(common + 18, "NONE", 4) != 0)
             return Refuse(AIFF_COMPRESSED, why,
-                          "compression " + std::string(reinterpret_cast<const char*>(common + 18), 4));
+                          "compression " +
+                              std::string(reinterpret_cast<const char*>(common + 18), 4));
     }
     if (!sound_ || soundSize < 8) return Refuse(AIFF_NO_SOUND, why, "no sound data chunk");
     const int channels = int16_t(GetBE16(common));
@@ -144,7 +155,8 @@ int AiffParse(const uint8_t* bytes, size_t size, AiffSound* sound, std::string* 
 
 int AiffRead(const char* path, AiffSound* sound, std::string* why) {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Refuse(AIFF_CANNOT_OPEN, why, std::string(path) + ": " + std::strerror(errno));
+    if (fd < 0)
+        return Refuse(AIFF_CANNOT_OPEN, why, std::string(path) + ": " + std::strerror(errno));
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
@@ -190,8 +202,7 @@ int AiffWrite(const char* path, const AiffSound& sound, std::string* why) {
         PutBE16(p + 2 * i, uint16_t(sound.samples[i]));
     const std::string temporary = std::string(path) + ".writing";
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return Refuse(AIFF_CANNOT_WRITE, why, temporary + ": " + std::strerror(errno));
+    if (fd < 0) return Refuse(AIFF_CANNOT_WRITE, why, temporary + ": " + std::strerror(errno));
     size_t done = 0;
     while (done < out.size()) {
         const ssize_t n = ::write(fd, out.data() + done, out.size() - done);

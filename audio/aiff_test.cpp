@@ -67,9 +67,14 @@ TEST(AiffRead, FilesMadeBySoxReadAsSoxDumpsThem) {
                                  std::to_string(m.bits) + "-" + std::to_string(m.channels);
         SCOPED_TRACE(name);
         const std::string file = (dir / (name + "." + m.type)).string();
-        std::vector<std::string> make = {"sox", "-n", "-r", std::to_string(m.rate), "-b",
-                                         std::to_string(m.bits), "-c", std::to_string(m.channels),
-                                         "-t", m.type, file, "synth", "0.05", "sine", "440"};
+        std::vector<std::string> make = {"sox",  "-n",
+                                         "-r",   std::to_string(m.rate),
+                                         "-b",   std::to_string(m.bits),
+                                         "-c",   std::to_string(m.channels),
+                                         "-t",   m.type,
+                                         file,   "synth",
+                                         "0.05", "sine",
+                                         "440"};
         if (m.channels == 2) make.insert(make.end(), {"sine", "660"});
         ASSERT_EQ(RunProgram(make), 0);
         std::string bytes = ReadFile(file);

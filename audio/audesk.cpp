@@ -192,8 +192,8 @@ PoClass AuObject::ignitor(AU_CLASS_OBJECT, "AuObject", createAuObject, readAuObj
                           AU_CLASS_OBJECT);
 PoClass AuControl::ignitor(AU_CLASS_CONTROL, "AuControl", createAuControl, readAuControl,
                            AU_CLASS_CONTROL);
-PoClass AuContainer::ignitor(AU_CLASS_CONTAINER, "AuContainer", createAuContainer,
-                             readAuContainer, AU_CLASS_CONTAINER);
+PoClass AuContainer::ignitor(AU_CLASS_CONTAINER, "AuContainer", createAuContainer, readAuContainer,
+                             AU_CLASS_CONTAINER);
 PoClass AuMaster::ignitor(AU_CLASS_MASTER, "AuMaster", createAuMaster, readAuMaster,
                           AU_CLASS_MASTER);
 PoClass AuStrip::ignitor(AU_CLASS_STRIP, "AuStrip", createAuStrip, readAuStrip, AU_CLASS_STRIP);

@@ -128,10 +128,31 @@ TEST(AuDeskRecords, EveryDeskObjectButAPlainOneWritesOnlyItsIdentity) {
         int classId;
         std::function<AuObject*()> make;
     } cases[] = {
-        {"AuControl", 601, [] { auto* c = new AuControl(7, 1.5); c->setName("x"); c->setMaxIndex(9); return c; }},
-        {"AuContainer", 602, [] { auto* c = new AuContainer; c->appendObject(new AuControl(1, 1)); return c; }},
-        {"AuMaster", 603, [] { auto* m = new AuMaster; m->appendStrip(new AuStrip); return m; }},
-        {"AuStrip", 604, [] { auto* s = new AuStrip; s->appendControl(new AuControl(2, 2)); return s; }},
+        {"AuControl", 601,
+         [] {
+             auto* c = new AuControl(7, 1.5);
+             c->setName("x");
+             c->setMaxIndex(9);
+             return c;
+         }},
+        {"AuContainer", 602,
+         [] {
+             auto* c = new AuContainer;
+             c->appendObject(new AuControl(1, 1));
+             return c;
+         }},
+        {"AuMaster", 603,
+         [] {
+             auto* m = new AuMaster;
+             m->appendStrip(new AuStrip);
+             return m;
+         }},
+        {"AuStrip", 604,
+         [] {
+             auto* s = new AuStrip;
+             s->appendControl(new AuControl(2, 2));
+             return s;
+         }},
         {"AuZozuvControl", 606, [] { return new AuZozuvControl(3, 4.0); }},
     };
     for (const Case& c : cases) {

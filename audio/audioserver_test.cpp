@@ -72,8 +72,7 @@ TEST_F(AudioServerTest, EachCallSendsTheCellsOfItsRow) {
         {"get_control", [&] { m.get_control(3, 7); },
          Request({S(2), S(1), S(1), S(24), S(6), L(3), L(7)})},
         {"new_player", [&] { player = m.new_player(); }, Request({S(2), S(1), S(1), S(12), S(7)})},
-        {"new_segment",
-         [&] { segment = player->new_segment("a.aiff", 1, 0.5, 0.25, 2.0); },
+        {"new_segment", [&] { segment = player->new_segment("a.aiff", 1, 0.5, 0.25, 2.0); },
          Request({S(2), S(2), S(7), S(200), S(8), T("a.aiff"), L(1), D(0.5), D(0.25), D(2.0)})},
         {"get_fade_in", [&] { segment->get_fade_in(); }, Request({S(2), S(5), S(8), S(224), S(9)})},
         {"get_fade_out", [&] { segment->get_fade_out(); },
@@ -84,11 +83,21 @@ TEST_F(AudioServerTest, EachCallSendsTheCellsOfItsRow) {
          Request({S(2), S(5), S(8), S(402)})},
         {"set_channel_enable", [&] { player->set_channel_enable(2, 255); },
          Request({S(2), S(2), S(7), S(222), L(2), S(255)})},
-        {"get_waveform of 8192", [&] { count = 8192; EXPECT_EQ(player->get_waveform(&samples, &count, 0, 0, 0, 1), -1); },
+        {"get_waveform of 8192",
+         [&] {
+             count = 8192;
+             EXPECT_EQ(player->get_waveform(&samples, &count, 0, 0, 0, 1), -1);
+         },
          {}},
-        {"get_waveform of 8191", [&] { count = 8191; player->get_waveform(&samples, &count, 0, 0, 0.0, 1.0); },
+        {"get_waveform of 8191",
+         [&] {
+             count = 8191;
+             player->get_waveform(&samples, &count, 0, 0, 0.0, 1.0);
+         },
          Request({S(2), S(2), S(7), S(226), L(8191), L(0), L(0), D(0.0), D(1.0)})},
-        {"get_number_of_audition_channels", [&] { EXPECT_EQ(m.get_number_of_audition_channels(), 2); }, {}},
+        {"get_number_of_audition_channels",
+         [&] { EXPECT_EQ(m.get_number_of_audition_channels(), 2); },
+         {}},
     };
     size_t logged = server.Lines().size();
     ASSERT_EQ(logged, 1u); // the manager's create
@@ -333,10 +342,17 @@ TEST_F(AudioServerTest, TheDeskMirrorsTheServersStripsInTheirOrder) {
         std::vector<std::string> options;
         std::vector<std::vector<int>> places; // server control index of each desk control
     } cases[] = {
-        {"every control given", {}, {{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7},
-                                     {0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7}}},
-        {"strip 1 without its input channel", {"--refuse", "603:2"},
-         {{0, 1, 2, 3, 4, 5, 6, 7}, {0, 2, 3, 4, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7},
+        {"every control given",
+         {},
+         {{0, 1, 2, 3, 4, 5, 6, 7},
+          {0, 1, 2, 3, 4, 5, 6, 7},
+          {0, 1, 2, 3, 4, 5, 6, 7},
+          {0, 1, 2, 3, 4, 5, 6, 7}}},
+        {"strip 1 without its input channel",
+         {"--refuse", "603:2"},
+         {{0, 1, 2, 3, 4, 5, 6, 7},
+          {0, 2, 3, 4, 4, 5, 6, 7},
+          {0, 1, 2, 3, 4, 5, 6, 7},
           {0, 1, 2, 3, 4, 5, 6, 7}}},
     };
     for (const Case& c : cases) {
@@ -368,8 +384,8 @@ TEST_F(AudioServerTest, TheDeskMirrorsTheServersStripsInTheirOrder) {
         }
         // Each control's construction: range, 10000, the index read, sent back, its value.
         const auto lines = server.Lines();
-        const short id = static_cast<AuZozuvControl*>(master->getStrip(0)->getControl(0))
-                             ->control()->id();
+        const short id =
+            static_cast<AuZozuvControl*>(master->getStrip(0)->getControl(0))->control()->id();
         const std::vector<std::string> expected = {
             Hex(Request({S(2), S(7), S(id), S(505)})),
             Hex(Request({S(2), S(7), S(id), S(506)})),
@@ -438,9 +454,8 @@ TEST_F(AudioServerTest, AMisbehavingServerGivesANumberedErrorAndAFailedConnectio
         ASSERT_TRUE(server.ready());
         ASSERT_TRUE(Connect(c.block ? "" : server.host()));
         zozuvAudioManager = new zozuv_audio_manager;
-        sound_file_list* list = std::string(c.what).find("string") != std::string::npos
-                                    ? new sound_file_list
-                                    : nullptr;
+        sound_file_list* list =
+            std::string(c.what).find("string") != std::string::npos ? new sound_file_list : nullptr;
         const int raised = Raised([&] {
             if (list)
                 list->get_nb_of_entry(), list->get_entry();

@@ -133,8 +133,8 @@ long FutexShared(std::atomic<uint32_t>* word, int op, uint32_t value, const time
 
 } // namespace
 
-bool ZozuvWaitWord(std::atomic<uint32_t>* word, uint32_t want, int timeoutMs,
-                   bool (*alive)(void*), void* context) {
+bool ZozuvWaitWord(std::atomic<uint32_t>* word, uint32_t want, int timeoutMs, bool (*alive)(void*),
+                   void* context) {
     // A short spin first: the other side usually answers within microseconds.
     for (int i = 0; i < 2000; ++i) {
         if (word->load(std::memory_order_acquire) == want) return true;

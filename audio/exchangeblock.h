@@ -22,15 +22,15 @@ constexpr uint32_t ZOZUV_SLOT_FREE = 1;
 constexpr uint32_t ZOZUV_SLOT_POSTED = 2;
 
 struct ZozuvExchangeBlock {
-    uint32_t maker;                    // process id of the side that made the block
-    uint32_t lock;                     // kept for the layout; the arena file makes the handshake
-    std::atomic<uint32_t> busy;        // 0 when the block may be used
+    uint32_t maker;             // process id of the side that made the block
+    uint32_t lock;              // kept for the layout; the arena file makes the handshake
+    std::atomic<uint32_t> busy; // 0 when the block may be used
     std::atomic<uint32_t> requestState;
     std::atomic<uint32_t> replyState;
-    std::atomic<uint32_t> server;      // process id of the serving side, 0 when none
+    std::atomic<uint32_t> server; // process id of the serving side, 0 when none
     uint8_t request[ZOZUV_SLOT_BYTES];
     uint8_t reply[ZOZUV_SLOT_BYTES];
-    std::atomic<uint32_t> trimWord;    // the client writes 0 each time it reads the trim meters
+    std::atomic<uint32_t> trimWord; // the client writes 0 each time it reads the trim meters
     int32_t trim[8];
     std::atomic<uint32_t> masterWord;
     int32_t master[8];

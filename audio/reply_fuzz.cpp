@@ -29,9 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (message->receive() == 0) {
         for (int i = 0; i < 8; ++i) {
             switch ((pattern >> (i % 4 * 2)) & 3) {
-            case 0: message->get_short(); break;
-            case 1: message->get_long(); break;
-            case 2: message->get_double(); break;
+            case 0:
+                message->get_short();
+                break;
+            case 1:
+                message->get_long();
+                break;
+            case 2:
+                message->get_double();
+                break;
             case 3: {
                 const char* text = message->get_string();
                 volatile size_t length = 0;

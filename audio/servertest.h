@@ -63,7 +63,12 @@ public:
         log_ = logPath.empty() ? (dir_ / "requests.log").string() : logPath;
         store_ = (dir_ / "store").string();
         std::vector<std::string> args = {(testsupport::BinDir() / "sim-audioserver").string(),
-                                         "--port", "0", "--log", log_, "--store", store_};
+                                         "--port",
+                                         "0",
+                                         "--log",
+                                         log_,
+                                         "--store",
+                                         store_};
         args.insert(args.end(), options.begin(), options.end());
         std::vector<char*> argv;
         for (std::string& a : args)
@@ -187,8 +192,12 @@ inline std::vector<uint8_t> Request(const std::vector<Cell>& cells) {
     };
     for (const Cell& c : cells) {
         switch (c.kind) {
-        case Cell::SHORT: put(uint64_t(uint16_t(c.l)) << 48); break;
-        case Cell::LONG: put(uint64_t(uint32_t(c.l)) << 32); break;
+        case Cell::SHORT:
+            put(uint64_t(uint16_t(c.l)) << 48);
+            break;
+        case Cell::LONG:
+            put(uint64_t(uint32_t(c.l)) << 32);
+            break;
         case Cell::DOUBLE: {
             uint64_t v;
             std::memcpy(&v, &c.d, 8);

@@ -184,8 +184,8 @@ int SoMessage::readAll(uint8_t* bytes, int count, const char* what) {
             const int ready = left > 0 ? poll(&p, 1, int(left)) : 0;
             if (ready < 0 && errno == EINTR) continue;
             if (ready <= 0) {
-                fail(std::string("no ") + what + " within " +
-                     std::to_string(zozuvReplyTimeoutMs) + " ms");
+                fail(std::string("no ") + what + " within " + std::to_string(zozuvReplyTimeoutMs) +
+                     " ms");
                 return -1;
             }
         }

@@ -77,8 +77,8 @@ private:
     int arena_ = 0;
     int requestCells_ = 1;
     int replyPosition_ = 1;
-    int replyCells_ = 0;     // cells of the last reply, header included
-    bool overflow_ = false;  // a request that did not fit its buffer
+    int replyCells_ = 0;    // cells of the last reply, header included
+    bool overflow_ = false; // a request that did not fit its buffer
     uint8_t request_[SO_MESSAGE_BYTES];
     uint8_t reply_[SO_MESSAGE_BYTES];
     ZozuvBlockHold* hold_ = nullptr;

@@ -317,10 +317,11 @@ double sound_file::get_duration() {
 int sound_file::read_samples(void* destination, unsigned short channel, unsigned long start,
                              unsigned long count) {
     if (!getSampleBuffer(0)) return 0;
-    const int result = int(CallDouble(this, 107, "sound_file::read_samples", long(channel),
-                                      long(start), long(count)));
+    const int result = int(
+        CallDouble(this, 107, "sound_file::read_samples", long(channel), long(start), long(count)));
     if (result == 0) {
-        const unsigned long copied = count < ZOZUV_WAVEFORM_SAMPLES ? count : ZOZUV_WAVEFORM_SAMPLES;
+        const unsigned long copied =
+            count < ZOZUV_WAVEFORM_SAMPLES ? count : ZOZUV_WAVEFORM_SAMPLES;
         if (float* samples = getSampleBuffer(0))
             std::memcpy(destination, samples, copied * sizeof(float));
     }

@@ -36,7 +36,7 @@ struct time_code {
 
 class zozuv_audio_manager : public SonBase {
 public:
-    zozuv_audio_manager(); // sends the create request
+    zozuv_audio_manager();           // sends the create request
     ~zozuv_audio_manager() override; // sends the destroy request, then closes the connection
     long configure_audio_io();
     long configure_system();
@@ -132,8 +132,8 @@ class sound_player : public SonBase {
 public:
     sound_player();
     ~sound_player() override;
-    sound_file_segment* new_segment(const char* file, long channel, double time,
-                                    double timeInFile, double duration);
+    sound_file_segment* new_segment(const char* file, long channel, double time, double timeInFile,
+                                    double duration);
     double get_sampling_rate();
     long set_sampling_rate(double rate);
     sound_file_segment* get_first_segment(long channel);

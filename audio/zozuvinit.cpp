@@ -98,7 +98,8 @@ int ZozuvInit_1() {
     if (Debug) std::printf("inialising Zozuv Audio Manager...\n");
     using Clock = std::chrono::steady_clock;
     // A server this program has just started needs a moment before it answers.
-    const auto end = Clock::now() + std::chrono::milliseconds(startedServer ? zozuvConnectRetryMs : 0);
+    const auto end =
+        Clock::now() + std::chrono::milliseconds(startedServer ? zozuvConnectRetryMs : 0);
     while (!zozuvAudioManager) {
         zozuvAudioManager = new_zozuv_audio_manager();
         if (zozuvAudioManager || Clock::now() >= end) break;
@@ -120,8 +121,7 @@ int ZozuvInit_2() {
         setNumAudioInputChannel(zozuvAudioManager->get_number_of_audio_inputs());
         setNumAudioOutputChannel(zozuvAudioManager->get_number_of_audio_outputs());
         setNumAudioAuditionChannel(zozuvAudioManager->get_number_of_audition_channels());
-        setNumOverlaysPerAudition(
-            zozuvAudioManager->get_number_of_overlays_per_audition_channel());
+        setNumOverlaysPerAudition(zozuvAudioManager->get_number_of_overlays_per_audition_channel());
     }
     return 1;
 }

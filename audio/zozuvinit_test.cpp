@@ -78,9 +78,9 @@ protected:
     // The installation's settings of a server that the program starts without arguments.
     std::string Configure(const std::string& extra = "") {
         const std::string log = (home_ / "server.log").string();
-        testsupport::WriteFile(home_ / "audioserver.cfg",
-                               "log " + log + "\nstore " + (home_ / "store").string() + "\n" +
-                                   extra);
+        testsupport::WriteFile(home_ / "audioserver.cfg", "log " + log + "\nstore " +
+                                                              (home_ / "store").string() + "\n" +
+                                                              extra);
         return log;
     }
     TestHome home_;
@@ -100,11 +100,12 @@ TEST_F(ZozuvStartTest, EachEnvironmentStartsWhatItShouldAndConnectsAsItShould) {
         const char* host;   // HOST
         bool configured;    // a server program is configured
         bool started;
-        int arena;          // the connection's transport
+        int arena; // the connection's transport
     } cases[] = {
         {"unset, a program configured", nullptr, "here", true, true, 1},
         {"equal to HOST", fixed.c_str(), fixed.c_str(), true, true, 0},
-        {"another host", ("localhost:" + std::to_string(own.port())).c_str(), "here", true, false, 0},
+        {"another host", ("localhost:" + std::to_string(own.port())).c_str(), "here", true, false,
+         0},
         {"no program configured", ("localhost:" + std::to_string(own.port())).c_str(), nullptr,
          false, false, 0},
     };
@@ -116,7 +117,8 @@ TEST_F(ZozuvStartTest, EachEnvironmentStartsWhatItShouldAndConnectsAsItShould) {
         Env host("HOST", c.host);
         Configure(c.remote && c.started ? "port " + fixed.substr(fixed.find(':') + 1) + "\n" : "");
         testing::internal::CaptureStdout();
-        EXPECT_EQ(KQAudioInit_0(AUDIO_HARDWARE_SERVER, c.configured ? program.c_str() : nullptr), 1);
+        EXPECT_EQ(KQAudioInit_0(AUDIO_HARDWARE_SERVER, c.configured ? program.c_str() : nullptr),
+                  1);
         MpTaskHandle* task = ZozuvServerTask();
         EXPECT_EQ(task != nullptr, c.started);
         if (task) {

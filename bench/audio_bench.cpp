@@ -18,8 +18,8 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -214,7 +214,12 @@ void BM_BuildDesk(benchmark::State& state) {
     }
     Disconnect();
 }
-BENCHMARK(BM_BuildDesk)->Arg(0)->Arg(1)->ArgName("block")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BuildDesk)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("block")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

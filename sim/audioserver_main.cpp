@@ -137,7 +137,8 @@ bool ParseOption(const std::string& name, const std::string& value, std::string*
     } else if (name == "--refuse") {
         const size_t colon = value.find(':');
         const int code = std::atoi(value.substr(0, colon).c_str());
-        settings.refuse[code] = colon == std::string::npos ? 0 : std::atol(value.c_str() + colon + 1);
+        settings.refuse[code] =
+            colon == std::string::npos ? 0 : std::atol(value.c_str() + colon + 1);
     } else if (name == "--fault") {
         Fault f;
         std::string spec = value;
@@ -186,15 +187,17 @@ public:
     short Short(const char* what) {
         const uint8_t* c = next(what);
         for (int i = 2; i < 8; ++i)
-            if (c[i]) throw Refusal{std::string(what) + " (cell " + std::to_string(at_ - 1) +
-                                    ") is not a short: bytes 2-7 are not zero"};
+            if (c[i])
+                throw Refusal{std::string(what) + " (cell " + std::to_string(at_ - 1) +
+                              ") is not a short: bytes 2-7 are not zero"};
         return short((c[0] << 8) | c[1]);
     }
     long Long(const char* what) {
         const uint8_t* c = next(what);
         for (int i = 4; i < 8; ++i)
-            if (c[i]) throw Refusal{std::string(what) + " (cell " + std::to_string(at_ - 1) +
-                                    ") is not a long: bytes 4-7 are not zero"};
+            if (c[i])
+                throw Refusal{std::string(what) + " (cell " + std::to_string(at_ - 1) +
+                              ") is not a long: bytes 4-7 are not zero"};
         return long(int32_t((uint32_t(c[0]) << 24) | (uint32_t(c[1]) << 16) |
                             (uint32_t(c[2]) << 8) | c[3]));
     }
@@ -277,7 +280,18 @@ private:
 
 // ---- the server's objects ----
 
-enum : short { MANAGER = 1, PLAYER, RECORDER, FILE_, SEGMENT, FADE, CONTROL, STRIP, FILE_LIST, VOLUME_LIST };
+enum : short {
+    MANAGER = 1,
+    PLAYER,
+    RECORDER,
+    FILE_,
+    SEGMENT,
+    FADE,
+    CONTROL,
+    STRIP,
+    FILE_LIST,
+    VOLUME_LIST
+};
 
 struct FadeState {
     double duration = 0, extension = 0, power = 1, alpha = 0, beta = 0;
@@ -360,7 +374,8 @@ bool SafeName(const std::string& name) {
 }
 
 std::string StorePath(const std::string& name) {
-    return settings.store + "/" + name + (name.size() > 5 && name.ends_with(".aiff") ? "" : ".aiff");
+    return settings.store + "/" + name +
+           (name.size() > 5 && name.ends_with(".aiff") ? "" : ".aiff");
 }
 
 // Refused when the method's counter says so.
@@ -399,8 +414,7 @@ void DestroyObject(Session& s, short id) {
 // Carries out one call; throws Refusal for what it will not do.
 void Call(Session& s, Cells& in, Reply& out, short cls, short id, short code, bool* ack) {
     auto found = s.objects.find(id);
-    if (found == s.objects.end())
-        throw Refusal{"object " + std::to_string(id) + " was never made"};
+    if (found == s.objects.end()) throw Refusal{"object " + std::to_string(id) + " was never made"};
     Object& o = found->second;
     if (o.cls != cls)
         throw Refusal{"object " + std::to_string(id) + " is of class " + std::to_string(o.cls) +
@@ -414,18 +428,50 @@ void Call(Session& s, Cells& in, Reply& out, short cls, short id, short code, bo
     switch (cls) {
     case MANAGER:
         switch (code) {
-        case 1: case 2: case 3: case 4: case 17: case 18: case 19: case 20: case 33:
-            done(); out.Long(0); return;
-        case 5: done(); out.Long(settings.inputs); return;
-        case 6: done(); out.Long(settings.outputs); return;
-        case 8: done(); out.Long(4); return;
-        case 9: done(); out.Double(s.rate); return;
-        case 10: s.rate = in.Double("rate"); done(); out.Long(0); return;
-        case 11: done(); out.Long(0); return;
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 33:
+            done();
+            out.Long(0);
+            return;
+        case 5:
+            done();
+            out.Long(settings.inputs);
+            return;
+        case 6:
+            done();
+            out.Long(settings.outputs);
+            return;
+        case 8:
+            done();
+            out.Long(4);
+            return;
+        case 9:
+            done();
+            out.Double(s.rate);
+            return;
+        case 10:
+            s.rate = in.Double("rate");
+            done();
+            out.Long(0);
+            return;
+        case 11:
+            done();
+            out.Long(0);
+            return;
         case 12: {
             const short nid = in.Short("new id");
             done();
-            if (refuse()) { *ack = false; return; }
+            if (refuse()) {
+                *ack = false;
+                return;
+            }
             NewObject(s, nid, PLAYER);
             s.players[nid] = Player{};
             return;
@@ -445,8 +491,14 @@ void Call(Session& s, Cells& in, Reply& out, short cls, short id, short code, bo
             s.objects[nid].name = name;
             return;
         }
-        case 16: done(); out.Long(settings.strips); return;
-        case 23: done(); out.Long(settings.controls); return;
+        case 16:
+            done();
+            out.Long(settings.strips);
+            return;
+        case 23:
+            done();
+            out.Long(settings.controls);
+            return;
         case 24: {
             const short nid = in.Short("new id");
             const long strip = in.Long("strip");
@@ -466,7 +518,10 @@ void Call(Session& s, Cells& in, Reply& out, short cls, short id, short code, bo
             const short nid = in.Short("new id");
             const long strip = in.Long("strip");
             done();
-            if (refuse() || strip < 0 || strip >= settings.strips) { *ack = false; return; }
+            if (refuse() || strip < 0 || strip >= settings.strips) {
+                *ack = false;
+                return;
+            }
             NewObject(s, nid, STRIP);
             s.objects[nid].a = strip;
             return;
@@ -474,7 +529,10 @@ void Call(Session& s, Cells& in, Reply& out, short cls, short id, short code, bo
         case 26: {
             const short nid = in.Short("new id");
             done();
-            if (refuse()) { *ack = false; return; }
+            if (refuse()) {
+                *ack = false;
+                return;
+            }
             NewObject(s, nid, RECORDER);
             return;
         }
@@ -482,30 +540,58 @@ void Call(Session& s, Cells& in, Reply& out, short cls, short id, short code, bo
             const std::string name = in.String("sound name");
             const short flag = in.Short("flag");
             done();
-            if (flag < 0 || flag > 255) throw Refusal{"flag " + std::to_string(flag) + " is not 0 to 255"};
+            if (flag < 0 || flag > 255)
+                throw Refusal{"flag " + std::to_string(flag) + " is not 0 to 255"};
             std::error_code e;
             out.Long(SafeName(name) && std::filesystem::remove(StorePath(name), e) ? 0 : -1);
             return;
         }
-        case 28: case 30: {
-            in.String("first text"); in.String("second text"); in.String("third text");
-            done(); out.Long(0); return;
+        case 28:
+        case 30: {
+            in.String("first text");
+            in.String("second text");
+            in.String("third text");
+            done();
+            out.Long(0);
+            return;
         }
         case 29: {
-            in.String("source volume"); in.String("source file"); in.String("destination path");
-            in.String("sound name"); done(); out.Long(0); return;
+            in.String("source volume");
+            in.String("source file");
+            in.String("destination path");
+            in.String("sound name");
+            done();
+            out.Long(0);
+            return;
         }
-        case 31: case 34: case 35: done(); return;
-        case 32: in.String("path"); done(); out.Long(0); return;
+        case 31:
+        case 34:
+        case 35:
+            done();
+            return;
+        case 32:
+            in.String("path");
+            done();
+            out.Long(0);
+            return;
         }
         break;
     case FILE_: {
         AiffSound sound;
         const bool have = AiffRead(StorePath(o.name).c_str(), &sound) == AIFF_OK;
         switch (code) {
-        case 100: done(); out.Double(have ? sound.rate : 0); return;
-        case 104: done(); out.Double(0); return;
-        case 106: done(); out.Double(have && sound.rate > 0 ? sound.frames / sound.rate : 0); return;
+        case 100:
+            done();
+            out.Double(have ? sound.rate : 0);
+            return;
+        case 104:
+            done();
+            out.Double(0);
+            return;
+        case 106:
+            done();
+            out.Double(have && sound.rate > 0 ? sound.frames / sound.rate : 0);
+            return;
         case 107: {
             const long channel = in.Long("channel");
             const long start = in.Long("start");
@@ -542,35 +628,94 @@ void Call(Session& s, Cells& in, Reply& out, short cls, short id, short code, bo
             seg.timeInFile = in.Double("time in file");
             seg.duration = in.Double("duration");
             done();
-            if (refuse()) { *ack = false; return; }
+            if (refuse()) {
+                *ack = false;
+                return;
+            }
             NewObject(s, nid, SEGMENT, id);
             p.segments.push_back(seg);
             s.objects[nid].player = id;
             s.objects[nid].a = long(p.segments.size() - 1);
             return;
         }
-        case 201: done(); out.Double(p.rate); return;
-        case 202: p.rate = in.Double("rate"); done(); out.Long(0); return;
+        case 201:
+            done();
+            out.Double(p.rate);
+            return;
+        case 202:
+            p.rate = in.Double("rate");
+            done();
+            out.Long(0);
+            return;
         case 203: {
             const short nid = in.Short("new id");
             done();
-            if (refuse() || p.segments.empty()) { *ack = false; return; }
+            if (refuse() || p.segments.empty()) {
+                *ack = false;
+                return;
+            }
             NewObject(s, nid, SEGMENT);
             s.objects[nid].player = id;
             s.objects[nid].a = 0;
             return;
         }
-        case 204: case 206: p.time = in.Double("time"); done(); p.active = 1; out.Long(0); return;
-        case 205: done(); out.Double(0.5); return;
-        case 207: in.Double("time"); done(); out.Double(0.5); return;
-        case 208: p.time = in.Double("time"); in.Double("pre-roll"); done(); p.active = 1; out.Long(0); return;
-        case 209: done(); p.active = 0; out.Long(0); return;
-        case 210: done(); out.Long(p.active); return;
-        case 211: done(); out.Double(p.time); return;
-        case 213: case 218: done(); out.Long(0); return;
-        case 219: { const long c = in.Long("channel"); done(); out.Long(p.enabled.count(c) ? p.enabled[c] : 1); return; }
-        case 220: p.time = in.Double("time"); done(); out.Long(0); return;
-        case 221: in.Double("rate"); done(); out.Long(0); return;
+        case 204:
+        case 206:
+            p.time = in.Double("time");
+            done();
+            p.active = 1;
+            out.Long(0);
+            return;
+        case 205:
+            done();
+            out.Double(0.5);
+            return;
+        case 207:
+            in.Double("time");
+            done();
+            out.Double(0.5);
+            return;
+        case 208:
+            p.time = in.Double("time");
+            in.Double("pre-roll");
+            done();
+            p.active = 1;
+            out.Long(0);
+            return;
+        case 209:
+            done();
+            p.active = 0;
+            out.Long(0);
+            return;
+        case 210:
+            done();
+            out.Long(p.active);
+            return;
+        case 211:
+            done();
+            out.Double(p.time);
+            return;
+        case 213:
+        case 218:
+            done();
+            out.Long(0);
+            return;
+        case 219: {
+            const long c = in.Long("channel");
+            done();
+            out.Long(p.enabled.count(c) ? p.enabled[c] : 1);
+            return;
+        }
+        case 220:
+            p.time = in.Double("time");
+            done();
+            out.Long(0);
+            return;
+        case 221:
+            in.Double("rate");
+            done();
+            out.Long(0);
+            return;
         case 222: {
             const long c = in.Long("channel");
             const short on = in.Short("on");
@@ -580,7 +725,10 @@ void Call(Session& s, Cells& in, Reply& out, short cls, short id, short code, bo
             out.Long(0);
             return;
         }
-        case 223: in.Double("time"); done(); return;
+        case 223:
+            in.Double("time");
+            done();
+            return;
         case 226: {
             const long count = in.Long("sample count");
             const long buffer = in.Long("buffer index");
@@ -601,22 +749,57 @@ void Call(Session& s, Cells& in, Reply& out, short cls, short id, short code, bo
     }
     case SEGMENT: {
         Player& p = s.players[o.player];
-        if (o.a < 0 || size_t(o.a) >= p.segments.size()) throw Refusal{"the segment's player has gone"};
+        if (o.a < 0 || size_t(o.a) >= p.segments.size())
+            throw Refusal{"the segment's player has gone"};
         SegmentState& g = p.segments[size_t(o.a)];
         switch (code) {
-        case 400: done(); out.String(g.file); return;
-        case 401: done(); out.Long(g.channel); return;
-        case 402: done(); out.Double(g.time); return;
-        case 403: done(); out.Double(g.timeInFile); return;
-        case 404: done(); out.Double(g.duration); return;
-        case 405: g.channel = in.Long("channel"); done(); out.Long(0); return;
-        case 406: g.time = in.Double("time"); done(); out.Long(0); return;
-        case 407: g.timeInFile = in.Double("time in file"); done(); out.Long(0); return;
-        case 408: g.duration = in.Double("duration"); done(); out.Long(0); return;
+        case 400:
+            done();
+            out.String(g.file);
+            return;
+        case 401:
+            done();
+            out.Long(g.channel);
+            return;
+        case 402:
+            done();
+            out.Double(g.time);
+            return;
+        case 403:
+            done();
+            out.Double(g.timeInFile);
+            return;
+        case 404:
+            done();
+            out.Double(g.duration);
+            return;
+        case 405:
+            g.channel = in.Long("channel");
+            done();
+            out.Long(0);
+            return;
+        case 406:
+            g.time = in.Double("time");
+            done();
+            out.Long(0);
+            return;
+        case 407:
+            g.timeInFile = in.Double("time in file");
+            done();
+            out.Long(0);
+            return;
+        case 408:
+            g.duration = in.Double("duration");
+            done();
+            out.Long(0);
+            return;
         case 409: {
             const short nid = in.Short("new id");
             done();
-            if (refuse() || size_t(o.a + 1) >= p.segments.size()) { *ack = false; return; }
+            if (refuse() || size_t(o.a + 1) >= p.segments.size()) {
+                *ack = false;
+                return;
+            }
             const long next = o.a + 1;
             const short player = o.player;
             NewObject(s, nid, SEGMENT);
@@ -624,12 +807,23 @@ void Call(Session& s, Cells& in, Reply& out, short cls, short id, short code, bo
             s.objects[nid].a = next;
             return;
         }
-        case 410: g.gain = in.Double("gain"); done(); out.Long(0); return;
-        case 411: done(); out.Double(g.gain); return;
-        case 224: case 225: {
+        case 410:
+            g.gain = in.Double("gain");
+            done();
+            out.Long(0);
+            return;
+        case 411:
+            done();
+            out.Double(g.gain);
+            return;
+        case 224:
+        case 225: {
             const short nid = in.Short("new id");
             done();
-            if (refuse()) { *ack = false; return; }
+            if (refuse()) {
+                *ack = false;
+                return;
+            }
             const long index = o.a;
             const short player = o.player;
             NewObject(s, nid, FADE, id);
@@ -643,30 +837,87 @@ void Call(Session& s, Cells& in, Reply& out, short cls, short id, short code, bo
     }
     case FADE: {
         Player& p = s.players[o.player];
-        if (o.a < 0 || size_t(o.a) >= p.segments.size()) throw Refusal{"the fade's segment has gone"};
+        if (o.a < 0 || size_t(o.a) >= p.segments.size())
+            throw Refusal{"the fade's segment has gone"};
         FadeState& f = o.b ? p.segments[size_t(o.a)].out : p.segments[size_t(o.a)].in;
         switch (code) {
-        case 450: done(); out.Double(f.duration); return;
-        case 451: f.duration = in.Double("duration"); done(); out.Long(0); return;
-        case 452: done(); out.Double(f.extension); return;
-        case 453: f.extension = in.Double("extension"); done(); out.Long(0); return;
-        case 454: done(); out.Short(f.type); return;
-        case 455: f.type = in.Short("type"); done(); out.Long(0); return;
-        case 456: done(); out.Double(f.power); return;
-        case 457: f.power = in.Double("power"); done(); out.Long(0); return;
-        case 458: done(); out.Double(f.alpha); return;
-        case 459: f.alpha = in.Double("alpha"); done(); out.Long(0); return;
-        case 460: done(); out.Double(f.beta); return;
-        case 461: f.beta = in.Double("beta"); done(); out.Long(0); return;
-        case 462: done(); out.Short(f.mirror); return;
-        case 463: f.mirror = in.Short("mirror"); done(); out.Long(0); return;
+        case 450:
+            done();
+            out.Double(f.duration);
+            return;
+        case 451:
+            f.duration = in.Double("duration");
+            done();
+            out.Long(0);
+            return;
+        case 452:
+            done();
+            out.Double(f.extension);
+            return;
+        case 453:
+            f.extension = in.Double("extension");
+            done();
+            out.Long(0);
+            return;
+        case 454:
+            done();
+            out.Short(f.type);
+            return;
+        case 455:
+            f.type = in.Short("type");
+            done();
+            out.Long(0);
+            return;
+        case 456:
+            done();
+            out.Double(f.power);
+            return;
+        case 457:
+            f.power = in.Double("power");
+            done();
+            out.Long(0);
+            return;
+        case 458:
+            done();
+            out.Double(f.alpha);
+            return;
+        case 459:
+            f.alpha = in.Double("alpha");
+            done();
+            out.Long(0);
+            return;
+        case 460:
+            done();
+            out.Double(f.beta);
+            return;
+        case 461:
+            f.beta = in.Double("beta");
+            done();
+            out.Long(0);
+            return;
+        case 462:
+            done();
+            out.Short(f.mirror);
+            return;
+        case 463:
+            f.mirror = in.Short("mirror");
+            done();
+            out.Long(0);
+            return;
         }
         break;
     }
     case RECORDER:
         switch (code) {
-        case 300: done(); out.Double(s.rate); return;
-        case 301: in.Double("rate"); done(); out.Long(0); return;
+        case 300:
+            done();
+            out.Double(s.rate);
+            return;
+        case 301:
+            in.Double("rate");
+            done();
+            out.Long(0);
+            return;
         case 304: {
             for (long& v : s.recorderSettings)
                 v = in.Long("setting");
@@ -675,15 +926,30 @@ void Call(Session& s, Cells& in, Reply& out, short cls, short id, short code, bo
             out.Long(SafeName(s.recordFile) ? 0 : -1);
             return;
         }
-        case 305: case 306: case 308: case 309: done(); out.Long(0); return;
-        case 310: done(); out.Double(0); return;
-        case 314: done(); out.Double(0); return;
+        case 305:
+        case 306:
+        case 308:
+        case 309:
+            done();
+            out.Long(0);
+            return;
+        case 310:
+            done();
+            out.Double(0);
+            return;
+        case 314:
+            done();
+            out.Double(0);
+            return;
         }
         break;
     case CONTROL: {
         Control& c = desk[size_t(o.a)][size_t(o.b)];
         switch (code) {
-        case 500: done(); out.Short(c.index); return;
+        case 500:
+            done();
+            out.Short(c.index);
+            return;
         case 501: {
             const short i = in.Short("index");
             done();
@@ -691,10 +957,26 @@ void Call(Session& s, Cells& in, Reply& out, short cls, short id, short code, bo
             out.Long(0);
             return;
         }
-        case 503: { const double v = in.Double("value"); done(); out.Short(std::clamp(IndexOf(int(o.a), int(o.b), v), c.min, c.max)); return; }
-        case 504: { const short i = in.Short("index"); done(); out.Double(ValueOf(int(o.a), int(o.b), i)); return; }
-        case 505: done(); out.Short(c.max); return;
-        case 506: done(); out.Short(c.min); return;
+        case 503: {
+            const double v = in.Double("value");
+            done();
+            out.Short(std::clamp(IndexOf(int(o.a), int(o.b), v), c.min, c.max));
+            return;
+        }
+        case 504: {
+            const short i = in.Short("index");
+            done();
+            out.Double(ValueOf(int(o.a), int(o.b), i));
+            return;
+        }
+        case 505:
+            done();
+            out.Short(c.max);
+            return;
+        case 506:
+            done();
+            out.Short(c.min);
+            return;
         }
         break;
     }
@@ -705,7 +987,10 @@ void Call(Session& s, Cells& in, Reply& out, short cls, short id, short code, bo
             // The named controls' places among the strip's controls.
             static const int place[] = {2, 1, 0, 5, 6, 7, 4, 3}; // 602 .. 609
             const int index = place[code - 602];
-            if (refuse() || index >= settings.controls) { *ack = false; return; }
+            if (refuse() || index >= settings.controls) {
+                *ack = false;
+                return;
+            }
             const long strip = o.a;
             NewObject(s, nid, CONTROL);
             s.objects[nid].a = strip;
@@ -716,8 +1001,15 @@ void Call(Session& s, Cells& in, Reply& out, short cls, short id, short code, bo
     case FILE_LIST: {
         const std::vector<std::string> names = StoreFiles();
         switch (code) {
-        case 700: done(); o.a = 0; out.Long(long(names.size())); return;
-        case 701: done(); out.String(size_t(o.a) < names.size() ? names[size_t(o.a)] : ""); return;
+        case 700:
+            done();
+            o.a = 0;
+            out.Long(long(names.size()));
+            return;
+        case 701:
+            done();
+            out.String(size_t(o.a) < names.size() ? names[size_t(o.a)] : "");
+            return;
         case 702:
             done();
             out.String(size_t(o.a) < names.size() ? StorePath(names[size_t(o.a)]) : "");
@@ -729,10 +1021,27 @@ void Call(Session& s, Cells& in, Reply& out, short cls, short id, short code, bo
     case VOLUME_LIST: {
         static const char* volumes[] = {"data", "host"};
         switch (code) {
-        case 800: done(); out.Long(2); return;
-        case 801: { const long i = in.Long("index"); done(); out.String(i >= 0 && i < 2 ? volumes[i] : ""); return; }
-        case 802: { const long i = in.Long("index"); done(); out.Short(i >= 0 && i < 2 ? 1 : 0); return; }
-        case 803: case 804: case 805: case 806: case 807: {
+        case 800:
+            done();
+            out.Long(2);
+            return;
+        case 801: {
+            const long i = in.Long("index");
+            done();
+            out.String(i >= 0 && i < 2 ? volumes[i] : "");
+            return;
+        }
+        case 802: {
+            const long i = in.Long("index");
+            done();
+            out.Short(i >= 0 && i < 2 ? 1 : 0);
+            return;
+        }
+        case 803:
+        case 804:
+        case 805:
+        case 806:
+        case 807: {
             const std::string v = in.String("volume");
             done();
             out.Long(v == "data" || v == "host" ? 0 : -1);
@@ -788,14 +1097,16 @@ Outcome Handle(Session& s, const uint8_t* bytes, int length, int size) {
             if (cls < 1 || cls > 10) throw Refusal{"unknown class code " + std::to_string(cls)};
             if (kind == 1) {
                 if (!Creatable(cls))
-                    throw Refusal{"class " + std::to_string(cls) + " is not made by a create request"};
+                    throw Refusal{"class " + std::to_string(cls) +
+                                  " is not made by a create request"};
                 NewObject(s, id, cls);
             } else {
                 auto o = s.objects.find(id);
                 if (o == s.objects.end())
                     throw Refusal{"object " + std::to_string(id) + " was never made"};
                 if (o->second.cls != cls)
-                    throw Refusal{"object " + std::to_string(id) + " is not of class " + std::to_string(cls)};
+                    throw Refusal{"object " + std::to_string(id) + " is not of class " +
+                                  std::to_string(cls)};
                 if (!Destroyable(cls))
                     throw Refusal{"class " + std::to_string(cls) + " is not destroyed by request"};
                 DestroyObject(s, id);
@@ -823,7 +1134,8 @@ Outcome Handle(Session& s, const uint8_t* bytes, int length, int size) {
 // The fault that shapes the reply to this request, if any.
 Fault* FaultFor(long request, int method) {
     for (Fault& f : settings.faults)
-        if (!f.used && ((f.request && f.request == request) || (f.method >= 0 && f.method == method))) {
+        if (!f.used &&
+            ((f.request && f.request == request) || (f.method >= 0 && f.method == method))) {
             f.used = true;
             return &f;
         }
@@ -989,7 +1301,8 @@ void ServeBlock() {
             while (!stopping && !ZozuvWaitWord(&theBlock->replyState, ZOZUV_SLOT_FREE, 100)) {
             }
             std::memset(theBlock->reply, 0, ZOZUV_SLOT_BYTES);
-            std::memcpy(theBlock->reply, o.reply.data(), std::min<size_t>(size_t(n), ZOZUV_SLOT_BYTES));
+            std::memcpy(theBlock->reply, o.reply.data(),
+                        std::min<size_t>(size_t(n), ZOZUV_SLOT_BYTES));
             ZozuvPostWord(&theBlock->replyState, ZOZUV_SLOT_POSTED);
         }
         if (o.close) {
@@ -1077,7 +1390,8 @@ int main(int argc, char** argv) {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK); // loopback only
     address.sin_port = htons(uint16_t(settings.port));
-    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    if (listener < 0 ||
+        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         listen(listener, 4) != 0) {
         std::fprintf(stderr, "sim-audioserver: cannot listen on port %d: %s\n", settings.port,
                      std::strerror(errno));
