@@ -429,6 +429,88 @@ TEST_F(AudioServerTest, MetersAndSamplesComeThroughTheSharedBlock) {
     delete file;
 }
 
+// Waits for a condition the server brings about (no fixed pause): true once it holds.
+bool Eventually(const std::function<bool()>& condition) {
+    for (int waited = 0; waited < 10000; waited += 5) {
+        if (condition()) return true;
+        poll(nullptr, 0, 5);
+    }
+    return condition();
+}
+
+TEST_F(AudioServerTest, APlayersSegmentsAreMixedPerChannelInTime) {
+    testsupport::TempDir out;
+    const std::string sink = (out / "sink.raw").string();
+    Server server({"--sink", sink, "--outputs", "2"});
+    ASSERT_TRUE(server.ready());
+    AiffSound tone;
+    tone.channels = 1;
+    tone.rate = 48000;
+    tone.frames = 48000;
+    tone.samples.assign(48000, 1000);
+    ASSERT_EQ(AiffWrite((server.store() + "/tone.aiff").c_str(), tone), AIFF_OK);
+    ASSERT_TRUE(Connect(server.host()));
+    zozuvAudioManager = new zozuv_audio_manager;
+    sound_player* player = zozuvAudioManager->new_player();
+    ASSERT_TRUE(player->new_segment("tone.aiff", 1, 0.0, 0.0, 1.0));
+    ASSERT_EQ(player->start(0.0), 0);
+    EXPECT_EQ(player->get_active(), 1);
+    ASSERT_TRUE(Eventually([&] { return server.Lines("~ played").size() >= 6; }));
+    player->stop();
+    EXPECT_EQ(player->get_active(), 0);
+    EXPECT_GT(player->get_time(), 5 * 1024 / 48000.0);
+    // Blocks go out no faster than they play: block k not before k blocks' time after the first.
+    const auto played = server.Lines("~ played");
+    std::vector<double> at;
+    for (const std::string& line : played)
+        at.push_back(std::stod(line.substr(line.find(" at ") + 4)));
+    for (size_t k = 1; k < at.size(); ++k)
+        EXPECT_GE(at[k] - at[0], (k - 1) * 1024 / 48000.0) << k;
+    // The segment's channel holds the tone, the other silence.
+    const std::string bytes = testsupport::ReadFile(sink);
+    ASSERT_GE(bytes.size(), 6u * 1024 * 4);
+    for (size_t f = 0; f < 6 * 1024; ++f) {
+        const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + 4 * f);
+        ASSERT_EQ(int16_t((p[0] << 8) | p[1]), 0) << f;
+        ASSERT_EQ(int16_t((p[2] << 8) | p[3]), 1000) << f;
+    }
+    delete player;
+}
+
+TEST_F(AudioServerTest, TheRecorderTakesItsSourceIntoTheStore) {
+    testsupport::TempDir in;
+    const std::string source = (in / "source.aiff").string();
+    AiffSound sound;
+    sound.channels = 1;
+    sound.rate = 8000;
+    sound.frames = 8000;
+    for (long i = 0; i < sound.frames; ++i)
+        sound.samples.push_back(int16_t(i));
+    ASSERT_EQ(AiffWrite(source.c_str(), sound), AIFF_OK);
+    Server server({"--source", source, "--record-delay", "400"});
+    ASSERT_TRUE(server.ready());
+    ASSERT_TRUE(Connect(server.host()));
+    zozuvAudioManager = new zozuv_audio_manager;
+    sound_recorder* recorder = zozuvAudioManager->get_recorder();
+    ASSERT_TRUE(recorder);
+    long settings[8] = {};
+    ASSERT_EQ(recorder->prepare_to_record("take", settings), 0);
+    ASSERT_EQ(recorder->start(), 0);
+    EXPECT_EQ(recorder->get_time(), 0.0); // the start delay
+    ASSERT_TRUE(Eventually([&] { return recorder->get_time() >= 0.05; }));
+    ASSERT_EQ(recorder->stop(), 0);
+    AiffSound take;
+    ASSERT_EQ(AiffRead((server.store() + "/take.aiff").c_str(), &take), AIFF_OK);
+    EXPECT_GE(take.frames, 400);
+    EXPECT_EQ(take.samples,
+              std::vector<int16_t>(sound.samples.begin(), sound.samples.begin() + take.frames));
+    // The take is one of the store's sound files now.
+    sound_file_list list;
+    EXPECT_EQ(list.get_nb_of_entry(), 1);
+    EXPECT_STREQ(list.get_entry(), "take");
+    EXPECT_EQ(std::string(list.get_path_entry()), server.store() + "/take.aiff");
+}
+
 // Faults of the server or the transport: a numbered error with the reason, the connection
 // marked failed, and the program goes on (a later connection works).
 TEST_F(AudioServerTest, AMisbehavingServerGivesANumberedErrorAndAFailedConnection) {

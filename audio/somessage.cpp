@@ -7,11 +7,9 @@
 
 using platform::GetBE16;
 using platform::GetBE32;
-using platform::GetBE64;
 using platform::GetBEDouble;
 using platform::PutBE16;
 using platform::PutBE32;
-using platform::PutBE64;
 using platform::PutBEDouble;
 
 #include <cassert>

@@ -7,12 +7,17 @@
 //
 //   sim-audioserver [--port N] [--store DIR] [--log FILE] [--strips N] [--controls N]
 //                   [--inputs N] [--outputs N] [--meters A,B,C,D] [--no-block] [--exit-on-close]
+//                   [--sink FILE] [--source FILE] [--record-delay MS]
 //                   [--refuse CODE[:NTH]] [--fault KIND[:ARG][@N | @mCODE]]...
 //
 // --port 0 (the default) takes a free port; "ready PORT" on standard output once both
 // transports serve. --store holds the audio store (one AIFF file per sound file). --log writes
 // every request ("> " and its cells in hex), its reply ("< ") and every refusal ("! " and the
-// reason). --refuse answers the NTH call of a method code (every one without NTH) with 101.
+// reason). --sink receives the players' segments mixed per output channel (raw 16-bit
+// big-endian, --outputs channels), paced by the monotonic clock, each block logged ("~ played")
+// with the time it went out; the recorder records from the --source AIFF into the store,
+// starting --record-delay milliseconds after its start. --refuse answers the NTH call of a method
+// code (every one without NTH) with 101.
 // --fault shapes the reply to request N (counted from 1 over all sessions) or to the first call
 // of method CODE: nullack, unknown (102), cut:K (K bytes of it, then the connection is closed),
 // drop (the connection closed in the middle of it), silence (no reply), long (129 cells),
@@ -34,6 +39,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -71,6 +77,9 @@ struct Settings {
     int32_t meters[4] = {0, 0, 0, 0};
     bool block = true;
     bool exitOnClose = false;
+    std::string sink;   // where the players' mix goes, raw 16-bit big-endian
+    std::string source; // what the recorder records
+    long recordDelayMs = 0;
     std::map<int, long> refuse; // method code -> nth call (0: every)
     std::vector<Fault> faults;
 };
@@ -113,6 +122,13 @@ bool ParseOption(const std::string& name, const std::string& value, std::string*
     if (name == "--port") {
         if (!number(&n) || n < 0 || n > 65535) return false;
         settings.port = int(n);
+    } else if (name == "--sink") {
+        settings.sink = value;
+    } else if (name == "--source") {
+        settings.source = value;
+    } else if (name == "--record-delay") {
+        if (!number(&n) || n < 0) return false;
+        settings.recordDelayMs = n;
     } else if (name == "--store") {
         settings.store = value;
     } else if (name == "--log") {
@@ -319,12 +335,28 @@ struct Control {
     short index, min, max;
 };
 
+using Clock = std::chrono::steady_clock;
+
 struct Player {
     std::vector<SegmentState> segments;
     double rate = 48000, time = 0;
     long active = 0;
     std::map<long, int> enabled;
+    Clock::time_point startClock; // when it started, at player time `time`
+    long mixed = 0;               // frames mixed into the sink since then
 };
+
+double PlayerTime(const Player& p) {
+    if (!p.active) return p.time;
+    return p.time + std::chrono::duration<double>(Clock::now() - p.startClock).count();
+}
+
+void Start(Player& p, double time) {
+    p.time = time;
+    p.startClock = Clock::now();
+    p.mixed = 0;
+    p.active = 1;
+}
 
 struct Session {
     std::map<short, Object> objects;
@@ -333,8 +365,14 @@ struct Session {
     double rate = 48000;
     long recorderSettings[8] = {};
     std::string recordFile;
+    bool recording = false, paused = false;
+    Clock::time_point recordStart, pausedAt;
+    double pausedFor = 0;
     bool block = false;
 };
+
+// The sessions being served, for the mixer (under serverLock).
+std::vector<Session*> liveSessions;
 
 std::vector<std::vector<Control>> desk;
 
@@ -409,6 +447,34 @@ void DestroyObject(Session& s, short id) {
     s.segments.erase(id);
     s.players.erase(id);
     s.objects.erase(id);
+}
+
+// Seconds recorded so far: from the start (after its delay), pauses left out.
+double RecordedSeconds(const Session& s) {
+    if (!s.recording) return 0;
+    const auto now = s.paused ? s.pausedAt : Clock::now();
+    const double t = std::chrono::duration<double>(now - s.recordStart).count() - s.pausedFor;
+    return t > 0 ? t : 0;
+}
+
+// Ends a recording: the source's samples for the time recorded go into the store.
+long StopRecording(Session& s) {
+    const double seconds = RecordedSeconds(s);
+    s.recording = false;
+    AiffSound source;
+    if (settings.source.empty() || AiffRead(settings.source.c_str(), &source) != AIFF_OK ||
+        !SafeName(s.recordFile))
+        return -1;
+    AiffSound take;
+    take.channels = source.channels;
+    take.rate = source.rate;
+    take.frames = std::min(source.frames, long(seconds * source.rate));
+    take.samples.assign(source.samples.begin(),
+                        source.samples.begin() + take.frames * take.channels);
+    const std::string path = StorePath(s.recordFile);
+    if (AiffWrite(path.c_str(), take) != AIFF_OK) return -1;
+    Log("~ recorded " + s.recordFile + " " + std::to_string(take.frames) + " frames");
+    return 0;
 }
 
 // Carries out one call; throws Refusal for what it will not do.
@@ -660,12 +726,13 @@ void Call(Session& s, Cells& in, Reply& out, short cls, short id, short code, bo
             return;
         }
         case 204:
-        case 206:
-            p.time = in.Double("time");
+        case 206: {
+            const double time = in.Double("time");
             done();
-            p.active = 1;
+            Start(p, time);
             out.Long(0);
             return;
+        }
         case 205:
             done();
             out.Double(0.5);
@@ -675,15 +742,17 @@ void Call(Session& s, Cells& in, Reply& out, short cls, short id, short code, bo
             done();
             out.Double(0.5);
             return;
-        case 208:
-            p.time = in.Double("time");
+        case 208: {
+            const double time = in.Double("time");
             in.Double("pre-roll");
             done();
-            p.active = 1;
+            Start(p, time);
             out.Long(0);
             return;
+        }
         case 209:
             done();
+            p.time = PlayerTime(p);
             p.active = 0;
             out.Long(0);
             return;
@@ -693,7 +762,7 @@ void Call(Session& s, Cells& in, Reply& out, short cls, short id, short code, bo
             return;
         case 211:
             done();
-            out.Double(p.time);
+            out.Double(PlayerTime(p));
             return;
         case 213:
         case 218:
@@ -927,15 +996,33 @@ void Call(Session& s, Cells& in, Reply& out, short cls, short id, short code, bo
             return;
         }
         case 305:
+            done();
+            s.recording = true;
+            s.paused = false;
+            s.pausedFor = 0;
+            s.recordStart = Clock::now() + std::chrono::milliseconds(settings.recordDelayMs);
+            out.Long(s.recordFile.empty() ? -1 : 0);
+            return;
         case 306:
+            done();
+            if (s.recording && !s.paused) s.paused = true, s.pausedAt = Clock::now();
+            out.Long(0);
+            return;
         case 308:
+            done();
+            if (s.paused) {
+                s.pausedFor += std::chrono::duration<double>(Clock::now() - s.pausedAt).count();
+                s.paused = false;
+            }
+            out.Long(0);
+            return;
         case 309:
             done();
-            out.Long(0);
+            out.Long(s.recording ? StopRecording(s) : -1);
             return;
         case 310:
             done();
-            out.Double(0);
+            out.Double(RecordedSeconds(s));
             return;
         case 314:
             done();
@@ -1187,6 +1274,99 @@ Outcome Serve(Session& s, const uint8_t* bytes, int length, int size, const char
     return o;
 }
 
+// A session the mixer sees while it is served.
+struct Registered {
+    explicit Registered(Session* s) : session(s) {
+        std::lock_guard<std::mutex> g(serverLock);
+        liveSessions.push_back(s);
+    }
+    ~Registered() {
+        std::lock_guard<std::mutex> g(serverLock);
+        liveSessions.erase(std::find(liveSessions.begin(), liveSessions.end(), session));
+    }
+    Session* session;
+};
+
+// ---- the mixer ----
+
+constexpr long MIX_BLOCK = 1024; // frames a block
+
+std::map<std::string, AiffSound> soundCache;
+
+const AiffSound* Sound(const std::string& name) {
+    auto found = soundCache.find(name);
+    if (found != soundCache.end()) return &found->second;
+    AiffSound sound;
+    if (!SafeName(name) || AiffRead(StorePath(name).c_str(), &sound) != AIFF_OK) return nullptr;
+    return &(soundCache[name] = std::move(sound));
+}
+
+double Ramp(double into, double length) {
+    return length > 0 && into < length ? into / length : 1.0;
+}
+
+// One block of a player's segments, mixed per output channel.
+void MixBlock(const Player& p, long first, std::vector<int16_t>& block, int channels) {
+    std::vector<double> mix(size_t(MIX_BLOCK) * size_t(channels), 0.0);
+    for (const SegmentState& g : p.segments) {
+        if (g.channel < 0 || g.channel >= channels) continue;
+        if (auto e = p.enabled.find(g.channel); e != p.enabled.end() && !e->second) continue;
+        const AiffSound* sound = Sound(g.file);
+        if (!sound || sound->rate <= 0) continue;
+        for (long f = 0; f < MIX_BLOCK; ++f) {
+            const double t = p.time + double(first + f) / p.rate;
+            const double into = t - g.time;
+            if (into < 0 || into >= g.duration) continue;
+            const long at = long((g.timeInFile + into) * sound->rate);
+            if (at < 0 || at >= sound->frames) continue;
+            const double gain =
+                g.gain * Ramp(into, g.in.duration) * Ramp(g.duration - into, g.out.duration);
+            mix[size_t(f * channels + g.channel)] +=
+                gain * sound->samples[size_t(at * sound->channels)];
+        }
+    }
+    block.resize(mix.size());
+    for (size_t i = 0; i < mix.size(); ++i)
+        block[i] = int16_t(std::clamp(std::lround(mix[i]), -32768L, 32767L));
+}
+
+// Plays the active players into the sink as the clock gives their blocks time.
+void Mix() {
+    const int channels = int(std::clamp<long>(settings.outputs, 1, 32));
+    FILE* sink = std::fopen(settings.sink.c_str(), "wb");
+    if (!sink) return;
+    std::vector<int16_t> block;
+    while (!stopping) {
+        poll(nullptr, 0, 5);
+        std::lock_guard<std::mutex> g(serverLock);
+        for (Session* session : liveSessions)
+            for (auto& [id, p] : session->players) {
+                if (!p.active) continue;
+                const double elapsed =
+                    std::chrono::duration<double>(Clock::now() - p.startClock).count();
+                while ((p.mixed + MIX_BLOCK) <= long(elapsed * p.rate)) {
+                    MixBlock(p, p.mixed, block, channels);
+                    for (int16_t& v : block) {
+                        const uint16_t u = uint16_t(v);
+                        const uint8_t be[2] = {uint8_t(u >> 8), uint8_t(u)};
+                        std::fwrite(be, 1, 2, sink);
+                    }
+                    std::fflush(sink);
+                    char line[160];
+                    std::snprintf(
+                        line, sizeof line,
+                        "~ played player %d frames %ld-%ld at %.6f s (player time %.6f)", int(id),
+                        p.mixed, p.mixed + MIX_BLOCK - 1,
+                        std::chrono::duration<double>(Clock::now().time_since_epoch()).count(),
+                        p.time + double(p.mixed) / p.rate);
+                    Log(line);
+                    p.mixed += MIX_BLOCK;
+                }
+            }
+    }
+    std::fclose(sink);
+}
+
 // ---- TCP ----
 
 bool ReadFull(int fd, uint8_t* to, size_t n, int timeoutMs) {
@@ -1217,6 +1397,7 @@ void WriteFull(int fd, const uint8_t* bytes, size_t n) {
 // Serves one TCP client until it closes; answers true when it sent the close request.
 bool ServeClient(int fd) {
     Session session;
+    Registered registered(&session);
     {
         std::lock_guard<std::mutex> g(serverLock);
         Log("session tcp");
@@ -1279,6 +1460,7 @@ bool ServeClient(int fd) {
 
 void ServeBlock() {
     Session session;
+    Registered registered(&session);
     session.block = true;
     while (!stopping) {
         if (!ZozuvWaitWord(&theBlock->requestState, ZOZUV_SLOT_POSTED, 100)) continue;
@@ -1413,6 +1595,8 @@ int main(int argc, char** argv) {
         theBlock->server.store(uint32_t(getpid()));
         blockThread = std::thread(ServeBlock);
     }
+    std::thread mixer;
+    if (!settings.sink.empty()) mixer = std::thread(Mix);
     std::printf("ready %d\n", int(ntohs(address.sin_port)));
     std::fflush(stdout);
 
@@ -1427,6 +1611,7 @@ int main(int argc, char** argv) {
     }
     close(listener);
     if (blockThread.joinable()) blockThread.join();
+    if (mixer.joinable()) mixer.join();
     if (theBlock) theBlock->server.store(0);
     hold.Detach();
     if (logFile) std::fclose(logFile);
