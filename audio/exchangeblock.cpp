@@ -133,8 +133,8 @@ long FutexShared(std::atomic<uint32_t>* word, int op, uint32_t value, const time
 
 } // namespace
 
-bool ZozuvWaitWord(std::atomic<uint32_t>* word, uint32_t want, int timeoutMs, bool (*alive)(void*),
-                   void* context) {
+bool ZozuvWaitWord(std::atomic<uint32_t>* sleepers, std::atomic<uint32_t>* word, uint32_t want,
+                   int timeoutMs, bool (*alive)(void*), void* context) {
     // A short spin first: the other side usually answers within microseconds.
     for (int i = 0; i < 2000; ++i) {
         if (word->load(std::memory_order_acquire) == want) return true;
@@ -151,11 +151,16 @@ bool ZozuvWaitWord(std::atomic<uint32_t>* word, uint32_t want, int timeoutMs, bo
         auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - now);
         if (left > std::chrono::milliseconds(20)) left = std::chrono::milliseconds(20);
         const timespec limit = {time_t(left.count() / 1000000000), long(left.count() % 1000000000)};
+        // Counted before the sleep: a post that stores first sees the count and wakes; one
+        // that stores later changes the word, and the wait returns at once.
+        sleepers->fetch_add(1, std::memory_order_seq_cst);
         FutexShared(word, FUTEX_WAIT, seen, &limit);
+        sleepers->fetch_sub(1, std::memory_order_seq_cst);
     }
 }
 
-void ZozuvPostWord(std::atomic<uint32_t>* word, uint32_t value) {
-    word->store(value, std::memory_order_release);
-    FutexShared(word, FUTEX_WAKE, INT_MAX, nullptr);
+void ZozuvPostWord(std::atomic<uint32_t>* sleepers, std::atomic<uint32_t>* word, uint32_t value) {
+    word->store(value, std::memory_order_seq_cst);
+    if (sleepers->load(std::memory_order_seq_cst) != 0)
+        FutexShared(word, FUTEX_WAKE, INT_MAX, nullptr);
 }

@@ -22,8 +22,10 @@ constexpr uint32_t ZOZUV_SLOT_FREE = 1;
 constexpr uint32_t ZOZUV_SLOT_POSTED = 2;
 
 struct ZozuvExchangeBlock {
-    uint32_t maker;             // process id of the side that made the block
-    uint32_t lock;              // kept for the layout; the arena file makes the handshake
+    uint32_t maker; // process id of the side that made the block
+    // Sides asleep on a state word, so that a post wakes only when somebody sleeps (the arena
+    // file makes the attach handshake the original lock guarded).
+    std::atomic<uint32_t> sleepers;
     std::atomic<uint32_t> busy; // 0 when the block may be used
     std::atomic<uint32_t> requestState;
     std::atomic<uint32_t> replyState;
@@ -37,6 +39,7 @@ struct ZozuvExchangeBlock {
     float waveform[ZOZUV_WAVEFORM_SAMPLES];
 };
 static_assert(sizeof(std::atomic<uint32_t>) == 4);
+static_assert(offsetof(ZozuvExchangeBlock, sleepers) == 4);
 static_assert(offsetof(ZozuvExchangeBlock, busy) == 8);
 static_assert(offsetof(ZozuvExchangeBlock, requestState) == 12);
 static_assert(offsetof(ZozuvExchangeBlock, replyState) == 16);
@@ -71,10 +74,10 @@ private:
     ZozuvExchangeBlock* block_ = nullptr;
 };
 
-// Waits until *word holds want, sleeping on it between looks: true when it does, false after
-// timeoutMs, or as soon as alive() (looked at every few milliseconds) answers false. A null
-// alive waits the whole time.
-bool ZozuvWaitWord(std::atomic<uint32_t>* word, uint32_t want, int timeoutMs,
-                   bool (*alive)(void*) = nullptr, void* context = nullptr);
+// Waits until *word holds want, sleeping on it between looks (counted in *sleepers): true when
+// it does, false after timeoutMs, or as soon as alive() (looked at every few milliseconds)
+// answers false. A null alive waits the whole time.
+bool ZozuvWaitWord(std::atomic<uint32_t>* sleepers, std::atomic<uint32_t>* word, uint32_t want,
+                   int timeoutMs, bool (*alive)(void*) = nullptr, void* context = nullptr);
 // Stores value and wakes whoever sleeps on the word, in either process.
-void ZozuvPostWord(std::atomic<uint32_t>* word, uint32_t value);
+void ZozuvPostWord(std::atomic<uint32_t>* sleepers, std::atomic<uint32_t>* word, uint32_t value);

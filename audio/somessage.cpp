@@ -222,13 +222,13 @@ int SoMessage::send() {
         if (!b) {
             fail("no exchange block is attached");
             rc = -1;
-        } else if (!ZozuvWaitWord(&b->requestState, ZOZUV_SLOT_FREE, zozuvReplyTimeoutMs,
-                                  ServerAlive, b)) {
+        } else if (!ZozuvWaitWord(&b->sleepers, &b->requestState, ZOZUV_SLOT_FREE,
+                                  zozuvReplyTimeoutMs, ServerAlive, b)) {
             fail(Gone(b, "waiting for the request slot"));
             rc = -1;
         } else {
             std::memcpy(b->request, request_, SO_MESSAGE_BYTES);
-            ZozuvPostWord(&b->requestState, ZOZUV_SLOT_POSTED);
+            ZozuvPostWord(&b->sleepers, &b->requestState, ZOZUV_SLOT_POSTED);
         }
     } else if (channel_ > 0) {
         if (cells > SO_TCP_REQUEST_CELLS) {
@@ -256,13 +256,13 @@ int SoMessage::receive() {
             fail("no exchange block is attached");
             return -1;
         }
-        if (!ZozuvWaitWord(&b->replyState, ZOZUV_SLOT_POSTED, zozuvReplyTimeoutMs, ServerAlive,
-                           b)) {
+        if (!ZozuvWaitWord(&b->sleepers, &b->replyState, ZOZUV_SLOT_POSTED, zozuvReplyTimeoutMs,
+                           ServerAlive, b)) {
             fail(Gone(b, "waiting for the reply"));
             return -1;
         }
         std::memcpy(reply_, b->reply, SO_MESSAGE_BYTES);
-        ZozuvPostWord(&b->replyState, ZOZUV_SLOT_FREE);
+        ZozuvPostWord(&b->sleepers, &b->replyState, ZOZUV_SLOT_FREE);
     } else if (channel_ > 0) {
         if (readAll(reply_, 8, "reply header") != 0) return -1;
     } else {

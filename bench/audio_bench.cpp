@@ -164,31 +164,31 @@ void BM_FutexPingPong(benchmark::State& state) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         uint8_t buffer[ZOZUV_SLOT_BYTES];
         for (;;) {
-            while (!ZozuvWaitWord(&b->requestState, ZOZUV_SLOT_POSTED, 1000)) {
+            while (!ZozuvWaitWord(&b->sleepers, &b->requestState, ZOZUV_SLOT_POSTED, 1000)) {
             }
             std::memcpy(buffer, b->request, sizeof buffer);
-            ZozuvPostWord(&b->requestState, ZOZUV_SLOT_FREE);
+            ZozuvPostWord(&b->sleepers, &b->requestState, ZOZUV_SLOT_FREE);
             if (buffer[0] == 0xff) _exit(0);
-            while (!ZozuvWaitWord(&b->replyState, ZOZUV_SLOT_FREE, 1000)) {
+            while (!ZozuvWaitWord(&b->sleepers, &b->replyState, ZOZUV_SLOT_FREE, 1000)) {
             }
             std::memcpy(b->reply, buffer, sizeof buffer);
-            ZozuvPostWord(&b->replyState, ZOZUV_SLOT_POSTED);
+            ZozuvPostWord(&b->sleepers, &b->replyState, ZOZUV_SLOT_POSTED);
         }
     }
     uint8_t request[ZOZUV_SLOT_BYTES] = {40}, reply[ZOZUV_SLOT_BYTES];
     for (auto _ : state) {
-        ZozuvWaitWord(&b->requestState, ZOZUV_SLOT_FREE, 1000);
+        ZozuvWaitWord(&b->sleepers, &b->requestState, ZOZUV_SLOT_FREE, 1000);
         std::memcpy(b->request, request, sizeof request);
-        ZozuvPostWord(&b->requestState, ZOZUV_SLOT_POSTED);
-        ZozuvWaitWord(&b->replyState, ZOZUV_SLOT_POSTED, 1000);
+        ZozuvPostWord(&b->sleepers, &b->requestState, ZOZUV_SLOT_POSTED);
+        ZozuvWaitWord(&b->sleepers, &b->replyState, ZOZUV_SLOT_POSTED, 1000);
         std::memcpy(reply, b->reply, sizeof reply);
-        ZozuvPostWord(&b->replyState, ZOZUV_SLOT_FREE);
+        ZozuvPostWord(&b->sleepers, &b->replyState, ZOZUV_SLOT_FREE);
     }
     state.SetItemsProcessed(state.iterations());
     request[0] = 0xff;
-    ZozuvWaitWord(&b->requestState, ZOZUV_SLOT_FREE, 1000);
+    ZozuvWaitWord(&b->sleepers, &b->requestState, ZOZUV_SLOT_FREE, 1000);
     std::memcpy(b->request, request, sizeof request);
-    ZozuvPostWord(&b->requestState, ZOZUV_SLOT_POSTED);
+    ZozuvPostWord(&b->sleepers, &b->requestState, ZOZUV_SLOT_POSTED);
     waitpid(child, nullptr, 0);
     munmap(memory, sizeof(ZozuvExchangeBlock));
 }

@@ -1168,10 +1168,14 @@ Outcome Handle(Session& s, const uint8_t* bytes, int length, int size) {
                           " is not a whole number of cells after the header"};
         for (int i = 1; i < 8; ++i)
             if (bytes[i]) throw Refusal{"header bytes 1-7 are not zero"};
-        for (int i = length; i < size; ++i)
-            if (bytes[i])
-                throw Refusal{"the header byte says " + std::to_string(length) +
-                              " bytes, but cells follow at byte " + std::to_string(i)};
+        // Behind the request the buffer must be clear (looked at a word at a time: the block
+        // hands over whole 1024-byte buffers).
+        static const uint8_t clear[2048] = {};
+        if (size > length && std::memcmp(bytes + length, clear, size_t(size - length)) != 0)
+            for (int i = length; i < size; ++i)
+                if (bytes[i])
+                    throw Refusal{"the header byte says " + std::to_string(length) +
+                                  " bytes, but cells follow at byte " + std::to_string(i)};
         Cells in(bytes, length / 8);
         const short kind = in.Short("request kind");
         if (kind == 99) {
@@ -1463,10 +1467,11 @@ void ServeBlock() {
     Registered registered(&session);
     session.block = true;
     while (!stopping) {
-        if (!ZozuvWaitWord(&theBlock->requestState, ZOZUV_SLOT_POSTED, 100)) continue;
+        if (!ZozuvWaitWord(&theBlock->sleepers, &theBlock->requestState, ZOZUV_SLOT_POSTED, 100))
+            continue;
         uint8_t request[ZOZUV_SLOT_BYTES];
         std::memcpy(request, theBlock->request, sizeof request);
-        ZozuvPostWord(&theBlock->requestState, ZOZUV_SLOT_FREE);
+        ZozuvPostWord(&theBlock->sleepers, &theBlock->requestState, ZOZUV_SLOT_FREE);
         if (session.objects.empty()) {
             std::lock_guard<std::mutex> g(serverLock);
             Log("session block");
@@ -1480,12 +1485,13 @@ void ServeBlock() {
         }
         const int n = Shape(f, o.reply, &closeAfter);
         if (n >= 0) {
-            while (!stopping && !ZozuvWaitWord(&theBlock->replyState, ZOZUV_SLOT_FREE, 100)) {
+            while (!stopping && !ZozuvWaitWord(&theBlock->sleepers, &theBlock->replyState,
+                                               ZOZUV_SLOT_FREE, 100)) {
             }
             std::memset(theBlock->reply, 0, ZOZUV_SLOT_BYTES);
             std::memcpy(theBlock->reply, o.reply.data(),
                         std::min<size_t>(size_t(n), ZOZUV_SLOT_BYTES));
-            ZozuvPostWord(&theBlock->replyState, ZOZUV_SLOT_POSTED);
+            ZozuvPostWord(&theBlock->sleepers, &theBlock->replyState, ZOZUV_SLOT_POSTED);
         }
         if (o.close) {
             session = Session{};
