@@ -6,6 +6,7 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 
 #include <functional>
 
@@ -509,6 +510,83 @@ TEST_F(AudioServerTest, TheRecorderTakesItsSourceIntoTheStore) {
     EXPECT_EQ(list.get_nb_of_entry(), 1);
     EXPECT_STREQ(list.get_entry(), "take");
     EXPECT_EQ(std::string(list.get_path_entry()), server.store() + "/take.aiff");
+}
+
+TEST_F(AudioServerTest, SoundsGoBetweenTheStoreAndTheHostVolume) {
+    testsupport::TempDir host, mounted;
+    AiffSound sound;
+    sound.channels = 1;
+    sound.rate = 8000;
+    sound.frames = 3;
+    sound.samples = {5, 6, 7};
+    ASSERT_EQ(AiffWrite((host / "in.aiff").c_str(), sound), AIFF_OK);
+    Server server({"--host-volume", host.path().string()});
+    ASSERT_TRUE(server.ready());
+    ASSERT_TRUE(Connect(server.host()));
+    zozuvAudioManager = new zozuv_audio_manager;
+    zozuv_audio_manager& m = *zozuvAudioManager;
+    struct Case {
+        const char* what;
+        std::function<long()> call;
+        long answer;
+    } cases[] = {
+        {"import from the host volume",
+         [&] { return m.import_sound("host", "in.aiff", "", "taken"); }, 0},
+        {"export to the host volume", [&] { return m.export_sound("taken", "host", "out.aiff"); },
+         0},
+        {"a copy in the store", [&] { return m.copy_sound("taken", "again", ""); }, 0},
+        {"a name that leaves the volume",
+         [&] { return m.import_sound("host", "../in.aiff", "", "x"); }, -1},
+        {"an unknown volume", [&] { return m.export_sound("taken", "tape", "out.aiff"); }, -1},
+        {"a sound the store does not hold",
+         [&] { return m.export_sound("none", "host", "n.aiff"); }, -1},
+        {"mount another directory", [&] { return m.unix_mount_volume(mounted.path().c_str()); }, 0},
+        {"export there", [&] { return m.export_sound("again", "host", "there.aiff"); }, 0},
+        {"delete from the store", [&] { return m.delete_sound("again", 0); }, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.call(), c.answer) << c.what;
+    for (const std::string& file : {server.store() + "/taken.aiff", (host / "out.aiff").string(),
+                                    (mounted / "there.aiff").string()}) {
+        AiffSound back;
+        ASSERT_EQ(AiffRead(file.c_str(), &back), AIFF_OK) << file;
+        EXPECT_EQ(back.samples, sound.samples) << file;
+    }
+    EXPECT_NE(access((server.store() + "/again.aiff").c_str(), F_OK), 0);
+    sound_volume_list volumes;
+    ASSERT_EQ(volumes.get_nb_of_entries(), 2);
+    EXPECT_STREQ(volumes.get_entry(0), "data");
+    EXPECT_STREQ(volumes.get_entry(1), "host");
+}
+
+TEST_F(AudioServerTest, FaultsCanBeArmedThroughTheControlSocket) {
+    testsupport::TempDir dir;
+    const std::string path = (dir / "control").string();
+    Server server({"--control", path});
+    ASSERT_TRUE(server.ready());
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un where = {};
+    where.sun_family = AF_UNIX;
+    std::snprintf(where.sun_path, sizeof where.sun_path, "%s", path.c_str());
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
+    auto say = [&](const std::string& line) {
+        EXPECT_EQ(write(fd, (line + "\n").data(), line.size() + 1), ssize_t(line.size() + 1));
+        std::string answer;
+        char c;
+        while (read(fd, &c, 1) == 1 && c != '\n')
+            answer += c;
+        return answer;
+    };
+    ASSERT_TRUE(Connect(server.host()));
+    zozuvAudioManager = new zozuv_audio_manager;
+    EXPECT_EQ(say("refuse 12"), "ok");
+    EXPECT_EQ(zozuvAudioManager->new_player(), nullptr);
+    EXPECT_EQ(say("fault nothing"), "error unknown fault nothing");
+    EXPECT_EQ(say("fault unknown"), "ok");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Raised([] { zozuvAudioManager->configure_audio_io(); }), ZOZUV_ERROR_CONNECTION);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "unsynchronysed protocol\n");
+    close(fd);
 }
 
 // Faults of the server or the transport: a numbered error with the reason, the connection

@@ -7,7 +7,8 @@
 //
 //   sim-audioserver [--port N] [--store DIR] [--log FILE] [--strips N] [--controls N]
 //                   [--inputs N] [--outputs N] [--meters A,B,C,D] [--no-block] [--exit-on-close]
-//                   [--sink FILE] [--source FILE] [--record-delay MS]
+//                   [--sink FILE] [--source FILE] [--record-delay MS] [--host-volume DIR]
+//                   [--control PATH]
 //                   [--refuse CODE[:NTH]] [--fault KIND[:ARG][@N | @mCODE]]...
 //
 // --port 0 (the default) takes a free port; "ready PORT" on standard output once both
@@ -22,6 +23,9 @@
 // of method CODE: nullack, unknown (102), cut:K (K bytes of it, then the connection is closed),
 // drop (the connection closed in the middle of it), silence (no reply), long (129 cells),
 // strcount (a string count past the buffer), delay:MS.
+// --control PATH listens on a local socket for "fault SPEC" and "refuse SPEC" lines, as the
+// options take them (a fault without "@" shapes the next reply), each answered "ok" or with the
+// reason. --host-volume names the host volume's directory until unix_mount_volume mounts one.
 // Started without arguments (as the program starts it) it reads the same options, one a line,
 // from audioserver.cfg in the installation directory ($ZINTH_HOME, else
 // ~/.local/share/zinth) and ends after answering the close request.
@@ -34,6 +38,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -85,6 +91,9 @@ struct Settings {
 };
 
 Settings settings;
+// The host volume: the program's mount directory (unix_mount_volume), else --host-volume.
+std::string hostVolume;
+std::string controlPath;
 std::atomic<bool> stopping{false};
 std::mutex serverLock; // one request at a time, whichever transport it came by
 FILE* logFile = nullptr;
@@ -122,6 +131,10 @@ bool ParseOption(const std::string& name, const std::string& value, std::string*
     if (name == "--port") {
         if (!number(&n) || n < 0 || n > 65535) return false;
         settings.port = int(n);
+    } else if (name == "--control") {
+        controlPath = value;
+    } else if (name == "--host-volume") {
+        hostVolume = value;
     } else if (name == "--sink") {
         settings.sink = value;
     } else if (name == "--source") {
@@ -416,6 +429,27 @@ std::string StorePath(const std::string& name) {
            (name.size() > 5 && name.ends_with(".aiff") ? "" : ".aiff");
 }
 
+// A sound of the store by name; "" for a name that would leave the store.
+std::string StorePathOf(const std::string& name) {
+    return SafeName(name) ? StorePath(name) : "";
+}
+
+// A file on a volume: "data" is the store, "host" the mounted directory; "" for anything else
+// or a name that would leave its volume.
+std::string VolumePath(const std::string& volume, const std::string& file) {
+    if (!SafeName(file)) return "";
+    if (volume == "data") return settings.store + "/" + file;
+    if (volume == "host" && !hostVolume.empty()) return hostVolume + "/" + file;
+    return "";
+}
+
+// Copies a sound file that reads as AIFF: 0, or -1 when either end is not there.
+long CopySound(const std::string& from, const std::string& to) {
+    AiffSound sound;
+    if (from.empty() || to.empty() || AiffRead(from.c_str(), &sound) != AIFF_OK) return -1;
+    return AiffWrite(to.c_str(), sound) == AIFF_OK ? 0 : -1;
+}
+
 // Refused when the method's counter says so.
 bool RefusedCall(int code) {
     const long n = ++callsOfMethod[code];
@@ -612,22 +646,29 @@ void Call(Session& s, Cells& in, Reply& out, short cls, short id, short code, bo
             out.Long(SafeName(name) && std::filesystem::remove(StorePath(name), e) ? 0 : -1);
             return;
         }
-        case 28:
-        case 30: {
-            in.String("first text");
-            in.String("second text");
-            in.String("third text");
+        case 28: { // copy a sound of the store under a new name
+            const std::string from = in.String("sound name");
+            const std::string to = in.String("new name");
+            in.String("destination path");
             done();
-            out.Long(0);
+            out.Long(CopySound(StorePathOf(from), StorePathOf(to)));
             return;
         }
-        case 29: {
-            in.String("source volume");
-            in.String("source file");
+        case 29: { // from a volume into the store
+            const std::string volume = in.String("source volume");
+            const std::string file = in.String("source file");
             in.String("destination path");
-            in.String("sound name");
+            const std::string name = in.String("sound name");
             done();
-            out.Long(0);
+            out.Long(CopySound(VolumePath(volume, file), StorePathOf(name)));
+            return;
+        }
+        case 30: { // from the store onto a volume
+            const std::string name = in.String("sound name");
+            const std::string volume = in.String("destination volume");
+            const std::string file = in.String("destination file");
+            done();
+            out.Long(CopySound(StorePathOf(name), VolumePath(volume, file)));
             return;
         }
         case 31:
@@ -635,11 +676,15 @@ void Call(Session& s, Cells& in, Reply& out, short cls, short id, short code, bo
         case 35:
             done();
             return;
-        case 32:
-            in.String("path");
+        case 32: { // the host volume is mounted from a directory of this machine
+            const std::string path = in.String("path");
             done();
-            out.Long(0);
+            std::error_code e;
+            const bool ok = !path.empty() && std::filesystem::is_directory(path, e);
+            if (ok) hostVolume = path;
+            out.Long(ok ? 0 : -1);
             return;
+        }
         }
         break;
     case FILE_: {
@@ -1371,6 +1416,47 @@ void Mix() {
     std::fclose(sink);
 }
 
+// ---- the control socket: "fault SPEC" and "refuse SPEC" lines, as the options take them; a
+// fault without "@" shapes the next request's reply. Each line is answered "ok" or the reason.
+
+void Control(int listener) {
+    while (!stopping) {
+        pollfd p = {listener, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        std::string pending;
+        char buffer[256];
+        for (;;) {
+            pollfd q = {fd, POLLIN, 0};
+            if (stopping || poll(&q, 1, 100) < 0) break;
+            if (!(q.revents & (POLLIN | POLLHUP))) continue;
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            pending.append(buffer, size_t(n));
+            size_t end;
+            while ((end = pending.find('\n')) != std::string::npos) {
+                const std::string line = pending.substr(0, end);
+                pending.erase(0, end + 1);
+                const size_t space = line.find(' ');
+                const std::string verb = line.substr(0, space);
+                std::string spec = space == std::string::npos ? "" : line.substr(space + 1);
+                std::string answer = "ok\n", why;
+                std::lock_guard<std::mutex> g(serverLock);
+                const size_t before = settings.faults.size();
+                if ((verb != "fault" && verb != "refuse") || !ParseOption("--" + verb, spec, &why))
+                    answer = "error " + (why.empty() ? "unknown command " + verb : why) + "\n";
+                else if (verb == "fault" && settings.faults.size() > before &&
+                         spec.find('@') == std::string::npos)
+                    settings.faults.back().request = requestNumber + 1;
+                Log("= " + line + " -> " + answer.substr(0, answer.size() - 1));
+                if (write(fd, answer.data(), answer.size()) < 0) break;
+            }
+        }
+        close(fd);
+    }
+}
+
 // ---- TCP ----
 
 bool ReadFull(int fd, uint8_t* to, size_t n, int timeoutMs) {
@@ -1601,6 +1687,24 @@ int main(int argc, char** argv) {
         theBlock->server.store(uint32_t(getpid()));
         blockThread = std::thread(ServeBlock);
     }
+    std::thread control;
+    int controlListener = -1;
+    if (!controlPath.empty()) {
+        controlListener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un where = {};
+        where.sun_family = AF_UNIX;
+        std::snprintf(where.sun_path, sizeof where.sun_path, "%s", controlPath.c_str());
+        unlink(controlPath.c_str());
+        if (controlListener < 0 ||
+            bind(controlListener, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
+            listen(controlListener, 2) != 0) {
+            std::fprintf(stderr, "sim-audioserver: cannot listen on %s: %s\n", controlPath.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+        chmod(controlPath.c_str(), 0600);
+        control = std::thread(Control, controlListener);
+    }
     std::thread mixer;
     if (!settings.sink.empty()) mixer = std::thread(Mix);
     std::printf("ready %d\n", int(ntohs(address.sin_port)));
@@ -1618,6 +1722,8 @@ int main(int argc, char** argv) {
     close(listener);
     if (blockThread.joinable()) blockThread.join();
     if (mixer.joinable()) mixer.join();
+    if (control.joinable()) control.join();
+    if (controlListener >= 0) close(controlListener), unlink(controlPath.c_str());
     if (theBlock) theBlock->server.store(0);
     hold.Detach();
     if (logFile) std::fclose(logFile);
