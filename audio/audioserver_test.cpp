@@ -311,9 +311,10 @@ TEST_F(AudioServerTest, AnOwnerReleasesWhatItOwnsFirstToLastBySlot) {
         w->log = &gone;
         w->setOwner(segment->id());
     }
+    const size_t before = server.Lines().size();
     segment->destroyAttachElement();
     EXPECT_EQ(gone, (std::vector<short>{3, 4, 5}));
-    const size_t before = server.Lines().size();
+    EXPECT_EQ(zozuvLiveObjects(), 2);         // the manager and the segment
     EXPECT_EQ(server.Lines().size(), before); // released proxies send nothing
 }
 

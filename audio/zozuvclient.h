@@ -91,6 +91,8 @@ class sound_file_segment : public SonBase {
 public:
     sound_file_segment();
     ~sound_file_segment() override;
+    // Copies the segment's file name; the buffer must hold 1016 bytes, the longest text a
+    // reply can carry.
     int get_file_name(char* buffer);
     long get_channel();
     double get_time();
