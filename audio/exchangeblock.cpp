@@ -70,6 +70,14 @@ int ZozuvBlockHold::Attach(std::string* why) {
                 arena_->Close();
                 continue;
             }
+            if (arena_->IsAbandoned()) {
+                // Left by sides that are gone: a request or reply they posted belongs to
+                // nobody now, and must not answer the next client's request.
+                block_->requestState.store(ZOZUV_SLOT_FREE);
+                block_->replyState.store(ZOZUV_SLOT_FREE);
+                block_->server.store(0);
+                block_->sleepers.store(0);
+            }
             return 0;
         case platform::ArenaFile::OpenResult::Corrupt:
             if (arena_->IsAbandoned()) {

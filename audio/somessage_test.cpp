@@ -156,4 +156,25 @@ TEST(ZozuvExchangeBlock, StateWordsOtherThan1And2AreRefused) {
     EXPECT_EQ(second.block()->maker, uint32_t(getpid()));
 }
 
+TEST(ZozuvExchangeBlock, WhatSidesThatAreGoneLeftPostedIsCleared) {
+    RunDir run;
+    const pid_t child = fork();
+    if (child == 0) { // a side that posts a request and dies without a word
+        ZozuvBlockHold hold;
+        std::string why;
+        if (hold.Attach(&why) != 0) _exit(1);
+        hold.block()->requestState.store(ZOZUV_SLOT_POSTED);
+        hold.block()->replyState.store(ZOZUV_SLOT_POSTED);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ZozuvBlockHold hold;
+    std::string why;
+    ASSERT_EQ(hold.Attach(&why), 0) << why;
+    EXPECT_EQ(hold.block()->requestState.load(), ZOZUV_SLOT_FREE);
+    EXPECT_EQ(hold.block()->replyState.load(), ZOZUV_SLOT_FREE);
+}
+
 } // namespace
