@@ -227,7 +227,12 @@ int SoMessage::send() {
             fail(Gone(b, "waiting for the request slot"));
             rc = -1;
         } else {
-            std::memcpy(b->request, request_, SO_MESSAGE_BYTES);
+            // The slot reads as a whole 1024-byte buffer: the request, then zeros up to what
+            // an earlier request may have left there.
+            const int bytes = cells * 8;
+            std::memcpy(b->request, request_, size_t(bytes));
+            if (slotBytes_ > bytes) std::memset(b->request + bytes, 0, size_t(slotBytes_ - bytes));
+            slotBytes_ = bytes;
             ZozuvPostWord(&b->sleepers, &b->requestState, ZOZUV_SLOT_POSTED);
         }
     } else if (channel_ > 0) {
@@ -261,7 +266,10 @@ int SoMessage::receive() {
             fail(Gone(b, "waiting for the reply"));
             return -1;
         }
-        std::memcpy(reply_, b->reply, SO_MESSAGE_BYTES);
+        // Only the cells the header counts (never more than the buffer holds).
+        std::memcpy(reply_, b->reply, 8);
+        if (reply_[0] > 1 && reply_[0] <= SO_MESSAGE_CELLS)
+            std::memcpy(reply_ + 8, b->reply + 8, size_t(reply_[0]) * 8 - 8);
         ZozuvPostWord(&b->sleepers, &b->replyState, ZOZUV_SLOT_FREE);
     } else if (channel_ > 0) {
         if (readAll(reply_, 8, "reply header") != 0) return -1;

@@ -82,6 +82,7 @@ private:
     uint8_t request_[SO_MESSAGE_BYTES];
     uint8_t reply_[SO_MESSAGE_BYTES];
     ZozuvBlockHold* hold_ = nullptr;
+    int slotBytes_ = SO_MESSAGE_BYTES; // of the block's request slot, possibly not zero
     std::string failure_;
 };
 

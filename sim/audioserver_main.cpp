@@ -1574,9 +1574,12 @@ void ServeBlock() {
             while (!stopping && !ZozuvWaitWord(&theBlock->sleepers, &theBlock->replyState,
                                                ZOZUV_SLOT_FREE, 100)) {
             }
-            std::memset(theBlock->reply, 0, ZOZUV_SLOT_BYTES);
-            std::memcpy(theBlock->reply, o.reply.data(),
-                        std::min<size_t>(size_t(n), ZOZUV_SLOT_BYTES));
+            // The reply, then zeros up to what the last one left in the slot.
+            static size_t slotBytes = ZOZUV_SLOT_BYTES;
+            const size_t bytes = std::min<size_t>(size_t(n), ZOZUV_SLOT_BYTES);
+            std::memcpy(theBlock->reply, o.reply.data(), bytes);
+            if (slotBytes > bytes) std::memset(theBlock->reply + bytes, 0, slotBytes - bytes);
+            slotBytes = bytes;
             ZozuvPostWord(&theBlock->sleepers, &theBlock->replyState, ZOZUV_SLOT_POSTED);
         }
         if (o.close) {
