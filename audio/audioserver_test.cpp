@@ -429,6 +429,15 @@ TEST_F(AudioServerTest, MetersAndSamplesComeThroughTheSharedBlock) {
     EXPECT_FLOAT_EQ(out[8191], int16_t(8191 * 100) / 32768.0f);
     EXPECT_EQ(out[8192], 7.0f);
     delete file;
+    // The waveform comes through the same buffer: its address and the server's count.
+    sound_player* player = zozuvAudioManager->new_player();
+    float* samples = nullptr;
+    long count = 100;
+    EXPECT_EQ(player->get_waveform(&samples, &count, 0, 0, 0.0, 1.0), 0);
+    EXPECT_EQ(count, 100);
+    ASSERT_EQ(samples, getSampleBuffer(0));
+    EXPECT_FLOAT_EQ(samples[5], 5.0f / 8192);
+    delete player;
 }
 
 // Waits for a condition the server brings about (no fixed pause): true once it holds.

@@ -205,6 +205,8 @@ TEST_F(ZozuvStartTest, TheLocalDeviceTakesNoPartInTheServersStartAndSwitches) {
     ASSERT_EQ(lines.size(), before + 2);
     EXPECT_EQ(lines[before], Hex(Request({S(2), S(1), S(1), S(34)})));
     EXPECT_EQ(lines[before + 1], Hex(Request({S(2), S(1), S(1), S(35)})));
+    AudioCheck(); // the manager's periodic call
+    EXPECT_EQ(server.Lines().back(), Hex(Request({S(2), S(1), S(1), S(31)})));
     setAudioHardware(AUDIO_HARDWARE_NONE);
     EXPECT_EQ(KQAudioPresent(), 0);
 }

@@ -1727,7 +1727,8 @@ int main(int argc, char** argv) {
     if (mixer.joinable()) mixer.join();
     if (control.joinable()) control.join();
     if (controlListener >= 0) close(controlListener), unlink(controlPath.c_str());
-    if (theBlock) theBlock->server.store(0);
+    // The block keeps this server's process id: a client still attached learns at once that
+    // the server it talks to has gone, instead of waiting for one to come.
     hold.Detach();
     if (logFile) std::fclose(logFile);
     return 0;
