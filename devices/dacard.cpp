@@ -141,7 +141,10 @@ int hlGetPointerToBaseAddress(int fd, uint32_t cardAddress, int adapter, int32_t
     return 0;
 }
 
-int hlResetZuz(int) { return hlGuarded(ResetBody, nullptr); }
+int hlResetZuz(int) {
+    if (hlGuarded(ResetBody, nullptr) == 0) return 0;
+    return dvReport(kDvFailed, 5, 5, "hlInit", __LINE__, "Bus error while resetting the card\n");
+}
 
 int hlResetBit3Zuz() {
     std::fprintf(stderr, "Opening the %s logical device.\n", "/dev/btg0");
