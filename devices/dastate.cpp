@@ -5,11 +5,14 @@
 
 #include <cstring>
 
+#include <sys/mman.h>
+
 dvDeviceState_t dvState;
 dvDeviceState_t* gp = nullptr;
 
 void dvStateReset() {
     if (dvState.driverDescriptor >= 0) CardBusClose(dvState.driverDescriptor);
+    if (dvState.windowHandle) munmap(dvState.windowHandle, size_t(dvState.windowLength));
     dvDeviceState_t& s = dvState;
     s.cardAddress = 0;
     s.cardBase = nullptr;

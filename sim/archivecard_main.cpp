@@ -134,6 +134,7 @@ void TakeBlock(int e, Processor& p, int32_t mark) {
     if (!block || bytes < 0 || bytes > 0x3C00) {
         Trace("boot %d refused block of %d bytes", e, bytes);
         Put(p.base, p.answer = -1);
+        p.state = kBootBlocks;
         return;
     }
     for (int32_t at = 0; at < bytes;) {
@@ -142,8 +143,8 @@ void TakeBlock(int e, Processor& p, int32_t mark) {
         HexRecord r;
         if (len == size_t(bytes - at) || interpretRecord(line, &r) != 0) {
             Trace("boot %d refused record %d", e, p.records + n);
-            Put(p.base, p.answer = -1);
-            p.state = kBootReady;
+            Put(p.base, p.answer = -1); // and stays refused until the next reset
+            p.state = kBootBlocks;
             return;
         }
         ++n;
@@ -172,7 +173,7 @@ void BootLoop() {
                 if (p.state == kBootReady) {
                     if (w == kReady + 1 || w == -3)
                         TakeBlock(e, p, w);
-                    else if (w != kReady)
+                    else if (w == 0)
                         Put(p.base, kReady); // the host cleared the word during its reset
                 } else if (p.state == kBootBlocks && w != p.answer) {
                     if (w == p.answer + 1 || w == -3)
