@@ -11,7 +11,6 @@
 #include "platform/devclock.h"
 #include "testsupport/testsupport.h"
 
-#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>

@@ -54,13 +54,15 @@ bool Valid(int h, int m, int s, int f) {
 // The write ends wait until the transfer thread has handed every buffer to the card.
 int WaitBuffersIdle() {
     long waited = 0;
-    while (currentBufferState[0].load() != 0 || currentBufferState[1].load() != 0) {
+    for (;;) {
+        const int busy = currentBufferState[0].load() != 0 ? 0 : currentBufferState[1].load() != 0 ? 1 : -1;
+        if (busy < 0) return 0;
         if ((waited += 10) > kBufferIdleTicks)
             return dvReport(kDvFailed, 5, 5, kDeckModule, __LINE__,
                             "Transfer buffers never emptied before the end of the write\n");
-        DevClockSleepTicks(10);
+        // Ten ticks, or less once the transfer thread hands that buffer back.
+        DevClockWaitTicks(&currentBufferState[busy], currentBufferState[busy].load(), 10);
     }
-    return 0;
 }
 } // namespace
 

@@ -29,11 +29,19 @@ void* buffers[2] = {nullptr, nullptr};
 void* adapterBlock = nullptr;
 int hostIndex = 0, processIndex = 0;
 std::atomic<int> stopRequest{0};
-std::atomic<bool> threadEnded{true};
+std::atomic<int32_t> threadEnded{1}; // 1 once the transfer thread has left its loop
 std::thread worker;
 int dmaAdapter = 0;
 
 const int32_t kTransferSetting[3] = {10000, 1, 0};
+
+// Hands a buffer over: the other side's one-tick wait on it ends at once.
+void SetBuffer(int i, int32_t state) {
+    currentBufferState[i].store(state);
+    DevClockWake(&currentBufferState[i]);
+}
+// One tick's pause, or less when the buffer's state changes from what it holds.
+void AwaitBuffer(int i, int32_t state) { DevClockWaitTicks(&currentBufferState[i], state, 1); }
 
 uint32_t Port() { return uint32_t(dvState.cardAddress) + kCardDataPort; }
 bool Adapter() { return dvState.busAdapter == 1; }
@@ -50,14 +58,15 @@ int TransferOut(const void* buffer) {
 
 void Finish() {
     dvState.dmaWord.store(3);
-    threadEnded.store(true);
+    threadEnded.store(1);
+    DevClockWake(&threadEnded);
 }
 
 void ReadLoop() {
     while (stopRequest.load() != 1) {
         const int i = processIndex;
-        if (currentBufferState[i].load() != 0) {
-            DevClockSleepTicks(1);
+        if (const int32_t st = currentBufferState[i].load(); st != 0) {
+            AwaitBuffer(i, st);
             continue;
         }
         while (!hlIsUpldEnabled()) {
@@ -70,7 +79,7 @@ void ReadLoop() {
         const int mode = dvState.cardMode;
         if (mode != 0 && mode != 1) continue; // the third mode moves nothing to the host
         if (TransferIn(buffers[i]) == 0) {
-            currentBufferState[i].store(1);
+            SetBuffer(i, 1);
             processIndex = 1 - i;
             continue;
         }
@@ -92,10 +101,11 @@ void ReadLoop() {
 void WriteLoop() {
     for (;;) {
         const int i = processIndex;
-        const bool filled = currentBufferState[i].load() == 2;
+        const int32_t st = currentBufferState[i].load();
+        const bool filled = st == 2;
         if (stopRequest.load() == 1 && !filled) break; // a stop drains a filled buffer first
         if (!filled) {
-            DevClockSleepTicks(1);
+            AwaitBuffer(i, st);
             continue;
         }
         while (!hlIsDwnldEnabled()) {
@@ -105,7 +115,7 @@ void WriteLoop() {
         const int r = TransferOut(buffers[i]);
         if (r == 0) {
             if (Adapter()) DevClockSleepTicks(2);
-            currentBufferState[i].store(0);
+            SetBuffer(i, 0);
             processIndex = 1 - i;
             continue;
         }
@@ -134,7 +144,7 @@ int Start(bool reading) {
                         reading ? "Fatal... Sproc failed\n" : "%s%i  Fatal... Sproc failed\n",
                         kDmaModule, __LINE__);
     }
-    threadEnded.store(false);
+    threadEnded.store(0);
     std::atomic<int32_t> id{-1};
     try {
         worker = std::thread([reading, &id] {
@@ -143,7 +153,7 @@ int Start(bool reading) {
             reading ? ReadLoop() : WriteLoop();
         });
     } catch (...) {
-        threadEnded.store(true);
+        threadEnded.store(1);
         dvState.dmaWord.store(3);
         return dvReport(kDvFailed, 5, 5, kDmaModule, __LINE__, "Fatal... Sproc failed\n");
     }
@@ -158,7 +168,7 @@ int WaitEnd(long ticks) {
     while (!threadEnded.load()) {
         if (waited > kEndWaitTicks)
             return dvReport(kDvFailed, 5, 5, kDmaModule, __LINE__, "Transfer thread does not end\n");
-        DevClockSleepTicks(ticks);
+        DevClockWaitTicks(&threadEnded, 0, ticks);
         waited += ticks;
     }
     if (worker.joinable()) worker.join();
@@ -172,7 +182,8 @@ int hlDmaGetBuffer() {
     dvLogf(8, 8, "hlDmaGetBuffer Called\n");
     if (buffers[0]) hlDmaFreeBuffer();
     if (Adapter()) {
-        adapterBlock = std::aligned_alloc(kVmeBuffer, kAdapterBlock);
+        // Aligned to 4 MB but only 2 MB long: aligned_alloc wants a size that is a multiple.
+        if (posix_memalign(&adapterBlock, kVmeBuffer, kAdapterBlock) != 0) adapterBlock = nullptr;
         if (!adapterBlock) {
             std::perror(" memalign failed !!! ");
             std::perror("DMA failure ! ");
@@ -271,15 +282,15 @@ int hlDmaReadUpldBuffer(void** buffer) {
 }
 
 int hlDmaReleaseUpldBuffer() {
-    currentBufferState[hostIndex].store(0);
+    SetBuffer(hostIndex, 0);
     hostIndex = 1 - hostIndex;
     return dvState.dmaWord.load() == 0 ? 0 : -1;
 }
 
 int hlDmaUplBuffer(void* destination, int length) {
-    while (currentBufferState[hostIndex].load() != 1) {
+    for (int32_t st; (st = currentBufferState[hostIndex].load()) != 1;) {
         if (dvState.dmaWord.load() != 0) return -1;
-        DevClockSleepTicks(1);
+        AwaitBuffer(hostIndex, st);
     }
     std::memcpy(destination, buffers[hostIndex], size_t(length));
     return hlDmaReleaseUpldBuffer();
@@ -298,8 +309,9 @@ int hlNoDmaUplBuffer(void* destination, int length) {
 int hlDmaGetDwnldBuffer(void** buffer) {
     for (;;) {
         if (dvState.dmaWord.load() != 0) return -1;
-        if (currentBufferState[hostIndex].load() == 0) break;
-        DevClockSleepTicks(1);
+        const int32_t st = currentBufferState[hostIndex].load();
+        if (st == 0) break;
+        AwaitBuffer(hostIndex, st);
     }
     *buffer = buffers[hostIndex];
     return 0;
@@ -307,7 +319,7 @@ int hlDmaGetDwnldBuffer(void** buffer) {
 
 int hlDmaWriteDwnldBuffer() {
     if (dvState.dmaWord.load() != 0) return -1;
-    currentBufferState[hostIndex].store(2);
+    SetBuffer(hostIndex, 2);
     hostIndex = 1 - hostIndex;
     return 0;
 }

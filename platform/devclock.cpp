@@ -3,7 +3,12 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <climits>
 #include <ctime>
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 std::atomic<double> speed{0.0}; // 0 until first asked: then the environment or 1
@@ -31,14 +36,34 @@ uint64_t DevClockPauses() { return pauses.load(); }
 
 void DevClockResetPauses() { pauses.store(0); }
 
-void DevClockSleepTicks(long ticks) {
-    pauses.fetch_add(1);
+namespace {
+timespec TickSpan(long ticks) {
     if (ticks < 0) ticks = 0;
     const double ns = double(ticks) * (1e9 / DevClockTicksPerSecond) / CurrentSpeed();
     timespec t;
     t.tv_sec = time_t(ns / 1e9);
     t.tv_nsec = long(ns - double(t.tv_sec) * 1e9);
     if (t.tv_sec == 0 && t.tv_nsec < 1000) t.tv_nsec = 1000; // still yield to the peer
+    return t;
+}
+} // namespace
+
+void DevClockWaitTicks(std::atomic<int32_t>* word, int32_t expected, long ticks) {
+    pauses.fetch_add(1);
+    if (word->load() != expected) return;
+    timespec t = TickSpan(ticks);
+    syscall(SYS_futex, reinterpret_cast<int32_t*>(word), FUTEX_WAIT_PRIVATE, expected, &t,
+            nullptr, 0);
+}
+
+void DevClockWake(std::atomic<int32_t>* word) {
+    syscall(SYS_futex, reinterpret_cast<int32_t*>(word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
+            nullptr, 0);
+}
+
+void DevClockSleepTicks(long ticks) {
+    pauses.fetch_add(1);
+    timespec t = TickSpan(ticks);
     while (nanosleep(&t, &t) != 0) {
     }
 }

@@ -301,6 +301,15 @@ void RingCopy(int32_t unitPtr, uint8_t* data, size_t n, bool toRing) {
         at = 0;
     }
 }
+// Where a whole frame starts in the ring (frames never straddle its end: the ring holds a whole
+// number of them), or null.
+uint8_t* RingFrame(int32_t unitPtr, size_t n) {
+    const size_t ring = RingBytes();
+    if (ring == 0 || memory.size() < ring) return nullptr;
+    const size_t at = size_t(unitPtr) * 8 % ring;
+    return at + n <= ring ? &memory[at] : nullptr;
+}
+
 int32_t Advance(int32_t ptr, size_t bytes) {
     const int32_t top = Ctl(kPrmTopOfMem);
     return top ? int32_t((int64_t(ptr) + int64_t(bytes / 8)) % top) : 0;
@@ -362,13 +371,22 @@ void RecordJob(std::unique_lock<std::mutex>& hold) {
         if (fb == 0) break;
         if (size_t(Fill()) * 8 >= fb) {
             Pace(hold);
-            frame.resize(fb);
-            RingCopy(Ctl(kPrmSdiPtrShared), frame.data(), fb, false);
-            SetCtl(kPrmSdiPtrShared, Advance(Ctl(kPrmSdiPtrShared), fb));
+            const int32_t sdi = Ctl(kPrmSdiPtrShared);
+            uint8_t* from = RingFrame(sdi, fb);
+            if (!from) {
+                frame.resize(fb);
+                RingCopy(sdi, frame.data(), fb, false);
+                from = frame.data();
+            }
             if (job.kind != 56 && tapeFd >= 0) {
                 const int64_t at = (job.first + done - TapeStart()) * int64_t(fb);
-                if (at >= 0) (void)!pwrite(tapeFd, frame.data(), fb, at);
+                // The frame is the deck's until the pointer moves past it: the host writes
+                // only into the free part of the ring.
+                hold.unlock();
+                if (at >= 0) (void)!pwrite(tapeFd, from, fb, at);
+                hold.lock();
             }
+            SetCtl(kPrmSdiPtrShared, Advance(sdi, fb));
             ++done;
             continue;
         }
@@ -556,11 +574,35 @@ void StoreRegister(uint32_t offset, uint8_t value) {
     }
 }
 
+// A data-port write of a whole frame goes from the socket straight into the ring's free part;
+// false when it is not such a write (then it takes the ordinary way).
+bool TakeFrameInPlace(int fd, const CardBusRequest& rq) {
+    uint8_t* to = nullptr;
+    int32_t vme = 0;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (controlRegister == 8 || opt.dmaFail) return false;
+        vme = Ctl(kPrmVmePtr);
+        to = RingFrame(vme, rq.length);
+    }
+    if (!to) return false;
+    if (!RecvAll(fd, to, rq.length)) return true; // the host went: the next read ends
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        SetCtl(kPrmVmePtr, Advance(vme, rq.length));
+        deckWake.notify_all();
+    }
+    const CardBusAnswer a{0, 0, 0, 0};
+    SendAll(fd, &a, sizeof a);
+    return true;
+}
+
 void Serve(int fd) {
     std::vector<uint8_t> payload;
     for (;;) {
         CardBusRequest rq;
         if (!RecvAll(fd, &rq, sizeof rq)) break;
+        if (rq.op == kCardBusPortWrite && TakeFrameInPlace(fd, rq)) continue;
         payload.resize(rq.op == kCardBusPortRead ? 0 : rq.length);
         if (!payload.empty() && !RecvAll(fd, payload.data(), payload.size())) break;
         CardBusAnswer a{0, 0, 0, 0};
