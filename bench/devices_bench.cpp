@@ -81,7 +81,8 @@ void BM_CardRecord(benchmark::State& state) {
         hlDmaEndWrite();
         while (CardWord(kDeckParameterBlock + 108) != 1)
             DevClockSleepTicks(0);
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double s =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         ours.push_back(kFrames / s);
         cpu.push_back((CpuSeconds() - cpu0) / kFrames);
         state.PauseTiming();
@@ -96,7 +97,12 @@ void BM_CardRecord(benchmark::State& state) {
     state.counters["ours_over_fio"] = p > 0 ? o / p : 0;
     state.counters["cpu_us_per_frame"] = Median(cpu) * 1e6;
 }
-BENCHMARK(BM_CardRecord)->Arg(0)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_CardRecord)
+    ->Arg(0)
+    ->Arg(6)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 } // namespace
 

@@ -11,7 +11,6 @@
 #include "platform/devclock.h"
 #include "testsupport/testsupport.h"
 
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -91,8 +90,14 @@ public:
          const std::string& name = "vme0a32s")
         : trace_((lib.dir() / "card.trace").string()), tape_((lib.dir() / "tape.img").string()) {
         std::vector<std::string> args = {(testsupport::BinDir() / "sim-archivecard").string(),
-                                         "--dir",  (lib.dir() / "bus").string(), "--name", name,
-                                         "--trace", trace_, "--tape", tape_};
+                                         "--dir",
+                                         (lib.dir() / "bus").string(),
+                                         "--name",
+                                         name,
+                                         "--trace",
+                                         trace_,
+                                         "--tape",
+                                         tape_};
         args.insert(args.end(), options.begin(), options.end());
         std::vector<char*> argv;
         for (std::string& a : args)

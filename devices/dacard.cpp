@@ -40,11 +40,19 @@ void BusErrorHandler(int sig) {
     }
 }
 
-volatile int32_t* Words(volatile uint8_t* p) { return reinterpret_cast<volatile int32_t*>(p); }
-volatile int32_t& Control(int word) { return Words(dvState.cardBase + kCardControlBlock)[word]; }
+volatile int32_t* Words(volatile uint8_t* p) {
+    return reinterpret_cast<volatile int32_t*>(p);
+}
+volatile int32_t& Control(int word) {
+    return Words(dvState.cardBase + kCardControlBlock)[word];
+}
 
-int CardFd() { return dvState.driverDescriptor; }
-uint32_t PortAddress() { return uint32_t(dvState.cardAddress) + kCardDataPort; }
+int CardFd() {
+    return dvState.driverDescriptor;
+}
+uint32_t PortAddress() {
+    return uint32_t(dvState.cardAddress) + kCardDataPort;
+}
 
 int ConfigInt(const char* key, const char* pattern, int fallback, bool* found = nullptr) {
     char line[256];
@@ -68,11 +76,14 @@ void ResetBody(void*) {
     Words(base + kCardCommandBlock)[0] = 0;
     DevClockSleepTicks(10);
 }
-void ProbeBody(void*) { DevClockSleepTicks(10); }
+void ProbeBody(void*) {
+    DevClockSleepTicks(10);
+}
 } // namespace
 
 int hlGuarded(void (*body)(void*), void* arg) {
-    struct sigaction act {}, oldBus{}, oldSegv{};
+    struct sigaction act {
+    }, oldBus{}, oldSegv{};
     act.sa_handler = BusErrorHandler;
     sigemptyset(&act.sa_mask);
     act.sa_flags = SA_NODEFER;
@@ -210,12 +221,16 @@ int hlResume() {
     dvLogf(9, 9, "hlResume called\n");
     return hlSendCommand(3, 0);
 }
-int hlPause() { return hlSendCommand(4, 0); }
+int hlPause() {
+    return hlSendCommand(4, 0);
+}
 int hlTrigger(int value) {
     dvLogf(8, 8, "hlTrigger called\n");
     return hlSendCommand(19, 1, value);
 }
-int hlAdvanceVme() { return hlSendCommand(23, 0); }
+int hlAdvanceVme() {
+    return hlSendCommand(23, 0);
+}
 int hlCommandProcessParameters() {
     dvLogf(8, 8, "hlCommandProcessParameters called\n");
     return hlSendCommand(29, 0);
@@ -236,8 +251,7 @@ int hlGetBitmap(int start, int length, void* destination) {
 }
 
 int hlSetBitmap(int start, int length, const void* source) {
-    std::memcpy(const_cast<uint8_t*>(dvState.cardBase + kCardTransferArea), source,
-                size_t(length));
+    std::memcpy(const_cast<uint8_t*>(dvState.cardBase + kCardTransferArea), source, size_t(length));
     return hlSendCommand(21, 2, length / 4, start / 4);
 }
 
@@ -249,7 +263,8 @@ int hlProcessParameters(int format) {
     bool found = false;
     const int mb = ConfigInt("MEM_SIZE", "%*s %i", 32, &found);
     if (!found) {
-        dvReport(kDvFailed, 5, 5, kCardModule, __LINE__, "Using default memory size of 32 Megabytes.\n");
+        dvReport(kDvFailed, 5, 5, kCardModule, __LINE__,
+                 "Using default memory size of 32 Megabytes.\n");
         w[kPrmMemSize] = 0x2000000;
     } else {
         w[kPrmMemSize] = mb * 1048576;
@@ -263,7 +278,8 @@ int hlProcessParameters(int format) {
     } else if (std::strcmp(vtr, "PANA_D5") == 0) {
         w[kPrmVtrType] = 2;
     } else {
-        return dvReport(kDvFailed, 5, 5, kCardModule, __LINE__, "Unknown VTR_TYPE in zuzConfigFile.\n");
+        return dvReport(kDvFailed, 5, 5, kCardModule, __LINE__,
+                        "Unknown VTR_TYPE in zuzConfigFile.\n");
     }
     w[kPrmReadRetryCount] = ConfigInt("READ_RETRY_COUNT", "%*s %i", 3);
     const int32_t* row = ParamTable[format];
@@ -359,7 +375,9 @@ int hlDownloadParameters() {
     return Download("hlDownloadParameters", true);
 }
 
-int hlClearDwnldBuffer() { return Download("hlClearDwnldBuffer", false); }
+int hlClearDwnldBuffer() {
+    return Download("hlClearDwnldBuffer", false);
+}
 
 int hlIsUpldEnabled() {
     if (Control(kPrmTransferDirection) != 1) return 0;
@@ -469,7 +487,8 @@ int hlLoadExecutive(const char* path, int executive) {
         return dvReport(kDvFailed, 1, 1, "hlInit", __LINE__, "Cannot open executive %s\n", path);
     }
     dvLogf(8, 8, executive == 0 ? "Load ZUZ memory controller\n" : "Load ZUZ 422 controller\n");
-    args.handshake = Words(dvState.cardBase + (executive == 0 ? kCardCommandBlock : kDeckCommandBlock));
+    args.handshake =
+        Words(dvState.cardBase + (executive == 0 ? kCardCommandBlock : kDeckCommandBlock));
     const int guarded = hlGuarded(LoadBody, &args);
     std::fclose(args.file);
     if (guarded != 0) {

@@ -8,19 +8,58 @@
 // The parameter block: 76 words, positions and sizes in 8-byte units unless named in bytes.
 // Indexes are the words' byte offsets divided by 4.
 enum ParamWord : int {
-    kPrmVmePtr = 0, kPrmSdiPtrShared = 1, kPrmSdiPtrLocal = 2, kPrmSdiPtrLocalBase = 3,
-    kPrmTopOfMem = 4, kPrmNumFrames = 5, kPrmVmeIncr = 6, kPrmVmeXfer = 7, kPrmSdiIncr = 8,
-    kPrmSdiXfer = 9, kPrmFrameLen = 11, kPrmFieldLen = 12, kPrmField1Offset = 13,
-    kPrmSuspendThreshPlay = 14, kPrmSuspendThreshRec = 15, kPrmLineBytes = 16, kPrmNumLines = 17,
-    kPrmEserStart = 18, kPrmEserEnd = 19, kPrmEserPhase = 20, kPrmDserStart = 21,
-    kPrmDserEnd = 22, kPrmDserPhase = 23, kPrmMemSize = 24, kPrmState = 25, kPrmStartFrame = 26,
-    kPrmCurrentFrame = 27, kPrmLogicFrame = 28, kPrmSuspendEnabled = 29, kPrmFrameDiff = 30,
-    kPrmEofMessageType = 31, kPrmTriggered = 32, kPrmVmeIntEnabled = 33, kPrmVmeUpldEnabled = 34,
-    kPrmPrintCrcFlag = 35, kPrmMode = 36, kPrmVmeSuspendThreshRead = 37,
-    kPrmVmeSuspendThreshWrite = 38, kPrmWord160 = 40, kPrmCrcSkew = 43, kPrmCrcSkewFound = 44,
-    kPrmCrcSkewFixed = 45, kPrmCrcInIndex = 47, kPrmCrcOutIndex = 48,
-    kPrmTransferDirection = 59, kPrmVtrType = 60, kPrmCurrentFormat = 63, kPrmWord260 = 65,
-    kPrmWord264 = 66, kPrmWord268 = 67, kPrmWord276 = 69, kPrmReadRetryCount = 72,
+    kPrmVmePtr = 0,
+    kPrmSdiPtrShared = 1,
+    kPrmSdiPtrLocal = 2,
+    kPrmSdiPtrLocalBase = 3,
+    kPrmTopOfMem = 4,
+    kPrmNumFrames = 5,
+    kPrmVmeIncr = 6,
+    kPrmVmeXfer = 7,
+    kPrmSdiIncr = 8,
+    kPrmSdiXfer = 9,
+    kPrmFrameLen = 11,
+    kPrmFieldLen = 12,
+    kPrmField1Offset = 13,
+    kPrmSuspendThreshPlay = 14,
+    kPrmSuspendThreshRec = 15,
+    kPrmLineBytes = 16,
+    kPrmNumLines = 17,
+    kPrmEserStart = 18,
+    kPrmEserEnd = 19,
+    kPrmEserPhase = 20,
+    kPrmDserStart = 21,
+    kPrmDserEnd = 22,
+    kPrmDserPhase = 23,
+    kPrmMemSize = 24,
+    kPrmState = 25,
+    kPrmStartFrame = 26,
+    kPrmCurrentFrame = 27,
+    kPrmLogicFrame = 28,
+    kPrmSuspendEnabled = 29,
+    kPrmFrameDiff = 30,
+    kPrmEofMessageType = 31,
+    kPrmTriggered = 32,
+    kPrmVmeIntEnabled = 33,
+    kPrmVmeUpldEnabled = 34,
+    kPrmPrintCrcFlag = 35,
+    kPrmMode = 36,
+    kPrmVmeSuspendThreshRead = 37,
+    kPrmVmeSuspendThreshWrite = 38,
+    kPrmWord160 = 40,
+    kPrmCrcSkew = 43,
+    kPrmCrcSkewFound = 44,
+    kPrmCrcSkewFixed = 45,
+    kPrmCrcInIndex = 47,
+    kPrmCrcOutIndex = 48,
+    kPrmTransferDirection = 59,
+    kPrmVtrType = 60,
+    kPrmCurrentFormat = 63,
+    kPrmWord260 = 65,
+    kPrmWord264 = 66,
+    kPrmWord268 = 67,
+    kPrmWord276 = 69,
+    kPrmReadRetryCount = 72,
     kParamWords = 76
 };
 struct Params {
@@ -36,9 +75,9 @@ int hlCloseDeviceDriver(int fd);
 // flag the adapter's status is checked first (-1 when it is bad).
 int hlGetPointerToBaseAddress(int fd, uint32_t cardAddress, int adapter, int32_t length,
                               volatile uint8_t** card, void** handle, int32_t* windowLength);
-int hlResetZuz(int adapter);   // 0, or -1 when a bus error hits the reset
-int hlResetBit3Zuz();          // 0, or -1 when the adapter cannot reset the card
-int hlProbeVmeSpace();         // 0, or -1 when a bus error arrives
+int hlResetZuz(int adapter); // 0, or -1 when a bus error hits the reset
+int hlResetBit3Zuz();        // 0, or -1 when the adapter cannot reset the card
+int hlProbeVmeSpace();       // 0, or -1 when a bus error arrives
 int hlSetTimeOut(int polls);
 int hlSendCommand(int command, int count, int p1 = 0, int p2 = 0, int p3 = 0, int p4 = 0,
                   int p5 = 0, int p6 = 0, int p7 = 0, int p8 = 0, int p9 = 0, int p10 = 0,

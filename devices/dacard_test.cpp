@@ -16,7 +16,9 @@ using cardtest::Card;
 using cardtest::Config;
 using cardtest::Library;
 
-int32_t ControlWord(int word) { return CardWord(kCardControlBlock + 4 * uint32_t(word)); }
+int32_t ControlWord(int word) {
+    return CardWord(kCardControlBlock + 4 * uint32_t(word));
+}
 
 // The logic parts the card took, in order ("logic part P loaded N bytes" lines).
 std::string PartsLoaded(const Card& card) {
@@ -126,7 +128,9 @@ TEST(CardAccess, TheVtrTypeChoosesTheDeckOrFailsTheParameters) {
     const struct {
         const char* setting; // empty: no VTR_TYPE line
         int result, vtrType;
-    } cases[] = {{"VTR_TYPE PANA_D5", 0, 2}, {"", 0, 1}, {"VTR_TYPE SONY_DVR2000", 0, 1},
+    } cases[] = {{"VTR_TYPE PANA_D5", 0, 2},
+                 {"", 0, 1},
+                 {"VTR_TYPE SONY_DVR2000", 0, 1},
                  {"VTR_TYPE BETACAM", -1, 0}};
     for (const auto& c : cases) {
         Library lib(Config({*c.setting ? c.setting : "VTR_TYPE"}));
@@ -187,7 +191,8 @@ TEST(CardAccess, AnExecutiveGoesToTheBootProgramInBlocks) {
         ++lines;
     }
     testsupport::WriteFile(lib.dir() / "ten.exe", exe);
-    testsupport::WriteFile(lib.dir() / "bad.exe", exe + "S1130000000102030405060708090A0B0C0D0E0F00\n");
+    testsupport::WriteFile(lib.dir() / "bad.exe",
+                           exe + "S1130000000102030405060708090A0B0C0D0E0F00\n");
     {
         Card card(lib, {});
         ASSERT_TRUE(card.ready());
@@ -406,13 +411,23 @@ TEST(CardFaults, EachFaultFailsItsCallAndTheProcessLivesOn) {
         int mode, resetOnly;
         const char* message; // the start of the error record's message
     } cases[] = {
-        {"silent boot program", {"--silent-boot"}, {}, nullptr, 1, 0,
+        {"silent boot program",
+         {"--silent-boot"},
+         {},
+         nullptr,
+         1,
+         0,
          "Card boot program 0 does not answer"},
         {"truncated window", {"--window-bytes", "65536"}, {}, nullptr, 1, 1, "Bus error"},
         {"missing executive", {}, {}, "zuz422.exe", 1, 0, "Cannot open executive"},
         {"missing logic file", {}, {}, "datain.exo", 1, 0, "Error Configuring Xilinx"},
-        {"bad adapter status", {"--adapter-status", "C5000000"}, {"BUS_ADAPTER GIO"}, nullptr, 1,
-         0, "Error mapping /dev/btg96"},
+        {"bad adapter status",
+         {"--adapter-status", "C5000000"},
+         {"BUS_ADAPTER GIO"},
+         nullptr,
+         1,
+         0,
+         "Error mapping /dev/btg96"},
         {"unknown format", {"--booted"}, {}, nullptr, 1, 0, "Error Configuring Xilinx"},
     };
     for (const auto& c : cases) {

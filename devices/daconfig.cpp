@@ -13,14 +13,18 @@
 namespace {
 constexpr const char* kConfigModule = "configZuz";
 
-std::string ConfigPath(const std::string& home) { return home + "/lib/zuzConfigFile"; }
+std::string ConfigPath(const std::string& home) {
+    return home + "/lib/zuzConfigFile";
+}
 
 // The first whitespace-delimited word of a line.
 std::string FirstWord(const char* line) {
     const char* p = line;
-    while (*p == ' ' || *p == '\t') ++p;
+    while (*p == ' ' || *p == '\t')
+        ++p;
     const char* e = p;
-    while (*e && *e != ' ' && *e != '\t') ++e;
+    while (*e && *e != ' ' && *e != '\t')
+        ++e;
     return std::string(p, size_t(e - p));
 }
 } // namespace
@@ -28,11 +32,13 @@ std::string FirstWord(const char* line) {
 int dvHomeDirectory(std::string* home) {
     const char* env = std::getenv("ZUZ_HOME");
     if (!env || !*env) {
-        dvReport(kDvFailed, 5, 5, kConfigModule, __LINE__, "\aEnvironment variable ZUZ_HOME not set.\n");
+        dvReport(kDvFailed, 5, 5, kConfigModule, __LINE__,
+                 "\aEnvironment variable ZUZ_HOME not set.\n");
         return -1;
     }
     if (std::strlen(env) > PATH_MAX - 64) {
-        dvReport(kDvFailed, 5, 5, kConfigModule, __LINE__, "Environment variable ZUZ_HOME too long.\n");
+        dvReport(kDvFailed, 5, 5, kConfigModule, __LINE__,
+                 "Environment variable ZUZ_HOME too long.\n");
         return -1;
     }
     *home = env;
@@ -45,7 +51,8 @@ int readConfigFileEntry(const char* key, char* line) {
     const std::string path = ConfigPath(home);
     FILE* f = std::fopen(path.c_str(), "r");
     if (!f) {
-        std::fprintf(stderr, "%s:%i: Can't open configFile %s\n", kConfigModule, __LINE__, path.c_str());
+        std::fprintf(stderr, "%s:%i: Can't open configFile %s\n", kConfigModule, __LINE__,
+                     path.c_str());
         return -1;
     }
     for (;;) {

@@ -17,9 +17,15 @@ constexpr long kWaitPauses = 5000, kLongWaitPauses = 1000000;
 constexpr long kBufferIdleTicks = 6000; // a minute for the transfer thread to empty its buffers
 constexpr int kBitmapMax = 6000;
 
-volatile int32_t* Block() { return &CardWord(kDeckCommandBlock); }
-volatile int32_t* Reply() { return &CardWord(kDeckReplyBlock); }
-bool Acknowledged() { return Reply()[1] == kAckFirst || Reply()[2] == kAckSecond; }
+volatile int32_t* Block() {
+    return &CardWord(kDeckCommandBlock);
+}
+volatile int32_t* Reply() {
+    return &CardWord(kDeckReplyBlock);
+}
+bool Acknowledged() {
+    return Reply()[1] == kAckFirst || Reply()[2] == kAckSecond;
+}
 
 void Post(int code, const int32_t (&p)[15]) {
     Reply()[1] = 0;
@@ -46,7 +52,9 @@ int Simple(int code, std::initializer_list<int32_t> values) {
     return hl422SendCommand(code, p);
 }
 
-int32_t Pack(int h, int m, int s, int f) { return tcPackTC(h, m, s, f, dvState.timecodeType); }
+int32_t Pack(int h, int m, int s, int f) {
+    return tcPackTC(h, m, s, f, dvState.timecodeType);
+}
 bool Valid(int h, int m, int s, int f) {
     return tcValidateTC(h, m, s, f, dvState.timecodeType) == 0;
 }
@@ -55,7 +63,9 @@ bool Valid(int h, int m, int s, int f) {
 int WaitBuffersIdle() {
     long waited = 0;
     for (;;) {
-        const int busy = currentBufferState[0].load() != 0 ? 0 : currentBufferState[1].load() != 0 ? 1 : -1;
+        const int busy = currentBufferState[0].load() != 0   ? 0
+                         : currentBufferState[1].load() != 0 ? 1
+                                                             : -1;
         if (busy < 0) return 0;
         if ((waited += 10) > kBufferIdleTicks)
             return dvReport(kDvFailed, 5, 5, kDeckModule, __LINE__,
@@ -73,8 +83,8 @@ int hl422SendCommand(int code, const int32_t (&params)[15]) {
     while (!Acknowledged()) {
         DevClockSleepTicks(10);
         if (--left < 0)
-            return dvReport(kDvFailed, 5, 5, kDeckModule, __LINE__, "%s:%i: ZUZ timeout.\n", kDeckModule,
-                            __LINE__);
+            return dvReport(kDvFailed, 5, 5, kDeckModule, __LINE__, "%s:%i: ZUZ timeout.\n",
+                            kDeckModule, __LINE__);
     }
     Refused();
     return 0;
@@ -91,8 +101,8 @@ int hl422SendCommandNoTimeout(int code, const int32_t (&params)[15]) {
     while (!Acknowledged()) {
         DevClockSleepTicks(DevClockTicksPerSecond / 100);
         if (--left < 0)
-            return dvReport(kDvFailed, 5, 5, kDeckModule, __LINE__, "hlSendCommandTo422:DV_ERROR %i\n",
-                            0);
+            return dvReport(kDvFailed, 5, 5, kDeckModule, __LINE__,
+                            "hlSendCommandTo422:DV_ERROR %i\n", 0);
     }
     Refused();
     return 0;
@@ -105,11 +115,21 @@ int hl422Send422IndexCommand(int index, const uint8_t* data) {
     return hl422SendCommand(36, p);
 }
 
-int hl422PlayTape() { return hl422Send422IndexCommand(10, nullptr); }
-int hl422RecordTape() { return hl422Send422IndexCommand(10, nullptr); }
-int hl422RewindTape() { return hl422Send422IndexCommand(10, nullptr); }
-int hl422EjectTape() { return hl422Send422IndexCommand(10, nullptr); }
-int hl422FastForwardTape() { return hl422Send422IndexCommand(11, nullptr); }
+int hl422PlayTape() {
+    return hl422Send422IndexCommand(10, nullptr);
+}
+int hl422RecordTape() {
+    return hl422Send422IndexCommand(10, nullptr);
+}
+int hl422RewindTape() {
+    return hl422Send422IndexCommand(10, nullptr);
+}
+int hl422EjectTape() {
+    return hl422Send422IndexCommand(10, nullptr);
+}
+int hl422FastForwardTape() {
+    return hl422Send422IndexCommand(11, nullptr);
+}
 
 int hl422ReadDataFramesRequest(int ah, int am, int as, int af, int bh, int bm, int bs, int bf,
                                int offset, int frames) {
@@ -130,8 +150,9 @@ int hl422WriteDataFramesRequest(int ah, int am, int as, int af, int ih, int im, 
     tcTimeCode_t end;
     tcAddFrames(&end, ih, im, is, iff, tcSecondsToFrames(59 * 60, dvState.timecodeType),
                 dvState.timecodeType);
-    const int32_t packedEnd = end.hours < 0 ? -1 : tcPackTC(end.hours, end.minutes, end.seconds,
-                                                            end.frames, dvState.timecodeType);
+    const int32_t packedEnd = end.hours < 0 ? -1
+                                            : tcPackTC(end.hours, end.minutes, end.seconds,
+                                                       end.frames, dvState.timecodeType);
     return Simple(41, {20, Pack(ah, am, as, af), Pack(ih, im, is, iff), frames, packedEnd});
 }
 
@@ -177,16 +198,24 @@ int hl422ReadVideoFramesEnd() {
     return Simple(49, {20});
 }
 
-int hl422ClearBitmap() { return Simple(54, {20}); }
-int hl422ShowBitmap() { return Simple(55, {20}); }
+int hl422ClearBitmap() {
+    return Simple(54, {20});
+}
+int hl422ShowBitmap() {
+    return Simple(55, {20});
+}
 
 int hl422Trigger() {
     const int32_t p[15] = {1, 14};
     return hl422SendCommandNoWait(56, p);
 }
 
-int hl422WriteRequestNoTape() { return Simple(56, {1, 2}); }
-int hl422Stop() { return Simple(57, {}); }
+int hl422WriteRequestNoTape() {
+    return Simple(56, {1, 2});
+}
+int hl422Stop() {
+    return Simple(57, {});
+}
 
 int hl422UpLoadBitmap(int offset, int bytes, void* destination) {
     dvLogf(8, 8, "hl422UpLoadBitmap called\n");

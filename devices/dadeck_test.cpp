@@ -68,8 +68,7 @@ TEST_F(Deck, TimecodesAreCheckedBeforeAnythingIsPosted) {
     EXPECT_EQ(card_->lines("deck"), "");
     // A good one goes with its timecodes packed and the in-point plus 59 minutes at the end.
     ASSERT_EQ(hl422WriteDataFramesRequest(1, 0, 0, 0, 1, 2, 3, 4, 100, 1, 30, 0, 0), 0);
-    EXPECT_TRUE(card_->awaitTrace("deck 41 20 16777216 16909060 100 33620740\n"))
-        << card_->trace();
+    EXPECT_TRUE(card_->awaitTrace("deck 41 20 16777216 16909060 100 33620740\n")) << card_->trace();
 }
 
 TEST_F(Deck, TheIndexCommandCarriesItsDataBytesInOrder) {
@@ -79,8 +78,8 @@ TEST_F(Deck, TheIndexCommandCarriesItsDataBytesInOrder) {
     ASSERT_EQ(hl422Send422IndexCommand(10, data), 0);
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(CardWord(kDeckCommandBlock + 12 + 4 * uint32_t(3 + i)), 101 + i);
-    EXPECT_TRUE(card_->awaitTrace(
-        "deck index 10 data 101 102 103 104 105 106 107 108 109 110 111 112\n"));
+    EXPECT_TRUE(
+        card_->awaitTrace("deck index 10 data 101 102 103 104 105 106 107 108 109 110 111 112\n"));
     ASSERT_EQ(hl422FastForwardTape(), 0);
     EXPECT_TRUE(card_->awaitTrace("deck index 11 data 0 0 0 0 0 0 0 0 0 0 0 0\n"));
 }

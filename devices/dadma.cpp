@@ -41,10 +41,16 @@ void SetBuffer(int i, int32_t state) {
     DevClockWake(&currentBufferState[i]);
 }
 // One tick's pause, or less when the buffer's state changes from what it holds.
-void AwaitBuffer(int i, int32_t state) { DevClockWaitTicks(&currentBufferState[i], state, 1); }
+void AwaitBuffer(int i, int32_t state) {
+    DevClockWaitTicks(&currentBufferState[i], state, 1);
+}
 
-uint32_t Port() { return uint32_t(dvState.cardAddress) + kCardDataPort; }
-bool Adapter() { return dvState.busAdapter == 1; }
+uint32_t Port() {
+    return uint32_t(dvState.cardAddress) + kCardDataPort;
+}
+bool Adapter() {
+    return dvState.busAdapter == 1;
+}
 
 int TransferIn(void* buffer) {
     if (Adapter()) return read_bit3_dma_start(Port(), buffer, dvState.frameSize);
@@ -52,8 +58,7 @@ int TransferIn(void* buffer) {
 }
 int TransferOut(const void* buffer) {
     if (Adapter()) return write_bit3_dma_start(Port(), buffer, dvState.frameSize);
-    return CardBusPortWrite(dvState.driverDescriptor, Port(), buffer, size_t(dvState.frameSize),
-                            0);
+    return CardBusPortWrite(dvState.driverDescriptor, Port(), buffer, size_t(dvState.frameSize), 0);
 }
 
 void Finish() {
@@ -167,7 +172,8 @@ int WaitEnd(long ticks) {
     long waited = 0;
     while (!threadEnded.load()) {
         if (waited > kEndWaitTicks)
-            return dvReport(kDvFailed, 5, 5, kDmaModule, __LINE__, "Transfer thread does not end\n");
+            return dvReport(kDvFailed, 5, 5, kDmaModule, __LINE__,
+                            "Transfer thread does not end\n");
         DevClockWaitTicks(&threadEnded, 0, ticks);
         waited += ticks;
     }
@@ -176,7 +182,9 @@ int WaitEnd(long ticks) {
 }
 } // namespace
 
-int hlDmaAdapter() { return dmaAdapter; }
+int hlDmaAdapter() {
+    return dmaAdapter;
+}
 
 int hlDmaGetBuffer() {
     dvLogf(8, 8, "hlDmaGetBuffer Called\n");
@@ -187,7 +195,8 @@ int hlDmaGetBuffer() {
         if (!adapterBlock) {
             std::perror(" memalign failed !!! ");
             std::perror("DMA failure ! ");
-            return dvReport(kDvFailed, 5, 5, kDmaModule, __LINE__, "Transfer buffer alloc failed\n");
+            return dvReport(kDvFailed, 5, 5, kDmaModule, __LINE__,
+                            "Transfer buffer alloc failed\n");
         }
         buffers[0] = adapterBlock;
         buffers[1] = static_cast<char*>(adapterBlock) + kAdapterHalf;
@@ -219,7 +228,8 @@ int hlDmaGetBuffer() {
         b = std::aligned_alloc(4096, kVmeBuffer);
         if (!b) {
             hlDmaFreeBuffer();
-            return dvReport(kDvFailed, 5, 5, kDmaModule, __LINE__, "Transfer buffer alloc failed\n");
+            return dvReport(kDvFailed, 5, 5, kDmaModule, __LINE__,
+                            "Transfer buffer alloc failed\n");
         }
     }
     return 0;
@@ -239,8 +249,12 @@ int hlDmaFreeBuffer() {
     return 0;
 }
 
-int hlDmaStartRead() { return Start(true); }
-int hlDmaStartWrite() { return Start(false); }
+int hlDmaStartRead() {
+    return Start(true);
+}
+int hlDmaStartWrite() {
+    return Start(false);
+}
 
 int hlDmaEndRead() {
     dvLogf(8, 8, "hlDmaEndRead Called\n");

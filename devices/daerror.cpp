@@ -32,7 +32,9 @@ int dvSetErrorCode(int32_t code) {
     return 0;
 }
 
-void clearErrorInfo() { dvSetErrorCode(0); }
+void clearErrorInfo() {
+    dvSetErrorCode(0);
+}
 
 int dvLogLimit(int32_t fileLevel, int32_t consoleLevel) {
     std::lock_guard<std::recursive_mutex> hold(reportLock);
@@ -80,7 +82,9 @@ int dvErr(int32_t level, int32_t consoleLevel) {
     return 0;
 }
 
-int dvErrorLog(const char* text) { return dvLog(5, 5, text); }
+int dvErrorLog(const char* text) {
+    return dvLog(5, 5, text);
+}
 
 void dvSetErrorMessage(const char* text) {
     std::lock_guard<std::recursive_mutex> hold(reportLock);

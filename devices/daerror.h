@@ -16,9 +16,8 @@ struct dvErrorInfo_t {
 extern dvErrorInfo_t dvErrorInfo;
 
 // Error codes.
-constexpr int32_t kDvAbortFlagged = -991, kDvFailed = -992, kDvLocked = -993,
-                  kDvReadPastEnd = -996, kDvOverrun = -997, kDvNoTape = -998,
-                  kDvDataError = -999;
+constexpr int32_t kDvAbortFlagged = -991, kDvFailed = -992, kDvLocked = -993, kDvReadPastEnd = -996,
+                  kDvOverrun = -997, kDvNoTape = -998, kDvDataError = -999;
 
 int dvSetErrorCode(int32_t code);
 void clearErrorInfo();

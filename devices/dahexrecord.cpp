@@ -34,9 +34,15 @@ int interpretRecord(const char* line, HexRecord* record) {
     int addressDigits = 0;
     bool hasData = true;
     switch (type) {
-    case '1': addressDigits = 4; break;
-    case '2': addressDigits = 6; break;
-    case '3': addressDigits = 8; break;
+    case '1':
+        addressDigits = 4;
+        break;
+    case '2':
+        addressDigits = 6;
+        break;
+    case '3':
+        addressDigits = 8;
+        break;
     case '7':
         addressDigits = 8;
         hasData = false;

@@ -7,9 +7,9 @@
 #include "devices/dahexrecord.h"
 #include "devices/dastate.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -51,7 +51,8 @@ int StreamOutputFlags() {
     } else {
         char tail = 0;
         if (std::sscanf(line, "%*s %d,%d,%d%c", &a, &b, &c, &tail) != 3) {
-            dvReport(kDvFailed, 5, 5, kLogicModule, __LINE__, "Format error in config information\n");
+            dvReport(kDvFailed, 5, 5, kLogicModule, __LINE__,
+                     "Format error in config information\n");
             return -1;
         }
     }
@@ -61,8 +62,8 @@ int StreamOutputFlags() {
 const struct {
     const char* keyword;
     int part;
-} kParts[] = {{"vidin", 0}, {"vidout", 1}, {"dramcont", 2}, {"eser", 3}, {"dser", 4},
-              {"genlock", 5}};
+} kParts[] = {{"vidin", 0}, {"vidout", 1}, {"dramcont", 2},
+              {"eser", 3},  {"dser", 4},   {"genlock", 5}};
 } // namespace
 
 int hlXlxInitTables(int revision) {
@@ -82,8 +83,8 @@ int hlXlxInitTables(int revision) {
     for (int r = 4; r <= 5; ++r)
         SetRow(r, "eser.exo", "dser.exo", vidin, "vidout.exo", dram, "genlock.525.exo");
     SetRow(6, "eser.exo", "dser.625.exo", vidin, "vidout.exo", dram, "genlock.625.exo");
-    SetRow(7, "eser.stream.exo", "dser.exo", revision == 0 ? "" : "vidin1.exo",
-           "vidout.stream.exo", revision == 0 ? "" : "dramcont1.exo", "genlock.525.exo");
+    SetRow(7, "eser.stream.exo", "dser.exo", revision == 0 ? "" : "vidin1.exo", "vidout.stream.exo",
+           revision == 0 ? "" : "dramcont1.exo", "genlock.525.exo");
     SetRow(kXlxForceReload, "xxx.exo", "xxx.exo", "xxx.exo", "xxx.exo", "xxx.exo", "xxx.exo");
     if (dvState.mountMode == 2) {
         const int flags = StreamOutputFlags();
@@ -94,7 +95,9 @@ int hlXlxInitTables(int revision) {
     return 0;
 }
 
-void hlXlxResetTablesForTest() { tablesBuilt = false; }
+void hlXlxResetTablesForTest() {
+    tablesBuilt = false;
+}
 
 int hlXlxConfigureFormat(int format, int reloadAll) {
     if (format < 0 || format > 7)
@@ -111,7 +114,8 @@ int hlXlxConfigureFormat(int format, int reloadAll) {
         failed |= hlXlxLoad(want);
     }
     if (failed)
-        dvReport(kDvFailed, 5, 5, kLogicModule, __LINE__, "hlXlxLoad failed in hlXlxConfigureFormat\n");
+        dvReport(kDvFailed, 5, 5, kLogicModule, __LINE__,
+                 "hlXlxLoad failed in hlXlxConfigureFormat\n");
     const int params = hlProcessParameters(format);
     if (params != 0)
         dvReport(kDvFailed, 5, 5, kLogicModule, __LINE__,
@@ -163,7 +167,8 @@ int hlXlxLoad(const char* name) {
             if (std::strncmp(line, p.keyword, std::strlen(p.keyword)) == 0) part = p.part;
         if (part < 0) {
             std::fclose(f);
-            return dvReport(kDvFailed, 5, 5, kLogicModule, __LINE__, "Unknown Xilinx type %s\n", line);
+            return dvReport(kDvFailed, 5, 5, kLogicModule, __LINE__, "Unknown Xilinx type %s\n",
+                            line);
         }
         std::vector<uint8_t> image;
         HexRecord record;
@@ -200,8 +205,8 @@ int LoadSet(bool video) {
     for (const char* n : {"genlock.exo", "eser.exo", "dser.exo"})
         r |= hlXlxLoad(n);
     if (dvState.cardRevision != 0 && dvState.cardRevision != 1)
-        return r | dvReport(kDvFailed, 5, 5, kLogicModule, __LINE__, "Invalid hardware rev: 0x%08x\n",
-                            dvState.cardRevision);
+        return r | dvReport(kDvFailed, 5, 5, kLogicModule, __LINE__,
+                            "Invalid hardware rev: 0x%08x\n", dvState.cardRevision);
     const bool rev1 = dvState.cardRevision == 1;
     r |= hlXlxLoad(rev1 ? "dramcont1.exo" : "dramcont.exo");
     if (video) {
@@ -220,15 +225,25 @@ int InitPair(int command, int sixth) {
 }
 } // namespace
 
-int hlXlxLoadVideo() { return LoadSet(true); }
-int hlXlxLoadData() { return LoadSet(false); }
-int hlXlxInitVideo(int command) { return InitPair(command, 0); }
-int hlXlxInitData(int command) { return InitPair(command, 11); }
+int hlXlxLoadVideo() {
+    return LoadSet(true);
+}
+int hlXlxLoadData() {
+    return LoadSet(false);
+}
+int hlXlxInitVideo(int command) {
+    return InitPair(command, 0);
+}
+int hlXlxInitData(int command) {
+    return InitPair(command, 11);
+}
 
 int interpretXilinx(const HexRecord* record) {
     // The decoder's place survives between records: a header may span several.
     static int state = 0, count = 0, lengthBits = 0, length = 0;
-    auto say = [](const char* text) { dvReport(kDvFailed, 5, 5, kLogicModule, __LINE__, "%s", text); };
+    auto say = [](const char* text) {
+        dvReport(kDvFailed, 5, 5, kLogicModule, __LINE__, "%s", text);
+    };
     for (int i = 0; i < record->length; ++i) {
         for (int b = 0; b < 8; ++b) {
             const int bit = record->data[i] >> b & 1;
@@ -274,8 +289,10 @@ int interpretXilinx(const HexRecord* record) {
                         : std::abs(length - 30824) <= 15 ? "3042\n"
                                                          : "Unknown\n");
                     say("Dummy:\t\t");
-                    if (!bit) say("ERROR - 1 expected\n");
-                    else say("1");
+                    if (!bit)
+                        say("ERROR - 1 expected\n");
+                    else
+                        say("1");
                     count = bit;
                     state = 4;
                     break;

@@ -95,8 +95,8 @@ int host_To_Card_Open_Hardware(int cardMode, int resetOnly) {
     dvState.cardMode = cardMode;
     const int mapped = OpenAndMap();
     if (mapped != 0) {
-        dvReport(kDvFailed, 5, 5, kOpenModule, __LINE__, "%s: %i: Error mapping %s device\n", kOpenModule,
-                 __LINE__, dvState.devicePath);
+        dvReport(kDvFailed, 5, 5, kOpenModule, __LINE__, "%s: %i: Error mapping %s device\n",
+                 kOpenModule, __LINE__, dvState.devicePath);
         return mapped;
     }
     if (resetOnly) return hlResetZuz(dvState.busAdapter);
@@ -124,8 +124,8 @@ int host_To_Card_Open_Hardware(int cardMode, int resetOnly) {
     else if (cardMode == 3)
         format = CardWord(kCardControlBlock + 252);
     else
-        return dvReport(kDvFailed, 5, 5, kOpenModule, __LINE__, "%s:%i: Invalid mode.\n", kOpenModule,
-                        __LINE__);
+        return dvReport(kDvFailed, 5, 5, kOpenModule, __LINE__, "%s:%i: Invalid mode.\n",
+                        kOpenModule, __LINE__);
     if (int r = hlXlxInitTables(dvState.cardRevision); r != 0) {
         dvReport(kDvFailed, 5, 5, kOpenModule, __LINE__, "Error initing Xilinxs\n");
         return r;

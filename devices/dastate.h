@@ -8,19 +8,19 @@
 #include <string>
 
 struct dvDeviceState_t {
-    int32_t cardAddress = 0;         // bus address of the card
+    int32_t cardAddress = 0;              // bus address of the card
     volatile uint8_t* cardBase = nullptr; // host address of the card's memory window
-    int32_t driverDescriptor = -1;   // open bus device
-    char devicePath[52] = {};        // bus device path, at most 50 characters
-    int32_t busAdapter = 0;          // 0 VME, 1 through the bus adapter
-    void* windowHandle = nullptr;    // what the mapping gave, to unmap it again
+    int32_t driverDescriptor = -1;        // open bus device
+    char devicePath[52] = {};             // bus device path, at most 50 characters
+    int32_t busAdapter = 0;               // 0 VME, 1 through the bus adapter
+    void* windowHandle = nullptr;         // what the mapping gave, to unmap it again
     int32_t windowLength = 0;
-    int32_t cardMode = 0;            // 0 video, 1 data, 2 third mode
-    int32_t deviceHandle = -1;       // mounted volume; -1 when none
+    int32_t cardMode = 0;      // 0 video, 1 data, 2 third mode
+    int32_t deviceHandle = -1; // mounted volume; -1 when none
     int32_t mountMode = 0;
     int32_t mountFlags = 0;
-    int32_t format = 0;              // volume's format, 0 to 7
-    int32_t cardFrameCapacity = 0;   // frames the card memory holds
+    int32_t format = 0;            // volume's format, 0 to 7
+    int32_t cardFrameCapacity = 0; // frames the card memory holds
     int32_t transferHandle = -1;
     int32_t openFlags = 0;
     int32_t currentFrame = 0;
@@ -39,17 +39,17 @@ struct dvDeviceState_t {
     volatile uint8_t* deckReplyBlockP = nullptr;
     volatile uint8_t* bitmapAreaP = nullptr;
     volatile uint8_t* deckDoorbellP = nullptr;
-    int32_t frameSize = 0;           // bytes per frame of the configured format
-    std::atomic<int32_t> dmaWord{0}; // 0 running, 2 a transfer failed, 3 ended
+    int32_t frameSize = 0;             // bytes per frame of the configured format
+    std::atomic<int32_t> dmaWord{0};   // 0 running, 2 a transfer failed, 3 ended
     std::atomic<int32_t> dmaChild{-1}; // the transfer thread's id; -1 when none
-    std::string zuzHome;             // the installation directory taken at the opening
+    std::string zuzHome;               // the installation directory taken at the opening
     int32_t framesWritten = 0;
     int32_t errorListIndex = 0;
-    int32_t hardwareOpen = 0;        // 1 once the card was opened by a mount
+    int32_t hardwareOpen = 0; // 1 once the card was opened by a mount
     int32_t dmaAllocated = 0;
     int32_t blockOpen = 0;
-    int32_t cardRevision = 0;        // 0 or 1
-    int32_t timecodeType = 0;        // 10 or 11 once a format is configured; 0 before
+    int32_t cardRevision = 0; // 0 or 1
+    int32_t timecodeType = 0; // 10 or 11 once a format is configured; 0 before
 };
 
 extern dvDeviceState_t dvState;

@@ -68,8 +68,8 @@ tcTimeCode_t* tcAddFramesExternal(tcTimeCode_t* tc, int32_t h, int32_t m, int32_
     return tcAddFrames(tc, h, m, s, f, frames, dvState.timecodeType);
 }
 
-int32_t tcSubTC(int32_t h1, int32_t m1, int32_t s1, int32_t f1, int32_t h2, int32_t m2,
-                int32_t s2, int32_t f2, int32_t type) {
+int32_t tcSubTC(int32_t h1, int32_t m1, int32_t s1, int32_t f1, int32_t h2, int32_t m2, int32_t s2,
+                int32_t f2, int32_t type) {
     const int32_t a = tcToFrames(h1, m1, s1, f1, type);
     const int32_t b = tcToFrames(h2, m2, s2, f2, type);
     if (a == kTcError || b == kTcError) return kTcError;

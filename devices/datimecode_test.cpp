@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <string>
 #include <fstream>
+#include <string>
 
 namespace {
 
@@ -92,16 +92,15 @@ TEST(TimeCode, TheDaysEndGivesTwentyFourHoursWithTheConversionReport) {
 // the library must give the same in both directions, and add and subtract as plain frames.
 TEST(TimeCode, EveryFrameOfTheDayMatchesPlainFrameArithmetic) {
     testsupport::TempDir dir;
-    const std::string script =
-        "import sys\n"
-        "for fps, name in ((25, 'tc25'), (30, 'tc30')):\n"
-        "    out = bytearray()\n"
-        "    for h in range(24):\n"
-        "        for m in range(60):\n"
-        "            for s in range(60):\n"
-        "                for f in range(fps):\n"
-        "                    out += bytes((h, m, s, f))\n"
-        "    open(sys.argv[1] + '/' + name, 'wb').write(out)\n";
+    const std::string script = "import sys\n"
+                               "for fps, name in ((25, 'tc25'), (30, 'tc30')):\n"
+                               "    out = bytearray()\n"
+                               "    for h in range(24):\n"
+                               "        for m in range(60):\n"
+                               "            for s in range(60):\n"
+                               "                for f in range(fps):\n"
+                               "                    out += bytes((h, m, s, f))\n"
+                               "    open(sys.argv[1] + '/' + name, 'wb').write(out)\n";
     testsupport::WriteFile(dir / "walk.py", script);
     ASSERT_EQ(testsupport::RunProgram({"python3", (dir / "walk.py").string(), dir.path().string()}),
               0);
@@ -127,8 +126,8 @@ TEST(TimeCode, EveryFrameOfTheDayMatchesPlainFrameArithmetic) {
             tcTimeCode_t sum;
             tcAddFrames(&sum, b[0], b[1], b[2], b[3], k - n, type);
             if (sum.hours != c[0] || sum.minutes != c[1] || sum.seconds != c[2] ||
-                sum.frames != c[3] || tcSubTC(c[0], c[1], c[2], c[3], b[0], b[1], b[2], b[3],
-                                              type) != k - n) {
+                sum.frames != c[3] ||
+                tcSubTC(c[0], c[1], c[2], c[3], b[0], b[1], b[2], b[3], type) != k - n) {
                 ADD_FAILURE() << "add or difference " << n << " to " << k << " at " << fps;
                 ++wrong;
             }

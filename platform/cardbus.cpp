@@ -236,7 +236,9 @@ int CardBusAdapterStatus(int fd, uint32_t* status) {
     return 0;
 }
 
-int CardBusAdapterReset(int fd) { return Simple(fd, kCardBusAdapterReset, 0, 0, 1); }
+int CardBusAdapterReset(int fd) {
+    return Simple(fd, kCardBusAdapterReset, 0, 0, 1);
+}
 
 int CardBusAdapterSetting(int fd, uint32_t request, const int32_t* words, int count) {
     CardBusRequest rq{kCardBusAdapterSetting, 0, request, uint32_t(count * 4), 1, 0};

@@ -16,12 +16,12 @@
 
 // What crosses the socket: a request, its payload, then the card's answer and its payload.
 enum CardBusOp : uint32_t {
-    kCardBusHello = 1,        // answer: value = the card's bus address, length = window bytes
-    kCardBusStore8 = 2,       // a register byte at offset (control register, doorbells)
-    kCardBusPortWrite = 3,    // DMA host to card through the data port (payload = bytes)
-    kCardBusPortRead = 4,     // DMA card to host (length asked; answer payload = bytes)
-    kCardBusPortStore32 = 5,  // programmed word store to the data port (FIFO programming)
-    kCardBusPortLoad32 = 6,   // programmed word load from the data port at offset
+    kCardBusHello = 1,          // answer: value = the card's bus address, length = window bytes
+    kCardBusStore8 = 2,         // a register byte at offset (control register, doorbells)
+    kCardBusPortWrite = 3,      // DMA host to card through the data port (payload = bytes)
+    kCardBusPortRead = 4,       // DMA card to host (length asked; answer payload = bytes)
+    kCardBusPortStore32 = 5,    // programmed word store to the data port (FIFO programming)
+    kCardBusPortLoad32 = 6,     // programmed word load from the data port at offset
     kCardBusAdapterStatus = 7,  // answer: value = the adapter's status word
     kCardBusAdapterReset = 8,   // the adapter's remote reset of the card
     kCardBusAdapterSetting = 9, // payload: the adapter's transfer setting or parameters

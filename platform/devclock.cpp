@@ -2,8 +2,8 @@
 #include "platform/devclock.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <climits>
+#include <cstdlib>
 #include <ctime>
 
 #include <linux/futex.h>
@@ -28,13 +28,21 @@ double CurrentSpeed() {
 }
 } // namespace
 
-void DevClockSetSpeed(double factor) { speed.store(factor > 0 ? factor : 1.0); }
+void DevClockSetSpeed(double factor) {
+    speed.store(factor > 0 ? factor : 1.0);
+}
 
-double DevClockSpeed() { return CurrentSpeed(); }
+double DevClockSpeed() {
+    return CurrentSpeed();
+}
 
-uint64_t DevClockPauses() { return pauses.load(); }
+uint64_t DevClockPauses() {
+    return pauses.load();
+}
 
-void DevClockResetPauses() { pauses.store(0); }
+void DevClockResetPauses() {
+    pauses.store(0);
+}
 
 namespace {
 timespec TickSpan(long ticks) {
@@ -52,8 +60,8 @@ void DevClockWaitTicks(std::atomic<int32_t>* word, int32_t expected, long ticks)
     pauses.fetch_add(1);
     if (word->load() != expected) return;
     timespec t = TickSpan(ticks);
-    syscall(SYS_futex, reinterpret_cast<int32_t*>(word), FUTEX_WAIT_PRIVATE, expected, &t,
-            nullptr, 0);
+    syscall(SYS_futex, reinterpret_cast<int32_t*>(word), FUTEX_WAIT_PRIVATE, expected, &t, nullptr,
+            0);
 }
 
 void DevClockWake(std::atomic<int32_t>* word) {

@@ -22,16 +22,16 @@
 //     --tape-start H:M:S:F the timecode of the tape image's first frame (00:00:00:00)
 // Prints "ready" once the socket listens; ends on SIGTERM or when its parent dies.
 #include "devices/dacard.h"
-#include "devices/dastate.h"
 #include "devices/dahexrecord.h"
+#include "devices/dastate.h"
 #include "platform/cardbus.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cstdarg>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,10 +98,18 @@ void Put(uint32_t offset, int32_t v) {
 uint8_t* Bytes(uint32_t offset, size_t n) {
     return long(offset + n) <= windowBytes ? window + offset : nullptr;
 }
-int32_t Ctl(int word) { return Get(kCardControlBlock + 4 * uint32_t(word)); }
-void SetCtl(int word, int32_t v) { Put(kCardControlBlock + 4 * uint32_t(word), v); }
-int32_t DeckWord(int byteOffset) { return Get(kDeckParameterBlock + uint32_t(byteOffset)); }
-void SetDeckWord(int byteOffset, int32_t v) { Put(kDeckParameterBlock + uint32_t(byteOffset), v); }
+int32_t Ctl(int word) {
+    return Get(kCardControlBlock + 4 * uint32_t(word));
+}
+void SetCtl(int word, int32_t v) {
+    Put(kCardControlBlock + 4 * uint32_t(word), v);
+}
+int32_t DeckWord(int byteOffset) {
+    return Get(kDeckParameterBlock + uint32_t(byteOffset));
+}
+void SetDeckWord(int byteOffset, int32_t v) {
+    Put(kDeckParameterBlock + uint32_t(byteOffset), v);
+}
 
 // ---- boot programs ----
 enum BootState { kBootSilent, kBootReady, kBootBlocks, kRunning };
@@ -176,8 +184,7 @@ void BootLoop() {
                     else if (w == 0)
                         Put(p.base, kReady); // the host cleared the word during its reset
                 } else if (p.state == kBootBlocks && w != p.answer) {
-                    if (w == p.answer + 1 || w == -3)
-                        TakeBlock(e, p, w);
+                    if (w == p.answer + 1 || w == -3) TakeBlock(e, p, w);
                 }
             }
         }
@@ -186,7 +193,7 @@ void BootLoop() {
 }
 
 // ---- memory controller ----
-std::vector<uint8_t> memory;   // the card's frame memory
+std::vector<uint8_t> memory; // the card's frame memory
 int loadStep[6] = {-1, -1, -1, -1, -1, -1};
 std::vector<uint8_t> logicImage[6];
 uint8_t controlRegister = 0;
@@ -242,14 +249,16 @@ int LoadStep(int step, int part, int bytes) {
 
 int MemoryCommand(int code, const int32_t* p) {
     switch (code) {
-    case 6: return LoadStep(p[0], p[1], p[2]);
+    case 6:
+        return LoadStep(p[0], p[1], p[2]);
     case 29: {
         const uint8_t* from = Bytes(kCardTransferArea, sizeof(Params));
         if (!from) return 1;
         Params block;
         std::memcpy(&block, from, sizeof block);
         block.w[kPrmCurrentFormat] = Ctl(kPrmCurrentFormat); // the card's own word
-        if (uint8_t* to = Bytes(kCardControlBlock, sizeof block)) std::memcpy(to, &block, sizeof block);
+        if (uint8_t* to = Bytes(kCardControlBlock, sizeof block))
+            std::memcpy(to, &block, sizeof block);
         const int32_t size = block.w[kPrmMemSize];
         memory.assign(size > 0 && size <= (256 << 20) ? size_t(size) : 0, 0);
         Trace("params frameLen %d numFrames %d topOfMem %d", block.w[kPrmFrameLen],
@@ -262,7 +271,8 @@ int MemoryCommand(int code, const int32_t* p) {
     case 19:
         Trace("mem %d %d %d", code, p[0], p[1]);
         return 0;
-    default: return code >= 2 && code <= 33 ? 0 : 1;
+    default:
+        return code >= 2 && code <= 33 ? 0 : 1;
     }
 }
 
@@ -278,7 +288,9 @@ void MemoryDoorbell() {
 }
 
 // ---- data path: ring pointers in 8-byte units over the card memory ----
-size_t RingBytes() { return size_t(Ctl(kPrmTopOfMem)) * 8; }
+size_t RingBytes() {
+    return size_t(Ctl(kPrmTopOfMem)) * 8;
+}
 int32_t Fill() { // units the card holds between the two pointers
     const int32_t vme = Ctl(kPrmVmePtr), sdi = Ctl(kPrmSdiPtrShared);
     const int32_t dir = Ctl(kPrmTransferDirection);
@@ -318,7 +330,8 @@ int32_t Advance(int32_t ptr, size_t bytes) {
 // ---- deck ----
 std::condition_variable deckWake;
 struct Job {
-    int kind = 0; // 0 none, 41 record data, 40 play data, 47 record video, 46 play video, 56 no tape
+    int kind =
+        0; // 0 none, 41 record data, 40 play data, 47 record video, 46 play video, 56 no tape
     int64_t first = 0; // tape frame of the first frame
     int frames = 0, logicalStart = 0;
     bool ending = false;
@@ -327,7 +340,9 @@ struct Job {
 std::vector<uint8_t> frameMap(1 << 16, ' ');
 int errorIndex = 0;
 
-int Fps() { return DeckWord(116) == 10 ? 25 : 30; }
+int Fps() {
+    return DeckWord(116) == 10 ? 25 : 30;
+}
 int64_t TcFrames(int32_t packed) {
     const uint32_t p = uint32_t(packed);
     return ((int64_t(p >> 24) * 60 + (p >> 16 & 0xFF)) * 60 + (p >> 8 & 0xFF)) * Fps() + (p & 0xFF);
@@ -336,7 +351,9 @@ int64_t TapeStart() {
     return ((int64_t(opt.tapeStart[0]) * 60 + opt.tapeStart[1]) * 60 + opt.tapeStart[2]) * Fps() +
            opt.tapeStart[3];
 }
-size_t FrameBytes() { return size_t(Ctl(kPrmFrameLen)) * 8; }
+size_t FrameBytes() {
+    return size_t(Ctl(kPrmFrameLen)) * 8;
+}
 
 void Pace(std::unique_lock<std::mutex>& hold) {
     if (opt.mode == Options::kReal) {
@@ -481,8 +498,12 @@ int DeckCommand(int code, const int32_t* p) {
     case 41: // record data: area start, in-point, frames, end of the window
         StartJob(41, TcFrames(p[2]), p[3], 0, 2);
         return 0;
-    case 46: StartJob(46, TcFrames(p[1]), int(TcFrames(p[2]) - TcFrames(p[1])), 0, 1); return 0;
-    case 47: StartJob(47, TcFrames(p[1]), int(TcFrames(p[2]) - TcFrames(p[1])), 0, 2); return 0;
+    case 46:
+        StartJob(46, TcFrames(p[1]), int(TcFrames(p[2]) - TcFrames(p[1])), 0, 1);
+        return 0;
+    case 47:
+        StartJob(47, TcFrames(p[1]), int(TcFrames(p[2]) - TcFrames(p[1])), 0, 2);
+        return 0;
     case 56:
         if (p[0] == 1 && p[1] == 2) StartJob(56, 0, 0, 0, 2);
         return 0;
@@ -514,8 +535,11 @@ int DeckCommand(int code, const int32_t* p) {
         std::memcpy(to, &frameMap[size_t(off)], size_t(n));
         return 0;
     }
-    case 54: std::fill(frameMap.begin(), frameMap.end(), ' '); return 0;
-    default: return code >= 36 && code <= 57 ? 0 : 1;
+    case 54:
+        std::fill(frameMap.begin(), frameMap.end(), ' ');
+        return 0;
+    default:
+        return code >= 36 && code <= 57 ? 0 : 1;
     }
 }
 
@@ -526,7 +550,8 @@ void DeckDoorbell() {
     for (int i = 0; i < 15; ++i)
         p[i] = Get(kDeckCommandBlock + 12 + 4 * uint32_t(i));
     const int r = DeckCommand(code, p);
-    Answer(kDeckReplyBlock, opt.deckAck, r ? (opt.deckResponse ? opt.deckResponse : r) : opt.deckResponse);
+    Answer(kDeckReplyBlock, opt.deckAck,
+           r ? (opt.deckResponse ? opt.deckResponse : r) : opt.deckResponse);
 }
 
 // ---- the socket ----
@@ -615,7 +640,9 @@ void Serve(int fd) {
                 a.length = 0;
                 a.spare = kWindow;
                 break;
-            case kCardBusStore8: StoreRegister(rq.offset, uint8_t(rq.value)); break;
+            case kCardBusStore8:
+                StoreRegister(rq.offset, uint8_t(rq.value));
+                break;
             case kCardBusPortStore32:
                 if (controlRegister == 8) Trace("fifo 0x%08x", rq.value);
                 break;
@@ -653,7 +680,9 @@ void Serve(int fd) {
                     deckWake.notify_all();
                 }
                 break;
-            case kCardBusAdapterStatus: a.value = opt.adapterStatus; break;
+            case kCardBusAdapterStatus:
+                a.value = opt.adapterStatus;
+                break;
             case kCardBusAdapterReset:
                 Trace("adapter reset");
                 Boot(processors[0]);
@@ -670,7 +699,9 @@ void Serve(int fd) {
                     Trace("adapter 0x%08x%s", rq.value, words.c_str());
                 break;
             }
-            default: a.status = -1; break;
+            default:
+                a.status = -1;
+                break;
             }
         }
         if (!SendAll(fd, &a, sizeof a)) break;
@@ -679,8 +710,12 @@ void Serve(int fd) {
     close(fd);
 }
 
-void Stop(int) { quit = true; }
-void Step(int) { steps.fetch_add(1); }
+void Stop(int) {
+    quit = true;
+}
+void Step(int) {
+    steps.fetch_add(1);
+}
 
 bool ParseTc(const char* s, int* tc) {
     return std::sscanf(s, "%d:%d:%d:%d", &tc[0], &tc[1], &tc[2], &tc[3]) == 4;
@@ -698,28 +733,51 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : "";
-        auto take = [&] { ++i; return v; };
-        if (a == "--dir") opt.dir = take();
-        else if (a == "--name") opt.name = take();
-        else if (a == "--tape") opt.tape = take();
-        else if (a == "--trace") opt.trace = take();
-        else if (a == "--address") opt.address = uint32_t(std::strtoul(take(), nullptr, 16));
-        else if (a == "--first-word") opt.firstWord = uint32_t(std::strtoul(take(), nullptr, 16));
-        else if (a == "--booted") opt.booted = true;
-        else if (a == "--silent-boot") opt.silentBoot = true;
-        else if (a == "--ack") opt.ack = Ack(take());
-        else if (a == "--deck-ack") opt.deckAck = Ack(take());
-        else if (a == "--response") opt.response = std::atoi(take());
-        else if (a == "--deck-response") opt.deckResponse = std::atoi(take());
-        else if (a == "--window-bytes") opt.windowBytes = std::atol(take());
-        else if (a == "--dma-fail") opt.dmaFail = true;
-        else if (a == "--adapter-status") opt.adapterStatus = uint32_t(std::strtoul(take(), nullptr, 16));
-        else if (a == "--never-finish") opt.neverFinish = true;
-        else if (a == "--read-error") opt.readError = std::atoi(take());
-        else if (a == "--overrun") opt.overrun = std::atoi(take());
+        auto take = [&] {
+            ++i;
+            return v;
+        };
+        if (a == "--dir")
+            opt.dir = take();
+        else if (a == "--name")
+            opt.name = take();
+        else if (a == "--tape")
+            opt.tape = take();
+        else if (a == "--trace")
+            opt.trace = take();
+        else if (a == "--address")
+            opt.address = uint32_t(std::strtoul(take(), nullptr, 16));
+        else if (a == "--first-word")
+            opt.firstWord = uint32_t(std::strtoul(take(), nullptr, 16));
+        else if (a == "--booted")
+            opt.booted = true;
+        else if (a == "--silent-boot")
+            opt.silentBoot = true;
+        else if (a == "--ack")
+            opt.ack = Ack(take());
+        else if (a == "--deck-ack")
+            opt.deckAck = Ack(take());
+        else if (a == "--response")
+            opt.response = std::atoi(take());
+        else if (a == "--deck-response")
+            opt.deckResponse = std::atoi(take());
+        else if (a == "--window-bytes")
+            opt.windowBytes = std::atol(take());
+        else if (a == "--dma-fail")
+            opt.dmaFail = true;
+        else if (a == "--adapter-status")
+            opt.adapterStatus = uint32_t(std::strtoul(take(), nullptr, 16));
+        else if (a == "--never-finish")
+            opt.neverFinish = true;
+        else if (a == "--read-error")
+            opt.readError = std::atoi(take());
+        else if (a == "--overrun")
+            opt.overrun = std::atoi(take());
         else if (a == "--mode") {
             const std::string m = take();
-            opt.mode = m == "real" ? Options::kReal : m == "stepped" ? Options::kStepped : Options::kFast;
+            opt.mode = m == "real"      ? Options::kReal
+                       : m == "stepped" ? Options::kStepped
+                                        : Options::kFast;
         } else if (a == "--tape-start") {
             if (!ParseTc(take(), opt.tapeStart)) return 2;
         } else {
@@ -754,7 +812,8 @@ int main(int argc, char** argv) {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", sockPath.c_str());
-    if (bind(ls, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(ls, 8) != 0) return 1;
+    if (bind(ls, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(ls, 8) != 0)
+        return 1;
 
     struct sigaction act {};
     act.sa_handler = Stop;
