@@ -30,7 +30,23 @@ void* adapterBlock = nullptr;
 int hostIndex = 0, processIndex = 0;
 std::atomic<int> stopRequest{0};
 std::atomic<int32_t> threadEnded{1}; // 1 once the transfer thread has left its loop
-std::thread worker;
+// The transfer thread. At process exit a thread still running is asked to end and joined, or
+// left to the process's end when it does not answer: never a joinable thread destroyed.
+struct Worker {
+    std::thread thread;
+    ~Worker() {
+        if (!thread.joinable()) return;
+        stopRequest.store(1);
+        for (int i = 0; i < 1000 && !threadEnded.load(); ++i)
+            usleep(1000);
+        if (threadEnded.load())
+            thread.join();
+        else
+            thread.detach();
+    }
+    bool joinable() const { return thread.joinable(); }
+    void join() { thread.join(); }
+} worker;
 int dmaAdapter = 0;
 
 const int32_t kTransferSetting[3] = {10000, 1, 0};
@@ -152,7 +168,7 @@ int Start(bool reading) {
     threadEnded.store(0);
     std::atomic<int32_t> id{-1};
     try {
-        worker = std::thread([reading, &id] {
+        worker.thread = std::thread([reading, &id] {
             id.store(int32_t(syscall(SYS_gettid)));
             id.notify_one();
             reading ? ReadLoop() : WriteLoop();

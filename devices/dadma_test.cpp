@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <future>
+#include <signal.h>
 #include <thread>
 
 namespace {
@@ -197,6 +199,80 @@ TEST_F(DoubleBuffer, TheThirdModeMovesNothingToTheHost) {
     EXPECT_EQ(currentBufferState[1].load(), 0);
     EXPECT_EQ(CardWord(kCardControlBlock + 4 * kPrmVmePtr), vme);
     EXPECT_EQ(hlDmaEndRead(), 0);
+}
+
+TEST_F(DoubleBuffer, VideoGoesToTapeAndBackAndTheDeckSaysWhileItTransfers) {
+    card_ = std::make_unique<Card>(lib_, std::vector<std::string>{"--tape-start", "01:00:00:00"});
+    ASSERT_TRUE(card_->ready());
+    dvState.format = 6; // 1440 x 576 at 25 frames a second
+    ASSERT_EQ(host_To_Card_Open_Hardware(0, 0), 0) << dvErrorInfo.message;
+    ASSERT_EQ(dvState.timecodeType, kTcType25);
+    ASSERT_EQ(hlDmaGetBuffer(), 0);
+    const int bytes = dvState.frameSize;
+    ASSERT_EQ(bytes, 1440 * 576);
+    ASSERT_EQ(hlDmaStartWrite(), 0);
+    ASSERT_EQ(hl422WriteVideoFramesRequest(1, 0, 10, 0, 1, 0, 10, 5), 0);
+    EXPECT_EQ(CardWord(kDeckParameterBlock + 4), 1); // transferring
+    for (int k = 0; k < 5; ++k) {
+        void* b = nullptr;
+        ASSERT_EQ(hlDmaGetDwnldBuffer(&b), 0);
+        Pattern(static_cast<uint8_t*>(b), size_t(bytes), 100 + k);
+        ASSERT_EQ(hlDmaWriteDwnldBuffer(), 0);
+    }
+    ASSERT_EQ(hl422WriteVideoFramesEnd(), 0);
+    ASSERT_EQ(hlDmaEndWrite(), 0);
+    ASSERT_TRUE(Await([] { return CardWord(kDeckParameterBlock + 108) == 1; }));
+    EXPECT_EQ(CardWord(kDeckParameterBlock + 4), 0);
+    ASSERT_EQ(hl422ReadVideoFramesRequest(1, 0, 10, 2, 1, 0, 10, 5), 0);
+    ASSERT_EQ(hlDmaStartRead(), 0);
+    std::vector<uint8_t> want(static_cast<size_t>(bytes));
+    for (int k = 2; k < 5; ++k) {
+        void* b = nullptr;
+        ASSERT_EQ(hlDmaReadUpldBuffer(&b), 0);
+        Pattern(want.data(), want.size(), 100 + k);
+        EXPECT_EQ(std::memcmp(b, want.data(), want.size()), 0) << "frame " << k;
+        ASSERT_EQ(hlDmaReleaseUpldBuffer(), 0);
+    }
+    EXPECT_EQ(hlDmaEndRead(), 0);
+    EXPECT_EQ(hl422ReadVideoFramesEnd(), 0);
+}
+
+TEST_F(DoubleBuffer, ASteppedDeckTakesOneFramePerStepAndRecordsWithoutTape) {
+    Open({"--mode", "stepped"});
+    ASSERT_EQ(hlDmaStartWrite(), 0);
+    ASSERT_EQ(hl422WriteRequestNoTape(), 0);
+    for (int k = 0; k < 3; ++k) {
+        void* b = nullptr;
+        ASSERT_EQ(hlDmaGetDwnldBuffer(&b), 0);
+        Pattern(static_cast<uint8_t*>(b), kFrameBytes, k);
+        ASSERT_EQ(hlDmaWriteDwnldBuffer(), 0);
+    }
+    const int32_t frameLen = CardWord(kCardControlBlock + 4 * kPrmFrameLen);
+    ASSERT_TRUE(
+        Await([&] { return CardWord(kCardControlBlock + 4 * kPrmVmePtr) == 3 * frameLen; }));
+    EXPECT_EQ(CardWord(kCardControlBlock + 4 * kPrmSdiPtrShared), 0); // no step yet
+    for (int step = 1; step <= 3; ++step) {
+        kill(card_->pid(), SIGUSR1);
+        ASSERT_TRUE(Await([&] {
+            return CardWord(kCardControlBlock + 4 * kPrmSdiPtrShared) == step * frameLen;
+        })) << "step "
+            << step;
+    }
+    ASSERT_EQ(hl422WriteDataFramesEnd(), 0);
+    ASSERT_EQ(hlDmaEndWrite(), 0);
+    EXPECT_TRUE(card_->awaitTrace("deck record without tape ended after 3 frames"));
+    EXPECT_EQ(std::filesystem::file_size(card_->tape()), 0u);
+}
+
+TEST_F(DoubleBuffer, TheCleanUpEndsARunningTransferThread) {
+    Open({});
+    ASSERT_EQ(hlDmaStartWrite(), 0);
+    EXPECT_NE(dvState.dmaChild.load(), -1);
+    EXPECT_EQ(dvAbort(0), 0);
+    EXPECT_EQ(dvState.dmaChild.load(), -1);
+    EXPECT_EQ(dvState.dmaWord.load(), 3);
+    void* b = nullptr;
+    EXPECT_EQ(hlDmaGetDwnldBuffer(&b), -1);
 }
 
 TEST(DoubleBufferSetUp, WithoutBusAdapterTheVmePathTakesAdapterZeroAndSaysSo) {
