@@ -74,7 +74,10 @@ void BM_CardRecord(benchmark::State& state) {
         for (int k = 0; k < kFrames; ++k) {
             void* b = nullptr;
             if (hlDmaGetDwnldBuffer(&b) != 0) return state.SkipWithError("transfer failed");
-            std::memcpy(b, frame.data(), frame.size());
+            // Both buffers hold the frame from the first pass; each frame gets its number, as
+            // fio's scrambled buffers do, rather than a whole fresh copy.
+            if (k < 2) std::memcpy(b, frame.data(), frame.size());
+            std::memcpy(b, &k, sizeof k);
             hlDmaWriteDwnldBuffer();
         }
         hl422WriteDataFramesEnd();

@@ -162,9 +162,8 @@ TEST_F(DoubleBuffer, AFailedTransferStopsTheCallerButFreesWhatItReleases) {
     ASSERT_EQ(hl422ReadDataFramesRequest(1, 0, 0, 0, 1, 2, 0, 0, 0, 20), 0);
     ASSERT_EQ(hlDmaStartRead(), 0);
     ASSERT_TRUE(Await([] { return dvState.dmaWord.load() == 2; }));
-    EXPECT_NE(std::string(dvErrorInfo.message).find("dma_start failed, buffer  0"),
-              std::string::npos)
-        << dvErrorInfo.message;
+    const std::string message = dvErrorMessage(); // the read thread goes on reporting
+    EXPECT_NE(message.find("dma_start failed, buffer  0"), std::string::npos) << message;
     currentBufferState[0].store(1); // as if the card had filled it before the failure
     EXPECT_EQ(hlDmaReleaseUpldBuffer(), -1);
     EXPECT_EQ(currentBufferState[0].load(), 0);

@@ -91,6 +91,11 @@ void dvSetErrorMessage(const char* text) {
     std::snprintf(dvErrorInfo.message, sizeof dvErrorInfo.message, "%s", text);
 }
 
+std::string dvErrorMessage() {
+    std::lock_guard<std::recursive_mutex> hold(reportLock);
+    return dvErrorInfo.message;
+}
+
 int dvReport(int32_t code, int32_t level, int32_t consoleLevel, const char* module, int line,
              const char* format, ...) {
     std::lock_guard<std::recursive_mutex> hold(reportLock);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct dvErrorInfo_t {
     int32_t code;
@@ -39,5 +40,7 @@ int dvCleanup1(); // the clean-up at process exit
 int dvReport(int32_t code, int32_t level, int32_t consoleLevel, const char* module, int line,
              const char* format, ...) __attribute__((format(printf, 6, 7)));
 void dvSetErrorMessage(const char* text);
+// The record's message, read under the reports' lock (a transfer thread may be reporting).
+std::string dvErrorMessage();
 // Restores the clean-up's once-only steps (for tests that run it more than once a process).
 void dvAbortResetForTest();

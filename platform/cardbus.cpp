@@ -111,6 +111,10 @@ int CardBusOpen(const char* devicePath) {
     std::memcpy(addr.sun_path, sock.c_str(), sock.size() + 1);
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
+    // Room for a whole frame in flight: the data port's transfers are frames of up to 4 MB.
+    const int room = 4 << 20;
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         const int e = errno;
         close(fd);

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -41,6 +42,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -710,11 +712,20 @@ void Serve(int fd) {
     close(fd);
 }
 
-void Stop(int) {
-    quit = true;
-}
-void Step(int) {
-    steps.fetch_add(1);
+// Signals are taken by one thread with sigwait: a step or a stop is never left pending on a
+// thread blocked elsewhere. A stop also wakes the accept loop.
+void SignalLoop(sigset_t set, int listener) {
+    for (;;) {
+        int sig = 0;
+        if (sigwait(&set, &sig) != 0) continue;
+        if (sig == SIGUSR1) {
+            steps.fetch_add(1);
+            continue;
+        }
+        quit = true;
+        shutdown(listener, SHUT_RDWR);
+        return;
+    }
 }
 
 bool ParseTc(const char* s, int* tc) {
@@ -729,6 +740,12 @@ int Ack(const char* s) {
 } // namespace
 
 int main(int argc, char** argv) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr); // every thread inherits it; SignalLoop takes them
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -815,25 +832,25 @@ int main(int argc, char** argv) {
     if (bind(ls, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(ls, 8) != 0)
         return 1;
 
-    struct sigaction act {};
-    act.sa_handler = Stop;
-    sigaction(SIGTERM, &act, nullptr);
-    sigaction(SIGINT, &act, nullptr);
-    act.sa_handler = Step;
-    act.sa_flags = SA_RESTART;
-    sigaction(SIGUSR1, &act, nullptr);
-
+    std::thread signals(SignalLoop, set, ls);
     std::thread boot(BootLoop), deck(DeckLoop);
     std::printf("ready\n");
     std::fflush(stdout);
     while (!quit) {
         const int fd = accept(ls, nullptr, nullptr);
-        if (fd < 0) continue;
+        if (fd < 0) {
+            if (errno != EINTR && !quit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        const int room = 4 << 20; // a whole frame in flight either way
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
         std::thread(Serve, fd).detach();
     }
     deckWake.notify_all();
     boot.join();
     deck.join();
+    signals.join();
     unlink(sockPath.c_str());
     return 0;
 }
