@@ -6,6 +6,17 @@
 // per frame (the caller's and the transfer thread's polling and copying; the card's own work is
 // in the simulator's process). The tape image lives in $ZINTH_BENCH_DIR (default the system's
 // temporary directory).
+//
+// Dec 2026, 15-processor guest shared with other builds (load 8 to 20), ext4, medians of 5:
+// format 0 4,100 to 6,000 frames a second (0.19 to 0.25 of fio's 21,000 to 24,000), format 6
+// 3,000 to 4,000 (0.27 to 0.35 of fio's 11,000 to 12,000); 90 to 230 us of this process's
+// processor time a frame, nearly all of it the data port's send (the polls are futex waits
+// that a hand-over ends). The goal of 0.8 of fio is not reached: fio writes each block once
+// over pages already in the cache (about 10 GB/s here), while a frame crosses the card bus's
+// socket (a copy in, a copy out), the card's memory and then the tape image's page cache, one
+// transfer at a time as the double buffer has it; the deck's 25 or 30 frames a second are
+// passed a hundredfold. Before the hand-over woke the waiting side, the one-tick polls held
+// it to 160 frames a second.
 #include <benchmark/benchmark.h>
 
 #include "devices/cardtest.h"
