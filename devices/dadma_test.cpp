@@ -24,7 +24,7 @@ using cardtest::Library;
 constexpr int kFrameBytes = 896 * 486; // format 0
 
 // A frame's bytes, different for every frame and position.
-void Pattern(uint8_t* p, size_t n, int frame) {
+void FramePattern(uint8_t* p, size_t n, int frame) {
     uint32_t x = 2654435761u * uint32_t(frame + 1);
     for (size_t i = 0; i < n; i += 4) {
         x ^= x << 13, x ^= x >> 17, x ^= x << 5;
@@ -61,7 +61,7 @@ protected:
         for (int k = 0; k < n; ++k) {
             void* b = nullptr;
             if (hlDmaGetDwnldBuffer(&b) != 0) return false;
-            Pattern(static_cast<uint8_t*>(b), kFrameBytes, k);
+            FramePattern(static_cast<uint8_t*>(b), kFrameBytes, k);
             if (hlDmaWriteDwnldBuffer() != 0) return false;
         }
         EXPECT_EQ(hl422WriteDataFramesEnd(), 0);
@@ -82,7 +82,7 @@ TEST_F(DoubleBuffer, FramesGoToTapeAtTheirTimecodeAndComeBackByteExact) {
     const int first = tcSubTC(1, 2, 0, 0, 1, 0, 0, 0, kTcType30);
     for (int k : {0, 7, 999}) {
         std::vector<uint8_t> want(kFrameBytes);
-        Pattern(want.data(), want.size(), k);
+        FramePattern(want.data(), want.size(), k);
         testsupport::WriteFile(lib_.dir() / "want", std::string(want.begin(), want.end()));
         const std::string cut = (lib_.dir() / "cut").string();
         ASSERT_EQ(testsupport::RunProgram({"dd", "if=" + card_->tape(), "of=" + cut,
@@ -102,7 +102,7 @@ TEST_F(DoubleBuffer, FramesGoToTapeAtTheirTimecodeAndComeBackByteExact) {
     for (int k = 0; k < n; ++k) {
         void* b = nullptr;
         ASSERT_EQ(hlDmaReadUpldBuffer(&b), 0);
-        Pattern(want.data(), want.size(), k);
+        FramePattern(want.data(), want.size(), k);
         if (std::memcmp(b, want.data(), want.size()) != 0 && ++wrong < 5)
             ADD_FAILURE() << "frame " << k << " differs";
         ASSERT_EQ(hlDmaReleaseUpldBuffer(), 0);
@@ -215,7 +215,7 @@ TEST_F(DoubleBuffer, VideoGoesToTapeAndBackAndTheDeckSaysWhileItTransfers) {
     for (int k = 0; k < 5; ++k) {
         void* b = nullptr;
         ASSERT_EQ(hlDmaGetDwnldBuffer(&b), 0);
-        Pattern(static_cast<uint8_t*>(b), size_t(bytes), 100 + k);
+        FramePattern(static_cast<uint8_t*>(b), size_t(bytes), 100 + k);
         ASSERT_EQ(hlDmaWriteDwnldBuffer(), 0);
     }
     ASSERT_EQ(hl422WriteVideoFramesEnd(), 0);
@@ -228,7 +228,7 @@ TEST_F(DoubleBuffer, VideoGoesToTapeAndBackAndTheDeckSaysWhileItTransfers) {
     for (int k = 2; k < 5; ++k) {
         void* b = nullptr;
         ASSERT_EQ(hlDmaReadUpldBuffer(&b), 0);
-        Pattern(want.data(), want.size(), 100 + k);
+        FramePattern(want.data(), want.size(), 100 + k);
         EXPECT_EQ(std::memcmp(b, want.data(), want.size()), 0) << "frame " << k;
         ASSERT_EQ(hlDmaReleaseUpldBuffer(), 0);
     }
@@ -243,7 +243,7 @@ TEST_F(DoubleBuffer, ASteppedDeckTakesOneFramePerStepAndRecordsWithoutTape) {
     for (int k = 0; k < 3; ++k) {
         void* b = nullptr;
         ASSERT_EQ(hlDmaGetDwnldBuffer(&b), 0);
-        Pattern(static_cast<uint8_t*>(b), kFrameBytes, k);
+        FramePattern(static_cast<uint8_t*>(b), kFrameBytes, k);
         ASSERT_EQ(hlDmaWriteDwnldBuffer(), 0);
     }
     const int32_t frameLen = CardWord(kCardControlBlock + 4 * kPrmFrameLen);
@@ -305,7 +305,7 @@ TEST(DoubleBufferSetUp, TheAdapterPathSetsItsParametersAndMovesFrames) {
     for (int k = 0; k < 3; ++k) {
         void* b = nullptr;
         ASSERT_EQ(hlDmaGetDwnldBuffer(&b), 0);
-        Pattern(static_cast<uint8_t*>(b), kFrameBytes, k);
+        FramePattern(static_cast<uint8_t*>(b), kFrameBytes, k);
         ASSERT_EQ(hlDmaWriteDwnldBuffer(), 0);
     }
     ASSERT_EQ(hl422WriteDataFramesEnd(), 0);
@@ -316,7 +316,7 @@ TEST(DoubleBufferSetUp, TheAdapterPathSetsItsParametersAndMovesFrames) {
     std::vector<uint8_t> want(kFrameBytes), got(kFrameBytes);
     for (int k = 1; k < 3; ++k) {
         ASSERT_EQ(hlDmaUplBuffer(got.data(), kFrameBytes), 0);
-        Pattern(want.data(), want.size(), k);
+        FramePattern(want.data(), want.size(), k);
         EXPECT_TRUE(got == want) << "frame " << k;
     }
     EXPECT_EQ(hlDmaEndRead(), 0);
