@@ -79,6 +79,13 @@ void ResetBody(void*) {
 void ProbeBody(void*) {
     DevClockSleepTicks(10);
 }
+// Touches the window's areas and its last word: a window shorter than the card's faults here,
+// under the guard, rather than in the first unguarded mailbox store.
+void WindowBody(void*) {
+    for (uint32_t at :
+         {kCardCommandBlock, kDeckCommandBlock, kDeckDoorbell & ~3u, kCardWindowBytes - 4})
+        (void)Words(dvState.cardBase + at)[0];
+}
 } // namespace
 
 int hlGuarded(void (*body)(void*), void* arg) {
@@ -179,6 +186,12 @@ int hlProbeVmeSpace() {
         return -1;
     }
     return 0;
+}
+
+int hlProbeWindow() {
+    if (hlGuarded(WindowBody, nullptr) == 0) return 0;
+    return dvReport(kDvFailed, 5, 5, "hlInit", __LINE__,
+                    "Bus error in the card window: it is shorter than the card's\n");
 }
 
 int hlSetTimeOut(int polls) {

@@ -2,6 +2,8 @@
 #include "devices/cardtest.h"
 #include "devices/daconfig.h"
 #include "devices/daerror.h"
+#include "devices/dalogic.h"
+#include "devices/daopen.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +63,27 @@ TEST(CardConfig, AMissingOrTooLongInstallationVariableFailsWithTheRecordFilled) 
     }
     setenv("ZUZ_HOME", keep.c_str(), 1);
     EXPECT_EQ(readConfigFileEntry("SKEW", line), 0);
+}
+
+// Every call that builds a path from the installation variable fails without it, and the
+// process goes on.
+TEST(CardConfig, WithoutTheInstallationVariableEveryLookupFailsAndReturns) {
+    Library lib;
+    unsetenv("ZUZ_HOME");
+    const struct {
+        const char* call;
+        int (*run)();
+    } calls[] = {{"mapCard", [] { return mapCard(); }},
+                 {"host_To_Card_Open_Hardware", [] { return host_To_Card_Open_Hardware(1, 0); }},
+                 {"hlXlxLoad", [] { return hlXlxLoad("eser.exo"); }},
+                 {"openErrorLog", [] { return openErrorLog(); }}};
+    for (const auto& c : calls) {
+        clearErrorInfo();
+        EXPECT_EQ(c.run(), -1) << c.call;
+        EXPECT_EQ(dvErrorInfo.code, kDvFailed) << c.call;
+        EXPECT_STREQ(dvErrorInfo.message, "\aEnvironment variable ZUZ_HOME not set.\n") << c.call;
+    }
+    setenv("ZUZ_HOME", lib.home().c_str(), 1);
 }
 
 TEST(CardConfig, TheWriterKeepsTheReadersLayoutAndTheRestOfTheFile) {

@@ -100,6 +100,7 @@ int host_To_Card_Open_Hardware(int cardMode, int resetOnly) {
         return mapped;
     }
     if (resetOnly) return hlResetZuz(dvState.busAdapter);
+    if (hlProbeWindow() != 0) return -1;
     dvState.zuzHome = home;
     const int revision = CardWord(0) >> 8 & 0xFF;
     dvState.cardRevision = revision == 0 || revision == 1 ? revision : 0;
@@ -145,6 +146,7 @@ int mapCard() {
     if (!ChooseBus()) dvState.busAdapter = adapter;
     dvState.cardAddress = int32_t(ChooseAddress(true));
     if (int r = OpenAndMap(); r != 0) return r;
+    if (hlProbeWindow() != 0) return -1;
     SetWindowPointers();
     return 0;
 }
