@@ -82,8 +82,9 @@ void ProbeBody(void*) {
 // Touches the window's areas and its last word: a window shorter than the card's faults here,
 // under the guard, rather than in the first unguarded mailbox store.
 void WindowBody(void*) {
-    for (uint32_t at :
-         {kCardCommandBlock, kDeckCommandBlock, kDeckDoorbell & ~3u, kCardWindowBytes - 4})
+    // The adapter's window is 256 KB: its last word, not the card's, ends what is mapped.
+    const uint32_t mapped = uint32_t(std::min<int32_t>(dvState.windowLength, kCardWindowBytes));
+    for (uint32_t at : {kCardCommandBlock, kDeckCommandBlock, kDeckDoorbell & ~3u, mapped - 4})
         (void)Words(dvState.cardBase + at)[0];
 }
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <future>
@@ -261,6 +262,15 @@ TEST_F(DoubleBuffer, ASteppedDeckTakesOneFramePerStepAndRecordsWithoutTape) {
     ASSERT_EQ(hlDmaEndWrite(), 0);
     EXPECT_TRUE(card_->awaitTrace("deck record without tape ended after 3 frames"));
     EXPECT_EQ(std::filesystem::file_size(card_->tape()), 0u);
+}
+
+TEST_F(DoubleBuffer, ADeckAtItsRealRateTakesThirtyFramesASecond) {
+    Open({"--mode", "real"});
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Record(12)) << card_->trace();
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_GE(s, 11.0 / 30); // never faster than the deck; a loaded machine may be slower
+    EXPECT_TRUE(card_->awaitTrace("deck record ended after 12 frames"));
 }
 
 TEST_F(DoubleBuffer, TheCleanUpEndsARunningTransferThread) {

@@ -414,8 +414,10 @@ void RecordJob(std::unique_lock<std::mutex>& hold) {
                 deckWake.wait_for(hold, std::chrono::milliseconds(2));
                 continue;
             }
-            if (!opt.neverFinish) SetDeckWord(108, 1);
+            // The transfer word falls before the status says finished: a host that sees the
+            // status sees the deck idle.
             FinishJob(job.kind == 56 ? "record without tape" : "record", done);
+            if (!opt.neverFinish) SetDeckWord(108, 1);
             return;
         }
         deckWake.wait_for(hold, std::chrono::microseconds(200));
