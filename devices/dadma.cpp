@@ -9,6 +9,7 @@
 #include "platform/cardbus.h"
 #include "platform/devclock.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +24,8 @@ std::atomic<int32_t> currentBufferState[2];
 namespace {
 constexpr const char* kDmaModule = "hlDmaHandling";
 constexpr size_t kVmeBuffer = 0x400000, kAdapterBlock = 0x200000, kAdapterHalf = 0x100000;
-constexpr long kEndWaitTicks = 1000; // ten seconds for a transfer thread to end
+constexpr long kEndWaitTicks = 1000;     // ten seconds for a transfer thread to end
+constexpr long kCallerWaitTicks = 60000; // ten minutes for the card to take or give a frame
 
 void* buffers[2] = {nullptr, nullptr};
 void* adapterBlock = nullptr;
@@ -50,6 +52,14 @@ struct Worker {
 int dmaAdapter = 0;
 
 const int32_t kTransferSetting[3] = {10000, 1, 0};
+
+// When a caller's wait on the card gives up: ten minutes of the device clock from now.
+std::chrono::steady_clock::time_point CallerDeadline() {
+    return std::chrono::steady_clock::now() +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+               std::chrono::duration<double>(kCallerWaitTicks / double(DevClockTicksPerSecond) /
+                                             DevClockSpeed()));
+}
 
 // Hands a buffer over: the other side's one-tick wait on it ends at once.
 void SetBuffer(int i, int32_t state) {
@@ -303,8 +313,14 @@ int hlDmaKill() {
 }
 
 int hlDmaReadUpldBuffer(void** buffer) {
-    while (currentBufferState[hostIndex].load() != 1) {
-        if (dvState.dmaWord.load() == 3) return -1; // nothing will come
+    // Without sleeping, to keep up with the card; a transfer thread that failed or ended, or a
+    // card that delivers nothing for ten minutes of the device clock, ends the wait.
+    const auto deadline = CallerDeadline();
+    for (unsigned spins = 0; currentBufferState[hostIndex].load() != 1; ++spins) {
+        if (dvState.dmaWord.load() != 0) return -1;
+        if (spins % 1024 == 0 && std::chrono::steady_clock::now() > deadline)
+            return dvReport(kDvFailed, 5, 5, kDmaModule, __LINE__,
+                            "The card delivers no frame to buffer %d\n", hostIndex);
         sched_yield();
     }
     *buffer = buffers[hostIndex];
@@ -337,10 +353,14 @@ int hlNoDmaUplBuffer(void* destination, int length) {
 }
 
 int hlDmaGetDwnldBuffer(void** buffer) {
+    const auto deadline = CallerDeadline();
     for (;;) {
         if (dvState.dmaWord.load() != 0) return -1;
         const int32_t st = currentBufferState[hostIndex].load();
         if (st == 0) break;
+        if (std::chrono::steady_clock::now() > deadline) // a card that takes nothing
+            return dvReport(kDvFailed, 5, 5, kDmaModule, __LINE__,
+                            "The card takes no frame from buffer %d\n", hostIndex);
         AwaitBuffer(hostIndex, st);
     }
     *buffer = buffers[hostIndex];

@@ -273,6 +273,25 @@ TEST_F(DoubleBuffer, ADeckAtItsRealRateTakesThirtyFramesASecond) {
     EXPECT_TRUE(card_->awaitTrace("deck record ended after 12 frames"));
 }
 
+// A card that never plays or never takes: the caller's waits end with the record filled.
+TEST_F(DoubleBuffer, TheCallersWaitsOnASilentCardEnd) {
+    Open({});
+    DevClockSetSpeed(100000);
+    ASSERT_EQ(hlDmaStartRead(), 0);
+    void* b = nullptr;
+    EXPECT_EQ(hlDmaReadUpldBuffer(&b), -1);
+    EXPECT_EQ(dvErrorMessage(), "The card delivers no frame to buffer 0\n");
+    EXPECT_EQ(hlDmaEndRead(), 0);
+    ASSERT_EQ(hlDmaStartWrite(), 0);
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_EQ(hlDmaGetDwnldBuffer(&b), 0);
+        ASSERT_EQ(hlDmaWriteDwnldBuffer(), 0);
+    }
+    EXPECT_EQ(hlDmaGetDwnldBuffer(&b), -1);
+    EXPECT_EQ(dvErrorMessage(), "The card takes no frame from buffer 0\n");
+    EXPECT_EQ(hlDmaEndWrite(), 0);
+}
+
 TEST_F(DoubleBuffer, TheCleanUpEndsARunningTransferThread) {
     Open({});
     ASSERT_EQ(hlDmaStartWrite(), 0);
