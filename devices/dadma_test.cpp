@@ -186,6 +186,21 @@ TEST_F(DoubleBuffer, AFailedTransferStopsTheCallerButFreesWhatItReleases) {
     EXPECT_TRUE(card_->awaitTrace("dma write failed"));
 }
 
+TEST_F(DoubleBuffer, AnOverrunGoesInTheCardsListWithItsOwnMark) {
+    Open({"--tape-start", "01:00:00:00", "--overrun", "3"});
+    ASSERT_TRUE(Record(5));
+    ASSERT_EQ(hl422ReadDataFramesRequest(1, 0, 0, 0, 1, 2, 0, 0, 1, 4), 0);
+    ASSERT_EQ(hlDmaStartRead(), 0);
+    for (int k = 1; k < 5; ++k) {
+        void* b = nullptr;
+        ASSERT_EQ(hlDmaReadUpldBuffer(&b), 0);
+        ASSERT_EQ(hlDmaReleaseUpldBuffer(), 0);
+    }
+    EXPECT_EQ(hlDmaEndRead(), 0);
+    EXPECT_EQ(CardWord(kCardTransferArea), -999); // the first record: logical frame 3 overran
+    EXPECT_EQ(CardWord(kCardTransferArea + 4), tcToFrames(1, 2, 0, 3, kTcType30));
+}
+
 TEST_F(DoubleBuffer, TheThirdModeMovesNothingToTheHost) {
     Open({"--tape-start", "01:00:00:00"});
     ASSERT_TRUE(Record(5));
