@@ -9,13 +9,9 @@
 #include "devices/dalogic.h"
 #include "devices/dastate.h"
 #include "platform/devclock.h"
+#include "testsupport/peerprocess.h"
 #include "testsupport/testsupport.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -88,57 +84,12 @@ public:
     // Starts the card on the library's bus; options as sim-archivecard takes them.
     Card(const Library& lib, const std::vector<std::string>& options,
          const std::string& name = "vme0a32s")
-        : trace_((lib.dir() / "card.trace").string()), tape_((lib.dir() / "tape.img").string()) {
-        std::vector<std::string> args = {(testsupport::BinDir() / "sim-archivecard").string(),
-                                         "--dir",
-                                         (lib.dir() / "bus").string(),
-                                         "--name",
-                                         name,
-                                         "--trace",
-                                         trace_,
-                                         "--tape",
-                                         tape_};
-        args.insert(args.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) return;
-        const pid_t parent = getpid();
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != parent) _exit(1);
-            dup2(out[1], 1);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        std::string said;
-        pollfd p = {out[0], POLLIN, 0};
-        while (said.find("ready\n") == std::string::npos && poll(&p, 1, 10000) > 0) {
-            char buf[64];
-            const long n = read(out[0], buf, sizeof buf);
-            if (n <= 0) break;
-            said.append(buf, size_t(n));
-        }
-        close(out[0]);
-        ready_ = said.find("ready\n") != std::string::npos;
-    }
-    ~Card() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            for (int i = 0; i < 2000 && waitpid(pid_, nullptr, WNOHANG) != pid_; ++i)
-                usleep(1000);
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
+        : trace_((lib.dir() / "card.trace").string()), tape_((lib.dir() / "tape.img").string()),
+          process_(Arguments(lib, options, name)) {}
     Card(const Card&) = delete;
     Card& operator=(const Card&) = delete;
-    bool ready() const { return ready_; }
-    pid_t pid() const { return pid_; }
+    bool ready() const { return process_.ready(); }
+    pid_t pid() const { return process_.pid(); }
     std::string trace() const { return testsupport::ReadFile(trace_); }
     // The trace's lines that begin with prefix, joined by newlines.
     std::string lines(const std::string& prefix) const {
@@ -164,9 +115,22 @@ public:
     const std::string& tape() const { return tape_; }
 
 private:
+    std::vector<std::string> Arguments(const Library& lib, const std::vector<std::string>& options,
+                                       const std::string& name) const {
+        std::vector<std::string> args = {(testsupport::BinDir() / "sim-archivecard").string(),
+                                         "--dir",
+                                         (lib.dir() / "bus").string(),
+                                         "--name",
+                                         name,
+                                         "--trace",
+                                         trace_,
+                                         "--tape",
+                                         tape_};
+        args.insert(args.end(), options.begin(), options.end());
+        return args;
+    }
     std::string trace_, tape_;
-    pid_t pid_ = -1;
-    bool ready_ = false;
+    testsupport::PeerProcess process_;
 };
 
 } // namespace cardtest
