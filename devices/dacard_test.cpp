@@ -124,6 +124,24 @@ TEST(CardAccess, AWindowMayNotCrossAnEightMegabyteBoundary) {
     EXPECT_EQ(hlOpenDeviceDriver(&fd, "/dev/vme/vme7a32s"), -1); // no card on that bus
 }
 
+TEST(CardAccess, TheAdaptersRemoteResetPutsTheCardBackToItsBootPrograms) {
+    Library lib;
+    {
+        Card card(lib, {"--booted"}, "btg0");
+        ASSERT_TRUE(card.ready());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(hlResetBit3Zuz(), 0);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("ZUZ 50/51 Reset Complete.\n"),
+                  std::string::npos);
+        EXPECT_TRUE(card.awaitTrace("adapter reset\n"));
+    }
+    // No adapter left: the reset fails with its message, and the process goes on.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(hlResetBit3Zuz(), -1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(dvErrorInfo.message, "Could not open the adapter\n");
+}
+
 TEST(CardAccess, TheVtrTypeChoosesTheDeckOrFailsTheParameters) {
     const struct {
         const char* setting; // empty: no VTR_TYPE line
