@@ -78,6 +78,7 @@ int hlGetPointerToBaseAddress(int fd, uint32_t cardAddress, int adapter, int32_t
 int hlResetZuz(int adapter); // 0, or -1 when a bus error hits the reset
 int hlResetBit3Zuz();        // 0, or -1 when the adapter cannot reset the card
 int hlProbeVmeSpace();       // 0, or -1 when a bus error arrives
+int hlProbeWindow();         // 0, or -1 when the window mapped is shorter than the card's
 int hlSetTimeOut(int polls);
 int hlSendCommand(int command, int count, int p1 = 0, int p2 = 0, int p3 = 0, int p4 = 0,
                   int p5 = 0, int p6 = 0, int p7 = 0, int p8 = 0, int p9 = 0, int p10 = 0,
