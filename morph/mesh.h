@@ -34,6 +34,7 @@ struct MeshElement {
     int32_t type;
     int32_t index;
     MeshRecord* mesh;
+    uint64_t serial; // creation order, program-wide: where a record goes back into its list
 };
 
 // One list per element kind: live records numbered 1..count in list order, deleted records
@@ -177,8 +178,11 @@ struct MeshUndoRecord {
 struct MeshRecord : MeshElement { // the head's mesh word is the next mesh of the lock ring
     MeshElementList vertices, tangents, splines, edges, patches;
     MeshUndoRecord *undoFirst, *undoLast, *redoFirst, *redoLast;
+    int32_t undoCount, redoCount;
     int32_t NumGlobalVertexKeys;
     int32_t NumGlobalTangentKeys;
+    int32_t BackupNumGlobalVertexKeys;
+    int32_t BackupNumGlobalTangentKeys;
     float PatchColor[4], PatchPickColor[4], PatchSpecialColor[4];
     float SplineColor[4], SplinePickColor[4], SplineSpecialColor[4];
     float VertexColor[4], VertexPickColor[4], VertexSpecialColor[4];
@@ -210,6 +214,9 @@ void MeshListAppend(MeshElementList* list, MeshElement* e);
 int MeshListMoveToDeleted(MeshElementList* list, MeshElement* e);
 // Brings a deleted record back to the end of the live list; -1 when it is not deleted.
 int MeshListRestore(MeshElementList* list, MeshElement* e);
+// Brings a deleted record back to the place in the live list that its creation order gives it,
+// so that undoing an edit gives every record back the number it had; -1 when it is not deleted.
+int MeshListPutBack(MeshElementList* list, MeshElement* e);
 // The program-wide list of meshes.
 MeshElementList* MeshList();
 
