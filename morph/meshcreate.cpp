@@ -87,7 +87,8 @@ MeshPatchRecord* MeshTilePatch(MeshRecord* m, MeshPatchRecord* q, int tag, int) 
         n[k] = MeshFindOrCreateGridVertex(m, base->GridIndex[0] + step[tag][0],
                                           base->GridIndex[1] + step[tag][1]);
     }
-    MeshPatchRecord* result = MeshFindPatchByCorners(m, n[0], n[1], n[2], n[3]);
+    // Where a patch stands already, the given one is the answer and nothing changes.
+    MeshPatchRecord* result = MeshFindPatchByCorners(m, n[0], n[1], n[2], n[3]) ? q : nullptr;
     if (!result) {
         float point[4][3];
         int unplaced = 0, lone = 0;
