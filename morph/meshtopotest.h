@@ -3,13 +3,17 @@
 #pragma once
 
 #include "morph/mesh.h"
+#include "morph/meshfile.h"
 #include "morph/meshtopo.h"
 
 #include "base/settings.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <regex>
 #include <string>
 
 namespace topotest {
@@ -43,6 +47,18 @@ inline std::string Messages(const std::function<void()>& call) {
     std::string out = testing::internal::GetCapturedStderr();
     Debug = was;
     return out;
+}
+
+// The mesh file of the mesh without its date line.
+inline std::string FileText(MeshRecord* m) {
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&buffer, &size);
+    MeshSaveMesh(m, out);
+    fclose(out);
+    std::string text(buffer, size);
+    free(buffer);
+    return std::regex_replace(text, std::regex("CreationDate[^\n]*\n"), "");
 }
 
 } // namespace topotest

@@ -5,6 +5,7 @@
 #include "morph/meshundo.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <utility>
 
 MeshElement* MeshCurrentElement;
@@ -249,7 +250,10 @@ void MeshRestoreMesh(MeshRecord* m) {
     if (!m) return;
     Swap(m->NumGlobalTangentKeys, m->BackupNumGlobalTangentKeys);
     Swap(m->NumGlobalVertexKeys, m->BackupNumGlobalVertexKeys);
-    for (MeshElement* e = m->vertices.first; e; e = e->next) {
+    // Deleted records are exchanged too: one moved after the backup and then deleted comes
+    // back by the replay where the backup had it.
+    for (MeshElement* chain : {m->vertices.first, m->vertices.deletedFirst})
+    for (MeshElement* e = chain; e; e = e->next) {
         auto* v = static_cast<MeshVertexRecord*>(e);
         if (!(v->flags & MeshVertexBackedUp)) continue;
         for (int i = 0; i < 3; i++)
@@ -257,7 +261,8 @@ void MeshRestoreMesh(MeshRecord* m) {
         SwapBits(v->flags, MeshVertexPicked, v->flags, MeshVertexBackupPicked);
         Swap(v->KeyList, v->BackupKeyList);
     }
-    for (MeshElement* e = m->tangents.first; e; e = e->next) {
+    for (MeshElement* chain : {m->tangents.first, m->tangents.deletedFirst})
+    for (MeshElement* e = chain; e; e = e->next) {
         auto* t = static_cast<MeshTangentRecord*>(e);
         if (!(t->flags & MeshTangentBackedUp)) continue;
         Swap(t->Point[0], t->BackupPoint[0]);
@@ -267,7 +272,8 @@ void MeshRestoreMesh(MeshRecord* m) {
         SwapBits(t->flags, MeshTangentPicked, t->backupFlags, 1);
         Swap(t->KeyList, t->BackupKeyList);
     }
-    for (MeshElement* e = m->splines.first; e; e = e->next) {
+    for (MeshElement* chain : {m->splines.first, m->splines.deletedFirst})
+    for (MeshElement* e = chain; e; e = e->next) {
         auto* s = static_cast<MeshSplineRecord*>(e);
         if (s->flags & MeshSplineBackedUp)
             SwapBits(s->flags, MeshSplinePicked, s->flags, MeshSplineBackupPicked);
