@@ -111,6 +111,13 @@ constexpr uint8_t MeshSplinePicked = 16;
 constexpr uint8_t MeshSplineBackupPicked = 32;
 constexpr uint8_t MeshSplineRedraw = 64;
 
+// The parameters a side of a spline had on the edges it lay on before: a side that goes back
+// to one of them takes its exact parameters back, so that undo and redo give the same numbers.
+struct MeshSideMemory {
+    MeshEdgeRecord* edge;
+    float t0, t1;
+};
+
 struct MeshSplineRecord : MeshElement {
     MeshSplineSide LeftSideSegment;
     MeshSplineSide RightSideSegment;
@@ -121,6 +128,7 @@ struct MeshSplineRecord : MeshElement {
     float difference[4][3]; // forward differences for drawing
     float span[2];          // u0..u1 of the unsplit spline this one covers
     uint8_t flags;
+    MeshSideMemory sideMemory[2][4]; // left side, right side; newest first
 };
 
 struct MeshEdgeSplineNode {

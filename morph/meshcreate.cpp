@@ -264,9 +264,8 @@ void MeshSubstituteEdge(MeshEdgeRecord* part, MeshEdgeRecord* parent, int tag,
     }
     for (MeshEdgeSplineNode* n = part->splines; n; n = n->next) {
         MeshSplineSide* side = MeshTagSide(n->spline, tag);
-        side->t0 = w != 0 ? (side->t0 - c) / w : 0;
-        side->t1 = w != 0 ? (side->t1 - c) / w : 1;
         if (side->edge != parent) MeshReport("Edge to be substituted does not match parent edge.");
-        side->edge = part;
+        MeshMoveSide(n->spline, side, part, w != 0 ? (side->t0 - c) / w : 0,
+                     w != 0 ? (side->t1 - c) / w : 1);
     }
 }

@@ -135,7 +135,7 @@ void MeshUnlinkTangent(MeshTangentRecord* t) {
     if (MeshTangentRecord* o = t->Opposite; o && o->Opposite == t) {
         o->Opposite = nullptr;
         // Left alone at the vertex, an automatic handle falls back to its default place.
-        if (o->flags & AutoTangentFlag) {
+        if ((o->flags & AutoTangentFlag) && !MeshKeepHandles) {
             MeshPlaceHandle(o);
             MeshMarkTangent(o);
         }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -30,11 +31,8 @@ MeshSplineSide* OtherSide(MeshSplineRecord* s, int tag) {
 // Every spline of a live edge shared with a neighbour takes the neighbour's view of it.
 void TakeNeighbourView(MeshEdgeRecord* d, int tag) {
     for (MeshEdgeSplineNode* n = d->splines; n; n = n->next) {
-        MeshSplineSide* own = MeshTagSide(n->spline, tag);
         const MeshSplineSide* other = OtherSide(n->spline, tag);
-        own->edge = other->edge;
-        own->t0 = other->t0;
-        own->t1 = other->t1;
+        MeshMoveSide(n->spline, MeshTagSide(n->spline, tag), other->edge, other->t0, other->t1);
     }
 }
 
@@ -44,9 +42,8 @@ void Rescale(MeshEdgeRecord* d, const MeshEdgeSplineNode* from, const MeshEdgeSp
     float span = b1 - b0;
     for (const MeshEdgeSplineNode* n = from; n && n != until; n = n->next) {
         MeshSplineSide* side = MeshTagSide(n->spline, tag);
-        side->t0 = span != 0 ? (c + side->t0 * w - b0) / span : 0;
-        side->t1 = span != 0 ? (c + side->t1 * w - b0) / span : 1;
-        side->edge = d;
+        MeshMoveSide(n->spline, side, d, span != 0 ? (c + side->t0 * w - b0) / span : 0,
+                     span != 0 ? (c + side->t1 * w - b0) / span : 1);
     }
 }
 
@@ -93,7 +90,7 @@ void AttachTangent(MeshTangentRecord* t, MeshVertexRecord* v, int slot) {
     t->Opposite = o;
     if (o) o->Opposite = t;
     v->Tangent[slot] = t;
-    if (t->flags & AutoTangentFlag) {
+    if ((t->flags & AutoTangentFlag) && !MeshKeepHandles) {
         MeshPlaceHandle(t);
         MeshMarkTangent(t);
     }
@@ -165,6 +162,29 @@ MeshPatchRecord* ParentOf(MeshPatchRecord* a, MeshPatchRecord* b) {
     return up->RightSideSegment.patch;
 }
 
+// The two halves of the orientation around a detached split vertex whose whole spline is on
+// the edge. Earlier splits may have left other deleted splines at the vertex, so each pair is
+// tried: the vertex's halves are the pair whose joined spline the edge holds.
+bool SideHalves(MeshRecord* m, MeshVertexRecord* v, int orientation, MeshEdgeRecord* edge,
+                MeshSplineRecord** joined, MeshSplineRecord** ending, MeshSplineRecord** beginning) {
+    std::vector<MeshSplineRecord*> in, out;
+    for (MeshElement* chain : {m->splines.first, m->splines.deletedFirst})
+        for (MeshElement* e = chain; e; e = e->next) {
+            auto* s = static_cast<MeshSplineRecord*>(e);
+            if (MeshOrientation(s) != orientation) continue;
+            if (s->EndVertex == v) in.push_back(s);
+            if (s->BgnVertex == v) out.push_back(s);
+        }
+    for (MeshSplineRecord* a : in)
+        for (MeshSplineRecord* b : out)
+            for (MeshEdgeSplineNode* n = edge ? edge->splines : nullptr; n; n = n->next)
+                if (n->spline->BgnVertex == a->BgnVertex && n->spline->EndVertex == b->EndVertex) {
+                    *joined = n->spline, *ending = a, *beginning = b;
+                    return true;
+                }
+    return false;
+}
+
 void Record(MeshRecord* m, MeshElement* e, int kind, int action) {
     MeshCurrentElement = e;
     MeshRecordUndo(m, kind, action);
@@ -234,6 +254,7 @@ MeshSplineRecord* MeshJoinSplineHalves(MeshSplineRecord* s, MeshSplineRecord* h1
 }
 
 void MeshRestoreSplineHalves(MeshSplineRecord* s, MeshSplineRecord* h1, MeshSplineRecord* h2) {
+    if (!s || !h1 || !h2) return;
     MeshUnlinkSpline(s);
     MeshReattachSpline(h1);
     MeshReattachSpline(h2);
@@ -476,12 +497,12 @@ void MeshRestorePatchChildren(MeshPatchRecord* p, MeshPatchRecord* a, MeshPatchR
     for (int i = 0; i < 2; i++) {
         int tag = tags[i];
         if (MeshDetached(ends[i])) {
-            // The side spline was rejoined with the patch: it is split again first.
-            MeshSplineRecord *ending, *beginning;
-            MeshFindSplinesAtVertex(m, ends[i], MeshTagOrientation(tag), &ending, &beginning);
-            if (ending && beginning)
-                MeshRestoreSplineHalves(MeshFindSpline(m, ending->BgnVertex, beginning->EndVertex),
-                                        ending, beginning);
+            // The side spline was rejoined with the patch: it is split again first, from the
+            // halves around the vertex that make up a spline of the parent's side.
+            MeshSplineRecord *joined, *ending, *beginning;
+            if (SideHalves(m, ends[i], MeshTagOrientation(tag), p->Edge[tag], &joined, &ending,
+                           &beginning))
+                MeshRestoreSplineHalves(joined, ending, beginning);
         }
         MeshRestoreSubEdges(p->Edge[tag], a->Edge[tag], b->Edge[tag], tag, p, a, b);
     }

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+int MeshKeepHandles;
+
 void MeshBringBack(MeshElement* e) {
     if (!MeshDetached(e)) return;
     MeshListPutBack(MeshListOf(e->mesh, e->type), e);
@@ -74,4 +76,36 @@ void MeshMarkPatch(MeshPatchRecord* p) {
     if (!p) return;
     p->flags |= MeshPatchDecimate;
     if ((p->flags & ChildPatchFlag) && p->ParentPatch) p->ParentPatch->flags |= MeshPatchDecimate;
+}
+
+void MeshMoveSide(MeshSplineRecord* s, MeshSplineSide* side, MeshEdgeRecord* to, float t0,
+                  float t1) {
+    MeshSideMemory* memory = s->sideMemory[side == &s->RightSideSegment ? 1 : 0];
+    constexpr int n = 4;
+    if (side->edge == to) {
+        side->t0 = t0;
+        side->t1 = t1;
+        return;
+    }
+    for (int i = 0; i < n; i++)
+        if (memory[i].edge == to) {
+            t0 = memory[i].t0;
+            t1 = memory[i].t1;
+            for (int j = i; j + 1 < n; j++)
+                memory[j] = memory[j + 1];
+            memory[n - 1] = {};
+            break;
+        }
+    for (int j = n - 1; j > 0; j--)
+        memory[j] = memory[j - 1];
+    memory[0] = {side->edge, side->t0, side->t1};
+    side->edge = to;
+    side->t0 = t0;
+    side->t1 = t1;
+}
+
+void MeshForgetSides(MeshSplineRecord* s) {
+    for (auto& memory : s->sideMemory)
+        for (MeshSideMemory& m : memory)
+            m = {};
 }

@@ -119,6 +119,11 @@ inline bool MeshNearOne(double t) {
     return t >= 1 - 0.0001 && t <= 1 + 0.0001;
 }
 
+// While set (during a restore's replay), relinking leaves handles where they are: the restore
+// has exchanged every position with its backup already, and a handle re-placed from positions
+// another ring member has not exchanged yet would be wrong.
+extern int MeshKeepHandles;
+
 // Puts a deleted record back into its live list at its place; nothing for a live one.
 void MeshBringBack(MeshElement* e);
 // Moves a live record to its deleted list; nothing for a deleted one.
@@ -133,6 +138,12 @@ void MeshFreeChain(MeshEdgeRecord* edge);
 MeshSplineRecord* MeshFindSpline(MeshRecord* m, MeshVertexRecord* bgn, MeshVertexRecord* end);
 // The live edge from bgn to end; null if none.
 MeshEdgeRecord* MeshFindEdge(MeshRecord* m, MeshVertexRecord* bgn, MeshVertexRecord* end);
+// Puts the spline's side on another edge with the parameters t0..t1, or with the exact ones it
+// had there before when it lay on that edge already.
+void MeshMoveSide(MeshSplineRecord* s, MeshSplineSide* side, MeshEdgeRecord* to, float t0,
+                  float t1);
+// Forgets every edge the spline's sides lay on before (their records may be freed).
+void MeshForgetSides(MeshSplineRecord* s);
 // Sets a new patch's corner parameters and its inverse map from them.
 void MeshSetCornerParams(MeshPatchRecord* p, const float q[4][2]);
 // Marks the patch (and the top-level patch of a child) for decimation.

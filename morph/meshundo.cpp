@@ -279,8 +279,11 @@ void MeshRestoreMesh(MeshRecord* m) {
             SwapBits(s->flags, MeshSplinePicked, s->flags, MeshSplineBackupPicked);
     }
     MeshMarkAll(m);
+    int keep = MeshKeepHandles;
+    MeshKeepHandles = 1;
     while (MeshReplayUndo(m))
         ;
+    MeshKeepHandles = keep;
     Swap(m->undoFirst, m->redoFirst);
     Swap(m->undoLast, m->redoLast);
     Swap(m->undoCount, m->redoCount);
@@ -298,6 +301,7 @@ void MeshPurgeDeleted(MeshRecord* m) {
             Forget(d);
     for (MeshElement* e = m->splines.first; e; e = e->next) {
         auto* s = static_cast<MeshSplineRecord*>(e);
+        MeshForgetSides(s);
         for (MeshSplineSide* side : {&s->LeftSideSegment, &s->RightSideSegment}) {
             Forget(side->patch);
             Forget(side->edge);

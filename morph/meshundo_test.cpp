@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,28 @@ std::vector<std::string> Files(const std::vector<MeshRecord*>& ring) {
 void BackupAll(const std::vector<MeshRecord*>& ring) {
     for (MeshRecord* m : ring)
         MeshBackupMesh(m);
+}
+
+// The first lines where two sets of files differ, or "" when they are the same.
+std::string Differences(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::string out;
+    for (size_t f = 0; f < a.size() && f < b.size(); f++) {
+        std::istringstream x(a[f]), y(b[f]);
+        std::string l, r, last;
+        for (int n = 1;; n++) {
+            bool more = static_cast<bool>(std::getline(x, l));
+            more = static_cast<bool>(std::getline(y, r)) || more;
+            if (!more) break;
+            if (l != r) {
+                out += "mesh " + std::to_string(f + 1) + " line " + std::to_string(n) + " after \"" +
+                       last + "\": \"" + l + "\" / \"" + r + "\"\n";
+                break;
+            }
+            last = l;
+            l.clear(), r.clear();
+        }
+    }
+    return out;
 }
 
 void RestoreAll(const std::vector<MeshRecord*>& ring) {
@@ -246,4 +269,191 @@ TEST_F(MeshTest, MeshFilesComeBackByteForByteThroughRestore) {
             MeshDeleteMesh(&m);
     }
 }
-}  // namespace
+
+// Random edits as the page makes them: a backup of the whole ring before an edit (sometimes a
+// few edits in one period), all edits of a period on one member, moves on any member, restores
+// of the whole ring; the rules hold after every step and two restores give the files back.
+class RandomEdits {
+public:
+    RandomEdits(unsigned seed, std::vector<MeshRecord*> ring) : rng_(seed), ring_(std::move(ring)) {}
+
+    void Step() {
+        MeshRecord* m = ring_[editor_];
+        int op = Int(12);
+        if (getenv("MESH_TRACE")) fprintf(stderr, "step %d op %d editor %d\n", steps_, op, editor_);
+        switch (op) {
+        case 0:
+            if (!m->patches.count) {
+                const float p0[3] = {Real(-1, 0), Real(-1, 0), 0}, p1[3] = {Real(1, 2), Real(-1, 0), 0};
+                const float p2[3] = {Real(1, 2), Real(1, 2), 0}, p3[3] = {Real(-1, 0), Real(1, 2), 0};
+                Edit([&] { MeshNewPatch(m, p0, p1, p2, p3); });
+            }
+            break;
+        case 1:
+            if (auto* p = Pick<MeshPatchRecord>(m->patches, [](auto* x) {
+                    return !(x->flags & ChildPatchFlag);
+                }))
+                Edit([&] { MeshTilePatch(m, p, Int(4)); });
+            break;
+        case 2:
+            if (auto* s = Pick<MeshSplineRecord>(m->splines)) Edit([&] { MeshDragPatch(m, s); });
+            break;
+        case 3:
+            if (auto* s = Pick<MeshSplineRecord>(m->splines)) {
+                float at[3];
+                MeshEvalSpline(Real(0.05f, 0.95f), s, at);
+                Edit([&] { MeshSubdivideSpline(s, at); });
+            }
+            break;
+        case 4:
+        case 5:
+            if (auto* p = Pick<MeshPatchRecord>(m->patches, [](auto* x) {
+                    return !(x->flags & ParentPatchFlag);
+                })) {
+                int tag = Int(2) * 2; // 0: across from left to right, 2: up from bottom to top
+                MeshSplineRecord* s1 = InChain(p->Edge[tag]);
+                MeshSplineRecord* s2 = InChain(p->Edge[tag + 1]);
+                float t1 = Int(4) ? Real(0.1f, 0.9f) : 1, t2 = Int(4) ? Real(0.1f, 0.9f) : 0;
+                Edit([&] { MeshDividePatch(p, s1, t1, s2, t2); });
+            }
+            break;
+        case 6:
+            if (auto* v = Pick<MeshVertexRecord>(m->vertices, [](auto* x) {
+                    return (x->flags & ParametricFlag) != 0;
+                }))
+                Edit([&] { MeshDeleteVertex(&v); });
+            break;
+        case 7:
+            if (auto* s = Pick<MeshSplineRecord>(m->splines, [](auto* x) {
+                    return (x->flags & InteriorFlag) != 0;
+                }))
+                Edit([&] { MeshDeleteSpline(&s); });
+            break;
+        case 8:
+            if (auto* p = Pick<MeshPatchRecord>(m->patches)) Edit([&] { MeshDeletePatch(&p); });
+            break;
+        case 9: {
+            MeshRecord* any = ring_[Int(static_cast<int>(ring_.size()))];
+            if (auto* v = Pick<MeshVertexRecord>(any->vertices)) {
+                float to[3] = {v->Point[0] + Real(-0.1f, 0.1f), v->Point[1] + Real(-0.1f, 0.1f), 0};
+                MeshSetVertex(v, to);
+            }
+            break;
+        }
+        case 10:
+            RestoreTwice();
+            break;
+        default:
+            // A new period, edited through another member.
+            editor_ = Int(static_cast<int>(ring_.size()));
+            Backup();
+            break;
+        }
+        ASSERT_EQ(MeshCheck(ring_[0]), "") << "step " << steps_;
+        if (getenv("MESH_TRACE")) Trace(ring_[0]);
+        steps_++;
+    }
+
+    int Edits() const {
+        return edits_;
+    }
+
+private:
+    int Int(int n) {
+        return std::uniform_int_distribution<int>(0, n - 1)(rng_);
+    }
+    float Real(float a, float b) {
+        return std::uniform_real_distribution<float>(a, b)(rng_);
+    }
+
+    template <typename T, typename Keep>
+    T* Pick(MeshElementList& list, Keep keep) {
+        std::vector<T*> all;
+        for (MeshElement* e = list.first; e; e = e->next)
+            if (keep(static_cast<T*>(e))) all.push_back(static_cast<T*>(e));
+        return all.empty() ? nullptr : all[Int(static_cast<int>(all.size()))];
+    }
+    template <typename T>
+    T* Pick(MeshElementList& list) {
+        return Pick<T>(list, [](auto*) { return true; });
+    }
+
+    MeshSplineRecord* InChain(MeshEdgeRecord* d) {
+        std::vector<MeshSplineRecord*> all;
+        for (MeshEdgeSplineNode* n = d ? d->splines : nullptr; n; n = n->next)
+            all.push_back(n->spline);
+        return all.empty() ? nullptr : all[Int(static_cast<int>(all.size()))];
+    }
+
+    // The page backs the ring up before most edits; all edits of one period go through the
+    // same member, so that its records undo them in order.
+    template <typename F>
+    void Edit(F edit) {
+        if (Int(3)) Backup();
+        int before = ring_[editor_]->undoCount;
+        edit();
+        if (getenv("MESH_TRACE")) fprintf(stderr, "  records %d -> %d\n", before, ring_[editor_]->undoCount);
+        edits_++;
+    }
+
+    void Backup() {
+        BackupAll(ring_);
+        backedUp_ = Files(ring_);
+    }
+
+    static unsigned long S(const MeshElement* e) {
+        return e ? static_cast<unsigned long>(e->serial) : 0;
+    }
+    static void Trace(MeshRecord* m) {
+        for (MeshElement* chain : {m->splines.first, m->splines.deletedFirst})
+            for (MeshElement* e = chain; e; e = e->next) {
+                auto* s = static_cast<MeshSplineRecord*>(e);
+                fprintf(stderr, "S %lu %d %lu %lu %lu %lu\n", S(s), s->index, S(s->BgnVertex),
+                        S(s->EndVertex), S(s->LeftSideSegment.patch), S(s->RightSideSegment.patch));
+            }
+        for (MeshElement* chain : {m->patches.first, m->patches.deletedFirst})
+            for (MeshElement* e = chain; e; e = e->next)
+                fprintf(stderr, "P %lu %d %d\n", S(e), e->index, static_cast<MeshPatchRecord*>(e)->flags & 12);
+    }
+
+    void RestoreTwice() {
+        if (getenv("MESH_TRACE")) {
+            MeshRecord* e = ring_[editor_];
+            fprintf(stderr, "undo list of %d:", e->index);
+            for (MeshUndoRecord* r = e->undoFirst; r; r = r->next)
+                fprintf(stderr, " %d(%d:%d)", r->action, r->element->type, r->element->index);
+            fprintf(stderr, "\n");
+        }
+        std::vector<std::string> now = Files(ring_);
+        if (getenv("MESH_TRACE")) fprintf(stderr, "%s", meshcheck::Topology(ring_[0]).c_str());
+        RestoreAll(ring_);
+        if (getenv("MESH_TRACE")) fprintf(stderr, "after\n%s", meshcheck::Topology(ring_[0]).c_str());
+        ASSERT_EQ(MeshCheck(ring_[0]), "") << "step " << steps_;
+        EXPECT_EQ(Differences(Files(ring_), backedUp_), "") << "step " << steps_;
+        RestoreAll(ring_);
+        ASSERT_EQ(MeshCheck(ring_[0]), "") << "step " << steps_;
+        EXPECT_EQ(Differences(Files(ring_), now), "") << "step " << steps_;
+    }
+
+    std::mt19937 rng_;
+    std::vector<MeshRecord*> ring_;
+    std::vector<std::string> backedUp_;
+    int editor_ = 0;
+    int steps_ = 0;
+    int edits_ = 0;
+};
+
+TEST_F(MeshTest, RandomEditsKeepTheRuleAndRestoreTwiceGivesTheFilesBack) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        std::vector<MeshRecord*> ring = Ring(6, 2, 2);
+        RandomEdits run(seed, ring);
+        while (run.Edits() < 300 && !HasFatalFailure())
+            run.Step();
+        for (MeshRecord* m : ring)
+            MeshDeleteMesh(&m);
+        EXPECT_EQ(MeshList()->count, 0);
+    }
+}
+
+} // namespace
