@@ -164,6 +164,10 @@ constexpr uint8_t MeshPatchPicked = 1;
 constexpr uint8_t MeshPatchDecimate = 2;
 constexpr uint8_t ChildPatchFlag = 4;
 constexpr uint8_t ParentPatchFlag = 8;
+// The division of the patch split its first or second side spline (rather than ending at a
+// split vertex that was there before): undoing it joins that spline again.
+constexpr uint8_t MeshPatchSplitFirst = 16;
+constexpr uint8_t MeshPatchSplitSecond = 32;
 
 struct MeshPatchRecord : MeshElement {
     MeshEdgeRecord* Edge[4]; // by edge tag

@@ -8,7 +8,7 @@
 
 #include <malloc.h>
 
-#include <set>
+#include <unordered_set>
 #include <sstream>
 #include <string>
 
@@ -202,7 +202,7 @@ private:
     }
 
     MeshRecord* m_;
-    std::set<const MeshElement*> all_, live_;
+    std::unordered_set<const MeshElement*> all_, live_;
     std::ostringstream out_;
     int faults_ = 0;
 };

@@ -15,6 +15,9 @@
 namespace {
 
 int rejoinSplineDepth, resplitSplineDepth, rejoinPatchDepth, resplitPatchDepth;
+
+MeshEdgeRecord* MergeEdges(MeshEdgeRecord* d, MeshEdgeRecord* f1, MeshEdgeRecord* f2, int tag,
+                           bool join);
 int reattachDepth, removeVertexDepth, removeDivisionDepth;
 
 // 1 when the edge's first spline names it on both sides: a second patch still uses it.
@@ -368,6 +371,15 @@ int MeshRemoveSplitVertex(MeshVertexRecord* v) {
 
 MeshEdgeRecord* MeshMergeEdges(MeshEdgeRecord* d, MeshEdgeRecord* f1, MeshEdgeRecord* f2,
                                int tag) {
+    return MergeEdges(d, f1, f2, tag, true);
+}
+
+namespace {
+
+// MeshMergeEdges, joining the spline split at the middle vertex only when asked: undoing a
+// division joins only what the division split, not a split the operator made before.
+MeshEdgeRecord* MergeEdges(MeshEdgeRecord* d, MeshEdgeRecord* f1, MeshEdgeRecord* f2, int tag,
+                           bool join) {
     if (!f1 || !f2 || f1->EndVertex != f2->BgnVertex) {
         MeshReport("Edges are not ordered correctly or they don't have common vertex");
         return nullptr;
@@ -403,10 +415,12 @@ MeshEdgeRecord* MeshMergeEdges(MeshEdgeRecord* d, MeshEdgeRecord* f1, MeshEdgeRe
     if (!keep2) MeshUnlinkEdgeOnly(f2);
     // A split point that is a corner on neither side any more goes too.
     MeshSplineRecord *a, *b;
-    if (MeshCollinearPair(f1->EndVertex, &a, &b) == 0)
+    if (join && MeshCollinearPair(f1->EndVertex, &a, &b) == 0)
         MeshJoinSplineHalves(given ? MeshFindSpline(m, a->BgnVertex, b->EndVertex) : nullptr, a, b);
     return d;
 }
+
+} // namespace
 
 void MeshRestoreSubEdges(MeshEdgeRecord* d, MeshEdgeRecord* f1, MeshEdgeRecord* f2, int tag,
                          MeshPatchRecord* p, MeshPatchRecord* a, MeshPatchRecord* b) {
@@ -472,9 +486,10 @@ MeshPatchRecord* MeshJoinPatchChildren(MeshPatchRecord* p, MeshPatchRecord* a, M
     if (!div || !div->splines || MeshDivisionSubEdges(div->splines->spline, sub) < 0)
         return nullptr;
     MeshUnlinkEdge(div);
+    const uint8_t split[2] = {MeshPatchSplitFirst, MeshPatchSplitSecond};
     for (int i = 0; i < 2; i++)
-        if (MeshEdgeRecord* merged = MeshMergeEdges(p->Edge[tags[i]], sub[2 * i], sub[2 * i + 1],
-                                                    tags[i]))
+        if (MeshEdgeRecord* merged = MergeEdges(p->Edge[tags[i]], sub[2 * i], sub[2 * i + 1],
+                                                tags[i], p->flags & split[i]))
             p->Edge[tags[i]] = merged;
     if (p->flags & ChildPatchFlag)
         MeshBringBack(p);
@@ -630,6 +645,10 @@ int MeshRemoveDivision(MeshSplineRecord* d) {
         joined->ParentPatch = first->ParentPatch;
         MeshSetCornerParams(joined, q);
     }
+    // A redo divides again; undoing that must join again what this removal joined.
+    joined->flags &= ~(MeshPatchSplitFirst | MeshPatchSplitSecond);
+    if (MeshDetached(sub[0]->EndVertex)) joined->flags |= MeshPatchSplitFirst;
+    if (MeshDetached(sub[2]->EndVertex)) joined->flags |= MeshPatchSplitSecond;
     for (int tag = 0; tag < 4; tag++)
         MeshClaimEdge(joined->Edge[tag], joined, tag);
     MeshSendAway(first);

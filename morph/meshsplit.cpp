@@ -311,6 +311,9 @@ int MeshDividePatch(MeshPatchRecord* p, MeshSplineRecord* s1, float t1, MeshSpli
         MeshSplitSideEdge(p->Edge[3], 3, n2);
     }
     bool child = p->flags & ChildPatchFlag;
+    p->flags &= ~(MeshPatchSplitFirst | MeshPatchSplitSecond);
+    if (n1 != s1->BgnVertex && n1 != s1->EndVertex) p->flags |= MeshPatchSplitFirst;
+    if (n2 != s2->BgnVertex && n2 != s2->EndVertex) p->flags |= MeshPatchSplitSecond;
     if (child)
         p->flags &= ~ParentPatchFlag;
     else

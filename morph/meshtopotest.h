@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <regex>
 #include <string>
 
 namespace topotest {
@@ -58,7 +57,9 @@ inline std::string FileText(MeshRecord* m) {
     fclose(out);
     std::string text(buffer, size);
     free(buffer);
-    return std::regex_replace(text, std::regex("CreationDate[^\n]*\n"), "");
+    size_t at = text.find("CreationDate");
+    if (at != std::string::npos) text.erase(at, text.find('\n', at) + 1 - at);
+    return text;
 }
 
 } // namespace topotest

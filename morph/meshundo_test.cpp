@@ -280,6 +280,8 @@ public:
     void Step() {
         MeshRecord* m = ring_[editor_];
         int op = Int(12);
+        // Past a few dozen patches only deletions and moves: small meshes, quick files.
+        if (m->patches.count > 24 && op >= 1 && op <= 5) op = 8 - Int(3);
         if (getenv("MESH_TRACE")) fprintf(stderr, "step %d op %d editor %d\n", steps_, op, editor_);
         switch (op) {
         case 0:
