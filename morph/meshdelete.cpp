@@ -7,6 +7,7 @@
 #include "morph/meshundo.h"
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -47,10 +48,31 @@ int MeshDeleteVertex(MeshVertexRecord** vp) {
     MeshVertexRecord* first = leftOrUp ? next->BgnVertex : prev->BgnVertex;
     MeshVertexRecord* second = leftOrUp ? prev->EndVertex : next->EndVertex;
     int undoBefore = m->undoCount;
+    // The handles the removals re-place, so that a failure gives them back exactly.
+    struct Handle {
+        MeshTangentRecord* tangent;
+        float x, y;
+        uint8_t flags;
+    };
+    std::vector<Handle> handles;
+    MeshRecord* r = m;
+    do {
+        for (MeshElement* e = r->tangents.first; e; e = e->next) {
+            auto* t = static_cast<MeshTangentRecord*>(e);
+            handles.push_back({t, t->Point[0], t->Point[1], t->flags});
+        }
+        r = MeshLockNext(r);
+    } while (r && r != m);
     if (int r = MeshRemoveDivision(s)) return r;
     // A later removal that fails puts back the ones already made, so nothing half-done stays.
     auto fail = [&](int r) {
         MeshUndoBackTo(m, undoBefore);
+        for (const Handle& h : handles) {
+            h.tangent->Point[0] = h.x;
+            h.tangent->Point[1] = h.y;
+            h.tangent->flags = h.flags;
+            MeshMarkTangent(h.tangent);
+        }
         return r;
     };
     if (opposite)

@@ -18,9 +18,18 @@
 namespace {
 
 using topotest::At;
+using topotest::Files;
 using topotest::Messages;
 using topotest::Side;
 using topotest::UnitSquare;
+
+void BackupRing(MeshRecord* m) {
+    MeshRecord* r = m;
+    do {
+        MeshBackupMesh(r);
+        r = MeshLockNext(r);
+    } while (r && r != m);
+}
 
 TEST_F(MeshTest, TheFirstPatchIsAUnitOfFourOfEach) {
     MeshRecord* m = MeshCreateMesh();
@@ -546,6 +555,172 @@ TEST_F(MeshTest, RejoiningChildrenBringsTheParentBack) {
     // The side splines the division split are whole again too.
     EXPECT_EQ(m->splines.count, 7);
     EXPECT_EQ(m->vertices.count, 6);
+}
+
+
+// Three locked meshes of two patches side by side, the left one divided across.
+std::vector<MeshRecord*> DividedRing() {
+    std::vector<MeshRecord*> ring;
+    for (int i = 0; i < 3; i++) {
+        ring.push_back(MeshCreateMesh());
+        if (i) MeshLockMesh(ring[0], ring[i]);
+    }
+    MeshPatchRecord* p = UnitSquare(ring[0]);
+    MeshTilePatch(ring[0], p, 1);
+    MeshDividePatch(p, Side(p, 0), 0.5f, Side(p, 1), 0.5f);
+    return ring;
+}
+
+TEST_F(MeshTest, RefusedEditsLeaveEveryMeshOfTheRingAsItWas) {
+    std::vector<MeshRecord*> ring = DividedRing();
+    ASSERT_EQ(MeshCheck(ring[0]), "");
+    MeshRecord* m = ring[0];
+    MeshRecord* alone = MeshCreateMesh();
+    UnitSquare(alone);
+    auto* parent = At<MeshPatchRecord>(m, 1);
+    auto* right = At<MeshPatchRecord>(m, 2);
+    auto* child = At<MeshPatchRecord>(m, 3);
+    MeshSplineRecord* border = Side(right, 2);
+    MeshSplineRecord* division = Side(child, 3);
+    float mid[2] = {0.5f, 0.5f};
+    struct Case {
+        const char* name;
+        std::function<bool()> refused;
+    } cases[] = {
+        {"tile from a child", [&] { return !MeshTilePatch(m, child, 0); }},
+        {"tile from another mesh's patch",
+         [&] { return !MeshTilePatch(m, At<MeshPatchRecord>(alone, 1), 1); }},
+        {"tile from nothing", [&] { return !MeshTilePatch(m, nullptr, 1); }},
+        {"drag nothing", [&] { return !MeshDragPatch(m, nullptr); }},
+        {"delete a grid vertex",
+         [&] {
+             MeshVertexRecord* v = right->Corner[1];
+             return MeshDeleteVertex(&v) == -1 && v;
+         }},
+        {"delete a border spline",
+         [&] {
+             MeshSplineRecord* s = border;
+             return MeshDeleteSpline(&s) == -1 && s;
+         }},
+        {"delete a parent",
+         [&] {
+             MeshPatchRecord* p = parent;
+             return MeshDeletePatch(&p) == -1;
+         }},
+        {"split nothing", [&] { return MeshSubdivideSpline(nullptr, mid) == -1; }},
+        {"divide across adjacent sides",
+         [&] { return MeshDividePatch(right, Side(right, 0), 0.5f, Side(right, 2), 0.5f) == -1; }},
+        {"divide another mesh's patch",
+         [&] {
+             auto* q = At<MeshPatchRecord>(alone, 1);
+             return MeshDividePatch(q, Side(right, 0), 0.5f, Side(right, 1), 0.5f) == -1;
+         }},
+        {"rejoin a live spline", [&] { return MeshRejoinSpline(border) == -1; }},
+        {"re-split live halves", [&] { return MeshResplitSpline(border, division) == -1; }},
+        {"rejoin a plain patch", [&] { return MeshRejoinPatch(right) == -1; }},
+        {"re-split live children",
+         [&] { return MeshResplitPatch(child, At<MeshPatchRecord>(m, 4)) == -1; }},
+        {"reattach a live patch", [&] { return MeshReattachPatch(right) == -1; }},
+        {"reattach nothing", [&] { return MeshReattachPatch(nullptr) == -1; }},
+        {"remove a split vertex that is a corner",
+         [&] { return MeshRemoveSplitVertex(division->BgnVertex) == -1; }},
+        {"remove a border as a division", [&] { return MeshRemoveDivision(border) == -1; }},
+        {"replay a record of another mesh's element",
+         [&] {
+             BackupRing(m);
+             MeshCurrentElement = At<MeshPatchRecord>(alone, 1);
+             MeshRecordUndo(m, MeshTypePatch, MeshUndoCreatePatch);
+             std::string said = Messages([&] { MeshRestoreMesh(m); });
+             MeshRestoreMesh(m);
+             return said.find("Undo record names an element the mesh does not hold.") !=
+                    std::string::npos;
+         }},
+    };
+    std::vector<std::string> before = Files(ring);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(c.refused());
+        EXPECT_EQ(Files(ring), before);
+        EXPECT_EQ(MeshCheck(m), "");
+    }
+    // The stray mesh is untouched too.
+    EXPECT_EQ(alone->patches.count, 1);
+}
+
+TEST_F(MeshTest, AnEditOneMemberWouldRefuseIsRefusedOnAll) {
+    std::vector<MeshRecord*> ring = DividedRing();
+    std::vector<std::string> before = Files(ring);
+    // Tampered so that the third member's counterpart of the right patch is a child.
+    At<MeshPatchRecord>(ring[2], 2)->flags |= ChildPatchFlag;
+    auto* p = At<MeshPatchRecord>(ring[0], 2);
+    EXPECT_EQ(Messages([&] { EXPECT_EQ(MeshDeletePatch(&p), -1); }),
+              "Error in deleting locked patch\n");
+    EXPECT_EQ(MeshTilePatch(ring[0], At<MeshPatchRecord>(ring[0], 2), 1), nullptr);
+    At<MeshPatchRecord>(ring[2], 2)->flags &= ~ChildPatchFlag;
+    EXPECT_EQ(Files(ring), before);
+    EXPECT_EQ(MeshCheck(ring[0]), "");
+}
+
+TEST_F(MeshTest, ADivisionRefusedAtItsEndVertexSplitsNothing) {
+    MeshRecord* m = MeshCreateMesh();
+    MeshPatchRecord* p = UnitSquare(m);
+    float at[2] = {1, 0.5f};
+    ASSERT_EQ(MeshSubdivideSpline(Side(p, 1), at), 0);
+    MeshVertexRecord* v = Side(p, 1)->EndVertex;
+    std::string before = topotest::FileText(m);
+    int records = m->undoCount;
+    // A split vertex that (by a fault elsewhere) holds a tangent into the patch already cannot
+    // end a division; the other side must not be split on the way to that refusal.
+    v->Tangent[MeshLeft] = v->Tangent[MeshUp];
+    EXPECT_EQ(MeshDividePatch(p, Side(p, 0), 0.5f, Side(p, 1), 1), -1);
+    v->Tangent[MeshLeft] = nullptr;
+    EXPECT_EQ(topotest::FileText(m), before);
+    EXPECT_EQ(m->undoCount, records);
+    EXPECT_EQ(MeshCheck(m), "");
+}
+
+TEST_F(MeshTest, AVertexDeletionThatFailsHalfWayPutsBackWhatItRemoved) {
+    std::vector<MeshRecord*> ring;
+    for (int i = 0; i < 2; i++) {
+        ring.push_back(MeshCreateMesh());
+        if (i) MeshLockMesh(ring[0], ring[i]);
+    }
+    MeshRecord* m = ring[0];
+    MeshPatchRecord* a = UnitSquare(m);
+    MeshPatchRecord* b = MeshTilePatch(m, a, 1);
+    float at[2] = {1, 0.5f};
+    ASSERT_EQ(MeshSubdivideSpline(Side(a, 1), at), 0);
+    MeshVertexRecord* v = Side(a, 1)->EndVertex;
+    // Divisions on both sides of the split vertex; the right one split in its middle, so that
+    // it is no longer a single division spline and its removal is refused.
+    ASSERT_EQ(MeshDividePatch(a, Side(a, 0), 0.5f, Side(a, 1), 1), 0);
+    ASSERT_EQ(MeshDividePatch(b, Side(b, 0), 1, Side(b, 1), 0.5f), 0);
+    MeshSplineRecord* across = v->Spline[MeshRight];
+    float middle[3];
+    MeshEvalSpline(0.5f, across, middle);
+    ASSERT_EQ(MeshSubdivideSpline(across, middle), 0);
+    ASSERT_EQ(MeshCheck(m), "");
+    std::vector<std::string> before = Files(ring);
+    int records = m->undoCount;
+    MeshVertexRecord* gone = v;
+    EXPECT_EQ(MeshDeleteVertex(&gone), -1);
+    EXPECT_EQ(gone, v);
+    EXPECT_EQ(MeshCheck(m), "");
+    EXPECT_EQ(Files(ring), before);
+    EXPECT_EQ(m->undoCount, records);
+}
+
+TEST_F(MeshTest, APatchBroughtBackHasAGridOfTheCurrentSize) {
+    MeshRecord* m = MeshCreateMesh();
+    MeshPatchRecord* p = UnitSquare(m);
+    MeshPatchRecord* q = MeshTilePatch(m, p, 1);
+    MeshBackupMesh(m);
+    MeshPatchRecord* gone = q;
+    ASSERT_EQ(MeshDeletePatch(&gone), 0);
+    MeshSetPatchDecimation(m, 23, 5);
+    MeshRestoreMesh(m);
+    EXPECT_GT(q->index, 0);
+    EXPECT_EQ(MeshCheck(m), "");
 }
 
 } // namespace

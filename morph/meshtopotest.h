@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace topotest {
 
@@ -60,6 +61,14 @@ inline std::string FileText(MeshRecord* m) {
     size_t at = text.find("CreationDate");
     if (at != std::string::npos) text.erase(at, text.find('\n', at) + 1 - at);
     return text;
+}
+
+// The files of every mesh of a ring, without their date lines.
+inline std::vector<std::string> Files(const std::vector<MeshRecord*>& ring) {
+    std::vector<std::string> out;
+    for (MeshRecord* m : ring)
+        out.push_back(FileText(m));
+    return out;
 }
 
 } // namespace topotest

@@ -20,6 +20,7 @@ namespace {
 
 using topotest::At;
 using topotest::FileText;
+using topotest::Files;
 using topotest::Messages;
 using topotest::Side;
 using topotest::UnitSquare;
@@ -33,13 +34,6 @@ std::vector<MeshRecord*> Ring(int n, int vertexKeys = 0, int tangentKeys = 0) {
         if (i) MeshLockMesh(ring[0], ring.back());
     }
     return ring;
-}
-
-std::vector<std::string> Files(const std::vector<MeshRecord*>& ring) {
-    std::vector<std::string> out;
-    for (MeshRecord* m : ring)
-        out.push_back(FileText(m));
-    return out;
 }
 
 void BackupAll(const std::vector<MeshRecord*>& ring) {
@@ -282,7 +276,6 @@ public:
         int op = Int(12);
         // Past a few dozen patches only deletions and moves: small meshes, quick files.
         if (m->patches.count > 24 && op >= 1 && op <= 5) op = 8 - Int(3);
-        if (getenv("MESH_TRACE")) fprintf(stderr, "step %d op %d editor %d\n", steps_, op, editor_);
         switch (op) {
         case 0:
             if (!m->patches.count) {
@@ -352,7 +345,6 @@ public:
             break;
         }
         ASSERT_EQ(MeshCheck(ring_[0]), "") << "step " << steps_;
-        if (getenv("MESH_TRACE")) Trace(ring_[0]);
         steps_++;
     }
 
@@ -392,9 +384,7 @@ private:
     template <typename F>
     void Edit(F edit) {
         if (Int(3)) Backup();
-        int before = ring_[editor_]->undoCount;
         edit();
-        if (getenv("MESH_TRACE")) fprintf(stderr, "  records %d -> %d\n", before, ring_[editor_]->undoCount);
         edits_++;
     }
 
@@ -403,33 +393,9 @@ private:
         backedUp_ = Files(ring_);
     }
 
-    static unsigned long S(const MeshElement* e) {
-        return e ? static_cast<unsigned long>(e->serial) : 0;
-    }
-    static void Trace(MeshRecord* m) {
-        for (MeshElement* chain : {m->splines.first, m->splines.deletedFirst})
-            for (MeshElement* e = chain; e; e = e->next) {
-                auto* s = static_cast<MeshSplineRecord*>(e);
-                fprintf(stderr, "S %lu %d %lu %lu %lu %lu\n", S(s), s->index, S(s->BgnVertex),
-                        S(s->EndVertex), S(s->LeftSideSegment.patch), S(s->RightSideSegment.patch));
-            }
-        for (MeshElement* chain : {m->patches.first, m->patches.deletedFirst})
-            for (MeshElement* e = chain; e; e = e->next)
-                fprintf(stderr, "P %lu %d %d\n", S(e), e->index, static_cast<MeshPatchRecord*>(e)->flags & 12);
-    }
-
     void RestoreTwice() {
-        if (getenv("MESH_TRACE")) {
-            MeshRecord* e = ring_[editor_];
-            fprintf(stderr, "undo list of %d:", e->index);
-            for (MeshUndoRecord* r = e->undoFirst; r; r = r->next)
-                fprintf(stderr, " %d(%d:%d)", r->action, r->element->type, r->element->index);
-            fprintf(stderr, "\n");
-        }
         std::vector<std::string> now = Files(ring_);
-        if (getenv("MESH_TRACE")) fprintf(stderr, "%s", meshcheck::Topology(ring_[0]).c_str());
         RestoreAll(ring_);
-        if (getenv("MESH_TRACE")) fprintf(stderr, "after\n%s", meshcheck::Topology(ring_[0]).c_str());
         ASSERT_EQ(MeshCheck(ring_[0]), "") << "step " << steps_;
         EXPECT_EQ(Differences(Files(ring_), backedUp_), "") << "step " << steps_;
         RestoreAll(ring_);
