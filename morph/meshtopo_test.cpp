@@ -723,4 +723,66 @@ TEST_F(MeshTest, APatchBroughtBackHasAGridOfTheCurrentSize) {
     EXPECT_EQ(MeshCheck(m), "");
 }
 
+// The control polygon of a spline (x, y of its vertices and handles), now or at a key.
+std::string Polygon(const float* p0, const float* t0, const float* t1, const float* p1) {
+    std::string out;
+    for (const float* p : {p0, t0, t1, p1})
+        out += std::to_string(p[0]) + " " + std::to_string(p[1]) + " ";
+    return out + "\n";
+}
+
+std::string Polygon(MeshSplineRecord* s, int key) {
+    if (key < 0)
+        return Polygon(s->BgnVertex->Point, s->BgnTangent->Point, s->EndTangent->Point,
+                       s->EndVertex->Point);
+    return Polygon(MeshKeyFind(s->BgnVertex->KeyList, key)->Point,
+                   MeshKeyFind(s->BgnTangent->KeyList, key)->Point,
+                   MeshKeyFind(s->EndTangent->KeyList, key)->Point,
+                   MeshKeyFind(s->EndVertex->KeyList, key)->Point);
+}
+
+TEST_F(MeshTest, SplitHalvesLieOnTheCurveTheyWereSplitFrom) {
+    std::string out;
+    if (testsupport::RunProgram({"/usr/bin/python3", "-c", "import numpy"}, &out) != 0)
+        GTEST_SKIP() << "python3 with numpy is not installed";
+    std::string polygons;
+    for (float t : {0.5f, 0.13f, 0.77f, 0.001f}) {
+        MeshRecord* m = MeshCreateMesh();
+        m->NumGlobalVertexKeys = 3;
+        m->NumGlobalTangentKeys = 3;
+        MeshPatchRecord* p = UnitSquare(m);
+        MeshSplineRecord* s = Side(p, 2);
+        // An S-shaped curve now, and a different one at each key.
+        const float h0[2] = {0.6f, 0.9f}, h1[2] = {0.3f, -0.8f};
+        MeshSetTangent(s->BgnTangent, h0);
+        MeshSetTangent(s->EndTangent, h1);
+        for (int k = 0; k < 3; k++) {
+            MeshKeyReplace(&s->BgnVertex->KeyList, -1.f * k, 0.5f * k, 0, k);
+            MeshKeyReplace(&s->BgnTangent->KeyList, 2.f + k, 3.f - k, 0, k);
+            MeshKeyReplace(&s->EndTangent->KeyList, -1.f - k, 2.f * k, 0, k);
+            MeshKeyReplace(&s->EndVertex->KeyList, 4.f, -1.f * k, 0, k);
+        }
+        std::vector<std::string> before;
+        for (int key = -1; key < 3; key++)
+            before.push_back(Polygon(s, key));
+        MeshVertexRecord* w = MeshSplitSpline(s, t);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(MeshCheck(m), "");
+        MeshSplineRecord* h1s = w->Spline[MeshLeft];
+        MeshSplineRecord* h2s = w->Spline[MeshRight];
+        for (int key = -1; key < 3; key++)
+            polygons += before[key + 1] + Polygon(h1s, key) + Polygon(h2s, key);
+        MeshFreeMesh(&m);
+    }
+    testsupport::TempDir dir;
+    std::string file = dir / "polygons.txt";
+    testsupport::WriteFile(file, polygons);
+    EXPECT_EQ(testsupport::RunProgram(
+                  {"/usr/bin/python3", (testsupport::SourceDir() / "morph/tests/meshsplit.py"),
+                   file},
+                  &out),
+              0)
+        << out;
+}
+
 } // namespace
