@@ -295,6 +295,10 @@ void MeshFreeUndoLists(MeshRecord* m) {
 }
 
 void MeshPurgeDeleted(MeshRecord* m) {
+    bool any = false;
+    for (int kind : freeOrder)
+        any = any || MeshListOf(m, kind)->deletedFirst;
+    if (!any) return; // the usual backup of an unedited ring walks nothing
     // Live records let go of deleted ones first, so nothing points at freed memory.
     for (MeshElement* e = m->patches.first; e; e = e->next)
         for (MeshEdgeRecord*& d : static_cast<MeshPatchRecord*>(e)->Edge)
