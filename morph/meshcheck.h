@@ -8,9 +8,9 @@
 
 #include <malloc.h>
 
-#include <unordered_set>
 #include <sstream>
 #include <string>
+#include <unordered_set>
 
 namespace meshcheck {
 
@@ -41,9 +41,7 @@ private:
         out_ << "\n";
     }
 
-    bool Live(const MeshElement* e) const {
-        return e && live_.count(e);
-    }
+    bool Live(const MeshElement* e) const { return e && live_.count(e); }
 
     void Lists() {
         for (int kind = MeshTypePatch; kind <= MeshTypeTangent; kind++) {

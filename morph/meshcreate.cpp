@@ -40,8 +40,8 @@ MeshPatchRecord* MeshNewPatch(MeshRecord* m, const float p0[3], const float p1[3
     static const int grid[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     MeshVertexRecord* v[4];
     for (int i = 0; i < 4; i++) {
-        v[i] = MeshFindOrCreateGridVertex(m, firstGridIndex + grid[i][0],
-                                          firstGridIndex + grid[i][1]);
+        v[i] =
+            MeshFindOrCreateGridVertex(m, firstGridIndex + grid[i][0], firstGridIndex + grid[i][1]);
         MeshPlaceVertex(v[i], point[i]);
     }
     MeshPatchRecord* p = MeshConstructPatch(m, v[0], v[1], v[2], v[3]);
@@ -100,8 +100,8 @@ MeshPatchRecord* MeshTilePatch(MeshRecord* m, MeshPatchRecord* q, int tag, int) 
         if (unplaced == 1) {
             // The lone new corner completes the parallelogram of the other three.
             for (int i = 0; i < 3; i++)
-                point[lone][i] = point[(lone + 1) % 4][i] + point[(lone + 3) % 4][i] -
-                                 point[(lone + 2) % 4][i];
+                point[lone][i] =
+                    point[(lone + 1) % 4][i] + point[(lone + 3) % 4][i] - point[(lone + 2) % 4][i];
         } else if (unplaced == 2) {
             // Across the side by the mean of Q's two sides that run in the tiling direction.
             static const int side[4][4] = {{3, 2, 0, 1}, {2, 3, 1, 0}, {1, 2, 0, 3}, {2, 1, 3, 0}};
@@ -180,8 +180,8 @@ void MeshAttachEdge(MeshEdgeRecord* d, MeshPatchRecord* p, int tag, MeshVertexRe
         s->span[0] = 0;
         s->span[1] = 1;
         MeshSplineSide* own = MeshTagSide(s, tag);
-        MeshSplineSide* other = own == &s->LeftSideSegment ? &s->RightSideSegment
-                                                           : &s->LeftSideSegment;
+        MeshSplineSide* other =
+            own == &s->LeftSideSegment ? &s->RightSideSegment : &s->LeftSideSegment;
         *own = {nullptr, d, 0, 1, static_cast<uint8_t>(tag)};
         *other = {nullptr, d, 0, 1, static_cast<uint8_t>(MeshTagOpposite(tag))};
         d->flags &= ~MeshEdgeNotSetUp;
@@ -189,8 +189,8 @@ void MeshAttachEdge(MeshEdgeRecord* d, MeshPatchRecord* p, int tag, MeshVertexRe
     MeshClaimEdge(d, p, tag);
 }
 
-void MeshSetupSpline(MeshSplineRecord* s, MeshVertexRecord* a, MeshVertexRecord* b,
-                     int orientation, MeshRecord* m) {
+void MeshSetupSpline(MeshSplineRecord* s, MeshVertexRecord* a, MeshVertexRecord* b, int orientation,
+                     MeshRecord* m) {
     if (!(s->flags & MeshSplineNew)) return;
     s->BgnVertex = a;
     s->EndVertex = b;
@@ -242,8 +242,8 @@ void MeshSetupTangent(MeshTangentRecord* t, MeshVertexRecord* a, MeshVertexRecor
         MeshKeyInsertBefore(&t->KeyList, t->Point[0], t->Point[1], 0, MeshKeyCount(t->KeyList));
 }
 
-void MeshSubstituteEdge(MeshEdgeRecord* part, MeshEdgeRecord* parent, int tag,
-                        MeshVertexRecord* a, MeshVertexRecord* b) {
+void MeshSubstituteEdge(MeshEdgeRecord* part, MeshEdgeRecord* parent, int tag, MeshVertexRecord* a,
+                        MeshVertexRecord* b) {
     MeshEdgeSplineNode* first = parent->splines;
     while (first && first->spline->BgnVertex != a)
         first = first->next;

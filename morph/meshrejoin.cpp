@@ -169,7 +169,8 @@ MeshPatchRecord* ParentOf(MeshPatchRecord* a, MeshPatchRecord* b) {
 // the edge. Earlier splits may have left other deleted splines at the vertex, so each pair is
 // tried: the vertex's halves are the pair whose joined spline the edge holds.
 bool SideHalves(MeshRecord* m, MeshVertexRecord* v, int orientation, MeshEdgeRecord* edge,
-                MeshSplineRecord** joined, MeshSplineRecord** ending, MeshSplineRecord** beginning) {
+                MeshSplineRecord** joined, MeshSplineRecord** ending,
+                MeshSplineRecord** beginning) {
     std::vector<MeshSplineRecord*> in, out;
     for (MeshElement* chain : {m->splines.first, m->splines.deletedFirst})
         for (MeshElement* e = chain; e; e = e->next) {
@@ -299,7 +300,8 @@ int MeshResplitSpline(MeshSplineRecord* h1, MeshSplineRecord* h2) {
     if (!h1 || !h2) return -1;
     MeshDepth depth(resplitSplineDepth);
     auto joinedOf = [](MeshSplineRecord* a, MeshSplineRecord* b) -> MeshSplineRecord* {
-        if (!MeshGone(a) || !MeshGone(b) || a->mesh != b->mesh || !a->BgnVertex || a->EndVertex != b->BgnVertex)
+        if (!MeshGone(a) || !MeshGone(b) || a->mesh != b->mesh || !a->BgnVertex ||
+            a->EndVertex != b->BgnVertex)
             return nullptr;
         MeshSplineRecord* s = a->BgnVertex->Spline[MeshLeaving(MeshOrientation(a))];
         return MeshLive(s) && s->EndVertex == b->EndVertex ? s : nullptr;
@@ -369,8 +371,7 @@ int MeshRemoveSplitVertex(MeshVertexRecord* v) {
     });
 }
 
-MeshEdgeRecord* MeshMergeEdges(MeshEdgeRecord* d, MeshEdgeRecord* f1, MeshEdgeRecord* f2,
-                               int tag) {
+MeshEdgeRecord* MeshMergeEdges(MeshEdgeRecord* d, MeshEdgeRecord* f1, MeshEdgeRecord* f2, int tag) {
     return MergeEdges(d, f1, f2, tag, true);
 }
 
@@ -472,7 +473,8 @@ int MeshDivisionSubEdges(MeshSplineRecord* d, MeshEdgeRecord* edges[4]) {
         if (!s[i]) return -1;
         bool atBgn = i < 2;
         // Seen from the children: right of the begin's splines when the division runs across.
-        MeshSplineSide& side = (horizontal == atBgn) ? s[i]->RightSideSegment : s[i]->LeftSideSegment;
+        MeshSplineSide& side =
+            (horizontal == atBgn) ? s[i]->RightSideSegment : s[i]->LeftSideSegment;
         edges[i] = side.edge;
         if (!edges[i]) return -1;
     }

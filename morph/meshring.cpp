@@ -1,7 +1,7 @@
 // The helpers the topology edits share: moving records between their live and deleted lists,
 // edge chains, lookups of splines and edges, corner parameters and marking.
-#include "morph/meshgeom.h"
 #include "morph/meshring.h"
+#include "morph/meshgeom.h"
 
 #include <cstdlib>
 

@@ -49,17 +49,11 @@ inline bool MeshGone(const MeshElement* e) {
 // Raises a nesting counter for the life of the object.
 struct MeshDepth {
     int& depth;
-    explicit MeshDepth(int& d) : depth(d) {
-        ++depth;
-    }
-    ~MeshDepth() {
-        --depth;
-    }
+    explicit MeshDepth(int& d) : depth(d) { ++depth; }
+    ~MeshDepth() { --depth; }
     MeshDepth(const MeshDepth&) = delete;
     MeshDepth& operator=(const MeshDepth&) = delete;
-    bool Outer() const {
-        return depth == 1;
-    }
+    bool Outer() const { return depth == 1; }
 };
 
 // Every other member of the mesh's ring, in ring order, as the elements the references name

@@ -41,7 +41,8 @@ MeshPatchRecord* PatchBetween(MeshSplineRecord* s[2], bool* swapped) {
     int o = MeshOrientation(s[0]);
     if (o != MeshOrientation(s[1])) return nullptr;
     MeshPatchRecord* p = nullptr;
-    if (s[0]->LeftSideSegment.patch && s[0]->LeftSideSegment.patch == s[1]->RightSideSegment.patch) {
+    if (s[0]->LeftSideSegment.patch &&
+        s[0]->LeftSideSegment.patch == s[1]->RightSideSegment.patch) {
         p = s[0]->LeftSideSegment.patch;
         *swapped = o == MeshVertical;
     } else if (s[0]->RightSideSegment.patch &&
@@ -81,16 +82,17 @@ bool ChoosePair(MeshElement* e1, MeshElement* e2, Pick* pick) {
 
 // What a division would refuse, checked before anything changes: the picks, the ends (never a
 // corner or grid vertex) and the tangent slots of the two end vertices.
-bool CanDivide(MeshPatchRecord* p, MeshSplineRecord* s1, float t1, MeshSplineRecord* s2,
-               float t2) {
-    if (!MeshLive(p) || !MeshLive(s1) || !MeshLive(s2) || p->mesh != s1->mesh || p->mesh != s2->mesh)
+bool CanDivide(MeshPatchRecord* p, MeshSplineRecord* s1, float t1, MeshSplineRecord* s2, float t2) {
+    if (!MeshLive(p) || !MeshLive(s1) || !MeshLive(s2) || p->mesh != s1->mesh ||
+        p->mesh != s2->mesh)
         return false;
     if (p->flags & ParentPatchFlag) return false;
     int o = MeshOrientation(s1);
     if (o != MeshOrientation(s2)) return false;
     MeshSplineRecord* s[2] = {s1, s2};
     float t[2] = {t1, t2};
-    int across[2] = {o == MeshVertical ? MeshRight : MeshUp, o == MeshVertical ? MeshLeft : MeshDown};
+    int across[2] = {o == MeshVertical ? MeshRight : MeshUp,
+                     o == MeshVertical ? MeshLeft : MeshDown};
     for (int i = 0; i < 2; i++) {
         MeshVertexRecord* end = nullptr;
         if (MeshNearZero(t[i])) end = s[i]->BgnVertex;
@@ -137,10 +139,9 @@ void SplitKeys(MeshSplineRecord* s, float t, MeshVertexRecord* w, MeshSplineReco
     MeshKey *b1 = h2->BgnTangent->KeyList, *b2 = h2->EndTangent->KeyList;
     while (kb || tb) {
         float q[4][3], l[4][3], r[4][3];
-        const float* from[4] = {kb ? kb->Point : s->BgnVertex->Point,
-                                tb ? tb->Point : s->BgnTangent->Point,
-                                te ? te->Point : s->EndTangent->Point,
-                                ke ? ke->Point : s->EndVertex->Point};
+        const float* from[4] = {
+            kb ? kb->Point : s->BgnVertex->Point, tb ? tb->Point : s->BgnTangent->Point,
+            te ? te->Point : s->EndTangent->Point, ke ? ke->Point : s->EndVertex->Point};
         for (int i = 0; i < 4; i++)
             for (int c = 0; c < 3; c++)
                 q[i][c] = c < 2 || i == 0 || i == 3 ? from[i][c] : 0;
@@ -155,9 +156,9 @@ void SplitKeys(MeshSplineRecord* s, float t, MeshVertexRecord* w, MeshSplineReco
         kb = Next(kb), tb = Next(tb), te = Next(te), ke = Next(ke), kw = Next(kw);
         a1 = Next(a1), a2 = Next(a2), b1 = Next(b1), b2 = Next(b2);
     }
-    for (MeshKey* list : {s->BgnVertex->KeyList, h1->BgnTangent->KeyList, h1->EndTangent->KeyList,
-                          w->KeyList, h2->BgnTangent->KeyList, h2->EndTangent->KeyList,
-                          s->EndVertex->KeyList})
+    for (MeshKey* list :
+         {s->BgnVertex->KeyList, h1->BgnTangent->KeyList, h1->EndTangent->KeyList, w->KeyList,
+          h2->BgnTangent->KeyList, h2->EndTangent->KeyList, s->EndVertex->KeyList})
         for (MeshKey* k = list; k; k = k->next)
             MeshKeyUpdateHandles(k);
 }
@@ -193,8 +194,8 @@ MeshVertexRecord* MeshSplitSpline(MeshSplineRecord* s, float t) {
         half[i]->flags = (half[i]->flags & ~InteriorFlag) | (s->flags & InteriorFlag);
     }
     const float* handles[4] = {l[1], l[2], r[1], r[2]};
-    MeshTangentRecord* tangents[4] = {half[0]->BgnTangent, half[0]->EndTangent,
-                                      half[1]->BgnTangent, half[1]->EndTangent};
+    MeshTangentRecord* tangents[4] = {half[0]->BgnTangent, half[0]->EndTangent, half[1]->BgnTangent,
+                                      half[1]->EndTangent};
     for (int i = 0; i < 4; i++) {
         MeshSetTangent(tangents[i], handles[i]);
         MeshSetBreakTangent(tangents[i], 0);

@@ -40,10 +40,10 @@ void MeshSubstituteEdge(MeshEdgeRecord* part, MeshEdgeRecord* parent, int tag, M
 
 // --- deletion ---
 // Each takes the address of the caller's pointer and clears it when done.
-int MeshDeleteVertex(MeshVertexRecord** vertex);   // a parametric vertex
-int MeshDeleteSpline(MeshSplineRecord** spline);   // a division spline
-int MeshDeletePatch(MeshPatchRecord** patch);      // an undivided top-level patch
-void MeshDeleteMesh(MeshRecord** mesh);            // a registered mesh and all it owns
+int MeshDeleteVertex(MeshVertexRecord** vertex); // a parametric vertex
+int MeshDeleteSpline(MeshSplineRecord** spline); // a division spline
+int MeshDeletePatch(MeshPatchRecord** patch);    // an undivided top-level patch
+void MeshDeleteMesh(MeshRecord** mesh);          // a registered mesh and all it owns
 
 // Removals: detach one element to its deleted list, keeping its links for undo.
 void MeshUnlinkTangent(MeshTangentRecord* tangent);

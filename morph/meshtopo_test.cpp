@@ -125,8 +125,8 @@ TEST_F(MeshTest, TilingTwiceFindsThePatchAndSharedTangentsPair) {
     MeshPatchRecord* right = MeshTilePatch(m, first, 1);
     ASSERT_EQ(MeshCheck(m), "");
     // The mean of the two horizontal sides carries the new corners across.
-    EXPECT_EQ(Corners(right), (std::vector<std::vector<float>>{{1, 0}, {2, 0.25f}, {2, 1.75f},
-                                                               {1, 1.5f}}));
+    EXPECT_EQ(Corners(right),
+              (std::vector<std::vector<float>>{{1, 0}, {2, 0.25f}, {2, 1.75f}, {1, 1.5f}}));
     // At the shared corners the left and right tangents became an automatic pair on one line.
     for (MeshVertexRecord* v : {first->Corner[1], first->Corner[2]}) {
         MeshTangentRecord* l = v->Tangent[MeshLeft];
@@ -185,10 +185,8 @@ TEST_F(MeshTest, ALockRingTilesTheSamePatchEverywhereWithOneRecord) {
     MeshLockMesh(ring[0], ring[1]);
     MeshLockMesh(ring[0], ring[2]);
     UnitSquare(ring[1]);
-    MeshPatchRecord* made = MeshTilePatch(ring[0], ring[0]->patches.first->index == 1
-                                                       ? At<MeshPatchRecord>(ring[0], 1)
-                                                       : nullptr,
-                                          3);
+    MeshPatchRecord* made = MeshTilePatch(
+        ring[0], ring[0]->patches.first->index == 1 ? At<MeshPatchRecord>(ring[0], 1) : nullptr, 3);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(MeshCheck(ring[0]), "");
     for (MeshRecord* r : ring) {
@@ -279,7 +277,8 @@ TEST_F(MeshTest, DeletionIsRefusedForDividedPatchesAndRepeatedOnTheRing) {
     } refused[] = {
         {nullptr, "Trying to delete a null patch\n"},
         {first, "Can not delete subdivided patch before its children.\n"},
-        {At<MeshPatchRecord>(ring[0], 3), "Deleting subdivision patches is not supported directly.\n"},
+        {At<MeshPatchRecord>(ring[0], 3),
+         "Deleting subdivision patches is not supported directly.\n"},
     };
     for (const Case& c : refused) {
         MeshPatchRecord* p = c.patch;
@@ -429,10 +428,9 @@ TEST_F(MeshTest, SplittingASplineSplitsEveryKeyWithIt) {
     }
     float q[3][4][3];
     for (int k = 0; k < 3; k++) {
-        const MeshKey* from[4] = {MeshKeyFind(s->BgnVertex->KeyList, k),
-                                  MeshKeyFind(s->BgnTangent->KeyList, k),
-                                  MeshKeyFind(s->EndTangent->KeyList, k),
-                                  MeshKeyFind(s->EndVertex->KeyList, k)};
+        const MeshKey* from[4] = {
+            MeshKeyFind(s->BgnVertex->KeyList, k), MeshKeyFind(s->BgnTangent->KeyList, k),
+            MeshKeyFind(s->EndTangent->KeyList, k), MeshKeyFind(s->EndVertex->KeyList, k)};
         for (int i = 0; i < 4; i++)
             for (int c = 0; c < 3; c++)
                 q[k][i][c] = from[i]->Point[c];
@@ -556,7 +554,6 @@ TEST_F(MeshTest, RejoiningChildrenBringsTheParentBack) {
     EXPECT_EQ(m->splines.count, 7);
     EXPECT_EQ(m->vertices.count, 6);
 }
-
 
 // Three locked meshes of two patches side by side, the left one divided across.
 std::vector<MeshRecord*> DividedRing() {
@@ -777,11 +774,11 @@ TEST_F(MeshTest, SplitHalvesLieOnTheCurveTheyWereSplitFrom) {
     testsupport::TempDir dir;
     std::string file = dir / "polygons.txt";
     testsupport::WriteFile(file, polygons);
-    EXPECT_EQ(testsupport::RunProgram(
-                  {"/usr/bin/python3", (testsupport::SourceDir() / "morph/tests/meshsplit.py"),
-                   file},
-                  &out),
-              0)
+    EXPECT_EQ(
+        testsupport::RunProgram(
+            {"/usr/bin/python3", (testsupport::SourceDir() / "morph/tests/meshsplit.py"), file},
+            &out),
+        0)
         << out;
 }
 

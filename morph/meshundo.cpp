@@ -1,8 +1,8 @@
 // Undo records of topology edits and their replay, and the backup and restore of a mesh's
 // positions, flags, picks and keys; the routines that free a mesh's records for good.
+#include "morph/meshundo.h"
 #include "morph/meshring.h"
 #include "morph/meshtopo.h"
-#include "morph/meshundo.h"
 
 #include <cstdlib>
 #include <initializer_list>
@@ -253,31 +253,31 @@ void MeshRestoreMesh(MeshRecord* m) {
     // Deleted records are exchanged too: one moved after the backup and then deleted comes
     // back by the replay where the backup had it.
     for (MeshElement* chain : {m->vertices.first, m->vertices.deletedFirst})
-    for (MeshElement* e = chain; e; e = e->next) {
-        auto* v = static_cast<MeshVertexRecord*>(e);
-        if (!(v->flags & MeshVertexBackedUp)) continue;
-        for (int i = 0; i < 3; i++)
-            Swap(v->Point[i], v->BackupPoint[i]);
-        SwapBits(v->flags, MeshVertexPicked, v->flags, MeshVertexBackupPicked);
-        Swap(v->KeyList, v->BackupKeyList);
-    }
+        for (MeshElement* e = chain; e; e = e->next) {
+            auto* v = static_cast<MeshVertexRecord*>(e);
+            if (!(v->flags & MeshVertexBackedUp)) continue;
+            for (int i = 0; i < 3; i++)
+                Swap(v->Point[i], v->BackupPoint[i]);
+            SwapBits(v->flags, MeshVertexPicked, v->flags, MeshVertexBackupPicked);
+            Swap(v->KeyList, v->BackupKeyList);
+        }
     for (MeshElement* chain : {m->tangents.first, m->tangents.deletedFirst})
-    for (MeshElement* e = chain; e; e = e->next) {
-        auto* t = static_cast<MeshTangentRecord*>(e);
-        if (!(t->flags & MeshTangentBackedUp)) continue;
-        Swap(t->Point[0], t->BackupPoint[0]);
-        Swap(t->Point[1], t->BackupPoint[1]);
-        SwapBits(t->flags, BrokenTangentFlag, t->flags, MeshTangentBackupBroken);
-        SwapBits(t->flags, AutoTangentFlag, t->flags, MeshTangentBackupAuto);
-        SwapBits(t->flags, MeshTangentPicked, t->backupFlags, 1);
-        Swap(t->KeyList, t->BackupKeyList);
-    }
+        for (MeshElement* e = chain; e; e = e->next) {
+            auto* t = static_cast<MeshTangentRecord*>(e);
+            if (!(t->flags & MeshTangentBackedUp)) continue;
+            Swap(t->Point[0], t->BackupPoint[0]);
+            Swap(t->Point[1], t->BackupPoint[1]);
+            SwapBits(t->flags, BrokenTangentFlag, t->flags, MeshTangentBackupBroken);
+            SwapBits(t->flags, AutoTangentFlag, t->flags, MeshTangentBackupAuto);
+            SwapBits(t->flags, MeshTangentPicked, t->backupFlags, 1);
+            Swap(t->KeyList, t->BackupKeyList);
+        }
     for (MeshElement* chain : {m->splines.first, m->splines.deletedFirst})
-    for (MeshElement* e = chain; e; e = e->next) {
-        auto* s = static_cast<MeshSplineRecord*>(e);
-        if (s->flags & MeshSplineBackedUp)
-            SwapBits(s->flags, MeshSplinePicked, s->flags, MeshSplineBackupPicked);
-    }
+        for (MeshElement* e = chain; e; e = e->next) {
+            auto* s = static_cast<MeshSplineRecord*>(e);
+            if (s->flags & MeshSplineBackedUp)
+                SwapBits(s->flags, MeshSplinePicked, s->flags, MeshSplineBackupPicked);
+        }
     MeshMarkAll(m);
     int keep = MeshKeepHandles;
     MeshKeepHandles = 1;

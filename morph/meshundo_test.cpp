@@ -19,8 +19,8 @@
 namespace {
 
 using topotest::At;
-using topotest::FileText;
 using topotest::Files;
+using topotest::FileText;
 using topotest::Messages;
 using topotest::Side;
 using topotest::UnitSquare;
@@ -52,8 +52,8 @@ std::string Differences(const std::vector<std::string>& a, const std::vector<std
             more = static_cast<bool>(std::getline(y, r)) || more;
             if (!more) break;
             if (l != r) {
-                out += "mesh " + std::to_string(f + 1) + " line " + std::to_string(n) + " after \"" +
-                       last + "\": \"" + l + "\" / \"" + r + "\"\n";
+                out += "mesh " + std::to_string(f + 1) + " line " + std::to_string(n) +
+                       " after \"" + last + "\": \"" + l + "\" / \"" + r + "\"\n";
                 break;
             }
             last = l;
@@ -174,7 +174,7 @@ TEST_F(MeshTest, BackupAndRestoreExchangePositionsFlagsAndKeys) {
 struct Edit {
     const char* name;
     std::function<void(std::vector<MeshRecord*>&)> setup; // before the backup
-    std::function<int(MeshRecord*)> edit;                  // 0 when it was done
+    std::function<int(MeshRecord*)> edit;                 // 0 when it was done
 };
 
 TEST_F(MeshTest, MeshFilesComeBackByteForByteThroughRestore) {
@@ -193,8 +193,7 @@ TEST_F(MeshTest, MeshFilesComeBackByteForByteThroughRestore) {
         MeshSubdivideSpline(Side(At<MeshPatchRecord>(r[0], 2), 2), at);
     };
     Edit edits[] = {
-        {"first patch", [](auto&) {},
-         [](MeshRecord* m) { return UnitSquare(m) ? 0 : -1; }},
+        {"first patch", [](auto&) {}, [](MeshRecord* m) { return UnitSquare(m) ? 0 : -1; }},
         {"tile", two,
          [](MeshRecord* m) { return MeshTilePatch(m, At<MeshPatchRecord>(m, 2), 3) ? 0 : -1; }},
         {"drag", two,
@@ -269,7 +268,8 @@ TEST_F(MeshTest, MeshFilesComeBackByteForByteThroughRestore) {
 // of the whole ring; the rules hold after every step and two restores give the files back.
 class RandomEdits {
 public:
-    RandomEdits(unsigned seed, std::vector<MeshRecord*> ring) : rng_(seed), ring_(std::move(ring)) {}
+    RandomEdits(unsigned seed, std::vector<MeshRecord*> ring)
+        : rng_(seed), ring_(std::move(ring)) {}
 
     void Step() {
         MeshRecord* m = ring_[editor_];
@@ -279,15 +279,16 @@ public:
         switch (op) {
         case 0:
             if (!m->patches.count) {
-                const float p0[3] = {Real(-1, 0), Real(-1, 0), 0}, p1[3] = {Real(1, 2), Real(-1, 0), 0};
-                const float p2[3] = {Real(1, 2), Real(1, 2), 0}, p3[3] = {Real(-1, 0), Real(1, 2), 0};
+                const float p0[3] = {Real(-1, 0), Real(-1, 0), 0},
+                            p1[3] = {Real(1, 2), Real(-1, 0), 0};
+                const float p2[3] = {Real(1, 2), Real(1, 2), 0},
+                            p3[3] = {Real(-1, 0), Real(1, 2), 0};
                 Edit([&] { MeshNewPatch(m, p0, p1, p2, p3); });
             }
             break;
         case 1:
-            if (auto* p = Pick<MeshPatchRecord>(m->patches, [](auto* x) {
-                    return !(x->flags & ChildPatchFlag);
-                }))
+            if (auto* p = Pick<MeshPatchRecord>(
+                    m->patches, [](auto* x) { return !(x->flags & ChildPatchFlag); }))
                 Edit([&] { MeshTilePatch(m, p, Int(4)); });
             break;
         case 2:
@@ -302,9 +303,8 @@ public:
             break;
         case 4:
         case 5:
-            if (auto* p = Pick<MeshPatchRecord>(m->patches, [](auto* x) {
-                    return !(x->flags & ParentPatchFlag);
-                })) {
+            if (auto* p = Pick<MeshPatchRecord>(
+                    m->patches, [](auto* x) { return !(x->flags & ParentPatchFlag); })) {
                 int tag = Int(2) * 2; // 0: across from left to right, 2: up from bottom to top
                 MeshSplineRecord* s1 = InChain(p->Edge[tag]);
                 MeshSplineRecord* s2 = InChain(p->Edge[tag + 1]);
@@ -313,15 +313,13 @@ public:
             }
             break;
         case 6:
-            if (auto* v = Pick<MeshVertexRecord>(m->vertices, [](auto* x) {
-                    return (x->flags & ParametricFlag) != 0;
-                }))
+            if (auto* v = Pick<MeshVertexRecord>(
+                    m->vertices, [](auto* x) { return (x->flags & ParametricFlag) != 0; }))
                 Edit([&] { MeshDeleteVertex(&v); });
             break;
         case 7:
-            if (auto* s = Pick<MeshSplineRecord>(m->splines, [](auto* x) {
-                    return (x->flags & InteriorFlag) != 0;
-                }))
+            if (auto* s = Pick<MeshSplineRecord>(
+                    m->splines, [](auto* x) { return (x->flags & InteriorFlag) != 0; }))
                 Edit([&] { MeshDeleteSpline(&s); });
             break;
         case 8:
@@ -348,17 +346,11 @@ public:
         steps_++;
     }
 
-    int Edits() const {
-        return edits_;
-    }
+    int Edits() const { return edits_; }
 
 private:
-    int Int(int n) {
-        return std::uniform_int_distribution<int>(0, n - 1)(rng_);
-    }
-    float Real(float a, float b) {
-        return std::uniform_real_distribution<float>(a, b)(rng_);
-    }
+    int Int(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+    float Real(float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng_); }
 
     template <typename T, typename Keep>
     T* Pick(MeshElementList& list, Keep keep) {
