@@ -48,6 +48,14 @@ void Free(std::vector<MeshRecord*>& ring) {
     ring.clear();
 }
 
+// The node count and the time per node, as counters.
+void PerNode(benchmark::State& state, int64_t nodes) {
+    state.counters["nodes"] = static_cast<double>(nodes);
+    state.counters["per_node"] = benchmark::Counter(static_cast<double>(nodes),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+}
+
 // Sizes from about a thousand key nodes to about a million: (patches a side, keys).
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Args({4, 1})->Args({8, 3})->Args({16, 6})->Args({32, 10})->Args({32, 32});
@@ -61,10 +69,7 @@ void BM_Backup(benchmark::State& state) {
         for (MeshRecord* m : ring)
             MeshBackupMesh(m);
     int64_t nodes = KeyNodes(ring);
-    state.counters["nodes"] = static_cast<double>(nodes);
-    state.counters["per_node"] = benchmark::Counter(static_cast<double>(nodes),
-                                                    benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
+    PerNode(state, nodes);
     state.SetBytesProcessed(state.iterations() * nodes * static_cast<int64_t>(sizeof(MeshKey)));
     Free(ring);
 }
@@ -78,10 +83,7 @@ void BM_Restore(benchmark::State& state) {
         for (MeshRecord* m : ring)
             MeshRestoreMesh(m);
     int64_t nodes = KeyNodes(ring);
-    state.counters["nodes"] = static_cast<double>(nodes);
-    state.counters["per_node"] = benchmark::Counter(static_cast<double>(nodes),
-                                                    benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
+    PerNode(state, nodes);
     Free(ring);
 }
 BENCHMARK(BM_Restore)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
@@ -112,10 +114,7 @@ void BM_Purge(benchmark::State& state) {
         Free(ring);
         state.ResumeTiming();
     }
-    state.counters["nodes"] = static_cast<double>(nodes);
-    state.counters["per_node"] = benchmark::Counter(static_cast<double>(nodes),
-                                                    benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
+    PerNode(state, nodes);
 }
 BENCHMARK(BM_Purge)
     ->Args({100, 4})
@@ -131,9 +130,7 @@ void BM_Memcpy(benchmark::State& state) {
         std::memcpy(to.data(), from.data(), bytes);
         benchmark::ClobberMemory();
     }
-    state.counters["per_node"] = benchmark::Counter(static_cast<double>(state.range(0)),
-                                                    benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
+    PerNode(state, state.range(0));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
 BENCHMARK(BM_Memcpy)->Arg(1000)->Arg(100000)->Arg(1000000);

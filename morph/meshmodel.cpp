@@ -174,7 +174,11 @@ int MeshListMoveToDeleted(MeshElementList* list, MeshElement* e) {
     return 0;
 }
 
-int MeshListRestore(MeshElementList* list, MeshElement* e) {
+namespace {
+
+// Takes a record out of the deleted list, closing the gap in its numbering; -1 when it is not
+// there.
+int TakeFromDeleted(MeshElementList* list, MeshElement* e) {
     MeshElement** at = &list->deletedFirst;
     while (*at && *at != e)
         at = &(*at)->next;
@@ -186,22 +190,19 @@ int MeshListRestore(MeshElementList* list, MeshElement* e) {
     for (MeshElement* a = e->next; a; a = a->next)
         a->index++;
     list->deletedCount++;
+    return 0;
+}
+
+} // namespace
+
+int MeshListRestore(MeshElementList* list, MeshElement* e) {
+    if (TakeFromDeleted(list, e) < 0) return -1;
     MeshListAppend(list, e);
     return 0;
 }
 
 int MeshListPutBack(MeshElementList* list, MeshElement* e) {
-    MeshElement** at = &list->deletedFirst;
-    while (*at && *at != e)
-        at = &(*at)->next;
-    if (!*at) {
-        MeshReportNotInList(e);
-        return -1;
-    }
-    *at = e->next;
-    for (MeshElement* a = e->next; a; a = a->next)
-        a->index++;
-    list->deletedCount++;
+    if (TakeFromDeleted(list, e) < 0) return -1;
     // A record made later than every live one is appended without a walk.
     if (!list->last || list->last->serial < e->serial) {
         MeshListAppend(list, e);

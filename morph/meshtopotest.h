@@ -4,6 +4,7 @@
 
 #include "morph/mesh.h"
 #include "morph/meshfile.h"
+#include "morph/meshtest.h"
 #include "morph/meshtopo.h"
 
 #include "base/settings.h"
@@ -51,13 +52,7 @@ inline std::string Messages(const std::function<void()>& call) {
 
 // The mesh file of the mesh without its date line.
 inline std::string FileText(MeshRecord* m) {
-    char* buffer = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&buffer, &size);
-    MeshSaveMesh(m, out);
-    fclose(out);
-    std::string text(buffer, size);
-    free(buffer);
+    std::string text = SaveMeshText(m);
     size_t at = text.find("CreationDate");
     if (at != std::string::npos) text.erase(at, text.find('\n', at) + 1 - at);
     return text;
