@@ -782,4 +782,51 @@ TEST_F(MeshTest, SplitHalvesLieOnTheCurveTheyWereSplitFrom) {
         << out;
 }
 
+TEST_F(MeshTest, TheOtherDivisionEntriesAndTheCandidatePoint) {
+    float left[2] = {0, 0.5f}, right[2] = {1, 0.25f};
+    struct Case {
+        const char* name;
+        std::function<int(MeshPatchRecord*, MeshSplineRecord*, MeshSplineRecord*)> divide;
+        int result;
+    } cases[] = {
+        {"two splines",
+         [&](auto*, auto* l, auto* r) { return MeshSubdividePatch2(l, left, r, right); }, 0},
+        {"two splines swapped",
+         [&](auto*, auto* l, auto* r) { return MeshSubdividePatch2(r, right, l, left); }, 0},
+        {"with the patch",
+         [&](auto* p, auto* l, auto* r) { return MeshSubdividePatch3(p, l, left, r, right); }, 0},
+        {"with the patch, swapped",
+         [&](auto* p, auto* l, auto* r) { return MeshSubdividePatch3(p, r, right, l, left); }, 0},
+        {"with the patch, one side twice",
+         [&](auto* p, auto* l, auto*) { return MeshSubdividePatch3(p, l, left, l, left); }, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeshRecord* m = MeshCreateMesh();
+        MeshPatchRecord* p = UnitSquare(m);
+        MeshSplineRecord* l = Side(p, 0);
+        MeshSplineRecord* r = Side(p, 1);
+        float lt = MeshNearestSplineParam(l, left), rt = MeshNearestSplineParam(r, right);
+        ASSERT_EQ(c.divide(p, l, r), c.result);
+        EXPECT_EQ(MeshCheck(m), "");
+        if (c.result == 0) {
+            // The left pick always ends up on the left: the lower child's top corners.
+            MeshPatchRecord* a = At<MeshPatchRecord>(m, 2);
+            EXPECT_FLOAT_EQ(a->CornerParam[3][1], lt);
+            EXPECT_FLOAT_EQ(a->CornerParam[2][1], rt);
+        }
+        MeshFreeMesh(&m);
+    }
+    // The candidate point on a spline is the curve point nearest the pen.
+    MeshRecord* m = MeshCreateMesh();
+    MeshSplineRecord* s = Side(UnitSquare(m), 2);
+    float pen[2] = {0.4f, 0.2f}, out[3] = {9, 9, 9}, expect[3];
+    ASSERT_EQ(MeshSplineVector(s, pen, out), 0);
+    MeshEvalSpline(MeshNearestSplineParam(s, pen), s, expect);
+    EXPECT_EQ(std::vector<float>(out, out + 3), std::vector<float>(expect, expect + 3));
+    float untouched[3] = {9, 9, 9};
+    EXPECT_EQ(MeshSplineVector(nullptr, pen, untouched), -1);
+    EXPECT_EQ(untouched[0], 9);
+}
+
 } // namespace
