@@ -234,14 +234,17 @@ MeshSplineRecord* MeshJoinSplineHalves(MeshSplineRecord* s, MeshSplineRecord* h1
         MeshReattachSpline(s);
     } else {
         joined = MeshFindSpline(m, h1->BgnVertex, h2->EndVertex);
-        if (joined && joined->index > 0)
+        if (joined && joined->index > 0) {
             fprintf(stderr, "Spline must be in deleted list if any thing\n");
-        else if (joined)
-            MeshBringBack(joined);
-        else
+        } else if (joined) {
+            // The spline the halves were split from comes back with its own tangents and keys:
+            // new ones would leave its handles behind, and an undo that brings it back later
+            // would give it handles it never had.
+            MeshReattachSpline(joined);
+        } else {
             joined = MeshNewSpline(m);
-        // A spline brought back this way is set up afresh, with new automatic tangents.
-        MeshSetupSpline(joined, h1->BgnVertex, h2->EndVertex, MeshOrientation(h1), m);
+            MeshSetupSpline(joined, h1->BgnVertex, h2->EndVertex, MeshOrientation(h1), m);
+        }
         joined->flags = (joined->flags & ~InteriorFlag) | (h1->flags & InteriorFlag);
     }
     for (int k = 0; k < 2; k++) {

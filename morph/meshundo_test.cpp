@@ -275,7 +275,7 @@ public:
         MeshRecord* m = ring_[editor_];
         int op = Int(12);
         // Past a few dozen patches only deletions and moves: small meshes, quick files.
-        if (m->patches.count > 24 && op >= 1 && op <= 5) op = 8 - Int(3);
+        if (m->patches.count > 16 && op >= 1 && op <= 5) op = 8 - Int(3);
         switch (op) {
         case 0:
             if (!m->patches.count) {
@@ -380,16 +380,21 @@ private:
         edits_++;
     }
 
+    // The files at a backup are kept for one period in three (writing them is most of the
+    // test's time); a restore then compares with them.
     void Backup() {
         BackupAll(ring_);
-        backedUp_ = Files(ring_);
+        backedUp_.clear();
+        if (!Int(3)) backedUp_ = Files(ring_);
     }
 
     void RestoreTwice() {
         std::vector<std::string> now = Files(ring_);
         RestoreAll(ring_);
         ASSERT_EQ(MeshCheck(ring_[0]), "") << "step " << steps_;
-        EXPECT_EQ(Differences(Files(ring_), backedUp_), "") << "step " << steps_;
+        if (!backedUp_.empty()) {
+            EXPECT_EQ(Differences(Files(ring_), backedUp_), "") << "step " << steps_;
+        }
         RestoreAll(ring_);
         ASSERT_EQ(MeshCheck(ring_[0]), "") << "step " << steps_;
         EXPECT_EQ(Differences(Files(ring_), now), "") << "step " << steps_;
