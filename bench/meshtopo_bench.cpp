@@ -58,7 +58,7 @@ void PerNode(benchmark::State& state, int64_t nodes) {
 
 // Sizes from about a thousand key nodes to about a million: (patches a side, keys).
 void Sizes(benchmark::internal::Benchmark* b) {
-    b->Args({4, 1})->Args({8, 3})->Args({16, 6})->Args({32, 10})->Args({32, 32});
+    b->Args({6, 1})->Args({8, 3})->Args({16, 6})->Args({32, 10})->Args({32, 32});
 }
 
 void BM_Backup(benchmark::State& state) {
@@ -117,9 +117,10 @@ void BM_Purge(benchmark::State& state) {
     PerNode(state, nodes);
 }
 BENCHMARK(BM_Purge)
-    ->Args({100, 4})
-    ->Args({300, 16})
-    ->Args({300, 160})
+    ->Args({300, 1})
+    ->Args({300, 8})
+    ->Args({300, 80})
+    ->Args({300, 800})
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(3);
 
