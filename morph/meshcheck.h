@@ -8,9 +8,10 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
-#include <unordered_set>
+#include <vector>
 
 namespace meshcheck {
 
@@ -20,11 +21,12 @@ public:
 
     std::string Run() {
         Lists();
-        if (faults_ < 40) Tangents();
-        if (faults_ < 40) Vertices();
-        if (faults_ < 40) Splines();
-        if (faults_ < 40) Edges();
-        if (faults_ < 40) Patches();
+        if (faults_) return out_.str();
+        Tangents();
+        Vertices();
+        Splines();
+        Edges();
+        Patches();
         return out_.str();
     }
 
@@ -41,16 +43,34 @@ private:
         out_ << "\n";
     }
 
-    bool Live(const MeshElement* e) const { return e && live_.count(e); }
+    bool Live(const MeshElement* e) const {
+        return e && std::binary_search(live_.begin(), live_.end(), e);
+    }
 
     void Lists() {
+        // First every record once, so that one on two lists is named before what follows.
+        for (int kind = MeshTypePatch; kind <= MeshTypeTangent; kind++) {
+            MeshElementList* list = MeshListOf(m_, kind);
+            int guard = 0;
+            for (MeshElement* e = list->first; e && guard++ < 10000000; e = e->next) {
+                all_.push_back(e);
+                live_.push_back(e);
+            }
+            for (MeshElement* e = list->deletedFirst; e && guard++ < 10000000; e = e->next)
+                all_.push_back(e);
+        }
+        std::sort(all_.begin(), all_.end());
+        auto twice = std::adjacent_find(all_.begin(), all_.end());
+        if (twice != all_.end()) {
+            Fault("record on two lists or twice", *twice);
+            return; // a list that runs into another is no list to number
+        }
+        std::sort(live_.begin(), live_.end());
         for (int kind = MeshTypePatch; kind <= MeshTypeTangent; kind++) {
             MeshElementList* list = MeshListOf(m_, kind);
             int n = 0;
             MeshElement* last = nullptr;
             for (MeshElement* e = list->first; e; e = e->next) {
-                if (!all_.insert(e).second) Fault("record on two lists or twice", e);
-                live_.insert(e);
                 if (e->index != ++n) Fault("live numbering not dense", e);
                 if (e->type != kind || e->mesh != m_) Fault("record of another kind or mesh", e);
                 last = e;
@@ -58,7 +78,6 @@ private:
             if (n != list->count || last != list->last) Fault("live count or last wrong", last);
             n = 0;
             for (MeshElement* e = list->deletedFirst; e; e = e->next) {
-                if (!all_.insert(e).second) Fault("record on two lists or twice", e);
                 if (e->index != --n) Fault("deleted numbering not -1..-n", e);
                 if (e->type != kind || e->mesh != m_) Fault("record of another kind or mesh", e);
             }
@@ -200,7 +219,7 @@ private:
     }
 
     MeshRecord* m_;
-    std::unordered_set<const MeshElement*> all_, live_;
+    std::vector<const MeshElement*> all_, live_;
     std::ostringstream out_;
     int faults_ = 0;
 };

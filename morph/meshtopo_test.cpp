@@ -829,4 +829,48 @@ TEST_F(MeshTest, TheOtherDivisionEntriesAndTheCandidatePoint) {
     EXPECT_EQ(untouched[0], 9);
 }
 
+// The checker itself: each fault planted in a good ring is found.
+TEST_F(MeshTest, TheCheckerFindsPlantedFaults) {
+    struct Case {
+        const char* fault;
+        std::function<void(std::vector<MeshRecord*>&)> plant;
+    } cases[] = {
+        {"opposite tangents do not name each other",
+         [](auto& r) {
+             auto* v = At<MeshPatchRecord>(r[0], 1)->Corner[1];
+             v->Tangent[MeshLeft]->Opposite = nullptr;
+         }},
+        {"live numbering not dense", [](auto& r) { r[0]->vertices.first->next->index = 7; }},
+        {"edge chain not contiguous",
+         [](auto& r) {
+             MeshEdgeRecord* d = At<MeshPatchRecord>(r[0], 1)->Edge[2];
+             d->splines->spline = Side(At<MeshPatchRecord>(r[0], 2), 3);
+         }},
+        {"patch grid not of the mesh's size",
+         [](auto& r) {
+             auto* p = At<MeshPatchRecord>(r[0], 1);
+             free(p->grid);
+             p->grid = static_cast<float*>(calloc(3, sizeof(float)));
+         }},
+        {"differs in topology",
+         [](auto& r) { MeshListMoveToDeleted(&r[2]->tangents, r[2]->tangents.last); }},
+        {"record on two lists or twice",
+         [](auto& r) { r[0]->splines.deletedFirst = r[0]->splines.first; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        std::vector<MeshRecord*> ring = DividedRing();
+        ASSERT_EQ(MeshCheck(ring[0]), "");
+        MeshElement* keep = ring[0]->splines.deletedFirst;
+        int count = ring[0]->splines.deletedCount;
+        c.plant(ring);
+        EXPECT_NE(MeshCheck(ring[0]).find(c.fault), std::string::npos) << MeshCheck(ring[0]);
+        // Put back what would be freed twice.
+        ring[0]->splines.deletedFirst = keep;
+        ring[0]->splines.deletedCount = count;
+        for (MeshRecord* m : ring)
+            MeshFreeMesh(&m);
+    }
+}
+
 } // namespace
