@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <new>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -311,6 +312,36 @@ int IM_ReadRectThreads(const char* file, int type, IMImageRecord* image, int x, 
     }
     IMErrBuf[0] = '\0';
     return Guarded([&] { return IM_Drivers[type].load(file, image, sx, sy, &dest); });
+}
+
+IMRowView::~IMRowView() {
+    if (map) ::munmap(map, bytes);
+}
+
+int IM_MapRect(const char* file, int type, IMImageRecord* image, const IMRect* source,
+               IMRowView* view) {
+    if (!file || !image || !source || !view || view->map || type != IM_FILE_TIFF ||
+        image->frameBits != 8 || image->width != source->width || image->height != source->height ||
+        source->width < 1 || source->height < 1 || source->x < 0 || source->y < 0 ||
+        image->channels < -1 || image->channels > 2 || NotRegularFile(file))
+        return -1;
+    IMImageRecord rec = *image;
+    IMRect dest{0, 0, source->width, source->height};
+    const int r =
+        Guarded([&] { return IM_TIFFMapRows(file, &rec, source->x, source->y, &dest, view); });
+    if (r != 0 || !view->map) {
+        if (view->map) ::munmap(view->map, view->bytes);
+        view->map = nullptr;
+        view->bytes = 0;
+        view->rows.clear();
+        IMErrBuf[0] = '\0';
+        return -1;
+    }
+    image->channels = rec.channels;
+    image->compress = rec.compress;
+    image->fileBits = rec.fileBits;
+    image->bufFmt = rec.bufFmt;
+    return 0;
 }
 
 int IM_Read(const char* file, int type, IMImageRecord* image, int x, int y) {
