@@ -29,6 +29,7 @@ thread_local char IMErrBuf[256] = "";
 
 namespace {
 std::string g_saveTarget;
+char g_writing[4096] = ""; // the temporary file being written, for IM_WritingFile
 } // namespace
 
 IMDriver IM_Drivers[IM_FILE_MAX] = {
@@ -424,7 +425,10 @@ int IM_WriteRectThreads(const char* file, int type, IMImageRecord* image, const 
         return IM_ERR_OPEN;
     }
     ::close(fd);
+    std::snprintf(g_writing, sizeof g_writing, "%s",
+                  temp.size() < sizeof g_writing ? temp.c_str() : "");
     int result = save(temp.c_str());
+    g_writing[0] = '\0';
     if (result == 0 || result == IM_WARN_LUTSHORT || result == IM_WARN_LUTCOUNT) {
         ::chmod(temp.c_str(), NewFileMode(target));
         if (::rename(temp.c_str(), target.c_str()) != 0) {
@@ -435,6 +439,10 @@ int IM_WriteRectThreads(const char* file, int type, IMImageRecord* image, const 
     }
     ::unlink(temp.c_str());
     return result;
+}
+
+const char* IM_WritingFile() {
+    return g_writing;
 }
 
 int IM_Write(const char* file, int type, IMImageRecord* image) {

@@ -123,6 +123,10 @@ int IM_ReadRectThreads(const char* file, int type, IMImageRecord* image, int x, 
                        const IMRect* source, int threads);
 int IM_WriteRectThreads(const char* file, int type, IMImageRecord* image, const IMRect* rect,
                         int threads);
+// The temporary file a write is filling before it takes the target's name ("" between
+// writes): for a program that must end in the middle of a write to remove it. Safe to read in
+// a signal handler.
+const char* IM_WritingFile();
 
 // A picture's rows seen in place in its file, mapped instead of read: rows[j] is frame row j
 // (the bottom row first), width x 3 bytes each. The mapping ends with the view.

@@ -341,10 +341,12 @@ int ReadAll(const char* file, int type, IMImageRecord* rec, int x, int y, const 
 }
 
 // A mapped input file cut short by another program while it is resized: its missing pages
-// raise SIGBUS. Said as a failed read, and nothing is written.
+// raise SIGBUS. Said as a failed read; the output half written is removed, the target is left
+// as it was.
 void InputShrank(int) {
     static const char text[] = "Error trying to read image: the file was cut short while it "
                                "was read.\n";
+    if (const char* temp = IM_WritingFile(); temp[0]) ::unlink(temp);
     ssize_t said = ::write(2, text, sizeof text - 1);
     (void)said;
     ::_exit(1);
