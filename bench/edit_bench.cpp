@@ -190,10 +190,12 @@ void BM_ReadAheadAlternatingDirectRead(benchmark::State& state) {
         auto t0 = std::chrono::steady_clock::now();
         PlayFrameNumeric.value = 0;
         StartPlayReadAhead(1);
+        // The last frame is not stepped past: a step onto a new ring waits for it to be read,
+        // a 41st frame the peer does not read.
         for (int i = 0; i < kRun; ++i) {
             if (!PlayConsumerWait()) state.SkipWithError("read-ahead stopped");
             benchmark::DoNotOptimize(PlayConsumerBuffer());
-            PlayConsumerAdvance();
+            if (i + 1 < kRun) PlayConsumerAdvance();
         }
         KillPlayReadAhead();
         const double o =
