@@ -201,20 +201,16 @@ void BM_ReadAheadAlternatingDirectRead(benchmark::State& state) {
         const double o =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                 .count();
-        t0 = std::chrono::steady_clock::now();
-        peer.at = 0;
-        for (int i = 0; i < kRun; ++i)
-            if (!peer.Frame()) state.SkipWithError("pread");
-        const double p =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+        auto read = [&](DirectReader& r) { // the peer's 40 frames, in milliseconds
+            const auto start = std::chrono::steady_clock::now();
+            r.at = 0;
+            for (int i = 0; i < kRun; ++i)
+                if (!r.Frame()) state.SkipWithError("pread");
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                             start)
                 .count();
-        t0 = std::chrono::steady_clock::now();
-        hugePeer.at = 0;
-        for (int i = 0; i < kRun; ++i)
-            if (!hugePeer.Frame()) state.SkipWithError("pread");
-        const double h =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                .count();
+        };
+        const double p = read(peer), h = read(hugePeer);
         ours.push_back(o);
         theirs.push_back(p);
         ratios.push_back(o / p);
