@@ -319,6 +319,19 @@ TEST(PixTools, ResizeInPlaceWritesWhatTheReadCopyWrites) {
             }
             EXPECT_TRUE(ReadFile(outs[0]) == ReadFile(outs[1])) << "the outputs differ";
         }
+    // Resized onto itself: the rows still seen in the file are the old file's, which the new
+    // one replaces only once it is whole.
+    const std::string self = (dir / "self.tif").string(), want = (dir / "want.tif").string();
+    WriteFile(self, ReadFile(plain));
+    std::string said;
+    const std::vector<std::string> fit = {pixcopy, "-k", "fit", "-d", "160,120"};
+    std::vector<std::string> args = fit;
+    args.insert(args.end(), {self, self});
+    EXPECT_EQ(RunProgram(args, &said), 0) << said;
+    args = fit;
+    args.insert(args.end(), {"-m", "none", coded, want});
+    EXPECT_EQ(RunProgram(args, &said), 0) << said;
+    EXPECT_TRUE(ReadFile(self) == ReadFile(want)) << "the file resized onto itself differs";
 }
 
 // Version-4 TDI files ("iff") against OpenImageIO, both ways: what pixcopy writes OpenImageIO
