@@ -228,7 +228,7 @@ void TapeAgainstFile(benchmark::State& state, bool restore) {
     constexpr int kClip = 200;
     Frames();
     tapetest::Drive drive;
-    platform::DeviceClockSpeedUp(1);
+    DevClockSetSpeed(1);
     const double mb = double(FrameBytes()) * kClip / 1e6;
     const std::string file = Dir().dir + "/pair.arc";
     auto timed = [&](auto&& open, bool writing) {

@@ -105,7 +105,7 @@ void Run(benchmark::State& state, bool writing) {
         state.SkipWithError("no simulated drive");
         return;
     }
-    platform::DeviceClockSpeedUp(1); // the program's own clock: real time
+    DevClockSetSpeed(1); // the program's own clock: real time
     std::vector<uint8_t> buffer(kFrameBytes);
     for (size_t i = 0; i < buffer.size(); ++i)
         buffer[i] = uint8_t(i * 7 + (i >> 13));

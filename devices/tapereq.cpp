@@ -3,6 +3,7 @@
 // code, with REQUEST SENSE after a CHECK CONDITION.
 #include "devices/tapescsi.h"
 
+#include "platform/devclock.h"
 #include "platform/scsipass.h"
 
 #include <cstring>
@@ -103,7 +104,7 @@ int ScsiDsDoScsiReq(ScsiDsReq* r) {
         std::memcpy(r->sense, q.sense, q.senseLength);
         if (r->ret == platform::kScsiNoSelect) continue;
         if (r->status == 0x08 || r->status == 0x18) {
-            platform::DeviceClockSleepMs(kScsiBusyWaitMs);
+            DevClockSleepTicks(long(kScsiBusyWaitMs) * DevClockTicksPerSecond / 1000);
             continue;
         }
         return r->status;

@@ -1,10 +1,11 @@
 // Tests' handle on the simulated tape drive: sim-tapedrive started on a tape image in a scratch
 // directory with the options given, waited for until it is ready, ended with the handle. The
 // test reads the drive's log, the image and its index from outside. Protocol waits (time-outs,
-// back-offs) run a thousand times faster in these tests.
+// back-offs) run a thousand times faster in these tests, on the device clock.
 #pragma once
 
 #include "devices/tapescsi.h"
+#include "platform/devclock.h"
 #include "platform/scsipass.h"
 #include "testsupport/testsupport.h"
 
@@ -29,7 +30,7 @@ namespace tapetest {
 class Drive {
 public:
     explicit Drive(const std::vector<std::string>& options = {}) {
-        platform::DeviceClockSpeedUp(1000);
+        DevClockSetSpeed(1000);
         link_ = (dir_ / "tape.link").string();
         control_ = (dir_ / "tape.control").string();
         image_ = (dir_ / "tape.img").string();

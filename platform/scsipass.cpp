@@ -2,6 +2,7 @@
 // socket link of a simulated target.
 #include "platform/scsipass.h"
 
+#include "platform/devclock.h"
 #include "platform/scsilink.h"
 
 #include <scsi/sg.h>
@@ -11,37 +12,26 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <thread>
 #include <unistd.h>
 
 namespace platform {
 
 namespace {
 
-std::atomic<double> clockFactor{1.0};
-
 constexpr uint8_t kRequestSense = 0x03;
 constexpr uint8_t kCheckCondition = 0x02;
 
 } // namespace
 
-void DeviceClockSpeedUp(double factor) {
-    clockFactor = factor > 0 ? factor : 1.0;
-}
-
-unsigned DeviceClockMs(unsigned ms) {
-    const double real = ms / clockFactor.load();
+// A wait of ms on the device clock, in real milliseconds (tests run the clock faster).
+static unsigned ClockMs(unsigned ms) {
+    const double real = ms / DevClockSpeed();
     return real < 1 && ms > 0 ? 1 : unsigned(real);
-}
-
-void DeviceClockSleepMs(unsigned ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(DeviceClockMs(ms)));
 }
 
 int ScsiPass::Issue(ScsiRequest& r) {
@@ -122,7 +112,7 @@ protected:
             Drop(r);
             return 0;
         }
-        const unsigned waitMs = DeviceClockMs(r.timeoutMs);
+        const unsigned waitMs = ClockMs(r.timeoutMs);
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -243,7 +233,7 @@ protected:
         if (h.dxfer_len == 0) h.dxfer_direction = SG_DXFER_NONE;
         h.sbp = r.sense;
         h.mx_sb_len = kScsiSenseMax;
-        h.timeout = DeviceClockMs(r.timeoutMs);
+        h.timeout = ClockMs(r.timeoutMs);
         if (ioctl(fd_, SG_IO, &h) != 0) return -1;
         r.status = h.status;
         r.senseLength = h.sb_len_wr;

@@ -88,11 +88,4 @@ ScsiPass* ScsiPassOpen(const char* path);
 // the caller's.
 ScsiPass* ScsiPassOnNode(int fd);
 
-// Waits measured in seconds by device protocols (time-outs, back-offs) go by this clock. The
-// program runs it at real speed; a test may speed it up so that a fault table runs in seconds.
-void DeviceClockSpeedUp(double factor);
-// Real milliseconds for a protocol wait of ms.
-unsigned DeviceClockMs(unsigned ms);
-void DeviceClockSleepMs(unsigned ms);
-
 } // namespace platform
