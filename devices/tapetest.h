@@ -7,20 +7,17 @@
 #include "devices/tapescsi.h"
 #include "platform/devclock.h"
 #include "platform/scsipass.h"
+#include "testsupport/peerprocess.h"
 #include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,13 +41,12 @@ public:
                                          "--control",
                                          control_};
         args.insert(args.end(), options.begin(), options.end());
-        Start(args);
+        peer_ = std::make_unique<testsupport::PeerProcess>(args);
     }
-    ~Drive() { Stop(); }
     Drive(const Drive&) = delete;
     Drive& operator=(const Drive&) = delete;
 
-    bool ready() const { return ready_; }
+    bool ready() const { return peer_ && peer_->ready(); }
     const std::string& link() const { return link_; }
     const std::string& image() const { return image_; }
     const testsupport::TempDir& dir() const { return dir_; }
@@ -113,49 +109,9 @@ public:
     }
 
 private:
-    void Start(std::vector<std::string>& args) {
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) return;
-        const pid_t parent = getpid();
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != parent) _exit(1);
-            dup2(out[1], 1);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        std::string said;
-        pollfd p = {out[0], POLLIN, 0};
-        while (said.find("ready\n") == std::string::npos && poll(&p, 1, 10000) > 0) {
-            char buf[64];
-            const long n = read(out[0], buf, sizeof buf);
-            if (n <= 0) break;
-            said.append(buf, size_t(n));
-        }
-        close(out[0]);
-        ready_ = said.find("ready\n") != std::string::npos;
-    }
-    void Stop() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        for (int waited = 0; waited < 5000; waited += 2) {
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-            usleep(2000);
-        }
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-
     testsupport::TempDir dir_;
     std::string link_, control_, image_;
-    pid_t pid_ = -1;
-    bool ready_ = false;
+    std::unique_ptr<testsupport::PeerProcess> peer_; // ended before the directory goes
 };
 
 // A handle opened on the drive through the tape interface, in fixed-block mode with
