@@ -23,6 +23,9 @@
 #include "batch/processing.h"
 #include "batch/processingpage.h"
 #include "batch/testsignal.h"
+#include "video/busy.h"
+#include "video/videosettings.h"
+#include "video/vtr.h"
 #include "calibration/moncal.h"
 #include "calibration/moncalpage.h"
 #include "clip/cliphooks.h"
@@ -72,7 +75,6 @@
 #include "frame/colordepth.h"
 #include "frame/framehead.h"
 #include "frame/framesdepth.h"
-#include "frame/videoconfig.h"
 #include "frames/frameidmap.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
@@ -425,7 +427,8 @@ void ModulesRegister() {
     };
 
     // Configuration keywords of the built modules, in their slots.
-    ConfigSetHandler(CONFIG_VIDEO, VideoStandardConfig);
+    ConfigSetHandler(CONFIG_VIDEO, VideoConfig);
+    ConfigSetHandler(CONFIG_VTR, VtrConfig);
     ConfigSetHandler(CONFIG_COLOUR, ColourConfig);
     ConfigSetHandler(CONFIG_KEY, KeyConfig);
     ConfigSetHandler(CONFIG_DIFFERENCE, DifferenceConfig);
@@ -659,6 +662,20 @@ void ModulesRegister() {
 
     // The reels: their records, the clip model's reach into them and the menus' reel items.
     InitSetHook(INIT_REEL_INIT, ReelInit);
+    // The video settings and the VTRs: the frame size and rate first, the decks' drivers with
+    // the devices, the board's start after them.
+    InitSetHook(INIT_VIDEO_INIT_0, [] { VideoInit(0); });
+    InitSetHook(INIT_VTR_INIT, VtrInit);
+    InitSetHook(INIT_VIDEO_INIT_1, [] { VideoInit(1); });
+    InitSetHook(INIT_VIDEO_UNINIT, VideoUnInit);
+    InitSetHook(INIT_VTR_UNINIT, VtrUnInit);
+    DeviceChecks.vtr = VtrCheckSelection;
+    VtrHooks.penDown = [] { return PointerRead() != 0 ? 1 : 0; };
+    VtrHooks.waitPenUp = [] { PointerWaitOff(); };
+    VtrHooks.pointerStream = [] {
+        PointerStream();
+        PointerSwitchStream();
+    };
     ReelInstallClipHooks();
     FlexRegisterFunctions(FLEX_REEL, ReelMenuFunctions);
     MenuHooks.checkReel = CheckReel;
