@@ -216,6 +216,9 @@ int ReadBytes(SerialDeck& k, uint8_t* buffer, int n) {
             k.lock.Release();
             return DECK_ERR_READ;
         }
+        // The location task's light goes on as soon as the deck is known to be silent, not
+        // after the pauses of the reopening.
+        if (k.d.task && MpAmITask(k.d.task)) k.st.childStatus |= VTR_LOCAL;
         SleepTicks(10);
         Reopen(k);
         k.lock.Release();
@@ -238,6 +241,12 @@ int ReadAck(SerialDeck& k) {
     if (a[0] == 0x10 && a[1] == 0x01 && a[2] == 0x11) {
         k.lock.Release();
         return 0;
+    }
+    if (a[0] == 0x11 && a[1] == 0x12) {
+        // A refusal is four bytes (its error bits, its checksum): the last one is read too, or
+        // it would arrive after the flush and spoil the next exchange's reply.
+        uint8_t rest;
+        if ((code = ReadBytes(k, &rest, 1)) != 0) return DECK_ERR_REFUSED;
     }
     k.line.FlushInput();
     k.lock.Release();

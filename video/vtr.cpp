@@ -343,6 +343,9 @@ void VtrOpenCurrent() {
         VtrStatus = VTR_LOCAL; // until the driver has read the deck's status
         r.driver->Open(r.driver);
     }
+    // The configured timecode type reaches the driver here: it starts with AUTO, and would
+    // otherwise keep it until the operator chose a type on the page.
+    if (r.driver && r.driver->SetTimeCodeType) r.driver->SetTimeCodeType(r.driver, r.timeCodeType);
     VideoSetInFormat(r.inFormat);
     VideoSetInSync(r.inSync);
     VideoSetOutFormat(r.outFormat);
