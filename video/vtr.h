@@ -176,6 +176,8 @@ void VtrUpdateTimeCode(int redraw);
 // do nothing (or answer "no").
 struct VtrHookTable {
     int (*penDown)();               // the pen is pressed now
+    int (*penX)();                  // the pen's x at the last sample
+    int (*screenCentre)();          // half the screen's width
     void (*waitPenUp)();            // PointerWaitOff
     void (*pointerStream)();        // the tablet to streaming, then switch-stream reading
     void (*idle)();                 // the page's idle routine; null when none is installed

@@ -325,12 +325,15 @@ void VtrUpdateTimeCode(int redraw) {
                VtrHooks.ddrDevice && VtrHooks.ddrDevice()) {
         VtrHooks.ddrLocation(&VtrHours, &VtrMinutes, &VtrSeconds, &VtrFrames);
     }
-    if (redraw && VtrHooks.update) {
-        VtrHooks.update(&VtrHours);
-        VtrHooks.update(&VtrMinutes);
-        VtrHooks.update(&VtrSeconds);
-        VtrHooks.update(&VtrFrames);
-    }
+    // Only the registers that changed are drawn again: the page's idle routine runs this on
+    // every pass of the main loop.
+    static int shown[5] = {-1, -1, -1, -1, -1};
+    int* const registers[5] = {&VtrHours, &VtrMinutes, &VtrSeconds, &VtrFrames, &VtrField};
+    for (int i = 0; redraw && VtrHooks.update && i < 5; ++i)
+        if (*registers[i] != shown[i]) {
+            shown[i] = *registers[i];
+            VtrHooks.update(i == 4 ? &VtrFrames : registers[i]);
+        }
     const int editActive = VtrHooks.editActive ? VtrHooks.editActive() : 0;
     if (VtrStatus != before || editActive != editActivePrevious) {
         if (GetDefaultFCM() == FCM_30) VtrFCM = (VtrStatus & VTR_DROP_FRAME) ? FCM_30_DROP : FCM_30;
