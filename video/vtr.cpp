@@ -288,6 +288,9 @@ void VtrInit() {
     VtrNullIndex = VtrTotal;
     Vtr[VtrNullIndex] = VtrRecord{};
     Vtr[VtrNullIndex].protocol = VTR_PROTOCOL_NULL;
+    // The rolls a Vtr line with empty ones would get: the page shows them for the null entry.
+    Vtr[VtrNullIndex].preroll = 150;
+    Vtr[VtrNullIndex].postroll = 30;
     ++VtrTotal;
     for (int i = 0; i < VtrTotal; ++i)
         VtrDriverInit(i);

@@ -118,6 +118,8 @@ TEST_F(VtrConfigTest, WithoutAnyVtrOnlyTheNullEntryIsThere) {
     EXPECT_EQ(VtrCurrent, 0);
     EXPECT_STREQ(Vtr[0].name, "No VTR selected");
     EXPECT_EQ(VtrGetName(), nullptr);
+    EXPECT_EQ(Vtr[0].preroll, 150);
+    EXPECT_EQ(Vtr[0].postroll, 30);
     // Every wrapper on the null driver does nothing and raises nothing.
     EXPECT_EQ(Raised([] {
                   VtrOpenCurrent();
