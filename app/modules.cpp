@@ -672,6 +672,9 @@ void ModulesRegister() {
     InitSetHook(INIT_VTR_UNINIT, VtrUnInit);
     DeviceChecks.vtr = VtrCheckSelection;
     FlexRegisterFunctions(FLEX_VTR, VtrMenuFunctions);
+    FlexRegisterFunctions(FLEX_VIDEO, VideoMenuFunctions);
+    displayHooks.videoOutput = VideoOutput;
+    MenuHooks.videoOutput = VideoOutput;
     VideoDisplay.placeImage = [](int w, int h, int16_t* x, int16_t* y, int16_t* xx, int16_t* yy) {
         // Where a viewer places a video frame above the page's lower band: the live area.
         ViewingRecord* v = ViewingOpen(w, h, 0);

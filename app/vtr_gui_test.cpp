@@ -1,7 +1,7 @@
 // The VTR page on the screen against the simulated deck on a pseudo-terminal: Main -> VTR with
 // the deck cued to 00:00:10:00 and still; the timecode and the still light on the page; Play
 // lights Play; the pen half a video width right of the centre shuttles at full speed, and its
-// release stops the shuttle.
+// release stops the shuttle; the engineering page opens behind it.
 #include "app/screentest.h"
 #include "sim/decktest.h"
 
@@ -69,6 +69,14 @@ TEST_F(VtrOnScreen, MainToVtrShowsTheCuedDeckAndDrivesIt) {
     const size_t at = sent.find(full);
     EXPECT_NE(at, std::string::npos) << deck.trace();
     EXPECT_NE(sent.find(stop, at), std::string::npos) << deck.trace();
+
+    // The engineering page behind the VTR page, and back.
+    ASSERT_TRUE(Drawn(1110, 410, 160, 40));
+    PressLogged(1190, 430, "[Engineering]");
+    ASSERT_TRUE(Drawn(10, 880, 200, 40)) << "the field dominance choice";
+    ASSERT_TRUE(Drawn(10, 820, 200, 40)) << "the input format";
+    PressLogged(1210, 32, "[Return]");
+    EXPECT_TRUE(Drawn(VtrTimeX, VtrTimeY, 210, 48));
 }
 
 } // namespace

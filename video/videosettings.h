@@ -89,3 +89,7 @@ void VideoFrameCountSet(int count); // does nothing
 void VideoResetDropped();
 // Back to the start values (tests, and a configuration read again).
 void VideoResetSettings();
+
+// The engineering page (behind the VTR page's Engineering button).
+struct MenuFunctionRecord;
+extern MenuFunctionRecord VideoMenuFunctions[];
