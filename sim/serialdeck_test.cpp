@@ -382,6 +382,41 @@ TEST_F(DeckTest, APortThatIsNoTerminalLeavesTheDeckLocal) {
     EXPECT_STREQ(MessageBuffer, MessageText(473));
 }
 
+TEST_F(DeckTest, ACueTheDeckNeverReachesEndsAtAPenPressAndPausesTheDeck) {
+    Start(true, "LTC", {"--length", "100"}); // four seconds of tape: 00:05:00:00 is past its end
+    static int polls;
+    polls = 0;
+    VtrHooks.penDown = [] { return ++polls > 20 ? 1 : 0; };
+    EXPECT_EQ(VtrCueTo(0, 5, 0, 0, 0), 1);
+    VtrHooks.penDown = nullptr;
+    EXPECT_NE(deck->received().find(Wire("21 13 00 34")), std::string::npos) << "paused";
+}
+
+TEST_F(DeckTest, ARecordSwitchedToTheNetworkProtocolHasNoDriverAndDoesNothing) {
+    Start();
+    VtrProtocol = VTR_PROTOCOL_VLAN;
+    VtrProtocolSC();
+    EXPECT_EQ(Vtr[VtrCurrent].driver, nullptr);
+    EXPECT_EQ(Vtr[VtrCurrent].protocol, VTR_PROTOCOL_VLAN);
+    EXPECT_EQ(Sent([] {
+                  EXPECT_EQ(Raised([] {
+                                VtrPlay();
+                                VtrStop();
+                                VtrShuttle(1.0f);
+                                VtrLocationRequest(1);
+                                EXPECT_EQ(VtrCueTo(0, 0, 1, 0, 0), 0);
+                            }),
+                            -1);
+              }),
+              "");
+    // Back to the serial protocol: a driver again, and the deck answers.
+    VtrProtocol = VTR_PROTOCOL_SERIAL;
+    VtrProtocolSC();
+    ASSERT_NE(Vtr[VtrCurrent].driver, nullptr);
+    driver = Vtr[VtrCurrent].driver;
+    EXPECT_EQ(Sent([] { VtrStop(); }).find(Wire("20 00 20")) != std::string::npos, true);
+}
+
 // ---- The location task ----
 
 TEST_F(DeckTest, TheLocationTaskFollowsAPlayingDeck) {
