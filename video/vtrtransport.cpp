@@ -216,8 +216,10 @@ void VtrLocationProcess(int mode) {
 int VtrCueTo(int h, int m, int s, int f, int field) {
     if (VtrDevice && VtrCurrent >= 0 && Vtr[VtrCurrent].inUse) {
         VtrDriver* d = Vtr[VtrCurrent].driver;
-        if (d && d->CueTo)
-            if (const int code = d->CueTo(d, h, m, s, f, field)) Error(code);
+        // A deck that cannot be cued is never waited for: nothing was to be done (waiting would
+        // last until a pen press for a record without a driver).
+        if (!d || !d->CueTo) return 0;
+        if (const int code = d->CueTo(d, h, m, s, f, field)) Error(code);
         VtrField = field;
         if (VtrHooks.idle) {
             for (;;) {
