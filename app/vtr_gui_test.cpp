@@ -9,10 +9,10 @@ namespace {
 
 using namespace screentest;
 
-constexpr int MainVtrX = 330, MainVtrY = 792;             // the Main page's VTR button
-constexpr int VtrPlayX = 410, VtrPlayY = 290;           // Play in the transport row
-constexpr int VtrTimeX = 1060, VtrTimeY = 900;          // the timecode items
-constexpr int VtrCentreX = 640, VtrPictureY = 660;      // the picture's middle row
+constexpr int MainVtrX = 330, MainVtrY = 792;      // the Main page's VTR button
+constexpr int VtrPlayX = 410, VtrPlayY = 290;      // Play in the transport row
+constexpr int VtrTimeX = 1060, VtrTimeY = 900;     // the timecode items
+constexpr int VtrCentreX = 640, VtrPictureY = 660; // the picture's middle row
 
 class VtrOnScreen : public ProgramOnScreen {
 protected:
@@ -57,7 +57,8 @@ TEST_F(VtrOnScreen, MainToVtrShowsTheCuedDeckAndDrivesIt) {
     EXPECT_TRUE(WaitUntil([&] {
         return std::abs(Mean(Capture(), VtrPlayX - 50, VtrPlayY - 15, 100, 30) -
                         Mean(before, VtrPlayX - 50, VtrPlayY - 15, 100, 30)) > 10;
-    })) << "Play is not lit\n" << Log() << z.out() << deck.trace().substr(0, 3000);
+    })) << "Play is not lit\n"
+        << Log() << z.out() << deck.trace().substr(0, 3000);
 
     // The pen half a video width (360) right of the screen's centre: full speed forward; let go,
     // the shuttle stops.

@@ -2,8 +2,8 @@
 // exchange of the same bytes with the same deck through the same pseudo-terminal (the block
 // written, its reply read, nothing else); the longest exchange (goal: under one PAL frame,
 // 40 ms) and the location task's polls a second.
-#include "bench/benchhome.h"
 #include "base/videostandard.h"
+#include "bench/benchhome.h"
 #include "platform/serial.h"
 #include "tasks/mp.h"
 #include "video/serialdeck.h"
@@ -11,12 +11,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -76,7 +76,8 @@ double Now() {
         .count();
 }
 
-template <class F> void Exchanges(benchmark::State& state, F exchange) {
+template <class F>
+void Exchanges(benchmark::State& state, F exchange) {
     double longest = 0;
     const double start = Now();
     for (auto _ : state) {

@@ -54,10 +54,19 @@ private:
 
     bool pal_;
     int start_, length_;
-    double position_; // frames from the tape's start, fractional
-    double speed_ = 0;  // play speeds a second
-    double last_ = -1;  // time of the last advance
-    enum Mode { STOPPED, PLAYING, STILL, FAST, JOGGING, VARIABLE, SHUTTLING, CUEING } mode_ = STOPPED;
+    double position_;  // frames from the tape's start, fractional
+    double speed_ = 0; // play speeds a second
+    double last_ = -1; // time of the last advance
+    enum Mode {
+        STOPPED,
+        PLAYING,
+        STILL,
+        FAST,
+        JOGGING,
+        VARIABLE,
+        SHUTTLING,
+        CUEING
+    } mode_ = STOPPED;
     bool forward_ = true;
     bool cassette_ = true, local_ = false, inhibit_ = false;
     bool standby_ = true, ee_ = false, autoMode_ = false, edit_ = false, cueComplete_ = false;

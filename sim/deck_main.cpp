@@ -46,8 +46,8 @@ constexpr double ByteSeconds = 11.0 / 38400.0;
 bool LineRight(const sim::ProbeLine& line) {
     const termios t = line.Settings();
     return cfgetospeed(&t) == B38400 && cfgetispeed(&t) == B38400 && (t.c_cflag & CSIZE) == CS8 &&
-           (t.c_cflag & PARODD) && !(t.c_cflag & CSTOPB) &&
-           !(t.c_lflag & (ICANON | ECHO)) && !(t.c_oflag & OPOST);
+           (t.c_cflag & PARODD) && !(t.c_cflag & CSTOPB) && !(t.c_lflag & (ICANON | ECHO)) &&
+           !(t.c_oflag & OPOST);
 }
 
 int Listen(const std::string& path) {
@@ -84,20 +84,31 @@ std::string Request(const std::string& line, sim::DeckMachine& deck, sim::ProbeL
     if (got < 1) return "error empty";
     const std::string w = word;
     deck.Advance(now);
-    if (w == "eject") deck.SetCassette(false);
-    else if (w == "load") deck.SetCassette(true);
-    else if (w == "local") deck.SetLocal(n != 0);
-    else if (w == "inhibit") deck.SetRecordInhibit(n != 0);
-    else if (w == "cue") deck.CueNow(int(n));
+    if (w == "eject")
+        deck.SetCassette(false);
+    else if (w == "load")
+        deck.SetCassette(true);
+    else if (w == "local")
+        deck.SetLocal(n != 0);
+    else if (w == "inhibit")
+        deck.SetRecordInhibit(n != 0);
+    else if (w == "cue")
+        deck.CueNow(int(n));
     else if (w == "position") {
         char text[96];
-        std::snprintf(text, sizeof text, "ok %d %d %g", deck.Position(), deck.Field(), deck.Speed());
+        std::snprintf(text, sizeof text, "ok %d %d %g", deck.Position(), deck.Field(),
+                      deck.Speed());
         return text;
-    } else if (w == "nak") deck.InjectFault(sim::DeckMachine::NAK, int(n));
-    else if (w == "stray") deck.InjectFault(sim::DeckMachine::STRAY, int(n));
-    else if (w == "silence") deck.InjectFault(sim::DeckMachine::SILENCE, int(n));
-    else if (w == "short") deck.InjectFault(sim::DeckMachine::SHORT, int(n));
-    else if (w == "malformed") deck.InjectFault(sim::DeckMachine::MALFORMED, int(n));
+    } else if (w == "nak")
+        deck.InjectFault(sim::DeckMachine::NAK, int(n));
+    else if (w == "stray")
+        deck.InjectFault(sim::DeckMachine::STRAY, int(n));
+    else if (w == "silence")
+        deck.InjectFault(sim::DeckMachine::SILENCE, int(n));
+    else if (w == "short")
+        deck.InjectFault(sim::DeckMachine::SHORT, int(n));
+    else if (w == "malformed")
+        deck.InjectFault(sim::DeckMachine::MALFORMED, int(n));
     else if (w == "drop") {
         probe.Hangup();
         const long ms = n > 0 ? n : 100;
@@ -105,7 +116,8 @@ std::string Request(const std::string& line, sim::DeckMachine& deck, sim::ProbeL
         nanosleep(&ts, nullptr);
         std::string why;
         if (!probe.Reconnect(&why)) return "error " + why;
-    } else return "error unknown request " + w;
+    } else
+        return "error unknown request " + w;
     (void)o;
     return "ok";
 }
@@ -117,13 +129,20 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (a == "--link") o.link = next();
-        else if (a == "--trace") o.trace = next();
-        else if (a == "--timing") o.timing = next();
-        else if (a == "--standard") o.pal = next() != "ntsc";
-        else if (a == "--start") o.start = std::atoi(next().c_str());
-        else if (a == "--length") o.length = std::atoi(next().c_str());
-        else if (a == "--at") o.at = std::atoi(next().c_str());
+        if (a == "--link")
+            o.link = next();
+        else if (a == "--trace")
+            o.trace = next();
+        else if (a == "--timing")
+            o.timing = next();
+        else if (a == "--standard")
+            o.pal = next() != "ntsc";
+        else if (a == "--start")
+            o.start = std::atoi(next().c_str());
+        else if (a == "--length")
+            o.length = std::atoi(next().c_str());
+        else if (a == "--at")
+            o.at = std::atoi(next().c_str());
         else {
             std::fprintf(stderr, "sim-deck: unknown option %s\n", a.c_str());
             return 2;
@@ -175,7 +194,8 @@ int main(int argc, char** argv) {
                 std::string& p = control.pending[i - 1];
                 p.append(buf, size_t(n));
                 for (size_t nl; (nl = p.find('\n')) != std::string::npos;) {
-                    const std::string answer = Request(p.substr(0, nl), deck, line, o, Now()) + "\n";
+                    const std::string answer =
+                        Request(p.substr(0, nl), deck, line, o, Now()) + "\n";
                     p.erase(0, nl + 1);
                     if (write(fds[i].fd, answer.data(), answer.size()) < 0) break;
                 }

@@ -49,8 +49,7 @@ protected:
         deck = std::make_unique<simtest::Deck>(options);
         ASSERT_TRUE(deck->ready());
         testing::internal::CaptureStdout();
-        const std::string line =
-            "Vtr SONY, DeckA, , , , , \"" + deck->link() + "\", " + timecode;
+        const std::string line = "Vtr SONY, DeckA, , , , , \"" + deck->link() + "\", " + timecode;
         ASSERT_EQ(VtrConfig(line.c_str()), 1);
         VtrInit();
         testing::internal::GetCapturedStdout();
@@ -196,17 +195,36 @@ TEST(DeckStatus, EveryStatusBitComesFromItsByte) {
         uint8_t bits;
         uint32_t status;
     } const cases[] = {
-        {0, 0x01, VTR_LOCAL},         {0, 0x20, VTR_NO_CASSETTE}, {1, 0x01, VTR_PLAY},
-        {1, 0x02, VTR_REC},           {1, 0x04, VTR_FASTFORWARD}, {1, 0x08, VTR_REWIND},
-        {1, 0x10, VTR_EJECT},         {1, 0x20, VTR_STOP},        {1, 0x80, VTR_STANDBY_ON},
-        {2, 0x01, VTR_CUEUP_COMPLETE}, {2, 0x02, VTR_STILL},      {2, 0x08, VTR_VARISPEED},
-        {2, 0x10, VTR_JOG},           {2, 0x20, VTR_SHUTTLE},     {3, 0x80, VTR_AUTO_MODE},
-        {4, 0x01, VTR_PREROLL},       {4, 0x02, VTR_PREVIEW},     {4, 0x04, VTR_AUTOEDIT},
-        {4, 0x08, VTR_REVIEW},        {4, 0x10, VTR_EDIT},        {4, 0x40, VTR_EE},
-        {5, 0x10, VTR_INSERT},        {5, 0x20, VTR_ASSEMBLE},    {5, 0x40, VTR_VIDEO},
-        {8, 0x01, VTR_REC_INHIBIT},   {8, 0x10, VTR_EOT},
+        {0, 0x01, VTR_LOCAL},
+        {0, 0x20, VTR_NO_CASSETTE},
+        {1, 0x01, VTR_PLAY},
+        {1, 0x02, VTR_REC},
+        {1, 0x04, VTR_FASTFORWARD},
+        {1, 0x08, VTR_REWIND},
+        {1, 0x10, VTR_EJECT},
+        {1, 0x20, VTR_STOP},
+        {1, 0x80, VTR_STANDBY_ON},
+        {2, 0x01, VTR_CUEUP_COMPLETE},
+        {2, 0x02, VTR_STILL},
+        {2, 0x08, VTR_VARISPEED},
+        {2, 0x10, VTR_JOG},
+        {2, 0x20, VTR_SHUTTLE},
+        {3, 0x80, VTR_AUTO_MODE},
+        {4, 0x01, VTR_PREROLL},
+        {4, 0x02, VTR_PREVIEW},
+        {4, 0x04, VTR_AUTOEDIT},
+        {4, 0x08, VTR_REVIEW},
+        {4, 0x10, VTR_EDIT},
+        {4, 0x40, VTR_EE},
+        {5, 0x10, VTR_INSERT},
+        {5, 0x20, VTR_ASSEMBLE},
+        {5, 0x40, VTR_VIDEO},
+        {8, 0x01, VTR_REC_INHIBIT},
+        {8, 0x10, VTR_EOT},
         // Bits the word does not carry.
-        {0, 0xDE, 0},                 {3, 0x7F, 0},               {6, 0xFF, 0},
+        {0, 0xDE, 0},
+        {3, 0x7F, 0},
+        {6, 0xFF, 0},
     };
     for (const auto& c : cases) {
         uint8_t d[13] = {};
@@ -242,11 +260,13 @@ TEST_P(DeckFaultTest, EachFaultGivesItsCodeAndTheNextExchangeWorks) {
         std::function<int()> call;
     } const exchanges[] = {
         {"command", fault.command, [&] { return driver->Stop(driver); }},
-        {"status", fault.status, [&] {
+        {"status", fault.status,
+         [&] {
              uint32_t s = 0;
              return driver->StatusRequest(driver, &s);
          }},
-        {"time", fault.time, [&] {
+        {"time", fault.time,
+         [&] {
              int h, m, s, f, field;
              uint32_t st = 0;
              return driver->LocationRequest(driver, &h, &m, &s, &f, &field, &st, 0);
@@ -434,7 +454,8 @@ TEST_F(DeckTest, TheLocationTaskFollowsAPlayingDeck) {
         const int head = deck->Position();
         VtrLocationRequest(1);
         const int shown = TCIntsToFrames(VtrHours, VtrMinutes, VtrSeconds, VtrFrames, VtrFCM);
-        ASSERT_LE(std::abs(head - shown), 2) << "after " << checks << " checks: head " << head << " shown " << shown;
+        ASSERT_LE(std::abs(head - shown), 2)
+            << "after " << checks << " checks: head " << head << " shown " << shown;
         ++checks;
         std::this_thread::sleep_for(std::chrono::milliseconds(37));
     }

@@ -64,15 +64,19 @@ uint32_t DecodeStatus(const uint8_t d[13]) {
         int byte, bit;
         uint32_t flag;
     } const map[] = {
-        {0, 0, VTR_LOCAL},         {0, 5, VTR_NO_CASSETTE}, {1, 0, VTR_PLAY},
-        {1, 1, VTR_REC},           {1, 2, VTR_FASTFORWARD}, {1, 3, VTR_REWIND},
-        {1, 4, VTR_EJECT},         {1, 5, VTR_STOP},        {1, 7, VTR_STANDBY_ON},
-        {2, 0, VTR_CUEUP_COMPLETE}, {2, 1, VTR_STILL},      {2, 3, VTR_VARISPEED},
-        {2, 4, VTR_JOG},           {2, 5, VTR_SHUTTLE},     {4, 0, VTR_PREROLL},
-        {4, 1, VTR_PREVIEW},       {4, 2, VTR_AUTOEDIT},    {4, 3, VTR_REVIEW},
-        {4, 4, VTR_EDIT},          {4, 6, VTR_EE},          {5, 4, VTR_INSERT},
-        {5, 5, VTR_ASSEMBLE},      {5, 6, VTR_VIDEO},       {8, 0, VTR_REC_INHIBIT},
-        {8, 4, VTR_EOT},           {3, 7, VTR_AUTO_MODE},
+        {0, 0, VTR_LOCAL},       {0, 5, VTR_NO_CASSETTE},
+        {1, 0, VTR_PLAY},        {1, 1, VTR_REC},
+        {1, 2, VTR_FASTFORWARD}, {1, 3, VTR_REWIND},
+        {1, 4, VTR_EJECT},       {1, 5, VTR_STOP},
+        {1, 7, VTR_STANDBY_ON},  {2, 0, VTR_CUEUP_COMPLETE},
+        {2, 1, VTR_STILL},       {2, 3, VTR_VARISPEED},
+        {2, 4, VTR_JOG},         {2, 5, VTR_SHUTTLE},
+        {4, 0, VTR_PREROLL},     {4, 1, VTR_PREVIEW},
+        {4, 2, VTR_AUTOEDIT},    {4, 3, VTR_REVIEW},
+        {4, 4, VTR_EDIT},        {4, 6, VTR_EE},
+        {5, 4, VTR_INSERT},      {5, 5, VTR_ASSEMBLE},
+        {5, 6, VTR_VIDEO},       {8, 0, VTR_REC_INHIBIT},
+        {8, 4, VTR_EOT},         {3, 7, VTR_AUTO_MODE},
     };
     for (const auto& m : map)
         if (bit(m.byte, m.bit)) s |= m.flag;
@@ -307,7 +311,8 @@ int SonyLocationProcess(VtrDriver* d, int mode);
 int SonyClose(VtrDriver* d) {
     SerialDeck& k = *Deck(d);
     SonyLocationProcess(d, 2);
-    const uint32_t saved = VtrCurrent >= 0 && VtrCurrent < VTR_TABLE ? SavedAutoMode[VtrCurrent] : 0;
+    const uint32_t saved =
+        VtrCurrent >= 0 && VtrCurrent < VTR_TABLE ? SavedAutoMode[VtrCurrent] : 0;
     Command(k, {0x40, uint8_t(saved == VTR_AUTO_MODE ? 0x41 : 0x40)});
     if (!k.line.IsOpen()) return 0;
     k.d.lock = nullptr;
@@ -432,8 +437,8 @@ int SonyStatusRequest(VtrDriver* d, uint32_t* status) {
     return CheckStatus(*Deck(d), status);
 }
 
-int SonyLocationRequest(VtrDriver* d, int* h, int* m, int* s, int* f, int* field,
-                        uint32_t* status, int withStatus) {
+int SonyLocationRequest(VtrDriver* d, int* h, int* m, int* s, int* f, int* field, uint32_t* status,
+                        int withStatus) {
     SerialDeck& k = *Deck(d);
     if (ChildRunsUnpaused(k)) {
         *h = k.st.childH;
@@ -537,7 +542,8 @@ void LocationChild(void* arg) {
         if (r[0] != 0x7D || r[1] != 0x20)
             FlushUnderLock(k);
         else
-            k.st.childStatus = deck::DecodeStatus(r + 2) | (k.childDrop ? uint32_t(VTR_DROP_FRAME) : 0u);
+            k.st.childStatus =
+                deck::DecodeStatus(r + 2) | (k.childDrop ? uint32_t(VTR_DROP_FRAME) : 0u);
         if (Stopping(k)) break;
         SleepTicks(1);
         // Time.

@@ -17,12 +17,12 @@ VtrDriver* SerialDeckInit(const char* port, int standard);
 
 // Error numbers of the driver.
 enum SerialDeckError {
-    DECK_ERR_PORT = 198,      // the port could not be opened or set, or a write was cut short
-    DECK_ERR_READ = 199,      // a read failed
-    DECK_ERR_SILENT = 200,    // nothing arrived within a second
-    DECK_ERR_REFUSED = 201,   // the acknowledgement was not 10 01
-    DECK_ERR_STATUS = 203,    // a status reply that does not start 7D 20
-    DECK_ERR_TIME = 204,      // a time reply that does not start 74
+    DECK_ERR_PORT = 198,    // the port could not be opened or set, or a write was cut short
+    DECK_ERR_READ = 199,    // a read failed
+    DECK_ERR_SILENT = 200,  // nothing arrived within a second
+    DECK_ERR_REFUSED = 201, // the acknowledgement was not 10 01
+    DECK_ERR_STATUS = 203,  // a status reply that does not start 7D 20
+    DECK_ERR_TIME = 204,    // a time reply that does not start 74
 };
 
 // The wire form of the commands, for the driver and the simulated deck alike.

@@ -18,8 +18,8 @@
 #include <cstring>
 
 const char* const VideoFormats[VIDEO_FORMAT_COUNT] = {
-    "COMPOSITE", "SVIDEO",       "RGB",     "BETACAM", "MII",     "SMPTEYUV",
-    "PARALLEL1", "PARALLEL2",    "PARALLELDUAL", "SERIAL1", "SERIAL2", "SERIALDUAL"};
+    "COMPOSITE", "SVIDEO",    "RGB",          "BETACAM", "MII",     "SMPTEYUV",
+    "PARALLEL1", "PARALLEL2", "PARALLELDUAL", "SERIAL1", "SERIAL2", "SERIALDUAL"};
 const char* const VideoSyncs[VIDEO_SYNC_COUNT] = {"FREE", "HOUSE",     "DIGITAL1",  "DIGITAL2",
                                                   "YC",   "COMPOSITE", "COMPONENT", "GREEN"};
 const char* const VideoBoardWords[3] = {"SIRIUS", "GALILEO", "IMPACT"};
@@ -116,7 +116,8 @@ void SyncKeyword() {
         if (sync < 0) ErrorFatal(133, VideoParam(2));
         VideoMonitorSync = sync;
     }
-    std::printf("SYNC       : %s, %s\n", VideoSyncs[VideoInSync], MonitorSyncWords[VideoMonitorSync]);
+    std::printf("SYNC       : %s, %s\n", VideoSyncs[VideoInSync],
+                MonitorSyncWords[VideoMonitorSync]);
 }
 
 void DominanceKeyword() {
@@ -143,12 +144,9 @@ void HiResKeyword() {
 }
 
 const FlexCommand VideoConfigCommands[] = {
-    {"Video", 3, 0, VideoKeyword},
-    {"Standard", 1, 0, StandardKeyword},
-    {"Sync", 2, 0, SyncKeyword},
-    {"FieldDominance", 1, 0, DominanceKeyword},
-    {"HiRes", 2, 0, HiResKeyword},
-    {"", 0, 0, nullptr},
+    {"Video", 3, 0, VideoKeyword}, {"Standard", 1, 0, StandardKeyword},
+    {"Sync", 2, 0, SyncKeyword},   {"FieldDominance", 1, 0, DominanceKeyword},
+    {"HiRes", 2, 0, HiResKeyword}, {"", 0, 0, nullptr},
 };
 
 } // namespace
@@ -164,8 +162,7 @@ int VideoRateFramesPerSecond(int hiresRate) {
 }
 
 float VideoRateFrameRate(int hiresRate) {
-    static const float rates[9] = {30.0f, 29.97f, 29.97f, 25.0f, 25.0f,
-                                   25.0f, 24.0f,  25.0f,  25.0f};
+    static const float rates[9] = {30.0f, 29.97f, 29.97f, 25.0f, 25.0f, 25.0f, 24.0f, 25.0f, 25.0f};
     if (hiresRate >= 0 && hiresRate < 9) return rates[hiresRate];
     return VideoStandard == VIDEO_STANDARD_PAL ? 25.0f : 29.97f;
 }

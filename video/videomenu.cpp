@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr uint32_t kEngChoice = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE | MENU_FN_SET;
+constexpr uint32_t kEngChoice =
+    MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE | MENU_FN_SET;
 constexpr uint32_t kWordPopup = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
 constexpr uint32_t kEngCount = MENU_FN_TITLE | MENU_FN_FORMAT;
 
@@ -55,8 +56,8 @@ MenuFunctionRecord VideoMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"EngOutSync", MENU_TYPE_INT, kWordPopup, &VideoOutSync, nullptr, nullptr, 0, DrawOutSync,
      MenuPickRect, nullptr},
-    {"VideoDroppedFrame", MENU_TYPE_INT, kEngCount, &VideoDroppedFrame, nullptr, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
+    {"VideoDroppedFrame", MENU_TYPE_INT, kEngCount, &VideoDroppedFrame, nullptr, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
     {"VideoDisplayedFrame", MENU_TYPE_INT, kEngCount, &VideoDisplayedFrame, nullptr, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"VideoBumpField", MENU_TYPE_BUTTON, MENU_FN_WAIT_RELEASE | MENU_FN_TITLE, nullptr,

@@ -19,8 +19,8 @@ extern const char* const VideoBoardWords[3]; // "SIRIUS", "GALILEO", "IMPACT"
 // The index of word in a table of n words, compared without regard to case; -1 when absent.
 int VideoWordIndex(const char* word, const char* const* table, int n);
 
-extern int VideoDevice;        // -1 none configured, else the board
-extern int VideoDeviceAddress; // the Video line's third parameter
+extern int VideoDevice;                         // -1 none configured, else the board
+extern int VideoDeviceAddress;                  // the Video line's third parameter
 extern int VideoInputFormat, VideoOutputFormat; // 6, 6 (PARALLEL1)
 extern int VideoInSync, VideoOutSync;           // 2, 2 (DIGITAL1)
 extern int VideoMonitorSync;                    // 0 SYNC, 1 RGB, 2 GREEN (start)

@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
-const char* const VtrProtocolNames[VTR_PROTOCOL_COUNT] = {"",    "NONE", "VLAN", "SONY",
+const char* const VtrProtocolNames[VTR_PROTOCOL_COUNT] = {"",    "NONE",  "VLAN", "SONY",
                                                           "WSD", "AMPEX", "BTS"};
 const char* const VtrTimeCodes[3] = {"VITC", "LTC", "AUTO"};
 const char VtrNullName[] = "No VTR selected";
@@ -186,7 +186,8 @@ void VtrDefine() {
         std::printf("           : Record delay %d Play delay %d PreRoll %d PostRoll %d\n",
                     recordDelay, playDelay, preroll, postroll);
     }
-    if (protocol == VTR_PROTOCOL_VLAN) std::printf("           : VLAN node number %d\n", r.vlanNode);
+    if (protocol == VTR_PROTOCOL_VLAN)
+        std::printf("           : VLAN node number %d\n", r.vlanNode);
     if (*VtrParam(14)) std::printf("           : Galileo Video Input Port %d\n", r.videoInputPort);
     ++VtrTotal;
     LoadWorking(Vtr[VtrCurrent]);
@@ -210,7 +211,8 @@ int VtrConfig(const char* line) {
 void VtrResetDefinitions() {
     for (int i = 0; i < VTR_TABLE; ++i) {
         VtrRecord& r = Vtr[i];
-        if (r.driver && r.driver != &VtrNullFunctions && r.driver->UnInit) r.driver->UnInit(r.driver);
+        if (r.driver && r.driver != &VtrNullFunctions && r.driver->UnInit)
+            r.driver->UnInit(r.driver);
         FreeRecord(r);
     }
     VtrTotal = VtrNullIndex = VtrCurrent = VtrSelection = 0;

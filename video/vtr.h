@@ -29,10 +29,10 @@ extern const char* const VtrProtocolNames[VTR_PROTOCOL_COUNT]; // "", "NONE", "V
 enum VtrTimeCodeKind { VTR_TC_VITC = 0, VTR_TC_LTC = 1, VTR_TC_AUTO = 2 };
 extern const char* const VtrTimeCodes[3]; // "VITC", "LTC", "AUTO"
 
-constexpr int VTR_MAX = 9;        // configured VTRs
-constexpr int VTR_TABLE = 10;     // and the null entry behind them
+constexpr int VTR_MAX = 9;         // configured VTRs
+constexpr int VTR_TABLE = 10;      // and the null entry behind them
 constexpr int VTR_NAME_SIZE = 255; // a name keeps at most 254 characters
-extern const char VtrNullName[];  // "No VTR selected"
+extern const char VtrNullName[];   // "No VTR selected"
 
 struct VtrDriver;
 
@@ -59,7 +59,7 @@ struct VtrDriver {
     int timeCodeType;
     int processor;
     MpTaskHandle* task;
-    void* arena;     // unused: the lock is in the object itself
+    void* arena;       // unused: the lock is in the object itself
     VtrLineLock* lock; // serialises command exchanges with the device; none until first opened
     int vlanNode;
     int vlanState;
@@ -89,8 +89,8 @@ struct VtrDriver {
     int (*EditAbort)(VtrDriver*);
     int (*OutOnFly)(VtrDriver*);
     int (*LocationProcess)(VtrDriver*, int mode);
-    int (*LocationRequest)(VtrDriver*, int* h, int* m, int* s, int* f, int* field,
-                           uint32_t* status, int withStatus);
+    int (*LocationRequest)(VtrDriver*, int* h, int* m, int* s, int* f, int* field, uint32_t* status,
+                           int withStatus);
     int (*QuickLocationRequest)(VtrDriver*, int* s, int* f);
     int (*StatusRequest)(VtrDriver*, uint32_t* status);
     int (*Preroll)(VtrDriver*, int frames);
@@ -164,7 +164,7 @@ void VtrSrcNodeSelect(int a, int b, int c);
 void VtrStatusRequest();
 void VtrQuickLocationRequest();
 void VtrLocationRequest(int withStatus);
-void VtrLocationProcess(int mode); // 0 start or resume, 1 pause, 2 stop
+void VtrLocationProcess(int mode);                   // 0 start or resume, 1 pause, 2 stop
 int VtrCueTo(int h, int m, int s, int f, int field); // 1 when a pen press ended it
 void VtrNextFrame(int n);
 void VtrPreviousFrame(int n);
@@ -175,17 +175,17 @@ void VtrUpdateTimeCode(int redraw);
 // What the VTR module asks of the modules above and beside it; filled by start-up, empty slots
 // do nothing (or answer "no").
 struct VtrHookTable {
-    int (*penDown)();               // the pen is pressed now
-    int (*penX)();                  // the pen's x at the last sample
-    int (*screenCentre)();          // half the screen's width
-    void (*waitPenUp)();            // PointerWaitOff
-    void (*pointerStream)();        // the tablet to streaming, then switch-stream reading
-    void (*idle)();                 // the page's idle routine; null when none is installed
-    void (*liveVideoBoth)();        // one frame of live video into both buffers
-    int (*eventsPending)();         // window-system events waiting
+    int (*penDown)();                  // the pen is pressed now
+    int (*penX)();                     // the pen's x at the last sample
+    int (*screenCentre)();             // half the screen's width
+    void (*waitPenUp)();               // PointerWaitOff
+    void (*pointerStream)();           // the tablet to streaming, then switch-stream reading
+    void (*idle)();                    // the page's idle routine; null when none is installed
+    void (*liveVideoBoth)();           // one frame of live video into both buffers
+    int (*eventsPending)();            // window-system events waiting
     void (*update)(const void* value); // redraw the items bound to a value
-    void (*editError)(int code);    // ends capture, output or an edit before the raise
-    void (*audioMonitor)(int on);   // audio input monitoring
+    void (*editError)(int code);       // ends capture, output or an edit before the raise
+    void (*audioMonitor)(int on);      // audio input monitoring
     void (*swapInterval)(int frames);
     // The disk recorder's part while it stands in for the deck.
     int (*ddrDevice)();
@@ -194,8 +194,8 @@ struct VtrHookTable {
     void (*ddrCue)(int frame);
     void (*ddrShuttle)(float speed);
     int (*ddrCheckSelection)();
-    int (*editActive)();            // a capture, output or edit records now
-    void (*stopTasks)();            // the input task's and output feed's stop requests
+    int (*editActive)(); // a capture, output or edit records now
+    void (*stopTasks)(); // the input task's and output feed's stop requests
 };
 extern VtrHookTable VtrHooks;
 extern int VtrAudioCapture, VtrAudioDump;

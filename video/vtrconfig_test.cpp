@@ -53,11 +53,10 @@ TEST_F(VtrConfigTest, TheConsoleLinesNameWhatWasDefined) {
          "           : Timecode VITC\n"
          "           : Record delay 2 Play delay 3 PreRoll 150 PostRoll 30\n"
          "           : Galileo Video Input Port -1\n"},
-        {"Vtr none, Null",
-         "VTR        : \"Null\"\n"
-         "           : Protocol NONE\n"
-         "           : InFormat  PARALLEL1 InSync  DIGITAL1\n"
-         "           : OutFormat  PARALLEL1 OutSync  DIGITAL1\n"},
+        {"Vtr none, Null", "VTR        : \"Null\"\n"
+                           "           : Protocol NONE\n"
+                           "           : InFormat  PARALLEL1 InSync  DIGITAL1\n"
+                           "           : OutFormat  PARALLEL1 OutSync  DIGITAL1\n"},
         {"Vtr Vlan, Net, , , , , host, LTC, 1.9, -2, 0, 0, 7, 9",
          "VTR        : \"Net\"\n"
          "           : Protocol VLAN on port host\n"
@@ -278,8 +277,10 @@ TEST_F(VtrConfigTest, TheMonitorRateSetsTheFrameRate) {
         int standard, fps;
         float rate;
     } const cases[] = {
-        {nullptr, VIDEO_STANDARD_PAL, 25, 25.0f},   {nullptr, VIDEO_STANDARD_NTSC, 30, 29.97f},
-        {"HiRes 60HZ", VIDEO_STANDARD_NTSC, 30, 30.0f}, {"HiRes 72hz", VIDEO_STANDARD_PAL, 24, 24.0f},
+        {nullptr, VIDEO_STANDARD_PAL, 25, 25.0f},
+        {nullptr, VIDEO_STANDARD_NTSC, 30, 29.97f},
+        {"HiRes 60HZ", VIDEO_STANDARD_NTSC, 30, 30.0f},
+        {"HiRes 72hz", VIDEO_STANDARD_PAL, 24, 24.0f},
         {"HiRes \"1280x1024_75\", 75", VIDEO_STANDARD_PAL, 25, 25.0f},
     };
     for (const auto& c : cases) {
@@ -308,7 +309,8 @@ TEST_F(VtrConfigTest, TheShippedConfigurationReadsAsBefore) {
     testing::internal::CaptureStdout();
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line[0] == '#') continue;
-        EXPECT_EQ(Raised([&] { claimed += VideoConfig(line.c_str()) + VtrConfig(line.c_str()); }), -1)
+        EXPECT_EQ(Raised([&] { claimed += VideoConfig(line.c_str()) + VtrConfig(line.c_str()); }),
+                  -1)
             << line;
     }
     testing::internal::GetCapturedStdout();

@@ -28,7 +28,6 @@ constexpr uint32_t kPopup = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
 
 #define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
 
-
 // The page's name pop-up: one entry a VTR, "VTR : name", the null entry by its name alone.
 std::vector<std::string> NameLabels;
 
@@ -39,8 +38,9 @@ void VtrNameDisplay() {
         NameLabels.reserve(size_t(VtrTotal));
         for (int i = 0; i < VtrTotal; ++i) {
             if (!Vtr[i].inUse) continue;
-            std::string label = i == VtrNullIndex ? std::string(Vtr[i].name ? Vtr[i].name : "")
-                                                  : "VTR : " + std::string(Vtr[i].name ? Vtr[i].name : "");
+            std::string label = i == VtrNullIndex
+                                    ? std::string(Vtr[i].name ? Vtr[i].name : "")
+                                    : "VTR : " + std::string(Vtr[i].name ? Vtr[i].name : "");
             // A label keeps what a 255-character buffer held.
             if (label.size() >= 255) {
                 std::printf("VTR        : pop-up entry cut to 254 characters\n");
@@ -164,18 +164,48 @@ void VtrEnd() {
 }
 
 #define TC_ROW(group, Name, handler)                                                               \
-    {"Vtr" #Name "Hours", MENU_TYPE_TIMECODE, kTimecode, &group.f[0], PHASED(handler), nullptr, 0, \
-     nullptr, MenuPickRect, nullptr},                                                              \
-        {"Vtr" #Name "Minutes", MENU_TYPE_TIMECODE, kTimecode, &group.f[1], PHASED(handler),      \
-         nullptr, 0, nullptr, MenuPickRect, nullptr},                                              \
-        {"Vtr" #Name "Seconds", MENU_TYPE_TIMECODE, kTimecode, &group.f[2], PHASED(handler),      \
-         nullptr, 0, nullptr, MenuPickRect, nullptr},                                              \
-        {"Vtr" #Name "Frames", MENU_TYPE_TIMECODE, kTimecode, &group.f[3], PHASED(handler),       \
-         nullptr, 0, nullptr, MenuPickRect, nullptr}
+    {"Vtr" #Name "Hours",                                                                          \
+     MENU_TYPE_TIMECODE,                                                                           \
+     kTimecode,                                                                                    \
+     &group.f[0],                                                                                  \
+     PHASED(handler),                                                                              \
+     nullptr,                                                                                      \
+     0,                                                                                            \
+     nullptr,                                                                                      \
+     MenuPickRect,                                                                                 \
+     nullptr},                                                                                     \
+        {"Vtr" #Name "Minutes",                                                                    \
+         MENU_TYPE_TIMECODE,                                                                       \
+         kTimecode,                                                                                \
+         &group.f[1],                                                                              \
+         PHASED(handler),                                                                          \
+         nullptr,                                                                                  \
+         0,                                                                                        \
+         nullptr,                                                                                  \
+         MenuPickRect,                                                                             \
+         nullptr},                                                                                 \
+        {"Vtr" #Name "Seconds",                                                                    \
+         MENU_TYPE_TIMECODE,                                                                       \
+         kTimecode,                                                                                \
+         &group.f[2],                                                                              \
+         PHASED(handler),                                                                          \
+         nullptr,                                                                                  \
+         0,                                                                                        \
+         nullptr,                                                                                  \
+         MenuPickRect,                                                                             \
+         nullptr},                                                                                 \
+    {                                                                                              \
+        "Vtr" #Name "Frames", MENU_TYPE_TIMECODE, kTimecode, &group.f[3], PHASED(handler),         \
+            nullptr, 0, nullptr, MenuPickRect, nullptr                                             \
+    }
 
-#define BUTTON(name, fn) {name, MENU_TYPE_BUTTON, kButton, nullptr, fn, nullptr, 0, nullptr, MenuPickRect, nullptr}
+#define BUTTON(name, fn)                                                                           \
+    { name, MENU_TYPE_BUTTON, kButton, nullptr, fn, nullptr, 0, nullptr, MenuPickRect, nullptr }
 #define LIGHT(name, mask, fn)                                                                      \
-    {name, MENU_TYPE_BITS, kLight, &VtrStatus, fn, nullptr, int32_t(mask), nullptr, MenuPickRect, nullptr}
+    {                                                                                              \
+        name, MENU_TYPE_BITS, kLight, &VtrStatus, fn, nullptr, int32_t(mask), nullptr,             \
+            MenuPickRect, nullptr                                                                  \
+    }
 
 namespace {
 void NoPhase(int) {}

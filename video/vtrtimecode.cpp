@@ -12,7 +12,7 @@ int VtrRecStartOn = 0, VtrRecStopOn = 0, VtrPlayStartOn = 0, VtrPlayStopOn = 3;
 
 namespace {
 
-VtrTimecodeGroup* const Groups[7] = {&VtrCue,     &VtrRecIn,   &VtrRecOut, &VtrRecDur,
+VtrTimecodeGroup* const Groups[7] = {&VtrCue,    &VtrRecIn,   &VtrRecOut, &VtrRecDur,
                                      &VtrPlayIn, &VtrPlayOut, &VtrPlayDur};
 
 struct Linked {
@@ -120,8 +120,8 @@ void VtrTimeCodeSetStandard(bool pal) {
 }
 
 int VtrGroupFrames(VtrTimecodeGroup& g) {
-    return TCIntsToFrames(g.hours().value, g.minutes().value, g.seconds().value,
-                          g.frames().value, VtrFCM);
+    return TCIntsToFrames(g.hours().value, g.minutes().value, g.seconds().value, g.frames().value,
+                          VtrFCM);
 }
 
 void VtrGroupSetFrames(VtrTimecodeGroup& g, int frames) {
@@ -135,8 +135,8 @@ int VtrTimeCodeAdd(int* h, int* m, int* s, int* f, int h1, int m1, int s1, int f
     // fields at the mode's rate, so -1 frame is one frame back whatever the label.
     const int rate = TCRate(VtrFCM);
     const bool positive = h2 >= 0 && m2 >= 0 && s2 >= 0 && f2 >= 0;
-    const int second = positive ? TCIntsToFrames(h2, m2, s2, f2, VtrFCM)
-                                : ((h2 * 60 + m2) * 60 + s2) * rate + f2;
+    const int second =
+        positive ? TCIntsToFrames(h2, m2, s2, f2, VtrFCM) : ((h2 * 60 + m2) * 60 + s2) * rate + f2;
     const int sum = TCIntsToFrames(h1, m1, s1, f1, VtrFCM) + second;
     TCFramesToInts(sum, h, m, s, f, VtrFCM);
     return sum;

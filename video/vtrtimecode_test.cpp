@@ -98,8 +98,8 @@ TEST_F(VtrTimecodeTest, AdditionAndDurationsCountInTheVtrMode) {
     for (const auto& c : cases) {
         VtrFCM = c.mode;
         int h, m, s, f;
-        const int n =
-            VtrTimeCodeAdd(&h, &m, &s, &f, c.a[0], c.a[1], c.a[2], c.a[3], c.b[0], c.b[1], c.b[2], c.b[3]);
+        const int n = VtrTimeCodeAdd(&h, &m, &s, &f, c.a[0], c.a[1], c.a[2], c.a[3], c.b[0], c.b[1],
+                                     c.b[2], c.b[3]);
         char text[48];
         std::snprintf(text, sizeof text, "%02d:%02d:%02d:%02d", h, m, s, f);
         EXPECT_STREQ(text, c.sum);

@@ -18,19 +18,34 @@ int VtrHours = 0, VtrMinutes = 0, VtrSeconds = 0, VtrFrames = 0, VtrField = 0;
 
 namespace {
 
-const char* const StatusNames[] = {
-    "LOCAL",   "NO_CASSETTE", "PLAY",          "REC",     "FASTFORWARD", "REWIND",
-    "EJECT",   "STOP",        "STANDBY_ON",    "CUEUP_COMPLETE", "STILL", "DIRECTION_POS",
-    "DIRECTION_NEG", "VARISPEED", "JOG",       "SHUTTLE", "PREROLL",     "PREVIEW",
-    "AUTOEDIT", "REVIEW",     "EDIT",          "EE",      "INSERT",      "ASSEMBLE",
-    "VIDEO",   "DROP_FRAME",  "REC_INHIBIT",   "EOT"};
-const uint32_t StatusOrder[] = {
-    VTR_LOCAL,     VTR_NO_CASSETTE, VTR_PLAY,         VTR_REC,         VTR_FASTFORWARD,
-    VTR_REWIND,    VTR_EJECT,       VTR_STOP,         VTR_STANDBY_ON,  VTR_CUEUP_COMPLETE,
-    VTR_STILL,     VTR_DIRECTION_POS, VTR_DIRECTION_NEG, VTR_VARISPEED, VTR_JOG,
-    VTR_SHUTTLE,   VTR_PREROLL,     VTR_PREVIEW,      VTR_AUTOEDIT,    VTR_REVIEW,
-    VTR_EDIT,      VTR_EE,          VTR_INSERT,       VTR_ASSEMBLE,    VTR_VIDEO,
-    VTR_DROP_FRAME, VTR_REC_INHIBIT, VTR_EOT};
+const char* const StatusNames[] = {"LOCAL",         "NO_CASSETTE",
+                                   "PLAY",          "REC",
+                                   "FASTFORWARD",   "REWIND",
+                                   "EJECT",         "STOP",
+                                   "STANDBY_ON",    "CUEUP_COMPLETE",
+                                   "STILL",         "DIRECTION_POS",
+                                   "DIRECTION_NEG", "VARISPEED",
+                                   "JOG",           "SHUTTLE",
+                                   "PREROLL",       "PREVIEW",
+                                   "AUTOEDIT",      "REVIEW",
+                                   "EDIT",          "EE",
+                                   "INSERT",        "ASSEMBLE",
+                                   "VIDEO",         "DROP_FRAME",
+                                   "REC_INHIBIT",   "EOT"};
+const uint32_t StatusOrder[] = {VTR_LOCAL,         VTR_NO_CASSETTE,
+                                VTR_PLAY,          VTR_REC,
+                                VTR_FASTFORWARD,   VTR_REWIND,
+                                VTR_EJECT,         VTR_STOP,
+                                VTR_STANDBY_ON,    VTR_CUEUP_COMPLETE,
+                                VTR_STILL,         VTR_DIRECTION_POS,
+                                VTR_DIRECTION_NEG, VTR_VARISPEED,
+                                VTR_JOG,           VTR_SHUTTLE,
+                                VTR_PREROLL,       VTR_PREVIEW,
+                                VTR_AUTOEDIT,      VTR_REVIEW,
+                                VTR_EDIT,          VTR_EE,
+                                VTR_INSERT,        VTR_ASSEMBLE,
+                                VTR_VIDEO,         VTR_DROP_FRAME,
+                                VTR_REC_INHIBIT,   VTR_EOT};
 static_assert(sizeof StatusNames / sizeof StatusNames[0] == 28);
 static_assert(sizeof StatusOrder / sizeof StatusOrder[0] == 28);
 
@@ -51,7 +66,8 @@ void Monitor(int on) {
 enum Failure { RAISE, EDIT_RAISE, IGNORE };
 
 // Calls op up to tries times while it fails; the last code decides.
-template <class Op> void Run(Op op, int tries, Failure failure) {
+template <class Op>
+void Run(Op op, int tries, Failure failure) {
     int code = 0;
     for (int i = 0; i < tries; ++i)
         if ((code = op()) == 0) break;
@@ -94,12 +110,12 @@ int VtrStatusError() {
 }
 
 // The wrappers. A ready check that fails shows its message and returns without a raise.
-#define VTR_WRAP(name, slot, call, check, tries, failure)                                    \
-    void name {                                                                              \
-        VtrDriver* d = Driver();                                                             \
-        if (!d || !d->slot) return;                                                          \
-        if (check && VtrStatusError()) return;                                               \
-        Run([&] { return d->call; }, tries, failure);                                        \
+#define VTR_WRAP(name, slot, call, check, tries, failure)                                          \
+    void name {                                                                                    \
+        VtrDriver* d = Driver();                                                                   \
+        if (!d || !d->slot) return;                                                                \
+        if (check && VtrStatusError()) return;                                                     \
+        Run([&] { return d->call; }, tries, failure);                                              \
     }
 
 void VtrPlay() {
@@ -124,13 +140,13 @@ void VtrReverse() {
     Run([&] { return d->Play(d, -1.0f); }, 1, EDIT_RAISE);
 }
 
-#define VTR_QUIET_WRAP(fn, slot, call, tries, failure)                                       \
-    void fn {                                                                                \
-        VtrDriver* d = Driver();                                                             \
-        if (!d || !d->slot) return;                                                          \
-        Monitor(0);                                                                          \
-        if (VtrStatusError()) return;                                                        \
-        Run([&] { return d->call; }, tries, failure);                                        \
+#define VTR_QUIET_WRAP(fn, slot, call, tries, failure)                                             \
+    void fn {                                                                                      \
+        VtrDriver* d = Driver();                                                                   \
+        if (!d || !d->slot) return;                                                                \
+        Monitor(0);                                                                                \
+        if (VtrStatusError()) return;                                                              \
+        Run([&] { return d->call; }, tries, failure);                                              \
     }
 
 VTR_QUIET_WRAP(VtrStop(), Stop, Stop(d), Retries(), EDIT_RAISE)
@@ -145,20 +161,19 @@ VTR_WRAP(VtrAuto(int on), Auto, Auto(d, on), false, Retries(), EDIT_RAISE)
 VTR_WRAP(VtrEditVideo(int flags), EditVideo, EditVideo(d, flags), false, Retries(), EDIT_RAISE)
 VTR_WRAP(VtrEditOn(), EditOn, EditOn(d), false, Retries(), EDIT_RAISE)
 VTR_WRAP(VtrEditOff(), EditOff, EditOff(d), false, Retries(), EDIT_RAISE)
-VTR_WRAP(VtrSetTimeCodeType(), SetTimeCodeType,
-         SetTimeCodeType(d, Vtr[VtrCurrent].timeCodeType), false, Retries(), RAISE)
+VTR_WRAP(VtrSetTimeCodeType(), SetTimeCodeType, SetTimeCodeType(d, Vtr[VtrCurrent].timeCodeType),
+         false, Retries(), RAISE)
 VTR_WRAP(VtrTapeEE(), TapeEE, TapeEE(d, (VtrStatus & VTR_EE) ? 0 : 1), true, 1, RAISE)
-VTR_WRAP(VtrStandby(), Standby, Standby(d, (VtrStatus & VTR_STANDBY_ON) ? 0 : 1), true, 1,
-         RAISE)
+VTR_WRAP(VtrStandby(), Standby, Standby(d, (VtrStatus & VTR_STANDBY_ON) ? 0 : 1), true, 1, RAISE)
 VTR_WRAP(VtrStandbySet(int on), Standby, Standby(d, on), false, 1, IGNORE)
 VTR_WRAP(VtrPreroll(), Preroll, Preroll(d, VtrPreRollNumeric.value), false, Retries(), RAISE)
 VTR_WRAP(VtrResetInOut(), ResetInOut, ResetInOut(d), false, 1, IGNORE)
-VTR_WRAP(VtrSetIn(int h, int m, int s, int f, int field), SetIn, SetIn(d, h, m, s, f, field),
-         false, Retries(), RAISE)
+VTR_WRAP(VtrSetIn(int h, int m, int s, int f, int field), SetIn, SetIn(d, h, m, s, f, field), false,
+         Retries(), RAISE)
 VTR_WRAP(VtrSetOut(int h, int m, int s, int f, int field), SetOut, SetOut(d, h, m, s, f, field),
          false, Retries(), RAISE)
-VTR_WRAP(VtrSrcNodeSelect(int a, int b, int c), SrcNodeSelect, SrcNodeSelect(d, a, b, c), false,
-         1, RAISE)
+VTR_WRAP(VtrSrcNodeSelect(int a, int b, int c), SrcNodeSelect, SrcNodeSelect(d, a, b, c), false, 1,
+         RAISE)
 VTR_WRAP(VtrStatusRequest(), StatusRequest, StatusRequest(d, &VtrStatus), false, 1, RAISE)
 VTR_WRAP(VtrQuickLocationRequest(), QuickLocationRequest,
          QuickLocationRequest(d, &VtrSeconds, &VtrFrames), false, 1, RAISE)
@@ -171,8 +186,10 @@ void JogWhilePressed(int direction) {
     if (!d || !d->Jog || VtrStatusError()) return;
     if (const int code = d->Jog(d, direction)) Error(code);
     while (PenDown()) {
-        if (VtrHooks.idle) VtrHooks.idle();
-        else VtrUpdateTimeCode(1);
+        if (VtrHooks.idle)
+            VtrHooks.idle();
+        else
+            VtrUpdateTimeCode(1);
     }
     VtrPause();
 }
@@ -191,10 +208,11 @@ void VtrLocationRequest(int withStatus) {
     if (VtrDevice && VtrCurrent >= 0 && Vtr[VtrCurrent].inUse) {
         VtrDriver* d = Vtr[VtrCurrent].driver;
         if (!d || !d->LocationRequest) return;
-        Run([&] {
-            return d->LocationRequest(d, &VtrHours, &VtrMinutes, &VtrSeconds, &VtrFrames,
-                                      &VtrField, &VtrStatus, withStatus);
-        },
+        Run(
+            [&] {
+                return d->LocationRequest(d, &VtrHours, &VtrMinutes, &VtrSeconds, &VtrFrames,
+                                          &VtrField, &VtrStatus, withStatus);
+            },
             Retries(), RAISE);
         return;
     }
@@ -276,10 +294,9 @@ void StepFrames(int n, bool forward) {
         LiveBoth();
         VtrLocationRequest(0);
         if (PenDown() || (VtrHooks.eventsPending && !VtrHooks.eventsPending())) break;
-        const bool there = forward ? (VtrHours >= th && VtrMinutes >= tm && VtrSeconds >= ts &&
-                                      VtrFrames >= tf)
-                                   : (VtrHours <= th && VtrMinutes <= tm && VtrSeconds <= ts &&
-                                      VtrFrames <= tf);
+        const bool there =
+            forward ? (VtrHours >= th && VtrMinutes >= tm && VtrSeconds >= ts && VtrFrames >= tf)
+                    : (VtrHours <= th && VtrMinutes <= tm && VtrSeconds <= ts && VtrFrames <= tf);
         if (there) break;
     }
     VtrPause();
