@@ -163,41 +163,17 @@ void VtrEnd() {
     if (VtrHooks.audioMonitor) VtrHooks.audioMonitor(0);
 }
 
-#define TC_ROW(group, Name, handler)                                                               \
-    {"Vtr" #Name "Hours",                                                                          \
-     MENU_TYPE_TIMECODE,                                                                           \
-     kTimecode,                                                                                    \
-     &group.f[0],                                                                                  \
-     PHASED(handler),                                                                              \
-     nullptr,                                                                                      \
-     0,                                                                                            \
-     nullptr,                                                                                      \
-     MenuPickRect,                                                                                 \
-     nullptr},                                                                                     \
-        {"Vtr" #Name "Minutes",                                                                    \
-         MENU_TYPE_TIMECODE,                                                                       \
-         kTimecode,                                                                                \
-         &group.f[1],                                                                              \
-         PHASED(handler),                                                                          \
-         nullptr,                                                                                  \
-         0,                                                                                        \
-         nullptr,                                                                                  \
-         MenuPickRect,                                                                             \
-         nullptr},                                                                                 \
-        {"Vtr" #Name "Seconds",                                                                    \
-         MENU_TYPE_TIMECODE,                                                                       \
-         kTimecode,                                                                                \
-         &group.f[2],                                                                              \
-         PHASED(handler),                                                                          \
-         nullptr,                                                                                  \
-         0,                                                                                        \
-         nullptr,                                                                                  \
-         MenuPickRect,                                                                             \
-         nullptr},                                                                                 \
+// One field of a timecode group, and the group's four.
+#define TC_FIELD(name, field, handler)                                                             \
     {                                                                                              \
-        "Vtr" #Name "Frames", MENU_TYPE_TIMECODE, kTimecode, &group.f[3], PHASED(handler),         \
-            nullptr, 0, nullptr, MenuPickRect, nullptr                                             \
+        name, MENU_TYPE_TIMECODE, kTimecode, &(field), PHASED(handler), nullptr, 0, nullptr,       \
+            MenuPickRect, nullptr                                                                  \
     }
+#define TC_ROW(group, Name, handler)                                                               \
+    TC_FIELD("Vtr" #Name "Hours", group.f[0], handler),                                            \
+        TC_FIELD("Vtr" #Name "Minutes", group.f[1], handler),                                      \
+        TC_FIELD("Vtr" #Name "Seconds", group.f[2], handler),                                      \
+        TC_FIELD("Vtr" #Name "Frames", group.f[3], handler)
 
 #define BUTTON(name, fn)                                                                           \
     { name, MENU_TYPE_BUTTON, kButton, nullptr, fn, nullptr, 0, nullptr, MenuPickRect, nullptr }
