@@ -4,6 +4,7 @@
 // release stops the shuttle; the engineering page opens behind it.
 #include "app/screentest.h"
 #include "sim/decktest.h"
+#include "testsupport/soak/drawnlist.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ TEST_F(VtrOnScreen, MainToVtrShowsTheCuedDeckAndDrivesIt) {
     simtest::Deck deck({"--standard", "pal", "--at", "250"});
     ASSERT_TRUE(deck.ready());
     Configure(deck);
+    env.push_back(DrawnItemsEnv());
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     EXPECT_NE(z.out().find("           : Protocol SONY on port " + deck.link()), std::string::npos)
@@ -70,6 +72,21 @@ TEST_F(VtrOnScreen, MainToVtrShowsTheCuedDeckAndDrivesIt) {
     const size_t at = sent.find(full);
     EXPECT_NE(at, std::string::npos) << deck.trace();
     EXPECT_NE(sent.find(stop, at), std::string::npos) << deck.trace();
+
+    // The name pop-up: the configured VTR as "VTR : " and its name, then the null entry; the
+    // deck's own row keeps it.
+    ASSERT_TRUE(Drawn(1060, 840, 210, 40));
+    Press(1160, 860);
+    soak::DrawnList list;
+    ASSERT_TRUE(WaitUntil([&] {
+        return soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list) &&
+               list.popup.size() == 2;
+    })) << testsupport::ReadFile(home / "drawn");
+    EXPECT_EQ(list.popup[0].label, "VTR : DeckA");
+    EXPECT_EQ(list.popup[1].label, "No VTR selected");
+    const soak::DrawnPopupRow row = list.popup[0];
+    Press(row.x + row.width / 2, row.y + row.height / 2);
+    Settle();
 
     // The engineering page behind the VTR page, and back.
     ASSERT_TRUE(Drawn(1110, 410, 160, 40));
