@@ -193,6 +193,16 @@ TEST_F(VtrConfigTest, TheStandardSetsTheLimits) {
     }
 }
 
+TEST_F(VtrConfigTest, EveryStatusBitIsNamedInOrder) {
+    EXPECT_STREQ(PrintStatus(VTR_PLAY | VTR_DROP_FRAME), " PLAY DROP_FRAME");
+    EXPECT_STREQ(PrintStatus(VTR_AUTO_MODE), "") << "the automatic edit mode has no name";
+    // All of them: 28 names, 228 characters.
+    const std::string all = PrintStatus(0xFFFFFFFFu);
+    EXPECT_EQ(all.size(), 228u);
+    EXPECT_EQ(all.substr(0, 19), " LOCAL NO_CASSETTE ");
+    EXPECT_EQ(all.substr(all.size() - 27), " DROP_FRAME REC_INHIBIT EOT");
+}
+
 // ---- The busy list ----
 
 TEST_F(VtrConfigTest, TheBusyListKeepsTheFirstOwnerAndComparesNamesExactly) {
