@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +29,8 @@
 #include "frames/memory.h"
 #include "framestore/framerefs.h"
 #include "framestore/fsdevice.h"
+#include "framestore/partitionmanager.h"
+#include "framestore/storage.h"
 #include "reels/roles.h"
 #include "tasks/mp.h"
 
@@ -109,40 +112,54 @@ void BM_ReadAhead2K(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadAhead2K)->Iterations(600)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The peer: the volume file read in order with direct pread, one frame slot (whole 4096-byte
-// blocks) a call, over as many bytes as the clip's frames; buffered where the file system
-// refuses direct I/O (counter direct 0).
+// The peer: the clip's frame slots read in the clip's order with direct pread, one slot (its
+// whole 4096-byte blocks, as the read-ahead reads it) a call; buffered where the file system
+// refuses direct I/O (counter direct 0). The slots are the clip's own, written: the start of
+// the volume file, read before, is mostly never written, and a direct read of unwritten
+// blocks is the kernel zeroing the buffer, no disk read at all. Its buffer is of small pages
+// as malloc gives them, or (huge) in huge pages as the program's frame area is: a direct read
+// pins its buffer's pages one by one, so the page size is much of a direct read's own cost.
 struct DirectReader {
     int fd = -1;
     bool direct = true;
     size_t slot = 0;
-    off_t end = 0, at = 0;
+    std::vector<off_t> slots; // byte offsets of the clip's frames in the volume file
+    size_t at = 0;            // the next of them
     char* buffer = nullptr;
-    explicit DirectReader(const std::string& path) {
+    DirectReader(const std::string& path, const std::vector<ClipFrameRecord>& clip,
+                 bool huge = false) {
         fd = open(path.c_str(), O_RDONLY | O_DIRECT);
         if (fd < 0) {
             direct = false;
             fd = open(path.c_str(), O_RDONLY);
         }
-        slot = (size_t(FrameByteSize) + 4095) / 4096 * 4096;
-        end = std::min<off_t>(off_t(std::filesystem::file_size(path)),
-                              off_t(ClipFrames) * off_t(slot));
-        buffer = static_cast<char*>(std::aligned_alloc(4096, slot));
+        const libio::KQPartitionTable* pt = getCurrentPartitionManager()->getPartitionTable();
+        constexpr off_t kBlock = off_t(libio::FSDeviceFile::kBlockSize);
+        slot = size_t(pt->frameblocksize) * size_t(kBlock);
+        for (const ClipFrameRecord& f : clip)
+            slots.push_back((off_t(pt->framestart) + off_t(f.No) * off_t(pt->frameblocksize)) *
+                            kBlock);
+        if (huge) {
+            constexpr size_t kHuge = size_t(2) << 20;
+            const size_t bytes = (slot + kHuge - 1) / kHuge * kHuge;
+            buffer = static_cast<char*>(std::aligned_alloc(kHuge, bytes));
+            if (buffer) madvise(buffer, bytes, MADV_HUGEPAGE);
+        } else {
+            buffer = static_cast<char*>(std::aligned_alloc(4096, slot));
+        }
     }
     ~DirectReader() {
         if (fd >= 0) close(fd);
         std::free(buffer);
     }
     bool Frame() {
-        if (at + off_t(slot) > end) at = 0;
-        const bool ok = pread(fd, buffer, slot, at) == ssize_t(slot);
-        at += off_t(slot);
-        return ok;
+        if (at >= slots.size()) at = 0;
+        return pread(fd, buffer, slot, slots[at++]) == ssize_t(slot);
     }
 };
 
 void BM_DirectRead2K(benchmark::State& state) {
-    DirectReader peer(Vol().volume);
+    DirectReader peer(Vol().volume, Vol().table);
     int64_t frames = 0;
     for (auto _ : state) {
         if (!peer.Frame()) state.SkipWithError("pread");
@@ -159,43 +176,52 @@ double Median(std::vector<double> v) {
 }
 
 // The read-ahead's first 40 frames of the clip (from its start, the ring's filling counted)
-// and as many direct frame-slot reads from the start of the volume file, back to back, so that
-// both see the same load.
+// and the same 40 frame slots read directly, into small pages and into huge ones, back to
+// back, so that all see the same load.
 void BM_ReadAheadAlternatingDirectRead(benchmark::State& state) {
     Vol();
     PlayHires = 1;
     PlayFromMemory = 0;
     InitPlayReadAhead(1);
-    DirectReader peer(Vol().volume);
-    std::vector<double> ours, theirs, ratios;
+    DirectReader peer(Vol().volume, Vol().table), hugePeer(Vol().volume, Vol().table, true);
+    std::vector<double> ours, theirs, ratios, huge, hugeRatios;
     constexpr int kRun = 40;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         PlayFrameNumeric.value = 0;
         StartPlayReadAhead(1);
+        // The last frame is not stepped past: a step onto a new ring waits for it to be read,
+        // a 41st frame the peer does not read.
         for (int i = 0; i < kRun; ++i) {
             if (!PlayConsumerWait()) state.SkipWithError("read-ahead stopped");
             benchmark::DoNotOptimize(PlayConsumerBuffer());
-            PlayConsumerAdvance();
+            if (i + 1 < kRun) PlayConsumerAdvance();
         }
         KillPlayReadAhead();
         const double o =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                 .count();
-        t0 = std::chrono::steady_clock::now();
-        peer.at = 0;
-        for (int i = 0; i < kRun; ++i)
-            if (!peer.Frame()) state.SkipWithError("pread");
-        const double p =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+        auto read = [&](DirectReader& r) { // the peer's 40 frames, in milliseconds
+            const auto start = std::chrono::steady_clock::now();
+            r.at = 0;
+            for (int i = 0; i < kRun; ++i)
+                if (!r.Frame()) state.SkipWithError("pread");
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                             start)
                 .count();
+        };
+        const double p = read(peer), h = read(hugePeer);
         ours.push_back(o);
         theirs.push_back(p);
         ratios.push_back(o / p);
+        huge.push_back(h);
+        hugeRatios.push_back(o / h);
     }
     state.counters["ours_ms"] = Median(ours);
     state.counters["peer_ms"] = Median(theirs);
     state.counters["ratio"] = Median(ratios);
+    state.counters["huge_peer_ms"] = Median(huge);
+    state.counters["huge_ratio"] = Median(hugeRatios);
     state.counters["direct"] = peer.direct;
     double load[1] = {0};
     getloadavg(load, 1);

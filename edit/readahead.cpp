@@ -49,6 +49,20 @@ void ReadAheadNap(int ticks) {
     nanosleep(&ts, nullptr);
 }
 
+// Until the task has taken the request (or has ended). The task takes it within microseconds
+// of starting: a wait in the task's 30 ms naps cost every start of playback most of a nap
+// (an eighth of the time to bring in 40 2K frames), so this one yields, then naps briefly.
+void WaitForRequestTaken() {
+    for (int spin = 0; PlayReadAheadRequest.load() && PlayReadAheadRunning(); ++spin) {
+        if (spin < 200) {
+            sched_yield();
+            continue;
+        }
+        timespec ts{0, 200000};
+        nanosleep(&ts, nullptr);
+    }
+}
+
 int FrameStoreRead(FrameRing* ring, int hires) {
     return hires ? ReadFrameList(ring) : ReadProxyList(ring);
 }
@@ -155,8 +169,7 @@ void StartPlayReadAhead(int direction) {
         PlayReadAheadErrors.store(0);
         MpCreateTask(PlayTaskHandle, "PlayReadAhead Process", PlayReadAheadTask, nullptr);
     }
-    while (PlayReadAheadRequest.load() && MpIsTaskRunning(PlayTaskHandle))
-        ReadAheadNap(3);
+    WaitForRequestTaken();
     if (!MpIsTaskRunning(PlayTaskHandle)) ErrorUnix("Starting PlayReadAheadProcess");
 }
 
@@ -173,8 +186,7 @@ int PlaySetReadAheadDirection(int direction) {
         PlayReadAheadDirection.store(direction);
         PlayReadAheadKill.store(0);
         PlayReadAheadRequest.store(1);
-        while (PlayReadAheadRequest.load() && PlayReadAheadRunning())
-            ReadAheadNap(3);
+        WaitForRequestTaken();
     } else {
         StartPlayReadAhead(direction);
     }

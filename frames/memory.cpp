@@ -150,6 +150,17 @@ void* PageAlloc(size_t size) {
     const size_t page = PageSize();
     size_t rounded = (size + page - 1) / page * page;
     if (rounded == 0) rounded = page;
+    // Frame-sized blocks go in huge pages where the system has them (a hint: refused, the pages
+    // are only smaller). Every direct transfer pins the pages of its buffer one by one, and
+    // over the frame area's small pages that cost the read-ahead twice the pinning of a reader
+    // that reuses one buffer; a huge page is pinned at once.
+    constexpr size_t kHuge = size_t(2) << 20;
+    if (rounded >= 4 * kHuge) {
+        rounded = (rounded + kHuge - 1) / kHuge * kHuge;
+        void* p = std::aligned_alloc(kHuge, rounded);
+        if (p) madvise(p, rounded, MADV_HUGEPAGE);
+        return p;
+    }
     return std::aligned_alloc(page, rounded);
 }
 

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <new>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -28,6 +29,7 @@ thread_local char IMErrBuf[256] = "";
 
 namespace {
 std::string g_saveTarget;
+char g_writing[4096] = ""; // the temporary file being written, for IM_WritingFile
 } // namespace
 
 IMDriver IM_Drivers[IM_FILE_MAX] = {
@@ -313,6 +315,36 @@ int IM_ReadRectThreads(const char* file, int type, IMImageRecord* image, int x, 
     return Guarded([&] { return IM_Drivers[type].load(file, image, sx, sy, &dest); });
 }
 
+IMRowView::~IMRowView() {
+    if (map) ::munmap(map, bytes);
+}
+
+int IM_MapRect(const char* file, int type, IMImageRecord* image, const IMRect* source,
+               IMRowView* view) {
+    if (!file || !image || !source || !view || view->map || type != IM_FILE_TIFF ||
+        image->frameBits != 8 || image->width != source->width || image->height != source->height ||
+        source->width < 1 || source->height < 1 || source->x < 0 || source->y < 0 ||
+        image->channels < -1 || image->channels > 2 || NotRegularFile(file))
+        return -1;
+    IMImageRecord rec = *image;
+    IMRect dest{0, 0, source->width, source->height};
+    const int r =
+        Guarded([&] { return IM_TIFFMapRows(file, &rec, source->x, source->y, &dest, view); });
+    if (r != 0 || !view->map) {
+        if (view->map) ::munmap(view->map, view->bytes);
+        view->map = nullptr;
+        view->bytes = 0;
+        view->rows.clear();
+        IMErrBuf[0] = '\0';
+        return -1;
+    }
+    image->channels = rec.channels;
+    image->compress = rec.compress;
+    image->fileBits = rec.fileBits;
+    image->bufFmt = rec.bufFmt;
+    return 0;
+}
+
 int IM_Read(const char* file, int type, IMImageRecord* image, int x, int y) {
     IMRect all{0, 0, 32767, 32767};
     return IM_ReadRect(file, type, image, x, y, &all);
@@ -393,7 +425,10 @@ int IM_WriteRectThreads(const char* file, int type, IMImageRecord* image, const 
         return IM_ERR_OPEN;
     }
     ::close(fd);
+    std::snprintf(g_writing, sizeof g_writing, "%s",
+                  temp.size() < sizeof g_writing ? temp.c_str() : "");
     int result = save(temp.c_str());
+    g_writing[0] = '\0';
     if (result == 0 || result == IM_WARN_LUTSHORT || result == IM_WARN_LUTCOUNT) {
         ::chmod(temp.c_str(), NewFileMode(target));
         if (::rename(temp.c_str(), target.c_str()) != 0) {
@@ -404,6 +439,10 @@ int IM_WriteRectThreads(const char* file, int type, IMImageRecord* image, const 
     }
     ::unlink(temp.c_str());
     return result;
+}
+
+const char* IM_WritingFile() {
+    return g_writing;
 }
 
 int IM_Write(const char* file, int type, IMImageRecord* image) {

@@ -7,8 +7,10 @@
 // bottom of the picture up. An alpha buffer has the same layout with alpha in the first sample.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "imageio/imlut.h"
 
@@ -121,6 +123,30 @@ int IM_ReadRectThreads(const char* file, int type, IMImageRecord* image, int x, 
                        const IMRect* source, int threads);
 int IM_WriteRectThreads(const char* file, int type, IMImageRecord* image, const IMRect* rect,
                         int threads);
+// The temporary file a write is filling before it takes the target's name ("" between
+// writes): for a program that must end in the middle of a write to remove it. Safe to read in
+// a signal handler.
+const char* IM_WritingFile();
+
+// A picture's rows seen in place in its file, mapped instead of read: rows[j] is frame row j
+// (the bottom row first), width x 3 bytes each. The mapping ends with the view.
+struct IMRowView {
+    void* map = nullptr;
+    size_t bytes = 0;
+    std::vector<const uint8_t*> rows;
+    IMRowView() = default;
+    IMRowView(const IMRowView&) = delete;
+    IMRowView& operator=(const IMRowView&) = delete;
+    ~IMRowView();
+};
+// The rows that IM_ReadRect(file, type, image, 0, 0, source) would read into a record of
+// source's size, where the file holds them as an 8-bit RGB frame does (uncompressed 8-bit RGB
+// TIFF, no input LUT, diagnostics off): the record's channels, compression, file bits and
+// buffer format are set as the read sets them, and its pixels are not touched. Nonzero where
+// that is not so (the view and record left as they were): read the picture instead, which
+// reports whatever is wrong with the file. A picture that takes no fresh memory and no copy.
+int IM_MapRect(const char* file, int type, IMImageRecord* image, const IMRect* source,
+               IMRowView* view);
 
 // Runs job(0) to job(count - 1) on up to `threads` threads, the caller's among them; with no
 // more threads to be had, those running take the rest.

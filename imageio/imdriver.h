@@ -226,6 +226,7 @@ int IM_TIFFLoad(const char*, IMImageRecord*, int, int, const IMRect*);
 int IM_TIFFSave(const char*, IMImageRecord*, const IMRect*);
 int IM_TIFFCompress(int);
 int IM_TIFFBands(const char*, int*, int*);
+int IM_TIFFMapRows(const char*, IMImageRecord*, int, int, const IMRect*, IMRowView*);
 int IM_WaveInfo(const char*, int*, int*, int*, int*, int*, int);
 int IM_WaveLoad(const char*, IMImageRecord*, int, int, const IMRect*);
 int IM_WaveSave(const char*, IMImageRecord*, const IMRect*);

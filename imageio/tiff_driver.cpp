@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <tiffio.h>
@@ -409,31 +410,44 @@ int LoadWords(TIFF* t, IMImageRecord* image, uint32_t w, int sx, int sy, const I
 // end of the file, bits stored in reverse order): the caller then reads through libtiff, which
 // reports such files as it always has. first is the first file row read, topDown whether file
 // rows go to frame rows downward.
-int ReadRowsDirect(TIFF* t, IMImageRecord* image, const IMRect& dest, int sx, int first,
-                   bool topDown) {
+// Where in the file each of dest's rows lies (at[i] for file row first + i), its width from
+// column sx: false when the file's strips do not allow reading them in place (a strip shorter
+// than its rows, past the end of the file, bits stored in reverse order).
+bool RowPlaces(TIFF* t, const IMRect& dest, int sx, int first, std::vector<uint64_t>* at,
+               uint64_t* fileBytes) {
     uint16_t fill = FILLORDER_MSB2LSB;
     uint32_t rps = 0;
     TIFFGetFieldDefaulted(t, TIFFTAG_FILLORDER, &fill);
     TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rps);
     const int fd = TIFFFileno(t);
     struct stat st;
-    if (fill != FILLORDER_MSB2LSB || rps == 0 || fd < 0 || ::fstat(fd, &st) != 0) return -1;
+    if (fill != FILLORDER_MSB2LSB || rps == 0 || fd < 0 || ::fstat(fd, &st) != 0) return false;
     const uint64_t scanline = uint64_t(TIFFScanlineSize64(t));
     const uint64_t len = uint64_t(dest.width) * 3, skip = uint64_t(sx) * 3;
     const uint32_t strips = TIFFNumberOfStrips(t);
+    at->resize(size_t(dest.height));
     // Every row read must lie inside its strip's stated bytes and inside the file.
-    auto where = [&](int fileRow, uint64_t* at) {
-        const uint32_t s = uint32_t(fileRow) / rps;
+    for (int i = 0; i < dest.height; ++i) {
+        const uint32_t fileRow = uint32_t(first + i);
+        const uint32_t s = fileRow / rps;
         if (s >= strips) return false;
         const uint64_t off = TIFFGetStrileOffset(t, s), count = TIFFGetStrileByteCount(t, s);
         const uint64_t end = (uint64_t(fileRow) % rps) * scanline + skip + len;
         if (off == 0 || end > count || off + end > uint64_t(st.st_size)) return false;
-        *at = off + end - len;
-        return true;
-    };
+        (*at)[size_t(i)] = off + end - len;
+    }
+    *fileBytes = uint64_t(st.st_size);
+    return true;
+}
+
+int ReadRowsDirect(TIFF* t, IMImageRecord* image, const IMRect& dest, int sx, int first,
+                   bool topDown) {
+    std::vector<uint64_t> places;
+    uint64_t fileBytes = 0;
+    if (!RowPlaces(t, dest, sx, first, &places, &fileBytes)) return -1;
+    const int fd = TIFFFileno(t);
+    const uint64_t len = uint64_t(dest.width) * 3;
     uint64_t at = 0;
-    for (int i = 0; i < dest.height; ++i)
-        if (!where(first + i, &at)) return -1;
 
     auto* colour = static_cast<uint8_t*>(image->colour);
     const size_t frameRow = size_t(image->width) * 3;
@@ -462,7 +476,7 @@ int ReadRowsDirect(TIFF* t, IMImageRecord* image, const IMRect& dest, int sx, in
         return true;
     };
     for (int i = 0; i < dest.height; ++i) {
-        where(first + i, &at);
+        at = places[size_t(i)];
         const int j = topDown ? dest.height - 1 - i : i;
         uint8_t* row = colour + (size_t(dest.y) + size_t(j)) * frameRow;
         if (!iov.empty() && (at != next || iov.size() == size_t(IOV_MAX))) {
@@ -481,8 +495,31 @@ int ReadRowsDirect(TIFF* t, IMImageRecord* image, const IMRect& dest, int sx, in
 
 } // namespace
 
-int IM_TIFFLoad(const char* file, IMImageRecord* image, int sx, int sy, const IMRect* destIn) {
+namespace {
+
+// Maps the file and points view's rows at dest's rows in it, frame row j at view->rows[j].
+int MapRows(TIFF* t, const IMRect& dest, int sx, int first, bool topDown, IMRowView* view) {
+    std::vector<uint64_t> places;
+    uint64_t fileBytes = 0;
+    if (!RowPlaces(t, dest, sx, first, &places, &fileBytes)) return -1;
+    void* m = ::mmap(nullptr, size_t(fileBytes), PROT_READ, MAP_SHARED, TIFFFileno(t), 0);
+    if (m == MAP_FAILED) return -1;
+    view->map = m;
+    view->bytes = size_t(fileBytes);
+    view->rows.resize(size_t(dest.height));
+    const auto* base = static_cast<const uint8_t*>(m);
+    for (int i = 0; i < dest.height; ++i)
+        view->rows[size_t(topDown ? dest.height - 1 - i : i)] = base + places[size_t(i)];
+    return 0;
+}
+
+// The load, or with view given the same checks and, where the rows would be read straight
+// into the frame, a view of them in the mapped file instead (nothing written to the frame);
+// -1 where they would not.
+int Load(const char* file, IMImageRecord* image, int sx, int sy, const IMRect* destIn,
+         IMRowView* view) {
     InstallHandlers();
+    if (view && g_verbose) return -1; // the read prints what it finds
     // 8-bit files, and 16-bit ones, whose top 12 bits are what a 12-bit frame keeps.
     if (image->fileBits != 0 && image->fileBits != 8 && image->fileBits != 16) return IM_ERR_BITS;
     TIFF* t = TIFFOpen(file, "r");
@@ -548,9 +585,12 @@ int IM_TIFFLoad(const char* file, IMImageRecord* image, int sx, int sy, const IM
     }
     if (TIFFIsTiled(t)) return IM_ERR_FEATURE;
     if (int64_t(TIFFScanlineSize64(t)) < int64_t(fw) * spp * (bits / 8)) return IM_ERR_READ;
-    if (bits == 16) return LoadWords(t, image, w, sx, sy, dest, int(fh), spp, comp, orient);
+    if (bits == 16) {
+        if (view) return -1;
+        return LoadWords(t, image, w, sx, sy, dest, int(fh), spp, comp, orient);
+    }
 
-    if (SetBackground) IM_FrameBackConst(image, dest);
+    if (SetBackground && !view) IM_FrameBackConst(image, dest);
     std::vector<uint8_t> scan(size_t(TIFFScanlineSize64(t)) + 16);
     const uint16_t* luts[4];
     int lutResult =
@@ -569,9 +609,11 @@ int IM_TIFFLoad(const char* file, IMImageRecord* image, int sx, int sy, const IM
         !luts[2] && dest.x == 0 && dest.width == image->width &&
         std::all_of(store.rights, store.rights + 3, [](int v) { return v == 0; }) &&
         std::all_of(store.lefts, store.lefts + 3, [](int v) { return v == 0; })) {
+        if (view) return MapRows(t, dest, sx, first, topDown, view) == 0 ? lutResult : -1;
         int r = ReadRowsDirect(t, image, dest, sx, first, topDown);
         if (r >= 0) return r ? r : lutResult;
     }
+    if (view) return -1;
     // Compressed strips are decoded from their start: reading rows in increasing order lets
     // libtiff go on from where it stopped.
     if (comp == COMPRESSION_LZW) {
@@ -590,6 +632,17 @@ int IM_TIFFLoad(const char* file, IMImageRecord* image, int sx, int sy, const IM
             result = r;
     }
     return result ? result : lutResult;
+}
+
+} // namespace
+
+int IM_TIFFLoad(const char* file, IMImageRecord* image, int sx, int sy, const IMRect* destIn) {
+    return Load(file, image, sx, sy, destIn, nullptr);
+}
+
+int IM_TIFFMapRows(const char* file, IMImageRecord* image, int sx, int sy, const IMRect* dest,
+                   IMRowView* view) {
+    return Load(file, image, sx, sy, dest, view);
 }
 
 int IM_TIFFSave(const char* file, IMImageRecord* image, const IMRect* rect) {

@@ -201,3 +201,98 @@ TEST(TiffWrite, SavedFileIsLibtiffsOwn) {
         EXPECT_TRUE(a == b);
     }
 }
+
+// Rows seen in place in the mapped file are the rows the read gives, for every strip layout,
+// orientation and rectangle, with the record's fields set as the read sets them; anything the
+// read does not take straight from the file (coded strips, a short strip, 16-bit samples, grey
+// asked of a colour file, an input LUT, the diagnostics on) is refused, for the read to do.
+TEST(TiffRead, MappedRowsAreTheRowsRead) {
+    TempDir dir;
+    const int w = 53, h = 31;
+    const Picture p = Pattern(w, h, 3);
+    auto mapped = [](const std::string& file, const IMRect& rect, IMImageRecord* rec,
+                     std::vector<uint16_t>* colour) {
+        IMRowView view;
+        if (IM_MapRect(file.c_str(), IM_FILE_TIFF, rec, &rect, &view) != 0) return false;
+        EXPECT_EQ(view.rows.size(), size_t(rect.height));
+        for (int row = 0; row < rect.height; ++row)
+            for (int i = 0; i < rect.width * 3; ++i)
+                colour->push_back(view.rows[size_t(row)][i]);
+        return true;
+    };
+    const IMRect rects[] = {{0, 0, w, h}, {0, 9, w, 12}, {5, 3, 40, 20}, {0, h - 1, w, 1}};
+    for (uint16_t orientation : {ORIENTATION_TOPLEFT, ORIENTATION_BOTLEFT})
+        for (uint32_t rps : {1u, 7u, uint32_t(h)}) {
+            const std::string file = (dir / "plain.tif").string();
+            WriteTiff(file, p, {orientation, rps, COMPRESSION_NONE, 0});
+            for (const IMRect& rect : rects) {
+                SCOPED_TRACE("orientation " + std::to_string(orientation) + ", rows a strip " +
+                             std::to_string(rps) + ", rect " + std::to_string(rect.x) + "," +
+                             std::to_string(rect.y) + " " + std::to_string(rect.width) + "x" +
+                             std::to_string(rect.height));
+                Frame read(rect.width, rect.height, 8, IM_CHAN_ASFILE);
+                ASSERT_EQ(IM_ReadRect(file.c_str(), IM_FILE_TIFF, &read.rec, 0, 0, &rect), 0);
+                IMImageRecord rec;
+                rec.width = int16_t(rect.width);
+                rec.height = int16_t(rect.height);
+                rec.colour = nullptr;
+                std::vector<uint16_t> colour;
+                ASSERT_TRUE(mapped(file, rect, &rec, &colour));
+                EXPECT_EQ(colour, ReadInto(file, rect.width, rect.height, 0, 0, rect).colour);
+                EXPECT_EQ(rec.channels, read.rec.channels);
+                EXPECT_EQ(rec.compress, read.rec.compress);
+                EXPECT_EQ(rec.fileBits, read.rec.fileBits);
+                EXPECT_EQ(rec.bufFmt, read.rec.bufFmt);
+            }
+        }
+
+    const std::string plain = (dir / "plain.tif").string(), lzw = (dir / "lzw.tif").string(),
+                      cut = (dir / "short.tif").string(), words = (dir / "words.tif").string();
+    WriteTiff(plain, p, {ORIENTATION_TOPLEFT, 4, COMPRESSION_NONE, 0});
+    WriteTiff(lzw, p, {ORIENTATION_TOPLEFT, 4, COMPRESSION_LZW, 0});
+    WriteTiff(cut, p, {ORIENTATION_TOPLEFT, 4, COMPRESSION_NONE, 5});
+    Frame deep(w, h, 12, IM_CHAN_RGB);
+    deep.put(Pattern(w, h, 3, 65535));
+    ASSERT_EQ(IM_Write(words.c_str(), IM_FILE_TIFF, &deep.rec), 0);
+    int line = 0;
+    IMLutSet* lut = nullptr;
+    std::string text = "LUT: 3 256\n";
+    for (int i = 0; i < 3 * 256; ++i)
+        text += std::to_string(255 - i % 256) + "\n";
+    testsupport::WriteFile(dir / "reverse.lut", text);
+    ASSERT_EQ(IMLutGet((dir / "reverse.lut").c_str(), &lut, &line), 0);
+    const IMRect all{0, 0, w, h};
+    const struct {
+        const char* what;
+        std::string file;
+        int channels, frameBits, width;
+        bool lut, verbose;
+    } refused[] = {
+        {"coded strips", lzw, IM_CHAN_ASFILE, 8, w, false, false},
+        {"a short strip", cut, IM_CHAN_ASFILE, 8, w, false, false},
+        {"16-bit samples", words, IM_CHAN_ASFILE, 8, w, false, false},
+        {"grey asked", plain, IM_CHAN_BW, 8, w, false, false},
+        {"a 12-bit frame", plain, IM_CHAN_ASFILE, 12, w, false, false},
+        {"a frame wider than the source", plain, IM_CHAN_ASFILE, 8, w + 1, false, false},
+        {"an input LUT", plain, IM_CHAN_ASFILE, 8, w, true, false},
+        {"the diagnostics on", plain, IM_CHAN_ASFILE, 8, w, false, true},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        IM_Read_LUT(r.lut ? lut : nullptr);
+        IM_TIFFVerbose(r.verbose ? 1 : 0);
+        IMImageRecord rec;
+        rec.width = int16_t(r.width);
+        rec.height = int16_t(h);
+        rec.channels = int16_t(r.channels);
+        rec.frameBits = r.frameBits;
+        const IMImageRecord before = rec;
+        std::vector<uint16_t> colour;
+        EXPECT_FALSE(mapped(r.file, all, &rec, &colour));
+        EXPECT_EQ(rec.channels, before.channels);
+        EXPECT_EQ(rec.bufFmt, before.bufFmt);
+        IM_Read_LUT(nullptr);
+        IM_TIFFVerbose(0);
+    }
+    IMLutFree(&lut);
+}

@@ -44,8 +44,8 @@ Bounds MakeBounds(float key, float lowTol, float highTol, float lowSoft, float h
     return k;
 }
 
-uint16_t Entry(const Bounds& k, int x) {
-    const int lmt = ClrGetLmt();
+// lmt is ClrGetLmt(), asked once a table: a call an entry was a tenth of a small frame's key.
+uint16_t Entry(const Bounds& k, int x, int lmt) {
     if (x < k.b) return x > k.a ? (uint16_t)(int)((float)(k.b - x) * k.sLow) : (uint16_t)lmt;
     if (x <= k.c) return 0;
     return x < k.d ? (uint16_t)(int)((float)(x - k.c) * k.sHigh) : (uint16_t)lmt;
@@ -72,10 +72,10 @@ struct Counts {
 
 // One row of the range key: the largest of the three channels' ramps, through the level table.
 template <class T, int S, bool Counted>
-KEY_CLONES KEY_SCALAR void
-RangeRow(const T* __restrict p, T* __restrict m, int w, const uint16_t* __restrict t0,
-         const uint16_t* __restrict t1, const uint16_t* __restrict t2,
-         const uint16_t* __restrict level, uint32_t* __restrict hist) {
+KEY_CLONES KEY_SCALAR void RangeRow(const T* __restrict p, T* __restrict m, int w,
+                                    const uint16_t* __restrict t0, const uint16_t* __restrict t1,
+                                    const uint16_t* __restrict t2, const uint16_t* __restrict level,
+                                    uint32_t* __restrict hist) {
     for (int i = 0; i < w; i++, p += 3) {
         const uint16_t v = std::max({t0[p[0] >> S], t1[p[1] >> S], t2[p[2] >> S]});
         if constexpr (Counted) hist[v]++;
@@ -86,9 +86,9 @@ RangeRow(const T* __restrict p, T* __restrict m, int w, const uint16_t* __restri
 // The same with the level table folded into the ramps: a level table that never falls (or never
 // rises) takes the largest (or smallest) of three ramps to the largest (smallest) of their levels.
 template <class T, int S, bool Rising>
-KEY_CLONES KEY_SCALAR void
-LevelledRow(const T* __restrict p, T* __restrict m, int w, const uint16_t* __restrict l0,
-            const uint16_t* __restrict l1, const uint16_t* __restrict l2) {
+KEY_CLONES KEY_SCALAR void LevelledRow(const T* __restrict p, T* __restrict m, int w,
+                                       const uint16_t* __restrict l0, const uint16_t* __restrict l1,
+                                       const uint16_t* __restrict l2) {
     for (int i = 0; i < w; i++, p += 3) {
         const uint16_t a = l0[p[0] >> S], b = l1[p[1] >> S], c = l2[p[2] >> S];
         m[i] = (T)((Rising ? std::max({a, b, c}) : std::min({a, b, c})) << S);
@@ -210,8 +210,20 @@ void KeyBuildRangeTable(uint16_t* table, int on, float key, float lowTol, float 
         return;
     }
     const Bounds k = MakeBounds(key, lowTol, highTol, lowSoft, highSoft);
-    for (int x = 0; x < n; x++)
-        table[x] = Entry(k, x);
+    const int lmt = ClrGetLmt();
+    // Entry(k, x) in runs: the rejected foot and top filled, the keyed band cleared, only the
+    // two ramps worked out (a 12-bit frame's three tables are 49,152 entries).
+    auto clip = [n](int64_t v) { return int(std::clamp<int64_t>(v, 0, n)); };
+    const int below = clip(k.b), foot = std::min(clip(int64_t(k.a) + 1), below);
+    std::fill(table, table + foot, uint16_t(lmt));
+    for (int x = foot; x < below; x++)
+        table[x] = (uint16_t)(int)((float)(k.b - x) * k.sLow);
+    const int above = std::max(below, clip(int64_t(k.c) + 1));
+    std::fill(table + below, table + above, uint16_t(0));
+    const int top = std::max(above, clip(k.d));
+    for (int x = above; x < top; x++)
+        table[x] = (uint16_t)(int)((float)(x - k.c) * k.sHigh);
+    std::fill(table + top, table + n, uint16_t(lmt));
 }
 
 void KeyBuildHueTable(uint16_t* table, int on, float key, float lowTol, float highTol,
@@ -222,10 +234,10 @@ void KeyBuildHueTable(uint16_t* table, int on, float key, float lowTol, float hi
         return;
     }
     const Bounds k = MakeBounds(key, lowTol, highTol, lowSoft, highSoft);
-    const int hk = (int)key, half = res / 2;
+    const int hk = (int)key, half = res / 2, lmt = ClrGetLmt();
     for (int x = 0; x < 2 * res; x++) {
         const int u = x > hk + half ? x - res : x <= hk - half ? x + res : x;
-        table[x] = Entry(k, u);
+        table[x] = Entry(k, u, lmt);
     }
 }
 

@@ -48,6 +48,49 @@ TEST(KeyTables, RangeTables) {
     EXPECT_EQ(table[238], 255);
 }
 
+// Every entry of the range table follows the rule (rejected below the ramp's foot, ramps down
+// to the keyed band, keyed inside, ramps up, rejected above), at 8 and 12 bits, for bands
+// inside the range, cut by either end, past it, of no width, and with softness turned the
+// wrong way.
+TEST(KeyTables, RangeTableIsTheRuleAtEveryEntry) {
+    struct Case {
+        float key, lowTol, highTol, lowSoft, highSoft;
+    } cases[] = {
+        {100, 10, 10, 0, 0},      {100, 10, 10, 20, 40},
+        {3, 10, 10, 20, 5},       {250, 10, 30, 20, 60},
+        {4000, 90, 90, 300, 600}, {-50, 10, 10, 5, 5},
+        {5000, 10, 10, 5, 5},     {100, -20, -20, 0, 0},
+        {100, 0, 0, -30, -30},    {100.7f, 2.3f, 1.6f, 7.9f, 0.4f},
+        {0, 0, 0, 0, 0},
+    };
+    for (int bits : {8, 12}) {
+        KeyEnv env(bits, 16, 16, 1);
+        const int n = 4 * ClrGetRes(), lmt = ClrGetLmt();
+        std::vector<uint16_t> table(4 * KEY_MAX_RES + 1, 7);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(bits) + " bits, key " + std::to_string(c.key) + " tol " +
+                         std::to_string(c.lowTol) + "/" + std::to_string(c.highTol) + " soft " +
+                         std::to_string(c.lowSoft) + "/" + std::to_string(c.highSoft));
+            KeyBuildRangeTable(table.data(), 1, c.key, c.lowTol, c.highTol, c.lowSoft, c.highSoft);
+            const int a = (int)(c.key - c.lowTol - c.lowSoft), b = (int)(c.key - c.lowTol);
+            const int hc = (int)(c.key + c.highTol), d = (int)(c.key + c.highTol + c.highSoft);
+            const float sLow = b == a ? float(lmt) : float(lmt) / (float)(b - a);
+            const float sHigh = d == hc ? float(lmt) : float(lmt) / (float)(d - hc);
+            int wrong = 0;
+            for (int x = 0; x < n; x++) {
+                const uint16_t want =
+                    x < b     ? (x > a ? (uint16_t)(int)((float)(b - x) * sLow) : (uint16_t)lmt)
+                    : x <= hc ? 0
+                    : x < d   ? (uint16_t)(int)((float)(x - hc) * sHigh)
+                              : (uint16_t)lmt;
+                wrong += table[size_t(x)] != want;
+            }
+            EXPECT_EQ(wrong, 0);
+            EXPECT_EQ(table[size_t(n)], 7) << "written past the table";
+        }
+    }
+}
+
 TEST(KeyTables, LevelAndChannelKey) {
     KeyEnv env(8, 8, 4, 1);
     KeyRec r;

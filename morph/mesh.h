@@ -34,6 +34,7 @@ struct MeshElement {
     int32_t type;
     int32_t index;
     MeshRecord* mesh;
+    uint64_t serial; // creation order, program-wide: where a record goes back into its list
 };
 
 // One list per element kind: live records numbered 1..count in list order, deleted records
@@ -110,6 +111,13 @@ constexpr uint8_t MeshSplinePicked = 16;
 constexpr uint8_t MeshSplineBackupPicked = 32;
 constexpr uint8_t MeshSplineRedraw = 64;
 
+// The parameters a side of a spline had on the edges it lay on before: a side that goes back
+// to one of them takes its exact parameters back, so that undo and redo give the same numbers.
+struct MeshSideMemory {
+    MeshEdgeRecord* edge;
+    float t0, t1;
+};
+
 struct MeshSplineRecord : MeshElement {
     MeshSplineSide LeftSideSegment;
     MeshSplineSide RightSideSegment;
@@ -120,6 +128,7 @@ struct MeshSplineRecord : MeshElement {
     float difference[4][3]; // forward differences for drawing
     float span[2];          // u0..u1 of the unsplit spline this one covers
     uint8_t flags;
+    MeshSideMemory sideMemory[2][4]; // left side, right side; newest first
 };
 
 struct MeshEdgeSplineNode {
@@ -155,6 +164,10 @@ constexpr uint8_t MeshPatchPicked = 1;
 constexpr uint8_t MeshPatchDecimate = 2;
 constexpr uint8_t ChildPatchFlag = 4;
 constexpr uint8_t ParentPatchFlag = 8;
+// The division of the patch split its first or second side spline (rather than ending at a
+// split vertex that was there before): undoing it joins that spline again.
+constexpr uint8_t MeshPatchSplitFirst = 16;
+constexpr uint8_t MeshPatchSplitSecond = 32;
 
 struct MeshPatchRecord : MeshElement {
     MeshEdgeRecord* Edge[4]; // by edge tag
@@ -177,8 +190,11 @@ struct MeshUndoRecord {
 struct MeshRecord : MeshElement { // the head's mesh word is the next mesh of the lock ring
     MeshElementList vertices, tangents, splines, edges, patches;
     MeshUndoRecord *undoFirst, *undoLast, *redoFirst, *redoLast;
+    int32_t undoCount, redoCount;
     int32_t NumGlobalVertexKeys;
     int32_t NumGlobalTangentKeys;
+    int32_t BackupNumGlobalVertexKeys;
+    int32_t BackupNumGlobalTangentKeys;
     float PatchColor[4], PatchPickColor[4], PatchSpecialColor[4];
     float SplineColor[4], SplinePickColor[4], SplineSpecialColor[4];
     float VertexColor[4], VertexPickColor[4], VertexSpecialColor[4];
@@ -210,6 +226,9 @@ void MeshListAppend(MeshElementList* list, MeshElement* e);
 int MeshListMoveToDeleted(MeshElementList* list, MeshElement* e);
 // Brings a deleted record back to the end of the live list; -1 when it is not deleted.
 int MeshListRestore(MeshElementList* list, MeshElement* e);
+// Brings a deleted record back to the place in the live list that its creation order gives it,
+// so that undoing an edit gives every record back the number it had; -1 when it is not deleted.
+int MeshListPutBack(MeshElementList* list, MeshElement* e);
 // The program-wide list of meshes.
 MeshElementList* MeshList();
 

@@ -96,7 +96,7 @@ TEST_F(MeshTest, MovingOutAndBackKeepsTheNumberingDense) {
     MeshListMoveToDeleted(&other->vertices, other->vertices.first->next);
     EXPECT_EQ(MeshGetLockedGeneric(m, other, v[3]), other->vertices.deletedFirst);
     EXPECT_EQ(MeshGetLockedGeneric(m, other, v[1])->index, 3);
-    MeshElement fake{nullptr, 7, 1, m};
+    MeshElement fake{nullptr, 7, 1, m, 0};
     EXPECT_EQ(MeshGetLockedGeneric(m, other, &fake), nullptr);
 
     // A record that is not in the list is reported whatever the debug switch.
@@ -467,7 +467,7 @@ TEST_F(MeshTest, InvalidKindsChangeNothing) {
     for (int kind : {-1, MeshTypeMesh, MeshTypeEdge, 6, 99}) {
         SCOPED_TRACE(testing::Message() << "kind " << kind);
         // A record of that kind: the mesh itself, a real edge, or a stray one in the mesh.
-        MeshElement stray{nullptr, kind, 1, m};
+        MeshElement stray{nullptr, kind, 1, m, 0};
         const bool edge = kind == MeshTypeEdge;
         MeshElement* e = kind == MeshTypeMesh   ? static_cast<MeshElement*>(m)
                          : kind == MeshTypeEdge ? MeshFindElement(m, MeshTypeEdge, 1)

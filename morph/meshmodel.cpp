@@ -13,6 +13,7 @@
 namespace {
 
 MeshElementList meshes; // the program-wide mesh list
+uint64_t serials;       // the creation order of every record
 int decimationDepth;    // nesting of MeshSetPatchDecimation on a lock ring
 
 const float MeshGreen[4] = {0.2f, 0.73f, 0.f, 1.f};
@@ -152,6 +153,7 @@ MeshElementList* MeshListOf(MeshRecord* m, int kind) {
 }
 
 void MeshListAppend(MeshElementList* list, MeshElement* e) {
+    if (!e->serial) e->serial = ++serials;
     e->next = nullptr;
     e->index = ++list->count;
     (list->last ? list->last->next : list->first) = e;
@@ -172,7 +174,11 @@ int MeshListMoveToDeleted(MeshElementList* list, MeshElement* e) {
     return 0;
 }
 
-int MeshListRestore(MeshElementList* list, MeshElement* e) {
+namespace {
+
+// Takes a record out of the deleted list, closing the gap in its numbering; -1 when it is not
+// there.
+int TakeFromDeleted(MeshElementList* list, MeshElement* e) {
     MeshElement** at = &list->deletedFirst;
     while (*at && *at != e)
         at = &(*at)->next;
@@ -184,7 +190,36 @@ int MeshListRestore(MeshElementList* list, MeshElement* e) {
     for (MeshElement* a = e->next; a; a = a->next)
         a->index++;
     list->deletedCount++;
+    return 0;
+}
+
+} // namespace
+
+int MeshListRestore(MeshElementList* list, MeshElement* e) {
+    if (TakeFromDeleted(list, e) < 0) return -1;
     MeshListAppend(list, e);
+    return 0;
+}
+
+int MeshListPutBack(MeshElementList* list, MeshElement* e) {
+    if (TakeFromDeleted(list, e) < 0) return -1;
+    // A record made later than every live one is appended without a walk.
+    if (!list->last || list->last->serial < e->serial) {
+        MeshListAppend(list, e);
+        return 0;
+    }
+    MeshElement* before = nullptr;
+    MeshElement* r = list->first;
+    while (r && r->serial < e->serial) {
+        before = r;
+        r = r->next;
+    }
+    e->next = r;
+    (before ? before->next : list->first) = e;
+    e->index = before ? before->index + 1 : 1;
+    for (; r; r = r->next)
+        r->index++;
+    list->count++;
     return 0;
 }
 

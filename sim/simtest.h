@@ -3,6 +3,7 @@
 // gone) with the handle. The simulator also ends if the test process dies.
 #pragma once
 
+#include "testsupport/peerprocess.h"
 #include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -21,64 +22,16 @@ namespace simtest {
 
 class Probe {
 public:
-    Probe(const std::string& program, const std::vector<std::string>& options) {
-        link_ = (dir_ / "tty").string();
-        trace_ = (dir_ / "probe.trace").string();
-        std::vector<std::string> args = {(testsupport::BinDir() / program).string(), "--link",
-                                         link_, "--trace", trace_};
-        args.insert(args.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) return;
-        const pid_t parent = getpid();
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != parent) _exit(1);
-            dup2(out[1], 1);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        // "ready" once the link is in place (10 s at most: a loaded machine).
-        std::string said;
-        pollfd p = {out[0], POLLIN, 0};
-        while (said.find("ready\n") == std::string::npos && poll(&p, 1, 10000) > 0) {
-            char buf[64];
-            const long n = read(out[0], buf, sizeof buf);
-            if (n <= 0) break;
-            said.append(buf, size_t(n));
-        }
-        close(out[0]);
-        ready_ = said.find("ready\n") != std::string::npos;
-    }
-    ~Probe() {
-        if (!Stop(10000) && pid_ > 0) {
-            kill(pid_, SIGKILL); // a simulator deaf to SIGTERM must not hold the test up
-            waitpid(pid_, nullptr, 0);
-        }
-    }
+    Probe(const std::string& program, const std::vector<std::string>& options)
+        : link_((dir_ / "tty").string()), trace_((dir_ / "probe.trace").string()),
+          process_(Arguments(program, options)) {}
     // Asks the simulator to end (SIGTERM) and waits at most timeoutMs for it: true once it has
     // ended by itself.
-    bool Stop(int timeoutMs) {
-        if (pid_ <= 0) return true;
-        kill(pid_, SIGTERM);
-        for (int waited = 0; waited <= timeoutMs; waited += 5) {
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = -1;
-                return true;
-            }
-            usleep(5000);
-        }
-        return false;
-    }
+    bool Stop(int timeoutMs) { return process_.Stop(timeoutMs); }
     Probe(const Probe&) = delete;
     Probe& operator=(const Probe&) = delete;
 
-    bool ready() const { return ready_; }
+    bool ready() const { return process_.ready(); }
     const std::string& link() const { return link_; }
     // What the probe received and sent, one "recv ..." or "send ..." line per burst.
     std::string trace() const { return testsupport::ReadFile(trace_); }
@@ -105,10 +58,16 @@ public:
     const testsupport::TempDir& dir() const { return dir_; }
 
 private:
+    std::vector<std::string> Arguments(const std::string& program,
+                                       const std::vector<std::string>& options) const {
+        std::vector<std::string> args = {(testsupport::BinDir() / program).string(), "--link",
+                                         link_, "--trace", trace_};
+        args.insert(args.end(), options.begin(), options.end());
+        return args;
+    }
     testsupport::TempDir dir_;
     std::string link_, trace_;
-    pid_t pid_ = -1;
-    bool ready_ = false;
+    testsupport::PeerProcess process_;
 };
 
 } // namespace simtest

@@ -283,6 +283,57 @@ TEST(PixTools, EveryProcessorWritesWhatOneWrites) {
     }
 }
 
+// An uncompressed 8-bit TIFF is resized from its rows seen in place in the file; the same
+// picture stored coded is read into memory first. Both give one file, through fits, fills, a
+// source rectangle and every quality, on one processor and on all.
+TEST(PixTools, ResizeInPlaceWritesWhatTheReadCopyWrites) {
+    if (access("/usr/bin/taskset", X_OK) != 0) GTEST_SKIP() << "no taskset";
+    TempDir dir;
+    const std::string pixcopy = (BinDir() / "pixcopy").string();
+    Frame f(333, 211, 8, IM_CHAN_RGB);
+    f.put(testimages::Pattern(333, 211, 3, 255, 7));
+    const std::string plain = (dir / "plain.tif").string(), coded = (dir / "coded.tif").string();
+    f.rec.compress = IM_COMPRESS_NONE;
+    ASSERT_EQ(IM_Write(plain.c_str(), IM_FILE_TIFF, &f.rec), 0);
+    f.rec.compress = IM_COMPRESS_LZW;
+    ASSERT_EQ(IM_Write(coded.c_str(), IM_FILE_TIFF, &f.rec), 0);
+    const std::vector<std::string> jobs[] = {
+        {"-k", "fit", "-d", "160,120", "-q", "quality", "-m", "none"},
+        {"-k", "fit", "-d", "700,300", "-q", "medium", "-b", "3,4,5,0", "-m", "none"},
+        {"-k", "fitall", "-d", "100,100", "-q", "coarse", "-m", "none"},
+        {"-k", "fit", "-o", "20,31", "-s", "200,150", "-d", "90,90", "-m", "none", "-f", "sgi"},
+    };
+    int n = 0;
+    for (const auto& job : jobs)
+        for (const char* cpus : {"0", "0-63"}) {
+            SCOPED_TRACE(testing::PrintToString(job) + " on processors " + cpus);
+            std::string outs[2];
+            for (int k = 0; k < 2; ++k) {
+                std::vector<std::string> args = {"/usr/bin/taskset", "-c", cpus, pixcopy};
+                args.insert(args.end(), job.begin(), job.end());
+                outs[k] = (dir / ("out" + std::to_string(n++))).string();
+                args.push_back(k == 0 ? plain : coded);
+                args.push_back(outs[k]);
+                std::string said;
+                EXPECT_EQ(RunProgram(args, &said), 0) << said;
+            }
+            EXPECT_TRUE(ReadFile(outs[0]) == ReadFile(outs[1])) << "the outputs differ";
+        }
+    // Resized onto itself: the rows still seen in the file are the old file's, which the new
+    // one replaces only once it is whole.
+    const std::string self = (dir / "self.tif").string(), want = (dir / "want.tif").string();
+    WriteFile(self, ReadFile(plain));
+    std::string said;
+    const std::vector<std::string> fit = {pixcopy, "-k", "fit", "-d", "160,120"};
+    std::vector<std::string> args = fit;
+    args.insert(args.end(), {self, self});
+    EXPECT_EQ(RunProgram(args, &said), 0) << said;
+    args = fit;
+    args.insert(args.end(), {"-m", "none", coded, want});
+    EXPECT_EQ(RunProgram(args, &said), 0) << said;
+    EXPECT_TRUE(ReadFile(self) == ReadFile(want)) << "the file resized onto itself differs";
+}
+
 // Version-4 TDI files ("iff") against OpenImageIO, both ways: what pixcopy writes OpenImageIO
 // reads as the source, and what OpenImageIO writes pixcopy turns back into the same TIFF.
 TEST(PixTools, TdiFilesAgreeWithOpenImageIO) {

@@ -1,0 +1,221 @@
+// Tests' handle on the simulated audio server: started as a child process with the options
+// given, on a free loopback port and on the exchange block of the test's own run directory,
+// waited for until it says "ready PORT"; ended with the handle. The client's state (message
+// object, manager, desk) is reset around each test.
+#pragma once
+
+#include "audio/aiff.h"
+#include "audio/aumanager.h"
+#include "audio/somessage.h"
+#include "audio/zozuvclient.h"
+#include "audio/zozuvinit.h"
+#include "base/settings.h"
+#include "base/testhome.h"
+#include "testsupport/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace audiotest {
+
+// A run directory of the test's own, so that its exchange block is nobody else's.
+class RunDir {
+public:
+    RunDir() {
+        chmod(dir_.path().c_str(), 0700);
+        const char* old = std::getenv("ZINTH_RUN_DIR");
+        if (old) old_ = old, hadOld_ = true;
+        setenv("ZINTH_RUN_DIR", dir_.path().c_str(), 1);
+    }
+    ~RunDir() {
+        if (hadOld_)
+            setenv("ZINTH_RUN_DIR", old_.c_str(), 1);
+        else
+            unsetenv("ZINTH_RUN_DIR");
+    }
+    const std::filesystem::path& path() const { return dir_.path(); }
+
+private:
+    testsupport::TempDir dir_;
+    std::string old_;
+    bool hadOld_ = false;
+};
+
+class Server {
+public:
+    explicit Server(std::vector<std::string> options = {}, const std::string& logPath = "") {
+        log_ = logPath.empty() ? (dir_ / "requests.log").string() : logPath;
+        store_ = (dir_ / "store").string();
+        std::vector<std::string> args = {(testsupport::BinDir() / "sim-audioserver").string(),
+                                         "--port",
+                                         "0",
+                                         "--log",
+                                         log_,
+                                         "--store",
+                                         store_};
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0) return;
+        const pid_t parent = getpid();
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) _exit(1);
+            dup2(out[1], 1);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        std::string said;
+        pollfd p = {out[0], POLLIN, 0};
+        while (said.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0) {
+            char buf[64];
+            const long n = read(out[0], buf, sizeof buf);
+            if (n <= 0) break;
+            said.append(buf, size_t(n));
+        }
+        close(out[0]);
+        if (said.rfind("ready ", 0) == 0) port_ = std::atoi(said.c_str() + 6);
+    }
+    ~Server() { Stop(); }
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    bool ready() const { return port_ > 0; }
+    int port() const { return port_; }
+    pid_t pid() const { return pid_; }
+    std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+    const std::string& store() const { return store_; }
+    void Stop(int sig = SIGTERM) {
+        if (pid_ <= 0) return;
+        kill(pid_, sig);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    // The log's lines that begin with prefix ("> " requests, "! " refusals), without it.
+    std::vector<std::string> Lines(const std::string& prefix = "> ") const {
+        std::vector<std::string> lines;
+        std::istringstream in(testsupport::ReadFile(log_));
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind(prefix, 0) == 0) lines.push_back(line.substr(prefix.size()));
+        return lines;
+    }
+    std::string Log() const { return testsupport::ReadFile(log_); }
+
+private:
+    testsupport::TempDir dir_;
+    std::string log_, store_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+// Resets what the client keeps between tests.
+inline void ResetClient() {
+    testing::internal::CaptureStdout();
+    ZozuvUnInit();
+    testing::internal::GetCapturedStdout();
+    if (p_zozuv_msg) {
+        delete p_zozuv_msg;
+        p_zozuv_msg = nullptr;
+    }
+    zozuvFreeObjects();
+    setNumAudioInputChannel(0);
+    setNumAudioOutputChannel(0);
+    setNumAudioAuditionChannel(0);
+    setNumOverlaysPerAudition(1);
+}
+
+// Connects over TCP ("" host: the shared block); true when connected.
+inline bool Connect(const std::string& host) {
+    std::string h = host;
+    return init_zozuv_client(host.empty() ? nullptr : h.data()) == 0;
+}
+
+// Hex of the cells, as the server logs them.
+inline std::string Hex(const std::vector<uint8_t>& bytes) {
+    std::string out;
+    char b[4];
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i && i % 8 == 0) out += ' ';
+        std::snprintf(b, sizeof b, "%02x", bytes[i]);
+        out += b;
+    }
+    return out;
+}
+
+// A request as it should go out: the header byte, then one cell per value (shorts in bytes
+// 0-1, strings as a count and text cells).
+struct Cell {
+    enum Kind { SHORT, LONG, DOUBLE, TEXT } kind;
+    long l = 0;
+    double d = 0;
+    std::string t;
+};
+inline Cell S(long v) {
+    return {Cell::SHORT, v, 0, ""};
+}
+inline Cell L(long v) {
+    return {Cell::LONG, v, 0, ""};
+}
+inline Cell D(double v) {
+    return {Cell::DOUBLE, 0, v, ""};
+}
+inline Cell T(const std::string& t) {
+    return {Cell::TEXT, 0, 0, t};
+}
+inline std::vector<uint8_t> Request(const std::vector<Cell>& cells) {
+    std::vector<uint8_t> out(8, 0);
+    auto put = [&](uint64_t v) {
+        for (int i = 7; i >= 0; --i)
+            out.push_back(uint8_t(v >> (8 * i)));
+    };
+    for (const Cell& c : cells) {
+        switch (c.kind) {
+        case Cell::SHORT:
+            put(uint64_t(uint16_t(c.l)) << 48);
+            break;
+        case Cell::LONG:
+            put(uint64_t(uint32_t(c.l)) << 32);
+            break;
+        case Cell::DOUBLE: {
+            uint64_t v;
+            std::memcpy(&v, &c.d, 8);
+            put(v);
+            break;
+        }
+        case Cell::TEXT: {
+            const size_t n = c.t.size() / 8 + 1;
+            put(uint64_t(n) << 48);
+            std::vector<uint8_t> text(n * 8, 0);
+            std::memcpy(text.data(), c.t.data(), c.t.size());
+            out.insert(out.end(), text.begin(), text.end());
+            break;
+        }
+        }
+    }
+    out[0] = uint8_t(out.size() % 256);
+    return out;
+}
+
+} // namespace audiotest
