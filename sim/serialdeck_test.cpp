@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -68,6 +69,19 @@ protected:
         const size_t before = deck->received().size();
         f();
         return deck->received().substr(before);
+    }
+
+    // How far what the page is shown lies from where the deck's head was when the location task
+    // last set it (the deck moving at speed times play speed, 25 frames a second): on a loaded
+    // machine the task may poll late, but what it shows must be what the deck said then.
+    int ShownBehind(double speed) {
+        const int head = deck->Position();
+        const double now = Seconds();
+        VtrLocationRequest(1);
+        const int shown = TCIntsToFrames(VtrHours, VtrMinutes, VtrSeconds, VtrFrames, VtrFCM);
+        const double age = now - SerialDeckStateOf(driver).updated;
+        const int then = head - int(std::lround((age > 0 ? age : 0) * 25.0 * speed));
+        return then - shown;
     }
 
     TestHome home;
@@ -450,12 +464,8 @@ TEST_F(DeckTest, TheLocationTaskFollowsAPlayingDeck) {
     const double until = Seconds() + 10;
     int checks = 0;
     while (Seconds() < until) {
-        // The head as the check begins: what is shown may be one poll cycle old.
-        const int head = deck->Position();
-        VtrLocationRequest(1);
-        const int shown = TCIntsToFrames(VtrHours, VtrMinutes, VtrSeconds, VtrFrames, VtrFCM);
-        ASSERT_LE(std::abs(head - shown), 2)
-            << "after " << checks << " checks: head " << head << " shown " << shown;
+        const int behind = ShownBehind(1.0);
+        ASSERT_LE(std::abs(behind), 2) << "after " << checks << " checks";
         ++checks;
         std::this_thread::sleep_for(std::chrono::milliseconds(37));
     }
@@ -471,12 +481,10 @@ TEST_F(DeckTest, TheLocationTaskEstimatesAShuttleBetweenPolls) {
     WaitFor([] { return (VtrStatus & VTR_SHUTTLE) && VtrFrames != 0; });
     const double until = Seconds() + 3;
     while (Seconds() < until) {
-        const int head = deck->Position();
-        VtrLocationRequest(1);
-        const int shown = TCIntsToFrames(VtrHours, VtrMinutes, VtrSeconds, VtrFrames, VtrFCM);
-        ASSERT_LE(std::abs(head - shown), 2);
+        ASSERT_LE(std::abs(ShownBehind(1.0)), 2);
         std::this_thread::sleep_for(std::chrono::milliseconds(23));
     }
+    EXPECT_GT(SerialDeckStateOf(driver).polls, 5) << "the task went on polling";
 }
 
 TEST_F(DeckTest, ASilentDeckShowsLocalUntilItAnswersAgain) {

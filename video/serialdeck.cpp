@@ -109,6 +109,12 @@ double ShuttleSpeed(uint8_t data) {
 
 namespace {
 
+double MonotonicSeconds() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
 // The saved automatic-edit mode of each record, put back when the deck is closed.
 uint32_t SavedAutoMode[VTR_TABLE] = {VTR_AUTO_MODE, VTR_AUTO_MODE, VTR_AUTO_MODE, VTR_AUTO_MODE,
                                      VTR_AUTO_MODE, VTR_AUTO_MODE, VTR_AUTO_MODE, VTR_AUTO_MODE,
@@ -517,6 +523,7 @@ void EstimateShuttle(SerialDeck& k) {
         k.st.childM = m;
         k.st.childS = sec;
         k.st.childF = f;
+        k.st.updated = MonotonicSeconds();
         if (Debug) std::fprintf(stderr, "Speed : %f, %d, %d\n", delta, n, f);
     }
 }
@@ -565,6 +572,7 @@ void LocationChild(void* arg) {
             k.st.childM = m;
             k.st.childS = s;
             k.st.childF = f;
+            k.st.updated = MonotonicSeconds();
             k.childDrop = drop;
         } else {
             FlushUnderLock(k);

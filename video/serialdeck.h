@@ -54,6 +54,9 @@ struct SerialDeckState {
     int childH, childM, childS, childF, childField;
     uint32_t childStatus;
     int polls; // status and time cycles the location task has completed
+    // When the task last set its timecode (a time reply or a step of its shuttle estimate), in
+    // seconds of the monotonic clock: how old what it shows is.
+    double updated;
 };
 const SerialDeckState& SerialDeckStateOf(const VtrDriver* driver);
 // True when no exchange holds the driver's lock.
