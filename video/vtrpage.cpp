@@ -90,8 +90,14 @@ void VtrPointerControl() {
     VtrShuttle(0.0f);
 }
 
+// The buttons whose work comes with capture, print and playback from the page.
 void NotAvailable() {
-    Error(135, PickFunction && PickFunction->name ? PickFunction->name : "This");
+    const char* name = PickFunction && PickFunction->name ? PickFunction->name : "";
+    const char* what = !std::strcmp(name, "VtrInputEdit")    ? "Capture from tape"
+                       : !std::strcmp(name, "VtrOutputEdit") ? "Print to tape"
+                       : !std::strcmp(name, "VtrAutoTest")   ? "The capture test"
+                                                             : "This";
+    Error(135, what);
 }
 
 void VtrPlayResult() {
