@@ -129,6 +129,9 @@ extern char ActionFaceExtension[32], ActionPolyExtension[32];
 int ActionConfig(const char* line);
 // The colour pickers widened from 8 to the program depth: 255 becomes 4095 at 12 bits.
 void ActionWidenColours(int depth);
+// The page's settings to their defaults and into the menu values (the quick step doubled on a
+// screen of more than one tile).
+void ActionPageSettingsReset();
 void ActionInit();
 void ActionUnInit();
 // The whole page back to its defaults (the caller has asked for confirmation).

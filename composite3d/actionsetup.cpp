@@ -237,7 +237,7 @@ void ActionTotalSetupDispose(ActionTotalSetupRecord** setup) {
     ActionSettingsDispose(&t->Settings);
     if (t->Layers) {
         // The layers' channels hang under the editor's root: taken off before either goes.
-        if (t->Layers->Channel) ChSetFather(t->Layers->Channel, nullptr);
+        if (t->Layers->Channel) ChCutChildFromParent(t->Layers->Channel);
         ActionLayersDispose(&t->Layers);
     }
     if (t->Editor) CoEditorDispose(&t->Editor);
@@ -303,6 +303,13 @@ int ActionConfig(const char* line) {
 
 // ---- Start-up and shutdown ---------------------------------------------------------------------
 
+void ActionPageSettingsReset() {
+    ActionSettingsReset(&ActionSettings);
+    // A screen of several tiles draws each surface several times: a coarser quick step.
+    if (TileGetNbTiles() > 1) ActionSettings.QuickResolution *= 2;
+    ActionSettingsToMenu(&ActionSettings);
+}
+
 void ActionWidenColours(int depth) {
     // Every colour table of the page is made for one of the two depths: another is a broken
     // start-up, stopped here in every build.
@@ -330,15 +337,8 @@ void OpenViewers() {
     }
 }
 
-// The settings a reset gives the page, with the quick step doubled on a screen of several tiles.
-void ResetPageSettings() {
-    ActionSettingsReset(&ActionSettings);
-    if (TileGetNbTiles() > 1) ActionSettings.QuickResolution *= 2;
-    ActionSettingsToMenu(&ActionSettings);
-}
-
 void InitState() {
-    ResetPageSettings();
+    ActionPageSettingsReset();
     ActionLoadIcons();
     if (!ActionLayers) {
         ActionLayers = ActionLayersAllocate();
@@ -387,14 +387,14 @@ void ActionInit() {
 }
 
 void ActionUnInit() {
-    if (ActionLayers && ActionLayers->Channel) ChSetFather(ActionLayers->Channel, nullptr);
+    if (ActionLayers && ActionLayers->Channel) ChCutChildFromParent(ActionLayers->Channel);
     ActionLayersUnInit(&ActionLayers);
     if (ActionVisibleLayers) CoIntListDispose(&ActionVisibleLayers);
 }
 
 void ActionSetupReset() {
     ActionResetAllChannels();
-    ResetPageSettings();
+    ActionPageSettingsReset();
     ActionShowMode = ACTION_SHOW_RESULT;
     ActionBlendingMode = ActionSurfaceShadingMode = ActionSurfaceFlipNormals = 0;
     ActionInterpType = 2, ActionExtrapType = 0;
