@@ -173,14 +173,17 @@ void CameraSetup(bool interactive) {
     ChCameraRecord* cam = Camera();
     if (!cam) return;
     if (interactive) {
+        // The camera sees the frame where the viewer shows the image, at its zoom and pan; the
+        // drawing keeps to the viewer's area.
         ViewingSetViewportExact(1);
-        const Rect vp = ViewingGetViewport();
-        ChCameraSetViewport(cam, vp.x1, vp.x2, vp.y1, vp.y2);
-        ChCameraSetScrMask(cam, 1, vp.x1, vp.x2, vp.y1, vp.y2);
-        float post[16];
-        ViewingGetCorrection(post);
-        ChCameraSetPostMatrix(cam, post);
-        ChCameraUsePostMatrix(cam, 1);
+        const Rect screen = ViewingGetViewport();
+        float x1, y1, x2, y2;
+        ViewingImageToWindowFloat(0, 0, &x1, &y1);
+        ViewingImageToWindowFloat(float(FrameWidth), float(FrameHeight), &x2, &y2);
+        ChCameraSetViewport(cam, int(std::lround(x1)), int(std::lround(x2)) - 1,
+                            int(std::lround(y1)), int(std::lround(y2)) - 1);
+        ChCameraSetScrMask(cam, 1, screen.x1, screen.x2, screen.y1, screen.y2);
+        ChCameraUsePostMatrix(cam, 0);
     } else {
         ChCameraSetViewport(cam, 0, FrameWidth - 1, 0, FrameHeight - 1);
         ChCameraUsePostMatrix(cam, 0);
