@@ -3,7 +3,10 @@
 // configuration line, and the refusal of a depth the page has no tables for.
 #include "composite3d/action.h"
 #include "composite3d/actionpage.h"
+#include "composite3d/actionlinks.h"
 #include "composite3d/layertest.h"
+
+#include "base/error.h"
 
 #include "chanedit/editor.h"
 #include "display/tiling.h"
@@ -143,6 +146,44 @@ TEST(ActionSetup, TheConfigurationLineSetsTheDirectoriesAndExtension) {
     EXPECT_EQ(ActionGraphicsAccumulation, 0);
     EXPECT_EQ(ActionConfig("Actions x"), 0);
     ActionConfig("Action \"\", \"action\"");
+}
+
+} // namespace
+
+namespace {
+
+// The page's refusals: no current layer, the back off, the setup used from another page.
+TEST(ActionRefusals, ButtonsRaiseTheirErrorsAndChangeNothing) {
+    Pool pool(8, 4, 8);
+    const struct {
+        const char* what;
+        void (*arrange)();
+        void (*press)();
+        int error;
+    } cases[] = {
+        {"load layer without one", [] { ActionLayers->Current = -1; }, ActionLoadLayerCheck, 461},
+        {"load layer beyond the count", [] { ActionLayers->Current = ActionLayers->Count; },
+         ActionLoadLayerCheck, 461},
+        {"keyer without a layer", [] { ActionLayers->Current = -1; }, ActionKeyer, 461},
+        {"front correction without a layer", [] { ActionLayers->Current = 0; }, ActionCorrectFront, 461},
+        {"back correction with the back off", [] { ActionLayers->BackMode = 0; }, ActionCorrectBack, 458},
+        {"load back while used indirectly", [] { ActionSettings.Indirect = 1; }, ActionLoadBackCheck, 459},
+        {"process while used indirectly", [] { ActionSettings.Indirect = 1; }, ActionProcess, 459},
+    };
+    for (const auto& c : cases) {
+        c.arrange();
+        int raised = -1;
+        try {
+            c.press();
+        } catch (const ErrorJump& e) {
+            raised = e.number;
+        }
+        EXPECT_EQ(raised, c.error) << c.what;
+        EXPECT_EQ(ActionLayers->Layers[0].FrontCorrect, nullptr) << c.what;
+        EXPECT_EQ(ActionLayers->Layers[0].Keyer, nullptr) << c.what;
+        ActionSettings.Indirect = 0;
+        ActionLayers->BackMode = 1;
+    }
 }
 
 } // namespace
