@@ -92,4 +92,51 @@ TEST_F(ActionOnScreen, AnImageNodeOverTheBackIsShownAndProcessed) {
     ExitFromMain(z);
 }
 
+// A pen press during the process of ten frames at the finest anti-aliasing stops it: the new
+// clip keeps exactly the frames logged as written, each its own framestore frame, and the
+// message line says the pen interrupted the processing.
+TEST_F(ActionOnScreen, APenPressStopsTheProcessKeepingTheFramesWritten) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportSequence(10);
+    PressLogged(ExitX, ButtonY, "[Return]");
+    PressLogged(330, 892, "[Effects]");
+    PressLogged(480, 262, "[3D]");
+    Settle();
+    PressLogged(60, 292, "[Select]");
+    Press(640, 181);
+    Press(640, 181);
+    Press(640, 181);
+    Press(1150, 181);
+    Settle();
+    ASSERT_TRUE(Drawn(135, 88, 120, 40)) << "no Render button";
+    PressLogged(195, 108, "[Render]");
+    Settle();
+    ASSERT_TRUE(Drawn(940, 860, 150, 40)) << "no AA 6 button";
+    PressLogged(1015, 880, "[AA 6]");
+    PressLogged(1210, 32, "[Back]");
+    Settle();
+    PressLogged(270, 292, "[Process]");
+    ASSERT_TRUE(screentest::WaitFor(home / ".log", "3D : frame 2 written", 60)) << Log();
+    Press(640, 600); // the pen on the viewer
+    ASSERT_TRUE(screentest::WaitFor(home / ".log", "Processing interrupted by the pen", 30)) << Log();
+    Settle();
+    const std::string log = Log();
+    size_t written = 0;
+    for (size_t at = log.find("3D : frame "); at != std::string::npos;
+         at = log.find("3D : frame ", at + 1))
+        ++written;
+    EXPECT_GE(written, 2u);
+    EXPECT_LT(written, 10u) << "the pen stopped nothing";
+    PressLogged(ExitX, ButtonY, "[Return]");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ExportCentredClip("stopped");
+    size_t frames = 0;
+    for (const auto& e : fs::directory_iterator(home / "images"))
+        frames += e.path().filename().string().rfind("stopped", 0) == 0;
+    EXPECT_EQ(frames, written) << log;
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ExitFromMain(z);
+}
+
 } // namespace

@@ -198,6 +198,8 @@ void ActionDrawChannelEditor() {
 }
 
 void ActionEditDraw() {
+    // The canvas is drawn on the channel editor's page only: that page is up.
+    ActionSetMenu = 6;
     if (!GraphicsInitFlag || !ActionChannelEditor) return;
     ChannelEditorRecord* e = ActionChannelEditor;
     if (CeGetFirstTimeFlag(e, 1)) {

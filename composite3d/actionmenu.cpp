@@ -11,6 +11,8 @@
 #include "chanedit/editor.h"
 #include "display/graphics.h"
 #include "edit/keypad.h"
+#include "frames/memory.h"
+#include "frames/framesinit.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"
 #include "scene/coEditor.h"
@@ -128,6 +130,17 @@ void MultiSample() {
     }
 }
 
+// The page's own viewer, also when another page's was current before Select or Same.
+void DisplayDraw() {
+    if (GraphicsInitFlag && ActionGetViewer() && ViewingGetCurrentViewer() != ActionGetViewer()) {
+        ViewingSetViewer(ActionGetViewer(), ActionViewerBuffer, int(FrameBufferSize));
+        ViewingSetDisplayFunction(ActionViewerDisplay);
+        ViewingSetPCFunction(ActionViewerPress);
+        ViewingSetGhostFunction(ActionViewerHover);
+    }
+    ViewingDisplay();
+}
+
 int EditNotify(int) {
     ActionViewerHover(0);
     return 0;
@@ -143,7 +156,7 @@ void SetupResetAll() {
 MenuFunctionRecord ActionMenuFunctions[] = {
     {"ActionEffects", T_BUTTON, 0x29a, nullptr, ActionEffects, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"ActionSame", T_BUTTON, 0x21a, nullptr, ActionSame, ErrorAbort, 0, nullptr, MenuPickRect, nullptr},
-    {"ActionDisplay", T_BUTTON, 0x0, nullptr, ViewingPC, nullptr, 0, ViewingDisplay, ViewingMenuPickBuffer, ViewingGhost},
+    {"ActionDisplay", T_BUTTON, 0x0, nullptr, ViewingPC, nullptr, 0, DisplayDraw, ViewingMenuPickBuffer, ViewingGhost},
     {"ActionEnd", T_BUTTON, 0x21a, nullptr, ActionEnd, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"ActionProcess", T_BUTTON, 0x21a, nullptr, ActionProcess, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"ActionPreview", T_BUTTON, 0x21a, nullptr, ActionPreview, nullptr, 0, nullptr, MenuPickRect, nullptr},

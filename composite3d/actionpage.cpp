@@ -34,6 +34,7 @@
 #include <algorithm>
 
 int ActionOutputCount = 0;
+int ActionPageEntered = 0;
 
 namespace {
 
@@ -117,6 +118,7 @@ void ActionSame() {
 }
 
 void ActionPageStart() {
+    ActionPageEntered = 1;
     ActionRenderReset();
     MessageDisplay(MSG_ENTRY);
     ActionGotoFrame();
@@ -139,6 +141,7 @@ void ActionEnd() {
         MessageDisplay(MSG_LEAVE_INDIRECT);
         if (!MenuCheckConfirm(nullptr)) return;
     }
+    ActionPageEntered = 0;
     if (GraphicsInitFlag) {
         IdleFunction = nullptr;
         ViewingKeyboardSet(nullptr, nullptr);

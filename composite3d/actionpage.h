@@ -50,6 +50,8 @@ void ActionRedisplay();
 
 // ---- Page --------------------------------------------------------------------------------------
 
+// Set from the page's entry (Select, Same, an indirect call) to its end.
+extern int ActionPageEntered;
 void ActionEffects();
 void ActionSame();
 void ActionPageStart();

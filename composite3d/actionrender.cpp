@@ -606,10 +606,13 @@ void ActionShowView() {
 }
 
 void ActionViewerDisplay() {
+    // The viewer is drawn on the page itself: the channel editor's page is no longer up.
+    if (ActionSetMenu == 6) ActionSetMenu = 1;
     GraphicsScreen();
     ViewingGraphicsFrameMask();
     ClearToMenuColour(7);
-    ActionShowView();
+    // Before Select or Same the page has no clips of its own to show.
+    if (ActionPageEntered) ActionShowView();
     GraphicsScreen();
     IdleFunction = ActionIdle;
     ViewingKeyboardSet(ActionKeyInput, ActionKeyEvent);
