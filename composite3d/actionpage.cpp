@@ -217,6 +217,13 @@ void ActionViewerPress() {
     case ACTION_SHOW_RESULT:
         ActionResultInvalidate();
         if (ActionEditor) CoEditorHandlePointerPress(ActionEditor);
+        // Where the press left the node it moved, for the log.
+        if (CoNode* n = ActionDatabase() ? CoSelectionGetCurrentNode(ActionDatabase()) : nullptr) {
+            float x = 0, y = 0, z = 0;
+            if (CoNodeGetPosition(n, &x, &y, &z))
+                Log("3D : %s at %.1f %.1f %.1f, frame %d\n", CoNodeGetName(n), x, y, z,
+                    ActionFrame.value);
+        }
         ActionRefreshLayerValues();
         MenuReDraw = 1;
         break;
