@@ -119,7 +119,8 @@ TEST_F(ActionOnScreen, APenPressStopsTheProcessKeepingTheFramesWritten) {
     PressLogged(270, 292, "[Process]");
     ASSERT_TRUE(screentest::WaitFor(home / ".log", "3D : frame 2 written", 60)) << Log();
     Press(640, 600); // the pen on the viewer
-    ASSERT_TRUE(screentest::WaitFor(home / ".log", "Processing interrupted by the pen", 30)) << Log();
+    ASSERT_TRUE(screentest::WaitFor(home / ".log", "Processing interrupted by the pen", 30))
+        << Log();
     Settle();
     const std::string log = Log();
     size_t written = 0;

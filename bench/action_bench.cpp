@@ -51,8 +51,9 @@ struct Scene {
     bool Open() {
         dpy = testsupport::OpenTestDisplay();
         if (!dpy) return false;
-        int attrs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8,
-                       GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE, 16, None};
+        int attrs[] = {
+            GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8,   GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE,
+            8,        GLX_DEPTH_SIZE,   16,           None};
         XVisualInfo* vi = glXChooseVisual(dpy, DefaultScreen(dpy), attrs);
         if (!vi) return false;
         XSetWindowAttributes swa{};

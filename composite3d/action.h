@@ -6,8 +6,8 @@
 #pragma once
 
 #include "clip/timecode.h"
-#include "edit/keypad.h"
 #include "composite3d/layers.h"
+#include "edit/keypad.h"
 
 #include <cstdint>
 
@@ -32,7 +32,7 @@ struct ActionSettingsRecord {
     int32_t ShadingMode;
     int32_t TextureMode;
     int32_t LinetestMode;
-    int32_t ZBufferMode; // 0, 1 or 2
+    int32_t ZBufferMode;   // 0, 1 or 2
     int32_t CurrentCamera; // 0 to 4, 4 the schematic
     int32_t GridMode;
     int32_t PlayLockMode;
@@ -51,9 +51,9 @@ constexpr int ACTION_SETUP_NAME_SIZE = 1024;
 
 struct ActionTotalSetupRecord {
     char Name[ACTION_SETUP_NAME_SIZE];
-    ActionSettingsRecord* Settings;    // owned
-    LayerTableRecord* Layers;          // owned; null in a settings-only setup
-    CoEditor* Editor;                  // owned; null in a settings-only setup
+    ActionSettingsRecord* Settings;     // owned
+    LayerTableRecord* Layers;           // owned; null in a settings-only setup
+    CoEditor* Editor;                   // owned; null in a settings-only setup
     ChannelEditorRecord* ChannelEditor; // the editor's own
 };
 
@@ -84,7 +84,7 @@ extern NumericFloatRecord ActionSoftnessLevel, ActionMotionBlurShutter;
 extern CoEditor* ActionEditor;                   // the current scene editor
 extern ChannelEditorRecord* ActionChannelEditor; // its channel editor
 extern ::Channel* ActionLayerChannelRoot;
-extern CoIntList* ActionVisibleLayers; // the layers visible nodes use, at the last frame load
+extern CoIntList* ActionVisibleLayers;  // the layers visible nodes use, at the last frame load
 extern ViewingRecord* ActionViewers[2]; // without and with the image frame's outline
 // The work buffers: result, viewer, scratch (corrections, displacement, textures) and the
 // software accumulation's.

@@ -36,7 +36,7 @@ constexpr int MSG_EDIT_RESET = 295;
 
 // Scene editor mode, channel editor mode, for channel modes 0 to 15.
 constexpr int ModePairs[16][2] = {
-    {1, 0}, {4, 6}, {5, 0}, {6, 0},  {8, 0},  {2, 1},  {3, 2},  {0, 3},
+    {1, 0},  {4, 6},  {5, 0}, {6, 0}, {8, 0},  {2, 1}, {3, 2},   {0, 3},
     {12, 4}, {13, 5}, {1, 7}, {1, 8}, {11, 0}, {9, 9}, {10, 10}, {10, 11},
 };
 
@@ -63,7 +63,8 @@ int ActionChannelEditorModeFor(int mode) {
 void ActionChannelModeAction() {
     ActionResultInvalidate();
     if (ActionChannelMode >= 0 && ActionChannelMode < 16) {
-        if (ActionEditor) CoEditorSetEditMode(ActionEditor, ActionSceneEditorModeFor(ActionChannelMode));
+        if (ActionEditor)
+            CoEditorSetEditMode(ActionEditor, ActionSceneEditorModeFor(ActionChannelMode));
         if (ActionChannelEditor)
             CeSetEditMode(ActionChannelEditor, ActionChannelEditorModeFor(ActionChannelMode));
     }
@@ -114,8 +115,9 @@ void ActionApplyCanvasSettings() {
 void ActionResetAllChannels() {
     ActionResultInvalidate();
     if (ActionEditor)
-        CoEditorCameraReset(ActionEditor, float(FrameHeight > 0 ? FrameHeight : 576) * 0.5f / 0.36397023f,
-                            40.0f, 1.0f, 10000.0f);
+        CoEditorCameraReset(ActionEditor,
+                            float(FrameHeight > 0 ? FrameHeight : 576) * 0.5f / 0.36397023f, 40.0f,
+                            1.0f, 10000.0f);
     if (ActionChannelEditor) {
         if (Channel* top = CeGetTopLevelChannel(ActionChannelEditor))
             CeResetChannel(ActionChannelEditor, top);
@@ -188,10 +190,12 @@ void ActionPasteChannelAction() {
     }
 }
 
-// ---- The canvas -------------------------------------------------------------------------------------
+// ---- The canvas
+// -------------------------------------------------------------------------------------
 
 void ActionDrawChannelEditor() {
-    if (!GraphicsInitFlag || ActionSetMenu != 6 || !ActionChannelEditor || !ActionChannelEditor->font)
+    if (!GraphicsInitFlag || ActionSetMenu != 6 || !ActionChannelEditor ||
+        !ActionChannelEditor->font)
         return;
     kqSetCurrentFont(*ActionChannelEditor->font);
     CeDraw(ActionChannelEditor);
@@ -259,7 +263,8 @@ void ActionEditorExpose(CoEditor* editor, int full, int swap) {
     if (!down) BackBufferStale = true;
 }
 
-// ---- Value entry ----------------------------------------------------------------------------------
+// ---- Value entry
+// ----------------------------------------------------------------------------------
 
 int ActionDragStep(int* smoothed, int pressure, int dx) {
     *smoothed = (*smoothed + pressure) / 2;

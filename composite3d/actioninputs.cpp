@@ -129,8 +129,10 @@ int ActionCorrectionChanged(CorrRecord* c, int t, int p) {
 void ActionLayerCheckCorrections(int i, int t) {
     LayerRecord* l = ActionLayerGetFromIndex(i);
     if (!l) return;
-    if (ActionCorrectionChanged(l->FrontCorrect, t, l->FrontCorrectFrame)) l->Front.CurrentFrame = -1;
-    if (ActionCorrectionChanged(l->MatteCorrect, t, l->MatteCorrectFrame)) l->Matte.CurrentFrame = -1;
+    if (ActionCorrectionChanged(l->FrontCorrect, t, l->FrontCorrectFrame))
+        l->Front.CurrentFrame = -1;
+    if (ActionCorrectionChanged(l->MatteCorrect, t, l->MatteCorrectFrame))
+        l->Matte.CurrentFrame = -1;
 }
 
 void ActionLayerCheckKeyer(int i, int t) {

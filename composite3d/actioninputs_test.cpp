@@ -301,7 +301,8 @@ TEST_F(LayerInputs, AKeyerReadsTheFrontAgainForANewMatte) {
         {2, 1, true, {2, 1001}},  // ... but with a matte correction, the matte again
     };
     for (const auto& s : steps) {
-        if (s.matteCorrection && !layer.MatteCorrect) layer.MatteCorrect = CorrAllocate("ActionMatte");
+        if (s.matteCorrection && !layer.MatteCorrect)
+            layer.MatteCorrect = CorrAllocate("ActionMatte");
         layer.Front.Slip = s.frontSlip;
         layer.Matte.Slip = s.matteSlip;
         Reads.clear();

@@ -2,8 +2,8 @@
 // edited by opening the keyer page and the colour page on the layer with frame readers of this
 // page's own, and reset by mode for one layer or all. The pages opened run modally and return
 // through the return routines here, at the frame they ended on.
-#include "composite3d/action.h"
 #include "composite3d/actionlinks.h"
+#include "composite3d/action.h"
 #include "composite3d/actionpage.h"
 #include "composite3d/layerprep.h"
 
@@ -74,7 +74,8 @@ void Black(void* buffer) {
 
 } // namespace
 
-// ---- Per-frame application -----------------------------------------------------------------------
+// ---- Per-frame application
+// -----------------------------------------------------------------------
 
 int ActionLayerCorrectFront(int i, int frame) {
     LayerRecord* l = ActionLayerGetFromIndex(i);
@@ -150,8 +151,8 @@ void ActionReturnToPage(int frame) {
     CoSurfaceTouchVertices();
     CoSurfaceTouchNormals();
     ActionResultInvalidate();
-    ActionFrame.value = std::clamp(frame, std::max(ActionFrames.minimum, 1),
-                                   std::max(ActionFrames.value, 1));
+    ActionFrame.value =
+        std::clamp(frame, std::max(ActionFrames.minimum, 1), std::max(ActionFrames.value, 1));
     CurrentBackFrame = -1;
     if (ActionLayers) ActionLayers->Back.CurrentFrame = -1;
     ActionGotoFrame();
@@ -257,12 +258,12 @@ void OpenColourPage(CorrRecord* correction, LayerClipRecord* slot, LayerClipReco
                        matte ? matte->Buffer : nullptr, CorrectOutput(), ActionResultBuffer, FrameM,
                        FrameN, FrameO, FrameP, FrameQ, front, backReader, matteReader,
                        WriteProcessed, done, ActionFrame.value, ActionFrames.value,
-                       ActionAutoKeyMode, 1, Display,
-                       reinterpret_cast<void*>(intptr_t(layer)));
+                       ActionAutoKeyMode, 1, Display, reinterpret_cast<void*>(intptr_t(layer)));
     if (GraphicsInitFlag) PushMenuByName("Colour");
 }
 
-// ---- The keyer page's readers --------------------------------------------------------------------
+// ---- The keyer page's readers
+// --------------------------------------------------------------------
 
 int RawFrontReader(int frame, void*) {
     return ActionLayerReadFront(ActionLayerGetCurrent(), frame, 0);
@@ -292,7 +293,8 @@ void KeyerReturn(int frame) {
 
 } // namespace
 
-// ---- Buttons -------------------------------------------------------------------------------------
+// ---- Buttons
+// -------------------------------------------------------------------------------------
 
 void ActionCorrectFront() {
     LayerRecord* l = CurrentLayer();
@@ -325,8 +327,8 @@ void ActionCorrectMatte() {
     Forget(l->Front);
     Forget(l->Matte);
     ActionBackupChannels();
-    OpenColourPage(l->MatteCorrect, &l->Matte, nullptr, nullptr, KeyedMatteReader, nullptr,
-                   nullptr, LayerReturn, ActionLayerGetCurrent());
+    OpenColourPage(l->MatteCorrect, &l->Matte, nullptr, nullptr, KeyedMatteReader, nullptr, nullptr,
+                   LayerReturn, ActionLayerGetCurrent());
 }
 
 void ActionCorrectBack() {
@@ -355,9 +357,9 @@ void ActionKeyer() {
     KeyStructSetSlip(l->Keyer, l->Front.Slip, t->Back.Slip, l->Matte.Slip);
     // The keyer applies the slips itself: its readers read without them.
     KeyIndirectCall(l->Keyer, l->Front.Buffer, t->Back.Buffer, l->Matte.Buffer, CacheWork(),
-                    CorrectOutput(), FrameL, FrameM, FrameN, FrameO, FrameP, FrameQ,
-                    DisplayWork(), ActionFrame.value, ActionFrames.value, RawFrontReader,
-                    UnslippedBackReader, RawMatteReader, KeyerReturn, 0);
+                    CorrectOutput(), FrameL, FrameM, FrameN, FrameO, FrameP, FrameQ, DisplayWork(),
+                    ActionFrame.value, ActionFrames.value, RawFrontReader, UnslippedBackReader,
+                    RawMatteReader, KeyerReturn, 0);
     if (GraphicsInitFlag) PushMenuByName("KeyEdit");
 }
 
@@ -371,15 +373,33 @@ void ActionResetLayerBy(int mode, int all) {
     const int target = all ? int16_t(0x8000) : ActionLayerGetCurrent();
     ActionBackupChannels();
     switch (mode) {
-    case 0: ActionKeyerResetSetup(target); break;
-    case 1: ActionCorrectResetFrontSetup(target); break;
-    case 2: ActionCorrectResetBackSetup(); break;
-    case 3: ActionCorrectResetMatteSetup(target); break;
-    case 4: ActionLayerResetCrop(target); break;
-    case 5: ActionLayerResetBlur(target); break;
-    case 6: ActionLayerResetSlip(target); break;
-    case 7: ActionLayerBackResetSlip(); break;
-    case 8: ActionLayerResetSetup(all ? -1 : target); break;
+    case 0:
+        ActionKeyerResetSetup(target);
+        break;
+    case 1:
+        ActionCorrectResetFrontSetup(target);
+        break;
+    case 2:
+        ActionCorrectResetBackSetup();
+        break;
+    case 3:
+        ActionCorrectResetMatteSetup(target);
+        break;
+    case 4:
+        ActionLayerResetCrop(target);
+        break;
+    case 5:
+        ActionLayerResetBlur(target);
+        break;
+    case 6:
+        ActionLayerResetSlip(target);
+        break;
+    case 7:
+        ActionLayerBackResetSlip();
+        break;
+    case 8:
+        ActionLayerResetSetup(all ? -1 : target);
+        break;
     case 9: {
         CoDatabase* db = ActionDatabase();
         if (db) {
@@ -399,7 +419,8 @@ void ActionResetLayerBy(int mode, int all) {
         ActionResultInvalidate();
         return;
     }
-    default: break;
+    default:
+        break;
     }
     ActionResultInvalidate();
     if (ActionLayers)

@@ -24,8 +24,8 @@ int16_t ActionNameCounters[7] = {1, 1, 1, 1, 1, 1, 1};
 namespace {
 
 enum { AXIS_NAME, IMAGE_NAME, BILINEAR_NAME, BICUBIC_NAME, LIGHT_NAME, SHADOW_NAME, TEXTURE_NAME };
-const char* const NamePrefix[7] = {"axis", "image", "bilinear", "bicubic", "light", "shadow",
-                                   "texture"};
+const char* const NamePrefix[7] = {"axis",  "image",  "bilinear", "bicubic",
+                                   "light", "shadow", "texture"};
 
 void NextName(int counter, char (&name)[CO_NODE_NAME_SIZE]) {
     std::snprintf(name, sizeof name, "%s%d", NamePrefix[counter], ActionNameCounters[counter]);

@@ -9,9 +9,9 @@
 #include "scene/coAxis.h"
 #include "scene/coEditor.h"
 #include "scene/coFaceList.h"
-#include "scene/coPHedraList.h"
 #include "scene/coNode.h"
 #include "scene/coNodeIO.h"
+#include "scene/coPHedraList.h"
 #include "scene/coSurface.h"
 
 #include <gtest/gtest.h>
@@ -72,8 +72,9 @@ TEST_F(NodeKinds, AddedSubTreesAreNamedInTheOrderTheyAreMade) {
         const char* parent;
         int type;
     } want[] = {
-        {"axis1", "scene", CO_AXIS},     {"image1", "axis1", CO_SURFACE}, {"axis2", "scene", CO_AXIS},
-        {"image2", "axis2", CO_SURFACE}, {"light1", "scene", CO_LIGHT},   {"axis3", "scene", CO_AXIS},
+        {"axis1", "scene", CO_AXIS},       {"image1", "axis1", CO_SURFACE},
+        {"axis2", "scene", CO_AXIS},       {"image2", "axis2", CO_SURFACE},
+        {"light1", "scene", CO_LIGHT},     {"axis3", "scene", CO_AXIS},
         {"bicubic1", "axis3", CO_SURFACE},
     };
     EXPECT_EQ(CoDatabaseGetSize(db()), 1 + int(std::size(want)));
@@ -161,8 +162,11 @@ TEST_F(NodeKinds, CountersKeepCountingAndScenesReadBackTheirKinds) {
     const struct {
         const char* name;
         int type, kind;
-    } read[] = {{"image1", CO_SURFACE, 0}, {"bilinear1", CO_SURFACE, 1}, {"texture1", CO_TEXTURE, -1},
-                {"light1", CO_LIGHT, -1},  {"axis3", CO_AXIS, -1}};
+    } read[] = {{"image1", CO_SURFACE, 0},
+                {"bilinear1", CO_SURFACE, 1},
+                {"texture1", CO_TEXTURE, -1},
+                {"light1", CO_LIGHT, -1},
+                {"axis3", CO_AXIS, -1}};
     for (const auto& r : read) {
         CoNode* n = Named(r.name);
         ASSERT_NE(n, nullptr) << r.name;

@@ -1,13 +1,13 @@
 // The 3D compositing page: entering with a choice of clips and leaving, loading and deleting
 // layers, the viewer's pen, hover, held keys and keyboard, the time line and transport, playing
 // the result, and the process loop that renders the frame range into a new clip.
-#include "composite3d/action.h"
 #include "composite3d/actionpage.h"
+#include "composite3d/action.h"
 #include "composite3d/layerprep.h"
 
+#include "base/clock.h"
 #include "base/error.h"
 #include "base/log.h"
-#include "base/clock.h"
 #include "base/message.h"
 #include "chanedit/editor.h"
 #include "channel/channel.h"
@@ -71,8 +71,8 @@ int Frames(const ClipRecord* clip) {
 
 // The longest of the clips picked (a clip without frames counts 0), at least 1.
 int LongestSelected() {
-    return std::max({1, Frames(ActionSelectedFront), Frames(ActionSelectedMatte),
-                     Frames(ActionSelectedBack)});
+    return std::max(
+        {1, Frames(ActionSelectedFront), Frames(ActionSelectedMatte), Frames(ActionSelectedBack)});
 }
 
 void SetFrameCount(int frames) {
@@ -100,10 +100,12 @@ void ActionEffects() {
     ActionLayerUpdateNodes(ActionDatabase(), -1);
     if (!ActionSceneHasGeometry()) {
         ActionLayerRecord(0, ActionSelectedFront, ActionSelectedMatte);
-        ActionLayerSetCurrent(0, &ActionFrontModeValue, &ActionMatteModeValue, &ActionCropModeValue);
+        ActionLayerSetCurrent(0, &ActionFrontModeValue, &ActionMatteModeValue,
+                              &ActionCropModeValue);
         ActionCreateNode(ACTION_NODE_IMAGE);
     } else {
-        ActionLayerSetCurrent(0, &ActionFrontModeValue, &ActionMatteModeValue, &ActionCropModeValue);
+        ActionLayerSetCurrent(0, &ActionFrontModeValue, &ActionMatteModeValue,
+                              &ActionCropModeValue);
         ActionLayerRecordSelected();
     }
     ActionPageStart();
@@ -205,7 +207,8 @@ void ActionDeleteLayer() {
     }
 }
 
-// ---- The viewer -----------------------------------------------------------------------------------
+// ---- The viewer
+// -----------------------------------------------------------------------------------
 
 void ActionViewerPress() {
     switch (ActionShowMode) {
@@ -267,12 +270,24 @@ void ActionCropPress() {
 void ActionViewerHover(int) {
     if (!GraphicsInitFlag || !ActionChannelEditor) return;
     switch (CeGetEditMode(ActionChannelEditor)) {
-    case 0: CursorChange(20); break;
-    case 1: CursorChange(18); break;
-    case 2: CursorChange(19); break;
-    case 9: CursorChange(14); break;
-    case 10: CursorChange(15); break;
-    default: CursorChange(-1); break;
+    case 0:
+        CursorChange(20);
+        break;
+    case 1:
+        CursorChange(18);
+        break;
+    case 2:
+        CursorChange(19);
+        break;
+    case 9:
+        CursorChange(14);
+        break;
+    case 10:
+        CursorChange(15);
+        break;
+    default:
+        CursorChange(-1);
+        break;
     }
 }
 
@@ -290,10 +305,10 @@ int ActionChannelModeForKeys(uint32_t keys, int* cursor) {
         int mode, cursor;
     };
     const Row rows[] = {
-        {letter('A'), 5, -1},  {letter('B'), 8, -1},          {letter('C'), 15, -1},
-        {letter('D'), 6, -1},  {letter('M'), 0, -1},          {letter('O'), 12, -1},
-        {letter('P'), 3, -1},  {letter('P') | ALT, 13, 14},   {letter('R'), 2, -1},
-        {letter('S'), 7, -1},  {letter('T'), 1, -1},          {letter('U'), 9, -1},
+        {letter('A'), 5, -1},  {letter('B'), 8, -1},        {letter('C'), 15, -1},
+        {letter('D'), 6, -1},  {letter('M'), 0, -1},        {letter('O'), 12, -1},
+        {letter('P'), 3, -1},  {letter('P') | ALT, 13, 14}, {letter('R'), 2, -1},
+        {letter('S'), 7, -1},  {letter('T'), 1, -1},        {letter('U'), 9, -1},
         {letter('Z'), 14, 15},
     };
     for (const Row& r : rows)
@@ -341,13 +356,26 @@ int ActionKeyInput(int c, int, int, int) {
 void ActionKeyEvent(int key) {
     switch (key) {
     case KEY_TAB:
-    case KEY_RIGHT_ARROW: ActionNotAvailable("Next node"); break;
-    case KEY_LEFT_ARROW: ActionNotAvailable("Previous node"); break;
-    case KEY_F1: ActionShowMode = 0; break;
-    case KEY_F2: ActionShowMode = 1; break;
-    case KEY_F3: ActionShowMode = 2; break;
-    case KEY_F4: ActionShowMode = 3; break;
-    default: return;
+    case KEY_RIGHT_ARROW:
+        ActionNotAvailable("Next node");
+        break;
+    case KEY_LEFT_ARROW:
+        ActionNotAvailable("Previous node");
+        break;
+    case KEY_F1:
+        ActionShowMode = 0;
+        break;
+    case KEY_F2:
+        ActionShowMode = 1;
+        break;
+    case KEY_F3:
+        ActionShowMode = 2;
+        break;
+    case KEY_F4:
+        ActionShowMode = 3;
+        break;
+    default:
+        return;
     }
     MenuReDraw = 1;
     PageViewerRedraw();

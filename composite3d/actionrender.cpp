@@ -310,7 +310,8 @@ int ActionMotionTimes(float t0, int blur, float shutter, int samples, float* tim
     return m;
 }
 
-// ---- Frame and motion ----------------------------------------------------------------------------
+// ---- Frame and motion
+// ----------------------------------------------------------------------------
 
 void ActionSetFrame(float frame, int evaluate) {
     if (ActionEditor) CoEditorSetCurrentFrame(ActionEditor, frame);
@@ -410,7 +411,8 @@ void ActionMotionMatrices(float t0, float t) {
     }
 }
 
-// ---- Rendering -----------------------------------------------------------------------------------
+// ---- Rendering
+// -----------------------------------------------------------------------------------
 
 int ActionRenderTile(int tile, void* buffer, int quick, int parity, int interrupt) {
     ChCameraRecord* cam = Camera();
@@ -429,7 +431,8 @@ int ActionRenderTile(int tile, void* buffer, int quick, int parity, int interrup
         passes = 1;
         ok = !(interrupt && ActionInterruptAsked && ActionInterruptAsked());
     } else {
-        const bool hardware = ActionGraphicsAccumulation && GraphicsAcbuf && !RenderOffscreenBound();
+        const bool hardware =
+            ActionGraphicsAccumulation && GraphicsAcbuf && !RenderOffscreenBound();
         IpSoftAccumulatorScope scope;
         if (hardware) {
             glClearAccum(0, 0, 0, 0);
@@ -529,7 +532,8 @@ void ActionRenderReset() {
     CurrentFrontFrame = CurrentBackFrame = CurrentMatteFrame = -1;
 }
 
-// ---- The interactive view ---------------------------------------------------------------------------
+// ---- The interactive view
+// ---------------------------------------------------------------------------
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "composite3d/layertest.h"
 #include "display/graphics.h"
 #include "display/tiling.h"
-#include "ip/ipinit.h"
 #include "display/xgraphics.h"
 #include "geometry/gltest.h"
+#include "ip/ipinit.h"
 #include "scene/coEditor.h"
 #include "scene/coNode.h"
 #include "scene/coSurface.h"
@@ -79,7 +79,8 @@ struct ActionRenderScreen : ::testing::Test {
         for (int y = 0; y < kRenderH; ++y)
             for (int x = 0; x < kRenderW; ++x) {
                 uint8_t* p = front + 3 * (y * kRenderW + x);
-                p[0] = uint8_t((x / 8) % 2 ? 230 : 20), p[1] = uint8_t(y * 3), p[2] = uint8_t(x * 2);
+                p[0] = uint8_t((x / 8) % 2 ? 230 : 20), p[1] = uint8_t(y * 3),
+                p[2] = uint8_t(x * 2);
             }
         std::memset(matte, 255, size_t(kRenderW) * kRenderH * 3);
         std::memset(ActionLayers->Back.Buffer, 90, size_t(kRenderW) * kRenderH * 3);

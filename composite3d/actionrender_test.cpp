@@ -19,7 +19,7 @@ TEST(ActionSampling, JittersFollowTheLevelAndTheSoftness) {
         {0, 1.0f, {{0, 0}}},
         {2, 1.0f, {{-0.15f, -0.25f}, {0.4f, -0.3f}, {-0.4f, 0.3f}, {0.25f, 0.15f}}},
         {2, 2.0f, {{-0.3f, -0.5f}, {0.8f, -0.6f}, {-0.8f, 0.6f}, {0.5f, 0.3f}}},
-        {7, 1.0f, {{0, 0}}},  // outside 0 to 6: one sample, no offset
+        {7, 1.0f, {{0, 0}}}, // outside 0 to 6: one sample, no offset
         {-1, 1.0f, {{0, 0}}},
     };
     for (const auto& c : cases) {
@@ -92,9 +92,14 @@ TEST(ActionEditing, HeldKeysSelectChannelModes) {
         uint32_t keys;
         int mode, cursor;
     } cases[] = {
-        {letter('P'), 3, -1},          {letter('P') | ALT, 13, 14}, {letter('P') | CONTROL, -1, -1},
-        {letter('Z'), 14, 15},         {letter('A'), 5, -1},        {letter('T'), 1, -1},
-        {letter('M') | letter('A'), -1, -1}, {0, -1, -1},
+        {letter('P'), 3, -1},
+        {letter('P') | ALT, 13, 14},
+        {letter('P') | CONTROL, -1, -1},
+        {letter('Z'), 14, 15},
+        {letter('A'), 5, -1},
+        {letter('T'), 1, -1},
+        {letter('M') | letter('A'), -1, -1},
+        {0, -1, -1},
     };
     for (const auto& c : cases) {
         int cursor = 99;

@@ -11,8 +11,8 @@
 #include "base/eval.h"
 #include "base/message.h"
 #include "chanedit/editor.h"
-#include "channel/channel.h"
 #include "chanedit/pathdraw.h"
+#include "channel/channel.h"
 #include "channel/path.h"
 #include "display/graphics.h"
 #include "display/pointer.h"
@@ -57,7 +57,7 @@ ClipRecord *ActionSelectedFront = nullptr, *ActionSelectedMatte = nullptr,
 int32_t ActionFrontModeValue = 1, ActionMatteModeValue = 1, ActionBackModeValue = 1,
         ActionCropModeValue = 0;
 NumericRecord ActionLayerAttributeValue[6] = {
-    {0, 0, 10000, 1.0f}, {0, 0, 200, 1.0f},   {0, 0, 200, 1.0f},
+    {0, 0, 10000, 1.0f},  {0, 0, 200, 1.0f},    {0, 0, 200, 1.0f},
     {0, -200, 200, 1.0f}, {0, -200, 200, 1.0f}, {0, 0, 200, 1.0f},
 };
 NumericRecord ActionLayerFrontSlip = {0, -INT_MAX, INT_MAX, 1.0f};
@@ -105,8 +105,9 @@ void ActionSettingsReset(ActionSettingsRecord* s) {
     s->CurrentFrame = 1;
     int longest = 0;
     if (ActionLayers) {
-        longest = std::max({ClipFrames(&ActionLayers->Back), ClipFrames(&ActionLayers->Layers[0].Front),
-                            ClipFrames(&ActionLayers->Layers[0].Matte)});
+        longest =
+            std::max({ClipFrames(&ActionLayers->Back), ClipFrames(&ActionLayers->Layers[0].Front),
+                      ClipFrames(&ActionLayers->Layers[0].Matte)});
     }
     s->MaxFrames = longest > 0 ? longest : 1;
     s->ZBufferMode = 1;
@@ -253,7 +254,8 @@ void ActionSetupSetName(ActionTotalSetupRecord* setup, const char* name) {
 // ---- Page state --------------------------------------------------------------------------------
 
 ViewingRecord* ActionGetViewer() {
-    return ActionSettings.CurrentCamera == CO_EDITOR_SCHEMATIC ? ActionViewers[0] : ActionViewers[1];
+    return ActionSettings.CurrentCamera == CO_EDITOR_SCHEMATIC ? ActionViewers[0]
+                                                               : ActionViewers[1];
 }
 
 CoDatabase* ActionDatabase() {
@@ -318,8 +320,9 @@ void ActionWidenColours(int depth) {
         std::abort();
     }
     if (depth != 12) return;
-    for (uint16_t* c : {ActionSpecularColor, ActionAmbientColor, ActionShadowColor, ActionLightColor,
-                        ActionGeomDiffuseColor, ActionGeomSpecularColor, ActionGeomAmbientColor})
+    for (uint16_t* c :
+         {ActionSpecularColor, ActionAmbientColor, ActionShadowColor, ActionLightColor,
+          ActionGeomDiffuseColor, ActionGeomSpecularColor, ActionGeomAmbientColor})
         for (int k = 0; k < 4; ++k)
             c[k] = uint16_t((c[k] << 4) | (c[k] >> 4));
 }

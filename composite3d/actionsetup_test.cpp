@@ -2,8 +2,8 @@
 // their parts, the page's quick step on a tiled screen, the colour pickers at 12 bits, the
 // configuration line, and the refusal of a depth the page has no tables for.
 #include "composite3d/action.h"
-#include "composite3d/actionpage.h"
 #include "composite3d/actionlinks.h"
+#include "composite3d/actionpage.h"
 #include "composite3d/layertest.h"
 
 #include "base/error.h"
@@ -97,9 +97,7 @@ TEST(ActionSetup, ATotalSetupOwnsItsPartsUnlessSettingsOnly) {
 
 TEST(ActionSetup, TwoTilesDoubleTheQuickStep) {
     Pool pool(8, 4, 8);
-    const struct {
-        int screenWidth, tiles, quick;
-    } cases[] = {{1280, 1, 6}, {500, 2, 12}};
+    const struct { int screenWidth, tiles, quick; } cases[] = {{1280, 1, 6}, {500, 2, 12}};
     for (const auto& c : cases) {
         Rect screen{0, 0, c.screenWidth - 1, 1023};
         ASSERT_EQ(TileInitScreen(&screen, 720, 576, 1), 1);
@@ -165,9 +163,12 @@ TEST(ActionRefusals, ButtonsRaiseTheirErrorsAndChangeNothing) {
         {"load layer beyond the count", [] { ActionLayers->Current = ActionLayers->Count; },
          ActionLoadLayerCheck, 461},
         {"keyer without a layer", [] { ActionLayers->Current = -1; }, ActionKeyer, 461},
-        {"front correction without a layer", [] { ActionLayers->Current = 0; }, ActionCorrectFront, 461},
-        {"back correction with the back off", [] { ActionLayers->BackMode = 0; }, ActionCorrectBack, 458},
-        {"load back while used indirectly", [] { ActionSettings.Indirect = 1; }, ActionLoadBackCheck, 459},
+        {"front correction without a layer", [] { ActionLayers->Current = 0; }, ActionCorrectFront,
+         461},
+        {"back correction with the back off", [] { ActionLayers->BackMode = 0; }, ActionCorrectBack,
+         458},
+        {"load back while used indirectly", [] { ActionSettings.Indirect = 1; },
+         ActionLoadBackCheck, 459},
         {"process while used indirectly", [] { ActionSettings.Indirect = 1; }, ActionProcess, 459},
     };
     for (const auto& c : cases) {
