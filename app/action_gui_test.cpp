@@ -25,10 +25,11 @@ namespace fs = std::filesystem;
 
 class ActionOnScreen : public screentest::ProgramOnScreen {
 protected:
-    // From the Main page: three pictures imported as clip shot_, the 3D page opened from the
+    // From the Main page: n pictures imported as clip shot_, the 3D page opened from the
     // Effects page and shot_ picked as front, back and matte, the destination after it.
-    void OpenOnThreePictures() {
-        ImportThreePictures();
+    void OpenOnPictures(int n = 3) {
+        ImportSequence(n);
+        PressLogged(ExitX, ButtonY, "[Return]");
         PressLogged(330, 892, "[Effects]");
         ASSERT_TRUE(Drawn(330, 240, 300, 44)) << "no 3D button on the Effects page";
         PressLogged(480, 262, "[3D]");
@@ -54,7 +55,7 @@ double Psnr(const fs::path& a, const fs::path& b) {
 TEST_F(ActionOnScreen, AnImageNodeOverTheBackIsShownAndProcessed) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ASSERT_NO_FATAL_FAILURE(OpenOnThreePictures());
+    ASSERT_NO_FATAL_FAILURE(OpenOnPictures());
     ASSERT_TRUE(Drawn(10, 330, 1260, 600)) << "no picture in the viewer";
     // The image node made for the clips, under its axis, in the schematic.
     ASSERT_TRUE(Drawn(510, 88, 120, 40)) << "no Schematic button";
@@ -98,17 +99,7 @@ TEST_F(ActionOnScreen, AnImageNodeOverTheBackIsShownAndProcessed) {
 TEST_F(ActionOnScreen, APenPressStopsTheProcessKeepingTheFramesWritten) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ImportSequence(10);
-    PressLogged(ExitX, ButtonY, "[Return]");
-    PressLogged(330, 892, "[Effects]");
-    PressLogged(480, 262, "[3D]");
-    Settle();
-    PressLogged(60, 292, "[Select]");
-    Press(640, 181);
-    Press(640, 181);
-    Press(640, 181);
-    Press(1150, 181);
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(OpenOnPictures(10));
     ASSERT_TRUE(Drawn(135, 88, 120, 40)) << "no Render button";
     PressLogged(195, 108, "[Render]");
     Settle();

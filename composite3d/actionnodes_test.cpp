@@ -171,7 +171,9 @@ TEST_F(NodeKinds, CountersKeepCountingAndScenesReadBackTheirKinds) {
         CoNode* n = Named(r.name);
         ASSERT_NE(n, nullptr) << r.name;
         EXPECT_EQ(CoNodeGetType(n), r.type) << r.name;
-        if (r.kind >= 0) EXPECT_EQ(CoSurfaceGetType(CoSurfaceGet(n)), r.kind) << r.name;
+        if (r.kind >= 0) {
+            EXPECT_EQ(CoSurfaceGetType(CoSurfaceGet(n)), r.kind) << r.name;
+        }
     }
     // The counters went on: the next light of the run is light2 although the scene was read.
     ActionCreateNode(ACTION_NODE_LIGHT);
