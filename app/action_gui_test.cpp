@@ -65,7 +65,7 @@ TEST_F(ActionOnScreen, AnImageNodeOverTheBackIsShownAndProcessed) {
     PressLogged(445, 108, "[Camera]");
     PressLogged(1000, 292, "[Grid]");
     PressLogged(1105, 292, "[Safe act]");
-    PressLogged(1210, 292, "[Safe title]");
+    PressLogged(1210, 292, "[Titles]");
     Settle();
     ExpectPage("app", "action_view.png");
 

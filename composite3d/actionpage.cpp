@@ -39,7 +39,7 @@ int ActionPageEntered = 0;
 namespace {
 
 constexpr int MSG_ENTRY = 291, MSG_PROCESSING = 292, MSG_LEAVE_INDIRECT = 296;
-constexpr int ERR_PAGE_NO_LAYER = 461, ERR_INDIRECT = 459, ERR_PEN = 5;
+constexpr int ERR_PAGE_NO_LAYER = 461, ERR_INDIRECT = 459, ERR_PEN = 5, ERR_NO_CLIPS = 462;
 constexpr const char* PAGE = "3D";
 // The keyboard's device codes of the keys the viewer answers.
 constexpr int KEY_TAB = 9, KEY_LEFT_ARROW = 73, KEY_RIGHT_ARROW = 80, KEY_F1 = 146, KEY_F2 = 147,
@@ -593,5 +593,7 @@ void* ActionProcessRange(int quick, int indirect) {
 
 void ActionProcess() {
     if (ActionSettings.Indirect) Error(ERR_INDIRECT);
+    // Nothing to render into before Select or Same has picked the destination.
+    if (!ActionPageEntered) Error(ERR_NO_CLIPS);
     ActionProcessRange(ActionSettings.LinetestMode, 0);
 }

@@ -170,6 +170,7 @@ TEST(ActionRefusals, ButtonsRaiseTheirErrorsAndChangeNothing) {
         {"load back while used indirectly", [] { ActionSettings.Indirect = 1; },
          ActionLoadBackCheck, 459},
         {"process while used indirectly", [] { ActionSettings.Indirect = 1; }, ActionProcess, 459},
+        {"process before the clips are picked", [] { ActionPageEntered = 0; }, ActionProcess, 462},
     };
     for (const auto& c : cases) {
         c.arrange();
