@@ -31,9 +31,10 @@ namespace {
 
 constexpr int kRenderW = 96, kRenderH = 72, kRenderWin = 256;
 
-struct ActionRenderScreen : ::testing::Test {
+template <int DEPTH>
+struct ActionRenderAt : ::testing::Test {
     geometrytest::GLContext gl{kRenderWin, kRenderWin};
-    layertest::Pool pool{kRenderW, kRenderH, 8};
+    layertest::Pool pool{kRenderW, kRenderH, DEPTH};
     std::vector<float> vertices, normals;
     std::vector<uint8_t> accum, scratch, result;
     ActionTotalSetupRecord* setup = nullptr;
@@ -41,6 +42,7 @@ struct ActionRenderScreen : ::testing::Test {
     int savedMaxX = GraphicsMaxX, savedMaxY = GraphicsMaxY;
     float savedAspect = GraphicsScreenAspectRatio;
     void* savedAcc = IP_InternAcBuf;
+    int savedInit = 0;
 
     void SetUp() override {
         if (!gl.ok()) GTEST_SKIP() << "no GL context on the test display";
@@ -64,6 +66,9 @@ struct ActionRenderScreen : ::testing::Test {
         ActionEditor = setup->Editor;
         ActionChannelEditor = setup->ChannelEditor;
         ActionRegisterNodeTypes();
+        // The 16-bit off-screen buffer is the display's: the test's window stands in for it.
+        savedInit = GraphicsInitFlag;
+        if (DEPTH == 12) GraphicsInitFlag = 1;
         result.assign(FrameBufferSize, 0);
         scratch.assign(FrameBufferSize, 0);
         ActionResultBuffer = result.data();
@@ -102,6 +107,7 @@ struct ActionRenderScreen : ::testing::Test {
         CoSurfaceGetCropLayerCallback(nullptr, nullptr);
         GraphicsMaxX = savedMaxX, GraphicsMaxY = savedMaxY;
         GraphicsScreenAspectRatio = savedAspect;
+        GraphicsInitFlag = savedInit;
         CoEditorSetAspectRatio(1);
         IP_InternAcBuf = savedAcc;
     }
@@ -115,12 +121,14 @@ struct ActionRenderScreen : ::testing::Test {
     std::vector<uint8_t> Render() {
         ActionInterruptAsked = nullptr;
         EXPECT_TRUE(ActionRenderFrame(ActionResultBuffer, 0, -1, 0, 1, 1));
-        return {result.begin(), result.begin() + size_t(kRenderW) * kRenderH * 3};
+        return {result.begin(), result.begin() + size_t(kRenderW) * kRenderH * 3 * (DEPTH / 8)};
     }
     const uint8_t* Front() const {
         return static_cast<const uint8_t*>(ActionLayers->Layers[0].Front.Buffer);
     }
 };
+using ActionRenderScreen = ActionRenderAt<8>;
+using DeepActionRenderScreen = ActionRenderAt<12>;
 
 // The scene draws a square surface's pixels as the cells between its vertices, one a pixel: the
 // cells cover the frame but its last column and row, which keep the back.
@@ -213,6 +221,22 @@ TEST_F(ActionRenderScreen, WithTheBackOffTheBackgroundIsBlack) {
     ActionLayers->BackMode = 1;
     const std::vector<uint8_t> grey = Render();
     EXPECT_EQ(std::count(grey.begin(), grey.end(), 90), long(grey.size()));
+}
+
+// At 12 bits the tiles are drawn into the 16-bit off-screen buffer: a smooth ramp should keep
+// far more than the 256 levels of the window. It keeps 145 today although the buffer is bound:
+// the levels are lost between the layer's image and the surface's drawing, not yet found where.
+TEST_F(DeepActionRenderScreen, DISABLED_ARampKeepsMoreThan256Levels) {
+    ActionRenderFrame(ActionResultBuffer, 0, -1, 0, 1, 1);
+    const auto* out = reinterpret_cast<const uint16_t*>(result.data());
+    std::vector<bool> seen(4096, false);
+    int levels = 0;
+    for (int y = 0; y < kRenderH - 1; ++y)
+        for (int x = 0; x < kRenderW - 1; ++x) {
+            const int v = out[3 * (y * kRenderW + x)] >> 4;
+            if (!seen[size_t(v)]) seen[size_t(v)] = true, ++levels;
+        }
+    EXPECT_GT(levels, 256);
 }
 
 } // namespace

@@ -72,10 +72,10 @@ struct Counts {
 
 // One row of the range key: the largest of the three channels' ramps, through the level table.
 template <class T, int S, bool Counted>
-KEY_CLONES KEY_SCALAR void
-RangeRow(const T* __restrict p, T* __restrict m, int w, const uint16_t* __restrict t0,
-         const uint16_t* __restrict t1, const uint16_t* __restrict t2,
-         const uint16_t* __restrict level, uint32_t* __restrict hist) {
+KEY_CLONES KEY_SCALAR void RangeRow(const T* __restrict p, T* __restrict m, int w,
+                                    const uint16_t* __restrict t0, const uint16_t* __restrict t1,
+                                    const uint16_t* __restrict t2, const uint16_t* __restrict level,
+                                    uint32_t* __restrict hist) {
     for (int i = 0; i < w; i++, p += 3) {
         const uint16_t v = std::max({t0[p[0] >> S], t1[p[1] >> S], t2[p[2] >> S]});
         if constexpr (Counted) hist[v]++;
@@ -86,9 +86,9 @@ RangeRow(const T* __restrict p, T* __restrict m, int w, const uint16_t* __restri
 // The same with the level table folded into the ramps: a level table that never falls (or never
 // rises) takes the largest (or smallest) of three ramps to the largest (smallest) of their levels.
 template <class T, int S, bool Rising>
-KEY_CLONES KEY_SCALAR void
-LevelledRow(const T* __restrict p, T* __restrict m, int w, const uint16_t* __restrict l0,
-            const uint16_t* __restrict l1, const uint16_t* __restrict l2) {
+KEY_CLONES KEY_SCALAR void LevelledRow(const T* __restrict p, T* __restrict m, int w,
+                                       const uint16_t* __restrict l0, const uint16_t* __restrict l1,
+                                       const uint16_t* __restrict l2) {
     for (int i = 0; i < w; i++, p += 3) {
         const uint16_t a = l0[p[0] >> S], b = l1[p[1] >> S], c = l2[p[2] >> S];
         m[i] = (T)((Rising ? std::max({a, b, c}) : std::min({a, b, c})) << S);
