@@ -45,6 +45,10 @@ constexpr const char* PAGE = "3D";
 constexpr int KEY_TAB = 9, KEY_LEFT_ARROW = 73, KEY_RIGHT_ARROW = 80, KEY_F1 = 146, KEY_F2 = 147,
               KEY_F3 = 148, KEY_F4 = 149;
 
+// The page's GL visual is pushed once per visit: Select and Same again on the page push no
+// more, and leaving a page never entered pops none.
+bool VisualPushed = false;
+
 bool PenDown() {
     return MenuDevice.penRead && MenuDevice.penRead() > 0;
 }
@@ -125,7 +129,10 @@ void ActionPageStart() {
     MessageDisplay(MSG_ENTRY);
     ActionGotoFrame();
     if (!GraphicsInitFlag) return;
-    GraphicsPushVisual(3);
+    if (!VisualPushed) {
+        GraphicsPushVisual(3);
+        VisualPushed = true;
+    }
     if (ViewingRecord* v = ActionGetViewer()) {
         ViewingSetViewer(v, ActionViewerBuffer, int(FrameBufferSize));
         ViewingSetDisplayFunction(ActionViewerDisplay);
@@ -152,7 +159,8 @@ void ActionEnd() {
     }
     CoPatchSetTransparency(0, ClrGetBitPerChnl(), nullptr);
     CoTextureTouchDefinition();
-    if (GraphicsInitFlag) GraphicsPopVisual();
+    if (GraphicsInitFlag && VisualPushed) GraphicsPopVisual();
+    VisualPushed = false;
     if (ActionCalledIndirect) {
         ActionCalledIndirect = 0;
         PushMenu(-1);
