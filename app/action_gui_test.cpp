@@ -93,6 +93,52 @@ TEST_F(ActionOnScreen, AnImageNodeOverTheBackIsShownAndProcessed) {
     ExitFromMain(z);
 }
 
+// ImageMagick's mean level of a picture, 0 to 1.
+double Mean(const fs::path& file) {
+    return std::atof(
+        Shell("/usr/bin/convert " + file.string() + " -format '%[fx:mean]' info:").c_str());
+}
+
+// Cor front opens the Colour page on the layer's front; a gain of 130 typed there and Return
+// back on the page: the processed frames are the front brightened (through the matte, which is
+// the same picture, over the same back, so less than the gain itself).
+TEST_F(ActionOnScreen, TheFrontCorrectedOnTheColourPageReachesTheProcessedFrames) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(OpenOnPictures());
+    ASSERT_TRUE(Drawn(10, 88, 120, 40)) << "no Layers button";
+    PressLogged(70, 108, "[Layers]");
+    ASSERT_TRUE(Drawn(785, 860, 150, 40)) << "no Cor front button";
+    PressLogged(860, 880, "[Cor front]");
+    Settle();
+    PressLogged(120, 822, "[Gain 100.0]");
+    Settle(); // the keypad is up
+    ClickEach({{screentest::KeyX[0], screentest::KeyY[2]},
+               {screentest::KeyX[2], screentest::KeyY[2]},
+               {screentest::KeyX[0], screentest::KeyY[3]},
+               {screentest::EnterX, screentest::EnterY}});
+    Settle();
+    PressLogged(1210, 32, "[Return]"); // the Colour page's: back to the layer's page
+    Settle();
+    PressLogged(1210, 32, "[Back]");
+    Settle();
+    PressLogged(270, 292, "[Process]");
+    ASSERT_TRUE(screentest::WaitFor(home / ".log", "3D : frame 3 written", 60)) << Log();
+    Settle(60);
+    PressLogged(ExitX, ButtonY, "[Return]");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ExportCentredClip("cor");
+    std::vector<fs::path> frames;
+    for (const auto& e : fs::directory_iterator(home / "images"))
+        if (e.path().filename().string().rfind("cor", 0) == 0) frames.push_back(e.path());
+    std::sort(frames.begin(), frames.end());
+    ASSERT_EQ(frames.size(), 3u) << Log();
+    const double before = Mean(home / "images" / "shot_0001.sgi"), after = Mean(frames[0]);
+    EXPECT_GT(after, before * 1.05) << "the front is not brightened: " << before << " " << after;
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ExitFromMain(z);
+}
+
 // A pen press during the process of ten frames at the finest anti-aliasing stops it: the new
 // clip keeps exactly the frames logged as written, each its own framestore frame, and the
 // message line says the pen interrupted the processing.
