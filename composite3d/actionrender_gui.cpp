@@ -76,19 +76,31 @@ struct ActionRenderAt : ::testing::Test {
         ActionSettings = ActionSettingsRecord{};
         ActionSettingsReset(&ActionSettings);
         ActionSoftnessLevel.value = 1;
-        // Layer 0: a front of sharp stripes, an opaque matte; the back a flat grey.
+        // Layer 0: a front of sharp stripes (at 12 bits a ramp), an opaque matte; the back grey.
         layertest::MakeValid(0);
         LayerRecord& l = ActionLayers->Layers[0];
-        auto* front = static_cast<uint8_t*>(l.Front.Buffer);
-        auto* matte = static_cast<uint8_t*>(l.Matte.Buffer);
-        for (int y = 0; y < kRenderH; ++y)
-            for (int x = 0; x < kRenderW; ++x) {
-                uint8_t* p = front + 3 * (y * kRenderW + x);
-                p[0] = uint8_t((x / 8) % 2 ? 230 : 20), p[1] = uint8_t(y * 3),
-                p[2] = uint8_t(x * 2);
+        if (DEPTH == 8) {
+            auto* front = static_cast<uint8_t*>(l.Front.Buffer);
+            for (int y = 0; y < kRenderH; ++y)
+                for (int x = 0; x < kRenderW; ++x) {
+                    uint8_t* p = front + 3 * (y * kRenderW + x);
+                    p[0] = uint8_t((x / 8) % 2 ? 230 : 20), p[1] = uint8_t(y * 3),
+                    p[2] = uint8_t(x * 2);
+                }
+            std::memset(l.Matte.Buffer, 255, size_t(kRenderW) * kRenderH * 3);
+            std::memset(ActionLayers->Back.Buffer, 90, size_t(kRenderW) * kRenderH * 3);
+        } else {
+            // A smooth ramp through all 4096 levels, row after row; samples in the high bits.
+            auto* front = static_cast<uint16_t*>(l.Front.Buffer);
+            auto* matte = static_cast<uint16_t*>(l.Matte.Buffer);
+            auto* back = static_cast<uint16_t*>(ActionLayers->Back.Buffer);
+            const int n = kRenderW * kRenderH;
+            for (int i = 0; i < n; ++i) {
+                const uint16_t v = uint16_t((i * 4095 / (n - 1)) << 4);
+                for (int c = 0; c < 3; ++c)
+                    front[3 * i + c] = v, matte[3 * i + c] = 0xfff0, back[3 * i + c] = 90 << 4;
             }
-        std::memset(matte, 255, size_t(kRenderW) * kRenderH * 3);
-        std::memset(ActionLayers->Back.Buffer, 90, size_t(kRenderW) * kRenderH * 3);
+        }
         ActionLayers->BackMode = 1;
         ActionLayers->Current = 0;
         ActionCreateNode(ACTION_NODE_IMAGE);
@@ -223,10 +235,9 @@ TEST_F(ActionRenderScreen, WithTheBackOffTheBackgroundIsBlack) {
     EXPECT_EQ(std::count(grey.begin(), grey.end(), 90), long(grey.size()));
 }
 
-// At 12 bits the tiles are drawn into the 16-bit off-screen buffer: a smooth ramp should keep
-// far more than the 256 levels of the window. It keeps 145 today although the buffer is bound:
-// the levels are lost between the layer's image and the surface's drawing, not yet found where.
-TEST_F(DeepActionRenderScreen, DISABLED_ARampKeepsMoreThan256Levels) {
+// At 12 bits the tiles are drawn into the 16-bit off-screen buffer: a smooth ramp keeps far
+// more than the 256 levels of the window.
+TEST_F(DeepActionRenderScreen, ARampKeepsMoreThan256Levels) {
     ActionRenderFrame(ActionResultBuffer, 0, -1, 0, 1, 1);
     const auto* out = reinterpret_cast<const uint16_t*>(result.data());
     std::vector<bool> seen(4096, false);
