@@ -43,6 +43,8 @@
 #include "colour/luteditorpage.h"
 #include "composite/composite.h"
 #include "composite/subpixel.h"
+#include "composite3d/action.h"
+#include "composite3d/actionpage.h"
 #include "display/displayhooks.h"
 #include "display/gammaramps.h"
 #include "display/graphics.h"
@@ -567,6 +569,11 @@ void ModulesRegister() {
     FlexRegisterFunctions(FLEX_COMPOSITE, CompositeMenuFunctions);
     InitSetHook(INIT_COMPOSITE_INIT, CompositeInit);
     InitSetHook(INIT_COMPOSITE_UNINIT, CompositeUnInit);
+    // The 3D compositing page (Effects, 3D): its setup line, start-up, shutdown and menu rows.
+    ConfigSetHandler(CONFIG_ACTION, ActionConfig);
+    FlexRegisterFunctions(FLEX_ACTION, ActionMenuFunctions);
+    InitSetHook(INIT_ACTION_INIT, ActionInit);
+    InitSetHook(INIT_ACTION_UNINIT, ActionUnInit);
     // The difference-matte page (Effects, Difference).
     FlexRegisterFunctions(FLEX_DIFFERENCE, DifferenceMenuFunctions);
     InitSetHook(INIT_DIFFERENCE_INIT, DifferenceInit);

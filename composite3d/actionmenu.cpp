@@ -1,0 +1,486 @@
+// The 3D compositing page's 225 menu functions, in the order the menu files and the batch page's
+// bridge know them, with the small actions that tie each row to the page. Rows whose module is
+// not in the program yet (node attributes and commands, corner handles, the setup library, the
+// layer list, 3D text, geometry import, tracking) say so on the message line and change nothing.
+#include "composite3d/action.h"
+#include "composite3d/actionlinks.h"
+#include "composite3d/actionpage.h"
+
+#include "base/error.h"
+#include "base/message.h"
+#include "chanedit/editor.h"
+#include "display/graphics.h"
+#include "edit/keypad.h"
+#include "frames/framesinit.h"
+#include "frames/memory.h"
+#include "menu/menu.h"
+#include "menu/viewing.h"
+#include "scene/coEditor.h"
+#include "scene/coSurface.h"
+#include "scene/coTexture.h"
+
+#include <GL/gl.h>
+
+#define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
+
+void ActionNotAvailable(const char* what) {
+    MessageDisplay(297, what && what[0] ? what : "This control");
+}
+
+namespace {
+
+constexpr uint32_t T_BUTTON = MENU_TYPE_BUTTON, T_INT = MENU_TYPE_INT, T_BOOL = MENU_TYPE_BOOLEAN,
+                   T_FLOAT = MENU_TYPE_FLOAT;
+
+void MenuViewerRedraw() {
+    if (GraphicsInitFlag && ViewingGetCurrentViewer()) ViewingDraw(1);
+}
+
+template <void (*F)()>
+void Then() {
+    F();
+    MenuViewerRedraw();
+}
+
+void MenuRedraw() {
+    MenuReDraw = 1;
+}
+
+void Invalidate() {
+    ActionResultInvalidate();
+    MenuViewerRedraw();
+}
+
+void InvalidatePhase(int phase) {
+    if (phase != NUMERIC_OPENED) Invalidate();
+}
+
+void Waiting() {
+    ActionNotAvailable(PickItem && PickItem->function ? PickItem->function->name : nullptr);
+}
+
+void TimeLine() {
+    if (PickItem) ActionScrub(PickItem->x, PickItem->width);
+}
+
+void TimeLineDraw() {
+    if (!GraphicsInitFlag) return;
+    const int x = ActionTimeLineMarker(ActionFrame.value, ActionFrames.value, ButtonCanvasLeft,
+                                       ButtonCanvasRight - ButtonCanvasLeft);
+    glColor3f(1, 1, 0);
+    glRecti(x, ButtonCanvasBottom, x + 5, ButtonCanvasTop + 1);
+}
+
+void CameraPlane() {
+    if (ActionEditor) CoEditorSetCameraPlane(ActionEditor, ActionCameraPlane);
+}
+
+void AddNode() {
+    ActionCreateNode(ActionSetNodeType);
+    MenuReDraw = 1;
+    MenuViewerRedraw();
+}
+
+template <int A>
+void Attribute(int phase) {
+    ActionLayerAttributeAction(A, phase);
+}
+
+void QuickResolution(int phase) {
+    if (phase == NUMERIC_OPENED) return;
+    ActionSettings.QuickResolution = ActionQuickResolution.value;
+    CoSurfaceSetQuickStep(ActionQuickResolution.value);
+    Invalidate();
+}
+
+void GridSize(int phase) {
+    if (phase == NUMERIC_DRAG_STEP || phase == NUMERIC_DRAG_END || phase == NUMERIC_STORED) {
+        ActionGridAction();
+        MenuViewerRedraw();
+    }
+}
+
+void YGridSize(int phase) {
+    if (phase == NUMERIC_DRAG_STEP || phase == NUMERIC_DRAG_END || phase == NUMERIC_STORED)
+        ActionApplyCanvasSettings();
+}
+
+void AutoKey() {
+    if (ActionEditor) CoEditorSetAutoKey(ActionEditor, ActionAutoKeyMode);
+}
+
+// Multisampling and texturing together only where the graphics layer can combine them.
+void TextureMode() {
+    if (GraphicsInitFlag && GraphicsMultiSampleEnable && ActionSettings.TextureMode &&
+        !GraphicsMSandTexture()) {
+        GraphicsMultiSampleEnable = 0;
+        GraphicsMultiSampleState();
+        MenuReDraw = 1;
+    }
+    CoTextureTouchDefinition();
+    ActionRedisplay();
+}
+
+void MultiSample() {
+    if (!GraphicsInitFlag) return;
+    GraphicsMultiSampleState();
+    if (GraphicsMultiSampleEnable && ActionSettings.TextureMode && !GraphicsMSandTexture()) {
+        ActionSettings.TextureMode = 0;
+        TextureMode();
+    }
+}
+
+// The page's own viewer, also when another page's was current before Select or Same.
+void DisplayDraw() {
+    if (GraphicsInitFlag && ActionGetViewer() && ViewingGetCurrentViewer() != ActionGetViewer()) {
+        ViewingSetViewer(ActionGetViewer(), ActionViewerBuffer, int(FrameBufferSize));
+        ViewingSetDisplayFunction(ActionViewerDisplay);
+        ViewingSetPCFunction(ActionViewerPress);
+        ViewingSetGhostFunction(ActionViewerHover);
+    }
+    ViewingDisplay();
+}
+
+int EditNotify(int) {
+    ActionViewerHover(0);
+    return 0;
+}
+
+void SetupResetAll() {
+    MessageDisplay(295);
+    if (MenuCheckConfirm(nullptr)) ActionSetupReset();
+}
+
+} // namespace
+
+// A row whose module is not in the program yet.
+#define WAITING(name)                                                                              \
+    { name, T_BUTTON, 0x21a, nullptr, Waiting, nullptr, 0, nullptr, MenuPickRect, nullptr }
+
+MenuFunctionRecord ActionMenuFunctions[] = {
+    {"ActionEffects", T_BUTTON, 0x29a, nullptr, ActionEffects, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"ActionSame", T_BUTTON, 0x21a, nullptr, ActionSame, ErrorAbort, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"ActionDisplay", T_BUTTON, 0x0, nullptr, ViewingPC, nullptr, 0, DisplayDraw,
+     ViewingMenuPickBuffer, ViewingGhost},
+    {"ActionEnd", T_BUTTON, 0x21a, nullptr, ActionEnd, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ActionProcess", T_BUTTON, 0x21a, nullptr, ActionProcess, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"ActionPreview", T_BUTTON, 0x21a, nullptr, ActionPreview, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"ActionLinetestMode", T_BOOL, 0x213, &ActionSettings.LinetestMode, nullptr, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"ActionCalledIndirect", T_BOOL, 0x213, &ActionCalledIndirect, nullptr, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionSetMenu", T_INT, 0x213, &ActionSetMenu, MenuRedraw, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"ActionShowFront", T_INT, 0x213, &ActionShowMode, MenuViewerRedraw, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionShowBack", T_INT, 0x213, &ActionShowMode, MenuViewerRedraw, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionShowMatte", T_INT, 0x213, &ActionShowMode, MenuViewerRedraw, nullptr, 2, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionShowResult", T_INT, 0x213, &ActionShowMode, MenuViewerRedraw, nullptr, 3, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionFrontMode", T_INT, 0x21b, &ActionFrontModeValue, Then<ActionFrontModeAction>, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"ActionBackMode", T_INT, 0x21b, &ActionBackModeValue, Then<ActionBackModeAction>, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ActionMatteMode", T_INT, 0x21b, &ActionMatteModeValue, Then<ActionMatteModeAction>, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"ActionFrameMode", T_BOOL, 0x343, &ActionSettings.FieldRenderingMode, Invalidate, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ActionFieldMode", T_BOOL, 0x343, &ActionSettings.FieldRenderingMode, Invalidate, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"ActionTimeLine", T_BUTTON, 0x212, &ActionFrame, TimeLine, nullptr, 0, TimeLineDraw,
+     MenuPickRect, nullptr},
+    {"ActionFrame", T_INT, 0x236, &ActionFrame, PHASED(ActionFrameAction), nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionFrames", T_INT, 0x236, &ActionFrames, PHASED(ActionFramesAction), nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionFirst", T_BUTTON, 0x21a, nullptr, ActionFirst, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"ActionPreviousKey", T_BUTTON, 0x21a, nullptr, [] { ActionKeyStep(0); }, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionStepBackward", T_BUTTON, 0x21a, nullptr, ActionStepBackward, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionBackward", T_BUTTON, 0x1a, nullptr, [] { ActionPlay(0); }, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionForward", T_BUTTON, 0x1a, nullptr, [] { ActionPlay(1); }, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionStepForward", T_BUTTON, 0x21a, nullptr, ActionStepForward, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionNextKey", T_BUTTON, 0x21a, nullptr, [] { ActionKeyStep(1); }, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionLast", T_BUTTON, 0x21a, nullptr, ActionLast, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"ActionPlayResultSave", T_BUTTON, 0x21a, nullptr, ActionPlayResultSave, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionCameraType", T_INT, 0x21b, &ActionSettings.CurrentCamera, Then<ActionCameraTypeAction>,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ActionChannelMode", T_INT, 0x21b, &ActionChannelMode, Then<ActionChannelModeAction>, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"ActionGridType", T_INT, 0x21b, &ActionSettings.GridMode, Then<ActionGridAction>, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ActionCameraPlane", T_INT, 0x21b, &ActionCameraPlane, CameraPlane, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionAddNode", T_BUTTON, 0x21a, nullptr, AddNode, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"ActionSetNodeType", T_INT, 0x213, &ActionSetNodeType, nullptr, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    WAITING("ActionChangeSurfaceLayer"),
+    WAITING("ActionChangeDisplacementLayer"),
+    WAITING("ActionPrevNode"),
+    WAITING("ActionNextNode"),
+    WAITING("ActionResetNode"),
+    WAITING("ActionPopNode"),
+    WAITING("ActionPushNode"),
+    WAITING("ActionDeleteNode"),
+    {"ActionSelectionMode", T_INT, 0x213, &ActionSelectionMode, nullptr, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    WAITING("ActionChangeNodeName"),
+    WAITING("ActionToggleHideNode"),
+    WAITING("ActionCopyNode"),
+    {"ActionLoadLayer", T_BUTTON, 0x21a, nullptr, ActionLoadLayerCheck, ActionLoadLayerSelect, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ActionDeleteLayer", T_BUTTON, 0x21a, nullptr, Then<ActionDeleteLayer>, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionLoadBackLayer", T_BUTTON, 0x21a, nullptr, ActionLoadBackCheck, ActionLoadBackSelect, 0,
+     nullptr, MenuPickRect, nullptr},
+    WAITING("ActionLayerUp"),
+    WAITING("ActionLayerDown"),
+    WAITING("ActionLayerList"),
+    {"ActionKeyer", T_BUTTON, 0x21a, nullptr, ActionKeyer, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"ActionCorrectFront", T_BUTTON, 0x21a, nullptr, ActionCorrectFront, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionCorrectBack", T_BUTTON, 0x21a, nullptr, ActionCorrectBack, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionCorrectMatte", T_BUTTON, 0x21a, nullptr, ActionCorrectMatte, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionResetLayer", T_BUTTON, 0x21a, nullptr, Then<ActionResetLayer>, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionResetLayerMode", T_INT, 0x213, &ActionResetLayerMode, nullptr, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionResetLayerAll", T_BOOL, 0x213, &ActionResetLayerAll, nullptr, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionLayerCropMode", T_BOOL, 0x213, &ActionCropModeValue, Then<ActionLayerCropModeAction>,
+     nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"ActionLayerCropSoftness", T_INT, 0x226, &ActionLayerAttributeValue[0], PHASED(Attribute<4>),
+     nullptr, 4, nullptr, MenuPickRect, nullptr},
+    {"ActionLayerBlurX", T_INT, 0x226, &ActionLayerAttributeValue[1], PHASED(Attribute<5>), nullptr,
+     5, nullptr, MenuPickRect, nullptr},
+    {"ActionLayerBlurY", T_INT, 0x226, &ActionLayerAttributeValue[2], PHASED(Attribute<6>), nullptr,
+     6, nullptr, MenuPickRect, nullptr},
+    {"ActionLayerBlurMatteX", T_INT, 0x226, &ActionLayerAttributeValue[3], PHASED(Attribute<7>),
+     nullptr, 7, nullptr, MenuPickRect, nullptr},
+    {"ActionLayerBlurMatteY", T_INT, 0x226, &ActionLayerAttributeValue[4], PHASED(Attribute<8>),
+     nullptr, 8, nullptr, MenuPickRect, nullptr},
+    {"ActionLayerShadowSoftness", T_INT, 0x226, &ActionLayerAttributeValue[5], PHASED(Attribute<9>),
+     nullptr, 9, nullptr, MenuPickRect, nullptr},
+    {"ActionLayerFrontSlip", T_INT, 0x226, &ActionLayerFrontSlip,
+     PHASED(ActionLayerFrontSlipAction), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ActionLayerMatteSlip", T_INT, 0x226, &ActionLayerMatteSlip,
+     PHASED(ActionLayerMatteSlipAction), nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ActionLayerBackSlip", T_INT, 0x226, &ActionLayerBackSlip, PHASED(ActionLayerBackSlipAction),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    WAITING("ActionCamReset"),
+    WAITING("ActionCamEyeX"),
+    WAITING("ActionCamEyeY"),
+    WAITING("ActionCamEyeZ"),
+    WAITING("ActionCamPoiX"),
+    WAITING("ActionCamPoiY"),
+    WAITING("ActionCamPoiZ"),
+    WAITING("ActionCamFov"),
+    WAITING("ActionCamRoll"),
+    WAITING("ActionCamNear"),
+    WAITING("ActionCamFar"),
+    WAITING("ActionSetSurfaceSubMenu"),
+    WAITING("ActionSurfaceShininess"),
+    WAITING("ActionSurfaceSpecularRed"),
+    WAITING("ActionSurfaceSpecularGreen"),
+    WAITING("ActionSurfaceSpecularBlue"),
+    WAITING("ActionSurfaceAmbientRed"),
+    WAITING("ActionSurfaceAmbientGreen"),
+    WAITING("ActionSurfaceAmbientBlue"),
+    WAITING("ActionSurfaceTransparency"),
+    WAITING("ActionSurfaceHandleX"),
+    WAITING("ActionSurfaceHandleY"),
+    WAITING("ActionSurfaceHandleZ"),
+    WAITING("ActionSurfaceOffsetX"),
+    WAITING("ActionSurfaceOffsetY"),
+    WAITING("ActionSurfaceDisplX"),
+    WAITING("ActionSurfaceDisplY"),
+    WAITING("ActionSurfaceDisplZ"),
+    WAITING("ActionSurfaceDisplZoffset"),
+    WAITING("ActionSurfaceDisplSoftness"),
+    WAITING("ActionSurfaceReset"),
+    WAITING("ActionStabilizer"),
+    WAITING("ActionSurfaceSetTrackMode"),
+    WAITING("ActionSpecularColor"),
+    WAITING("ActionAmbientColor"),
+    WAITING("ActionSurfaceOffsetsEditMode"),
+    WAITING("ActionBlendingMode"),
+    WAITING("ActionSurfaceShadingMode"),
+    WAITING("ActionSurfaceFlipNormals"),
+    WAITING("ActionSurfaceDisplacementMode"),
+    WAITING("ActionSurfaceDisplacementDir"),
+    WAITING("ActionShadowColorRed"),
+    WAITING("ActionShadowColorGreen"),
+    WAITING("ActionShadowColorBlue"),
+    WAITING("ActionShadowColor"),
+    WAITING("ActionShadowTransparency"),
+    WAITING("ActionTextureCtype"),
+    WAITING("ActionAxisMotionPathMode"),
+    WAITING("ActionLightMotionPathMode"),
+    WAITING("ActionAxisPosX"),
+    WAITING("ActionAxisPosY"),
+    WAITING("ActionAxisPosZ"),
+    WAITING("ActionAxisRotX"),
+    WAITING("ActionAxisRotY"),
+    WAITING("ActionAxisRotZ"),
+    WAITING("ActionAxisScaleX"),
+    WAITING("ActionAxisScaleY"),
+    WAITING("ActionAxisScaleZ"),
+    WAITING("ActionAxisShearX"),
+    WAITING("ActionAxisShearY"),
+    WAITING("ActionAxisShearZ"),
+    WAITING("ActionPropScalingMode"),
+    WAITING("ActionAxisTrackMode"),
+    WAITING("ActionAxisRotateMode"),
+    WAITING("ActionAxisScalingMode"),
+    WAITING("ActionLightEnable"),
+    WAITING("ActionLightPosX"),
+    WAITING("ActionLightPosY"),
+    WAITING("ActionLightPosZ"),
+    WAITING("ActionLightRotX"),
+    WAITING("ActionLightRotY"),
+    WAITING("ActionLightRotZ"),
+    WAITING("ActionLightRed"),
+    WAITING("ActionLightGreen"),
+    WAITING("ActionLightBlue"),
+    WAITING("ActionLightIntensity"),
+    WAITING("ActionLightSpread"),
+    WAITING("ActionLightFalloff"),
+    WAITING("ActionLightColor"),
+    {"ActionEdit", T_BUTTON, 0x29a, nullptr, ActionEditPress, nullptr, 0, ActionEditDraw,
+     MenuPickRect, EditNotify},
+    {"ActionSetKey", T_BUTTON, 0x21a, nullptr, ActionSetKeyAction, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionRemoveKey", T_BUTTON, 0x21a, nullptr, Then<ActionRemoveKeyAction>, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionUndo", T_BUTTON, 0x21a, nullptr, Then<ActionUndoAction>, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionToggleViews", T_BUTTON, 0x21a, nullptr, ActionToggleViewsAction, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionFrameAll", T_BUTTON, 0x21a, nullptr, [] { ActionFrameCanvas(0); }, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionFrameSelection", T_BUTTON, 0x21a, nullptr, [] { ActionFrameCanvas(1); }, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ActionResetSelected", T_BUTTON, 0x21a, nullptr, Then<ActionResetSelectedAction>, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ActionResetAll", T_BUTTON, 0x21a, nullptr, Then<ActionResetAllAction>, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionInterpType", T_INT, 0x21b, &ActionInterpType, [] { ActionInterpolationAction(0); },
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ActionExtrapType", T_INT, 0x21b, &ActionExtrapType, [] { ActionInterpolationAction(1); },
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ActionCopyChannel", T_BUTTON, 0x21a, nullptr, ActionCopyChannelAction, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionPasteChannel", T_BUTTON, 0x21a, nullptr, Then<ActionPasteChannelAction>, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ActionToggleClosePath", T_BUTTON, 0x21a, nullptr, [] {}, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"ActionSetNumSamples", T_INT, 0x21b, &ActionSettings.AntiAliasingLevel, Invalidate, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ActionSoftnessLevel", T_FLOAT, 0x226, &ActionSoftnessLevel, PHASED(InvalidatePhase), nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"ActionQuickResolution", T_INT, 0x226, &ActionQuickResolution, PHASED(QuickResolution),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ActionGridSnap", T_BOOL, 0x213, &ActionGridSnap, Then<ActionGridAction>, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionGridSize", T_INT, 0x226, &ActionGridSize, PHASED(GridSize), nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionYSnapMode", T_BOOL, 0x213, &ActionYSnapMode, ActionApplyCanvasSettings, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"ActionYGridSize", T_INT, 0x226, &ActionYGridSize, PHASED(YGridSize), nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionAutoKeyMode", T_BOOL, 0x213, &ActionAutoKeyMode, AutoKey, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionUpdateMode", T_BOOL, 0x213, &ActionUpdateMode, nullptr, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionPlayLock", T_BOOL, 0x213, &ActionSettings.PlayLockMode, nullptr, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionSafeActionMode", T_BOOL, 0x213, &ActionSettings.SafeActionMode, MenuViewerRedraw,
+     nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"ActionSafeTitleMode", T_BOOL, 0x213, &ActionSettings.SafeTitleMode, MenuViewerRedraw, nullptr,
+     1, nullptr, MenuPickRect, nullptr},
+    {"ActionWireFrameMode", T_BOOL, 0x213, &ActionSettings.WireframeMode, nullptr, ActionRedisplay,
+     1, nullptr, MenuPickRect, nullptr},
+    {"ActionShadingMode", T_BOOL, 0x213, &ActionSettings.ShadingMode, nullptr, ActionRedisplay, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"ActionTextureMode", T_BOOL, 0x213, &ActionSettings.TextureMode, TextureMode, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"ActionZBufferMode", T_INT, 0x21b, &ActionSettings.ZBufferMode, Invalidate, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ActionMotionBlurMode", T_BOOL, 0x213, &ActionSettings.MotionBlurMode, Invalidate, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"ActionMotionBlurStep", T_INT, 0x226, &ActionMotionBlurStep, PHASED(InvalidatePhase), nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"ActionMotionBlurShutter", T_FLOAT, 0x226, &ActionMotionBlurShutter, PHASED(InvalidatePhase),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ActionSetupResetAll", T_BUTTON, 0x21a, nullptr, Then<SetupResetAll>, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionDrawIconsMode", T_BOOL, 0x213, &ActionDrawIconsMode, Invalidate, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    WAITING("ActionLoad"),
+    WAITING("ActionSave"),
+    WAITING("ActionRemove"),
+    {"ActionSetupMode", T_INT, 0x213, &ActionSetupMode, nullptr, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    WAITING("ActionSetGeomSubMenu"),
+    WAITING("ActionTextSetString"),
+    WAITING("ActionTextSetKerning"),
+    WAITING("ActionTextSetSize"),
+    WAITING("ActionTextSetItalic"),
+    WAITING("ActionTextSetDepth"),
+    WAITING("ActionTextCreate"),
+    WAITING("ActionTextReplace"),
+    WAITING("ActionTextLoadFont"),
+    WAITING("ActionTextBevelCurve"),
+    WAITING("ActionTextFrameAll"),
+    WAITING("ActionTextUndo"),
+    WAITING("ActionTextReset"),
+    WAITING("ActionGeomShininess"),
+    WAITING("ActionGeomDiffuseRed"),
+    WAITING("ActionGeomDiffuseGreen"),
+    WAITING("ActionGeomDiffuseBlue"),
+    WAITING("ActionGeomSpecularRed"),
+    WAITING("ActionGeomSpecularGreen"),
+    WAITING("ActionGeomSpecularBlue"),
+    WAITING("ActionGeomAmbientRed"),
+    WAITING("ActionGeomAmbientGreen"),
+    WAITING("ActionGeomAmbientBlue"),
+    WAITING("ActionGeomTransparency"),
+    WAITING("ActionGeomDiffuseColor"),
+    WAITING("ActionGeomSpecularColor"),
+    WAITING("ActionGeomAmbientColor"),
+    WAITING("ActionGeomScreenSubdiv"),
+    WAITING("ActionGeomScreenAccuracy"),
+    WAITING("ActionImportPaint"),
+    WAITING("ActionImportFace"),
+    WAITING("ActionImportPoly"),
+    WAITING("ActionGeomFormat"),
+    WAITING("ActionPolySmoothMode"),
+    WAITING("ActionPolyFitMode"),
+    {"ActionMultiSampleState", T_BOOL, 0x213, &GraphicsMultiSampleEnable, MultiSample, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+};
+static_assert(sizeof ActionMenuFunctions / sizeof ActionMenuFunctions[0] ==
+                  ACTION_MENU_FUNCTIONS + 1,
+              "the page has its 225 rows and an end row");
+
+#undef PHASED
+#undef WAITING

@@ -1,0 +1,253 @@
+// The 3D page's renders in a GL window of their own: a full-frame image node at the camera's
+// distance gives its layer back, the anti-aliased render is the mean of its jittered passes,
+// the same bytes on any number of workers, the pen ends a tile after its current pass, motion
+// blur takes its sub-frame passes, and with the back off the background is black.
+#include <gtest/gtest.h> // before the X headers, whose macros clash with it
+
+#include "chanedit/camera.h"
+#include "composite3d/action.h"
+#include "composite3d/actionpage.h"
+#include "composite3d/layerprep.h"
+#include "composite3d/layertest.h"
+#include "display/graphics.h"
+#include "display/tiling.h"
+#include "display/xgraphics.h"
+#include "geometry/gltest.h"
+#include "ip/ipinit.h"
+#include "scene/coEditor.h"
+#include "scene/coNode.h"
+#include "scene/coSurface.h"
+#include "scene/coTexture.h"
+#include "tasks/mptest.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kRenderW = 96, kRenderH = 72, kRenderWin = 256;
+
+template <int DEPTH>
+struct ActionRenderAt : ::testing::Test {
+    geometrytest::GLContext gl{kRenderWin, kRenderWin};
+    layertest::Pool pool{kRenderW, kRenderH, DEPTH};
+    std::vector<float> vertices, normals;
+    std::vector<uint8_t> accum, scratch, result;
+    ActionTotalSetupRecord* setup = nullptr;
+    CoEditor* savedEditor = ActionEditor;
+    int savedMaxX = GraphicsMaxX, savedMaxY = GraphicsMaxY;
+    float savedAspect = GraphicsScreenAspectRatio;
+    void* savedAcc = IP_InternAcBuf;
+    int savedInit = 0;
+
+    void SetUp() override {
+        if (!gl.ok()) GTEST_SKIP() << "no GL context on the test display";
+        GraphicsMaxX = kRenderWin - 1, GraphicsMaxY = kRenderWin - 1;
+        Rect screen{0, 0, kRenderWin - 1, kRenderWin - 1};
+        ASSERT_EQ(TileInitScreen(&screen, kRenderW, kRenderH, 1), 1);
+        vertices.assign(size_t(kRenderW) * kRenderH * 3, 0);
+        normals.assign(vertices.size(), 0);
+        CoSurfaceInitialize(kRenderW, kRenderH, 0, vertices.data(), normals.data());
+        CoSurfaceSetAspectRatio(1, 1);
+        CoSurfaceSetQuickStep(1);
+        CoTextureInitialize(kRenderW, kRenderH, 0);
+        ActionLayerInstallSurfaceCallbacks();
+        CoDatabaseInit();
+        // The camera's aspect is the frame's; the passes are summed in memory the page's way.
+        GraphicsScreenAspectRatio = float(kRenderW) / float(kRenderH);
+        CoEditorSetAspectRatio(GraphicsScreenAspectRatio);
+        IP_InternAcBuf = nullptr;
+        setup = ActionTotalSetupAllocate(0);
+        ASSERT_NE(setup, nullptr);
+        ActionEditor = setup->Editor;
+        ActionChannelEditor = setup->ChannelEditor;
+        ActionRegisterNodeTypes();
+        // The 16-bit off-screen buffer is the display's: the test's window stands in for it.
+        savedInit = GraphicsInitFlag;
+        if (DEPTH == 12) GraphicsInitFlag = 1;
+        result.assign(FrameBufferSize, 0);
+        scratch.assign(FrameBufferSize, 0);
+        ActionResultBuffer = result.data();
+        ActionScratchBuffer = scratch.data();
+        ActionSettings = ActionSettingsRecord{};
+        ActionSettingsReset(&ActionSettings);
+        ActionSoftnessLevel.value = 1;
+        // Layer 0: a front of sharp stripes (at 12 bits a ramp), an opaque matte; the back grey.
+        layertest::MakeValid(0);
+        LayerRecord& l = ActionLayers->Layers[0];
+        if (DEPTH == 8) {
+            auto* front = static_cast<uint8_t*>(l.Front.Buffer);
+            for (int y = 0; y < kRenderH; ++y)
+                for (int x = 0; x < kRenderW; ++x) {
+                    uint8_t* p = front + 3 * (y * kRenderW + x);
+                    p[0] = uint8_t((x / 8) % 2 ? 230 : 20), p[1] = uint8_t(y * 3),
+                    p[2] = uint8_t(x * 2);
+                }
+            std::memset(l.Matte.Buffer, 255, size_t(kRenderW) * kRenderH * 3);
+            std::memset(ActionLayers->Back.Buffer, 90, size_t(kRenderW) * kRenderH * 3);
+        } else {
+            // A smooth ramp through all 4096 levels, row after row; samples in the high bits.
+            auto* front = static_cast<uint16_t*>(l.Front.Buffer);
+            auto* matte = static_cast<uint16_t*>(l.Matte.Buffer);
+            auto* back = static_cast<uint16_t*>(ActionLayers->Back.Buffer);
+            const int n = kRenderW * kRenderH;
+            for (int i = 0; i < n; ++i) {
+                const uint16_t v = uint16_t((i * 4095 / (n - 1)) << 4);
+                for (int c = 0; c < 3; ++c)
+                    front[3 * i + c] = v, matte[3 * i + c] = 0xfff0, back[3 * i + c] = 90 << 4;
+            }
+        }
+        ActionLayers->BackMode = 1;
+        ActionLayers->Current = 0;
+        ActionCreateNode(ACTION_NODE_IMAGE);
+        ActionLayerCombineBuffers(ActionDatabase(), 0);
+        ActionSetFrame(1, 1);
+    }
+    void TearDown() override {
+        if (!gl.ok()) return;
+        ActionInterruptAsked = nullptr;
+        ActionEditor = savedEditor;
+        ActionChannelEditor = nullptr;
+        ActionTotalSetupDispose(&setup);
+        CoTextureUnInitialize();
+        CoSurfaceSetShadowBufferCallback(nullptr);
+        CoSurfaceSetLayerMatteCurvesCallback(nullptr);
+        CoSurfaceGetCropLayerCallback(nullptr, nullptr);
+        GraphicsMaxX = savedMaxX, GraphicsMaxY = savedMaxY;
+        GraphicsScreenAspectRatio = savedAspect;
+        GraphicsInitFlag = savedInit;
+        CoEditorSetAspectRatio(1);
+        IP_InternAcBuf = savedAcc;
+    }
+    CoNode* Axis() {
+        for (int i = 0; i < CoDatabaseGetSize(ActionDatabase()); ++i) {
+            CoNode* n = CoDatabaseGetNode(ActionDatabase(), i);
+            if (CoNodeGetType(n) == CO_AXIS) return n;
+        }
+        return nullptr;
+    }
+    std::vector<uint8_t> Render() {
+        ActionInterruptAsked = nullptr;
+        EXPECT_TRUE(ActionRenderFrame(ActionResultBuffer, 0, -1, 0, 1, 1));
+        return {result.begin(), result.begin() + size_t(kRenderW) * kRenderH * 3 * (DEPTH / 8)};
+    }
+    const uint8_t* Front() const {
+        return static_cast<const uint8_t*>(ActionLayers->Layers[0].Front.Buffer);
+    }
+};
+using ActionRenderScreen = ActionRenderAt<8>;
+using DeepActionRenderScreen = ActionRenderAt<12>;
+
+// The scene draws a square surface's pixels as the cells between its vertices, one a pixel: the
+// cells cover the frame but its last column and row, which keep the back.
+TEST_F(ActionRenderScreen, AFullFrameImageNodeGivesItsLayerBack) {
+    const std::vector<uint8_t> out = Render();
+    int far = 0;
+    for (int y = 0; y < kRenderH - 1; ++y)
+        for (int x = 0; x < kRenderW - 1; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const size_t i = size_t(3 * (y * kRenderW + x) + c);
+                far += std::abs(int(out[i]) - int(Front()[i])) > 1;
+            }
+    EXPECT_EQ(far, 0) << "samples more than one level off";
+    // The layer's corners on the frame's (the last column and row aside).
+    for (int corner : {0, kRenderW - 2, (kRenderH - 2) * kRenderW, (kRenderH - 1) * kRenderW - 2})
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(out[size_t(3 * corner + c)], Front()[3 * corner + c], 1) << corner;
+}
+
+TEST_F(ActionRenderScreen, AnAntiAliasedRenderIsTheMeanOfItsJitteredPasses) {
+    CoNodeSetRotation(Axis(), 0, 0, 17, 0, 1); // edges across the pixels
+    ActionSetFrame(1, 1);
+    ActionSettings.AntiAliasingLevel = 4;
+    const std::vector<uint8_t> level4 = Render();
+    EXPECT_EQ(ActionLastTilePasses, 8);
+    // The eight passes one by one: level 0 with the camera jittered as each sample is.
+    std::vector<double> sum(level4.size(), 0);
+    ChCameraRecord* cam = CoEditorGetCurrentCamera(ActionEditor);
+    for (int i = 0; i < 8; ++i) {
+        float dx = 0, dy = 0;
+        ActionSettings.AntiAliasingLevel = 4;
+        ASSERT_TRUE(ActionSampleOffset(i, &dx, &dy));
+        ActionSettings.AntiAliasingLevel = 0;
+        ChCameraSetJitter(cam, dx, dy);
+        const std::vector<uint8_t> pass = Render();
+        for (size_t k = 0; k < pass.size(); ++k)
+            sum[k] += pass[k];
+    }
+    int off = 0, edge = 0;
+    for (size_t k = 0; k < sum.size(); ++k) {
+        const double mean = sum[k] / 8;
+        off += std::abs(mean - level4[k]) > 1.0;
+        edge += std::fabs(mean - std::round(mean)) > 0.01; // a pixel the passes disagree on
+    }
+    EXPECT_EQ(off, 0);
+    EXPECT_GT(edge, 0) << "the jitter moved nothing";
+}
+
+TEST_F(ActionRenderScreen, TheSameBytesOnOneTwoAndAllWorkers) {
+    CoNodeSetRotation(Axis(), 0, 0, 17, 0, 1);
+    ActionSetFrame(1, 1);
+    ActionSettings.AntiAliasingLevel = 2;
+    std::vector<std::vector<uint8_t>> renders;
+    for (int workers : {1, 2, 0}) {
+        MpSession pool(workers);
+        renders.push_back(Render());
+    }
+    EXPECT_EQ(renders[0], renders[1]);
+    EXPECT_EQ(renders[0], renders[2]);
+}
+
+TEST_F(ActionRenderScreen, PassesAntiAliasingTimesMotionSamplesAndThePenStopsAfterOne) {
+    const struct {
+        int level, blur, samples, pressAt, passes, complete;
+    } cases[] = {
+        {2, 0, 5, 0, 4, 1},  // four samples
+        {2, 1, 5, 0, 20, 1}, // each repeats the five motion samples
+        {6, 0, 5, 2, 2, 0},  // the pen pressed during the second pass: the tile ends after it
+        {7, 0, 5, 0, 1, 1},  // a level outside 0 to 6: one pass
+    };
+    static int asked, pressAt;
+    for (const auto& c : cases) {
+        ActionSettings.AntiAliasingLevel = c.level;
+        ActionSettings.MotionBlurMode = c.blur;
+        ActionMotionBlurStep.value = c.samples;
+        asked = 0, pressAt = c.pressAt;
+        ActionInterruptAsked = [] { return ++asked == pressAt ? 1 : 0; };
+        EXPECT_EQ(ActionRenderFrame(ActionResultBuffer, 0, -1, 1, 1, 1), c.complete) << c.level;
+        EXPECT_EQ(ActionLastTilePasses, c.passes) << "level " << c.level << " blur " << c.blur;
+    }
+    ActionSettings.MotionBlurMode = 0;
+}
+
+TEST_F(ActionRenderScreen, WithTheBackOffTheBackgroundIsBlack) {
+    CoNode* axis = Axis();
+    CoNodeDisposeBranch(&axis, 0); // an empty scene
+    ActionLayers->BackMode = 0;
+    const std::vector<uint8_t> out = Render();
+    EXPECT_EQ(std::count(out.begin(), out.end(), 0), long(out.size()));
+    ActionLayers->BackMode = 1;
+    const std::vector<uint8_t> grey = Render();
+    EXPECT_EQ(std::count(grey.begin(), grey.end(), 90), long(grey.size()));
+}
+
+// At 12 bits the tiles are drawn into the 16-bit off-screen buffer: a smooth ramp keeps far
+// more than the 256 levels of the window.
+TEST_F(DeepActionRenderScreen, ARampKeepsMoreThan256Levels) {
+    ActionRenderFrame(ActionResultBuffer, 0, -1, 0, 1, 1);
+    const auto* out = reinterpret_cast<const uint16_t*>(result.data());
+    std::vector<bool> seen(4096, false);
+    int levels = 0;
+    for (int y = 0; y < kRenderH - 1; ++y)
+        for (int x = 0; x < kRenderW - 1; ++x) {
+            const int v = out[3 * (y * kRenderW + x)] >> 4;
+            if (!seen[size_t(v)]) seen[size_t(v)] = true, ++levels;
+        }
+    EXPECT_GT(levels, 256);
+}
+
+} // namespace
