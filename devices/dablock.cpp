@@ -153,6 +153,8 @@ int dvOpen(int handle, const char* name, int format, int flags, int frames) {
             return dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__,
                             "Error opening data block %s for reading\n", name);
         currentBlock = int(e - DataBlockEntries);
+        // No count asks for the whole block: a deck asked for no frames plays none.
+        if (frames <= 0) frames = e->frames;
         int32_t size = 0;
         if (dvGetFrameSize(e->format, &size) != 0)
             return dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__, "Invalid data format in open\n");

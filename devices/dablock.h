@@ -14,6 +14,8 @@ constexpr int32_t kOpenRead = 0x10000, kOpenWrite = 0x20000, kOpenReplace = 0x40
 // Edit flags.
 constexpr int32_t kEditRecord = 0x1, kEditPlay = 0x2, kEditNoTape = 0x4;
 
+// For a read, frames is what the deck plays (0: the whole block); for a write, the frames
+// needed (0: no check).
 int dvOpen(int handle, const char* name, int format, int flags, int frames);
 int dvAbortAccess(int handle, int = 0);
 int dvClose(int handle);
