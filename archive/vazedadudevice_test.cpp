@@ -14,7 +14,7 @@
 #include "archive/devicedata.h"
 #include "archive/vazedadudevice.h"
 #include "base/settings.h"
-#include "devices/cardtest.h"
+#include "archive/repositorytest.h"
 #include "devices/davolume.h"
 #include "framestore/framerefmap.h"
 #include "framestore/framerefs.h"
@@ -25,31 +25,12 @@ namespace fs = std::filesystem;
 
 class RepositoryDevice : public archivetest::VolumeFixture {
 protected:
-    void SetUp() override {
-        archivetest::VolumeFixture::SetUp();
-        UseLibrary(cardtest::Config({}));
-    }
     void TearDown() override {
-        card_.reset();
-        lib_.reset();
-        unsetenv("ZINTH_RUN_DIR");
-        std::snprintf(BaseDirectory, sizeof BaseDirectory, "%s", savedBase_.c_str());
+        repo_.reset();
         archivetest::VolumeFixture::TearDown();
     }
-    // The installation's library directory is the test's scratch library.
-    void UseLibrary(const std::string& config) {
-        card_.reset();
-        lib_ = std::make_unique<cardtest::Library>(config);
-        savedBase_ = BaseDirectory;
-        fs::create_directory_symlink(lib_->home(), lib_->dir() / "dataarchive");
-        std::snprintf(BaseDirectory, sizeof BaseDirectory, "%s", lib_->dir().path().c_str());
-        setenv("ZINTH_RUN_DIR", (lib_->dir() / "run").c_str(), 1);
-    }
-    bool StartCard(std::vector<std::string> options = {}) {
-        options.insert(options.end(), {"--tape-start", "01:00:00:00"});
-        card_ = std::make_unique<cardtest::Card>(*lib_, options);
-        return card_->ready();
-    }
+    void UseLibrary(const std::string& config) { repo_->use(config); }
+    bool StartCard() { return repo_->start(); }
     std::vector<std::string> BlockNames() {
         std::vector<std::string> out;
         for (int i = 0; i < kTocMaxEntries && DataBlockEntries[i].state != kEntryFree &&
@@ -79,9 +60,7 @@ protected:
         delete a;
         return dev;
     }
-    std::unique_ptr<cardtest::Library> lib_;
-    std::unique_ptr<cardtest::Card> card_;
-    std::string savedBase_;
+    std::unique_ptr<repositorytest::Repository> repo_ = std::make_unique<repositorytest::Repository>();
 };
 
 TEST_F(RepositoryDevice, CapacityFollowsTheDataFormatsRate) {
@@ -221,8 +200,8 @@ TEST_F(RepositoryDevice, PresentOnlyWithAConfiguredLibraryAndACardThatAnswers) {
     EXPECT_EQ(VazedaduDevice::isPresent(), 0) << "no card";
     ASSERT_TRUE(StartCard());
     EXPECT_EQ(VazedaduDevice::isPresent(), 1);
-    EXPECT_STREQ(getenv("ZUZ_HOME"), (lib_->dir() / "dataarchive").c_str());
-    fs::remove(lib_->home() / "lib/zuzConfigFile");
+    EXPECT_STREQ(getenv("ZUZ_HOME"), (repo_->lib().dir() / "dataarchive").c_str());
+    fs::remove(repo_->lib().home() / "lib/zuzConfigFile");
     EXPECT_EQ(VazedaduDevice::isPresent(), 0) << "no configuration";
 }
 

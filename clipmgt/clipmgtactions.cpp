@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "archive/vazedadudevice.h"
 #include "base/error.h"
 #include "base/library.h"
 #include "base/log.h"
@@ -955,6 +956,13 @@ int clipMgtOfferedDevices(int kinds[4]) {
     // VTR join the list when their devices exist.
     int n = 0;
     kinds[n++] = CLIPMGT_DEVICE_FILE;
+    // The tape data repository, when one is configured and its card answers (asked only
+    // while it is not the open device: the question resets the card).
+    if (ClipMgtRepositoryConfigured &&
+        ((ClipMgtArchiveContext.deviceKind == CLIPMGT_DEVICE_REPOSITORY &&
+          ClipMgtArchiveContext.device) ||
+         VazedaduDevice::isPresent()))
+        kinds[n++] = CLIPMGT_DEVICE_REPOSITORY;
     return n;
 }
 

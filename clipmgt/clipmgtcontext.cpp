@@ -6,6 +6,7 @@
 
 #include "archive/cliplibdevice.h"
 #include "archive/filedevice.h"
+#include "archive/vazedadudevice.h"
 #include "base/library.h"
 #include "clipmgt/clipmgtmsg.h"
 #include "clipmgt/collectionentry.h"
@@ -67,8 +68,15 @@ int checkDevice(ClipMgtContext& c, int create, int size) {
                                            c.deviceKind == CLIPMGT_DEVICE_DESKTOP);
             if (!c.device) jumpError("CANNOT OPEN %s: %s.", path ? path : "", std::strerror(errno));
             break;
+        case CLIPMGT_DEVICE_REPOSITORY:
+            // A volume of the tape data repository, created with the length item's minutes.
+            c.device = VazedaduDevice::open(path, create, size);
+            if (!c.device)
+                jumpError("%s", ArchivingDevice::errorStr[0] ? ArchivingDevice::errorStr
+                                                             : "CANNOT OPEN ARCHIVE.");
+            break;
         default:
-            // Tape, the repository and the VTR have no device in this program yet.
+            // Tape and the VTR have no device in this program yet.
             jumpError("CANNOT OPEN %s.", c.deviceKind == CLIPMGT_DEVICE_VTR ? "VTR"
                                          : path                             ? path
                                                                             : "");
