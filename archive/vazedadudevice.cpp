@@ -318,8 +318,7 @@ long VazedaduDevice::readSlateSeg(Slate** slates, long n, DeviceData* data) {
     archiveVideoFrameSize(&w, &h);
     for (long i = 0; i < n; ++i) {
         if (slates[i]->getType() != Slate::TYPE_FRAMES) continue;
-        if (!work || bytes > workBufferBytes())
-            return setError(ERROR_READ, "CANNOT READ SLATES.");
+        if (!work || bytes > workBufferBytes()) return setError(ERROR_READ, "CANNOT READ SLATES.");
         if (read(work, unsigned(bytes)) != 0) return long(ARCH_FAIL);
         const long frame = writeSlateFrame(work, w, h / 2);
         if (frame < 0) return setError(ERROR_READ, "CANNOT WRITE SLATE FRAME.");
@@ -413,7 +412,8 @@ long VazedaduDevice::readVideoSeg(long* frames, long n, DeviceData* data) {
             for (long j = 0; j < i && f < 0; ++j)
                 if (v->hasIdTable() && v->idAt(j) == v->idAt(i) && !v->idAt(i).IsNull())
                     f = frames[j];
-            if (f < 0) return fail(setError(ERROR_READ, "REPEATED FRAME OF THE SEGMENT IS MISSING."));
+            if (f < 0)
+                return fail(setError(ERROR_READ, "REPEATED FRAME OF THE SEGMENT IS MISSING."));
         }
         if (f >= 0) {
             if (!archiveFrameNbValid(f)) return fail(setError(ERROR_READ, "SEGMENT DATA DAMAGED."));

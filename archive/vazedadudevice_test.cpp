@@ -12,9 +12,9 @@
 #include "archive/archiveseg.h"
 #include "archive/archivevolume.h"
 #include "archive/devicedata.h"
+#include "archive/repositorytest.h"
 #include "archive/vazedadudevice.h"
 #include "base/settings.h"
-#include "archive/repositorytest.h"
 #include "devices/davolume.h"
 #include "framestore/framerefmap.h"
 #include "framestore/framerefs.h"
@@ -60,7 +60,8 @@ protected:
         delete a;
         return dev;
     }
-    std::unique_ptr<repositorytest::Repository> repo_ = std::make_unique<repositorytest::Repository>();
+    std::unique_ptr<repositorytest::Repository> repo_ =
+        std::make_unique<repositorytest::Repository>();
 };
 
 TEST_F(RepositoryDevice, CapacityFollowsTheDataFormatsRate) {
@@ -92,7 +93,9 @@ TEST_F(RepositoryDevice, ClipsGoToNamedBlocksAndComeBackReusingFramesStillThere)
     const std::vector<std::string> names = BlockNames();
     EXPECT_NE(std::find(names.begin(), names.end(), "H0"), names.end());
     EXPECT_NE(std::find(names.begin(), names.end(), "H1"), names.end());
-    ASSERT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n[0] == 'S'; }), 1);
+    ASSERT_EQ(
+        std::count_if(names.begin(), names.end(), [](const std::string& n) { return n[0] == 'S'; }),
+        1);
     dvDataBlockEntry_t* seg = nullptr;
     int32_t count = 0;
     for (const std::string& n : names) {
@@ -176,7 +179,8 @@ TEST_F(RepositoryDevice, RefusesWhatItCannotDo) {
         dev->setCompatibilityMode(COMPATIBILITY_ON);
         long frames[1] = {PatternFrame(1)};
         DeviceData* data = nullptr;
-        EXPECT_EQ(dev->writeVideoSeg(frames, 1, VIDEO_ENCODING_RAW, nullptr, data), long(ARCH_FAIL));
+        EXPECT_EQ(dev->writeVideoSeg(frames, 1, VIDEO_ENCODING_RAW, nullptr, data),
+                  long(ARCH_FAIL));
         EXPECT_STREQ(ArchivingDevice::errorStr, "ARCHIVE IS READ ONLY.");
         if (data) data->unref();
         dev->setCompatibilityMode(COMPATIBILITY_OFF);

@@ -91,9 +91,9 @@ int swapBytes(void* destination, const void* source) {
 int logOffsetToTC(int h, int m, int s, int f, int frames, tcTimeCode_t* result) {
     const tocHeader_t& hd = dvVolumeHeader;
     const int type = dvState.timecodeType;
-    const int base = tcToFrames(h, m, s, f, type) -
-                     tcToFrames(hd.startTC.hours, hd.startTC.minutes, hd.startTC.seconds,
-                                hd.startTC.frames, type);
+    const int base =
+        tcToFrames(h, m, s, f, type) - tcToFrames(hd.startTC.hours, hd.startTC.minutes,
+                                                  hd.startTC.seconds, hd.startTC.frames, type);
     int offset = base;
     for (int counted = 0; counted < frames; ++offset) {
         if (offset < 0 || offset >= hd.tapeFrames)
@@ -102,8 +102,8 @@ int logOffsetToTC(int h, int m, int s, int f, int frames, tcTimeCode_t* result) 
                             kBlockModule, __LINE__, offset, base);
         if (FrameMap[offset] == ' ' || FrameMap[offset] == '.') ++counted;
     }
-    tcAddFrames(result, hd.startTC.hours, hd.startTC.minutes, hd.startTC.seconds,
-                hd.startTC.frames, offset + tcSecondsToFrames(1, type), type);
+    tcAddFrames(result, hd.startTC.hours, hd.startTC.minutes, hd.startTC.seconds, hd.startTC.frames,
+                offset + tcSecondsToFrames(1, type), type);
     return tcValidateTC(result->hours, result->minutes, result->seconds, result->frames, type) == 0
                ? 0
                : -1;
@@ -157,7 +157,8 @@ int dvOpen(int handle, const char* name, int format, int flags, int frames) {
         if (frames <= 0) frames = e->frames;
         int32_t size = 0;
         if (dvGetFrameSize(e->format, &size) != 0)
-            return dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__, "Invalid data format in open\n");
+            return dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__,
+                            "Invalid data format in open\n");
         if (const int r = hlXlxConfigureFormat(e->format, 0); r != 0) {
             dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__, "Error Configuring Xilinx\n");
             return r;
@@ -224,7 +225,8 @@ int dvOpen(int handle, const char* name, int format, int flags, int frames) {
         e.marker = 6;
         int32_t size = 0;
         if (dvGetFrameSize(format, &size) != 0)
-            return dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__, "Invalid data format in open\n");
+            return dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__,
+                            "Invalid data format in open\n");
         if (const int r = hlDmaGetBuffer(); r != 0) {
             dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__,
                      "%s:%i: Error allocating dma structures.\n", kBlockModule, __LINE__);
@@ -238,10 +240,9 @@ int dvOpen(int handle, const char* name, int format, int flags, int frames) {
         if (left <= 0) return dvSetErrorCode(kDvNoTape), -1;
         dvState.blockFrames = left;
         dvState.framesWritten = 0;
-        if (const int r = hl422WriteDataFramesRequest(st.hours, st.minutes, st.seconds, st.frames,
-                                                      nf.hours, nf.minutes, nf.seconds, nf.frames,
-                                                      left, end.hours, end.minutes, end.seconds,
-                                                      end.frames);
+        if (const int r = hl422WriteDataFramesRequest(
+                st.hours, st.minutes, st.seconds, st.frames, nf.hours, nf.minutes, nf.seconds,
+                nf.frames, left, end.hours, end.minutes, end.seconds, end.frames);
             r != 0)
             return r;
         if (flags & kOpenCardWriteFlag) ControlWord(272) = 1;
@@ -267,7 +268,8 @@ int dvClose(int handle) {
     dvLogf(8, 8, "dvClose\n");
     clearErrorInfo();
     if (handle != dvState.transferHandle || handle < 0)
-        return dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__, "Invalid block handle in dvClose\n");
+        return dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__,
+                        "Invalid block handle in dvClose\n");
     dvState.blockOpen = 0;
     const bool writing = (dvState.openFlags & (kOpenRead | kOpenWrite)) == kOpenWrite;
     if (writing) {
@@ -282,8 +284,8 @@ int dvClose(int handle) {
         upldBitmap();
         const dvDataBlockEntry_t& e = Current();
         tcTimeCode_t next;
-        if (logOffsetToTC(e.start.hours, e.start.minutes, e.start.seconds, e.start.frames,
-                          e.frames, &next) != 0)
+        if (logOffsetToTC(e.start.hours, e.start.minutes, e.start.seconds, e.start.frames, e.frames,
+                          &next) != 0)
             return -1;
         dvVolumeHeader.nextFreeTC = next;
     } else if (const int r = hlDmaEndRead(); r != 0) {
@@ -458,17 +460,17 @@ int dvSetEdit(int handle, int ih, int im, int is, int iff, int oh, int om, int o
         return r;
     }
     if (const int r = hlDmaGetBuffer(); r != 0) {
-        dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__, "%s:%i: Error allocating dma structures.\n",
-                 kBlockModule, __LINE__);
+        dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__,
+                 "%s:%i: Error allocating dma structures.\n", kBlockModule, __LINE__);
         return r;
     }
     dvState.dmaAllocated = 1;
     char line[256];
     int v = 0;
-    noTapeTriggerFrames =
-        readConfigFileEntry("NO_TAPE_TRIGGER_FRAMES", line) == 0 && std::sscanf(line, "%*s %d", &v) == 1
-            ? v
-            : 40;
+    noTapeTriggerFrames = readConfigFileEntry("NO_TAPE_TRIGGER_FRAMES", line) == 0 &&
+                                  std::sscanf(line, "%*s %d", &v) == 1
+                              ? v
+                              : 40;
     dvState.editFlags = flags;
     if (flags & kEditRecord) {
         dvState.framesWritten = 0;
@@ -494,8 +496,8 @@ int dvSetEdit(int handle, int ih, int im, int is, int iff, int oh, int om, int o
         }
         if (const int r = hlDmaStartRead(); r != 0) return r;
     } else {
-        return dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__, "%s:%i: Invalid flags for dvSetEdit\n",
-                        kBlockModule, __LINE__);
+        return dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__,
+                        "%s:%i: Invalid flags for dvSetEdit\n", kBlockModule, __LINE__);
     }
     editHandle = nextEditHandle++;
     dvState.transferHandle = editHandle;

@@ -76,8 +76,6 @@ TEST_F(Blocks, TheTableOnTapeBringsAVolumeBackWithoutItsRepositoryFile) {
     ASSERT_EQ(dvUnmount(handle_), 0) << dvErrorInfo.message;
     // Six copies of checksummed records from the recorded area's start.
     const int64_t toc = tcToFrames(1, 2, 0, 0, kTcType30) - tcToFrames(1, 0, 0, 0, kTcType30);
-    const uint8_t* first = reinterpret_cast<const uint8_t*>(testsupport::ReadFile(v_.card().tape()).data());
-    (void)first;
     const std::string image = testsupport::ReadFile(v_.card().tape());
     for (int line : {0, 1, 484})
         EXPECT_EQ(tocCheckRecord(reinterpret_cast<const uint8_t*>(image.data()) +

@@ -3,6 +3,7 @@
 // written and read through the card's deck and double buffer.
 #include "devices/datoc.h"
 
+#include "devices/dablock.h"
 #include "devices/daconfig.h"
 #include "devices/dadeck.h"
 #include "devices/dadma.h"
@@ -10,7 +11,6 @@
 #include "devices/dalogic.h"
 #include "devices/dastate.h"
 #include "devices/davolume.h"
-#include "devices/dablock.h"
 #include "platform/devclock.h"
 
 #include <cerrno>
@@ -139,8 +139,8 @@ int writeTOCToDisk(const char* volumeName, int) {
     const tocHeader_t& h = dvVolumeHeader;
     if (h.tapeFrames < 0 || h.tapeFrames > kTocMaxFrames || h.maxDataBlocks < 0 ||
         h.maxDataBlocks > kTocMaxEntries)
-        return dvReport(kDvFailed, 5, 5, kTocModule, __LINE__, "%s: %i: Error writing TOC file %s\n",
-                        kTocModule, __LINE__, path.c_str());
+        return dvReport(kDvFailed, 5, 5, kTocModule, __LINE__,
+                        "%s: %i: Error writing TOC file %s\n", kTocModule, __LINE__, path.c_str());
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return dvReport(kDvFailed, 5, 5, kTocModule, __LINE__, "Error opening TOC file %s\n",
@@ -156,8 +156,8 @@ int writeTOCToDisk(const char* volumeName, int) {
     if (!written || !closed || rename(temp.c_str(), path.c_str()) != 0) {
         std::perror("TOC write failed");
         unlink(temp.c_str());
-        return dvReport(kDvFailed, 5, 5, kTocModule, __LINE__, "%s: %i: Error writing TOC file %s\n",
-                        kTocModule, __LINE__, path.c_str());
+        return dvReport(kDvFailed, 5, 5, kTocModule, __LINE__,
+                        "%s: %i: Error writing TOC file %s\n", kTocModule, __LINE__, path.c_str());
     }
     return 0;
 }
@@ -165,7 +165,8 @@ int writeTOCToDisk(const char* volumeName, int) {
 int readTOCFromDisk(const char* volumeName) {
     dvLogf(8, 8, "readTOCFromDisk called\n");
     if (!std::getenv("ZUZ_HOME")) {
-        dvReport(kDvFailed, 5, 5, kTocModule, __LINE__, "\aEnvironment variable ZUZ_HOME not set.\n");
+        dvReport(kDvFailed, 5, 5, kTocModule, __LINE__,
+                 "\aEnvironment variable ZUZ_HOME not set.\n");
         return 1;
     }
     if (!volumeName || !*volumeName)
@@ -452,8 +453,7 @@ int readTOC(int rootOnly) {
             dvLog(9, 9, "<info> readEncoded returned an error\n");
             continue;
         }
-        const int32_t type = int32_t(Be(r)), index = int32_t(Be(r + 4)),
-                      count = int32_t(Be(r + 8));
+        const int32_t type = int32_t(Be(r)), index = int32_t(Be(r + 4)), count = int32_t(Be(r + 8));
         if (type == 1) {
             tocHeader_t h;
             tocHeaderFromDisk(r + 384, &h);
@@ -508,8 +508,8 @@ int readTOC(int rootOnly) {
                         "Error: conflicting record count for BitMap\n");
     for (int i = 0; i < pieces; ++i)
         if (!seenMap[i])
-            return dvReport(kDvFailed, 5, 5, kTocModule, __LINE__, "Error, Missing BitMap record %d\n",
-                            i);
+            return dvReport(kDvFailed, 5, 5, kTocModule, __LINE__,
+                            "Error, Missing BitMap record %d\n", i);
     for (int i = 0; i < header.maxDataBlocks; ++i)
         if (!seenEntry[i])
             return dvReport(kDvFailed, 5, 5, kTocModule, __LINE__,

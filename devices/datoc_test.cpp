@@ -111,8 +111,8 @@ std::vector<std::vector<uint8_t>> Copy(const tocHeader_t& h, int pieces, int ent
     for (int j = 0; j < pieces; ++j) {
         uint8_t piece[512];
         std::memset(piece, 'a' + j, sizeof piece);
-        out.push_back(Record(piece, 2, j, j == 1 && mapCountOfSecond >= 0 ? mapCountOfSecond
-                                                                         : pieces));
+        out.push_back(
+            Record(piece, 2, j, j == 1 && mapCountOfSecond >= 0 ? mapCountOfSecond : pieces));
     }
     for (int j = 0; j < entries; ++j) {
         dvDataBlockEntry_t e{};
@@ -151,7 +151,7 @@ protected:
 
 TEST_F(TapeToc, ACopyWithBadAndEmptyRecordsIsReadWhole) {
     auto records = Copy(header_, 2, 4);
-    records[0][500] ^= 1;                               // a root that fails its sums
+    records[0][500] ^= 1; // a root that fails its sums
     records.insert(records.begin() + 2, std::vector<uint8_t>(kTocRecordBytes, 0)); // an empty line
     auto second = Copy(header_, 2, 4);
     records.insert(records.end(), second.begin(), second.end()); // the next copy mends the root
@@ -179,8 +179,8 @@ TEST_F(TapeToc, RefusedTapesLeaveNoMountAndNoLock) {
         std::function<std::vector<std::vector<uint8_t>>(tocHeader_t)> tape;
         const char* message;
     } rows[] = {
-        {"map pieces disagree on their count",
-         [](tocHeader_t h) { return Copy(h, 2, 4, 3); }, "conflicting record count for BitMap"},
+        {"map pieces disagree on their count", [](tocHeader_t h) { return Copy(h, 2, 4, 3); },
+         "conflicting record count for BitMap"},
         {"a root with impossible frames",
          [](tocHeader_t h) {
              h.tapeFrames = 216001;

@@ -33,13 +33,14 @@ int lockFd = -1;
 uint8_t* mountSwapBuffer = nullptr;
 char repositoryPath[256];
 
-const char* const kFormatNames[7] = {"DATA_525_8BIT_1",  "DATA_525_8BIT_2",  "DATA_525_8BIT_3",
-                                     "DATA_625_8BIT_1",  "VIDEO_525_8BIT_1", "VIDEO_525_8BIT_2",
+const char* const kFormatNames[7] = {"DATA_525_8BIT_1", "DATA_525_8BIT_2",  "DATA_525_8BIT_3",
+                                     "DATA_625_8BIT_1", "VIDEO_525_8BIT_1", "VIDEO_525_8BIT_2",
                                      "VIDEO_625_8BIT_1"};
 const int32_t kFormatTcType[8] = {11, 11, 11, 10, 11, 0, 10, 0}; // 0 leaves it unchanged
 
 void SetTimecodeType(int format) {
-    if (format >= 0 && format < 8 && kFormatTcType[format]) dvState.timecodeType = kFormatTcType[format];
+    if (format >= 0 && format < 8 && kFormatTcType[format])
+        dvState.timecodeType = kFormatTcType[format];
 }
 
 bool ReadTimecodeKey(const char* key, tcTimeCode_t* tc) {
@@ -158,7 +159,8 @@ int InternalMount(const dvMountParams_t& p) {
             return fail(dvReport(kDvFailed, 5, 5, kMountModule, __LINE__,
                                  "Error getting default format.\n"));
     } else if (p.format < 0 || p.format > 7) {
-        return fail(dvReport(kDvFailed, 5, 5, kMountModule, __LINE__, "Invalid format in mount.\n"));
+        return fail(
+            dvReport(kDvFailed, 5, 5, kMountModule, __LINE__, "Invalid format in mount.\n"));
     }
     SetTimecodeType(dvState.format);
     if (p.mode == 1) {
@@ -378,7 +380,8 @@ int dvGetFrameSize(int format, int32_t* size) {
         format = dvState.format;
     }
     if (!ValidFormat(format) || format >= 8 || !size)
-        return dvReport(kDvFailed, 5, 5, kMountModule, __LINE__, "Invalid format in dvGetFrameSize.\n");
+        return dvReport(kDvFailed, 5, 5, kMountModule, __LINE__,
+                        "Invalid format in dvGetFrameSize.\n");
     if (ParamTable[format][0] == 0) hlXlxInitTables(dvState.cardRevision);
     *size = ParamTable[format][0] * ParamTable[format][1];
     return 0;

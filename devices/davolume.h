@@ -10,7 +10,7 @@
 struct dvMountParams_t {
     int32_t unit; // 0 only
     int32_t flags;
-    int32_t mode; // 0 video, 1 data, 2 third mode
+    int32_t mode;       // 0 video, 1 data, 2 third mode
     int32_t tapeLength; // frames, when creating
     int32_t format;
     char volumeName[64];

@@ -101,8 +101,9 @@ TEST(VolumeMount, RefusedNamesAndLengthsTouchNoFile) {
     struct Row {
         std::string name;
         int length;
-    } rows[] = {{"a/b", 90000}, {"..", 90000}, {".", 90000}, {"tab\tname", 90000},
-                {longName, 90000}, {"", 90000}, {"ok", 0}, {"ok", 216001}, {"ok", 3600}};
+    } rows[] = {{"a/b", 90000},    {"..", 90000}, {".", 90000}, {"tab\tname", 90000},
+                {longName, 90000}, {"", 90000},   {"ok", 0},    {"ok", 216001},
+                {"ok", 3600}};
     for (const Row& r : rows) {
         Volume v;
         dvMountParams_t p = Params(kNoCardCreate, "", r.length);
@@ -142,7 +143,9 @@ TEST(VolumeMount, FrameSizesByFormat) {
         int format;
         int result;
         int32_t size;
-    } rows[] = {{12, -1, 0}, {-1, -1, 0}, {10, 0, ParamTable[3][0] * ParamTable[3][1]},
+    } rows[] = {{12, -1, 0},
+                {-1, -1, 0},
+                {10, 0, ParamTable[3][0] * ParamTable[3][1]},
                 {0, 0, kVolumeFrameBytes}};
     for (const Row& r : rows) {
         int32_t size = 0;
@@ -216,7 +219,7 @@ TEST(VolumeMount, ReadOnlyMountNeverWritesTheTableButReleasesTheLock) {
 TEST(VolumeMount, CorruptRepositoryFilesAreRefusedAndTheLockReleased) {
     struct Row {
         const char* what;
-        size_t at; // where the file is cut or a word replaced
+        size_t at;     // where the file is cut or a word replaced
         uint32_t word; // big-endian word put there; 0 cuts the file
     } rows[] = {{"cut in the entries", 176 + 90000 + 5000, 0},
                 {"cut in the header", 100, 0},

@@ -334,7 +334,7 @@ std::condition_variable deckWake;
 struct Job {
     int kind =
         0; // 0 none, 41 record data, 40 play data, 47 record video, 46 play video, 56 no tape
-    int64_t first = 0; // tape frame of the first frame
+    int64_t first = 0;     // tape frame of the first frame
     int64_t areaStart = 0; // tape frame of the recorded area's start (data records)
     int frames = 0, logicalStart = 0;
     bool ending = false;
