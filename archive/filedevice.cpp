@@ -151,7 +151,7 @@ long FileDevice::getSlateSegSize(long n) const {
     return long(((unsigned long)n * slateBytes() + kBlock - 1) / kBlock);
 }
 
-long FileDevice::getSlateSegDevData(Slate** slates, long n, DeviceData*& data) {
+DeviceData* archiveSlateDeviceData(Slate** slates, long n) {
     auto* d = new DeviceDataSlate();
     d->ref();
     for (long i = 0; i < n; ++i) {
@@ -164,7 +164,11 @@ long FileDevice::getSlateSegDevData(Slate** slates, long n, DeviceData*& data) {
             d->append(nullptr);
         }
     }
-    data = d;
+    return d;
+}
+
+long FileDevice::getSlateSegDevData(Slate** slates, long n, DeviceData*& data) {
+    data = archiveSlateDeviceData(slates, n);
     setError(ERROR_NONE);
     return getSlateSegSize(n);
 }

@@ -56,6 +56,10 @@ private:
     void* ownProxy_ = nullptr;
 };
 
+// The slate table of a device that stores slate pictures: for each slate of frames a video
+// entry of at most 2 frames, else a null entry; one reference for the caller.
+DeviceData* archiveSlateDeviceData(Slate** slates, long n);
+
 // The frame numbers a device may take from an archive: inside the partition, above the
 // reserved frames.
 bool archiveFrameNbValid(long frame);

@@ -258,19 +258,7 @@ unsigned long VazedaduDevice::slateBytes() const {
 }
 
 long VazedaduDevice::getSlateSegDevData(Slate** slates, long n, DeviceData*& data) {
-    auto* d = new DeviceDataSlate();
-    d->ref();
-    for (long i = 0; i < n; ++i) {
-        if (slates[i] && slates[i]->getType() == Slate::TYPE_FRAMES) {
-            auto* v = new DeviceDataVideo();
-            v->ref();
-            v->setFrameCount(std::min<long>(slates[i]->getNbFrames(), 2));
-            d->append(v);
-        } else {
-            d->append(nullptr);
-        }
-    }
-    data = d;
+    data = archiveSlateDeviceData(slates, n);
     setError(ERROR_NONE);
     return 1;
 }

@@ -45,6 +45,25 @@ void* Deliver(void* frame) {
     return swapBuffer;
 }
 
+// The card set up for a transfer of the format: its frame size known, its logic loaded and
+// the double buffer allocated. 0, or the failing step's value.
+int PrepareTransfer(int format) {
+    int32_t size = 0;
+    if (dvGetFrameSize(format, &size) != 0)
+        return dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__, "Invalid data format in open\n");
+    if (const int r = hlXlxConfigureFormat(format, 0); r != 0) {
+        dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__, "Error Configuring Xilinx\n");
+        return r;
+    }
+    if (const int r = hlDmaGetBuffer(); r != 0) {
+        dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__, "%s:%i: Error allocating dma structures.\n",
+                 kBlockModule, __LINE__);
+        return r;
+    }
+    dvState.dmaAllocated = 1;
+    return 0;
+}
+
 } // namespace
 
 void dvClearCardErrorList() {
@@ -155,20 +174,7 @@ int dvOpen(int handle, const char* name, int format, int flags, int frames) {
         currentBlock = int(e - DataBlockEntries);
         // No count asks for the whole block: a deck asked for no frames plays none.
         if (frames <= 0) frames = e->frames;
-        int32_t size = 0;
-        if (dvGetFrameSize(e->format, &size) != 0)
-            return dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__,
-                            "Invalid data format in open\n");
-        if (const int r = hlXlxConfigureFormat(e->format, 0); r != 0) {
-            dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__, "Error Configuring Xilinx\n");
-            return r;
-        }
-        if (const int r = hlDmaGetBuffer(); r != 0) {
-            dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__,
-                     "%s:%i: Error allocating dma structures.\n", kBlockModule, __LINE__);
-            return r;
-        }
-        dvState.dmaAllocated = 1;
+        if (const int r = PrepareTransfer(e->format); r != 0) return r;
         // The read-error list is emptied before the deck plays: the card may report the
         // block's first frames before the play request has even returned.
         dvState.currentFrame = 0;
@@ -193,10 +199,6 @@ int dvOpen(int handle, const char* name, int format, int flags, int frames) {
             return dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__,
                             "Volume mounted as read only, write not allowed.\n");
         if (format == 8 && (format = getDefaultFormat()) < 0) return -1;
-        if (const int r = hlXlxConfigureFormat(format, 0); r != 0) {
-            dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__, "Error Configuring Xilinx\n");
-            return r;
-        }
         int found = -1;
         for (int i = 0; i < hd.maxDataBlocks && i < kTocMaxEntries; ++i) {
             dvDataBlockEntry_t& e = DataBlockEntries[i];
@@ -223,16 +225,7 @@ int dvOpen(int handle, const char* name, int format, int flags, int frames) {
         e.start = hd.nextFreeTC;
         e.format = format;
         e.marker = 6;
-        int32_t size = 0;
-        if (dvGetFrameSize(format, &size) != 0)
-            return dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__,
-                            "Invalid data format in open\n");
-        if (const int r = hlDmaGetBuffer(); r != 0) {
-            dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__,
-                     "%s:%i: Error allocating dma structures.\n", kBlockModule, __LINE__);
-            return r;
-        }
-        dvState.dmaAllocated = 1;
+        if (const int r = PrepareTransfer(format); r != 0) return r;
         const int type = dvState.timecodeType;
         const tcTimeCode_t nf = hd.nextFreeTC, end = hd.endTC;
         const int left = tcToFrames(end.hours, end.minutes, end.seconds, end.frames, type) -
@@ -452,19 +445,7 @@ int dvSetEdit(int handle, int ih, int im, int is, int iff, int oh, int om, int o
     if (handle != dvState.deviceHandle || handle < 0)
         return dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__,
                         "%s:%i: Invalid device handle in dvSetEdiT.\n", kBlockModule, __LINE__);
-    int32_t size = 0;
-    if (dvGetFrameSize(dvState.format, &size) != 0)
-        return dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__, "Invalid data format in open\n");
-    if (const int r = hlXlxConfigureFormat(dvState.format, 0); r != 0) {
-        dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__, "Error Configuring Xilinx\n");
-        return r;
-    }
-    if (const int r = hlDmaGetBuffer(); r != 0) {
-        dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__,
-                 "%s:%i: Error allocating dma structures.\n", kBlockModule, __LINE__);
-        return r;
-    }
-    dvState.dmaAllocated = 1;
+    if (const int r = PrepareTransfer(dvState.format); r != 0) return r;
     char line[256];
     int v = 0;
     noTapeTriggerFrames = readConfigFileEntry("NO_TAPE_TRIGGER_FRAMES", line) == 0 &&

@@ -203,6 +203,14 @@ int InternalMount(const dvMountParams_t& p) {
     return dvState.deviceHandle;
 }
 
+// Starts reading the table from tape: 0, or -1 with the transfer ended.
+int OpenTapeToc() {
+    if (openTOC(0x10000) == 0) return 0;
+    dvReport(kDvFailed, 5, 4, kMountModule, __LINE__, "Error opening tape TOC\n");
+    closeTOC();
+    return -1;
+}
+
 } // namespace
 
 bool dvVolumeNameValid(const char* name) {
@@ -274,11 +282,7 @@ int dvMount(dvMountParams_t p) {
         return -1;
     };
     if (p.flags & kMountTocFromTape) {
-        if (openTOC(0x10000) != 0) {
-            dvReport(kDvFailed, 5, 4, kMountModule, __LINE__, "Error opening tape TOC\n");
-            closeTOC();
-            return undo();
-        }
+        if (OpenTapeToc() != 0) return undo();
         // The table goes to the repository only once it was read whole.
         const int keptFlags = dvState.mountFlags;
         dvState.mountFlags |= kMountReadOnly;
@@ -293,11 +297,7 @@ int dvMount(dvMountParams_t p) {
             return undo();
         }
     } else if (p.flags & kMountCheckLabel) {
-        if (openTOC(0x10000) != 0) {
-            dvReport(kDvFailed, 5, 4, kMountModule, __LINE__, "Error opening tape TOC\n");
-            closeTOC();
-            return undo();
-        }
+        if (OpenTapeToc() != 0) return undo();
         const int keptFlags = dvState.mountFlags;
         dvState.mountFlags |= kMountReadOnly;
         const int read = readTOC(1);
