@@ -56,8 +56,8 @@ int PrepareTransfer(int format) {
         return r;
     }
     if (const int r = hlDmaGetBuffer(); r != 0) {
-        dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__, "%s:%i: Error allocating dma structures.\n",
-                 kBlockModule, __LINE__);
+        dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__,
+                 "%s:%i: Error allocating dma structures.\n", kBlockModule, __LINE__);
         return r;
     }
     dvState.dmaAllocated = 1;
