@@ -74,13 +74,49 @@ TEST_F(Blocks, TheTableOnTapeBringsAVolumeBackWithoutItsRepositoryFile) {
     EXPECT_EQ(std::memcmp(tape.data() + at * kVolumeFrameBytes, want.data(), kVolumeFrameBytes), 0);
 
     ASSERT_EQ(dvUnmount(handle_), 0) << dvErrorInfo.message;
-    // Six copies of checksummed records from the recorded area's start.
+    // From outside: the repository file read by its layout (big-endian header, frame map,
+    // entries) lists the three blocks, and every record of the first copy on the tape passes
+    // its three checksums.
     const int64_t toc = tcToFrames(1, 2, 0, 0, kTcType30) - tcToFrames(1, 0, 0, 0, kTcType30);
-    const std::string image = testsupport::ReadFile(v_.card().tape());
-    for (int line : {0, 1, 484})
-        EXPECT_EQ(tocCheckRecord(reinterpret_cast<const uint8_t*>(image.data()) +
-                                 toc * kVolumeFrameBytes + line * kTocRecordBytes),
-                  0);
+    const char* reader =
+        "import struct,sys\n"
+        "d=open(sys.argv[1],'rb').read()\n"
+        "frames,tocf,entries=struct.unpack('>3i',d[:12])\n"
+        "name=d[104:168].split(b'\\0')[0].decode()\n"
+        "at=176+frames\n"
+        "used=[]\n"
+        "for i in range(entries):\n"
+        "  e=d[at+256*i:at+256*i+256]\n"
+        "  st=struct.unpack('>i',e[88:92])[0]\n"
+        "  if st in (0,-1): break\n"
+        "  if st==1: "
+        "used.append('%s:%d'%(e[:64].split(b'\\0')[0].decode(),struct.unpack('>i',e[64:68])[0]))\n"
+        "print(name,frames,' '.join(used))\n";
+    std::string out;
+    ASSERT_EQ(
+        testsupport::RunProgram({"/usr/bin/python3", "-c", reader, v_.toc("vol").string()}, &out),
+        0);
+    EXPECT_EQ(out, "vol 90000 S0:40 S1:40 S2:40\n");
+    const char* checker =
+        "import struct,sys\n"
+        "f=open(sys.argv[1],'rb'); f.seek(int(sys.argv[2])); d=f.read(896*486*23)\n"
+        "M=0xffffffff\n"
+        "recs=[d[896*i:896*i+896] for i in range(485)]\n"
+        "frame=d[896*486:]\n"
+        "recs+=[frame[896*i:896*i+896] for i in range(486*22)]\n"
+        "bad=0\n"
+        "for r in recs[:10908]:\n"
+        "  w=struct.unpack('>224I',r)\n"
+        "  ok=sum(w)&M==0 and (w[5]+w[0]+w[1]+w[2])&M==0 and (w[6]+sum(w[96+j] for j in "
+        "range(0,128,2)))&M==0 and w[7]==w[0]\n"
+        "  bad+=not ok\n"
+        "print(len(recs[:10908]),bad)\n";
+    out.clear();
+    ASSERT_EQ(testsupport::RunProgram({"/usr/bin/python3", "-c", checker, v_.card().tape(),
+                                       std::to_string(toc * kVolumeFrameBytes)},
+                                      &out),
+              0);
+    EXPECT_EQ(out, "10908 0\n") << "one copy: 486 roots, 176 map pieces, 10000 entries";
 
     fs::remove(v_.toc("vol"));
     dvWriteTocFlag(0);
