@@ -275,19 +275,28 @@ long FileDevice::getVideoSegSize(long frames, VideoEncodingTypes) const {
     return long(((unsigned long)frames * frameDataSize_ + kBlock - 1) / kBlock);
 }
 
-long FileDevice::writeVideoSeg(long* frames, long n, VideoEncodingTypes, Slate*,
-                               DeviceData*& data) {
-    data = nullptr;
-    if (!isWritable()) return setError(ERROR_WRITE, "%s", MSG_ERR_READ_ONLY);
+DeviceDataVideo* archiveVideoDeviceData(const long* frames, long n) {
     for (long i = 0; i < n; ++i)
-        if (!archiveFrameNbValid(frames[i]))
-            return setError(ERROR_WRITE, "FRAME %ld IS OUTSIDE THE PARTITION.", frames[i]);
+        if (!archiveFrameNbValid(frames[i])) {
+            ArchivingDevice::setError(ERROR_WRITE, "FRAME %ld IS OUTSIDE THE PARTITION.",
+                                      frames[i]);
+            return nullptr;
+        }
     auto* out = new DeviceDataVideo();
     out->ref();
     if (n) {
         out->setNbTable(frames, n);
         out->setIdTable(0);
     }
+    return out;
+}
+
+long FileDevice::writeVideoSeg(long* frames, long n, VideoEncodingTypes, Slate*,
+                               DeviceData*& data) {
+    data = nullptr;
+    if (!isWritable()) return setError(ERROR_WRITE, "%s", MSG_ERR_READ_ONLY);
+    DeviceDataVideo* out = archiveVideoDeviceData(frames, n);
+    if (!out) return long(ARCH_FAIL);
     data = out;
     if (n == 0) return setError(ERROR_NONE);
     std::vector<long> stored;

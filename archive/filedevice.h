@@ -60,6 +60,12 @@ private:
 // entry of at most 2 frames, else a null entry; one reference for the caller.
 DeviceData* archiveSlateDeviceData(Slate** slates, long n);
 
+// A video segment's device data: its frame table and identities, each repeat marked -1; one
+// reference for the caller. Null after setting the error when a frame lies outside the
+// partition.
+class DeviceDataVideo;
+DeviceDataVideo* archiveVideoDeviceData(const long* frames, long n);
+
 // The frame numbers a device may take from an archive: inside the partition, above the
 // reserved frames.
 bool archiveFrameNbValid(long frame);

@@ -349,15 +349,8 @@ long VazedaduDevice::writeVideoSeg(long* frames, long n, VideoEncodingTypes, Sla
                                    DeviceData*& data) {
     data = nullptr;
     if (!isWritable()) return setError(ERROR_WRITE, "%s", MSG_ERR_READ_ONLY);
-    for (long i = 0; i < n; ++i)
-        if (!archiveFrameNbValid(frames[i]))
-            return setError(ERROR_WRITE, "FRAME %ld IS OUTSIDE THE PARTITION.", frames[i]);
-    auto* out = new DeviceDataVideo();
-    out->ref();
-    if (n) {
-        out->setNbTable(frames, n);
-        out->setIdTable(0);
-    }
+    DeviceDataVideo* out = archiveVideoDeviceData(frames, n);
+    if (!out) return long(ARCH_FAIL);
     data = out;
     if (n == 0) return setError(ERROR_NONE);
     if (openBlock(kOpenWrite | kOpenReplace | kOpenCardWriteFlag, 0) != 0) return long(ARCH_FAIL);

@@ -32,19 +32,6 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-double FioFramesPerSecond(const std::string& file, int frameBytes, int64_t firstFrame) {
-    std::string out;
-    testsupport::RunProgram({"/usr/bin/fio", "--name=peer", "--filename=" + file, "--rw=write",
-                             "--bs=" + std::to_string(frameBytes),
-                             "--offset=" + std::to_string(firstFrame * frameBytes),
-                             "--size=" + std::to_string(size_t(frameBytes) * kFrames),
-                             "--ioengine=psync", "--end_fsync=0", "--invalidate=0",
-                             "--output-format=terse", "--terse-version=3"},
-                            &out);
-    const std::vector<std::string> f = FioTerseFields(out);
-    return f.size() > 47 ? std::atof(f[47].c_str()) * 1024.0 / frameBytes : 0.0;
-}
-
 dvMountParams_t Params(int flags, int length) {
     dvMountParams_t p{};
     p.flags = flags;
@@ -99,7 +86,7 @@ void BM_DataBlockWrite(benchmark::State& state) {
         const int64_t first = tcToFrames(e->start.hours, e->start.minutes, e->start.seconds,
                                          e->start.frames, dvState.timecodeType) -
                               tcToFrames(1, 0, 0, 0, dvState.timecodeType);
-        peers.push_back(FioFramesPerSecond(s.card->tape(), frameBytes, first));
+        peers.push_back(FioWriteFramesPerSecond(s.card->tape(), frameBytes, first, kFrames));
         state.ResumeTiming();
     }
     dvUnmount(s.handle);
