@@ -168,7 +168,7 @@ bool archiveSlatesOfDevData(Slate** slates, long n, DeviceData* data) {
     return true;
 }
 
-DeviceDataVideo* archiveVideoDevData(long* frames, long n) {
+DeviceDataVideo* archiveVideoDevData(const long* frames, long n) {
     for (long i = 0; i < n; ++i)
         if (!archiveFrameNbValid(frames[i])) {
             ArchivingDevice::setError(ERROR_WRITE, "FRAME %ld IS OUTSIDE THE PARTITION.",

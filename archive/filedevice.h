@@ -71,7 +71,7 @@ bool archiveSlatesOfDevData(Slate** slates, long n, DeviceData* data);
 // the device data of a video segment of the frames, repeats marked and identities recorded
 // (one reference); null after error 11 for a frame outside the partition;
 class DeviceDataVideo;
-DeviceDataVideo* archiveVideoDevData(long* frames, long n);
+DeviceDataVideo* archiveVideoDevData(const long* frames, long n);
 // the framestore frame that entry i of a restored segment finds (the frame-id map's, or the
 // earlier entry of the same identity for a repeat), or -1.
 long archiveRepeatedFrame(const DeviceDataVideo& v, long i, const long* frames);

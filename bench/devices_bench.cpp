@@ -47,21 +47,6 @@ double CpuSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// fio over the same frames of the tape image the card has just written (the same pages, already
-// allocated), frame-sized blocks, no sync (the card's deck does not sync either).
-double FioFramesPerSecond(const std::string& file, int frameBytes, int64_t firstFrame) {
-    std::string out;
-    testsupport::RunProgram({"/usr/bin/fio", "--name=peer", "--filename=" + file, "--rw=write",
-                             "--bs=" + std::to_string(frameBytes),
-                             "--offset=" + std::to_string(firstFrame * frameBytes),
-                             "--size=" + std::to_string(size_t(frameBytes) * kFrames),
-                             "--ioengine=psync", "--end_fsync=0", "--invalidate=0",
-                             "--output-format=terse", "--terse-version=3"},
-                            &out);
-    const std::vector<std::string> f = FioTerseFields(out);
-    return f.size() > 47 ? std::atof(f[47].c_str()) * 1024.0 / frameBytes : 0.0;
-}
-
 void BM_CardRecord(benchmark::State& state) {
     const int format = int(state.range(0));
     if (const char* d = std::getenv("ZINTH_BENCH_DIR")) setenv("TMPDIR", d, 1);
@@ -100,8 +85,8 @@ void BM_CardRecord(benchmark::State& state) {
         ours.push_back(kFrames / s);
         cpu.push_back((CpuSeconds() - cpu0) / kFrames);
         state.PauseTiming();
-        peers.push_back(FioFramesPerSecond(card.tape(), frameBytes,
-                                           tcToFrames(1, 0, 0, 0, dvState.timecodeType)));
+        peers.push_back(FioWriteFramesPerSecond(
+            card.tape(), frameBytes, tcToFrames(1, 0, 0, 0, dvState.timecodeType), kFrames));
         state.ResumeTiming();
     }
     hlDmaFreeBuffer();

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "archive/vazedadudevice.h"
 #include "base/error.h"
 #include "base/library.h"
 #include "base/log.h"
@@ -974,11 +975,18 @@ void clipMgtSaveNamed(const char* text) {
 }
 
 int clipMgtOfferedDevices(int kinds[4]) {
-    // The Unix file and the tape drive, in the pop-up's order; the data repository and the VTR
-    // join the list when their devices exist.
+    // The Unix file, the tape drive and the data repository, in the pop-up's order; the VTR
+    // joins the list when its device exists.
     int n = 0;
     kinds[n++] = CLIPMGT_DEVICE_FILE;
     kinds[n++] = CLIPMGT_DEVICE_TAPE;
+    // The tape data repository, when one is configured and its card answers (asked only
+    // while it is not the open device: the question resets the card).
+    if (ClipMgtRepositoryConfigured &&
+        ((ClipMgtArchiveContext.deviceKind == CLIPMGT_DEVICE_REPOSITORY &&
+          ClipMgtArchiveContext.device) ||
+         VazedaduDevice::isPresent()))
+        kinds[n++] = CLIPMGT_DEVICE_REPOSITORY;
     return n;
 }
 

@@ -7,6 +7,7 @@
 #include "archive/cliplibdevice.h"
 #include "archive/filedevice.h"
 #include "archive/unixtapedevice.h"
+#include "archive/vazedadudevice.h"
 #include "base/library.h"
 #include "clipmgt/clipmgtmsg.h"
 #include "clipmgt/collectionentry.h"
@@ -73,8 +74,15 @@ int checkDevice(ClipMgtContext& c, int create, int size) {
             c.device = UnixTapeDevice::open(path);
             if (!c.device) jumpError("%s", ArchivingDevice::errorStr);
             break;
+        case CLIPMGT_DEVICE_REPOSITORY:
+            // A volume of the tape data repository, created with the length item's minutes.
+            c.device = VazedaduDevice::open(path, create, size);
+            if (!c.device)
+                jumpError("%s", ArchivingDevice::errorStr[0] ? ArchivingDevice::errorStr
+                                                             : "CANNOT OPEN ARCHIVE.");
+            break;
         default:
-            // The repository and the VTR have no device in this program yet.
+            // The VTR has no device in this program yet.
             jumpError("CANNOT OPEN %s.", c.deviceKind == CLIPMGT_DEVICE_VTR ? "VTR"
                                          : path                             ? path
                                                                             : "");

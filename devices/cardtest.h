@@ -8,6 +8,7 @@
 #include "devices/daerror.h"
 #include "devices/dalogic.h"
 #include "devices/dastate.h"
+#include "devices/davolume.h"
 #include "platform/devclock.h"
 #include "testsupport/peerprocess.h"
 #include "testsupport/testsupport.h"
@@ -60,6 +61,7 @@ public:
         dvStateReset();
         hlXlxResetTablesForTest();
         dvAbortResetForTest();
+        dvVolumeResetForTest();
         closeErrorLog();
         clearErrorInfo();
         dvLogLimit(0, 0);
@@ -68,6 +70,7 @@ public:
         DevClockResetPauses();
     }
     ~Library() {
+        dvVolumeResetForTest();
         dvStateReset();
         closeErrorLog();
     }

@@ -1,5 +1,6 @@
 // Error record, log and abort of the data-archive library.
 #include "devices/daerror.h"
+#include "devices/davolume.h"
 
 #include "devices/daconfig.h"
 #include "devices/dadeck.h"
@@ -165,8 +166,8 @@ int dvAbort(int flag) {
     }
     if (!lockReleased) {
         lockReleased = true;
-        // The volume layer that takes the lock sets deviceHandle; without a mount, nothing.
         if (dvState.deviceHandle != -1) dvState.deviceHandle = -1;
+        dvReleaseLock();
     }
     closeErrorLog();
     return 0;

@@ -334,12 +334,13 @@ std::condition_variable deckWake;
 struct Job {
     int kind =
         0; // 0 none, 41 record data, 40 play data, 47 record video, 46 play video, 56 no tape
-    int64_t first = 0; // tape frame of the first frame
+    int64_t first = 0;     // tape frame of the first frame
+    int64_t areaStart = 0; // tape frame of the recorded area's start (data records)
     int frames = 0, logicalStart = 0;
     bool ending = false;
     uint64_t serial = 0;
 } job;
-std::vector<uint8_t> frameMap(1 << 16, ' ');
+std::vector<uint8_t> frameMap(216000, ' '); // the largest volume's frame map
 int errorIndex = 0;
 
 int Fps() {
@@ -404,6 +405,11 @@ void RecordJob(std::unique_lock<std::mutex>& hold) {
                 hold.unlock();
                 if (at >= 0) (void)!pwrite(tapeFd, from, fb, at);
                 hold.lock();
+                // The card marks each frame it recorded in the frame map, counted from the
+                // recorded area's start.
+                const int64_t cell = job.first + done - job.areaStart;
+                if (job.kind == 41 && cell >= 0 && cell < int64_t(frameMap.size()))
+                    frameMap[size_t(cell)] = '.';
             }
             SetCtl(kPrmSdiPtrShared, Advance(sdi, fb));
             ++done;
@@ -501,6 +507,7 @@ int DeckCommand(int code, const int32_t* p) {
         return 0;
     case 41: // record data: area start, in-point, frames, end of the window
         StartJob(41, TcFrames(p[2]), p[3], 0, 2);
+        job.areaStart = TcFrames(p[1]);
         return 0;
     case 46:
         StartJob(46, TcFrames(p[1]), int(TcFrames(p[2]) - TcFrames(p[1])), 0, 1);

@@ -1,0 +1,81 @@
+// The tape data repository on the Clip library page's contexts: offered after the file once it
+// is configured and its card answers, opened with create and the length item's minutes, a
+// catalogue formatted on it and read back through a second opening, and a card another holder
+// keeps locked reported as "CANNOT OPEN".
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "archive/repositorytest.h"
+#include "archive/vazedadudevice.h"
+#include "base/testhome.h"
+#include "clipmgt/clipmgtactions.h"
+#include "clipmgt/clipmgtcontext.h"
+#include "clipmgt/clipmgtinit.h"
+#include "clipmgt/clipmgtmsg.h"
+#include "clipmgt/clipmgttest.h"
+#include "clipmgt/clipmgtvolume.h"
+#include "devices/davolume.h"
+
+namespace {
+
+class RepositoryContext : public clipmgttest::VolumeDesk {
+protected:
+    void SetUp() override {
+        clipmgttest::VolumeDesk::SetUp();
+        repo_ = std::make_unique<repositorytest::Repository>(); // after the texts are read
+    }
+    void TearDown() override {
+        resetDevice(ctx_);
+        ClipMgtRepositoryConfigured = 0;
+        repo_.reset();
+        clipmgttest::VolumeDesk::TearDown();
+    }
+    static const char* Path(ClipMgtContext&, int, int) { return "KQarchives"; }
+    std::unique_ptr<repositorytest::Repository> repo_;
+    ClipMgtContext ctx_;
+};
+
+TEST_F(RepositoryContext, OfferedOnlyWhenConfiguredAndTheCardAnswers) {
+    int kinds[4];
+    EXPECT_EQ(clipMgtOfferedDevices(kinds), 1) << "not configured";
+    ClipMgtRepositoryConfigured = 1;
+    EXPECT_EQ(clipMgtOfferedDevices(kinds), 1) << "no card";
+    ASSERT_TRUE(repo_->start());
+    ASSERT_EQ(clipMgtOfferedDevices(kinds), 2);
+    EXPECT_EQ(kinds[0], CLIPMGT_DEVICE_FILE);
+    EXPECT_EQ(kinds[1], CLIPMGT_DEVICE_REPOSITORY);
+    EXPECT_EQ(clipMgtChosenDevice(CLIPMGT_DEVICE_REPOSITORY), CLIPMGT_DEVICE_REPOSITORY);
+}
+
+TEST_F(RepositoryContext, FormatOpensWithTheLengthAndTheCatalogueComesBack) {
+    ASSERT_TRUE(repo_->start());
+    ctx_.deviceKind = CLIPMGT_DEVICE_REPOSITORY;
+    ctx_.getPath = Path;
+    ASSERT_EQ(checkDevice(ctx_, 1, 34), 0);
+    ASSERT_NE(ctx_.device, nullptr);
+    EXPECT_EQ(dvVolumeHeader.tapeFrames, 34 * 60 * 30);
+    ASSERT_TRUE(ctx_.manager->format("KQarchives", "Archive", "", 0).ok());
+    ASSERT_TRUE(ctx_.manager->updateCatalog().ok());
+    resetDevice(ctx_);
+    EXPECT_EQ(dvState.deviceHandle, -1) << "closing the device unmounts";
+    EXPECT_EQ(checkCatalog(ctx_), 0) << ClipMgtMsgArea;
+    EXPECT_STREQ(ctx_.manager->getCatalog()->getDisplayName(), "KQarchives");
+}
+
+TEST_F(RepositoryContext, AHeldCardLockCannotBeOpened) {
+    ASSERT_TRUE(repo_->start());
+    const int fd = open(dvLockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    ctx_.deviceKind = CLIPMGT_DEVICE_REPOSITORY;
+    ctx_.getPath = Path;
+    EXPECT_EQ(Raised([&] { checkDevice(ctx_, 1, 34); }), CLIPMGT_ERROR);
+    EXPECT_NE(std::string(ClipMgtMsgArea).find("CANNOT OPEN"), std::string::npos) << ClipMgtMsgArea;
+    EXPECT_EQ(dvErrorInfo.code, kDvLocked);
+    close(fd);
+}
+
+} // namespace
