@@ -23,6 +23,10 @@
 #include "batch/processing.h"
 #include "batch/processingpage.h"
 #include "batch/testsignal.h"
+#include "video/busy.h"
+#include "video/videosettings.h"
+#include "video/vtr.h"
+#include "video/vtrpage.h"
 #include "calibration/moncal.h"
 #include "calibration/moncalpage.h"
 #include "clip/cliphooks.h"
@@ -72,7 +76,6 @@
 #include "frame/colordepth.h"
 #include "frame/framehead.h"
 #include "frame/framesdepth.h"
-#include "frame/videoconfig.h"
 #include "frames/frameidmap.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
@@ -425,7 +428,8 @@ void ModulesRegister() {
     };
 
     // Configuration keywords of the built modules, in their slots.
-    ConfigSetHandler(CONFIG_VIDEO, VideoStandardConfig);
+    ConfigSetHandler(CONFIG_VIDEO, VideoConfig);
+    ConfigSetHandler(CONFIG_VTR, VtrConfig);
     ConfigSetHandler(CONFIG_COLOUR, ColourConfig);
     ConfigSetHandler(CONFIG_KEY, KeyConfig);
     ConfigSetHandler(CONFIG_DIFFERENCE, DifferenceConfig);
@@ -659,6 +663,49 @@ void ModulesRegister() {
 
     // The reels: their records, the clip model's reach into them and the menus' reel items.
     InitSetHook(INIT_REEL_INIT, ReelInit);
+    // The video settings and the VTRs: the frame size and rate first, the decks' drivers with
+    // the devices, the board's start after them.
+    InitSetHook(INIT_VIDEO_INIT_0, [] { VideoInit(0); });
+    InitSetHook(INIT_VTR_INIT, VtrInit);
+    InitSetHook(INIT_VIDEO_INIT_1, [] { VideoInit(1); });
+    InitSetHook(INIT_VIDEO_UNINIT, VideoUnInit);
+    InitSetHook(INIT_VTR_UNINIT, VtrUnInit);
+    DeviceChecks.vtr = VtrCheckSelection;
+    FlexRegisterFunctions(FLEX_VTR, VtrMenuFunctions);
+    FlexRegisterFunctions(FLEX_VIDEO, VideoMenuFunctions);
+    displayHooks.videoOutput = VideoOutput;
+    MenuHooks.videoOutput = VideoOutput;
+    VideoDisplay.placeImage = [](int w, int h, int16_t* x, int16_t* y, int16_t* xx, int16_t* yy) {
+        // Where a viewer places a video frame above the page's lower band: the live area.
+        ViewingRecord* v = ViewingOpen(w, h, 0);
+        if (!v) return;
+        const Rect r = v->layouts[1].image;
+        ViewingClose(v);
+        *x = int16_t(r.x1);
+        *y = int16_t(r.y1);
+        *xx = int16_t(r.x2);
+        *yy = int16_t(r.y2);
+        static int area[4];
+        area[0] = r.x1;
+        area[1] = r.y1;
+        area[2] = r.x2;
+        area[3] = r.y2;
+        displayHooks.videoBuffer = area;
+    };
+    displayHooks.videoDebug = &VideoDebug;
+    archiveHooks.videoFrameSize = [](int* width, int* height) {
+        *width = VideoWidth;
+        *height = VideoHeight;
+    };
+    VtrHooks.penDown = [] { return PointerRead() != 0 ? 1 : 0; };
+    VtrHooks.penX = [] { return int(PointerX); };
+    VtrHooks.screenCentre = [] { return (GraphicsMaxX + 1) / 2; };
+    VtrHooks.update = [](const void* value) { MenuUpdate(value, 1); };
+    VtrHooks.waitPenUp = [] { PointerWaitOff(); };
+    VtrHooks.pointerStream = [] {
+        PointerStream();
+        PointerSwitchStream();
+    };
     ReelInstallClipHooks();
     FlexRegisterFunctions(FLEX_REEL, ReelMenuFunctions);
     MenuHooks.checkReel = CheckReel;
@@ -680,7 +727,8 @@ void ModulesRegister() {
     FlexRegisterFunctions(FLEX_SOFT_EDIT, SoftEditMenuFunctions);
     MenuHooks.softEditDue = SoftEditTaskDue;
     MenuHooks.softEditProcess = SoftEditTaskProcess;
-    displayHooks.exitBlocked = [] { return SoftEditExitBlocked(); };
+    // The exit waits for the soft-edit page and for the VTR page's video idle alike.
+    displayHooks.exitBlocked = [] { return SoftEditExitBlocked() || VtrVideoIdleActive(); };
     ClipHooks.timewarpDoProcess = TimewarpDoProcess;
     ClipHooks.timewarpSave = TimewarpSave;
     ClipHooks.timewarpLoadChannel = [](const char* name) {

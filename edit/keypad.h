@@ -128,6 +128,9 @@ NumericTcStruct TCStringToNumericTcStruct(const char* text, int mode, NumericTcS
 char* NumericTcStructToTCString(NumericTcStruct record, char* buffer, int* mode);
 void NumericTcStructDisplay(const char* text, NumericTcStruct record);
 void NumericTcStructValidateDisplay(NumericTcStruct record);
+// Adds n frames (negative: takes them away) to a timecode's four fields through its text form,
+// in the timecode's mode, and redraws the fields that changed.
+void NumericTcStructAddDuration(NumericTcStruct record, int n);
 
 // 1 when a timecode item's record is in 30 drop-frame mode.
 int NumericTimecodeDropFrame(const void* value);

@@ -385,6 +385,14 @@ void NumericTcStructValidateDisplay(NumericTcStruct r) {
     NumericTcStructDisplay(buffer, r);
 }
 
+void NumericTcStructAddDuration(NumericTcStruct r, int n) {
+    char buffer[TC_STRING_SIZE];
+    int mode = 25;
+    NumericTcStructToTCString(r, buffer, &mode);
+    TCstringAddLength(buffer, n, mode);
+    NumericTcStructDisplay(buffer, r);
+}
+
 int NumericTimecodeDropFrame(const void* value) {
     const auto* r = static_cast<const NumericTcStruct*>(value);
     return r && r->mode && *r->mode == -1;

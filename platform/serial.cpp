@@ -10,12 +10,26 @@ namespace platform {
 
 speed_t SerialLine::SpeedCode(unsigned baud) {
     switch (baud) {
+    case 50:
+        return B50;
+    case 75:
+        return B75;
+    case 110:
+        return B110;
+    case 134:
+        return B134;
+    case 150:
+        return B150;
+    case 200:
+        return B200;
     case 300:
         return B300;
     case 600:
         return B600;
     case 1200:
         return B1200;
+    case 1800:
+        return B1800;
     case 2400:
         return B2400;
     case 4800:
@@ -32,14 +46,22 @@ speed_t SerialLine::SpeedCode(unsigned baud) {
 }
 
 int SerialLine::Open(const char* path, unsigned baud, int timeoutTenths, bool* settingsFailed) {
+    SerialSettings s;
+    s.baud = baud;
+    s.timeoutTenths = timeoutTenths;
+    return Open(path, s, settingsFailed);
+}
+
+int SerialLine::Open(const char* path, const SerialSettings& settings, bool* settingsFailed) {
     if (settingsFailed) *settingsFailed = false;
     Close();
-    const speed_t speed = SpeedCode(baud);
-    if (!speed) {
+    const speed_t speed = SpeedCode(settings.baud);
+    if (!speed || (settings.stopBits != 1 && settings.stopBits != 2)) {
         errno = EINVAL;
         return -1;
     }
-    // No O_NONBLOCK: a real port would then ignore the read time. O_NOCTTY: a line to a probe
+    // Opened without O_NONBLOCK, which a real port would take as "ignore the read time"; a
+    // non-blocking line gets it once the settings are in place. O_NOCTTY: a line to a device
     // must never become the program's controlling terminal.
     const int fd = ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return -1;
@@ -54,16 +76,21 @@ int SerialLine::Open(const char* path, unsigned baud, int timeoutTenths, bool* s
         return -1;
     }
     saved_ = t;
-    t.c_iflag = IGNBRK;
+    // Parity errors are ignored rather than marked: a damaged byte shows as a wrong reply, which
+    // the device's protocol already refuses.
+    t.c_iflag = IGNBRK | (settings.parity != SerialParity::Off ? IGNPAR : 0);
     t.c_oflag = 0;
-    t.c_cflag = CS8 | CREAD | CLOCAL;
+    t.c_cflag = CS8 | (settings.receiver ? CREAD : 0) | (settings.ignoreModem ? CLOCAL : 0) |
+                (settings.stopBits == 2 ? CSTOPB : 0) |
+                (settings.parity == SerialParity::Even  ? PARENB
+                 : settings.parity == SerialParity::Odd ? PARENB | PARODD
+                                                        : 0);
     cfsetispeed(&t, speed);
     cfsetospeed(&t, speed);
     t.c_lflag = 0;
     t.c_cc[VMIN] = 0;
-    t.c_cc[VTIME] = static_cast<cc_t>(timeoutTenths < 0     ? 0
-                                      : timeoutTenths > 255 ? 255
-                                                            : timeoutTenths);
+    const int tenths = settings.timeoutTenths;
+    t.c_cc[VTIME] = static_cast<cc_t>(tenths < 0 ? 0 : tenths > 255 ? 255 : tenths);
     if (tcsetattr(fd, TCSAFLUSH, &t) != 0) {
         const int e = errno;
         ::close(fd);
@@ -71,7 +98,17 @@ int SerialLine::Open(const char* path, unsigned baud, int timeoutTenths, bool* s
         errno = e;
         return -1;
     }
+    if (settings.nonBlocking && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
+        const int e = errno;
+        tcsetattr(fd, TCSANOW, &saved_);
+        ::close(fd);
+        if (settingsFailed) *settingsFailed = true;
+        errno = e;
+        return -1;
+    }
     fd_ = fd;
+    nonBlocking_ = settings.nonBlocking;
+    interruptible_ = settings.interruptible;
     haveSaved_ = true;
     return 0;
 }
@@ -92,7 +129,9 @@ long SerialLine::Read(void* buffer, unsigned long n) {
     }
     for (;;) {
         const long r = ::read(fd_, buffer, n);
-        if (r >= 0 || errno != EINTR) return r;
+        if (r >= 0) return r;
+        if (nonBlocking_ && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+        if (errno != EINTR || interruptible_) return r;
     }
 }
 

@@ -1,13 +1,33 @@
-// A raw serial line: a terminal device at a fixed speed, 8 data bits, no parity, one stop bit,
-// receiver on, modem lines ignored, no canonical input, echo or signals, reads that return
-// after the first byte or after a silence of a given number of tenths of a second. Opened
-// without becoming the process's controlling terminal; the line's settings found at open are
-// put back at close. Probes, monitors and deck controllers talk through it.
+// A raw serial line: a terminal device at a fixed speed, 8 data bits, no canonical input, echo
+// or signals, reads that return after the first byte or after a silence of a given number of
+// tenths of a second. By default no parity, one stop bit, receiver on and modem lines ignored;
+// a deck controller asks for odd parity, another device for two stop bits or non-blocking
+// reads. Opened without becoming the process's controlling terminal (a hang-up on the line can
+// never end the program); the line's settings found at open are put back at close. Probes,
+// monitors and deck controllers talk through it. A USB RS-422 adapter is one more terminal
+// device: the same path serves it, and the switch a port needed to become RS-422 has no
+// counterpart here.
 #pragma once
 
 #include <termios.h>
 
 namespace platform {
+
+enum class SerialParity { Off, Even, Odd };
+
+// What a device asks of its line.
+struct SerialSettings {
+    unsigned baud = 9600;
+    int timeoutTenths = 10; // silence after which a read returns 0 (0: return at once)
+    SerialParity parity = SerialParity::Off;
+    int stopBits = 1;         // 1 or 2
+    bool receiver = true;     // receiver on
+    bool ignoreModem = true;  // modem control lines ignored
+    bool nonBlocking = false; // a read with nothing waiting returns 0 at once
+    // A read interrupted by a signal returns -1 with EINTR instead of reading on: a task that is
+    // asked to stop while it waits for a reply gets out of its read.
+    bool interruptible = false;
+};
 
 class SerialLine {
 public:
@@ -16,8 +36,8 @@ public:
     SerialLine(const SerialLine&) = delete;
     SerialLine& operator=(const SerialLine&) = delete;
 
-    // The terminal speed code of a speed in bits per second (300 to 38400), or 0 when the speed
-    // is not one of the eight standard ones.
+    // The terminal speed code of a speed in bits per second (50 to 38400), or 0 when the speed
+    // is not one of the standard ones.
     static speed_t SpeedCode(unsigned baud);
 
     // Opens path (a character device: a pseudo-terminal's slave will do) at speed and raw
@@ -26,12 +46,15 @@ public:
     // device or not a terminal; a failure after the device opened closes it again.
     // *settingsFailed tells a failure to read or set the line apart from one to open it.
     int Open(const char* path, unsigned baud, int timeoutTenths, bool* settingsFailed = nullptr);
+    // The same with every setting given; EINVAL also for stop bits other than 1 or 2.
+    int Open(const char* path, const SerialSettings& settings, bool* settingsFailed = nullptr);
     // Puts the settings found at open back and closes: 0, or -1 with errno. Closed either way.
     int Close();
     bool IsOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }
 
-    // One read of at most n bytes: the count, 0 after a silence of the read time, -1 with errno.
+    // One read of at most n bytes: the count, 0 after a silence of the read time (or at once,
+    // non-blocking, when nothing waits), -1 with errno.
     long Read(void* buffer, unsigned long n);
     // One write: the count written or -1 with errno.
     long Write(const void* data, unsigned long n);
@@ -44,6 +67,7 @@ public:
 
 private:
     int fd_ = -1;
+    bool nonBlocking_ = false, interruptible_ = false;
     termios saved_{};
     bool haveSaved_ = false;
 };

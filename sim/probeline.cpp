@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -132,6 +133,40 @@ bool ProbeLine::Send(const std::string& bytes) {
     }
     TraceSent(bytes);
     return true;
+}
+
+bool ProbeLine::SendPaced(const std::string& bytes, double byteSeconds) {
+    FILE* trace = trace_;
+    trace_ = nullptr; // one trace line for the whole reply
+    bool ok = true;
+    for (size_t i = 0; i < bytes.size() && ok; ++i) {
+        ok = Send(bytes.substr(i, 1));
+        if (ok && byteSeconds > 0) {
+            const long ns = long(byteSeconds * 1e9);
+            timespec ts{ns / 1000000000L, ns % 1000000000L};
+            nanosleep(&ts, nullptr);
+        }
+    }
+    trace_ = trace;
+    if (ok) TraceSent(bytes);
+    return ok;
+}
+
+void ProbeLine::Hangup() {
+    if (!link_.empty()) unlink(link_.c_str());
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+    slave_ = master_ = -1;
+}
+
+bool ProbeLine::Reconnect(std::string* why) {
+    Hangup();
+    FILE* trace = trace_;
+    trace_ = nullptr;
+    const std::string link = link_;
+    const bool ok = Open(link, "", why);
+    trace_ = trace;
+    return ok;
 }
 
 termios ProbeLine::Settings() const {

@@ -26,6 +26,13 @@ public:
     // Sends bytes as one burst; false when the line failed or the simulator was asked to end
     // while the program was not reading.
     bool Send(const std::string& bytes);
+    // Sends bytes one at a time, byteSeconds apart, as a line at that speed delivers them;
+    // traced as one burst.
+    bool SendPaced(const std::string& bytes, double byteSeconds);
+    // Drops the line (both sides of the pseudo-terminal closed, the link gone), as a cable
+    // pulled out; Reconnect makes a new one at the same link.
+    void Hangup();
+    bool Reconnect(std::string* why);
     // The line settings the program set (the pseudo-terminal's, read from the master side).
     termios Settings() const;
     // True when the program set the line raw, 8 data bits, no parity, at the given speed.

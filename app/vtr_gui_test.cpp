@@ -1,0 +1,82 @@
+// The VTR page on the screen against the simulated deck on a pseudo-terminal: Main -> VTR with
+// the deck cued to 00:00:10:00 and still; the timecode and the still light on the page; Play
+// lights Play; the pen half a video width right of the centre shuttles at full speed, and its
+// release stops the shuttle; the engineering page opens behind it.
+#include "app/screentest.h"
+#include "sim/decktest.h"
+
+namespace {
+
+using namespace screentest;
+
+constexpr int MainVtrX = 330, MainVtrY = 792;             // the Main page's VTR button
+constexpr int VtrPlayX = 410, VtrPlayY = 290;           // Play in the transport row
+constexpr int VtrTimeX = 1060, VtrTimeY = 900;          // the timecode items
+constexpr int VtrCentreX = 640, VtrPictureY = 660;      // the picture's middle row
+
+class VtrOnScreen : public ProgramOnScreen {
+protected:
+    void Configure(const simtest::Deck& deck) {
+        testsupport::WriteFile(home / "cfg/default.cfg",
+                               testsupport::ReadFile(home / "cfg/default.cfg") +
+                                   "\nVtr SONY, DeckA, , , , , \"" + deck.link() + "\", LTC\n");
+    }
+    // The mean of a screen rectangle (program coordinates), to tell a lit item from an unlit one.
+    double Mean(const Shot& shot, int x, int y, int width, int height) {
+        double sum = 0;
+        for (int j = 0; j < height; ++j)
+            for (int i = 0; i < width; ++i) {
+                const uint8_t* p = shot->At(x + i, (screenHeight - 2) - (y + j));
+                sum += p[0] + p[1] + p[2];
+            }
+        return sum / (width * height * 3);
+    }
+};
+
+TEST_F(VtrOnScreen, MainToVtrShowsTheCuedDeckAndDrivesIt) {
+    simtest::Deck deck({"--standard", "pal", "--at", "250"});
+    ASSERT_TRUE(deck.ready());
+    Configure(deck);
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EXPECT_NE(z.out().find("           : Protocol SONY on port " + deck.link()), std::string::npos)
+        << z.out();
+
+    ASSERT_TRUE(Drawn(270, 770, 120, 44));
+    PressLogged(MainVtrX, MainVtrY, "[VTR]");
+    // The page reads the deck: 00:00:10:00 on the timecode items, the still light lit.
+    ASSERT_TRUE(Drawn(VtrTimeX, VtrTimeY, 210, 48));
+    Settle();
+    ExpectPage("app", "vtr.png");
+
+    const Shot before = Capture();
+    ASSERT_TRUE(Drawn(before, VtrPlayX - 55, VtrPlayY - 20, 110, 40));
+    PressLogged(VtrPlayX, VtrPlayY, "[Play]");
+    EXPECT_NE(deck.received(simtest::Wire("20 01 21")).find(simtest::Wire("20 01 21")),
+              std::string::npos);
+    EXPECT_TRUE(WaitUntil([&] {
+        return std::abs(Mean(Capture(), VtrPlayX - 50, VtrPlayY - 15, 100, 30) -
+                        Mean(before, VtrPlayX - 50, VtrPlayY - 15, 100, 30)) > 10;
+    })) << "Play is not lit\n" << Log() << z.out() << deck.trace().substr(0, 3000);
+
+    // The pen half a video width (360) right of the screen's centre: full speed forward; let go,
+    // the shuttle stops.
+    // The picture's right edge and its frame (no input: the area is one colour inside).
+    ASSERT_TRUE(Drawn(VtrCentreX + 340, VtrPictureY - 20, 60, 40));
+    Press(VtrCentreX + 360, VtrPictureY);
+    const std::string full = simtest::Wire("21 13 80 B4"), stop = simtest::Wire("21 23 00 44");
+    const std::string sent = deck.received(stop);
+    const size_t at = sent.find(full);
+    EXPECT_NE(at, std::string::npos) << deck.trace();
+    EXPECT_NE(sent.find(stop, at), std::string::npos) << deck.trace();
+
+    // The engineering page behind the VTR page, and back.
+    ASSERT_TRUE(Drawn(1110, 410, 160, 40));
+    PressLogged(1190, 430, "[Engineering]");
+    ASSERT_TRUE(Drawn(10, 880, 200, 40)) << "the field dominance choice";
+    ASSERT_TRUE(Drawn(10, 820, 200, 40)) << "the input format";
+    PressLogged(1210, 32, "[Return]");
+    EXPECT_TRUE(Drawn(VtrTimeX, VtrTimeY, 210, 48));
+}
+
+} // namespace

@@ -1,0 +1,74 @@
+// The simulated deck's machine: a tape of frames with timecodes under a transport that moves in
+// real time, and the device side of the serial deck protocol. Each command block is answered
+// strictly: a block is taken by the length in its first byte's low nibble, a wrong checksum or
+// an unknown command gets the refusal (11 12 and the error bits), never an action. Faults a
+// test asks for (refusals, stray bytes, silence, cut and malformed replies) apply to the next
+// replies. The pseudo-terminal, the control socket and the clock are the program's
+// (deck_main.cpp); this part is plain, so that new commands, faults and tapes are easy to add.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace sim {
+
+class DeckMachine {
+public:
+    // pal: 25 frames a second, else NTSC at 30 drop-frame labels; the tape holds length frames
+    // from the timecode count start.
+    DeckMachine(bool pal, int start, int length);
+
+    // What the deck answers to one whole block (its checksum last) at time now (seconds); empty
+    // for no answer.
+    std::string Handle(const std::string& block, double now);
+    // The transport's progress up to now.
+    void Advance(double now);
+
+    // The status data bytes D0..D12 as the deck reports them now.
+    void StatusBytes(uint8_t d[13]) const;
+    // The timecode count at the head now, and the field (0 or 1).
+    int Position() const;
+    int Field() const;
+    // The time reply's four BCD bytes of a count (frames, seconds, minutes, hours) with the
+    // drop-frame bit (NTSC) and the field bit.
+    void TimeBytes(int count, int field, uint8_t out[4]) const;
+
+    // The control socket's requests.
+    void SetCassette(bool in);
+    void SetLocal(bool on) { local_ = on; }
+    void SetRecordInhibit(bool on) { inhibit_ = on; }
+    void CueNow(int count); // at count, still, cue complete
+    enum Fault { NONE, NAK, STRAY, SILENCE, SHORT, MALFORMED };
+    void InjectFault(Fault f, int count) {
+        fault_ = f;
+        faultCount_ = count;
+    }
+    double Speed() const { return speed_; }
+    bool Pal() const { return pal_; }
+
+private:
+    std::string Reply(const std::string& block, double now);
+    std::string Fault(const std::string& reply);
+    void SetSpeed(double speed, double now, int mode);
+    int Count(const uint8_t* bcd) const; // four BCD bytes, frames first
+
+    bool pal_;
+    int start_, length_;
+    double position_; // frames from the tape's start, fractional
+    double speed_ = 0;  // play speeds a second
+    double last_ = -1;  // time of the last advance
+    enum Mode { STOPPED, PLAYING, STILL, FAST, JOGGING, VARIABLE, SHUTTLING, CUEING } mode_ = STOPPED;
+    bool forward_ = true;
+    bool cassette_ = true, local_ = false, inhibit_ = false;
+    bool standby_ = true, ee_ = false, autoMode_ = false, edit_ = false, cueComplete_ = false;
+    uint8_t editPreset_ = 0;
+    int in_ = -1, out_ = -1, preroll_ = 0, cueTarget_ = 0;
+    double cueArrives_ = 0;
+    enum Fault fault_ = NONE;
+    int faultCount_ = 0;
+};
+
+// The refusal of a block: 11 12, the error bits, the checksum.
+std::string DeckNak(uint8_t errorBits);
+
+} // namespace sim

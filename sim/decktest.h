@@ -1,0 +1,74 @@
+// Tests' handle on the simulated deck: the probe handle (its own process, its line linked in a
+// scratch directory, ended with the handle) with the deck's control socket beside the link, and
+// a VTR defined on it and made current for the test's life.
+#pragma once
+
+#include "sim/probeline.h"
+#include "sim/simtest.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace simtest {
+
+class Deck : public Probe {
+public:
+    explicit Deck(const std::vector<std::string>& options) : Probe("sim-deck", options) {}
+
+    // One control request ("local 1", "nak 2", "position" ...): the deck's answer line.
+    std::string Control(const std::string& request) const {
+        const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::strncpy(a.sun_path, (link() + ".ctl").c_str(), sizeof a.sun_path - 1);
+        if (s < 0 || connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            if (s >= 0) close(s);
+            return "error no control socket";
+        }
+        const std::string line = request + "\n";
+        std::string answer;
+        if (write(s, line.data(), line.size()) == long(line.size())) {
+            char c;
+            while (read(s, &c, 1) == 1 && c != '\n')
+                answer += c;
+        }
+        close(s);
+        return answer;
+    }
+    // The deck's trace once it holds what (the deck traces a reply after its last byte, which
+    // can be after the program has read it); waits at most 5 s.
+    std::string TraceWith(const std::string& what) const {
+        for (int i = 0; i < 1000; ++i) {
+            const std::string t = trace();
+            if (t.find(what) != std::string::npos) return t;
+            usleep(5000);
+        }
+        return trace();
+    }
+    // The deck's head: its timecode count and field.
+    int Position(int* field = nullptr) const {
+        std::istringstream in(Control("position"));
+        std::string ok;
+        int count = -1, f = 0;
+        in >> ok >> count >> f;
+        if (field) *field = f;
+        return count;
+    }
+};
+
+// Bytes written as hexadecimal pairs ("44 14 04") in the trace's form.
+inline std::string Wire(const std::string& hex) {
+    std::string bytes;
+    std::istringstream in(hex);
+    for (std::string pair; in >> pair;)
+        bytes.push_back(char(std::stoi(pair, nullptr, 16)));
+    return sim::TraceForm(bytes);
+}
+
+} // namespace simtest

@@ -1,0 +1,687 @@
+// The serial deck driver and its location task (see serialdeck.h).
+#include "video/serialdeck.h"
+
+#include "base/settings.h"
+#include "platform/serial.h"
+#include "tasks/mp.h"
+#include "video/vtrtimecode.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <new>
+
+// The exchange lock: taken by the writer of a command, let go by the reader of its reply (or
+// by whatever path ends the exchange). Letting go of a free lock does nothing.
+struct VtrLineLock {
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false;
+    void Take() {
+        std::unique_lock<std::mutex> l(m);
+        cv.wait(l, [&] { return !held; });
+        held = true;
+    }
+    void Release() {
+        {
+            std::lock_guard<std::mutex> l(m);
+            held = false;
+        }
+        cv.notify_all();
+    }
+    bool Held() {
+        std::lock_guard<std::mutex> l(m);
+        return held;
+    }
+};
+
+namespace deck {
+
+uint8_t Checksum(const uint8_t* bytes, size_t n) {
+    unsigned sum = 0;
+    for (size_t i = 0; i < n; ++i)
+        sum += bytes[i];
+    return uint8_t(sum & 0xff);
+}
+
+std::string Block(std::initializer_list<uint8_t> bytes) {
+    std::string b(bytes.begin(), bytes.end());
+    b.push_back(char(Checksum(reinterpret_cast<const uint8_t*>(b.data()), b.size())));
+    return b;
+}
+
+uint32_t DecodeStatus(const uint8_t d[13]) {
+    auto bit = [&](int byte, int n) { return (d[byte] >> n) & 1; };
+    uint32_t s = 0;
+    struct {
+        int byte, bit;
+        uint32_t flag;
+    } const map[] = {
+        {0, 0, VTR_LOCAL},         {0, 5, VTR_NO_CASSETTE}, {1, 0, VTR_PLAY},
+        {1, 1, VTR_REC},           {1, 2, VTR_FASTFORWARD}, {1, 3, VTR_REWIND},
+        {1, 4, VTR_EJECT},         {1, 5, VTR_STOP},        {1, 7, VTR_STANDBY_ON},
+        {2, 0, VTR_CUEUP_COMPLETE}, {2, 1, VTR_STILL},      {2, 3, VTR_VARISPEED},
+        {2, 4, VTR_JOG},           {2, 5, VTR_SHUTTLE},     {4, 0, VTR_PREROLL},
+        {4, 1, VTR_PREVIEW},       {4, 2, VTR_AUTOEDIT},    {4, 3, VTR_REVIEW},
+        {4, 4, VTR_EDIT},          {4, 6, VTR_EE},          {5, 4, VTR_INSERT},
+        {5, 5, VTR_ASSEMBLE},      {5, 6, VTR_VIDEO},       {8, 0, VTR_REC_INHIBIT},
+        {8, 4, VTR_EOT},           {3, 7, VTR_AUTO_MODE},
+    };
+    for (const auto& m : map)
+        if (bit(m.byte, m.bit)) s |= m.flag;
+    s |= bit(2, 2) ? VTR_DIRECTION_NEG : VTR_DIRECTION_POS;
+    return s;
+}
+
+bool DecodeTime(const uint8_t r[7], int* h, int* m, int* s, int* f, int* field, bool* drop) {
+    if (r[0] != 0x74) return false;
+    *f = FromBcd(r[2], 0x3);
+    *s = FromBcd(r[3], 0x7);
+    *m = FromBcd(r[4], 0x7);
+    *h = FromBcd(r[5], 0x3);
+    *field = ((r[3] & 0x80) || (r[5] & 0x80)) ? 1 : 0;
+    *drop = (r[2] & 0x40) != 0;
+    return true;
+}
+
+uint8_t ShuttleData(float speed) {
+    const float a = std::fabs(speed);
+    const int n = int(a * 128.0f);
+    return uint8_t(n > 0x80 ? 0x80 : n);
+}
+
+double ShuttleSpeed(uint8_t data) {
+    return data ? std::pow(10.0, double(data) / 32.0 - 2.0) : 0.0;
+}
+
+} // namespace deck
+
+namespace {
+
+// The saved automatic-edit mode of each record, put back when the deck is closed.
+uint32_t SavedAutoMode[VTR_TABLE] = {VTR_AUTO_MODE, VTR_AUTO_MODE, VTR_AUTO_MODE, VTR_AUTO_MODE,
+                                     VTR_AUTO_MODE, VTR_AUTO_MODE, VTR_AUTO_MODE, VTR_AUTO_MODE,
+                                     VTR_AUTO_MODE, VTR_AUTO_MODE};
+
+struct SerialDeck : VtrDriver {
+    VtrDriver& d = *this;
+    platform::SerialLine line;
+    VtrLineLock lock;
+    SerialDeckState st{};
+    std::atomic<bool> kill{false};
+    bool openInProgress = false;
+    bool childDrop = false;
+    std::mutex pollMutex;
+    std::condition_variable polled;
+};
+
+SerialDeck* Deck(VtrDriver* d) {
+    return static_cast<SerialDeck*>(d);
+}
+
+// Ticks of the system clock: a hundredth of a second.
+void SleepTicks(int ticks) {
+    timespec ts{ticks / 100, long(ticks % 100) * 10000000L};
+    // An interrupted sleep ends early: a stop request must not wait for it.
+    nanosleep(&ts, nullptr);
+}
+
+// The line as the deck wants it. Any failure closes the line: 198.
+int OpenLine(SerialDeck& k) {
+    platform::SerialSettings s;
+    s.baud = 38400;
+    s.timeoutTenths = 10;
+    s.parity = platform::SerialParity::Odd;
+    s.stopBits = 1;
+    s.receiver = true;
+    s.ignoreModem = true;
+    s.interruptible = true;
+    if (k.line.Open(k.d.port, s) != 0) {
+        k.d.fd = -1;
+        return DECK_ERR_PORT;
+    }
+    k.d.fd = k.line.fd();
+    return 0;
+}
+
+// Closes and opens the port again, the exchange lock untouched.
+int Reopen(SerialDeck& k) {
+    if (k.line.IsOpen()) {
+        k.line.Close();
+        k.d.fd = -1;
+        SleepTicks(10);
+    }
+    return OpenLine(k);
+}
+
+int CheckStatus(SerialDeck& k, uint32_t* status);
+
+int SonyOpen(VtrDriver* d) {
+    SerialDeck& k = *Deck(d);
+    const int code = Reopen(k);
+    if (code) return code;
+    if (!k.d.lock) k.d.lock = &k.lock;
+    k.lock.Release();
+    if (!k.openInProgress) {
+        k.openInProgress = true;
+        uint32_t status = VtrStatus;
+        if (CheckStatus(k, &status) == 0) {
+            VtrStatus = status;
+            if (VtrCurrent >= 0 && VtrCurrent < VTR_TABLE)
+                SavedAutoMode[VtrCurrent] = status & VTR_AUTO_MODE;
+        }
+        k.openInProgress = false;
+    }
+    return 0;
+}
+
+// ---- The exchange primitives ----
+
+// Sends a block (its checksum already appended). On success the lock stays taken until the
+// reply has been read.
+int Write(SerialDeck& k, const std::string& block) {
+    if (!k.d.lock) return 0; // never opened: nothing is sent
+    k.lock.Take();
+    k.line.FlushInput();
+    const long n = k.line.Write(block.data(), block.size());
+    if (n != long(block.size())) {
+        SleepTicks(10);
+        Reopen(k);
+        k.lock.Release();
+        return DECK_ERR_PORT;
+    }
+    return 0;
+}
+
+// Reads exactly n bytes (never more). 0, 199 on a read error, 200 on a second's silence; the
+// port is reopened after either, and the lock let go. On success the lock stays taken.
+int ReadBytes(SerialDeck& k, uint8_t* buffer, int n) {
+    int got = 0;
+    while (got < n) {
+        const long r = k.line.Read(buffer + got, size_t(n - got));
+        if (r > 0) {
+            got += int(r);
+            continue;
+        }
+        const bool stopping = r < 0 && errno == EINTR;
+        if (stopping) {
+            // The task is being stopped: out at once, the line left as it is.
+            k.lock.Release();
+            return DECK_ERR_READ;
+        }
+        // The location task's light goes on as soon as the deck is known to be silent, not
+        // after the pauses of the reopening.
+        if (k.d.task && MpAmITask(k.d.task)) k.st.childStatus |= VTR_LOCAL;
+        SleepTicks(10);
+        Reopen(k);
+        k.lock.Release();
+        return r < 0 ? DECK_ERR_READ : DECK_ERR_SILENT;
+    }
+    return 0;
+}
+
+int ReadAck(SerialDeck& k) {
+    if (!k.d.lock) return 0;
+    uint8_t a[3];
+    int code = ReadBytes(k, a, 3);
+    if (code) return code;
+    if (a[0] != 0x10 && a[1] == 0x10) {
+        // One stray byte before the acknowledgement.
+        a[0] = a[1];
+        a[1] = a[2];
+        if ((code = ReadBytes(k, a + 2, 1)) != 0) return code;
+    }
+    if (a[0] == 0x10 && a[1] == 0x01 && a[2] == 0x11) {
+        k.lock.Release();
+        return 0;
+    }
+    if (a[0] == 0x11 && a[1] == 0x12) {
+        // A refusal is four bytes (its error bits, its checksum): the last one is read too, or
+        // it would arrive after the flush and spoil the next exchange's reply.
+        uint8_t rest;
+        if ((code = ReadBytes(k, &rest, 1)) != 0) return DECK_ERR_REFUSED;
+    }
+    k.line.FlushInput();
+    k.lock.Release();
+    return DECK_ERR_REFUSED;
+}
+
+int Read(SerialDeck& k, uint8_t* buffer, int n) {
+    if (!k.d.lock) return 0;
+    if (const int code = ReadBytes(k, buffer, n)) return code;
+    k.lock.Release();
+    return 0;
+}
+
+// A command answered by an acknowledgement.
+int Command(SerialDeck& k, std::initializer_list<uint8_t> bytes) {
+    if (const int code = Write(k, deck::Block(bytes))) return code;
+    return ReadAck(k);
+}
+
+int CheckStatus(SerialDeck& k, uint32_t* status) {
+    if (const int code = Write(k, deck::Block({0x61, 0x20, 0x0D}))) return code;
+    uint8_t r[16];
+    if (const int code = Read(k, r, 16)) return code;
+    if (!k.d.lock) return 0;
+    if (r[0] != 0x7D || r[1] != 0x20) return DECK_ERR_STATUS;
+    *status = deck::DecodeStatus(r + 2);
+    return 0;
+}
+
+uint8_t TimeSense(int type) {
+    return type == VTR_TC_VITC ? 2 : type == VTR_TC_LTC ? 1 : 3;
+}
+
+int TimeRequest(SerialDeck& k, uint8_t r[7]) {
+    if (const int code = Write(k, deck::Block({0x61, 0x0C, TimeSense(k.d.timeCodeType)})))
+        return code;
+    return Read(k, r, 7);
+}
+
+bool ChildRunsUnpaused(SerialDeck& k) {
+    return k.d.task && MpIsTaskRunning(k.d.task) && !MpIsTaskBlocked(k.d.task);
+}
+
+// ---- The slots ----
+
+int SonyUnInit(VtrDriver* d) {
+    SerialDeck* k = Deck(d);
+    if (k->d.task && MpIsTaskRunning(k->d.task)) MpDestroyTask(k->d.task);
+    if (k->d.task) MpFreeTaskHandle(k->d.task);
+    std::free(k->d.port);
+    k->line.Close();
+    delete k;
+    return 0;
+}
+
+int SonyLocationProcess(VtrDriver* d, int mode);
+
+int SonyClose(VtrDriver* d) {
+    SerialDeck& k = *Deck(d);
+    SonyLocationProcess(d, 2);
+    const uint32_t saved = VtrCurrent >= 0 && VtrCurrent < VTR_TABLE ? SavedAutoMode[VtrCurrent] : 0;
+    Command(k, {0x40, uint8_t(saved == VTR_AUTO_MODE ? 0x41 : 0x40)});
+    if (!k.line.IsOpen()) return 0;
+    k.d.lock = nullptr;
+    k.lock.Release();
+    k.line.Close();
+    k.d.fd = -1;
+    return 0;
+}
+
+int SonyStop(VtrDriver* d) {
+    return Command(*Deck(d), {0x20, 0x00});
+}
+int SonyPlay(VtrDriver* d, float speed) {
+    if (speed > 0) return Command(*Deck(d), {0x20, 0x01});
+    return Command(*Deck(d), {0x21, 0x22, 0x40});
+}
+int SonyPause(VtrDriver* d) {
+    return Command(*Deck(d), {0x21, 0x13, 0x00});
+}
+int SonyShuttle(VtrDriver* d, float speed) {
+    SerialDeck& k = *Deck(d);
+    if (speed > 1.0f) speed = 1.0f;
+    if (speed < -1.0f) speed = -1.0f;
+    if (speed == k.st.lastShuttle) return 0;
+    k.st.lastShuttle = speed;
+    const uint8_t n = deck::ShuttleData(speed);
+    return Command(k, {0x21, uint8_t(speed > 0 ? 0x13 : 0x23), n});
+}
+int SonyFastForward(VtrDriver* d) {
+    return Command(*Deck(d), {0x20, 0x10});
+}
+int SonyRewind(VtrDriver* d) {
+    return Command(*Deck(d), {0x20, 0x20});
+}
+int SonyJog(VtrDriver* d, int direction) {
+    return Command(*Deck(d), {0x21, uint8_t(direction > 0 ? 0x11 : 0x21), 0x20});
+}
+int SonySetTimeCodeType(VtrDriver* d, int type) {
+    d->timeCodeType = type;
+    return 0;
+}
+int SonyTapeEE(VtrDriver* d, int on) {
+    return Command(*Deck(d), {0x20, uint8_t(on ? 0x61 : 0x60)});
+}
+int SonyStandby(VtrDriver* d, int on) {
+    if (VtrStatus & (VTR_LOCAL | VTR_NO_CASSETTE)) return 0;
+    SonyStop(d);
+    return Command(*Deck(d), {0x20, uint8_t(on ? 0x05 : 0x04)});
+}
+
+// The four timecode bytes, frames first; the field flag rides on the seconds (NTSC) or the
+// hours (PAL).
+void TimeBytes(const VtrDriver* d, int h, int m, int s, int f, int field, uint8_t out[4]) {
+    out[0] = deck::Bcd(f);
+    out[1] = deck::Bcd(s);
+    out[2] = deck::Bcd(m);
+    out[3] = deck::Bcd(h);
+    if (field) out[d->standard == 1 ? 1 : 3] |= 0x80;
+}
+
+int SonyCueTo(VtrDriver* d, int h, int m, int s, int f, int) {
+    uint8_t t[4];
+    TimeBytes(d, h, m, s, f, 0, t);
+    return Command(*Deck(d), {0x24, 0x31, t[0], t[1], t[2], t[3]});
+}
+int SonySetInOut(VtrDriver* d, uint8_t cmd, int h, int m, int s, int f, int field) {
+    uint8_t t[4];
+    TimeBytes(d, h, m, s, f, field, t);
+    return Command(*Deck(d), {0x44, cmd, t[0], t[1], t[2], t[3]});
+}
+int SonySetIn(VtrDriver* d, int h, int m, int s, int f, int field) {
+    return SonySetInOut(d, 0x14, h, m, s, f, field);
+}
+int SonySetOut(VtrDriver* d, int h, int m, int s, int f, int field) {
+    return SonySetInOut(d, 0x15, h, m, s, f, field);
+}
+int SonyResetInOut(VtrDriver* d) {
+    if (const int code = Command(*Deck(d), {0x40, 0x20})) return code;
+    return Command(*Deck(d), {0x40, 0x21});
+}
+int SonyEditOn(VtrDriver* d) {
+    return Command(*Deck(d), {0x20, 0x65});
+}
+int SonyEditOff(VtrDriver* d) {
+    return Command(*Deck(d), {0x20, 0x64});
+}
+int SonyAutoEdit(VtrDriver* d) {
+    return Command(*Deck(d), {0x20, 0x42});
+}
+int SonyAuto(VtrDriver* d, int on) {
+    return Command(*Deck(d), {0x40, uint8_t(on ? 0x41 : 0x40)});
+}
+int SonyEditAbort(VtrDriver* d) {
+    SonyEditOff(d);
+    return SonyStop(d);
+}
+int SonyOutOnFly(VtrDriver* d) {
+    return SonyStop(d);
+}
+int SonyEditVideo(VtrDriver* d, int flags) {
+    uint8_t data = 0;
+    if (flags & 1) data |= 0x50;
+    if (flags & 2) data |= 0x01;
+    if (flags & 4) data |= 0x02;
+    return Command(*Deck(d), {0x41, 0x30, data});
+}
+int SonyPreview(VtrDriver* d) {
+    return Command(*Deck(d), {0x20, 0x40});
+}
+int SonyPrerollSet(VtrDriver* d, int frames) {
+    const int rate = d->standard == 1 ? 30 : 25;
+    const int seconds = frames / rate;
+    return Command(*Deck(d), {0x44, 0x31, deck::Bcd(frames % rate), deck::Bcd(seconds % 60),
+                              deck::Bcd(seconds / 60), 0x00});
+}
+int SonyPreroll(VtrDriver* d, int frames) {
+    SonyPrerollSet(d, frames);
+    return Command(*Deck(d), {0x20, 0x30});
+}
+
+int SonyStatusRequest(VtrDriver* d, uint32_t* status) {
+    return CheckStatus(*Deck(d), status);
+}
+
+int SonyLocationRequest(VtrDriver* d, int* h, int* m, int* s, int* f, int* field,
+                        uint32_t* status, int withStatus) {
+    SerialDeck& k = *Deck(d);
+    if (ChildRunsUnpaused(k)) {
+        *h = k.st.childH;
+        *m = k.st.childM;
+        *s = k.st.childS;
+        *f = k.st.childF;
+        *field = k.st.childField;
+        *status = k.st.childStatus;
+        return 0;
+    }
+    if (withStatus)
+        if (const int code = CheckStatus(k, status)) return code;
+    uint8_t r[7];
+    if (const int code = TimeRequest(k, r)) return code;
+    if (!k.d.lock) return 0;
+    int th, tm, ts, tf, tfield;
+    bool drop;
+    if (!deck::DecodeTime(r, &th, &tm, &ts, &tf, &tfield, &drop)) return DECK_ERR_TIME;
+    if (drop) *status |= VTR_DROP_FRAME;
+    *h = th;
+    *m = tm;
+    *s = ts;
+    *f = tf;
+    *field = tfield;
+    return 0;
+}
+
+int SonyQuickLocationRequest(VtrDriver* d, int* s, int* f) {
+    SerialDeck& k = *Deck(d);
+    if (ChildRunsUnpaused(k)) {
+        *s = k.st.childS;
+        *f = k.st.childF;
+        return 0;
+    }
+    uint8_t r[7];
+    if (const int code = TimeRequest(k, r)) return code;
+    if (!k.d.lock) return 0;
+    if (r[0] != 0x74) return DECK_ERR_TIME;
+    *f = deck::FromBcd(r[2], 0x3);
+    *s = deck::FromBcd(r[3], 0x7);
+    return 0;
+}
+
+// ---- The location task ----
+
+void FlushUnderLock(SerialDeck& k) {
+    k.lock.Take();
+    k.line.Flush();
+    SleepTicks(5);
+    k.lock.Release();
+}
+
+bool Stopping(SerialDeck& k) {
+    return k.kill.load() || MpTaskStopRequested();
+}
+
+// Between polls while the deck shuttles: the timecode moves by the speed the shuttle data
+// gives, one frame period at a time.
+void EstimateShuttle(SerialDeck& k) {
+    const bool ntsc = k.d.standard == 1;
+    double carry = 0;
+    if (Debug) std::fprintf(stderr, "Speed :Delta,     DF,  F,  NF\n");
+    for (int step = 0; step < 15 && !Stopping(k); ++step) {
+        const float s = k.st.lastShuttle;
+        if (s == 0.0f) break;
+        const double hundredths = std::trunc(std::fabs(double(s)) * 100.0) / 100.0;
+        const double delta = std::pow(10.0, 4.0 * hundredths - 2.0);
+        SleepTicks(ntsc ? 3 + (step % 5 ? 1 : 0) : 4);
+        const int n = int(delta + carry);
+        while (carry > 1)
+            carry -= 1;
+        carry += delta - n;
+        int h = k.st.childH, m = k.st.childM, sec = k.st.childS, f = k.st.childF;
+        VtrTimeCodeAdd(&h, &m, &sec, &f, h, m, sec, f, 0, 0, 0, s > 0 ? n : -n);
+        k.st.childH = h;
+        k.st.childM = m;
+        k.st.childS = sec;
+        k.st.childF = f;
+        if (Debug) std::fprintf(stderr, "Speed : %f, %d, %d\n", delta, n, f);
+    }
+}
+
+void LocationChild(void* arg) {
+    SerialDeck& k = *static_cast<SerialDeck*>(arg);
+    SleepTicks(10);
+    while (!Stopping(k)) {
+        SleepTicks(3);
+        if (Stopping(k)) break;
+        // Status.
+        if (Write(k, deck::Block({0x61, 0x20, 0x0D})) != 0) {
+            k.st.childStatus |= VTR_LOCAL;
+            FlushUnderLock(k);
+            continue;
+        }
+        uint8_t r[16];
+        if (Read(k, r, 16) != 0) {
+            k.st.childStatus |= VTR_LOCAL;
+            SleepTicks(40);
+            continue;
+        }
+        if (r[0] != 0x7D || r[1] != 0x20)
+            FlushUnderLock(k);
+        else
+            k.st.childStatus = deck::DecodeStatus(r + 2) | (k.childDrop ? uint32_t(VTR_DROP_FRAME) : 0u);
+        if (Stopping(k)) break;
+        SleepTicks(1);
+        // Time.
+        if (Write(k, deck::Block({0x61, 0x0C, TimeSense(k.d.timeCodeType)})) != 0) {
+            k.st.childStatus |= VTR_LOCAL;
+            FlushUnderLock(k);
+        }
+        uint8_t t[7];
+        if (Read(k, t, 7) != 0) {
+            k.st.childStatus |= VTR_LOCAL;
+            SleepTicks(40);
+            continue;
+        }
+        int h, m, s, f, field;
+        bool drop;
+        if (deck::DecodeTime(t, &h, &m, &s, &f, &field, &drop)) {
+            k.st.childField = field;
+            k.st.childH = h;
+            k.st.childM = m;
+            k.st.childS = s;
+            k.st.childF = f;
+            k.childDrop = drop;
+        } else {
+            FlushUnderLock(k);
+        }
+        if (k.childDrop) k.st.childStatus |= VTR_DROP_FRAME;
+        {
+            std::lock_guard<std::mutex> g(k.pollMutex);
+            ++k.st.polls;
+        }
+        k.polled.notify_all();
+        if (!MpAmITask(k.d.task)) break;
+        if (k.st.childStatus & (VTR_STILL | VTR_STOP | VTR_NO_CASSETTE | VTR_LOCAL)) {
+            SleepTicks(100 / 3);
+            continue;
+        }
+        if (k.st.lastShuttle != 0.0f) EstimateShuttle(k);
+    }
+}
+
+constexpr char LocationTaskName[] = "Serial Deck Location";
+
+int SonyLocationProcess(VtrDriver* d, int mode) {
+    SerialDeck& k = *Deck(d);
+    switch (mode) {
+    case 0:
+        if (!MpIsTaskRunning(k.d.task)) {
+            k.line.Close();
+            k.d.fd = -1;
+            k.kill = false;
+            k.lock.Release();
+            SonyOpen(d);
+            int before;
+            {
+                std::lock_guard<std::mutex> g(k.pollMutex);
+                before = k.st.polls;
+            }
+            MpCreateTask(k.d.task, LocationTaskName, LocationChild, &k);
+            // Until the task has read the deck once (half a second at most), so that the
+            // first location request sees the deck's values, not stale ones.
+            std::unique_lock<std::mutex> l(k.pollMutex);
+            k.polled.wait_for(l, std::chrono::milliseconds(500),
+                              [&] { return k.st.polls != before; });
+        } else if (MpIsTaskBlocked(k.d.task)) {
+            MpUnblockTask(k.d.task);
+        }
+        break;
+    case 1:
+        if (MpIsTaskRunning(k.d.task) && !MpIsTaskBlocked(k.d.task)) {
+            k.lock.Take();
+            MpBlockTask(k.d.task);
+            k.lock.Release();
+        }
+        break;
+    case 2:
+        k.kill = true;
+        if (MpIsTaskRunning(k.d.task)) {
+            if (MpIsTaskBlocked(k.d.task)) MpUnblockTask(k.d.task);
+            MpDestroyTask(k.d.task);
+        }
+        if (k.d.lock) k.lock.Release();
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+} // namespace
+
+VtrDriver* SerialDeckInit(const char* port, int standard) {
+    SerialDeck* k = new (std::nothrow) SerialDeck;
+    if (!k) return nullptr;
+    VtrDriver& d = *k;
+    d = VtrNullFunctions;
+    d.port = static_cast<char*>(std::malloc(std::strlen(port) + 1));
+    if (!d.port) {
+        delete k;
+        return nullptr;
+    }
+    std::strcpy(d.port, port);
+    d.fd = -1;
+    d.standard = standard;
+    d.timeCodeType = VTR_TC_AUTO;
+    d.task = MpAllocateTaskHandle();
+    d.UnInit = SonyUnInit;
+    d.Open = SonyOpen;
+    d.Close = SonyClose;
+    d.Stop = SonyStop;
+    d.Play = SonyPlay;
+    d.Pause = SonyPause;
+    d.Shuttle = SonyShuttle;
+    d.FastForward = SonyFastForward;
+    d.Rewind = SonyRewind;
+    d.Jog = SonyJog;
+    d.SetTimeCodeType = SonySetTimeCodeType;
+    d.TapeEE = SonyTapeEE;
+    d.Standby = SonyStandby;
+    d.CueTo = SonyCueTo;
+    d.ResetInOut = SonyResetInOut;
+    d.SetIn = SonySetIn;
+    d.SetOut = SonySetOut;
+    d.Auto = SonyAuto;
+    d.AutoEdit = SonyAutoEdit;
+    d.EditVideo = SonyEditVideo;
+    d.EditOn = SonyEditOn;
+    d.EditOff = SonyEditOff;
+    d.EditAbort = SonyEditAbort;
+    d.OutOnFly = SonyOutOnFly;
+    d.LocationProcess = SonyLocationProcess;
+    d.LocationRequest = SonyLocationRequest;
+    d.QuickLocationRequest = SonyQuickLocationRequest;
+    d.StatusRequest = SonyStatusRequest;
+    d.Preroll = SonyPreroll;
+    d.Preview = SonyPreview;
+    d.Roll = SonyPlay;
+    d.SrcNodeSelect = nullptr;
+    return &d;
+}
+
+const SerialDeckState& SerialDeckStateOf(const VtrDriver* driver) {
+    return static_cast<const SerialDeck*>(driver)->st;
+}
+
+bool SerialDeckLockFree(VtrDriver* driver) {
+    return !Deck(driver)->lock.Held();
+}
