@@ -1,0 +1,94 @@
+// The outside server's start-up, shutdown, output gain and monitoring (see zozuvengine.h).
+#include "audio/zozuvengine.h"
+
+#include "audio/audioconfig.h"
+#include "audio/audioparams.h"
+#include "audio/audiorefmap.h"
+#include "audio/aumanager.h"
+#include "audio/zozuvinit.h"
+#include "base/error.h"
+#include "base/message.h"
+#include "base/programflags.h"
+#include "base/settings.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <algorithm>
+
+char zozuvMountDir[256];
+
+namespace {
+
+void Stars() {
+    char line[80];
+    std::memset(line, '*', 79);
+    line[79] = 0;
+    std::printf("%s\n", line);
+}
+
+[[noreturn]] void Failed(const char* round) {
+    std::printf("AUDIO      : Error initialising Zozuv engine, %s round\n", round);
+    ErrorFatal(232);
+}
+
+} // namespace
+
+void zozuvInit_0() {
+    std::printf("AUDIO      : Initialising Zozuv Engine\n");
+    Stars();
+    MessageDisplay(438);
+    setAudioHardware(AUDIO_HARDWARE_SERVER);
+    if (!ZozuvInit_0(AudioServerPath)) Failed("first");
+}
+
+void zozuvInit_1() {
+    MessageDisplay(438);
+    if (!ZozuvInit_1()) Failed("second");
+}
+
+void zozuvMountDirectory(const char* audioDirectory, char* out, unsigned size) {
+    const char* tilde = std::strchr(audioDirectory, '~');
+    std::string path = tilde ? std::string(BaseDirectory) + (tilde + 1) : std::string(audioDirectory);
+    size_t n = std::min<size_t>(path.size(), size - 1);
+    path.copy(out, n);
+    out[n] = 0;
+}
+
+void zozuvInit_2() {
+    MessageDisplay(438);
+    if (!ZozuvInit_2()) Failed("third");
+    AuInitDesk();
+    zozuvMountDirectory(AudioDirectory, zozuvMountDir, sizeof zozuvMountDir);
+    std::printf("AUDIO      : Mounting Zozuv engine to %s\n", zozuvMountDir);
+    initAudioRefMap(zozuvMountDir);
+    // The clip libraries' counts are in the map by now, so only what no library holds goes.
+    if (AudioFilesCleanUp) {
+        std::printf("AUDIO      : Cleaning up Zozuv audiostore\n");
+        AudioDeleteUnusedSoundFiles();
+    }
+    Stars();
+    std::printf("AUDIO      : Zozuv engine successfully initialised\n");
+}
+
+int zozuvUnInit() {
+    AuUnInitDesk();
+    unInitAudioRefMap();
+    ZozuvUnInit();
+    return 1;
+}
+
+void zozuvSetOutputGain(double level) {
+    for (short strip = 0; strip < 2; ++strip) {
+        short lo = AuGetMinIndex(strip, 0), hi = AuGetMaxIndex(strip, 0);
+        short span = short(hi - lo);
+        AuSetIndex(strip, 0, short(std::trunc(lo + level / 100.0 * span)));
+    }
+}
+
+void zozuvMonitorSet(int flag) {
+    std::printf(flag ? "AUDIO      : Switching to record monitor\n"
+                     : "AUDIO      : Switching to playback monitor\n");
+    AudioSetOutputLevel();
+}
