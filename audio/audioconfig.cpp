@@ -124,6 +124,15 @@ void NoSoundDevice() {
     AudioMenu = 0;
 }
 
+// The device's defaults made current. They are applied from a copy: applied onto itself, the
+// record would show no change and the defaults would never reach the layer.
+void StartParams(int updateMenus) {
+    AudioParams defaults = audioParams;
+    resetAudioParams(&defaults);
+    applyAudioParams(&defaults, 0, updateMenus);
+    getAudioParams(&audioParams);
+}
+
 void LocalInit() {
     if (!AudioTask) AudioTask = MpAllocateTaskHandle();
     if (AudioBufferSeconds > 0) {
@@ -145,9 +154,7 @@ void LocalInit() {
         }
         ALseterrorhandler(AudioErrorHandler);
         AudioMenu = 1;
-        resetAudioParams(&audioParams);
-        applyAudioParams(&audioParams, 0, 1);
-        getAudioParams(&audioParams);
+        StartParams(1);
     }
     setAudioHardware(AUDIO_HARDWARE_LOCAL);
 }
@@ -177,9 +184,7 @@ void AudioInit_0() {
     } else if (AudioDevice == AUDIO_DEVICE_ZOZUV) {
         GetAudioParams();
         AudioMenu = 1;
-        resetAudioParams(&audioParams);
-        applyAudioParams(&audioParams, 0, 0);
-        getAudioParams(&audioParams);
+        StartParams(0);
         zozuvInit_0();
     }
     // The frames field of both timecodes counts to the standard's last frame.
@@ -281,5 +286,6 @@ void AudioResetForTests() {
     audioParams = audioDefaultParams();
     InitialParamsBuffer.clear();
     ALresetparams();
+    ALseterrorhandler(nullptr);
     AudioParamsResetForTests();
 }

@@ -56,8 +56,10 @@ void LengthChanged() {
 
 } // namespace
 
-int AudioLevelToAttenuation(double level) { return 255 - int(std::trunc(level * 2.55)); }
-int AudioLevelToGain(double level) { return int(std::trunc(level * 2.55)); }
+// 2.55 has no exact binary form: without the nudge, level 100 would give 254 and full level
+// would no longer leave the samples as they are.
+int AudioLevelToGain(double level) { return int(std::trunc(level * 2.55 + 1e-9)); }
+int AudioLevelToAttenuation(double level) { return 255 - AudioLevelToGain(level); }
 int AudioAttenuationsToLevel(int left, int right) {
     return int(std::trunc(double(510 - left - right) / 5.08));
 }
@@ -200,7 +202,7 @@ void applyAudioParams(AudioParams* r, int force, int updateMenus) {
         RecomputeSamplesPerFrame();
         if (updateMenus) Redraw(&AudioRecordDuration);
         AudioInputLevel.value = 100;
-        int level = (a.leftSpeakerGain + a.rightSpeakerGain) / 2;
+        int level = (r->leftSpeakerGain + r->rightSpeakerGain) / 2;
         AudioOutputLevel.value = level > 100 ? 70 : level;
         AudioSetOutputLevel();
     }
