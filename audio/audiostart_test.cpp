@@ -4,11 +4,15 @@
 #include "audio/audioconfig.h"
 #include "audio/audiorefmap.h"
 #include "audio/servertest.h"
+#include "audio/timeunit.h"
 #include "audio/zozuvengine.h"
+#include "audio/zozuvrecorder.h"
 #include "base/programflags.h"
 #include "tasks/mptest.h"
 
 #include <gtest/gtest.h>
+
+#include "audio/audioparams.h"
 
 using namespace audiotest;
 
@@ -154,6 +158,88 @@ TEST_F(AudioStartTest, TheServerStartsAsAChildAndTheCleanUpKeepsWhatLibrariesHol
     EXPECT_TRUE(refMap == nullptr);
     for (int waited = 0; waited < 10000 && MpIsTaskRunning(task); waited += 10) poll(nullptr, 0, 10);
     EXPECT_FALSE(MpIsTaskRunning(task));
+}
+
+TEST_F(AudioStartTest, TheRecorderIsFetchedOnceAndTheMonitorSwitchSetsTheDesk) {
+    const std::string program = (testsupport::BinDir() / "sim-audioserver").string();
+    testing::internal::CaptureStdout();
+    AudioConfig("AudioDevice \"Zozuv\"");
+    AudioConfig(("AudioServer \"" + program + "\"").c_str());
+    AudioInit_0();
+    AudioInit_1();
+    AudioInit_2();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(zozuvAudioManager != nullptr);
+    const std::string log = (home_ / "server.log").string();
+    auto requests = [&] {
+        std::istringstream in(testsupport::ReadFile(log));
+        std::string line;
+        int n = 0;
+        while (std::getline(in, line)) n += line.rfind("> ", 0) == 0;
+        return n;
+    };
+    // Without a prepare, stop, pause and resume send nothing.
+    int before = requests();
+    ZozuvStopRecorder();
+    ZozuvPauseRecorder();
+    ZozuvResumeRecorder();
+    EXPECT_EQ(requests(), before);
+    EXPECT_EQ(ZozuvWaitRecorder(), 0);
+    // The first prepare fetches the recorder; a second reuses it (one request: the prepare).
+    VtrAudioFileNotPrep = 1;
+    EXPECT_EQ(zozuvPrepareFileForRecord("take"), 1);
+    sound_recorder* first = zozuvRecorder;
+    ASSERT_TRUE(first != nullptr);
+    const std::string name1 = audioFile;
+    ZozuvStopRecorder();
+    before = requests();
+    VtrAudioFileNotPrep = 1;
+    EXPECT_EQ(zozuvPrepareFileForRecord("take"), 1);
+    EXPECT_EQ(zozuvRecorder, first);
+    EXPECT_EQ(requests(), before + 1);
+    EXPECT_NE(name1, std::string(audioFile)); // two recordings in one second keep apart
+    EXPECT_EQ(name1.rfind("Audio_Zozuv_", 0), 0u);
+    // Resume without a pause sends nothing.
+    before = requests();
+    ZozuvResumeRecorder();
+    EXPECT_EQ(requests(), before);
+    ZozuvStopRecorder();
+
+    // The server's own indexes of the desk's controls.
+    ASSERT_TRUE(AuDeskMaster() != nullptr);
+    auto desk = [](short strip, short control) {
+        auto* c = static_cast<AuZozuvControl*>(AuDeskMaster()->getStrip(strip)->getControl(control));
+        return c && c->control() ? c->control()->get_index() : short(-1);
+    };
+    for (short s = 0; s < 4; ++s) AuSetIndex(s, 2, 50); // away from both settings
+    for (int flag : {1, 0}) {
+        flag ? ZozuvSetMonitorON() : ZozuvSetMonitorOFF();
+        for (short s = 0; s < 4; ++s) {
+            SCOPED_TRACE("strip " + std::to_string(s) + " monitoring " + std::to_string(flag));
+            // The simulated desk gives each control a range of its own and keeps to it.
+            auto want = [&](short control, short index) {
+                return std::clamp(index, AuGetMinIndex(s, control), AuGetMaxIndex(s, control));
+            };
+            EXPECT_EQ(desk(s, 2), want(2, short(flag ? 0 : 1)));
+            EXPECT_EQ(desk(s, 3), want(3, short(s % 2 ? 2 : 1)));
+            EXPECT_EQ(desk(s, 0), want(0, 10000));
+        }
+    }
+}
+
+TEST(AudioTimeUnit, FramesKeepToTenthsWithHalvesUp) {
+    const double cases[][2] = {{12.34, 12.3}, {12.36, 12.4}, {0.04, 0}, {0.06, 0.1}, {1800, 1800},
+                               {0.05, 0.1}, {100.9, 100.9}};
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(TimeUnit(c[0]), c[1]) << c[0];
+}
+
+TEST(AudioRecordingNames, ALongLabelIsCutAndNamesInOneSecondDiffer) {
+    char a[256], b[256];
+    const std::string label(300, 'L');
+    zozuvRecordingName(label.c_str(), a, sizeof a);
+    zozuvRecordingName(label.c_str(), b, sizeof b);
+    EXPECT_EQ(std::strlen(a), 255u);
+    EXPECT_STRNE(a, b);
 }
 
 TEST_F(AudioStartTest, NoServerAtStageOneIsFatal) {

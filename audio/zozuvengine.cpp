@@ -6,6 +6,8 @@
 #include "audio/audiorefmap.h"
 #include "audio/aumanager.h"
 #include "audio/zozuvinit.h"
+#include "audio/zozuvrecorder.h"
+#include "audio/timeunit.h"
 #include "base/error.h"
 #include "base/message.h"
 #include "base/programflags.h"
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <algorithm>
 
@@ -59,7 +62,11 @@ void zozuvMountDirectory(const char* audioDirectory, char* out, unsigned size) {
 void zozuvInit_2() {
     MessageDisplay(438);
     if (!ZozuvInit_2()) Failed("third");
-    AuInitDesk();
+    // The desk by numbers works on the desk mirrored from the server's.
+    if (zozuvMasterControl)
+        AuInitControlDesk(zozuvMasterControl);
+    else
+        AuInitDesk();
     zozuvMountDirectory(AudioDirectory, zozuvMountDir, sizeof zozuvMountDir);
     std::printf("AUDIO      : Mounting Zozuv engine to %s\n", zozuvMountDir);
     initAudioRefMap(zozuvMountDir);
@@ -73,7 +80,11 @@ void zozuvInit_2() {
 }
 
 int zozuvUnInit() {
-    AuUnInitDesk();
+    ZozuvForgetRecorder();
+    if (AuDeskMaster())
+        AuUnInitControlDesk();
+    else
+        AuUnInitDesk();
     unInitAudioRefMap();
     ZozuvUnInit();
     return 1;
@@ -90,5 +101,39 @@ void zozuvSetOutputGain(double level) {
 void zozuvMonitorSet(int flag) {
     std::printf(flag ? "AUDIO      : Switching to record monitor\n"
                      : "AUDIO      : Switching to playback monitor\n");
+    flag ? ZozuvSetMonitorON() : ZozuvSetMonitorOFF();
     AudioSetOutputLevel();
 }
+
+int VtrAudioFileNotPrep = 1;
+char audioFile[256];
+
+namespace {
+// Recording names made in the same second stay apart by a counter after the time.
+int RecordingCounter = 0;
+long RecordingSecond = -1;
+} // namespace
+
+void zozuvRecordingName(const char* label, char* out, unsigned size) {
+    long now = long(std::time(nullptr));
+    RecordingCounter = now == RecordingSecond ? RecordingCounter + 1 : 0;
+    RecordingSecond = now;
+    if (RecordingCounter)
+        std::snprintf(out, size, "Audio_Zozuv_%ld_%d:%s", now, RecordingCounter, label ? label : "");
+    else
+        std::snprintf(out, size, "Audio_Zozuv_%ld:%s", now, label ? label : "");
+}
+
+int zozuvPrepareFileForRecord(const char* label) {
+    if (!VtrAudioFileNotPrep) return 0;
+    zozuvRecordingName(label, audioFile, sizeof audioFile);
+    ZozuvPrepareRecorder(audioFile);
+    VtrAudioFileNotPrep = 0;
+    return recorderPrepared;
+}
+
+void zozuvStartRecord() { ZozuvStartRecorder(); }
+void zozuvStopRecord() { ZozuvStopRecorder(); }
+void zozuvRecordPause() { ZozuvPauseRecorder(); }
+void zozuvRecordResume() { ZozuvResumeRecorder(); }
+double zozuvRecordWaitReady() { return ZozuvWaitRecorder(); }

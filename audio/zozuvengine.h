@@ -12,3 +12,16 @@ int zozuvUnInit();
 void zozuvMountDirectory(const char* audioDirectory, char* out, unsigned size);
 void zozuvSetOutputGain(double level); // 0..100 on desk strips 0 and 1
 void zozuvMonitorSet(int flag);
+
+// Recording (the VTR capture and the audio page).
+extern int VtrAudioFileNotPrep; // a new recording file must be prepared first, 1 at load
+extern char audioFile[256];     // the server file being prepared, recorded or played
+// "Audio_Zozuv_<seconds>:<label>", a counter after the seconds for a second name in the same
+// second; cut to the buffer.
+void zozuvRecordingName(const char* label, char* out, unsigned size);
+int zozuvPrepareFileForRecord(const char* label); // when VtrAudioFileNotPrep is set
+void zozuvStartRecord();
+void zozuvStopRecord();
+void zozuvRecordPause();
+void zozuvRecordResume();
+double zozuvRecordWaitReady(); // frames at which the recorder runs
