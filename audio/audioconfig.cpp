@@ -52,7 +52,9 @@ void Copy(char* to, size_t size, const char* from) {
     to[n] = 0;
 }
 
-bool Given(int n) { return EvalChar[n] && EvalChar[n][0]; }
+bool Given(int n) {
+    return EvalChar[n] && EvalChar[n][0];
+}
 
 // The rate index of a name, ignoring case; fatal 229 (with its value) outside the table.
 int RateIndex(int parameter) {
@@ -77,7 +79,8 @@ void AudioDefine() {
     if (Given(3)) AudioDefaultRate = RateIndex(3);
     AudioRate = AudioDefaultRate;
     if (AudioDevice == AUDIO_DEVICE_SGI) AudioDevice = AUDIO_DEVICE_ASO;
-    float megabytes = float(AudioRateParam[AudioRate]) * float(AudioBufferSeconds) * 4.0f / 1048576.0f;
+    float megabytes =
+        float(AudioRateParam[AudioRate]) * float(AudioBufferSeconds) * 4.0f / 1048576.0f;
     std::printf("AUDIO      : %s, %d Seconds at %s, %.2f MB\n", AudioDevices[AudioDevice],
                 AudioBufferSeconds, AudioRateString[AudioRate], double(megabytes));
 }
@@ -101,10 +104,13 @@ const FlexCommand AudioConfigCommands[] = {
     {"", 0, 0, nullptr},
 };
 
-bool LocalDevice() { return AudioDevice == AUDIO_DEVICE_VIGRA || AudioDevice == AUDIO_DEVICE_ASO; }
+bool LocalDevice() {
+    return AudioDevice == AUDIO_DEVICE_VIGRA || AudioDevice == AUDIO_DEVICE_ASO;
+}
 
 void FreeBuffer() {
-    if (AudioState.AudioBuffer) MemoryFreeIO(AudioState.AudioBuffer, size_t(AudioState.AudioBufferSize));
+    if (AudioState.AudioBuffer)
+        MemoryFreeIO(AudioState.AudioBuffer, size_t(AudioState.AudioBufferSize));
     AudioState.AudioBuffer = nullptr;
     AudioState.AudioBufferSize = 0;
     AudioState.AudioNumSamples = 0;
@@ -138,7 +144,8 @@ void LocalInit() {
     if (AudioBufferSeconds > 0) {
         uint64_t frame = FrameByteSize ? FrameByteSize : 1;
         uint64_t frameIO = FrameByteSizeIO ? FrameByteSizeIO : frame;
-        int64_t size = AudioBufferBytes(AudioBufferSeconds, AudioRateParam[AudioRate], frame, frameIO);
+        int64_t size =
+            AudioBufferBytes(AudioBufferSeconds, AudioRateParam[AudioRate], frame, frameIO);
         if (size < 0) ErrorFatal(226);
         MessageDisplay(430, double(size) / 1048576.0);
         void* buffer = MemoryTryMallocIO(size_t(size));
@@ -161,7 +168,9 @@ void LocalInit() {
 
 } // namespace
 
-int AudioConfig(const char* line) { return ConfigParseCommands(line, AudioConfigCommands); }
+int AudioConfig(const char* line) {
+    return ConfigParseCommands(line, AudioConfigCommands);
+}
 
 int64_t AudioBufferBytes(int seconds, int rate, uint64_t frameBytes, uint64_t frameBytesIO) {
     if (seconds <= 0 || rate <= 0 || frameBytes == 0) return 0;
@@ -258,19 +267,28 @@ void AudioErrorHandler(long code, const char* format, va_list args) {
     const struct {
         const char* name;
         long value;
-    } fields[] = {{"channels", p.channels},       {"queueSize", p.queueSize},
-                  {"sampFmt", p.sampFmt},         {"width", p.width}};
-    for (const auto& f : fields) std::fprintf(stderr, "\tlong %s = %ld;\n", f.name, f.value);
+    } fields[] = {{"channels", p.channels},
+                  {"queueSize", p.queueSize},
+                  {"sampFmt", p.sampFmt},
+                  {"width", p.width}};
+    for (const auto& f : fields)
+        std::fprintf(stderr, "\tlong %s = %ld;\n", f.name, f.value);
     std::fprintf(stderr, "\tdouble floatMax = %f;\n", p.floatMax);
     const struct {
         const char* name;
         long value;
-    } rest[] = {{"inputSource", p.inputSource},           {"leftInputAtten", p.leftInputAtten},
-                {"rightInputAtten", p.rightInputAtten},   {"inputRate", p.inputRate},
-                {"outputRate", p.outputRate},             {"leftSpeakerGain", p.leftSpeakerGain},
-                {"rightSpeakerGain", p.rightSpeakerGain}, {"monitorCtl", p.monitorCtl},
-                {"leftMonitorAtten", p.leftMonitorAtten}, {"rightMonitorAtten", p.rightMonitorAtten}};
-    for (const auto& f : rest) std::fprintf(stderr, "\tlong %s = %ld;\n", f.name, f.value);
+    } rest[] = {{"inputSource", p.inputSource},
+                {"leftInputAtten", p.leftInputAtten},
+                {"rightInputAtten", p.rightInputAtten},
+                {"inputRate", p.inputRate},
+                {"outputRate", p.outputRate},
+                {"leftSpeakerGain", p.leftSpeakerGain},
+                {"rightSpeakerGain", p.rightSpeakerGain},
+                {"monitorCtl", p.monitorCtl},
+                {"leftMonitorAtten", p.leftMonitorAtten},
+                {"rightMonitorAtten", p.rightMonitorAtten}};
+    for (const auto& f : rest)
+        std::fprintf(stderr, "\tlong %s = %ld;\n", f.name, f.value);
     std::fprintf(stderr, "}\n");
 }
 

@@ -69,7 +69,8 @@ std::string ShellOutput(const std::string& command) {
     if (FILE* p = popen(command.c_str(), "r")) {
         char buf[256];
         size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
         pclose(p);
     }
     return out;
@@ -128,21 +129,34 @@ TEST_F(AudioModuleTest, ConfigurationLinesChooseDeviceSecondsAndRate) {
         std::string console; // the last line printed
         int error;
     } rows[] = {
-        {{"AudioDevice \"Sgi\", 10, \"44100HZ\""}, 3, 10, 5,
-         "AUDIO      : Aso, 10 Seconds at 44100HZ, 1.68 MB\n", -1},
+        {{"AudioDevice \"Sgi\", 10, \"44100HZ\""},
+         3,
+         10,
+         5,
+         "AUDIO      : Aso, 10 Seconds at 44100HZ, 1.68 MB\n",
+         -1},
         {{"AudioDevice \"zozuv\""}, 4, 0, 6, "AUDIO      : Zozuv, at 48000HZ\n", -1},
         {{"AudioDevice \"Aso\""}, 3, 0, 6, "AUDIO      : Aso, 0 Seconds at 48000HZ, 0.00 MB\n", -1},
-        {{"AudioDevice \"Vigra\", 60, \"44100hz\""}, 1, 60, 5,
-         "AUDIO      : Vigra, 60 Seconds at 44100HZ, 10.09 MB\n", -1},
-        {{"AudioServer \"/bin/server\"", "AudioDevice \"Zozuv\", \"32000HZ\""}, 4, 0, 4,
-         "AUDIO      : Zozuv, at 32000HZ\n", -1},
+        {{"AudioDevice \"Vigra\", 60, \"44100hz\""},
+         1,
+         60,
+         5,
+         "AUDIO      : Vigra, 60 Seconds at 44100HZ, 10.09 MB\n",
+         -1},
+        {{"AudioServer \"/bin/server\"", "AudioDevice \"Zozuv\", \"32000HZ\""},
+         4,
+         0,
+         4,
+         "AUDIO      : Zozuv, at 32000HZ\n",
+         -1},
         {{"AudioDevice \"Aso\", 10, \"96000HZ\""}, 0, 10, 6, "", 229},
         {{"AudioDevice \"Banana\""}, 0, 0, 6, "", 225},
     };
     for (const Row& r : rows) {
         AudioResetForTests();
         std::pair<std::string, int> got;
-        for (const std::string& l : r.lines) got = Line(l);
+        for (const std::string& l : r.lines)
+            got = Line(l);
         SCOPED_TRACE(r.lines.back());
         EXPECT_EQ(got.second, r.error);
         if (r.error == 225) {
@@ -195,8 +209,11 @@ TEST_F(AudioModuleTest, LevelsRatesAndSamplesPerFrameConvertAsTheHardwareCounts)
         int channels, rate;
         float fps;
         int expected;
-    } rows[] = {{2, 48000, 25, 3840}, {2, 44100, 29.97f, 2942}, {1, 44100, 29.97f, 1471},
-                {1, 48000, 29.97f, 1601}, {2, 48000, 29.97f, 3204}};
+    } rows[] = {{2, 48000, 25, 3840},
+                {2, 44100, 29.97f, 2942},
+                {1, 44100, 29.97f, 1471},
+                {1, 48000, 29.97f, 1601},
+                {2, 48000, 29.97f, 3204}};
     for (const Row& r : rows)
         EXPECT_EQ(AudioSamplesPerFrame(r.channels, r.rate, r.fps), r.expected)
             << r.channels << " " << r.rate << " " << r.fps;
@@ -317,8 +334,8 @@ TEST_F(AudioModuleTest, WhatIsWrittenReachesTheFileByteForByteAtFullGain) {
     ALfreeconfig(config);
     EXPECT_EQ(ReadRaw(pcm.path()), sound);
     // sox reads it as the same 480,000 frames of two channels.
-    std::string info = ShellOutput("sox -t raw -r 48000 -e signed -b 16 -c 2 '" + pcm.path() +
-                                   "' -n stat 2>&1");
+    std::string info =
+        ShellOutput("sox -t raw -r 48000 -e signed -b 16 -c 2 '" + pcm.path() + "' -n stat 2>&1");
     EXPECT_NE(info.find("Samples read:            960000"), std::string::npos) << info;
 }
 
@@ -334,13 +351,14 @@ TEST_F(AudioModuleTest, GainsScaleTheSamplesAsSoxDoes) {
     ALcloseport(port);
     testsupport::TempDir dir;
     const std::string in = (dir / "in.raw").string(), out = (dir / "out.raw").string();
-    testsupport::WriteFile(dir / "in.raw",
-                           std::string(reinterpret_cast<const char*>(sound.data()), sound.size() * 2));
-    ShellOutput("sox -D -t raw -r 48000 -e signed -b 16 -c 2 '" + in +
-                            "' -t raw '" + out + "' vol " + std::to_string(127.0 / 255.0));
+    testsupport::WriteFile(
+        dir / "in.raw", std::string(reinterpret_cast<const char*>(sound.data()), sound.size() * 2));
+    ShellOutput("sox -D -t raw -r 48000 -e signed -b 16 -c 2 '" + in + "' -t raw '" + out +
+                "' vol " + std::to_string(127.0 / 255.0));
     const std::vector<int16_t> got = ReadRaw(pcm.path()), want = ReadRaw(out);
     ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], want[i], 1) << i;
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_NEAR(got[i], want[i], 1) << i;
 }
 
 TEST_F(AudioModuleTest, TheReferenceMapAnswersItsCodesWithoutAServer) {

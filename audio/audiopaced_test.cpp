@@ -10,9 +10,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <unistd.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -95,9 +95,10 @@ TEST_F(PacedSink, PlayingTakesItsDurationPlusTheLatencyWithTheQueueHeldToThreeCh
     const long latency = ALgetlatency(port);
     ALcloseport(port); // plays out what is queued
     EXPECT_LE(most, queue);
-    const double heard = double(long(sound.size()) - pacedAt - (latency - pacedLatency)) / 2 / 48000;
-    EXPECT_NEAR(took, heard, 0.05) << "latency " << latency << " samples, paced from sample "
-                                   << pacedAt;
+    const double heard =
+        double(long(sound.size()) - pacedAt - (latency - pacedLatency)) / 2 / 48000;
+    EXPECT_NEAR(took, heard, 0.05)
+        << "latency " << latency << " samples, paced from sample " << pacedAt;
 }
 
 TEST_F(PacedSink, WhatIsPlayedComesBackThroughAnInputPort) {
@@ -113,7 +114,8 @@ TEST_F(PacedSink, WhatIsPlayedComesBackThroughAnInputPort) {
             if (ALreadsamps(in, heard.data() + at, chunk) != 0) return;
     });
     ALwritesamps(out, silence.data(), long(silence.size()));
-    for (long at = 0; at < long(sound.size()); at += chunk) ALwritesamps(out, sound.data() + at, chunk);
+    for (long at = 0; at < long(sound.size()); at += chunk)
+        ALwritesamps(out, sound.data() + at, chunk);
     ALwritesamps(out, silence.data(), long(silence.size()));
     reader.join();
     ALcloseport(out);
@@ -122,7 +124,8 @@ TEST_F(PacedSink, WhatIsPlayedComesBackThroughAnInputPort) {
     auto left = [](const std::vector<int16_t>& s, long i) { return double(s[size_t(2 * i)]); };
     const long n = long(sound.size()) / 2, m = long(heard.size()) / 2;
     double energy = 0;
-    for (long i = 0; i < n; ++i) energy += left(sound, i) * left(sound, i);
+    for (long i = 0; i < n; ++i)
+        energy += left(sound, i) * left(sound, i);
     double best = 0;
     long bestLag = -1;
     for (long lag = 0; lag + n <= m; lag += 1) {

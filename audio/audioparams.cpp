@@ -26,8 +26,12 @@ void (*AudioLengthChanged)() = nullptr;
 
 namespace {
 
-bool ParamsLocal() { return AudioDevice == AUDIO_DEVICE_VIGRA || AudioDevice == AUDIO_DEVICE_ASO; }
-bool ParamsServer() { return AudioDevice == AUDIO_DEVICE_ZOZUV; }
+bool ParamsLocal() {
+    return AudioDevice == AUDIO_DEVICE_VIGRA || AudioDevice == AUDIO_DEVICE_ASO;
+}
+bool ParamsServer() {
+    return AudioDevice == AUDIO_DEVICE_ZOZUV;
+}
 
 void Redraw(const void* record) {
     if (AudioRedraw) AudioRedraw(record);
@@ -43,7 +47,9 @@ int RateIndexOf(int rate) {
     return -1;
 }
 
-float FrameRate() { return VideoFrameRate > 0 ? VideoFrameRate : 25.0f; }
+float FrameRate() {
+    return VideoFrameRate > 0 ? VideoFrameRate : 25.0f;
+}
 
 void RecomputeSamplesPerFrame() {
     AudioState.SamplesPerFrame =
@@ -58,12 +64,18 @@ void LengthChanged() {
 
 // 2.55 has no exact binary form: without the nudge, level 100 would give 254 and full level
 // would no longer leave the samples as they are.
-int AudioLevelToGain(double level) { return int(std::trunc(level * 2.55 + 1e-9)); }
-int AudioLevelToAttenuation(double level) { return 255 - AudioLevelToGain(level); }
+int AudioLevelToGain(double level) {
+    return int(std::trunc(level * 2.55 + 1e-9));
+}
+int AudioLevelToAttenuation(double level) {
+    return 255 - AudioLevelToGain(level);
+}
 int AudioAttenuationsToLevel(int left, int right) {
     return int(std::trunc(double(510 - left - right) / 5.08));
 }
-int AudioGainsToLevel(int left, int right) { return int(std::trunc(double(left + right) / 5.08)); }
+int AudioGainsToLevel(int left, int right) {
+    return int(std::trunc(double(left + right) / 5.08));
+}
 
 int AudioSamplesPerFrame(int channels, int rate, float frameRate) {
     if (channels <= 0 || frameRate <= 0) return 0;
@@ -79,7 +91,8 @@ int testAndSet(int32_t* field, int32_t value) {
 
 void resetAudioParams(AudioParams* p) {
     if (!p) return;
-    if (AudioDevice < 0 || AudioDevice > AUDIO_DEVICE_ZOZUV || AudioDevice == AUDIO_DEVICE_SGI) return;
+    if (AudioDevice < 0 || AudioDevice > AUDIO_DEVICE_ZOZUV || AudioDevice == AUDIO_DEVICE_SGI)
+        return;
     p->channels = 2;
     p->queueSize = 100000;
     p->sampFmt = 1;
@@ -110,9 +123,9 @@ void resetAudioParams(AudioParams* p) {
 
 void getAudioParams(AudioParams* record) {
     if (ParamsLocal()) {
-        long pv[] = {AL_INPUT_SOURCE,       0, AL_LEFT_INPUT_ATTEN,    0, AL_RIGHT_INPUT_ATTEN,  0,
-                     AL_INPUT_RATE,         0, AL_OUTPUT_RATE,         0, AL_LEFT_SPEAKER_GAIN,  0,
-                     AL_RIGHT_SPEAKER_GAIN, 0, AL_MONITOR_CTL,         0, AL_LEFT_MONITOR_ATTEN, 0,
+        long pv[] = {AL_INPUT_SOURCE,        0, AL_LEFT_INPUT_ATTEN, 0, AL_RIGHT_INPUT_ATTEN,  0,
+                     AL_INPUT_RATE,          0, AL_OUTPUT_RATE,      0, AL_LEFT_SPEAKER_GAIN,  0,
+                     AL_RIGHT_SPEAKER_GAIN,  0, AL_MONITOR_CTL,      0, AL_LEFT_MONITOR_ATTEN, 0,
                      AL_RIGHT_MONITOR_ATTEN, 0};
         ALgetparams(AL_DEFAULT_DEVICE, pv, long(sizeof pv / sizeof pv[0]));
         AudioParams& a = audioParams;
@@ -144,7 +157,8 @@ void getAudioParams(AudioParams* record) {
 void applyAudioParams(AudioParams* r, int force, int updateMenus) {
     if (!r) return;
     // A channel count the port cannot carry is refused before anything of the record is taken.
-    if ((ParamsLocal() || ParamsServer()) && r->channels != 1 && r->channels != 2) Error(231, int(r->channels));
+    if ((ParamsLocal() || ParamsServer()) && r->channels != 1 && r->channels != 2)
+        Error(231, int(r->channels));
     AudioParams& a = audioParams;
     testAndSet(&a.channels, r->channels);
     testAndSet(&a.queueSize, r->queueSize);

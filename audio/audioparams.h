@@ -17,10 +17,10 @@ extern int AudioMonitorFlag; // input monitoring wanted, 1 at load
 extern const int AudioSourceParam[3];
 extern const int AudioChannelParam[2];
 
-extern NumericRecord AudioInputLevel;      // 0..100, 80 at load
-extern NumericRecord AudioOutputLevel;     // 0..100, 15 at load
-extern NumericRecord AudioRecordDuration;  // frames of a recording
-extern int AudioRecordLimit;               // frames the buffer holds
+extern NumericRecord AudioInputLevel;     // 0..100, 80 at load
+extern NumericRecord AudioOutputLevel;    // 0..100, 15 at load
+extern NumericRecord AudioRecordDuration; // frames of a recording
+extern int AudioRecordLimit;              // frames the buffer holds
 extern NumericTcStruct AudioPlayTimecode[4], AudioRecordTimecode[4];
 extern int32_t AudioPlayTimecodeMode, AudioRecordTimecodeMode;
 extern void (*AudioRedraw)(const void* record);

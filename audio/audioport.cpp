@@ -109,7 +109,9 @@ void MixInto(int16_t* a, const int16_t* b, long count, long channels, long left,
     }
 }
 
-long Clamp255(long v) { return std::clamp(v, 0L, 255L); }
+long Clamp255(long v) {
+    return std::clamp(v, 0L, 255L);
+}
 
 // One video frame of sound at the rate, in frames of all channels.
 snd_pcm_uframes_t ChunkFrames(unsigned rate) {
@@ -171,7 +173,9 @@ bool Recover(ALport port, long err) {
 
 } // namespace
 
-ALconfig ALnewconfig() { return new ALconfigRecord; }
+ALconfig ALnewconfig() {
+    return new ALconfigRecord;
+}
 int ALfreeconfig(ALconfig config) {
     if (!config) return -1;
     delete config;
@@ -192,11 +196,21 @@ int ALsetwidth(ALconfig config, long width) {
     config->width = width;
     return 0;
 }
-long ALgetchannels(ALconfig config) { return config ? config->channels : -1; }
-long ALgetqueuesize(ALconfig config) { return config ? config->queueSize : -1; }
-long ALgetsampfmt(ALconfig config) { return config ? config->sampFmt : -1; }
-long ALgetwidth(ALconfig config) { return config ? config->width : -1; }
-double ALgetfloatmax(ALconfig config) { return config ? config->floatMax : 0; }
+long ALgetchannels(ALconfig config) {
+    return config ? config->channels : -1;
+}
+long ALgetqueuesize(ALconfig config) {
+    return config ? config->queueSize : -1;
+}
+long ALgetsampfmt(ALconfig config) {
+    return config ? config->sampFmt : -1;
+}
+long ALgetwidth(ALconfig config) {
+    return config ? config->width : -1;
+}
+double ALgetfloatmax(ALconfig config) {
+    return config ? config->floatMax : 0;
+}
 
 ALport ALopenport(const char* name, const char* mode, ALconfig config) {
     (void)name;
@@ -283,7 +297,8 @@ int ALreadsamps(ALport port, void* samples, long count) {
         left -= snd_pcm_uframes_t(n);
         at += n * port->channels;
     }
-    long l = Clamp255(ParamValue(AL_LEFT_INPUT_ATTEN)), r = Clamp255(ParamValue(AL_RIGHT_INPUT_ATTEN));
+    long l = Clamp255(ParamValue(AL_LEFT_INPUT_ATTEN)),
+         r = Clamp255(ParamValue(AL_RIGHT_INPUT_ATTEN));
     Scale(out, count, port->channels, 255 - l, 255 - r);
     // Monitoring: what comes in is heard on the output at the monitor attenuations.
     if (ParamValue(AL_MONITOR_CTL) && MonitorOutput && MonitorOutput->channels == port->channels) {
@@ -313,7 +328,9 @@ long ALgetfillable(ALport port) {
     return long(port->bufferFrames) * port->channels - ALgetfilled(port);
 }
 
-long ALgetqueuesize(ALport port) { return port ? long(port->bufferFrames) * port->channels : -1; }
+long ALgetqueuesize(ALport port) {
+    return port ? long(port->bufferFrames) * port->channels : -1;
+}
 
 int ALsetfillpoint(ALport port, long count) {
     if (!port || count <= 0) return -1;
@@ -374,12 +391,15 @@ long ALgetlatency(ALport port) {
     return long(delay) * port->channels;
 }
 
-long ALgetxruns(ALport port) { return port ? port->xruns : -1; }
+long ALgetxruns(ALport port) {
+    return port ? port->xruns : -1;
+}
 
 long ALqueryparams(long device, long* pvbuf, long len) {
     if (device != AL_DEFAULT_DEVICE) return -1;
     if (pvbuf)
-        for (long i = 0; i < TableSize && 2 * i + 1 < len; ++i) pvbuf[2 * i] = Table[i].id;
+        for (long i = 0; i < TableSize && 2 * i + 1 < len; ++i)
+            pvbuf[2 * i] = Table[i].id;
     return TableSize * 2;
 }
 
@@ -415,7 +435,8 @@ long ALgetdefault(long device, long param) {
 
 void ALresetparams() {
     std::lock_guard<std::mutex> hold(TableLock);
-    for (Param& p : Table) p.value = p.fallback;
+    for (Param& p : Table)
+        p.value = p.fallback;
 }
 
 ALerrfunc ALseterrorhandler(ALerrfunc handler) {
@@ -424,4 +445,6 @@ ALerrfunc ALseterrorhandler(ALerrfunc handler) {
     return old;
 }
 
-void ALreloadconfig() { snd_config_update_free_global(); }
+void ALreloadconfig() {
+    snd_config_update_free_global();
+}

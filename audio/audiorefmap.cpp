@@ -6,16 +6,18 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 audioRefMap* refMap = nullptr;
 void AudioApplyPendingLibraryCounts();
 
 namespace {
 
-bool RefMapServer() { return getAudioHardware() == AUDIO_HARDWARE_SERVER && zozuvAudioManager; }
+bool RefMapServer() {
+    return getAudioHardware() == AUDIO_HARDWARE_SERVER && zozuvAudioManager;
+}
 
 // A name from the server or a caller, kept to what the map holds.
 std::string Bounded(const char* text) {
@@ -38,7 +40,8 @@ char** NameArray(const std::vector<const char*>& names) {
         array = static_cast<char**>(std::calloc(1, sizeof(char*)));
         return array ? array : none;
     }
-    for (size_t i = 0; i < names.size(); ++i) array[i] = CopyOf(names[i]);
+    for (size_t i = 0; i < names.size(); ++i)
+        array[i] = CopyOf(names[i]);
     return array;
 }
 
@@ -47,8 +50,12 @@ char** NameArray(const std::vector<const char*>& names) {
 audioRef::audioRef(const char* name, const char* path, audioFileId id)
     : name_(Bounded(name)), path_(Bounded(path)), id_(id) {}
 
-void audioRef::setName(const char* name) { name_ = Bounded(name); }
-void audioRef::setPath(const char* path) { path_ = Bounded(path); }
+void audioRef::setName(const char* name) {
+    name_ = Bounded(name);
+}
+void audioRef::setPath(const char* path) {
+    path_ = Bounded(path);
+}
 
 int audioRef::dec() {
     int was = count_;
@@ -90,7 +97,8 @@ audioRefMap::audioRefMap(const char* mountDirectory) {
 
 audioRefMap::~audioRefMap() {
     destroyVolumeList();
-    while (!refs_.empty()) refs_.pop_back();
+    while (!refs_.empty())
+        refs_.pop_back();
 }
 
 void audioRefMap::buildVolumeList() {
@@ -105,7 +113,8 @@ void audioRefMap::buildVolumeList() {
 void audioRefMap::destroyVolumeList() {
     delete volumeList_;
     volumeList_ = nullptr;
-    while (!volumes_.empty()) volumes_.pop_back();
+    while (!volumes_.empty())
+        volumes_.pop_back();
 }
 
 void audioRefMap::updateVolumeList() {
@@ -185,10 +194,14 @@ int audioRefMap::getMountStatus(const char* name) const {
     int i = findVolume(name);
     if (i < 0) return AUREF_NOT_FOUND;
     switch (volumes_[size_t(i)]->getType()) {
-    case AUVOLUME_UNMOUNTED: return 1;
-    case AUVOLUME_DATA: return 2;
-    case AUVOLUME_HOST: return 4;
-    default: return AUREF_BAD_TYPE;
+    case AUVOLUME_UNMOUNTED:
+        return 1;
+    case AUVOLUME_DATA:
+        return 2;
+    case AUVOLUME_HOST:
+        return 4;
+    default:
+        return AUREF_BAD_TYPE;
     }
 }
 
@@ -258,15 +271,24 @@ void unInitAudioRefMap() {
     refMap = nullptr;
 }
 
-audioRef* findAudioRef(const char* name) { return refMap ? refMap->findRef(name) : nullptr; }
-int addAudioRef(const char* name) { return refMap ? refMap->add(name, nullptr, {}) : AUREF_NO_MAP; }
-int incAudioRef(const char* name) { return refMap ? refMap->inc(name) : AUREF_NO_MAP; }
-int decAudioRef(const char* name) { return refMap ? refMap->dec(name) : AUREF_NO_MAP; }
+audioRef* findAudioRef(const char* name) {
+    return refMap ? refMap->findRef(name) : nullptr;
+}
+int addAudioRef(const char* name) {
+    return refMap ? refMap->add(name, nullptr, {}) : AUREF_NO_MAP;
+}
+int incAudioRef(const char* name) {
+    return refMap ? refMap->inc(name) : AUREF_NO_MAP;
+}
+int decAudioRef(const char* name) {
+    return refMap ? refMap->dec(name) : AUREF_NO_MAP;
+}
 
 char** AudioGetSoundFilesNames() {
     std::vector<const char*> names;
     if (refMap)
-        for (long i = 0; i < refMap->getNumEntries(); ++i) names.push_back(refMap->getEntry(i));
+        for (long i = 0; i < refMap->getNumEntries(); ++i)
+            names.push_back(refMap->getEntry(i));
     return NameArray(names);
 }
 
@@ -275,22 +297,27 @@ char** AudioGetVolumeNames(int mask) {
     if (refMap)
         for (long i = 0; i < refMap->getNumVolumes(); ++i) {
             short type = refMap->getVolumeType(i);
-            if (type >= 0 && type <= 2 && (mask & (1 << type))) names.push_back(refMap->getVolumeName(i));
+            if (type >= 0 && type <= 2 && (mask & (1 << type)))
+                names.push_back(refMap->getVolumeName(i));
         }
     return NameArray(names);
 }
 
 void AudioFreeNames(char** names) {
     if (!names) return;
-    for (char** n = names; *n; ++n) std::free(*n);
+    for (char** n = names; *n; ++n)
+        std::free(*n);
     std::free(names);
 }
 
-int AudioDeleteSoundFile(const char* name) { return refMap ? refMap->remove(name) : AUREF_NO_MAP; }
+int AudioDeleteSoundFile(const char* name) {
+    return refMap ? refMap->remove(name) : AUREF_NO_MAP;
+}
 
 int AudioDeleteAllSoundFilesNames() {
     if (refMap)
-        for (long i = refMap->getNumEntries() - 1; i >= 0; --i) refMap->remove(i);
+        for (long i = refMap->getNumEntries() - 1; i >= 0; --i)
+            refMap->remove(i);
     return AUREF_NO_MAP;
 }
 
@@ -300,11 +327,21 @@ int AudioImportFile(const char* name, const char* hostFile) {
 int AudioExportFile(const char* name, const char* hostFile) {
     return refMap ? refMap->exportTo(name, hostFile) : AUREF_NO_MAP;
 }
-int AudioGetMountStatus(const char* v) { return refMap ? refMap->getMountStatus(v) : AUREF_NO_MAP; }
-int AudioMountVolume(const char* v) { return refMap ? refMap->mountVolume(v) : AUREF_NO_MAP; }
-int AudioUnmountVolume(const char* v) { return refMap ? refMap->unmountVolume(v) : AUREF_NO_MAP; }
-int AudioFormatVolume(const char* v) { return refMap ? refMap->formatVolume(v) : AUREF_NO_MAP; }
-int AudioRepairVolume(const char* v) { return refMap ? refMap->repairVolume(v) : AUREF_NO_MAP; }
+int AudioGetMountStatus(const char* v) {
+    return refMap ? refMap->getMountStatus(v) : AUREF_NO_MAP;
+}
+int AudioMountVolume(const char* v) {
+    return refMap ? refMap->mountVolume(v) : AUREF_NO_MAP;
+}
+int AudioUnmountVolume(const char* v) {
+    return refMap ? refMap->unmountVolume(v) : AUREF_NO_MAP;
+}
+int AudioFormatVolume(const char* v) {
+    return refMap ? refMap->formatVolume(v) : AUREF_NO_MAP;
+}
+int AudioRepairVolume(const char* v) {
+    return refMap ? refMap->repairVolume(v) : AUREF_NO_MAP;
+}
 
 namespace {
 
@@ -339,10 +376,13 @@ int AudioLibraryIncRef(const char* name) {
 
 void AudioApplyPendingLibraryCounts() {
     for (const auto& [name, n] : PendingLibraryCounts)
-        for (int i = 0; i < n; ++i) LibraryCount(name.c_str(), incAudioRef);
+        for (int i = 0; i < n; ++i)
+            LibraryCount(name.c_str(), incAudioRef);
     PendingLibraryCounts.clear();
 }
-int AudioLibraryDecRef(const char* name) { return LibraryCount(name, decAudioRef); }
+int AudioLibraryDecRef(const char* name) {
+    return LibraryCount(name, decAudioRef);
+}
 
 int AudioDeleteUnusedSoundFiles() {
     if (!refMap) return AUREF_NO_MAP;

@@ -19,12 +19,12 @@ enum : int {
     AUREF_NOT_FOUND = -1,
     AUREF_EXISTS = -2,
     AUREF_NO_MAP = -3,
-    AUREF_IN_USE = -4,      // still referred to, or the device is not the server (deletion)
+    AUREF_IN_USE = -4, // still referred to, or the device is not the server (deletion)
     AUREF_NOT_UNMOUNTED_OR_MOUNTED = -5,
     AUREF_REPAIR_NOT_MOUNTED = -6,
     AUREF_FORMAT_NOT_UNMOUNTED = -7,
     AUREF_BAD_TYPE = -8,
-    AUREF_REFUSED = -99,    // the device is not the server, or the server refused
+    AUREF_REFUSED = -99, // the device is not the server, or the server refused
 };
 // Volume types: what the server's mount status says.
 enum : short { AUVOLUME_UNMOUNTED = 0, AUVOLUME_DATA = 1, AUVOLUME_HOST = 2 };

@@ -42,9 +42,9 @@ protected:
         zozuvReplyTimeoutMs = 3000;
         setAudioHardware(AUDIO_HARDWARE_NONE);
         std::filesystem::create_directories(home_ / "store");
-        testsupport::WriteFile(home_ / "audioserver.cfg",
-                               "log " + (home_ / "server.log").string() + "\nstore " +
-                                   (home_ / "store").string() + "\n");
+        testsupport::WriteFile(home_ / "audioserver.cfg", "log " + (home_ / "server.log").string() +
+                                                              "\nstore " +
+                                                              (home_ / "store").string() + "\n");
     }
     void TearDown() override {
         testing::internal::CaptureStdout();
@@ -76,7 +76,8 @@ protected:
 };
 
 TEST_F(AudioStartTest, TheServerStartsAsAChildAndTheCleanUpKeepsWhatLibrariesHold) {
-    for (const char* name : {"x.1", "x.2", "y.1"}) PutSound(name);
+    for (const char* name : {"x.1", "x.2", "y.1"})
+        PutSound(name);
     const std::string program = (testsupport::BinDir() / "sim-audioserver").string();
     testing::internal::CaptureStdout();
     AudioConfig("AudioDevice \"Zozuv\"");
@@ -93,15 +94,15 @@ TEST_F(AudioStartTest, TheServerStartsAsAChildAndTheCleanUpKeepsWhatLibrariesHol
     AudioInit_2();
     const std::string said = testing::internal::GetCapturedStdout();
     const std::string stars(79, '*');
-    const std::vector<std::string> inOrder = {
-        "AUDIO      : Zozuv, at 48000HZ",
-        "AUDIO      : Calling audio server " + program,
-        "AUDIO      : Initialising Zozuv Engine",
-        stars,
-        "AUDIO      : Mounting Zozuv engine to " + (home_ / "audio").string(),
-        "AUDIO      : Cleaning up Zozuv audiostore",
-        stars,
-        "AUDIO      : Zozuv engine successfully initialised"};
+    const std::vector<std::string> inOrder = {"AUDIO      : Zozuv, at 48000HZ",
+                                              "AUDIO      : Calling audio server " + program,
+                                              "AUDIO      : Initialising Zozuv Engine",
+                                              stars,
+                                              "AUDIO      : Mounting Zozuv engine to " +
+                                                  (home_ / "audio").string(),
+                                              "AUDIO      : Cleaning up Zozuv audiostore",
+                                              stars,
+                                              "AUDIO      : Zozuv engine successfully initialised"};
     size_t at = 0;
     for (const std::string& line : inOrder) {
         size_t found = said.find(line + "\n", at);
@@ -139,10 +140,12 @@ TEST_F(AudioStartTest, TheServerStartsAsAChildAndTheCleanUpKeepsWhatLibrariesHol
         {"mount the spare", AudioMountVolume("spare"), 0},
         {"spare's status after", AudioGetMountStatus("spare"), 2},
     };
-    for (const Row& r : rows) EXPECT_EQ(r.got, r.want) << r.what;
+    for (const Row& r : rows)
+        EXPECT_EQ(r.got, r.want) << r.what;
     char** names = AudioGetVolumeNames(6);
     std::vector<std::string> listed;
-    for (char** n = names; *n; ++n) listed.push_back(*n);
+    for (char** n = names; *n; ++n)
+        listed.push_back(*n);
     AudioFreeNames(names);
     EXPECT_EQ(listed, (std::vector<std::string>{"data", "host", "spare"}));
     names = AudioGetVolumeNames(0);
@@ -156,7 +159,8 @@ TEST_F(AudioStartTest, TheServerStartsAsAChildAndTheCleanUpKeepsWhatLibrariesHol
     AudioUnInit();
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(refMap == nullptr);
-    for (int waited = 0; waited < 10000 && MpIsTaskRunning(task); waited += 10) poll(nullptr, 0, 10);
+    for (int waited = 0; waited < 10000 && MpIsTaskRunning(task); waited += 10)
+        poll(nullptr, 0, 10);
     EXPECT_FALSE(MpIsTaskRunning(task));
 }
 
@@ -175,7 +179,8 @@ TEST_F(AudioStartTest, TheRecorderIsFetchedOnceAndTheMonitorSwitchSetsTheDesk) {
         std::istringstream in(testsupport::ReadFile(log));
         std::string line;
         int n = 0;
-        while (std::getline(in, line)) n += line.rfind("> ", 0) == 0;
+        while (std::getline(in, line))
+            n += line.rfind("> ", 0) == 0;
         return n;
     };
     // Without a prepare, stop, pause and resume send nothing.
@@ -208,10 +213,12 @@ TEST_F(AudioStartTest, TheRecorderIsFetchedOnceAndTheMonitorSwitchSetsTheDesk) {
     // The server's own indexes of the desk's controls.
     ASSERT_TRUE(AuDeskMaster() != nullptr);
     auto desk = [](short strip, short control) {
-        auto* c = static_cast<AuZozuvControl*>(AuDeskMaster()->getStrip(strip)->getControl(control));
+        auto* c =
+            static_cast<AuZozuvControl*>(AuDeskMaster()->getStrip(strip)->getControl(control));
         return c && c->control() ? c->control()->get_index() : short(-1);
     };
-    for (short s = 0; s < 4; ++s) AuSetIndex(s, 2, 50); // away from both settings
+    for (short s = 0; s < 4; ++s)
+        AuSetIndex(s, 2, 50); // away from both settings
     for (int flag : {1, 0}) {
         flag ? ZozuvSetMonitorON() : ZozuvSetMonitorOFF();
         for (short s = 0; s < 4; ++s) {
@@ -228,9 +235,10 @@ TEST_F(AudioStartTest, TheRecorderIsFetchedOnceAndTheMonitorSwitchSetsTheDesk) {
 }
 
 TEST(AudioTimeUnit, FramesKeepToTenthsWithHalvesUp) {
-    const double cases[][2] = {{12.34, 12.3}, {12.36, 12.4}, {0.04, 0}, {0.06, 0.1}, {1800, 1800},
-                               {0.05, 0.1}, {100.9, 100.9}};
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(TimeUnit(c[0]), c[1]) << c[0];
+    const double cases[][2] = {{12.34, 12.3}, {12.36, 12.4}, {0.04, 0},     {0.06, 0.1},
+                               {1800, 1800},  {0.05, 0.1},   {100.9, 100.9}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(TimeUnit(c[0]), c[1]) << c[0];
 }
 
 TEST(AudioRecordingNames, ALongLabelIsCutAndNamesInOneSecondDiffer) {

@@ -4,4 +4,6 @@
 
 #include <cmath>
 
-inline double TimeUnit(double frames) { return std::floor(frames * 10.0 + 0.5 + 1e-9) / 10.0; }
+inline double TimeUnit(double frames) {
+    return std::floor(frames * 10.0 + 0.5 + 1e-9) / 10.0;
+}

@@ -5,20 +5,20 @@
 #include "audio/audioparams.h"
 #include "audio/audiorefmap.h"
 #include "audio/aumanager.h"
+#include "audio/timeunit.h"
 #include "audio/zozuvinit.h"
 #include "audio/zozuvrecorder.h"
-#include "audio/timeunit.h"
 #include "base/error.h"
 #include "base/message.h"
 #include "base/programflags.h"
 #include "base/settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <algorithm>
 
 char zozuvMountDir[256];
 
@@ -53,7 +53,8 @@ void zozuvInit_1() {
 
 void zozuvMountDirectory(const char* audioDirectory, char* out, unsigned size) {
     const char* tilde = std::strchr(audioDirectory, '~');
-    std::string path = tilde ? std::string(BaseDirectory) + (tilde + 1) : std::string(audioDirectory);
+    std::string path =
+        tilde ? std::string(BaseDirectory) + (tilde + 1) : std::string(audioDirectory);
     size_t n = std::min<size_t>(path.size(), size - 1);
     path.copy(out, n);
     out[n] = 0;
@@ -119,7 +120,8 @@ void zozuvRecordingName(const char* label, char* out, unsigned size) {
     RecordingCounter = now == RecordingSecond ? RecordingCounter + 1 : 0;
     RecordingSecond = now;
     if (RecordingCounter)
-        std::snprintf(out, size, "Audio_Zozuv_%ld_%d:%s", now, RecordingCounter, label ? label : "");
+        std::snprintf(out, size, "Audio_Zozuv_%ld_%d:%s", now, RecordingCounter,
+                      label ? label : "");
     else
         std::snprintf(out, size, "Audio_Zozuv_%ld:%s", now, label ? label : "");
 }
@@ -132,8 +134,18 @@ int zozuvPrepareFileForRecord(const char* label) {
     return recorderPrepared;
 }
 
-void zozuvStartRecord() { ZozuvStartRecorder(); }
-void zozuvStopRecord() { ZozuvStopRecorder(); }
-void zozuvRecordPause() { ZozuvPauseRecorder(); }
-void zozuvRecordResume() { ZozuvResumeRecorder(); }
-double zozuvRecordWaitReady() { return ZozuvWaitRecorder(); }
+void zozuvStartRecord() {
+    ZozuvStartRecorder();
+}
+void zozuvStopRecord() {
+    ZozuvStopRecorder();
+}
+void zozuvRecordPause() {
+    ZozuvPauseRecorder();
+}
+void zozuvRecordResume() {
+    ZozuvResumeRecorder();
+}
+double zozuvRecordWaitReady() {
+    return ZozuvWaitRecorder();
+}

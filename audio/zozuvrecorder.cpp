@@ -14,7 +14,9 @@ int recorderPrepared = 0, recorderPaused = 0;
 
 namespace {
 
-bool RecorderReady() { return zozuvAudioManager && zozuvRecorder && recorderPrepared; }
+bool RecorderReady() {
+    return zozuvAudioManager && zozuvRecorder && recorderPrepared;
+}
 
 void Trace(const char* text) {
     if (Debug) std::printf("%s", text);
@@ -24,9 +26,12 @@ void Trace(const char* text) {
 enum : short { TRIM = 0, INPUT_BANK = 2, OUTPUT_CHANNEL = 3 };
 
 void Monitor(short bank) {
-    for (short s = 0; s < 4; ++s) AuSetIndex(s, INPUT_BANK, bank);
-    for (short s = 0; s < 4; ++s) AuSetIndex(s, OUTPUT_CHANNEL, short(s % 2 == 0 ? 1 : 2));
-    for (short s = 0; s < 4; ++s) AuSetIndex(s, TRIM, 10000);
+    for (short s = 0; s < 4; ++s)
+        AuSetIndex(s, INPUT_BANK, bank);
+    for (short s = 0; s < 4; ++s)
+        AuSetIndex(s, OUTPUT_CHANNEL, short(s % 2 == 0 ? 1 : 2));
+    for (short s = 0; s < 4; ++s)
+        AuSetIndex(s, TRIM, 10000);
 }
 
 } // namespace
@@ -76,8 +81,12 @@ void ZozuvResumeRecorder() {
     Trace("recording resumed.\n");
 }
 
-void ZozuvSetMonitorON() { Monitor(0); }
-void ZozuvSetMonitorOFF() { Monitor(1); }
+void ZozuvSetMonitorON() {
+    Monitor(0);
+}
+void ZozuvSetMonitorOFF() {
+    Monitor(1);
+}
 
 void ZozuvForgetRecorder() {
     zozuvRecorder = nullptr;

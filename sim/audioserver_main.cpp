@@ -1155,7 +1155,9 @@ void Call(Session& s, Cells& in, Reply& out, short cls, short id, short code, bo
         // unmounted and follows mount and unmount.
         static const char* volumes[] = {"data", "host", "spare"};
         static short spareState = 0;
-        auto known = [](const std::string& v) { return v == "data" || v == "host" || v == "spare"; };
+        auto known = [](const std::string& v) {
+            return v == "data" || v == "host" || v == "spare";
+        };
         switch (code) {
         case 800:
             done();
