@@ -23,6 +23,10 @@
 #include "batch/processing.h"
 #include "batch/processingpage.h"
 #include "batch/testsignal.h"
+#include "video/busy.h"
+#include "video/videosettings.h"
+#include "video/vtr.h"
+#include "video/vtrpage.h"
 #include "calibration/moncal.h"
 #include "calibration/moncalpage.h"
 #include "clip/cliphooks.h"
@@ -133,10 +137,6 @@
 #include "text/textpage.h"
 #include "text/txedit.h"
 #include "tracker/stabpage.h"
-#include "video/busy.h"
-#include "video/videosettings.h"
-#include "video/vtr.h"
-#include "video/vtrpage.h"
 
 #include <unistd.h>
 
