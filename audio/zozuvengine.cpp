@@ -12,6 +12,7 @@
 #include "base/message.h"
 #include "base/programflags.h"
 #include "base/settings.h"
+#include "tasks/mp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +49,10 @@ void zozuvInit_0() {
 
 void zozuvInit_1() {
     MessageDisplay(438);
+    // Stage 0 comes before the task layer is up, so a server program it could not start yet
+    // is started here, before the connection is tried.
+    MpTaskHandle* server = ZozuvServerTask();
+    if (!server || !MpIsTaskRunning(server)) ZozuvInit_0(AudioServerPath);
     if (!ZozuvInit_1()) Failed("second");
 }
 
