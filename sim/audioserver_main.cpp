@@ -1131,7 +1131,10 @@ void Call(Session& s, Cells& in, Reply& out, short cls, short id, short code, bo
         }
         break;
     case FILE_LIST: {
-        const std::vector<std::string> names = StoreFiles();
+        // The store is read once a listing (its count), not once a request: a store of
+        // thousands of files is listed at the exchange's speed.
+        static std::vector<std::string> names;
+        if (code == 700 || names.empty()) names = StoreFiles();
         switch (code) {
         case 700:
             done();
