@@ -270,25 +270,24 @@ void AudioErrorHandler(long code, const char* format, va_list args) {
     } fields[] = {{"channels", p.channels},
                   {"queueSize", p.queueSize},
                   {"sampFmt", p.sampFmt},
-                  {"width", p.width}};
-    for (const auto& f : fields)
-        std::fprintf(stderr, "\tlong %s = %ld;\n", f.name, f.value);
-    std::fprintf(stderr, "\tdouble floatMax = %f;\n", p.floatMax);
-    const struct {
-        const char* name;
-        long value;
-    } rest[] = {{"inputSource", p.inputSource},
-                {"leftInputAtten", p.leftInputAtten},
-                {"rightInputAtten", p.rightInputAtten},
-                {"inputRate", p.inputRate},
-                {"outputRate", p.outputRate},
-                {"leftSpeakerGain", p.leftSpeakerGain},
-                {"rightSpeakerGain", p.rightSpeakerGain},
-                {"monitorCtl", p.monitorCtl},
-                {"leftMonitorAtten", p.leftMonitorAtten},
-                {"rightMonitorAtten", p.rightMonitorAtten}};
-    for (const auto& f : rest)
-        std::fprintf(stderr, "\tlong %s = %ld;\n", f.name, f.value);
+                  {"width", p.width},
+                  {"floatMax", 0}, // the one double, printed as one
+                  {"inputSource", p.inputSource},
+                  {"leftInputAtten", p.leftInputAtten},
+                  {"rightInputAtten", p.rightInputAtten},
+                  {"inputRate", p.inputRate},
+                  {"outputRate", p.outputRate},
+                  {"leftSpeakerGain", p.leftSpeakerGain},
+                  {"rightSpeakerGain", p.rightSpeakerGain},
+                  {"monitorCtl", p.monitorCtl},
+                  {"leftMonitorAtten", p.leftMonitorAtten},
+                  {"rightMonitorAtten", p.rightMonitorAtten}};
+    for (const auto& f : fields) {
+        if (std::strcmp(f.name, "floatMax") == 0)
+            std::fprintf(stderr, "\tdouble floatMax = %f;\n", p.floatMax);
+        else
+            std::fprintf(stderr, "\tlong %s = %ld;\n", f.name, f.value);
+    }
     std::fprintf(stderr, "}\n");
 }
 

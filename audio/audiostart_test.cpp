@@ -18,21 +18,6 @@ using namespace audiotest;
 
 namespace {
 
-// Sets an environment variable for the life of the object, or unsets it with a null value.
-class EnvSetting {
-public:
-    EnvSetting(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-        value ? setenv(name, value, 1) : unsetenv(name);
-    }
-    ~EnvSetting() { had_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
-
 class AudioStartTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -70,8 +55,8 @@ protected:
     }
     TestHome home_;
     RunDir run_;
-    EnvSetting zinthHome_{"ZINTH_HOME", home_.path().c_str()};
-    EnvSetting remote_{"REMOTE_SAM", nullptr};
+    Env zinthHome_{"ZINTH_HOME", home_.path().c_str()};
+    Env remote_{"REMOTE_SAM", nullptr};
     MpSession mp_{1};
 };
 
