@@ -19,6 +19,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -56,11 +57,13 @@ bool Given(int n) {
     return EvalChar[n] && EvalChar[n][0];
 }
 
-// The rate index of a name, ignoring case; fatal 229 (with its value) outside the table.
+// The rate index of a name, ignoring case; fatal 229 outside the table, naming the rate read
+// (a text such as "96000HZ" by its number).
 int RateIndex(int parameter) {
     for (int i = 0; i < AUDIO_RATE_COUNT; ++i)
         if (strcasecmp(EvalChar[parameter], AudioRateString[i]) == 0) return i;
-    ErrorFatal(229, int(EvalFloat[parameter]));
+    const long read = std::strtol(EvalChar[parameter], nullptr, 10);
+    ErrorFatal(229, read ? int(read) : int(EvalFloat[parameter]));
 }
 
 void AudioDefine() {

@@ -159,8 +159,12 @@ TEST_F(AudioModuleTest, ConfigurationLinesChooseDeviceSecondsAndRate) {
             got = Line(l);
         SCOPED_TRACE(r.lines.back());
         EXPECT_EQ(got.second, r.error);
+        // A fatal error names what was read.
         if (r.error == 225) {
             EXPECT_NE(std::string(ERROR_Buffer).find("Banana"), std::string::npos);
+        }
+        if (r.error == 229) {
+            EXPECT_NE(std::string(ERROR_Buffer).find("96000"), std::string::npos);
         }
         if (r.error >= 0) continue;
         EXPECT_EQ(AudioDevice, r.device);

@@ -29,6 +29,15 @@ protected:
         if (const char* old = std::getenv("ALSA_CONFIG_PATH")) old_ = old;
         setenv("ALSA_CONFIG_PATH", (dir_->path() / "asound.conf").c_str(), 1);
         ALreloadconfig();
+        // A fresh sound server holds its first stream back a moment before it plays: spent
+        // here, so that the tests time the pacing alone.
+        if (started_) {
+            if (ALport warm = ALopenport("warm", "w", nullptr)) {
+                std::vector<int16_t> silence(1920 * 2 * 4, 0);
+                ALwritesamps(warm, silence.data(), long(silence.size()));
+                ALcloseport(warm);
+            }
+        }
     }
     static void TearDownTestSuite() {
         const std::string script = (testsupport::SourceDir() / "scripts/pulse-fixture").string();
@@ -75,15 +84,14 @@ TEST_F(PacedSink, PlayingTakesItsDurationPlusTheLatencyWithTheQueueHeldToThreeCh
     EXPECT_EQ(queue, 3 * chunk);
     const std::vector<int16_t> sound = SweptTone(48000 * seconds);
     long most = 0;
-    // Pacing counts from the write that first waited: by then the queue is full and playing.
-    // (A fresh sound server takes a moment over its first stream, which is no part of pacing.)
+    // Pacing counts from the fourth write: the queue of three chunks is full before it, so
+    // from its return on every write waits for a chunk to be played.
     Clock::time_point paced{};
     long pacedAt = -1, pacedLatency = 0;
     for (long at = 0; at < long(sound.size()); at += chunk) {
-        const auto before = Clock::now();
         ASSERT_EQ(ALwritesamps(port, sound.data() + at, chunk), 0);
         most = std::max(most, ALgetfilled(port));
-        if (pacedAt < 0 && Clock::now() - before > std::chrono::milliseconds(5)) {
+        if (at == 3 * chunk) {
             paced = Clock::now();
             pacedAt = at + chunk;
             pacedLatency = ALgetlatency(port);

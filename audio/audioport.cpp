@@ -24,7 +24,6 @@ struct ALportRecord {
     snd_pcm_uframes_t chunkFrames = 0;
     int epollFd = -1;
     long xruns = 0;
-    std::vector<int16_t> scratch;
 };
 
 namespace {
@@ -260,11 +259,14 @@ int ALcloseport(ALport port) {
 
 int ALwritesamps(ALport port, const void* samples, long count) {
     if (!port || !port->playing || count < 0) return -1;
-    port->scratch.assign(static_cast<const int16_t*>(samples),
-                         static_cast<const int16_t*>(samples) + count);
-    Scale(port->scratch.data(), count, port->channels, Clamp255(ParamValue(AL_LEFT_SPEAKER_GAIN)),
+    // The play task writes and, with monitoring on, the capture task too: each scales into a
+    // buffer of its own thread.
+    thread_local std::vector<int16_t> scratch;
+    scratch.assign(static_cast<const int16_t*>(samples),
+                   static_cast<const int16_t*>(samples) + count);
+    Scale(scratch.data(), count, port->channels, Clamp255(ParamValue(AL_LEFT_SPEAKER_GAIN)),
           Clamp255(ParamValue(AL_RIGHT_SPEAKER_GAIN)));
-    const int16_t* at = port->scratch.data();
+    const int16_t* at = scratch.data();
     snd_pcm_uframes_t left = snd_pcm_uframes_t(count / port->channels);
     while (left > 0) {
         snd_pcm_sframes_t n = snd_pcm_writei(port->pcm, at, left);

@@ -1,6 +1,7 @@
 // Round trips to the audio server and the desk build, each beside its plain peer: the same
 // request and reply bytes echoed between two processes over loopback TCP, and the same 1024-byte
 // buffers handed back and forth between two processes through futex-waited words.
+#include "audio/audioconfig.h"
 #include "audio/audiorefmap.h"
 #include "audio/aumanager.h"
 #include "audio/exchangeblock.h"
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -250,6 +252,45 @@ void BM_RefMap(benchmark::State& state) {
     Disconnect();
 }
 BENCHMARK(BM_RefMap)->Arg(10000)->ArgName("files")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The audio start-up stages 0 to 2 with the server device, a desk of 4 x 8 and a store of 1,000
+// files (goal: under 2 s); the server already runs (REMOTE_SAM names it), a fresh one each time.
+void BM_AudioStages(benchmark::State& state) {
+    testsupport::TempDir store;
+    for (int i = 0; i < 1000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f%04d.aiff", i);
+        testsupport::WriteFile(store / name, "");
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto server = std::make_unique<Server>(store.path().string());
+        setenv("REMOTE_SAM", server->host().c_str(), 1);
+        unsetenv("HOST");
+        AudioDevice = AUDIO_DEVICE_ZOZUV;
+        std::fflush(stdout);
+        const int console = dup(1);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        close(null);
+        state.ResumeTiming();
+        AudioInit_0();
+        AudioInit_1();
+        AudioInit_2();
+        state.PauseTiming();
+        if (!refMap || refMap->getNumEntries() != 1000) state.SkipWithError("map incomplete");
+        AudioUnInit();
+        zozuvFreeObjects();
+        std::fflush(stdout);
+        dup2(console, 1);
+        close(console);
+        unsetenv("REMOTE_SAM");
+        server.reset();
+        state.ResumeTiming();
+    }
+    AudioResetForTests();
+}
+BENCHMARK(BM_AudioStages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
 
