@@ -4,11 +4,13 @@
 #include "audio/audioconfig.h"
 #include "audio/audiorefmap.h"
 #include "audio/servertest.h"
+#include "audio/sozuvtimeline.h"
 #include "audio/timeunit.h"
 #include "audio/zozuvengine.h"
 #include "audio/zozuvrecorder.h"
 #include "base/programflags.h"
 #include "tasks/mptest.h"
+#include "video/videosettings.h"
 
 #include <gtest/gtest.h>
 
@@ -217,6 +219,63 @@ TEST_F(AudioStartTest, TheRecorderIsFetchedOnceAndTheMonitorSwitchSetsTheDesk) {
             EXPECT_EQ(desk(s, 0), want(0, 10000));
         }
     }
+}
+
+TEST_F(AudioStartTest, ThePlayModelMirrorsTheClipsChannelFilesOnTheServer) {
+    for (const char* name : {"x.1", "x.2", "y.1"})
+        PutSound(name);
+    const std::string program = (testsupport::BinDir() / "sim-audioserver").string();
+    testing::internal::CaptureStdout();
+    AudioConfig("AudioDevice \"Zozuv\"");
+    AudioConfig(("AudioServer \"" + program + "\"").c_str());
+    AudioInit_0();
+    AudioInit_1();
+    AudioInit_2();
+    VideoFrameRate = 25.0f;
+    // No model without a name: playing does nothing.
+    zozuvPreparePlay("");
+    EXPECT_TRUE(zozuvPlayModel() == nullptr);
+    zozuvPlayForward(10);
+    // y has one channel file: that track alone gets a segment.
+    zozuvPreparePlay("y");
+    ASSERT_TRUE(zozuvPlayModel() != nullptr);
+    EXPECT_EQ(zozuvPlayModel()->getNumTracks(), 2);
+    EXPECT_EQ(zozuvPlayModel()->getZozuvTrack(0)->getNumElements(), 1);
+    EXPECT_EQ(zozuvPlayModel()->getZozuvTrack(1)->getNumElements(), 0);
+    zozuvPreparePlay("x");
+    SoZozuvMultiTrack* model = zozuvPlayModel();
+    EXPECT_EQ(model->getZozuvTrack(1)->getNumElements(), 1);
+    zozuvPlayForward(10);
+
+    // A segment of frames 100 to 400 at 0 on channel 1, as the server holds it.
+    SoZozuvTrack* track = model->getZozuvTrack(1);
+    auto* segment = new SoZozuvSegment(track, 100, 400, 0, "x.2");
+    track->appendElement(segment);
+    sound_file_segment* held = segment->getServerSegment();
+    ASSERT_TRUE(held != nullptr);
+    EXPECT_EQ(held->get_channel(), 1);
+    EXPECT_NEAR(held->get_time(), 72.0, 1e-6);
+    EXPECT_NEAR(held->get_start_time_in_file(), 4.0, 1e-6);
+    EXPECT_NEAR(held->get_duration(), 12.0, 1e-6);
+    segment->setOut(500);
+    EXPECT_NEAR(held->get_duration(), 16.0, 1e-6);
+    segment->setIn(100.9); // less than a whole frame: neither kept nor sent
+    EXPECT_DOUBLE_EQ(segment->getIn(), 100);
+    EXPECT_NEAR(held->get_start_time_in_file(), 4.0, 1e-6);
+    segment->setIn(101);
+    EXPECT_NEAR(held->get_start_time_in_file(), 4.04, 1e-6);
+    EXPECT_DOUBLE_EQ(track->getIn(5), 0);
+    zozuvPlayStop();
+    zozuvEndPlay();
+    testing::internal::GetCapturedStdout();
+    // Without a connection the model has no player.
+    testing::internal::CaptureStdout();
+    AudioUnInit();
+    testing::internal::GetCapturedStdout();
+    VideoFrameRate = 29.97f;
+    SoZozuvMultiTrack alone;
+    EXPECT_EQ(alone.getTime(), 1000000);
+    EXPECT_EQ(alone.waitReady(0), 0);
 }
 
 TEST(AudioTimeUnit, FramesKeepToTenthsWithHalvesUp) {

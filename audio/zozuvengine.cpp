@@ -5,6 +5,7 @@
 #include "audio/audioparams.h"
 #include "audio/audiorefmap.h"
 #include "audio/aumanager.h"
+#include "audio/sozuvtimeline.h"
 #include "audio/timeunit.h"
 #include "audio/zozuvinit.h"
 #include "audio/zozuvrecorder.h"
@@ -86,6 +87,7 @@ void zozuvInit_2() {
 }
 
 int zozuvUnInit() {
+    zozuvEndPlay();
     ZozuvForgetRecorder();
     if (AuDeskMaster())
         AuUnInitControlDesk();
@@ -153,4 +155,50 @@ void zozuvRecordResume() {
 }
 double zozuvRecordWaitReady() {
     return ZozuvWaitRecorder();
+}
+
+namespace {
+SoZozuvMultiTrack* PlayModel = nullptr;
+double PlayStart = 0;
+} // namespace
+
+SoZozuvMultiTrack* zozuvPlayModel() {
+    return PlayModel;
+}
+
+void zozuvEndPlay() {
+    delete PlayModel;
+    PlayModel = nullptr;
+}
+
+void zozuvPreparePlay(const char* name) {
+    zozuvEndPlay();
+    if (!name || !*name) return;
+    PlayModel = new SoZozuvMultiTrack;
+    for (short channel = 0; channel < 2; ++channel) {
+        auto* track = new SoZozuvTrack(PlayModel, channel);
+        PlayModel->appendTrack(track);
+        char file[AUREF_NAME_MAX + 3];
+        std::snprintf(file, sizeof file, "%.*s.%d", int(AUREF_NAME_MAX - 2), name, channel + 1);
+        // A channel file missing from the store gives its track no segment.
+        SoZozuvSource source(file);
+        if (source.getZozuvError() == 0)
+            track->appendElement(
+                new SoZozuvSegment(track, source.getIn(), source.getOut(), 0, file));
+    }
+}
+
+void zozuvPlayForward(double frame) {
+    if (!PlayModel) return;
+    PlayStart = TimeUnit(frame);
+    PlayModel->playForwards(PlayStart);
+    PlayModel->waitReady(PlayStart);
+}
+
+void zozuvPlayBackward(double frame) {
+    if (PlayModel) PlayStart = TimeUnit(frame);
+}
+
+void zozuvPlayStop() {
+    if (PlayModel) PlayModel->stop();
 }

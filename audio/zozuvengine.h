@@ -25,3 +25,12 @@ void zozuvStopRecord();
 void zozuvRecordPause();
 void zozuvRecordResume();
 double zozuvRecordWaitReady(); // frames at which the recorder runs
+
+// Playback of an audio clip's two channel files ("name.1", "name.2") through a play model.
+class SoZozuvMultiTrack;
+void zozuvPreparePlay(const char* name); // an empty name builds no model
+void zozuvEndPlay();
+void zozuvPlayForward(double frame);  // plays from the frame and waits until the server is ready
+void zozuvPlayBackward(double frame); // the server does not play backwards: the start only
+void zozuvPlayStop();
+SoZozuvMultiTrack* zozuvPlayModel(); // the current model, null without one
