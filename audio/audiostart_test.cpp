@@ -52,6 +52,18 @@ protected:
         sound.samples.assign(10, 1000);
         ASSERT_EQ(AiffWrite((home_ / "store" / (name + ".aiff")).c_str(), sound), AIFF_OK);
     }
+    // The server device with the simulated server as the program's child, started through the
+    // three stages; what the console said.
+    std::string StartWithServer() {
+        testing::internal::CaptureStdout();
+        AudioConfig("AudioDevice \"Zozuv\"");
+        AudioConfig(("AudioServer \"" + Program() + "\"").c_str());
+        AudioInit_0();
+        AudioInit_1();
+        AudioInit_2();
+        return testing::internal::GetCapturedStdout();
+    }
+    static std::string Program() { return (testsupport::BinDir() / "sim-audioserver").string(); }
     bool InStore(const std::string& name) const {
         return std::filesystem::exists(home_ / "store" / (name + ".aiff"));
     }
@@ -152,14 +164,7 @@ TEST_F(AudioStartTest, TheServerStartsAsAChildAndTheCleanUpKeepsWhatLibrariesHol
 }
 
 TEST_F(AudioStartTest, TheRecorderIsFetchedOnceAndTheMonitorSwitchSetsTheDesk) {
-    const std::string program = (testsupport::BinDir() / "sim-audioserver").string();
-    testing::internal::CaptureStdout();
-    AudioConfig("AudioDevice \"Zozuv\"");
-    AudioConfig(("AudioServer \"" + program + "\"").c_str());
-    AudioInit_0();
-    AudioInit_1();
-    AudioInit_2();
-    testing::internal::GetCapturedStdout();
+    StartWithServer();
     ASSERT_TRUE(zozuvAudioManager != nullptr);
     const std::string log = (home_ / "server.log").string();
     auto requests = [&] {
@@ -224,13 +229,8 @@ TEST_F(AudioStartTest, TheRecorderIsFetchedOnceAndTheMonitorSwitchSetsTheDesk) {
 TEST_F(AudioStartTest, ThePlayModelMirrorsTheClipsChannelFilesOnTheServer) {
     for (const char* name : {"x.1", "x.2", "y.1"})
         PutSound(name);
-    const std::string program = (testsupport::BinDir() / "sim-audioserver").string();
+    StartWithServer();
     testing::internal::CaptureStdout();
-    AudioConfig("AudioDevice \"Zozuv\"");
-    AudioConfig(("AudioServer \"" + program + "\"").c_str());
-    AudioInit_0();
-    AudioInit_1();
-    AudioInit_2();
     VideoFrameRate = 25.0f;
     // No model without a name: playing does nothing.
     zozuvPreparePlay("");
