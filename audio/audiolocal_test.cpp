@@ -380,11 +380,12 @@ TEST_F(AudioModuleTest, TheReferenceMapAnswersItsCodesWithoutAServer) {
     EXPECT_EQ(refMap->getNumVolumes(), 0);
     EXPECT_EQ(AudioImportFile("new", "in.aiff"), AUREF_REFUSED);
     EXPECT_EQ(AudioExportFile("new", "out.aiff"), AUREF_REFUSED);
+    EXPECT_EQ(refMap->getNumEntries(), 0); // a refused import leaves no name behind
     EXPECT_EQ(AudioMountVolume("data"), AUREF_NOT_FOUND);
 
-    EXPECT_EQ(addAudioRef("x.1"), 1);
+    EXPECT_EQ(addAudioRef("x.1"), 0);
     EXPECT_EQ(addAudioRef("x.1"), AUREF_EXISTS);
-    EXPECT_EQ(addAudioRef("x.2"), 2);
+    EXPECT_EQ(addAudioRef("x.2"), 1);
     audioRef* one = findAudioRef("x.1");
     ASSERT_NE(one, nullptr);
     EXPECT_EQ(decAudioRef("x.1"), 0);

@@ -244,9 +244,13 @@ int audioRefMap::import(const char* name, const char* hostFile) {
 
 int audioRefMap::import(const char* name, const char* volume, const char* hostVolume,
                         const char* hostFile) {
+    if (!RefMapServer()) return AUREF_REFUSED;
     int added = add(name, volume, audioFileId{});
     if (added < 0) return added;
-    return refs_[size_t(added)]->import(hostVolume, hostFile);
+    const int answer = refs_[size_t(added)]->import(hostVolume, hostFile);
+    // A file the server did not take is not in the store: the map forgets its name.
+    if (answer < 0) refs_.erase(refs_.begin() + added);
+    return answer;
 }
 
 int audioRefMap::exportTo(const char* name, const char* hostFile) {
@@ -254,6 +258,7 @@ int audioRefMap::exportTo(const char* name, const char* hostFile) {
 }
 
 int audioRefMap::exportTo(const char* name, const char* hostVolume, const char* hostFile) {
+    if (!RefMapServer()) return AUREF_REFUSED;
     audioRef* ref = findRef(name);
     if (!ref) return AUREF_NOT_FOUND;
     return ref->exportTo(hostVolume, hostFile);

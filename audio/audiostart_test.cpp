@@ -278,6 +278,77 @@ TEST_F(AudioStartTest, ThePlayModelMirrorsTheClipsChannelFilesOnTheServer) {
     EXPECT_EQ(alone.waitReady(0), 0);
 }
 
+// sox's samples of an AIFF file, raw and big-endian; empty when sox cannot read it.
+std::string SoxSamples(const std::filesystem::path& file) {
+    std::string out;
+    if (testsupport::RunProgram(
+            {"sox", file.string(), "-t", "raw", "-e", "signed", "-b", "16", "-B", "-"}, &out) != 0)
+        return "";
+    return out;
+}
+
+TEST_F(AudioStartTest, AiffFilesMoveWholeBetweenTheMountDirectoryAndTheStore) {
+    const std::filesystem::path mount = home_ / "mounted";
+    std::filesystem::create_directories(mount);
+    AudioConfig(("Audio \"" + mount.string() + "\", \"aiff\"").c_str());
+    StartWithServer();
+    const std::filesystem::path tone = mount / "tone.aiff";
+    ASSERT_EQ(
+        testsupport::RunProgram({"sox", "-n", "-r", "48000", "-c", "2", "-b", "16", tone.string(),
+                                 "synth", "0.25", "sine", "440", "sine", "660"}),
+        0);
+    const std::string played = SoxSamples(tone);
+    ASSERT_EQ(played.size(), 12000u * 2 * 2);
+
+    testing::internal::CaptureStdout();
+    // Into the store: the name the store holds, its samples those sox made.
+    const std::string first = zozuvExportAIFFToAudiostore("tone.aiff");
+    const std::string second = zozuvExportAIFFToAudiostore("tone.aiff");
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(first.starts_with("Audio_Zozuv_") && first.ends_with(":AIFF")) << first;
+    EXPECT_NE(first, second); // two in one second stay apart
+    EXPECT_TRUE(findAudioRef(first.c_str()) != nullptr);
+    EXPECT_EQ(SoxSamples(home_ / "store" / (first + ".aiff")), played);
+    // A file that is not there: an empty name, and the map does not keep one.
+    const long entries = refMap->getNumEntries();
+    EXPECT_STREQ(zozuvExportAIFFToAudiostore("missing.aiff"), "");
+    EXPECT_EQ(refMap->getNumEntries(), entries);
+
+    // Out of the store: a new file of the mount directory, whole, never one already there.
+    const long now = long(std::time(nullptr));
+    const std::filesystem::path taken =
+        mount / ("Audio_Tmp_Archive_" + std::to_string(now) + ".aiff");
+    testsupport::WriteFile(taken, "someone else's");
+    const std::string out1 = zozuvImportAudiostoreToAIFF(first.c_str());
+    const std::string out2 = zozuvImportAudiostoreToAIFF(first.c_str());
+    ASSERT_FALSE(out1.empty());
+    EXPECT_NE(out1, out2);
+    EXPECT_EQ(std::filesystem::path(out1).parent_path(), mount);
+    EXPECT_NE(out1, taken.string());
+    EXPECT_EQ(testsupport::ReadFile(taken), "someone else's");
+    EXPECT_EQ(SoxSamples(out1), played);
+    EXPECT_EQ(SoxSamples(out2), played);
+    std::string info;
+    ASSERT_EQ(testsupport::RunProgram({"sox", "--i", out1}, &info), 0);
+    EXPECT_NE(info.find("Sample Rate    : 48000"), std::string::npos) << info;
+    EXPECT_NE(info.find("Channels       : 2"), std::string::npos) << info;
+    // A name the store does not hold: an empty result and no file left behind.
+    const auto files = std::distance(std::filesystem::directory_iterator(mount),
+                                     std::filesystem::directory_iterator());
+    EXPECT_STREQ(zozuvImportAudiostoreToAIFF("nothing"), "");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mount),
+                            std::filesystem::directory_iterator()),
+              files);
+    const std::string said = testing::internal::GetCapturedStdout();
+    for (const std::string& line : std::vector<std::string>{
+             "AUDIO      : Exporting AIFF file: tone.aiff to Zozuv audiostore\n",
+             "AUDIO      : Created audio file: " + first + " on Zozuv audiostore\n",
+             std::string(
+                 "AUDIO      : Error exporting AIFF file: missing.aiff to Zozuv audiostore\n"),
+             "AUDIO      : Created AIFF file: " + out1 + "\n"})
+        EXPECT_NE(said.find(line), std::string::npos) << line << said;
+}
+
 TEST(AudioTimeUnit, FramesKeepToTenthsWithHalvesUp) {
     const double cases[][2] = {{12.34, 12.3}, {12.36, 12.4}, {0.04, 0},     {0.06, 0.1},
                                {1800, 1800},  {0.05, 0.1},   {100.9, 100.9}};

@@ -13,6 +13,7 @@
 #include "base/message.h"
 #include "base/programflags.h"
 #include "base/settings.h"
+#include "menu/cursor.h"
 #include "tasks/mp.h"
 
 #include <algorithm>
@@ -21,6 +22,9 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 char zozuvMountDir[256];
 
@@ -201,4 +205,70 @@ void zozuvPlayBackward(double frame) {
 
 void zozuvPlayStop() {
     if (PlayModel) PlayModel->stop();
+}
+
+const char* zozuvExportAIFFToAudiostore(const char* file) {
+    static std::string result;
+    result.clear();
+    std::printf("AUDIO      : Exporting AIFF file: %s to Zozuv audiostore\n", file ? file : "");
+    char name[256];
+    zozuvRecordingName("AIFF", name, sizeof name);
+    MessageDisplay(439);
+    CursorBusy();
+    const int answer = file && *file ? AudioImportFile(name, file) : AUREF_NOT_FOUND;
+    if (answer < 0) {
+        std::printf("AUDIO      : Error exporting AIFF file: %s to Zozuv audiostore\n",
+                    file ? file : "");
+    } else {
+        result = name;
+        std::printf("AUDIO      : Created audio file: %s on Zozuv audiostore\n", name);
+    }
+    CursorChange(1);
+    return result.c_str();
+}
+
+namespace {
+
+// A new, empty file of the mount directory that no one else holds: the name with the seconds,
+// then a counter after them while that one is taken.
+std::string NewTransferFile() {
+    const long now = long(std::time(nullptr));
+    for (int n = 0; n < 1000; ++n) {
+        char path[512];
+        if (n)
+            std::snprintf(path, sizeof path, "%s/Audio_Tmp_Archive_%ld_%d.aiff", zozuvMountDir, now,
+                          n);
+        else
+            std::snprintf(path, sizeof path, "%s/Audio_Tmp_Archive_%ld.aiff", zozuvMountDir, now);
+        const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            close(fd);
+            return path;
+        }
+        if (errno != EEXIST) break;
+    }
+    return "";
+}
+
+} // namespace
+
+const char* zozuvImportAudiostoreToAIFF(const char* name) {
+    static std::string result;
+    result.clear();
+    std::printf("AUDIO      : Importing file: %s from Zozuv audiostore\n", name ? name : "");
+    const std::string path = NewTransferFile();
+    MessageDisplay(440);
+    CursorBusy();
+    const char* base = std::strrchr(path.c_str(), '/');
+    const int answer =
+        path.empty() || !name ? AUREF_NOT_FOUND : AudioExportFile(name, base ? base + 1 : "");
+    if (answer < 0) {
+        if (!path.empty()) unlink(path.c_str());
+        std::printf("AUDIO      : Error creating AIFF file %s\n", path.c_str());
+    } else {
+        result = path;
+        std::printf("AUDIO      : Created AIFF file: %s\n", path.c_str());
+    }
+    CursorChange(1);
+    return result.c_str();
 }

@@ -34,3 +34,13 @@ void zozuvPlayForward(double frame);  // plays from the frame and waits until th
 void zozuvPlayBackward(double frame); // the server does not play backwards: the start only
 void zozuvPlayStop();
 SoZozuvMultiTrack* zozuvPlayModel(); // the current model, null without one
+
+// Transfers between AIFF files in the mount directory and the store. Each result stays valid
+// until the next call of the same function; an empty result is a failure.
+// file: the base name of an AIFF file in the mount directory; the result is the store's name for
+// it ("Audio_Zozuv_<seconds>:AIFF", kept apart within a second as recording names are).
+const char* zozuvExportAIFFToAudiostore(const char* file);
+// The store's sound written whole to a new file of the mount directory
+// ("Audio_Tmp_Archive_<seconds>.aiff", a counter after the seconds when that name is taken);
+// the result is its path. The file is made with O_EXCL, so two transfers never share one.
+const char* zozuvImportAudiostoreToAIFF(const char* name);
