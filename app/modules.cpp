@@ -142,6 +142,10 @@
 
 #include <unistd.h>
 
+#include "audio/audioconfig.h"
+#include "audio/audioparams.h"
+#include "audio/audiorefmap.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -916,5 +920,20 @@ void ModulesRegister() {
     ErrorHooks.releaseDisplay = [] {
         MoncalUnInit();
         GraphicsUnInit();
+    };
+
+    // Sound for clips: the configuration, the three start-up stages and shutdown, the clip
+    // libraries' counts of the audio store's files, monitoring for the VTRs, the tone's record.
+    ConfigSetHandler(CONFIG_AUDIO, AudioConfig);
+    InitSetHook(INIT_AUDIO_INIT_0, AudioInit_0);
+    InitSetHook(INIT_AUDIO_INIT_1, AudioInit_1);
+    InitSetHook(INIT_AUDIO_INIT_2, AudioInit_2);
+    InitSetHook(INIT_AUDIO_UNINIT, AudioUnInit);
+    archiveHooks.incAudioRef = [](const char* file) { AudioLibraryIncRef(file); };
+    archiveHooks.decAudioRef = [](const char* file) { AudioLibraryDecRef(file); };
+    VtrHooks.audioMonitor = AudioMonitorSet;
+    ProcessingToneParams = [](AudioParams* params) {
+        resetAudioParams(params);
+        if (AudioDevice == AUDIO_DEVICE_NONE) *params = audioDefaultParams();
     };
 }

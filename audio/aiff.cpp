@@ -198,9 +198,12 @@ int AiffWrite(const char* path, const AiffSound& sound, std::string* why) {
     p += 16; // offset and block size 0
     for (size_t i = 0; i < size_t(sound.frames) * size_t(sound.channels); ++i)
         PutBE16(p + 2 * i, uint16_t(sound.samples[i]));
-    const std::string temporary = std::string(path) + ".writing";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A temporary file of this writer's own (mkstemp makes it with O_EXCL), so that two writers
+    // of one path never write into the same file; the rename replaces the path whole.
+    std::string temporary = std::string(path) + ".XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return Refuse(AIFF_CANNOT_WRITE, why, temporary + ": " + std::strerror(errno));
+    fchmod(fd, 0644);
     size_t done = 0;
     while (done < out.size()) {
         const ssize_t n = ::write(fd, out.data() + done, out.size() - done);

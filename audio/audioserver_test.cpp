@@ -564,9 +564,10 @@ TEST_F(AudioServerTest, SoundsGoBetweenTheStoreAndTheHostVolume) {
     }
     EXPECT_NE(access((server.store() + "/again.aiff").c_str(), F_OK), 0);
     sound_volume_list volumes;
-    ASSERT_EQ(volumes.get_nb_of_entries(), 2);
+    ASSERT_EQ(volumes.get_nb_of_entries(), 3);
     EXPECT_STREQ(volumes.get_entry(0), "data");
     EXPECT_STREQ(volumes.get_entry(1), "host");
+    EXPECT_STREQ(volumes.get_entry(2), "spare");
 }
 
 TEST_F(AudioServerTest, FaultsCanBeArmedThroughTheControlSocket) {

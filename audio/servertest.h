@@ -34,6 +34,29 @@
 
 namespace audiotest {
 
+// Sets or unsets an environment variable for the life of the object.
+class Env {
+public:
+    Env(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~Env() {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
 // A run directory of the test's own, so that its exchange block is nobody else's.
 class RunDir {
 public:

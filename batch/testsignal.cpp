@@ -252,6 +252,8 @@ void ProcessPalBars(void* buffer, int mode) {
     DrawBars(buffer, steps, 8, ProcessBars[set]);
 }
 
+void (*ProcessingToneParams)(AudioParams* params) = nullptr;
+
 void ProcessingTone(ClipRecord* clip, int toneType, int count) {
     static const struct {
         double frequency;
@@ -259,7 +261,9 @@ void ProcessingTone(ClipRecord* clip, int toneType, int count) {
     } tones[] = {
         {60, "60Hz Tone"}, {400, "400Hz Tone"}, {1000, "1kHz Tone"}, {10000, "10kHz Tone"}};
     if (!clip || !clip->SoftClip || toneType < 1 || toneType > 4) return;
-    const AudioParams params = audioDefaultParams();
+    AudioParams params = audioDefaultParams();
+    if (ProcessingToneParams) ProcessingToneParams(&params);
+    if (!audioParamsUsable(params)) params = audioDefaultParams();
     int fps = clip->fps;
     if (fps <= 0) fps = FramesPerSecondNumeric.value > 0 ? FramesPerSecondNumeric.value : 30;
     const long length = long(count) * params.channels * params.outputRate / fps;

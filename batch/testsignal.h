@@ -62,5 +62,9 @@ ClipRecord* ProcessDoColorFrame(int count, int mode, ProcessRGB colour, int reel
 // The tone of a type (1 60 Hz, 2 400 Hz, 3 1 kHz, 4 10 kHz) as the clip's audio track, long
 // enough for count frames; other types nothing.
 void ProcessingTone(ClipRecord* clip, int toneType, int count);
+// Fills the tone's audio record with the audio module's current defaults; null keeps the clip
+// model's (filled from app/, since the audio module lies above this one).
+struct AudioParams;
+extern void (*ProcessingToneParams)(AudioParams* params);
 // Polled after each noise frame: non-zero stops (the pen by default).
 extern int (*ProcessUserInterrupt)();

@@ -1,10 +1,13 @@
 // Round trips to the audio server and the desk build, each beside its plain peer: the same
 // request and reply bytes echoed between two processes over loopback TCP, and the same 1024-byte
 // buffers handed back and forth between two processes through futex-waited words.
+#include "audio/audioconfig.h"
+#include "audio/audiorefmap.h"
 #include "audio/aumanager.h"
 #include "audio/exchangeblock.h"
 #include "audio/somessage.h"
 #include "audio/zozuvclient.h"
+#include "audio/zozuvinit.h"
 #include "base/settings.h"
 #include "testsupport/testsupport.h"
 
@@ -26,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -33,7 +37,7 @@ namespace {
 // The simulated server as a child process, with its own run directory.
 class Server {
 public:
-    Server() {
+    explicit Server(const std::string& store = "") {
         chmod(dir_.path().c_str(), 0700);
         setenv("ZINTH_RUN_DIR", dir_.path().c_str(), 1);
         const std::string program = (testsupport::BinDir() / "sim-audioserver").string();
@@ -43,7 +47,11 @@ public:
         if (pid_ == 0) {
             prctl(PR_SET_PDEATHSIG, SIGTERM);
             dup2(out[1], 1);
-            execl(program.c_str(), program.c_str(), "--port", "0", nullptr);
+            if (store.empty())
+                execl(program.c_str(), program.c_str(), "--port", "0", nullptr);
+            else
+                execl(program.c_str(), program.c_str(), "--port", "0", "--store", store.c_str(),
+                      nullptr);
             _exit(127);
         }
         close(out[1]);
@@ -220,6 +228,69 @@ BENCHMARK(BM_BuildDesk)
     ->ArgName("block")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The reference map of a store of 10,000 files, two requests a file (goal: under 1 s over TCP).
+void BM_RefMap(benchmark::State& state) {
+    testsupport::TempDir store;
+    for (int i = 0; i < state.range(0); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f%05d.aiff", i);
+        testsupport::WriteFile(store / name, "");
+    }
+    Server server(store.path().string());
+    if (!Connect(false, server)) {
+        state.SkipWithError("no server");
+        return;
+    }
+    setAudioHardware(AUDIO_HARDWARE_SERVER);
+    for (auto _ : state) {
+        audioRefMap* map = initAudioRefMap(nullptr);
+        if (map->getNumEntries() != state.range(0)) state.SkipWithError("files missing");
+        unInitAudioRefMap();
+    }
+    setAudioHardware(AUDIO_HARDWARE_NONE);
+    Disconnect();
+}
+BENCHMARK(BM_RefMap)->Arg(10000)->ArgName("files")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The audio start-up stages 0 to 2 with the server device, a desk of 4 x 8 and a store of 1,000
+// files (goal: under 2 s); the server already runs (REMOTE_SAM names it), a fresh one each time.
+void BM_AudioStages(benchmark::State& state) {
+    testsupport::TempDir store;
+    for (int i = 0; i < 1000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f%04d.aiff", i);
+        testsupport::WriteFile(store / name, "");
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto server = std::make_unique<Server>(store.path().string());
+        setenv("REMOTE_SAM", server->host().c_str(), 1);
+        unsetenv("HOST");
+        AudioDevice = AUDIO_DEVICE_ZOZUV;
+        std::fflush(stdout);
+        const int console = dup(1);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        close(null);
+        state.ResumeTiming();
+        AudioInit_0();
+        AudioInit_1();
+        AudioInit_2();
+        state.PauseTiming();
+        if (!refMap || refMap->getNumEntries() != 1000) state.SkipWithError("map incomplete");
+        AudioUnInit();
+        zozuvFreeObjects();
+        std::fflush(stdout);
+        dup2(console, 1);
+        close(console);
+        unsetenv("REMOTE_SAM");
+        server.reset();
+        state.ResumeTiming();
+    }
+    AudioResetForTests();
+}
+BENCHMARK(BM_AudioStages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
 

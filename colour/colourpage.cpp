@@ -552,7 +552,7 @@ using namespace colourrows;
 ColorPickerColour Swatch{0, 0, 0, 0};
 void SwatchPicked(int phase, int) {
     if (phase != COLOR_PICKER_ENDED) return;
-    MessageDisplay(430, int(Swatch.r), int(Swatch.g), int(Swatch.b));
+    MessageDisplay(441, int(Swatch.r), int(Swatch.g), int(Swatch.b));
     Log("COLOUR     : red %d, green %d, blue %d\n", int(Swatch.r), int(Swatch.g), int(Swatch.b));
 }
 void ScopeZoomChanged(int phase) {

@@ -38,7 +38,7 @@ int32_t LutEditorShowRaw = 0;
 namespace {
 
 // Sampling without the lasso; a file saved; a LUT applied; the codes a sample averaged.
-constexpr int MSG_NO_SAMPLING = 431, MSG_SAVED = 432, MSG_APPLIED = 433, MSG_CODES = 434;
+constexpr int MSG_NO_SAMPLING = 442, MSG_SAVED = 443, MSG_APPLIED = 444, MSG_CODES = 434;
 
 // The rows of the shown channel's values: white, black, film gamma, display gamma, soft clip.
 NumericFloatRecord LutRows[5] = {{685, 1, 1023, 1},

@@ -1131,7 +1131,10 @@ void Call(Session& s, Cells& in, Reply& out, short cls, short id, short code, bo
         }
         break;
     case FILE_LIST: {
-        const std::vector<std::string> names = StoreFiles();
+        // The store is read once a listing (its count), not once a request: a store of
+        // thousands of files is listed at the exchange's speed.
+        static std::vector<std::string> names;
+        if (code == 700 || names.empty()) names = StoreFiles();
         switch (code) {
         case 700:
             done();
@@ -1151,32 +1154,44 @@ void Call(Session& s, Cells& in, Reply& out, short cls, short id, short code, bo
         break;
     }
     case VOLUME_LIST: {
-        static const char* volumes[] = {"data", "host"};
+        // The store's data volume (mounted), the host volume, and a spare volume that starts
+        // unmounted and follows mount and unmount.
+        static const char* volumes[] = {"data", "host", "spare"};
+        static short spareState = 0;
+        auto known = [](const std::string& v) {
+            return v == "data" || v == "host" || v == "spare";
+        };
         switch (code) {
         case 800:
             done();
-            out.Long(2);
+            out.Long(3);
             return;
         case 801: {
             const long i = in.Long("index");
             done();
-            out.String(i >= 0 && i < 2 ? volumes[i] : "");
+            out.String(i >= 0 && i < 3 ? volumes[i] : "");
             return;
         }
         case 802: {
             const long i = in.Long("index");
             done();
-            out.Short(i >= 0 && i < 2 ? 1 : 0);
+            out.Short(i == 0 ? 1 : i == 1 ? 2 : i == 2 ? spareState : 0);
+            return;
+        }
+        case 804:
+        case 805: {
+            const std::string v = in.String("volume");
+            done();
+            if (v == "spare") spareState = code == 804 ? 1 : 0;
+            out.Long(known(v) ? 0 : -1);
             return;
         }
         case 803:
-        case 804:
-        case 805:
         case 806:
         case 807: {
             const std::string v = in.String("volume");
             done();
-            out.Long(v == "data" || v == "host" ? 0 : -1);
+            out.Long(known(v) ? 0 : -1);
             return;
         }
         }

@@ -1,0 +1,46 @@
+// The audio engine interface of the outside server: its start-up stages and shutdown as the
+// audio module runs them, the output gain on the desk and the monitoring switch.
+#pragma once
+
+extern char zozuvMountDir[256]; // the host directory the server mounts (stage 2)
+
+void zozuvInit_0();
+void zozuvInit_1();
+void zozuvInit_2();
+int zozuvUnInit();
+// The mount directory for an audio directory: a "~" stands for the installation directory.
+void zozuvMountDirectory(const char* audioDirectory, char* out, unsigned size);
+void zozuvSetOutputGain(double level); // 0..100 on desk strips 0 and 1
+void zozuvMonitorSet(int flag);
+
+// Recording (the VTR capture and the audio page).
+extern int VtrAudioFileNotPrep; // a new recording file must be prepared first, 1 at load
+extern char audioFile[256];     // the server file being prepared, recorded or played
+// "Audio_Zozuv_<seconds>:<label>", a counter after the seconds for a second name in the same
+// second; cut to the buffer.
+void zozuvRecordingName(const char* label, char* out, unsigned size);
+int zozuvPrepareFileForRecord(const char* label); // when VtrAudioFileNotPrep is set
+void zozuvStartRecord();
+void zozuvStopRecord();
+void zozuvRecordPause();
+void zozuvRecordResume();
+double zozuvRecordWaitReady(); // frames at which the recorder runs
+
+// Playback of an audio clip's two channel files ("name.1", "name.2") through a play model.
+class SoZozuvMultiTrack;
+void zozuvPreparePlay(const char* name); // an empty name builds no model
+void zozuvEndPlay();
+void zozuvPlayForward(double frame);  // plays from the frame and waits until the server is ready
+void zozuvPlayBackward(double frame); // the server does not play backwards: the start only
+void zozuvPlayStop();
+SoZozuvMultiTrack* zozuvPlayModel(); // the current model, null without one
+
+// Transfers between AIFF files in the mount directory and the store. Each result stays valid
+// until the next call of the same function; an empty result is a failure.
+// file: the base name of an AIFF file in the mount directory; the result is the store's name for
+// it ("Audio_Zozuv_<seconds>:AIFF", kept apart within a second as recording names are).
+const char* zozuvExportAIFFToAudiostore(const char* file);
+// The store's sound written whole to a new file of the mount directory
+// ("Audio_Tmp_Archive_<seconds>.aiff", a counter after the seconds when that name is taken);
+// the result is its path. The file is made with O_EXCL, so two transfers never share one.
+const char* zozuvImportAudiostoreToAIFF(const char* name);

@@ -1,0 +1,20 @@
+// The server's recorder through one recording (prepare a file, start, wait until it runs, pause,
+// resume, stop) and the desk's switch between record monitoring (the inputs are heard) and
+// playback monitoring (the store's sound is heard).
+#pragma once
+
+class sound_recorder;
+
+extern sound_recorder* zozuvRecorder; // fetched on the first prepare, kept for the run
+extern int recorderPrepared, recorderPaused;
+
+void ZozuvPrepareRecorder(const char* file);
+void ZozuvStartRecorder();
+double ZozuvWaitRecorder(); // frames in tenths at which the recorder runs; 0 when not ready
+void ZozuvStopRecorder();
+void ZozuvPauseRecorder();
+void ZozuvResumeRecorder();
+void ZozuvSetMonitorON();
+void ZozuvSetMonitorOFF();
+// Forgets the recorder (its proxy goes with the connection; tests reconnect).
+void ZozuvForgetRecorder();
