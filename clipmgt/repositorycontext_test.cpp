@@ -40,13 +40,15 @@ protected:
 
 TEST_F(RepositoryContext, OfferedOnlyWhenConfiguredAndTheCardAnswers) {
     int kinds[4];
-    EXPECT_EQ(clipMgtOfferedDevices(kinds), 1) << "not configured";
+    // The file and the tape are always offered; the repository after them.
+    EXPECT_EQ(clipMgtOfferedDevices(kinds), 2) << "not configured";
     ClipMgtRepositoryConfigured = 1;
-    EXPECT_EQ(clipMgtOfferedDevices(kinds), 1) << "no card";
+    EXPECT_EQ(clipMgtOfferedDevices(kinds), 2) << "no card";
     ASSERT_TRUE(repo_->start());
-    ASSERT_EQ(clipMgtOfferedDevices(kinds), 2);
+    ASSERT_EQ(clipMgtOfferedDevices(kinds), 3);
     EXPECT_EQ(kinds[0], CLIPMGT_DEVICE_FILE);
-    EXPECT_EQ(kinds[1], CLIPMGT_DEVICE_REPOSITORY);
+    EXPECT_EQ(kinds[1], CLIPMGT_DEVICE_TAPE);
+    EXPECT_EQ(kinds[2], CLIPMGT_DEVICE_REPOSITORY);
     EXPECT_EQ(clipMgtChosenDevice(CLIPMGT_DEVICE_REPOSITORY), CLIPMGT_DEVICE_REPOSITORY);
 }
 
