@@ -4,6 +4,7 @@
 // level of undo that exchanges the current state with the snapshot taken before every edit.
 #pragma once
 
+#include "clip/timecode.h"
 #include "edit/keypad.h"
 #include "morph/mesh.h"
 
@@ -105,10 +106,7 @@ extern int32_t morfTextureRepeat, morfTextureRender, morfTextureInteract, morfZA
 extern int32_t morfMoveMode, morfUseDissolveCurves, morfPlayLock;
 extern int32_t morfShow[5];
 extern uint16_t morfCompColor[4];
-struct MorfIntValue {
-    int32_t value, minimum, maximum;
-    float increment;
-};
+using MorfIntValue = NumericRecord; // {value, minimum, maximum, increment}
 extern MorfIntValue morfFrame, morfFrames, morfSlip[3], morfDissolve, morfSrcInterp, morfResolution,
     morfSamples, morfTextureXRes, morfTextureYRes, morfTexturePrecision;
 extern NumericFloatRecord morfKernelWidth;
