@@ -4,6 +4,7 @@
 
 #include "chanedit/editor.h"
 #include "channel/channel.h"
+#include "edit/chvalue.h"
 #include "morph/meshpose.h"
 
 #include <cmath>
@@ -248,20 +249,7 @@ int MorfEditorModeOf(int mode) {
 }
 
 int MorfModeCursor(int editorMode) {
-    switch (editorMode) {
-    case 0:
-        return 20;
-    case 1:
-        return 18;
-    case 2:
-        return 19;
-    case 9:
-        return 14;
-    case 10:
-        return 15;
-    default:
-        return -1;
-    }
+    return ChannelEditModeCursor(editorMode); // the glyphs every channel editor's modes show
 }
 
 void MorfSetEditMode(int mode) {
