@@ -328,3 +328,42 @@ void MorfSetBoundChannel(const void* value, int kind) {
         return;
     }
 }
+
+void MorfSetKeysSelected(MorfRecord* r, Channel* root, float frame) {
+    std::vector<Channel*> leaves;
+    Leaves(root, leaves);
+    for (Channel* c : leaves)
+        if (ChGetSelected(c) && !MorfSetShapeKey(r, c, frame)) ChKey(c, frame, 1);
+}
+
+void MorfRemoveKeysSelected(MorfRecord* r, Channel* root, float frame) {
+    std::vector<Channel*> leaves;
+    Leaves(root, leaves);
+    for (Channel* c : leaves)
+        if (ChGetSelected(c) && !MorfRemoveShapeKey(r, c, frame)) ChRemoveKey(c, frame);
+}
+
+int MorfApplyAmount(int mode, Channel* c, float amount) {
+    if (mode != 1 && mode != 7 && mode != 8) return 0;
+    if (!c || amount == 0) return 1;
+    // Shape keys stand for global mesh keys by their values: those never change here.
+    std::vector<std::pair<size_t, float>> locked;
+    for (size_t k = 0; k < c->keys.size(); ++k)
+        if (c->keys[k].valueLock) locked.push_back({k, c->keys[k].value});
+    if (mode == 1)
+        ChOffset(c, 0, amount);
+    else if (mode == 7 && !c->keys.empty())
+        ChScaleFrames(c, c->keys.front().frame, amount);
+    else if (mode == 8)
+        ChScaleValues(c, 0, amount);
+    for (const auto& [k, v] : locked)
+        if (k < c->keys.size()) c->keys[k].value = v;
+    ChUpdateSlopes(c);
+    return 1;
+}
+
+int MorfPicksMoveCentre(int moveMode, float x, float y, float cx, float cy) {
+    if (moveMode == 0) return 0; // the circle is drawn, and so picked, only while it moves
+    const float reach = 3 + 3;   // the circle's radius and half the pick region
+    return std::fabs(x - cx) <= reach && std::fabs(y - cy) <= reach ? 1 : 0;
+}

@@ -47,3 +47,16 @@ void MorfKeyMode(int key);
 float MorfChannelStep(const Channel* channel, int kind);
 // Walks the tree for the channel bound to this value and sets it (auto-keyed).
 void MorfSetBoundChannel(const void* value, int kind);
+
+// The set-key and remove-key rows: every selected leaf under root at the frame, a shapes channel
+// by its shape key, any other plainly.
+void MorfSetKeysSelected(MorfRecord* r, Channel* root, float frame);
+void MorfRemoveKeysSelected(MorfRecord* r, Channel* root, float frame);
+// What a value typed on the keypad does to a channel in the editor's amount modes: 1 adds it to
+// the values of the keys, 7 scales the key frames about the first key, 8 scales the values
+// about 0 (value-locked shape keys keep their values); an amount of 0 changes nothing. 1 when
+// the mode is one of these, else 0 (the value is then the channel's own).
+int MorfApplyAmount(int mode, Channel* channel, float amount);
+// Whether the pen at (x, y) window pixels picks the move centre at (cx, cy): only while the
+// move mode is not translation, within the 6 x 6 region about the pointer of its circle of 3.
+int MorfPicksMoveCentre(int moveMode, float x, float y, float cx, float cy);

@@ -148,3 +148,56 @@ TEST_F(MorfChannelsTest, TheAutoMeshIsPosedBetweenTheSourceMapsAtTheInterpolatio
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MorfChannelsTest, TheSetKeyRowKeysAShapesChannelAsAShapeAndOthersPlainly) {
+    ASSERT_NE(topotest::UnitSquare(r->Meshes[0]), nullptr);
+    ChSetSelected(r->Groups[3].rotation, 1);
+    MorfSetKeysSelected(r, r->Anim, 7);
+    EXPECT_EQ(r->Groups[3].rotation->keys.size(), 1u);
+    EXPECT_FALSE(r->Groups[3].rotation->keys[0].valueLock) << "a plain key";
+    EXPECT_EQ(r->Meshes[3]->NumGlobalVertexKeys, 0);
+    ChSetSelected(r->Groups[3].rotation, 0);
+    ChSetSelected(r->Groups[1].shapes, 1);
+    MorfSetKeysSelected(r, r->Anim, 7);
+    EXPECT_EQ(r->Meshes[1]->NumGlobalVertexKeys, 1) << "a shape of the front destination";
+    EXPECT_TRUE(r->Groups[1].shapes->keys[0].valueLock);
+    MorfRemoveKeysSelected(r, r->Anim, 7);
+    EXPECT_EQ(r->Meshes[1]->NumGlobalVertexKeys, 0);
+    EXPECT_TRUE(r->Groups[1].shapes->keys.empty());
+}
+
+TEST_F(MorfChannelsTest, TypedAmountsOffsetAndScaleKeysButNeverShapeKeys) {
+    ASSERT_NE(topotest::UnitSquare(r->Meshes[0]), nullptr);
+    Channel* c = r->Groups[0].shapes;
+    MorfSetShapeKey(r, c, 10); // value 0, locked
+    ChSetValue(c, 5);
+    ChKey(c, 20, 1); // a plain key
+    ChSetValue(c, 8);
+    ChKey(c, 30, 1);
+    ASSERT_EQ(c->keys.size(), 3u);
+    EXPECT_EQ(MorfApplyAmount(1, c, 2), 1);
+    EXPECT_EQ(KeyValues(c), (std::vector<float>{0, 7, 10}));
+    EXPECT_EQ(MorfApplyAmount(8, c, 0.5f), 1);
+    EXPECT_EQ(KeyValues(c), (std::vector<float>{0, 3.5f, 5}));
+    EXPECT_EQ(MorfApplyAmount(7, c, 2), 1);
+    EXPECT_FLOAT_EQ(c->keys[2].frame, 50) << "frames scaled about the first key";
+    EXPECT_EQ(MorfApplyAmount(1, c, 0), 1);
+    EXPECT_EQ(KeyValues(c), (std::vector<float>{0, 3.5f, 5})) << "0 changes nothing";
+    EXPECT_EQ(MorfApplyAmount(2, c, 3), 0) << "another mode sets the value itself";
+}
+
+TEST_F(MorfChannelsTest, TheMoveCentrePicksOnlyWhileTheMoveModeIsNotTranslation) {
+    struct Case {
+        int mode;
+        float x, y;
+        int picked;
+    } cases[] = {
+        {0, 100, 100, 0}, {1, 100, 100, 1}, {2, 104, 97, 1}, {1, 107, 100, 0}, {2, 100, 93, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(MorfPicksMoveCentre(c.mode, c.x, c.y, 100, 100), c.picked)
+            << c.mode << " " << c.x << " " << c.y;
+}
+
+} // namespace

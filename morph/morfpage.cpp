@@ -692,6 +692,23 @@ void ResetAllRow() {
     MorfResetAll();
 }
 
+// The channel rows key and unkey the selected channels at the page's frame.
+void ChSetKey() {
+    MorfRecord* r = MorfCurrent;
+    if (!r) return;
+    MorfBackup();
+    MorfSetKeysSelected(r, r->Anim, float(morfFrame.value));
+    Redraw();
+}
+
+void ChRemoveKey() {
+    MorfRecord* r = MorfCurrent;
+    if (!r) return;
+    MorfBackup();
+    MorfRemoveKeysSelected(r, r->Anim, float(morfFrame.value));
+    Redraw();
+}
+
 } // namespace
 
 #define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
@@ -707,6 +724,10 @@ MenuFunctionRecord MorfMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"MorfUndo", MENU_TYPE_BUTTON, kButton, nullptr, MorfUndo, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
+    {"MorfChSetKey", MENU_TYPE_BUTTON, kButton, nullptr, ChSetKey, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfChRemoveKey", MENU_TYPE_BUTTON, kButton, nullptr, ChRemoveKey, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
     {"MorfChUndo", MENU_TYPE_BUTTON, kButton, nullptr, MorfUndo, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
     {"MorfClipSelect", MENU_TYPE_INT, kGroup, &morfClipSelect, MorfClipSelectChanged, nullptr, 0,
