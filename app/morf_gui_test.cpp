@@ -28,13 +28,6 @@ protected:
         ProgramOnScreen::SetUp();
         env.push_back(DrawnItemsEnv());
     }
-    void TypeValue(int x, int y, const std::string& logged, const std::string& value) {
-        PressLogged(x, y, logged);
-        Settle();
-        Xdotool(" type --delay 4 " + value);
-        Xdotool(" key Return");
-        Settle();
-    }
     // The last image rectangle the page logged (window coordinates, origin bottom left).
     bool ImageRect(int* x0, int* y0, int* x1, int* y1) {
         const std::string log = Log();
@@ -101,8 +94,9 @@ TEST_F(MorfOnScreen, AFlatFrontDissolvedAtTwentyFiveShowsThreeQuartersOfTheFront
     ASSERT_TRUE(Drawn(220, 290, 100, 40)) << "the F flat button";
     PressLogged(270, 310, "[F flat]");
     ASSERT_TRUE(Drawn(10, 200, 205, 40)) << "the dissolve row";
+    const size_t passes = Count("interactive pass drawn");
     TypeValue(112, 220, "[Dissolve 0]", "25");
-    ASSERT_TRUE(WaitForCount("[Dissolve 25]", 10) || WaitForCount("interactive pass", 10)) << Log();
+    ASSERT_TRUE(WaitForCount("interactive pass drawn", 10, passes + 1)) << Log();
     Settle();
 
     const fs::path expected = home / "expected.png";
