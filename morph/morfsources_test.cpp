@@ -7,6 +7,7 @@
 
 #include "channel/channel.h"
 #include "reels/reels.h"
+#include "reels/roles.h"
 
 #include <cmath>
 #include <vector>
@@ -203,6 +204,25 @@ TEST_F(MorfSourcesTest, TheClipModeRowBeforeAnyRecordChangesOnlyThePageValue) {
     MorfCurrent = kept;
     MorfClipSelectChanged();
     EXPECT_EQ(kept->ClipSelect, 3);
+}
+
+// A change of clip mode while the clips are picked makes the running selection start again with
+// the roles of the new mode; the same mode again leaves it alone.
+TEST_F(MorfSourcesTest, AClipModeChangeRestartsTheRunningSelection) {
+    morfClipSelect = 0;
+    MorfClipSelectChanged();
+    ClipSelectResetFlag = 0;
+    morfClipSelect = 3;
+    MorfClipSelectChanged();
+    EXPECT_EQ(ClipSelectResetFlag, 1);
+    EXPECT_EQ(r->ClipSelect, 3);
+    ClipSelectResetFlag = 0;
+    MorfClipSelectChanged();
+    EXPECT_EQ(ClipSelectResetFlag, 0);
+    morfClipSelect = 9; // out of the table: the mask stays, the record takes the nearest mode
+    MorfClipSelectChanged();
+    EXPECT_EQ(ClipSelectResetFlag, 0);
+    EXPECT_EQ(r->ClipSelect, 3);
 }
 
 } // namespace
