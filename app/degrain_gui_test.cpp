@@ -33,17 +33,7 @@ using screentest::Shot;
 
 constexpr int GrainW = 720, GrainH = 576;
 
-class DeGrainOnScreen : public screentest::ProgramOnScreen {
-protected:
-    // A value typed on the keypad for the item at (x, y), whose title is logged on the press.
-    void TypeValue(int x, int y, const std::string& logged, const std::string& value) {
-        PressLogged(x, y, logged);
-        Settle();
-        Xdotool(" type --delay 4 " + value);
-        Xdotool(" key Return");
-        Settle();
-    }
-};
+class DeGrainOnScreen : public screentest::ProgramOnScreen {};
 
 TEST_F(DeGrainOnScreen, LinkedValuesTypedOnTheKeypadReachTheProcessedClip) {
     ZinthProcess z({"-m"}, env);

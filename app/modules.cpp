@@ -109,6 +109,7 @@
 #include "menu/menumessagedraw.h"
 #include "menu/menusave.h"
 #include "menu/viewing.h"
+#include "morph/morfpage.h"
 #include "paint/paintconfig.h"
 #include "paint/paintmenu.h"
 #include "paint/paintpage.h"
@@ -547,6 +548,12 @@ void ModulesRegister() {
     InitSetHook(INIT_REGRAIN_INIT, ReGrainInit);
     InitSetHook(INIT_REGRAIN_UNINIT, ReGrainUnInit);
     ConfigSetHandler(CONFIG_REGRAIN, ReGrainConfig);
+
+    // The warp and morph page, reached from the Effects page. Its configuration keyword comes
+    // with the editing of meshes on the page.
+    FlexRegisterFunctions(FLEX_MORF, MorfMenuFunctions);
+    InitSetHook(INIT_MORF_INIT, MorfInit);
+    InitSetHook(INIT_MORF_UNINIT, MorfUnInit);
 
     // The LUT editor for the input LUTs of 10-bit log scans, opened from the Images page while
     // that type is chosen for import (its button follows CineonLutEditorEnable).

@@ -23,6 +23,7 @@
 #include "menu/flex.h"
 #include "menu/menu.h"
 #include "menu/menuedit.h"
+#include "morph/morfpage.h"
 #include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
@@ -303,3 +304,23 @@ TEST(Modules, NoRowNameIsOfferedTwice) {
 }
 
 } // namespace
+
+// The warp and morph page joins: its start-up and shutdown steps and its rows, each found by name.
+TEST(Modules, TheWarpPageJoins) {
+    ModulesRegister();
+    EXPECT_EQ(InitGetHook(INIT_MORF_INIT), MorfInit);
+    EXPECT_EQ(InitGetHook(INIT_MORF_UNINIT), MorfUnInit);
+    EXPECT_EQ(FlexFunctionsList[FLEX_MORF], MorfMenuFunctions);
+    testing::internal::CaptureStderr();
+    FlexRegistryBuild();
+    const std::string duplicates = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(duplicates.find("Morf"), std::string::npos) << duplicates;
+    for (const MenuFunctionRecord* f = MorfMenuFunctions; f->type != MENU_TYPE_END; ++f) {
+        std::string lower = f->name;
+        for (char& c : lower)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(FlexRegistryLookup(lower.c_str()), f) << f->name;
+    }
+    FlexRegistryRelease();
+    InitClearHooks();
+}

@@ -369,6 +369,14 @@ protected:
             std::this_thread::sleep_for(Poll);
         Xdotool(" mouseup 1");
     }
+    // A value typed on the keypad for the item at (x, y), whose title is logged on the press.
+    void TypeValue(int x, int y, const std::string& logged, const std::string& value) {
+        PressLogged(x, y, logged);
+        Settle();
+        Xdotool(" type --delay 4 " + value);
+        Xdotool(" key Return");
+        Settle();
+    }
     // Waits until the program has done what it was given and is idle again (WaitForIdle): before
     // a capture, typed keys or a look at its files. Not for a program waiting inside a press for
     // the next one (it never rests): the wait then gives up after the time given.

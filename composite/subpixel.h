@@ -15,6 +15,13 @@ extern SubPixelOffset SubPixelJitter3[16];
 // Indexed by level - 1; level n has n * n samples.
 extern SubPixelOffset* const SubPixelJitter[4];
 
+// Tables of every count n from 1 to 25 for renderers that take any number of passes: entry n
+// holds n offsets, entry 0 is null. Table 1 is (0, 0); every offset lies within 0.4 pixel and
+// each table's mean is 0. Laid out from a fixed formula (a golden-ratio lattice), never from
+// random(3), so the square tables above keep their values whatever is filled after them.
+constexpr int SubPixelMaxSamples = 25;
+extern SubPixelOffset* SampleArray[SubPixelMaxSamples + 1];
+
 // Seeds random(3) with 272 and turns the grid tables into jittered cell centres. Runs once per
-// process: a second call changes nothing.
+// process: a second call changes nothing. Fills SampleArray after the square tables.
 void SubPixelInit();

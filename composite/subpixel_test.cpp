@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -76,6 +78,48 @@ TEST(Frand, RepeatsAfterTheSameSeedAndStaysBelowOne) {
     }
     for (int i = 0; i < 100000; ++i)
         ASSERT_LT(frand(), 1.0f);
+}
+
+// The counted tables: table 1 is no jitter at all, every table stays inside 0.4 pixel with its
+// mean at 0 and no two samples alike (a repeated sample would weigh one spot twice), and the
+// layout is frozen so that renders keep their exact values from one build to the next.
+TEST(SubPixelJitter, CountedTablesAreCentredDistinctAndFrozen) {
+    SubPixelInit();
+    EXPECT_EQ(SampleArray[0], nullptr);
+    ASSERT_NE(SampleArray[1], nullptr);
+    EXPECT_EQ(SampleArray[1][0].x, 0.0f);
+    EXPECT_EQ(SampleArray[1][0].y, 0.0f);
+    for (int n = 1; n <= SubPixelMaxSamples; ++n) {
+        const SubPixelOffset* t = SampleArray[n];
+        ASSERT_NE(t, nullptr) << n;
+        double mx = 0, my = 0;
+        for (int k = 0; k < n; ++k) {
+            EXPECT_LE(std::fabs(t[k].x), 0.4f) << n << " " << k;
+            EXPECT_LE(std::fabs(t[k].y), 0.4f) << n << " " << k;
+            mx += t[k].x;
+            my += t[k].y;
+            for (int j = 0; j < k; ++j)
+                EXPECT_FALSE(t[j].x == t[k].x && t[j].y == t[k].y) << n << ": " << j << ", " << k;
+        }
+        EXPECT_NEAR(mx / n, 0.0, 1e-6) << n;
+        EXPECT_NEAR(my / n, 0.0, 1e-6) << n;
+    }
+    const std::vector<std::vector<SubPixelOffset>> frozen = {
+        {{-0.190000f, 0.145147f}, {0.190000f, -0.145147f}},
+        {{-0.253333f, 0.036961f}, {0.000000f, -0.253333f}, {0.253333f, 0.216372f}},
+        {{-0.304000f, -0.027412f},
+         {-0.152000f, -0.317706f},
+         {0.000000f, 0.152000f},
+         {0.152000f, -0.138294f},
+         {0.304000f, 0.331412f}},
+    };
+    for (const auto& table : frozen) {
+        const int n = int(table.size());
+        for (int k = 0; k < n; ++k) {
+            EXPECT_NEAR(SampleArray[n][k].x, table[size_t(k)].x, 2e-6) << n << " " << k;
+            EXPECT_NEAR(SampleArray[n][k].y, table[size_t(k)].y, 2e-6) << n << " " << k;
+        }
+    }
 }
 
 } // namespace

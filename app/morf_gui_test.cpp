@@ -1,0 +1,147 @@
+// The Warp and morph page in the running program, driven with XTest as an operator would: a
+// sequence is imported onto reel 1, the page opens from the Effects page (each button checked
+// drawn before it is pressed), Same before any Select is refused, Select picks the front and the
+// destination on the reel, the front laid flat with the dissolve typed at 25 shows the front at
+// three quarters (the viewer against ImageMagick's -evaluate multiply 0.75 within one level),
+// the display rows show the front and the result, Reset all acts only after Confirm (the
+// dissolve goes back to 0), Undo twice comes back to the reset state, Return leaves the page.
+//
+// The golden picture testdata/morf_page.png is this test's own capture, made with
+// ZINTH_WRITE_GOLDEN=1 and checked by eye.
+#include "app/screentest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using screentest::Shot;
+
+class MorfOnScreen : public screentest::ProgramOnScreen {
+protected:
+    void SetUp() override {
+        ProgramOnScreen::SetUp();
+        env.push_back(DrawnItemsEnv());
+    }
+    // The last image rectangle the page logged (window coordinates, origin bottom left).
+    bool ImageRect(int* x0, int* y0, int* x1, int* y1) {
+        const std::string log = Log();
+        const std::string key = "interactive pass drawn, image at ";
+        const size_t at = log.rfind(key);
+        return at != std::string::npos &&
+               std::sscanf(log.c_str() + at + key.size(), "%d %d %d %d", x0, y0, x1, y1) == 4;
+    }
+    // How many samples of the viewer's picture differ from the expected picture by more than one
+    // level, and the largest difference.
+    void CompareViewer(const testsupport::Picture& expected, double* outside, int* worst) {
+        int x0, y0, x1, y1;
+        ASSERT_TRUE(ImageRect(&x0, &y0, &x1, &y1)) << Log();
+        ASSERT_EQ(x1 - x0, expected.width) << "the page shows the frame at zoom 1";
+        ASSERT_EQ(y1 - y0, expected.height);
+        const Shot shot = Capture();
+        ASSERT_TRUE(shot);
+        const int top = shot->height - y1;
+        size_t off = 0, all = 0;
+        *worst = 0;
+        // The axis glyph of the current mesh stands at the frame centre, its arrows 80 pixels
+        // long with their labels, and the viewer's outline runs along the image's edge pixels:
+        // both left out of the comparison.
+        const int cx = expected.width / 2, cy = expected.height / 2;
+        for (int y = 1; y < expected.height - 1; ++y)
+            for (int x = 1; x < expected.width - 1; ++x) {
+                const int up = expected.height - 1 - y;
+                if (x >= cx - 4 && x <= cx + 110 && up >= cy - 4 && up <= cy + 110) continue;
+                const uint8_t* a = shot->At(x0 + x, top + y);
+                const uint8_t* b = expected.At(x, y);
+                for (int c = 0; c < 3; ++c) {
+                    const int d = std::abs(int(a[c]) - int(b[c]));
+                    *worst = std::max(*worst, d);
+                    off += d > 1;
+                    ++all;
+                }
+            }
+        *outside = double(off) / double(all);
+    }
+};
+
+TEST_F(MorfOnScreen, AFlatFrontDissolvedAtTwentyFiveShowsThreeQuartersOfTheFront) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures(); // clip shot on reel 1
+
+    ASSERT_TRUE(Drawn(330, 870, 300, 44)) << "the Effects button";
+    PressLogged(330, 892, "[Effects]");
+    ASSERT_TRUE(Drawn(650, 690, 300, 44)) << "the Warp and morph button";
+    PressLogged(800, 712, "[Warp and morph]");
+
+    ASSERT_TRUE(Drawn(115, 335, 100, 40)) << "the Same button";
+    Press(165, 355);
+    ASSERT_TRUE(WaitForCount("No clips were saved for this page yet", 10)) << Log();
+    Settle();
+
+    ASSERT_TRUE(Drawn(10, 335, 100, 40)) << "the Select button";
+    PressLogged(60, 355, "[Select]");
+    Press(640, 105);  // the clip, centred on the reel
+    Press(1150, 105); // the destination after it
+    ASSERT_TRUE(WaitForCount("MORF : entered, 3 frames, clip mode 0", 20)) << Log();
+    Settle();
+
+    ASSERT_TRUE(Drawn(220, 290, 100, 40)) << "the F flat button";
+    PressLogged(270, 310, "[F flat]");
+    ASSERT_TRUE(Drawn(10, 200, 205, 40)) << "the dissolve row";
+    const size_t passes = Count("interactive pass drawn");
+    TypeValue(112, 220, "[Dissolve 0]", "25");
+    ASSERT_TRUE(WaitForCount("interactive pass drawn", 10, passes + 1)) << Log();
+    Settle();
+
+    const fs::path expected = home / "expected.png";
+    ASSERT_EQ(screentest::MakePictures({{"'" + (home / "images" / "shot_0001.sgi").string() +
+                                             "' -evaluate multiply 0.75 -depth 8",
+                                         expected}}),
+              "");
+    testsupport::Picture want;
+    ASSERT_TRUE(testsupport::ReadPicture(expected, &want));
+    double outside = 1;
+    int worst = 255;
+    CompareViewer(want, &outside, &worst);
+    EXPECT_LE(outside, 0.0) << "samples off by more than one level";
+    EXPECT_LE(worst, 1);
+
+    // The front view shows the front as it is.
+    ASSERT_TRUE(Drawn(640, 335, 100, 40)) << "the Front view button";
+    PressLogged(690, 355, "[Front]");
+    Settle();
+    ExpectPage("app", "morf_page.png");
+    PressLogged(1000, 355, "[Result]");
+    ASSERT_TRUE(WaitForCount("interactive pass drawn", 10)) << Log();
+
+    // Reset all asks first; a press elsewhere leaves the dissolve where it was.
+    PressLogged(995, 310, "[Reset all]");
+    ASSERT_TRUE(MessageShown("WARP : Reset all the meshes, channels and settings? Press Confirm"));
+    Press(60, 355 - 135); // the dissolve row: not Confirm
+    Settle();
+    EXPECT_EQ(Count("MORF : reset all"), 0u);
+    PressLogged(995, 310, "[Reset all]");
+    Press(1100, 310); // Confirm
+    ASSERT_TRUE(WaitForCount("MORF : reset all", 10)) << Log();
+    Settle();
+    ASSERT_TRUE(Drawn(10, 200, 205, 40));
+
+    PressLogged(890, 310, "[Undo]");
+    PressLogged(890, 310, "[Undo]");
+    ASSERT_TRUE(WaitForCount("MORF : undo", 10, 2)) << Log();
+
+    PressLogged(1210, 32, "MorfEnd");
+    ASSERT_TRUE(WaitForCount("MORF : left", 10)) << Log();
+    PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
+    PressLogged(ExitX, ButtonY, "[Exit]");
+    Press(ConfirmX, ButtonY);
+    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err();
+}
+
+} // namespace

@@ -1,0 +1,852 @@
+// The warp and morph page: start-up, the selection and entry, leaving, reset all and undo, the
+// viewer's display with the meshes' overlay, the timeline, and the page's menu table.
+#include "morph/morfpage.h"
+
+#include "base/error.h"
+#include "base/log.h"
+#include "base/message.h"
+#include "channel/channel.h"
+#include "composite/subpixel.h"
+#include "display/graphics.h"
+#include "display/pointer.h"
+#include "display/xgraphics.h"
+#include "frame/colordepth.h"
+#include "frames/framesinit.h"
+#include "frames/memory.h"
+#include "ip/iponeimg.h"
+#include "menu/cursor.h"
+#include "menu/menu.h"
+#include "menu/viewing.h"
+#include "morph/meshdraw.h"
+#include "morph/meshrender.h"
+#include "morph/morfchannels.h"
+#include "morph/morfsources.h"
+#include "morph/morfview.h"
+#include "reels/clipselect.h"
+#include "reels/clipsets.h"
+#include "reels/reels.h"
+#include "reels/roles.h"
+#include "scene/coTexture.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+ViewingRecord* MorfViewer = nullptr;
+int MorfEntered = 0;
+
+namespace {
+
+constexpr uint32_t kButton =
+    MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
+constexpr uint32_t kValue = MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_FORMAT;
+constexpr uint32_t kGroup = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
+constexpr uint32_t kToggle =
+    MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_WAIT_RELEASE;
+constexpr uint32_t kWidget = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
+
+constexpr int kMessageEntry = 681;
+constexpr int kMessageResetAll = 685;
+constexpr int kErrorNoFrames = 681;
+
+ClipSetRecord MorfClipSets[4] = {};
+int16_t MorfSelectIndex = 0;
+
+bool Shown() {
+    return GraphicsInitFlag && MorfViewer && MorfEntered;
+}
+
+void Redraw() {
+    if (Shown()) ViewingDraw(1);
+}
+
+int PageDepth() {
+    return _ClrBitPerChnl == 12 ? 12 : 8;
+}
+
+// The viewer writes three channels at the program's depth.
+int PixelFormat() {
+    return CLR_FMT_RGB;
+}
+
+// Image points to window points: the viewer's placement of the image as one scale and offset.
+void ImageToWindowMatrix(float m[16]) {
+    float x0, y0, x1, y1;
+    ViewingImageToWindowFloat(0, 0, &x0, &y0);
+    ViewingImageToWindowFloat(1, 1, &x1, &y1);
+    std::memset(m, 0, 16 * sizeof(float));
+    m[0] = x1 - x0;
+    m[5] = y1 - y0;
+    m[10] = m[15] = 1;
+    m[12] = x0;
+    m[13] = y0;
+}
+
+// The meshes over the picture: the current mesh's splines, handles and vertices, the meshes
+// shown beside it, the markers, the axis glyph and the move centre.
+void DrawOverlay() {
+    MorfRecord* r = MorfCurrent;
+    if (!r || !GraphicsInitFlag) return;
+    MorfClampRecord(r);
+    GraphicsScreen();
+    ViewingGraphicsFrameMask();
+    float window[16];
+    ImageToWindowMatrix(window);
+    const float zoom = std::fabs(window[0]) > 0 ? std::fabs(window[0]) : 1.0f;
+    if (r->CurrentMesh == MorfAuto || r->ShowMesh[MorfAuto]) MorfPoseAuto(r);
+    glEnable(GL_LINE_SMOOTH);
+    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glMatrixMode(GL_MODELVIEW);
+    for (int i = 0; i < MorfMeshCount; ++i) {
+        const bool current = i == r->CurrentMesh;
+        if (!current && !(i != MorfCopy && r->ShowMesh[i])) continue;
+        float placement[16], m[16];
+        MorfGroupMatrix(i, placement);
+        float inverse[16];
+        if (!MorfInvertMatrix(placement, inverse)) continue; // a singular placement draws nothing
+        MorfMultiplyMatrix(window, placement, m);
+        glPushMatrix();
+        glLoadMatrixf(m);
+        MeshRecord* mesh = r->Meshes[i];
+        if (current) {
+            MeshDrawAllSplines(mesh, r->SelectionActive[i] ? 1 : 3);
+            float hx, hy;
+            MorfHandleSizeFor(zoom, MorfGroupPlacement(r, i), &hx, &hy);
+            MeshSetPointDimension(mesh, hx, hy);
+            if (i != MorfAuto) {
+                if (!r->SelectionActive[i]) MeshDrawAllTangents(mesh, 6);
+                MeshDrawAllVertices(mesh, 3);
+            }
+            for (const MorfMarker& marker : MorfMarkers) {
+                if (!marker.on) continue;
+                glColor4ubv(marker.colour);
+                glRectf(marker.x - hx, marker.y - hy, marker.x + hx, marker.y + hy);
+            }
+            // The axis glyph turns and scales with the group.
+            const MorfPlacement p = MorfGroupPlacement(r, i);
+            const float ax = p.axis[0] + float(FrameWidth) * 0.5f,
+                        ay = p.axis[1] + float(FrameHeight) * 0.5f;
+            glLineWidth(1);
+            glBegin(GL_LINES);
+            glColor4ub(68, 255, 68, 255);
+            glVertex2f(ax, ay);
+            glVertex2f(ax + 80, ay);
+            glColor4ub(255, 68, 68, 255);
+            glVertex2f(ax, ay);
+            glVertex2f(ax, ay + 80);
+            glEnd();
+        } else {
+            MeshDrawAllSplines(mesh, 1);
+        }
+        glPopMatrix();
+    }
+    if (r->MoveMode != 0) {
+        glPushMatrix();
+        glLoadMatrixf(window);
+        glColor4ub(136, 255, 136, 255);
+        glBegin(GL_LINE_LOOP);
+        for (int k = 0; k < 24; ++k) {
+            const double a = 2 * M_PI * k / 24;
+            glVertex2f(r->MoveCentre[0] + float(3 * std::cos(a) / zoom),
+                       r->MoveCentre[1] + float(3 * std::sin(a) / zoom));
+        }
+        glEnd();
+        glPopMatrix();
+    }
+    glDisable(GL_BLEND);
+    glDisable(GL_LINE_SMOOTH);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void ViewerDisplay() {
+    MorfRecord* r = MorfCurrent;
+    if (!r || !GraphicsInitFlag) return;
+    MorfClampRecord(r);
+    glColorMask(1, 1, 1, 0);
+    const bool hasBack = r->ClipSelect == 1 || r->ClipSelect == 3;
+    const bool hasMatte = r->ClipSelect == 2 || r->ClipSelect == 3;
+    switch (r->DisplayMode) {
+    case MorfShowFrontMode:
+        if (FrameA) ViewingRectWriteBuffer(FrameA, PixelFormat());
+        break;
+    case MorfShowBackMode:
+        if (hasBack && FrameB) ViewingRectWriteBuffer(FrameB, PixelFormat());
+        break;
+    case MorfShowMatteMode:
+        if (hasMatte && FrameC) ViewingRectWriteBuffer(FrameC, PixelFormat());
+        break;
+    case MorfShowResultMode:
+        if (FrameA && FrameD) {
+            MorfComposeFlat(r, ChGetCurrentValue(r->Dissolve) / 100.0f, FrameA, FrameB, FrameC,
+                            FrameD, int(FrameWidth) * int(FrameHeight), PageDepth());
+            ViewingRectWriteBuffer(FrameD, PixelFormat());
+        }
+        {
+            float x0, y0, x1, y1;
+            ViewingImageToWindowFloat(0, 0, &x0, &y0);
+            ViewingImageToWindowFloat(float(FrameWidth), float(FrameHeight), &x1, &y1);
+            Log("MORF : interactive pass drawn, image at %d %d %d %d\n", int(x0), int(y0), int(x1),
+                int(y1));
+        }
+        break;
+    case MorfShowCompMode: {
+        float x0, y0, x1, y1;
+        ViewingImageToWindowFloat(0, 0, &x0, &y0);
+        ViewingImageToWindowFloat(float(FrameWidth), float(FrameHeight), &x1, &y1);
+        GraphicsScreen();
+        ViewingGraphicsFrameMask();
+        const float top = 65535.0f;
+        glColor3f(float(r->CompColor[0]) / top, float(r->CompColor[1]) / top,
+                  float(r->CompColor[2]) / top);
+        glRectf(x0, y0, x1, y1);
+        glDisable(GL_SCISSOR_TEST);
+        if (FrameA) ViewingRectWriteBuffer(FrameA, PixelFormat());
+        break;
+    }
+    default: // the meshes alone
+        break;
+    }
+    DrawOverlay();
+    GraphicsScreen();
+    glDisable(GL_BLEND);
+    glColorMask(1, 1, 1, 1);
+}
+
+void ViewerPress() {}
+
+void UseViewer() {
+    if (!GraphicsInitFlag || !MorfViewer) return;
+    ViewingSetViewer(MorfViewer, FrameE, int(FrameBufferSize));
+    ViewingSetDisplayFunction(ViewerDisplay);
+    ViewingSetPCFunction(ViewerPress);
+    ViewingSetGhostFunction([](int) {
+        if (GraphicsInitFlag) CursorChange(1);
+    });
+    ViewingKeyboardSet(nullptr, [](int key) { MorfKeyMode(key); });
+}
+
+int ClipFrames(const ClipRecord* clip) {
+    return clip ? clip->Frames : 0;
+}
+
+// A clip of the selection that has no frames is refused, naming it.
+void RequireFrames() {
+    MorfRecord* r = MorfCurrent;
+    const ClipRecord* clips[3] = {
+        FrontClipPtr, r && (r->ClipSelect == 1 || r->ClipSelect == 3) ? BackClipPtr : nullptr,
+        r && (r->ClipSelect == 2 || r->ClipSelect == 3) ? MatteClipPtr : nullptr};
+    if (!FrontClipPtr) Error(kErrorNoFrames, "");
+    for (const ClipRecord* c : clips)
+        if (c && c->Frames <= 0) Error(kErrorNoFrames, c->name);
+}
+
+} // namespace
+
+void MorfInit() {
+    SubPixelInit();
+    int width = 0, height = 0, border = 0, edge = 0, blend = 0;
+    if (GraphicsInitFlag && FrameWidth > 0) {
+        // No page may have measured the GL yet: the limits read below are never 0.
+        CoTextureInitialize(FrameWidth, FrameHeight, 0);
+        CoTextureGetMaxSize(4, PageDepth(), &width, &height);
+        border = CoTextureClampToBorder();
+        edge = CoTextureClampToEdge();
+        const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        blend = extensions && std::strstr(extensions, "GL_EXT_blend_color") ? 1 : 0;
+        if (!MorfViewer) MorfViewer = ViewingOpen(FrameWidth, FrameHeight, 0);
+    }
+    MorfInitState(width, height, border, edge, blend);
+}
+
+void MorfUnInit() {}
+
+void MorfClipSelectChanged() {
+    const int16_t old = MorfSelectIndex;
+    const int mask = MorfSelectMask(morfClipSelect);
+    if (mask > 0) MorfSelectIndex = int16_t(mask);
+    if (MorfSelectIndex != old && old != -1) ClipSelectResetFlag = 1;
+    // Before any record exists only the page value changes.
+    if (MorfCurrent) MorfSetMaps(MorfCurrent);
+}
+
+void MorfSelect() {
+    if (!MorfSetup) MorfSetup = MorfAllocate();
+    MorfCurrent = MorfSetup;
+    morfClipSelect = MorfSetup->ClipSelect;
+    MorfSelectIndex = int16_t(MorfSelectMask(MorfSetup->ClipSelect));
+    if (!ClipSelectInd(&MorfSelectIndex, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE)) ErrorAbort();
+    // The operator may have changed the clip mode while picking.
+    MorfSetup->ClipSelect = std::clamp(morfClipSelect, 0, 3);
+    ClipSetSave(&MorfClipSets[MorfSetup->ClipSelect]);
+    MorfStart();
+}
+
+void MorfSame() {
+    if (!MorfSetup) MorfSetup = MorfAllocate();
+    MorfSelectIndex = -1;
+    MorfCurrent = MorfSetup;
+    ClipSetRecord* set = &MorfClipSets[std::clamp(MorfSetup->ClipSelect, 0, 3)];
+    // Nothing saved for this clip mode: refused before the operator is asked for a destination.
+    if (!ClipSetValid(set)) ClipSetFind(set);
+    if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE)) ErrorAbort();
+    ClipSetFind(set);
+    MorfStart();
+}
+
+void MorfStart() {
+    MessageDisplay(kMessageEntry);
+    MorfCurrent = MorfSetup;
+    MorfRecord* r = MorfCurrent;
+    if (!r) return;
+    RequireFrames();
+    if (r->Fresh) {
+        int count = 1;
+        MorfFreshLayers(r, ClipFrames(FrontClipPtr), ClipFrames(BackClipPtr),
+                        ClipFrames(MatteClipPtr), &count);
+        morfFrames.value = count;
+        morfFrame.maximum = count;
+        morfFrame.value = std::clamp(FrontFrame + 1, 1, count);
+    }
+    const int depthBytes = PageDepth() == 12 ? 6 : 3;
+    const size_t bytes = size_t(FrameWidth) * size_t(FrameHeight) * size_t(depthBytes);
+    for (void* b : {FrameB, FrameC, FrameD})
+        if (b) std::memset(b, 0, std::min(bytes, FrameBufferSize));
+    MorfForgetSources();
+    MorfClearMarkers();
+    for (MeshVertexRecord*& v : r->CurrentVertex)
+        v = nullptr;
+    if (r->Fresh) MorfResetRamps(r, 1);
+    r->Fresh = 0;
+    MorfEntered = 1;
+    UseViewer();
+    MorfSetFrame(float(morfFrame.value));
+    MorfReadSources();
+    MorfBackup();
+    if (GraphicsInitFlag) {
+        glShadeModel(GL_SMOOTH);
+        CursorChange(1);
+    }
+    Log("MORF : entered, %d frames, clip mode %d\n", morfFrames.value, r->ClipSelect);
+}
+
+void MorfEnd() {
+    if (MorfCurrent)
+        MorfCurrent->FrontTextureLoaded = MorfCurrent->FrontMatteTextureLoaded =
+            MorfCurrent->BackTextureLoaded = MorfCurrent->MatteTextureLoaded = 0;
+    if (GraphicsInitFlag) ViewingKeyboardSet(nullptr, nullptr);
+    MorfEntered = 0;
+    ReelReDraw = 1;
+    Log("MORF : left\n");
+    if (MenuStackPointer > 0) PushMenu(-1);
+    MenuDisplay();
+}
+
+void MorfResetAll() {
+    MessageDisplay(kMessageResetAll);
+    if (!MenuCheckConfirm(nullptr)) return;
+    MorfResetAllConfirmed();
+    Log("MORF : reset all\n");
+    Redraw();
+}
+
+void MorfUndo() {
+    MorfUndoState();
+    Log("MORF : undo\n");
+    MenuDisplay();
+    Redraw();
+}
+
+void MorfReadSources() {
+    MorfRecord* r = MorfCurrent;
+    if (!r) return;
+    MorfClampRecord(r);
+    const MorfSourcePlan plan =
+        MorfPlanSources(r, morfFrame.value, FrontClipPtr, BackClipPtr, MatteClipPtr, 0);
+    MorfReadPlanned(r, plan, FrameA, FrameB, FrameC);
+}
+
+void MorfLayersChanged() {
+    MorfRecord* r = MorfCurrent;
+    if (!r) return;
+    r->FrontLayerMode = std::clamp(morfFrontLayer, 0, 2);
+    r->BackLayerMode = std::clamp(morfBackLayer, 0, 2);
+    r->MatteLayerMode = std::clamp(morfMatteLayer, 0, 2);
+    if (r->ClipSelect == 0 || r->ClipSelect == 2) r->BackLayerMode = morfBackLayer = 0;
+    MorfReadSources();
+    Redraw();
+}
+
+// --- the timeline ---
+
+int MorfStepFrame(int frame, int frames, int direction) {
+    const int last = std::max(frames, 1);
+    if (direction > 0) return frame >= last ? 1 : std::max(frame + 1, 1);
+    return frame <= 1 ? last : std::min(frame - 1, last);
+}
+
+int MorfTimelineFrame(int penX, int left, int width, int frames) {
+    const int last = std::max(frames, 1);
+    if (width <= 0) return 1;
+    const double f = double(last - 1) * double(penX - left) / double(width) + 1.0;
+    const int frame = int(std::trunc(f));
+    if (frame <= 0) return 1;
+    return frame > last ? last : frame;
+}
+
+int MorfTimelineBarX(int frame, int frames, int left, int right) {
+    if (frames <= 1) return left; // nothing to divide: the bar stands at the start
+    return left + int(double(frame - 1) / double(frames - 1) * double(right - left - 3));
+}
+
+int MorfKeyToFrame(float key, int frames, int previous) {
+    const int last = std::max(frames, 1);
+    const int f = int(key);
+    if (f < 1) return previous ? last : 1;
+    return std::min(f, last);
+}
+
+void MorfGoToFrame(int frame) {
+    morfFrame.value = std::clamp(frame, 1, std::max(morfFrames.value, 1));
+    MorfSetFrame(float(morfFrame.value));
+    MorfReadSources();
+    MenuUpdate(&morfFrame, 1);
+}
+
+void MorfSetFrameCount(int frames) {
+    morfFrames.value = std::clamp(frames, 1, 100000);
+    morfFrame.maximum = morfFrames.value;
+    if (morfFrame.value > morfFrames.value) MorfGoToFrame(morfFrames.value);
+    MorfRecord* r = MorfCurrent;
+    if (!r) return;
+    MorfResetRamps(r, 1);
+    if (!r->UseDissolveCurves) {
+        ChSetValue(r->Dissolve, float(morfDissolve.value));
+        ChSetValue(r->Interpolate, float(morfSrcInterp.value));
+    }
+}
+
+void MorfFirst() {
+    MorfGoToFrame(1);
+}
+void MorfLast() {
+    MorfGoToFrame(morfFrames.value);
+}
+void MorfStepForward() {
+    MorfGoToFrame(MorfStepFrame(morfFrame.value, morfFrames.value, 1));
+}
+void MorfStepBackward() {
+    MorfGoToFrame(MorfStepFrame(morfFrame.value, morfFrames.value, -1));
+}
+
+namespace {
+Channel* KeyChannel() {
+    MorfRecord* r = MorfCurrent;
+    if (!r) return nullptr;
+    Channel* c = r->Editor ? CeGetCurrentChannel(r->Editor) : nullptr;
+    return c ? c : r->Dissolve;
+}
+} // namespace
+
+void MorfNextKey() {
+    float key;
+    if (ChNextKey(KeyChannel(), float(morfFrame.value), &key))
+        MorfGoToFrame(MorfKeyToFrame(key, morfFrames.value, 0));
+}
+
+void MorfPreviousKey() {
+    float key;
+    if (ChPreviousKey(KeyChannel(), float(morfFrame.value), &key))
+        MorfGoToFrame(MorfKeyToFrame(key, morfFrames.value, 1));
+}
+
+namespace {
+
+bool PenDown() {
+    return MenuDevice.penRead && MenuDevice.penRead() > 0;
+}
+
+void TimeLine() {
+    MenuItemRecord* item = PickItem;
+    if (!item || !MenuDevice.penRead) return;
+    int last = -1;
+    while (MenuDevice.penRead() > 0) {
+        if (PointerX == last) continue;
+        last = PointerX;
+        morfFrame.value = MorfTimelineFrame(PointerX, item->x, item->width, morfFrames.value);
+        MorfSetFrame(float(morfFrame.value));
+        if (!MorfCurrent || !MorfCurrent->PlayLock) MorfReadSources();
+        MenuUpdate(&morfFrame, 1);
+        Redraw();
+    }
+    MorfReadSources();
+}
+
+void TimeLineDraw() {
+    if (!GraphicsInitFlag || !MenuItem) return;
+    const int x =
+        MorfTimelineBarX(morfFrame.value, morfFrames.value, ButtonCanvasLeft, ButtonCanvasRight);
+    const uint32_t c =
+        MenuColors[MenuItem->lit ? MenuItem->activeColor : MenuItem->inactiveColor].displayed;
+    glColor3ub(GLubyte(c >> 24), GLubyte(c >> 16), GLubyte(c >> 8));
+    glRecti(x, ButtonCanvasBottom, x + 5, ButtonCanvasTop - 1);
+}
+
+void Play(int direction) {
+    if (MenuDevice.waitOff) MenuDevice.waitOff();
+    const int n = std::max(morfFrames.value, 1);
+    if (direction < 0 && morfFrame.value <= 1) morfFrame.value = n;
+    if (direction > 0 && morfFrame.value >= n) morfFrame.value = 1;
+    while (!PenDown()) {
+        const int f = morfFrame.value;
+        if (direction < 0 ? f < 2 : f >= n) break;
+        morfFrame.value = f + direction;
+        MorfSetFrame(float(morfFrame.value));
+        if (!MorfCurrent || !MorfCurrent->PlayLock) MorfReadSources();
+        MenuUpdate(&morfFrame, 1);
+        Redraw();
+    }
+    MorfReadSources();
+    Redraw();
+}
+
+template <void (*F)()>
+void Transport() {
+    if (!MorfCurrent) return;
+    F();
+    Redraw();
+}
+
+void Forward() {
+    Play(1);
+}
+void Backward() {
+    Play(-1);
+}
+
+// Store: the row's page value into the record field of the same meaning.
+void DisplayModeChanged() {
+    if (!MorfCurrent) return;
+    MorfCurrent->DisplayMode = std::clamp(morfDisplayMode, 0, 5);
+    MorfReadSources();
+    Redraw();
+}
+
+void SetMenuChanged() {
+    if (MorfCurrent) MorfCurrent->SubMenuMode = morfSubMenu;
+}
+
+void FieldsChanged() {
+    if (!MorfCurrent) return;
+    MorfCurrent->FieldMode = morfFields ? 1 : 0;
+    MorfCurrent->FieldInteract = morfFieldsInteract ? 1 : 0;
+    MorfReadSources();
+}
+
+void Slip(int phase) {
+    MorfRecord* r = MorfCurrent;
+    if (!r) return;
+    r->FrontSlip = morfSlip[0].value;
+    r->BackSlip = morfSlip[1].value;
+    r->MatteSlip = morfSlip[2].value;
+    if (phase == NUMERIC_OPENED || phase == NUMERIC_DRAG_STEP) return;
+    MorfReadSources();
+    Redraw();
+}
+
+void MapsChanged() {
+    MorfRecord* r = MorfCurrent;
+    if (!r) return;
+    r->MapFrontSrc = morfMap[0];
+    r->MapFrontDst = morfMap[1];
+    r->MapBackSrc = morfMap[2];
+    r->MapBackDst = morfMap[3];
+    MorfClampRecord(r);
+}
+
+void Resolution(int phase) {
+    MorfRecord* r = MorfCurrent;
+    if (!r) return;
+    r->Resolution = std::clamp(morfResolution.value, 1, 100);
+    if (phase == NUMERIC_OPENED || phase == NUMERIC_DRAG_STEP) return;
+    for (MeshRecord* m : r->Meshes) {
+        MeshSetPatchDecimation(m, r->Resolution + 1, r->Resolution + 1);
+        MeshSetSplineDrawing(m, r->Resolution);
+    }
+    Redraw();
+}
+
+void Samples(int) {
+    if (MorfCurrent) MorfCurrent->Samples = std::clamp(morfSamples.value, 1, 15);
+}
+
+void KernelWidth(int) {
+    if (MorfCurrent) MorfCurrent->KernelWidth = morfKernelWidth.value;
+}
+
+void Toggles() {
+    MorfRecord* r = MorfCurrent;
+    if (!r) return;
+    r->PlayLock = morfPlayLock;
+    r->TextureRepeat = morfTextureRepeat;
+    r->TextureRender = morfTextureRender;
+    r->TextureInteract = morfTextureInteract;
+    r->UseDissolveCurves = morfUseDissolveCurves;
+    r->UpdateMode = morfUpdateMode;
+    r->AutoKeyMode = morfAutoKey;
+    Redraw();
+}
+
+void ZAnim() {
+    MorfRecord* r = MorfCurrent;
+    if (!r) return;
+    r->ZAnim = morfZAnim;
+    for (MeshRecord* m : r->Meshes)
+        MeshSetZInterpolation(m, r->ZAnim);
+    Redraw();
+}
+
+void Precision(int phase) {
+    MorfRecord* r = MorfCurrent;
+    if (!r) return;
+    r->TexturePrecision = float(std::clamp(morfTexturePrecision.value, 1, 100)) / 100.0f;
+    morfTextureXRes.value = int32_t(float(MorfMaxTextureWidth) * r->TexturePrecision);
+    morfTextureYRes.value = int32_t(float(MorfMaxTextureHeight) * r->TexturePrecision);
+    if (phase != NUMERIC_OPENED) {
+        MenuUpdate(&morfTextureXRes, 1);
+        MenuUpdate(&morfTextureYRes, 1);
+    }
+}
+
+// The dissolve and interpolation sliders: with the curves on they key the channel bound to them,
+// otherwise they set its current value.
+void DissolveValue(int phase, MorfIntValue* value, bool interpolation) {
+    MorfRecord* r = MorfCurrent;
+    if (!r || phase == NUMERIC_OPENED) return;
+    MorfBackup();
+    Channel* c = interpolation ? r->Interpolate : r->Dissolve;
+    if (r->UseDissolveCurves)
+        MorfSetBoundChannel(value, 512);
+    else
+        ChSetValue(c, float(value->value));
+    if (interpolation) MorfPoseAuto(r);
+    Redraw();
+}
+
+void Dissolve(int phase) {
+    DissolveValue(phase, &morfDissolve, false);
+}
+void SrcInterp(int phase) {
+    DissolveValue(phase, &morfSrcInterp, true);
+}
+
+void Frame(int phase) {
+    if (!MorfCurrent || phase == NUMERIC_OPENED || phase == NUMERIC_DRAG_STEP) return;
+    MorfGoToFrame(morfFrame.value);
+    Redraw();
+}
+
+void Frames(int phase) {
+    if (!MorfCurrent || phase == NUMERIC_OPENED || phase == NUMERIC_DRAG_STEP) return;
+    MorfSetFrameCount(morfFrames.value);
+    Redraw();
+}
+
+void CurrentMesh() {
+    MorfRecord* r = MorfCurrent;
+    if (!r) return;
+    r->CurrentMesh = std::clamp(morfCurrentMesh, 0, 4);
+    MorfColourMeshes(r);
+    Redraw();
+}
+
+void ShowMeshes() {
+    MorfRecord* r = MorfCurrent;
+    if (!r) return;
+    for (int i = 0; i < 5; ++i)
+        r->ShowMesh[i] = morfShow[i];
+    Redraw();
+}
+
+void MoveMode() {
+    if (MorfCurrent) MorfCurrent->MoveMode = std::clamp(morfMoveMode, 0, 2);
+    Redraw();
+}
+
+void ChMode() {
+    MorfSetEditMode(morfMeshMode);
+    MenuDisplay();
+}
+
+// The page's own viewer, whatever page's viewer was current before.
+void ViewerItemDraw() {
+    if (!MorfViewer) return;
+    UseViewer();
+    ViewingDisplay();
+}
+
+void ResetAllRow() {
+    MorfResetAll();
+}
+
+// The channel rows key and unkey the selected channels at the page's frame.
+void ChSetKey() {
+    MorfRecord* r = MorfCurrent;
+    if (!r) return;
+    MorfBackup();
+    MorfSetKeysSelected(r, r->Anim, float(morfFrame.value));
+    Redraw();
+}
+
+void ChRemoveKey() {
+    MorfRecord* r = MorfCurrent;
+    if (!r) return;
+    MorfBackup();
+    MorfRemoveKeysSelected(r, r->Anim, float(morfFrame.value));
+    Redraw();
+}
+
+} // namespace
+
+#define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
+
+MenuFunctionRecord MorfMenuFunctions[] = {
+    {"MorfSelect", MENU_TYPE_BUTTON, kButton, nullptr, MorfSelect, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfSame", MENU_TYPE_BUTTON, kButton, nullptr, MorfSame, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"MorfEnd", MENU_TYPE_BUTTON, kButton, nullptr, MorfEnd, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"MorfResetAll", MENU_TYPE_BUTTON, kButton, nullptr, ResetAllRow, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfUndo", MENU_TYPE_BUTTON, kButton, nullptr, MorfUndo, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"MorfChSetKey", MENU_TYPE_BUTTON, kButton, nullptr, ChSetKey, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfChRemoveKey", MENU_TYPE_BUTTON, kButton, nullptr, ChRemoveKey, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfChUndo", MENU_TYPE_BUTTON, kButton, nullptr, MorfUndo, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"MorfClipSelect", MENU_TYPE_INT, kGroup, &morfClipSelect, MorfClipSelectChanged, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"MorfDisplay", MENU_TYPE_BUTTON, 0, nullptr, ViewingPC, nullptr, 0, ViewerItemDraw,
+     ViewingMenuPickBuffer, ViewingGhost},
+    {"MorfShowFront", MENU_TYPE_INT, kGroup, &morfDisplayMode, DisplayModeChanged, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"MorfShowBack", MENU_TYPE_INT, kGroup, &morfDisplayMode, DisplayModeChanged, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"MorfShowMatte", MENU_TYPE_INT, kGroup, &morfDisplayMode, DisplayModeChanged, nullptr, 2,
+     nullptr, MenuPickRect, nullptr},
+    {"MorfShowResult", MENU_TYPE_INT, kGroup, &morfDisplayMode, DisplayModeChanged, nullptr, 3,
+     nullptr, MenuPickRect, nullptr},
+    {"MorfShowMeshes", MENU_TYPE_INT, kGroup, &morfDisplayMode, DisplayModeChanged, nullptr, 4,
+     nullptr, MenuPickRect, nullptr},
+    {"MorfShowComp", MENU_TYPE_INT, kGroup, &morfDisplayMode, DisplayModeChanged, nullptr, 5,
+     nullptr, MenuPickRect, nullptr},
+    {"MorfSetMenu", MENU_TYPE_INT, kGroup, &morfSubMenu, SetMenuChanged, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfFields", MENU_TYPE_INT, kGroup, &morfFields, FieldsChanged, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfFieldsInteract", MENU_TYPE_INT, kGroup, &morfFieldsInteract, FieldsChanged, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"MorfFrontLayer", MENU_TYPE_INT, kGroup, &morfFrontLayer, MorfLayersChanged, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"MorfBackLayer", MENU_TYPE_INT, kGroup, &morfBackLayer, MorfLayersChanged, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfMatteLayer", MENU_TYPE_INT, kGroup, &morfMatteLayer, MorfLayersChanged, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"MorfFrontSlip", MENU_TYPE_INT, kValue, &morfSlip[0], PHASED(Slip), nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfBackSlip", MENU_TYPE_INT, kValue, &morfSlip[1], PHASED(Slip), nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfMatteSlip", MENU_TYPE_INT, kValue, &morfSlip[2], PHASED(Slip), nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfMapFrontSrc", MENU_TYPE_INT, kGroup, &morfMap[0], MapsChanged, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfMapFrontDst", MENU_TYPE_INT, kGroup, &morfMap[1], MapsChanged, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfMapBackSrc", MENU_TYPE_INT, kGroup, &morfMap[2], MapsChanged, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfMapBackDst", MENU_TYPE_INT, kGroup, &morfMap[3], MapsChanged, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfCurrentFrontSrc", MENU_TYPE_INT, kGroup, &morfCurrentMesh, CurrentMesh, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"MorfCurrentFrontDst", MENU_TYPE_INT, kGroup, &morfCurrentMesh, CurrentMesh, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"MorfCurrentBackSrc", MENU_TYPE_INT, kGroup, &morfCurrentMesh, CurrentMesh, nullptr, 2,
+     nullptr, MenuPickRect, nullptr},
+    {"MorfCurrentBackDst", MENU_TYPE_INT, kGroup, &morfCurrentMesh, CurrentMesh, nullptr, 3,
+     nullptr, MenuPickRect, nullptr},
+    {"MorfCurrentAuto", MENU_TYPE_INT, kGroup, &morfCurrentMesh, CurrentMesh, nullptr, 4, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfShowFrontSrc", MENU_TYPE_BOOLEAN, kToggle, &morfShow[0], ShowMeshes, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfShowFrontDst", MENU_TYPE_BOOLEAN, kToggle, &morfShow[1], ShowMeshes, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfShowBackSrc", MENU_TYPE_BOOLEAN, kToggle, &morfShow[2], ShowMeshes, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfShowBackDst", MENU_TYPE_BOOLEAN, kToggle, &morfShow[3], ShowMeshes, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfShowAuto", MENU_TYPE_BOOLEAN, kToggle, &morfShow[4], ShowMeshes, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfMoveMode", MENU_TYPE_INT, kGroup, &morfMoveMode, MoveMode, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfChMode", MENU_TYPE_INT, kGroup, &morfMeshMode, ChMode, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"MorfResolution", MENU_TYPE_INT, kValue, &morfResolution, PHASED(Resolution), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"MorfSamples", MENU_TYPE_INT, kValue, &morfSamples, PHASED(Samples), nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfKernelWidth", MENU_TYPE_FLOAT, kValue, &morfKernelWidth, PHASED(KernelWidth), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"MorfTexturePrecision", MENU_TYPE_INT, kValue, &morfTexturePrecision, PHASED(Precision),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"MorfTextureRepeat", MENU_TYPE_BOOLEAN, kToggle, &morfTextureRepeat, Toggles, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"MorfTextureRender", MENU_TYPE_BOOLEAN, kToggle, &morfTextureRender, Toggles, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"MorfTextureInteract", MENU_TYPE_BOOLEAN, kToggle, &morfTextureInteract, Toggles, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"MorfPlayLock", MENU_TYPE_BOOLEAN, kToggle, &morfPlayLock, Toggles, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfUseDissolveCurves", MENU_TYPE_BOOLEAN, kToggle, &morfUseDissolveCurves, Toggles, nullptr,
+     1, nullptr, MenuPickRect, nullptr},
+    {"MorfUpdateMode", MENU_TYPE_BOOLEAN, kToggle, &morfUpdateMode, Toggles, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfChAutoKey", MENU_TYPE_BOOLEAN, kToggle, &morfAutoKey, Toggles, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfZAnim", MENU_TYPE_BOOLEAN, kToggle, &morfZAnim, ZAnim, nullptr, 1, nullptr, MenuPickRect,
+     nullptr},
+    {"MorfDissolve", MENU_TYPE_INT, kValue, &morfDissolve, PHASED(Dissolve), nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfSrcInterp", MENU_TYPE_INT, kValue, &morfSrcInterp, PHASED(SrcInterp), nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfFrame", MENU_TYPE_INT, kValue, &morfFrame, PHASED(Frame), nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfFrames", MENU_TYPE_INT, kValue, &morfFrames, PHASED(Frames), nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfTimeLine", MENU_TYPE_BUTTON, kWidget, &morfFrame, TimeLine, nullptr, 0, TimeLineDraw,
+     MenuPickRect, nullptr},
+    {"MorfFirst", MENU_TYPE_BUTTON, kButton, nullptr, Transport<MorfFirst>, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfPreviousKey", MENU_TYPE_BUTTON, kButton, nullptr, Transport<MorfPreviousKey>, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"MorfStepBackward", MENU_TYPE_BUTTON, kButton, nullptr, Transport<MorfStepBackward>, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"MorfBackward", MENU_TYPE_BUTTON, kButton, nullptr, Transport<Backward>, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfForward", MENU_TYPE_BUTTON, kButton, nullptr, Transport<Forward>, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfStepForward", MENU_TYPE_BUTTON, kButton, nullptr, Transport<MorfStepForward>, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"MorfNextKey", MENU_TYPE_BUTTON, kButton, nullptr, Transport<MorfNextKey>, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfLast", MENU_TYPE_BUTTON, kButton, nullptr, Transport<MorfLast>, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+};
+
+#undef PHASED
