@@ -76,8 +76,8 @@ TEST_F(MorfOnScreen, AFlatFrontDissolvedAtTwentyFiveShowsThreeQuartersOfTheFront
 
     ASSERT_TRUE(Drawn(330, 870, 300, 44)) << "the Effects button";
     PressLogged(330, 892, "[Effects]");
-    ASSERT_TRUE(Drawn(650, 690, 300, 44)) << "the Warp and morph button";
-    PressLogged(800, 712, "[Warp and morph]");
+    ASSERT_TRUE(Drawn(330, 190, 300, 44)) << "the Warp and morph button";
+    PressLogged(480, 212, "[Warp and morph]");
 
     ASSERT_TRUE(Drawn(115, 335, 100, 40)) << "the Same button";
     Press(165, 355);
