@@ -278,6 +278,58 @@ TEST_F(AudioStartTest, ThePlayModelMirrorsTheClipsChannelFilesOnTheServer) {
     EXPECT_EQ(alone.waitReady(0), 0);
 }
 
+TEST_F(AudioStartTest, ScrubRatePreRollMetersAndTheStoresSourcesOverTheServer) {
+    PutSound("x.1");
+    testsupport::WriteFile(home_ / "audioserver.cfg",
+                           testsupport::ReadFile(home_ / "audioserver.cfg") +
+                               "meters 1000,-2000,3000,4000\n");
+    StartWithServer();
+    VideoFrameRate = 25.0f;
+    zozuvPreparePlay("x");
+    SoZozuvMultiTrack* model = zozuvPlayModel();
+    ASSERT_TRUE(model != nullptr && model->getZozuvSoundPlayer() != nullptr);
+    // A scrub puts the player at the frame; the model reads the same frame back.
+    model->scrub(50);
+    EXPECT_EQ(model->getZozuvError(), 0);
+    EXPECT_DOUBLE_EQ(model->getTime(), 50);
+    model->scrubRate(2.0);
+    EXPECT_EQ(model->getZozuvError(), 0);
+    // A start with pre-roll plays from the start frame.
+    model->startIn(100, 25);
+    EXPECT_EQ(model->getZozuvError(), 0);
+    const double playing = model->getTime();
+    EXPECT_GE(playing, 100);
+    EXPECT_LT(playing, 125);
+    model->stop();
+    zozuvEndPlay();
+
+    int meters[4] = {-1, -1, -1, -1};
+    zozuvGetMeters(meters);
+    EXPECT_EQ(std::vector<int>(meters, meters + 4), (std::vector<int>{1000, -2000, 3000, 4000}));
+
+    // A reference's source lives from the first open to the last close.
+    audioRef* ref = findAudioRef("x.1");
+    ASSERT_TRUE(ref != nullptr);
+    EXPECT_EQ(ref->open(), 0);
+    AuSource* source = ref->getSource();
+    ASSERT_TRUE(source != nullptr);
+    EXPECT_EQ(ref->open(), 0);
+    EXPECT_EQ(ref->getSource(), source);
+    ref->close();
+    EXPECT_EQ(ref->getSource(), source);
+    ref->close();
+    EXPECT_TRUE(ref->getSource() == nullptr);
+    ref->close(); // one close too many changes nothing
+    EXPECT_EQ(ref->getOpenCount(), 0);
+    EXPECT_EQ(ref->open(), 0);
+    EXPECT_TRUE(ref->getSource() != nullptr);
+    ref->close();
+    // A name the store does not hold gives a source that says so.
+    ASSERT_GE(addAudioRef("gone.1"), 0);
+    EXPECT_NE(findAudioRef("gone.1")->open(), 0);
+    findAudioRef("gone.1")->close();
+}
+
 // sox's samples of an AIFF file, raw and big-endian; empty when sox cannot read it.
 std::string SoxSamples(const std::filesystem::path& file) {
     std::string out;

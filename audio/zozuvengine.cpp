@@ -110,6 +110,10 @@ void zozuvSetOutputGain(double level) {
     }
 }
 
+void zozuvGetMeters(int levels[4]) {
+    ZozuvGetMeters(levels);
+}
+
 void zozuvMonitorSet(int flag) {
     std::printf(flag ? "AUDIO      : Switching to record monitor\n"
                      : "AUDIO      : Switching to playback monitor\n");

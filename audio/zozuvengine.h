@@ -12,6 +12,8 @@ int zozuvUnInit();
 void zozuvMountDirectory(const char* audioDirectory, char* out, unsigned size);
 void zozuvSetOutputGain(double level); // 0..100 on desk strips 0 and 1
 void zozuvMonitorSet(int flag);
+// The server's four meter values; callers take the first two as left and right.
+void zozuvGetMeters(int levels[4]);
 
 // Recording (the VTR capture and the audio page).
 extern int VtrAudioFileNotPrep; // a new recording file must be prepared first, 1 at load
