@@ -339,6 +339,75 @@ std::string SoxSamples(const std::filesystem::path& file) {
     return out;
 }
 
+TEST_F(AudioStartTest, PlayingAClipLeavesTheStoresSamplesInTheServersSink) {
+    const std::filesystem::path sink = home_ / "sink.raw";
+    testsupport::WriteFile(home_ / "audioserver.cfg",
+                           testsupport::ReadFile(home_ / "audioserver.cfg") + "sink " +
+                               sink.string() + "\noutputs 2\n");
+    // Two channel files of a quarter second each, a tone apiece.
+    for (const auto& [file, tone] : {std::pair{"x.1", "440"}, std::pair{"x.2", "1250"}})
+        ASSERT_EQ(
+            testsupport::RunProgram({"sox", "-n", "-r", "48000", "-c", "1", "-b", "16",
+                                     (home_ / "store" / (std::string(file) + ".aiff")).string(),
+                                     "synth", "0.25", "sine", tone, "vol", "0.7"}),
+            0);
+    std::string info;
+    ASSERT_EQ(
+        testsupport::RunProgram({"sox", "--i", (home_ / "store" / "x.1.aiff").string()}, &info), 0);
+    ASSERT_NE(info.find("Channels       : 1"), std::string::npos) << info;
+    ASSERT_NE(info.find("Sample Rate    : 48000"), std::string::npos) << info;
+    StartWithServer();
+    testing::internal::CaptureStdout();
+    VideoFrameRate = 25.0f;
+    zozuvPreparePlay("x");
+    zozuvPlayForward(0);
+    // The sink fills at the clock's pace: a quarter second of two channels, then stop.
+    const std::uintmax_t want = 12000u * 2 * 2;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::error_code e;
+    while (std::filesystem::file_size(sink, e) < want &&
+           std::chrono::steady_clock::now() < deadline)
+        poll(nullptr, 0, 10);
+    zozuvPlayStop();
+    zozuvEndPlay();
+    testing::internal::GetCapturedStdout();
+    ASSERT_GE(std::filesystem::file_size(sink), want);
+    for (int channel : {1, 2}) {
+        SCOPED_TRACE("channel " + std::to_string(channel));
+        std::string played;
+        ASSERT_EQ(testsupport::RunProgram({"sox",
+                                           "-t",
+                                           "raw",
+                                           "-r",
+                                           "48000",
+                                           "-e",
+                                           "signed",
+                                           "-b",
+                                           "16",
+                                           "-B",
+                                           "-c",
+                                           "2",
+                                           sink.string(),
+                                           "-t",
+                                           "raw",
+                                           "-e",
+                                           "signed",
+                                           "-b",
+                                           "16",
+                                           "-B",
+                                           "-",
+                                           "remix",
+                                           std::to_string(channel)},
+                                          &played),
+                  0);
+        const std::string stored =
+            SoxSamples(home_ / "store" / ("x." + std::to_string(channel) + ".aiff"));
+        ASSERT_EQ(stored.size(), 24000u);
+        EXPECT_TRUE(played.compare(0, stored.size(), stored) == 0)
+            << "the sink's channel differs from the store's file";
+    }
+}
+
 TEST_F(AudioStartTest, AiffFilesMoveWholeBetweenTheMountDirectoryAndTheStore) {
     const std::filesystem::path mount = home_ / "mounted";
     std::filesystem::create_directories(mount);
