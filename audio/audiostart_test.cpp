@@ -9,6 +9,8 @@
 #include "audio/zozuvengine.h"
 #include "audio/zozuvrecorder.h"
 #include "base/programflags.h"
+#include "clip/MoClip.h"
+#include "clip/softclip.h"
 #include "tasks/mptest.h"
 #include "video/videosettings.h"
 
@@ -328,6 +330,47 @@ TEST_F(AudioStartTest, ScrubRatePreRollMetersAndTheStoresSourcesOverTheServer) {
     ASSERT_GE(addAudioRef("gone.1"), 0);
     EXPECT_NE(findAudioRef("gone.1")->open(), 0);
     findAudioRef("gone.1")->close();
+}
+
+TEST_F(AudioStartTest, TheEndOfAVtrCaptureGivesTheClipItsTrackAndTheChannelFilesReferences) {
+    StartWithServer();
+    testing::internal::CaptureStdout();
+    auto* video = new MoVSource();
+    video->ref();
+    // Without a recorded clip asked for, only the name changes.
+    char name[256] = "Audio_Zozuv_1:VTR_Capture";
+    AudioClipType = 0;
+    zozuvEndVtrCapture(name, sizeof name, "VTR_Capture", 3.6, 0, video);
+    EXPECT_STREQ(name, "Audio_Zozuv_1:VTR_Capture:VTR_Capture");
+    EXPECT_EQ(getSoftAudioClip(video), nullptr);
+
+    VtrAudioFileNotPrep = 1;
+    zozuvPrepareFileForRecord("VTR_Capture");
+    const std::string recorded = std::string(audioFile) + ":VTR_Capture";
+    AudioClipType = 2;
+    zozuvEndVtrCapture(audioFile, sizeof audioFile, "VTR_Capture", 3.6, 0, video);
+    EXPECT_EQ(AudioClipType, 0);
+    EXPECT_EQ(std::string(audioFile), recorded);
+    MoClip* track = getSoftAudioClip(video);
+    ASSERT_TRUE(track != nullptr);
+    EXPECT_EQ(std::string(SoftClipGetName(track, 0)), recorded);
+    EXPECT_STREQ(getSoftAudioLabel(video), "VTR_Capture");
+    EXPECT_EQ(getSoftAudioSlip(video), 1); // 3.6 less the recorder's 2 frames, truncated
+    EXPECT_EQ(getSoftAudioWindow(video), 30);
+    EXPECT_TRUE(findAudioRef((recorded + ".1").c_str()) != nullptr);
+    EXPECT_TRUE(findAudioRef((recorded + ".2").c_str()) != nullptr);
+
+    // A name that fills its buffer stays within it.
+    const std::string full(255, 'n');
+    std::memcpy(name, full.c_str(), 256);
+    zozuvEndVtrCapture(name, sizeof name, "VTR_Capture", 0, 0, nullptr);
+    EXPECT_EQ(std::string(name), full);
+    name[250] = 0;
+    zozuvEndVtrCapture(name, sizeof name, "VTR_Capture", 0, 0, nullptr);
+    EXPECT_EQ(std::string(name), full.substr(0, 250) + ":VTR_");
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("AUDIO      : Audio total slip = 1.600000\n"), std::string::npos) << said;
+    objUnref(video);
 }
 
 // sox's samples of an AIFF file, raw and big-endian; empty when sox cannot read it.
