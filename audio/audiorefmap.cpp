@@ -1,6 +1,7 @@
 // The audio reference map and its references (see audiorefmap.h).
 #include "audio/audiorefmap.h"
 
+#include "audio/sozuvtimeline.h"
 #include "audio/zozuvclient.h"
 #include "audio/zozuvinit.h"
 
@@ -50,6 +51,8 @@ char** NameArray(const std::vector<const char*>& names) {
 audioRef::audioRef(const char* name, const char* path, audioFileId id)
     : name_(Bounded(name)), path_(Bounded(path)), id_(id) {}
 
+audioRef::~audioRef() = default;
+
 void audioRef::setName(const char* name) {
     name_ = Bounded(name);
 }
@@ -61,6 +64,25 @@ int audioRef::dec() {
     int was = count_;
     if (count_ > 0) --count_;
     return was;
+}
+
+int audioRef::open() {
+    if (!source_) source_.reset(newAuSource(name_.c_str()));
+    if (!source_) return AUREF_REFUSED;
+    ++openCount_;
+    // A source over the server's file knows whether the file is there; the base's code is
+    // always 0, which would report a missing file as opened.
+    if (auto* server = dynamic_cast<SoZozuvSource*>(source_.get()))
+        return int(server->getZozuvError());
+    return int(source_->getError());
+}
+
+void audioRef::close() {
+    if (!source_) return;
+    if (--openCount_ <= 0) {
+        source_.reset();
+        openCount_ = 0;
+    }
 }
 
 int audioRef::deleteFile() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 class sound_volume_list;
+class AuSource;
 
 // Result codes of the map and its free functions (0 or more: success or an index).
 enum : int {
@@ -38,6 +39,9 @@ struct audioFileId {
 class audioRef {
 public:
     audioRef(const char* name, const char* path, audioFileId id);
+    ~audioRef();
+    audioRef(const audioRef&) = delete;
+    audioRef& operator=(const audioRef&) = delete;
     const char* getName() const { return name_.c_str(); }
     const char* getPath() const { return path_.c_str(); }
     audioFileId getFileId() const { return id_; }
@@ -47,6 +51,12 @@ public:
     int getCount() const { return count_; }
     void inc() { ++count_; }
     int dec(); // the count as it was; lowered only above 0
+    // A source over the file, made at the first open and destroyed at the last close; open
+    // answers the source's error code (-99 when the device makes no sources).
+    int open();
+    void close();
+    AuSource* getSource() const { return source_.get(); }
+    int getOpenCount() const { return openCount_; }
     int deleteFile();
     int import(const char* volume, const char* file);
     int exportTo(const char* volume, const char* file);
@@ -55,6 +65,8 @@ private:
     std::string name_, path_;
     audioFileId id_;
     int count_ = 0;
+    std::unique_ptr<AuSource> source_;
+    int openCount_ = 0;
 };
 
 // One volume of the server.

@@ -9,6 +9,8 @@
 #include "audio/zozuvengine.h"
 #include "audio/zozuvrecorder.h"
 #include "base/programflags.h"
+#include "clip/MoClip.h"
+#include "clip/softclip.h"
 #include "tasks/mptest.h"
 #include "video/videosettings.h"
 
@@ -278,6 +280,99 @@ TEST_F(AudioStartTest, ThePlayModelMirrorsTheClipsChannelFilesOnTheServer) {
     EXPECT_EQ(alone.waitReady(0), 0);
 }
 
+TEST_F(AudioStartTest, ScrubRatePreRollMetersAndTheStoresSourcesOverTheServer) {
+    PutSound("x.1");
+    testsupport::WriteFile(home_ / "audioserver.cfg",
+                           testsupport::ReadFile(home_ / "audioserver.cfg") +
+                               "meters 1000,-2000,3000,4000\n");
+    StartWithServer();
+    VideoFrameRate = 25.0f;
+    zozuvPreparePlay("x");
+    SoZozuvMultiTrack* model = zozuvPlayModel();
+    ASSERT_TRUE(model != nullptr && model->getZozuvSoundPlayer() != nullptr);
+    // A scrub puts the player at the frame; the model reads the same frame back.
+    model->scrub(50);
+    EXPECT_EQ(model->getZozuvError(), 0);
+    EXPECT_DOUBLE_EQ(model->getTime(), 50);
+    model->scrubRate(2.0);
+    EXPECT_EQ(model->getZozuvError(), 0);
+    // A start with pre-roll plays from the start frame.
+    model->startIn(100, 25);
+    EXPECT_EQ(model->getZozuvError(), 0);
+    const double playing = model->getTime();
+    EXPECT_GE(playing, 100);
+    EXPECT_LT(playing, 125);
+    model->stop();
+    zozuvEndPlay();
+
+    int meters[4] = {-1, -1, -1, -1};
+    zozuvGetMeters(meters);
+    EXPECT_EQ(std::vector<int>(meters, meters + 4), (std::vector<int>{1000, -2000, 3000, 4000}));
+
+    // A reference's source lives from the first open to the last close.
+    audioRef* ref = findAudioRef("x.1");
+    ASSERT_TRUE(ref != nullptr);
+    EXPECT_EQ(ref->open(), 0);
+    AuSource* source = ref->getSource();
+    ASSERT_TRUE(source != nullptr);
+    EXPECT_EQ(ref->open(), 0);
+    EXPECT_EQ(ref->getSource(), source);
+    ref->close();
+    EXPECT_EQ(ref->getSource(), source);
+    ref->close();
+    EXPECT_TRUE(ref->getSource() == nullptr);
+    ref->close(); // one close too many changes nothing
+    EXPECT_EQ(ref->getOpenCount(), 0);
+    EXPECT_EQ(ref->open(), 0);
+    EXPECT_TRUE(ref->getSource() != nullptr);
+    ref->close();
+    // A name the store does not hold gives a source that says so.
+    ASSERT_GE(addAudioRef("gone.1"), 0);
+    EXPECT_NE(findAudioRef("gone.1")->open(), 0);
+    findAudioRef("gone.1")->close();
+}
+
+TEST_F(AudioStartTest, TheEndOfAVtrCaptureGivesTheClipItsTrackAndTheChannelFilesReferences) {
+    StartWithServer();
+    testing::internal::CaptureStdout();
+    auto* video = new MoVSource();
+    video->ref();
+    // Without a recorded clip asked for, only the name changes.
+    char name[256] = "Audio_Zozuv_1:VTR_Capture";
+    AudioClipType = 0;
+    zozuvEndVtrCapture(name, sizeof name, "VTR_Capture", 3.6, 0, video);
+    EXPECT_STREQ(name, "Audio_Zozuv_1:VTR_Capture:VTR_Capture");
+    EXPECT_EQ(getSoftAudioClip(video), nullptr);
+
+    VtrAudioFileNotPrep = 1;
+    zozuvPrepareFileForRecord("VTR_Capture");
+    const std::string recorded = std::string(audioFile) + ":VTR_Capture";
+    AudioClipType = 2;
+    zozuvEndVtrCapture(audioFile, sizeof audioFile, "VTR_Capture", 3.6, 0, video);
+    EXPECT_EQ(AudioClipType, 0);
+    EXPECT_EQ(std::string(audioFile), recorded);
+    MoClip* track = getSoftAudioClip(video);
+    ASSERT_TRUE(track != nullptr);
+    EXPECT_EQ(std::string(SoftClipGetName(track, 0)), recorded);
+    EXPECT_STREQ(getSoftAudioLabel(video), "VTR_Capture");
+    EXPECT_EQ(getSoftAudioSlip(video), 1); // 3.6 less the recorder's 2 frames, truncated
+    EXPECT_EQ(getSoftAudioWindow(video), 30);
+    EXPECT_TRUE(findAudioRef((recorded + ".1").c_str()) != nullptr);
+    EXPECT_TRUE(findAudioRef((recorded + ".2").c_str()) != nullptr);
+
+    // A name that fills its buffer stays within it.
+    const std::string full(255, 'n');
+    std::memcpy(name, full.c_str(), 256);
+    zozuvEndVtrCapture(name, sizeof name, "VTR_Capture", 0, 0, nullptr);
+    EXPECT_EQ(std::string(name), full);
+    name[250] = 0;
+    zozuvEndVtrCapture(name, sizeof name, "VTR_Capture", 0, 0, nullptr);
+    EXPECT_EQ(std::string(name), full.substr(0, 250) + ":VTR_");
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("AUDIO      : Audio total slip = 1.600000\n"), std::string::npos) << said;
+    objUnref(video);
+}
+
 // sox's samples of an AIFF file, raw and big-endian; empty when sox cannot read it.
 std::string SoxSamples(const std::filesystem::path& file) {
     std::string out;
@@ -285,6 +380,75 @@ std::string SoxSamples(const std::filesystem::path& file) {
             {"sox", file.string(), "-t", "raw", "-e", "signed", "-b", "16", "-B", "-"}, &out) != 0)
         return "";
     return out;
+}
+
+TEST_F(AudioStartTest, PlayingAClipLeavesTheStoresSamplesInTheServersSink) {
+    const std::filesystem::path sink = home_ / "sink.raw";
+    testsupport::WriteFile(home_ / "audioserver.cfg",
+                           testsupport::ReadFile(home_ / "audioserver.cfg") + "sink " +
+                               sink.string() + "\noutputs 2\n");
+    // Two channel files of a quarter second each, a tone apiece.
+    for (const auto& [file, tone] : {std::pair{"x.1", "440"}, std::pair{"x.2", "1250"}})
+        ASSERT_EQ(
+            testsupport::RunProgram({"sox", "-n", "-r", "48000", "-c", "1", "-b", "16",
+                                     (home_ / "store" / (std::string(file) + ".aiff")).string(),
+                                     "synth", "0.25", "sine", tone, "vol", "0.7"}),
+            0);
+    std::string info;
+    ASSERT_EQ(
+        testsupport::RunProgram({"sox", "--i", (home_ / "store" / "x.1.aiff").string()}, &info), 0);
+    ASSERT_NE(info.find("Channels       : 1"), std::string::npos) << info;
+    ASSERT_NE(info.find("Sample Rate    : 48000"), std::string::npos) << info;
+    StartWithServer();
+    testing::internal::CaptureStdout();
+    VideoFrameRate = 25.0f;
+    zozuvPreparePlay("x");
+    zozuvPlayForward(0);
+    // The sink fills at the clock's pace: a quarter second of two channels, then stop.
+    const std::uintmax_t want = 12000u * 2 * 2;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::error_code e;
+    while (std::filesystem::file_size(sink, e) < want &&
+           std::chrono::steady_clock::now() < deadline)
+        poll(nullptr, 0, 10);
+    zozuvPlayStop();
+    zozuvEndPlay();
+    testing::internal::GetCapturedStdout();
+    ASSERT_GE(std::filesystem::file_size(sink), want);
+    for (int channel : {1, 2}) {
+        SCOPED_TRACE("channel " + std::to_string(channel));
+        std::string played;
+        ASSERT_EQ(testsupport::RunProgram({"sox",
+                                           "-t",
+                                           "raw",
+                                           "-r",
+                                           "48000",
+                                           "-e",
+                                           "signed",
+                                           "-b",
+                                           "16",
+                                           "-B",
+                                           "-c",
+                                           "2",
+                                           sink.string(),
+                                           "-t",
+                                           "raw",
+                                           "-e",
+                                           "signed",
+                                           "-b",
+                                           "16",
+                                           "-B",
+                                           "-",
+                                           "remix",
+                                           std::to_string(channel)},
+                                          &played),
+                  0);
+        const std::string stored =
+            SoxSamples(home_ / "store" / ("x." + std::to_string(channel) + ".aiff"));
+        ASSERT_EQ(stored.size(), 24000u);
+        EXPECT_TRUE(played.compare(0, stored.size(), stored) == 0)
+            << "the sink's channel differs from the store's file";
+    }
 }
 
 TEST_F(AudioStartTest, AiffFilesMoveWholeBetweenTheMountDirectoryAndTheStore) {

@@ -76,6 +76,20 @@ int SoZozuvMultiTrack::waitReady(double frame) {
     return player_ ? player_->waitReady(ServerPosition(frame)) : 0;
 }
 
+void SoZozuvMultiTrack::scrubRate(double rate) {
+    if (player_) zozuvError_ = player_->rate(rate);
+}
+
+void SoZozuvMultiTrack::scrub(double frame) {
+    if (player_) zozuvError_ = player_->scrub(ServerPosition(frame));
+}
+
+void SoZozuvMultiTrack::startIn(double start, double preroll) {
+    if (!player_) return;
+    if (Debug) std::printf("playForwards at %fhz\n", player_->get_sampling_rate());
+    zozuvError_ = player_->start_with_preroll(ServerPosition(start), Seconds(preroll));
+}
+
 SoZozuvTrack::SoZozuvTrack(SoZozuvMultiTrack* multiTrack, short channel)
     : channel_(channel), multiTrack_(multiTrack) {
     if (sound_player* p = getZozuvSoundPlayer()) p->set_channel_enable(channel, 1);

@@ -35,6 +35,9 @@ public:
     virtual void stop();
     virtual double getTime();
     virtual int waitReady(double frame);
+    virtual void scrubRate(double rate);
+    virtual void scrub(double frame);
+    virtual void startIn(double start, double preroll); // preroll in frames, sent as seconds
 
 private:
     sound_player* player_ = nullptr;

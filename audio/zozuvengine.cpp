@@ -13,6 +13,7 @@
 #include "base/message.h"
 #include "base/programflags.h"
 #include "base/settings.h"
+#include "clip/softclip.h"
 #include "menu/cursor.h"
 #include "tasks/mp.h"
 
@@ -110,6 +111,10 @@ void zozuvSetOutputGain(double level) {
     }
 }
 
+void zozuvGetMeters(int levels[4]) {
+    ZozuvGetMeters(levels);
+}
+
 void zozuvMonitorSet(int flag) {
     std::printf(flag ? "AUDIO      : Switching to record monitor\n"
                      : "AUDIO      : Switching to playback monitor\n");
@@ -135,6 +140,42 @@ void zozuvRecordingName(const char* label, char* out, unsigned size) {
                       label ? label : "");
     else
         std::snprintf(out, size, "Audio_Zozuv_%ld:%s", now, label ? label : "");
+}
+
+int AudioClipType = 0;
+
+void zozuvEndVtrCapture(char* name, unsigned size, const char* label, double slip, double postRoll,
+                        MoClip* clip) {
+    (void)postRoll;
+    slip -= 2.0;
+    std::printf("AUDIO      : Audio total slip = %f\n", slip);
+    std::printf("AUDIO      : Ending Vtr Capture for: %s\n", name);
+    const size_t used = strnlen(name, size ? size - 1 : 0);
+    if (size > used + 1) std::snprintf(name + used, size - used, ":%s", label ? label : "");
+    if (AudioClipType != 0 && clip) {
+        MoClip* audio = nullptr;
+        if (AudioClipType == 2) {
+            AudioParams params;
+            getAudioParams(&params);
+            audio = SoftARecordCreate(&params, name);
+            if (!audio) {
+                std::printf("AUDIO      : Error Creating Recorded Soft Audio Clip: %s\n", name);
+                return;
+            }
+            std::printf("AUDIO      : Created Recorded Soft Audio Clip: %s\n", name);
+        }
+        if (audio) {
+            setSoftAudioClip(clip, audio, label ? label : "", int(slip), 30);
+            std::printf("AUDIO      : Setting Soft Clip Name: %s\n", name);
+            SoftClipSetName(audio, name, 0);
+            char channel[AUREF_NAME_MAX + 3];
+            for (int i = 1; i <= 2; ++i) {
+                std::snprintf(channel, sizeof channel, "%.*s.%d", int(AUREF_NAME_MAX - 2), name, i);
+                addAudioRef(channel);
+            }
+        }
+    }
+    AudioClipType = 0;
 }
 
 int zozuvPrepareFileForRecord(const char* label) {

@@ -12,6 +12,8 @@ int zozuvUnInit();
 void zozuvMountDirectory(const char* audioDirectory, char* out, unsigned size);
 void zozuvSetOutputGain(double level); // 0..100 on desk strips 0 and 1
 void zozuvMonitorSet(int flag);
+// The server's four meter values; callers take the first two as left and right.
+void zozuvGetMeters(int levels[4]);
 
 // Recording (the VTR capture and the audio page).
 extern int VtrAudioFileNotPrep; // a new recording file must be prepared first, 1 at load
@@ -25,6 +27,16 @@ void zozuvStopRecord();
 void zozuvRecordPause();
 void zozuvRecordResume();
 double zozuvRecordWaitReady(); // frames at which the recorder runs
+// What the current recording becomes when it ends: 0 nothing, 2 a recorded audio clip.
+extern int AudioClipType;
+class MoClip;
+// After a VTR capture: name (the caller's buffer of size bytes, the recording's name) gains ":"
+// and the label, within the buffer; with AudioClipType 2 and a clip, a recorded audio clip of
+// that name becomes the clip's track (the label, the slip less the recorder's two frames,
+// truncated, window 30) and its two channel files get references. AudioClipType returns to 0.
+// The post-roll is not used.
+void zozuvEndVtrCapture(char* name, unsigned size, const char* label, double slip, double postRoll,
+                        MoClip* clip);
 
 // Playback of an audio clip's two channel files ("name.1", "name.2") through a play model.
 class SoZozuvMultiTrack;

@@ -1381,7 +1381,10 @@ void MixBlock(const Player& p, long first, std::vector<int16_t>& block, int chan
             const double t = p.time + double(first + f) / p.rate;
             const double into = t - g.time;
             if (into < 0 || into >= g.duration) continue;
-            const long at = long((g.timeInFile + into) * sound->rate);
+            // The times pass through the player's offset of many seconds, so a sample that
+            // falls exactly on a block's frame may come out a hair below it: truncating that
+            // would play a sample twice and skip the next.
+            const long at = long(std::floor((g.timeInFile + into) * sound->rate + 1e-6));
             if (at < 0 || at >= sound->frames) continue;
             const double gain =
                 g.gain * Ramp(into, g.in.duration) * Ramp(g.duration - into, g.out.duration);
