@@ -21,6 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using screentest::Shot;
+using screentest::ButtonY;
+using screentest::ConfirmX;
+using screentest::ExitX;
 
 class MorfOnScreen : public screentest::ProgramOnScreen {
 protected:
