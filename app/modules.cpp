@@ -51,9 +51,11 @@
 #include "display/tiling.h"
 #include "display/xgraphics.h"
 #include "display/xgraphics_events.h"
+#include "edit/cropbox.h"
 #include "edit/dissolve.h"
 #include "edit/effect.h"
 #include "edit/keypad.h"
+#include "edit/omfpage.h"
 #include "edit/play.h"
 #include "edit/playpage.h"
 #include "edit/reeledit.h"
@@ -641,6 +643,14 @@ void ModulesRegister() {
     ConfigSetHandler(CONFIG_DISSOLVE, DissolveConfig);
     InitSetHook(INIT_MIX_INIT, MixInit);
     InitSetHook(INIT_DISSOLVE_INIT, DissolveInit);
+
+    // The OMF page on the effect-module frame (Effects, Editing, OMF) and the crop box it drags
+    // over its viewer.
+    ConfigSetHandler(CONFIG_OMF, OMFConfig);
+    FlexRegisterFunctions(FLEX_OMF, OMFMenuFunctions);
+    FlexRegisterFunctions(FLEX_CROP_BOX, CropBoxMenuFunctions);
+    InitSetHook(INIT_OMF_INIT, OMFInit);
+    InitSetHook(INIT_OMF_UNINIT, OMFUnInit);
 
     // Plug-ins: the slots and their list file, loading into the runner, processing and setups.
     FlexRegisterFunctions(FLEX_SPREL, SprelMenuFunctions);

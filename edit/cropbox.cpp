@@ -71,13 +71,14 @@ void CropStore(NumericRecord& n, int value) {
 
 } // namespace
 
-CropBoxPointerHooks CropBoxPointer = {CropDefaultRead,    CropDefaultHeld,  KeyboardCheckStatus,
-                                      CropDefaultToImage, ViewingImageToWindow, CropDefaultDelta,
-                                      CropDefaultFrameSize};
+CropBoxPointerHooks CropBoxPointer = {
+    CropDefaultRead,      CropDefaultHeld,  KeyboardCheckStatus, CropDefaultToImage,
+    ViewingImageToWindow, CropDefaultDelta, CropDefaultFrameSize};
 
 void CropBoxPointerDefaults() {
-    CropBoxPointer = {CropDefaultRead,          CropDefaultHeld,  KeyboardCheckStatus, CropDefaultToImage,
-                      ViewingImageToWindow, CropDefaultDelta, CropDefaultFrameSize};
+    CropBoxPointer = {CropDefaultRead,     CropDefaultHeld,      KeyboardCheckStatus,
+                      CropDefaultToImage,  ViewingImageToWindow, CropDefaultDelta,
+                      CropDefaultFrameSize};
 }
 
 CropBox* CropBoxCreate() {
@@ -172,10 +173,11 @@ void CropBoxDraw() {
     XG_OverlayIndex(1);
     kqOutRecti(a, bb, c, d);
     const int mx = (a + c) / 2, my = (bb + d) / 2;
-    const int points[8][2] = {{a, bb}, {a, d}, {c, bb}, {c, d}, {a, my}, {c, my}, {mx, bb}, {mx, d}};
+    const int points[8][2] = {{a, bb}, {a, d},  {c, bb},  {c, d},
+                              {a, my}, {c, my}, {mx, bb}, {mx, d}};
     for (const auto& p : points) {
-        const Rect r{short(p[0] - CropHandleHalf), short(p[1] - CropHandleHalf), short(p[0] + CropHandleHalf),
-                     short(p[1] + CropHandleHalf)};
+        const Rect r{short(p[0] - CropHandleHalf), short(p[1] - CropHandleHalf),
+                     short(p[0] + CropHandleHalf), short(p[1] + CropHandleHalf)};
         kqFillRectr(&r);
     }
     drawmode(NORMALDRAW);
@@ -321,10 +323,10 @@ MenuFunctionRecord CropBoxMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"CropBoxReset", MENU_TYPE_BUTTON, CropButton, nullptr, CropResetDrawn, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"CropBoxWidth", MENU_TYPE_INT, CropNumber, &CropBoxWidthNumeric, PHASED(CropWidthSet), nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
-    {"CropBoxHeight", MENU_TYPE_INT, CropNumber, &CropBoxHeightNumeric, PHASED(CropHeightSet), nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
+    {"CropBoxWidth", MENU_TYPE_INT, CropNumber, &CropBoxWidthNumeric, PHASED(CropWidthSet), nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"CropBoxHeight", MENU_TYPE_INT, CropNumber, &CropBoxHeightNumeric, PHASED(CropHeightSet),
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"CropBoxX", MENU_TYPE_INT, CropNumber, &CropBoxXNumeric, PHASED(CropXSet), nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"CropBoxY", MENU_TYPE_INT, CropNumber, &CropBoxYNumeric, PHASED(CropYSet), nullptr, 0, nullptr,

@@ -23,11 +23,11 @@ constexpr int CROP_BOX_NOTIFY_MOVING = 4;
 constexpr int CROP_BOX_NOTIFY_SIZING = 8;
 
 struct CropBox {
-    int32_t x1, x2, y1, y2;                 // inclusive corners
-    int32_t defX1, defX2, defY1, defY2;     // the rectangle CropBoxReset restores
-    int32_t maxWidth, maxHeight;            // a drag never makes x2 - x1 (y2 - y1) reach them
-    int32_t visible;                        // 1 drawn, 0 not (its overlay cleared)
-    int (*valueChanged)(int reason);        // may be null
+    int32_t x1, x2, y1, y2;             // inclusive corners
+    int32_t defX1, defX2, defY1, defY2; // the rectangle CropBoxReset restores
+    int32_t maxWidth, maxHeight;        // a drag never makes x2 - x1 (y2 - y1) reach them
+    int32_t visible;                    // 1 drawn, 0 not (its overlay cleared)
+    int (*valueChanged)(int reason);    // may be null
 };
 
 // The four menu values, kept equal to the current rectangle.
@@ -54,9 +54,9 @@ void CropBoxFitHeight();
 // How the box reaches the pen, the viewer and the screen: the pointer and the current viewer by
 // default; tests script the pen through them.
 struct CropBoxPointerHooks {
-    int (*read)(int* wx, int* wy);  // the first read of a press: pressed and the window position
-    int (*held)(int* wx, int* wy);  // the reads while the press lasts (0 once it lifted)
-    int (*keyStatus)();             // 1: Control alone
+    int (*read)(int* wx, int* wy); // the first read of a press: pressed and the window position
+    int (*held)(int* wx, int* wy); // the reads while the press lasts (0 once it lifted)
+    int (*keyStatus)();            // 1: Control alone
     void (*toImage)(int wx, int wy, float* ix, float* iy);
     void (*toWindow)(float ix, float iy, short* wx, short* wy);
     void (*delta)(float* dx, float* dy); // the pen's last movement in image pixels

@@ -26,30 +26,30 @@ constexpr int OMF_LAYOUT_ONE_FIELD = 2;
 constexpr int OMF_LAYOUT_TWO_FIELDS = 3;
 
 struct OMFMediaDescriptor {
-    int kind = 0;          // 1 when writing
-    int layout = 0;        // OMF_LAYOUT_*
-    short width = 0;       // pixels per line
-    short height = 0;      // lines per frame (layout 1) or per field (layouts 2 and 3)
-    double rate = 0;       // frames per second
+    int kind = 0;     // 1 when writing
+    int layout = 0;   // OMF_LAYOUT_*
+    short width = 0;  // pixels per line
+    short height = 0; // lines per frame (layout 1) or per field (layouts 2 and 3)
+    double rate = 0;  // frames per second
     short bitsPerPixel = 0;
-    int compression = 0;   // 1 JPEG, 0 none
-    int avrCode = 0;       // a fixed-resolution code, 0 for none
-    char* name = nullptr;  // written: the media name; read: receives it (OMF_NAME_SIZE bytes)
+    int compression = 0;  // 1 JPEG, 0 none
+    int avrCode = 0;      // a fixed-resolution code, 0 for none
+    char* name = nullptr; // written: the media name; read: receives it (OMF_NAME_SIZE bytes)
     char* filePath = nullptr;
 };
 
 // Error codes of the calls (omfGetErrorCode); 0 is no error.
 enum OmfError {
     OMF_OK = 0,
-    OMF_ERR_OPEN = 1,      // the file cannot be opened or created (errno kept)
-    OMF_ERR_NOT_OMF = 2,   // not a file of this container
-    OMF_ERR_DAMAGED = 3,   // a header, descriptor or index that does not hold together
-    OMF_ERR_IO = 4,        // a read or write failed or came short (errno kept)
-    OMF_ERR_NO_MEDIA = 5,  // no current media object
-    OMF_ERR_SAMPLE = 6,    // a sample number outside the media
-    OMF_ERR_SIZE = 7,      // a sample of the wrong size, or a buffer too small for it
-    OMF_ERR_JPEG = 8,      // a JPEG stream that cannot be coded or decoded
-    OMF_ERR_ARGUMENT = 9,  // a call that does not fit the file's mode or an impossible value
+    OMF_ERR_OPEN = 1,     // the file cannot be opened or created (errno kept)
+    OMF_ERR_NOT_OMF = 2,  // not a file of this container
+    OMF_ERR_DAMAGED = 3,  // a header, descriptor or index that does not hold together
+    OMF_ERR_IO = 4,       // a read or write failed or came short (errno kept)
+    OMF_ERR_NO_MEDIA = 5, // no current media object
+    OMF_ERR_SAMPLE = 6,   // a sample number outside the media
+    OMF_ERR_SIZE = 7,     // a sample of the wrong size, or a buffer too small for it
+    OMF_ERR_JPEG = 8,     // a JPEG stream that cannot be coded or decoded
+    OMF_ERR_ARGUMENT = 9, // a call that does not fit the file's mode or an impossible value
 };
 
 // The error state: the last error's code, and the container layer's own number and flag that a

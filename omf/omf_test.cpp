@@ -106,7 +106,8 @@ TEST(OmfContainer, RawSamplesComeBackByteEqualAndAddedMediaLeaveTheFirstReadable
     ASSERT_EQ(r.media, 3);
     EXPECT_EQ(r.names, (std::vector<std::string>{"first", "second", "empty"}));
     ASSERT_EQ(r.samples[0].size(), 3u);
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(r.samples[0][size_t(k)], Pattern(100, 50, k));
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(r.samples[0][size_t(k)], Pattern(100, 50, k));
     ASSERT_EQ(r.samples[1].size(), 2u);
     EXPECT_EQ(r.samples[1][1], Pattern(64, 16, 1));
     EXPECT_TRUE(r.samples[2].empty());
@@ -152,7 +153,8 @@ TEST(OmfContainer, EveryTruncationAndEveryFlippedHeaderOrDirectoryByteIsRefused)
     omfGetNthMediaDesc(f, 1, nullptr, nullptr, nullptr);
     uint64_t end = 0, off;
     uint32_t size;
-    for (int s = 1; omfGetSampleStream(f, s, 0, &off, &size); ++s) end = std::max(end, off + size);
+    for (int s = 1; omfGetSampleStream(f, s, 0, &off, &size); ++s)
+        end = std::max(end, off + size);
     omfGetNthMediaDesc(f, 2, nullptr, nullptr, nullptr);
     for (int fl = 0; fl < 2; ++fl)
         if (omfGetSampleStream(f, 1, fl, &off, &size)) end = std::max(end, off + size);
@@ -167,8 +169,10 @@ TEST(OmfContainer, EveryTruncationAndEveryFlippedHeaderOrDirectoryByteIsRefused)
     for (size_t n = 0; n < good.size(); ++n)
         EXPECT_TRUE(refused(good.substr(0, n))) << "truncated to " << n;
     std::vector<size_t> places;
-    for (size_t i = 0; i < 64; ++i) places.push_back(i);                // the header
-    for (size_t i = size_t(end); i < good.size(); ++i) places.push_back(i); // the directory
+    for (size_t i = 0; i < 64; ++i)
+        places.push_back(i); // the header
+    for (size_t i = size_t(end); i < good.size(); ++i)
+        places.push_back(i); // the directory
     for (size_t i : places)
         for (int bit : {0, 7}) {
             std::string bad = good;
@@ -243,7 +247,8 @@ TEST(OmfJpeg, EveryStreamIsReadByOutsideDecodersWithTheTablesItWasGiven) {
     const int w = 160, h = 64;
     OmfJpegTables t = OmfJpegStandardTables();
     for (int c = 0; c < 2; ++c)
-        for (int k = 0; k < 64; ++k) t.quant[c][k] = uint8_t(std::max(1, t.quant[c][k] * 13 / 16));
+        for (int k = 0; k < 64; ++k)
+            t.quant[c][k] = uint8_t(std::max(1, t.quant[c][k] * 13 / 16));
     {
         omfHdl_t f = omfCreateFile(path.c_str());
         ASSERT_NE(f, nullptr);
@@ -278,12 +283,15 @@ TEST(OmfJpeg, EveryStreamIsReadByOutsideDecodersWithTheTablesItWasGiven) {
         const std::vector<uint8_t> mine(ours.begin() + long(at), ours.begin() + long(at + half));
         // djpeg is the same library: the same pixels.
         std::string out;
-        ASSERT_EQ(testsupport::RunProgram({"/usr/bin/djpeg", "-ppm", "-outfile", jpg + ".ppm", jpg}, &out), 0) << out;
+        ASSERT_EQ(testsupport::RunProgram({"/usr/bin/djpeg", "-ppm", "-outfile", jpg + ".ppm", jpg},
+                                          &out),
+                  0)
+            << out;
         EXPECT_EQ(testsupport::ReadFile(jpg + ".ppm"), Ppm(mine, w, h));
         // ffmpeg's own decoder: its IDCT and its conversion to RGB (swscale) round otherwise, by
         // up to three levels on this pattern's sharp edges.
-        ASSERT_EQ(testsupport::RunProgram({"/usr/bin/ffmpeg", "-v", "error", "-y", "-i", jpg,
-                                           "-f", "rawvideo", "-pix_fmt", "rgb24", jpg + ".rgb"},
+        ASSERT_EQ(testsupport::RunProgram({"/usr/bin/ffmpeg", "-v", "error", "-y", "-i", jpg, "-f",
+                                           "rawvideo", "-pix_fmt", "rgb24", jpg + ".rgb"},
                                           &out),
                   0)
             << out;
@@ -296,9 +304,8 @@ TEST(OmfJpeg, EveryStreamIsReadByOutsideDecodersWithTheTablesItWasGiven) {
         // Against the source frame.
         const std::vector<uint8_t> src(source.begin() + long(at), source.begin() + long(at + half));
         testsupport::WriteFile(jpg + ".src.ppm", Ppm(src, w, h));
-        testsupport::RunProgram({"/usr/bin/compare", "-metric", "PSNR", jpg + ".src.ppm",
-                                 jpg + ".ppm", "null:"},
-                                &out);
+        testsupport::RunProgram(
+            {"/usr/bin/compare", "-metric", "PSNR", jpg + ".src.ppm", jpg + ".ppm", "null:"}, &out);
         EXPECT_GT(std::atof(out.c_str()), 30.0) << out;
     }
     omfCloseFile(f);

@@ -54,14 +54,16 @@ uint32_t Crc32(const uint8_t* p, size_t n) {
     static const bool made = [] {
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
             table[i] = c;
         }
         return true;
     }();
     (void)made;
     uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+    for (size_t i = 0; i < n; ++i)
+        c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 
@@ -149,8 +151,8 @@ struct OmfFile {
     bool writing = false;
     std::string path;
     std::vector<Media> media;
-    int current = -1;     // media being written, or read (index)
-    int next = 1;         // sample the next read returns
+    int current = -1; // media being written, or read (index)
+    int next = 1;     // sample the next read returns
     uint64_t append = HeaderSize;
     int softwareCodec = 0;
     std::vector<uint8_t> coded, scratch;
@@ -224,7 +226,8 @@ int Load(OmfFile* f) {
     const uint32_t count = d.u32();
     // Every media takes at least 40 bytes of the directory: a count beyond that is damage, not
     // something to allocate for.
-    if (count > dirSize / 40) return Fail(OMF_ERR_DAMAGED, "%s: damaged directory", f->path.c_str());
+    if (count > dirSize / 40)
+        return Fail(OMF_ERR_DAMAGED, "%s: damaged directory", f->path.c_str());
     f->media.clear();
     for (uint32_t i = 0; i < count && !d.bad; ++i) {
         Media m;
@@ -248,9 +251,9 @@ int Load(OmfFile* f) {
             }
         m.fields = int(d.u32());
         const uint32_t samples = d.u32();
-        if (d.bad || (m.kind != OMF_KIND_AUDIO && m.kind != OMF_KIND_VIDEO) ||
-            m.layout < 1 || m.layout > 3 || !SizesAllowed(m) || m.compression < 0 ||
-            m.compression > 1 || m.fields < 1 || m.fields > 2 ||
+        if (d.bad || (m.kind != OMF_KIND_AUDIO && m.kind != OMF_KIND_VIDEO) || m.layout < 1 ||
+            m.layout > 3 || !SizesAllowed(m) || m.compression < 0 || m.compression > 1 ||
+            m.fields < 1 || m.fields > 2 ||
             (m.kind == OMF_KIND_VIDEO && m.compression &&
              m.fields != (m.layout == OMF_LAYOUT_TWO_FIELDS ? 2 : 1)) ||
             uint64_t(samples) * uint64_t(m.fields) > (dirSize - d.at) / 12)
@@ -337,9 +340,11 @@ int Finish(OmfFile* f) {
             }
         w.u32(uint32_t(m.fields));
         w.u32(uint32_t(m.Samples()));
-        for (const Stream& s : m.streams) w.u64(s.offset), w.u32(s.size);
+        for (const Stream& s : m.streams)
+            w.u64(s.offset), w.u32(s.size);
     }
-    if (w.b.size() > MaxDirectory) return Fail(OMF_ERR_ARGUMENT, "%s: too many samples", f->path.c_str());
+    if (w.b.size() > MaxDirectory)
+        return Fail(OMF_ERR_ARGUMENT, "%s: too many samples", f->path.c_str());
     const uint64_t dirOffset = f->append;
     if (!WriteAll(f->fd, w.b.data(), w.b.size(), dirOffset) || fdatasync(f->fd) != 0)
         return Fail(OMF_ERR_IO, "writing %s: %s", f->path.c_str(), std::strerror(errno));
@@ -386,8 +391,7 @@ int omfCloseFile(omfHdl_t f) {
     return result;
 }
 
-int omfSetMediaDesc(omfMediaRef_t* media, omfHdl_t f, int kind, OMFMediaDescriptor* desc,
-                    void*) {
+int omfSetMediaDesc(omfMediaRef_t* media, omfHdl_t f, int kind, OMFMediaDescriptor* desc, void*) {
     if (!Begin(f)) return OMErrorCode;
     if (!f->writing) return Fail(OMF_ERR_ARGUMENT, "%s is open for reading", f->path.c_str());
     if (!desc || (kind != OMF_KIND_VIDEO && kind != OMF_KIND_AUDIO))
@@ -403,7 +407,8 @@ int omfSetMediaDesc(omfMediaRef_t* media, omfHdl_t f, int kind, OMFMediaDescript
     m.avr = desc->avrCode;
     if (desc->name) m.name = desc->name;
     if (desc->filePath) m.path = desc->filePath;
-    if (m.layout < 1 || m.layout > 3 || !SizesAllowed(m) || (kind == OMF_KIND_VIDEO && m.bits != 24))
+    if (m.layout < 1 || m.layout > 3 || !SizesAllowed(m) ||
+        (kind == OMF_KIND_VIDEO && m.bits != 24))
         return Fail(OMF_ERR_ARGUMENT, "a media of %dx%d, layout %d, %d bits is not written",
                     m.width, m.height, m.layout, m.bits);
     m.fields = m.compression && m.layout == OMF_LAYOUT_TWO_FIELDS ? 2 : 1;
@@ -559,16 +564,26 @@ int omfGetErrorCode() {
 const char* omfGetErrorString(int code) {
     if (code == OMErrorCode && code && ErrorText[0]) return ErrorText;
     switch (code) {
-    case OMF_OK: return "no error";
-    case OMF_ERR_OPEN: return "the file cannot be opened";
-    case OMF_ERR_NOT_OMF: return "not an OMF file";
-    case OMF_ERR_DAMAGED: return "a damaged OMF file";
-    case OMF_ERR_IO: return "a read or write failed";
-    case OMF_ERR_NO_MEDIA: return "no such media";
-    case OMF_ERR_SAMPLE: return "no such sample";
-    case OMF_ERR_SIZE: return "a sample of the wrong size";
-    case OMF_ERR_JPEG: return "a damaged JPEG sample";
-    default: return "a call that does not fit";
+    case OMF_OK:
+        return "no error";
+    case OMF_ERR_OPEN:
+        return "the file cannot be opened";
+    case OMF_ERR_NOT_OMF:
+        return "not an OMF file";
+    case OMF_ERR_DAMAGED:
+        return "a damaged OMF file";
+    case OMF_ERR_IO:
+        return "a read or write failed";
+    case OMF_ERR_NO_MEDIA:
+        return "no such media";
+    case OMF_ERR_SAMPLE:
+        return "no such sample";
+    case OMF_ERR_SIZE:
+        return "a sample of the wrong size";
+    case OMF_ERR_JPEG:
+        return "a damaged JPEG sample";
+    default:
+        return "a call that does not fit";
     }
 }
 

@@ -89,7 +89,8 @@ int Encode(jpeg_compress_struct* cinfo, ErrorManager* err, VectorDestination* de
     }
     for (int n = 0; n < 2; ++n) {
         unsigned natural[64];
-        for (int k = 0; k < 64; ++k) natural[ZigZag[k]] = t.quant[n][k] ? t.quant[n][k] : 1;
+        for (int k = 0; k < 64; ++k)
+            natural[ZigZag[k]] = t.quant[n][k] ? t.quant[n][k] : 1;
         jpeg_add_quant_table(cinfo, n, natural, 100, TRUE);
         SetHuffman(cinfo, &cinfo->dc_huff_tbl_ptrs[n], t.dc[n], 12);
         SetHuffman(cinfo, &cinfo->ac_huff_tbl_ptrs[n], t.ac[n], 162);
@@ -146,18 +147,17 @@ const OmfJpegTables& OmfJpegStandardTables() {
             18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
             49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
         static const uint8_t k2[64] = {
-            17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99,
-            24, 26, 56, 99, 99, 99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99,
-            99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
-            99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
+            17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99,
+            99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+            99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
         for (int k = 0; k < 64; ++k) {
             s.quant[0][k] = k1[ZigZag[k]];
             s.quant[1][k] = k2[ZigZag[k]];
         }
         // K.3 and K.4: DC luminance and chrominance.
-        static const uint8_t dcl[28] = {0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0,
+        static const uint8_t dcl[28] = {0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0,  0,
                                         0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-        static const uint8_t dcc[28] = {0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0,
+        static const uint8_t dcc[28] = {0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0,  0,
                                         0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
         std::memcpy(s.dc[0], dcl, 28);
         std::memcpy(s.dc[1], dcc, 28);

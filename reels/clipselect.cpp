@@ -27,7 +27,7 @@ struct PendingPick {
 
 ClipSetRecord Selection;
 
-constexpr int MSG_PICK_ROLE = 595;
+constexpr int MSG_PICK_ROLE = 589;
 constexpr int MSG_PICK_TO_ERASE = 597, MSG_PICK_TO_LOCK = 598, MSG_PICK_TO_COLLAPSE = 599;
 const char* Prompt = nullptr; // the role word of the pick awaited
 int PromptMessage = 0;        // a command's own words for its front pick, instead of the role's
