@@ -55,6 +55,14 @@ ModuleRecord OMFInfo = {
 
 namespace {
 
+// The path of a file as the file calls need it: the page shows and keeps it as built from the
+// configured directory, with the installation's "~" in front.
+const char* OmfFilePath(const char* path) {
+    static char expanded[1024];
+    FramesExpandHome(expanded, int(sizeof expanded), path);
+    return expanded;
+}
+
 void OmfCursor(int glyph) {
     if (GraphicsInitFlag) CursorChange(glyph);
 }
@@ -287,14 +295,8 @@ int OMFConfig(const char* line) {
 }
 
 void OMFInit() {
-    // The configured directory with the installation's "~" expanded, made when it is missing so
-    // that the name items can list it.
-    if (OMFDirectory[0]) {
-        char dir[sizeof OMFDirectory];
-        FramesExpandHome(dir, int(sizeof dir), OMFDirectory);
-        std::snprintf(OMFDirectory, sizeof OMFDirectory, "%s", dir);
-        mkdir(OMFDirectory, 0775);
-    }
+    // The configured directory, made when it is missing so that the name items can list it.
+    if (OMFDirectory[0]) mkdir(OmfFilePath(OMFDirectory), 0775);
     ModuleInit(&OMFInfo, 0);
 }
 
@@ -382,27 +384,29 @@ void OMFSave() {
     if (!clip) Error(686);
     OmfCursor(0);
     struct stat st;
-    omfHdl_t file = nullptr;
-    const bool exists = stat(OMFPathName, &st) == 0;
+    omfHdl_t handle = nullptr;
+    char file[1024];
+    std::snprintf(file, sizeof file, "%s", OmfFilePath(OMFPathName));
+    const bool exists = stat(file, &st) == 0;
     if (exists && OMFOper) {
-        file = omfModifyFile(OMFPathName);
+        handle = omfModifyFile(file);
     } else {
-        if (exists && !LibraryCheckOverwrite(OMFPathName)) {
+        if (exists && !LibraryCheckOverwrite(file)) {
             OmfCursor(-3);
             return;
         }
         OMErrorCode = OMBentoErrorNumber = OMBentoErrorRaised = 0;
-        file = omfCreateFile(OMFPathName);
+        handle = omfCreateFile(file);
     }
-    if (!file) {
+    if (!handle) {
         OmfCursor(-3);
         OmfToolkitError(nullptr);
     }
     const OMFRect r = OmfCropRect();
     const int first = ModuleFrameNumeric.value - 1;
     const int last = std::min(ModuleFramesNumeric.value, clip->Frames) - 1;
-    const bool stopped = OmfSaveFrames(clip, first, last, file, r, OMFAVR, OMFJPEGState);
-    if (omfCloseFile(file) != 0) {
+    const bool stopped = OmfSaveFrames(clip, first, last, handle, r, OMFAVR, OMFJPEGState);
+    if (omfCloseFile(handle) != 0) {
         OmfCursor(-3);
         OmfToolkitError(nullptr);
     }
@@ -439,7 +443,7 @@ void OMFLoadFileNameEntered(const char* text) {
     OmfCloseLoadFile();
     LibraryMakePath(OMFDirectory, OMFExtension, text ? text : "", OMFPathName);
     if (!OmfLoadDesc) OmfLoadDesc = new OMFMediaDescriptor;
-    OmfLoadFile = omfOpenFile(OMFPathName);
+    OmfLoadFile = omfOpenFile(OmfFilePath(OMFPathName));
     if (!OmfLoadFile) {
         OmfCursor(-3);
         OmfToolkitError(nullptr);
