@@ -60,6 +60,7 @@
 #include "edit/playpage.h"
 #include "edit/reeledit.h"
 #include "edit/syspage.h"
+#include "edit/tapepage.h"
 #include "edit/timeline.h"
 #include "edit/timewarp.h"
 #include "edit/timewarpsoft.h"
@@ -651,6 +652,15 @@ void ModulesRegister() {
     FlexRegisterFunctions(FLEX_CROP_BOX, CropBoxMenuFunctions);
     InitSetHook(INIT_OMF_INIT, OMFInit);
     InitSetHook(INIT_OMF_UNINIT, OMFUnInit);
+
+    // The tape page (Clip library, Tape): its devices, start-up and exit steps, and the idle
+    // check that finishes its background transfers.
+    ConfigSetHandler(CONFIG_TAPE, TapeConfig);
+    FlexRegisterFunctions(FLEX_TAPE, TapeMenuFunctions);
+    InitSetHook(INIT_TAPE_INIT, TapeInit);
+    InitSetHook(INIT_TAPE_UNINIT, TapeUnInit);
+    InitSetHook(INIT_TAPE_CHECK_UNINIT, TapeCheckUnInit);
+    MenuHooks.tapeCheckIdle = TapeCheckIdle;
 
     // Plug-ins: the slots and their list file, loading into the runner, processing and setups.
     FlexRegisterFunctions(FLEX_SPREL, SprelMenuFunctions);

@@ -1,0 +1,586 @@
+// The tape page: device configuration, the save and load starts on the program's thread, the
+// tasks that move the records, the idle check that finishes them and the aborts. The finished
+// flag is the only handshake: a task stores it last, after it has stopped using the descriptor,
+// the buffers and the clip; the program's thread closes and frees only after reading it, or
+// after an abort has waited for the task to be gone.
+#include "edit/tapepage.h"
+
+#include "base/config.h"
+#include "base/error.h"
+#include "base/eval.h"
+#include "base/library.h"
+#include "base/message.h"
+#include "display/graphics.h"
+#include "edit/tapestream.h"
+#include "frames/frameio.h"
+#include "frames/framesinit.h"
+#include "frames/memory.h"
+#include "framestore/framerefs.h"
+#include "framestore/storage.h"
+#include "menu/cursor.h"
+#include "menu/menu.h"
+#include "reels/clipselect.h"
+#include "reels/reels.h"
+#include "reels/roles.h"
+#include "tasks/mp.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <pthread.h>
+#include <strings.h>
+#include <unistd.h>
+
+TapeDeviceRecord Tape[TAPE_MAX_DEVICES];
+int TapeTotalDevices = 0;
+int32_t tapeCurDev = 0;
+const char* const TapeFormats[2] = {"PYREL", "TAR"};
+int32_t TapeFormat = 0, TapeFileFormat = 0, TapeResize = 0, TapeResizeFilter = 0, Tape40Compat = 0;
+NumericRecord TapeBlockSizeNumeric = {131072, 512, 2147483647, 1.0f};
+NumericRecord TapeLoadStartFrameNumeric = {1, 1, 10000, 1.0f};
+NumericRecord TapeLoadFramesNumeric = {0, 0, 10000, 1.0f};
+char TapeName[1024] = "";
+int32_t TapeLoadActive = 0, TapeSaveActive = 0;
+int16_t TapeMenu = -1;
+
+namespace {
+
+void TapeConfigDevice() {
+    const char* word = EvalChar[1] ? EvalChar[1] : "";
+    if (TapeTotalDevices >= TAPE_MAX_DEVICES) ErrorFatal(630, word);
+    int format = -1;
+    for (int i = 0; i < 2; ++i)
+        if (strcasecmp(word, TapeFormats[i]) == 0) format = i;
+    if (format < 0) ErrorFatal(632, word);
+    TapeDeviceRecord& d = Tape[TapeTotalDevices];
+    d.configured = 1;
+    d.format = format;
+    std::snprintf(d.label, sizeof d.label, "%s", EvalChar[2] ? EvalChar[2] : "");
+    std::snprintf(d.path, sizeof d.path, "%s", EvalChar[3] ? EvalChar[3] : "");
+    d.blockSize = std::max(1, int(EvalFloat[4]));
+    if (!d.loadTask) d.loadTask = MpAllocateTaskHandle();
+    if (!d.saveTask) d.saveTask = MpAllocateTaskHandle();
+    d.loadFd = d.saveFd = -1;
+    std::printf("TAPE       : Format %s Device %s Block Size %d\n", TapeFormats[format], d.path,
+                d.blockSize);
+    ++TapeTotalDevices;
+}
+
+const FlexCommand TapeCommands[] = {
+    {"Tape", 4, 0, TapeConfigDevice},
+    {"", 0, 0, nullptr},
+};
+
+TapeDeviceRecord* TapeCurrent() {
+    if (tapeCurDev < 0 || tapeCurDev >= TAPE_MAX_DEVICES || !Tape[tapeCurDev].configured)
+        return nullptr;
+    return &Tape[tapeCurDev];
+}
+
+void* TapeAllocate(size_t bytes, int* fd) {
+    const size_t page = size_t(getpagesize());
+    void* p = std::aligned_alloc(page, (bytes + page - 1) / page * page);
+    if (!p) {
+        if (fd && *fd >= 0) close(*fd), *fd = -1;
+        ErrorFatal(633, int(bytes));
+    }
+    return p;
+}
+
+// The device path as it is opened: a plain file may start with the installation's "~".
+const char* TapeOpenPath(const TapeDeviceRecord& d) {
+    static char expanded[1024];
+    FramesExpandHome(expanded, int(sizeof expanded), d.path);
+    return expanded;
+}
+
+void TapeFree(void*& p) {
+    std::free(p);
+    p = nullptr;
+}
+
+void TapeClose(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+}
+
+// A background task reached by a reader that went away gets a failed write, not a signal that
+// would end the program; a blocking call interrupted by an abort lets the task stop.
+void TapeTaskSignals() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+}
+
+void TapeProgress(int number, const ClipRecord* clip, int total, int i,
+                  std::chrono::steady_clock::time_point start) {
+    const double spent =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const int left = i > 0 ? int(spent / i * (total - i)) : 0;
+    MessageBackground(TapeMenu, number, clip->shortName, total, i, left / 60, left % 60);
+}
+
+void TapeSaveTask(void* arg) {
+    auto* d = static_cast<TapeDeviceRecord*>(arg);
+    TapeTaskSignals();
+    ClipRecord* clip = d->saveClip;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < d->saveFrames; ++i) {
+        MpTaskCheckStop();
+        TapeProgress(591, clip, d->saveFrames, i, start);
+        if (ReadDataFrame(d->saveBuffer, clip->table[i].No) < 0) {
+            MessageBackground(TapeMenu, 595, "the frame could not be read");
+            break;
+        }
+        if (TapeWriteBlocks(d->saveFd, d->saveBuffer, size_t(d->saveRecordSize),
+                            size_t(d->blockSize)) != 0) {
+            MessageBackground(TapeMenu, 595, std::strerror(errno));
+            break;
+        }
+    }
+    MessageBackground(TapeMenu, 594, clip->shortName);
+    clip->state = int16_t(d->savedState);
+    d->saveFinished.store(1, std::memory_order_release);
+}
+
+void TapeLoadTask(void* arg) {
+    auto* d = static_cast<TapeDeviceRecord*>(arg);
+    TapeTaskSignals();
+    ClipRecord* clip = d->loadClip;
+    const int total = d->loadStart + d->loadCount;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < total; ++i) {
+        MpTaskCheckStop();
+        TapeProgress(597, clip, total, i, start);
+        if (TapeReadBlocks(d->loadFd, d->readBuffer, size_t(d->tapeRecordSize),
+                           size_t(d->blockSize)) != 0) {
+            MessageBackground(TapeMenu, 601, errno ? std::strerror(errno) : "the tape ends");
+            d->loadFailed = 1;
+            d->loadFinished.store(1, std::memory_order_release);
+            return;
+        }
+        if (i < d->loadStart) continue; // read in sequence, never sought past
+        ClipFrameRecord& entry = clip->table[i - d->loadStart];
+        if (WritePackFrame(d->readBuffer, entry.No, ProxyType, d->proxyBuffer) < 0) {
+            MessageBackground(TapeMenu, 601, "the frame could not be written");
+            d->loadFailed = 1;
+            d->loadFinished.store(1, std::memory_order_release);
+            return;
+        }
+        entry.flags = 0;
+    }
+    MessageBackground(TapeMenu, 600, clip->shortName);
+    clip->state = 0;
+    d->loadFinished.store(1, std::memory_order_release);
+}
+
+// The second format's tasks move no frames.
+void TapeSaveTar(void* arg) {
+    auto* d = static_cast<TapeDeviceRecord*>(arg);
+    std::printf("TAR Format not supported yet\n");
+    d->saveClip->state = int16_t(d->savedState);
+    d->saveFinished.store(1, std::memory_order_release);
+}
+
+void TapeLoadTar(void* arg) {
+    auto* d = static_cast<TapeDeviceRecord*>(arg);
+    std::printf("TAR Format not supported yet\n");
+    d->loadClip->state = 0;
+    d->loadFinished.store(1, std::memory_order_release);
+}
+
+// Ends a load's clip at its first frame still pending: the frames read stay, the others go
+// back to the framestore, and a clip with none left leaves the reels.
+void TapeTrimLoad(TapeDeviceRecord& d) {
+    ClipRecord* clip = d.loadClip;
+    if (!clip) return;
+    clip->state = 0;
+    int n = 0;
+    while (n < clip->Frames && !(clip->table[n].flags & CLIP_FRAME_PENDING))
+        ++n;
+    for (int i = n; i < clip->Frames; ++i)
+        decFrameRef(clip->table[i].No);
+    clip->Frames = n;
+    if (n == 0) ReelRemoveEmptyClips();
+    ReelReDraw = 1;
+    d.loadClip = nullptr;
+}
+
+void TapeFreeLoad(TapeDeviceRecord& d) {
+    TapeFree(d.readBuffer);
+    TapeFree(d.proxyBuffer);
+}
+
+void TapeRedraw() {
+    if (GraphicsInitFlag) MenuDisplay();
+}
+
+} // namespace
+
+int TapeConfig(const char* line) {
+    return ConfigParseCommands(line, TapeCommands);
+}
+
+namespace {
+
+void TapeNameDraw() {
+    if (!MenuItem || !TapeCurrent()) return;
+    if (!(MenuItem->flags & MENU_ITEM_POPUP_LIST))
+        for (const TapeDeviceRecord& d : Tape)
+            if (d.configured) MenuAddPopup(MenuItem, d.label);
+    MenuItem->state = int16_t(std::clamp(int(tapeCurDev), 0, MenuItem->stateCount - 1));
+    MenuDrawItemTitle(MenuItem->labels[MenuItem->state]);
+}
+
+void TapeNamePick() {
+    if (TapeCurrent()) MenuPickRect();
+}
+
+void TapeLoadFramesDraw() {
+    char title[64];
+    TapeLoadFramesTitle(TapeLoadFramesNumeric.value, title, sizeof title);
+    MenuDrawItemTitle(title);
+}
+
+TextFieldRecord TapeNameString = {TapeName, 200, 0, TapeDeviceNameChanged};
+
+#define PHASED_SETTINGS reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(TapeNumberChanged))
+void TapeNumberChanged(int phase) {
+    if (phase == 3 || phase == 2 || phase == 5 || phase == 6) TapeSettingsChanged();
+}
+
+constexpr uint32_t TapeButton = 0x21a, TapeChoice = 0x213, TapeNumber = 0x226, TapeText = 0x28e;
+
+} // namespace
+
+MenuFunctionRecord TapeMenuFunctions[] = {
+    {"TapeSave", MENU_TYPE_BUTTON, TapeButton, nullptr, TapeSave, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"TapeLoad", MENU_TYPE_BUTTON, TapeButton, nullptr, TapeLoad, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"TapeSaveActive", MENU_TYPE_BOOLEAN, 0x2, &TapeSaveActive, nullptr, nullptr, 1, nullptr,
+     nullptr, nullptr},
+    {"TapeLoadActive", MENU_TYPE_BOOLEAN, 0x2, &TapeLoadActive, nullptr, nullptr, 1, nullptr,
+     nullptr, nullptr},
+    {"TapeSaveAbort", MENU_TYPE_BUTTON, TapeButton, nullptr, TapeSaveAbort, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"TapeLoadAbort", MENU_TYPE_BUTTON, TapeButton, nullptr, TapeLoadAbort, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"TapeName", MENU_TYPE_INT, TapeChoice, &tapeCurDev, TapeDeviceChanged, nullptr, 0,
+     TapeNameDraw, TapeNamePick, nullptr},
+    {"TapeDeviceName", MENU_TYPE_TEXT, TapeText, &TapeNameString, nullptr, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"TapeFormat", MENU_TYPE_INT, TapeChoice, &TapeFormat, TapeSettingsChanged, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"Tape40Compat", MENU_TYPE_BOOLEAN, TapeChoice, &Tape40Compat, nullptr, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"TapeFileFormat", MENU_TYPE_INT, TapeChoice, &TapeFileFormat, TapeSettingsChanged, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"TapeBlockSize", MENU_TYPE_INT, TapeNumber, &TapeBlockSizeNumeric, PHASED_SETTINGS, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"TapeLoadStartFrame", MENU_TYPE_INT, TapeNumber, &TapeLoadStartFrameNumeric, PHASED_SETTINGS,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"TapeLoadFrames", MENU_TYPE_INT, TapeNumber, &TapeLoadFramesNumeric, PHASED_SETTINGS, nullptr,
+     0, TapeLoadFramesDraw, MenuPickRect, nullptr},
+    {"TapeResize", MENU_TYPE_INT, TapeChoice, &TapeResize, TapeSettingsChanged, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"TapeResizeFilter", MENU_TYPE_INT, TapeChoice, &TapeResizeFilter, TapeSettingsChanged, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+};
+#undef PHASED_SETTINGS
+
+void TapeInit() {
+    TapeInterrupted = MpTaskCheckStop;
+    TapeDeviceChanged();
+}
+
+int TapeCheckActive() {
+    for (const TapeDeviceRecord& d : Tape)
+        if (d.configured && (d.loadFd >= 0 || d.saveFd >= 0)) return 1;
+    return 0;
+}
+
+void TapeCheckUnInit() {
+    if (TapeCheckActive()) Error(640);
+}
+
+void TapeUnInit() {
+    TapeDeviceRecord* d = TapeCurrent();
+    if (!d) return;
+    if (MpIsTaskRunning(d->loadTask)) MpDestroyTask(d->loadTask);
+    if (MpIsTaskRunning(d->saveTask)) MpDestroyTask(d->saveTask);
+}
+
+void TapeCheckIdle() {
+    for (int i = 0; i < TAPE_MAX_DEVICES; ++i) {
+        TapeDeviceRecord& d = Tape[i];
+        if (!d.configured) continue;
+        if (d.loadFinished.load(std::memory_order_acquire)) {
+            MpWaitTask(d.loadTask);
+            MessageDisplay(598);
+            TapeClose(d.loadFd);
+            d.loadFinished = 0;
+            // A read that failed ends the load as an abort does: the frames read are kept.
+            if (d.loadFailed) TapeTrimLoad(d);
+            d.loadFailed = 0;
+            d.loadClip = nullptr;
+            TapeFreeLoad(d);
+            ReelReDraw = 1;
+            if (i == tapeCurDev) TapeLoadActive = 0;
+            TapeRedraw();
+        }
+        if (d.saveFinished.load(std::memory_order_acquire)) {
+            MpWaitTask(d.saveTask);
+            MessageDisplay(592);
+            TapeClose(d.saveFd);
+            d.saveFinished = 0;
+            TapeFree(d.saveBuffer);
+            ReelReDraw = 1;
+            if (i == tapeCurDev) TapeSaveActive = 0;
+            TapeRedraw();
+        }
+    }
+}
+
+void TapeDeviceChanged() {
+    TapeLoadActive = TapeSaveActive = 0;
+    TapeDeviceRecord* d = TapeCurrent();
+    if (!d) return;
+    TapeBlockSizeNumeric.value = d->blockSize;
+    TapeLoadStartFrameNumeric.value = d->loadStart + 1;
+    TapeLoadFramesNumeric.value = d->loadFrames;
+    TapeResize = d->resizeMode;
+    TapeResizeFilter = d->resizeFilter;
+    TapeFormat = d->format;
+    TapeFileFormat = d->fileFormat;
+    TapeLoadActive = MpIsTaskRunning(d->loadTask) ? 1 : 0;
+    TapeSaveActive = MpIsTaskRunning(d->saveTask) ? 1 : 0;
+    std::snprintf(TapeName, sizeof TapeName, "%s", d->path);
+}
+
+void TapeSettingsChanged() {
+    TapeDeviceRecord* d = TapeCurrent();
+    if (!d) return;
+    if (MpIsTaskRunning(d->loadTask) || MpIsTaskRunning(d->saveTask)) {
+        TapeDeviceChanged(); // the page shows the values still in force
+        Error(638);
+    }
+    d->blockSize = std::max(1, TapeBlockSizeNumeric.value);
+    d->loadStart = TapeLoadStartFrameNumeric.value - 1;
+    d->loadFrames = TapeLoadFramesNumeric.value;
+    d->resizeMode = TapeResize;
+    d->resizeFilter = TapeResizeFilter;
+    d->format = std::clamp(int(TapeFormat), 0, 1);
+    d->fileFormat = TapeFileFormat;
+}
+
+void TapeDeviceNameChanged(const char* text) {
+    TapeDeviceRecord* d = TapeCurrent();
+    if (!d) return;
+    if (MpIsTaskRunning(d->loadTask) || MpIsTaskRunning(d->saveTask)) Error(638);
+    std::snprintf(d->path, sizeof d->path, "%s", text ? text : "");
+}
+
+void TapeSaveClip(ClipRecord* clip) {
+    TapeDeviceRecord* dp = TapeCurrent();
+    if (!dp) Error(631);
+    TapeDeviceRecord& d = *dp;
+    if (MpIsTaskRunning(d.saveTask) || d.saveFd >= 0) Error(639);
+    TapeMenu = MenuCurrent;
+    MessageDisplay(590, clip->shortName, d.label);
+    // A drive is opened as it is; any other path is a plain file, made when missing and written
+    // from its start, never truncated.
+    const bool device = std::strncmp(d.path, "/dev", 4) == 0;
+    d.saveFd = device ? open(d.path, O_RDWR | O_CLOEXEC)
+                      : open(TapeOpenPath(d), O_RDWR | O_CREAT | O_CLOEXEC, LibraryPermissions);
+    if (d.saveFd < 0) ErrorUnix("%s", d.path);
+    d.saveRecordSize = int((FrameDataSize + 1023) / 1024 * 1024);
+    d.saveIOSize = int(FrameByteSizeIO);
+    d.saveFrames = clip->Frames;
+    d.saveClip = clip;
+    d.savedState = clip->state;
+    TapeHeader h;
+    h.magic = FrameDepth == 3 || FrameDepth == 4 ? TAPE_MAGIC_COMPAT : TAPE_MAGIC;
+    h.frames = clip->Frames;
+    h.width = FrameWidth;
+    h.height = FrameHeight;
+    h.recordSize = d.saveRecordSize;
+    std::snprintf(h.name, sizeof h.name, "%.63s", clip->name);
+    h.format = TapeFormat;
+    h.fileFormat = TapeFileFormat;
+    h.depth = FrameDepth;
+    uint8_t header[TAPE_HEADER_SIZE];
+    TapeHeaderWrite(h, header);
+    TapeFree(d.saveBuffer);
+    if (TapeWriteBlocks(d.saveFd, header, TAPE_HEADER_SIZE, TAPE_HEADER_SIZE) != 0) {
+        const int e = errno;
+        TapeClose(d.saveFd);
+        errno = e;
+        ErrorUnix("%s", d.path);
+    }
+    d.saveBuffer = TapeAllocate(size_t(std::max(d.saveIOSize, d.saveRecordSize)), &d.saveFd);
+    clip->state = 3;
+    d.saveFinished = 0;
+    MpCreateTask(d.saveTask, d.format == 1 ? "Tape Save TAR" : "Tape Save PYREL",
+                 d.format == 1 ? TapeSaveTar : TapeSaveTask, &d);
+    if (d.saveTask->tid == UNUSED_TASK_ID && !d.saveFinished) { // the task table is full
+        clip->state = int16_t(d.savedState);
+        TapeClose(d.saveFd);
+        TapeFree(d.saveBuffer);
+        ErrorAbort();
+    }
+    TapeSaveActive = 1;
+    ReelReDraw = 1;
+    if (GraphicsInitFlag) CursorChange(1);
+}
+
+void TapeLoadAt(int reel, int position) {
+    TapeDeviceRecord* dp = TapeCurrent();
+    if (!dp) Error(631);
+    TapeDeviceRecord& d = *dp;
+    if (MpIsTaskRunning(d.loadTask) || d.loadFd >= 0) Error(639);
+    TapeMenu = MenuCurrent;
+    MessageDisplay(596, d.label);
+    d.loadFd =
+        open(std::strncmp(d.path, "/dev", 4) == 0 ? d.path : TapeOpenPath(d), O_RDONLY | O_CLOEXEC);
+    if (d.loadFd < 0) ErrorUnix("%s", d.path);
+    uint8_t bytes[TAPE_HEADER_SIZE];
+    if (TapeReadBlocks(d.loadFd, bytes, TAPE_HEADER_SIZE, TAPE_HEADER_SIZE) != 0) {
+        const int e = errno;
+        TapeClose(d.loadFd);
+        errno = e ? e : EIO;
+        ErrorUnix("%s", d.path);
+    }
+    TapeHeader h;
+    if (TapeHeaderRead(bytes, &h) != 0) {
+        TapeClose(d.loadFd);
+        char version[32] = "";
+        if (h.magic == TAPE_MAGIC || h.magic == TAPE_MAGIC_COMPAT)
+            std::snprintf(version, sizeof version, " (version %g)", double(h.version));
+        Error(635, version);
+    }
+    d.tapeWidth = h.width, d.tapeHeight = h.height, d.tapeDepth = h.depth;
+    d.tapeRecordSize = h.recordSize;
+    d.tapeFrames = h.frames;
+    d.format = h.format;
+    d.fileFormat = h.fileFormat;
+    d.loadCount = d.loadFrames ? d.loadFrames : d.tapeFrames - d.loadStart;
+    if (d.loadStart >= d.tapeFrames || d.loadCount <= 0 ||
+        int64_t(d.loadStart) + d.loadCount > d.tapeFrames) {
+        TapeClose(d.loadFd);
+        Error(642, d.tapeFrames);
+    }
+    if (d.format == 0 &&
+        (d.tapeWidth != FrameWidth || d.tapeHeight != FrameHeight || d.tapeDepth != FrameDepth)) {
+        TapeClose(d.loadFd);
+        Error(634, d.tapeWidth, d.tapeHeight, d.tapeDepth);
+    }
+    TapeFreeLoad(d);
+    if (getNbAvailableFrames() < d.loadCount) {
+        TapeClose(d.loadFd);
+        Error(109);
+    }
+    d.readBuffer = TapeAllocate(
+        std::max({size_t(d.tapeRecordSize), FrameBufferSize, size_t(FrameByteSizeIO)}), &d.loadFd);
+    d.proxyBuffer = TapeAllocate(std::max<size_t>(ProxyBufferSize, 1), &d.loadFd);
+    ClipRecord* clip = ReelAllocateClip(reel, d.loadCount, position);
+    std::snprintf(clip->name, sizeof clip->name, "%.127s", h.name);
+    SetAbbreviatedClipName(clip);
+    for (int i = 0; i < clip->Frames; ++i) {
+        clip->table[i].No = allocFreeFrame();
+        clip->table[i].flags = CLIP_FRAME_PENDING;
+    }
+    clip->state = 2;
+    d.loadClip = clip;
+    d.loadFinished = 0;
+    d.loadFailed = 0;
+    MpCreateTask(d.loadTask, d.format == 1 ? "Tape Load TAR" : "Tape Load PYREL",
+                 d.format == 1 ? TapeLoadTar : TapeLoadTask, &d);
+    if (d.loadTask->tid == UNUSED_TASK_ID && !d.loadFinished) { // the task table is full
+        TapeClose(d.loadFd);
+        TapeFreeLoad(d);
+        for (int i = 0; i < clip->Frames; ++i)
+            clip->table[i].flags |= CLIP_FRAME_PENDING;
+        TapeTrimLoad(d);
+        ErrorAbort();
+    }
+    short r = 0, p = 0;
+    if (ReelFindClip(clip, &r, &p)) ReelCenterClip(r, p, 0);
+    TapeLoadActive = 1;
+    if (GraphicsInitFlag) CursorChange(1);
+}
+
+void TapeSave() {
+    TapeDeviceRecord* d = TapeCurrent();
+    if (!d) Error(631);
+    if (MpIsTaskRunning(d->saveTask) || d->saveFd >= 0) Error(639);
+    if (!ClipSelect(ROLE_FRONT, CLIP_SELECT_CLEAR) || !FrontClipPtr) ErrorAbort();
+    TapeSaveClip(FrontClipPtr);
+}
+
+void TapeLoad() {
+    TapeDeviceRecord* d = TapeCurrent();
+    if (!d) Error(631);
+    if (MpIsTaskRunning(d->loadTask) || d->loadFd >= 0) Error(639);
+    if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_CLEAR)) ErrorAbort();
+    TapeLoadAt(DestinationReel, DestinationClip);
+}
+
+void TapeSaveAbort() {
+    TapeDeviceRecord* d = TapeCurrent();
+    if (d && (MpIsTaskRunning(d->saveTask) || d->saveFd >= 0)) {
+        MpDestroyTask(d->saveTask);
+        TapeFree(d->saveBuffer);
+        MessageDisplay(593);
+        TapeClose(d->saveFd);
+        d->saveFinished = 0;
+        if (d->saveClip) d->saveClip->state = int16_t(d->savedState);
+        ReelReDraw = 1;
+    }
+    TapeSaveActive = 0;
+}
+
+void TapeLoadAbort() {
+    TapeDeviceRecord* d = TapeCurrent();
+    if (d && (MpIsTaskRunning(d->loadTask) || d->loadFd >= 0)) {
+        MpDestroyTask(d->loadTask);
+        TapeFreeLoad(*d);
+        MessageDisplay(599);
+        TapeClose(d->loadFd);
+        d->loadFinished = 0;
+        d->loadFailed = 0;
+        TapeTrimLoad(*d);
+    }
+    TapeLoadActive = 0;
+}
+
+void TapeLoadFramesTitle(int frames, char* title, int size) {
+    if (frames == 0)
+        std::snprintf(title, size_t(size), "Frames All");
+    else
+        std::snprintf(title, size_t(size), "Frames %d", frames);
+}
+
+void TapeResetDevices() {
+    for (TapeDeviceRecord& d : Tape) {
+        if (d.loadTask && MpIsTaskRunning(d.loadTask)) MpDestroyTask(d.loadTask);
+        if (d.saveTask && MpIsTaskRunning(d.saveTask)) MpDestroyTask(d.saveTask);
+        TapeClose(d.loadFd);
+        TapeClose(d.saveFd);
+        TapeFreeLoad(d);
+        TapeFree(d.saveBuffer);
+        d.configured = 0;
+        d.loadClip = d.saveClip = nullptr;
+        d.loadFinished = d.saveFinished = 0;
+        d.loadStart = d.loadFrames = 0;
+    }
+    TapeTotalDevices = 0;
+    tapeCurDev = 0;
+}

@@ -1,0 +1,303 @@
+// The tape stream and the tape page on a test framestore: the header layouts byte by byte, the
+// block transfers over a pipe, the device lines, and a save to a plain file read back by a load,
+// with a stream that ends short keeping the frames read.
+#include "base/config.h"
+#include "edit/tapepage.h"
+#include "edit/tapestream.h"
+#include "framestore/framerefs.h"
+#include "framestore/storage.h"
+#include "menu/menu.h"
+#include "reels/clipstoretest.h"
+#include "tasks/mp.h"
+#include "tasks/mptest.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <pthread.h>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+uint32_t Be32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+uint16_t Be16(const uint8_t* p) {
+    return uint16_t(p[0] << 8 | p[1]);
+}
+
+TEST(TapeStream, EachLayoutHasItsFieldsWhereTheHeaderPutsThem) {
+    TapeHeader h;
+    h.frames = 40000; // more than a 16-bit count holds
+    h.width = 720, h.height = 576, h.recordSize = 1244160, h.depth = 130;
+    h.format = 0, h.fileFormat = 7;
+    std::snprintf(h.name, sizeof h.name, "%s", std::string(70, 'n').c_str());
+    for (uint16_t magic : {TAPE_MAGIC, TAPE_MAGIC_COMPAT}) {
+        SCOPED_TRACE(magic);
+        h.magic = magic;
+        uint8_t b[TAPE_HEADER_SIZE];
+        TapeHeaderWrite(h, b);
+        EXPECT_EQ(Be16(b), magic);
+        EXPECT_EQ(Be32(b + 4), 0x3F8CCCCDu); // 1.1 in single precision
+        EXPECT_EQ(Be16(b + 8), 1);
+        EXPECT_EQ(Be32(b + 12), 40000u);
+        EXPECT_EQ(Be16(b + 16), 720);
+        EXPECT_EQ(Be16(b + 18), 576);
+        EXPECT_EQ(Be32(b + 20), 1244160u);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(b + 24)), std::string(63, 'n'));
+        EXPECT_EQ(Be32(b + 92), 7u);
+        EXPECT_EQ(Be16(b + 96), magic == TAPE_MAGIC ? 130 : 0);
+        TapeHeader r;
+        ASSERT_EQ(TapeHeaderRead(b, &r), 0);
+        EXPECT_EQ(r.frames, 40000);
+        EXPECT_EQ(r.depth, magic == TAPE_MAGIC ? 130 : 3);
+        EXPECT_EQ(r.fileFormat, 7);
+    }
+}
+
+TEST(TapeStream, HeadersAreRefusedForAnyMagicVersionOrGeometryThatCannotBe) {
+    auto make = [](uint16_t magic, float version, int w, int h, int record, int depth) {
+        std::vector<uint8_t> b(TAPE_HEADER_SIZE, 0);
+        b[0] = uint8_t(magic >> 8), b[1] = uint8_t(magic);
+        uint32_t v;
+        std::memcpy(&v, &version, 4);
+        auto put32 = [&](int at, uint32_t x) {
+            for (int i = 0; i < 4; ++i)
+                b[size_t(at + i)] = uint8_t(x >> (24 - 8 * i));
+        };
+        if (magic == TAPE_MAGIC_OLD) {
+            put32(4, 5);
+            b[8] = uint8_t(w >> 8), b[9] = uint8_t(w), b[10] = uint8_t(h >> 8), b[11] = uint8_t(h);
+            put32(12, uint32_t(record));
+        } else {
+            put32(4, v);
+            put32(12, 5);
+            b[16] = uint8_t(w >> 8), b[17] = uint8_t(w), b[18] = uint8_t(h >> 8),
+            b[19] = uint8_t(h);
+            put32(20, uint32_t(record));
+            b[96] = uint8_t(depth >> 8), b[97] = uint8_t(depth);
+        }
+        return b;
+    };
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int result;
+    } cases[] = {
+        {"version 1.10004", make(TAPE_MAGIC, 1.10004f, 4, 2, 24, 130), 0},
+        {"version 1.2", make(TAPE_MAGIC, 1.2f, 4, 2, 24, 130), 635},
+        {"another magic", make(0x1234, 1.1f, 4, 2, 24, 130), 635},
+        {"0xA5B6 without a version", make(TAPE_MAGIC_OLD, 0, 4, 2, 24, 0), 0},
+        {"a record too small for a frame", make(TAPE_MAGIC, 1.1f, 4, 2, 23, 130), 635},
+        {"no width", make(TAPE_MAGIC, 1.1f, 0, 2, 24, 130), 635},
+        {"a depth code not known", make(TAPE_MAGIC, 1.1f, 4, 2, 24, 77), 635},
+        {"a huge geometry", make(TAPE_MAGIC, 1.1f, 30000, 30000, 2147483647, 130), 635},
+    };
+    for (const auto& c : cases) {
+        TapeHeader h;
+        EXPECT_EQ(TapeHeaderRead(c.bytes.data(), &h), c.result) << c.what;
+    }
+    TapeHeader h;
+    ASSERT_EQ(TapeHeaderRead(cases[3].bytes.data(), &h), 0);
+    EXPECT_EQ(h.depth, 3);
+    EXPECT_EQ(h.format, 0);
+}
+
+TEST(TapeStream, BlocksAreContinuedOverAPipeAndAGoneReaderIsAFailedWrite) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    std::vector<uint8_t> data(300000);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(i * 7);
+    std::vector<uint8_t> got;
+    std::thread reader([&] {
+        uint8_t chunk[1000]; // smaller reads than the writer's blocks
+        for (ssize_t n; (n = read(p[0], chunk, sizeof chunk)) > 0;)
+            got.insert(got.end(), chunk, chunk + n);
+    });
+    EXPECT_EQ(TapeWriteBlocks(p[1], data.data(), data.size(), 131072), 0);
+    close(p[1]);
+    reader.join();
+    EXPECT_EQ(got, data);
+    close(p[0]);
+
+    ASSERT_EQ(pipe(p), 0);
+    close(p[0]);
+    sigset_t pipeSignal, old;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
+    EXPECT_EQ(TapeWriteBlocks(p[1], data.data(), 1000, 512), 1);
+    EXPECT_EQ(errno, EPIPE);
+    timespec none{};
+    sigtimedwait(&pipeSignal, nullptr, &none); // the pending signal goes
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    close(p[1]);
+}
+
+class TapePage : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        mp_ = new MpSession(2);
+        store_ = new ClipStoreForTest;
+    }
+    static void TearDownTestSuite() {
+        TapeResetDevices();
+        delete store_;
+        store_ = nullptr;
+        delete mp_;
+        mp_ = nullptr;
+    }
+    void SetUp() override {
+        TapeResetDevices();
+        ReelsClear();
+        TapeInit();
+    }
+    void TearDown() override { TapeResetDevices(); }
+    static int Raised(void (*f)()) {
+        try {
+            f();
+        } catch (const ErrorJump& j) {
+            return j.number;
+        }
+        return -1;
+    }
+    // Runs the idle check until the device's transfers are closed (the tasks end by themselves).
+    static void Finish(int device) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while ((Tape[device].saveFd >= 0 || Tape[device].loadFd >= 0) &&
+               std::chrono::steady_clock::now() < until) {
+            TapeCheckIdle();
+            std::this_thread::yield();
+        }
+        ASSERT_LT(Tape[device].saveFd + Tape[device].loadFd, -1) << "still open";
+    }
+    // A frame's picture (the buffer's part the framestore fills).
+    static std::vector<uint8_t> Picture(const ClipRecord* c, int i) {
+        std::vector<uint8_t> p = ClipStoreForTest::Read(c, i);
+        p.resize(FrameByteSize);
+        return p;
+    }
+    static std::vector<uint8_t> Slot(int frame) {
+        std::vector<uint8_t> b(FrameBufferSize + FrameByteSizeIO);
+        ReadDataFrame(b.data(), frame);
+        b.resize(FrameDataSize);
+        return b;
+    }
+    testsupport::TempDir dir;
+    static ClipStoreForTest* store_;
+    static MpSession* mp_;
+};
+ClipStoreForTest* TapePage::store_ = nullptr;
+MpSession* TapePage::mp_ = nullptr;
+
+TEST_F(TapePage, DeviceLinesTakeAnyCaseAndStopAtTwentyOrAnUnknownWord) {
+    EXPECT_EQ(TapeConfig("Tape \"pyrel\", \"One\", \"/tmp/a\", 65536"), 1);
+    EXPECT_EQ(TapeConfig("Tape \"Tar\", \"Two\", \"/tmp/b\", 512"), 1);
+    EXPECT_EQ(Tape[0].format, 0);
+    EXPECT_EQ(Tape[1].format, 1);
+    EXPECT_EQ(Tape[0].blockSize, 65536);
+    EXPECT_STREQ(Tape[1].label, "Two");
+    static const char* line;
+    line = "Tape \"DAT\", \"x\", \"/tmp/c\", 512";
+    EXPECT_EQ(Raised([] { TapeConfig(line); }), 632);
+    while (TapeTotalDevices < TAPE_MAX_DEVICES)
+        TapeConfig("Tape \"PYREL\", \"n\", \"/tmp/n\", 512");
+    EXPECT_EQ(Raised([] { TapeConfig(line); }), 630); // before the word is looked at
+    char title[32];
+    TapeLoadFramesTitle(0, title, sizeof title);
+    EXPECT_STREQ(title, "Frames All");
+    TapeLoadFramesTitle(25, title, sizeof title);
+    EXPECT_STREQ(title, "Frames 25");
+}
+
+TEST_F(TapePage, ASaveToAPlainFileIsReadBackByALoadFrameForFrame) {
+    const std::string file = dir / "tape.stream";
+    testsupport::WriteFile(file, std::string(8 << 20, 'x')); // longer than the stream: kept
+    const std::string line = "Tape \"PYREL\", \"Disk\", \"" + file + "\", 131072";
+    ASSERT_EQ(TapeConfig(line.c_str()), 1);
+    TapeDeviceChanged();
+    EXPECT_EQ(Raised([] { tapeCurDev = 5, TapeSave(); }), 631);
+    tapeCurDev = 0;
+    ClipRecord* clip = ClipStoreForTest::MakeClip(1, 3, 4);
+    std::snprintf(clip->name, sizeof clip->name, "shot");
+    clip->state = 0;
+    TapeSaveClip(clip);
+    EXPECT_EQ(Raised([] { TapeSaveClip(Clip[1][0]); }), 639);
+    EXPECT_EQ(Raised(TapeCheckUnInit), 640);
+    Finish(0);
+    EXPECT_EQ(clip->state, 0);
+    EXPECT_EQ(Raised(TapeCheckUnInit), -1);
+
+    const std::string bytes = testsupport::ReadFile(file);
+    EXPECT_EQ(bytes.size(), size_t(8 << 20)); // written from its start, not truncated
+    TapeHeader h;
+    ASSERT_EQ(TapeHeaderRead(reinterpret_cast<const uint8_t*>(bytes.data()), &h), 0);
+    EXPECT_EQ(h.frames, 3);
+    EXPECT_STREQ(h.name, "shot");
+    const size_t record = size_t(h.recordSize);
+    EXPECT_EQ(record % 1024, 0u);
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<uint8_t> slot = Slot(clip->table[i].No);
+        EXPECT_EQ(0, std::memcmp(bytes.data() + TAPE_HEADER_SIZE + record * size_t(i), slot.data(),
+                                 slot.size()))
+            << "record " << i;
+    }
+
+    // Load it all back (start 1, frames 0), then a range past the end is refused.
+    TapeLoadAt(2, -1);
+    Finish(0);
+    ASSERT_EQ(Clip[2].size(), 1u);
+    const ClipRecord* made = Clip[2][0];
+    ASSERT_EQ(made->Frames, 3);
+    EXPECT_EQ(made->state, 0);
+    EXPECT_STREQ(made->name, "shot");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(made->table[i].flags, 0u);
+        EXPECT_EQ(Picture(made, i), Picture(clip, i)) << i;
+    }
+    TapeLoadStartFrameNumeric.value = 3;
+    TapeLoadFramesNumeric.value = 2;
+    TapeSettingsChanged();
+    EXPECT_EQ(Raised([] { TapeLoadAt(2, -1); }), 642);
+    TapeLoadStartFrameNumeric.value = 4;
+    TapeLoadFramesNumeric.value = 0;
+    TapeSettingsChanged();
+    EXPECT_EQ(Raised([] { TapeLoadAt(2, -1); }), 642);
+    EXPECT_EQ(Tape[0].loadFd, -1);
+
+    // A stream that ends short keeps the frames read; the rest go back to the framestore.
+    TapeLoadStartFrameNumeric.value = 1;
+    TapeSettingsChanged();
+    ASSERT_EQ(truncate(file.c_str(), off_t(TAPE_HEADER_SIZE + record * 2 + 100)), 0);
+    const int free = getNbFreeFrames();
+    TapeLoadAt(2, -1);
+    Finish(0);
+    ASSERT_EQ(Clip[2].size(), 2u);
+    EXPECT_EQ(Clip[2][1]->Frames, 2);
+    EXPECT_EQ(Clip[2][1]->state, 0);
+    EXPECT_EQ(getNbFreeFrames(), free - 2);
+    EXPECT_EQ(Picture(Clip[2][1], 1), Picture(clip, 1));
+}
+
+TEST_F(TapePage, ADevicePathIsNeverCreatedAndAMissingFileIsTheSystemError) {
+    ASSERT_EQ(TapeConfig("Tape \"PYREL\", \"Drive\", \"/dev/zinth-no-such-tape\", 512"), 1);
+    TapeDeviceChanged();
+    ClipRecord* clip = ClipStoreForTest::MakeClip(1, 1, 1);
+    static ClipRecord* c;
+    c = clip;
+    EXPECT_NE(Raised([] { TapeSaveClip(c); }), -1);
+    struct stat st;
+    EXPECT_NE(stat("/dev/zinth-no-such-tape", &st), 0);
+    EXPECT_EQ(Tape[0].saveFd, -1);
+    EXPECT_EQ(clip->state, 0);
+}
+
+} // namespace
