@@ -2,6 +2,8 @@
 // block transfers over a pipe, the device lines, and a save to a plain file read back by a load,
 // with a stream that ends short keeping the frames read.
 #include "base/config.h"
+#include "base/log.h"
+#include "base/settings.h"
 #include "edit/tapepage.h"
 #include "edit/tapestream.h"
 #include "framestore/framerefs.h"
@@ -17,9 +19,12 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
+#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -141,6 +146,46 @@ TEST(TapeStream, BlocksAreContinuedOverAPipeAndAGoneReaderIsAFailedWrite) {
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     close(p[1]);
 }
+
+// The simulated drive, started for a test: its line's /dev/pts path once it is ready.
+class SimDrive {
+public:
+    explicit SimDrive(std::vector<std::string> args) {
+        args.insert(args.begin(), (testsupport::BinDir() / "sim-tapestream").string());
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int out[2];
+        if (pipe(out) != 0) return;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+        posix_spawn_file_actions_addclose(&fa, out[0]);
+        if (posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&fa);
+        close(out[1]);
+        std::string line;
+        char c;
+        pollfd p{out[0], POLLIN, 0};
+        while (poll(&p, 1, 10000) > 0 && read(out[0], &c, 1) == 1 && c != '\n')
+            line += c;
+        close(out[0]);
+        if (line.rfind("ready ", 0) == 0) path_ = line.substr(6);
+    }
+    ~SimDrive() { End(); }
+    void End() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string path_;
+};
 
 class TapePage : public testing::Test {
 protected:
@@ -298,6 +343,88 @@ TEST_F(TapePage, ADevicePathIsNeverCreatedAndAMissingFileIsTheSystemError) {
     EXPECT_NE(stat("/dev/zinth-no-such-tape", &st), 0);
     EXPECT_EQ(Tape[0].saveFd, -1);
     EXPECT_EQ(clip->state, 0);
+}
+
+TEST_F(TapePage, AgainstTheSimulatedDrive) {
+    const std::string stored = dir / "stored.stream";
+    ClipRecord* clip = ClipStoreForTest::MakeClip(1, 3, 8);
+    ClipSetName(clip, "shot");
+    clip->state = 0;
+    LogActive = 1;
+    LogInit();
+    const std::string logFile = LogFileName;
+    auto configure = [](const std::string& path) {
+        TapeResetDevices();
+        const std::string line = "Tape \"PYREL\", \"Drive\", \"" + path + "\", 65536";
+        ASSERT_EQ(TapeConfig(line.c_str()), 1);
+        TapeInit();
+    };
+    {
+        // A save the drive hangs up on in its middle: the write failure, then the end, and the
+        // clip its state back.
+        SimDrive drive({"--store", stored, "--hangup-after", "300000"});
+        ASSERT_EQ(drive.path().rfind("/dev/pts/", 0), 0u) << drive.path();
+        configure(drive.path());
+        TapeSaveClip(clip);
+        Finish(0);
+        EXPECT_EQ(clip->state, 0);
+        const std::string log = testsupport::ReadFile(logFile);
+        const size_t failed = log.find("TAPE : Write failed");
+        ASSERT_NE(failed, std::string::npos) << log;
+        EXPECT_NE(log.find("TAPE : shot saved", failed), std::string::npos) << log;
+    }
+    {
+        // A whole save to the drive, played back for a load: the same frames.
+        SimDrive drive({"--store", stored, "--speed", "400000000"});
+        configure(drive.path());
+        TapeSaveClip(clip);
+        Finish(0);
+        const size_t record = size_t((FrameDataSize + 1023) / 1024 * 1024);
+        const size_t whole = TAPE_HEADER_SIZE + 3 * record;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::filesystem::file_size(stored) < whole &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        drive.End();
+        ASSERT_EQ(std::filesystem::file_size(stored), whole);
+    }
+    {
+        SimDrive drive({"--play", stored});
+        configure(drive.path());
+        TapeLoadAt(2, -1);
+        Finish(0);
+        ASSERT_EQ(Clip[2].size(), 1u);
+        ASSERT_EQ(Clip[2][0]->Frames, 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(Picture(Clip[2][0], i), Picture(clip, i)) << i;
+    }
+    {
+        // Data ending short: the frames read stay, the clip is free again.
+        const size_t record = size_t((FrameDataSize + 1023) / 1024 * 1024);
+        SimDrive drive({"--play", stored, "--short-after",
+                        std::to_string(TAPE_HEADER_SIZE + record + record / 2)});
+        configure(drive.path());
+        TapeLoadAt(2, -1);
+        Finish(0);
+        ASSERT_EQ(Clip[2].size(), 2u);
+        EXPECT_EQ(Clip[2][1]->Frames, 1);
+        EXPECT_EQ(Clip[2][1]->state, 0);
+        EXPECT_EQ(Picture(Clip[2][1], 0), Picture(clip, 0));
+    }
+    {
+        // A silent drive: the abort stops the task and closes the line; the load made nothing,
+        // so its clip goes.
+        SimDrive drive({"--store", stored, "--stop-reading"});
+        configure(drive.path());
+        TapeSaveClip(clip);
+        EXPECT_EQ(Raised(TapeSettingsChanged), 638);
+        TapeSaveAbort();
+        EXPECT_FALSE(MpIsTaskRunning(Tape[0].saveTask));
+        EXPECT_EQ(Tape[0].saveFd, -1);
+        EXPECT_EQ(clip->state, 0);
+    }
+    LogUnInit();
+    LogActive = 0;
 }
 
 } // namespace
