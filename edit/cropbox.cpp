@@ -239,26 +239,36 @@ void CropBoxPC() {
     CropNotify(CROP_BOX_DONE);
 }
 
+namespace {
+
+// Makes one side of the box span the frame (from 0 to size - 1) and scales the other side by
+// the same factor about its centre: a, b the fitted side's edges, c, d the other side's.
+// Nothing happens for a side shorter than a hundredth of a pixel.
+bool CropFit(int a, int b, int c, int d, int size, int* from, int* to) {
+    const float span = float(b - a);
+    if (span < 0.01f) return false;
+    const float s = float(size) / span, centre = float(c + d) / 2;
+    *from = int((float(c) - centre) * s + centre);
+    *to = int((float(d) - centre) * s + centre);
+    return true;
+}
+
+} // namespace
+
 void CropBoxFitWidth() {
     const CropBox& b = TheBox();
-    const float d = float(b.x2 - b.x1);
-    if (d < 0.01f) return;
-    int w, h;
+    int w, h, y1, y2;
     CropBoxPointer.frameSize(&w, &h);
-    const float s = float(w) / d, c = float(b.y1 + b.y2) / 2;
-    CropBoxSetPosition(0, int((float(b.y1) - c) * s + c), w - 1, int((float(b.y2) - c) * s + c),
-                       CROP_BOX_DRAW | CROP_BOX_NOTIFY_DONE);
+    if (CropFit(b.x1, b.x2, b.y1, b.y2, w, &y1, &y2))
+        CropBoxSetPosition(0, y1, w - 1, y2, CROP_BOX_DRAW | CROP_BOX_NOTIFY_DONE);
 }
 
 void CropBoxFitHeight() {
     const CropBox& b = TheBox();
-    const float d = float(b.y2 - b.y1);
-    if (d < 0.01f) return;
-    int w, h;
+    int w, h, x1, x2;
     CropBoxPointer.frameSize(&w, &h);
-    const float s = float(h) / d, c = float(b.x1 + b.x2) / 2;
-    CropBoxSetPosition(int((float(b.x1) - c) * s + c), 0, int((float(b.x2) - c) * s + c), h - 1,
-                       CROP_BOX_DRAW | CROP_BOX_NOTIFY_DONE);
+    if (CropFit(b.y1, b.y2, b.x1, b.x2, h, &x1, &x2))
+        CropBoxSetPosition(x1, 0, x2, h - 1, CROP_BOX_DRAW | CROP_BOX_NOTIFY_DONE);
 }
 
 namespace {

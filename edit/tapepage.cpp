@@ -126,6 +126,40 @@ void TapeProgress(int number, const ClipRecord* clip, int total, int i,
     MessageBackground(TapeMenu, number, clip->shortName, total, i, left / 60, left % 60);
 }
 
+// Bytes of a row of 8-bit RGB in a compatible record, and of the record.
+size_t TapeRgbRow() {
+    return (size_t(FrameWidth) * 3 + 3) & ~size_t(3);
+}
+size_t TapeRgbRecord() {
+    return (TapeRgbRow() * size_t(FrameHeight) + 1023) / 1024 * 1024;
+}
+size_t TapeFramePixelBytes() {
+    return FrameDepth == 131 ? 4 : 3;
+}
+
+// A framestore frame as rows of 8-bit RGB in the tape's channel order (reversed), rows padded.
+void TapeFrameToRgb(const uint8_t* frame, uint8_t* record) {
+    const size_t px = TapeFramePixelBytes(), row = TapeRgbRow();
+    for (int y = 0; y < FrameHeight; ++y) {
+        const uint8_t* in = frame + size_t(y) * size_t(FrameWidth) * px;
+        uint8_t* out = record + size_t(y) * row;
+        for (int x = 0; x < FrameWidth; ++x, in += px, out += 3)
+            out[0] = in[2], out[1] = in[1], out[2] = in[0];
+    }
+}
+
+void TapeRgbToFrame(const uint8_t* record, uint8_t* frame) {
+    const size_t px = TapeFramePixelBytes(), row = TapeRgbRow();
+    for (int y = 0; y < FrameHeight; ++y) {
+        const uint8_t* in = record + size_t(y) * row;
+        uint8_t* out = frame + size_t(y) * size_t(FrameWidth) * px;
+        for (int x = 0; x < FrameWidth; ++x, in += 3, out += px) {
+            out[0] = in[2], out[1] = in[1], out[2] = in[0];
+            if (px == 4) out[3] = 0;
+        }
+    }
+}
+
 void TapeSaveTask(void* arg) {
     auto* d = static_cast<TapeDeviceRecord*>(arg);
     TapeTaskSignals();
@@ -134,10 +168,16 @@ void TapeSaveTask(void* arg) {
     for (int i = 0; i < d->saveFrames; ++i) {
         MpTaskCheckStop();
         TapeProgress(591, clip, d->saveFrames, i, start);
-        if (ReadDataFrame(d->saveBuffer, clip->table[i].No) < 0) {
+        const bool read = d->saveCompat
+                              ? ReadFrameAside(clip->table[i].No, d->saveFrameBuffer).result == 0
+                              : ReadDataFrame(d->saveBuffer, clip->table[i].No) >= 0;
+        if (!read) {
             MessageBackground(TapeMenu, 595, "the frame could not be read");
             break;
         }
+        if (d->saveCompat)
+            TapeFrameToRgb(static_cast<uint8_t*>(d->saveFrameBuffer),
+                           static_cast<uint8_t*>(d->saveBuffer));
         if (TapeWriteBlocks(d->saveFd, d->saveBuffer, size_t(d->saveRecordSize),
                             size_t(d->blockSize)) != 0) {
             MessageBackground(TapeMenu, 595, std::strerror(errno));
@@ -167,7 +207,15 @@ void TapeLoadTask(void* arg) {
         }
         if (i < d->loadStart) continue; // read in sequence, never sought past
         ClipFrameRecord& entry = clip->table[i - d->loadStart];
-        if (WritePackFrame(d->readBuffer, entry.No, ProxyType, d->proxyBuffer) < 0) {
+        bool written;
+        if (d->tapeDepth == FrameDepth) {
+            written = WritePackFrame(d->readBuffer, entry.No, ProxyType, d->proxyBuffer) >= 0;
+        } else {
+            TapeRgbToFrame(static_cast<uint8_t*>(d->readBuffer),
+                           static_cast<uint8_t*>(d->loadFrameBuffer));
+            written = WriteFrameAside(entry.No, d->loadFrameBuffer, d->proxyBuffer).result == 0;
+        }
+        if (!written) {
             MessageBackground(TapeMenu, 601, "the frame could not be written");
             d->loadFailed = 1;
             d->loadFinished.store(1, std::memory_order_release);
@@ -215,6 +263,17 @@ void TapeTrimLoad(TapeDeviceRecord& d) {
 void TapeFreeLoad(TapeDeviceRecord& d) {
     TapeFree(d.readBuffer);
     TapeFree(d.proxyBuffer);
+    TapeFree(d.loadFrameBuffer);
+}
+
+void TapeFreeSave(TapeDeviceRecord& d) {
+    TapeFree(d.saveBuffer);
+    TapeFree(d.saveFrameBuffer);
+}
+
+// An unpacked frame buffer of a task's own (its read also packs in it).
+size_t TapeFrameBufferBytes() {
+    return std::max({FrameBufferSize, size_t(FrameByteSizeIO), FramePageSize});
 }
 
 void TapeRedraw() {
@@ -324,7 +383,6 @@ void TapeCheckIdle() {
         if (!d.configured) continue;
         if (d.loadFinished.load(std::memory_order_acquire)) {
             MpWaitTask(d.loadTask);
-            MessageDisplay(598);
             TapeClose(d.loadFd);
             d.loadFinished = 0;
             // A read that failed ends the load as an abort does: the frames read are kept.
@@ -335,16 +393,20 @@ void TapeCheckIdle() {
             ReelReDraw = 1;
             if (i == tapeCurDev) TapeLoadActive = 0;
             TapeRedraw();
+            // The task's last word first, so that the end is what stays shown.
+            MessageCheck();
+            MessageDisplay(598);
         }
         if (d.saveFinished.load(std::memory_order_acquire)) {
             MpWaitTask(d.saveTask);
-            MessageDisplay(592);
             TapeClose(d.saveFd);
             d.saveFinished = 0;
-            TapeFree(d.saveBuffer);
+            TapeFreeSave(d);
             ReelReDraw = 1;
             if (i == tapeCurDev) TapeSaveActive = 0;
             TapeRedraw();
+            MessageCheck();
+            MessageDisplay(592);
         }
     }
 }
@@ -401,13 +463,15 @@ void TapeSaveClip(ClipRecord* clip) {
     d.saveFd = device ? open(d.path, O_RDWR | O_CLOEXEC)
                       : open(TapeOpenPath(d), O_RDWR | O_CREAT | O_CLOEXEC, LibraryPermissions);
     if (d.saveFd < 0) ErrorUnix("%s", d.path);
-    d.saveRecordSize = int((FrameDataSize + 1023) / 1024 * 1024);
+    d.saveCompat = Tape40Compat ? 1 : 0;
+    d.saveRecordSize =
+        d.saveCompat ? int(TapeRgbRecord()) : int((FrameDataSize + 1023) / 1024 * 1024);
     d.saveIOSize = int(FrameByteSizeIO);
     d.saveFrames = clip->Frames;
     d.saveClip = clip;
     d.savedState = clip->state;
     TapeHeader h;
-    h.magic = FrameDepth == 3 || FrameDepth == 4 ? TAPE_MAGIC_COMPAT : TAPE_MAGIC;
+    h.magic = FrameDepth == 3 || FrameDepth == 4 || d.saveCompat ? TAPE_MAGIC_COMPAT : TAPE_MAGIC;
     h.frames = clip->Frames;
     h.width = FrameWidth;
     h.height = FrameHeight;
@@ -418,7 +482,7 @@ void TapeSaveClip(ClipRecord* clip) {
     h.depth = FrameDepth;
     uint8_t header[TAPE_HEADER_SIZE];
     TapeHeaderWrite(h, header);
-    TapeFree(d.saveBuffer);
+    TapeFreeSave(d);
     if (TapeWriteBlocks(d.saveFd, header, TAPE_HEADER_SIZE, TAPE_HEADER_SIZE) != 0) {
         const int e = errno;
         TapeClose(d.saveFd);
@@ -426,6 +490,7 @@ void TapeSaveClip(ClipRecord* clip) {
         ErrorUnix("%s", d.path);
     }
     d.saveBuffer = TapeAllocate(size_t(std::max(d.saveIOSize, d.saveRecordSize)), &d.saveFd);
+    if (d.saveCompat) d.saveFrameBuffer = TapeAllocate(TapeFrameBufferBytes(), &d.saveFd);
     clip->state = 3;
     d.saveFinished = 0;
     MpCreateTask(d.saveTask, d.format == 1 ? "Tape Save TAR" : "Tape Save PYREL",
@@ -433,7 +498,7 @@ void TapeSaveClip(ClipRecord* clip) {
     if (d.saveTask->tid == UNUSED_TASK_ID && !d.saveFinished) { // the task table is full
         clip->state = int16_t(d.savedState);
         TapeClose(d.saveFd);
-        TapeFree(d.saveBuffer);
+        TapeFreeSave(d);
         ErrorAbort();
     }
     TapeSaveActive = 1;
@@ -477,8 +542,11 @@ void TapeLoadAt(int reel, int position) {
         TapeClose(d.loadFd);
         Error(642, d.tapeFrames);
     }
-    if (d.format == 0 &&
-        (d.tapeWidth != FrameWidth || d.tapeHeight != FrameHeight || d.tapeDepth != FrameDepth)) {
+    // Records of the framestore's own depth go in as they are; 8-bit RGB rows are converted.
+    const bool rgb = d.tapeDepth == 3 && FrameDepth != 3 &&
+                     uint64_t(d.tapeRecordSize) >= TapeRgbRow() * uint64_t(FrameHeight);
+    if (d.format == 0 && (d.tapeWidth != FrameWidth || d.tapeHeight != FrameHeight ||
+                          (d.tapeDepth != FrameDepth && !rgb))) {
         TapeClose(d.loadFd);
         Error(634, d.tapeWidth, d.tapeHeight, d.tapeDepth);
     }
@@ -490,6 +558,7 @@ void TapeLoadAt(int reel, int position) {
     d.readBuffer = TapeAllocate(
         std::max({size_t(d.tapeRecordSize), FrameBufferSize, size_t(FrameByteSizeIO)}), &d.loadFd);
     d.proxyBuffer = TapeAllocate(std::max<size_t>(ProxyBufferSize, 1), &d.loadFd);
+    if (rgb) d.loadFrameBuffer = TapeAllocate(TapeFrameBufferBytes(), &d.loadFd);
     ClipRecord* clip = ReelAllocateClip(reel, d.loadCount, position);
     std::snprintf(clip->name, sizeof clip->name, "%.127s", h.name);
     SetAbbreviatedClipName(clip);
@@ -537,7 +606,7 @@ void TapeSaveAbort() {
     TapeDeviceRecord* d = TapeCurrent();
     if (d && (MpIsTaskRunning(d->saveTask) || d->saveFd >= 0)) {
         MpDestroyTask(d->saveTask);
-        TapeFree(d->saveBuffer);
+        TapeFreeSave(*d);
         MessageDisplay(593);
         TapeClose(d->saveFd);
         d->saveFinished = 0;
@@ -575,7 +644,7 @@ void TapeResetDevices() {
         TapeClose(d.loadFd);
         TapeClose(d.saveFd);
         TapeFreeLoad(d);
-        TapeFree(d.saveBuffer);
+        TapeFreeSave(d);
         d.configured = 0;
         d.loadClip = d.saveClip = nullptr;
         d.loadFinished = d.saveFinished = 0;

@@ -2,7 +2,8 @@
 // file), each with a save task and a load task of its own that copy a clip's frames out as one
 // stream (header, then a record a frame) and read such a stream back into a new clip while the
 // operator goes on working. The main loop's idle check finishes a transfer; an abort waits for
-// its task to be gone. Only same-geometry streams load for now (raw slot data, no conversion).
+// its task to be gone. Streams load at the framestore's own frame size: raw slot data of its
+// depth as they are, 8-bit RGB rows (the compatible records) converted.
 #pragma once
 
 #include "clip/timecode.h"
@@ -43,6 +44,9 @@ struct TapeDeviceRecord {
     int savedState = 0;
     ClipRecord* saveClip = nullptr;
     void* saveBuffer = nullptr;
+    void* saveFrameBuffer = nullptr; // unpacked frames, for records of 8-bit RGB rows
+    void* loadFrameBuffer = nullptr;
+    int saveCompat = 0; // the 8-bit RGB switch as it was when the save started
 };
 
 extern TapeDeviceRecord Tape[TAPE_MAX_DEVICES];

@@ -332,6 +332,37 @@ TEST_F(TapePage, ASaveToAPlainFileIsReadBackByALoadFrameForFrame) {
     EXPECT_EQ(Picture(Clip[2][1], 1), Picture(clip, 1));
 }
 
+TEST_F(TapePage, TheEightBitSwitchWritesRgbRowsThatLoadBackAsTheFrames) {
+    const std::string file = dir / "rgb.stream";
+    const std::string line = "Tape \"PYREL\", \"Disk\", \"" + file + "\", 4096";
+    ASSERT_EQ(TapeConfig(line.c_str()), 1);
+    TapeDeviceChanged();
+    ClipRecord* clip = ClipStoreForTest::MakeClip(1, 2, 6);
+    Tape40Compat = 1;
+    TapeSaveClip(clip);
+    Tape40Compat = 0;
+    Finish(0);
+    const std::string bytes = testsupport::ReadFile(file);
+    TapeHeader h;
+    ASSERT_EQ(TapeHeaderRead(reinterpret_cast<const uint8_t*>(bytes.data()), &h), 0);
+    EXPECT_EQ(h.magic, TAPE_MAGIC_COMPAT);
+    EXPECT_EQ(h.depth, 3);
+    const size_t row = (size_t(FrameWidth) * 3 + 3) & ~size_t(3);
+    EXPECT_EQ(size_t(h.recordSize), (row * size_t(FrameHeight) + 1023) / 1024 * 1024);
+    // Record 1, row 7, pixel 5: the frame's pixel with its channels in the tape's order.
+    const std::vector<uint8_t> picture = Picture(clip, 1);
+    const uint8_t* px = reinterpret_cast<const uint8_t*>(bytes.data()) + TAPE_HEADER_SIZE +
+                        size_t(h.recordSize) + row * 7 + 5 * 3;
+    const uint8_t* want = &picture[(size_t(7) * FrameWidth + 5) * 3];
+    EXPECT_EQ((std::vector<int>{px[0], px[1], px[2]}),
+              (std::vector<int>{want[2], want[1], want[0]}));
+    TapeLoadAt(2, -1);
+    Finish(0);
+    ASSERT_EQ(Clip[2].size(), 1u);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(Picture(Clip[2][0], i), Picture(clip, i)) << i;
+}
+
 TEST_F(TapePage, ADevicePathIsNeverCreatedAndAMissingFileIsTheSystemError) {
     ASSERT_EQ(TapeConfig("Tape \"PYREL\", \"Drive\", \"/dev/zinth-no-such-tape\", 512"), 1);
     TapeDeviceChanged();
