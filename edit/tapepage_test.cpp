@@ -363,6 +363,25 @@ TEST_F(TapePage, TheEightBitSwitchWritesRgbRowsThatLoadBackAsTheFrames) {
         EXPECT_EQ(Picture(Clip[2][0], i), Picture(clip, i)) << i;
 }
 
+TEST_F(TapePage, ATapeOfTheSecondFormatRunsItsTaskAndTurnsTheDeviceToIt) {
+    const std::string file = dir / "tar.stream";
+    TapeHeader h;
+    h.frames = 2, h.width = 64, h.height = 32, h.recordSize = 64 * 32 * 3, h.depth = 3;
+    h.format = 1;
+    uint8_t b[TAPE_HEADER_SIZE];
+    TapeHeaderWrite(h, b);
+    testsupport::WriteFile(file, std::string(reinterpret_cast<char*>(b), sizeof b));
+    const std::string line = "Tape \"PYREL\", \"Disk\", \"" + file + "\", 4096";
+    ASSERT_EQ(TapeConfig(line.c_str()), 1);
+    TapeDeviceChanged();
+    TapeLoadAt(2, -1);
+    Finish(0);
+    EXPECT_EQ(Tape[0].format, 1);
+    ASSERT_EQ(Clip[2].size(), 1u);
+    EXPECT_EQ(Clip[2][0]->Frames, 2);
+    EXPECT_EQ(Clip[2][0]->state, 0);
+}
+
 TEST_F(TapePage, ADevicePathIsNeverCreatedAndAMissingFileIsTheSystemError) {
     ASSERT_EQ(TapeConfig("Tape \"PYREL\", \"Drive\", \"/dev/zinth-no-such-tape\", 512"), 1);
     TapeDeviceChanged();
