@@ -1,7 +1,8 @@
 // The OMF page in the running program, driven with XTest: Main, Effects, Editing, OMF; Save
 // select picks the imported clip and shows it with the crop box over the viewer (golden), a
 // drag of the box's top-left corner changes its values (golden), Save writes the file; Load
-// select opens the load side on the empty reel.
+// select on the empty reel, the file's name typed shows its first sample (golden), and Load
+// puts a new clip of its frames on the reel (golden).
 #include "app/screentest.h"
 #include "omf/omf.h"
 
@@ -41,7 +42,7 @@ protected:
     }
 };
 
-TEST_F(OmfOnScreen, TheCropBoxIsDrawnAndDraggedAndSaveWritesTheFile) {
+TEST_F(OmfOnScreen, TheCropBoxIsDrawnAndDraggedAndSaveAndLoadMakeTheFileAndTheClip) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     ImportThreePictures();
@@ -73,7 +74,21 @@ TEST_F(OmfOnScreen, TheCropBoxIsDrawnAndDraggedAndSaveWritesTheFile) {
     ASSERT_TRUE(WaitFor(home / ".log", "[Load select]", 10)) << Log();
     Settle();
     ASSERT_TRUE(Drawn(10, 266, 100, 40)) << "Load";
+    // The file's name typed into its item (the keys stay with the entry over the viewer's page);
+    // the first sample shows at the crop box.
+    ASSERT_TRUE(Drawn(115, 266, 400, 40)) << "File";
+    Press(315, 286);
+    Settle();
+    Xdotool(" mousemove 315 " + std::to_string(screenHeight - 1 - 286) + " type --delay 4 shot");
+    Xdotool(" key Return");
+    Settle();
+    ExpectPage("app", "omf_load.png");
+    PressLogged(60, 286, "[Load]");
+    ASSERT_TRUE(WaitFor(home / ".log", "[Load]", 10)) << Log();
+    Settle();
     PressLogged(ExitX, ButtonY, "[Done]");
+    Settle();
+    ExpectPage("app", "omf_loaded.png");
     EXPECT_TRUE(z.running()) << z.err();
 }
 
