@@ -36,11 +36,11 @@ void OMFCopyRect(const uint8_t* src, OMFRect s, bool srcPadded, OMFRect d, bool 
 
 namespace {
 
-// The row callbacks of the resize reach their images through these (the resize runs on the
-// program's thread, one at a time).
-const uint8_t* ZoomSrc;
-uint8_t* ZoomDst;
-int ZoomSrcRow, ZoomDstRow, ZoomSrcWidth, ZoomDstWidth, ZoomChannel;
+// The row callbacks of the resize reach their images through these, one set a thread (the tape
+// page's load tasks resize beside the program's thread).
+thread_local const uint8_t* ZoomSrc;
+thread_local uint8_t* ZoomDst;
+thread_local int ZoomSrcRow, ZoomDstRow, ZoomSrcWidth, ZoomDstWidth, ZoomChannel;
 
 void ZoomGet(uint16_t* row, int y) {
     const uint8_t* p = ZoomSrc + size_t(y) * size_t(ZoomSrcRow) + size_t(ZoomChannel);

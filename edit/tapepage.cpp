@@ -11,6 +11,7 @@
 #include "base/library.h"
 #include "base/message.h"
 #include "display/graphics.h"
+#include "edit/omfsample.h"
 #include "edit/tapestream.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
@@ -148,15 +149,56 @@ void TapeFrameToRgb(const uint8_t* frame, uint8_t* record) {
     }
 }
 
-void TapeRgbToFrame(const uint8_t* record, uint8_t* frame) {
-    const size_t px = TapeFramePixelBytes(), row = TapeRgbRow();
-    for (int y = 0; y < FrameHeight; ++y) {
-        const uint8_t* in = record + size_t(y) * row;
-        uint8_t* out = frame + size_t(y) * size_t(FrameWidth) * px;
-        for (int x = 0; x < FrameWidth; ++x, in += 3, out += px) {
-            out[0] = in[2], out[1] = in[1], out[2] = in[0];
-            if (px == 4) out[3] = 0;
-        }
+// Bytes a pixel of an 8-bit tape depth code, 0 for a code not converted here.
+size_t TapePixelBytes(int depth) {
+    return depth == 3 || depth == 130 ? 3 : depth == 131 ? 4 : 0;
+}
+
+// A record of another size or depth made into a frame: the tape's picture as 3-byte RGB in the
+// framestore's channel order, placed by the resize mode into a black frame, written out at the
+// framestore's pixel size.
+void TapeConvertRecord(TapeDeviceRecord* d) {
+    const int w = d->tapeWidth, h = d->tapeHeight;
+    const auto* in = static_cast<const uint8_t*>(d->readBuffer);
+    auto* picture = static_cast<uint8_t*>(d->loadRgb[0]);
+    if (d->tapeDepth == 3) {
+        const size_t row = (size_t(w) * 3 + 3) & ~size_t(3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = in + size_t(y) * row + size_t(x) * 3;
+                uint8_t* q = picture + (size_t(y) * size_t(w) + size_t(x)) * 3;
+                q[0] = p[2], q[1] = p[1], q[2] = p[0];
+            }
+    } else {
+        const size_t px = TapePixelBytes(d->tapeDepth);
+        for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i)
+            std::memcpy(picture + 3 * i, in + px * i, 3);
+    }
+    int s[4], t[4];
+    TapePlacement(d->resizeMode, w, h, FrameWidth, FrameHeight, s, t);
+    const OMFRect whole{0, 0, w - 1, h - 1}, from{s[0], s[1], s[2], s[3]};
+    const OMFRect to{t[0], t[1], t[2], t[3]}, frame{0, 0, FrameWidth - 1, FrameHeight - 1};
+    auto* region = static_cast<uint8_t*>(d->loadRgb[1]);
+    auto* placed = static_cast<uint8_t*>(d->loadRgb[2]);
+    OMFCopyRect(picture, whole, false, from, false, region);
+    const uint8_t* image = region;
+    if (from.Width() != to.Width() || from.Height() != to.Height()) {
+        // The frame's buffer serves as the resize's destination before it takes the frame.
+        auto* resized = static_cast<uint8_t*>(d->loadFrameBuffer);
+        OMFResize(region, resized, from.Width(), from.Height(), false, to.Width(), to.Height(),
+                  false,
+                  d->resizeMode == 0     ? 0
+                  : d->resizeFilter == 0 ? 4
+                  : d->resizeFilter == 1 ? 2
+                                         : 0);
+        std::memcpy(region, resized, size_t(to.Width()) * size_t(to.Height()) * 3);
+    }
+    OMFCopyRect(image, to, false, frame, false, placed);
+    auto* out = static_cast<uint8_t*>(d->loadFrameBuffer);
+    const size_t px = TapeFramePixelBytes();
+    for (size_t i = 0, n = size_t(FrameWidth) * size_t(FrameHeight); i < n; ++i) {
+        std::memcpy(out + px * i, placed + 3 * i, 3);
+        if (px == 4) out[px * i + 3] = 0;
     }
 }
 
@@ -208,11 +250,10 @@ void TapeLoadTask(void* arg) {
         if (i < d->loadStart) continue; // read in sequence, never sought past
         ClipFrameRecord& entry = clip->table[i - d->loadStart];
         bool written;
-        if (d->tapeDepth == FrameDepth) {
+        if (!d->loadConvert) {
             written = WritePackFrame(d->readBuffer, entry.No, ProxyType, d->proxyBuffer) >= 0;
         } else {
-            TapeRgbToFrame(static_cast<uint8_t*>(d->readBuffer),
-                           static_cast<uint8_t*>(d->loadFrameBuffer));
+            TapeConvertRecord(d);
             written = WriteFrameAside(entry.No, d->loadFrameBuffer, d->proxyBuffer).result == 0;
         }
         if (!written) {
@@ -264,6 +305,8 @@ void TapeFreeLoad(TapeDeviceRecord& d) {
     TapeFree(d.readBuffer);
     TapeFree(d.proxyBuffer);
     TapeFree(d.loadFrameBuffer);
+    for (void*& b : d.loadRgb)
+        TapeFree(b);
 }
 
 void TapeFreeSave(TapeDeviceRecord& d) {
@@ -542,11 +585,16 @@ void TapeLoadAt(int reel, int position) {
         TapeClose(d.loadFd);
         Error(642, d.tapeFrames);
     }
-    // Records of the framestore's own depth go in as they are; 8-bit RGB rows are converted.
-    const bool rgb = d.tapeDepth == 3 && FrameDepth != 3 &&
-                     uint64_t(d.tapeRecordSize) >= TapeRgbRow() * uint64_t(FrameHeight);
-    if (d.format == 0 && (d.tapeWidth != FrameWidth || d.tapeHeight != FrameHeight ||
-                          (d.tapeDepth != FrameDepth && !rgb))) {
+    // Records of the framestore's own size and depth go in as they are; other 8-bit records are
+    // converted and placed.
+    d.loadConvert =
+        d.tapeWidth != FrameWidth || d.tapeHeight != FrameHeight || d.tapeDepth != FrameDepth;
+    const uint64_t rgbRecord =
+        d.tapeDepth == 3
+            ? ((uint64_t(d.tapeWidth) * 3 + 3) & ~uint64_t(3)) * uint64_t(d.tapeHeight)
+            : uint64_t(d.tapeWidth) * uint64_t(d.tapeHeight) * TapePixelBytes(d.tapeDepth);
+    if (d.format == 0 && d.loadConvert &&
+        (TapePixelBytes(d.tapeDepth) == 0 || uint64_t(d.tapeRecordSize) < rgbRecord)) {
         TapeClose(d.loadFd);
         Error(634, d.tapeWidth, d.tapeHeight, d.tapeDepth);
     }
@@ -558,7 +606,15 @@ void TapeLoadAt(int reel, int position) {
     d.readBuffer = TapeAllocate(
         std::max({size_t(d.tapeRecordSize), FrameBufferSize, size_t(FrameByteSizeIO)}), &d.loadFd);
     d.proxyBuffer = TapeAllocate(std::max<size_t>(ProxyBufferSize, 1), &d.loadFd);
-    if (rgb) d.loadFrameBuffer = TapeAllocate(TapeFrameBufferBytes(), &d.loadFd);
+    if (d.loadConvert && d.format == 0) {
+        const size_t tape = size_t(d.tapeWidth) * size_t(d.tapeHeight) * 3;
+        const size_t frame = size_t(FrameWidth) * size_t(FrameHeight) * 3;
+        d.loadFrameBuffer =
+            TapeAllocate(std::max(TapeFrameBufferBytes(), std::max(tape, frame)), &d.loadFd);
+        d.loadRgb[0] = TapeAllocate(tape, &d.loadFd);
+        d.loadRgb[1] = TapeAllocate(std::max(tape, frame), &d.loadFd);
+        d.loadRgb[2] = TapeAllocate(frame, &d.loadFd);
+    }
     ClipRecord* clip = ReelAllocateClip(reel, d.loadCount, position);
     std::snprintf(clip->name, sizeof clip->name, "%.127s", h.name);
     SetAbbreviatedClipName(clip);
@@ -652,4 +708,44 @@ void TapeResetDevices() {
     }
     TapeTotalDevices = 0;
     tapeCurDev = 0;
+}
+
+void TapePlacement(int mode, int w, int h, int W, int H, int source[4], int destination[4]) {
+    int* s = source;
+    int* t = destination;
+    s[0] = 0, s[1] = 0, s[2] = w - 1, s[3] = h - 1;
+    t[0] = 0, t[1] = 0, t[2] = W - 1, t[3] = H - 1;
+    // Halves truncate toward zero; the ratios are single precision; a rounding adds 0.5 in
+    // double precision.
+    const float rw = float(W) / float(w), rh = float(H) / float(h);
+    auto centre = [](int big, int small, int* from, int* to) {
+        *from = (big - small) / 2;
+        *to = *from + small - 1;
+    };
+    if (mode == 1) { // fit: the whole picture, the other side black
+        if (rh < rw) {
+            const int u = int(double(float(w) * rh) + 0.5);
+            centre(W, u, &t[0], &t[2]);
+        } else {
+            const int u = int(double(float(h) * rw) + 0.5);
+            centre(H, u, &t[1], &t[3]);
+        }
+    } else if (mode == 2) { // fill: the whole frame, the picture's overhang cut
+        if (rh < rw) {
+            const int v = int(double(float(H) / rw) + 0.5);
+            centre(h, v, &s[1], &s[3]);
+        } else {
+            const int v = int(double(float(W) / rh) + 0.5);
+            centre(w, v, &s[0], &s[2]);
+        }
+    } else { // centre: pixel for pixel, cut or bordered
+        if (W < w)
+            centre(w, W, &s[0], &s[2]);
+        else
+            centre(W, w, &t[0], &t[2]);
+        if (H < h)
+            centre(h, H, &s[1], &s[3]);
+        else
+            centre(H, h, &t[1], &t[3]);
+    }
 }

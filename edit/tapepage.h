@@ -2,8 +2,9 @@
 // file), each with a save task and a load task of its own that copy a clip's frames out as one
 // stream (header, then a record a frame) and read such a stream back into a new clip while the
 // operator goes on working. The main loop's idle check finishes a transfer; an abort waits for
-// its task to be gone. Streams load at the framestore's own frame size: raw slot data of its
-// depth as they are, 8-bit RGB rows (the compatible records) converted.
+// its task to be gone. Records of the framestore's own size and depth load as they are; 8-bit
+// records (RGB rows, or slots of three or four bytes a pixel) of another size or depth are
+// converted and placed by the resize mode (centre, fit, fill).
 #pragma once
 
 #include "clip/timecode.h"
@@ -46,7 +47,9 @@ struct TapeDeviceRecord {
     void* saveBuffer = nullptr;
     void* saveFrameBuffer = nullptr; // unpacked frames, for records of 8-bit RGB rows
     void* loadFrameBuffer = nullptr;
-    int saveCompat = 0; // the 8-bit RGB switch as it was when the save started
+    void* loadRgb[3] = {}; // a load's conversion: the tape's picture, its region resized, the frame
+    int loadConvert = 0;   // records are converted (another depth) or placed (another size)
+    int saveCompat = 0;    // the 8-bit RGB switch as it was when the save started
 };
 
 extern TapeDeviceRecord Tape[TAPE_MAX_DEVICES];
@@ -79,5 +82,8 @@ void TapeSaveAbort();
 void TapeLoadAbort();
 // The title of the frames item: "Frames All" for 0, else "Frames %d".
 void TapeLoadFramesTitle(int frames, char* title, int size);
+// Where a tape picture of w x h goes in a frame of W x H by the resize mode: the source and the
+// destination rectangles (inclusive corners: x1, y1, x2, y2).
+void TapePlacement(int mode, int w, int h, int W, int H, int source[4], int destination[4]);
 // Forgets every device (tests).
 void TapeResetDevices();

@@ -382,6 +382,68 @@ TEST_F(TapePage, ATapeOfTheSecondFormatRunsItsTaskAndTurnsTheDeviceToIt) {
     EXPECT_EQ(Clip[2][0]->state, 0);
 }
 
+TEST(TapePlacementTest, CentreFitAndFillPlaceThePictureAsTheModeSays) {
+    const struct {
+        const char* what;
+        int mode, w, h, W, H;
+        std::vector<int> source, destination;
+    } cases[] = {
+        {"fit, lower into taller", 1, 720, 486, 720, 576, {0, 0, 719, 485}, {0, 45, 719, 530}},
+        {"fit, taller into lower", 1, 720, 576, 720, 486, {0, 0, 719, 575}, {56, 0, 663, 485}},
+        {"fill, lower into taller", 2, 720, 486, 720, 576, {56, 0, 663, 485}, {0, 0, 719, 575}},
+        {"centre, smaller", 0, 720, 486, 720, 576, {0, 0, 719, 485}, {0, 45, 719, 530}},
+        {"centre, larger", 0, 800, 600, 720, 576, {40, 12, 759, 587}, {0, 0, 719, 575}},
+    };
+    for (const auto& c : cases) {
+        int s[4], t[4];
+        TapePlacement(c.mode, c.w, c.h, c.W, c.H, s, t);
+        EXPECT_EQ(std::vector<int>(s, s + 4), c.source) << c.what;
+        EXPECT_EQ(std::vector<int>(t, t + 4), c.destination) << c.what;
+    }
+}
+
+TEST_F(TapePage, AStreamOfAnotherSizeIsPlacedByTheResizeMode) {
+    // A 720 x 486 stream of 8-bit pixels: flat 200 for fit, lines numbered for centre.
+    const int w = 720, h = 486;
+    const size_t record = (size_t(w) * h * 3 + 1023) / 1024 * 1024;
+    auto stream = [&](bool numbered) {
+        TapeHeader hd;
+        hd.frames = 1, hd.width = w, hd.height = h, hd.recordSize = int(record), hd.depth = 130;
+        uint8_t b[TAPE_HEADER_SIZE];
+        TapeHeaderWrite(hd, b);
+        std::string s(reinterpret_cast<char*>(b), sizeof b);
+        std::string r(record, char(0));
+        for (int y = 0; y < h; ++y)
+            std::memset(&r[size_t(y) * w * 3], numbered ? y % 251 : 200, size_t(w) * 3);
+        return s + r;
+    };
+    const std::string file = dir / "ntsc.stream";
+    const std::string line = "Tape \"PYREL\", \"Disk\", \"" + file + "\", 65536";
+    ASSERT_EQ(TapeConfig(line.c_str()), 1);
+    TapeDeviceChanged();
+    struct Case {
+        int mode;
+        bool numbered;
+    };
+    for (const Case c : {Case{1, false}, Case{0, true}}) {
+        SCOPED_TRACE(c.mode);
+        testsupport::WriteFile(file, stream(c.numbered));
+        TapeResize = c.mode;
+        TapeSettingsChanged();
+        ReelsClear();
+        TapeLoadAt(2, -1);
+        Finish(0);
+        ASSERT_EQ(Clip[2].size(), 1u);
+        const std::vector<uint8_t> f = Picture(Clip[2][0], 0);
+        for (int y = 0; y < FrameHeight; y += 5) {
+            const int v = f[size_t(y) * FrameWidth * 3 + 300];
+            const bool inside = y >= 45 && y <= 530;
+            EXPECT_EQ(v, !inside ? 0 : c.numbered ? (y - 45) % 251 : 200) << "row " << y;
+        }
+    }
+    TapeResize = 0;
+}
+
 TEST_F(TapePage, ADevicePathIsNeverCreatedAndAMissingFileIsTheSystemError) {
     ASSERT_EQ(TapeConfig("Tape \"PYREL\", \"Drive\", \"/dev/zinth-no-such-tape\", 512"), 1);
     TapeDeviceChanged();
