@@ -332,6 +332,24 @@ TEST_F(TapePage, ASaveToAPlainFileIsReadBackByALoadFrameForFrame) {
     EXPECT_EQ(Picture(Clip[2][1], 1), Picture(clip, 1));
 }
 
+TEST_F(TapePage, TwoDevicesSaveAtOnce) {
+    const std::string a = dir / "a.stream", b = dir / "b.stream";
+    ASSERT_EQ(TapeConfig(("Tape \"PYREL\", \"A\", \"" + a + "\", 65536").c_str()), 1);
+    ASSERT_EQ(TapeConfig(("Tape \"PYREL\", \"B\", \"" + b + "\", 65536").c_str()), 1);
+    ClipRecord* one = ClipStoreForTest::MakeClip(1, 2, 1);
+    ClipRecord* two = ClipStoreForTest::MakeClip(1, 3, 2);
+    tapeCurDev = 0;
+    TapeSaveClip(one);
+    tapeCurDev = 1;
+    TapeSaveClip(two);
+    Finish(0);
+    Finish(1);
+    const size_t record = size_t((FrameDataSize + 1023) / 1024 * 1024);
+    EXPECT_EQ(std::filesystem::file_size(a), TAPE_HEADER_SIZE + 2 * record);
+    EXPECT_EQ(std::filesystem::file_size(b), TAPE_HEADER_SIZE + 3 * record);
+    tapeCurDev = 0;
+}
+
 TEST_F(TapePage, TheEightBitSwitchWritesRgbRowsThatLoadBackAsTheFrames) {
     const std::string file = dir / "rgb.stream";
     const std::string line = "Tape \"PYREL\", \"Disk\", \"" + file + "\", 4096";
@@ -524,8 +542,20 @@ TEST_F(TapePage, AgainstTheSimulatedDrive) {
         EXPECT_EQ(Picture(Clip[2][1], 0), Picture(clip, 0));
     }
     {
-        // A silent drive: the abort stops the task and closes the line; the load made nothing,
-        // so its clip goes.
+        // A slow drive: a load aborted before its first frame leaves no clip behind.
+        SimDrive drive({"--play", stored, "--speed", "100000"});
+        configure(drive.path());
+        const size_t clips = Clip[2].size();
+        TapeLoadAt(2, -1);
+        EXPECT_EQ(Clip[2].size(), clips + 1);
+        TapeLoadAbort();
+        EXPECT_FALSE(MpIsTaskRunning(Tape[0].loadTask));
+        EXPECT_EQ(Tape[0].loadFd, -1);
+        EXPECT_EQ(Clip[2].size(), clips);
+    }
+    {
+        // A silent drive: the abort stops the save's task, closes the line and gives the clip
+        // its state back.
         SimDrive drive({"--store", stored, "--stop-reading"});
         configure(drive.path());
         TapeSaveClip(clip);
