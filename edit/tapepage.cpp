@@ -202,7 +202,7 @@ void TapeConvertRecord(TapeDeviceRecord* d) {
     }
 }
 
-void TapeSaveTask(void* arg) {
+void TapeSaveFrames(void* arg) {
     auto* d = static_cast<TapeDeviceRecord*>(arg);
     TapeTaskSignals();
     ClipRecord* clip = d->saveClip;
@@ -231,7 +231,7 @@ void TapeSaveTask(void* arg) {
     d->saveFinished.store(1, std::memory_order_release);
 }
 
-void TapeLoadTask(void* arg) {
+void TapeLoadFrames(void* arg) {
     auto* d = static_cast<TapeDeviceRecord*>(arg);
     TapeTaskSignals();
     ClipRecord* clip = d->loadClip;
@@ -267,6 +267,32 @@ void TapeLoadTask(void* arg) {
     MessageBackground(TapeMenu, 600, clip->shortName);
     clip->state = 0;
     d->loadFinished.store(1, std::memory_order_release);
+}
+
+// A numbered error raised inside a task ends the transfer as a failure does: a background
+// message, the clip's state back, and the finished flag set last, so that the idle check closes
+// the device (an abort's stop request passes through to the task's entry).
+void TapeSaveTask(void* arg) {
+    auto* d = static_cast<TapeDeviceRecord*>(arg);
+    try {
+        TapeSaveFrames(arg);
+    } catch (const ErrorJump&) {
+        MessageBackground(TapeMenu, 595, ErrorLastText());
+        MessageBackground(TapeMenu, 594, d->saveClip->shortName);
+        d->saveClip->state = int16_t(d->savedState);
+        d->saveFinished.store(1, std::memory_order_release);
+    }
+}
+
+void TapeLoadTask(void* arg) {
+    auto* d = static_cast<TapeDeviceRecord*>(arg);
+    try {
+        TapeLoadFrames(arg);
+    } catch (const ErrorJump&) {
+        MessageBackground(TapeMenu, 601, ErrorLastText());
+        d->loadFailed = 1;
+        d->loadFinished.store(1, std::memory_order_release);
+    }
 }
 
 // The second format's tasks move no frames.
