@@ -13,11 +13,15 @@
 #include "display/graphics.h"
 #include "edit/omfsample.h"
 #include "edit/tapestream.h"
+#include "frame/colordepth.h"
+#include "frame/framehead.h"
+#include "frame/framesdepth.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
 #include "frames/memory.h"
 #include "framestore/framerefs.h"
 #include "framestore/storage.h"
+#include "ip/ippack.h"
 #include "menu/cursor.h"
 #include "menu/menu.h"
 #include "reels/clipselect.h"
@@ -149,9 +153,79 @@ void TapeFrameToRgb(const uint8_t* frame, uint8_t* record) {
     }
 }
 
-// Bytes a pixel of an 8-bit tape depth code, 0 for a code not converted here.
-size_t TapePixelBytes(int depth) {
-    return depth == 3 || depth == 130 ? 3 : depth == 131 ? 4 : 0;
+// Whether a record of that depth code is converted here: the 8-bit codes and the 12-bit ones,
+// packed or not.
+bool TapeDepthConverts(int depth) {
+    return TapeFrameBytes(1, 1, depth) != 0;
+}
+bool TapeDepthIsWide(int depth) {
+    return depth == 8 || (depth >= 128 && depth <= 129) || (depth >= 132 && depth <= 134);
+}
+
+// Bytes of the 16-bit picture a wide record unpacks into (eight a pixel holds every order).
+size_t TapeWideBytes(int w, int h) {
+    return size_t(w) * size_t(h) * 8;
+}
+
+// A record of a tape depth code as 8-bit RGB in the framestore's channel order, w x h pixels
+// without padding. The 12-bit codes are first brought to 16-bit words in red, green, blue
+// order (8 and 129 reverse the stored order, 128 and 133 are unpacked from their 36-bit groups,
+// 129 from its 48-bit groups), then each channel keeps its high byte, the top 8 of its 12 bits.
+void TapeRecordToRgb(const uint8_t* in, int w, int h, int depth, void* wide, uint8_t* picture) {
+    const size_t n = size_t(w) * size_t(h);
+    if (!TapeDepthIsWide(depth)) {
+        const size_t px = depth == 4 || depth == 131 ? 4 : 3;
+        const size_t row = depth == 4 || depth == 131 ? size_t(w) * 4 : (size_t(w) * 3 + 3) & ~3u;
+        const bool reversed = depth == 3; // the stored order is blue, green, red
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* p = in + size_t(y) * row;
+            uint8_t* q = picture + size_t(y) * size_t(w) * 3;
+            for (int x = 0; x < w; ++x, p += px, q += 3) {
+                q[0] = p[reversed ? 2 : 0], q[1] = p[1], q[2] = p[reversed ? 0 : 2];
+            }
+        }
+        return;
+    }
+    FrameHeader fh;
+    FrameHeaderInit(&fh, wide, CLR_FMT_RGB, 12, w, h);
+    const uint8_t* words = static_cast<const uint8_t*>(wide);
+    size_t px = 6, row = size_t(fh.rowInc);
+    switch (depth) {
+    case 8:
+    case 129:
+        // Pad, blue, green, red in eight bytes: made red, green, blue in six.
+        if (depth == 8) {
+            std::memcpy(wide, in, n * 8);
+        } else {
+            FrameHeader gl = fh;
+            gl.rowInc = w * 8, gl.inc = 8;
+            IP_Unpack48Gl(in, &gl);
+        }
+        IP_ConvertGlOgl_Soft_NoMp(&fh, wide, 1);
+        break;
+    case 128:
+        IP_Unpack36GlToOgl(in, &fh);
+        break;
+    case 133:
+        IP_Unpack36Ogl(in, &fh);
+        break;
+    case 132: // red, green, blue, alpha words
+        words = in, px = 8, row = size_t(w) * 8;
+        break;
+    default: // 134: red, green, blue words, rows padded
+        words = in;
+        break;
+    }
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* p = words + size_t(y) * row;
+        uint8_t* q = picture + size_t(y) * size_t(w) * 3;
+        for (int x = 0; x < w; ++x, p += px, q += 3)
+            for (int c = 0; c < 3; ++c) {
+                uint16_t v;
+                std::memcpy(&v, p + 2 * c, 2);
+                q[c] = uint8_t(v >> 8);
+            }
+    }
 }
 
 // A record of another size or depth made into a frame: the tape's picture as 3-byte RGB in the
@@ -159,21 +233,9 @@ size_t TapePixelBytes(int depth) {
 // framestore's pixel size.
 void TapeConvertRecord(TapeDeviceRecord* d) {
     const int w = d->tapeWidth, h = d->tapeHeight;
-    const auto* in = static_cast<const uint8_t*>(d->readBuffer);
     auto* picture = static_cast<uint8_t*>(d->loadRgb[0]);
-    if (d->tapeDepth == 3) {
-        const size_t row = (size_t(w) * 3 + 3) & ~size_t(3);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const uint8_t* p = in + size_t(y) * row + size_t(x) * 3;
-                uint8_t* q = picture + (size_t(y) * size_t(w) + size_t(x)) * 3;
-                q[0] = p[2], q[1] = p[1], q[2] = p[0];
-            }
-    } else {
-        const size_t px = TapePixelBytes(d->tapeDepth);
-        for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i)
-            std::memcpy(picture + 3 * i, in + px * i, 3);
-    }
+    TapeRecordToRgb(static_cast<const uint8_t*>(d->readBuffer), w, h, d->tapeDepth, d->loadWide,
+                    picture);
     int s[4], t[4];
     TapePlacement(d->resizeMode, w, h, FrameWidth, FrameHeight, s, t);
     const OMFRect whole{0, 0, w - 1, h - 1}, from{s[0], s[1], s[2], s[3]};
@@ -333,6 +395,7 @@ void TapeFreeLoad(TapeDeviceRecord& d) {
     TapeFree(d.loadFrameBuffer);
     for (void*& b : d.loadRgb)
         TapeFree(b);
+    TapeFree(d.loadWide);
 }
 
 void TapeFreeSave(TapeDeviceRecord& d) {
@@ -611,16 +674,12 @@ void TapeLoadAt(int reel, int position) {
         TapeClose(d.loadFd);
         Error(642, d.tapeFrames);
     }
-    // Records of the framestore's own size and depth go in as they are; other 8-bit records are
-    // converted and placed.
+    // Records of the framestore's own size and depth go in as they are; others are converted
+    // and placed, into a framestore of 8-bit pixels.
     d.loadConvert =
         d.tapeWidth != FrameWidth || d.tapeHeight != FrameHeight || d.tapeDepth != FrameDepth;
-    const uint64_t rgbRecord =
-        d.tapeDepth == 3
-            ? ((uint64_t(d.tapeWidth) * 3 + 3) & ~uint64_t(3)) * uint64_t(d.tapeHeight)
-            : uint64_t(d.tapeWidth) * uint64_t(d.tapeHeight) * TapePixelBytes(d.tapeDepth);
     if (d.format == 0 && d.loadConvert &&
-        (TapePixelBytes(d.tapeDepth) == 0 || uint64_t(d.tapeRecordSize) < rgbRecord)) {
+        (!TapeDepthConverts(d.tapeDepth) || FramesDepthToClrDepth(FrameDepth) != 8)) {
         TapeClose(d.loadFd);
         Error(634, d.tapeWidth, d.tapeHeight, d.tapeDepth);
     }
@@ -640,6 +699,8 @@ void TapeLoadAt(int reel, int position) {
         d.loadRgb[0] = TapeAllocate(tape, &d.loadFd);
         d.loadRgb[1] = TapeAllocate(std::max(tape, frame), &d.loadFd);
         d.loadRgb[2] = TapeAllocate(frame, &d.loadFd);
+        if (TapeDepthIsWide(d.tapeDepth))
+            d.loadWide = TapeAllocate(TapeWideBytes(d.tapeWidth, d.tapeHeight), &d.loadFd);
     }
     ClipRecord* clip = ReelAllocateClip(reel, d.loadCount, position);
     std::snprintf(clip->name, sizeof clip->name, "%.127s", h.name);

@@ -2,9 +2,10 @@
 // file), each with a save task and a load task of its own that copy a clip's frames out as one
 // stream (header, then a record a frame) and read such a stream back into a new clip while the
 // operator goes on working. The main loop's idle check finishes a transfer; an abort waits for
-// its task to be gone. Records of the framestore's own size and depth load as they are; 8-bit
-// records (RGB rows, or slots of three or four bytes a pixel) of another size or depth are
-// converted and placed by the resize mode (centre, fit, fill).
+// its task to be gone. Records of the framestore's own size and depth load as they are; records
+// of another size or depth (8-bit RGB rows, slots of three or four bytes a pixel, 12-bit slots
+// packed or not) are converted to the 8-bit framestore and placed by the resize mode (centre,
+// fit, fill).
 #pragma once
 
 #include "clip/timecode.h"
@@ -48,8 +49,9 @@ struct TapeDeviceRecord {
     void* saveFrameBuffer = nullptr; // unpacked frames, for records of 8-bit RGB rows
     void* loadFrameBuffer = nullptr;
     void* loadRgb[3] = {}; // a load's conversion: the tape's picture, its region resized, the frame
-    int loadConvert = 0;   // records are converted (another depth) or placed (another size)
-    int saveCompat = 0;    // the 8-bit RGB switch as it was when the save started
+    void* loadWide = nullptr; // a 12-bit record unpacked into 16-bit words
+    int loadConvert = 0;      // records are converted (another depth) or placed (another size)
+    int saveCompat = 0;       // the 8-bit RGB switch as it was when the save started
 };
 
 extern TapeDeviceRecord Tape[TAPE_MAX_DEVICES];

@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <random>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -460,6 +461,99 @@ TEST_F(TapePage, AStreamOfAnotherSizeIsPlacedByTheResizeMode) {
         }
     }
     TapeResize = 0;
+}
+
+// Records of the framestore's size at another depth code, random bytes each, loaded into the
+// 8-bit framestore and compared with a numpy model of the conversion: the stored channel order
+// and packing undone, then the top 8 bits of every 12-bit channel kept.
+TEST_F(TapePage, AStreamOfAnotherDepthIsConvertedWithoutResizing) {
+    if (std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0)
+        GTEST_SKIP() << "numpy is not installed (scripts/deps/edit.txt)";
+    const int w = FrameWidth, h = FrameHeight;
+    const std::string file = dir / "deep.stream";
+    const std::string line = "Tape \"PYREL\", \"Disk\", \"" + file + "\", 65536";
+    ASSERT_EQ(TapeConfig(line.c_str()), 1);
+    TapeDeviceChanged();
+    std::mt19937 random(117);
+    std::string codes;
+    for (const int code : {3, 8, 128, 129, 133, 131, 132, 134}) {
+        SCOPED_TRACE(code);
+        const size_t record = (TapeFrameBytes(w, h, code) + 1023) / 1024 * 1024;
+        TapeHeader hd;
+        hd.magic = code == 3 ? TAPE_MAGIC_COMPAT : TAPE_MAGIC;
+        hd.frames = 1, hd.width = int16_t(w), hd.height = int16_t(h);
+        hd.recordSize = int(record), hd.depth = int16_t(code);
+        uint8_t b[TAPE_HEADER_SIZE];
+        TapeHeaderWrite(hd, b);
+        std::string r(record, char(0));
+        for (char& c : r)
+            c = char(random());
+        testsupport::WriteFile(file, std::string(reinterpret_cast<char*>(b), sizeof b) + r);
+        ReelsClear();
+        TapeLoadAt(2, -1);
+        Finish(0);
+        ASSERT_EQ(Clip[2].size(), 1u);
+        ASSERT_EQ(Clip[2][0]->Frames, 1);
+        const std::vector<uint8_t> f = Picture(Clip[2][0], 0);
+        const std::string n = std::to_string(code);
+        testsupport::WriteFile(dir / ("record" + n), r);
+        testsupport::WriteFile(dir / ("frame" + n), std::string(f.begin(), f.end()));
+        codes += " " + n;
+    }
+    const std::string script = dir / "model.py";
+    testsupport::WriteFile(script, R"(import sys, numpy as np
+d, w, h = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+def words(rec, order, count, shape):
+    return np.frombuffer(rec[:count * 2], order + 'u2').reshape(shape).astype(np.uint32)
+def model(code, rec):
+    if code in (3, 131):
+        row = w * 4 if code == 131 else (w * 3 + 3) // 4 * 4
+        a = np.frombuffer(rec[:row * h], np.uint8).reshape(h, row)[:, :w * (row // w)]
+        a = a.reshape(h, w, -1)[:, :, :3]
+        return a[:, :, ::-1] if code == 3 else a
+    if code == 8:   # pad, blue, green, red words, native order
+        return words(rec, '<', w * h * 4, (h, w, 4))[:, :, [3, 2, 1]] >> 8
+    if code == 132: # red, green, blue, alpha words
+        return words(rec, '<', w * h * 4, (h, w, 4))[:, :, :3] >> 8
+    if code == 134: # red, green, blue words, rows padded to 4 bytes
+        row = (w * 6 + 3) // 4 * 2
+        return words(rec, '<', row * h, (h, row))[:, :w * 3].reshape(h, w, 3) >> 8
+    if code == 129: # big-endian groups: green0 red0 green1 red1 blue0 blue1
+        g = words(rec, '>', (w + 1) // 2 * 6 * h, (h, (w + 1) // 2, 6))
+        out = np.zeros((h, 2 * g.shape[1], 3), np.uint32)
+        out[:, 0::2], out[:, 1::2] = g[:, :, [1, 0, 4]], g[:, :, [3, 2, 5]]
+        return out[:, :w] >> 8
+    # 36-bit groups: 18 big-endian words for 8 pixels; bits 15-4 of each word are one sample,
+    # bits 3-0 of words 6j + m, 6j + m + 2, 6j + m + 4 the three nibbles of spread sample 2j + m.
+    g = words(rec, '>', (w + 7) // 8 * 18 * h, (h, (w + 7) // 8, 18))
+    if code == 128:
+        direct = [(p, c) for p in range(8) for c in (1, 0)] + [(6, 2), (7, 2)]
+        spread = [(k, 2) for k in range(6)]
+    else:
+        direct = [(i // 3, i % 3) for i in range(18)]
+        spread = [(6 + k // 3, k % 3) for k in range(6)]
+    s = np.zeros((h, g.shape[1], 8, 3), np.uint32)
+    for i, (p, c) in enumerate(direct):
+        s[:, :, p, c] = g[:, :, i]
+    for k, (p, c) in enumerate(spread):
+        b = (k // 2) * 6 + k % 2
+        s[:, :, p, c] = (g[:, :, b] & 15) << 4 | (g[:, :, b + 2] & 15) << 8 | (g[:, :, b + 4] & 15) << 12
+    return s.reshape(h, -1, 3)[:, :w] >> 8
+bad = []
+for code in map(int, sys.argv[4:]):
+    rec = open('%s/record%d' % (d, code), 'rb').read()
+    got = np.frombuffer(open('%s/frame%d' % (d, code), 'rb').read(), np.uint8).reshape(h, w, 3)
+    differ = int((got != model(code, rec).astype(np.uint8)).sum())
+    if differ: bad.append('%d: %d samples' % (code, differ))
+print(', '.join(bad) or 'equal')
+sys.exit(1 if bad else 0)
+)");
+    const std::string command = "/usr/bin/python3 " + script + " " + dir.path().string() + " " +
+                                std::to_string(w) + " " + std::to_string(h) + codes + " 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    char out[400] = "";
+    if (!std::fgets(out, sizeof out, p)) out[0] = 0;
+    EXPECT_EQ(pclose(p), 0) << "against numpy's conversion: " << out;
 }
 
 TEST_F(TapePage, ADevicePathIsNeverCreatedAndAMissingFileIsTheSystemError) {

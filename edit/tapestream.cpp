@@ -80,23 +80,24 @@ void TapeHeaderWrite(const TapeHeader& h, uint8_t out[TAPE_HEADER_SIZE]) {
 }
 
 uint64_t TapeFrameBytes(int width, int height, int depth) {
-    const uint64_t pixels = uint64_t(width) * uint64_t(height);
+    const uint64_t w = uint64_t(width), h = uint64_t(height);
     switch (depth) {
     case 3:
     case 130:
-        return pixels * 3;
+        return (w * 3 + 3) / 4 * 4 * h;
     case 4:
     case 131:
-        return pixels * 4;
+        return w * 4 * h;
+    case 8:
+    case 132:
+        return w * 8 * h;
+    case 134:
+        return (w * 6 + 3) / 4 * 4 * h;
     case 128:
     case 133:
-        return (pixels * 9 + 1) / 2;
-    case 8:
+        return (w + 7) / 8 * 36 * h; // groups of eight pixels in 36 bytes
     case 129:
-    case 134:
-        return pixels * 6;
-    case 132:
-        return pixels * 8;
+        return (w + 1) / 2 * 12 * h; // groups of two pixels in 12 bytes
     default:
         return 0;
     }

@@ -28,9 +28,10 @@ void TapeHeaderWrite(const TapeHeader& h, uint8_t out[TAPE_HEADER_SIZE]);
 // far as it was read.
 int TapeHeaderRead(const uint8_t in[TAPE_HEADER_SIZE], TapeHeader* h);
 
-// Bytes of one frame of a geometry at a framestore depth code: 3 and 130 three bytes a pixel,
-// 131 and 4 four, 128 and 133 36-bit pixels (4.5 bytes), 129 and 134 six, 8 six; 0 for a code
-// not known.
+// Bytes of one frame of a geometry at a framestore depth code, as its slot holds it: rows of
+// 3 and 130 three bytes a pixel and of 134 six, padded to 4 bytes; 4 and 131 four bytes a pixel,
+// 8 and 132 eight; 128 and 133 groups of eight pixels in 36 bytes, 129 of two in 12; 0 for a
+// code not known.
 uint64_t TapeFrameBytes(int width, int height, int depth);
 
 // Moves length bytes in calls of blockSize bytes (the last call the remainder). A call that
