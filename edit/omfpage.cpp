@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "base/library.h"
 #include "base/message.h"
+#include "base/settings.h"
 #include "base/tools.h"
 #include "display/graphics.h"
 #include "display/pointer.h"
@@ -61,6 +62,17 @@ const char* OmfFilePath(const char* path) {
     static char expanded[1024];
     FramesExpandHome(expanded, int(sizeof expanded), path);
     return expanded;
+}
+
+// OMFPathName built from a name typed or a clip's name in the configured directory, kept and
+// shown with the installation's "~" in front when it lies under the installation.
+void OmfMakePath(const char* name) {
+    LibraryMakePath(OMFDirectory, OMFExtension, name, OMFPathName);
+    const size_t n = std::strlen(BaseDirectory);
+    if (n > 0 && std::strncmp(OMFPathName, BaseDirectory, n) == 0 && OMFPathName[n] == '/') {
+        std::memmove(OMFPathName + 1, OMFPathName + n, std::strlen(OMFPathName + n) + 1);
+        OMFPathName[0] = '~';
+    }
 }
 
 void OmfCursor(int glyph) {
@@ -159,7 +171,9 @@ long OmfDescribeMedia(omfHdl_t file, const ClipRecord* clip, OMFRect r, int avr,
     d->kind = 1;
     d->bitsPerPixel = 24;
     d->name = OMFClipName;
-    d->filePath = OMFPathName;
+    static char path[1024];
+    std::snprintf(path, sizeof path, "%s", OmfFilePath(OMFPathName));
+    d->filePath = path;
     d->rate = clip && clip->fps > 0 ? clip->fps : 25;
     int factor = 50;
     if (avr == OMF_AVR_NONE) {
@@ -330,7 +344,7 @@ void OMFSaveSelect() {
     ToolsStripBlank(OMFClipName);
     if (OMFClipName[0]) {
         OmfClipNameSet = true;
-        LibraryMakePath(OMFDirectory, OMFExtension, OMFClipName, OMFPathName);
+        OmfMakePath(OMFClipName);
     }
     OMFInfo.DisplayHook = CropBoxDraw;
     OMFSaveDefaultCrop();
@@ -353,7 +367,7 @@ void OMFSaveFileNameEntered(const char* text) {
     ToolsStripBlank(name);
     OmfFileNameSet = name[0] != 0;
     if (OmfFileNameSet) {
-        LibraryMakePath(OMFDirectory, OMFExtension, name, OMFPathName);
+        OmfMakePath(name);
         if (!OmfClipNameSet)
             std::snprintf(OMFClipName, sizeof OMFClipName, "%.1023s", Library_File);
     } else {
@@ -369,7 +383,7 @@ void OMFSaveClipNameEntered(const char* text) {
     OmfClipNameSet = OMFClipName[0] != 0;
     if (!OmfFileNameSet) {
         if (OmfClipNameSet)
-            LibraryMakePath(OMFDirectory, OMFExtension, OMFClipName, OMFPathName);
+            OmfMakePath(OMFClipName);
         else
             OMFPathName[0] = 0;
     }
@@ -441,7 +455,7 @@ void OMFLoadSelect() {
 void OMFLoadFileNameEntered(const char* text) {
     OmfCursor(0);
     OmfCloseLoadFile();
-    LibraryMakePath(OMFDirectory, OMFExtension, text ? text : "", OMFPathName);
+    OmfMakePath(text ? text : "");
     if (!OmfLoadDesc) OmfLoadDesc = new OMFMediaDescriptor;
     OmfLoadFile = omfOpenFile(OmfFilePath(OMFPathName));
     if (!OmfLoadFile) {
