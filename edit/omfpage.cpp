@@ -558,9 +558,18 @@ void OMFLoad() {
     bool stopped = false;
     for (int i = 0; i < n && !stopped; ++i) {
         MessageDisplay(721, OMFPathName, i + 1, n);
-        OmfSetSample(first + i);
-        const uint8_t* image = OmfImageAtCropSize(r, OMFFilterKind(OMFLoadResizeFilter), false);
-        if (!image) Error(683, OMFPathName);
+        const uint8_t* image = nullptr;
+        try {
+            OmfSetSample(first + i);
+            image = OmfImageAtCropSize(r, OMFFilterKind(OMFLoadResizeFilter), false);
+            if (!image) Error(683, OMFPathName);
+        } catch (const ErrorJump&) {
+            // A sample that cannot be read ends the load: the clip keeps the frames loaded so
+            // far, and goes when there are none.
+            if (made->Frames == 0) ReelRemoveEmptyClips();
+            ReelReDraw = 1;
+            throw;
+        }
         OMFCopyRect(image, r, true, frame, false, result);
         const int slot = allocFreeFrame();
         ClipAllocateFrames(made, 1);

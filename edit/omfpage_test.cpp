@@ -291,6 +291,79 @@ TEST_F(OmfPage, BadNamesMissingFilesAndFilesWithoutVideoAreRefused) {
     EXPECT_EQ(Raised(OMFLoad), 686);
 }
 
+TEST_F(OmfPage, SamplesOverTheLargestSizeAreRefusedWithThePath) {
+    struct Case {
+        int width, height, result;
+    } cases[] = {{2049, 8, 683}, {8, 2049, 683}, {2048, 8, -1}};
+    static std::string path;
+    for (const Case c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        path = dir / ("wide" + std::to_string(c.width) + ".omf");
+        omfHdl_t f = omfCreateFile(path.c_str());
+        ASSERT_TRUE(f != nullptr);
+        OMFMediaDescriptor d;
+        d.kind = 1, d.layout = OMF_LAYOUT_FRAME, d.width = short(c.width);
+        d.height = short(c.height), d.rate = 25, d.bitsPerPixel = 24;
+        char name[] = "wide";
+        d.name = name;
+        ASSERT_EQ(omfSetMediaDesc(nullptr, f, OMF_KIND_VIDEO, &d, nullptr), 0);
+        const std::vector<uint8_t> sample(size_t(c.width) * size_t(c.height) * 3, 90);
+        ASSERT_EQ(omfWriteSamples(f, 1, sample.data(), long(sample.size())), 0);
+        ASSERT_EQ(omfCloseFile(f), 0);
+        EXPECT_EQ(Raised([] { OMFLoadFileNameEntered(path.c_str()); }), c.result);
+        if (c.result > 0) {
+            EXPECT_NE(std::string(ErrorLastText()).find(path), std::string::npos)
+                << ErrorLastText();
+        }
+    }
+}
+
+// A JPEG file whose third sample is damaged after the first two loaded: the load stops with
+// 680 and the file closed, the new clip keeps the two frames; a range that starts at the damaged
+// sample leaves no clip.
+TEST_F(OmfPage, ADamagedSampleEndsALoadKeepingTheFramesLoaded) {
+    ClipRecord* clip = ClipStoreForTest::MakeClip(1, 3, 7);
+    std::snprintf(clip->name, sizeof clip->name, "shot");
+    const std::string path = dir / "damaged.omf";
+    const OMFRect r{0, 0, 159, 119};
+    OMFJPEGState = 1;
+    SaveSide(clip, path, r);
+    OMFSave();
+    auto load = [&](int first, int last) {
+        LoadSide(path);
+        CropBoxSetPosition(r.x1, r.y1, r.x2, r.y2, 0);
+        ModuleFrameNumeric.value = first;
+        ModuleFramesNumeric.value = last;
+        return Raised(OMFLoad);
+    };
+    ASSERT_EQ(load(1, 3), -1);
+    ASSERT_EQ(Clip[2].size(), 1u);
+    {
+        Opened o(path);
+        uint64_t offset = 0;
+        uint32_t size = 0;
+        ASSERT_NE(omfGetSampleStream(o.f, 3, 0, &offset, &size), 0);
+        std::string bytes = testsupport::ReadFile(path);
+        std::memset(&bytes[offset], 0, 16); // no start of image any more
+        testsupport::WriteFile(path, bytes);
+    }
+    EXPECT_EQ(load(1, 3), 680);
+    ASSERT_EQ(Clip[2].size(), 2u);
+    const ClipRecord* whole = Clip[2][0];
+    const ClipRecord* cut = Clip[2][1]->Frames == 2 ? Clip[2][1] : Clip[2][0];
+    if (cut == whole) whole = Clip[2][1];
+    ASSERT_EQ(cut->Frames, 2);
+    for (int i = 0; i < 2; ++i) {
+        std::vector<uint8_t> a = Frame(cut, i), b = Frame(whole, i);
+        a.resize(FrameByteSize), b.resize(FrameByteSize);
+        EXPECT_TRUE(a == b) << "frame " << i;
+    }
+    EXPECT_EQ(Raised(OMFLoad), 686) << "the file is closed";
+    EXPECT_EQ(load(3, 3), 680);
+    EXPECT_EQ(Clip[2].size(), 2u);
+    OMFJPEGState = 0;
+}
+
 TEST(OmfSample, TablesScaleAsThePageRoundsAndFiltersMapToKinds) {
     const OmfJpegTables& k = OmfJpegStandardTables();
     uint8_t out[64];

@@ -351,6 +351,33 @@ TEST_F(TapePage, TwoDevicesSaveAtOnce) {
     tapeCurDev = 0;
 }
 
+// A load and a save on one device are open at once; a second of either kind is refused. The
+// save writes the same clip again over the stream being read, so what the load reads does not
+// depend on which task runs first.
+TEST_F(TapePage, ASaveAndALoadRunOnOneDeviceAtOnce) {
+    const std::string file = dir / "both.stream";
+    ASSERT_EQ(TapeConfig(("Tape \"PYREL\", \"Disk\", \"" + file + "\", 65536").c_str()), 1);
+    TapeDeviceChanged();
+    ClipRecord* clip = ClipStoreForTest::MakeClip(1, 4, 9);
+    std::snprintf(clip->name, sizeof clip->name, "both");
+    TapeSaveClip(clip);
+    Finish(0);
+    TapeLoadAt(2, -1);
+    TapeSaveClip(clip);
+    EXPECT_GE(Tape[0].loadFd, 0);
+    EXPECT_GE(Tape[0].saveFd, 0);
+    EXPECT_TRUE(TapeLoadActive && TapeSaveActive);
+    EXPECT_EQ(Raised([] { TapeSaveClip(Clip[1][0]); }), 639);
+    EXPECT_EQ(Raised([] { TapeLoadAt(2, -1); }), 639);
+    Finish(0);
+    EXPECT_FALSE(TapeLoadActive || TapeSaveActive);
+    ASSERT_EQ(Clip[2].size(), 1u);
+    ASSERT_EQ(Clip[2][0]->Frames, 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Picture(Clip[2][0], i), Picture(clip, i)) << i;
+    EXPECT_EQ(clip->state, 0);
+}
+
 TEST_F(TapePage, TheEightBitSwitchWritesRgbRowsThatLoadBackAsTheFrames) {
     const std::string file = dir / "rgb.stream";
     const std::string line = "Tape \"PYREL\", \"Disk\", \"" + file + "\", 4096";
