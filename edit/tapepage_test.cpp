@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/settings.h"
 #include "edit/tapepage.h"
+#include "edit/tapesimdrive.h"
 #include "edit/tapestream.h"
 #include "framestore/framerefs.h"
 #include "framestore/storage.h"
@@ -147,46 +148,6 @@ TEST(TapeStream, BlocksAreContinuedOverAPipeAndAGoneReaderIsAFailedWrite) {
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     close(p[1]);
 }
-
-// The simulated drive, started for a test: its line's /dev/pts path once it is ready.
-class SimDrive {
-public:
-    explicit SimDrive(std::vector<std::string> args) {
-        args.insert(args.begin(), (testsupport::BinDir() / "sim-tapestream").string());
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int out[2];
-        if (pipe(out) != 0) return;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        posix_spawn_file_actions_addclose(&fa, out[0]);
-        if (posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&fa);
-        close(out[1]);
-        std::string line;
-        char c;
-        pollfd p{out[0], POLLIN, 0};
-        while (poll(&p, 1, 10000) > 0 && read(out[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        close(out[0]);
-        if (line.rfind("ready ", 0) == 0) path_ = line.substr(6);
-    }
-    ~SimDrive() { End(); }
-    void End() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string path_;
-};
 
 class TapePage : public testing::Test {
 protected:
