@@ -10,6 +10,13 @@
 // Files live in $ZINTH_BENCH_DIR (default the system's temporary directory). A peer's time over
 // ours is the ratio to read (goal at least 0.9).
 //
+// Dec 2026, the shared 15-processor build machine, /tmp on ext4, 40 frames (49.6 MB), medians
+// of 3: save to a file 51.9 ms against fio's write 9.7 ms (0.19), load 55.6 against fio's read
+// 24.7 (0.44); through the simulated drive, save 777 ms against a copy 693 (0.89), load 737
+// against 494 (0.67). Off the goal on the plain file: the framestore's side alone (SlotReads
+// 2.6 ms, SlotWrites 9.3 ms) does not account for it, the per-frame task work in between does;
+// fio's time is its job's alone, without its open and the layout of its file.
+//
 //   bench/tape_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 
@@ -71,7 +78,7 @@ void Device(const std::string& path) {
 void Finish() {
     while (Tape[0].saveFd >= 0 || Tape[0].loadFd >= 0) {
         TapeCheckIdle();
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
 }
 
@@ -103,11 +110,11 @@ void Bytes(benchmark::State& state) {
 
 void BM_TapeSaveFile(benchmark::State& state) {
     Start();
+    // Over a stream already there, as fio writes over the file it laid out before its job.
     const std::string file = Scratch("tape-save");
-    for (auto _ : state) {
-        std::filesystem::remove(file);
+    Save(file);
+    for (auto _ : state)
         state.SetIterationTime(Save(file));
-    }
     std::filesystem::remove(file);
     Bytes(state);
 }
@@ -119,6 +126,33 @@ void BM_TapeLoadFile(benchmark::State& state) {
     for (auto _ : state)
         state.SetIterationTime(Load(file));
     std::filesystem::remove(file);
+    Bytes(state);
+}
+
+// The framestore's side of a transfer alone: the clip's slots read as a save reads them, and
+// written as a load of the framestore's own geometry writes them.
+void BM_SlotReads(benchmark::State& state) {
+    Start();
+    std::vector<uint8_t> b(size_t(FrameDataSize) + size_t(FrameByteSizeIO) + 4096);
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kFrames; ++i)
+            ReadDataFrame(b.data(), Source->table[i].No);
+        state.SetIterationTime(Seconds(t0));
+    }
+    Bytes(state);
+}
+
+void BM_SlotWrites(benchmark::State& state) {
+    Start();
+    std::vector<uint8_t> b(size_t(FrameDataSize) + size_t(FrameByteSizeIO) + 4096), proxy(1 << 20);
+    ReadDataFrame(b.data(), Source->table[0].No);
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kFrames; ++i)
+            WritePackFrame(b.data(), Source->table[i].No, ProxyType, proxy.data());
+        state.SetIterationTime(Seconds(t0));
+    }
     Bytes(state);
 }
 
@@ -141,10 +175,10 @@ double FioSeconds(const std::string& file, const char* rw) {
 }
 
 void Fio(benchmark::State& state, const char* rw) {
+    Start();
     const std::string file = Scratch("tape-fio");
     if (std::string(rw) == "read") FioSeconds(file, "write");
     for (auto _ : state) {
-        if (std::string(rw) == "write") std::filesystem::remove(file);
         const double s = FioSeconds(file, rw);
         if (s < 0) {
             state.SkipWithError("fio did not run");
@@ -221,6 +255,8 @@ BENCHMARK(BM_TapeSaveFile)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FioWrite)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TapeLoadFile)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FioRead)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SlotReads)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SlotWrites)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TapeSaveSim)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyToSim)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TapeLoadSim)->UseManualTime()->Unit(benchmark::kMillisecond);
