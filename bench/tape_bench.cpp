@@ -21,11 +21,11 @@
 #include <benchmark/benchmark.h>
 
 #include "edit/tapepage.h"
-#include "edit/tapesimdrive.h"
 #include "edit/tapestream.h"
 #include "framestore/storage.h"
 #include "reels/clipstoretest.h"
 #include "tasks/mptest.h"
+#include "testsupport/tapesimdrive.h"
 #include "testsupport/testsupport.h"
 
 #include <chrono>

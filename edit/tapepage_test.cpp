@@ -5,7 +5,6 @@
 #include "base/log.h"
 #include "base/settings.h"
 #include "edit/tapepage.h"
-#include "edit/tapesimdrive.h"
 #include "edit/tapestream.h"
 #include "framestore/framerefs.h"
 #include "framestore/storage.h"
@@ -13,6 +12,7 @@
 #include "reels/clipstoretest.h"
 #include "tasks/mp.h"
 #include "tasks/mptest.h"
+#include "testsupport/tapesimdrive.h"
 
 #include <gtest/gtest.h>
 
