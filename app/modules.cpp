@@ -53,13 +53,16 @@
 #include "display/tiling.h"
 #include "display/xgraphics.h"
 #include "display/xgraphics_events.h"
+#include "edit/cropbox.h"
 #include "edit/dissolve.h"
 #include "edit/effect.h"
 #include "edit/keypad.h"
+#include "edit/omfpage.h"
 #include "edit/play.h"
 #include "edit/playpage.h"
 #include "edit/reeledit.h"
 #include "edit/syspage.h"
+#include "edit/tapepage.h"
 #include "edit/timeline.h"
 #include "edit/timewarp.h"
 #include "edit/timewarpsoft.h"
@@ -663,6 +666,23 @@ void ModulesRegister() {
     ConfigSetHandler(CONFIG_DISSOLVE, DissolveConfig);
     InitSetHook(INIT_MIX_INIT, MixInit);
     InitSetHook(INIT_DISSOLVE_INIT, DissolveInit);
+
+    // The OMF page on the effect-module frame (Effects, Editing, OMF) and the crop box it drags
+    // over its viewer.
+    ConfigSetHandler(CONFIG_OMF, OMFConfig);
+    FlexRegisterFunctions(FLEX_OMF, OMFMenuFunctions);
+    FlexRegisterFunctions(FLEX_CROP_BOX, CropBoxMenuFunctions);
+    InitSetHook(INIT_OMF_INIT, OMFInit);
+    InitSetHook(INIT_OMF_UNINIT, OMFUnInit);
+
+    // The tape page (Clip library, Tape): its devices, start-up and exit steps, and the idle
+    // check that finishes its background transfers.
+    ConfigSetHandler(CONFIG_TAPE, TapeConfig);
+    FlexRegisterFunctions(FLEX_TAPE, TapeMenuFunctions);
+    InitSetHook(INIT_TAPE_INIT, TapeInit);
+    InitSetHook(INIT_TAPE_UNINIT, TapeUnInit);
+    InitSetHook(INIT_TAPE_CHECK_UNINIT, TapeCheckUnInit);
+    MenuHooks.tapeCheckIdle = TapeCheckIdle;
 
     // Plug-ins: the slots and their list file, loading into the runner, processing and setups.
     FlexRegisterFunctions(FLEX_SPREL, SprelMenuFunctions);

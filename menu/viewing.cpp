@@ -48,7 +48,10 @@ void CallViewing(void (*f)()) {
     if (f) f();
 }
 
+// The keys go to the viewer, unless a name is being typed into a text item of the page: a
+// redraw of the viewer while the entry is open leaves the keys to it.
 void RouteKeyboard() {
+    if (KeyboardEntryRunning()) return;
     KeyboardSet(ViewingInput, ViewingEvent);
 }
 

@@ -49,7 +49,7 @@ constexpr uint32_t kWidget = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_ITEM | MENU_F
 
 constexpr int kMessageEntry = 681;
 constexpr int kMessageResetAll = 685;
-constexpr int kErrorNoFrames = 681;
+constexpr int kErrorNoFrames = 687;
 
 ClipSetRecord MorfClipSets[4] = {};
 int16_t MorfSelectIndex = 0;

@@ -27,8 +27,8 @@ struct PendingPick {
 
 ClipSetRecord Selection;
 
-constexpr int MSG_PICK_ROLE = 595;
-constexpr int MSG_PICK_TO_ERASE = 597, MSG_PICK_TO_LOCK = 598, MSG_PICK_TO_COLLAPSE = 599;
+constexpr int MSG_PICK_ROLE = 589;
+constexpr int MSG_PICK_TO_ERASE = 587, MSG_PICK_TO_LOCK = 588, MSG_PICK_TO_COLLAPSE = 569;
 const char* Prompt = nullptr; // the role word of the pick awaited
 int PromptMessage = 0;        // a command's own words for its front pick, instead of the role's
 bool PromptFront = false;     // the front role is the one picked now

@@ -30,7 +30,7 @@ void Count(MenuItemRecord* item, void* context) {
         *static_cast<int*>(context) = std::max(*static_cast<int*>(context), item->ownValue + 1);
 }
 
-constexpr int MSG_REELS_SHOWN = 596;
+constexpr int MSG_REELS_SHOWN = 586;
 
 // The engine draws the page again after a swipe; the message line then says what it shows.
 void Swiped(int places) {
