@@ -53,7 +53,8 @@ TEST_F(ProgramOnScreen, WithTheAudioServerConfiguredTheProgramRunsItsServerAndEn
     // exchange block went too.
     const std::string log = testsupport::ReadFile(home / "audioserver.log");
     EXPECT_NE(log.find(" 0063000000000000\n< "), std::string::npos) << log;
-    EXPECT_FALSE(fs::exists(home / "run/audioserver.exchange"));
+    // The server is the last side to leave the block, so it may go a moment after the program.
+    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(home / "run/audioserver.exchange"); }, 10));
     auto serverRuns = [&] {
         for (const auto& proc : fs::directory_iterator("/proc")) {
             std::error_code e;

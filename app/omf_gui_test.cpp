@@ -13,6 +13,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace screentest;
 
 class OmfOnScreen : public screentest::ProgramOnScreen {
 protected:

@@ -10,6 +10,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace screentest;
 
 class TapeOnScreen : public screentest::ProgramOnScreen {};
 
