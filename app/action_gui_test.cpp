@@ -177,4 +177,31 @@ TEST_F(ActionOnScreen, APenPressStopsTheProcessKeepingTheFramesWritten) {
     ExitFromMain(z);
 }
 
+// The axis dragged in the viewer with auto key on (as the page starts), at frame 1 and again at frame 3: each drag
+// keys the node where the pen left it (the press logs where the node stands), and a press on
+// the time line at frame 2 shows the node between its two keys.
+TEST_F(ActionOnScreen, TheAxisKeyedAtTwoFramesStandsBetweenThemOnTheFrameBetween) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(OpenOnPictures());
+    Settle();
+    // The frame's centre is where the axis stands: its X arm runs to the right of it.
+    DragShown({{660, 668}, {720, 700}, {780, 730}});
+    Settle();
+    ASSERT_TRUE(screentest::WaitFor(home / ".log", "3D : axis1 at 128.0 62.0 0.0, frame 1", 10))
+        << Log();
+    PressLogged(458, 248, "[>|]");
+    Settle();
+    DragShown({{780, 730}, {780, 660}, {780, 600}});
+    Settle();
+    ASSERT_TRUE(screentest::WaitFor(home / ".log", "3D : axis1 at 128.0 -68.0 0.0, frame 3", 10))
+        << Log();
+    Press(1051, 248); // the time line at frame 2
+    Settle();
+    ExpectPage("app", "action_keyed_between.png");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ExitFromMain(z);
+}
+
 } // namespace
