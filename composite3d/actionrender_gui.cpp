@@ -142,20 +142,15 @@ struct ActionRenderAt : ::testing::Test {
 using ActionRenderScreen = ActionRenderAt<8>;
 using DeepActionRenderScreen = ActionRenderAt<12>;
 
-// The scene draws a square surface's pixels as the cells between its vertices, one a pixel: the
-// cells cover the frame but its last column and row, which keep the back.
+// Every pixel of the frame, its last column and row too, is the layer's: a surface that left
+// them uncovered would keep the back there.
 TEST_F(ActionRenderScreen, AFullFrameImageNodeGivesItsLayerBack) {
     const std::vector<uint8_t> out = Render();
     int far = 0;
-    for (int y = 0; y < kRenderH - 1; ++y)
-        for (int x = 0; x < kRenderW - 1; ++x)
-            for (int c = 0; c < 3; ++c) {
-                const size_t i = size_t(3 * (y * kRenderW + x) + c);
-                far += std::abs(int(out[i]) - int(Front()[i])) > 1;
-            }
+    for (size_t i = 0; i < size_t(kRenderW) * kRenderH * 3; ++i)
+        far += std::abs(int(out[i]) - int(Front()[i])) > 1;
     EXPECT_EQ(far, 0) << "samples more than one level off";
-    // The layer's corners on the frame's (the last column and row aside).
-    for (int corner : {0, kRenderW - 2, (kRenderH - 2) * kRenderW, (kRenderH - 1) * kRenderW - 2})
+    for (int corner : {0, kRenderW - 1, (kRenderH - 1) * kRenderW, kRenderH * kRenderW - 1})
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(out[size_t(3 * corner + c)], Front()[3 * corner + c], 1) << corner;
 }
