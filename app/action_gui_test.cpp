@@ -204,4 +204,34 @@ TEST_F(ActionOnScreen, TheAxisKeyedAtTwoFramesStandsBetweenThemOnTheFrameBetween
     ExitFromMain(z);
 }
 
+// Keyer opens the keyer page on the layer; a front slip typed on its More page comes back to
+// the layer when the page returns (the 3D page's slip button shows it).
+TEST_F(ActionOnScreen, ASlipChangedOnTheKeyerPageComesBackToTheLayer) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(OpenOnPictures());
+    PressLogged(70, 108, "[Layers]");
+    ASSERT_TRUE(Drawn(630, 860, 150, 40)) << "no Keyer button";
+    PressLogged(705, 880, "[Keyer]");
+    Settle();
+    ASSERT_TRUE(Drawn(1010, 265, 120, 44)) << "no More on the keyer's controls page";
+    PressLogged(1070, 287, "[More]");
+    Settle();
+    PressLogged(245, 902, "[Front slip 0]");
+    Settle(); // the keypad is up
+    ClickEach({{screentest::KeyX[2], screentest::KeyY[2]}, {screentest::EnterX, screentest::EnterY}});
+    Settle();
+    PressLogged(1210, 32, "[Controls]");
+    PressLogged(ExitX, ButtonY, "[Return]"); // the keyer's: back to the layer's page
+    Settle();
+    PressLogged(85, 696, "[F slip 3]");
+    Settle();
+    ClickEach({{screentest::EnterX, screentest::EnterY}});
+    Settle();
+    PressLogged(1210, 32, "[Back]");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ExitFromMain(z);
+}
+
 } // namespace
