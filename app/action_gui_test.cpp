@@ -177,4 +177,61 @@ TEST_F(ActionOnScreen, APenPressStopsTheProcessKeepingTheFramesWritten) {
     ExitFromMain(z);
 }
 
+// The axis dragged in the viewer with auto key on (as the page starts), at frame 1 and again at frame 3: each drag
+// keys the node where the pen left it (the press logs where the node stands), and a press on
+// the time line at frame 2 shows the node between its two keys.
+TEST_F(ActionOnScreen, TheAxisKeyedAtTwoFramesStandsBetweenThemOnTheFrameBetween) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(OpenOnPictures());
+    Settle();
+    // The frame's centre is where the axis stands: its X arm runs to the right of it.
+    DragShown({{660, 668}, {720, 700}, {780, 730}});
+    Settle();
+    ASSERT_TRUE(screentest::WaitFor(home / ".log", "3D : axis1 at 128.0 62.0 0.0, frame 1", 10))
+        << Log();
+    PressLogged(458, 248, "[>|]");
+    Settle();
+    DragShown({{780, 730}, {780, 660}, {780, 600}});
+    Settle();
+    ASSERT_TRUE(screentest::WaitFor(home / ".log", "3D : axis1 at 128.0 -68.0 0.0, frame 3", 10))
+        << Log();
+    Press(1051, 248); // the time line at frame 2
+    Settle();
+    ExpectPage("app", "action_keyed_between.png");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ExitFromMain(z);
+}
+
+// Keyer opens the keyer page on the layer; a front slip typed on its More page comes back to
+// the layer when the page returns (the 3D page's slip button shows it).
+TEST_F(ActionOnScreen, ASlipChangedOnTheKeyerPageComesBackToTheLayer) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(OpenOnPictures());
+    PressLogged(70, 108, "[Layers]");
+    ASSERT_TRUE(Drawn(630, 860, 150, 40)) << "no Keyer button";
+    PressLogged(705, 880, "[Keyer]");
+    Settle();
+    ASSERT_TRUE(Drawn(1010, 265, 120, 44)) << "no More on the keyer's controls page";
+    PressLogged(1070, 287, "[More]");
+    Settle();
+    PressLogged(245, 902, "[Front slip 0]");
+    Settle(); // the keypad is up
+    ClickEach({{screentest::KeyX[2], screentest::KeyY[2]}, {screentest::EnterX, screentest::EnterY}});
+    Settle();
+    PressLogged(1210, 32, "[Controls]");
+    PressLogged(ExitX, ButtonY, "[Return]"); // the keyer's: back to the layer's page
+    Settle();
+    PressLogged(85, 696, "[F slip 3]");
+    Settle();
+    ClickEach({{screentest::EnterX, screentest::EnterY}});
+    Settle();
+    PressLogged(1210, 32, "[Back]");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ExitFromMain(z);
+}
+
 } // namespace

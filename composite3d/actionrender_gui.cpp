@@ -1,7 +1,8 @@
 // The 3D page's renders in a GL window of their own: a full-frame image node at the camera's
 // distance gives its layer back, the anti-aliased render is the mean of its jittered passes,
 // the same bytes on any number of workers, the pen ends a tile after its current pass, motion
-// blur takes its sub-frame passes, and with the back off the background is black.
+// blur takes its sub-frame passes, a front over the back through its matte is netpbm's
+// composite, and with the back off the background is black.
 #include <gtest/gtest.h> // before the X headers, whose macros clash with it
 
 #include "chanedit/camera.h"
@@ -19,12 +20,17 @@
 #include "scene/coSurface.h"
 #include "scene/coTexture.h"
 #include "tasks/mptest.h"
+#include "testsupport/testsupport.h"
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -142,20 +148,15 @@ struct ActionRenderAt : ::testing::Test {
 using ActionRenderScreen = ActionRenderAt<8>;
 using DeepActionRenderScreen = ActionRenderAt<12>;
 
-// The scene draws a square surface's pixels as the cells between its vertices, one a pixel: the
-// cells cover the frame but its last column and row, which keep the back.
+// Every pixel of the frame, its last column and row too, is the layer's: a surface that left
+// them uncovered would keep the back there.
 TEST_F(ActionRenderScreen, AFullFrameImageNodeGivesItsLayerBack) {
     const std::vector<uint8_t> out = Render();
     int far = 0;
-    for (int y = 0; y < kRenderH - 1; ++y)
-        for (int x = 0; x < kRenderW - 1; ++x)
-            for (int c = 0; c < 3; ++c) {
-                const size_t i = size_t(3 * (y * kRenderW + x) + c);
-                far += std::abs(int(out[i]) - int(Front()[i])) > 1;
-            }
+    for (size_t i = 0; i < size_t(kRenderW) * kRenderH * 3; ++i)
+        far += std::abs(int(out[i]) - int(Front()[i])) > 1;
     EXPECT_EQ(far, 0) << "samples more than one level off";
-    // The layer's corners on the frame's (the last column and row aside).
-    for (int corner : {0, kRenderW - 2, (kRenderH - 2) * kRenderW, (kRenderH - 1) * kRenderW - 2})
+    for (int corner : {0, kRenderW - 1, (kRenderH - 1) * kRenderW, kRenderH * kRenderW - 1})
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(out[size_t(3 * corner + c)], Front()[3 * corner + c], 1) << corner;
 }
@@ -233,6 +234,68 @@ TEST_F(ActionRenderScreen, WithTheBackOffTheBackgroundIsBlack) {
     ActionLayers->BackMode = 1;
     const std::vector<uint8_t> grey = Render();
     EXPECT_EQ(std::count(grey.begin(), grey.end(), 90), long(grey.size()));
+}
+
+// Netpbm files of a buffer's rows, as the buffer holds them: the comparison needs no turn.
+void WritePnm(const std::filesystem::path& file, const uint8_t* rgb, bool grey) {
+    std::ofstream out(file, std::ios::binary);
+    out << (grey ? "P5\n" : "P6\n") << kRenderW << " " << kRenderH << "\n255\n";
+    for (int i = 0; i < kRenderW * kRenderH; ++i)
+        out.write(reinterpret_cast<const char*>(rgb + 3 * i), grey ? 1 : 3);
+}
+
+// A front over a back through a soft matte (a ramp across, clear and opaque at the ends, a
+// clear hole) is netpbm's composite of the three within one level, away from the frame's edges.
+TEST_F(ActionRenderScreen, AFrontOverTheBackThroughItsMatteIsPamcompsComposite) {
+    LayerRecord& l = ActionLayers->Layers[0];
+    auto* matte = static_cast<uint8_t*>(l.Matte.Buffer);
+    auto* back = static_cast<uint8_t*>(ActionLayers->Back.Buffer);
+    for (int y = 0; y < kRenderH; ++y)
+        for (int x = 0; x < kRenderW; ++x) {
+            const int i = 3 * (y * kRenderW + x);
+            const bool hole = std::hypot(x - 60, y - 36) < 9;
+            const uint8_t m = hole ? 0 : uint8_t(std::clamp((x - 8) * 255 / 79, 0, 255));
+            matte[i] = matte[i + 1] = matte[i + 2] = m;
+            back[i] = uint8_t(40 + y), back[i + 1] = uint8_t(200 - x), back[i + 2] = 120;
+        }
+    l.MatteMode = 1;
+    l.Matte.Dirty = 1; // the layer's image made again with the new matte
+    ActionLayerCombineBuffers(ActionDatabase(), 0);
+    const std::vector<uint8_t> out = Render();
+    testsupport::TempDir dir;
+    const auto at = [&](const char* name) { return dir.path() / name; };
+    WritePnm(at("front.ppm"), Front(), false);
+    WritePnm(at("back.ppm"), back, false);
+    WritePnm(at("matte.pgm"), matte, true);
+    // The page mixes the samples as they stand: pamcomp does so with -linear (without it, it
+    // mixes them in decoded light).
+    const std::string command = "/usr/bin/pamcomp -linear -alpha=" + at("matte.pgm").string() + " " +
+                                at("front.ppm").string() + " " + at("back.ppm").string() + " > " +
+                                at("want.ppm").string() + " 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(at("want.ppm"), std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, maxval = 0;
+    in >> magic >> w >> h >> maxval;
+    in.get();
+    ASSERT_EQ(magic, "P6");
+    ASSERT_EQ(w, kRenderW);
+    ASSERT_EQ(h, kRenderH);
+    std::vector<uint8_t> want(size_t(w) * h * 3);
+    in.read(reinterpret_cast<char*>(want.data()), std::streamsize(want.size()));
+    ASSERT_TRUE(in);
+    int off = 0, mixed = 0;
+    for (int y = 1; y < kRenderH - 1; ++y)
+        for (int x = 1; x < kRenderW - 1; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const size_t i = size_t(3 * (y * kRenderW + x) + c);
+                if (std::abs(int(out[i]) - int(want[i])) > 1 && ++off <= 5)
+                    ADD_FAILURE() << x << "," << y << " channel " << c << ": " << int(out[i])
+                                  << " against " << int(want[i]);
+                mixed += out[i] != Front()[i] && out[i] != back[i];
+            }
+    EXPECT_EQ(off, 0);
+    EXPECT_GT(mixed, 0) << "nothing of the front and back blended";
 }
 
 // At 12 bits the tiles are drawn into the 16-bit off-screen buffer: a smooth ramp keeps far

@@ -61,6 +61,12 @@ extern union CoPatchAlphaTable {
     uint16_t table12[4096];
 } coPatchAlphaTable;
 
+// An unlit image over every pixel of the flat grid (no quick step, no field rows) as one
+// textured quad reaching half a pixel beyond the outer pixel centres: the strips' colours at the
+// pixel centres, the crop's last column and row covered, far fewer vertices. False when it
+// cannot be drawn so (lighting on, no texture of that size): the strips must draw it.
+bool CoPatchDrawSquareQuad(int nx, int ny, int x0, int y0, int x1, int y1, const void* pixels,
+                           int depth, int skipClear);
 // Image, shadow and texture over the pixel grid and over a mesh. depth is 8 or 12.
 void CoPatchDrawSquareNew(int nx, int ny, int x0, int y0, int x1, int y1, int xStep, int yStep,
                           int exactRows, const void* pixels, int depth, int skipClear, int lighting,

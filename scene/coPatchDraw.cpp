@@ -211,7 +211,90 @@ void CheckDepth(int depth) {
     CO_ASSERT(depth == 8 || depth == 12, "coPatch");
 }
 
+// An unlit flat grid at one vertex a pixel, every pixel drawn, as one textured quad: the
+// vertices stand on the pixel centres, so a linear texture whose texel centres stand there too
+// gives the colours the vertices would at every pixel centre, and the quad reaches half a pixel
+// beyond the outer centres, covering the crop's last column and row as well. The alpha table
+// (transparency, matte curves) goes into a copy of the pixels, and clear pixels are left out by
+// the alpha test where the strips would leave them out. False when the grid cannot be
+// drawn so (no texture of that size): the strips draw it then.
+template <typename Sample>
+bool DrawSquareQuad(int nx, int ny, int x0, int y0, int x1, int y1, const Sample* pixels,
+                    int skipClear) {
+    constexpr bool deep = sizeof(Sample) == 2;
+    std::vector<Sample> mapped;
+    const Sample* data = pixels;
+    if (coPatchUseAlphaTable) {
+        mapped.assign(pixels, pixels + size_t(nx) * size_t(ny) * 4);
+        for (size_t i = 3; i < mapped.size(); i += 4)
+            if constexpr (deep)
+                mapped[i] = coPatchAlphaTable.table12[mapped[i] >> 4];
+            else
+                mapped[i] = coPatchAlphaTable.table8[mapped[i]];
+        data = mapped.data();
+    }
+    const GLenum internal = deep ? GL_RGBA16 : GL_RGBA8;
+    const GLenum type = deep ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE;
+    glTexImage2D(GL_PROXY_TEXTURE_2D, 0, GLint(internal), nx, ny, 0, GL_RGBA, type, nullptr);
+    GLint width = 0;
+    glGetTexLevelParameteriv(GL_PROXY_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    if (width != nx) return false;
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), nx, ny, 0, GL_RGBA, type, data);
+    glEnable(GL_TEXTURE_2D);
+    if (skipClear) {
+        // Clear pixels leave the colour and depth as they are, as the strips left them out.
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(GL_GREATER, 0);
+    }
+    glColor4f(1, 1, 1, 1);
+    const float s0 = float(x0) / float(nx), s1 = float(x1 + 1) / float(nx);
+    const float t0 = float(y0) / float(ny), t1 = float(y1 + 1) / float(ny);
+    const float left = float(x0) - 0.5f, right = float(x1) + 0.5f;
+    const float bottom = float(y0) - 0.5f, top = float(y1) + 0.5f;
+    glBegin(GL_QUADS);
+    glTexCoord2f(s0, t0);
+    glVertex2f(left, bottom);
+    glTexCoord2f(s1, t0);
+    glVertex2f(right, bottom);
+    glTexCoord2f(s1, t1);
+    glVertex2f(right, top);
+    glTexCoord2f(s0, t1);
+    glVertex2f(left, top);
+    glEnd();
+    glDeleteTextures(1, &texture);
+    glPopClientAttrib();
+    glPopAttrib();
+    return true;
+}
+
 } // namespace
+
+bool CoPatchDrawSquareQuad(int nx, int ny, int x0, int y0, int x1, int y1, const void* pixels,
+                           int depth, int skipClear) {
+    CheckDepth(depth);
+    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+    x1 = std::min(x1, nx - 1), y1 = std::min(y1, ny - 1);
+    if (!pixels || x1 < x0 || y1 < y0) return true; // nothing to draw
+    if (glIsEnabled(GL_LIGHTING)) return false;
+    return depth == 8 ? DrawSquareQuad(nx, ny, x0, y0, x1, y1, static_cast<const uint8_t*>(pixels),
+                                       skipClear)
+                      : DrawSquareQuad(nx, ny, x0, y0, x1, y1,
+                                       static_cast<const uint16_t*>(pixels), skipClear);
+}
 
 void CoPatchDrawSquareNew(int nx, int ny, int x0, int y0, int x1, int y1, int xStep, int yStep,
                           int exactRows, const void* pixels, int depth, int skipClear, int lighting,

@@ -136,6 +136,55 @@ TEST_F(PatchScreen, ColoursAndTextureOfACheckerReadBackAlike) {
     ClrSetDepth(8, 0);
 }
 
+// The flat grid as one textured quad, pixel centres on the vertices: every pixel of the image
+// comes back, the last column and row too, where the strips give the same colours but leave
+// those two uncovered; clear pixels, skipped, keep what was under them.
+TEST_F(PatchScreen, TheQuadGivesEveryPixelTheStripsGiveAllButTheLastColumnAndRow) {
+    for (int depth : {8, 12}) {
+        SCOPED_TRACE(testing::Message() << "depth " << depth);
+        ClrSetDepth(depth, 0);
+        std::vector<uint8_t> bytes;
+        std::vector<uint16_t> words = Checker(depth, &bytes);
+        for (int y = 20; y < 30; ++y) // a clear band
+            for (int x = 0; x < 64; ++x)
+                bytes[size_t(y * 64 + x) * 4 + 3] = 0, words[size_t(y * 64 + x) * 4 + 3] = 0;
+        const void* pixels = depth == 8 ? static_cast<const void*>(bytes.data()) : words.data();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glTranslatef(0.5f, 0.5f, 0);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ASSERT_TRUE(CoPatchDrawSquareQuad(64, 64, 0, 0, 63, 63, pixels, depth, 1));
+        const std::vector<uint8_t> quad = Read64();
+        glClear(GL_COLOR_BUFFER_BIT);
+        CoPatchDrawSquareNew(64, 64, 0, 0, 63, 63, 1, 1, 0, pixels, depth, 0, 0, 0);
+        const std::vector<uint8_t> strips = Read64();
+        glPopMatrix();
+        int off = 0, stripsOff = 0, uncovered = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const size_t i = size_t(y * 64 + x) * 4;
+                const bool clear = y >= 20 && y < 30;
+                for (int c = 0; c < 3; ++c) {
+                    const int want = clear ? 0 : bytes[i + size_t(c)];
+                    off += std::abs(int(quad[i + size_t(c)]) - want) > 1;
+                    if (x < 63 && y < 63 && !clear)
+                        stripsOff += std::abs(int(strips[i + size_t(c)]) - want) > 1;
+                }
+                uncovered += (x == 63 || y == 63) && strips[i] + strips[i + 1] + strips[i + 2] == 0;
+            }
+        EXPECT_EQ(off, 0);
+        EXPECT_EQ(stripsOff, 0);
+        EXPECT_EQ(uncovered, 127) << "the strips covered the last column and row";
+    }
+    ClrSetDepth(8, 0);
+    glEnable(GL_LIGHTING);
+    std::vector<uint8_t> lit(64 * 64 * 4, 255);
+    EXPECT_FALSE(CoPatchDrawSquareQuad(64, 64, 0, 0, 63, 63, lit.data(), 8, 0))
+        << "a lit grid is the strips'";
+    glDisable(GL_LIGHTING);
+}
+
 TEST_F(PatchScreen, SkippingClearQuadsLeavesTheFourAroundOnePixel) {
     std::vector<uint8_t> image(16 * 16 * 4, 0);
     auto prims = Polygons(Feedback(

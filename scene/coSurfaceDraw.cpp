@@ -144,7 +144,9 @@ void DrawUntextured(CoSurfaceData* d, int quick, int skip, const ShadowColour* s
             CoPatchDrawSquareShadowNew(s->width, s->height, c[0], c[1], c[2], c[3], xStep, yStep,
                                        exact, matte, mDepth, mChannels, skip, shadow->r,
                                        shadow->g, shadow->b, shadow->a);
-        else if (d->image)
+        else if (d->image && (quick || d->rowStep != 1 ||
+                              !CoPatchDrawSquareQuad(s->width, s->height, c[0], c[1], c[2], c[3],
+                                                     d->image, d->depth, skip)))
             CoPatchDrawSquareNew(s->width, s->height, c[0], c[1], c[2], c[3], xStep, yStep, exact,
                                  d->image, d->depth, skip, s->updateNormals, flip);
     } else if (quick) {
