@@ -108,6 +108,18 @@ function(zinth_discovered_test_environment target)
                        "    endif()\n"
                        "  endforeach()\n")
   endif()
+  # Tests timed against a peer running in real time (a deck's transport, a card's tape rate):
+  # ZINTH_SERIAL_TESTS, set in the folder before its library, lists the beginnings of their
+  # names; they run alone, so that tests side by side on the same processors cannot make their
+  # frames late.
+  if(ZINTH_SERIAL_TESTS)
+    list(JOIN ZINTH_SERIAL_TESTS "|" serial)
+    string(APPEND text "  foreach(test IN LISTS ${target}_TESTS)\n"
+                       "    if(test MATCHES \"^(${serial})\")\n"
+                       "      set_tests_properties(\${test} PROPERTIES RUN_SERIAL TRUE)\n"
+                       "    endif()\n"
+                       "  endforeach()\n")
+  endif()
   string(APPEND text "endif()\n")
   file(WRITE ${script} ${text})
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
