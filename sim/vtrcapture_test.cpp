@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -34,36 +35,61 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The PAL frame clock, with a jump a test can ask for at a given capture count.
+// The PAL frame clock, locked to the deck's transport while it plays as house sync locks a real
+// deck: every tick falls half a frame into a tape frame, so a read just after a tick sees that
+// frame whatever the load. A test can make it jump two frames at a given capture count.
+double Now25() {
+    return 25 * std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
 struct FrameClock {
-    Clock::time_point start = Clock::now();
-    std::atomic<unsigned> extra{0};
+    double offset = 0;
+    unsigned last = 0, extra = 0;
     int jumpAt = -1; // VtrCaptureCount at which the clock jumps two frames
     unsigned Now() {
-        const double s = std::chrono::duration<double>(Clock::now() - start).count();
-        return unsigned(s * 25) + extra;
+        unsigned v = unsigned(std::floor(Now25() + offset)) + extra;
+        if (v < last) v = last;
+        return last = v;
     }
 };
 FrameClock* TheClock = nullptr;
 simtest::Deck* TheDeck = nullptr;
 
+void LockClock() {
+    const double t1 = Now25();
+    std::istringstream in(TheDeck->Control("position"));
+    const double t2 = Now25();
+    std::string ok;
+    int count = 0, field = 0;
+    double speed = 0, exact = 0;
+    in >> ok >> count >> field >> speed >> exact;
+    if (speed != 1) return;
+    const double wanted = exact - 0.5 - (t1 + t2) / 2; // the tick when the frame is half shown
+    const double phase = wanted - std::floor(wanted);
+    const double now = TheClock->offset - std::floor(TheClock->offset);
+    if (std::fabs(phase - now) > 0.02) TheClock->offset = std::floor(TheClock->offset) + phase;
+}
+
 unsigned ClockNow() {
     return TheClock->Now();
 }
 unsigned ClockWait() {
+    LockClock();
+    if (TheClock->jumpAt >= 0 && VtrCaptureCount == TheClock->jumpAt && VtrEditActive) {
+        TheClock->jumpAt = -1;
+        TheClock->extra += 2;
+    }
     const unsigned from = TheClock->Now();
-    while (TheClock->Now() == from)
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    return TheClock->Now();
+    for (;;) {
+        const double at = Now25() + TheClock->offset;
+        const double left = (std::floor(at) + 1 - at) / 25;
+        std::this_thread::sleep_for(std::chrono::duration<double>(left));
+        if (TheClock->Now() != from) return TheClock->last;
+    }
 }
 
 // The frame a capture reads: the deck's head timecode count in its first word, the rest painted
 // from it, so that a frame out of place or written twice shows.
 void ReadDeckFrame(int, int, int, int, void* buffer) {
-    if (TheClock->jumpAt >= 0 && VtrCaptureCount == TheClock->jumpAt && VtrEditActive) {
-        TheClock->jumpAt = -1;
-        TheClock->extra += 2;
-    }
     const int count = TheDeck->Position();
     auto* p = static_cast<uint8_t*>(buffer);
     std::memset(p, uint8_t(count * 7), FrameBufferSize);
@@ -254,7 +280,7 @@ TEST_F(CaptureTest, AnErrorMidCaptureKeepsExactlyTheFramesWritten) {
     ExpectCleanEnd();
     // The programmatic capture aborted by the pen leaves nothing.
     RoleSet(ROLE_DESTINATION, 0, -1, 0);
-    EXPECT_EQ(VtrCapture(0, 0, 10, 0, 60, 1), nullptr);
+    EXPECT_EQ(Number([] { EXPECT_EQ(VtrCapture(0, 0, 10, 0, 40, 1), nullptr); }), -1);
     EXPECT_EQ(VtrCaptureStatus, VTR_CAPTURE_ABORTED);
     EXPECT_EQ(Clip[0].size(), 1u);
     EXPECT_EQ(getNbFreeFrames(), freeFrames - 20);

@@ -506,12 +506,18 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
             VideoFrameCountGet(1);
             VtrDisplayNextTimeCode();
         }
-        CaptureShow(quiet, stopMode == 1 ? 458 : 453, 0, 0);
+        // No pause in place of this message when quiet: the first frame is due at the next
+        // retrace.
+        if (!quiet || VideoDebug) MessageDisplay(stopMode == 1 ? 458 : 453);
         VtrEditActive = 1;
         VideoDroppedFrame = 0;
         const unsigned first = VideoFrameCountGet(0) + 1;
         Attempt outcome = ATTEMPT_NEXT;
         for (;;) {
+            // Each frame is read at the retrace at which it is due (or, when late, at once), once
+            // the live video holds the frame that retrace brought.
+            while (VideoFrameCountGet(0) < first + unsigned(VtrCaptureCount - startCount))
+                VideoFrameCountGet(1);
             VideoGrabFrame();
             const unsigned r = VideoFrameCountGet(0);
             while (RingReady[slot].load(std::memory_order_acquire)) {
@@ -570,7 +576,6 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
                 outcome = ATTEMPT_DONE;
                 break;
             }
-            VideoFrameCountGet(1);
         }
         (void)outcome;
         ++retry;
@@ -594,7 +599,9 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
         VtrRecOut.frames().value = rf;
         VtrRecAmendDurNC(-1);
     }
-    // The task ends once it has written every frame grabbed.
+    // The task ends once it has written every frame grabbed: it stops only where it waits for
+    // a frame that is not there.
+    InputClipSprocExit = 1;
     for (int i = 0; i < 10000 && !VtrInputTaskIdle; ++i) {
         CheckTaskAlive();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
