@@ -100,7 +100,8 @@ void RestoreFlushInterval() {
 
 // A deck command during recovery: a deck that fails again must not start a second recovery
 // inside the first; the failure is noted and the recovery goes on.
-template <class Op> void Quietly(Op op) {
+template <class Op>
+void Quietly(Op op) {
     try {
         op();
     } catch (const ErrorJump& e) {
@@ -169,7 +170,8 @@ void InputTaskMain(void*) {
             const int frame = CaptureClip->table[i].No;
             // Frames 0 to 9 are the framestore's reserved ones (black among them).
             if (frame > 9) {
-                const FrameWriteResult r = WriteFrameAside(frame, FrameBuffers[slot], FrameBuffers[slot]);
+                const FrameWriteResult r =
+                    WriteFrameAside(frame, FrameBuffers[slot], FrameBuffers[slot]);
                 if (r.result != 0) {
                     TaskFailure = r;
                     TaskFailed.store(1, std::memory_order_release);
@@ -266,7 +268,8 @@ int VtrSyncToTimeCode(int h, int m, int s, int f) {
 
 void VtrDisplayNextTimeCode() {
     const int before[4] = {VtrHours, VtrMinutes, VtrSeconds, VtrFrames};
-    if (VtrHours >= 0) CaptureToInts(DeckFrames() + 1, &VtrHours, &VtrMinutes, &VtrSeconds, &VtrFrames);
+    if (VtrHours >= 0)
+        CaptureToInts(DeckFrames() + 1, &VtrHours, &VtrMinutes, &VtrSeconds, &VtrFrames);
     int* const now[4] = {&VtrHours, &VtrMinutes, &VtrSeconds, &VtrFrames};
     const bool all = VtrEditActive != VtrEditActivePrevious;
     if (VtrHooks.update)
@@ -476,7 +479,8 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
                 return Abandon(quiet, VTR_CAPTURE_CUE_FAILED);
         } else {
             VtrPreroll();
-            if (!VtrAwaitStatus(VTR_CUEUP_COMPLETE, 1, 1)) return Abandon(quiet, VTR_CAPTURE_ABORTED);
+            if (!VtrAwaitStatus(VTR_CUEUP_COMPLETE, 1, 1))
+                return Abandon(quiet, VTR_CAPTURE_ABORTED);
         }
         CaptureShow(quiet, 451, 0, 0);
         if (CapturePenDown()) return Abandon(quiet, VTR_CAPTURE_ABORTED);
@@ -657,9 +661,9 @@ void VtrRecordByMode() {
         InputCLip(ih, im, is, ifr, getNbFreeFrames(), 1, 0);
         return;
     }
-    const int duration = VtrTimeCodeDuration(ih, im, is, ifr, VtrRecOut.hours().value,
-                                             VtrRecOut.minutes().value, VtrRecOut.seconds().value,
-                                             VtrRecOut.frames().value);
+    const int duration =
+        VtrTimeCodeDuration(ih, im, is, ifr, VtrRecOut.hours().value, VtrRecOut.minutes().value,
+                            VtrRecOut.seconds().value, VtrRecOut.frames().value);
     InputCLip(ih, im, is, ifr, duration, 1, 0);
 }
 

@@ -14,29 +14,29 @@ struct MpTaskHandle;
 // What VtrEditInProgress holds: the operation whose partial result VtrError cleans up.
 enum VtrEditKind {
     VTR_EDIT_NONE = 0,
-    VTR_EDIT_CAPTURE = 1,        // started at the record-in timecode
-    VTR_EDIT_PEN_TO_PEN = 3,     // started and stopped by the pen
-    VTR_EDIT_PEN_TO_OUT = 4,     // started by the pen, stopped at the record-out timecode
-    VTR_EDIT_PEN_COUNT = 5,      // started by the pen, stopped after a frame count
-    VTR_EDIT_RECORDER = 7,       // through a disk recorder
+    VTR_EDIT_CAPTURE = 1,    // started at the record-in timecode
+    VTR_EDIT_PEN_TO_PEN = 3, // started and stopped by the pen
+    VTR_EDIT_PEN_TO_OUT = 4, // started by the pen, stopped at the record-out timecode
+    VTR_EDIT_PEN_COUNT = 5,  // started by the pen, stopped after a frame count
+    VTR_EDIT_RECORDER = 7,   // through a disk recorder
     VTR_EDIT_BOARD2_CAPTURE = 10,
-    VTR_EDIT_PRINT = 11,         // print to tape
+    VTR_EDIT_PRINT = 11, // print to tape
     VTR_EDIT_BOARD2_PRINT = 20,
 };
 
 // VtrCaptureStatus after a programmatic capture.
 enum VtrCaptureResult {
     VTR_CAPTURE_DONE = 0,
-    VTR_CAPTURE_ABORTED = 1,   // pen, deck status, timecode wait
+    VTR_CAPTURE_ABORTED = 1, // pen, deck status, timecode wait
     VTR_CAPTURE_CUE_FAILED = 2,
-    VTR_CAPTURE_DROPPED = 3,   // too many late frames
+    VTR_CAPTURE_DROPPED = 3, // too many late frames
 };
 
 extern int VtrEditInProgress;
 extern int VtrEditActive, VtrEditActivePrevious;
 extern int VtrCaptureStatus;
-extern int InputDuration;   // frames the destination clip receives
-extern int VtrCaptureCount; // frames grabbed so far: the index of the next one
+extern int InputDuration;     // frames the destination clip receives
+extern int VtrCaptureCount;   // frames grabbed so far: the index of the next one
 extern unsigned VtrSyncStamp; // the frame clock when the deck reached the awaited timecode
 extern std::atomic<int> InputClipSprocExit; // asks the input task to stop
 extern std::atomic<int> VtrInputTaskIdle;   // 1 while no input task runs
@@ -51,8 +51,8 @@ struct VtrFrameHookTable {
     void (*readArea)(int x, int y, int xx, int yy, void* buffer);
     // Draws a width x height RGB image of depth at (x, y) into the back buffer.
     void (*drawArea)(int x, int y, int width, int height, int depth, const void* buffer);
-    void (*swap)();           // the drawn frame out through the video module
-    void (*clearArea)();      // black over the live-video area, both buffers
+    void (*swap)();               // the drawn frame out through the video module
+    void (*clearArea)();          // black over the live-video area, both buffers
     void (*scissorVideo)(int on); // drawing kept to the live-video area, or free again
 };
 extern VtrFrameHookTable VtrFrameHooks;

@@ -199,7 +199,8 @@ int VtrOutputClip(int ih, int im, int is, int ifr, int oh, int om, int os, int o
             attemptIn = in + offset;
             int nh, nm, ns, nf;
             PrintToInts(attemptIn, &nh, &nm, &ns, &nf);
-            Log("%d : Dropped %d,  Count = %d instead of %d,  start = %d , at %02d:%02d:%02d:%02d\n",
+            Log("%d : Dropped %d,  Count = %d instead of %d,  start = %d , at "
+                "%02d:%02d:%02d:%02d\n",
                 retry, offset, int(count), int(first) + drawn, int(first), nh, nm, ns, nf);
             if (Debug) std::printf("New IN at %d:%02d:%02d:%02d\n", nh, nm, ns, nf);
             duration = out - attemptIn;
@@ -290,7 +291,8 @@ void VtrAutoTest() {
                     const size_t at = size_t(k) * FramePixelSize / 204 * 3;
                     bool differ = false;
                     for (int c = 0; c < 3; ++c)
-                        if (std::abs(int(reference[at + c]) - int(sample[at + c])) > 5) differ = true;
+                        if (std::abs(int(reference[at + c]) - int(sample[at + c])) > 5)
+                            differ = true;
                     if (differ) {
                         std::printf("VTR AUTO TEST Different on edit %d\n", e);
                         ++differences;
