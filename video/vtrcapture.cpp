@@ -360,16 +360,6 @@ void VtrEditAbort() {
 
 namespace {
 
-// The volume stays locked for the whole capture or print; released on every way out.
-struct CaptureVolumeLock {
-    CaptureVolumeLock() { LockVolume(); }
-    ~CaptureVolumeLock() {
-        if (IsVolumeLock() == int(getpid())) UnlockVolume();
-    }
-    CaptureVolumeLock(const CaptureVolumeLock&) = delete;
-    CaptureVolumeLock& operator=(const CaptureVolumeLock&) = delete;
-};
-
 // The end of a capture that cannot go on: quietly with the status, else the pen's abort.
 ClipRecord* Abandon(bool quiet, int status) {
     if (!quiet) VtrEditAbort();
@@ -452,7 +442,7 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
 
     const int retries = VtrOutputRetryNumeric.value > 0 ? VtrOutputRetryNumeric.value : 1;
     int attemptIn = in;
-    CaptureVolumeLock volumeLock;
+    VtrVolumeLock volumeLock;
     int retry = 0, startCount = 0;
     unsigned slot = 0;
     const int x = VideoBufferX, y = VideoBufferY, xx = VideoBufferXX, yy = VideoBufferYY;
@@ -628,22 +618,20 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
     return clip;
 }
 
+// Captures through board 0 only: the other boards' paths come with their modules.
+template <class Capture> void OnBoard0(Capture capture) {
+    if (VideoDevice == VIDEO_BOARD_0)
+        capture();
+    else if (VideoDevice == VIDEO_BOARD_1 || VideoDevice == VIDEO_BOARD_2)
+        std::printf("VTR        : capture through the %s board is not available\n",
+                    VideoBoardWords[VideoDevice]);
+    RestoreFlushInterval();
+}
+
 ClipRecord* VtrCapture(int h, int m, int s, int f, int duration, int allocate) {
     if (CaptureDeck() == VtrNullIndex) Error(223);
     ClipRecord* clip = nullptr;
-    switch (VideoDevice) {
-    case VIDEO_BOARD_0:
-        clip = InputCLip(h, m, s, f, duration, allocate, 1);
-        break;
-    case VIDEO_BOARD_1:
-    case VIDEO_BOARD_2:
-        std::printf("VTR        : capture through the %s board is not available\n",
-                    VideoBoardWords[VideoDevice]);
-        break;
-    default:
-        break;
-    }
-    RestoreFlushInterval();
+    OnBoard0([&] { clip = InputCLip(h, m, s, f, duration, allocate, 1); });
     return clip;
 }
 
@@ -668,18 +656,8 @@ void VtrRecordByMode() {
 }
 
 void VtrInputEdit() {
-    switch (VideoDevice) {
-    case VIDEO_BOARD_0:
+    OnBoard0([] {
         VtrRecordByMode();
         InputClipSprocExit = 1;
-        break;
-    case VIDEO_BOARD_1:
-    case VIDEO_BOARD_2:
-        std::printf("VTR        : capture through the %s board is not available\n",
-                    VideoBoardWords[VideoDevice]);
-        break;
-    default:
-        break;
-    }
-    RestoreFlushInterval();
+    });
 }

@@ -52,15 +52,6 @@ void PrintToInts(int count, int* h, int* m, int* s, int* f) {
     TCFramesToInts(count, h, m, s, f, VtrFCM);
 }
 
-struct PrintVolumeLock {
-    PrintVolumeLock() { LockVolume(); }
-    ~PrintVolumeLock() {
-        if (IsVolumeLock() == int(getpid())) UnlockVolume();
-    }
-    PrintVolumeLock(const PrintVolumeLock&) = delete;
-    PrintVolumeLock& operator=(const PrintVolumeLock&) = delete;
-};
-
 int PrintAbort(bool quiet, int result) {
     if (!quiet) VtrEditAbort();
     VtrOutputAbandon();
@@ -115,7 +106,7 @@ int VtrOutputClip(int ih, int im, int is, int ifr, int oh, int om, int os, int o
     ClipRecord* clip = FrontClipPtr;
     if (!clip || clip->Frames <= 0) return PrintAbort(quiet, 2);
     int attemptIn = in;
-    PrintVolumeLock volumeLock;
+    VtrVolumeLock volumeLock;
     int D = 0, E = 0;
     int retry = 0;
     const VtrRecord& deck = Vtr[VtrCurrent];
