@@ -44,6 +44,7 @@ double Now25() {
 struct FrameClock {
     double offset = 0;
     unsigned last = 0, extra = 0;
+    bool locked = false;
     int jumpAt = -1; // VtrCaptureCount at which the clock jumps two frames
     unsigned Now() {
         unsigned v = unsigned(std::floor(Now25() + offset)) + extra;
@@ -54,19 +55,38 @@ struct FrameClock {
 FrameClock* TheClock = nullptr;
 simtest::Deck* TheDeck = nullptr;
 
-void LockClock() {
+// One look at the deck: its speed, and its exact head count at the moment t (frames of the
+// clock); false when the control socket did not answer.
+bool LookAtDeck(double* speed, double* exact, double* t, double* spread) {
     const double t1 = Now25();
     std::istringstream in(TheDeck->Control("position"));
     const double t2 = Now25();
     std::string ok;
     int count = 0, field = 0;
-    double speed = 0, exact = 0;
-    in >> ok >> count >> field >> speed >> exact;
-    if (speed != 1) return;
-    const double wanted = exact - 0.5 - (t1 + t2) / 2; // the tick when the frame is half shown
-    const double phase = wanted - std::floor(wanted);
-    const double now = TheClock->offset - std::floor(TheClock->offset);
-    if (std::fabs(phase - now) > 0.02) TheClock->offset = std::floor(TheClock->offset) + phase;
+    in >> ok >> count >> field >> *speed >> *exact;
+    *t = (t1 + t2) / 2;
+    *spread = t2 - t1;
+    return ok == "ok";
+}
+
+// Locks the clock's phase once per roll, from the look with the shortest round trip, so that a
+// loaded machine's slow answers do not move it.
+void LockClock() {
+    double speed, exact, t, spread;
+    if (!LookAtDeck(&speed, &exact, &t, &spread)) return;
+    if (speed != 1) {
+        TheClock->locked = false;
+        return;
+    }
+    if (TheClock->locked) return;
+    double best = spread, wanted = exact - 0.5 - t;
+    for (int i = 0; i < 8; ++i)
+        if (LookAtDeck(&speed, &exact, &t, &spread) && speed == 1 && spread < best) {
+            best = spread;
+            wanted = exact - 0.5 - t; // the tick falls when the frame is half shown
+        }
+    TheClock->offset = std::floor(TheClock->offset) + (wanted - std::floor(wanted));
+    TheClock->locked = true;
 }
 
 unsigned ClockNow() {
@@ -318,6 +338,47 @@ TEST_F(CaptureTest, ModeCombinationsNotOfferedAreRefused) {
     VtrRecStartOn = 0;
     VtrRecStopOn = 3;
     EXPECT_EQ(Clip[0].size(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CaptureTest, PrintRefusesBadLengthsAndAProtectedTapeBeforeTheDeckMoves) {
+    VtrFrameHooks.drawArea = [](int, int, int, int, int, const void*) {};
+    VtrFrameHooks.swap = [] {};
+    const int before = deck->Position();
+    struct {
+        const char* deckState;
+        int duration, error;
+    } cases[] = {{"inhibit 0", -5, 209}, {"inhibit 0", 0, 210}, {"inhibit 1", 10, 219}};
+    for (const auto& t : cases) {
+        deck->Control(t.deckState);
+        VtrStatusRequest();
+        EXPECT_EQ(Number([&] { VtrOutputClip(0, 0, 20, 0, 0, 0, 0, 0, t.duration, 1); }), t.error)
+            << t.duration;
+        EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE);
+        EXPECT_NE(IsVolumeLock(), int(getpid()));
+    }
+    EXPECT_EQ(deck->Position(), before);
+    // Another board prints nothing and says so, so that its caller takes it for neither done
+    // nor worth repeating.
+    VideoDevice = VIDEO_BOARD_1;
+    EXPECT_EQ(VtrDump(10), 1);
+}
+
+TEST(VtrErrorTest, WithNothingInProgressItOnlyResetsAndAnUnknownKindIsReported) {
+    VtrEditInProgress = VTR_EDIT_NONE;
+    VtrEditActive = 1;
+    testing::internal::CaptureStdout();
+    VtrError();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(VtrEditActive, 0);
+    VtrEditInProgress = 99;
+    testing::internal::CaptureStdout();
+    VtrError();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "unhandled vtr error\n");
+    VtrEditInProgress = VTR_EDIT_NONE;
 }
 
 } // namespace

@@ -400,7 +400,7 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
     if (allocate) {
         if (duration < 0) Error(209);
         if (duration == 0) Error(210);
-        if (getNbFreeFrames() < duration) Error(109, "");
+        if (getNbFreeFrames() < duration) Error(109);
     }
     if (!VtrFrameHooks.readArea) {
         std::printf("VTR        : no frame path to capture through\n");
@@ -421,7 +421,7 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
     } else {
         clip = DestinationClipPtr;
         if (!clip || clip->Frames != InputDuration)
-            ErrorFatal(0, "DestinationClipPtr->Frames == InputDuration");
+            ErrorUnixFatal("assertion failed: %s", "DestinationClipPtr->Frames == InputDuration");
     }
     CaptureClip = clip;
     SetTimeCode(clip, h, m, s, f, VtrFCM);
