@@ -619,7 +619,8 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
 }
 
 // Captures through board 0 only: the other boards' paths come with their modules.
-template <class Capture> void OnBoard0(Capture capture) {
+template <class Capture>
+void OnBoard0(Capture capture) {
     if (VideoDevice == VIDEO_BOARD_0)
         capture();
     else if (VideoDevice == VIDEO_BOARD_1 || VideoDevice == VIDEO_BOARD_2)
