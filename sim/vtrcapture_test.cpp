@@ -81,7 +81,9 @@ void LockClock() {
     // A new roll moves the transport's phase: a quick look that disagrees locks again.
     double error = exact - 0.5 - t - TheClock->offset;
     error -= std::round(error);
-    if (TheClock->locked && (std::fabs(error) < 0.15 || spread > 0.05)) return;
+    // A look's error is at most half its round trip, so one that took under 0.4 frame and is out
+    // by more than a quarter is a new phase, not a slow answer.
+    if (TheClock->locked && (std::fabs(error) < 0.25 || spread > 0.4)) return;
     double best = spread, wanted = exact - 0.5 - t;
     for (int i = 0; i < 8; ++i)
         if (LookAtDeck(&speed, &exact, &t, &spread) && speed == 1 && spread < best) {
