@@ -135,6 +135,12 @@ int CodeOf(const ClipRecord* c, int i) {
     return code;
 }
 
+// Frame k of a capture from 00:00:10:00 holds the tape's frame 250 + k, for the first n frames.
+void ExpectTapeFrames(const ClipRecord* c, int n) {
+    for (int k = 0; k < n; ++k)
+        EXPECT_EQ(CodeOf(c, k), 250 + k) << "frame " << k;
+}
+
 int Number(const std::function<void()>& f) {
     try {
         f();
@@ -219,8 +225,7 @@ TEST_F(CaptureTest, ProgrammaticCaptureHoldsEveryTapeFrameOnceInOrder) {
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(VtrCaptureStatus, VTR_CAPTURE_DONE);
     ASSERT_EQ(c->Frames, 40);
-    for (int k = 0; k < 40; ++k)
-        EXPECT_EQ(CodeOf(c, k), 250 + k) << "frame " << k;
+    ExpectTapeFrames(c, 40);
     EXPECT_EQ(getNbFreeFrames(), freeBefore - 40);
     // A loaded machine may make a frame late on its own; the re-cue must then still have kept
     // every frame exact, as checked above.
@@ -267,8 +272,7 @@ TEST_F(CaptureTest, ALateFrameReCuesBehindTheLastGoodFrameAndTheClipStaysExact) 
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(VtrCaptureStatus, VTR_CAPTURE_DONE);
     ASSERT_EQ(c->Frames, 60);
-    for (int k = 0; k < 60; ++k)
-        EXPECT_EQ(CodeOf(c, k), 250 + k) << "frame " << k;
+    ExpectTapeFrames(c, 60);
     const std::string log = LogText();
     const size_t drop = log.find("Dropped 37,");
     ASSERT_NE(drop, std::string::npos) << log;
@@ -302,8 +306,7 @@ TEST_F(CaptureTest, TooManyLateFramesInteractivelyRaiseTheLateFrameAndKeepThoseB
     EXPECT_NE(std::string(ErrorLastText()).find("frame " + std::to_string(c->Frames + 1)),
               std::string::npos)
         << ErrorLastText();
-    for (int k = 0; k < c->Frames; ++k)
-        EXPECT_EQ(CodeOf(c, k), 250 + k) << "frame " << k;
+    ExpectTapeFrames(c, c->Frames);
     EXPECT_EQ(getNbFreeFrames(), freeFrames - c->Frames);
     ExpectCleanEnd();
 }
@@ -316,8 +319,7 @@ TEST_F(CaptureTest, AnErrorMidCaptureKeepsExactlyTheFramesWritten) {
     ASSERT_EQ(Clip[0].size(), 1u);
     const ClipRecord* c = Clip[0][0];
     ASSERT_EQ(c->Frames, 20);
-    for (int k = 0; k < 20; ++k)
-        EXPECT_EQ(CodeOf(c, k), 250 + k) << "frame " << k;
+    ExpectTapeFrames(c, 20);
     EXPECT_EQ(getNbFreeFrames(), freeFrames - 20);
     ExpectCleanEnd();
     // The programmatic capture aborted by the pen leaves nothing.
@@ -341,8 +343,7 @@ TEST_F(CaptureTest, StopOnPenKeepsTheFramesBeforeThePressAndRewritesRecordOut) {
     ASSERT_EQ(Clip[0].size(), 1u);
     const ClipRecord* c = Clip[0][0];
     ASSERT_EQ(c->Frames, 30);
-    for (int k = 0; k < 30; ++k)
-        EXPECT_EQ(CodeOf(c, k), 250 + k) << "frame " << k;
+    ExpectTapeFrames(c, 30);
     EXPECT_EQ(VtrGroupFrames(VtrRecOut), 250 + 30);
     VtrRecStopOn = 3;
     ExpectCleanEnd();
