@@ -4,6 +4,7 @@
 #include "clip/timecode.h"
 #include "video/serialdeck.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sim {
@@ -224,9 +225,15 @@ std::string DeckMachine::Reply(const std::string& block, double now) {
         }
         return Ack();
     case 0x2030: // preroll
+        // Winds to the preroll point as a cue does and reports the cue complete there.
         if (!ignore && in_ >= 0) {
-            CueNow(in_ - preroll_);
+            Advance(now);
+            cueTarget_ = std::max(in_ - preroll_, start_);
+            mode_ = CUEING;
+            speed_ = 0;
             cueComplete_ = false;
+            const double rate = pal_ ? 25.0 : 29.97;
+            cueArrives_ = now + 0.1 + std::fabs(cueTarget_ - Position()) / (50 * rate);
         }
         return Ack();
     case 0x2040:

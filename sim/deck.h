@@ -29,6 +29,8 @@ public:
     // The timecode count at the head now, and the field (0 or 1).
     int Position() const;
     int Field() const;
+    // The head's count with its fraction: where a test locks its frame clock to the transport.
+    double Exact() const { return start_ + position_; }
     // The time reply's four BCD bytes of a count (frames, seconds, minutes, hours) with the
     // drop-frame bit (NTSC) and the field bit.
     void TimeBytes(int count, int field, uint8_t out[4]) const;

@@ -96,8 +96,8 @@ std::string Request(const std::string& line, sim::DeckMachine& deck, sim::ProbeL
         deck.CueNow(int(n));
     else if (w == "position") {
         char text[96];
-        std::snprintf(text, sizeof text, "ok %d %d %g", deck.Position(), deck.Field(),
-                      deck.Speed());
+        std::snprintf(text, sizeof text, "ok %d %d %g %.4f", deck.Position(), deck.Field(),
+                      deck.Speed(), deck.Exact());
         return text;
     } else if (w == "nak")
         deck.InjectFault(sim::DeckMachine::NAK, int(n));

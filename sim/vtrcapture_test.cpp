@@ -1,0 +1,407 @@
+// Capture from tape against the simulated deck: the clip's frames against the deck's head, the
+// refusals before anything is allocated, late frames and their re-cue, and the recovery that
+// trims the partial clip when an error cuts a capture short. The live-video area here is the
+// deck's head timecode written into the frame, read when the capture reads the screen; the frame
+// clock ticks at the PAL rate and a test can make it jump.
+#include "base/error.h"
+#include "base/log.h"
+#include "base/settings.h"
+#include "base/videostandard.h"
+#include "framestore/framerefs.h"
+#include "framestore/storage.h"
+#include "reels/clipstoretest.h"
+#include "reels/roles.h"
+#include "sim/decktest.h"
+#include "tasks/mptest.h"
+#include "video/videosettings.h"
+#include "video/vtr.h"
+#include "video/vtrcapture.h"
+#include "video/vtrtimecode.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The PAL frame clock, locked to the deck's transport while it plays as house sync locks a real
+// deck: every tick falls half a frame into a tape frame, so a read just after a tick sees that
+// frame whatever the load. A test can make it jump two frames at a given capture count.
+double Now25() {
+    return 25 * std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+struct FrameClock {
+    double offset = 0;
+    unsigned last = 0, extra = 0;
+    bool locked = false;
+    int jumpAt = -1; // VtrCaptureCount at which the clock jumps two frames
+    unsigned Now() {
+        unsigned v = unsigned(std::floor(Now25() + offset)) + extra;
+        if (v < last) v = last;
+        return last = v;
+    }
+};
+FrameClock* TheClock = nullptr;
+simtest::Deck* TheDeck = nullptr;
+
+// One look at the deck: its speed, and its exact head count at the moment t (frames of the
+// clock); false when the control socket did not answer.
+bool LookAtDeck(double* speed, double* exact, double* t, double* spread) {
+    const double t1 = Now25();
+    std::istringstream in(TheDeck->Control("position"));
+    const double t2 = Now25();
+    std::string ok;
+    int count = 0, field = 0;
+    in >> ok >> count >> field >> *speed >> *exact;
+    *t = (t1 + t2) / 2;
+    *spread = t2 - t1;
+    return ok == "ok";
+}
+
+// Locks the clock's phase once per roll, from the look with the shortest round trip, so that a
+// loaded machine's slow answers do not move it.
+void LockClock() {
+    double speed, exact, t, spread;
+    if (!LookAtDeck(&speed, &exact, &t, &spread)) return;
+    if (speed != 1) {
+        TheClock->locked = false;
+        return;
+    }
+    // A new roll moves the transport's phase: a quick look that disagrees locks again.
+    double error = exact - 0.5 - t - TheClock->offset;
+    error -= std::round(error);
+    // A look's error is at most half its round trip, so one that took under 0.4 frame and is out
+    // by more than a quarter is a new phase, not a slow answer.
+    if (TheClock->locked && (std::fabs(error) < 0.25 || spread > 0.4)) return;
+    double best = spread, wanted = exact - 0.5 - t;
+    for (int i = 0; i < 20; ++i)
+        if (LookAtDeck(&speed, &exact, &t, &spread) && speed == 1 && spread < best) {
+            best = spread;
+            wanted = exact - 0.5 - t; // the tick falls when the frame is half shown
+        }
+    TheClock->offset = std::floor(TheClock->offset) + (wanted - std::floor(wanted));
+    TheClock->locked = true;
+}
+
+unsigned ClockNow() {
+    return TheClock->Now();
+}
+unsigned ClockWait() {
+    LockClock();
+    if (TheClock->jumpAt >= 0 && VtrCaptureCount == TheClock->jumpAt && VtrEditActive) {
+        TheClock->jumpAt = -1;
+        TheClock->extra += 2;
+    }
+    const unsigned from = TheClock->Now();
+    for (;;) {
+        const double at = Now25() + TheClock->offset;
+        const double left = (std::floor(at) + 1 - at) / 25;
+        std::this_thread::sleep_for(std::chrono::duration<double>(left));
+        if (TheClock->Now() != from) return TheClock->last;
+    }
+}
+
+// The frame a capture reads: the deck's head timecode count in its first word, the rest painted
+// from it, so that a frame out of place or written twice shows.
+void ReadDeckFrame(int, int, int, int, void* buffer) {
+    // The live-video area holds the frame the last retrace brought, however late it is read:
+    // the head's count less the time since that retrace.
+    double speed, exact, t, spread;
+    int count = TheDeck->Position();
+    if (LookAtDeck(&speed, &exact, &t, &spread) && speed == 1) {
+        const double sinceTick = t + TheClock->offset - std::floor(t + TheClock->offset);
+        count = int(std::lround(exact - 0.5 - sinceTick));
+    }
+    auto* p = static_cast<uint8_t*>(buffer);
+    std::memset(p, uint8_t(count * 7), FrameBufferSize);
+    std::memcpy(p, &count, sizeof count);
+}
+
+int CodeOf(const ClipRecord* c, int i) {
+    const auto frame = ClipStoreForTest::Read(c, i);
+    int code;
+    std::memcpy(&code, frame.data(), sizeof code);
+    return code;
+}
+
+// Frame k of a capture from 00:00:10:00 holds the tape's frame 250 + k, for the first n frames.
+void ExpectTapeFrames(const ClipRecord* c, int n) {
+    for (int k = 0; k < n; ++k)
+        EXPECT_EQ(CodeOf(c, k), 250 + k) << "frame " << k;
+}
+
+int Number(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const ErrorJump& e) {
+        return e.number;
+    }
+    return -1;
+}
+
+class CaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VtrResetDefinitions();
+        VideoStandard = VIDEO_STANDARD_PAL;
+        VtrTimeCodeSetStandard(true);
+        deck = std::make_unique<simtest::Deck>(std::vector<std::string>{
+            "--standard", "pal", "--start", "0", "--length", "3000", "--at", "0"});
+        ASSERT_TRUE(deck->ready());
+        TheDeck = deck.get();
+        TheClock = &clock;
+        testing::internal::CaptureStdout();
+        const std::string line = "Vtr SONY, DeckA, , , , , \"" + deck->link() + "\", LTC";
+        ASSERT_EQ(VtrConfig(line.c_str()), 1);
+        VtrInit();
+        VtrOpenCurrent();
+        testing::internal::GetCapturedStdout();
+        Vtr[VtrCurrent].preroll = 25;
+        Vtr[VtrCurrent].playDelay = kPlayDelay;
+        VtrPostRollNumeric.value = 0;
+        VtrOutputRetryNumeric.value = 3;
+        VideoDevice = VIDEO_BOARD_0;
+        VideoDisplay.frameCount = ClockNow;
+        VideoDisplay.waitFrame = ClockWait;
+        VtrFrameHooks = {};
+        VtrFrameHooks.readArea = ReadDeckFrame;
+        VtrHooks.penDown = [] { return PenAfter >= 0 && VtrCaptureCount >= PenAfter ? 1 : 0; };
+        PenAfter = -1;
+        std::snprintf(LogFileName, sizeof LogFileName, "%s/capture.log", store.home.path().c_str());
+        LogActive = 1;
+        LogInit();
+        RoleSet(ROLE_DESTINATION, 0, -1, 0);
+    }
+    void TearDown() override {
+        LogUnInit();
+        LogActive = 0;
+        VtrLocationProcess(2);
+        VtrCloseCurrent();
+        VtrResetDefinitions();
+        VideoDisplay = {};
+        VtrFrameHooks = {};
+        VtrHooks.penDown = nullptr;
+        VideoStandard = VIDEO_STANDARD_NTSC;
+        TheDeck = nullptr;
+    }
+    std::string LogText() {
+        std::ifstream in(LogFileName);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // What every way out of a capture leaves: no task, no lock, no edit in progress.
+    void ExpectCleanEnd() {
+        EXPECT_EQ(VtrInputTask, nullptr);
+        EXPECT_EQ(VtrInputTaskIdle.load(), 1);
+        EXPECT_NE(IsVolumeLock(), int(getpid()));
+        EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE);
+        EXPECT_EQ(VtrEditActive, 0);
+    }
+
+    // The delay at which frame k of a capture from the in point reads the tape's frame in + k.
+    static constexpr int kPlayDelay = -2;
+    static inline int PenAfter = -1;
+    ClipStoreForTest store{120};
+    MpSession mp{2};
+    FrameClock clock;
+    std::unique_ptr<simtest::Deck> deck;
+};
+
+TEST_F(CaptureTest, ProgrammaticCaptureHoldsEveryTapeFrameOnceInOrder) {
+    const int freeBefore = getNbFreeFrames();
+    ClipRecord* c = VtrCapture(0, 0, 10, 0, 40, 1);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(VtrCaptureStatus, VTR_CAPTURE_DONE);
+    ASSERT_EQ(c->Frames, 40);
+    ExpectTapeFrames(c, 40);
+    EXPECT_EQ(getNbFreeFrames(), freeBefore - 40);
+    // A loaded machine may make a frame late on its own; the re-cue must then still have kept
+    // every frame exact, as checked above.
+    if (LogText().find("Dropped") != std::string::npos) std::printf("%s", LogText().c_str());
+    ExpectCleanEnd();
+    // The deck is left paused, out of edit.
+    EXPECT_FALSE(VtrStatus & VTR_EDIT);
+}
+
+TEST_F(CaptureTest, BadRequestsAreRefusedBeforeAnythingIsAllocated) {
+    const int freeFrames = getNbFreeFrames();
+    struct {
+        int duration;
+        int error;
+    } cases[] = {{-1, 209}, {0, 210}, {freeFrames + 1, 109}};
+    for (const auto& t : cases) {
+        EXPECT_EQ(Number([&] { VtrCapture(0, 0, 10, 0, t.duration, 1); }), t.error) << t.duration;
+        EXPECT_EQ(getNbFreeFrames(), freeFrames);
+        EXPECT_EQ(Clip[0].size(), 0u);
+        ExpectCleanEnd();
+    }
+    // The deck's own refusals, each with its message.
+    struct {
+        const char* set;
+        const char* clear;
+        int error;
+    } deckCases[] = {{"local 1", "local 0", 217}, {"eject", "load", 218}};
+    for (const auto& t : deckCases) {
+        deck->Control(t.set);
+        VtrStatusRequest();
+        EXPECT_EQ(Number([&] { VtrCapture(0, 0, 10, 0, 10, 1); }), t.error) << t.set;
+        deck->Control(t.clear);
+        VtrStatusRequest();
+        EXPECT_EQ(getNbFreeFrames(), freeFrames);
+        EXPECT_EQ(Clip[0].size(), 0u);
+    }
+    VtrCurrent = VtrNullIndex;
+    EXPECT_EQ(Number([] { VtrCapture(0, 0, 10, 0, 10, 1); }), 223);
+}
+
+TEST_F(CaptureTest, ALateFrameReCuesBehindTheLastGoodFrameAndTheClipStaysExact) {
+    clock.jumpAt = 37;
+    ClipRecord* c = VtrCapture(0, 0, 10, 0, 60, 1);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(VtrCaptureStatus, VTR_CAPTURE_DONE);
+    ASSERT_EQ(c->Frames, 60);
+    ExpectTapeFrames(c, 60);
+    const std::string log = LogText();
+    const size_t drop = log.find("Dropped 37,");
+    ASSERT_NE(drop, std::string::npos) << log;
+    EXPECT_EQ(log.find("Dropped", drop + 1), std::string::npos) << log;
+    EXPECT_NE(log.find("at 00:00:11:12", drop), std::string::npos) << log;
+    ExpectCleanEnd();
+}
+
+TEST_F(CaptureTest, TooManyLateFramesQuietlyLeaveNoClip) {
+    VtrOutputRetryNumeric.value = 1;
+    const int freeFrames = getNbFreeFrames();
+    clock.jumpAt = 37;
+    EXPECT_EQ(VtrCapture(0, 0, 10, 0, 60, 1), nullptr);
+    EXPECT_EQ(VtrCaptureStatus, VTR_CAPTURE_DROPPED);
+    EXPECT_EQ(Clip[0].size(), 0u);
+    EXPECT_EQ(getNbFreeFrames(), freeFrames);
+    ExpectCleanEnd();
+}
+
+TEST_F(CaptureTest, TooManyLateFramesInteractivelyRaiseTheLateFrameAndKeepThoseBefore) {
+    VtrOutputRetryNumeric.value = 1;
+    const int freeFrames = getNbFreeFrames();
+    clock.jumpAt = 37;
+    EXPECT_EQ(Number([] { InputCLip(0, 0, 10, 0, 60, 1, 0); }), 206);
+    ASSERT_EQ(Clip[0].size(), 1u);
+    const ClipRecord* c = Clip[0][0];
+    // Frame 38 is late, unless a loaded machine made an earlier one late first: the error names
+    // the late frame and the clip holds exactly the frames before it.
+    ASSERT_GE(c->Frames, 1);
+    ASSERT_LE(c->Frames, 37);
+    EXPECT_NE(std::string(ErrorLastText()).find("frame " + std::to_string(c->Frames + 1)),
+              std::string::npos)
+        << ErrorLastText();
+    ExpectTapeFrames(c, c->Frames);
+    EXPECT_EQ(getNbFreeFrames(), freeFrames - c->Frames);
+    ExpectCleanEnd();
+}
+
+TEST_F(CaptureTest, AnErrorMidCaptureKeepsExactlyTheFramesWritten) {
+    // The pen's abort in the middle of an interactive capture: VtrError trims the clip.
+    const int freeFrames = getNbFreeFrames();
+    PenAfter = 20;
+    EXPECT_EQ(Number([] { InputCLip(0, 0, 10, 0, 60, 1, 0); }), 205);
+    ASSERT_EQ(Clip[0].size(), 1u);
+    const ClipRecord* c = Clip[0][0];
+    ASSERT_EQ(c->Frames, 20);
+    ExpectTapeFrames(c, 20);
+    EXPECT_EQ(getNbFreeFrames(), freeFrames - 20);
+    ExpectCleanEnd();
+    // The programmatic capture aborted by the pen leaves nothing.
+    RoleSet(ROLE_DESTINATION, 0, -1, 0);
+    EXPECT_EQ(Number([] { EXPECT_EQ(VtrCapture(0, 0, 10, 0, 40, 1), nullptr); }), -1);
+    EXPECT_EQ(VtrCaptureStatus, VTR_CAPTURE_ABORTED);
+    EXPECT_EQ(Clip[0].size(), 1u);
+    EXPECT_EQ(getNbFreeFrames(), freeFrames - 20);
+    ExpectCleanEnd();
+}
+
+TEST_F(CaptureTest, StopOnPenKeepsTheFramesBeforeThePressAndRewritesRecordOut) {
+    VtrRecStartOn = 0;
+    VtrRecStopOn = 1;
+    VtrRecIn.hours().value = 0;
+    VtrRecIn.minutes().value = 0;
+    VtrRecIn.seconds().value = 10;
+    VtrRecIn.frames().value = 0;
+    PenAfter = 30;
+    VtrInputEdit();
+    ASSERT_EQ(Clip[0].size(), 1u);
+    const ClipRecord* c = Clip[0][0];
+    ASSERT_EQ(c->Frames, 30);
+    ExpectTapeFrames(c, 30);
+    EXPECT_EQ(VtrGroupFrames(VtrRecOut), 250 + 30);
+    VtrRecStopOn = 3;
+    ExpectCleanEnd();
+}
+
+TEST_F(CaptureTest, ModeCombinationsNotOfferedAreRefused) {
+    struct {
+        int start, stop;
+    } cases[] = {{0, 2}, {2, 0}, {2, 3}};
+    for (const auto& t : cases) {
+        VtrRecStartOn = t.start;
+        VtrRecStopOn = t.stop;
+        EXPECT_EQ(Number([] { VtrInputEdit(); }), 224) << t.start << " " << t.stop;
+    }
+    VtrRecStartOn = 0;
+    VtrRecStopOn = 3;
+    EXPECT_EQ(Clip[0].size(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CaptureTest, PrintRefusesBadLengthsAndAProtectedTapeBeforeTheDeckMoves) {
+    VtrFrameHooks.drawArea = [](int, int, int, int, int, const void*) {};
+    VtrFrameHooks.swap = [] {};
+    const int before = deck->Position();
+    struct {
+        const char* deckState;
+        int duration, error;
+    } cases[] = {{"inhibit 0", -5, 209}, {"inhibit 0", 0, 210}, {"inhibit 1", 10, 219}};
+    for (const auto& t : cases) {
+        deck->Control(t.deckState);
+        VtrStatusRequest();
+        EXPECT_EQ(Number([&] { VtrOutputClip(0, 0, 20, 0, 0, 0, 0, 0, t.duration, 1); }), t.error)
+            << t.duration;
+        EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE);
+        EXPECT_NE(IsVolumeLock(), int(getpid()));
+    }
+    EXPECT_EQ(deck->Position(), before);
+    // Another board prints nothing and says so, so that its caller takes it for neither done
+    // nor worth repeating.
+    VideoDevice = VIDEO_BOARD_1;
+    EXPECT_EQ(VtrDump(10), 1);
+}
+
+TEST(VtrErrorTest, WithNothingInProgressItOnlyResetsAndAnUnknownKindIsReported) {
+    VtrEditInProgress = VTR_EDIT_NONE;
+    VtrEditActive = 1;
+    testing::internal::CaptureStdout();
+    VtrError();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(VtrEditActive, 0);
+    VtrEditInProgress = 99;
+    testing::internal::CaptureStdout();
+    VtrError();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "unhandled vtr error\n");
+    VtrEditInProgress = VTR_EDIT_NONE;
+}
+
+} // namespace
