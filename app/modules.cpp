@@ -45,6 +45,7 @@
 #include "composite/subpixel.h"
 #include "display/displayhooks.h"
 #include "display/gammaramps.h"
+#include "display/glformats.h"
 #include "display/graphics.h"
 #include "display/pixtransfer.h"
 #include "display/pointer.h"
@@ -136,6 +137,7 @@
 #include "video/busy.h"
 #include "video/videosettings.h"
 #include "video/vtr.h"
+#include "video/vtrcapture.h"
 #include "video/vtrpage.h"
 
 #include <unistd.h>
@@ -218,8 +220,51 @@ void StorageFailure(int code, int, const char* text) {
     Log("FRAMESTORE : storage error %d: %s\n", code, text ? text : "");
 }
 
+// Capture and print through board 0: the live-video area read from the front buffer and frames
+// drawn into it, each swap one frame of the clock; the transport's edit errors and the VTR's
+// close end the capture or print first.
+void InstallVtrCaptureHooks() {
+    VtrHooks.editError = [](int) { VtrError(); };
+    VtrHooks.editActive = [] { return VtrEditActive; };
+    VtrHooks.stopTasks = [] { InputClipSprocExit = 1; };
+    VtrFrameHooks.readArea = [](int x, int y, int xx, int yy, void* buffer) {
+        glReadBuffer(GL_FRONT);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(x, y, xx - x + 1, yy - y + 1, GL_RGB, ClrGetCurrentOglType(), buffer);
+    };
+    VtrFrameHooks.drawArea = [](int x, int y, int width, int height, int depth, const void* p) {
+        glDrawBuffer(GL_BACK);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glRasterPos2i(x, y);
+        glDrawPixels(width, height, FramesDepthToOglFormat(depth), FramesDepthToOglType(depth), p);
+    };
+    VtrFrameHooks.swap = [] {
+        VideoFrameCountGet(1);
+        swapbuffers();
+    };
+    VtrFrameHooks.clearArea = [] {
+        glDrawBuffer(GL_FRONT_AND_BACK);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDrawBuffer(GL_BACK);
+    };
+    VtrFrameHooks.scissorVideo = [](int on) {
+        if (!on) {
+            glDisable(GL_SCISSOR_TEST);
+            return;
+        }
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(VideoBufferX, VideoBufferY, VideoBufferXX - VideoBufferX + 1,
+                  VideoBufferYY - VideoBufferY + 1);
+    };
+}
+
 // What the error handler resets, in its order, for the modules that are built.
 void ResetState(int number) {
+    // A capture or print cut short trims or deletes its partial clip and takes the deck out of
+    // edit before the empty clips go; the volume lock it held is released with it.
+    VtrError();
+    if (IsVolumeLock() == int(getpid())) UnlockVolume();
     CursorOn();
     PaintErrorReset(); // a stroke the error cut short ends its capture and apply
     // Nothing is left half made on the reels: clips an error left without frames go, and no
@@ -702,6 +747,7 @@ void ModulesRegister() {
     VtrHooks.screenCentre = [] { return (GraphicsMaxX + 1) / 2; };
     VtrHooks.update = [](const void* value) { MenuUpdate(value, 1); };
     VtrHooks.waitPenUp = [] { PointerWaitOff(); };
+    InstallVtrCaptureHooks();
     VtrHooks.pointerStream = [] {
         PointerStream();
         PointerSwitchStream();

@@ -123,7 +123,7 @@ void SetCurrent(int frame) {
 // The read-ahead stopped (the task is gone or a ring failed to read): the player says so once
 // and the loop ends.
 bool ReadAheadFailed() {
-    MessageDisplay(471);
+    MessageDisplay(476);
     PlayStatus = PLAY_STATUS_STOP;
     return false;
 }

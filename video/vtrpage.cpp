@@ -7,6 +7,7 @@
 #include "tasks/mp.h"
 #include "video/videosettings.h"
 #include "video/vtr.h"
+#include "video/vtrcapture.h"
 #include "video/vtrtimecode.h"
 
 #include <cstdio>
@@ -227,9 +228,9 @@ MenuFunctionRecord VtrMenuFunctions[] = {
     BUTTON("VtrPlayFront", VtrPlayResult),
     {"FramesPerSecond", MENU_TYPE_INT, kNumber, &FramesPerSecondNumeric, nullptr, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    BUTTON("VtrInputEdit", NotAvailable),
-    BUTTON("VtrOutputEdit", NotAvailable),
-    BUTTON("VtrAutoTest", NotAvailable),
+    BUTTON("VtrInputEdit", VtrInputEdit),
+    BUTTON("VtrOutputEdit", VtrOutputEdit),
+    BUTTON("VtrAutoTest", VtrAutoTest),
     {"VtrAutoTestCount", MENU_TYPE_INT, kNumber, &VtrAutoTestNumeric, nullptr, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     BUTTON("VtrCue", VtrCueGo),

@@ -1,0 +1,674 @@
+// Capture from tape through board 0, and the VTR edit state with its recovery hook. The main
+// thread grabs each frame from the live-video area into a ring of pool buffers; the "Input Clip"
+// task writes the ring to the clip's framestore frames. Each ring slot has one ready flag with
+// one setter (the grab, with release order) and one clearer (the task, after its write), so the
+// task never writes a buffer still being read from the screen and the grab never overwrites one
+// not yet written.
+#include "video/vtrcapture.h"
+
+#include "base/error.h"
+#include "base/log.h"
+#include "base/message.h"
+#include "base/settings.h"
+#include "base/videostandard.h"
+#include "clip/timecode.h"
+#include "frames/frameio.h"
+#include "frames/framesinit.h"
+#include "frames/memory.h"
+#include "framestore/framerefs.h"
+#include "framestore/storage.h"
+#include "reels/cliptimecode.h"
+#include "reels/reels.h"
+#include "reels/roles.h"
+#include "tasks/mp.h"
+#include "video/videosettings.h"
+#include "video/vtr.h"
+#include "video/vtrcaptureint.h"
+#include "video/vtrtimecode.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+int VtrEditInProgress = VTR_EDIT_NONE;
+int VtrEditActivePrevious = 0; // VtrEditActive is the VTR page's
+int VtrCaptureStatus = VTR_CAPTURE_DONE;
+int InputDuration = 0;
+int VtrCaptureCount = 0;
+unsigned VtrSyncStamp = 0;
+std::atomic<int> InputClipSprocExit{0};
+std::atomic<int> VtrInputTaskIdle{1};
+std::atomic<int> VtrInputWritten{0};
+MpTaskHandle* VtrInputTask = nullptr;
+VtrFrameHookTable VtrFrameHooks;
+
+namespace vtrcapture {
+
+std::unique_ptr<std::atomic<int16_t>[]> RingReady;
+unsigned RingSize = 0;
+FrameWriteResult TaskFailure; // the input task's failed write, reported on the main thread
+std::atomic<int> TaskFailed{0};
+
+void CaptureNap(int ticks) {
+    // A tick of the original clock: a hundredth of a second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10 * ticks));
+}
+
+bool CapturePenDown() {
+    return VtrHooks.penDown && VtrHooks.penDown();
+}
+
+void RingClear(int16_t value) {
+    for (unsigned i = 0; i < RingSize; ++i)
+        RingReady[i].store(value, std::memory_order_release);
+}
+
+void RingPrepare() {
+    if (RingSize != MemoryTotalBuffers || !RingReady) {
+        RingSize = MemoryTotalBuffers;
+        RingReady = std::make_unique<std::atomic<int16_t>[]>(RingSize);
+    }
+    RingClear(0);
+}
+
+void CaptureShow(bool quiet, int number, int argument1, int argument2) {
+    if (!quiet || VideoDebug)
+        MessageDisplay(number, argument1, argument2);
+    else
+        CaptureNap(3);
+}
+
+int CaptureDeck() {
+    return Vtr[VtrCurrent].inUse ? VtrCurrent : VtrNullIndex;
+}
+
+int DeckFrames() {
+    return TCIntsToFrames(VtrHours, VtrMinutes, VtrSeconds, VtrFrames, VtrFCM);
+}
+
+void CaptureToInts(int count, int* h, int* m, int* s, int* f) {
+    TCFramesToInts(count, h, m, s, f, VtrFCM);
+}
+
+void RestoreFlushInterval() {
+    // The kernel's periodic buffer flush has no Linux counterpart to push out of the way.
+}
+
+// A deck command during recovery: a deck that fails again must not start a second recovery
+// inside the first; the failure is noted and the recovery goes on.
+template <class Op> void Quietly(Op op) {
+    try {
+        op();
+    } catch (const ErrorJump& e) {
+        Log("VTR        : deck command failed during recovery (error %d)\n", e.number);
+    }
+}
+
+// Frames of the destination clip from index keep on lose their references.
+void TrimClip(ClipRecord* clip, int keep) {
+    if (!clip || keep >= clip->Frames) return;
+    for (int i = keep; i < clip->Frames; ++i) {
+        if (clip->table[i].No > CLIP_BLACK_FRAME) decFrameRef(clip->table[i].No);
+        clip->table[i].No = CLIP_BLACK_FRAME;
+    }
+    clip->Frames = keep;
+    ReelReDraw = 1;
+}
+
+void DeleteClip(ClipRecord* clip) {
+    short reel, pos;
+    if (clip && ReelFindClip(clip, &reel, &pos)) ClipDelete(reel, pos);
+}
+
+// The clip the capture fills, kept apart from the destination role, which a redraw or a pick
+// can move.
+ClipRecord* CaptureClip = nullptr;
+
+// The quiet abandon: the clip goes, nothing is raised.
+void CaptureAbandon(int status) {
+    VtrEditInProgress = VTR_EDIT_NONE;
+    VtrEditActive = 0;
+    RestoreFlushInterval();
+    InputClipSprocExit = 1;
+    Quietly([] { VtrPause(); });
+    VtrWaitInputTask();
+    DeleteClip(CaptureClip);
+    CaptureClip = nullptr;
+    Quietly([] { VtrLocationProcess(0); });
+    VtrCaptureStatus = status;
+}
+
+} // namespace vtrcapture
+
+using namespace vtrcapture; // helpers named apart: the folder builds in unity batches
+
+// ---- The input task ----
+
+namespace {
+
+void InputTaskMain(void*) {
+    MpRunOn(MpDiskReadProcessor());
+    StartBurst();
+    InputClipSprocExit = 0;
+    VtrInputTaskIdle = 0;
+    unsigned slot = 0;
+    try {
+        for (int i = 0; i < InputDuration; ++i) {
+            while (!RingReady[slot].load(std::memory_order_acquire)) {
+                if (InputClipSprocExit) {
+                    VtrInputTaskIdle = 1;
+                    return;
+                }
+                MpTaskCheckStop();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            const int frame = CaptureClip->table[i].No;
+            // Frames 0 to 9 are the framestore's reserved ones (black among them).
+            if (frame > 9) {
+                const FrameWriteResult r = WriteFrameAside(frame, FrameBuffers[slot], FrameBuffers[slot]);
+                if (r.result != 0) {
+                    TaskFailure = r;
+                    TaskFailed.store(1, std::memory_order_release);
+                    VtrInputTaskIdle = 1;
+                    return;
+                }
+            }
+            VtrInputWritten.store(i + 1, std::memory_order_release);
+            RingReady[slot].store(0, std::memory_order_release);
+            slot = (slot + 1) % RingSize;
+        }
+    } catch (...) {
+        VtrInputTaskIdle = 1;
+        throw;
+    }
+    VtrInputTaskIdle = 1;
+}
+
+} // namespace
+
+void VtrWaitInputTask() {
+    if (!VtrInputTask) return;
+    if (MpIsTaskRunning(VtrInputTask)) {
+        InputClipSprocExit = 1;
+        for (int i = 0; i < 10000 && !VtrInputTaskIdle; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Stopped through the task layer, which interrupts what it waits in and joins it:
+        // nothing it uses is freed before it is gone.
+        if (!VtrInputTaskIdle) MpDestroyTask(VtrInputTask);
+        MpWaitTask(VtrInputTask);
+    }
+    MpFreeTaskHandle(VtrInputTask);
+    VtrInputTask = nullptr;
+    VtrInputTaskIdle = 1;
+}
+
+// ---- Deck checks and timecode waits ----
+
+void VtrEditCheckStatus(int kind) {
+    if (!(VtrStatus & VTR_LOCAL)) VtrStatusRequest();
+    if (VtrStatus & VTR_LOCAL) {
+        MessageDisplay(473);
+        Error(217);
+    }
+    if (VtrStatus & VTR_NO_CASSETTE) {
+        MessageDisplay(474);
+        Error(218);
+    }
+    if (kind >= VTR_EDIT_PRINT && kind <= VTR_EDIT_BOARD2_PRINT && (VtrStatus & VTR_REC_INHIBIT))
+        Error(219);
+}
+
+bool VtrNotInSync(int n) {
+    return VideoFrameCountGet(0) < VtrSyncStamp + unsigned(n);
+}
+
+namespace {
+
+void RedrawTimeCode() {
+    if (!VtrHooks.update) return;
+    VtrHooks.update(&VtrHours);
+    VtrHooks.update(&VtrMinutes);
+    VtrHooks.update(&VtrSeconds);
+    VtrHooks.update(&VtrFrames);
+}
+
+} // namespace
+
+int VtrSyncToTimeCode(int h, int m, int s, int f) {
+    RedrawTimeCode();
+    const int target = TCIntsToFrames(h, m, s, f, VtrFCM);
+    bool close = false;
+    for (;;) {
+        if (!close) VideoGrabFrame();
+        VtrSyncStamp = VideoFrameCountGet(1);
+        VtrLocationRequest(0);
+        const int deckSeconds = (VtrHours * 60 + VtrMinutes) * 60 + VtrSeconds;
+        const int targetSeconds = (h * 60 + m) * 60 + s;
+        if (deckSeconds > targetSeconds) return 1;
+        if (deckSeconds == targetSeconds && VtrFrames >= f) {
+            // Reached late within the second: the stamp goes back to when it was due.
+            VtrSyncStamp -= unsigned(VtrFrames - f);
+            return 0;
+        }
+        const int distance = target - DeckFrames();
+        if (distance < 4 && distance > -4) {
+            close = true;
+        } else {
+            RedrawTimeCode();
+            if (CapturePenDown()) return 2;
+        }
+    }
+}
+
+void VtrDisplayNextTimeCode() {
+    const int before[4] = {VtrHours, VtrMinutes, VtrSeconds, VtrFrames};
+    if (VtrHours >= 0) CaptureToInts(DeckFrames() + 1, &VtrHours, &VtrMinutes, &VtrSeconds, &VtrFrames);
+    int* const now[4] = {&VtrHours, &VtrMinutes, &VtrSeconds, &VtrFrames};
+    const bool all = VtrEditActive != VtrEditActivePrevious;
+    if (VtrHooks.update)
+        for (int i = 0; i < 4; ++i)
+            if (all || before[i] != *now[i]) VtrHooks.update(now[i]);
+    VtrEditActivePrevious = VtrEditActive;
+}
+
+// ---- The recovery hook ----
+
+void VtrError() {
+    VtrEditActive = 0;
+    RestoreFlushInterval();
+    if (VtrHooks.audioMonitor) VtrHooks.audioMonitor(0);
+    const int kind = VtrEditInProgress;
+    switch (kind) {
+    case VTR_EDIT_NONE:
+        return;
+    case VTR_EDIT_CAPTURE:
+    case VTR_EDIT_PEN_TO_PEN:
+    case VTR_EDIT_PEN_TO_OUT:
+    case VTR_EDIT_PEN_COUNT: {
+        VtrEditInProgress = VTR_EDIT_NONE;
+        InputClipSprocExit = 1;
+        if (kind == VTR_EDIT_CAPTURE || kind == VTR_EDIT_PEN_TO_OUT) Quietly([] { VtrPause(); });
+        // The task drains the frames already grabbed before it sees the stop; only what it
+        // wrote is kept.
+        VtrWaitInputTask();
+        const int kept = std::min(VtrCaptureCount, VtrInputWritten.load());
+        ClipRecord* clip = CaptureClip;
+        CaptureClip = nullptr;
+        short reel, pos;
+        if (clip && ReelFindClip(clip, &reel, &pos)) {
+            if (kept > 0) {
+                TrimClip(clip, kept);
+                if (kind == VTR_EDIT_PEN_TO_OUT) {
+                    SetTimeCode(clip, VtrRecIn.hours().value, VtrRecIn.minutes().value,
+                                VtrRecIn.seconds().value, VtrRecIn.frames().value, VtrFCM);
+                    VtrRecAmendDurNC(-1);
+                }
+                ReelCenterClip(reel, pos, 0);
+            } else {
+                ClipDelete(reel, pos);
+            }
+        }
+        Log("VTR        : capture ended early, %d frames kept\n", kept);
+        Quietly([] { VtrLocationProcess(0); });
+        return;
+    }
+    case VTR_EDIT_RECORDER:
+        VtrEditInProgress = VTR_EDIT_NONE;
+        Quietly([] { VtrStop(); });
+        // The disk recorder's own stop and input switch wait for the recorder module.
+        Quietly([] { VtrEditVideo(0); });
+        Quietly([] { VtrPause(); });
+        Quietly([] { VtrLocationProcess(0); });
+        return;
+    case VTR_EDIT_BOARD2_CAPTURE:
+    case VTR_EDIT_BOARD2_PRINT:
+        VtrEditInProgress = VTR_EDIT_NONE;
+        Quietly([] { VtrAuto(0); });
+        Quietly([] { VtrEditVideo(0); });
+        Quietly([] { VtrEditOff(); });
+        Quietly([] { VtrStop(); });
+        Quietly([] { VtrPause(); });
+        return;
+    case VTR_EDIT_PRINT:
+        VtrEditInProgress = VTR_EDIT_NONE;
+        VtrPrintStopFeed();
+        Quietly([] { VtrAuto(0); });
+        Quietly([] { VtrEditOff(); });
+        Quietly([] { VtrStop(); });
+        Quietly([] { VtrPause(); });
+        Quietly([] { VtrLocationProcess(0); });
+        return;
+    default:
+        std::printf("unhandled vtr error\n");
+        return;
+    }
+}
+
+void VtrEditAbort() {
+    VtrError();
+    Error(205);
+}
+
+// ---- The capture ----
+
+namespace {
+
+// The volume stays locked for the whole capture or print; released on every way out.
+struct CaptureVolumeLock {
+    CaptureVolumeLock() { LockVolume(); }
+    ~CaptureVolumeLock() {
+        if (IsVolumeLock() == int(getpid())) UnlockVolume();
+    }
+    CaptureVolumeLock(const CaptureVolumeLock&) = delete;
+    CaptureVolumeLock& operator=(const CaptureVolumeLock&) = delete;
+};
+
+// The end of a capture that cannot go on: quietly with the status, else the pen's abort.
+ClipRecord* Abandon(bool quiet, int status) {
+    if (!quiet) VtrEditAbort();
+    CaptureAbandon(status);
+    return nullptr;
+}
+
+// The task ended with frames still to write (its write failed): the capture ends with the
+// framestore's error, the clip kept to the frames written.
+void CheckTaskAlive() {
+    if (!TaskFailed.load(std::memory_order_acquire)) return;
+    const FrameWriteResult failure = TaskFailure;
+    VtrError();
+    WriteFrameCheck(failure);
+    Error(0); // a failure WriteFrameCheck did not raise still ends the capture
+}
+
+enum Attempt { ATTEMPT_NEXT, ATTEMPT_DONE };
+
+} // namespace
+
+ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, int quiet) {
+    int stopMode = VtrRecStopOn;
+    const int postRoll = VtrPostRollNumeric.value;
+    const int fw = FrameWidth, fh = FrameHeight;
+    (void)fw;
+    (void)fh;
+    if (quiet || VideoDebug) {
+        VideoOutput(0);
+        VideoSetOutFormat(VideoOutputFormat);
+        VideoSetInFormat(VideoInputFormat);
+        VideoOutput(1);
+    }
+    VtrInputTaskIdle = 1;
+    InputDuration = duration;
+    const int in = TCIntsToFrames(h, m, s, f, VtrFCM);
+    int out = in + duration;
+    if (allocate) {
+        if (duration < 0) Error(209);
+        if (duration == 0) Error(210);
+        if (getNbFreeFrames() < duration) Error(109, "");
+    }
+    if (!VtrFrameHooks.readArea) {
+        std::printf("VTR        : no frame path to capture through\n");
+        VtrCaptureStatus = VTR_CAPTURE_ABORTED;
+        return nullptr;
+    }
+    VtrEditCheckStatus(VTR_EDIT_CAPTURE);
+    VtrPlay();
+    VtrLocationProcess(2);
+    ClipRecord* clip;
+    if (allocate) {
+        clip = ReelAllocateClip(DestinationReel, 0, DestinationClip);
+        if (!clip) Error(209);
+        for (int i = 0; i < InputDuration; ++i) {
+            ClipAllocateFrames(clip, 1);
+            ClipFramePtr->No = allocFreeFrame();
+        }
+    } else {
+        clip = DestinationClipPtr;
+        if (!clip || clip->Frames != InputDuration)
+            ErrorFatal(0, "DestinationClipPtr->Frames == InputDuration");
+    }
+    CaptureClip = clip;
+    SetTimeCode(clip, h, m, s, f, VtrFCM);
+    RingPrepare();
+    TaskFailed = 0;
+    VtrInputWritten = 0;
+    VtrCaptureCount = 0;
+    VtrInputTask = MpAllocateTaskHandle();
+    VtrInputTaskIdle = 1;
+    MpCreateTask(VtrInputTask, "Input Clip", InputTaskMain, nullptr);
+    VtrEditInProgress = VTR_EDIT_CAPTURE;
+    while (VtrInputTaskIdle && MpIsTaskRunning(VtrInputTask))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!MpIsTaskRunning(VtrInputTask) && VtrInputTaskIdle) {
+        VtrError();
+        Error(205);
+    }
+
+    const int retries = VtrOutputRetryNumeric.value > 0 ? VtrOutputRetryNumeric.value : 1;
+    int attemptIn = in;
+    CaptureVolumeLock volumeLock;
+    int retry = 0, startCount = 0;
+    unsigned slot = 0;
+    const int x = VideoBufferX, y = VideoBufferY, xx = VideoBufferXX, yy = VideoBufferYY;
+    const VtrRecord& deck = Vtr[CaptureDeck()];
+    while (retry < retries) {
+        const int cue = attemptIn - deck.preroll;
+        (void)cue;
+        VtrStop();
+        VtrPlay();
+        if (VtrHooks.audioMonitor) VtrHooks.audioMonitor(0);
+        int ih, im, is, ifr, oh, om, os, ofr;
+        CaptureToInts(attemptIn, &ih, &im, &is, &ifr);
+        CaptureToInts(out, &oh, &om, &os, &ofr);
+        if (!Debug) {
+            VtrResetInOut();
+            VtrSetIn(ih, im, is, ifr, VideoFieldDominance);
+            VtrSetOut(oh, om, os, ofr, VideoFieldDominance);
+        }
+        CaptureShow(quiet, 450, 0, 0);
+        if (Debug) {
+            int ch, cm, cs, cf;
+            CaptureToInts(cue, &ch, &cm, &cs, &cf);
+            if (VtrCueTo(ch, cm, cs, cf, VideoFieldDominance) != 0)
+                return Abandon(quiet, VTR_CAPTURE_CUE_FAILED);
+        } else {
+            VtrPreroll();
+            if (!VtrAwaitStatus(VTR_CUEUP_COMPLETE, 1, 1)) return Abandon(quiet, VTR_CAPTURE_ABORTED);
+        }
+        CaptureShow(quiet, 451, 0, 0);
+        if (CapturePenDown()) return Abandon(quiet, VTR_CAPTURE_ABORTED);
+        int ah, am, as, af;
+        CaptureToInts(attemptIn + deck.playDelay - 9, &ah, &am, &as, &af);
+        CaptureShow(quiet, 452, 0, 0);
+        VtrRoll();
+        if (!VtrAwaitStatus(VTR_PLAY, 1, 1)) return Abandon(quiet, VTR_CAPTURE_ABORTED);
+        if (VtrFrameHooks.scissorVideo) VtrFrameHooks.scissorVideo(1);
+        if (VtrCaptureCount != startCount) {
+            if (VtrCaptureCount - startCount > FramesPerSecondNumeric.value) retry = 0;
+            startCount = VtrCaptureCount;
+        }
+        const int sync = VtrSyncToTimeCode(ah, am, as, af);
+        if (sync == 2) return Abandon(quiet, VTR_CAPTURE_ABORTED);
+        if (sync == 1) {
+            if (Debug) std::printf("Error Waiting for %d:%d:%d:%d in InputCLip\n", ah, am, as, af);
+            VideoOutput(0);
+            VideoSetInFormat(VideoInputFormat);
+            VideoOutput(1);
+            ++retry;
+            continue;
+        }
+        // The nine frames before the edit point and the tenth pass on the screen only.
+        while (VtrNotInSync(10)) {
+            VideoGrabFrame();
+            VideoFrameCountGet(1);
+            VtrDisplayNextTimeCode();
+        }
+        CaptureShow(quiet, stopMode == 1 ? 458 : 453, 0, 0);
+        VtrEditActive = 1;
+        VideoDroppedFrame = 0;
+        const unsigned first = VideoFrameCountGet(0) + 1;
+        Attempt outcome = ATTEMPT_NEXT;
+        for (;;) {
+            VideoGrabFrame();
+            const unsigned r = VideoFrameCountGet(0);
+            while (RingReady[slot].load(std::memory_order_acquire)) {
+                CheckTaskAlive();
+                if (CapturePenDown()) {
+                    if (!quiet && stopMode == 1) {
+                        retry = retries;
+                        break;
+                    }
+                    return Abandon(quiet, VTR_CAPTURE_ABORTED);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            if (retry >= retries) break;
+            CheckTaskAlive();
+            const unsigned n = VideoFrameCountGet(0);
+            VtrFrameHooks.readArea(x, y, xx, yy, FrameBuffers[slot]);
+            if (CapturePenDown()) {
+                if (!quiet && stopMode == 1) {
+                    retry = retries; // the frame just read is not kept
+                    break;
+                }
+                return Abandon(quiet, VTR_CAPTURE_ABORTED);
+            }
+            const unsigned due = first + unsigned(VtrCaptureCount - startCount);
+            if (due < n) {
+                // Late: the read began after the retrace at which this frame was due.
+                if (!quiet || VideoDebug) MessageDisplay(459, VtrCaptureCount + 1, retry + 1);
+                VideoOutput(0);
+                VideoSetInFormat(VideoInputFormat);
+                VideoOutput(1);
+                if (!quiet || VideoDebug) CaptureNap(80);
+                attemptIn += std::max(0, VtrCaptureCount - startCount);
+                int nh, nm, ns, nf;
+                CaptureToInts(attemptIn, &nh, &nm, &ns, &nf);
+                Log("%d : Dropped %d,  Count = %d instead of %d,  start = %d :%d, at "
+                    "%02d:%02d:%02d:%02d\n",
+                    retry, VtrCaptureCount, int(n), int(due), int(first), int(r), nh, nm, ns, nf);
+                if (retry < retries - 1) {
+                    VtrEditActive = 0;
+                    VtrHours = VtrMinutes = VtrSeconds = VtrFrames = -1;
+                    if (CapturePenDown() && !(!quiet && stopMode == 1))
+                        return Abandon(quiet, VTR_CAPTURE_ABORTED);
+                    break;
+                }
+                if (quiet) return Abandon(true, VTR_CAPTURE_DROPPED);
+                const int frameNumber = VtrCaptureCount + 1;
+                VtrError();
+                Error(206, frameNumber);
+            }
+            RingReady[slot].store(1, std::memory_order_release);
+            slot = (slot + 1) % RingSize;
+            VtrDisplayNextTimeCode();
+            if (++VtrCaptureCount >= InputDuration) {
+                retry = retries;
+                outcome = ATTEMPT_DONE;
+                break;
+            }
+            VideoFrameCountGet(1);
+        }
+        (void)outcome;
+        ++retry;
+    }
+    CaptureShow(quiet, 454, 0, 0);
+    VtrEditActive = 0;
+    if (VtrFrameHooks.scissorVideo) VtrFrameHooks.scissorVideo(0);
+    for (int i = 0; i < postRoll && !CapturePenDown(); ++i)
+        VideoGrabFrame();
+    VtrPause();
+    VtrHours = VtrMinutes = VtrSeconds = VtrFrames = -1;
+    if (!quiet && stopMode == 1) {
+        // Stopped by the pen: the task writes what was grabbed, the rest is released.
+        InputDuration = VtrCaptureCount;
+        TrimClip(clip, VtrCaptureCount);
+        int rh, rm, rs, rf;
+        CaptureToInts(in + VtrCaptureCount, &rh, &rm, &rs, &rf);
+        VtrRecOut.hours().value = rh;
+        VtrRecOut.minutes().value = rm;
+        VtrRecOut.seconds().value = rs;
+        VtrRecOut.frames().value = rf;
+        VtrRecAmendDurNC(-1);
+    }
+    // The task ends once it has written every frame grabbed.
+    for (int i = 0; i < 10000 && !VtrInputTaskIdle; ++i) {
+        CheckTaskAlive();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    CheckTaskAlive();
+    VtrEditInProgress = VTR_EDIT_NONE;
+    if (!VtrInputTaskIdle) {
+        VtrEditInProgress = VTR_EDIT_CAPTURE;
+        VtrEditAbort();
+    }
+    InputClipSprocExit = 1;
+    VtrWaitInputTask();
+    CaptureClip = nullptr;
+    short reel, pos;
+    if (ReelFindClip(clip, &reel, &pos)) ReelCenterClip(reel, pos, 0);
+    if (!quiet) ClipPlayResultEnable = 1;
+    VtrLocationProcess(0);
+    VtrCaptureStatus = VTR_CAPTURE_DONE;
+    (void)stopMode;
+    return clip;
+}
+
+ClipRecord* VtrCapture(int h, int m, int s, int f, int duration, int allocate) {
+    if (CaptureDeck() == VtrNullIndex) Error(223);
+    ClipRecord* clip = nullptr;
+    switch (VideoDevice) {
+    case VIDEO_BOARD_0:
+        clip = InputCLip(h, m, s, f, duration, allocate, 1);
+        break;
+    case VIDEO_BOARD_1:
+    case VIDEO_BOARD_2:
+        std::printf("VTR        : capture through the %s board is not available\n",
+                    VideoBoardWords[VideoDevice]);
+        break;
+    default:
+        break;
+    }
+    RestoreFlushInterval();
+    return clip;
+}
+
+void VtrRecordByMode() {
+    if (VtrRecStartOn == 2 || VtrRecStopOn == 2 || VtrRecStartOn < 0 || VtrRecStartOn > 2 ||
+        VtrRecStopOn < 0 || VtrRecStopOn > 3)
+        Error(VTR_ERROR_MODES);
+    const int ih = VtrRecIn.hours().value, im = VtrRecIn.minutes().value,
+              is = VtrRecIn.seconds().value, ifr = VtrRecIn.frames().value;
+    if (VtrRecStartOn == 1) {
+        std::printf("VTR        : a capture started by the pen is not available\n");
+        return;
+    }
+    if (VtrRecStopOn == 1) {
+        InputCLip(ih, im, is, ifr, getNbFreeFrames(), 1, 0);
+        return;
+    }
+    const int duration = VtrTimeCodeDuration(ih, im, is, ifr, VtrRecOut.hours().value,
+                                             VtrRecOut.minutes().value, VtrRecOut.seconds().value,
+                                             VtrRecOut.frames().value);
+    InputCLip(ih, im, is, ifr, duration, 1, 0);
+}
+
+void VtrInputEdit() {
+    switch (VideoDevice) {
+    case VIDEO_BOARD_0:
+        VtrRecordByMode();
+        InputClipSprocExit = 1;
+        break;
+    case VIDEO_BOARD_1:
+    case VIDEO_BOARD_2:
+        std::printf("VTR        : capture through the %s board is not available\n",
+                    VideoBoardWords[VideoDevice]);
+        break;
+    default:
+        break;
+    }
+    RestoreFlushInterval();
+}

@@ -1,0 +1,97 @@
+// Capture from tape: a timecode range of the current VTR recorded frame-accurately into a clip
+// through board 0 (the live-video area read into a ring of frame buffers that the "Input Clip"
+// task writes to the framestore), the VTR edit state every capture and print keeps, and the
+// recovery hook VtrError that every numbered error runs through while an edit is in progress.
+// EDL capture and the tape archives call VtrCapture and read VtrCaptureStatus.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+struct ClipRecord;
+struct MpTaskHandle;
+
+// What VtrEditInProgress holds: the operation whose partial result VtrError cleans up.
+enum VtrEditKind {
+    VTR_EDIT_NONE = 0,
+    VTR_EDIT_CAPTURE = 1,        // started at the record-in timecode
+    VTR_EDIT_PEN_TO_PEN = 3,     // started and stopped by the pen
+    VTR_EDIT_PEN_TO_OUT = 4,     // started by the pen, stopped at the record-out timecode
+    VTR_EDIT_PEN_COUNT = 5,      // started by the pen, stopped after a frame count
+    VTR_EDIT_RECORDER = 7,       // through a disk recorder
+    VTR_EDIT_BOARD2_CAPTURE = 10,
+    VTR_EDIT_PRINT = 11,         // print to tape
+    VTR_EDIT_BOARD2_PRINT = 20,
+};
+
+// VtrCaptureStatus after a programmatic capture.
+enum VtrCaptureResult {
+    VTR_CAPTURE_DONE = 0,
+    VTR_CAPTURE_ABORTED = 1,   // pen, deck status, timecode wait
+    VTR_CAPTURE_CUE_FAILED = 2,
+    VTR_CAPTURE_DROPPED = 3,   // too many late frames
+};
+
+extern int VtrEditInProgress;
+extern int VtrEditActive, VtrEditActivePrevious;
+extern int VtrCaptureStatus;
+extern int InputDuration;   // frames the destination clip receives
+extern int VtrCaptureCount; // frames grabbed so far: the index of the next one
+extern unsigned VtrSyncStamp; // the frame clock when the deck reached the awaited timecode
+extern std::atomic<int> InputClipSprocExit; // asks the input task to stop
+extern std::atomic<int> VtrInputTaskIdle;   // 1 while no input task runs
+extern std::atomic<int> VtrInputWritten;    // frames the input task has written
+extern MpTaskHandle* VtrInputTask;
+
+// Board 0's frame path: the display layer reads and draws the live-video area of the screen.
+// Filled by start-up; without it nothing can be captured or printed.
+struct VtrFrameHookTable {
+    // Reads the rectangle (inclusive corners) of the front buffer as RGB at the program's depth
+    // into buffer, width x height pixels.
+    void (*readArea)(int x, int y, int xx, int yy, void* buffer);
+    // Draws a width x height RGB image of depth at (x, y) into the back buffer.
+    void (*drawArea)(int x, int y, int width, int height, int depth, const void* buffer);
+    void (*swap)();           // the drawn frame out through the video module
+    void (*clearArea)();      // black over the live-video area, both buffers
+    void (*scissorVideo)(int on); // drawing kept to the live-video area, or free again
+};
+extern VtrFrameHookTable VtrFrameHooks;
+
+// The programmatic capture: duration frames from the timecode into the destination position
+// (allocate 1 a new clip, 0 the destination clip of exactly duration frames overwritten). Aborts
+// raise nothing: VtrCaptureStatus says what happened. Returns the clip or null.
+ClipRecord* VtrCapture(int h, int m, int s, int f, int duration, int allocate);
+// The VTR page's capture button: record-in to record-out by the start and stop modes.
+void VtrInputEdit();
+void VtrRecordByMode();
+// The board 0 capture; quiet 1 is the programmatic mode.
+ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, int quiet);
+
+// The recovery hook: ends the edit in progress, trimming or deleting the partial clip and
+// taking the deck out of edit. Safe to run with nothing in progress.
+void VtrError();
+// VtrError, then error 205 (the operation was aborted).
+[[noreturn]] void VtrEditAbort();
+// Stops the input task through the task layer if it still runs, and frees its handle once gone.
+void VtrWaitInputTask();
+// The deck check before every edit: 217 local, 218 no cassette, 219 (recording kinds 11 to 20)
+// record inhibited.
+void VtrEditCheckStatus(int kind);
+// True while the frame clock is below VtrSyncStamp + n.
+bool VtrNotInSync(int n);
+// Waits until the deck reaches the timecode: 0 there (VtrSyncStamp set), 1 the deck was past it
+// already, 2 the pen ended the wait.
+int VtrSyncToTimeCode(int h, int m, int s, int f);
+// The deck's displayed timecode one frame on, redrawing what changed.
+void VtrDisplayNextTimeCode();
+
+// Print to tape: 0 done, 1 pen, 2 the deck failed, 3 too many late frames.
+int VtrOutputClip(int ih, int im, int is, int ifr, int oh, int om, int os, int ofr, int duration,
+                  int quiet);
+void VtrOutputAbandon();
+void VtrOutputEdit();
+void VtrPlayByMode();
+// Prints the destination clip for duration frames from the page's play-in. 0 done; on a board
+// that cannot print, nothing is output and 1 is returned.
+int VtrDump(int duration);
+void VtrAutoTest();

@@ -1,0 +1,304 @@
+// Print to tape through board 0: the playback read-ahead streams the front clip, the deck makes an
+// insert edit between the in and out points, and at its edit point each frame is drawn into the
+// live-video area and swapped out, one per frame of the clock. A frame drawn late ends the
+// attempt; the edit is redone from five frames before it, so that the new edit overlaps good
+// frames and joins cleanly.
+#include "base/error.h"
+#include "base/log.h"
+#include "base/message.h"
+#include "base/settings.h"
+#include "clip/timecode.h"
+#include "edit/play.h"
+#include "edit/readahead.h"
+#include "frames/frameio.h"
+#include "frames/framesinit.h"
+#include "frames/memory.h"
+#include "framestore/storage.h"
+#include "reels/reels.h"
+#include "reels/roles.h"
+#include "video/videosettings.h"
+#include "video/vtr.h"
+#include "video/vtrcapture.h"
+#include "video/vtrcaptureint.h"
+#include "video/vtrtimecode.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace {
+
+void PrintNap(int ticks) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10 * ticks));
+}
+
+bool PrintPenDown() {
+    return VtrHooks.penDown && VtrHooks.penDown();
+}
+
+void PrintShow(bool quiet, int number, int a = 0, int b = 0) {
+    if (!quiet || VideoDebug)
+        MessageDisplay(number, a, b);
+    else
+        PrintNap(3);
+}
+
+void PrintToInts(int count, int* h, int* m, int* s, int* f) {
+    TCFramesToInts(count, h, m, s, f, VtrFCM);
+}
+
+struct PrintVolumeLock {
+    PrintVolumeLock() { LockVolume(); }
+    ~PrintVolumeLock() {
+        if (IsVolumeLock() == int(getpid())) UnlockVolume();
+    }
+    PrintVolumeLock(const PrintVolumeLock&) = delete;
+    PrintVolumeLock& operator=(const PrintVolumeLock&) = delete;
+};
+
+int PrintAbort(bool quiet, int result) {
+    if (!quiet) VtrEditAbort();
+    VtrOutputAbandon();
+    return result;
+}
+
+} // namespace
+
+void VtrPrintStopFeed() {
+    if (PlayReadAheadRunning()) KillPlayReadAhead();
+}
+
+void VtrOutputAbandon() {
+    VtrEditInProgress = VTR_EDIT_NONE;
+    VtrEditActive = 0;
+    VtrPrintStopFeed();
+    VtrAuto(0);
+    VtrEditOff();
+    VtrStop();
+    VtrPause();
+    VtrLocationProcess(0);
+}
+
+int VtrOutputClip(int ih, int im, int is, int ifr, int oh, int om, int os, int ofr, int duration,
+                  int quiet) {
+    const int postRoll = VtrPostRollNumeric.value;
+    if (!VtrFrameHooks.drawArea || !VtrFrameHooks.swap) {
+        std::printf("VTR        : no frame path to print through\n");
+        return 2;
+    }
+    int x = VideoBufferX, y = VideoBufferY, width = VideoBufferXX - VideoBufferX + 1,
+        height = VideoBufferYY - VideoBufferY + 1, depth = FrameDepth;
+    if (Proxys) {
+        x = (VideoBufferX + VideoBufferXX) / 2 - ProxyWidth / 2;
+        y = (VideoBufferY + VideoBufferYY) / 2 - ProxyHeight / 2;
+        width = ProxyWidth;
+        height = ProxyHeight;
+        depth = ProxyDepth;
+    }
+    const int in = TCIntsToFrames(ih, im, is, ifr, VtrFCM);
+    int out = TCIntsToFrames(oh, om, os, ofr, VtrFCM);
+    if (duration == -1)
+        duration = out - in;
+    else
+        out = in + duration;
+    const int retries = VtrOutputRetryNumeric.value > 0 ? VtrOutputRetryNumeric.value : 1;
+    if (duration < 0) Error(209);
+    if (duration == 0) Error(210);
+    VtrEditCheckStatus(VTR_EDIT_PRINT);
+    VtrLocationProcess(2);
+    if (!quiet) VtrEditInProgress = VTR_EDIT_PRINT;
+    ClipRecord* clip = FrontClipPtr;
+    if (!clip || clip->Frames <= 0) return PrintAbort(quiet, 2);
+    int attemptIn = in;
+    PrintVolumeLock volumeLock;
+    int D = 0, E = 0;
+    int retry = 0;
+    const VtrRecord& deck = Vtr[VtrCurrent];
+    while (retry < retries) {
+        VtrPrintStopFeed();
+        RoleSet(ROLE_VIEW, FrontReel, FrontClip, std::min(D, clip->Frames - 1));
+        PlayFrameNumeric.value = std::min(D, clip->Frames - 1);
+        InitPlayReadAhead(0);
+        StartPlayReadAhead(1);
+        int ah, am, as, af, bh, bm, bs, bf;
+        PrintToInts(attemptIn, &ah, &am, &as, &af);
+        PrintToInts(out, &bh, &bm, &bs, &bf);
+        VtrResetInOut();
+        VtrAuto(1);
+        VtrSetIn(ah, am, as, af, VideoFieldDominance);
+        VtrSetOut(bh, bm, bs, bf, VideoFieldDominance);
+        VtrEditVideo(1);
+        PrintShow(quiet, 463);
+        VtrPreroll();
+        if (!VtrAwaitStatus(VTR_CUEUP_COMPLETE, 1, 1)) return PrintAbort(quiet, 2);
+        PrintShow(quiet, 464);
+        int vh, vm, vs, vf;
+        PrintToInts(attemptIn + deck.recordDelay + 1, &vh, &vm, &vs, &vf);
+        VtrAutoEdit();
+        if (!VtrAwaitStatus(VTR_PLAY, 1, 0)) return PrintAbort(quiet, 2);
+        PrintShow(quiet, 465);
+        if (VtrFrameHooks.scissorVideo) VtrFrameHooks.scissorVideo(1);
+        if (D != E) {
+            if (D - E > FramesPerSecondNumeric.value) retry = 0;
+            E = D;
+        }
+        const int sync = VtrSyncToTimeCode(vh, vm, vs, vf);
+        if (sync == 2) return PrintAbort(quiet, 1);
+        if (sync == 1) {
+            ++retry;
+            continue;
+        }
+        PrintShow(quiet, 466);
+        VtrEditActive = 1;
+        if (Proxys && VtrFrameHooks.clearArea) VtrFrameHooks.clearArea();
+        unsigned count = VideoFrameCountGet(0);
+        while (count < VtrSyncStamp + 2)
+            count = VideoFrameCountGet(1);
+        const unsigned first = count > VtrSyncStamp + 2 ? 0 : count;
+        bool late = false;
+        int offset = D;
+        const void* last = nullptr;
+        for (;; ++offset) {
+            if (offset < clip->Frames) {
+                if (!PlayConsumerWait()) return PrintAbort(quiet, 2);
+                const unsigned now = VideoFrameCountGet(0);
+                if (first + unsigned(offset - E) < now) {
+                    late = true;
+                    count = now;
+                    break;
+                }
+                last = PlayConsumerBuffer();
+                VtrFrameHooks.drawArea(x, y, width, height, depth, last);
+                VtrFrameHooks.swap();
+                VtrDisplayNextTimeCode();
+                PlayConsumerAdvance();
+            } else {
+                // The edit is longer than the clip: the last picture stays.
+                if (last) VtrFrameHooks.drawArea(x, y, width, height, depth, last);
+                VtrFrameHooks.swap();
+                VtrDisplayNextTimeCode();
+            }
+            if (offset % 3 == 0 && PrintPenDown()) return PrintAbort(quiet, 1);
+            if (offset + 1 >= duration + E) {
+                retry = retries;
+                break;
+            }
+        }
+        if (late) {
+            if (!quiet || VideoDebug) MessageDisplay(471, offset + 1, retry + 1);
+            VtrPrintStopFeed();
+            VtrHours = VtrMinutes = VtrSeconds = VtrFrames = -1;
+            const int drawn = offset - D;
+            offset = std::max(offset - 5, 0);
+            E = std::max(D - 5, 0);
+            attemptIn = in + offset;
+            int nh, nm, ns, nf;
+            PrintToInts(attemptIn, &nh, &nm, &ns, &nf);
+            Log("%d : Dropped %d,  Count = %d instead of %d,  start = %d , at %02d:%02d:%02d:%02d\n",
+                retry, offset, int(count), int(first) + drawn, int(first), nh, nm, ns, nf);
+            if (Debug) std::printf("New IN at %d:%02d:%02d:%02d\n", nh, nm, ns, nf);
+            duration = out - attemptIn;
+            VtrStop();
+            VtrAuto(0);
+            VtrEditOff();
+            VtrStop();
+            VtrPause();
+            VtrEditActive = 0;
+            if (retry < retries - 1) {
+                if (!quiet) PrintNap(50);
+                D = offset;
+                E = D;
+            } else {
+                VtrCueTo(nh, nm, ns, nf, 0);
+                return PrintAbort(quiet, 3);
+            }
+        }
+        ++retry;
+    }
+    VtrPrintStopFeed();
+    PrintShow(quiet, 467);
+    VtrEditActive = 0;
+    if (VtrFrameHooks.scissorVideo) VtrFrameHooks.scissorVideo(0);
+    VtrHours = VtrMinutes = VtrSeconds = VtrFrames = -1;
+    VtrUpdateTimeCode(1);
+    for (int i = 0; i < postRoll && !PrintPenDown(); ++i) {
+        VideoGrabFrame();
+        VtrUpdateTimeCode(1);
+    }
+    VtrLocationRequest(0);
+    const int position = TCIntsToFrames(VtrHours, VtrMinutes, VtrSeconds, VtrFrames, VtrFCM);
+    if (position < out - 1) return PrintAbort(quiet, 2);
+    VtrStop();
+    VtrStop();
+    if (!quiet) {
+        int ch, cm, cs, cf;
+        PrintToInts(out - 1, &ch, &cm, &cs, &cf);
+        VtrCueTo(ch, cm, cs, cf, 0);
+    }
+    VtrAuto(0);
+    VtrEditInProgress = VTR_EDIT_NONE;
+    VtrEditVideo(0);
+    VtrEditOff();
+    VtrLocationProcess(0);
+    return 0;
+}
+
+void VtrPlayByMode() {
+    if (VtrPlayStartOn != 0 || (VtrPlayStopOn != 0 && VtrPlayStopOn != 3)) Error(VTR_ERROR_MODES);
+    VtrOutputClip(VtrPlayIn.hours().value, VtrPlayIn.minutes().value, VtrPlayIn.seconds().value,
+                  VtrPlayIn.frames().value, VtrPlayOut.hours().value, VtrPlayOut.minutes().value,
+                  VtrPlayOut.seconds().value, VtrPlayOut.frames().value, -1, 0);
+}
+
+void VtrOutputEdit() {
+    if (VideoDevice == VIDEO_BOARD_0)
+        VtrPlayByMode();
+    else if (VideoDevice == VIDEO_BOARD_1 || VideoDevice == VIDEO_BOARD_2)
+        std::printf("VTR        : printing through the %s board is not available\n",
+                    VideoBoardWords[VideoDevice]);
+}
+
+int VtrDump(int duration) {
+    if (VideoDevice != VIDEO_BOARD_0) return 1;
+    // The destination clip is what the caller asks printed.
+    if (DestinationClipPtr) RoleSet(ROLE_FRONT, DestinationReel, DestinationClip, 0);
+    return VtrOutputClip(VtrPlayIn.hours().value, VtrPlayIn.minutes().value,
+                         VtrPlayIn.seconds().value, VtrPlayIn.frames().value, 0, 0, 0, 0, duration,
+                         1);
+}
+
+void VtrAutoTest() {
+    const int n = VtrAutoTestNumeric.value;
+    int differences = 0;
+    std::vector<uint8_t> reference, sample;
+    for (int e = 1; e <= n; ++e) {
+        MessageDisplay(472, e, differences);
+        PrintNap(50);
+        VtrInputEdit();
+        ClipRecord* clip = DestinationClipPtr;
+        if (clip && clip->Frames > 0) {
+            std::vector<uint8_t>& into = e == 1 ? reference : sample;
+            into.assign(FrameBufferSize, 0);
+            ReadFrame(clip->table[0].No, into.data());
+            if (e > 1 && !reference.empty()) {
+                for (unsigned k = 1; k <= 200; ++k) {
+                    const size_t at = size_t(k) * FramePixelSize / 204 * 3;
+                    bool differ = false;
+                    for (int c = 0; c < 3; ++c)
+                        if (std::abs(int(reference[at + c]) - int(sample[at + c])) > 5) differ = true;
+                    if (differ) {
+                        std::printf("VTR AUTO TEST Different on edit %d\n", e);
+                        ++differences;
+                        break;
+                    }
+                }
+            }
+        }
+        std::printf("VTR AUTO TEST %d\n", e);
+    }
+}
