@@ -113,6 +113,7 @@
 #include "paint/paintpage.h"
 #include "paint/paintraster.h"
 #include "paint/paintsettings.h"
+#include "platform/frameclock.h"
 #include "plugin/sprel.h"
 #include "plugin/sprelpage.h"
 #include "reels/clipselect.h"
@@ -737,6 +738,13 @@ void ModulesRegister() {
         area[3] = r.y2;
         displayHooks.videoBuffer = area;
     };
+    // The video module's frame clock is the program's, shared with the simulated peers when
+    // the run names a clock file; each swap of board 0 waits for its next frame.
+    VideoDisplay.setFrameRate = [](double perSecond) {
+        platform::ProgramFrameClock().SetRate(perSecond);
+    };
+    VideoDisplay.frameCount = [] { return unsigned(platform::ProgramFrameClock().Count()); };
+    VideoDisplay.waitFrame = [] { return unsigned(platform::ProgramFrameClock().WaitNext()); };
     displayHooks.videoDebug = &VideoDebug;
     archiveHooks.videoFrameSize = [](int* width, int* height) {
         *width = VideoWidth;
