@@ -114,6 +114,7 @@
 #include "paint/paintraster.h"
 #include "paint/paintsettings.h"
 #include "platform/frameclock.h"
+#include "platform/x11/board0.h"
 #include "plugin/sprel.h"
 #include "plugin/sprelpage.h"
 #include "reels/clipselect.h"
@@ -240,8 +241,9 @@ void InstallVtrCaptureHooks() {
         glDrawPixels(width, height, FramesDepthToOglFormat(depth), FramesDepthToOglType(depth), p);
     };
     VtrFrameHooks.swap = [] {
-        VideoFrameCountGet(1);
+        const unsigned count = VideoFrameCountGet(1);
         swapbuffers();
+        x11shim::Board0SendFront(count); // the frame shown goes out to whatever is cabled
     };
     VtrFrameHooks.clearArea = [] {
         glDrawBuffer(GL_FRONT_AND_BACK);
@@ -727,6 +729,7 @@ void ModulesRegister() {
         if (!v) return;
         const Rect r = v->layouts[1].image;
         ViewingClose(v);
+        x11shim::Board0SetArea(r.x1, r.y1, r.x2, r.y2, w, h);
         *x = int16_t(r.x1);
         *y = int16_t(r.y1);
         *xx = int16_t(r.x2);
@@ -745,6 +748,7 @@ void ModulesRegister() {
     };
     VideoDisplay.frameCount = [] { return unsigned(platform::ProgramFrameClock().Count()); };
     VideoDisplay.waitFrame = [] { return unsigned(platform::ProgramFrameClock().WaitNext()); };
+    VideoDisplay.liveRefresh = [] { x11shim::Board0LiveRefresh(); };
     displayHooks.videoDebug = &VideoDebug;
     archiveHooks.videoFrameSize = [](int* width, int* height) {
         *width = VideoWidth;
