@@ -305,9 +305,16 @@ uint64_t FrameClock::WaitAbove(uint64_t seen, double timeoutSeconds) {
         if (c > seen || now >= limit) return c;
         // Real time: until the next frame (re-reading if the rate or mode changes meanwhile);
         // stepped: until a move, looking again now and then in case a peer died mid-change.
+        // Real time sleeps as a plain timed sleep (what a program at rest is seen doing).
         uint64_t until = r.stepped ? now + 100000000ull : ClockTimeOf(r, c + 1) + 1000;
         if (until > limit) until = limit;
-        if (until > now) ClockSleep(&shared_->moves, moves, until - now);
+        if (until <= now) continue;
+        if (r.stepped) {
+            ClockSleep(&shared_->moves, moves, until - now);
+        } else {
+            const timespec at{time_t(until / 1000000000ull), long(until % 1000000000ull)};
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+        }
     }
 }
 

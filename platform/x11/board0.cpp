@@ -24,7 +24,14 @@ struct Board0 {
     platform::VideoCable in, out;
     bool tried = false;
     std::vector<unsigned char> uyvy, rgb, flipped;
+    // The frame last drawn and when: a still picture is drawn again only now and then (so that
+    // what a page drew over the area is mended soon), not at every frame, which would keep a
+    // software renderer busy with a picture that the hardware showed for nothing.
+    std::vector<unsigned char> shown;
+    uint64_t shownAt = 0;
 };
+
+constexpr uint64_t kStillRedrawFrames = 12;
 
 Board0& Board() {
     static Board0 b;
@@ -83,6 +90,7 @@ void Board0SetArea(int x, int y, int xx, int yy, int frameWidth, int frameHeight
     if (frameWidth != b.width || frameHeight != b.height) {
         b.in.Close();
         b.out.Close();
+        b.shown.clear();
         b.tried = false;
         b.width = frameWidth & ~1;
         b.height = frameHeight;
@@ -95,6 +103,9 @@ uint64_t Board0LiveRefresh() {
     Board0& b = Board();
     uint64_t stamp = 0;
     if (!b.in.ReceiveAtOrBefore(count, b.uyvy.data(), &stamp)) return count;
+    if (b.shown == b.uyvy && count < b.shownAt + kStillRedrawFrames) return count;
+    b.shown = b.uyvy;
+    b.shownAt = count;
     platform::UyvyToRgb(b.uyvy.data(), b.width, b.height, b.rgb.data());
     Flip(b.rgb.data(), b.flipped.data(), b.width, b.height);
     // The frame fills the area from its lower left corner; a smaller area shows its lower left.
@@ -102,8 +113,14 @@ uint64_t Board0LiveRefresh() {
     if (w <= 0 || h <= 0) return count;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, b.width);
+    // The board wrote the picture into the frame buffer itself: both buffers get it, so the
+    // page's swaps never show an area without it.
+    GLint drawBuffer = GL_BACK;
+    glGetIntegerv(GL_DRAW_BUFFER, &drawBuffer);
+    glDrawBuffer(GL_FRONT_AND_BACK);
     glWindowPos2i(b.x, b.y);
     glDrawPixels(w, h, GL_RGB, GL_UNSIGNED_BYTE, b.flipped.data());
+    glDrawBuffer(GLenum(drawBuffer));
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glFlush();
     return count;

@@ -15,7 +15,8 @@ namespace x11shim {
 void Board0SetArea(int x, int y, int xx, int yy, int frameWidth, int frameHeight);
 
 // The live refresh: waits for the clock's next frame and draws the input cable's frame of that
-// count (or the latest before it) into the live-video area of the current draw buffers. Nothing
+// count (or the latest before it) into the live-video area of both buffers (a still picture only
+// now and then). Nothing
 // is drawn while the cable has carried nothing. Returns the count waited for.
 uint64_t Board0LiveRefresh();
 
