@@ -86,7 +86,9 @@ TEST(FrameClock, RealTimeFramesAtTheVideoRates) {
             last = n;
         }
         const double took = Seconds(std::chrono::steady_clock::now() - t0);
-        EXPECT_GE(took, (last - first) / k.rate - 1e-3);
+        // Measured from when the first wait came back, which a loaded machine may make late
+        // by up to a frame.
+        EXPECT_GE(took, double(last - first - 1) / k.rate);
     }
 }
 
