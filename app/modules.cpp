@@ -113,6 +113,7 @@
 #include "paint/paintpage.h"
 #include "paint/paintraster.h"
 #include "paint/paintsettings.h"
+#include "paint/paintswap.h"
 #include "platform/frameclock.h"
 #include "platform/x11/board0.h"
 #include "plugin/sprel.h"
@@ -715,7 +716,13 @@ void ModulesRegister() {
     // the devices, the board's start after them.
     InitSetHook(INIT_VIDEO_INIT_0, [] { VideoInit(0); });
     InitSetHook(INIT_VTR_INIT, VtrInit);
-    InitSetHook(INIT_VIDEO_INIT_1, [] { VideoInit(1); });
+    InitSetHook(INIT_VIDEO_INIT_1, [] {
+        VideoInit(1);
+        // The paint page's grab takes the live picture of a configured board (board 0's
+        // stand-in: the deck's output); without a board it stays "not available".
+        PaintVideoGrabFrameHook = nullptr;
+        if (VideoDevice == VIDEO_BOARD_0) PaintVideoGrabFrameHook = [](int) { VideoGrabFrame(); };
+    });
     InitSetHook(INIT_VIDEO_UNINIT, VideoUnInit);
     InitSetHook(INIT_VTR_UNINIT, VtrUnInit);
     DeviceChecks.vtr = VtrCheckSelection;

@@ -3,6 +3,7 @@
 // sees a consistent rate and base without a lock; waits sleep on a futex word that every change
 // bumps, so followers in other processes wake at once when a test steps the clock.
 #include "platform/frameclock.h"
+#include "platform/userfile.h"
 
 #include <atomic>
 #include <cerrno>
@@ -164,39 +165,16 @@ bool FrameClock::Open(const std::string& path, std::string* why) {
         if (why) *why = path + ": " + what;
         return false;
     };
-    int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-        // A fresh clock is laid out under a temporary name and linked to its own, so that no
-        // process ever maps a half-made one.
-        const size_t slash = path.rfind('/');
-        std::string tmp = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) +
-                          "/.frameclock.XXXXXX";
-        const int t = mkostemp(tmp.data(), O_CLOEXEC);
-        if (t < 0) return fail(std::strerror(errno));
-        FrameClockShared fresh;
-        LayClock(&fresh);
-        const bool ok =
-            fchmod(t, 0600) == 0 && write(t, &fresh, sizeof fresh) == ssize_t(sizeof fresh);
-        const bool linked = ok && (link(tmp.c_str(), path.c_str()) == 0 || errno == EEXIST);
-        const int err = errno;
-        unlink(tmp.c_str());
-        close(t);
-        if (!linked) return fail(std::strerror(err));
-        fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    }
-    if (fd < 0) return fail(errno == ELOOP ? "a symbolic link" : std::strerror(errno));
-    struct stat st;
+    FrameClockShared fresh;
+    LayClock(&fresh);
+    off_t size = 0;
+    const int fd = OpenUserFile(path, &fresh, sizeof fresh, sizeof fresh, &size, why);
+    if (fd < 0) return false;
     void* map = MAP_FAILED;
     std::string wrong;
-    if (fstat(fd, &st) != 0)
-        wrong = std::strerror(errno);
-    else if (!S_ISREG(st.st_mode))
-        wrong = "not a regular file";
-    else if (st.st_uid != geteuid())
-        wrong = "not the user's";
-    else if (st.st_size != off_t(sizeof(FrameClockShared)))
+    if (size != off_t(sizeof(FrameClockShared))) {
         wrong = "not a frame clock";
-    else {
+    } else {
         map = mmap(nullptr, sizeof(FrameClockShared), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (map == MAP_FAILED) wrong = std::strerror(errno);
     }

@@ -2,6 +2,7 @@
 // (odd while the sender writes it) and stamp, so a receiver copying a frame that the sender
 // overwrites meanwhile sees it and reports the frame gone, never a torn picture.
 #include "platform/videocable.h"
+#include "platform/userfile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -65,43 +66,21 @@ bool VideoCable::Open(const std::string& path, int width, int height, std::strin
     };
     if (width <= 0 || height <= 0 || (width & 1)) return fail("no frame size for a cable");
     const size_t bytes = CableFileBytes(width, height);
-    int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-        // Laid out under a temporary name and linked to its own: nobody maps a half-made cable.
-        const size_t slash = path.rfind('/');
-        std::string tmp = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) +
-                          "/.videocable.XXXXXX";
-        const int t = mkostemp(tmp.data(), O_CLOEXEC);
-        if (t < 0) return fail(std::strerror(errno));
-        VideoCableHeader h;
-        std::memset(static_cast<void*>(&h), 0, sizeof h);
-        h.magic = kCableMagic;
-        h.version = kCableVersion;
-        h.width = width;
-        h.height = height;
-        const bool ok = fchmod(t, 0600) == 0 && ftruncate(t, off_t(bytes)) == 0 &&
-                        pwrite(t, &h, sizeof h, 0) == ssize_t(sizeof h);
-        const bool linked = ok && (link(tmp.c_str(), path.c_str()) == 0 || errno == EEXIST);
-        const int err = errno;
-        unlink(tmp.c_str());
-        close(t);
-        if (!linked) return fail(std::strerror(err));
-        fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    }
-    if (fd < 0) return fail(errno == ELOOP ? "a symbolic link" : std::strerror(errno));
-    struct stat st;
+    VideoCableHeader fresh;
+    std::memset(static_cast<void*>(&fresh), 0, sizeof fresh);
+    fresh.magic = kCableMagic;
+    fresh.version = kCableVersion;
+    fresh.width = width;
+    fresh.height = height;
+    off_t size = 0;
+    const int fd = OpenUserFile(path, &fresh, sizeof fresh, bytes, &size, why);
+    if (fd < 0) return false;
     std::string wrong;
     void* map = MAP_FAILED;
-    if (fstat(fd, &st) != 0)
-        wrong = std::strerror(errno);
-    else if (!S_ISREG(st.st_mode))
-        wrong = "not a regular file";
-    else if (st.st_uid != geteuid())
-        wrong = "not the user's";
-    else if (size_t(st.st_size) < sizeof(VideoCableHeader))
+    if (size_t(size) < sizeof(VideoCableHeader)) {
         wrong = "not a video cable";
-    else {
-        map = mmap(nullptr, size_t(st.st_size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    } else {
+        map = mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (map == MAP_FAILED) wrong = std::strerror(errno);
     }
     close(fd);
@@ -109,11 +88,11 @@ bool VideoCable::Open(const std::string& path, int width, int height, std::strin
     auto* h = static_cast<VideoCableHeader*>(map);
     if (h->magic != kCableMagic || h->version != kCableVersion)
         wrong = "not a video cable";
-    else if (h->width != width || h->height != height || size_t(st.st_size) != bytes)
+    else if (h->width != width || h->height != height || size_t(size) != bytes)
         wrong = "a cable of " + std::to_string(h->width) + "x" + std::to_string(h->height) +
                 " frames, not " + std::to_string(width) + "x" + std::to_string(height);
     if (!wrong.empty()) {
-        munmap(map, size_t(st.st_size));
+        munmap(map, size_t(size));
         return fail(wrong);
     }
     Close();

@@ -101,13 +101,7 @@ protected:
         ASSERT_TRUE(deck->ready());
         ASSERT_TRUE(out.Open((dir / "out").string(), W, H, &why)) << why;
         ASSERT_TRUE(in.Open((dir / "in").string(), W, H, &why)) << why;
-        testing::internal::CaptureStdout();
-        const std::string line = "Vtr SONY, DeckA, , , , , \"" + deck->link() + "\", LTC";
-        ASSERT_EQ(VtrConfig(line.c_str()), 1);
-        VtrInit();
-        testing::internal::GetCapturedStdout();
-        VtrOpenCurrent();
-        driver = Vtr[VtrCurrent].driver;
+        driver = simtest::OpenVtrOn(*deck, "LTC");
         ASSERT_NE(driver, nullptr);
     }
     void TearDown() override {
