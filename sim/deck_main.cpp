@@ -18,6 +18,7 @@
 // before the first command. The control socket PATH.ctl takes one request a line and answers
 // "ok" (or "error ..."):
 //   eject | load | local 0|1 | inhibit 0|1 | cue FRAMES | position
+//   frame FRAMES CODE   (the tape's frame at FRAMES becomes a generated one naming CODE)
 //   nak N | stray N | silence N | short N | malformed N   (the next N replies)
 //   drop MS   (the line gone for MS milliseconds, then back at the same link)
 // "position" answers "ok FRAMES FIELD SPEED". --timing writes which frame a time reply names
@@ -115,7 +116,10 @@ public:
         return true;
     }
     size_t Bytes() const { return size_t(width_) * size_t(height_) * 2; }
+    // Frames are read by the video thread and written by it (recording) and by the control
+    // socket's requests.
     void Get(long index, unsigned char* uyvy) const {
+        std::lock_guard<std::mutex> hold(lock_);
         if (index >= 0 && index < fileFrames_) {
             std::memcpy(uyvy, map_ + size_t(index) * Bytes(), Bytes());
             return;
@@ -127,6 +131,7 @@ public:
             sim::TapeGenerate(int(start_ + index), width_, height_, uyvy);
     }
     void Put(long index, const unsigned char* uyvy) {
+        std::lock_guard<std::mutex> hold(lock_);
         if (index < 0) return;
         if (index < fileFrames_)
             std::memcpy(map_ + size_t(index) * Bytes(), uyvy, Bytes());
@@ -140,6 +145,7 @@ private:
     size_t mapped_ = 0;
     long fileFrames_ = 0;
     std::map<long, std::vector<unsigned char>> recorded_;
+    mutable std::mutex lock_;
 };
 
 struct Control {
@@ -148,10 +154,10 @@ struct Control {
 };
 
 std::string Request(const std::string& line, sim::DeckMachine& deck, sim::ProbeLine& probe,
-                    const Options& o, double now) {
+                    Tape& tape, const Options& o, double now) {
     char word[32] = "";
-    long n = 0;
-    const int got = std::sscanf(line.c_str(), "%31s %ld", word, &n);
+    long n = 0, m = 0;
+    const int got = std::sscanf(line.c_str(), "%31s %ld %ld", word, &n, &m);
     if (got < 1) return "error empty";
     const std::string w = word;
     deck.Advance(now);
@@ -165,7 +171,12 @@ std::string Request(const std::string& line, sim::DeckMachine& deck, sim::ProbeL
         deck.SetRecordInhibit(n != 0);
     else if (w == "cue")
         deck.CueNow(int(n));
-    else if (w == "position") {
+    else if (w == "frame") {
+        if (got < 3 || n < o.start) return "error frame wants a count on the tape and a code";
+        std::vector<unsigned char> f(tape.Bytes());
+        sim::TapeGenerate(int(m), sim::TapeFrameWidth, sim::TapeFrameHeight(o.pal), f.data());
+        tape.Put(n - o.start, f.data());
+    } else if (w == "position") {
         char text[96];
         std::snprintf(text, sizeof text, "ok %d %d %g", deck.Position(), deck.Field(),
                       deck.Speed());
@@ -340,7 +351,7 @@ int main(int argc, char** argv) {
                 for (size_t nl; (nl = p.find('\n')) != std::string::npos;) {
                     std::unique_lock<std::mutex> hold(deckLock);
                     const std::string answer =
-                        Request(p.substr(0, nl), deck, line, o, Now()) + "\n";
+                        Request(p.substr(0, nl), deck, line, tape, o, Now()) + "\n";
                     hold.unlock();
                     p.erase(0, nl + 1);
                     if (write(fds[i].fd, answer.data(), answer.size()) < 0) break;

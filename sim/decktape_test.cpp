@@ -147,12 +147,16 @@ TEST_F(DeckVideoTest, TheOutputCarriesTheHeadsFrameOrTheInputInEe) {
     EXPECT_EQ(NextOutputCode(), 250);
     ASSERT_EQ(deck->Control("cue 1000"), "ok");
     EXPECT_EQ(NextOutputCode(), 1000);
+    // A frame the control socket changed shows what it was changed to.
+    ASSERT_EQ(deck->Control("frame 1000 4242"), "ok");
+    EXPECT_EQ(NextOutputCode(), 4242);
+    EXPECT_NE(deck->Control("frame 1000").find("error"), std::string::npos);
     // EE: what comes in goes out.
     ASSERT_EQ(driver->TapeEE(driver, 1), 0);
     FeedInput(777777);
     EXPECT_EQ(NextOutputCode(), 777777);
     ASSERT_EQ(driver->TapeEE(driver, 0), 0);
-    EXPECT_EQ(NextOutputCode(), 1000);
+    EXPECT_EQ(NextOutputCode(), 4242) << "back to the tape";
     // No cassette, no picture.
     ASSERT_EQ(deck->Control("eject"), "ok");
     EXPECT_EQ(NextOutputCode(), -1);
