@@ -756,6 +756,9 @@ void ModulesRegister() {
     VideoDisplay.frameCount = [] { return unsigned(platform::ProgramFrameClock().Count()); };
     VideoDisplay.waitFrame = [] { return unsigned(platform::ProgramFrameClock().WaitNext()); };
     VideoDisplay.liveRefresh = [] { x11shim::Board0LiveRefresh(); };
+    VideoDisplay.sendFrame = [] {
+        x11shim::Board0SendFront(platform::ProgramFrameClock().Count());
+    };
     displayHooks.videoDebug = &VideoDebug;
     archiveHooks.videoFrameSize = [](int* width, int* height) {
         *width = VideoWidth;
