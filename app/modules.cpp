@@ -119,6 +119,9 @@
 #include "paint/paintpage.h"
 #include "paint/paintraster.h"
 #include "paint/paintsettings.h"
+#include "paint/paintswap.h"
+#include "platform/frameclock.h"
+#include "platform/x11/board0.h"
 #include "plugin/sprel.h"
 #include "plugin/sprelpage.h"
 #include "reels/clipselect.h"
@@ -249,8 +252,9 @@ void InstallVtrCaptureHooks() {
         glDrawPixels(width, height, FramesDepthToOglFormat(depth), FramesDepthToOglType(depth), p);
     };
     VtrFrameHooks.swap = [] {
-        VideoFrameCountGet(1);
+        const unsigned count = VideoFrameCountGet(1);
         swapbuffers();
+        x11shim::Board0SendFront(count); // the frame shown goes out to whatever is cabled
     };
     VtrFrameHooks.clearArea = [] {
         glDrawBuffer(GL_FRONT_AND_BACK);
@@ -750,7 +754,13 @@ void ModulesRegister() {
     // the devices, the board's start after them.
     InitSetHook(INIT_VIDEO_INIT_0, [] { VideoInit(0); });
     InitSetHook(INIT_VTR_INIT, VtrInit);
-    InitSetHook(INIT_VIDEO_INIT_1, [] { VideoInit(1); });
+    InitSetHook(INIT_VIDEO_INIT_1, [] {
+        VideoInit(1);
+        // The paint page's grab takes the live picture of a configured board (board 0's
+        // stand-in: the deck's output); without a board it stays "not available".
+        PaintVideoGrabFrameHook = nullptr;
+        if (VideoDevice == VIDEO_BOARD_0) PaintVideoGrabFrameHook = [](int) { VideoGrabFrame(); };
+    });
     InitSetHook(INIT_VIDEO_UNINIT, VideoUnInit);
     InitSetHook(INIT_VTR_UNINIT, VtrUnInit);
     DeviceChecks.vtr = VtrCheckSelection;
@@ -764,6 +774,7 @@ void ModulesRegister() {
         if (!v) return;
         const Rect r = v->layouts[1].image;
         ViewingClose(v);
+        x11shim::Board0SetArea(r.x1, r.y1, r.x2, r.y2, w, h);
         *x = int16_t(r.x1);
         *y = int16_t(r.y1);
         *xx = int16_t(r.x2);
@@ -774,6 +785,17 @@ void ModulesRegister() {
         area[2] = r.x2;
         area[3] = r.y2;
         displayHooks.videoBuffer = area;
+    };
+    // The video module's frame clock is the program's, shared with the simulated peers when
+    // the run names a clock file; each swap of board 0 waits for its next frame.
+    VideoDisplay.setFrameRate = [](double perSecond) {
+        platform::ProgramFrameClock().SetRate(perSecond);
+    };
+    VideoDisplay.frameCount = [] { return unsigned(platform::ProgramFrameClock().Count()); };
+    VideoDisplay.waitFrame = [] { return unsigned(platform::ProgramFrameClock().WaitNext()); };
+    VideoDisplay.liveRefresh = [] { x11shim::Board0LiveRefresh(); };
+    VideoDisplay.sendFrame = [] {
+        x11shim::Board0SendFront(platform::ProgramFrameClock().Count());
     };
     displayHooks.videoDebug = &VideoDebug;
     archiveHooks.videoFrameSize = [](int* width, int* height) {

@@ -1,9 +1,11 @@
 // The VTR page on the screen against the simulated deck on a pseudo-terminal: Main -> VTR with
-// the deck cued to 00:00:10:00 and still; the timecode and the still light on the page; Play
+// the deck cued to 00:00:10:00 and still; its tape frame in the live picture (read back by its
+// pixel code); the timecode and the still light on the page; Play
 // lights Play; the pen half a video width right of the centre shuttles at full speed, and its
 // release stops the shuttle; the engineering page opens behind it.
 #include "app/screentest.h"
 #include "sim/decktest.h"
+#include "sim/tapecode.h"
 #include "testsupport/soak/drawnlist.h"
 
 namespace {
@@ -20,7 +22,8 @@ protected:
     void Configure(const simtest::Deck& deck) {
         testsupport::WriteFile(home / "cfg/default.cfg",
                                testsupport::ReadFile(home / "cfg/default.cfg") +
-                                   "\nVtr SONY, DeckA, , , , , \"" + deck.link() + "\", LTC\n");
+                                   "\nVideo SIRIUS\nVtr SONY, DeckA, , , , , \"" + deck.link() +
+                                   "\", LTC\n");
     }
     // The mean of a screen rectangle (program coordinates), to tell a lit item from an unlit one.
     double Mean(const Shot& shot, int x, int y, int width, int height) {
@@ -35,8 +38,15 @@ protected:
 };
 
 TEST_F(VtrOnScreen, MainToVtrShowsTheCuedDeckAndDrivesIt) {
-    simtest::Deck deck({"--standard", "pal", "--at", "250"});
+    // The deck's output cabled to board 0's input, both on one frame clock.
+    const std::filesystem::path run = home / "run";
+    std::filesystem::create_directories(run);
+    std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+    simtest::Deck deck({"--standard", "pal", "--at", "250", "--clock",
+                        (run / "frameclock").string(), "--video-out",
+                        (run / "board0.in").string()});
     ASSERT_TRUE(deck.ready());
+    env.push_back("ZINTH_FRAME_CLOCK=" + (run / "frameclock").string());
     Configure(deck);
     env.push_back(DrawnItemsEnv());
     ZinthProcess z({"-m"}, env);
@@ -48,6 +58,18 @@ TEST_F(VtrOnScreen, MainToVtrShowsTheCuedDeckAndDrivesIt) {
     PressLogged(MainVtrX, MainVtrY, "[VTR]");
     // The page reads the deck: 00:00:10:00 on the timecode items, the still light lit.
     ASSERT_TRUE(Drawn(VtrTimeX, VtrTimeY, 210, 48));
+    // The live picture is the deck's tape: the frame's pixel code, read back from the window,
+    // names 00:00:10:00.
+    int codeX = -1, codeY = -1;
+    EXPECT_TRUE(WaitUntil([&] {
+        const Shot shot = Capture();
+        const sim::TapeLuma luma = [&](int x, int y) {
+            const uint8_t* p = shot->At(x, y);
+            return (p[0] * 3 + p[1] * 6 + p[2]) / 10;
+        };
+        return shot && sim::TapeCodeFind(luma, shot->width, shot->height, &codeX, &codeY) == 250;
+    })) << "the tape's frame 250 is not in the live picture\n"
+        << z.err();
     Settle();
     ExpectPage("app", "vtr.png");
 

@@ -49,6 +49,12 @@ int DeckMachine::Count(const uint8_t* b) const {
     return TCIntsToFrames(h, m, s, f, pal_ ? FCM_25 : FCM_30_DROP);
 }
 
+bool DeckMachine::Recording() const {
+    if (!cassette_ || !edit_ || mode_ != PLAYING || inhibit_) return false;
+    const int at = Position();
+    return (in_ < 0 || at >= in_) && (out_ < 0 || at < out_);
+}
+
 void DeckMachine::Advance(double now) {
     if (last_ < 0) last_ = now;
     const double dt = now - last_;

@@ -46,6 +46,14 @@ public:
         faultCount_ = count;
     }
     double Speed() const { return speed_; }
+    // What the output cable carries: the input in EE, else the tape frame at the head.
+    bool Ee() const { return ee_; }
+    bool CassetteIn() const { return cassette_; }
+    int Start() const { return start_; }
+    int Length() const { return length_; }
+    // True while the head records its input: edit on and playing, inside the in and out points
+    // that are set.
+    bool Recording() const;
     bool Pal() const { return pal_; }
 
 private:

@@ -4,18 +4,35 @@
 //
 //   sim-deck --link PATH [--trace FILE] [--standard pal|ntsc] [--start FRAMES]
 //            [--length FRAMES] [--at FRAMES] [--timing FILE]
+//            [--clock FILE] [--video-out FILE] [--video-in FILE] [--tape FILE]
+//
+// --clock names the frame clock file the deck follows (platform/frameclock.h; without it the
+// deck keeps a real-time clock of its own). --video-out is the cable the deck's output goes on
+// (the tape frame at the head at every frame of the clock, its input in EE, black without a
+// cassette), --video-in the cable it records from during an edit. --tape is a file of UYVY
+// frames of the standard's size from the tape's first frame; past its end, and without it, the
+// tape is generated (sim/tapecode.h: each frame's timecode as a pixel code) and what is
+// recorded there is kept in memory.
 //
 // --start is the timecode count of the tape's first frame, --at cues the deck there (still)
 // before the first command. The control socket PATH.ctl takes one request a line and answers
 // "ok" (or "error ..."):
 //   eject | load | local 0|1 | inhibit 0|1 | cue FRAMES | position
+//   frame FRAMES CODE   (the tape's frame at FRAMES becomes a generated one naming CODE)
 //   nak N | stray N | silence N | short N | malformed N   (the next N replies)
 //   drop MS   (the line gone for MS milliseconds, then back at the same link)
 // "position" answers "ok FRAMES FIELD SPEED". --timing writes which frame a time reply names
 // (the frame at the head when the request has arrived). "ready" on standard output once the
 // link is in place; the deck ends on SIGTERM or SIGINT, removing its link and socket.
+#include "platform/frameclock.h"
+#include "platform/videocable.h"
 #include "sim/deck.h"
 #include "sim/probeline.h"
+#include "sim/tapecode.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -23,11 +40,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -66,9 +87,65 @@ int Listen(const std::string& path) {
 }
 
 struct Options {
-    std::string link, trace, timing;
+    std::string link, trace, timing, clock, videoOut, videoIn, tape;
     bool pal = true;
     int start = 0, length = 90000, at = -1;
+};
+
+// The tape's frames by their index from the tape's first frame: the tape file's while it
+// lasts, then what was recorded, else generated.
+class Tape {
+public:
+    Tape(int start, int width, int height) : start_(start), width_(width), height_(height) {}
+    ~Tape() {
+        if (map_) munmap(map_, mapped_);
+    }
+    bool Open(const std::string& path) {
+        const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        struct stat st;
+        if (fd < 0 || fstat(fd, &st) != 0 || st.st_size < off_t(Bytes())) {
+            if (fd >= 0) close(fd);
+            return false;
+        }
+        mapped_ = size_t(st.st_size);
+        void* m = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        close(fd);
+        if (m == MAP_FAILED) return false;
+        map_ = static_cast<unsigned char*>(m);
+        fileFrames_ = long(mapped_ / Bytes());
+        return true;
+    }
+    size_t Bytes() const { return size_t(width_) * size_t(height_) * 2; }
+    // Frames are read by the video thread and written by it (recording) and by the control
+    // socket's requests.
+    void Get(long index, unsigned char* uyvy) const {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (index >= 0 && index < fileFrames_) {
+            std::memcpy(uyvy, map_ + size_t(index) * Bytes(), Bytes());
+            return;
+        }
+        const auto r = recorded_.find(index);
+        if (r != recorded_.end())
+            std::memcpy(uyvy, r->second.data(), Bytes());
+        else
+            sim::TapeGenerate(int(start_ + index), width_, height_, uyvy);
+    }
+    void Put(long index, const unsigned char* uyvy) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (index < 0) return;
+        if (index < fileFrames_)
+            std::memcpy(map_ + size_t(index) * Bytes(), uyvy, Bytes());
+        else
+            recorded_[index].assign(uyvy, uyvy + Bytes());
+    }
+
+private:
+    int start_, width_, height_;
+    unsigned char* map_ = nullptr;
+    size_t mapped_ = 0;
+    long fileFrames_ = 0;
+    std::map<long, std::vector<unsigned char>> recorded_;
+    mutable std::mutex lock_;
 };
 
 struct Control {
@@ -77,10 +154,10 @@ struct Control {
 };
 
 std::string Request(const std::string& line, sim::DeckMachine& deck, sim::ProbeLine& probe,
-                    const Options& o, double now) {
+                    Tape& tape, const Options& o, double now) {
     char word[32] = "";
-    long n = 0;
-    const int got = std::sscanf(line.c_str(), "%31s %ld", word, &n);
+    long n = 0, m = 0;
+    const int got = std::sscanf(line.c_str(), "%31s %ld %ld", word, &n, &m);
     if (got < 1) return "error empty";
     const std::string w = word;
     deck.Advance(now);
@@ -94,7 +171,12 @@ std::string Request(const std::string& line, sim::DeckMachine& deck, sim::ProbeL
         deck.SetRecordInhibit(n != 0);
     else if (w == "cue")
         deck.CueNow(int(n));
-    else if (w == "position") {
+    else if (w == "frame") {
+        if (got < 3 || n < o.start) return "error frame wants a count on the tape and a code";
+        std::vector<unsigned char> f(tape.Bytes());
+        sim::TapeGenerate(int(m), sim::TapeFrameWidth, sim::TapeFrameHeight(o.pal), f.data());
+        tape.Put(n - o.start, f.data());
+    } else if (w == "position") {
         char text[96];
         std::snprintf(text, sizeof text, "ok %d %d %g %.4f", deck.Position(), deck.Field(),
                       deck.Speed(), deck.Exact());
@@ -141,6 +223,14 @@ int main(int argc, char** argv) {
             o.start = std::atoi(next().c_str());
         else if (a == "--length")
             o.length = std::atoi(next().c_str());
+        else if (a == "--clock")
+            o.clock = next();
+        else if (a == "--video-out")
+            o.videoOut = next();
+        else if (a == "--video-in")
+            o.videoIn = next();
+        else if (a == "--tape")
+            o.tape = next();
         else if (a == "--at")
             o.at = std::atoi(next().c_str());
         else {
@@ -160,11 +250,76 @@ int main(int argc, char** argv) {
             // Which frame a time reply names: the one at the head when the request has
             // arrived whole. Nothing is recorded yet, so no record delay is known.
             std::fprintf(t, "time-reply-frame 0\n");
+            // The output cable's frame at clock count n is the tape frame at the head at n; an
+            // input frame stamped n is recorded at the head's frame at n.
+            std::fprintf(t, "output-frame 0\nrecord-frame 0\n");
             std::fclose(t);
         }
     if (const int status = line.Start("sim-deck", o.link, o.trace)) return status;
     sim::DeckMachine deck(o.pal, o.start, o.length);
     if (o.at >= 0) deck.CueNow(o.at);
+    std::mutex deckLock; // the line's loop and the video thread share the machine
+
+    // The video side: at every frame of the clock the head's frame goes out, and during an edit
+    // the input is recorded at the head.
+    platform::FrameClock clock;
+    std::string why;
+    if (!o.clock.empty() && !clock.Open(o.clock, &why)) {
+        std::fprintf(stderr, "sim-deck: frame clock %s\n", why.c_str());
+        return 1;
+    }
+    if (o.clock.empty()) clock.SetRate(o.pal ? 25.0 : 30000.0 / 1001.0);
+    const int width = sim::TapeFrameWidth, height = sim::TapeFrameHeight(o.pal);
+    Tape tape(o.start, width, height);
+    if (!o.tape.empty() && !tape.Open(o.tape)) {
+        std::fprintf(stderr, "sim-deck: %s is no tape of %dx%d UYVY frames\n", o.tape.c_str(),
+                     width, height);
+        return 1;
+    }
+    platform::VideoCable output, input;
+    if ((!o.videoOut.empty() && !output.Open(o.videoOut, width, height, &why)) ||
+        (!o.videoIn.empty() && !input.Open(o.videoIn, width, height, &why))) {
+        std::fprintf(stderr, "sim-deck: video cable %s\n", why.c_str());
+        return 1;
+    }
+    std::atomic<bool> videoEnds{false};
+    std::thread video;
+    if (output.IsOpen() || input.IsOpen())
+        video = std::thread([&] {
+            std::vector<unsigned char> frame(tape.Bytes()), in(tape.Bytes());
+            uint64_t last = clock.Count();
+            while (!videoEnds && !sim::Stopping()) {
+                const uint64_t c = clock.WaitAbove(last, 0.2);
+                if (c <= last) continue;
+                last = c;
+                int at;
+                bool ee, recording, cassette;
+                {
+                    std::lock_guard<std::mutex> hold(deckLock);
+                    deck.Advance(Now());
+                    at = deck.Position();
+                    ee = deck.Ee();
+                    recording = deck.Recording();
+                    cassette = deck.CassetteIn();
+                }
+                uint64_t stamp = 0;
+                const bool fed = input.IsOpen() && input.ReceiveAtOrBefore(c, in.data(), &stamp);
+                if (recording && fed) tape.Put(at - o.start, in.data());
+                if (!output.IsOpen()) continue;
+                if (ee || !cassette) {
+                    if (ee && fed)
+                        frame = in;
+                    else
+                        for (size_t i = 0; i < frame.size(); i += 2) {
+                            frame[i] = 128;
+                            frame[i + 1] = 16;
+                        }
+                } else {
+                    tape.Get(at - o.start, frame.data());
+                }
+                output.Send(c, frame.data());
+            }
+        });
     Control control;
     std::string block;
     double blockStarted = 0;
@@ -194,8 +349,10 @@ int main(int argc, char** argv) {
                 std::string& p = control.pending[i - 1];
                 p.append(buf, size_t(n));
                 for (size_t nl; (nl = p.find('\n')) != std::string::npos;) {
+                    std::unique_lock<std::mutex> hold(deckLock);
                     const std::string answer =
-                        Request(p.substr(0, nl), deck, line, o, Now()) + "\n";
+                        Request(p.substr(0, nl), deck, line, tape, o, Now()) + "\n";
+                    hold.unlock();
                     p.erase(0, nl + 1);
                     if (write(fds[i].fd, answer.data(), answer.size()) < 0) break;
                 }
@@ -227,10 +384,14 @@ int main(int argc, char** argv) {
             block.clear();
             continue;
         }
+        std::unique_lock<std::mutex> hold(deckLock);
         const std::string reply = deck.Handle(block, now);
+        hold.unlock();
         block.clear();
         if (!reply.empty()) line.SendPaced(reply, ByteSeconds);
     }
+    videoEnds = true;
+    if (video.joinable()) video.join();
     for (int c : control.clients)
         close(c);
     if (listener >= 0) close(listener);

@@ -5,6 +5,9 @@
 
 #include "sim/probeline.h"
 #include "sim/simtest.h"
+#include "video/vtr.h"
+
+#include <gtest/gtest.h>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -61,6 +64,19 @@ public:
         return count;
     }
 };
+
+// A VTR defined on the deck with the timecode word, made current and opened as the VTR page
+// opens it (the definition's console lines kept out of the test's output): its driver, or null.
+inline VtrDriver* OpenVtrOn(const Deck& deck, const std::string& timecode) {
+    testing::internal::CaptureStdout();
+    const std::string line = "Vtr SONY, DeckA, , , , , \"" + deck.link() + "\", " + timecode;
+    const int defined = VtrConfig(line.c_str());
+    VtrInit();
+    testing::internal::GetCapturedStdout();
+    if (defined != 1) return nullptr;
+    VtrOpenCurrent();
+    return Vtr[VtrCurrent].driver;
+}
 
 // Bytes written as hexadecimal pairs ("44 14 04") in the trace's form.
 inline std::string Wire(const std::string& hex) {

@@ -49,13 +49,7 @@ protected:
         options.push_back(pal ? "pal" : "ntsc");
         deck = std::make_unique<simtest::Deck>(options);
         ASSERT_TRUE(deck->ready());
-        testing::internal::CaptureStdout();
-        const std::string line = "Vtr SONY, DeckA, , , , , \"" + deck->link() + "\", " + timecode;
-        ASSERT_EQ(VtrConfig(line.c_str()), 1);
-        VtrInit();
-        testing::internal::GetCapturedStdout();
-        VtrOpenCurrent();
-        driver = Vtr[VtrCurrent].driver;
+        driver = simtest::OpenVtrOn(*deck, timecode);
         ASSERT_NE(driver, nullptr);
     }
     void TearDown() override {

@@ -65,6 +65,7 @@ struct VideoDisplayHooks {
     unsigned (*frameCount)();
     unsigned (*waitFrame)();
     void (*liveRefresh)(); // board 0: the input cable's frame into the live-video area
+    void (*sendFrame)();   // board 0: the front buffer's video area out now, stamped
 };
 extern VideoDisplayHooks VideoDisplay;
 

@@ -1,0 +1,107 @@
+// Board 0's stand-in on a GL window of the test display: the input cable's frame drawn into the
+// live-video area top line up, at the clock's count, and the front buffer's area sent out on the
+// output cable with the count it is given.
+#include "platform/frameclock.h"
+#include "platform/videocable.h"
+#include "platform/x11/board0.h"
+
+#include "testsupport/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <GL/glx.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+constexpr int W = 32, H = 16;
+
+// A UYVY frame red in its top half and blue in its bottom half.
+std::vector<unsigned char> Halves() {
+    std::vector<unsigned char> rgb(W * H * 3);
+    for (int j = 0; j < H; j++)
+        for (int i = 0; i < W; i++) {
+            unsigned char* p = &rgb[(j * W + i) * 3];
+            p[0] = j < H / 2 ? 255 : 0;
+            p[2] = j < H / 2 ? 0 : 255;
+        }
+    std::vector<unsigned char> uyvy(W * H * 2);
+    platform::RgbToUyvy(rgb.data(), W, H, uyvy.data());
+    return uyvy;
+}
+
+TEST(Board0, TheInputCableReachesTheScreenAndTheFrontBufferTheOutput) {
+    testsupport::TempDir dir;
+    const std::string run = (dir / "run").string();
+    ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
+    setenv("ZINTH_RUN_DIR", run.c_str(), 1);
+
+    Display* dpy = testsupport::OpenTestDisplay();
+    ASSERT_NE(dpy, nullptr);
+    int attrs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, None};
+    XVisualInfo* vi = glXChooseVisual(dpy, DefaultScreen(dpy), attrs);
+    ASSERT_NE(vi, nullptr);
+    Window root = RootWindow(dpy, vi->screen);
+    XSetWindowAttributes swa{};
+    swa.colormap = XCreateColormap(dpy, root, vi->visual, AllocNone);
+    Window win = XCreateWindow(dpy, root, 0, 0, W, H, 0, vi->depth, InputOutput, vi->visual,
+                               CWColormap, &swa);
+    XMapWindow(dpy, win);
+    XSync(dpy, False);
+    GLXContext ctx = glXCreateContext(dpy, vi, nullptr, True);
+    ASSERT_TRUE(glXMakeCurrent(dpy, win, ctx));
+    glViewport(0, 0, W, H);
+    glClearColor(0, 1, 0, 1);
+    glDrawBuffer(GL_FRONT_AND_BACK);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDrawBuffer(GL_BACK);
+
+    platform::FrameClock& clock = platform::ProgramFrameClock();
+    clock.SetStepped(true);
+    x11shim::Board0SetArea(0, 0, W - 1, H - 1, W, H);
+    platform::VideoCable in, out;
+    std::string why;
+    ASSERT_TRUE(in.Open(x11shim::Board0InputPath(), W, H, &why)) << why;
+    in.Send(clock.Count() + 1, Halves().data());
+    const uint64_t shown = x11shim::Board0LiveRefresh();
+    EXPECT_EQ(shown, clock.Count()) << "the refresh waited for the next frame";
+    glFinish();
+
+    // Both buffers hold it, the frame's top line at the window's top (GL's last row).
+    for (GLenum buffer : {GL_FRONT, GL_BACK}) {
+        SCOPED_TRACE(buffer == GL_FRONT ? "front" : "back");
+        std::vector<unsigned char> got(W * H * 3);
+        glReadBuffer(buffer);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, got.data());
+        const unsigned char* bottom = &got[(1 * W + 5) * 3];
+        const unsigned char* top = &got[((H - 2) * W + 5) * 3];
+        EXPECT_GT(top[0], 200);
+        EXPECT_LT(top[2], 60);
+        EXPECT_LT(bottom[0], 60);
+        EXPECT_GT(bottom[2], 200);
+    }
+
+    // Out again: the same frame on the output cable, stamped as asked.
+    x11shim::Board0SendFront(1234);
+    ASSERT_TRUE(out.Open(x11shim::Board0OutputPath(), W, H, &why)) << why;
+    std::vector<unsigned char> sent(out.FrameBytes()), rgb(W * H * 3);
+    ASSERT_TRUE(out.Receive(1234, sent.data()));
+    platform::UyvyToRgb(sent.data(), W, H, rgb.data());
+    EXPECT_GT(rgb[(1 * W + 5) * 3 + 0], 200) << "the top line first";
+    EXPECT_GT(rgb[((H - 2) * W + 5) * 3 + 2], 200);
+
+    clock.SetStepped(false);
+    glXMakeCurrent(dpy, None, nullptr);
+    glXDestroyContext(dpy, ctx);
+    XDestroyWindow(dpy, win);
+    XFree(vi);
+    XCloseDisplay(dpy);
+    unsetenv("ZINTH_RUN_DIR");
+}
+
+} // namespace

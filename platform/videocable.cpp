@@ -1,0 +1,203 @@
+// The cable file: a header, then kSlots frames, filled in turn. Each slot has its own sequence word
+// (odd while the sender writes it) and stamp, so a receiver copying a frame that the sender
+// overwrites meanwhile sees it and reports the frame gone, never a torn picture.
+#include "platform/videocable.h"
+#include "platform/userfile.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+struct VideoCableSlot {
+    std::atomic<uint32_t> gen; // odd while the frame is written
+    uint32_t pad;
+    std::atomic<uint64_t> stamp;
+};
+
+struct VideoCableHeader {
+    uint32_t magic;
+    uint32_t version;
+    int32_t width, height;
+    std::atomic<uint64_t> sent; // frames sent so far
+    std::atomic<uint64_t> last; // the last frame's stamp
+    VideoCableSlot slots[VideoCable::kSlots];
+};
+static_assert(sizeof(VideoCableSlot) == 16 && sizeof(VideoCableHeader) == 32 + 16 * 8,
+              "the cable file's layout is shared");
+
+namespace {
+
+constexpr uint32_t kCableMagic = 0x5a564342; // "ZVCB"
+constexpr uint32_t kCableVersion = 1;
+
+size_t CableFileBytes(int width, int height) {
+    return sizeof(VideoCableHeader) + size_t(VideoCable::kSlots) * size_t(width) * height * 2;
+}
+
+unsigned char Clamp(int v) {
+    return static_cast<unsigned char>(std::clamp(v, 0, 255));
+}
+
+} // namespace
+
+VideoCable::~VideoCable() {
+    Close();
+}
+
+void VideoCable::Close() {
+    if (header_) munmap(header_, mapped_);
+    header_ = nullptr;
+    frames_ = nullptr;
+    mapped_ = 0;
+    width_ = height_ = 0;
+}
+
+bool VideoCable::Open(const std::string& path, int width, int height, std::string* why) {
+    auto fail = [&](const std::string& what) {
+        if (why) *why = path + ": " + what;
+        return false;
+    };
+    if (width <= 0 || height <= 0 || (width & 1)) return fail("no frame size for a cable");
+    const size_t bytes = CableFileBytes(width, height);
+    VideoCableHeader fresh;
+    std::memset(static_cast<void*>(&fresh), 0, sizeof fresh);
+    fresh.magic = kCableMagic;
+    fresh.version = kCableVersion;
+    fresh.width = width;
+    fresh.height = height;
+    off_t size = 0;
+    const int fd = OpenUserFile(path, &fresh, sizeof fresh, bytes, &size, why);
+    if (fd < 0) return false;
+    std::string wrong;
+    void* map = MAP_FAILED;
+    if (size_t(size) < sizeof(VideoCableHeader)) {
+        wrong = "not a video cable";
+    } else {
+        map = mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (map == MAP_FAILED) wrong = std::strerror(errno);
+    }
+    close(fd);
+    if (!wrong.empty()) return fail(wrong);
+    auto* h = static_cast<VideoCableHeader*>(map);
+    if (h->magic != kCableMagic || h->version != kCableVersion)
+        wrong = "not a video cable";
+    else if (h->width != width || h->height != height || size_t(size) != bytes)
+        wrong = "a cable of " + std::to_string(h->width) + "x" + std::to_string(h->height) +
+                " frames, not " + std::to_string(width) + "x" + std::to_string(height);
+    if (!wrong.empty()) {
+        munmap(map, size_t(size));
+        return fail(wrong);
+    }
+    Close();
+    header_ = h;
+    frames_ = static_cast<unsigned char*>(map) + sizeof(VideoCableHeader);
+    mapped_ = bytes;
+    width_ = width;
+    height_ = height;
+    return true;
+}
+
+void VideoCable::Send(uint64_t count, const void* uyvy) {
+    if (!header_) return;
+    // Slots in turn (one sender a cable), so the ring holds the last kSlots frames however
+    // their stamps are spaced.
+    const size_t slot = size_t(header_->sent.load(std::memory_order_relaxed) % kSlots);
+    VideoCableSlot& s = header_->slots[slot];
+    s.gen.fetch_add(1, std::memory_order_acq_rel);
+    std::atomic_thread_fence(std::memory_order_release);
+    std::memcpy(frames_ + slot * FrameBytes(), uyvy, FrameBytes());
+    s.stamp.store(count, std::memory_order_relaxed);
+    s.gen.fetch_add(1, std::memory_order_release);
+    header_->last.store(count, std::memory_order_relaxed);
+    header_->sent.fetch_add(1, std::memory_order_release);
+}
+
+bool VideoCable::CopySlot(int slot, uint64_t want, void* uyvy) const {
+    const VideoCableSlot& s = header_->slots[slot];
+    const uint32_t g = s.gen.load(std::memory_order_acquire);
+    if (g == 0 || (g & 1) || s.stamp.load(std::memory_order_relaxed) != want) return false;
+    std::memcpy(uyvy, frames_ + size_t(slot) * FrameBytes(), FrameBytes());
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return s.gen.load(std::memory_order_relaxed) == g &&
+           s.stamp.load(std::memory_order_relaxed) == want;
+}
+
+bool VideoCable::Receive(uint64_t count, void* uyvy) const {
+    if (!header_ || header_->sent.load(std::memory_order_acquire) == 0) return false;
+    for (int i = 0; i < kSlots; i++)
+        if (header_->slots[i].stamp.load(std::memory_order_relaxed) == count)
+            return CopySlot(i, count, uyvy);
+    return false;
+}
+
+bool VideoCable::ReceiveAtOrBefore(uint64_t count, void* uyvy, uint64_t* stamp) const {
+    if (!header_ || header_->sent.load(std::memory_order_acquire) == 0) return false;
+    // The newest slot whose stamp is at or below count, tried newest first in case the sender
+    // overwrites it meanwhile.
+    for (int tries = 0; tries < kSlots; tries++) {
+        int best = -1;
+        uint64_t bestStamp = 0;
+        for (int i = 0; i < kSlots; i++) {
+            const VideoCableSlot& s = header_->slots[i];
+            if (s.gen.load(std::memory_order_acquire) == 0) continue; // never written
+            const uint64_t st = s.stamp.load(std::memory_order_relaxed);
+            if (st <= count && (best < 0 || st > bestStamp)) {
+                best = i;
+                bestStamp = st;
+            }
+        }
+        if (best < 0) return false;
+        if (CopySlot(best, bestStamp, uyvy)) {
+            if (stamp) *stamp = bestStamp;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool VideoCable::LastStamp(uint64_t* stamp) const {
+    if (!header_ || header_->sent.load(std::memory_order_acquire) == 0) return false;
+    if (stamp) *stamp = header_->last.load(std::memory_order_relaxed);
+    return true;
+}
+
+void RgbToUyvy(const unsigned char* rgb, int width, int height, unsigned char* uyvy) {
+    for (long p = 0; p < long(width) * height; p += 2) {
+        const unsigned char* a = rgb + p * 3;
+        const unsigned char* b = a + 3;
+        auto luma = [](const unsigned char* c) {
+            return (66 * c[0] + 129 * c[1] + 25 * c[2] + 128) / 256 + 16;
+        };
+        const int r = a[0] + b[0], g = a[1] + b[1], bl = a[2] + b[2]; // sums of the pair
+        const int u = (-38 * r - 74 * g + 112 * bl + 256) / 512 + 128;
+        const int v = (112 * r - 94 * g - 18 * bl + 256) / 512 + 128;
+        unsigned char* o = uyvy + p * 2;
+        o[0] = Clamp(u);
+        o[1] = Clamp(luma(a));
+        o[2] = Clamp(v);
+        o[3] = Clamp(luma(b));
+    }
+}
+
+void UyvyToRgb(const unsigned char* uyvy, int width, int height, unsigned char* rgb) {
+    for (long p = 0; p < long(width) * height; p += 2) {
+        const unsigned char* i = uyvy + p * 2;
+        const int u = i[0] - 128, v = i[2] - 128;
+        for (int k = 0; k < 2; k++) {
+            const int y = 298 * (i[1 + 2 * k] - 16);
+            unsigned char* o = rgb + (p + k) * 3;
+            o[0] = Clamp((y + 409 * v + 128) >> 8);
+            o[1] = Clamp((y - 100 * u - 208 * v + 128) >> 8);
+            o[2] = Clamp((y + 516 * u + 128) >> 8);
+        }
+    }
+}
+
+} // namespace platform

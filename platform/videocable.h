@@ -1,0 +1,59 @@
+// A video cable: a one-way link carrying 8-bit UYVY frames of one size, each stamped with the
+// frame clock's count when it was sent. It is a small file mapped MAP_SHARED (normally in the
+// private run directory) holding a few frames in a ring, so the sender never waits for the
+// receiver and the receiver asks for the frame of a count, or the latest. Neither end knows what
+// sits at the other: a deck's output is the program's input cable and the reverse.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+struct VideoCableHeader;
+
+class VideoCable {
+public:
+    // Frames the ring holds: a receiver a few frames behind still finds the one it asks for.
+    static constexpr int kSlots = 8;
+
+    VideoCable() = default;
+    ~VideoCable();
+    VideoCable(const VideoCable&) = delete;
+    VideoCable& operator=(const VideoCable&) = delete;
+
+    // Maps the cable at path for frames of width x height (width even), creating it when it is
+    // missing. Refused (false, *why set) when the file is a symbolic link, not a regular file,
+    // not the user's, or a cable of another frame size.
+    bool Open(const std::string& path, int width, int height, std::string* why);
+    void Close();
+    bool IsOpen() const { return header_ != nullptr; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    size_t FrameBytes() const { return size_t(width_) * size_t(height_) * 2; }
+
+    // Sends one frame of UYVY (FrameBytes() bytes, top line first) stamped with count.
+    void Send(uint64_t count, const void* uyvy);
+    // Copies the frame stamped count into uyvy: true when the ring still holds it whole.
+    bool Receive(uint64_t count, void* uyvy) const;
+    // Copies the latest frame stamped at or below count: its stamp into *stamp; false when the
+    // cable carried nothing yet (or nothing that old is left).
+    bool ReceiveAtOrBefore(uint64_t count, void* uyvy, uint64_t* stamp) const;
+    // The stamp of the last frame sent, and whether any was.
+    bool LastStamp(uint64_t* stamp) const;
+
+private:
+    bool CopySlot(int slot, uint64_t want, void* uyvy) const;
+
+    VideoCableHeader* header_ = nullptr;
+    unsigned char* frames_ = nullptr;
+    size_t mapped_ = 0;
+    int width_ = 0, height_ = 0;
+};
+
+// Rec. 601 conversions between 8-bit RGB (three bytes a pixel) and UYVY, width even: each pair
+// of pixels shares the average of their colour differences.
+void RgbToUyvy(const unsigned char* rgb, int width, int height, unsigned char* uyvy);
+void UyvyToRgb(const unsigned char* uyvy, int width, int height, unsigned char* rgb);
+
+} // namespace platform

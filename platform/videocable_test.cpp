@@ -1,0 +1,105 @@
+// Tests of the video cable: frames sent at one end and received by their stamp at the other, the
+// ring's reach, cables of another size refused, and the colour conversions at its ends.
+#include "platform/videocable.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testsupport/testsupport.h"
+
+using platform::VideoCable;
+
+namespace {
+
+constexpr int W = 8, H = 4;
+
+std::vector<unsigned char> Frame(int mark) {
+    std::vector<unsigned char> f(W * H * 2);
+    for (size_t i = 0; i < f.size(); i++)
+        f[i] = static_cast<unsigned char>(mark * 7 + i);
+    return f;
+}
+
+TEST(VideoCable, FramesArriveByTheirStampWhileTheRingHoldsThem) {
+    testsupport::TempDir dir;
+    const std::string path = (dir / "cable").string();
+    VideoCable out, in; // two mappings of one file, as two programs have them
+    std::string why;
+    ASSERT_TRUE(out.Open(path, W, H, &why)) << why;
+    ASSERT_TRUE(in.Open(path, W, H, &why)) << why;
+    std::vector<unsigned char> got(W * H * 2);
+    uint64_t stamp = 99;
+    EXPECT_FALSE(in.Receive(0, got.data())) << "nothing was sent yet";
+    EXPECT_FALSE(in.ReceiveAtOrBefore(100, got.data(), &stamp));
+    EXPECT_FALSE(in.LastStamp(&stamp));
+
+    // Frames at every other count, from 100.
+    for (int i = 0; i < VideoCable::kSlots + 2; i++)
+        out.Send(100 + 2 * i, Frame(i).data());
+    ASSERT_TRUE(in.LastStamp(&stamp));
+    EXPECT_EQ(stamp, uint64_t(100 + 2 * (VideoCable::kSlots + 1)));
+    struct Case {
+        uint64_t ask;
+        bool exact;     // Receive finds it
+        int atOrBefore; // the frame ReceiveAtOrBefore gives, -1 none
+    } cases[] = {
+        {102, false, -1}, // overwritten by the ring: gone, and nothing older is left
+        {104, true, 2},   // the oldest frame the ring holds
+        {106, true, 3},   {107, false, 3}, // between two frames: the earlier one
+        {118, true, 9},   {500, false, 9}, // past the last: the last
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.ask);
+        EXPECT_EQ(in.Receive(k.ask, got.data()), k.exact);
+        if (k.exact) {
+            EXPECT_EQ(got, Frame(k.atOrBefore));
+        }
+        const bool any = in.ReceiveAtOrBefore(k.ask, got.data(), &stamp);
+        EXPECT_EQ(any, k.atOrBefore >= 0);
+        if (!any) continue;
+        EXPECT_EQ(stamp, uint64_t(100 + 2 * k.atOrBefore));
+        EXPECT_EQ(got, Frame(k.atOrBefore));
+    }
+}
+
+TEST(VideoCable, RefusesACableOfAnotherSizeOrNoCable) {
+    testsupport::TempDir dir;
+    VideoCable a, b;
+    std::string why;
+    ASSERT_TRUE(a.Open((dir / "cable").string(), W, H, &why)) << why;
+    EXPECT_FALSE(b.Open((dir / "cable").string(), W, H + 2, &why));
+    EXPECT_NE(why.find("8x4 frames"), std::string::npos) << why;
+    testsupport::WriteFile(dir / "junk", std::string(4096, 'j'));
+    EXPECT_FALSE(b.Open((dir / "junk").string(), W, H, &why));
+    EXPECT_NE(why.find("not a video cable"), std::string::npos) << why;
+    EXPECT_FALSE(b.Open((dir / "odd").string(), 7, H, &why)) << "UYVY needs an even width";
+    EXPECT_FALSE(b.IsOpen());
+}
+
+TEST(VideoCable, ColoursSurviveTheTripThroughUyvy) {
+    struct Case {
+        unsigned char r, g, b;
+    } cases[] = {{0, 0, 0},   {255, 255, 255}, {128, 128, 128}, {255, 0, 0},
+                 {0, 255, 0}, {0, 0, 255},     {200, 150, 30},  {16, 235, 128}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << int(k.r) << "," << int(k.g) << "," << int(k.b));
+        const unsigned char rgb[6] = {k.r, k.g, k.b, k.r, k.g, k.b};
+        unsigned char uyvy[4], back[6];
+        platform::RgbToUyvy(rgb, 2, 1, uyvy);
+        platform::UyvyToRgb(uyvy, 2, 1, back);
+        for (int i = 0; i < 6; i++)
+            EXPECT_LE(std::abs(back[i] - rgb[i]), 3) << i;
+    }
+    // Video levels: black and white at 16 and 235 in luma, grey without colour.
+    const unsigned char levels[6] = {0, 0, 0, 255, 255, 255};
+    unsigned char uyvy[4];
+    platform::RgbToUyvy(levels, 2, 1, uyvy);
+    EXPECT_EQ(uyvy[1], 16);
+    EXPECT_EQ(uyvy[3], 235);
+    EXPECT_EQ(uyvy[0], 128);
+    EXPECT_EQ(uyvy[2], 128);
+}
+
+} // namespace

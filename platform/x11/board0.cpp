@@ -1,0 +1,148 @@
+// Board 0's stand-in on the GL window: cable frames converted between UYVY and RGB, drawn with
+// glDrawPixels and read with glReadPixels, bottom line first as GL keeps them.
+// glWindowPos places the frame at window coordinates whatever the projection.
+#define GL_GLEXT_PROTOTYPES 1
+#include "platform/x11/board0.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "platform/frameclock.h"
+#include "platform/shared_arena_file.h"
+#include "platform/videocable.h"
+
+namespace x11shim {
+namespace {
+
+struct Board0 {
+    int x = 0, y = 0, xx = -1, yy = -1;
+    int width = 0, height = 0;
+    platform::VideoCable in, out;
+    bool tried = false;
+    std::vector<unsigned char> uyvy, rgb, flipped;
+    // The frame last drawn and when: a still picture is drawn again only now and then (so that
+    // what a page drew over the area is mended soon), not at every frame, which would keep a
+    // software renderer busy with a picture that the hardware showed for nothing.
+    std::vector<unsigned char> shown;
+    uint64_t shownAt = 0;
+};
+
+constexpr uint64_t kStillRedrawFrames = 12;
+
+Board0& Board() {
+    static Board0 b;
+    return b;
+}
+
+std::string CablePath(const char* name) {
+    std::string why;
+    const std::string dir = platform::PrivateRunDirectory(&why);
+    return dir.empty() ? std::string() : dir + "/" + name;
+}
+
+// Opens the cables once per frame size; a refusal is said once on the console.
+bool Cables() {
+    Board0& b = Board();
+    if (b.width <= 0 || b.height <= 0) return false;
+    if (b.tried) return b.in.IsOpen() && b.out.IsOpen();
+    b.tried = true;
+    std::string why;
+    if (!b.in.Open(Board0InputPath(), b.width, b.height, &why) ||
+        !b.out.Open(Board0OutputPath(), b.width, b.height, &why)) {
+        std::fprintf(stderr, "board 0: video cable %s\n", why.c_str());
+        return false;
+    }
+    const size_t pixels = size_t(b.width) * size_t(b.height);
+    b.uyvy.resize(pixels * 2);
+    b.rgb.resize(pixels * 3);
+    b.flipped.resize(pixels * 3);
+    return true;
+}
+
+// Between top-line-first frames and GL's bottom-line-first rows.
+void Flip(const unsigned char* from, unsigned char* to, int width, int height) {
+    const size_t row = size_t(width) * 3;
+    for (int j = 0; j < height; j++)
+        std::copy(from + size_t(j) * row, from + size_t(j + 1) * row,
+                  to + size_t(height - 1 - j) * row);
+}
+
+} // namespace
+
+std::string Board0InputPath() {
+    return CablePath("board0.in");
+}
+
+std::string Board0OutputPath() {
+    return CablePath("board0.out");
+}
+
+void Board0SetArea(int x, int y, int xx, int yy, int frameWidth, int frameHeight) {
+    Board0& b = Board();
+    b.x = x;
+    b.y = y;
+    b.xx = xx;
+    b.yy = yy;
+    if (frameWidth != b.width || frameHeight != b.height) {
+        b.in.Close();
+        b.out.Close();
+        b.shown.clear();
+        b.tried = false;
+        b.width = frameWidth & ~1;
+        b.height = frameHeight;
+    }
+}
+
+uint64_t Board0LiveRefresh() {
+    const uint64_t count = platform::ProgramFrameClock().WaitNext();
+    if (!Cables()) return count;
+    Board0& b = Board();
+    uint64_t stamp = 0;
+    if (!b.in.ReceiveAtOrBefore(count, b.uyvy.data(), &stamp)) return count;
+    if (b.shown == b.uyvy && count < b.shownAt + kStillRedrawFrames) return count;
+    b.shown = b.uyvy;
+    b.shownAt = count;
+    platform::UyvyToRgb(b.uyvy.data(), b.width, b.height, b.rgb.data());
+    Flip(b.rgb.data(), b.flipped.data(), b.width, b.height);
+    // The frame fills the area from its lower left corner; a smaller area shows its lower left.
+    const int w = std::min(b.width, b.xx - b.x + 1), h = std::min(b.height, b.yy - b.y + 1);
+    if (w <= 0 || h <= 0) return count;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, b.width);
+    // The board wrote the picture into the frame buffer itself: both buffers get it, so the
+    // page's swaps never show an area without it.
+    GLint drawBuffer = GL_BACK;
+    glGetIntegerv(GL_DRAW_BUFFER, &drawBuffer);
+    glDrawBuffer(GL_FRONT_AND_BACK);
+    glWindowPos2i(b.x, b.y);
+    glDrawPixels(w, h, GL_RGB, GL_UNSIGNED_BYTE, b.flipped.data());
+    glDrawBuffer(GLenum(drawBuffer));
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glFlush();
+    return count;
+}
+
+void Board0SendFront(uint64_t count) {
+    if (!Cables()) return;
+    Board0& b = Board();
+    const int w = std::min(b.width, b.xx - b.x + 1), h = std::min(b.height, b.yy - b.y + 1);
+    if (w <= 0 || h <= 0) return;
+    std::fill(b.flipped.begin(), b.flipped.end(), 0);
+    GLint readBuffer = GL_BACK;
+    glGetIntegerv(GL_READ_BUFFER, &readBuffer);
+    glReadBuffer(GL_FRONT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, b.width);
+    glReadPixels(b.x, b.y, w, h, GL_RGB, GL_UNSIGNED_BYTE, b.flipped.data());
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glReadBuffer(GLenum(readBuffer));
+    Flip(b.flipped.data(), b.rgb.data(), b.width, b.height);
+    platform::RgbToUyvy(b.rgb.data(), b.width, b.height, b.uyvy.data());
+    b.out.Send(count, b.uyvy.data());
+}
+
+} // namespace x11shim

@@ -1,0 +1,30 @@
+// Board 0's stand-in: what the video board's hardware did with the live-video area of the
+// screen, played through video cables (platform/videocable.h) and the frame clock. Its input
+// cable carries what sits at the far end (a deck's output) into the live-video area; the video
+// area of the front buffer goes out on its output cable, each frame stamped with the clock's
+// count. The cables are <run directory>/board0.in and board0.out, made when first used.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace x11shim {
+
+// The live-video area (inclusive corners, window coordinates, y upwards) and the frame size of
+// the standard, which the cables carry. Changing the size reopens the cables.
+void Board0SetArea(int x, int y, int xx, int yy, int frameWidth, int frameHeight);
+
+// The live refresh: waits for the clock's next frame and draws the input cable's frame of that
+// count (or the latest before it) into the live-video area of both buffers (a still picture only
+// now and then). Nothing
+// is drawn while the cable has carried nothing. Returns the count waited for.
+uint64_t Board0LiveRefresh();
+
+// Sends the video area of the front buffer on the output cable stamped with count.
+void Board0SendFront(uint64_t count);
+
+// The cables' paths (empty until the run directory is known), for the peers a test starts.
+std::string Board0InputPath();
+std::string Board0OutputPath();
+
+} // namespace x11shim
