@@ -41,6 +41,7 @@
 int ClipMgtProjectSelectionMenuOn = 1;
 int ClipMgtAddOrReplaceOn = 0;
 int ClipMgtSaveOn = 0;
+int ClipMgtRepositoryOn = 0;
 int ClipMgtAddOption = 0;
 int ClipMgtCopyFramesLocally = 0;
 int ClipMgtSaveModeArchiving = CLIPMGT_SAVE_CLIP;
@@ -550,10 +551,12 @@ void FormatArchive() {
     resetDevice(ClipMgtArchiveContext);
     const long size = clipMgtFormatSize(25);
     checkDevice(ClipMgtArchiveContext, 1, int(size));
-    const char* slash = std::strrchr(ClipMgtFileDeviceName, '/');
-    const char* name = ArchiveNameText[0] ? ArchiveNameText
-                       : slash            ? slash + 1
-                                          : ClipMgtFileDeviceName;
+    // The archive is titled with its name item, else the file's name or the repository's.
+    const char* device = ClipMgtArchiveContext.deviceKind == CLIPMGT_DEVICE_REPOSITORY
+                             ? ClipMgtRepositoryName
+                             : ClipMgtFileDeviceName;
+    const char* slash = std::strrchr(device, '/');
+    const char* name = ArchiveNameText[0] ? ArchiveNameText : slash ? slash + 1 : device;
     KqStatus st = ClipMgtArchiveContext.manager->format(name, "Archive", ArchiveCommentText, size);
     if (st.ok()) st = ClipMgtArchiveContext.manager->updateCatalog();
     if (!st.ok()) {
@@ -563,7 +566,7 @@ void FormatArchive() {
     }
     resetDevice(ClipMgtArchiveContext);
     ClipMgtListFirst = 0;
-    Log("ClipMgt : archive %s formatted\n", ClipMgtFileDeviceName);
+    Log("ClipMgt : archive %s formatted\n", device);
 }
 
 void Exit() {
@@ -720,6 +723,8 @@ void DrawDeviceIndex() {
         if (ClipMgtArchiveContext.deviceKind != kind) resetDevice(ClipMgtArchiveContext);
         ClipMgtArchiveContext.deviceKind = ClipMgtDevice = kind;
     }
+    // Drawn before the archive row: the row shows the repository's length while it is the device.
+    ClipMgtRepositoryOn = ClipMgtArchiveContext.deviceKind == CLIPMGT_DEVICE_REPOSITORY;
     MenuItem->state = int16_t(std::clamp(DeviceChoice, 0, MenuItem->stateCount - 1));
     MenuDrawItemTitle(MenuItem->labels[MenuItem->state]);
 }
@@ -729,6 +734,7 @@ void DevicePicked() {
     DeviceChoice = std::clamp(DeviceChoice, 0, DeviceCount - 1);
     resetDevice(ClipMgtArchiveContext);
     ClipMgtArchiveContext.deviceKind = ClipMgtDevice = DeviceKinds[DeviceChoice];
+    ClipMgtRepositoryOn = ClipMgtDevice == CLIPMGT_DEVICE_REPOSITORY;
 }
 
 // A device name typed: a relative file name lies in the home directory, a tape in /dev.
@@ -744,6 +750,7 @@ void DeviceNameEntered(char* target, const char* directory, const char* text) {
 void FileDeviceEntered(const char* text) {
     DeviceNameEntered(ClipMgtFileDeviceName, std::getenv("HOME"), text);
     ClipMgtArchiveContext.deviceKind = ClipMgtDevice = CLIPMGT_DEVICE_FILE;
+    ClipMgtRepositoryOn = 0;
     clipMgtSetContext(1);
     ClipMgtListFirst = 0;
     std::snprintf(FileDeviceText, sizeof FileDeviceText, "%s", ClipMgtFileDeviceName);
@@ -1050,6 +1057,8 @@ MenuFunctionRecord* clipMgtActionFunctions() {
         {"ClipMgtProjectSelectionMenuOn", MENU_TYPE_BOOLEAN, 0, &ClipMgtProjectSelectionMenuOn,
          nullptr, nullptr, 1, nullptr, nullptr, nullptr},
         {"ClipMgtAddOrReplaceOn", MENU_TYPE_BOOLEAN, 0, &ClipMgtAddOrReplaceOn, nullptr, nullptr, 1,
+         nullptr, nullptr, nullptr},
+        {"ClipMgtRepositoryOn", MENU_TYPE_BOOLEAN, 0, &ClipMgtRepositoryOn, nullptr, nullptr, 1,
          nullptr, nullptr, nullptr},
         {"ClipMgtSaveOn", MENU_TYPE_BOOLEAN, 0, &ClipMgtSaveOn, nullptr, nullptr, 1, nullptr,
          nullptr, nullptr},
