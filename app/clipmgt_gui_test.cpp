@@ -137,10 +137,16 @@ protected:
         const uint8_t* p = shot->At(640, 587 + 68 * (reel - 1));
         return std::abs(p[0] - p[1]) <= 2 && std::abs(p[1] - p[2]) <= 2 && p[0] > 100;
     }
-    // The picture against its golden above the message line (the top 960 rows: the line is
-    // drawn by the idle pass, sooner or later under load): a pixel differs when a channel is
-    // more than a tenth apart, and at most half a percent may.
-    void ExpectLikeGolden(const testsupport::Picture& seen, const fs::path& golden) {
+    // The page against its golden (app/testdata/<name>) above the message line (the top 960 rows:
+    // the line is drawn by the idle pass, sooner or later under load): a pixel differs when a
+    // channel is more than a tenth apart, and at most half a percent may.
+    void ExpectLikeGolden(const std::string& name) {
+        Settle();
+        const Shot shot = Capture();
+        ASSERT_TRUE(shot);
+        const testsupport::Picture& seen = *shot;
+        const fs::path golden = testsupport::SourceDir() / "app/testdata" / name;
+        if (std::getenv("ZINTH_WRITE_GOLDEN")) testsupport::WritePicture(seen, golden, true);
         testsupport::Picture expected;
         ASSERT_TRUE(testsupport::ReadPicture(golden, &expected)) << golden;
         ASSERT_EQ(seen.width, expected.width);
@@ -264,12 +270,7 @@ TEST_F(ClipLibraryPage, LibrariesArchivesQuestionsRenameAndFindAcrossARestart) {
         EXPECT_TRUE(fs::exists(home / "reels.arc.seg"));
         EXPECT_GT(fs::file_size(home / "reels.arc.seg"), 0u);
 
-        Settle();
-        const Shot shot = Capture();
-        ASSERT_TRUE(shot);
-        fs::path golden = testsupport::SourceDir() / "app/testdata/clipmgt_page.png";
-        if (std::getenv("ZINTH_WRITE_GOLDEN")) testsupport::WritePicture(*shot, golden, true);
-        ExpectLikeGolden(*shot, golden);
+        ExpectLikeGolden("clipmgt_page.png");
 
         // Leaving with the archive open asks first.
         Press(ExitX, ButtonY);
@@ -500,12 +501,7 @@ TEST_F(ClipLibraryPage, AClipGoesToTheTapeRepositoryAndComesBack) {
     PressLogged(900, ArchiveY, "[Save to archive]");
     PressLogged(640, reelY(3), "naming Clip shot");
     PressLogged(850, 500, "successfully saved.");
-    Settle();
-    const Shot shot = Capture();
-    ASSERT_TRUE(shot);
-    fs::path golden = testsupport::SourceDir() / "app/testdata/clipmgt_repository.png";
-    if (std::getenv("ZINTH_WRITE_GOLDEN")) testsupport::WritePicture(*shot, golden, true);
-    ExpectLikeGolden(*shot, golden);
+    ExpectLikeGolden("clipmgt_repository.png");
     Press(ExitX, ButtonY);
     PressLogged(ConfirmX, ButtonY, "page left");
 

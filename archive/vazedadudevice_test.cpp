@@ -60,6 +60,14 @@ protected:
         delete a;
         return dev;
     }
+    // Closes the device, mounts the volume again and opens its archive.
+    void Reopen(std::unique_ptr<VazedaduDevice>& dev, Archive** arc) {
+        dev.reset();
+        dev.reset(VazedaduDevice::open("vol", 0, 0));
+        ASSERT_TRUE(dev) << ArchivingDevice::errorStr;
+        *arc = Archive::open(*dev, 64, 48, 130, 1);
+        ASSERT_NE(*arc, nullptr) << (const char*)Archive::status.info();
+    }
     std::unique_ptr<repositorytest::Repository> repo_ =
         std::make_unique<repositorytest::Repository>();
 };
@@ -116,11 +124,8 @@ TEST_F(RepositoryDevice, ClipsGoToNamedBlocksAndComeBackReusingFramesStillThere)
         ASSERT_EQ(pm->WritePackFrame(buf.get(), slot, libio::FS_PROXY_NONE, nullptr), 0);
     }
     const int freeBefore = getNbFreeFrames();
-    dev.reset();
-    dev.reset(VazedaduDevice::open("vol", 0, 0));
-    ASSERT_TRUE(dev) << ArchivingDevice::errorStr;
-    Archive* arc = Archive::open(*dev, 64, 48, 130, 1);
-    ASSERT_NE(arc, nullptr) << (const char*)Archive::status.info();
+    Archive* arc = nullptr;
+    ASSERT_NO_FATAL_FAILURE(Reopen(dev, &arc));
     ASSERT_EQ(arc->getTOC()->getCount(), 1);
     auto* s = static_cast<VideoArchiveSeg*>(arc->getTOC()->getSegmentAt(0));
     EXPECT_EQ(s->getId(), id);
@@ -224,11 +229,8 @@ TEST_F(RepositoryDevice, ADataErrorDuringARestoreEndsItAndGivesBackItsFrames) {
     for (long f : {a, b, c})
         decFrameRef(int(f));
     const int freeBefore = getNbFreeFrames();
-    dev.reset();
-    dev.reset(VazedaduDevice::open("vol", 0, 0));
-    ASSERT_TRUE(dev) << ArchivingDevice::errorStr;
-    Archive* arc = Archive::open(*dev, 64, 48, 130, 1);
-    ASSERT_NE(arc, nullptr) << (const char*)Archive::status.info();
+    Archive* arc = nullptr;
+    ASSERT_NO_FATAL_FAILURE(Reopen(dev, &arc));
     ASSERT_EQ(arc->getTOC()->getCount(), 1);
     ArchiveSeg* segs[1] = {arc->getTOC()->getSegmentAt(0)};
     EXPECT_FALSE(arc->load(segs, 1, nullptr).ok());
