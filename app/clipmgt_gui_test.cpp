@@ -12,9 +12,11 @@
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
 #include "app/screentest.h"
 #include "devices/tapetest.h"
+#include "testsupport/peerprocess.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 
 namespace {
 
@@ -182,6 +184,29 @@ protected:
         const uint8_t* p = shot->At(640, 587 + 68 * (reel - 1));
         return std::abs(p[0] - p[1]) <= 2 && std::abs(p[1] - p[2]) <= 2 && p[0] > 100;
     }
+    // The page against its golden (app/testdata/<name>) above the message line (the top 960 rows:
+    // the line is drawn by the idle pass, sooner or later under load): a pixel differs when a
+    // channel is more than a tenth apart, and at most half a percent may.
+    void ExpectLikeGolden(const std::string& name) {
+        Settle();
+        const Shot shot = Capture();
+        ASSERT_TRUE(shot);
+        const testsupport::Picture& seen = *shot;
+        const fs::path golden = testsupport::SourceDir() / "app/testdata" / name;
+        if (std::getenv("ZINTH_WRITE_GOLDEN")) testsupport::WritePicture(seen, golden, true);
+        testsupport::Picture expected;
+        ASSERT_TRUE(testsupport::ReadPicture(golden, &expected)) << golden;
+        ASSERT_EQ(seen.width, expected.width);
+        ASSERT_EQ(seen.height, expected.height);
+        size_t differing = 0;
+        for (int y = 0; y < std::min(960, seen.height); ++y)
+            for (int x = 0; x < seen.width; ++x) {
+                const uint8_t *a = seen.At(x, y), *b = expected.At(x, y);
+                differing += std::abs(a[0] - b[0]) > 25 || std::abs(a[1] - b[1]) > 25 ||
+                             std::abs(a[2] - b[2]) > 25;
+            }
+        EXPECT_LE(differing, 0.005 * 1280 * 1023) << golden;
+    }
     void ExitProgram(ZinthProcess& z) {
         PressLogged(ExitX, ButtonY, "[Exit]");
         Press(ConfirmX, ButtonY);
@@ -293,27 +318,7 @@ TEST_F(ClipLibraryPage, LibrariesArchivesQuestionsRenameAndFindAcrossARestart) {
         EXPECT_TRUE(fs::exists(home / "reels.arc.seg"));
         EXPECT_GT(fs::file_size(home / "reels.arc.seg"), 0u);
 
-        Settle();
-        const Shot shot = Capture();
-        ASSERT_TRUE(shot);
-        fs::path golden = testsupport::SourceDir() / "app/testdata/clipmgt_page.png";
-        if (std::getenv("ZINTH_WRITE_GOLDEN")) testsupport::WritePicture(*shot, golden, true);
-        // The message line is drawn by the idle pass, sooner or later under load: the picture is
-        // compared above it (the top 960 rows), in this process: a pixel differs when a channel
-        // is more than a tenth apart.
-        const testsupport::Picture& seen = *shot;
-        testsupport::Picture expected;
-        ASSERT_TRUE(testsupport::ReadPicture(golden, &expected)) << golden;
-        ASSERT_EQ(seen.width, expected.width);
-        ASSERT_EQ(seen.height, expected.height);
-        size_t differing = 0;
-        for (int y = 0; y < std::min(960, seen.height); ++y)
-            for (int x = 0; x < seen.width; ++x) {
-                const uint8_t *a = seen.At(x, y), *b = expected.At(x, y);
-                differing += std::abs(a[0] - b[0]) > 25 || std::abs(a[1] - b[1]) > 25 ||
-                             std::abs(a[2] - b[2]) > 25;
-            }
-        EXPECT_LE(differing, 0.005 * 1280 * 1023);
+        ExpectLikeGolden("clipmgt_page.png");
 
         // Leaving with the archive open asks first.
         Press(ExitX, ButtonY);
@@ -506,6 +511,63 @@ TEST_F(ClipLibraryPage, AClipGoesToTapeAndComesBack) {
     ASSERT_TRUE(Drawn(515, 536, 65, 30)) << "no capacity drawn";
     Drag(547, ArchiveY, 547, 430, "[588 MB]", "120x200+480+420");
     SaveReel3ToTheArchiveAndErase();
+// The tape data repository as the archive: configured, with the simulated data-archive card
+// answering, it is offered in the device pop-up after the file; while it is the device the
+// archive row shows its length instead of a file name. Format makes the volume, a clip saved
+// to it goes to the tape, and after the reel is emptied it comes back onto a reel with its
+// pictures, the frames still in the framestore taken again rather than written twice.
+TEST_F(ClipLibraryPage, AClipGoesToTheTapeRepositoryAndComesBack) {
+    constexpr int Col1 = 100, Col2 = 290, ArchiveY = 551;
+    auto reelY = [](int reel) { return 432 - 68 * (reel - 1); };
+    fs::create_directories(home / "bus");
+    testsupport::PeerProcess card({(testsupport::BinDir() / "sim-archivecard").string(), "--dir",
+                                   (home / "bus").string(), "--tape", (home / "tape.img").string(),
+                                   "--trace", (home / "card.trace").string(), "--mode", "fast",
+                                   "--tape-start", "01:00:00:00"});
+    ASSERT_TRUE(card.ready());
+    env.push_back("ZINTH_CARDBUS_DIR=" + (home / "bus").string());
+    env.push_back("ZINTH_DEVICE_CLOCK_SPEED=1000");
+    {
+        std::ofstream cfg(home / "cfg/default.cfg", std::ios::app);
+        cfg << "ClipMgtDevice \"File\", \"" << (home / "clips.arc").string() << "\"\n"
+            << "ClipMgtDevice \"Vazedadu\", \"KQarchives\"\n";
+    }
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(PushShot());
+    PressLogged(330, 842, "[Clip library]");
+    PressLogged(Col1, 930, "ClipMgt : library Default");
+    PressLogged(Col1, 792, "[Load from library]");
+    PressLogged(640, reelY(3), "load onto reel 3");
+    PressLogged(Col2, 930, "[Select all]");
+    PressLogged(Col1, 746, "loaded onto reel 3");
+
+    // The file is the device the page opens on, its name in the archive row; the configured
+    // repository is offered after it, and while it is the device the row shows its length.
+    auto drawnItems = [&] { return testsupport::ReadFile(home / "drawn"); };
+    ASSERT_TRUE(Drawn(420, 970, 170, 40));
+    ASSERT_TRUE(Drawn(400, 536, 245, 30));
+    EXPECT_NE(drawnItems().find("\tClipMgtFileDeviceName\t"), std::string::npos);
+    EXPECT_EQ(drawnItems().find("\tClipMgtVazedaduDeviceLength\t"), std::string::npos);
+    Drag(505, 990, 505, 1015, "[Device : Vazedadu]", "640x200+0+0");
+    ASSERT_TRUE(
+        WaitUntil([&] { return drawnItems().find("\tLength 34 min") != std::string::npos; }, 10))
+        << drawnItems();
+    EXPECT_EQ(drawnItems().find("\tClipMgtFileDeviceName\t"), std::string::npos);
+    ASSERT_TRUE(Drawn(400, 536, 245, 30));
+    PressLogged(692, ArchiveY, "[Format]");
+    PressLogged(ConfirmX, ButtonY, "archive KQarchives formatted");
+    PressLogged(900, ArchiveY, "[Save to archive]");
+    PressLogged(640, reelY(3), "naming Clip shot");
+    PressLogged(850, 500, "successfully saved.");
+    ExpectLikeGolden("clipmgt_repository.png");
+    Press(ExitX, ButtonY);
+    PressLogged(ConfirmX, ButtonY, "page left");
+
+    PressLogged(85, 182, "[Erase reel]");
+    Press(640, 305);
+    PressLogged(ConfirmX, ButtonY, "[Confirm]");
+    PressLogged(330, 842, "[Clip library]");
     PressLogged(1045, ArchiveY, "[Load from archive]");
     PressLogged(640, reelY(1), "load onto reel 1");
     PressLogged(Col2, 930, "[Select all]");
@@ -521,6 +583,14 @@ TEST_F(ClipLibraryPage, AClipGoesToTapeAndComesBack) {
     // The drive saw the tape written in fixed blocks and read back.
     EXPECT_FALSE(drive.Commands(0x0A).empty());
     EXPECT_FALSE(drive.Commands(0x08).empty());
+    // The blocks went to the tape and were played back from it.
+    const std::string trace = testsupport::ReadFile(home / "card.trace");
+    EXPECT_NE(trace.find("deck record ended"), std::string::npos) << trace.substr(0, 2000);
+    EXPECT_NE(trace.find("deck play delivered"), std::string::npos) << trace.substr(0, 2000);
+    Press(ExitX, ButtonY);
+    PressLogged(ConfirmX, ButtonY, "page left");
+    const std::string info = Fsvol("info " + (home / "framestore.vol").string());
+    EXPECT_NE(info.find("held: 10:2 11:2 12:2\n"), std::string::npos) << info;
     ExitProgram(z);
 }
 

@@ -21,6 +21,7 @@
 #include "devices/daerror.h"
 #include "devices/daopen.h"
 #include "devices/dastate.h"
+#include "devices/datoc.h"
 #include "devices/davolume.h"
 #include "framestore/framerefs.h"
 #include "framestore/partitionmanager.h"
@@ -78,6 +79,13 @@ int VazedaduDevice::isPresent(char*) {
     }
     setError(ERROR_NONE);
     return 1;
+}
+
+bool VazedaduDevice::volumeExists(const char* name) {
+    if (!name || !dvVolumeNameValid(name)) return false;
+    setenv("ZUZ_HOME", vazedaduHome().c_str(), 1);
+    struct stat st;
+    return stat(tocFilePath(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 VazedaduDevice* VazedaduDevice::open(const char* name, int create, int minutes) {

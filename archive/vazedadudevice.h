@@ -17,6 +17,8 @@ public:
     // Mounts the named volume (creating it with the length in minutes when create is set);
     // null after setting the error.
     static VazedaduDevice* open(const char* name, int create, int minutes);
+    // Whether the repository holds the named volume's table of contents (Format makes it).
+    static bool volumeExists(const char* name);
     VazedaduDevice(const char* name, libio::PartitionManager* partition, int volume);
     ~VazedaduDevice() override;
     // 0 when the block size could not be had at construction (the open then fails).

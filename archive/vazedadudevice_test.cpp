@@ -60,6 +60,14 @@ protected:
         delete a;
         return dev;
     }
+    // Closes the device, mounts the volume again and opens its archive.
+    void Reopen(std::unique_ptr<VazedaduDevice>& dev, Archive** arc) {
+        dev.reset();
+        dev.reset(VazedaduDevice::open("vol", 0, 0));
+        ASSERT_TRUE(dev) << ArchivingDevice::errorStr;
+        *arc = Archive::open(*dev, 64, 48, 130, 1);
+        ASSERT_NE(*arc, nullptr) << (const char*)Archive::status.info();
+    }
     std::unique_ptr<repositorytest::Repository> repo_ =
         std::make_unique<repositorytest::Repository>();
 };
@@ -116,11 +124,8 @@ TEST_F(RepositoryDevice, ClipsGoToNamedBlocksAndComeBackReusingFramesStillThere)
         ASSERT_EQ(pm->WritePackFrame(buf.get(), slot, libio::FS_PROXY_NONE, nullptr), 0);
     }
     const int freeBefore = getNbFreeFrames();
-    dev.reset();
-    dev.reset(VazedaduDevice::open("vol", 0, 0));
-    ASSERT_TRUE(dev) << ArchivingDevice::errorStr;
-    Archive* arc = Archive::open(*dev, 64, 48, 130, 1);
-    ASSERT_NE(arc, nullptr) << (const char*)Archive::status.info();
+    Archive* arc = nullptr;
+    ASSERT_NO_FATAL_FAILURE(Reopen(dev, &arc));
     ASSERT_EQ(arc->getTOC()->getCount(), 1);
     auto* s = static_cast<VideoArchiveSeg*>(arc->getTOC()->getSegmentAt(0));
     EXPECT_EQ(s->getId(), id);
@@ -210,3 +215,26 @@ TEST_F(RepositoryDevice, PresentOnlyWithAConfiguredLibraryAndACardThatAnswers) {
 }
 
 } // namespace
+
+// A data error on the tape while a clip is restored: the card still delivers the frame, but
+// the device ends the restore with its read error and gives back every frame it had taken.
+TEST_F(RepositoryDevice, ADataErrorDuringARestoreEndsItAndGivesBackItsFrames) {
+    Partition(64, 48, 130);
+    ASSERT_TRUE(repo_->start({"--read-error", "1"}));
+    const long a = PatternFrame(1), b = PatternFrame(2), c = PatternFrame(3);
+    PbUId id;
+    std::unique_ptr<VazedaduDevice> dev = Archived({a, b, c}, &id);
+    ASSERT_TRUE(dev);
+    // The frames leave the framestore: the restore has to read each from the tape.
+    for (long f : {a, b, c})
+        decFrameRef(int(f));
+    const int freeBefore = getNbFreeFrames();
+    Archive* arc = nullptr;
+    ASSERT_NO_FATAL_FAILURE(Reopen(dev, &arc));
+    ASSERT_EQ(arc->getTOC()->getCount(), 1);
+    ArchiveSeg* segs[1] = {arc->getTOC()->getSegmentAt(0)};
+    EXPECT_FALSE(arc->load(segs, 1, nullptr).ok());
+    EXPECT_EQ(ArchivingDevice::error, ERROR_READ) << ArchivingDevice::errorStr;
+    EXPECT_EQ(getNbFreeFrames(), freeBefore) << "the frames taken for the restore are given back";
+    delete arc;
+}

@@ -41,6 +41,7 @@
 int ClipMgtProjectSelectionMenuOn = 1;
 int ClipMgtAddOrReplaceOn = 0;
 int ClipMgtSaveOn = 0;
+int ClipMgtRepositoryOn = 0;
 int ClipMgtAddOption = 0;
 int ClipMgtCopyFramesLocally = 0;
 int ClipMgtSaveModeArchiving = CLIPMGT_SAVE_CLIP;
@@ -547,7 +548,11 @@ void FormatArchive() {
         jumpError("NO ARCHIVE FILE CHOSEN.");
     const bool tape = ClipMgtArchiveContext.deviceKind == CLIPMGT_DEVICE_TAPE;
     if (tape && !ClipMgtTapeDeviceName[0]) jumpError("NO TAPE DEVICE CHOSEN.");
-    const char* device = tape ? ClipMgtTapeDeviceName : ClipMgtFileDeviceName;
+    // The archive is titled with its name item, else the file's, the tape's or the repository's.
+    const char* device = tape ? ClipMgtTapeDeviceName
+                         : ClipMgtArchiveContext.deviceKind == CLIPMGT_DEVICE_REPOSITORY
+                             ? ClipMgtRepositoryName
+                             : ClipMgtFileDeviceName;
     if (!Confirmed("Warning! All data will be lost. Continue?")) return;
     Busy busy;
     resetDevice(ClipMgtArchiveContext);
@@ -742,6 +747,8 @@ void DrawDeviceIndex() {
         if (ClipMgtArchiveContext.deviceKind != kind) resetDevice(ClipMgtArchiveContext);
         ClipMgtArchiveContext.deviceKind = ClipMgtDevice = kind;
     }
+    // Drawn before the archive row: the row shows the repository's length while it is the device.
+    ClipMgtRepositoryOn = ClipMgtArchiveContext.deviceKind == CLIPMGT_DEVICE_REPOSITORY;
     ShowDeviceItems(ClipMgtArchiveContext.deviceKind);
     MenuItem->state = int16_t(std::clamp(DeviceChoice, 0, MenuItem->stateCount - 1));
     MenuDrawItemTitle(MenuItem->labels[MenuItem->state]);
@@ -752,6 +759,7 @@ void DevicePicked() {
     DeviceChoice = std::clamp(DeviceChoice, 0, DeviceCount - 1);
     resetDevice(ClipMgtArchiveContext);
     ClipMgtArchiveContext.deviceKind = ClipMgtDevice = DeviceKinds[DeviceChoice];
+    ClipMgtRepositoryOn = ClipMgtDevice == CLIPMGT_DEVICE_REPOSITORY;
 }
 
 // A device name typed: a relative file name lies in the home directory, a tape in /dev.
@@ -767,6 +775,7 @@ void DeviceNameEntered(char* target, const char* directory, const char* text) {
 void FileDeviceEntered(const char* text) {
     DeviceNameEntered(ClipMgtFileDeviceName, std::getenv("HOME"), text);
     ClipMgtArchiveContext.deviceKind = ClipMgtDevice = CLIPMGT_DEVICE_FILE;
+    ClipMgtRepositoryOn = 0;
     clipMgtSetContext(1);
     ClipMgtListFirst = 0;
     std::snprintf(FileDeviceText, sizeof FileDeviceText, "%s", ClipMgtFileDeviceName);
@@ -1074,6 +1083,8 @@ MenuFunctionRecord* clipMgtActionFunctions() {
         {"ClipMgtProjectSelectionMenuOn", MENU_TYPE_BOOLEAN, 0, &ClipMgtProjectSelectionMenuOn,
          nullptr, nullptr, 1, nullptr, nullptr, nullptr},
         {"ClipMgtAddOrReplaceOn", MENU_TYPE_BOOLEAN, 0, &ClipMgtAddOrReplaceOn, nullptr, nullptr, 1,
+         nullptr, nullptr, nullptr},
+        {"ClipMgtRepositoryOn", MENU_TYPE_BOOLEAN, 0, &ClipMgtRepositoryOn, nullptr, nullptr, 1,
          nullptr, nullptr, nullptr},
         {"ClipMgtSaveOn", MENU_TYPE_BOOLEAN, 0, &ClipMgtSaveOn, nullptr, nullptr, 1, nullptr,
          nullptr, nullptr},

@@ -29,6 +29,7 @@ enum ClipMgtAnswer {
 
 // Flags and values the menu file shows and tests.
 extern int ClipMgtProjectSelectionMenuOn, ClipMgtAddOrReplaceOn, ClipMgtSaveOn, ClipMgtAddOption;
+extern int ClipMgtRepositoryOn; // the repository is the device: its length item is shown
 extern int ClipMgtCopyFramesLocally;
 extern int ClipMgtSaveModeArchiving, ClipMgtSaveModeLibrary;
 

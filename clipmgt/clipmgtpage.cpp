@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "archive/vazedadudevice.h"
 #include "base/error.h"
 #include "base/log.h"
 #include "clip/timecode.h"
@@ -53,6 +54,9 @@ CatalogEntry* Catalog() {
     struct stat st = {};
     if (ClipMgtShowArchive && !c.manager && c.deviceKind == CLIPMGT_DEVICE_FILE &&
         (stat(ClipMgtFileDeviceName, &st) != 0 || st.st_size == 0))
+        return nullptr;
+    if (ClipMgtShowArchive && !c.manager && c.deviceKind == CLIPMGT_DEVICE_REPOSITORY &&
+        !VazedaduDevice::volumeExists(c.getPath ? c.getPath(c, 0, 0) : nullptr))
         return nullptr;
     if (!c.manager || !c.manager->getCatalog()) {
         // Opening it is the page's work, not the list of drawn items' (which only watches): an

@@ -75,7 +75,8 @@ TEST(ClipMgtPageTable, EveryRecordOfThePageOnce) {
         "ClipMgtFileDeviceName ClipMgtTapeDeviceName ClipMgtTapeDeviceCapacity "
         "ClipMgtTapeDeviceCapacityOther ClipMgtVtrDeviceLength ClipMgtVazedaduDeviceLength "
         "ClipMgtCompatibilityMode ClipMgtFind ClipMgtCopyFramesLocally "
-        "ClipMgtProjectSelectionMenuOn ClipMgtAddOrReplaceOn ClipMgtSaveOn ClipMgtAddOption "
+        "ClipMgtProjectSelectionMenuOn ClipMgtAddOrReplaceOn ClipMgtSaveOn ClipMgtRepositoryOn "
+        "ClipMgtAddOption "
         "ClipMgtSaveModeArchiving ClipMgtSaveModeLibrary ClipMgtSaveToLibrary "
         "ClipMgtSaveNameAbort ClipMgtSaveReelToLibrary ClipMgtSaveDesktopToLibrary "
         "ClipMgtSaveToArchive ClipMgtSaveFromLibrary ClipMgtSaveFromLibraryExit "
@@ -96,7 +97,7 @@ TEST(ClipMgtPageTable, EveryRecordOfThePageOnce) {
             found += name == r->name;
         EXPECT_EQ(found, 1) << name;
     }
-    EXPECT_EQ(count, 66);
+    EXPECT_EQ(count, 67);
 }
 
 TEST_F(PageActions, AnExistingNameIsAddedReplacedRenamedOrLeftAsAnswered) {
