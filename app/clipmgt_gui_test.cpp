@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 
 namespace {
 
@@ -184,29 +183,6 @@ protected:
         const uint8_t* p = shot->At(640, 587 + 68 * (reel - 1));
         return std::abs(p[0] - p[1]) <= 2 && std::abs(p[1] - p[2]) <= 2 && p[0] > 100;
     }
-    // The page against its golden (app/testdata/<name>) above the message line (the top 960 rows:
-    // the line is drawn by the idle pass, sooner or later under load): a pixel differs when a
-    // channel is more than a tenth apart, and at most half a percent may.
-    void ExpectLikeGolden(const std::string& name) {
-        Settle();
-        const Shot shot = Capture();
-        ASSERT_TRUE(shot);
-        const testsupport::Picture& seen = *shot;
-        const fs::path golden = testsupport::SourceDir() / "app/testdata" / name;
-        if (std::getenv("ZINTH_WRITE_GOLDEN")) testsupport::WritePicture(seen, golden, true);
-        testsupport::Picture expected;
-        ASSERT_TRUE(testsupport::ReadPicture(golden, &expected)) << golden;
-        ASSERT_EQ(seen.width, expected.width);
-        ASSERT_EQ(seen.height, expected.height);
-        size_t differing = 0;
-        for (int y = 0; y < std::min(960, seen.height); ++y)
-            for (int x = 0; x < seen.width; ++x) {
-                const uint8_t *a = seen.At(x, y), *b = expected.At(x, y);
-                differing += std::abs(a[0] - b[0]) > 25 || std::abs(a[1] - b[1]) > 25 ||
-                             std::abs(a[2] - b[2]) > 25;
-            }
-        EXPECT_LE(differing, 0.005 * 1280 * 1023) << golden;
-    }
     void ExitProgram(ZinthProcess& z) {
         PressLogged(ExitX, ButtonY, "[Exit]");
         Press(ConfirmX, ButtonY);
@@ -318,7 +294,27 @@ TEST_F(ClipLibraryPage, LibrariesArchivesQuestionsRenameAndFindAcrossARestart) {
         EXPECT_TRUE(fs::exists(home / "reels.arc.seg"));
         EXPECT_GT(fs::file_size(home / "reels.arc.seg"), 0u);
 
-        ExpectLikeGolden("clipmgt_page.png");
+        Settle();
+        const Shot shot = Capture();
+        ASSERT_TRUE(shot);
+        fs::path golden = testsupport::SourceDir() / "app/testdata/clipmgt_page.png";
+        if (std::getenv("ZINTH_WRITE_GOLDEN")) testsupport::WritePicture(*shot, golden, true);
+        // The message line is drawn by the idle pass, sooner or later under load: the picture is
+        // compared above it (the top 960 rows), in this process: a pixel differs when a channel
+        // is more than a tenth apart.
+        const testsupport::Picture& seen = *shot;
+        testsupport::Picture expected;
+        ASSERT_TRUE(testsupport::ReadPicture(golden, &expected)) << golden;
+        ASSERT_EQ(seen.width, expected.width);
+        ASSERT_EQ(seen.height, expected.height);
+        size_t differing = 0;
+        for (int y = 0; y < std::min(960, seen.height); ++y)
+            for (int x = 0; x < seen.width; ++x) {
+                const uint8_t *a = seen.At(x, y), *b = expected.At(x, y);
+                differing += std::abs(a[0] - b[0]) > 25 || std::abs(a[1] - b[1]) > 25 ||
+                             std::abs(a[2] - b[2]) > 25;
+            }
+        EXPECT_LE(differing, 0.005 * 1280 * 1023);
 
         // Leaving with the archive open asks first.
         Press(ExitX, ButtonY);
@@ -511,6 +507,24 @@ TEST_F(ClipLibraryPage, AClipGoesToTapeAndComesBack) {
     ASSERT_TRUE(Drawn(515, 536, 65, 30)) << "no capacity drawn";
     Drag(547, ArchiveY, 547, 430, "[588 MB]", "120x200+480+420");
     SaveReel3ToTheArchiveAndErase();
+    PressLogged(1045, ArchiveY, "[Load from archive]");
+    PressLogged(640, reelY(1), "load onto reel 1");
+    PressLogged(Col2, 930, "[Select all]");
+    PressLogged(Col1, 746, "loaded onto reel 1, which holds 1 clip\n");
+    EXPECT_TRUE(ReelShowsShot(1)) << "the frames are not on reel 1";
+    Settle();
+    ExpectPage("app", "clipmgt_tape_page.png");
+    Press(ExitX, ButtonY);
+    PressLogged(ConfirmX, ButtonY, "page left");
+    // The clip's frames came back on the frames the library still holds: no frame more.
+    const std::string info = Fsvol("info " + volume);
+    EXPECT_NE(info.find("held: 10:2 11:2 12:2\n"), std::string::npos) << info;
+    // The drive saw the tape written in fixed blocks and read back.
+    EXPECT_FALSE(drive.Commands(0x0A).empty());
+    EXPECT_FALSE(drive.Commands(0x08).empty());
+    ExitProgram(z);
+}
+
 // The tape data repository as the archive: configured, with the simulated data-archive card
 // answering, it is offered in the device pop-up after the file; while it is the device the
 // archive row shows its length instead of a file name. Format makes the volume, a clip saved
@@ -560,7 +574,7 @@ TEST_F(ClipLibraryPage, AClipGoesToTheTapeRepositoryAndComesBack) {
     PressLogged(900, ArchiveY, "[Save to archive]");
     PressLogged(640, reelY(3), "naming Clip shot");
     PressLogged(850, 500, "successfully saved.");
-    ExpectLikeGolden("clipmgt_repository.png");
+    ExpectPage("app", "clipmgt_repository.png");
     Press(ExitX, ButtonY);
     PressLogged(ConfirmX, ButtonY, "page left");
 
@@ -573,16 +587,6 @@ TEST_F(ClipLibraryPage, AClipGoesToTheTapeRepositoryAndComesBack) {
     PressLogged(Col2, 930, "[Select all]");
     PressLogged(Col1, 746, "loaded onto reel 1, which holds 1 clip\n");
     EXPECT_TRUE(ReelShowsShot(1)) << "the frames are not on reel 1";
-    Settle();
-    ExpectPage("app", "clipmgt_tape_page.png");
-    Press(ExitX, ButtonY);
-    PressLogged(ConfirmX, ButtonY, "page left");
-    // The clip's frames came back on the frames the library still holds: no frame more.
-    const std::string info = Fsvol("info " + volume);
-    EXPECT_NE(info.find("held: 10:2 11:2 12:2\n"), std::string::npos) << info;
-    // The drive saw the tape written in fixed blocks and read back.
-    EXPECT_FALSE(drive.Commands(0x0A).empty());
-    EXPECT_FALSE(drive.Commands(0x08).empty());
     // The blocks went to the tape and were played back from it.
     const std::string trace = testsupport::ReadFile(home / "card.trace");
     EXPECT_NE(trace.find("deck record ended"), std::string::npos) << trace.substr(0, 2000);
