@@ -1,0 +1,249 @@
+// The warp and morph page's renderer: textures from the sources, textured and patch-rendered
+// warps, and the interactive pass.
+#include "morph/morfrender.h"
+#include "morph/meshdraw.h"
+#include "morph/meshrender.h"
+#include "morph/morfsources.h"
+#include "morph/morfview.h"
+
+#include <GL/gl.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#ifndef GL_CLAMP_TO_EDGE
+#define GL_CLAMP_TO_EDGE 0x812F
+#endif
+
+MorfTexture MorfFrontTexture, MorfBackTexture;
+
+namespace {
+
+std::vector<uint8_t> TextureScratch; // the texture image being built
+
+void CheckDepth(int depth, const char* who) {
+    if (depth == 8 || depth == 12) return;
+    std::fprintf(stderr, "%s: depth %d is neither 8 nor 12 bits\n", who, depth);
+    std::abort();
+}
+
+// The source column of texel c of n used texels over a frame of size pixels, the border
+// and the texels beyond the used ones repeating the nearest edge.
+int SourceIndex(int c, int border, float zoom, int size) {
+    const float at = (float(c - border) + 0.5f) / std::max(zoom, 1e-6f);
+    return std::clamp(int(std::floor(at)), 0, std::max(size - 1, 0));
+}
+
+// The texture matrix: mesh points of the source group to texture coordinates.
+void TextureMatrix(int srcGroup, const MorfTexParam& p, float out[16]) {
+    float placement[16];
+    MorfGroupMatrix(srcGroup, placement);
+    float tex[16] = {};
+    tex[0] = p.ScaleX;
+    tex[5] = p.ScaleY;
+    tex[10] = tex[15] = 1;
+    tex[12] = p.OffsetX;
+    tex[13] = p.OffsetY;
+    MorfMultiplyMatrix(tex, placement, out);
+}
+
+bool HasPatches(MeshRecord* m) {
+    return m && MeshNumberOfEntries(m, MeshTypePatch) > 0;
+}
+
+} // namespace
+
+void MorfBuildTextureImage(const void* rgb, const void* matte, int width, int height, int depth,
+                           const MorfTexParam& p, void* out) {
+    CheckDepth(depth, "MorfBuildTextureImage");
+    if (!rgb || !out || width <= 0 || height <= 0 || p.TexWidth <= 0 || p.TexHeight <= 0) return;
+    std::vector<int> columns(size_t(p.TexWidth));
+    for (int c = 0; c < p.TexWidth; ++c)
+        columns[size_t(c)] = SourceIndex(c, p.BorderX, p.ZoomX, width);
+    for (int row = 0; row < p.TexHeight; ++row) {
+        const size_t y = size_t(SourceIndex(row, p.BorderY, p.ZoomY, height));
+        for (int c = 0; c < p.TexWidth; ++c) {
+            const size_t from = (y * size_t(width) + size_t(columns[size_t(c)])) * 3;
+            const size_t to = (size_t(row) * size_t(p.TexWidth) + size_t(c)) * 4;
+            if (depth == 8) {
+                auto* o = static_cast<uint8_t*>(out) + to;
+                const auto* i = static_cast<const uint8_t*>(rgb) + from;
+                o[0] = i[0], o[1] = i[1], o[2] = i[2];
+                o[3] = matte ? static_cast<const uint8_t*>(matte)[from] : 255;
+            } else {
+                auto* o = static_cast<uint16_t*>(out) + to;
+                const auto* i = static_cast<const uint16_t*>(rgb) + from;
+                // Words hold the level x 16; spread to the full 16 bits as GL reads them.
+                auto full = [](uint16_t w) { return uint16_t((w >> 4) * 65535 / 4095); };
+                o[0] = full(i[0]), o[1] = full(i[1]), o[2] = full(i[2]);
+                o[3] = matte ? full(static_cast<const uint16_t*>(matte)[from]) : 65535;
+            }
+        }
+    }
+}
+
+int MorfLoadTexture(MorfTexture* t, const MorfTexParam& p, int32_t key1, int32_t key2,
+                    const void* rgb, const void* matte, int width, int height, int depth) {
+    CheckDepth(depth, "MorfLoadTexture");
+    if (!t || !rgb) return 0;
+    const bool sameSize = t->Param.TexWidth == p.TexWidth && t->Param.TexHeight == p.TexHeight &&
+                          t->Param.BorderX == p.BorderX && t->Param.ZoomX == p.ZoomX &&
+                          t->Param.ZoomY == p.ZoomY;
+    if (t->Name && sameSize && t->Key1 == key1 && t->Key2 == key2 && key1 >= 0) return 0;
+    if (!t->Name) glGenTextures(1, &t->Name);
+    const size_t bytes = size_t(p.TexWidth) * size_t(p.TexHeight) * 4 * (depth == 8 ? 1 : 2);
+    TextureScratch.resize(bytes);
+    MorfBuildTextureImage(rgb, matte, width, height, depth, p, TextureScratch.data());
+    glBindTexture(GL_TEXTURE_2D, t->Name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, depth == 8 ? GL_RGBA8 : GL_RGBA16, p.TexWidth, p.TexHeight, 0,
+                 GL_RGBA, depth == 8 ? GL_UNSIGNED_BYTE : GL_UNSIGNED_SHORT, TextureScratch.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    t->Param = p;
+    t->Key1 = key1;
+    t->Key2 = key2;
+    return 1;
+}
+
+void MorfForgetTextures() {
+    for (MorfTexture* t : {&MorfFrontTexture, &MorfBackTexture})
+        t->Key1 = t->Key2 = -1;
+}
+
+void MorfDrawWarp(MorfRecord* r, int dstGroup, int srcGroup, const MorfTexture& texture,
+                  const void* rgb, const void* matte, int width, int height, const float view[16],
+                  const float colour[4], int textured) {
+    if (!r || dstGroup < 0 || dstGroup >= MorfMeshCount || srcGroup < 0 ||
+        srcGroup >= MorfMeshCount)
+        return;
+    float placement[16], inverse[16], model[16];
+    MorfGroupMatrix(dstGroup, placement);
+    if (!MorfInvertMatrix(placement, inverse)) return;
+    MorfGroupMatrix(srcGroup, placement);
+    if (!MorfInvertMatrix(placement, inverse)) return;
+    MeshRecord* dst = r->Meshes[dstGroup];
+    MeshRecord* src = r->Meshes[srcGroup];
+    const bool identity = !HasPatches(dst) || !HasPatches(src);
+    // Without the texture (none loaded) the patch render mode samples the image itself.
+    if (!texture.Name || !textured) textured = identity ? 1 : 0;
+    if (textured && !texture.Name) return;
+
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    if (identity) {
+        glLoadMatrixf(view);
+    } else {
+        MorfGroupMatrix(dstGroup, placement);
+        MorfMultiplyMatrix(view, placement, model);
+        glLoadMatrixf(model);
+    }
+    if (textured) {
+        float tex[16];
+        if (identity) {
+            const MorfTexParam& p = texture.Param;
+            const float plain[16] = {p.ScaleX, 0, 0, 0, 0,         p.ScaleY,  0, 0,
+                                     0,        0, 1, 0, p.OffsetX, p.OffsetY, 0, 1};
+            std::copy(plain, plain + 16, tex);
+        } else {
+            TextureMatrix(srcGroup, texture.Param, tex);
+        }
+        glMatrixMode(GL_TEXTURE);
+        glPushMatrix();
+        glLoadMatrixf(tex);
+        glBindTexture(GL_TEXTURE_2D, texture.Name);
+        const GLint wrap = r->TextureRepeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glEnable(GL_TEXTURE_2D);
+        glColor4fv(colour);
+        if (identity) {
+            const float x0 = -0.5f, y0 = -0.5f, x1 = float(width) - 0.5f, y1 = float(height) - 0.5f;
+            glBegin(GL_QUADS);
+            glTexCoord2f(x0, y0), glVertex2f(x0, y0);
+            glTexCoord2f(x1, y0), glVertex2f(x1, y0);
+            glTexCoord2f(x1, y1), glVertex2f(x1, y1);
+            glTexCoord2f(x0, y1), glVertex2f(x0, y1);
+            glEnd();
+        } else {
+            MeshSetDrawSink(nullptr);
+            MeshDrawAllPatches(dst, MeshDrawTexture, src);
+        }
+        glDisable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+    } else {
+        float source[16], destination[16];
+        MorfGroupMatrix(srcGroup, source);
+        std::copy(model, model + 16, destination);
+        MeshSetPatchRenderMode(colour[3], colour[0], rgb, matte, width, height, source,
+                               destination);
+        MeshSetPatchRenderOperation(r->TextureRepeat ? 1 : 0, 0, 0);
+        MeshSetDrawSink(nullptr);
+        MeshDrawAllPatches(dst, MeshDrawRender, src);
+    }
+    glPopMatrix();
+}
+
+int MorfPassTextureSize(const MorfRecord* r, int width, int height, int processing,
+                        MorfTexParam* p) {
+    MorfTextureLimits l{};
+    l.maxWidth = MorfMaxTextureWidth > 0 ? MorfMaxTextureWidth : 2048;
+    l.maxHeight = MorfMaxTextureHeight > 0 ? MorfMaxTextureHeight : 2048;
+    l.clampToBorder = MorfClampToBorder;
+    l.banks = 1;
+    l.repeat = r && r->TextureRepeat;
+    l.processing = processing;
+    l.frameWidth = width;
+    l.frameHeight = height;
+    const float precision = r && r->TexturePrecision > 0 ? r->TexturePrecision : 1.0f;
+    return MorfTextureSize(int(float(width) * precision), int(float(height) * precision), l, p);
+}
+
+void MorfInteractivePass(MorfRecord* r, float d, const void* front, const void* back,
+                         const void* matte, int width, int height, int depth,
+                         const float view[16]) {
+    CheckDepth(depth, "MorfInteractivePass");
+    if (!r) return;
+    MorfClampRecord(r);
+    d = std::clamp(d, 0.0f, 1.0f);
+    const bool backOn = r->ClipSelect == 1 || r->ClipSelect == 3;
+    const bool matteOn = (r->ClipSelect == 2 || r->ClipSelect == 3) && r->MatteLayerMode != 0;
+    const bool warpFront = front && r->FrontLayerMode == MorfLayerWarped;
+    const bool warpBack = backOn && back && r->BackLayerMode == MorfLayerWarped;
+    const int textured = r->TextureInteract || r->TextureRender;
+    MorfTexParam p{};
+    MorfPassTextureSize(r, width, height, 0, &p);
+    if (warpFront)
+        MorfLoadTexture(&MorfFrontTexture, p, MorfCurrentFront, matteOn ? MorfCurrentMatte : -2,
+                        front, matteOn ? matte : nullptr, width, height, depth);
+    if (warpBack)
+        MorfLoadTexture(&MorfBackTexture, p, MorfCurrentBack, -2, back, nullptr, width, height,
+                        depth);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE); // the layers add up: their colours carry the dissolve
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    if (warpBack) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+        const float c[4] = {d, d, d, 1};
+        MorfDrawWarp(r, MorfBackDst, MorfBackSrc, MorfBackTexture, back, nullptr, width, height,
+                     view, c, textured);
+    }
+    if (warpFront) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+        const float e = 1 - d;
+        const float c[4] = {e, e, e, 1};
+        MorfDrawWarp(r, MorfFrontDst, MorfFrontSrc, MorfFrontTexture, front,
+                     matteOn ? matte : nullptr, width, height, view, c, textured);
+    }
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    glColorMask(1, 1, 1, 0);
+}
