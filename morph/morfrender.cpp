@@ -1,6 +1,8 @@
 // The warp and morph page's renderer: textures from the sources, textured and patch-rendered
 // warps, and the interactive pass.
 #include "morph/morfrender.h"
+#include "composite/render.h"
+#include "composite/subpixel.h"
 #include "morph/meshdraw.h"
 #include "morph/meshrender.h"
 #include "morph/morfsources.h"
@@ -127,7 +129,8 @@ void MorfDrawWarp(MorfRecord* r, int dstGroup, int srcGroup, const MorfTexture& 
     if (!MorfInvertMatrix(placement, inverse)) return;
     MeshRecord* dst = r->Meshes[dstGroup];
     MeshRecord* src = r->Meshes[srcGroup];
-    const bool identity = !HasPatches(dst) || !HasPatches(src);
+    // textured 2 draws the whole frame unwarped (the flat layers of an output frame).
+    const bool identity = textured == 2 || !HasPatches(dst) || !HasPatches(src);
     // Without the texture (none loaded) the patch render mode samples the image itself.
     if (!texture.Name || !textured) textured = identity ? 1 : 0;
     if (textured && !texture.Name) return;
@@ -171,7 +174,7 @@ void MorfDrawWarp(MorfRecord* r, int dstGroup, int srcGroup, const MorfTexture& 
             glEnd();
         } else {
             MeshSetDrawSink(nullptr);
-            MeshDrawAllPatches(dst, MeshDrawTexture, src);
+            MeshDrawAllPatches(dst, MeshDrawEvery | MeshDrawTexture, src);
         }
         glDisable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, 0);
@@ -185,7 +188,7 @@ void MorfDrawWarp(MorfRecord* r, int dstGroup, int srcGroup, const MorfTexture& 
                                destination);
         MeshSetPatchRenderOperation(r->TextureRepeat ? 1 : 0, 0, 0);
         MeshSetDrawSink(nullptr);
-        MeshDrawAllPatches(dst, MeshDrawRender, src);
+        MeshDrawAllPatches(dst, MeshDrawEvery | MeshDrawRender, src);
     }
     glPopMatrix();
 }
@@ -232,18 +235,154 @@ void MorfInteractivePass(MorfRecord* r, float d, const void* front, const void* 
     if (warpBack) {
         glClear(GL_DEPTH_BUFFER_BIT);
         const float c[4] = {d, d, d, 1};
-        MorfDrawWarp(r, MorfBackDst, MorfBackSrc, MorfBackTexture, back, nullptr, width, height,
+        MorfDrawWarp(r, r->MapBackDst, r->MapBackSrc, MorfBackTexture, back, nullptr, width, height,
                      view, c, textured);
     }
     if (warpFront) {
         glClear(GL_DEPTH_BUFFER_BIT);
         const float e = 1 - d;
         const float c[4] = {e, e, e, 1};
-        MorfDrawWarp(r, MorfFrontDst, MorfFrontSrc, MorfFrontTexture, front,
+        MorfDrawWarp(r, r->MapFrontDst, r->MapFrontSrc, MorfFrontTexture, front,
                      matteOn ? matte : nullptr, width, height, view, c, textured);
     }
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_2D);
     glColorMask(1, 1, 1, 0);
+}
+
+MorfInterruptCheck MorfOutputInterrupted = nullptr;
+
+namespace {
+
+MorfTexture FlatTexture; // the flat layers of an output frame, composed in memory
+std::vector<uint8_t> FlatScratch;
+std::vector<float> TileSum, TileRead;
+
+bool Interrupted() {
+    return MorfOutputInterrupted && MorfOutputInterrupted();
+}
+
+} // namespace
+
+int MorfRenderFrame(MorfRecord* r, float d, const void* front, const void* back, const void* matte,
+                    void* out, int width, int height, int depth, int tileWidth, int tileHeight) {
+    CheckDepth(depth, "MorfRenderFrame");
+    if (!r || !out || width <= 0 || height <= 0 || tileWidth <= 0 || tileHeight <= 0) return 0;
+    MorfClampRecord(r);
+    d = std::clamp(d, 0.0f, 1.0f);
+    const bool backOn = r->ClipSelect == 1 || r->ClipSelect == 3;
+    const bool matteOn = (r->ClipSelect == 2 || r->ClipSelect == 3) && r->MatteLayerMode != 0;
+    const bool warpFront = front && r->FrontLayerMode == MorfLayerWarped;
+    const bool warpBack = backOn && back && r->BackLayerMode == MorfLayerWarped;
+    const bool flatAny = (front && r->FrontLayerMode == MorfLayerFlat) ||
+                         (backOn && back && r->BackLayerMode == MorfLayerFlat);
+    const int samples = std::clamp(int(r->Samples), 1, 15);
+    const int textured = r->TextureRender;
+
+    MorfTexParam p{};
+    MorfPassTextureSize(r, width, height, 1, &p);
+    if (warpFront)
+        MorfLoadTexture(&MorfFrontTexture, p, MorfCurrentFront, matteOn ? MorfCurrentMatte : -2,
+                        front, matteOn ? matte : nullptr, width, height, depth);
+    if (warpBack)
+        MorfLoadTexture(&MorfBackTexture, p, MorfCurrentBack, -2, back, nullptr, width, height,
+                        depth);
+    if (flatAny) {
+        const size_t bytes = size_t(width) * size_t(height) * 3 * (depth == 8 ? 1 : 2);
+        FlatScratch.resize(bytes);
+        MorfComposeFlat(r, d, front, back, matte, FlatScratch.data(), width * height, depth);
+        MorfLoadTexture(&FlatTexture, p, -1, -1, FlatScratch.data(), nullptr, width, height, depth);
+    }
+
+    const int offscreen = depth == 12 ? RenderOffscreenBegin() : 0;
+    // Tiles are read back from where they are drawn.
+    GLint drawn = GL_BACK;
+    glGetIntegerv(GL_DRAW_BUFFER, &drawn);
+    glReadBuffer(offscreen ? RenderReadBuffer() : GLenum(drawn));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glColorMask(1, 1, 1, 1);
+    glDisable(GL_SCISSOR_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float one[4] = {1, 1, 1, 1};
+    const float top = depth == 8 ? 255.0f : 4095.0f;
+    int complete = 1;
+    for (int y1 = 0; y1 < height && complete; y1 += tileHeight) {
+        for (int x1 = 0; x1 < width && complete; x1 += tileWidth) {
+            const int tw = std::min(tileWidth, width - x1), th = std::min(tileHeight, height - y1);
+            const size_t n = size_t(tw) * size_t(th) * 3;
+            TileSum.assign(n, 0.0f);
+            TileRead.resize(n);
+            glViewport(0, 0, tw, th);
+            for (int k = 0; k < samples; ++k) {
+                if (Interrupted()) {
+                    complete = 0;
+                    break;
+                }
+                float o[4];
+                MorfTileOrtho(float(x1), float(y1), float(x1 + tw - 1), float(y1 + th - 1),
+                              samples == 1 ? 0 : samples, k, r->KernelWidth, o);
+                glMatrixMode(GL_PROJECTION);
+                glLoadIdentity();
+                glOrtho(o[0], o[1], o[2], o[3], -1e4, 1e4);
+                glMatrixMode(GL_MODELVIEW);
+                glClearColor(0, 0, 0, 0);
+                glClear(GL_COLOR_BUFFER_BIT);
+                if (flatAny)
+                    MorfDrawWarp(r, MorfFrontDst, MorfFrontSrc, FlatTexture, nullptr, nullptr,
+                                 width, height, identity, one, 2);
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_ONE, GL_ONE);
+                glEnable(GL_DEPTH_TEST);
+                glDepthFunc(GL_LEQUAL);
+                if (warpBack) {
+                    glClear(GL_DEPTH_BUFFER_BIT);
+                    const float c[4] = {d, d, d, 1};
+                    MorfDrawWarp(r, r->MapBackDst, r->MapBackSrc, MorfBackTexture, back, nullptr,
+                                 width, height, identity, c, textured);
+                }
+                if (warpFront) {
+                    glClear(GL_DEPTH_BUFFER_BIT);
+                    const float c[4] = {1 - d, 1 - d, 1 - d, 1};
+                    MorfDrawWarp(r, r->MapFrontDst, r->MapFrontSrc, MorfFrontTexture, front,
+                                 matteOn ? matte : nullptr, width, height, identity, c, textured);
+                }
+                glDisable(GL_DEPTH_TEST);
+                glDisable(GL_BLEND);
+                glReadPixels(0, 0, tw, th, GL_RGB, GL_FLOAT, TileRead.data());
+                for (size_t i = 0; i < n; ++i)
+                    TileSum[i] += TileRead[i];
+            }
+            if (!complete) break;
+            for (int y = 0; y < th; ++y)
+                for (int x = 0; x < tw * 3; ++x) {
+                    const float v =
+                        std::clamp(std::floor(TileSum[size_t(y) * size_t(tw) * 3 + size_t(x)] /
+                                                  float(samples) * top +
+                                              0.5f),
+                                   0.0f, top);
+                    const size_t at = (size_t(y1 + y) * size_t(width) + size_t(x1)) * 3 + size_t(x);
+                    if (depth == 8)
+                        static_cast<uint8_t*>(out)[at] = uint8_t(v);
+                    else
+                        static_cast<uint16_t*>(out)[at] = uint16_t(int(v) << 4);
+                }
+        }
+    }
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    if (offscreen) RenderOffscreenEnd();
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glColorMask(1, 1, 1, 0);
+    return complete;
 }

@@ -50,3 +50,16 @@ void MorfDrawWarp(MorfRecord* r, int dstGroup, int srcGroup, const MorfTexture& 
 // blending, depth test and texturing off.
 void MorfInteractivePass(MorfRecord* r, float d, const void* front, const void* back,
                          const void* matte, int width, int height, int depth, const float view[16]);
+
+// Asked between samples and tiles of an output frame: nonzero ends it (a pen press).
+using MorfInterruptCheck = int (*)();
+extern MorfInterruptCheck MorfOutputInterrupted;
+
+// Renders the output frame of the record at the page's current pose into out (three channels at
+// the depth), tile by tile in tiles of at most tileWidth x tileHeight pixels of the current
+// drawable: the flat layers composed in memory, the warps textured (TextureRender 1) or
+// patch-rendered, Samples jittered passes by the kernel width averaged in memory. At 12 bits
+// the tiles are drawn into the 16-bit off-screen buffer when there is one. Returns 1 when the
+// frame is complete, 0 when an interrupt ended it (out then holds the tiles finished).
+int MorfRenderFrame(MorfRecord* r, float d, const void* front, const void* back, const void* matte,
+                    void* out, int width, int height, int depth, int tileWidth, int tileHeight);
