@@ -10,11 +10,14 @@
 #include "morph/morfview.h"
 
 #include "chanedit/screentest.h"
+#include "composite/subpixel.h"
+#include "frame/colordepth.h"
 #include "testsupport/testsupport.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +30,7 @@ class WarpScreen : public MorfTest {
 protected:
     void SetUp() override {
         chanedittest::ClearScreen();
+        SubPixelInit(); // the jitter tables, as the page's start-up fills them
         MorfTest::SetUp();
         FrameWidth = W;
         FrameHeight = H;
@@ -144,6 +148,69 @@ TEST_F(WarpScreen, ACurvedMeshWarpsAsBilinearSamplingOfItsGrids) {
         EXPECT_GE(within, c.within) << name;
         EXPECT_LE(worst, c.worst) << name;
     }
+}
+
+// GL is left as the page's other drawing expects it: blending, depth test and texturing off,
+// the colour mask on red, green and blue only.
+void ExpectGLLeftPlain() {
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    GLboolean mask[4];
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    EXPECT_TRUE(mask[0] && mask[1] && mask[2] && !mask[3]);
+}
+
+TEST_F(WarpScreen, JitteredSamplesAverageOnlyWhenTheKernelHasAWidth) {
+    UseMeshes("identity", "identity");
+    // A sharp vertical edge: left half dark, right half light.
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            for (int c = 0; c < 3; ++c)
+                front[(size_t(y) * W + size_t(x)) * 3 + size_t(c)] = x < W / 2 ? 20 : 230;
+    const std::vector<uint8_t> one = Render(40);
+    ExpectGLLeftPlain();
+    r->Samples = 15;
+    r->KernelWidth = 0;
+    const std::vector<uint8_t> still = Render(40);
+    int worst = 0;
+    for (size_t i = 0; i < one.size(); ++i)
+        worst = std::max(worst, std::abs(int(one[i]) - int(still[i])));
+    EXPECT_LE(worst, 1) << "fifteen samples without jitter";
+    r->KernelWidth = 1;
+    const std::vector<uint8_t> soft = Render(40);
+    ExpectGLLeftPlain();
+    int between = 0;
+    for (uint8_t v : soft)
+        between += v > 25 && v < 225;
+    EXPECT_GT(between, 0) << "the jittered edge gains intermediate levels";
+    int before = 0;
+    for (uint8_t v : one)
+        before += v > 25 && v < 225;
+    EXPECT_EQ(before, 0);
+}
+
+TEST_F(WarpScreen, TwelveBitFramesKeepTheirLevels) {
+    UseMeshes("identity", "identity");
+    const int saved = _ClrBitPerChnl;
+    _ClrBitPerChnl = 12;
+    // A ramp over all 4096 levels along the rows.
+    std::vector<uint16_t> ramp(size_t(W) * H * 3), out(ramp.size());
+    for (size_t p = 0; p < size_t(W) * H; ++p)
+        for (int c = 0; c < 3; ++c)
+            ramp[p * 3 + size_t(c)] = uint16_t((p * 4095 / (size_t(W) * H - 1)) << 4);
+    EXPECT_EQ(MorfRenderFrame(r, 0, ramp.data(), nullptr, nullptr, out.data(), W, H, 12, 40, 40),
+              1);
+    _ClrBitPerChnl = saved;
+    std::set<int> levels;
+    int worst = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        levels.insert(out[i] >> 4);
+        worst = std::max(worst, std::abs(int(out[i] >> 4) - int(ramp[i] >> 4)));
+    }
+    EXPECT_GT(levels.size(), 256u);
+    EXPECT_LE(worst, 16) << "within one 8-bit level";
+    ExpectGLLeftPlain();
 }
 
 TEST_F(WarpScreen, APenPressDuringTheFirstSampleLeavesTheOutputUntouched) {
