@@ -57,6 +57,14 @@ protected:
         ASSERT_TRUE(WaitForCount("MORF : entered, 3 frames, clip mode 0", 20)) << Log();
         Settle();
     }
+    // The dissolve typed at 25, and the pass it asks for drawn.
+    void DissolveAtTwentyFive() {
+        ASSERT_TRUE(Drawn(10, 200, 205, 40)) << "the dissolve row";
+        const size_t passes = Count("interactive pass drawn");
+        TypeValue(112, 220, "[Dissolve 0]", "25");
+        ASSERT_TRUE(WaitForCount("interactive pass drawn", 10, passes + 1)) << Log();
+        Settle();
+    }
     // The viewer against the first imported picture through an ImageMagick operation, within
     // one level everywhere.
     void ExpectViewerShows(const std::string& operation) {
@@ -113,11 +121,7 @@ TEST_F(MorfOnScreen, AFlatFrontDissolvedAtTwentyFiveShowsThreeQuartersOfTheFront
 
     ASSERT_TRUE(Drawn(220, 290, 100, 40)) << "the F flat button";
     PressLogged(270, 310, "[F flat]");
-    ASSERT_TRUE(Drawn(10, 200, 205, 40)) << "the dissolve row";
-    const size_t passes = Count("interactive pass drawn");
-    TypeValue(112, 220, "[Dissolve 0]", "25");
-    ASSERT_TRUE(WaitForCount("interactive pass drawn", 10, passes + 1)) << Log();
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(DissolveAtTwentyFive());
 
     ExpectViewerShows("-evaluate multiply 0.75");
 
@@ -162,11 +166,7 @@ TEST_F(MorfOnScreen, TheWarpedFrontOfAFreshEntryShowsTheFront) {
     ASSERT_TRUE(WaitForCount("interactive pass drawn", 10)) << Log();
     ExpectViewerShows("");
 
-    ASSERT_TRUE(Drawn(10, 200, 205, 40)) << "the dissolve row";
-    const size_t passes = Count("interactive pass drawn");
-    TypeValue(112, 220, "[Dissolve 0]", "25");
-    ASSERT_TRUE(WaitForCount("interactive pass drawn", 10, passes + 1)) << Log();
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(DissolveAtTwentyFive());
     ExpectViewerShows("-evaluate multiply 0.75");
 }
 

@@ -208,45 +208,74 @@ int MorfPassTextureSize(const MorfRecord* r, int width, int height, int processi
     return MorfTextureSize(int(float(width) * precision), int(float(height) * precision), l, p);
 }
 
-void MorfInteractivePass(MorfRecord* r, float d, const void* front, const void* back,
-                         const void* matte, int width, int height, int depth,
-                         const float view[16]) {
-    CheckDepth(depth, "MorfInteractivePass");
-    if (!r) return;
+namespace {
+
+// Which layers a pass draws, as the record's clip mode and layer modes say.
+struct PassLayers {
+    bool matteOn, warpFront, warpBack, flatAny;
+};
+
+PassLayers Layers(MorfRecord* r, const void* front, const void* back) {
     MorfClampRecord(r);
-    d = std::clamp(d, 0.0f, 1.0f);
     const bool backOn = r->ClipSelect == 1 || r->ClipSelect == 3;
-    const bool matteOn = (r->ClipSelect == 2 || r->ClipSelect == 3) && r->MatteLayerMode != 0;
-    const bool warpFront = front && r->FrontLayerMode == MorfLayerWarped;
-    const bool warpBack = backOn && back && r->BackLayerMode == MorfLayerWarped;
-    const int textured = r->TextureInteract || r->TextureRender;
+    PassLayers l;
+    l.matteOn = (r->ClipSelect == 2 || r->ClipSelect == 3) && r->MatteLayerMode != 0;
+    l.warpFront = front && r->FrontLayerMode == MorfLayerWarped;
+    l.warpBack = backOn && back && r->BackLayerMode == MorfLayerWarped;
+    l.flatAny = (front && r->FrontLayerMode == MorfLayerFlat) ||
+                (backOn && back && r->BackLayerMode == MorfLayerFlat);
+    return l;
+}
+
+// The textures of the warped layers, the front with the matte as its alpha.
+void LoadWarpedLayers(MorfRecord* r, const PassLayers& l, int processing, const void* front,
+                      const void* back, const void* matte, int width, int height, int depth) {
     MorfTexParam p{};
-    MorfPassTextureSize(r, width, height, 0, &p);
-    if (warpFront)
-        MorfLoadTexture(&MorfFrontTexture, p, MorfCurrentFront, matteOn ? MorfCurrentMatte : -2,
-                        front, matteOn ? matte : nullptr, width, height, depth);
-    if (warpBack)
+    MorfPassTextureSize(r, width, height, processing, &p);
+    if (l.warpFront)
+        MorfLoadTexture(&MorfFrontTexture, p, MorfCurrentFront, l.matteOn ? MorfCurrentMatte : -2,
+                        front, l.matteOn ? matte : nullptr, width, height, depth);
+    if (l.warpBack)
         MorfLoadTexture(&MorfBackTexture, p, MorfCurrentBack, -2, back, nullptr, width, height,
                         depth);
+}
+
+// The warped back by d, then the warped front by 1 - d, added over what the tile holds, each
+// with its own depth so that the nearer fold of a mesh wins.
+void DrawWarpedLayers(MorfRecord* r, const PassLayers& l, float d, const void* front,
+                      const void* back, const void* matte, int width, int height,
+                      const float view[16], int textured) {
     glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE); // the layers add up: their colours carry the dissolve
+    glBlendFunc(GL_ONE, GL_ONE);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    if (warpBack) {
+    if (l.warpBack) {
         glClear(GL_DEPTH_BUFFER_BIT);
         const float c[4] = {d, d, d, 1};
         MorfDrawWarp(r, r->MapBackDst, r->MapBackSrc, MorfBackTexture, back, nullptr, width, height,
                      view, c, textured);
     }
-    if (warpFront) {
+    if (l.warpFront) {
         glClear(GL_DEPTH_BUFFER_BIT);
-        const float e = 1 - d;
-        const float c[4] = {e, e, e, 1};
+        const float c[4] = {1 - d, 1 - d, 1 - d, 1};
         MorfDrawWarp(r, r->MapFrontDst, r->MapFrontSrc, MorfFrontTexture, front,
-                     matteOn ? matte : nullptr, width, height, view, c, textured);
+                     l.matteOn ? matte : nullptr, width, height, view, c, textured);
     }
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
+}
+
+} // namespace
+
+void MorfInteractivePass(MorfRecord* r, float d, const void* front, const void* back,
+                         const void* matte, int width, int height, int depth,
+                         const float view[16]) {
+    CheckDepth(depth, "MorfInteractivePass");
+    if (!r) return;
+    const PassLayers l = Layers(r, front, back);
+    LoadWarpedLayers(r, l, 0, front, back, matte, width, height, depth);
+    DrawWarpedLayers(r, l, std::clamp(d, 0.0f, 1.0f), front, back, matte, width, height, view,
+                     r->TextureInteract || r->TextureRender);
     glDisable(GL_TEXTURE_2D);
     glColorMask(1, 1, 1, 0);
 }
@@ -269,26 +298,13 @@ int MorfRenderFrame(MorfRecord* r, float d, const void* front, const void* back,
                     void* out, int width, int height, int depth, int tileWidth, int tileHeight) {
     CheckDepth(depth, "MorfRenderFrame");
     if (!r || !out || width <= 0 || height <= 0 || tileWidth <= 0 || tileHeight <= 0) return 0;
-    MorfClampRecord(r);
+    const PassLayers l = Layers(r, front, back);
     d = std::clamp(d, 0.0f, 1.0f);
-    const bool backOn = r->ClipSelect == 1 || r->ClipSelect == 3;
-    const bool matteOn = (r->ClipSelect == 2 || r->ClipSelect == 3) && r->MatteLayerMode != 0;
-    const bool warpFront = front && r->FrontLayerMode == MorfLayerWarped;
-    const bool warpBack = backOn && back && r->BackLayerMode == MorfLayerWarped;
-    const bool flatAny = (front && r->FrontLayerMode == MorfLayerFlat) ||
-                         (backOn && back && r->BackLayerMode == MorfLayerFlat);
     const int samples = std::clamp(int(r->Samples), 1, 15);
-    const int textured = r->TextureRender;
-
+    LoadWarpedLayers(r, l, 1, front, back, matte, width, height, depth);
     MorfTexParam p{};
     MorfPassTextureSize(r, width, height, 1, &p);
-    if (warpFront)
-        MorfLoadTexture(&MorfFrontTexture, p, MorfCurrentFront, matteOn ? MorfCurrentMatte : -2,
-                        front, matteOn ? matte : nullptr, width, height, depth);
-    if (warpBack)
-        MorfLoadTexture(&MorfBackTexture, p, MorfCurrentBack, -2, back, nullptr, width, height,
-                        depth);
-    if (flatAny) {
+    if (l.flatAny) {
         const size_t bytes = size_t(width) * size_t(height) * 3 * (depth == 8 ? 1 : 2);
         FlatScratch.resize(bytes);
         MorfComposeFlat(r, d, front, back, matte, FlatScratch.data(), width * height, depth);
@@ -334,27 +350,11 @@ int MorfRenderFrame(MorfRecord* r, float d, const void* front, const void* back,
                 glMatrixMode(GL_MODELVIEW);
                 glClearColor(0, 0, 0, 0);
                 glClear(GL_COLOR_BUFFER_BIT);
-                if (flatAny)
+                if (l.flatAny)
                     MorfDrawWarp(r, MorfFrontDst, MorfFrontSrc, FlatTexture, nullptr, nullptr,
                                  width, height, identity, one, 2);
-                glEnable(GL_BLEND);
-                glBlendFunc(GL_ONE, GL_ONE);
-                glEnable(GL_DEPTH_TEST);
-                glDepthFunc(GL_LEQUAL);
-                if (warpBack) {
-                    glClear(GL_DEPTH_BUFFER_BIT);
-                    const float c[4] = {d, d, d, 1};
-                    MorfDrawWarp(r, r->MapBackDst, r->MapBackSrc, MorfBackTexture, back, nullptr,
-                                 width, height, identity, c, textured);
-                }
-                if (warpFront) {
-                    glClear(GL_DEPTH_BUFFER_BIT);
-                    const float c[4] = {1 - d, 1 - d, 1 - d, 1};
-                    MorfDrawWarp(r, r->MapFrontDst, r->MapFrontSrc, MorfFrontTexture, front,
-                                 matteOn ? matte : nullptr, width, height, identity, c, textured);
-                }
-                glDisable(GL_DEPTH_TEST);
-                glDisable(GL_BLEND);
+                DrawWarpedLayers(r, l, d, front, back, matte, width, height, identity,
+                                 r->TextureRender);
                 glReadPixels(0, 0, tw, th, GL_RGB, GL_FLOAT, TileRead.data());
                 for (size_t i = 0; i < n; ++i)
                     TileSum[i] += TileRead[i];
