@@ -125,14 +125,14 @@ TEST_F(WarpScreen, ACurvedMeshWarpsAsBilinearSamplingOfItsGrids) {
     UseMeshes("identity", "curved");
     DumpGrids();
     // Textured in one tile and in several (measured: every pixel within one level); patch-
-    // rendered, whose fans take the nearest pixel's colour at their corners and black beyond
-    // the picture's edge pixels, much looser (measured: 49 % within one level).
+    // rendered, whose fans take the nearest pixel's colour at their corners, looser (measured:
+    // 51 % within one level, none off by more than 17).
     struct Case {
         int textured, tile;
         double within;
         int worst;
     };
-    for (const Case& c : {Case{1, W, 0.99, 2}, Case{1, 40, 0.99, 2}, Case{0, 40, 0.45, 255}}) {
+    for (const Case& c : {Case{1, W, 0.99, 2}, Case{1, 40, 0.99, 2}, Case{0, 40, 0.45, 20}}) {
         r->TextureRender = c.textured;
         Save(Render(c.tile));
         std::istringstream report(Python("check"));
