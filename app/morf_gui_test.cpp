@@ -20,10 +20,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using screentest::Shot;
 using screentest::ButtonY;
 using screentest::ConfirmX;
 using screentest::ExitX;
+using screentest::Shot;
 
 class MorfOnScreen : public screentest::ProgramOnScreen {
 protected:
@@ -38,6 +38,51 @@ protected:
         const size_t at = log.rfind(key);
         return at != std::string::npos &&
                std::sscanf(log.c_str() + at + key.size(), "%d %d %d %d", x0, y0, x1, y1) == 4;
+    }
+    // From the Main page to the Warp and morph page, Same refused before any Select, then Select
+    // of the imported clip as front and a destination after it.
+    void OpenAndSelect() {
+        ImportThreePictures(); // clip shot on reel 1
+        ASSERT_TRUE(Drawn(330, 870, 300, 44)) << "the Effects button";
+        PressLogged(330, 892, "[Effects]");
+        ASSERT_TRUE(Drawn(330, 190, 300, 44)) << "the Warp and morph button";
+        PressLogged(480, 212, "[Warp and morph]");
+
+        ASSERT_TRUE(Drawn(115, 335, 100, 40)) << "the Same button";
+        Press(165, 355);
+        ASSERT_TRUE(WaitForCount("No clips were saved for this page yet", 10)) << Log();
+        Settle();
+
+        ASSERT_TRUE(Drawn(10, 335, 100, 40)) << "the Select button";
+        PressLogged(60, 355, "[Select]");
+        Press(640, 105);  // the clip, centred on the reel
+        Press(1150, 105); // the destination after it
+        ASSERT_TRUE(WaitForCount("MORF : entered, 3 frames, clip mode 0", 20)) << Log();
+        Settle();
+    }
+    // The dissolve typed at 25, and the pass it asks for drawn.
+    void DissolveAtTwentyFive() {
+        ASSERT_TRUE(Drawn(10, 200, 205, 40)) << "the dissolve row";
+        const size_t passes = Count("interactive pass drawn");
+        TypeValue(112, 220, "[Dissolve 0]", "25");
+        ASSERT_TRUE(WaitForCount("interactive pass drawn", 10, passes + 1)) << Log();
+        Settle();
+    }
+    // The viewer against the first imported picture through an ImageMagick operation, within
+    // one level everywhere.
+    void ExpectViewerShows(const std::string& operation) {
+        const fs::path expected = home / "expected.png";
+        ASSERT_EQ(screentest::MakePictures({{"'" + (home / "images" / "shot_0001.sgi").string() +
+                                                 "' " + operation + " -depth 8",
+                                             expected}}),
+                  "");
+        testsupport::Picture want;
+        ASSERT_TRUE(testsupport::ReadPicture(expected, &want));
+        double outside = 1;
+        int worst = 255;
+        CompareViewer(want, &outside, &worst);
+        EXPECT_LE(outside, 0.0) << "samples off by more than one level";
+        EXPECT_LE(worst, 1);
     }
     // How many samples of the viewer's picture differ from the expected picture by more than one
     // level, and the largest difference.
@@ -75,45 +120,13 @@ protected:
 TEST_F(MorfOnScreen, AFlatFrontDissolvedAtTwentyFiveShowsThreeQuartersOfTheFront) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ImportThreePictures(); // clip shot on reel 1
-
-    ASSERT_TRUE(Drawn(330, 870, 300, 44)) << "the Effects button";
-    PressLogged(330, 892, "[Effects]");
-    ASSERT_TRUE(Drawn(330, 190, 300, 44)) << "the Warp and morph button";
-    PressLogged(480, 212, "[Warp and morph]");
-
-    ASSERT_TRUE(Drawn(115, 335, 100, 40)) << "the Same button";
-    Press(165, 355);
-    ASSERT_TRUE(WaitForCount("No clips were saved for this page yet", 10)) << Log();
-    Settle();
-
-    ASSERT_TRUE(Drawn(10, 335, 100, 40)) << "the Select button";
-    PressLogged(60, 355, "[Select]");
-    Press(640, 105);  // the clip, centred on the reel
-    Press(1150, 105); // the destination after it
-    ASSERT_TRUE(WaitForCount("MORF : entered, 3 frames, clip mode 0", 20)) << Log();
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(OpenAndSelect());
 
     ASSERT_TRUE(Drawn(220, 290, 100, 40)) << "the F flat button";
     PressLogged(270, 310, "[F flat]");
-    ASSERT_TRUE(Drawn(10, 200, 205, 40)) << "the dissolve row";
-    const size_t passes = Count("interactive pass drawn");
-    TypeValue(112, 220, "[Dissolve 0]", "25");
-    ASSERT_TRUE(WaitForCount("interactive pass drawn", 10, passes + 1)) << Log();
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(DissolveAtTwentyFive());
 
-    const fs::path expected = home / "expected.png";
-    ASSERT_EQ(screentest::MakePictures({{"'" + (home / "images" / "shot_0001.sgi").string() +
-                                             "' -evaluate multiply 0.75 -depth 8",
-                                         expected}}),
-              "");
-    testsupport::Picture want;
-    ASSERT_TRUE(testsupport::ReadPicture(expected, &want));
-    double outside = 1;
-    int worst = 255;
-    CompareViewer(want, &outside, &worst);
-    EXPECT_LE(outside, 0.0) << "samples off by more than one level";
-    EXPECT_LE(worst, 1);
+    ExpectViewerShows("-evaluate multiply 0.75");
 
     // The front view shows the front as it is.
     ASSERT_TRUE(Drawn(640, 335, 100, 40)) << "the Front view button";
@@ -145,6 +158,19 @@ TEST_F(MorfOnScreen, AFlatFrontDissolvedAtTwentyFiveShowsThreeQuartersOfTheFront
     PressLogged(ExitX, ButtonY, "[Exit]");
     Press(ConfirmX, ButtonY);
     EXPECT_EQ(z.wait(20), 0) << z.out() << z.err();
+}
+
+// The page enters with the front warped through empty meshes, which warp nothing: the result
+// view shows the front through its texture, and the dissolve takes it down as it does a flat one.
+TEST_F(MorfOnScreen, TheWarpedFrontOfAFreshEntryShowsTheFront) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(OpenAndSelect());
+    ASSERT_TRUE(WaitForCount("interactive pass drawn", 10)) << Log();
+    ExpectViewerShows("");
+
+    ASSERT_NO_FATAL_FAILURE(DissolveAtTwentyFive());
+    ExpectViewerShows("-evaluate multiply 0.75");
 }
 
 } // namespace

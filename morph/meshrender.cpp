@@ -81,8 +81,8 @@ void SideStarts(const RenderPoint& a, const RenderPoint& b, int n) {
     SideStarts(m, b, n / 2);
 }
 
-void Quad(const RenderPoint& p0, const RenderPoint& p1, const RenderPoint& p2, const RenderPoint& p3, int a, int b, int c,
-          int e) {
+void Quad(const RenderPoint& p0, const RenderPoint& p1, const RenderPoint& p2,
+          const RenderPoint& p3, int a, int b, int c, int e) {
     RenderPoint m01 = Mid(p0, p1), m12 = Mid(p1, p2), m23 = Mid(p2, p3), m30 = Mid(p3, p0);
     RenderPoint centre = Mid(m12, m30);
     if (a != 1 && b != 1 && c != 1 && e != 1) {
@@ -163,10 +163,10 @@ void MeshSetPatchRenderLimit(int on, const float corners[4][2]) {
         render.limit[k][1] = corners[k][1];
     }
     for (int axis = 0; axis < 2; axis++) {
-        render.box[axis] = std::min({corners[0][axis], corners[1][axis], corners[2][axis],
-                                       corners[3][axis]});
-        render.box[axis + 2] = std::max({corners[0][axis], corners[1][axis],
-                                           corners[2][axis], corners[3][axis]});
+        render.box[axis] =
+            std::min({corners[0][axis], corners[1][axis], corners[2][axis], corners[3][axis]});
+        render.box[axis + 2] =
+            std::max({corners[0][axis], corners[1][axis], corners[2][axis], corners[3][axis]});
     }
     render.limitOn = true;
 }
@@ -197,7 +197,12 @@ void MeshRenderSample(float x, float y, float rgba[4]) {
     int column = static_cast<int>(std::round(x));
     int row = render.field == 0   ? 2 * static_cast<int>(std::round(y / 2))
               : render.field == 1 ? 2 * static_cast<int>(std::round((y - 1) / 2)) + 1
-                                    : static_cast<int>(std::round(y));
+                                  : static_cast<int>(std::round(y));
+    // The picture spans -0.5 to W - 0.5: a point on the outer half of an edge pixel takes that
+    // pixel, so that a mesh covering the frame samples its edges rather than the outside colour
+    // (rounding would send -0.5 to -1 and W - 0.5 to W).
+    if (x >= -0.5f && x <= float(X) + 0.5f) column = std::clamp(column, 0, X);
+    if (y >= -0.5f && y <= float(Y) + 0.5f) row = std::clamp(row, 0, Y);
     if (render.wrap == 1) {
         column = Wrapped(column, X + 1);
         row = Wrapped(row, Y + 1);
@@ -216,7 +221,7 @@ void MeshRenderSample(float x, float y, float rgba[4]) {
     for (int c = 0; c < 3; c++)
         rgba[c] = render.colourTable[value(render.image, at + c)];
     rgba[3] = render.matte ? render.alphaTable[value(render.matte, at + (twelve ? 2 : 1))]
-                             : render.alphaScale;
+                           : render.alphaScale;
 }
 
 bool MeshRenderCulled(const float* const d[4]) {

@@ -41,8 +41,9 @@ protected:
     }
     void Mode(int depth, const void* matte, float alpha = 0.5f, float colour = 1) {
         ClrSetDepth(depth, 0);
-        MeshSetPatchRenderMode(alpha, colour, depth == 8 ? static_cast<const void*>(image8)
-                                                         : static_cast<const void*>(image12),
+        MeshSetPatchRenderMode(alpha, colour,
+                               depth == 8 ? static_cast<const void*>(image8)
+                                          : static_cast<const void*>(image12),
                                matte, kWidth, kHeight, kIdentity, kIdentity);
     }
     uint8_t image8[kWidth * kHeight * 3] = {};
@@ -75,22 +76,24 @@ TEST_F(MeshRenderTest, SamplesByFieldAndWrap) {
         int pixel; // 10 x row + column, or -1 outside
     };
     const Case cases[] = {
-        {0, 0, 0, 1.4f, 2.5f, 31},  // all rows, halves away from zero
-        {0, 1, 0, 1, 1.2f, 21},     // even rows: 1.2 and 2.9 both take row 2
+        {0, 0, 0, 1.4f, 2.5f, 31}, // all rows, halves away from zero
+        {0, 1, 0, 1, 1.2f, 21},    // even rows: 1.2 and 2.9 both take row 2
         {0, 1, 0, 1, 2.9f, 21},
-        {0, 1, 1, 1, 3.4f, 31},     // odd rows: 3.4 takes row 3
-        {0, 1, 1, 1, -0.6f, -1},    // and -0.6 row -1, outside
-        {1, 1, 1, 1, -0.6f, 41},    // repeated: row -1 is the last row
-        {1, 0, 0, -4, 0, 0},        // columns -(X + 1) and X + 1 are column 0
+        {0, 1, 1, 1, 3.4f, 31},  // odd rows: 3.4 takes row 3
+        {0, 1, 1, 1, -0.6f, -1}, // and -0.6 row -1, outside
+        {1, 1, 1, 1, -0.6f, 41}, // repeated: row -1 is the last row
+        {1, 0, 0, -4, 0, 0},     // columns -(X + 1) and X + 1 are column 0
         {1, 0, 0, 4, 0, 0},
         {0, 0, 0, 4, 0, -1},
         {0, 0, 0, -0.6f, 0, -1},
         {0, 0, 0, 3, 4.4f, 43},
         {0, 0, 0, 3, 4.6f, -1},
+        {0, 0, 0, -0.5f, -0.5f, 0}, // the picture's outer edges take the edge pixels
+        {0, 0, 0, 3.5f, 4.5f, 43},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.wrap << c.interlaced << c.parity << " " << c.x << ", "
-                                        << c.y);
+        SCOPED_TRACE(testing::Message()
+                     << c.wrap << c.interlaced << c.parity << " " << c.x << ", " << c.y);
         MeshSetPatchRenderOperation(c.wrap, c.interlaced, c.parity);
         EXPECT_EQ(Pixel(c.x, c.y), c.pixel);
     }
@@ -105,7 +108,7 @@ TEST_F(MeshRenderTest, ColourAndAlphaAtEitherDepth) {
     uint8_t matte8[kWidth * kHeight * 3];
     uint16_t matte12[kWidth * kHeight * 3];
     for (int k = 0; k < kWidth * kHeight * 3; k++) {
-        matte8[k] = k % 3 == 1 ? 255 : 0; // only the second channel counts at 8 bits
+        matte8[k] = k % 3 == 1 ? 255 : 0;        // only the second channel counts at 8 bits
         matte12[k] = k % 3 == 2 ? 4095 * 16 : 0; // the third at 12 bits
     }
     struct Case {
@@ -168,7 +171,9 @@ TEST_F(MeshRenderTest, CellsSplitByTheirSidesOnScreen) {
             EXPECT_EQ(fans[0].vertices[2].point, (std::array<float, 3>{3.5f, 0, 0}));
             // Each vertex coloured from the source point it stands for.
             EXPECT_FLOAT_EQ(fans[0].vertices[0].colour[0], 22 / 255.f);
-            EXPECT_EQ(fans[0].vertices[3].colour[0], 0) << "column 4 is outside";
+            // (3.5, 3.5) lies on the picture's far corner: the corner pixel, row 4 column 3.
+            EXPECT_FLOAT_EQ(fans[0].vertices[3].colour[0], 43 / 255.f)
+                << "a point on the picture's edge takes the edge pixel";
         }
     }
     // A whole patch at precision 0: one fan a cell.
@@ -247,8 +252,8 @@ TEST_F(MeshRenderTest, SharedSidesAreEmittedAlike) {
         if (sides.count({side.second, side.first})) continue;
         unshared++;
         EXPECT_TRUE(onBorder(side.first) && onBorder(side.second))
-            << "a crack at (" << side.first[0] << ", " << side.first[1] << ") - ("
-            << side.second[0] << ", " << side.second[1] << ")";
+            << "a crack at (" << side.first[0] << ", " << side.first[1] << ") - (" << side.second[0]
+            << ", " << side.second[1] << ")";
     }
     EXPECT_GT(unshared, 0);
 }

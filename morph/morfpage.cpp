@@ -20,6 +20,7 @@
 #include "morph/meshdraw.h"
 #include "morph/meshrender.h"
 #include "morph/morfchannels.h"
+#include "morph/morfrender.h"
 #include "morph/morfsources.h"
 #include "morph/morfview.h"
 #include "reels/clipselect.h"
@@ -184,6 +185,17 @@ void ViewerDisplay() {
             MorfComposeFlat(r, ChGetCurrentValue(r->Dissolve) / 100.0f, FrameA, FrameB, FrameC,
                             FrameD, int(FrameWidth) * int(FrameHeight), PageDepth());
             ViewingRectWriteBuffer(FrameD, PixelFormat());
+            // The renderer's image points stand at pixel centres: pixel (0, 0) at (0, 0).
+            float window[16];
+            ImageToWindowMatrix(window);
+            window[12] += 0.5f * window[0];
+            window[13] += 0.5f * window[5];
+            GraphicsScreen();
+            ViewingGraphicsFrameMask();
+            MorfInteractivePass(r, ChGetCurrentValue(r->Dissolve) / 100.0f, FrameA,
+                                hasBack ? FrameB : nullptr, hasMatte ? FrameC : nullptr,
+                                int(FrameWidth), int(FrameHeight), PageDepth(), window);
+            glDisable(GL_SCISSOR_TEST);
         }
         {
             float x0, y0, x1, y1;
@@ -316,6 +328,7 @@ void MorfStart() {
     for (void* b : {FrameB, FrameC, FrameD})
         if (b) std::memset(b, 0, std::min(bytes, FrameBufferSize));
     MorfForgetSources();
+    MorfForgetTextures();
     MorfClearMarkers();
     for (MeshVertexRecord*& v : r->CurrentVertex)
         v = nullptr;

@@ -100,6 +100,8 @@ void MorfComposeFlat(const MorfRecord* r, float dissolve, const void* front, con
         (r->ClipSelect == 2 || r->ClipSelect == 3) && r->MatteLayerMode != 0 && matte;
     const bool backOn = (r->ClipSelect == 1 || r->ClipSelect == 3) && back;
     const bool flatFront = r->FrontLayerMode == MorfLayerFlat && front;
+    // A warped front is drawn over this picture by 1 - d, so the flat back under it takes d.
+    const bool warpedFront = r->FrontLayerMode == MorfLayerWarped && front;
     const bool flatBack = backOn && r->BackLayerMode == MorfLayerFlat;
     const double top = depth == 8 ? 255.0 : 4095.0;
     const size_t samples = size_t(pixels) * 3;
@@ -114,9 +116,11 @@ void MorfComposeFlat(const MorfRecord* r, float dissolve, const void* front, con
             picture = get(front, i) * m * (1.0 - d);
         }
         // The flat back goes over by d whether the GL has the blend-colour extension or not, so
-        // that the picture does not depend on the extension list; over a front that is not flat
-        // it is written as it is.
-        if (flatBack) picture = flatFront ? d * get(back, i) + (1.0 - d) * picture : get(back, i);
+        // that the picture does not depend on the extension list; with no front it is written as
+        // it is.
+        if (flatBack)
+            picture =
+                flatFront || warpedFront ? d * get(back, i) + (1.0 - d) * picture : get(back, i);
         const double v = std::clamp(std::floor(picture + 0.5), 0.0, top);
         if (depth == 8)
             static_cast<uint8_t*>(out)[i] = uint8_t(v);

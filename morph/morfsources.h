@@ -37,8 +37,9 @@ void MorfForgetSources();
 float MorfDissolveFraction(float percent);
 // Composes the unwarped layers of the record into out (three channels a pixel, depth 8 or 12
 // bits: bytes, or 16-bit words holding the level x 16): a flat front times 1 - d (times the
-// matte when the matte is on), a flat back blended over it by d, no front and no back black.
-// Warped layers are the renderer's and are not drawn here. Depths other than 8 and 12 end the
+// matte when the matte is on), a flat back blended over it by d (by d also under a warped front,
+// which the renderer adds by 1 - d), no front and no back black. Warped layers are the
+// renderer's and are not drawn here. Depths other than 8 and 12 end the
 // program: no caller may ask for them.
 void MorfComposeFlat(const MorfRecord* r, float dissolve, const void* front, const void* back,
                      const void* matte, void* out, int pixels, int depth);

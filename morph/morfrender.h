@@ -1,0 +1,65 @@
+// The warp and morph page's renderer: texture objects loaded from the page's sources (the front
+// with the matte as its alpha), each warp drawn textured (the destination mesh's patches with the
+// source mesh's points as texture coordinates, the nearer fold winning by depth) or through the
+// patch render mode, and the interactive pass that composes the warped layers into the viewer.
+#pragma once
+
+#include "morph/morfrecord.h"
+#include "morph/morftexture.h"
+
+#include <cstdint>
+#include <vector>
+
+// One GL texture object of the page and what it holds.
+struct MorfTexture {
+    unsigned Name = 0;
+    MorfTexParam Param{};
+    int32_t Key1 = -1, Key2 = -1; // the framestore frames loaded (-1 none)
+};
+extern MorfTexture MorfFrontTexture, MorfBackTexture;
+
+// Builds a texture image in memory: the frame (three channels a pixel at the depth: bytes, or
+// 16-bit words holding the level x 16) point-resized to the used size, placed inside the border,
+// the border and the rest repeating the nearest edge pixel; alpha from the matte's first channel
+// (opaque without one). Four bytes a texel at 8 bits, four 16-bit words at 12.
+void MorfBuildTextureImage(const void* rgb, const void* matte, int width, int height, int depth,
+                           const MorfTexParam& p, void* out);
+// Loads the frame into the texture object when the keys differ from what it holds; 1 when it
+// loaded.
+int MorfLoadTexture(MorfTexture* t, const MorfTexParam& p, int32_t key1, int32_t key2,
+                    const void* rgb, const void* matte, int width, int height, int depth);
+// Forgets what the texture objects hold (entry, a new frame size).
+void MorfForgetTextures();
+
+// The texture size for a frame of the page, from the record's precision and repeat and the
+// board's measured limits; returns whether two textures fit together.
+int MorfPassTextureSize(const MorfRecord* r, int width, int height, int processing,
+                        MorfTexParam* p);
+
+// Draws one warp into the current GL context: view takes image points to the window (or clip)
+// coordinates; the destination mesh of group dstGroup is drawn with the points of the source mesh
+// of srcGroup; colour multiplies the picture. textured 1 draws through the texture, 0 through the
+// patch render mode from the image in memory. A mesh without patches is drawn as the identity
+// (the whole frame, unwarped). Nothing is drawn through a singular placement.
+void MorfDrawWarp(MorfRecord* r, int dstGroup, int srcGroup, const MorfTexture& texture,
+                  const void* rgb, const void* matte, int width, int height, const float view[16],
+                  const float colour[4], int textured);
+
+// The warped layers of the interactive pass, added over the flat ones already in the viewer
+// (MorfComposeFlat) by the dissolve d (0..1): (1 - d) x front + d x back. GL is left with
+// blending, depth test and texturing off.
+void MorfInteractivePass(MorfRecord* r, float d, const void* front, const void* back,
+                         const void* matte, int width, int height, int depth, const float view[16]);
+
+// Asked between samples and tiles of an output frame: nonzero ends it (a pen press).
+using MorfInterruptCheck = int (*)();
+extern MorfInterruptCheck MorfOutputInterrupted;
+
+// Renders the output frame of the record at the page's current pose into out (three channels at
+// the depth), tile by tile in tiles of at most tileWidth x tileHeight pixels of the current
+// drawable: the flat layers composed in memory, the warps textured (TextureRender 1) or
+// patch-rendered, Samples jittered passes by the kernel width averaged in memory. At 12 bits
+// the tiles are drawn into the 16-bit off-screen buffer when there is one. Returns 1 when the
+// frame is complete, 0 when an interrupt ended it (out then holds the tiles finished).
+int MorfRenderFrame(MorfRecord* r, float d, const void* front, const void* back, const void* matte,
+                    void* out, int width, int height, int depth, int tileWidth, int tileHeight);

@@ -1,0 +1,116 @@
+#!/usr/bin/python3
+"""Pictures and mesh files for the warp renderer's tests, and the reference warp.
+
+    warpref.py write DIR W H   writes DIR/front.rgb (a band-limited picture, 8-bit RGB, row 0
+                               first), DIR/identity.mesh (3 x 3 patches covering the frame from
+                               -0.5 to W - 0.5, straight, handles at thirds) and DIR/curved.mesh
+                               (the same with its inner vertices moved and its handles turned)
+    warpref.py check DIR W H   reads DIR/front.rgb, DIR/out.rgb (the renderer's picture) and
+                               DIR/grids.txt (lines "cell DX0 DY0 DX1 DY1 DX2 DY2 DX3 DY3 SX0 SY0
+                               ... SY3": a destination grid cell counter-clockwise and its source
+                               points), splits every cell into two triangles, maps each
+                               destination pixel centre inside one by its barycentric weights to a
+                               source point, samples the picture there bilinearly
+                               (scipy.ndimage.map_coordinates, order 1, edge clamp) and prints
+                               "inside N within1 F worst D" over the pixels away
+                               from every triangle edge (a twentieth of a pixel: the cells are a few pixels wide)
+"""
+import os
+import sys
+
+import numpy as np
+from scipy import ndimage
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import meshref  # noqa: E402
+
+
+def lattice(w, h, curved):
+    m = meshref.Lattice(3, 3, False)
+    sx, sy = w / 3.0, h / 3.0
+    rng = np.random.default_rng(7)
+    for key, (i, p) in m.vertex.items():
+        c, r = key
+        q = np.array([c * sx - 0.5, r * sy - 0.5, 0.0])
+        if curved and 0 < c < 3 and 0 < r < 3:
+            q[:2] += rng.uniform(-0.08, 0.08, 2) * (sx, sy)
+        m.vertex[key] = (i, q)
+    dirs = {0: (-1, 0), 1: (1, 0), 2: (0, -1), 3: (0, 1)}
+    for (c, r, d), t in m.tangent.items():
+        p = m.vertex[(c, r)][1][:2]
+        far = m.vertex[(c + dirs[d][0], r + dirs[d][1])][1][:2]
+        hnd = p + (far - p) / 3.0
+        if curved:
+            hnd = hnd + rng.uniform(-0.05, 0.05, 2) * (sx, sy)
+        t[1] = hnd
+    return m
+
+
+def picture(w, h):
+    rng = np.random.default_rng(11)
+    noise = rng.uniform(0, 1, (h, w, 3))
+    smooth = np.stack([ndimage.gaussian_filter(noise[..., c], 2.5, mode="wrap")
+                       for c in range(3)], axis=-1)
+    smooth = (smooth - smooth.min()) / (smooth.max() - smooth.min())
+    return np.round(20 + 215 * smooth).astype(np.uint8)
+
+
+def check(d, w, h):
+    src = np.fromfile(os.path.join(d, "front.rgb"), np.uint8).reshape(h, w, 3).astype(float)
+    out = np.fromfile(os.path.join(d, "out.rgb"), np.uint8).reshape(h, w, 3).astype(float)
+    ref = np.full((h, w, 3), np.nan)
+    ys, xs = np.mgrid[0:h, 0:w]
+    for line in open(os.path.join(d, "grids.txt")):
+        v = [float(x) for x in line.split()[1:]]
+        dst = np.array(v[:8]).reshape(4, 2)
+        srcp = np.array(v[8:]).reshape(4, 2)
+        for tri in ((0, 1, 3), (1, 2, 3)):  # the diagonal a quad strip is cut along
+            a, b, c = (dst[k] for k in tri)
+            lo = np.floor(np.minimum(np.minimum(a, b), c)).astype(int)
+            hi = np.ceil(np.maximum(np.maximum(a, b), c)).astype(int)
+            x0, y0 = max(lo[0], 0), max(lo[1], 0)
+            x1, y1 = min(hi[0], w - 1), min(hi[1], h - 1)
+            if x1 < x0 or y1 < y0:
+                continue
+            px = xs[y0:y1 + 1, x0:x1 + 1].astype(float)
+            py = ys[y0:y1 + 1, x0:x1 + 1].astype(float)
+            m = np.array([[b[0] - a[0], c[0] - a[0]], [b[1] - a[1], c[1] - a[1]]])
+            if abs(np.linalg.det(m)) < 1e-9:
+                continue
+            inv = np.linalg.inv(m)
+            u = inv[0, 0] * (px - a[0]) + inv[0, 1] * (py - a[1])
+            t = inv[1, 0] * (px - a[0]) + inv[1, 1] * (py - a[1])
+            bary = np.stack([1 - u - t, u, t])
+            # a pixel away from the triangle's edges: each weight's distance in pixels
+            heights = []
+            for k, (p, q, r) in enumerate(((a, b, c), (b, c, a), (c, a, b))):
+                edge = r - q
+                area = abs(np.cross(q - p, r - p))
+                heights.append(area / max(np.hypot(*edge), 1e-9))
+            inside = np.all([bary[k] * heights[k] >= 0.05 for k in range(3)], axis=0)
+            sp = srcp[list(tri)]
+            sxp = bary[0] * sp[0, 0] + bary[1] * sp[1, 0] + bary[2] * sp[2, 0]
+            syp = bary[0] * sp[0, 1] + bary[1] * sp[1, 1] + bary[2] * sp[2, 1]
+            for ch in range(3):
+                val = ndimage.map_coordinates(src[..., ch], [syp[inside], sxp[inside]],
+                                              order=1, mode="nearest")
+                block = ref[y0:y1 + 1, x0:x1 + 1, ch]
+                block[inside] = val
+    have = ~np.isnan(ref)
+    diff = np.abs(np.round(ref[have]) - out[have])
+    print("inside %d within1 %.5f worst %d" % (have.sum() // 3, np.mean(diff <= 1),
+                                               int(diff.max()) if diff.size else 0))
+
+
+def main():
+    mode, d, w, h = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+    if mode == "write":
+        picture(w, h).tofile(os.path.join(d, "front.rgb"))
+        lattice(w, h, False).write(os.path.join(d, "identity.mesh"))
+        lattice(w, h, True).write(os.path.join(d, "curved.mesh"))
+    else:
+        check(d, w, h)
+
+
+if __name__ == "__main__":
+    main()
