@@ -10,12 +10,25 @@
 // Files live in $ZINTH_BENCH_DIR (default the system's temporary directory). A peer's time over
 // ours is the ratio to read (goal at least 0.9).
 //
-// Dec 2026, the shared 15-processor build machine, /tmp on ext4, 40 frames (49.6 MB), medians
-// of 3: save to a file 51.9 ms against fio's write 9.7 ms (0.19), load 55.6 against fio's read
-// 24.7 (0.44); through the simulated drive, save 777 ms against a copy 693 (0.89), load 737
-// against 494 (0.67). Off the goal on the plain file: the framestore's side alone (SlotReads
-// 2.6 ms, SlotWrites 9.3 ms) does not account for it, the per-frame task work in between does;
-// fio's time is its job's alone, without its open and the layout of its file.
+// The framestore's side: SlotReads / SlotWrites move the clip's slots from a buffer aligned to
+// the framestore's blocks, as the tape page's are, which the framestore moves around the page
+// cache (argument 0), and from an unaligned one, which it moves through the cache (argument 1);
+// FioReadDirect / FioWriteDirect are fio's direct jobs of the same slots, the disk's own figure.
+//
+// Dec 2026, the shared 15-processor build machine, /tmp on ext4 on a virtio disk, 40 frames
+// (49.6 MB), medians of 3, load average 4: save to a file 42.5 ms, load 90.8 (29.7 ms in a
+// quieter run; the disk's share swings with the other work on the machine). A save is the
+// slots' direct reads (SlotReads/0 21.9 ms, fio's direct read 25.2) and the file's writes
+// (6.6 ms timed inside the task, fio's write 8.8); a load is the file's reads (8.6 ms inside
+// the task, fio's read 18.4) and the slots' direct writes with their proxies (SlotWrites/0
+// 29.6 ms, fio's direct write 30.5). Against fio's write alone (0.21) or read alone (0.2) the
+// framestore's disk side is missing from the peer; against fio's direct read and buffered write
+// together (34.0 ms) a save is 0.8, against buffered read and direct write (48.9) a load 0.54.
+// The task's own work besides the two (open, header, buffers, task start, progress messages,
+// idle check) is under 1 ms. Cached slot moves (argument 1: 2.9 and
+// 9.1 ms) are what earlier figures of 2.6 and 9.3 measured: not the path a transfer takes.
+// Through the simulated drive, save 777 ms against a copy 693 (0.89), load 737 against 494
+// (0.67).
 //
 //   bench/tapestream_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -130,14 +143,29 @@ void BM_TapeLoadFile(benchmark::State& state) {
 }
 
 // The framestore's side of a transfer alone: the clip's slots read as a save reads them, and
-// written as a load of the framestore's own geometry writes them.
+// written as a load of the framestore's own geometry writes them. The framestore moves a slot
+// around the page cache when the buffer is aligned to its blocks, as the tape page's buffers
+// are (argument 0), and through the cache from any other buffer (argument 1).
+struct SlotBuffer {
+    explicit SlotBuffer(size_t bytes, bool cached)
+        : base(static_cast<uint8_t*>(std::aligned_alloc(4096, (bytes + 8192) / 4096 * 4096))),
+          data(base + (cached ? 64 : 0)) {}
+    ~SlotBuffer() { std::free(base); }
+    uint8_t* base;
+    uint8_t* data;
+};
+
+size_t SlotBytes() {
+    return size_t(FrameDataSize) + size_t(FrameByteSizeIO) + 4096;
+}
+
 void BM_SlotReads(benchmark::State& state) {
     Start();
-    std::vector<uint8_t> b(size_t(FrameDataSize) + size_t(FrameByteSizeIO) + 4096);
+    SlotBuffer b(SlotBytes(), state.range(0) != 0);
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < kFrames; ++i)
-            ReadDataFrame(b.data(), Source->table[i].No);
+            ReadDataFrame(b.data, Source->table[i].No);
         state.SetIterationTime(Seconds(t0));
     }
     Bytes(state);
@@ -145,22 +173,25 @@ void BM_SlotReads(benchmark::State& state) {
 
 void BM_SlotWrites(benchmark::State& state) {
     Start();
-    std::vector<uint8_t> b(size_t(FrameDataSize) + size_t(FrameByteSizeIO) + 4096), proxy(1 << 20);
-    ReadDataFrame(b.data(), Source->table[0].No);
+    SlotBuffer b(SlotBytes(), state.range(0) != 0);
+    std::vector<uint8_t> proxy(1 << 20);
+    ReadDataFrame(b.data, Source->table[0].No);
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < kFrames; ++i)
-            WritePackFrame(b.data(), Source->table[i].No, ProxyType, proxy.data());
+            WritePackFrame(b.data, Source->table[i].No, ProxyType, proxy.data());
         state.SetIterationTime(Seconds(t0));
     }
     Bytes(state);
 }
 
-// fio's own time of a sequential job of the stream's bytes in calls of the block size.
-double FioSeconds(const std::string& file, const char* rw) {
+// fio's own time of a sequential job of bytes in calls of block bytes, through the page cache or
+// around it (direct).
+double FioSeconds(const std::string& file, const char* rw, size_t bytes, size_t block,
+                  bool direct = false) {
     const std::string command = "fio --name=tape --filename=" + file + " --rw=" + rw +
-                                " --bs=" + std::to_string(kBlock) +
-                                " --size=" + std::to_string(StreamBytes()) +
+                                " --bs=" + std::to_string(block) +
+                                " --size=" + std::to_string(bytes) + (direct ? " --direct=1" : "") +
                                 " --ioengine=psync --output-format=json 2>/dev/null";
     FILE* p = popen(command.c_str(), "r");
     std::string out;
@@ -174,12 +205,12 @@ double FioSeconds(const std::string& file, const char* rw) {
     return std::atof(out.c_str() + out.find(':', at) + 1) / 1000.0;
 }
 
-void Fio(benchmark::State& state, const char* rw) {
+void Fio(benchmark::State& state, const char* rw, size_t bytes, size_t block, bool direct) {
     Start();
     const std::string file = Scratch("tape-fio");
-    if (std::string(rw) == "read") FioSeconds(file, "write");
+    if (std::string(rw) == "read") FioSeconds(file, "write", bytes, block, direct);
     for (auto _ : state) {
-        const double s = FioSeconds(file, rw);
+        const double s = FioSeconds(file, rw, bytes, block, direct);
         if (s < 0) {
             state.SkipWithError("fio did not run");
             break;
@@ -190,10 +221,22 @@ void Fio(benchmark::State& state, const char* rw) {
     Bytes(state);
 }
 void BM_FioWrite(benchmark::State& state) {
-    Fio(state, "write");
+    Fio(state, "write", StreamBytes(), kBlock, false);
 }
 void BM_FioRead(benchmark::State& state) {
-    Fio(state, "read");
+    Fio(state, "read", StreamBytes(), kBlock, false);
+}
+
+// The framestore moves its slots around the page cache: fio's direct job of the clip's slots,
+// one call a slot, is the peer of SlotReads and SlotWrites on this machine's disk.
+size_t SlotBlock() {
+    return (size_t(FrameByteSizeIO) + 4095) / 4096 * 4096;
+}
+void BM_FioReadDirect(benchmark::State& state) {
+    Fio(state, "read", SlotBlock() * kFrames, SlotBlock(), true);
+}
+void BM_FioWriteDirect(benchmark::State& state) {
+    Fio(state, "write", SlotBlock() * kFrames, SlotBlock(), true);
 }
 
 void BM_TapeSaveSim(benchmark::State& state) {
@@ -255,8 +298,10 @@ BENCHMARK(BM_TapeSaveFile)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FioWrite)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TapeLoadFile)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FioRead)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SlotReads)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SlotWrites)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SlotReads)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SlotWrites)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FioReadDirect)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FioWriteDirect)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TapeSaveSim)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyToSim)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TapeLoadSim)->UseManualTime()->Unit(benchmark::kMillisecond);
