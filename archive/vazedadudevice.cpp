@@ -25,6 +25,7 @@
 #include "devices/davolume.h"
 #include "framestore/framerefs.h"
 #include "framestore/partitionmanager.h"
+#include "framestore/storage.h"
 
 namespace {
 

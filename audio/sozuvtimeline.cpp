@@ -5,6 +5,7 @@
 #include "audio/zozuvclient.h"
 #include "audio/zozuvinit.h"
 #include "base/programflags.h"
+#include "base/settings.h"
 #include "video/videosettings.h"
 
 #include <cassert>

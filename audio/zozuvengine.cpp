@@ -7,6 +7,7 @@
 #include "audio/aumanager.h"
 #include "audio/sozuvtimeline.h"
 #include "audio/timeunit.h"
+#include "audio/zozuvclient.h"
 #include "audio/zozuvinit.h"
 #include "audio/zozuvrecorder.h"
 #include "base/error.h"

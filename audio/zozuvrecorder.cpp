@@ -5,6 +5,7 @@
 #include "audio/timeunit.h"
 #include "audio/zozuvclient.h"
 #include "base/programflags.h"
+#include "base/settings.h"
 #include "video/videosettings.h"
 
 #include <cstdio>

@@ -17,6 +17,7 @@
 #include "edit/effect.h"
 #include "edit/keypad.h"
 #include "frame/colordepth.h"
+#include "frames/framesinit.h"
 #include "frames/memory.h"
 #include "menu/cursor.h"
 #include "menu/menu.h"

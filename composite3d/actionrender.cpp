@@ -16,6 +16,7 @@
 #include "display/tiling.h"
 #include "frame/colordepth.h"
 #include "frame/framehead.h"
+#include "frames/framesinit.h"
 #include "frames/memory.h"
 #include "geometry/phedron.h"
 #include "ip/ipinit.h"

@@ -18,6 +18,7 @@
 #include "display/pointer.h"
 #include "display/tiling.h"
 #include "frame/colordepth.h"
+#include "frames/framesinit.h"
 #include "frames/memory.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"

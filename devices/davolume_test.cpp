@@ -146,7 +146,7 @@ TEST(VolumeMount, FrameSizesByFormat) {
     } rows[] = {{12, -1, 0},
                 {-1, -1, 0},
                 {10, 0, ParamTable[3][0] * ParamTable[3][1]},
-                {0, 0, kVolumeFrameBytes}};
+                {0, 0, volumetest::kVolumeFrameBytes}};
     for (const Row& r : rows) {
         int32_t size = 0;
         EXPECT_EQ(dvGetFrameSize(r.format, &size), r.result) << r.format;

@@ -5,6 +5,7 @@
 
 #include "base/config.h"
 #include "base/error.h"
+#include "base/eval.h"
 #include "base/library.h"
 #include "base/message.h"
 #include "base/settings.h"

@@ -2,9 +2,13 @@
 // viewer's display with the meshes' overlay, the timeline, and the page's menu table.
 #include "morph/morfpage.h"
 
+// Before the X headers, which define names the mesh records use.
+#include "morph/mesh.h"
+
 #include "base/error.h"
 #include "base/log.h"
 #include "base/message.h"
+#include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "composite/subpixel.h"
 #include "display/graphics.h"

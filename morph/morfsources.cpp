@@ -6,6 +6,7 @@
 #include "reels/reels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 

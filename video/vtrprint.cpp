@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "base/message.h"
 #include "base/settings.h"
+#include "base/videostandard.h"
 #include "clip/timecode.h"
 #include "edit/play.h"
 #include "edit/readahead.h"
