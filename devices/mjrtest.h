@@ -1,0 +1,102 @@
+// Tests' handle on the simulated motion-JPEG recorder: sim-jpegrecorder started on a link in a
+// scratch directory with the settings given, waited for until it is ready, ended with the
+// handle. The test reads the recorder's log of blocks, atoms, rewinds and data, and changes its
+// settings while it runs through its control socket.
+#pragma once
+
+#include "devices/mjrec.h"
+#include "platform/devclock.h"
+#include "testsupport/peerprocess.h"
+#include "testsupport/testsupport.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace mjrtest {
+
+class Recorder {
+public:
+    explicit Recorder(const std::vector<std::string>& settings = {}) {
+        DevClockSetSpeed(1000);
+        link_ = (dir_ / "mjr.link").string();
+        control_ = (dir_ / "mjr.control").string();
+        std::vector<std::string> args = {(testsupport::BinDir() / "sim-jpegrecorder").string(),
+                                         "--link",
+                                         link_,
+                                         "--trace",
+                                         (dir_ / "recorder.log").string(),
+                                         "--control",
+                                         control_};
+        for (const std::string& s : settings) {
+            args.push_back("--set");
+            args.push_back(s);
+        }
+        peer_ = std::make_unique<testsupport::PeerProcess>(args);
+    }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    bool ready() const { return peer_ && peer_->ready(); }
+    const testsupport::TempDir& dir() const { return dir_; }
+    // The device string that reaches this recorder, with further options.
+    std::string Setup(const std::string& more = "") const {
+        return "SCSI,dev=" + link_ + (more.empty() ? "" : "," + more);
+    }
+    mjr::Handle* Open(const std::string& more = "") const {
+        return mjr::sv_open(Setup(more).c_str());
+    }
+
+    std::vector<std::string> Log() const {
+        std::vector<std::string> lines;
+        std::istringstream in(testsupport::ReadFile(dir_ / "recorder.log"));
+        for (std::string l; std::getline(in, l);)
+            lines.push_back(l);
+        return lines;
+    }
+    // Where the log stands now: Since(mark) gives what came after.
+    size_t Mark() const { return Log().size(); }
+    std::vector<std::string> Since(size_t mark, const std::string& prefix = "") const {
+        std::vector<std::string> all = Log(), out;
+        for (size_t i = mark; i < all.size(); ++i)
+            if (all[i].compare(0, prefix.size(), prefix) == 0) out.push_back(all[i]);
+        return out;
+    }
+    // Changes a setting while the recorder runs; true once taken.
+    bool Set(const std::string& kv) const {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::strncpy(a.sun_path, control_.c_str(), sizeof a.sun_path - 1);
+        bool ok = false;
+        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+            const std::string line = "set " + kv + "\n";
+            char reply[8] = {};
+            ok = write(fd, line.data(), line.size()) == ssize_t(line.size()) &&
+                 read(fd, reply, sizeof reply) > 0 && std::strncmp(reply, "ok", 2) == 0;
+        }
+        close(fd);
+        return ok;
+    }
+
+private:
+    testsupport::TempDir dir_;
+    std::string link_, control_;
+    std::unique_ptr<testsupport::PeerProcess> peer_;
+};
+
+// A handle closed when the test ends.
+struct Closer {
+    void operator()(mjr::Handle* h) const {
+        if (h) mjr::sv_close(h);
+    }
+};
+using HandlePtr = std::unique_ptr<mjr::Handle, Closer>;
+
+} // namespace mjrtest

@@ -1,0 +1,478 @@
+// sim-jpegrecorder: a simulated motion-JPEG disk recorder, a sequential-access SCSI target
+// behind a socket link (the wire of platform/scsilink.h). It takes each variable-block WRITE(6)
+// as one transfer and answers each READ(6) with one block: a command block (at most 2048
+// bytes) gets its reply on the next read, longer blocks are data. Strict as the recorder is: a
+// command block whose protocol word is not 12, with more than 248 atoms, or whose id does not
+// follow the last one, and a data block where a command block is due, get CHECK CONDITION
+// (ILLEGAL REQUEST). An atom it does not know gets a failed result word.
+//
+//   sim-jpegrecorder --link PATH [--trace LOG] [--control PATH] [--firmware N] [--set K=V]...
+// The log has one line per event: "rewind", "block ID ATOMS", "atom CODE PARAM RESULT ANSWER"
+// (hex), "reply BYTES", "data out BYTES", "data in BYTES", "refused WHY", "transient".
+// Settings (--set, or "set K=V" on the control socket, one a connection, answered "ok" or
+// "bad"): firmware, mode, depth, genlock, dram, input (0: no signal), lastframe, word12,
+// speedword, refusemode (a video mode it will not take), transient (that many writes fail
+// transiently), wrongid (the next reply carries another id), datareply (the next reply is a
+// data block), debugtext (the recorder's debug text).
+// "ready" on standard output once the link is in place; SIGTERM ends it.
+#include "platform/scsilink.h"
+#include "platform/scsipass.h"
+
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+constexpr uint32_t kChunk = 0xFC00;
+constexpr uint32_t kBlock = 2048;
+
+volatile sig_atomic_t stopping = 0;
+int wakePipe[2] = {-1, -1};
+
+void OnTerm(int) {
+    stopping = 1;
+    const char c = 0;
+    [[maybe_unused]] ssize_t n = write(wakePipe[1], &c, 1);
+}
+
+uint32_t Word(const uint8_t* b, int i) {
+    const uint8_t* p = b + 4 * i;
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+void SetWord(uint8_t* b, int i, uint32_t v) {
+    uint8_t* p = b + 4 * i;
+    p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
+}
+
+struct VideoMode {
+    int width, height, rate;
+};
+// The recorder's video modes: 625 and 525 lines, square-pixel forms of both, and two wide ones.
+const VideoMode kModes[6] = {{720, 576, 25}, {720, 486, 30}, {768, 576, 25},
+                             {640, 480, 30}, {960, 576, 25}, {960, 486, 30}};
+
+struct Outcome {
+    uint8_t status = 0;
+    uint8_t sense[32] = {};
+    uint32_t moved = 0;
+    bool answer = true;
+};
+
+class Recorder {
+public:
+    FILE* log = nullptr;
+    std::map<std::string, long> set = {{"firmware", 12},   {"mode", 0},      {"depth", 8},
+                                       {"genlock", 1},     {"dram", 1},      {"input", 1},
+                                       {"lastframe", 999}, {"word12", 7},    {"speedword", 0x10000},
+                                       {"refusemode", -1}, {"transient", 0}, {"wrongid", 0},
+                                       {"datareply", 0}};
+    std::string debugText = "recorder ready";
+
+    bool Set(const std::string& kv) {
+        const size_t eq = kv.find('=');
+        if (eq == std::string::npos) return false;
+        const std::string k = kv.substr(0, eq), v = kv.substr(eq + 1);
+        if (k == "debugtext") {
+            debugText = v;
+            return true;
+        }
+        if (!set.count(k)) return false;
+        set[k] = std::strtol(v.c_str(), nullptr, 0);
+        return true;
+    }
+
+    // A new initiator starts its block ids afresh.
+    void Connected() {
+        lastId_ = 0;
+        replyDue_ = inbound_ = false;
+    }
+
+    Outcome Run(const ScsiLinkRequest& q, uint8_t* window) {
+        Outcome o;
+        switch (q.cdb[0]) {
+        case 0x00:
+            return o;
+        case 0x01:
+            Log("rewind");
+            return o;
+        case 0x03:
+            std::memcpy(window, kept_, q.length < 18 ? q.length : 18);
+            o.moved = q.length < 18 ? q.length : 18;
+            return o;
+        case 0x0A:
+            return Write(q, window, o);
+        case 0x08:
+            return Read(q, window, o);
+        default:
+            return Refuse(o, 0x05, 0x20, "operation");
+        }
+    }
+
+private:
+    void Log(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+        if (!log) return;
+        va_list a;
+        va_start(a, fmt);
+        std::vfprintf(log, fmt, a);
+        va_end(a);
+        std::fputc('\n', log);
+        std::fflush(log);
+    }
+    Outcome& Refuse(Outcome& o, uint8_t key, uint8_t asc, const char* why) {
+        Log("refused %s", why);
+        o.status = 0x02;
+        std::memset(o.sense, 0, sizeof o.sense);
+        o.sense[0] = 0x70;
+        o.sense[2] = key;
+        o.sense[7] = 10;
+        o.sense[12] = asc;
+        std::memcpy(kept_, o.sense, 18);
+        return o;
+    }
+    static uint32_t Length(const ScsiLinkRequest& q) {
+        return uint32_t(q.cdb[2]) << 16 | uint32_t(q.cdb[3]) << 8 | q.cdb[4];
+    }
+
+    Outcome& Write(const ScsiLinkRequest& q, uint8_t* data, Outcome& o) {
+        if (q.cdb[1] & 0x01) return Refuse(o, 0x05, 0x24, "fixed blocks");
+        const uint32_t n = Length(q);
+        if (set["transient"] > 0) {
+            --set["transient"];
+            Log("transient");
+            return Refuse(o, 0x0B, 0x47, "transient");
+        }
+        if (n > kBlock) {
+            if (!inbound_) return Refuse(o, 0x05, 0x26, "data block where a command is due");
+            Log("data out %u", n);
+            received_ += n;
+            o.moved = n;
+            return o;
+        }
+        inbound_ = false;
+        if (Word(data, 0) != 12) return Refuse(o, 0x05, 0x26, "protocol level");
+        const uint32_t atoms = Word(data, 1);
+        if (atoms > 248 || 64 + 8 * atoms > n) return Refuse(o, 0x05, 0x26, "atom count");
+        const uint32_t id = Word(data, 3);
+        if (id != lastId_ + 1) return Refuse(o, 0x05, 0x26, "block id");
+        lastId_ = id;
+        Log("block %u %u", id, atoms);
+        reply_.assign(kBlock, 0);
+        ++counter_;
+        for (uint32_t i = 0; i < atoms; ++i) {
+            const uint32_t code = Word(data, 16 + 2 * int(i));
+            const uint32_t param = Word(data, 17 + 2 * int(i));
+            uint32_t answer = param;
+            const uint32_t result = Atom(code, param, &answer) ? 0 : 1;
+            SetWord(reply_.data(), 16 + 2 * int(i), result);
+            SetWord(reply_.data(), 17 + 2 * int(i), answer);
+            Log("atom %08x %08x %x %08x", code, param, result, answer);
+        }
+        SetWord(reply_.data(), 0, uint32_t(set["firmware"]));
+        SetWord(reply_.data(), 3, id + (set["wrongid"] ? 1 : 0));
+        set["wrongid"] = 0;
+        if (set["datareply"]) {
+            set["datareply"] = 0;
+            reply_.resize(kChunk, 0);
+        }
+        replyDue_ = true;
+        o.moved = n;
+        return o;
+    }
+
+    Outcome& Read(const ScsiLinkRequest& q, uint8_t* data, Outcome& o) {
+        const uint32_t n = Length(q);
+        if (!replyDue_) return Refuse(o, 0x08, 0x00, "nothing to read");
+        replyDue_ = false;
+        const uint32_t m = uint32_t(reply_.size()) < n ? uint32_t(reply_.size()) : n;
+        std::memcpy(data, reply_.data(), m);
+        Log("reply %u", uint32_t(reply_.size()));
+        o.moved = m;
+        return o;
+    }
+
+    // Carries out one atom; false when the recorder does not know it.
+    bool Atom(uint32_t code, uint32_t param, uint32_t* answer) {
+        const bool query = code & 0x80000000u;
+        const uint32_t c = code & 0x7FFFFFFFu;
+        const VideoMode& vm = kModes[set["mode"]];
+        auto value = [&](long& v) {
+            if (query)
+                *answer = uint32_t(v);
+            else
+                v = long(int32_t(param));
+            return true;
+        };
+        auto answerWith = [&](long v) {
+            if (!query) return false;
+            *answer = uint32_t(v);
+            return true;
+        };
+        if ((c & 0xFFFF) == 0 && !query) {
+            transferGroup_ = c == 0x40000;
+            return c <= 0x80000 && c != 0x60000;
+        }
+        switch (c) {
+        case 0x4:
+            Log("firmware started %u", received_);
+            return !query;
+        case 0x5:
+            if (query) return answerWith(0);
+            inbound_ = transfer_[3] == 0;
+            received_ = 0;
+            return true;
+        case 0x6:
+        case 0x24:
+        case 0x10004:
+        case 0x10009:
+        case 0x1000A:
+        case 0x20010:
+        case 0x20024:
+        case 0x20026:
+        case 0x20030:
+        case 0x70082:
+        case 0x70081:
+        case 0x50003:
+            return !query;
+        case 0x7:
+            return answerWith(counter_);
+        case 0x8:
+            if (!query) return false;
+            *answer = debugAt_ < debugText.size() ? uint8_t(debugText[debugAt_++]) : 0;
+            return true;
+        case 0x9:
+            debugAt_ = 0;
+            return answerWith(long(debugText.size()));
+        case 0x13:
+            return query ? answerWith(set["input"] ? 0 : 1) : true;
+        case 0x20:
+        case 0x22:
+            if (c == 0x22 && !query) current_ = long(param);
+            return !query;
+        case 0x21:
+            return query ? answerWith(0) : true;
+        case 0x23:
+            return value(slave_);
+        case 0x25:
+            return value(preset_);
+        case 0x10001:
+            return answerWith(current_);
+        case 0x10002:
+            return value(in_);
+        case 0x10003:
+            return value(out_);
+        case 0x10008:
+            return value(speed_);
+        case 0x1000B:
+            return value(set["speedword"]);
+        case 0x1000C:
+        case 0x1000D:
+            return answerWith(0);
+        case 0x20001:
+            if (query) return answerWith(set["mode"]);
+            if (param > 5) return false;
+            if (long(param) != set["refusemode"]) set["mode"] = long(param);
+            return true;
+        case 0x20012:
+            return answerWith(vm.width);
+        case 0x20013:
+            return answerWith(vm.height);
+        case 0x20014:
+            return value(sync_);
+        case 0x20015:
+            return answerWith(vm.rate);
+        case 0x20027:
+            return answerWith(set["depth"]);
+        case 0x50002:
+        case 0x50012:
+        case 0x5001C:
+        case 0x5001E:
+            return answerWith(0);
+        case 0x80001:
+            return answerWith(set["dram"]);
+        case 0x80002:
+        case 0x80007:
+            return answerWith(0);
+        case 0x80003:
+            return answerWith(set["genlock"]);
+        case 0x80004:
+            return answerWith(set["word12"]);
+        case 0x80006:
+            return answerWith(set["lastframe"]);
+        default:
+            break;
+        }
+        if (c > 0x40000 && c <= 0x40008 && !query && transferGroup_) {
+            transfer_[c - 0x40000] = param;
+            return true;
+        }
+        if (c >= 0x70001 && c <= 0x70080 && !query) return true;
+        return false;
+    }
+
+    uint8_t kept_[18] = {};
+    uint32_t lastId_ = 0;
+    bool replyDue_ = false, inbound_ = false, transferGroup_ = false;
+    uint32_t received_ = 0;
+    uint32_t transfer_[9] = {};
+    std::vector<uint8_t> reply_;
+    long counter_ = 0, slave_ = 0, preset_ = 0, current_ = 0, in_ = 0, out_ = 0, speed_ = 0;
+    long sync_ = 0;
+    size_t debugAt_ = 0;
+};
+
+int Listen(const std::string& path, int type) {
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    if (path.size() >= sizeof a.sun_path) return -1;
+    std::strcpy(a.sun_path, path.c_str());
+    unlink(path.c_str());
+    const int fd = socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 4) != 0)
+        return -1;
+    return fd;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Recorder r;
+    std::string link, trace, control;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string a = argv[i], v = argv[i + 1];
+        if (a == "--link")
+            link = v;
+        else if (a == "--trace")
+            trace = v;
+        else if (a == "--control")
+            control = v;
+        else if (a == "--firmware")
+            r.set["firmware"] = std::atol(v.c_str());
+        else if (a == "--set" && r.Set(v))
+            continue;
+        else {
+            std::fprintf(stderr, "sim-jpegrecorder: bad option %s %s\n", a.c_str(), v.c_str());
+            return 2;
+        }
+    }
+    if (link.empty() || argc % 2 == 0) {
+        std::fprintf(stderr, "usage: sim-jpegrecorder --link PATH [options]\n");
+        return 2;
+    }
+    r.log = trace.empty() ? nullptr : std::fopen(trace.c_str(), "a");
+    if (pipe2(wakePipe, O_CLOEXEC) != 0) return 1;
+    struct sigaction sa {};
+    sa.sa_handler = OnTerm;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    const int lfd = Listen(link, SOCK_SEQPACKET);
+    const int cfd = control.empty() ? -1 : Listen(control, SOCK_STREAM);
+    if (lfd < 0 || (!control.empty() && cfd < 0)) {
+        std::perror("sim-jpegrecorder: link");
+        return 1;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+
+    int conn = -1;
+    uint8_t* window = nullptr;
+    size_t windowBytes = 0;
+    auto closeConn = [&] {
+        if (conn >= 0) close(conn);
+        conn = -1;
+        if (window) munmap(window, windowBytes);
+        window = nullptr;
+        windowBytes = 0;
+    };
+    while (!stopping) {
+        pollfd p[4] = {
+            {wakePipe[0], POLLIN, 0}, {lfd, POLLIN, 0}, {cfd, POLLIN, 0}, {conn, POLLIN, 0}};
+        if (poll(p, 4, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (p[1].revents & POLLIN) {
+            const int c = accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c >= 0) {
+                closeConn(); // one initiator at a time
+                conn = c;
+                r.Connected();
+            }
+            continue;
+        }
+        if (cfd >= 0 && (p[2].revents & POLLIN)) {
+            const int c = accept4(cfd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c >= 0) {
+                char line[512] = {};
+                const ssize_t n = read(c, line, sizeof line - 1);
+                bool ok = false;
+                if (n > 4 && std::strncmp(line, "set ", 4) == 0) {
+                    line[std::strcspn(line, "\r\n")] = 0;
+                    ok = r.Set(line + 4);
+                }
+                [[maybe_unused]] ssize_t w = write(c, ok ? "ok\n" : "bad\n", ok ? 3 : 4);
+                close(c);
+            }
+        }
+        if (conn < 0 || !(p[3].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        ScsiLinkRequest q{};
+        iovec v{&q, sizeof q};
+        msghdr m{};
+        m.msg_iov = &v;
+        m.msg_iovlen = 1;
+        alignas(cmsghdr) char cbuf[CMSG_SPACE(sizeof(int))];
+        m.msg_control = cbuf;
+        m.msg_controllen = sizeof cbuf;
+        const ssize_t got = recvmsg(conn, &m, MSG_CMSG_CLOEXEC);
+        if (got <= 0) {
+            closeConn();
+            continue;
+        }
+        for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
+            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+            int wfd;
+            std::memcpy(&wfd, CMSG_DATA(c), sizeof wfd);
+            if (window) munmap(window, windowBytes);
+            void* w = mmap(nullptr, q.windowBytes, PROT_READ | PROT_WRITE, MAP_SHARED, wfd, 0);
+            close(wfd);
+            window = w == MAP_FAILED ? nullptr : static_cast<uint8_t*>(w);
+            windowBytes = window ? q.windowBytes : 0;
+        }
+        if (got != sizeof q || q.magic != kScsiLinkMagic || q.cdbLength < 6 || q.cdbLength > 16 ||
+            q.length > windowBytes) {
+            closeConn();
+            continue;
+        }
+        const Outcome o = r.Run(q, window);
+        if (!o.answer) continue;
+        ScsiLinkReply a{};
+        a.magic = kScsiLinkMagic;
+        a.seq = q.seq;
+        a.ret = kScsiOk;
+        a.status = o.status;
+        a.senseLength = o.status ? 18 : 0;
+        a.transferred = o.moved;
+        std::memcpy(a.sense, o.sense, sizeof a.sense);
+        if (send(conn, &a, sizeof a, MSG_NOSIGNAL) != ssize_t(sizeof a)) closeConn();
+    }
+    closeConn();
+    unlink(link.c_str());
+    if (!control.empty()) unlink(control.c_str());
+    return 0;
+}
