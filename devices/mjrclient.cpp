@@ -2,7 +2,7 @@
 // environment, the status record, sync, video mode, quality, quantisation tables, the option
 // types, slave and preset, black and live with their bounded waits, stop, go-to, in and out
 // points, timecode texts, the firmware download, the debug text and the error texts.
-#include "devices/mjrec.h"
+#include "devices/mjratoms.h"
 
 #include "platform/devclock.h"
 
@@ -18,31 +18,6 @@
 namespace mjr {
 
 namespace {
-
-constexpr uint32_t Q = 0x80000000u;
-
-int Check(Handle* h) {
-    if (!h) return kNullHandle;
-    if (h->magic != kMagic) return kBadMagic;
-    if (h->dead) return kTransfer;
-    return 0;
-}
-
-int Cmd(Handle* h, uint32_t code, uint32_t v = 0) {
-    return isp_command(h, code, v);
-}
-int Ask(Handle* h, uint32_t code, uint32_t* answer) {
-    return isp_command(h, code | Q, 0, answer);
-}
-int Ask(Handle* h, uint32_t code, int32_t* answer) {
-    return Ask(h, code, reinterpret_cast<uint32_t*>(answer));
-}
-
-// Runs the queued atoms as one or more exchanges; the first failure wins.
-#define MJR_TRY(x)                                                                                 \
-    do {                                                                                           \
-        if (const int e_ = (x)) return e_;                                                         \
-    } while (0)
 
 // Polls flagAtom (with the running counter) until the flag reads 0 or the counter has moved on
 // by two; returns the last flag.
@@ -104,11 +79,11 @@ int sv_close(Handle* h, int flag) {
 }
 
 int sv_setup(Handle* h) {
-    return Check(h);
+    return CheckHandle(h);
 }
 
 int sv_status(Handle* h, Status* s) {
-    MJR_TRY(Check(h));
+    MJR_TRY(CheckHandle(h));
     int32_t* w = s->word;
     MJR_TRY(Cmd(h, 0x20000));
     MJR_TRY(Ask(h, 0x20012, &w[0]));
@@ -150,7 +125,7 @@ int sv_status(Handle* h, Status* s) {
 }
 
 int sv_sync(Handle* h, int mode) {
-    MJR_TRY(Check(h));
+    MJR_TRY(CheckHandle(h));
     if (mode < 0 || mode > 3) return kParam;
     if (mode >= 2 && h->firmware > 8) {
         uint32_t genlock = 0;
@@ -165,7 +140,7 @@ int sv_sync(Handle* h, int mode) {
 }
 
 int sv_videomode(Handle* h, int mode) {
-    MJR_TRY(Check(h));
+    MJR_TRY(CheckHandle(h));
     if (mode < 0 || mode > 5) return kParam;
     uint32_t back = 0;
     const bool readBack = h->firmware >= 12;
@@ -177,14 +152,14 @@ int sv_videomode(Handle* h, int mode) {
 }
 
 int sv_quality(Handle* h, int q) {
-    MJR_TRY(Check(h));
+    MJR_TRY(CheckHandle(h));
     MJR_TRY(Cmd(h, 0x70000));
     MJR_TRY(Cmd(h, 0x70081, uint32_t(q)));
     return isp_flush(h);
 }
 
 int sv_quant(Handle* h, const int* t1, const int* t2) {
-    MJR_TRY(Check(h));
+    MJR_TRY(CheckHandle(h));
     if (h->firmware < 5) return kOldFirmware;
     if (!t1 || !t2) return kParam;
     MJR_TRY(Cmd(h, 0x70000));
@@ -196,7 +171,7 @@ int sv_quant(Handle* h, const int* t1, const int* t2) {
 }
 
 int sv_option(Handle* h, int type, int value) {
-    MJR_TRY(Check(h));
+    MJR_TRY(CheckHandle(h));
     struct Kind {
         uint32_t group, code;
         int lowest, highest; // the values taken; highest < lowest: any
@@ -221,26 +196,26 @@ int sv_option(Handle* h, int type, int value) {
 }
 
 int sv_slave(Handle* h, int value) {
-    MJR_TRY(Check(h));
+    MJR_TRY(CheckHandle(h));
     MJR_TRY(Cmd(h, 0x23, uint32_t(value)));
     return isp_flush(h);
 }
 
 int sv_preset(Handle* h, int value) {
-    MJR_TRY(Check(h));
+    MJR_TRY(CheckHandle(h));
     MJR_TRY(Cmd(h, 0x25, uint32_t(value)));
     return isp_flush(h);
 }
 
 int sv_black(Handle* h) {
-    MJR_TRY(Check(h));
+    MJR_TRY(CheckHandle(h));
     uint32_t flag = 0;
     MJR_TRY(Cmd(h, 0x21));
     return WaitFlag(h, 0x21, &flag);
 }
 
 int sv_live(Handle* h) {
-    MJR_TRY(Check(h));
+    MJR_TRY(CheckHandle(h));
     uint32_t flag = 0;
     MJR_TRY(Cmd(h, 0x13));
     MJR_TRY(WaitFlag(h, 0x13, &flag));
@@ -248,7 +223,7 @@ int sv_live(Handle* h) {
 }
 
 int sv_stop(Handle* h) {
-    MJR_TRY(Check(h));
+    MJR_TRY(CheckHandle(h));
     MJR_TRY(Cmd(h, 0x20));
     MJR_TRY(Cmd(h, 0x21));
     MJR_TRY(Cmd(h, 0x50000));
@@ -257,7 +232,7 @@ int sv_stop(Handle* h) {
 }
 
 int sv_goto(Handle* h, int frame) {
-    MJR_TRY(Check(h));
+    MJR_TRY(CheckHandle(h));
     MJR_TRY(Cmd(h, 0x10000));
     MJR_TRY(Cmd(h, 0x10008, 0));
     MJR_TRY(Cmd(h, 0x22, uint32_t(frame)));
@@ -265,21 +240,21 @@ int sv_goto(Handle* h, int frame) {
 }
 
 int sv_inpoint(Handle* h, int frame) {
-    MJR_TRY(Check(h));
+    MJR_TRY(CheckHandle(h));
     MJR_TRY(Cmd(h, 0x10000));
     MJR_TRY(Cmd(h, 0x10002, uint32_t(frame)));
     return isp_flush(h);
 }
 
 int sv_outpoint(Handle* h, int frame) {
-    MJR_TRY(Check(h));
+    MJR_TRY(CheckHandle(h));
     MJR_TRY(Cmd(h, 0x10000));
     MJR_TRY(Cmd(h, 0x10003, uint32_t(frame)));
     return isp_flush(h);
 }
 
 int sv_tc2asc(Handle* h, uint32_t tc, char* text, int length) {
-    MJR_TRY(Check(h));
+    MJR_TRY(CheckHandle(h));
     if (!text || length < 12) return kParam;
     static const int shifts[8] = {4, 0, 12, 8, 20, 16, 28, 24};
     int at = 0;
@@ -292,7 +267,7 @@ int sv_tc2asc(Handle* h, uint32_t tc, char* text, int length) {
 }
 
 int sv_asc2tc(Handle* h, const char* text, uint32_t* tc) {
-    MJR_TRY(Check(h));
+    MJR_TRY(CheckHandle(h));
     if (!text || !tc) return kParam;
     if (std::strlen(text) < 11) return kBadTimecode;
     static const int digits[8] = {0, 1, 3, 4, 6, 7, 9, 10};
@@ -309,7 +284,7 @@ int sv_asc2tc(Handle* h, const char* text, uint32_t* tc) {
 }
 
 int sv_download(Handle* h, int count, const char* const* paths) {
-    MJR_TRY(Check(h));
+    MJR_TRY(CheckHandle(h));
     if (count < 0 || (count > 0 && !paths)) return kParam;
     std::unique_ptr<uint8_t[]> image(new (std::nothrow) uint8_t[kFirmwareImage]());
     if (!image) return kNoMemory;
@@ -350,7 +325,7 @@ int sv_download(Handle* h, int count, const char* const* paths) {
 }
 
 int sv_debugprint(Handle* h, char* buffer, int length, int* outLength) {
-    MJR_TRY(Check(h));
+    MJR_TRY(CheckHandle(h));
     if (!buffer || length < 0) return kParam;
     uint32_t n = 0;
     MJR_TRY(Ask(h, 0x9, &n));

@@ -129,6 +129,24 @@ const char* sv_errortext(int code);
 int sv_convert_sv2host(uint8_t* host, const uint8_t* sv, int bytes, int depth, int layout);
 int sv_convert_host2sv(const uint8_t* host, uint8_t* sv, int bytes, int depth, int layout);
 
+// One uncompressed frame page between host memory and the recorder, in the host layout given.
+int sv_host2sv(Handle* h, uint8_t* frame, int size, int width, int height, int page, int count,
+               int layout);
+int sv_sv2host(Handle* h, uint8_t* frame, int size, int width, int height, int page, int count,
+               int layout);
+// Recording and display: with a buffer, one uncompressed frame over the host link; without,
+// a range on the recorder's disk. A non-zero VTR timecode (a tied edit) gives 3 for now.
+int sv_record(Handle* h, uint8_t* buffer, int size, int* outWidth, int* outHeight, int first,
+              int count, uint32_t vtr);
+int sv_display(Handle* h, uint8_t* buffer, int size, int width, int height, int first, int count,
+               uint32_t vtr);
+// Set-ups of a transfer over the host link. A record mode other than 2 or 32 gives 1; a record
+// state that stays busy past kRecordPolls polls gives 32.
+constexpr int kRecordPolls = 1000;
+int sv_record_setup(Handle* h, int mode, int frames, uint32_t bytes, uint32_t edit);
+int sv_display_setup(Handle* h, int width, int height, int frames, uint32_t bytes, int mode,
+                     uint32_t startCode, uint32_t startParameter);
+
 // Sleeps for the given microseconds in whole clock ticks, on the device clock.
 void sv_nap(Handle* h, long microseconds);
 

@@ -33,7 +33,9 @@ public:
                                          "--trace",
                                          (dir_ / "recorder.log").string(),
                                          "--control",
-                                         control_};
+                                         control_,
+                                         "--pages",
+                                         (dir_ / "pages.store").string()};
         for (const std::string& s : settings) {
             args.push_back("--set");
             args.push_back(s);
@@ -52,6 +54,9 @@ public:
     mjr::Handle* Open(const std::string& more = "") const {
         return mjr::sv_open(Setup(more).c_str());
     }
+
+    // The recorder's page store: its frame pages in its own layout.
+    std::string Pages() const { return testsupport::ReadFile(dir_ / "pages.store"); }
 
     std::vector<std::string> Log() const {
         std::vector<std::string> lines;

@@ -13,7 +13,10 @@
 // "bad"): firmware, mode, depth, genlock, dram, input (0: no signal), lastframe, word12,
 // speedword, refusemode (a video mode it will not take), transient (that many writes fail
 // transiently), wrongid (the next reply carries another id), datareply (the next reply is a
-// data block), debugtext (the recorder's debug text).
+// data block), debugtext (the recorder's debug text), pages (frame pages in the store; 0 with
+// no DRAM option), recordstate (what a record-state query answers).
+// --pages PATH is the page store: page P at P times the page's bytes, in the recorder's layout
+// (depth 10: three components in four bytes), which the tests read.
 // "ready" on standard output once the link is in place; SIGTERM ends it.
 #include "platform/scsilink.h"
 #include "platform/scsipass.h"
@@ -81,7 +84,8 @@ public:
                                        {"genlock", 1},     {"dram", 1},      {"input", 1},
                                        {"lastframe", 999}, {"word12", 7},    {"speedword", 0x10000},
                                        {"refusemode", -1}, {"transient", 0}, {"wrongid", 0},
-                                       {"datareply", 0}};
+                                       {"datareply", 0},   {"pages", 4},     {"recordstate", 0}};
+    std::string pageStore; // the frame pages, one after the other, in the recorder's layout
     std::string debugText = "recorder ready";
 
     bool Set(const std::string& kv) {
@@ -101,6 +105,7 @@ public:
     void Connected() {
         lastId_ = 0;
         replyDue_ = inbound_ = false;
+        outbound_.clear();
     }
 
     Outcome Run(const ScsiLinkRequest& q, uint8_t* window) {
@@ -160,11 +165,16 @@ private:
         if (n > kBlock) {
             if (!inbound_) return Refuse(o, 0x05, 0x26, "data block where a command is due");
             Log("data out %u", n);
+            if (inboundPage_ && received_ < pageBytes_) {
+                const uint32_t take = pageBytes_ - received_ < n ? pageBytes_ - received_ : n;
+                StoreWrite(pageOffset_ + received_, data, take);
+            }
             received_ += n;
             o.moved = n;
             return o;
         }
-        inbound_ = false;
+        inbound_ = inboundPage_ = false;
+        outbound_.clear();
         if (Word(data, 0) != 12) return Refuse(o, 0x05, 0x26, "protocol level");
         const uint32_t atoms = Word(data, 1);
         if (atoms > 248 || 64 + 8 * atoms > n) return Refuse(o, 0x05, 0x26, "atom count");
@@ -197,6 +207,16 @@ private:
 
     Outcome& Read(const ScsiLinkRequest& q, uint8_t* data, Outcome& o) {
         const uint32_t n = Length(q);
+        if (!replyDue_ && outAt_ < outbound_.size()) {
+            const uint32_t m = n < kChunk ? n : kChunk;
+            std::memset(data, 0, m);
+            const size_t left = outbound_.size() - outAt_;
+            std::memcpy(data, outbound_.data() + outAt_, left < m ? left : m);
+            outAt_ += m;
+            Log("data in %u", m);
+            o.moved = m;
+            return o;
+        }
         if (!replyDue_) return Refuse(o, 0x08, 0x00, "nothing to read");
         replyDue_ = false;
         const uint32_t m = uint32_t(reply_.size()) < n ? uint32_t(reply_.size()) : n;
@@ -223,7 +243,7 @@ private:
             *answer = uint32_t(v);
             return true;
         };
-        if ((c & 0xFFFF) == 0 && !query) {
+        if ((c & 0xFFFF) == 0 && !query && c != 0x30000) {
             transferGroup_ = c == 0x40000;
             return c <= 0x80000 && c != 0x60000;
         }
@@ -233,9 +253,18 @@ private:
             return !query;
         case 0x5:
             if (query) return answerWith(0);
-            inbound_ = transfer_[3] == 0;
-            received_ = 0;
+            Start();
             return true;
+        case 0x12:
+            if (query) return answerWith(set["recordstate"]);
+            Log("record %ld %ld", in_, out_);
+            return true;
+        case 0x10:
+            if (query) return false;
+            Log("display %ld %ld", in_, out_);
+            return true;
+        case 0x40009:
+            return answerWith(vm.width);
         case 0x6:
         case 0x24:
         case 0x10004:
@@ -317,6 +346,16 @@ private:
         default:
             break;
         }
+        if (c == 0x30000 && !query) {
+            bank_ = param;
+            return param == 1 || param == 2;
+        }
+        if (c > 0x30000 && c <= 0x30004) {
+            if (!query) return bank_ == 1;
+            if (bank_ != 2) return false;
+            const long v[5] = {0, 2, vm.width, vm.height, set["dram"] ? set["pages"] : 0};
+            return answerWith(v[c - 0x30000]);
+        }
         if (c > 0x40000 && c <= 0x40008 && !query && transferGroup_) {
             transfer_[c - 0x40000] = param;
             return true;
@@ -325,7 +364,57 @@ private:
         return false;
     }
 
+    // The transfer group 4 described begins (atom 5).
+    void Start() {
+        const VideoMode& vm = kModes[set["mode"]];
+        received_ = 0;
+        outbound_.clear();
+        outAt_ = 0;
+        const bool toHost = transfer_[3] == 1;
+        if (transfer_[1] == 2) {
+            const uint32_t format = transfer_[2];
+            const uint32_t frame = uint32_t(vm.width) * 2 * uint32_t(vm.height);
+            pageBytes_ = format == 64 || format == 65 ? uint32_t(vm.width) * 4
+                         : set["depth"] == 10         ? frame / 3 * 4
+                                                      : frame;
+            pageOffset_ = uint64_t(transfer_[8]) * (set["depth"] == 10 ? frame / 3 * 4 : frame);
+            Log("page %s %u %u", toHost ? "in" : "out", transfer_[8], pageBytes_);
+            if (toHost) {
+                outbound_.assign(pageBytes_, 0);
+                StoreRead(pageOffset_, outbound_.data(), pageBytes_);
+            } else {
+                inbound_ = inboundPage_ = true;
+            }
+            return;
+        }
+        if (toHost) {
+            // A frame recorded from the input: a ramp test pattern.
+            outbound_.resize(transfer_[4]);
+            for (size_t i = 0; i < outbound_.size(); ++i)
+                outbound_[i] = uint8_t(i * 7 + i / 1440);
+            return;
+        }
+        inbound_ = true;
+    }
+    void StoreWrite(uint64_t at, const uint8_t* p, uint32_t n) {
+        const int fd = open(pageStore.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) return;
+        [[maybe_unused]] ssize_t w = pwrite(fd, p, n, off_t(at));
+        close(fd);
+    }
+    void StoreRead(uint64_t at, uint8_t* p, uint32_t n) {
+        const int fd = open(pageStore.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        [[maybe_unused]] ssize_t r = pread(fd, p, n, off_t(at));
+        close(fd);
+    }
+
     uint8_t kept_[18] = {};
+    bool inboundPage_ = false;
+    uint32_t pageBytes_ = 0, bank_ = 0;
+    uint64_t pageOffset_ = 0;
+    std::vector<uint8_t> outbound_;
+    size_t outAt_ = 0;
     uint32_t lastId_ = 0;
     bool replyDue_ = false, inbound_ = false, transferGroup_ = false;
     uint32_t received_ = 0;
@@ -361,6 +450,8 @@ int main(int argc, char** argv) {
             trace = v;
         else if (a == "--control")
             control = v;
+        else if (a == "--pages")
+            r.pageStore = v;
         else if (a == "--firmware")
             r.set["firmware"] = std::atol(v.c_str());
         else if (a == "--set" && r.Set(v))
