@@ -8,33 +8,11 @@
 #include <cstdlib>
 #include <fstream>
 
+using mjrtest::EnvSetting;
 using mjrtest::HandlePtr;
 using mjrtest::Recorder;
 
 namespace {
-
-// Sets or clears an environment variable for one test.
-class EnvSetting {
-public:
-    EnvSetting(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvSetting() {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
 
 TEST(RecorderClient, DeviceStringAndTraceBitsFromTheEnvironment) {
     struct Case {

@@ -147,6 +147,19 @@ int sv_record_setup(Handle* h, int mode, int frames, uint32_t bytes, uint32_t ed
 int sv_display_setup(Handle* h, int width, int height, int frames, uint32_t bytes, int mode,
                      uint32_t startCode, uint32_t startParameter);
 
+// VTR master control: the preroll with the edit settings of SCSIVIDEO_MASTER, the save and
+// load edits (the edit point into *editPoint), the wait for their end, the direct operations,
+// and the semaphore set to 0 just before the edit point.
+int sv_vtrpreroll(Handle* h, uint32_t tc, int live, int black);
+int sv_vtrsave(Handle* h, uint32_t tc, int frames, uint32_t* editPoint);
+int sv_vtrload(Handle* h, uint32_t tc, int frames, uint32_t* editPoint);
+int sv_vtrwait(Handle* h, int load);
+int sv_vtredit(Handle* h, uint32_t tc, int frames);
+int sv_wait(Handle* h, int noWait);
+int sv_vtrmaster(Handle* h, int operation, int value);
+int sv_semaphore(Handle* h, int setId, int number);
+const char* sv_vtrerror(Handle* h, int code, bool checkHandle = true);
+
 // Sleeps for the given microseconds in whole clock ticks, on the device clock.
 void sv_nap(Handle* h, long microseconds);
 

@@ -14,7 +14,10 @@
 // speedword, refusemode (a video mode it will not take), transient (that many writes fail
 // transiently), wrongid (the next reply carries another id), datareply (the next reply is a
 // data block), debugtext (the recorder's debug text), pages (frame pages in the store; 0 with
-// no DRAM option), recordstate (what a record-state query answers).
+// no DRAM option), recordstate (what a record-state query answers); the VTR behind it:
+// vtrpos (its position when an autoedit starts; it then moves on ten frames a position query),
+// editpoint, mastererror (the master error it reports), editpolls (state queries an autoedit
+// stays running for), rate (the frame rate reported; -1: the video mode's).
 // --pages PATH is the page store: page P at P times the page's bytes, in the recorder's layout
 // (depth 10: three components in four bytes), which the tests read.
 // "ready" on standard output once the link is in place; SIGTERM ends it.
@@ -80,11 +83,14 @@ struct Outcome {
 class Recorder {
 public:
     FILE* log = nullptr;
-    std::map<std::string, long> set = {{"firmware", 12},   {"mode", 0},      {"depth", 8},
-                                       {"genlock", 1},     {"dram", 1},      {"input", 1},
-                                       {"lastframe", 999}, {"word12", 7},    {"speedword", 0x10000},
-                                       {"refusemode", -1}, {"transient", 0}, {"wrongid", 0},
-                                       {"datareply", 0},   {"pages", 4},     {"recordstate", 0}};
+    std::map<std::string, long> set = {
+        {"firmware", 12},   {"mode", 0},        {"depth", 8},
+        {"genlock", 1},     {"dram", 1},        {"input", 1},
+        {"lastframe", 999}, {"word12", 7},      {"speedword", 0x10000},
+        {"refusemode", -1}, {"transient", 0},   {"wrongid", 0},
+        {"datareply", 0},   {"pages", 4},       {"recordstate", 0},
+        {"vtrpos", 100},    {"editpoint", 200}, {"mastererror", 0},
+        {"editpolls", 2},   {"rate", -1}};
     std::string pageStore; // the frame pages, one after the other, in the recorder's layout
     std::string debugText = "recorder ready";
 
@@ -276,8 +282,12 @@ private:
         case 0x20030:
         case 0x70082:
         case 0x70081:
-        case 0x50003:
             return !query;
+        case 0x50003:
+            if (query) return false;
+            Log("vtr operation %x %u", c, param);
+            autoedit_ = 0;
+            return true;
         case 0x7:
             return answerWith(counter_);
         case 0x8:
@@ -324,14 +334,66 @@ private:
         case 0x20014:
             return value(sync_);
         case 0x20015:
-            return answerWith(vm.rate);
+            return answerWith(set["rate"] >= 0 ? set["rate"] : vm.rate);
         case 0x20027:
             return answerWith(set["depth"]);
         case 0x50002:
+            if (!query) return true;
+            return answerWith(set["mastererror"]);
+        case 0x5000D:
+            if (!query) {
+                prerolling_ = true;
+                Log("preroll");
+                return true;
+            }
+            *answer = prerolling_ ? 1 : 0;
+            prerolling_ = false;
+            return true;
+        case 0x5000E:
+        case 0x5000F:
+            if (!query) {
+                autoedit_ = c;
+                editPolls_ = set["editpolls"];
+                positionAsked_ = 0;
+                Log("autoedit %s", c == 0x5000E ? "save" : "load");
+                return true;
+            }
+            *answer = autoedit_ == c && editPolls_ > 0 ? 1 : 0;
+            if (autoedit_ == c && editPolls_ > 0 && --editPolls_ == 0) Log("autoedit done");
+            return true;
+        case 0x50013:
+            if (!query) return false;
+            *answer = uint32_t(set["vtrpos"] + (autoedit_ ? 10 * positionAsked_++ : 0));
+            return true;
+        case 0x50014:
+            return answerWith(set["editpoint"]);
         case 0x50012:
         case 0x5001C:
-        case 0x5001E:
             return answerWith(0);
+        case 0x50016:
+        case 0x50017:
+        case 0x50018:
+        case 0x5001A:
+        case 0x5001B:
+            return !query;
+        case 0x5001E:
+            if (query) return answerWith(0);
+            Log("vtr operation %x %u", c, param);
+            return true;
+        case 0x50004:
+        case 0x50005:
+        case 0x50006:
+        case 0x50007:
+        case 0x50008:
+        case 0x50009:
+        case 0x5000A:
+        case 0x5000C:
+        case 0x5001F:
+        case 0x50020:
+        case 0x50021:
+            if (query) return false;
+            Log("vtr operation %x %u", c, param);
+            return true;
         case 0x80001:
             return answerWith(set["dram"]);
         case 0x80002:
@@ -410,6 +472,9 @@ private:
     }
 
     uint8_t kept_[18] = {};
+    bool prerolling_ = false;
+    uint32_t autoedit_ = 0;
+    long editPolls_ = 0, positionAsked_ = 0;
     bool inboundPage_ = false;
     uint32_t pageBytes_ = 0, bank_ = 0;
     uint64_t pageOffset_ = 0;
