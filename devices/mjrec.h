@@ -135,7 +135,7 @@ int sv_host2sv(Handle* h, uint8_t* frame, int size, int width, int height, int p
 int sv_sv2host(Handle* h, uint8_t* frame, int size, int width, int height, int page, int count,
                int layout);
 // Recording and display: with a buffer, one uncompressed frame over the host link; without,
-// a range on the recorder's disk. A non-zero VTR timecode (a tied edit) gives 3 for now.
+// a range on the recorder's disk; with a non-zero VTR timecode, tied to a VTR edit.
 int sv_record(Handle* h, uint8_t* buffer, int size, int* outWidth, int* outHeight, int first,
               int count, uint32_t vtr);
 int sv_display(Handle* h, uint8_t* buffer, int size, int width, int height, int first, int count,

@@ -1,8 +1,8 @@
 // Moving pictures with the recorder: one uncompressed frame page between host memory and the
 // recorder (converted between the recorder's layout and the host's), recording and display of
 // a range on the recorder's disk, and one uncompressed frame recorded or displayed over the
-// host link. Ties to a VTR edit are not carried out by this library yet: a non-zero VTR
-// timecode gives 3.
+// host link; each with a VTR edit when a VTR timecode is given (the recorder prerolls the VTR,
+// the start waits for the edit point, and the call waits for the edit to end).
 #include "devices/mjratoms.h"
 
 #include <memory>
@@ -178,7 +178,7 @@ int sv_record(Handle* h, uint8_t* buffer, int size, int* outWidth, int* outHeigh
               int count, uint32_t vtr) {
     MJR_TRY(CheckHandle(h));
     MJR_TRY(sv_live(h));
-    if (vtr) return kNotImplemented;
+    if (vtr) MJR_TRY(sv_vtrpreroll(h, vtr, 1, 0));
     uint32_t width = 0, height = 0, dram = 0;
     MJR_TRY(Cmd(h, 0x20000));
     MJR_TRY(Ask(h, 0x20012, &width));
@@ -188,29 +188,32 @@ int sv_record(Handle* h, uint8_t* buffer, int size, int* outWidth, int* outHeigh
     MJR_TRY(isp_flush(h));
     if (outWidth) *outWidth = int(width);
     if (outHeight) *outHeight = int(height);
+    uint32_t edit = 0;
+    if (vtr) MJR_TRY(sv_vtrload(h, vtr, count, &edit));
     if (buffer) {
         const uint64_t bytes = uint64_t(width) * height * 2;
         if (size < 0 || uint64_t(size) < bytes) return kBufferSmall;
-        MJR_TRY(sv_record_setup(h, 2, 1, uint32_t(bytes), 0));
+        MJR_TRY(sv_record_setup(h, 2, 1, uint32_t(bytes), edit));
         if (const int e = isp_isp2host(h, buffer, uint32_t(bytes)))
             return e == kTransfer ? e : kTransferFailed;
-        return 0;
+    } else {
+        if (!dram) return kNoDram;
+        MJR_TRY(Cmd(h, 0x20000));
+        MJR_TRY(Cmd(h, 0x20030, 2));
+        MJR_TRY(Cmd(h, 0x10000));
+        MJR_TRY(Cmd(h, 0x10002, uint32_t(first)));
+        MJR_TRY(Cmd(h, 0x10003, uint32_t(first + count)));
+        MJR_TRY(Cmd(h, 0x12, edit));
+        MJR_TRY(isp_flush(h));
     }
-    if (!dram) return kNoDram;
-    MJR_TRY(Cmd(h, 0x20000));
-    MJR_TRY(Cmd(h, 0x20030, 2));
-    MJR_TRY(Cmd(h, 0x10000));
-    MJR_TRY(Cmd(h, 0x10002, uint32_t(first)));
-    MJR_TRY(Cmd(h, 0x10003, uint32_t(first + count)));
-    MJR_TRY(Cmd(h, 0x12, 0));
-    return isp_flush(h);
+    return vtr ? sv_vtrwait(h, 1) : 0;
 }
 
 int sv_display(Handle* h, uint8_t* buffer, int size, int width, int height, int first, int count,
                uint32_t vtr) {
     MJR_TRY(CheckHandle(h));
-    if (vtr) return kNotImplemented;
-    if (buffer) MJR_TRY(sv_black(h));
+    if (buffer || vtr) MJR_TRY(sv_black(h));
+    if (vtr) MJR_TRY(sv_vtrpreroll(h, vtr, 0, 1));
     uint32_t w = 0, ht = 0, dram = 0, speed = 0;
     MJR_TRY(Cmd(h, 0x20000));
     MJR_TRY(Ask(h, 0x20012, &w));
@@ -234,20 +237,23 @@ int sv_display(Handle* h, uint8_t* buffer, int size, int width, int height, int 
             MJR_TRY(Ask(h, 0x5, &busy));
             MJR_TRY(isp_flush(h));
         }
-        return 0;
+    } else {
+        if (!dram) return kNoDram;
+        const int32_t s = int32_t(speed);
+        const int in = s < 0 ? first + 1 - count : first;
+        const int out = s < 0 ? first + 1 : first + count;
+        MJR_TRY(Cmd(h, 0x20000));
+        MJR_TRY(Cmd(h, 0x20030, 2));
+        MJR_TRY(Cmd(h, 0x10000));
+        MJR_TRY(Cmd(h, 0x10002, uint32_t(in)));
+        MJR_TRY(Cmd(h, 0x10003, uint32_t(out)));
+        MJR_TRY(isp_flush(h));
     }
-    if (!dram) return kNoDram;
-    const int32_t s = int32_t(speed);
-    const int in = s < 0 ? first + 1 - count : first;
-    const int out = s < 0 ? first + 1 : first + count;
-    MJR_TRY(Cmd(h, 0x20000));
-    MJR_TRY(Cmd(h, 0x20030, 2));
-    MJR_TRY(Cmd(h, 0x10000));
-    MJR_TRY(Cmd(h, 0x10002, uint32_t(in)));
-    MJR_TRY(Cmd(h, 0x10003, uint32_t(out)));
+    uint32_t edit = 0;
+    if (vtr) MJR_TRY(sv_vtrsave(h, vtr, count, &edit));
+    MJR_TRY(Cmd(h, 0x10, edit));
     MJR_TRY(isp_flush(h));
-    MJR_TRY(Cmd(h, 0x10, 0));
-    return isp_flush(h);
+    return vtr ? sv_vtrwait(h, 0) : 0;
 }
 
 } // namespace mjr

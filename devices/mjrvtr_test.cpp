@@ -189,3 +189,39 @@ TEST(RecorderVtr, AWholeEditRunsToItsEnd) {
 }
 
 } // namespace
+
+namespace {
+
+// Display and recording on the disk tied to an edit: the recorder starts at the edit point the
+// VTR gave, after the autoedit began, and the call returns once the edit has ended.
+TEST(RecorderVtr, DiskDisplayAndRecordingTiedToAnEdit) {
+    struct Case {
+        bool display;
+        const char* start;
+    } cases[] = {{true, "display 10 20"}, {false, "record 10 20"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        Recorder r;
+        ASSERT_TRUE(r.ready());
+        HandlePtr h(r.Open());
+        ASSERT_TRUE(h);
+        const size_t mark = r.Mark();
+        int w = 0, ht = 0;
+        EXPECT_EQ(c.display ? mjr::sv_display(h.get(), nullptr, 0, 720, 576, 10, 10, 0x10)
+                            : mjr::sv_record(h.get(), nullptr, 0, &w, &ht, 10, 10, 0x10),
+                  0);
+        std::vector<std::string> steps;
+        for (const std::string& l : r.Since(mark))
+            if (l.rfind("autoedit", 0) == 0 || l.rfind("display", 0) == 0 ||
+                l.rfind("record", 0) == 0)
+                steps.push_back(l);
+        EXPECT_EQ(steps, (std::vector<std::string>{c.display ? "autoedit save" : "autoedit load",
+                                                   c.start, "autoedit done"}));
+        EXPECT_EQ(
+            r.Since(mark, c.display ? "atom 00000010 000000c8" : "atom 00000012 000000c8").size(),
+            1u)
+            << "started with the edit point";
+    }
+}
+
+} // namespace
