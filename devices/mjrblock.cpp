@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <unistd.h>
 
 namespace mjr {
@@ -35,6 +36,13 @@ int Dead(Handle* h) {
 
 bool Failed(Handle* h) {
     return h->cmdPath->failed || h->dataPath->failed;
+}
+
+// The chunk a remainder travels in; null (after the message) when memory is short.
+std::unique_ptr<uint8_t[]> ScratchChunk() {
+    std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[kChunk]());
+    if (!scratch) std::fprintf(stderr, "Out of memory\n");
+    return scratch;
 }
 
 } // namespace
@@ -142,11 +150,8 @@ int isp_host2isp(Handle* h, const void* data, uint32_t bytes) {
         if (Failed(h)) return Dead(h);
     }
     if (done < bytes) {
-        std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[kChunk]());
-        if (!scratch) {
-            std::fprintf(stderr, "Out of memory\n");
-            return 1;
-        }
+        const std::unique_ptr<uint8_t[]> scratch = ScratchChunk();
+        if (!scratch) return 1;
         std::memcpy(scratch.get(), p + done, bytes - done);
         dtm_host2isp(h->dataPath, scratch.get(), int(kChunk));
         if (Failed(h)) return Dead(h);
@@ -163,11 +168,8 @@ int isp_isp2host(Handle* h, void* buffer, uint32_t bytes) {
         if (Failed(h)) return Dead(h);
     }
     if (done < bytes) {
-        std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[kChunk]());
-        if (!scratch) {
-            std::fprintf(stderr, "Out of memory\n");
-            return 1;
-        }
+        const std::unique_ptr<uint8_t[]> scratch = ScratchChunk();
+        if (!scratch) return 1;
         dtm_isp2host(h->dataPath, scratch.get(), int(kChunk));
         if (Failed(h)) return Dead(h);
         std::memcpy(p + done, scratch.get(), bytes - done);

@@ -76,19 +76,7 @@ public:
     }
     // Changes a setting while the recorder runs; true once taken.
     bool Set(const std::string& kv) const {
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un a{};
-        a.sun_family = AF_UNIX;
-        std::strncpy(a.sun_path, control_.c_str(), sizeof a.sun_path - 1);
-        bool ok = false;
-        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-            const std::string line = "set " + kv + "\n";
-            char reply[8] = {};
-            ok = write(fd, line.data(), line.size()) == ssize_t(line.size()) &&
-                 read(fd, reply, sizeof reply) > 0 && std::strncmp(reply, "ok", 2) == 0;
-        }
-        close(fd);
-        return ok;
+        return testsupport::PeerControlLine(control_, "set " + kv);
     }
 
 private:
