@@ -93,19 +93,7 @@ public:
     }
     // Asks for a fault while the drive runs (the drive's fault syntax); true once taken.
     bool Fault(const std::string& spec) const {
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un a{};
-        a.sun_family = AF_UNIX;
-        std::strncpy(a.sun_path, control_.c_str(), sizeof a.sun_path - 1);
-        bool ok = false;
-        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-            const std::string line = "fault " + spec + "\n";
-            char reply[8] = {};
-            ok = write(fd, line.data(), line.size()) == ssize_t(line.size()) &&
-                 read(fd, reply, sizeof reply) > 0 && std::strncmp(reply, "ok", 2) == 0;
-        }
-        close(fd);
-        return ok;
+        return testsupport::PeerControlLine(control_, "fault " + spec);
     }
 
 private:

@@ -18,6 +18,7 @@
 // "ready" on standard output once the link is in place; SIGTERM ends it.
 #include "platform/scsilink.h"
 #include "platform/scsipass.h"
+#include "sim/linktarget.h"
 
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -65,15 +66,6 @@ struct Outcome {
     bool drop = false;
     std::string note;
 };
-
-volatile sig_atomic_t stopping = 0;
-int wakePipe[2] = {-1, -1};
-
-void OnTerm(int) {
-    stopping = 1;
-    const char c = 0;
-    [[maybe_unused]] ssize_t n = write(wakePipe[1], &c, 1);
-}
 
 class Drive {
 public:
@@ -572,18 +564,6 @@ bool AddFault(Drive& d, const char* spec) {
     return true;
 }
 
-int Listen(const std::string& path, int type) {
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    if (path.size() >= sizeof a.sun_path) return -1;
-    std::strcpy(a.sun_path, path.c_str());
-    unlink(path.c_str());
-    const int fd = socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 4) != 0)
-        return -1;
-    return fd;
-}
-
 std::string Describe(const ScsiLinkRequest& q, const Outcome& o) {
     std::string s;
     char b[64];
@@ -654,113 +634,28 @@ int main(int argc, char** argv) {
         return 1;
     }
     d.log = trace.empty() ? nullptr : std::fopen(trace.c_str(), "a");
-    if (pipe2(wakePipe, O_CLOEXEC) != 0) return 1;
-    struct sigaction sa {};
-    sa.sa_handler = OnTerm;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-    signal(SIGPIPE, SIG_IGN);
-    const int lfd = Listen(link, SOCK_SEQPACKET);
-    const int cfd = control.empty() ? -1 : Listen(control, SOCK_STREAM);
-    if (lfd < 0 || (!control.empty() && cfd < 0)) {
-        std::perror("sim-tapedrive: link");
-        return 1;
-    }
-    std::printf("ready\n");
-    std::fflush(stdout);
-
-    int conn = -1;
-    uint8_t* window = nullptr;
-    size_t windowBytes = 0;
-    auto closeConn = [&] {
-        if (conn >= 0) close(conn);
-        conn = -1;
-        if (window) munmap(window, windowBytes);
-        window = nullptr;
-        windowBytes = 0;
-    };
-    while (!stopping) {
-        pollfd p[4] = {
-            {wakePipe[0], POLLIN, 0}, {lfd, POLLIN, 0}, {cfd, POLLIN, 0}, {conn, POLLIN, 0}};
-        if (poll(p, 4, -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        if (p[1].revents & POLLIN) {
-            const int c = accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c >= 0) {
-                closeConn(); // one initiator at a time: a new open takes over
-                conn = c;
+    const int status = simlink::Serve(
+        "sim-tapedrive", link, control, [] {},
+        [&](const char* line) {
+            return std::strncmp(line, "fault ", 6) == 0 && line[6] && AddFault(d, line + 6);
+        },
+        [&](const ScsiLinkRequest& q, uint8_t* window) {
+            const Outcome o = d.Run(q, window);
+            d.Flush();
+            if (d.log) {
+                std::fprintf(d.log, "%s\n", Describe(q, o).c_str());
+                std::fflush(d.log);
             }
-            continue;
-        }
-        if (cfd >= 0 && (p[2].revents & POLLIN)) {
-            const int c = accept4(cfd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c >= 0) {
-                char line[256] = {};
-                const ssize_t n = read(c, line, sizeof line - 1);
-                bool ok = false;
-                if (n > 6 && std::strncmp(line, "fault ", 6) == 0) {
-                    line[std::strcspn(line, "\r\n")] = 0;
-                    ok = AddFault(d, line + 6);
-                }
-                [[maybe_unused]] ssize_t w = write(c, ok ? "ok\n" : "bad\n", ok ? 3 : 4);
-                close(c);
-            }
-        }
-        if (conn < 0 || !(p[3].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-        ScsiLinkRequest q{};
-        iovec v{&q, sizeof q};
-        msghdr m{};
-        m.msg_iov = &v;
-        m.msg_iovlen = 1;
-        alignas(cmsghdr) char cbuf[CMSG_SPACE(sizeof(int))];
-        m.msg_control = cbuf;
-        m.msg_controllen = sizeof cbuf;
-        const ssize_t got = recvmsg(conn, &m, MSG_CMSG_CLOEXEC);
-        if (got <= 0) {
-            closeConn();
-            continue;
-        }
-        for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
-            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
-            int wfd;
-            std::memcpy(&wfd, CMSG_DATA(c), sizeof wfd);
-            if (window) munmap(window, windowBytes);
-            void* w = mmap(nullptr, q.windowBytes, PROT_READ | PROT_WRITE, MAP_SHARED, wfd, 0);
-            close(wfd);
-            window = w == MAP_FAILED ? nullptr : static_cast<uint8_t*>(w);
-            windowBytes = window ? q.windowBytes : 0;
-        }
-        if (got != sizeof q || q.magic != kScsiLinkMagic || q.cdbLength < 6 || q.cdbLength > 16 ||
-            q.length > windowBytes) {
-            closeConn(); // not our wire: a drive would not answer it either
-            continue;
-        }
-        Outcome o = d.Run(q, window);
-        d.Flush();
-        if (d.log) {
-            std::fprintf(d.log, "%s\n", Describe(q, o).c_str());
-            std::fflush(d.log);
-        }
-        if (o.drop) {
-            closeConn();
-            continue;
-        }
-        if (!o.answer) continue;
-        ScsiLinkReply a{};
-        a.magic = kScsiLinkMagic;
-        a.seq = q.seq;
-        a.ret = o.ret;
-        a.status = o.status;
-        a.senseLength = o.senseLength;
-        a.transferred = o.moved;
-        std::memcpy(a.sense, o.sense, sizeof a.sense);
-        if (send(conn, &a, sizeof a, MSG_NOSIGNAL) != ssize_t(sizeof a)) closeConn();
-    }
-    closeConn();
-    unlink(link.c_str());
-    if (!control.empty()) unlink(control.c_str());
+            simlink::Answer a;
+            a.drop = o.drop;
+            a.answer = o.answer;
+            a.reply.ret = o.ret;
+            a.reply.status = o.status;
+            a.reply.senseLength = o.senseLength;
+            a.reply.transferred = o.moved;
+            std::memcpy(a.reply.sense, o.sense, sizeof a.reply.sense);
+            return a;
+        });
     d.Flush();
-    return 0;
+    return status;
 }

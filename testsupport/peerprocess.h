@@ -8,8 +8,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -76,5 +80,24 @@ private:
     pid_t pid_ = -1;
     bool ready_ = false;
 };
+
+// Sends one line to a peer's control socket (a Unix stream socket taking a line a connection)
+// and reads its answer: true when it says "ok".
+inline bool PeerControlLine(const std::string& socketPath, const std::string& line) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, socketPath.c_str(), sizeof a.sun_path - 1);
+    bool ok = false;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        const std::string sent = line + "\n";
+        char reply[8] = {};
+        ok = write(fd, sent.data(), sent.size()) == ssize_t(sent.size()) &&
+             read(fd, reply, sizeof reply) > 0 && std::strncmp(reply, "ok", 2) == 0;
+    }
+    close(fd);
+    return ok;
+}
 
 } // namespace testsupport
