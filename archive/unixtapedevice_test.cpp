@@ -228,10 +228,10 @@ TEST_F(UnixTapeDeviceTest, DriveFaultsBecomeDeviceErrorsAndNoReferenceStays) {
         const int a = PatternFrame(++seed), b = PatternFrame(++seed);
         auto arm = [&] {
             if (!r.op) return drive.Fault(r.fault);
-            char spec[64];
-            std::snprintf(spec, sizeof spec, "%02x@%zu:%s", r.op,
+            char rule[64];
+            std::snprintf(rule, sizeof rule, "%02x@%zu:%s", r.op,
                           drive.Commands(r.op).size() + size_t(r.k), r.fault);
-            return drive.Fault(spec);
+            return drive.Fault(rule);
         };
         libio::PartitionManager* pm = getCurrentPartitionManager();
         {

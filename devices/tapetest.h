@@ -92,8 +92,8 @@ public:
         return files;
     }
     // Asks for a fault while the drive runs (the drive's fault syntax); true once taken.
-    bool Fault(const std::string& spec) const {
-        return testsupport::PeerControlLine(control_, "fault " + spec);
+    bool Fault(const std::string& rule) const {
+        return testsupport::PeerControlLine(control_, "fault " + rule);
     }
 
 private:

@@ -23,7 +23,7 @@
 // of method CODE: nullack, unknown (102), cut:K (K bytes of it, then the connection is closed),
 // drop (the connection closed in the middle of it), silence (no reply), long (129 cells),
 // strcount (a string count past the buffer), delay:MS.
-// --control PATH listens on a local socket for "fault SPEC" and "refuse SPEC" lines, as the
+// --control PATH listens on a local socket for "fault RULE" and "refuse RULE" lines, as the
 // options take them (a fault without "@" shapes the next reply), each answered "ok" or with the
 // reason. --host-volume names the host volume's directory until unix_mount_volume mounts one.
 // Started without arguments (as the program starts it) it reads the same options, one a line,
@@ -170,10 +170,10 @@ bool ParseOption(const std::string& name, const std::string& value, std::string*
             colon == std::string::npos ? 0 : std::atol(value.c_str() + colon + 1);
     } else if (name == "--fault") {
         Fault f;
-        std::string spec = value;
-        if (const size_t at = spec.find('@'); at != std::string::npos) {
-            const std::string when = spec.substr(at + 1);
-            spec.resize(at);
+        std::string rule = value;
+        if (const size_t at = rule.find('@'); at != std::string::npos) {
+            const std::string when = rule.substr(at + 1);
+            rule.resize(at);
             if (!when.empty() && when[0] == 'm')
                 f.method = std::atoi(when.c_str() + 1);
             else
@@ -181,18 +181,18 @@ bool ParseOption(const std::string& name, const std::string& value, std::string*
         } else {
             f.request = 1;
         }
-        if (const size_t colon = spec.find(':'); colon != std::string::npos) {
-            f.arg = std::atol(spec.c_str() + colon + 1);
-            spec.resize(colon);
+        if (const size_t colon = rule.find(':'); colon != std::string::npos) {
+            f.arg = std::atol(rule.c_str() + colon + 1);
+            rule.resize(colon);
         }
         static const char* kinds[] = {"nullack", "unknown", "cut",      "drop",
                                       "silence", "long",    "strcount", "delay"};
         if (std::find_if(std::begin(kinds), std::end(kinds),
-                         [&](const char* k) { return spec == k; }) == std::end(kinds)) {
-            *why = "unknown fault " + spec;
+                         [&](const char* k) { return rule == k; }) == std::end(kinds)) {
+            *why = "unknown fault " + rule;
             return false;
         }
-        f.kind = spec;
+        f.kind = rule;
         settings.faults.push_back(f);
     } else {
         *why = "unknown option " + name;
@@ -1434,7 +1434,7 @@ void Mix() {
     std::fclose(sink);
 }
 
-// ---- the control socket: "fault SPEC" and "refuse SPEC" lines, as the options take them; a
+// ---- the control socket: "fault RULE" and "refuse RULE" lines, as the options take them; a
 // fault without "@" shapes the next request's reply. Each line is answered "ok" or the reason.
 
 void Control(int listener) {
@@ -1458,14 +1458,14 @@ void Control(int listener) {
                 pending.erase(0, end + 1);
                 const size_t space = line.find(' ');
                 const std::string verb = line.substr(0, space);
-                std::string spec = space == std::string::npos ? "" : line.substr(space + 1);
+                std::string rule = space == std::string::npos ? "" : line.substr(space + 1);
                 std::string answer = "ok\n", why;
                 std::lock_guard<std::mutex> g(serverLock);
                 const size_t before = settings.faults.size();
-                if ((verb != "fault" && verb != "refuse") || !ParseOption("--" + verb, spec, &why))
+                if ((verb != "fault" && verb != "refuse") || !ParseOption("--" + verb, rule, &why))
                     answer = "error " + (why.empty() ? "unknown command " + verb : why) + "\n";
                 else if (verb == "fault" && settings.faults.size() > before &&
-                         spec.find('@') == std::string::npos)
+                         rule.find('@') == std::string::npos)
                     settings.faults.back().request = requestNumber + 1;
                 Log("= " + line + " -> " + answer.substr(0, answer.size() - 1));
                 if (write(fd, answer.data(), answer.size()) < 0) break;

@@ -7,14 +7,14 @@
 //
 //   sim-tapedrive --link PATH --image PATH [--trace LOG] [--control PATH]
 //                 [--capacity BYTES] [--early-warning BYTES] [--limits MAX,MIN (MAX 0: none)]
-//                 [--fault SPEC]...
-// A fault SPEC is OP@N[xK]:KIND[=ARG]: at the N-th command with operation code OP (hex),
+//                 [--fault RULE]...
+// A fault RULE is OP@N[xK]:KIND[=ARG]: at the N-th command with operation code OP (hex),
 // counted from the start, and the K-1 after it: busy=K or conflict=K (that and the next K-1 get
 // BUSY or RESERVATION CONFLICT), check=KEY/ASC/ASCQ[/CODE] (CHECK CONDITION with that sense, CODE
 // in the vendor bytes 22-23), notready (NOT READY until a LOAD), transport=RET (a transport failure
 // with that return code), drop (the link is closed), silence (no answer at all), short=BYTES (only
 // that many bytes move). eom=BLOCK (no OP@N) puts the end of the medium at that block. The control
-// socket takes "fault SPEC" lines, one a connection, and answers "ok" or "bad".
+// socket takes "fault RULE" lines, one a connection, and answers "ok" or "bad".
 // "ready" on standard output once the link is in place; SIGTERM ends it.
 #include "platform/scsilink.h"
 #include "platform/scsipass.h"
@@ -528,19 +528,19 @@ private:
     std::map<int, long> seen_;
 };
 
-bool ParseFault(const char* spec, Fault& f) {
+bool ParseFault(const char* rule, Fault& f) {
     char kind[32] = {};
-    if (std::sscanf(spec, "eom=%ld", &f.arg) == 1) {
+    if (std::sscanf(rule, "eom=%ld", &f.arg) == 1) {
         f.kind = "eom";
         return true;
     }
     int op = 0, used = 0;
-    if (std::sscanf(spec, "%x@%ld:%31[a-z]%n", &op, &f.nth, kind, &used) != 3 &&
-        std::sscanf(spec, "%x@%ldx%ld:%31[a-z]%n", &op, &f.nth, &f.times, kind, &used) != 4)
+    if (std::sscanf(rule, "%x@%ld:%31[a-z]%n", &op, &f.nth, kind, &used) != 3 &&
+        std::sscanf(rule, "%x@%ldx%ld:%31[a-z]%n", &op, &f.nth, &f.times, kind, &used) != 4)
         return false;
     f.op = op;
     f.kind = kind;
-    const char* arg = spec[used] == '=' ? spec + used + 1 : "";
+    const char* arg = rule[used] == '=' ? rule + used + 1 : "";
     if (f.kind == "busy" || f.kind == "conflict")
         f.times = std::atol(arg);
     else if (f.kind == "check") {
@@ -554,9 +554,9 @@ bool ParseFault(const char* spec, Fault& f) {
     return f.times > 0;
 }
 
-bool AddFault(Drive& d, const char* spec) {
+bool AddFault(Drive& d, const char* rule) {
     Fault f;
-    if (!ParseFault(spec, f)) return false;
+    if (!ParseFault(rule, f)) return false;
     if (f.kind == "eom")
         d.eomBlock = f.arg;
     else
