@@ -27,9 +27,18 @@ public:
 
     // Either side: nothing more is filled or emptied; every wait returns.
     void Stop();
-    bool Stopped();
 
 private:
+    // Changes the counters under the lock, then wakes both sides.
+    template <class Set>
+    void Change(Set set) {
+        {
+            std::lock_guard<std::mutex> l(lock_);
+            set();
+        }
+        changed_.notify_all();
+    }
+
     std::mutex lock_;
     std::condition_variable changed_;
     const int slots_;
