@@ -36,7 +36,9 @@ public:
                                          "--control",
                                          control_,
                                          "--pages",
-                                         (dir_ / "pages.store").string()};
+                                         (dir_ / "pages.store").string(),
+                                         "--shown",
+                                         (dir_ / "shown.raw").string()};
         for (const std::string& s : settings) {
             args.push_back("--set");
             args.push_back(s);
@@ -56,6 +58,8 @@ public:
         return mjr::sv_open(Setup(more).c_str());
     }
 
+    // The frames the recorder showed from display streams, UYVY one after the other.
+    std::string Shown() const { return testsupport::ReadFile(dir_ / "shown.raw"); }
     // The recorder's page store: its frame pages in its own layout.
     std::string Pages() const { return testsupport::ReadFile(dir_ / "pages.store"); }
 

@@ -18,11 +18,26 @@
 // vtrpos (its position when an autoedit starts; it then moves on ten frames a position query),
 // editpoint, mastererror (the master error it reports), editpolls (state queries an autoedit
 // stays running for), rate (the frame rate reported; -1: the video mode's).
+// Faults: silence (that many reads and writes get no answer), badstart (a recording begins
+// FF 00), tablebeyond (its trailer's table offset lies beyond the bytes sent), lostac (the lost
+// AC components its trailer counts), recordpad (zero bytes between the last field and the
+// table, which moves the trailer against the chunks).
 // --pages PATH is the page store: page P at P times the page's bytes, in the recorder's layout
 // (depth 10: three components in four bytes), which the tests read.
+// Motion JPEG (transfer format 32): a recording is coded from the input with libjpeg, two
+// fields a frame, each of them a picture of width x height / 2 with the standard tables, so
+// that one header serves them all: the header, then each field with its start-of-scan marker
+// behind two fill bytes and ending with end-of-image, an end mark after each frame (a comment
+// of 252 zeros, which memory recordings count and field files skip by their table), the frame
+// table, the 64-byte trailer and FF filling to the end of a chunk (at least four bytes of it).
+// The input is --source PATH (or "set source=PATH"): UYVY frames of the video mode's size, used
+// in turn; without it a smooth moving pattern. A display stream is decoded field by field as it
+// arrives, up to its terminator; each frame shown (two fields) is appended to --shown PATH as a
+// UYVY frame, and logged "shown N".
 // "ready" on standard output once the link is in place; SIGTERM ends it.
 #include "platform/scsilink.h"
 #include "platform/scsipass.h"
+#include "sim/jpegfields.h"
 #include "sim/linktarget.h"
 
 #include <sys/mman.h>
@@ -82,7 +97,10 @@ public:
         {"refusemode", -1}, {"transient", 0},   {"wrongid", 0},
         {"datareply", 0},   {"pages", 4},       {"recordstate", 0},
         {"vtrpos", 100},    {"editpoint", 200}, {"mastererror", 0},
-        {"editpolls", 2},   {"rate", -1}};
+        {"editpolls", 2},   {"rate", -1},       {"silence", 0},
+        {"badstart", 0},    {"tablebeyond", 0}, {"lostac", 0},
+        {"recordpad", 0}};
+    std::string source, shownLog;
     std::string pageStore; // the frame pages, one after the other, in the recorder's layout
     std::string debugText = "recorder ready";
 
@@ -92,6 +110,10 @@ public:
         const std::string k = kv.substr(0, eq), v = kv.substr(eq + 1);
         if (k == "debugtext") {
             debugText = v;
+            return true;
+        }
+        if (k == "source") {
+            source = v;
             return true;
         }
         if (!set.count(k)) return false;
@@ -119,9 +141,14 @@ public:
             o.moved = q.length < 18 ? q.length : 18;
             return o;
         case 0x0A:
-            return Write(q, window, o);
         case 0x08:
-            return Read(q, window, o);
+            if (set["silence"] > 0) {
+                --set["silence"];
+                Log("silent");
+                o.answer = false;
+                return o;
+            }
+            return q.cdb[0] == 0x0A ? Write(q, window, o) : Read(q, window, o);
         default:
             return Refuse(o, 0x05, 0x20, "operation");
         }
@@ -163,6 +190,7 @@ private:
         if (n > kBlock) {
             if (!inbound_) return Refuse(o, 0x05, 0x26, "data block where a command is due");
             Log("data out %u", n);
+            if (jpegIn_) Shown(data, n);
             if (inboundPage_ && received_ < pageBytes_) {
                 const uint32_t take = pageBytes_ - received_ < n ? pageBytes_ - received_ : n;
                 StoreWrite(pageOffset_ + received_, data, take);
@@ -261,8 +289,15 @@ private:
             if (query) return false;
             Log("display %ld %ld", in_, out_);
             return true;
+        case 0x11:
+            if (query) return false;
+            Log("still shown");
+            return true;
         case 0x40009:
             return answerWith(vm.width);
+        case 0x70081:
+            if (!query && param >= 1 && param <= 100) quality_ = int(param);
+            return !query;
         case 0x6:
         case 0x24:
         case 0x10004:
@@ -273,7 +308,6 @@ private:
         case 0x20026:
         case 0x20030:
         case 0x70082:
-        case 0x70081:
             return !query;
         case 0x50003:
             if (query) return false;
@@ -441,6 +475,20 @@ private:
             }
             return;
         }
+        jpegIn_ = false;
+        if (transfer_[2] == 32) {
+            if (toHost) {
+                Record(transfer_[7]);
+            } else {
+                inbound_ = jpegIn_ = true;
+                stream_.clear();
+                streamEnded_ = false;
+                header_ = scan_ = 0;
+                fields_ = 0;
+                frame_.assign(size_t(vm.width) * 2 * size_t(vm.height), 0);
+            }
+            return;
+        }
         if (toHost) {
             // A frame recorded from the input: a ramp test pattern.
             outbound_.resize(transfer_[4]);
@@ -450,6 +498,157 @@ private:
         }
         inbound_ = true;
     }
+    // Frame i of the input.
+    std::vector<uint8_t> Input(long i) {
+        const VideoMode& vm = kModes[set["mode"]];
+        const size_t bytes = size_t(vm.width) * 2 * size_t(vm.height);
+        std::vector<uint8_t> f(bytes);
+        if (!source.empty()) {
+            const int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+            const off_t end = fd >= 0 ? lseek(fd, 0, SEEK_END) : 0;
+            const long frames = long(end / off_t(bytes));
+            if (frames > 0) {
+                [[maybe_unused]] ssize_t r = pread(fd, f.data(), bytes, off_t(i % frames) * off_t(bytes));
+            }
+            if (fd >= 0) close(fd);
+            return f;
+        }
+        for (int y = 0; y < vm.height; ++y)
+            for (int x = 0; x < vm.width; x += 2) {
+                uint8_t* p = f.data() + (size_t(y) * size_t(vm.width) + size_t(x)) * 2;
+                const int yv = 40 + (x + 3 * y + 16 * int(i)) % 1024 / 6;
+                p[0] = uint8_t(128 + (y * 64 / vm.height) - 32);
+                p[1] = uint8_t(yv);
+                p[2] = uint8_t(128 + (x * 64 / vm.width) - 32);
+                p[3] = uint8_t(yv);
+            }
+        return f;
+    }
+
+    // Where the segment behind the header begins: the start-of-scan marker, or npos.
+    static size_t ScanStart(const uint8_t* b, size_t n) {
+        size_t at = 2;
+        while (at + 4 <= n) {
+            if (b[at] != 0xFF) return std::string::npos;
+            if (b[at + 1] == 0xFF) {
+                ++at; // fill
+                continue;
+            }
+            if (b[at + 1] == 0xDA) return at;
+            at += 2 + (size_t(b[at + 2]) << 8 | b[at + 3]);
+        }
+        return std::string::npos;
+    }
+
+    // A motion-JPEG recording of the frames asked for, ready to be read in chunks.
+    void Record(uint32_t frames) {
+        const VideoMode& vm = kModes[set["mode"]];
+        std::vector<uint8_t>& s = outbound_;
+        std::vector<uint32_t> table;
+        uint32_t headerSize = 0;
+        char why[256] = "";
+        for (uint32_t i = 0; i < frames; ++i) {
+            const std::vector<uint8_t> frame = Input(long(i));
+            for (int field = 0; field < 2; ++field) {
+                std::vector<uint8_t> pic;
+                if (!jpegfields::Encode(frame.data(), vm.width, vm.height, field, quality_, &pic,
+                                        why)) {
+                    Log("coding failed %s", why);
+                    return;
+                }
+                const size_t sos = ScanStart(pic.data(), pic.size());
+                if (sos == std::string::npos) return;
+                if (s.empty()) {
+                    s.assign(pic.begin(), pic.begin() + long(sos));
+                    headerSize = uint32_t(sos);
+                }
+                table.push_back(uint32_t(s.size()));
+                s.push_back(0xFF);
+                s.push_back(0xFF);
+                s.insert(s.end(), pic.begin() + long(sos), pic.end());
+                table.push_back(uint32_t(s.size()) - table.back());
+            }
+            const uint8_t mark[4] = {0xFF, 0xFE, 0x00, 0xFE};
+            s.insert(s.end(), mark, mark + 4);
+            s.resize(s.size() + 252, 0);
+        }
+        s.resize(s.size() + size_t(set["recordpad"]), 0);
+        const uint32_t tableOffset = uint32_t(s.size());
+        for (uint32_t v : table) {
+            uint8_t w[4];
+            SetWord(w, 0, v);
+            s.insert(s.end(), w, w + 4);
+        }
+        uint8_t trailer[64] = {'D', 'V', 'S', '1', '0', '0'};
+        const uint32_t sent = (uint32_t(s.size()) + 64 + 4 + kChunk - 1) / kChunk * kChunk;
+        SetWord(trailer, 4, uint32_t(vm.width));
+        SetWord(trailer, 5, uint32_t(vm.height));
+        SetWord(trailer, 6, frames);
+        SetWord(trailer, 7, set["tablebeyond"] ? sent + kChunk : tableOffset);
+        SetWord(trailer, 8, headerSize);
+        SetWord(trailer, 9, uint32_t(set["lostac"]));
+        s.insert(s.end(), trailer, trailer + 64);
+        // FF filling, at least four bytes of it, to the end of a chunk.
+        s.resize((s.size() + 4 + kChunk - 1) / kChunk * kChunk, 0xFF);
+        if (set["badstart"]) s[1] = 0x00;
+        Log("recording %u frames %zu bytes header %u table %u", frames, s.size(), headerSize,
+            tableOffset);
+    }
+
+    // A display stream's bytes as they arrive: each whole field is decoded into the frame
+    // shown, and each second field completes a frame for the output log.
+    void Shown(const uint8_t* data, uint32_t n) {
+        if (streamEnded_) return;
+        stream_.insert(stream_.end(), data, data + n);
+        const VideoMode& vm = kModes[set["mode"]];
+        if (!header_) {
+            const size_t sos = ScanStart(stream_.data(), stream_.size());
+            if (sos == std::string::npos) return;
+            header_ = sos;
+            while (header_ > 2 && stream_[header_ - 1] == 0xFF)
+                --header_;
+            scan_ = sos;
+        }
+        for (;;) {
+            size_t start = scan_;
+            while (start + 1 < stream_.size() &&
+                   !(stream_[start] == 0xFF && (stream_[start + 1] == 0xDA ||
+                                                stream_[start + 1] == 0xE2)))
+                ++start;
+            if (start + 1 >= stream_.size()) return;
+            if (stream_[start + 1] == 0xE2) {
+                Log("display stream ended %zu", start + 2);
+                streamEnded_ = true;
+                return;
+            }
+            size_t end = start + 2;
+            while (end + 1 < stream_.size() && !(stream_[end] == 0xFF && stream_[end + 1] == 0xD9))
+                ++end;
+            if (end + 1 >= stream_.size()) return;
+            std::vector<uint8_t> pic(stream_.begin(), stream_.begin() + long(header_));
+            pic.insert(pic.end(), stream_.begin() + long(start), stream_.begin() + long(end) + 2);
+            scan_ = end + 2;
+            char why[256] = "";
+            if (!jpegfields::Decode(pic.data(), pic.size(), vm.width, vm.height, fields_ % 2,
+                                    frame_.data(), why)) {
+                Log("decoding failed %s", why);
+                ++fields_;
+                continue;
+            }
+            if (++fields_ % 2 == 0) {
+                if (!shownLog.empty()) {
+                    const int fd = open(shownLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC,
+                                        0644);
+                    if (fd >= 0) {
+                        [[maybe_unused]] ssize_t w = write(fd, frame_.data(), frame_.size());
+                        close(fd);
+                    }
+                }
+                Log("shown %d", fields_ / 2);
+            }
+        }
+    }
+
     void StoreWrite(uint64_t at, const uint8_t* p, uint32_t n) {
         const int fd = open(pageStore.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0) return;
@@ -464,6 +663,11 @@ private:
     }
 
     uint8_t kept_[18] = {};
+    int quality_ = 90;
+    bool jpegIn_ = false, streamEnded_ = false;
+    std::vector<uint8_t> stream_, frame_;
+    size_t header_ = 0, scan_ = 0;
+    int fields_ = 0;
     bool prerolling_ = false;
     uint32_t autoedit_ = 0;
     long editPolls_ = 0, positionAsked_ = 0;
@@ -497,6 +701,10 @@ int main(int argc, char** argv) {
             control = v;
         else if (a == "--pages")
             r.pageStore = v;
+        else if (a == "--source")
+            r.source = v;
+        else if (a == "--shown")
+            r.shownLog = v;
         else if (a == "--firmware")
             r.set["firmware"] = std::atol(v.c_str());
         else if (a == "--set" && r.Set(v))
