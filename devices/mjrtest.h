@@ -38,7 +38,9 @@ public:
                                          "--pages",
                                          (dir_ / "pages.store").string(),
                                          "--shown",
-                                         (dir_ / "shown.raw").string()};
+                                         (dir_ / "shown.raw").string(),
+                                         "--received",
+                                         (dir_ / "received.raw").string()};
         for (const std::string& s : settings) {
             args.push_back("--set");
             args.push_back(s);
@@ -60,6 +62,8 @@ public:
 
     // The frames the recorder showed from display streams, UYVY one after the other.
     std::string Shown() const { return testsupport::ReadFile(dir_ / "shown.raw"); }
+    // The data blocks of the motion-JPEG display streams the recorder received, as they came.
+    std::string Received() const { return testsupport::ReadFile(dir_ / "received.raw"); }
     // The recorder's page store: its frame pages in its own layout.
     std::string Pages() const { return testsupport::ReadFile(dir_ / "pages.store"); }
 

@@ -33,7 +33,7 @@
 // The input is --source PATH (or "set source=PATH"): UYVY frames of the video mode's size, used
 // in turn; without it a smooth moving pattern. A display stream is decoded field by field as it
 // arrives, up to its terminator; each frame shown (two fields) is appended to --shown PATH as a
-// UYVY frame, and logged "shown N".
+// UYVY frame, and logged "shown N"; its blocks as they came are appended to --received PATH.
 // "ready" on standard output once the link is in place; SIGTERM ends it.
 #include "platform/scsilink.h"
 #include "platform/scsipass.h"
@@ -100,7 +100,7 @@ public:
         {"editpolls", 2},   {"rate", -1},       {"silence", 0},
         {"badstart", 0},    {"tablebeyond", 0}, {"lostac", 0},
         {"recordpad", 0}};
-    std::string source, shownLog;
+    std::string source, shownLog, receivedLog;
     std::string pageStore; // the frame pages, one after the other, in the recorder's layout
     std::string debugText = "recorder ready";
 
@@ -598,6 +598,13 @@ private:
     // A display stream's bytes as they arrive: each whole field is decoded into the frame
     // shown, and each second field completes a frame for the output log.
     void Shown(const uint8_t* data, uint32_t n) {
+        if (!receivedLog.empty()) {
+            const int fd = open(receivedLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                [[maybe_unused]] ssize_t w = write(fd, data, n);
+                close(fd);
+            }
+        }
         if (streamEnded_) return;
         stream_.insert(stream_.end(), data, data + n);
         const VideoMode& vm = kModes[set["mode"]];
@@ -705,6 +712,8 @@ int main(int argc, char** argv) {
             r.source = v;
         else if (a == "--shown")
             r.shownLog = v;
+        else if (a == "--received")
+            r.receivedLog = v;
         else if (a == "--firmware")
             r.set["firmware"] = std::atol(v.c_str());
         else if (a == "--set" && r.Set(v))
