@@ -82,6 +82,7 @@ public:
             if (all[i].compare(0, prefix.size(), prefix) == 0) out.push_back(all[i]);
         return out;
     }
+    const std::string& ControlPath() const { return control_; }
     // Changes a setting while the recorder runs; true once taken.
     bool Set(const std::string& kv) const {
         return testsupport::PeerControlLine(control_, "set " + kv);

@@ -225,3 +225,66 @@ TEST(RecorderVtr, DiskDisplayAndRecordingTiedToAnEdit) {
 }
 
 } // namespace
+
+namespace {
+
+// A second process that waits for zero on the semaphore and then tells the recorder so.
+const char* kWaiter = R"(
+import ctypes, socket, sys
+libc = ctypes.CDLL(None, use_errno=True)
+class SemBuf(ctypes.Structure):
+    _fields_ = [('num', ctypes.c_ushort), ('op', ctypes.c_short), ('flg', ctypes.c_short)]
+wait_for_zero = SemBuf(0, 0, 0)
+print('ready', flush=True)
+if libc.semop(int(sys.argv[1]), ctypes.byref(wait_for_zero), 1) != 0:
+    sys.exit(1)
+s = socket.socket(socket.AF_UNIX)
+s.connect(sys.argv[2])
+s.sendall(b'note woke\n')
+s.recv(8)
+)";
+
+// The process woken by the semaphore acts between the client's last look at the VTR and the
+// edit point: the recorder's VTR runs on the clock (four times real time, the client's clock
+// too), and its log orders the three.
+TEST(RecorderVtr, ASecondProcessWakesBeforeTheEditPoint) {
+    Recorder r({"vtrclock=4", "vtrpos=100", "editpoint=180"});
+    ASSERT_TRUE(r.ready());
+    DevClockSetSpeed(4);
+    Semaphore sem;
+    ASSERT_GE(sem.id, 0);
+    testsupport::PeerProcess waiter(
+        {"/usr/bin/python3", "-c", kWaiter, std::to_string(sem.id), r.ControlPath()});
+    ASSERT_TRUE(waiter.ready());
+    HandlePtr h(r.Open());
+    ASSERT_TRUE(h);
+    ASSERT_EQ(mjr::sv_semaphore(h.get(), sem.id, 0), 0);
+    const size_t mark = r.Mark();
+    EXPECT_EQ(mjr::sv_display(h.get(), nullptr, 0, 720, 576, 10, 10, 0x10), 0);
+    auto find = [&](const std::string& prefix) {
+        const std::vector<std::string> log = r.Since(mark);
+        for (size_t i = log.size(); i-- > 0;)
+            if (log[i].rfind(prefix, 0) == 0) return long(i);
+        return -1L;
+    };
+    // Both come on their own time; the wait for them is bounded.
+    for (int i = 0; i < 1000 && (find("note woke") < 0 || find("edit point") < 0); ++i)
+        DevClockSleepTicks(1);
+    DevClockSetSpeed(1000);
+    const long start = find("atom 00000010 000000b4");
+    ASSERT_GE(start, 0);
+    // The approach's last poll: the last look at the master error before the start.
+    long lastPoll = -1;
+    const std::vector<std::string> log = r.Since(mark);
+    for (long i = 0; i < start; ++i)
+        if (log[size_t(i)].rfind("atom 80050002", 0) == 0) lastPoll = i;
+    const long woke = find("note woke"), edit = find("edit point 180");
+    ASSERT_GE(lastPoll, 0);
+    ASSERT_GE(woke, 0);
+    ASSERT_GE(edit, 0);
+    EXPECT_LT(lastPoll, woke);
+    EXPECT_LT(woke, edit);
+    EXPECT_EQ(sem.Value(), 0);
+}
+
+} // namespace

@@ -18,6 +18,9 @@
 // vtrpos (its position when an autoedit starts; it then moves on ten frames a position query),
 // editpoint, mastererror (the master error it reports), editpolls (state queries an autoedit
 // stays running for), rate (the frame rate reported; -1: the video mode's).
+// vtrclock N: the VTR's position runs at the frame rate, N times real time, from the start of
+// an autoedit, and a start at an edit point logs "edit point E" when the VTR reaches it; "note
+// TEXT" on the control socket logs "note TEXT" (a test's other processes say when they acted).
 // Faults: silence (that many reads and writes get no answer), badstart (a recording begins
 // FF 00), tablebeyond (its trailer's table offset lies beyond the bytes sent), lostac (the lost
 // AC components its trailer counts), recordpad (zero bytes between the last field and the
@@ -45,6 +48,7 @@
 #include <sys/un.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -52,8 +56,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <poll.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -99,7 +105,7 @@ public:
         {"vtrpos", 100},    {"editpoint", 200}, {"mastererror", 0},
         {"editpolls", 2},   {"rate", -1},       {"silence", 0},
         {"badstart", 0},    {"tablebeyond", 0}, {"lostac", 0},
-        {"recordpad", 0}};
+        {"recordpad", 0},   {"vtrclock", 0}};
     std::string source, shownLog, receivedLog;
     std::string pageStore; // the frame pages, one after the other, in the recorder's layout
     std::string debugText = "recorder ready";
@@ -157,6 +163,7 @@ public:
 private:
     void Log(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
         if (!log) return;
+        const std::lock_guard<std::mutex> one(logLock_); // the edit point's thread logs too
         va_list a;
         va_start(a, fmt);
         std::vfprintf(log, fmt, a);
@@ -284,10 +291,12 @@ private:
         case 0x12:
             if (query) return answerWith(set["recordstate"]);
             Log("record %ld %ld", in_, out_);
+            AtEditPoint(param);
             return true;
         case 0x10:
             if (query) return false;
             Log("display %ld %ld", in_, out_);
+            AtEditPoint(param);
             return true;
         case 0x11:
             if (query) return false;
@@ -360,7 +369,7 @@ private:
         case 0x20014:
             return value(sync_);
         case 0x20015:
-            return answerWith(set["rate"] >= 0 ? set["rate"] : vm.rate);
+            return answerWith(long(FrameRate()));
         case 0x20027:
             return answerWith(set["depth"]);
         case 0x50002:
@@ -379,6 +388,7 @@ private:
         case 0x5000F:
             if (!query) {
                 autoedit_ = c;
+                editStarted_ = std::chrono::steady_clock::now();
                 editPolls_ = set["editpolls"];
                 positionAsked_ = 0;
                 Log("autoedit %s", c == 0x5000E ? "save" : "load");
@@ -389,6 +399,13 @@ private:
             return true;
         case 0x50013:
             if (!query) return false;
+            if (set["vtrclock"] > 0 && autoedit_) {
+                const std::chrono::duration<double> run =
+                    std::chrono::steady_clock::now() - editStarted_;
+                *answer = uint32_t(set["vtrpos"] + long(run.count() * FrameRate() *
+                                                        double(set["vtrclock"])));
+                return true;
+            }
             *answer = uint32_t(set["vtrpos"] + (autoedit_ ? 10 * positionAsked_++ : 0));
             return true;
         case 0x50014:
@@ -498,6 +515,28 @@ private:
         }
         inbound_ = true;
     }
+    double FrameRate() {
+        return double(set["rate"] >= 0 ? set["rate"] : kModes[set["mode"]].rate);
+    }
+
+    // A start at an edit point on a VTR that runs on the clock: the recorder begins when the
+    // VTR gets there, which the log tells while the link goes on being served.
+    void AtEditPoint(uint32_t edit) {
+        if (!edit || !autoedit_ || set["vtrclock"] <= 0 || FrameRate() <= 0) return;
+        const double frames = double(long(edit) - set["vtrpos"]);
+        const auto due = editStarted_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                            std::chrono::duration<double>(
+                                                frames / FrameRate() / double(set["vtrclock"])));
+        std::thread([this, due, edit] {
+            std::this_thread::sleep_until(due);
+            Log("edit point %u", edit);
+        }).detach();
+    }
+
+public:
+    void Note(const char* text) { Log("note %s", text); }
+
+private:
     // Frame i of the input.
     std::vector<uint8_t> Input(long i) {
         const VideoMode& vm = kModes[set["mode"]];
@@ -669,6 +708,7 @@ private:
         close(fd);
     }
 
+    std::mutex logLock_;
     uint8_t kept_[18] = {};
     int quality_ = 90;
     bool jpegIn_ = false, streamEnded_ = false;
@@ -677,6 +717,7 @@ private:
     int fields_ = 0;
     bool prerolling_ = false;
     uint32_t autoedit_ = 0;
+    std::chrono::steady_clock::time_point editStarted_;
     long editPolls_ = 0, positionAsked_ = 0;
     bool inboundPage_ = false;
     uint32_t pageBytes_ = 0, bank_ = 0;
@@ -730,7 +771,13 @@ int main(int argc, char** argv) {
     r.log = trace.empty() ? nullptr : std::fopen(trace.c_str(), "a");
     return simlink::Serve(
         "sim-jpegrecorder", link, control, [&] { r.Connected(); },
-        [&](const char* line) { return std::strncmp(line, "set ", 4) == 0 && r.Set(line + 4); },
+        [&](const char* line) {
+            if (std::strncmp(line, "note ", 5) == 0) {
+                r.Note(line + 5);
+                return true;
+            }
+            return std::strncmp(line, "set ", 4) == 0 && r.Set(line + 4);
+        },
         [&](const ScsiLinkRequest& q, uint8_t* window) {
             const Outcome o = r.Run(q, window);
             simlink::Answer a;
