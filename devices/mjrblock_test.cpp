@@ -192,7 +192,7 @@ TEST(RecorderTransport, BadRepliesGiveTransferErrors) {
         {"wrongid=1", "block id missmatch"},
         {"datareply=1", "Not data block"},
         // A recorder that stops answering: each of the six tries waits out the tape device's
-        // time-out of 180 s on the device clock, which the test runs 100,000 times faster.
+        // time-out of 180 s on the device clock, which this row runs 10,000 times faster.
         {"silence=6", "Could not send"},
     };
     for (const Case& c : cases) {
@@ -202,7 +202,8 @@ TEST(RecorderTransport, BadRepliesGiveTransferErrors) {
         HandlePtr h(r.Open());
         ASSERT_TRUE(h);
         ASSERT_TRUE(r.Set(c.fault));
-        DevClockSetSpeed(100000);
+        const bool silence = c.fault[0] == 's';
+        if (silence) DevClockSetSpeed(10000);
         const auto t0 = std::chrono::steady_clock::now();
         testing::internal::CaptureStderr();
         EXPECT_EQ(mjr::sv_goto(h.get(), 4), mjr::kTransfer);
@@ -211,7 +212,7 @@ TEST(RecorderTransport, BadRepliesGiveTransferErrors) {
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
         EXPECT_EQ(mjr::sv_goto(h.get(), 4), mjr::kTransfer);
-        if (c.fault[0] == 's') {
+        if (silence) {
             EXPECT_EQ(r.Since(0, "silent").size(), 6u);
             // The recorder is fine again, and a handle opened afresh works.
             HandlePtr again(r.Open());
