@@ -86,6 +86,16 @@ struct Handle {
     int semaphoreRegistered = 0;
     int semaphoreId = 0, semaphoreNumber = 0;
     MemStream* mem = nullptr; // the memory stream between its start and its end
+    // The frame pages' geometry as the last page transfer asked it, and the block that set that
+    // transfer up: pages in a row, with no other exchange between, ask it once.
+    struct PageGeometry {
+        uint32_t block = 0;
+        int32_t firmware = 0;
+        uint32_t depth = 0, width = 0, height = 0, pages = 0;
+    } pageGeometry;
+    // The scratch page of converted transfers, kept for the next (released by sv_close).
+    uint8_t* pageScratch = nullptr;
+    uint64_t pageScratchBytes = 0;
 };
 
 // The 23-word status record.

@@ -83,6 +83,7 @@ public:
         return out;
     }
     const std::string& ControlPath() const { return control_; }
+    const std::string& LinkPath() const { return link_; }
     // Changes a setting while the recorder runs; true once taken.
     bool Set(const std::string& kv) const {
         return testsupport::PeerControlLine(control_, "set " + kv);

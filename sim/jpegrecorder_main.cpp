@@ -21,6 +21,8 @@
 // vtrclock N: the VTR's position runs at the frame rate, N times real time, from the start of
 // an autoedit, and a start at an edit point logs "edit point E" when the VTR reaches it; "note
 // TEXT" on the control socket logs "note TEXT" (a test's other processes say when they acted).
+// plain 1: a plain copy over the same link, the benchmark's peer: every read answers the next
+// chunk of the page store and every data write goes to it, with no command block between.
 // Faults: silence (that many reads and writes get no answer), badstart (a recording begins
 // FF 00), tablebeyond (its trailer's table offset lies beyond the bytes sent), lostac (the lost
 // AC components its trailer counts), recordpad (zero bytes between the last field and the
@@ -105,7 +107,7 @@ public:
         {"vtrpos", 100},    {"editpoint", 200}, {"mastererror", 0},
         {"editpolls", 2},   {"rate", -1},       {"silence", 0},
         {"badstart", 0},    {"tablebeyond", 0}, {"lostac", 0},
-        {"recordpad", 0},   {"vtrclock", 0}};
+        {"recordpad", 0},   {"vtrclock", 0},    {"plain", 0}};
     std::string source, shownLog, receivedLog;
     std::string pageStore; // the frame pages, one after the other, in the recorder's layout
     std::string debugText = "recorder ready";
@@ -130,11 +132,27 @@ public:
     // A new initiator starts its block ids afresh.
     void Connected() {
         lastId_ = 0;
-        replyDue_ = inbound_ = false;
+        replyDue_ = inbound_ = pageOut_ = false;
         outbound_.clear();
     }
 
+    // The log is written out once a request, before its answer: a command block's atoms cost
+    // the recorder one write, not one each.
     Outcome Run(const ScsiLinkRequest& q, uint8_t* window) {
+        batching = true;
+        const Outcome o = Request(q, window);
+        batching = false;
+        if (log) {
+            const std::lock_guard<std::mutex> one(logLock_);
+            std::fflush(log);
+        }
+        return o;
+    }
+
+private:
+    static inline thread_local bool batching = false;
+
+    Outcome Request(const ScsiLinkRequest& q, uint8_t* window) {
         Outcome o;
         switch (q.cdb[0]) {
         case 0x00:
@@ -169,7 +187,7 @@ private:
         std::vfprintf(log, fmt, a);
         va_end(a);
         std::fputc('\n', log);
-        std::fflush(log);
+        if (!batching) std::fflush(log);
     }
     Outcome& Refuse(Outcome& o, uint8_t key, uint8_t asc, const char* why) {
         Log("refused %s", why);
@@ -194,6 +212,12 @@ private:
             Log("transient");
             return Refuse(o, 0x0B, 0x47, "transient");
         }
+        if (n > kBlock && set["plain"]) {
+            Log("data out %u", n);
+            [[maybe_unused]] ssize_t w = pwrite(Store(), data, n, off_t(PlainNext(n)));
+            o.moved = n;
+            return o;
+        }
         if (n > kBlock) {
             if (!inbound_) return Refuse(o, 0x05, 0x26, "data block where a command is due");
             Log("data out %u", n);
@@ -206,7 +230,7 @@ private:
             o.moved = n;
             return o;
         }
-        inbound_ = inboundPage_ = false;
+        inbound_ = inboundPage_ = pageOut_ = false;
         outbound_.clear();
         if (Word(data, 0) != 12) return Refuse(o, 0x05, 0x26, "protocol level");
         const uint32_t atoms = Word(data, 1);
@@ -240,6 +264,26 @@ private:
 
     Outcome& Read(const ScsiLinkRequest& q, uint8_t* data, Outcome& o) {
         const uint32_t n = Length(q);
+        if (set["plain"] || (!replyDue_ && pageOut_)) {
+            // Page bytes go from the store straight into the link's window.
+            const uint32_t m = n < kChunk ? n : kChunk;
+            uint64_t at = 0;
+            uint32_t take = m;
+            if (set["plain"]) {
+                at = PlainNext(m);
+            } else {
+                at = pageOffset_ + pageOutAt_;
+                take = pageBytes_ - pageOutAt_ < m ? pageBytes_ - pageOutAt_ : m;
+                pageOutAt_ += take;
+                pageOut_ = pageOutAt_ < pageBytes_;
+            }
+            const ssize_t got = pread(Store(), data, take, off_t(at));
+            const uint32_t have = got > 0 ? uint32_t(got) : 0;
+            if (have < m) std::memset(data + have, 0, m - have);
+            Log("data in %u", m);
+            o.moved = m;
+            return o;
+        }
         if (!replyDue_ && outAt_ < outbound_.size()) {
             const uint32_t m = n < kChunk ? n : kChunk;
             std::memset(data, 0, m);
@@ -475,6 +519,7 @@ private:
         received_ = 0;
         outbound_.clear();
         outAt_ = 0;
+        pageOut_ = false;
         const bool toHost = transfer_[3] == 1;
         if (transfer_[1] == 2) {
             const uint32_t format = transfer_[2];
@@ -485,8 +530,8 @@ private:
             pageOffset_ = uint64_t(transfer_[8]) * (set["depth"] == 10 ? frame / 3 * 4 : frame);
             Log("page %s %u %u", toHost ? "in" : "out", transfer_[8], pageBytes_);
             if (toHost) {
-                outbound_.assign(pageBytes_, 0);
-                StoreRead(pageOffset_, outbound_.data(), pageBytes_);
+                pageOut_ = pageBytes_ > 0;
+                pageOutAt_ = 0;
             } else {
                 inbound_ = inboundPage_ = true;
             }
@@ -695,20 +740,32 @@ private:
         }
     }
 
-    void StoreWrite(uint64_t at, const uint8_t* p, uint32_t n) {
-        const int fd = open(pageStore.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0) return;
-        [[maybe_unused]] ssize_t w = pwrite(fd, p, n, off_t(at));
-        close(fd);
+    // The page store, opened once.
+    int Store() {
+        if (storeFd_ < 0 && !pageStore.empty())
+            storeFd_ = open(pageStore.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        return storeFd_;
     }
-    void StoreRead(uint64_t at, uint8_t* p, uint32_t n) {
-        const int fd = open(pageStore.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        [[maybe_unused]] ssize_t r = pread(fd, p, n, off_t(at));
-        close(fd);
+    void StoreWrite(uint64_t at, const uint8_t* p, uint32_t n) {
+        [[maybe_unused]] ssize_t w = pwrite(Store(), p, n, off_t(at));
+    }
+    // Where the plain copy's next n bytes lie: on through the store's pages, then round again.
+    uint64_t PlainNext(uint32_t n) {
+        const VideoMode& vm = kModes[set["mode"]];
+        const uint64_t frame = uint64_t(vm.width) * 2 * uint64_t(vm.height);
+        const uint64_t page = set["depth"] == 10 ? frame / 3 * 4 : frame;
+        const uint64_t span = page * uint64_t(set["pages"] > 0 ? set["pages"] : 1);
+        if (plainAt_ + n > span) plainAt_ = 0;
+        const uint64_t at = plainAt_;
+        plainAt_ += n;
+        return at;
     }
 
     std::mutex logLock_;
+    int storeFd_ = -1;
+    bool pageOut_ = false;
+    uint32_t pageOutAt_ = 0;
+    uint64_t plainAt_ = 0;
     uint8_t kept_[18] = {};
     int quality_ = 90;
     bool jpegIn_ = false, streamEnded_ = false;
