@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -607,6 +608,83 @@ TEST(RecorderMemory, ReadsStopAtTheEndMarksAndHoldTheRest) {
     EXPECT_EQ(h->mem, nullptr);
     EXPECT_EQ(mjr::sv_jpeg_record_mem_read(h.get(), buffer.data(), 10, 1, &got), mjr::kNullMem);
     testing::internal::GetCapturedStderr();
+}
+
+// Field files tied to a VTR edit: the recorder starts at the edit point the VTR gave, after the
+// autoedit began, and the call returns once the edit has ended.
+TEST(RecorderJpeg, FieldFilesTiedToAnEdit) {
+    Recorder r;
+    ASSERT_TRUE(r.ready());
+    const std::string path = (r.dir() / "take.svj").string();
+    struct Case {
+        bool display;
+        const char* start;
+    } cases[] = {{false, "record"}, {true, "display"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        HandlePtr h(r.Open());
+        ASSERT_TRUE(h);
+        const size_t mark = r.Mark();
+        EXPECT_EQ(c.display ? mjr::sv_jpeg_display_file(h.get(), path.c_str(), 0, 2, 0x10)
+                            : mjr::sv_jpeg_record_file(h.get(), path.c_str(), 0, 2, 0x10),
+                  0);
+        std::vector<std::string> steps;
+        const std::string start = std::string(c.start) + " ";
+        for (const std::string& l : r.Since(mark)) {
+            if (l.rfind("autoedit", 0) == 0) steps.push_back(l);
+            // The start itself ("record IN OUT"), not the stream's own lines.
+            if (l.rfind(start, 0) == 0 && std::isdigit(uint8_t(l[start.size()])))
+                steps.push_back(c.start);
+        }
+        EXPECT_EQ(steps, (std::vector<std::string>{c.display ? "autoedit save" : "autoedit load",
+                                                   c.start, "autoedit done"}));
+        EXPECT_EQ(r.Since(mark, c.display ? "atom 00000010 000000c8" : "atom 00000012 000000c8")
+                      .size(),
+                  1u)
+            << "started with the edit point";
+        if (c.display) {
+            EXPECT_EQ(r.Since(mark, "shown ").size(), 2u);
+        }
+    }
+}
+
+// A recording read into memory up to its third end mark, then written back from memory with
+// the terminator behind it, is shown as the three frames recorded.
+TEST(RecorderMemory, ARecordingInMemoryIsShownFromMemory) {
+    Recorder r;
+    ASSERT_TRUE(r.ready());
+    const std::string source = (r.dir() / "source.uyvy").string();
+    const std::string frames = SourceFrames(3);
+    testsupport::WriteFile(source, frames);
+    ASSERT_TRUE(r.Set("source=" + source));
+    HandlePtr h(r.Open());
+    ASSERT_TRUE(h);
+    ASSERT_EQ(mjr::sv_jpeg_record_mem_start(h.get(), 3, 0), 0);
+    std::vector<uint8_t> stream(16 * mjr::kChunk);
+    int got = 0;
+    ASSERT_EQ(mjr::sv_jpeg_record_mem_read(h.get(), stream.data(), int(stream.size()), 3, &got),
+              0);
+    ASSERT_EQ(mjr::sv_jpeg_record_mem_end(h.get()), 0);
+
+    ASSERT_EQ(mjr::sv_jpeg_display_mem_start(h.get(), 3, 0), 0);
+    ASSERT_EQ(mjr::sv_jpeg_display_mem_write(h.get(), stream.data(), got), 0);
+    std::string terminator = "\xFF\xFE";
+    terminator += std::string(1, '\0') + "\xFE" + std::string(252, '\0') + "\xFF\xFF\xFF\xE2";
+    ASSERT_EQ(mjr::sv_jpeg_display_mem_write(
+                  h.get(), reinterpret_cast<const uint8_t*>(terminator.data()), 260),
+              0);
+    // Only whole chunks go: the caller fills the last one up.
+    const std::vector<uint8_t> fill(mjr::kChunk - h->mem->held, 0);
+    ASSERT_EQ(mjr::sv_jpeg_display_mem_write(h.get(), fill.data(), int(fill.size())), 0);
+    ASSERT_EQ(mjr::sv_jpeg_display_mem_end(h.get()), 0);
+    const std::string shown = r.Shown();
+    ASSERT_EQ(shown.size(), frames.size());
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(LumaPsnr(reinterpret_cast<const uint8_t*>(shown.data()) + i * kFrameBytes,
+                           reinterpret_cast<const uint8_t*>(frames.data()) + i * kFrameBytes),
+                  35.0);
+    }
 }
 
 } // namespace mjrjpegtest

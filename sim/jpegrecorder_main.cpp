@@ -656,6 +656,8 @@ private:
             s.insert(s.end(), mark, mark + 4);
             s.resize(s.size() + 252, 0);
         }
+        // A fill byte ends the last end mark: the table's first bytes are zeros.
+        s.push_back(0xFF);
         s.resize(s.size() + size_t(set["recordpad"]), 0);
         const uint32_t tableOffset = uint32_t(s.size());
         for (uint32_t v : table) {
