@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "devices/mjrtest.h"
-#include "platform/tapedevice.h"
 #include "fioterse.h"
+#include "platform/tapedevice.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -53,8 +53,8 @@ double FioPagesPerSecond(const std::string& file, bool read, size_t pageBytes, i
 // A plain copy of the same chunks over the same link: the recorder in its plain mode answers
 // each read with the next chunk of its page store and takes each write into it, with no
 // command block, rewind or conversion between; the client's own device moves the chunks.
-double PlainPagesPerSecond(const mjrtest::Recorder& r, mjr::Handle* h, bool read,
-                           size_t pageBytes, int pages) {
+double PlainPagesPerSecond(const mjrtest::Recorder& r, mjr::Handle* h, bool read, size_t pageBytes,
+                           int pages) {
     if (!r.Set("plain=1")) return 0;
     platform::TapeDevice* link = h->dataPath->device;
     const size_t chunks = (pageBytes + mjr::kChunk - 1) / mjr::kChunk;
@@ -76,10 +76,10 @@ double OurPagesPerSecond(mjr::Handle* h, bool read, int depth, int pages) {
     std::vector<uint8_t> frame(size_t(kW) * kH * 2 * (depth == 8 ? 1 : 2), 0x5A);
     const auto t0 = std::chrono::steady_clock::now();
     for (int p = 0; p < pages; ++p) {
-        const int e = read ? mjr::sv_sv2host(h, frame.data(), int(frame.size()), kW, kH,
-                                             p % kPages, 1, layout)
-                           : mjr::sv_host2sv(h, frame.data(), int(frame.size()), kW, kH,
-                                             p % kPages, 1, layout);
+        const int e = read ? mjr::sv_sv2host(h, frame.data(), int(frame.size()), kW, kH, p % kPages,
+                                             1, layout)
+                           : mjr::sv_host2sv(h, frame.data(), int(frame.size()), kW, kH, p % kPages,
+                                             1, layout);
         if (e) return 0;
     }
     return pages / Seconds(t0);

@@ -127,8 +127,9 @@ private:
         for (uint32_t i = first; i < chunks_; i += step) {
             if (toHost_ && !Await(i, kReady)) return;
             uint8_t* host = frame_ + size_t(i) * kChunk / 4 * size_t(unit_);
-            const int r = toHost_ ? sv_convert_sv2host(host, Wire(i), int(Bytes(i)), depth_, layout_)
-                                  : sv_convert_host2sv(host, Wire(i), int(Bytes(i)), depth_, layout_);
+            const int r = toHost_
+                              ? sv_convert_sv2host(host, Wire(i), int(Bytes(i)), depth_, layout_)
+                              : sv_convert_host2sv(host, Wire(i), int(Bytes(i)), depth_, layout_);
             if (r) result_.store(r);
             state_[i].store(kDone, std::memory_order_release);
         }

@@ -50,7 +50,8 @@ int mem_open(Handle* h, int direction) {
 }
 
 int mem_close(Handle* h) {
-    if (MemTrace()) std::fprintf(stderr, "mem_close(): %lx\n", long(intptr_t(h ? h->mem : nullptr)));
+    if (MemTrace())
+        std::fprintf(stderr, "mem_close(): %lx\n", long(intptr_t(h ? h->mem : nullptr)));
     if (!h || !h->mem) {
         std::fprintf(stderr, "mem_close(): mem_trans is NULL\n");
         return kNullMem;

@@ -148,9 +148,8 @@ TEST(RecorderJpeg, ARecordingDecodesWithOutsideDecoders) {
     testsupport::WriteFile(file, std::string(3 << 20, 'x'));
     ASSERT_EQ(Record(r, file, 10), 0);
     std::string out;
-    ASSERT_EQ(testsupport::RunProgram({"/usr/bin/python3", "-c", kCutter, file, source,
-                                       r.dir().path().string()},
-                                      &out),
+    ASSERT_EQ(testsupport::RunProgram(
+                  {"/usr/bin/python3", "-c", kCutter, file, source, r.dir().path().string()}, &out),
               0)
         << out;
     int frames = 0;
@@ -221,10 +220,10 @@ TEST(RecorderJpeg, FieldsCodedByFfmpegAreShownThroughAFieldFile) {
     testsupport::WriteFile(source, frames);
     const std::string file = (r.dir() / "coded.svj").string();
     std::string out;
-    ASSERT_EQ(testsupport::RunProgram({"/usr/bin/python3", "-c", kAssembler, source,
-                                       r.dir().path().string(), file},
-                                      &out),
-              0)
+    ASSERT_EQ(
+        testsupport::RunProgram(
+            {"/usr/bin/python3", "-c", kAssembler, source, r.dir().path().string(), file}, &out),
+        0)
         << out;
     ASSERT_EQ(std::atoi(out.c_str()), 20);
     HandlePtr h(r.Open());
@@ -349,9 +348,9 @@ TEST(RecorderJpeg, DisplayStreamsInChunksWithTheTerminator) {
         std::string terminator = "\xFF\xFE";
         terminator += std::string(1, '\0') + "\xFE" + std::string(252, '\0') + "\xFF\xFF\xFF\xE2";
         EXPECT_EQ(got.substr(sent.size(), 260), terminator);
-        EXPECT_EQ(r.Since(mark, "display stream ended"),
-                  std::vector<std::string>{"display stream ended " +
-                                           std::to_string(sent.size() + 260)});
+        EXPECT_EQ(
+            r.Since(mark, "display stream ended"),
+            std::vector<std::string>{"display stream ended " + std::to_string(sent.size() + 260)});
     }
 }
 
@@ -397,8 +396,7 @@ TEST(RecorderJpeg, DisplaySequences) {
     EXPECT_EQ(r.Since(mark, "block").size(), 0u);
     testing::internal::CaptureStderr();
     EXPECT_EQ(mjr::sv_jpeg_display_file(h.get(), path.c_str(), 10, 1, 0), mjr::kFrameRange);
-    EXPECT_EQ(mjr::sv_jpeg_display_file(h.get(), (path + ".none").c_str(), 0, 1, 0),
-              mjr::kNoOpen);
+    EXPECT_EQ(mjr::sv_jpeg_display_file(h.get(), (path + ".none").c_str(), 0, 1, 0), mjr::kNoOpen);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(mjr::sv_goto(h.get(), 1), 0) << "the handle is still usable";
 }
@@ -513,7 +511,7 @@ TEST(RecorderMemory, EndMarksAreRunsOfExactly252Zeros) {
         int wanted, found;
         int cutAfterRun; // the run the length is cut behind, -1: not cut
     } cases[] = {
-        {{251, 253}, 2, 0, -1}, {{252}, 1, 1, 0}, {{252, 100, 252, 252}, 2, 2, 2},
+        {{251, 253}, 2, 0, -1},      {{252}, 1, 1, 0},   {{252, 100, 252, 252}, 2, 2, 2},
         {{252, 252, 252}, 5, 3, -1}, {{1000}, 1, 0, -1},
     };
     for (const Case& c : cases) {
@@ -579,8 +577,7 @@ TEST(RecorderMemory, ReadsStopAtTheEndMarksAndHoldTheRest) {
     const std::string mark(4, '\0'), endMark = "\xFF\xFE" + std::string(1, '\0') + "\xFE";
     const size_t m0 = r.Mark();
     int got = 0;
-    ASSERT_EQ(mjr::sv_jpeg_record_mem_read(h.get(), buffer.data(), int(buffer.size()), 2, &got),
-              0);
+    ASSERT_EQ(mjr::sv_jpeg_record_mem_read(h.get(), buffer.data(), int(buffer.size()), 2, &got), 0);
     EXPECT_EQ(r.Since(m0, "data in").size(), 1u);
     ASSERT_GT(got, 256);
     ASSERT_LT(got, int(mjr::kChunk));
@@ -596,8 +593,7 @@ TEST(RecorderMemory, ReadsStopAtTheEndMarksAndHoldTheRest) {
     EXPECT_EQ(held, mjr::kChunk - uint32_t(got));
     // The third frame is answered from what is held, with nothing read.
     const size_t m1 = r.Mark();
-    ASSERT_EQ(mjr::sv_jpeg_record_mem_read(h.get(), buffer.data(), int(buffer.size()), 1, &got),
-              0);
+    ASSERT_EQ(mjr::sv_jpeg_record_mem_read(h.get(), buffer.data(), int(buffer.size()), 1, &got), 0);
     EXPECT_EQ(r.Since(m1, "data in").size(), 0u);
     EXPECT_TRUE(endsWithMark(buffer.data() + got));
     EXPECT_LT(got, firstTwo) << "one frame, not two";
@@ -638,9 +634,9 @@ TEST(RecorderJpeg, FieldFilesTiedToAnEdit) {
         }
         EXPECT_EQ(steps, (std::vector<std::string>{c.display ? "autoedit save" : "autoedit load",
                                                    c.start, "autoedit done"}));
-        EXPECT_EQ(r.Since(mark, c.display ? "atom 00000010 000000c8" : "atom 00000012 000000c8")
-                      .size(),
-                  1u)
+        EXPECT_EQ(
+            r.Since(mark, c.display ? "atom 00000010 000000c8" : "atom 00000012 000000c8").size(),
+            1u)
             << "started with the edit point";
         if (c.display) {
             EXPECT_EQ(r.Since(mark, "shown ").size(), 2u);
@@ -662,8 +658,7 @@ TEST(RecorderMemory, ARecordingInMemoryIsShownFromMemory) {
     ASSERT_EQ(mjr::sv_jpeg_record_mem_start(h.get(), 3, 0), 0);
     std::vector<uint8_t> stream(16 * mjr::kChunk);
     int got = 0;
-    ASSERT_EQ(mjr::sv_jpeg_record_mem_read(h.get(), stream.data(), int(stream.size()), 3, &got),
-              0);
+    ASSERT_EQ(mjr::sv_jpeg_record_mem_read(h.get(), stream.data(), int(stream.size()), 3, &got), 0);
     ASSERT_EQ(mjr::sv_jpeg_record_mem_end(h.get()), 0);
 
     ASSERT_EQ(mjr::sv_jpeg_display_mem_start(h.get(), 3, 0), 0);

@@ -73,8 +73,8 @@ bool DecodeBody(jpeg_decompress_struct* d, ErrorManager* err, const uint8_t* jpe
     jpeg_start_decompress(d);
     if (int(d->output_width) != width || int(d->output_height) != height / 2 ||
         d->output_components != 3) {
-        if (err->why) std::snprintf(err->why, 256, "picture %ux%u", d->output_width,
-                                    d->output_height);
+        if (err->why)
+            std::snprintf(err->why, 256, "picture %ux%u", d->output_width, d->output_height);
         return false;
     }
     for (int y = first; y < height; y += 2) {
@@ -106,8 +106,8 @@ bool Encode(const uint8_t* uyvy, int width, int height, int first, int quality,
     JSAMPLE* row = static_cast<JSAMPLE*>(std::malloc(size_t(width) * 3 + 6));
     unsigned char* mem = nullptr;
     unsigned long size = 0;
-    const bool ok = row && EncodeBody(&c, &err, uyvy, width, height, first, quality, row, &mem,
-                                      &size);
+    const bool ok =
+        row && EncodeBody(&c, &err, uyvy, width, height, first, quality, row, &mem, &size);
     jpeg_destroy_compress(&c);
     if (ok) out->assign(mem, mem + size);
     std::free(mem);

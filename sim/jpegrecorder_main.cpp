@@ -446,8 +446,8 @@ private:
             if (set["vtrclock"] > 0 && autoedit_) {
                 const std::chrono::duration<double> run =
                     std::chrono::steady_clock::now() - editStarted_;
-                *answer = uint32_t(set["vtrpos"] + long(run.count() * FrameRate() *
-                                                        double(set["vtrclock"])));
+                *answer = uint32_t(set["vtrpos"] +
+                                   long(run.count() * FrameRate() * double(set["vtrclock"])));
                 return true;
             }
             *answer = uint32_t(set["vtrpos"] + (autoedit_ ? 10 * positionAsked_++ : 0));
@@ -560,18 +560,17 @@ private:
         }
         inbound_ = true;
     }
-    double FrameRate() {
-        return double(set["rate"] >= 0 ? set["rate"] : kModes[set["mode"]].rate);
-    }
+    double FrameRate() { return double(set["rate"] >= 0 ? set["rate"] : kModes[set["mode"]].rate); }
 
     // A start at an edit point on a VTR that runs on the clock: the recorder begins when the
     // VTR gets there, which the log tells while the link goes on being served.
     void AtEditPoint(uint32_t edit) {
         if (!edit || !autoedit_ || set["vtrclock"] <= 0 || FrameRate() <= 0) return;
         const double frames = double(long(edit) - set["vtrpos"]);
-        const auto due = editStarted_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                            std::chrono::duration<double>(
-                                                frames / FrameRate() / double(set["vtrclock"])));
+        const auto due =
+            editStarted_ +
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(frames / FrameRate() / double(set["vtrclock"])));
         std::thread([this, due, edit] {
             std::this_thread::sleep_until(due);
             Log("edit point %u", edit);
@@ -592,7 +591,8 @@ private:
             const off_t end = fd >= 0 ? lseek(fd, 0, SEEK_END) : 0;
             const long frames = long(end / off_t(bytes));
             if (frames > 0) {
-                [[maybe_unused]] ssize_t r = pread(fd, f.data(), bytes, off_t(i % frames) * off_t(bytes));
+                [[maybe_unused]] ssize_t r =
+                    pread(fd, f.data(), bytes, off_t(i % frames) * off_t(bytes));
             }
             if (fd >= 0) close(fd);
             return f;
@@ -685,7 +685,8 @@ private:
     // shown, and each second field completes a frame for the output log.
     void Shown(const uint8_t* data, uint32_t n) {
         if (!receivedLog.empty()) {
-            const int fd = open(receivedLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+            const int fd =
+                open(receivedLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
             if (fd >= 0) {
                 [[maybe_unused]] ssize_t w = write(fd, data, n);
                 close(fd);
@@ -705,8 +706,8 @@ private:
         for (;;) {
             size_t start = scan_;
             while (start + 1 < stream_.size() &&
-                   !(stream_[start] == 0xFF && (stream_[start + 1] == 0xDA ||
-                                                stream_[start + 1] == 0xE2)))
+                   !(stream_[start] == 0xFF &&
+                     (stream_[start + 1] == 0xDA || stream_[start + 1] == 0xE2)))
                 ++start;
             if (start + 1 >= stream_.size()) return;
             if (stream_[start + 1] == 0xE2) {
@@ -730,8 +731,8 @@ private:
             }
             if (++fields_ % 2 == 0) {
                 if (!shownLog.empty()) {
-                    const int fd = open(shownLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC,
-                                        0644);
+                    const int fd =
+                        open(shownLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
                     if (fd >= 0) {
                         [[maybe_unused]] ssize_t w = write(fd, frame_.data(), frame_.size());
                         close(fd);
