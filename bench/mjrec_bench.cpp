@@ -126,19 +126,22 @@ void BM_Pages(benchmark::State& state) {
     state.counters["ratio"] = f < p ? (f > 0 ? o / f : 0) : Median(ratios);
 }
 
-// A depth-10 page to and from host layout 1.
+// A depth-10 page to or from host layout 1.
+void ConvertPage(bool toHost, std::vector<uint8_t>& host, std::vector<uint8_t>& sv) {
+    if (toHost)
+        mjr::sv_convert_sv2host(host.data(), sv.data(), int(sv.size()), 10, 1);
+    else
+        mjr::sv_convert_host2sv(host.data(), sv.data(), int(sv.size()), 10, 1);
+    benchmark::DoNotOptimize(host.data());
+    benchmark::DoNotOptimize(sv.data());
+}
+
 void BM_Convert(benchmark::State& state) {
     const bool toHost = state.range(0) != 0;
     const size_t units = size_t(kW) * kH * 2 / 3;
     std::vector<uint8_t> sv(units * 4, 0x39), host(units * 6, 0x80);
-    for (auto _ : state) {
-        if (toHost)
-            mjr::sv_convert_sv2host(host.data(), sv.data(), int(sv.size()), 10, 1);
-        else
-            mjr::sv_convert_host2sv(host.data(), sv.data(), int(sv.size()), 10, 1);
-        benchmark::DoNotOptimize(host.data());
-        benchmark::DoNotOptimize(sv.data());
-    }
+    for (auto _ : state)
+        ConvertPage(toHost, host, sv);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sv.size()));
 }
 
@@ -174,12 +177,7 @@ void BM_ConvertAgainstNumpy(benchmark::State& state) {
     double best = 1e9;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        if (toHost)
-            mjr::sv_convert_sv2host(host.data(), sv.data(), int(sv.size()), 10, 1);
-        else
-            mjr::sv_convert_host2sv(host.data(), sv.data(), int(sv.size()), 10, 1);
-        benchmark::DoNotOptimize(host.data());
-        benchmark::DoNotOptimize(sv.data());
+        ConvertPage(toHost, host, sv);
         best = std::min(best, Seconds(t0));
     }
     std::string out;

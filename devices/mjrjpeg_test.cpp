@@ -615,7 +615,7 @@ TEST(RecorderJpeg, FieldFilesTiedToAnEdit) {
     struct Case {
         bool display;
         const char* start;
-    } cases[] = {{false, "record"}, {true, "display"}};
+    } cases[] = {{false, "record 0 0"}, {true, "display 0 0"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         HandlePtr h(r.Open());
@@ -624,16 +624,9 @@ TEST(RecorderJpeg, FieldFilesTiedToAnEdit) {
         EXPECT_EQ(c.display ? mjr::sv_jpeg_display_file(h.get(), path.c_str(), 0, 2, 0x10)
                             : mjr::sv_jpeg_record_file(h.get(), path.c_str(), 0, 2, 0x10),
                   0);
-        std::vector<std::string> steps;
-        const std::string start = std::string(c.start) + " ";
-        for (const std::string& l : r.Since(mark)) {
-            if (l.rfind("autoedit", 0) == 0) steps.push_back(l);
-            // The start itself ("record IN OUT"), not the stream's own lines.
-            if (l.rfind(start, 0) == 0 && std::isdigit(uint8_t(l[start.size()])))
-                steps.push_back(c.start);
-        }
-        EXPECT_EQ(steps, (std::vector<std::string>{c.display ? "autoedit save" : "autoedit load",
-                                                   c.start, "autoedit done"}));
+        EXPECT_EQ(r.EditSteps(mark),
+                  (std::vector<std::string>{c.display ? "autoedit save" : "autoedit load", c.start,
+                                            "autoedit done"}));
         EXPECT_EQ(
             r.Since(mark, c.display ? "atom 00000010 000000c8" : "atom 00000012 000000c8").size(),
             1u)

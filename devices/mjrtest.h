@@ -13,6 +13,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -81,6 +82,18 @@ public:
         for (size_t i = mark; i < all.size(); ++i)
             if (all[i].compare(0, prefix.size(), prefix) == 0) out.push_back(all[i]);
         return out;
+    }
+    // A VTR edit's steps in the log since mark: the autoedit's lines and the starts ("record IN
+    // OUT", "display IN OUT"), not a stream's own lines.
+    std::vector<std::string> EditSteps(size_t mark) const {
+        std::vector<std::string> steps;
+        for (const std::string& l : Since(mark)) {
+            const size_t space = l.find(' ');
+            const bool start = (l.rfind("record ", 0) == 0 || l.rfind("display ", 0) == 0) &&
+                               space + 1 < l.size() && std::isdigit(uint8_t(l[space + 1]));
+            if (start || l.rfind("autoedit", 0) == 0) steps.push_back(l);
+        }
+        return steps;
     }
     const std::string& ControlPath() const { return control_; }
     const std::string& LinkPath() const { return link_; }

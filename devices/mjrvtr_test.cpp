@@ -210,13 +210,9 @@ TEST(RecorderVtr, DiskDisplayAndRecordingTiedToAnEdit) {
         EXPECT_EQ(c.display ? mjr::sv_display(h.get(), nullptr, 0, 720, 576, 10, 10, 0x10)
                             : mjr::sv_record(h.get(), nullptr, 0, &w, &ht, 10, 10, 0x10),
                   0);
-        std::vector<std::string> steps;
-        for (const std::string& l : r.Since(mark))
-            if (l.rfind("autoedit", 0) == 0 || l.rfind("display", 0) == 0 ||
-                l.rfind("record", 0) == 0)
-                steps.push_back(l);
-        EXPECT_EQ(steps, (std::vector<std::string>{c.display ? "autoedit save" : "autoedit load",
-                                                   c.start, "autoedit done"}));
+        EXPECT_EQ(r.EditSteps(mark),
+                  (std::vector<std::string>{c.display ? "autoedit save" : "autoedit load", c.start,
+                                            "autoedit done"}));
         EXPECT_EQ(
             r.Since(mark, c.display ? "atom 00000010 000000c8" : "atom 00000012 000000c8").size(),
             1u)
