@@ -606,37 +606,6 @@ TEST(RecorderMemory, ReadsStopAtTheEndMarksAndHoldTheRest) {
     testing::internal::GetCapturedStderr();
 }
 
-// Field files tied to a VTR edit: the recorder starts at the edit point the VTR gave, after the
-// autoedit began, and the call returns once the edit has ended.
-TEST(RecorderJpeg, FieldFilesTiedToAnEdit) {
-    Recorder r;
-    ASSERT_TRUE(r.ready());
-    const std::string path = (r.dir() / "take.svj").string();
-    struct Case {
-        bool display;
-        const char* start;
-    } cases[] = {{false, "record 0 0"}, {true, "display 0 0"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.start);
-        HandlePtr h(r.Open());
-        ASSERT_TRUE(h);
-        const size_t mark = r.Mark();
-        EXPECT_EQ(c.display ? mjr::sv_jpeg_display_file(h.get(), path.c_str(), 0, 2, 0x10)
-                            : mjr::sv_jpeg_record_file(h.get(), path.c_str(), 0, 2, 0x10),
-                  0);
-        EXPECT_EQ(r.EditSteps(mark),
-                  (std::vector<std::string>{c.display ? "autoedit save" : "autoedit load", c.start,
-                                            "autoedit done"}));
-        EXPECT_EQ(
-            r.Since(mark, c.display ? "atom 00000010 000000c8" : "atom 00000012 000000c8").size(),
-            1u)
-            << "started with the edit point";
-        if (c.display) {
-            EXPECT_EQ(r.Since(mark, "shown ").size(), 2u);
-        }
-    }
-}
-
 // A recording read into memory up to its third end mark, then written back from memory with
 // the terminator behind it, is shown as the three frames recorded.
 TEST(RecorderMemory, ARecordingInMemoryIsShownFromMemory) {

@@ -9,6 +9,7 @@
 #include <sys/sem.h>
 
 #include <cstdlib>
+#include <functional>
 
 using mjrtest::EnvSetting;
 using mjrtest::HandlePtr;
@@ -192,24 +193,55 @@ TEST(RecorderVtr, AWholeEditRunsToItsEnd) {
 
 namespace {
 
-// Display and recording on the disk tied to an edit: the recorder starts at the edit point the
-// VTR gave, after the autoedit began, and the call returns once the edit has ended.
-TEST(RecorderVtr, DiskDisplayAndRecordingTiedToAnEdit) {
+// Display and recording tied to an edit, on the disk and through field files: the recorder
+// starts at the edit point the VTR gave, after the autoedit began, and the call returns once
+// the edit has ended.
+TEST(RecorderVtr, DisplayAndRecordingTiedToAnEdit) {
+    using Run = std::function<int(mjr::Handle*, const char* file)>;
+    const Run recordFile = [](mjr::Handle* h, const char* file) {
+        return mjr::sv_jpeg_record_file(h, file, 0, 2, 0); // the file the display shows
+    };
     struct Case {
         bool display;
         const char* start;
-    } cases[] = {{true, "display 10 20"}, {false, "record 10 20"}};
+        Run run;
+        Run before;   // or null
+        size_t shown; // frames the recorder showed
+    } cases[] = {
+        {true, "display 10 20",
+         [](mjr::Handle* h, const char*) {
+             return mjr::sv_display(h, nullptr, 0, 720, 576, 10, 10, 0x10);
+         },
+         nullptr, 0},
+        {false, "record 10 20",
+         [](mjr::Handle* h, const char*) {
+             int w = 0, ht = 0;
+             return mjr::sv_record(h, nullptr, 0, &w, &ht, 10, 10, 0x10);
+         },
+         nullptr, 0},
+        {false, "record 0 0",
+         [](mjr::Handle* h, const char* file) {
+             return mjr::sv_jpeg_record_file(h, file, 0, 2, 0x10);
+         },
+         nullptr, 0},
+        {true, "display 0 0",
+         [](mjr::Handle* h, const char* file) {
+             return mjr::sv_jpeg_display_file(h, file, 0, 2, 0x10);
+         },
+         recordFile, 2},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         Recorder r;
         ASSERT_TRUE(r.ready());
         HandlePtr h(r.Open());
         ASSERT_TRUE(h);
+        const std::string file = (r.dir() / "take.svj").string();
+        if (c.before) {
+            ASSERT_EQ(c.before(h.get(), file.c_str()), 0);
+        }
         const size_t mark = r.Mark();
-        int w = 0, ht = 0;
-        EXPECT_EQ(c.display ? mjr::sv_display(h.get(), nullptr, 0, 720, 576, 10, 10, 0x10)
-                            : mjr::sv_record(h.get(), nullptr, 0, &w, &ht, 10, 10, 0x10),
-                  0);
+        EXPECT_EQ(c.run(h.get(), file.c_str()), 0);
         EXPECT_EQ(r.EditSteps(mark),
                   (std::vector<std::string>{c.display ? "autoedit save" : "autoedit load", c.start,
                                             "autoedit done"}));
@@ -217,6 +249,7 @@ TEST(RecorderVtr, DiskDisplayAndRecordingTiedToAnEdit) {
             r.Since(mark, c.display ? "atom 00000010 000000c8" : "atom 00000012 000000c8").size(),
             1u)
             << "started with the edit point";
+        EXPECT_EQ(r.Since(mark, "shown ").size(), c.shown);
     }
 }
 
