@@ -196,9 +196,10 @@ uint32_t svj_info(const SvjHandle* f, int code) {
     case 1:
     case 8:
         return t.frames;
-    case 2:
-        return f->fileSize ? uint32_t(t.width * 2 * t.height * t.frames / uint32_t(f->fileSize))
-                           : 0;
+    case 2: // in 64 bits: a long recording's picture bytes do not fit in 32
+        return f->fileSize
+                   ? uint32_t(uint64_t(t.width) * 2 * t.height * t.frames / f->fileSize)
+                   : 0;
     case 6:
         return t.width;
     case 7:
