@@ -5,12 +5,9 @@
 // the start waits for the edit point, and the call waits for the edit to end).
 #include "devices/mjratoms.h"
 
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
-#include <thread>
-#include <vector>
 
 namespace mjr {
 
@@ -55,95 +52,6 @@ int FrameSize(Handle* h, uint32_t* width, uint32_t* height) {
     MJR_TRY(Ask(h, 0x20013, height));
     return isp_flush(h);
 }
-
-// A converted page moves chunk by chunk while helpers convert: the chunks the wire has
-// brought, or those it is about to take, so that the conversion hides behind the wire. A
-// chunk's conversion takes about as long as its trip over the link, so two helpers share the
-// chunks in turn. They start before the set-up exchange and wait by spinning with a yield: a
-// helper woken from sleep for each chunk would be late on a loaded machine. unit: host bytes
-// for four bytes of the recorder's layout.
-class ChunkConverter {
-public:
-    ChunkConverter(uint8_t* frame, uint8_t* wire, uint32_t bytes, int depth, int layout, int unit,
-                   bool toHost)
-        : frame_(frame), wire_(wire), bytes_(bytes), depth_(depth), layout_(layout), unit_(unit),
-          toHost_(toHost), chunks_((bytes + kChunk - 1) / kChunk), state_(chunks_) {
-        const unsigned helpers = std::thread::hardware_concurrency() > 2 ? 2 : 1;
-        for (unsigned k = 0; k < helpers && k < chunks_; ++k)
-            helpers_.emplace_back([this, k, helpers] { Work(k, helpers); });
-    }
-    ~ChunkConverter() {
-        Arrived(0, true); // a receive that never began, or ended early: nothing more comes
-        for (std::thread& t : helpers_)
-            t.join();
-    }
-    ChunkConverter(const ChunkConverter&) = delete;
-    ChunkConverter& operator=(const ChunkConverter&) = delete;
-
-    int Send(Handle* h) {
-        int e = 0;
-        for (uint32_t i = 0; i < chunks_ && !e; ++i) {
-            Await(i, kDone);
-            e = isp_host2isp(h, Wire(i), Bytes(i));
-        }
-        return e;
-    }
-    int Receive(Handle* h) {
-        int e = 0;
-        for (uint32_t i = 0; i < chunks_ && !e; ++i) {
-            e = isp_isp2host(h, Wire(i), Bytes(i));
-            Arrived(i, e != 0);
-        }
-        if (e) return e;
-        for (uint32_t i = 0; i < chunks_; ++i)
-            Await(i, kDone);
-        return result_.load();
-    }
-
-private:
-    static constexpr int32_t kWaiting = 0, kReady = 1, kDone = 2, kStopped = 3;
-    uint32_t Bytes(uint32_t i) const {
-        return bytes_ - i * kChunk < kChunk ? bytes_ - i * kChunk : kChunk;
-    }
-    uint8_t* Wire(uint32_t i) const { return wire_ + size_t(i) * kChunk; }
-    // Marks chunk i arrived, or with failed every chunk not yet arrived stopped.
-    void Arrived(uint32_t i, bool failed) {
-        for (uint32_t j = i; j < (failed ? chunks_ : i + 1); ++j) {
-            int32_t waiting = kWaiting;
-            state_[j].compare_exchange_strong(waiting, failed ? kStopped : kReady,
-                                              std::memory_order_acq_rel);
-        }
-    }
-    // Waits until chunk i holds the state wanted; false when it was stopped instead.
-    bool Await(uint32_t i, int32_t wanted) {
-        for (int spins = 0;; ++spins) {
-            const int32_t v = state_[i].load(std::memory_order_acquire);
-            if (v == wanted || v == kDone) return true;
-            if (v == kStopped) return false;
-            if (spins > 64) std::this_thread::yield();
-        }
-    }
-    void Work(unsigned first, unsigned step) {
-        for (uint32_t i = first; i < chunks_; i += step) {
-            if (toHost_ && !Await(i, kReady)) return;
-            uint8_t* host = frame_ + size_t(i) * kChunk / 4 * size_t(unit_);
-            const int r = toHost_
-                              ? sv_convert_sv2host(host, Wire(i), int(Bytes(i)), depth_, layout_)
-                              : sv_convert_host2sv(host, Wire(i), int(Bytes(i)), depth_, layout_);
-            if (r) result_.store(r);
-            state_[i].store(kDone, std::memory_order_release);
-        }
-    }
-    uint8_t* frame_;
-    uint8_t* wire_;
-    uint32_t bytes_;
-    int depth_, layout_, unit_;
-    bool toHost_;
-    uint32_t chunks_;
-    std::vector<std::atomic<int32_t>> state_;
-    std::atomic<int> result_{0};
-    std::vector<std::thread> helpers_;
-};
 
 // One frame page each way; toHost picks the direction.
 int Page(Handle* h, bool toHost, uint8_t* frame, int size, int width, int height, int page,
@@ -205,17 +113,6 @@ int Page(Handle* h, bool toHost, uint8_t* frame, int size, int width, int height
         if (!h->pageScratch) return kNoMemory;
     }
     uint8_t* wire = direct ? frame : h->pageScratch;
-    const int form = toHost ? layout : layout & 0xFF;
-    const int unit = line || direct || (form != 0 && form != 1) ? 0
-                     : depth == 8                               ? (form == 1 ? 8 : 0)
-                     : depth == 10                              ? (form == 1 ? 6 : 3)
-                                                                : 0;
-    // The conversion starts beside the set-up exchange, so that its helpers are at work by the
-    // time the first chunk moves.
-    std::unique_ptr<ChunkConverter> converter;
-    if (unit && bytes > kChunk)
-        converter = std::make_unique<ChunkConverter>(frame, wire, uint32_t(bytes), int(depth),
-                                                     layout, unit, toHost);
     MJR_TRY(Cmd(h, 0x40000));
     MJR_TRY(Cmd(h, 0x40001, 2));
     MJR_TRY(Cmd(h, 0x40005, uint32_t(width)));
@@ -231,10 +128,6 @@ int Page(Handle* h, bool toHost, uint8_t* frame, int size, int width, int height
     MJR_TRY(Cmd(h, 0x5));
     MJR_TRY(isp_flush(h));
     if (!line) h->pageGeometry = {BlockId(h), h->firmware, asked, pageWidth, pageHeight, pages};
-    if (converter) {
-        const int e = toHost ? converter->Receive(h) : converter->Send(h);
-        return e == kTransfer || e == kNotImplemented || e == 0 ? e : kTransferFailed;
-    }
     if (toHost) {
         if (const int e = isp_isp2host(h, wire, uint32_t(bytes)))
             return e == kTransfer ? e : kTransferFailed;

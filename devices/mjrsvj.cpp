@@ -197,9 +197,8 @@ uint32_t svj_info(const SvjHandle* f, int code) {
     case 8:
         return t.frames;
     case 2: // in 64 bits: a long recording's picture bytes do not fit in 32
-        return f->fileSize
-                   ? uint32_t(uint64_t(t.width) * 2 * t.height * t.frames / f->fileSize)
-                   : 0;
+        return f->fileSize ? uint32_t(uint64_t(t.width) * 2 * t.height * t.frames / f->fileSize)
+                           : 0;
     case 6:
         return t.width;
     case 7:
