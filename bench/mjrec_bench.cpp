@@ -1,15 +1,24 @@
 // Frame pages through the motion-JPEG recorder client: 720x576 pages at depths 8 and 10, each
-// way, on sim-jpegrecorder. A page costs its chunks of 0xFC00 bytes plus the exchange's two
-// blocks and the rewinds around them. The peer is fio on the recorder's page store file, the
-// same bytes in 0xFC00-byte blocks (ratio: ours over fio's pages a second). Beside it the layout
-// conversions of a depth-10 page, in MB/s of recorder bytes.
+// way, on sim-jpegrecorder. A page costs its chunks of 0xFC00 bytes (13 at depth 8, 18 at depth
+// 10) plus the exchange's two blocks and the three rewinds around them: pages in a row ask the
+// page geometry once. The peers are fio on the recorder's page store file (the same bytes in
+// 0xFC00-byte blocks) and a plain copy of the same chunks over the same link (the recorder's
+// plain mode); the ratio is ours over the lower of the two, in rounds of a few pages each
+// taken one right after the other. Beside them the layout conversions of a depth-10 page to
+// and from host layout 1, in MB/s of recorder bytes, against numpy's conversion of the same
+// layouts.
 //
-// Dec 2026, shared 15-processor guest under other builds and test runs (load 36), one run of 20
-// iterations of 4 pages: depth 8 read 1,540 pages/s (ratio 0.60 to fio's read of the page
-// store from the page cache), depth 8 write 1,410 pages/s (0.99); depth 10 read 640 pages/s
-// (0.33), write 570 pages/s (0.84). Conversions of a depth-10 page to and from host layout 1:
-// 2.4 and 2.1 GB/s. The reads copy through the link once more than fio does; the depth-10
-// figures pay the conversion through a scratch page.
+// Dec 2026, shared 15-processor guest under other helpers' builds and tests (load 15 to 25),
+// 25 rounds of 8 pages: the plain copy is the lower peer throughout (fio reads and writes the
+// page store's cache at 4,000 to 15,000 pages a second). Depth 8 write 600 to 710 pages/s,
+// ratio 0.74 to 0.81; read 600 to 830 pages/s, 0.72 to 0.75 (0.96 once); depth 10 write 440 to
+// 480 pages/s, 0.69 to 0.74; read 450 to 500 pages/s, 0.68 to 0.70. The bound a page's trips
+// set is 13/18 = 0.72 at depth 8 and 18/23 = 0.78 at depth 10; a page used to ask its
+// geometry in an exchange of its own (22 trips at depth 8, ratio 0.58) and to convert with one
+// byte at a time. Conversions of a depth-10 page: 7.0 GB/s to the host and 7.1 GB/s back
+// (eight units a shuffle), 15 to 22 times numpy's 375 to 465 MB/s. At quiet moments the link
+// ran up to four times faster (plain copy 2,500 pages/s at depth 10), where a page's 0.15 ms
+// of conversion weighs more: that case was measured only before the shuffles (ratio 0.4).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
