@@ -385,6 +385,14 @@ TEST(RecorderJpeg, DisplaySequences) {
             --lastAtom;
         EXPECT_EQ(log[lastAtom].rfind(c.startAtom, 0), 0u) << log[lastAtom];
         EXPECT_EQ(r.Since(mark, "still shown").size(), c.still ? 1u : 0u);
+        if (c.still) {
+            size_t lastData = 0, still = 0;
+            for (size_t i = 0; i < log.size(); ++i) {
+                if (log[i].rfind("data out", 0) == 0) lastData = i;
+                if (log[i] == "still shown") still = i;
+            }
+            EXPECT_GT(still, lastData) << "held once the data is in";
+        }
         EXPECT_EQ(r.Since(mark, "shown ").size(), c.shown);
     }
     // Refused before anything is sent.

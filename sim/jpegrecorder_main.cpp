@@ -8,7 +8,10 @@
 //
 //   sim-jpegrecorder --link PATH [--trace LOG] [--control PATH] [--firmware N] [--set K=V]...
 // The log has one line per event: "rewind", "block ID ATOMS", "atom CODE PARAM RESULT ANSWER"
-// (hex), "reply BYTES", "data out BYTES", "data in BYTES", "refused WHY", "transient".
+// (hex), "reply BYTES", "data out BYTES", "data in BYTES", "refused WHY", "transient", "silent";
+// of motion JPEG "recording FRAMES frames BYTES bytes header H table T", "display stream ended
+// BYTES" (through its terminator), "shown N", "still shown" (atom 0x11); "record IN OUT" and
+// "display IN OUT" at a start.
 // Settings (--set, or "set K=V" on the control socket, one a connection, answered "ok" or
 // "bad"): firmware, mode, depth, genlock, dram, input (0: no signal), lastframe, word12,
 // speedword, refusemode (a video mode it will not take), transient (that many writes fail
