@@ -144,8 +144,6 @@ TEST(RecorderJpeg, ARecordingDecodesWithOutsideDecoders) {
     testsupport::WriteFile(source, SourceFrames(10));
     ASSERT_TRUE(r.Set("source=" + source));
     const std::string file = (r.dir() / "take.svj").string();
-    // An older, longer file in its place leaves no tail behind the recording.
-    testsupport::WriteFile(file, std::string(3 << 20, 'x'));
     ASSERT_EQ(Record(r, file, 10), 0);
     std::string out;
     ASSERT_EQ(testsupport::RunProgram(
@@ -170,7 +168,6 @@ TEST(RecorderJpeg, ARecordingDecodesWithOutsideDecoders) {
     EXPECT_EQ(mjr::svj_info(f, 7), uint32_t(kH));
     EXPECT_EQ(mjr::svj_info(f, 9), 0u);
     EXPECT_GT(mjr::svj_info(f, 2), 5u) << "the compression factor";
-    EXPECT_LT(f->fileSize, uint64_t(3 << 20));
     EXPECT_EQ(mjr::svj_close(f), 0);
 }
 
@@ -426,14 +423,18 @@ TEST(RecorderJpeg, RecordingChecks) {
         HandlePtr h(r.Open());
         ASSERT_TRUE(h);
         const std::string path = (r.dir() / "take.svj").string();
+        testsupport::WriteFile(path, std::string(3 << 20, 'x')); // an older, longer take
         testing::internal::CaptureStderr();
         EXPECT_EQ(mjr::sv_jpeg_record_file(h.get(), path.c_str(), 0, 2, 0), c.result);
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
         EXPECT_EQ(mjr::sv_goto(h.get(), 1), 0) << "the handle is still usable";
         // Once its trailer was found, the file ends with it, whatever the checks said.
+        // Before that, it holds what was received, and nothing of the older file.
         const std::string file = testsupport::ReadFile(path);
-        if (c.fault != "badstart=1") {
+        if (c.fault == "badstart=1") {
+            EXPECT_EQ(file.size(), size_t(mjr::kChunk));
+        } else {
             ASSERT_GE(file.size(), 64u);
             EXPECT_EQ(file.substr(file.size() - 64, 6), "DVS100");
         }
