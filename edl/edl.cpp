@@ -353,7 +353,7 @@ void EDL::ChangeSpeed(double speed, const std::string& reel) {
         target->sout = target->sin + (backwards ? -1 : 1);
     } else {
         const double span = double(target->rout.get_frames()) - target->rin.get_frames();
-        target->sout = target->sin + int(std::trunc(double(float(ratio)) * span));
+        target->sout = target->sin + int(std::trunc(ratio * span));
     }
 }
 

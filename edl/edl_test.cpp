@@ -406,3 +406,86 @@ TEST_F(EdlTest, ManyEventsAreAllSorted) {
 }
 
 } // namespace
+
+namespace {
+
+// The rows of a list as our walk in file order through the function interface gives them.
+std::string InterfaceRows(const std::filesystem::path& file) {
+    EXPECT_EQ(parse_edl(file.c_str()), 0);
+    std::string out;
+    char b[5][256];
+    edl_set_sort_mode(0);
+    for (edl_top(); !edl_end(); edl_next_event()) {
+        out += std::to_string(edl_get_event_num()) + "|" + edl_get_reel(b[0], 256) + "|" +
+               edl_get_channels(b[1], 256) + "|" + edl_get_effect_type(b[2], 256) + "|" +
+               edl_get_effect_param(b[3], 256) + "|" + edl_get_sin(b[4], 256) + "|";
+        out += std::string(edl_get_sout(b[0], 256)) + "|" + edl_get_rin(b[1], 256) + "|" +
+               edl_get_rout(b[2], 256) + "\n";
+    }
+    return out;
+}
+
+std::string ReferenceRows(const std::filesystem::path& file, const char* standard) {
+    std::string out;
+    const auto script = testsupport::SourceDir() / "edl/testdata/list_events.py";
+    EXPECT_EQ(testsupport::RunProgram({"python3", script.string(), file.string(), standard}, &out),
+              0)
+        << out;
+    return out;
+}
+
+// A long list of every kind of line, the same on every run.
+std::string GeneratedList(int events) {
+    std::string text = "TITLE: GENERATED\nFCM: NON-DROP FRAME\n";
+    int record = 25 * 3600;
+    unsigned seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+    const char* kinds[] = {"C", "C", "C", "D", "W012", "K"};
+    const char* chans[] = {"V", "A", "A2", "AA/V", "B", "V"};
+    for (int i = 0; i < events; ++i) {
+        const int len = 10 + int(next() % 200);
+        const int src = 25 * 60 + int(next() % 50000);
+        char sin[16], sout[16], rin[16], rout[16];
+        auto tc = [](char* b, int n) {
+            std::snprintf(b, 16, "%02d:%02d:%02d:%02d", n / 90000 % 24, n / 1500 % 60,
+                          n / 25 % 60, n % 25);
+        };
+        tc(sin, src);
+        tc(sout, src + len);
+        tc(rin, record);
+        tc(rout, record + len);
+        const char* kind = kinds[next() % 6];
+        char line[200];
+        std::snprintf(line, sizeof line, "%03d  R%02u  %s  %s %s %s %s %s %s\n", i % 1000,
+                      next() % 40, chans[next() % 6], kind, kind[0] == 'C' ? "" : "020", sin,
+                      sout, rin, rout);
+        text += line;
+        if (next() % 13 == 0) text += "* A COMMENT LINE\n";
+        if (next() % 29 == 0) text += "AUD  3\n";
+        record += len;
+    }
+    return text;
+}
+
+TEST_F(EdlTest, WalkAgreesWithAnIndependentReading) {
+    struct Case {
+        const char* file;
+        const char* standard;
+    } cases[] = {{"worked.edl", "pal"},  {"wipes.edl", "pal"}, {"wipes.edl", "ntsc"},
+                 {"drop.edl", "ntsc"},  {"drop.edl", "pal"},  {"generated", "pal"}};
+    testsupport::WriteFile(dir / "generated", GeneratedList(5000));
+    for (const auto& c : cases) {
+        VideoStandard = std::string(c.standard) == "pal" ? VIDEO_STANDARD_PAL : VIDEO_STANDARD_NTSC;
+        const auto file = std::string(c.file) == "generated"
+                              ? dir / "generated"
+                              : testsupport::SourceDir() / "edl/testdata" / c.file;
+        testing::internal::CaptureStderr();
+        const std::string ours = InterfaceRows(file);
+        testing::internal::GetCapturedStderr();
+        const std::string theirs = ReferenceRows(file, c.standard);
+        EXPECT_FALSE(ours.empty()) << c.file;
+        EXPECT_EQ(ours, theirs) << c.file << " " << c.standard;
+    }
+}
+
+} // namespace
