@@ -181,7 +181,7 @@ void EDLAssemble() {
         gap = m->trxLength;
     }
     Place(a, reel);
-    MenuReDraw = 1;
+    EDLRedraw();
     if (MenuDevice.bell) MenuDevice.bell();
     EDLMessage("Assembly process complete");
 }

@@ -96,8 +96,8 @@ void EDLCapture() {
     } done;
     UpdateClipList();
     CaptureClipList();
-    MenuReDraw = 1;
     if (DestinationClipPtr && DestinationClipPtr->SoftClip) softCenter(DestinationClipPtr->SoftClip, 0);
+    EDLRedraw();
     if (MenuDevice.bell) MenuDevice.bell();
     EDLMessage("Auto-Capture completed");
 }

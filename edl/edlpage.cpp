@@ -7,6 +7,7 @@
 #include "base/eval.h"
 #include "base/library.h"
 #include "base/message.h"
+#include "display/graphics.h"
 #include "display/pointer.h"
 #include "edl/edlapi.h"
 #include "files/librarybrowse.h"
@@ -81,6 +82,13 @@ void EDLMessage(const char* format, ...) {
     std::vsnprintf(text, sizeof text, format, ap);
     va_end(ap);
     MessageDisplay(703, text);
+}
+
+void EDLRedraw() {
+    if (GraphicsInitFlag)
+        MenuDisplay();
+    else
+        MenuReDraw = 1;
 }
 
 int EDLConfig(const char* line) {

@@ -98,5 +98,7 @@ void EDLAssemble();
 // The clip the last assembly made (held by its reel), null before one.
 MoClip* EDLAssembledClip();
 
+// The page drawn again now (once the graphics are up), so that a message shown after it stays.
+void EDLRedraw();
 // Message 703 with the text formatted here; EDL texts go in as arguments only.
 void EDLMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
