@@ -165,7 +165,7 @@ void EDLPage() {
     MenuReDraw = 1;
 }
 
-void EDLPageDisplay() {
+std::string EDLPageTitle() {
     char title[64];
     if (edl_empty()) {
         std::snprintf(title, sizeof title, "Page 0/0");
@@ -174,7 +174,11 @@ void EDLPageDisplay() {
         EDLCurrentPage.value = std::clamp(EDLCurrentPage.value, 1, pages);
         std::snprintf(title, sizeof title, "Page %d/%d", EDLCurrentPage.value, pages);
     }
-    MenuDrawItemTitle(title);
+    return title;
+}
+
+void EDLPageDisplay() {
+    MenuDrawItemTitle(EDLPageTitle().c_str());
 }
 
 std::string EDLCellText(int cell) {

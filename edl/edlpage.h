@@ -72,6 +72,8 @@ void EDLExtensionEdit();
 void SortingModeChange();
 void EDLPage();
 void EDLPageDisplay();
+// The page title: "Page %d/%d", "Page 0/0" without events; brings the page into range.
+std::string EDLPageTitle();
 void EDLDisp();
 // The text a cell of the event table shows (the draw function formats it); advances the list
 // after cell 7. Empty when the row is past the list's end.
