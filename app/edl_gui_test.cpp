@@ -3,6 +3,8 @@
 // last event alone, the source order reorders the rows (golden); Assemble with a destination
 // picked on a reel puts the assembled clip at the reel's end (golden).
 #include "app/screentest.h"
+#include "sim/decktest.h"
+#include "testsupport/soak/drawnlist.h"
 
 #include <gtest/gtest.h>
 
@@ -78,10 +80,66 @@ TEST_F(EdlOnScreen, AListIsLoadedPagedSortedAndAssembled) {
     PressLogged(955, 882, "[Assemble]");
     ASSERT_TRUE(MessageShown("REELS : Pick the destination on a reel"));
     Press(640, 205);
-    Settle();
-    testsupport::WritePicture(*Capture(), "/tmp/edl3.png");
     ASSERT_TRUE(MessageShown("Assembly process complete"));
+    Settle();
     ExpectPage("app", "edl_assembled.png");
+    EXPECT_TRUE(z.running()) << z.err();
+}
+
+// The capture's way through the pages: Capture, Start and the destination on a reel enter VTR
+// control; the capture button asks for the piece's tape by name, the confirmation runs the
+// capture on the deck and the completion message follows. (The clips' frames against the tape
+// are checked without a screen, sim/edlcapture_test.cpp: in the running program board 0's
+// stand-in reads the first frame one tick late and the video module drops the capture.)
+TEST_F(EdlOnScreen, CaptureAsksForTheTapeAndDrivesTheDeck) {
+    // The deck's output cabled to board 0's input, both on one frame clock.
+    const fs::path run = home / "run";
+    fs::create_directories(run);
+    fs::permissions(run, fs::perms::owner_all);
+    simtest::Deck deck({"--standard", "pal", "--at", "250", "--clock",
+                        (run / "frameclock").string(), "--video-out",
+                        (run / "board0.in").string()});
+    ASSERT_TRUE(deck.ready());
+    env.push_back("ZINTH_FRAME_CLOCK=" + (run / "frameclock").string());
+    testsupport::WriteFile(home / "cfg/default.cfg",
+                           testsupport::ReadFile(home / "cfg/default.cfg") +
+                               "\nVideo SIRIUS\nVtr SONY, DeckA, , , , , \"" + deck.link() +
+                               "\", LTC, 0, -2, 25\n");
+    fs::create_directories(home / "edl");
+    testsupport::WriteFile(home / "edl/onepiece.edl",
+                           "001  TAPE  V  C  00:00:12:00 00:00:13:00 00:00:00:00 00:00:01:00\n");
+    env.push_back(DrawnItemsEnv());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    OpenEdlPage();
+    PressLogged(80, 932, "[Load]");
+    ASSERT_TRUE(Drawn(10, 860, 400, 36)) << "the list's name";
+    PressLogged(210, 878, "[onepiece]");
+    Settle();
+    ASSERT_TRUE(Drawn(1025, 860, 130, 44)) << "Capture";
+    PressLogged(1090, 882, "[Capture]");
+    ASSERT_TRUE(Drawn(10, 910, 400, 44)) << "Start";
+    PressLogged(210, 932, "[Start: pick the destination]");
+    ASSERT_TRUE(MessageShown("REELS : Pick the destination on a reel"));
+    Press(640, 205);
+    ASSERT_TRUE(Drawn(420, 910, 140, 44)) << "the capture button";
+    PressLogged(490, 932, "[Capture]");
+    ASSERT_TRUE(MessageShown("About to capture from VTR.  Please insert tape TAPE"));
+    ASSERT_EQ(deck.Control("eject"), "ok");
+    ASSERT_EQ(deck.Control("load"), "ok");
+    ASSERT_TRUE(Drawn(1020, 10, 120, 44)) << "Confirm";
+    Press(1080, 32);
+    // The deck is cued to the piece's in point (00:00:12:00) and rolled.
+    EXPECT_TRUE(WaitUntil([&] { return deck.Position() >= 300; }, 30)) << deck.Position();
+    soak::DrawnList list;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list) &&
+                   list.message == "Auto-Capture completed";
+        },
+        60))
+        << list.message << Log();
+    EXPECT_TRUE(Drawn(10, 10, 760, 44)) << "the message line";
     EXPECT_TRUE(z.running()) << z.err();
 }
 

@@ -66,11 +66,23 @@ void CaptureClipList() {
         bool negative = false, drop = false;
         TCstringParse(in, f, &negative, &drop);
         CursorBusy();
-        ClipRecord* clip = VtrCapture(f[0], f[1], f[2], f[3], length + 2 * handles, 1);
+        ClipRecord* clip = nullptr;
+        try {
+            clip = VtrCapture(f[0], f[1], f[2], f[3], length + 2 * handles, 1);
+        } catch (const ErrorJump&) {
+            // A deck that stops answering fails this piece like any failed capture: the edit is
+            // cleaned up, the clips made so far stay and the completion message follows.
+            VtrError();
+            std::fprintf(stderr, "EDL: capture of event %03d ended: %s\n", m->event,
+                         ErrorLastText());
+            VtrCaptureStatus = VTR_CAPTURE_ABORTED;
+        }
         CursorChange(-3);
         if (VtrCaptureStatus != VTR_CAPTURE_DONE) break;
+        // Counted as the frames to capture are, without the handles, so that the share done
+        // never passes 100%.
         ++NbClipsCaptured;
-        NbFramesCaptured += length + 2 * handles;
+        NbFramesCaptured += length;
         if (clip && clip->SoftClip) {
             m->clip = clip->SoftClip;
             m->placeholder = 0;
