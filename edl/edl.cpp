@@ -507,8 +507,8 @@ std::string EDL::show_events() {
     char line[512];
     for (goto_top_event(sort_mode); current; goto_next_event(sort_mode)) {
         const Event& e = *current;
-        std::snprintf(line, sizeof line, "%d %d %d %-.4d ", e.index, e.record_order,
-                      e.source_order, e.number);
+        std::snprintf(line, sizeof line, "%d %d %d %-.4d ", e.index, e.record_order, e.source_order,
+                      e.number);
         out += line;
         out += e.reel();
         std::snprintf(line, sizeof line, " %-5s ", e.channels.c_str());

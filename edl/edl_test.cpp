@@ -115,8 +115,8 @@ TEST_F(EdlTest, ChannelFieldsAreNormalised) {
         const char* fields;
         const char* channels;
     } cases[] = {
-        {"A 2", "2"}, {"AA/V", "V12"}, {"B", "V1"}, {"A", "1"}, {"V", "V"},
-        {"A2", "2"},  {"B2", "V2"},    {"AA", "12"},
+        {"A 2", "2"}, {"AA/V", "V12"}, {"B", "V1"},  {"A", "1"},
+        {"V", "V"},   {"A2", "2"},     {"B2", "V2"}, {"AA", "12"},
     };
     for (const auto& c : cases) {
         auto fresh = ParseFresh(std::string("001 R ") + c.fields +
@@ -180,10 +180,11 @@ TEST_F(EdlTest, SpeedLines) {
         int sourceFrames, percent;
     } cases[] = {{"050.0", 2.0f, 200, 200}, {"0", 0.0f, 1, 0}, {"12.5", 0.5f, 50, 50}};
     for (const auto& c : cases) {
-        testsupport::WriteFile(dir / "s.edl",
-                               std::string("001 AX V C 01:00:00:00 01:00:04:00 00:00:00:00 00:00:04:00\n"
-                                           "M2 AX ") +
-                                   c.speed + " 01:00:00:00\n");
+        testsupport::WriteFile(
+            dir / "s.edl",
+            std::string("001 AX V C 01:00:00:00 01:00:04:00 00:00:00:00 00:00:04:00\n"
+                        "M2 AX ") +
+                c.speed + " 01:00:00:00\n");
         ASSERT_EQ(parse_edl((dir / "s.edl").c_str()), 0);
         edl_top();
         float ratio = -1;
@@ -230,7 +231,8 @@ TEST_F(EdlTest, CommentsAndUntypedEvents) {
 TEST_F(EdlTest, EqualRecordTimesKeepFileOrder) {
     std::string text;
     for (int i = 1; i <= 12; ++i)
-        text += "0" + std::to_string(i) + " R V C 01:00:00:00 01:00:01:00 00:00:00:00 00:00:01:00\n";
+        text +=
+            "0" + std::to_string(i) + " R V C 01:00:00:00 01:00:01:00 00:00:00:00 00:00:01:00\n";
     Parse(text);
     std::vector<int> expected;
     for (int i = 0; i < 12; ++i)
@@ -252,8 +254,9 @@ TEST_F(EdlTest, RecordOrderSortsAndStepsBackByOne) {
         const Event* last = edl.current;
         edl.goto_previous_event(mode);
         ASSERT_TRUE(edl.current);
-        EXPECT_EQ((mode == EDL_ORDER_RECORD ? edl.current->record_order : edl.current->source_order),
-                  (mode == EDL_ORDER_RECORD ? last->record_order : last->source_order) - 1);
+        EXPECT_EQ(
+            (mode == EDL_ORDER_RECORD ? edl.current->record_order : edl.current->source_order),
+            (mode == EDL_ORDER_RECORD ? last->record_order : last->source_order) - 1);
     }
     edl.sort_mode = EDL_ORDER_RECORD;
     edl.goto_page(1, 2);
@@ -358,7 +361,7 @@ TEST_F(EdlTest, BadLinesBecomeCommentsWithOneWarningEach) {
         std::string line;
         bool event;
     } cases[] = {
-        {"001 A V C 01:00:00:00 01:00:01:00 00:00:00:00\n", false},     // three timecodes
+        {"001 A V C 01:00:00:00 01:00:01:00 00:00:00:00\n", false},             // three timecodes
         {"001 A V C 01:00:00:00 01:61:01:00 00:00:00:00 00:00:01:00\n", false}, // minutes
         {"001 A V C 01:00:00:00 01:00:01:25 00:00:00:00 00:00:01:00\n", false}, // frames at 25
         {"001 A V C 01:00:00:00 01:00:01:xx 00:00:00:00 00:00:01:00\n", false},
@@ -392,9 +395,11 @@ TEST_F(EdlTest, ManyEventsAreAllSorted) {
     for (int i = 0; i < n; ++i) {
         char line[128];
         const int at = (n - 1 - i) * 2;
-        std::snprintf(line, sizeof line, "%03d R%d V C 01:00:00:00 01:00:00:02 %02d:%02d:%02d:%02d %02d:%02d:%02d:%02d\n",
-                      i % 1000, i % 7, at / 90000, at / 1500 % 60, at / 25 % 60, at % 25,
-                      (at + 2) / 90000, (at + 2) / 1500 % 60, (at + 2) / 25 % 60, (at + 2) % 25);
+        std::snprintf(
+            line, sizeof line,
+            "%03d R%d V C 01:00:00:00 01:00:00:02 %02d:%02d:%02d:%02d %02d:%02d:%02d:%02d\n",
+            i % 1000, i % 7, at / 90000, at / 1500 % 60, at / 25 % 60, at % 25, (at + 2) / 90000,
+            (at + 2) / 1500 % 60, (at + 2) / 25 % 60, (at + 2) % 25);
         text += line;
     }
     Parse(text);
@@ -447,8 +452,8 @@ std::string GeneratedList(int events) {
         const int src = 25 * 60 + int(next() % 50000);
         char sin[16], sout[16], rin[16], rout[16];
         auto tc = [](char* b, int n) {
-            std::snprintf(b, 16, "%02d:%02d:%02d:%02d", n / 90000 % 24, n / 1500 % 60,
-                          n / 25 % 60, n % 25);
+            std::snprintf(b, 16, "%02d:%02d:%02d:%02d", n / 90000 % 24, n / 1500 % 60, n / 25 % 60,
+                          n % 25);
         };
         tc(sin, src);
         tc(sout, src + len);
@@ -457,8 +462,8 @@ std::string GeneratedList(int events) {
         const char* kind = kinds[next() % 6];
         char line[200];
         std::snprintf(line, sizeof line, "%03d  R%02u  %s  %s %s %s %s %s %s\n", i % 1000,
-                      next() % 40, chans[next() % 6], kind, kind[0] == 'C' ? "" : "020", sin,
-                      sout, rin, rout);
+                      next() % 40, chans[next() % 6], kind, kind[0] == 'C' ? "" : "020", sin, sout,
+                      rin, rout);
         text += line;
         if (next() % 13 == 0) text += "* A COMMENT LINE\n";
         if (next() % 29 == 0) text += "AUD  3\n";
@@ -471,7 +476,7 @@ TEST_F(EdlTest, WalkAgreesWithAnIndependentReading) {
     struct Case {
         const char* file;
         const char* standard;
-    } cases[] = {{"worked.edl", "pal"},  {"wipes.edl", "pal"}, {"wipes.edl", "ntsc"},
+    } cases[] = {{"worked.edl", "pal"}, {"wipes.edl", "pal"}, {"wipes.edl", "ntsc"},
                  {"drop.edl", "ntsc"},  {"drop.edl", "pal"},  {"generated", "pal"}};
     testsupport::WriteFile(dir / "generated", GeneratedList(5000));
     for (const auto& c : cases) {

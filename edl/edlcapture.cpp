@@ -108,7 +108,8 @@ void EDLCapture() {
     } done;
     UpdateClipList();
     CaptureClipList();
-    if (DestinationClipPtr && DestinationClipPtr->SoftClip) softCenter(DestinationClipPtr->SoftClip, 0);
+    if (DestinationClipPtr && DestinationClipPtr->SoftClip)
+        softCenter(DestinationClipPtr->SoftClip, 0);
     EDLRedraw();
     if (MenuDevice.bell) MenuDevice.bell();
     EDLMessage("Auto-Capture completed");

@@ -148,8 +148,7 @@ bool Continue(EventRead& p, const EventRead& e) {
     } else if (e.speed == 1.0f && p.speed == 1.0f && e.recordLength == 0 &&
                p.sourceLength == p.recordLength) {
         sourceAdd = p.sourceLength <= 0 ? -L : L;
-    } else if (e.speed == 1.0f && p.speed == 1.0f && e.recordLength == 0 &&
-               Ratio(p, &ratio)) {
+    } else if (e.speed == 1.0f && p.speed == 1.0f && e.recordLength == 0 && Ratio(p, &ratio)) {
         sourceAdd = int(std::trunc(L * ratio));
     } else {
         return false;
@@ -240,10 +239,11 @@ void SortBModeClipList() {
     for (ClipListMember* m = ClipList; m; m = m->next)
         order.push_back(m);
     // Adjacent members change places only when the first is strictly greater: a stable order.
-    std::stable_sort(order.begin(), order.end(), [](const ClipListMember* a, const ClipListMember* b) {
-        const int c = std::strcmp(a->reel.c_str(), b->reel.c_str());
-        return c != 0 ? c < 0 : std::strcmp(a->sin.c_str(), b->sin.c_str()) < 0;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const ClipListMember* a, const ClipListMember* b) {
+                         const int c = std::strcmp(a->reel.c_str(), b->reel.c_str());
+                         return c != 0 ? c < 0 : std::strcmp(a->sin.c_str(), b->sin.c_str()) < 0;
+                     });
     ClipListBModeHead = order.empty() ? nullptr : order.front();
     for (size_t i = 0; i < order.size(); ++i) {
         order[i]->bprev = i ? order[i - 1] : nullptr;

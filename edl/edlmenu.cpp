@@ -29,10 +29,12 @@ constexpr uint32_t EdlNumber = 0x226;
 constexpr uint32_t EdlCell = 0x2;
 
 #define EDL_CELL(name, n)                                                                          \
-    {name, MENU_TYPE_BUTTON, EdlCell, nullptr, nullptr, nullptr, n, EDLDisp, nullptr, nullptr}
+    { name, MENU_TYPE_BUTTON, EdlCell, nullptr, nullptr, nullptr, n, EDLDisp, nullptr, nullptr }
 #define EDL_PAGE(name, n)                                                                          \
-    {name, MENU_TYPE_BUTTON, EdlButton, nullptr, EDLPage, nullptr, n, nullptr, MenuPickRect,       \
-     nullptr}
+    {                                                                                              \
+        name, MENU_TYPE_BUTTON, EdlButton, nullptr, EDLPage, nullptr, n, nullptr, MenuPickRect,    \
+            nullptr                                                                                \
+    }
 
 } // namespace
 

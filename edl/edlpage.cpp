@@ -34,8 +34,8 @@ int RecordFCM = FCM_30;
 char EDLDirectory[1024] = "~/edl";
 char EDLCurrentExtension[20] = "edl";
 char EDLFileName[1024] = "";
-LibraryFileRecord EDLLibraryLoad = {EDLFileName, sizeof EDLFileName, 0, EDLLoad,
-                                    EDLDirectory, EDLCurrentExtension};
+LibraryFileRecord EDLLibraryLoad = {EDLFileName, sizeof EDLFileName, 0,
+                                    EDLLoad,     EDLDirectory,       EDLCurrentExtension};
 int32_t PreviousLibraryDisplayMode = -1;
 
 namespace {

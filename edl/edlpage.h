@@ -19,8 +19,8 @@ struct LibraryFileRecord;
 
 // One entry of the clip list.
 struct ClipListMember {
-    int event = 0;     // event number; 0 for a black filler
-    std::string reel;  // "BLK" for a black filler
+    int event = 0;         // event number; 0 for a black filler
+    std::string reel;      // "BLK" for a black filler
     std::string sin, sout; // source in and out as timecode texts
     int fcm = FCM_25;      // the source timecodes' mode
     int length = 0;        // frames; negative when the piece plays backwards
@@ -55,9 +55,9 @@ constexpr int EDL_ROWS = 30; // events on a page of the table
 // What the page asks of the operator and the pen; start-up leaves the defaults (the menus'
 // confirmation, the reels' destination pick, the pointer's interrupt), tests answer for them.
 struct EdlPageHookTable {
-    int (*confirm)();            // 1 when the operator confirmed
-    bool (*pickDestination)();   // false when the pick was cancelled
-    int (*penInterrupt)();       // non-zero when the pen was pressed since the last clear
+    int (*confirm)();          // 1 when the operator confirmed
+    bool (*pickDestination)(); // false when the pick was cancelled
+    int (*penInterrupt)();     // non-zero when the pen was pressed since the last clear
     void (*clearInterrupt)();
 };
 extern EdlPageHookTable EdlPageHooks;

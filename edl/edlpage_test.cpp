@@ -113,15 +113,13 @@ protected:
 };
 ClipStoreForTest* EdlPage::store_ = nullptr;
 
-const char* const WorkedExample =
-    "001 A V C     01:00:00:00 01:00:05:00 00:00:00:00 00:00:05:00\n"
-    "002 A V C     01:00:05:00 01:00:05:00 00:00:05:00 00:00:05:00\n"
-    "002 B V D 030 02:00:00:00 02:00:02:00 00:00:05:00 00:00:07:00\n";
+const char* const WorkedExample = "001 A V C     01:00:00:00 01:00:05:00 00:00:00:00 00:00:05:00\n"
+                                  "002 A V C     01:00:05:00 01:00:05:00 00:00:05:00 00:00:05:00\n"
+                                  "002 B V D 030 02:00:00:00 02:00:02:00 00:00:05:00 00:00:07:00\n";
 
-const char* const GapOf40 =
-    "001 A V C 01:00:00:00 01:00:01:00 00:00:00:00 00:00:01:00\n"
-    "002 B V C 02:00:00:00 02:00:01:00 00:00:02:15 00:00:03:15\n"
-    "003 C V C 03:00:00:00 03:00:01:00 00:00:05:05 00:00:06:05\n";
+const char* const GapOf40 = "001 A V C 01:00:00:00 01:00:01:00 00:00:00:00 00:00:01:00\n"
+                            "002 B V C 02:00:00:00 02:00:01:00 00:00:02:15 00:00:03:15\n"
+                            "003 C V C 03:00:00:00 03:00:01:00 00:00:05:05 00:00:06:05\n";
 
 TEST_F(EdlPage, ClipListsOfSmallLists) {
     struct Case {
@@ -132,20 +130,39 @@ TEST_F(EdlPage, ClipListsOfSmallLists) {
         int raised, asked;
         std::vector<Expected> members;
     } cases[] = {
-        {"the worked example", WorkedExample, 0, {}, -1, 0,
+        {"the worked example",
+         WorkedExample,
+         0,
+         {},
+         -1,
+         0,
          {{"A", "01:00:00:00", "01:00:06:05", 155, "C", 0},
           {"B", "02:00:00:00", "02:00:02:00", 50, "D", 30}}},
         {"continuing cuts",
          "001 A V C 01:00:00:00 01:00:02:00 00:00:00:00 00:00:02:00\n"
          "002 A V C 01:00:02:00 01:00:04:00 00:00:02:00 00:00:04:00\n",
-         0, {}, -1, 0, {{"A", "01:00:00:00", "01:00:04:00", 100, "C", 0}}},
-        {"a gap filled with black", GapOf40, 0, {}, -1, 0,
+         0,
+         {},
+         -1,
+         0,
+         {{"A", "01:00:00:00", "01:00:04:00", 100, "C", 0}}},
+        {"a gap filled with black",
+         GapOf40,
+         0,
+         {},
+         -1,
+         0,
          {{"A", "01:00:00:00", "01:00:01:00", 25, "C", 0},
           {"BLK", "00:00:00:00", "00:00:01:15", 40, "C", 0},
           {"B", "02:00:00:00", "02:00:01:00", 25, "C", 0},
           {"BLK", "00:00:00:00", "00:00:01:15", 40, "C", 0},
           {"C", "03:00:00:00", "03:00:01:00", 25, "C", 0}}},
-        {"gaps of one frame, confirmed once", GapOf40, 1, {1}, -1, 1,
+        {"gaps of one frame, confirmed once",
+         GapOf40,
+         1,
+         {1},
+         -1,
+         1,
          {{"A", "01:00:00:00", "01:00:01:00", 25, "C", 0},
           {"BLK", "00:00:00:00", "00:00:00:01", 1, "C", 0},
           {"B", "02:00:00:00", "02:00:01:00", 25, "C", 0},
@@ -155,36 +172,66 @@ TEST_F(EdlPage, ClipListsOfSmallLists) {
          "001 A V C 01:00:00:00 01:00:01:00 00:00:00:00 00:00:01:00\n"
          "002 B V C 02:00:00:00 02:00:01:00 00:00:01:00 00:00:02:00\n"
          "003 C V C 03:00:00:00 03:00:01:00 00:00:03:15 00:00:04:15\n",
-         1, {0}, 10, 1, {{"A", "01:00:00:00", "01:00:01:00", 25, "C", 0}}},
+         1,
+         {0},
+         10,
+         1,
+         {{"A", "01:00:00:00", "01:00:01:00", 25, "C", 0}}},
         {"an overlapping cut, confirmed",
          "001 A V C 01:00:00:00 01:00:02:00 00:00:00:00 00:00:02:00\n"
          "002 B V C 02:00:00:00 02:00:02:00 00:00:01:00 00:00:03:00\n",
-         0, {1}, -1, 1,
+         0,
+         {1},
+         -1,
+         1,
          {{"A", "01:00:00:00", "01:00:02:00", 50, "C", 0},
           {"B", "02:00:00:00", "02:00:02:00", 50, "C", 0}}},
         {"an overlapping cut, refused",
          "001 A V C 01:00:00:00 01:00:02:00 00:00:00:00 00:00:02:00\n"
          "002 B V C 02:00:00:00 02:00:02:00 00:00:01:00 00:00:03:00\n",
-         0, {0}, 10, 1, {}},
+         0,
+         {0},
+         10,
+         1,
+         {}},
         {"a reverse piece",
          "001 A V C 01:00:10:00 01:00:12:00 00:00:00:00 00:00:02:00\n"
          "M2 A -025.0 01:00:10:00\n",
-         0, {}, -1, 0, {{"A", "01:00:08:01", "01:00:10:01", -50, "C", 0}}},
+         0,
+         {},
+         -1,
+         0,
+         {{"A", "01:00:08:01", "01:00:10:01", -50, "C", 0}}},
         {"equal source points",
-         "001 A V C 01:00:10:00 01:00:10:00 00:00:00:00 00:00:01:00\n", 0, {}, -1, 0,
+         "001 A V C 01:00:10:00 01:00:10:00 00:00:00:00 00:00:01:00\n",
+         0,
+         {},
+         -1,
+         0,
          {{"A", "01:00:10:00", "01:00:10:01", 25, "C", 0}}},
         {"a freeze",
          "001 A V C 01:00:10:00 01:00:12:00 00:00:00:00 00:00:02:00\n"
          "M2 A 000.0 01:00:10:00\n",
-         0, {}, -1, 0, {{"A", "01:00:10:00", "01:00:10:01", 50, "C", 0}}},
+         0,
+         {},
+         -1,
+         0,
+         {{"A", "01:00:10:00", "01:00:10:01", 50, "C", 0}}},
         {"audio before the first video event",
          "001 A A C 01:00:00:00 01:00:01:00 00:00:00:00 00:00:01:00\n"
          "002 B V C 02:00:00:00 02:00:01:00 00:00:01:00 00:00:02:00\n",
-         0, {}, -1, 0, {{"B", "02:00:00:00", "02:00:01:00", 25, "C", 0}}},
+         0,
+         {},
+         -1,
+         0,
+         {{"B", "02:00:00:00", "02:00:01:00", 25, "C", 0}}},
         {"a piece without record length under a transition",
          "001 A V C     01:00:00:00 01:00:01:00 00:00:05:00 00:00:05:00\n"
          "001 B V D 010 02:00:00:00 02:00:01:00 00:00:05:00 00:00:06:00\n",
-         0, {}, -1, 0,
+         0,
+         {},
+         -1,
+         0,
          {{"A", "01:00:00:00", "01:00:01:00", 10, "C", 0},
           {"B", "02:00:00:00", "02:00:01:00", 25, "D", 10}}},
     };
@@ -211,9 +258,9 @@ TEST_F(EdlPage, ConfirmationsSayWhatTheyAsk) {
                         "40 frame gap detected at 00:00:02:15. Resulting clip length won't be "
                         "accurate. Continue?\n"),
               Messages.end());
-    EXPECT_NE(std::find(Messages.begin(), Messages.end(),
-                        "(Further frame gaps will not be confirmed.)"),
-              Messages.end());
+    EXPECT_NE(
+        std::find(Messages.begin(), Messages.end(), "(Further frame gaps will not be confirmed.)"),
+        Messages.end());
 }
 
 TEST_F(EdlPage, SourceOrderGoesByReelThenSourceIn) {
@@ -249,8 +296,8 @@ TEST_F(EdlPage, ThirtyEventsMakeTwoPages) {
     Press("EDLUpPage");
     EXPECT_EQ(EDLCurrentPage.value, 1);
     // A row of the first page, cell by cell; the next row follows.
-    const char* row[] = {"0001", "A", "V", "C ", "01:00:00:00", "01:00:01:00", "00:00:00:00",
-                         "00:00:01:00"};
+    const char* row[] = {"0001",        "A",           "V",           "C ",
+                         "01:00:00:00", "01:00:01:00", "00:00:00:00", "00:00:01:00"};
     for (int cell = 0; cell < 8; ++cell)
         EXPECT_EQ(EDLCellText(cell), row[cell]) << cell;
     EXPECT_EQ(EDLCellText(0), "0002");
@@ -264,11 +311,10 @@ TEST_F(EdlPage, LoadingAndItsFailure) {
     ASSERT_EQ(Load(WorkedExample, "first"), -1);
     EXPECT_STREQ(EDLLibraryName, "first");
     EXPECT_EQ(EDLClipListCount(), 2);
-    EXPECT_NE(std::find_if(Messages.begin(), Messages.end(),
-                           [](const std::string& m) {
-                               return m.find("first.edl") != std::string::npos;
-                           }),
-              Messages.end());
+    EXPECT_NE(
+        std::find_if(Messages.begin(), Messages.end(),
+                     [](const std::string& m) { return m.find("first.edl") != std::string::npos; }),
+        Messages.end());
     std::snprintf(Library_File, sizeof Library_File, "missing");
     EXPECT_EQ(Raised([] { EDLLoad("missing"); }), 700);
     EXPECT_STREQ(ERROR_Buffer, "EDL : Error Reading EDL.");

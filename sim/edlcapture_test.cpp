@@ -1,7 +1,7 @@
-// The EDL page's auto-capture against the simulated deck, the frame clock locked to its roll: the pieces of
-// a list on reels B, A, B captured tape by tape in source order, each tape asked for once, each
-// piece cued at its source in less the handles for its length and both handles, the clips named
-// after the list and the event and holding the tape's frames from the in point less the
+// The EDL page's auto-capture against the simulated deck, the frame clock locked to its roll: the
+// pieces of a list on reels B, A, B captured tape by tape in source order, each tape asked for
+// once, each piece cued at its source in less the handles for its length and both handles, the
+// clips named after the list and the event and holding the tape's frames from the in point less the
 // handles; a refused tape skipped; a deck that answers NAK ends the whole capture, keeping the
 // clips made so far, and the completion message still follows.
 #include "base/error.h"
@@ -34,7 +34,7 @@ namespace edlcapture {
 simtest::DeckLockedClock* EdlClock = nullptr;
 simtest::Deck* EdlDeck = nullptr;
 std::vector<std::string> Messages; // what the message line showed
-std::vector<std::string> Asked; // the tape each confirmation was asked for
+std::vector<std::string> Asked;    // the tape each confirmation was asked for
 std::vector<int> Answers;
 
 void ReadEdlDeckFrame(int, int, int, int, void* buffer) {
@@ -136,10 +136,9 @@ protected:
 };
 
 // Tape A's pieces lie at 00:00:10:00, tape B's at 00:01:00:00 and on, of the deck's one tape.
-const char* const ThreePieces =
-    "001 B V C 00:01:00:00 00:01:00:20 00:00:00:00 00:00:00:20\n"
-    "002 A V C 00:00:10:00 00:00:10:10 00:00:00:20 00:00:01:05\n"
-    "003 B V C 00:01:10:00 00:01:10:15 00:00:01:05 00:00:01:20\n";
+const char* const ThreePieces = "001 B V C 00:01:00:00 00:01:00:20 00:00:00:00 00:00:00:20\n"
+                                "002 A V C 00:00:10:00 00:00:10:10 00:00:00:20 00:00:01:05\n"
+                                "003 B V C 00:01:10:00 00:01:10:15 00:00:01:05 00:00:01:20\n";
 
 TEST_F(EdlCapture, TapesAreAskedForOnceInSourceOrderAndEveryPieceIsCapturedWithItsHandles) {
     Load(ThreePieces);
