@@ -60,12 +60,7 @@ protected:
         clock = std::make_unique<simtest::DeckLockedClock>(deck.get());
         EdlClock = clock.get();
         EdlDeck = deck.get();
-        testing::internal::CaptureStdout();
-        const std::string line = "Vtr SONY, DeckA, , , , , \"" + deck->link() + "\", LTC";
-        ASSERT_EQ(VtrConfig(line.c_str()), 1);
-        VtrInit();
-        VtrOpenCurrent();
-        testing::internal::GetCapturedStdout();
+        ASSERT_NE(simtest::OpenVtrOn(*deck, "LTC"), nullptr);
         Vtr[VtrCurrent].preroll = 25;
         Vtr[VtrCurrent].playDelay = -2; // frame k from the in point reads the tape's in + k
         VtrPostRollNumeric.value = 0;
