@@ -252,6 +252,11 @@ void SortBModeClipList() {
 }
 
 void EDLSearchClip(ClipListMember* m) {
+    // A clip found or captured before and taken off the reels since is searched for again.
+    if (m->clip && !ReelClipOfObject(m->clip, nullptr, nullptr)) {
+        m->clip = nullptr;
+        m->placeholder = 0;
+    }
     if (m->clip && !m->placeholder) return;
     if (EDLMemberIsBlack(m)) return;
     EDLMessage("Searching for clip for event %03d", m->event);

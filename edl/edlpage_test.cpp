@@ -11,6 +11,7 @@
 #include "base/videostandard.h"
 #include "menu/menu.h"
 #include "reels/clipstoretest.h"
+#include "reels/cliptimecode.h"
 
 #include <gtest/gtest.h>
 
@@ -341,6 +342,26 @@ TEST_F(EdlPage, CaptureAndAssemblyWantALoadedList) {
     Load(WorkedExample);
     EXPECT_EQ(Raised([] { EDLAssemble(); }), 0);
     EXPECT_EQ(Picks, 1);
+}
+
+TEST_F(EdlPage, TheSearchFindsTheClipThatCoversAPieceAndForgetsOneTakenAway) {
+    Load("001 A V C 01:00:00:10 01:00:00:20 00:00:00:00 00:00:00:10\n"
+         "002 BL V C 00:00:00:00 00:00:00:05 00:00:00:10 00:00:00:15\n");
+    ClipRecord* part = ClipStoreForTest::MakeClip(2, 5, 1); // 01:00:00:15 to 01:00:00:19
+    SetTimeCode(part, 1, 0, 0, 15, FCM_25);
+    ClipRecord* whole = ClipStoreForTest::MakeClip(3, 30, 1); // 01:00:00:00 to 01:00:01:04
+    SetTimeCode(whole, 1, 0, 0, 0, FCM_25);
+    UpdateClipList();
+    EXPECT_EQ(ClipList->clip, whole->SoftClip);
+    EXPECT_EQ(ClipList->next->clip, nullptr); // black needs none
+    EXPECT_EQ(NbClipsToCapture, 1);
+    EXPECT_EQ(NbFramesToCapture, 10);
+    EXPECT_EQ(NbClipsCaptured, 1);
+    ClipDelete(3, 0);
+    UpdateClipList();
+    EXPECT_EQ(ClipList->clip, nullptr);
+    EXPECT_EQ(NbClipsCaptured, 0);
+    ReelErase(2);
 }
 
 TEST_F(EdlPage, ConfigurationLine) {
