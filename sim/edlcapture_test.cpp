@@ -168,22 +168,33 @@ TEST_F(EdlCapture, ARefusedTapeIsSkippedUntilTheReelChanges) {
     EXPECT_STREQ(Clip[0][1]->name, "reels-003");
 }
 
+// The deck refuses everything, or its line is gone for longer than the driver waits, once the
+// second tape is in.
+const char* DeckFault = nullptr;
+
 TEST_F(EdlCapture, ADeckThatFailsEndsTheCaptureAndKeepsWhatWasMade) {
-    Load(ThreePieces);
-    // The deck refuses everything once the second tape is in.
-    EdlPageHooks.confirm = [] {
-        const std::string& m = Messages.back();
-        Asked.push_back(m.substr(m.rfind(' ') + 1));
-        if (Asked.size() == 2) EdlDeck->Control("nak 1000");
-        return 1;
-    };
-    const int raised = Raised([] { EDLCapture(); });
-    EXPECT_EQ(raised, -1) << ERROR_Buffer;
-    EXPECT_NE(VtrCaptureStatus, VTR_CAPTURE_DONE);
-    ASSERT_EQ(Clip[0].size(), 1u);
-    EXPECT_STREQ(Clip[0][0]->name, "reels-002");
-    EXPECT_TRUE(Said("Auto-Capture completed"));
-    deck->Control("nak 0");
+    for (const char* fault : {"nak 1000", "drop 4000"}) {
+        DeleteClipList();
+        ReelErase(0);
+        RoleSet(ROLE_DESTINATION, 0, -1, 0);
+        Messages.clear();
+        Asked.clear();
+        Load(ThreePieces);
+        DeckFault = fault;
+        EdlPageHooks.confirm = [] {
+            const std::string& m = Messages.back();
+            Asked.push_back(m.substr(m.rfind(' ') + 1));
+            if (Asked.size() == 2) EdlDeck->Control(DeckFault);
+            return 1;
+        };
+        const int raised = Raised([] { EDLCapture(); });
+        EXPECT_EQ(raised, -1) << fault << ": " << ERROR_Buffer;
+        EXPECT_NE(VtrCaptureStatus, VTR_CAPTURE_DONE) << fault;
+        ASSERT_EQ(Clip[0].size(), 1u) << fault;
+        EXPECT_STREQ(Clip[0][0]->name, "reels-002") << fault;
+        EXPECT_TRUE(Said("Auto-Capture completed")) << fault;
+        deck->Control("nak 0");
+    }
 }
 
 } // namespace edlcapture
