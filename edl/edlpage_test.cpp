@@ -9,6 +9,7 @@
 #include "base/library.h"
 #include "base/message.h"
 #include "base/videostandard.h"
+#include "files/librarybrowse.h"
 #include "menu/menu.h"
 #include "reels/clipstoretest.h"
 #include "reels/cliptimecode.h"
@@ -362,6 +363,23 @@ TEST_F(EdlPage, TheSearchFindsTheClipThatCoversAPieceAndForgetsOneTakenAway) {
     EXPECT_EQ(ClipList->clip, nullptr);
     EXPECT_EQ(NbClipsCaptured, 0);
     ReelErase(2);
+}
+
+TEST_F(EdlPage, TheLoadItemListsDirectoriesUntilExit) {
+    // The list of files shows names and folders while the page loads; Exit puts the mode back.
+    std::snprintf(EDLDirectory, sizeof EDLDirectory, "%s", (dir / "lists").c_str());
+    LibraryDisplayMode = 0;
+    PickFunction = nullptr;
+    EDLLibraryFileInit();
+    EXPECT_EQ(LibraryDisplayMode, 1);
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "lists")) << "made when missing";
+    LibraryDisplayMode = 1;
+    EDLLibraryFileInit(); // a second press keeps the mode saved first
+    EDLLibraryFileUnInit();
+    EXPECT_EQ(LibraryDisplayMode, 0);
+    EXPECT_EQ(PreviousLibraryDisplayMode, -1);
+    EDLLibraryFileUnInit();
+    EXPECT_EQ(LibraryDisplayMode, 0);
 }
 
 TEST_F(EdlPage, ConfigurationLine) {
