@@ -48,9 +48,9 @@ bool DefaultPick() {
     return ClipSelect(ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE) != nullptr;
 }
 
+// The press that started an operation is not taken for an interrupt: its release is awaited.
 void DefaultClearInterrupt() {
-    while (PointerGetUserInterrupt()) {
-    }
+    PointerWaitOff();
 }
 
 void EDLPathKeyword() {
