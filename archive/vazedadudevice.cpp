@@ -3,6 +3,7 @@
 // device's own bounce buffer.
 #include "archive/vazedadudevice.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "framestore/framerefs.h"
 #include "framestore/partitionmanager.h"
 #include "framestore/storage.h"
+#include "platform/cardbus.h"
 
 namespace {
 
@@ -39,6 +41,29 @@ int DefaultFormatRate() {
     dvState.mountMode = 1;
     const int format = getDefaultFormat();
     return format == 3 || format == 6 ? 25 : 30;
+}
+
+// The library's reason for the last failure as the page shows texts: upper case, without the
+// line end the library's log keeps.
+std::string Reason() {
+    std::string r = dvErrorMessage();
+    while (!r.empty() && (r.back() == '\n' || r.back() == '\r' || r.back() == ' '))
+        r.pop_back();
+    for (char& c : r)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return r;
+}
+
+// Why a mount failed, in the operator's words, when the library knows it: another program
+// holds the repository's lock, or the card stopped answering.
+void OpenFailed(const char* name) {
+    if (dvErrorInfo.code == kDvLocked)
+        ArchivingDevice::setError(ERROR_OPEN,
+                                  "CANNOT OPEN %s: ANOTHER PROGRAM IS USING THE REPOSITORY.", name);
+    else if (CardBusBroken(dvState.driverDescriptor) && dvState.driverDescriptor >= 0)
+        ArchivingDevice::setError(ERROR_OPEN, "CANNOT OPEN %s: THE CARD DOES NOT ANSWER.", name);
+    else
+        ArchivingDevice::setError(ERROR_OPEN, "CANNOT OPEN %s.", name);
 }
 
 dvMountParams_t MountParams(int flags, const char* name, int frames) {
@@ -112,7 +137,7 @@ VazedaduDevice* VazedaduDevice::open(const char* name, int create, int minutes) 
         if (volume < 0) {
             Console("ARCHIVE    : ERROR_OPEN: Vazedadu mount create mode\n");
             archiveAuxMessage("%s", "");
-            setError(ERROR_OPEN, "CANNOT OPEN %s.", name);
+            OpenFailed(name);
             return nullptr;
         }
         if (dvUnmount(volume, 0, 0, 0) != 0) {
@@ -128,7 +153,7 @@ VazedaduDevice* VazedaduDevice::open(const char* name, int create, int minutes) 
         Console(create ? "ARCHIVE    : ERROR_OPEN: Vazedadu mount create mode\n"
                        : "ARCHIVE    : ERROR_OPEN: Vazedadu mount read-write mode\n");
         archiveAuxMessage("%s", "");
-        setError(ERROR_OPEN, "CANNOT OPEN %s.", name);
+        OpenFailed(name);
         return nullptr;
     }
     auto* d = new VazedaduDevice(name, getCurrentPartitionManager(), volume);
@@ -188,8 +213,7 @@ int VazedaduDevice::openBlock(int flags, int count) {
     if (openBlock_ < 0) {
         Console("ARCHIVE    : ERROR_OPEN: Vazedadu open\n");
         openBlock_ = -1;
-        return setError(ERROR_OPEN, "CANNOT OPEN BLOCK %s: %s", blockName_,
-                        dvErrorMessage().c_str());
+        return setError(ERROR_OPEN, "CANNOT OPEN BLOCK %s: %s", blockName_, Reason().c_str());
     }
     return 0;
 }
@@ -199,8 +223,7 @@ int VazedaduDevice::closeBlock() {
     openBlock_ = -1;
     if (r != 0) {
         Console("ARCHIVE    : ERROR_CLOSE: Vazedadu close\n");
-        return setError(ERROR_CLOSE, "CANNOT CLOSE BLOCK %s: %s", blockName_,
-                        dvErrorMessage().c_str());
+        return setError(ERROR_CLOSE, "CANNOT CLOSE BLOCK %s: %s", blockName_, Reason().c_str());
     }
     return 0;
 }
@@ -209,8 +232,7 @@ int VazedaduDevice::write(const void* buffer, unsigned bytes) {
     const uint8_t* from = static_cast<const uint8_t*>(buffer);
     auto fail = [this] {
         Console("ARCHIVE    : ERROR_WRITE: Vazedadu write\n");
-        return setError(ERROR_WRITE, "CANNOT WRITE BLOCK %s: %s", blockName_,
-                        dvErrorMessage().c_str());
+        return setError(ERROR_WRITE, "CANNOT WRITE BLOCK %s: %s", blockName_, Reason().c_str());
     };
     while (bytes >= blockSize_) {
         if (dvWrite(openBlock_, from) != 0) return fail();
@@ -229,8 +251,7 @@ int VazedaduDevice::read(void* buffer, unsigned bytes) {
     uint8_t* to = static_cast<uint8_t*>(buffer);
     auto fail = [this] {
         Console("ARCHIVE    : ERROR_READ: Vazedadu read\n");
-        return setError(ERROR_READ, "CANNOT READ BLOCK %s: %s", blockName_,
-                        dvErrorMessage().c_str());
+        return setError(ERROR_READ, "CANNOT READ BLOCK %s: %s", blockName_, Reason().c_str());
     };
     while (bytes >= blockSize_) {
         if (dvRead(openBlock_, to, int(blockSize_)) != 0) return fail();

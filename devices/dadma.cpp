@@ -9,6 +9,7 @@
 #include "platform/cardbus.h"
 #include "platform/devclock.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +88,22 @@ int TransferOut(const void* buffer) {
     return CardBusPortWrite(dvState.driverDescriptor, Port(), buffer, size_t(dvState.frameSize), 0);
 }
 
+// A card that went silent in the middle of a transfer: its link is broken, so no transfer is
+// tried again; the caller's next wait on a buffer ends with the reason.
+void TransferSilent(int i) {
+    dvReport(kDvFailed, 5, 5, kDmaModule, __LINE__,
+             "The card does not answer: buffer %d was not transferred.\n", i);
+    dvState.dmaWord.store(2);
+}
+
+// The caller's side of a transfer thread that stopped: -1, with the reason in the error
+// record when the card went silent (the thread's own report may since have been cleared).
+int Stopped() {
+    if (CardBusBroken(dvState.driverDescriptor))
+        return dvReport(kDvFailed, 5, 5, kDmaModule, __LINE__, "The card does not answer.\n");
+    return -1;
+}
+
 void Finish() {
     dvState.dmaWord.store(3);
     threadEnded.store(1);
@@ -115,6 +132,10 @@ void ReadLoop() {
             continue;
         }
         const uint32_t first = *static_cast<uint32_t*>(buffers[i]);
+        if (errno == ETIMEDOUT) {
+            TransferSilent(i);
+            break;
+        }
         if (mode == 1)
             dvReport(kDvFailed, 5, 5, kDmaModule, __LINE__,
                      Adapter() ? "Bit3 Dma failed, buffer  %d fw = %08x \n"
@@ -149,6 +170,10 @@ void WriteLoop() {
             SetBuffer(i, 0);
             processIndex = 1 - i;
             continue;
+        }
+        if (errno == ETIMEDOUT) {
+            TransferSilent(i);
+            break;
         }
         dvReport(kDvFailed, 5, 5, kDmaModule, __LINE__,
                  Adapter() ? "Bit3 DMA failed, for buffer %d ,code %d \n"
@@ -317,7 +342,7 @@ int hlDmaReadUpldBuffer(void** buffer) {
     // card that delivers nothing for ten minutes of the device clock, ends the wait.
     const auto deadline = CallerDeadline();
     for (unsigned spins = 0; currentBufferState[hostIndex].load() != 1; ++spins) {
-        if (dvState.dmaWord.load() != 0) return -1;
+        if (dvState.dmaWord.load() != 0) return Stopped();
         if (spins % 1024 == 0 && std::chrono::steady_clock::now() > deadline)
             return dvReport(kDvFailed, 5, 5, kDmaModule, __LINE__,
                             "The card delivers no frame to buffer %d\n", hostIndex);
@@ -335,7 +360,7 @@ int hlDmaReleaseUpldBuffer() {
 
 int hlDmaUplBuffer(void* destination, int length) {
     for (int32_t st; (st = currentBufferState[hostIndex].load()) != 1;) {
-        if (dvState.dmaWord.load() != 0) return -1;
+        if (dvState.dmaWord.load() != 0) return Stopped();
         AwaitBuffer(hostIndex, st);
     }
     std::memcpy(destination, buffers[hostIndex], size_t(length));
@@ -355,7 +380,7 @@ int hlNoDmaUplBuffer(void* destination, int length) {
 int hlDmaGetDwnldBuffer(void** buffer) {
     const auto deadline = CallerDeadline();
     for (;;) {
-        if (dvState.dmaWord.load() != 0) return -1;
+        if (dvState.dmaWord.load() != 0) return Stopped();
         const int32_t st = currentBufferState[hostIndex].load();
         if (st == 0) break;
         if (std::chrono::steady_clock::now() > deadline) // a card that takes nothing
@@ -368,7 +393,7 @@ int hlDmaGetDwnldBuffer(void** buffer) {
 }
 
 int hlDmaWriteDwnldBuffer() {
-    if (dvState.dmaWord.load() != 0) return -1;
+    if (dvState.dmaWord.load() != 0) return Stopped();
     SetBuffer(hostIndex, 2);
     hostIndex = 1 - hostIndex;
     return 0;

@@ -321,19 +321,23 @@ int dvMount(dvMountParams_t p) {
 
 int dvUnmount(int handle, int, int, int) {
     dvLogf(8, 8, "dvUnmount Called\n");
+    // A table that cannot go on tape (a card that stopped answering) is reported, but the
+    // volume is still unmounted and its lock released: the repository file keeps the table,
+    // and a lock kept by a volume nobody can use again would shut every program out.
+    int failed = 0;
     if (writeTocOnUnmount && handle == dvState.deviceHandle) {
         if (openTOC(0x20000) != 0) {
             closeTOC();
-            return dvReport(kDvFailed, 5, 5, kMountModule, __LINE__,
-                            "%s:, %i: Error opening TOC on tape.\n", kMountModule, __LINE__);
-        }
-        if (writeTOC() != 0) {
+            failed = dvReport(kDvFailed, 5, 5, kMountModule, __LINE__,
+                              "%s:, %i: Error opening TOC on tape.\n", kMountModule, __LINE__);
+        } else if (writeTOC() != 0) {
             closeTOC();
-            return dvReport(kDvFailed, 5, 5, kMountModule, __LINE__,
-                            "%s:, %i: Error writing TOC on tape.\n", kMountModule, __LINE__);
+            failed = dvReport(kDvFailed, 5, 5, kMountModule, __LINE__,
+                              "%s:, %i: Error writing TOC on tape.\n", kMountModule, __LINE__);
+        } else {
+            dvLogf(5, 5, "Table of Contents written to volume %s\n", dvVolumeHeader.volumeName);
+            closeTOC();
         }
-        dvLogf(5, 5, "Table of Contents written to volume %s\n", dvVolumeHeader.volumeName);
-        closeTOC();
     }
     dvLogf(8, 8, "internalDvUnmount called\n");
     if (handle != dvState.deviceHandle || handle < 0)
@@ -341,12 +345,13 @@ int dvUnmount(int handle, int, int, int) {
     if (dvState.mountMode != 0 && dvState.mountMode != 2) {
         if (!(dvState.mountFlags & (kMountTocOnTape | kMountReadOnly)) &&
             writeTOCToDisk(dvVolumeHeader.volumeName) != 0)
-            return dvReport(kDvFailed, 5, 5, kMountModule, __LINE__, "Error writing TOC to disk\n");
+            failed =
+                dvReport(kDvFailed, 5, 5, kMountModule, __LINE__, "Error writing TOC to disk\n");
         if (dvReleaseLock() != 0) dvLog(5, 5, "Error while removing file lock\n");
     }
     dvState.deviceHandle = -1;
     closeErrorLog();
-    return 0;
+    return failed;
 }
 
 int getDefaultFormat() {

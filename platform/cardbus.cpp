@@ -1,13 +1,19 @@
 // The card bus over a shared window file and an ordered, answered socket (see cardbus.h).
 #include "platform/cardbus.h"
 
+#include "platform/devclock.h"
+
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -20,15 +26,49 @@ struct Link {
     int windowFd = -1;
     uint32_t cardAddress = 0; // the bus address at which the window file starts
     uint32_t windowBytes = 0;
+    bool broken = false; // a request went unanswered: the stream is out of step for good
 };
 std::mutex linksLock; // the DMA threads and the caller share one link, one request at a time
 std::map<int, Link> links;
+std::atomic<long> silenceTicks{kCardBusDefaultSilenceTicks};
 
+// How long the card may stay silent: the time limit on the device clock, but never less than
+// a quarter second of real time, since a peer on a busy machine may miss a sped-up tick.
+std::chrono::milliseconds SilenceLimit() {
+    const double ms =
+        double(silenceTicks.load()) * 1000.0 / DevClockTicksPerSecond / DevClockSpeed();
+    return std::chrono::milliseconds(std::max<long>(250, long(ms)));
+}
+
+// Waits until the socket is ready for the events or the card has been silent too long: true
+// when ready, false with errno set (ETIMEDOUT for the silence).
+bool Ready(int fd, short events) {
+    const auto limit = SilenceLimit();
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p{fd, events, 0};
+        const int r = poll(&p, 1, int(std::max<long>(0, left.count())));
+        if (r > 0) return true;
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return false;
+        errno = ETIMEDOUT;
+        return false;
+    }
+}
+
+// Each piece of a transfer must come within the silence limit: a card that stops half-way
+// through a frame ends the transfer as surely as one that never starts it.
 bool SendAll(int fd, const void* p, size_t n) {
     const char* c = static_cast<const char*>(p);
     while (n > 0) {
-        const ssize_t k = send(fd, c, n, MSG_NOSIGNAL);
+        const ssize_t k = send(fd, c, n, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (k < 0 && errno == EINTR) continue;
+        if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!Ready(fd, POLLOUT)) return false;
+            continue;
+        }
         if (k <= 0) return false;
         c += k;
         n -= size_t(k);
@@ -38,8 +78,12 @@ bool SendAll(int fd, const void* p, size_t n) {
 bool RecvAll(int fd, void* p, size_t n) {
     char* c = static_cast<char*>(p);
     while (n > 0) {
-        const ssize_t k = recv(fd, c, n, 0);
+        const ssize_t k = recv(fd, c, n, MSG_DONTWAIT);
         if (k < 0 && errno == EINTR) continue;
+        if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!Ready(fd, POLLIN)) return false;
+            continue;
+        }
         if (k <= 0) {
             if (k == 0) errno = EPIPE;
             return false;
@@ -54,19 +98,28 @@ bool RecvAll(int fd, void* p, size_t n) {
 int Exchange(int fd, CardBusRequest rq, const void* out, void* in, size_t inMax,
              CardBusAnswer* answer) {
     std::lock_guard<std::mutex> hold(linksLock);
-    if (links.find(fd) == links.end()) {
+    auto it = links.find(fd);
+    if (it == links.end()) {
         errno = EBADF;
         return -1;
     }
-    if (!SendAll(fd, &rq, sizeof rq) || (out && rq.length && !SendAll(fd, out, rq.length)))
-        return -1;
-    CardBusAnswer a;
-    if (!RecvAll(fd, &a, sizeof a)) return -1;
-    if (a.length > inMax) {
-        errno = EPROTO;
+    Link& link = it->second;
+    if (link.broken) { // what was half sent or half answered can never be put back in step
+        errno = ETIMEDOUT;
         return -1;
     }
-    if (a.length && !RecvAll(fd, in, a.length)) return -1;
+    // Any failure from here on leaves the stream out of step: the link is broken.
+    auto fail = [&link](int e) {
+        link.broken = true;
+        errno = e;
+        return -1;
+    };
+    if (!SendAll(fd, &rq, sizeof rq) || (out && rq.length && !SendAll(fd, out, rq.length)))
+        return fail(errno);
+    CardBusAnswer a;
+    if (!RecvAll(fd, &a, sizeof a)) return fail(errno);
+    if (a.length > inMax) return fail(EPROTO);
+    if (a.length && !RecvAll(fd, in, a.length)) return fail(errno);
     if (answer) *answer = a;
     if (a.status != 0) {
         errno = EIO;
@@ -144,6 +197,16 @@ int CardBusOpen(const char* devicePath) {
     links[fd].cardAddress = a.value;
     links[fd].windowBytes = a.length;
     return fd;
+}
+
+bool CardBusBroken(int fd) {
+    std::lock_guard<std::mutex> hold(linksLock);
+    auto it = links.find(fd);
+    return it == links.end() || it->second.broken;
+}
+
+void CardBusSetSilenceTicks(long ticks) {
+    silenceTicks.store(ticks > 0 ? ticks : kCardBusDefaultSilenceTicks);
 }
 
 int CardBusClose(int fd) {

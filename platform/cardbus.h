@@ -51,6 +51,14 @@ std::string CardBusFile(const std::string& devicePath, const char* suffix);
 int CardBusOpen(const char* devicePath);
 int CardBusClose(int fd);
 
+// Every request waits for its answer at most as long as the card may stay silent: the device
+// clock's ticks given (10 s unless set; never less than a quarter second of real time). A
+// request that goes unanswered, or half answered, fails with ETIMEDOUT and breaks the link:
+// every later request on it fails at once with ETIMEDOUT, until the link is opened again.
+constexpr long kCardBusDefaultSilenceTicks = 1000;
+void CardBusSetSilenceTicks(long ticks); // 0 or less: the default
+bool CardBusBroken(int fd);              // also true for a descriptor that is not a link
+
 // Maps a window of the card's memory at a card bus address. The window starts at the address
 // rounded down to a page and covers length plus the part of the page before the address,
 // rounded up to whole pages; a window may not cross an 8 MB boundary of the bus.

@@ -17,6 +17,9 @@
 //     --dma-fail           every data-port transfer fails
 //     --adapter-status HEX the bus adapter's status word (0)
 //     --never-finish       the deck never reports a finished recording
+//     --silent-after N     after N frames written through the data port the card answers no
+//                          request more (as a card that hangs in the middle of a transfer)
+//     --silent-on-signal   the frames of --silent-after are counted from SIGUSR2 on
 //     --read-error N       a data error at logical frame N of a play; --overrun N an overrun
 //     --mode fast|real|stepped   the deck's pace (stepped: one frame per SIGUSR1)
 //     --tape-start H:M:S:F the timecode of the tape image's first frame (00:00:00:00)
@@ -63,6 +66,8 @@ struct Options {
     long windowBytes = kWindow;
     uint32_t adapterStatus = 0;
     int readError = -1, overrun = -1;
+    long silentAfter = -1;
+    bool silentOnSignal = false;
     enum { kFast, kReal, kStepped } mode = kFast;
     int tapeStart[4] = {0, 0, 0, 0};
 } opt;
@@ -73,6 +78,8 @@ long windowBytes = 0;
 FILE* traceFile = nullptr;
 std::atomic<bool> quit{false};
 std::atomic<int> steps{0};
+std::atomic<long> framesTaken{0}; // data-port writes, for --silent-after
+std::atomic<bool> silenceArmed{true};
 int tapeFd = -1;
 
 void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -633,11 +640,30 @@ bool TakeFrameInPlace(int fd, const CardBusRequest& rq) {
     return true;
 }
 
+// Whether the card has gone silent: from then on it takes what the host sends and answers
+// nothing.
+bool Silent(const CardBusRequest& rq) {
+    if (opt.silentAfter < 0 || !silenceArmed.load()) return false;
+    if (rq.op == kCardBusPortWrite && framesTaken.load() < opt.silentAfter) {
+        framesTaken.fetch_add(1);
+        return false;
+    }
+    if (rq.op != kCardBusPortWrite && framesTaken.load() < opt.silentAfter) return false;
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true)) Trace("card silent after %ld frames", framesTaken.load());
+    return true;
+}
+
 void Serve(int fd) {
     std::vector<uint8_t> payload;
     for (;;) {
         CardBusRequest rq;
         if (!RecvAll(fd, &rq, sizeof rq)) break;
+        if (Silent(rq)) {
+            payload.resize(rq.op == kCardBusPortRead ? 0 : rq.length);
+            if (!payload.empty() && !RecvAll(fd, payload.data(), payload.size())) break;
+            continue;
+        }
         if (rq.op == kCardBusPortWrite && TakeFrameInPlace(fd, rq)) continue;
         payload.resize(rq.op == kCardBusPortRead ? 0 : rq.length);
         if (!payload.empty() && !RecvAll(fd, payload.data(), payload.size())) break;
@@ -731,6 +757,12 @@ void SignalLoop(sigset_t set, int listener) {
             steps.fetch_add(1);
             continue;
         }
+        if (sig == SIGUSR2) {
+            framesTaken.store(0);
+            silenceArmed.store(true);
+            Trace("silence armed");
+            continue;
+        }
         quit = true;
         shutdown(listener, SHUT_RDWR);
         return;
@@ -754,6 +786,7 @@ int main(int argc, char** argv) {
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGUSR1);
+    sigaddset(&set, SIGUSR2);
     pthread_sigmask(SIG_BLOCK, &set, nullptr); // every thread inherits it; SignalLoop takes them
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     for (int i = 1; i < argc; ++i) {
@@ -795,6 +828,10 @@ int main(int argc, char** argv) {
             opt.adapterStatus = uint32_t(std::strtoul(take(), nullptr, 16));
         else if (a == "--never-finish")
             opt.neverFinish = true;
+        else if (a == "--silent-after")
+            opt.silentAfter = std::atol(take());
+        else if (a == "--silent-on-signal")
+            opt.silentOnSignal = true;
         else if (a == "--read-error")
             opt.readError = std::atoi(take());
         else if (a == "--overrun")
@@ -815,6 +852,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: sim-archivecard --dir DIR [--name NAME] [--tape FILE] ...\n");
         return 2;
     }
+    silenceArmed.store(!opt.silentOnSignal);
     if (!opt.trace.empty()) traceFile = std::fopen(opt.trace.c_str(), "a");
     if (!opt.tape.empty()) tapeFd = open(opt.tape.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     const std::string windowPath = opt.dir + "/" + opt.name + ".window";
