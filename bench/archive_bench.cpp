@@ -27,7 +27,9 @@
 #include "archive/archive.h"
 #include "archive/archiveseg.h"
 #include "archive/filedevice.h"
+#include "archive/repositorytest.h"
 #include "archive/unixtapedevice.h"
+#include "archive/vazedadudevice.h"
 #include "devices/tapetest.h"
 #include "fioterse.h"
 #include "framestore/framerefs.h"
@@ -270,6 +272,67 @@ void BM_TapeArchiveRestore200(benchmark::State& state) {
 }
 BENCHMARK(BM_TapeArchiveWrite200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_TapeArchiveRestore200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// 100 PAL frames archived on the tape data repository (sim-archivecard in fast mode, the device
+// clock a thousandfold so that the library's fixed pauses at each block are not what is
+// measured) and on the file device, then restored from each, back to back in each iteration;
+// the ratio is the repository's rate over the file's (goal: at least 0.8).
+void RepositoryAgainstFile(benchmark::State& state, bool restore) {
+    constexpr int kClip = 100;
+    Frames();
+    const std::string runDir = std::getenv("ZINTH_RUN_DIR") ? std::getenv("ZINTH_RUN_DIR") : "";
+    repositorytest::Repository repo;
+    setenv("ZINTH_RUN_DIR", runDir.c_str(), 1); // the framestore's; the card lock lies there too
+    if (!repo.start({"--mode", "fast"})) return state.SkipWithError("no card");
+    DevClockSetSpeed(1000);
+    const double mb = double(FrameBytes()) * kClip / 1e6;
+    const std::string file = Dir().dir + "/pair.arc";
+    auto timed = [&](auto&& open, bool writing) {
+        std::unique_ptr<ArchivingDevice> dev(open(writing));
+        if (!dev) std::abort();
+        const auto t0 = std::chrono::steady_clock::now();
+        if (writing)
+            WriteArchiveOn(*dev, kClip, 2000);
+        else
+            RestoreFrom(*dev);
+        return mb / Seconds(t0);
+    };
+    auto repository = [&](bool writing) { return VazedaduDevice::open("bench", writing, 10); };
+    auto onFile = [&](bool) { return FileDevice::open(file.c_str()); };
+    if (restore) {
+        timed(repository, true);
+        timed(onFile, true);
+    }
+    std::vector<double> ours, files, ratios;
+    for (auto _ : state) {
+        ours.push_back(timed(repository, !restore));
+        state.PauseTiming();
+        files.push_back(timed(onFile, !restore));
+        ratios.push_back(ours.back() / files.back());
+        state.ResumeTiming();
+    }
+    DevClockSetSpeed(1);
+    state.counters["repository_MBps"] = Median(ours);
+    state.counters["file_MBps"] = Median(files);
+    state.counters["ratio"] = Median(ratios);
+    double load[1] = {0};
+    getloadavg(load, 1);
+    state.counters["load"] = load[0];
+}
+void BM_RepositoryArchiveWrite100(benchmark::State& state) {
+    RepositoryAgainstFile(state, false);
+}
+void BM_RepositoryArchiveRestore100(benchmark::State& state) {
+    RepositoryAgainstFile(state, true);
+}
+BENCHMARK(BM_RepositoryArchiveWrite100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK(BM_RepositoryArchiveRestore100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 // python's crc_hqx over the same 64 MB, timed inside python.
 double PythonCrcMBps(size_t bytes) {

@@ -30,6 +30,11 @@ constexpr long kCallerWaitTicks = 60000; // ten minutes for the card to take or 
 
 void* buffers[2] = {nullptr, nullptr};
 void* adapterBlock = nullptr;
+// The VME path's two buffers in memory shared with the card: a transfer names its place there
+// instead of sending its bytes through the card bus's socket. Kept from one block to the next
+// while the link is the same (sharing costs a mapping and its first touch).
+uint8_t* sharedBuffers = nullptr;
+bool buffersShared = false; // the buffers are in sharedBuffers, taken by this link's card
 int hostIndex = 0, processIndex = 0;
 std::atomic<int> stopRequest{0};
 std::atomic<int32_t> threadEnded{1}; // 1 once the transfer thread has left its loop
@@ -79,12 +84,21 @@ bool Adapter() {
     return dvState.busAdapter == 1;
 }
 
+size_t SharedOffset(const void* buffer) {
+    return size_t(static_cast<const uint8_t*>(buffer) - sharedBuffers);
+}
 int TransferIn(void* buffer) {
     if (Adapter()) return read_bit3_dma_start(Port(), buffer, dvState.frameSize);
+    if (buffersShared)
+        return CardBusPortReadShared(dvState.driverDescriptor, Port(), SharedOffset(buffer),
+                                     size_t(dvState.frameSize), 0);
     return CardBusPortRead(dvState.driverDescriptor, Port(), buffer, size_t(dvState.frameSize), 0);
 }
 int TransferOut(const void* buffer) {
     if (Adapter()) return write_bit3_dma_start(Port(), buffer, dvState.frameSize);
+    if (buffersShared)
+        return CardBusPortWriteShared(dvState.driverDescriptor, Port(), SharedOffset(buffer),
+                                      size_t(dvState.frameSize), 0);
     return CardBusPortWrite(dvState.driverDescriptor, Port(), buffer, size_t(dvState.frameSize), 0);
 }
 
@@ -275,6 +289,20 @@ int hlDmaGetBuffer() {
         dvState.dmaAllocated = 0;
         return dvReport(kDvFailed, 5, 5, kDmaModule, __LINE__, "Transfer buffer alloc failed\n");
     }
+    const int fd = dvState.driverDescriptor;
+    if (sharedBuffers && !CardBusSharing(fd, sharedBuffers)) { // a link opened since
+        CardBusUnshareMemory(sharedBuffers, 2 * kVmeBuffer);
+        sharedBuffers = nullptr;
+    }
+    if (!sharedBuffers)
+        sharedBuffers = static_cast<uint8_t*>(CardBusShareMemory(fd, 2 * kVmeBuffer));
+    if (sharedBuffers) {
+        buffers[0] = sharedBuffers;
+        buffers[1] = sharedBuffers + kVmeBuffer;
+        buffersShared = true;
+        return 0;
+    }
+    // A card that takes no shared memory gets each frame through the socket.
     for (void*& b : buffers) {
         b = std::aligned_alloc(4096, kVmeBuffer);
         if (!b) {
@@ -291,10 +319,11 @@ int hlDmaFreeBuffer() {
     if (adapterBlock) {
         std::free(adapterBlock);
         adapterBlock = nullptr;
-    } else {
+    } else if (!buffersShared) {
         std::free(buffers[0]);
         std::free(buffers[1]);
     }
+    buffersShared = false; // the shared memory stays for the next block on this link
     buffers[0] = buffers[1] = nullptr;
     dvState.dmaAllocated = 0;
     return 0;

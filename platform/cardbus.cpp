@@ -26,7 +26,8 @@ struct Link {
     int windowFd = -1;
     uint32_t cardAddress = 0; // the bus address at which the window file starts
     uint32_t windowBytes = 0;
-    bool broken = false; // a request went unanswered: the stream is out of step for good
+    bool broken = false;          // a request went unanswered: the stream is out of step for good
+    const void* shared = nullptr; // the transfer memory the card took over this link
 };
 std::mutex linksLock; // the DMA threads and the caller share one link, one request at a time
 std::map<int, Link> links;
@@ -126,6 +127,30 @@ int Exchange(int fd, CardBusRequest rq, const void* out, void* in, size_t inMax,
         return -1;
     }
     return 0;
+}
+
+// Sends the request header with a descriptor passed beside it.
+bool SendWithDescriptor(int fd, const CardBusRequest& rq, int passed) {
+    char control[CMSG_SPACE(sizeof(int))] = {};
+    iovec iov{const_cast<CardBusRequest*>(&rq), sizeof rq};
+    msghdr m{};
+    m.msg_iov = &iov;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&m);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &passed, sizeof passed);
+    for (;;) {
+        const ssize_t k = sendmsg(fd, &m, MSG_NOSIGNAL);
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0) return false;
+        // The descriptor went with the first byte; the rest of the header follows plainly.
+        return size_t(k) == sizeof rq ||
+               SendAll(fd, reinterpret_cast<const char*>(&rq) + k, sizeof rq - size_t(k));
+    }
 }
 
 int Simple(int fd, uint32_t op, uint32_t offset, uint32_t value, int path = 0) {
@@ -310,4 +335,76 @@ int CardBusAdapterReset(int fd) {
 int CardBusAdapterSetting(int fd, uint32_t request, const int32_t* words, int count) {
     CardBusRequest rq{kCardBusAdapterSetting, 0, request, uint32_t(count * 4), 1, 0};
     return Exchange(fd, rq, words, nullptr, 0, nullptr);
+}
+
+void* CardBusShareMemory(int fd, size_t bytes) {
+    const int memory = memfd_create("cardbus-transfer", MFD_CLOEXEC);
+    if (memory < 0) return nullptr;
+    void* m = MAP_FAILED;
+    if (ftruncate(memory, off_t(bytes)) == 0)
+        m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0);
+    if (m == MAP_FAILED) {
+        const int e = errno;
+        close(memory);
+        errno = e;
+        return nullptr;
+    }
+    int r = -1;
+    {
+        std::lock_guard<std::mutex> hold(linksLock);
+        auto it = links.find(fd);
+        if (it == links.end()) {
+            errno = EBADF;
+        } else if (it->second.broken) {
+            errno = ETIMEDOUT;
+        } else {
+            const CardBusRequest rq{kCardBusShareMemory, 0, uint32_t(bytes), 0, 0, 0};
+            CardBusAnswer a{};
+            if (!SendWithDescriptor(fd, rq, memory) || !RecvAll(fd, &a, sizeof a) || a.length) {
+                it->second.broken = true;
+                if (errno != ETIMEDOUT) errno = EPROTO;
+            } else if (a.status != 0) {
+                errno = EIO;
+            } else {
+                it->second.shared = m;
+                r = 0;
+            }
+        }
+    }
+    close(memory); // the mappings keep it
+    if (r != 0) {
+        const int e = errno;
+        munmap(m, bytes);
+        errno = e;
+        return nullptr;
+    }
+    return m;
+}
+
+bool CardBusSharing(int fd, const void* memory) {
+    std::lock_guard<std::mutex> hold(linksLock);
+    auto it = links.find(fd);
+    return memory && it != links.end() && it->second.shared == memory;
+}
+
+void CardBusUnshareMemory(void* memory, size_t bytes) {
+    if (memory) munmap(memory, bytes);
+}
+
+int CardBusPortWriteShared(int fd, uint32_t busAddress, size_t offset, size_t bytes, int path) {
+    CardBusRequest rq{kCardBusPortWriteShared, busAddress,     uint32_t(offset),
+                      uint32_t(bytes),         uint32_t(path), 0};
+    return Exchange(fd, rq, nullptr, nullptr, 0, nullptr);
+}
+
+int CardBusPortReadShared(int fd, uint32_t busAddress, size_t offset, size_t bytes, int path) {
+    CardBusRequest rq{kCardBusPortReadShared, busAddress,     uint32_t(offset),
+                      uint32_t(bytes),        uint32_t(path), 0};
+    CardBusAnswer a{};
+    if (Exchange(fd, rq, nullptr, nullptr, 0, &a) != 0) return -1;
+    if (a.value != bytes) {
+        errno = EIO;
+        return -1;
+    }
+    return 0;
 }

@@ -25,6 +25,12 @@ enum CardBusOp : uint32_t {
     kCardBusAdapterStatus = 7,  // answer: value = the adapter's status word
     kCardBusAdapterReset = 8,   // the adapter's remote reset of the card
     kCardBusAdapterSetting = 9, // payload: the adapter's transfer setting or parameters
+    // The host's transfer memory, shared: a descriptor of it travels with the request (value =
+    // its bytes). Then a data-port transfer names a place in it instead of carrying the bytes:
+    // the card moves them by DMA from or to host memory, as a real card does.
+    kCardBusShareMemory = 10,
+    kCardBusPortWriteShared = 11, // DMA host to card from the shared memory at value (length)
+    kCardBusPortReadShared = 12,  // DMA card to host into the shared memory at value (length)
 };
 
 struct CardBusRequest {
@@ -81,3 +87,16 @@ int CardBusPortLoad32(int fd, uint32_t busAddress, uint32_t* word);
 int CardBusAdapterStatus(int fd, uint32_t* status);
 int CardBusAdapterReset(int fd);
 int CardBusAdapterSetting(int fd, uint32_t request, const int32_t* words, int count);
+
+// Transfer memory of the given bytes shared with the card over the link: a frame moved through
+// it crosses with one copy on the card's side and two small messages, not through the socket.
+// The caller owns the mapping (CardBusUnshareMemory) and may use it as ordinary memory after
+// the link is gone. Null with errno set when it cannot be had or the card refuses it; the
+// transfers then go through the socket.
+void* CardBusShareMemory(int fd, size_t bytes);
+void CardBusUnshareMemory(void* memory, size_t bytes);
+// Whether the memory is what this link's card took (a link opened anew has none).
+bool CardBusSharing(int fd, const void* memory);
+// Data-port transfers of the bytes at offset in the memory shared over this link.
+int CardBusPortWriteShared(int fd, uint32_t busAddress, size_t offset, size_t bytes, int path);
+int CardBusPortReadShared(int fd, uint32_t busAddress, size_t offset, size_t bytes, int path);
