@@ -98,8 +98,9 @@ int VazedaduDevice::isPresent(char*) {
         setError(ERROR_NO_DEVICE);
         return 0;
     }
-    // A reset-only opening: the card is mapped and answers its reset.
-    if (host_To_Card_Open_Hardware(0, 1) != 0) {
+    // The card answers on its bus: asked without a reset, since the pop-up asks each time it is
+    // built and another program may be using the card.
+    if (!hlCardAnswers()) {
         setError(ERROR_NO_DEVICE);
         return 0;
     }
@@ -148,7 +149,9 @@ VazedaduDevice* VazedaduDevice::open(const char* name, int create, int minutes) 
         }
         dvWriteTocFlag(0);
     }
-    volume = dvMount(MountParams(0x62, name, 0));
+    // The table comes from the tape, and the tape's label must be the volume's name: another
+    // volume's tape is refused rather than taken under this name.
+    volume = dvMount(MountParams(0x62 | kMountCheckLabel, name, 0));
     if (volume < 0) {
         Console(create ? "ARCHIVE    : ERROR_OPEN: Vazedadu mount create mode\n"
                        : "ARCHIVE    : ERROR_OPEN: Vazedadu mount read-write mode\n");

@@ -296,6 +296,17 @@ int dvMount(dvMountParams_t p) {
             dvReport(kDvFailed, 5, 4, kMountModule, __LINE__, "Error Closing Tape TOC\n");
             return undo();
         }
+        // With the label check, the table taken from tape must be the named volume's: another
+        // volume's tape never mounts under this name (its table would go to this name's file).
+        if ((p.flags & kMountCheckLabel) &&
+            std::strncmp(dvVolumeHeader.volumeName, p.volumeName, 63) != 0) {
+            char onTape[64] = {};
+            std::memcpy(onTape, dvVolumeHeader.volumeName, strnlen(dvVolumeHeader.volumeName, 63));
+            dvReport(kDvFailed, 5, 4, kMountModule, __LINE__,
+                     "Error: Volume label does not match...  %s(tape) %s (mount)\n", onTape,
+                     p.volumeName);
+            return undo();
+        }
     } else if (p.flags & kMountCheckLabel) {
         if (OpenTapeToc() != 0) return undo();
         const int keptFlags = dvState.mountFlags;
