@@ -23,9 +23,12 @@
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
-constexpr int kFrames = 500;
+constexpr int kFrames = 500, kIterations = 3;
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -56,6 +59,26 @@ struct Setup {
         if (dvMount(Params(kMountCreate, 216000)) < 0) return;
         dvUnmount(dvState.deviceHandle);
         handle = dvMount(Params(0, 0));
+        if (handle >= 0) LayTape();
+    }
+    // A tape is there whole before anything is recorded on it: the part of the tape image the
+    // blocks will take is written once, untimed, so that the deck records over pages the file
+    // already has, as fio then writes over them (else the deck alone would pay for the file's
+    // growth, and fio, coming second, would not).
+    void LayTape() const {
+        int32_t frameBytes = 0;
+        dvGetFrameSize(10, &frameBytes);
+        const tcTimeCode_t& nf = dvVolumeHeader.nextFreeTC;
+        const int64_t first =
+            tcToFrames(nf.hours, nf.minutes, nf.seconds, nf.frames, dvState.timecodeType) -
+            tcToFrames(1, 0, 0, 0, dvState.timecodeType);
+        const int64_t frames = kIterations * (kFrames + 2 * 30);
+        const int fd = open(card->tape().c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        std::vector<uint8_t> blank(size_t(frameBytes), 0);
+        for (int64_t k = 0; k < frames; ++k)
+            (void)!pwrite(fd, blank.data(), blank.size(), (first + k) * frameBytes);
+        close(fd);
     }
 };
 
@@ -95,7 +118,7 @@ void BM_DataBlockWrite(benchmark::State& state) {
     state.counters["fio_fps"] = p;
     state.counters["ours_over_fio"] = p > 0 ? o / p : 0;
 }
-BENCHMARK(BM_DataBlockWrite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_DataBlockWrite)->Unit(benchmark::kMillisecond)->Iterations(kIterations)->UseRealTime();
 
 void BM_TocOnTapeAndBack(benchmark::State& state) {
     Setup s;

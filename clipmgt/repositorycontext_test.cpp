@@ -92,6 +92,9 @@ TEST_F(RepositoryContext, AHeldCardLockCannotBeOpened) {
 // the card lock for another program although the card never answers again.
 TEST_F(RepositoryContext, ACardThatGoesSilentIsNamedOnThePageAndTheLockFreedAtClose) {
     ASSERT_TRUE(repo_->start({"--silent-after", "2", "--silent-on-signal"}));
+    // A clock ten times fast: the card's silence (a second of real time at least) is found
+    // before the write's end gives up waiting for the buffers (a minute of the clock).
+    DevClockSetSpeed(10);
     ClipMgtContext& archive = ClipMgtArchiveContext;
     archive.deviceKind = CLIPMGT_DEVICE_REPOSITORY;
     archive.getPath = Path;
@@ -105,16 +108,17 @@ TEST_F(RepositoryContext, ACardThatGoesSilentIsNamedOnThePageAndTheLockFreedAtCl
 
     kill(repo_->card().pid(), SIGUSR2);
     ASSERT_TRUE(repo_->card().awaitTrace("silence armed"));
-    // A clip of five frames: its segment is one block of five, cut short after two.
+    // A clip of twelve frames: its segment is one block of twelve, cut short after its first
+    // transfer.
     MoClip* shot =
-        desk_->Clip("shot", 2, {frames_[0], frames_[1], frames_[2], frames_[3], frames_[4]}, 1000);
+        desk_->Clip("shot", 2, std::vector<int>(frames_.begin(), frames_.begin() + 12), 1000);
     ClipMgtShowArchive = 1;
     clipMgtNameEntry(clipMgtMakeEntry(CLIPMGT_SAVE_CLIP, shot, 2));
     EXPECT_EQ(Raised([] { clipMgtSaveNamed("shot"); }), CLIPMGT_ERROR);
     ClipMgtShowArchive = 0;
     EXPECT_NE(std::string(ClipMgtMsgArea).find("THE CARD DOES NOT ANSWER"), std::string::npos)
         << ClipMgtMsgArea;
-    EXPECT_TRUE(repo_->card().awaitTrace("card silent after 2 frames"));
+    EXPECT_TRUE(repo_->card().awaitTrace("card silent after"));
     if (archive.device) {
         dvDataBlockEntry_t* after = nullptr;
         ASSERT_EQ(dvGetDBInfo(dvState.deviceHandle, "H0", &after, &count), 0);

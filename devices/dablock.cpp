@@ -9,6 +9,7 @@
 #include "devices/dastate.h"
 #include "devices/datoc.h"
 #include "devices/davolume.h"
+#include "platform/cardbus.h"
 #include "platform/devclock.h"
 
 #include <chrono>
@@ -23,6 +24,7 @@ int currentBlock = -1;
 namespace {
 
 constexpr const char* kBlockModule = "dvBlock";
+constexpr int kWriteBatchFrames = 8;
 int nextTransferHandle = 1, nextEditHandle = 1;
 int editHandle = -1;
 int noTapeTriggerFrames = 40;
@@ -85,6 +87,10 @@ void dvClearCardErrorList() {
 int dvAwaitDeckFinished() {
     // 25 ticks between looks, at most ten minutes of the device clock.
     for (int looks = 0; CardWord(kDeckParameterBlock + 108) != 1; ++looks) {
+        // A card whose bus stopped answering never says it finished: no point waiting.
+        if (CardBusBroken(dvState.driverDescriptor))
+            return dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__,
+                            "The card does not answer: the recording cannot finish.\n");
         if (looks >= 60 * 100 * 10 / 25)
             return dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__,
                             "The deck never finished the recording.\n");
@@ -250,6 +256,9 @@ int dvOpen(int handle, const char* name, int format, int flags, int frames) {
             return r;
         if (flags & kOpenCardWriteFlag) ControlWord(272) = 1;
         if (const int r = hlDmaStartWrite(); r != 0) return r;
+        // A data block's frames go to the card several to a transfer: the card records them
+        // one by one all the same, and the frames counted here are the caller's.
+        hlDmaSetWriteBatch(kWriteBatchFrames);
         e.state = kEntryInUse;
         unclosedWrite = found;
     } else {

@@ -220,22 +220,26 @@ TEST_F(Blocks, ADeckThatNeverFinishesEndsTheCloseAndKeepsTheLastGoodTable) {
 }
 
 TEST_F(Blocks, ACardThatGoesSilentMidBlockEndsTheWriteKeepsTheOldBlockAndFreesTheLock) {
-    // Three frames of the header block go through, then the card answers nothing more.
+    // The header block's three frames go through, then the first transfer of its rewrite;
+    // then the card answers nothing more.
     Mount(90000, {"--silent-after", "5"});
+    // A clock ten times fast: the card's silence (a second of real time at least) is found
+    // before the writer's own wait for a free buffer gives up (ten minutes of the clock).
+    DevClockSetSpeed(10);
     ASSERT_EQ(Write("H0", 3, 1), 0);
     const int t = dvOpen(handle_, "H0", 8, kOpenWrite | kOpenReplace, 0);
     ASSERT_GT(t, 0);
     std::vector<uint8_t> f(kVolumeFrameBytes, 9);
     const auto start = std::chrono::steady_clock::now();
     int written = 0, r = 0;
-    while (written < 20 && (r = dvWrite(t, f.data())) == 0)
+    while (written < 100 && (r = dvWrite(t, f.data())) == 0)
         ++written;
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10);
     EXPECT_EQ(r, -1);
-    EXPECT_LT(written, 20) << "the writes never failed";
+    EXPECT_LT(written, 100) << "the writes never failed";
     EXPECT_EQ(dvErrorInfo.code, kDvFailed);
     EXPECT_NE(dvErrorMessage().find("does not answer"), std::string::npos) << dvErrorMessage();
-    EXPECT_TRUE(v_.card().awaitTrace("card silent after 5 frames"));
+    EXPECT_TRUE(v_.card().awaitTrace("card silent after"));
     // The write is abandoned: its entry is free again and the old header block the one in use.
     dvAbortAccess(t);
     dvDataBlockEntry_t* e = nullptr;

@@ -407,6 +407,15 @@ int hlIsUpldEnabled() {
     return 1;
 }
 
+int hlDwnldRoomFor(int frames) {
+    const int32_t vme = Control(kPrmVmePtr), sdi = Control(kPrmSdiPtrShared);
+    int64_t used = int64_t(vme) - sdi;
+    if (vme < sdi) used += Control(kPrmTopOfMem);
+    const int64_t needed =
+        int64_t(Control(kPrmVmeSuspendThreshWrite)) + int64_t(frames - 1) * Control(kPrmFrameLen);
+    return Control(kPrmTopOfMem) - used >= needed ? 1 : 0;
+}
+
 int hlIsDwnldEnabled() {
     if (Control(kPrmTransferDirection) != 2) {
         dvLogf(9, 9, "Fifo Not Ready\n");

@@ -69,12 +69,15 @@ bool Valid(int h, int m, int s, int f) {
 
 // The write ends wait until the transfer thread has handed every buffer to the card.
 int WaitBuffersIdle() {
+    hlDmaFlushDwnld();
     long waited = 0;
     for (;;) {
         const int busy = currentBufferState[0].load() != 0   ? 0
                          : currentBufferState[1].load() != 0 ? 1
                                                              : -1;
         if (busy < 0) return 0;
+        // A transfer thread that gave up (a card that stopped answering) empties nothing more.
+        if (dvState.dmaWord.load() != 0) return hlDmaStopped();
         if ((waited += 10) > kBufferIdleTicks)
             return dvReport(kDvFailed, 5, 5, kDeckModule, __LINE__,
                             "Transfer buffers never emptied before the end of the write\n");

@@ -33,12 +33,14 @@ std::mutex linksLock; // the DMA threads and the caller share one link, one requ
 std::map<int, Link> links;
 std::atomic<long> silenceTicks{kCardBusDefaultSilenceTicks};
 
-// How long the card may stay silent: the time limit on the device clock, but never less than
-// a quarter second of real time, since a peer on a busy machine may miss a sped-up tick.
+// How long the card may stay silent: the time limit on the device clock. A clock sped up for
+// tests shortens it to no less than a second of real time (or the limit itself at the real
+// rate, when that is shorter): a peer on a busy machine may be descheduled for longer than a
+// sped-up tick, and a link that misses one answer is broken for good.
 std::chrono::milliseconds SilenceLimit() {
-    const double ms =
-        double(silenceTicks.load()) * 1000.0 / DevClockTicksPerSecond / DevClockSpeed();
-    return std::chrono::milliseconds(std::max<long>(250, long(ms)));
+    const double real = double(silenceTicks.load()) * 1000.0 / DevClockTicksPerSecond;
+    const double sped = real / DevClockSpeed();
+    return std::chrono::milliseconds(long(std::max(sped, std::min(real, 1000.0))));
 }
 
 // Waits until the socket is ready for the events or the card has been silent too long: true

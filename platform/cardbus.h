@@ -58,10 +58,11 @@ int CardBusOpen(const char* devicePath);
 int CardBusClose(int fd);
 
 // Every request waits for its answer at most as long as the card may stay silent: the device
-// clock's ticks given (10 s unless set; never less than a quarter second of real time). A
-// request that goes unanswered, or half answered, fails with ETIMEDOUT and breaks the link:
-// every later request on it fails at once with ETIMEDOUT, until the link is opened again.
-constexpr long kCardBusDefaultSilenceTicks = 1000;
+// clock's ticks given (5 s unless set, within the ten seconds a transfer thread is given to
+// end; a clock sped up for tests shortens it to no less than a second of real time). A request
+// that goes unanswered, or half answered, fails with ETIMEDOUT and breaks the link: every later
+// request on it fails at once with ETIMEDOUT, until the link is opened again.
+constexpr long kCardBusDefaultSilenceTicks = 500;
 void CardBusSetSilenceTicks(long ticks); // 0 or less: the default
 bool CardBusBroken(int fd);              // also true for a descriptor that is not a link
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -73,10 +74,19 @@ private:
                 const size_t take =
                     how == Card::TakesHalfAFrame ? payload.size() / 2 : payload.size();
                 if (take && !Read(fd, payload.data(), take)) break;
-                if (how != Card::Answers && how != Card::HalfAnswer) continue;
-                const CardBusAnswer a{0, 0x30000000u, 0, 0};
-                (void)!send(fd, &a, how == Card::HalfAnswer ? sizeof a / 2 : sizeof a,
-                            MSG_NOSIGNAL);
+                if (how == Card::Answers) {
+                    const CardBusAnswer a{0, 0x30000000u, 0, 0};
+                    (void)!send(fd, &a, sizeof a, MSG_NOSIGNAL);
+                    continue;
+                }
+                if (how == Card::HalfAnswer) {
+                    const CardBusAnswer a{0, 0x30000000u, 0, 0};
+                    (void)!send(fd, &a, sizeof a / 2, MSG_NOSIGNAL);
+                }
+                // Silent from here on: reads nothing more until the host hangs up.
+                pollfd p{fd, POLLRDHUP, 0};
+                poll(&p, 1, 5000);
+                break;
             }
             close(fd);
         }
@@ -88,8 +98,8 @@ private:
 };
 
 TEST(CardBusTimeLimit, ASilentCardEndsTheRequestAndBreaksTheLink) {
-    DevClockSetSpeed(1000);
-    CardBusSetSilenceTicks(1000); // ten seconds of the device clock: 10 ms here, or the floor
+    DevClockSetSpeed(1);
+    CardBusSetSilenceTicks(10); // a tenth of a second
     const struct Row {
         Card how;
         size_t bytes; // a data-port write of this many bytes, or a register store when 0
@@ -116,8 +126,8 @@ TEST(CardBusTimeLimit, ASilentCardEndsTheRequestAndBreaksTheLink) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(r, -1);
         EXPECT_EQ(errno, ETIMEDOUT);
-        EXPECT_GE(waited, 0.2) << "the real-time floor";
-        EXPECT_LT(waited, 5.0);
+        EXPECT_GE(waited, 0.095);
+        EXPECT_LT(waited, 3.0);
         EXPECT_TRUE(CardBusBroken(fd));
         // Out of step for good: the next request fails at once, even once the card answers.
         card.behave(Card::Answers);
@@ -137,21 +147,32 @@ TEST(CardBusTimeLimit, ASilentCardEndsTheRequestAndBreaksTheLink) {
     DevClockSetSpeed(1);
 }
 
-TEST(CardBusTimeLimit, TheLimitFollowsTheDeviceClock) {
-    FarEnd card(Card::Answers);
-    const int fd = CardBusOpen("/dev/vme/vme0a32s");
-    ASSERT_GE(fd, 0);
-    card.behave(Card::Silent);
-    // 50 ticks at the real speed: half a second, above the floor.
-    DevClockSetSpeed(1);
-    CardBusSetSilenceTicks(50);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(CardBusStore8(fd, 0x22003, 0), -1);
-    const double waited =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GE(waited, 0.45);
-    EXPECT_LT(waited, 2.5);
-    CardBusClose(fd);
+// A clock sped up for tests shortens the limit, but not below a second of real time.
+TEST(CardBusTimeLimit, ASpedUpClockShortensTheLimitToAFloor) {
+    const struct Row {
+        double speed;
+        long ticks;
+        double least, most; // seconds
+    } rows[] = {
+        {10, 300, 0.95, 2.0},  // three seconds at ten times: the floor
+        {10, 1500, 1.45, 3.0}, // fifteen seconds at ten times: one and a half
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.ticks);
+        FarEnd card(Card::Answers);
+        const int fd = CardBusOpen("/dev/vme/vme0a32s");
+        ASSERT_GE(fd, 0);
+        card.behave(Card::Silent);
+        DevClockSetSpeed(row.speed);
+        CardBusSetSilenceTicks(row.ticks);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(CardBusStore8(fd, 0x22003, 0), -1);
+        const double waited =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_GE(waited, row.least);
+        EXPECT_LT(waited, row.most);
+        CardBusClose(fd);
+    }
     CardBusSetSilenceTicks(0);
     DevClockSetSpeed(1);
 }

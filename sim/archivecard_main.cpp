@@ -17,8 +17,8 @@
 //     --dma-fail           every data-port transfer fails
 //     --adapter-status HEX the bus adapter's status word (0)
 //     --never-finish       the deck never reports a finished recording
-//     --silent-after N     after N frames written through the data port the card answers no
-//                          request more (as a card that hangs in the middle of a transfer)
+//     --silent-after N     once N frames have been written through the data port the card
+//                          answers no request more (as a card that hangs in a transfer)
 //     --silent-on-signal   the frames of --silent-after are counted from SIGUSR2 on
 //     --no-shared-memory   refuses the host's shared transfer memory (frames then come through
 //                          the socket, as from a host that offers none)
@@ -646,12 +646,14 @@ bool TakeFrameInPlace(int fd, const CardBusRequest& rq) {
 // nothing.
 bool Silent(const CardBusRequest& rq) {
     if (opt.silentAfter < 0 || !silenceArmed.load()) return false;
-    const bool frame = rq.op == kCardBusPortWrite || rq.op == kCardBusPortWriteShared;
-    if (frame && framesTaken.load() < opt.silentAfter) {
-        framesTaken.fetch_add(1);
+    const bool frames = rq.op == kCardBusPortWrite || rq.op == kCardBusPortWriteShared;
+    if (framesTaken.load() < opt.silentAfter) {
+        // A transfer may carry several frames; the card goes silent once N have come.
+        if (frames)
+            framesTaken.fetch_add(
+                std::max<long>(1, long(rq.length / std::max<size_t>(1, FrameBytes()))));
         return false;
     }
-    if (!frame && framesTaken.load() < opt.silentAfter) return false;
     static std::atomic<bool> said{false};
     if (!said.exchange(true)) Trace("card silent after %ld frames", framesTaken.load());
     return true;
