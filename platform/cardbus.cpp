@@ -133,7 +133,7 @@ int Exchange(int fd, CardBusRequest rq, const void* out, void* in, size_t inMax,
 
 // Sends the request header with a descriptor passed beside it.
 bool SendWithDescriptor(int fd, const CardBusRequest& rq, int passed) {
-    char control[CMSG_SPACE(sizeof(int))] = {};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
     iovec iov{const_cast<CardBusRequest*>(&rq), sizeof rq};
     msghdr m{};
     m.msg_iov = &iov;

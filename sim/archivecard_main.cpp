@@ -662,7 +662,7 @@ bool Silent(const CardBusRequest& rq) {
 // Reads a request header, taking a descriptor the host passes beside it (-1 when none came).
 bool RecvRequest(int fd, CardBusRequest* rq, int* passed) {
     *passed = -1;
-    char control[CMSG_SPACE(sizeof(int))];
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
     iovec iov{rq, sizeof *rq};
     msghdr m{};
     m.msg_iov = &iov;
