@@ -1,6 +1,7 @@
 // The card bus over a shared window file and an ordered, answered socket (see cardbus.h).
 #include "platform/cardbus.h"
 
+#include "platform/descriptorpass.h"
 #include "platform/devclock.h"
 
 #include <algorithm>
@@ -133,18 +134,12 @@ int Exchange(int fd, CardBusRequest rq, const void* out, void* in, size_t inMax,
 
 // Sends the request header with a descriptor passed beside it.
 bool SendWithDescriptor(int fd, const CardBusRequest& rq, int passed) {
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
     iovec iov{const_cast<CardBusRequest*>(&rq), sizeof rq};
     msghdr m{};
     m.msg_iov = &iov;
     m.msg_iovlen = 1;
-    m.msg_control = control;
-    m.msg_controllen = sizeof control;
-    cmsghdr* c = CMSG_FIRSTHDR(&m);
-    c->cmsg_level = SOL_SOCKET;
-    c->cmsg_type = SCM_RIGHTS;
-    c->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(c), &passed, sizeof passed);
+    DescriptorMessage d;
+    d.attach(m, passed);
     for (;;) {
         const ssize_t k = sendmsg(fd, &m, MSG_NOSIGNAL);
         if (k < 0 && errno == EINTR) continue;
