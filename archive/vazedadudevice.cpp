@@ -54,6 +54,14 @@ std::string Reason() {
     return r;
 }
 
+// A block's transfer that failed, with the library's reason; a card that stopped answering is
+// named first, in words short enough for the message line.
+int BlockFailed(int code, const char* verb, const char* block) {
+    if (dvState.driverDescriptor >= 0 && CardBusBroken(dvState.driverDescriptor))
+        return ArchivingDevice::setError(code, "THE CARD DOES NOT ANSWER (BLOCK %s).", block);
+    return ArchivingDevice::setError(code, "CANNOT %s BLOCK %s: %s", verb, block, Reason().c_str());
+}
+
 // Why a mount failed, in the operator's words, when the library knows it: another program
 // holds the repository's lock, or the card stopped answering.
 void OpenFailed(const char* name) {
@@ -216,7 +224,7 @@ int VazedaduDevice::openBlock(int flags, int count) {
     if (openBlock_ < 0) {
         Console("ARCHIVE    : ERROR_OPEN: Vazedadu open\n");
         openBlock_ = -1;
-        return setError(ERROR_OPEN, "CANNOT OPEN BLOCK %s: %s", blockName_, Reason().c_str());
+        return BlockFailed(ERROR_OPEN, "OPEN", blockName_);
     }
     return 0;
 }
@@ -226,7 +234,7 @@ int VazedaduDevice::closeBlock() {
     openBlock_ = -1;
     if (r != 0) {
         Console("ARCHIVE    : ERROR_CLOSE: Vazedadu close\n");
-        return setError(ERROR_CLOSE, "CANNOT CLOSE BLOCK %s: %s", blockName_, Reason().c_str());
+        return BlockFailed(ERROR_CLOSE, "CLOSE", blockName_);
     }
     return 0;
 }
@@ -235,7 +243,7 @@ int VazedaduDevice::write(const void* buffer, unsigned bytes) {
     const uint8_t* from = static_cast<const uint8_t*>(buffer);
     auto fail = [this] {
         Console("ARCHIVE    : ERROR_WRITE: Vazedadu write\n");
-        return setError(ERROR_WRITE, "CANNOT WRITE BLOCK %s: %s", blockName_, Reason().c_str());
+        return BlockFailed(ERROR_WRITE, "WRITE", blockName_);
     };
     while (bytes >= blockSize_) {
         if (dvWrite(openBlock_, from) != 0) return fail();
@@ -254,7 +262,7 @@ int VazedaduDevice::read(void* buffer, unsigned bytes) {
     uint8_t* to = static_cast<uint8_t*>(buffer);
     auto fail = [this] {
         Console("ARCHIVE    : ERROR_READ: Vazedadu read\n");
-        return setError(ERROR_READ, "CANNOT READ BLOCK %s: %s", blockName_, Reason().c_str());
+        return BlockFailed(ERROR_READ, "READ", blockName_);
     };
     while (bytes >= blockSize_) {
         if (dvRead(openBlock_, to, int(blockSize_)) != 0) return fail();
