@@ -239,8 +239,7 @@ void TransferLoad(TransferModule& m, int kind) {
     using namespace tmodule;
     const TransferModuleInfo& info = *m.info;
     TransferDevice& d = UsableDevice(m);
-    ClipSelect(ROLE_DESTINATION, 2);
-    if (DestinationReel < 0 || (!DestinationClipPtr && DestinationClip < 0)) ErrorAbort();
+    if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_CLEAR) || DestinationReel < 0) ErrorAbort();
     const int most = m.startFrame->maximum - m.startFrame->value + 1;
     if (m.framesValue->value > most) m.framesValue->value = most;
     const int free = getNbFreeFrames();
@@ -281,9 +280,8 @@ void TransferSave(TransferModule& m, int kind) {
     using namespace tmodule;
     const TransferModuleInfo& info = *m.info;
     UsableDevice(m);
-    ClipSelect(ROLE_FRONT, 2);
+    if (!ClipSelect(ROLE_FRONT, CLIP_SELECT_CLEAR) || !FrontClipPtr) ErrorAbort();
     ClipRecord* clip = FrontClipPtr;
-    if (!clip) ErrorAbort();
     if (m.startFrame->maximum - m.startFrame->value + 1 < clip->Frames) Error(info.errTooLong);
     if (kind == 1) {
         const int result = TransferWriteFrames(m, clip, m.startFrame->value, clip->Frames,

@@ -220,6 +220,9 @@ using namespace transfer;
 constexpr uint32_t kButton = MENU_FN_WAIT_RELEASE | MENU_FN_TITLE;
 constexpr uint32_t kNumber = MENU_FN_WAIT_RELEASE | MENU_FN_FORMAT | MENU_FN_EDIT | MENU_FN_TITLE;
 constexpr uint32_t kPopup = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
+// A press steps the choice on (and acts on the new value).
+constexpr uint32_t kChoice =
+    MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE | MENU_FN_SET;
 constexpr uint32_t kText =
     MENU_FN_WAIT_RELEASE | MENU_FN_CLEAR | MENU_FN_REDRAW_ITEM | MENU_FN_EDIT | MENU_FN_TITLE;
 
@@ -402,7 +405,7 @@ MenuFunctionRecord EthernetMenuFunctions[] = {
 
 MenuFunctionRecord ScsiMenuFunctions[] = {
     TRANSFER_ROWS(Scsi, ScsiModule, "ScsiDeviceName", scsiText, scsiStart, scsiFrames),
-    {"DeviceTransferMethod", MENU_TYPE_INT, tmodules::kPopup, &tmodules::transferMethod,
+    {"DeviceTransferMethod", MENU_TYPE_INT, tmodules::kChoice, &tmodules::transferMethod,
      tmodules::DeviceTransferMethod, nullptr, 0, nullptr, MenuPickRect, nullptr},
     TRANSFER_BUTTON("DeviceMenuSelect", tmodules::EnterMethod),
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},

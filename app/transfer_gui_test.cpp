@@ -1,0 +1,59 @@
+// The network transfer page on the screen against a simulated recorder on loopback ports: Main
+// -> Transfer opens it with the configured recorder selected; Frames 10, Load and a press on
+// the third reel load the recorder's first ten frames into a new clip there; the method button
+// moves to the SCSI and GIO pages and back to the network page.
+#include "app/screentest.h"
+#include "sim/recordertest.h"
+
+namespace {
+
+using namespace screentest;
+
+constexpr int MainTransferX = 460, MainTransferY = 842; // the Main page's Transfer button
+constexpr int MethodX = 1185, MethodY = 930;            // the method button, top right
+
+class TransferOnScreen : public ProgramOnScreen {};
+
+TEST_F(TransferOnScreen, MainToTransferLoadsTenFramesOntoTheThirdReel) {
+    simtest::Recorder rec("accom", 50, 20);
+    ASSERT_TRUE(rec.ready());
+    testsupport::WriteFile(home / "cfg/default.cfg",
+                           testsupport::ReadFile(home / "cfg/default.cfg") +
+                               "\nEthernet \"ACCOM\", \"127.0.0.1\", 50, 0\n");
+    env.push_back("ZINTH_NET_PORTS=" + rec.ports());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EXPECT_NE(z.out().find("ETHERNET   : Protocol ACCOM Device 127.0.0.1 Frames 50 Start Frame 0"),
+              std::string::npos)
+        << z.out();
+
+    ASSERT_TRUE(Drawn(400, 820, 120, 44)) << "the Transfer button";
+    PressLogged(MainTransferX, MainTransferY, "[Transfer]");
+    ASSERT_TRUE(Drawn(10, 860, 500, 40)) << "the device's name";
+    ASSERT_TRUE(Drawn(270, 810, 250, 40)) << "the frame count";
+    TypeValue(395, 830, "[Frames 1]", "10");
+    ASSERT_TRUE(Drawn(10, 750, 180, 44)) << "Load";
+    PressLogged(100, 772, "[Load]");
+    ASSERT_TRUE(Drawn(10, 40, 1260, 170)) << "the third reel";
+    Press(400, 125);
+    EXPECT_NE(rec.LogWhen("< recv 9\\x0a").find("< recv 9\\x0a"), std::string::npos) << Log();
+    EXPECT_EQ(rec.log().find("< recv 10\\x0a"), std::string::npos);
+    Settle();
+    ExpectPage("app", "transfer.png");
+
+    // The method button steps to the SCSI and GIO pages, then back to the network page (the
+    // press logs the title it steps to).
+    const std::pair<const char*, const char*> steps[] = {
+        {"SCSI", "LibraryScsi"}, {"GIO", "LibraryGio"}, {"Network", "LibraryEthernet"}};
+    for (const auto& [shown, next] : steps) {
+        ASSERT_TRUE(Drawn(1110, 910, 150, 40)) << "the method button";
+        const size_t pages = Count(next);
+        PressLogged(MethodX, MethodY, std::string("[") + shown + "]");
+        EXPECT_TRUE(WaitUntil([&] { return Count(next) > pages; })) << next << "\n" << Log();
+        Settle();
+        if (std::string(next) == "LibraryGio") ExpectPage("app", "transfergio.png");
+    }
+    ASSERT_TRUE(Drawn(10, 750, 180, 44));
+}
+
+} // namespace
