@@ -9,7 +9,7 @@ namespace {
 
 using namespace screentest;
 
-constexpr int MainTransferX = 460, MainTransferY = 842; // the Main page's Transfer button
+constexpr int MainTransferX = 460, MainTransferY = 792; // the Main page's Transfer button
 constexpr int MethodX = 1185, MethodY = 930;            // the method button, top right
 
 class TransferOnScreen : public ProgramOnScreen {};
@@ -27,7 +27,7 @@ TEST_F(TransferOnScreen, MainToTransferLoadsTenFramesOntoTheThirdReel) {
               std::string::npos)
         << z.out();
 
-    ASSERT_TRUE(Drawn(400, 820, 120, 44)) << "the Transfer button";
+    ASSERT_TRUE(Drawn(400, 770, 120, 44)) << "the Transfer button";
     PressLogged(MainTransferX, MainTransferY, "[Transfer]");
     ASSERT_TRUE(Drawn(10, 860, 500, 40)) << "the device's name";
     ASSERT_TRUE(Drawn(270, 810, 250, 40)) << "the frame count";

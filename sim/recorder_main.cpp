@@ -213,33 +213,26 @@ std::string ControllerCommand(const std::string& line) {
     return "";
 }
 
+// The armed fault on a frame about to move: true to move it whole; otherwise half of it moves
+// (move(half)) or none, then the close or the silence, and false ends the connection.
+template <class Move>
+bool Unfaulted(Conn& c, Move move) {
+    const std::string due = NextFrameFault();
+    if (due.empty()) return true;
+    if (due != "stall") move(size_t(frameBytes) / 2);
+    if (due != "close-mid") Stall(c);
+    return false;
+}
+
 // Sends a frame with the armed fault applied: false when the connection is to end.
 bool ServeFrame(Conn& c, const std::vector<char>& f) {
-    const std::string due = NextFrameFault();
-    if (due == "stall") {
-        Stall(c);
-        return false;
-    }
-    if (due == "close-mid" || due == "stall-mid") {
-        c.Write(f.data(), f.size() / 2);
-        if (due == "stall-mid") Stall(c);
-        return false;
-    }
+    if (!Unfaulted(c, [&](size_t half) { c.Write(f.data(), half); })) return false;
     return c.Write(f.data(), f.size());
 }
 // Receives a frame with the armed fault applied.
 bool TakeFrame(Conn& c, std::vector<char>* f) {
     f->assign(size_t(frameBytes), 0);
-    const std::string due = NextFrameFault();
-    if (due == "stall") {
-        Stall(c);
-        return false;
-    }
-    if (due == "close-mid" || due == "stall-mid") {
-        c.Read(f->data(), f->size() / 2);
-        if (due == "stall-mid") Stall(c);
-        return false;
-    }
+    if (!Unfaulted(c, [&](size_t half) { c.Read(f->data(), half); })) return false;
     return c.Read(f->data(), f->size());
 }
 

@@ -69,13 +69,25 @@ int StandardHeight(int standard) {
     return standard == 1 ? 486 : 576;
 }
 
-TransferDriver* NewDriver(const char* kind, const char* name, int standard, void* priv) {
-    auto* d = static_cast<TransferDriver*>(std::calloc(1, sizeof(TransferDriver)));
-    if (!d) ErrorUnix("%s", "malloc");
-    d->kind = strdup(kind);
+TransferDriver* NewDriver(const TransferDriver& functions, const char* kind, const char* name,
+                          int standard) {
+    auto* p = static_cast<Private*>(std::calloc(1, sizeof(Private)));
+    auto* d = static_cast<TransferDriver*>(std::malloc(sizeof(TransferDriver)));
+    char* k = strdup(kind);
+    if (!p || !d || !k) {
+        std::free(p);
+        std::free(d);
+        std::free(k);
+        ErrorUnix("%s", "malloc");
+    }
+    p->width = kWidth;
+    p->height = StandardHeight(standard);
+    p->frameBytes = p->width * p->height * 2;
+    *d = functions;
+    d->kind = k;
     d->host = const_cast<char*>(name);
     d->standard = standard;
-    d->priv = priv;
+    d->priv = p;
     return d;
 }
 

@@ -22,6 +22,20 @@ void SendText(int fd, const char* text, const char* what);
 void ReadExactly(int fd, void* buffer, size_t n, const char* what);
 ssize_t ReadSome(int fd, void* buffer, size_t n, const char* what);
 int StandardHeight(int standard);
-TransferDriver* NewDriver(const char* kind, const char* name, int standard, void* priv);
+
+// Every network driver's private record.
+struct Private {
+    int connection; // 0 when none
+    int start;
+    int width, height;
+    int frameBytes; // width x height x 2
+};
+inline Private* Priv(TransferDriver* d) {
+    return static_cast<Private*>(d->priv);
+}
+// A driver from its template: a fresh copy of the kind word, the device's name buffer as its
+// host, a private record for the standard's frame.
+TransferDriver* NewDriver(const TransferDriver& functions, const char* kind, const char* name,
+                          int standard);
 
 } // namespace netdriver

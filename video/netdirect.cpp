@@ -18,17 +18,6 @@ int (*TransferDdrQfExists)(const char* host) = nullptr;
 namespace ndirect {
 using namespace netdriver;
 
-struct DirectPrivate {
-    int connection;
-    int start;
-    int width, height;
-    int frameBytes;
-};
-
-DirectPrivate* Priv(TransferDriver* d) {
-    return static_cast<DirectPrivate*>(d->priv);
-}
-
 std::string FrameCommand(const char* verb, int frame) {
     return std::string(verb) + " " + std::to_string(frame) + "\n";
 }
@@ -61,7 +50,7 @@ struct {
 } accomCommand;
 
 int AccomOpen(TransferDriver* d, int start) {
-    DirectPrivate* p = Priv(d);
+    Private* p = Priv(d);
     EthernetAccomSClose();
     Close(&p->connection);
     p->connection = Connect(d->host, platform::NetFixedPort(2929), 0,
@@ -70,7 +59,7 @@ int AccomOpen(TransferDriver* d, int start) {
     return 0;
 }
 int AccomRead(TransferDriver* d, int index, void* buffer) {
-    DirectPrivate* p = Priv(d);
+    Private* p = Priv(d);
     const std::string c = FrameCommand("recv", p->start + index);
     if (writen(p->connection, c.data(), c.size()) != ssize_t(c.size()))
         ErrorUnix("%s: failed to write to the Accom\n", "EthernetAccomRead");
@@ -87,7 +76,7 @@ int AccomRead(TransferDriver* d, int index, void* buffer) {
     return 0;
 }
 int AccomWrite(TransferDriver* d, int index, void* buffer) {
-    DirectPrivate* p = Priv(d);
+    Private* p = Priv(d);
     const std::string c = FrameCommand("send", p->start + index);
     if (writen(p->connection, c.data(), c.size()) != ssize_t(c.size()))
         ErrorUnix("%s: failed to write to the Accom\n", "EthernetAccomWrite");
@@ -115,7 +104,7 @@ struct {
 } wsdCommand;
 
 int WsdOpen(TransferDriver* d, int start) {
-    DirectPrivate* p = Priv(d);
+    Private* p = Priv(d);
     EthernetWsdSClose();
     Logout(&p->connection);
     const int port = ServicePort("login");
@@ -125,7 +114,7 @@ int WsdOpen(TransferDriver* d, int start) {
     return 0;
 }
 int WsdRead(TransferDriver* d, int index, void* buffer) {
-    DirectPrivate* p = Priv(d);
+    Private* p = Priv(d);
     const std::string c = FrameCommand("recv", p->start + index);
     Send(p->connection, c.data(), c.size(), "write");
     char lead;
@@ -136,7 +125,7 @@ int WsdRead(TransferDriver* d, int index, void* buffer) {
     return 0;
 }
 int WsdWrite(TransferDriver* d, int index, void* buffer) {
-    DirectPrivate* p = Priv(d);
+    Private* p = Priv(d);
     const std::string c = FrameCommand("send", p->start + index);
     Send(p->connection, c.data(), c.size(), "write");
     char lead;
@@ -159,7 +148,7 @@ struct {
 } qfCommand;
 
 int QfOpen(TransferDriver* d, int start) {
-    DirectPrivate* p = Priv(d);
+    Private* p = Priv(d);
     Close(&p->connection);
     p->connection = Connect(d->host, platform::NetFixedPort(5678), 16384,
                             "%s: failed to connect to the Qf\n", "qfEtherOpen");
@@ -167,7 +156,7 @@ int QfOpen(TransferDriver* d, int start) {
     return 0;
 }
 int QfRead(TransferDriver* d, int index, void* buffer) {
-    DirectPrivate* p = Priv(d);
+    Private* p = Priv(d);
     const std::string c = FrameCommand("recv", p->start + index);
     Send(p->connection, c.data(), c.size(), "write");
     char* to = static_cast<char*>(buffer);
@@ -179,7 +168,7 @@ int QfRead(TransferDriver* d, int index, void* buffer) {
     return 0;
 }
 int QfWrite(TransferDriver* d, int index, void* buffer) {
-    DirectPrivate* p = Priv(d);
+    Private* p = Priv(d);
     const std::string c = FrameCommand("send", p->start + index);
     Send(p->connection, c.data(), c.size(), "write");
     const char* from = static_cast<const char*>(buffer);
@@ -204,23 +193,6 @@ const TransferDriver EthernetWsdFunctions = {nullptr,  nullptr, 0,        0,
 const TransferDriver qfEthrFunctions = {nullptr, nullptr, 0,       0,      nullptr, Nothing,
                                         QfOpen,  QfRead,  QfClose, QfOpen, QfWrite, QfClose};
 
-void DirectInit(const TransferDriver& functions, const char* kind, const char* name, int standard,
-                TransferDriver** driver) {
-    auto* p = static_cast<DirectPrivate*>(std::calloc(1, sizeof(DirectPrivate)));
-    if (!p) ErrorUnix("%s", "malloc");
-    p->width = kWidth;
-    p->height = StandardHeight(standard);
-    p->frameBytes = p->width * p->height * 2;
-    TransferDriver* d = NewDriver(kind, name, standard, p);
-    char* k = d->kind;
-    *d = functions;
-    d->kind = k;
-    d->host = const_cast<char*>(name);
-    d->standard = standard;
-    d->priv = p;
-    *driver = d;
-}
-
 // A command line and its reply (up to size bytes, at most size - 1 kept, NUL-ended).
 void CommandLine(int fd, const char* text, char* reply, size_t size, const char* who,
                  const char* host) {
@@ -238,15 +210,15 @@ void CommandLine(int fd, const char* text, char* reply, size_t size, const char*
 
 void EthernetAccomInit(const char* name, float, int standard, TransferDriver** driver) {
     using namespace ndirect;
-    DirectInit(EthernetAccomFunctions, "Accom", name, standard, driver);
+    *driver = NewDriver(EthernetAccomFunctions, "Accom", name, standard);
 }
 void EthernetWsdInit(const char* name, float, int standard, TransferDriver** driver) {
     using namespace ndirect;
-    DirectInit(EthernetWsdFunctions, "WSD", name, standard, driver);
+    *driver = NewDriver(EthernetWsdFunctions, "WSD", name, standard);
 }
 void EthernetQfInit(const char* name, float, int standard, TransferDriver** driver) {
     using namespace ndirect;
-    DirectInit(qfEthrFunctions, "Qf", name, standard, driver);
+    *driver = NewDriver(qfEthrFunctions, "Qf", name, standard);
 }
 
 // ---- Accom command connection ----

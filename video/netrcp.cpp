@@ -25,17 +25,6 @@
 namespace nrcp {
 using namespace netdriver;
 
-struct RcpPrivate {
-    int connection;
-    int start;
-    int width, height;
-    int frameBytes;
-};
-
-RcpPrivate* Priv(TransferDriver* d) {
-    return static_cast<RcpPrivate*>(d->priv);
-}
-
 // The A66 command connection: one for the program.
 struct {
     char* host = nullptr;
@@ -115,7 +104,7 @@ void ReadHeader(int fd, int frameBytes, const char* what) {
 }
 
 void ReadFrameFile(TransferDriver* d, int frame, void* buffer) {
-    RcpPrivate* p = Priv(d);
+    Private* p = Priv(d);
     const std::string command = "rcp -f " + std::to_string(frame);
     int fd = RshConnect(d->host, command);
     try {
@@ -141,7 +130,7 @@ void ReadFrameFile(TransferDriver* d, int frame, void* buffer) {
 }
 
 // One file on an rcp sink connection: header, acknowledgement, rows, closing byte, reply.
-void WriteFrameFile(RcpPrivate* p, int fd, int frame, const void* buffer, bool pace) {
+void WriteFrameFile(Private* p, int fd, int frame, const void* buffer, bool pace) {
     char header[64];
     const int n = std::snprintf(header, sizeof header, "C0666 %d %d\n", p->frameBytes, frame);
     Send(fd, header, size_t(n), "write");
@@ -169,7 +158,7 @@ int Pull(TransferDriver* d, int index, void* buffer) {
 
 // A66 writes: one directory receive from OpenWrite to CloseWrite.
 int A66OpenWrite(TransferDriver* d, int start) {
-    RcpPrivate* p = Priv(d);
+    Private* p = Priv(d);
     p->start = start;
     EthernetA66SClose();
     Close(&p->connection);
@@ -184,7 +173,7 @@ int A66OpenWrite(TransferDriver* d, int start) {
     return 0;
 }
 int A66Write(TransferDriver* d, int index, void* buffer) {
-    RcpPrivate* p = Priv(d);
+    Private* p = Priv(d);
     WriteFrameFile(p, p->connection, p->start + index, buffer, true);
     return 0;
 }
@@ -195,7 +184,7 @@ int A66CloseWrite(TransferDriver* d) {
 
 // A60 writes: a connection a frame.
 int A60Write(TransferDriver* d, int index, void* buffer) {
-    RcpPrivate* p = Priv(d);
+    Private* p = Priv(d);
     const int frame = p->start + index;
     int fd = RshConnect(d->host, "rcp -t " + std::to_string(frame));
     try {
@@ -216,23 +205,6 @@ const TransferDriver EthernetA66Functions = {nullptr, nullptr,      0,         0
 const TransferDriver EthernetA60Functions = {nullptr, nullptr,   0,         0,
                                              nullptr, Nothing,   KeepStart, Pull,
                                              Nothing, KeepStart, A60Write,  Nothing};
-
-void RcpInit(const TransferDriver& functions, const char* name, int standard,
-             TransferDriver** driver) {
-    auto* p = static_cast<RcpPrivate*>(std::calloc(1, sizeof(RcpPrivate)));
-    if (!p) ErrorUnix("%s", "malloc");
-    p->width = kWidth;
-    p->height = StandardHeight(standard);
-    p->frameBytes = p->width * p->height * 2;
-    TransferDriver* d = NewDriver("Abekas", name, standard, p);
-    char* kind = d->kind;
-    *d = functions;
-    d->kind = kind;
-    d->host = const_cast<char*>(name);
-    d->standard = standard;
-    d->priv = p;
-    *driver = d;
-}
 
 // A remote command: its text and NUL, the status byte, the output until the recorder closes.
 void Command(const char* text, char* reply, size_t replySize) {
@@ -267,12 +239,12 @@ void Command(const char* text, char* reply, size_t replySize) {
 
 void EthernetA66Init(const char* name, float, int standard, TransferDriver** driver) {
     using namespace nrcp;
-    RcpInit(EthernetA66Functions, name, standard, driver);
+    *driver = NewDriver(EthernetA66Functions, "Abekas", name, standard);
 }
 
 void EthernetA60Init(const char* name, float, int standard, TransferDriver** driver) {
     using namespace nrcp;
-    RcpInit(EthernetA60Functions, name, standard, driver);
+    *driver = NewDriver(EthernetA60Functions, "Abekas", name, standard);
 }
 
 void EthernetA66SInit(const char* host) {
