@@ -71,6 +71,9 @@ struct TransferDevice {
     unsigned char* conversion = nullptr;
     std::atomic<int> stop{0};
     std::atomic<int> workerDone{0};
+    // Counts every change of the slots' flags, the stops and the worker's end: the side that
+    // waits for the other sleeps on it (a futex) instead of polling.
+    std::atomic<uint32_t> handoff{0};
     bool noDriverNoted = false;
     std::string workerError; // the text of the error that ended the last worker
     TransferDevice() {

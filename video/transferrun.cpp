@@ -17,6 +17,7 @@
 #include "framestore/framerefs.h"
 #include "ip/ipuyvy.h"
 #include "platform/frameclock.h"
+#include "platform/futex.h"
 #include "platform/netlink.h"
 #include "reels/reels.h"
 #include "tasks/mp.h"
@@ -57,6 +58,19 @@ constexpr int kEndWaitTicks = 500;
 
 void Nap(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// The hand-off between the main thread and a worker: a change is counted and its waiter woken;
+// a waiter that saw the count before it looked at the flags sleeps until the count moves (or
+// at most the time given, so that it still looks at the pen and the clock).
+void Changed(TransferDevice& d) {
+    d.handoff.fetch_add(1, std::memory_order_release);
+    FutexWake(&d.handoff);
+}
+void WaitChange(TransferDevice& d, uint32_t seen, int milliseconds) {
+    timespec t = {0, long(milliseconds) * 1000000L};
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&d.handoff), FUTEX_WAIT_PRIVATE, seen, &t,
+            nullptr, 0);
 }
 
 bool PenDown() {
@@ -156,6 +170,7 @@ struct Run {
 // as far as it still answers.
 void WorkerFailed(TransferDevice& d, int (*close)(TransferDriver*)) {
     d.workerError = ErrorLastText();
+    Changed(d); // the main thread sees the end at once
     Log("TRANSFER   : %s: %s\n", d.name ? d.name : "", d.workerError.c_str());
     try {
         if (close) close(d.driver);
@@ -173,17 +188,20 @@ void ReadWorker(void* arg) {
         int i = 0, s = 0;
         while (i < d.transferCount && !d.stop && (!run.m->info->readWatchesMain || MainAlive())) {
             MpTaskCheckStop();
+            const uint32_t seen = d.handoff.load(std::memory_order_acquire);
             if (d.slotFull[s].load(std::memory_order_acquire)) {
-                Nap(1);
+                WaitChange(d, seen, 10);
                 continue;
             }
             if (drv->Read) drv->Read(drv, i, d.slot[s]);
             d.slotFull[s].store(1, std::memory_order_release);
+            Changed(d);
             ++i;
             s = 1 - s;
         }
         if (drv->CloseRead) drv->CloseRead(drv);
         d.workerDone = 1;
+        Changed(d);
     } catch (const ErrorJump&) {
         WorkerFailed(d, drv->CloseRead);
     }
@@ -199,18 +217,21 @@ void WriteWorker(void* arg) {
         int i = 0, s = 0;
         while (i < d.transferCount && !d.stop && MainAlive()) {
             MpTaskCheckStop();
+            const uint32_t seen = d.handoff.load(std::memory_order_acquire);
             if (!d.slotFull[s].load(std::memory_order_acquire)) {
-                Nap(1);
+                WaitChange(d, seen, 10);
                 continue;
             }
             if (drv->Write) drv->Write(drv, i, d.slot[s]);
             d.slotFull[s].store(0, std::memory_order_release);
+            Changed(d);
             ++i;
             s = 1 - s;
         }
         if (run.m->info->writePause) Nap(1000);
         if (drv->CloseWrite) drv->CloseWrite(drv);
         d.workerDone = 1;
+        Changed(d);
     } catch (const ErrorJump&) {
         WorkerFailed(d, drv->CloseWrite);
     }
@@ -237,6 +258,7 @@ struct ForegroundRun {
     }
     ~ForegroundRun() {
         d.stop = 1;
+        Changed(d);
         WaitTaskGone(d.task, shutNow ? 0 : kEndWaitTicks);
         FreeBuffers(d);
     }
@@ -301,6 +323,7 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
         bool stopped = PenDown(), gone = false;
         int s = 0;
         while (i < count && !stopped) {
+            const uint32_t seen = d.handoff.load(std::memory_order_acquire);
             if (d.slotFull[s].load(std::memory_order_acquire)) {
                 const int g = first + i;
                 d.lastProgress = ClockSeconds();
@@ -313,13 +336,14 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
                 WriteFrame(clip->table[g].No, image.data());
                 clip->table[g].flags &= ~CLIP_FRAME_TO_LOAD;
                 d.slotFull[s].store(0, std::memory_order_release);
+                Changed(d);
                 ++i;
                 s = 1 - s;
             } else if (fg.Gone()) {
                 gone = true;
                 break;
             } else if (ClockSeconds() - d.lastProgress < info.noResponseSeconds) {
-                Nap(1);
+                WaitChange(d, seen, 20);
             } else {
                 NoResponse(m, d);
                 fg.shutNow = stopped = true;
@@ -361,6 +385,7 @@ int TransferWriteFrames(TransferModule& m, ClipRecord* clip, int start, int coun
     // Until the worker has taken the last frame and closed the device: a frame it could not
     // write is never reported as saved.
     while (!stopped && !d.workerDone) {
+        const uint32_t seen = d.handoff.load(std::memory_order_acquire);
         if (i < count && !d.slotFull[s].load(std::memory_order_acquire)) {
             const int g = first + i;
             d.lastProgress = ClockSeconds();
@@ -368,12 +393,13 @@ int TransferWriteFrames(TransferModule& m, ClipRecord* clip, int start, int coun
             ReadFrame(clip->table[g].No, image.data());
             ToDevice(m, image.data(), d.slot[s]);
             d.slotFull[s].store(1, std::memory_order_release);
+            Changed(d);
             ++i;
             s = 1 - s;
         } else if (fg.Gone()) {
             break;
         } else if (ClockSeconds() - d.lastProgress < info.noResponseSeconds) {
-            Nap(1);
+            WaitChange(d, seen, 20);
         } else {
             NoResponse(m, d);
             fg.shutNow = stopped = true;
