@@ -56,4 +56,46 @@ TEST_F(TransferOnScreen, MainToTransferLoadsTenFramesOntoTheThirdReel) {
     ASSERT_TRUE(Drawn(10, 750, 180, 44));
 }
 
+// A background save runs on while the operator leaves the page; Exit then asks before it
+// abandons the save, and the Confirm stops it and ends the program. (The stalled save's task is
+// given its 5 s to end before its connection is shut down: the test takes some 12 s.)
+TEST_F(TransferOnScreen, ExitAsksBeforeItAbandonsABackgroundSave) {
+    simtest::Recorder rec("accom", 300, 20);
+    ASSERT_TRUE(rec.ready());
+    testsupport::WriteFile(home / "cfg/default.cfg",
+                           testsupport::ReadFile(home / "cfg/default.cfg") +
+                               "\nEthernet \"ACCOM\", \"127.0.0.1\", 300, 0\n");
+    env.push_back("ZINTH_NET_PORTS=" + rec.ports());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_TRUE(Drawn(400, 770, 120, 44));
+    PressLogged(MainTransferX, MainTransferY, "[Transfer]");
+    ASSERT_TRUE(Drawn(270, 810, 250, 40));
+    TypeValue(395, 830, "[Frames 1]", "10");
+    ASSERT_TRUE(Drawn(10, 750, 180, 44));
+    PressLogged(100, 772, "[Load]");
+    ASSERT_TRUE(Drawn(10, 40, 1260, 170));
+    Press(400, 125);
+    ASSERT_NE(rec.LogWhen("< recv 9\\x0a").find("< recv 9\\x0a"), std::string::npos) << Log();
+    Settle();
+
+    // The recorder stops taking frames at the fourth: the save stays running.
+    ASSERT_TRUE(rec.Control("stall 3"));
+    ASSERT_TRUE(Drawn(570, 750, 180, 44)) << "Background save";
+    PressLogged(660, 772, "[Background save]");
+    ASSERT_TRUE(Drawn(600, 40, 600, 170)) << "the loaded clip";
+    Press(800, 125);
+    ASSERT_NE(rec.LogWhen("< send 3\\x0a").find("< send 3\\x0a"), std::string::npos) << Log();
+    PressLogged(ExitX, 22, "[Return]");
+    ASSERT_TRUE(Drawn(1150, 10, 120, 44)) << "Exit";
+    // Exit asks first about the save (the first Confirm abandons it: the save's task is
+    // stopped, its stalled connection shut down), then the program's own question.
+    PressLogged(ExitX, ButtonY, "[Exit]");
+    PressLogged(ConfirmX, ButtonY, "[Confirm]");
+    EXPECT_TRUE(WaitFor(home / ".log", "TRANSFER   : 127.0.0.1", 10)) << Log();
+    Press(ConfirmX, ButtonY);
+    EXPECT_EQ(z.wait(20), 0) << Log();
+    EXPECT_NE(rec.LogWhen(" closed\n").find(" closed\n"), std::string::npos);
+}
+
 } // namespace
