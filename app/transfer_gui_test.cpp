@@ -12,33 +12,44 @@ using namespace screentest;
 constexpr int MainTransferX = 460, MainTransferY = 792; // the Main page's Transfer button
 constexpr int MethodX = 1185, MethodY = 930;            // the method button, top right
 
-class TransferOnScreen : public ProgramOnScreen {};
+class TransferOnScreen : public ProgramOnScreen {
+protected:
+    // The recorder named on an Ethernet line, the program's ports pointed at it.
+    void Configure(const simtest::Recorder& rec, int frames) {
+        testsupport::WriteFile(home / "cfg/default.cfg",
+                               testsupport::ReadFile(home / "cfg/default.cfg") +
+                                   "\nEthernet \"ACCOM\", \"127.0.0.1\", " +
+                                   std::to_string(frames) + ", 0\n");
+        env.push_back("ZINTH_NET_PORTS=" + rec.ports());
+    }
+    // Main, Transfer, Frames 10, Load, a press on the third reel: the recorder's first ten
+    // frames, and no more, asked for.
+    void LoadTenOntoTheThirdReel(const simtest::Recorder& rec) {
+        ASSERT_TRUE(Drawn(400, 770, 120, 44)) << "the Transfer button";
+        PressLogged(MainTransferX, MainTransferY, "[Transfer]");
+        ASSERT_TRUE(Drawn(10, 860, 500, 40)) << "the device's name";
+        ASSERT_TRUE(Drawn(270, 810, 250, 40)) << "the frame count";
+        TypeValue(395, 830, "[Frames 1]", "10");
+        ASSERT_TRUE(Drawn(10, 750, 180, 44)) << "Load";
+        PressLogged(100, 772, "[Load]");
+        ASSERT_TRUE(Drawn(10, 40, 1260, 170)) << "the third reel";
+        Press(400, 125);
+        EXPECT_NE(rec.LogWhen("< recv 9\\x0a").find("< recv 9\\x0a"), std::string::npos) << Log();
+        EXPECT_EQ(rec.log().find("< recv 10\\x0a"), std::string::npos);
+        Settle();
+    }
+};
 
 TEST_F(TransferOnScreen, MainToTransferLoadsTenFramesOntoTheThirdReel) {
     simtest::Recorder rec("accom", 50, 20);
     ASSERT_TRUE(rec.ready());
-    testsupport::WriteFile(home / "cfg/default.cfg",
-                           testsupport::ReadFile(home / "cfg/default.cfg") +
-                               "\nEthernet \"ACCOM\", \"127.0.0.1\", 50, 0\n");
-    env.push_back("ZINTH_NET_PORTS=" + rec.ports());
+    Configure(rec, 50);
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     EXPECT_NE(z.out().find("ETHERNET   : Protocol ACCOM Device 127.0.0.1 Frames 50 Start Frame 0"),
               std::string::npos)
         << z.out();
-
-    ASSERT_TRUE(Drawn(400, 770, 120, 44)) << "the Transfer button";
-    PressLogged(MainTransferX, MainTransferY, "[Transfer]");
-    ASSERT_TRUE(Drawn(10, 860, 500, 40)) << "the device's name";
-    ASSERT_TRUE(Drawn(270, 810, 250, 40)) << "the frame count";
-    TypeValue(395, 830, "[Frames 1]", "10");
-    ASSERT_TRUE(Drawn(10, 750, 180, 44)) << "Load";
-    PressLogged(100, 772, "[Load]");
-    ASSERT_TRUE(Drawn(10, 40, 1260, 170)) << "the third reel";
-    Press(400, 125);
-    EXPECT_NE(rec.LogWhen("< recv 9\\x0a").find("< recv 9\\x0a"), std::string::npos) << Log();
-    EXPECT_EQ(rec.log().find("< recv 10\\x0a"), std::string::npos);
-    Settle();
+    LoadTenOntoTheThirdReel(rec);
     ExpectPage("app", "transfer.png");
 
     // The method button steps to the SCSI and GIO pages, then back to the network page (the
@@ -62,22 +73,10 @@ TEST_F(TransferOnScreen, MainToTransferLoadsTenFramesOntoTheThirdReel) {
 TEST_F(TransferOnScreen, ExitAsksBeforeItAbandonsABackgroundSave) {
     simtest::Recorder rec("accom", 300, 20);
     ASSERT_TRUE(rec.ready());
-    testsupport::WriteFile(home / "cfg/default.cfg",
-                           testsupport::ReadFile(home / "cfg/default.cfg") +
-                               "\nEthernet \"ACCOM\", \"127.0.0.1\", 300, 0\n");
-    env.push_back("ZINTH_NET_PORTS=" + rec.ports());
+    Configure(rec, 300);
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ASSERT_TRUE(Drawn(400, 770, 120, 44));
-    PressLogged(MainTransferX, MainTransferY, "[Transfer]");
-    ASSERT_TRUE(Drawn(270, 810, 250, 40));
-    TypeValue(395, 830, "[Frames 1]", "10");
-    ASSERT_TRUE(Drawn(10, 750, 180, 44));
-    PressLogged(100, 772, "[Load]");
-    ASSERT_TRUE(Drawn(10, 40, 1260, 170));
-    Press(400, 125);
-    ASSERT_NE(rec.LogWhen("< recv 9\\x0a").find("< recv 9\\x0a"), std::string::npos) << Log();
-    Settle();
+    LoadTenOntoTheThirdReel(rec);
 
     // The recorder stops taking frames at the fourth: the save stays running.
     ASSERT_TRUE(rec.Control("stall 3"));
