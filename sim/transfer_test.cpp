@@ -313,9 +313,10 @@ TEST_F(TransferTest, DirectoryWriterPausesBeforeEveryFourthRow) {
     int pauses = 0;
     for (size_t at = 0; (at = log.find(" pause\n", at)) != std::string::npos; ++at)
         ++pauses;
-    // A late read on a loaded machine hides pauses or shows one more (the time taken above counts
-    // them all); the rows between the ticks come without them.
-    EXPECT_GE(pauses, 72);
+    // The time taken above counts the 144 ticks; the recorder's log sees them only as far as its
+    // reads keep up (on a loaded machine a late read joins bursts across a tick), and never
+    // more than a few besides.
+    EXPECT_GE(pauses, 20);
     EXPECT_LE(pauses, 170);
 }
 

@@ -178,63 +178,48 @@ void WorkerFailed(TransferDevice& d, int (*close)(TransferDriver*)) {
     }
 }
 
-void ReadWorker(void* arg) {
-    const Run run = *static_cast<Run*>(arg);
+// The foreground worker: a reader fills each empty slot from the device, a writer empties
+// each full one onto it, in the slots' strict alternation.
+void Worker(const Run& run, bool reading) {
     TransferDevice& d = *run.d;
     TransferDriver* drv = d.driver;
+    int (*open)(TransferDriver*, int) = reading ? drv->OpenRead : drv->OpenWrite;
+    int (*close)(TransferDriver*) = reading ? drv->CloseRead : drv->CloseWrite;
+    const bool watchMain = !reading || run.m->info->readWatchesMain;
     MpRunOn(MpDiskReadProcessor());
     try {
-        if (drv->OpenRead) drv->OpenRead(drv, d.transferStart);
+        if (open) open(drv, d.transferStart);
         int i = 0, s = 0;
-        while (i < d.transferCount && !d.stop && (!run.m->info->readWatchesMain || MainAlive())) {
+        while (i < d.transferCount && !d.stop && (!watchMain || MainAlive())) {
             MpTaskCheckStop();
             const uint32_t seen = d.handoff.load(std::memory_order_acquire);
-            if (d.slotFull[s].load(std::memory_order_acquire)) {
+            // A reader waits while its slot is full, a writer while it is empty.
+            if ((d.slotFull[s].load(std::memory_order_acquire) != 0) == reading) {
                 WaitChange(d, seen, 10);
                 continue;
             }
-            if (drv->Read) drv->Read(drv, i, d.slot[s]);
-            d.slotFull[s].store(1, std::memory_order_release);
+            if (reading && drv->Read) drv->Read(drv, i, d.slot[s]);
+            if (!reading && drv->Write) drv->Write(drv, i, d.slot[s]);
+            d.slotFull[s].store(reading ? 1 : 0, std::memory_order_release);
             Changed(d);
             ++i;
             s = 1 - s;
         }
-        if (drv->CloseRead) drv->CloseRead(drv);
+        if (!reading && run.m->info->writePause) Nap(1000);
+        if (close) close(drv);
         d.workerDone = 1;
         Changed(d);
     } catch (const ErrorJump&) {
-        WorkerFailed(d, drv->CloseRead);
+        WorkerFailed(d, close);
     }
 }
 
+void ReadWorker(void* arg) {
+    Worker(*static_cast<Run*>(arg), true);
+}
+
 void WriteWorker(void* arg) {
-    const Run run = *static_cast<Run*>(arg);
-    TransferDevice& d = *run.d;
-    TransferDriver* drv = d.driver;
-    MpRunOn(MpDiskReadProcessor());
-    try {
-        if (drv->OpenWrite) drv->OpenWrite(drv, d.transferStart);
-        int i = 0, s = 0;
-        while (i < d.transferCount && !d.stop && MainAlive()) {
-            MpTaskCheckStop();
-            const uint32_t seen = d.handoff.load(std::memory_order_acquire);
-            if (!d.slotFull[s].load(std::memory_order_acquire)) {
-                WaitChange(d, seen, 10);
-                continue;
-            }
-            if (drv->Write) drv->Write(drv, i, d.slot[s]);
-            d.slotFull[s].store(0, std::memory_order_release);
-            Changed(d);
-            ++i;
-            s = 1 - s;
-        }
-        if (run.m->info->writePause) Nap(1000);
-        if (drv->CloseWrite) drv->CloseWrite(drv);
-        d.workerDone = 1;
-        Changed(d);
-    } catch (const ErrorJump&) {
-        WorkerFailed(d, drv->CloseWrite);
-    }
+    Worker(*static_cast<Run*>(arg), false);
 }
 
 // A foreground run's worker and buffers: whatever ends the run (a raise included), the worker
