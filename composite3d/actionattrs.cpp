@@ -28,47 +28,47 @@
 
 namespace {
 
-constexpr float BIG = FLT_MAX;
-constexpr NumericFloatRecord Free(float v = 0) {
-    return {v, -BIG, BIG, 1.0f};
+constexpr float AttrBIG = FLT_MAX;
+constexpr NumericFloatRecord AttrFree(float v = 0) {
+    return {v, -AttrBIG, AttrBIG, 1.0f};
 }
-constexpr NumericFloatRecord Percent(float v) {
+constexpr NumericFloatRecord AttrPercent(float v) {
     return {v, 0.0f, 100.0f, 1.0f};
 }
 
-constexpr int ERR_NO_SURFACE = 463;
+constexpr int AttrERR_NO_SURFACE = 463;
 
 } // namespace
 
 NumericFloatRecord ActionCamValue[11] = {
-    Free(), Free(), Free(), Free(), Free(), Free(), Free(), {40.0f, 0.5f, 179.5f, 0.5f},
-    Free(), {1.0f, 0.01f, BIG, 1.0f},     {10000.0f, 0.02f, BIG, 1.0f},
+    AttrFree(), AttrFree(), AttrFree(), AttrFree(), AttrFree(), AttrFree(), AttrFree(), {40.0f, 0.5f, 179.5f, 0.5f},
+    AttrFree(), {1.0f, 0.01f, AttrBIG, 1.0f},     {10000.0f, 0.02f, AttrBIG, 1.0f},
 };
-NumericFloatRecord ActionAxisValue[12] = {Free(),    Free(),    Free(),    Free(),
-                                          Free(),    Free(),    Free(100), Free(100),
-                                          Free(100), Free(),    Free(),    Free()};
+NumericFloatRecord ActionAxisValue[12] = {AttrFree(),    AttrFree(),    AttrFree(),    AttrFree(),
+                                          AttrFree(),    AttrFree(),    AttrFree(100), AttrFree(100),
+                                          AttrFree(100), AttrFree(),    AttrFree(),    AttrFree()};
 int32_t ActionAxisMotionPathMode = 1, ActionPropScalingMode = 1;
 int32_t ActionAxisTrackMode = 0, ActionAxisRotateMode = 0, ActionAxisScalingMode = 0;
 NumericFloatRecord ActionLightValue[12] = {
-    Free(100),    Free(0),      Free(500),    Free(),       Free(),
-    Free(),       Percent(100), Percent(100), Percent(100), Percent(100),
-    {180, 0, 180, 1.0f},        Percent(0)};
+    AttrFree(100),    AttrFree(0),      AttrFree(500),    AttrFree(),       AttrFree(),
+    AttrFree(),       AttrPercent(100), AttrPercent(100), AttrPercent(100), AttrPercent(100),
+    {180, 0, 180, 1.0f},        AttrPercent(0)};
 int32_t ActionLightEnable = 1, ActionLightMotionPathMode = 1;
 NumericFloatRecord ActionSurfaceValue[23] = {
-    Percent(0),   Percent(100), Percent(100), Percent(100), Percent(100), Percent(100),
-    Percent(100), Percent(0),   Free(),       Free(),       Free(),       Free(),
-    Free(),       Free(),       Free(),       Free(),       Free(),       Free(),
-    Free(),       Free(),       Free(),       Free(),       Free()};
+    AttrPercent(0),   AttrPercent(100), AttrPercent(100), AttrPercent(100), AttrPercent(100), AttrPercent(100),
+    AttrPercent(100), AttrPercent(0),   AttrFree(),       AttrFree(),       AttrFree(),       AttrFree(),
+    AttrFree(),       AttrFree(),       AttrFree(),       AttrFree(),       AttrFree(),       AttrFree(),
+    AttrFree(),       AttrFree(),       AttrFree(),       AttrFree(),       AttrFree()};
 NumericRecord ActionSurfaceDisplSoftness = {0, 0, 200, 1.0f};
-NumericFloatRecord ActionSurfaceHandle[3] = {Free(), Free(), Free()};
+NumericFloatRecord ActionSurfaceHandle[3] = {AttrFree(), AttrFree(), AttrFree()};
 int32_t ActionSurfaceDisplacementMode = 0, ActionSurfaceDisplacementDir = 0;
 int32_t ActionSurfaceOffsetsEditMode = 0, ActionSurfaceSetTrackMode = 0,
         ActionSetSurfaceSubMenu = ACTION_SUB_SURFACE;
-NumericFloatRecord ActionShadowValue[4] = {Percent(100), Percent(100), Percent(100), Percent(0)};
+NumericFloatRecord ActionShadowValue[4] = {AttrPercent(100), AttrPercent(100), AttrPercent(100), AttrPercent(0)};
 int32_t ActionTextureCtype = 1;
 NumericFloatRecord ActionGeomValue[12] = {
-    Percent(0),   Percent(100), Percent(100), Percent(100), Percent(100), Percent(100),
-    Percent(100), Percent(100), Percent(100), Percent(100), Percent(0),   {5.0f, 0.5f, 1000, 0.1f}};
+    AttrPercent(0),   AttrPercent(100), AttrPercent(100), AttrPercent(100), AttrPercent(100), AttrPercent(100),
+    AttrPercent(100), AttrPercent(100), AttrPercent(100), AttrPercent(100), AttrPercent(0),   {5.0f, 0.5f, 1000, 0.1f}};
 int32_t ActionGeomScreenSubdiv = 0;
 
 // ---- Colours -----------------------------------------------------------------------------------
@@ -106,108 +106,108 @@ void ActionPickerToPercent(const uint16_t picker[4], float percent[3]) {
 
 namespace {
 
-void Black(uint16_t picker[4]) {
+void AttrBlack(uint16_t picker[4]) {
     picker[0] = picker[1] = picker[2] = 0;
     picker[3] = uint16_t(ActionColourLimit());
 }
 
 template <typename Get>
-void PickerFrom(uint16_t picker[4], Get get, int first) {
+void AttrPickerFrom(uint16_t picker[4], Get get, int first) {
     const float p[3] = {get(first), get(first + 1), get(first + 2)};
     ActionPercentToPicker(p, picker);
 }
 
-float Frame() {
+float AttrFrame() {
     return float(ActionFrame.value);
 }
 
-CoSurfaceData* Surface(CoNode** node = nullptr) {
+CoSurfaceData* AttrSurface(CoNode** node = nullptr) {
     CoNode* n = ActionCurrentSurfaceNode();
     if (node) *node = n;
     return n ? CoSurfaceGet(n) : nullptr;
 }
-CoAxisData* Axis(CoNode** node = nullptr) {
+CoAxisData* AttrAxis(CoNode** node = nullptr) {
     CoNode* n = ActionCurrentAxisNode();
     if (node) *node = n;
     return n ? CoAxisGet(n) : nullptr;
 }
-CoLightData* Light(CoNode** node = nullptr) {
+CoLightData* AttrLight(CoNode** node = nullptr) {
     CoNode* n = ActionCurrentLightNode();
     if (node) *node = n;
     return n ? CoLightGet(n) : nullptr;
 }
-CoShadowData* Shadow() {
+CoShadowData* AttrShadow() {
     CoNode* n = ActionCurrentShadowNode();
     return n ? CoShadowGet(n) : nullptr;
 }
 
 // The designated geometry: its polyhedra or face list record (one of the two is null).
-CoNode* Geometry(CoPHListData** poly, CoFaceListData** faces) {
+CoNode* AttrGeometry(CoPHListData** poly, CoFaceListData** faces) {
     CoNode* n = ActionCurrentGeometryNode();
     *poly = n && CoNodeGetType(n) == CO_PHEDRA_LIST ? CoPHListGet(n) : nullptr;
     *faces = n && CoNodeGetType(n) == CO_FACE_LIST ? CoFaceListGet(n) : nullptr;
     return *poly || *faces ? n : nullptr;
 }
 
-void RefreshCamera() {
+void AttrRefreshCamera() {
     if (!ActionEditor) return;
     for (int a = 0; a < 11; ++a)
         if (a != 8) ActionCamValue[a].value = CoEditorCameraGetAttribute(ActionEditor, a);
 }
 
-void RefreshAxis() {
+void AttrRefreshAxis() {
     CoNode* node = nullptr;
-    CoAxisData* axis = Axis(&node);
+    CoAxisData* axis = AttrAxis(&node);
     ActionAxisMotionPathMode = axis ? CoNodeGetMotionPathMode(node) : 0;
     for (int a = 0; a < 12; ++a)
         ActionAxisValue[a].value = axis ? CoAxisGetAttribute(axis, a) : 0.0f;
 }
 
-void RefreshLight() {
+void AttrRefreshLight() {
     CoNode* node = nullptr;
-    CoLightData* light = Light(&node);
+    CoLightData* light = AttrLight(&node);
     if (!light) {
         ActionLightEnable = 0;
         for (auto& v : ActionLightValue)
             v.value = 0;
-        Black(ActionLightColor);
+        AttrBlack(ActionLightColor);
         return;
     }
     ActionLightMotionPathMode = CoNodeGetMotionPathMode(node);
     ActionLightEnable = CoLightIsActive(light);
     for (int a = 0; a < 12; ++a)
         ActionLightValue[a].value = CoLightGetAttribute(light, a);
-    PickerFrom(ActionLightColor, [&](int a) { return CoLightGetAttribute(light, a); }, 7);
+    AttrPickerFrom(ActionLightColor, [&](int a) { return CoLightGetAttribute(light, a); }, 7);
 }
 
-bool SurfaceField(int a) {
+bool AttrSurfaceField(int a) {
     return a <= 7 || a == 16 || a == 17 || (a >= 19 && a <= 22);
 }
 
-void RefreshSurface() {
+void AttrRefreshSurface() {
     for (auto& h : ActionSurfaceHandle)
         h.value = 0;
     CoNode* node = nullptr;
-    CoSurfaceData* s = Surface(&node);
+    CoSurfaceData* s = AttrSurface(&node);
     if (!s) {
         for (auto& v : ActionSurfaceValue)
             v.value = 0;
         ActionSurfaceDisplSoftness.value = 0;
-        Black(ActionSpecularColor);
-        Black(ActionAmbientColor);
+        AttrBlack(ActionSpecularColor);
+        AttrBlack(ActionAmbientColor);
         ActionBlendingMode = ActionSurfaceShadingMode = ActionSurfaceFlipNormals = 0;
         ActionSurfaceDisplacementMode = ActionSurfaceDisplacementDir = 0;
         return;
     }
     for (int a = 0; a < 23; ++a)
-        if (SurfaceField(a)) ActionSurfaceValue[a].value = CoSurfaceGetAttribute(s, a);
+        if (AttrSurfaceField(a)) ActionSurfaceValue[a].value = CoSurfaceGetAttribute(s, a);
     const float soft = CoSurfaceGetAttribute(s, 18);
     ActionSurfaceDisplSoftness.value =
         std::isfinite(soft) && soft >= float(INT_MIN) && soft < 2147483648.0f ? int(soft)
                                                                               : INT_MAX;
     auto get = [&](int a) { return CoSurfaceGetAttribute(s, a); };
-    PickerFrom(ActionSpecularColor, get, 1);
-    PickerFrom(ActionAmbientColor, get, 4);
+    AttrPickerFrom(ActionSpecularColor, get, 1);
+    AttrPickerFrom(ActionAmbientColor, get, 4);
     CoPickPart part{};
     float x, y, z;
     if (CoNodeGetLastPickedPart(node, &part) && CoNodeGetPositionPart(node, &x, &y, &z, &part)) {
@@ -222,30 +222,30 @@ void RefreshSurface() {
     ActionSurfaceDisplacementDir = CoSurfaceGetDisplacementDir(s);
 }
 
-void RefreshShadow() {
-    CoShadowData* s = Shadow();
+void AttrRefreshShadow() {
+    CoShadowData* s = AttrShadow();
     for (int a = 0; a < 4; ++a)
         ActionShadowValue[a].value = s ? CoShadowGetAttribute(s, a) : 0.0f;
     if (s)
-        PickerFrom(ActionShadowColor, [&](int a) { return CoShadowGetAttribute(s, a); }, 0);
+        AttrPickerFrom(ActionShadowColor, [&](int a) { return CoShadowGetAttribute(s, a); }, 0);
     else
-        Black(ActionShadowColor);
+        AttrBlack(ActionShadowColor);
 }
 
-void RefreshTexture() {
+void AttrRefreshTexture() {
     CoNode* n = ActionCurrentTextureNode();
     ActionTextureCtype = n ? CoTextureGetCtype(CoTextureGet(n)) : 1;
 }
 
-void RefreshGeometry() {
+void AttrRefreshGeometry() {
     CoPHListData* poly;
     CoFaceListData* faces;
-    if (!Geometry(&poly, &faces)) {
+    if (!AttrGeometry(&poly, &faces)) {
         ActionGeomScreenSubdiv = 0;
         for (auto& v : ActionGeomValue)
             v.value = 0;
         for (uint16_t* p : {ActionGeomDiffuseColor, ActionGeomSpecularColor, ActionGeomAmbientColor})
-            Black(p);
+            AttrBlack(p);
         return;
     }
     auto get = [&](int a) {
@@ -255,13 +255,13 @@ void RefreshGeometry() {
         poly ? CoPHListGetRenderScreenSubdiv(poly) : CoFaceListGetRenderScreenSubdiv(faces);
     for (int a = 0; a < 12; ++a)
         ActionGeomValue[a].value = get(a);
-    PickerFrom(ActionGeomDiffuseColor, get, 1);
-    PickerFrom(ActionGeomSpecularColor, get, 4);
-    PickerFrom(ActionGeomAmbientColor, get, 7);
+    AttrPickerFrom(ActionGeomDiffuseColor, get, 1);
+    AttrPickerFrom(ActionGeomSpecularColor, get, 4);
+    AttrPickerFrom(ActionGeomAmbientColor, get, 7);
 }
 
 // The viewer's redraw refills every value; without a viewer the refill is done here.
-void ViewerRedraw() {
+void AttrViewerRedraw() {
     if (GraphicsInitFlag && ViewingGetCurrentViewer())
         ViewingDraw(1);
     else
@@ -273,13 +273,13 @@ void ViewerRedraw() {
 
 void ActionRefreshNodeValues() {
     ActionRefreshNodeName();
-    RefreshCamera();
-    RefreshAxis();
-    RefreshLight();
-    RefreshSurface();
-    RefreshShadow();
-    RefreshTexture();
-    RefreshGeometry();
+    AttrRefreshCamera();
+    AttrRefreshAxis();
+    AttrRefreshLight();
+    AttrRefreshSurface();
+    AttrRefreshShadow();
+    AttrRefreshTexture();
+    AttrRefreshGeometry();
     ActionRefreshLayerValues();
 }
 
@@ -338,85 +338,85 @@ void ActionUpdateNodeItems(int front) {
     }
 }
 
-// ---- Apply steps -------------------------------------------------------------------------------
+// ---- Apply steps ------------------------------------------------------------------------------------
 
 int ActionSurfaceApply(int attribute, float value) {
     CoNode* node = nullptr;
-    CoSurfaceData* s = Surface(&node);
+    CoSurfaceData* s = AttrSurface(&node);
     if (!s) return 0;
     CoPickPart part{};
     if (attribute == ACTION_HANDLE_ATTRIBUTE && CoNodeGetLastPickedPart(node, &part)) {
         // A moved control point is a new shape: keyed whatever auto key says.
         CoNodeSetPositionPart(node, ActionSurfaceHandle[0].value, ActionSurfaceHandle[1].value,
-                              ActionSurfaceHandle[2].value, &part, 1, Frame());
+                              ActionSurfaceHandle[2].value, &part, 1, AttrFrame());
     } else {
-        CoSurfaceSetAttribute(s, attribute, value, ActionAutoKeyMode, Frame());
+        CoSurfaceSetAttribute(s, attribute, value, ActionAutoKeyMode, AttrFrame());
     }
     return 1;
 }
 
 int ActionShadowApply(int attribute, float value) {
-    CoShadowData* s = Shadow();
+    CoShadowData* s = AttrShadow();
     if (!s) return 0;
-    CoShadowSetAttribute(s, attribute, value, ActionAutoKeyMode, Frame());
+    CoShadowSetAttribute(s, attribute, value, ActionAutoKeyMode, AttrFrame());
     return 1;
 }
 
 int ActionGeometryApply(int attribute, float value) {
     CoPHListData* poly;
     CoFaceListData* faces;
-    if (!Geometry(&poly, &faces)) return 0;
+    if (!AttrGeometry(&poly, &faces)) return 0;
     if (poly)
-        CoPHListSetAttribute(poly, attribute, value, ActionAutoKeyMode, Frame());
+        CoPHListSetAttribute(poly, attribute, value, ActionAutoKeyMode, AttrFrame());
     else
-        CoFaceListSetAttribute(faces, attribute, value, ActionAutoKeyMode, Frame());
+        CoFaceListSetAttribute(faces, attribute, value, ActionAutoKeyMode, AttrFrame());
     return 1;
 }
 
 int ActionLightApply(int attribute, float value) {
-    CoLightData* l = Light();
+    CoLightData* l = AttrLight();
     if (!l) return 0;
-    CoLightSetAttribute(l, attribute, value, ActionAutoKeyMode, Frame());
+    CoLightSetAttribute(l, attribute, value, ActionAutoKeyMode, AttrFrame());
     return 1;
 }
 
 namespace {
 
 // Scale ratios taken when an axis keypad opens: X over Y and Y over X.
-float RatioXY = 1, RatioYX = 1;
+float AttrRatioXY = 1, AttrRatioYX = 1;
 
-bool Equal(float ratio) {
+bool AttrEqual(float ratio) {
     return std::fabs(ratio - 1.0f) < 0.0001f;
 }
 
-void SetAxis(CoAxisData* axis, int attribute, float value) {
+void AttrSetAxis(CoAxisData* axis, int attribute, float value) {
     ActionAxisValue[attribute].value = value;
-    CoAxisSetAttribute(axis, attribute, value, ActionAutoKeyMode, Frame());
+    CoAxisSetAttribute(axis, attribute, value, ActionAutoKeyMode, AttrFrame());
 }
 
 } // namespace
 
 int ActionAxisApply(int attribute, float value, int beginning) {
-    CoAxisData* axis = Axis();
+    CoAxisData* axis = AttrAxis();
     if (!axis) return 0;
     NumericFloatRecord* scale = &ActionAxisValue[6];
     if (ActionPropScalingMode && attribute >= 6 && attribute <= 8) {
         if (beginning) {
-            RatioXY = std::fabs(scale[1].value) > 0.001f ? scale[0].value / scale[1].value : 1.0f;
-            RatioYX = std::fabs(scale[0].value) > 0.001f ? scale[1].value / scale[0].value : 1.0f;
+            AttrRatioXY = std::fabs(scale[1].value) > 0.001f ? scale[0].value / scale[1].value : 1.0f;
+            AttrRatioYX = std::fabs(scale[0].value) > 0.001f ? scale[1].value / scale[0].value : 1.0f;
         }
         if (attribute == 6) {
-            SetAxis(axis, 7, scale[0].value * RatioYX);
-            if (Equal(RatioXY)) SetAxis(axis, 8, scale[0].value);
+            AttrSetAxis(axis, 7, scale[0].value * AttrRatioYX);
+            if (AttrEqual(AttrRatioXY)) AttrSetAxis(axis, 8, scale[0].value);
         } else if (attribute == 7) {
-            SetAxis(axis, 6, scale[1].value * RatioXY);
-            if (Equal(RatioXY)) SetAxis(axis, 8, scale[1].value);
-        } else if (Equal(RatioXY)) {
-            SetAxis(axis, 6, scale[2].value);
-            SetAxis(axis, 7, scale[2].value);
+            AttrSetAxis(axis, 6, scale[1].value * AttrRatioXY);
+            if (AttrEqual(AttrRatioXY)) AttrSetAxis(axis, 8, scale[1].value);
+        } else if (AttrEqual(AttrRatioXY)) {
+            AttrSetAxis(axis, 6, scale[2].value);
+            AttrSetAxis(axis, 7, scale[2].value);
         }
     }
-    CoAxisSetAttribute(axis, attribute, value, ActionAutoKeyMode, Frame());
+    CoAxisSetAttribute(axis, attribute, value, ActionAutoKeyMode, AttrFrame());
     return 1;
 }
 
@@ -424,19 +424,19 @@ int ActionAxisApply(int attribute, float value, int beginning) {
 
 namespace {
 
-struct Family {
+struct AttrFamily {
     MenuFunctionRecord* picked = nullptr;
     int backupTaken = 0;
 };
-Family Families[6];
+AttrFamily AttrFamilies[6];
 
-float FieldValue(const MenuFunctionRecord* f) {
+float AttrFieldValue(const MenuFunctionRecord* f) {
     if (!f->value) return 0;
     if (f->type == MENU_TYPE_INT) return float(static_cast<const NumericRecord*>(f->value)->value);
     return static_cast<const NumericFloatRecord*>(f->value)->value;
 }
 
-void RedrawPickers(int family) {
+void AttrRedrawPickers(int family) {
     if (!GraphicsInitFlag || !MenuCurrent) return;
     switch (family) {
     case ACTION_FAMILY_SURFACE:
@@ -459,7 +459,7 @@ void RedrawPickers(int family) {
     }
 }
 
-int Apply(int family, int attribute, float value) {
+int AttrApply(int family, int attribute, float value) {
     switch (family) {
     case ACTION_FAMILY_SURFACE:
         return ActionSurfaceApply(attribute, value);
@@ -479,24 +479,24 @@ int Apply(int family, int attribute, float value) {
     }
 }
 
-void ApplyRemembered(int family) {
-    Family& f = Families[family];
+void AttrApplyRemembered(int family) {
+    AttrFamily& f = AttrFamilies[family];
     if (!f.picked) return;
     if (!f.backupTaken) {
         ActionBackupChannels();
         f.backupTaken = 1;
     }
-    if (!Apply(family, f.picked->matchValue, FieldValue(f.picked))) return;
+    if (!AttrApply(family, f.picked->matchValue, AttrFieldValue(f.picked))) return;
     ActionResultInvalidate();
-    RedrawPickers(family);
-    ViewerRedraw();
+    AttrRedrawPickers(family);
+    AttrViewerRedraw();
 }
 
 } // namespace
 
 void ActionFieldAction(int family, int phase, MenuFunctionRecord* item) {
     if (family < 0 || family > ACTION_FAMILY_LIGHT) return;
-    Family& f = Families[family];
+    AttrFamily& f = AttrFamilies[family];
     bool apply = false;
     switch (phase) {
     case NUMERIC_OPENED:
@@ -516,13 +516,13 @@ void ActionFieldAction(int family, int phase, MenuFunctionRecord* item) {
         break;
     }
     if (apply) {
-        ApplyRemembered(family);
+        AttrApplyRemembered(family);
     } else if (family == ACTION_FAMILY_AXIS && f.picked) {
         // Opening the keypad (or evaluating without closing) takes the scale ratios and sets
         // the attribute as it stands, which keys it at the current frame.
-        if (ActionAxisApply(f.picked->matchValue, FieldValue(f.picked), 1)) {
+        if (ActionAxisApply(f.picked->matchValue, AttrFieldValue(f.picked), 1)) {
             ActionResultInvalidate();
-            ViewerRedraw();
+            AttrViewerRedraw();
         }
     }
     if (phase == NUMERIC_DRAG_END || phase == NUMERIC_STORED) f.backupTaken = 0;
@@ -552,10 +552,10 @@ void ActionColourPicked(int picker, int phase) {
     ActionPickerToPercent(r.colour, p);
     int found = 0;
     for (int k = 0; k < 3; ++k)
-        found |= Apply(r.family, r.first + k, p[k]);
+        found |= AttrApply(r.family, r.first + k, p[k]);
     if (!found) return;
     ActionResultInvalidate();
-    ViewerRedraw();
+    AttrViewerRedraw();
 }
 
 // ---- Other controls ----------------------------------------------------------------------------
@@ -570,20 +570,20 @@ void ActionCamReset() {
     if (ActionEditor)
         CoEditorCameraReset(ActionEditor, ActionCameraDistance(FrameHeight > 0 ? FrameHeight : 576),
                             40.0f, 1.0f, 10000.0f);
-    RefreshCamera();
+    AttrRefreshCamera();
     MenuReDraw = 1;
 }
 
 void ActionSurfaceReset() {
-    CoSurfaceData* s = Surface();
-    if (!s) Error(ERR_NO_SURFACE);
+    CoSurfaceData* s = AttrSurface();
+    if (!s) Error(AttrERR_NO_SURFACE);
     ActionBackupChannels();
-    if (CoSurfaceResetShape(s) && ActionAutoKeyMode) CoSurfaceAddShape(s, Frame(), 0, 0);
+    if (CoSurfaceResetShape(s) && ActionAutoKeyMode) CoSurfaceAddShape(s, AttrFrame(), 0, 0);
     ActionResultInvalidate();
 }
 
 void ActionSurfaceModeAction() {
-    CoSurfaceData* s = Surface();
+    CoSurfaceData* s = AttrSurface();
     if (!s) return;
     ActionResultInvalidate();
     CoSurfaceSetBlendMode(s, ActionBlendingMode);
@@ -593,17 +593,17 @@ void ActionSurfaceModeAction() {
 }
 
 void ActionSurfaceFlipNormalsAction() {
-    CoSurfaceData* s = Surface();
+    CoSurfaceData* s = AttrSurface();
     if (!s) return;
     ActionResultInvalidate();
-    CoSurfaceSetFlipNormals(s, ActionSurfaceFlipNormals, ActionAutoKeyMode, Frame());
+    CoSurfaceSetFlipNormals(s, ActionSurfaceFlipNormals, ActionAutoKeyMode, AttrFrame());
 }
 
 void ActionLightEnableAction() {
-    CoLightData* l = Light();
+    CoLightData* l = AttrLight();
     if (!l) return;
     ActionResultInvalidate();
-    CoLightSetActive(l, ActionLightEnable, ActionAutoKeyMode, Frame());
+    CoLightSetActive(l, ActionLightEnable, ActionAutoKeyMode, AttrFrame());
 }
 
 void ActionTextureCtypeAction() {
@@ -634,5 +634,5 @@ void ActionMotionPathModeAction() {
     if (!node) return;
     ActionBackupChannels();
     CoNodeSetMotionPathMode(node, mode);
-    ActionSetFrame(Frame(), ActionUpdateMode);
+    ActionSetFrame(AttrFrame(), ActionUpdateMode);
 }

@@ -4,6 +4,8 @@
 // message line and change nothing.
 #include "composite3d/action.h"
 #include "composite3d/actionattrs.h"
+#include "composite3d/actionlayerlist.h"
+#include "composite3d/actionsetupfile.h"
 #include "composite3d/actionlinks.h"
 #include "composite3d/actionpage.h"
 
@@ -265,9 +267,9 @@ MenuFunctionRecord ActionMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"ActionLoadBackLayer", T_BUTTON, 0x21a, nullptr, ActionLoadBackCheck, ActionLoadBackSelect, 0,
      nullptr, MenuPickRect, nullptr},
-    WAITING("ActionLayerUp"),
-    WAITING("ActionLayerDown"),
-    WAITING("ActionLayerList"),
+    {"ActionLayerUp", T_BUTTON, 0x21a, nullptr, ActionLayerUp, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ActionLayerDown", T_BUTTON, 0x21a, nullptr, ActionLayerDown, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ActionLayerList", T_BUTTON, 0x21a, nullptr, Then<ActionLayerListAction>, nullptr, 0, ActionLayerListDisplay, MenuPickRect, nullptr},
     {"ActionKeyer", T_BUTTON, 0x21a, nullptr, ActionKeyer, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
     {"ActionCorrectFront", T_BUTTON, 0x21a, nullptr, ActionCorrectFront, nullptr, 0, nullptr,
@@ -451,9 +453,9 @@ MenuFunctionRecord ActionMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"ActionDrawIconsMode", T_BOOL, 0x213, &ActionDrawIconsMode, Invalidate, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
-    WAITING("ActionLoad"),
-    WAITING("ActionSave"),
-    WAITING("ActionRemove"),
+    {"ActionLoad", MENU_TYPE_TEXT, 0x28e, &ActionLoadRecord, ActionLibraryOpen, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ActionSave", MENU_TYPE_TEXT, 0x28e, &ActionSaveRecord, ActionLibraryOpen, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ActionRemove", MENU_TYPE_TEXT, 0x28e, &ActionRemoveRecord, ActionLibraryOpen, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"ActionSetupMode", T_INT, 0x213, &ActionSetupMode, nullptr, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
     WAITING("ActionSetGeomSubMenu"),

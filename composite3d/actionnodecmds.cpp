@@ -28,15 +28,15 @@ float ActionSetupFrameAspect = -1;
 
 namespace {
 
-constexpr int ERR_NO_LAYER_NODE = 463, ERR_NO_NODE = 464;
+constexpr int CmdERR_NO_LAYER_NODE = 463, CmdERR_NO_NODE = 464;
 
-CoNode* Current() {
+CoNode* CmdCurrent() {
     CoDatabase* db = ActionDatabase();
     return db ? CoSelectionGetCurrentNode(db) : nullptr;
 }
 
 // The node type the sub-page shown steps to, or -1 for a plain step.
-int StepType() {
+int CmdStepType() {
     switch (ActionSetMenu) {
     case ACTION_MENU_SURFACE:
         switch (ActionSetSurfaceSubMenu) {
@@ -58,10 +58,10 @@ int StepType() {
     }
 }
 
-void Step(bool next) {
+void CmdStep(bool next) {
     ActionResultInvalidate();
     if (!ActionEditor) return;
-    const int type = StepType();
+    const int type = CmdStepType();
     if (type < 0)
         next ? CoEditorDoSelectNext(ActionEditor) : CoEditorDoSelectPrevious(ActionEditor);
     else
@@ -70,14 +70,14 @@ void Step(bool next) {
     MenuReDraw = 1;
 }
 
-bool KeepsLayers(CoNode* node) {
+bool CmdKeepsLayers(CoNode* node) {
     int layers[2] = {-1, -1}, used = 0;
     return node && CoNodeGetLayers(node, layers, &used) > 0;
 }
 
 // An axis stands for its first child that passes the test.
 template <typename Test>
-CoNode* UnderAxis(CoNode* node, Test test) {
+CoNode* CmdUnderAxis(CoNode* node, Test test) {
     if (!node || CoNodeGetType(node) != CO_AXIS) return node;
     for (int k = 0; k < CoNodeGetNumChildren(node); ++k)
         if (CoNode* c = CoNodeGetChild(node, k); c && test(c)) return c;
@@ -87,26 +87,26 @@ CoNode* UnderAxis(CoNode* node, Test test) {
 } // namespace
 
 void ActionRefreshNodeName() {
-    CoNode* n = Current();
+    CoNode* n = CmdCurrent();
     std::snprintf(ActionNodeName, sizeof ActionNodeName, "%s", n ? CoNodeGetName(n) : "None");
 }
 
 void ActionPrevNode() {
-    Step(false);
+    CmdStep(false);
 }
 
 void ActionNextNode() {
-    Step(true);
+    CmdStep(true);
 }
 
 void ActionPopNode() {
     ActionResultInvalidate();
-    if (ActionEditor && Current()) CoEditorDoPop(ActionEditor);
+    if (ActionEditor && CmdCurrent()) CoEditorDoPop(ActionEditor);
 }
 
 void ActionPushNode() {
     ActionResultInvalidate();
-    if (ActionEditor && Current()) CoEditorDoPush(ActionEditor);
+    if (ActionEditor && CmdCurrent()) CoEditorDoPush(ActionEditor);
 }
 
 void ActionResetNode() {
@@ -134,7 +134,7 @@ void ActionCopyNode() {
 }
 
 void ActionToggleHideNode() {
-    CoNode* n = Current();
+    CoNode* n = CmdCurrent();
     ActionResultInvalidate();
     if (!ActionEditor) return;
     if (ActionSelectionMode == 2)
@@ -158,11 +158,11 @@ void ActionDeleteNode() {
 }
 
 void ActionChangeNodeNameCheck() {
-    if (!Current()) Error(ERR_NO_NODE);
+    if (!CmdCurrent()) Error(CmdERR_NO_NODE);
 }
 
 void ActionRenameNode(const char* text) {
-    CoNode* n = Current();
+    CoNode* n = CmdCurrent();
     if (!text || !text[0] || !n) return;
     char name[ACTION_NODE_NAME_TYPED + 1];
     std::snprintf(name, sizeof name, "%s", text);
@@ -172,21 +172,21 @@ void ActionRenameNode(const char* text) {
 }
 
 void ActionChangeSurfaceLayer() {
-    CoNode* n = Current();
+    CoNode* n = CmdCurrent();
     if (!n) n = ActionCurrentSurfaceNode();
     if (!n) n = ActionCurrentShadowNode();
     if (!n) n = ActionCurrentTextureNode();
-    n = UnderAxis(n, KeepsLayers);
-    if (!KeepsLayers(n)) Error(ERR_NO_LAYER_NODE);
+    n = CmdUnderAxis(n, CmdKeepsLayers);
+    if (!CmdKeepsLayers(n)) Error(CmdERR_NO_LAYER_NODE);
     ActionNodeSetCurrentLayer(n, 0, 1);
     ActionResultInvalidate();
 }
 
 void ActionChangeDisplacementLayer() {
-    CoNode* n = Current();
+    CoNode* n = CmdCurrent();
     if (!n) n = ActionCurrentSurfaceNode();
-    n = UnderAxis(n, [](CoNode* c) { return CoNodeGetType(c) == CO_SURFACE; });
-    if (!KeepsLayers(n)) Error(ERR_NO_LAYER_NODE);
+    n = CmdUnderAxis(n, [](CoNode* c) { return CoNodeGetType(c) == CO_SURFACE; });
+    if (!CmdKeepsLayers(n)) Error(CmdERR_NO_LAYER_NODE);
     ActionNodeSetCurrentLayer(n, 1, 1);
     ActionResultInvalidate();
 }
