@@ -66,10 +66,11 @@ std::string ActionLayerListLabel(int k, bool* red) {
 
 int ActionLayerListRowAt(int x, int y, int w, int h) {
     const int first = ActionLayerListFirst();
-    // The pen's 6 by 6 window against each row's rectangle from its baseline up 20 pixels.
+    // The pen's point against each row's rectangle from its baseline up 20 pixels. A window
+    // around the point as wide as the 5 pixels between rows would leave no gap to miss in.
     for (int r = 0; r < ACTION_LIST_ROWS && first + r < ListCount(); ++r) {
         const int base = ActionLayerListBaseline(h, r);
-        if (x + 3 >= 0 && x - 3 <= w && y + 3 >= base && y - 3 <= base + 20) return first + r;
+        if (x >= 0 && x <= w && y >= base && y <= base + 20) return first + r;
     }
     return -1;
 }

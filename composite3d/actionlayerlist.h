@@ -16,8 +16,7 @@ inline int ActionLayerListBaseline(int h, int r) {
 // The label of layer k after its number (empty for a slot without recorded clips); red when a
 // recorded clip is missing from the reels.
 std::string ActionLayerListLabel(int k, bool* red);
-// The layer whose row lies under the point (x, y) of a canvas w by h (pen window of 6 pixels),
-// or -1.
+// The layer whose row lies under the point (x, y) of a canvas w by h, or -1.
 int ActionLayerListRowAt(int x, int y, int w, int h);
 
 void ActionLayerListDisplay();
