@@ -41,34 +41,46 @@ constexpr int AttrERR_NO_SURFACE = 463;
 } // namespace
 
 NumericFloatRecord ActionCamValue[11] = {
-    AttrFree(), AttrFree(), AttrFree(), AttrFree(), AttrFree(), AttrFree(), AttrFree(), {40.0f, 0.5f, 179.5f, 0.5f},
-    AttrFree(), {1.0f, 0.01f, AttrBIG, 1.0f},     {10000.0f, 0.02f, AttrBIG, 1.0f},
+    AttrFree(),
+    AttrFree(),
+    AttrFree(),
+    AttrFree(),
+    AttrFree(),
+    AttrFree(),
+    AttrFree(),
+    {40.0f, 0.5f, 179.5f, 0.5f},
+    AttrFree(),
+    {1.0f, 0.01f, AttrBIG, 1.0f},
+    {10000.0f, 0.02f, AttrBIG, 1.0f},
 };
-NumericFloatRecord ActionAxisValue[12] = {AttrFree(),    AttrFree(),    AttrFree(),    AttrFree(),
-                                          AttrFree(),    AttrFree(),    AttrFree(100), AttrFree(100),
-                                          AttrFree(100), AttrFree(),    AttrFree(),    AttrFree()};
+NumericFloatRecord ActionAxisValue[12] = {AttrFree(),    AttrFree(), AttrFree(),    AttrFree(),
+                                          AttrFree(),    AttrFree(), AttrFree(100), AttrFree(100),
+                                          AttrFree(100), AttrFree(), AttrFree(),    AttrFree()};
 int32_t ActionAxisMotionPathMode = 1, ActionPropScalingMode = 1;
 int32_t ActionAxisTrackMode = 0, ActionAxisRotateMode = 0, ActionAxisScalingMode = 0;
-NumericFloatRecord ActionLightValue[12] = {
-    AttrFree(100),    AttrFree(0),      AttrFree(500),    AttrFree(),       AttrFree(),
-    AttrFree(),       AttrPercent(100), AttrPercent(100), AttrPercent(100), AttrPercent(100),
-    {180, 0, 180, 1.0f},        AttrPercent(0)};
+NumericFloatRecord ActionLightValue[12] = {AttrFree(100),    AttrFree(0),         AttrFree(500),
+                                           AttrFree(),       AttrFree(),          AttrFree(),
+                                           AttrPercent(100), AttrPercent(100),    AttrPercent(100),
+                                           AttrPercent(100), {180, 0, 180, 1.0f}, AttrPercent(0)};
 int32_t ActionLightEnable = 1, ActionLightMotionPathMode = 1;
 NumericFloatRecord ActionSurfaceValue[23] = {
-    AttrPercent(0),   AttrPercent(100), AttrPercent(100), AttrPercent(100), AttrPercent(100), AttrPercent(100),
-    AttrPercent(100), AttrPercent(0),   AttrFree(),       AttrFree(),       AttrFree(),       AttrFree(),
-    AttrFree(),       AttrFree(),       AttrFree(),       AttrFree(),       AttrFree(),       AttrFree(),
-    AttrFree(),       AttrFree(),       AttrFree(),       AttrFree(),       AttrFree()};
+    AttrPercent(0),   AttrPercent(100), AttrPercent(100), AttrPercent(100), AttrPercent(100),
+    AttrPercent(100), AttrPercent(100), AttrPercent(0),   AttrFree(),       AttrFree(),
+    AttrFree(),       AttrFree(),       AttrFree(),       AttrFree(),       AttrFree(),
+    AttrFree(),       AttrFree(),       AttrFree(),       AttrFree(),       AttrFree(),
+    AttrFree(),       AttrFree(),       AttrFree()};
 NumericRecord ActionSurfaceDisplSoftness = {0, 0, 200, 1.0f};
 NumericFloatRecord ActionSurfaceHandle[3] = {AttrFree(), AttrFree(), AttrFree()};
 int32_t ActionSurfaceDisplacementMode = 0, ActionSurfaceDisplacementDir = 0;
 int32_t ActionSurfaceOffsetsEditMode = 0, ActionSurfaceSetTrackMode = 0,
         ActionSetSurfaceSubMenu = ACTION_SUB_SURFACE;
-NumericFloatRecord ActionShadowValue[4] = {AttrPercent(100), AttrPercent(100), AttrPercent(100), AttrPercent(0)};
+NumericFloatRecord ActionShadowValue[4] = {AttrPercent(100), AttrPercent(100), AttrPercent(100),
+                                           AttrPercent(0)};
 int32_t ActionTextureCtype = 1;
 NumericFloatRecord ActionGeomValue[12] = {
-    AttrPercent(0),   AttrPercent(100), AttrPercent(100), AttrPercent(100), AttrPercent(100), AttrPercent(100),
-    AttrPercent(100), AttrPercent(100), AttrPercent(100), AttrPercent(100), AttrPercent(0),   {5.0f, 0.5f, 1000, 0.1f}};
+    AttrPercent(0),   AttrPercent(100), AttrPercent(100), AttrPercent(100),
+    AttrPercent(100), AttrPercent(100), AttrPercent(100), AttrPercent(100),
+    AttrPercent(100), AttrPercent(100), AttrPercent(0),   {5.0f, 0.5f, 1000, 0.1f}};
 int32_t ActionGeomScreenSubdiv = 0;
 
 // ---- Colours -----------------------------------------------------------------------------------
@@ -177,7 +189,8 @@ void AttrRefreshLight() {
     ActionLightEnable = CoLightIsActive(light);
     for (int a = 0; a < 12; ++a)
         ActionLightValue[a].value = CoLightGetAttribute(light, a);
-    AttrPickerFrom(ActionLightColor, [&](int a) { return CoLightGetAttribute(light, a); }, 7);
+    AttrPickerFrom(
+        ActionLightColor, [&](int a) { return CoLightGetAttribute(light, a); }, 7);
 }
 
 bool AttrSurfaceField(int a) {
@@ -203,8 +216,7 @@ void AttrRefreshSurface() {
         if (AttrSurfaceField(a)) ActionSurfaceValue[a].value = CoSurfaceGetAttribute(s, a);
     const float soft = CoSurfaceGetAttribute(s, 18);
     ActionSurfaceDisplSoftness.value =
-        std::isfinite(soft) && soft >= float(INT_MIN) && soft < 2147483648.0f ? int(soft)
-                                                                              : INT_MAX;
+        std::isfinite(soft) && soft >= float(INT_MIN) && soft < 2147483648.0f ? int(soft) : INT_MAX;
     auto get = [&](int a) { return CoSurfaceGetAttribute(s, a); };
     AttrPickerFrom(ActionSpecularColor, get, 1);
     AttrPickerFrom(ActionAmbientColor, get, 4);
@@ -227,7 +239,8 @@ void AttrRefreshShadow() {
     for (int a = 0; a < 4; ++a)
         ActionShadowValue[a].value = s ? CoShadowGetAttribute(s, a) : 0.0f;
     if (s)
-        AttrPickerFrom(ActionShadowColor, [&](int a) { return CoShadowGetAttribute(s, a); }, 0);
+        AttrPickerFrom(
+            ActionShadowColor, [&](int a) { return CoShadowGetAttribute(s, a); }, 0);
     else
         AttrBlack(ActionShadowColor);
 }
@@ -244,7 +257,8 @@ void AttrRefreshGeometry() {
         ActionGeomScreenSubdiv = 0;
         for (auto& v : ActionGeomValue)
             v.value = 0;
-        for (uint16_t* p : {ActionGeomDiffuseColor, ActionGeomSpecularColor, ActionGeomAmbientColor})
+        for (uint16_t* p :
+             {ActionGeomDiffuseColor, ActionGeomSpecularColor, ActionGeomAmbientColor})
             AttrBlack(p);
         return;
     }
@@ -338,7 +352,8 @@ void ActionUpdateNodeItems(int front) {
     }
 }
 
-// ---- Apply steps ------------------------------------------------------------------------------------
+// ---- Apply steps
+// ------------------------------------------------------------------------------------
 
 int ActionSurfaceApply(int attribute, float value) {
     CoNode* node = nullptr;
@@ -402,8 +417,10 @@ int ActionAxisApply(int attribute, float value, int beginning) {
     NumericFloatRecord* scale = &ActionAxisValue[6];
     if (ActionPropScalingMode && attribute >= 6 && attribute <= 8) {
         if (beginning) {
-            AttrRatioXY = std::fabs(scale[1].value) > 0.001f ? scale[0].value / scale[1].value : 1.0f;
-            AttrRatioYX = std::fabs(scale[0].value) > 0.001f ? scale[1].value / scale[0].value : 1.0f;
+            AttrRatioXY =
+                std::fabs(scale[1].value) > 0.001f ? scale[0].value / scale[1].value : 1.0f;
+            AttrRatioYX =
+                std::fabs(scale[0].value) > 0.001f ? scale[1].value / scale[0].value : 1.0f;
         }
         if (attribute == 6) {
             AttrSetAxis(axis, 7, scale[0].value * AttrRatioYX);
@@ -472,7 +489,8 @@ int AttrApply(int family, int attribute, float value) {
     case ACTION_FAMILY_AXIS:
         return ActionAxisApply(attribute, value, 0);
     case ACTION_FAMILY_CAMERA:
-        if (ActionEditor) CoEditorCameraSetAttribute(ActionEditor, attribute, value, ActionAutoKeyMode);
+        if (ActionEditor)
+            CoEditorCameraSetAttribute(ActionEditor, attribute, value, ActionAutoKeyMode);
         return 1;
     default:
         return 0;

@@ -38,7 +38,12 @@ extern int32_t ActionGeomScreenSubdiv;
 constexpr int ACTION_HANDLE_ATTRIBUTE = 999;
 
 // The sub-pages (values of ActionSetMenu) and the surface group's (ActionSetSurfaceSubMenu).
-enum { ACTION_MENU_CAMERA = 2, ACTION_MENU_SURFACE = 3, ACTION_MENU_AXIS = 4, ACTION_MENU_LIGHT = 5 };
+enum {
+    ACTION_MENU_CAMERA = 2,
+    ACTION_MENU_SURFACE = 3,
+    ACTION_MENU_AXIS = 4,
+    ACTION_MENU_LIGHT = 5
+};
 enum { ACTION_SUB_TEXTURE, ACTION_SUB_GEOMETRY, ACTION_SUB_SHADOW, ACTION_SUB_SURFACE };
 
 // ---- Refill and redraw -------------------------------------------------------------------------
@@ -90,7 +95,7 @@ void ActionPickerToPercent(const uint16_t picker[4], float percent[3]);
 // The distance at which a frame height h fills a 40 degree view.
 float ActionCameraDistance(int h);
 void ActionCamReset();
-void ActionSurfaceReset(); // error 463 without a surface
+void ActionSurfaceReset();      // error 463 without a surface
 void ActionSurfaceModeAction(); // blending, shading, displacement mode and direction
 void ActionSurfaceFlipNormalsAction();
 void ActionLightEnableAction();

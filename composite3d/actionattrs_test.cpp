@@ -199,8 +199,8 @@ TEST_F(PageScene, WithoutNodesTheFieldsReadZeroAndThePickersBlack) {
     EXPECT_EQ(ActionSurfaceValue[0].value, 0);
     EXPECT_EQ(ActionAxisValue[6].value, 0);
     EXPECT_EQ(ActionLightEnable, 0);
-    for (const uint16_t* p : {ActionLightColor, ActionSpecularColor, ActionShadowColor,
-                              ActionGeomDiffuseColor}) {
+    for (const uint16_t* p :
+         {ActionLightColor, ActionSpecularColor, ActionShadowColor, ActionGeomDiffuseColor}) {
         EXPECT_EQ(p[0] + p[1] + p[2], 0);
         EXPECT_EQ(p[3], 255);
     }
@@ -404,7 +404,8 @@ TEST_F(PageScene, ALoadedSceneIsRescaledToTheFrameFormat) {
         {"486 lines", 720, 486, 1.0f, true},
     };
     for (const auto& c : cases) {
-        ActionSetupFrameWidth = c.w, ActionSetupFrameHeight = c.h, ActionSetupFrameAspect = c.aspect;
+        ActionSetupFrameWidth = c.w, ActionSetupFrameHeight = c.h,
+        ActionSetupFrameAspect = c.aspect;
         ActionAdaptToFrameFormat();
         ActionSetFrame(1, 1);
         const float k = c.scaled ? 576.0f / 486.0f : 1.0f;

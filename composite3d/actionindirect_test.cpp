@@ -36,9 +36,14 @@ struct Snapshot {
     ChannelEditorRecord* channels;
     static Snapshot Take() {
         ActionSettingsFromMenu(&ActionSettings);
-        return {ActionSettings,           ActionFrame.value, ActionFrames.value,
-                ActionMotionBlurStep.value, ActionMotionBlurShutter.value, ActionLayers,
-                ActionEditor,             ActionChannelEditor};
+        return {ActionSettings,
+                ActionFrame.value,
+                ActionFrames.value,
+                ActionMotionBlurStep.value,
+                ActionMotionBlurShutter.value,
+                ActionLayers,
+                ActionEditor,
+                ActionChannelEditor};
     }
     void Expect(const char* when) const {
         EXPECT_EQ(std::memcmp(&settings, &ActionSettings, sizeof settings), 0) << when;
@@ -151,10 +156,8 @@ TEST_F(Indirect, APageEnteredForACallerRefusesProcessAndCallsBackOnceOnLeaving) 
         Calls = 0;
         ActionIndirectCall(
             caller, nullptr,
-            [](int frame, const char* name) {
-                ++Calls, CalledFrame = frame, CalledName = name;
-            },
-            3, 9);
+            [](int frame, const char* name) { ++Calls, CalledFrame = frame, CalledName = name; }, 3,
+            9);
         EXPECT_FALSE(caller) << "the page holds the setup";
         EXPECT_EQ(ActionCalledIndirect, 1);
         EXPECT_EQ(ActionFrame.value, 3);

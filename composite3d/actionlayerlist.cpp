@@ -78,7 +78,8 @@ int ActionLayerListRowAt(int x, int y, int w, int h) {
 namespace {
 
 void ListDraw() {
-    const int w = ListCanvasNow.right - ListCanvasNow.left, h = ListCanvasNow.top - ListCanvasNow.bottom;
+    const int w = ListCanvasNow.right - ListCanvasNow.left,
+              h = ListCanvasNow.top - ListCanvasNow.bottom;
     glPushAttrib(GL_VIEWPORT_BIT | GL_SCISSOR_BIT | GL_ENABLE_BIT);
     glViewport(ListCanvasNow.left, ListCanvasNow.bottom, w + 1, h + 1);
     glScissor(ListCanvasNow.left, ListCanvasNow.bottom, w + 1, h + 1);
@@ -140,8 +141,10 @@ void ActionLayerListDisplay() {
 }
 
 int ActionLayerListPick() {
-    const int w = ListCanvasNow.right - ListCanvasNow.left, h = ListCanvasNow.top - ListCanvasNow.bottom;
-    return ActionLayerListRowAt(PointerX - ListCanvasNow.left, PointerY - ListCanvasNow.bottom, w, h);
+    const int w = ListCanvasNow.right - ListCanvasNow.left,
+              h = ListCanvasNow.top - ListCanvasNow.bottom;
+    return ActionLayerListRowAt(PointerX - ListCanvasNow.left, PointerY - ListCanvasNow.bottom, w,
+                                h);
 }
 
 void ActionLayerUp() {
@@ -153,7 +156,8 @@ void ActionLayerUp() {
 void ActionLayerDown() {
     if (MemoryTotalBuffers < 18) return;
     // Never past the last full page of rows, so that the last layers stay in sight.
-    ActionLayerListOffset = std::min(ActionLayerListOffset + 4, std::max(ListCount() - ACTION_LIST_ROWS, 0));
+    ActionLayerListOffset =
+        std::min(ActionLayerListOffset + 4, std::max(ListCount() - ACTION_LIST_ROWS, 0));
     MenuReDraw = 1;
 }
 

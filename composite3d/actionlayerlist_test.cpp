@@ -62,7 +62,7 @@ TEST_F(LayerList, PicksFindTheRowUnderThePenAndNothingBetweenRows) {
     const struct {
         int x, y, layer;
     } cases[] = {
-        {200, 195, 0}, {12, 190, 0},  {200, 210, 0},  {200, 170, 1}, {200, 187, -1},
+        {200, 195, 0},  {12, 190, 0},  {200, 210, 0},  {200, 170, 1}, {200, 187, -1},
         {200, 162, -1}, {200, 150, 2}, {200, 100, -1}, {-4, 195, -1}, {404, 195, -1},
     };
     for (const auto& c : cases)

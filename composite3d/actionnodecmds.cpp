@@ -8,9 +8,9 @@
 #include "composite3d/layerprep.h"
 
 #include "base/error.h"
+#include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "channel/vectorchannel.h"
-#include "chanedit/editor.h"
 #include "display/graphics.h"
 #include "frames/framesinit.h"
 #include "menu/menu.h"

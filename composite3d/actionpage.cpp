@@ -2,8 +2,8 @@
 // layers, the viewer's pen, hover, held keys and keyboard, the time line and transport, playing
 // the result, and the process loop that renders the frame range into a new clip.
 #include "composite3d/actionpage.h"
-#include "composite3d/actionindirect.h"
 #include "composite3d/action.h"
+#include "composite3d/actionindirect.h"
 #include "composite3d/layerprep.h"
 
 #include "base/clock.h"

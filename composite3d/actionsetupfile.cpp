@@ -15,11 +15,11 @@
 #include "base/message.h"
 #include "base/savefile.h"
 #include "chanedit/editor.h"
-#include "edit/syspage.h"
 #include "channel/channel.h"
 #include "channel/channelfile.h"
 #include "channel/token.h"
 #include "display/graphics.h"
+#include "edit/syspage.h"
 #include "files/libraryproxy.h"
 #include "frames/framesinit.h"
 #include "menu/menu.h"
@@ -43,19 +43,20 @@
 char ActionSetupName[LIBRARY_PATH_SIZE] = "Untitled";
 char ActionRawKeysName[LIBRARY_PATH_SIZE] = "Untitled";
 char ActionTextName[LIBRARY_PATH_SIZE] = "Untitled";
-LibraryFileRecord ActionLoadRecord = {ActionSetupName, LIBRARY_PATH_SIZE, 0, ActionLoadHandler,
-                                      ActionDirectory, ActionExtension};
-LibraryFileRecord ActionSaveRecord = {ActionSetupName, LIBRARY_PATH_SIZE, 0, ActionSaveHandler,
-                                      ActionDirectory, ActionExtension};
-LibraryFileRecord ActionRemoveRecord = {ActionSetupName, LIBRARY_PATH_SIZE, 0, ActionRemoveHandler,
-                                        ActionDirectory, ActionExtension};
+LibraryFileRecord ActionLoadRecord = {ActionSetupName,   LIBRARY_PATH_SIZE, 0,
+                                      ActionLoadHandler, ActionDirectory,   ActionExtension};
+LibraryFileRecord ActionSaveRecord = {ActionSetupName,   LIBRARY_PATH_SIZE, 0,
+                                      ActionSaveHandler, ActionDirectory,   ActionExtension};
+LibraryFileRecord ActionRemoveRecord = {ActionSetupName,     LIBRARY_PATH_SIZE, 0,
+                                        ActionRemoveHandler, ActionDirectory,   ActionExtension};
 void (*ActionTextLoadFile)(const char* path) = nullptr;
 void (*ActionTextSaveFile)(const char* path) = nullptr;
 
 namespace {
 
 constexpr int SfMSG_LOADING = 293, SfMSG_SAVING = 294;
-constexpr int SfERR_RAW_READ = 432, SfERR_RAW_WRITE = 433, SfERR_OLD_MAGIC = 465, SfERR_OLD_VERSION = 466;
+constexpr int SfERR_RAW_READ = 432, SfERR_RAW_WRITE = 433, SfERR_OLD_MAGIC = 465,
+              SfERR_OLD_VERSION = 466;
 
 enum SfWord {
     SfW_MODULE,
@@ -88,15 +89,36 @@ enum SfWord {
     SfW_MOTIONBLURSAMPLES,
     SfW_END,
 };
-const char* const SfHeaderWords[] = {
-    "Module",           "Action",           "Program",           "Version",
-    "CreationDate",     "FrameHeight",      "FrameWidth",        "FrameAspectRatio",
-    "CurrentFrame",     "MaxFrames",        "FieldRenderingMode", "WireframeMode",
-    "ShadingMode",      "TextureMode",      "ZBufferMode",       "LinetestMode",
-    "BlendMode",        "CurrentCamera",    "GridMode",          "PlayLockMode",
-    "SafeActionMode",   "SafeTitleMode",    "QuickResolution",   "AntiAliasingLevel",
-    "AntiAliasingSoftness", "MotionBlurMode", "MotionBlurShutter", "MotionBlurSamples",
-    "End",              nullptr};
+const char* const SfHeaderWords[] = {"Module",
+                                     "Action",
+                                     "Program",
+                                     "Version",
+                                     "CreationDate",
+                                     "FrameHeight",
+                                     "FrameWidth",
+                                     "FrameAspectRatio",
+                                     "CurrentFrame",
+                                     "MaxFrames",
+                                     "FieldRenderingMode",
+                                     "WireframeMode",
+                                     "ShadingMode",
+                                     "TextureMode",
+                                     "ZBufferMode",
+                                     "LinetestMode",
+                                     "BlendMode",
+                                     "CurrentCamera",
+                                     "GridMode",
+                                     "PlayLockMode",
+                                     "SafeActionMode",
+                                     "SafeTitleMode",
+                                     "QuickResolution",
+                                     "AntiAliasingLevel",
+                                     "AntiAliasingSoftness",
+                                     "MotionBlurMode",
+                                     "MotionBlurShutter",
+                                     "MotionBlurSamples",
+                                     "End",
+                                     nullptr};
 const char* const SfZBufferNames[] = {"no", "yes", "shadowMix"};
 constexpr int SfZBUFFER_NAMES = 3;
 
@@ -174,9 +196,9 @@ std::vector<std::string> SfCompanionNames(const std::string& path) {
     ActionLayerCompanionName(name, path.c_str(), ActionCompanion::Back, 0);
     names.emplace_back(name);
     for (int n = 1; n <= ACTION_MAX_LAYERS; ++n)
-        for (ActionCompanion kind : {ActionCompanion::Keyer, ActionCompanion::KeyerFront,
-                                     ActionCompanion::KeyerMask, ActionCompanion::Front,
-                                     ActionCompanion::Matte}) {
+        for (ActionCompanion kind :
+             {ActionCompanion::Keyer, ActionCompanion::KeyerFront, ActionCompanion::KeyerMask,
+              ActionCompanion::Front, ActionCompanion::Matte}) {
             ActionLayerCompanionName(name, path.c_str(), kind, n);
             names.emplace_back(name);
         }
@@ -339,8 +361,7 @@ void ActionSaveAll(const char* name, int confirm) {
     const std::string path = SfPath(name);
     if (confirm && !LibraryCheckOverwrite(path.c_str())) return;
     MessageDisplay(SfMSG_SAVING, path.c_str());
-    if (ActionCalledIndirect && ActionIndirectHeld)
-        ActionSetupSetName(ActionIndirectHeld, name);
+    if (ActionCalledIndirect && ActionIndirectHeld) ActionSetupSetName(ActionIndirectHeld, name);
 
     // The whole text first, in memory, in C numbers whatever the locale.
     char* text = nullptr;

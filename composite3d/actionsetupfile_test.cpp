@@ -108,9 +108,9 @@ protected:
     // Nodes of every kind, three layers with a keyer and corrections, an animated camera and
     // settings away from their defaults.
     void Known() {
-        for (int kind : {ACTION_NODE_IMAGE, ACTION_NODE_BILINEAR, ACTION_NODE_BICUBIC,
-                         ACTION_NODE_LIGHT, ACTION_NODE_SHADOW, ACTION_NODE_TEXTURE,
-                         ACTION_NODE_AXIS})
+        for (int kind :
+             {ACTION_NODE_IMAGE, ACTION_NODE_BILINEAR, ACTION_NODE_BICUBIC, ACTION_NODE_LIGHT,
+              ACTION_NODE_SHADOW, ACTION_NODE_TEXTURE, ACTION_NODE_AXIS})
             ActionCreateNode(kind);
         // Recording the last layer opens the next one: three layers make a table of four.
         for (int i = 0; i < 3; ++i) {
@@ -180,7 +180,8 @@ TEST_F(SetupFiles, ASetupReadBackAndSavedAgainIsTheSameFile) {
     {
         testsupport::CommaLocale comma;
         ActionSaveAll("scene3", 0);
-        EXPECT_EQ(SetupBody(File("scene3")), SetupBody(first)) << "numbers in C form under any locale";
+        EXPECT_EQ(SetupBody(File("scene3")), SetupBody(first))
+            << "numbers in C form under any locale";
         ActionSettingsReset(&ActionSettings);
         ActionSettingsToMenu(&ActionSettings);
         ASSERT_TRUE(ActionLoadAll("scene3", 0));
@@ -204,9 +205,10 @@ TEST_F(SetupFiles, HeaderSettingsAreKeptInRangeAndMissingOnesKeepThePageValue) {
              EXPECT_EQ(ActionSettings.LinetestMode, 0);
              EXPECT_EQ(ActionSetupFrameWidth, -1) << "no frame format: no rescaling";
          }},
-        {"out of range", "\tMaxFrames -4\n\tCurrentFrame 9\n\tAntiAliasingLevel 99\n"
-                         "\tMotionBlurSamples 0\n\tQuickResolution 0\n\tMotionBlurShutter 50\n"
-                         "\tAntiAliasingSoftness 0.01\n",
+        {"out of range",
+         "\tMaxFrames -4\n\tCurrentFrame 9\n\tAntiAliasingLevel 99\n"
+         "\tMotionBlurSamples 0\n\tQuickResolution 0\n\tMotionBlurShutter 50\n"
+         "\tAntiAliasingSoftness 0.01\n",
          [] {
              EXPECT_EQ(ActionFrames.value, 1);
              EXPECT_EQ(ActionFrame.value, 1);
@@ -216,8 +218,9 @@ TEST_F(SetupFiles, HeaderSettingsAreKeptInRangeAndMissingOnesKeepThePageValue) {
              EXPECT_FLOAT_EQ(ActionMotionBlurShutter.value, 5.0f);
              EXPECT_FLOAT_EQ(ActionSoftnessLevel.value, 0.5f);
          }},
-        {"frame format and unknown words", "FrameHeight 720\nFrameWidth 486\n"
-                                           "FrameAspectRatio 1.333\nBlendMode yes\nZorro 3\n",
+        {"frame format and unknown words",
+         "FrameHeight 720\nFrameWidth 486\n"
+         "FrameAspectRatio 1.333\nBlendMode yes\nZorro 3\n",
          [] {
              EXPECT_EQ(ActionSetupFrameWidth, 720);
              EXPECT_EQ(ActionSetupFrameHeight, 486);
@@ -367,8 +370,8 @@ TEST_F(SetupFiles, OldBinarySetupsTakeTheirHeaderAndTheirCompanions) {
     for (const char* f : {"samples60.action", "samples7.action", "version3.action", "short.action"})
         fs::copy_file(source / f, dir / f);
     ActionCreateNode(ACTION_NODE_LIGHT);
-    ASSERT_TRUE(CoNodeSaveFile((dir / "samples60.action.nodes").c_str(),
-                               CoEditorGetRoot(ActionEditor)));
+    ASSERT_TRUE(
+        CoNodeSaveFile((dir / "samples60.action.nodes").c_str(), CoEditorGetRoot(ActionEditor)));
     ActionCreateNode(ACTION_NODE_AXIS);
     const struct {
         const char* name;
