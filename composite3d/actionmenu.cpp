@@ -46,10 +46,6 @@ void Then() {
     MenuViewerRedraw();
 }
 
-void MenuRedraw() {
-    MenuReDraw = 1;
-}
-
 void Invalidate() {
     ActionResultInvalidate();
     MenuViewerRedraw();
@@ -150,10 +146,20 @@ int EditNotify(int) {
     return 0;
 }
 
+// The buttons that open a sub-page carry its number in the menu file ("ActionSetMenu , 4"): the
+// page's controls (node stepping, the items redrawn) follow the sub-page shown.
+int ItemValue(int otherwise) {
+    return PickItem && (PickItem->flags & MENU_ITEM_OWN_VALUE) ? PickItem->ownValue : otherwise;
+}
+
+void ChooseSubPage() {
+    ActionSetMenu = ItemValue(ActionSetMenu);
+}
+
 // A kind of the surface group chosen: the group's sub-page is the one shown.
 void SurfaceGroup() {
+    ActionSetSurfaceSubMenu = ItemValue(ActionSetSurfaceSubMenu);
     ActionSetMenu = ACTION_MENU_SURFACE;
-    MenuReDraw = 1;
 }
 
 // An attribute field of a family: the item being pressed names the attribute.
@@ -198,8 +204,8 @@ MenuFunctionRecord ActionMenuFunctions[] = {
      nullptr, MenuPickRect, nullptr},
     {"ActionCalledIndirect", T_BOOL, 0x213, &ActionCalledIndirect, nullptr, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
-    {"ActionSetMenu", T_INT, 0x213, &ActionSetMenu, MenuRedraw, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
+    {"ActionSetMenu", T_BUTTON, 0x21a, &ActionSetMenu, ChooseSubPage, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
     {"ActionShowFront", T_INT, 0x213, &ActionShowMode, MenuViewerRedraw, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"ActionShowBack", T_INT, 0x213, &ActionShowMode, MenuViewerRedraw, nullptr, 1, nullptr,
@@ -346,7 +352,7 @@ MenuFunctionRecord ActionMenuFunctions[] = {
      nullptr, 9, nullptr, MenuPickRect, nullptr},
     {"ActionCamFar", T_FLOAT, 0x226, &ActionCamValue[10], PHASED(Field<ACTION_FAMILY_CAMERA>),
      nullptr, 10, nullptr, MenuPickRect, nullptr},
-    {"ActionSetSurfaceSubMenu", T_INT, 0x213, &ActionSetSurfaceSubMenu, SurfaceGroup, nullptr, 0,
+    {"ActionSetSurfaceSubMenu", T_BUTTON, 0x21a, &ActionSetSurfaceSubMenu, SurfaceGroup, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"ActionSurfaceShininess", T_FLOAT, 0x226, &ActionSurfaceValue[0],
      PHASED(Field<ACTION_FAMILY_SURFACE>), nullptr, 0, nullptr, MenuPickRect, nullptr},

@@ -13,6 +13,7 @@
 #include "channel/vectorchannel.h"
 #include "display/graphics.h"
 #include "frames/framesinit.h"
+#include "menu/keyboard.h"
 #include "menu/menu.h"
 #include "scene/coEditor.h"
 #include "scene/coEditorCommands.h"
@@ -87,6 +88,8 @@ CoNode* CmdUnderAxis(CoNode* node, Test test) {
 } // namespace
 
 void ActionRefreshNodeName() {
+    // The text being typed into the name is the operator's until the entry ends.
+    if (KeyboardString == ActionNodeName) return;
     CoNode* n = CmdCurrent();
     std::snprintf(ActionNodeName, sizeof ActionNodeName, "%s", n ? CoNodeGetName(n) : "None");
 }
