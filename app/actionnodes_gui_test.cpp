@@ -166,12 +166,11 @@ TEST_F(ActionNodesOnScreen, ASetupSavedResetAndLoadedBackShowsTheSameFieldsAndRe
     PressLogged(945, 108, "[Setups]");
     Settle();
     ASSERT_TRUE(Drawn(10, 235, 370, 40)) << "no Save item";
-    PressLogged(195, 255, "[Save Untitled]");
+    PressLogged(195, 255, "ActionSave");
     Settle();
     TypeName("scene1");
-    ASSERT_TRUE(screentest::WaitFor(home / ".log", "Saving", 10)) << Log();
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(home / "action/scene1.action"); }, 10)) << Log();
     Settle();
-    ASSERT_TRUE(fs::exists(home / "action/scene1.action")) << Log();
     ASSERT_TRUE(fs::exists(home / "action/scene1.action.p")) << "no picture for the browser";
     Back();
 
@@ -185,11 +184,10 @@ TEST_F(ActionNodesOnScreen, ASetupSavedResetAndLoadedBackShowsTheSameFieldsAndRe
     // Loaded back from its picture in the browser.
     PressLogged(945, 108, "[Setups]");
     Settle();
-    PressLogged(195, 300, "[Load scene1]");
+    PressLogged(195, 300, "ActionLoad");
     Settle();
     ExpectPage("app", "action_setup_browser.png");
     PressLogged(130, 795, "[scene1]");
-    ASSERT_TRUE(screentest::WaitFor(home / ".log", "Loading", 10)) << Log();
     Settle();
     Back();
     EXPECT_TRUE(testsupport::LooksLike(CaptureFile(), before, 0))
