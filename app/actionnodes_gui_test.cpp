@@ -57,6 +57,12 @@ protected:
             Settle();
         }
     }
+    // From the 3D page back to the Main page through Effects, and the program ended there.
+    void ReturnAndExit(ZinthProcess& z) {
+        PressLogged(ExitX, ButtonY, "[Return]");
+        PressLogged(ExitX, ButtonY, "[Return]");
+        ExitFromMain(z);
+    }
     // A light added from the Render page.
     void AddLight() {
         PressLogged(195, 108, "[Render]");
@@ -147,9 +153,7 @@ TEST_F(ActionNodesOnScreen, FieldsSetByKeypadAndPenShowOnTheirPagesAndInTheView)
     PressLogged(570, 108, "[Schematic]");
     Settle();
     ExpectPage("app", "action_nodes_schematic.png");
-    PressLogged(ExitX, ButtonY, "[Return]");
-    PressLogged(ExitX, ButtonY, "[Return]");
-    ExitFromMain(z);
+    ReturnAndExit(z);
 }
 
 TEST_F(ActionNodesOnScreen, ASetupSavedResetAndLoadedBackShowsTheSameFieldsAndRender) {
@@ -196,9 +200,7 @@ TEST_F(ActionNodesOnScreen, ASetupSavedResetAndLoadedBackShowsTheSameFieldsAndRe
     ASSERT_NO_FATAL_FAILURE(OpenKind(1, "[Axis]"));
     ExpectPage("app", "action_axis_loaded.png");
     Back(2);
-    PressLogged(ExitX, ButtonY, "[Return]");
-    PressLogged(ExitX, ButtonY, "[Return]");
-    ExitFromMain(z);
+    ReturnAndExit(z);
 }
 
 } // namespace
