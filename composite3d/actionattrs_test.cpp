@@ -42,7 +42,11 @@ protected:
     ActionTotalSetupRecord* setup = nullptr;
     CoEditor* savedEditor = ActionEditor;
     ChannelEditorRecord* savedChannels = ActionChannelEditor;
+    int16_t savedCounters[7];
     void SetUp() override {
+        // The names the tests look nodes up by start from 1 whatever ran before.
+        std::copy(std::begin(ActionNameCounters), std::end(ActionNameCounters), savedCounters);
+        std::fill(std::begin(ActionNameCounters), std::end(ActionNameCounters), int16_t(1));
         setup = ActionTotalSetupAllocate(0);
         ASSERT_NE(setup, nullptr);
         ActionEditor = setup->Editor;
@@ -59,6 +63,7 @@ protected:
         ActionEditor = savedEditor;
         ActionChannelEditor = savedChannels;
         ActionTotalSetupDispose(&setup);
+        std::copy(std::begin(savedCounters), std::end(savedCounters), ActionNameCounters);
     }
     CoDatabase* db() { return ActionDatabase(); }
     CoNode* Named(const std::string& name) {

@@ -17,6 +17,7 @@
 #include "colour/corr.h"
 #include "display/graphics.h"
 #include "keyer/keyrecord.h"
+#include "menu/menu.h"
 #include "reels/reels.h"
 #include "reels/reelstest.h"
 #include "scene/coAxis.h"
@@ -430,6 +431,40 @@ TEST_F(SetupFiles, RawKeysSampleTheCurrentChannelAtEveryWholeFrame) {
     ChSetValue(leaf, 0);
     ActionLoadHandler("keys");
     EXPECT_EQ(Raised([] { ActionLoadHandler("nothing"); }), 432);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SetupFiles, EachModeKeepsItsOwnNameAndTheZBufferStaysANameTheReaderKnows) {
+    const struct {
+        int mode;
+        const char* extension;
+        const char* buffer;
+    } cases[] = {
+        {ACTION_SETUP_ALL, "action", ActionSetupName},
+        {ACTION_SETUP_KEEP_LAYERS, "action", ActionSetupName},
+        {ACTION_SETUP_RAW_KEYS, "raw", ActionRawKeysName},
+        {ACTION_SETUP_TEXT, "atext", ActionTextName},
+    };
+    for (const auto& c : cases) {
+        ActionSetupMode = c.mode;
+        PickFunction = nullptr; // no browser in this test
+        ActionLibraryOpen();
+        for (const LibraryFileRecord* r :
+             {&ActionLoadRecord, &ActionSaveRecord, &ActionRemoveRecord}) {
+            EXPECT_STREQ(r->extension, c.extension) << c.mode;
+            EXPECT_EQ(r->fileName, c.buffer) << c.mode;
+            EXPECT_STREQ(r->directory, ActionDirectory) << c.mode;
+        }
+    }
+    ActionSetupMode = ACTION_SETUP_ALL;
+    ActionSettings.ZBufferMode = 7; // outside the table: never written as a name refused later
+    ActionSaveAll("z", 0);
+    EXPECT_NE(File("z").find("\tZBufferMode "), std::string::npos);
+    EXPECT_EQ(File("z").find("UNKNOWN"), std::string::npos);
+    EXPECT_TRUE(ActionLoadAll("z", 1));
 }
 
 } // namespace
