@@ -5,7 +5,7 @@
 #include "composite3d/action.h"
 #include "composite3d/actionattrs.h"
 #include "composite3d/actionpage.h"
-#include "composite3d/layertest.h"
+#include "composite3d/pagetest.h"
 
 #include "base/error.h"
 #include "chanedit/editor.h"
@@ -26,8 +26,6 @@
 
 namespace {
 
-using layertest::Pool;
-
 Channel* Find(Channel* c, const std::string& name) {
     for (; c; c = ChGetBrother(c)) {
         if (name == ChGetName(c)) return c;
@@ -38,20 +36,13 @@ Channel* Find(Channel* c, const std::string& name) {
 
 class PageScene : public ::testing::Test {
 protected:
-    Pool pool{8, 4, 8};
-    ActionTotalSetupRecord* setup = nullptr;
-    CoEditor* savedEditor = ActionEditor;
-    ChannelEditorRecord* savedChannels = ActionChannelEditor;
+    pagetest::Page page;
     int16_t savedCounters[7];
     void SetUp() override {
+        ASSERT_NE(page.setup, nullptr);
         // The names the tests look nodes up by start from 1 whatever ran before.
         std::copy(std::begin(ActionNameCounters), std::end(ActionNameCounters), savedCounters);
         std::fill(std::begin(ActionNameCounters), std::end(ActionNameCounters), int16_t(1));
-        setup = ActionTotalSetupAllocate(0);
-        ASSERT_NE(setup, nullptr);
-        ActionEditor = setup->Editor;
-        ActionChannelEditor = setup->ChannelEditor;
-        ActionRegisterNodeTypes();
         ActionLayers->Current = 0;
         ActionFrame.value = 1;
         ActionAutoKeyMode = 1;
@@ -60,28 +51,12 @@ protected:
         ActionSetMenu = 1;
     }
     void TearDown() override {
-        ActionEditor = savedEditor;
-        ActionChannelEditor = savedChannels;
-        ActionTotalSetupDispose(&setup);
         std::copy(std::begin(savedCounters), std::end(savedCounters), ActionNameCounters);
     }
-    CoDatabase* db() { return ActionDatabase(); }
-    CoNode* Named(const std::string& name) {
-        for (int i = 0; i < CoDatabaseGetSize(db()); ++i) {
-            CoNode* n = CoDatabaseGetNode(db(), i);
-            if (name == CoNodeGetName(n)) return n;
-        }
-        return nullptr;
-    }
-    bool Contains(CoNode* node) {
-        for (int i = 0; i < CoDatabaseGetSize(db()); ++i)
-            if (CoDatabaseGetNode(db(), i) == node) return true;
-        return false;
-    }
-    void Select(CoNode* n, bool add = false) {
-        if (!add) CoSelectionDeselectAll(db());
-        CoSelectionAddPath(db(), CoSelectionPathToNode(n), 0);
-    }
+    static CoDatabase* db() { return ActionDatabase(); }
+    static CoNode* Named(const std::string& name) { return pagetest::Named(name); }
+    static bool Contains(CoNode* node) { return pagetest::Contains(node); }
+    static void Select(CoNode* node) { pagetest::Select(node); }
     // A field's row as the menu table has it: the attribute in the match value.
     static MenuFunctionRecord Row(void* value, int attribute, uint32_t type = MENU_TYPE_FLOAT) {
         MenuFunctionRecord f{};

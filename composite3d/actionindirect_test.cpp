@@ -6,10 +6,9 @@
 #include "composite3d/actionindirect.h"
 #include "composite3d/actionpage.h"
 #include "composite3d/actionsetupfile.h"
-#include "composite3d/layertest.h"
+#include "composite3d/pagetest.h"
 
 #include "base/error.h"
-#include "base/testhome.h"
 #include "menu/menu.h"
 #include "scene/coEditor.h"
 #include "scene/coNode.h"
@@ -22,10 +21,6 @@
 #include <vector>
 
 namespace {
-
-namespace fs = std::filesystem;
-
-void IndirectNoRead(int, void*) {}
 
 struct Snapshot {
     ActionSettingsRecord settings;
@@ -59,38 +54,16 @@ struct Snapshot {
 
 class Indirect : public ::testing::Test {
 protected:
-    TestHome home;
-    layertest::Pool pool{8, 4, 8};
-    ActionTotalSetupRecord* page = nullptr;
-    CoEditor* savedEditor = ActionEditor;
-    ChannelEditorRecord* savedChannels = ActionChannelEditor;
-    void (*savedRead)(int, void*) = ActionFrameRead;
-    fs::path dir;
-
+    pagetest::SetupHome files;
+    pagetest::Page own;
     void SetUp() override {
-        ErrorInit();
-        ActionFrameRead = IndirectNoRead;
-        dir = home / "action";
-        fs::create_directories(dir);
-        std::snprintf(ActionDirectory, sizeof ActionDirectory, "%s", dir.c_str());
-        page = ActionTotalSetupAllocate(0);
-        ASSERT_NE(page, nullptr);
-        ActionLayers = page->Layers;
-        ActionEditor = page->Editor;
-        ActionChannelEditor = page->ChannelEditor;
-        ActionRegisterNodeTypes();
+        ASSERT_NE(own.setup, nullptr);
         ActionPageSettingsReset();
         ActionFrame.value = 2;
     }
     void TearDown() override {
         while (ActionIndirectDepth() >= 0)
             ActionIndirectPop();
-        ActionLayers = pool.table;
-        ActionEditor = savedEditor;
-        ActionChannelEditor = savedChannels;
-        ActionFrameRead = savedRead;
-        ActionTotalSetupDispose(&page);
-        ActionDirectory[0] = '\0';
     }
     // A setup saved from the page with its own motion blur.
     void SaveMotionBlurred(const char* name) {

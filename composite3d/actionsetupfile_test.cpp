@@ -7,7 +7,7 @@
 #include "composite3d/actionpage.h"
 #include "composite3d/actionsetupfile.h"
 #include "composite3d/layerfile.h"
-#include "composite3d/layertest.h"
+#include "composite3d/pagetest.h"
 
 #include "base/error.h"
 #include "base/savefile.h"
@@ -52,48 +52,25 @@ std::string SetupBody(const std::string& text) {
     return out;
 }
 
-void SetupNoRead(int, void*) {}
-
 class SetupFiles : public ::testing::Test {
 protected:
-    TestHome home;
+    pagetest::SetupHome files;
     ReelsForTest reels;
-    layertest::Pool pool{8, 4, 8};
-    ActionTotalSetupRecord* page = nullptr;
+    pagetest::Page own;
     ActionTotalSetupRecord* fresh = nullptr;
-    CoEditor* savedEditor = ActionEditor;
-    ChannelEditorRecord* savedChannels = ActionChannelEditor;
-    void (*savedRead)(int, void*) = ActionFrameRead;
-    fs::path dir;
+    const fs::path& dir = files.dir;
 
     void SetUp() override {
-        ErrorInit();
-        ActionFrameRead = SetupNoRead;
-        dir = home / "action";
-        fs::create_directories(dir);
-        std::snprintf(ActionDirectory, sizeof ActionDirectory, "%s", dir.c_str());
-        page = ActionTotalSetupAllocate(0);
-        ASSERT_NE(page, nullptr);
-        MakeCurrent(page);
-        ActionRegisterNodeTypes();
+        ASSERT_NE(own.setup, nullptr);
         ActionPageSettingsReset();
         ActionSetupMode = 0;
     }
     void TearDown() override {
-        ActionLayers = pool.table;
-        ActionEditor = savedEditor;
-        ActionChannelEditor = savedChannels;
-        ActionFrameRead = savedRead;
-        ActionTotalSetupDispose(&page);
+        pagetest::MakeCurrent(own.setup);
         ActionTotalSetupDispose(&fresh);
-        ActionDirectory[0] = '\0';
         ActionSetupMode = 0;
     }
-    static void MakeCurrent(ActionTotalSetupRecord* s) {
-        ActionLayers = s->Layers;
-        ActionEditor = s->Editor;
-        ActionChannelEditor = s->ChannelEditor;
-    }
+    static void MakeCurrent(ActionTotalSetupRecord* s) { pagetest::MakeCurrent(s); }
     // A fresh page: its own table, scene and editors, the settings at their defaults.
     void Fresh() {
         fresh = ActionTotalSetupAllocate(0);
