@@ -34,10 +34,12 @@ protected:
     // The last image rectangle the page logged (window coordinates, origin bottom left).
     bool ImageRect(int* x0, int* y0, int* x1, int* y1) {
         const std::string log = Log();
-        const std::string key = "interactive pass drawn, image at ";
+        const std::string key = "interactive pass drawn, view ";
         const size_t at = log.rfind(key);
+        int view = 0;
         return at != std::string::npos &&
-               std::sscanf(log.c_str() + at + key.size(), "%d %d %d %d", x0, y0, x1, y1) == 4;
+               std::sscanf(log.c_str() + at + key.size(), "%d, image at %d %d %d %d", &view, x0, y0,
+                           x1, y1) == 5;
     }
     // From the Main page to the Warp and morph page, Same refused before any Select, then Select
     // of the imported clip as front and a destination after it.

@@ -50,6 +50,10 @@ void MorfStepBackward();
 void MorfNextKey();
 void MorfPreviousKey();
 
+// Renders the output frame at the page's frame into out (both fields into out in field mode,
+// second holding the second field; a scratch frame when null), in tiles of the window; the
+// page's pen check ends it (0), else 1.
+int MorfRenderPageFrame(void* out, void* second);
 // Reads the sources the current frame needs into the page's buffers.
 void MorfReadSources();
 // The layer-mode rows: a back without a back clip stays off.
