@@ -1,9 +1,10 @@
 // The warp and morph page's renderer: textures from the sources, textured and patch-rendered
 // warps, and the interactive pass.
 #include "morph/morfrender.h"
-#include "composite/render.h"
 #include "channel/channel.h"
+#include "composite/render.h"
 #include "composite/subpixel.h"
+#include "display/glformats.h"
 #include "display/graphics.h"
 #include "ip/ipinterlace.h"
 #include "morph/meshdraw.h"
@@ -306,8 +307,8 @@ void LoadWarpedLayers(MorfRecord* r, const PassLayers& l, int processing, const 
         MorfLoadTexture(&MorfBackTexture, p, MorfFrameBack, MorfFrameBack, back, nullptr, width,
                         height, depth, fromCache);
     if (l.matteAlone)
-        MorfLoadTexture(&MorfMatteTexture, p, MorfFrameMatte, MorfFrameMatte, matte, nullptr,
-                        width, height, depth, fromCache);
+        MorfLoadTexture(&MorfMatteTexture, p, MorfFrameMatte, MorfFrameMatte, matte, nullptr, width,
+                        height, depth, fromCache);
 }
 
 // The warped layers over the picture the tile holds (the flat layers, black without them),
@@ -379,6 +380,7 @@ void MorfInteractivePass(MorfRecord* r, float d, const void* front, const void* 
 
 MorfInterruptCheck MorfOutputInterrupted = nullptr;
 int MorfAccumulationUsed = 0;
+int MorfAccumulateEncoded = 0;
 
 int MorfOutputTextured(const MorfRecord* r, int width, int height) {
     if (!r || !r->TextureRender) return 0;
@@ -462,9 +464,12 @@ int MorfRenderFrame(MorfRecord* r, float d, const void* front, const void* back,
     }
 
     const int offscreen = depth == 12 ? RenderOffscreenBegin() : 0;
-    // The GL's accumulation buffer belongs to the window: only 8-bit tiles drawn there use it.
+    // The GL's accumulation buffer belongs to the window: only 8-bit tiles drawn there use it,
+    // and only where the window's codes are linear. On an sRGB-encoded buffer (Mesa's) the
+    // accumulation averages in linear light, which brightens jittered edges by tens of levels.
     GLint accumBits = 0;
-    if (!offscreen && depth == 8 && GraphicsAcbuf && samples > 1)
+    if (!offscreen && depth == 8 && GraphicsAcbuf && samples > 1 &&
+        (MorfAccumulateEncoded || !ColourBufferIsSrgb()))
         glGetIntegerv(GL_ACCUM_RED_BITS, &accumBits);
     const bool hardware = accumBits > 0;
     MorfAccumulationUsed = samples < 2 ? 0 : hardware ? 2 : 1;
@@ -526,8 +531,7 @@ int MorfRenderFrame(MorfRecord* r, float d, const void* front, const void* back,
                 glReadPixels(0, 0, tw, th, GL_RGB, GL_FLOAT, TileSum.data());
                 StoreTile(TileSum.data(), 1.0f, out, width, x1, y1, tw, th, depth);
             } else {
-                StoreTile(TileSum.data(), 1.0f / float(samples), out, width, x1, y1, tw, th,
-                          depth);
+                StoreTile(TileSum.data(), 1.0f / float(samples), out, width, x1, y1, tw, th, depth);
             }
         }
     }

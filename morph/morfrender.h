@@ -79,15 +79,17 @@ int MorfOutputTextured(const MorfRecord* r, int width, int height);
 // How the last output frame accumulated its samples: 0 not at all (one sample), 1 in memory,
 // 2 in the GL's accumulation buffer.
 extern int MorfAccumulationUsed;
+// 1 uses the GL's accumulation buffer on an sRGB-encoded window too (tests measure it there).
+extern int MorfAccumulateEncoded;
 
 // Renders the output frame of the record at the page's current pose into out (three channels at
 // the depth), tile by tile in tiles of at most tileWidth x tileHeight pixels of the current
 // drawable: the flat layers composed in memory and written unjittered, the warps textured
 // (MorfOutputTextured) or patch-rendered, Samples jittered passes by the kernel width averaged
-// in the GL's accumulation buffer when the visual has one (GraphicsAcbuf) and the tiles are
-// 8-bit, in memory otherwise; one sample is read directly. At 12 bits the tiles are drawn into
-// the 16-bit off-screen buffer when there is one. Returns 1 when the frame is complete, 0 when
-// an interrupt ended it (out then holds the tiles finished).
+// in the GL's accumulation buffer when the visual has one (GraphicsAcbuf), the tiles are 8-bit
+// and the window's codes linear, in memory otherwise; one sample is read directly. At 12 bits the
+// tiles are drawn into the 16-bit off-screen buffer when there is one. Returns 1 when the frame is
+// complete, 0 when an interrupt ended it (out then holds the tiles finished).
 int MorfRenderFrame(MorfRecord* r, float d, const void* front, const void* back, const void* matte,
                     void* out, int width, int height, int depth, int tileWidth, int tileHeight);
 

@@ -14,6 +14,15 @@
                                (scipy.ndimage.map_coordinates, order 1, edge clamp) and prints
                                "inside N within1 F worst D" over the pixels away
                                from every triangle edge (a twentieth of a pixel: the cells are a few pixels wide)
+    also written: DIR/affine.mesh (the identity mesh mapped by the matrix AFFINE), DIR/halves.mesh
+                               (2 x 1 patches covering the frame), DIR/foldnear.mesh and
+                               DIR/foldfar.mesh (the same folded: its middle column at three
+                               quarters of the width and its right edge at the middle, so that the
+                               right patch lies mirrored over the left one, its right edge's z
+                               +10 or -10) and DIR/back.rgb (a second band-limited picture)
+    warpref.py affine DIR W H  prints "psnr P" of DIR/out.rgb against cv2.warpAffine of
+                               DIR/front.rgb by AFFINE (bilinear, edges repeated) over the pixels
+                               whose source lies a pixel inside the frame
 """
 import os
 import sys
@@ -23,6 +32,40 @@ from scipy import ndimage
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import meshref  # noqa: E402
+
+
+# A turn of 8 degrees and a scale of 0.85 about the frame centre, moved by (3, -2): destination
+# points from source points, in pixel-centre coordinates.
+def affine(w, h):
+    a, s = np.radians(8), 0.85
+    cx, cy = (w - 1) / 2.0, (h - 1) / 2.0
+    m = np.array([[s * np.cos(a), -s * np.sin(a)], [s * np.sin(a), s * np.cos(a)]])
+    t = np.array([cx, cy]) + np.array([3.0, -2.0]) - m @ np.array([cx, cy])
+    return np.hstack([m, t[:, None]])
+
+
+def mapped(mesh, a):
+    for key, (i, q) in mesh.vertex.items():
+        q = q.copy()
+        q[:2] = a[:, :2] @ q[:2] + a[:, 2]
+        mesh.vertex[key] = (i, q)
+    for t in mesh.tangent.values():
+        t[1] = a[:, :2] @ t[1] + a[:, 2]
+    return mesh
+
+
+# 2 x 1 patches: column c at xs[c], vertices of column c at depth zs[c], handles at thirds.
+def columns(w, h, xs, zs):
+    m = meshref.Lattice(2, 1, False)
+    for key, (i, q) in m.vertex.items():
+        c, r = key
+        m.vertex[key] = (i, np.array([xs[c], r * h - 0.5, zs[c]]))
+    dirs = {0: (-1, 0), 1: (1, 0), 2: (0, -1), 3: (0, 1)}
+    for (c, r, d), t in m.tangent.items():
+        p = m.vertex[(c, r)][1][:2]
+        far = m.vertex[(c + dirs[d][0], r + dirs[d][1])][1][:2]
+        t[1] = p + (far - p) / 3.0
+    return m
 
 
 def lattice(w, h, curved):
@@ -46,8 +89,8 @@ def lattice(w, h, curved):
     return m
 
 
-def picture(w, h):
-    rng = np.random.default_rng(11)
+def picture(w, h, seed=11):
+    rng = np.random.default_rng(seed)
     noise = rng.uniform(0, 1, (h, w, 3))
     smooth = np.stack([ndimage.gaussian_filter(noise[..., c], 2.5, mode="wrap")
                        for c in range(3)], axis=-1)
@@ -102,12 +145,38 @@ def check(d, w, h):
                                                int(diff.max()) if diff.size else 0))
 
 
+def psnr_affine(d, w, h):
+    import cv2
+    src = np.fromfile(os.path.join(d, "front.rgb"), np.uint8).reshape(h, w, 3)
+    out = np.fromfile(os.path.join(d, "out.rgb"), np.uint8).reshape(h, w, 3).astype(float)
+    a = affine(w, h)
+    ref = cv2.warpAffine(src.astype(np.float32), a, (w, h), flags=cv2.INTER_LINEAR,
+                         borderMode=cv2.BORDER_REPLICATE)
+    inv = cv2.invertAffineTransform(a)
+    ys, xs = np.mgrid[0:h, 0:w].astype(float)
+    sx = inv[0, 0] * xs + inv[0, 1] * ys + inv[0, 2]
+    sy = inv[1, 0] * xs + inv[1, 1] * ys + inv[1, 2]
+    inside = (sx >= 1) & (sx <= w - 2) & (sy >= 1) & (sy <= h - 2)
+    err = (np.round(ref) - out)[inside]
+    mse = np.mean(err ** 2)
+    print("psnr %.2f" % (99.0 if mse == 0 else 10 * np.log10(255.0 ** 2 / mse)))
+
+
 def main():
     mode, d, w, h = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
     if mode == "write":
         picture(w, h).tofile(os.path.join(d, "front.rgb"))
         lattice(w, h, False).write(os.path.join(d, "identity.mesh"))
         lattice(w, h, True).write(os.path.join(d, "curved.mesh"))
+        mapped(lattice(w, h, False), affine(w, h)).write(os.path.join(d, "affine.mesh"))
+        picture(w, h, 23).tofile(os.path.join(d, "back.rgb"))
+        columns(w, h, (-0.5, w / 2.0 - 0.5, w - 0.5), (0, 0, 0)).write(
+            os.path.join(d, "halves.mesh"))
+        for name, z in (("foldnear", 10), ("foldfar", -10)):
+            columns(w, h, (-0.5, 0.75 * w - 0.5, w / 2.0 - 0.5), (0, 0, z)).write(
+                os.path.join(d, name + ".mesh"))
+    elif mode == "affine":
+        psnr_affine(d, w, h)
     else:
         check(d, w, h)
 
