@@ -479,6 +479,7 @@ int MorfRenderFrame(MorfRecord* r, float d, const void* front, const void* back,
     glReadBuffer(offscreen ? RenderReadBuffer() : GLenum(drawn));
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPushAttrib(GL_VIEWPORT_BIT | GL_SCISSOR_BIT); // the caller's, given back at the end
     glColorMask(1, 1, 1, 1);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
@@ -539,7 +540,7 @@ int MorfRenderFrame(MorfRecord* r, float d, const void* front, const void* back,
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
-    glDisable(GL_SCISSOR_TEST);
+    glPopAttrib();
     if (offscreen) RenderOffscreenEnd();
     LeavePlain();
     return complete;

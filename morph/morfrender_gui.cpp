@@ -22,6 +22,7 @@
 #include "frame/colordepth.h"
 #include "ip/ipinterlace.h"
 #include "reels/reels.h"
+#include "testsupport/screencapture.h"
 #include "testsupport/testsupport.h"
 
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -135,6 +137,24 @@ protected:
     std::vector<uint8_t> front;
     int savedAcbuf = GraphicsAcbuf;
 };
+
+// The raster position at window pixel (x, y), whatever the matrices.
+void glWindowPosShim(int x, int y) {
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glOrtho(viewport[0], viewport[0] + viewport[2], viewport[1], viewport[1] + viewport[3], -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glRasterPos2f(float(x) + 0.25f, float(y) + 0.25f);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
 
 // The largest difference of two pictures, and the share of samples within one level.
 std::pair<int, double> Compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -259,6 +279,45 @@ TEST_F(WarpScreen, APenPressDuringTheFirstSampleLeavesTheOutputUntouched) {
     EXPECT_EQ(MorfRenderFrame(r, 0, front.data(), nullptr, nullptr, out.data(), W, H, 8, 40, 40),
               0);
     EXPECT_EQ(std::count(out.begin(), out.end(), 7), std::ptrdiff_t(out.size()));
+}
+
+// The interactive pass as the viewer shows it: the curved warp of the picture over a flat back,
+// the dissolve at 40, drawn at twice its size into the window, against a golden picture of the
+// drawn rectangle (morph/testdata/warp_view.png, written with ZINTH_WRITE_GOLDEN=1 and looked
+// at).
+TEST_F(WarpScreen, TheInteractivePassDrawsTheWarpedViewAsItsGolden) {
+    UseMeshes("identity", "curved");
+    const std::vector<uint8_t> back = ReadPicture("back.rgb");
+    r->ClipSelect = 1;
+    r->BackLayerMode = MorfLayerFlat;
+    std::vector<uint8_t> flat(front.size());
+    MorfComposeFlat(r, 0.4f, front.data(), back.data(), nullptr, flat.data(), W * H, 8);
+    const int x0 = 20, y0 = 10, scale = 2;
+    GraphicsScreen();
+    glColorMask(1, 1, 1, 0);
+    glPixelZoom(float(scale), float(scale));
+    glWindowPosShim(x0, y0);
+    glDrawPixels(W, H, GL_RGB, GL_UNSIGNED_BYTE, flat.data());
+    glPixelZoom(1, 1);
+    // Image points at pixel centres to the window, as the page's result view places them.
+    const float view[16] = {
+        float(scale),      0, 0, 0, 0, float(scale), 0, 0, 0, 0, 1, 0, x0 + 0.5f * scale,
+        y0 + 0.5f * scale, 0, 1};
+    MorfInteractivePass(r, 0.4f, front.data(), back.data(), nullptr, W, H, 8, view);
+    ExpectGLLeftPlain();
+    auto picture = std::make_shared<testsupport::Picture>();
+    picture->width = W * scale;
+    picture->height = H * scale;
+    std::vector<uint8_t> rows(size_t(picture->width) * size_t(picture->height) * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x0, y0, picture->width, picture->height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+    const size_t row = size_t(picture->width) * 3;
+    for (int y = picture->height - 1; y >= 0; --y)
+        picture->rgb.insert(picture->rgb.end(), rows.begin() + long(size_t(y) * row),
+                            rows.begin() + long(size_t(y + 1) * row));
+    EXPECT_TRUE(testsupport::MatchesGolden(
+        testsupport::Shot(picture), testsupport::SourceDir() / "morph/testdata/warp_view.png", 2,
+        0.001));
 }
 
 // The layers' composition, folds, reference warps, accumulation, fields and the cache: a suite

@@ -20,6 +20,8 @@
                                quarters of the width and its right edge at the middle, so that the
                                right patch lies mirrored over the left one, its right edge's z
                                +10 or -10) and DIR/back.rgb (a second band-limited picture)
+    warpref.py remap DIR W H [ROUNDS]  prints the best seconds of cv2.remap through the maps of
+                               DIR/grids.txt (the warp benchmark's peer)
     warpref.py affine DIR W H  prints "psnr P" of DIR/out.rgb against cv2.warpAffine of
                                DIR/front.rgb by AFFINE (bilinear, edges repeated) over the pixels
                                whose source lies a pixel inside the frame
@@ -98,10 +100,13 @@ def picture(w, h, seed=11):
     return np.round(20 + 215 * smooth).astype(np.uint8)
 
 
-def check(d, w, h):
-    src = np.fromfile(os.path.join(d, "front.rgb"), np.uint8).reshape(h, w, 3).astype(float)
-    out = np.fromfile(os.path.join(d, "out.rgb"), np.uint8).reshape(h, w, 3).astype(float)
-    ref = np.full((h, w, 3), np.nan)
+def maps(d, w, h):
+    """The source point of every destination pixel centre inside the dumped grids (NaN
+    outside), each cell split into the two triangles a quad strip is cut into, and the mask of
+    the pixels away from every triangle edge (a twentieth of a pixel)."""
+    mx = np.full((h, w), np.nan)
+    my = np.full((h, w), np.nan)
+    away = np.zeros((h, w), bool)
     ys, xs = np.mgrid[0:h, 0:w]
     for line in open(os.path.join(d, "grids.txt")):
         v = [float(x) for x in line.split()[1:]]
@@ -130,19 +135,43 @@ def check(d, w, h):
                 edge = r - q
                 area = abs(np.cross(q - p, r - p))
                 heights.append(area / max(np.hypot(*edge), 1e-9))
+            within = np.all([bary[k] >= 0 for k in range(3)], axis=0)
             inside = np.all([bary[k] * heights[k] >= 0.05 for k in range(3)], axis=0)
             sp = srcp[list(tri)]
             sxp = bary[0] * sp[0, 0] + bary[1] * sp[1, 0] + bary[2] * sp[2, 0]
             syp = bary[0] * sp[0, 1] + bary[1] * sp[1, 1] + bary[2] * sp[2, 1]
-            for ch in range(3):
-                val = ndimage.map_coordinates(src[..., ch], [syp[inside], sxp[inside]],
-                                              order=1, mode="nearest")
-                block = ref[y0:y1 + 1, x0:x1 + 1, ch]
-                block[inside] = val
-    have = ~np.isnan(ref)
-    diff = np.abs(np.round(ref[have]) - out[have])
-    print("inside %d within1 %.5f worst %d" % (have.sum() // 3, np.mean(diff <= 1),
+            mx[y0:y1 + 1, x0:x1 + 1][within] = sxp[within]
+            my[y0:y1 + 1, x0:x1 + 1][within] = syp[within]
+            away[y0:y1 + 1, x0:x1 + 1] |= inside
+    return mx, my, away & ~np.isnan(mx)
+
+
+def check(d, w, h):
+    src = np.fromfile(os.path.join(d, "front.rgb"), np.uint8).reshape(h, w, 3).astype(float)
+    out = np.fromfile(os.path.join(d, "out.rgb"), np.uint8).reshape(h, w, 3).astype(float)
+    mx, my, away = maps(d, w, h)
+    ref = np.stack([ndimage.map_coordinates(src[..., ch], [my[away], mx[away]], order=1,
+                                            mode="nearest") for ch in range(3)], axis=-1)
+    diff = np.abs(np.round(ref) - out[away])
+    print("inside %d within1 %.5f worst %d" % (away.sum(), np.mean(diff <= 1),
                                                int(diff.max()) if diff.size else 0))
+
+
+def remap(d, w, h, rounds):
+    """Prints the best time in seconds of cv2.remap (bilinear, edges repeated) of the picture
+    through the maps of the dumped grids: the peer of the warp benchmark."""
+    import time
+    import cv2
+    src = np.fromfile(os.path.join(d, "front.rgb"), np.uint8).reshape(h, w, 3)
+    mx, my, _ = maps(d, w, h)
+    mx = np.nan_to_num(mx, nan=-10).astype(np.float32)
+    my = np.nan_to_num(my, nan=-10).astype(np.float32)
+    best = 1e30
+    for _ in range(rounds):
+        start = time.perf_counter()
+        cv2.remap(src, mx, my, cv2.INTER_LINEAR, borderMode=cv2.BORDER_REPLICATE)
+        best = min(best, time.perf_counter() - start)
+    print("%.6f" % best)
 
 
 def psnr_affine(d, w, h):
@@ -177,6 +206,8 @@ def main():
                 os.path.join(d, name + ".mesh"))
     elif mode == "affine":
         psnr_affine(d, w, h)
+    elif mode == "remap":
+        remap(d, w, h, int(sys.argv[5]) if len(sys.argv) > 5 else 5)
     else:
         check(d, w, h)
 
