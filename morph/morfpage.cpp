@@ -24,6 +24,7 @@
 #include "morph/meshdraw.h"
 #include "morph/meshrender.h"
 #include "morph/morfchannels.h"
+#include "morph/morfpointer.h"
 #include "morph/morfrender.h"
 #include "morph/morfsources.h"
 #include "morph/morfview.h"
@@ -231,17 +232,17 @@ void ViewerDisplay() {
         int(y0), int(x1), int(y1));
 }
 
-void ViewerPress() {}
-
 void UseViewer() {
     if (!GraphicsInitFlag || !MorfViewer) return;
     ViewingSetViewer(MorfViewer, FrameE, int(FrameBufferSize));
     ViewingSetDisplayFunction(ViewerDisplay);
-    ViewingSetPCFunction(ViewerPress);
+    ViewingSetPCFunction(MorfViewerPress);
     ViewingSetGhostFunction([](int) {
         if (GraphicsInitFlag) CursorChange(1);
     });
-    ViewingKeyboardSet(nullptr, [](int key) { MorfKeyMode(key); });
+    ViewingKeyboardSet(nullptr, [](int key) {
+        if (!MorfViewerEvent(key)) MorfKeyMode(key);
+    });
 }
 
 int ClipFrames(const ClipRecord* clip) {
@@ -267,8 +268,8 @@ void LendCacheMemory() {
         unsigned at = 0;
         while (at < MemoryTotalBuffers && FrameBuffers[at] != FrameG)
             ++at;
-        const size_t stride = static_cast<char*>(FrameBuffers[1]) -
-                              static_cast<char*>(FrameBuffers[0]);
+        const size_t stride =
+            static_cast<char*>(FrameBuffers[1]) - static_cast<char*>(FrameBuffers[0]);
         if (at + 1 < MemoryTotalBuffers) bytes = size_t(MemoryTotalBuffers - at - 1) * stride;
     }
     MorfSetTextureCacheMemory(bytes ? FrameG : nullptr, bytes);
@@ -610,6 +611,24 @@ void DisplayModeChanged() {
     MorfReadSources();
     Redraw();
 }
+
+} // namespace
+
+void MorfShowDisplayMode(int mode) {
+    morfDisplayMode = std::clamp(mode, 0, 5);
+    DisplayModeChanged();
+    if (Shown()) MenuDisplay();
+}
+
+void MorfRedrawViewer() {
+    Redraw();
+}
+
+void MorfViewerWindowMatrix(float m[16]) {
+    ImageToWindowMatrix(m);
+}
+
+namespace {
 
 void SetMenuChanged() {
     if (MorfCurrent) MorfCurrent->SubMenuMode = morfSubMenu;

@@ -54,6 +54,12 @@ void MorfPreviousKey();
 // second holding the second field; a scratch frame when null), in tiles of the window; the
 // page's pen check ends it (0), else 1.
 int MorfRenderPageFrame(void* out, void* second);
+// The display-mode rows set to mode, as the F keys choose them.
+void MorfShowDisplayMode(int mode);
+// Redraws the viewer when the page is on the screen.
+void MorfRedrawViewer();
+// Image points to window pixels of the page's viewer.
+void MorfViewerWindowMatrix(float m[16]);
 // Reads the sources the current frame needs into the page's buffers.
 void MorfReadSources();
 // The layer-mode rows: a back without a back clip stays off.

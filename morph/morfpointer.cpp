@@ -1,0 +1,370 @@
+// Editing the warp page's meshes with the pen and the keys: the selection, its moves, scales
+// and rotations, nudges, box selection, copy and paste, and the viewer's press with its drags.
+#include "morph/morfpointer.h"
+
+#include "morph/meshedit.h"
+#include "morph/morfchannels.h"
+#include "morph/morfpage.h"
+#include "morph/morfview.h"
+
+#include "channel/channel.h"
+#include "display/graphics.h"
+#include "display/pointer.h"
+#include "menu/keyboard.h"
+#include "menu/viewing.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+float MorfPosition[3] = {0, 0, 0};
+float MorfCentreMesh[2] = {0, 0};
+
+namespace {
+
+int Current(const MorfRecord* r) {
+    return std::clamp(int(r->CurrentMesh), 0, MorfMeshCount - 2);
+}
+
+MeshRecord* CurrentMesh(MorfRecord* r) {
+    return r ? r->Meshes[Current(r)] : nullptr;
+}
+
+template <typename F>
+void EachVertex(MeshRecord* m, F f) {
+    if (!m) return;
+    for (MeshElement* e = m->vertices.first; e; e = e->next)
+        f(static_cast<MeshVertexRecord*>(e));
+}
+
+bool Picked(const MeshVertexRecord* v) {
+    return v->flags & MeshVertexPicked;
+}
+
+void AutoKey(MorfRecord* r) {
+    if (r->AutoKeyMode) MorfSetShapeKey(r, r->Groups[Current(r)].shapes, float(morfFrame.value));
+}
+
+// Window pixels of a mesh point of the current group.
+bool MeshToWindow(MorfRecord* r, const float window[16], float x, float y, float* wx, float* wy) {
+    float ix, iy;
+    if (!MorfMeshToImage(Current(r), x, y, &ix, &iy)) return false;
+    MorfTransformPoint(window, ix, iy, wx, wy);
+    return true;
+}
+
+} // namespace
+
+void MorfUpdatePosition(MorfRecord* r) {
+    MorfPosition[0] = MorfPosition[1] = MorfPosition[2] = 0;
+    if (!r) return;
+    const MeshVertexRecord* v = r->CurrentVertex[Current(r)];
+    if (!v) return;
+    MorfMeshToImage(Current(r), v->Point[0], v->Point[1], &MorfPosition[0], &MorfPosition[1]);
+    MorfPosition[0] = std::clamp(MorfPosition[0], -1e6f, 1e6f);
+    MorfPosition[1] = std::clamp(MorfPosition[1], -1e6f, 1e6f);
+    MorfPosition[2] = std::clamp(v->Point[2], -1000.0f, 1000.0f);
+}
+
+void MorfClearPicks(MorfRecord* r) {
+    MeshRecord* m = CurrentMesh(r);
+    if (!m) return;
+    for (int kind : {MeshTypePatch, MeshTypeSpline, MeshTypeVertex, MeshTypeTangent})
+        MeshSetPickAll(m, kind, 0);
+    r->CurrentVertex[Current(r)] = nullptr;
+    MorfUpdatePosition(r);
+}
+
+void MorfSelectVertex(MorfRecord* r, MeshVertexRecord* v, int on) {
+    if (!r || !v) return;
+    MeshSetPickGeneric(v, on);
+    for (MeshTangentRecord* t : v->Tangent)
+        if (t) MeshSetPickGeneric(t, on);
+    r->CurrentVertex[Current(r)] = v;
+    MorfUpdatePosition(r);
+}
+
+void MorfSelectSpline(MorfRecord* r, MeshSplineRecord* s) {
+    if (!r || !s) return;
+    MeshSetPickGeneric(s, 1);
+    MeshVertexRecord *bgn = nullptr, *end = nullptr;
+    MeshTangentRecord *tb = nullptr, *te = nullptr;
+    MeshGetSplineVertices(s, &bgn, &end);
+    MeshGetSplineTangents(s, &tb, &te);
+    for (MeshElement* e : {static_cast<MeshElement*>(bgn), static_cast<MeshElement*>(end),
+                           static_cast<MeshElement*>(tb), static_cast<MeshElement*>(te)})
+        if (e) MeshSetPickGeneric(e, 1);
+    r->CurrentVertex[Current(r)] = end;
+    MorfUpdatePosition(r);
+}
+
+void MorfEndSelection(MorfRecord* r) {
+    if (!r || !r->SelectionActive[Current(r)]) return;
+    r->SelectionActive[Current(r)] = 0;
+    MorfClearPicks(r);
+}
+
+void MorfTranslateSelection(MorfRecord* r, float dx, float dy, float dz) {
+    EachVertex(CurrentMesh(r), [&](MeshVertexRecord* v) {
+        if (!Picked(v)) return;
+        const float p[3] = {v->Point[0] + dx, v->Point[1] + dy, v->Point[2] + dz};
+        MeshSetVertex(v, p);
+    });
+    MorfUpdatePosition(r);
+}
+
+void MorfScaleSelection(MorfRecord* r, float dx, float dy) {
+    const float sx = dx / 100 + 1, sy = dy / 100 + 1;
+    EachVertex(CurrentMesh(r), [&](MeshVertexRecord* v) {
+        if (Picked(v)) MeshScaleVertex(v, sx, sy, MorfCentreMesh[0], MorfCentreMesh[1]);
+    });
+    MorfUpdatePosition(r);
+}
+
+void MorfRotateSelection(MorfRecord* r, float dx) {
+    EachVertex(CurrentMesh(r), [&](MeshVertexRecord* v) {
+        if (Picked(v)) MeshRotateVertex(v, dx / 5, MorfCentreMesh[0], MorfCentreMesh[1]);
+    });
+    MorfUpdatePosition(r);
+}
+
+void MorfMoveCurrent(MorfRecord* r, float dx, float dy, float dz) {
+    if (!r || !r->CurrentVertex[Current(r)]) return;
+    MorfTranslateSelection(r, dx, dy, dz);
+    AutoKey(r);
+    MorfUpdatePosition(r);
+}
+
+void MorfNudge(MorfRecord* r, int dx, int dy) {
+    if (!r) return;
+    float x0, y0, x1, y1;
+    // A singular placement moves nothing.
+    if (!MorfImageToMesh(Current(r), 0, 0, &x0, &y0) ||
+        !MorfImageToMesh(Current(r), float(dx), float(dy), &x1, &y1))
+        return;
+    MorfBackup();
+    MorfMoveCurrent(r, x1 - x0, y1 - y0, 0);
+}
+
+MeshVertexRecord* MorfVertexAt(MorfRecord* r, const float window[16], float wx, float wy,
+                               float radius, int pickedOnly) {
+    MeshVertexRecord* found = nullptr;
+    EachVertex(CurrentMesh(r), [&](MeshVertexRecord* v) {
+        float x, y;
+        if (found || (pickedOnly && !Picked(v)) ||
+            !MeshToWindow(r, window, v->Point[0], v->Point[1], &x, &y))
+            return;
+        if (std::fabs(x - wx) <= radius && std::fabs(y - wy) <= radius) found = v;
+    });
+    return found;
+}
+
+void MorfBoxSelect(MorfRecord* r, const float window[16], float x1, float y1, float x2, float y2,
+                   int select) {
+    if (!CurrentMesh(r)) return;
+    MorfBackup();
+    if (!r->SelectionActive[Current(r)]) MorfClearPicks(r);
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    EachVertex(CurrentMesh(r), [&](MeshVertexRecord* v) {
+        float x, y;
+        if (!MeshToWindow(r, window, v->Point[0], v->Point[1], &x, &y)) return;
+        if (x >= x1 && x <= x2 && y >= y1 && y <= y2) MorfSelectVertex(r, v, select);
+    });
+    r->SelectionActive[Current(r)] = 1;
+    MorfUpdatePosition(r);
+}
+
+namespace {
+
+// The seven placement channels of a group, in the order the copy keeps them.
+std::array<Channel*, 7> Placement(MorfRecord* r, int group) {
+    const MorfGroup& g = r->Groups[group];
+    return {g.rotation, g.translateX, g.translateY, g.scaleX, g.scaleY, g.axisX, g.axisY};
+}
+
+} // namespace
+
+void MorfMeshCopy(MorfRecord* r) {
+    MeshRecord* m = CurrentMesh(r);
+    if (!m || !r->Meshes[MorfCopy]) return;
+    r->CopyValid = 1;
+    const auto channels = Placement(r, Current(r));
+    for (size_t k = 0; k < channels.size(); ++k)
+        r->CopyTransform[k] = channels[k] ? ChGetCurrentValue(channels[k]) : 0.0f;
+    MeshCopyMesh(r->Meshes[MorfCopy], m);
+}
+
+void MorfMeshPaste(MorfRecord* r) {
+    MeshRecord* m = CurrentMesh(r);
+    if (!m || !r->Meshes[MorfCopy]) return;
+    MorfBackup();
+    if (r->CopyValid) {
+        const auto channels = Placement(r, Current(r));
+        for (size_t k = 0; k < channels.size(); ++k)
+            if (channels[k]) MorfSetChannel(r, channels[k], r->CopyTransform[k]);
+    }
+    MeshCopyMesh(m, r->Meshes[MorfCopy]);
+    AutoKey(r);
+    MorfUpdatePosition(r);
+}
+
+int MorfViewerEvent(int code) {
+    MorfRecord* r = MorfCurrent;
+    switch (code) {
+    case 73: // the arrows: left, down, right, up
+        MorfNudge(r, -1, 0);
+        break;
+    case 74:
+        MorfNudge(r, 0, -1);
+        break;
+    case 80:
+        MorfNudge(r, 1, 0);
+        break;
+    case 81:
+        MorfNudge(r, 0, 1);
+        break;
+    case 146: // F1 to F4
+    case 147:
+    case 148:
+    case 149:
+        MorfShowDisplayMode(code - 146);
+        return 1;
+    default:
+        return 0;
+    }
+    MorfRedrawViewer();
+    return 1;
+}
+
+namespace {
+
+// The pen in image coordinates, and in the current mesh's.
+void PointerInImage(float* ix, float* iy) {
+    ViewingWindowToImageFloat(float(PointerX), float(PointerY), ix, iy);
+}
+
+void PointerInMesh(MorfRecord* r, float* x, float* y) {
+    float ix, iy;
+    PointerInImage(&ix, &iy);
+    if (!MorfImageToMesh(Current(r), ix, iy, x, y)) *x = ix, *y = iy;
+}
+
+// Follows the pen while it stays down: the selection translated (mode 0), scaled (1) or
+// rotated (2) about the move centre from the positions at the press.
+void DragSelection(MorfRecord* r) {
+    const int mode = r->SelectionActive[Current(r)] ? std::clamp(int(r->MoveMode), 0, 2) : 0;
+    float x0, y0;
+    PointerInMesh(r, &x0, &y0);
+    if (!MorfImageToMesh(Current(r), r->MoveCentre[0], r->MoveCentre[1], &MorfCentreMesh[0],
+                         &MorfCentreMesh[1]))
+        MorfCentreMesh[0] = r->MoveCentre[0], MorfCentreMesh[1] = r->MoveCentre[1];
+    float px = x0, py = y0;
+    while (PointerReadHeld()) {
+        float x, y;
+        PointerInMesh(r, &x, &y);
+        if (x == px && y == py) continue;
+        if (mode == 0)
+            MorfTranslateSelection(r, x - px, y - py, 0);
+        else if (mode == 1)
+            MorfScaleSelection(r, x - x0, y - y0);
+        else
+            MorfRotateSelection(r, x - x0);
+        px = x, py = y;
+        MorfRedrawViewer();
+    }
+    AutoKey(r);
+    MorfRedrawViewer();
+}
+
+// Handle squares are 2.5 screen pixels; a press within four picks.
+constexpr float kPickRadius = 4;
+
+void MovePress(MorfRecord* r, const float window[16], float wx, float wy) {
+    const int i = Current(r);
+    if (r->SelectionActive[i]) {
+        if (MeshVertexRecord* v = MorfVertexAt(r, window, wx, wy, kPickRadius, 1)) {
+            r->CurrentVertex[i] = v;
+            MorfUpdatePosition(r);
+            MorfBackup();
+            DragSelection(r);
+            return;
+        }
+    }
+    if (MeshVertexRecord* v = MorfVertexAt(r, window, wx, wy, kPickRadius, 0)) {
+        MorfBackup();
+        MorfEndSelection(r);
+        MorfClearPicks(r);
+        MorfSelectVertex(r, v, 1);
+        DragSelection(r);
+        return;
+    }
+    if (r->SelectionActive[i]) {
+        MorfBackup();
+        MorfEndSelection(r);
+        MorfRedrawViewer();
+    }
+}
+
+void SelectPress(MorfRecord* r, const float window[16], float wx, float wy) {
+    MorfBackup();
+    MeshVertexRecord* v = MorfVertexAt(r, window, wx, wy, kPickRadius, 0);
+    if (!v) {
+        MorfClearPicks(r);
+        MorfEndSelection(r);
+        MorfRedrawViewer();
+        return;
+    }
+    r->SelectionActive[Current(r)] = 1;
+    MorfSelectVertex(r, v, !Picked(v));
+    MorfRedrawViewer();
+    MeshVertexRecord* last = v;
+    while (PointerReadHeld()) {
+        MeshVertexRecord* under =
+            MorfVertexAt(r, window, float(PointerX), float(PointerY), kPickRadius, 0);
+        if (!under || under == last) continue;
+        MorfSelectVertex(r, under, !Picked(under));
+        last = under;
+        MorfRedrawViewer();
+    }
+}
+
+// A box dragged with exactly Control (adds) or exactly Shift (removes) held.
+bool BoxPress(MorfRecord* r, const float window[16], float wx, float wy) {
+    const int keys = KeyboardCheckStatus();
+    if (keys != 1 && keys != 2) return false;
+    float x = wx, y = wy;
+    while (PointerReadHeld())
+        x = float(PointerX), y = float(PointerY);
+    MorfBoxSelect(r, window, wx, wy, x, y, keys == 1 ? 1 : 0);
+    MorfRedrawViewer();
+    return true;
+}
+
+} // namespace
+
+void MorfViewerPress() {
+    MorfRecord* r = MorfCurrent;
+    if (!r || !GraphicsInitFlag) return;
+    MorfClampRecord(r);
+    const float wx = float(PointerX), wy = float(PointerY);
+    if (!ViewingInside(wx, wy)) {
+        PointerWaitOff();
+        return;
+    }
+    float window[16];
+    MorfViewerWindowMatrix(window);
+    if (r->CurrentMesh == MorfAuto) return; // the auto mesh is posed, never edited
+    if (BoxPress(r, window, wx, wy)) return;
+    switch (r->MeshMode) {
+    case 0:
+        MovePress(r, window, wx, wy);
+        break;
+    case 4:
+        SelectPress(r, window, wx, wy);
+        break;
+    default: // the topology edits come with their own presses
+        PointerWaitOff();
+        break;
+    }
+}

@@ -1,0 +1,63 @@
+// Editing the warp page's meshes with the pen and the keys: the selection of the current mesh
+// (picked vertices with their handles, the current vertex and its position values), moves,
+// scales and rotations of the selection about the move centre from the positions at the press,
+// one-pixel nudges by the arrow keys whatever the placement, box selection, the copy and paste
+// of a mesh with its placement, and the viewer's press, whose modal drags poll the pen. Every
+// edit takes the page's undo snapshot first; with auto key on a position edit keys a shape.
+#pragma once
+
+#include "morph/morfrecord.h"
+
+// The current vertex's position in image coordinates and its z (0 without one).
+extern float MorfPosition[3];
+// The move centre in the current mesh's coordinates, taken at the start of a drag.
+extern float MorfCentreMesh[2];
+
+// The position values from the current vertex of the current mesh.
+void MorfUpdatePosition(MorfRecord* r);
+// Every element of the current mesh unpicked, no current vertex.
+void MorfClearPicks(MorfRecord* r);
+// The vertex and its tangents picked (on) or unpicked; it becomes the current vertex.
+void MorfSelectVertex(MorfRecord* r, MeshVertexRecord* vertex, int on);
+// The spline with its end vertices and tangents picked; the end vertex becomes current.
+void MorfSelectSpline(MorfRecord* r, MeshSplineRecord* spline);
+// Ends a multiple selection of the current mesh: its picks cleared.
+void MorfEndSelection(MorfRecord* r);
+
+// Every picked vertex of the current mesh moved by the delta (mesh units), handles following.
+void MorfTranslateSelection(MorfRecord* r, float dx, float dy, float dz);
+// Scaled by (dx / 100 + 1, dy / 100 + 1) about MorfCentreMesh, from the positions at the
+// press (the backup points).
+void MorfScaleSelection(MorfRecord* r, float dx, float dy);
+// Rotated by dx / 5 degrees about MorfCentreMesh, from the positions at the press.
+void MorfRotateSelection(MorfRecord* r, float dx);
+// With a current vertex: the selection translated, and with auto key a shape key at the page's
+// frame.
+void MorfMoveCurrent(MorfRecord* r, float dx, float dy, float dz);
+// The selection moved by whole image pixels (the arrow keys), whatever the placement.
+void MorfNudge(MorfRecord* r, int dx, int dy);
+// The viewer's key events: the arrows nudge, F1 to F4 choose display modes 0 to 3; 1 when the
+// code was one of them.
+int MorfViewerEvent(int code);
+
+// The vertex of the current mesh whose window position (window maps image points to window
+// pixels) lies within radius pixels of (wx, wy), the first in list order; pickedOnly takes
+// only picked ones. Null for none or a singular placement.
+MeshVertexRecord* MorfVertexAt(MorfRecord* r, const float window[16], float wx, float wy,
+                               float radius, int pickedOnly);
+// Box selection in window pixels: select 1 picks (Control), 0 unpicks (Shift) every vertex of
+// the current mesh inside the box, edges included; the last becomes current; the selection is
+// active. Without an active selection the picks are cleared first.
+void MorfBoxSelect(MorfRecord* r, const float window[16], float x1, float y1, float x2, float y2,
+                   int select);
+
+// Copy: the current mesh's positions into the copy mesh and the current group's seven placement
+// values kept. Paste: the copy mesh's positions into the current mesh and, after a copy, the
+// placement values into its group (keyed with auto key on).
+void MorfMeshCopy(MorfRecord* r);
+void MorfMeshPaste(MorfRecord* r);
+
+// The viewer's press: by the edit mode, a move press (the move centre, a picked vertex of an
+// active selection, a vertex, a spline), a select press or a box with Control or Shift; drags
+// follow the pen until it lifts.
+void MorfViewerPress();

@@ -1,0 +1,176 @@
+// Editing the page's meshes: moves, scales and rotations of a selection from the positions at
+// the press, nudges of one image pixel under any placement, box selection adding and removing,
+// copy and paste with the placement, auto keys, and the F keys.
+#include "morph/meshedit.h"
+#include "morph/meshtopo.h"
+#include "morph/morfpointer.h"
+#include "morph/morftest.h"
+#include "morph/morfview.h"
+
+#include "channel/channel.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+class MorfPointerTest : public MorfTest {
+protected:
+    void SetUp() override {
+        MorfTest::SetUp();
+        MorfCurrent = r;
+        // One patch, its top left corner pulled out so that a box can hold three corners.
+        const float p0[3] = {100, 100, 0}, p1[3] = {300, 100, 0}, p2[3] = {300, 200, 0},
+                    p3[3] = {50, 250, 0};
+        ASSERT_NE(MeshNewPatch(r->Meshes[0], p0, p1, p2, p3), nullptr);
+        for (MeshElement* e = r->Meshes[0]->vertices.first; e; e = e->next)
+            v.push_back(static_cast<MeshVertexRecord*>(e));
+        ASSERT_EQ(v.size(), 4u);
+    }
+    MeshVertexRecord* At(float x, float y) {
+        for (MeshVertexRecord* each : v)
+            if (std::fabs(each->Point[0] - x) < 1e-3f && std::fabs(each->Point[1] - y) < 1e-3f)
+                return each;
+        return nullptr;
+    }
+    void SelectAll() {
+        for (MeshVertexRecord* each : v)
+            MorfSelectVertex(r, each, 1);
+        r->SelectionActive[0] = 1;
+        MorfBackup(); // the positions at the press
+    }
+    std::vector<MeshVertexRecord*> v;
+};
+
+const float kImageIsWindow[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+// Drags measured from the press: mode 1 scales about the move centre, mode 2 turns a degree per
+// five units, mode 0 moves with the handles; repeated calls do not add up.
+TEST_F(MorfPointerTest, ASelectionScalesAndTurnsAboutTheCentreFromThePress) {
+    SelectAll();
+    MorfCentreMesh[0] = MorfCentreMesh[1] = 100;
+    MorfScaleSelection(r, 20, 0);
+    MorfScaleSelection(r, 50, 0);
+    EXPECT_NE(At(400, 100), nullptr) << "x scaled by 1.5";
+    EXPECT_NE(At(400, 200), nullptr) << "y kept";
+    EXPECT_NE(At(100, 100), nullptr) << "the centre stays";
+    MorfRotateSelection(r, 450);
+    EXPECT_NE(At(100, 300), nullptr) << "(300, 100) turned by 90 degrees";
+    EXPECT_NE(At(0, 300), nullptr) << "(300, 200) turned by 90 degrees";
+    MorfBackup();
+    MeshVertexRecord* corner = At(100, 100);
+    ASSERT_NE(corner, nullptr);
+    float hx = 0, hy = 0;
+    MeshTangentRecord* handle = nullptr;
+    for (MeshTangentRecord* t : corner->Tangent)
+        if (t) handle = t;
+    ASSERT_NE(handle, nullptr);
+    MeshGetTangent(handle, &hx, &hy);
+    MorfTranslateSelection(r, 10, -5, 0);
+    EXPECT_NE(At(110, 95), nullptr);
+    float nx, ny;
+    MeshGetTangent(handle, &nx, &ny);
+    EXPECT_NEAR(nx - hx, 10, 1e-3);
+    EXPECT_NEAR(ny - hy, -5, 1e-3);
+}
+
+// The arrows move the picks by one image pixel whatever the group's turn and scale.
+TEST_F(MorfPointerTest, ANudgeIsOneImagePixelUnderAnyPlacement) {
+    ChSetValue(r->Groups[0].rotation, 30);
+    ChSetValue(r->Groups[0].scaleX, 200);
+    ChSetValue(r->Groups[0].scaleY, 50);
+    MeshVertexRecord* corner = At(300, 100);
+    MorfSelectVertex(r, corner, 1);
+    struct Case {
+        int code;
+        float dx, dy;
+    } cases[] = {{73, -1, 0}, {74, 0, -1}, {80, 1, 0}, {81, 0, 1}};
+    for (const Case& c : cases) {
+        float x0, y0, x1, y1;
+        MorfMeshToImage(0, corner->Point[0], corner->Point[1], &x0, &y0);
+        EXPECT_EQ(MorfViewerEvent(c.code), 1);
+        MorfMeshToImage(0, corner->Point[0], corner->Point[1], &x1, &y1);
+        EXPECT_NEAR(x1 - x0, c.dx, 1e-3) << c.code;
+        EXPECT_NEAR(y1 - y0, c.dy, 1e-3) << c.code;
+        EXPECT_NEAR(MorfPosition[0], x1, 1e-3) << "the position follows";
+    }
+    // A singular placement moves nothing.
+    ChSetValue(r->Groups[0].scaleX, 0);
+    const float before = corner->Point[0];
+    MorfNudge(r, 1, 0);
+    EXPECT_EQ(corner->Point[0], before);
+}
+
+// Control adds what the box holds, the last one current; Shift removes and keeps the selection.
+TEST_F(MorfPointerTest, BoxesAddWithControlAndRemoveWithShift) {
+    MorfBoxSelect(r, kImageIsWindow, 310, 210, 90, 90, 1);
+    int picked = 0;
+    for (MeshVertexRecord* each : v)
+        picked += (each->flags & MeshVertexPicked) != 0;
+    EXPECT_EQ(picked, 3);
+    EXPECT_EQ(At(50, 250)->flags & MeshVertexPicked, 0);
+    EXPECT_EQ(r->SelectionActive[0], 1);
+    MeshVertexRecord* last = nullptr;
+    for (MeshVertexRecord* each : v)
+        if (each->flags & MeshVertexPicked) last = each;
+    EXPECT_EQ(r->CurrentVertex[0], last);
+    MorfBoxSelect(r, kImageIsWindow, 290, 190, 310, 210, 0);
+    EXPECT_EQ(At(300, 200)->flags & MeshVertexPicked, 0);
+    EXPECT_NE(At(100, 100)->flags & MeshVertexPicked, 0);
+    EXPECT_NE(At(300, 100)->flags & MeshVertexPicked, 0);
+    EXPECT_EQ(r->SelectionActive[0], 1);
+    // A vertex under the pen, picked only or any.
+    EXPECT_EQ(MorfVertexAt(r, kImageIsWindow, 301, 199, 4, 1), nullptr);
+    EXPECT_EQ(MorfVertexAt(r, kImageIsWindow, 301, 199, 4, 0), At(300, 200));
+}
+
+// Paste before a copy gives the copy mesh's positions and leaves the placement; copy then paste
+// onto another mesh gives it the positions and the seven placement values.
+TEST_F(MorfPointerTest, CopyAndPasteCarryPositionsAndPlacement) {
+    ChSetValue(r->Groups[0].rotation, 30);
+    MorfSelectVertex(r, At(300, 100), 1);
+    MorfTranslateSelection(r, 7, 0, 0);
+    MorfMeshPaste(r);
+    EXPECT_NE(At(300, 100), nullptr) << "the copy mesh's positions";
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(r->Groups[0].rotation), 30);
+    MorfSelectVertex(r, At(300, 100), 1);
+    MorfTranslateSelection(r, 7, 0, 0);
+    ChSetValue(r->Groups[0].translateY, -12);
+    MorfMeshCopy(r);
+    r->CurrentMesh = 1;
+    MorfMeshPaste(r);
+    bool moved = false;
+    for (MeshElement* e = r->Meshes[1]->vertices.first; e; e = e->next)
+        moved |= std::fabs(static_cast<MeshVertexRecord*>(e)->Point[0] - 307) < 1e-3f;
+    EXPECT_TRUE(moved);
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(r->Groups[1].rotation), 30);
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(r->Groups[1].translateY), -12);
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(r->Groups[1].scaleX), 100);
+}
+
+// With auto key on, a move of the current vertex keys the mesh's shape at the page's frame;
+// without a current vertex nothing moves.
+TEST_F(MorfPointerTest, AMoveWithAutoKeySetsAShapeKey) {
+    MorfMoveCurrent(r, 5, 5, 0);
+    EXPECT_NE(At(300, 100), nullptr);
+    r->AutoKeyMode = 1;
+    morfFrame.value = 7;
+    MorfSelectVertex(r, At(300, 100), 1);
+    MorfMoveCurrent(r, 5, 5, 0);
+    EXPECT_NE(At(305, 105), nullptr);
+    ASSERT_EQ(r->Groups[0].shapes->keys.size(), 1u);
+    EXPECT_FLOAT_EQ(r->Groups[0].shapes->keys[0].frame, 7);
+    EXPECT_EQ(r->Meshes[0]->NumGlobalVertexKeys, 1);
+}
+
+TEST_F(MorfPointerTest, FunctionKeysChooseTheFirstFourDisplayModes) {
+    for (int mode = 0; mode < 4; ++mode) {
+        EXPECT_EQ(MorfViewerEvent(146 + mode), 1);
+        EXPECT_EQ(morfDisplayMode, mode);
+        EXPECT_EQ(r->DisplayMode, mode);
+    }
+    EXPECT_EQ(MorfViewerEvent(150), 0);
+    EXPECT_EQ(MorfViewerEvent('m'), 0);
+}
+
+} // namespace
