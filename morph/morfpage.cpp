@@ -127,6 +127,15 @@ void DrawOverlay() {
                 if (!r->SelectionActive[i]) MeshDrawAllTangents(mesh, 6);
                 MeshDrawAllVertices(mesh, 3);
             }
+            if (MorfBand.on) { // the first patch being drawn
+                glColor4fv(MorfWhite);
+                glBegin(GL_LINE_LOOP);
+                glVertex2f(MorfBand.x0, MorfBand.y0);
+                glVertex2f(MorfBand.x1, MorfBand.y0);
+                glVertex2f(MorfBand.x1, MorfBand.y1);
+                glVertex2f(MorfBand.x0, MorfBand.y1);
+                glEnd();
+            }
             for (const MorfMarker& marker : MorfMarkers) {
                 if (!marker.on) continue;
                 glColor4ubv(marker.colour);

@@ -3,13 +3,16 @@
 #include "morph/morfpointer.h"
 
 #include "morph/meshedit.h"
+#include "morph/meshtopo.h"
 #include "morph/morfchannels.h"
 #include "morph/morfpage.h"
 #include "morph/morfview.h"
 
 #include "channel/channel.h"
 #include "display/graphics.h"
+#include "base/message.h"
 #include "display/pointer.h"
+#include "display/xgraphics.h"
 #include "menu/keyboard.h"
 #include "menu/viewing.h"
 
@@ -18,6 +21,7 @@
 #include <cmath>
 
 float MorfPosition[3] = {0, 0, 0};
+MorfBandRecord MorfBand = {0, 0, 0, 0, 0};
 float MorfCentreMesh[2] = {0, 0};
 
 namespace {
@@ -237,6 +241,104 @@ int MorfViewerEvent(int code) {
     return 1;
 }
 
+int MorfNewPatchFromBand(MorfRecord* r, float x0, float y0, float x1, float y1) {
+    MeshRecord* m = CurrentMesh(r);
+    // A press and release without motion draws no patch.
+    if (!m || std::fabs(x1 - x0) < 0.5f || std::fabs(y1 - y0) < 0.5f) return 0;
+    if (MeshNumberOfEntries(m, MeshTypePatch) > 0) return 0;
+    MorfBackup();
+    const float p0[3] = {x0, y1, 0}, p1[3] = {x1, y1, 0}, p2[3] = {x1, y0, 0}, p3[3] = {x0, y0, 0};
+    return MeshNewPatch(m, p0, p1, p2, p3) ? 1 : 0;
+}
+
+namespace {
+
+// The square of the distance from (px, py) to the segment a-b.
+float SegmentDistance2(float ax, float ay, float bx, float by, float px, float py) {
+    const float dx = bx - ax, dy = by - ay, l = dx * dx + dy * dy;
+    const float t = l > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / l, 0.0f, 1.0f) : 0;
+    const float x = ax + t * dx - px, y = ay + t * dy - py;
+    return x * x + y * y;
+}
+
+} // namespace
+
+MeshSplineRecord* MorfSplineAt(MorfRecord* r, const float window[16], float wx, float wy,
+                               float radius) {
+    MeshRecord* m = CurrentMesh(r);
+    if (!m) return nullptr;
+    for (MeshElement* e = m->splines.first; e; e = e->next) {
+        auto* s = static_cast<MeshSplineRecord*>(e);
+        MeshVertexRecord *a = nullptr, *b = nullptr;
+        MeshTangentRecord *ta = nullptr, *tb = nullptr;
+        MeshGetSplineVertices(s, &a, &b);
+        MeshGetSplineTangents(s, &ta, &tb);
+        if (!a || !b) continue;
+        // The cubic through the end points and their handles, in window pixels.
+        float c[4][2];
+        const float* in[4] = {a->Point, ta ? ta->Point : a->Point, tb ? tb->Point : b->Point,
+                              b->Point};
+        bool placed = true;
+        for (int k = 0; k < 4; ++k)
+            placed = placed && MeshToWindow(r, window, in[k][0], in[k][1], &c[k][0], &c[k][1]);
+        if (!placed) return nullptr;
+        float px = c[0][0], py = c[0][1];
+        constexpr int kSteps = 24;
+        for (int k = 1; k <= kSteps; ++k) {
+            const float t = float(k) / kSteps, u = 1 - t;
+            const float w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
+            const float x = w0 * c[0][0] + w1 * c[1][0] + w2 * c[2][0] + w3 * c[3][0];
+            const float y = w0 * c[0][1] + w1 * c[1][1] + w2 * c[2][1] + w3 * c[3][1];
+            if (SegmentDistance2(px, py, x, y, wx, wy) <= radius * radius) return s;
+            px = x, py = y;
+        }
+    }
+    return nullptr;
+}
+
+MeshPatchRecord* MorfPatchAt(MorfRecord* r, const float window[16], float wx, float wy) {
+    MeshRecord* m = CurrentMesh(r);
+    if (!m) return nullptr;
+    for (MeshElement* e = m->patches.first; e; e = e->next) {
+        auto* p = static_cast<MeshPatchRecord*>(e);
+        float x[4], y[4];
+        bool placed = true;
+        for (int k = 0; k < 4; ++k)
+            placed = placed && p->Corner[k] &&
+                     MeshToWindow(r, window, p->Corner[k]->Point[0], p->Corner[k]->Point[1], &x[k],
+                                  &y[k]);
+        if (!placed) continue;
+        bool inside = false; // crossings of a ray to the right
+        for (int k = 0, j = 3; k < 4; j = k++)
+            if ((y[k] > wy) != (y[j] > wy) &&
+                wx < (x[j] - x[k]) * (wy - y[k]) / (y[j] - y[k]) + x[k])
+                inside = !inside;
+        if (inside) return p;
+    }
+    return nullptr;
+}
+
+MeshPatchRecord* MorfGrowAt(MorfRecord* r, const float window[16], float wx, float wy) {
+    MeshSplineRecord* s = MorfSplineAt(r, window, wx, wy, 7.5f); // a pick of 15 pixels
+    return s ? MeshDragPatch(CurrentMesh(r), s) : nullptr;
+}
+
+int MorfDeleteAt(MorfRecord* r, const float window[16], float wx, float wy) {
+    if (MeshVertexRecord* v = MorfVertexAt(r, window, wx, wy, 4, 0)) {
+        MorfBackup();
+        return MeshDeleteVertex(&v) < 0 ? 0 : 1;
+    }
+    if (MeshSplineRecord* s = MorfSplineAt(r, window, wx, wy, 4)) {
+        MorfBackup();
+        return MeshDeleteSpline(&s) < 0 ? 0 : 1;
+    }
+    if (MeshPatchRecord* p = MorfPatchAt(r, window, wx, wy)) {
+        MorfBackup();
+        return MeshDeletePatch(&p) < 0 ? -1 : 1;
+    }
+    return 0;
+}
+
 namespace {
 
 // The pen in image coordinates, and in the current mesh's.
@@ -341,6 +443,48 @@ bool BoxPress(MorfRecord* r, const float window[16], float wx, float wy) {
     return true;
 }
 
+// Add mode: on an empty mesh the rubber band of the first patch, else patches grown over the
+// boundary splines the pen passes while it stays down.
+void AddPress(MorfRecord* r, const float window[16]) {
+    MorfEndSelection(r);
+    if (MeshNumberOfEntries(CurrentMesh(r), MeshTypePatch) == 0) {
+        float x0, y0;
+        PointerInMesh(r, &x0, &y0);
+        MorfBand = {1, x0, y0, x0, y0};
+        while (PointerReadHeld()) {
+            float x, y;
+            PointerInMesh(r, &x, &y);
+            if (x == MorfBand.x1 && y == MorfBand.y1) continue;
+            MorfBand.x1 = x, MorfBand.y1 = y;
+            MorfRedrawViewer();
+        }
+        MorfBand.on = 0;
+        if (!MorfNewPatchFromBand(r, MorfBand.x0, MorfBand.y0, MorfBand.x1, MorfBand.y1))
+            ringbell();
+        MorfRedrawViewer();
+        return;
+    }
+    MorfBackup();
+    do {
+        if (MorfGrowAt(r, window, float(PointerX), float(PointerY))) MorfRedrawViewer();
+    } while (PointerReadHeld());
+}
+
+void DeletePress(MorfRecord* r, const float window[16]) {
+    const int done = MorfDeleteAt(r, window, float(PointerX), float(PointerY));
+    if (done < 0) MessageDisplay(686);
+    if (done <= 0) {
+        if (done < 0 || MorfVertexAt(r, window, float(PointerX), float(PointerY), 4, 0) ||
+            MorfSplineAt(r, window, float(PointerX), float(PointerY), 4))
+            ringbell();
+        PointerWaitOff();
+        return;
+    }
+    MorfEndSelection(r);
+    MorfRedrawViewer();
+    PointerWaitOff();
+}
+
 } // namespace
 
 void MorfViewerPress() {
@@ -359,6 +503,12 @@ void MorfViewerPress() {
     switch (r->MeshMode) {
     case 0:
         MovePress(r, window, wx, wy);
+        break;
+    case 2:
+        AddPress(r, window);
+        break;
+    case 3:
+        DeletePress(r, window);
         break;
     case 4:
         SelectPress(r, window, wx, wy);

@@ -61,3 +61,25 @@ void MorfMeshPaste(MorfRecord* r);
 // active selection, a vertex, a spline), a select press or a box with Control or Shift; drags
 // follow the pen until it lifts.
 void MorfViewerPress();
+
+// --- topology on the viewer ---
+// The rubber band of a first patch while it is drawn, in the current mesh's coordinates.
+struct MorfBandRecord {
+    int on;
+    float x0, y0, x1, y1;
+};
+extern MorfBandRecord MorfBand;
+// The first patch of an empty current mesh (on all six through the ring) with the corners
+// (x0, y1), (x1, y1), (x1, y0), (x0, y0); 0 for a band without area or a mesh with patches.
+int MorfNewPatchFromBand(MorfRecord* r, float x0, float y0, float x1, float y1);
+// The spline of the current mesh drawn within radius pixels of (wx, wy) (window maps image
+// points to window pixels), the first in list order; the patch whose corners enclose the point.
+MeshSplineRecord* MorfSplineAt(MorfRecord* r, const float window[16], float wx, float wy,
+                               float radius);
+MeshPatchRecord* MorfPatchAt(MorfRecord* r, const float window[16], float wx, float wy);
+// A new patch on the free side of the boundary spline under the pen; null over an inner
+// spline or none.
+MeshPatchRecord* MorfGrowAt(MorfRecord* r, const float window[16], float wx, float wy);
+// Deletes the first of a vertex, a spline and a patch under the pen: 1 deleted, 0 nothing
+// there or a refusal of a vertex or a spline, -1 a patch the library refused.
+int MorfDeleteAt(MorfRecord* r, const float window[16], float wx, float wy);

@@ -4,6 +4,7 @@
 #include "morph/meshedit.h"
 #include "morph/meshtopo.h"
 #include "morph/morfpointer.h"
+#include "morph/meshtopo.h"
 #include "morph/morftest.h"
 #include "morph/morfview.h"
 
@@ -171,6 +172,47 @@ TEST_F(MorfPointerTest, FunctionKeysChooseTheFirstFourDisplayModes) {
     }
     EXPECT_EQ(MorfViewerEvent(150), 0);
     EXPECT_EQ(MorfViewerEvent('m'), 0);
+}
+
+} // namespace
+
+namespace {
+
+using MorfTopologyTest = MorfTest;
+
+const float kWindow[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+// The rubber band makes the first patch on all six meshes with the corners it spans; a band
+// without area, or a second band, makes none.
+TEST_F(MorfTopologyTest, TheRubberBandMakesTheFirstPatchOnEveryMesh) {
+    MorfCurrent = r;
+    EXPECT_EQ(MorfNewPatchFromBand(r, 100, 100, 100.2f, 300), 0) << "no area";
+    ASSERT_EQ(MorfNewPatchFromBand(r, 100, 100, 300, 200), 1);
+    for (MeshRecord* m : r->Meshes)
+        EXPECT_EQ(MeshNumberOfEntries(m, MeshTypePatch), 1);
+    auto* p = static_cast<MeshPatchRecord*>(r->Meshes[0]->patches.first);
+    const float want[4][2] = {{100, 200}, {300, 200}, {300, 100}, {100, 100}};
+    for (int k = 0; k < 4; ++k) {
+        ASSERT_NE(p->Corner[k], nullptr);
+        EXPECT_FLOAT_EQ(p->Corner[k]->Point[0], want[k][0]) << k;
+        EXPECT_FLOAT_EQ(p->Corner[k]->Point[1], want[k][1]) << k;
+    }
+    EXPECT_EQ(MorfNewPatchFromBand(r, 0, 0, 50, 50), 0) << "the mesh has a patch";
+}
+
+// Over a boundary spline a patch grows beyond it; over an inner one, or nothing, none does.
+// Deleting under the pen takes the vertex, spline or patch there.
+TEST_F(MorfTopologyTest, PatchesGrowOverBoundarySplinesAndDeleteUnderThePen) {
+    MorfCurrent = r;
+    ASSERT_EQ(MorfNewPatchFromBand(r, 100, 100, 300, 200), 1);
+    EXPECT_EQ(MorfGrowAt(r, kWindow, 200, 150), nullptr) << "inside the patch, no spline";
+    ASSERT_NE(MorfGrowAt(r, kWindow, 301, 150), nullptr) << "the right boundary";
+    EXPECT_EQ(MeshNumberOfEntries(r->Meshes[3], MeshTypePatch), 2);
+    EXPECT_EQ(MorfGrowAt(r, kWindow, 300, 150), nullptr) << "now an inner spline";
+    EXPECT_EQ(MorfDeleteAt(r, kWindow, 600, 400), 0) << "nothing there";
+    EXPECT_EQ(MorfPatchAt(r, kWindow, 200, 150), r->Meshes[0]->patches.first);
+    EXPECT_EQ(MorfDeleteAt(r, kWindow, 200, 150), 1);
+    EXPECT_EQ(MeshNumberOfEntries(r->Meshes[5], MeshTypePatch), 1) << "through the ring";
 }
 
 } // namespace
