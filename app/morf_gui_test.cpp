@@ -176,3 +176,48 @@ TEST_F(MorfOnScreen, TheWarpedFrontOfAFreshEntryShowsTheFront) {
 }
 
 } // namespace
+
+// Meshes edited on the viewer: in add mode a rubber band draws the first patch, in move mode a
+// corner dragged follows the pen with its handles; the page with the patch against its golden.
+TEST_F(MorfOnScreen, ARubberBandDrawsAPatchAndACornerFollowsThePen) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(OpenAndSelect());
+    ASSERT_TRUE(WaitForCount("interactive pass drawn", 10)) << Log();
+    int x0, y0, x1, y1;
+    ASSERT_TRUE(ImageRect(&x0, &y0, &x1, &y1)) << Log();
+    ASSERT_GT(x1 - x0, 60);
+    ASSERT_GT(y1 - y0, 40);
+    // Image points a quarter and three quarters in, as window points.
+    const int ax = x0 + (x1 - x0) / 4, ay = y0 + (y1 - y0) / 4;
+    const int bx = x0 + 3 * (x1 - x0) / 4, by = y0 + 3 * (y1 - y0) / 4;
+    Xdotool(Move((x0 + x1) / 2, (y0 + y1) / 2) + " key a");
+    ASSERT_TRUE(WaitForCount("MORF : edit mode 2", 10)) << Log();
+    DragShown({{ax, ay}, {(ax + bx) / 2, (ay + by) / 2}, {bx, by}});
+    ASSERT_TRUE(WaitForCount("MORF : first patch drawn", 10)) << Log();
+    float cx = 0, cy = 0;
+    {
+        const std::string log = Log();
+        float fx, fy;
+        ASSERT_EQ(std::sscanf(log.c_str() + log.rfind("first patch drawn from "),
+                              "first patch drawn from %f %f to %f %f", &fx, &fy, &cx, &cy),
+                  4)
+            << log;
+        EXPECT_NEAR(cx - fx, float(bx - ax), 1.5f) << "the band spans the drag";
+        EXPECT_NEAR(cy - fy, float(by - ay), 1.5f);
+    }
+    Settle();
+
+    Xdotool(Move((x0 + x1) / 2, (y0 + y1) / 2) + " key m");
+    ASSERT_TRUE(WaitForCount("MORF : edit mode 0", 10)) << Log();
+    DragShown({{bx, by}, {bx + 10, by + 5}, {bx + 20, by + 10}});
+    ASSERT_TRUE(WaitForCount("MORF : selection moved", 10)) << Log();
+    const std::string log = Log();
+    float vx = 0, vy = 0;
+    std::sscanf(log.c_str() + log.rfind("current vertex at "), "current vertex at %f %f", &vx, &vy);
+    // The corner at the band's end follows the pen by the drag.
+    EXPECT_NEAR(vx, cx + 20, 1.5f) << log;
+    EXPECT_NEAR(vy, cy + 10, 1.5f) << log;
+    Settle();
+    ExpectPage("app", "morf_mesh_edit.png");
+}

@@ -249,9 +249,13 @@ void UseViewer() {
     ViewingSetGhostFunction([](int) {
         if (GraphicsInitFlag) CursorChange(1);
     });
-    ViewingKeyboardSet(nullptr, [](int key) {
-        if (!MorfViewerEvent(key)) MorfKeyMode(key);
-    });
+    // Characters choose the edit modes; device codes the arrows' nudges and the F keys' views.
+    ViewingKeyboardSet(
+        [](int c, int, int, int) {
+            MorfKeyMode(c);
+            return 1;
+        },
+        [](int device) { MorfViewerEvent(device); });
 }
 
 int ClipFrames(const ClipRecord* clip) {

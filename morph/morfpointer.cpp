@@ -8,9 +8,10 @@
 #include "morph/morfpage.h"
 #include "morph/morfview.h"
 
+#include "base/log.h"
+#include "base/message.h"
 #include "channel/channel.h"
 #include "display/graphics.h"
-#include "base/message.h"
 #include "display/pointer.h"
 #include "display/xgraphics.h"
 #include "menu/keyboard.h"
@@ -377,6 +378,9 @@ void DragSelection(MorfRecord* r) {
     }
     AutoKey(r);
     MorfRedrawViewer();
+    if (const MeshVertexRecord* v = r->CurrentVertex[Current(r)])
+        Log("MORF : selection moved, current vertex at %.1f %.1f\n", double(v->Point[0]),
+            double(v->Point[1]));
 }
 
 // Handle squares are 2.5 screen pixels; a press within four picks.
@@ -459,7 +463,10 @@ void AddPress(MorfRecord* r, const float window[16]) {
             MorfRedrawViewer();
         }
         MorfBand.on = 0;
-        if (!MorfNewPatchFromBand(r, MorfBand.x0, MorfBand.y0, MorfBand.x1, MorfBand.y1))
+        if (MorfNewPatchFromBand(r, MorfBand.x0, MorfBand.y0, MorfBand.x1, MorfBand.y1))
+            Log("MORF : first patch drawn from %.1f %.1f to %.1f %.1f\n", double(MorfBand.x0),
+                double(MorfBand.y0), double(MorfBand.x1), double(MorfBand.y1));
+        else
             ringbell();
         MorfRedrawViewer();
         return;

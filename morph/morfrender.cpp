@@ -7,6 +7,7 @@
 #include "display/glformats.h"
 #include "display/graphics.h"
 #include "ip/ipinterlace.h"
+#include "morph/meshdecimate.h"
 #include "morph/meshdraw.h"
 #include "morph/meshrender.h"
 #include "morph/morfchannels.h"
@@ -292,6 +293,17 @@ PassLayers Layers(MorfRecord* r, const void* front, const void* back, const void
     return l;
 }
 
+// The grids of the meshes the layers draw brought up to date (edits mark the patches they
+// change), and the auto mesh's.
+void Tessellate(MorfRecord* r, const PassLayers& l) {
+    auto decimate = [r](int i) {
+        if (r->Meshes[i]) MeshDecimateAllPatches(r->Meshes[i]);
+    };
+    if (l.warpFront || l.matteOn) decimate(r->MapFrontDst), decimate(r->MapFrontSrc);
+    if (l.warpBack) decimate(r->MapBackDst), decimate(r->MapBackSrc);
+    decimate(MorfAuto);
+}
+
 // The textures of the warped layers, the front with the matte as its alpha; keyed by the
 // frames they are made of, (front, matte) for the front with its matte, (n, n) otherwise.
 void LoadWarpedLayers(MorfRecord* r, const PassLayers& l, int processing, const void* front,
@@ -371,6 +383,7 @@ void MorfInteractivePass(MorfRecord* r, float d, const void* front, const void* 
     CheckDepth(depth, "MorfInteractivePass");
     if (!r) return;
     const PassLayers l = Layers(r, front, back, matte);
+    Tessellate(r, l);
     LoadWarpedLayers(r, l, 0, front, back, matte, width, height, depth);
     glColorMask(1, 1, 1, 0);
     DrawWarpedLayers(r, l, std::clamp(d, 0.0f, 1.0f), front, back, matte, width, height, view,
@@ -452,6 +465,7 @@ int MorfRenderFrame(MorfRecord* r, float d, const void* front, const void* back,
     CheckDepth(depth, "MorfRenderFrame");
     if (!r || !out || width <= 0 || height <= 0 || tileWidth <= 0 || tileHeight <= 0) return 0;
     const PassLayers l = Layers(r, front, back, matte);
+    Tessellate(r, l);
     d = std::clamp(d, 0.0f, 1.0f);
     const int samples = std::clamp(int(r->Samples), 1, 15);
     const int textured = MorfOutputTextured(r, width, height);
