@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace {
@@ -220,4 +221,17 @@ TEST_F(MorfOnScreen, ARubberBandDrawsAPatchAndACornerFollowsThePen) {
     EXPECT_NEAR(vy, cy + 10, 1.5f) << log;
     Settle();
     ExpectPage("app", "morf_mesh_edit.png");
+
+    // Process from frame 1: a clip of the three output frames, each its own framestore frame.
+    ASSERT_TRUE(Drawn(1020, 10, 120, 44)) << "the Process button";
+    PressLogged(1080, 32, "MorfProcess");
+    ASSERT_TRUE(WaitForCount("MORF : processed 3 frames into clip", 30)) << Log();
+    const std::string done = Log();
+    std::set<int> frames;
+    for (size_t at = done.find("written to framestore frame "); at != std::string::npos;
+         at = done.find("written to framestore frame ", at + 1))
+        frames.insert(std::atoi(done.c_str() + at + 28));
+    EXPECT_EQ(frames.size(), 3u) << done;
+    EXPECT_EQ(frames.count(8), 0u) << "never the black frame";
+    EXPECT_EQ(frames.count(-1), 0u);
 }

@@ -195,6 +195,10 @@ void ViewerDisplay() {
         if (hasMatte && FrameC) ViewingRectWriteBuffer(FrameC, PixelFormat());
         break;
     case MorfShowResultMode:
+        if (MorfProcessing) { // the frame just made, as it went into the clip
+            if (FrameD) ViewingRectWriteBuffer(FrameD, PixelFormat());
+            return;
+        }
         if (FrameA && FrameD) {
             MorfComposeFlat(r, ChGetCurrentValue(r->Dissolve) / 100.0f, FrameA, FrameB, FrameC,
                             FrameD, int(FrameWidth) * int(FrameHeight), PageDepth());
@@ -828,6 +832,8 @@ MenuFunctionRecord MorfMenuFunctions[] = {
      nullptr},
     {"MorfEnd", MENU_TYPE_BUTTON, kButton, nullptr, MorfEnd, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
+    {"MorfProcess", MENU_TYPE_BUTTON, kButton, nullptr, MorfProcess, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
     {"MorfResetAll", MENU_TYPE_BUTTON, kButton, nullptr, ResetAllRow, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"MorfUndo", MENU_TYPE_BUTTON, kButton, nullptr, MorfUndo, nullptr, 0, nullptr, MenuPickRect,

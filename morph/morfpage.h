@@ -60,6 +60,11 @@ void MorfShowDisplayMode(int mode);
 void MorfRedrawViewer();
 // Image points to window pixels of the page's viewer.
 void MorfViewerWindowMatrix(float m[16]);
+// The process: output frames from the page's frame to the last into a new clip at the
+// destination (result and second hold each frame and its second field); a pen press stops it
+// with error 5, the frames made kept. Returns the frames made.
+int MorfProcessFrames(void* result, void* second);
+void MorfProcess();
 // Reads the sources the current frame needs into the page's buffers.
 void MorfReadSources();
 // The layer-mode rows: a back without a back clip stays off.

@@ -392,6 +392,7 @@ void MorfInteractivePass(MorfRecord* r, float d, const void* front, const void* 
 }
 
 MorfInterruptCheck MorfOutputInterrupted = nullptr;
+int MorfProcessing = 0;
 int MorfAccumulationUsed = 0;
 int MorfAccumulateEncoded = 0;
 

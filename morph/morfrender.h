@@ -69,6 +69,9 @@ void MorfDrawWarp(MorfRecord* r, int dstGroup, int srcGroup, const MorfTexture& 
 void MorfInteractivePass(MorfRecord* r, float d, const void* front, const void* back,
                          const void* matte, int width, int height, int depth, const float view[16]);
 
+// 1 while the page's process runs: the viewer's result view shows the output frame.
+extern int MorfProcessing;
+
 // Asked between samples and tiles of an output frame: nonzero ends it (a pen press).
 using MorfInterruptCheck = int (*)();
 extern MorfInterruptCheck MorfOutputInterrupted;
