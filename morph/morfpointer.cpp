@@ -342,6 +342,60 @@ int MorfDeleteAt(MorfRecord* r, const float window[16], float wx, float wy) {
 
 namespace {
 
+// A window point in the current mesh's coordinates; false through a singular matrix.
+bool WindowToMesh(MorfRecord* r, const float window[16], float wx, float wy, float out[2]) {
+    float inverse[16], ix, iy;
+    if (!MorfInvertMatrix(window, inverse)) return false;
+    MorfTransformPoint(inverse, wx, wy, &ix, &iy);
+    return MorfImageToMesh(Current(r), ix, iy, &out[0], &out[1]) != 0;
+}
+
+// The vertex, else the spline, under a window point, with its point in mesh coordinates.
+MeshElement* CutAt(MorfRecord* r, const float window[16], float wx, float wy, float point[2]) {
+    if (!WindowToMesh(r, window, wx, wy, point)) return nullptr;
+    if (MeshVertexRecord* v = MorfVertexAt(r, window, wx, wy, 4, 0)) {
+        point[0] = v->Point[0], point[1] = v->Point[1];
+        return v;
+    }
+    return MorfSplineAt(r, window, wx, wy, 4);
+}
+
+} // namespace
+
+int MorfSplitAt(MorfRecord* r, const float window[16], float wx, float wy) {
+    float point[2];
+    MeshElement* e = CutAt(r, window, wx, wy, point);
+    if (!e || e->type != MeshTypeSpline) return 0;
+    MorfBackup();
+    // The library answers 0 both for a cut and for a point at an end (no cut): what counts is
+    // whether the spline was cut.
+    MeshRecord* m = CurrentMesh(r);
+    const int before = MeshNumberOfEntries(m, MeshTypeSpline);
+    MeshSubdivideSpline(static_cast<MeshSplineRecord*>(e), point);
+    return MeshNumberOfEntries(m, MeshTypeSpline) > before ? 1 : 0;
+}
+
+int MorfSubdivideBetween(MorfRecord* r, const float window[16], float x0, float y0, float x1,
+                         float y1) {
+    float p0[2], p1[2];
+    MeshElement* first = CutAt(r, window, x0, y0, p0);
+    MeshElement* second = CutAt(r, window, x1, y1, p1);
+    if (!first || !second || first == second || !MeshSubdividePatchOk(first, second)) {
+        for (MeshElement* e : {first, second})
+            if (e) MeshSetPickGeneric(e, 0);
+        return 0;
+    }
+    MorfBackup();
+    MeshRecord* m = CurrentMesh(r);
+    const int before = MeshNumberOfEntries(m, MeshTypeSpline);
+    MeshSubdividePatch(first, p0, second, p1);
+    for (MeshElement* e : {first, second})
+        MeshSetPickGeneric(e, 0);
+    return MeshNumberOfEntries(m, MeshTypeSpline) > before ? 1 : 0;
+}
+
+namespace {
+
 // The pen in image coordinates, and in the current mesh's.
 void PointerInImage(float* ix, float* iy) {
     ViewingWindowToImageFloat(float(PointerX), float(PointerY), ix, iy);
@@ -492,6 +546,53 @@ void DeletePress(MorfRecord* r, const float window[16]) {
     PointerWaitOff();
 }
 
+// The cut point shown while the pen moves: marker n on the spline under the pen, at its point
+// nearest the pen.
+void ShowCut(MorfRecord* r, const float window[16], int n) {
+    static const uint8_t pink[4] = {uint8_t(MorfDarkPink[0] * 255 + 0.5f),
+                                    uint8_t(MorfDarkPink[1] * 255 + 0.5f),
+                                    uint8_t(MorfDarkPink[2] * 255 + 0.5f), 255};
+    MorfMarkers[n].on = 0;
+    float point[2], on[3];
+    MeshElement* e = CutAt(r, window, float(PointerX), float(PointerY), point);
+    if (e && e->type == MeshTypeSpline &&
+        MeshSplineVector(static_cast<MeshSplineRecord*>(e), point, on) >= 0)
+        MorfSetMarker(n, pink, on);
+}
+
+// Follows the pen to its release, the cut point shown as marker n.
+void TrackCut(MorfRecord* r, const float window[16], int n) {
+    do {
+        ShowCut(r, window, n);
+        MorfRedrawViewer();
+    } while (PointerReadHeld());
+}
+
+void SplitPress(MorfRecord* r, const float window[16]) {
+    MorfClearPicks(r);
+    TrackCut(r, window, 0);
+    MorfClearMarkers();
+    if (!ViewingInside(float(PointerX), float(PointerY)) ||
+        !MorfSplitAt(r, window, float(PointerX), float(PointerY)))
+        ringbell();
+    else
+        Log("MORF : spline split\n");
+    MorfRedrawViewer();
+}
+
+void SubdividePress(MorfRecord* r, const float window[16]) {
+    MorfClearPicks(r);
+    const float x0 = float(PointerX), y0 = float(PointerY);
+    ShowCut(r, window, 0);
+    TrackCut(r, window, 1);
+    MorfClearMarkers();
+    if (!MorfSubdivideBetween(r, window, x0, y0, float(PointerX), float(PointerY)))
+        ringbell();
+    else
+        Log("MORF : patch divided\n");
+    MorfRedrawViewer();
+}
+
 } // namespace
 
 void MorfViewerPress() {
@@ -519,6 +620,14 @@ void MorfViewerPress() {
         break;
     case 4:
         SelectPress(r, window, wx, wy);
+        break;
+    case 100:
+        MorfEndSelection(r);
+        SubdividePress(r, window);
+        break;
+    case 101:
+        MorfEndSelection(r);
+        SplitPress(r, window);
         break;
     default: // the topology edits come with their own presses
         PointerWaitOff();

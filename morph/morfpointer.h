@@ -83,3 +83,11 @@ MeshPatchRecord* MorfGrowAt(MorfRecord* r, const float window[16], float wx, flo
 // Deletes the first of a vertex, a spline and a patch under the pen: 1 deleted, 0 nothing
 // there or a refusal of a vertex or a spline, -1 a patch the library refused.
 int MorfDeleteAt(MorfRecord* r, const float window[16], float wx, float wy);
+// Split mode: the spline under the pen cut at its point nearest the pen (on all six meshes);
+// 0 over a vertex or nothing (the bell's case).
+int MorfSplitAt(MorfRecord* r, const float window[16], float wx, float wy);
+// Subdivide mode: the patch divided between the vertex or spline under the press and the one
+// under the release, on opposite sides; 0 when the pair cannot divide a patch, both left
+// unpicked.
+int MorfSubdivideBetween(MorfRecord* r, const float window[16], float x0, float y0, float x1,
+                         float y1);

@@ -4,7 +4,6 @@
 #include "morph/meshedit.h"
 #include "morph/meshtopo.h"
 #include "morph/morfpointer.h"
-#include "morph/meshtopo.h"
 #include "morph/morftest.h"
 #include "morph/morfview.h"
 
@@ -213,6 +212,40 @@ TEST_F(MorfTopologyTest, PatchesGrowOverBoundarySplinesAndDeleteUnderThePen) {
     EXPECT_EQ(MorfPatchAt(r, kWindow, 200, 150), r->Meshes[0]->patches.first);
     EXPECT_EQ(MorfDeleteAt(r, kWindow, 200, 150), 1);
     EXPECT_EQ(MeshNumberOfEntries(r->Meshes[5], MeshTypePatch), 1) << "through the ring";
+}
+
+// A split cuts the spline under the pen at its point nearest the pen, on every mesh; over a
+// vertex or nothing it cuts nothing.
+TEST_F(MorfTopologyTest, ASplitCutsTheSplineNearestThePen) {
+    MorfCurrent = r;
+    ASSERT_EQ(MorfNewPatchFromBand(r, 100, 100, 300, 200), 1);
+    const int splines = MeshNumberOfEntries(r->Meshes[0], MeshTypeSpline);
+    EXPECT_EQ(MorfSplitAt(r, kWindow, 100, 100), 0) << "a vertex";
+    EXPECT_EQ(MorfSplitAt(r, kWindow, 200, 150), 0) << "nothing";
+    ASSERT_EQ(MorfSplitAt(r, kWindow, 160, 101), 1);
+    for (MeshRecord* m : r->Meshes)
+        EXPECT_EQ(MeshNumberOfEntries(m, MeshTypeSpline), splines + 1);
+    bool cut = false;
+    for (MeshElement* e = r->Meshes[0]->vertices.first; e; e = e->next) {
+        const float* p = static_cast<MeshVertexRecord*>(e)->Point;
+        cut |= std::fabs(p[1] - 100) < 0.5f && std::fabs(p[0] - 160) < 1.0f;
+    }
+    EXPECT_TRUE(cut) << "a new vertex on the spline, nearest the pen";
+}
+
+// A subdivision from one side to the opposite one divides the patch; between neighbouring sides
+// nothing is divided and nothing stays picked.
+TEST_F(MorfTopologyTest, ASubdivisionBetweenOppositeSidesDividesThePatch) {
+    MorfCurrent = r;
+    ASSERT_EQ(MorfNewPatchFromBand(r, 100, 100, 300, 200), 1);
+    const int splines = MeshNumberOfEntries(r->Meshes[0], MeshTypeSpline);
+    EXPECT_EQ(MorfSubdivideBetween(r, kWindow, 150, 100, 101, 150), 0) << "neighbouring sides";
+    for (MeshElement* e = r->Meshes[0]->splines.first; e; e = e->next)
+        EXPECT_EQ(MeshInquirePickGeneric(e), 0);
+    EXPECT_EQ(MeshNumberOfEntries(r->Meshes[0], MeshTypeSpline), splines);
+    ASSERT_EQ(MorfSubdivideBetween(r, kWindow, 200, 100, 200, 200), 1);
+    for (MeshRecord* m : r->Meshes)
+        EXPECT_GT(MeshNumberOfEntries(m, MeshTypeSpline), splines);
 }
 
 } // namespace

@@ -422,6 +422,7 @@ void WriteFlatTile(const void* flat, int width, int x1, int y1, int tw, int th, 
     const float scale = depth == 8 ? 1.0f : 65535.0f / 65520.0f;
     for (GLenum c : {GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE})
         glPixelTransferf(c, scale);
+    glPixelZoom(1, 1); // the viewer may have left its zoom
     // The window's origin: the lower left corner of clip space under identity matrices.
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
