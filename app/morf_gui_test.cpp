@@ -179,7 +179,8 @@ TEST_F(MorfOnScreen, TheWarpedFrontOfAFreshEntryShowsTheFront) {
 } // namespace
 
 // Meshes edited on the viewer: in add mode a rubber band draws the first patch, in move mode a
-// corner dragged follows the pen with its handles; the page with the patch against its golden.
+// corner dragged follows the pen with its handles (the page with the patch against its golden),
+// in delete mode a press inside the patch deletes it; then Process makes a clip of the frames.
 TEST_F(MorfOnScreen, ARubberBandDrawsAPatchAndACornerFollowsThePen) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
@@ -221,6 +222,15 @@ TEST_F(MorfOnScreen, ARubberBandDrawsAPatchAndACornerFollowsThePen) {
     EXPECT_NEAR(vy, cy + 10, 1.5f) << log;
     Settle();
     ExpectPage("app", "morf_mesh_edit.png");
+
+    // Delete mode: a press inside the patch deletes it, and the empty mesh shows the front whole.
+    Xdotool(Move((x0 + x1) / 2, (y0 + y1) / 2) + " key d");
+    ASSERT_TRUE(WaitForCount("MORF : edit mode 3", 10)) << Log();
+    const size_t passes = Count("interactive pass drawn");
+    PressLogged((ax + bx) / 2, (ay + by) / 2, "MORF : deleted under the pen");
+    ASSERT_TRUE(WaitForCount("interactive pass drawn", 10, passes + 1)) << Log();
+    Settle();
+    ExpectViewerShows("");
 
     // Process from frame 1: a clip of the three output frames, each its own framestore frame.
     ASSERT_TRUE(Drawn(1020, 10, 120, 44)) << "the Process button";

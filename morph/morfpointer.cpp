@@ -541,6 +541,7 @@ void DeletePress(MorfRecord* r, const float window[16]) {
         PointerWaitOff();
         return;
     }
+    Log("MORF : deleted under the pen\n");
     MorfEndSelection(r);
     MorfRedrawViewer();
     PointerWaitOff();
