@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -197,10 +198,11 @@ TEST_F(MorfOnScreen, ARubberBandDrawsAPatchAndACornerFollowsThePen) {
     ASSERT_TRUE(WaitForCount("MORF : edit mode 2", 10)) << Log();
     DragShown({{ax, ay}, {(ax + bx) / 2, (ay + by) / 2}, {bx, by}});
     ASSERT_TRUE(WaitForCount("MORF : first patch drawn", 10)) << Log();
-    float cx = 0, cy = 0;
+    float cx = 0, cy = 0, fx0 = 0, fy0 = 0;
     {
         const std::string log = Log();
-        float fx, fy;
+        float& fx = fx0;
+        float& fy = fy0;
         ASSERT_EQ(std::sscanf(log.c_str() + log.rfind("first patch drawn from "),
                               "first patch drawn from %f %f to %f %f", &fx, &fy, &cx, &cy),
                   4)
@@ -222,6 +224,17 @@ TEST_F(MorfOnScreen, ARubberBandDrawsAPatchAndACornerFollowsThePen) {
     EXPECT_NEAR(vy, cy + 10, 1.5f) << log;
     Settle();
     ExpectPage("app", "morf_mesh_edit.png");
+
+    // The mesh rows: Split, then a press released on the patch's lower side cuts it there. The
+    // viewer's image rows stand two above the window's, as the band's corners say.
+    ASSERT_TRUE(Drawn(890, 10, 120, 44)) << "the Mesh edit button";
+    PressLogged(950, 32, "[Mesh edit]");
+    ASSERT_TRUE(Drawn(556, 200, 74, 40)) << "the Split button";
+    PressLogged(593, 220, "MORF : edit mode 101");
+    const int lowY = y0 + int(std::lround(fy0)) - 2;
+    PressLogged(x0 + int(std::lround((fx0 + cx) / 2)), lowY, "MORF : spline split");
+    Settle();
+    ExpectPage("app", "morf_mesh_rows.png"); // the mesh rows, the new vertex on the lower side
 
     // Delete mode: a press inside the patch deletes it, and the empty mesh shows the front whole.
     Xdotool(Move((x0 + x1) / 2, (y0 + y1) / 2) + " key d");

@@ -793,6 +793,20 @@ void ChMode() {
     MenuDisplay();
 }
 
+void MeshCopyRow() {
+    if (!MorfCurrent) return;
+    MorfMeshCopy(MorfCurrent);
+    Log("MORF : mesh %d copied\n", MorfCurrent->CurrentMesh);
+}
+
+void MeshPasteRow() {
+    if (!MorfCurrent) return;
+    MorfMeshPaste(MorfCurrent);
+    Log("MORF : pasted onto mesh %d\n", MorfCurrent->CurrentMesh);
+    MenuDisplay();
+    Redraw();
+}
+
 // The page's own viewer, whatever page's viewer was current before.
 void ViewerItemDraw() {
     if (!MorfViewer) return;
@@ -833,6 +847,10 @@ MenuFunctionRecord MorfMenuFunctions[] = {
     {"MorfEnd", MENU_TYPE_BUTTON, kButton, nullptr, MorfEnd, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
     {"MorfProcess", MENU_TYPE_BUTTON, kButton, nullptr, MorfProcess, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfMeshCopy", MENU_TYPE_BUTTON, kButton, nullptr, MeshCopyRow, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfMeshPaste", MENU_TYPE_BUTTON, kButton, nullptr, MeshPasteRow, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"MorfResetAll", MENU_TYPE_BUTTON, kButton, nullptr, ResetAllRow, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
