@@ -72,11 +72,11 @@ protected:
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         MorfTest::TearDown();
     }
-    std::string Python(const char* mode) {
+    std::string Python(const char* mode, const char* mesh = "curved") {
         std::string out;
         const int rc = testsupport::RunProgram(
             {"/usr/bin/python3", (testsupport::SourceDir() / "morph/tests/warpref.py"), mode,
-             dir.path(), std::to_string(W), std::to_string(H)},
+             dir.path(), std::to_string(W), std::to_string(H), mesh},
             &out);
         return rc == 0 ? (std::string(mode) == "write" ? "" : out) : "failed: " + out;
     }
@@ -323,6 +323,8 @@ TEST_F(WarpScreen, TheInteractivePassDrawsTheWarpedViewAsItsGolden) {
 // The layers' composition, folds, reference warps, accumulation, fields and the cache: a suite
 // of its own, so that each runs in a few seconds.
 class WarpComposeScreen : public WarpScreen {};
+// Accumulation, fields and the spline mapping: another suite.
+class WarpSamplingScreen : public WarpScreen {};
 
 // 8-bit RGB to words holding the 12-bit level x 16.
 std::vector<uint16_t> Twelve(const std::vector<uint8_t>& p) {
@@ -475,13 +477,42 @@ TEST_F(WarpComposeScreen, AnAffineMeshWarpsAsWarpAffine) {
     }
 }
 
+// A bent warp against the exact spline mapping (the Coons patches of both meshes, the
+// destination's inverted at every pixel centre): finer grids come nearer, from 10 to 20 to 40
+// steps a patch side.
+TEST_F(WarpSamplingScreen, FinerGridsComeNearerTheSplineMapping) {
+    UseMeshes("identity", "bent");
+    std::vector<double> psnr;
+    for (int steps : {10, 20, 40}) {
+        for (int i : {int(MorfFrontSrc), int(MorfFrontDst)}) {
+            MeshSetPatchDecimation(r->Meshes[i], steps + 1, steps + 1);
+            MeshDecimateAllPatches(r->Meshes[i]);
+        }
+        Save(Render(W));
+        std::istringstream report(Python("spline", "bent"));
+        std::string word;
+        double value = 0;
+        int pixels = 0;
+        report >> word >> value >> word >> pixels;
+        ASSERT_EQ(word, "pixels") << report.str();
+        EXPECT_GT(pixels, W * H / 2);
+        if (std::getenv("ZINTH_MEASURE")) std::printf("spline %d: %.2f dB\n", steps, value);
+        psnr.push_back(value);
+    }
+    // Measured: 50.5, 56.0 and 56.8 dB (the last near the 8-bit picture's own rounding).
+    EXPECT_GE(psnr[0], 47.0);
+    EXPECT_GE(psnr[2], 54.0);
+    EXPECT_LT(psnr[0], psnr[1]);
+    EXPECT_LT(psnr[1], psnr[2]);
+}
+
 // The GL's accumulation buffer and the one in memory average the same jittered samples of the
 // band-limited picture. Mesa's window is sRGB-encoded and its accumulation averages in linear
 // light: there the renderer accumulates in memory unless told otherwise, and the GL's sum, asked
 // for, agrees within one level on nearly every sample (measured: 99.1 % at 4 samples, 98.6 % at
 // 15, up to 52 levels brighter where a jittered edge meets black). Without an accumulation
 // visual the one in memory is used.
-TEST_F(WarpComposeScreen, TheGLAccumulationAndTheSoftwareOneAgree) {
+TEST_F(WarpSamplingScreen, TheGLAccumulationAndTheSoftwareOneAgree) {
     UseMeshes("identity", "curved");
     GLint bits = 0;
     glGetIntegerv(GL_ACCUM_RED_BITS, &bits);
@@ -511,7 +542,7 @@ TEST_F(WarpComposeScreen, TheGLAccumulationAndTheSoftwareOneAgree) {
 
 // Field mode: the rows of the second field show the mesh half a frame later (the destination
 // keyed to move 10 pixels a frame), the dominant field's rows the frame itself.
-TEST_F(WarpComposeScreen, FieldsAreRenderedHalfAFrameApartAndInterlaced) {
+TEST_F(WarpSamplingScreen, FieldsAreRenderedHalfAFrameApartAndInterlaced) {
     UseMeshes("identity", "identity");
     r->UpdateMode = 1;
     Channel* x = r->Groups[MorfFrontDst].translateX;

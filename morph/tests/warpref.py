@@ -22,6 +22,10 @@
                                +10 or -10) and DIR/back.rgb (a second band-limited picture)
     warpref.py remap DIR W H [ROUNDS]  prints the best seconds of cv2.remap through the maps of
                                DIR/grids.txt (the warp benchmark's peer)
+    warpref.py spline DIR W H [curved|bent]  prints "psnr P pixels N" of DIR/out.rgb against
+                               the exact spline mapping of that mesh (Coons patches inverted by
+                               Newton steps), over the pixels inside the mesh; bent.mesh
+                               (written too) has its handles turned further
     warpref.py affine DIR W H  prints "psnr P" of DIR/out.rgb against cv2.warpAffine of
                                DIR/front.rgb by AFFINE (bilinear, edges repeated) over the pixels
                                whose source lies a pixel inside the frame
@@ -70,7 +74,7 @@ def columns(w, h, xs, zs):
     return m
 
 
-def lattice(w, h, curved):
+def lattice(w, h, curved, bend=0.05):
     m = meshref.Lattice(3, 3, False)
     sx, sy = w / 3.0, h / 3.0
     rng = np.random.default_rng(7)
@@ -86,7 +90,7 @@ def lattice(w, h, curved):
         far = m.vertex[(c + dirs[d][0], r + dirs[d][1])][1][:2]
         hnd = p + (far - p) / 3.0
         if curved:
-            hnd = hnd + rng.uniform(-0.05, 0.05, 2) * (sx, sy)
+            hnd = hnd + rng.uniform(-bend, bend, 2) * (sx, sy)
         t[1] = hnd
     return m
 
@@ -174,6 +178,79 @@ def remap(d, w, h, rounds):
     print("%.6f" % best)
 
 
+def coons_at(m, c, r, a, b):
+    """Points (x, y) of the Coons patch (c, r) of the lattice at parameters a, b (arrays)."""
+    def bez(ctrl, t):
+        p0, p1, p2, p3 = (np.asarray(q[:2], float) for q in ctrl)
+        u = (1 - t)[..., None]
+        t = t[..., None]
+        return u ** 3 * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t ** 3 * p3
+    left, right = bez(m.control(c, r, 0), b), bez(m.control(c + 1, r, 0), b)
+    bot, top = bez(m.control(c, r, 1), a), bez(m.control(c, r + 1, 1), a)
+    C = [m.vertex[k][1][:2] for k in ((c, r), (c + 1, r), (c + 1, r + 1), (c, r + 1))]
+    A, B = a[..., None], b[..., None]
+    corners = (1 - A) * (1 - B) * C[0] + A * (1 - B) * C[1] + A * B * C[2] + (1 - A) * B * C[3]
+    return (1 - A) * left + A * right + (1 - B) * bot + B * top - corners
+
+
+BENT = 0.3  # the handles of bent.mesh turned up to 0.3 of a cell
+
+
+def psnr_spline(d, w, h, name):
+    """PSNR of DIR/out.rgb (the identity mesh warped to the curved one) against the exact spline
+    mapping: the mesh's Coons patches inverted at every pixel centre by Newton steps started
+    from the nearest of a grid of points, the source (the identity mesh, linear in its
+    parameters) sampled bilinearly there; pixels outside the mesh left out."""
+    src = np.fromfile(os.path.join(d, "front.rgb"), np.uint8).reshape(h, w, 3).astype(float)
+    out = np.fromfile(os.path.join(d, "out.rgb"), np.uint8).reshape(h, w, 3).astype(float)
+    mesh = lattice(w, h, True, BENT if name == "bent" else 0.05)
+    sx, sy = w / 3.0, h / 3.0
+    # The start of each pixel's Newton steps: the nearest of 21 x 21 points of every patch.
+    from scipy.spatial import cKDTree
+    n = 21
+    g = np.linspace(0, 1, n)
+    ga, gb = np.meshgrid(g, g)
+    starts, labels = [], []
+    for pc in range(3):
+        for pr in range(3):
+            starts.append(coons_at(mesh, pc, pr, ga.ravel(), gb.ravel()))
+            labels.append(np.stack([np.full(n * n, pc), np.full(n * n, pr), ga.ravel(),
+                                    gb.ravel()], axis=-1))
+    starts, labels = np.concatenate(starts), np.concatenate(labels)
+    ys, xs = np.mgrid[0:h, 0:w]
+    ys, xs = ys.ravel(), xs.ravel()
+    _, nearest = cKDTree(starts).query(np.stack([xs, ys], axis=-1))
+    c, r = labels[nearest, 0].astype(int), labels[nearest, 1].astype(int)
+    a, b = labels[nearest, 2].copy(), labels[nearest, 3].copy()
+    target = np.stack([xs, ys], axis=-1).astype(float)
+    good = np.zeros(len(xs), bool)
+    for pc in range(3):
+        for pr in range(3):
+            k = (c == pc) & (r == pr)
+            if not k.any():
+                continue
+            s, t, p = a[k], b[k], target[k]
+            for _ in range(10):
+                f = coons_at(mesh, pc, pr, s, t) - p
+                e = 1e-5
+                ds = (coons_at(mesh, pc, pr, s + e, t) - p - f) / e
+                dt = (coons_at(mesh, pc, pr, s, t + e) - p - f) / e
+                det = ds[:, 0] * dt[:, 1] - ds[:, 1] * dt[:, 0]
+                det = np.where(np.abs(det) < 1e-12, 1e-12, det)
+                s = s - (f[:, 0] * dt[:, 1] - f[:, 1] * dt[:, 0]) / det
+                t = t - (ds[:, 0] * f[:, 1] - ds[:, 1] * f[:, 0]) / det
+            f = coons_at(mesh, pc, pr, s, t) - p
+            a[k], b[k] = s, t
+            good[k] = (np.hypot(f[:, 0], f[:, 1]) < 1e-3) & (s >= 0) & (s <= 1) & (t >= 0) & (t <= 1)
+    qx, qy = (c + a) * sx - 0.5, (r + b) * sy - 0.5
+    ref = np.stack([ndimage.map_coordinates(src[..., ch], [qy, qx], order=1, mode="nearest")
+                    for ch in range(3)], axis=-1)
+    err = (ref - out[ys, xs])[good]
+    mse = np.mean(err ** 2)
+    print("psnr %.2f pixels %d" % (99.0 if mse == 0 else 10 * np.log10(255.0 ** 2 / mse),
+                                   int(good.sum())))
+
+
 def psnr_affine(d, w, h):
     import cv2
     src = np.fromfile(os.path.join(d, "front.rgb"), np.uint8).reshape(h, w, 3)
@@ -197,6 +274,7 @@ def main():
         picture(w, h).tofile(os.path.join(d, "front.rgb"))
         lattice(w, h, False).write(os.path.join(d, "identity.mesh"))
         lattice(w, h, True).write(os.path.join(d, "curved.mesh"))
+        lattice(w, h, True, BENT).write(os.path.join(d, "bent.mesh"))
         mapped(lattice(w, h, False), affine(w, h)).write(os.path.join(d, "affine.mesh"))
         picture(w, h, 23).tofile(os.path.join(d, "back.rgb"))
         columns(w, h, (-0.5, w / 2.0 - 0.5, w - 0.5), (0, 0, 0)).write(
@@ -206,6 +284,8 @@ def main():
                 os.path.join(d, name + ".mesh"))
     elif mode == "affine":
         psnr_affine(d, w, h)
+    elif mode == "spline":
+        psnr_spline(d, w, h, sys.argv[5] if len(sys.argv) > 5 else "curved")
     elif mode == "remap":
         remap(d, w, h, int(sys.argv[5]) if len(sys.argv) > 5 else 5)
     else:
