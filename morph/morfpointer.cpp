@@ -164,6 +164,32 @@ MeshVertexRecord* MorfVertexAt(MorfRecord* r, const float window[16], float wx, 
     return found;
 }
 
+MeshTangentRecord* MorfTangentAt(MorfRecord* r, const float window[16], float wx, float wy,
+                                 float radius, int pickedOnly) {
+    MeshRecord* m = CurrentMesh(r);
+    if (!m) return nullptr;
+    for (MeshElement* e = m->tangents.first; e; e = e->next) {
+        auto* t = static_cast<MeshTangentRecord*>(e);
+        float x, y;
+        if (pickedOnly && !(t->flags & MeshTangentPicked)) continue;
+        if (!MeshToWindow(r, window, t->Point[0], t->Point[1], &x, &y)) return nullptr;
+        if (std::fabs(x - wx) <= radius && std::fabs(y - wy) <= radius) return t;
+    }
+    return nullptr;
+}
+
+int MorfTangentModeAt(MorfRecord* r, const float window[16], float wx, float wy, int mode) {
+    MeshTangentRecord* t = MorfTangentAt(r, window, wx, wy, 4, 1);
+    if (!t || (mode != 5 && mode != 6)) return 0;
+    MorfEndSelection(r);
+    MorfBackup();
+    if (mode == 5)
+        MeshSetBreakTangent(t, 1);
+    else
+        MeshSetAutoTangent(t, 1);
+    return 1;
+}
+
 void MorfBoxSelect(MorfRecord* r, const float window[16], float x1, float y1, float x2, float y2,
                    int select) {
     if (!CurrentMesh(r)) return;
@@ -437,6 +463,23 @@ void DragSelection(MorfRecord* r) {
             double(v->Point[1]));
 }
 
+// A picked handle follows the pen from where it was at the press.
+void DragTangent(MorfRecord* r, MeshTangentRecord* t) {
+    MorfBackup();
+    float x0, y0, h0[2];
+    PointerInMesh(r, &x0, &y0);
+    MeshGetTangent(t, &h0[0], &h0[1]);
+    while (PointerReadHeld()) {
+        float x, y;
+        PointerInMesh(r, &x, &y);
+        const float h[2] = {h0[0] + x - x0, h0[1] + y - y0};
+        MeshSetTangent(t, h);
+        MorfRedrawViewer();
+    }
+    AutoKey(r);
+    MorfRedrawViewer();
+}
+
 // Handle squares are 2.5 screen pixels; a press within four picks.
 constexpr float kPickRadius = 4;
 
@@ -450,6 +493,10 @@ void MovePress(MorfRecord* r, const float window[16], float wx, float wy) {
             DragSelection(r);
             return;
         }
+    }
+    if (MeshTangentRecord* t = MorfTangentAt(r, window, wx, wy, kPickRadius, 1)) {
+        DragTangent(r, t);
+        return;
     }
     if (MeshVertexRecord* v = MorfVertexAt(r, window, wx, wy, kPickRadius, 0)) {
         MorfBackup();
@@ -621,6 +668,11 @@ void MorfViewerPress() {
         break;
     case 4:
         SelectPress(r, window, wx, wy);
+        break;
+    case 5:
+    case 6:
+        if (MorfTangentModeAt(r, window, wx, wy, r->MeshMode)) MorfRedrawViewer();
+        PointerWaitOff();
         break;
     case 100:
         MorfEndSelection(r);

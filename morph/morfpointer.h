@@ -91,3 +91,10 @@ int MorfSplitAt(MorfRecord* r, const float window[16], float wx, float wy);
 // unpicked.
 int MorfSubdivideBetween(MorfRecord* r, const float window[16], float x0, float y0, float x1,
                          float y1);
+// The handle of the current mesh within radius pixels of (wx, wy); pickedOnly takes only
+// picked ones (the handles of the selection).
+MeshTangentRecord* MorfTangentAt(MorfRecord* r, const float window[16], float wx, float wy,
+                                 float radius, int pickedOnly);
+// Break (mode 5) or smooth (mode 6) mode: the picked handle under the pen and its opposite
+// broken or made automatic after a snapshot; 0 with no picked handle there.
+int MorfTangentModeAt(MorfRecord* r, const float window[16], float wx, float wy, int mode);

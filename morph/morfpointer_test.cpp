@@ -163,6 +163,30 @@ TEST_F(MorfPointerTest, AMoveWithAutoKeySetsAShapeKey) {
     EXPECT_EQ(r->Meshes[0]->NumGlobalVertexKeys, 1);
 }
 
+// Break and smooth modes act on a picked handle under the pen and its opposite; without one
+// under the pen nothing changes.
+TEST_F(MorfPointerTest, BreakAndSmoothSetTheFlagsOfAPickedHandle) {
+    MeshVertexRecord* corner = At(300, 100);
+    MeshTangentRecord* handle = nullptr;
+    for (MeshTangentRecord* t : corner->Tangent)
+        if (t) handle = t;
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(MorfTangentModeAt(r, kImageIsWindow, handle->Point[0], handle->Point[1], 5), 0)
+        << "not picked";
+    MorfSelectVertex(r, corner, 1);
+    EXPECT_EQ(MorfTangentModeAt(r, kImageIsWindow, 600, 400, 5), 0) << "nothing under the pen";
+    EXPECT_EQ(handle->flags & BrokenTangentFlag, 0);
+    ASSERT_EQ(MorfTangentModeAt(r, kImageIsWindow, handle->Point[0], handle->Point[1], 5), 1);
+    EXPECT_NE(handle->flags & BrokenTangentFlag, 0);
+    if (handle->Opposite) {
+        EXPECT_NE(handle->Opposite->flags & BrokenTangentFlag, 0);
+    }
+    MorfSelectVertex(r, corner, 1);
+    ASSERT_EQ(MorfTangentModeAt(r, kImageIsWindow, handle->Point[0], handle->Point[1], 6), 1);
+    EXPECT_NE(handle->flags & AutoTangentFlag, 0);
+    EXPECT_EQ(handle->flags & BrokenTangentFlag, 0);
+}
+
 TEST_F(MorfPointerTest, FunctionKeysChooseTheFirstFourDisplayModes) {
     for (int mode = 0; mode < 4; ++mode) {
         EXPECT_EQ(MorfViewerEvent(146 + mode), 1);
