@@ -14,12 +14,14 @@
 #include "display/graphics.h"
 #include "display/pointer.h"
 #include "display/xgraphics.h"
+#include "frames/framesinit.h"
 #include "menu/keyboard.h"
 #include "menu/viewing.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 
 float MorfPosition[3] = {0, 0, 0};
 MorfBandRecord MorfBand = {0, 0, 0, 0, 0};
@@ -56,6 +58,14 @@ bool MeshToWindow(MorfRecord* r, const float window[16], float x, float y, float
     if (!MorfMeshToImage(Current(r), x, y, &ix, &iy)) return false;
     MorfTransformPoint(window, ix, iy, wx, wy);
     return true;
+}
+
+// The square of the distance from (px, py) to the segment a-b.
+float SegmentDistance2(float ax, float ay, float bx, float by, float px, float py) {
+    const float dx = bx - ax, dy = by - ay, l = dx * dx + dy * dy;
+    const float t = l > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / l, 0.0f, 1.0f) : 0;
+    const float x = ax + t * dx - px, y = ay + t * dy - py;
+    return x * x + y * y;
 }
 
 } // namespace
@@ -190,6 +200,40 @@ int MorfTangentModeAt(MorfRecord* r, const float window[16], float wx, float wy,
     return 1;
 }
 
+int MorfPickAxisAt(MorfRecord* r, const float window[16], float wx, float wy) {
+    if (!r) return 0;
+    const MorfPlacement p = MorfGroupPlacement(r, Current(r));
+    const float ax = p.axis[0] + float(FrameWidth) * 0.5f,
+                ay = p.axis[1] + float(FrameHeight) * 0.5f;
+    float x0, y0, x1, y1, x2, y2;
+    if (!MeshToWindow(r, window, ax, ay, &x0, &y0) ||
+        !MeshToWindow(r, window, ax + 80, ay, &x1, &y1) ||
+        !MeshToWindow(r, window, ax, ay + 80, &x2, &y2))
+        return 0;
+    return SegmentDistance2(x0, y0, x1, y1, wx, wy) <= 9 ||
+           SegmentDistance2(x0, y0, x2, y2, wx, wy) <= 9;
+}
+
+int MorfPickMovingAt(MorfRecord* r, const float window[16], float wx, float wy) {
+    if (!r || r->MoveMode == 0) return 0; // the centre is only drawn while it moves anything
+    float x, y;
+    MorfTransformPoint(window, r->MoveCentre[0], r->MoveCentre[1], &x, &y);
+    return std::hypot(x - wx, y - wy) <= 6;
+}
+
+void MorfPlacementChannels(MorfRecord* r, int group, Channel* out[2]) {
+    const MorfGroup& g = r->Groups[std::clamp(group, 0, MorfMeshCount - 1)];
+    auto selected = [](std::initializer_list<Channel*> list) {
+        for (Channel* c : list)
+            if (c && ChGetSelected(c)) return true;
+        return false;
+    };
+    const bool axis = !selected({g.translate, g.translateX, g.translateY}) &&
+                      selected({g.axis, g.axisX, g.axisY});
+    out[0] = axis ? g.axisX : g.translateX;
+    out[1] = axis ? g.axisY : g.translateY;
+}
+
 void MorfBoxSelect(MorfRecord* r, const float window[16], float x1, float y1, float x2, float y2,
                    int select) {
     if (!CurrentMesh(r)) return;
@@ -278,17 +322,7 @@ int MorfNewPatchFromBand(MorfRecord* r, float x0, float y0, float x1, float y1) 
     return MeshNewPatch(m, p0, p1, p2, p3) ? 1 : 0;
 }
 
-namespace {
-
-// The square of the distance from (px, py) to the segment a-b.
-float SegmentDistance2(float ax, float ay, float bx, float by, float px, float py) {
-    const float dx = bx - ax, dy = by - ay, l = dx * dx + dy * dy;
-    const float t = l > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / l, 0.0f, 1.0f) : 0;
-    const float x = ax + t * dx - px, y = ay + t * dy - py;
-    return x * x + y * y;
-}
-
-} // namespace
+namespace {} // namespace
 
 MeshSplineRecord* MorfSplineAt(MorfRecord* r, const float window[16], float wx, float wy,
                                float radius) {
@@ -463,6 +497,57 @@ void DragSelection(MorfRecord* r) {
             double(v->Point[1]));
 }
 
+// Follows the pen with channels taking their values at the press plus the image motion since,
+// scaled by the factors (x, y); keyed with auto key on.
+void DragChannels(MorfRecord* r, Channel* x, Channel* y, float fx, float fy) {
+    MorfBackup();
+    float ix0, iy0;
+    PointerInImage(&ix0, &iy0);
+    const float x0 = x ? ChGetCurrentValue(x) : 0, y0 = y ? ChGetCurrentValue(y) : 0;
+    while (PointerReadHeld()) {
+        float ix, iy;
+        PointerInImage(&ix, &iy);
+        if (x) MorfSetChannel(r, x, x0 + fx * (ix - ix0));
+        if (y) MorfSetChannel(r, y, y0 + fy * (iy - iy0));
+        MorfUpdatePosition(r);
+        MorfRedrawViewer();
+    }
+}
+
+// The placement drag: translation or axis by what the channel editor has selected.
+void DragPlacement(MorfRecord* r) {
+    Channel* channels[2];
+    MorfPlacementChannels(r, Current(r), channels);
+    DragChannels(r, channels[0], channels[1], 1, 1);
+}
+
+// With nothing under the pen: the rotation (a degree a pixel) or the scale (a percent a pixel)
+// when the channel editor has one of them selected.
+void DragRotationScale(MorfRecord* r) {
+    const MorfGroup& g = r->Groups[Current(r)];
+    if (g.rotation && ChGetSelected(g.rotation)) {
+        DragChannels(r, g.rotation, nullptr, 1, 0);
+    } else if ((g.scale && ChGetSelected(g.scale)) || (g.scaleX && ChGetSelected(g.scaleX)) ||
+               (g.scaleY && ChGetSelected(g.scaleY))) {
+        DragChannels(r, g.scaleX, g.scaleY, 1, 1);
+    } else {
+        PointerWaitOff();
+    }
+}
+
+// The move centre follows the pen's image motion.
+void DragCentre(MorfRecord* r) {
+    float px, py;
+    PointerInImage(&px, &py);
+    while (PointerReadHeld()) {
+        float x, y;
+        PointerInImage(&x, &y);
+        r->MoveCentre[0] += x - px, r->MoveCentre[1] += y - py;
+        px = x, py = y;
+        MorfRedrawViewer();
+    }
+}
+
 // A picked handle follows the pen from where it was at the press.
 void DragTangent(MorfRecord* r, MeshTangentRecord* t) {
     MorfBackup();
@@ -485,6 +570,14 @@ constexpr float kPickRadius = 4;
 
 void MovePress(MorfRecord* r, const float window[16], float wx, float wy) {
     const int i = Current(r);
+    if (MorfPickMovingAt(r, window, wx, wy)) {
+        DragCentre(r);
+        return;
+    }
+    if (r->SelectionActive[i] && MorfPickAxisAt(r, window, wx, wy)) {
+        DragPlacement(r);
+        return;
+    }
     if (r->SelectionActive[i]) {
         if (MeshVertexRecord* v = MorfVertexAt(r, window, wx, wy, kPickRadius, 1)) {
             r->CurrentVertex[i] = v;
@@ -506,6 +599,19 @@ void MovePress(MorfRecord* r, const float window[16], float wx, float wy) {
         DragSelection(r);
         return;
     }
+    if (MeshSplineRecord* spline = MorfSplineAt(r, window, wx, wy, kPickRadius)) {
+        // Both ends of the spline move with it.
+        MorfBackup();
+        MorfEndSelection(r);
+        MorfClearPicks(r);
+        MorfSelectSpline(r, spline);
+        DragSelection(r);
+        return;
+    }
+    if (MorfPickAxisAt(r, window, wx, wy))
+        DragPlacement(r);
+    else
+        DragRotationScale(r);
     if (r->SelectionActive[i]) {
         MorfBackup();
         MorfEndSelection(r);
@@ -654,7 +760,15 @@ void MorfViewerPress() {
     }
     float window[16];
     MorfViewerWindowMatrix(window);
-    if (r->CurrentMesh == MorfAuto) return; // the auto mesh is posed, never edited
+    if (r->CurrentMesh == MorfAuto) { // posed, never edited: only its placement moves
+        if (r->MeshMode == 0) {
+            if (MorfPickAxisAt(r, window, wx, wy))
+                DragPlacement(r);
+            else
+                DragRotationScale(r);
+        }
+        return;
+    }
     if (BoxPress(r, window, wx, wy)) return;
     switch (r->MeshMode) {
     case 0:

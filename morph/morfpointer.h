@@ -98,3 +98,11 @@ MeshTangentRecord* MorfTangentAt(MorfRecord* r, const float window[16], float wx
 // Break (mode 5) or smooth (mode 6) mode: the picked handle under the pen and its opposite
 // broken or made automatic after a snapshot; 0 with no picked handle there.
 int MorfTangentModeAt(MorfRecord* r, const float window[16], float wx, float wy, int mode);
+// Whether the current mesh's axis glyph (its two 80-unit arms from the axis point) passes
+// within 3 window pixels of (wx, wy); whether the move centre lies within 6 pixels of it, never
+// while MoveMode is 0.
+int MorfPickAxisAt(MorfRecord* r, const float window[16], float wx, float wy);
+int MorfPickMovingAt(MorfRecord* r, const float window[16], float wx, float wy);
+// The two channels a placement drag moves: the translation, or the axis when the channel
+// editor has an axis channel of the group selected and no translation channel.
+void MorfPlacementChannels(MorfRecord* r, int group, Channel* out[2]);

@@ -187,6 +187,43 @@ TEST_F(MorfPointerTest, BreakAndSmoothSetTheFlagsOfAPickedHandle) {
     EXPECT_EQ(handle->flags & BrokenTangentFlag, 0);
 }
 
+// The axis glyph picks along its arms, which turn with the placement; the move centre never
+// picks while the move mode is translate; a placement drag moves the translation unless the
+// channel editor has only axis channels selected.
+TEST_F(MorfPointerTest, TheAxisGlyphAndTheMoveCentrePick) {
+    const float cx = 360, cy = 243; // the frame's centre: the axis at (0, 0)
+    EXPECT_TRUE(MorfPickAxisAt(r, kImageIsWindow, cx + 40, cy + 2));
+    EXPECT_TRUE(MorfPickAxisAt(r, kImageIsWindow, cx - 1, cy + 60));
+    EXPECT_FALSE(MorfPickAxisAt(r, kImageIsWindow, cx + 40, cy + 40));
+    ChSetValue(r->Groups[0].rotation, 90);
+    EXPECT_FALSE(MorfPickAxisAt(r, kImageIsWindow, cx + 40, cy + 2)) << "turned away";
+    EXPECT_TRUE(MorfPickAxisAt(r, kImageIsWindow, cx - 40, cy)) << "the Y arm turned";
+    r->MoveCentre[0] = 100, r->MoveCentre[1] = 100;
+    r->MoveMode = 0;
+    EXPECT_FALSE(MorfPickMovingAt(r, kImageIsWindow, 101, 101));
+    r->MoveMode = 1;
+    EXPECT_TRUE(MorfPickMovingAt(r, kImageIsWindow, 101, 101));
+    EXPECT_FALSE(MorfPickMovingAt(r, kImageIsWindow, 110, 101));
+
+    struct Case {
+        const char* what;
+        bool translate, axis;
+        bool movesAxis;
+    } cases[] = {{"nothing selected", false, false, false},
+                 {"an axis channel", false, true, true},
+                 {"both", true, true, false},
+                 {"a translation channel", true, false, false}};
+    const MorfGroup& g = r->Groups[0];
+    for (const Case& c : cases) {
+        ChSetSelected(g.translateX, c.translate);
+        ChSetSelected(g.axisY, c.axis);
+        Channel* out[2];
+        MorfPlacementChannels(r, 0, out);
+        EXPECT_EQ(out[0], c.movesAxis ? g.axisX : g.translateX) << c.what;
+        EXPECT_EQ(out[1], c.movesAxis ? g.axisY : g.translateY) << c.what;
+    }
+}
+
 TEST_F(MorfPointerTest, FunctionKeysChooseTheFirstFourDisplayModes) {
     for (int mode = 0; mode < 4; ++mode) {
         EXPECT_EQ(MorfViewerEvent(146 + mode), 1);
