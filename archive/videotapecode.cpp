@@ -81,8 +81,7 @@ VideoTapeCoder::VideoTapeCoder(int width, int height, int bytesPerPixel, VideoTa
     frameBytes_ = size_t(width) * size_t(height) * size_t(bytesPerPixel);
     setBytes_ = size_t(width - 20) * size_t(height - 26) - 4;
     lineBytes_ = size_t(width) * size_t(pixel_);
-    dataLineBytes_ = size_t(width - 20) * size_t(pixel_);
-    checksumOffset_ = (size_t(height - 26) * size_t(width) - 24) * size_t(pixel_);
+    words_.assign(setBytes_ + 4, 0);
     mark_ = MarkBytes(layout == VideoTapeLayout::Current ? 5 : 4);
     searchFrames_ = layout == VideoTapeLayout::Current ? 7 : 61;
     originRow_ = 13;
@@ -126,25 +125,41 @@ void VideoTapeCoder::writeAlignFrame(const FrameSink& sink) {
 }
 
 void VideoTapeCoder::blankFrameBuffers() {
-    for (auto& b : bits_)
-        std::memset(b.data(), 0, frameBytes_);
-    pos_ = originOffset();
-    lineEnd_ = pos_ + dataLineBytes_;
-    dataEnd_ = pos_ + checksumOffset_;
+    // Every data position of the 12 buffers is written by each set, so the margins only need
+    // clearing once for an origin (and again after captured frames were read into them).
+    if (!bitsClean_ || cleanRow_ != originRow_ || cleanColumn_ != originColumn_)
+        for (auto& b : bits_)
+            std::memset(b.data(), 0, frameBytes_);
+    bitsClean_ = true;
+    cleanRow_ = originRow_;
+    cleanColumn_ = originColumn_;
     checksum_ = 0;
 }
 
-void VideoTapeCoder::encodeChecksum() {
-    size_t at = originOffset() + checksumOffset_;
-    for (int i = 3; i >= 0; --i, at += size_t(pixel_)) {
-        uint16_t word = encodeHamming(uint8_t(checksum_ >> (8 * i)));
-        for (int k = 0; k < kBits; ++k)
-            if (word >> k & 1) std::memset(bits_[k].data() + at, 0xFF, 3);
-    }
-}
-
 void VideoTapeCoder::writeFrameBuffers(const FrameSink& sink) {
-    encodeChecksum();
+    const size_t step = size_t(pixel_), columns = size_t(width_ - 20);
+    const size_t rows = size_t(height_ - 26);
+    for (int k = 0; k < kBits; ++k) {
+        uint8_t* row = bits_[k].data() + originOffset();
+        const uint16_t* w = words_.data();
+        for (size_t r = 0; r < rows; ++r, row += lineBytes_, w += columns) {
+            uint8_t* p = row;
+            // Four bytes a store: the fourth lands on the next pixel's first byte, which that
+            // pixel's own store then sets; the last pixel of a row takes three, so that the
+            // margin stays black.
+            // (With wider pixels every store takes three, leaving the fourth byte alone.)
+            size_t x = 0;
+            if (step == 3)
+                for (; x + 1 < columns; ++x, p += step) {
+                    const uint32_t v = 0u - ((w[x] >> k) & 1u);
+                    std::memcpy(p, &v, 4);
+                }
+            for (; x < columns; ++x, p += step) {
+                const uint8_t v = uint8_t(0 - ((w[x] >> k) & 1));
+                p[0] = p[1] = p[2] = v;
+            }
+        }
+    }
     for (auto& b : bits_)
         sink(b.data());
 }
@@ -152,30 +167,20 @@ void VideoTapeCoder::writeFrameBuffers(const FrameSink& sink) {
 void VideoTapeCoder::encodeBuffer(const void* data, size_t length, const FrameSink& sink) {
     const auto* in = static_cast<const uint8_t*>(data);
     const uint16_t* table = Tables().encode;
-    blankFrameBuffers();
-    uint8_t* bit[kBits];
-    for (int k = 0; k < kBits; ++k)
-        bit[k] = bits_[k].data();
-    const size_t step = size_t(pixel_), skip = 20 * step;
-    for (size_t i = 0; i < length; ++i) {
-        if (pos_ == dataEnd_) {
-            writeFrameBuffers(sink);
-            blankFrameBuffers();
-        } else if (pos_ == lineEnd_) {
-            pos_ += skip;
-            lineEnd_ = pos_ + dataLineBytes_;
+    const long sets = setsFor(length);
+    for (long s = 0; s < sets; ++s) {
+        blankFrameBuffers();
+        const size_t first = size_t(s) * setBytes_;
+        const size_t n = std::min(setBytes_, length - std::min(length, first));
+        for (size_t i = 0; i < n; ++i) {
+            words_[i] = table[in[first + i]];
+            checksum_ += in[first + i];
         }
-        unsigned word = table[in[i]];
-        while (word) {
-            int k = __builtin_ctz(word);
-            uint8_t* p = bit[k] + pos_;
-            p[0] = p[1] = p[2] = 0xFF;
-            word &= word - 1;
-        }
-        pos_ += step;
-        checksum_ += in[i];
+        std::fill(words_.begin() + long(n), words_.begin() + long(setBytes_), uint16_t(0));
+        for (int i = 0; i < 4; ++i)
+            words_[setBytes_ + size_t(i)] = table[uint8_t(checksum_ >> (8 * (3 - i)))];
+        writeFrameBuffers(sink);
     }
-    writeFrameBuffers(sink);
 }
 
 void VideoTapeCoder::writeCopy(const void* data, size_t length, const FrameSink& sink) {
@@ -216,59 +221,58 @@ bool VideoTapeCoder::alignFrames(const FrameSource& source) {
 }
 
 bool VideoTapeCoder::readFrameBuffers(const FrameSource& source) {
-    for (auto& b : bits_) {
+    // Captured frames go straight into the bit buffers; each pixel is taken as black or white
+    // where it is read, with the same threshold as normalizeFrameBuffer.
+    bitsClean_ = false;
+    for (auto& b : bits_)
         if (!source(b.data())) {
             failure_ = "Data segment ends before its last set.";
             return false;
         }
-        normalizeFrameBuffer(b.data());
-    }
-    pos_ = originOffset();
-    lineEnd_ = pos_ + dataLineBytes_;
-    dataEnd_ = pos_ + checksumOffset_;
-    checksum_ = 0;
     return true;
 }
 
-bool VideoTapeCoder::decodeChecksum() {
-    size_t at = originOffset() + checksumOffset_;
-    uint32_t stored = 0;
-    for (int i = 0; i < 4; ++i, at += size_t(pixel_)) {
-        unsigned word = 0;
-        for (int k = 0; k < kBits; ++k)
-            word |= unsigned(bits_[k][at] != 0) << k;
-        stored = stored << 8 | decodeHamming(uint16_t(word));
+void VideoTapeCoder::readWords() {
+    const LumaTables& t = Luma();
+    const size_t step = size_t(pixel_), columns = size_t(width_ - 20);
+    const size_t rows = size_t(height_ - 26);
+    std::fill(words_.begin(), words_.end(), uint16_t(0));
+    for (int k = 0; k < kBits; ++k) {
+        const uint8_t* row = bits_[k].data() + originOffset();
+        uint16_t* w = words_.data();
+        for (size_t r = 0; r < rows; ++r, row += lineBytes_, w += columns) {
+            const uint8_t* p = row;
+            for (size_t x = 0; x < columns; ++x, p += step)
+                w[x] |= uint16_t(((t.b0[p[0]] + t.b1[p[1]] + t.b2[p[2]]) >= 127500) << k);
+        }
     }
-    if (stored == checksum_) return true;
-    failure_ = "Invalid data segment checksum.";
-    return false;
 }
 
 bool VideoTapeCoder::decodeBuffer(void* data, size_t length, const FrameSource& source) {
     failure_.clear();
     auto* out = static_cast<uint8_t*>(data);
     const uint8_t* table = Tables().decode;
-    if (!readFrameBuffers(source)) return false;
-    const uint8_t* bit[kBits];
-    for (int k = 0; k < kBits; ++k)
-        bit[k] = bits_[k].data();
-    const size_t step = size_t(pixel_), skip = 20 * step;
-    for (size_t i = 0; i < length; ++i) {
-        if (pos_ == dataEnd_) {
-            if (!decodeChecksum() || !readFrameBuffers(source)) return false;
-        } else if (pos_ == lineEnd_) {
-            pos_ += skip;
-            lineEnd_ = pos_ + dataLineBytes_;
+    const long sets = setsFor(length);
+    for (long s = 0; s < sets; ++s) {
+        if (!readFrameBuffers(source)) return false;
+        readWords();
+        const size_t first = size_t(s) * setBytes_;
+        const size_t n = std::min(setBytes_, length - std::min(length, first));
+        uint32_t sum = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t byte = table[words_[i]];
+            out[first + i] = byte;
+            sum += byte;
         }
-        unsigned word = 0;
-        for (int k = 0; k < kBits; ++k)
-            word |= unsigned(bit[k][pos_] != 0) << k;
-        uint8_t byte = table[word];
-        out[i] = byte;
-        checksum_ += byte;
-        pos_ += step;
+        uint32_t stored = 0;
+        for (int i = 0; i < 4; ++i)
+            stored = stored << 8 | table[words_[setBytes_ + size_t(i)]];
+        if (stored != sum) {
+            failure_ = "Invalid data segment checksum.";
+            return false;
+        }
     }
-    return decodeChecksum();
+    return true;
 }
 
 bool VideoTapeCoder::readCopy(void* data, size_t length, const FrameSource& source) {

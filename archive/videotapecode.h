@@ -77,22 +77,25 @@ private:
     void blankFrameBuffers();
     void writeFrameBuffers(const FrameSink& sink);
     bool readFrameBuffers(const FrameSource& source);
-    void encodeChecksum();
-    bool decodeChecksum();
+    // The 12-bit words of every position of the data area, from the 12 bit buffers.
+    void readWords();
     size_t originOffset() const;
 
     int width_, height_, pixel_;
     VideoTapeLayout layout_;
     size_t frameBytes_, setBytes_;
-    size_t lineBytes_, dataLineBytes_, checksumOffset_;
+    size_t lineBytes_;
     int originRow_, originColumn_;
     int searchFrames_;
     std::vector<uint8_t> mark_;
     std::vector<uint8_t> bits_[12];
     std::vector<uint8_t> work_;
-    // Offset of the current position in every bit buffer, the end of the current data row and
-    // the first checksum position, all from a buffer's start.
-    size_t pos_ = 0, lineEnd_ = 0, dataEnd_ = 0;
+    // The words of one set, position by position over the data area: the data, then the four
+    // words of the set's sum (most significant byte first) in its last four positions.
+    std::vector<uint16_t> words_;
+    // The bit buffers are black outside the data area at this origin.
+    bool bitsClean_ = false;
+    int cleanRow_ = -1, cleanColumn_ = -1;
     uint32_t checksum_ = 0;
     std::string failure_;
 };

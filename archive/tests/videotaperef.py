@@ -4,6 +4,7 @@
 # Frames are raw files of W x H pixels of P bytes, concatenated.
 #   encode W H P LAYOUT IN OUT       one copy of IN's bytes (LAYOUT current or older)
 #   decode W H P LAYOUT LEN IN OUT   finds the mark, decodes LEN bytes; status 1 on failure
+#   bench W H P                      MB/s of data bytes encoded and decoded, one set of frames
 import sys
 import numpy as np
 
@@ -128,9 +129,29 @@ def decode(w, h, p, layout, length, frames):
     return np.concatenate(out) if out else np.zeros(0, np.uint8)
 
 
+def bench(w, h, p):
+    import time
+    d = (h - 26) * (w - 20) - 4
+    data = np.frombuffer(np.random.default_rng(1).bytes(d), np.uint8)
+    best_e = best_d = float("inf")
+    for _ in range(3):
+        t = time.perf_counter()
+        frames = encode(w, h, p, "current", data)
+        best_e = min(best_e, time.perf_counter() - t)
+        t = time.perf_counter()
+        got = decode(w, h, p, "current", d, frames)
+        best_d = min(best_d, time.perf_counter() - t)
+        assert got is not None and np.array_equal(got, data)
+    print(d / 1e6 / best_e, d / 1e6 / best_d)
+
+
 def main():
     cmd = sys.argv[1]
-    w, h, p, layout = int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
+    w, h, p = int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+    if cmd == "bench":
+        bench(w, h, p)
+        return 0
+    layout = sys.argv[5]
     if cmd == "encode":
         data = np.fromfile(sys.argv[6], np.uint8)
         encode(w, h, p, layout, data).tofile(sys.argv[7])
