@@ -250,6 +250,7 @@ void VideoTapeCoder::readWords() {
 
 bool VideoTapeCoder::decodeBuffer(void* data, size_t length, const FrameSource& source) {
     failure_.clear();
+    failedSet_ = -1;
     auto* out = static_cast<uint8_t*>(data);
     const uint8_t* table = Tables().decode;
     const long sets = setsFor(length);
@@ -269,6 +270,7 @@ bool VideoTapeCoder::decodeBuffer(void* data, size_t length, const FrameSource& 
             stored = stored << 8 | table[words_[setBytes_ + size_t(i)]];
         if (stored != sum) {
             failure_ = "Invalid data segment checksum.";
+            failedSet_ = s;
             return false;
         }
     }

@@ -66,6 +66,8 @@ public:
     // Finds the mark, then decodes the sets after it.
     bool readCopy(void* data, size_t length, const FrameSource& source);
     const std::string& failure() const { return failure_; }
+    // The set whose sum did not match in the last decode, or -1.
+    long failedSet() const { return failedSet_; }
 
     // Every pixel to pure white (luminance 127.5 or more) or pure black; bytes past the third
     // of a pixel are left alone.
@@ -98,4 +100,5 @@ private:
     int cleanRow_ = -1, cleanColumn_ = -1;
     uint32_t checksum_ = 0;
     std::string failure_;
+    long failedSet_ = -1;
 };

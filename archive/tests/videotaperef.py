@@ -5,6 +5,10 @@
 #   encode W H P LAYOUT IN OUT       one copy of IN's bytes (LAYOUT current or older)
 #   decode W H P LAYOUT LEN IN OUT   finds the mark, decodes LEN bytes; status 1 on failure
 #   bench W H P                      MB/s of data bytes encoded and decoded, one set of frames
+#   oldheader W H P VERSION DEPTH OUT CLIP...
+#                                    an older archive's header copy (sync mark at row 20,
+#                                    column 5, after 5 black frames) and its bytes in OUT.bin;
+#                                    each CLIP is OFFSET:LENGTH:NAME:HH:MM:SS:FF
 import sys
 import numpy as np
 
@@ -46,15 +50,16 @@ def mark(layout):
     return np.array(out, dtype=np.uint8)
 
 
-def encode(w, h, p, layout, data):
+def encode(w, h, p, layout, data, origin=(13, 10), lead=3):
     enc = encode_table()
     area = (h - 26) * (w - 20)
     d = area - 4
     sets = max(1, -(-len(data) // d))
-    frames = [np.zeros((h, w, p), np.uint8) for _ in range(3)]
+    r0, c0 = origin
+    frames = [np.zeros((h, w, p), np.uint8) for _ in range(lead)]
     align = np.zeros(h * w * p, np.uint8)
     m = mark(layout)
-    at = (13 * w + 10) * p
+    at = (r0 * w + c0) * p
     align[at:at + len(m)] = m
     frames.append(align.reshape(h, w, p))
     for s in range(sets):
@@ -68,7 +73,7 @@ def encode(w, h, p, layout, data):
             f = np.zeros((h, w, p), np.uint8)
             plane = (((grid >> k) & 1) * 255).astype(np.uint8)
             for c in range(3):
-                f[13:h - 13, 10:w - 10, c] = plane
+                f[r0:r0 + h - 26, c0:c0 + w - 20, c] = plane
             frames.append(f)
     # The 150 blank frames of the tail are left off: nothing reads them.
     frames += [np.zeros((h, w, p), np.uint8) for _ in range(3)]
@@ -145,9 +150,33 @@ def bench(w, h, p):
     print(d / 1e6 / best_e, d / 1e6 / best_d)
 
 
+def old_header(version, w, h, depth, clips):
+    out = bytearray(44 + 8000 * 140)
+    out[0:4] = version.to_bytes(4, "big")
+    out[12:16] = w.to_bytes(4, "big")
+    out[16:20] = h.to_bytes(4, "big")
+    out[20:24] = depth.to_bytes(4, "big")
+    out[24:28] = len(clips).to_bytes(4, "big", signed=True)
+    for i, clip in enumerate(clips):
+        offset, length, name, hh, mm, ss, ff = clip.split(":")
+        r = 44 + 140 * i
+        out[r:r + 4] = int(offset).to_bytes(4, "big", signed=True)
+        out[r + 4:r + 8] = int(length).to_bytes(4, "big", signed=True)
+        raw = name.encode()[:128]
+        out[r + 8:r + 8 + len(raw)] = raw
+        out[r + 136:r + 140] = bytes([int(hh), int(mm), int(ss), int(ff)])
+    return np.frombuffer(bytes(out), np.uint8)
+
+
 def main():
     cmd = sys.argv[1]
     w, h, p = int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+    if cmd == "oldheader":
+        version, depth, out = int(sys.argv[5]), int(sys.argv[6]), sys.argv[7]
+        data = old_header(version, w, h, depth, sys.argv[8:])
+        data.tofile(out + ".bin")
+        encode(w, h, p, "older", data, origin=(20, 5), lead=5).tofile(out)
+        return 0
     if cmd == "bench":
         bench(w, h, p)
         return 0
