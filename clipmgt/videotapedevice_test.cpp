@@ -8,6 +8,10 @@
 #include <string>
 
 #include "archive/devicedata.h"
+#include "clipmgt/clipmgtactions.h"
+#include "clipmgt/clipmgtcontext.h"
+#include "frames/framesinit.h"
+#include "video/videosettings.h"
 
 namespace {
 
@@ -96,6 +100,43 @@ TEST(VideoTapeDevice, CachedSegmentsGroupIntoRuns) {
         EXPECT_EQ(starts, c.starts);
         EXPECT_EQ(gaps, c.gaps);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The VTR is offered last, and only through board 0 with video frames of the framestore's size
+// and 8-bit frames.
+TEST(VideoTapeDevice, OfferedOnlyWhenTheBoardCarriesFramestoreFrames) {
+    const int board = VideoDevice;
+    const int16_t vw = VideoWidth, vh = VideoHeight, fw = FrameWidth, fh = FrameHeight,
+                  fd = FrameDepth;
+    struct {
+        int board, videoWidth, depth;
+        bool offered;
+    } table[] = {{VIDEO_BOARD_0, 720, 130, true},
+                 {VIDEO_BOARD_NONE, 720, 130, false},
+                 {VIDEO_BOARD_2, 720, 130, false},
+                 {VIDEO_BOARD_0, 640, 130, false},
+                 {VIDEO_BOARD_0, 720, 131, false}};
+    for (auto& c : table) {
+        VideoDevice = c.board;
+        VideoWidth = int16_t(c.videoWidth);
+        VideoHeight = FrameHeight = 486;
+        FrameWidth = 720;
+        FrameDepth = int16_t(c.depth);
+        int kinds[4];
+        const int n = clipMgtOfferedDevices(kinds);
+        ASSERT_GE(n, 2);
+        EXPECT_EQ(kinds[n - 1] == CLIPMGT_DEVICE_VTR, c.offered) << c.board << " " << c.depth;
+    }
+    VideoDevice = board;
+    VideoWidth = vw;
+    VideoHeight = vh;
+    FrameWidth = fw;
+    FrameHeight = fh;
+    FrameDepth = fd;
 }
 
 } // namespace
