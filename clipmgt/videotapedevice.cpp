@@ -235,19 +235,25 @@ int VideoTapeDevice::dump(unsigned long position, long frames) {
     return result;
 }
 
-int VideoTapeDevice::capture(unsigned long position, long frames, bool intoClip) {
+int VideoTapeDevice::capture(unsigned long position, long frames, bool intoClip,
+                             ClipRecord** clip) {
     int h, m, s, f;
     At(position, &h, &m, &s, &f);
     int result = 2;
+    ClipRecord* got = nullptr;
     for (int t = 0; t < kTries && result != 0 && result != 1; ++t) {
+        // A new clip's partial capture goes before the next try makes another.
+        if (!intoClip && got) DeleteClip(got);
+        got = nullptr;
         DisplayTimecodes(h, m, s, f, frames);
         if (!intoClip) {
             DestinationReel = kTempReel;
             DestinationClip = -1;
         }
-        VtrCapture(h, m, s, f, int(frames), intoClip ? 0 : 1);
+        got = VtrCapture(h, m, s, f, int(frames), intoClip ? 0 : 1);
         result = VtrCaptureStatus;
     }
+    if (clip) *clip = got;
     return result;
 }
 
@@ -289,8 +295,7 @@ long VideoTapeDevice::readSlateSeg(Slate** slates, long n, DeviceData* data) {
     if (k > 0) {
         PushVtr();
         archiveAuxMessage("Capturing slate segment.");
-        const int result = capture(curPos_, k, false);
-        clip = DestinationClipPtr;
+        const int result = capture(curPos_, k, false, &clip);
         PopVtr();
         if (result) {
             if (clip && clip->Frames > 0) DeleteClip(clip);
@@ -357,8 +362,8 @@ long VideoTapeDevice::readDataSeg(void* buffer, unsigned bytes) {
         for (int attempt = 0; attempt < kTries && !decoded; ++attempt) {
             PushVtr();
             archiveAuxMessage("Capturing data segment copy %d.", n);
-            const int result = capture(t, c, false);
-            ClipRecord* clip = DestinationClipPtr;
+            ClipRecord* clip = nullptr;
+            const int result = capture(t, c, false, &clip);
             PopVtr();
             if (result) {
                 if (clip && clip->Frames > 0) DeleteClip(clip);
@@ -536,7 +541,7 @@ int VideoTapeDevice::grabSegCache() {
                 AppendShared(clip, discard);
         }
         archiveAuxMessage("Capturing video segment.");
-        const int result = capture(run.pos, clip->Frames, true);
+        const int result = capture(run.pos, clip->Frames, true, nullptr);
         DeleteClip(clip);
         archiveAuxMessage("%s", "");
         if (result) failed = result;

@@ -11,6 +11,8 @@
 #include "archive/archivingdevice.h"
 #include "archive/videotapecode.h"
 
+struct ClipRecord;
+
 class VideoTapeDevice : public ArchivingDevice {
 public:
     // The current VTR's tape, rewound, played to read its start and paused; null with the
@@ -64,7 +66,8 @@ private:
     // One transfer of the destination clip at origin + position, up to three tries: the VTR
     // result (0 done, 1 the operator, 2 the deck, 3 frames dropped or duplicated).
     int dump(unsigned long position, long frames);
-    int capture(unsigned long position, long frames, bool intoClip);
+    // A new clip (intoClip false) comes back in *clip, or null.
+    int capture(unsigned long position, long frames, bool intoClip, ClipRecord** clip);
     VideoTapeCoder coder_;
     static int savedStopOnExit_;
 };
