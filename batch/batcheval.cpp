@@ -42,12 +42,17 @@ std::vector<ClipRecord*> madeClips;
 
 void* OwnBuffer(int k) {
     if (ownBuffers.size() < 17) ownBuffers.resize(17);
-    if (ownBuffers[size_t(k)].size() != FrameBufferSize) ownBuffers[size_t(k)].assign(FrameBufferSize, 0);
+    if (ownBuffers[size_t(k)].size() != FrameBufferSize)
+        ownBuffers[size_t(k)].assign(FrameBufferSize, 0);
     return ownBuffers[size_t(k)].data();
 }
 
-CoNode* Child(CoNode* n, int i) { return CoNodeGetChild(n, i); }
-CoNode* Parent(CoNode* n, int i) { return CoNodeGetParent(n, i); }
+CoNode* Child(CoNode* n, int i) {
+    return CoNodeGetChild(n, i);
+}
+CoNode* Parent(CoNode* n, int i) {
+    return CoNodeGetParent(n, i);
+}
 
 void Touch(CoNode* n) {
     BNode* b = BatchRecord(n);
@@ -79,7 +84,9 @@ void CollectOutputs(CoNode* n, std::vector<CoNode*>& out) {
     if (BatchIsKind(n, BATCH_OUTPUT)) out.push_back(n);
 }
 
-CoNode* Root() { return CoDatabaseGetRoot(BatchDatabase()); }
+CoNode* Root() {
+    return CoDatabaseGetRoot(BatchDatabase());
+}
 
 // The output clip of one Output node of a run.
 struct OutputClip {
@@ -112,8 +119,12 @@ void BatchBindBuffers(void* output, void* const work[16]) {
     for (int k = 0; k < 16; k++)
         boundWork[k] = work ? work[k] : nullptr;
 }
-void* BatchOutputBuffer() { return boundOutput ? boundOutput : OwnBuffer(0); }
-void* BatchWork(int k) { return boundWork[k] ? boundWork[k] : OwnBuffer(k); }
+void* BatchOutputBuffer() {
+    return boundOutput ? boundOutput : OwnBuffer(0);
+}
+void* BatchWork(int k) {
+    return boundWork[k] ? boundWork[k] : OwnBuffer(k);
+}
 
 CoNode* BatchProcessOne(CoNode* p, int f, CoNode* target) {
     if (!p) return nullptr;
@@ -155,9 +166,8 @@ void BatchGetClipFrame(BNode* b, CoNode* c, int f) {
         return;
     }
     if (!b->clipLoaded) return;
-    if (!ClipFindByNameOrID(ROLE_FRONT, b->u.clip.clipId, b->u.clip.clipName, 0) ||
-        !FrontClipPtr || !FrontClipPtr->SoftClip ||
-        !SoftClipGetID(FrontClipPtr->SoftClip, b->u.clip.clipId)) {
+    if (!ClipFindByNameOrID(ROLE_FRONT, b->u.clip.clipId, b->u.clip.clipName, 0) || !FrontClipPtr ||
+        !FrontClipPtr->SoftClip || !SoftClipGetID(FrontClipPtr->SoftClip, b->u.clip.clipId)) {
         b->state = BATCH_FAILED;
         return;
     }
@@ -210,7 +220,8 @@ void BatchPropagateState(CoNode* p) {
     if (!b || CoNodeGetNumChildren(p) == 0) return;
     if (BatchIsClipInput(p)) {
         const BNode* c = BatchRecord(Child(p, 0));
-        if (b->state != BATCH_FAILED) b->state = c && c->state != 0 ? BATCH_STALE : BATCH_UP_TO_DATE;
+        if (b->state != BATCH_FAILED)
+            b->state = c && c->state != 0 ? BATCH_STALE : BATCH_UP_TO_DATE;
     } else if (b->state == BATCH_UP_TO_DATE) {
         b->state = BATCH_STALE;
     }
@@ -261,7 +272,9 @@ void BatchReleaseWorkFrames() {
     workFrames.clear();
 }
 
-int BatchWorkFrameCount() { return int(workFrames.size()); }
+int BatchWorkFrameCount() {
+    return int(workFrames.size());
+}
 
 void BatchReportFailure(CoNode* n) {
     BNode* b = BatchRecord(n);
@@ -354,5 +367,9 @@ void BatchProcess() {
     if (failed) BatchReportFailure(failed);
 }
 
-int BatchMadeClipCount() { return int(madeClips.size()); }
-ClipRecord* BatchMadeClip(int i) { return madeClips[size_t(i)]; }
+int BatchMadeClipCount() {
+    return int(madeClips.size());
+}
+ClipRecord* BatchMadeClip(int i) {
+    return madeClips[size_t(i)];
+}

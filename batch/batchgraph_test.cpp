@@ -143,7 +143,8 @@ TEST_F(BatchGraph, LinksOutsideTheRuleRingAndChangeNothing) {
         int cut;
     } refused[] = {
         {"a second child under a clip input", front, mono, 0},
-        {"a clip input under a clip input", Input(mono, BATCH_FRONT_CLIP), Input(neg, BATCH_FRONT_CLIP), 0},
+        {"a clip input under a clip input", Input(mono, BATCH_FRONT_CLIP),
+         Input(neg, BATCH_FRONT_CLIP), 0},
         {"a processing node under a processing node", mono, neg, 0},
         {"detaching a fixed input", neg, Input(neg, BATCH_FRONT_CLIP), 1},
         {"a cycle", Input(neg, BATCH_FRONT_CLIP), out, 0},
@@ -151,7 +152,8 @@ TEST_F(BatchGraph, LinksOutsideTheRuleRingAndChangeNothing) {
     for (const auto& r : refused) {
         const int before = bells;
         const int kids = CoNodeGetNumChildren(r.parent), parents = CoNodeGetNumParents(r.child);
-        EXPECT_EQ(r.cut ? BatchUnlink(r.parent, r.child) : BatchLink(r.parent, r.child), 0) << r.what;
+        EXPECT_EQ(r.cut ? BatchUnlink(r.parent, r.child) : BatchLink(r.parent, r.child), 0)
+            << r.what;
         EXPECT_EQ(bells, before + 1) << r.what;
         EXPECT_EQ(CoNodeGetNumChildren(r.parent), kids) << r.what;
         EXPECT_EQ(CoNodeGetNumParents(r.child), parents) << r.what;
@@ -287,7 +289,8 @@ TEST_F(BatchGraph, OffsetsAtTheEndsOfTheRangeReadTheFirstOrLastFrame) {
     CoNode* in = Input(out, BATCH_FRONT_CLIP);
     const struct {
         int offset, frame, entry;
-    } cases[] = {{0, 1, 0}, {2, 1, 0}, {-2, 1, 2}, {INT_MAX, 5, 0}, {INT_MIN, 5, 3}, {INT_MIN + 1, INT_MAX, 3}};
+    } cases[] = {{0, 1, 0},       {2, 1, 0},       {-2, 1, 2},
+                 {INT_MAX, 5, 0}, {INT_MIN, 5, 3}, {INT_MIN + 1, INT_MAX, 3}};
     for (const auto& k : cases) {
         LoadClip(in, c, k.offset);
         BatchGetClipFrame(BatchRecord(in), in, k.frame);
@@ -330,7 +333,8 @@ TEST_F(BatchGraph, ADiamondProcessesEveryNodeOncePerFrame) {
         EXPECT_EQ(calls[n], 2) << CoNodeGetName(n);
 
     // The result is the maximum of the bars' negative and monochrome, computed here.
-    std::vector<uint8_t> b(FrameBufferSize), n1(FrameBufferSize), m1(FrameBufferSize), want(FrameBufferSize);
+    std::vector<uint8_t> b(FrameBufferSize), n1(FrameBufferSize), m1(FrameBufferSize),
+        want(FrameBufferSize);
     ReadFrame(BatchRecord(bars)->frame, b.data());
     IP_Negative_Buffer(b.data(), n1.data(), CLR_FMT_RGB);
     IP_Monochrome_Buffer(b.data(), m1.data(), CLR_FMT_RGB);

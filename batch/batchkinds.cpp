@@ -25,7 +25,9 @@
 
 namespace {
 
-void* W(int k) { return BatchWork(k); }
+void* W(int k) {
+    return BatchWork(k);
+}
 
 // Reads input `kind` of the node into the buffer; false when the node has no such input.
 bool ReadInput(CoNode* node, int kind, void* buffer) {
@@ -94,8 +96,9 @@ int ProcessColoured(BNode* b, CoNode*, int frame, int) {
     const uint32_t rg = uint32_t(b->u.param[2]), ba = uint32_t(b->u.param[3]);
     switch (b->u.param[0]) {
     case 0:
-        IP_Clear_Buffer(W(1), CLR_FMT_RGB,
-                        IpColour16{uint16_t(rg >> 16), uint16_t(rg), uint16_t(ba >> 16), uint16_t(ba)});
+        IP_Clear_Buffer(
+            W(1), CLR_FMT_RGB,
+            IpColour16{uint16_t(rg >> 16), uint16_t(rg), uint16_t(ba >> 16), uint16_t(ba)});
         break;
     case 1:
     case 2:
@@ -192,7 +195,9 @@ void ResetOutput(BNode* b, CoNode*) {
     b->u.param[1] = 1;
     b->u.param[2] = 100;
 }
-void ResetType(BNode* b, CoNode*) { b->u.param[0] = 0; }
+void ResetType(BNode* b, CoNode*) {
+    b->u.param[0] = 0;
+}
 void ResetColoured(BNode* b, CoNode*) {
     const uint32_t l = uint32_t(ClrGetLmt());
     b->u.param[0] = 0;

@@ -46,12 +46,15 @@ void DisposeRecord(CoNode* node) {
     node->typeData = nullptr;
 }
 
-bool ProcessingKind(int kind) { return kind >= 0 && kind < BATCH_PROCESSING_KINDS; }
-bool ClipKind(int kind) { return kind >= BATCH_FRONT_CLIP && kind <= BATCH_DISP_CLIP; }
+bool ProcessingKind(int kind) {
+    return kind >= 0 && kind < BATCH_PROCESSING_KINDS;
+}
+bool ClipKind(int kind) {
+    return kind >= BATCH_FRONT_CLIP && kind <= BATCH_DISP_CLIP;
+}
 
 bool UsesSetup(int kind) {
-    return kind == BATCH_CC || kind == BATCH_KEYER || kind == BATCH_FILTER ||
-           kind == BATCH_ACTION;
+    return kind == BATCH_CC || kind == BATCH_KEYER || kind == BATCH_FILTER || kind == BATCH_ACTION;
 }
 
 // The node's own name as its setup name while no setup file is named.
@@ -215,7 +218,9 @@ bool BatchIsProcessing(const CoNode* node) {
     const BNode* b = BatchRecord(node);
     return b && ProcessingKind(b->kind);
 }
-bool BatchIsBatchNode(const CoNode* node) { return BatchIsClipInput(node) || BatchIsProcessing(node); }
+bool BatchIsBatchNode(const CoNode* node) {
+    return BatchIsClipInput(node) || BatchIsProcessing(node);
+}
 
 bool BatchOwner(CoNode* node, CoNode** owner, BNode** record) {
     if (!BatchRecord(node)) return false;
@@ -314,9 +319,15 @@ const char* BatchKindKeyword(int kind) {
     if (ProcessingKind(kind)) return kinds[kind].keyword;
     return ClipKind(kind) ? clipKeywords[kind - BATCH_FRONT_CLIP] : nullptr;
 }
-const char* BatchKindDisplayName(int kind) { return ProcessingKind(kind) ? kinds[kind].display : "–"; }
-const char* BatchKindIconName(int kind) { return ProcessingKind(kind) ? kinds[kind].icon : nullptr; }
-const char* BatchKindNameBase(int kind) { return ProcessingKind(kind) ? kinds[kind].base : nullptr; }
+const char* BatchKindDisplayName(int kind) {
+    return ProcessingKind(kind) ? kinds[kind].display : "–";
+}
+const char* BatchKindIconName(int kind) {
+    return ProcessingKind(kind) ? kinds[kind].icon : nullptr;
+}
+const char* BatchKindNameBase(int kind) {
+    return ProcessingKind(kind) ? kinds[kind].base : nullptr;
+}
 
 void BatchNextName(int kind, char* out, int size) {
     if (!ProcessingKind(kind)) {
@@ -337,7 +348,6 @@ void BatchResetNames() {
     for (int& c : counters)
         c = 1;
 }
-
 
 bool BatchSetupNameSafe(const char* name) {
     if (!name || !*name || name[0] == '/' || std::strchr(name, '/')) return false;
