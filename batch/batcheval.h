@@ -11,6 +11,9 @@ struct ClipRecord;
 
 // The page's frame position (1-based) and frame count.
 extern int32_t BatchFrame, BatchFrames;
+// The correction the colour bridge edits; the node it works on is processed with it.
+struct CorrRecord;
+extern CorrRecord* BatchLiveCorrection;
 // The node the page works on, or null.
 extern CoNode* BatchCurrentNode;
 // Where the processing run makes its clips (reel, position; -1 at the end).

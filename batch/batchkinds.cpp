@@ -5,6 +5,7 @@
 #include "batch/batchnode.h"
 
 #include "batch/batcheval.h"
+#include "batch/batchrecords.h"
 #include "batch/testsignal.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstring>
 
 #include "base/library.h"
+#include "colour/colourindirect.h"
 #include "filter/filter.h"
 #include "filter/filterpage.h"
 #include "frame/colordepth.h"
@@ -162,9 +164,7 @@ int ProcessFilter(BNode* b, CoNode* n, int, int) {
     if (!ReadInput(n, BATCH_FRONT_CLIP, W(1))) return 0;
     if (!b->setupNamed) return Store(b, W(1));
     char path[LIBRARY_PATH_SIZE];
-    if (!BatchSetupNameSafe(b->setupName) ||
-        !LibraryMakePath(FilterDirectory, FilterExtension, b->setupName, path) ||
-        !FilterLoadInTo(path, &batchFilter, 1)) {
+    if (!BatchSetupPath(b, path) || !FilterLoadInTo(path, &batchFilter, 1)) {
         b->state = BATCH_FAILED;
         return 0;
     }
@@ -174,7 +174,34 @@ int ProcessFilter(BNode* b, CoNode* n, int, int) {
     return Store(b, W(2));
 }
 
-// The colour-correction, keyer and 3D nodes reach their pages' setups and renderers, which this
+// The correction the colour bridge edits, used for the node it works on; every other node loads
+// its own setup file into the page's file record.
+CorrRecord* fileCorrection = nullptr;
+
+int ProcessCC(BNode* b, CoNode* n, int frame, int target) {
+    if (!ReadInput(n, BATCH_FRONT_CLIP, W(1))) return 0;
+    // Older files may lack the back and matte inputs: the correction then works without them.
+    const void* back = ReadInput(n, BATCH_BACK_CLIP, W(2)) ? W(2) : nullptr;
+    const void* matte = ReadInput(n, BATCH_MATTE_CLIP, W(3)) ? W(3) : nullptr;
+    CorrRecord* record = target && BatchLiveCorrection ? BatchLiveCorrection : nullptr;
+    if (!record) {
+        if (!fileCorrection) fileCorrection = CorrAllocate("batch");
+        if (!fileCorrection) return 0;
+        record = fileCorrection;
+        char path[LIBRARY_PATH_SIZE];
+        if (!b->setupNamed) {
+            ColourIndirectResetSetup(record);
+        } else if (!BatchSetupPath(b, path) || !ColourIndirectLoadSetup(path, record)) {
+            ColourIndirectResetSetup(record);
+            b->state = BATCH_FAILED;
+            return 0;
+        }
+    }
+    if (ColourIndirectProcessBuffer(record, W(1), back, matte, W(4), frame)) Store(b, W(4));
+    return 1;
+}
+
+// The keyer and 3D nodes reach their pages' setups and renderers, which this
 // build does not link into the batch page yet: such a node stops the walk, and the run reports
 // it by name instead of passing on whatever its work frame held.
 int ProcessUnavailable(BNode*, CoNode* n, int, int) {
@@ -263,6 +290,8 @@ BatchCallbacks BatchKindCallbacks(int kind) {
         fn.process = ProcessUnavailable;
         break;
     case BATCH_CC:
+        fn.process = ProcessCC;
+        break;
     case BATCH_ACTION:
         fn.process = ProcessUnavailable;
         break;

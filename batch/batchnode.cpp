@@ -2,6 +2,8 @@
 // the schematic obeys, branch copies and the default names (see batchnode.h).
 #include "batch/batchnode.h"
 
+#include "batch/batchrecords.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -141,6 +143,7 @@ CoNode* BatchCreateNode(int kind, const char* name, const BatchCallbacks& fn) {
     node->typeData = b;
     node->disposeFunction = DisposeRecord;
     node->copyFunction = BatchCopyNodeData;
+    BatchSetFileCallbacks(node);
     return node;
 }
 
