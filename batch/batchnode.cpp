@@ -121,6 +121,12 @@ void BatchGraphClear() {
     database = nullptr;
 }
 
+CoDatabase* BatchSwapDatabase(CoDatabase* next) {
+    CoDatabase* previous = database;
+    database = next;
+    return previous;
+}
+
 BNode* BatchRecord(const CoNode* node) {
     if (!node || node->type != CO_BATCH_NODE) return nullptr;
     return static_cast<BNode*>(node->typeData);

@@ -75,6 +75,8 @@ struct BNode {
 // The page's scene database: made on first use, disposed by BatchGraphClear.
 CoDatabase* BatchDatabase();
 void BatchGraphClear();
+// Makes the database the page's; the previous one is handed back (the caller disposes of it).
+CoDatabase* BatchSwapDatabase(CoDatabase* next);
 // The batch data of a node, or null for a node of another type.
 BNode* BatchRecord(const CoNode* node);
 
