@@ -4,10 +4,14 @@
 // written with glDrawPixels, the layer as one textured quad through the same perspective, read
 // back with glReadPixels (page_over_gl is the ratio; the goal is 1.15). And level 4 with five
 // motion samples (40 passes averaged in memory) against 40 single level-0 renders (goal 1.15).
-// Rounds alternate the two so that the machine's load falls on both alike. Needs $DISPLAY (an
-// Xvfb will do).
+// Rounds alternate the two so that the machine's load falls on both alike. And one frame of the
+// same setup rendered for a caller (its state swapped in and out around the render) against the
+// page's own process of that frame (caller_over_page; the goal is at most 1.10). Needs $DISPLAY
+// (an Xvfb will do).
 #include "composite3d/action.h"
+#include "composite3d/actionindirect.h"
 #include "composite3d/actionpage.h"
+#include "composite3d/actionsetupfile.h"
 #include "composite3d/layerprep.h"
 #include "composite3d/layertest.h"
 
@@ -210,8 +214,45 @@ void FortyPassesAgainstFortyRenders(benchmark::State& state) {
     state.counters["ratio"] = Median(many) / Median(single);
 }
 
+void CallerAgainstPage(benchmark::State& state) {
+    Scene* s = TheScene();
+    if (!s) {
+        state.SkipWithError("no display");
+        return;
+    }
+    static testsupport::TempDir dir;
+    std::snprintf(ActionDirectory, sizeof ActionDirectory, "%s", dir.path().c_str());
+    ActionSettings.AntiAliasingLevel = 0;
+    ActionSettings.MotionBlurMode = 0;
+    ActionSaveAll("bench", 0);
+    std::vector<uint8_t> back(FrameBufferSize, 90), out(FrameBufferSize, 0);
+    std::vector<double> page, caller;
+    LayerTableRecord* own = ActionLayers;
+    for (auto _ : state) {
+        page.push_back(Seconds([] {
+            ActionFrame.value = ActionFrames.value = 1;
+            ActionProcessRange(0, 1);
+        }));
+        // The caller's setup is made and loaded before the call, as the batch page does.
+        ActionTotalSetupOwner setup(ActionTotalSetupAllocate(0));
+        if (!setup || !ActionIndirectLoadSetup("bench", setup.get())) {
+            state.SkipWithError("no setup");
+            return;
+        }
+        ActionLayers = setup->Layers;
+        layertest::MakeValid(0);
+        ActionLayers = own;
+        caller.push_back(Seconds(
+            [&] { ActionIndirectProcessBuffer(setup, out.data(), back.data(), nullptr, 1); }));
+    }
+    state.counters["page_ms"] = 1000 * Median(page);
+    state.counters["caller_ms"] = 1000 * Median(caller);
+    state.counters["caller_over_page"] = Median(caller) / Median(page);
+}
+
 BENCHMARK(PageAgainstPlainGl)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(FortyPassesAgainstFortyRenders)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(CallerAgainstPage)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

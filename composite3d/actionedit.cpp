@@ -3,6 +3,7 @@
 // undo, view, reset, copy and paste buttons, the channel editor's canvas on its sub-page, value
 // entry for the current channel by pen drag or keypad, and the scene editor's redraw callback.
 #include "composite3d/action.h"
+#include "composite3d/actionattrs.h"
 #include "composite3d/actionpage.h"
 #include "composite3d/layerprep.h"
 
@@ -114,10 +115,7 @@ void ActionApplyCanvasSettings() {
 
 void ActionResetAllChannels() {
     ActionResultInvalidate();
-    if (ActionEditor)
-        CoEditorCameraReset(ActionEditor,
-                            float(FrameHeight > 0 ? FrameHeight : 576) * 0.5f / 0.36397023f, 40.0f,
-                            1.0f, 10000.0f);
+    ActionCamReset();
     if (ActionChannelEditor) {
         if (Channel* top = CeGetTopLevelChannel(ActionChannelEditor))
             CeResetChannel(ActionChannelEditor, top);
@@ -247,7 +245,7 @@ void ActionEditorExpose(CoEditor* editor, int full, int swap) {
     if (editor != ActionEditor) return;
     const bool down = MenuDevice.penRead && MenuDevice.penRead() > 0;
     ActionFrame.value = int(CoEditorGetCurrentFrame(editor));
-    ActionRefreshLayerValues();
+    ActionRefreshNodeValues();
     MenuReDraw = 1;
     if (!GraphicsInitFlag) return;
     if (full) {

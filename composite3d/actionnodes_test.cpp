@@ -3,6 +3,7 @@
 // page's registry rows.
 #include "composite3d/action.h"
 #include "composite3d/layertest.h"
+#include "composite3d/pagetest.h"
 
 #include "base/testhome.h"
 #include "chanedit/editor.h"
@@ -44,19 +45,12 @@ protected:
         std::copy(std::begin(savedCounters), std::end(savedCounters), ActionNameCounters);
     }
     CoDatabase* db() { return ActionDatabase(); }
-    CoNode* Named(const std::string& name) {
-        for (int i = 0; i < CoDatabaseGetSize(db()); ++i) {
-            CoNode* n = CoDatabaseGetNode(db(), i);
-            if (name == CoNodeGetName(n)) return n;
-        }
-        return nullptr;
-    }
+    static CoNode* Named(const std::string& name) { return pagetest::Named(name); }
     std::string ParentName(CoNode* n) {
         return CoNodeGetNumParents(n) ? CoNodeGetName(CoNodeGetParent(n, 0)) : "";
     }
     void Select(CoNode* n) {
-        CoSelectionDeselectAll(db());
-        CoSelectionAddPath(db(), CoSelectionPathToNode(n), 0);
+        pagetest::Select(n);
         ASSERT_EQ(CoSelectionGetCurrentNode(db()), n);
     }
 };

@@ -3,6 +3,7 @@
 // the result, and the process loop that renders the frame range into a new clip.
 #include "composite3d/actionpage.h"
 #include "composite3d/action.h"
+#include "composite3d/actionindirect.h"
 #include "composite3d/layerprep.h"
 
 #include "base/clock.h"
@@ -163,6 +164,7 @@ void ActionEnd() {
     if (GraphicsInitFlag && VisualPushed) GraphicsPopVisual();
     VisualPushed = false;
     if (ActionCalledIndirect) {
+        ActionIndirectReturn();
         ActionCalledIndirect = 0;
         PushMenu(-1);
     }

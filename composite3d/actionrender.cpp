@@ -4,6 +4,7 @@
 // configuration asks for the display's accumulation buffer), fields half a frame apart
 // interlaced; and the interactive view of the page's viewer.
 #include "composite3d/action.h"
+#include "composite3d/actionattrs.h"
 #include "composite3d/actionpage.h"
 #include "composite3d/layerprep.h"
 
@@ -320,7 +321,7 @@ void ActionSetFrame(float frame, int evaluate) {
     if (evaluate && ActionChannelEditor)
         if (Channel* top = CeGetTopLevelChannel(ActionChannelEditor))
             ChCallUpdateCallback(top, frame);
-    if (evaluate) ActionRefreshLayerValues();
+    if (evaluate) ActionRefreshNodeValues();
     ActionResultInvalidate();
 }
 
@@ -581,6 +582,7 @@ int ActionResultShowable() {
 }
 
 void ActionShowView() {
+    ActionRefreshNodeValues();
     glColorMask(1, 1, 1, 0);
     const int i = ActionLayerGetCurrent();
     LayerRecord* l = ActionLayerGetFromIndex(i);

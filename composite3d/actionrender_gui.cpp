@@ -7,7 +7,9 @@
 
 #include "chanedit/camera.h"
 #include "composite3d/action.h"
+#include "composite3d/actionindirect.h"
 #include "composite3d/actionpage.h"
+#include "composite3d/actionsetupfile.h"
 #include "composite3d/layerprep.h"
 #include "composite3d/layertest.h"
 #include "display/graphics.h"
@@ -269,9 +271,9 @@ TEST_F(ActionRenderScreen, AFrontOverTheBackThroughItsMatteIsPamcompsComposite) 
     WritePnm(at("matte.pgm"), matte, true);
     // The page mixes the samples as they stand: pamcomp does so with -linear (without it, it
     // mixes them in decoded light).
-    const std::string command = "/usr/bin/pamcomp -linear -alpha=" + at("matte.pgm").string() + " " +
-                                at("front.ppm").string() + " " + at("back.ppm").string() + " > " +
-                                at("want.ppm").string() + " 2>/dev/null";
+    const std::string command = "/usr/bin/pamcomp -linear -alpha=" + at("matte.pgm").string() +
+                                " " + at("front.ppm").string() + " " + at("back.ppm").string() +
+                                " > " + at("want.ppm").string() + " 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     std::ifstream in(at("want.ppm"), std::ios::binary);
     std::string magic;
@@ -311,6 +313,64 @@ TEST_F(DeepActionRenderScreen, ARampKeepsMoreThan256Levels) {
             if (!seen[size_t(v)]) seen[size_t(v)] = true, ++levels;
         }
     EXPECT_GT(levels, 256);
+}
+
+// The back every read of this test gives: a ramp across the frame.
+void RampBack(int, void* buffer) {
+    auto* p = static_cast<uint8_t*>(buffer);
+    for (int i = 0; i < kRenderW * kRenderH; ++i)
+        for (int c = 0; c < 3; ++c)
+            p[3 * i + c] = uint8_t((i % kRenderW) * 2 + c * 40);
+}
+
+// A setup saved by the page, loaded and rendered frame by frame for a caller over the same back,
+// gives the bytes of the page's own process of those frames, and leaves the page's state alone.
+TEST_F(ActionRenderScreen, ASetupRenderedForACallerIsThePagesOwnProcessOfTheFrames) {
+    testsupport::TempDir dir;
+    std::snprintf(ActionDirectory, sizeof ActionDirectory, "%s", dir.path().c_str());
+    // The layer opaque (no matte) on an axis turning from frame 1 to 3, anti-aliased.
+    ActionLayers->Layers[0].MatteMode = 0;
+    ActionAutoKeyMode = 1;
+    CoNodeSetRotation(Axis(), 0, 0, 0, 1, 1);
+    CoNodeSetRotation(Axis(), 0, 0, 40, 1, 3);
+    ActionSettings.AntiAliasingLevel = 2;
+    ActionLayers->Back.External = 1;
+    ActionIndirectInput = RampBack;
+    ActionFrames.value = 3;
+    ActionSaveAll("scene1", 0);
+    std::vector<uint8_t> back(FrameBufferSize);
+    RampBack(1, back.data());
+
+    const size_t bytes = size_t(kRenderW) * kRenderH * 3;
+    std::vector<std::vector<uint8_t>> own;
+    for (int n = 1; n <= 3; ++n) {
+        ActionFrame.value = ActionFrames.value = n;
+        const auto* r = static_cast<const uint8_t*>(ActionProcessRange(0, 1));
+        ASSERT_NE(r, nullptr) << n;
+        own.emplace_back(r, r + bytes);
+    }
+    EXPECT_NE(own[0], own[2]) << "the axis turned: the frames differ";
+
+    ActionIndirectInput = nullptr;
+    LayerTableRecord* layers = ActionLayers;
+    CoEditor* editor = ActionEditor;
+    for (int n = 1; n <= 3; ++n) {
+        ActionTotalSetupOwner caller(ActionTotalSetupAllocate(0));
+        ASSERT_EQ(ActionIndirectLoadSetup("scene1", caller.get()), 1);
+        // Its clips as the reels would give them back.
+        ActionLayers = caller->Layers;
+        layertest::MakeValid(0);
+        ActionLayers = layers;
+        std::vector<uint8_t> out(FrameBufferSize, 0);
+        ASSERT_EQ(ActionIndirectProcessBuffer(caller, out.data(), back.data(), nullptr, n), 1);
+        EXPECT_FALSE(caller) << "the page disposed of the setup";
+        EXPECT_TRUE(std::equal(own[size_t(n - 1)].begin(), own[size_t(n - 1)].end(), out.begin()))
+            << "frame " << n;
+        EXPECT_EQ(ActionLayers, layers);
+        EXPECT_EQ(ActionEditor, editor);
+        EXPECT_EQ(ActionIndirectDepth(), -1);
+    }
+    ActionDirectory[0] = '\0';
 }
 
 } // namespace

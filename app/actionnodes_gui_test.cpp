@@ -1,0 +1,206 @@
+// The 3D page's node attribute pages and setups in the running program, driven with XTest: the
+// axis, light, surface and camera fields set by the keypad and by a drag of the pen, a branch
+// copied and a node renamed on the Nodes page, each page against its golden picture; then a
+// setup saved, the page reset after confirmation and the setup loaded back from the browser of
+// setup pictures, showing the same fields and the same render.
+//
+// The golden pictures testdata/action_*.png are these tests' own captures, made with
+// ZINTH_WRITE_GOLDEN=1 and checked by eye.
+#include "app/screentest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using screentest::ButtonY;
+using screentest::ExitX;
+namespace fs = std::filesystem;
+
+// Centres of the items of the attribute pages' rows (120 by 40, every 125 pixels from 10).
+constexpr int Column(int i) {
+    return 70 + 125 * i;
+}
+constexpr int Row280 = 300, Row235 = 255, Row190 = 210, Row145 = 165;
+
+class ActionNodesOnScreen : public screentest::ProgramOnScreen {
+protected:
+    void OpenOnPicture() {
+        fs::create_directories(home / "action");
+        ImportSequence(2);
+        PressLogged(ExitX, ButtonY, "[Return]");
+        PressLogged(330, 892, "[Effects]");
+        PressLogged(480, 262, "[3D]");
+        Settle();
+        ASSERT_TRUE(Drawn(10, 272, 100, 40)) << "the 3D page is not drawn";
+        PressLogged(60, 292, "[Select]");
+        Press(640, 181);
+        Press(640, 181);
+        Press(640, 181);
+        Press(1150, 181);
+        Settle();
+    }
+    // From the 3D page: the Nodes page, then the page of a kind by its button.
+    void OpenKind(int column, const std::string& logged) {
+        ASSERT_TRUE(Drawn(760, 88, 120, 40)) << "no Nodes button";
+        PressLogged(820, 108, "[Nodes]");
+        Settle();
+        ASSERT_TRUE(Drawn(10 + 125 * column, 280, 120, 40)) << "no " << logged << " button";
+        PressLogged(Column(column), Row280, logged);
+        Settle();
+    }
+    void Back(int times = 1) {
+        for (int i = 0; i < times; ++i) {
+            PressLogged(ExitX, ButtonY, "[Back]");
+            Settle();
+        }
+    }
+    // From the 3D page back to the Main page through Effects, and the program ended there.
+    void ReturnAndExit(ZinthProcess& z) {
+        PressLogged(ExitX, ButtonY, "[Return]");
+        PressLogged(ExitX, ButtonY, "[Return]");
+        ExitFromMain(z);
+    }
+    // A light added from the Render page.
+    void AddLight() {
+        PressLogged(195, 108, "[Render]");
+        Settle();
+        ASSERT_TRUE(Drawn(630, 722, 150, 40)) << "no Light node type";
+        PressLogged(705, 742, "[Light]");
+        PressLogged(1170, 742, "[Add node]");
+        Back();
+    }
+    // The field at (x, y) dragged to the right by the pen; the press is logged with the value
+    // the drag left, which is given back.
+    std::string DragField(int x, int y, const std::string& title) {
+        const size_t before = Log().size();
+        Xdotool(Move(x, y) + " mousedown 1");
+        session.AwaitPointerReads(10);
+        for (int dx : {10, 20, 30}) {
+            Xdotool(Move(x + dx, y));
+            session.AwaitPointerReads(4);
+        }
+        Xdotool(" mouseup 1");
+        const std::string mark = "[" + title + " ";
+        EXPECT_TRUE(WaitUntil([&] { return Log().find(mark, before) != std::string::npos; }, 30))
+            << Log();
+        Settle();
+        const std::string log = Log();
+        const size_t at = log.find(mark, before);
+        if (at == std::string::npos) return "";
+        const size_t end = log.find(']', at);
+        return log.substr(at + 1, end - at - 1);
+    }
+};
+
+TEST_F(ActionNodesOnScreen, FieldsSetByKeypadAndPenShowOnTheirPagesAndInTheView) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(OpenOnPicture());
+    ASSERT_NO_FATAL_FAILURE(AddLight());
+
+    // The axis above the image: moved, turned by the keypad, scaled by the pen (y and z follow).
+    ASSERT_NO_FATAL_FAILURE(OpenKind(1, "[Axis]"));
+    ASSERT_TRUE(Drawn(10, 280, 120, 40)) << "no Pos x field";
+    PressLogged(Column(0), Row190, "[Prev node]"); // the image's axis from the light
+    TypeValue(Column(0), Row280, "[Pos x 0.0]", "60");
+    TypeValue(Column(5), Row280, "[Rot z 0.0]", "15");
+    const std::string dragged = DragField(Column(0), Row235, "Sc x");
+    ASSERT_FALSE(dragged.empty());
+    EXPECT_NE(dragged, "Sc x 100.0") << "the drag changed nothing";
+    // Proportional scaling: y followed x. Typed on y, x and z follow it to an exact value.
+    const std::string y = "Sc y" + dragged.substr(std::string("Sc x").size());
+    TypeValue(Column(1), Row235, "[" + y + "]", "80");
+    ExpectPage("app", "action_axis_page.png");
+    Back();
+
+    // The surface half transparent.
+    PressLogged(Column(3), Row280, "[Surface]");
+    Settle();
+    TypeValue(Column(7), Row280, "[Transp 0]", "40");
+    Back();
+
+    // The light dimmed.
+    PressLogged(Column(2), Row280, "[Light]");
+    Settle();
+    TypeValue(Column(0), Row235, "[Intens 100]", "50");
+    Back();
+
+    // The camera's field of view narrowed by the keypad.
+    PressLogged(Column(0), Row280, "[Camera]");
+    Settle();
+    TypeValue(Column(7), Row280, "[Fov 40.0]", "30");
+    ExpectPage("app", "action_camera_page.png");
+    Back();
+
+    // On the Nodes page: the current node (the axis) renamed, then its branch copied.
+    ASSERT_TRUE(Drawn(10 + 125 * 5, 190, 370, 40)) << "no name field";
+    PressLogged(Column(5) + 125, Row190, "ActionChangeNodeName");
+    Settle();
+    Xdotool(" type --delay 4 left");
+    Xdotool(" key space");
+    Xdotool(" type --delay 4 wall");
+    Xdotool(" key Return");
+    Settle();
+    ExpectPage("app", "action_nodes_page.png");
+    PressLogged(Column(1), Row190, "[Branch]");
+    PressLogged(Column(5), Row235, "[Copy]");
+    Settle();
+    Back();
+    ExpectPage("app", "action_nodes_view.png");
+    PressLogged(570, 108, "[Schematic]");
+    Settle();
+    ExpectPage("app", "action_nodes_schematic.png");
+    ReturnAndExit(z);
+}
+
+TEST_F(ActionNodesOnScreen, ASetupSavedResetAndLoadedBackShowsTheSameFieldsAndRender) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(OpenOnPicture());
+    ASSERT_NO_FATAL_FAILURE(OpenKind(1, "[Axis]"));
+    TypeValue(Column(0), Row280, "[Pos x 0.0]", "60");
+    TypeValue(Column(5), Row280, "[Rot z 0.0]", "15");
+    Back(2);
+    const fs::path before = CaptureFile();
+
+    ASSERT_TRUE(Drawn(885, 88, 120, 40)) << "no Setups button";
+    PressLogged(945, 108, "[Setups]");
+    Settle();
+    ASSERT_TRUE(Drawn(10, 235, 370, 40)) << "no Save item";
+    PressLogged(195, 255, "ActionSave");
+    Settle();
+    TypeName("scene1");
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(home / "action/scene1.action"); }, 10)) << Log();
+    Settle();
+    ASSERT_TRUE(fs::exists(home / "action/scene1.action.p")) << "no picture for the browser";
+    Back();
+
+    // Defaults, confirmed: the axis back where it was made.
+    PressLogged(695, 108, "[Defaults]");
+    PressLogged(screentest::ConfirmX, ButtonY, "[Confirm]");
+    Settle();
+    const fs::path reset = CaptureFile();
+    EXPECT_FALSE(testsupport::LooksLike(reset, before, 0)) << "the reset changed nothing";
+
+    // Loaded back from its picture in the browser.
+    PressLogged(945, 108, "[Setups]");
+    Settle();
+    PressLogged(195, 300, "ActionLoad");
+    Settle();
+    ExpectPage("app", "action_setup_browser.png");
+    PressLogged(130, 795, "[scene1]");
+    Settle();
+    Back();
+    EXPECT_TRUE(testsupport::LooksLike(CaptureFile(), before, 0))
+        << "the render differs from the saved one";
+    ExpectPage("app", "action_nodes_loaded.png");
+    ASSERT_NO_FATAL_FAILURE(OpenKind(1, "[Axis]"));
+    ExpectPage("app", "action_axis_loaded.png");
+    Back(2);
+    ReturnAndExit(z);
+}
+
+} // namespace
