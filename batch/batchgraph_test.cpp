@@ -15,6 +15,8 @@
 #include "base/error.h"
 #include "batch/processing.h"
 #include "clip/softclip.h"
+#include "composite3d/action.h"
+#include "composite3d/actionindirect.h"
 #include "frame/colordepth.h"
 #include "frames/frameio.h"
 #include "framestore/framerefs.h"
@@ -417,6 +419,31 @@ TEST_F(BatchGraph, FailuresAreReportedByNumber) {
         EXPECT_EQ(RaisedBy(BatchPreview), 673) << name;
         EXPECT_EQ(BatchRecord(f)->state, BATCH_FAILED);
     }
+}
+
+// A 3D node renders through the 3D page's save stack: a setup that is not in the library fails
+// the node, and a render the full stack refuses stops the run by the node's name.
+TEST_F(BatchGraph, A3DNodeThatCannotRenderStopsTheRun) {
+    std::snprintf(ActionDirectory, sizeof ActionDirectory, "%s", store_->home.path().c_str());
+    CoNode* action = BatchAddNode(BATCH_ACTION);
+    CoNode* out = BatchAddNode(BATCH_OUTPUT);
+    ASSERT_TRUE(BatchLink(Input(out, BATCH_FRONT_CLIP), action));
+    BNode* a = BatchRecord(action);
+    a->setupNamed = 2;
+    std::snprintf(a->setupName, BATCH_SETUP_NAME_SIZE, "nothere");
+    EXPECT_EQ(RaisedBy(BatchProcess), 673);
+    EXPECT_EQ(a->state, BATCH_FAILED);
+
+    a->setupNamed = 0;
+    a->state = BATCH_STALE;
+    int pushed = 0;
+    while (ActionIndirectPush())
+        pushed++;
+    ASSERT_GT(pushed, 0);
+    EXPECT_EQ(RaisedBy(BatchProcess), 674);
+    EXPECT_EQ(BatchMadeClipCount(), 0);
+    while (pushed--)
+        ActionIndirectPop();
 }
 
 TEST_F(BatchGraph, LeavingThePageReleasesTheWorkFrames) {

@@ -14,6 +14,7 @@
 
 #include "base/library.h"
 #include "colour/colourindirect.h"
+#include "composite3d/actionindirect.h"
 #include "filter/filter.h"
 #include "filter/filterpage.h"
 #include "frame/colordepth.h"
@@ -201,7 +202,25 @@ int ProcessCC(BNode* b, CoNode* n, int frame, int target) {
     return 1;
 }
 
-// The keyer and 3D nodes reach their pages' setups and renderers, which this
+// A fresh total setup for every evaluation, loaded from the node's setup file and rendered
+// over the back input; the render consumes it.
+int ProcessAction(BNode* b, CoNode* n, int frame, int) {
+    if (!ReadInput(n, BATCH_BACK_CLIP, W(8))) return 0;
+    ActionTotalSetupOwner setup(ActionTotalSetupAllocate(0));
+    if (!setup) return 0;
+    char path[LIBRARY_PATH_SIZE];
+    if (b->setupNamed &&
+        (!BatchSetupPath(b, path) || !ActionIndirectLoadSetup(path, setup.get()))) {
+        b->state = BATCH_FAILED;
+        return 0;
+    }
+    // A render the 3D page refuses (its save stack full) stops the walk here, rather than pass
+    // on whatever the node's frame held.
+    if (!ActionIndirectProcessBuffer(setup, BatchOutputBuffer(), W(8), nullptr, frame)) return 0;
+    return Store(b, BatchOutputBuffer());
+}
+
+// The keyer node reaches the keyer's setups and processes, which this
 // build does not link into the batch page yet: such a node stops the walk, and the run reports
 // it by name instead of passing on whatever its work frame held.
 int ProcessUnavailable(BNode*, CoNode* n, int, int) {
@@ -293,7 +312,7 @@ BatchCallbacks BatchKindCallbacks(int kind) {
         fn.process = ProcessCC;
         break;
     case BATCH_ACTION:
-        fn.process = ProcessUnavailable;
+        fn.process = ProcessAction;
         break;
     case BATCH_FRONT_CLIP:
     case BATCH_BACK_CLIP:
