@@ -25,6 +25,7 @@
 int32_t BatchFrame = 1, BatchFrames = 100;
 CoNode* BatchCurrentNode = nullptr;
 CorrRecord* BatchLiveCorrection = nullptr;
+KeyRecord* BatchLiveKeyer = nullptr;
 int32_t BatchDestReel = 0, BatchDestPosition = -1;
 int (*BatchUserInterrupt)() = PointerGetUserInterrupt;
 void (*BatchShowResult)() = [] {};

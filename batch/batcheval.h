@@ -14,6 +14,9 @@ extern int32_t BatchFrame, BatchFrames;
 // The correction the colour bridge edits; the node it works on is processed with it.
 struct CorrRecord;
 extern CorrRecord* BatchLiveCorrection;
+// The same for the keyer bridge's record.
+struct KeyRecord;
+extern KeyRecord* BatchLiveKeyer;
 // The node the page works on, or null.
 extern CoNode* BatchCurrentNode;
 // Where the processing run makes its clips (reel, position; -1 at the end).

@@ -21,6 +21,8 @@
 #include "frames/frameio.h"
 #include "framestore/framerefs.h"
 #include "ip/iponeimg.h"
+#include "keyer/keyprocess.h"
+#include "keyer/keyrecord.h"
 #include "reels/clipstoretest.h"
 #include "reels/roles.h"
 #include "scene/coNode.h"
@@ -444,6 +446,29 @@ TEST_F(BatchGraph, A3DNodeThatCannotRenderStopsTheRun) {
     EXPECT_EQ(BatchMadeClipCount(), 0);
     while (pushed--)
         ActionIndirectPop();
+}
+
+// A keyer node in matte mode gives the keyer's matte of its key-in input.
+TEST_F(BatchGraph, AKeyerNodeGivesTheKeyersMatteOfItsKeyIn) {
+    const ClipRecord* c = ClipStoreForTest::MakeClip(0, 3, 21);
+    CoNode* key = BatchAddNode(BATCH_KEYER);
+    LoadClip(Input(key, BATCH_FRONT_CLIP), c);
+    LoadClip(Input(key, BATCH_BACK_CLIP), c);
+    LoadClip(Input(key, BATCH_MATTE_CLIP), c, 1);
+    BatchCurrentNode = key;
+    BatchFrame = 2;
+    BatchFrameChanged();
+    BatchPreview();
+    std::vector<uint8_t> in = ClipStoreForTest::Read(c, 0), w1(FrameBufferSize),
+                         w2(FrameBufferSize), m(FrameBufferSize);
+    KeyRecord* r = KeyOpen();
+    ASSERT_TRUE(r);
+    KeyProcessMatte(r, in.data(), w1.data(), w2.data(), m.data(), 2, 1);
+    KeyClose(&r);
+    w1.resize(size_t(FrameWidth) * FrameHeight * 3);
+    std::vector<uint8_t> got(static_cast<uint8_t*>(BatchOutputBuffer()),
+                             static_cast<uint8_t*>(BatchOutputBuffer()) + w1.size());
+    EXPECT_EQ(got, w1);
 }
 
 TEST_F(BatchGraph, LeavingThePageReleasesTheWorkFrames) {

@@ -24,6 +24,9 @@
 #include "ip/ipmatte.h"
 #include "ip/iponeimg.h"
 #include "ip/iptwoimg.h"
+#include "keyer/keyprocess.h"
+#include "keyer/keyrecord.h"
+#include "keyer/keysetup.h"
 #include "scene/coNode.h"
 
 namespace {
@@ -220,12 +223,45 @@ int ProcessAction(BNode* b, CoNode* n, int frame, int) {
     return Store(b, BatchOutputBuffer());
 }
 
-// The keyer node reaches the keyer's setups and processes, which this
-// build does not link into the batch page yet: such a node stops the walk, and the run reports
-// it by name instead of passing on whatever its work frame held.
-int ProcessUnavailable(BNode*, CoNode* n, int, int) {
-    std::printf("Batch: the %s node cannot be processed in this build\n", CoNodeGetName(n));
-    return 0;
+// The keyer record of the page: the keyer bridge's live one for the node it works on, else
+// the node's setup file loaded into the file record (cleared when none is named).
+KeyRecord* fileKeyer = nullptr;
+
+int ProcessKeyer(BNode* b, CoNode* n, int frame, int target) {
+    if (!ReadInput(n, BATCH_FRONT_CLIP, W(1)) || !ReadInput(n, BATCH_BACK_CLIP, W(2)) ||
+        !ReadInput(n, BATCH_MATTE_CLIP, W(5)))
+        return 0;
+    KeyRecord* record = target && BatchLiveKeyer ? BatchLiveKeyer : nullptr;
+    if (!record) {
+        if (!fileKeyer) fileKeyer = KeyOpen();
+        if (!fileKeyer) return 0;
+        record = fileKeyer;
+        char path[LIBRARY_PATH_SIZE];
+        if (!b->setupNamed) {
+            KeyClear(record);
+        } else if (!BatchSetupPath(b, path) || !KeyLoadSetup(record, path)) {
+            KeyClear(record);
+            b->state = BATCH_FAILED;
+            return 0;
+        }
+    }
+    switch (b->u.param[0]) {
+    case 0: // the matte, as a grey picture
+        KeyProcessMatte(record, W(5), W(4), W(2), W(3), frame, 1);
+        break;
+    case 1: { // the front keyed over the back through the matte
+        KeyProcessMatte(record, W(5), W(3), W(7), W(6), frame, 1);
+        // The tables stay allocated for the next keyer composite; a quick composite frees them.
+        IP_AllocBlendingTables();
+        IP_MatteComputeTable(1.0f, 1.0f, 0, record->invertOn == 0 ? 1 : 0);
+        const void* front = KeyProcessFront(record, W(1), W(3), W(6), W(7), frame) ? W(6) : W(1);
+        IP_ApplyMatteTable_Buffer(front, W(2), W(3), W(4), CLR_FMT_RGB, 1);
+        break;
+    }
+    default:
+        break;
+    }
+    return Store(b, W(4));
 }
 
 void ResetQuickComposite(BNode* b, CoNode*) {
@@ -306,7 +342,7 @@ BatchCallbacks BatchKindCallbacks(int kind) {
         break;
     case BATCH_KEYER:
         fn.reset = ResetType;
-        fn.process = ProcessUnavailable;
+        fn.process = ProcessKeyer;
         break;
     case BATCH_CC:
         fn.process = ProcessCC;
