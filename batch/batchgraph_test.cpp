@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "base/error.h"
+#include "batch/formateffects.h"
 #include "batch/processing.h"
+#include "batch/testsignal.h"
 #include "clip/softclip.h"
 #include "composite3d/action.h"
 #include "composite3d/actionindirect.h"
@@ -46,12 +48,16 @@ int pressAfter = -1; // frames until the pen is pressed, -1 never
 
 class BatchGraph : public testing::Test {
 protected:
-    static void SetUpTestSuite() { store_ = new ClipStoreForTest; }
+    static void SetUpTestSuite() {
+        store_ = new ClipStoreForTest;
+        ProcessInit(); // the test signals' tables
+    }
     static void TearDownTestSuite() {
         delete store_;
         store_ = nullptr;
     }
     void SetUp() override {
+        ProcessUserInterrupt = ProcessingUserInterrupt = [] { return 0; };
         BatchBell = [] { bells++; };
         bells = 0;
         pressAfter = -1;
@@ -253,6 +259,83 @@ TEST_F(BatchGraph, ANegativeChainMakesWhatTheProcessingPageMakes) {
     for (int i = 0; i < 3; i++)
         EXPECT_EQ(Picture(made, i), Picture(page, i)) << "frame " << i;
     EXPECT_EQ(BatchFrame, 3); // on the last frame written
+}
+
+// Each one-input kind, the bars and the quick composite make what the processing, test-signal
+// and composite pages make of the same frames.
+TEST_F(BatchGraph, NodesMakeWhatTheirPagesMake) {
+    const ClipRecord* c = ClipStoreForTest::MakeClip(0, 2, 13);
+    const ClipRecord* back = ClipStoreForTest::MakeClip(0, 2, 40);
+    const ClipRecord* matte = ClipStoreForTest::MakeClip(0, 2, 77);
+    FlipMode = 1;
+    PosteriseMode = 1;
+    PosteriseLevel.value = 4;
+    AutoMatteMin.value = 40;
+    AutoMatteMax.value = 200;
+    AutoMatteGain.value = 150;
+    const struct {
+        int kind;
+        ProcessKind page;
+        int param0, param1;
+    } single[] = {
+        {BATCH_MONOCHROME, PROCESS_MONOCHROME, 0, 0},
+        {BATCH_FLIP, PROCESS_FLIP, 1, 0},
+        {BATCH_POSTERISE, PROCESS_POSTERISE, 1, 4},
+        {BATCH_AUTO_MATTE, PROCESS_AUTOMATTE, 0, 0},
+    };
+    for (const auto& k : single) {
+        BatchGraphClear();
+        const ClipRecord* want = ProcessSingleClip(k.page, c, 2, -1);
+        CoNode* n = BatchAddNode(k.kind);
+        BNode* b = BatchRecord(n);
+        if (k.kind == BATCH_AUTO_MATTE) {
+            b->u.paramf[0] = 40;
+            b->u.paramf[1] = 200;
+            b->u.paramf[2] = 150;
+        } else {
+            b->u.param[0] = k.param0;
+            b->u.param[1] = k.param1;
+        }
+        LoadClip(Input(n, BATCH_FRONT_CLIP), c);
+        CoNode* out = BatchAddNode(BATCH_OUTPUT);
+        BatchLink(Input(out, BATCH_FRONT_CLIP), n);
+        BatchFrame = 1;
+        BatchFrames = 2;
+        BatchProcess();
+        ASSERT_EQ(BatchMadeClipCount(), 1) << BatchKindKeyword(k.kind);
+        for (int i = 0; i < 2; i++)
+            EXPECT_EQ(Picture(BatchMadeClip(0), i), Picture(want, i)) << BatchKindKeyword(k.kind);
+    }
+
+    BatchGraphClear();
+    std::vector<uint8_t> bars(FrameBufferSize);
+    ProcessSmpteBars(bars.data(), 4); // what the colour-frame process writes for 100 % bars
+    bars.resize(size_t(FrameWidth) * FrameHeight * 3);
+    CoNode* col = BatchAddNode(BATCH_COLOURED);
+    BatchRecord(col)->u.param[0] = 4;
+    BatchCurrentNode = col;
+    BatchPreview();
+    std::vector<uint8_t> got(static_cast<uint8_t*>(BatchOutputBuffer()),
+                             static_cast<uint8_t*>(BatchOutputBuffer()) + bars.size());
+    EXPECT_EQ(got, bars);
+
+    BatchGraphClear();
+    CompositeFrontOpacity = 100;
+    CompositeBgRemoval = 100;
+    CompositeInvertMatte = 0;
+    CompositeMode = 0;
+    const ClipRecord* comp = EffectsCompositeClip(c, back, matte, 2, -1);
+    CoNode* qc = BatchAddNode(BATCH_QUICK_COMPOSITE);
+    LoadClip(Input(qc, BATCH_FRONT_CLIP), c);
+    LoadClip(Input(qc, BATCH_BACK_CLIP), back);
+    LoadClip(Input(qc, BATCH_MATTE_CLIP), matte);
+    CoNode* out = BatchAddNode(BATCH_OUTPUT);
+    BatchLink(Input(out, BATCH_FRONT_CLIP), qc);
+    BatchFrame = 1;
+    BatchFrames = 2;
+    BatchProcess();
+    for (int i = 0; i < 2; i++)
+        EXPECT_EQ(Picture(BatchMadeClip(0), i), Picture(comp, i)) << "composite " << i;
 }
 
 TEST_F(BatchGraph, RangesRepeatTheLastFrameAndLocalRangesAreKeptInOrder) {
