@@ -554,6 +554,30 @@ TEST_F(BatchGraph, AKeyerNodeGivesTheKeyersMatteOfItsKeyIn) {
     EXPECT_EQ(got, w1);
 }
 
+// A framestore that fills up mid-run: the framestore's error, the clip keeping the frames
+// written, the page's range back as it was.
+TEST_F(BatchGraph, AFullFramestoreEndsTheRunWithTheFramesWritten) {
+    const ClipRecord* c = ClipStoreForTest::MakeClip(0, 2, 8);
+    const Chain ch = NegativeChain(c);
+    const ClipRecord* want = ProcessSingleClip(PROCESS_NEGATIVE, c, 2, -1);
+    BatchProcessOne(ch.out, 1, nullptr); // the work frames first
+    std::vector<int> hogged;
+    while (getNbFreeFrames() > 3)
+        hogged.push_back(allocFreeFrame());
+    BatchFrame = 1;
+    BatchFrames = 10;
+    EXPECT_EQ(RaisedBy(BatchProcess), 109);
+    ASSERT_EQ(BatchMadeClipCount(), 1);
+    const ClipRecord* made = BatchMadeClip(0);
+    EXPECT_GT(made->Frames, 0);
+    EXPECT_LT(made->Frames, 10);
+    for (int i = 0; i < made->Frames; i++)
+        EXPECT_EQ(Picture(made, i), Picture(want, std::min(i, 1))) << i;
+    EXPECT_EQ(BatchFrames, 10);
+    for (int f : hogged)
+        decFrameRef(f);
+}
+
 TEST_F(BatchGraph, LeavingThePageReleasesTheWorkFrames) {
     CoNode* bars = BatchAddNode(BATCH_COLOURED);
     BatchCurrentNode = bars;
