@@ -19,6 +19,7 @@
 #include "base/programflags.h"
 #include "base/settings.h"
 #include "base/status.h"
+#include "batch/batchpage.h"
 #include "batch/formatpage.h"
 #include "batch/processing.h"
 #include "batch/processingpage.h"
@@ -677,7 +678,10 @@ void ModulesRegister() {
     FlexRegisterFunctions(FLEX_FORMAT, FormatMenuFunctions);
     FlexRegisterFunctions(FLEX_EFFECTS, EffectsMenuFunctions);
     FlexRegisterFunctions(FLEX_PROCESSING, ProcessingMenuFunctions);
-    ConfigSetHandler(CONFIG_BATCH, ProcessingConfig);
+    // The batch page takes the configuration slot and hands the processing page's lines on.
+    ConfigSetHandler(CONFIG_BATCH, BatchConfig);
+    InitSetHook(INIT_BATCH_INIT, BatchInit);
+    InitSetHook(INIT_BATCH_UNINIT, BatchUnInit);
 
     // The filter pages and filter files, reached from the Effects page.
     FlexRegisterFunctions(FLEX_FILTER, FilterMenuFunctions());

@@ -34,13 +34,22 @@ const ChMixRecord flagTable[] = {
     {-1, "END_OF_TABLE"},
 };
 
-const char* const keywords[] = {"Node",  "Name",       "Number",          "Child",
-                                "PosX",  "PosY",       "Flags",           "MotionPath",
-                                "ChannelFileName",     "Specifics",       "End",
-                                "ZeduzazuEnd",         nullptr};
+const char* const keywords[] = {"Node", "Name",        "Number",     "Child",           "PosX",
+                                "PosY", "Flags",       "MotionPath", "ChannelFileName", "Specifics",
+                                "End",  "ZeduzazuEnd", nullptr};
 enum {
-    K_NODE, K_NAME, K_NUMBER, K_CHILD, K_POSX, K_POSY, K_FLAGS, K_MOTION, K_CHANNEL_FILE,
-    K_SPECIFICS, K_END, K_SCENE_END
+    K_NODE,
+    K_NAME,
+    K_NUMBER,
+    K_CHILD,
+    K_POSX,
+    K_POSY,
+    K_FLAGS,
+    K_MOTION,
+    K_CHANNEL_FILE,
+    K_SPECIFICS,
+    K_END,
+    K_SCENE_END
 };
 
 // The nodes of the branch in writing order: each before its children, every node but the
@@ -54,8 +63,7 @@ std::vector<CoNode*> WritingOrder(CoNode* start) {
         order.push_back(n);
         for (int i = CoNodeGetNumChildren(n) - 1; i >= 0; --i) {
             CoNode* c = CoNodeGetChild(n, i);
-            if (CoNodeGetParent(c, 0) == n)
-                stack.push_back(c);
+            if (CoNodeGetParent(c, 0) == n) stack.push_back(c);
         }
     }
     return order;
@@ -65,16 +73,14 @@ std::vector<CoNode*> WritingOrder(CoNode* start) {
 std::string WrittenName(const CoNode* node) {
     std::string name = node->name ? node->name : "";
     for (char& c : name)
-        if (std::isspace(static_cast<unsigned char>(c)))
-            c = '_';
+        if (std::isspace(static_cast<unsigned char>(c))) c = '_';
     return name;
 }
 
 } // namespace
 
 const char* CoNodeIOAddMethod(const char* keyword, CoNodeTypeTest test, CoNodeTypeCreate create) {
-    if (!keyword)
-        return nullptr;
+    if (!keyword) return nullptr;
     for (auto& row : Registry())
         if (row->keyword == keyword) {
             row->test = test;
@@ -86,26 +92,25 @@ const char* CoNodeIOAddMethod(const char* keyword, CoNodeTypeTest test, CoNodeTy
 }
 
 const char* CoNodeIOKeyword(CoNode* node) {
-    if (!node)
-        return nullptr;
-    if (node->type == CO_GROUP)
-        return "Group";
+    if (!node) return nullptr;
+    if (node->type == CO_GROUP) return "Group";
     for (auto& row : Registry())
-        if (row->test && row->test(node))
-            return row->keyword.c_str();
+        if (row->test && row->test(node)) return row->keyword.c_str();
     return nullptr;
 }
 
-FILE* CoNodeSaveOpenFile(const char* path) { return path ? std::fopen(path, "w") : nullptr; }
-FILE* CoNodeReadOpenFile(const char* path) { return path ? std::fopen(path, "r") : nullptr; }
+FILE* CoNodeSaveOpenFile(const char* path) {
+    return path ? std::fopen(path, "w") : nullptr;
+}
+FILE* CoNodeReadOpenFile(const char* path) {
+    return path ? std::fopen(path, "r") : nullptr;
+}
 void CoNodeCloseFile(FILE* file) {
-    if (file)
-        std::fclose(file);
+    if (file) std::fclose(file);
 }
 
 void CoNodeSaveHeader(FILE* file) {
-    if (!file)
-        return;
+    if (!file) return;
     ChSetIndentLevel(0);
     ChPutStringToken(file, "ZeduzazuFileVersion", "1.0");
     time_t now = std::time(nullptr);
@@ -115,8 +120,7 @@ void CoNodeSaveHeader(FILE* file) {
 }
 
 int CoNodeSaveFileOne(FILE* file, CoNode* node) {
-    if (!file || !node)
-        return 0;
+    if (!file || !node) return 0;
     std::vector<CoNode*> order = WritingOrder(node);
     // Refuse, before writing anything, what the reader would not take back.
     for (CoNode* n : order) {
@@ -161,43 +165,32 @@ int CoNodeSaveFileOne(FILE* file, CoNode* node) {
 }
 
 int CoNodeSaveFile(const char* path, CoNode* node) {
-    if (!path || !node)
-        return 0;
+    if (!path || !node) return 0;
     std::string temp = std::string(path) + ".tmp" + std::to_string(getpid());
     FILE* file = CoNodeSaveOpenFile(temp.c_str());
-    if (!file)
-        return 0;
+    if (!file) return 0;
     CoNodeSaveHeader(file);
     int result = CoNodeSaveFileOne(file, node);
-    if (std::fflush(file) != 0 || std::ferror(file))
-        result = 0;
-    if (std::fclose(file) != 0)
-        result = 0;
-    if (result && std::rename(temp.c_str(), path) != 0)
-        result = 0;
-    if (!result)
-        std::remove(temp.c_str());
+    if (std::fflush(file) != 0 || std::ferror(file)) result = 0;
+    if (std::fclose(file) != 0) result = 0;
+    if (result && std::rename(temp.c_str(), path) != 0) result = 0;
+    if (!result) std::remove(temp.c_str());
     return result;
 }
 
 int CoNodeReadHeader(FILE* file, float* version) {
-    if (!file)
-        return 0;
+    if (!file) return 0;
     char word[CH_LINE_SIZE];
     for (;;) {
         if (!ChGetString(file, word, sizeof word)) {
-            if (std::feof(file))
-                return 0;
+            if (std::feof(file)) return 0;
             continue;
         }
-        if (std::strcmp(word, "ZeduzazuFileVersion") == 0)
-            break;
+        if (std::strcmp(word, "ZeduzazuFileVersion") == 0) break;
     }
     float v = 0;
-    if (!ChGetFloat(file, &v))
-        v = 0;
-    if (version)
-        *version = v;
+    if (!ChGetFloat(file, &v)) v = 0;
+    if (version) *version = v;
     ChGetLine(file); // the rest of the version line
     ChGetLine(file); // the creation date
     return 1;
@@ -213,8 +206,7 @@ struct Pending {
 // Reads one node block after "Node"; false on failure (the node made so far stays pending).
 bool ReadBlock(FILE* file, CoDatabase* db, std::vector<Pending>& pending) {
     char keyword[CO_NODE_KEYWORD_SIZE];
-    if (!ChGetString(file, keyword, sizeof keyword))
-        return false;
+    if (!ChGetString(file, keyword, sizeof keyword)) return false;
     CoNode* node = nullptr;
     if (std::strcmp(keyword, "Group") == 0) {
         node = db->root;
@@ -225,66 +217,61 @@ bool ReadBlock(FILE* file, CoDatabase* db, std::vector<Pending>& pending) {
                 break;
             }
     }
-    if (!node || node->database != db)
+    if (node && node->database != db) {
+        // Another page's kind, made in that page's database: it must not stay there.
+        CoNodeDispose(&node);
         return false;
+    }
+    if (!node) return false;
     pending.push_back({node, {}});
     char word[CO_NODE_NAME_SIZE];
     for (;;) {
         long before = std::ftell(file);
         if (!ChGetString(file, word, sizeof word)) {
-            if (std::feof(file) || std::ftell(file) == before)
-                return false;
+            if (std::feof(file) || std::ftell(file) == before) return false;
             continue; // an overlong word that is no keyword
         }
         int value = 0;
         switch (ChTokenParse(keywords, word)) {
         case K_NAME: {
             char name[CO_NODE_NAME_SIZE];
-            if (!ChGetString(file, name, sizeof name))
-                return false;
+            if (!ChGetString(file, name, sizeof name)) return false;
             CoNodeSetName(node, name, 0);
             break;
         }
         case K_NUMBER:
-            if (!ChGetInt(file, &value))
-                return false;
+            if (!ChGetInt(file, &value)) return false;
             node->number = value;
             break;
         case K_CHILD:
-            if (!ChGetInt(file, &value))
-                return false;
+            if (!ChGetInt(file, &value)) return false;
             pending.back().children.push_back(value);
             break;
         case K_POSX:
         case K_POSY:
-            if (!ChGetInt(file, &value))
-                return false;
+            if (!ChGetInt(file, &value)) return false;
             (ChTokenParse(keywords, word) == K_POSX ? node->schematicX : node->schematicY) =
                 int16_t(value);
             break;
         case K_FLAGS: {
             int flags = 0;
-            if (!ChGetFlagsToken(file, nullptr, &flags, flagTable))
-                return false;
+            if (!ChGetFlagsToken(file, nullptr, &flags, flagTable)) return false;
             node->flags |= uint32_t(flags);
             break;
         }
         case K_MOTION: {
             char yes[CO_NODE_KEYWORD_SIZE];
-            if (!ChGetString(file, yes, sizeof yes))
-                return false;
+            if (!ChGetString(file, yes, sizeof yes)) return false;
             CoNodeSetMotionPathMode(node, std::strcmp(yes, "yes") == 0);
             break;
         }
         case K_CHANNEL_FILE: {
             char ignored[CH_LINE_SIZE];
-            if (!ChGetString(file, ignored, sizeof ignored))
-                return false;
+            if (!ChGetString(file, ignored, sizeof ignored)) return false;
             break;
         }
         case K_SPECIFICS:
-            if (node->readFunction && !CoNodeRead(node, file))
-                return false;
+            if (node->readFunction && !CoNodeRead(node, file)) return false;
             break;
         case K_END:
             return true;
@@ -297,8 +284,7 @@ bool ReadBlock(FILE* file, CoDatabase* db, std::vector<Pending>& pending) {
 } // namespace
 
 int CoNodeReadFileOne(FILE* file, CoDatabase* database) {
-    if (!file || !database)
-        return 0;
+    if (!file || !database) return 0;
     for (int i = 0; i < CoDatabaseGetSize(database); ++i)
         CoDatabaseGetNode(database, i)->number = -1;
     std::vector<Pending> pending;
@@ -307,8 +293,7 @@ int CoNodeReadFileOne(FILE* file, CoDatabase* database) {
     for (;;) {
         long before = std::ftell(file);
         if (!ChGetString(file, word, sizeof word)) {
-            if (std::feof(file) || std::ftell(file) == before)
-                break;
+            if (std::feof(file) || std::ftell(file) == before) break;
             continue;
         }
         int k = ChTokenParse(keywords, word);
@@ -316,8 +301,7 @@ int CoNodeReadFileOne(FILE* file, CoDatabase* database) {
             readResult = 1;
             break;
         }
-        if (k == K_NODE && !ReadBlock(file, database, pending))
-            break;
+        if (k == K_NODE && !ReadBlock(file, database, pending)) break;
     }
     // Link as far as the numbers allow, whatever the reading gave.
     std::unordered_map<int, CoNode*> byNumber;
@@ -333,16 +317,14 @@ int CoNodeReadFileOne(FILE* file, CoDatabase* database) {
             }
             CoNodeAddChild(p.node, it->second);
         }
-        if (!linkResult)
-            break;
+        if (!linkResult) break;
     }
     return readResult && linkResult;
 }
 
 int CoNodeReadFile(const char* path, CoDatabase* database) {
     FILE* file = CoNodeReadOpenFile(path);
-    if (!file)
-        return 0;
+    if (!file) return 0;
     float version = 0;
     ChTokenBegin(file);
     CoNodeReadHeader(file, &version);

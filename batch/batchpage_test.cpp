@@ -1,0 +1,100 @@
+// The batch page's configuration line beside the processing page's, and batch files saved with
+// the overwrite question and loaded without losing the graph to a bad file.
+#include "batch/batchpage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "batch/batchnode.h"
+#include "batch/processing.h"
+#include "frame/colordepth.h"
+#include "scene/coNode.h"
+
+namespace {
+
+TEST(BatchPageConfiguration, TheSlotServesBothPages) {
+    const struct {
+        const char* line;
+        int claimed;
+        const char* directory;
+        int accumulation;
+    } cases[] = {
+        {"Batch \"/data/batch\", \"bat\"", 1, "/data/batch", 1},
+        {"ProcessingAccumulation memory", 1, "~/batch", 0},
+        {"ProcessingAccumulation graphics", 1, "~/batch", 1},
+        {"Filter \"/x\", \"filter\"", 0, "~/batch", 1},
+    };
+    for (const auto& c : cases) {
+        std::snprintf(BatchDirectory, sizeof BatchDirectory, "~/batch");
+        ProcessGraphicsAccumulation = 1;
+        EXPECT_EQ(BatchConfig(c.line), c.claimed) << c.line;
+        EXPECT_STREQ(BatchDirectory, c.directory) << c.line;
+        EXPECT_EQ(ProcessGraphicsAccumulation, c.accumulation) << c.line;
+    }
+    EXPECT_STREQ(BatchExtension, "bat");
+    std::snprintf(BatchExtension, sizeof BatchExtension, "batch");
+}
+
+class BatchFiles : public testing::Test {
+protected:
+    void SetUp() override {
+        ClrSetDepth(8, 0);
+        char t[] = "/tmp/batchfiles-XXXXXX";
+        ASSERT_TRUE(mkdtemp(t));
+        dir = t;
+        std::snprintf(BatchDirectory, sizeof BatchDirectory, "%s", dir.c_str());
+        BatchInit();
+    }
+    void TearDown() override {
+        BatchUnInit();
+        std::filesystem::remove_all(dir);
+        BatchConfirmOverwrite = [](const char*) { return 0; };
+    }
+    static int Nodes() { return CoDatabaseGetSize(BatchDatabase()); }
+    std::string dir;
+};
+
+int asked = 0, answer = 0;
+
+TEST_F(BatchFiles, SavingOverAFileAsksAndDecliningWritesNothing) {
+    BatchAddNode(BATCH_NEGATIVE);
+    BatchConfirmOverwrite = [](const char*) {
+        asked++;
+        return answer;
+    };
+    asked = 0;
+    ASSERT_EQ(BatchSaveFile("job"), 1);
+    EXPECT_EQ(asked, 0); // a new file asks nothing
+    const auto size = std::filesystem::file_size(dir + "/job.batch");
+    BatchAddNode(BATCH_OUTPUT);
+    answer = 0;
+    EXPECT_EQ(BatchSaveFile("job"), 0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(std::filesystem::file_size(dir + "/job.batch"), size);
+    answer = 1;
+    EXPECT_EQ(BatchSaveFile("job"), 1);
+    EXPECT_GT(std::filesystem::file_size(dir + "/job.batch"), size);
+    for (const char* bad : {"../job", "/tmp/job", ""})
+        EXPECT_EQ(BatchSaveFile(bad), 0) << bad;
+}
+
+TEST_F(BatchFiles, LoadingReplacesTheGraphAndABadFileKeepsIt) {
+    BatchAddNode(BATCH_NEGATIVE);
+    ASSERT_EQ(BatchSaveFile("one"), 1);
+    BatchAddNode(BATCH_FLIP);
+    const int two = Nodes();
+    ASSERT_EQ(BatchLoadFile("one"), 1);
+    EXPECT_EQ(Nodes(), two - 2);
+    std::ofstream(dir + "/broken.batch") << "not a batch file\n";
+    BatchAddNode(BATCH_FLIP);
+    const int before = Nodes();
+    EXPECT_EQ(BatchLoadFile("broken"), 0);
+    EXPECT_EQ(BatchLoadFile("missing"), 0);
+    EXPECT_EQ(Nodes(), before);
+}
+
+} // namespace
