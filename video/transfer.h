@@ -71,6 +71,7 @@ struct TransferDevice {
     unsigned char* conversion = nullptr;
     std::atomic<int> stop{0};
     std::atomic<int> workerDone{0};
+    std::atomic<int> taskEnding{0}; // the task has done its work and only returns
     // Counts every change of the slots' flags, the stops and the worker's end: the side that
     // waits for the other sleeps on it (a futex) instead of polling.
     std::atomic<uint32_t> handoff{0};

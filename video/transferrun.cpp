@@ -121,9 +121,21 @@ void FreeBuffers(TransferDevice& d) {
 
 // Waits for a task to end, at most ticks (hundredths of a second); past them its connections
 // are shut down and the task layer stops it. Returns once it is gone.
-void WaitTaskGone(MpTaskHandle* handle, int ticks) {
-    for (int t = 0; MpIsTaskRunning(handle) && t <= ticks; ++t)
-        Nap(10);
+void WaitTaskGone(TransferDevice& d, int ticks) {
+    MpTaskHandle* handle = d.task;
+    // A task that has said it is ending is joined at once; one still at work is waited on for
+    // its changes, up to the ticks.
+    const auto limit =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(10 * (ticks + 1));
+    while (MpIsTaskRunning(handle)) {
+        const uint32_t seen = d.handoff.load(std::memory_order_acquire);
+        if (d.taskEnding.load(std::memory_order_acquire)) {
+            MpWaitTask(handle);
+            return;
+        }
+        if (std::chrono::steady_clock::now() >= limit) break;
+        WaitChange(d, seen, 10);
+    }
     if (!MpIsTaskRunning(handle)) return;
     const int pid = MpQueryTaskPID(handle);
     if (pid > 0) platform::NetShutdownThread(pid_t(pid));
@@ -168,6 +180,12 @@ struct Run {
 
 // A driver failure ends the worker: its text is kept for the main thread, the device closed
 // as far as it still answers.
+// The task's last word: nothing of the device is touched after it.
+void Ending(TransferDevice& d) {
+    d.taskEnding.store(1, std::memory_order_release);
+    Changed(d);
+}
+
 void WorkerFailed(TransferDevice& d, int (*close)(TransferDriver*)) {
     d.workerError = ErrorLastText();
     Changed(d); // the main thread sees the end at once
@@ -212,6 +230,7 @@ void Worker(const Run& run, bool reading) {
     } catch (const ErrorJump&) {
         WorkerFailed(d, close);
     }
+    Ending(d);
 }
 
 void ReadWorker(void* arg) {
@@ -239,12 +258,13 @@ struct ForegroundRun {
         AllocateBuffers(d, false);
         m.niceValue = 0;
         if (!d.task) d.task = MpAllocateTaskHandle();
+        d.taskEnding = 0;
         MpCreateTask(d.task, name, entry, &run);
     }
     ~ForegroundRun() {
         d.stop = 1;
         Changed(d);
-        WaitTaskGone(d.task, shutNow ? 0 : kEndWaitTicks);
+        WaitTaskGone(d, shutNow ? 0 : kEndWaitTicks);
         FreeBuffers(d);
     }
     bool Gone() const { return !MpIsTaskRunning(d.task) && !d.workerDone; }
@@ -426,6 +446,7 @@ void TransferBackground(TransferModule& m, int kind, ClipRecord* clip, int start
     d.backgroundResult = 0;
     d.backgroundClip = clip;
     d.workerError.clear();
+    d.taskEnding = 0;
     // The clip is busy until the idle check sees the end: it cannot be deleted or erased under
     // the task.
     d.clipState = clip->state;
@@ -501,6 +522,7 @@ void BackgroundTask(void* arg) {
         }
     }
     d.backgroundRunning = 0;
+    Ending(d);
 }
 
 // Stops a running background transfer and waits until its task is gone.
@@ -512,7 +534,7 @@ void StopBackground(TransferModule& m, TransferDevice& d, int ticks) {
         }
     }
     d.backgroundStop = 1;
-    WaitTaskGone(d.task, ticks);
+    WaitTaskGone(d, ticks);
 }
 
 } // namespace trun
