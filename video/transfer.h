@@ -69,6 +69,7 @@ struct TransferDevice {
     std::atomic<int> slotFull[2];
     unsigned char* slot[2] = {nullptr, nullptr};
     unsigned char* conversion = nullptr;
+    size_t slotBytes = 0; // the size the slots were allocated at
     std::atomic<int> stop{0};
     std::atomic<int> workerDone{0};
     std::atomic<int> taskEnding{0}; // the task has done its work and only returns

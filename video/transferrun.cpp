@@ -49,6 +49,16 @@ void ClockSleep(double seconds) {
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
+void FreeBuffers(TransferDevice& d) {
+    for (auto*& s : d.slot) {
+        std::free(s);
+        s = nullptr;
+    }
+    std::free(d.conversion);
+    d.conversion = nullptr;
+    d.slotBytes = 0;
+}
+
 } // namespace transfer
 
 namespace trun {
@@ -98,6 +108,9 @@ size_t SlotBytes() {
 }
 
 void AllocateBuffers(TransferDevice& d, bool conversion) {
+    // Slots kept from an earlier run are used again while the frame size is the same.
+    if (d.slotBytes != SlotBytes()) transfer::FreeBuffers(d);
+    d.slotBytes = SlotBytes();
     for (auto*& s : d.slot)
         if (!s) {
             s = static_cast<unsigned char*>(std::calloc(SlotBytes(), 1));
@@ -108,15 +121,6 @@ void AllocateBuffers(TransferDevice& d, bool conversion) {
         if (!d.conversion) ErrorUnix("%s", "malloc");
     }
     d.slotFull[0] = d.slotFull[1] = 0;
-}
-
-void FreeBuffers(TransferDevice& d) {
-    for (auto*& s : d.slot) {
-        std::free(s);
-        s = nullptr;
-    }
-    std::free(d.conversion);
-    d.conversion = nullptr;
 }
 
 // Waits for a task to end, at most ticks (hundredths of a second); past them its connections
@@ -243,6 +247,14 @@ void WriteWorker(void* arg) {
 
 // A foreground run's worker and buffers: whatever ends the run (a raise included), the worker
 // is gone before the buffers are freed.
+// The main thread's frame between the framestore and a slot: kept from run to run, so that
+// a run does not begin by faulting in a new frame's pages.
+std::vector<unsigned char>& ForegroundImage() {
+    static std::vector<unsigned char> image;
+    if (image.size() < size_t(FrameBufferSize)) image.resize(size_t(FrameBufferSize));
+    return image;
+}
+
 struct ForegroundRun {
     TransferDevice& d;
     Run run;
@@ -264,8 +276,9 @@ struct ForegroundRun {
     ~ForegroundRun() {
         d.stop = 1;
         Changed(d);
+        // Once the worker is gone its slots stay with the device for the next run (they
+        // are freed when the device is reset).
         WaitTaskGone(d, shutNow ? 0 : kEndWaitTicks);
-        FreeBuffers(d);
     }
     bool Gone() const { return !MpIsTaskRunning(d.task) && !d.workerDone; }
 };
@@ -318,7 +331,7 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
         return info.errNoDevice;
     }
     platform::NetSetInterruptCheck(TaskStopAsked);
-    std::vector<unsigned char> image(FrameBufferSize);
+    std::vector<unsigned char>& image = ForegroundImage();
     int result = 0, i = 0;
     {
         ForegroundRun fg(m, d, start, count, ReadWorker, info.readTask);
@@ -379,7 +392,7 @@ int TransferWriteFrames(TransferModule& m, ClipRecord* clip, int start, int coun
         return info.errNoDevice;
     }
     platform::NetSetInterruptCheck(TaskStopAsked);
-    std::vector<unsigned char> image(FrameBufferSize);
+    std::vector<unsigned char>& image = ForegroundImage();
     int result = 0;
     ForegroundRun fg(m, d, start, count, WriteWorker, info.writeTask);
     WaitPenUp();
