@@ -1072,4 +1072,6 @@ void ModulesRegister() {
     TransferHooks.bell = ringbell;
     TransferHooks.redrawPage = MenuDisplay;
     TransferHooks.confirm = [] { return MenuCheckConfirm(nullptr); };
+    // The busy cursor while a background transfer starts, then the shape the page had.
+    TransferHooks.busyCursor = [](int on) { CursorChange(on ? 0 : -3); };
 }

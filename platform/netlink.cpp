@@ -4,17 +4,22 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace platform {
 
@@ -161,6 +166,10 @@ int NetConnect(const in_addr& address, int port, int receiveBuffer, const char**
         }
     }
     fcntl(fd, F_SETFL, flags);
+    // Every write is a whole message of the dialogue (a command line, a frame, a field): sent
+    // at once, not held back until the peer acknowledges what went before.
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     {
         std::lock_guard<std::mutex> g(openLock);
         openSockets[fd] = ThreadId();
@@ -178,12 +187,87 @@ void NetClose(int fd) {
 }
 
 ssize_t NetReadSome(int fd, void* buffer, size_t n) {
-    for (;;) {
-        if (WaitFor(fd, POLLIN) <= 0) return -1;
-        const ssize_t r = recv(fd, buffer, n, 0);
+    // What has arrived already is taken without a wait; only an empty socket is waited on.
+    for (bool wait = false;; wait = true) {
+        if (wait && WaitFor(fd, POLLIN) <= 0) return -1;
+        const ssize_t r = recv(fd, buffer, n, MSG_DONTWAIT);
+        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         if (r < 0 && errno == EINTR && !Interrupted()) continue;
         return r;
     }
+}
+
+namespace {
+
+// Moves the cursor of an iovec list on by n bytes.
+void Advance(std::vector<iovec>& v, size_t& first, size_t n) {
+    while (n > 0 && first < v.size()) {
+        if (n < v[first].iov_len) {
+            v[first].iov_base = static_cast<char*>(v[first].iov_base) + n;
+            v[first].iov_len -= n;
+            return;
+        }
+        n -= v[first].iov_len;
+        ++first;
+    }
+}
+
+size_t Total(const iovec* parts, int count) {
+    size_t n = 0;
+    for (int i = 0; i < count; ++i)
+        n += parts[i].iov_len;
+    return n;
+}
+
+} // namespace
+
+ssize_t NetReadvn(int fd, const iovec* parts, int count) {
+    std::vector<iovec> v(parts, parts + count);
+    size_t first = 0, got = 0;
+    for (bool wait = false; first < v.size();) {
+        if (wait && WaitFor(fd, POLLIN) <= 0) return -1;
+        msghdr m{};
+        m.msg_iov = v.data() + first;
+        m.msg_iovlen = std::min<size_t>(v.size() - first, IOV_MAX);
+        const ssize_t r = recvmsg(fd, &m, MSG_DONTWAIT);
+        if (r < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || (errno == EINTR && !Interrupted())) {
+                wait = errno != EINTR;
+                continue;
+            }
+            return -1;
+        }
+        if (r == 0) break;
+        wait = false;
+        got += size_t(r);
+        Advance(v, first, size_t(r));
+    }
+    return ssize_t(got);
+}
+
+ssize_t NetWritevn(int fd, const iovec* parts, int count) {
+    std::vector<iovec> v(parts, parts + count);
+    size_t first = 0, done = 0;
+    const size_t all = Total(parts, count);
+    for (bool wait = false; done < all;) {
+        if (wait && WaitFor(fd, POLLOUT) <= 0) return done ? ssize_t(done) : -1;
+        msghdr m{};
+        m.msg_iov = v.data() + first;
+        m.msg_iovlen = std::min<size_t>(v.size() - first, IOV_MAX);
+        const ssize_t w = sendmsg(fd, &m, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (w < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || (errno == EINTR && !Interrupted())) {
+                wait = errno != EINTR;
+                continue;
+            }
+            return done ? ssize_t(done) : -1;
+        }
+        if (w == 0) return ssize_t(done);
+        wait = false;
+        done += size_t(w);
+        Advance(v, first, size_t(w));
+    }
+    return ssize_t(done);
 }
 
 ssize_t NetReadn(int fd, void* buffer, size_t n) {
@@ -212,11 +296,17 @@ ssize_t NetReadLine(int fd, char* buffer, size_t max) {
 ssize_t NetWriten(int fd, const void* buffer, size_t n) {
     const char* p = static_cast<const char*>(buffer);
     size_t done = 0;
-    while (done < n) {
-        if (WaitFor(fd, POLLOUT) <= 0) return done ? ssize_t(done) : -1;
-        const ssize_t w = send(fd, p + done, n - done, MSG_NOSIGNAL);
+    // A full socket is waited on; while there is room the bytes go at once.
+    for (bool wait = false; done < n;) {
+        if (wait && WaitFor(fd, POLLOUT) <= 0) return done ? ssize_t(done) : -1;
+        const ssize_t w = send(fd, p + done, n - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            wait = true;
+            continue;
+        }
         if (w < 0 && errno == EINTR && !Interrupted()) continue;
         if (w <= 0) return done ? ssize_t(done) : w;
+        wait = false;
         done += size_t(w);
     }
     return ssize_t(done);

@@ -11,6 +11,7 @@
 
 #include <netinet/in.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <cstddef>
 #include <string>
@@ -38,6 +39,10 @@ void NetClose(int fd);
 // Reads until n bytes have arrived or the peer closes: n, fewer at the end of the stream, or -1
 // (errno; ETIMEDOUT when nothing came within the read time-out).
 ssize_t NetReadn(int fd, void* buffer, size_t n);
+// NetReadn and NetWriten over the pieces of a scattered buffer, in their order (the rows of a
+// field): the bytes moved.
+ssize_t NetReadvn(int fd, const iovec* parts, int count);
+ssize_t NetWritevn(int fd, const iovec* parts, int count);
 // Writes all n bytes: n, or the result (0 or -1) of the write that wrote nothing.
 ssize_t NetWriten(int fd, const void* buffer, size_t n);
 // One read of at most n bytes: what arrived, 0 at the end of the stream, -1 on failure or

@@ -517,6 +517,9 @@ void Serve(int listener, void (*session)(Conn&)) {
             if (errno == EINTR) continue;
             return;
         }
+        // A recorder answers at once: its short replies are not held back behind a frame.
+        const int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         std::thread([fd, session] {
             Conn c{fd, ++connections};
             session(c);

@@ -457,9 +457,11 @@ TEST_F(TransferTest, FaultsEndTheTransferAndKeepTheFramesReceived) {
                 CheckClip(clip, 2 + c.kept);
             }
             EXPECT_FALSE(EthernetModule.device[0].workerError.empty());
-            EXPECT_EQ(EthernetModule.device[0].slot[0], nullptr);
+            // The worker is gone before the run returns: the slots it wrote stay for the next.
+            EXPECT_FALSE(MpIsTaskRunning(EthernetModule.device[0].task));
             ReelsClear();
             TransferReset(EthernetModule);
+            EXPECT_EQ(EthernetModule.device[0].slot[0], nullptr);
         }
 }
 

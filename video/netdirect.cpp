@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 int (*TransferDdrQfExists)(const char* host) = nullptr;
 
@@ -63,13 +64,11 @@ int AccomRead(TransferDriver* d, int index, void* buffer) {
     const std::string c = FrameCommand("recv", p->start + index);
     if (writen(p->connection, c.data(), c.size()) != ssize_t(c.size()))
         ErrorUnix("%s: failed to write to the Accom\n", "EthernetAccomRead");
-    char* to = static_cast<char*>(buffer);
-    for (int row = 0; row < p->height; ++row) {
-        const ssize_t n = readn(p->connection, to + size_t(row) * kRowBytes, kRowBytes);
-        if (n < 0) ErrorUnix("%s: failed to read from the Accom\n", "EthernetAccomRead");
-        if (n != kRowBytes)
-            ErrorUnixCode(0, 0, "%s: failed to read from the Accom\n", "EthernetAccomRead");
-    }
+    // The rows follow each other on the wire as in the buffer: read as one.
+    const ssize_t n = readn(p->connection, buffer, size_t(p->frameBytes));
+    if (n < 0) ErrorUnix("%s: failed to read from the Accom\n", "EthernetAccomRead");
+    if (n != p->frameBytes)
+        ErrorUnixCode(0, 0, "%s: failed to read from the Accom\n", "EthernetAccomRead");
     char ack;
     if (readn(p->connection, &ack, 1) != 1)
         ErrorUnix("%s: failed to read the ack from the Accom\n", "EthernetAccomRead");
@@ -80,10 +79,8 @@ int AccomWrite(TransferDriver* d, int index, void* buffer) {
     const std::string c = FrameCommand("send", p->start + index);
     if (writen(p->connection, c.data(), c.size()) != ssize_t(c.size()))
         ErrorUnix("%s: failed to write to the Accom\n", "EthernetAccomWrite");
-    const char* from = static_cast<const char*>(buffer);
-    for (int row = 0; row < p->height; ++row)
-        if (writen(p->connection, from + size_t(row) * kRowBytes, kRowBytes) != kRowBytes)
-            ErrorUnix("%s: failed to write to the Accom\n", "EthernetAccomWrite");
+    if (writen(p->connection, buffer, size_t(p->frameBytes)) != p->frameBytes)
+        ErrorUnix("%s: failed to write to the Accom\n", "EthernetAccomWrite");
     char ack;
     if (readn(p->connection, &ack, 1) != 1)
         ErrorUnix("%s: failed to read the acknowledge from the Accom\n", "EthernetAccomWrite");
@@ -147,6 +144,17 @@ struct {
     int shared = 0;
 } qfCommand;
 
+// The frame's rows in the wire's order: the first field's (0, 2, 4 ...), then the second's.
+std::vector<iovec> FieldRows(const Private* p, void* buffer) {
+    std::vector<iovec> rows;
+    rows.reserve(size_t(p->height));
+    char* frame = static_cast<char*>(buffer);
+    for (int field = 0; field < 2; ++field)
+        for (int row = field; row < p->height; row += 2)
+            rows.push_back({frame + size_t(row) * kRowBytes, size_t(kRowBytes)});
+    return rows;
+}
+
 int QfOpen(TransferDriver* d, int start) {
     Private* p = Priv(d);
     Close(&p->connection);
@@ -159,10 +167,10 @@ int QfRead(TransferDriver* d, int index, void* buffer) {
     Private* p = Priv(d);
     const std::string c = FrameCommand("recv", p->start + index);
     Send(p->connection, c.data(), c.size(), "write");
-    char* to = static_cast<char*>(buffer);
-    for (int field = 0; field < 2; ++field)
-        for (int row = field; row < p->height; row += 2)
-            ReadExactly(p->connection, to + size_t(row) * kRowBytes, kRowBytes, "read");
+    const std::vector<iovec> rows = FieldRows(p, buffer);
+    const ssize_t got = platform::NetReadvn(p->connection, rows.data(), int(rows.size()));
+    if (got < 0) ErrorUnix("%s", "read");
+    if (got != p->frameBytes) ErrorUnixCode(0, 0, "%s", "read");
     char tail[8];
     ReadSome(p->connection, tail, sizeof tail, "read");
     return 0;
@@ -171,10 +179,9 @@ int QfWrite(TransferDriver* d, int index, void* buffer) {
     Private* p = Priv(d);
     const std::string c = FrameCommand("send", p->start + index);
     Send(p->connection, c.data(), c.size(), "write");
-    const char* from = static_cast<const char*>(buffer);
-    for (int field = 0; field < 2; ++field)
-        for (int row = field; row < p->height; row += 2)
-            Send(p->connection, from + size_t(row) * kRowBytes, kRowBytes, "write");
+    const std::vector<iovec> rows = FieldRows(p, buffer);
+    if (platform::NetWritevn(p->connection, rows.data(), int(rows.size())) != p->frameBytes)
+        ErrorUnix("%s", "write");
     char tail[32];
     ReadSome(p->connection, tail, sizeof tail, "read");
     return 0;

@@ -69,8 +69,10 @@ struct TransferDevice {
     std::atomic<int> slotFull[2];
     unsigned char* slot[2] = {nullptr, nullptr};
     unsigned char* conversion = nullptr;
+    size_t slotBytes = 0; // the size the slots were allocated at
     std::atomic<int> stop{0};
     std::atomic<int> workerDone{0};
+    std::atomic<int> taskEnding{0}; // the task has done its work and only returns
     // Counts every change of the slots' flags, the stops and the worker's end: the side that
     // waits for the other sleeps on it (a futex) instead of polling.
     std::atomic<uint32_t> handoff{0};

@@ -19,4 +19,7 @@ double ClockSeconds();
 // Sleeps seconds of the frame clock (a stepped clock is moved on at once).
 void ClockSleep(double seconds);
 
+// Frees a device's slots and conversion buffer (no task of the device may be running).
+void FreeBuffers(TransferDevice& d);
+
 } // namespace transfer

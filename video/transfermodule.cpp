@@ -160,6 +160,8 @@ void TransferReset(TransferModule& m) {
         std::free(d.name);
         std::free(d.label);
         d.name = d.label = nullptr;
+        // A task that still runs keeps its buffers (left, not freed under it).
+        if (!MpIsTaskRunning(d.task)) transfer::FreeBuffers(d);
         if (d.task) MpFreeTaskHandle(d.task);
         d.task = nullptr;
         d.inUse = d.protocol = 0;

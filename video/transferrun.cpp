@@ -49,6 +49,16 @@ void ClockSleep(double seconds) {
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
+void FreeBuffers(TransferDevice& d) {
+    for (auto*& s : d.slot) {
+        std::free(s);
+        s = nullptr;
+    }
+    std::free(d.conversion);
+    d.conversion = nullptr;
+    d.slotBytes = 0;
+}
+
 } // namespace transfer
 
 namespace trun {
@@ -98,6 +108,9 @@ size_t SlotBytes() {
 }
 
 void AllocateBuffers(TransferDevice& d, bool conversion) {
+    // Slots kept from an earlier run are used again while the frame size is the same.
+    if (d.slotBytes != SlotBytes()) transfer::FreeBuffers(d);
+    d.slotBytes = SlotBytes();
     for (auto*& s : d.slot)
         if (!s) {
             s = static_cast<unsigned char*>(std::calloc(SlotBytes(), 1));
@@ -110,20 +123,23 @@ void AllocateBuffers(TransferDevice& d, bool conversion) {
     d.slotFull[0] = d.slotFull[1] = 0;
 }
 
-void FreeBuffers(TransferDevice& d) {
-    for (auto*& s : d.slot) {
-        std::free(s);
-        s = nullptr;
-    }
-    std::free(d.conversion);
-    d.conversion = nullptr;
-}
-
 // Waits for a task to end, at most ticks (hundredths of a second); past them its connections
 // are shut down and the task layer stops it. Returns once it is gone.
-void WaitTaskGone(MpTaskHandle* handle, int ticks) {
-    for (int t = 0; MpIsTaskRunning(handle) && t <= ticks; ++t)
-        Nap(10);
+void WaitTaskGone(TransferDevice& d, int ticks) {
+    MpTaskHandle* handle = d.task;
+    // A task that has said it is ending is joined at once; one still at work is waited on for
+    // its changes, up to the ticks.
+    const auto limit =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(10 * (ticks + 1));
+    while (MpIsTaskRunning(handle)) {
+        const uint32_t seen = d.handoff.load(std::memory_order_acquire);
+        if (d.taskEnding.load(std::memory_order_acquire)) {
+            MpWaitTask(handle);
+            return;
+        }
+        if (std::chrono::steady_clock::now() >= limit) break;
+        WaitChange(d, seen, 10);
+    }
     if (!MpIsTaskRunning(handle)) return;
     const int pid = MpQueryTaskPID(handle);
     if (pid > 0) platform::NetShutdownThread(pid_t(pid));
@@ -168,6 +184,12 @@ struct Run {
 
 // A driver failure ends the worker: its text is kept for the main thread, the device closed
 // as far as it still answers.
+// The task's last word: nothing of the device is touched after it.
+void Ending(TransferDevice& d) {
+    d.taskEnding.store(1, std::memory_order_release);
+    Changed(d);
+}
+
 void WorkerFailed(TransferDevice& d, int (*close)(TransferDriver*)) {
     d.workerError = ErrorLastText();
     Changed(d); // the main thread sees the end at once
@@ -212,6 +234,7 @@ void Worker(const Run& run, bool reading) {
     } catch (const ErrorJump&) {
         WorkerFailed(d, close);
     }
+    Ending(d);
 }
 
 void ReadWorker(void* arg) {
@@ -224,6 +247,14 @@ void WriteWorker(void* arg) {
 
 // A foreground run's worker and buffers: whatever ends the run (a raise included), the worker
 // is gone before the buffers are freed.
+// The main thread's frame between the framestore and a slot: kept from run to run, so that
+// a run does not begin by faulting in a new frame's pages.
+std::vector<unsigned char>& ForegroundImage() {
+    static std::vector<unsigned char> image;
+    if (image.size() < size_t(FrameBufferSize)) image.resize(size_t(FrameBufferSize));
+    return image;
+}
+
 struct ForegroundRun {
     TransferDevice& d;
     Run run;
@@ -239,13 +270,15 @@ struct ForegroundRun {
         AllocateBuffers(d, false);
         m.niceValue = 0;
         if (!d.task) d.task = MpAllocateTaskHandle();
+        d.taskEnding = 0;
         MpCreateTask(d.task, name, entry, &run);
     }
     ~ForegroundRun() {
         d.stop = 1;
         Changed(d);
-        WaitTaskGone(d.task, shutNow ? 0 : kEndWaitTicks);
-        FreeBuffers(d);
+        // Once the worker is gone its slots stay with the device for the next run (they
+        // are freed when the device is reset).
+        WaitTaskGone(d, shutNow ? 0 : kEndWaitTicks);
     }
     bool Gone() const { return !MpIsTaskRunning(d.task) && !d.workerDone; }
 };
@@ -298,7 +331,7 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
         return info.errNoDevice;
     }
     platform::NetSetInterruptCheck(TaskStopAsked);
-    std::vector<unsigned char> image(FrameBufferSize);
+    std::vector<unsigned char>& image = ForegroundImage();
     int result = 0, i = 0;
     {
         ForegroundRun fg(m, d, start, count, ReadWorker, info.readTask);
@@ -359,7 +392,7 @@ int TransferWriteFrames(TransferModule& m, ClipRecord* clip, int start, int coun
         return info.errNoDevice;
     }
     platform::NetSetInterruptCheck(TaskStopAsked);
-    std::vector<unsigned char> image(FrameBufferSize);
+    std::vector<unsigned char>& image = ForegroundImage();
     int result = 0;
     ForegroundRun fg(m, d, start, count, WriteWorker, info.writeTask);
     WaitPenUp();
@@ -426,6 +459,7 @@ void TransferBackground(TransferModule& m, int kind, ClipRecord* clip, int start
     d.backgroundResult = 0;
     d.backgroundClip = clip;
     d.workerError.clear();
+    d.taskEnding = 0;
     // The clip is busy until the idle check sees the end: it cannot be deleted or erased under
     // the task.
     d.clipState = clip->state;
@@ -501,6 +535,7 @@ void BackgroundTask(void* arg) {
         }
     }
     d.backgroundRunning = 0;
+    Ending(d);
 }
 
 // Stops a running background transfer and waits until its task is gone.
@@ -512,7 +547,7 @@ void StopBackground(TransferModule& m, TransferDevice& d, int ticks) {
         }
     }
     d.backgroundStop = 1;
-    WaitTaskGone(d.task, ticks);
+    WaitTaskGone(d, ticks);
 }
 
 } // namespace trun
