@@ -1,12 +1,16 @@
 // Extruded and bevelled text geometry of the 3D page.
 #include "composite3d/actiontextgeom.h"
 #include "composite3d/actiontext.h"
+#include "composite3d/action.h"
+#include "composite3d/icons.h"
 #include "channel/vmath.h"
 #include "fonts/gfpath.h"
 #include "fonts/textindirect.h"
 #include "geometry/edges.h"
 #include "geometry/phedron.h"
 #include "geometry/polygon.h"
+#include "scene/coNode.h"
+#include "scene/coPHedraList.h"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -340,4 +344,47 @@ PHedronRecord** ActionTextMakeGeometry(int* count) {
         gePHedronSetSmoothAngle(out[i], GE_DEFAULT_SMOOTH_ANGLE);
     }
     return out;
+}
+
+// ---- Scene nodes -------------------------------------------------------------------------------
+
+int16_t ActionPolyCounter = 1;
+
+namespace {
+
+void disposeAll(PHedronRecord** list, int count) {
+    for (int i = 0; i < count; ++i) gePHedronDispose(list[i]);
+}
+
+} // namespace
+
+void ActionTextCreate() {
+    int count = 0;
+    PHedronRecord** list = ActionTextMakeGeometry(&count);
+    if (!list) return;
+    bool taken = false;
+    if (count > 0 && ActionDatabase()) {
+        CoNode* axis = ActionNewAxis();
+        char name[CO_NODE_NAME_SIZE];
+        std::snprintf(name, sizeof name, "poly%d", ActionPolyCounter);
+        ActionPolyCounter = int16_t(ActionPolyCounter + 1);
+        if (CoNode* node = CoPHListAllocate(ActionDatabase(), name)) {
+            taken = CoPHListAddListPolyhedra(node, list, count) != 0;
+            CoNodeSetDrawSchematicCallback(node, ActionDrawIcon);
+            if (axis) CoNodeAddChild(axis, node);
+        }
+    }
+    if (!taken) disposeAll(list, count);
+    std::free(list);
+    ActionResultInvalidate();
+}
+
+void ActionTextReplace() {
+    CoNode* node = ActionFindNodeOfType(CO_PHEDRA_LIST, 1, nullptr);
+    if (!node) return;
+    int count = 0;
+    PHedronRecord** list = ActionTextMakeGeometry(&count);
+    if (list && count > 0 && !CoPHListSetListPolyhedra(node, list, count)) disposeAll(list, count);
+    std::free(list);
+    ActionResultInvalidate();
 }

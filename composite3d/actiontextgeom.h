@@ -42,3 +42,10 @@ std::vector<PHedronRecord*> ActionGeomBevelGroup(const std::vector<std::vector<f
 // The page's text geometry from the current controls: flat, extruded or bevelled, each
 // polyhedron with material 1 and the default smoothing angle.
 PHedronRecord** ActionTextMakeGeometry(int* count);
+
+// The name counter of polyhedra lists ("poly%d"), shared with the geometry import.
+extern int16_t ActionPolyCounter;
+// Adds the text as a new axis holding a new polyhedra list; replaces the polyhedra of the
+// designated list (nothing without one). Both do nothing without a current font.
+void ActionTextCreate();
+void ActionTextReplace();

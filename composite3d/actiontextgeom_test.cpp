@@ -4,14 +4,21 @@
 // percentage of the text height; the contour tree's nesting; strings past 100 characters.
 #include "composite3d/actiontext.h"
 #include "composite3d/actiontextgeom.h"
+#include "composite3d/action.h"
+#include "composite3d/layertest.h"
+#include "composite3d/pagetest.h"
 
 #include "fonts/fontfixture.h"
 #include "fonts/gfont.h"
 #include "geometry/phedron.h"
+#include "scene/coEditor.h"
+#include "scene/coNode.h"
+#include "scene/coPHedraList.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -180,6 +187,62 @@ TEST(TextSolids, ContoursNestDirectlyAndGroupsStartOutside) {
     const float profile[2][2] = {{0, 0}, {10, 0}};
     EXPECT_TRUE(ActionGeomBevelGroup({contours[1]}, {true}, profile, 2, true, true).empty());
     EXPECT_TRUE(ActionGeomBevelGroup({}, {}, profile, 2, true, true).empty());
+}
+
+
+class TextNodes : public ::testing::Test {
+protected:
+    layertest::Pool pool{8, 4, 8};
+    ActionTotalSetupRecord* setup = nullptr;
+    CoEditor* savedEditor = ActionEditor;
+    int16_t savedPoly = ActionPolyCounter;
+    void SetUp() override {
+        setup = ActionTotalSetupAllocate(0);
+        ASSERT_NE(setup, nullptr);
+        ActionEditor = setup->Editor;
+        ActionRegisterNodeTypes();
+        ActionPolyCounter = 1;
+        std::snprintf(ActionTextSetString, sizeof ActionTextSetString, "%s", "AO");
+        ActionTextSetSize = 100, ActionTextSetDepth = 10;
+        ActionTextBevelDefault();
+    }
+    void TearDown() override {
+        ActionEditor = savedEditor;
+        ActionTotalSetupDispose(&setup);
+        ActionPolyCounter = savedPoly;
+        ActionTextSetDepth = 0;
+    }
+    static int Polyhedra(const char* name) {
+        CoNode* n = pagetest::Named(name);
+        return n ? CoPHListGet(n)->count : -1;
+    }
+};
+
+TEST_F(TextNodes, EachCreateAddsAnAxisAndAListAndReplaceNeedsADesignatedList) {
+    NEED_FONT();
+    ActionTextCreate();
+    ActionTextCreate(); // the same text again: a second axis and list all the same
+    ASSERT_EQ(Polyhedra("poly1"), 6);
+    ASSERT_EQ(Polyhedra("poly2"), 6);
+    for (const char* list : {"poly1", "poly2"}) {
+        CoNode* n = pagetest::Named(list);
+        ASSERT_EQ(CoNodeGetNumParents(n), 1) << list;
+        EXPECT_EQ(CoNodeGetType(CoNodeGetParent(n, 0)), CO_AXIS) << list;
+    }
+    // Nothing designated: nothing replaced.
+    CoSelectionDeselectAll(ActionDatabase());
+    std::snprintf(ActionTextSetString, sizeof ActionTextSetString, "%s", "A");
+    ActionTextReplace();
+    EXPECT_EQ(Polyhedra("poly1"), 6);
+    EXPECT_EQ(Polyhedra("poly2"), 6);
+    pagetest::Select(pagetest::Named("poly2"));
+    ActionTextReplace();
+    EXPECT_EQ(Polyhedra("poly1"), 6);
+    EXPECT_EQ(Polyhedra("poly2"), 3);
+    // Without a font no geometry and no node.
+    GFontSetCur(nullptr);
+    ActionTextCreate();
+    EXPECT_EQ(pagetest::Named("poly3"), nullptr);
 }
 
 } // namespace
