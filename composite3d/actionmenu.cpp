@@ -5,6 +5,7 @@
 #include "composite3d/action.h"
 #include "composite3d/actionattrs.h"
 #include "composite3d/actionlayerlist.h"
+#include "composite3d/actiontextgeom.h"
 #include "composite3d/actionlinks.h"
 #include "composite3d/actionpage.h"
 #include "composite3d/actionsetupfile.h"
@@ -571,8 +572,10 @@ MenuFunctionRecord ActionMenuFunctions[] = {
     WAITING("ActionTextSetSize"),
     WAITING("ActionTextSetItalic"),
     WAITING("ActionTextSetDepth"),
-    WAITING("ActionTextCreate"),
-    WAITING("ActionTextReplace"),
+    {"ActionTextCreate", T_BUTTON, 0x21a, nullptr, Then<ActionTextCreate>, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionTextReplace", T_BUTTON, 0x21a, nullptr, Then<ActionTextReplace>, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
     WAITING("ActionTextLoadFont"),
     WAITING("ActionTextBevelCurve"),
     WAITING("ActionTextFrameAll"),

@@ -3,6 +3,7 @@
 // configuration line, start-up in its fixed order, shutdown and the reset of the whole page.
 #include "composite3d/action.h"
 #include "composite3d/actionpage.h"
+#include "composite3d/actiontext.h"
 #include "composite3d/icons.h"
 #include "composite3d/layerprep.h"
 #include "composite3d/surfgrid.h"
@@ -387,6 +388,7 @@ void ActionInit() {
     MessageDisplay(MSG_INIT);
     ActionWidenColours(ClrGetBitPerChnl());
     OpenViewers();
+    ActionTextInstall();
     InitState();
 }
 
