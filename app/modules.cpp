@@ -154,6 +154,7 @@
 
 #include "audio/audioconfig.h"
 #include "audio/audioparams.h"
+#include "audio/audioplay.h"
 #include "audio/audiorefmap.h"
 
 #include <cerrno>
@@ -859,6 +860,12 @@ void ModulesRegister() {
     PlayPageHooks.softEditKeyEvent = SoftEditKeyEvent;
     PlayHooks.softEditUpdateReel = SoftEditUpdateReel;
     PlayHooks.softEditUpdateMenus = SoftEditUpdateMenus;
+    // The local device's sound plays beside the picture; with nothing held it stays silent.
+    PlayHooks.audioPlaySet = AudioPlaySet;
+    PlayHooks.audioPlayGo = AudioPlayGo;
+    PlayHooks.audioPlayStop = AudioPlayStop;
+    PlayHooks.audioPlayFrame = AudioPlayPictureStep;
+    PlayHooks.audioEnabled = [] { return AudioEnable && AudioState.AudioNumSamples > 0 ? 1 : 0; };
     // The timewarp page edits the timewarp clip of the shot under soft edit and gives it back.
     TimewarpSoftEditHooks.clip = [](TimewarpClipInfo* info, const ClipRecord** input) {
         MoClip* clip = SoftEditGetTWSoftClip();

@@ -372,6 +372,10 @@ void AudioPlay(int f) {
     if (k > 0) ALwritesamps(port, AudioState.AudioBuffer + offset, long(k));
 }
 
+void AudioPlayPictureStep(int frame) {
+    if (AudioEnable && AudioState.AudioNumSamples > 0) AudioPlay(frame + AudioSlip);
+}
+
 void AudioPlayStep(int frame) {
     AudioPlay(frame >= LastStepFrame ? frame + AudioSlip - 1 : frame + AudioSlip);
     LastStepFrame = frame;

@@ -62,6 +62,8 @@ void AudioWaitPlayTask();
 void AudioWaitPlayDone();
 // Queues frame f (from 1) to the output port without the task; nothing past the held samples.
 void AudioPlay(int f);
+// A single-frame step of the playback shows frame (from 1): its sound, with the slip.
+void AudioPlayPictureStep(int frame);
 // Steps as the timeline and the playback's single-frame steps call it: stepping forward plays
 // the frame just left, stepping back the frame itself.
 void AudioPlayStep(int frame);
