@@ -152,6 +152,7 @@
 
 #include <unistd.h>
 
+#include "audio/audioarchive.h"
 #include "audio/audioconfig.h"
 #include "audio/audioparams.h"
 #include "audio/audioplay.h"
@@ -403,6 +404,10 @@ void ModulesRegister() {
     archiveHooks.getFrameNb = getFrameNb;
     archiveHooks.setFrameId = setFrameId;
     archiveHooks.saveFrameIdMap = saveFrameIdMap;
+    // Audio segments: the local device's samples to and from the AIFF files archives hold.
+    archiveHooks.exportToAIFF = exportToAIFF;
+    archiveHooks.importFromAIFF = importFromAIFF;
+    archiveHooks.importFromRAW = importFromRAW;
     archiveHooks.frameIdMapSize = getFrameIdMapSize;
     archiveHooks.proxyType = [] { return ProxyType; };
     archiveHooks.proxyBuffer = [] { return ProxyBuffer; };
