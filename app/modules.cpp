@@ -157,6 +157,7 @@
 #include "audio/audioparams.h"
 #include "audio/audioplay.h"
 #include "audio/audiorefmap.h"
+#include "audio/audiosamples.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -859,6 +860,8 @@ void ModulesRegister() {
     ClipHooks.play = Play;
     ClipHooks.endPlay = EndPlay;
     ClipHooks.playSetViewerClip = PlaySetViewerClip;
+    ClipHooks.audioReadSamples = AudioClipReadSamples;
+    ClipHooks.audioWriteSamples = AudioClipWriteSamples;
     PlayPageHooks.softEditMenuInit = SoftEditMenuInit;
     PlayPageHooks.softEditMenuUnInit = SoftEditMenuUnInit;
     PlayPageHooks.softEditLoadReel = SoftEditLoadReel;
