@@ -859,7 +859,11 @@ void ModulesRegister() {
     ClipHooks.dissolveLoadChannel = DissolveLoadChannel;
     ClipHooks.play = Play;
     ClipHooks.endPlay = EndPlay;
-    ClipHooks.playSetViewerClip = PlaySetViewerClip;
+    // The clip the player is given brings its track into the local buffer for playback.
+    ClipHooks.playSetViewerClip = [](ClipRecord* clip) {
+        PlaySetViewerClip(clip);
+        if (clip) AudioLoadTrack(clip->SoftClip);
+    };
     ClipHooks.audioReadSamples = AudioClipReadSamples;
     ClipHooks.audioWriteSamples = AudioClipWriteSamples;
     PlayPageHooks.softEditMenuInit = SoftEditMenuInit;

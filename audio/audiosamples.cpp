@@ -1,8 +1,11 @@
 #include "audio/audiosamples.h"
 
 #include "audio/audioarchive.h"
+#include "audio/audioconfig.h"
+#include "audio/audioplay.h"
 #include "clip/MoAudio.h"
 #include "clip/cliphooks.h"
+#include "clip/softclip.h"
 #include "framestore/framerefs.h"
 #include "platform/byteorder.h"
 #include "reels/reels.h"
@@ -118,4 +121,25 @@ int AudioClipWriteSamples(MoClip* audio, int64_t position, const void* buffer, i
     }
     KeepRecordedListInStep(audio, rec);
     return done;
+}
+
+int64_t AudioLoadTrack(MoClip* clip) {
+    AudioState.AudioNumSamples = 0;
+    AudioSlip = 0;
+    MoClip* track = clip ? getSoftAudioClip(clip) : nullptr;
+    auto* source = dynamic_cast<MoASource*>(track);
+    if (!source || !AudioState.AudioBuffer) return 0;
+    const int64_t room = AudioState.AudioBufferSize / 2;
+    const int64_t want = std::min<int64_t>(source->getSamples(), room);
+    int64_t held = 0;
+    while (held < want) {
+        const int piece = int(std::min<int64_t>(want - held, 1 << 20));
+        const int got = AudioClipReadSamples(track, held, AudioState.AudioBuffer + held, piece);
+        if (got <= 0) break;
+        held += got;
+    }
+    if (held < want) return 0;
+    AudioState.AudioNumSamples = held;
+    AudioSlip = getSoftAudioSlip(clip);
+    return held;
 }

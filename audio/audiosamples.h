@@ -15,5 +15,9 @@ int AudioClipReadSamples(MoClip* audio, int64_t position, void* buffer, int samp
 // Writes from sample `position` on, adding data frames to the core record as the samples need
 // them; the samples written (fewer when the framestore is full), -1 without a core record.
 int AudioClipWriteSamples(MoClip* audio, int64_t position, const void* buffer, int samples);
+// Loads the clip's track into the local buffer for playback: its samples from the first (at
+// most what the buffer holds) and its slip. Answers the samples held; 0 (buffer empty, slip 0)
+// for a clip without a track or one whose samples cannot be reached.
+int64_t AudioLoadTrack(MoClip* clip);
 // How the writer gets a free data frame (the framestore's by default; -1 when none is free).
 extern int (*AudioAllocDataFrame)();

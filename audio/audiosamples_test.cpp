@@ -2,6 +2,8 @@
 // they grow the core record's frame table and the recorded clip's own list with it, read back
 // the same from any position, byte for byte big-endian in the frames, on payloads even and odd.
 #include "audio/audioarchive.h"
+#include "audio/audioconfig.h"
+#include "audio/audioplay.h"
 #include "audio/audiosamples.h"
 #include "clip/cliphooks.h"
 #include "clip/softclip.h"
@@ -113,6 +115,29 @@ TEST_F(AudioSamplesTest, AFullFramestoreWritesWhatFitsAndNoClipRecordReachesNoth
     EXPECT_EQ(SoftAudioRead(&rec, back, 8), -1);
     EXPECT_EQ(SoftAudioWrite(&rec, s.data(), 4), -1);
     EXPECT_EQ(rec.getSamples(), 64);
+}
+
+TEST_F(AudioSamplesTest, ATrackLoadsIntoTheBufferWithItsSlipUpToTheBuffersSize) {
+    const std::vector<int16_t> s = ToneSamples(500);
+    auto* rec = new MoARecord;
+    ASSERT_EQ(SoftAudioWrite(rec, s.data(), 500), 500);
+    MoClip video;
+    std::vector<int16_t> buffer(400);
+    AudioState.AudioBuffer = buffer.data();
+    AudioState.AudioBufferSize = 800; // 400 samples
+    EXPECT_EQ(AudioLoadTrack(&video), 0) << "no track";
+    setSoftAudioClip(&video, rec, "VTR_Capture", -3, 30);
+    EXPECT_EQ(AudioLoadTrack(&video), 400);
+    EXPECT_EQ(AudioState.AudioNumSamples, 400);
+    EXPECT_EQ(AudioSlip, -3);
+    EXPECT_EQ(buffer, std::vector<int16_t>(s.begin(), s.begin() + 400));
+    // Samples that cannot be reached leave nothing held.
+    ClipHooks.clipStruct = [](MoClip*, short*, short*) -> ClipRecord* { return nullptr; };
+    EXPECT_EQ(AudioLoadTrack(&video), 0);
+    EXPECT_EQ(AudioState.AudioNumSamples, 0);
+    EXPECT_EQ(AudioSlip, 0);
+    setSoftAudioClip(&video, nullptr, "", 0, 0);
+    AudioState = AudioBufferRecord{};
 }
 
 } // namespace
