@@ -154,9 +154,12 @@
 
 #include <unistd.h>
 
+#include "audio/audioarchive.h"
 #include "audio/audioconfig.h"
 #include "audio/audioparams.h"
+#include "audio/audioplay.h"
 #include "audio/audiorefmap.h"
+#include "audio/audiosamples.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -404,6 +407,10 @@ void ModulesRegister() {
     archiveHooks.getFrameNb = getFrameNb;
     archiveHooks.setFrameId = setFrameId;
     archiveHooks.saveFrameIdMap = saveFrameIdMap;
+    // Audio segments: the local device's samples to and from the AIFF files archives hold.
+    archiveHooks.exportToAIFF = exportToAIFF;
+    archiveHooks.importFromAIFF = importFromAIFF;
+    archiveHooks.importFromRAW = importFromRAW;
     archiveHooks.frameIdMapSize = getFrameIdMapSize;
     archiveHooks.proxyType = [] { return ProxyType; };
     archiveHooks.proxyBuffer = [] { return ProxyBuffer; };
@@ -857,13 +864,25 @@ void ModulesRegister() {
     ClipHooks.dissolveLoadChannel = DissolveLoadChannel;
     ClipHooks.play = Play;
     ClipHooks.endPlay = EndPlay;
-    ClipHooks.playSetViewerClip = PlaySetViewerClip;
+    // The clip the player is given brings its track into the local buffer for playback.
+    ClipHooks.playSetViewerClip = [](ClipRecord* clip) {
+        PlaySetViewerClip(clip);
+        if (clip) AudioLoadTrack(clip->SoftClip);
+    };
+    ClipHooks.audioReadSamples = AudioClipReadSamples;
+    ClipHooks.audioWriteSamples = AudioClipWriteSamples;
     PlayPageHooks.softEditMenuInit = SoftEditMenuInit;
     PlayPageHooks.softEditMenuUnInit = SoftEditMenuUnInit;
     PlayPageHooks.softEditLoadReel = SoftEditLoadReel;
     PlayPageHooks.softEditKeyEvent = SoftEditKeyEvent;
     PlayHooks.softEditUpdateReel = SoftEditUpdateReel;
     PlayHooks.softEditUpdateMenus = SoftEditUpdateMenus;
+    // The local device's sound plays beside the picture; with nothing held it stays silent.
+    PlayHooks.audioPlaySet = AudioPlaySet;
+    PlayHooks.audioPlayGo = AudioPlayGo;
+    PlayHooks.audioPlayStop = AudioPlayStop;
+    PlayHooks.audioPlayFrame = AudioPlayPictureStep;
+    PlayHooks.audioEnabled = [] { return AudioEnable && AudioState.AudioNumSamples > 0 ? 1 : 0; };
     // The timewarp page edits the timewarp clip of the shot under soft edit and gives it back.
     TimewarpSoftEditHooks.clip = [](TimewarpClipInfo* info, const ClipRecord** input) {
         MoClip* clip = SoftEditGetTWSoftClip();

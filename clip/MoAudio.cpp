@@ -1,5 +1,6 @@
 // Audio parameters, tracks and audio clips.
 #include "clip/MoAudio.h"
+#include "clip/cliphooks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,6 +123,23 @@ PbError MoAudio::read(PoInput& in) {
 PoString MoASource::archiveAudio() {
     const char* n = getName(0);
     return PoString(n ? n : "");
+}
+
+int MoASource::readSamples(void* buffer, int bytes) {
+    if (!buffer || bytes < 0 || !ClipHooks.audioReadSamples) return -1;
+    const int64_t left = getSamples() - position_;
+    const int n = int(std::min<int64_t>(bytes / 2, left < 0 ? 0 : left));
+    if (n == 0) return 0;
+    const int got = ClipHooks.audioReadSamples(this, position_, buffer, n);
+    if (got > 0) position_ += got;
+    return got;
+}
+
+int MoASource::writeSamples(const void* buffer, int samples) {
+    if (!buffer || samples < 0 || !ClipHooks.audioWriteSamples) return -1;
+    const int put = ClipHooks.audioWriteSamples(this, getSamples(), buffer, samples);
+    if (put > 0) setSamples(getSamples() + put);
+    return put;
 }
 
 int64_t MoASource::getByteSize() {

@@ -108,6 +108,9 @@ public:
     PoString archiveAudio() override;
     int64_t getByteSize() override;
     void restoreAudio(const PoString& name) override;
+    // Through the clip hooks, from the data frames of the clip's core record.
+    int readSamples(void* buffer, int bytes) override;
+    int writeSamples(const void* buffer, int samples) override;
     MO_PERSISTENT_CLASS(MoAudio);
 };
 

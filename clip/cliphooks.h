@@ -61,6 +61,13 @@ struct ClipHookTable {
     // Non-zero while the disk recorder records every result automatically.
     int (*ddrAutoRecord)();
 
+    // ---- Audio ----------------------------------------------------------------------------
+    // Samples of a source audio clip, kept in the data frames of its core record: read from
+    // sample `position` on into native 16-bit samples, or written there (growing the frames as
+    // needed). Answer the samples moved, -1 when the clip's samples cannot be reached.
+    int (*audioReadSamples)(MoClip* audio, int64_t position, void* buffer, int samples);
+    int (*audioWriteSamples)(MoClip* audio, int64_t position, const void* buffer, int samples);
+
     // ---- Clip management ----------------------------------------------------------------
     void (*saveDesktop)();
     // The clip with the id (or, failing that, the name) on the desktop or in the libraries.

@@ -193,7 +193,7 @@ struct PlayVolumeLock {
 void PlayLoop(int direction) {
     if (!Playable()) return;
     PlayVolumeLock volumeLock;
-    PlayEndReached = 0;
+    std::atomic_ref<int32_t>(PlayEndReached).store(0);
     const bool forwards = direction > 0;
     glDrawBuffer(GL_BACK);
     glReadBuffer(GL_BACK);
@@ -210,8 +210,14 @@ void PlayLoop(int direction) {
     while (PlayDevice.penDown())
         PlayDevice.nap(2);
     if (!forwards) PlayDevice.usecRead(1);
+    // The sound of the range starts with the first picture shown and follows each one.
+    const int soundState = PlayRepeat ? 2 : 1;
+    const bool sound =
+        PlayHooks.audioPlaySet && PlayHooks.audioPlayGo &&
+        PlayHooks.audioPlaySet(Current() + 1, last + 2, forwards ? 1.0 : -1.0, soundState);
     for (int iteration = 0;; ++iteration) {
         PlayDevice.swap();
+        if (sound) PlayHooks.audioPlayGo(soundState);
         PlayDevice.updateFrame();
         if (!uniform) {
             bool changed;
@@ -237,7 +243,7 @@ void PlayLoop(int direction) {
             if (Current() >= last) {
                 // In memory mode the increment below wraps to the first frame itself: setting
                 // it here as well would skip the first frame on every pass.
-                PlayEndReached = 1;
+                std::atomic_ref<int32_t>(PlayEndReached).store(1);
                 if (!PlayFromMemory) SetCurrent(PlayFrameNumeric.minimum);
                 PlayDroppedFrame(PlayFrameNumeric.minimum, 1);
             }
@@ -245,7 +251,7 @@ void PlayLoop(int direction) {
         } else {
             if (!PlayRepeat && Current() == 0 && iteration) break;
             if (Current() <= PlayFrameNumeric.minimum && iteration) {
-                PlayEndReached = 1;
+                std::atomic_ref<int32_t>(PlayEndReached).store(1);
                 if (!PlayFromMemory) SetCurrent(last);
                 PlayDroppedFrame(last, 1);
             }
@@ -358,6 +364,7 @@ void StepFrame(int direction) {
             SetCurrent(PlayConsumerFrame());
         }
         PlayStatus = PLAY_STATUS_STOP;
+        if (PlayHooks.audioPlayFrame) PlayHooks.audioPlayFrame(Current() + 1);
         if (PlayHooks.softEditUpdateReel) PlayHooks.softEditUpdateReel();
         if (!PlayHooks.softEditUpdateMenus || PlayHooks.softEditUpdateMenus() == 0) MenuDisplay();
         while (PlayDevice.penDown() && PlayDevice.usecRead(0) < 500000)

@@ -71,6 +71,11 @@ struct PlayHookTable {
     int (*softEditUpdateMenus)(); // 0: the page must be redrawn
     void (*audioPlayStop)();
     int (*audioEnabled)(); // the clip's audio plays: late pictures are skipped to keep up
+    // Before a play loop: frames from first to end - 1 (counted from 1) at speed (1 forward,
+    // -1 backward), state 1 once or 2 repeatedly; non-zero when the sound is ready.
+    int (*audioPlaySet)(int first, int end, double speed, int state);
+    void (*audioPlayGo)(int state);    // once a displayed picture while the sound is ready
+    void (*audioPlayFrame)(int frame); // a single-frame step shows frame (from 1)
 };
 extern PlayHookTable PlayHooks;
 

@@ -1,0 +1,143 @@
+#include "audio/audioarchive.h"
+
+#include "audio/aiff.h"
+#include "audio/audioconfig.h"
+#include "base/library.h"
+#include "frames/framesinit.h"
+#include "framestore/storage.h"
+#include "platform/byteorder.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+
+size_t FramestorePayload() {
+    return FrameDataSize;
+}
+
+std::string Result;
+
+const char* Answer(std::string s) {
+    Result = std::move(s);
+    return Result.c_str();
+}
+
+bool ArchiveOnLocalDevice() {
+    return AudioDevice == AUDIO_DEVICE_VIGRA || AudioDevice == AUDIO_DEVICE_SGI ||
+           AudioDevice == AUDIO_DEVICE_ASO;
+}
+
+std::string TemporaryPath() {
+    char path[LIBRARY_PATH_SIZE];
+    char name[64];
+    std::snprintf(name, sizeof name, "Audio_Tmp_Archive_%ld", long(std::time(nullptr)));
+    LibraryMakePath(AudioArchiveDirectory, "aiff", name, path);
+    return path;
+}
+
+// The stream's bytes, frame by frame; false when a frame cannot be read or the list is
+// shorter than its byte count.
+bool ReadStream(const long* frames, long n, unsigned bytes, std::vector<uint8_t>* out) {
+    const size_t d = AudioDataFrames.payload();
+    if (d == 0 || !frames || n < 0 || uint64_t(n) * d < bytes) return false;
+    std::vector<uint8_t> work(d);
+    out->clear();
+    out->reserve(bytes);
+    size_t left = bytes;
+    for (long i = 0; i < n && left > 0; ++i) {
+        if (AudioDataFrames.read(work.data(), int(frames[i])) != 0) return false;
+        const size_t k = std::min(left, d);
+        out->insert(out->end(), work.begin(), work.begin() + long(k));
+        left -= k;
+    }
+    return true;
+}
+
+} // namespace
+
+AudioDataFrameAccess AudioDataFrames = {ReadDataFrame, WriteDataFrame, FramestorePayload};
+
+void AudioDataFramesDefaults() {
+    AudioDataFrames = {ReadDataFrame, WriteDataFrame, FramestorePayload};
+}
+
+const char* exportToAIFF(const char*, const long* frames, long n, unsigned bytes) {
+    if (!ArchiveOnLocalDevice()) return Answer("");
+    const std::string path = TemporaryPath();
+    std::vector<uint8_t> stream;
+    if (!ReadStream(frames, n, bytes, &stream)) {
+        std::printf("AUDIO      : ERROR reading the data frames of %s in exportToAIFF()\n",
+                    path.c_str());
+        return Answer("");
+    }
+    AiffSound sound;
+    sound.channels = std::max(1, int(audioParams.channels));
+    sound.rate = AudioRateParam[std::clamp(AudioRate, 0, AUDIO_RATE_COUNT - 1)];
+    // The stream is one run of samples whatever the frames' payload: a frame that ends inside
+    // a sample frame continues in the next.
+    const size_t frameBytes = size_t(sound.channels) * 2;
+    sound.frames = long(stream.size() / frameBytes);
+    sound.samples.resize(size_t(sound.frames) * size_t(sound.channels));
+    for (size_t i = 0; i < sound.samples.size(); ++i)
+        sound.samples[i] = int16_t(platform::GetBE16(stream.data() + 2 * i));
+    std::string why;
+    if (AiffWrite(path.c_str(), sound, &why) != AIFF_OK) {
+        std::printf("AUDIO      : ERROR opening tmp AIFF file %s in exportToAIFF()\n",
+                    path.c_str());
+        std::printf("AUDIO      : %s\n", why.c_str());
+        return Answer("");
+    }
+    LibrarySetPermissions(path.c_str());
+    return Answer(path);
+}
+
+const char* importFromAIFF(const long* frames, long n, unsigned bytes) {
+    if (!ArchiveOnLocalDevice() && AudioDevice != AUDIO_DEVICE_NONE) return Answer("");
+    std::vector<uint8_t> image;
+    if (!ReadStream(frames, n, bytes, &image)) {
+        std::printf("AUDIO      : ERROR reading the data frames in importFromAIFF()\n");
+        return Answer("");
+    }
+    AiffSound sound;
+    std::string why;
+    if (AiffParse(image.data(), image.size(), &sound, &why) != AIFF_OK) {
+        std::printf("AUDIO      : ERROR reading the AIFF image in importFromAIFF(): %s\n",
+                    why.c_str());
+        return Answer("");
+    }
+    const size_t d = AudioDataFrames.payload();
+    std::vector<uint8_t> raw(sound.samples.size() * 2);
+    for (size_t i = 0; i < sound.samples.size(); ++i)
+        platform::PutBE16(raw.data() + 2 * i, uint16_t(sound.samples[i]));
+    const size_t need = (raw.size() + d - 1) / d;
+    if (need > size_t(n)) {
+        std::printf("AUDIO      : ERROR the samples need %zu data frames, %ld given, in "
+                    "importFromAIFF()\n",
+                    need, n);
+        return Answer("");
+    }
+    std::vector<uint8_t> work(d);
+    for (size_t i = 0; i < need; ++i) {
+        const size_t k = std::min(d, raw.size() - i * d);
+        std::fill(work.begin(), work.end(), 0);
+        std::copy_n(raw.begin() + long(i * d), k, work.begin());
+        if (AudioDataFrames.write(work.data(), int(frames[i])) != 0) {
+            std::printf("AUDIO      : ERROR writing data frame %ld in importFromAIFF()\n",
+                        frames[i]);
+            return Answer("");
+        }
+    }
+    return Answer("Audio");
+}
+
+const char* importFromRAW(const long*, long, unsigned) {
+    if (ArchiveOnLocalDevice() || AudioDevice == AUDIO_DEVICE_NONE) return Answer("Audio");
+    return Answer("");
+}

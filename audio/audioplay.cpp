@@ -1,0 +1,382 @@
+#include "audio/audioplay.h"
+
+#include "audio/audioconfig.h"
+#include "audio/audioport.h"
+#include "audio/resampler.h"
+#include "edit/play.h"
+#include "tasks/mp.h"
+#include "video/videosettings.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+AudioPlayControlRecord AudioPlayControl;
+std::atomic<int> AudioSprocStarted{0};
+std::atomic<int> AudioPlayWaitingForLoop{0};
+std::atomic<int> AudioMeterLeft{0}, AudioMeterRight{0};
+void (*AudioMetersChanged)() = nullptr;
+int AudioSlip = 0;
+
+namespace {
+
+MpTaskHandle* PlayTask = nullptr;
+const int16_t AudioZeroBuffer[AudioTmpSamples] = {};
+int16_t AudioTmpBuffer[AudioTmpSamples];
+int LastStepFrame = 0;
+
+// The exact rate of the broadcast rates given to two decimals.
+void FrameRateFraction(double frameRate, int64_t* num, int64_t* den) {
+    const double ntsc[] = {23.976, 29.97, 59.94};
+    for (double r : ntsc)
+        if (std::fabs(frameRate - r) < 0.01) {
+            *num = std::llround(r * 1001.0 / 1000.0) * 1000;
+            *den = 1001;
+            return;
+        }
+    *num = std::llround(frameRate * 1000.0);
+    *den = 1000;
+}
+
+bool PictureLooped() {
+    return std::atomic_ref<int32_t>(PlayEndReached).load() != 0;
+}
+void ClearPictureLoop() {
+    std::atomic_ref<int32_t>(PlayEndReached).store(0);
+}
+
+void ShowPeaks(const int16_t* samples, int64_t n) {
+    int l = 0, r = 0;
+    AudioChunkPeaks(samples, n, &l, &r);
+    if (AudioPlayControl.state.load() == 0) return;
+    AudioMeterLeft.store(l << 8);
+    AudioMeterRight.store(r << 8);
+}
+
+// The task's writing: waits until a whole chunk fits; false when the state went to 0 or the
+// port failed, which ends the current phase.
+class Writer {
+public:
+    Writer(ALport port, int chunk) : port_(port), chunk_(chunk) {
+        ALsetfillpoint(port_, std::max<long>(1, ALgetqueuesize(port_) - chunk_));
+    }
+    bool room() {
+        for (;;) {
+            MpTaskCheckStop();
+            if (AudioPlayControl.state.load() == 0) return false;
+            const int got = ALwaitfillpoint(port_, 50);
+            if (got < 0) return false;
+            if (got > 0) return true;
+        }
+    }
+    void write(const int16_t* s, int64_t n) {
+        if (n > 0) ALwritesamps(port_, s, long(n));
+    }
+    // n samples of silence a chunk at a time; false when the picture looped (restart) or the
+    // state went to 0.
+    bool silence(int64_t n) {
+        n &= ~int64_t(1);
+        while (n > 0) {
+            if (!room()) return false;
+            if (PictureLooped()) return false;
+            const int64_t k = std::min<int64_t>(n, chunk_);
+            write(AudioZeroBuffer, k);
+            n -= k;
+        }
+        return true;
+    }
+    // At the end of a pass in repeat mode: until the picture loops or play stops.
+    bool waitLoop() {
+        AudioPlayWaitingForLoop.store(1);
+        struct Done {
+            ~Done() { AudioPlayWaitingForLoop.store(0); }
+        } done;
+        for (;;) {
+            MpTaskCheckStop();
+            if (AudioPlayControl.state.load() == 0) return false;
+            if (PictureLooped()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+private:
+    ALport port_;
+    int chunk_;
+};
+
+void PlayForward(Writer& w, const AudioPlayRange& r, const int16_t* src, int chunk) {
+    for (;;) {
+        ClearPictureLoop();
+        int64_t c = r.start;
+        if (c < 0 && !w.silence(-c)) {
+            if (PictureLooped()) continue;
+            return;
+        }
+        c = std::max<int64_t>(c, 0);
+        bool restart = false;
+        while (AudioPlayControl.state.load() != 0 && c < r.end - chunk) {
+            if (!w.room()) break;
+            if (PictureLooped()) {
+                restart = true;
+                break;
+            }
+            w.write(src + c, chunk);
+            ShowPeaks(src + c, chunk);
+            c += chunk;
+        }
+        if (restart) continue;
+        if (AudioPlayControl.state.load() != 0 && r.end > c) w.write(src + c, r.end - c);
+        if (AudioPlayControl.state.load() != 2) return;
+        w.silence(r.tail);
+        if (!w.waitLoop()) return;
+    }
+}
+
+void PlayBackward(Writer& w, const AudioPlayRange& r, const int16_t* src, int chunk) {
+    for (bool first = true;; first = false) {
+        ClearPictureLoop();
+        int64_t c = first ? r.start : r.end + r.tail;
+        if (c > r.end && !w.silence(c - r.end)) {
+            if (PictureLooped()) continue;
+            return;
+        }
+        c = std::min(c, r.end);
+        bool restart = false;
+        while (AudioPlayControl.state.load() != 0 && c > chunk) {
+            AudioReversePairs(src + c - chunk, chunk, AudioTmpBuffer);
+            if (!w.room()) break;
+            if (PictureLooped()) {
+                restart = true;
+                break;
+            }
+            w.write(AudioTmpBuffer, chunk);
+            ShowPeaks(AudioTmpBuffer, chunk);
+            c -= chunk;
+        }
+        if (restart) continue;
+        if (AudioPlayControl.state.load() != 0 && c > 0) {
+            AudioReversePairs(src, c, AudioTmpBuffer);
+            w.write(AudioTmpBuffer, c);
+        }
+        if (AudioPlayControl.state.load() != 2) return;
+        w.silence(r.leadIn);
+        if (!w.waitLoop()) return;
+    }
+}
+
+void PlayResampled(Writer& w, const AudioPlayRange& r, const int16_t* src, int chunk,
+                   double speed) {
+    audio::Resampler rs;
+    const double t = std::fabs(speed);
+    const bool fwd = speed > 0;
+    for (bool first = true;; first = false) {
+        rs.reset();
+        ClearPictureLoop();
+        int64_t c = fwd ? r.start : (first ? r.start : r.end + r.tail);
+        const int64_t before = fwd ? (c < 0 ? -c : 0) : (c > r.end ? c - r.end : 0);
+        if (before > 0 && !w.silence(int64_t(double(before) / t))) {
+            if (PictureLooped()) continue;
+            return;
+        }
+        c = fwd ? std::max<int64_t>(c, 0) : std::min(c, r.end);
+        bool restart = false;
+        auto more = [&] { return fwd ? c < r.end - 16 : c > 15; };
+        while (AudioPlayControl.state.load() != 0 && more()) {
+            int made = 0;
+            while (made < chunk && more()) {
+                int consumed = 0;
+                made += rs.run(fwd ? src + c : src + c - 16, AudioTmpBuffer + made, speed,
+                               &consumed, chunk - made);
+                c += 2 * int64_t(consumed);
+            }
+            if (!w.room()) break;
+            if (PictureLooped()) {
+                restart = true;
+                break;
+            }
+            w.write(AudioTmpBuffer, made);
+        }
+        if (restart) continue;
+        int consumed = 0;
+        w.write(AudioTmpBuffer, rs.run(nullptr, AudioTmpBuffer, speed, &consumed, chunk));
+        if (AudioPlayControl.state.load() != 2) return;
+        w.silence(int64_t(double(fwd ? r.tail : r.leadIn) / t));
+        if (!w.waitLoop()) return;
+    }
+}
+
+void ClearMeters() {
+    AudioMeterLeft.store(0);
+    AudioMeterRight.store(0);
+    if (AudioMetersChanged) AudioMetersChanged();
+}
+
+void AsyncPlayTask(void*) {
+    const AudioPlayRange range = AudioPlayControl.range;
+    const int16_t* src = AudioPlayControl.source;
+    const int chunk = AudioPlayControl.chunk;
+    const double speed = AudioPlayControl.speed;
+    ALport port = AudioState.outputPort;
+    AudioSprocStarted.store(1);
+    AudioSprocStarted.notify_all();
+    while (AudioPlayControl.state.load() == 0) {
+        MpTaskCheckStop();
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    if (speed != 0.0 && port) {
+        Writer w(port, chunk);
+        // Sound runs behind what is handed to the port by the port's own latency (at most the
+        // three chunks the layer keeps queued): start that much later in the track, so a
+        // frame's sound is heard when its picture shows.
+        AudioPlayRange r = range;
+        const long latency = ALgetlatency(port);
+        if (latency > 0 && speed == 1.0)
+            r.start += std::min<int64_t>(latency, 3 * int64_t(chunk)) & ~int64_t(1);
+        if (speed == 1.0)
+            PlayForward(w, r, src, chunk);
+        else if (speed == -1.0)
+            PlayBackward(w, r, src, chunk);
+        else
+            PlayResampled(w, r, src, chunk, speed);
+    }
+    ClearMeters();
+}
+
+void KillPlayTask() {
+    if (PlayTask && MpIsTaskRunning(PlayTask)) {
+        AudioPlayControl.state.store(0);
+        AudioPlayControl.state.notify_all();
+        MpDestroyTask(PlayTask);
+    }
+}
+
+} // namespace
+
+int64_t AudioFrameSample(int64_t frame, int channels, int rate, double frameRate) {
+    int64_t num = 25, den = 1;
+    FrameRateFraction(frameRate > 0 ? frameRate : 25.0, &num, &den);
+    return channels * ((frame - 1) * int64_t(rate) * den / num);
+}
+
+AudioPlayRange AudioComputePlayRange(int first, int end, int slip, int channels, int rate,
+                                     double frameRate, int64_t held) {
+    AudioPlayRange r;
+    const int64_t a = AudioFrameSample(first, channels, rate, frameRate);
+    const int64_t e = AudioFrameSample(int64_t(end) + 1, channels, rate, frameRate);
+    const int64_t h = AudioFrameSample(int64_t(std::abs(slip)) + 1, channels, rate, frameRate) *
+                      (slip < 0 ? -1 : 1);
+    if (h <= 0) {
+        r.leadIn = -h;
+        r.start = h + a;
+        r.end = h + e;
+        if (r.end > held) {
+            r.tail = r.end - held;
+            r.end = held;
+        }
+    } else {
+        r.sourceOffset = h;
+        r.start = a;
+        r.end = e;
+        if (held - h < e) {
+            r.tail = e + h - held;
+            r.end = std::max<int64_t>(0, held - h);
+        }
+    }
+    return r;
+}
+
+void AudioChunkPeaks(const int16_t* s, int64_t n, int* left, int* right) {
+    int l = 0, r = 0;
+    for (int64_t i = 0; i + 1 < n; i += 2) {
+        l = std::max(l, std::abs(int(s[i])));
+        r = std::max(r, std::abs(int(s[i + 1])));
+    }
+    *left = l;
+    *right = r;
+}
+
+void AudioReversePairs(const int16_t* s, int64_t n, int16_t* out) {
+    const int64_t pairs = n / 2;
+    for (int64_t p = 0; p < pairs; ++p) {
+        out[2 * p] = s[2 * (pairs - 1 - p)];
+        out[2 * p + 1] = s[2 * (pairs - 1 - p) + 1];
+    }
+}
+
+void AudioWaitPlayDone() {
+    ALport port = AudioState.outputPort;
+    if (!port || AudioDevice == AUDIO_DEVICE_ZOZUV || AudioDevice == AUDIO_DEVICE_NONE) return;
+    while (ALgetfilled(port) > 0)
+        if (ALwaitfillpoint(port, 20) < 0) break;
+}
+
+int AudioPlaySet(int a, int b, double speed, int state) {
+    if (!AudioEnable || !AudioState.outputPort || !AudioState.AudioBuffer) return 0;
+    KillPlayTask();
+    AudioWaitPlayDone();
+    const int channels = audioParams.channels > 0 ? audioParams.channels : 2;
+    const int rate = audioParams.outputRate > 0 ? audioParams.outputRate : 48000;
+    AudioPlayControl.state.store(0);
+    AudioPlayControl.range = AudioComputePlayRange(a, b, AudioSlip, channels, rate, VideoFrameRate,
+                                                   AudioState.AudioNumSamples);
+    AudioPlayControl.source = AudioState.AudioBuffer + AudioPlayControl.range.sourceOffset;
+    AudioPlayControl.chunk = std::min(AudioState.SamplesPerFrame, AudioTmpSamples) & ~1;
+    AudioPlayControl.speed = speed;
+    AudioSprocStarted.store(0);
+    (void)state;
+    if (AudioPlayControl.chunk <= 0) return 0;
+    if (!PlayTask) PlayTask = MpAllocateTaskHandle();
+    MpCreateTask(PlayTask, "Audio Async Play", AsyncPlayTask, nullptr);
+    if (!MpIsTaskRunning(PlayTask)) return 0;
+    // The task sets its flag first thing; a task that does not within a second is given up.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (AudioSprocStarted.load() == 0) {
+        if (std::chrono::steady_clock::now() > limit) {
+            KillPlayTask();
+            return 0;
+        }
+        std::this_thread::yield();
+    }
+    return 1;
+}
+
+void AudioWaitPlayTask() {
+    if (PlayTask) MpWaitTask(PlayTask);
+}
+
+void AudioPlayGo(int state) {
+    if (AudioPlayControl.state.load() != state) {
+        AudioPlayControl.state.store(state);
+        AudioPlayControl.state.notify_all();
+    }
+}
+
+void AudioPlayStop() {
+    AudioPlayControl.state.store(0);
+    AudioPlayControl.state.notify_all();
+    KillPlayTask();
+    ClearMeters();
+}
+
+void AudioPlay(int f) {
+    ALport port = AudioState.outputPort;
+    if (f <= 0 || !port || !AudioState.AudioBuffer) return;
+    const int channels = audioParams.channels > 0 ? audioParams.channels : 2;
+    const int rate = audioParams.outputRate > 0 ? audioParams.outputRate : 48000;
+    const int64_t offset = AudioFrameSample(f, channels, rate, VideoFrameRate);
+    const int64_t k =
+        std::min<int64_t>(AudioState.SamplesPerFrame, AudioState.AudioNumSamples - offset);
+    if (k > 0) ALwritesamps(port, AudioState.AudioBuffer + offset, long(k));
+}
+
+void AudioPlayPictureStep(int frame) {
+    if (AudioEnable && AudioState.AudioNumSamples > 0) AudioPlay(frame + AudioSlip);
+}
+
+void AudioPlayStep(int frame) {
+    AudioPlay(frame >= LastStepFrame ? frame + AudioSlip - 1 : frame + AudioSlip);
+    LastStepFrame = frame;
+}

@@ -1,0 +1,149 @@
+#include "audio/resampler.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace audio {
+
+namespace {
+
+constexpr double Pi = 3.141592653589793;
+
+int16_t Clamp16(double v) {
+    if (v > 32767.0) return 32767;
+    if (v < -32768.0) return -32768;
+    return int16_t(v);
+}
+
+} // namespace
+
+void Resampler::reset() {
+    std::memset(w_, 0, sizeof w_);
+    base_ = 0;
+    x_ = 4.0;
+}
+
+void Resampler::load(const int32_t* window, int64_t base, double x) {
+    std::memcpy(w_, window, sizeof w_);
+    base_ = base;
+    x_ = x;
+}
+
+void Resampler::interpolate(double x, int16_t* pair) const {
+    const double b = std::fmod(x, 8.0);
+    const int i = int(b);
+    const double c = b - i + 4.0;
+    const int32_t* s = w_ + 2 * i;
+    if (c == 4.0) {
+        pair[0] = Clamp16(s[8]);
+        pair[1] = Clamp16(s[9]);
+        return;
+    }
+    // One sine and eight reciprocals a pair, shared by both channels.
+    const double g = std::sin(Pi * c) / Pi;
+    double r[8];
+    for (int k = 0; k < 8; ++k)
+        r[k] = (k & 1 ? -1.0 : 1.0) / (c - k);
+    for (int ch = 0; ch < 2; ++ch) {
+        int32_t sum = 0;
+        for (int k = 0; k < 8; ++k)
+            sum += s[2 * k + ch];
+        const int32_t m = sum >> 3;
+        double acc = 0.0;
+        for (int k = 0; k < 8; ++k)
+            acc += double(s[2 * k + ch] - m) * r[k];
+        pair[ch] = Clamp16(double(m) + std::trunc(g * acc));
+    }
+}
+
+void Resampler::shift(const int16_t* source, double speed) {
+    std::memmove(w_, w_ + 16, 16 * sizeof(int32_t));
+    int32_t* fresh = w_ + 16;
+    if (!source) {
+        std::memset(fresh, 0, 16 * sizeof(int32_t));
+    } else if (speed > 0) {
+        for (int j = 0; j < 16; ++j)
+            fresh[j] = source[j];
+    } else {
+        for (int f = 0; f < 8; ++f) {
+            fresh[2 * f] = source[2 * (7 - f)];
+            fresh[2 * f + 1] = source[2 * (7 - f) + 1];
+        }
+    }
+    base_ += 8;
+}
+
+int Resampler::run(const int16_t* source, int16_t* out, double speed, int* consumed, int n) {
+    if (!out) {
+        reset();
+        return 0;
+    }
+    const double step = std::fabs(speed);
+    int made = 0;
+    auto fill = [&] {
+        while (n > 1 && x_ < double(base_)) {
+            interpolate(x_, out + made);
+            made += 2;
+            x_ += step;
+            n -= 2;
+        }
+    };
+    fill();
+    if (x_ < double(base_)) {
+        *consumed = 0;
+        return made;
+    }
+    shift(source, speed);
+    fill();
+    const int dir = speed < 0 ? -1 : 1;
+    if (x_ < double(base_)) {
+        *consumed = 8 * dir;
+        return made;
+    }
+    // The position ran past the window (speeds above 8): skip whole blocks of 8 frames.
+    const int64_t d = int64_t(x_) - base_;
+    if (d < (dir > 0 ? 17 : 16)) {
+        *consumed = 8 * dir;
+    } else {
+        const int64_t k = (d - 8) / 8;
+        *consumed = int(8 * k) * dir;
+        base_ += 8 * k - 8;
+    }
+    return made;
+}
+
+int repairGlitch(int16_t* s, int n, int p) {
+    if (p < 0 || 2 * (p + 3) > n) return 0;
+    auto left = [s](int q) -> int16_t& { return s[2 * q]; };
+    auto right = [s](int q) -> int16_t& { return s[2 * q + 1]; };
+    if (!(left(p) < -10000 && left(p + 1) > 10000)) return 0;
+    left(p) = p > 0 ? int16_t((int(left(p - 1)) + int(left(p + 2))) / 2) : left(p + 2);
+    if (std::abs(right(p + 1) - right(p)) < std::abs(right(p + 2) - right(p)))
+        right(p + 2) = right(p + 1);
+    return 1;
+}
+
+int skipGlitches(int16_t* s, int n, int p) {
+    if (p < 0 || !s) return n;
+    int found = 0;
+    int from = 0; // first sample not yet moved into place
+    int to = 0;   // where it goes
+    for (int q = p; 2 * q + 6 <= n; ++q) {
+        if (!repairGlitch(s, n, q)) continue;
+        std::printf("AUDIO      : Glitch found: (%d,%d) (%d,%d) (%d,%d) \n", s[2 * q], s[2 * q + 1],
+                    s[2 * q + 2], s[2 * q + 3], s[2 * q + 4], s[2 * q + 5]);
+        // Samples up to the glitch pair's left stay (moved down by the glitches before); its
+        // right sample drops out.
+        const int keep = 2 * q + 1;
+        if (found) std::memmove(s + to, s + from, size_t(keep - from) * sizeof(int16_t));
+        to += keep - from;
+        from = keep + 1;
+        ++found;
+    }
+    if (found) std::memmove(s + to, s + from, size_t(n - from) * sizeof(int16_t));
+    return n - found;
+}
+
+} // namespace audio

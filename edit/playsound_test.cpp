@@ -1,0 +1,92 @@
+// The player's calls to the sound beside the picture: the range set up before a loop, one go
+// a picture shown (repeat mode passed on), the stop at the end, the frame of each step; none
+// when the sound is not ready.
+#include "edit/playtest.h"
+
+#include <string>
+#include <vector>
+
+using playtest::PlayFixture;
+using playtest::VirtualDisplay;
+
+namespace {
+
+std::vector<std::string> SoundCalls;
+
+class PlaySoundTest : public PlayFixture {
+protected:
+    void SetUp() override {
+        PlayFixture::SetUp();
+        SoundCalls.clear();
+        saved_ = PlayHooks;
+        PlayHooks.softEditUpdateReel = nullptr;
+        PlayHooks.softEditUpdateMenus = [] { return 1; };
+        PlayHooks.audioPlaySet = [](int first, int end, double speed, int state) {
+            SoundCalls.push_back("set " + std::to_string(first) + " " + std::to_string(end) + " " +
+                                 std::to_string(int(speed)) + " " + std::to_string(state));
+            return Ready ? 1 : 0;
+        };
+        PlayHooks.audioPlayGo = [](int state) {
+            SoundCalls.push_back("go " + std::to_string(state) + " end " +
+                                 std::to_string(PlayEndReached));
+        };
+        PlayHooks.audioPlayStop = [] { SoundCalls.push_back("stop"); };
+        PlayHooks.audioPlayFrame = [](int frame) {
+            SoundCalls.push_back("frame " + std::to_string(frame));
+        };
+    }
+    void TearDown() override {
+        PlayHooks = saved_;
+        Ready = 1;
+        PlayFixture::TearDown();
+    }
+    static inline int Ready = 1;
+    PlayHookTable saved_{};
+};
+
+TEST_F(PlaySoundTest, EachPictureShownDrivesTheSound) {
+    Clip(4, 1);
+    InMemory();
+    PlayForwards();
+    EXPECT_EQ(SoundCalls, (std::vector<std::string>{"set 2 5 1 1", "go 1 end 0", "go 1 end 0",
+                                                    "go 1 end 0", "stop"}));
+    // Repeat mode: state 2, and the go after the picture wrapped sees the loop signal.
+    SoundCalls.clear();
+    PlayRepeat = 1;
+    PlayFrameNumeric.value = 2;
+    VirtualDisplay::Reset();
+    VirtualDisplay::pressAfter = 4;
+    PlayForwards();
+    ASSERT_GE(SoundCalls.size(), 4u);
+    EXPECT_EQ(SoundCalls[0], "set 3 5 1 2");
+    EXPECT_EQ(SoundCalls[1], "go 2 end 0");
+    EXPECT_EQ(SoundCalls[3], "go 2 end 1") << "frame 3 shown, then the wrap to frame 0";
+    EXPECT_EQ(SoundCalls.back(), "stop");
+    // Backward at speed -1.
+    SoundCalls.clear();
+    PlayRepeat = 0;
+    PlayFrameNumeric.value = 2;
+    VirtualDisplay::Reset();
+    PlayBackwards();
+    ASSERT_FALSE(SoundCalls.empty());
+    EXPECT_EQ(SoundCalls[0], "set 3 5 -1 1");
+}
+
+TEST_F(PlaySoundTest, SoundNotReadyIsNeverToldToGoAndStepsPlayTheirFrame) {
+    Ready = 0;
+    Clip(4, 0);
+    InMemory();
+    PlayForwards();
+    EXPECT_EQ(SoundCalls, (std::vector<std::string>{"set 1 5 1 1", "stop"}));
+    SoundCalls.clear();
+    int polls = 0;
+    static int* pollsOf = &polls;
+    PlayDevice.penDown = [] { return (*pollsOf)++ < 2 ? 1 : 0; };
+    PlayFrameNumeric.value = 1;
+    PlayStepForward();
+    polls = 0;
+    PlayStepBackward();
+    EXPECT_EQ(SoundCalls, (std::vector<std::string>{"frame 3", "frame 2"}));
+}
+
+} // namespace
