@@ -2,11 +2,14 @@
 // the deck cued to 00:00:10:00 and still; its tape frame in the live picture (read back by its
 // pixel code); the timecode and the still light on the page; Play
 // lights Play; the pen half a video width right of the centre shuttles at full speed, and its
-// release stops the shuttle; the engineering page opens behind it.
+// release stops the shuttle; the engineering page opens behind it. The page's choices (start and
+// stop modes, timecode type, protocol) picked from their pop-up lists, each shown and acted on.
 #include "app/screentest.h"
 #include "sim/decktest.h"
 #include "sim/tapecode.h"
 #include "testsupport/soak/drawnlist.h"
+
+#include <optional>
 
 namespace {
 
@@ -25,6 +28,83 @@ protected:
                                    "\nVideo SIRIUS\nVtr SONY, DeckA, , , , , \"" + deck.link() +
                                    "\", LTC\n");
     }
+    // The deck's output cabled to board 0's input, both on one frame clock, the deck cued to
+    // 00:00:10:00; the program started on it and the VTR page opened from Main.
+    void OpenVtrPage() {
+        const std::filesystem::path run = home / "run";
+        std::filesystem::create_directories(run);
+        std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+        deck.emplace(std::vector<std::string>{"--standard", "pal", "--at", "250", "--clock",
+                                              (run / "frameclock").string(), "--video-out",
+                                              (run / "board0.in").string()});
+        ASSERT_TRUE(deck->ready());
+        env.push_back("ZINTH_FRAME_CLOCK=" + (run / "frameclock").string());
+        Configure(*deck);
+        env.push_back(DrawnItemsEnv());
+        program.emplace(std::vector<std::string>{"-m"}, env);
+        ASSERT_TRUE(StartedUp()) << program->out() << program->err();
+        ASSERT_TRUE(Drawn(270, 770, 120, 44));
+        PressLogged(MainVtrX, MainVtrY, "[VTR]");
+        ASSERT_TRUE(Drawn(VtrTimeX, VtrTimeY, 210, 48));
+    }
+    soak::DrawnList Listed() {
+        soak::DrawnList list;
+        soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list);
+        return list;
+    }
+    // The title the page last drew in the item bound to function.
+    std::string TitleOf(const std::string& function) {
+        const soak::DrawnList list = Listed();
+        const soak::DrawnItem* item = list.Find(function);
+        return item ? item->title : "(no " + function + ")";
+    }
+    // Picks the entry labelled label from the pop-up list of the item bound to function (checked
+    // drawn first), as the operator does: the pen goes down on the item, moves up or down the
+    // list it opens to the entry and comes up there. Waits until the item shows the entry.
+    void Pick(const std::string& function, const std::string& label) {
+        const soak::DrawnList list = Listed();
+        const soak::DrawnItem* item = list.Find(function);
+        ASSERT_TRUE(item) << function << " is not on the page";
+        ASSERT_TRUE(Drawn(item->x, item->y, item->width, item->height)) << function;
+        auto move = [&](int x, int y, const std::string& button) {
+            const long reads = session.PointerReads();
+            Xdotool(" mousemove " + std::to_string(x) + " " + std::to_string(screenHeight - 1 - y) +
+                    button);
+            WaitUntil([&] { return reads < 0 || session.PointerReads() >= reads + kSeenReads; });
+        };
+        move(item->x + item->width / 2, item->y + item->height / 2, " mousedown 1");
+        soak::DrawnList open;
+        const soak::DrawnPopupRow* row = nullptr;
+        const bool listed = WaitUntil([&] {
+            if (!soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &open)) return false;
+            for (const soak::DrawnPopupRow& r : open.popup)
+                if (r.label == label) row = &r;
+            return row != nullptr;
+        });
+        if (listed) move(row->x + row->width / 2, row->y + row->height / 2, "");
+        Xdotool(" mouseup 1");
+        ASSERT_TRUE(listed) << label << " not in the list of " << function << "\n"
+                            << testsupport::ReadFile(home / "drawn");
+        EXPECT_TRUE(WaitUntil([&] { return TitleOf(function) == label; }))
+            << function << " shows " << TitleOf(function);
+        Settle();
+    }
+    // The live picture shows the tape's frame count: its pixel code read back from the window.
+    bool ShowsTapeFrame(int count) {
+        int codeX = -1, codeY = -1;
+        return WaitUntil([&] {
+            const Shot shot = Capture();
+            const sim::TapeLuma luma = [&](int x, int y) {
+                const uint8_t* p = shot->At(x, y);
+                return (p[0] * 3 + p[1] * 6 + p[2]) / 10;
+            };
+            return shot &&
+                   sim::TapeCodeFind(luma, shot->width, shot->height, &codeX, &codeY) == count;
+        });
+    }
+    std::optional<simtest::Deck> deck;
+    std::optional<ZinthProcess> program;
+
     // The mean of a screen rectangle (program coordinates), to tell a lit item from an unlit one.
     double Mean(const Shot& shot, int x, int y, int width, int height) {
         double sum = 0;
@@ -111,12 +191,61 @@ TEST_F(VtrOnScreen, MainToVtrShowsTheCuedDeckAndDrivesIt) {
     Settle();
 
     // The engineering page behind the VTR page, and back.
-    ASSERT_TRUE(Drawn(1110, 410, 160, 40));
-    PressLogged(1190, 430, "[Engineering]");
+    ASSERT_TRUE(Drawn(1110, 375, 160, 40));
+    PressLogged(1190, 395, "[Engineering]");
     ASSERT_TRUE(Drawn(10, 880, 200, 40)) << "the field dominance choice";
     ASSERT_TRUE(Drawn(10, 820, 200, 40)) << "the input format";
     PressLogged(1210, 32, "[Return]");
     EXPECT_TRUE(Drawn(VtrTimeX, VtrTimeY, 210, 48));
+}
+
+// Every choice list opens where the page places it, its entries fit their rows, and a pick acts:
+// the timecode type reaches the deck's time sense, the protocol unhooks and hooks the deck again,
+// a stop mode not offered is refused when the capture starts, and the fixed-length stop mode keeps
+// record-out at record-in plus the frame count.
+TEST_F(VtrOnScreen, TheChoiceListsSetTheModesTheTimecodeAndTheProtocol) {
+    OpenVtrPage();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(TitleOf("VtrRecStartOn"), "Rec start : In point");
+    EXPECT_EQ(TitleOf("VtrPlayStopOn"), "Play stop : Frames");
+    EXPECT_EQ(TitleOf("VtrTimeCodeType"), "Timecode : LTC");
+    EXPECT_EQ(TitleOf("VtrProtocol"), "Protocol : SONY");
+    EXPECT_TRUE(ShowsTapeFrame(250)) << program->err();
+    for (const soak::DrawnItem& item : Listed().items)
+        EXPECT_LE(item.titleWidth, item.titleRoom) << item.function << " \"" << item.title << "\"";
+
+    // VITC: the location task's time sense asks for it (61 0C 02).
+    const std::string vitc = simtest::Wire("61 0C 02");
+    EXPECT_EQ(deck->received().find(vitc), std::string::npos);
+    Pick("VtrTimeCodeType", "Timecode : VITC");
+    EXPECT_NE(deck->received(vitc).find(vitc), std::string::npos) << deck->trace().substr(0, 2000);
+
+    // No protocol driver: the deck hears nothing more, Play included; SONY again and it is polled.
+    Pick("VtrProtocol", "Protocol : NONE");
+    Settle();
+    const size_t quiet = deck->received().size();
+    PressLogged(VtrPlayX, VtrPlayY, "[Play]");
+    Settle();
+    EXPECT_EQ(deck->received().size(), quiet) << "the deck heard from a VTR without a driver";
+    Pick("VtrProtocol", "Protocol : SONY");
+    EXPECT_TRUE(WaitUntil([&] { return deck->received().size() > quiet; }));
+
+    // Stop mode 2 is not offered: the capture refuses it before the deck moves.
+    Pick("VtrRecStopOn", "Rec stop : Not offered");
+    const soak::DrawnItem* capture = Listed().Find("VtrInputEdit");
+    ASSERT_TRUE(capture);
+    ASSERT_TRUE(Drawn(capture->x, capture->y, capture->width, capture->height));
+    PressLogged(capture->x + 40, capture->y + 20, "[Capture]");
+    EXPECT_TRUE(MessageShown("VTR : This start and stop mode combination is not offered"));
+
+    // Fixed length: record-out follows record-in plus the frame count (the frames typed in).
+    Pick("VtrRecStopOn", "Rec stop : Frames");
+    const soak::DrawnItem* frames = Listed().Find("VtrRecStopAfterFrames");
+    ASSERT_TRUE(frames);
+    ASSERT_TRUE(Drawn(frames->x, frames->y, frames->width, frames->height));
+    TypeValue(frames->x + 100, frames->y + 20, "[Rec frames", "100");
+    EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrRecOutSeconds") == "04"; }))
+        << "record-out seconds " << TitleOf("VtrRecOutSeconds");
 }
 
 } // namespace

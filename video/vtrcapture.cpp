@@ -152,7 +152,10 @@ using namespace vtrcapture; // helpers named apart: the folder builds in unity b
 namespace {
 
 void InputTaskMain(void*) {
+    // Beside the grab, on the disk-read processor at a fixed priority, so that the writes keep
+    // pace; a refused priority is noted once and the task runs on without it.
     MpRunOn(MpDiskReadProcessor());
+    MpSetTaskPriority(MpProcessors() > 2 ? 30 : 39);
     StartBurst();
     InputClipSprocExit = 0;
     VtrInputTaskIdle = 0;

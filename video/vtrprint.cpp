@@ -110,6 +110,7 @@ int VtrOutputClip(int ih, int im, int is, int ifr, int oh, int om, int os, int o
     VtrVolumeLock volumeLock;
     int D = 0, E = 0;
     int retry = 0;
+    bool firstAttempt = true;
     const VtrRecord& deck = Vtr[VtrCurrent];
     while (retry < retries) {
         VtrPrintStopFeed();
@@ -124,7 +125,15 @@ int VtrOutputClip(int ih, int im, int is, int ifr, int oh, int om, int os, int o
         VtrAuto(1);
         VtrSetIn(ah, am, as, af, VideoFieldDominance);
         VtrSetOut(bh, bm, bs, bf, VideoFieldDominance);
-        VtrEditVideo(1);
+        // The clip's sound goes down with its first attempt only: a redo starts inside the
+        // picture, where the tracks already hold it.
+        int channels = 1;
+        if (firstAttempt && !quiet && VtrAudioDump) {
+            if (VtrAudioA1) channels |= 2;
+            if (VtrAudioA2) channels |= 4;
+        }
+        VtrEditVideo(channels);
+        firstAttempt = false;
         PrintShow(quiet, 463);
         VtrPreroll();
         if (!VtrAwaitStatus(VTR_CUEUP_COMPLETE, 1, 1)) return PrintAbort(quiet, 2);
