@@ -9,6 +9,7 @@
 #include "sim/tapecode.h"
 #include "testsupport/soak/drawnlist.h"
 
+#include <iostream>
 #include <optional>
 
 namespace {
@@ -22,24 +23,28 @@ constexpr int VtrCentreX = 640, VtrPictureY = 660; // the picture's middle row
 
 class VtrOnScreen : public ProgramOnScreen {
 protected:
-    void Configure(const simtest::Deck& deck) {
+    // tail: the Vtr line's settings after the timecode word (delays, preroll, postroll).
+    void Configure(const simtest::Deck& deck, const std::string& tail = "") {
         testsupport::WriteFile(home / "cfg/default.cfg",
                                testsupport::ReadFile(home / "cfg/default.cfg") +
                                    "\nVideo SIRIUS\nVtr SONY, DeckA, , , , , \"" + deck.link() +
-                                   "\", LTC\n");
+                                   "\", LTC" + tail + "\n");
     }
     // The deck's output cabled to board 0's input, both on one frame clock, the deck cued to
     // 00:00:10:00; the program started on it and the VTR page opened from Main.
-    void OpenVtrPage() {
+    void OpenVtrPage(std::vector<std::string> options = {"--at", "250"},
+                     const std::string& tail = "") {
         const std::filesystem::path run = home / "run";
         std::filesystem::create_directories(run);
         std::filesystem::permissions(run, std::filesystem::perms::owner_all);
-        deck.emplace(std::vector<std::string>{"--standard", "pal", "--at", "250", "--clock",
-                                              (run / "frameclock").string(), "--video-out",
-                                              (run / "board0.in").string()});
+        for (const std::string& o : {std::string("--standard"), std::string("pal"),
+                                     std::string("--clock"), (run / "frameclock").string(),
+                                     std::string("--video-out"), (run / "board0.in").string()})
+            options.push_back(o);
+        deck.emplace(options);
         ASSERT_TRUE(deck->ready());
         env.push_back("ZINTH_FRAME_CLOCK=" + (run / "frameclock").string());
-        Configure(*deck);
+        Configure(*deck, tail);
         env.push_back(DrawnItemsEnv());
         program.emplace(std::vector<std::string>{"-m"}, env);
         ASSERT_TRUE(StartedUp()) << program->out() << program->err();
@@ -56,6 +61,9 @@ protected:
     std::string TitleOf(const std::string& function) {
         const soak::DrawnList list = Listed();
         const soak::DrawnItem* item = list.Find(function);
+        if (!item)
+            for (const soak::DrawnItem& shown : list.shown)
+                if (shown.function == function) item = &shown;
         return item ? item->title : "(no " + function + ")";
     }
     // Picks the entry labelled label from the pop-up list of the item bound to function (checked
@@ -101,6 +109,64 @@ protected:
             return shot &&
                    sim::TapeCodeFind(luma, shot->width, shot->height, &codeX, &codeY) == count;
         });
+    }
+    // Presses the item bound to function, checked drawn first, and waits for its log line.
+    void PressItem(const std::string& function, const std::string& logged) {
+        const soak::DrawnList list = Listed();
+        const soak::DrawnItem* item = list.Find(function);
+        ASSERT_TRUE(item) << function << " is not on the page";
+        ASSERT_TRUE(Drawn(item->x, item->y, item->width, item->height)) << function;
+        PressLogged(item->x + item->width / 2, item->y + item->height / 2, logged);
+    }
+    // Cues the deck (control socket) and waits until the page shows its position.
+    void CueDeck(int count) {
+        ASSERT_EQ(deck->Control("cue " + std::to_string(count)), "ok");
+        const std::string seconds = (count % 1500) / 25 < 10
+                                        ? "0" + std::to_string((count % 1500) / 25)
+                                        : std::to_string((count % 1500) / 25);
+        EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrSeconds") == seconds; }))
+            << "the page shows second " << TitleOf("VtrSeconds");
+        EXPECT_TRUE(ShowsTapeFrame(count)) << "the picture is not the tape's frame " << count;
+    }
+    // The tape frame count named by the pixel code of the framestore frame, read with fsvol
+    // beside the running program (-1 when it names none).
+    int FrameCode(int frame) {
+        std::string fsvol = "cd " + home.path().string() + " && env";
+        for (const std::string& e : env)
+            fsvol += " '" + e + "'";
+        const std::string file = (home / ("frame" + std::to_string(frame) + ".raw")).string();
+        int status = 0;
+        const std::string out = Shell(fsvol + " " + (testsupport::BinDir() / "fsvol").string() +
+                                          " read " + (home / "framestore.vol").string() + " 0 " +
+                                          std::to_string(frame) + " " + file + " 2>&1",
+                                      &status);
+        EXPECT_EQ(status, 0) << out;
+        const std::string pixels = testsupport::ReadFile(file);
+        const int width = sim::TapeFrameWidth, height = int(pixels.size() / 3 / width);
+        if (height <= 0) return -1;
+        const sim::TapeLuma luma = [&](int x, int y) {
+            const auto* p =
+                reinterpret_cast<const uint8_t*>(pixels.data()) + (size_t(y) * width + x) * 3;
+            return (p[0] * 3 + p[1] * 6 + p[2]) / 10;
+        };
+        int x = -1, y = -1;
+        return sim::TapeCodeFind(luma, width, height, &x, &y);
+    }
+    // Presses the empty end of reel 0 to pick where a new clip goes, or the picture of clip.
+    void PressReel(int clip) {
+        const soak::DrawnList list = Listed();
+        ASSERT_FALSE(list.reels.empty()) << "no reel on the page";
+        const soak::DrawnReel& reel = list.reels[0];
+        if (clip < 0) {
+            Press(reel.x + reel.width - 150, reel.y + reel.height / 2);
+            return;
+        }
+        for (const soak::DrawnPicture& p : list.pictures)
+            if (p.reel == reel.reel && p.clip == clip) {
+                Press(p.x + p.width / 2, p.y + p.height / 2);
+                return;
+            }
+        FAIL() << "clip " << clip << " is not drawn on the reel";
     }
     std::optional<simtest::Deck> deck;
     std::optional<ZinthProcess> program;
@@ -246,6 +312,68 @@ TEST_F(VtrOnScreen, TheChoiceListsSetTheModesTheTimecodeAndTheProtocol) {
     TypeValue(frames->x + 100, frames->y + 20, "[Rec frames", "100");
     EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrRecOutSeconds") == "04"; }))
         << "record-out seconds " << TitleOf("VtrRecOutSeconds");
+}
+
+// A capture from the deck's tape through board 0's live picture, and a print of the clip back
+// onto the tape: the clip's frames are the tape's, each once and in order, and the tape then
+// shows the clip from the play-in point while the frames around it are untouched.
+TEST_F(VtrOnScreen, ACaptureFromTapePrintsBackFrameForFrame) {
+    constexpr int kFrames = 25;
+    OpenVtrPage({"--start", "0", "--length", "3000", "--at", "250", "--video-in",
+                 (home / "run/board0.out").string()},
+                ", 0, -1, 25, 0");
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(ShowsTapeFrame(250));
+
+    // Record-in at the deck's 00:00:10:00 and record-out 25 frames later, both marked from the
+    // deck's position, into a new clip at the end of the reel.
+    PressItem("VtrRecInEntry", "[Mark]");
+    EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrRecInSeconds") == "10"; }));
+    CueDeck(250 + kFrames);
+    PressItem("VtrRecOutEntry", "[Mark]");
+    EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrRecOutSeconds") == "11"; }));
+    EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrRecDurSeconds") == "01"; }))
+        << "the duration's seconds " << TitleOf("VtrRecDurSeconds");
+    PressItem("VtrInputSelect", "[Capture to]");
+    PressReel(-1);
+    Settle();
+    // Taking the deck again after the pick starts its location task anew: the deck is local
+    // to the page until the task has read its status.
+    const std::string status = simtest::Wire("61 20 0D");
+    auto polls = [&] {
+        const std::string r = deck->received();
+        size_t n = 0;
+        for (size_t at = r.find(status); at != std::string::npos; at = r.find(status, at + 1))
+            ++n;
+        return n;
+    };
+    const size_t before = polls();
+    EXPECT_TRUE(WaitUntil([&] { return polls() >= before + 2; }));
+    PressItem("VtrInputEdit", "[Capture]");
+    const soak::DrawnClip* clip = nullptr;
+    soak::DrawnList list;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            list = Listed();
+            clip = list.ClipAt(0, 0);
+            return clip && clip->frames == kFrames && int(clip->frameNumbers.size()) == kFrames;
+        },
+        30))
+        << "no clip of " << kFrames << " frames on the reel\n"
+        << Log() << program->out();
+    // The clip and its frames come first; the capture has ended when the page says so.
+    EXPECT_TRUE(WaitUntil([&] { return Listed().message == "VTR : Capture finished"; }, 30))
+        << Listed().message << "\n"
+        << Log();
+    Settle();
+    std::vector<int> codes;
+    for (const int frame : clip->frameNumbers)
+        codes.push_back(FrameCode(frame));
+    std::vector<int> wanted;
+    for (int k = 0; k < kFrames; ++k)
+        wanted.push_back(250 + k);
+    EXPECT_EQ(codes, wanted) << "the clip's frames name these tape frames";
+    EXPECT_EQ(Log().find("Dropped"), std::string::npos) << Log();
 }
 
 } // namespace

@@ -513,9 +513,7 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
         for (;;) {
             // Each frame is read at the retrace at which it is due (or, when late, at once), once
             // the live video holds the frame that retrace brought.
-            while (VideoFrameCountGet(0) < first + unsigned(VtrCaptureCount - startCount))
-                VideoFrameCountGet(1);
-            VideoGrabFrame();
+            VideoGrabFrameAt(first + unsigned(VtrCaptureCount - startCount));
             const unsigned r = VideoFrameCountGet(0);
             while (RingReady[slot].load(std::memory_order_acquire)) {
                 CheckTaskAlive();
