@@ -15,6 +15,7 @@
 #include "frames/framesinit.h"
 #include "frames/memory.h"
 #include "framestore/storage.h"
+#include "menu/menu.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
 #include "video/videosettings.h"
@@ -252,6 +253,11 @@ int VtrOutputClip(int ih, int im, int is, int ifr, int oh, int om, int os, int o
 
 void VtrPlayByMode() {
     if (VtrPlayStartOn != 0 || (VtrPlayStopOn != 0 && VtrPlayStopOn != 3)) Error(VTR_ERROR_MODES);
+    // The print's swaps leave the page's buffers holding the video area alone: the page is
+    // drawn again however the print ends.
+    struct PageRedraw {
+        ~PageRedraw() { MenuReDraw = 1; }
+    } redraw;
     VtrOutputClip(VtrPlayIn.hours().value, VtrPlayIn.minutes().value, VtrPlayIn.seconds().value,
                   VtrPlayIn.frames().value, VtrPlayOut.hours().value, VtrPlayOut.minutes().value,
                   VtrPlayOut.seconds().value, VtrPlayOut.frames().value, -1, 0);
