@@ -807,15 +807,6 @@ void ModulesRegister() {
     VtrHooks.screenCentre = [] { return (GraphicsMaxX + 1) / 2; };
     VtrHooks.update = [](const void* value) { MenuUpdate(value, 1); };
     VtrHooks.waitPenUp = [] { PointerWaitOff(); };
-    VtrHooks.clearPopups = [] {
-        if (!GraphicsInitFlag) return;
-        drawmode(OVERDRAW);
-        GraphicsScreen();
-        GraphicsScreenMask();
-        XG_OverlayClearIndex(0);
-        glClear(GL_COLOR_BUFFER_BIT);
-        drawmode(NORMALDRAW);
-    };
     InstallVtrCaptureHooks();
     VtrHooks.pointerStream = [] {
         PointerStream();

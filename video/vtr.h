@@ -195,9 +195,8 @@ struct VtrHookTable {
     void (*ddrCue)(int frame);
     void (*ddrShuttle)(float speed);
     int (*ddrCheckSelection)();
-    int (*editActive)();   // a capture, output or edit records now
-    void (*stopTasks)();   // the input task's and output feed's stop requests
-    void (*clearPopups)(); // the pop-up planes cleared after the player took the screen
+    int (*editActive)(); // a capture, output or edit records now
+    void (*stopTasks)(); // the input task's and output feed's stop requests
     // The sound's part of picking a capture's destination and a print's clip.
     void (*audioInputSelect)();
     void (*audioOutputSelect)(ClipRecord* clip);

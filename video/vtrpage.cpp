@@ -129,7 +129,7 @@ void PlayReleasing(void (*play)(void (*)(), int)) {
     VtrStopOnExit = 0;
     VtrEnd();
     play(VtrPlayEnded, 0);
-    if (VtrHooks.clearPopups) VtrHooks.clearPopups();
+    MenuClearOverlay();
 }
 void VtrPlayResult() {
     PlayReleasing(PlayDestination);
