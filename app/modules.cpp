@@ -67,6 +67,7 @@
 #include "edit/timeline.h"
 #include "edit/timewarp.h"
 #include "edit/timewarpsoft.h"
+#include "edl/edlpage.h"
 #include "files/apple.h"
 #include "files/librarybrowse.h"
 #include "files/libraryproxy.h"
@@ -723,6 +724,11 @@ void ModulesRegister() {
     FlexRegisterFunctions(FLEX_CROP_BOX, CropBoxMenuFunctions);
     InitSetHook(INIT_OMF_INIT, OMFInit);
     InitSetHook(INIT_OMF_UNINIT, OMFUnInit);
+
+    // The EDL page (Effects, Editing, EDL): its configuration line and rows. The configuration
+    // handler sets the page up, so it has no start-up step.
+    ConfigSetHandler(CONFIG_EDL, EDLConfig);
+    FlexRegisterFunctions(FLEX_EDL, EDLMenuFunctions);
 
     // The tape page (Clip library, Tape): its devices, start-up and exit steps, and the idle
     // check that finishes its background transfers.

@@ -11,16 +11,13 @@
 #include "audio/zozuvinit.h"
 #include "base/settings.h"
 #include "base/testhome.h"
+#include "testsupport/peerprocess.h"
 #include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,47 +90,23 @@ public:
                                          "--store",
                                          store_};
         args.insert(args.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) return;
-        const pid_t parent = getpid();
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != parent) _exit(1);
-            dup2(out[1], 1);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        std::string said;
-        pollfd p = {out[0], POLLIN, 0};
-        while (said.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0) {
-            char buf[64];
-            const long n = read(out[0], buf, sizeof buf);
-            if (n <= 0) break;
-            said.append(buf, size_t(n));
-        }
-        close(out[0]);
-        if (said.rfind("ready ", 0) == 0) port_ = std::atoi(said.c_str() + 6);
+        peer_ = std::make_unique<testsupport::PeerProcess>(std::move(args));
+        if (peer_->ready()) port_ = std::atoi(peer_->readyWords().c_str());
     }
-    ~Server() { Stop(); }
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
     bool ready() const { return port_ > 0; }
     int port() const { return port_; }
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return peer_->pid(); }
     std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
     const std::string& store() const { return store_; }
+    // Ends the server: asked to (SIGTERM) or at once (SIGKILL), as a crash would.
     void Stop(int sig = SIGTERM) {
-        if (pid_ <= 0) return;
-        kill(pid_, sig);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
+        if (sig == SIGKILL)
+            peer_->Kill();
+        else if (!peer_->Stop(10000))
+            peer_->Kill();
     }
     // The log's lines that begin with prefix ("> " requests, "! " refusals), without it.
     std::vector<std::string> Lines(const std::string& prefix = "> ") const {
@@ -149,7 +122,7 @@ public:
 private:
     testsupport::TempDir dir_;
     std::string log_, store_;
-    pid_t pid_ = -1;
+    std::unique_ptr<testsupport::PeerProcess> peer_;
     int port_ = 0;
 };
 

@@ -16,19 +16,18 @@
 // FioReadDirect / FioWriteDirect are fio's direct jobs of the same slots, the disk's own figure.
 //
 // Dec 2026, the shared 15-processor build machine, /tmp on ext4 on a virtio disk, 40 frames
-// (49.6 MB), medians of 3, load average 4: save to a file 42.5 ms, load 90.8 (29.7 ms in a
-// quieter run; the disk's share swings with the other work on the machine). A save is the
-// slots' direct reads (SlotReads/0 21.9 ms, fio's direct read 25.2) and the file's writes
-// (6.6 ms timed inside the task, fio's write 8.8); a load is the file's reads (8.6 ms inside
-// the task, fio's read 18.4) and the slots' direct writes with their proxies (SlotWrites/0
-// 29.6 ms, fio's direct write 30.5). Against fio's write alone (0.21) or read alone (0.2) the
-// framestore's disk side is missing from the peer; against fio's direct read and buffered write
-// together (34.0 ms) a save is 0.8, against buffered read and direct write (48.9) a load 0.54.
-// The task's own work besides the two (open, header, buffers, task start, progress messages,
-// idle check) is under 1 ms. Cached slot moves (argument 1: 2.9 and
-// 9.1 ms) are what earlier figures of 2.6 and 9.3 measured: not the path a transfer takes.
-// Through the simulated drive, save 777 ms against a copy 693 (0.89), load 737 against 494
-// (0.67).
+// (49.6 MB), medians of 5, load average 7-9. A transfer's two sides overlap: the task moves one
+// record on the stream while its helper thread moves the next (or the one before) on the
+// framestore, so a transfer's peer is fio doing both sides' work one after the other. A save is
+// the slots' direct reads (fio's direct read 27.4 ms) and the file's writes (fio's write 9.5):
+// 32.6 ms against 36.9, 1.13; a load is the file's reads (fio's read 21.7) and the slots' direct
+// writes with their proxies (fio's direct write 36.3): 51.0 ms against 58.0, 1.14. The same
+// build with one record in flight (each side waiting for the other, as before the overlap) took
+// 51.6 and 81.4 ms (0.72 and 0.71); three in flight gain nothing over two (32.3 and 50.5). The
+// task's own work besides the two (open, header, buffers, task start, progress messages, idle
+// check) is under 1 ms. Cached slot moves (argument 1 of SlotReads and SlotWrites) are not the
+// path a transfer takes. Through the simulated drive, save 771 ms against a copy 738 (0.96),
+// load 808 against 762 (0.94).
 //
 //   bench/tapestream_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>

@@ -12,6 +12,7 @@
 #include "base/message.h"
 #include "display/graphics.h"
 #include "edit/omfsample.h"
+#include "edit/taperelay.h"
 #include "edit/tapestream.h"
 #include "frame/colordepth.h"
 #include "frame/framehead.h"
@@ -39,6 +40,8 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <strings.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 TapeDeviceRecord Tape[TAPE_MAX_DEVICES];
@@ -231,11 +234,10 @@ void TapeRecordToRgb(const uint8_t* in, int w, int h, int depth, void* wide, uin
 // A record of another size or depth made into a frame: the tape's picture as 3-byte RGB in the
 // framestore's channel order, placed by the resize mode into a black frame, written out at the
 // framestore's pixel size.
-void TapeConvertRecord(TapeDeviceRecord* d) {
+void TapeConvertRecord(TapeDeviceRecord* d, const void* record) {
     const int w = d->tapeWidth, h = d->tapeHeight;
     auto* picture = static_cast<uint8_t*>(d->loadRgb[0]);
-    TapeRecordToRgb(static_cast<const uint8_t*>(d->readBuffer), w, h, d->tapeDepth, d->loadWide,
-                    picture);
+    TapeRecordToRgb(static_cast<const uint8_t*>(record), w, h, d->tapeDepth, d->loadWide, picture);
     int s[4], t[4];
     TapePlacement(d->resizeMode, w, h, FrameWidth, FrameHeight, s, t);
     const OMFRect whole{0, 0, w - 1, h - 1}, from{s[0], s[1], s[2], s[3]};
@@ -264,67 +266,154 @@ void TapeConvertRecord(TapeDeviceRecord* d) {
     }
 }
 
+// The helper thread of a transfer: stopped and joined whenever the task leaves its body, at the
+// end, at a failure, or when an abort's stop request unwinds it, so that nothing of the helper
+// outlives the task that owns the buffers.
+class TapeHelper {
+public:
+    template <class Body>
+    TapeHelper(TapeRelay& relay, Body body) : relay_(relay) {
+        try {
+            thread_ = std::thread(body);
+        } catch (const std::system_error& e) {
+            std::snprintf(failure, sizeof failure, "%s", e.what());
+            relay_.Stop();
+        }
+    }
+    ~TapeHelper() { Stop(); }
+    TapeHelper(const TapeHelper&) = delete;
+    TapeHelper& operator=(const TapeHelper&) = delete;
+    // Waits until the helper has moved what it was given.
+    void Join() {
+        if (thread_.joinable()) thread_.join();
+    }
+    void Stop() {
+        relay_.Stop();
+        Join();
+    }
+    // What made the helper stop short, empty when nothing did; read after Join.
+    char failure[256] = "";
+
+private:
+    TapeRelay& relay_;
+    std::thread thread_;
+};
+
+// The framestore's side of a save, on the helper thread: each frame's record into its buffer.
+void TapeSaveReads(TapeDeviceRecord* d, TapeRelay* relay, TapeHelper* helper) {
+    const ClipRecord* clip = d->saveClip;
+    try {
+        for (int i = 0; i < d->saveFrames && relay->Acquire(i); ++i) {
+            void* record = d->saveBuffers[i % TAPE_RELAY_SLOTS];
+            const bool read =
+                d->saveCompat ? ReadFrameAside(clip->table[i].No, d->saveFrameBuffer).result == 0
+                              : ReadDataFrame(record, clip->table[i].No) >= 0;
+            if (!read) {
+                std::snprintf(helper->failure, sizeof helper->failure,
+                              "the frame could not be read");
+                break;
+            }
+            if (d->saveCompat)
+                TapeFrameToRgb(static_cast<uint8_t*>(d->saveFrameBuffer),
+                               static_cast<uint8_t*>(record));
+            relay->Publish(i);
+        }
+    } catch (const ErrorJump&) {
+        std::snprintf(helper->failure, sizeof helper->failure, "%s", ErrorLastText());
+    }
+    relay->End();
+}
+
+// The stream's side of a save: the helper reads frame i + 1 while frame i is written.
 void TapeSaveFrames(void* arg) {
     auto* d = static_cast<TapeDeviceRecord*>(arg);
     TapeTaskSignals();
     ClipRecord* clip = d->saveClip;
     const auto start = std::chrono::steady_clock::now();
+    TapeRelay relay(TAPE_RELAY_SLOTS);
+    TapeHelper helper(relay, [d, &relay, &helper] { TapeSaveReads(d, &relay, &helper); });
+    char failure[256] = "";
     for (int i = 0; i < d->saveFrames; ++i) {
         MpTaskCheckStop();
         TapeProgress(591, clip, d->saveFrames, i, start);
-        const bool read = d->saveCompat
-                              ? ReadFrameAside(clip->table[i].No, d->saveFrameBuffer).result == 0
-                              : ReadDataFrame(d->saveBuffer, clip->table[i].No) >= 0;
-        if (!read) {
-            MessageBackground(TapeMenu, 595, "the frame could not be read");
+        if (!relay.Take(i)) break; // the helper's failure, told below
+        if (TapeWriteBlocks(d->saveFd, d->saveBuffers[i % TAPE_RELAY_SLOTS],
+                            size_t(d->saveRecordSize), size_t(d->blockSize)) != 0) {
+            std::snprintf(failure, sizeof failure, "%s", std::strerror(errno));
             break;
         }
-        if (d->saveCompat)
-            TapeFrameToRgb(static_cast<uint8_t*>(d->saveFrameBuffer),
-                           static_cast<uint8_t*>(d->saveBuffer));
-        if (TapeWriteBlocks(d->saveFd, d->saveBuffer, size_t(d->saveRecordSize),
-                            size_t(d->blockSize)) != 0) {
-            MessageBackground(TapeMenu, 595, std::strerror(errno));
-            break;
-        }
+        relay.Release(i);
     }
+    helper.Stop();
+    if (failure[0] || helper.failure[0])
+        MessageBackground(TapeMenu, 595, failure[0] ? failure : helper.failure);
     MessageBackground(TapeMenu, 594, clip->shortName);
     clip->state = int16_t(d->savedState);
     d->saveFinished.store(1, std::memory_order_release);
 }
 
+// The framestore's side of a load, on the helper thread: each record read goes to its frame,
+// in order, and only then loses its pending flag.
+void TapeLoadWrites(TapeDeviceRecord* d, TapeRelay* relay, TapeHelper* helper) {
+    ClipRecord* clip = d->loadClip;
+    try {
+        for (int j = 0; j < d->loadCount && relay->Take(j); ++j) {
+            void* record = d->readBuffers[j % TAPE_RELAY_SLOTS];
+            ClipFrameRecord& entry = clip->table[j];
+            bool written;
+            if (!d->loadConvert) {
+                written = WritePackFrame(record, entry.No, ProxyType, d->proxyBuffer) >= 0;
+            } else {
+                TapeConvertRecord(d, record);
+                written = WriteFrameAside(entry.No, d->loadFrameBuffer, d->proxyBuffer).result == 0;
+            }
+            if (!written) {
+                std::snprintf(helper->failure, sizeof helper->failure,
+                              "the frame could not be written");
+                relay->Stop();
+                return;
+            }
+            entry.flags = 0;
+            relay->Release(j);
+        }
+    } catch (const ErrorJump&) {
+        std::snprintf(helper->failure, sizeof helper->failure, "%s", ErrorLastText());
+        relay->Stop();
+    }
+}
+
+// The stream's side of a load: record i + 1 is read while the helper writes record i. The
+// tape is read in sequence; records before the start frame are read and dropped.
 void TapeLoadFrames(void* arg) {
     auto* d = static_cast<TapeDeviceRecord*>(arg);
     TapeTaskSignals();
     ClipRecord* clip = d->loadClip;
     const int total = d->loadStart + d->loadCount;
     const auto start = std::chrono::steady_clock::now();
+    TapeRelay relay(TAPE_RELAY_SLOTS);
+    TapeHelper helper(relay, [d, &relay, &helper] { TapeLoadWrites(d, &relay, &helper); });
+    char failure[256] = "";
     for (int i = 0; i < total; ++i) {
         MpTaskCheckStop();
         TapeProgress(597, clip, total, i, start);
-        if (TapeReadBlocks(d->loadFd, d->readBuffer, size_t(d->tapeRecordSize),
-                           size_t(d->blockSize)) != 0) {
-            MessageBackground(TapeMenu, 601, errno ? std::strerror(errno) : "the tape ends");
-            d->loadFailed = 1;
-            d->loadFinished.store(1, std::memory_order_release);
-            return;
+        const int j = i - d->loadStart;
+        if (j >= 0 && !relay.Acquire(j)) break; // the helper's failure, told below
+        if (TapeReadBlocks(d->loadFd, d->readBuffers[std::max(j, 0) % TAPE_RELAY_SLOTS],
+                           size_t(d->tapeRecordSize), size_t(d->blockSize)) != 0) {
+            std::snprintf(failure, sizeof failure, "%s",
+                          errno ? std::strerror(errno) : "the tape ends");
+            break;
         }
-        if (i < d->loadStart) continue; // read in sequence, never sought past
-        ClipFrameRecord& entry = clip->table[i - d->loadStart];
-        bool written;
-        if (!d->loadConvert) {
-            written = WritePackFrame(d->readBuffer, entry.No, ProxyType, d->proxyBuffer) >= 0;
-        } else {
-            TapeConvertRecord(d);
-            written = WriteFrameAside(entry.No, d->loadFrameBuffer, d->proxyBuffer).result == 0;
-        }
-        if (!written) {
-            MessageBackground(TapeMenu, 601, "the frame could not be written");
-            d->loadFailed = 1;
-            d->loadFinished.store(1, std::memory_order_release);
-            return;
-        }
-        entry.flags = 0;
+        if (j >= 0) relay.Publish(j);
+    }
+    // The records read so far are written before the load ends, whatever ended the reading.
+    relay.End();
+    helper.Join();
+    if (failure[0] || helper.failure[0]) {
+        MessageBackground(TapeMenu, 601, failure[0] ? failure : helper.failure);
+        d->loadFailed = 1;
+        d->loadFinished.store(1, std::memory_order_release);
+        return;
     }
     MessageBackground(TapeMenu, 600, clip->shortName);
     clip->state = 0;
@@ -390,7 +479,8 @@ void TapeTrimLoad(TapeDeviceRecord& d) {
 }
 
 void TapeFreeLoad(TapeDeviceRecord& d) {
-    TapeFree(d.readBuffer);
+    for (void*& b : d.readBuffers)
+        TapeFree(b);
     TapeFree(d.proxyBuffer);
     TapeFree(d.loadFrameBuffer);
     for (void*& b : d.loadRgb)
@@ -399,7 +489,8 @@ void TapeFreeLoad(TapeDeviceRecord& d) {
 }
 
 void TapeFreeSave(TapeDeviceRecord& d) {
-    TapeFree(d.saveBuffer);
+    for (void*& b : d.saveBuffers)
+        TapeFree(b);
     TapeFree(d.saveFrameBuffer);
 }
 
@@ -621,7 +712,8 @@ void TapeSaveClip(ClipRecord* clip) {
         errno = e;
         ErrorUnix("%s", d.path);
     }
-    d.saveBuffer = TapeAllocate(size_t(std::max(d.saveIOSize, d.saveRecordSize)), &d.saveFd);
+    for (void*& b : d.saveBuffers)
+        b = TapeAllocate(size_t(std::max(d.saveIOSize, d.saveRecordSize)), &d.saveFd);
     if (d.saveCompat) d.saveFrameBuffer = TapeAllocate(TapeFrameBufferBytes(), &d.saveFd);
     clip->state = 3;
     d.saveFinished = 0;
@@ -675,7 +767,9 @@ void TapeLoadAt(int reel, int position) {
         Error(642, d.tapeFrames);
     }
     // Records of the framestore's own size and depth go in as they are; others are converted
-    // and placed, into a framestore of 8-bit pixels.
+    // and placed, into a framestore of 8-bit pixels. The program opens no other framestore (the
+    // frame layer takes partitions of depth codes 130 and 131 only, its buffers and operators
+    // run at 8 bits), so the refusal below guards a framestore the program never runs on.
     d.loadConvert =
         d.tapeWidth != FrameWidth || d.tapeHeight != FrameHeight || d.tapeDepth != FrameDepth;
     if (d.format == 0 && d.loadConvert &&
@@ -688,8 +782,10 @@ void TapeLoadAt(int reel, int position) {
         TapeClose(d.loadFd);
         Error(109);
     }
-    d.readBuffer = TapeAllocate(
-        std::max({size_t(d.tapeRecordSize), FrameBufferSize, size_t(FrameByteSizeIO)}), &d.loadFd);
+    for (void*& b : d.readBuffers)
+        b = TapeAllocate(
+            std::max({size_t(d.tapeRecordSize), FrameBufferSize, size_t(FrameByteSizeIO)}),
+            &d.loadFd);
     d.proxyBuffer = TapeAllocate(std::max<size_t>(ProxyBufferSize, 1), &d.loadFd);
     if (d.loadConvert && d.format == 0) {
         const size_t tape = size_t(d.tapeWidth) * size_t(d.tapeHeight) * 3;

@@ -19,6 +19,9 @@ struct MpTaskHandle;
 
 constexpr int TAPE_MAX_DEVICES = 20;
 constexpr uint32_t CLIP_FRAME_PENDING = 0x800; // a frame the load has not written yet
+// Records in flight between a transfer's task (the stream's side) and its helper thread (the
+// framestore's side): one is moved on one side while the next is moved on the other.
+constexpr int TAPE_RELAY_SLOTS = 2;
 
 struct TapeDeviceRecord {
     int configured = 0;
@@ -36,7 +39,7 @@ struct TapeDeviceRecord {
     int loadFailed = 0; // a read failed: the idle check keeps the frames read, as an abort does
     int resizeMode = 0, resizeFilter = 0;
     ClipRecord* loadClip = nullptr;
-    void* readBuffer = nullptr;
+    void* readBuffers[TAPE_RELAY_SLOTS] = {};
     void* proxyBuffer = nullptr;
     // Save slot.
     MpTaskHandle* saveTask = nullptr;
@@ -45,7 +48,7 @@ struct TapeDeviceRecord {
     std::atomic<int> saveFinished{0};
     int savedState = 0;
     ClipRecord* saveClip = nullptr;
-    void* saveBuffer = nullptr;
+    void* saveBuffers[TAPE_RELAY_SLOTS] = {};
     void* saveFrameBuffer = nullptr; // unpacked frames, for records of 8-bit RGB rows
     void* loadFrameBuffer = nullptr;
     void* loadRgb[3] = {}; // a load's conversion: the tape's picture, its region resized, the frame

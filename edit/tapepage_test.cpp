@@ -6,7 +6,10 @@
 #include "base/settings.h"
 #include "edit/tapepage.h"
 #include "edit/tapestream.h"
+#include "frames/frameio.h"
+#include "frames/framesinit.h"
 #include "framestore/framerefs.h"
+#include "framestore/partitionmanager.h"
 #include "framestore/storage.h"
 #include "menu/menu.h"
 #include "reels/clipstoretest.h"
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -25,6 +29,7 @@
 #include <random>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -649,6 +654,169 @@ TEST_F(TapePage, AgainstTheSimulatedDrive) {
     }
     LogUnInit();
     LogActive = 0;
+}
+
+// Where a frame's slot begins in the test framestore's volume file.
+off_t SlotOffset(int frame) {
+    const libio::KQPartitionTable* pt = getCurrentPartitionManager()->getPartitionTable();
+    return off_t(pt->framestart + uint64_t(frame) * pt->frameblocksize) * 4096;
+}
+
+std::string VolumePath() {
+    char path[1024];
+    FramesExpandHome(path, int(sizeof path), FrameStoreName);
+    return path;
+}
+
+// The program's log from the start of a test, where the tasks' background messages land.
+class TapeLog {
+public:
+    TapeLog() {
+        LogActive = 1;
+        LogInit();
+        file_ = LogFileName;
+    }
+    ~TapeLog() {
+        LogUnInit();
+        LogActive = 0;
+    }
+    std::string Text() const { return testsupport::ReadFile(file_); }
+
+private:
+    std::string file_;
+};
+
+// The framestore's side of a transfer fails in its middle: the save stops after the records
+// before the frame that could not be read, the load keeps the frames before the one that could
+// not be written and gives the others back. The framestore fails for real: its volume file ends
+// before the third frame's slot (reads there find its end), or the process may not write past
+// that slot's start (writes there are refused with EFBIG).
+TEST_F(TapePage, AFramestoreFailureInTheMiddleEndsTheTransferWithTheFramesBeforeItWhole) {
+    TapeLog log;
+    const std::string file = dir / "cut.stream";
+    ASSERT_EQ(TapeConfig(("Tape \"PYREL\", \"Disk\", \"" + file + "\", 65536").c_str()), 1);
+    TapeDeviceChanged();
+    ClipRecord* clip = ClipStoreForTest::MakeClip(1, 4, 6);
+    ClipSetName(clip, "cut");
+    clip->state = 0;
+    const size_t record = size_t((FrameDataSize + 1023) / 1024 * 1024);
+
+    // The framestore hands out the frames after the last one it gave: the load's frames follow
+    // a probe's, and the limit falls on the third one's slot.
+    TapeSaveClip(clip);
+    Finish(0);
+    const int probe = allocFreeFrame();
+    decFrameRef(probe);
+    const int next[4] = {probe + 1, probe + 2, probe + 3, probe + 4};
+    const int free = getNbFreeFrames();
+    rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limit = old;
+    limit.rlim_cur = rlim_t(SlotOffset(next[2]));
+    const int proxies = ProxyType;
+    ProxyType = libio::FS_PROXY_NONE; // the proxies' slots lie past every frame's
+    auto* xfsz = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    TapeLoadAt(2, -1);
+    Finish(0);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, xfsz);
+    ProxyType = proxies;
+    ASSERT_EQ(Clip[2].size(), 1u);
+    const ClipRecord* made = Clip[2][0];
+    ASSERT_EQ(made->table[0].No, next[0]) << "the load's frames are not the ones foreseen";
+    ASSERT_EQ(made->Frames, 2);
+    EXPECT_EQ(made->state, 0);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(Picture(made, i), Picture(clip, i)) << i;
+    EXPECT_EQ(getNbFreeFrames(), free - 2);
+    EXPECT_NE(log.Text().find("TAPE : Read failed: the frame could not be written"),
+              std::string::npos)
+        << log.Text();
+
+    // The source's third frame can no longer be read: two records follow the header, whole.
+    const std::vector<uint8_t> first = Slot(clip->table[0].No), second = Slot(clip->table[1].No);
+    std::filesystem::remove(file);
+    ASSERT_GT(clip->table[2].No, clip->table[1].No);
+    ASSERT_EQ(truncate(VolumePath().c_str(), SlotOffset(clip->table[2].No)), 0);
+    TapeSaveClip(clip);
+    Finish(0);
+    EXPECT_EQ(clip->state, 0);
+    const std::string bytes = testsupport::ReadFile(file);
+    ASSERT_EQ(bytes.size(), TAPE_HEADER_SIZE + 2 * record);
+    EXPECT_EQ(0, std::memcmp(bytes.data() + TAPE_HEADER_SIZE, first.data(), first.size()));
+    EXPECT_EQ(0,
+              std::memcmp(bytes.data() + TAPE_HEADER_SIZE + record, second.data(), second.size()));
+    const std::string text = log.Text();
+    const size_t failed = text.find("TAPE : Write failed: the frame could not be read");
+    ASSERT_NE(failed, std::string::npos) << text;
+    EXPECT_NE(text.find("TAPE : cut saved", failed), std::string::npos) << text;
+}
+
+// Aborts while both sides are busy: the task and its helper are gone when the abort returns,
+// the line is closed, a load keeps exactly the frames written (each whole) and gives the others
+// back, and neither transfer is reported as done.
+TEST_F(TapePage, AnAbortInTheMiddleLeavesWholeFramesAndReportsNothingDone) {
+    TapeLog log;
+    const std::string stored = dir / "slow.stream";
+    ClipRecord* clip = ClipStoreForTest::MakeClip(1, 4, 12);
+    ClipSetName(clip, "slow");
+    clip->state = 0;
+    auto configure = [](const std::string& path) {
+        TapeResetDevices();
+        ASSERT_EQ(TapeConfig(("Tape \"PYREL\", \"Drive\", \"" + path + "\", 65536").c_str()), 1);
+        TapeInit();
+    };
+    configure(stored);
+    TapeSaveClip(clip);
+    Finish(0);
+    const size_t record = size_t((FrameDataSize + 1023) / 1024 * 1024);
+    // A drive that streams about three records a second.
+    const std::string speed = std::to_string(record * 3);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    {
+        SimDrive drive({"--play", stored, "--speed", speed});
+        configure(drive.path());
+        const int free = getNbFreeFrames();
+        TapeLoadAt(2, -1);
+        ASSERT_EQ(Clip[2].size(), 1u);
+        ClipRecord* made = Clip[2][0];
+        while (std::atomic_ref<uint32_t>(made->table[0].flags).load() != 0 &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        TapeLoadAbort();
+        EXPECT_FALSE(MpIsTaskRunning(Tape[0].loadTask));
+        EXPECT_EQ(Tape[0].loadFd, -1);
+        ASSERT_EQ(Clip[2].size(), 1u);
+        ASSERT_GE(made->Frames, 1);
+        ASSERT_LT(made->Frames, 4);
+        EXPECT_EQ(made->state, 0);
+        for (int i = 0; i < made->Frames; ++i) {
+            EXPECT_EQ(made->table[i].flags, 0u) << i;
+            EXPECT_EQ(Picture(made, i), Picture(clip, i)) << i;
+        }
+        EXPECT_EQ(getNbFreeFrames(), free - made->Frames);
+    }
+    {
+        const std::string kept = dir / "kept.stream";
+        SimDrive drive({"--store", kept, "--speed", speed});
+        configure(drive.path());
+        TapeSaveClip(clip);
+        while (!(std::filesystem::exists(kept) &&
+                 std::filesystem::file_size(kept) > TAPE_HEADER_SIZE + record) &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        TapeSaveAbort();
+        EXPECT_FALSE(MpIsTaskRunning(Tape[0].saveTask));
+        EXPECT_EQ(Tape[0].saveFd, -1);
+        EXPECT_EQ(clip->state, 0);
+    }
+    const std::string text = log.Text();
+    EXPECT_EQ(text.find("TAPE : slow loaded"), std::string::npos) << text;
+    // The first save to the plain file was reported; the aborted one was not.
+    const size_t saved = text.find("TAPE : slow saved");
+    ASSERT_NE(saved, std::string::npos) << text;
+    EXPECT_EQ(text.find("TAPE : slow saved", saved + 1), std::string::npos) << text;
 }
 
 } // namespace

@@ -154,8 +154,13 @@ int WriteInOrder(SgiImage* im, int width, int height, int nchan, unsigned bpc, i
         int block = -1; // the block the bytes hold, once packed
     };
     std::vector<Slot> ring(static_cast<size_t>(slots));
+    // One waiter a slot at most: the packer of the slot's next block waits for the block
+    // before it to be written, the writer for the slot's block to be packed. Each side wakes
+    // only the thread that waits for what it did: waking every packer at every write took more
+    // of a dozen processors' time than the packing.
     std::mutex lock;
-    std::condition_variable changed;
+    std::vector<std::condition_variable> freed(static_cast<size_t>(slots)),
+        filled(static_cast<size_t>(slots));
     int written = 0;
     bool stop = false;
     std::atomic<int> next{0};
@@ -176,12 +181,12 @@ int WriteInOrder(SgiImage* im, int width, int height, int nchan, unsigned bpc, i
             }
             std::unique_lock<std::mutex> hold(lock);
             // The slot is free once the block it held before has been written.
-            changed.wait(hold, [&] { return stop || written > k - slots; });
+            freed[size_t(k % slots)].wait(hold, [&] { return stop || written > k - slots; });
             if (stop) return;
             Slot& slot = ring[size_t(k % slots)];
             slot.bytes.swap(bytes);
             slot.block = k;
-            changed.notify_all();
+            filled[size_t(k % slots)].notify_one();
         }
     };
     std::vector<std::thread> packers;
@@ -199,7 +204,7 @@ int WriteInOrder(SgiImage* im, int width, int height, int nchan, unsigned bpc, i
         Slot& slot = ring[size_t(k % slots)];
         {
             std::unique_lock<std::mutex> hold(lock);
-            changed.wait(hold, [&] { return slot.block == k; });
+            filled[size_t(k % slots)].wait(hold, [&] { return slot.block == k; });
             bytes.swap(slot.bytes);
         }
         const int c = k / blocksPerChannel, first = (k % blocksPerChannel) * perBlock;
@@ -209,8 +214,13 @@ int WriteInOrder(SgiImage* im, int width, int height, int nchan, unsigned bpc, i
         std::lock_guard<std::mutex> hold(lock);
         bytes.swap(slot.bytes); // the buffer goes back for the next block packed into the slot
         written = k + 1;
-        if (result) stop = true;
-        changed.notify_all();
+        if (result) {
+            stop = true;
+            for (auto& f : freed)
+                f.notify_all();
+        } else {
+            freed[size_t(k % slots)].notify_one();
+        }
     }
     for (auto& t : packers)
         t.join();

@@ -9,10 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <future>
 #include <mutex>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -211,6 +216,54 @@ TEST_F(ThreadedIo, WritesGiveTheFilesOfOneThread) {
             }
         }
     }
+}
+
+namespace {
+// Holds the first packer at row 0 until two later blocks of the second channel (rows up to 371)
+// have been packed, so that their packers wait for ring slots when the first write fails.
+std::mutex g_holdLock;
+std::condition_variable g_holdChanged;
+std::vector<int> g_asked;
+void HoldRowZero(int row) {
+    std::unique_lock<std::mutex> hold(g_holdLock);
+    ++g_asked[size_t(row)];
+    g_holdChanged.notify_all();
+    if (row == 0 && g_asked[0] == 1)
+        g_holdChanged.wait(hold, [] { return g_asked[247] >= 2 && g_asked[371] >= 2; });
+}
+} // namespace
+
+TEST_F(ThreadedIo, AWriteThatFailsInTheMiddleStopsEveryPackerAndLeavesNoFile) {
+    // A verbatim SGI file of 20 blocks of 124 rows on four threads (three packers, a ring of
+    // six slots): while the first block is held, the others fill the ring and two packers wait
+    // for slots; then the first block's write is refused (the process may write no further
+    // than 4 KB: EFBIG). The save ends with the write error instead of waiting for packers that
+    // wait for it, and the target is not made.
+    TempDir dir;
+    Frame pic(2100, 500, 8, IM_CHAN_RGBA);
+    pic.put(Pattern(2100, 500, 4, 255, 7));
+    pic.rec.compress = IM_COMPRESS_NONE;
+    const std::string file = (dir / "cut.sgi").string();
+    IMRect all{0, 0, 2100, 500};
+    g_asked.assign(500, 0);
+    IM_Write_RowWait(HoldRowZero);
+    rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limit = old;
+    limit.rlim_cur = 4096;
+    auto* xfsz = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    auto write = std::async(std::launch::async, [&] {
+        return IM_WriteRectThreads(file.c_str(), IM_FILE_SGI, &pic.rec, &all, 4);
+    });
+    if (write.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "the save waits for ever";
+        std::_Exit(1);
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, xfsz);
+    EXPECT_EQ(write.get(), IM_ERR_WRITE);
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST_F(ThreadedIo, FailedBandReportsAsTheWholeRead) {

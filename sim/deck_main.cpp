@@ -255,7 +255,6 @@ int main(int argc, char** argv) {
             std::fprintf(t, "output-frame 0\nrecord-frame 0\n");
             std::fclose(t);
         }
-    if (const int status = line.Start("sim-deck", o.link, o.trace)) return status;
     sim::DeckMachine deck(o.pal, o.start, o.length);
     if (o.at >= 0) deck.CueNow(o.at);
     std::mutex deckLock; // the line's loop and the video thread share the machine
@@ -282,12 +281,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sim-deck: video cable %s\n", why.c_str());
         return 1;
     }
+    // The count is taken before the deck says it is ready (only once the clock and the cables
+    // are open), so a frame the clock moves to while the video thread is starting is sent.
+    const uint64_t firstCount = clock.Count();
+    if (const int status = line.Start("sim-deck", o.link, o.trace)) return status;
     std::atomic<bool> videoEnds{false};
     std::thread video;
     if (output.IsOpen() || input.IsOpen())
         video = std::thread([&] {
             std::vector<unsigned char> frame(tape.Bytes()), in(tape.Bytes());
-            uint64_t last = clock.Count();
+            uint64_t last = firstCount;
             while (!videoEnds && !sim::Stopping()) {
                 const uint64_t c = clock.WaitAbove(last, 0.2);
                 if (c <= last) continue;

@@ -1,5 +1,6 @@
 // A simulated peer started by a test as its own process: the program and its arguments, its
-// standard output read until it says "ready" (10 s at most: a loaded machine), ended with
+// standard output read until a line says "ready" or "ready " and more, such as the port it
+// took (10 s at most: a loaded machine), ended with
 // SIGTERM and a bounded wait (then SIGKILL) with the handle. The peer also ends if the test
 // process dies.
 #pragma once
@@ -41,14 +42,14 @@ public:
         close(out[1]);
         std::string said;
         pollfd p = {out[0], POLLIN, 0};
-        while (said.find("ready\n") == std::string::npos && poll(&p, 1, 10000) > 0) {
+        while (!FindReady(said) && poll(&p, 1, 10000) > 0) {
             char buf[64];
             const long n = read(out[0], buf, sizeof buf);
             if (n <= 0) break;
             said.append(buf, size_t(n));
         }
         close(out[0]);
-        ready_ = said.find("ready\n") != std::string::npos;
+        ready_ = FindReady(said);
     }
     ~PeerProcess() {
         if (!Stop(10000) && pid_ > 0) {
@@ -73,12 +74,37 @@ public:
         }
         return false;
     }
+    // Ends the peer at once, as a crash would.
+    void Kill() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
     bool ready() const { return ready_; }
+    // What the ready line said after "ready " ("" for a bare "ready").
+    const std::string& readyWords() const { return readyWords_; }
     pid_t pid() const { return pid_; }
 
 private:
+    // True once a whole line of said is "ready" or begins with "ready "; keeps the rest.
+    bool FindReady(const std::string& said) {
+        for (size_t at = 0; at < said.size();) {
+            const size_t end = said.find('\n', at);
+            if (end == std::string::npos) return false;
+            const std::string line = said.substr(at, end - at);
+            if (line == "ready" || line.rfind("ready ", 0) == 0) {
+                readyWords_ = line.size() > 6 ? line.substr(6) : "";
+                return true;
+            }
+            at = end + 1;
+        }
+        return false;
+    }
+
     pid_t pid_ = -1;
     bool ready_ = false;
+    std::string readyWords_;
 };
 
 // Sends one line to a peer's control socket (a Unix stream socket taking a line a connection)

@@ -270,7 +270,7 @@ int Processors() {
 // in huge pages, a 4K frame costs a few dozen page faults instead of ten thousand. The first
 // touch of fresh memory is still the dearest step of a plain copy (the kernel clears every
 // page, and under a hypervisor each page is first backed then): with more processors at hand,
-// the pages are faulted in by all of them at once, in slices of their own. A buffer that the
+// the pages are faulted in by several of them at once, in slices of their own. A buffer that the
 // resize's threads fill (`filled`) is left to them: each faults in the small pages of its own
 // rows as it writes them, at once with the others and with the work, where faulting in a
 // frame's few huge pages first held the resize up by up to 10 ms.
@@ -291,9 +291,13 @@ struct Buffer {
         if (filled) return;
         ::madvise(m, bytes, MADV_HUGEPAGE); // a hint: refused, the pages are only smaller
         constexpr size_t kStep = size_t(2) << 20, kAhead = size_t(8) << 20;
+        // Four at most: a 4K frame is a score of huge pages, which four processors fault in
+        // in 2 ms, while a dozen contend for the kernel's page allocator and take from 4 to
+        // 50 ms.
+        constexpr int kFaulters = 4;
         if (bytes >= kAhead && procs > 1) {
             const int steps = int((bytes + kStep - 1) / kStep);
-            IM_RunJobs(steps, procs, [&](int i) {
+            IM_RunJobs(steps, std::min(procs, kFaulters), [&](int i) {
                 const size_t at = size_t(i) * kStep;
                 // An older kernel refuses: the pages then fault in as they are used.
                 ::madvise(static_cast<char*>(m) + at, std::min(kStep, bytes - at),
