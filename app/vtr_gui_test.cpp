@@ -113,8 +113,9 @@ protected:
                 const uint8_t* p = shot->At(x, y);
                 return (p[0] * 3 + p[1] * 6 + p[2]) / 10;
             };
-            return shot &&
-                   sim::TapeCodeFind(luma, shot->width, shot->height, &codeX, &codeY) == count;
+            if (!shot) return false;
+            lastCode = sim::TapeCodeFind(luma, shot->width, shot->height, &codeX, &codeY);
+            return lastCode == count;
         });
     }
     // Presses the item bound to function, checked drawn first, and waits for its log line.

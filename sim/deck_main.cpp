@@ -284,6 +284,8 @@ int main(int argc, char** argv) {
     // The count is taken before the deck says it is ready (only once the clock and the cables
     // are open), so a frame the clock moves to while the video thread is starting is sent.
     const uint64_t firstCount = clock.Count();
+    // A deck on a real-time clock is locked to it as to house sync.
+    if (clock.SecondsAt(firstCount) >= 0) deck.LockTo(clock.SecondsAt(firstCount), clock.Rate());
     if (const int status = line.Start("sim-deck", o.link, o.trace)) return status;
     std::atomic<bool> videoEnds{false};
     std::thread video;
@@ -295,19 +297,29 @@ int main(int argc, char** argv) {
                 const uint64_t c = clock.WaitAbove(last, 0.2);
                 if (c <= last) continue;
                 last = c;
-                int at;
+                int at, recordAt;
                 bool ee, recording, cassette;
+                // In real time the head is placed at the tick itself, not at the moment this
+                // thread wakes for it, so a loaded machine sends the same frames; the input is
+                // recorded a tick late, from the frame stamped at the tick before, which has
+                // surely arrived by now, at the head's frame of that tick.
+                const double tick = clock.SecondsAt(c), before = clock.SecondsAt(c - 1);
+                const double nudge = 0.01 / clock.Rate();
                 {
                     std::lock_guard<std::mutex> hold(deckLock);
                     deck.Advance(Now());
-                    at = deck.Position();
+                    at = tick >= 0 ? deck.PositionAt(tick + nudge) : deck.Position();
+                    recordAt = before >= 0 ? deck.PositionAt(before + nudge) : at;
                     ee = deck.Ee();
                     recording = deck.Recording();
                     cassette = deck.CassetteIn();
                 }
                 uint64_t stamp = 0;
+                if (recording && input.IsOpen() && tick >= 0 && c > 0 &&
+                    input.ReceiveAtOrBefore(c - 1, in.data(), &stamp))
+                    tape.Put(recordAt - o.start, in.data());
                 const bool fed = input.IsOpen() && input.ReceiveAtOrBefore(c, in.data(), &stamp);
-                if (recording && fed) tape.Put(at - o.start, in.data());
+                if (recording && fed && tick < 0) tape.Put(at - o.start, in.data());
                 if (!output.IsOpen()) continue;
                 if (ee || !cassette) {
                     if (ee && fed)
