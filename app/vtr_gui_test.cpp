@@ -103,6 +103,58 @@ protected:
             << function << " shows " << TitleOf(function);
         Settle();
     }
+    // Captures frames 250 to 274 of the deck's tape (00:00:10:00 on) through board 0's live
+    // picture into a new clip at the end of the reel, and checks that the clip's frames are the
+    // tape's, each once and in order, and that no frame came late.
+    void CaptureTheTapesTenthSecond() {
+        constexpr int kFrames = 25;
+        OpenVtrPage({"--start", "0", "--length", "3000", "--at", "250", "--video-in",
+                     (home / "run/board0.out").string()},
+                    ", 0, -1, 25, 0");
+        if (HasFatalFailure()) return;
+        EXPECT_TRUE(ShowsTapeFrame(250));
+
+        // Record-in at the deck's 00:00:10:00 and record-out 25 frames later, both marked from the
+        // deck's position, into a new clip at the end of the reel.
+        PressItem("VtrRecInEntry", "[Mark]");
+        EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrRecInSeconds") == "10"; }));
+        CueDeck(250 + kFrames);
+        PressItem("VtrRecOutEntry", "[Mark]");
+        EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrRecOutSeconds") == "11"; }));
+        EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrRecDurSeconds") == "01"; }))
+            << "the duration's seconds " << TitleOf("VtrRecDurSeconds");
+        PressItem("VtrInputSelect", "[Capture to]");
+        PressReel(-1);
+        Settle();
+        // Pressed at once: the capture asks the deck's status itself rather than trusting the
+        // local state the page assumes until its location task, started anew by the pick, has
+        // read one.
+        PressItem("VtrInputEdit", "[Capture]");
+        const soak::DrawnClip* clip = nullptr;
+        soak::DrawnList list;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                list = Listed();
+                clip = list.ClipAt(0, 0);
+                return clip && clip->frames == kFrames && int(clip->frameNumbers.size()) == kFrames;
+            },
+            30))
+            << "no clip of " << kFrames << " frames on the reel\n"
+            << Log() << program->out();
+        // The clip and its frames come first; the capture has ended when the page says so.
+        EXPECT_TRUE(WaitUntil([&] { return Listed().message == "VTR : Capture finished"; }, 30))
+            << Listed().message << "\n"
+            << Log();
+        Settle();
+        std::vector<int> codes;
+        for (const int frame : clip->frameNumbers)
+            codes.push_back(FrameCode(frame));
+        std::vector<int> wanted;
+        for (int k = 0; k < kFrames; ++k)
+            wanted.push_back(250 + k);
+        EXPECT_EQ(codes, wanted) << "the clip's frames name these tape frames";
+        EXPECT_EQ(Log().find("Dropped"), std::string::npos) << Log();
+    }
     // The live picture shows the tape's frame count: its pixel code read back from the window.
     int lastCode = -1; // the code the live picture showed at the last look
     bool ShowsTapeFrame(int count) {
@@ -327,70 +379,19 @@ TEST_F(VtrOnScreen, DISABLED_TheStopModesAreRefusedOrKeepTheLength) {
         << "record-out seconds " << TitleOf("VtrRecOutSeconds");
 }
 
-// A capture from the deck's tape through board 0's live picture, and a print of the clip back
-// onto the tape: the clip's frames are the tape's, each once and in order, and the tape then
-// shows the clip from the play-in point while the frames around it are untouched.
-// Not run by default yet: on the real-time clock a capture now and then keeps one frame a
-// retrace early without taking it for late (a frame repeated beside one skipped), and the
-// printed tape frames carry the clip's picture but a code the reader does not take. Run it with
-// --gtest_also_run_disabled_tests while those are looked into.
-TEST_F(VtrOnScreen, DISABLED_ACaptureFromTapePrintsBackFrameForFrame) {
-    constexpr int kFrames = 25;
-    OpenVtrPage({"--start", "0", "--length", "3000", "--at", "250", "--video-in",
-                 (home / "run/board0.out").string()},
-                ", 0, -1, 25, 0");
-    if (HasFatalFailure()) return;
-    EXPECT_TRUE(ShowsTapeFrame(250));
+// A capture from the deck's tape through board 0's live picture on the real-time clock: the
+// clip's frames are the tape's, each once and in order.
+TEST_F(VtrOnScreen, ACaptureFromTapeHoldsEachFrameOnceInOrder) {
+    CaptureTheTapesTenthSecond();
+}
 
-    // Record-in at the deck's 00:00:10:00 and record-out 25 frames later, both marked from the
-    // deck's position, into a new clip at the end of the reel.
-    PressItem("VtrRecInEntry", "[Mark]");
-    EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrRecInSeconds") == "10"; }));
-    CueDeck(250 + kFrames);
-    PressItem("VtrRecOutEntry", "[Mark]");
-    EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrRecOutSeconds") == "11"; }));
-    EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrRecDurSeconds") == "01"; }))
-        << "the duration's seconds " << TitleOf("VtrRecDurSeconds");
-    PressItem("VtrInputSelect", "[Capture to]");
-    PressReel(-1);
-    Settle();
-    // Taking the deck again after the pick starts its location task anew: the deck is local
-    // to the page until the task has read its status.
-    const std::string status = simtest::Wire("61 20 0D");
-    auto polls = [&] {
-        const std::string r = deck->received();
-        size_t n = 0;
-        for (size_t at = r.find(status); at != std::string::npos; at = r.find(status, at + 1))
-            ++n;
-        return n;
-    };
-    const size_t before = polls();
-    EXPECT_TRUE(WaitUntil([&] { return polls() >= before + 2; }));
-    PressItem("VtrInputEdit", "[Capture]");
-    const soak::DrawnClip* clip = nullptr;
-    soak::DrawnList list;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            list = Listed();
-            clip = list.ClipAt(0, 0);
-            return clip && clip->frames == kFrames && int(clip->frameNumbers.size()) == kFrames;
-        },
-        30))
-        << "no clip of " << kFrames << " frames on the reel\n"
-        << Log() << program->out();
-    // The clip and its frames come first; the capture has ended when the page says so.
-    EXPECT_TRUE(WaitUntil([&] { return Listed().message == "VTR : Capture finished"; }, 30))
-        << Listed().message << "\n"
-        << Log();
-    Settle();
-    std::vector<int> codes;
-    for (const int frame : clip->frameNumbers)
-        codes.push_back(FrameCode(frame));
-    std::vector<int> wanted;
-    for (int k = 0; k < kFrames; ++k)
-        wanted.push_back(250 + k);
-    EXPECT_EQ(codes, wanted) << "the clip's frames name these tape frames";
-    EXPECT_EQ(Log().find("Dropped"), std::string::npos) << Log();
+// The captured clip printed back onto the tape: the tape then shows the clip from the play-in
+// point while the frames around it are untouched. Not run by default yet: the frames the print
+// sends through board 0 reach the deck black, and the edit lays down fewer frames than the
+// range. Run it with --gtest_also_run_disabled_tests while that is looked into.
+TEST_F(VtrOnScreen, DISABLED_APrintPutsTheCapturedClipBackOnTheTape) {
+    CaptureTheTapesTenthSecond();
+    if (HasFatalFailure()) return;
 
     // The clip printed from the deck's 00:00:20:00: the play range takes the clip's length.
     PressItem("VtrOutputSelect", "[Print from]");
@@ -400,8 +401,6 @@ TEST_F(VtrOnScreen, DISABLED_ACaptureFromTapePrintsBackFrameForFrame) {
     PressItem("VtrPlayInEntry", "[Mark]");
     EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrPlayOutSeconds") == "21"; }))
         << "play-out seconds " << TitleOf("VtrPlayOutSeconds");
-    const size_t polled = polls();
-    EXPECT_TRUE(WaitUntil([&] { return polls() >= polled + 2; }));
     PressItem("VtrOutputEdit", "[Print]");
     EXPECT_TRUE(WaitUntil([&] { return Listed().message == "VTR : Print finished"; }, 30))
         << Listed().message << "\n"

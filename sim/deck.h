@@ -91,6 +91,9 @@ private:
     bool cassette_ = true, local_ = false, inhibit_ = false;
     bool standby_ = true, ee_ = false, autoMode_ = false, edit_ = false, cueComplete_ = false;
     uint8_t editPreset_ = 0;
+    // An auto edit records between the in and out points on its own, edit mode or not, until
+    // the transport is stopped, stilled or cued.
+    bool autoEditing_ = false;
     int in_ = -1, out_ = -1, preroll_ = 0, cueTarget_ = 0;
     double cueArrives_ = 0;
     double syncOrigin_ = 0, syncRate_ = 0;

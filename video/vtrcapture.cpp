@@ -214,7 +214,9 @@ void VtrWaitInputTask() {
 // ---- Deck checks and timecode waits ----
 
 void VtrEditCheckStatus(int kind) {
-    if (!(VtrStatus & VTR_LOCAL)) VtrStatusRequest();
+    // The deck's status as it is now: what the page last polled may be the local state a deck
+    // just taken is assumed in until its first status arrives.
+    VtrStatusRequest();
     if (VtrStatus & VTR_LOCAL) {
         MessageDisplay(473);
         Error(217);
