@@ -4,6 +4,7 @@
 // lights Play; the pen half a video width right of the centre shuttles at full speed, and its
 // release stops the shuttle; the engineering page opens behind it. The page's choices (start and
 // stop modes, timecode type, protocol) picked from their pop-up lists, each shown and acted on.
+#include "app/framestorecode.h"
 #include "app/screentest.h"
 #include "sim/decktest.h"
 #include "sim/tapecode.h"
@@ -194,28 +195,7 @@ protected:
     }
     // The tape frame count named by the pixel code of the framestore frame, read with fsvol
     // beside the running program (-1 when it names none).
-    int FrameCode(int frame) {
-        std::string fsvol = "cd " + home.path().string() + " && env";
-        for (const std::string& e : env)
-            fsvol += " '" + e + "'";
-        const std::string file = (home / ("frame" + std::to_string(frame) + ".raw")).string();
-        int status = 0;
-        const std::string out = Shell(fsvol + " " + (testsupport::BinDir() / "fsvol").string() +
-                                          " read " + (home / "framestore.vol").string() + " 0 " +
-                                          std::to_string(frame) + " " + file + " 2>&1",
-                                      &status);
-        EXPECT_EQ(status, 0) << out;
-        const std::string pixels = testsupport::ReadFile(file);
-        const int width = sim::TapeFrameWidth, height = int(pixels.size() / 3 / width);
-        if (height <= 0) return -1;
-        const sim::TapeLuma luma = [&](int x, int y) {
-            const auto* p =
-                reinterpret_cast<const uint8_t*>(pixels.data()) + (size_t(y) * width + x) * 3;
-            return (p[0] * 3 + p[1] * 6 + p[2]) / 10;
-        };
-        int x = -1, y = -1;
-        return sim::TapeCodeFind(luma, width, height, &x, &y);
-    }
+    int FrameCode(int frame) { return FramestoreTapeCode(home.path(), env, frame); }
     // Presses the empty end of reel 0 to pick where a new clip goes, or the picture of clip.
     void PressReel(int clip) {
         const soak::DrawnList list = Listed();
