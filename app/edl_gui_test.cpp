@@ -2,8 +2,8 @@
 // 31 events loaded through the file list shows its first page of thirty (golden), Down shows the
 // last event alone, the source order reorders the rows (golden); Assemble with a destination
 // picked on a reel puts the assembled clip at the reel's end (golden).
-#include "app/framestorecode.h"
 #include "app/screentest.h"
+#include "app/tapecodetest.h"
 #include "sim/decktest.h"
 #include "testsupport/soak/drawnlist.h"
 

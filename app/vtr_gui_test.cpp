@@ -4,8 +4,8 @@
 // lights Play; the pen half a video width right of the centre shuttles at full speed, and its
 // release stops the shuttle; the engineering page opens behind it. The page's choices (start and
 // stop modes, timecode type, protocol) picked from their pop-up lists, each shown and acted on.
-#include "app/framestorecode.h"
 #include "app/screentest.h"
+#include "app/tapecodetest.h"
 #include "sim/decktest.h"
 #include "sim/tapecode.h"
 #include "testsupport/soak/drawnlist.h"

@@ -7,12 +7,13 @@
 //            [--clock FILE] [--video-out FILE] [--video-in FILE] [--tape FILE]
 //
 // --clock names the frame clock file the deck follows (platform/frameclock.h; without it the
-// deck keeps a real-time clock of its own). --video-out is the cable the deck's output goes on
-// (the tape frame at the head at every frame of the clock, its input in EE, black without a
-// cassette), --video-in the cable it records from during an edit. --tape is a file of UYVY
-// frames of the standard's size from the tape's first frame; past its end, and without it, the
-// tape is generated (sim/tapecode.h: each frame's timecode as a pixel code) and what is
-// recorded there is kept in memory.
+// deck keeps a real-time clock of its own). On a real-time clock the deck is locked to it as to
+// house sync: play takes up on a tick, and the head's frame changes at the ticks. --video-out is
+// the cable the deck's output goes on (the tape frame at the head at every frame of the clock, its
+// input in EE, black without a cassette), --video-in the cable it records from during an edit.
+// --tape is a file of UYVY frames of the standard's size from the tape's first frame; past its end,
+// and without it, the tape is generated (sim/tapecode.h: each frame's timecode as a pixel code) and
+// what is recorded there is kept in memory.
 //
 // --start is the timecode count of the tape's first frame, --at cues the deck there (still)
 // before the first command. The control socket PATH.ctl takes one request a line and answers
