@@ -3,6 +3,7 @@
 // last event alone, the source order reorders the rows (golden); Assemble with a destination
 // picked on a reel puts the assembled clip at the reel's end (golden).
 #include "app/screentest.h"
+#include "app/tapecodetest.h"
 #include "sim/decktest.h"
 #include "testsupport/soak/drawnlist.h"
 
@@ -88,9 +89,8 @@ TEST_F(EdlOnScreen, AListIsLoadedPagedSortedAndAssembled) {
 
 // The capture's way through the pages: Capture, Start and the destination on a reel enter VTR
 // control; the capture button asks for the piece's tape by name, the confirmation runs the
-// capture on the deck and the completion message follows. (The clips' frames against the tape
-// are checked without a screen, sim/edlcapture_test.cpp: in the running program board 0's
-// stand-in reads the first frame one tick late and the video module drops the capture.)
+// capture on the deck and the completion message follows, with the piece's tape frames on the
+// destination clip through board 0's live picture.
 TEST_F(EdlOnScreen, CaptureAsksForTheTapeAndDrivesTheDeck) {
     // The deck's output cabled to board 0's input, both on one frame clock.
     const fs::path run = home / "run";
@@ -104,7 +104,7 @@ TEST_F(EdlOnScreen, CaptureAsksForTheTapeAndDrivesTheDeck) {
     testsupport::WriteFile(home / "cfg/default.cfg",
                            testsupport::ReadFile(home / "cfg/default.cfg") +
                                "\nVideo SIRIUS\nVtr SONY, DeckA, , , , , \"" + deck.link() +
-                               "\", LTC, 0, -2, 25\n");
+                               "\", LTC, 0, -1, 25\n");
     fs::create_directories(home / "edl");
     testsupport::WriteFile(home / "edl/onepiece.edl",
                            "001  TAPE  V  C  00:00:12:00 00:00:13:00 00:00:00:00 00:00:01:00\n");
@@ -139,6 +139,17 @@ TEST_F(EdlOnScreen, CaptureAsksForTheTapeAndDrivesTheDeck) {
         },
         60))
         << list.message << Log();
+    // The piece's frames on the destination clip, each once and in order: 00:00:12:00 on.
+    const soak::DrawnClip* clip = list.ClipAt(0, 0);
+    ASSERT_TRUE(clip) << "no clip on the first reel";
+    ASSERT_EQ(clip->frames, 25);
+    ASSERT_EQ(int(clip->frameNumbers.size()), 25);
+    std::vector<int> codes, wanted;
+    for (int k = 0; k < 25; ++k) {
+        codes.push_back(FramestoreTapeCode(home.path(), env, clip->frameNumbers[size_t(k)]));
+        wanted.push_back(300 + k);
+    }
+    EXPECT_EQ(codes, wanted) << "the clip's frames name these tape frames";
     EXPECT_TRUE(Drawn(10, 10, 760, 44)) << "the message line";
     EXPECT_TRUE(z.running()) << z.err();
 }

@@ -66,7 +66,10 @@ TEST(Board0, TheInputCableReachesTheScreenAndTheFrontBufferTheOutput) {
     platform::VideoCable in, out;
     std::string why;
     ASSERT_TRUE(in.Open(x11shim::Board0InputPath(), W, H, &why)) << why;
-    in.Send(clock.Count() + 1, Halves().data());
+    // The area shows at a retrace what the cable brought at the one before, not the frame
+    // stamped at the retrace itself (its sender may still be writing it).
+    in.Send(clock.Count(), Halves().data());
+    in.Send(clock.Count() + 1, std::vector<unsigned char>(W * H * 2, 16).data());
     const uint64_t shown = x11shim::Board0LiveRefresh();
     EXPECT_EQ(shown, clock.Count()) << "the refresh waited for the next frame";
     glFinish();

@@ -419,6 +419,9 @@ void PushMenuByName(const char* name);
 void MenuPopUp();
 void MenuAddPopup(MenuItemRecord* item, const char* text);
 void MenuClearPopup(MenuItemRecord* item);
+// The overlay planes back to transparent over the whole screen, as a player or a pop-up left
+// them.
+void MenuClearOverlay();
 void MenuErrorReset(int flag);
 
 // Confirmations (menuconfirm.cpp).

@@ -156,6 +156,10 @@ void ReadPointer(short* x, short* y, short* left, short* middle) {
 
 } // namespace
 
+void MenuClearOverlay() {
+    ClearOverlay();
+}
+
 void MenuEditButtonCheck(int x, int y) {
     const int status = KeyStatus();
     if (EditGroupPointer > 0 && (status & 0xff) != 1) return;

@@ -219,6 +219,13 @@ uint64_t FrameClock::Count() const {
     return ClockCountAt(ClockRead(shared_), ClockNowNs());
 }
 
+double FrameClock::SecondsAt(uint64_t count) const {
+    const ClockSnapshot r = ClockRead(shared_);
+    if (r.stepped || r.rate1001 == 0) return -1;
+    const double frames = double(int64_t(count - r.baseCount));
+    return double(r.baseNs) * 1e-9 + frames * 1001.0 / double(r.rate1001);
+}
+
 bool FrameClock::Stepped() const {
     return ClockRead(shared_).stepped;
 }

@@ -40,6 +40,10 @@ public:
     double Rate() const;
 
     uint64_t Count() const;
+    // Real time: the monotonic time (seconds, CLOCK_MONOTONIC) at which the count reaches count,
+    // so that a follower can place what it does at the tick itself, however late it wakes;
+    // stepped: -1, as a stepped count has no time.
+    double SecondsAt(uint64_t count) const;
 
     // The program's wait for the next frame: real time sleeps until the count moves on; stepped
     // moves the clock one frame (and fires a pending StepWhen). Returns the count after it.

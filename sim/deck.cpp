@@ -50,7 +50,7 @@ int DeckMachine::Count(const uint8_t* b) const {
 }
 
 bool DeckMachine::Recording() const {
-    if (!cassette_ || !edit_ || mode_ != PLAYING || inhibit_) return false;
+    if (!cassette_ || !(edit_ || autoEditing_) || mode_ != PLAYING || inhibit_) return false;
     const int at = Position();
     return (in_ < 0 || at >= in_) && (out_ < 0 || at < out_);
 }
@@ -83,8 +83,31 @@ void DeckMachine::Advance(double now) {
     }
 }
 
+int DeckMachine::PositionAt(double t) const {
+    const double rate = pal_ ? 25.0 : 30000.0 / 1001.0;
+    double p;
+    if (!cassette_ || mode_ == CUEING || last_ < 0 || t >= last_)
+        p = position_ + (mode_ == CUEING || last_ < 0 ? 0 : speed_ * rate * (t - last_));
+    else if (t >= changedAt_)
+        p = position_ - speed_ * rate * (last_ - t);
+    else
+        p = positionBefore_ - speedBefore_ * rate * (changedAt_ - t);
+    p = std::clamp(p, 0.0, double(length_ - 1));
+    return start_ + int(std::floor(p + 1e-6));
+}
+
 void DeckMachine::SetSpeed(double speed, double now, int mode) {
     Advance(now);
+    changedAt_ = now;
+    autoEditing_ = false;
+    positionBefore_ = position_;
+    speedBefore_ = speed_;
+    // From a halt, a locked deck takes up play on the reference: the head stays on its frame
+    // until the next tick and moves on at each tick after.
+    if (syncRate_ > 0 && speed_ == 0 && speed == 1 && now >= syncOrigin_) {
+        const double phase = (now - syncOrigin_) * syncRate_;
+        position_ = std::floor(position_) + (phase - std::floor(phase));
+    }
     speed_ = speed;
     mode_ = Mode(mode);
     forward_ = speed >= 0;
@@ -228,6 +251,7 @@ std::string DeckMachine::Reply(const std::string& block, double now) {
         if (!ignore && in_ >= 0) {
             position_ = in_ - preroll_ - start_;
             SetSpeed(1, now, PLAYING);
+            autoEditing_ = true;
         }
         return Ack();
     case 0x2030: // preroll

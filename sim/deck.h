@@ -23,6 +23,16 @@ public:
     std::string Handle(const std::string& block, double now);
     // The transport's progress up to now.
     void Advance(double now);
+    // Locks the transport to house sync: ticks at origin + k / rate seconds. Play then starts
+    // with the head's frame changing at the ticks, as a deck locked to reference does, so that a
+    // time reply anywhere between two ticks names the frame sent at the first of them.
+    void LockTo(double origin, double rate) {
+        syncOrigin_ = origin;
+        syncRate_ = rate;
+    }
+    // The head's timecode count at the moment t, which may be a little before the last advance
+    // (a tick the video side wakes late for); the machine is not moved.
+    int PositionAt(double t) const;
 
     // The status data bytes D0..D12 as the deck reports them now.
     void StatusBytes(uint8_t d[13]) const;
@@ -81,8 +91,15 @@ private:
     bool cassette_ = true, local_ = false, inhibit_ = false;
     bool standby_ = true, ee_ = false, autoMode_ = false, edit_ = false, cueComplete_ = false;
     uint8_t editPreset_ = 0;
+    // An auto edit records between the in and out points on its own, edit mode or not, until
+    // the transport is stopped, stilled or cued.
+    bool autoEditing_ = false;
     int in_ = -1, out_ = -1, preroll_ = 0, cueTarget_ = 0;
     double cueArrives_ = 0;
+    double syncOrigin_ = 0, syncRate_ = 0;
+    // The last change of speed: when, the position then and the speed before, so that the head
+    // can be placed at a moment just before the change.
+    double changedAt_ = -1, positionBefore_ = 0, speedBefore_ = 0;
     enum Fault fault_ = NONE;
     int faultCount_ = 0;
 };

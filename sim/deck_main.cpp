@@ -7,12 +7,13 @@
 //            [--clock FILE] [--video-out FILE] [--video-in FILE] [--tape FILE]
 //
 // --clock names the frame clock file the deck follows (platform/frameclock.h; without it the
-// deck keeps a real-time clock of its own). --video-out is the cable the deck's output goes on
-// (the tape frame at the head at every frame of the clock, its input in EE, black without a
-// cassette), --video-in the cable it records from during an edit. --tape is a file of UYVY
-// frames of the standard's size from the tape's first frame; past its end, and without it, the
-// tape is generated (sim/tapecode.h: each frame's timecode as a pixel code) and what is
-// recorded there is kept in memory.
+// deck keeps a real-time clock of its own). On a real-time clock the deck is locked to it as to
+// house sync: play takes up on a tick, and the head's frame changes at the ticks. --video-out is
+// the cable the deck's output goes on (the tape frame at the head at every frame of the clock, its
+// input in EE, black without a cassette), --video-in the cable it records from during an edit.
+// --tape is a file of UYVY frames of the standard's size from the tape's first frame; past its end,
+// and without it, the tape is generated (sim/tapecode.h: each frame's timecode as a pixel code) and
+// what is recorded there is kept in memory.
 //
 // --start is the timecode count of the tape's first frame, --at cues the deck there (still)
 // before the first command. The control socket PATH.ctl takes one request a line and answers
@@ -284,6 +285,8 @@ int main(int argc, char** argv) {
     // The count is taken before the deck says it is ready (only once the clock and the cables
     // are open), so a frame the clock moves to while the video thread is starting is sent.
     const uint64_t firstCount = clock.Count();
+    // A deck on a real-time clock is locked to it as to house sync.
+    if (clock.SecondsAt(firstCount) >= 0) deck.LockTo(clock.SecondsAt(firstCount), clock.Rate());
     if (const int status = line.Start("sim-deck", o.link, o.trace)) return status;
     std::atomic<bool> videoEnds{false};
     std::thread video;
@@ -295,19 +298,29 @@ int main(int argc, char** argv) {
                 const uint64_t c = clock.WaitAbove(last, 0.2);
                 if (c <= last) continue;
                 last = c;
-                int at;
+                int at, recordAt;
                 bool ee, recording, cassette;
+                // In real time the head is placed at the tick itself, not at the moment this
+                // thread wakes for it, so a loaded machine sends the same frames; the input is
+                // recorded a tick late, from the frame stamped at the tick before, which has
+                // surely arrived by now, at the head's frame of that tick.
+                const double tick = clock.SecondsAt(c), before = clock.SecondsAt(c - 1);
+                const double nudge = 0.01 / clock.Rate();
                 {
                     std::lock_guard<std::mutex> hold(deckLock);
                     deck.Advance(Now());
-                    at = deck.Position();
+                    at = tick >= 0 ? deck.PositionAt(tick + nudge) : deck.Position();
+                    recordAt = before >= 0 ? deck.PositionAt(before + nudge) : at;
                     ee = deck.Ee();
                     recording = deck.Recording();
                     cassette = deck.CassetteIn();
                 }
                 uint64_t stamp = 0;
+                if (recording && input.IsOpen() && tick >= 0 && c > 0 &&
+                    input.ReceiveAtOrBefore(c - 1, in.data(), &stamp))
+                    tape.Put(recordAt - o.start, in.data());
                 const bool fed = input.IsOpen() && input.ReceiveAtOrBefore(c, in.data(), &stamp);
-                if (recording && fed) tape.Put(at - o.start, in.data());
+                if (recording && fed && tick < 0) tape.Put(at - o.start, in.data());
                 if (!output.IsOpen()) continue;
                 if (ee || !cassette) {
                     if (ee && fed)

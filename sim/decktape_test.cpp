@@ -162,11 +162,17 @@ TEST_F(DeckVideoTest, TheOutputCarriesTheHeadsFrameOrTheInputInEe) {
     EXPECT_EQ(NextOutputCode(), -1);
 }
 
-TEST_F(DeckVideoTest, AnAutoEditRecordsTheInputBetweenTheInAndOutPoints) {
+// An auto edit records between its points whether edit mode was switched on before or not (a
+// print starts one without it).
+class DeckAutoEditTest : public DeckVideoTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DeckAutoEditTest, AnAutoEditRecordsTheInputBetweenTheInAndOutPoints) {
     constexpr int In = 300, Out = 310, Mark = 500000;
     VtrSetIn(0, 0, 12, 0, 0);   // 300
     VtrSetOut(0, 0, 12, 10, 0); // 310
-    ASSERT_EQ(driver->EditOn(driver), 0);
+    if (GetParam()) {
+        ASSERT_EQ(driver->EditOn(driver), 0);
+    }
     ASSERT_EQ(driver->AutoEdit(driver), 0);
     // The deck plays in real time; the program's output follows the clock, one frame each.
     for (int i = 0; i < 400 && deck->Position() < Out + 3; i++) {
@@ -189,5 +195,10 @@ TEST_F(DeckVideoTest, AnAutoEditRecordsTheInputBetweenTheInAndOutPoints) {
             EXPECT_EQ(code, k.at) << "the tape's own frame is left";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EditMode, DeckAutoEditTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return i.param ? "EditOnFirst" : "WithoutEditMode";
+                         });
 
 } // namespace

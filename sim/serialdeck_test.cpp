@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -465,6 +467,37 @@ TEST_F(DeckTest, TheLocationTaskFollowsAPlayingDeck) {
     }
     EXPECT_TRUE(VtrStatus & VTR_PLAY);
     EXPECT_GT(SerialDeckStateOf(driver).polls, 50);
+}
+
+// The task binds itself to the disk-read processor and leaves any real-time priority it was
+// started with; a refusal is said on the console and the polls go on.
+TEST_F(DeckTest, TheLocationTaskPollsOnTheDiskReadProcessorInOrdinaryTime) {
+    for (const int refuse : {0, EPERM}) {
+        SCOPED_TRACE(refuse);
+        Start();
+        FakeRealtime::Take();
+        FakeRealtime::refuse = refuse;
+        testing::internal::CaptureStdout();
+        VtrLocationProcess(0);
+        std::vector<std::string> calls;
+        const double until = Seconds() + 5;
+        while (Seconds() < until && calls.size() < 2) {
+            for (std::string& c : FakeRealtime::Take())
+                calls.push_back(std::move(c));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const int polls = SerialDeckStateOf(driver).polls;
+        WaitFor([&] { return SerialDeckStateOf(driver).polls > polls; });
+        VtrLocationProcess(2);
+        std::fflush(stdout);
+        const std::string console = testing::internal::GetCapturedStdout();
+        FakeRealtime::refuse = 0;
+        EXPECT_EQ(calls, (std::vector<std::string>{"bind " + std::to_string(MpDiskReadProcessor()),
+                                                   "priority 0"}));
+        EXPECT_GT(SerialDeckStateOf(driver).polls, polls);
+        EXPECT_EQ(console.find("Sony NDPRI failed\n") != std::string::npos, refuse != 0) << console;
+        VtrCloseCurrent();
+    }
 }
 
 TEST_F(DeckTest, TheLocationTaskEstimatesAShuttleBetweenPolls) {

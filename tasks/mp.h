@@ -46,6 +46,10 @@ int MpIsRestricted();
 // run anywhere again. A refusal is noted once on the console and is not an error.
 void MpRunOn(int processor);
 void MpRunAnywhere();
+// Gives the calling task a fixed non-degrading priority (30 highest .. 39), or with 0 puts it
+// back in ordinary time sharing (a task started from a real-time one inherits its priority).
+// Returns 0 or the errno of the refusal, which is noted once on the console.
+int MpSetTaskPriority(int ndpri);
 
 // The system requests behind the real-time mode; each returns 0 or an errno. Tests and tools
 // that must not change the machine's scheduling replace them; null restores the real ones.

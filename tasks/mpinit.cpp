@@ -182,3 +182,6 @@ void MpRunOn(int processor) {
 void MpRunAnywhere() {
     mpBind(-1);
 }
+int MpSetTaskPriority(int ndpri) {
+    return mpSetPriority(ndpri);
+}

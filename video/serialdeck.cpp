@@ -530,6 +530,11 @@ void EstimateShuttle(SerialDeck& k) {
 
 void LocationChild(void* arg) {
     SerialDeck& k = *static_cast<SerialDeck*>(arg);
+    // The polls run on the processor kept for disk reads (the location wrapper set it), in
+    // ordinary time sharing even when the page's real-time mode started the task, so that they
+    // never take the grabbing processor from a capture.
+    MpRunOn(k.d.processor);
+    if (MpSetTaskPriority(0) != 0) std::printf("Sony NDPRI failed\n");
     SleepTicks(10);
     while (!Stopping(k)) {
         SleepTicks(3);

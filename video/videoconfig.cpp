@@ -239,6 +239,13 @@ void VideoGrabFrame() {
     }
 }
 
+void VideoGrabFrameAt(unsigned due) {
+    const bool refreshWaits = VideoDevice == VIDEO_BOARD_0 && VideoDisplay.liveRefresh;
+    while (VideoFrameCountGet(0) + (refreshWaits ? 1 : 0) < due)
+        VideoFrameCountGet(1);
+    VideoGrabFrame();
+}
+
 void VideoGrabField() {}
 
 void VideoDisplayScreen() {

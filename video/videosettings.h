@@ -78,6 +78,10 @@ void VideoSetOutput();
 void VideoOutput(int on);
 void VideoChangeOutput(int on); // VideoOutput only when on differs from VideoOutputStatus
 void VideoGrabFrame();          // one frame of live video
+// The live picture of retrace due in the live-video area: waits for that retrace (at once when
+// it has passed) and grabs the frame it brought. Board 0's live refresh waits for the next
+// retrace itself, so it is started one retrace before.
+void VideoGrabFrameAt(unsigned due);
 void VideoGrabField();
 void VideoDisplayScreen();
 void VideoSetInFormat(int format);

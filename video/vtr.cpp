@@ -50,6 +50,8 @@ int32_t VtrFCM = FCM_25;
 int VtrSavedFlushInterval = 5;
 float ClockTicksPerFrame = 33366.7f;
 int VtrAudioCapture = 0, VtrAudioDump = 0;
+int VtrAudioA1 = 1, VtrAudioA2 = 1;
+int VtrDumpInProcess = 0, VtrDumpOutProcess = 0;
 
 namespace {
 

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+struct ClipRecord;
 struct MpTaskHandle;
 struct VtrLineLock; // the driver's in-process exchange lock
 
@@ -196,6 +197,13 @@ struct VtrHookTable {
     int (*ddrCheckSelection)();
     int (*editActive)(); // a capture, output or edit records now
     void (*stopTasks)(); // the input task's and output feed's stop requests
+    // The sound's part of picking a capture's destination and a print's clip.
+    void (*audioInputSelect)();
+    void (*audioOutputSelect)(ClipRecord* clip);
 };
 extern VtrHookTable VtrHooks;
 extern int VtrAudioCapture, VtrAudioDump;
+// The audio tracks a print records beside the picture when VtrAudioDump is on.
+extern int VtrAudioA1, VtrAudioA2;
+// The page's dump processing choices; kept with the page's settings, read by nothing yet.
+extern int VtrDumpInProcess, VtrDumpOutProcess;

@@ -152,7 +152,10 @@ using namespace vtrcapture; // helpers named apart: the folder builds in unity b
 namespace {
 
 void InputTaskMain(void*) {
+    // Beside the grab, on the disk-read processor at a fixed priority, so that the writes keep
+    // pace; a refused priority is noted once and the task runs on without it.
     MpRunOn(MpDiskReadProcessor());
+    MpSetTaskPriority(MpProcessors() > 2 ? 30 : 39);
     StartBurst();
     InputClipSprocExit = 0;
     VtrInputTaskIdle = 0;
@@ -211,7 +214,9 @@ void VtrWaitInputTask() {
 // ---- Deck checks and timecode waits ----
 
 void VtrEditCheckStatus(int kind) {
-    if (!(VtrStatus & VTR_LOCAL)) VtrStatusRequest();
+    // The deck's status as it is now: what the page last polled may be the local state a deck
+    // just taken is assumed in until its first status arrives.
+    VtrStatusRequest();
     if (VtrStatus & VTR_LOCAL) {
         MessageDisplay(473);
         Error(217);
@@ -510,9 +515,7 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
         for (;;) {
             // Each frame is read at the retrace at which it is due (or, when late, at once), once
             // the live video holds the frame that retrace brought.
-            while (VideoFrameCountGet(0) < first + unsigned(VtrCaptureCount - startCount))
-                VideoFrameCountGet(1);
-            VideoGrabFrame();
+            VideoGrabFrameAt(first + unsigned(VtrCaptureCount - startCount));
             const unsigned r = VideoFrameCountGet(0);
             while (RingReady[slot].load(std::memory_order_acquire)) {
                 CheckTaskAlive();

@@ -3,7 +3,11 @@
 
 #include "base/error.h"
 #include "base/message.h"
+#include "edit/playpage.h"
+#include "menu/cursor.h"
 #include "menu/menu.h"
+#include "reels/clipselect.h"
+#include "reels/roles.h"
 #include "tasks/mp.h"
 #include "video/videosettings.h"
 #include "video/vtr.h"
@@ -91,18 +95,47 @@ void VtrPointerControl() {
     VtrShuttle(0.0f);
 }
 
-// The buttons whose work comes with capture, print and playback from the page.
-void NotAvailable() {
-    const char* name = PickFunction && PickFunction->name ? PickFunction->name : "";
-    const char* what = !std::strcmp(name, "VtrInputEdit")    ? "Capture from tape"
-                       : !std::strcmp(name, "VtrOutputEdit") ? "Print to tape"
-                       : !std::strcmp(name, "VtrAutoTest")   ? "The capture test"
-                                                             : "This";
-    Error(135, what);
+// The clip a capture fills: a destination position picked on the page's reel. Nothing picked
+// ends the action without a word.
+void VtrInputSelect() {
+    if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE)) ErrorAbort();
+    if (VtrHooks.audioInputSelect) VtrHooks.audioInputSelect();
+    VtrStart();
+    CursorChange(0);
 }
 
+// The clip a print sends: the front clip picked on the reel; the play range takes its length
+// from the play-in point.
+void VtrOutputSelect() {
+    if (!ClipSelect(ROLE_FRONT, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE)) ErrorAbort();
+    VtrStart();
+    if (VtrHooks.audioOutputSelect) VtrHooks.audioOutputSelect(FrontClipPtr);
+    if (FrontClipPtr) {
+        VtrPlayStopAfterNumeric.value = FrontClipPtr->Frames;
+        VtrPlayStopAfterNC(-1);
+    }
+    CursorChange(0);
+}
+
+// Playing the result or the front clip releases the deck without taking it out of standby,
+// and takes it again when the player returns.
+int SavedStopOnExit = 1;
+void VtrPlayEnded() {
+    VtrStopOnExit = SavedStopOnExit;
+    VtrStart();
+}
+void PlayReleasing(void (*play)(void (*)(), int)) {
+    SavedStopOnExit = VtrStopOnExit;
+    VtrStopOnExit = 0;
+    VtrEnd();
+    play(VtrPlayEnded, 0);
+    MenuClearOverlay();
+}
 void VtrPlayResult() {
-    NotAvailable();
+    PlayReleasing(PlayDestination);
+}
+void VtrPlayFront() {
+    PlayReleasing(PlayFront);
 }
 
 void VtrFrameField() {
@@ -198,8 +231,8 @@ MenuFunctionRecord VtrMenuFunctions[] = {
     BUTTON("VtrEngineering", nullptr),
     {"VtrDisplay", MENU_TYPE_BUTTON, kPress, nullptr, VtrPointerControl, nullptr, 0, VtrDisplayDraw,
      MenuPickRect, nullptr},
-    BUTTON("VtrInputSelect", NotAvailable),
-    BUTTON("VtrOutputSelect", NotAvailable),
+    BUTTON("VtrInputSelect", VtrInputSelect),
+    BUTTON("VtrOutputSelect", VtrOutputSelect),
     BUTTON("VtrStart", VtrStart),
     BUTTON("VtrEnd", VtrEnd),
     {"VtrName", MENU_TYPE_INT, kPopup, &VtrSelection, VtrNamePicked, nullptr, 0, VtrNameDisplay,
@@ -225,7 +258,7 @@ MenuFunctionRecord VtrMenuFunctions[] = {
     {"VtrDevice", MENU_TYPE_BOOLEAN, MENU_FN_TITLE, &VtrDevice, nullptr, nullptr, 1, nullptr,
      nullptr, nullptr},
     BUTTON("VtrPlayResult", VtrPlayResult),
-    BUTTON("VtrPlayFront", VtrPlayResult),
+    BUTTON("VtrPlayFront", VtrPlayFront),
     {"FramesPerSecond", MENU_TYPE_INT, kNumber, &FramesPerSecondNumeric, nullptr, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     BUTTON("VtrInputEdit", VtrInputEdit),
@@ -275,6 +308,10 @@ MenuFunctionRecord VtrMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"VtrPlayStopOn", MENU_TYPE_INT, kPopup, &VtrPlayStopOn, nullptr, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
+    {"VtrDumpInProcessSelect", MENU_TYPE_INT, kPopup, &VtrDumpInProcess, nullptr, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"VtrDumpOutProcessSelect", MENU_TYPE_INT, kPopup, &VtrDumpOutProcess, nullptr, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
     {"VtrRecStopAfterFrames", MENU_TYPE_INT, kNumber, &VtrRecStopAfterNumeric,
      PHASED(VtrRecStopAfterNC), nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"VtrPlayStopAfterFrames", MENU_TYPE_INT, kNumber, &VtrPlayStopAfterNumeric,
@@ -305,6 +342,10 @@ MenuFunctionRecord VtrMenuFunctions[] = {
      nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"VtrAudioDump", MENU_TYPE_BOOLEAN, MENU_FN_SET | MENU_FN_TITLE, &VtrAudioDump, nullptr,
      nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"VtrAudioA1", MENU_TYPE_BOOLEAN, MENU_FN_SET | MENU_FN_TITLE, &VtrAudioA1, nullptr, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"VtrAudioA2", MENU_TYPE_BOOLEAN, MENU_FN_SET | MENU_FN_TITLE, &VtrAudioA2, nullptr, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
     {"VtrOutputRetry", MENU_TYPE_INT, kNumber, &VtrOutputRetryNumeric, PHASED(NoPhase), nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},

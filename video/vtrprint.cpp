@@ -15,6 +15,7 @@
 #include "frames/framesinit.h"
 #include "frames/memory.h"
 #include "framestore/storage.h"
+#include "menu/menu.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
 #include "video/videosettings.h"
@@ -110,6 +111,7 @@ int VtrOutputClip(int ih, int im, int is, int ifr, int oh, int om, int os, int o
     VtrVolumeLock volumeLock;
     int D = 0, E = 0;
     int retry = 0;
+    bool firstAttempt = true;
     const VtrRecord& deck = Vtr[VtrCurrent];
     while (retry < retries) {
         VtrPrintStopFeed();
@@ -124,7 +126,15 @@ int VtrOutputClip(int ih, int im, int is, int ifr, int oh, int om, int os, int o
         VtrAuto(1);
         VtrSetIn(ah, am, as, af, VideoFieldDominance);
         VtrSetOut(bh, bm, bs, bf, VideoFieldDominance);
-        VtrEditVideo(1);
+        // The clip's sound goes down with its first attempt only: a redo starts inside the
+        // picture, where the tracks already hold it.
+        int channels = 1;
+        if (firstAttempt && !quiet && VtrAudioDump) {
+            if (VtrAudioA1) channels |= 2;
+            if (VtrAudioA2) channels |= 4;
+        }
+        VtrEditVideo(channels);
+        firstAttempt = false;
         PrintShow(quiet, 463);
         VtrPreroll();
         if (!VtrAwaitStatus(VTR_CUEUP_COMPLETE, 1, 1)) return PrintAbort(quiet, 2);
@@ -243,6 +253,11 @@ int VtrOutputClip(int ih, int im, int is, int ifr, int oh, int om, int os, int o
 
 void VtrPlayByMode() {
     if (VtrPlayStartOn != 0 || (VtrPlayStopOn != 0 && VtrPlayStopOn != 3)) Error(VTR_ERROR_MODES);
+    // The print's swaps leave the page's buffers holding the video area alone: the page is
+    // drawn again however the print ends.
+    struct PageRedraw {
+        ~PageRedraw() { MenuReDraw = 1; }
+    } redraw;
     VtrOutputClip(VtrPlayIn.hours().value, VtrPlayIn.minutes().value, VtrPlayIn.seconds().value,
                   VtrPlayIn.frames().value, VtrPlayOut.hours().value, VtrPlayOut.minutes().value,
                   VtrPlayOut.seconds().value, VtrPlayOut.frames().value, -1, 0);

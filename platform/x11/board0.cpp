@@ -8,7 +8,9 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "platform/frameclock.h"
@@ -101,8 +103,16 @@ uint64_t Board0LiveRefresh() {
     const uint64_t count = platform::ProgramFrameClock().WaitNext();
     if (!Cables()) return count;
     Board0& b = Board();
+    // The area shows at this retrace the frame the cable brought at the one before, as the
+    // board's input stage holds a frame for one retrace: that frame has surely arrived, where
+    // the one stamped now races the sender's own wake-up at the same tick. A sender that is late
+    // for it is waited for a little (a fifth of a frame at 25 a second) before what came last
+    // is shown.
+    const uint64_t want = count > 0 ? count - 1 : 0;
     uint64_t stamp = 0;
-    if (!b.in.ReceiveAtOrBefore(count, b.uyvy.data(), &stamp)) return count;
+    for (int i = 0; i < 8 && (!b.in.LastStamp(&stamp) || stamp < want); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!b.in.ReceiveAtOrBefore(want, b.uyvy.data(), &stamp)) return count;
     if (b.shown == b.uyvy && count < b.shownAt + kStillRedrawFrames) return count;
     b.shown = b.uyvy;
     b.shownAt = count;
