@@ -15,8 +15,11 @@
 #include "channel/channel.h"
 #include "channel/channelfile.h"
 #include "channel/token.h"
+#include "display/graphics.h"
+#include "files/libraryproxy.h"
 #include "frame/colordepth.h"
 #include "frames/framesinit.h"
+#include "frames/memory.h"
 #include "morph/meshedit.h"
 #include "morph/meshfile.h"
 #include "morph/morfpage.h"
@@ -33,6 +36,14 @@
 
 char MorfDirectory[1024] = "";
 char MorfExtension[36] = "morf";
+char MorfFileName[LIBRARY_PATH_SIZE] = "";
+LibraryFileRecord MorfLibraryLoad = {MorfFileName, LIBRARY_PATH_SIZE, 0,
+                                     MorfLoad,     MorfDirectory,     MorfExtension};
+LibraryFileRecord MorfLibrarySave = {
+    MorfFileName,  LIBRARY_PATH_SIZE, 0, [](const char* name) { MorfSaveAction(name); },
+    MorfDirectory, MorfExtension};
+LibraryFileRecord MorfLibraryRemove = {MorfFileName,     LIBRARY_PATH_SIZE, 0,
+                                       MorfRemoveAction, MorfDirectory,     MorfExtension};
 
 namespace {
 
@@ -384,7 +395,7 @@ void MorfRescale(MorfRecord* r, int width, int height) {
     r->FrameHeight = height;
 }
 
-void MorfLoad(char* name) {
+void MorfLoad(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(MorfDirectory, MorfExtension, name, path);
     MessageDisplay(683, path);
@@ -406,6 +417,11 @@ int MorfSaveAction(const char* name) {
     MorfRecord* r = MorfCurrent;
     if (!r) return 0;
     if (!MorfSaveFiles(r, path)) ErrorUnix("%s", path);
+    // The proxy picture for the browser: the result at the page's frame.
+    if (GraphicsInitFlag && FrameD && MorfRenderPageFrame(FrameD, nullptr)) {
+        LibrarySaveProxy(path, FrameD);
+        MorfRedrawViewer();
+    }
     return 1;
 }
 

@@ -4,6 +4,8 @@
 // another frame size.
 #pragma once
 
+#include "base/library.h"
+
 #include <cstddef>
 
 struct MorfRecord;
@@ -35,6 +37,10 @@ void MorfRescale(MorfRecord* record, int width, int height);
 
 // The library's handlers (file path or name): load with message 683, save with message 684
 // and the overwrite question (0 when it was refused), remove after Confirm (error 10 without).
-void MorfLoad(char* name);
+void MorfLoad(const char* name);
 int MorfSaveAction(const char* name);
 void MorfRemoveAction(const char* name);
+
+// The file library's records of the page's Load, Save and Remove items.
+extern char MorfFileName[LIBRARY_PATH_SIZE];
+extern LibraryFileRecord MorfLibraryLoad, MorfLibrarySave, MorfLibraryRemove;
