@@ -426,13 +426,16 @@ int MorfSaveAction(const char* name) {
 }
 
 void MorfRemoveAction(const char* name) {
-    LibraryRemoveAll(name);
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(MorfDirectory, MorfExtension, name, path);
+    LibraryCheckRemove(path); // error 10 unless confirmed: nothing is removed then
+    if (std::remove(path) != 0 && errno != ENOENT) ErrorUnix("%s", path);
+    std::remove((std::string(path) + ProxyFileExtension).c_str()); // a proxy may be missing
     for (int i = 0; i < MorfMeshCount; ++i) {
         char mesh[LIBRARY_PATH_SIZE];
         MorfMeshFileName(path, i, mesh);
         // A mesh file already gone is no reason to keep the others.
         if (std::remove(mesh) != 0 && errno != ENOENT) ErrorUnix("%s", mesh);
     }
+    if (LibraryHooks.scanFiles) LibraryHooks.scanFiles(MorfDirectory, MorfExtension);
 }

@@ -328,6 +328,25 @@ TEST_F(MorfSetupTest, AFailedSaveLeavesTheFilesOfTheLastSave) {
     EXPECT_EQ(temporaries, 0);
 }
 
+// Remove asks first; with Confirm it takes the setup, its proxy and the mesh files, also when
+// some mesh files are already gone.
+TEST_F(MorfSetupTest, RemoveAfterConfirmTakesTheSetupItsProxyAndTheMeshFiles) {
+    ASSERT_EQ(MorfSaveFiles(r, path.c_str()), 1);
+    Write(path + ".p", "proxy");
+    const LibraryHookTable hooks = LibraryHooks;
+    static int answer;
+    LibraryHooks = {};
+    LibraryHooks.confirm = LibraryHooks.confirmOnly = [] { return answer; };
+    answer = 0;
+    EXPECT_EQ(Raised([&] { MorfRemoveAction(path.c_str()); }), 10);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 8);
+    fs::remove(path + ".Mesh2");
+    answer = 1;
+    EXPECT_EQ(Raised([&] { MorfRemoveAction(path.c_str()); }), -1);
+    EXPECT_TRUE(fs::is_empty(dir));
+    LibraryHooks = hooks;
+}
+
 TEST_F(MorfSetupTest, TheConfigurationKeywordSetsDirectoryAndExtension) {
     const std::string d = MorfDirectory, e = MorfExtension;
     EXPECT_EQ(MorfConfig("Morf /setups/warp, warp"), 1);
