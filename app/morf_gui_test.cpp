@@ -36,32 +36,6 @@ protected:
         ProgramOnScreen::SetUp();
         env.push_back(DrawnItemsEnv());
     }
-    // The frames the partition holds, read back with fsvol: number and SHA-256 of its bytes.
-    std::vector<std::pair<int, std::string>> HeldFrames() {
-        std::string fsvol = "cd " + home.path().string() + " && env";
-        for (const std::string& e : env)
-            fsvol += " '" + e + "'";
-        fsvol += " " + (testsupport::BinDir() / "fsvol").string() + " ";
-        const std::string volume = (home / "framestore.vol").string();
-        const std::string info = Shell(fsvol + "info " + volume + " 2>&1");
-        std::vector<std::pair<int, std::string>> held;
-        const size_t at = info.find("held:");
-        EXPECT_NE(at, std::string::npos) << info;
-        if (at == std::string::npos) return held;
-        std::istringstream list(info.substr(at + 5, info.find('\n', at) - at - 5));
-        std::string entry;
-        while (list >> entry) {
-            const std::string frame = entry.substr(0, entry.find(':'));
-            const fs::path file = home / ("held" + frame + ".raw");
-            int status = 0;
-            const std::string out = Shell(
-                fsvol + "read " + volume + " 0 " + frame + " " + file.string() + " 2>&1", &status);
-            EXPECT_EQ(status, 0) << out;
-            const std::string sum = Shell("sha256sum " + file.string());
-            held.emplace_back(std::stoi(frame), sum.substr(0, sum.find(' ')));
-        }
-        return held;
-    }
     // The last image rectangle the page logged (window coordinates, origin bottom left).
     bool ImageRect(int* x0, int* y0, int* x1, int* y1) {
         const std::string log = Log();
@@ -290,8 +264,8 @@ TEST_F(MorfOnScreen, ARubberBandDrawsAPatchAndACornerFollowsThePen) {
     // Read back from the framestore, the frames made are the source's frames byte for byte:
     // with the mesh gone the front is shown whole, as the viewer showed it above.
     std::set<std::string> made, sources;
-    for (const auto& [frame, sum] : HeldFrames())
-        (frames.count(frame) ? made : sources).insert(sum);
+    for (const auto& [entry, sum] : HeldFrames())
+        (frames.count(std::stoi(entry)) ? made : sources).insert(sum);
     EXPECT_EQ(made.size(), 3u) << "three different pictures";
     for (const std::string& sum : made)
         EXPECT_EQ(sources.count(sum), 1u) << "a frame made equals a frame of the source";
