@@ -116,6 +116,7 @@
 #include "menu/menusave.h"
 #include "menu/viewing.h"
 #include "morph/morfpage.h"
+#include "morph/morfsetup.h"
 #include "paint/paintconfig.h"
 #include "paint/paintmenu.h"
 #include "paint/paintpage.h"
@@ -611,11 +612,12 @@ void ModulesRegister() {
     InitSetHook(INIT_REGRAIN_UNINIT, ReGrainUnInit);
     ConfigSetHandler(CONFIG_REGRAIN, ReGrainConfig);
 
-    // The warp and morph page, reached from the Effects page. Its configuration keyword comes
-    // with the editing of meshes on the page.
+    // The warp and morph page, reached from the Effects page; its keyword names the setup
+    // directory and extension.
     FlexRegisterFunctions(FLEX_MORF, MorfMenuFunctions);
     InitSetHook(INIT_MORF_INIT, MorfInit);
     InitSetHook(INIT_MORF_UNINIT, MorfUnInit);
+    ConfigSetHandler(CONFIG_MORF, MorfConfig);
 
     // The LUT editor for the input LUTs of 10-bit log scans, opened from the Images page while
     // that type is chosen for import (its button follows CineonLutEditorEnable).

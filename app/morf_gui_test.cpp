@@ -17,7 +17,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -257,4 +260,13 @@ TEST_F(MorfOnScreen, ARubberBandDrawsAPatchAndACornerFollowsThePen) {
     EXPECT_EQ(frames.size(), 3u) << done;
     EXPECT_EQ(frames.count(8), 0u) << "never the black frame";
     EXPECT_EQ(frames.count(-1), 0u);
+
+    // Read back from the framestore, the frames made are the source's frames byte for byte:
+    // with the mesh gone the front is shown whole, as the viewer showed it above.
+    std::set<std::string> made, sources;
+    for (const auto& [entry, sum] : HeldFrames())
+        (frames.count(std::stoi(entry)) ? made : sources).insert(sum);
+    EXPECT_EQ(made.size(), 3u) << "three different pictures";
+    for (const std::string& sum : made)
+        EXPECT_EQ(sources.count(sum), 1u) << "a frame made equals a frame of the source";
 }

@@ -409,30 +409,40 @@ protected:
             WaitUntil([&] { return testsupport::LooksLike(shot = Capture(), golden); }, 10);
         EXPECT_TRUE(testsupport::MatchesGolden(shot, golden));
     }
-    // The frames the partition holds while the program runs, read back with fsvol beside it,
-    // match the golden list testdata/<name> beside the test: a line a frame with its number,
-    // its references and its picture's SHA-256 (ZINTH_WRITE_GOLDEN=1 writes the list).
-    void ExpectHeldFrames(const std::string& folder, const std::string& name) {
+    // The frames the partition holds while the program runs, read back with fsvol beside it:
+    // each frame's entry of the volume's list ("number:references") and its picture's SHA-256.
+    std::vector<std::pair<std::string, std::string>> HeldFrames() {
         std::string fsvol = "cd " + home.path().string() + " && env";
         for (const std::string& e : env)
             fsvol += " '" + e + "'";
         fsvol += " " + (testsupport::BinDir() / "fsvol").string() + " ";
         const std::string volume = (home / "framestore.vol").string();
         const std::string info = Shell(fsvol + "info " + volume + " 2>&1");
+        std::vector<std::pair<std::string, std::string>> frames;
         const size_t at = info.find("held:");
-        ASSERT_NE(at, std::string::npos) << info;
+        EXPECT_NE(at, std::string::npos) << info;
+        if (at == std::string::npos) return frames;
         std::istringstream held(info.substr(at + 5, info.find('\n', at) - at - 5));
-        std::string list, entry;
+        std::string entry;
         while (held >> entry) {
             const std::string frame = entry.substr(0, entry.find(':'));
             const fs::path file = home / ("held" + frame + ".raw");
             int status = 0;
             const std::string out = Shell(
                 fsvol + "read " + volume + " 0 " + frame + " " + file.string() + " 2>&1", &status);
-            ASSERT_EQ(status, 0) << out;
+            EXPECT_EQ(status, 0) << out;
             const std::string sum = Shell("sha256sum " + file.string());
-            list += entry + " " + sum.substr(0, sum.find(' ')) + "\n";
+            frames.emplace_back(entry, sum.substr(0, sum.find(' ')));
         }
+        return frames;
+    }
+    // The frames held match the golden list testdata/<name> beside the test: a line a frame
+    // with its number, its references and its picture's SHA-256 (ZINTH_WRITE_GOLDEN=1 writes
+    // the list).
+    void ExpectHeldFrames(const std::string& folder, const std::string& name) {
+        std::string list;
+        for (const auto& [entry, sum] : HeldFrames())
+            list += entry + " " + sum + "\n";
         const fs::path golden = testsupport::SourceDir() / folder / "testdata" / name;
         if (std::getenv("ZINTH_WRITE_GOLDEN")) testsupport::WriteFile(golden, list);
         EXPECT_EQ(list, testsupport::ReadFile(golden)) << "the frames held: " << golden;

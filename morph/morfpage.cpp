@@ -26,6 +26,7 @@
 #include "morph/morfchannels.h"
 #include "morph/morfpointer.h"
 #include "morph/morfrender.h"
+#include "morph/morfsetup.h"
 #include "morph/morfsources.h"
 #include "morph/morfview.h"
 #include "reels/clipselect.h"
@@ -851,6 +852,12 @@ MenuFunctionRecord MorfMenuFunctions[] = {
     {"MorfMeshCopy", MENU_TYPE_BUTTON, kButton, nullptr, MeshCopyRow, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"MorfMeshPaste", MENU_TYPE_BUTTON, kButton, nullptr, MeshPasteRow, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfLoad", MENU_TYPE_TEXT, 0x28e, &MorfLibraryLoad, LibraryFileInit, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfSave", MENU_TYPE_TEXT, 0x28e, &MorfLibrarySave, LibraryFileInit, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfRemove", MENU_TYPE_TEXT, 0x28e, &MorfLibraryRemove, LibraryFileInit, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"MorfResetAll", MENU_TYPE_BUTTON, kButton, nullptr, ResetAllRow, nullptr, 0, nullptr,
      MenuPickRect, nullptr},

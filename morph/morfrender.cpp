@@ -488,6 +488,7 @@ int MorfRenderFrame(MorfRecord* r, float d, const void* front, const void* back,
         (MorfAccumulateEncoded || !ColourBufferIsSrgb()))
         glGetIntegerv(GL_ACCUM_RED_BITS, &accumBits);
     const bool hardware = accumBits > 0;
+    const bool direct = samples == 1 && depth == 8 && !offscreen;
     MorfAccumulationUsed = samples < 2 ? 0 : hardware ? 2 : 1;
     // Tiles are read back from where they are drawn.
     GLint drawn = GL_BACK;
@@ -511,8 +512,10 @@ int MorfRenderFrame(MorfRecord* r, float d, const void* front, const void* back,
         for (int x1 = 0; x1 < width && complete; x1 += tileWidth) {
             const int tw = std::min(tileWidth, width - x1), th = std::min(tileHeight, height - y1);
             const size_t n = size_t(tw) * size_t(th) * 3;
-            TileSum.assign(n, 0.0f);
-            TileRead.resize(n);
+            if (!direct) {
+                TileSum.assign(n, 0.0f);
+                TileRead.resize(n);
+            }
             glViewport(0, 0, tw, th);
             glScissor(0, 0, tw, th);
             for (int k = 0; k < samples; ++k) {
@@ -533,7 +536,15 @@ int MorfRenderFrame(MorfRecord* r, float d, const void* front, const void* back,
                 glColorMask(1, 1, 1, 0);
                 if (l.flatAny) WriteFlatTile(FlatScratch.data(), width, x1, y1, tw, th, depth);
                 DrawWarpedLayers(r, l, d, front, back, matte, width, height, identity, textured);
-                if (samples < 2 || !hardware) {
+                if (direct) {
+                    // One sample of an 8-bit window: its bytes are the frame's, read straight
+                    // into place (the float path gives the same bytes, rounding c / 255 back).
+                    glPixelStorei(GL_PACK_ROW_LENGTH, width);
+                    glReadPixels(0, 0, tw, th, GL_RGB, GL_UNSIGNED_BYTE,
+                                 static_cast<uint8_t*>(out) +
+                                     (size_t(y1) * size_t(width) + size_t(x1)) * 3);
+                    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+                } else if (samples < 2 || !hardware) {
                     glReadPixels(0, 0, tw, th, GL_RGB, GL_FLOAT, TileRead.data());
                     for (size_t i = 0; i < n; ++i)
                         TileSum[i] += TileRead[i];
@@ -542,7 +553,9 @@ int MorfRenderFrame(MorfRecord* r, float d, const void* front, const void* back,
                 }
             }
             if (!complete) break;
-            if (samples > 1 && hardware) {
+            if (direct) {
+                // in place already
+            } else if (samples > 1 && hardware) {
                 glColorMask(1, 1, 1, 1);
                 glAccum(GL_RETURN, 1.0f);
                 glReadPixels(0, 0, tw, th, GL_RGB, GL_FLOAT, TileSum.data());

@@ -3,9 +3,9 @@
 // scipy's bilinear sampling makes of the same decimated grids (morph/tests/warpref.py), whether
 // the frame is drawn in one tile or several, and a pen press during the first sample ends the
 // frame before its first tile is written. Then the composition of the layers against their
-// formulas, folds drawn nearer first, an affine mesh against OpenCV's warpAffine, the GL's
-// accumulation against the one in memory, fields half a frame apart, the largest texture's
-// limit and the texture cache while scrubbing.
+// formulas and the dissolve against ImageMagick's, folds drawn nearer first, an affine mesh
+// against OpenCV's warpAffine, the GL's accumulation against the one in memory, fields half a
+// frame apart, the largest texture's limit and the texture cache while scrubbing.
 #include "morph/meshdecimate.h"
 #include "morph/meshdrawtest.h"
 #include "morph/morfchannels.h"
@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -427,6 +428,46 @@ TEST_F(WarpComposeScreen, LayersComposeAsTheirFormulas) {
             }
     }
     ClrSetDepth(saved == 12 ? CLR_12_BITS : CLR_8_BITS, 0);
+    ExpectGLLeftPlain();
+}
+
+// The dissolve of a warped front into a warped back, through identity textured meshes, is
+// ImageMagick's dissolve of the back over the front at the same percentage, within one level.
+// (The patch renderer shades its fans from the pixels at their corners, which differs from
+// bilinear sampling on this detailed picture: the table above composes it on flat pictures.)
+TEST_F(WarpComposeScreen, TheDissolveIsImageMagicksDissolve) {
+    for (int i = 0; i < 4; ++i)
+        UseMesh(i, "identity");
+    const std::vector<uint8_t> back = ReadPicture("back.rgb");
+    r->ClipSelect = 1;
+    r->FrontLayerMode = r->BackLayerMode = MorfLayerWarped;
+    r->MatteLayerMode = 0;
+    r->Dissolve->keys.clear();
+    r->UseDissolveCurves = 1;
+    const std::string size = std::to_string(W) + "x" + std::to_string(H);
+    for (int percent : {0, 30, 50, 100}) {
+        const std::filesystem::path want = dir / ("dissolve" + std::to_string(percent) + ".rgb");
+        std::string out;
+        ASSERT_EQ(testsupport::RunProgram(
+                      {"/usr/bin/composite", "-dissolve", std::to_string(percent), "-size", size,
+                       "-depth", "8", "rgb:" + (dir / "back.rgb").string(),
+                       "rgb:" + (dir / "front.rgb").string(), "rgb:" + want.string()},
+                      &out),
+                  0)
+            << out;
+        const std::vector<uint8_t> expected = ReadPicture(want.filename().c_str());
+        ASSERT_EQ(expected.size(), front.size());
+        ChSetValue(r->Dissolve, float(percent));
+        r->TextureRender = 1;
+        std::vector<uint8_t> got(front.size());
+        ASSERT_EQ(MorfRenderOutput(r, 1, front.data(), back.data(), nullptr, got.data(), nullptr, W,
+                                   H, 8, 40, 40),
+                  1);
+        int worst = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            worst = std::max(worst, std::abs(int(got[i]) - int(expected[i])));
+        EXPECT_LE(worst, 1) << percent << "%";
+    }
     ExpectGLLeftPlain();
 }
 
