@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace {
@@ -34,10 +36,12 @@ protected:
     // The last image rectangle the page logged (window coordinates, origin bottom left).
     bool ImageRect(int* x0, int* y0, int* x1, int* y1) {
         const std::string log = Log();
-        const std::string key = "interactive pass drawn, image at ";
+        const std::string key = "interactive pass drawn, view ";
         const size_t at = log.rfind(key);
+        int view = 0;
         return at != std::string::npos &&
-               std::sscanf(log.c_str() + at + key.size(), "%d %d %d %d", x0, y0, x1, y1) == 4;
+               std::sscanf(log.c_str() + at + key.size(), "%d, image at %d %d %d %d", &view, x0, y0,
+                           x1, y1) == 5;
     }
     // From the Main page to the Warp and morph page, Same refused before any Select, then Select
     // of the imported clip as front and a destination after it.
@@ -174,3 +178,83 @@ TEST_F(MorfOnScreen, TheWarpedFrontOfAFreshEntryShowsTheFront) {
 }
 
 } // namespace
+
+// Meshes edited on the viewer: in add mode a rubber band draws the first patch, in move mode a
+// corner dragged follows the pen with its handles (the page with the patch against its golden),
+// in delete mode a press inside the patch deletes it; then Process makes a clip of the frames.
+TEST_F(MorfOnScreen, ARubberBandDrawsAPatchAndACornerFollowsThePen) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(OpenAndSelect());
+    ASSERT_TRUE(WaitForCount("interactive pass drawn", 10)) << Log();
+    int x0, y0, x1, y1;
+    ASSERT_TRUE(ImageRect(&x0, &y0, &x1, &y1)) << Log();
+    ASSERT_GT(x1 - x0, 60);
+    ASSERT_GT(y1 - y0, 40);
+    // Image points a quarter and three quarters in, as window points.
+    const int ax = x0 + (x1 - x0) / 4, ay = y0 + (y1 - y0) / 4;
+    const int bx = x0 + 3 * (x1 - x0) / 4, by = y0 + 3 * (y1 - y0) / 4;
+    Xdotool(Move((x0 + x1) / 2, (y0 + y1) / 2) + " key a");
+    ASSERT_TRUE(WaitForCount("MORF : edit mode 2", 10)) << Log();
+    DragShown({{ax, ay}, {(ax + bx) / 2, (ay + by) / 2}, {bx, by}});
+    ASSERT_TRUE(WaitForCount("MORF : first patch drawn", 10)) << Log();
+    float cx = 0, cy = 0, fx0 = 0, fy0 = 0;
+    {
+        const std::string log = Log();
+        float& fx = fx0;
+        float& fy = fy0;
+        ASSERT_EQ(std::sscanf(log.c_str() + log.rfind("first patch drawn from "),
+                              "first patch drawn from %f %f to %f %f", &fx, &fy, &cx, &cy),
+                  4)
+            << log;
+        EXPECT_NEAR(cx - fx, float(bx - ax), 1.5f) << "the band spans the drag";
+        EXPECT_NEAR(cy - fy, float(by - ay), 1.5f);
+    }
+    Settle();
+
+    Xdotool(Move((x0 + x1) / 2, (y0 + y1) / 2) + " key m");
+    ASSERT_TRUE(WaitForCount("MORF : edit mode 0", 10)) << Log();
+    DragShown({{bx, by}, {bx + 10, by + 5}, {bx + 20, by + 10}});
+    ASSERT_TRUE(WaitForCount("MORF : selection moved", 10)) << Log();
+    const std::string log = Log();
+    float vx = 0, vy = 0;
+    std::sscanf(log.c_str() + log.rfind("current vertex at "), "current vertex at %f %f", &vx, &vy);
+    // The corner at the band's end follows the pen by the drag.
+    EXPECT_NEAR(vx, cx + 20, 1.5f) << log;
+    EXPECT_NEAR(vy, cy + 10, 1.5f) << log;
+    Settle();
+    ExpectPage("app", "morf_mesh_edit.png");
+
+    // The mesh rows: Split, then a press released on the patch's lower side cuts it there. The
+    // viewer's image rows stand two above the window's, as the band's corners say.
+    ASSERT_TRUE(Drawn(890, 10, 120, 44)) << "the Mesh edit button";
+    PressLogged(950, 32, "[Mesh edit]");
+    ASSERT_TRUE(Drawn(556, 200, 74, 40)) << "the Split button";
+    PressLogged(593, 220, "MORF : edit mode 101");
+    const int lowY = y0 + int(std::lround(fy0)) - 2;
+    PressLogged(x0 + int(std::lround((fx0 + cx) / 2)), lowY, "MORF : spline split");
+    Settle();
+    ExpectPage("app", "morf_mesh_rows.png"); // the mesh rows, the new vertex on the lower side
+
+    // Delete mode: a press inside the patch deletes it, and the empty mesh shows the front whole.
+    Xdotool(Move((x0 + x1) / 2, (y0 + y1) / 2) + " key d");
+    ASSERT_TRUE(WaitForCount("MORF : edit mode 3", 10)) << Log();
+    const size_t passes = Count("interactive pass drawn");
+    PressLogged((ax + bx) / 2, (ay + by) / 2, "MORF : deleted under the pen");
+    ASSERT_TRUE(WaitForCount("interactive pass drawn", 10, passes + 1)) << Log();
+    Settle();
+    ExpectViewerShows("");
+
+    // Process from frame 1: a clip of the three output frames, each its own framestore frame.
+    ASSERT_TRUE(Drawn(1020, 10, 120, 44)) << "the Process button";
+    PressLogged(1080, 32, "MorfProcess");
+    ASSERT_TRUE(WaitForCount("MORF : processed 3 frames into clip", 30)) << Log();
+    const std::string done = Log();
+    std::set<int> frames;
+    for (size_t at = done.find("written to framestore frame "); at != std::string::npos;
+         at = done.find("written to framestore frame ", at + 1))
+        frames.insert(std::atoi(done.c_str() + at + 28));
+    EXPECT_EQ(frames.size(), 3u) << done;
+    EXPECT_EQ(frames.count(8), 0u) << "never the black frame";
+    EXPECT_EQ(frames.count(-1), 0u);
+}

@@ -37,6 +37,7 @@
 #include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
+#include "video/videosettings.h"
 
 int ClipMgtProjectSelectionMenuOn = 1;
 int ClipMgtAddOrReplaceOn = 0;
@@ -556,7 +557,8 @@ void FormatArchive() {
     if (!Confirmed("Warning! All data will be lost. Continue?")) return;
     Busy busy;
     resetDevice(ClipMgtArchiveContext);
-    const long size = clipMgtFormatSize(25);
+    // A VTR archive's length is minutes of tape, counted at the standard's frame rate.
+    const long size = clipMgtFormatSize(TCRate(GetDefaultFCM()));
     checkDevice(ClipMgtArchiveContext, 1, int(size));
     const char* slash = std::strrchr(device, '/');
     const char* name = ArchiveNameText[0] ? ArchiveNameText : slash ? slash + 1 : device;
@@ -984,18 +986,22 @@ void clipMgtSaveNamed(const char* text) {
 }
 
 int clipMgtOfferedDevices(int kinds[4]) {
-    // The Unix file, the tape drive and the data repository, in the pop-up's order; the VTR
-    // joins the list when its device exists.
+    // The Unix file, the tape drive, the data repository and the VTR, in the pop-up's order.
     int n = 0;
     kinds[n++] = CLIPMGT_DEVICE_FILE;
     kinds[n++] = CLIPMGT_DEVICE_TAPE;
     // The tape data repository, when one is configured and its card answers (asked only
-    // while it is not the open device: the question resets the card).
+    // while it is not the open device: the open device answers by being open).
     if (ClipMgtRepositoryConfigured &&
         ((ClipMgtArchiveContext.deviceKind == CLIPMGT_DEVICE_REPOSITORY &&
           ClipMgtArchiveContext.device) ||
          VazedaduDevice::isPresent()))
         kinds[n++] = CLIPMGT_DEVICE_REPOSITORY;
+    // The tape in the current VTR holds frames as they are: only through board 0, with video
+    // frames the size of the framestore's, of 8 bits.
+    if (VideoDevice == VIDEO_BOARD_0 && VideoWidth == FrameWidth && VideoHeight == FrameHeight &&
+        FrameDepth == 130)
+        kinds[n++] = CLIPMGT_DEVICE_VTR;
     return n;
 }
 

@@ -12,6 +12,7 @@
 #include "clipmgt/clipmgtmsg.h"
 #include "clipmgt/collectionentry.h"
 #include "clipmgt/displaymanager.h"
+#include "clipmgt/videotapedevice.h"
 #include "framestore/framerefs.h"
 #include "framestore/partitionmanager.h"
 #include "framestore/storage.h"
@@ -81,11 +82,13 @@ int checkDevice(ClipMgtContext& c, int create, int size) {
                 jumpError("%s", ArchivingDevice::errorStr[0] ? ArchivingDevice::errorStr
                                                              : "CANNOT OPEN ARCHIVE.");
             break;
+        case CLIPMGT_DEVICE_VTR:
+            // The tape in the current VTR: no path; the device error says why it failed.
+            c.device = VideoTapeDevice::open();
+            if (!c.device) jumpError("CANNOT OPEN %s.", "VTR");
+            break;
         default:
-            // The VTR has no device in this program yet.
-            jumpError("CANNOT OPEN %s.", c.deviceKind == CLIPMGT_DEVICE_VTR ? "VTR"
-                                         : path                             ? path
-                                                                            : "");
+            jumpError("CANNOT OPEN %s.", path ? path : "");
         }
     }
     c.ready = 1;

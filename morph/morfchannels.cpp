@@ -2,6 +2,7 @@
 // meshes at a frame, ramps and flat defaults, and the edit mode shared with the channel editor.
 #include "morph/morfchannels.h"
 
+#include "base/log.h"
 #include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "edit/chvalue.h"
@@ -261,6 +262,7 @@ void MorfSetEditMode(int mode) {
     r->ChannelEditMode = editorMode;
     r->MeshMode = mode;
     if (r->Editor) CeSetEditMode(r->Editor, MorfEditorModeOf(mode));
+    Log("MORF : edit mode %d\n", mode);
 }
 
 void MorfKeyMode(int key) {

@@ -24,6 +24,7 @@
 #include "morph/meshdraw.h"
 #include "morph/meshrender.h"
 #include "morph/morfchannels.h"
+#include "morph/morfpointer.h"
 #include "morph/morfrender.h"
 #include "morph/morfsources.h"
 #include "morph/morfview.h"
@@ -126,6 +127,15 @@ void DrawOverlay() {
                 if (!r->SelectionActive[i]) MeshDrawAllTangents(mesh, 6);
                 MeshDrawAllVertices(mesh, 3);
             }
+            if (MorfBand.on) { // the first patch being drawn
+                glColor4fv(MorfWhite);
+                glBegin(GL_LINE_LOOP);
+                glVertex2f(MorfBand.x0, MorfBand.y0);
+                glVertex2f(MorfBand.x1, MorfBand.y0);
+                glVertex2f(MorfBand.x1, MorfBand.y1);
+                glVertex2f(MorfBand.x0, MorfBand.y1);
+                glEnd();
+            }
             for (const MorfMarker& marker : MorfMarkers) {
                 if (!marker.on) continue;
                 glColor4ubv(marker.colour);
@@ -185,6 +195,10 @@ void ViewerDisplay() {
         if (hasMatte && FrameC) ViewingRectWriteBuffer(FrameC, PixelFormat());
         break;
     case MorfShowResultMode:
+        if (MorfProcessing) { // the frame just made, as it went into the clip
+            if (FrameD) ViewingRectWriteBuffer(FrameD, PixelFormat());
+            return;
+        }
         if (FrameA && FrameD) {
             MorfComposeFlat(r, ChGetCurrentValue(r->Dissolve) / 100.0f, FrameA, FrameB, FrameC,
                             FrameD, int(FrameWidth) * int(FrameHeight), PageDepth());
@@ -200,13 +214,6 @@ void ViewerDisplay() {
                                 hasBack ? FrameB : nullptr, hasMatte ? FrameC : nullptr,
                                 int(FrameWidth), int(FrameHeight), PageDepth(), window);
             glDisable(GL_SCISSOR_TEST);
-        }
-        {
-            float x0, y0, x1, y1;
-            ViewingImageToWindowFloat(0, 0, &x0, &y0);
-            ViewingImageToWindowFloat(float(FrameWidth), float(FrameHeight), &x1, &y1);
-            Log("MORF : interactive pass drawn, image at %d %d %d %d\n", int(x0), int(y0), int(x1),
-                int(y1));
         }
         break;
     case MorfShowCompMode: {
@@ -230,19 +237,29 @@ void ViewerDisplay() {
     GraphicsScreen();
     glDisable(GL_BLEND);
     glColorMask(1, 1, 1, 1);
+    // Every view ends its pass here, whatever it drew: tests wait for this line.
+    float x0, y0, x1, y1;
+    ViewingImageToWindowFloat(0, 0, &x0, &y0);
+    ViewingImageToWindowFloat(float(FrameWidth), float(FrameHeight), &x1, &y1);
+    Log("MORF : interactive pass drawn, view %d, image at %d %d %d %d\n", r->DisplayMode, int(x0),
+        int(y0), int(x1), int(y1));
 }
-
-void ViewerPress() {}
 
 void UseViewer() {
     if (!GraphicsInitFlag || !MorfViewer) return;
     ViewingSetViewer(MorfViewer, FrameE, int(FrameBufferSize));
     ViewingSetDisplayFunction(ViewerDisplay);
-    ViewingSetPCFunction(ViewerPress);
+    ViewingSetPCFunction(MorfViewerPress);
     ViewingSetGhostFunction([](int) {
         if (GraphicsInitFlag) CursorChange(1);
     });
-    ViewingKeyboardSet(nullptr, [](int key) { MorfKeyMode(key); });
+    // Characters choose the edit modes; device codes the arrows' nudges and the F keys' views.
+    ViewingKeyboardSet(
+        [](int c, int, int, int) {
+            MorfKeyMode(c);
+            return 1;
+        },
+        [](int device) { MorfViewerEvent(device); });
 }
 
 int ClipFrames(const ClipRecord* clip) {
@@ -260,7 +277,58 @@ void RequireFrames() {
         if (c && c->Frames <= 0) Error(kErrorNoFrames, c->name);
 }
 
+// The spare frame buffers from FrameG to the one before the pool's last hold the cache of
+// prepared texture images.
+void LendCacheMemory() {
+    size_t bytes = 0;
+    if (FrameBuffers && FrameG && MemoryTotalBuffers > 2) {
+        unsigned at = 0;
+        while (at < MemoryTotalBuffers && FrameBuffers[at] != FrameG)
+            ++at;
+        const size_t stride =
+            static_cast<char*>(FrameBuffers[1]) - static_cast<char*>(FrameBuffers[0]);
+        if (at + 1 < MemoryTotalBuffers) bytes = size_t(MemoryTotalBuffers - at - 1) * stride;
+    }
+    MorfSetTextureCacheMemory(bytes ? FrameG : nullptr, bytes);
+}
+
+// A pen press ends an output frame between its samples and tiles.
+int PenPressed() {
+    return GraphicsInitFlag && PointerRead() > 0;
+}
+
+// The texture cache stands in for reads only while the textured result is shown.
+int CacheAllowed(MorfRecord* r) {
+    return r->TextureInteract && r->DisplayMode == MorfShowResultMode;
+}
+
 } // namespace
+
+int MorfRenderPageFrame(void* out, void* second) {
+    MorfRecord* r = MorfCurrent;
+    if (!r || !out || FrameWidth <= 0 || FrameHeight <= 0) return 0;
+    MorfClampRecord(r);
+    MorfSetFrame(float(morfFrame.value));
+    const MorfSourcePlan plan =
+        MorfPlanSources(r, morfFrame.value, FrontClipPtr, BackClipPtr, MatteClipPtr, 1);
+    MorfReadPlanned(r, plan, FrameA, FrameB, FrameC, 0);
+    const bool hasBack = r->ClipSelect == 1 || r->ClipSelect == 3;
+    const bool hasMatte = r->ClipSelect == 2 || r->ClipSelect == 3;
+    // Tiles of the window: frames larger than the drawable are made piece by piece.
+    int tileWidth = int(FrameWidth), tileHeight = int(FrameHeight);
+    if (GraphicsInitFlag) {
+        GraphicsScreen(); // the whole window's viewport
+        GLint window[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_VIEWPORT, window);
+        tileWidth = std::clamp(tileWidth, 16, std::max(int(window[2]), 16));
+        tileHeight = std::clamp(tileHeight, 16, std::max(int(window[3]), 16));
+    }
+    const int ok = MorfRenderOutput(r, float(morfFrame.value), FrameA, hasBack ? FrameB : nullptr,
+                                    hasMatte ? FrameC : nullptr, out, second, int(FrameWidth),
+                                    int(FrameHeight), PageDepth(), tileWidth, tileHeight);
+    Log("MORF : output frame %d %s\n", morfFrame.value, ok ? "rendered" : "ended by the pen");
+    return ok;
+}
 
 void MorfInit() {
     SubPixelInit();
@@ -276,6 +344,7 @@ void MorfInit() {
         if (!MorfViewer) MorfViewer = ViewingOpen(FrameWidth, FrameHeight, 0);
     }
     MorfInitState(width, height, border, edge, blend);
+    MorfOutputInterrupted = PenPressed;
 }
 
 void MorfUnInit() {}
@@ -333,6 +402,7 @@ void MorfStart() {
         if (b) std::memset(b, 0, std::min(bytes, FrameBufferSize));
     MorfForgetSources();
     MorfForgetTextures();
+    LendCacheMemory();
     MorfClearMarkers();
     for (MeshVertexRecord*& v : r->CurrentVertex)
         v = nullptr;
@@ -383,7 +453,14 @@ void MorfReadSources() {
     MorfClampRecord(r);
     const MorfSourcePlan plan =
         MorfPlanSources(r, morfFrame.value, FrontClipPtr, BackClipPtr, MatteClipPtr, 0);
-    MorfReadPlanned(r, plan, FrameA, FrameB, FrameC);
+    const int fromCache = CacheAllowed(r);
+    if (fromCache) {
+        // The cache laid out for this pass's texture size before it may stand in for a read.
+        MorfTexParam p{};
+        MorfPassTextureSize(r, int(FrameWidth), int(FrameHeight), 0, &p);
+        MorfPrepareTextureCache(p, PageDepth());
+    }
+    MorfReadPlanned(r, plan, FrameA, FrameB, FrameC, fromCache);
 }
 
 void MorfLayersChanged() {
@@ -552,6 +629,24 @@ void DisplayModeChanged() {
     Redraw();
 }
 
+} // namespace
+
+void MorfShowDisplayMode(int mode) {
+    morfDisplayMode = std::clamp(mode, 0, 5);
+    DisplayModeChanged();
+    if (Shown()) MenuDisplay();
+}
+
+void MorfRedrawViewer() {
+    Redraw();
+}
+
+void MorfViewerWindowMatrix(float m[16]) {
+    ImageToWindowMatrix(m);
+}
+
+namespace {
+
 void SetMenuChanged() {
     if (MorfCurrent) MorfCurrent->SubMenuMode = morfSubMenu;
 }
@@ -698,6 +793,20 @@ void ChMode() {
     MenuDisplay();
 }
 
+void MeshCopyRow() {
+    if (!MorfCurrent) return;
+    MorfMeshCopy(MorfCurrent);
+    Log("MORF : mesh %d copied\n", MorfCurrent->CurrentMesh);
+}
+
+void MeshPasteRow() {
+    if (!MorfCurrent) return;
+    MorfMeshPaste(MorfCurrent);
+    Log("MORF : pasted onto mesh %d\n", MorfCurrent->CurrentMesh);
+    MenuDisplay();
+    Redraw();
+}
+
 // The page's own viewer, whatever page's viewer was current before.
 void ViewerItemDraw() {
     if (!MorfViewer) return;
@@ -737,6 +846,12 @@ MenuFunctionRecord MorfMenuFunctions[] = {
      nullptr},
     {"MorfEnd", MENU_TYPE_BUTTON, kButton, nullptr, MorfEnd, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
+    {"MorfProcess", MENU_TYPE_BUTTON, kButton, nullptr, MorfProcess, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfMeshCopy", MENU_TYPE_BUTTON, kButton, nullptr, MeshCopyRow, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfMeshPaste", MENU_TYPE_BUTTON, kButton, nullptr, MeshPasteRow, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
     {"MorfResetAll", MENU_TYPE_BUTTON, kButton, nullptr, ResetAllRow, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"MorfUndo", MENU_TYPE_BUTTON, kButton, nullptr, MorfUndo, nullptr, 0, nullptr, MenuPickRect,

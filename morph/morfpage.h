@@ -50,6 +50,21 @@ void MorfStepBackward();
 void MorfNextKey();
 void MorfPreviousKey();
 
+// Renders the output frame at the page's frame into out (both fields into out in field mode,
+// second holding the second field; a scratch frame when null), in tiles of the window; the
+// page's pen check ends it (0), else 1.
+int MorfRenderPageFrame(void* out, void* second);
+// The display-mode rows set to mode, as the F keys choose them.
+void MorfShowDisplayMode(int mode);
+// Redraws the viewer when the page is on the screen.
+void MorfRedrawViewer();
+// Image points to window pixels of the page's viewer.
+void MorfViewerWindowMatrix(float m[16]);
+// The process: output frames from the page's frame to the last into a new clip at the
+// destination (result and second hold each frame and its second field); a pen press stops it
+// with error 5, the frames made kept. Returns the frames made.
+int MorfProcessFrames(void* result, void* second);
+void MorfProcess();
 // Reads the sources the current frame needs into the page's buffers.
 void MorfReadSources();
 // The layer-mode rows: a back without a back clip stays off.

@@ -7,6 +7,7 @@
 #include "morph/morfrecord.h"
 #include "morph/morftexture.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -15,8 +16,19 @@ struct MorfTexture {
     unsigned Name = 0;
     MorfTexParam Param{};
     int32_t Key1 = -1, Key2 = -1; // the framestore frames loaded (-1 none)
+    int Depth = 0;
 };
-extern MorfTexture MorfFrontTexture, MorfBackTexture;
+// The front (with the matte as alpha), the back, and the matte alone (drawn with no front).
+extern MorfTexture MorfFrontTexture, MorfBackTexture, MorfMatteTexture;
+
+// The memory the page lends the cache of prepared texture images (its spare frame buffers);
+// none: every image is built in a scratch image of its own.
+void MorfSetTextureCacheMemory(void* memory, size_t bytes);
+// Lays the cache out for texture images of these parameters unless it already is (the sources
+// are then read again: images of another size are gone); 1 when it did.
+int MorfPrepareTextureCache(const MorfTexParam& p, int depth);
+// Texture images built from a frame, and loaded ready from the cache (counted for tests).
+extern int MorfTextureBuilds, MorfTextureCacheLoads;
 
 // Builds a texture image in memory: the frame (three channels a pixel at the depth: bytes, or
 // 16-bit words holding the level x 16) point-resized to the used size, placed inside the border,
@@ -25,9 +37,12 @@ extern MorfTexture MorfFrontTexture, MorfBackTexture;
 void MorfBuildTextureImage(const void* rgb, const void* matte, int width, int height, int depth,
                            const MorfTexParam& p, void* out);
 // Loads the frame into the texture object when the keys differ from what it holds; 1 when it
-// loaded.
+// loaded. With fromCache (interactive passes) the image is taken ready from the cache when it
+// holds the keys, else built into the entry it claims for them; rgb may then be null for a
+// frame that the cache stood in for.
 int MorfLoadTexture(MorfTexture* t, const MorfTexParam& p, int32_t key1, int32_t key2,
-                    const void* rgb, const void* matte, int width, int height, int depth);
+                    const void* rgb, const void* matte, int width, int height, int depth,
+                    int fromCache = 0);
 // Forgets what the texture objects hold (entry, a new frame size).
 void MorfForgetTextures();
 
@@ -45,21 +60,46 @@ void MorfDrawWarp(MorfRecord* r, int dstGroup, int srcGroup, const MorfTexture& 
                   const void* rgb, const void* matte, int width, int height, const float view[16],
                   const float colour[4], int textured);
 
-// The warped layers of the interactive pass, added over the flat ones already in the viewer
-// (MorfComposeFlat) by the dissolve d (0..1): (1 - d) x front + d x back. GL is left with
-// blending, depth test and texturing off.
+// The warped layers of the interactive pass over the flat ones already in the viewer
+// (MorfComposeFlat), by the dissolve d (0..1) and the layers' textures keyed by MorfFrameFront,
+// MorfFrameBack and MorfFrameMatte: a warped back over a flat front by d, else replacing it; a
+// warped front through its warped matte m by e = 1 - d: e x m x front + (1 - e x m) x picture;
+// with no front the warped matte added by 1 - d. Textured when TextureInteract is on. GL is left
+// with blending, depth test and texturing off and the colour mask on red, green and blue.
 void MorfInteractivePass(MorfRecord* r, float d, const void* front, const void* back,
                          const void* matte, int width, int height, int depth, const float view[16]);
+
+// 1 while the page's process runs: the viewer's result view shows the output frame.
+extern int MorfProcessing;
 
 // Asked between samples and tiles of an output frame: nonzero ends it (a pen press).
 using MorfInterruptCheck = int (*)();
 extern MorfInterruptCheck MorfOutputInterrupted;
 
+// Whether output frames of this size are textured: TextureRender on and the frame within the
+// largest texture (a larger one would be drawn from a reduced image).
+int MorfOutputTextured(const MorfRecord* r, int width, int height);
+// How the last output frame accumulated its samples: 0 not at all (one sample), 1 in memory,
+// 2 in the GL's accumulation buffer.
+extern int MorfAccumulationUsed;
+// 1 uses the GL's accumulation buffer on an sRGB-encoded window too (tests measure it there).
+extern int MorfAccumulateEncoded;
+
 // Renders the output frame of the record at the page's current pose into out (three channels at
 // the depth), tile by tile in tiles of at most tileWidth x tileHeight pixels of the current
-// drawable: the flat layers composed in memory, the warps textured (TextureRender 1) or
-// patch-rendered, Samples jittered passes by the kernel width averaged in memory. At 12 bits
-// the tiles are drawn into the 16-bit off-screen buffer when there is one. Returns 1 when the
-// frame is complete, 0 when an interrupt ended it (out then holds the tiles finished).
+// drawable: the flat layers composed in memory and written unjittered, the warps textured
+// (MorfOutputTextured) or patch-rendered, Samples jittered passes by the kernel width averaged
+// in the GL's accumulation buffer when the visual has one (GraphicsAcbuf), the tiles are 8-bit
+// and the window's codes linear, in memory otherwise; one sample is read directly. At 12 bits the
+// tiles are drawn into the 16-bit off-screen buffer when there is one. Returns 1 when the frame is
+// complete, 0 when an interrupt ended it (out then holds the tiles finished).
 int MorfRenderFrame(MorfRecord* r, float d, const void* front, const void* back, const void* matte,
                     void* out, int width, int height, int depth, int tileWidth, int tileHeight);
+
+// The output frame at a page frame: the page moved there (channels and meshes posed), the
+// dissolve read from its channel, the frame rendered; with FieldMode 1 the second field
+// rendered half a frame later from the same sources into second (a scratch frame when null) and
+// interlaced into out, the dominant field's rows from the first. The page is left at frame.
+int MorfRenderOutput(MorfRecord* r, float frame, const void* front, const void* back,
+                     const void* matte, void* out, void* second, int width, int height, int depth,
+                     int tileWidth, int tileHeight);

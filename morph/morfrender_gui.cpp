@@ -2,21 +2,36 @@
 // from files. An identity mesh gives the picture back; a curved mesh gives the picture that
 // scipy's bilinear sampling makes of the same decimated grids (morph/tests/warpref.py), whether
 // the frame is drawn in one tile or several, and a pen press during the first sample ends the
-// frame before its first tile is written.
+// frame before its first tile is written. Then the composition of the layers against their
+// formulas, folds drawn nearer first, an affine mesh against OpenCV's warpAffine, the GL's
+// accumulation against the one in memory, fields half a frame apart, the largest texture's
+// limit and the texture cache while scrubbing.
 #include "morph/meshdecimate.h"
 #include "morph/meshdrawtest.h"
+#include "morph/morfchannels.h"
 #include "morph/morfrender.h"
+#include "morph/morfsources.h"
 #include "morph/morftest.h"
 #include "morph/morfview.h"
 
 #include "chanedit/screentest.h"
+#include "channel/channel.h"
 #include "composite/subpixel.h"
+#include "display/glformats.h"
+#include "display/graphics.h"
 #include "frame/colordepth.h"
+#include "ip/ipinterlace.h"
+#include "reels/reels.h"
+#include "testsupport/screencapture.h"
 #include "testsupport/testsupport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -41,6 +56,7 @@ protected:
         r->KernelWidth = 0;
         r->TextureRender = 1;
         MorfForgetTextures();
+        MorfForgetSources();
         std::string out;
         if (testsupport::RunProgram({"/usr/bin/python3", "-c", "import numpy, scipy"}, &out))
             GTEST_SKIP() << "python3 with numpy and scipy is not installed";
@@ -52,25 +68,36 @@ protected:
     }
     void TearDown() override {
         MorfOutputInterrupted = nullptr;
+        GraphicsAcbuf = savedAcbuf;
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         MorfTest::TearDown();
     }
-    std::string Python(const char* mode) {
+    std::string Python(const char* mode, const char* mesh = "curved") {
         std::string out;
         const int rc = testsupport::RunProgram(
             {"/usr/bin/python3", (testsupport::SourceDir() / "morph/tests/warpref.py"), mode,
-             dir.path(), std::to_string(W), std::to_string(H)},
+             dir.path(), std::to_string(W), std::to_string(H), mesh},
             &out);
         return rc == 0 ? (std::string(mode) == "write" ? "" : out) : "failed: " + out;
     }
+    // One mesh of the record from a file.
+    void UseMesh(int index, const std::string& name) {
+        MeshFreeMesh(&r->Meshes[index]);
+        r->Meshes[index] = ReadTestMesh(dir / (name + ".mesh"));
+        ASSERT_NE(r->Meshes[index], nullptr);
+        MeshDecimateAllPatches(r->Meshes[index]);
+    }
     // The front source and destination meshes from the files.
     void UseMeshes(const char* source, const char* destination) {
-        for (int i : {int(MorfFrontSrc), int(MorfFrontDst)}) {
-            MeshFreeMesh(&r->Meshes[i]);
-            r->Meshes[i] = ReadTestMesh(dir / (std::string(i ? destination : source) + ".mesh"));
-            ASSERT_NE(r->Meshes[i], nullptr);
-            MeshDecimateAllPatches(r->Meshes[i]);
-        }
+        UseMesh(MorfFrontSrc, source);
+        UseMesh(MorfFrontDst, destination);
+    }
+    std::vector<uint8_t> ReadPicture(const char* name) {
+        std::vector<uint8_t> p(size_t(W) * H * 3);
+        std::ifstream in(dir / name, std::ios::binary);
+        in.read(reinterpret_cast<char*>(p.data()), std::streamsize(p.size()));
+        EXPECT_TRUE(in) << name;
+        return p;
     }
     // The destination grid's cells with their source points, as the renderer drew them.
     void DumpGrids() {
@@ -108,7 +135,38 @@ protected:
     }
     testsupport::TempDir dir;
     std::vector<uint8_t> front;
+    int savedAcbuf = GraphicsAcbuf;
 };
+
+// The raster position at window pixel (x, y), whatever the matrices.
+void glWindowPosShim(int x, int y) {
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glOrtho(viewport[0], viewport[0] + viewport[2], viewport[1], viewport[1] + viewport[3], -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glRasterPos2f(float(x) + 0.25f, float(y) + 0.25f);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+// The largest difference of two pictures, and the share of samples within one level.
+std::pair<int, double> Compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    int worst = 0;
+    size_t within = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        const int d = std::abs(int(a[i]) - int(b[i]));
+        worst = std::max(worst, d);
+        within += d <= 1;
+    }
+    return {worst, a.empty() ? 0.0 : double(within) / double(a.size())};
+}
 
 TEST_F(WarpScreen, AnIdentityMeshGivesThePictureBack) {
     UseMeshes("identity", "identity");
@@ -221,6 +279,365 @@ TEST_F(WarpScreen, APenPressDuringTheFirstSampleLeavesTheOutputUntouched) {
     EXPECT_EQ(MorfRenderFrame(r, 0, front.data(), nullptr, nullptr, out.data(), W, H, 8, 40, 40),
               0);
     EXPECT_EQ(std::count(out.begin(), out.end(), 7), std::ptrdiff_t(out.size()));
+}
+
+// The interactive pass as the viewer shows it: the curved warp of the picture over a flat back,
+// the dissolve at 40, drawn at twice its size into the window, against a golden picture of the
+// drawn rectangle (morph/testdata/warp_view.png, written with ZINTH_WRITE_GOLDEN=1 and looked
+// at).
+TEST_F(WarpScreen, TheInteractivePassDrawsTheWarpedViewAsItsGolden) {
+    UseMeshes("identity", "curved");
+    const std::vector<uint8_t> back = ReadPicture("back.rgb");
+    r->ClipSelect = 1;
+    r->BackLayerMode = MorfLayerFlat;
+    std::vector<uint8_t> flat(front.size());
+    MorfComposeFlat(r, 0.4f, front.data(), back.data(), nullptr, flat.data(), W * H, 8);
+    const int x0 = 20, y0 = 10, scale = 2;
+    GraphicsScreen();
+    glColorMask(1, 1, 1, 0);
+    glPixelZoom(float(scale), float(scale));
+    glWindowPosShim(x0, y0);
+    glDrawPixels(W, H, GL_RGB, GL_UNSIGNED_BYTE, flat.data());
+    glPixelZoom(1, 1);
+    // Image points at pixel centres to the window, as the page's result view places them.
+    const float view[16] = {
+        float(scale),      0, 0, 0, 0, float(scale), 0, 0, 0, 0, 1, 0, x0 + 0.5f * scale,
+        y0 + 0.5f * scale, 0, 1};
+    MorfInteractivePass(r, 0.4f, front.data(), back.data(), nullptr, W, H, 8, view);
+    ExpectGLLeftPlain();
+    auto picture = std::make_shared<testsupport::Picture>();
+    picture->width = W * scale;
+    picture->height = H * scale;
+    std::vector<uint8_t> rows(size_t(picture->width) * size_t(picture->height) * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x0, y0, picture->width, picture->height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+    const size_t row = size_t(picture->width) * 3;
+    for (int y = picture->height - 1; y >= 0; --y)
+        picture->rgb.insert(picture->rgb.end(), rows.begin() + long(size_t(y) * row),
+                            rows.begin() + long(size_t(y + 1) * row));
+    EXPECT_TRUE(testsupport::MatchesGolden(
+        testsupport::Shot(picture), testsupport::SourceDir() / "morph/testdata/warp_view.png", 2,
+        0.001));
+}
+
+// The layers' composition, folds, reference warps, accumulation, fields and the cache: a suite
+// of its own, so that each runs in a few seconds.
+class WarpComposeScreen : public WarpScreen {};
+// Accumulation, fields and the spline mapping: another suite.
+class WarpSamplingScreen : public WarpScreen {};
+
+// 8-bit RGB to words holding the 12-bit level x 16.
+std::vector<uint16_t> Twelve(const std::vector<uint8_t>& p) {
+    std::vector<uint16_t> out(p.size());
+    for (size_t i = 0; i < p.size(); ++i)
+        out[i] = uint16_t(int(std::lround(p[i] * 4095.0 / 255.0)) << 4);
+    return out;
+}
+
+// Every composition of the layers against its formula, with identity meshes so that each pixel
+// is the formula of its three pictures: at both depths, textured and patch-rendered, the
+// dissolve taken from its channel.
+TEST_F(WarpComposeScreen, LayersComposeAsTheirFormulas) {
+    for (int i = 0; i < 4; ++i)
+        UseMesh(i, "identity");
+    const std::vector<uint8_t> back = ReadPicture("back.rgb");
+    std::vector<uint8_t> matte(front.size());
+    for (size_t p = 0; p < size_t(W) * H; ++p)
+        for (size_t c = 0; c < 3; ++c)
+            matte[p * 3 + c] = uint8_t((p % W) * 255 / (W - 1));
+    using Formula = double (*)(double f, double b, double m, double d);
+    const Formula frontOnly = [](double f, double, double, double d) { return (1 - d) * f; };
+    const Formula dissolve = [](double f, double b, double, double d) {
+        return (1 - d) * f + d * b;
+    };
+    const Formula flatOverFlat = [](double f, double b, double, double d) {
+        return d * b + (1 - d) * (1 - d) * f;
+    };
+    struct Case {
+        const char* what;
+        int clip, front, back, matte;
+        float percent;
+        Formula want;
+    } cases[] = {
+        {"clip mode 0 draws no back", 0, 1, 1, 0, 30, frontOnly},
+        {"clip mode 2 draws no back", 2, 1, 2, 0, 30, frontOnly},
+        {"a flat front alone", 0, 2, 0, 0, 30, frontOnly},
+        {"warped front and back", 1, 1, 1, 0, 30, dissolve},
+        {"clip mode 1 has no matte", 1, 1, 1, 1, 30, dissolve},
+        {"warped front over a flat back", 1, 1, 2, 0, 30, dissolve},
+        {"no front and no back", 3, 0, 0, 0, 30,
+         [](double, double, double, double) { return 0.0; }},
+        {"flat front and flat back", 1, 2, 2, 0, 30, flatOverFlat},
+        {"warped back over a flat front", 1, 2, 1, 0, 30, flatOverFlat},
+        {"a flat front through the matte", 2, 2, 0, 1, 25,
+         [](double f, double, double m, double d) { return f * m * (1 - d); }},
+        {"a warped front through its matte over the back", 3, 1, 1, 1, 30,
+         [](double f, double b, double m, double d) {
+             const double e = 1 - d;
+             return e * m * f + (1 - e * m) * b;
+         }},
+        {"the matte alone", 2, 0, 0, 1, 30,
+         [](double, double, double m, double d) { return (1 - d) * m * 255; }},
+        {"a dissolve of -5 is 0", 1, 1, 1, 0, -5, dissolve},
+        {"a dissolve of 150 is 1", 1, 1, 1, 0, 150, dissolve},
+    };
+    // The patch renderer colours its fans from the nearest pixels at their corners, which
+    // differs from bilinear sampling on a detailed picture: it composes flat pictures.
+    const std::vector<uint8_t> flatFront(front.size(), 200), flatBack(front.size(), 60),
+        flatMatte(front.size(), 128);
+    const int saved = _ClrBitPerChnl;
+    for (const Case& c : cases) {
+        r->ClipSelect = c.clip;
+        r->FrontLayerMode = c.front;
+        r->BackLayerMode = c.back;
+        r->MatteLayerMode = c.matte;
+        r->Dissolve->keys.clear(); // not the ramp of a fresh record
+        r->UseDissolveCurves = 1;  // the channel rules the slider
+        ChSetValue(r->Dissolve, c.percent);
+        const double d = std::clamp(c.percent / 100.0, 0.0, 1.0);
+        for (int depth : {8, 12})
+            for (int textured : {1, 0}) {
+                r->TextureRender = textured;
+                ClrSetDepth(depth == 8 ? CLR_8_BITS : CLR_12_BITS, 0); // the patch renderer's
+                const std::vector<uint8_t>& f = textured ? front : flatFront;
+                const std::vector<uint8_t>& b = textured ? back : flatBack;
+                const std::vector<uint8_t>& m = textured ? matte : flatMatte;
+                const double top = depth == 8 ? 1.0 : 4095.0 / 255.0;
+                std::vector<uint8_t> out8(front.size());
+                std::vector<uint16_t> out12(front.size());
+                const int done = depth == 8
+                                     ? MorfRenderOutput(r, 1, f.data(), b.data(), m.data(),
+                                                        out8.data(), nullptr, W, H, 8, 40, 40)
+                                     : MorfRenderOutput(r, 1, Twelve(f).data(), Twelve(b).data(),
+                                                        Twelve(m).data(), out12.data(), nullptr, W,
+                                                        H, 12, 40, 40);
+                EXPECT_EQ(done, 1);
+                double worst = 0;
+                for (size_t i = 0; i < front.size(); ++i) {
+                    const double want = c.want(f[i], b[i], m[i] / 255.0, d) * top;
+                    const double got = depth == 8 ? out8[i] : out12[i] >> 4;
+                    worst = std::max(worst, std::fabs(got - want));
+                }
+                // Measured: at most 1.45 levels at 8 bits (a flat picture rounded, then a blend
+                // rounded), 1.2 12-bit levels at 12.
+                EXPECT_LE(worst, depth == 8 ? 1.6 : 1.6)
+                    << c.what << ", " << depth << " bits, " << (textured ? "textured" : "patches");
+                if (std::getenv("ZINTH_MEASURE"))
+                    std::printf("%s %d %d: %.2f\n", c.what, depth, textured, worst);
+            }
+    }
+    ClrSetDepth(saved == 12 ? CLR_12_BITS : CLR_8_BITS, 0);
+    ExpectGLLeftPlain();
+}
+
+// A mesh folded over itself: the right patch lies mirrored over the left one. The left half of
+// the picture is dark and the right half light, so the overlap shows which patch won: the one
+// with the nearer z, whichever is drawn last, on both paths.
+TEST_F(WarpComposeScreen, WhereAMeshFoldsTheNearerPatchIsDrawn) {
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            for (int c = 0; c < 3; ++c)
+                front[(size_t(y) * W + size_t(x)) * 3 + size_t(c)] = x < W / 2 ? 40 : 210;
+    struct Case {
+        const char* mesh;
+        int level; // of the overlap
+    } cases[] = {{"foldnear", 210}, {"foldfar", 40}};
+    for (const Case& c : cases)
+        for (int textured : {1, 0}) {
+            UseMeshes("halves", c.mesh);
+            r->TextureRender = textured;
+            const std::vector<uint8_t> out = Render(W);
+            // Columns well inside the overlap (from W / 2 to 3 W / 4), away from the fold line.
+            int wrong = 0;
+            for (int y = 4; y < H - 4; ++y)
+                for (int x = W / 2 + 4; x < 3 * W / 4 - 4; ++x)
+                    wrong += std::abs(int(out[(size_t(y) * W + size_t(x)) * 3]) - c.level) > 2;
+            EXPECT_EQ(wrong, 0) << c.mesh << (textured ? " textured" : " patches");
+        }
+}
+
+// The identity mesh's destination mapped by an affine matrix gives OpenCV's warpAffine of the
+// picture by the same matrix.
+TEST_F(WarpComposeScreen, AnAffineMeshWarpsAsWarpAffine) {
+    std::string out;
+    if (testsupport::RunProgram({"/usr/bin/python3", "-c", "import cv2"}, &out))
+        GTEST_SKIP() << "python3-opencv is not installed";
+    UseMeshes("identity", "affine");
+    // Measured: 54.8 dB textured, 39.0 dB patch-rendered.
+    for (auto [textured, least] : {std::pair{1, 50.0}, {0, 37.0}}) {
+        r->TextureRender = textured;
+        Save(Render(40));
+        std::istringstream report(Python("affine"));
+        std::string word;
+        double psnr = 0;
+        report >> word >> psnr;
+        ASSERT_EQ(word, "psnr") << report.str();
+        if (std::getenv("ZINTH_MEASURE")) std::printf("affine %d: %.2f dB\n", textured, psnr);
+        EXPECT_GE(psnr, least) << (textured ? "textured" : "patches");
+    }
+}
+
+// A bent warp against the exact spline mapping (the Coons patches of both meshes, the
+// destination's inverted at every pixel centre): finer grids come nearer, from 10 to 20 to 40
+// steps a patch side.
+TEST_F(WarpSamplingScreen, FinerGridsComeNearerTheSplineMapping) {
+    UseMeshes("identity", "bent");
+    std::vector<double> psnr;
+    for (int steps : {10, 20, 40}) {
+        for (int i : {int(MorfFrontSrc), int(MorfFrontDst)}) {
+            MeshSetPatchDecimation(r->Meshes[i], steps + 1, steps + 1);
+            MeshDecimateAllPatches(r->Meshes[i]);
+        }
+        Save(Render(W));
+        std::istringstream report(Python("spline", "bent"));
+        std::string word;
+        double value = 0;
+        int pixels = 0;
+        report >> word >> value >> word >> pixels;
+        ASSERT_EQ(word, "pixels") << report.str();
+        EXPECT_GT(pixels, W * H / 2);
+        if (std::getenv("ZINTH_MEASURE")) std::printf("spline %d: %.2f dB\n", steps, value);
+        psnr.push_back(value);
+    }
+    // Measured: 50.5, 56.0 and 56.8 dB (the last near the 8-bit picture's own rounding).
+    EXPECT_GE(psnr[0], 47.0);
+    EXPECT_GE(psnr[2], 54.0);
+    EXPECT_LT(psnr[0], psnr[1]);
+    EXPECT_LT(psnr[1], psnr[2]);
+}
+
+// The GL's accumulation buffer and the one in memory average the same jittered samples of the
+// band-limited picture. Mesa's window is sRGB-encoded and its accumulation averages in linear
+// light: there the renderer accumulates in memory unless told otherwise, and the GL's sum, asked
+// for, agrees within one level on nearly every sample (measured: 99.1 % at 4 samples, 98.6 % at
+// 15, up to 52 levels brighter where a jittered edge meets black). Without an accumulation
+// visual the one in memory is used.
+TEST_F(WarpSamplingScreen, TheGLAccumulationAndTheSoftwareOneAgree) {
+    UseMeshes("identity", "curved");
+    GLint bits = 0;
+    glGetIntegerv(GL_ACCUM_RED_BITS, &bits);
+    if (bits == 0) GTEST_SKIP() << "the test window's visual has no accumulation buffer";
+    const bool encoded = ColourBufferIsSrgb();
+    r->KernelWidth = 1;
+    for (int samples : {4, 15}) {
+        r->Samples = samples;
+        GraphicsAcbuf = 0;
+        const std::vector<uint8_t> software = Render(40);
+        EXPECT_EQ(MorfAccumulationUsed, 1);
+        GraphicsAcbuf = 1;
+        const std::vector<uint8_t> chosen = Render(40);
+        EXPECT_EQ(MorfAccumulationUsed, encoded ? 1 : 2);
+        EXPECT_LE(Compare(chosen, software).first, 1) << samples << " samples";
+        MorfAccumulateEncoded = 1;
+        const std::vector<uint8_t> hardware = Render(40);
+        MorfAccumulateEncoded = 0;
+        EXPECT_EQ(MorfAccumulationUsed, 2);
+        ExpectGLLeftPlain();
+        const auto [worst, within] = Compare(hardware, software);
+        if (std::getenv("ZINTH_MEASURE"))
+            std::printf("accumulation %d: worst %d within1 %.4f\n", samples, worst, within);
+        EXPECT_GE(within, encoded ? 0.98 : 1.0) << samples << " samples";
+    }
+}
+
+// Field mode: the rows of the second field show the mesh half a frame later (the destination
+// keyed to move 10 pixels a frame), the dominant field's rows the frame itself.
+TEST_F(WarpSamplingScreen, FieldsAreRenderedHalfAFrameApartAndInterlaced) {
+    UseMeshes("identity", "identity");
+    r->UpdateMode = 1;
+    Channel* x = r->Groups[MorfFrontDst].translateX;
+    ASSERT_NE(x, nullptr);
+    ChSetValue(x, 0);
+    ChKey(x, 1, 1);
+    ChSetValue(x, 10);
+    ChKey(x, 2, 1);
+    EXPECT_NEAR(ChGetInterpolatedValue(x, 1.5f), 5, 1);
+    auto frameAt = [&](float frame) {
+        std::vector<uint8_t> out(front.size());
+        EXPECT_EQ(MorfRenderOutput(r, frame, front.data(), nullptr, nullptr, out.data(), nullptr, W,
+                                   H, 8, 40, 40),
+                  1);
+        return out;
+    };
+    const std::vector<uint8_t> first = frameAt(1), later = frameAt(1.5f);
+    EXPECT_GT(Compare(first, later).first, 20) << "the mesh moves";
+    r->FieldMode = 1;
+    const std::vector<uint8_t> fields = frameAt(1);
+    const int dominant = IP_DominantField();
+    const size_t row = size_t(W) * 3;
+    for (int y = 0; y < H; ++y) {
+        const int field = (H - 1 - y) % 2 == 0 ? 1 : 2;
+        const std::vector<uint8_t>& want = field == dominant ? first : later;
+        EXPECT_TRUE(std::equal(fields.begin() + long(y * row), fields.begin() + long((y + 1) * row),
+                               want.begin() + long(y * row)))
+            << "row " << y << " of field " << field;
+    }
+    EXPECT_NEAR(ChGetCurrentValue(x), 0, 1e-4) << "the page is left at its frame";
+}
+
+// A frame beyond the largest texture is patch-rendered whatever TextureRender says.
+TEST_F(WarpComposeScreen, AFrameBeyondTheLargestTextureIsPatchRendered) {
+    const int savedWidth = MorfMaxTextureWidth;
+    r->TextureRender = 1;
+    EXPECT_EQ(MorfOutputTextured(r, W, H), 1);
+    MorfMaxTextureWidth = W / 2;
+    EXPECT_EQ(MorfOutputTextured(r, W, H), 0);
+    UseMeshes("identity", "curved");
+    const std::vector<uint8_t> limited = Render(40);
+    MorfMaxTextureWidth = savedWidth;
+    r->TextureRender = 0;
+    EXPECT_EQ(Compare(limited, Render(40)).first, 0);
+}
+
+// Scrubbing the textured result back to a frame already seen loads its texture from the cache:
+// no framestore read and no texture image built.
+TEST_F(WarpComposeScreen, ScrubbingBackLoadsTexturesFromTheCache) {
+    UseMeshes("identity", "curved");
+    const MorfFrameReader savedReader = MorfReadFrame;
+    std::vector<uint8_t> memory(size_t(8) << 20);
+    MorfSetTextureCacheMemory(memory.data(), memory.size());
+    static int reads;
+    reads = 0;
+    static const std::vector<uint8_t>* picture;
+    picture = &front;
+    MorfReadFrame = [](int32_t, void* buffer) {
+        ++reads;
+        std::memcpy(buffer, picture->data(), picture->size());
+    };
+    std::vector<ClipFrameRecord> table(3);
+    for (int i = 0; i < 3; ++i)
+        table[size_t(i)].No = 500 + i;
+    ClipRecord clip{};
+    clip.Frames = 3;
+    clip.table = table.data();
+    r->DisplayMode = MorfShowResultMode;
+    r->TextureInteract = 1;
+    std::vector<uint8_t> buffer(front.size());
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    MorfTexParam p{};
+    MorfPassTextureSize(r, W, H, 0, &p);
+    MorfPrepareTextureCache(p, 8);
+    auto show = [&](int frame) {
+        MorfReadPlanned(r, MorfPlanSources(r, frame, &clip, nullptr, nullptr, 0), buffer.data(),
+                        nullptr, nullptr, 1);
+        MorfInteractivePass(r, 0, buffer.data(), nullptr, nullptr, W, H, 8, identity);
+    };
+    show(1);
+    show(2);
+    const int builds = MorfTextureBuilds, loads = MorfTextureCacheLoads;
+    EXPECT_EQ(reads, 2);
+    show(1);
+    EXPECT_EQ(reads, 2) << "no framestore read";
+    EXPECT_EQ(MorfTextureBuilds, builds) << "no texture image built";
+    EXPECT_EQ(MorfTextureCacheLoads, loads + 1);
+    // A new texture size lays the cache out again: the frame is read and built once more.
+    MorfTexParam half = p;
+    half.TexWidth /= 2;
+    EXPECT_EQ(MorfPrepareTextureCache(half, 8), 1);
+    EXPECT_EQ(MorfPrepareTextureCache(half, 8), 0);
+    MorfSetTextureCacheMemory(nullptr, 0);
+    MorfReadFrame = savedReader;
+    ExpectGLLeftPlain();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "morph/morfsources.h"
 
 #include "frames/frameio.h"
+#include "morph/morftexture.h"
 #include "reels/reels.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 MorfFrameReader MorfReadFrame = [](int32_t frame, void* buffer) { ReadFrame(frame, buffer); };
 int32_t MorfCurrentFront = -1, MorfCurrentBack = -1, MorfCurrentMatte = -1;
 int MorfReadCount = 0;
+int32_t MorfFrameFront = -1, MorfFrameBack = -1, MorfFrameMatte = -1;
 
 int32_t MorfSourceFrame(const ClipRecord* clip, int frame, int slip) {
     if (!clip || clip->Frames <= 0 || !clip->table) return -1;
@@ -61,18 +63,33 @@ int ReadRole(int32_t frame, int32_t* current, void* buffer) {
 } // namespace
 
 int MorfReadPlanned(MorfRecord* r, const MorfSourcePlan& plan, void* front, void* back,
-                    void* matte) {
+                    void* matte, int fromCache) {
     if (!r) return 0;
+    const bool needFront = plan.NeedFront || plan.NeedFrontMatte;
+    const bool needMatte = plan.NeedMatte || plan.NeedFrontMatte;
+    MorfFrameFront = needFront ? plan.FrontFrameNumber : -1;
+    MorfFrameBack = plan.NeedBack ? plan.BackFrameNumber : -1;
+    MorfFrameMatte = needMatte ? plan.MatteFrameNumber : -1;
+    // A cached texture image stands for the read: the buffer keeps what it held.
+    const bool frontCached =
+        fromCache && r->FrontLayerMode == MorfLayerWarped && MorfFrameFront >= 0 &&
+        MorfCacheFind(MorfFrameFront, plan.NeedFrontMatte ? MorfFrameMatte : MorfFrameFront);
+    const bool backCached = fromCache && r->BackLayerMode == MorfLayerWarped &&
+                            MorfFrameBack >= 0 && MorfCacheFind(MorfFrameBack, MorfFrameBack);
     int read = 0;
-    if (plan.NeedFront || plan.NeedFrontMatte) {
+    if (frontCached) {
+        r->FrontTextureLoaded = r->FrontMatteTextureLoaded = 0;
+    } else if (needFront) {
         if (ReadRole(plan.FrontFrameNumber, &MorfCurrentFront, front))
             read = 1, r->FrontTextureLoaded = r->FrontMatteTextureLoaded = 0;
     }
-    if (plan.NeedMatte || plan.NeedFrontMatte) {
+    if (needMatte && !frontCached) { // a warped front carries the matte in its texture
         if (ReadRole(plan.MatteFrameNumber, &MorfCurrentMatte, matte))
             read = 1, r->MatteTextureLoaded = r->FrontMatteTextureLoaded = 0;
     }
-    if (plan.NeedBack) {
+    if (backCached) {
+        r->BackTextureLoaded = 0;
+    } else if (plan.NeedBack) {
         if (ReadRole(plan.BackFrameNumber, &MorfCurrentBack, back))
             read = 1, r->BackTextureLoaded = 0;
     }
@@ -81,6 +98,7 @@ int MorfReadPlanned(MorfRecord* r, const MorfSourcePlan& plan, void* front, void
 
 void MorfForgetSources() {
     MorfCurrentFront = MorfCurrentBack = MorfCurrentMatte = -1;
+    MorfFrameFront = MorfFrameBack = MorfFrameMatte = -1;
 }
 
 float MorfDissolveFraction(float percent) {
@@ -101,8 +119,6 @@ void MorfComposeFlat(const MorfRecord* r, float dissolve, const void* front, con
         (r->ClipSelect == 2 || r->ClipSelect == 3) && r->MatteLayerMode != 0 && matte;
     const bool backOn = (r->ClipSelect == 1 || r->ClipSelect == 3) && back;
     const bool flatFront = r->FrontLayerMode == MorfLayerFlat && front;
-    // A warped front is drawn over this picture by 1 - d, so the flat back under it takes d.
-    const bool warpedFront = r->FrontLayerMode == MorfLayerWarped && front;
     const bool flatBack = backOn && r->BackLayerMode == MorfLayerFlat;
     const double top = depth == 8 ? 255.0 : 4095.0;
     const size_t samples = size_t(pixels) * 3;
@@ -116,12 +132,11 @@ void MorfComposeFlat(const MorfRecord* r, float dissolve, const void* front, con
             const double m = matteOn ? get(matte, i) / top : 1.0;
             picture = get(front, i) * m * (1.0 - d);
         }
-        // The flat back goes over by d whether the GL has the blend-colour extension or not, so
-        // that the picture does not depend on the extension list; with no front it is written as
-        // it is.
+        // The flat back goes over a flat front by d whether the GL has the blend-colour extension
+        // or not, so that the picture does not depend on the extension list; under a warped
+        // front (blended over it by 1 - d) or with no front it is written as it is.
         if (flatBack)
-            picture =
-                flatFront || warpedFront ? d * get(back, i) + (1.0 - d) * picture : get(back, i);
+            picture = flatFront ? d * get(back, i) + (1.0 - d) * picture : get(back, i);
         const double v = std::clamp(std::floor(picture + 0.5), 0.0, top);
         if (depth == 8)
             static_cast<uint8_t*>(out)[i] = uint8_t(v);

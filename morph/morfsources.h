@@ -28,8 +28,13 @@ extern MorfFrameReader MorfReadFrame;
 extern int32_t MorfCurrentFront, MorfCurrentBack, MorfCurrentMatte;
 extern int MorfReadCount;
 // Reads what the plan needs and is stale into front, back and matte; 1 when anything was read.
+// With fromCache (the textured result shown interactively) a warped front or back whose texture
+// image the cache holds is not read: the texture is loaded from the cached image.
 int MorfReadPlanned(MorfRecord* r, const MorfSourcePlan& plan, void* front, void* back,
-                    void* matte);
+                    void* matte, int fromCache = 0);
+// The framestore frames the page's layers stand for at the current frame, read into the buffers
+// or found in the texture cache (-1 none): the keys of the textures made of them.
+extern int32_t MorfFrameFront, MorfFrameBack, MorfFrameMatte;
 // Forgets what the buffers hold (entry, a partition change).
 void MorfForgetSources();
 
@@ -37,8 +42,9 @@ void MorfForgetSources();
 float MorfDissolveFraction(float percent);
 // Composes the unwarped layers of the record into out (three channels a pixel, depth 8 or 12
 // bits: bytes, or 16-bit words holding the level x 16): a flat front times 1 - d (times the
-// matte when the matte is on), a flat back blended over it by d (by d also under a warped front,
-// which the renderer adds by 1 - d), no front and no back black. Warped layers are the
+// matte when the matte is on), a flat back blended over it by d, a flat back under a warped
+// front (which the renderer blends over it by 1 - d) or alone as it is, no front and no back
+// black. Warped layers are the
 // renderer's and are not drawn here. Depths other than 8 and 12 end the
 // program: no caller may ask for them.
 void MorfComposeFlat(const MorfRecord* r, float dissolve, const void* front, const void* back,

@@ -107,6 +107,7 @@ TEST_F(MorfSourcesTest, FlatLayersComposeAsThePassDoesAtBothDepths) {
         {"flat front and flat back", 1, 2, 2, 0, 0.3f, 0.3 * b + 0.7 * 0.7 * f},
         {"no front and no back", 3, 0, 0, 0, 0.3f, 0},
         {"flat back alone", 1, 0, 2, 0, 0.3f, b},
+        {"a flat back under a warped front is written as it is", 1, 1, 2, 0, 0.3f, b},
         {"the matte of mode 2 scales the front", 2, 2, 0, 1, 0.25f, f * (m / 255) * 0.75},
         {"mode 1 has no matte", 1, 2, 0, 1, 0.25f, f * 0.75},
         {"a dissolve below 0 is 0", 0, 2, 0, 0, -0.05f, f},

@@ -1,0 +1,555 @@
+// The video-tape archiving device: positions on the tape from its origin timecode, data segments
+// through the video-tape coder, video segments cached and moved in runs. See videotapedevice.h.
+#include "clipmgt/videotapedevice.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+#include "archive/archivehooks.h"
+#include "archive/devicedata.h"
+#include "archive/filedevice.h"
+#include "archive/slate.h"
+#include "base/message.h"
+#include "frame/framesdepth.h"
+#include "frames/frameio.h"
+#include "frames/framesinit.h"
+#include "framestore/framerefs.h"
+#include "framestore/storage.h"
+#include "menu/cursor.h"
+#include "menu/menu.h"
+#include "reels/reels.h"
+#include "reels/roles.h"
+#include "video/vtr.h"
+#include "video/vtrcapture.h"
+#include "video/vtrpage.h"
+#include "video/vtrtimecode.h"
+
+int VideoTapeDevice::initialTimecodeH = 0, VideoTapeDevice::initialTimecodeM = 0;
+int VideoTapeDevice::initialTimecodeS = 0, VideoTapeDevice::initialTimecodeF = 0;
+int VideoTapeDevice::savedStopOnExit_ = 1;
+
+namespace {
+
+constexpr int kTempReel = 17;
+constexpr unsigned long kArea2 = 5400;
+constexpr int kTries = 3;
+constexpr unsigned long kGrabGap = 301;
+constexpr int kBlackFrame = 9;
+
+void PushVtr() {
+    VtrStart();
+    PushMenuByName("ClipMgtVtrDevice");
+    MenuDisplay();
+    MessageReDisplay();
+    CursorChange(0);
+    VtrVideoIdle();
+}
+
+void PopVtr() {
+    PushMenu(-1);
+    MenuDisplay();
+    MessageReDisplay();
+    VtrEnd();
+    CursorChange(0);
+}
+
+// The timecode `frames` on from the origin.
+void At(unsigned long frames, int* h, int* m, int* s, int* f) {
+    VtrTimeCodeAdd(h, m, s, f, VideoTapeDevice::initialTimecodeH, VideoTapeDevice::initialTimecodeM,
+                   VideoTapeDevice::initialTimecodeS, VideoTapeDevice::initialTimecodeF, 0, 0, 0,
+                   int(frames));
+}
+
+void SetGroup(VtrTimecodeGroup& g, int h, int m, int s, int f) {
+    int v[4] = {h, m, s, f};
+    for (int i = 0; i < 4; ++i) {
+        g.f[i].value = v[i];
+        MenuUpdate(&g.f[i], 1);
+    }
+}
+
+// The VTR page's record range: in at the timecode, out `count` frames later.
+void DisplayTimecodes(int h, int m, int s, int f, long count) {
+    SetGroup(VtrRecIn, h, m, s, f);
+    int oh, om, os, of;
+    VtrTimeCodeAdd(&oh, &om, &os, &of, h, m, s, f, 0, 0, 0, int(count));
+    SetGroup(VtrRecOut, oh, om, os, of);
+    int dh, dm, ds, df;
+    VtrTimeCodeAdd(&dh, &dm, &ds, &df, 0, 0, 0, 0, 0, 0, 0, int(count));
+    SetGroup(VtrRecDur, dh, dm, ds, df);
+}
+
+// A temporary clip on reel 17, made the destination.
+ClipRecord* TempClip() {
+    DestinationReel = kTempReel;
+    return ReelAllocateClip(kTempReel, 0, -1);
+}
+
+void DeleteClip(ClipRecord* clip) {
+    short reel, pos;
+    if (clip && ReelFindClip(clip, &reel, &pos)) ClipDelete(reel, pos);
+}
+
+// Appends an entry holding the frame; the clip owns one reference of it.
+void Append(ClipRecord* clip, int frame) {
+    ClipAllocateFrames(clip, 1);
+    ClipFramePtr->No = frame;
+}
+
+// Appends an entry holding the frame with one more reference.
+void AppendShared(ClipRecord* clip, int frame) {
+    if (frame > kBlackFrame) incFrameRef(frame);
+    Append(clip, frame);
+}
+
+const char* const kDumpTexts[] = {"USER ABORTED.", "VTR ABORTED.", "DUPLICATED FRAMES."};
+const char* const kCaptureTexts[] = {"USER ABORTED.", "VTR ABORTED.", "DROPPED FRAMES."};
+
+// The device error of a failed transfer, "<what> USER ABORTED." and so on by the VTR result;
+// the error value.
+long TransferError(int code, const char* what, const char* const* texts, int result) {
+    if (result >= 1 && result <= 3)
+        ArchivingDevice::setError(code, "%s %s", what, texts[result - 1]);
+    else
+        ArchivingDevice::setError(code, "%s", "");
+    return long(ARCH_FAIL);
+}
+
+long DumpError(const char* what, int result) {
+    return TransferError(ERROR_WRITE, what, kDumpTexts, result);
+}
+
+long CaptureError(const char* what, int result) {
+    return TransferError(ERROR_READ, what, kCaptureTexts, result);
+}
+
+// Sets the device error; the error value.
+long Fail(int code, const char* text) {
+    ArchivingDevice::setError(code, "%s", text);
+    return long(ARCH_FAIL);
+}
+
+} // namespace
+
+VideoTapeDevice* VideoTapeDevice::open() {
+    const char* name = VtrGetName();
+    if (!name) {
+        setError(ERROR_NO_DEVICE, "NO CURRENT VTR.");
+        return nullptr;
+    }
+    savedStopOnExit_ = VtrStopOnExit;
+    VtrStopOnExit = 0;
+    PushVtr();
+    bool popped = false;
+    auto fail = [&](int code, const char* text) -> VideoTapeDevice* {
+        if (!popped) PopVtr();
+        VtrStopOnExit = savedStopOnExit_;
+        setError(code, "%s", text);
+        return nullptr;
+    };
+    archiveAuxMessage("Accessing %s.", name);
+    archiveAuxMessage("Rewinding to beginning of archives.");
+    VtrRewind();
+    if (!VtrAwaitStatus(0x20, 0, 1)) return fail(ERROR_ABORTED, "ABORTED.");
+    VtrPlay();
+    VtrPlay();
+    if (!VtrAwaitStatus(4, 4, 0)) return fail(ERROR_ABORTED, "ABORTED.");
+    VtrLocationRequest(1);
+    VtrPause();
+    int h, m, s, f;
+    VtrTimeCodeAdd(&h, &m, &s, &f, VtrHours, VtrMinutes, VtrSeconds, VtrFrames, 0, 1, 25, 0);
+    initialTimecodeH = h;
+    initialTimecodeM = m;
+    initialTimecodeS = initialTimecodeF = 0;
+    archiveAuxMessage("%s", "");
+    PopVtr();
+    popped = true;
+    VideoTapeDevice* device = nullptr;
+    try {
+        device = new VideoTapeDevice(name, getCurrentPartitionManager(), FrameWidth, FrameHeight,
+                                     FramesDepthToMemoryBytes(FrameDepth));
+    } catch (const std::exception&) {
+        return fail(ERROR_NO_MEMORY, "NO MEMORY FOR THE VTR DEVICE.");
+    }
+    setError(ERROR_NONE);
+    return device;
+}
+
+VideoTapeDevice::VideoTapeDevice(const char* name, libio::PartitionManager* partition, int width,
+                                 int height, int bytesPerPixel)
+    : ArchivingDevice(name, partition, 0, nullptr), coder_(width, height, bytesPerPixel) {}
+
+VideoTapeDevice::~VideoTapeDevice() {
+    VtrStopOnExit = savedStopOnExit_;
+    setError(ERROR_NONE);
+}
+
+unsigned long VideoTapeDevice::format(long frames) {
+    if (frames < 9001) return (unsigned long)Fail(ERROR_FORMAT, "VTR ARCHIVE TOO SHORT.");
+    setError(ERROR_NONE);
+    return (unsigned long)(frames - 9000);
+}
+
+unsigned long VideoTapeDevice::seek(Areas area, unsigned long position, IOTypes) {
+    setError(ERROR_NONE);
+    if (position == ARCH_NO_POSITION) return 0;
+    if (area == AREA_SEGMENTS) position += kArea2;
+    curArea_ = area;
+    curPos_ = position;
+    return position;
+}
+
+long VideoTapeDevice::getDataSegSize(unsigned bytes) const {
+    return 3 * coder_.copyFrames(bytes);
+}
+
+long VideoTapeDevice::getAudioSegSize(long, unsigned bytes, AudioEncodingTypes) const {
+    return getDataSegSize(bytes + 4);
+}
+
+PoString VideoTapeDevice::getSegLocation(unsigned long firstBlock, unsigned long blocks) const {
+    if (blocks == 0) return PoString("");
+    int h, m, s, f;
+    At(kArea2 + firstBlock, &h, &m, &s, &f);
+    const long count = long(blocks) - 5;
+    char text[64];
+    std::snprintf(text, sizeof text, "At %02d:%02d:%02d:%02d - %ld frame%s", h, m, s, f, count,
+                  count == 1 ? "" : "s");
+    return PoString(text);
+}
+
+int VideoTapeDevice::dump(unsigned long position, long frames) {
+    int h, m, s, f;
+    At(position, &h, &m, &s, &f);
+    int result = 2;
+    for (int t = 0; t < kTries && result != 0 && result != 1; ++t) {
+        DisplayTimecodes(h, m, s, f, frames);
+        VtrPlayIn.hours().value = h;
+        VtrPlayIn.minutes().value = m;
+        VtrPlayIn.seconds().value = s;
+        VtrPlayIn.frames().value = f;
+        result = VtrDump(int(frames));
+    }
+    return result;
+}
+
+int VideoTapeDevice::capture(unsigned long position, long frames, bool intoClip,
+                             ClipRecord** clip) {
+    int h, m, s, f;
+    At(position, &h, &m, &s, &f);
+    int result = 2;
+    ClipRecord* got = nullptr;
+    for (int t = 0; t < kTries && result != 0 && result != 1; ++t) {
+        // A new clip's partial capture goes before the next try makes another.
+        if (!intoClip && got) DeleteClip(got);
+        got = nullptr;
+        DisplayTimecodes(h, m, s, f, frames);
+        if (!intoClip) {
+            DestinationReel = kTempReel;
+            DestinationClip = -1;
+        }
+        got = VtrCapture(h, m, s, f, int(frames), intoClip ? 0 : 1);
+        result = VtrCaptureStatus;
+    }
+    if (clip) *clip = got;
+    return result;
+}
+
+long VideoTapeDevice::getSlateSegDevData(Slate** slates, long n, DeviceData*& data) {
+    data = archiveSlateDevData(slates, n);
+    setError(ERROR_NONE);
+    return getSlateSegSize(n);
+}
+
+long VideoTapeDevice::writeSlateSeg(Slate** slates, long n) {
+    if (n == 0) return 0;
+    ClipRecord* clip = TempClip();
+    for (long i = 0; i < n; ++i) {
+        Slate* s = slates[i];
+        if (!s || s->getType() != Slate::TYPE_FRAMES) continue;
+        s->genSlateFrame(1);
+        if (s->getSlateFrame() >= 0) AppendShared(clip, int(s->getSlateFrame()));
+    }
+    const long k = clip->Frames;
+    PushVtr();
+    archiveAuxMessage("Dumping slate segment.");
+    const int result = k > 0 ? dump(curPos_, k) : 0;
+    PopVtr();
+    DeleteClip(clip);
+    if (result) return DumpError("SLATE SEGMENT DUMP", result);
+    archiveAuxMessage("%s", "");
+    curPos_ += (unsigned long)(k + 150);
+    setError(ERROR_NONE);
+    return long(curPos_);
+}
+
+long VideoTapeDevice::readSlateSeg(Slate** slates, long n, DeviceData* data) {
+    if (n == 0) return 0;
+    if (!archiveSlatesOfDevData(slates, n, data)) return Fail(ERROR_READ, "SLATE TABLE DAMAGED.");
+    long k = 0;
+    for (long i = 0; i < n; ++i)
+        k += slates[i]->getType() == Slate::TYPE_FRAMES;
+    ClipRecord* clip = nullptr;
+    if (k > 0) {
+        PushVtr();
+        archiveAuxMessage("Capturing slate segment.");
+        const int result = capture(curPos_, k, false, &clip);
+        PopVtr();
+        if (result) {
+            if (clip && clip->Frames > 0) DeleteClip(clip);
+            return CaptureError("SLATE SEGMENT CAPTURE", result);
+        }
+        long j = 0;
+        for (long i = 0; i < n && clip; ++i) {
+            if (slates[i]->getType() != Slate::TYPE_FRAMES || j >= clip->Frames) continue;
+            const int frame = clip->table[j++].No;
+            incFrameRef(frame);
+            slates[i]->setSlateFrame(frame);
+        }
+        DeleteClip(clip);
+    }
+    archiveAuxMessage("%s", "");
+    curPos_ += (unsigned long)(k + 150);
+    setError(ERROR_NONE);
+    return long(curPos_);
+}
+
+long VideoTapeDevice::writeDataSeg(void* buffer, unsigned bytes) {
+    if (bytes == 0) return 0;
+    addDataSegTrail(buffer, bytes);
+    archiveAuxMessage("Encoding data segment.");
+    ClipRecord* clip = TempClip();
+    bool full = false;
+    coder_.writeCopy(buffer, bytes, [&](const uint8_t* frame) {
+        if (full) return;
+        const int no = allocFreeFrame();
+        if (no < 0) {
+            full = true;
+            return;
+        }
+        WriteFrame(no, const_cast<uint8_t*>(frame));
+        Append(clip, no);
+    });
+    if (full) {
+        DeleteClip(clip);
+        return Fail(ERROR_NO_SPACE, "NO FREE FRAMES FOR THE DATA SEGMENT.");
+    }
+    const long c = clip->Frames;
+    for (int copy = 1; copy < 3; ++copy)
+        for (long i = 0; i < c; ++i)
+            AppendShared(clip, clip->table[i].No);
+    PushVtr();
+    archiveAuxMessage("Dumping data segment copies.");
+    const int result = dump(curPos_, 3 * c);
+    PopVtr();
+    DeleteClip(clip);
+    if (result) return DumpError("DATA SEGMENT DUMP", result);
+    archiveAuxMessage("%s", "");
+    curPos_ += (unsigned long)(3 * c);
+    setError(ERROR_NONE);
+    return long(curPos_);
+}
+
+long VideoTapeDevice::readDataSeg(void* buffer, unsigned bytes) {
+    if (bytes == 0) return 0;
+    const long copy = coder_.copyFrames(bytes);
+    const long c = copy - 150; // what is captured of a copy: up to its last 150 blank frames
+    unsigned long t = curPos_;
+    bool decoded = false;
+    for (int n = 1; n <= 3 && !decoded; ++n, t += (unsigned long)copy) {
+        for (int attempt = 0; attempt < kTries && !decoded; ++attempt) {
+            PushVtr();
+            archiveAuxMessage("Capturing data segment copy %d.", n);
+            ClipRecord* clip = nullptr;
+            const int result = capture(t, c, false, &clip);
+            PopVtr();
+            if (result) {
+                if (clip && clip->Frames > 0) DeleteClip(clip);
+                CaptureError("DATA SEGMENT CAPTURE", result);
+                return long(ARCH_FAIL);
+            }
+            archiveAuxMessage("Decoding data segment.");
+            long next = 0;
+            // The source ends with the captured clip: a short capture fails, never reads past.
+            auto source = [&](uint8_t* frame) {
+                if (!clip || next >= clip->Frames) return false;
+                ReadFrame(clip->table[next++].No, frame);
+                return true;
+            };
+            decoded = coder_.readCopy(buffer, bytes, source);
+            DeleteClip(clip);
+        }
+    }
+    if (!decoded) return Fail(ERROR_READ, "CANNOT DECODE DATA SEGMENT.");
+    archiveAuxMessage("%s", "");
+    curPos_ += (unsigned long)(3 * copy);
+    setError(ERROR_NONE);
+    return long(curPos_);
+}
+
+long VideoTapeDevice::writeVideoSeg(long* frames, long n, VideoEncodingTypes encoding, Slate*,
+                                    DeviceData*& data) {
+    auto* record = new DeviceDataVideo();
+    record->ref();
+    record->setEncoding(encoding);
+    record->setNbTable(frames, n);
+    record->setIdTable(1);
+    data = record;
+    if (n == 0) return 0;
+    record->ref();
+    if (addSegCacheEntry((unsigned long)getVideoSegSize(n, encoding), record) == ARCH_FAIL) {
+        record->unref();
+        return Fail(ERROR_WRITE, "TOO MANY SEGMENTS FOR ONE PASS.");
+    }
+    curPos_ += (unsigned long)getVideoSegSize(n, encoding);
+    setError(ERROR_NONE);
+    return long(curPos_);
+}
+
+long VideoTapeDevice::readVideoSeg(long* frames, long n, DeviceData* data) {
+    if (n == 0) return 0;
+    auto* recorded = dynamic_cast<DeviceDataVideo*>(data);
+    if (!recorded || recorded->getNbFrames() < n)
+        return Fail(ERROR_READ, "VIDEO SEGMENT RECORD DAMAGED.");
+    // Capture list: -1 where the capture goes to the discard frame.
+    std::vector<long> list(size_t(n), -1);
+    for (long i = 0; i < n; ++i) {
+        const long present = recorded->getTaggedFrameNb(i);
+        if (present >= 0) {
+            incFrameRef(int(present));
+            frames[i] = present;
+            continue;
+        }
+        const int fresh = allocFreeFrame();
+        if (fresh < 0) {
+            for (long j = 0; j < i; ++j)
+                decFrameRef(int(frames[j]));
+            return Fail(ERROR_NO_SPACE, "NO FREE FRAMES FOR THE VIDEO SEGMENT.");
+        }
+        recorded->tagFrameNb(fresh, i);
+        frames[i] = list[size_t(i)] = fresh;
+    }
+    auto* entry = new DeviceDataVideo();
+    entry->ref();
+    entry->setNbTable(list.data(), n);
+    if (addSegCacheEntry((unsigned long)getVideoSegSize(n, VIDEO_ENCODING_RAW), entry) ==
+        ARCH_FAIL) {
+        entry->unref();
+        return Fail(ERROR_READ, "TOO MANY SEGMENTS FOR ONE PASS.");
+    }
+    curPos_ += (unsigned long)getVideoSegSize(n, VIDEO_ENCODING_RAW);
+    setError(ERROR_NONE);
+    return long(curPos_);
+}
+
+long VideoTapeDevice::writeAudioSeg(PoString audioFile, long*, long n, unsigned bytes,
+                                    AudioEncodingTypes encoding, Slate*, DeviceData*& data) {
+    auto* record = new DeviceDataAudio();
+    record->ref();
+    record->setEncoding(encoding);
+    data = record;
+    if (bytes != 0 && n == 0 && !*audioFile.text()) return 0;
+    // The audio of a clip travels as its AIFF file, made by the audio transfer; without it
+    // there is nothing to record.
+    return Fail(ERROR_WRITE, "AUDIO SEGMENTS NEED THE AUDIO TRANSFER.");
+}
+
+long VideoTapeDevice::readAudioSeg(PoString&, long*, long n, DeviceData*) {
+    if (n == 0) return 0;
+    return Fail(ERROR_READ, "AUDIO SEGMENTS NEED THE AUDIO TRANSFER.");
+}
+
+std::vector<VideoTapeDevice::Run>
+VideoTapeDevice::planRuns(const std::vector<SegCacheEntry>& sorted, bool grab) {
+    std::vector<Run> runs;
+    unsigned long end = 0;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        const SegCacheEntry& e = sorted[i];
+        const bool joins =
+            !runs.empty() && e.pos >= end && (grab ? e.pos - end < kGrabGap : e.pos == end);
+        if (!joins) {
+            runs.push_back(Run{e.pos, {}, {}});
+            runs.back().gaps.push_back(0);
+        } else {
+            runs.back().gaps.push_back(e.pos - end);
+        }
+        runs.back().entries.push_back(i);
+        end = e.pos + e.blocks;
+    }
+    return runs;
+}
+
+int VideoTapeDevice::flushSegCache() {
+    std::vector<SegCacheEntry> sorted = cache_;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const SegCacheEntry& a, const SegCacheEntry& b) { return a.pos < b.pos; });
+    for (const Run& run : planRuns(sorted, false)) {
+        ClipRecord* clip = TempClip();
+        for (size_t i : run.entries) {
+            const DeviceData* d = sorted[i].data;
+            for (long k = 0; k < d->getNbFrames(); ++k)
+                AppendShared(clip, int(d->getNbTable()[k]));
+            for (int k = 0; k < 5; ++k)
+                Append(clip, kBlackFrame);
+        }
+        PushVtr();
+        archiveAuxMessage("Dumping video segment.");
+        const int result = dump(run.pos, clip->Frames);
+        PopVtr();
+        DeleteClip(clip);
+        if (result) {
+            resetSegCache();
+            DumpError("VIDEO SEGMENT DUMP", result);
+            return -1;
+        }
+    }
+    archiveAuxMessage("%s", "");
+    resetSegCache();
+    setError(ERROR_NONE);
+    return 0;
+}
+
+int VideoTapeDevice::grabSegCache() {
+    if (cache_.empty()) return 0;
+    std::vector<SegCacheEntry> sorted = cache_;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const SegCacheEntry& a, const SegCacheEntry& b) { return a.pos < b.pos; });
+    // The discard frame: taken for the grab and given back after it, so that it belongs to no
+    // clip and is never one of the reserved black frames.
+    const int discard = allocFreeFrame();
+    if (discard < 0) {
+        resetSegCache();
+        return Fail(ERROR_NO_SPACE, "NO FREE FRAME TO GRAB INTO.");
+    }
+    PushVtr();
+    int failed = 0;
+    std::vector<Run> runs = planRuns(sorted, true);
+    for (size_t r = 0; r < runs.size() && !failed; ++r) {
+        const Run& run = runs[r];
+        ClipRecord* clip = TempClip();
+        for (size_t j = 0; j < run.entries.size(); ++j) {
+            for (unsigned long g = 0; g < run.gaps[j]; ++g)
+                AppendShared(clip, discard);
+            const DeviceData* d = sorted[run.entries[j]].data;
+            for (long k = 0; k < d->getNbFrames(); ++k) {
+                const long no = d->getNbTable()[k];
+                AppendShared(clip, no >= 0 ? int(no) : discard);
+            }
+            for (int k = 0; k < 5; ++k)
+                AppendShared(clip, discard);
+        }
+        archiveAuxMessage("Capturing video segment.");
+        const int result = capture(run.pos, clip->Frames, true, nullptr);
+        DeleteClip(clip);
+        archiveAuxMessage("%s", "");
+        if (result) failed = result;
+    }
+    PopVtr();
+    resetSegCache();
+    decFrameRef(discard);
+    if (failed) return CaptureError("VIDEO SEGMENT CAPTURE", failed);
+    setError(ERROR_NONE);
+    return 0;
+}

@@ -1,0 +1,142 @@
+// The video-tape device's arithmetic: the frames its segments take, the areas, the location
+// texts, and how cached video segments group into transfers.
+#include "clipmgt/videotapedevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "archive/devicedata.h"
+#include "clipmgt/clipmgtactions.h"
+#include "clipmgt/clipmgtcontext.h"
+#include "frames/framesinit.h"
+#include "video/videosettings.h"
+
+namespace {
+
+TEST(VideoTapeDevice, SegmentSizesInFrames) {
+    VideoTapeDevice device("VTR", nullptr, 720, 486, 3);
+    struct {
+        unsigned bytes;
+        long frames;
+    } table[] = {{2048, 507}, {321996, 507}, {321997, 543}, {1, 507}};
+    for (auto& c : table)
+        EXPECT_EQ(device.getDataSegSize(c.bytes), c.frames) << c.bytes;
+    // An audio segment is a data segment of its bytes and the trail.
+    EXPECT_EQ(device.getAudioSegSize(3, 321992, AUDIO_ENCODING_AIFF), 507);
+    EXPECT_EQ(device.getAudioSegSize(3, 321993, AUDIO_ENCODING_AIFF), 543);
+    EXPECT_EQ(device.getSlateSegSize(4), 154);
+    EXPECT_EQ(device.getVideoSegSize(10, VIDEO_ENCODING_RAW), 15);
+    EXPECT_EQ(device.getVideoSegSize(0, VIDEO_ENCODING_RAW), 0);
+}
+
+TEST(VideoTapeDevice, FormatAndSeek) {
+    VideoTapeDevice device("VTR", nullptr, 720, 486, 3);
+    EXPECT_EQ(device.format(9000), ARCH_FAIL);
+    EXPECT_EQ(ArchivingDevice::error, ERROR_FORMAT);
+    EXPECT_EQ(device.format(9001), 1u);
+    EXPECT_EQ(ArchivingDevice::error, ERROR_NONE);
+    EXPECT_EQ(device.seek(AREA_HEADER, 12, IO_READ), 12u);
+    EXPECT_EQ(device.seek(AREA_SEGMENTS, 12, IO_READ), 5412u);
+    EXPECT_EQ(device.seek(AREA_SEGMENTS, ARCH_NO_POSITION, IO_READ), 0u);
+    EXPECT_EQ(device.getCurPos(), 5412u) << "no position changes nothing";
+}
+
+TEST(VideoTapeDevice, LocationTexts) {
+    VideoTapeDevice device("VTR", nullptr, 720, 486, 3);
+    EXPECT_STREQ(device.getSegLocation(0, 0).text(), "");
+    struct {
+        unsigned long blocks;
+        const char* tail;
+    } table[] = {{6, " - 1 frame"}, {12, " - 7 frames"}};
+    for (auto& c : table) {
+        std::string text = device.getSegLocation(40, c.blocks).text();
+        ASSERT_GE(text.size(), std::strlen(c.tail));
+        EXPECT_EQ(text.substr(text.size() - std::strlen(c.tail)), c.tail) << text;
+        EXPECT_EQ(text.rfind("At ", 0), 0u) << text;
+    }
+}
+
+TEST(VideoTapeDevice, EmptyAudioSegmentRecordsNothing) {
+    VideoTapeDevice device("VTR", nullptr, 720, 486, 3);
+    DeviceData* data = nullptr;
+    EXPECT_EQ(
+        device.writeAudioSeg(PoString(""), nullptr, 0, 1000, AUDIO_ENCODING_AIFF, nullptr, data),
+        0);
+    ASSERT_NE(data, nullptr);
+    data->unref();
+    EXPECT_EQ(device.segCacheCount(), 0);
+}
+
+// Dumps join segments that touch; grabs also join those less than 301 frames apart, the gap
+// captured into the discard frame.
+TEST(VideoTapeDevice, CachedSegmentsGroupIntoRuns) {
+    auto entries = [](std::initializer_list<std::pair<unsigned long, unsigned long>> list) {
+        std::vector<SegCacheEntry> v;
+        for (auto& [pos, blocks] : list)
+            v.push_back(SegCacheEntry{pos, blocks, nullptr});
+        return v;
+    };
+    struct {
+        std::vector<SegCacheEntry> cache;
+        bool grab;
+        std::vector<unsigned long> starts;
+        std::vector<unsigned long> gaps; // of every entry, in order
+    } table[] = {
+        {entries({{0, 15}, {15, 15}}), false, {0}, {0, 0}},
+        {entries({{0, 15}, {16, 15}}), false, {0, 16}, {0, 0}},
+        {entries({{0, 15}, {16, 15}}), true, {0}, {0, 1}},
+        {entries({{0, 15}, {315, 15}}), true, {0}, {0, 300}},
+        {entries({{0, 15}, {316, 15}}), true, {0, 316}, {0, 0}},
+    };
+    for (auto& c : table) {
+        auto runs = VideoTapeDevice::planRuns(c.cache, c.grab);
+        std::vector<unsigned long> starts, gaps;
+        for (auto& r : runs) {
+            starts.push_back(r.pos);
+            gaps.insert(gaps.end(), r.gaps.begin(), r.gaps.end());
+        }
+        EXPECT_EQ(starts, c.starts);
+        EXPECT_EQ(gaps, c.gaps);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The VTR is offered last, and only through board 0 with video frames of the framestore's size
+// and 8-bit frames.
+TEST(VideoTapeDevice, OfferedOnlyWhenTheBoardCarriesFramestoreFrames) {
+    const int board = VideoDevice;
+    const int16_t vw = VideoWidth, vh = VideoHeight, fw = FrameWidth, fh = FrameHeight,
+                  fd = FrameDepth;
+    struct {
+        int board, videoWidth, depth;
+        bool offered;
+    } table[] = {{VIDEO_BOARD_0, 720, 130, true},
+                 {VIDEO_BOARD_NONE, 720, 130, false},
+                 {VIDEO_BOARD_2, 720, 130, false},
+                 {VIDEO_BOARD_0, 640, 130, false},
+                 {VIDEO_BOARD_0, 720, 131, false}};
+    for (auto& c : table) {
+        VideoDevice = c.board;
+        VideoWidth = int16_t(c.videoWidth);
+        VideoHeight = FrameHeight = 486;
+        FrameWidth = 720;
+        FrameDepth = int16_t(c.depth);
+        int kinds[4];
+        const int n = clipMgtOfferedDevices(kinds);
+        ASSERT_GE(n, 2);
+        EXPECT_EQ(kinds[n - 1] == CLIPMGT_DEVICE_VTR, c.offered) << c.board << " " << c.depth;
+    }
+    VideoDevice = board;
+    VideoWidth = vw;
+    VideoHeight = vh;
+    FrameWidth = fw;
+    FrameHeight = fh;
+    FrameDepth = fd;
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+// The warp page's process: the output frames from the page's frame to the last rendered into a
+// new clip at the destination, each in a framestore frame of its own, shown on the viewer and
+// handed to the disk recorder's bracket; a pen press stops the run and keeps the frames made.
+#include "morph/morfpage.h"
+
+// Before the X headers, which define names the mesh records use.
+#include "morph/mesh.h"
+
+#include "base/clock.h"
+#include "base/error.h"
+#include "base/log.h"
+#include "base/message.h"
+#include "display/graphics.h"
+#include "display/pointer.h"
+#include "edit/effect.h"
+#include "frames/memory.h"
+#include "menu/cursor.h"
+#include "menu/menu.h"
+#include "menu/viewing.h"
+#include "morph/morfchannels.h"
+#include "morph/morfrecord.h"
+#include "morph/morfrender.h"
+#include "reels/reels.h"
+#include "reels/roles.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kErrorStopped = 5;
+constexpr int kMessageProgress = 682;
+
+bool Made = false; // the run's clip exists
+
+// Closes a run: the frame within the count, the interactive settings back, the reel centred on
+// the new clip and the recorder's bracket closed, the page at its frame again.
+void Finish() {
+    if (morfFrames.value < morfFrame.value) morfFrame.value = morfFrames.value;
+    MorfProcessing = 0;
+    MorfForgetTextures();
+    if (Made) ModuleDestinationEnd();
+    Made = false;
+    if (GraphicsInitFlag) CursorChange(1);
+    MorfSetFrame(float(morfFrame.value));
+    MorfReadSources();
+    MorfUpdateMenu();
+}
+
+} // namespace
+
+int MorfProcessFrames(void* result, void* second) {
+    MorfRecord* r = MorfCurrent;
+    if (!r || !result) return 0;
+    if (GraphicsInitFlag) {
+        PointerWaitOff();
+        CursorChange(0);
+    }
+    ProcessTimerRecord timer{};
+    ProcessTimerStart(&timer, std::max(morfFrames.value - morfFrame.value + 1, 1));
+    const int total = morfFrames.value - morfFrame.value + 1;
+    MorfProcessing = 1;
+    MorfForgetTextures(); // loaded again at the output size
+    Made = false;
+    int count = 0;
+    try {
+        while (morfFrame.value <= morfFrames.value) {
+            ProcessTime(&timer);
+            if (!MorfRenderPageFrame(result, second)) {
+                Finish();
+                Error(kErrorStopped);
+            }
+            if (!Made) {
+                ModuleDestinationBegin(nullptr, FrontClipPtr, "_warp");
+                Made = true;
+            }
+            const ClipFrameRecord* entry = ModuleDestinationAppend(result, morfFrame.value - 1);
+            ++count;
+            Log("MORF : frame %d of the new clip written to framestore frame %d\n", count,
+                entry ? int(entry->No) : -1);
+            if (GraphicsInitFlag) {
+                GraphicsScreen();
+                MorfRedrawViewer();
+            }
+            MessageDisplay(kMessageProgress, count, total, int(timer.minutes), int(timer.seconds));
+            if (GraphicsInitFlag && PointerRead() > 0) {
+                Finish();
+                Error(kErrorStopped);
+            }
+            ++morfFrame.value;
+        }
+    } catch (const ErrorJump&) {
+        // A framestore error or the pen: the frames made stay in the clip.
+        if (MorfProcessing) Finish();
+        throw;
+    }
+    const ClipRecord* made = Made ? DestinationClipPtr : nullptr;
+    Finish();
+    if (made) Log("MORF : processed %d frames into clip %s\n", count, made->name);
+    return count;
+}
+
+void MorfProcess() {
+    if (!MorfCurrent || !MorfEntered) return;
+    MorfProcessFrames(FrameD, FrameF);
+    if (GraphicsInitFlag && MorfViewer) MenuDisplay();
+}
