@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/error.h"
+#include "base/log.h"
 #include "base/message.h"
 #include "batch/batcheval.h"
 #include "batch/batchnode.h"
@@ -52,9 +53,16 @@ bool BatchPageHasKind(CoNode* node, int kind) {
 } // namespace
 
 void BatchEnterPage() {
+    // The page is up (its reels drawn) while the destination is picked; a cancelled pick leaves
+    // it again.
     RolesClear();
     ClipClearSelectedFrames();
-    if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_CLEAR)) return;
+    PushMenuByName("Batch");
+    MenuDisplay();
+    if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_CLEAR)) {
+        MenuPopUp();
+        return;
+    }
     BatchDestReel = DestinationReel;
     BatchDestPosition = DestinationClip;
     // Output in A, the viewers' picture in B, the work buffers W1 to W15 in C to Q.
@@ -65,9 +73,8 @@ void BatchEnterPage() {
         if (b) std::memset(b, 0, FrameBufferSize);
     BatchAllocWorkFrame();
     BatchPageShowNode();
-    PushMenuByName("Batch");
-    std::printf("BATCH : page entered, destination reel %d\n", int(BatchDestReel));
-    std::fflush(stdout);
+    MenuDisplay();
+    Log("BATCH : page entered, destination reel %d\n", int(BatchDestReel));
 }
 
 void BatchEndPage() {
@@ -82,8 +89,7 @@ void BatchAddNodeRow() {
     if (!node) return;
     BatchCurrentNode = node;
     BatchPageShowNode();
-    std::printf("BATCH : node %s added\n", node->name);
-    std::fflush(stdout);
+    Log("BATCH : node %s added\n", node->name);
     MenuDisplay();
 }
 
@@ -115,8 +121,7 @@ void BatchLoadClipRow() {
     b->clipLoaded = 1;
     b->state = BATCH_STALE;
     BatchMarkConsumers(input);
-    std::printf("BATCH : clip %s loaded\n", b->u.clip.clipName);
-    std::fflush(stdout);
+    Log("BATCH : clip %s loaded\n", b->u.clip.clipName);
     MenuDisplay();
 }
 
@@ -128,8 +133,7 @@ void BatchPreviewRow() {
 void BatchProcessRow() {
     BatchProcess();
     ReelReDraw = 1;
-    std::printf("BATCH : %d clips made\n", BatchMadeClipCount());
-    std::fflush(stdout);
+    Log("BATCH : %d clips made\n", BatchMadeClipCount());
     MenuDisplay();
 }
 

@@ -9,8 +9,9 @@ extern int32_t BatchNodeType, BatchSelected;
 extern char BatchCurNodeText[64];
 extern MenuFunctionRecord BatchMenuFunctions[];
 
-// Entry ("Batch"): the destination picked (the page is not entered when the pick is
-// cancelled), the page buffers bound, one work frame allocated. Exit ("BatchEnd").
+// Entry ("Batch"): the page pushed and the destination picked on its
+// reels (the page is left again when the pick is cancelled), the page buffers bound, one work frame
+// allocated. Exit ("BatchEnd").
 void BatchEnterPage();
 void BatchEndPage();
 void BatchAddNodeRow();
