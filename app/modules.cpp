@@ -20,6 +20,7 @@
 #include "base/settings.h"
 #include "base/status.h"
 #include "batch/batchpage.h"
+#include "batch/batchpagemenu.h"
 #include "batch/formatpage.h"
 #include "batch/processing.h"
 #include "batch/processingpage.h"
@@ -690,6 +691,7 @@ void ModulesRegister() {
     // The batch page takes the configuration slot and hands the processing page's lines on.
     ConfigSetHandler(CONFIG_BATCH, BatchConfig);
     InitSetHook(INIT_BATCH_INIT, BatchInit);
+    FlexRegisterFunctions(FLEX_BATCH, BatchMenuFunctions);
     InitSetHook(INIT_BATCH_UNINIT, BatchUnInit);
 
     // The filter pages and filter files, reached from the Effects page.

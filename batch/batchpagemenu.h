@@ -1,0 +1,21 @@
+// The batch page's menu rows (batchmenu.cpp).
+#pragma once
+
+#include <cstdint>
+
+#include "menu/menu.h"
+
+extern int32_t BatchNodeType, BatchSelected;
+extern char BatchCurNodeText[64];
+extern MenuFunctionRecord BatchMenuFunctions[];
+
+// Entry ("Batch"): the page pushed and the destination picked on its
+// reels (the page is left again when the pick is cancelled), the page buffers bound, one work frame
+// allocated. Exit ("BatchEnd").
+void BatchEnterPage();
+void BatchEndPage();
+void BatchAddNodeRow();
+void BatchDelNodeRow();
+void BatchLoadClipRow();
+void BatchPreviewRow();
+void BatchProcessRow();
