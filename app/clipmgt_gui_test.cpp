@@ -15,7 +15,12 @@
 #include "testsupport/peerprocess.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -595,6 +600,77 @@ TEST_F(ClipLibraryPage, AClipGoesToTheTapeRepositoryAndComesBack) {
     PressLogged(ConfirmX, ButtonY, "page left");
     const std::string info = Fsvol("info " + (home / "framestore.vol").string());
     EXPECT_NE(info.find("held: 10:2 11:2 12:2\n"), std::string::npos) << info;
+    ExitProgram(z);
+}
+
+// The card stops answering while a clip is saved to the repository: the page's message line
+// says so (the card's silence is found within its limit, the clock ten times fast so that the
+// library's own waits are longer), and once the page is left the device is closed and the card
+// lock free for another program.
+TEST_F(ClipLibraryPage, ACardThatGoesSilentIsNamedOnThePageAndItsLockFreedAtClose) {
+    constexpr int Col1 = 100, Col2 = 290, ArchiveY = 551;
+    auto reelY = [](int reel) { return 432 - 68 * (reel - 1); };
+    fs::create_directories(home / "bus");
+    testsupport::PeerProcess card({(testsupport::BinDir() / "sim-archivecard").string(), "--dir",
+                                   (home / "bus").string(), "--tape", (home / "tape.img").string(),
+                                   "--trace", (home / "card.trace").string(), "--mode", "fast",
+                                   "--tape-start", "01:00:00:00", "--silent-after", "2",
+                                   "--silent-on-signal"});
+    ASSERT_TRUE(card.ready());
+    env.push_back("ZINTH_CARDBUS_DIR=" + (home / "bus").string());
+    env.push_back("ZINTH_DEVICE_CLOCK_SPEED=10");
+    {
+        std::ofstream cfg(home / "cfg/default.cfg", std::ios::app);
+        cfg << "ClipMgtDevice \"File\", \"" << (home / "clips.arc").string() << "\"\n"
+            << "ClipMgtDevice \"Vazedadu\", \"KQarchives\"\n";
+    }
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(PushShot());
+    PressLogged(330, 842, "[Clip library]");
+    PressLogged(Col1, 930, "ClipMgt : library Default");
+    PressLogged(Col1, 792, "[Load from library]");
+    PressLogged(640, reelY(3), "load onto reel 3");
+    PressLogged(Col2, 930, "[Select all]");
+    PressLogged(Col1, 746, "loaded onto reel 3");
+    ASSERT_TRUE(Drawn(420, 970, 170, 40)) << "no device pop-up drawn";
+    Drag(505, 990, 505, 1015, "[Device : Vazedadu]", "640x200+0+0");
+    ASSERT_TRUE(Drawn(400, 536, 245, 30)) << "no length drawn";
+    PressLogged(692, ArchiveY, "[Format]");
+    PressLogged(ConfirmX, ButtonY, "archive KQarchives formatted");
+
+    // From here on the card takes two frames more and then answers nothing.
+    kill(card.pid(), SIGUSR2);
+    ASSERT_TRUE(WaitFor(home / "card.trace", "silence armed", 10));
+    PressLogged(900, ArchiveY, "[Save to archive]");
+    PressLogged(640, reelY(3), "naming Clip shot");
+    PressLogged(850, 500, "[Enter]");
+    soak::DrawnList list;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list) &&
+                   list.message.find("THE CARD DOES NOT ANSWER") != std::string::npos;
+        },
+        30))
+        << "the message line shows \"" << list.message << "\"";
+    EXPECT_TRUE(Drawn(10, 10, 760, 44)) << "no message drawn";
+    EXPECT_NE(testsupport::ReadFile(home / "card.trace").find("card silent after"),
+              std::string::npos);
+    Settle();
+    ExpectPage("app", "clipmgt_repository_silent.png");
+
+    Press(ExitX, ButtonY);
+    PressLogged(ConfirmX, ButtonY, "page left");
+    const std::string lock = (home / "run/.deviceLock_unit0").string();
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const int fd = open(lock.c_str(), O_RDWR | O_CLOEXEC);
+            const bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+            if (fd >= 0) close(fd);
+            return free;
+        },
+        20))
+        << "the card lock is still held after the page closed its device";
     ExitProgram(z);
 }
 

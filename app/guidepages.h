@@ -166,6 +166,7 @@ inline std::string GoldenOf(const std::string& page) {
         {"Plugins", "app/testdata/plugin_page.png"},
         {"DeGrain", "app/testdata/degrain_page.png"},
         {"ReGrain", "app/testdata/regrain_page.png"},
+        {"LibraryEthernet", "app/testdata/transfer.png"},
     };
     for (const auto& [name, golden] : goldens)
         if (page == name) return golden;

@@ -67,6 +67,7 @@
 #include "edit/timeline.h"
 #include "edit/timewarp.h"
 #include "edit/timewarpsoft.h"
+#include "edl/edlpage.h"
 #include "files/apple.h"
 #include "files/librarybrowse.h"
 #include "files/libraryproxy.h"
@@ -144,6 +145,7 @@
 #include "text/txedit.h"
 #include "tracker/stabpage.h"
 #include "video/busy.h"
+#include "video/transfer.h"
 #include "video/videosettings.h"
 #include "video/vtr.h"
 #include "video/vtrcapture.h"
@@ -724,6 +726,11 @@ void ModulesRegister() {
     InitSetHook(INIT_OMF_INIT, OMFInit);
     InitSetHook(INIT_OMF_UNINIT, OMFUnInit);
 
+    // The EDL page (Effects, Editing, EDL): its configuration line and rows. The configuration
+    // handler sets the page up, so it has no start-up step.
+    ConfigSetHandler(CONFIG_EDL, EDLConfig);
+    FlexRegisterFunctions(FLEX_EDL, EDLMenuFunctions);
+
     // The tape page (Clip library, Tape): its devices, start-up and exit steps, and the idle
     // check that finishes its background transfers.
     ConfigSetHandler(CONFIG_TAPE, TapeConfig);
@@ -1031,4 +1038,34 @@ void ModulesRegister() {
         resetAudioParams(params);
         if (AudioDevice == AUDIO_DEVICE_NONE) *params = audioDefaultParams();
     };
+
+    // Frames to and from outside recorders: the network, SCSI and GIO modules' keywords,
+    // start-up, exit confirmation and shutdown, pages, idle checks and selection checks. The
+    // SCSI and GIO drivers are not built: their devices' transfers are refused.
+    ConfigSetHandler(CONFIG_ETHERNET, EthernetConfig);
+    ConfigSetHandler(CONFIG_SCSI, ScsiConfig);
+    ConfigSetHandler(CONFIG_GIO, GioConfig);
+    InitSetHook(INIT_ETHERNET_INIT, EthernetInit);
+    InitSetHook(INIT_SCSI_INIT, ScsiInit);
+    InitSetHook(INIT_GIO_INIT, GioInit);
+    InitSetHook(INIT_ETHERNET_EXIT_CONFIRM, EthernetExitConfirm);
+    InitSetHook(INIT_SCSI_EXIT_CONFIRM, ScsiExitConfirm);
+    InitSetHook(INIT_GIO_EXIT_CONFIRM, GioExitConfirm);
+    InitSetHook(INIT_ETHERNET_UNINIT, EthernetUnInit);
+    InitSetHook(INIT_SCSI_UNINIT, ScsiUnInit);
+    InitSetHook(INIT_GIO_UNINIT, GioUnInit);
+    MenuHooks.ethernetIdleCheck = EthernetIdleCheck;
+    MenuHooks.scsiIdleCheck = ScsiIdleCheck;
+    MenuHooks.gioIdleCheck = GioIdleCheck;
+    DeviceChecks.ethernet = EthernetCheckSelection;
+    DeviceChecks.scsi = ScsiCheckSelection;
+    DeviceChecks.gio = GioCheckSelection;
+    FlexRegisterFunctions(FLEX_ETHERNET, EthernetMenuFunctions);
+    FlexRegisterFunctions(FLEX_SCSI, ScsiMenuFunctions);
+    FlexRegisterFunctions(FLEX_GIO, GioMenuFunctions);
+    TransferHooks.penDown = [] { return PointerRead() != 0 ? 1 : 0; };
+    TransferHooks.waitPenUp = [] { PointerWaitOff(); };
+    TransferHooks.bell = ringbell;
+    TransferHooks.redrawPage = MenuDisplay;
+    TransferHooks.confirm = [] { return MenuCheckConfirm(nullptr); };
 }

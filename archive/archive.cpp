@@ -277,7 +277,14 @@ KqStatus Archive::add(ArchiveSeg** segs, int n, ArchiveProgress progress) {
             }
             const int rc = s->save(*this, pos[size_t(i)]);
             if (rc != 0) {
-                status.fail(rc, failText);
+                // The device's own reason, when it gave one, says what the operator can do.
+                char text[320];
+                if (ArchivingDevice::errorStr[0])
+                    std::snprintf(text, sizeof text, "%.*s: %s", int(std::strlen(failText) - 1),
+                                  failText, ArchivingDevice::errorStr);
+                else
+                    std::snprintf(text, sizeof text, "%s", failText);
+                status.fail(rc, text);
                 return Own(status);
             }
             toc_->addSegment(s);

@@ -3,6 +3,7 @@
 // device's own bounce buffer.
 #include "archive/vazedadudevice.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "framestore/framerefs.h"
 #include "framestore/partitionmanager.h"
 #include "framestore/storage.h"
+#include "platform/cardbus.h"
 
 namespace {
 
@@ -39,6 +41,37 @@ int DefaultFormatRate() {
     dvState.mountMode = 1;
     const int format = getDefaultFormat();
     return format == 3 || format == 6 ? 25 : 30;
+}
+
+// The library's reason for the last failure as the page shows texts: upper case, without the
+// line end the library's log keeps.
+std::string Reason() {
+    std::string r = dvErrorMessage();
+    while (!r.empty() && (r.back() == '\n' || r.back() == '\r' || r.back() == ' '))
+        r.pop_back();
+    for (char& c : r)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return r;
+}
+
+// A block's transfer that failed, with the library's reason; a card that stopped answering is
+// named first, in words short enough for the message line.
+int BlockFailed(int code, const char* verb, const char* block) {
+    if (dvState.driverDescriptor >= 0 && CardBusBroken(dvState.driverDescriptor))
+        return ArchivingDevice::setError(code, "THE CARD DOES NOT ANSWER (BLOCK %s).", block);
+    return ArchivingDevice::setError(code, "CANNOT %s BLOCK %s: %s", verb, block, Reason().c_str());
+}
+
+// Why a mount failed, in the operator's words, when the library knows it: another program
+// holds the repository's lock, or the card stopped answering.
+void OpenFailed(const char* name) {
+    if (dvErrorInfo.code == kDvLocked)
+        ArchivingDevice::setError(ERROR_OPEN,
+                                  "CANNOT OPEN %s: ANOTHER PROGRAM IS USING THE REPOSITORY.", name);
+    else if (CardBusBroken(dvState.driverDescriptor) && dvState.driverDescriptor >= 0)
+        ArchivingDevice::setError(ERROR_OPEN, "CANNOT OPEN %s: THE CARD DOES NOT ANSWER.", name);
+    else
+        ArchivingDevice::setError(ERROR_OPEN, "CANNOT OPEN %s.", name);
 }
 
 dvMountParams_t MountParams(int flags, const char* name, int frames) {
@@ -73,8 +106,9 @@ int VazedaduDevice::isPresent(char*) {
         setError(ERROR_NO_DEVICE);
         return 0;
     }
-    // A reset-only opening: the card is mapped and answers its reset.
-    if (host_To_Card_Open_Hardware(0, 1) != 0) {
+    // The card answers on its bus: asked without a reset, since the pop-up asks each time it is
+    // built and another program may be using the card.
+    if (!hlCardAnswers()) {
         setError(ERROR_NO_DEVICE);
         return 0;
     }
@@ -112,7 +146,7 @@ VazedaduDevice* VazedaduDevice::open(const char* name, int create, int minutes) 
         if (volume < 0) {
             Console("ARCHIVE    : ERROR_OPEN: Vazedadu mount create mode\n");
             archiveAuxMessage("%s", "");
-            setError(ERROR_OPEN, "CANNOT OPEN %s.", name);
+            OpenFailed(name);
             return nullptr;
         }
         if (dvUnmount(volume, 0, 0, 0) != 0) {
@@ -123,12 +157,14 @@ VazedaduDevice* VazedaduDevice::open(const char* name, int create, int minutes) 
         }
         dvWriteTocFlag(0);
     }
-    volume = dvMount(MountParams(0x62, name, 0));
+    // The table comes from the tape, and the tape's label must be the volume's name: another
+    // volume's tape is refused rather than taken under this name.
+    volume = dvMount(MountParams(0x62 | kMountCheckLabel, name, 0));
     if (volume < 0) {
         Console(create ? "ARCHIVE    : ERROR_OPEN: Vazedadu mount create mode\n"
                        : "ARCHIVE    : ERROR_OPEN: Vazedadu mount read-write mode\n");
         archiveAuxMessage("%s", "");
-        setError(ERROR_OPEN, "CANNOT OPEN %s.", name);
+        OpenFailed(name);
         return nullptr;
     }
     auto* d = new VazedaduDevice(name, getCurrentPartitionManager(), volume);
@@ -188,8 +224,7 @@ int VazedaduDevice::openBlock(int flags, int count) {
     if (openBlock_ < 0) {
         Console("ARCHIVE    : ERROR_OPEN: Vazedadu open\n");
         openBlock_ = -1;
-        return setError(ERROR_OPEN, "CANNOT OPEN BLOCK %s: %s", blockName_,
-                        dvErrorMessage().c_str());
+        return BlockFailed(ERROR_OPEN, "OPEN", blockName_);
     }
     return 0;
 }
@@ -199,8 +234,7 @@ int VazedaduDevice::closeBlock() {
     openBlock_ = -1;
     if (r != 0) {
         Console("ARCHIVE    : ERROR_CLOSE: Vazedadu close\n");
-        return setError(ERROR_CLOSE, "CANNOT CLOSE BLOCK %s: %s", blockName_,
-                        dvErrorMessage().c_str());
+        return BlockFailed(ERROR_CLOSE, "CLOSE", blockName_);
     }
     return 0;
 }
@@ -209,8 +243,7 @@ int VazedaduDevice::write(const void* buffer, unsigned bytes) {
     const uint8_t* from = static_cast<const uint8_t*>(buffer);
     auto fail = [this] {
         Console("ARCHIVE    : ERROR_WRITE: Vazedadu write\n");
-        return setError(ERROR_WRITE, "CANNOT WRITE BLOCK %s: %s", blockName_,
-                        dvErrorMessage().c_str());
+        return BlockFailed(ERROR_WRITE, "WRITE", blockName_);
     };
     while (bytes >= blockSize_) {
         if (dvWrite(openBlock_, from) != 0) return fail();
@@ -229,8 +262,7 @@ int VazedaduDevice::read(void* buffer, unsigned bytes) {
     uint8_t* to = static_cast<uint8_t*>(buffer);
     auto fail = [this] {
         Console("ARCHIVE    : ERROR_READ: Vazedadu read\n");
-        return setError(ERROR_READ, "CANNOT READ BLOCK %s: %s", blockName_,
-                        dvErrorMessage().c_str());
+        return BlockFailed(ERROR_READ, "READ", blockName_);
     };
     while (bytes >= blockSize_) {
         if (dvRead(openBlock_, to, int(blockSize_)) != 0) return fail();

@@ -12,7 +12,8 @@
 class VazedaduDevice : public ArchivingDevice {
 public:
     // Present when a repository is configured: the library's directory (ZUZ_HOME, set here to
-    // the installation's) holds its configuration and the card answers a reset-only opening.
+    // the installation's) holds its configuration and the card answers on its bus, asked
+    // without a reset (the pop-up asks each time it is built; another program may be using it).
     static int isPresent(char* = nullptr);
     // Mounts the named volume (creating it with the length in minutes when create is set);
     // null after setting the error.

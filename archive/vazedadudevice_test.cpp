@@ -208,10 +208,51 @@ TEST_F(RepositoryDevice, RefusesWhatItCannotDo) {
 TEST_F(RepositoryDevice, PresentOnlyWithAConfiguredLibraryAndACardThatAnswers) {
     EXPECT_EQ(VazedaduDevice::isPresent(), 0) << "no card";
     ASSERT_TRUE(StartCard());
-    EXPECT_EQ(VazedaduDevice::isPresent(), 1);
+    // The pop-up asks each time it is built: the question never resets the card.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(VazedaduDevice::isPresent(), 1);
     EXPECT_STREQ(getenv("ZUZ_HOME"), (repo_->lib().dir() / "dataarchive").c_str());
+    EXPECT_EQ(repo_->card().lines("control"), "");
+    EXPECT_EQ(repo_->card().lines("reset"), "");
     fs::remove(repo_->lib().home() / "lib/zuzConfigFile");
     EXPECT_EQ(VazedaduDevice::isPresent(), 0) << "no configuration";
+}
+
+// Asked while a volume is mounted and a block being written, the question leaves the
+// library's link and transfer alone.
+TEST_F(RepositoryDevice, ThePresenceQuestionLeavesAMountedVolumeAlone) {
+    ASSERT_TRUE(StartCard());
+    std::unique_ptr<VazedaduDevice> dev(VazedaduDevice::open("vol", 1, 34));
+    ASSERT_TRUE(dev) << ArchivingDevice::errorStr;
+    const int link = dvState.driverDescriptor;
+    std::vector<uint8_t> data(dev->blockSize() * 2 + ARCH_TRAIL_BYTES, 5), back(data.size());
+    dev->seek(AREA_HEADER, 3, IO_WRITE);
+    EXPECT_EQ(VazedaduDevice::isPresent(), 1);
+    EXPECT_EQ(dev->writeDataSeg(data.data(), unsigned(data.size())), 1)
+        << ArchivingDevice::errorStr;
+    EXPECT_EQ(VazedaduDevice::isPresent(), 1);
+    EXPECT_EQ(dvState.driverDescriptor, link);
+    dev->seek(AREA_HEADER, 3, IO_READ);
+    EXPECT_EQ(dev->readDataSeg(back.data(), unsigned(back.size())), 1) << ArchivingDevice::errorStr;
+    EXPECT_EQ(back, data);
+}
+
+// An existing volume is mounted from the table on its tape only when the tape's label is the
+// volume's name: another volume's tape is refused, leaves no file under the asked name and
+// releases the lock.
+TEST_F(RepositoryDevice, AnotherVolumesTapeIsRefusedUnderThisName) {
+    ASSERT_TRUE(StartCard());
+    {
+        std::unique_ptr<VazedaduDevice> dev(VazedaduDevice::open("vol", 1, 34));
+        ASSERT_TRUE(dev) << ArchivingDevice::errorStr;
+    }
+    EXPECT_EQ(VazedaduDevice::open("other", 0, 0), nullptr);
+    EXPECT_STREQ(ArchivingDevice::errorStr, "CANNOT OPEN other.");
+    EXPECT_NE(dvErrorMessage().find("label does not match"), std::string::npos) << dvErrorMessage();
+    EXPECT_FALSE(VazedaduDevice::volumeExists("other"));
+    EXPECT_EQ(dvState.deviceHandle, -1);
+    std::unique_ptr<VazedaduDevice> again(VazedaduDevice::open("vol", 0, 0));
+    EXPECT_TRUE(again) << ArchivingDevice::errorStr;
 }
 
 } // namespace

@@ -5,3 +5,5 @@ zinth_benchmark(archive_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/archive_bench.cp
                 DEPS zinth_archive zinth_devices zinth_testsupport)
 # The tape device's pair: the simulated drive.
 add_dependencies(archive_bench sim-tapedrive)
+# The repository device's pair: the simulated data-archive card.
+add_dependencies(archive_bench sim-archivecard)

@@ -27,7 +27,9 @@
 #include "archive/archive.h"
 #include "archive/archiveseg.h"
 #include "archive/filedevice.h"
+#include "archive/repositorytest.h"
 #include "archive/unixtapedevice.h"
+#include "archive/vazedadudevice.h"
 #include "devices/tapetest.h"
 #include "fioterse.h"
 #include "framestore/framerefs.h"
@@ -219,48 +221,55 @@ void BM_ArchiveRestore500(benchmark::State& state) {
 }
 BENCHMARK(BM_ArchiveRestore500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// A clip of frames archived on a device (open(writing) gives it) and on the file device, then
+// restored from each, back to back in each iteration; counters ours_MBps under the name given,
+// file_MBps, and the median of the pairs' ratios.
+template <class Open>
+void AgainstFile(benchmark::State& state, bool restore, int clip, const char* name, Open open) {
+    Frames();
+    const double mb = double(FrameBytes()) * clip / 1e6;
+    const std::string file = Dir().dir + "/pair.arc";
+    auto timed = [&](auto&& opened, bool writing) {
+        std::unique_ptr<ArchivingDevice> dev(opened(writing));
+        if (!dev) std::abort();
+        const auto t0 = std::chrono::steady_clock::now();
+        if (writing)
+            WriteArchiveOn(*dev, clip, 2000);
+        else
+            RestoreFrom(*dev);
+        return mb / Seconds(t0);
+    };
+    auto onFile = [&](bool) { return FileDevice::open(file.c_str()); };
+    if (restore) {
+        timed(open, true);
+        timed(onFile, true);
+    }
+    std::vector<double> ours, files, ratios;
+    for (auto _ : state) {
+        ours.push_back(timed(open, !restore));
+        state.PauseTiming();
+        files.push_back(timed(onFile, !restore));
+        ratios.push_back(ours.back() / files.back());
+        state.ResumeTiming();
+    }
+    state.counters[name] = Median(ours);
+    state.counters["file_MBps"] = Median(files);
+    state.counters["ratio"] = Median(ratios);
+    double load[1] = {0};
+    getloadavg(load, 1);
+    state.counters["load"] = load[0];
+}
+
 // 200 PAL frames archived on the tape device (sim-tapedrive, blocks of half a frame) and on the
 // file device, then restored from each, back to back in each iteration; the ratio is the median
 // of the pairs' ratios, the tape's rate over the file's (above 1: the tape faster). Dec 2026,
 // load 30 to 38: write 886 MB/s against the file's 775 (1.22); restore 1.25 GB/s against 1.52
 // (0.80) once the tape was read ahead of the framestore writes (0.74 before).
 void TapeAgainstFile(benchmark::State& state, bool restore) {
-    constexpr int kClip = 200;
-    Frames();
     tapetest::Drive drive;
     DevClockSetSpeed(1);
-    const double mb = double(FrameBytes()) * kClip / 1e6;
-    const std::string file = Dir().dir + "/pair.arc";
-    auto timed = [&](auto&& open, bool writing) {
-        std::unique_ptr<ArchivingDevice> dev(open());
-        if (!dev) std::abort();
-        const auto t0 = std::chrono::steady_clock::now();
-        if (writing)
-            WriteArchiveOn(*dev, kClip, 2000);
-        else
-            RestoreFrom(*dev);
-        return mb / Seconds(t0);
-    };
-    auto tape = [&] { return UnixTapeDevice::open(drive.link().c_str()); };
-    auto onFile = [&] { return FileDevice::open(file.c_str()); };
-    if (restore) {
-        timed(tape, true);
-        timed(onFile, true);
-    }
-    std::vector<double> tapes, files, ratios;
-    for (auto _ : state) {
-        tapes.push_back(timed(tape, !restore));
-        state.PauseTiming();
-        files.push_back(timed(onFile, !restore));
-        ratios.push_back(tapes.back() / files.back());
-        state.ResumeTiming();
-    }
-    state.counters["tape_MBps"] = Median(tapes);
-    state.counters["file_MBps"] = Median(files);
-    state.counters["ratio"] = Median(ratios);
-    double load[1] = {0};
-    getloadavg(load, 1);
-    state.counters["load"] = load[0];
+    AgainstFile(state, restore, 200, "tape_MBps",
+                [&](bool) { return UnixTapeDevice::open(drive.link().c_str()); });
 }
 void BM_TapeArchiveWrite200(benchmark::State& state) {
     TapeAgainstFile(state, false);
@@ -270,6 +279,38 @@ void BM_TapeArchiveRestore200(benchmark::State& state) {
 }
 BENCHMARK(BM_TapeArchiveWrite200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_TapeArchiveRestore200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// 100 PAL frames archived on the tape data repository (sim-archivecard in fast mode, the device
+// clock a thousandfold so that the library's fixed pauses at each block are not what is
+// measured) and on the file device, then restored from each, back to back in each iteration;
+// the ratio is the repository's rate over the file's (goal: at least 0.8). Dec 2026, load 9 to
+// 12, medians of 5: write 858 MB/s against the file's 703 (1.06; 1.04 with the frames through
+// the card bus's socket); restore 992 MB/s against 1,270 (0.82; 0.79 through the socket).
+void RepositoryAgainstFile(benchmark::State& state, bool restore) {
+    Frames();
+    const std::string runDir = std::getenv("ZINTH_RUN_DIR") ? std::getenv("ZINTH_RUN_DIR") : "";
+    repositorytest::Repository repo;
+    setenv("ZINTH_RUN_DIR", runDir.c_str(), 1); // the framestore's; the card lock lies there too
+    if (!repo.start({"--mode", "fast"})) return state.SkipWithError("no card");
+    DevClockSetSpeed(1000);
+    AgainstFile(state, restore, 100, "repository_MBps",
+                [](bool writing) { return VazedaduDevice::open("bench", writing, 10); });
+    DevClockSetSpeed(1);
+}
+void BM_RepositoryArchiveWrite100(benchmark::State& state) {
+    RepositoryAgainstFile(state, false);
+}
+void BM_RepositoryArchiveRestore100(benchmark::State& state) {
+    RepositoryAgainstFile(state, true);
+}
+BENCHMARK(BM_RepositoryArchiveWrite100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK(BM_RepositoryArchiveRestore100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 // python's crc_hqx over the same 64 MB, timed inside python.
 double PythonCrcMBps(size_t bytes) {

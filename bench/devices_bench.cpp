@@ -16,7 +16,9 @@
 // socket (a copy in, a copy out), the card's memory and then the tape image's page cache, one
 // transfer at a time as the double buffer has it; the deck's 25 or 30 frames a second are
 // passed a hundredfold. Before the hand-over woke the waiting side, the one-tick polls held
-// it to 160 frames a second.
+// it to 160 frames a second. With the transfer memory shared with the card (the frame no longer
+// crosses the socket, load 8): format 0 6,800 frames a second (0.30 of fio), format 6 5,600
+// (0.43), 58 to 64 us of this process's processor time a frame.
 #include <benchmark/benchmark.h>
 
 #include "devices/cardtest.h"

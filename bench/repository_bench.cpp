@@ -6,11 +6,19 @@
 // $ZINTH_BENCH_DIR (default the system's temporary directory). The device clock runs a
 // thousandfold: the library's fixed pauses (50 and 20 ticks at a close) are not what is measured.
 //
-// Dec 2026, 15-processor guest shared with other builds (load 33 to 55), medians of 3: a block of
-// 500 format-0 frames at 4,300 frames a second against fio's 22,700 (0.19, the goal of 0.8 not
-// reached, for the double buffer's reasons in devices_bench.cpp: every frame crosses the card
-// bus's socket and the card's memory); the table of a 216,000-frame volume written on tape in
-// 0.049 s and read back by a mount in 0.043 s (six copies of 10,908 records, 135 frames).
+// Dec 2026, 15-processor guest shared with other builds (load 8 to 33), medians of 3: a block of
+// 500 format-0 frames at 4,300 frames a second against fio's 22,700 (0.19) before the data path
+// was mended, 8,500 against 22,700 (0.37) after it. Profiled: the card's deck (one pwrite a
+// frame) was the slowest stage, at 180 us a frame while it grew the tape image and fio, coming
+// second, wrote over the pages the deck had just made; the tape image is now laid first
+// (untimed), as a real tape is there whole, and the deck takes 90 us a frame. Two more stages
+// run beside it: the frame's copy into the host's transfer buffer (the caller's) and its copy
+// into the card's memory (the card's, from the transfer memory now shared with it instead of
+// through the socket, eight frames a transfer instead of one). Three copies a frame against
+// fio's one share the guest's memory bandwidth: the goal of 0.8 is out of reach while the
+// simulated card keeps a memory of its own, as the real one has. The table of a 216,000-frame
+// volume written on tape in 0.035 s and read back by a mount in 0.061 s (six copies of 10,908
+// records, 135 frames).
 #include <benchmark/benchmark.h>
 
 #include "devices/cardtest.h"
@@ -23,9 +31,12 @@
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
-constexpr int kFrames = 500;
+constexpr int kFrames = 500, kIterations = 3;
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -56,6 +67,26 @@ struct Setup {
         if (dvMount(Params(kMountCreate, 216000)) < 0) return;
         dvUnmount(dvState.deviceHandle);
         handle = dvMount(Params(0, 0));
+        if (handle >= 0) LayTape();
+    }
+    // A tape is there whole before anything is recorded on it: the part of the tape image the
+    // blocks will take is written once, untimed, so that the deck records over pages the file
+    // already has, as fio then writes over them (else the deck alone would pay for the file's
+    // growth, and fio, coming second, would not).
+    void LayTape() const {
+        int32_t frameBytes = 0;
+        dvGetFrameSize(10, &frameBytes);
+        const tcTimeCode_t& nf = dvVolumeHeader.nextFreeTC;
+        const int64_t first =
+            tcToFrames(nf.hours, nf.minutes, nf.seconds, nf.frames, dvState.timecodeType) -
+            tcToFrames(1, 0, 0, 0, dvState.timecodeType);
+        const int64_t frames = kIterations * (kFrames + 2 * 30);
+        const int fd = open(card->tape().c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        std::vector<uint8_t> blank(size_t(frameBytes), 0);
+        for (int64_t k = 0; k < frames; ++k)
+            (void)!pwrite(fd, blank.data(), blank.size(), (first + k) * frameBytes);
+        close(fd);
     }
 };
 
@@ -95,7 +126,7 @@ void BM_DataBlockWrite(benchmark::State& state) {
     state.counters["fio_fps"] = p;
     state.counters["ours_over_fio"] = p > 0 ? o / p : 0;
 }
-BENCHMARK(BM_DataBlockWrite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_DataBlockWrite)->Unit(benchmark::kMillisecond)->Iterations(kIterations)->UseRealTime();
 
 void BM_TocOnTapeAndBack(benchmark::State& state) {
     Setup s;

@@ -991,7 +991,7 @@ int clipMgtOfferedDevices(int kinds[4]) {
     kinds[n++] = CLIPMGT_DEVICE_FILE;
     kinds[n++] = CLIPMGT_DEVICE_TAPE;
     // The tape data repository, when one is configured and its card answers (asked only
-    // while it is not the open device: the question resets the card).
+    // while it is not the open device: the open device answers by being open).
     if (ClipMgtRepositoryConfigured &&
         ((ClipMgtArchiveContext.deviceKind == CLIPMGT_DEVICE_REPOSITORY &&
           ClipMgtArchiveContext.device) ||

@@ -4,6 +4,8 @@
 // keeps locked reported as "CANNOT OPEN".
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -28,7 +30,9 @@ protected:
         repo_ = std::make_unique<repositorytest::Repository>(); // after the texts are read
     }
     void TearDown() override {
+        clipMgtDropPending();
         resetDevice(ctx_);
+        resetDevice(ClipMgtArchiveContext);
         ClipMgtRepositoryConfigured = 0;
         repo_.reset();
         clipmgttest::VolumeDesk::TearDown();
@@ -76,7 +80,56 @@ TEST_F(RepositoryContext, AHeldCardLockCannotBeOpened) {
     ctx_.getPath = Path;
     EXPECT_EQ(Raised([&] { checkDevice(ctx_, 1, 34); }), CLIPMGT_ERROR);
     EXPECT_NE(std::string(ClipMgtMsgArea).find("CANNOT OPEN"), std::string::npos) << ClipMgtMsgArea;
+    EXPECT_NE(std::string(ClipMgtMsgArea).find("ANOTHER PROGRAM IS USING THE REPOSITORY"),
+              std::string::npos)
+        << ClipMgtMsgArea;
     EXPECT_EQ(dvErrorInfo.code, kDvLocked);
+    close(fd);
+}
+
+// The card stops answering while the page saves into the repository's archive: the page says
+// why, the header block written before is still the one in use, and closing the device frees
+// the card lock for another program although the card never answers again.
+TEST_F(RepositoryContext, ACardThatGoesSilentIsNamedOnThePageAndTheLockFreedAtClose) {
+    ASSERT_TRUE(repo_->start({"--silent-after", "2", "--silent-on-signal"}));
+    // A clock ten times fast: the card's silence (a second of real time at least) is found
+    // before the write's end gives up waiting for the buffers (a minute of the clock).
+    DevClockSetSpeed(10);
+    ClipMgtContext& archive = ClipMgtArchiveContext;
+    archive.deviceKind = CLIPMGT_DEVICE_REPOSITORY;
+    archive.getPath = Path;
+    ASSERT_EQ(checkDevice(archive, 1, 34), 0);
+    ASSERT_TRUE(archive.manager->format("KQarchives", "Archive", "", 0).ok());
+    ASSERT_TRUE(archive.manager->updateCatalog().ok());
+    dvDataBlockEntry_t* before = nullptr;
+    int32_t count = 0;
+    ASSERT_EQ(dvGetDBInfo(dvState.deviceHandle, "H0", &before, &count), 0);
+    const int headerEntry = int(before - DataBlockEntries);
+
+    kill(repo_->card().pid(), SIGUSR2);
+    ASSERT_TRUE(repo_->card().awaitTrace("silence armed"));
+    // A clip of twelve frames: its segment is one block of twelve, cut short after its first
+    // transfer.
+    MoClip* shot =
+        desk_->Clip("shot", 2, std::vector<int>(frames_.begin(), frames_.begin() + 12), 1000);
+    ClipMgtShowArchive = 1;
+    clipMgtNameEntry(clipMgtMakeEntry(CLIPMGT_SAVE_CLIP, shot, 2));
+    EXPECT_EQ(Raised([] { clipMgtSaveNamed("shot"); }), CLIPMGT_ERROR);
+    ClipMgtShowArchive = 0;
+    EXPECT_NE(std::string(ClipMgtMsgArea).find("THE CARD DOES NOT ANSWER"), std::string::npos)
+        << ClipMgtMsgArea;
+    EXPECT_TRUE(repo_->card().awaitTrace("card silent after"));
+    if (archive.device) {
+        dvDataBlockEntry_t* after = nullptr;
+        ASSERT_EQ(dvGetDBInfo(dvState.deviceHandle, "H0", &after, &count), 0);
+        EXPECT_EQ(int(after - DataBlockEntries), headerEntry) << "the old header block is in use";
+    }
+
+    resetDevice(archive);
+    EXPECT_EQ(dvState.deviceHandle, -1);
+    const int fd = open(dvLockPath().c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0) << "the card lock outlived the device";
     close(fd);
 }
 

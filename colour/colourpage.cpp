@@ -515,7 +515,7 @@ void ColourProcess() {
     }
     ModuleProcessMode = 0;
     if (Visit.writer) Visit.writer(nullptr, 0, 1, written);
-    ClipProcessDone(m->Name, made);
+    ClipProcessDone(m->Name, made, made ? -1 : written);
 }
 
 int ColourEndPage(int state) {

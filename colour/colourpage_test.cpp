@@ -272,6 +272,8 @@ TEST_F(ColourPage, AnIndirectCallerSeesTheProtocol) {
     ColourProcess();
     std::vector<std::vector<int>> want = {{1, 0, 0}, {0, 0, 0}, {0, 0, 1}, {0, 0, 2}, {0, 1, 3}};
     EXPECT_EQ(Caller.writes, want);
+    // No clip was made: the run ends with its count, not with the last progress line.
+    EXPECT_STREQ(MessageBuffer, "COLOUR : 3 frames processed");
     ASSERT_EQ(Caller.images.size(), 3u);
     const size_t bytes = size_t(FrameWidth) * FrameHeight * 3;
     std::vector<uint8_t> source(FrameBufferSize), expected(FrameBufferSize);

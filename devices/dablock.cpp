@@ -9,6 +9,7 @@
 #include "devices/dastate.h"
 #include "devices/datoc.h"
 #include "devices/davolume.h"
+#include "platform/cardbus.h"
 #include "platform/devclock.h"
 
 #include <chrono>
@@ -23,10 +24,12 @@ int currentBlock = -1;
 namespace {
 
 constexpr const char* kBlockModule = "dvBlock";
+constexpr int kWriteBatchFrames = 8;
 int nextTransferHandle = 1, nextEditHandle = 1;
 int editHandle = -1;
 int noTapeTriggerFrames = 40;
 int replacedBlock = -1; // the entry a replacing write marks removed once its close succeeded
+int unclosedWrite = -1; // the entry of a write opened and not yet closed
 uint8_t* swapBuffer = nullptr;
 
 int32_t& ControlWord(uint32_t offset) {
@@ -64,6 +67,15 @@ int PrepareTransfer(int format) {
     return 0;
 }
 
+// A block whose write was never closed holds nothing the table may count: its entry is free
+// again (a block it was to replace stays in use) and the next free position stays.
+void AbandonWrite() {
+    if (unclosedWrite >= 0 && DataBlockEntries[unclosedWrite].state == kEntryInUse)
+        std::memset(&DataBlockEntries[unclosedWrite], 0, sizeof(dvDataBlockEntry_t));
+    unclosedWrite = -1;
+    replacedBlock = -1;
+}
+
 } // namespace
 
 void dvClearCardErrorList() {
@@ -75,6 +87,10 @@ void dvClearCardErrorList() {
 int dvAwaitDeckFinished() {
     // 25 ticks between looks, at most ten minutes of the device clock.
     for (int looks = 0; CardWord(kDeckParameterBlock + 108) != 1; ++looks) {
+        // A card whose bus stopped answering never says it finished: no point waiting.
+        if (CardBusBroken(dvState.driverDescriptor))
+            return dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__,
+                            "The card does not answer: the recording cannot finish.\n");
         if (looks >= 60 * 100 * 10 / 25)
             return dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__,
                             "The deck never finished the recording.\n");
@@ -240,7 +256,11 @@ int dvOpen(int handle, const char* name, int format, int flags, int frames) {
             return r;
         if (flags & kOpenCardWriteFlag) ControlWord(272) = 1;
         if (const int r = hlDmaStartWrite(); r != 0) return r;
+        // A data block's frames go to the card several to a transfer: the card records them
+        // one by one all the same, and the frames counted here are the caller's.
+        hlDmaSetWriteBatch(kWriteBatchFrames);
         e.state = kEntryInUse;
+        unclosedWrite = found;
     } else {
         return dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__, "unsuported flag on open\n");
     }
@@ -254,6 +274,8 @@ int dvNewTransferHandle() {
 
 int dvAbortAccess(int, int) {
     dvLogf(8, 8, "dvAbortAccess\n");
+    AbandonWrite();
+    dvState.blockOpen = 0;
     return hlAbortDma();
 }
 
@@ -266,21 +288,27 @@ int dvClose(int handle) {
     dvState.blockOpen = 0;
     const bool writing = (dvState.openFlags & (kOpenRead | kOpenWrite)) == kOpenWrite;
     if (writing) {
+        // A write that cannot be closed never became a block.
+        auto abandon = [](int r) {
+            AbandonWrite();
+            return r;
+        };
         ControlWord(272) = 0;
-        if (const int r = hl422WriteDataFramesEnd(); r != 0) return r;
-        if (dvAwaitDeckFinished() != 0) return -1;
+        if (const int r = hl422WriteDataFramesEnd(); r != 0) return abandon(r);
+        if (dvAwaitDeckFinished() != 0) return abandon(-1);
         if (const int r = hlDmaEndWrite(); r != 0) {
             dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__, "%s:%i: Error ending write.\n",
                      kBlockModule, __LINE__);
-            return r;
+            return abandon(r);
         }
         upldBitmap();
         const dvDataBlockEntry_t& e = Current();
         tcTimeCode_t next;
         if (logOffsetToTC(e.start.hours, e.start.minutes, e.start.seconds, e.start.frames, e.frames,
                           &next) != 0)
-            return -1;
+            return abandon(-1);
         dvVolumeHeader.nextFreeTC = next;
+        unclosedWrite = -1;
     } else if (const int r = hlDmaEndRead(); r != 0) {
         dvReport(kDvFailed, 5, 5, kBlockModule, __LINE__, "%s:%i: Error ending read.\n",
                  kBlockModule, __LINE__);
@@ -549,4 +577,5 @@ void dvBlockResetForTest() {
     editHandle = -1;
     currentBlock = -1;
     replacedBlock = -1;
+    unclosedWrite = -1;
 }

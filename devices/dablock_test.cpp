@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <fcntl.h>
 #include <sys/file.h>
 
@@ -212,6 +214,47 @@ TEST_F(Blocks, ADeckThatNeverFinishesEndsTheCloseAndKeepsTheLastGoodTable) {
     ASSERT_EQ(dvWrite(t, f.data()), 0);
     EXPECT_EQ(dvClose(t), -1);
     EXPECT_EQ(testsupport::ReadFile(v_.toc("vol")), before);
+    EXPECT_EQ(DataBlockEntries[0].state, kEntryFree) << "a block never closed is not counted";
+    hlDmaKill();
+    hlDmaFreeBuffer();
+}
+
+TEST_F(Blocks, ACardThatGoesSilentMidBlockEndsTheWriteKeepsTheOldBlockAndFreesTheLock) {
+    // The header block's three frames go through, then the first transfer of its rewrite;
+    // then the card answers nothing more.
+    Mount(90000, {"--silent-after", "5"});
+    // A clock ten times fast: the card's silence (a second of real time at least) is found
+    // before the writer's own wait for a free buffer gives up (ten minutes of the clock).
+    DevClockSetSpeed(10);
+    ASSERT_EQ(Write("H0", 3, 1), 0);
+    const int t = dvOpen(handle_, "H0", 8, kOpenWrite | kOpenReplace, 0);
+    ASSERT_GT(t, 0);
+    std::vector<uint8_t> f(kVolumeFrameBytes, 9);
+    const auto start = std::chrono::steady_clock::now();
+    int written = 0, r = 0;
+    while (written < 100 && (r = dvWrite(t, f.data())) == 0)
+        ++written;
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10);
+    EXPECT_EQ(r, -1);
+    EXPECT_LT(written, 100) << "the writes never failed";
+    EXPECT_EQ(dvErrorInfo.code, kDvFailed);
+    EXPECT_NE(dvErrorMessage().find("does not answer"), std::string::npos) << dvErrorMessage();
+    EXPECT_TRUE(v_.card().awaitTrace("card silent after"));
+    // The write is abandoned: its entry is free again and the old header block the one in use.
+    dvAbortAccess(t);
+    dvDataBlockEntry_t* e = nullptr;
+    int32_t count = 0;
+    ASSERT_EQ(dvGetDBInfo(handle_, "H0", &e, &count), 0);
+    EXPECT_EQ(e, &DataBlockEntries[0]);
+    EXPECT_EQ(DataBlockEntries[1].state, kEntryFree);
+    ASSERT_EQ(dvGetDBInfo(handle_, nullptr, &e, &count), 0);
+    EXPECT_EQ(count, 1);
+    // The volume unmounts on a card that cannot answer, and another holder can take the lock.
+    EXPECT_EQ(dvUnmount(handle_), 0) << dvErrorInfo.message;
+    const int fd = open(dvLockPath().c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0) << "the card lock was kept";
+    close(fd);
     hlDmaKill();
     hlDmaFreeBuffer();
 }

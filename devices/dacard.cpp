@@ -214,7 +214,10 @@ int hlSendCommand(int command, int count, int p1, int p2, int p3, int p4, int p5
     block[3] = count;
     for (int i = 0; i < 14; ++i)
         block[4 + i] = params[i];
-    CardBusStore8(CardFd(), kCardDoorbell, 0);
+    // A card whose bus no longer answers takes no command: said at once, not after the wait.
+    if (CardBusStore8(CardFd(), kCardDoorbell, 0) != 0 && errno == ETIMEDOUT)
+        return dvReport(kDvFailed, 7, 7, kCardModule, __LINE__,
+                        "hlSendCommand: the card does not answer command %i\n", command);
     int left = hlTimeOut;
     while (reply[1] != 0x44444444 && reply[2] != int32_t(0x88888888u)) {
         DevClockSleepTicks(DevClockTicksPerSecond / 100);
@@ -402,6 +405,15 @@ int hlIsUpldEnabled() {
     if (fill < thresh) return 0;
     if (Control(kPrmTriggered) && fill < 7 * thresh) return 0;
     return 1;
+}
+
+int hlDwnldRoomFor(int frames) {
+    const int32_t vme = Control(kPrmVmePtr), sdi = Control(kPrmSdiPtrShared);
+    int64_t used = int64_t(vme) - sdi;
+    if (vme < sdi) used += Control(kPrmTopOfMem);
+    const int64_t needed =
+        int64_t(Control(kPrmVmeSuspendThreshWrite)) + int64_t(frames - 1) * Control(kPrmFrameLen);
+    return Control(kPrmTopOfMem) - used >= needed ? 1 : 0;
 }
 
 int hlIsDwnldEnabled() {

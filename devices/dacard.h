@@ -98,6 +98,8 @@ int hlDownloadParameters();
 int hlClearDwnldBuffer();
 int hlIsUpldEnabled();
 int hlIsDwnldEnabled();
+// Whether the card's memory has room for that many frames more above its write threshold.
+int hlDwnldRoomFor(int frames);
 // 0 once the executive runs; -1 (-992 in the record) when the file is missing, the boot
 // program is silent or refuses a record, or a bus error hits the load.
 int hlLoadExecutive(const char* path, int executive);

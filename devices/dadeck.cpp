@@ -8,6 +8,7 @@
 #include "platform/cardbus.h"
 #include "platform/devclock.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -27,7 +28,9 @@ bool Acknowledged() {
     return Reply()[1] == kAckFirst || Reply()[2] == kAckSecond;
 }
 
-void Post(int code, const int32_t (&p)[15]) {
+// Posts the command and rings the deck's doorbell: false when the card's bus no longer
+// answers (the command cannot have arrived).
+bool Post(int code, const int32_t (&p)[15]) {
     Reply()[1] = 0;
     Reply()[2] = 0;
     volatile int32_t* b = Block();
@@ -36,7 +39,12 @@ void Post(int code, const int32_t (&p)[15]) {
     b[2] = kAckFirst;
     for (int i = 0; i < 15; ++i)
         b[3 + i] = p[i];
-    CardBusStore8(dvState.driverDescriptor, kDeckDoorbell, 0);
+    return CardBusStore8(dvState.driverDescriptor, kDeckDoorbell, 0) == 0 || errno != ETIMEDOUT;
+}
+
+int DeckSilent(int code) {
+    return dvReport(kDvFailed, 5, 5, kDeckModule, __LINE__,
+                    "The card does not answer deck command %i.\n", code);
 }
 
 void Refused() {
@@ -61,12 +69,15 @@ bool Valid(int h, int m, int s, int f) {
 
 // The write ends wait until the transfer thread has handed every buffer to the card.
 int WaitBuffersIdle() {
+    hlDmaFlushDwnld();
     long waited = 0;
     for (;;) {
         const int busy = currentBufferState[0].load() != 0   ? 0
                          : currentBufferState[1].load() != 0 ? 1
                                                              : -1;
         if (busy < 0) return 0;
+        // A transfer thread that gave up (a card that stopped answering) empties nothing more.
+        if (dvState.dmaWord.load() != 0) return hlDmaStopped();
         if ((waited += 10) > kBufferIdleTicks)
             return dvReport(kDvFailed, 5, 5, kDeckModule, __LINE__,
                             "Transfer buffers never emptied before the end of the write\n");
@@ -78,7 +89,7 @@ int WaitBuffersIdle() {
 
 int hl422SendCommand(int code, const int32_t (&params)[15]) {
     dvLogf(9, 9, "hl422SendCommand cmd=0x%0x\n", code);
-    Post(code, params);
+    if (!Post(code, params)) return DeckSilent(code);
     long left = kWaitPauses;
     while (!Acknowledged()) {
         DevClockSleepTicks(10);
@@ -91,12 +102,11 @@ int hl422SendCommand(int code, const int32_t (&params)[15]) {
 }
 
 int hl422SendCommandNoWait(int code, const int32_t (&params)[15]) {
-    Post(code, params);
-    return 0;
+    return Post(code, params) ? 0 : DeckSilent(code);
 }
 
 int hl422SendCommandNoTimeout(int code, const int32_t (&params)[15]) {
-    Post(code, params);
+    if (!Post(code, params)) return DeckSilent(code);
     long left = kLongWaitPauses;
     while (!Acknowledged()) {
         DevClockSleepTicks(DevClockTicksPerSecond / 100);

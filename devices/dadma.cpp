@@ -9,6 +9,8 @@
 #include "platform/cardbus.h"
 #include "platform/devclock.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +31,16 @@ constexpr long kCallerWaitTicks = 60000; // ten minutes for the card to take or 
 
 void* buffers[2] = {nullptr, nullptr};
 void* adapterBlock = nullptr;
+// The VME path's two buffers in memory shared with the card: a transfer names its place there
+// instead of sending its bytes through the card bus's socket. Kept from one block to the next
+// while the link is the same (sharing costs a mapping and its first touch).
+uint8_t* sharedBuffers = nullptr;
+bool buffersShared = false; // the buffers are in sharedBuffers, taken by this link's card
 int hostIndex = 0, processIndex = 0;
+// Frames the host puts in one buffer before handing it over (1 unless a data block's write
+// asks for more), the frames in the buffer being filled, and those each handed-over buffer holds.
+int batchFrames = 1, hostSlot = 0;
+int handedFrames[2] = {1, 1};
 std::atomic<int> stopRequest{0};
 std::atomic<int32_t> threadEnded{1}; // 1 once the transfer thread has left its loop
 // The transfer thread. At process exit a thread still running is asked to end and joined, or
@@ -78,13 +89,31 @@ bool Adapter() {
     return dvState.busAdapter == 1;
 }
 
+size_t SharedOffset(const void* buffer) {
+    return size_t(static_cast<const uint8_t*>(buffer) - sharedBuffers);
+}
 int TransferIn(void* buffer) {
     if (Adapter()) return read_bit3_dma_start(Port(), buffer, dvState.frameSize);
+    if (buffersShared)
+        return CardBusPortReadShared(dvState.driverDescriptor, Port(), SharedOffset(buffer),
+                                     size_t(dvState.frameSize), 0);
     return CardBusPortRead(dvState.driverDescriptor, Port(), buffer, size_t(dvState.frameSize), 0);
 }
-int TransferOut(const void* buffer) {
-    if (Adapter()) return write_bit3_dma_start(Port(), buffer, dvState.frameSize);
-    return CardBusPortWrite(dvState.driverDescriptor, Port(), buffer, size_t(dvState.frameSize), 0);
+int TransferOut(const void* buffer, int frames) {
+    const size_t bytes = size_t(dvState.frameSize) * size_t(frames);
+    if (Adapter()) return write_bit3_dma_start(Port(), buffer, int(bytes));
+    if (buffersShared)
+        return CardBusPortWriteShared(dvState.driverDescriptor, Port(), SharedOffset(buffer), bytes,
+                                      0);
+    return CardBusPortWrite(dvState.driverDescriptor, Port(), buffer, bytes, 0);
+}
+
+// A card that went silent in the middle of a transfer: its link is broken, so no transfer is
+// tried again; the caller's next wait on a buffer ends with the reason.
+void TransferSilent(int i) {
+    dvReport(kDvFailed, 5, 5, kDmaModule, __LINE__,
+             "The card does not answer: buffer %d was not transferred.\n", i);
+    dvState.dmaWord.store(2);
 }
 
 void Finish() {
@@ -115,6 +144,10 @@ void ReadLoop() {
             continue;
         }
         const uint32_t first = *static_cast<uint32_t*>(buffers[i]);
+        if (errno == ETIMEDOUT) {
+            TransferSilent(i);
+            break;
+        }
         if (mode == 1)
             dvReport(kDvFailed, 5, 5, kDmaModule, __LINE__,
                      Adapter() ? "Bit3 Dma failed, buffer  %d fw = %08x \n"
@@ -139,16 +172,21 @@ void WriteLoop() {
             AwaitBuffer(i, st);
             continue;
         }
-        while (!hlIsDwnldEnabled()) {
+        const int frames = handedFrames[i];
+        while (!hlIsDwnldEnabled() || !hlDwnldRoomFor(frames)) {
             if (stopRequest.load() == 1) return Finish();
             DevClockSleepTicks(1);
         }
-        const int r = TransferOut(buffers[i]);
+        const int r = TransferOut(buffers[i], frames);
         if (r == 0) {
             if (Adapter()) DevClockSleepTicks(2);
             SetBuffer(i, 0);
             processIndex = 1 - i;
             continue;
+        }
+        if (errno == ETIMEDOUT) {
+            TransferSilent(i);
+            break;
         }
         dvReport(kDvFailed, 5, 5, kDmaModule, __LINE__,
                  Adapter() ? "Bit3 DMA failed, for buffer %d ,code %d \n"
@@ -165,6 +203,9 @@ int Start(bool reading) {
     dvLogf(8, 8, reading ? "hlDmaStartRead Called\n" : "hlDmaStartWrite Called\n");
     if (worker.joinable()) hlDmaKill();
     hostIndex = processIndex = 0;
+    hostSlot = 0;
+    batchFrames = 1; // a data block's write asks for more once it has started
+    handedFrames[0] = handedFrames[1] = 1;
     stopRequest.store(0);
     dvState.dmaWord.store(0);
     currentBufferState[0].store(0);
@@ -208,6 +249,12 @@ int WaitEnd(long ticks) {
 }
 } // namespace
 
+int hlDmaStopped() {
+    if (CardBusBroken(dvState.driverDescriptor))
+        return dvReport(kDvFailed, 5, 5, kDmaModule, __LINE__, "The card does not answer.\n");
+    return -1;
+}
+
 int hlDmaAdapter() {
     return dmaAdapter;
 }
@@ -250,6 +297,20 @@ int hlDmaGetBuffer() {
         dvState.dmaAllocated = 0;
         return dvReport(kDvFailed, 5, 5, kDmaModule, __LINE__, "Transfer buffer alloc failed\n");
     }
+    const int fd = dvState.driverDescriptor;
+    if (sharedBuffers && !CardBusSharing(fd, sharedBuffers)) { // a link opened since
+        CardBusUnshareMemory(sharedBuffers, 2 * kVmeBuffer);
+        sharedBuffers = nullptr;
+    }
+    if (!sharedBuffers)
+        sharedBuffers = static_cast<uint8_t*>(CardBusShareMemory(fd, 2 * kVmeBuffer));
+    if (sharedBuffers) {
+        buffers[0] = sharedBuffers;
+        buffers[1] = sharedBuffers + kVmeBuffer;
+        buffersShared = true;
+        return 0;
+    }
+    // A card that takes no shared memory gets each frame through the socket.
     for (void*& b : buffers) {
         b = std::aligned_alloc(4096, kVmeBuffer);
         if (!b) {
@@ -266,10 +327,13 @@ int hlDmaFreeBuffer() {
     if (adapterBlock) {
         std::free(adapterBlock);
         adapterBlock = nullptr;
-    } else {
+    } else if (!buffersShared) {
         std::free(buffers[0]);
         std::free(buffers[1]);
     }
+    buffersShared = false; // the shared memory stays for the next block on this link
+    batchFrames = 1;
+    hostSlot = 0;
     buffers[0] = buffers[1] = nullptr;
     dvState.dmaAllocated = 0;
     return 0;
@@ -292,6 +356,7 @@ int hlDmaEndRead() {
 }
 
 int hlDmaEndWrite() {
+    hlDmaFlushDwnld(); // the frames of a part-filled buffer go before the stop
     stopRequest.store(1);
     dvLogf(8, 8, "hlDmaEndWrite Called\n");
     const int r = WaitEnd(10);
@@ -317,7 +382,7 @@ int hlDmaReadUpldBuffer(void** buffer) {
     // card that delivers nothing for ten minutes of the device clock, ends the wait.
     const auto deadline = CallerDeadline();
     for (unsigned spins = 0; currentBufferState[hostIndex].load() != 1; ++spins) {
-        if (dvState.dmaWord.load() != 0) return -1;
+        if (dvState.dmaWord.load() != 0) return hlDmaStopped();
         if (spins % 1024 == 0 && std::chrono::steady_clock::now() > deadline)
             return dvReport(kDvFailed, 5, 5, kDmaModule, __LINE__,
                             "The card delivers no frame to buffer %d\n", hostIndex);
@@ -335,7 +400,7 @@ int hlDmaReleaseUpldBuffer() {
 
 int hlDmaUplBuffer(void* destination, int length) {
     for (int32_t st; (st = currentBufferState[hostIndex].load()) != 1;) {
-        if (dvState.dmaWord.load() != 0) return -1;
+        if (dvState.dmaWord.load() != 0) return hlDmaStopped();
         AwaitBuffer(hostIndex, st);
     }
     std::memcpy(destination, buffers[hostIndex], size_t(length));
@@ -355,7 +420,7 @@ int hlNoDmaUplBuffer(void* destination, int length) {
 int hlDmaGetDwnldBuffer(void** buffer) {
     const auto deadline = CallerDeadline();
     for (;;) {
-        if (dvState.dmaWord.load() != 0) return -1;
+        if (dvState.dmaWord.load() != 0) return hlDmaStopped();
         const int32_t st = currentBufferState[hostIndex].load();
         if (st == 0) break;
         if (std::chrono::steady_clock::now() > deadline) // a card that takes nothing
@@ -363,15 +428,36 @@ int hlDmaGetDwnldBuffer(void** buffer) {
                             "The card takes no frame from buffer %d\n", hostIndex);
         AwaitBuffer(hostIndex, st);
     }
-    *buffer = buffers[hostIndex];
+    *buffer =
+        static_cast<uint8_t*>(buffers[hostIndex]) + size_t(hostSlot) * size_t(dvState.frameSize);
     return 0;
 }
 
-int hlDmaWriteDwnldBuffer() {
-    if (dvState.dmaWord.load() != 0) return -1;
+namespace {
+void HandOver() {
+    handedFrames[hostIndex] = hostSlot;
+    hostSlot = 0;
     SetBuffer(hostIndex, 2);
     hostIndex = 1 - hostIndex;
+}
+} // namespace
+
+int hlDmaWriteDwnldBuffer() {
+    if (dvState.dmaWord.load() != 0) return hlDmaStopped();
+    if (++hostSlot >= batchFrames) HandOver();
     return 0;
+}
+
+int hlDmaFlushDwnld() {
+    if (hostSlot > 0) HandOver();
+    return 0;
+}
+
+int hlDmaSetWriteBatch(int frames) {
+    const int most =
+        dvState.frameSize > 0 && !Adapter() ? int(kVmeBuffer / size_t(dvState.frameSize)) : 1;
+    batchFrames = std::clamp(frames, 1, std::max(1, most));
+    return batchFrames;
 }
 
 int hlDmaDnlBuffer(const void* source, int length) {

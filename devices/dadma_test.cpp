@@ -69,12 +69,33 @@ protected:
         EXPECT_EQ(hlDmaEndWrite(), 0);
         return Await([] { return CardWord(kDeckParameterBlock + 108) == 1; });
     }
+    // 1000 frames to tape and back through the double buffer, checked on the tape image.
+    void RoundTrip();
     Library lib_{Config({})};
     std::unique_ptr<Card> card_;
 };
 
+// Both ways a frame crosses: through the transfer memory the host shares with the card, and
+// through the card bus's socket when the card takes no shared memory.
 TEST_F(DoubleBuffer, FramesGoToTapeAtTheirTimecodeAndComeBackByteExact) {
-    Open({"--tape-start", "01:00:00:00", "--read-error", "7"});
+    for (const char* way : {"shared memory", "socket"}) {
+        SCOPED_TRACE(way);
+        std::vector<std::string> options = {"--tape-start", "01:00:00:00", "--read-error", "7"};
+        if (std::string(way) == "socket") options.push_back("--no-shared-memory");
+        ASSERT_NO_FATAL_FAILURE(Open(options));
+        ASSERT_NO_FATAL_FAILURE(RoundTrip());
+        EXPECT_TRUE(card_->awaitTrace(std::string(way) == "socket" ? "shared memory refused"
+                                                                   : "shared memory taken"));
+        hlDmaKill();
+        hlDmaFreeBuffer();
+        const std::string tape = card_->tape();
+        card_.reset();
+        std::filesystem::remove(tape); // the next way starts on a blank tape
+        std::filesystem::remove(lib_.dir() / "card.trace");
+    }
+}
+
+void DoubleBuffer::RoundTrip() {
     const int n = 1000;
     ASSERT_TRUE(Record(n)) << card_->trace();
     EXPECT_TRUE(card_->awaitTrace("deck record ended after 1000 frames"));

@@ -6,7 +6,9 @@
 #include "devices/daerror.h"
 #include "devices/dalogic.h"
 #include "devices/dastate.h"
+#include "platform/cardbus.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,24 +18,28 @@ namespace {
 constexpr const char* kOpenModule = "dvToc";
 constexpr uint32_t kDefaultAddress = 0x30000000;
 
-// The bus from BUS_ADAPTER: false when the key is missing (the default VME bus then).
-bool ChooseBus() {
+// The bus device path and adapter from BUS_ADAPTER: false when the key is missing (the default
+// VME bus then, the adapter left as it is).
+bool BusFromConfig(char* path, size_t size, int* adapter) {
     char line[256], value[256];
     const bool have =
         readConfigFileEntry("BUS_ADAPTER", line) == 0 && std::sscanf(line, "%*s %255s", value) == 1;
     if (!have) {
-        std::snprintf(dvState.devicePath, sizeof dvState.devicePath, "/dev/vme/vme0a32s");
+        std::snprintf(path, size, "/dev/vme/vme0a32s");
         return false;
     }
     if (std::strcmp(value, "GIO") == 0) {
-        std::snprintf(dvState.devicePath, sizeof dvState.devicePath, "/dev/btg96");
-        dvState.busAdapter = 1;
+        std::snprintf(path, size, "/dev/btg96");
+        *adapter = 1;
     } else {
-        const int bus = std::atoi(value);
-        std::snprintf(dvState.devicePath, 51, "/dev/vme/vme%da32s", bus);
-        dvState.busAdapter = 0;
+        std::snprintf(path, std::min<size_t>(size, 51), "/dev/vme/vme%da32s", std::atoi(value));
+        *adapter = 0;
     }
     return true;
+}
+
+bool ChooseBus() {
+    return BusFromConfig(dvState.devicePath, sizeof dvState.devicePath, &dvState.busAdapter);
 }
 
 uint32_t ChooseAddress(bool warn) {
@@ -136,6 +142,23 @@ int host_To_Card_Open_Hardware(int cardMode, int resetOnly) {
         return r;
     }
     return cardSet422Parameters();
+}
+
+int hlCardAnswers() {
+    std::string home;
+    if (dvHomeDirectory(&home) != 0) return 0;
+    char path[sizeof dvState.devicePath];
+    int adapter = 0;
+    BusFromConfig(path, sizeof path, &adapter);
+    const uint32_t address = ChooseAddress(false);
+    // A link of its own: the library's link, mapping and transfer memory stay as they are.
+    const int fd = CardBusOpen(path);
+    if (fd < 0) return 0;
+    CardBusWindow w;
+    const bool mapped = CardBusMap(fd, address, 4, &w) == kCardBusMapped;
+    CardBusUnmap(&w);
+    CardBusClose(fd);
+    return mapped ? 1 : 0;
 }
 
 int mapCard() {

@@ -7,4 +7,8 @@
 // card's format. resetOnly maps and resets the card and stops there.
 int host_To_Card_Open_Hardware(int cardMode, int resetOnly);
 int mapCard(); // maps the window and sets the pointers only
+// Whether the configured card answers on its bus (its link opens and its window maps), asked
+// over a link of its own without a reset: 1 or 0. The library's state is not touched, so a
+// card another program is using, or a volume mounted here, is not disturbed by the question.
+int hlCardAnswers();
 int cardSet422Parameters();

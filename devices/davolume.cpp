@@ -296,6 +296,17 @@ int dvMount(dvMountParams_t p) {
             dvReport(kDvFailed, 5, 4, kMountModule, __LINE__, "Error Closing Tape TOC\n");
             return undo();
         }
+        // With the label check, the table taken from tape must be the named volume's: another
+        // volume's tape never mounts under this name (its table would go to this name's file).
+        if ((p.flags & kMountCheckLabel) &&
+            std::strncmp(dvVolumeHeader.volumeName, p.volumeName, 63) != 0) {
+            char onTape[64] = {};
+            std::memcpy(onTape, dvVolumeHeader.volumeName, strnlen(dvVolumeHeader.volumeName, 63));
+            dvReport(kDvFailed, 5, 4, kMountModule, __LINE__,
+                     "Error: Volume label does not match...  %s(tape) %s (mount)\n", onTape,
+                     p.volumeName);
+            return undo();
+        }
     } else if (p.flags & kMountCheckLabel) {
         if (OpenTapeToc() != 0) return undo();
         const int keptFlags = dvState.mountFlags;
@@ -321,19 +332,23 @@ int dvMount(dvMountParams_t p) {
 
 int dvUnmount(int handle, int, int, int) {
     dvLogf(8, 8, "dvUnmount Called\n");
+    // A table that cannot go on tape (a card that stopped answering) is reported, but the
+    // volume is still unmounted and its lock released: the repository file keeps the table,
+    // and a lock kept by a volume nobody can use again would shut every program out.
+    int failed = 0;
     if (writeTocOnUnmount && handle == dvState.deviceHandle) {
         if (openTOC(0x20000) != 0) {
             closeTOC();
-            return dvReport(kDvFailed, 5, 5, kMountModule, __LINE__,
-                            "%s:, %i: Error opening TOC on tape.\n", kMountModule, __LINE__);
-        }
-        if (writeTOC() != 0) {
+            failed = dvReport(kDvFailed, 5, 5, kMountModule, __LINE__,
+                              "%s:, %i: Error opening TOC on tape.\n", kMountModule, __LINE__);
+        } else if (writeTOC() != 0) {
             closeTOC();
-            return dvReport(kDvFailed, 5, 5, kMountModule, __LINE__,
-                            "%s:, %i: Error writing TOC on tape.\n", kMountModule, __LINE__);
+            failed = dvReport(kDvFailed, 5, 5, kMountModule, __LINE__,
+                              "%s:, %i: Error writing TOC on tape.\n", kMountModule, __LINE__);
+        } else {
+            dvLogf(5, 5, "Table of Contents written to volume %s\n", dvVolumeHeader.volumeName);
+            closeTOC();
         }
-        dvLogf(5, 5, "Table of Contents written to volume %s\n", dvVolumeHeader.volumeName);
-        closeTOC();
     }
     dvLogf(8, 8, "internalDvUnmount called\n");
     if (handle != dvState.deviceHandle || handle < 0)
@@ -341,12 +356,13 @@ int dvUnmount(int handle, int, int, int) {
     if (dvState.mountMode != 0 && dvState.mountMode != 2) {
         if (!(dvState.mountFlags & (kMountTocOnTape | kMountReadOnly)) &&
             writeTOCToDisk(dvVolumeHeader.volumeName) != 0)
-            return dvReport(kDvFailed, 5, 5, kMountModule, __LINE__, "Error writing TOC to disk\n");
+            failed =
+                dvReport(kDvFailed, 5, 5, kMountModule, __LINE__, "Error writing TOC to disk\n");
         if (dvReleaseLock() != 0) dvLog(5, 5, "Error while removing file lock\n");
     }
     dvState.deviceHandle = -1;
     closeErrorLog();
-    return 0;
+    return failed;
 }
 
 int getDefaultFormat() {

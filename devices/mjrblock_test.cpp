@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstdlib>
 
 using mjrtest::HandlePtr;
@@ -183,19 +185,40 @@ TEST(RecorderTransport, TransientWritesAreRetriedWithARewindBeforeEach) {
 }
 
 TEST(RecorderTransport, BadRepliesGiveTransferErrors) {
-    for (const char* fault : {"wrongid=1", "datareply=1"}) {
-        SCOPED_TRACE(fault);
+    struct Case {
+        const char* fault;
+        const char* said;
+    } cases[] = {
+        {"wrongid=1", "block id missmatch"},
+        {"datareply=1", "Not data block"},
+        // A recorder that stops answering: each of the six tries waits out the tape device's
+        // time-out of 180 s on the device clock, which this row runs 10,000 times faster.
+        {"silence=6", "Could not send"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
         Recorder r;
         ASSERT_TRUE(r.ready());
         HandlePtr h(r.Open());
         ASSERT_TRUE(h);
-        ASSERT_TRUE(r.Set(fault));
+        ASSERT_TRUE(r.Set(c.fault));
+        const bool silence = c.fault[0] == 's';
+        if (silence) DevClockSetSpeed(10000);
+        const auto t0 = std::chrono::steady_clock::now();
         testing::internal::CaptureStderr();
         EXPECT_EQ(mjr::sv_goto(h.get(), 4), mjr::kTransfer);
         const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_NE(said.find(fault[0] == 'w' ? "block id missmatch" : "Not data block"),
-                  std::string::npos);
+        DevClockSetSpeed(1000);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
         EXPECT_EQ(mjr::sv_goto(h.get(), 4), mjr::kTransfer);
+        if (silence) {
+            EXPECT_EQ(r.Since(0, "silent").size(), 6u);
+            // The recorder is fine again, and a handle opened afresh works.
+            HandlePtr again(r.Open());
+            ASSERT_TRUE(again);
+            EXPECT_EQ(mjr::sv_goto(again.get(), 4), 0);
+        }
     }
 }
 

@@ -72,6 +72,8 @@ Handle* sv_open(const char* setup) {
 int sv_close(Handle* h, int flag) {
     if (!h) return kNullHandle;
     if (h->magic != kMagic) return kBadMagic;
+    if (h->mem) mem_close(h);
+    delete[] h->pageScratch;
     isp_close(h, flag);
     h->magic = 0;
     delete h;

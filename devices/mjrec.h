@@ -28,16 +28,29 @@ enum : int {
     kBufferSmall = 4,
     kWrongMode = 6,
     kNoOpen = 7,
+    kNoCreate = 8,
+    kNotStream = 9, // not a recorded stream, or data lost in the recording
     kNullHandle = 10,
     kBadMagic = 11,
+    kRead = 12,
+    kWrite = 13,
+    kSeek = 16,
+    kTruncate = 17,
+    kFrameRange = 18,
+    kNullSvj = 19,
     kTransfer = 20,
     kBadTimecode = 21,
     kMaster = 22,
+    kNullMem = 23,
+    kMemSmall = 24,
+    kNoPage = 25,
     kTransferFailed = 26,
     kNoInput = 27,
     kNoGenlock = 28,
     kNoDram = 29,
     kOldFirmware = 30,
+    kAcLost = 31,
+    kRecordFailed = 32,
     kDiskFormat = 34,
     kLastCode = 34,
 };
@@ -57,6 +70,8 @@ struct Path {
     char device_name[81] = "/dev/tapens";
 };
 
+struct MemStream;
+
 struct Handle {
     uint32_t magic = 0;
     int32_t firmware = 12;
@@ -70,6 +85,17 @@ struct Handle {
     bool dead = false; // a transfer failed: every call gives 20 until reopened
     int semaphoreRegistered = 0;
     int semaphoreId = 0, semaphoreNumber = 0;
+    MemStream* mem = nullptr; // the memory stream between its start and its end
+    // The frame pages' geometry as the last page transfer asked it, and the block that set that
+    // transfer up: pages in a row, with no other exchange between, ask it once.
+    struct PageGeometry {
+        uint32_t block = 0;
+        int32_t firmware = 0;
+        uint32_t depth = 0, width = 0, height = 0, pages = 0;
+    } pageGeometry;
+    // The scratch page of converted transfers, kept for the next (released by sv_close).
+    uint8_t* pageScratch = nullptr;
+    uint64_t pageScratchBytes = 0;
 };
 
 // The 23-word status record.
@@ -159,6 +185,69 @@ int sv_wait(Handle* h, int noWait);
 int sv_vtrmaster(Handle* h, int operation, int value);
 int sv_semaphore(Handle* h, int setId, int number);
 const char* sv_vtrerror(Handle* h, int code, bool checkHandle = true);
+
+// Motion-JPEG field files: one recorded stream (a JFIF header, then the fields, each beginning
+// with its fill-prefixed start-of-scan marker and ending with end-of-image), its frame table
+// (16 bytes a frame: offset and size of field 0 and of field 1, big-endian) and a 64-byte
+// trailer, cut after the trailer.
+struct SvjTrailer {
+    uint8_t raw[64]; // as stored
+    uint32_t width, height, frames, tableOffset, headerSize, lostAc;
+};
+struct SvjHandle {
+    char path[65];
+    int fd = -1;
+    uint64_t fileSize = 0;
+    uint32_t tableSize = 0;
+    uint32_t* table = nullptr; // frames x 4 words, host order
+    SvjTrailer trailer{};
+    bool hasTrailer = false;
+    uint8_t* buffer = nullptr; // two chunks
+    uint32_t bufferSize = 0;
+};
+constexpr uint32_t kSvjBuffer = 2 * kChunk;
+// A display stream ends with this: a comment segment of 252 zeros, then FF FF FF E2.
+constexpr uint32_t kTerminator = 260;
+// A memory recording ends each picture with exactly this many zero bytes.
+constexpr int kEndMarkZeros = 252;
+
+SvjHandle* svj_create(const char* path);
+SvjHandle* svj_open(const char* path);
+uint32_t svj_info(const SvjHandle* f, int code);
+int svj_close(SvjHandle* f, int unused = 0);
+// Bytes of the display stream of count frames (-1: to the end) from first; -1 when refused.
+int64_t svj_size(const SvjHandle* f, int first, int count);
+int svj_host2isp(Handle* h, SvjHandle* f, int first, int count);
+int svj_isp2host(Handle* h, SvjHandle* f, int frames);
+int svj_indexate(const char* path, int list);
+int svj_dumpsize(const SvjHandle* f, const char* path);
+
+// Memory streams: the same byte stream to and from the caller's memory, through one staging
+// chunk held by the handle.
+struct MemStream {
+    int direction = 0; // 0 recording into memory, 1 display from memory
+    uint8_t* chunk = nullptr;
+    uint32_t chunkSize = kChunk;
+    uint32_t held = 0;       // reading: received, not yet returned; writing: staged, not sent
+    uint32_t heldOffset = 0; // reading: where the held bytes begin in the chunk
+};
+int mem_open(Handle* h, int direction);
+int mem_close(Handle* h);
+int mem_read(Handle* h, uint8_t* buffer, int size, int wanted, int* outLength);
+int mem_write(Handle* h, const uint8_t* data, int length);
+// End marks (runs of exactly 252 zeros) in buffer[0..*length), looking from start on; when the
+// last one wanted is found, *length is cut to end with it.
+int mem_check_for_end(const uint8_t* buffer, int start, int* length, int wanted);
+
+// Motion-JPEG recording and display through a field file or host memory.
+int sv_jpeg_record_file(Handle* h, const char* path, int first, int count, uint32_t vtr);
+int sv_jpeg_display_file(Handle* h, const char* path, int first, int count, uint32_t vtr);
+int sv_jpeg_record_mem_start(Handle* h, int count, uint32_t vtr, int unused = 0);
+int sv_jpeg_record_mem_read(Handle* h, uint8_t* buffer, int size, int wanted, int* outLength);
+int sv_jpeg_record_mem_end(Handle* h);
+int sv_jpeg_display_mem_start(Handle* h, int count, uint32_t vtr, int unused = 0);
+int sv_jpeg_display_mem_write(Handle* h, const uint8_t* data, int length);
+int sv_jpeg_display_mem_end(Handle* h);
 
 // Sleeps for the given microseconds in whole clock ticks, on the device clock.
 void sv_nap(Handle* h, long microseconds);

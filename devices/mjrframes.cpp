@@ -5,6 +5,7 @@
 // the start waits for the edit point, and the call waits for the edit to end).
 #include "devices/mjratoms.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -33,6 +34,18 @@ int Describe(Handle* h, uint32_t mode, uint32_t width, uint32_t height, uint32_t
     return Cmd(h, 0x40004, bytes);
 }
 
+uint32_t BigWordAt(const uint8_t* b, int i) {
+    const uint8_t* p = b + 4 * i;
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+// The id of the last block sent, and the atoms waiting for the next.
+uint32_t BlockId(const Handle* h) {
+    return BigWordAt(h->command, 3);
+}
+uint32_t PendingAtoms(const Handle* h) {
+    return BigWordAt(h->command, 1);
+}
+
 int FrameSize(Handle* h, uint32_t* width, uint32_t* height) {
     MJR_TRY(Cmd(h, 0x20000));
     MJR_TRY(Ask(h, 0x20012, width));
@@ -50,26 +63,56 @@ int Page(Handle* h, bool toHost, uint8_t* frame, int size, int width, int height
     const uint32_t format = high == 0x01000000u ? 64 : high == 0x02000000u ? 65 : 5;
     if (!frame || count != 1 || size < 0) return kParam;
     uint32_t depth = 8;
-    if (h->firmware >= 12) {
-        MJR_TRY(Cmd(h, 0x20000));
-        MJR_TRY(Ask(h, 0x20027, &depth));
-    }
     uint32_t pageMode = 0, pageWidth = 0, pageHeight = 0, pages = 0, lineLength = 0;
-    MJR_TRY(Cmd(h, 0x30000, 2));
-    MJR_TRY(Ask(h, 0x30001, &pageMode));
-    MJR_TRY(Ask(h, 0x30002, &pageWidth));
-    MJR_TRY(Ask(h, 0x30003, &pageHeight));
-    MJR_TRY(Ask(h, 0x30004, &pages));
-    MJR_TRY(Cmd(h, 0x40000));
-    MJR_TRY(Cmd(h, 0x40008, uint32_t(page)));
-    MJR_TRY(Ask(h, 0x40009, &lineLength));
-    MJR_TRY(isp_flush(h));
+    // The set-up of the last page transfer was the last exchange: nothing has changed the
+    // recorder's pages since (a line layout asks its line length afresh).
+    const Handle::PageGeometry& known = h->pageGeometry;
+    if (!line && known.block && known.block == BlockId(h) && known.firmware == h->firmware &&
+        PendingAtoms(h) == 0) {
+        depth = known.depth;
+        pageWidth = known.width, pageHeight = known.height, pages = known.pages;
+    } else {
+        h->pageGeometry = {};
+        if (h->firmware >= 12) {
+            MJR_TRY(Cmd(h, 0x20000));
+            MJR_TRY(Ask(h, 0x20027, &depth));
+        }
+        MJR_TRY(Cmd(h, 0x30000, 2));
+        MJR_TRY(Ask(h, 0x30001, &pageMode));
+        MJR_TRY(Ask(h, 0x30002, &pageWidth));
+        MJR_TRY(Ask(h, 0x30003, &pageHeight));
+        MJR_TRY(Ask(h, 0x30004, &pages));
+        MJR_TRY(Cmd(h, 0x40000));
+        MJR_TRY(Cmd(h, 0x40008, uint32_t(page)));
+        MJR_TRY(Ask(h, 0x40009, &lineLength));
+        MJR_TRY(isp_flush(h));
+    }
+    const uint32_t asked = depth;
     if (h->firmware < 12 || (toHost && depth == 0)) depth = 8;
     if (pages == 0) return kNoDram;
     if (line ? uint32_t(width) != lineLength
              : uint32_t(width) != pageWidth || uint32_t(height) != pageHeight)
         return line ? kParam : kWrongMode;
     if (page < 0 || uint32_t(page) > pages) return 25;
+    // The caller's buffer goes straight when the two layouts are the same.
+    uint64_t bytes = 0;
+    bool direct = false;
+    if (line) {
+        bytes = uint64_t(width) * 4;
+        direct = (layout & 0xFF) == 3 || (layout & 0xFF) == 4;
+    } else {
+        direct = depth == 8 && (toHost ? (layout & 0xFF) == 0 : layout == 0);
+        bytes = direct ? uint64_t(size) : uint64_t(width) * 2 * uint64_t(height);
+        if (!direct && depth == 10) bytes = bytes * 4 / 3;
+    }
+    // A page in a row of the same size reuses the scratch page: a fresh one costs its faults.
+    if (!direct && h->pageScratchBytes < bytes) {
+        delete[] h->pageScratch;
+        h->pageScratch = new (std::nothrow) uint8_t[bytes];
+        h->pageScratchBytes = h->pageScratch ? bytes : 0;
+        if (!h->pageScratch) return kNoMemory;
+    }
+    uint8_t* wire = direct ? frame : h->pageScratch;
     MJR_TRY(Cmd(h, 0x40000));
     MJR_TRY(Cmd(h, 0x40001, 2));
     MJR_TRY(Cmd(h, 0x40005, uint32_t(width)));
@@ -84,30 +127,15 @@ int Page(Handle* h, bool toHost, uint8_t* frame, int size, int width, int height
     MJR_TRY(Cmd(h, 0x40002, format));
     MJR_TRY(Cmd(h, 0x5));
     MJR_TRY(isp_flush(h));
-
-    // The caller's buffer goes straight when the two layouts are the same.
-    uint64_t bytes = 0;
-    bool direct = false;
-    if (line) {
-        bytes = uint64_t(width) * 4;
-        direct = (layout & 0xFF) == 3 || (layout & 0xFF) == 4;
-    } else {
-        direct = depth == 8 && (toHost ? (layout & 0xFF) == 0 : layout == 0);
-        bytes = direct ? uint64_t(size) : uint64_t(width) * 2 * uint64_t(height);
-        if (!direct && depth == 10) bytes = bytes * 4 / 3;
-    }
-    std::unique_ptr<uint8_t[]> scratch;
-    if (!direct) {
-        scratch.reset(new (std::nothrow) uint8_t[bytes]());
-        if (!scratch) return kNoMemory;
-    }
-    uint8_t* wire = direct ? frame : scratch.get();
+    if (!line) h->pageGeometry = {BlockId(h), h->firmware, asked, pageWidth, pageHeight, pages};
     if (toHost) {
         if (const int e = isp_isp2host(h, wire, uint32_t(bytes)))
             return e == kTransfer ? e : kTransferFailed;
         return sv_convert_sv2host(frame, wire, int(bytes), int(depth), layout);
     }
-    sv_convert_host2sv(frame, wire, int(bytes), int(depth), layout);
+    // A layout it cannot convert sends a blank page, never the last page's bytes.
+    if (sv_convert_host2sv(frame, wire, int(bytes), int(depth), layout) && !direct)
+        std::memset(wire, 0, bytes);
     if (const int e = isp_host2isp(h, wire, uint32_t(bytes)))
         return e == kTransfer ? e : kTransferFailed;
     return 0;

@@ -135,3 +135,36 @@ TEST(RecorderFrames, DisplayAndRecordChecks) {
 }
 
 } // namespace
+
+namespace {
+
+// Pages in a row: the geometry is asked once while nothing else comes between, so that a page
+// costs one exchange; any other exchange makes the next page ask again. A page converted chunk
+// by chunk whose set-up fails ends at once, with the helpers stopped.
+TEST(RecorderFrames, PagesInARowAskTheirGeometryOnce) {
+    Recorder r({"depth=10"});
+    ASSERT_TRUE(r.ready());
+    HandlePtr h(r.Open());
+    ASSERT_TRUE(h);
+    std::vector<uint8_t> frame(size_t(kW) * kH * 4, 0x40);
+    auto page = [&](int p) {
+        return mjr::sv_sv2host(h.get(), frame.data(), int(frame.size()), kW, kH, p, 1, 1);
+    };
+    ASSERT_EQ(page(0), 0);
+    size_t mark = r.Mark();
+    ASSERT_EQ(page(1), 0);
+    EXPECT_EQ(r.Since(mark, "block").size(), 1u);
+    EXPECT_EQ(r.Since(mark, "rewind").size(), 3u);
+    ASSERT_EQ(mjr::sv_goto(h.get(), 3), 0);
+    mark = r.Mark();
+    ASSERT_EQ(page(2), 0);
+    EXPECT_EQ(r.Since(mark, "block").size(), 2u) << "asked again after another exchange";
+    ASSERT_TRUE(r.Set("wrongid=1"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(page(3), mjr::kTransfer);
+    EXPECT_EQ(mjr::sv_host2sv(h.get(), frame.data(), int(frame.size()), kW, kH, 3, 1, 1),
+              mjr::kTransfer);
+    testing::internal::GetCapturedStderr();
+}
+
+} // namespace

@@ -104,6 +104,18 @@ TEST(RecorderLayout, DepthTenAgreesWithNumpyOverEveryLowByte) {
                                       reinterpret_cast<uint8_t*>(packed.data()), 1024, 10, 1),
               0);
     EXPECT_EQ(packed, back);
+    // 255 units: the eight-unit steps, then the word steps, then the last unit alone, and
+    // nothing written beyond them.
+    std::string part1(1536, '\x5A'), part(1024, '\x5A');
+    ASSERT_EQ(mjr::sv_convert_sv2host(reinterpret_cast<uint8_t*>(part1.data()), svp, 1020, 10, 1),
+              0);
+    EXPECT_EQ(part1.substr(0, 1530), h1.substr(0, 1530));
+    EXPECT_EQ(part1.substr(1530), std::string(6, '\x5A'));
+    ASSERT_EQ(mjr::sv_convert_host2sv(reinterpret_cast<const uint8_t*>(h1.data()),
+                                      reinterpret_cast<uint8_t*>(part.data()), 1020, 10, 1),
+              0);
+    EXPECT_EQ(part.substr(0, 1020), back.substr(0, 1020));
+    EXPECT_EQ(part.substr(1020), std::string(4, '\x5A'));
 }
 
 } // namespace

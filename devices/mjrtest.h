@@ -13,6 +13,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -36,7 +37,11 @@ public:
                                          "--control",
                                          control_,
                                          "--pages",
-                                         (dir_ / "pages.store").string()};
+                                         (dir_ / "pages.store").string(),
+                                         "--shown",
+                                         (dir_ / "shown.raw").string(),
+                                         "--received",
+                                         (dir_ / "received.raw").string()};
         for (const std::string& s : settings) {
             args.push_back("--set");
             args.push_back(s);
@@ -56,6 +61,10 @@ public:
         return mjr::sv_open(Setup(more).c_str());
     }
 
+    // The frames the recorder showed from display streams, UYVY one after the other.
+    std::string Shown() const { return testsupport::ReadFile(dir_ / "shown.raw"); }
+    // The data blocks of the motion-JPEG display streams the recorder received, as they came.
+    std::string Received() const { return testsupport::ReadFile(dir_ / "received.raw"); }
     // The recorder's page store: its frame pages in its own layout.
     std::string Pages() const { return testsupport::ReadFile(dir_ / "pages.store"); }
 
@@ -74,6 +83,20 @@ public:
             if (all[i].compare(0, prefix.size(), prefix) == 0) out.push_back(all[i]);
         return out;
     }
+    // A VTR edit's steps in the log since mark: the autoedit's lines and the starts ("record IN
+    // OUT", "display IN OUT"), not a stream's own lines.
+    std::vector<std::string> EditSteps(size_t mark) const {
+        std::vector<std::string> steps;
+        for (const std::string& l : Since(mark)) {
+            const size_t space = l.find(' ');
+            const bool start = (l.rfind("record ", 0) == 0 || l.rfind("display ", 0) == 0) &&
+                               space + 1 < l.size() && std::isdigit(uint8_t(l[space + 1]));
+            if (start || l.rfind("autoedit", 0) == 0) steps.push_back(l);
+        }
+        return steps;
+    }
+    const std::string& ControlPath() const { return control_; }
+    const std::string& LinkPath() const { return link_; }
     // Changes a setting while the recorder runs; true once taken.
     bool Set(const std::string& kv) const {
         return testsupport::PeerControlLine(control_, "set " + kv);

@@ -9,6 +9,7 @@
 #include <sys/sem.h>
 
 #include <cstdlib>
+#include <functional>
 
 using mjrtest::EnvSetting;
 using mjrtest::HandlePtr;
@@ -192,36 +193,127 @@ TEST(RecorderVtr, AWholeEditRunsToItsEnd) {
 
 namespace {
 
-// Display and recording on the disk tied to an edit: the recorder starts at the edit point the
-// VTR gave, after the autoedit began, and the call returns once the edit has ended.
-TEST(RecorderVtr, DiskDisplayAndRecordingTiedToAnEdit) {
+// Display and recording tied to an edit, on the disk and through field files: the recorder
+// starts at the edit point the VTR gave, after the autoedit began, and the call returns once
+// the edit has ended.
+TEST(RecorderVtr, DisplayAndRecordingTiedToAnEdit) {
+    using Run = std::function<int(mjr::Handle*, const char* file)>;
+    const Run recordFile = [](mjr::Handle* h, const char* file) {
+        return mjr::sv_jpeg_record_file(h, file, 0, 2, 0); // the file the display shows
+    };
     struct Case {
         bool display;
         const char* start;
-    } cases[] = {{true, "display 10 20"}, {false, "record 10 20"}};
+        Run run;
+        Run before;   // or null
+        size_t shown; // frames the recorder showed
+    } cases[] = {
+        {true, "display 10 20",
+         [](mjr::Handle* h, const char*) {
+             return mjr::sv_display(h, nullptr, 0, 720, 576, 10, 10, 0x10);
+         },
+         nullptr, 0},
+        {false, "record 10 20",
+         [](mjr::Handle* h, const char*) {
+             int w = 0, ht = 0;
+             return mjr::sv_record(h, nullptr, 0, &w, &ht, 10, 10, 0x10);
+         },
+         nullptr, 0},
+        {false, "record 0 0",
+         [](mjr::Handle* h, const char* file) {
+             return mjr::sv_jpeg_record_file(h, file, 0, 2, 0x10);
+         },
+         nullptr, 0},
+        {true, "display 0 0",
+         [](mjr::Handle* h, const char* file) {
+             return mjr::sv_jpeg_display_file(h, file, 0, 2, 0x10);
+         },
+         recordFile, 2},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         Recorder r;
         ASSERT_TRUE(r.ready());
         HandlePtr h(r.Open());
         ASSERT_TRUE(h);
+        const std::string file = (r.dir() / "take.svj").string();
+        if (c.before) {
+            ASSERT_EQ(c.before(h.get(), file.c_str()), 0);
+        }
         const size_t mark = r.Mark();
-        int w = 0, ht = 0;
-        EXPECT_EQ(c.display ? mjr::sv_display(h.get(), nullptr, 0, 720, 576, 10, 10, 0x10)
-                            : mjr::sv_record(h.get(), nullptr, 0, &w, &ht, 10, 10, 0x10),
-                  0);
-        std::vector<std::string> steps;
-        for (const std::string& l : r.Since(mark))
-            if (l.rfind("autoedit", 0) == 0 || l.rfind("display", 0) == 0 ||
-                l.rfind("record", 0) == 0)
-                steps.push_back(l);
-        EXPECT_EQ(steps, (std::vector<std::string>{c.display ? "autoedit save" : "autoedit load",
-                                                   c.start, "autoedit done"}));
+        EXPECT_EQ(c.run(h.get(), file.c_str()), 0);
+        EXPECT_EQ(r.EditSteps(mark),
+                  (std::vector<std::string>{c.display ? "autoedit save" : "autoedit load", c.start,
+                                            "autoedit done"}));
         EXPECT_EQ(
             r.Since(mark, c.display ? "atom 00000010 000000c8" : "atom 00000012 000000c8").size(),
             1u)
             << "started with the edit point";
+        EXPECT_EQ(r.Since(mark, "shown ").size(), c.shown);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A second process that waits for zero on the semaphore and then tells the recorder so.
+const char* kWaiter = R"(
+import ctypes, socket, sys
+libc = ctypes.CDLL(None, use_errno=True)
+class SemBuf(ctypes.Structure):
+    _fields_ = [('num', ctypes.c_ushort), ('op', ctypes.c_short), ('flg', ctypes.c_short)]
+wait_for_zero = SemBuf(0, 0, 0)
+print('ready', flush=True)
+if libc.semop(int(sys.argv[1]), ctypes.byref(wait_for_zero), 1) != 0:
+    sys.exit(1)
+s = socket.socket(socket.AF_UNIX)
+s.connect(sys.argv[2])
+s.sendall(b'note woke\n')
+s.recv(8)
+)";
+
+// The process woken by the semaphore acts between the client's last look at the VTR and the
+// edit point: the recorder's VTR runs on the clock (four times real time, the client's clock
+// too), and its log orders the three.
+TEST(RecorderVtr, ASecondProcessWakesBeforeTheEditPoint) {
+    Recorder r({"vtrclock=4", "vtrpos=100", "editpoint=180"});
+    ASSERT_TRUE(r.ready());
+    DevClockSetSpeed(4);
+    Semaphore sem;
+    ASSERT_GE(sem.id, 0);
+    testsupport::PeerProcess waiter(
+        {"/usr/bin/python3", "-c", kWaiter, std::to_string(sem.id), r.ControlPath()});
+    ASSERT_TRUE(waiter.ready());
+    HandlePtr h(r.Open());
+    ASSERT_TRUE(h);
+    ASSERT_EQ(mjr::sv_semaphore(h.get(), sem.id, 0), 0);
+    const size_t mark = r.Mark();
+    EXPECT_EQ(mjr::sv_display(h.get(), nullptr, 0, 720, 576, 10, 10, 0x10), 0);
+    auto find = [&](const std::string& prefix) {
+        const std::vector<std::string> log = r.Since(mark);
+        for (size_t i = log.size(); i-- > 0;)
+            if (log[i].rfind(prefix, 0) == 0) return long(i);
+        return -1L;
+    };
+    // Both come on their own time; the wait for them is bounded.
+    for (int i = 0; i < 1000 && (find("note woke") < 0 || find("edit point") < 0); ++i)
+        DevClockSleepTicks(1);
+    DevClockSetSpeed(1000);
+    const long start = find("atom 00000010 000000b4");
+    ASSERT_GE(start, 0);
+    // The approach's last poll: the last look at the master error before the start.
+    long lastPoll = -1;
+    const std::vector<std::string> log = r.Since(mark);
+    for (long i = 0; i < start; ++i)
+        if (log[size_t(i)].rfind("atom 80050002", 0) == 0) lastPoll = i;
+    const long woke = find("note woke"), edit = find("edit point 180");
+    ASSERT_GE(lastPoll, 0);
+    ASSERT_GE(woke, 0);
+    ASSERT_GE(edit, 0);
+    EXPECT_LT(lastPoll, woke);
+    EXPECT_LT(woke, edit);
+    EXPECT_EQ(sem.Value(), 0);
 }
 
 } // namespace

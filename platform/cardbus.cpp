@@ -1,13 +1,20 @@
 // The card bus over a shared window file and an ordered, answered socket (see cardbus.h).
 #include "platform/cardbus.h"
 
+#include "platform/descriptorpass.h"
+#include "platform/devclock.h"
+
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -20,15 +27,52 @@ struct Link {
     int windowFd = -1;
     uint32_t cardAddress = 0; // the bus address at which the window file starts
     uint32_t windowBytes = 0;
+    bool broken = false;          // a request went unanswered: the stream is out of step for good
+    const void* shared = nullptr; // the transfer memory the card took over this link
 };
 std::mutex linksLock; // the DMA threads and the caller share one link, one request at a time
 std::map<int, Link> links;
+std::atomic<long> silenceTicks{kCardBusDefaultSilenceTicks};
 
+// How long the card may stay silent: the time limit on the device clock. A clock sped up for
+// tests shortens it to no less than a second of real time (or the limit itself at the real
+// rate, when that is shorter): a peer on a busy machine may be descheduled for longer than a
+// sped-up tick, and a link that misses one answer is broken for good.
+std::chrono::milliseconds SilenceLimit() {
+    const double real = double(silenceTicks.load()) * 1000.0 / DevClockTicksPerSecond;
+    const double sped = real / DevClockSpeed();
+    return std::chrono::milliseconds(long(std::max(sped, std::min(real, 1000.0))));
+}
+
+// Waits until the socket is ready for the events or the card has been silent too long: true
+// when ready, false with errno set (ETIMEDOUT for the silence).
+bool Ready(int fd, short events) {
+    const auto limit = SilenceLimit();
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p{fd, events, 0};
+        const int r = poll(&p, 1, int(std::max<long>(0, left.count())));
+        if (r > 0) return true;
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return false;
+        errno = ETIMEDOUT;
+        return false;
+    }
+}
+
+// Each piece of a transfer must come within the silence limit: a card that stops half-way
+// through a frame ends the transfer as surely as one that never starts it.
 bool SendAll(int fd, const void* p, size_t n) {
     const char* c = static_cast<const char*>(p);
     while (n > 0) {
-        const ssize_t k = send(fd, c, n, MSG_NOSIGNAL);
+        const ssize_t k = send(fd, c, n, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (k < 0 && errno == EINTR) continue;
+        if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!Ready(fd, POLLOUT)) return false;
+            continue;
+        }
         if (k <= 0) return false;
         c += k;
         n -= size_t(k);
@@ -38,8 +82,12 @@ bool SendAll(int fd, const void* p, size_t n) {
 bool RecvAll(int fd, void* p, size_t n) {
     char* c = static_cast<char*>(p);
     while (n > 0) {
-        const ssize_t k = recv(fd, c, n, 0);
+        const ssize_t k = recv(fd, c, n, MSG_DONTWAIT);
         if (k < 0 && errno == EINTR) continue;
+        if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!Ready(fd, POLLIN)) return false;
+            continue;
+        }
         if (k <= 0) {
             if (k == 0) errno = EPIPE;
             return false;
@@ -54,25 +102,52 @@ bool RecvAll(int fd, void* p, size_t n) {
 int Exchange(int fd, CardBusRequest rq, const void* out, void* in, size_t inMax,
              CardBusAnswer* answer) {
     std::lock_guard<std::mutex> hold(linksLock);
-    if (links.find(fd) == links.end()) {
+    auto it = links.find(fd);
+    if (it == links.end()) {
         errno = EBADF;
         return -1;
     }
-    if (!SendAll(fd, &rq, sizeof rq) || (out && rq.length && !SendAll(fd, out, rq.length)))
-        return -1;
-    CardBusAnswer a;
-    if (!RecvAll(fd, &a, sizeof a)) return -1;
-    if (a.length > inMax) {
-        errno = EPROTO;
+    Link& link = it->second;
+    if (link.broken) { // what was half sent or half answered can never be put back in step
+        errno = ETIMEDOUT;
         return -1;
     }
-    if (a.length && !RecvAll(fd, in, a.length)) return -1;
+    // Any failure from here on leaves the stream out of step: the link is broken.
+    auto fail = [&link](int e) {
+        link.broken = true;
+        errno = e;
+        return -1;
+    };
+    if (!SendAll(fd, &rq, sizeof rq) || (out && rq.length && !SendAll(fd, out, rq.length)))
+        return fail(errno);
+    CardBusAnswer a;
+    if (!RecvAll(fd, &a, sizeof a)) return fail(errno);
+    if (a.length > inMax) return fail(EPROTO);
+    if (a.length && !RecvAll(fd, in, a.length)) return fail(errno);
     if (answer) *answer = a;
     if (a.status != 0) {
         errno = EIO;
         return -1;
     }
     return 0;
+}
+
+// Sends the request header with a descriptor passed beside it.
+bool SendWithDescriptor(int fd, const CardBusRequest& rq, int passed) {
+    iovec iov{const_cast<CardBusRequest*>(&rq), sizeof rq};
+    msghdr m{};
+    m.msg_iov = &iov;
+    m.msg_iovlen = 1;
+    DescriptorMessage d;
+    d.attach(m, passed);
+    for (;;) {
+        const ssize_t k = sendmsg(fd, &m, MSG_NOSIGNAL);
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0) return false;
+        // The descriptor went with the first byte; the rest of the header follows plainly.
+        return size_t(k) == sizeof rq ||
+               SendAll(fd, reinterpret_cast<const char*>(&rq) + k, sizeof rq - size_t(k));
+    }
 }
 
 int Simple(int fd, uint32_t op, uint32_t offset, uint32_t value, int path = 0) {
@@ -144,6 +219,16 @@ int CardBusOpen(const char* devicePath) {
     links[fd].cardAddress = a.value;
     links[fd].windowBytes = a.length;
     return fd;
+}
+
+bool CardBusBroken(int fd) {
+    std::lock_guard<std::mutex> hold(linksLock);
+    auto it = links.find(fd);
+    return it == links.end() || it->second.broken;
+}
+
+void CardBusSetSilenceTicks(long ticks) {
+    silenceTicks.store(ticks > 0 ? ticks : kCardBusDefaultSilenceTicks);
 }
 
 int CardBusClose(int fd) {
@@ -247,4 +332,76 @@ int CardBusAdapterReset(int fd) {
 int CardBusAdapterSetting(int fd, uint32_t request, const int32_t* words, int count) {
     CardBusRequest rq{kCardBusAdapterSetting, 0, request, uint32_t(count * 4), 1, 0};
     return Exchange(fd, rq, words, nullptr, 0, nullptr);
+}
+
+void* CardBusShareMemory(int fd, size_t bytes) {
+    const int memory = memfd_create("cardbus-transfer", MFD_CLOEXEC);
+    if (memory < 0) return nullptr;
+    void* m = MAP_FAILED;
+    if (ftruncate(memory, off_t(bytes)) == 0)
+        m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0);
+    if (m == MAP_FAILED) {
+        const int e = errno;
+        close(memory);
+        errno = e;
+        return nullptr;
+    }
+    int r = -1;
+    {
+        std::lock_guard<std::mutex> hold(linksLock);
+        auto it = links.find(fd);
+        if (it == links.end()) {
+            errno = EBADF;
+        } else if (it->second.broken) {
+            errno = ETIMEDOUT;
+        } else {
+            const CardBusRequest rq{kCardBusShareMemory, 0, uint32_t(bytes), 0, 0, 0};
+            CardBusAnswer a{};
+            if (!SendWithDescriptor(fd, rq, memory) || !RecvAll(fd, &a, sizeof a) || a.length) {
+                it->second.broken = true;
+                if (errno != ETIMEDOUT) errno = EPROTO;
+            } else if (a.status != 0) {
+                errno = EIO;
+            } else {
+                it->second.shared = m;
+                r = 0;
+            }
+        }
+    }
+    close(memory); // the mappings keep it
+    if (r != 0) {
+        const int e = errno;
+        munmap(m, bytes);
+        errno = e;
+        return nullptr;
+    }
+    return m;
+}
+
+bool CardBusSharing(int fd, const void* memory) {
+    std::lock_guard<std::mutex> hold(linksLock);
+    auto it = links.find(fd);
+    return memory && it != links.end() && it->second.shared == memory;
+}
+
+void CardBusUnshareMemory(void* memory, size_t bytes) {
+    if (memory) munmap(memory, bytes);
+}
+
+int CardBusPortWriteShared(int fd, uint32_t busAddress, size_t offset, size_t bytes, int path) {
+    CardBusRequest rq{kCardBusPortWriteShared, busAddress,     uint32_t(offset),
+                      uint32_t(bytes),         uint32_t(path), 0};
+    return Exchange(fd, rq, nullptr, nullptr, 0, nullptr);
+}
+
+int CardBusPortReadShared(int fd, uint32_t busAddress, size_t offset, size_t bytes, int path) {
+    CardBusRequest rq{kCardBusPortReadShared, busAddress,     uint32_t(offset),
+                      uint32_t(bytes),        uint32_t(path), 0};
+    CardBusAnswer a{};
+    if (Exchange(fd, rq, nullptr, nullptr, 0, &a) != 0) return -1;
+    if (a.value != bytes) {
+        errno = EIO;
+        return -1;
+    }
+    return 0;
 }

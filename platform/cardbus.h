@@ -25,6 +25,12 @@ enum CardBusOp : uint32_t {
     kCardBusAdapterStatus = 7,  // answer: value = the adapter's status word
     kCardBusAdapterReset = 8,   // the adapter's remote reset of the card
     kCardBusAdapterSetting = 9, // payload: the adapter's transfer setting or parameters
+    // The host's transfer memory, shared: a descriptor of it travels with the request (value =
+    // its bytes). Then a data-port transfer names a place in it instead of carrying the bytes:
+    // the card moves them by DMA from or to host memory, as a real card does.
+    kCardBusShareMemory = 10,
+    kCardBusPortWriteShared = 11, // DMA host to card from the shared memory at value (length)
+    kCardBusPortReadShared = 12,  // DMA card to host into the shared memory at value (length)
 };
 
 struct CardBusRequest {
@@ -51,6 +57,15 @@ std::string CardBusFile(const std::string& devicePath, const char* suffix);
 int CardBusOpen(const char* devicePath);
 int CardBusClose(int fd);
 
+// Every request waits for its answer at most as long as the card may stay silent: the device
+// clock's ticks given (5 s unless set, within the ten seconds a transfer thread is given to
+// end; a clock sped up for tests shortens it to no less than a second of real time). A request
+// that goes unanswered, or half answered, fails with ETIMEDOUT and breaks the link: every later
+// request on it fails at once with ETIMEDOUT, until the link is opened again.
+constexpr long kCardBusDefaultSilenceTicks = 500;
+void CardBusSetSilenceTicks(long ticks); // 0 or less: the default
+bool CardBusBroken(int fd);              // also true for a descriptor that is not a link
+
 // Maps a window of the card's memory at a card bus address. The window starts at the address
 // rounded down to a page and covers length plus the part of the page before the address,
 // rounded up to whole pages; a window may not cross an 8 MB boundary of the bus.
@@ -73,3 +88,16 @@ int CardBusPortLoad32(int fd, uint32_t busAddress, uint32_t* word);
 int CardBusAdapterStatus(int fd, uint32_t* status);
 int CardBusAdapterReset(int fd);
 int CardBusAdapterSetting(int fd, uint32_t request, const int32_t* words, int count);
+
+// Transfer memory of the given bytes shared with the card over the link: a frame moved through
+// it crosses with one copy on the card's side and two small messages, not through the socket.
+// The caller owns the mapping (CardBusUnshareMemory) and may use it as ordinary memory after
+// the link is gone. Null with errno set when it cannot be had or the card refuses it; the
+// transfers then go through the socket.
+void* CardBusShareMemory(int fd, size_t bytes);
+void CardBusUnshareMemory(void* memory, size_t bytes);
+// Whether the memory is what this link's card took (a link opened anew has none).
+bool CardBusSharing(int fd, const void* memory);
+// Data-port transfers of the bytes at offset in the memory shared over this link.
+int CardBusPortWriteShared(int fd, uint32_t busAddress, size_t offset, size_t bytes, int path);
+int CardBusPortReadShared(int fd, uint32_t busAddress, size_t offset, size_t bytes, int path);

@@ -2,6 +2,7 @@
 // socket link of a simulated target.
 #include "platform/scsipass.h"
 
+#include "platform/descriptorpass.h"
 #include "platform/devclock.h"
 #include "platform/scsilink.h"
 
@@ -174,16 +175,8 @@ private:
         msghdr m{};
         m.msg_iov = &v;
         m.msg_iovlen = 1;
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-        if (withFd) {
-            m.msg_control = control;
-            m.msg_controllen = sizeof control;
-            cmsghdr* c = CMSG_FIRSTHDR(&m);
-            c->cmsg_level = SOL_SOCKET;
-            c->cmsg_type = SCM_RIGHTS;
-            c->cmsg_len = CMSG_LEN(sizeof(int));
-            std::memcpy(CMSG_DATA(c), &windowFd_, sizeof(int));
-        }
+        DescriptorMessage d;
+        if (withFd) d.attach(m, windowFd_);
         return sendmsg(fd_, &m, MSG_NOSIGNAL) == ssize_t(sizeof q);
     }
     // The target went away: this link is gone for good; a new open connects again.

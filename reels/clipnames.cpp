@@ -16,6 +16,7 @@ namespace {
 constexpr size_t kLongest = CLIP_NAME_SIZE - 1; // the name field keeps its terminator
 constexpr int ERR_STOPPED = 786;
 constexpr int MSG_PROCESSED = 786, MSG_ENDED = 787, MSG_PROCESSED_ONE = 789;
+constexpr int MSG_PROCESSED_IN_PLACE = 792, MSG_PROCESSED_IN_PLACE_ONE = 793;
 
 bool Separator(char c) {
     return c == '.' || c == '_' || c == '-' || std::isspace(static_cast<unsigned char>(c));
@@ -127,7 +128,14 @@ void ClipProcessSay(int number, ...) {
 }
 
 void ClipProcessDone(const char* page, const ClipRecord* made, int frames) {
-    if (!made) return;
+    if (!made) {
+        // Frames handed back to the page that called: the progress line must not be left
+        // saying none are done.
+        if (frames >= 0)
+            ClipProcessSay(frames == 1 ? MSG_PROCESSED_IN_PLACE_ONE : MSG_PROCESSED_IN_PLACE, page,
+                           frames);
+        return;
+    }
     const int n = frames >= 0 ? frames : int(made->Frames);
     ClipProcessSay(n == 1 ? MSG_PROCESSED_ONE : MSG_PROCESSED, page, n, made->name,
                    ClipReelNumber(made));

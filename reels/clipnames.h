@@ -31,7 +31,8 @@ void ClipNameNew(ClipRecord* clip, const char* asked, const ClipRecord* source, 
 // A process into a new clip has ended: "<page> : N frames processed into clip <name> on reel R"
 // ("1 frame" for one) on the message line, again once the page is drawn again (the next idle
 // step), and in the log and the message log. N is the clip's frames, or the frames given where
-// the process made only some of them.
+// the process made only some of them. Without a clip (frames handed back to the page that
+// called) and with a count: "<page> : N frames processed"; without either, nothing.
 void ClipProcessDone(const char* page, const ClipRecord* made, int frames = -1);
 // A process's result in its own words (a numbered message and its arguments), told as
 // ClipProcessDone tells its own: on the message line, again at the next idle step, and once in

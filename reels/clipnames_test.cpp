@@ -140,6 +140,13 @@ TEST_F(ProcessWords, AProcessSaysWhatItMadeOrWhereItStopped) {
     ClipSetName(one, "bars");
     ClipProcessDone("COLOR FRAME", one);
     EXPECT_STREQ(MessageBuffer, "COLOR FRAME : 1 frame processed into clip bars on reel 1");
+    // Frames handed back to the calling page: the count without a clip; nothing without either.
+    ClipProcessDone("COLOUR", nullptr, 3);
+    EXPECT_STREQ(MessageBuffer, "COLOUR : 3 frames processed");
+    ClipProcessDone("COLOUR", nullptr, 1);
+    EXPECT_STREQ(MessageBuffer, "COLOUR : 1 frame processed");
+    ClipProcessDone("COLOUR", nullptr);
+    EXPECT_STREQ(MessageBuffer, "COLOUR : 1 frame processed");
     ClipProcessEnded("KEYER", 4, 10, made);
     EXPECT_STREQ(MessageBuffer,
                  "KEYER : Ended at frame 4 of 10; clip grad_cc keeps the frames made");

@@ -17,6 +17,11 @@
 //     --dma-fail           every data-port transfer fails
 //     --adapter-status HEX the bus adapter's status word (0)
 //     --never-finish       the deck never reports a finished recording
+//     --silent-after N     once N frames have been written through the data port the card
+//                          answers no request more (as a card that hangs in a transfer)
+//     --silent-on-signal   the frames of --silent-after are counted from SIGUSR2 on
+//     --no-shared-memory   refuses the host's shared transfer memory (frames then come through
+//                          the socket, as from a host that offers none)
 //     --read-error N       a data error at logical frame N of a play; --overrun N an overrun
 //     --mode fast|real|stepped   the deck's pace (stepped: one frame per SIGUSR1)
 //     --tape-start H:M:S:F the timecode of the tape image's first frame (00:00:00:00)
@@ -63,6 +68,8 @@ struct Options {
     long windowBytes = kWindow;
     uint32_t adapterStatus = 0;
     int readError = -1, overrun = -1;
+    long silentAfter = -1;
+    bool silentOnSignal = false, noSharedMemory = false;
     enum { kFast, kReal, kStepped } mode = kFast;
     int tapeStart[4] = {0, 0, 0, 0};
 } opt;
@@ -73,6 +80,8 @@ long windowBytes = 0;
 FILE* traceFile = nullptr;
 std::atomic<bool> quit{false};
 std::atomic<int> steps{0};
+std::atomic<long> framesTaken{0}; // data-port writes, for --silent-after
+std::atomic<bool> silenceArmed{true};
 int tapeFd = -1;
 
 void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -633,13 +642,143 @@ bool TakeFrameInPlace(int fd, const CardBusRequest& rq) {
     return true;
 }
 
+// Whether the card has gone silent: from then on it takes what the host sends and answers
+// nothing.
+bool Silent(const CardBusRequest& rq) {
+    if (opt.silentAfter < 0 || !silenceArmed.load()) return false;
+    const bool frames = rq.op == kCardBusPortWrite || rq.op == kCardBusPortWriteShared;
+    if (framesTaken.load() < opt.silentAfter) {
+        // A transfer may carry several frames; the card goes silent once N have come.
+        if (frames)
+            framesTaken.fetch_add(
+                std::max<long>(1, long(rq.length / std::max<size_t>(1, FrameBytes()))));
+        return false;
+    }
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true)) Trace("card silent after %ld frames", framesTaken.load());
+    return true;
+}
+
+// Reads a request header, taking a descriptor the host passes beside it (-1 when none came).
+bool RecvRequest(int fd, CardBusRequest* rq, int* passed) {
+    *passed = -1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+    iovec iov{rq, sizeof *rq};
+    msghdr m{};
+    m.msg_iov = &iov;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    const ssize_t k = recvmsg(fd, &m, MSG_CMSG_CLOEXEC);
+    if (k <= 0) return false;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS)
+            std::memcpy(passed, CMSG_DATA(c), sizeof(int));
+    return size_t(k) == sizeof *rq ||
+           RecvAll(fd, reinterpret_cast<char*>(rq) + k, sizeof *rq - size_t(k));
+}
+
+// The bytes a request carries after its header: none for the reads and the shared transfers.
+size_t PayloadBytes(const CardBusRequest& rq) {
+    return rq.op == kCardBusPortRead || rq.op == kCardBusPortWriteShared ||
+                   rq.op == kCardBusPortReadShared
+               ? 0
+               : rq.length;
+}
+
+// The host's transfer memory shared over one connection.
+struct Shared {
+    uint8_t* bytes = nullptr;
+    size_t length = 0;
+    ~Shared() {
+        if (bytes) munmap(bytes, length);
+    }
+    // The place the request names in it, or null when it lies outside.
+    uint8_t* at(const CardBusRequest& rq) const {
+        return bytes && size_t(rq.value) + rq.length <= length ? bytes + rq.value : nullptr;
+    }
+};
+
+// A data-port write from shared memory: the frame is copied into the ring's free part outside
+// the card's lock (the deck reads only the filled part), as a socket frame is.
+void WriteFromShared(const CardBusRequest& rq, const uint8_t* from, CardBusAnswer* a) {
+    uint8_t* to = nullptr;
+    int32_t vme = 0;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (opt.dmaFail || controlRegister == 8) { // the adapter's FIFO takes no frame
+            if (opt.dmaFail) Trace("dma write failed");
+            a->status = -1;
+            return;
+        }
+        vme = Ctl(kPrmVmePtr);
+        to = RingFrame(vme, rq.length);
+        if (!to) {
+            RingCopy(vme, const_cast<uint8_t*>(from), rq.length, true);
+            SetCtl(kPrmVmePtr, Advance(vme, rq.length));
+            deckWake.notify_all();
+            return;
+        }
+    }
+    std::memcpy(to, from, rq.length);
+    std::lock_guard<std::mutex> hold(lock);
+    SetCtl(kPrmVmePtr, Advance(vme, rq.length));
+    deckWake.notify_all();
+}
+
 void Serve(int fd) {
     std::vector<uint8_t> payload;
+    Shared shared;
     for (;;) {
         CardBusRequest rq;
-        if (!RecvAll(fd, &rq, sizeof rq)) break;
+        int passed = -1;
+        if (!RecvRequest(fd, &rq, &passed)) break;
+        if (Silent(rq)) {
+            if (passed >= 0) close(passed);
+            payload.resize(PayloadBytes(rq));
+            if (!payload.empty() && !RecvAll(fd, payload.data(), payload.size())) break;
+            continue;
+        }
+        if (rq.op == kCardBusShareMemory) {
+            CardBusAnswer a{-1, 0, 0, 0};
+            if (passed >= 0 && !shared.bytes && !opt.noSharedMemory) {
+                void* m = mmap(nullptr, rq.value, PROT_READ | PROT_WRITE, MAP_SHARED, passed, 0);
+                if (m != MAP_FAILED) {
+                    shared.bytes = static_cast<uint8_t*>(m);
+                    shared.length = rq.value;
+                    a.status = 0;
+                }
+            }
+            if (passed >= 0) close(passed);
+            Trace("shared memory %s", a.status == 0 ? "taken" : "refused");
+            if (!SendAll(fd, &a, sizeof a)) break;
+            continue;
+        }
+        if (passed >= 0) close(passed); // a descriptor nobody asked for
+        if (rq.op == kCardBusPortWriteShared || rq.op == kCardBusPortReadShared) {
+            CardBusAnswer a{0, 0, 0, 0};
+            uint8_t* place = shared.at(rq);
+            if (!place) {
+                a.status = -1;
+            } else if (rq.op == kCardBusPortWriteShared) {
+                WriteFromShared(rq, place, &a);
+            } else {
+                std::lock_guard<std::mutex> hold(lock);
+                if (opt.dmaFail || controlRegister == 8) {
+                    if (opt.dmaFail) Trace("dma read failed");
+                    a.status = -1;
+                } else {
+                    RingCopy(Ctl(kPrmVmePtr), place, rq.length, false);
+                    SetCtl(kPrmVmePtr, Advance(Ctl(kPrmVmePtr), rq.length));
+                    a.value = rq.length;
+                    deckWake.notify_all();
+                }
+            }
+            if (!SendAll(fd, &a, sizeof a)) break;
+            continue;
+        }
         if (rq.op == kCardBusPortWrite && TakeFrameInPlace(fd, rq)) continue;
-        payload.resize(rq.op == kCardBusPortRead ? 0 : rq.length);
+        payload.resize(PayloadBytes(rq));
         if (!payload.empty() && !RecvAll(fd, payload.data(), payload.size())) break;
         CardBusAnswer a{0, 0, 0, 0};
         std::vector<uint8_t> out;
@@ -731,6 +870,12 @@ void SignalLoop(sigset_t set, int listener) {
             steps.fetch_add(1);
             continue;
         }
+        if (sig == SIGUSR2) {
+            framesTaken.store(0);
+            silenceArmed.store(true);
+            Trace("silence armed");
+            continue;
+        }
         quit = true;
         shutdown(listener, SHUT_RDWR);
         return;
@@ -754,6 +899,7 @@ int main(int argc, char** argv) {
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGUSR1);
+    sigaddset(&set, SIGUSR2);
     pthread_sigmask(SIG_BLOCK, &set, nullptr); // every thread inherits it; SignalLoop takes them
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     for (int i = 1; i < argc; ++i) {
@@ -795,6 +941,12 @@ int main(int argc, char** argv) {
             opt.adapterStatus = uint32_t(std::strtoul(take(), nullptr, 16));
         else if (a == "--never-finish")
             opt.neverFinish = true;
+        else if (a == "--silent-after")
+            opt.silentAfter = std::atol(take());
+        else if (a == "--silent-on-signal")
+            opt.silentOnSignal = true;
+        else if (a == "--no-shared-memory")
+            opt.noSharedMemory = true;
         else if (a == "--read-error")
             opt.readError = std::atoi(take());
         else if (a == "--overrun")
@@ -815,6 +967,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: sim-archivecard --dir DIR [--name NAME] [--tape FILE] ...\n");
         return 2;
     }
+    silenceArmed.store(!opt.silentOnSignal);
     if (!opt.trace.empty()) traceFile = std::fopen(opt.trace.c_str(), "a");
     if (!opt.tape.empty()) tapeFd = open(opt.tape.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     const std::string windowPath = opt.dir + "/" + opt.name + ".window";

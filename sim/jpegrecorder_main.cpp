@@ -8,7 +8,10 @@
 //
 //   sim-jpegrecorder --link PATH [--trace LOG] [--control PATH] [--firmware N] [--set K=V]...
 // The log has one line per event: "rewind", "block ID ATOMS", "atom CODE PARAM RESULT ANSWER"
-// (hex), "reply BYTES", "data out BYTES", "data in BYTES", "refused WHY", "transient".
+// (hex), "reply BYTES", "data out BYTES", "data in BYTES", "refused WHY", "transient", "silent";
+// of motion JPEG "recording FRAMES frames BYTES bytes header H table T", "display stream ended
+// BYTES" (through its terminator), "shown N", "still shown" (atom 0x11); "record IN OUT" and
+// "display IN OUT" at a start.
 // Settings (--set, or "set K=V" on the control socket, one a connection, answered "ok" or
 // "bad"): firmware, mode, depth, genlock, dram, input (0: no signal), lastframe, word12,
 // speedword, refusemode (a video mode it will not take), transient (that many writes fail
@@ -18,11 +21,31 @@
 // vtrpos (its position when an autoedit starts; it then moves on ten frames a position query),
 // editpoint, mastererror (the master error it reports), editpolls (state queries an autoedit
 // stays running for), rate (the frame rate reported; -1: the video mode's).
+// vtrclock N: the VTR's position runs at the frame rate, N times real time, from the start of
+// an autoedit, and a start at an edit point logs "edit point E" when the VTR reaches it; "note
+// TEXT" on the control socket logs "note TEXT" (a test's other processes say when they acted).
+// plain 1: a plain copy over the same link, the benchmark's peer: every read answers the next
+// chunk of the page store and every data write goes to it, with no command block between.
+// Faults: silence (that many reads and writes get no answer), badstart (a recording begins
+// FF 00), tablebeyond (its trailer's table offset lies beyond the bytes sent), lostac (the lost
+// AC components its trailer counts), recordpad (zero bytes between the last field and the
+// table, which moves the trailer against the chunks).
 // --pages PATH is the page store: page P at P times the page's bytes, in the recorder's layout
 // (depth 10: three components in four bytes), which the tests read.
+// Motion JPEG (transfer format 32): a recording is coded from the input with libjpeg, two
+// fields a frame, each of them a picture of width x height / 2 with the standard tables, so
+// that one header serves them all: the header, then each field with its start-of-scan marker
+// behind two fill bytes and ending with end-of-image, an end mark after each frame (a comment
+// of 252 zeros, which memory recordings count and field files skip by their table), the frame
+// table, the 64-byte trailer and FF filling to the end of a chunk (at least four bytes of it).
+// The input is --source PATH (or "set source=PATH"): UYVY frames of the video mode's size, used
+// in turn; without it a smooth moving pattern. A display stream is decoded field by field as it
+// arrives, up to its terminator; each frame shown (two fields) is appended to --shown PATH as a
+// UYVY frame, and logged "shown N"; its blocks as they came are appended to --received PATH.
 // "ready" on standard output once the link is in place; SIGTERM ends it.
 #include "platform/scsilink.h"
 #include "platform/scsipass.h"
+#include "sim/jpegfields.h"
 #include "sim/linktarget.h"
 
 #include <sys/mman.h>
@@ -30,6 +53,7 @@
 #include <sys/un.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -37,8 +61,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <poll.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -82,7 +108,10 @@ public:
         {"refusemode", -1}, {"transient", 0},   {"wrongid", 0},
         {"datareply", 0},   {"pages", 4},       {"recordstate", 0},
         {"vtrpos", 100},    {"editpoint", 200}, {"mastererror", 0},
-        {"editpolls", 2},   {"rate", -1}};
+        {"editpolls", 2},   {"rate", -1},       {"silence", 0},
+        {"badstart", 0},    {"tablebeyond", 0}, {"lostac", 0},
+        {"recordpad", 0},   {"vtrclock", 0},    {"plain", 0}};
+    std::string source, shownLog, receivedLog;
     std::string pageStore; // the frame pages, one after the other, in the recorder's layout
     std::string debugText = "recorder ready";
 
@@ -94,6 +123,10 @@ public:
             debugText = v;
             return true;
         }
+        if (k == "source") {
+            source = v;
+            return true;
+        }
         if (!set.count(k)) return false;
         set[k] = std::strtol(v.c_str(), nullptr, 0);
         return true;
@@ -102,11 +135,27 @@ public:
     // A new initiator starts its block ids afresh.
     void Connected() {
         lastId_ = 0;
-        replyDue_ = inbound_ = false;
+        replyDue_ = inbound_ = pageOut_ = false;
         outbound_.clear();
     }
 
+    // The log is written out once a request, before its answer: a command block's atoms cost
+    // the recorder one write, not one each.
     Outcome Run(const ScsiLinkRequest& q, uint8_t* window) {
+        batching = true;
+        const Outcome o = Request(q, window);
+        batching = false;
+        if (log) {
+            const std::lock_guard<std::mutex> one(logLock_);
+            std::fflush(log);
+        }
+        return o;
+    }
+
+private:
+    static inline thread_local bool batching = false;
+
+    Outcome Request(const ScsiLinkRequest& q, uint8_t* window) {
         Outcome o;
         switch (q.cdb[0]) {
         case 0x00:
@@ -119,9 +168,14 @@ public:
             o.moved = q.length < 18 ? q.length : 18;
             return o;
         case 0x0A:
-            return Write(q, window, o);
         case 0x08:
-            return Read(q, window, o);
+            if (set["silence"] > 0) {
+                --set["silence"];
+                Log("silent");
+                o.answer = false;
+                return o;
+            }
+            return q.cdb[0] == 0x0A ? Write(q, window, o) : Read(q, window, o);
         default:
             return Refuse(o, 0x05, 0x20, "operation");
         }
@@ -130,12 +184,13 @@ public:
 private:
     void Log(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
         if (!log) return;
+        const std::lock_guard<std::mutex> one(logLock_); // the edit point's thread logs too
         va_list a;
         va_start(a, fmt);
         std::vfprintf(log, fmt, a);
         va_end(a);
         std::fputc('\n', log);
-        std::fflush(log);
+        if (!batching) std::fflush(log);
     }
     Outcome& Refuse(Outcome& o, uint8_t key, uint8_t asc, const char* why) {
         Log("refused %s", why);
@@ -160,9 +215,16 @@ private:
             Log("transient");
             return Refuse(o, 0x0B, 0x47, "transient");
         }
+        if (n > kBlock && set["plain"]) {
+            Log("data out %u", n);
+            [[maybe_unused]] ssize_t w = pwrite(Store(), data, n, off_t(PlainNext(n)));
+            o.moved = n;
+            return o;
+        }
         if (n > kBlock) {
             if (!inbound_) return Refuse(o, 0x05, 0x26, "data block where a command is due");
             Log("data out %u", n);
+            if (jpegIn_) Shown(data, n);
             if (inboundPage_ && received_ < pageBytes_) {
                 const uint32_t take = pageBytes_ - received_ < n ? pageBytes_ - received_ : n;
                 StoreWrite(pageOffset_ + received_, data, take);
@@ -171,7 +233,7 @@ private:
             o.moved = n;
             return o;
         }
-        inbound_ = inboundPage_ = false;
+        inbound_ = inboundPage_ = pageOut_ = false;
         outbound_.clear();
         if (Word(data, 0) != 12) return Refuse(o, 0x05, 0x26, "protocol level");
         const uint32_t atoms = Word(data, 1);
@@ -205,6 +267,26 @@ private:
 
     Outcome& Read(const ScsiLinkRequest& q, uint8_t* data, Outcome& o) {
         const uint32_t n = Length(q);
+        if (set["plain"] || (!replyDue_ && pageOut_)) {
+            // Page bytes go from the store straight into the link's window.
+            const uint32_t m = n < kChunk ? n : kChunk;
+            uint64_t at = 0;
+            uint32_t take = m;
+            if (set["plain"]) {
+                at = PlainNext(m);
+            } else {
+                at = pageOffset_ + pageOutAt_;
+                take = pageBytes_ - pageOutAt_ < m ? pageBytes_ - pageOutAt_ : m;
+                pageOutAt_ += take;
+                pageOut_ = pageOutAt_ < pageBytes_;
+            }
+            const ssize_t got = pread(Store(), data, take, off_t(at));
+            const uint32_t have = got > 0 ? uint32_t(got) : 0;
+            if (have < m) std::memset(data + have, 0, m - have);
+            Log("data in %u", m);
+            o.moved = m;
+            return o;
+        }
         if (!replyDue_ && outAt_ < outbound_.size()) {
             const uint32_t m = n < kChunk ? n : kChunk;
             std::memset(data, 0, m);
@@ -256,13 +338,22 @@ private:
         case 0x12:
             if (query) return answerWith(set["recordstate"]);
             Log("record %ld %ld", in_, out_);
+            AtEditPoint(param);
             return true;
         case 0x10:
             if (query) return false;
             Log("display %ld %ld", in_, out_);
+            AtEditPoint(param);
+            return true;
+        case 0x11:
+            if (query) return false;
+            Log("still shown");
             return true;
         case 0x40009:
             return answerWith(vm.width);
+        case 0x70081:
+            if (!query && param >= 1 && param <= 100) quality_ = int(param);
+            return !query;
         case 0x6:
         case 0x24:
         case 0x10004:
@@ -273,7 +364,6 @@ private:
         case 0x20026:
         case 0x20030:
         case 0x70082:
-        case 0x70081:
             return !query;
         case 0x50003:
             if (query) return false;
@@ -326,7 +416,7 @@ private:
         case 0x20014:
             return value(sync_);
         case 0x20015:
-            return answerWith(set["rate"] >= 0 ? set["rate"] : vm.rate);
+            return answerWith(long(FrameRate()));
         case 0x20027:
             return answerWith(set["depth"]);
         case 0x50002:
@@ -345,6 +435,7 @@ private:
         case 0x5000F:
             if (!query) {
                 autoedit_ = c;
+                editStarted_ = std::chrono::steady_clock::now();
                 editPolls_ = set["editpolls"];
                 positionAsked_ = 0;
                 Log("autoedit %s", c == 0x5000E ? "save" : "load");
@@ -355,6 +446,13 @@ private:
             return true;
         case 0x50013:
             if (!query) return false;
+            if (set["vtrclock"] > 0 && autoedit_) {
+                const std::chrono::duration<double> run =
+                    std::chrono::steady_clock::now() - editStarted_;
+                *answer = uint32_t(set["vtrpos"] +
+                                   long(run.count() * FrameRate() * double(set["vtrclock"])));
+                return true;
+            }
             *answer = uint32_t(set["vtrpos"] + (autoedit_ ? 10 * positionAsked_++ : 0));
             return true;
         case 0x50014:
@@ -424,6 +522,7 @@ private:
         received_ = 0;
         outbound_.clear();
         outAt_ = 0;
+        pageOut_ = false;
         const bool toHost = transfer_[3] == 1;
         if (transfer_[1] == 2) {
             const uint32_t format = transfer_[2];
@@ -434,10 +533,24 @@ private:
             pageOffset_ = uint64_t(transfer_[8]) * (set["depth"] == 10 ? frame / 3 * 4 : frame);
             Log("page %s %u %u", toHost ? "in" : "out", transfer_[8], pageBytes_);
             if (toHost) {
-                outbound_.assign(pageBytes_, 0);
-                StoreRead(pageOffset_, outbound_.data(), pageBytes_);
+                pageOut_ = pageBytes_ > 0;
+                pageOutAt_ = 0;
             } else {
                 inbound_ = inboundPage_ = true;
+            }
+            return;
+        }
+        jpegIn_ = false;
+        if (transfer_[2] == 32) {
+            if (toHost) {
+                Record(transfer_[7]);
+            } else {
+                inbound_ = jpegIn_ = true;
+                stream_.clear();
+                streamEnded_ = false;
+                header_ = scan_ = 0;
+                fields_ = 0;
+                frame_.assign(size_t(vm.width) * 2 * size_t(vm.height), 0);
             }
             return;
         }
@@ -450,22 +563,224 @@ private:
         }
         inbound_ = true;
     }
-    void StoreWrite(uint64_t at, const uint8_t* p, uint32_t n) {
-        const int fd = open(pageStore.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0) return;
-        [[maybe_unused]] ssize_t w = pwrite(fd, p, n, off_t(at));
-        close(fd);
-    }
-    void StoreRead(uint64_t at, uint8_t* p, uint32_t n) {
-        const int fd = open(pageStore.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        [[maybe_unused]] ssize_t r = pread(fd, p, n, off_t(at));
-        close(fd);
+    double FrameRate() { return double(set["rate"] >= 0 ? set["rate"] : kModes[set["mode"]].rate); }
+
+    // A start at an edit point on a VTR that runs on the clock: the recorder begins when the
+    // VTR gets there, which the log tells while the link goes on being served.
+    void AtEditPoint(uint32_t edit) {
+        if (!edit || !autoedit_ || set["vtrclock"] <= 0 || FrameRate() <= 0) return;
+        const double frames = double(long(edit) - set["vtrpos"]);
+        const auto due =
+            editStarted_ +
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(frames / FrameRate() / double(set["vtrclock"])));
+        std::thread([this, due, edit] {
+            std::this_thread::sleep_until(due);
+            Log("edit point %u", edit);
+        }).detach();
     }
 
+public:
+    void Note(const char* text) { Log("note %s", text); }
+
+private:
+    // Frame i of the input.
+    std::vector<uint8_t> Input(long i) {
+        const VideoMode& vm = kModes[set["mode"]];
+        const size_t bytes = size_t(vm.width) * 2 * size_t(vm.height);
+        std::vector<uint8_t> f(bytes);
+        if (!source.empty()) {
+            const int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+            const off_t end = fd >= 0 ? lseek(fd, 0, SEEK_END) : 0;
+            const long frames = long(end / off_t(bytes));
+            if (frames > 0) {
+                [[maybe_unused]] ssize_t r =
+                    pread(fd, f.data(), bytes, off_t(i % frames) * off_t(bytes));
+            }
+            if (fd >= 0) close(fd);
+            return f;
+        }
+        for (int y = 0; y < vm.height; ++y)
+            for (int x = 0; x < vm.width; x += 2) {
+                uint8_t* p = f.data() + (size_t(y) * size_t(vm.width) + size_t(x)) * 2;
+                const int yv = 40 + (x + 3 * y + 16 * int(i)) % 1024 / 6;
+                p[0] = uint8_t(128 + (y * 64 / vm.height) - 32);
+                p[1] = uint8_t(yv);
+                p[2] = uint8_t(128 + (x * 64 / vm.width) - 32);
+                p[3] = uint8_t(yv);
+            }
+        return f;
+    }
+
+    // Where the segment behind the header begins: the start-of-scan marker, or npos.
+    static size_t ScanStart(const uint8_t* b, size_t n) {
+        size_t at = 2;
+        while (at + 4 <= n) {
+            if (b[at] != 0xFF) return std::string::npos;
+            if (b[at + 1] == 0xFF) {
+                ++at; // fill
+                continue;
+            }
+            if (b[at + 1] == 0xDA) return at;
+            at += 2 + (size_t(b[at + 2]) << 8 | b[at + 3]);
+        }
+        return std::string::npos;
+    }
+
+    // A motion-JPEG recording of the frames asked for, ready to be read in chunks.
+    void Record(uint32_t frames) {
+        const VideoMode& vm = kModes[set["mode"]];
+        std::vector<uint8_t>& s = outbound_;
+        std::vector<uint32_t> table;
+        uint32_t headerSize = 0;
+        char why[256] = "";
+        for (uint32_t i = 0; i < frames; ++i) {
+            const std::vector<uint8_t> frame = Input(long(i));
+            for (int field = 0; field < 2; ++field) {
+                std::vector<uint8_t> pic;
+                if (!jpegfields::Encode(frame.data(), vm.width, vm.height, field, quality_, &pic,
+                                        why)) {
+                    Log("coding failed %s", why);
+                    return;
+                }
+                const size_t sos = ScanStart(pic.data(), pic.size());
+                if (sos == std::string::npos) return;
+                if (s.empty()) {
+                    s.assign(pic.begin(), pic.begin() + long(sos));
+                    headerSize = uint32_t(sos);
+                }
+                table.push_back(uint32_t(s.size()));
+                s.push_back(0xFF);
+                s.push_back(0xFF);
+                s.insert(s.end(), pic.begin() + long(sos), pic.end());
+                table.push_back(uint32_t(s.size()) - table.back());
+            }
+            const uint8_t mark[4] = {0xFF, 0xFE, 0x00, 0xFE};
+            s.insert(s.end(), mark, mark + 4);
+            s.resize(s.size() + 252, 0);
+        }
+        // A fill byte ends the last end mark: the table's first bytes are zeros.
+        s.push_back(0xFF);
+        s.resize(s.size() + size_t(set["recordpad"]), 0);
+        const uint32_t tableOffset = uint32_t(s.size());
+        for (uint32_t v : table) {
+            uint8_t w[4];
+            SetWord(w, 0, v);
+            s.insert(s.end(), w, w + 4);
+        }
+        uint8_t trailer[64] = {'D', 'V', 'S', '1', '0', '0'};
+        const uint32_t sent = (uint32_t(s.size()) + 64 + 4 + kChunk - 1) / kChunk * kChunk;
+        SetWord(trailer, 4, uint32_t(vm.width));
+        SetWord(trailer, 5, uint32_t(vm.height));
+        SetWord(trailer, 6, frames);
+        SetWord(trailer, 7, set["tablebeyond"] ? sent + kChunk : tableOffset);
+        SetWord(trailer, 8, headerSize);
+        SetWord(trailer, 9, uint32_t(set["lostac"]));
+        s.insert(s.end(), trailer, trailer + 64);
+        // FF filling, at least four bytes of it, to the end of a chunk.
+        s.resize((s.size() + 4 + kChunk - 1) / kChunk * kChunk, 0xFF);
+        if (set["badstart"]) s[1] = 0x00;
+        Log("recording %u frames %zu bytes header %u table %u", frames, s.size(), headerSize,
+            tableOffset);
+    }
+
+    // A display stream's bytes as they arrive: each whole field is decoded into the frame
+    // shown, and each second field completes a frame for the output log.
+    void Shown(const uint8_t* data, uint32_t n) {
+        if (!receivedLog.empty()) {
+            const int fd =
+                open(receivedLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                [[maybe_unused]] ssize_t w = write(fd, data, n);
+                close(fd);
+            }
+        }
+        if (streamEnded_) return;
+        stream_.insert(stream_.end(), data, data + n);
+        const VideoMode& vm = kModes[set["mode"]];
+        if (!header_) {
+            const size_t sos = ScanStart(stream_.data(), stream_.size());
+            if (sos == std::string::npos) return;
+            header_ = sos;
+            while (header_ > 2 && stream_[header_ - 1] == 0xFF)
+                --header_;
+            scan_ = sos;
+        }
+        for (;;) {
+            size_t start = scan_;
+            while (start + 1 < stream_.size() &&
+                   !(stream_[start] == 0xFF &&
+                     (stream_[start + 1] == 0xDA || stream_[start + 1] == 0xE2)))
+                ++start;
+            if (start + 1 >= stream_.size()) return;
+            if (stream_[start + 1] == 0xE2) {
+                Log("display stream ended %zu", start + 2);
+                streamEnded_ = true;
+                return;
+            }
+            size_t end = start + 2;
+            while (end + 1 < stream_.size() && !(stream_[end] == 0xFF && stream_[end + 1] == 0xD9))
+                ++end;
+            if (end + 1 >= stream_.size()) return;
+            std::vector<uint8_t> pic(stream_.begin(), stream_.begin() + long(header_));
+            pic.insert(pic.end(), stream_.begin() + long(start), stream_.begin() + long(end) + 2);
+            scan_ = end + 2;
+            char why[256] = "";
+            if (!jpegfields::Decode(pic.data(), pic.size(), vm.width, vm.height, fields_ % 2,
+                                    frame_.data(), why)) {
+                Log("decoding failed %s", why);
+                ++fields_;
+                continue;
+            }
+            if (++fields_ % 2 == 0) {
+                if (!shownLog.empty()) {
+                    const int fd =
+                        open(shownLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+                    if (fd >= 0) {
+                        [[maybe_unused]] ssize_t w = write(fd, frame_.data(), frame_.size());
+                        close(fd);
+                    }
+                }
+                Log("shown %d", fields_ / 2);
+            }
+        }
+    }
+
+    // The page store, opened once.
+    int Store() {
+        if (storeFd_ < 0 && !pageStore.empty())
+            storeFd_ = open(pageStore.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        return storeFd_;
+    }
+    void StoreWrite(uint64_t at, const uint8_t* p, uint32_t n) {
+        [[maybe_unused]] ssize_t w = pwrite(Store(), p, n, off_t(at));
+    }
+    // Where the plain copy's next n bytes lie: on through the store's pages, then round again.
+    uint64_t PlainNext(uint32_t n) {
+        const VideoMode& vm = kModes[set["mode"]];
+        const uint64_t frame = uint64_t(vm.width) * 2 * uint64_t(vm.height);
+        const uint64_t page = set["depth"] == 10 ? frame / 3 * 4 : frame;
+        const uint64_t span = page * uint64_t(set["pages"] > 0 ? set["pages"] : 1);
+        if (plainAt_ + n > span) plainAt_ = 0;
+        const uint64_t at = plainAt_;
+        plainAt_ += n;
+        return at;
+    }
+
+    std::mutex logLock_;
+    int storeFd_ = -1;
+    bool pageOut_ = false;
+    uint32_t pageOutAt_ = 0;
+    uint64_t plainAt_ = 0;
     uint8_t kept_[18] = {};
+    int quality_ = 90;
+    bool jpegIn_ = false, streamEnded_ = false;
+    std::vector<uint8_t> stream_, frame_;
+    size_t header_ = 0, scan_ = 0;
+    int fields_ = 0;
     bool prerolling_ = false;
     uint32_t autoedit_ = 0;
+    std::chrono::steady_clock::time_point editStarted_;
     long editPolls_ = 0, positionAsked_ = 0;
     bool inboundPage_ = false;
     uint32_t pageBytes_ = 0, bank_ = 0;
@@ -497,6 +812,12 @@ int main(int argc, char** argv) {
             control = v;
         else if (a == "--pages")
             r.pageStore = v;
+        else if (a == "--source")
+            r.source = v;
+        else if (a == "--shown")
+            r.shownLog = v;
+        else if (a == "--received")
+            r.receivedLog = v;
         else if (a == "--firmware")
             r.set["firmware"] = std::atol(v.c_str());
         else if (a == "--set" && r.Set(v))
@@ -513,7 +834,13 @@ int main(int argc, char** argv) {
     r.log = trace.empty() ? nullptr : std::fopen(trace.c_str(), "a");
     return simlink::Serve(
         "sim-jpegrecorder", link, control, [&] { r.Connected(); },
-        [&](const char* line) { return std::strncmp(line, "set ", 4) == 0 && r.Set(line + 4); },
+        [&](const char* line) {
+            if (std::strncmp(line, "note ", 5) == 0) {
+                r.Note(line + 5);
+                return true;
+            }
+            return std::strncmp(line, "set ", 4) == 0 && r.Set(line + 4);
+        },
         [&](const ScsiLinkRequest& q, uint8_t* window) {
             const Outcome o = r.Run(q, window);
             simlink::Answer a;

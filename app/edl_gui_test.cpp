@@ -1,0 +1,146 @@
+// The EDL page in the running program, driven with XTest: Main, Effects, Editing, EDL; a list of
+// 31 events loaded through the file list shows its first page of thirty (golden), Down shows the
+// last event alone, the source order reorders the rows (golden); Assemble with a destination
+// picked on a reel puts the assembled clip at the reel's end (golden).
+#include "app/screentest.h"
+#include "sim/decktest.h"
+#include "testsupport/soak/drawnlist.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace screentest;
+
+// 31 cuts, one a second of record time, from reels that alternate so that the source order
+// differs from the record order.
+std::string ThirtyOneEvents() {
+    std::string text = "TITLE: THIRTY ONE\nFCM: NON-DROP FRAME\n";
+    for (int i = 0; i < 31; ++i) {
+        char line[160];
+        const int src = (30 - i) * 2;
+        std::snprintf(line, sizeof line,
+                      "%03d  TAPE%c    V     C        01:00:%02d:00 01:00:%02d:00 00:00:%02d:00 "
+                      "00:00:%02d:00\n",
+                      i + 1, i % 2 ? 'B' : 'A', src / 60 ? 59 : src, src / 60 ? 59 : src + 1,
+                      i % 60, (i + 1) % 60);
+        text += line;
+    }
+    return text;
+}
+
+class EdlOnScreen : public screentest::ProgramOnScreen {
+protected:
+    void OpenEdlPage() {
+        PressLogged(330, 892, "[Effects]");
+        PressLogged(160, 562, "[Editing]");
+        ASSERT_TRUE(Drawn(610, 650, 140, 44)) << "EDL";
+        PressLogged(680, 672, "[EDL]");
+    }
+};
+
+TEST_F(EdlOnScreen, AListIsLoadedPagedSortedAndAssembled) {
+    fs::create_directories(home / "edl");
+    testsupport::WriteFile(home / "edl/thirtyone.edl", ThirtyOneEvents());
+    env.push_back(DrawnItemsEnv());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    OpenEdlPage();
+    // The list through the file list: the page shows its first thirty events.
+    ASSERT_TRUE(Drawn(10, 910, 140, 44)) << "Load";
+    PressLogged(80, 932, "[Load]");
+    ASSERT_TRUE(Drawn(10, 860, 400, 36)) << "the list's name";
+    PressLogged(210, 878, "[thirtyone]");
+    Settle();
+    const Shot page1 = Capture();
+    ASSERT_TRUE(Drawn(page1, 10, 282, 60, 18)) << "the thirtieth row";
+    ExpectPage("app", "edl_page1.png");
+
+    // Down: the last event alone on the second page.
+    ASSERT_TRUE(Drawn(950, 910, 90, 44)) << "Down";
+    PressLogged(995, 932, "[Down]");
+    Settle();
+    const Shot page2 = Capture();
+    EXPECT_TRUE(Drawn(page2, 10, 804, 60, 18)) << "the first row";
+    EXPECT_FALSE(Drawn(page2, 10, 786, 60, 18)) << "the second row";
+
+    // First, then the source order: reel TAPEA's events first, by source in.
+    PressLogged(805, 932, "[First]");
+    ASSERT_TRUE(Drawn(220, 860, 100, 44)) << "Source";
+    PressLogged(270, 882, "[Source]");
+    Settle();
+    ExpectPage("app", "edl_source.png");
+
+    // Assemble: the destination picked on the first reel; the clip lands at its end.
+    ASSERT_TRUE(Drawn(890, 860, 130, 44)) << "Assemble";
+    PressLogged(955, 882, "[Assemble]");
+    ASSERT_TRUE(MessageShown("REELS : Pick the destination on a reel"));
+    Press(640, 205);
+    ASSERT_TRUE(MessageShown("Assembly process complete"));
+    Settle();
+    ExpectPage("app", "edl_assembled.png");
+    EXPECT_TRUE(z.running()) << z.err();
+}
+
+// The capture's way through the pages: Capture, Start and the destination on a reel enter VTR
+// control; the capture button asks for the piece's tape by name, the confirmation runs the
+// capture on the deck and the completion message follows. (The clips' frames against the tape
+// are checked without a screen, sim/edlcapture_test.cpp: in the running program board 0's
+// stand-in reads the first frame one tick late and the video module drops the capture.)
+TEST_F(EdlOnScreen, CaptureAsksForTheTapeAndDrivesTheDeck) {
+    // The deck's output cabled to board 0's input, both on one frame clock.
+    const fs::path run = home / "run";
+    fs::create_directories(run);
+    fs::permissions(run, fs::perms::owner_all);
+    simtest::Deck deck({"--standard", "pal", "--at", "250", "--clock",
+                        (run / "frameclock").string(), "--video-out",
+                        (run / "board0.in").string()});
+    ASSERT_TRUE(deck.ready());
+    env.push_back("ZINTH_FRAME_CLOCK=" + (run / "frameclock").string());
+    testsupport::WriteFile(home / "cfg/default.cfg",
+                           testsupport::ReadFile(home / "cfg/default.cfg") +
+                               "\nVideo SIRIUS\nVtr SONY, DeckA, , , , , \"" + deck.link() +
+                               "\", LTC, 0, -2, 25\n");
+    fs::create_directories(home / "edl");
+    testsupport::WriteFile(home / "edl/onepiece.edl",
+                           "001  TAPE  V  C  00:00:12:00 00:00:13:00 00:00:00:00 00:00:01:00\n");
+    env.push_back(DrawnItemsEnv());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    OpenEdlPage();
+    PressLogged(80, 932, "[Load]");
+    ASSERT_TRUE(Drawn(10, 860, 400, 36)) << "the list's name";
+    PressLogged(210, 878, "[onepiece]");
+    Settle();
+    ASSERT_TRUE(Drawn(1025, 860, 130, 44)) << "Capture";
+    PressLogged(1090, 882, "[Capture]");
+    ASSERT_TRUE(Drawn(10, 910, 400, 44)) << "Start";
+    PressLogged(210, 932, "[Start: pick the destination]");
+    ASSERT_TRUE(MessageShown("REELS : Pick the destination on a reel"));
+    Press(640, 205);
+    ASSERT_TRUE(Drawn(420, 910, 140, 44)) << "the capture button";
+    PressLogged(490, 932, "[Capture]");
+    ASSERT_TRUE(MessageShown("About to capture from VTR.  Please insert tape TAPE"));
+    ASSERT_EQ(deck.Control("eject"), "ok");
+    ASSERT_EQ(deck.Control("load"), "ok");
+    ASSERT_TRUE(Drawn(1020, 10, 120, 44)) << "Confirm";
+    Press(1080, 32);
+    // The deck is cued to the piece's in point (00:00:12:00) and rolled.
+    EXPECT_TRUE(WaitUntil([&] { return deck.Position() >= 300; }, 30)) << deck.Position();
+    soak::DrawnList list;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list) &&
+                   list.message == "Auto-Capture completed";
+        },
+        60))
+        << list.message << Log();
+    EXPECT_TRUE(Drawn(10, 10, 760, 44)) << "the message line";
+    EXPECT_TRUE(z.running()) << z.err();
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+// Tests' PAL frame clock locked to the simulated deck's transport while it plays, as house sync
+// locks a real deck: every tick falls half a frame into a tape frame, so a read just after a tick
+// sees that frame whatever the load; and the live-video area's frame at a read, the deck's head
+// count in its first word. What a capture test hands the video module as its frame clock and
+// its board 0 read.
+#pragma once
+
+#include "frames/framesinit.h"
+#include "sim/decktest.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace simtest {
+
+class DeckLockedClock {
+public:
+    explicit DeckLockedClock(const Deck* deck) : deck_(deck) {}
+
+    static double Now25() {
+        using Clock = std::chrono::steady_clock;
+        return 25 * std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+    }
+    // The count now (never back).
+    unsigned Now() {
+        unsigned v = unsigned(std::floor(Now25() + offset_));
+        if (v < last_) v = last_;
+        return last_ = v;
+    }
+    // Waits for the next tick, locking the phase to the deck's roll first.
+    unsigned Wait() {
+        Lock();
+        const unsigned from = Now();
+        for (;;) {
+            const double at = Now25() + offset_;
+            const double left = (std::floor(at) + 1 - at) / 25;
+            std::this_thread::sleep_for(std::chrono::duration<double>(left));
+            if (Now() != from) return last_;
+        }
+    }
+    // The frame the live-video area holds: the one the last tick brought, however late it is
+    // read (the head's count less the time since that tick).
+    void Read(void* buffer, size_t bytes) {
+        double speed, exact, t, spread;
+        int count = deck_->Position();
+        if (Look(&speed, &exact, &t, &spread) && speed == 1) {
+            const double sinceTick = t + offset_ - std::floor(t + offset_);
+            count = int(std::lround(exact - 0.5 - sinceTick));
+        }
+        auto* p = static_cast<uint8_t*>(buffer);
+        std::memset(p, uint8_t(count * 7), bytes);
+        std::memcpy(p, &count, sizeof count);
+    }
+
+private:
+    // One look at the deck: its speed and exact head count at the moment t (frames of the
+    // clock); false when the control socket did not answer.
+    bool Look(double* speed, double* exact, double* t, double* spread) const {
+        const double t1 = Now25();
+        std::istringstream in(deck_->Control("position"));
+        const double t2 = Now25();
+        std::string ok;
+        int count = 0, field = 0;
+        in >> ok >> count >> field >> *speed >> *exact;
+        *t = (t1 + t2) / 2;
+        *spread = t2 - t1;
+        return ok == "ok";
+    }
+    // Locks the phase once per roll from the look with the shortest round trip, so that a loaded
+    // machine's slow answers do not move it; a quick look that disagrees is a new roll.
+    void Lock() {
+        double speed, exact, t, spread;
+        if (!Look(&speed, &exact, &t, &spread)) return;
+        if (speed != 1) {
+            locked_ = false;
+            return;
+        }
+        double error = exact - 0.5 - t - offset_;
+        error -= std::round(error);
+        if (locked_ && (std::fabs(error) < 0.25 || spread > 0.4)) return;
+        double best = spread, wanted = exact - 0.5 - t;
+        for (int i = 0; i < 20; ++i)
+            if (Look(&speed, &exact, &t, &spread) && speed == 1 && spread < best) {
+                best = spread;
+                wanted = exact - 0.5 - t;
+            }
+        offset_ = std::floor(offset_) + (wanted - std::floor(wanted));
+        locked_ = true;
+    }
+
+    const Deck* deck_;
+    double offset_ = 0;
+    unsigned last_ = 0;
+    bool locked_ = false;
+};
+
+} // namespace simtest

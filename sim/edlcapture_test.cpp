@@ -1,0 +1,200 @@
+// The EDL page's auto-capture against the simulated deck, the frame clock locked to its roll: the
+// pieces of a list on reels B, A, B captured tape by tape in source order, each tape asked for
+// once, each piece cued at its source in less the handles for its length and both handles, the
+// clips named after the list and the event and holding the tape's frames from the in point less the
+// handles; a refused tape skipped; a deck that answers NAK ends the whole capture, keeping the
+// clips made so far, and the completion message still follows.
+#include "base/error.h"
+#include "base/library.h"
+#include "base/message.h"
+#include "base/testhome.h"
+#include "base/videostandard.h"
+#include "clip/cliphooks.h"
+#include "edl/edlapi.h"
+#include "edl/edlpage.h"
+#include "reels/clipstoretest.h"
+#include "reels/roles.h"
+#include "sim/deckclock.h"
+#include "sim/decktest.h"
+#include "tasks/mptest.h"
+#include "video/videosettings.h"
+#include "video/vtr.h"
+#include "video/vtrcapture.h"
+#include "video/vtrtimecode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace edlcapture {
+
+simtest::DeckLockedClock* EdlClock = nullptr;
+simtest::Deck* EdlDeck = nullptr;
+std::vector<std::string> Messages; // what the message line showed
+std::vector<std::string> Asked;    // the tape each confirmation was asked for
+std::vector<int> Answers;
+
+void ReadEdlDeckFrame(int, int, int, int, void* buffer) {
+    EdlClock->Read(buffer, FrameBufferSize);
+}
+
+int CapturedCode(const ClipRecord* c, int i) {
+    const auto frame = ClipStoreForTest::Read(c, i);
+    int code;
+    std::memcpy(&code, frame.data(), sizeof code);
+    return code;
+}
+
+class EdlCapture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VtrResetDefinitions();
+        VideoStandard = VIDEO_STANDARD_PAL;
+        VtrTimeCodeSetStandard(true);
+        deck = std::make_unique<simtest::Deck>(std::vector<std::string>{
+            "--standard", "pal", "--start", "0", "--length", "9000", "--at", "0"});
+        ASSERT_TRUE(deck->ready());
+        clock = std::make_unique<simtest::DeckLockedClock>(deck.get());
+        EdlClock = clock.get();
+        EdlDeck = deck.get();
+        ASSERT_NE(simtest::OpenVtrOn(*deck, "LTC"), nullptr);
+        Vtr[VtrCurrent].preroll = 25;
+        Vtr[VtrCurrent].playDelay = -2; // frame k from the in point reads the tape's in + k
+        VtrPostRollNumeric.value = 0;
+        VtrOutputRetryNumeric.value = 3;
+        VideoDevice = VIDEO_BOARD_0;
+        VideoDisplay.frameCount = [] { return EdlClock->Now(); };
+        VideoDisplay.waitFrame = [] { return EdlClock->Wait(); };
+        VtrFrameHooks = {};
+        VtrFrameHooks.readArea = ReadEdlDeckFrame;
+        savedClips_ = ClipHooks;
+        ReelInstallClipHooks();
+        RoleSet(ROLE_DESTINATION, 0, -1, 0);
+        Messages.clear();
+        Asked.clear();
+        Answers.clear();
+        saved_ = EdlPageHooks;
+        EdlPageHooks.confirm = [] {
+            // The operator puts the tape asked for into the deck before confirming.
+            const std::string& m = Messages.back();
+            Asked.push_back(m.substr(m.rfind(' ') + 1));
+            EdlDeck->Control("eject");
+            EdlDeck->Control("load");
+            const size_t k = Asked.size() - 1;
+            return k < Answers.size() ? Answers[k] : 1;
+        };
+        EdlPageHooks.penInterrupt = [] { return 0; };
+        EdlPageHooks.clearInterrupt = [] {};
+        savedMessages_ = MessageHooks;
+        MessageHooks.draw = [](const MessageArea&, const char* text, int) {
+            Messages.push_back(text);
+        };
+        std::snprintf(EDLDirectory, sizeof EDLDirectory, "%s", dir.path().c_str());
+        HeadTailFrames.value = 5;
+    }
+    void TearDown() override {
+        EdlPageHooks = saved_;
+        MessageHooks = savedMessages_;
+        ClipHooks = savedClips_;
+        DeleteClipList();
+        edl_forget();
+        VtrLocationProcess(2);
+        VtrCloseCurrent();
+        VtrResetDefinitions();
+        VideoDisplay = {};
+        VtrFrameHooks = {};
+        VideoStandard = VIDEO_STANDARD_NTSC;
+        EdlDeck = nullptr;
+        EdlClock = nullptr;
+        HeadTailFrames.value = 0;
+    }
+    void Load(const std::string& list) {
+        testsupport::WriteFile(dir / "reels.edl", list);
+        std::snprintf(Library_File, sizeof Library_File, "reels");
+        ASSERT_EQ(Raised([] { EDLLoad("reels"); }), -1);
+    }
+    bool Said(const std::string& text) const {
+        return std::find(Messages.begin(), Messages.end(), text) != Messages.end();
+    }
+
+    testsupport::TempDir dir;
+    ClipStoreForTest store{200};
+    MpSession mp{2};
+    std::unique_ptr<simtest::Deck> deck;
+    std::unique_ptr<simtest::DeckLockedClock> clock;
+    EdlPageHookTable saved_;
+    MessageDrawHooks savedMessages_;
+    ClipHookTable savedClips_;
+};
+
+// Tape A's pieces lie at 00:00:10:00, tape B's at 00:01:00:00 and on, of the deck's one tape.
+const char* const ThreePieces = "001 B V C 00:01:00:00 00:01:00:20 00:00:00:00 00:00:00:20\n"
+                                "002 A V C 00:00:10:00 00:00:10:10 00:00:00:20 00:00:01:05\n"
+                                "003 B V C 00:01:10:00 00:01:10:15 00:00:01:05 00:00:01:20\n";
+
+TEST_F(EdlCapture, TapesAreAskedForOnceInSourceOrderAndEveryPieceIsCapturedWithItsHandles) {
+    Load(ThreePieces);
+    EDLCapture();
+    EXPECT_EQ(Asked, (std::vector<std::string>{"A", "B"}));
+    ASSERT_EQ(Clip[0].size(), 3u);
+    // Source order: A's piece, then B's two by source in.
+    struct Piece {
+        const char* name;
+        int in, length;
+    } pieces[] = {{"reels-002", 250, 10}, {"reels-001", 1500, 20}, {"reels-003", 1750, 15}};
+    for (size_t i = 0; i < 3; ++i) {
+        const ClipRecord* c = Clip[0][i];
+        EXPECT_STREQ(c->name, pieces[i].name);
+        ASSERT_EQ(c->Frames, pieces[i].length + 10) << pieces[i].name;
+        for (int k = 0; k < c->Frames; ++k)
+            EXPECT_EQ(CapturedCode(c, k), pieces[i].in - 5 + k) << pieces[i].name << " frame " << k;
+    }
+    EXPECT_EQ(NbClipsCaptured, 3);
+    EXPECT_TRUE(Said("Auto-Capture completed"));
+    EXPECT_TRUE(Said("Capture 3/3 (66% done)\n")) << Messages.size();
+}
+
+TEST_F(EdlCapture, ARefusedTapeIsSkippedUntilTheReelChanges) {
+    Load(ThreePieces);
+    Answers = {0, 1};
+    EDLCapture();
+    EXPECT_EQ(Asked, (std::vector<std::string>{"A", "B"}));
+    EXPECT_TRUE(Said("Tape A skipped"));
+    ASSERT_EQ(Clip[0].size(), 2u);
+    EXPECT_STREQ(Clip[0][0]->name, "reels-001");
+    EXPECT_STREQ(Clip[0][1]->name, "reels-003");
+}
+
+// The deck refuses everything, or its line is gone for longer than the driver waits, once the
+// second tape is in.
+const char* DeckFault = nullptr;
+
+TEST_F(EdlCapture, ADeckThatFailsEndsTheCaptureAndKeepsWhatWasMade) {
+    for (const char* fault : {"nak 1000", "drop 4000"}) {
+        DeleteClipList();
+        ReelErase(0);
+        RoleSet(ROLE_DESTINATION, 0, -1, 0);
+        Messages.clear();
+        Asked.clear();
+        Load(ThreePieces);
+        DeckFault = fault;
+        EdlPageHooks.confirm = [] {
+            const std::string& m = Messages.back();
+            Asked.push_back(m.substr(m.rfind(' ') + 1));
+            if (Asked.size() == 2) EdlDeck->Control(DeckFault);
+            return 1;
+        };
+        const int raised = Raised([] { EDLCapture(); });
+        EXPECT_EQ(raised, -1) << fault << ": " << ERROR_Buffer;
+        EXPECT_NE(VtrCaptureStatus, VTR_CAPTURE_DONE) << fault;
+        ASSERT_EQ(Clip[0].size(), 1u) << fault;
+        EXPECT_STREQ(Clip[0][0]->name, "reels-002") << fault;
+        EXPECT_TRUE(Said("Auto-Capture completed")) << fault;
+        deck->Control("nak 0");
+    }
+}
+
+} // namespace edlcapture

@@ -1,0 +1,105 @@
+// Tests' handle on a simulated network recorder: sim-recorder with a personality, its store (a
+// file, or the rcp recorders' frame directory), its byte log and control socket, its ports put
+// where the program looks them up. Ended with the handle.
+#pragma once
+
+#include "platform/netlink.h"
+#include "testsupport/peerprocess.h"
+#include "testsupport/testsupport.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace simtest {
+
+class Recorder {
+public:
+    // personality: a66, a60, accom, wsd, qf.
+    Recorder(const std::string& personality, int frames, int fill = 0)
+        : personality_(personality), rcp_(personality == "a66" || personality == "a60"),
+          process_(Arguments(personality, frames, fill)) {
+        ports_ = testsupport::ReadFile(dir_.path() / "ports");
+        while (!ports_.empty() && ports_.back() == '\n')
+            ports_.pop_back();
+        setenv("ZINTH_NET_PORTS", ports_.c_str(), 1);
+        platform::NetReloadPorts();
+    }
+    ~Recorder() {
+        unsetenv("ZINTH_NET_PORTS");
+        platform::NetReloadPorts();
+    }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    bool ready() const { return process_.ready(); }
+    const std::string& ports() const { return ports_; }
+    std::string log() const { return testsupport::ReadFile(dir_.path() / "log"); }
+    // The log once it holds what (the recorder logs a burst after it has arrived, which can be
+    // after the program's call has returned); waits at most 5 s.
+    std::string LogWhen(const std::string& what) const {
+        for (int i = 0; i < 1000; ++i) {
+            const std::string l = log();
+            if (l.find(what) != std::string::npos) return l;
+            usleep(5000);
+        }
+        return log();
+    }
+    bool Control(const std::string& line) const {
+        return testsupport::PeerControlLine((dir_.path() / "control").string(), line);
+    }
+    // Frame n as the wire carries it (qf: field by field), empty when the recorder has none.
+    std::string Frame(int n, int bytes) const {
+        if (rcp_) return testsupport::ReadFile(dir_.path() / "frames" / std::to_string(n));
+        std::ifstream in(dir_.path() / "store", std::ios::binary);
+        std::string f(size_t(bytes), '\0');
+        in.seekg(std::streamoff(n) * bytes);
+        in.read(f.data(), bytes);
+        return in.gcount() == bytes ? f : std::string();
+    }
+    void SetFrame(int n, const std::string& bytes) const {
+        if (rcp_) {
+            testsupport::WriteFile(dir_.path() / "frames" / std::to_string(n), bytes);
+            return;
+        }
+        std::fstream out(dir_.path() / "store", std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(std::streamoff(n) * std::streamoff(bytes.size()));
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    const testsupport::TempDir& dir() const { return dir_; }
+
+private:
+    std::vector<std::string> Arguments(const std::string& personality, int frames, int fill) {
+        std::vector<std::string> a = {(testsupport::BinDir() / "sim-recorder").string(),
+                                      "--personality",
+                                      personality,
+                                      "--frames",
+                                      std::to_string(frames),
+                                      "--ports",
+                                      (dir_.path() / "ports").string(),
+                                      "--control",
+                                      (dir_.path() / "control").string(),
+                                      "--log",
+                                      (dir_.path() / "log").string(),
+                                      "--fill",
+                                      std::to_string(fill)};
+        if (rcp_) {
+            a.push_back("--dir");
+            a.push_back((dir_.path() / "frames").string());
+        } else {
+            a.push_back("--store");
+            a.push_back((dir_.path() / "store").string());
+        }
+        return a;
+    }
+    testsupport::TempDir dir_;
+    std::string personality_;
+    bool rcp_;
+    testsupport::PeerProcess process_;
+    std::string ports_;
+};
+
+} // namespace simtest

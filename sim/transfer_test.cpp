@@ -1,0 +1,681 @@
+// The network transfer module and its drivers against sim-recorder: round trips through every
+// driver checked against ffmpeg's conversions, the bytes on the wire from the recorder's log,
+// the faults a recorder can make (each ends the transfer with its error and leaves a consistent
+// clip), background transfers with the idle check, the stop and the exit confirmation, the
+// record-hook write, and the configuration's and selection's refusals.
+#include "base/config.h"
+#include "base/error.h"
+#include "base/videostandard.h"
+#include "frame/colordepth.h"
+#include "framestore/framerefs.h"
+#include "ip/ipuyvy.h"
+#include "platform/frameclock.h"
+#include "platform/netlink.h"
+#include "reels/clipstoretest.h"
+#include "sim/recordertest.h"
+#include "tasks/mptest.h"
+#include "video/busy.h"
+#include "video/netdrivers.h"
+#include "video/transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kRow = 1440;
+constexpr size_t kFrameBytesSize = 720 * 576 * 2;
+
+int FrameBytes() {
+    return 720 * 576 * 2;
+}
+
+// A smooth picture with the frame's number as a bar: chroma pairs hold equal pixels, so every
+// 4:2:2 conversion agrees on them.
+void Paint(uint8_t* p, int n) {
+    for (int y = 0; y < FrameHeight; ++y)
+        for (int x = 0; x < FrameWidth; ++x) {
+            uint8_t* px = p + (size_t(y) * FrameWidth + x) * 3;
+            const int pair = x & ~1;
+            const bool bar = y >= 500 && y < 520 && pair < 20 + 8 * n;
+            px[0] = bar ? 250 : uint8_t(pair * 200 / 720 + 20);
+            px[1] = bar ? 250 : uint8_t(y * 200 / 576 + 20);
+            px[2] = bar ? 250 : uint8_t((n * 9 + pair / 8) % 120 + 60);
+        }
+}
+
+ClipRecord* MakeClip(int reel, int n) {
+    ClipRecord* c = ReelAllocateClip(reel, 0, -1);
+    std::vector<uint8_t> pixels(FrameBufferSize);
+    for (int i = 0; i < n; ++i) {
+        Paint(pixels.data(), i);
+        const int frame = allocFreeFrame();
+        WriteFrame(frame, pixels.data());
+        ClipAllocateFrames(c, 1);
+        ClipFramePtr->No = frame;
+    }
+    return c;
+}
+
+// A clip of n new frames marked pending, as the load action makes it.
+ClipRecord* LoadClip(int reel, int n) {
+    ClipRecord* c = ReelAllocateClip(reel, n, -1);
+    for (int i = 0; i < n; ++i) {
+        c->table[i].No = allocFreeFrame();
+        c->table[i].flags |= CLIP_FRAME_TO_LOAD;
+    }
+    return c;
+}
+
+// The framestore's rows run bottom first; images top first.
+std::string TopFirst(const std::vector<uint8_t>& rgb) {
+    const size_t row = size_t(FrameWidth) * 3;
+    std::string out(row * size_t(FrameHeight), '\0');
+    for (int y = 0; y < FrameHeight; ++y)
+        std::memcpy(out.data() + size_t(y) * row, rgb.data() + size_t(FrameHeight - 1 - y) * row,
+                    row);
+    return out;
+}
+
+std::string Ffmpeg(const std::string& in, const char* from, const char* to, int frames,
+                   const testsupport::TempDir& dir) {
+    const auto src = dir.path() / "ffin.raw", dst = dir.path() / "ffout.raw";
+    testsupport::WriteFile(src, in);
+    std::string out;
+    const int rc = testsupport::RunProgram({"ffmpeg",     "-v",
+                                            "error",      "-y",
+                                            "-sws_flags", "accurate_rnd+full_chroma_int",
+                                            "-f",         "rawvideo",
+                                            "-pix_fmt",   from,
+                                            "-s",         "720x576",
+                                            "-i",         src.string(),
+                                            "-frames:v",  std::to_string(frames),
+                                            "-f",         "rawvideo",
+                                            "-pix_fmt",   to,
+                                            dst.string()},
+                                           &out);
+    EXPECT_EQ(rc, 0) << out;
+    return testsupport::ReadFile(dst);
+}
+
+int MaxDifference(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return 1000;
+    int most = 0;
+    size_t where = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const int d = std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i])));
+        if (d > most) most = d, where = i;
+    }
+    if (most > 3)
+        std::printf("differ at byte %zu: %d %d\n", where, int(uint8_t(a[where])),
+                    int(uint8_t(b[where])));
+    return most;
+}
+
+// The wire's rows from a recorder's store (qf keeps the even rows first).
+std::string WireRows(const std::string& stored, bool fields) {
+    if (!fields || stored.empty()) return stored;
+    std::string out(stored.size(), '\0');
+    const int half = 288;
+    for (int k = 0; k < 576; ++k) {
+        const int row = k < half ? 2 * k : 2 * (k - half) + 1;
+        std::memcpy(out.data() + size_t(row) * kRow, stored.data() + size_t(k) * kRow, kRow);
+    }
+    return out;
+}
+
+struct Driver {
+    const char* protocol;
+    const char* personality;
+};
+const Driver kDrivers[] = {
+    {"A66", "a66"}, {"A60", "a60"}, {"ACCOM", "accom"}, {"WSD", "wsd"}, {"QF", "qf"}};
+
+// One framestore and the task layer for the suite; each test configures the network module
+// afresh against its own recorder.
+class TransferTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        store = new ClipStoreForTest(300);
+        mp = new MpSession(4);
+    }
+    static void TearDownTestSuite() {
+        delete mp;
+        delete store;
+    }
+    void SetUp() override {
+        VideoStandard = VIDEO_STANDARD_PAL; // the framestore's frames are PAL's
+        platform::NetSetTimeout(3000);
+        TransferHooks = {};
+        TransferHooks.confirm = [] { return confirmAnswer; };
+        TransferHooks.bell = [] { ++bells; };
+        bells = 0;
+        confirmAnswer = 1;
+        DeviceBusyClear();
+        freeAtStart = getNbFreeFrames();
+    }
+    void TearDown() override {
+        TransferUnInit(EthernetModule);
+        TransferReset(EthernetModule);
+        TransferReset(ScsiModule);
+        ReelsClear();
+        EXPECT_EQ(platform::NetOpenCount(), 0) << "a connection was left open";
+        EXPECT_EQ(getNbFreeFrames(), freeAtStart) << "frames were lost or kept";
+    }
+    // Configures one network device on the recorder and initialises the module.
+    void Configure(const char* protocol, int frames = 300, int start = 0,
+                   const char* host = "127.0.0.1") {
+        const std::string line = std::string("Ethernet \"") + protocol + "\", \"" + host + "\", " +
+                                 std::to_string(frames) + ", " + std::to_string(start);
+        ASSERT_EQ(TransferConfig(EthernetModule, line.c_str()), 1);
+        TransferInitModule(EthernetModule);
+    }
+    // Every frame of the clip reads back, none is in two clips, the frames' count is kept.
+    static void CheckClip(const ClipRecord* c, int frames) {
+        ASSERT_EQ(c->Frames, frames);
+        std::set<int> seen;
+        std::vector<uint8_t> p(FrameBufferSize);
+        for (int i = 0; i < c->Frames; ++i) {
+            EXPECT_GT(c->table[i].No, CLIP_BLACK_FRAME);
+            EXPECT_TRUE(seen.insert(c->table[i].No).second) << "frame in two places";
+            EXPECT_EQ(c->table[i].flags & CLIP_FRAME_TO_LOAD, 0u) << "entry " << i;
+            ReadFrame(c->table[i].No, p.data());
+        }
+    }
+    static void WaitBackground(TransferDevice& d) {
+        for (int i = 0; i < 3000 && d.backgroundKind; ++i) {
+            try {
+                TransferIdleCheck(EthernetModule, 1);
+            } catch (const ErrorJump& e) {
+                lastIdleError = e.number;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    static inline ClipStoreForTest* store = nullptr;
+    static inline MpSession* mp = nullptr;
+    static inline int confirmAnswer = 1, bells = 0, lastIdleError = 0;
+    int freeAtStart = 0;
+};
+
+// Save, then load into a new clip, through every driver: the recorder's frames are ffmpeg's
+// conversion of the clip, the loaded clip ffmpeg's conversion of them back and the original.
+TEST_F(TransferTest, RoundTripsThroughEveryDriverMatchFfmpeg) {
+    constexpr int kFrames = 6;
+    for (const Driver& drv : kDrivers) {
+        SCOPED_TRACE(drv.protocol);
+        simtest::Recorder rec(drv.personality, 300);
+        ASSERT_TRUE(rec.ready());
+        Configure(drv.protocol);
+        ClipRecord* clip = MakeClip(0, kFrames);
+        ASSERT_EQ(TransferWriteFrames(EthernetModule, clip, 20, kFrames, kFrames, 0, 380), 0)
+            << EthernetModule.device[0].workerError;
+
+        std::string originals, stored;
+        for (int i = 0; i < kFrames; ++i) {
+            originals += TopFirst(ClipStoreForTest::Read(clip, i));
+            stored += WireRows(rec.Frame(20 + i, FrameBytes()), drv.personality[0] == 'q');
+        }
+        const std::string expected = Ffmpeg(originals, "rgb24", "uyvy422", kFrames, rec.dir());
+        EXPECT_LE(MaxDifference(stored, expected), 2);
+
+        ClipRecord* back = LoadClip(1, kFrames);
+        ASSERT_EQ(TransferReadFrames(EthernetModule, back, 20, kFrames, kFrames, 0, 381), 0)
+            << EthernetModule.device[0].workerError;
+        CheckClip(back, kFrames);
+        std::string loaded;
+        for (int i = 0; i < kFrames; ++i)
+            loaded += TopFirst(ClipStoreForTest::Read(back, i));
+        // The program's 4:2:2 decoder rounds a level apart from ffmpeg's on some pixels.
+        EXPECT_LE(MaxDifference(loaded, Ffmpeg(stored, "uyvy422", "rgb24", kFrames, rec.dir())), 3);
+        EXPECT_LE(MaxDifference(loaded, originals), 3);
+        ReelsClear();
+        TransferReset(EthernetModule);
+    }
+}
+
+TEST_F(TransferTest, QuickFrameStoresTheEvenRowsFirst) {
+    simtest::Recorder rec("qf", 50);
+    Configure("QF");
+    ClipRecord* clip = MakeClip(0, 1);
+    ASSERT_EQ(TransferWriteFrames(EthernetModule, clip, 3, 1, 1, 0, 380), 0);
+    std::vector<uint8_t> uyvy(kFrameBytesSize);
+    std::vector<uint8_t> rgb = ClipStoreForTest::Read(clip, 0);
+    IP_RGB_to_UYVY_Buffer(rgb.data(), CLR_FMT_RGB, uyvy.data(), CLR_FMT_UYVY, 720, 576);
+    const std::string stored = rec.Frame(3, FrameBytes());
+    for (int k : {0, 1, 100, 287})
+        EXPECT_EQ(stored.substr(size_t(k) * kRow, kRow),
+                  std::string(reinterpret_cast<char*>(uyvy.data()) + size_t(2 * k) * kRow, kRow))
+            << "first field row " << k;
+    EXPECT_EQ(stored.substr(288 * size_t(kRow), kRow),
+              std::string(reinterpret_cast<char*>(uyvy.data()) + kRow, kRow));
+}
+
+// What the recorders' logs show of each dialogue.
+TEST_F(TransferTest, BytesOnTheWire) {
+    struct Case {
+        const char* protocol;
+        const char* personality;
+        bool save;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"A66",
+         "a66",
+         false,
+         {"< \\x00video\\x00video\\x00 (13)", "rcp -f 123\\x00", "> C0666 829440 123\\x0a"}},
+        {"A60",
+         "a60",
+         true,
+         {"< \\x00video\\x00video\\x00 (13)", "rcp -t 124\\x00", "< C0666 829440 124\\x0a"}},
+        {"A66", "a66", true, {"rcp -t -d 123\\x00", "< C0666 829440 124\\x0a"}},
+        {"WSD",
+         "wsd",
+         false,
+         {"< \\x00ddr\\x00ddr\\x00vt100 (14)", "< recv 123\\x0a", "< recv 124\\x0a"}},
+        {"ACCOM", "accom", true, {"< send 123\\x0a", "< send 124\\x0a", "< logout\\x0a"}},
+        {"QF", "qf", false, {"< recv 123\\x0a", "< recv 124\\x0a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.protocol) + (c.save ? " save" : " load"));
+        simtest::Recorder rec(c.personality, 200, 200);
+        Configure(c.protocol);
+        ClipRecord* clip = c.save ? MakeClip(0, 2) : LoadClip(0, 2);
+        const int r = c.save ? TransferWriteFrames(EthernetModule, clip, 123, 2, 2, 0, 380)
+                             : TransferReadFrames(EthernetModule, clip, 123, 2, 2, 0, 381);
+        ASSERT_EQ(r, 0) << EthernetModule.device[0].workerError;
+        const std::string log = rec.LogWhen(c.expected.back());
+        for (const std::string& e : c.expected)
+            EXPECT_NE(log.find(e), std::string::npos) << e << "\n" << log.substr(0, 3000);
+        ReelsClear();
+        TransferReset(EthernetModule);
+    }
+}
+
+// The directory writer pauses a tick before every fourth row: 144 pauses a PAL frame.
+TEST_F(TransferTest, DirectoryWriterPausesBeforeEveryFourthRow) {
+    simtest::Recorder rec("a66", 50);
+    Configure("A66");
+    ClipRecord* clip = MakeClip(0, 1);
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_EQ(TransferWriteFrames(EthernetModule, clip, 0, 1, 1, 0, 380), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(1440));
+    const std::string log = rec.log();
+    int pauses = 0;
+    for (size_t at = 0; (at = log.find(" pause\n", at)) != std::string::npos; ++at)
+        ++pauses;
+    // The time taken above counts the 144 ticks; the recorder's log sees them only as far as its
+    // reads keep up (on a loaded machine a late read joins bursts across a tick), and never
+    // more than a few besides.
+    EXPECT_GE(pauses, 20);
+    EXPECT_LE(pauses, 170);
+}
+
+TEST_F(TransferTest, TheAccomCommandConnectionOpensWithGotoZero) {
+    simtest::Recorder rec("accom", 50);
+    Configure("ACCOM");
+    EthernetAccomSInit("127.0.0.1");
+    EthernetAccomSCommand("play\n");
+    EthernetAccomSClose();
+    const std::string log = rec.log();
+    const size_t go = log.find("< goto 0\\x0a"), play = log.find("< play\\x0a");
+    ASSERT_NE(go, std::string::npos) << log;
+    EXPECT_LT(go, play);
+}
+
+// Command replies: cut at 127 characters and NUL-ended; a megabyte of reply does no harm.
+TEST_F(TransferTest, CommandRepliesAreCutAndEnded) {
+    {
+        simtest::Recorder rec("a66", 50);
+        EthernetA66SInit("127.0.0.1");
+        EXPECT_STREQ(EthernetA66SCommandReply("where"), "Frame #0\n");
+        ASSERT_TRUE(rec.Control("long-reply"));
+        EXPECT_EQ(std::strlen(EthernetA66SCommandReply("where")), 127u);
+        EXPECT_THROW(EthernetA66SCommand("fly"), ErrorJump); // refused with status 1
+    }
+    {
+        simtest::Recorder rec("wsd", 50);
+        EthernetWsdSHostName("127.0.0.1");
+        const char* r = EthernetWsdSCommandReply("where\n");
+        ASSERT_NE(r, nullptr);
+        EXPECT_STREQ(r, "Frame #0\n");
+        ASSERT_TRUE(rec.Control("long-reply"));
+        r = EthernetWsdSCommandReply("where\n");
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(std::strlen(r), 127u);
+        EthernetWsdSClose();
+    }
+}
+
+// A recorder that cannot be reached: reported once, then the next naming of the host tries
+// again.
+TEST_F(TransferTest, AnUnreachableLoginRecorderIsTriedAgainOnTheNextEntry) {
+    int port = 0;
+    {
+        simtest::Recorder rec("wsd", 10);
+        port = std::atoi(rec.ports().c_str() + std::strlen("login="));
+    }
+    setenv("ZINTH_NET_PORTS", ("login=" + std::to_string(port)).c_str(), 1);
+    platform::NetReloadPorts();
+    EthernetWsdSHostName("127.0.0.1");
+    EXPECT_EQ(EthernetWsdSCommandReply("where\n"), nullptr);
+    EXPECT_EQ(EthernetWsdSCommandReply("where\n"), nullptr);
+    simtest::Recorder rec("wsd", 10);
+    EthernetWsdSHostName("127.0.0.1");
+    EXPECT_NE(EthernetWsdSCommandReply("where\n"), nullptr);
+    EthernetWsdSClose();
+    unsetenv("ZINTH_NET_PORTS");
+}
+
+// Names and services: a host that does not resolve, a service the machine lacks.
+TEST_F(TransferTest, LookUpsFailWithTheirNumbers) {
+    struct Case {
+        const char* protocol;
+        const char* host;
+        const char* ports;
+        int error;
+    } cases[] = {{"A66", "no-such-recorder.invalid", "shell=1", 252},
+                 {"A66", "127.0.0.1", "login=1", 251},
+                 {"WSD", "127.0.0.1", "shell=1", 251},
+                 {"ACCOM", "no-such-recorder.invalid", "2929=1", 252}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.protocol);
+        setenv("ZINTH_NET_PORTS", c.ports, 1);
+        platform::NetReloadPorts();
+        TransferDriver* d = nullptr;
+        const TransferInit init = std::string(c.protocol) == "A66"   ? EthernetA66Init
+                                  : std::string(c.protocol) == "WSD" ? EthernetWsdInit
+                                                                     : EthernetAccomInit;
+        char host[64];
+        std::snprintf(host, sizeof host, "%s", c.host);
+        init(host, 0, 0, &d);
+        std::vector<char> frame(kFrameBytesSize);
+        int got = 0;
+        try {
+            d->OpenRead(d, 0);
+            d->Read(d, 0, frame.data());
+        } catch (const ErrorJump& e) {
+            got = e.number;
+        }
+        EXPECT_EQ(got, c.error);
+        EXPECT_EQ(platform::NetOpenCount(), 0);
+        EthernetDriverFree(d);
+    }
+    unsetenv("ZINTH_NET_PORTS");
+    platform::NetReloadPorts();
+}
+
+// The recorder's faults, over every driver that they apply to: each ends the transfer with
+// its error and leaves a clip of exactly the frames received.
+TEST_F(TransferTest, FaultsEndTheTransferAndKeepTheFramesReceived) {
+    struct Case {
+        const char* fault;
+        bool save;
+        int kept; // frames the load keeps
+        int error;
+        bool rcpOnly;
+    } cases[] = {
+        {"close-mid 17", false, 17, 253, false},       {"stall-mid 5", false, 5, 253, false},
+        {"rcp-error frame lost", false, 0, 253, true}, {"bad-header", false, 0, 253, true},
+        {"close-mid 1", true, 0, 254, false},
+    };
+    platform::NetSetTimeout(400);
+    for (const Driver& drv : kDrivers)
+        for (const Case& c : cases) {
+            const bool rcp = drv.personality[0] == 'a' && drv.personality[1] != 'c';
+            if (c.rcpOnly && !rcp) continue;
+            SCOPED_TRACE(std::string(drv.protocol) + ": " + c.fault);
+            simtest::Recorder rec(drv.personality, 100, 30);
+            Configure(drv.protocol);
+            ASSERT_TRUE(rec.Control(c.fault));
+            if (c.save) {
+                ClipRecord* clip = MakeClip(0, 10);
+                const std::vector<int> frames = [&] {
+                    std::vector<int> f;
+                    for (int i = 0; i < clip->Frames; ++i)
+                        f.push_back(clip->table[i].No);
+                    return f;
+                }();
+                EXPECT_EQ(TransferWriteFrames(EthernetModule, clip, 0, 10, 10, 0, 380), c.error);
+                ASSERT_EQ(clip->Frames, 10) << "a save that ends early leaves the clip";
+                for (int i = 0; i < 10; ++i)
+                    EXPECT_EQ(clip->table[i].No, frames[size_t(i)]);
+            } else {
+                // Two frames there already; the load adds its frames after them.
+                ClipRecord* clip = MakeClip(0, 2);
+                EXPECT_EQ(TransferReadFrames(EthernetModule, clip, 0, 20, 20, 2, 381), c.error);
+                // The load began at clip index 2: first + the frames received.
+                CheckClip(clip, 2 + c.kept);
+            }
+            EXPECT_FALSE(EthernetModule.device[0].workerError.empty());
+            EXPECT_EQ(EthernetModule.device[0].slot[0], nullptr);
+            ReelsClear();
+            TransferReset(EthernetModule);
+        }
+}
+
+TEST_F(TransferTest, AnRcpErrorIsRaisedWithItsTextNeverStoredAsPixels) {
+    simtest::Recorder rec("a66", 100, 10);
+    Configure("A66");
+    ASSERT_TRUE(rec.Control("rcp-error frame 3 is lost"));
+    ClipRecord* clip = LoadClip(0, 3);
+    EXPECT_EQ(TransferReadFrames(EthernetModule, clip, 0, 3, 3, 0, 381), 253);
+    EXPECT_NE(EthernetModule.device[0].workerError.find("frame 3 is lost"), std::string::npos)
+        << EthernetModule.device[0].workerError;
+    CheckClip(clip, 0);
+}
+
+// A recorder that goes silent: past the limit of the frame clock the message, the bell, the
+// stop and its error, no worker left.
+TEST_F(TransferTest, ASilentRecorderIsStoppedAfterTheNoResponseLimit) {
+    platform::NetSetTimeout(60000); // the socket's own time-out must not come first
+    platform::FrameClock& clock = platform::ProgramFrameClock();
+    clock.SetStepped(true);
+    for (const char* personality : {"a66", "wsd"}) {
+        SCOPED_TRACE(personality);
+        simtest::Recorder rec(personality, 100, 10);
+        Configure(personality[0] == 'a' ? "A66" : "WSD");
+        ASSERT_TRUE(rec.Control("stall 2"));
+        std::atomic<bool> done{false};
+        // Once the third frame is asked for (and not answered), the clock moves past the limit.
+        auto asked = [&] {
+            const std::string log = rec.log();
+            int n = 0;
+            for (const char* word : {"rcp -f ", "< recv "})
+                for (size_t at = 0; (at = log.find(word, at)) != std::string::npos; ++at)
+                    ++n;
+            return n;
+        };
+        std::thread stepper([&] {
+            while (!done && asked() < 3)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            clock.Step(152 * 25);
+        });
+        ClipRecord* clip = LoadClip(0, 5);
+        const auto began = std::chrono::steady_clock::now();
+        EXPECT_EQ(TransferReadFrames(EthernetModule, clip, 0, 5, 5, 0, 381), 249);
+        done = true;
+        stepper.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+        EXPECT_EQ(bells, 1);
+        EXPECT_FALSE(MpIsTaskRunning(EthernetModule.device[0].task));
+        CheckClip(clip, 2);
+        bells = 0;
+        ReelsClear();
+        TransferReset(EthernetModule);
+    }
+    clock.SetStepped(false);
+}
+
+// Background loads and saves: busy for the others while they run, the clip kept from
+// deletion, the idle check's end, a stop with the stop error.
+TEST_F(TransferTest, BackgroundTransfersRunBusyAndEndThroughTheIdleCheck) {
+    platform::NetSetTimeout(500);
+    simtest::Recorder rec("accom", 300, 30);
+    Configure("ACCOM");
+    TransferDevice& d = EthernetModule.device[0];
+
+    ClipRecord* clip = LoadClip(0, 30);
+    TransferBackground(EthernetModule, TRANSFER_KIND_LOAD, clip, 0, 30);
+    EXPECT_EQ(DeviceCheckBusy("127.0.0.1"), 1);
+    EXPECT_STREQ(DeviceBusyOwner("127.0.0.1"), "Ethernet Load");
+    EXPECT_NE(clip->state, 0) << "the clip is busy while the task writes into it";
+    lastIdleError = 0;
+    WaitBackground(d);
+    EXPECT_EQ(lastIdleError, 0);
+    EXPECT_EQ(DeviceCheckBusy("127.0.0.1"), 0);
+    EXPECT_EQ(clip->state, 0);
+    CheckClip(clip, 30);
+    std::vector<uint8_t> expected(FrameBufferSize), got = ClipStoreForTest::Read(clip, 29);
+    std::string wire = rec.Frame(29, FrameBytes());
+    IP_UYVY_to_RGB_Buffer(wire.data(), CLR_FMT_UYVY, expected.data(), CLR_FMT_RGB, 720, 576);
+    EXPECT_EQ(MaxDifference(TopFirst(got), TopFirst(expected)), 0);
+
+    // A save stopped by the button: the stop error, the clip untouched.
+    ClipRecord* source = MakeClip(1, 60);
+    ASSERT_TRUE(rec.Control("stall 5"));
+    TransferBackground(EthernetModule, TRANSFER_KIND_SAVE, source, 100, 60);
+    TransferAbort(EthernetModule);
+    lastIdleError = 0;
+    WaitBackground(d);
+    EXPECT_EQ(lastIdleError, 248);
+    EXPECT_EQ(source->Frames, 60);
+
+    // A load cut by the recorder keeps the frames that arrived.
+    ClipRecord* cut = LoadClip(2, 30);
+    ASSERT_TRUE(rec.Control("close-mid 17"));
+    TransferBackground(EthernetModule, TRANSFER_KIND_LOAD, cut, 0, 30);
+    lastIdleError = 0;
+    WaitBackground(d);
+    EXPECT_EQ(lastIdleError, 253);
+    CheckClip(cut, 17);
+}
+
+TEST_F(TransferTest, ExitWithABackgroundTransferAsksAndStopsOnConfirm) {
+    platform::NetSetTimeout(500);
+    simtest::Recorder rec("wsd", 300, 10);
+    Configure("WSD");
+    ClipRecord* source = MakeClip(0, 40);
+    ASSERT_TRUE(rec.Control("stall 3"));
+    TransferBackground(EthernetModule, TRANSFER_KIND_SAVE, source, 0, 40);
+    confirmAnswer = 0;
+    int refused = 0;
+    try {
+        TransferExitConfirm(EthernetModule);
+    } catch (const ErrorJump& e) {
+        refused = e.number;
+    }
+    EXPECT_EQ(refused, 10);
+    EXPECT_TRUE(EthernetModule.device[0].backgroundRunning);
+    confirmAnswer = 1;
+    TransferExitConfirm(EthernetModule);
+    EXPECT_FALSE(MpIsTaskRunning(EthernetModule.device[0].task));
+    EXPECT_EQ(EthernetModule.device[0].backgroundKind, 0);
+    EXPECT_EQ(DeviceCheckBusy("127.0.0.1"), 0);
+}
+
+// The record hook writes one frame where the device frame says; its name match is exact,
+// while the find-by-name entry point ignores case.
+TEST_F(TransferTest, TheRecordHookWritesAtTheDeviceFrame) {
+    for (const Driver& drv : kDrivers) {
+        SCOPED_TRACE(drv.protocol);
+        simtest::Recorder rec(drv.personality, 200);
+        Configure(drv.protocol, 200, 0, "localhost");
+        std::vector<uint8_t> uyvy(kFrameBytesSize);
+        for (size_t i = 0; i < uyvy.size(); ++i)
+            uyvy[i] = uint8_t(i * 7 + 3);
+        EthernetProcessRecord("localhost", 100, uyvy.data());
+        const std::string stored =
+            WireRows(rec.Frame(100, FrameBytes()), drv.personality[0] == 'q');
+        EXPECT_EQ(stored, std::string(reinterpret_cast<char*>(uyvy.data()), uyvy.size()));
+        int error = 0;
+        try {
+            EthernetProcessRecord("LocalHost", 100, uyvy.data());
+        } catch (const ErrorJump& e) {
+            error = e.number;
+        }
+        EXPECT_EQ(error, 245);
+        EXPECT_EQ(EthernetGetId("LocalHost"), 0);
+        TransferReset(EthernetModule);
+    }
+}
+
+// Loads and saves that no driver can serve are refused before anything moves.
+TEST_F(TransferTest, NoDeviceAndDriverlessProtocolsAreRefused) {
+    Configure("ACCOM");
+    ClipRecord* clip = LoadClip(0, 2);
+    EthernetModule.current = EthernetModule.nullIndex;
+    EXPECT_EQ(TransferReadFrames(EthernetModule, clip, 0, 2, 2, 0, 381), 245);
+    EXPECT_EQ(TransferWriteFrames(EthernetModule, clip, 0, 2, 2, 0, 380), 245);
+
+    ASSERT_EQ(TransferConfig(ScsiModule, "Scsi \"OSCON\", \"disk|/dev/null\", 1.0, 100, 0"), 1);
+    ASSERT_EQ(TransferConfig(ScsiModule, "Scsi \"A66\", \"a66|/dev/null\", 1.0, 100, 0"), 1);
+    TransferInitModule(ScsiModule);
+    EXPECT_EQ(ScsiModule.count, 3);
+    for (int i = 0; i < 2; ++i) {
+        TransferSelectDevice(ScsiModule, i);
+        EXPECT_EQ(TransferReadFrames(ScsiModule, clip, 0, 2, 2, 0, 393), 265);
+    }
+    int error = 0;
+    try {
+        ScsiProcessRecord("a66|/dev/null", 1, clip);
+    } catch (const ErrorJump& e) {
+        error = e.number;
+    }
+    EXPECT_EQ(error, 265);
+    EXPECT_EQ(clip->Frames, 2);
+}
+
+TEST_F(TransferTest, ConfigurationRefusesTheTwentyFirstDeviceAndUnknownProtocols) {
+    auto raised = [](const char* line) {
+        try {
+            TransferConfig(EthernetModule, line);
+        } catch (const ErrorJump& e) {
+            return e.number;
+        }
+        return 0;
+    };
+    EXPECT_EQ(raised("Ethernet \"SONY\", \"h\", 10, 0"), 247);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(raised("ethernet \"a66\", \"h\", 10, 0"), 0);
+    EXPECT_EQ(raised("Ethernet \"A66\", \"h\", 10, 0"), 246);
+    EXPECT_EQ(EthernetModule.count, 20);
+    EXPECT_EQ(TransferConfig(EthernetModule, "Scsi \"A66\", \"h\", 1, 10, 0"), 0);
+    ERROR_FatalFlag = 0;
+}
+
+// Selecting a device another owner holds is refused and the selection stays; the module's own
+// fall-back when another owner takes its device.
+TEST_F(TransferTest, SelectionOfABusyDevice) {
+    ASSERT_EQ(TransferConfig(EthernetModule, "Ethernet \"ACCOM\", \"one\", 100, 5"), 1);
+    ASSERT_EQ(TransferConfig(EthernetModule, "Ethernet \"WSD\", \"two\", 200, 10"), 1);
+    TransferInitModule(EthernetModule);
+    DeviceChecks.ethernet = EthernetCheckSelection;
+    EXPECT_EQ(EthernetModule.startFrame->value, 5);
+    EXPECT_EQ(EthernetModule.startFrame->maximum, 99);
+    DeviceBusy("two", "VTR");
+    int error = 0;
+    try {
+        TransferSelectDevice(EthernetModule, 1);
+    } catch (const ErrorJump& e) {
+        error = e.number;
+    }
+    EXPECT_EQ(error, 750);
+    EXPECT_EQ(EthernetModule.current, 0);
+    DeviceBusy("one", "Disk recorder");
+    EXPECT_EQ(EthernetModule.current, EthernetModule.nullIndex);
+    DeviceChecks.ethernet = nullptr;
+    DeviceBusyClear();
+}
+
+} // namespace

@@ -1,0 +1,101 @@
+// What the network drivers share: the service and host look-ups with their numbered errors, the
+// connect, complete reads and writes, and the driver records' allocation.
+#include "video/netconnect.h"
+
+#include "base/error.h"
+#include "platform/netlink.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+const char TransferRshAccount[] = "video";
+const char TransferLoginAccount[] = "ddr";
+
+ssize_t readn(int fd, void* buffer, size_t n) {
+    return platform::NetReadn(fd, buffer, n);
+}
+
+ssize_t writen(int fd, const void* buffer, size_t n) {
+    return platform::NetWriten(fd, buffer, n);
+}
+
+namespace netdriver {
+
+int ServicePort(const char* service) {
+    const int port = platform::NetServicePort(service);
+    if (port < 0) Error(251, service);
+    return port;
+}
+
+int Connect(const char* host, int port, int receiveBuffer, const char* format, const char* who) {
+    in_addr address{};
+    if (!platform::NetResolve(host, &address)) Error(252, host ? host : "");
+    const char* failed = "connect";
+    const int fd = platform::NetConnect(address, port, receiveBuffer, &failed);
+    if (fd < 0) {
+        if (format) ErrorUnix(format, who, host);
+        ErrorUnix("%s", failed);
+    }
+    return fd;
+}
+
+void Close(int* fd) {
+    if (*fd > 0) platform::NetClose(*fd);
+    *fd = 0;
+}
+
+void Send(int fd, const void* data, size_t n, const char* what) {
+    if (writen(fd, data, n) != ssize_t(n)) ErrorUnix("%s", what);
+}
+
+void SendText(int fd, const char* text, const char* what) {
+    Send(fd, text, std::strlen(text), what);
+}
+
+void ReadExactly(int fd, void* buffer, size_t n, const char* what) {
+    const ssize_t got = readn(fd, buffer, n);
+    if (got < 0) ErrorUnix("%s", what);
+    if (size_t(got) != n) ErrorUnixCode(0, 0, "%s", what);
+}
+
+ssize_t ReadSome(int fd, void* buffer, size_t n, const char* what) {
+    const ssize_t got = platform::NetReadSome(fd, buffer, n);
+    if (got < 0) ErrorUnix("%s", what);
+    return got;
+}
+
+int StandardHeight(int standard) {
+    return standard == 1 ? 486 : 576;
+}
+
+TransferDriver* NewDriver(const TransferDriver& functions, const char* kind, const char* name,
+                          int standard) {
+    auto* p = static_cast<Private*>(std::calloc(1, sizeof(Private)));
+    auto* d = static_cast<TransferDriver*>(std::malloc(sizeof(TransferDriver)));
+    char* k = strdup(kind);
+    if (!p || !d || !k) {
+        std::free(p);
+        std::free(d);
+        std::free(k);
+        ErrorUnix("%s", "malloc");
+    }
+    p->width = kWidth;
+    p->height = StandardHeight(standard);
+    p->frameBytes = p->width * p->height * 2;
+    *d = functions;
+    d->kind = k;
+    d->host = const_cast<char*>(name);
+    d->standard = standard;
+    d->priv = p;
+    return d;
+}
+
+} // namespace netdriver
+
+void EthernetDriverFree(TransferDriver* driver) {
+    if (!driver) return;
+    std::free(driver->kind);
+    std::free(driver->priv);
+    std::free(driver);
+}

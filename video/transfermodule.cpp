@@ -1,0 +1,294 @@
+// The transfer modules' devices, configuration, selection, the page's load and save actions,
+// the record hook's one-frame write and the find-by-name entry points (see transfer.h). The
+// runs themselves are in transferrun.cpp.
+#include "base/config.h"
+#include "base/error.h"
+#include "base/eval.h"
+#include "base/log.h"
+#include "base/message.h"
+#include "base/videostandard.h"
+#include "clip/timecode.h"
+#include "framestore/framerefs.h"
+#include "menu/menu.h"
+#include "reels/clipselect.h"
+#include "reels/reels.h"
+#include "reels/roles.h"
+#include "video/busy.h"
+#include "video/transfer.h"
+#include "video/transferint.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+TransferHookTable TransferHooks = {};
+
+namespace transfer {
+
+const char kNoDevice[] = "No device selected";
+
+bool HasDriver(const TransferModule& m, const TransferDevice& d) {
+    return d.inUse && d.protocol > 0 && d.driver != nullptr &&
+           m.info->initialisers[d.protocol] != nullptr;
+}
+
+void Redraw(const void* value) {
+    if (MenuCurrent >= 0) MenuUpdate(value, 1);
+}
+
+} // namespace transfer
+
+namespace tmodule {
+using namespace transfer;
+
+char* NameBuffer(const char* text) {
+    char* b = static_cast<char*>(std::calloc(TRANSFER_NAME_SIZE, 1));
+    if (!b) ErrorUnix("%s", "malloc");
+    std::snprintf(b, TRANSFER_NAME_SIZE, "%s", text ? text : "");
+    return b;
+}
+
+TransferModule* parsing = nullptr; // the module whose keyword handler runs
+
+void ConfigLine() {
+    TransferModule& m = *parsing;
+    const TransferModuleInfo& info = *m.info;
+    const char* protocol = EvalChar[1] ? EvalChar[1] : "";
+    if (m.count >= TRANSFER_DEVICES - 1) ErrorFatal(info.errTooMany, protocol);
+    int index = -1;
+    for (int i = 0; i < info.protocolCount; ++i)
+        if (strcasecmp(protocol, info.protocols[i]) == 0) index = i;
+    if (index < 0) ErrorFatal(info.errProtocol, protocol);
+    TransferDevice& d = m.device[m.count];
+    const int at = info.hasVersion ? 4 : 3; // the frame count's parameter
+    d.inUse = 1;
+    d.protocol = index;
+    d.name = NameBuffer(EvalChar[2]);
+    d.label = NameBuffer("");
+    d.version = info.hasVersion ? EvalFloat[3] : 0;
+    d.frames = int(EvalFloat[at]);
+    d.firstFrame = d.shownStart = int(EvalFloat[at + 1]);
+    d.driver = nullptr;
+    if (info.hasVersion)
+        std::printf(info.console, info.protocols[index], d.name, double(d.version), d.frames,
+                    d.firstFrame);
+    else
+        std::printf(info.console, info.protocols[index], d.name, d.frames, d.firstFrame);
+    m.count++;
+    if (&m == &GioModule) GioMenuEnable = 0;
+}
+
+void SetPageValues(TransferModule& m) {
+    TransferDevice& d = m.device[m.current];
+    if (!d.inUse) return;
+    m.startFrame->value = d.shownStart;
+    m.startFrame->minimum = d.firstFrame;
+    m.startFrame->maximum = d.frames - 1;
+    m.framesValue->maximum = d.frames;
+    if (m.framesValue->value > d.frames) m.framesValue->value = d.frames;
+    if (m.framesValue->value < 1) m.framesValue->value = 1;
+    std::snprintf(m.nameText, sizeof m.nameText, "%s", d.name ? d.name : "");
+}
+
+// The checks every load and save starts with: the device free, in use, with a driver.
+TransferDevice& UsableDevice(TransferModule& m) {
+    TransferDevice& d = m.device[m.current];
+    DeviceErrorIfBusy(d.name, m.info->busyKind);
+    if (!d.inUse) Error(m.info->errNoDevice);
+    if (!HasDriver(m, d)) {
+        NoteNoDriver(m, d);
+        Error(m.info->errNoDevice);
+    }
+    return d;
+}
+
+void Raise(TransferModule& m, int result) {
+    if (result < 0) Error(0);
+    if (result > 0) Error(result, m.device[m.current].name);
+}
+
+} // namespace tmodule
+
+namespace transfer {
+
+void NoteNoDriver(TransferModule& m, TransferDevice& d) {
+    if (d.noDriverNoted || !d.inUse || d.protocol == 0) return;
+    d.noDriverNoted = true;
+    std::printf("%-11s: no driver for protocol %s of device %s\n", m.info->prefix,
+                m.info->protocols[d.protocol], d.name ? d.name : "");
+}
+
+} // namespace transfer
+
+int TransferConfig(TransferModule& m, const char* line) {
+    using namespace tmodule;
+    const int16_t parameters = m.info->hasVersion ? 5 : 4;
+    FlexCommand table[2] = {{m.info->keyword, parameters, 0, ConfigLine}, {nullptr, 0, 0, nullptr}};
+    parsing = &m;
+    return ConfigParseCommands(line, table);
+}
+
+void TransferInitModule(TransferModule& m) {
+    using namespace tmodule;
+    const int n = m.count;
+    m.nullIndex = n;
+    TransferDevice& none = m.device[n];
+    none.inUse = 1;
+    none.protocol = 0;
+    if (!none.name) none.name = NameBuffer(kNoDevice);
+    if (!none.label) none.label = NameBuffer(kNoDevice);
+    for (int i = 0; i <= n; ++i) {
+        TransferDevice& d = m.device[i];
+        if (!d.task) d.task = MpAllocateTaskHandle();
+        const TransferInit init = d.protocol > 0 ? m.info->initialisers[d.protocol] : nullptr;
+        if (init && !d.driver) init(d.name, d.version, VideoStandard == 1 ? 1 : 0, &d.driver);
+        if (d.protocol > 0 && !init) NoteNoDriver(m, d);
+    }
+    m.count = n + 1;
+    m.current = m.previous = 0;
+    m.initialised = 1;
+    TransferSelectDevice(m, 0);
+}
+
+void TransferReset(TransferModule& m) {
+    using namespace tmodule;
+    for (TransferDevice& d : m.device) {
+        if (d.driver && m.info->freeDriver) m.info->freeDriver(d.driver);
+        d.driver = nullptr;
+        std::free(d.name);
+        std::free(d.label);
+        d.name = d.label = nullptr;
+        if (d.task) MpFreeTaskHandle(d.task);
+        d.task = nullptr;
+        d.inUse = d.protocol = 0;
+        d.noDriverNoted = false;
+        d.backgroundKind = 0;
+    }
+    m.count = m.current = m.previous = m.nullIndex = 0;
+    m.initialised = 0;
+}
+
+void TransferSelectDevice(TransferModule& m, int index) {
+    using namespace tmodule;
+    if (index < 0 || index >= m.count) index = m.nullIndex;
+    m.current = index;
+    TransferDevice& d = m.device[index];
+    if (d.name && DeviceCheckBusy(d.name) && d.backgroundKind == 0) {
+        m.current = m.previous;
+        DeviceErrorIfBusy(d.name, m.info->busyKind);
+    }
+    m.previous = m.current;
+    SetPageValues(m);
+    Redraw(m.nameText);
+}
+
+int TransferGetId(TransferModule& m, const char* name) {
+    using namespace tmodule;
+    if (!name) return -1;
+    for (int i = 0; i < m.count; ++i) {
+        TransferDevice& d = m.device[i];
+        if (d.inUse && d.name && strcasecmp(d.name, name) == 0) {
+            if (m.info->getIdSelects) TransferSelectDevice(m, i);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void TransferCheckSelection(TransferModule& m) {
+    using namespace tmodule;
+    if (!m.initialised) return;
+    TransferDevice& d = m.device[m.current];
+    if (d.name && DeviceCheckBusy(d.name) && d.backgroundKind == 0 && m.current != m.nullIndex) {
+        m.current = m.previous = m.nullIndex;
+        SetPageValues(m);
+        Redraw(m.nameText);
+    }
+}
+
+void TransferProcessRecord(TransferModule& m, const char* name, int frame, void* buffer) {
+    using namespace tmodule;
+    TransferDevice* found = nullptr;
+    for (int i = 0; i < m.count && !found; ++i)
+        if (m.device[i].name && name && std::strcmp(m.device[i].name, name) == 0)
+            found = &m.device[i];
+    if (!found || !found->inUse || !HasDriver(m, *found)) {
+        if (found) NoteNoDriver(m, *found);
+        Error(m.info->errNoDevice);
+    }
+    TransferDriver* drv = found->driver;
+    // Opened at 0 and written at the frame, opened at the frame and written at 0, or both at
+    // the frame (a driver that positions in its open): the frame lands on the device frame.
+    const int mode = m.info->recordOpensAtFrame;
+    if (drv->OpenWrite) drv->OpenWrite(drv, mode ? frame : 0);
+    try {
+        if (drv->Write) drv->Write(drv, mode == 1 ? 0 : frame, buffer);
+    } catch (const ErrorJump&) {
+        try {
+            if (drv->CloseWrite) drv->CloseWrite(drv);
+        } catch (const ErrorJump&) {
+        }
+        throw;
+    }
+    if (drv->CloseWrite) drv->CloseWrite(drv);
+}
+
+void TransferLoad(TransferModule& m, int kind) {
+    using namespace tmodule;
+    const TransferModuleInfo& info = *m.info;
+    TransferDevice& d = UsableDevice(m);
+    if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_CLEAR) || DestinationReel < 0) ErrorAbort();
+    const int most = m.startFrame->maximum - m.startFrame->value + 1;
+    if (m.framesValue->value > most) m.framesValue->value = most;
+    const int free = getNbFreeFrames();
+    if (free < m.framesValue->value) {
+        MessageDisplay(info.msgTooFew, free);
+        const int ok = TransferHooks.confirm ? TransferHooks.confirm() : 0;
+        if (!ok) {
+            if (TransferHooks.busyCursor) TransferHooks.busyCursor(0);
+            return;
+        }
+        m.framesValue->value = free;
+        if (TransferHooks.redrawPage) TransferHooks.redrawPage();
+    }
+    const int n = m.framesValue->value;
+    if (n <= 0) ErrorAbort();
+    const int reel = DestinationReel;
+    const int position = DestinationClip;
+    ClipRecord* clip = ReelAllocateClip(reel, n, position);
+    for (int i = 0; i < n; ++i) {
+        clip->table[i].No = allocFreeFrame();
+        clip->table[i].flags |= CLIP_FRAME_TO_LOAD;
+    }
+    if (kind == 2) {
+        const int result =
+            TransferReadFrames(m, clip, m.startFrame->value, n, n, 0, info.msgLoadProgress);
+        ReelReDraw = 1;
+        if (TransferHooks.busyCursor) TransferHooks.busyCursor(0);
+        Raise(m, result);
+    } else {
+        TransferBackground(m, TRANSFER_KIND_LOAD, clip, m.startFrame->value, n);
+    }
+    short r, p;
+    if (ReelFindClip(clip, &r, &p)) ReelCenterClip(r, p, 0);
+    (void)d;
+}
+
+void TransferSave(TransferModule& m, int kind) {
+    using namespace tmodule;
+    const TransferModuleInfo& info = *m.info;
+    UsableDevice(m);
+    if (!ClipSelect(ROLE_FRONT, CLIP_SELECT_CLEAR) || !FrontClipPtr) ErrorAbort();
+    ClipRecord* clip = FrontClipPtr;
+    if (m.startFrame->maximum - m.startFrame->value + 1 < clip->Frames) Error(info.errTooLong);
+    if (kind == 1) {
+        const int result = TransferWriteFrames(m, clip, m.startFrame->value, clip->Frames,
+                                               clip->Frames, 0, info.msgSaveProgress);
+        if (TransferHooks.busyCursor) TransferHooks.busyCursor(0);
+        Raise(m, result);
+    } else {
+        TransferBackground(m, TRANSFER_KIND_SAVE, clip, m.startFrame->value, clip->Frames);
+    }
+}

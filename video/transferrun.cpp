@@ -1,0 +1,613 @@
+// The transfer modules' runs: foreground reads and writes, in which the main thread and a
+// worker task hand frames to each other through two alternating slots with full flags; the
+// background loads and saves in a task of their own; the idle check that follows them, the
+// stop, the exit confirmation and the shutdown.
+//
+// The words the two sides share are atomics with one writer per change. Whatever ends a run,
+// its worker is gone before a buffer is freed: a worker that does not end within 500 ticks has
+// its connections shut down (a read it sits in returns) and is stopped through the task layer.
+#include "base/error.h"
+#include "base/log.h"
+#include "base/message.h"
+#include "clip/softclip.h"
+#include "frame/colordepth.h"
+#include "frames/frameio.h"
+#include "frames/framesinit.h"
+#include "frames/memory.h"
+#include "framestore/framerefs.h"
+#include "ip/ipuyvy.h"
+#include "platform/frameclock.h"
+#include "platform/futex.h"
+#include "platform/netlink.h"
+#include "reels/reels.h"
+#include "tasks/mp.h"
+#include "video/busy.h"
+#include "video/transfer.h"
+#include "video/transferint.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace transfer {
+
+double ClockSeconds() {
+    platform::FrameClock& c = platform::ProgramFrameClock();
+    const double rate = c.Rate() > 0 ? c.Rate() : 25;
+    return double(c.Count()) / rate;
+}
+
+void ClockSleep(double seconds) {
+    platform::FrameClock& c = platform::ProgramFrameClock();
+    const double rate = c.Rate() > 0 ? c.Rate() : 25;
+    if (c.Stepped())
+        c.Step(uint64_t(std::lround(seconds * rate)));
+    else
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+} // namespace transfer
+
+namespace trun {
+using namespace transfer;
+
+constexpr int kEndWaitTicks = 500;
+
+void Nap(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// The hand-off between the main thread and a worker: a change is counted and its waiter woken;
+// a waiter that saw the count before it looked at the flags sleeps until the count moves (or
+// at most the time given, so that it still looks at the pen and the clock).
+void Changed(TransferDevice& d) {
+    d.handoff.fetch_add(1, std::memory_order_release);
+    FutexWake(&d.handoff);
+}
+void WaitChange(TransferDevice& d, uint32_t seen, int milliseconds) {
+    timespec t = {0, long(milliseconds) * 1000000L};
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&d.handoff), FUTEX_WAIT_PRIVATE, seen, &t,
+            nullptr, 0);
+}
+
+bool PenDown() {
+    return TransferHooks.penDown && TransferHooks.penDown();
+}
+void WaitPenUp() {
+    if (TransferHooks.waitPenUp) TransferHooks.waitPenUp();
+}
+void Bell() {
+    if (TransferHooks.bell) TransferHooks.bell();
+}
+void BusyCursor(int on) {
+    if (TransferHooks.busyCursor) TransferHooks.busyCursor(on);
+}
+bool MainAlive() {
+    return !TransferHooks.mainAlive || TransferHooks.mainAlive();
+}
+
+bool TaskStopAsked() {
+    return MpTaskStopRequested();
+}
+
+size_t SlotBytes() {
+    return size_t(FrameWidth) * size_t(FrameHeight) * 4;
+}
+
+void AllocateBuffers(TransferDevice& d, bool conversion) {
+    for (auto*& s : d.slot)
+        if (!s) {
+            s = static_cast<unsigned char*>(std::calloc(SlotBytes(), 1));
+            if (!s) ErrorUnix("%s", "malloc");
+        }
+    if (conversion && !d.conversion) {
+        d.conversion = static_cast<unsigned char*>(std::calloc(SlotBytes() + ProxyBufferSize, 1));
+        if (!d.conversion) ErrorUnix("%s", "malloc");
+    }
+    d.slotFull[0] = d.slotFull[1] = 0;
+}
+
+void FreeBuffers(TransferDevice& d) {
+    for (auto*& s : d.slot) {
+        std::free(s);
+        s = nullptr;
+    }
+    std::free(d.conversion);
+    d.conversion = nullptr;
+}
+
+// Waits for a task to end, at most ticks (hundredths of a second); past them its connections
+// are shut down and the task layer stops it. Returns once it is gone.
+void WaitTaskGone(MpTaskHandle* handle, int ticks) {
+    for (int t = 0; MpIsTaskRunning(handle) && t <= ticks; ++t)
+        Nap(10);
+    if (!MpIsTaskRunning(handle)) return;
+    const int pid = MpQueryTaskPID(handle);
+    if (pid > 0) platform::NetShutdownThread(pid_t(pid));
+    MpDestroyTask(handle);
+    MpWaitTask(handle);
+}
+
+// The frame's pixels between the framestore's RGB and what the module's drivers take.
+void ToDevice(const TransferModule& m, const void* rgb, void* device) {
+    if (!m.info->gioPixels) {
+        IP_RGB_to_UYVY_Buffer(rgb, CLR_FMT_RGB, device, CLR_FMT_UYVY, FrameWidth, FrameHeight);
+        return;
+    }
+    // Red, green, blue, 0; the framestore's rows are already bottom first.
+    const auto* s = static_cast<const unsigned char*>(rgb);
+    auto* o = static_cast<unsigned char*>(device);
+    for (size_t i = 0, n = size_t(FrameWidth) * FrameHeight; i < n; ++i) {
+        o[4 * i] = s[3 * i];
+        o[4 * i + 1] = s[3 * i + 1];
+        o[4 * i + 2] = s[3 * i + 2];
+        o[4 * i + 3] = 0;
+    }
+}
+void FromDevice(const TransferModule& m, const void* device, void* rgb) {
+    if (!m.info->gioPixels) {
+        IP_UYVY_to_RGB_Buffer(device, CLR_FMT_UYVY, rgb, CLR_FMT_RGB, FrameWidth, FrameHeight);
+        return;
+    }
+    const auto* s = static_cast<const unsigned char*>(device);
+    auto* o = static_cast<unsigned char*>(rgb);
+    for (size_t i = 0, n = size_t(FrameWidth) * FrameHeight; i < n; ++i) {
+        o[3 * i] = s[4 * i];
+        o[3 * i + 1] = s[4 * i + 1];
+        o[3 * i + 2] = s[4 * i + 2];
+    }
+}
+
+struct Run {
+    TransferModule* m;
+    TransferDevice* d;
+};
+
+// A driver failure ends the worker: its text is kept for the main thread, the device closed
+// as far as it still answers.
+void WorkerFailed(TransferDevice& d, int (*close)(TransferDriver*)) {
+    d.workerError = ErrorLastText();
+    Changed(d); // the main thread sees the end at once
+    Log("TRANSFER   : %s: %s\n", d.name ? d.name : "", d.workerError.c_str());
+    try {
+        if (close) close(d.driver);
+    } catch (const ErrorJump&) {
+    }
+}
+
+// The foreground worker: a reader fills each empty slot from the device, a writer empties
+// each full one onto it, in the slots' strict alternation.
+void Worker(const Run& run, bool reading) {
+    TransferDevice& d = *run.d;
+    TransferDriver* drv = d.driver;
+    int (*open)(TransferDriver*, int) = reading ? drv->OpenRead : drv->OpenWrite;
+    int (*close)(TransferDriver*) = reading ? drv->CloseRead : drv->CloseWrite;
+    const bool watchMain = !reading || run.m->info->readWatchesMain;
+    MpRunOn(MpDiskReadProcessor());
+    try {
+        if (open) open(drv, d.transferStart);
+        int i = 0, s = 0;
+        while (i < d.transferCount && !d.stop && (!watchMain || MainAlive())) {
+            MpTaskCheckStop();
+            const uint32_t seen = d.handoff.load(std::memory_order_acquire);
+            // A reader waits while its slot is full, a writer while it is empty.
+            if ((d.slotFull[s].load(std::memory_order_acquire) != 0) == reading) {
+                WaitChange(d, seen, 10);
+                continue;
+            }
+            if (reading && drv->Read) drv->Read(drv, i, d.slot[s]);
+            if (!reading && drv->Write) drv->Write(drv, i, d.slot[s]);
+            d.slotFull[s].store(reading ? 1 : 0, std::memory_order_release);
+            Changed(d);
+            ++i;
+            s = 1 - s;
+        }
+        if (!reading && run.m->info->writePause) Nap(1000);
+        if (close) close(drv);
+        d.workerDone = 1;
+        Changed(d);
+    } catch (const ErrorJump&) {
+        WorkerFailed(d, close);
+    }
+}
+
+void ReadWorker(void* arg) {
+    Worker(*static_cast<Run*>(arg), true);
+}
+
+void WriteWorker(void* arg) {
+    Worker(*static_cast<Run*>(arg), false);
+}
+
+// A foreground run's worker and buffers: whatever ends the run (a raise included), the worker
+// is gone before the buffers are freed.
+struct ForegroundRun {
+    TransferDevice& d;
+    Run run;
+    bool shutNow = false; // the device stopped answering: no point waiting for it
+    ForegroundRun(TransferModule& m, TransferDevice& device, int start, int count,
+                  void (*entry)(void*), const char* name)
+        : d(device), run{&m, &device} {
+        d.transferStart = start;
+        d.transferCount = count;
+        d.stop = 0;
+        d.workerDone = 0;
+        d.workerError.clear();
+        AllocateBuffers(d, false);
+        m.niceValue = 0;
+        if (!d.task) d.task = MpAllocateTaskHandle();
+        MpCreateTask(d.task, name, entry, &run);
+    }
+    ~ForegroundRun() {
+        d.stop = 1;
+        Changed(d);
+        WaitTaskGone(d.task, shutNow ? 0 : kEndWaitTicks);
+        FreeBuffers(d);
+    }
+    bool Gone() const { return !MpIsTaskRunning(d.task) && !d.workerDone; }
+};
+
+struct Progress {
+    double started;
+    int count;
+    void Show(int message, int argument, int frame, int done) const {
+        int minutes = 0, seconds = 0;
+        if (done > 0) {
+            const double per = (ClockSeconds() - started) / done;
+            const int left = int(std::lround(per * (count - done)));
+            minutes = left / 60;
+            seconds = left % 60;
+        }
+        MessageDisplay(message, argument, frame, minutes, seconds);
+    }
+};
+
+// The device has not moved for the limit: the message, the bell, a pause, the pen up.
+void NoResponse(TransferModule& m, TransferDevice& d) {
+    MessageDisplay(m.info->msgNoResponse, d.name);
+    Bell();
+    ClockSleep(3);
+    WaitPenUp();
+}
+
+void ReleaseFrom(ClipRecord* clip, int keep) {
+    if (!clip || keep >= clip->Frames) return;
+    for (int i = keep; i < clip->Frames; ++i) {
+        if (clip->table[i].No > CLIP_BLACK_FRAME) decFrameRef(clip->table[i].No);
+        clip->table[i].No = CLIP_BLACK_FRAME;
+        clip->table[i].flags &= ~CLIP_FRAME_TO_LOAD;
+    }
+    clip->Frames = keep;
+    ReelReDraw = 1;
+}
+
+void BackgroundTask(void* arg);
+
+} // namespace trun
+
+int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count, int argument,
+                       int first, int message) {
+    using namespace trun;
+    const TransferModuleInfo& info = *m.info;
+    TransferDevice& d = m.device[m.current];
+    if (!d.inUse || !HasDriver(m, d)) {
+        NoteNoDriver(m, d);
+        return info.errNoDevice;
+    }
+    platform::NetSetInterruptCheck(TaskStopAsked);
+    std::vector<unsigned char> image(FrameBufferSize);
+    int result = 0, i = 0;
+    {
+        ForegroundRun fg(m, d, start, count, ReadWorker, info.readTask);
+        WaitPenUp();
+        d.lastProgress = ClockSeconds();
+        const Progress progress{d.lastProgress, count};
+        bool stopped = PenDown(), gone = false;
+        int s = 0;
+        while (i < count && !stopped) {
+            const uint32_t seen = d.handoff.load(std::memory_order_acquire);
+            if (d.slotFull[s].load(std::memory_order_acquire)) {
+                const int g = first + i;
+                d.lastProgress = ClockSeconds();
+                progress.Show(message, argument, g, i + 1);
+                FromDevice(m, d.slot[s], image.data());
+                while (clip->Frames < g + 1) {
+                    ClipAllocateFrames(clip, 1);
+                    ClipFramePtr->No = allocFreeFrame();
+                }
+                WriteFrame(clip->table[g].No, image.data());
+                clip->table[g].flags &= ~CLIP_FRAME_TO_LOAD;
+                d.slotFull[s].store(0, std::memory_order_release);
+                Changed(d);
+                ++i;
+                s = 1 - s;
+            } else if (fg.Gone()) {
+                gone = true;
+                break;
+            } else if (ClockSeconds() - d.lastProgress < info.noResponseSeconds) {
+                WaitChange(d, seen, 20);
+            } else {
+                NoResponse(m, d);
+                fg.shutNow = stopped = true;
+            }
+            if (PenDown()) stopped = true;
+        }
+        if (i < count) {
+            if (stopped && !gone) {
+                MessageDisplay(info.msgStopping);
+                result = info.errReadStopped;
+            } else {
+                result = info.errReadShort;
+            }
+            d.stop = 1;
+        }
+    }
+    if (result) ReleaseFrom(clip, first + i);
+    return result;
+}
+
+int TransferWriteFrames(TransferModule& m, ClipRecord* clip, int start, int count, int argument,
+                        int first, int message) {
+    using namespace trun;
+    const TransferModuleInfo& info = *m.info;
+    TransferDevice& d = m.device[m.current];
+    if (!d.inUse || !HasDriver(m, d)) {
+        NoteNoDriver(m, d);
+        return info.errNoDevice;
+    }
+    platform::NetSetInterruptCheck(TaskStopAsked);
+    std::vector<unsigned char> image(FrameBufferSize);
+    int result = 0;
+    ForegroundRun fg(m, d, start, count, WriteWorker, info.writeTask);
+    WaitPenUp();
+    d.lastProgress = ClockSeconds();
+    const Progress progress{d.lastProgress, count};
+    bool stopped = PenDown();
+    int i = 0, s = 0;
+    // Until the worker has taken the last frame and closed the device: a frame it could not
+    // write is never reported as saved.
+    while (!stopped && !d.workerDone) {
+        const uint32_t seen = d.handoff.load(std::memory_order_acquire);
+        if (i < count && !d.slotFull[s].load(std::memory_order_acquire)) {
+            const int g = first + i;
+            d.lastProgress = ClockSeconds();
+            progress.Show(message, argument, g, i + 1);
+            ReadFrame(clip->table[g].No, image.data());
+            ToDevice(m, image.data(), d.slot[s]);
+            d.slotFull[s].store(1, std::memory_order_release);
+            Changed(d);
+            ++i;
+            s = 1 - s;
+        } else if (fg.Gone()) {
+            break;
+        } else if (ClockSeconds() - d.lastProgress < info.noResponseSeconds) {
+            WaitChange(d, seen, 20);
+        } else {
+            NoResponse(m, d);
+            fg.shutNow = stopped = true;
+        }
+        if (PenDown()) stopped = true;
+    }
+    if (!d.workerDone) {
+        d.stop = 1;
+        if (stopped) {
+            MessageDisplay(info.msgStopping);
+            result = info.errWriteStopped;
+        } else {
+            result = info.errWriteShort;
+        }
+    }
+    return result;
+}
+
+void TransferBackground(TransferModule& m, int kind, ClipRecord* clip, int start, int count) {
+    using namespace trun;
+    TransferDevice& d = m.device[m.current];
+    if (!d.inUse || !HasDriver(m, d)) {
+        NoteNoDriver(m, d);
+        Error(m.info->errNoDevice);
+    }
+    if (d.backgroundKind) DeviceErrorIfBusy(d.name, m.info->busyKind);
+    BusyCursor(1);
+    platform::NetSetInterruptCheck(TaskStopAsked);
+    AllocateBuffers(d, true);
+    d.transferStart = start;
+    d.transferCount = count;
+    d.backgroundDone = 0;
+    d.backgroundSeen = 0;
+    d.lastProgress = ClockSeconds();
+    d.timerStart = d.lastProgress;
+    d.backgroundStop = 0;
+    d.backgroundRunning = 0;
+    d.backgroundKind = kind;
+    d.backgroundResult = 0;
+    d.backgroundClip = clip;
+    d.workerError.clear();
+    // The clip is busy until the idle check sees the end: it cannot be deleted or erased under
+    // the task.
+    d.clipState = clip->state;
+    clip->state = int16_t(kind == TRANSFER_KIND_LOAD ? 2 : 3);
+    objRef(clip->SoftClip);
+    if (!d.task) d.task = MpAllocateTaskHandle();
+    static Run runs[3][TRANSFER_DEVICES];
+    const int module = &m == &EthernetModule ? 0 : &m == &ScsiModule ? 1 : 2;
+    Run* run = &runs[module][&d - m.device];
+    *run = Run{&m, &d};
+    MpCreateTask(d.task, kind == TRANSFER_KIND_LOAD ? m.info->loadTask : m.info->saveTask,
+                 BackgroundTask, run);
+    DeviceBusy(d.name, kind == TRANSFER_KIND_LOAD ? m.info->loadOwner : m.info->saveOwner);
+    while (!d.backgroundRunning && !d.backgroundResult && MpIsTaskRunning(d.task))
+        Nap(1);
+    BusyCursor(0);
+}
+
+namespace trun {
+using namespace transfer;
+
+void BackgroundTask(void* arg) {
+    const Run run = *static_cast<Run*>(arg);
+    TransferModule& m = *run.m;
+    TransferDevice& d = *run.d;
+    TransferDriver* drv = d.driver;
+    const bool load = d.backgroundKind == TRANSFER_KIND_LOAD;
+    ClipRecord* clip = d.backgroundClip;
+    MpRunOn(MpDiskReadProcessor());
+    d.workerDone = 0;
+    d.stop = 0;
+    d.slotFull[0] = d.slotFull[1] = 0;
+    d.backgroundRunning = 1;
+    int i = 0;
+    unsigned char* proxy = d.conversion + SlotBytes();
+    try {
+        if (load && drv->OpenRead) drv->OpenRead(drv, d.transferStart);
+        if (!load && drv->OpenWrite) drv->OpenWrite(drv, d.transferStart);
+        for (; i < d.transferCount && !d.backgroundStop; ++i) {
+            MpTaskCheckStop();
+            if (load) {
+                if (drv->Read) drv->Read(drv, i, d.slot[0]);
+                FromDevice(m, d.slot[0], d.conversion);
+                const FrameWriteResult w = WriteFrameAside(clip->table[i].No, d.conversion, proxy);
+                if (w.result != 0) {
+                    Log("TRANSFER   : %s: framestore write failed (%d)\n", d.name, w.code);
+                    break;
+                }
+                clip->table[i].flags &= ~CLIP_FRAME_TO_LOAD;
+            } else {
+                const FrameWriteResult r = ReadFrameAside(clip->table[i].No, d.conversion);
+                if (r.result != 0) {
+                    Log("TRANSFER   : %s: framestore read failed (%d)\n", d.name, r.code);
+                    break;
+                }
+                ToDevice(m, d.conversion, d.slot[0]);
+                if (drv->Write) drv->Write(drv, i, d.slot[0]);
+            }
+            d.slotFull[0] = 0;
+            d.backgroundDone.store(i + 1);
+        }
+        if (load && drv->CloseRead) drv->CloseRead(drv);
+        if (!load && drv->CloseWrite) drv->CloseWrite(drv);
+    } catch (const ErrorJump&) {
+        WorkerFailed(d, load ? drv->CloseRead : drv->CloseWrite);
+    }
+    if (i < d.transferCount) {
+        if (d.backgroundStop) {
+            d.backgroundResult = load ? m.info->errReadStopped : m.info->errWriteStopped;
+            d.stop = 1;
+        } else {
+            d.backgroundResult = load ? m.info->errReadShort : m.info->errWriteShort;
+        }
+    }
+    d.backgroundRunning = 0;
+}
+
+// Stops a running background transfer and waits until its task is gone.
+void StopBackground(TransferModule& m, TransferDevice& d, int ticks) {
+    if (m.info->stopClosesFirst && d.driver && d.driver->CloseRead) {
+        try {
+            d.driver->CloseRead(d.driver);
+        } catch (const ErrorJump&) {
+        }
+    }
+    d.backgroundStop = 1;
+    WaitTaskGone(d.task, ticks);
+}
+
+} // namespace trun
+
+void TransferIdleCheck(TransferModule& m, int report) {
+    using namespace trun;
+    const TransferModuleInfo& info = *m.info;
+    for (int n = 0; n < m.count; ++n) {
+        TransferDevice& d = m.device[n];
+        if (!d.backgroundKind) continue;
+        if (!MpIsTaskRunning(d.task)) {
+            const bool load = d.backgroundKind == TRANSFER_KIND_LOAD;
+            DeviceNotBusy(d.name);
+            ClipRecord* clip = d.backgroundClip;
+            if (clip) {
+                clip->state = d.clipState;
+                if (load && d.backgroundDone != clip->Frames) ReleaseFrom(clip, d.backgroundDone);
+                objUnref(clip->SoftClip);
+            }
+            ReelReDraw = 1;
+            if (TransferHooks.redrawPage) TransferHooks.redrawPage();
+            const int result = d.backgroundResult;
+            const bool died = d.backgroundRunning;
+            d.backgroundKind = 0;
+            d.backgroundResult = 0;
+            d.backgroundStop = 0;
+            d.backgroundRunning = 0;
+            d.backgroundClip = nullptr;
+            FreeBuffers(d);
+            if (died && report) Error(load ? info.errReadShort : info.errWriteShort, d.name);
+            if (report && result < 0) Error(0);
+            if (report && result > 0) Error(result, d.name);
+            continue;
+        }
+        const double now = ClockSeconds();
+        if (d.backgroundDone != d.backgroundSeen) {
+            d.backgroundSeen = d.backgroundDone;
+            d.lastProgress = now;
+        } else if (now - d.lastProgress > info.stallSeconds) {
+            MessageDisplay(info.msgNoResponse, d.name);
+            Bell();
+            ClockSleep(3);
+            BusyCursor(1);
+            MessageDisplay(info.msgStopping);
+            StopBackground(m, d, 0);
+            BusyCursor(0);
+            WaitPenUp();
+        }
+    }
+}
+
+void TransferAbort(TransferModule& m) {
+    using namespace trun;
+    TransferDevice& d = m.device[m.current];
+    if (!d.backgroundKind) return;
+    MessageDisplay(m.info->msgStopping);
+    StopBackground(m, d, kEndWaitTicks);
+}
+
+void TransferExitConfirm(TransferModule& m) {
+    using namespace trun;
+    int ticks = kEndWaitTicks; // one bound for the whole pass
+    for (int n = 0; n < m.count; ++n) {
+        TransferDevice& d = m.device[n];
+        if (!d.backgroundKind || !d.backgroundRunning) continue;
+        MessageDisplay(m.info->msgAbandon, d.name);
+        const int ok = TransferHooks.confirm ? TransferHooks.confirm() : 0;
+        if (!ok) Error(10);
+        BusyCursor(1);
+        MessageDisplay(m.info->msgStopping);
+        const auto began = std::chrono::steady_clock::now();
+        StopBackground(m, d, ticks);
+        ticks -= int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now() - began)
+                         .count() /
+                     10);
+        if (ticks < 0) ticks = 0;
+        BusyCursor(0);
+        if (TransferHooks.redrawPage) TransferHooks.redrawPage();
+    }
+    TransferIdleCheck(m, 0);
+}
+
+void TransferUnInit(TransferModule& m) {
+    using namespace trun;
+    for (int n = 0; n < m.count; ++n) {
+        TransferDevice& d = m.device[n];
+        if (!d.inUse) continue;
+        if (d.backgroundKind && MpIsTaskRunning(d.task)) StopBackground(m, d, kEndWaitTicks);
+        if (d.driver && d.driver->UnInit && !DeviceCheckBusy(d.name)) {
+            try {
+                d.driver->UnInit(d.driver);
+            } catch (const ErrorJump&) {
+            }
+        }
+    }
+    TransferIdleCheck(m, 0);
+}
