@@ -50,7 +50,7 @@ int DeckMachine::Count(const uint8_t* b) const {
 }
 
 bool DeckMachine::Recording() const {
-    if (!cassette_ || !edit_ || mode_ != PLAYING || inhibit_) return false;
+    if (!cassette_ || !(edit_ || autoEditing_) || mode_ != PLAYING || inhibit_) return false;
     const int at = Position();
     return (in_ < 0 || at >= in_) && (out_ < 0 || at < out_);
 }
@@ -85,6 +85,7 @@ void DeckMachine::Advance(double now) {
 
 void DeckMachine::SetSpeed(double speed, double now, int mode) {
     Advance(now);
+    autoEditing_ = false;
     speed_ = speed;
     mode_ = Mode(mode);
     forward_ = speed >= 0;
@@ -228,6 +229,7 @@ std::string DeckMachine::Reply(const std::string& block, double now) {
         if (!ignore && in_ >= 0) {
             position_ = in_ - preroll_ - start_;
             SetSpeed(1, now, PLAYING);
+            autoEditing_ = true;
         }
         return Ack();
     case 0x2030: // preroll

@@ -80,6 +80,9 @@ private:
     bool forward_ = true;
     bool cassette_ = true, local_ = false, inhibit_ = false;
     bool standby_ = true, ee_ = false, autoMode_ = false, edit_ = false, cueComplete_ = false;
+    // An auto edit records between its in and out points by itself, until the next transport
+    // command.
+    bool autoEditing_ = false;
     uint8_t editPreset_ = 0;
     int in_ = -1, out_ = -1, preroll_ = 0, cueTarget_ = 0;
     double cueArrives_ = 0;

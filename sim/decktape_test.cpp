@@ -163,30 +163,39 @@ TEST_F(DeckVideoTest, TheOutputCarriesTheHeadsFrameOrTheInputInEe) {
 }
 
 TEST_F(DeckVideoTest, AnAutoEditRecordsTheInputBetweenTheInAndOutPoints) {
-    constexpr int In = 300, Out = 310, Mark = 500000;
-    VtrSetIn(0, 0, 12, 0, 0);   // 300
-    VtrSetOut(0, 0, 12, 10, 0); // 310
-    ASSERT_EQ(driver->EditOn(driver), 0);
-    ASSERT_EQ(driver->AutoEdit(driver), 0);
-    // The deck plays in real time; the program's output follows the clock, one frame each.
-    for (int i = 0; i < 400 && deck->Position() < Out + 3; i++) {
-        FeedInput(Mark + int(clock.Count()));
-        NextOutputCode();
-    }
-    ASSERT_GE(deck->Position(), Out + 3) << "the edit played through its out point";
-    ASSERT_EQ(driver->EditOff(driver), 0);
-    struct Case {
-        int at;
-        bool recorded;
-    } cases[] = {{In - 1, false}, {In, true}, {In + 5, true}, {Out - 1, true}, {Out, false}};
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.at);
-        ASSERT_EQ(deck->Control("cue " + std::to_string(k.at)), "ok");
-        const int code = NextOutputCode();
-        if (k.recorded)
-            EXPECT_GE(code, Mark) << "an input frame is on the tape there";
-        else
-            EXPECT_EQ(code, k.at) << "the tape's own frame is left";
+    // With the edit switched on first, and by the auto edit alone (as a print does), each on its
+    // own stretch of tape.
+    for (const bool editOn : {true, false}) {
+        SCOPED_TRACE(editOn ? "edit on" : "auto edit alone");
+        const int In = editOn ? 300 : 400, Out = In + 10, Mark = editOn ? 500000 : 600000;
+        VtrSetIn(0, 0, In / 25, In % 25, 0);
+        VtrSetOut(0, 0, Out / 25, Out % 25, 0);
+        if (editOn) {
+            ASSERT_EQ(driver->EditOn(driver), 0);
+        }
+        ASSERT_EQ(driver->AutoEdit(driver), 0);
+        // The deck plays in real time; the program's output follows the clock, one frame each.
+        for (int i = 0; i < 400 && deck->Position() < Out + 3; i++) {
+            FeedInput(Mark + int(clock.Count()));
+            NextOutputCode();
+        }
+        ASSERT_GE(deck->Position(), Out + 3) << "the edit played through its out point";
+        if (editOn) {
+            ASSERT_EQ(driver->EditOff(driver), 0);
+        }
+        struct Case {
+            int at;
+            bool recorded;
+        } cases[] = {{In - 1, false}, {In, true}, {In + 5, true}, {Out - 1, true}, {Out, false}};
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.at);
+            ASSERT_EQ(deck->Control("cue " + std::to_string(k.at)), "ok");
+            const int code = NextOutputCode();
+            if (k.recorded)
+                EXPECT_GE(code, Mark) << "an input frame is on the tape there";
+            else
+                EXPECT_EQ(code, k.at) << "the tape's own frame is left";
+        }
     }
 }
 
