@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "archive/archivehooks.h"
 #include "archive/devicedata.h"
@@ -15,6 +16,7 @@
 #include "frame/framesdepth.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
+#include "frames/memory.h"
 #include "framestore/framerefs.h"
 #include "framestore/storage.h"
 #include "menu/cursor.h"
@@ -38,9 +40,15 @@ constexpr int kTries = 3;
 constexpr unsigned long kGrabGap = 301;
 constexpr int kBlackFrame = 9;
 
+// Whether PushVtr entered the VTR page: without its menu file nothing is entered, and PopVtr
+// then leaves the page it finds in place.
+bool VtrPagePushed = false;
+
 void PushVtr() {
     VtrStart();
+    const int depth = MenuStackPointer;
     PushMenuByName("ClipMgtVtrDevice");
+    VtrPagePushed = MenuStackPointer > depth;
     MenuDisplay();
     MessageReDisplay();
     CursorChange(0);
@@ -48,7 +56,8 @@ void PushVtr() {
 }
 
 void PopVtr() {
-    PushMenu(-1);
+    if (VtrPagePushed) PushMenu(-1);
+    VtrPagePushed = false;
     MenuDisplay();
     MessageReDisplay();
     VtrEnd();
@@ -85,6 +94,13 @@ void DisplayTimecodes(int h, int m, int s, int f, long count) {
 ClipRecord* TempClip() {
     DestinationReel = kTempReel;
     return ReelAllocateClip(kTempReel, 0, -1);
+}
+
+// A buffer for one frame's read or write through the framestore, which stamps and reads the
+// slot's identity past the picture: larger than the coder's frame.
+std::vector<uint8_t> FrameIoBuffer(size_t pictureBytes) {
+    return std::vector<uint8_t>(
+        std::max({pictureBytes, size_t(FrameBufferSize), size_t(FrameByteSizeIO)}), 0);
 }
 
 void DeleteClip(ClipRecord* clip) {
@@ -322,6 +338,7 @@ long VideoTapeDevice::writeDataSeg(void* buffer, unsigned bytes) {
     archiveAuxMessage("Encoding data segment.");
     ClipRecord* clip = TempClip();
     bool full = false;
+    std::vector<uint8_t> io = FrameIoBuffer(coder_.frameBytes());
     coder_.writeCopy(buffer, bytes, [&](const uint8_t* frame) {
         if (full) return;
         const int no = allocFreeFrame();
@@ -329,7 +346,8 @@ long VideoTapeDevice::writeDataSeg(void* buffer, unsigned bytes) {
             full = true;
             return;
         }
-        WriteFrame(no, const_cast<uint8_t*>(frame));
+        std::memcpy(io.data(), frame, coder_.frameBytes());
+        WriteFrame(no, io.data());
         Append(clip, no);
     });
     if (full) {
@@ -358,6 +376,7 @@ long VideoTapeDevice::readDataSeg(void* buffer, unsigned bytes) {
     const long c = copy - 150; // what is captured of a copy: up to its last 150 blank frames
     unsigned long t = curPos_;
     bool decoded = false;
+    std::vector<uint8_t> io = FrameIoBuffer(coder_.frameBytes());
     for (int n = 1; n <= 3 && !decoded; ++n, t += (unsigned long)copy) {
         for (int attempt = 0; attempt < kTries && !decoded; ++attempt) {
             PushVtr();
@@ -375,7 +394,8 @@ long VideoTapeDevice::readDataSeg(void* buffer, unsigned bytes) {
             // The source ends with the captured clip: a short capture fails, never reads past.
             auto source = [&](uint8_t* frame) {
                 if (!clip || next >= clip->Frames) return false;
-                ReadFrame(clip->table[next++].No, frame);
+                ReadFrame(clip->table[next++].No, io.data());
+                std::memcpy(frame, io.data(), coder_.frameBytes());
                 return true;
             };
             decoded = coder_.readCopy(buffer, bytes, source);
