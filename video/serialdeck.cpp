@@ -40,6 +40,14 @@ struct VtrLineLock {
         std::lock_guard<std::mutex> l(m);
         return held;
     }
+    // Take with a limit: false (the lock left as it is) when it is still held after the limit,
+    // as by an exchange that never ended.
+    bool TakeWithin(std::chrono::milliseconds limit) {
+        std::unique_lock<std::mutex> l(m);
+        if (!cv.wait_for(l, limit, [&] { return !held; })) return false;
+        held = true;
+        return true;
+    }
 };
 
 namespace deck {
@@ -175,8 +183,15 @@ int CheckStatus(SerialDeck& k, uint32_t* status);
 
 int SonyOpen(VtrDriver* d) {
     SerialDeck& k = *Deck(d);
+    // A deck opened again while another thread exchanges with it (the location task, a status
+    // asked for at once): the line is closed and opened between exchanges, never under one, so
+    // neither side finds it shut. An exchange that never ended does not hold the open up.
+    if (k.d.lock) k.lock.TakeWithin(std::chrono::milliseconds(2000));
     const int code = Reopen(k);
-    if (code) return code;
+    if (code) {
+        k.lock.Release();
+        return code;
+    }
     if (!k.d.lock) k.d.lock = &k.lock;
     k.lock.Release();
     if (!k.openInProgress) {
