@@ -36,6 +36,41 @@ protected:
         // list only watches, and what the page does and shows is the same with it.
         env.push_back(DrawnItemsEnv());
     }
+    // The simulated data-archive card on a tape image of the test's own (with the options
+    // given), the workstation configured with the file archive and the repository and its
+    // device clock at the speed given; the caller starts the program.
+    std::unique_ptr<testsupport::PeerProcess> StartArchiveCard(std::vector<std::string> options,
+                                                               int clockSpeed) {
+        fs::create_directories(home / "bus");
+        std::vector<std::string> args = {(testsupport::BinDir() / "sim-archivecard").string(),
+                                         "--dir",
+                                         (home / "bus").string(),
+                                         "--tape",
+                                         (home / "tape.img").string(),
+                                         "--trace",
+                                         (home / "card.trace").string(),
+                                         "--mode",
+                                         "fast",
+                                         "--tape-start",
+                                         "01:00:00:00"};
+        args.insert(args.end(), options.begin(), options.end());
+        auto card = std::make_unique<testsupport::PeerProcess>(std::move(args));
+        env.push_back("ZINTH_CARDBUS_DIR=" + (home / "bus").string());
+        env.push_back("ZINTH_DEVICE_CLOCK_SPEED=" + std::to_string(clockSpeed));
+        std::ofstream cfg(home / "cfg/default.cfg", std::ios::app);
+        cfg << "ClipMgtDevice \"File\", \"" << (home / "clips.arc").string() << "\"\n"
+            << "ClipMgtDevice \"Vazedadu\", \"KQarchives\"\n";
+        return card;
+    }
+    // From the Main page: the clip library's "shot" loaded onto reel 3.
+    void LoadShotOntoReel3(int libraryX, int selectAllX) {
+        PressLogged(330, 842, "[Clip library]");
+        PressLogged(libraryX, 930, "ClipMgt : library Default");
+        PressLogged(libraryX, 792, "[Load from library]");
+        PressLogged(640, 432 - 68 * 2, "load onto reel 3");
+        PressLogged(selectAllX, 930, "[Select all]");
+        PressLogged(libraryX, 746, "loaded onto reel 3");
+    }
     std::string EnvLine() {
         std::string line = "env";
         for (const std::string& e : env)
@@ -538,28 +573,12 @@ TEST_F(ClipLibraryPage, AClipGoesToTapeAndComesBack) {
 TEST_F(ClipLibraryPage, AClipGoesToTheTapeRepositoryAndComesBack) {
     constexpr int Col1 = 100, Col2 = 290, ArchiveY = 551;
     auto reelY = [](int reel) { return 432 - 68 * (reel - 1); };
-    fs::create_directories(home / "bus");
-    testsupport::PeerProcess card({(testsupport::BinDir() / "sim-archivecard").string(), "--dir",
-                                   (home / "bus").string(), "--tape", (home / "tape.img").string(),
-                                   "--trace", (home / "card.trace").string(), "--mode", "fast",
-                                   "--tape-start", "01:00:00:00"});
-    ASSERT_TRUE(card.ready());
-    env.push_back("ZINTH_CARDBUS_DIR=" + (home / "bus").string());
-    env.push_back("ZINTH_DEVICE_CLOCK_SPEED=1000");
-    {
-        std::ofstream cfg(home / "cfg/default.cfg", std::ios::app);
-        cfg << "ClipMgtDevice \"File\", \"" << (home / "clips.arc").string() << "\"\n"
-            << "ClipMgtDevice \"Vazedadu\", \"KQarchives\"\n";
-    }
+    const auto card = StartArchiveCard({}, 1000);
+    ASSERT_TRUE(card->ready());
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     ASSERT_NO_FATAL_FAILURE(PushShot());
-    PressLogged(330, 842, "[Clip library]");
-    PressLogged(Col1, 930, "ClipMgt : library Default");
-    PressLogged(Col1, 792, "[Load from library]");
-    PressLogged(640, reelY(3), "load onto reel 3");
-    PressLogged(Col2, 930, "[Select all]");
-    PressLogged(Col1, 746, "loaded onto reel 3");
+    LoadShotOntoReel3(Col1, Col2);
 
     // The file is the device the page opens on, its name in the archive row; the configured
     // repository is offered after it, and while it is the device the row shows its length.
@@ -610,29 +629,12 @@ TEST_F(ClipLibraryPage, AClipGoesToTheTapeRepositoryAndComesBack) {
 TEST_F(ClipLibraryPage, ACardThatGoesSilentIsNamedOnThePageAndItsLockFreedAtClose) {
     constexpr int Col1 = 100, Col2 = 290, ArchiveY = 551;
     auto reelY = [](int reel) { return 432 - 68 * (reel - 1); };
-    fs::create_directories(home / "bus");
-    testsupport::PeerProcess card({(testsupport::BinDir() / "sim-archivecard").string(), "--dir",
-                                   (home / "bus").string(), "--tape", (home / "tape.img").string(),
-                                   "--trace", (home / "card.trace").string(), "--mode", "fast",
-                                   "--tape-start", "01:00:00:00", "--silent-after", "2",
-                                   "--silent-on-signal"});
-    ASSERT_TRUE(card.ready());
-    env.push_back("ZINTH_CARDBUS_DIR=" + (home / "bus").string());
-    env.push_back("ZINTH_DEVICE_CLOCK_SPEED=10");
-    {
-        std::ofstream cfg(home / "cfg/default.cfg", std::ios::app);
-        cfg << "ClipMgtDevice \"File\", \"" << (home / "clips.arc").string() << "\"\n"
-            << "ClipMgtDevice \"Vazedadu\", \"KQarchives\"\n";
-    }
+    const auto card = StartArchiveCard({"--silent-after", "2", "--silent-on-signal"}, 10);
+    ASSERT_TRUE(card->ready());
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     ASSERT_NO_FATAL_FAILURE(PushShot());
-    PressLogged(330, 842, "[Clip library]");
-    PressLogged(Col1, 930, "ClipMgt : library Default");
-    PressLogged(Col1, 792, "[Load from library]");
-    PressLogged(640, reelY(3), "load onto reel 3");
-    PressLogged(Col2, 930, "[Select all]");
-    PressLogged(Col1, 746, "loaded onto reel 3");
+    LoadShotOntoReel3(Col1, Col2);
     ASSERT_TRUE(Drawn(420, 970, 170, 40)) << "no device pop-up drawn";
     Drag(505, 990, 505, 1015, "[Device : Vazedadu]", "640x200+0+0");
     ASSERT_TRUE(Drawn(400, 536, 245, 30)) << "no length drawn";
@@ -640,7 +642,7 @@ TEST_F(ClipLibraryPage, ACardThatGoesSilentIsNamedOnThePageAndItsLockFreedAtClos
     PressLogged(ConfirmX, ButtonY, "archive KQarchives formatted");
 
     // From here on the card takes two frames more and then answers nothing.
-    kill(card.pid(), SIGUSR2);
+    kill(card->pid(), SIGUSR2);
     ASSERT_TRUE(WaitFor(home / "card.trace", "silence armed", 10));
     PressLogged(900, ArchiveY, "[Save to archive]");
     PressLogged(640, reelY(3), "naming Clip shot");
