@@ -6,6 +6,7 @@
 
 #include "platform/devfilelink.h"
 #include "platform/scsilink.h"
+#include "sim/linktarget.h"
 
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -310,27 +311,8 @@ void ScsiSession(int fd, int id) {
     const bool field = store.personality == "qf";
     for (;;) {
         ScsiLinkRequest q{};
-        iovec v{&q, sizeof q};
-        msghdr m{};
-        m.msg_iov = &v;
-        m.msg_iovlen = 1;
-        alignas(cmsghdr) char cbuf[CMSG_SPACE(sizeof(int))];
-        m.msg_control = cbuf;
-        m.msg_controllen = sizeof cbuf;
-        const ssize_t got = recvmsg(fd, &m, MSG_CMSG_CLOEXEC);
-        if (got <= 0) break;
-        for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
-            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
-            int wfd;
-            std::memcpy(&wfd, CMSG_DATA(c), sizeof wfd);
-            if (s.window) munmap(s.window, s.windowBytes);
-            void* w = mmap(nullptr, q.windowBytes, PROT_READ | PROT_WRITE, MAP_SHARED, wfd, 0);
-            close(wfd);
-            s.window = w == MAP_FAILED ? nullptr : static_cast<uint8_t*>(w);
-            s.windowBytes = s.window ? q.windowBytes : 0;
-        }
-        if (got != sizeof q || q.magic != platform::kScsiLinkMagic || q.cdbLength < 6 ||
-            q.cdbLength > 16 || q.length > s.windowBytes || (q.length && !s.window))
+        const ssize_t got = simlink::Receive(fd, q, s.window, s.windowBytes);
+        if (got <= 0 || !simlink::WellFormed(got, q, s.windowBytes) || (q.length && !s.window))
             break; // not our wire
         std::string line = "cdb " + Hex(q.cdb, q.cdbLength) +
                            (q.dir == 1   ? " in "

@@ -21,14 +21,11 @@ using platform::DevFile;
 
 constexpr size_t kPage = 4096;
 
-struct Gio : Private {
+struct Gio : Device {
     std::string name;
-    int standard = 0, width = kWidth, height = 0;
     size_t transferBytes = 0;
     int pages = 0;
-    std::string path;
     int frames = 0;
-    int constant = 0;
     DevFile* file = nullptr;
     // Between the worker's calls on the file and a close from another thread.
     std::mutex lock;
@@ -186,15 +183,10 @@ void GioWsdCmd(TransferDriver* driver, int frame, int kind) {
 
 void GioWsdInit(const char* name, float, int standard, TransferDriver** driver) {
     using namespace giowsd;
-    const std::string path = CutName(name, 788);
-    auto* p = new Gio;
+    auto* p = NewDevice<Gio>(name, standard, 788);
     p->name = name;
-    p->path = path;
-    p->standard = standard;
-    p->height = Height(standard);
     p->pages = standard == 1 ? 342 : 405;
     p->transferBytes = size_t(p->pages) * kPage;
-    p->constant = standard == 1 ? 10000 : 2000;
     TransferDriver* d = NewDriver(kFunctions, "WSD", p);
     d->frameBytes = p->transferBytes;
     *driver = d;

@@ -81,10 +81,7 @@ const TransferDriver kDstFunctions = {nullptr, nullptr, 0,        0,       nullp
 
 // ---- The motion-JPEG recorder ----
 
-struct Pv : Private {
-    std::string path; // not used after the split
-    int standard = 0, width = kWidth, height = 0, frameBytes = 0;
-    int timeout = 0;
+struct Pv : Device {
     int start = 0;
     std::vector<unsigned char> fields;
 };
@@ -176,13 +173,7 @@ void ScsiDSTInit(const char* name, float, int, TransferDriver** driver) {
 
 void ScsiPVInit(const char* name, float, int standard, TransferDriver** driver) {
     using namespace scsilibrary;
-    const std::string path = CutName(name, 273);
-    auto* p = new Pv;
-    p->path = path;
-    p->standard = standard;
-    p->height = Height(standard);
-    p->frameBytes = FrameBytes(standard);
-    p->timeout = standard == 1 ? 10000 : 2000;
+    auto* p = NewDevice<Pv>(name, standard, 273);
     p->fields.assign(kPvFieldBufferBytes, 0);
     *driver = NewDriver(kPvFunctions, "ProntoVideo", p);
 }

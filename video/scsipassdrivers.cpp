@@ -68,10 +68,7 @@ ScsiRequest TestUnitReady(uint32_t timeoutMs) {
 
 // ---- The block recorder ----
 
-struct A66 : Private {
-    std::string path;
-    int standard = 0, width = kWidth, height = 0, frameBytes = 0;
-    uint32_t timeoutMs = 0;
+struct A66 : Device {
     int start = 0;
     ScsiPass* handle = nullptr;
     // From the device's READ CAPACITY: frames start every stride blocks and move transfer
@@ -110,7 +107,7 @@ int A66Open(TransferDriver* d, int start) {
         ErrorUnix("%s", p->path.c_str());
     }
     p->handle->SetFlags(0x12);
-    ScsiRequest tur = TestUnitReady(p->timeoutMs);
+    ScsiRequest tur = TestUnitReady(uint32_t(p->timeout));
     if (Failed(p->handle, tur)) A66Failed(p, tur);
     // Width 720 and the standard's height, no page-format or save bits.
     uint8_t list[16] = {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0x02, 0xD0};
@@ -123,10 +120,10 @@ int A66Open(TransferDriver* d, int start) {
     select.dir = ScsiDir::Out;
     select.data = list;
     select.length = sizeof list;
-    select.timeoutMs = p->timeoutMs;
+    select.timeoutMs = uint32_t(p->timeout);
     if (Failed(p->handle, select)) A66Failed(p, select);
     uint8_t capacity[8] = {};
-    ScsiRequest cap = Command10(0x25, 0, 0, ScsiDir::In, capacity, 8, p->timeoutMs);
+    ScsiRequest cap = Command10(0x25, 0, 0, ScsiDir::In, capacity, 8, uint32_t(p->timeout));
     if (Failed(p->handle, cap)) A66Failed(p, cap);
     const uint32_t length = uint32_t(capacity[4]) << 24 | uint32_t(capacity[5]) << 16 |
                             uint32_t(capacity[6]) << 8 | capacity[7];
@@ -144,7 +141,7 @@ int A66Open(TransferDriver* d, int start) {
 int A66Move(TransferDriver* d, int index, void* buffer, bool reading) {
     A66* p = PrivA66(d);
     if (!p->handle) Error(272, p->path.c_str());
-    ScsiRequest tur = TestUnitReady(p->timeoutMs);
+    ScsiRequest tur = TestUnitReady(uint32_t(p->timeout));
     if (Failed(p->handle, tur)) {
         NoteSense(p->path.c_str(), tur);
         Error(272, p->path.c_str());
@@ -152,7 +149,7 @@ int A66Move(TransferDriver* d, int index, void* buffer, bool reading) {
     const uint32_t block = p->stride * uint32_t(p->start + index);
     ScsiRequest r = Command10(reading ? 0x28 : 0x2A, block, uint16_t(p->transfer),
                               reading ? ScsiDir::In : ScsiDir::Out, buffer,
-                              p->transfer * p->blockLength, p->timeoutMs);
+                              p->transfer * p->blockLength, uint32_t(p->timeout));
     p->handle->ClearFlags(0x302);
     p->handle->SetFlags(reading ? 0x102 : 0x200);
     if (Failed(p->handle, r)) A66Failed(p, r);
@@ -173,10 +170,7 @@ const TransferDriver kA66Functions = {nullptr, nullptr, 0,        0,       nullp
 constexpr uint32_t kQfTimeoutMs = 1000;
 constexpr uint32_t kFirstPart = 262144; // 512 blocks at block 1000
 
-struct Qf : Private {
-    std::string path;
-    int standard = 0, width = kWidth, height = 0, frameBytes = 0;
-    uint32_t timeoutMs = 0;
+struct Qf : Device {
     int start = 0;
     ScsiPass* handle = nullptr;
     std::vector<uint8_t> fields; // both fields of a frame, with room for NTSC's last block
@@ -330,28 +324,16 @@ const TransferDriver kQfFunctions = {nullptr, nullptr, 0,       0,      nullptr,
 
 void ScsiA66Init(const char* name, float, int standard, TransferDriver** driver) {
     using namespace scsipass;
-    const std::string path = CutName(name, 273);
-    auto* p = new A66;
-    p->path = path;
-    p->standard = standard;
-    p->height = Height(standard);
-    p->frameBytes = FrameBytes(standard);
-    p->timeoutMs = standard == 1 ? 10000 : 2000;
-    *driver = NewDriver(kA66Functions, "Abekas A66", p);
+    *driver = NewDriver(kA66Functions, "Abekas A66", NewDevice<A66>(name, standard, 273));
 }
 
 void ScsiQfInit(const char* name, float, int standard, TransferDriver** driver) {
     using namespace scsipass;
-    const std::string path = CutName(name, 273);
-    auto* p = new Qf;
-    p->path = path;
-    p->standard = standard;
-    p->height = Height(standard);
-    p->frameBytes = FrameBytes(standard);
-    p->timeoutMs = kQfTimeoutMs;
+    auto* p = NewDevice<Qf>(name, standard, 273);
+    p->timeout = int(kQfTimeoutMs);
     p->fields.assign(size_t(p->frameBytes) + 4096, 0);
     if (channel.path.empty()) {
-        channel.path = path;
+        channel.path = p->path;
         channel.standard = standard;
     }
     *driver = NewDriver(kQfFunctions, "QuickFrame", p);

@@ -19,14 +19,11 @@ namespace scsiwindow {
 using namespace scsidriver;
 using platform::DevFile;
 
-struct Window : Private {
-    std::string path;
+struct Window : Device {
     DevFile* file = nullptr;
-    int standard = 0, width = kWidth, height = 0, frameBytes = 0;
     int windowBlocks = 0;
     off_t windowBytes = 0;
     int frames = 0;
-    int timeout = 0;
     int start = 0;
     int dataSlot = 0, statusSlot = 0;
     // The window in whole blocks: the caller's frame is its first frame bytes, the rest zeros.
@@ -187,20 +184,10 @@ const TransferDriver kAccomFunctions = {
     WsdClose, AccomOpenWrite, AccomWrite, WsdClose};
 
 Window* NewWindow(const char* name, int standard, int dataSlot) {
-    auto* p = new Window;
-    try {
-        p->path = CutName(name, 273);
-    } catch (...) {
-        delete p;
-        throw;
-    }
-    p->standard = standard;
-    p->height = Height(standard);
-    p->frameBytes = FrameBytes(standard);
+    auto* p = NewDevice<Window>(name, standard, 273);
     p->windowBlocks = standard == 1 ? 1367 : 1621;
     p->windowBytes = off_t(p->windowBlocks) * 512;
     p->window.assign(size_t(p->windowBytes), 0);
-    p->timeout = standard == 1 ? 10000 : 2000;
     p->dataSlot = dataSlot;
     p->statusSlot = dataSlot + 4;
     return p;
