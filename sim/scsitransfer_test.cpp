@@ -541,6 +541,25 @@ TEST_F(ScsiTransferTest, TheWaitingDriversAreRefusedAndSizeTheirBuffers) {
     EXPECT_GE(ScsiModule.device[0].slotBytes, size_t(304) * 8192);
 }
 
+// The record hook's one frame through the block recorder lands on the device frame it names.
+TEST_F(ScsiTransferTest, TheRecordHookWritesOneFrameOnTheBlockRecorder) {
+    simtest::Recorder rec("a66", 50, 0, kA66.faces);
+    Configure(kA66, rec, 50);
+    std::string frame(kPalFrame, '\0');
+    for (size_t i = 0; i < frame.size(); ++i)
+        frame[i] = char(i * 7 % 253);
+    ScsiProcessRecord("rec", 7, frame.data());
+    EXPECT_EQ(StoredRows(kA66, rec, 7, 0), frame);
+    EXPECT_EQ(StoredRows(kA66, rec, 0, 0), std::string(kPalFrame, '\0'));
+    int error = 0;
+    try {
+        ScsiProcessRecord("no such recorder", 7, frame.data());
+    } catch (const ErrorJump& e) {
+        error = e.number;
+    }
+    EXPECT_EQ(error, 265);
+}
+
 // The motion-JPEG recorder's field layout: the second field at its offset, each frame row from
 // its field, and back exactly.
 TEST_F(ScsiTransferTest, MotionJpegFieldsInterlaceAndBack) {
