@@ -4,6 +4,7 @@
 #include "platform/devfile.h"
 
 #include "platform/devfilelink.h"
+#include "platform/netlink.h"
 
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -42,7 +43,7 @@ bool SendAll(DevFile* f, const void* p, size_t n) {
     const char* q = static_cast<const char*>(p);
     while (n > 0) {
         const ssize_t w = send(f->fd, q, n, MSG_NOSIGNAL);
-        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && errno == EINTR && !NetInterrupted()) continue;
         if (w <= 0) return false;
         q += w;
         n -= size_t(w);
@@ -53,7 +54,7 @@ bool RecvAll(DevFile* f, void* p, size_t n) {
     char* q = static_cast<char*>(p);
     while (n > 0) {
         const ssize_t r = recv(f->fd, q, n, MSG_WAITALL);
-        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && errno == EINTR && !NetInterrupted()) continue;
         if (r <= 0) return false;
         q += r;
         n -= size_t(r);
@@ -61,7 +62,8 @@ bool RecvAll(DevFile* f, void* p, size_t n) {
     return true;
 }
 
-// A call to the peer; a peer gone (or a cancel, which shuts the socket) fails it.
+// A call to the peer; a peer gone (or a cancel, which shuts the socket) fails it, and so does a
+// signal when the task that waits is being stopped (the network's interrupt check).
 ssize_t PeerCall(DevFile* f, uint32_t op, void* data, size_t n) {
     DevFileRequest q{kDevFileMagic, op, uint64_t(f->position), uint64_t(n)};
     DevFileReply a{};
@@ -70,7 +72,9 @@ ssize_t PeerCall(DevFile* f, uint32_t op, void* data, size_t n) {
                     (a.result < 0 || size_t(a.result) <= n) &&
                     (op != kDevFileRead || a.result <= 0 || RecvAll(f, data, size_t(a.result)));
     if (!ok) {
-        errno = f->cancelled ? ECANCELED : EIO;
+        const int e = f->cancelled ? ECANCELED : errno == EINTR ? EINTR : EIO;
+        shutdown(f->fd, SHUT_RDWR); // the dialogue is out of step: nothing more goes through
+        errno = e;
         return -1;
     }
     if (a.result < 0) {
@@ -86,7 +90,7 @@ bool Ready(DevFile* f, short events) {
     pollfd p[2] = {{f->fd, events, 0}, {f->cancelFd, POLLIN, 0}};
     for (;;) {
         if (poll(p, 2, -1) >= 0) break;
-        if (errno != EINTR) return false;
+        if (errno != EINTR || NetInterrupted()) return false;
     }
     if (p[1].revents) {
         errno = ECANCELED;

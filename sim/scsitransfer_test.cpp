@@ -9,6 +9,7 @@
 #include "frames/framesinit.h"
 #include "platform/devclock.h"
 #include "platform/devfile.h"
+#include "platform/frameclock.h"
 #include "sim/recordertest.h"
 #include "sim/transfertest.h"
 #include "tasks/mptest.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -432,6 +434,38 @@ TEST_F(ScsiTransferTest, TheStopBreaksAPageBusReadThatNeverReturns) {
     EXPECT_EQ(platform::DevFileOpenCount(), 0);
 }
 
+// A raw-window recorder that stops answering in the middle of a load: the no-response limit
+// stops the run, the read the worker sits in ends with the task's stop, the clip keeps the
+// frames that came.
+TEST_F(ScsiTransferTest, ASilentDeviceFileIsStoppedAfterTheNoResponseLimit) {
+    platform::FrameClock& clock = platform::ProgramFrameClock();
+    clock.SetStepped(true);
+    simtest::Recorder rec("wsd", 100, 0, kWsd.faces);
+    Configure(kWsd, rec, 100);
+    ASSERT_TRUE(rec.Control("silence 3"));
+    std::atomic<bool> done{false};
+    std::thread stepper([&] {
+        const std::string third = "read 664791552 829952";
+        auto asked = [&] {
+            const std::string log = rec.log();
+            const size_t first = log.find(third);
+            return first != std::string::npos && log.find(third, first + 1) != std::string::npos;
+        };
+        while (!done && !asked())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        clock.Step(17 * 25); // past the 16 s without progress
+    });
+    ClipRecord* clip = LoadClip(0, 5);
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(Load(kWsd, clip, 0, 5), 269);
+    done = true;
+    stepper.join();
+    clock.SetStepped(false);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+    EXPECT_FALSE(MpIsTaskRunning(ScsiModule.device[0].task));
+    CheckClip(clip, 2);
+}
+
 // The field recorder held by another connection: no transfer at all.
 TEST_F(ScsiTransferTest, ALockedFieldRecorderIsRefused) {
     simtest::Recorder rec("qf", 50, 0, kQf.faces);
@@ -541,23 +575,28 @@ TEST_F(ScsiTransferTest, TheWaitingDriversAreRefusedAndSizeTheirBuffers) {
     EXPECT_GE(ScsiModule.device[0].slotBytes, size_t(304) * 8192);
 }
 
-// The record hook's one frame through the block recorder lands on the device frame it names.
-TEST_F(ScsiTransferTest, TheRecordHookWritesOneFrameOnTheBlockRecorder) {
-    simtest::Recorder rec("a66", 50, 0, kA66.faces);
-    Configure(kA66, rec, 50);
+// The record hook's one frame lands on the device frame it names, on the block recorder and
+// on the raw window (which is opened at frame 0 and would otherwise take it there).
+TEST_F(ScsiTransferTest, TheRecordHookWritesOneFrameAtItsDeviceFrame) {
     std::string frame(kPalFrame, '\0');
     for (size_t i = 0; i < frame.size(); ++i)
         frame[i] = char(i * 7 % 253);
-    ScsiProcessRecord("rec", 7, frame.data());
-    EXPECT_EQ(StoredRows(kA66, rec, 7, 0), frame);
-    EXPECT_EQ(StoredRows(kA66, rec, 0, 0), std::string(kPalFrame, '\0'));
-    int error = 0;
-    try {
-        ScsiProcessRecord("no such recorder", 7, frame.data());
-    } catch (const ErrorJump& e) {
-        error = e.number;
+    for (const Kind* k : {&kA66, &kWsd}) {
+        SCOPED_TRACE(k->protocol);
+        simtest::Recorder rec(k->personality, 50, 0, k->faces);
+        Configure(*k, rec, 50);
+        ScsiProcessRecord("rec", 7, frame.data());
+        EXPECT_EQ(StoredRows(*k, rec, 7, 0), frame);
+        EXPECT_EQ(StoredRows(*k, rec, 0, 0), std::string(kPalFrame, '\0'));
+        int error = 0;
+        try {
+            ScsiProcessRecord("no such recorder", 7, frame.data());
+        } catch (const ErrorJump& e) {
+            error = e.number;
+        }
+        EXPECT_EQ(error, 265);
+        Reset();
     }
-    EXPECT_EQ(error, 265);
 }
 
 // The motion-JPEG recorder's field layout: the second field at its offset, each frame row from

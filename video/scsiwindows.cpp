@@ -25,6 +25,7 @@ struct Window : Device {
     off_t windowBytes = 0;
     int frames = 0;
     int start = 0;
+    int written = 0; // frames written since the open went to start
     int dataSlot = 0, statusSlot = 0;
     // The window in whole blocks: the caller's frame is its first frame bytes, the rest zeros.
     std::vector<char> window;
@@ -109,6 +110,8 @@ int WsdOpen(Window* p, int start, const char* message) {
     Open(p);
     Seek(p, 0);
     GotoHere(p, start);
+    p->start = start;
+    p->written = 0;
     return 0;
 }
 int WsdOpenRead(TransferDriver* d, int start) {
@@ -129,9 +132,17 @@ int WsdRead(TransferDriver* d, int index, void* buffer) {
     return 0;
 }
 
-int WsdWrite(TransferDriver* d, int, void* buffer) {
+// The recorder advances after each frame, so a run's writes need no positioning; a write of
+// another frame than the one the recorder shows (the record hook's, opened at 0) goes there
+// first.
+int WsdWrite(TransferDriver* d, int index, void* buffer) {
     Window* p = Priv(d);
     if (!p->file) Fail(p, nullptr, EBADF);
+    if (index != p->written) {
+        Seek(p, 0);
+        GotoHere(p, p->start + index);
+    }
+    p->written = index + 1;
     Seek(p, p->windowBytes * p->dataSlot);
     if (p->standard == 0) DevClockSleepTicks(10);
     WriteWindow(p, buffer);

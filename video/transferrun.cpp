@@ -547,13 +547,14 @@ void BackgroundTask(void* arg) {
 
 // Stops a running background transfer and waits until its task is gone.
 void StopBackground(TransferModule& m, TransferDevice& d, int ticks) {
+    // Asked before the close breaks the worker's call, so that the worker reports a stop.
+    d.backgroundStop = 1;
     if (m.info->stopClosesFirst && d.driver && d.driver->CloseRead) {
         try {
             d.driver->CloseRead(d.driver);
         } catch (const ErrorJump&) {
         }
     }
-    d.backgroundStop = 1;
     WaitTaskGone(d, ticks);
 }
 
