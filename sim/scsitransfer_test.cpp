@@ -10,6 +10,7 @@
 #include "platform/devclock.h"
 #include "platform/devfile.h"
 #include "platform/frameclock.h"
+#include "platform/scsipass.h"
 #include "sim/recordertest.h"
 #include "sim/transfertest.h"
 #include "tasks/mptest.h"
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -466,17 +468,35 @@ TEST_F(ScsiTransferTest, ASilentDeviceFileIsStoppedAfterTheNoResponseLimit) {
     CheckClip(clip, 2);
 }
 
-// The field recorder held by another connection: no transfer at all.
+// The field recorder held by another connection (one the target already reserved for, or the
+// fault that says another holds it): no transfer at all; once it is free again, one goes through.
 TEST_F(ScsiTransferTest, ALockedFieldRecorderIsRefused) {
-    simtest::Recorder rec("qf", 50, 0, kQf.faces);
-    Configure(kQf, rec, 50);
-    ASSERT_TRUE(rec.Control("reserved"));
-    ClipRecord* clip = LoadClip(0, 2);
-    EXPECT_EQ(Load(kQf, clip, 0, 2), 274);
-    EXPECT_NE(WorkerError(kQf).find("failed to lock access"), std::string::npos)
-        << WorkerError(kQf);
-    CheckClip(clip, 0);
-    EXPECT_EQ(rec.log().find("cdb 28"), std::string::npos) << "a field was read";
+    for (const bool fault : {false, true}) {
+        SCOPED_TRACE(fault ? "held, says the target" : "held by another connection");
+        simtest::Recorder rec("qf", 50, 0, kQf.faces);
+        Configure(kQf, rec, 50);
+        std::unique_ptr<platform::ScsiPass> other;
+        if (fault) {
+            ASSERT_TRUE(rec.Control("reserved"));
+        } else {
+            other.reset(platform::ScsiPassOpen(rec.scsi().c_str()));
+            ASSERT_TRUE(other);
+            ASSERT_EQ(other->Lock(), 0);
+        }
+        ClipRecord* clip = LoadClip(0, 2);
+        EXPECT_EQ(Load(kQf, clip, 0, 2), 274);
+        EXPECT_NE(WorkerError(kQf).find("failed to lock access"), std::string::npos)
+            << WorkerError(kQf);
+        CheckClip(clip, 0);
+        EXPECT_EQ(rec.log().find("cdb 28"), std::string::npos) << "a field was read";
+        if (fault)
+            ASSERT_TRUE(rec.Control("clear"));
+        else
+            other->Unlock();
+        ClipRecord* again = LoadClip(1, 1);
+        EXPECT_EQ(Load(kQf, again, 0, 1), 0) << WorkerError(kQf);
+        Reset();
+    }
 }
 
 // The command channel: its lines in the block at 30, cut to the block; the transfers share its
