@@ -5,6 +5,8 @@
 #include "app/screentest.h"
 #include "sim/recordertest.h"
 
+#include <set>
+
 namespace scsitransferscreen {
 
 using namespace screentest;
@@ -51,6 +53,16 @@ TEST_F(ScsiTransferOnScreen, TheScsiPageLoadsTenFramesThroughTheDeviceFile) {
     EXPECT_EQ(reads, 10u) << log;
     Settle();
     ExpectPage("app", "transferscsi.png");
+    // The framestore holds the ten frames, each once, each its own picture (the recorder's
+    // frames carry their number as a bar).
+    std::set<std::string> numbers, pictures;
+    for (const auto& [entry, sum] : HeldFrames()) {
+        EXPECT_EQ(entry.substr(entry.find(':')), ":1") << entry;
+        numbers.insert(entry.substr(0, entry.find(':')));
+        pictures.insert(sum);
+    }
+    EXPECT_EQ(numbers.size(), 10u);
+    EXPECT_EQ(pictures.size(), 10u);
 }
 
 } // namespace scsitransferscreen
