@@ -78,16 +78,8 @@ void Log(int conn, const std::string& text) {
 }
 
 int ListenUnix(const std::string& path, int type) {
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    if (path.size() >= sizeof a.sun_path) return -1;
-    std::strcpy(a.sun_path, path.c_str());
-    unlink(path.c_str());
-    const int fd = socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 8) != 0) {
-        std::perror("sim-recorder: face");
-        return -1;
-    }
+    const int fd = simlink::Listen(path, type);
+    if (fd < 0) std::perror("sim-recorder: face");
     return fd;
 }
 
