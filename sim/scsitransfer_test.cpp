@@ -10,6 +10,7 @@
 #include "platform/devclock.h"
 #include "platform/devfile.h"
 #include "platform/frameclock.h"
+#include "platform/netlink.h"
 #include "platform/scsipass.h"
 #include "sim/recordertest.h"
 #include "sim/transfertest.h"
@@ -293,6 +294,29 @@ TEST_F(ScsiTransferTest, CommandBlocksOnTheWire) {
     }
 }
 
+// One store behind the recorder's faces: frames saved through the raw window are the ones its
+// login service gives back over the network.
+TEST_F(ScsiTransferTest, TheNetworkFaceReadsWhatTheDeviceFileStored) {
+    platform::NetSetTimeout(3000);
+    simtest::Recorder rec("wsd", 100, 0, kWsd.faces);
+    Configure(kWsd, rec, 100);
+    ClipRecord* clip = MakeClip(0, 3);
+    ASSERT_EQ(Save(kWsd, clip, 40, 3), 0) << WorkerError(kWsd);
+    ASSERT_EQ(TransferConfig(EthernetModule, "Ethernet \"WSD\", \"127.0.0.1\", 100, 0"), 1);
+    TransferInitModule(EthernetModule);
+    ClipRecord* back = LoadClip(1, 3);
+    ASSERT_EQ(TransferReadFrames(EthernetModule, back, 40, 3, 3, 0, 381), 0)
+        << EthernetModule.device[0].workerError;
+    CheckClip(back, 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_LE(MaxDifference(TopFirst(ClipStoreForTest::Read(back, i)),
+                                TopFirst(ClipStoreForTest::Read(clip, i))),
+                  3)
+            << "frame " << i;
+    TransferUnInit(EthernetModule);
+    TransferReset(EthernetModule);
+}
+
 // NTSC's command blocks, from the drivers alone.
 TEST_F(ScsiTransferTest, NtscCommandBlocks) {
     struct Case {
@@ -376,6 +400,7 @@ TEST_F(ScsiTransferTest, FaultsEndTheTransferWithTheirErrors) {
         {&kA66, "silence 3", 2, "result code 49 on "},
         {&kA66, "drop 3", 2, "result code 54 on "},
         {&kA66, "short 3", 2, "result code 53 on "},
+        {&kQf, "not-ready 0", 0, "QuickFrame not ready"},
         {&kQf, "check 5 4 44", 1, "QuickFrame"},
         {&kQf, "silence 6", 1, "QuickFrame"},
         {&kQf, "drop 9", 2, "QuickFrame"},
