@@ -164,9 +164,13 @@ long PageBusDifference(const simtest::Recorder& rec, int n, const std::string& c
 
 // A clip saved through every driver and loaded back: the stored frames are ffmpeg's conversion
 // of the clip (the page bus's the clip's own pixels), the loaded clip the original.
-TEST_F(ScsiTransferTest, RoundTripsThroughEveryDriver) {
+// One driver a test, so that the drivers' round trips run side by side.
+class ScsiRoundTrip : public ScsiTransferTest, public ::testing::WithParamInterface<const Kind*> {};
+
+TEST_P(ScsiRoundTrip, SavedAndLoadedBack) {
     constexpr int kFrames = 50;
-    for (const Kind* k : kEvery) {
+    {
+        const Kind* k = GetParam();
         SCOPED_TRACE(std::string(k->protocol) + (k->gio ? " page bus" : ""));
         simtest::Recorder rec(k->personality, 300, 0, k->faces);
         ASSERT_TRUE(rec.ready());
@@ -197,6 +201,12 @@ TEST_F(ScsiTransferTest, RoundTripsThroughEveryDriver) {
         Reset();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryDriver, ScsiRoundTrip, ::testing::ValuesIn(kEvery),
+                         [](const ::testing::TestParamInfo<const Kind*>& info) {
+                             return std::string(info.param->gio ? "PageBus" : "Scsi") +
+                                    info.param->protocol;
+                         });
 
 // The command blocks as the targets logged them, byte for byte.
 TEST_F(ScsiTransferTest, CommandBlocksOnTheWire) {
