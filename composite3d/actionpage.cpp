@@ -279,8 +279,12 @@ void ActionCropPress() {
 }
 
 void ActionViewerHover(int) {
-    if (!GraphicsInitFlag || !ActionChannelEditor) return;
-    switch (CeGetEditMode(ActionChannelEditor)) {
+    ActionEditorCursor(ActionChannelEditor);
+}
+
+void ActionEditorCursor(ChannelEditorRecord* editor) {
+    if (!GraphicsInitFlag || !editor) return;
+    switch (CeGetEditMode(editor)) {
     case 0:
         CursorChange(20);
         break;
