@@ -1,9 +1,10 @@
 // The 3D compositing page's 225 menu functions, in the order the menu files and the batch page's
 // bridge know them, with the small actions that tie each row to the page. Rows whose module is
-// not in the program yet (corner handles, geometry import, tracking) say so on the
+// not in the program yet (corner handles, tracking) say so on the
 // message line and change nothing.
 #include "composite3d/action.h"
 #include "composite3d/actionattrs.h"
+#include "composite3d/actionimport.h"
 #include "composite3d/actionlayerlist.h"
 #include "composite3d/actionlinks.h"
 #include "composite3d/actionpage.h"
@@ -645,12 +646,18 @@ MenuFunctionRecord ActionMenuFunctions[] = {
      Then<ActionGeomScreenSubdivAction>, nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"ActionGeomScreenAccuracy", T_FLOAT, 0x226, &ActionGeomValue[11],
      PHASED(Field<ACTION_FAMILY_GEOMETRY>), nullptr, 11, nullptr, MenuPickRect, nullptr},
-    WAITING("ActionImportPaint"),
-    WAITING("ActionImportFace"),
-    WAITING("ActionImportPoly"),
-    WAITING("ActionGeomFormat"),
-    WAITING("ActionPolySmoothMode"),
-    WAITING("ActionPolyFitMode"),
+    {"ActionImportPaint", MENU_TYPE_TEXT, 0x28e, &ActionImportPaintRecord, LibraryFileInit, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"ActionImportFace", MENU_TYPE_TEXT, 0x28e, &ActionImportFaceRecord, LibraryFileInit, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"ActionImportPoly", MENU_TYPE_TEXT, 0x28e, &ActionImportPolyRecord, LibraryFileInit, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"ActionGeomFormat", T_INT, 0x213, &ActionGeomFormat, ActionGeomFormatAction, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ActionPolySmoothMode", T_BOOL, 0x213, &ActionPolySmoothMode, nullptr, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionPolyFitMode", T_BOOL, 0x213, &ActionPolyFitMode, nullptr, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
     {"ActionMultiSampleState", T_BOOL, 0x213, &GraphicsMultiSampleEnable, MultiSample, nullptr, 1,
      nullptr, MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
