@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "base/library.h"
+#include "base/log.h"
 #include "base/message.h"
 #include "channel/curve.h"
 #include "channel/token.h"
@@ -87,7 +88,8 @@ CoNode* NewList(const char* prefix, int16_t* counter, Allocate allocate) {
     return list;
 }
 
-void Imported() {
+void Imported(const std::string& path, CoNode* list) {
+    if (list) Log("3D : %s imported as %s\n", path.c_str(), CoNodeGetName(list));
     ActionResultInvalidate();
     MenuReDraw = 1;
 }
@@ -197,10 +199,11 @@ void ActionImportFace(const char* name) {
     if (!name) return;
     std::string path;
     File f = Open(ActionImportDirectory, "face", name, &path);
-    if (CoNode* list = NewList("face", &ActionFaceCounter, CoFaceListAllocate))
+    CoNode* list = NewList("face", &ActionFaceCounter, CoFaceListAllocate);
+    if (list)
         while (FaceRecord* face = ActionGeomReadFace(f.get()))
             if (!CoFaceListAddOneFace(list, face)) geFaceDispose(face);
-    Imported();
+    Imported(path, list);
 }
 
 void ActionImportPoly(const char* name) {
@@ -209,10 +212,11 @@ void ActionImportPoly(const char* name) {
     File f = Open(ActionImportDirectory, polyExtension, name, &path);
     if (ActionGeomFormat == 0) {
         // The program's own polyhedra keep their smoothing and their size.
-        if (CoNode* list = NewList("poly", &ActionPolyCounter, CoPHListAllocate))
+        CoNode* list = NewList("poly", &ActionPolyCounter, CoPHListAllocate);
+        if (list)
             while (PHedronRecord* p = ActionGeomReadPoly(f.get()))
                 if (!CoPHListAddOnePolyhedron(list, p)) gePHedronDispose(p);
-        Imported();
+        Imported(path, list);
         return;
     }
     int count = 0;
@@ -231,11 +235,13 @@ void ActionImportPoly(const char* name) {
     }
     if (ActionPolyFitMode) gePHedronScaleToMax(read, count, 0.45f * float(FrameHeight));
     CoNode* list = NewList("poly", &ActionPolyCounter, CoPHListAllocate);
-    if (!list || !CoPHListAddListPolyhedra(list, read, count))
+    if (!list || !CoPHListAddListPolyhedra(list, read, count)) {
         for (int i = 0; i < count; ++i)
             gePHedronDispose(read[i]);
+        list = nullptr;
+    }
     std::free(read);
-    Imported();
+    Imported(path, list);
 }
 
 void ActionImportPaint(const char* name) {
@@ -261,6 +267,6 @@ void ActionImportPaint(const char* name) {
     }
     std::free(faces);
     f.reset();
-    Imported();
+    Imported(path, list);
     if (!list) Error(ImERR_NO_SHAPES, path.c_str());
 }
