@@ -3,6 +3,7 @@
 // the result, and the process loop that renders the frame range into a new clip.
 #include "composite3d/actionpage.h"
 #include "composite3d/action.h"
+#include "composite3d/actioncorners.h"
 #include "composite3d/actionindirect.h"
 #include "composite3d/layerprep.h"
 
@@ -222,6 +223,12 @@ void ActionDeleteLayer() {
 // -----------------------------------------------------------------------------------
 
 void ActionViewerPress() {
+    if (ActionSurfaceOffsetsActive()) {
+        ActionResultInvalidate();
+        ActionSurfaceOffsetsPress();
+        WaitOff();
+        return;
+    }
     switch (ActionShowMode) {
     case ACTION_SHOW_FRONT:
     case ACTION_SHOW_MATTE:

@@ -11,6 +11,7 @@
 #include "geometry/phedron.h"
 #include "geometry/polygon.h"
 #include "scene/coNode.h"
+#include "scene/coNodeIO.h"
 #include "scene/coPHedraList.h"
 #include <cmath>
 #include <cstdio>
