@@ -4,6 +4,7 @@
 #include "composite3d/actionattrs.h"
 #include "composite3d/layers.h"
 
+#include "base/log.h"
 #include "channel/channel.h"
 #include "composite3d/layerprep.h"
 #include "display/graphics.h"
@@ -120,6 +121,10 @@ void ActionSurfaceOffsetsPress() {
         ActionSurfaceOffsetsMove(s, corner, x, y, frame);
         ViewingDraw(1);
     }
+    float x = 0, y = 0;
+    CoSurfaceGetOffset(s, corner, &x, &y);
+    Log("3D : corner %d at %.1f %.1f, frame %d%s\n", corner, x, y, ActionFrame.value,
+        ActionAutoKeyMode ? ", keyed" : "");
     MenuReDraw = 1;
 }
 
