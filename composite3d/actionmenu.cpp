@@ -1,7 +1,5 @@
 // The 3D compositing page's 225 menu functions, in the order the menu files and the batch page's
-// bridge know them, with the small actions that tie each row to the page. Rows whose module is
-// not in the program yet (corner handles, tracking) say so on the
-// message line and change nothing.
+// bridge know them, with the small actions that tie each row to the page.
 #include "composite3d/action.h"
 #include "composite3d/actionattrs.h"
 #include "composite3d/actionimport.h"
@@ -11,6 +9,7 @@
 #include "composite3d/actionsetupfile.h"
 #include "composite3d/actiontext.h"
 #include "composite3d/actiontextgeom.h"
+#include "composite3d/actiontrack.h"
 
 #include "base/error.h"
 #include "base/library.h"
@@ -58,10 +57,6 @@ void Invalidate() {
 
 void InvalidatePhase(int phase) {
     if (phase != NUMERIC_OPENED) Invalidate();
-}
-
-void Waiting() {
-    ActionNotAvailable(PickItem && PickItem->function ? PickItem->function->name : nullptr);
 }
 
 void TimeLine() {
@@ -205,10 +200,6 @@ void SetupResetAll() {
 }
 
 } // namespace
-
-// A row whose module is not in the program yet.
-#define WAITING(name)                                                                              \
-    { name, T_BUTTON, 0x21a, nullptr, Waiting, nullptr, 0, nullptr, MenuPickRect, nullptr }
 
 MenuFunctionRecord ActionMenuFunctions[] = {
     {"ActionEffects", T_BUTTON, 0x29a, nullptr, ActionEffects, nullptr, 0, nullptr, MenuPickRect,
@@ -414,7 +405,8 @@ MenuFunctionRecord ActionMenuFunctions[] = {
      PHASED(Field<ACTION_FAMILY_SURFACE>), nullptr, 18, nullptr, MenuPickRect, nullptr},
     {"ActionSurfaceReset", T_BUTTON, 0x21a, nullptr, Then<ActionSurfaceReset>, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    WAITING("ActionStabilizer"),
+    {"ActionStabilizer", T_BUTTON, 0x21a, nullptr, ActionStabilizer, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
     {"ActionSurfaceSetTrackMode", T_INT, 0x21b, &ActionSurfaceSetTrackMode, nullptr, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"ActionSpecularColor", MENU_TYPE_COLOR, 0x206, ActionSpecularColor,
@@ -668,4 +660,3 @@ static_assert(sizeof ActionMenuFunctions / sizeof ActionMenuFunctions[0] ==
 
 #undef PHASED
 #undef COLOURED
-#undef WAITING
