@@ -10,6 +10,13 @@
 //
 //   build/bench/actiontext_bench
 //
+// 15-core machine shared with other builds, Dec 2026: offsetting 117 contours of the string at
+// 25 distances (133,800 points) ours 6.1 ms, GEOS 39.0 ms (0.16); bevelled string 17.6 ms and
+// 127,974 polygons, extruded 7.9 ms and 15,828 polygons (2.24); the 200,000-face OBJ through
+// the page 136 to 266 ms against the reader's 59 to 106 ms (1.8 to 2.5): the smoothing angle
+// the page gives every model marks each edge smooth or hard, which costs as much as the read
+// (smooth_ms), with smoothing on or off.
+//
 // The font comes from the reference fonts scripts/fonts makes ($ZINTH_FONTS, else the tests'
 // copy in the temporary directory); without it the text benchmarks are skipped.
 #include "composite3d/action.h"
@@ -22,6 +29,7 @@
 #include "fonts/gfpath.h"
 #include "fonts/textindirect.h"
 #include "frames/framesinit.h"
+#include "geometry/edges.h"
 #include "geometry/phedron.h"
 #include "geometry/wavefront.h"
 
@@ -221,8 +229,11 @@ void BM_ImportAgainstReader(benchmark::State& state) {
                   model.parent_path().c_str());
     ActionGeomFormat = 1;
     ActionGeomFormatAction();
+    // Argument 1: smoothing on (the page sets the smoothing angle, which marks every edge), 0 off.
+    ActionPolySmoothMode = int(state.range(0));
+    ActionPolyFitMode = 1;
     FrameHeight = 486;
-    double ours = 0, reader = 0;
+    double ours = 0, reader = 0, smoothing = 0, fitting = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
         ActionImportPoly(model.stem().c_str());
@@ -232,16 +243,33 @@ void BM_ImportAgainstReader(benchmark::State& state) {
         PHedronRecord** list = gePHedronReadWavefront(f, &count);
         std::fclose(f);
         auto t2 = Clock::now();
+        // The page's own steps after the read, on the reader's polyhedra.
+        for (int i = 0; i < count; ++i) {
+            gePHedronSetSingleMaterial(list[i], 1);
+            gePHedronSetSmoothAngle(list[i], ActionPolySmoothMode ? 0.712389f : 0.0f);
+        }
+        auto t3 = Clock::now();
+        gePHedronScaleToMax(list, count, 218.7f);
+        auto t4 = Clock::now();
         if (list) Free(list, count);
         ours += std::chrono::duration<double, std::milli>(t1 - t0).count();
         reader += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        smoothing += std::chrono::duration<double, std::milli>(t3 - t2).count();
+        fitting += std::chrono::duration<double, std::milli>(t4 - t3).count();
     }
+    state.counters["smooth_ms"] = smoothing / double(state.iterations());
+    state.counters["fit_ms"] = fitting / double(state.iterations());
     const double n = double(state.iterations());
     state.counters["page_ms"] = ours / n;
     state.counters["reader_ms"] = reader / n;
     state.counters["ratio"] = reader > 0 ? ours / reader : 0;
 }
-BENCHMARK(BM_ImportAgainstReader)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ImportAgainstReader)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 } // namespace
 
