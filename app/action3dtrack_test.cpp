@@ -79,12 +79,8 @@ TEST(Action3DTrack, FourTrackedSquaresPinTheSurfacesCornersAtEveryFrame) {
     FrameWidth = W, FrameHeight = H;
     CoSurfaceInitialize(W, H, 0, nullptr, nullptr);
     ActionCreateNode(ACTION_NODE_BILINEAR);
-    CoNode* node = nullptr;
-    CoDatabase* db = ActionDatabase();
-    for (int i = 0; i < CoDatabaseGetSize(db); ++i)
-        if (CoNode* n = CoDatabaseGetNode(db, i); n && CoNodeGetType(n) == CO_SURFACE) node = n;
+    CoNode* node = pagetest::SelectNewest(CO_SURFACE);
     ASSERT_NE(node, nullptr);
-    pagetest::Select(node);
     ActionSetMenu = ACTION_MENU_SURFACE;
     ActionSurfaceSetTrackMode = 0;
     ActionTrackFindTargets();

@@ -6,7 +6,7 @@
 //
 // The golden picture testdata/action_corner_handles.png is this test's own capture, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
-#include "app/screentest.h"
+#include "app/actionscreen.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +18,9 @@
 
 namespace actioncornersscreen {
 
-using screentest::ButtonY;
-using screentest::ExitX;
 using testsupport::Shot;
-namespace fs = std::filesystem;
 
-class ActionCornersOnScreen : public screentest::ProgramOnScreen {
+class ActionCornersOnScreen : public actionscreen::ActionPageOnScreen {
 protected:
     // The centre of the cross-hair drawn in the colour given, in the program's coordinates: the
     // row of its horizontal arms and the column of its vertical ones (an arm may be cut at the
@@ -46,31 +43,8 @@ protected:
 TEST_F(ActionCornersOnScreen, TwoHandlesDraggedPinTheImageAndKeyTheCorners) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    fs::create_directories(home / "action");
-    ImportSequence(2);
-    PressLogged(ExitX, ButtonY, "[Return]");
-    PressLogged(330, 892, "[Effects]");
-    PressLogged(480, 262, "[3D]");
-    Settle();
-    ASSERT_TRUE(Drawn(10, 272, 100, 40)) << "the 3D page is not drawn";
-    PressLogged(60, 292, "[Select]");
-    for (int i = 0; i < 3; ++i)
-        Press(640, 181);
-    Press(1150, 181);
-    Settle();
-
-    // A bilinear surface on the current layer, added from the Render page.
-    PressLogged(195, 108, "[Render]");
-    Settle();
-    ASSERT_TRUE(Drawn(165, 722, 150, 40)) << "no Bilinear node type";
-    PressLogged(240, 742, "[Bilinear]");
-    PressLogged(1170, 742, "[Add node]");
-    PressLogged(ExitX, ButtonY, "[Back]");
-    Settle();
-    PressLogged(820, 108, "[Nodes]");
-    Settle();
-    PressLogged(445, 300, "[Surface]");
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(OpenOnPictures(2));
+    ASSERT_NO_FATAL_FAILURE(AddBilinearAndOpenSurfaces());
     ASSERT_TRUE(Drawn(760, 190, 120, 40)) << "no Corners switch";
     PressLogged(820, 210, "[Corners]");
     Settle();
@@ -105,11 +79,7 @@ TEST_F(ActionCornersOnScreen, TwoHandlesDraggedPinTheImageAndKeyTheCorners) {
     ExpectPage("app", "action_corner_handles.png");
 
     PressLogged(820, 210, "[Corners]");
-    PressLogged(ExitX, ButtonY, "[Back]");
-    PressLogged(ExitX, ButtonY, "[Back]");
-    PressLogged(ExitX, ButtonY, "[Return]");
-    PressLogged(ExitX, ButtonY, "[Return]");
-    ExitFromMain(z);
+    BackToMainAndExit(z, 2);
 }
 
 } // namespace actioncornersscreen

@@ -4,7 +4,7 @@
 //
 // The golden picture testdata/action_import_obj.png is this test's own capture, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
-#include "app/screentest.h"
+#include "app/actionscreen.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,11 @@
 
 namespace actionimportscreen {
 
-using screentest::ButtonY;
-using screentest::ExitX;
 namespace fs = std::filesystem;
 
 const fs::path Model = "/usr/share/assimp/models/OBJ/spider.obj";
 
-class ActionImportOnScreen : public screentest::ProgramOnScreen {};
+class ActionImportOnScreen : public actionscreen::ActionPageOnScreen {};
 
 TEST_F(ActionImportOnScreen, AnObjModelIsFittedUnderANewAxis) {
     if (!fs::exists(Model)) GTEST_SKIP() << "assimp-testmodels is not installed";
@@ -27,18 +25,7 @@ TEST_F(ActionImportOnScreen, AnObjModelIsFittedUnderANewAxis) {
     fs::copy_file(Model, home / "action/spider.obj");
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ImportSequence(2);
-    PressLogged(ExitX, ButtonY, "[Return]");
-    PressLogged(330, 892, "[Effects]");
-    PressLogged(480, 262, "[3D]");
-    Settle();
-    ASSERT_TRUE(Drawn(10, 272, 100, 40)) << "the 3D page is not drawn";
-    PressLogged(60, 292, "[Select]");
-    for (int i = 0; i < 3; ++i)
-        Press(640, 181);
-    Press(1150, 181);
-    Settle();
-
+    ASSERT_NO_FATAL_FAILURE(OpenOnPictures(2));
     ASSERT_TRUE(Drawn(760, 88, 120, 40)) << "no Nodes button";
     PressLogged(820, 108, "[Nodes]");
     Settle();
@@ -56,11 +43,7 @@ TEST_F(ActionImportOnScreen, AnObjModelIsFittedUnderANewAxis) {
     ASSERT_TRUE(screentest::WaitFor(home / ".log", "spider.obj imported as poly1", 20)) << Log();
     Settle();
     ExpectPage("app", "action_import_obj.png");
-    for (int i = 0; i < 3; ++i)
-        PressLogged(ExitX, ButtonY, "[Back]");
-    PressLogged(ExitX, ButtonY, "[Return]");
-    PressLogged(ExitX, ButtonY, "[Return]");
-    ExitFromMain(z);
+    BackToMainAndExit(z, 3);
 }
 
 } // namespace actionimportscreen

@@ -6,7 +6,7 @@
 //
 // The golden picture testdata/action_text_*.png is this test's own capture, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
-#include "app/screentest.h"
+#include "app/actionscreen.h"
 
 #include <gtest/gtest.h>
 
@@ -33,23 +33,8 @@ constexpr int BevelY(float value) {
     return BevelBottom + int((value + 7) / 14 * BevelHeight + 0.5f);
 }
 
-class ActionTextOnScreen : public screentest::ProgramOnScreen {
+class ActionTextOnScreen : public actionscreen::ActionPageOnScreen {
 protected:
-    void OpenOnPicture() {
-        fs::create_directories(home / "action");
-        ImportSequence(2);
-        PressLogged(ExitX, ButtonY, "[Return]");
-        PressLogged(330, 892, "[Effects]");
-        PressLogged(480, 262, "[3D]");
-        Settle();
-        ASSERT_TRUE(Drawn(10, 272, 100, 40)) << "the 3D page is not drawn";
-        PressLogged(60, 292, "[Select]");
-        Press(640, 181);
-        Press(640, 181);
-        Press(640, 181);
-        Press(1150, 181);
-        Settle();
-    }
     // From the 3D page: Nodes, Geometry, then its text rows.
     void OpenTextRows() {
         ASSERT_TRUE(Drawn(760, 88, 120, 40)) << "no Nodes button";
@@ -80,7 +65,7 @@ protected:
 TEST_F(ActionTextOnScreen, HelloExtrudedAndBevelledIsCreatedAndMadeAgainFromItsFile) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ASSERT_NO_FATAL_FAILURE(OpenOnPicture());
+    ASSERT_NO_FATAL_FAILURE(OpenOnPictures(2));
     ASSERT_NO_FATAL_FAILURE(OpenTextRows());
 
     // The font, by its name typed in the font library's browser.
@@ -150,10 +135,7 @@ TEST_F(ActionTextOnScreen, HelloExtrudedAndBevelledIsCreatedAndMadeAgainFromItsF
     PressLogged(Column(4), Row280, "[Create]");
     ASSERT_TRUE(WaitUntil([&] { return Count("text created") >= 2; }, 20)) << Log();
     EXPECT_EQ(LastMade(), made);
-    Back(3);
-    PressLogged(ExitX, ButtonY, "[Return]");
-    PressLogged(ExitX, ButtonY, "[Return]");
-    ExitFromMain(z);
+    BackToMainAndExit(z, 3);
 }
 
 } // namespace actiontextscreen

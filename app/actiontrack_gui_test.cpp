@@ -6,49 +6,26 @@
 //
 // The golden picture testdata/action_tracked_pin.png is this test's own capture, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
-#include "app/screentest.h"
+#include "app/actionscreen.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 namespace actiontrackscreen {
 
 using screentest::ButtonY;
 using screentest::ExitX;
-namespace fs = std::filesystem;
 
-class ActionTrackOnScreen : public screentest::ProgramOnScreen {};
+class ActionTrackOnScreen : public actionscreen::ActionPageOnScreen {};
 
 TEST_F(ActionTrackOnScreen, TheTrackerButtonPinsASurfaceToWhatTheStabilizerTracked) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    fs::create_directories(home / "action");
-    ImportSequence(3, [](int frame) {
+    ASSERT_NO_FATAL_FAILURE(OpenOnPictures(3, [](int frame) {
         return "+" + std::to_string(4 * (frame - 1)) + "-" + std::to_string(3 * (frame - 1));
-    });
-    PressLogged(ExitX, ButtonY, "[Return]");
-    PressLogged(330, 892, "[Effects]");
-    PressLogged(480, 262, "[3D]");
-    Settle();
-    ASSERT_TRUE(Drawn(10, 272, 100, 40)) << "the 3D page is not drawn";
-    PressLogged(60, 292, "[Select]");
-    for (int i = 0; i < 3; ++i)
-        Press(640, 181);
-    Press(1150, 181);
-    Settle();
-
-    PressLogged(195, 108, "[Render]");
-    Settle();
-    PressLogged(240, 742, "[Bilinear]");
-    PressLogged(1170, 742, "[Add node]");
-    PressLogged(ExitX, ButtonY, "[Back]");
-    Settle();
-    PressLogged(820, 108, "[Nodes]");
-    Settle();
-    PressLogged(445, 300, "[Surface]");
-    Settle();
+    }));
+    ASSERT_NO_FATAL_FAILURE(AddBilinearAndOpenSurfaces());
     // The bilinear surface designated: the second surface of the scene.
     PressLogged(195, 165, "[Next node]");
     Settle();
@@ -65,11 +42,7 @@ TEST_F(ActionTrackOnScreen, TheTrackerButtonPinsASurfaceToWhatTheStabilizerTrack
         << Log();
     Settle();
     ExpectPage("app", "action_tracked_pin.png");
-    PressLogged(ExitX, ButtonY, "[Back]");
-    PressLogged(ExitX, ButtonY, "[Back]");
-    PressLogged(ExitX, ButtonY, "[Return]");
-    PressLogged(ExitX, ButtonY, "[Return]");
-    ExitFromMain(z);
+    BackToMainAndExit(z, 2);
 }
 
 } // namespace actiontrackscreen

@@ -38,13 +38,8 @@ protected:
     // A surface of the kind made and designated.
     static CoSurfaceData* Made(int kind) {
         ActionCreateNode(kind);
-        CoDatabase* db = ActionDatabase();
-        for (int i = CoDatabaseGetSize(db) - 1; i >= 0; --i)
-            if (CoNode* n = CoDatabaseGetNode(db, i); n && CoNodeGetType(n) == CO_SURFACE) {
-                pagetest::Select(n);
-                return CoSurfaceGet(n);
-            }
-        return nullptr;
+        CoNode* n = pagetest::SelectNewest(CO_SURFACE);
+        return n ? CoSurfaceGet(n) : nullptr;
     }
     // The leaves of the surface's offsets group.
     static std::vector<Channel*> Offsets(CoSurfaceData* s) {

@@ -32,7 +32,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 
 namespace {
@@ -123,14 +122,6 @@ protected:
     static CoPHListData* Polyhedra(const char* name) {
         CoNode* n = pagetest::Named(name);
         return n ? CoPHListGet(n) : nullptr;
-    }
-    static int Raised(const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const ErrorJump& e) {
-            return e.number;
-        }
-        return 0;
     }
     // A paint geometry file: its header line, then strokes of the given types (shapes are
     // triangles about x).
@@ -247,7 +238,7 @@ TEST_F(GeometryImport, ModelsThatYieldNothingAddNoNode) {
         EXPECT_EQ(Nodes(), before) << text;
     }
     EXPECT_EQ(Nodes(), before);
-    EXPECT_NE(Raised([] { ActionImportPoly("missing"); }), 0);
+    EXPECT_NE(pagetest::Raised([] { ActionImportPoly("missing"); }), 0);
     EXPECT_EQ(Nodes(), before);
 }
 
@@ -273,7 +264,7 @@ TEST_F(GeometryImport, PaintFilesWithoutShapesOrOfAnotherKindAreRefusedAndChange
     } cases[] = {{"lines", 460}, {"empty", 460}, {"magic", 400}, {"newer", 401}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Raised([&] { ActionImportPaint(c.name); }), c.error);
+        EXPECT_EQ(pagetest::Raised([&] { ActionImportPaint(c.name); }), c.error);
         EXPECT_EQ(Nodes(), before);
     }
     EXPECT_EQ(ActionFaceCounter, 1) << "no name was taken";

@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <iterator>
 #include <map>
 #include <vector>
@@ -92,13 +91,7 @@ protected:
     // A bilinear surface under its axis, both designated.
     static CoNode* Bilinear() {
         ActionCreateNode(ACTION_NODE_BILINEAR);
-        CoDatabase* db = ActionDatabase();
-        for (int i = CoDatabaseGetSize(db) - 1; i >= 0; --i)
-            if (CoNode* n = CoDatabaseGetNode(db, i); n && CoNodeGetType(n) == CO_SURFACE) {
-                pagetest::Select(n);
-                return n;
-            }
-        return nullptr;
+        return pagetest::SelectNewest(CO_SURFACE);
     }
     // Tracker k at (x, y) + step * (frame - 1) for frames 1..n.
     static void Lay(int k, float x, float y, int n, float dx = 0, float dy = 0) {
@@ -106,14 +99,6 @@ protected:
         Tracks[k].ref[0] = x, Tracks[k].ref[1] = y;
         for (int j = 0; j < n; ++j)
             Tracks[k].at.push_back({x + dx * j, y + dy * j});
-    }
-    static int Raised(const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const ErrorJump& e) {
-            return e.number;
-        }
-        return 0;
     }
 };
 
@@ -247,23 +232,21 @@ TEST_F(TrackLink, NothingTrackedChangesNothing) {
 // The button's checks by the sub-page shown, and without the engine joined.
 TEST_F(TrackLink, TheButtonRefusesWhatTheSubPageCannotTrack) {
     ActionSetMenu = ACTION_MENU_SURFACE;
-    EXPECT_EQ(Raised(ActionStabilizer), 468) << "no surface";
+    EXPECT_EQ(pagetest::Raised(ActionStabilizer), 468) << "no surface";
     ActionSetMenu = ACTION_MENU_AXIS;
-    EXPECT_EQ(Raised(ActionStabilizer), 469) << "no axis";
+    EXPECT_EQ(pagetest::Raised(ActionStabilizer), 469) << "no axis";
     ActionCreateNode(ACTION_NODE_IMAGE);
     ActionSetMenu = ACTION_MENU_SURFACE;
     CoDatabase* db = ActionDatabase();
-    for (int i = 0; i < CoDatabaseGetSize(db); ++i)
-        if (CoNode* n = CoDatabaseGetNode(db, i); n && CoNodeGetType(n) == CO_SURFACE)
-            pagetest::Select(n);
+    pagetest::SelectNewest(CO_SURFACE);
     // A square surface with no layer image: the layer is asked for first.
-    EXPECT_EQ(Raised(ActionStabilizer), 468);
+    EXPECT_EQ(pagetest::Raised(ActionStabilizer), 468);
     EXPECT_EQ(Runs, 0);
 
     ActionTrackHooks = {};
     const size_t keys =
         CoSurfaceGet(CoSelectionGetCurrentNode(db))->channels[CO_SURF_SHAPE]->keys.size();
-    EXPECT_EQ(Raised(ActionStabilizer), 0);
+    EXPECT_EQ(pagetest::Raised(ActionStabilizer), 0);
     EXPECT_EQ(Runs, 0);
     EXPECT_EQ(CoSurfaceGet(CoSelectionGetCurrentNode(db))->channels[CO_SURF_SHAPE]->keys.size(),
               keys);
