@@ -2,9 +2,9 @@
 // letters are closed solids with caps facing out and span -depth/2 to +depth/2 around the
 // centred outline; bevelled letters keep the hole inside one group and widen by the profile's
 // percentage of the text height; the contour tree's nesting; strings past 100 characters.
+#include "composite3d/action.h"
 #include "composite3d/actiontext.h"
 #include "composite3d/actiontextgeom.h"
-#include "composite3d/action.h"
 #include "composite3d/layertest.h"
 #include "composite3d/pagetest.h"
 
@@ -20,8 +20,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -58,12 +61,11 @@ struct Solids {
     PHedronRecord** list = nullptr;
     int count = 0;
     ~Solids() {
-        for (int i = 0; i < count; ++i) gePHedronDispose(list[i]);
+        for (int i = 0; i < count; ++i)
+            gePHedronDispose(list[i]);
         std::free(list);
     }
-    void box(float lo[3], float hi[3]) const {
-        gePHedronListBoundingBox(list, count, lo, hi);
-    }
+    void box(float lo[3], float hi[3]) const { gePHedronListBoundingBox(list, count, lo, hi); }
 };
 
 // Every edge of the polyhedra, directed, by its ends' positions rounded to 1/1000.
@@ -151,7 +153,8 @@ TEST(TextSolids, BevelledLettersKeepTheirHoleAndWidenByTheProfile) {
     std::map<std::pair<std::vector<long>, std::vector<long>>, int> undirected;
     for (const auto& [e, n] : Edges(s, 0, 3))
         undirected[e.first < e.second ? e : std::make_pair(e.second, e.first)] += n;
-    for (const auto& [e, n] : undirected) EXPECT_EQ(n, 2);
+    for (const auto& [e, n] : undirected)
+        EXPECT_EQ(n, 2);
 
     // Rising to 1 % of the height in the middle: the middle ring stands out by 7 units on every
     // side of the 700-unit box.
@@ -171,10 +174,9 @@ TEST(TextSolids, ContoursNestDirectlyAndGroupsStartOutside) {
         return c;
     };
     // An outer square, a hole in it, an island in the hole, and a separate square.
-    const std::vector<std::vector<float>> contours = {square(0, 0, 100, true),
-                                                      square(10, 10, 80, false),
-                                                      square(30, 30, 40, true),
-                                                      square(200, 0, 50, true)};
+    const std::vector<std::vector<float>> contours = {
+        square(0, 0, 100, true), square(10, 10, 80, false), square(30, 30, 40, true),
+        square(200, 0, 50, true)};
     const std::vector<ActionContourNode> t = ActionGeomContourTree(contours);
     ASSERT_EQ(t.size(), 4u);
     EXPECT_EQ(t[0].orientation, 2);
@@ -188,7 +190,6 @@ TEST(TextSolids, ContoursNestDirectlyAndGroupsStartOutside) {
     EXPECT_TRUE(ActionGeomBevelGroup({contours[1]}, {true}, profile, 2, true, true).empty());
     EXPECT_TRUE(ActionGeomBevelGroup({}, {}, profile, 2, true, true).empty());
 }
-
 
 class TextNodes : public ::testing::Test {
 protected:
@@ -246,3 +247,48 @@ TEST_F(TextNodes, EachCreateAddsAnAxisAndAListAndReplaceNeedsADesignatedList) {
 }
 
 } // namespace
+
+namespace textsolidsfonts {
+
+// Times-Roman as scripts/fonts makes it for the tests (in the temporary directory), or none.
+GFont* ReferenceFont() {
+    static GFont* font = [] {
+        const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                          ("zinth-reference-fonts-" + std::to_string(getuid()));
+        const auto pfa = dir / "outline/Times-Roman.pfa", afm = dir / "afm/Times-Roman.afm";
+        return std::filesystem::exists(pfa)
+                   ? GFontFind(pfa.c_str(), std::filesystem::exists(afm) ? afm.c_str() : nullptr, 0)
+                   : nullptr;
+    }();
+    return font;
+}
+
+// Every printable character of a real font, extruded and bevelled, is a closed solid: each
+// directed edge of a character's polyhedra has its reverse as often.
+TEST(TextSolids, EveryPrintableCharacterOfARealFontIsClosed) {
+    if (!ReferenceFont()) GTEST_SKIP() << "no reference fonts (scripts/fonts)";
+    GFontSetCur(ReferenceFont());
+    float profile[3][2] = {{0, 0}, {20, 2}, {40, 0}};
+    for (int bevel = 0; bevel < 2; ++bevel)
+        for (int ch = 33; ch < 127; ++ch) {
+            const char text[2] = {char(ch), 0};
+            SCOPED_TRACE(testing::Message() << "'" << text << "'" << (bevel ? " bevelled" : ""));
+            Solids s;
+            float p[3][2];
+            std::memcpy(p, profile, sizeof p);
+            s.list = bevel ? ActionGeomBeveledText(text, 200, 0, 0, p, 3, &s.count)
+                           : ActionGeomExtrudeText(text, 200, 0, 0, 40, &s.count);
+            ASSERT_NE(s.list, nullptr);
+            ASSERT_GT(s.count, 0);
+            const auto edges = Edges(s, 0, s.count);
+            ASSERT_FALSE(edges.empty());
+            int open = 0;
+            for (const auto& [e, n] : edges) {
+                const auto back = edges.find({e.second, e.first});
+                open += back == edges.end() || back->second != n;
+            }
+            EXPECT_EQ(open, 0);
+        }
+}
+
+} // namespace textsolidsfonts
