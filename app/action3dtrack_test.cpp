@@ -10,6 +10,7 @@
 #include "composite3d/actiontrack.h"
 #include "composite3d/pagetest.h"
 #include "display/graphics.h"
+#include "scene/coAxis.h"
 #include "scene/coPointerList.h"
 #include "scene/coSurface.h"
 #include "tracker/stabanalysis.h"
@@ -17,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace action3dtracktest {
@@ -131,6 +134,102 @@ TEST(Action3DTrack, FourTrackedSquaresPinTheSurfacesCornersAtEveryFrame) {
     StabPage = page;
     GraphicsPixelAspectRatio = aspect;
     ActionSetMenu = 1;
+}
+
+// Two squares of texture whose centres follow real paths: the second turns about the first by 3
+// degrees a frame and draws away by 2 % a frame; each frame shows the texture shifted by the
+// centre's move, so a tracker follows it to a fraction of a pixel.
+constexpr int AW = 240, AH = 160;
+struct Path {
+    double x, y;
+};
+Path First(int f) {
+    return {70 + 0.5 * (f - 1), 80 - 0.25 * (f - 1)};
+}
+Path Second(int f) {
+    const double a = (3.0 * (f - 1)) * 3.141592653589793 / 180, d = 90 * (1 + 0.02 * (f - 1));
+    const Path o = First(f);
+    return {o.x + d * std::cos(a), o.y + d * std::sin(a)};
+}
+
+std::vector<std::vector<uint8_t>> TurningFrames(size_t bytes) {
+    std::vector<std::vector<uint8_t>> frames;
+    for (int f = 1; f <= FRAMES; ++f) {
+        std::vector<uint8_t> frame(bytes, 128);
+        for (Path (*path)(int) : {First, Second}) {
+            const Path p = path(f), p1 = path(1);
+            const int x0 = int(std::lround(p.x)), y0 = int(std::lround(p.y));
+            for (int y = y0 - 14; y <= y0 + 14; ++y)
+                for (int x = x0 - 14; x <= x0 + 14; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        frame[(size_t(y) * AW + size_t(x)) * 3 + size_t(c)] = static_cast<uint8_t>(
+                            StabTexture(x - (p.x - p1.x), y - (p.y - p1.y), c) + 0.5f);
+        }
+        frames.push_back(std::move(frame));
+    }
+    return frames;
+}
+
+TEST(Action3DTrack, TwoTrackedSquaresTurnAndScaleTheAxis) {
+    StabEnv env(8, AW, AH);
+    const StabPageHooks page = StabPage;
+    StabPage = {};
+    ActionTrackHooks = {};
+    ModulesRegister();
+    ASSERT_TRUE(ActionTrackHooks.open && ActionTrackHooks.track);
+    const float aspect = GraphicsPixelAspectRatio;
+    GraphicsPixelAspectRatio = 1;
+    pagetest::Page scene;
+    ASSERT_NE(scene.setup, nullptr);
+    FrameWidth = AW, FrameHeight = AH;
+    ActionCreateNode(ACTION_NODE_AXIS);
+    CoNode* axisNode = pagetest::SelectNewest(CO_AXIS);
+    ASSERT_NE(axisNode, nullptr);
+    ActionSetMenu = ACTION_MENU_AXIS;
+    ActionAxisTrackMode = 0;
+    ActionAxisRotateMode = ActionAxisScalingMode = 1;
+    ActionTrackFindTargets();
+
+    auto* e = static_cast<StabRecord*>(ActionTrackHooks.open(4));
+    ASSERT_NE(e, nullptr);
+    const size_t rgba = env.FrameBytes() / 3 * 4;
+    std::vector<uint8_t> image(rgba), viewer(rgba);
+    const long size1 = long(rgba) * 6, size2 = long(rgba) * 2;
+    std::vector<uint8_t> work1(static_cast<size_t>(size1)), work2(static_cast<size_t>(size2));
+    Frames = TurningFrames(env.FrameBytes());
+    ASSERT_TRUE(ActionTrackHooks.track(
+        e, image.data(), AW, viewer.data(), work1.data(), size1, work2.data(), size2, 1, FRAMES,
+        [](int frame, void* buffer) {
+            const int f = std::clamp(frame, 1, FRAMES);
+            std::memcpy(buffer, Frames[size_t(f - 1)].data(), Frames[size_t(f - 1)].size());
+            return 1;
+        },
+        [] {}));
+    int t = 0;
+    for (Path (*path)(int) : {First, Second}) {
+        stabSetState(e, t, 1);
+        stabSetRef(e, t, 1, float(path(1).x), float(path(1).y), 8, 8);
+        ++t;
+    }
+    for (int f = 1; f <= FRAMES; ++f)
+        stabAnalyzeTracks(e, f);
+    ActionTrackAxisTransfer(e);
+
+    CoAxisData* a = CoAxisGet(axisNode);
+    for (int f = 1; f <= FRAMES; ++f) {
+        SCOPED_TRACE(f);
+        ChCallUpdateCallback(CoNodeGetChannel(axisNode), float(f));
+        EXPECT_NEAR(CoAxisGetAttribute(a, CO_AXIS_ROTATION_X + 2), 3.0 * (f - 1), 0.1);
+        const double scale = 100 * (1 + 0.02 * (f - 1));
+        EXPECT_NEAR(CoAxisGetAttribute(a, CO_AXIS_SCALING_X), scale, scale * 0.001);
+        EXPECT_NEAR(CoAxisGetAttribute(a, CO_AXIS_POSITION_X), First(f).x - (AW - 1) / 2.0, 0.05);
+    }
+    stabClose(e);
+    ActionTrackHooks = {};
+    StabPage = page;
+    GraphicsPixelAspectRatio = aspect;
+    ActionSetMenu = 1;
+    ActionAxisRotateMode = ActionAxisScalingMode = 0;
 }
 
 } // namespace action3dtracktest
