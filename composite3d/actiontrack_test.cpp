@@ -7,6 +7,7 @@
 #include "composite3d/pagetest.h"
 
 #include "channel/channel.h"
+#include "channel/walk.h"
 #include "display/graphics.h"
 #include "frames/framesinit.h"
 #include "scene/coAxis.h"
@@ -227,6 +228,20 @@ TEST_F(TrackLink, NothingTrackedChangesNothing) {
     ActionTrackSurfaceTransfer(Tracks);
     ActionTrackAxisTransfer(Tracks);
     EXPECT_TRUE(CoSurfaceGet(n)->channels[CO_SURF_SHAPE]->keys.empty());
+
+    // The axis follows tracker 0 only: tracked frames on tracker 1 alone move nothing.
+    CoNode* axisNode = CoNodeGetParent(n, 0);
+    pagetest::Select(axisNode);
+    ActionTrackFindTargets();
+    Tracks[0] = {};
+    Lay(1, 300, 200, 4, 1, 1);
+    ActionTrackAxisTransfer(Tracks);
+    CoAxisData* a = CoAxisGet(axisNode);
+    for (Channel* c : {a->position, a->rotation, a->scaling}) {
+        int keys = 0;
+        ChEachLeaf(c, [&](Channel* leaf) { keys += int(leaf->keys.size()); });
+        EXPECT_EQ(keys, 0) << ChGetName(c);
+    }
 }
 
 // The button's checks by the sub-page shown, and without the engine joined.
