@@ -42,6 +42,22 @@ protected:
                                      std::string("--clock"), (run / "frameclock").string(),
                                      std::string("--video-out"), (run / "board0.in").string()})
             options.push_back(o);
+        if (!proxies) {
+            // A partition without proxies: a print then draws each whole frame.
+            const std::string fsvol = "ZINTH_RUN_DIR=" + run.string() + " " +
+                                      (testsupport::BinDir() / "fsvol").string() + " ";
+            const std::string volume = (home / "framestore.vol").string();
+            int status = 0;
+            const std::string made = Shell(fsvol + "init " + volume + " 600", &status);
+            ASSERT_EQ(status, 0) << made;
+            const long blocks = std::atol(made.substr(made.find("initialised: ") + 13).c_str());
+            const std::string part =
+                Shell(fsvol + "mkpart " + volume + " 0 Main " +
+                          (home / "clips/framestore.vol/Main").string() + " 720 576 --blocks " +
+                          std::to_string(blocks) + " --proxy-ratio 1",
+                      &status);
+            ASSERT_EQ(status, 0) << part;
+        }
         deck.emplace(options);
         ASSERT_TRUE(deck->ready());
         env.push_back("ZINTH_FRAME_CLOCK=" + (run / "frameclock").string());
@@ -106,12 +122,13 @@ protected:
     }
     // Captures frames 250 to 274 of the deck's tape (00:00:10:00 on) through board 0's live
     // picture into a new clip at the end of the reel, and checks that the clip's frames are the
-    // tape's, each once and in order, and that no frame came late.
+    // tape's, each once and in order, and that no frame came late. The delays are those the
+    // deck's timing calls for (as scripts/run works them out): record -4, play -1.
     void CaptureTheTapesTenthSecond() {
         constexpr int kFrames = 25;
         OpenVtrPage({"--start", "0", "--length", "3000", "--at", "250", "--video-in",
                      (home / "run/board0.out").string()},
-                    ", 0, -1, 25, 0");
+                    ", -4, -1, 25, 0");
         if (HasFatalFailure()) return;
         EXPECT_TRUE(ShowsTapeFrame(250));
 
@@ -214,6 +231,7 @@ protected:
     }
     std::optional<simtest::Deck> deck;
     std::optional<ZinthProcess> program;
+    bool proxies = true; // the framestore made at the first start has proxies
 
     // The mean of a screen rectangle (program coordinates), to tell a lit item from an unlit one.
     double Mean(const Shot& shot, int x, int y, int width, int height) {
@@ -366,10 +384,10 @@ TEST_F(VtrOnScreen, ACaptureFromTapeHoldsEachFrameOnceInOrder) {
 }
 
 // The captured clip printed back onto the tape: the tape then shows the clip from the play-in
-// point while the frames around it are untouched. Not run by default yet: the frames the print
-// sends through board 0 reach the deck black, and the edit lays down fewer frames than the
-// range. Run it with --gtest_also_run_disabled_tests while that is looked into.
-TEST_F(VtrOnScreen, DISABLED_APrintPutsTheCapturedClipBackOnTheTape) {
+// point while the frames around it are untouched. The partition has no proxies, so the print
+// draws whole frames, whose codes the tape then holds.
+TEST_F(VtrOnScreen, APrintPutsTheCapturedClipBackOnTheTape) {
+    proxies = false;
     CaptureTheTapesTenthSecond();
     if (HasFatalFailure()) return;
 
@@ -388,11 +406,10 @@ TEST_F(VtrOnScreen, DISABLED_APrintPutsTheCapturedClipBackOnTheTape) {
     Settle();
     // The page is whole again after the print's swaps.
     EXPECT_TRUE(Drawn(1110, 520, 160, 40)) << "the Capture button is not drawn after the print";
-    // The tape, through board 0's live picture: the clip's frames from the play-in point on,
-    // the frames just before and after it as they were.
-    for (const auto& [at, code] : std::vector<std::pair<int, int>>{
-             {499, 499}, {500, 250}, {512, 262}, {524, 274}, {525, 525}})
-        CueDeck(at, code);
+    // The tape, through board 0's live picture: every frame of the clip from the play-in point
+    // on, each once and in order, the two frames on either side as they were.
+    for (int at = 498; at < 527; ++at)
+        CueDeck(at, at >= 500 && at < 525 ? at - 250 : at);
 }
 
 } // namespace
