@@ -89,8 +89,12 @@ protected:
     // labels, when given, receives the list's entries as it showed them.
     void Pick(const std::string& function, const std::string& label,
               std::vector<std::string>* labels = nullptr) {
-        const soak::DrawnList list = Listed();
-        const soak::DrawnItem* item = list.Find(function);
+        soak::DrawnList list;
+        const soak::DrawnItem* item = nullptr;
+        WaitUntil([&] {
+            list = Listed();
+            return (item = list.Find(function)) != nullptr;
+        });
         ASSERT_TRUE(item) << function << " is not on the page";
         ASSERT_TRUE(Drawn(item->x, item->y, item->width, item->height)) << function;
         auto move = [&](int x, int y, const std::string& button) {
@@ -353,23 +357,26 @@ TEST_F(VtrOnScreen, TheChoiceListsShowTheModesAndSetTheTimecodeAndTheProtocol) {
 }
 
 // The stop modes: one not offered is refused when the capture starts, and the fixed-length one
-// keeps record-out at record-in plus the frame count. Not run by default yet: a pick whose pen
-// comes up over another item of the page now and then leaves the page deaf to the next presses
-// for many seconds, which is being looked into.
-TEST_F(VtrOnScreen, DISABLED_TheStopModesAreRefusedOrKeepTheLength) {
+// keeps record-out at record-in plus the frame count. The items are looked up in a list kept
+// while they are used: an item found in a list read for the one look points into nothing.
+TEST_F(VtrOnScreen, TheStopModesAreRefusedOrKeepTheLength) {
     OpenVtrPage();
     if (HasFatalFailure()) return;
     // Stop mode 2 is not offered: the capture refuses it before the deck moves.
     Pick("VtrRecStopOn", "Rec stop : Not offered");
-    const soak::DrawnItem* capture = Listed().Find("VtrInputEdit");
+    const soak::DrawnList list = Listed();
+    const soak::DrawnItem* capture = list.Find("VtrInputEdit");
     ASSERT_TRUE(capture);
     ASSERT_TRUE(Drawn(capture->x, capture->y, capture->width, capture->height));
     PressLogged(capture->x + 40, capture->y + 20, "[Capture]");
     EXPECT_TRUE(MessageShown("VTR : This start and stop mode combination is not offered"));
+    EXPECT_EQ(deck->received().find(simtest::Wire("20 01 21")), std::string::npos)
+        << "the deck was played for a refused capture";
 
     // Fixed length: record-out follows record-in plus the frame count (the frames typed in).
     Pick("VtrRecStopOn", "Rec stop : Frames");
-    const soak::DrawnItem* frames = Listed().Find("VtrRecStopAfterFrames");
+    const soak::DrawnList now = Listed();
+    const soak::DrawnItem* frames = now.Find("VtrRecStopAfterFrames");
     ASSERT_TRUE(frames);
     ASSERT_TRUE(Drawn(frames->x, frames->y, frames->width, frames->height));
     TypeValue(frames->x + 100, frames->y + 20, "[Rec frames", "100");
