@@ -22,14 +22,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -362,6 +365,114 @@ TEST_F(CaptureTest, ModeCombinationsNotOfferedAreRefused) {
     VtrRecStopOn = 3;
     EXPECT_EQ(Clip[0].size(), 0u);
 }
+
+// The deck's faults in the middle of a capture, each made through its control socket at a
+// moment of the capture: in the sync wait (the deck rolling towards the in point) or once some
+// frames are in. Each ends in its numbered error through the recovery the error handler runs;
+// the interactive capture keeps exactly the frames written, the programmatic one nothing, and
+// once the deck answers again it is paused and out of edit.
+struct DeckFaultCase {
+    const char* name;
+    const char* request;     // to the deck's control socket
+    int atFrame;             // -1: in the sync wait
+    std::vector<int> errors; // -1: ridden out, the capture whole
+};
+
+class CaptureFaultTest : public CaptureTest, public ::testing::WithParamInterface<DeckFaultCase> {
+protected:
+    static inline const char* FaultRequest = nullptr;
+    static inline int FaultAt = -1;
+    static inline bool FaultSent = false;
+    void Arm() {
+        FaultRequest = GetParam().request;
+        FaultAt = GetParam().atFrame;
+        FaultSent = false;
+        VtrHooks.penDown = [] {
+            const bool syncing = FaultAt < 0 && !VtrEditActive && (VtrStatus & VTR_PLAY);
+            const bool capturing = FaultAt >= 0 && VtrEditActive && VtrCaptureCount >= FaultAt;
+            if (!FaultSent && (syncing || capturing)) {
+                FaultSent = true;
+                TheDeck->Control(FaultRequest);
+            }
+            return 0;
+        };
+    }
+    // As the main loop's recovery does after a raise: the capture cut short is wound up.
+    int Raised(const std::function<void()>& f) {
+        const int n = Number(f);
+        if (n >= 0) VtrError();
+        return n;
+    }
+    // Once the deck answers again (its faults spent, a dropped line back), the next status
+    // read finds it out of edit and paused.
+    void ExpectDeckPausedOutOfEdit() {
+        bool answered = false;
+        for (int i = 0; i < 50 && !answered; ++i)
+            answered = Number([] { VtrStatusRequest(); }) < 0 && !(VtrStatus & VTR_LOCAL);
+        EXPECT_TRUE(answered) << "the deck does not answer again";
+        std::string position;
+        double speed = 1;
+        for (int i = 0; i < 100 && speed != 0; ++i) {
+            if (i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            position = deck->Control("position");
+            std::istringstream in(position);
+            std::string ok;
+            int count = 0, field = 0;
+            in >> ok >> count >> field >> speed;
+        }
+        EXPECT_EQ(speed, 0) << "the deck still moves: " << position;
+        EXPECT_EQ(Number([] { VtrStatusRequest(); }), -1);
+        EXPECT_FALSE(VtrStatus & VTR_EDIT);
+        EXPECT_EQ(VtrStandDownOwed, 0);
+    }
+};
+
+TEST_P(CaptureFaultTest, EndsInItsErrorKeepingOnlyWhatWasWritten) {
+    const DeckFaultCase& t = GetParam();
+    VtrHooks.editError = [](int) { VtrError(); };
+    const int freeFrames = getNbFreeFrames();
+    Arm();
+    const int interactive = Raised([] { InputCLip(0, 0, 10, 0, 30, 1, 0); });
+    EXPECT_NE(std::find(t.errors.begin(), t.errors.end(), interactive), t.errors.end())
+        << t.name << " raised " << interactive << ": " << ErrorLastText();
+    EXPECT_TRUE(FaultSent);
+    ExpectCleanEnd();
+    size_t clips = Clip[0].size();
+    ASSERT_LE(clips, 1u);
+    int kept = clips ? Clip[0][0]->Frames : 0;
+    if (clips) ExpectTapeFrames(Clip[0][0], kept);
+    EXPECT_EQ(getNbFreeFrames(), freeFrames - kept) << "the released frames are free again";
+    ExpectDeckPausedOutOfEdit();
+
+    // The programmatic capture cut short leaves no clip behind; one that rode the fault out
+    // holds every frame.
+    RoleSet(ROLE_DESTINATION, 0, -1, 0);
+    Arm();
+    ClipRecord* whole = nullptr;
+    const int quiet = Raised([&] { whole = VtrCapture(0, 0, 10, 0, 30, 1); });
+    EXPECT_NE(std::find(t.errors.begin(), t.errors.end(), quiet), t.errors.end())
+        << t.name << " raised " << quiet << ": " << ErrorLastText();
+    ExpectCleanEnd();
+    if (quiet < 0) {
+        ASSERT_NE(whole, nullptr);
+        ExpectTapeFrames(whole, 30);
+        kept += 30;
+        ++clips;
+    }
+    EXPECT_EQ(Clip[0].size(), clips);
+    EXPECT_EQ(getNbFreeFrames(), freeFrames - kept);
+    ExpectDeckPausedOutOfEdit();
+    VtrHooks.editError = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CaptureFaultTest,
+    ::testing::Values(DeckFaultCase{"silent", "silence 4", 20, {200}},
+                      DeckFaultCase{"nak", "nak 12", 20, {201}},
+                      DeckFaultCase{"dropped", "drop 4000", -1, {-1, 198, 199, 200}},
+                      DeckFaultCase{"short", "short 4", -1, {200}},
+                      DeckFaultCase{"malformed", "malformed 4", -1, {204}}),
+    [](const ::testing::TestParamInfo<DeckFaultCase>& info) { return info.param.name; });
 
 } // namespace
 

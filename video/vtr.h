@@ -165,6 +165,10 @@ void VtrSrcNodeSelect(int a, int b, int c);
 void VtrStatusRequest();
 void VtrQuickLocationRequest();
 void VtrLocationRequest(int withStatus);
+// Set when the recovery from a capture or print could not take the deck out of edit and pause it
+// (the deck silent, refusing or gone): the next status or location read that finds the deck
+// answering, not local, does it then, so that a deck that comes back is never left recording.
+extern int VtrStandDownOwed;
 void VtrLocationProcess(int mode);                   // 0 start or resume, 1 pause, 2 stop
 int VtrCueTo(int h, int m, int s, int f, int field); // 1 when a pen press ended it
 void VtrNextFrame(int n);
