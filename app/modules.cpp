@@ -833,6 +833,7 @@ void ModulesRegister() {
     VtrHooks.update = [](const void* value) { MenuUpdate(value, 1); };
     VtrHooks.waitPenUp = [] { PointerWaitOff(); };
     InstallVtrCaptureHooks();
+    VtrHooks.pointerSuppressed = PointerSuppressed;
     VtrHooks.pointerStream = [] {
         PointerStream();
         PointerSwitchStream();

@@ -7,12 +7,15 @@
 #include "base/log.h"
 #include "base/settings.h"
 #include "base/videostandard.h"
+#include "frames/frameio.h"
 #include "framestore/framerefs.h"
+#include "framestore/partitionmanager.h"
 #include "framestore/storage.h"
 #include "reels/clipstoretest.h"
 #include "reels/roles.h"
 #include "sim/decktest.h"
 #include "tasks/mptest.h"
+#include "testsupport/testsupport.h"
 #include "video/videosettings.h"
 #include "video/vtr.h"
 #include "video/vtrcapture.h"
@@ -224,7 +227,15 @@ protected:
 
 TEST_F(CaptureTest, ProgrammaticCaptureHoldsEveryTapeFrameOnceInOrder) {
     const int freeBefore = getNbFreeFrames();
+    // The pen is suppressed for the capture and streams again after it, in that order.
+    static std::string pen;
+    pen.clear();
+    VtrHooks.pointerSuppressed = [] { pen += "suppressed "; };
+    VtrHooks.pointerStream = [] { pen += "stream "; };
     ClipRecord* c = VtrCapture(0, 0, 10, 0, 40, 1);
+    VtrHooks.pointerSuppressed = nullptr;
+    VtrHooks.pointerStream = nullptr;
+    EXPECT_EQ(pen, "suppressed stream ");
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(VtrCaptureStatus, VTR_CAPTURE_DONE);
     ASSERT_EQ(c->Frames, 40);
@@ -332,6 +343,39 @@ TEST_F(CaptureTest, AnErrorMidCaptureKeepsExactlyTheFramesWritten) {
     EXPECT_EQ(Clip[0].size(), 1u);
     EXPECT_EQ(getNbFreeFrames(), freeFrames - 20);
     ExpectCleanEnd();
+}
+
+// A full disk under the volume in the middle of a capture (a file-size limit where the clip's
+// eleventh frame goes): the input task's write fails and the task ends; the capture sees it gone
+// rather than waiting for a ring slot, ends with the framestore's error and keeps exactly the
+// ten frames written.
+TEST_F(CaptureTest, AFullDiskEndsTheCaptureKeepingTheFramesWritten) {
+    VtrHooks.editError = [](int) { VtrError(); };
+    // The framestore hands out the frames after the last one it gave: the capture's follow a
+    // probe's.
+    const int probe = allocFreeFrame();
+    decFrameRef(probe);
+    const int freeFrames = getNbFreeFrames();
+    const libio::KQPartitionTable* pt = getCurrentPartitionManager()->getPartitionTable();
+    const off_t eleventh = off_t(pt->framestart + uint64_t(probe + 11) * pt->frameblocksize) * 4096;
+    const int proxies = ProxyType;
+    ProxyType = libio::FS_PROXY_NONE; // the proxies' slots lie past every frame's
+    int raised = -1;
+    {
+        testsupport::FileSizeLimit full{rlim_t(eleventh)};
+        raised = Number([] { InputCLip(0, 0, 10, 0, 40, 1, 0); });
+    }
+    ProxyType = proxies;
+    if (raised >= 0) VtrError();
+    EXPECT_GT(raised, 0) << "the full disk raised nothing";
+    ASSERT_EQ(Clip[0].size(), 1u);
+    const ClipRecord* c = Clip[0][0];
+    ASSERT_EQ(c->table[0].No, probe + 1) << "the capture's frames are not the ones foreseen";
+    EXPECT_EQ(c->Frames, 10);
+    ExpectTapeFrames(c, c->Frames);
+    EXPECT_EQ(getNbFreeFrames(), freeFrames - c->Frames);
+    ExpectCleanEnd();
+    VtrHooks.editError = nullptr;
 }
 
 TEST_F(CaptureTest, StopOnPenKeepsTheFramesBeforeThePressAndRewritesRecordOut) {

@@ -185,6 +185,7 @@ struct VtrHookTable {
     int (*screenCentre)();             // half the screen's width
     void (*waitPenUp)();               // PointerWaitOff
     void (*pointerStream)();           // the tablet to streaming, then switch-stream reading
+    void (*pointerSuppressed)();       // the tablet to suppressed reading for an edit
     void (*idle)();                    // the page's idle routine; null when none is installed
     void (*liveVideoBoth)();           // one frame of live video into both buffers
     int (*eventsPending)();            // window-system events waiting

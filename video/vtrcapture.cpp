@@ -247,6 +247,9 @@ void VtrEditCheckStatus(int kind) {
     }
     if (kind >= VTR_EDIT_PRINT && kind <= VTR_EDIT_BOARD2_PRINT && (VtrStatus & VTR_REC_INHIBIT))
         Error(219);
+    // The pen is read only for its presses during the edit: the tablet's suppressed mode keeps
+    // its stream of moves from loading the machine while frames are due.
+    if (VtrHooks.pointerSuppressed) VtrHooks.pointerSuppressed();
 }
 
 bool VtrNotInSync(int n) {
