@@ -10,6 +10,8 @@
 #include "sim/tapecode.h"
 #include "testsupport/soak/drawnlist.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 
@@ -176,6 +178,58 @@ protected:
             wanted.push_back(250 + k);
         EXPECT_EQ(codes, wanted) << "the clip's frames name these tape frames";
         EXPECT_EQ(Log().find("Dropped"), std::string::npos) << Log();
+        ExpectFramesAreTheTapesAsFfmpegDecodesThem(clip->frameNumbers, 250);
+    }
+    // Every framestore frame listed equals the tape's frame (from first on) as ffmpeg decodes
+    // the deck's UYVY (BT.601, limited range, to RGB) within 2 levels: the tape frames are made
+    // by the deck's own generator, the framestore's read with fsvol beside the program. ffmpeg
+    // converts exactly, each pixel pair with its own chroma: its default fast converter rounds
+    // saturated colours up to 3 levels off.
+    void ExpectFramesAreTheTapesAsFfmpegDecodesThem(const std::vector<int>& frames, int first) {
+        const int width = sim::TapeFrameWidth, height = sim::TapeFrameHeight(true);
+        const size_t uyvyBytes = size_t(width) * height * 2, rgbBytes = size_t(width) * height * 3;
+        std::string tape(uyvyBytes * frames.size(), '\0');
+        for (size_t k = 0; k < frames.size(); ++k)
+            sim::TapeGenerate(first + int(k), width, height,
+                              reinterpret_cast<unsigned char*>(&tape[k * uyvyBytes]));
+        const std::filesystem::path in = home / "tape.uyvy", out = home / "tape.rgb";
+        testsupport::WriteFile(in, tape);
+        int status = 0;
+        const std::string said =
+            Shell("ffmpeg -v error -y -f rawvideo -pix_fmt uyvy422 -s " + std::to_string(width) +
+                      "x" + std::to_string(height) + " -i " + in.string() +
+                      " -sws_flags neighbor+accurate_rnd+bitexact+full_chroma_int"
+                      " -f rawvideo -pix_fmt rgb24 " +
+                      out.string() + " 2>&1",
+                  &status);
+        ASSERT_EQ(status, 0) << said;
+        const std::string decoded = testsupport::ReadFile(out);
+        ASSERT_EQ(decoded.size(), rgbBytes * frames.size());
+        for (size_t k = 0; k < frames.size(); ++k) {
+            const std::string file = (home / "compared.raw").string();
+            std::string fsvol = "cd " + home.path().string() + " && env";
+            for (const std::string& e : env)
+                fsvol += " '" + e + "'";
+            const std::string read =
+                Shell(fsvol + " " + (testsupport::BinDir() / "fsvol").string() + " read " +
+                          (home / "framestore.vol").string() + " 0 " + std::to_string(frames[k]) +
+                          " " + file + " 2>&1",
+                      &status);
+            ASSERT_EQ(status, 0) << read;
+            const std::string got = testsupport::ReadFile(file);
+            ASSERT_GE(got.size(), rgbBytes) << "frame " << frames[k];
+            // The framestore keeps a frame bottom line first, as GL reads it.
+            int worst = 0;
+            for (int y = 0; y < height; ++y) {
+                const auto* a = reinterpret_cast<const uint8_t*>(got.data()) +
+                                size_t(height - 1 - y) * width * 3;
+                const auto* b = reinterpret_cast<const uint8_t*>(decoded.data()) + k * rgbBytes +
+                                size_t(y) * width * 3;
+                for (int i = 0; i < width * 3; ++i)
+                    worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+            }
+            EXPECT_LE(worst, 2) << "clip frame " << k << " against the tape's frame " << first + k;
+        }
     }
     // The live picture shows the tape's frame count: its pixel code read back from the window.
     int lastCode = -1; // the code the live picture showed at the last look

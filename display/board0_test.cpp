@@ -35,27 +35,49 @@ std::vector<unsigned char> Halves() {
     return uyvy;
 }
 
-TEST(Board0, TheInputCableReachesTheScreenAndTheFrontBufferTheOutput) {
+// A double-buffered GL window of W x H on the test display, current, with a private run
+// directory for the cables.
+class Board0 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        run = (dir / "run").string();
+        ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
+        setenv("ZINTH_RUN_DIR", run.c_str(), 1);
+        dpy = testsupport::OpenTestDisplay();
+        ASSERT_NE(dpy, nullptr);
+        int attrs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, None};
+        vi = glXChooseVisual(dpy, DefaultScreen(dpy), attrs);
+        ASSERT_NE(vi, nullptr);
+        Window root = RootWindow(dpy, vi->screen);
+        XSetWindowAttributes swa{};
+        swa.colormap = XCreateColormap(dpy, root, vi->visual, AllocNone);
+        win = XCreateWindow(dpy, root, 0, 0, W, H, 0, vi->depth, InputOutput, vi->visual,
+                            CWColormap, &swa);
+        XMapWindow(dpy, win);
+        XSync(dpy, False);
+        ctx = glXCreateContext(dpy, vi, nullptr, True);
+        ASSERT_TRUE(glXMakeCurrent(dpy, win, ctx));
+        glViewport(0, 0, W, H);
+    }
+    void TearDown() override {
+        if (dpy) {
+            glXMakeCurrent(dpy, None, nullptr);
+            if (ctx) glXDestroyContext(dpy, ctx);
+            if (win) XDestroyWindow(dpy, win);
+            if (vi) XFree(vi);
+            XCloseDisplay(dpy);
+        }
+        unsetenv("ZINTH_RUN_DIR");
+    }
     testsupport::TempDir dir;
-    const std::string run = (dir / "run").string();
-    ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
-    setenv("ZINTH_RUN_DIR", run.c_str(), 1);
+    std::string run;
+    Display* dpy = nullptr;
+    XVisualInfo* vi = nullptr;
+    Window win = 0;
+    GLXContext ctx = nullptr;
+};
 
-    Display* dpy = testsupport::OpenTestDisplay();
-    ASSERT_NE(dpy, nullptr);
-    int attrs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, None};
-    XVisualInfo* vi = glXChooseVisual(dpy, DefaultScreen(dpy), attrs);
-    ASSERT_NE(vi, nullptr);
-    Window root = RootWindow(dpy, vi->screen);
-    XSetWindowAttributes swa{};
-    swa.colormap = XCreateColormap(dpy, root, vi->visual, AllocNone);
-    Window win = XCreateWindow(dpy, root, 0, 0, W, H, 0, vi->depth, InputOutput, vi->visual,
-                               CWColormap, &swa);
-    XMapWindow(dpy, win);
-    XSync(dpy, False);
-    GLXContext ctx = glXCreateContext(dpy, vi, nullptr, True);
-    ASSERT_TRUE(glXMakeCurrent(dpy, win, ctx));
-    glViewport(0, 0, W, H);
+TEST_F(Board0, TheInputCableReachesTheScreenAndTheFrontBufferTheOutput) {
     glClearColor(0, 1, 0, 1);
     glDrawBuffer(GL_FRONT_AND_BACK);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -100,37 +122,12 @@ TEST(Board0, TheInputCableReachesTheScreenAndTheFrontBufferTheOutput) {
     EXPECT_GT(rgb[((H - 2) * W + 5) * 3 + 2], 200);
 
     clock.SetStepped(false);
-    glXMakeCurrent(dpy, None, nullptr);
-    glXDestroyContext(dpy, ctx);
-    XDestroyWindow(dpy, win);
-    XFree(vi);
-    XCloseDisplay(dpy);
-    unsetenv("ZINTH_RUN_DIR");
 }
 
 // A frame drawn into the back buffer and swapped, as a print draws each frame, goes out as the
 // window shows it after the swap, even while the front buffer as GL reads it back still holds
 // an older picture drawn into both buffers.
-TEST(Board0, AFrameDrawnIntoTheBackBufferGoesOutAsTheSwapShowsIt) {
-    testsupport::TempDir dir;
-    const std::string run = (dir / "run").string();
-    ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
-    setenv("ZINTH_RUN_DIR", run.c_str(), 1);
-    Display* dpy = testsupport::OpenTestDisplay();
-    ASSERT_NE(dpy, nullptr);
-    int attrs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, None};
-    XVisualInfo* vi = glXChooseVisual(dpy, DefaultScreen(dpy), attrs);
-    ASSERT_NE(vi, nullptr);
-    Window root = RootWindow(dpy, vi->screen);
-    XSetWindowAttributes swa{};
-    swa.colormap = XCreateColormap(dpy, root, vi->visual, AllocNone);
-    Window win = XCreateWindow(dpy, root, 0, 0, W, H, 0, vi->depth, InputOutput, vi->visual,
-                               CWColormap, &swa);
-    XMapWindow(dpy, win);
-    XSync(dpy, False);
-    GLXContext ctx = glXCreateContext(dpy, vi, nullptr, True);
-    ASSERT_TRUE(glXMakeCurrent(dpy, win, ctx));
-    glViewport(0, 0, W, H);
+TEST_F(Board0, AFrameDrawnIntoTheBackBufferGoesOutAsTheSwapShowsIt) {
     x11shim::Board0SetArea(0, 0, W - 1, H - 1, W, H);
     platform::VideoCable out;
     std::string why;
@@ -157,13 +154,6 @@ TEST(Board0, AFrameDrawnIntoTheBackBufferGoesOutAsTheSwapShowsIt) {
         EXPECT_NEAR(p[2], 255 * f.b, 8) << count;
         ++count;
     }
-
-    glXMakeCurrent(dpy, None, nullptr);
-    glXDestroyContext(dpy, ctx);
-    XDestroyWindow(dpy, win);
-    XFree(vi);
-    XCloseDisplay(dpy);
-    unsetenv("ZINTH_RUN_DIR");
 }
 
 } // namespace
