@@ -261,9 +261,12 @@ void InstallVtrCaptureHooks() {
         glDrawPixels(width, height, FramesDepthToOglFormat(depth), FramesDepthToOglType(depth), p);
     };
     VtrFrameHooks.swap = [] {
+        // The frame the swap shows goes out to whatever is cabled, stamped with the retrace it
+        // is shown at; it is taken from the back buffer before the swap, as the front buffer
+        // read back after it may not be what the window shows.
         const unsigned count = VideoFrameCountGet(1);
+        x11shim::Board0SendBack(count);
         swapbuffers();
-        x11shim::Board0SendFront(count); // the frame shown goes out to whatever is cabled
     };
     VtrFrameHooks.clearArea = [] {
         glDrawBuffer(GL_FRONT_AND_BACK);
@@ -833,6 +836,7 @@ void ModulesRegister() {
     VtrHooks.update = [](const void* value) { MenuUpdate(value, 1); };
     VtrHooks.waitPenUp = [] { PointerWaitOff(); };
     InstallVtrCaptureHooks();
+    VtrHooks.pointerSuppressed = PointerSuppressed;
     VtrHooks.pointerStream = [] {
         PointerStream();
         PointerSwitchStream();

@@ -10,6 +10,8 @@
 #include "sim/tapecode.h"
 #include "testsupport/soak/drawnlist.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 
@@ -42,6 +44,22 @@ protected:
                                      std::string("--clock"), (run / "frameclock").string(),
                                      std::string("--video-out"), (run / "board0.in").string()})
             options.push_back(o);
+        if (!proxies) {
+            // A partition without proxies: a print then draws each whole frame.
+            const std::string fsvol = "ZINTH_RUN_DIR=" + run.string() + " " +
+                                      (testsupport::BinDir() / "fsvol").string() + " ";
+            const std::string volume = (home / "framestore.vol").string();
+            int status = 0;
+            const std::string made = Shell(fsvol + "init " + volume + " 600", &status);
+            ASSERT_EQ(status, 0) << made;
+            const long blocks = std::atol(made.substr(made.find("initialised: ") + 13).c_str());
+            const std::string part =
+                Shell(fsvol + "mkpart " + volume + " 0 Main " +
+                          (home / "clips/framestore.vol/Main").string() + " 720 576 --blocks " +
+                          std::to_string(blocks) + " --proxy-ratio 1",
+                      &status);
+            ASSERT_EQ(status, 0) << part;
+        }
         deck.emplace(options);
         ASSERT_TRUE(deck->ready());
         env.push_back("ZINTH_FRAME_CLOCK=" + (run / "frameclock").string());
@@ -73,8 +91,12 @@ protected:
     // labels, when given, receives the list's entries as it showed them.
     void Pick(const std::string& function, const std::string& label,
               std::vector<std::string>* labels = nullptr) {
-        const soak::DrawnList list = Listed();
-        const soak::DrawnItem* item = list.Find(function);
+        soak::DrawnList list;
+        const soak::DrawnItem* item = nullptr;
+        WaitUntil([&] {
+            list = Listed();
+            return (item = list.Find(function)) != nullptr;
+        });
         ASSERT_TRUE(item) << function << " is not on the page";
         ASSERT_TRUE(Drawn(item->x, item->y, item->width, item->height)) << function;
         auto move = [&](int x, int y, const std::string& button) {
@@ -106,12 +128,13 @@ protected:
     }
     // Captures frames 250 to 274 of the deck's tape (00:00:10:00 on) through board 0's live
     // picture into a new clip at the end of the reel, and checks that the clip's frames are the
-    // tape's, each once and in order, and that no frame came late.
+    // tape's, each once and in order, and that no frame came late. The delays are those the
+    // deck's timing calls for (as scripts/run works them out): record -4, play -1.
     void CaptureTheTapesTenthSecond() {
         constexpr int kFrames = 25;
         OpenVtrPage({"--start", "0", "--length", "3000", "--at", "250", "--video-in",
                      (home / "run/board0.out").string()},
-                    ", 0, -1, 25, 0");
+                    ", -4, -1, 25, 0");
         if (HasFatalFailure()) return;
         EXPECT_TRUE(ShowsTapeFrame(250));
 
@@ -155,6 +178,58 @@ protected:
             wanted.push_back(250 + k);
         EXPECT_EQ(codes, wanted) << "the clip's frames name these tape frames";
         EXPECT_EQ(Log().find("Dropped"), std::string::npos) << Log();
+        ExpectFramesAreTheTapesAsFfmpegDecodesThem(clip->frameNumbers, 250);
+    }
+    // Every framestore frame listed equals the tape's frame (from first on) as ffmpeg decodes
+    // the deck's UYVY (BT.601, limited range, to RGB) within 2 levels: the tape frames are made
+    // by the deck's own generator, the framestore's read with fsvol beside the program. ffmpeg
+    // converts exactly, each pixel pair with its own chroma: its default fast converter rounds
+    // saturated colours up to 3 levels off.
+    void ExpectFramesAreTheTapesAsFfmpegDecodesThem(const std::vector<int>& frames, int first) {
+        const int width = sim::TapeFrameWidth, height = sim::TapeFrameHeight(true);
+        const size_t uyvyBytes = size_t(width) * height * 2, rgbBytes = size_t(width) * height * 3;
+        std::string tape(uyvyBytes * frames.size(), '\0');
+        for (size_t k = 0; k < frames.size(); ++k)
+            sim::TapeGenerate(first + int(k), width, height,
+                              reinterpret_cast<unsigned char*>(&tape[k * uyvyBytes]));
+        const std::filesystem::path in = home / "tape.uyvy", out = home / "tape.rgb";
+        testsupport::WriteFile(in, tape);
+        int status = 0;
+        const std::string said =
+            Shell("ffmpeg -v error -y -f rawvideo -pix_fmt uyvy422 -s " + std::to_string(width) +
+                      "x" + std::to_string(height) + " -i " + in.string() +
+                      " -sws_flags neighbor+accurate_rnd+bitexact+full_chroma_int"
+                      " -f rawvideo -pix_fmt rgb24 " +
+                      out.string() + " 2>&1",
+                  &status);
+        ASSERT_EQ(status, 0) << said;
+        const std::string decoded = testsupport::ReadFile(out);
+        ASSERT_EQ(decoded.size(), rgbBytes * frames.size());
+        for (size_t k = 0; k < frames.size(); ++k) {
+            const std::string file = (home / "compared.raw").string();
+            std::string fsvol = "cd " + home.path().string() + " && env";
+            for (const std::string& e : env)
+                fsvol += " '" + e + "'";
+            const std::string read =
+                Shell(fsvol + " " + (testsupport::BinDir() / "fsvol").string() + " read " +
+                          (home / "framestore.vol").string() + " 0 " + std::to_string(frames[k]) +
+                          " " + file + " 2>&1",
+                      &status);
+            ASSERT_EQ(status, 0) << read;
+            const std::string got = testsupport::ReadFile(file);
+            ASSERT_GE(got.size(), rgbBytes) << "frame " << frames[k];
+            // The framestore keeps a frame bottom line first, as GL reads it.
+            int worst = 0;
+            for (int y = 0; y < height; ++y) {
+                const auto* a = reinterpret_cast<const uint8_t*>(got.data()) +
+                                size_t(height - 1 - y) * width * 3;
+                const auto* b = reinterpret_cast<const uint8_t*>(decoded.data()) + k * rgbBytes +
+                                size_t(y) * width * 3;
+                for (int i = 0; i < width * 3; ++i)
+                    worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+            }
+            EXPECT_LE(worst, 2) << "clip frame " << k << " against the tape's frame " << first + k;
+        }
     }
     // The live picture shows the tape's frame count: its pixel code read back from the window.
     int lastCode = -1; // the code the live picture showed at the last look
@@ -214,6 +289,7 @@ protected:
     }
     std::optional<simtest::Deck> deck;
     std::optional<ZinthProcess> program;
+    bool proxies = true; // the framestore made at the first start has proxies
 
     // The mean of a screen rectangle (program coordinates), to tell a lit item from an unlit one.
     double Mean(const Shot& shot, int x, int y, int width, int height) {
@@ -335,23 +411,26 @@ TEST_F(VtrOnScreen, TheChoiceListsShowTheModesAndSetTheTimecodeAndTheProtocol) {
 }
 
 // The stop modes: one not offered is refused when the capture starts, and the fixed-length one
-// keeps record-out at record-in plus the frame count. Not run by default yet: a pick whose pen
-// comes up over another item of the page now and then leaves the page deaf to the next presses
-// for many seconds, which is being looked into.
-TEST_F(VtrOnScreen, DISABLED_TheStopModesAreRefusedOrKeepTheLength) {
+// keeps record-out at record-in plus the frame count. The items are looked up in a list kept
+// while they are used: an item found in a list read for the one look points into nothing.
+TEST_F(VtrOnScreen, TheStopModesAreRefusedOrKeepTheLength) {
     OpenVtrPage();
     if (HasFatalFailure()) return;
     // Stop mode 2 is not offered: the capture refuses it before the deck moves.
     Pick("VtrRecStopOn", "Rec stop : Not offered");
-    const soak::DrawnItem* capture = Listed().Find("VtrInputEdit");
+    const soak::DrawnList list = Listed();
+    const soak::DrawnItem* capture = list.Find("VtrInputEdit");
     ASSERT_TRUE(capture);
     ASSERT_TRUE(Drawn(capture->x, capture->y, capture->width, capture->height));
     PressLogged(capture->x + 40, capture->y + 20, "[Capture]");
     EXPECT_TRUE(MessageShown("VTR : This start and stop mode combination is not offered"));
+    EXPECT_EQ(deck->received().find(simtest::Wire("20 01 21")), std::string::npos)
+        << "the deck was played for a refused capture";
 
     // Fixed length: record-out follows record-in plus the frame count (the frames typed in).
     Pick("VtrRecStopOn", "Rec stop : Frames");
-    const soak::DrawnItem* frames = Listed().Find("VtrRecStopAfterFrames");
+    const soak::DrawnList now = Listed();
+    const soak::DrawnItem* frames = now.Find("VtrRecStopAfterFrames");
     ASSERT_TRUE(frames);
     ASSERT_TRUE(Drawn(frames->x, frames->y, frames->width, frames->height));
     TypeValue(frames->x + 100, frames->y + 20, "[Rec frames", "100");
@@ -366,10 +445,10 @@ TEST_F(VtrOnScreen, ACaptureFromTapeHoldsEachFrameOnceInOrder) {
 }
 
 // The captured clip printed back onto the tape: the tape then shows the clip from the play-in
-// point while the frames around it are untouched. Not run by default yet: the frames the print
-// sends through board 0 reach the deck black, and the edit lays down fewer frames than the
-// range. Run it with --gtest_also_run_disabled_tests while that is looked into.
-TEST_F(VtrOnScreen, DISABLED_APrintPutsTheCapturedClipBackOnTheTape) {
+// point while the frames around it are untouched. The partition has no proxies, so the print
+// draws whole frames, whose codes the tape then holds.
+TEST_F(VtrOnScreen, APrintPutsTheCapturedClipBackOnTheTape) {
+    proxies = false;
     CaptureTheTapesTenthSecond();
     if (HasFatalFailure()) return;
 
@@ -388,11 +467,10 @@ TEST_F(VtrOnScreen, DISABLED_APrintPutsTheCapturedClipBackOnTheTape) {
     Settle();
     // The page is whole again after the print's swaps.
     EXPECT_TRUE(Drawn(1110, 520, 160, 40)) << "the Capture button is not drawn after the print";
-    // The tape, through board 0's live picture: the clip's frames from the play-in point on,
-    // the frames just before and after it as they were.
-    for (const auto& [at, code] : std::vector<std::pair<int, int>>{
-             {499, 499}, {500, 250}, {512, 262}, {524, 274}, {525, 525}})
-        CueDeck(at, code);
+    // The tape, through board 0's live picture: every frame of the clip from the play-in point
+    // on, each once and in order, the two frames on either side as they were.
+    for (int at = 498; at < 527; ++at)
+        CueDeck(at, at >= 500 && at < 525 ? at - 250 : at);
 }
 
 } // namespace

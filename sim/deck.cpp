@@ -49,9 +49,8 @@ int DeckMachine::Count(const uint8_t* b) const {
     return TCIntsToFrames(h, m, s, f, pal_ ? FCM_25 : FCM_30_DROP);
 }
 
-bool DeckMachine::Recording() const {
+bool DeckMachine::RecordingAt(int at) const {
     if (!cassette_ || !(edit_ || autoEditing_) || mode_ != PLAYING || inhibit_) return false;
-    const int at = Position();
     return (in_ < 0 || at >= in_) && (out_ < 0 || at < out_);
 }
 

@@ -63,7 +63,11 @@ public:
     int Length() const { return length_; }
     // True while the head records its input: edit on and playing, inside the in and out points
     // that are set.
-    bool Recording() const;
+    bool Recording() const { return RecordingAt(Position()); }
+    // Whether the tape frame count is recorded now: edit on and playing, count inside the in
+    // and out points (the out point's frame is not). A frame recorded a tick late is judged at
+    // its own count, so that neither the frame before the in point nor the last one is wrong.
+    bool RecordingAt(int count) const;
     bool Pal() const { return pal_; }
 
 private:

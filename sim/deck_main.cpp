@@ -299,7 +299,7 @@ int main(int argc, char** argv) {
                 if (c <= last) continue;
                 last = c;
                 int at, recordAt;
-                bool ee, recording, cassette;
+                bool ee, recording, recordingLate, cassette;
                 // In real time the head is placed at the tick itself, not at the moment this
                 // thread wakes for it, so a loaded machine sends the same frames; the input is
                 // recorded a tick late, from the frame stamped at the tick before, which has
@@ -312,11 +312,12 @@ int main(int argc, char** argv) {
                     at = tick >= 0 ? deck.PositionAt(tick + nudge) : deck.Position();
                     recordAt = before >= 0 ? deck.PositionAt(before + nudge) : at;
                     ee = deck.Ee();
-                    recording = deck.Recording();
+                    recording = deck.RecordingAt(at);
+                    recordingLate = deck.RecordingAt(recordAt);
                     cassette = deck.CassetteIn();
                 }
                 uint64_t stamp = 0;
-                if (recording && input.IsOpen() && tick >= 0 && c > 0 &&
+                if (recordingLate && input.IsOpen() && tick >= 0 && c > 0 &&
                     input.ReceiveAtOrBefore(c - 1, in.data(), &stamp))
                     tape.Put(recordAt - o.start, in.data());
                 const bool fed = input.IsOpen() && input.ReceiveAtOrBefore(c, in.data(), &stamp);

@@ -7,12 +7,15 @@
 #include "base/log.h"
 #include "base/settings.h"
 #include "base/videostandard.h"
+#include "frames/frameio.h"
 #include "framestore/framerefs.h"
+#include "framestore/partitionmanager.h"
 #include "framestore/storage.h"
 #include "reels/clipstoretest.h"
 #include "reels/roles.h"
 #include "sim/decktest.h"
 #include "tasks/mptest.h"
+#include "testsupport/testsupport.h"
 #include "video/videosettings.h"
 #include "video/vtr.h"
 #include "video/vtrcapture.h"
@@ -22,14 +25,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -221,7 +227,15 @@ protected:
 
 TEST_F(CaptureTest, ProgrammaticCaptureHoldsEveryTapeFrameOnceInOrder) {
     const int freeBefore = getNbFreeFrames();
+    // The pen is suppressed for the capture and streams again after it, in that order.
+    static std::string pen;
+    pen.clear();
+    VtrHooks.pointerSuppressed = [] { pen += "suppressed "; };
+    VtrHooks.pointerStream = [] { pen += "stream "; };
     ClipRecord* c = VtrCapture(0, 0, 10, 0, 40, 1);
+    VtrHooks.pointerSuppressed = nullptr;
+    VtrHooks.pointerStream = nullptr;
+    EXPECT_EQ(pen, "suppressed stream ");
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(VtrCaptureStatus, VTR_CAPTURE_DONE);
     ASSERT_EQ(c->Frames, 40);
@@ -331,6 +345,39 @@ TEST_F(CaptureTest, AnErrorMidCaptureKeepsExactlyTheFramesWritten) {
     ExpectCleanEnd();
 }
 
+// A full disk under the volume in the middle of a capture (a file-size limit where the clip's
+// eleventh frame goes): the input task's write fails and the task ends; the capture sees it gone
+// rather than waiting for a ring slot, ends with the framestore's error and keeps exactly the
+// ten frames written.
+TEST_F(CaptureTest, AFullDiskEndsTheCaptureKeepingTheFramesWritten) {
+    VtrHooks.editError = [](int) { VtrError(); };
+    // The framestore hands out the frames after the last one it gave: the capture's follow a
+    // probe's.
+    const int probe = allocFreeFrame();
+    decFrameRef(probe);
+    const int freeFrames = getNbFreeFrames();
+    const libio::KQPartitionTable* pt = getCurrentPartitionManager()->getPartitionTable();
+    const off_t eleventh = off_t(pt->framestart + uint64_t(probe + 11) * pt->frameblocksize) * 4096;
+    const int proxies = ProxyType;
+    ProxyType = libio::FS_PROXY_NONE; // the proxies' slots lie past every frame's
+    int raised = -1;
+    {
+        testsupport::FileSizeLimit full{rlim_t(eleventh)};
+        raised = Number([] { InputCLip(0, 0, 10, 0, 40, 1, 0); });
+    }
+    ProxyType = proxies;
+    if (raised >= 0) VtrError();
+    EXPECT_GT(raised, 0) << "the full disk raised nothing";
+    ASSERT_EQ(Clip[0].size(), 1u);
+    const ClipRecord* c = Clip[0][0];
+    ASSERT_EQ(c->table[0].No, probe + 1) << "the capture's frames are not the ones foreseen";
+    EXPECT_EQ(c->Frames, 10);
+    ExpectTapeFrames(c, c->Frames);
+    EXPECT_EQ(getNbFreeFrames(), freeFrames - c->Frames);
+    ExpectCleanEnd();
+    VtrHooks.editError = nullptr;
+}
+
 TEST_F(CaptureTest, StopOnPenKeepsTheFramesBeforeThePressAndRewritesRecordOut) {
     VtrRecStartOn = 0;
     VtrRecStopOn = 1;
@@ -362,6 +409,114 @@ TEST_F(CaptureTest, ModeCombinationsNotOfferedAreRefused) {
     VtrRecStopOn = 3;
     EXPECT_EQ(Clip[0].size(), 0u);
 }
+
+// The deck's faults in the middle of a capture, each made through its control socket at a
+// moment of the capture: in the sync wait (the deck rolling towards the in point) or once some
+// frames are in. Each ends in its numbered error through the recovery the error handler runs;
+// the interactive capture keeps exactly the frames written, the programmatic one nothing, and
+// once the deck answers again it is paused and out of edit.
+struct DeckFaultCase {
+    const char* name;
+    const char* request;     // to the deck's control socket
+    int atFrame;             // -1: in the sync wait
+    std::vector<int> errors; // -1: ridden out, the capture whole
+};
+
+class CaptureFaultTest : public CaptureTest, public ::testing::WithParamInterface<DeckFaultCase> {
+protected:
+    static inline const char* FaultRequest = nullptr;
+    static inline int FaultAt = -1;
+    static inline bool FaultSent = false;
+    void Arm() {
+        FaultRequest = GetParam().request;
+        FaultAt = GetParam().atFrame;
+        FaultSent = false;
+        VtrHooks.penDown = [] {
+            const bool syncing = FaultAt < 0 && !VtrEditActive && (VtrStatus & VTR_PLAY);
+            const bool capturing = FaultAt >= 0 && VtrEditActive && VtrCaptureCount >= FaultAt;
+            if (!FaultSent && (syncing || capturing)) {
+                FaultSent = true;
+                TheDeck->Control(FaultRequest);
+            }
+            return 0;
+        };
+    }
+    // As the main loop's recovery does after a raise: the capture cut short is wound up.
+    int Raised(const std::function<void()>& f) {
+        const int n = Number(f);
+        if (n >= 0) VtrError();
+        return n;
+    }
+    // Once the deck answers again (its faults spent, a dropped line back), the next status
+    // read finds it out of edit and paused.
+    void ExpectDeckPausedOutOfEdit() {
+        bool answered = false;
+        for (int i = 0; i < 50 && !answered; ++i)
+            answered = Number([] { VtrStatusRequest(); }) < 0 && !(VtrStatus & VTR_LOCAL);
+        EXPECT_TRUE(answered) << "the deck does not answer again";
+        std::string position;
+        double speed = 1;
+        for (int i = 0; i < 100 && speed != 0; ++i) {
+            if (i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            position = deck->Control("position");
+            std::istringstream in(position);
+            std::string ok;
+            int count = 0, field = 0;
+            in >> ok >> count >> field >> speed;
+        }
+        EXPECT_EQ(speed, 0) << "the deck still moves: " << position;
+        EXPECT_EQ(Number([] { VtrStatusRequest(); }), -1);
+        EXPECT_FALSE(VtrStatus & VTR_EDIT);
+        EXPECT_EQ(VtrStandDownOwed, 0);
+    }
+};
+
+TEST_P(CaptureFaultTest, EndsInItsErrorKeepingOnlyWhatWasWritten) {
+    const DeckFaultCase& t = GetParam();
+    VtrHooks.editError = [](int) { VtrError(); };
+    const int freeFrames = getNbFreeFrames();
+    Arm();
+    const int interactive = Raised([] { InputCLip(0, 0, 10, 0, 30, 1, 0); });
+    EXPECT_NE(std::find(t.errors.begin(), t.errors.end(), interactive), t.errors.end())
+        << t.name << " raised " << interactive << ": " << ErrorLastText();
+    EXPECT_TRUE(FaultSent);
+    ExpectCleanEnd();
+    size_t clips = Clip[0].size();
+    ASSERT_LE(clips, 1u);
+    int kept = clips ? Clip[0][0]->Frames : 0;
+    if (clips) ExpectTapeFrames(Clip[0][0], kept);
+    EXPECT_EQ(getNbFreeFrames(), freeFrames - kept) << "the released frames are free again";
+    ExpectDeckPausedOutOfEdit();
+
+    // The programmatic capture cut short leaves no clip behind; one that rode the fault out
+    // holds every frame.
+    RoleSet(ROLE_DESTINATION, 0, -1, 0);
+    Arm();
+    ClipRecord* whole = nullptr;
+    const int quiet = Raised([&] { whole = VtrCapture(0, 0, 10, 0, 30, 1); });
+    EXPECT_NE(std::find(t.errors.begin(), t.errors.end(), quiet), t.errors.end())
+        << t.name << " raised " << quiet << ": " << ErrorLastText();
+    ExpectCleanEnd();
+    if (quiet < 0) {
+        ASSERT_NE(whole, nullptr);
+        ExpectTapeFrames(whole, 30);
+        kept += 30;
+        ++clips;
+    }
+    EXPECT_EQ(Clip[0].size(), clips);
+    EXPECT_EQ(getNbFreeFrames(), freeFrames - kept);
+    ExpectDeckPausedOutOfEdit();
+    VtrHooks.editError = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CaptureFaultTest,
+    ::testing::Values(DeckFaultCase{"silent", "silence 4", 20, {200}},
+                      DeckFaultCase{"nak", "nak 12", 20, {201}},
+                      DeckFaultCase{"dropped", "drop 4000", -1, {-1, 198, 199, 200}},
+                      DeckFaultCase{"short", "short 4", -1, {200}},
+                      DeckFaultCase{"malformed", "malformed 4", -1, {204}}),
+    [](const ::testing::TestParamInfo<DeckFaultCase>& info) { return info.param.name; });
 
 } // namespace
 

@@ -384,6 +384,8 @@ void VtrSelect() {
     if (VtrSelection == VtrCurrent) return;
     VtrLocationProcess(2);
     VtrCloseCurrent();
+    // What a recovery owed the deck left behind is not paid to another.
+    VtrStandDownOwed = 0;
     VtrCurrent = VtrSelection;
     VtrOpenCurrent();
     VtrLocationProcess(0);

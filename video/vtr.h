@@ -165,6 +165,10 @@ void VtrSrcNodeSelect(int a, int b, int c);
 void VtrStatusRequest();
 void VtrQuickLocationRequest();
 void VtrLocationRequest(int withStatus);
+// Set when the recovery from a capture or print could not take the deck out of edit and pause it
+// (the deck silent, refusing or gone): the next status or location read that finds the deck
+// answering, not local, does it then, so that a deck that comes back is never left recording.
+extern int VtrStandDownOwed;
 void VtrLocationProcess(int mode);                   // 0 start or resume, 1 pause, 2 stop
 int VtrCueTo(int h, int m, int s, int f, int field); // 1 when a pen press ended it
 void VtrNextFrame(int n);
@@ -181,6 +185,7 @@ struct VtrHookTable {
     int (*screenCentre)();             // half the screen's width
     void (*waitPenUp)();               // PointerWaitOff
     void (*pointerStream)();           // the tablet to streaming, then switch-stream reading
+    void (*pointerSuppressed)();       // the tablet to suppressed reading for an edit
     void (*idle)();                    // the page's idle routine; null when none is installed
     void (*liveVideoBoth)();           // one frame of live video into both buffers
     int (*eventsPending)();            // window-system events waiting

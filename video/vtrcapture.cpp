@@ -101,12 +101,28 @@ void RestoreFlushInterval() {
 // A deck command during recovery: a deck that fails again must not start a second recovery
 // inside the first; the failure is noted and the recovery goes on.
 template <class Op>
-void Quietly(Op op) {
+bool Quietly(Op op) {
     try {
         op();
+        return true;
     } catch (const ErrorJump& e) {
         Log("VTR        : deck command failed during recovery (error %d)\n", e.number);
+        return false;
     }
+}
+
+// The deck taken out of edit and paused at the end of a recovery; what the deck did not take is
+// owed until it answers again.
+void StandDown(bool editing) {
+    bool done = true;
+    if (editing) {
+        done = Quietly([] { VtrAuto(0); }) && done;
+        done = Quietly([] { VtrEditOff(); }) && done;
+        done = Quietly([] { VtrStop(); }) && done;
+    }
+    done = Quietly([] { VtrPause(); }) && done;
+    // A local deck refuses transport without a raise: it is paused once it answers again.
+    if (!done || (VtrStatus & VTR_LOCAL)) VtrStandDownOwed = 1;
 }
 
 // Frames of the destination clip from index keep on lose their references.
@@ -128,6 +144,9 @@ void DeleteClip(ClipRecord* clip) {
 // The clip the capture fills, kept apart from the destination role, which a redraw or a pick
 // can move.
 ClipRecord* CaptureClip = nullptr;
+// The capture in progress is a caller's (EDL capture, tape archives): an error that ends it
+// leaves no clip, as the caller cannot tell a partial clip from a whole one.
+bool CaptureForCaller = false;
 
 // The quiet abandon: the clip goes, nothing is raised.
 void CaptureAbandon(int status) {
@@ -139,6 +158,7 @@ void CaptureAbandon(int status) {
     VtrWaitInputTask();
     DeleteClip(CaptureClip);
     CaptureClip = nullptr;
+    CaptureForCaller = false;
     Quietly([] { VtrLocationProcess(0); });
     VtrCaptureStatus = status;
 }
@@ -227,6 +247,9 @@ void VtrEditCheckStatus(int kind) {
     }
     if (kind >= VTR_EDIT_PRINT && kind <= VTR_EDIT_BOARD2_PRINT && (VtrStatus & VTR_REC_INHIBIT))
         Error(219);
+    // The pen is read only for its presses during the edit: the tablet's suppressed mode keeps
+    // its stream of moves from loading the machine while frames are due.
+    if (VtrHooks.pointerSuppressed) VtrHooks.pointerSuppressed();
 }
 
 bool VtrNotInSync(int n) {
@@ -299,7 +322,7 @@ void VtrError() {
     case VTR_EDIT_PEN_COUNT: {
         VtrEditInProgress = VTR_EDIT_NONE;
         InputClipSprocExit = 1;
-        if (kind == VTR_EDIT_CAPTURE || kind == VTR_EDIT_PEN_TO_OUT) Quietly([] { VtrPause(); });
+        if (kind == VTR_EDIT_CAPTURE || kind == VTR_EDIT_PEN_TO_OUT) StandDown(false);
         // The task drains the frames already grabbed before it sees the stop; only what it
         // wrote is kept.
         VtrWaitInputTask();
@@ -307,8 +330,10 @@ void VtrError() {
         ClipRecord* clip = CaptureClip;
         CaptureClip = nullptr;
         short reel, pos;
+        const bool forCaller = CaptureForCaller;
+        CaptureForCaller = false;
         if (clip && ReelFindClip(clip, &reel, &pos)) {
-            if (kept > 0) {
+            if (kept > 0 && !forCaller) {
                 TrimClip(clip, kept);
                 if (kind == VTR_EDIT_PEN_TO_OUT) {
                     SetTimeCode(clip, VtrRecIn.hours().value, VtrRecIn.minutes().value,
@@ -320,7 +345,7 @@ void VtrError() {
                 ClipDelete(reel, pos);
             }
         }
-        Log("VTR        : capture ended early, %d frames kept\n", kept);
+        Log("VTR        : capture ended early, %d frames kept\n", forCaller ? 0 : kept);
         Quietly([] { VtrLocationProcess(0); });
         return;
     }
@@ -344,10 +369,7 @@ void VtrError() {
     case VTR_EDIT_PRINT:
         VtrEditInProgress = VTR_EDIT_NONE;
         VtrPrintStopFeed();
-        Quietly([] { VtrAuto(0); });
-        Quietly([] { VtrEditOff(); });
-        Quietly([] { VtrStop(); });
-        Quietly([] { VtrPause(); });
+        StandDown(true);
         Quietly([] { VtrLocationProcess(0); });
         return;
     default:
@@ -429,6 +451,7 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
             ErrorUnixFatal("assertion failed: %s", "DestinationClipPtr->Frames == InputDuration");
     }
     CaptureClip = clip;
+    CaptureForCaller = quiet != 0;
     SetTimeCode(clip, h, m, s, f, VtrFCM);
     RingPrepare();
     TaskFailed = 0;
@@ -612,6 +635,7 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
     InputClipSprocExit = 1;
     VtrWaitInputTask();
     CaptureClip = nullptr;
+    CaptureForCaller = false;
     short reel, pos;
     if (ReelFindClip(clip, &reel, &pos)) ReelCenterClip(reel, pos, 0);
     if (!quiet) ClipPlayResultEnable = 1;

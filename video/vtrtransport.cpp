@@ -4,6 +4,7 @@
 #include "video/vtr.h"
 
 #include "base/error.h"
+#include "base/log.h"
 #include "base/message.h"
 #include "base/videostandard.h"
 #include "tasks/mp.h"
@@ -174,7 +175,31 @@ VTR_WRAP(VtrSetOut(int h, int m, int s, int f, int field), SetOut, SetOut(d, h, 
          false, Retries(), RAISE)
 VTR_WRAP(VtrSrcNodeSelect(int a, int b, int c), SrcNodeSelect, SrcNodeSelect(d, a, b, c), false, 1,
          RAISE)
-VTR_WRAP(VtrStatusRequest(), StatusRequest, StatusRequest(d, &VtrStatus), false, 1, RAISE)
+int VtrStandDownOwed = 0;
+
+namespace {
+
+// The stand-down the recovery owes a deck that did not answer it: edit off and paused, straight
+// through the driver (a failure leaves it owed, and raises nothing).
+void PayStandDown() {
+    VtrDriver* d = Driver();
+    if (!VtrStandDownOwed || !d || (VtrStatus & VTR_LOCAL)) return;
+    int code = 0;
+    if (d->Auto) code |= d->Auto(d, 0);
+    if (d->EditOff) code |= d->EditOff(d);
+    if (d->Pause) code |= d->Pause(d);
+    VtrStandDownOwed = code != 0;
+    if (!code) Log("VTR        : the deck answers again: out of edit and paused\n");
+}
+
+} // namespace
+
+void VtrStatusRequest() {
+    VtrDriver* d = Driver();
+    if (!d || !d->StatusRequest) return;
+    Run([&] { return d->StatusRequest(d, &VtrStatus); }, 1, RAISE);
+    PayStandDown();
+}
 VTR_WRAP(VtrQuickLocationRequest(), QuickLocationRequest,
          QuickLocationRequest(d, &VtrSeconds, &VtrFrames), false, 1, RAISE)
 
@@ -214,6 +239,7 @@ void VtrLocationRequest(int withStatus) {
                                           &VtrField, &VtrStatus, withStatus);
             },
             Retries(), RAISE);
+        if (withStatus) PayStandDown();
         return;
     }
     if (VtrHooks.ddrDevice && VtrHooks.ddrDevice() && VtrHooks.ddrLocation)

@@ -136,7 +136,10 @@ uint64_t Board0LiveRefresh() {
     return count;
 }
 
-void Board0SendFront(uint64_t count) {
+namespace {
+
+// Sends the video area of buffer (GL_FRONT or GL_BACK) on the output cable stamped with count.
+void SendArea(GLenum buffer, uint64_t count) {
     if (!Cables()) return;
     Board0& b = Board();
     const int w = std::min(b.width, b.xx - b.x + 1), h = std::min(b.height, b.yy - b.y + 1);
@@ -144,7 +147,7 @@ void Board0SendFront(uint64_t count) {
     std::fill(b.flipped.begin(), b.flipped.end(), 0);
     GLint readBuffer = GL_BACK;
     glGetIntegerv(GL_READ_BUFFER, &readBuffer);
-    glReadBuffer(GL_FRONT);
+    glReadBuffer(buffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, b.width);
     glReadPixels(b.x, b.y, w, h, GL_RGB, GL_UNSIGNED_BYTE, b.flipped.data());
@@ -153,6 +156,16 @@ void Board0SendFront(uint64_t count) {
     Flip(b.flipped.data(), b.rgb.data(), b.width, b.height);
     platform::RgbToUyvy(b.rgb.data(), b.width, b.height, b.uyvy.data());
     b.out.Send(count, b.uyvy.data());
+}
+
+} // namespace
+
+void Board0SendFront(uint64_t count) {
+    SendArea(GL_FRONT, count);
+}
+
+void Board0SendBack(uint64_t count) {
+    SendArea(GL_BACK, count);
 }
 
 } // namespace x11shim

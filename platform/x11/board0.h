@@ -23,6 +23,12 @@ uint64_t Board0LiveRefresh();
 // Sends the video area of the front buffer on the output cable stamped with count.
 void Board0SendFront(uint64_t count);
 
+// Sends the video area of the back buffer stamped with count: what the swap about to be made
+// puts on the screen. A frame drawn into the back buffer and swapped goes out this way, taken
+// before the swap: after it, a software GL's front buffer may still hold what was last drawn
+// into the front itself rather than what the window now shows.
+void Board0SendBack(uint64_t count);
+
 // The cables' paths (empty until the run directory is known), for the peers a test starts.
 std::string Board0InputPath();
 std::string Board0OutputPath();

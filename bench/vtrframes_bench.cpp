@@ -1,0 +1,149 @@
+// Board 0 frame by frame on the software GL, PAL at 8 bits: the capture's grab (the live
+// refresh drawing the input cable's frame into the live-video area, then the area read back)
+// against a plain glReadPixels of the same rectangle and pixel type; a print's frame (drawn into
+// the back buffer, sent on the output cable from it, swapped) against a plain glDrawPixels and
+// swap of the same frame. The frame clock is stepped, so no wait for a frame is timed; the goals
+// are a grab under half a frame period (20 ms) and a print's frame under one (40 ms).
+#include "platform/frameclock.h"
+#include "platform/videocable.h"
+#include "platform/x11/board0.h"
+#include "testsupport/testsupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <GL/gl.h>
+#include <GL/glx.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kScreenW = 1280, kScreenH = 1024, kW = 720, kH = 576;
+constexpr int kX = 280, kY = 380; // the live-video area of the VTR page
+
+// A mapped double-buffered window of the screen's size, the cables in a run directory of its
+// own, the deck's side of the input cable fed with a frame.
+struct Board {
+    testsupport::TempDir dir;
+    Display* dpy = nullptr;
+    Window win = 0;
+    GLXContext ctx = nullptr;
+    platform::VideoCable deck;
+    std::vector<unsigned char> uyvy = std::vector<unsigned char>(size_t(kW) * kH * 2),
+                               rgb = std::vector<unsigned char>(size_t(kW) * kH * 3),
+                               read = std::vector<unsigned char>(size_t(kW) * kH * 3);
+    bool ok = false;
+    Board() {
+        const std::string run = (dir / "run").string();
+        mkdir(run.c_str(), 0700);
+        setenv("ZINTH_RUN_DIR", run.c_str(), 1);
+        dpy = testsupport::OpenTestDisplay();
+        if (!dpy) return;
+        int attrs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, None};
+        XVisualInfo* vi = glXChooseVisual(dpy, DefaultScreen(dpy), attrs);
+        if (!vi) return;
+        XSetWindowAttributes swa{};
+        swa.colormap = XCreateColormap(dpy, RootWindow(dpy, vi->screen), vi->visual, AllocNone);
+        win = XCreateWindow(dpy, RootWindow(dpy, vi->screen), 0, 0, kScreenW, kScreenH, 0,
+                            vi->depth, InputOutput, vi->visual, CWColormap, &swa);
+        XMapWindow(dpy, win);
+        XSync(dpy, False);
+        ctx = glXCreateContext(dpy, vi, nullptr, True);
+        XFree(vi);
+        glXMakeCurrent(dpy, win, ctx);
+        glViewport(0, 0, kScreenW, kScreenH);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, kScreenW, 0, kScreenH, -1, 1);
+        platform::ProgramFrameClock().SetStepped(true);
+        x11shim::Board0SetArea(kX, kY, kX + kW - 1, kY + kH - 1, kW, kH);
+        std::string why;
+        if (!deck.Open(x11shim::Board0InputPath(), kW, kH, &why)) return;
+        for (size_t i = 0; i < rgb.size(); ++i)
+            rgb[i] = (unsigned char)(i * 7 % 251);
+        platform::RgbToUyvy(rgb.data(), kW, kH, uyvy.data());
+        ok = true;
+    }
+};
+
+Board& TheBoard() {
+    static Board b;
+    return b;
+}
+
+void ReadArea(Board& b) {
+    glReadBuffer(GL_FRONT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(kX, kY, kW, kH, GL_RGB, GL_UNSIGNED_BYTE, b.read.data());
+}
+
+void DrawArea(Board& b) {
+    glDrawBuffer(GL_BACK);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glRasterPos2i(kX, kY);
+    glDrawPixels(kW, kH, GL_RGB, GL_UNSIGNED_BYTE, b.rgb.data());
+}
+
+// The capture's grab: a new frame on the input cable each time (the deck's output), drawn into
+// the live-video area by the refresh, then read back.
+void BM_CaptureGrab(benchmark::State& state) {
+    Board& b = TheBoard();
+    if (!b.ok) return state.SkipWithError("no display");
+    platform::FrameClock& clock = platform::ProgramFrameClock();
+    for (auto _ : state) {
+        b.uyvy[0] ^= 1; // a different frame each time: a still one is not drawn again
+        b.deck.Send(clock.Count(), b.uyvy.data());
+        x11shim::Board0LiveRefresh();
+        ReadArea(b);
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_PlainReadPixels(benchmark::State& state) {
+    Board& b = TheBoard();
+    if (!b.ok) return state.SkipWithError("no display");
+    for (auto _ : state) {
+        ReadArea(b);
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// A print's frame: drawn into the back buffer, sent on the output cable from it, swapped.
+void BM_PrintFrame(benchmark::State& state) {
+    Board& b = TheBoard();
+    if (!b.ok) return state.SkipWithError("no display");
+    uint64_t count = 1000;
+    for (auto _ : state) {
+        DrawArea(b);
+        x11shim::Board0SendBack(++count);
+        glXSwapBuffers(b.dpy, b.win);
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_PlainDrawAndSwap(benchmark::State& state) {
+    Board& b = TheBoard();
+    if (!b.ok) return state.SkipWithError("no display");
+    for (auto _ : state) {
+        DrawArea(b);
+        glXSwapBuffers(b.dpy, b.win);
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+} // namespace
+
+BENCHMARK(BM_CaptureGrab)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PlainReadPixels)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PrintFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PlainDrawAndSwap)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+BENCHMARK_MAIN();
