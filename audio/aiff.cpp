@@ -121,9 +121,14 @@ int AiffParse(const uint8_t* bytes, size_t size, AiffSound* sound, std::string* 
     const int channels = int16_t(GetBE16(common));
     const uint32_t frames = GetBE32(common + 2);
     const int bits = int16_t(GetBE16(common + 6));
-    if (channels < 1 || channels > 32 || (bits != 8 && bits != 16 && bits != 24))
+    if (channels < 1 || channels > 32 || (bits != 8 && bits != 16 && bits != 24)) {
+        // What the file holds, so that a caller can name the width it refuses.
+        sound->channels = channels;
+        sound->rate = AiffExtendedToDouble(common + 8);
+        sound->fileBits = bits;
         return Refuse(AIFF_UNSUPPORTED, why,
                       std::to_string(channels) + " channels of " + std::to_string(bits) + " bits");
+    }
     const uint32_t offset = GetBE32(sound_);
     const int bytesPerSample = bits / 8;
     const uint64_t need = uint64_t(frames) * uint64_t(channels) * uint64_t(bytesPerSample);
