@@ -139,6 +139,8 @@ void AudioChannelDisplay(int channel) {
     const int left = ButtonCanvasLeft, right = ButtonCanvasRight;
     const int bottom = ButtonCanvasBottom, top = ButtonCanvasTop;
     const AudioWaveform wave = AudioWaveformOf(channel, left, right, bottom, top);
+    // The engine's own scissor and line state come back after the display.
+    glPushAttrib(GL_SCISSOR_BIT | GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT);
     glScissor(left, bottom, right - left + 1, top - bottom + 1);
     glEnable(GL_SCISSOR_TEST);
     const int last = AudioClipPtr ? AudioClipPtr->Frames : -1;
@@ -170,7 +172,7 @@ void AudioChannelDisplay(int channel) {
     glVertex2f(float(wave.centre) + 0.5f, float(bottom));
     glVertex2f(float(wave.centre) + 0.5f, float(top));
     glEnd();
-    glDisable(GL_SCISSOR_TEST);
+    glPopAttrib();
 }
 
 void AudioLeftDisplay() {

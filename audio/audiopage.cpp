@@ -275,7 +275,8 @@ void AudioSelect() {
     AudioSetTimeline();
     AudioAmendRecTC();
     PageCursor(1);
-    MenuUpdate(&AudioEnable, 0);
+    // Every value of the page may have changed with the clip.
+    if (GraphicsInitFlag) MenuDisplay();
 }
 
 void AudioStart() {
