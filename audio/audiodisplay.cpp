@@ -48,11 +48,11 @@ void DrawBar(int level, float x0, float x1, float bottom, float perUnit) {
         glColor3ub(0, 255, 0);
         glRectf(x0, bottom, x1, bar.green);
     }
-    if (bar.yellow > bar.green) {
+    if (bar.yellowShown) {
         glColor3ub(255, 255, 0);
         glRectf(x0, bottom + perUnit * float(kGreenTop), x1, bar.yellow);
     }
-    if (bar.red > bar.yellow) {
+    if (bar.redShown) {
         glColor3ub(255, 0, 0);
         glRectf(x0, bottom + perUnit * float(kYellowTop), x1, bar.red);
     }
@@ -72,7 +72,7 @@ void AudioRefreshMeters(const int levels[2]) {
 
 AudioMeterBar AudioMeterBarOf(int level, float bottom, float perUnit) {
     const float v = float(std::clamp(level, 0, kMeterMax));
-    AudioMeterBar bar{bottom, bottom, bottom};
+    AudioMeterBar bar{bottom, bottom, bottom, level >= kGreenTop, level >= kYellowTop};
     if (level <= 0) return bar;
     if (level <= kGreenTop - 1) {
         bar.green = bar.yellow = bar.red = bottom + perUnit * v + 1;

@@ -23,6 +23,7 @@ void AudioRefreshMeters(const int levels[2]);
 // the green, yellow and red parts (equal to the one below when a part is empty).
 struct AudioMeterBar {
     float green, yellow, red;
+    bool yellowShown, redShown; // the level reaches into the part
 };
 AudioMeterBar AudioMeterBarOf(int level, float bottom, float perUnit);
 
