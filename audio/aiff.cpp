@@ -96,10 +96,12 @@ int AiffParse(const uint8_t* bytes, size_t size, AiffSound* sound, std::string* 
     while (at + 8 <= end) {
         const uint8_t* chunk = bytes + at;
         const uint64_t chunkSize = GetBE32(chunk + 4);
-        if (at + 8 + chunkSize > end)
-            return Refuse(AIFF_CHUNK_PAST_END, why,
-                          std::string(reinterpret_cast<const char*>(chunk), 4) +
-                              " chunk runs past the end of the file");
+        if (at + 8 + chunkSize > end) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.4s chunk runs past the end of the file",
+                          reinterpret_cast<const char*>(chunk));
+            return Refuse(AIFF_CHUNK_PAST_END, why, text);
+        }
         if (std::memcmp(chunk, "COMM", 4) == 0) {
             common = chunk + 8;
             commonSize = size_t(chunkSize);
