@@ -157,6 +157,7 @@
 #include <unistd.h>
 
 #include "audio/audioarchive.h"
+#include "audio/audiocapture.h"
 #include "audio/audioconfig.h"
 #include "audio/audiodisplay.h"
 #include "audio/audiopage.h"
@@ -1070,6 +1071,10 @@ void ModulesRegister() {
     // The audio page: its rows, the redraw of the values the module changes, the record limits
     // after a rate or channel change, the meters when play stops.
     FlexRegisterFunctions(FLEX_AUDIO, AudioMenuFunctions);
+    // Sound recorded beside a VTR capture becomes the captured clip's track.
+    VtrHooks.audioCaptureStart = AudioVtrCaptureStart;
+    VtrHooks.audioCaptureHold = AudioVtrCaptureHold;
+    VtrHooks.audioCaptureEnd = [](ClipRecord* clip) { AudioEndVtrCapture(clip, 0); };
     AudioRedraw = [](const void* record) { MenuUpdate(record, 0); };
     AudioLengthChanged = [] { AudioSetLength(AudioState.AudioNumSamples); };
     AudioMetersChanged = [] {

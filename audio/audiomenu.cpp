@@ -1,6 +1,7 @@
 // The audio page's rows: its buttons, the enable toggles, the numerics and timecodes of the
 // window, slip, levels, record duration and play frame, the rate, channel and source choices,
 // the label and the file items.
+#include "audio/audiocapture.h"
 #include "audio/audioconfig.h"
 #include "audio/audiodisplay.h"
 #include "audio/audiofile.h"
@@ -57,6 +58,8 @@ MenuFunctionRecord AudioMenuFunctions[] = {
     {"AudioDisplayEnable", MENU_TYPE_BOOLEAN, kChoice, &AudioDisplayEnable, nullptr, nullptr, 1,
      nullptr, MenuPickRect, nullptr},
     {"AudioMenu", MENU_TYPE_BOOLEAN, 0, &AudioMenu, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
+    {"AudioRecord", MENU_TYPE_BUTTON, 0x9a, nullptr, AudioRecord, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
     {"AudioPeek", MENU_TYPE_BOOLEAN, kToggle, &AudioPeek, nullptr, nullptr, 1, nullptr, nullptr,
      nullptr},
     {"AudioMonitor", MENU_TYPE_BOOLEAN, kToggle, &AudioMonitorFlag, nullptr, AudioMonitor, 1,
