@@ -9,6 +9,7 @@
 #include "audio/audiopage.h"
 #include "audio/audioparams.h"
 #include "audio/audiosamples.h"
+#include "audio/audiotest.h"
 #include "base/error.h"
 #include "base/testhome.h"
 #include "clip/cliphooks.h"
@@ -29,8 +30,6 @@
 namespace audiocapture_test {
 
 constexpr int kFrameSamples = 3840;
-std::map<int, std::vector<uint8_t>> Frames;
-int NextFrame = 100;
 int Passes = 0, StopAfter = -1;
 AudioCaptureControlRecord* Control = nullptr;
 int PeekRedraws = 0;
@@ -49,32 +48,10 @@ protected:
         input_ = in;
         testsupport::WriteFile(
             dir_ / "in.raw", std::string(reinterpret_cast<const char*>(in.data()), in.size() * 2));
-        testsupport::WriteFile(dir_ / "asound.conf",
-                               "pcm.nullpcm { type null; }\npcm.!default { type file; slave.pcm "
-                               "\"nullpcm\"; file \"" +
-                                   (dir_ / "out.raw").string() + "\"; infile \"" +
-                                   (dir_ / "in.raw").string() + "\"; format \"raw\"; }\n");
-        setenv("ALSA_CONFIG_PATH", (dir_ / "asound.conf").c_str(), 1);
-        ALreloadconfig();
-        ALresetparams();
-        Frames.clear();
-        NextFrame = 100;
+        audiotest::UseFilePcm(dir_.path(), dir_ / "out.raw", dir_ / "in.raw");
         Passes = 0;
         StopAfter = -1;
         PeekRedraws = 0;
-        AudioDataFrames = {[](void* b, int f) {
-                               auto it = Frames.find(f);
-                               if (it == Frames.end()) return -1;
-                               std::memcpy(b, it->second.data(), 4096);
-                               return 0;
-                           },
-                           [](void* b, int f) {
-                               auto* p = static_cast<uint8_t*>(b);
-                               Frames[f].assign(p, p + 4096);
-                               return 0;
-                           },
-                           [] { return size_t(4096); }};
-        AudioAllocDataFrame = [] { return NextFrame++; };
         saved_ = ClipHooks;
         ReelInstallClipHooks();
         ClipHooks.audioReadSamples = AudioClipReadSamples;
@@ -107,11 +84,8 @@ protected:
         AudioState = AudioBufferRecord{};
         AudioDevice = 0;
         AudioClipType = 0;
-        AudioDataFramesDefaults();
         ClipHooks = saved_;
-        unsetenv("ALSA_CONFIG_PATH");
-        ALreloadconfig();
-        ALresetparams();
+        audiotest::RestoreDefaultPcm();
         VideoFrameRate = 29.97f;
     }
     // The buffer holds a stretch of the source from wherever the capture began reading it.
@@ -125,6 +99,7 @@ protected:
     testsupport::TempDir dir_;
     ReelsForTest reels_;
     ClipHookTable saved_;
+    audiotest::MemoryDataFrames frames_;
     std::vector<int16_t> buffer_;
     std::vector<int16_t> input_;
 };

@@ -10,6 +10,7 @@
 #include "audio/audioparams.h"
 #include "audio/audioplay.h"
 #include "audio/audiosamples.h"
+#include "audio/audiotest.h"
 #include "base/error.h"
 #include "base/library.h"
 #include "base/testhome.h"
@@ -36,8 +37,6 @@
 namespace audiopage_test {
 
 constexpr int kFrameSamples = 3840; // stereo 48 kHz at 25 frames a second
-std::map<int, std::vector<uint8_t>> Frames;
-int NextFrame = 100;
 int Confirmed = 0;
 
 int ErrorOf(void (*f)()) {
@@ -60,29 +59,8 @@ class AudioPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ErrorInit();
-        testsupport::WriteFile(dir_ / "asound.conf",
-                               "pcm.nullpcm { type null; }\npcm.!default { type file; slave.pcm "
-                               "\"nullpcm\"; file \"" +
-                                   (dir_ / "played.raw").string() + "\"; format \"raw\"; }\n");
-        setenv("ALSA_CONFIG_PATH", (dir_ / "asound.conf").c_str(), 1);
-        ALreloadconfig();
-        ALresetparams();
-        Frames.clear();
-        NextFrame = 100;
+        audiotest::UseFilePcm(dir_.path(), dir_ / "played.raw");
         Confirmed = 0;
-        AudioDataFrames = {[](void* b, int f) {
-                               auto it = Frames.find(f);
-                               if (it == Frames.end()) return -1;
-                               std::memcpy(b, it->second.data(), 4096);
-                               return 0;
-                           },
-                           [](void* b, int f) {
-                               auto* p = static_cast<uint8_t*>(b);
-                               Frames[f].assign(p, p + 4096);
-                               return 0;
-                           },
-                           [] { return size_t(4096); }};
-        AudioAllocDataFrame = [] { return NextFrame++; };
         saved_ = ClipHooks;
         ReelInstallClipHooks();
         ClipHooks.audioReadSamples = AudioClipReadSamples;
@@ -113,12 +91,9 @@ protected:
         AudioEnable = 0;
         AudioDevice = 0;
         AudioSlip = 0;
-        AudioDataFramesDefaults();
         ClipHooks = saved_;
         LibraryHooks.confirm = nullptr;
-        unsetenv("ALSA_CONFIG_PATH");
-        ALreloadconfig();
-        ALresetparams();
+        audiotest::RestoreDefaultPcm();
         VideoFrameRate = 29.97f;
     }
     // A buffer of whole frames of stereo 48 kHz.
@@ -164,6 +139,7 @@ protected:
     testsupport::TempDir dir_;
     ReelsForTest reels_;
     ClipHookTable saved_;
+    audiotest::MemoryDataFrames frames_;
     std::vector<int16_t> buffer_;
     std::vector<int16_t> track_;
 };

@@ -6,6 +6,7 @@
 #include "audio/audioparams.h"
 #include "audio/audioplay.h"
 #include "audio/audioport.h"
+#include "audio/audiotest.h"
 #include "base/error.h"
 #include "base/testhome.h"
 #include "edit/play.h"
@@ -77,13 +78,8 @@ protected:
         ErrorInit();
         static int arena;
         MpInit(&arena, 2, nullptr, nullptr, 0);
-        testsupport::WriteFile(dir_ / "asound.conf",
-                               "pcm.nullpcm { type null; }\npcm.!default { type file; slave.pcm "
-                               "\"nullpcm\"; file \"" +
-                                   (dir_ / "played.raw").string() + "\"; format \"raw\"; }\n");
-        setenv("ALSA_CONFIG_PATH", (dir_ / "asound.conf").c_str(), 1);
-        ALreloadconfig();
-        ALresetparams(); // full gain: the bytes come through as they are
+        // Full gain: the bytes come through as they are.
+        audiotest::UseFilePcm(dir_.path(), dir_ / "played.raw");
         VideoFrameRate = 25.0f;
         audioParams.channels = 2;
         audioParams.outputRate = 48000;
