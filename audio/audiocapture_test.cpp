@@ -52,16 +52,7 @@ protected:
         Passes = 0;
         StopAfter = -1;
         PeekRedraws = 0;
-        saved_ = ClipHooks;
-        ReelInstallClipHooks();
-        ClipHooks.audioReadSamples = AudioClipReadSamples;
-        ClipHooks.audioWriteSamples = AudioClipWriteSamples;
-        VideoFrameRate = 25.0f;
-        AudioDevice = AUDIO_DEVICE_ASO;
-        resetAudioParams(&audioParams);
-        audioParams.channels = 2;
-        audioParams.width = 2;
-        audioParams.inputRate = audioParams.outputRate = 48000;
+        audiotest::UseLocalStereo48k();
         AudioState.audioConfig = ALnewconfig();
         ALsetchannels(AudioState.audioConfig, 2);
         buffer_.assign(1920000 / 2, 0); // 250 frames
@@ -84,7 +75,6 @@ protected:
         AudioState = AudioBufferRecord{};
         AudioDevice = 0;
         AudioClipType = 0;
-        ClipHooks = saved_;
         audiotest::RestoreDefaultPcm();
         VideoFrameRate = 29.97f;
     }
@@ -98,7 +88,7 @@ protected:
     TestHome home_;
     testsupport::TempDir dir_;
     ReelsForTest reels_;
-    ClipHookTable saved_;
+    audiotest::ClipSampleHooks hooks_;
     audiotest::MemoryDataFrames frames_;
     std::vector<int16_t> buffer_;
     std::vector<int16_t> input_;

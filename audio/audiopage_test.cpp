@@ -61,17 +61,8 @@ protected:
         ErrorInit();
         audiotest::UseFilePcm(dir_.path(), dir_ / "played.raw");
         Confirmed = 0;
-        saved_ = ClipHooks;
-        ReelInstallClipHooks();
-        ClipHooks.audioReadSamples = AudioClipReadSamples;
-        ClipHooks.audioWriteSamples = AudioClipWriteSamples;
-        VideoFrameRate = 25.0f;
+        audiotest::UseLocalStereo48k();
         VtrFCM = 25;
-        AudioDevice = AUDIO_DEVICE_ASO;
-        resetAudioParams(&audioParams);
-        audioParams.channels = 2;
-        audioParams.width = 2;
-        audioParams.inputRate = audioParams.outputRate = 48000;
         AudioRate = 6;
         AudioChannels = 1;
         AudioPlayTimecodeMode = AudioRecordTimecodeMode = 25;
@@ -91,7 +82,6 @@ protected:
         AudioEnable = 0;
         AudioDevice = 0;
         AudioSlip = 0;
-        ClipHooks = saved_;
         LibraryHooks.confirm = nullptr;
         audiotest::RestoreDefaultPcm();
         VideoFrameRate = 29.97f;
@@ -138,7 +128,7 @@ protected:
     TestHome home_;
     testsupport::TempDir dir_;
     ReelsForTest reels_;
-    ClipHookTable saved_;
+    audiotest::ClipSampleHooks hooks_;
     audiotest::MemoryDataFrames frames_;
     std::vector<int16_t> buffer_;
     std::vector<int16_t> track_;

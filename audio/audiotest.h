@@ -4,9 +4,14 @@
 #pragma once
 
 #include "audio/audioarchive.h"
+#include "audio/audioconfig.h"
+#include "audio/audioparams.h"
 #include "audio/audioport.h"
 #include "audio/audiosamples.h"
+#include "clip/cliphooks.h"
+#include "reels/reels.h"
 #include "testsupport/testsupport.h"
+#include "video/videosettings.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +81,33 @@ private:
         static int next = 100;
         return next;
     }
+};
+
+// The local device at 48 kHz stereo, 16 bits, 25 frames a second.
+inline void UseLocalStereo48k() {
+    VideoFrameRate = 25.0f;
+    AudioDevice = AUDIO_DEVICE_ASO;
+    resetAudioParams(&audioParams);
+    audioParams.channels = 2;
+    audioParams.width = 2;
+    audioParams.inputRate = audioParams.outputRate = 48000;
+}
+
+// While the object lives, clips reach their core records on the reels and their samples in the
+// data frames.
+class ClipSampleHooks {
+public:
+    ClipSampleHooks() : saved_(ClipHooks) {
+        ReelInstallClipHooks();
+        ClipHooks.audioReadSamples = AudioClipReadSamples;
+        ClipHooks.audioWriteSamples = AudioClipWriteSamples;
+    }
+    ~ClipSampleHooks() { ClipHooks = saved_; }
+    ClipSampleHooks(const ClipSampleHooks&) = delete;
+    ClipSampleHooks& operator=(const ClipSampleHooks&) = delete;
+
+private:
+    ClipHookTable saved_;
 };
 
 } // namespace audiotest
