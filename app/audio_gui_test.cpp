@@ -22,10 +22,19 @@ class AudioOnScreen : public ProgramOnScreen {
 protected:
     void SetUp() override {
         ProgramOnScreen::SetUp();
+        // What the page records comes from a file: four seconds of a 440 Hz tone.
+        std::vector<int16_t> input(48000 * 4 * 2);
+        for (size_t i = 0; i < input.size(); ++i)
+            input[i] =
+                int16_t(std::lround(8000 * std::sin(2 * M_PI * 440 * double(i / 2) / 48000)));
+        testsupport::WriteFile(
+            home / "input.raw",
+            std::string(reinterpret_cast<const char*>(input.data()), input.size() * 2));
         testsupport::WriteFile(home / "asound.conf",
                                "pcm.nullpcm { type null; }\npcm.!default { type file; slave.pcm "
                                "\"nullpcm\"; file \"" +
-                                   (home / "played.raw").string() + "\"; format \"raw\"; }\n");
+                                   (home / "played.raw").string() + "\"; infile \"" +
+                                   (home / "input.raw").string() + "\"; format \"raw\"; }\n");
         env.push_back("ALSA_CONFIG_PATH=" + (home / "asound.conf").string());
     }
     // SMPTE bars at 100 % with a 1 kHz tone on the first reel, as the Processing page makes them.
@@ -46,6 +55,18 @@ protected:
             << Log();
         PressLogged(ExitX, ButtonY, "[Return]");
     }
+    // Main, Effects, Editing, Audio, and Select with the clip on the first reel.
+    void SelectOnTheAudioPage() {
+        PressLogged(160, 562, "[Editing]");
+        ASSERT_TRUE(Drawn(760, 650, 140, 44)) << "the Audio button";
+        PressLogged(830, 672, "[Audio]");
+        Settle();
+        ASSERT_TRUE(Drawn(10, 900, 140, 44)) << "Select";
+        PressLogged(80, 922, "[Select]");
+        Press(640, 265); // the bars on the first reel
+        ASSERT_TRUE(WaitFor(home / ".log", "SMPTE bars 100", 10)) << Log();
+        Settle();
+    }
     std::vector<int16_t> Played() {
         const std::string bytes = testsupport::ReadFile(home / "played.raw");
         std::vector<int16_t> s(bytes.size() / 2);
@@ -58,15 +79,7 @@ TEST_F(AudioOnScreen, SelectShowsTheClipsTrackAndAStepPlaysIt) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     MakeBarsWithTone();
-    PressLogged(160, 562, "[Editing]");
-    ASSERT_TRUE(Drawn(760, 650, 140, 44)) << "the Audio button";
-    PressLogged(830, 672, "[Audio]");
-    Settle();
-    ASSERT_TRUE(Drawn(10, 900, 140, 44)) << "Select";
-    PressLogged(80, 922, "[Select]");
-    Press(640, 265); // the bars on the first reel
-    ASSERT_TRUE(WaitFor(home / ".log", "SMPTE bars 100", 10)) << Log();
-    Settle();
+    SelectOnTheAudioPage();
     ExpectPage("app", "audio_page.png");
 
     // A step on from frame 3 plays the frame left: one frame of the 1 kHz tone, 1920 pairs,
@@ -83,7 +96,7 @@ TEST_F(AudioOnScreen, SelectShowsTheClipsTrackAndAStepPlaysIt) {
     Press(ConfirmX, ButtonY);
     ASSERT_EQ(z.wait(20), 0) << z.out() << z.err() << Log();
     const std::vector<int16_t> s = Played();
-    ASSERT_EQ(s.size(), 3840u);
+    ASSERT_EQ(s.size(), 3840u) << "one frame, and nothing else played";
     int crossings = 0, peak = 0;
     for (size_t i = 2; i < s.size(); i += 2) {
         crossings += (s[i] >= 0) != (s[i - 2] >= 0);
@@ -91,6 +104,39 @@ TEST_F(AudioOnScreen, SelectShowsTheClipsTrackAndAStepPlaysIt) {
     }
     EXPECT_NEAR(crossings, 80, 2);
     EXPECT_GT(peak, 1000) << "the tone at the page's output level";
+}
+
+TEST_F(AudioOnScreen, RecordTakesTheInputAndConfirmMakesItTheClipsTrack) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    MakeBarsWithTone();
+    SelectOnTheAudioPage();
+    // Five frames from the line input, then Return: the page asks before the clip's tone track
+    // is replaced, and Confirm replaces it.
+    TypeValue(110, 822, "[Rec. frames 10]", "5");
+    ASSERT_TRUE(Drawn(760, 850, 140, 44)) << "Record";
+    PressLogged(830, 872, "[Record]");
+    Settle();
+    ExpectPage("app", "audio_recording.png");
+    // Return waits for the answer inside the press; Confirm gives it.
+    Press(ExitX, ButtonY);
+    Press(ConfirmX, ButtonY);
+    ASSERT_TRUE(WaitFor(home / ".log", "Editing", 10)) << Log();
+    Settle();
+    // Back on the page, the clip's track is the recording: its label, five frames of the
+    // 440 Hz input in the waveforms.
+    PressLogged(830, 672, "[Audio]");
+    Settle();
+    PressLogged(80, 922, "[Select]");
+    Press(640, 265);
+    Settle();
+    TypeValue(710, 822, "[Frame 0]", "3");
+    ExpectPage("app", "audio_recorded.png");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    PressLogged(ExitX, ButtonY, "[Exit]");
+    Press(ConfirmX, ButtonY);
+    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << Log();
 }
 
 } // namespace

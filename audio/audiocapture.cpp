@@ -302,6 +302,7 @@ void AudioRecord() {
     }
     AudioState.AudioNumSamples = int64_t(AudioPlayFrameNumeric.value) * AudioState.SamplesPerFrame;
     AudioSetLength(AudioState.AudioNumSamples);
+    AudioAmendRecTC();
     if (AudioDeviceLocal()) {
         static const char* const labels[3] = {"Mic_Capture", "Line_Capture", "AES_Capture"};
         std::snprintf(AudioLabel, sizeof AudioLabel, "%s", labels[std::clamp(AudioSource, 0, 2)]);

@@ -24,10 +24,10 @@ LibraryFileRecord AudioLibrarySave = {AudioFileName, LIBRARY_PATH_SIZE, kFileFla
 LibraryFileRecord AudioLibraryRemove = {AudioFileName,    LIBRARY_PATH_SIZE, kFileFlags,
                                         LibraryRemoveAll, AudioDirectory,    AudioExtension};
 
-// The amendments follow a value that changed (a drag step, an entry, a plus or minus), not the
-// editor's opening, the end of a drag or the store that repeats the entry.
+// The amendments follow a value that changed (a drag step, an entry stored, a plus or minus),
+// not the editor's opening or the end of a drag.
 bool Changed(int phase) {
-    return phase != NUMERIC_OPENED && phase != NUMERIC_DRAG_END && phase != NUMERIC_STORED;
+    return phase != NUMERIC_OPENED && phase != NUMERIC_DRAG_END;
 }
 void RecDurationNC(int phase) {
     if (Changed(phase)) AudioAmendRecTC();
