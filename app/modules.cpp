@@ -158,7 +158,10 @@
 #include <unistd.h>
 
 #include "audio/audioarchive.h"
+#include "audio/audiocapture.h"
 #include "audio/audioconfig.h"
+#include "audio/audiodisplay.h"
+#include "audio/audiopage.h"
 #include "audio/audioparams.h"
 #include "audio/audioplay.h"
 #include "audio/audiorefmap.h"
@@ -878,7 +881,7 @@ void ModulesRegister() {
     // The clip the player is given brings its track into the local buffer for playback.
     ClipHooks.playSetViewerClip = [](ClipRecord* clip) {
         PlaySetViewerClip(clip);
-        if (clip) AudioLoadTrack(clip->SoftClip);
+        if (clip) AudioEnable = AudioSetup(clip, PlayFrameNumeric.value);
     };
     ClipHooks.audioReadSamples = AudioClipReadSamples;
     ClipHooks.audioWriteSamples = AudioClipWriteSamples;
@@ -894,6 +897,10 @@ void ModulesRegister() {
     PlayHooks.audioPlayStop = AudioPlayStop;
     PlayHooks.audioPlayFrame = AudioPlayPictureStep;
     PlayHooks.audioEnabled = [] { return AudioEnable && AudioState.AudioNumSamples > 0 ? 1 : 0; };
+    PlayHooks.audioSetup = [](ClipRecord* clip, int frame) {
+        AudioEnable = AudioSetup(clip, frame);
+    };
+    PlayHooks.audioUpdateTrack = AudioUpdateTrack;
     // The timewarp page edits the timewarp clip of the shot under soft edit and gives it back.
     TimewarpSoftEditHooks.clip = [](TimewarpClipInfo* info, const ClipRecord** input) {
         MoClip* clip = SoftEditGetTWSoftClip();
@@ -1068,6 +1075,20 @@ void ModulesRegister() {
     archiveHooks.incAudioRef = [](const char* file) { AudioLibraryIncRef(file); };
     archiveHooks.decAudioRef = [](const char* file) { AudioLibraryDecRef(file); };
     VtrHooks.audioMonitor = AudioMonitorSet;
+    // The audio page: its rows, the redraw of the values the module changes, the record limits
+    // after a rate or channel change, the meters when play stops.
+    FlexRegisterFunctions(FLEX_AUDIO, AudioMenuFunctions);
+    // Sound recorded beside a VTR capture becomes the captured clip's track.
+    VtrHooks.audioCaptureStart = AudioVtrCaptureStart;
+    VtrHooks.audioCaptureHold = AudioVtrCaptureHold;
+    VtrHooks.audioCaptureEnd = [](ClipRecord* clip) { AudioEndVtrCapture(clip, 0); };
+    AudioRedraw = [](const void* record) { MenuUpdate(record, 0); };
+    AudioLengthChanged = [] { AudioSetLength(AudioState.AudioNumSamples); };
+    AudioMetersChanged = [] {
+        const int levels[2] = {AudioMeterLeft.load(), AudioMeterRight.load()};
+        AudioRefreshMeters(levels);
+        MenuUpdateItemNamed("AudioMeterPanel");
+    };
     ProcessingToneParams = [](AudioParams* params) {
         resetAudioParams(params);
         if (AudioDevice == AUDIO_DEVICE_NONE) *params = audioDefaultParams();

@@ -96,10 +96,12 @@ int AiffParse(const uint8_t* bytes, size_t size, AiffSound* sound, std::string* 
     while (at + 8 <= end) {
         const uint8_t* chunk = bytes + at;
         const uint64_t chunkSize = GetBE32(chunk + 4);
-        if (at + 8 + chunkSize > end)
-            return Refuse(AIFF_CHUNK_PAST_END, why,
-                          std::string(reinterpret_cast<const char*>(chunk), 4) +
-                              " chunk runs past the end of the file");
+        if (at + 8 + chunkSize > end) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.4s chunk runs past the end of the file",
+                          reinterpret_cast<const char*>(chunk));
+            return Refuse(AIFF_CHUNK_PAST_END, why, text);
+        }
         if (std::memcmp(chunk, "COMM", 4) == 0) {
             common = chunk + 8;
             commonSize = size_t(chunkSize);
@@ -121,9 +123,14 @@ int AiffParse(const uint8_t* bytes, size_t size, AiffSound* sound, std::string* 
     const int channels = int16_t(GetBE16(common));
     const uint32_t frames = GetBE32(common + 2);
     const int bits = int16_t(GetBE16(common + 6));
-    if (channels < 1 || channels > 32 || (bits != 8 && bits != 16 && bits != 24))
+    if (channels < 1 || channels > 32 || (bits != 8 && bits != 16 && bits != 24)) {
+        // What the file holds, so that a caller can name the width it refuses.
+        sound->channels = channels;
+        sound->rate = AiffExtendedToDouble(common + 8);
+        sound->fileBits = bits;
         return Refuse(AIFF_UNSUPPORTED, why,
                       std::to_string(channels) + " channels of " + std::to_string(bits) + " bits");
+    }
     const uint32_t offset = GetBE32(sound_);
     const int bytesPerSample = bits / 8;
     const uint64_t need = uint64_t(frames) * uint64_t(channels) * uint64_t(bytesPerSample);

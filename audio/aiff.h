@@ -30,7 +30,8 @@ struct AiffSound {
     std::vector<int16_t> samples; // frames x channels, interleaved
 };
 
-// Reads the whole file; on a refusal *why (when given) says what was wrong.
+// Reads the whole file; on a refusal *why (when given) says what was wrong. A refusal of samples
+// it cannot take (AIFF_UNSUPPORTED) still leaves the file's channels, rate and bits in *sound.
 int AiffRead(const char* path, AiffSound* sound, std::string* why = nullptr);
 // The same over bytes already in memory.
 int AiffParse(const uint8_t* bytes, size_t size, AiffSound* sound, std::string* why = nullptr);

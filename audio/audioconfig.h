@@ -27,7 +27,13 @@ extern const char* const AudioDevices[AUDIO_DEVICE_COUNT];
 extern const char* const AudioRateString[AUDIO_RATE_COUNT]; // "8000HZ" .. "48000HZ"
 extern const int AudioRateParam[AUDIO_RATE_COUNT];          // 8000 .. 48000
 
-extern int AudioDevice;        // 0 at load
+extern int AudioDevice; // 0 at load
+inline bool AudioDeviceLocal() {
+    return AudioDevice == AUDIO_DEVICE_VIGRA || AudioDevice == AUDIO_DEVICE_ASO;
+}
+inline bool AudioDeviceServer() {
+    return AudioDevice == AUDIO_DEVICE_ZOZUV;
+}
 extern int AudioDefaultRate;   // configured rate index, 6 at load
 extern int AudioRate;          // current rate index, 5 at load
 extern int AudioBufferSeconds; // seconds the local buffer holds, 0 at load

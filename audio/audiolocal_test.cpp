@@ -243,9 +243,16 @@ TEST_F(AudioModuleTest, TheLocalDeviceStartsWithItsDefaultsAndAppliesRecords) {
     EXPECT_EQ(AudioPlayTimecode[3].maximum, 24);
     // The defaults from the level items, on the layer and read back.
     EXPECT_EQ(audioParams.leftInputAtten, 51);
-    // Level 15 is gain 38, which reads back as level 14, put back on the layer as gain 35.
-    EXPECT_EQ(AudioOutputLevel.value, 14);
-    EXPECT_EQ(audioParams.leftSpeakerGain, 35);
+    // Level 15 is gain 38; read back, gain 38 is level 15 again (the conversion back alone
+    // would say 14, and so lower the level at every apply).
+    EXPECT_EQ(AudioOutputLevel.value, 15);
+    EXPECT_EQ(audioParams.leftSpeakerGain, 38);
+    EXPECT_EQ(AudioInputLevel.value, 80);
+    for (int i = 0; i < 3; ++i) {
+        AudioParams same = audioParams;
+        applyAudioParams(&same, 0, 0);
+    }
+    EXPECT_EQ(AudioOutputLevel.value, 15) << "applied again and again";
     EXPECT_EQ(AudioInputLevel.value, 80);
     EXPECT_EQ(AudioState.SamplesPerFrame, 3840);
     EXPECT_EQ(AudioRecordLimit, 2000000 / (3840 * 2));
@@ -257,7 +264,7 @@ TEST_F(AudioModuleTest, TheLocalDeviceStartsWithItsDefaultsAndAppliesRecords) {
     r.leftSpeakerGain = 200;
     EXPECT_EQ(Raised([&] { applyAudioParams(&r, 0, 0); }), 231);
     EXPECT_EQ(audioParams.channels, 2);
-    EXPECT_EQ(audioParams.leftSpeakerGain, 35);
+    EXPECT_EQ(audioParams.leftSpeakerGain, 38);
     r = audioParams;
     r.inputRate = r.outputRate = 44100;
     r.channels = 1;

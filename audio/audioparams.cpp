@@ -200,8 +200,14 @@ void applyAudioParams(AudioParams* r, int force, int updateMenus) {
             AudioRecordDuration.value = AudioRecordLimit;
             Redraw(&AudioRecordDuration);
         }
-        AudioInputLevel.value = AudioAttenuationsToLevel(a.leftInputAtten, a.rightInputAtten);
-        AudioOutputLevel.value = AudioGainsToLevel(a.leftSpeakerGain, a.rightSpeakerGain);
+        // The levels follow the hardware's values, but values the shown level itself gives keep
+        // it: the conversions lose up to one step, which would lower a level at every apply.
+        const int inAtten = AudioLevelToAttenuation(AudioInputLevel.value);
+        if (a.leftInputAtten != inAtten || a.rightInputAtten != inAtten)
+            AudioInputLevel.value = AudioAttenuationsToLevel(a.leftInputAtten, a.rightInputAtten);
+        const int outGain = AudioLevelToGain(AudioOutputLevel.value);
+        if (a.leftSpeakerGain != outGain || a.rightSpeakerGain != outGain)
+            AudioOutputLevel.value = AudioGainsToLevel(a.leftSpeakerGain, a.rightSpeakerGain);
         AudioSetOutputLevel();
     } else if (ParamsServer()) {
         AudioChannels = 1;

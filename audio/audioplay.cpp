@@ -1,15 +1,19 @@
 #include "audio/audioplay.h"
 
 #include "audio/audioconfig.h"
+#include "audio/audiopage.h"
 #include "audio/audioport.h"
 #include "audio/resampler.h"
+#include "audio/zozuvengine.h"
 #include "edit/play.h"
 #include "tasks/mp.h"
 #include "video/videosettings.h"
+#include "video/vtr.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -313,7 +317,60 @@ void AudioWaitPlayDone() {
         if (ALwaitfillpoint(port, 20) < 0) break;
 }
 
+namespace {
+
+// The server device plays by frames: the range and speed kept for the per-picture go.
+struct ServerPlayRecord {
+    int state = 0, start = 0, end = 0, lastStarted = 0;
+    double speed = 0;
+} ServerPlay;
+
+void ServerPlayGo(int state) {
+    if (!AudioEnable) return;
+    const int slip = AudioSlipNumeric.value;
+    int f;
+    if (VtrAudioDump)
+        f = ServerPlay.start + 18;
+    else if (AudioDisplayEnable)
+        f = AudioPlayFrameNumeric.value + slip;
+    else
+        f = PlayFrameNumeric.value + slip + 1;
+    const bool forward = ServerPlay.speed >= 0;
+    const bool looped = forward ? f < ServerPlay.lastStarted : f > ServerPlay.lastStarted;
+    if (looped && state == 2) {
+        zozuvPlayStop();
+        if (forward) std::printf("AUDIO      : Stopped zozuv playback\n");
+        ServerPlay.state = 0;
+    }
+    if (f > 0 && state != ServerPlay.state) {
+        ServerPlay.state = state;
+        if (forward) {
+            std::printf("AUDIO      : Started playing at frame: %d\n", f);
+            zozuvPlayForward(f);
+        } else {
+            zozuvPlayBackward(f);
+        }
+    }
+    ServerPlay.lastStarted = f;
+    int meters[4] = {0, 0, 0, 0};
+    zozuvGetMeters(meters);
+    AudioMeterLeft.store(meters[0]);
+    AudioMeterRight.store(meters[1]);
+}
+
+} // namespace
+
 int AudioPlaySet(int a, int b, double speed, int state) {
+    if (AudioDevice == AUDIO_DEVICE_ZOZUV) {
+        if (!AudioEnable) return 0;
+        ServerPlay.state = 0;
+        (void)state;
+        ServerPlay.end = b;
+        ServerPlay.start = AudioSlipNumeric.value + a - 1;
+        ServerPlay.speed = speed;
+        ServerPlay.lastStarted = 0;
+        return 1;
+    }
     if (!AudioEnable || !AudioState.outputPort || !AudioState.AudioBuffer) return 0;
     KillPlayTask();
     AudioWaitPlayDone();
@@ -348,6 +405,10 @@ void AudioWaitPlayTask() {
 }
 
 void AudioPlayGo(int state) {
+    if (AudioDevice == AUDIO_DEVICE_ZOZUV) {
+        ServerPlayGo(state);
+        return;
+    }
     if (AudioPlayControl.state.load() != state) {
         AudioPlayControl.state.store(state);
         AudioPlayControl.state.notify_all();
@@ -355,6 +416,12 @@ void AudioPlayGo(int state) {
 }
 
 void AudioPlayStop() {
+    if (AudioDevice == AUDIO_DEVICE_ZOZUV) {
+        ServerPlay.state = 0;
+        zozuvPlayStop();
+        ClearMeters();
+        return;
+    }
     AudioPlayControl.state.store(0);
     AudioPlayControl.state.notify_all();
     KillPlayTask();

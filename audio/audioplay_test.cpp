@@ -2,15 +2,18 @@
 // keeps every byte written: the play range with its slip, lead-in and tail, the play task
 // forward, backward and resampled, single frames and steps, and the frame placement at 29.97.
 #include "audio/audioconfig.h"
+#include "audio/audiopage.h"
 #include "audio/audioparams.h"
 #include "audio/audioplay.h"
 #include "audio/audioport.h"
+#include "audio/audiotest.h"
 #include "base/error.h"
 #include "base/testhome.h"
 #include "edit/play.h"
 #include "tasks/mp.h"
 #include "testsupport/testsupport.h"
 #include "video/videosettings.h"
+#include "video/vtr.h"
 
 #include <gtest/gtest.h>
 
@@ -75,13 +78,8 @@ protected:
         ErrorInit();
         static int arena;
         MpInit(&arena, 2, nullptr, nullptr, 0);
-        testsupport::WriteFile(dir_ / "asound.conf",
-                               "pcm.nullpcm { type null; }\npcm.!default { type file; slave.pcm "
-                               "\"nullpcm\"; file \"" +
-                                   (dir_ / "played.raw").string() + "\"; format \"raw\"; }\n");
-        setenv("ALSA_CONFIG_PATH", (dir_ / "asound.conf").c_str(), 1);
-        ALreloadconfig();
-        ALresetparams(); // full gain: the bytes come through as they are
+        // Full gain: the bytes come through as they are.
+        audiotest::UseFilePcm(dir_.path(), dir_ / "played.raw");
         VideoFrameRate = 25.0f;
         audioParams.channels = 2;
         audioParams.outputRate = 48000;
@@ -220,3 +218,41 @@ TEST_F(AudioPlayTest, RepeatPlayPadsTheTailAndWaitsForThePicture) {
 }
 
 } // namespace
+
+namespace audioplay_server_test {
+
+// The server device plays by frame numbers: each go starts the server's player at the frame the
+// picture shows (a print that dumps audio 18 frames after the range's start), once a state, and a
+// picture that has looped in repeat play stops it first.
+TEST(AudioServerPlayTest, EachGoStartsThePlayerAtThePicturesFrameAndALoopStopsIt) {
+    AudioDevice = AUDIO_DEVICE_ZOZUV;
+    AudioEnable = 1;
+    AudioPageResetForTests();
+    AudioDisplayEnable = 0;
+    AudioSlipNumeric.value = 2;
+    auto said = [](auto f) {
+        testing::internal::CaptureStdout();
+        f();
+        return testing::internal::GetCapturedStdout();
+    };
+    EXPECT_EQ(AudioPlaySet(11, 21, 1.0, 2), 1);
+    PlayFrameNumeric.value = 5;
+    EXPECT_EQ(said([] { AudioPlayGo(2); }), "AUDIO      : Started playing at frame: 8\n");
+    PlayFrameNumeric.value = 6;
+    EXPECT_EQ(said([] { AudioPlayGo(2); }), "") << "already playing";
+    PlayFrameNumeric.value = 0;
+    EXPECT_EQ(said([] { AudioPlayGo(2); }),
+              "AUDIO      : Stopped zozuv playback\nAUDIO      : Started playing at frame: 3\n");
+    // A print with audio: the start of the range plus 18, slip included.
+    VtrAudioDump = 1;
+    EXPECT_EQ(AudioPlaySet(11, 21, 1.0, 1), 1);
+    EXPECT_EQ(said([] { AudioPlayGo(1); }), "AUDIO      : Started playing at frame: 30\n");
+    VtrAudioDump = 0;
+    AudioPlayStop();
+    AudioEnable = 0;
+    EXPECT_EQ(AudioPlaySet(11, 21, 1.0, 1), 0) << "audio off";
+    AudioPageResetForTests();
+    AudioDevice = 0;
+}
+
+} // namespace audioplay_server_test

@@ -11,6 +11,7 @@
 #include "reels/reels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -127,8 +128,23 @@ int64_t AudioLoadTrack(MoClip* clip) {
     AudioState.AudioNumSamples = 0;
     AudioSlip = 0;
     MoClip* track = clip ? getSoftAudioClip(clip) : nullptr;
+    if (!AudioState.AudioBuffer) return 0;
+    if (auto* tone = dynamic_cast<MoATone*>(track)) {
+        // A tone's samples are made from the start, whatever was read of it before.
+        const AudioParams& p = tone->getParams();
+        const int64_t n = std::min<int64_t>(tone->getSamples(), AudioState.AudioBufferSize / 2);
+        if (p.inputRate <= 0 || p.channels < 1 || n <= 0) return 0;
+        const double amplitude = std::clamp(tone->level, 0.0, 1.0) * 32767.0;
+        const double step = 2.0 * M_PI * tone->frequency / p.inputRate;
+        for (int64_t i = 0; i < n; ++i)
+            AudioState.AudioBuffer[i] =
+                int16_t(std::lround(amplitude * std::sin(step * double(i / p.channels))));
+        AudioState.AudioNumSamples = n;
+        AudioSlip = getSoftAudioSlip(clip);
+        return n;
+    }
     auto* source = dynamic_cast<MoASource*>(track);
-    if (!source || !AudioState.AudioBuffer) return 0;
+    if (!source) return 0;
     const int64_t room = AudioState.AudioBufferSize / 2;
     const int64_t want = std::min<int64_t>(source->getSamples(), room);
     int64_t held = 0;

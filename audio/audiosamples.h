@@ -17,7 +17,8 @@ int AudioClipReadSamples(MoClip* audio, int64_t position, void* buffer, int samp
 int AudioClipWriteSamples(MoClip* audio, int64_t position, const void* buffer, int samples);
 // Loads the clip's track into the local buffer for playback: its samples from the first (at
 // most what the buffer holds) and its slip. Answers the samples held; 0 (buffer empty, slip 0)
-// for a clip without a track or one whose samples cannot be reached.
+// for a clip without a track or one whose samples cannot be reached. A tone track is made into
+// the buffer from its first sample, as the tone clip reads it.
 int64_t AudioLoadTrack(MoClip* clip);
 // How the writer gets a free data frame (the framestore's by default; -1 when none is free).
 extern int (*AudioAllocDataFrame)();

@@ -136,6 +136,20 @@ TEST_F(AudioSamplesTest, ATrackLoadsIntoTheBufferWithItsSlipUpToTheBuffersSize) 
     EXPECT_EQ(AudioLoadTrack(&video), 0);
     EXPECT_EQ(AudioState.AudioNumSamples, 0);
     EXPECT_EQ(AudioSlip, 0);
+    // A tone is made into the buffer from its start, the same samples the tone clip reads,
+    // even after it was read from elsewhere.
+    AudioParams params = audioDefaultParams();
+    params.inputRate = params.outputRate = 48000;
+    MoClip* tone = SoftAToneCreate(&params, 1000.0, 0.5, 300);
+    std::vector<int16_t> read(300);
+    ASSERT_EQ(SoftAudioRead(tone, read.data(), 200), 100);
+    ASSERT_EQ(SoftAudioRead(tone, read.data() + 100, 400), 200);
+    setSoftAudioClip(&video, tone, "tone", 2, 30);
+    EXPECT_EQ(AudioLoadTrack(&video), 300);
+    EXPECT_EQ(AudioSlip, 2);
+    EXPECT_EQ(std::vector<int16_t>(buffer.begin(), buffer.begin() + 300), read);
+    EXPECT_EQ(buffer[0], 0);
+    EXPECT_EQ(buffer[2 * 12], 16384) << "a quarter of a 1 kHz period in, at half level";
     setSoftAudioClip(&video, nullptr, "", 0, 0);
     AudioState = AudioBufferRecord{};
 }

@@ -41,11 +41,23 @@ void Resampler::interpolate(double x, int16_t* pair) const {
         pair[1] = Clamp16(s[9]);
         return;
     }
-    // One sine and eight reciprocals a pair, shared by both channels.
+    // One sine and one division a pair, shared by both channels: 1 / (c - k) is the product of
+    // the other seven distances over the product of all eight, the products taken from both
+    // ends.
     const double g = std::sin(Pi * c) / Pi;
+    double d[8], before[8], after[8];
+    for (int k = 0; k < 8; ++k)
+        d[k] = c - k;
+    before[0] = 1.0;
+    for (int k = 1; k < 8; ++k)
+        before[k] = before[k - 1] * d[k - 1];
+    after[7] = 1.0;
+    for (int k = 6; k >= 0; --k)
+        after[k] = after[k + 1] * d[k + 1];
+    const double inverse = 1.0 / (before[7] * d[7]);
     double r[8];
     for (int k = 0; k < 8; ++k)
-        r[k] = (k & 1 ? -1.0 : 1.0) / (c - k);
+        r[k] = (k & 1 ? -inverse : inverse) * before[k] * after[k];
     for (int ch = 0; ch < 2; ++ch) {
         int32_t sum = 0;
         for (int k = 0; k < 8; ++k)

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+struct ClipRecord;
+
 // Transport states; the transport items are bound to PlayStatus with these numbers.
 enum {
     PLAY_STATUS_START = 0,
@@ -76,6 +78,10 @@ struct PlayHookTable {
     int (*audioPlaySet)(int first, int end, double speed, int state);
     void (*audioPlayGo)(int state);    // once a displayed picture while the sound is ready
     void (*audioPlayFrame)(int frame); // a single-frame step shows frame (from 1)
+    // The clip the player opens on, at its frame (from 0): its track is loaded for playback;
+    // at the end of playback the page's track settings go back into the clip.
+    void (*audioSetup)(ClipRecord* clip, int frame);
+    void (*audioUpdateTrack)(ClipRecord* clip);
 };
 extern PlayHookTable PlayHooks;
 

@@ -220,6 +220,7 @@ void Play(int reel) {
     PlayFrameNumeric.value = ClampFrame(frame);
     PlayFrameNumeric.maximum = clip->Frames - 1;
     LoadSource();
+    if (PlayHooks.audioSetup) PlayHooks.audioSetup(clip, PlayFrameNumeric.value);
     MenuSwipeX = PlaySwipeState;
     PlaySwipeLayout();
     MenuSwipeXFunction = PlaySwipeLayout;
@@ -252,6 +253,7 @@ void OpenFor(int role, void (*onReturn)(), int saveBuffers) {
     PlayFrameNumeric.value = ClampFrame(frame);
     PlayFrameNumeric.maximum = clip ? clip->Frames - 1 : 0;
     LoadSource();
+    if (clip && PlayHooks.audioSetup) PlayHooks.audioSetup(clip, PlayFrameNumeric.value);
     PlayFromPlayPage = 0;
     MakeCurrent(PlayViewer);
     if (PlayViewer) ViewingDisplay();
@@ -291,6 +293,7 @@ void EndPlay() {
         if (PlayReturnFunction) PlayReturnFunction();
     }
     if (ViewClipPtr) ViewClipPtr->fps = int16_t(PlayShownRate());
+    if (ViewClipPtr && PlayHooks.audioUpdateTrack) PlayHooks.audioUpdateTrack(ViewClipPtr);
     ReelReDraw |= PlayReelRedraw;
     if (PlayHires) {
         PlayHires = 0;

@@ -205,6 +205,12 @@ struct VtrHookTable {
     // The sound's part of picking a capture's destination and a print's clip.
     void (*audioInputSelect)();
     void (*audioOutputSelect)(ClipRecord* clip);
+    // The sound recorded beside a capture (with VtrAudioCapture on): started held before the
+    // deck rolls, released at the first picture grabbed, held again after the last, and made
+    // the clip's track once the capture is over (a null clip: a capture that made none).
+    void (*audioCaptureStart)();
+    void (*audioCaptureHold)(int hold);
+    void (*audioCaptureEnd)(ClipRecord* clip);
 };
 extern VtrHookTable VtrHooks;
 extern int VtrAudioCapture, VtrAudioDump;

@@ -345,6 +345,10 @@ void VtrError() {
                 ClipDelete(reel, pos);
             }
         }
+        // The sound recorded so far goes to the clip kept, if any.
+        if (VtrHooks.audioCaptureEnd)
+            VtrHooks.audioCaptureEnd(
+                clip && kept > 0 && !forCaller && ReelFindClip(clip, &reel, &pos) ? clip : nullptr);
         Log("VTR        : capture ended early, %d frames kept\n", forCaller ? 0 : kept);
         Quietly([] { VtrLocationProcess(0); });
         return;
@@ -389,6 +393,7 @@ namespace {
 
 // The end of a capture that cannot go on: quietly with the status, else the pen's abort.
 ClipRecord* Abandon(bool quiet, int status) {
+    if (VtrHooks.audioCaptureEnd) VtrHooks.audioCaptureEnd(nullptr);
     if (!quiet) VtrEditAbort();
     CaptureAbandon(status);
     return nullptr;
@@ -468,6 +473,7 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
         Error(205);
     }
 
+    if (VtrAudioCapture && VtrHooks.audioCaptureStart) VtrHooks.audioCaptureStart();
     const int retries = VtrOutputRetryNumeric.value > 0 ? VtrOutputRetryNumeric.value : 1;
     int attemptIn = in;
     VtrVolumeLock volumeLock;
@@ -534,6 +540,7 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
         VtrEditActive = 1;
         VideoDroppedFrame = 0;
         const unsigned first = VideoFrameCountGet(0) + 1;
+        if (VtrHooks.audioCaptureHold) VtrHooks.audioCaptureHold(0);
         Attempt outcome = ATTEMPT_NEXT;
         for (;;) {
             // Each frame is read at the retrace at which it is due (or, when late, at once), once
@@ -600,6 +607,7 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
         (void)outcome;
         ++retry;
     }
+    if (VtrHooks.audioCaptureHold) VtrHooks.audioCaptureHold(1);
     CaptureShow(quiet, 454, 0, 0);
     VtrEditActive = 0;
     if (VtrFrameHooks.scissorVideo) VtrFrameHooks.scissorVideo(0);
@@ -634,6 +642,7 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
     }
     InputClipSprocExit = 1;
     VtrWaitInputTask();
+    if (VtrHooks.audioCaptureEnd) VtrHooks.audioCaptureEnd(clip);
     CaptureClip = nullptr;
     CaptureForCaller = false;
     short reel, pos;

@@ -1,0 +1,142 @@
+// The Audio page in the running program, driven with XTest: a clip of SMPTE bars with a 1 kHz
+// tone made on the Processing page, then Main, Effects, Editing, Audio; Select picks the clip on
+// the first reel and the page shows its track (the waveforms of both channels, the meters, the
+// timecodes; golden); the timeline's step plays the frame into the local device, here a file
+// PCM over ALSA's null device that keeps every byte; Return leaves the page without asking, as
+// nothing new was made.
+#include "app/screentest.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace screentest;
+namespace fs = std::filesystem;
+
+class AudioOnScreen : public ProgramOnScreen {
+protected:
+    void SetUp() override {
+        ProgramOnScreen::SetUp();
+        // What the page records comes from a file: four seconds of a 440 Hz tone.
+        std::vector<int16_t> input(48000 * 4 * 2);
+        for (size_t i = 0; i < input.size(); ++i)
+            input[i] =
+                int16_t(std::lround(8000 * std::sin(2 * M_PI * 440 * double(i / 2) / 48000)));
+        testsupport::WriteFile(
+            home / "input.raw",
+            std::string(reinterpret_cast<const char*>(input.data()), input.size() * 2));
+        testsupport::WriteFile(home / "asound.conf",
+                               "pcm.nullpcm { type null; }\npcm.!default { type file; slave.pcm "
+                               "\"nullpcm\"; file \"" +
+                                   (home / "played.raw").string() + "\"; infile \"" +
+                                   (home / "input.raw").string() + "\"; format \"raw\"; }\n");
+        env.push_back("ALSA_CONFIG_PATH=" + (home / "asound.conf").string());
+    }
+    // SMPTE bars at 100 % with a 1 kHz tone on the first reel, as the Processing page makes them.
+    void MakeBarsWithTone() {
+        PressLogged(330, 892, "[Effects]");
+        PressLogged(480, 562, "[Processing]");
+        Settle();
+        for (const char* title :
+             {"[Mono noise]", "[Colour noise]", "[SMPTE bars 75]", "[SMPTE bars 100]"})
+            PressLogged(255, 672, title);
+        for (const char* title : {"[60 Hz]", "[400 Hz]", "[1 kHz]"})
+            PressLogged(585, 672, title);
+        TypeValue(425, 672, "[Count 1]", "10");
+        Press(85, 672);
+        Press(640, 265);
+        ASSERT_TRUE(WaitForCount(
+            "COLOR FRAME : 10 frames processed into clip SMPTE bars 100 on reel 1", 30))
+            << Log();
+        PressLogged(ExitX, ButtonY, "[Return]");
+    }
+    // Main, Effects, Editing, Audio, and Select with the clip on the first reel.
+    void SelectOnTheAudioPage() {
+        PressLogged(160, 562, "[Editing]");
+        ASSERT_TRUE(Drawn(760, 650, 140, 44)) << "the Audio button";
+        PressLogged(830, 672, "[Audio]");
+        Settle();
+        ASSERT_TRUE(Drawn(10, 900, 140, 44)) << "Select";
+        PressLogged(80, 922, "[Select]");
+        Press(640, 265); // the bars on the first reel
+        ASSERT_TRUE(WaitFor(home / ".log", "SMPTE bars 100", 10)) << Log();
+        Settle();
+    }
+    std::vector<int16_t> Played() {
+        const std::string bytes = testsupport::ReadFile(home / "played.raw");
+        std::vector<int16_t> s(bytes.size() / 2);
+        if (!s.empty()) std::memcpy(s.data(), bytes.data(), s.size() * 2);
+        return s;
+    }
+};
+
+TEST_F(AudioOnScreen, SelectShowsTheClipsTrackAndAStepPlaysIt) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    MakeBarsWithTone();
+    SelectOnTheAudioPage();
+    ExpectPage("app", "audio_page.png");
+
+    // A step on from frame 3 plays the frame left: one frame of the 1 kHz tone, 1920 pairs,
+    // whose left channel crosses zero twice a millisecond. The file device writes what it was
+    // given by the time the program has closed its port, at the end.
+    TypeValue(710, 822, "[Frame 0]", "3");
+    ASSERT_TRUE(Drawn(190, 320, 56, 40)) << "the step forward";
+    PressLogged(218, 340, "[>]");
+    Settle();
+    ExpectPage("app", "audio_stepped.png");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    PressLogged(ExitX, ButtonY, "[Exit]");
+    Press(ConfirmX, ButtonY);
+    ASSERT_EQ(z.wait(20), 0) << z.out() << z.err() << Log();
+    const std::vector<int16_t> s = Played();
+    ASSERT_EQ(s.size(), 3840u) << "one frame, and nothing else played";
+    int crossings = 0, peak = 0;
+    for (size_t i = 2; i < s.size(); i += 2) {
+        crossings += (s[i] >= 0) != (s[i - 2] >= 0);
+        peak = std::max(peak, std::abs(int(s[i])));
+    }
+    EXPECT_NEAR(crossings, 80, 2);
+    EXPECT_GT(peak, 1000) << "the tone at the page's output level";
+}
+
+TEST_F(AudioOnScreen, RecordTakesTheInputAndConfirmMakesItTheClipsTrack) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    MakeBarsWithTone();
+    SelectOnTheAudioPage();
+    // Five frames from the line input, then Return: the page asks before the clip's tone track
+    // is replaced, and Confirm replaces it.
+    TypeValue(110, 822, "[Rec. frames 10]", "5");
+    ASSERT_TRUE(Drawn(760, 850, 140, 44)) << "Record";
+    PressLogged(830, 872, "[Record]");
+    Settle();
+    ExpectPage("app", "audio_recording.png");
+    // Return waits for the answer inside the press; Confirm gives it.
+    Press(ExitX, ButtonY);
+    Press(ConfirmX, ButtonY);
+    ASSERT_TRUE(WaitFor(home / ".log", "Editing", 10)) << Log();
+    Settle();
+    // Back on the page, the clip's track is the recording: its label, five frames of the
+    // 440 Hz input in the waveforms.
+    PressLogged(830, 672, "[Audio]");
+    Settle();
+    PressLogged(80, 922, "[Select]");
+    Press(640, 265);
+    Settle();
+    TypeValue(710, 822, "[Frame 0]", "3");
+    ExpectPage("app", "audio_recorded.png");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    PressLogged(ExitX, ButtonY, "[Exit]");
+    Press(ConfirmX, ButtonY);
+    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << Log();
+}
+
+} // namespace

@@ -1,0 +1,321 @@
+// Recording into the local buffer beside a VTR capture and from the audio page (see
+// audiocapture.h).
+#include "audio/audiocapture.h"
+
+#include "audio/audioconfig.h"
+#include "audio/audiodisplay.h"
+#include "audio/audiopage.h"
+#include "audio/audioparams.h"
+#include "audio/zozuvengine.h"
+#include "base/error.h"
+#include "base/message.h"
+#include "clip/cliphooks.h"
+#include "clip/softclip.h"
+#include "display/graphics.h"
+#include "display/pointer.h"
+#include "display/xgraphics.h"
+#include "menu/menu.h"
+#include "reels/reels.h"
+#include "tasks/mp.h"
+#include "video/videosettings.h"
+#include "video/vtrcapture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+AudioCaptureControlRecord AudioCaptureControl;
+
+namespace {
+
+MpTaskHandle* CaptureTask = nullptr;
+
+int VideoInputEnded() {
+    return InputClipSprocExit.load() ? 1 : 0;
+}
+
+void CaptureRedraw(const void* record) {
+    if (AudioRedraw) AudioRedraw(record);
+}
+
+// The parameters as a recording takes them: input at the output's rate.
+void RecordingParams(int updateMenus) {
+    AudioParams record{};
+    getAudioParams(&record);
+    record.inputRate = record.outputRate;
+    applyAudioParams(&record, 0, updateMenus);
+}
+
+// Whole frames the buffer holds at the current parameters.
+int BufferFrames() {
+    const int spf = AudioState.SamplesPerFrame;
+    return spf > 0 ? int(AudioState.AudioBufferSize / 2 / spf) : 0;
+}
+
+ALport OpenInput() {
+    ALport port = ALopenport("ZINTH input", "r", AudioState.audioConfig);
+    if (!port) Error(228);
+    return port;
+}
+
+// Reads n samples at `to`, in pieces the port can hold.
+void ReadAll(ALport port, int16_t* to, int64_t n) {
+    while (n > 0) {
+        const long piece = long(std::min<int64_t>(n, 1 << 20));
+        if (ALreadsamps(port, to, piece) != 0) return;
+        to += piece;
+        n -= piece;
+    }
+}
+
+void CaptureTaskMain(void* arg) {
+    InputAudioSproc(static_cast<AudioCaptureControlRecord*>(arg));
+}
+
+} // namespace
+
+int (*AudioCaptureInputEnded)() = VideoInputEnded;
+
+void InputAudioSproc(AudioCaptureControlRecord* control) {
+    if (!AudioDeviceLocal() || !control || !AudioState.AudioBuffer) return;
+    RecordingParams(0);
+    const int spf = AudioState.SamplesPerFrame;
+    const int limit = BufferFrames();
+    int frames = control->frames.load();
+    if (frames < 0 || frames > limit) frames = limit;
+    const int64_t total = int64_t(frames) * spf;
+    const int chunkFrames = control->chunkFrames.load();
+    int64_t chunk = chunkFrames < 1 ? spf : int64_t(chunkFrames) * spf;
+    ALport port = OpenInput();
+    std::memset(AudioState.AudioBuffer, 0, size_t(AudioState.AudioBufferSize));
+    auto ended = [] { return AudioCaptureInputEnded && AudioCaptureInputEnded(); };
+    while (control->hold.load() && !ended()) {
+        MpTaskCheckStop();
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    int64_t queued = ALgetfilled(port);
+    MpRunOn(MpAudioProcessor());
+    if (MpProcessors() >= 3) MpSetTaskPriority(30);
+    // What came before the capture is dropped, so the recording starts at the buffer's start.
+    if (total > 0)
+        while (queued > total) {
+            ReadAll(port, AudioState.AudioBuffer, total);
+            queued -= total;
+        }
+    if (queued > 0) ReadAll(port, AudioState.AudioBuffer, queued);
+    int64_t remaining = total;
+    int16_t* at = AudioState.AudioBuffer;
+    while (remaining > 0) {
+        if (remaining < chunk) chunk = remaining;
+        ALsetfillpoint(port, long(chunk));
+        int woke = 0;
+        // Woken by the port once a chunk has come; a stop request is looked at every tenth of
+        // a second.
+        while ((woke = ALwaitfillpoint(port, 100)) == 0)
+            MpTaskCheckStop();
+        if (woke < 0) break;
+        if (ALreadsamps(port, at, long(chunk)) != 0) break;
+        if (AudioState.outputPort) ALwritesamps(AudioState.outputPort, at, long(chunk));
+        at += chunk;
+        remaining -= chunk;
+        if (ended() || control->hold.load()) break;
+    }
+    ALcloseport(port);
+    const int recorded =
+        std::min(int(std::trunc(float(total - remaining) / float(spf > 0 ? spf : 1))), limit);
+    AudioPlayFrameNumeric.value = recorded;
+    AudioState.AudioNumSamples = int64_t(recorded) * spf;
+    std::snprintf(AudioLabel, sizeof AudioLabel, "VTR_Capture");
+    AudioClipType = AUDIO_CLIP_RECORDED;
+}
+
+namespace {
+double ServerStartDelay = 0; // frames the server's recorder took to start
+bool ServerRecording = false;
+} // namespace
+
+void AudioVtrCaptureStart() {
+    if (AudioDeviceServer()) {
+        // The server records into its store from its own input; its start delay becomes the
+        // track's slip.
+        zozuvPrepareFileForRecord("VTR_Capture");
+        zozuvStartRecord();
+        ServerStartDelay = zozuvRecordWaitReady();
+        ServerRecording = true;
+        AudioClipType = AUDIO_CLIP_RECORDED;
+        return;
+    }
+    if (!AudioDeviceLocal() || !AudioState.AudioBuffer) return;
+    AudioCaptureControl.hold.store(1);
+    AudioCaptureControl.frames.store(-1);
+    AudioCaptureControl.chunkFrames.store(-2);
+    if (!CaptureTask) CaptureTask = MpAllocateTaskHandle();
+    MpCreateTask(CaptureTask, "Input Audio", CaptureTaskMain, &AudioCaptureControl);
+}
+
+void AudioVtrCaptureHold(int hold) {
+    AudioCaptureControl.hold.store(hold ? 1 : 0);
+}
+
+int AudioCaptureRunning() {
+    return CaptureTask && MpIsTaskRunning(CaptureTask) ? 1 : 0;
+}
+
+void AudioWaitCaptureTask() {
+    if (CaptureTask) {
+        AudioCaptureControl.hold.store(1);
+        MpWaitTask(CaptureTask);
+    }
+}
+
+void AudioEndVtrCapture(ClipRecord* clip, int slip) {
+    if (AudioDeviceServer()) {
+        if (!ServerRecording) return;
+        ServerRecording = false;
+        zozuvStopRecord();
+        VtrAudioFileNotPrep = 1;
+        zozuvEndVtrCapture(audioFile, sizeof audioFile, "VTR_Capture", ServerStartDelay + slip, 0,
+                           clip ? clip->SoftClip : nullptr);
+        return;
+    }
+    AudioWaitCaptureTask();
+    if (AudioClipType == AUDIO_CLIP_NONE || !clip || !clip->SoftClip || !AudioState.AudioBuffer)
+        return;
+    MoClip* made = nullptr;
+    if (AudioClipType == AUDIO_CLIP_RECORDED) {
+        AudioParams params{};
+        getAudioParams(&params);
+        made = SoftARecordCreate(&params, AudioLabel);
+        if (!made || !ClipHooks.restoreFrames ||
+            ClipHooks.restoreFrames(made, REEL_OFF_DESKTOP, -1, nullptr, 0) != 0) {
+            if (made) {
+                objRef(made);
+                softUnrefServer(made);
+            }
+            std::printf("AUDIO      : Error Creating Recorded Soft Audio Clip\n");
+            return;
+        }
+    }
+    if (made) {
+        MessageDisplay(437);
+        const int64_t n = AudioState.AudioNumSamples;
+        for (int64_t done = 0; done < n;) {
+            const int wrote = SoftAudioWrite(made, AudioState.AudioBuffer + done,
+                                             int(std::min<int64_t>(n - done, 1 << 20)));
+            if (wrote <= 0) break;
+            done += wrote;
+        }
+        setSoftAudioClip(clip->SoftClip, made, AudioLabel, slip, 30);
+    }
+    AudioClipType = AUDIO_CLIP_NONE;
+}
+
+namespace {
+
+void RecordLocal() {
+    ALport port = OpenInput();
+    const int spf = AudioState.SamplesPerFrame;
+    const int64_t limit = int64_t(BufferFrames()) * spf;
+    int64_t remaining = std::min<int64_t>(int64_t(AudioRecordDuration.value) * spf, limit);
+    int16_t* start = AudioState.AudioBuffer;
+    int16_t* at = start;
+    while (remaining > 0) {
+        int64_t n = std::max<int64_t>(ALgetfilled(port), 1000);
+        if (remaining < n) n = remaining;
+        if (ALreadsamps(port, at, long(n)) != 0) break;
+        int left = 0, right = 0;
+        for (int64_t i = 0; i + 1 < n; i += 2) {
+            const int l = at[i], r = at[i + 1];
+            if ((l == 32767 || l == -32768 || r == 32767 || r == -32768) && !AudioPeek) {
+                AudioPeek = 1;
+                CaptureRedraw(&AudioPeek);
+            }
+            left = std::max(left, std::abs(l));
+            right = std::max(right, std::abs(r));
+        }
+        const int levels[2] = {left << 8, right << 8};
+        AudioRefreshMeters(levels);
+        MenuUpdateItemNamed("AudioMeterPanel");
+        at += n;
+        remaining -= n;
+        AudioPlayFrameNumeric.value = spf > 0 ? int((at - start) / spf) : 0;
+        CaptureRedraw(&AudioPlayFrameNumeric);
+        AudioAmendPlayTC();
+        if (GraphicsInitFlag && PointerRead()) break;
+    }
+    ALcloseport(port);
+}
+
+void RecordServer() {
+    std::printf("AUDIO      : Nb of Frame %d\n", AudioRecordDuration.value);
+    std::printf("AUDIO      : SamplesPerFrame %d\n", AudioState.SamplesPerFrame);
+    std::snprintf(AudioLabel, sizeof AudioLabel, "AES_Capture");
+    zozuvPrepareFileForRecord(AudioLabel);
+    std::printf("AUDIO      : Starting recording...\n");
+    zozuvStartRecord();
+    const double delay = zozuvRecordWaitReady();
+    AudioPlayFrameNumeric.value = 0;
+    if (GraphicsInitFlag) {
+        PointerWaitOff();
+        swapinterval(VideoFrameRate < 24.5f ? 3 : 2);
+    }
+    do {
+        if (GraphicsInitFlag) swapbuffers();
+        int meters[4] = {0, 0, 0, 0};
+        zozuvGetMeters(meters);
+        if ((std::abs(meters[0] / 256) > 32766 || std::abs(meters[1] / 256) > 32766) &&
+            !AudioPeek) {
+            AudioPeek = 1;
+            CaptureRedraw(&AudioPeek);
+        }
+        AudioRefreshMeters(meters);
+        MenuUpdateItemNamed("AudioMeterPanel");
+        ++AudioPlayFrameNumeric.value;
+        CaptureRedraw(&AudioPlayFrameNumeric);
+        AudioAmendPlayTC();
+    } while (AudioPlayFrameNumeric.value < AudioRecordDuration.value &&
+             !(GraphicsInitFlag && PointerRead()));
+    zozuvStopRecord();
+    std::printf("AUDIO      : Stopped recording...\n");
+    AudioSlipNumeric.value = int(std::trunc(delay - 2.0));
+}
+
+} // namespace
+
+void AudioRecord() {
+    if (!AudioDeviceLocal() && !AudioDeviceServer()) return;
+    if (AudioDeviceLocal() && !AudioState.AudioBuffer) return;
+    AudioMonitorFlag = 1;
+    AudioMonitor();
+    CaptureRedraw(&AudioMonitorFlag);
+    if (GraphicsInitFlag) PointerWaitOff();
+    RecordingParams(1);
+    if (AudioDeviceLocal())
+        RecordLocal();
+    else
+        RecordServer();
+    if (AudioPeek) {
+        AudioPeek = 0;
+        CaptureRedraw(&AudioPeek);
+    }
+    AudioState.AudioNumSamples = int64_t(AudioPlayFrameNumeric.value) * AudioState.SamplesPerFrame;
+    AudioSetLength(AudioState.AudioNumSamples);
+    AudioAmendRecTC();
+    if (AudioDeviceLocal()) {
+        static const char* const labels[3] = {"Mic_Capture", "Line_Capture", "AES_Capture"};
+        std::snprintf(AudioLabel, sizeof AudioLabel, "%s", labels[std::clamp(AudioSource, 0, 2)]);
+    }
+    AudioClipType = AUDIO_CLIP_RECORDED;
+    AudioMonitorFlag = 0;
+    AudioMonitor();
+    CaptureRedraw(&AudioMonitorFlag);
+    const int zero[2] = {0, 0};
+    AudioRefreshMeters(zero);
+    MenuUpdateItemNamed("AudioMeterPanel");
+    CaptureRedraw(&AudioPlayFrameNumeric);
+    CaptureRedraw(&AudioPeek);
+    AudioEnable = 1;
+    if (AudioDeviceServer() && GraphicsInitFlag) swapinterval(1);
+}

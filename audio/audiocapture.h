@@ -1,0 +1,43 @@
+// Recording sound into the local buffer: the capture task "Input Audio" that records beside a
+// VTR capture (held until the first picture is grabbed, stopped when the last one is, reading a
+// chunk each time the input port has one, echoing it to the output so the capture is heard), the
+// end of a VTR capture that makes the recording the new clip's track, and the audio page's own
+// recording for the record duration with the peak toggle and the meters.
+//
+// The control record's words are written by the VTR capture and read by the task at every
+// pass, so they are atomics.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+struct ClipRecord;
+
+struct AudioCaptureControlRecord {
+    std::atomic<int> reserved{0};
+    std::atomic<int> hold{0};        // before capture: wait; set again during it: stop
+    std::atomic<int> frames{0};      // frames to capture, -1 as many as the buffer holds
+    std::atomic<int> chunkFrames{0}; // video frames a read, below 1 one frame
+};
+extern AudioCaptureControlRecord AudioCaptureControl;
+
+// The task's body (local device only; others return at once). The input port it opens cannot
+// be opened: error 228, which ends the task.
+void InputAudioSproc(AudioCaptureControlRecord* control);
+
+// The VTR capture's side: the task started held, before the deck rolls; hold cleared at the first
+// grabbed picture and set again at the last (or when the capture ends early); the end, once the
+// capture is over, waits for the task and gives the clip its recorded track.
+void AudioVtrCaptureStart();
+void AudioVtrCaptureHold(int hold);
+void AudioWaitCaptureTask();
+void AudioEndVtrCapture(ClipRecord* clip, int slip);
+// Whether the capture task runs now.
+int AudioCaptureRunning();
+
+// The audio page's Record button.
+void AudioRecord();
+
+// How the task is told the VTR input task has been asked to end (the video module's flag by
+// default); tests replace it, null restores it.
+extern int (*AudioCaptureInputEnded)();
