@@ -459,7 +459,7 @@ void MorfReadSources() {
         // The cache laid out for this pass's texture size before it may stand in for a read.
         MorfTexParam p{};
         MorfPassTextureSize(r, int(FrameWidth), int(FrameHeight), 0, &p);
-        MorfPrepareTextureCache(p, PageDepth());
+        MorfPrepareTextureCache(p, PageDepth(), MorfFieldParity(r));
     }
     MorfReadPlanned(r, plan, FrameA, FrameB, FrameC, fromCache);
 }
