@@ -38,7 +38,12 @@ void Finish() {
     if (morfFrames.value < morfFrame.value) morfFrame.value = morfFrames.value;
     MorfProcessing = 0;
     MorfForgetTextures();
-    if (Made) ModuleDestinationEnd();
+    // The recorder's bracket closes on every way out, also when no frame was made (a press
+    // during the first frame): its begin came with the first frame written.
+    if (Made)
+        ModuleDestinationEnd();
+    else if (ModuleDdr.end)
+        ModuleDdr.end(0, 0);
     Made = false;
     if (GraphicsInitFlag) CursorChange(1);
     MorfSetFrame(float(morfFrame.value));
@@ -82,7 +87,8 @@ int MorfProcessFrames(void* result, void* second) {
                 MorfRedrawViewer();
             }
             MessageDisplay(kMessageProgress, count, total, int(timer.minutes), int(timer.seconds));
-            if (GraphicsInitFlag && PointerRead() > 0) {
+            // The pen, as the renderer asks it between samples and tiles.
+            if (MorfOutputInterrupted && MorfOutputInterrupted()) {
                 Finish();
                 Error(kErrorStopped);
             }
