@@ -40,6 +40,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <sys/stat.h>
 
 ViewingRecord* MorfViewer = nullptr;
 int MorfEntered = 0;
@@ -355,6 +356,12 @@ void MorfInit() {
     }
     MorfInitState(width, height, border, edge, blend);
     MorfOutputInterrupted = PenPressed;
+    // The configured setup directory is made when missing, so Load and Save can list it.
+    if (MorfDirectory[0]) {
+        char dir[LIBRARY_PATH_SIZE];
+        FramesExpandHome(dir, sizeof dir, MorfDirectory);
+        mkdir(dir, 0775);
+    }
 }
 
 void MorfUnInit() {}

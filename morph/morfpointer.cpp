@@ -687,6 +687,9 @@ bool BoxPress(MorfRecord* r, const float window[16], float wx, float wy) {
     }
     MorfBox.on = 0;
     MorfBoxSelect(r, window, MorfBox.x1, MorfBox.y1, MorfBox.x2, MorfBox.y2, MorfBox.select);
+    int picked = 0;
+    EachVertex(CurrentMesh(r), [&](MeshVertexRecord* v) { picked += Picked(v) ? 1 : 0; });
+    Log("MORF : box %s, %d vertices picked\n", MorfBox.select ? "added" : "removed", picked);
     MorfRedrawViewer();
     return true;
 }
@@ -717,7 +720,11 @@ void AddPress(MorfRecord* r, const float window[16]) {
     }
     MorfBackup();
     do {
-        if (MorfGrowAt(r, window, float(PointerX), float(PointerY))) MorfRedrawViewer();
+        if (MorfGrowAt(r, window, float(PointerX), float(PointerY))) {
+            Log("MORF : patch grown, %d patches\n",
+                MeshNumberOfEntries(CurrentMesh(r), MeshTypePatch));
+            MorfRedrawViewer();
+        }
     } while (PointerReadHeld());
 }
 

@@ -10,6 +10,7 @@
 #include "base/error.h"
 #include "base/eval.h"
 #include "base/library.h"
+#include "base/log.h"
 #include "base/message.h"
 #include "chanedit/editor.h"
 #include "channel/channel.h"
@@ -35,7 +36,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-char MorfDirectory[1024] = "";
+char MorfDirectory[1024] = "~/morf"; // the installation's, unless configured
 char MorfExtension[36] = "morf";
 char MorfFileName[LIBRARY_PATH_SIZE] = "";
 LibraryFileRecord MorfLibraryLoad = {MorfFileName, LIBRARY_PATH_SIZE, 0,
@@ -429,6 +430,7 @@ void MorfLoad(const char* name) {
     }
     MorfUpdateMenu();
     MorfGoToFrame(morfFrame.value);
+    Log("MORF : setup loaded from %s\n", path);
 }
 
 int MorfSaveAction(const char* name) {
@@ -444,6 +446,7 @@ int MorfSaveAction(const char* name) {
         LibrarySaveProxy(path, FrameD);
         MorfRedrawViewer();
     }
+    Log("MORF : setup saved to %s\n", path);
     return 1;
 }
 
