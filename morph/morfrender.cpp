@@ -77,40 +77,75 @@ bool HasPatches(MeshRecord* m) {
 
 } // namespace
 
+namespace {
+
+// 12-bit words (the level x 16) spread to the full 16 bits, as GL reads them.
+const std::vector<uint16_t>& FullWords() {
+    static const std::vector<uint16_t> table = [] {
+        std::vector<uint16_t> t(4096);
+        for (int level = 0; level < 4096; ++level)
+            t[size_t(level)] = uint16_t(level * 65535 / 4095);
+        return t;
+    }();
+    return table;
+}
+
+// The texture's rows from the frame's: sourceRow[row] is the frame row of texture row row,
+// offset[c] the first sample of column c's pixel within a frame row. Texels past the last
+// column that differs from its neighbour repeat it, and rows that repeat the row before (the
+// border and the rest below the used height) are copies of it: only the used area is converted.
+template <typename T>
+void BuildRows(const T* rgb, const T* matte, int width, const std::vector<int>& sourceRow,
+               const std::vector<int>& offset, int texWidth, T top, const uint16_t* spread,
+               T* out) {
+    const size_t rowSamples = size_t(texWidth) * 4;
+    int distinct = texWidth;
+    while (distinct > 1 && offset[size_t(distinct - 1)] == offset[size_t(distinct - 2)])
+        --distinct;
+    auto convert = [spread](T v) { return spread ? T(spread[v >> 4]) : v; };
+    for (size_t row = 0; row < sourceRow.size(); ++row) {
+        T* o = out + row * rowSamples;
+        if (row > 0 && sourceRow[row] == sourceRow[row - 1]) {
+            std::memcpy(o, o - rowSamples, rowSamples * sizeof(T));
+            continue;
+        }
+        const T* in = rgb + size_t(sourceRow[row]) * size_t(width) * 3;
+        const T* m = matte ? matte + size_t(sourceRow[row]) * size_t(width) * 3 : nullptr;
+        for (int c = 0; c < distinct; ++c) {
+            const T* i = in + offset[size_t(c)];
+            T* t = o + size_t(c) * 4;
+            t[0] = convert(i[0]), t[1] = convert(i[1]), t[2] = convert(i[2]);
+            t[3] = m ? convert(m[offset[size_t(c)]]) : top;
+        }
+        for (int c = distinct; c < texWidth; ++c)
+            std::memcpy(o + size_t(c) * 4, o + size_t(distinct - 1) * 4, 4 * sizeof(T));
+    }
+}
+
+} // namespace
+
 void MorfBuildTextureImage(const void* rgb, const void* matte, int width, int height, int depth,
                            const MorfTexParam& p, void* out, int parity) {
     CheckDepth(depth, "MorfBuildTextureImage");
     if (!rgb || !out || width <= 0 || height <= 0 || p.TexWidth <= 0 || p.TexHeight <= 0) return;
-    std::vector<int> columns(size_t(p.TexWidth));
+    std::vector<int> offset(size_t(p.TexWidth)), sourceRow(size_t(p.TexHeight));
     for (int c = 0; c < p.TexWidth; ++c)
-        columns[size_t(c)] = SourceIndex(c, p.BorderX, p.ZoomX, width);
+        offset[size_t(c)] = SourceIndex(c, p.BorderX, p.ZoomX, width) * 3;
     // One field: its rows (every other one from the parity) stretched over the used height.
     const int field = parity == 0 || parity == 1 ? parity : -1;
     const int fieldRows = field < 0 ? height : std::max((height - field + 1) / 2, 1);
-    for (int row = 0; row < p.TexHeight; ++row) {
-        const size_t y =
-            field < 0
-                ? size_t(SourceIndex(row, p.BorderY, p.ZoomY, height))
-                : size_t(std::min(2 * SourceIndex(row, p.BorderY, 2 * p.ZoomY, fieldRows) + field,
-                                  height - 1));
-        for (int c = 0; c < p.TexWidth; ++c) {
-            const size_t from = (y * size_t(width) + size_t(columns[size_t(c)])) * 3;
-            const size_t to = (size_t(row) * size_t(p.TexWidth) + size_t(c)) * 4;
-            if (depth == 8) {
-                auto* o = static_cast<uint8_t*>(out) + to;
-                const auto* i = static_cast<const uint8_t*>(rgb) + from;
-                o[0] = i[0], o[1] = i[1], o[2] = i[2];
-                o[3] = matte ? static_cast<const uint8_t*>(matte)[from] : 255;
-            } else {
-                auto* o = static_cast<uint16_t*>(out) + to;
-                const auto* i = static_cast<const uint16_t*>(rgb) + from;
-                // Words hold the level x 16; spread to the full 16 bits as GL reads them.
-                auto full = [](uint16_t w) { return uint16_t((w >> 4) * 65535 / 4095); };
-                o[0] = full(i[0]), o[1] = full(i[1]), o[2] = full(i[2]);
-                o[3] = matte ? full(static_cast<const uint16_t*>(matte)[from]) : 65535;
-            }
-        }
-    }
+    for (int row = 0; row < p.TexHeight; ++row)
+        sourceRow[size_t(row)] =
+            field < 0 ? SourceIndex(row, p.BorderY, p.ZoomY, height)
+                      : std::min(2 * SourceIndex(row, p.BorderY, 2 * p.ZoomY, fieldRows) + field,
+                                 height - 1);
+    if (depth == 8)
+        BuildRows(static_cast<const uint8_t*>(rgb), static_cast<const uint8_t*>(matte), width,
+                  sourceRow, offset, p.TexWidth, uint8_t(255), nullptr, static_cast<uint8_t*>(out));
+    else
+        BuildRows(static_cast<const uint16_t*>(rgb), static_cast<const uint16_t*>(matte), width,
+                  sourceRow, offset, p.TexWidth, uint16_t(65535), FullWords().data(),
+                  static_cast<uint16_t*>(out));
 }
 
 int MorfTextureBuilds = 0, MorfTextureCacheLoads = 0;
@@ -717,6 +752,17 @@ bool Interrupted() {
     return MorfOutputInterrupted && MorfOutputInterrupted();
 }
 
+// 16-bit GL words to the frame's 12-bit words (the level x 16), rounded to the nearest level.
+const std::vector<uint16_t>& TwelveBitWords() {
+    static const std::vector<uint16_t> table = [] {
+        std::vector<uint16_t> t(65536);
+        for (uint32_t v = 0; v < 65536; ++v)
+            t[v] = uint16_t(((v * 4095 + 32767) / 65535) << 4);
+        return t;
+    }();
+    return table;
+}
+
 // Tile values (0..1, three a pixel) into the frame at the depth.
 void StoreTile(const float* sum, float scale, void* out, int width, int x1, int y1, int tw, int th,
                int depth) {
@@ -762,7 +808,7 @@ int MorfRenderFrame(MorfRecord* r, float d, const void* front, const void* back,
         (MorfAccumulateEncoded || !ColourBufferIsSrgb()))
         glGetIntegerv(GL_ACCUM_RED_BITS, &accumBits);
     const bool hardware = accumBits > 0;
-    const bool direct = samples == 1 && depth == 8 && !offscreen;
+    const bool direct = samples == 1 && (depth == 12 || !offscreen);
     MorfAccumulationUsed = samples < 2 ? 0 : hardware ? 2 : 1;
     // Tiles are read back from where they are drawn.
     GLint drawn = GL_BACK;
@@ -815,7 +861,7 @@ int MorfRenderFrame(MorfRecord* r, float d, const void* front, const void* back,
                     WriteFlat(FlatScratch.data(), width, height, depth,
                               FlatPlace{x1, y1, tw, th, identity});
                 DrawWarpedLayers(r, l, d, front, back, matte, width, height, identity, textured);
-                if (direct) {
+                if (direct && depth == 8) {
                     // One sample of an 8-bit window: its bytes are the frame's, read straight
                     // into place (the float path gives the same bytes, rounding c / 255 back).
                     glPixelStorei(GL_PACK_ROW_LENGTH, width);
@@ -823,6 +869,20 @@ int MorfRenderFrame(MorfRecord* r, float d, const void* front, const void* back,
                                  static_cast<uint8_t*>(out) +
                                      (size_t(y1) * size_t(width) + size_t(x1)) * 3);
                     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+                } else if (direct) {
+                    // One sample at 12 bits: 16-bit words read into place, each made the level
+                    // x 16 through a table (the rounding of the float path, without its floats).
+                    uint16_t* at =
+                        static_cast<uint16_t*>(out) + (size_t(y1) * size_t(width) + size_t(x1)) * 3;
+                    glPixelStorei(GL_PACK_ROW_LENGTH, width);
+                    glReadPixels(0, 0, tw, th, GL_RGB, GL_UNSIGNED_SHORT, at);
+                    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+                    const uint16_t* level = TwelveBitWords().data();
+                    for (int y = 0; y < th; ++y) {
+                        uint16_t* row = at + size_t(y) * size_t(width) * 3;
+                        for (int x = 0; x < tw * 3; ++x)
+                            row[x] = level[row[x]];
+                    }
                 } else if (samples < 2 || !hardware) {
                     glReadPixels(0, 0, tw, th, GL_RGB, GL_FLOAT, TileRead.data());
                     for (size_t i = 0; i < n; ++i)
