@@ -3,6 +3,13 @@
 // of the rounds in seconds, and dumps the decimated grids it drew (DIR/grids.txt) for the peer,
 // cv2.remap through the same maps (bench/morfwarp-vs-opencv.sh runs both).
 //   morfwarp_bench DIR W H [SAMPLES [BITS [ROUNDS]]]
+// With --plain first (8 bits, one sample), our overhead on the GL's own drawing: the output
+// frame with its texture already loaded against a plain draw in the same context of the same
+// thing (the texture loaded once, the destination grid's cells as triangles with the source
+// grid's texture coordinates from one vertex array, depth test on, the same tiles and read-
+// backs), runs alternated; prints the median seconds of ours, of the plain draw, their ratio,
+// the median of our frame with its texture built and loaded anew and that of loading the same
+// texels into a texture alone, and the largest difference of the two pictures.
 #include "morph/mesh.h"
 #include "morph/meshdecimate.h"
 #include "morph/meshfile.h"
@@ -14,6 +21,8 @@
 #include "bench/benchgraphics.h"
 #include "composite/subpixel.h"
 #include "frames/framesinit.h"
+
+#include <GL/gl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -56,9 +65,84 @@ void DumpGrids(MeshRecord* d, MeshRecord* s, const std::string& path) {
     std::fclose(out);
 }
 
+// The destination grid's cells as two triangles each (one fixed diagonal), positions and the
+// source points as texture coordinates through the texture's parameters.
+void PlainArrays(MeshRecord* d, MeshRecord* s, const MorfTexParam& p, std::vector<float>* xyz,
+                 std::vector<float>* st) {
+    const int S = d->PatchStepS, T = d->PatchStepT;
+    for (MeshElement* e = d->patches.first; e; e = e->next) {
+        auto* a = static_cast<MeshPatchRecord*>(e);
+        auto* b = static_cast<MeshPatchRecord*>(MeshGetLockedGeneric(d, s, a));
+        if (!b || !a->grid || !b->grid) continue;
+        for (int j = 0; j + 1 < T; ++j)
+            for (int i = 0; i + 1 < S; ++i) {
+                const std::pair<int, int> corner[4] = {
+                    {i, j}, {i + 1, j}, {i + 1, j + 1}, {i, j + 1}};
+                for (int k : {0, 1, 2, 0, 2, 3}) {
+                    const size_t at =
+                        (size_t(corner[k].second) * size_t(S) + size_t(corner[k].first)) * 3;
+                    xyz->insert(xyz->end(), {a->grid[at], a->grid[at + 1], a->grid[at + 2]});
+                    st->push_back(p.OffsetX + p.ScaleX * b->grid[at]);
+                    st->push_back(p.OffsetY + p.ScaleY * b->grid[at + 1]);
+                }
+            }
+    }
+}
+
+// The plain draw of one output frame in tiles, read straight into out.
+void PlainFrame(GLuint texture, const std::vector<float>& xyz, const std::vector<float>& st,
+                uint8_t* out, int w, int h, int tile) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glColor4f(1, 1, 1, 1);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, xyz.data());
+    glTexCoordPointer(2, GL_FLOAT, 0, st.data());
+    glEnable(GL_SCISSOR_TEST);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, w);
+    for (int y1 = 0; y1 < h; y1 += tile)
+        for (int x1 = 0; x1 < w; x1 += tile) {
+            const int tw = std::min(tile, w - x1), th = std::min(tile, h - y1);
+            glViewport(0, 0, tw, th);
+            glScissor(0, 0, tw, th);
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glOrtho(x1 - 0.5, x1 + tw - 0.5, y1 - 0.5, y1 + th - 0.5, -1e4, 1e4);
+            glMatrixMode(GL_MODELVIEW);
+            glClearColor(0, 0, 0, 0);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glEnable(GL_DEPTH_TEST);
+            glDrawArrays(GL_TRIANGLES, 0, GLsizei(xyz.size() / 3));
+            glDisable(GL_DEPTH_TEST);
+            glReadPixels(0, 0, tw, th, GL_RGB, GL_UNSIGNED_BYTE,
+                         out + (size_t(y1) * size_t(w) + size_t(x1)) * 3);
+        }
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_SCISSOR_TEST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    bool plain = false;
+    if (argc > 1 && std::string(argv[1]) == "--plain") {
+        plain = true;
+        --argc, ++argv;
+    }
     if (argc < 4) {
         std::fprintf(stderr, "usage: morfwarp_bench DIR W H [SAMPLES [BITS [ROUNDS]]]\n");
         return 2;
@@ -102,6 +186,63 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < n; ++i)
         front12[i] = uint16_t((front[i] * 4095 / 255) << 4);
     std::vector<uint8_t> out8(n);
+    if (plain) {
+        using Clock = std::chrono::steady_clock;
+        auto seconds = [](Clock::time_point t) {
+            return std::chrono::duration<double>(Clock::now() - t).count();
+        };
+        MorfTexParam p{};
+        MorfPassTextureSize(r, w, h, 1, &p);
+        std::vector<uint8_t> texels(size_t(p.TexWidth) * size_t(p.TexHeight) * 4);
+        MorfBuildTextureImage(front.data(), nullptr, w, h, 8, p, texels.data());
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, p.TexWidth, p.TexHeight, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, texels.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        std::vector<float> xyz, st;
+        PlainArrays(r->Meshes[MorfFrontDst], r->Meshes[MorfFrontSrc], p, &xyz, &st);
+        std::vector<uint8_t> peer(n);
+        std::vector<double> ours, plainTimes, loaded, upload;
+        MorfFrameFront = 1; // a framestore frame: the texture that holds it is not loaded again
+        for (int k = 0; k < rounds; ++k) {
+            auto t = Clock::now();
+            MorfRenderFrame(r, 0, front.data(), nullptr, nullptr, out8.data(), w, h, 8, 512, 512);
+            glFinish();
+            ours.push_back(seconds(t));
+            t = Clock::now();
+            PlainFrame(texture, xyz, st, peer.data(), w, h, 512);
+            glFinish();
+            plainTimes.push_back(seconds(t));
+            MorfForgetTextures();
+            t = Clock::now();
+            MorfRenderFrame(r, 0, front.data(), nullptr, nullptr, out8.data(), w, h, 8, 512, 512);
+            glFinish();
+            loaded.push_back(seconds(t));
+            // The same texels loaded into a texture alone, with no drawing.
+            t = Clock::now();
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.TexWidth, p.TexHeight, GL_RGBA,
+                            GL_UNSIGNED_BYTE, texels.data());
+            glBindTexture(GL_TEXTURE_2D, 0);
+            glFinish();
+            upload.push_back(seconds(t));
+        }
+        int worst = 0;
+        for (size_t i = 0; i < n; ++i)
+            worst = std::max(worst, std::abs(int(peer[i]) - int(out8[i])));
+        std::printf("ours %.6f plain %.6f ratio %.3f; with the texture built and loaded %.6f, "
+                    "the texels loaded alone %.6f; worst %d\n",
+                    Median(ours), Median(plainTimes), Median(ours) / Median(plainTimes),
+                    Median(loaded), Median(upload), worst);
+        return 0;
+    }
     double best = 1e30;
     for (int k = 0; k < rounds; ++k) {
         MorfForgetTextures(); // each output frame loads its texture, as a run over a clip does

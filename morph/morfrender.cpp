@@ -103,6 +103,13 @@ void BuildRows(const T* rgb, const T* matte, int width, const std::vector<int>& 
     while (distinct > 1 && offset[size_t(distinct - 1)] == offset[size_t(distinct - 2)])
         --distinct;
     auto convert = [spread](T v) { return spread ? T(spread[v >> 4]) : v; };
+    // Where the texels take the frame's pixels one for one (zoom 1), from its first pixel on.
+    int runStart = 0, run = 0;
+    while (runStart + 1 < distinct && offset[size_t(runStart + 1)] == 0)
+        ++runStart; // past the border, which repeats the first pixel
+    while (runStart + run < distinct && run < width && offset[size_t(runStart + run)] == 3 * run)
+        ++run;
+    if (run < width) run = 0; // a reduced or enlarged row: texel by texel
     for (size_t row = 0; row < sourceRow.size(); ++row) {
         T* o = out + row * rowSamples;
         if (row > 0 && sourceRow[row] == sourceRow[row - 1]) {
@@ -111,7 +118,21 @@ void BuildRows(const T* rgb, const T* matte, int width, const std::vector<int>& 
         }
         const T* in = rgb + size_t(sourceRow[row]) * size_t(width) * 3;
         const T* m = matte ? matte + size_t(sourceRow[row]) * size_t(width) * 3 : nullptr;
-        for (int c = 0; c < distinct; ++c) {
+        int c = 0;
+        if (run > 0 && !m && !spread) {
+            // The frame's row at zoom 1, one pixel a texel: straight through, alpha opaque.
+            for (; c < runStart; ++c) {
+                T* t = o + size_t(c) * 4;
+                const T* i = in + offset[size_t(c)];
+                t[0] = i[0], t[1] = i[1], t[2] = i[2], t[3] = top;
+            }
+            const T* i = in;
+            T* t = o + size_t(runStart) * 4;
+            for (int k = 0; k < run; ++k, i += 3, t += 4)
+                t[0] = i[0], t[1] = i[1], t[2] = i[2], t[3] = top;
+            c = runStart + run;
+        }
+        for (; c < distinct; ++c) {
             const T* i = in + offset[size_t(c)];
             T* t = o + size_t(c) * 4;
             t[0] = convert(i[0]), t[1] = convert(i[1]), t[2] = convert(i[2]);
