@@ -47,6 +47,15 @@ protected:
                std::sscanf(log.c_str() + at + key.size(), "%d, image at %d %d %d %d", &view, x0, y0,
                            x1, y1) == 5;
     }
+    // The framestore frames the page logged as written, in order.
+    std::vector<int> FramesWritten() {
+        const std::string log = Log();
+        const std::string key = "written to framestore frame ";
+        std::vector<int> frames;
+        for (size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1))
+            frames.push_back(std::atoi(log.c_str() + at + key.size()));
+        return frames;
+    }
     // The setup the page last logged as saved.
     std::string SavedPath() {
         const std::string log = Log();
@@ -262,12 +271,9 @@ TEST_F(MorfOnScreen, ARubberBandDrawsAPatchAndACornerFollowsThePen) {
     ASSERT_TRUE(Drawn(1020, 10, 120, 44)) << "the Process button";
     PressLogged(1080, 32, "MorfProcess");
     ASSERT_TRUE(WaitForCount("MORF : processed 3 frames into clip", 30)) << Log();
-    const std::string done = Log();
-    std::set<int> frames;
-    for (size_t at = done.find("written to framestore frame "); at != std::string::npos;
-         at = done.find("written to framestore frame ", at + 1))
-        frames.insert(std::atoi(done.c_str() + at + 28));
-    EXPECT_EQ(frames.size(), 3u) << done;
+    const std::vector<int> written = FramesWritten();
+    const std::set<int> frames(written.begin(), written.end());
+    EXPECT_EQ(frames.size(), 3u) << Log();
     EXPECT_EQ(frames.count(8), 0u) << "never the black frame";
     EXPECT_EQ(frames.count(-1), 0u);
 
@@ -421,15 +427,8 @@ TEST_F(MorfOnScreen, ASetupSavedResetAndLoadedProcessesToTheSameFrames) {
 
     process(2);
     // Two clips of three frames, each frame of the second byte for byte the first's.
-    std::vector<std::string> sums;
-    for (const auto& [entry, sum] : HeldFrames())
-        sums.push_back(sum);
-    const std::string log = Log();
-    std::vector<int> made;
-    for (size_t at = log.find("written to framestore frame "); at != std::string::npos;
-         at = log.find("written to framestore frame ", at + 1))
-        made.push_back(std::atoi(log.c_str() + at + 28));
-    ASSERT_EQ(made.size(), 6u) << log;
+    const std::vector<int> made = FramesWritten();
+    ASSERT_EQ(made.size(), 6u) << Log();
     std::map<int, std::string> byFrame;
     for (const auto& [entry, sum] : HeldFrames())
         byFrame[std::stoi(entry)] = sum;

@@ -42,9 +42,10 @@ MeshRecord* ReadMesh(const std::string& path) {
     return m;
 }
 
-void DumpGrids(MeshRecord* d, MeshRecord* s, const std::string& path) {
-    FILE* out = std::fopen(path.c_str(), "w");
-    if (!out) return;
+// Every cell of the destination mesh's decimated grids with the same cell of the source mesh's:
+// fn(destination, source), each four points (x, y, z) counter-clockwise.
+template <typename Fn>
+void EachCell(MeshRecord* d, MeshRecord* s, Fn fn) {
     const int S = d->PatchStepS, T = d->PatchStepT;
     for (MeshElement* e = d->patches.first; e; e = e->next) {
         auto* p = static_cast<MeshPatchRecord*>(e);
@@ -52,16 +53,28 @@ void DumpGrids(MeshRecord* d, MeshRecord* s, const std::string& path) {
         if (!q || !p->grid || !q->grid) continue;
         for (int j = 0; j + 1 < T; ++j)
             for (int i = 0; i + 1 < S; ++i) {
-                std::fprintf(out, "cell");
-                for (const MeshPatchRecord* g : {p, q})
-                    for (auto [c, row] :
-                         {std::pair{i, j}, {i + 1, j}, {i + 1, j + 1}, {i, j + 1}}) {
-                        const float* v = g->grid + (size_t(row) * size_t(S) + size_t(c)) * 3;
-                        std::fprintf(out, " %g %g", double(v[0]), double(v[1]));
-                    }
-                std::fprintf(out, "\n");
+                const float *dst[4], *src[4];
+                int k = 0;
+                for (auto [c, row] : {std::pair{i, j}, {i + 1, j}, {i + 1, j + 1}, {i, j + 1}}) {
+                    const size_t at = (size_t(row) * size_t(S) + size_t(c)) * 3;
+                    dst[k] = p->grid + at;
+                    src[k++] = q->grid + at;
+                }
+                fn(dst, src);
             }
     }
+}
+
+void DumpGrids(MeshRecord* d, MeshRecord* s, const std::string& path) {
+    FILE* out = std::fopen(path.c_str(), "w");
+    if (!out) return;
+    EachCell(d, s, [out](const float* const* dst, const float* const* src) {
+        std::fprintf(out, "cell");
+        for (const float* const* g : {dst, src})
+            for (int k = 0; k < 4; ++k)
+                std::fprintf(out, " %g %g", double(g[k][0]), double(g[k][1]));
+        std::fprintf(out, "\n");
+    });
     std::fclose(out);
 }
 
@@ -69,24 +82,13 @@ void DumpGrids(MeshRecord* d, MeshRecord* s, const std::string& path) {
 // source points as texture coordinates through the texture's parameters.
 void PlainArrays(MeshRecord* d, MeshRecord* s, const MorfTexParam& p, std::vector<float>* xyz,
                  std::vector<float>* st) {
-    const int S = d->PatchStepS, T = d->PatchStepT;
-    for (MeshElement* e = d->patches.first; e; e = e->next) {
-        auto* a = static_cast<MeshPatchRecord*>(e);
-        auto* b = static_cast<MeshPatchRecord*>(MeshGetLockedGeneric(d, s, a));
-        if (!b || !a->grid || !b->grid) continue;
-        for (int j = 0; j + 1 < T; ++j)
-            for (int i = 0; i + 1 < S; ++i) {
-                const std::pair<int, int> corner[4] = {
-                    {i, j}, {i + 1, j}, {i + 1, j + 1}, {i, j + 1}};
-                for (int k : {0, 1, 2, 0, 2, 3}) {
-                    const size_t at =
-                        (size_t(corner[k].second) * size_t(S) + size_t(corner[k].first)) * 3;
-                    xyz->insert(xyz->end(), {a->grid[at], a->grid[at + 1], a->grid[at + 2]});
-                    st->push_back(p.OffsetX + p.ScaleX * b->grid[at]);
-                    st->push_back(p.OffsetY + p.ScaleY * b->grid[at + 1]);
-                }
-            }
-    }
+    EachCell(d, s, [&](const float* const* dst, const float* const* src) {
+        for (int k : {0, 1, 2, 0, 2, 3}) {
+            xyz->insert(xyz->end(), {dst[k][0], dst[k][1], dst[k][2]});
+            st->push_back(p.OffsetX + p.ScaleX * src[k][0]);
+            st->push_back(p.OffsetY + p.ScaleY * src[k][1]);
+        }
+    });
 }
 
 // The plain draw of one output frame in tiles, read straight into out.
