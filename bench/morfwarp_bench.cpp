@@ -3,7 +3,7 @@
 // of the rounds in seconds, and dumps the decimated grids it drew (DIR/grids.txt) for the peer,
 // cv2.remap through the same maps (bench/morfwarp-vs-opencv.sh runs both).
 //   morfwarp_bench DIR W H [SAMPLES [BITS [ROUNDS]]]
-// With --plain first (8 bits, one sample), our overhead on the GL's own drawing: the output
+// With --plain first, our overhead on the GL's own drawing: the output
 // frame with its texture already loaded against a plain draw in the same context of the same
 // thing (the texture loaded once, the destination grid's cells as triangles with the source
 // grid's texture coordinates from one vertex array, depth test on, the same tiles and read-
@@ -17,8 +17,10 @@
 #include "morph/morfrecord.h"
 #include "morph/morfrender.h"
 #include "morph/morfsources.h"
+#include "morph/morfview.h"
 
 #include "bench/benchgraphics.h"
+#include "composite/render.h"
 #include "composite/subpixel.h"
 #include "frames/framesinit.h"
 
@@ -26,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -91,9 +94,12 @@ void PlainArrays(MeshRecord* d, MeshRecord* s, const MorfTexParam& p, std::vecto
     });
 }
 
-// The plain draw of one output frame in tiles, read straight into out.
+// The plain draw of one output frame in tiles of the window (12 bits: of the 16-bit off-screen
+// buffer, as ours draws them), read back as ours reads them: one sample straight into out (16-bit
+// words at 12 bits), several jittered by the same offsets and summed in memory, then averaged.
 void PlainFrame(GLuint texture, const std::vector<float>& xyz, const std::vector<float>& st,
-                uint8_t* out, int w, int h, int tile) {
+                void* out, int w, int h, int tile, int samples, float kernel, int bits) {
+    const int offscreen = bits == 12 ? RenderOffscreenBegin() : 0;
     glBindTexture(GL_TEXTURE_2D, texture);
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
@@ -106,30 +112,62 @@ void PlainFrame(GLuint texture, const std::vector<float>& xyz, const std::vector
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ROW_LENGTH, w);
+    std::vector<float> sum, read;
+    const float top = bits == 8 ? 255.0f : 4095.0f;
     for (int y1 = 0; y1 < h; y1 += tile)
         for (int x1 = 0; x1 < w; x1 += tile) {
             const int tw = std::min(tile, w - x1), th = std::min(tile, h - y1);
+            const size_t at = (size_t(y1) * size_t(w) + size_t(x1)) * 3;
             glViewport(0, 0, tw, th);
             glScissor(0, 0, tw, th);
-            glMatrixMode(GL_PROJECTION);
-            glLoadIdentity();
-            glOrtho(x1 - 0.5, x1 + tw - 0.5, y1 - 0.5, y1 + th - 0.5, -1e4, 1e4);
-            glMatrixMode(GL_MODELVIEW);
-            glClearColor(0, 0, 0, 0);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            glEnable(GL_DEPTH_TEST);
-            glDrawArrays(GL_TRIANGLES, 0, GLsizei(xyz.size() / 3));
-            glDisable(GL_DEPTH_TEST);
-            glReadPixels(0, 0, tw, th, GL_RGB, GL_UNSIGNED_BYTE,
-                         out + (size_t(y1) * size_t(w) + size_t(x1)) * 3);
+            sum.assign(size_t(tw) * size_t(th) * 3, 0.0f);
+            read.resize(sum.size());
+            for (int k = 0; k < samples; ++k) {
+                float o[4];
+                MorfTileOrtho(float(x1), float(y1), float(x1 + tw - 1), float(y1 + th - 1),
+                              samples == 1 ? 0 : samples, k, kernel, o);
+                glMatrixMode(GL_PROJECTION);
+                glLoadIdentity();
+                glOrtho(o[0], o[1], o[2], o[3], -1e4, 1e4);
+                glMatrixMode(GL_MODELVIEW);
+                glClearColor(0, 0, 0, 0);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                glEnable(GL_DEPTH_TEST);
+                glDrawArrays(GL_TRIANGLES, 0, GLsizei(xyz.size() / 3));
+                glDisable(GL_DEPTH_TEST);
+                if (samples == 1) {
+                    glPixelStorei(GL_PACK_ROW_LENGTH, w);
+                    if (bits == 8)
+                        glReadPixels(0, 0, tw, th, GL_RGB, GL_UNSIGNED_BYTE,
+                                     static_cast<uint8_t*>(out) + at);
+                    else
+                        glReadPixels(0, 0, tw, th, GL_RGB, GL_UNSIGNED_SHORT,
+                                     static_cast<uint16_t*>(out) + at);
+                    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+                } else {
+                    glReadPixels(0, 0, tw, th, GL_RGB, GL_FLOAT, read.data());
+                    for (size_t i = 0; i < sum.size(); ++i)
+                        sum[i] += read[i];
+                }
+            }
+            if (samples == 1) continue;
+            for (int y = 0; y < th; ++y)
+                for (int x = 0; x < tw * 3; ++x) {
+                    const float v = sum[size_t(y) * size_t(tw) * 3 + size_t(x)] / float(samples);
+                    const size_t to = at + size_t(y) * size_t(w) * 3 + size_t(x);
+                    const int level = int(std::lround(std::clamp(v, 0.0f, 1.0f) * top));
+                    if (bits == 8)
+                        static_cast<uint8_t*>(out)[to] = uint8_t(level);
+                    else
+                        static_cast<uint16_t*>(out)[to] = uint16_t(level << 4);
+                }
         }
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_SCISSOR_TEST);
     glBindTexture(GL_TEXTURE_2D, 0);
+    if (offscreen) RenderOffscreenEnd();
 }
 
 double Median(std::vector<double> v) {
@@ -193,16 +231,20 @@ int main(int argc, char** argv) {
         auto seconds = [](Clock::time_point t) {
             return std::chrono::duration<double>(Clock::now() - t).count();
         };
+        const bool eight = bits == 8;
+        const GLenum type = eight ? GL_UNSIGNED_BYTE : GL_UNSIGNED_SHORT;
+        const void* picture = eight ? static_cast<const void*>(front.data()) : front12.data();
+        void* mine = eight ? static_cast<void*>(out8.data()) : out12.data();
         MorfTexParam p{};
         MorfPassTextureSize(r, w, h, 1, &p);
-        std::vector<uint8_t> texels(size_t(p.TexWidth) * size_t(p.TexHeight) * 4);
-        MorfBuildTextureImage(front.data(), nullptr, w, h, 8, p, texels.data());
+        std::vector<uint8_t> texels(size_t(p.TexWidth) * size_t(p.TexHeight) * 4 * (eight ? 1 : 2));
+        MorfBuildTextureImage(picture, nullptr, w, h, bits, p, texels.data());
         GLuint texture = 0;
         glGenTextures(1, &texture);
         glBindTexture(GL_TEXTURE_2D, texture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, p.TexWidth, p.TexHeight, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, texels.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, eight ? GL_RGBA8 : GL_RGBA16, p.TexWidth, p.TexHeight, 0,
+                     GL_RGBA, type, texels.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -210,35 +252,44 @@ int main(int argc, char** argv) {
         glBindTexture(GL_TEXTURE_2D, 0);
         std::vector<float> xyz, st;
         PlainArrays(r->Meshes[MorfFrontDst], r->Meshes[MorfFrontSrc], p, &xyz, &st);
-        std::vector<uint8_t> peer(n);
+        std::vector<uint16_t> peer(n);
         std::vector<double> ours, plainTimes, loaded, upload;
         MorfFrameFront = 1; // a framestore frame: the texture that holds it is not loaded again
+        auto render = [&] {
+            MorfRenderFrame(r, 0, picture, nullptr, nullptr, mine, w, h, bits, 512, 512);
+            glFinish();
+        };
         for (int k = 0; k < rounds; ++k) {
             auto t = Clock::now();
-            MorfRenderFrame(r, 0, front.data(), nullptr, nullptr, out8.data(), w, h, 8, 512, 512);
-            glFinish();
+            render();
             ours.push_back(seconds(t));
             t = Clock::now();
-            PlainFrame(texture, xyz, st, peer.data(), w, h, 512);
+            PlainFrame(texture, xyz, st, peer.data(), w, h, 512, samples, r->KernelWidth, bits);
             glFinish();
             plainTimes.push_back(seconds(t));
             MorfForgetTextures();
             t = Clock::now();
-            MorfRenderFrame(r, 0, front.data(), nullptr, nullptr, out8.data(), w, h, 8, 512, 512);
-            glFinish();
+            render();
             loaded.push_back(seconds(t));
             // The same texels loaded into a texture alone, with no drawing.
             t = Clock::now();
             glBindTexture(GL_TEXTURE_2D, texture);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.TexWidth, p.TexHeight, GL_RGBA,
-                            GL_UNSIGNED_BYTE, texels.data());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.TexWidth, p.TexHeight, GL_RGBA, type,
+                            texels.data());
             glBindTexture(GL_TEXTURE_2D, 0);
             glFinish();
             upload.push_back(seconds(t));
         }
+        // The largest difference in levels of the depth (12-bit words read as 16 bits by the
+        // plain one sample: compared at the depth's level).
         int worst = 0;
-        for (size_t i = 0; i < n; ++i)
-            worst = std::max(worst, std::abs(int(peer[i]) - int(out8[i])));
+        for (size_t i = 0; i < n; ++i) {
+            const int a = eight ? out8[i] : out12[i] >> 4;
+            const int b = eight          ? reinterpret_cast<const uint8_t*>(peer.data())[i]
+                          : samples == 1 ? int(std::lround(peer[i] * 4095.0 / 65535.0))
+                                         : peer[i] >> 4;
+            worst = std::max(worst, std::abs(a - b));
+        }
         std::printf("ours %.6f plain %.6f ratio %.3f; with the texture built and loaded %.6f, "
                     "the texels loaded alone %.6f; worst %d\n",
                     Median(ours), Median(plainTimes), Median(ours) / Median(plainTimes),
