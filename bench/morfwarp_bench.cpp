@@ -9,7 +9,8 @@
 // grid's texture coordinates from one vertex array, depth test on, the same tiles and read-
 // backs), runs alternated; prints the median seconds of ours, of the plain draw, their ratio,
 // the median of our frame with its texture built and loaded anew and that of loading the same
-// texels into a texture alone, and the largest difference of the two pictures.
+// texels into a texture alone, and the largest difference of the two pictures; with one sample
+// also the interactive pass (untiled, not read back) against the plain draw of the same.
 #include "morph/mesh.h"
 #include "morph/meshdecimate.h"
 #include "morph/meshfile.h"
@@ -98,7 +99,8 @@ void PlainArrays(MeshRecord* d, MeshRecord* s, const MorfTexParam& p, std::vecto
 // buffer, as ours draws them), read back as ours reads them: one sample straight into out (16-bit
 // words at 12 bits), several jittered by the same offsets and summed in memory, then averaged.
 void PlainFrame(GLuint texture, const std::vector<float>& xyz, const std::vector<float>& st,
-                void* out, int w, int h, int tile, int samples, float kernel, int bits) {
+                void* out, int w, int h, int tile, int samples, float kernel, int bits,
+                bool readBack = true) {
     const int offscreen = bits == 12 ? RenderOffscreenBegin() : 0;
     glBindTexture(GL_TEXTURE_2D, texture);
     glEnable(GL_TEXTURE_2D);
@@ -135,7 +137,9 @@ void PlainFrame(GLuint texture, const std::vector<float>& xyz, const std::vector
                 glEnable(GL_DEPTH_TEST);
                 glDrawArrays(GL_TRIANGLES, 0, GLsizei(xyz.size() / 3));
                 glDisable(GL_DEPTH_TEST);
-                if (samples == 1) {
+                if (!readBack) {
+                    // the interactive pass: drawn, not read
+                } else if (samples == 1) {
                     glPixelStorei(GL_PACK_ROW_LENGTH, w);
                     if (bits == 8)
                         glReadPixels(0, 0, tw, th, GL_RGB, GL_UNSIGNED_BYTE,
@@ -150,7 +154,7 @@ void PlainFrame(GLuint texture, const std::vector<float>& xyz, const std::vector
                         sum[i] += read[i];
                 }
             }
-            if (samples == 1) continue;
+            if (samples == 1 || !readBack) continue;
             for (int y = 0; y < th; ++y)
                 for (int x = 0; x < tw * 3; ++x) {
                     const float v = sum[size_t(y) * size_t(tw) * 3 + size_t(x)] / float(samples);
@@ -279,6 +283,31 @@ int main(int argc, char** argv) {
             glBindTexture(GL_TEXTURE_2D, 0);
             glFinish();
             upload.push_back(seconds(t));
+        }
+        // The interactive pass (one untiled, unjittered pass into the window, not read back)
+        // against the plain draw of the same in one tile of the frame's size.
+        std::vector<double> pass, plainPass;
+        if (samples == 1) {
+            const float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5f, 0.5f, 0, 1};
+            for (int k = 0; k < rounds; ++k) {
+                glViewport(0, 0, w, h);
+                glMatrixMode(GL_PROJECTION);
+                glLoadIdentity();
+                glOrtho(0, w, 0, h, -1e4, 1e4);
+                glMatrixMode(GL_MODELVIEW);
+                glLoadIdentity();
+                auto t = Clock::now();
+                glClear(GL_COLOR_BUFFER_BIT);
+                MorfInteractivePass(r, 0, picture, nullptr, nullptr, w, h, bits, view);
+                glFinish();
+                pass.push_back(seconds(t));
+                t = Clock::now();
+                PlainFrame(texture, xyz, st, nullptr, w, h, std::max(w, h), 1, 0, 8, false);
+                glFinish();
+                plainPass.push_back(seconds(t));
+            }
+            std::printf("interactive pass: ours %.6f plain %.6f ratio %.3f\n", Median(pass),
+                        Median(plainPass), Median(pass) / Median(plainPass));
         }
         // The largest difference in levels of the depth (12-bit words read as 16 bits by the
         // plain one sample: compared at the depth's level).
