@@ -869,3 +869,50 @@ TEST_F(WarpComposeScreen, AFlatFrontGoesThroughItsWarpedMatte) {
         }
     ExpectGLLeftPlain();
 }
+
+namespace {
+
+// The interactive pass of a flat front through its warped matte (the front's meshes moved ten
+// pixels right), drawn at twice its size into the window at an offset, replaces the flat layers
+// the viewer was given: front x warped matte x (1 - d), read back from the window.
+TEST_F(WarpComposeScreen, TheInteractivePassDrawsAFlatFrontThroughItsWarpedMatte) {
+    for (int i = 0; i < 4; ++i)
+        UseMesh(i, "identity");
+    Channel* x = r->Groups[MorfFrontDst].translateX;
+    ASSERT_NE(x, nullptr);
+    ChSetValue(x, 10);
+    const std::vector<uint8_t> flatFront(front.size(), 200);
+    std::vector<uint8_t> matte(front.size());
+    for (size_t p = 0; p < size_t(W) * H; ++p)
+        std::fill_n(matte.begin() + long(p * 3), 3, uint8_t(p % W < W / 2 ? 0 : 255));
+    r->ClipSelect = 2;
+    r->FrontLayerMode = MorfLayerFlat;
+    r->MatteLayerMode = 1;
+    r->TextureInteract = 1;
+    const int x0 = 30, y0 = 20, scale = 2;
+    GraphicsScreen();
+    glColorMask(1, 1, 1, 0);
+    glClearColor(0.5f, 0.5f, 0.5f, 0); // what the viewer was given: to be replaced
+    glClear(GL_COLOR_BUFFER_BIT);
+    const float view[16] = {
+        float(scale),      0, 0, 0, 0, float(scale), 0, 0, 0, 0, 1, 0, x0 + 0.5f * scale,
+        y0 + 0.5f * scale, 0, 1};
+    MorfInteractivePass(r, 0.25f, flatFront.data(), nullptr, matte.data(), W, H, 8, view);
+    ExpectGLLeftPlain();
+    std::vector<uint8_t> shown(size_t(W) * H * scale * scale * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x0, y0, W * scale, H * scale, GL_RGB, GL_UNSIGNED_BYTE, shown.data());
+    double worst = 0;
+    for (int y = 0; y < H * scale; ++y)
+        for (int c = 0; c < W * scale; ++c) {
+            const int ix = c / scale; // the image pixel under the window pixel
+            if (std::abs(ix - 10) <= 1 || std::abs(ix - (W / 2 + 10)) <= 1) continue;
+            const double m = ix < 10 ? 0 : (ix - 10 < W / 2 ? 0 : 1);
+            const double want = 200 * m * 0.75;
+            worst =
+                std::max(worst, std::fabs(shown[(size_t(y) * W * scale + size_t(c)) * 3] - want));
+        }
+    EXPECT_LE(worst, 1.6);
+}
+
+} // namespace
