@@ -24,11 +24,13 @@
 #include "reels/roles.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
 constexpr int kErrorStopped = 5;
 constexpr int kMessageProgress = 682;
+constexpr std::chrono::milliseconds kShowEvery{100}; // ten pictures a second
 
 bool Made = false; // the run's clip exists
 
@@ -67,6 +69,7 @@ int MorfProcessFrames(void* result, void* second) {
     MorfForgetTextures(); // loaded again at the output size
     Made = false;
     int count = 0;
+    auto shown = std::chrono::steady_clock::now() - kShowEvery;
     try {
         while (morfFrame.value <= morfFrames.value) {
             ProcessTime(&timer);
@@ -82,9 +85,14 @@ int MorfProcessFrames(void* result, void* second) {
             ++count;
             Log("MORF : frame %d of the new clip written to framestore frame %d\n", count,
                 entry ? int(entry->No) : -1);
-            if (GraphicsInitFlag) {
+            // The frame made on the viewer ten times a second and at the end: the whole window
+            // sent to the screen for every frame would slow a quick run by half.
+            const auto now = std::chrono::steady_clock::now();
+            if (GraphicsInitFlag &&
+                (now - shown >= kShowEvery || morfFrame.value >= morfFrames.value)) {
                 GraphicsScreen();
                 MorfRedrawViewer();
+                shown = now;
             }
             MessageDisplay(kMessageProgress, count, total, int(timer.minutes), int(timer.seconds));
             // The pen, as the renderer asks it between samples and tiles.
