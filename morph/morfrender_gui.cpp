@@ -323,7 +323,25 @@ TEST_F(WarpScreen, TheInteractivePassDrawsTheWarpedViewAsItsGolden) {
 
 // The layers' composition, folds, reference warps, accumulation, fields and the cache: a suite
 // of its own, so that each runs in a few seconds.
-class WarpComposeScreen : public WarpScreen {};
+class WarpComposeScreen : public WarpScreen {
+protected:
+    // Identity meshes with the front's destination moved ten pixels right, and a matte dark on
+    // the left half of the frame and full on the right.
+    std::vector<uint8_t> EdgeMatteUnderAMovedFront() {
+        for (int i = 0; i < 4; ++i)
+            UseMesh(i, "identity");
+        Channel* x = r->Groups[MorfFrontDst].translateX;
+        EXPECT_NE(x, nullptr);
+        if (x) {
+            ChSetValue(x, 10);
+            ChKey(x, 1, 1);
+        }
+        std::vector<uint8_t> matte(front.size());
+        for (size_t p = 0; p < size_t(W) * H; ++p)
+            std::fill_n(matte.begin() + long(p * 3), 3, uint8_t(p % W < W / 2 ? 0 : 255));
+        return matte;
+    }
+};
 // Accumulation, fields and the spline mapping: another suite.
 class WarpSamplingScreen : public WarpScreen {};
 
@@ -829,16 +847,8 @@ TEST_F(WarpSamplingScreen, TexturesBuiltThroughTheWindowMatchThoseBuiltInMemory)
 // pixels right): front x warped matte x (1 - d), a flat back over it by d; textured and
 // patch-rendered.
 TEST_F(WarpComposeScreen, AFlatFrontGoesThroughItsWarpedMatte) {
-    for (int i = 0; i < 4; ++i)
-        UseMesh(i, "identity");
-    Channel* x = r->Groups[MorfFrontDst].translateX;
-    ASSERT_NE(x, nullptr);
-    ChSetValue(x, 10);
-    ChKey(x, 1, 1);
+    const std::vector<uint8_t> matte = EdgeMatteUnderAMovedFront();
     const std::vector<uint8_t> flatFront(front.size(), 200), flatBack(front.size(), 60);
-    std::vector<uint8_t> matte(front.size());
-    for (size_t p = 0; p < size_t(W) * H; ++p)
-        std::fill_n(matte.begin() + long(p * 3), 3, uint8_t(p % W < W / 2 ? 0 : 255));
     r->FrontLayerMode = MorfLayerFlat;
     r->MatteLayerMode = 1;
     r->Dissolve->keys.clear();
@@ -876,15 +886,8 @@ namespace {
 // pixels right), drawn at twice its size into the window at an offset, replaces the flat layers
 // the viewer was given: front x warped matte x (1 - d), read back from the window.
 TEST_F(WarpComposeScreen, TheInteractivePassDrawsAFlatFrontThroughItsWarpedMatte) {
-    for (int i = 0; i < 4; ++i)
-        UseMesh(i, "identity");
-    Channel* x = r->Groups[MorfFrontDst].translateX;
-    ASSERT_NE(x, nullptr);
-    ChSetValue(x, 10);
+    const std::vector<uint8_t> matte = EdgeMatteUnderAMovedFront();
     const std::vector<uint8_t> flatFront(front.size(), 200);
-    std::vector<uint8_t> matte(front.size());
-    for (size_t p = 0; p < size_t(W) * H; ++p)
-        std::fill_n(matte.begin() + long(p * 3), 3, uint8_t(p % W < W / 2 ? 0 : 255));
     r->ClipSelect = 2;
     r->FrontLayerMode = MorfLayerFlat;
     r->MatteLayerMode = 1;
