@@ -10,10 +10,14 @@
 // backs), runs alternated; prints the median seconds of ours, of the plain draw, their ratio,
 // the median of our frame with its texture built and loaded anew and that of loading the same
 // texels into a texture alone, and the largest difference of the two pictures; with one sample
-// also the interactive pass (untiled, not read back) against the plain draw of the same.
+// also the interactive pass (untiled, not read back) against the plain draw of the same. With
+// --patches first, the patch-rendered output frame (one tile, one sample, 8 bits) against its
+// fans recorded once and drawn from one vertex array with their colours.
 #include "morph/mesh.h"
 #include "morph/meshdecimate.h"
+#include "morph/meshdraw.h"
 #include "morph/meshfile.h"
+#include "morph/meshrender.h"
 #include "morph/morfchannels.h"
 #include "morph/morfrecord.h"
 #include "morph/morfrender.h"
@@ -28,6 +32,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -174,6 +179,30 @@ void PlainFrame(GLuint texture, const std::vector<float>& xyz, const std::vector
     if (offscreen) RenderOffscreenEnd();
 }
 
+// What the patch renderer draws, recorded once: its fans as triangles, positions and colours.
+class FanRecorder : public MeshDrawSink {
+public:
+    void Begin(MeshPrimitive) override { fan.clear(); }
+    void End() override {
+        for (size_t i = 1; i + 1 < fan.size(); ++i)
+            for (size_t k : {size_t(0), i, i + 1}) {
+                xyz.insert(xyz.end(), fan[k].begin(), fan[k].begin() + 3);
+                rgba.insert(rgba.end(), fan[k].begin() + 3, fan[k].end());
+            }
+    }
+    void Vertex(float x, float y, float z) override {
+        fan.push_back({x, y, z, colour[0], colour[1], colour[2], colour[3]});
+    }
+    void Colour(const float c[4]) override { std::copy(c, c + 4, colour); }
+    void TexCoord(float, float) override {}
+    void Name(int32_t) override {}
+    std::vector<float> xyz, rgba;
+
+private:
+    std::vector<std::array<float, 7>> fan;
+    float colour[4] = {1, 1, 1, 1};
+};
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -182,9 +211,13 @@ double Median(std::vector<double> v) {
 } // namespace
 
 int main(int argc, char** argv) {
-    bool plain = false;
+    bool plain = false, patches = false;
     if (argc > 1 && std::string(argv[1]) == "--plain") {
         plain = true;
+        --argc, ++argv;
+    }
+    if (argc > 1 && std::string(argv[1]) == "--patches") {
+        patches = true;
         --argc, ++argv;
     }
     if (argc < 4) {
@@ -230,6 +263,73 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < n; ++i)
         front12[i] = uint16_t((front[i] * 4095 / 255) << 4);
     std::vector<uint8_t> out8(n);
+    if (patches) {
+        // The patch-rendered output frame (one tile of the frame, one sample, 8 bits) against
+        // its fans recorded once and drawn from one vertex array with their colours.
+        using Clock = std::chrono::steady_clock;
+        auto seconds = [](Clock::time_point t) {
+            return std::chrono::duration<double>(Clock::now() - t).count();
+        };
+        r->TextureRender = 0;
+        r->Samples = 1;
+        glViewport(0, 0, w, h);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-0.5, w - 0.5, -0.5, h - 0.5, -1e4, 1e4);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        float source[16], destination[16];
+        MorfGroupMatrix(MorfFrontSrc, source);
+        MorfGroupMatrix(MorfFrontDst, destination);
+        MeshSetPatchRenderMode(1, 1, front.data(), nullptr, w, h, source, destination);
+        MeshSetPatchRenderOperation(0, 0, 0);
+        FanRecorder fans;
+        MeshSetDrawSink(&fans);
+        MeshDrawAllPatches(r->Meshes[MorfFrontDst], MeshDrawEvery | MeshDrawRender,
+                           r->Meshes[MorfFrontSrc]);
+        MeshSetDrawSink(nullptr);
+        std::vector<uint8_t> peer(n);
+        std::vector<double> ours, plainTimes;
+        for (int k = 0; k < rounds; ++k) {
+            auto t = Clock::now();
+            MorfRenderFrame(r, 0, front.data(), nullptr, nullptr, out8.data(), w, h, 8, w, h);
+            glFinish();
+            ours.push_back(seconds(t));
+            t = Clock::now();
+            glViewport(0, 0, w, h);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(0, 0, w, h);
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glOrtho(-0.5, w - 0.5, -0.5, h - 0.5, -1e4, 1e4);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            glShadeModel(GL_SMOOTH);
+            glClearColor(0, 0, 0, 0);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glEnable(GL_DEPTH_TEST);
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glEnableClientState(GL_COLOR_ARRAY);
+            glVertexPointer(3, GL_FLOAT, 0, fans.xyz.data());
+            glColorPointer(4, GL_FLOAT, 0, fans.rgba.data());
+            glDrawArrays(GL_TRIANGLES, 0, GLsizei(fans.xyz.size() / 3));
+            glDisableClientState(GL_VERTEX_ARRAY);
+            glDisableClientState(GL_COLOR_ARRAY);
+            glDisable(GL_DEPTH_TEST);
+            glDisable(GL_SCISSOR_TEST);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, peer.data());
+            glFinish();
+            plainTimes.push_back(seconds(t));
+        }
+        int worst = 0;
+        for (size_t i = 0; i < n; ++i)
+            worst = std::max(worst, std::abs(int(peer[i]) - int(out8[i])));
+        std::printf("patch-rendered: ours %.6f plain %.6f ratio %.3f (%zu triangles); worst %d\n",
+                    Median(ours), Median(plainTimes), Median(ours) / Median(plainTimes),
+                    fans.xyz.size() / 9, worst);
+        return 0;
+    }
     if (plain) {
         using Clock = std::chrono::steady_clock;
         auto seconds = [](Clock::time_point t) {
