@@ -272,12 +272,16 @@ int main(int argc, char** argv) {
         };
         r->TextureRender = 0;
         r->Samples = 1;
-        glViewport(0, 0, w, h);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-0.5, w - 0.5, -0.5, h - 0.5, -1e4, 1e4);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        // One pixel a unit over the frame, pixel centres on whole numbers, as ours draws it.
+        auto frameOrtho = [w, h] {
+            glViewport(0, 0, w, h);
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glOrtho(-0.5, w - 0.5, -0.5, h - 0.5, -1e4, 1e4);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+        };
+        frameOrtho();
         float source[16], destination[16];
         MorfGroupMatrix(MorfFrontSrc, source);
         MorfGroupMatrix(MorfFrontDst, destination);
@@ -296,14 +300,9 @@ int main(int argc, char** argv) {
             glFinish();
             ours.push_back(seconds(t));
             t = Clock::now();
-            glViewport(0, 0, w, h);
+            frameOrtho();
             glEnable(GL_SCISSOR_TEST);
             glScissor(0, 0, w, h);
-            glMatrixMode(GL_PROJECTION);
-            glLoadIdentity();
-            glOrtho(-0.5, w - 0.5, -0.5, h - 0.5, -1e4, 1e4);
-            glMatrixMode(GL_MODELVIEW);
-            glLoadIdentity();
             glShadeModel(GL_SMOOTH);
             glClearColor(0, 0, 0, 0);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
