@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -45,6 +46,24 @@ protected:
         return at != std::string::npos &&
                std::sscanf(log.c_str() + at + key.size(), "%d, image at %d %d %d %d", &view, x0, y0,
                            x1, y1) == 5;
+    }
+    // The framestore frames the page logged as written, in order.
+    std::vector<int> FramesWritten() {
+        const std::string log = Log();
+        const std::string key = "written to framestore frame ";
+        std::vector<int> frames;
+        for (size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1))
+            frames.push_back(std::atoi(log.c_str() + at + key.size()));
+        return frames;
+    }
+    // The setup the page last logged as saved.
+    std::string SavedPath() {
+        const std::string log = Log();
+        const std::string key = "MORF : setup saved to ";
+        const size_t at = log.rfind(key);
+        if (at == std::string::npos) return "";
+        const size_t from = at + key.size();
+        return log.substr(from, log.find('\n', from) - from);
     }
     // From the Main page to the Warp and morph page, Same refused before any Select, then Select
     // of the imported clip as front and a destination after it.
@@ -252,12 +271,9 @@ TEST_F(MorfOnScreen, ARubberBandDrawsAPatchAndACornerFollowsThePen) {
     ASSERT_TRUE(Drawn(1020, 10, 120, 44)) << "the Process button";
     PressLogged(1080, 32, "MorfProcess");
     ASSERT_TRUE(WaitForCount("MORF : processed 3 frames into clip", 30)) << Log();
-    const std::string done = Log();
-    std::set<int> frames;
-    for (size_t at = done.find("written to framestore frame "); at != std::string::npos;
-         at = done.find("written to framestore frame ", at + 1))
-        frames.insert(std::atoi(done.c_str() + at + 28));
-    EXPECT_EQ(frames.size(), 3u) << done;
+    const std::vector<int> written = FramesWritten();
+    const std::set<int> frames(written.begin(), written.end());
+    EXPECT_EQ(frames.size(), 3u) << Log();
     EXPECT_EQ(frames.count(8), 0u) << "never the black frame";
     EXPECT_EQ(frames.count(-1), 0u);
 
@@ -270,3 +286,158 @@ TEST_F(MorfOnScreen, ARubberBandDrawsAPatchAndACornerFollowsThePen) {
     for (const std::string& sum : made)
         EXPECT_EQ(sources.count(sum), 1u) << "a frame made equals a frame of the source";
 }
+
+namespace {
+
+// The whole run of a setup on the page: with the clip mode on front and back, Select picks the
+// front, the back and the destination; in add mode a rubber band draws the first patch and a
+// pass over its right side grows a second; a box dragged with Control held (drawn as a band
+// while it is dragged) picks the corners it holds and the X row moves them; with auto key a
+// corner moved at frame 1 and another at frame 3; Save names a setup, Reset all with Confirm
+// empties the meshes and Load brings the setup back (saved again under another name, its six
+// mesh files are the first save's apart from the date line); Process from the first frame
+// makes a clip, and after another Reset all and Load a second Process makes the same frames byte
+// for byte, read back with fsvol.
+TEST_F(MorfOnScreen, ASetupSavedResetAndLoadedProcessesToTheSameFrames) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures();
+    ASSERT_TRUE(Drawn(330, 870, 300, 44)) << "the Effects button";
+    PressLogged(330, 892, "[Effects]");
+    ASSERT_TRUE(Drawn(330, 190, 300, 44)) << "the Warp and morph button";
+    PressLogged(480, 212, "[Warp and morph]");
+    ASSERT_TRUE(Drawn(325, 335, 100, 40)) << "the F+Back button";
+    PressLogged(375, 355, "[F+Back]");
+    ASSERT_TRUE(Drawn(10, 335, 100, 40)) << "the Select button";
+    PressLogged(60, 355, "[Select]");
+    Press(640, 105);  // the front
+    Press(640, 105);  // the back: the same clip
+    Press(1150, 105); // the destination after it
+    ASSERT_TRUE(WaitForCount("MORF : entered, 3 frames, clip mode 1", 20)) << Log();
+    ASSERT_TRUE(WaitForCount("interactive pass drawn", 10)) << Log();
+    Settle();
+    int x0, y0, x1, y1;
+    ASSERT_TRUE(ImageRect(&x0, &y0, &x1, &y1)) << Log();
+    const int ax = x0 + (x1 - x0) / 4, ay = y0 + (y1 - y0) / 4;
+    const int bx = x0 + (x1 - x0) / 2, by = y0 + 3 * (y1 - y0) / 4;
+
+    // The first patch, and a second grown over its right side.
+    Xdotool(Move((x0 + x1) / 2, (y0 + y1) / 2) + " key a");
+    ASSERT_TRUE(WaitForCount("MORF : edit mode 2", 10)) << Log();
+    DragShown({{ax, ay}, {(ax + bx) / 2, (ay + by) / 2}, {bx, by}});
+    ASSERT_TRUE(WaitForCount("MORF : first patch drawn", 10)) << Log();
+    Settle();
+    DragShown({{bx - 20, (ay + by) / 2}, {bx, (ay + by) / 2}}); // the pen over the right side
+    ASSERT_TRUE(WaitForCount("MORF : patch grown, 2 patches", 10)) << Log();
+    Settle();
+
+    // A Control box around the first patch's left side picks its two corners there.
+    Xdotool(Move((x0 + x1) / 2, (y0 + y1) / 2) + " key m");
+    ASSERT_TRUE(WaitForCount("MORF : edit mode 0", 10)) << Log();
+    DragShown({{ax - 10, ay - 10}, {ax, (ay + by) / 2}, {ax + 10, by + 10}}, {"ctrl"});
+    ASSERT_TRUE(WaitForCount("MORF : box added, 2 vertices picked", 10)) << Log();
+    Settle();
+    ExpectPage("app", "morf_box.png");
+
+    // Typed on the X row, the two corners move together to x 150.
+    ASSERT_TRUE(Drawn(890, 10, 120, 44)) << "the Mesh edit button";
+    PressLogged(950, 32, "[Mesh edit]");
+    ASSERT_TRUE(Drawn(640, 200, 150, 40)) << "the X row";
+    TypeValue(715, 220, "[X ", "150");
+    ASSERT_TRUE(WaitForCount("MORF : position X 150.00", 10)) << Log();
+
+    // With auto key (on in a fresh record) a corner moved at frame 1, another at frame 3.
+    const int lx = x0 + 150;
+    DragShown({{lx, ay}, {lx + 5, ay + 5}, {lx + 10, ay + 10}});
+    ASSERT_TRUE(WaitForCount("MORF : selection moved", 10)) << Log();
+    Settle();
+    ASSERT_TRUE(Drawn(10, 155, 150, 40)) << "the Frame row";
+    TypeValue(80, 175, "[Frame 1]", "3");
+    Settle();
+    DragShown({{bx, by}, {bx + 8, by + 5}, {bx + 15, by + 10}});
+    ASSERT_TRUE(WaitForCount("MORF : selection moved", 10, 2)) << Log();
+    Settle();
+    ExpectPage("app", "morf_keyed.png");
+
+    // Saved, reset, loaded.
+    ASSERT_TRUE(Drawn(635, 10, 120, 44)) << "the Save button";
+    PressLogged(695, 32, "[Save]");
+    Settle(); // the setups page up, its name entry open
+    ASSERT_TRUE(Drawn(10, 440, 760, 44)) << "the name entry of the setups page";
+    TypeName("warp1");
+    ASSERT_TRUE(WaitForCount("MORF : setup saved to", 20)) << Log();
+    Settle();
+    const std::string saved = SavedPath();
+    ASSERT_TRUE(fs::exists(saved)) << Log();
+    EXPECT_TRUE(fs::exists(saved + ".Mesh5"));
+    EXPECT_NE(testsupport::ReadFile(saved).find("Channel front_src/shapes\n\tValue"),
+              std::string::npos)
+        << "the shape keys of the moves";
+
+    // Processed from the first frame; then reset, loaded from the setups page and processed
+    // again.
+    auto process = [&](size_t run) {
+        ASSERT_TRUE(Drawn(790, 155, 52, 40)) << "the first-frame button";
+        PressLogged(816, 175, "[|<]");
+        ASSERT_TRUE(Drawn(1020, 10, 120, 44)) << "the Process button";
+        PressLogged(1080, 32, "MorfProcess");
+        ASSERT_TRUE(WaitForCount("MORF : processed 3 frames into clip", 30, run)) << Log();
+        Settle();
+    };
+    process(1);
+    ASSERT_TRUE(Drawn(955, 290, 100, 40)) << "the Reset all button";
+    PressLogged(995, 310, "[Reset all]");
+    Press(1100, 310); // Confirm
+    ASSERT_TRUE(WaitForCount("MORF : reset all", 10)) << Log();
+    Settle();
+    ExpectPage("app", "morf_reset.png"); // no mesh
+    ASSERT_TRUE(Drawn(510, 10, 120, 44)) << "the Load button";
+    PressLogged(570, 32, "[Load]");
+    Settle();
+    ASSERT_TRUE(Drawn(10, 860, 400, 36)) << "the setup in the list";
+    ExpectPage("app", "morf_setups.png");
+    PressLogged(210, 878, "[warp1");
+    ASSERT_TRUE(WaitForCount("MORF : setup loaded from", 20)) << Log();
+    Settle();
+    PressLogged(1210, 32, "[Return]"); // back to the page
+    Settle();
+    ExpectPage("app", "morf_loaded.png"); // the meshes as they were saved
+
+    // Saved again under another name: the same files but for their dates.
+    PressLogged(695, 32, "[Save]");
+    Settle(); // the setups page up, its name entry open
+    ASSERT_TRUE(Drawn(10, 440, 760, 44)) << "the name entry of the setups page";
+    TypeName("warp2");
+    ASSERT_TRUE(WaitForCount("MORF : setup saved to", 20, 2)) << Log();
+    Settle();
+    const std::string again = SavedPath();
+    ASSERT_NE(again, saved);
+    auto undated = [](const std::string& file) {
+        std::istringstream in(testsupport::ReadFile(file));
+        std::string line, out;
+        while (std::getline(in, line))
+            if (line.rfind("CreationDate", 0) != 0) out += line + "\n";
+        return out;
+    };
+    EXPECT_EQ(undated(again), undated(saved));
+    for (int i = 0; i < 6; ++i) {
+        const std::string n = ".Mesh" + std::to_string(i);
+        EXPECT_EQ(undated(again + n), undated(saved + n)) << n;
+    }
+
+    process(2);
+    // Two clips of three frames, each frame of the second byte for byte the first's.
+    const std::vector<int> made = FramesWritten();
+    ASSERT_EQ(made.size(), 6u) << Log();
+    std::map<int, std::string> byFrame;
+    for (const auto& [entry, sum] : HeldFrames())
+        byFrame[std::stoi(entry)] = sum;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(byFrame.count(made[size_t(i)]) && byFrame.count(made[size_t(i) + 3]));
+        EXPECT_EQ(byFrame[made[size_t(i)]], byFrame[made[size_t(i) + 3]]) << "frame " << i + 1;
+    }
+    EXPECT_NE(byFrame[made[0]], byFrame[made[2]]) << "the meshes move between frames 1 and 3";
+    EXPECT_TRUE(z.running()) << z.err();
+}
+
+} // namespace

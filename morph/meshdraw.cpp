@@ -106,8 +106,8 @@ void MeshDrawCubic(const MeshRecord* m, const float p0[2], const float p1[2], co
 void MeshDrawPatch(MeshPatchRecord* p, int flags, MeshRecord* texture) {
     if (!p || !p->mesh) return;
     Sink().Name(p->index);
-    int mode = flags & (MeshDrawTexture | MeshDrawXInterpolation | MeshDrawYInterpolation |
-                        MeshDrawRender);
+    int mode = flags &
+               (MeshDrawTexture | MeshDrawXInterpolation | MeshDrawYInterpolation | MeshDrawRender);
     bool single = mode == MeshDrawTexture || mode == MeshDrawXInterpolation ||
                   mode == MeshDrawYInterpolation || mode == MeshDrawRender;
     // The modes draw top-level patches, whose grids cover their children; plain drawing shows
@@ -146,10 +146,11 @@ void MeshDrawPatch(MeshPatchRecord* p, int flags, MeshRecord* texture) {
                                        GridAt(c, i + 1, j), GridAt(c, i, j)};
                 MeshRenderCell(dst, src);
             }
+        Sink().Flush();
         return;
     }
-    if (!mode) Sink().Colour((p->flags & MeshPatchPicked) ? p->mesh->PatchPickColor
-                                                          : p->mesh->PatchColor);
+    if (!mode)
+        Sink().Colour((p->flags & MeshPatchPicked) ? p->mesh->PatchPickColor : p->mesh->PatchColor);
     for (int j = 0; j < T - 1; j++) {
         Sink().Begin(MeshPrimitive::QuadStrip);
         for (int i = 0; i < S; i++)
@@ -193,7 +194,7 @@ void MeshDrawVertex(MeshVertexRecord* v) {
     Sink().Name(v->index);
     Sink().Colour((v->flags & MeshVertexPicked) ? m->VertexPickColor : m->VertexColor);
     DrawPointSquare(v->Point[0], v->Point[1], m->DrawPointWidth, m->DrawPointHeight,
-         v->flags & ParametricFlag);
+                    v->flags & ParametricFlag);
 }
 
 void MeshDrawTangent(MeshTangentRecord* t, int line) {
@@ -208,7 +209,7 @@ void MeshDrawTangent(MeshTangentRecord* t, int line) {
         Sink().End();
     }
     DrawPointSquare(t->Point[0], t->Point[1], m->DrawPointWidth, m->DrawPointHeight,
-         t->flags & AutoTangentFlag);
+                    t->flags & AutoTangentFlag);
 }
 
 void MeshDrawAllPatches(MeshRecord* m, int flags, MeshRecord* texture) {

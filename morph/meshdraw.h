@@ -20,6 +20,9 @@ public:
     virtual void TexCoord(float s, float t) = 0;
     // Replaces the top of the selection name stack.
     virtual void Name(int32_t name) = 0;
+    // Draws what the sink holds back (the GL one batches the patch render mode's fans); called
+    // after every patch drawn in render mode.
+    virtual void Flush() {}
 };
 
 // The sink drawing goes to; null gives the GL one.
@@ -46,8 +49,8 @@ void MeshDrawTangent(MeshTangentRecord* tangent, int line);
 
 // The cubic through four points (x, y) as a line strip of the mesh's SplineStep + 1 points by
 // forward differencing.
-void MeshDrawCubic(const MeshRecord* mesh, const float p0[2], const float p1[2],
-                   const float p2[2], const float p3[2]);
+void MeshDrawCubic(const MeshRecord* mesh, const float p0[2], const float p1[2], const float p2[2],
+                   const float p3[2]);
 
 // The sink that draws into the current GL context.
 MeshDrawSink* MeshGLDrawSink();

@@ -6,8 +6,15 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 namespace {
 
+// The patch render mode's fans, many thousands a frame of a few vertices each, go to the GL as
+// triangles from one array per patch (the same triangles a fan makes, drawn in the same order);
+// everything else is drawn as it comes.
 class GLSink : public MeshDrawSink {
 public:
     void Begin(MeshPrimitive primitive) override {
@@ -15,27 +22,41 @@ public:
         corners = 0;
         switch (primitive) {
         case MeshPrimitive::LineStrip:
+            Flush();
             glBegin(GL_LINE_STRIP);
             break;
         case MeshPrimitive::QuadStrip:
+            Flush();
             glBegin(GL_QUAD_STRIP);
             break;
         case MeshPrimitive::TriangleFan:
-            glBegin(GL_TRIANGLE_FAN);
+            fan.clear();
             break;
         default: // rectangles are drawn at End from their two corners
+            Flush();
             break;
         }
     }
     void End() override {
-        if (kind == MeshPrimitive::FilledRect)
+        if (kind == MeshPrimitive::TriangleFan) {
+            for (size_t i = 1; i + 1 < fan.size(); ++i)
+                for (size_t k : {size_t(0), i, i + 1})
+                    batch.insert(batch.end(), fan[k].begin(), fan[k].end());
+            kind = MeshPrimitive::LineStrip; // between primitives
+            if (batch.size() >= kBatchFloats) Flush();
+        } else if (kind == MeshPrimitive::FilledRect) {
             glRectf(corner[0][0], corner[0][1], corner[1][0], corner[1][1]);
-        else if (kind == MeshPrimitive::OutlinedRect)
+        } else if (kind == MeshPrimitive::OutlinedRect) {
             kqOutRectf(corner[0][0], corner[0][1], corner[1][0], corner[1][1]);
-        else
+        } else {
             glEnd();
+        }
     }
     void Vertex(float x, float y, float z) override {
+        if (kind == MeshPrimitive::TriangleFan) {
+            fan.push_back({x, y, z, colour[0], colour[1], colour[2], colour[3], s, t});
+            return;
+        }
         if (kind == MeshPrimitive::FilledRect || kind == MeshPrimitive::OutlinedRect) {
             if (corners < 2) {
                 corner[corners][0] = x;
@@ -46,14 +67,46 @@ public:
         }
         glVertex3f(x, y, z);
     }
-    void Colour(const float rgba[4]) override { glColor4fv(rgba); }
-    void TexCoord(float s, float t) override { glTexCoord2f(s, t); }
-    void Name(int32_t name) override { glLoadName(static_cast<GLuint>(name)); }
+    void Colour(const float rgba[4]) override {
+        std::copy(rgba, rgba + 4, colour);
+        if (kind != MeshPrimitive::TriangleFan) glColor4fv(rgba);
+    }
+    void TexCoord(float u, float v) override {
+        s = u, t = v;
+        if (kind != MeshPrimitive::TriangleFan) glTexCoord2f(u, v);
+    }
+    void Name(int32_t name) override {
+        Flush();
+        glLoadName(static_cast<GLuint>(name));
+    }
+    void Flush() override {
+        if (batch.empty()) return;
+        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        constexpr GLsizei stride = kFloats * sizeof(float);
+        glVertexPointer(3, GL_FLOAT, stride, batch.data());
+        glColorPointer(4, GL_FLOAT, stride, batch.data() + 3);
+        glTexCoordPointer(2, GL_FLOAT, stride, batch.data() + 7);
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(batch.size() / kFloats));
+        glPopClientAttrib();
+        batch.clear();
+        // The current colour and texture coordinate are left undefined by arrays of them.
+        glColor4fv(colour);
+        glTexCoord2f(s, t);
+    }
 
 private:
+    static constexpr size_t kFloats = 9; // x, y, z, r, g, b, a, s, t
+    static constexpr size_t kBatchFloats = kFloats * 3 * 65536;
     MeshPrimitive kind = MeshPrimitive::LineStrip;
     float corner[2][2] = {};
     int corners = 0;
+    float colour[4] = {1, 1, 1, 1};
+    float s = 0, t = 0;
+    std::vector<std::array<float, kFloats>> fan;
+    std::vector<float> batch;
 };
 
 float pickMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -118,8 +171,7 @@ void MeshSetPickSize(int16_t width, int16_t height) {
 }
 
 MeshPatchRecord* MeshPickPatch(MeshRecord* m, int flags) {
-    return Pick<MeshPatchRecord>(m, MeshTypePatch,
-                                 [&] { MeshDrawAllPatches(m, flags, nullptr); });
+    return Pick<MeshPatchRecord>(m, MeshTypePatch, [&] { MeshDrawAllPatches(m, flags, nullptr); });
 }
 
 MeshSplineRecord* MeshPickSpline(MeshRecord* m, int flags) {

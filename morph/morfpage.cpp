@@ -40,6 +40,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <sys/stat.h>
 
 ViewingRecord* MorfViewer = nullptr;
 int MorfEntered = 0;
@@ -172,6 +173,15 @@ void DrawOverlay() {
         }
         glEnd();
         glPopMatrix();
+    }
+    if (MorfBox.on) { // a box selection being dragged, in window pixels
+        glColor4fv(MorfBox.select ? MorfWhite : MorfPink);
+        glBegin(GL_LINE_LOOP);
+        glVertex2f(MorfBox.x1 + 0.5f, MorfBox.y1 + 0.5f);
+        glVertex2f(MorfBox.x2 + 0.5f, MorfBox.y1 + 0.5f);
+        glVertex2f(MorfBox.x2 + 0.5f, MorfBox.y2 + 0.5f);
+        glVertex2f(MorfBox.x1 + 0.5f, MorfBox.y2 + 0.5f);
+        glEnd();
     }
     glDisable(GL_BLEND);
     glDisable(GL_LINE_SMOOTH);
@@ -346,6 +356,12 @@ void MorfInit() {
     }
     MorfInitState(width, height, border, edge, blend);
     MorfOutputInterrupted = PenPressed;
+    // The configured setup directory is made when missing, so Load and Save can list it.
+    if (MorfDirectory[0]) {
+        char dir[LIBRARY_PATH_SIZE];
+        FramesExpandHome(dir, sizeof dir, MorfDirectory);
+        mkdir(dir, 0775);
+    }
 }
 
 void MorfUnInit() {}
@@ -459,7 +475,7 @@ void MorfReadSources() {
         // The cache laid out for this pass's texture size before it may stand in for a read.
         MorfTexParam p{};
         MorfPassTextureSize(r, int(FrameWidth), int(FrameHeight), 0, &p);
-        MorfPrepareTextureCache(p, PageDepth());
+        MorfPrepareTextureCache(p, PageDepth(), MorfFieldParity(r));
     }
     MorfReadPlanned(r, plan, FrameA, FrameB, FrameC, fromCache);
 }
@@ -789,6 +805,27 @@ void MoveMode() {
     Redraw();
 }
 
+// The current vertex's position rows: the keypad's opening takes the undo snapshot, every value
+// after it moves the selection.
+void Position(int phase, int axis) {
+    if (!MorfCurrent) return;
+    if (phase == NUMERIC_OPENED) {
+        MorfBackup();
+        return;
+    }
+    MorfPositionTyped(MorfCurrent, axis);
+    Log("MORF : position %c %.2f\n", "XYZ"[axis], double(morfPosition[axis].value));
+}
+void PositionX(int phase) {
+    Position(phase, 0);
+}
+void PositionY(int phase) {
+    Position(phase, 1);
+}
+void PositionZ(int phase) {
+    Position(phase, 2);
+}
+
 void ChMode() {
     MorfSetEditMode(morfMeshMode);
     MenuDisplay();
@@ -939,6 +976,12 @@ MenuFunctionRecord MorfMenuFunctions[] = {
      nullptr, MenuPickRect, nullptr},
     {"MorfSamples", MENU_TYPE_INT, kValue, &morfSamples, PHASED(Samples), nullptr, 0, nullptr,
      MenuPickRect, nullptr},
+    {"MorfPositionX", MENU_TYPE_FLOAT, kValue, &morfPosition[0], PHASED(PositionX), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"MorfPositionY", MENU_TYPE_FLOAT, kValue, &morfPosition[1], PHASED(PositionY), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"MorfPositionZ", MENU_TYPE_FLOAT, kValue, &morfPosition[2], PHASED(PositionZ), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
     {"MorfKernelWidth", MENU_TYPE_FLOAT, kValue, &morfKernelWidth, PHASED(KernelWidth), nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"MorfTexturePrecision", MENU_TYPE_INT, kValue, &morfTexturePrecision, PHASED(Precision),

@@ -16,6 +16,7 @@
 #include "display/xgraphics.h"
 #include "frames/framesinit.h"
 #include "menu/keyboard.h"
+#include "menu/menu.h"
 #include "menu/viewing.h"
 
 #include <algorithm>
@@ -24,7 +25,9 @@
 #include <initializer_list>
 
 float MorfPosition[3] = {0, 0, 0};
+NumericFloatRecord morfPosition[3] = {{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}};
 MorfBandRecord MorfBand = {0, 0, 0, 0, 0};
+MorfBoxRecord MorfBox = {0, 0, 0, 0, 0, 0};
 float MorfCentreMesh[2] = {0, 0};
 
 namespace {
@@ -70,15 +73,42 @@ float SegmentDistance2(float ax, float ay, float bx, float by, float px, float p
 
 } // namespace
 
-void MorfUpdatePosition(MorfRecord* r) {
+void MorfUpdatePosition(MorfRecord* r, int redraw) {
     MorfPosition[0] = MorfPosition[1] = MorfPosition[2] = 0;
+    const MeshVertexRecord* v = r ? r->CurrentVertex[Current(r)] : nullptr;
+    if (v) {
+        MorfMeshToImage(Current(r), v->Point[0], v->Point[1], &MorfPosition[0], &MorfPosition[1]);
+        MorfPosition[0] = std::clamp(MorfPosition[0], -1e6f, 1e6f);
+        MorfPosition[1] = std::clamp(MorfPosition[1], -1e6f, 1e6f);
+        MorfPosition[2] = std::clamp(v->Point[2], -1000.0f, 1000.0f);
+    }
+    const float limits[3] = {1e6f, 1e6f, 1000.0f};
+    for (int i = 0; i < 3; ++i) {
+        morfPosition[i].value = MorfPosition[i];
+        morfPosition[i].minimum = v ? -limits[i] : 0;
+        morfPosition[i].maximum = v ? limits[i] : 0;
+        if (redraw && GraphicsInitFlag) MenuUpdate(&morfPosition[i], 1);
+    }
+}
+
+void MorfPositionTyped(MorfRecord* r, int axis) {
     if (!r) return;
     const MeshVertexRecord* v = r->CurrentVertex[Current(r)];
-    if (!v) return;
-    MorfMeshToImage(Current(r), v->Point[0], v->Point[1], &MorfPosition[0], &MorfPosition[1]);
-    MorfPosition[0] = std::clamp(MorfPosition[0], -1e6f, 1e6f);
-    MorfPosition[1] = std::clamp(MorfPosition[1], -1e6f, 1e6f);
-    MorfPosition[2] = std::clamp(v->Point[2], -1000.0f, 1000.0f);
+    float x = 0, y = 0;
+    if (!v || !MorfImageToMesh(Current(r), morfPosition[0].value, morfPosition[1].value, &x, &y)) {
+        MorfUpdatePosition(r, 1);
+        return;
+    }
+    const float dx = axis == 2 ? 0 : x - v->Point[0], dy = axis == 2 ? 0 : y - v->Point[1];
+    const float dz = morfPosition[2].value - v->Point[2];
+    if (axis != 2) {
+        MorfMoveCurrent(r, dx, dy, dz);
+    } else {
+        MorfTranslateSelection(r, dx, dy, dz);
+        if (r->ZAnim) AutoKey(r);
+    }
+    MorfUpdatePosition(r, 1);
+    MorfRedrawViewer();
 }
 
 void MorfClearPicks(MorfRecord* r) {
@@ -87,7 +117,7 @@ void MorfClearPicks(MorfRecord* r) {
     for (int kind : {MeshTypePatch, MeshTypeSpline, MeshTypeVertex, MeshTypeTangent})
         MeshSetPickAll(m, kind, 0);
     r->CurrentVertex[Current(r)] = nullptr;
-    MorfUpdatePosition(r);
+    MorfUpdatePosition(r, 0);
 }
 
 void MorfSelectVertex(MorfRecord* r, MeshVertexRecord* v, int on) {
@@ -646,10 +676,20 @@ void SelectPress(MorfRecord* r, const float window[16], float wx, float wy) {
 bool BoxPress(MorfRecord* r, const float window[16], float wx, float wy) {
     const int keys = KeyboardCheckStatus();
     if (keys != 1 && keys != 2) return false;
-    float x = wx, y = wy;
-    while (PointerReadHeld())
-        x = float(PointerX), y = float(PointerY);
-    MorfBoxSelect(r, window, wx, wy, x, y, keys == 1 ? 1 : 0);
+    // The box follows the pen as a rubber band over the viewer until it lifts.
+    MorfBox = {1, wx, wy, wx, wy, keys == 1 ? 1 : 0};
+    MorfRedrawViewer();
+    while (PointerReadHeld()) {
+        const float x = float(PointerX), y = float(PointerY);
+        if (x == MorfBox.x2 && y == MorfBox.y2) continue;
+        MorfBox.x2 = x, MorfBox.y2 = y;
+        MorfRedrawViewer();
+    }
+    MorfBox.on = 0;
+    MorfBoxSelect(r, window, MorfBox.x1, MorfBox.y1, MorfBox.x2, MorfBox.y2, MorfBox.select);
+    int picked = 0;
+    EachVertex(CurrentMesh(r), [&](MeshVertexRecord* v) { picked += Picked(v) ? 1 : 0; });
+    Log("MORF : box %s, %d vertices picked\n", MorfBox.select ? "added" : "removed", picked);
     MorfRedrawViewer();
     return true;
 }
@@ -680,7 +720,11 @@ void AddPress(MorfRecord* r, const float window[16]) {
     }
     MorfBackup();
     do {
-        if (MorfGrowAt(r, window, float(PointerX), float(PointerY))) MorfRedrawViewer();
+        if (MorfGrowAt(r, window, float(PointerX), float(PointerY))) {
+            Log("MORF : patch grown, %d patches\n",
+                MeshNumberOfEntries(CurrentMesh(r), MeshTypePatch));
+            MorfRedrawViewer();
+        }
     } while (PointerReadHeld());
 }
 

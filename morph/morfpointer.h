@@ -13,8 +13,18 @@ extern float MorfPosition[3];
 // The move centre in the current mesh's coordinates, taken at the start of a drag.
 extern float MorfCentreMesh[2];
 
-// The position values from the current vertex of the current mesh.
-void MorfUpdatePosition(MorfRecord* r);
+// The position rows' values (X and Y in image coordinates, Z): the current vertex's position
+// within -1000000 ... 1000000 (z within -1000 ... 1000), all 0 without a current vertex.
+extern NumericFloatRecord morfPosition[3];
+
+// The position values from the current vertex of the current mesh; with redraw the position
+// rows show them.
+void MorfUpdatePosition(MorfRecord* r, int redraw = 1);
+// A value typed or dragged on a position row (axis 0 X, 1 Y, 2 Z) from morfPosition: the whole
+// selection moves by the current vertex's change (X and Y through the current mesh's placement),
+// keyed as a shape with auto key on (a change of Z only when z is animated). Without a current
+// vertex the rows go back to 0 and nothing moves.
+void MorfPositionTyped(MorfRecord* r, int axis);
 // Every element of the current mesh unpicked, no current vertex.
 void MorfClearPicks(MorfRecord* r);
 // The vertex and its tangents picked (on) or unpicked; it becomes the current vertex.
@@ -69,6 +79,14 @@ struct MorfBandRecord {
     float x0, y0, x1, y1;
 };
 extern MorfBandRecord MorfBand;
+// The box of a box selection while it is dragged, in window pixels from the press to the pen;
+// select 1 adds (Control), 0 removes (Shift).
+struct MorfBoxRecord {
+    int on;
+    float x1, y1, x2, y2;
+    int select;
+};
+extern MorfBoxRecord MorfBox;
 // The first patch of an empty current mesh (on all six through the ring) with the corners
 // (x0, y1), (x1, y1), (x1, y0), (x0, y0); 0 for a band without area or a mesh with patches.
 int MorfNewPatchFromBand(MorfRecord* r, float x0, float y0, float x1, float y1);

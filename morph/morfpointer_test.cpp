@@ -163,6 +163,62 @@ TEST_F(MorfPointerTest, AMoveWithAutoKeySetsAShapeKey) {
     EXPECT_EQ(r->Meshes[0]->NumGlobalVertexKeys, 1);
 }
 
+// The position rows: without a current vertex they show 0 and move nothing; a typed X or Y puts
+// the current vertex there in image coordinates whatever the placement and moves the rest of
+// the selection rigidly with it, keyed with auto key on; a typed Z moves the selection in depth,
+// keyed only when z is animated.
+TEST_F(MorfPointerTest, PositionRowsMoveTheSelectionRigidly) {
+    MorfUpdatePosition(r, 0);
+    for (const NumericFloatRecord& row : morfPosition) {
+        EXPECT_EQ(row.value, 0);
+        EXPECT_EQ(row.minimum, 0);
+        EXPECT_EQ(row.maximum, 0);
+    }
+    morfPosition[0].value = 50;
+    MorfPositionTyped(r, 0);
+    EXPECT_EQ(morfPosition[0].value, 0) << "back to 0";
+    EXPECT_NE(At(100, 100), nullptr) << "nothing moved";
+
+    ChSetValue(r->Groups[0].rotation, 90);
+    ChSetValue(r->Groups[0].scaleX, 200);
+    MeshVertexRecord *a = At(300, 100), *b = At(300, 200), *c = At(100, 100);
+    MorfSelectVertex(r, b, 1);
+    MorfSelectVertex(r, a, 1); // current
+    r->AutoKeyMode = 1;
+    morfFrame.value = 4;
+    const float bx = b->Point[0] - a->Point[0], by = b->Point[1] - a->Point[1];
+    float ix, iy;
+    MorfMeshToImage(0, a->Point[0], a->Point[1], &ix, &iy);
+    EXPECT_NEAR(morfPosition[0].value, ix, 1e-3);
+    EXPECT_EQ(morfPosition[0].minimum, -1e6f);
+    EXPECT_EQ(morfPosition[2].maximum, 1000.0f);
+    morfPosition[0].value = ix + 40;
+    MorfPositionTyped(r, 0);
+    float nx, ny;
+    MorfMeshToImage(0, a->Point[0], a->Point[1], &nx, &ny);
+    EXPECT_NEAR(nx, ix + 40, 1e-2);
+    EXPECT_NEAR(ny, iy, 1e-2);
+    EXPECT_NEAR(b->Point[0] - a->Point[0], bx, 1e-3) << "rigidly";
+    EXPECT_NEAR(b->Point[1] - a->Point[1], by, 1e-3);
+    EXPECT_NE(At(100, 100), nullptr) << "an unpicked vertex stays";
+    EXPECT_EQ(r->Groups[0].shapes->keys.size(), 1u) << "keyed";
+
+    morfPosition[2].value = 12;
+    MorfPositionTyped(r, 2);
+    EXPECT_FLOAT_EQ(a->Point[2], 12);
+    EXPECT_FLOAT_EQ(b->Point[2], 12);
+    EXPECT_FLOAT_EQ(c->Point[2], 0);
+    EXPECT_NEAR(morfPosition[0].value, ix + 40, 1e-2) << "x and y kept";
+    morfFrame.value = 9;
+    MorfPositionTyped(r, 2);
+    EXPECT_EQ(r->Groups[0].shapes->keys.size(), 1u) << "z is not animated";
+    r->ZAnim = 1;
+    morfPosition[2].value = 20;
+    MorfPositionTyped(r, 2);
+    EXPECT_EQ(r->Groups[0].shapes->keys.size(), 2u);
+    EXPECT_FLOAT_EQ(b->Point[2], 20);
+}
+
 // Break and smooth modes act on a picked handle under the pen and its opposite; without one
 // under the pen nothing changes.
 TEST_F(MorfPointerTest, BreakAndSmoothSetTheFlagsOfAPickedHandle) {

@@ -24,11 +24,13 @@
 #include "reels/roles.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
 constexpr int kErrorStopped = 5;
 constexpr int kMessageProgress = 682;
+constexpr std::chrono::milliseconds kShowEvery{100}; // ten pictures a second
 
 bool Made = false; // the run's clip exists
 
@@ -38,7 +40,12 @@ void Finish() {
     if (morfFrames.value < morfFrame.value) morfFrame.value = morfFrames.value;
     MorfProcessing = 0;
     MorfForgetTextures();
-    if (Made) ModuleDestinationEnd();
+    // The recorder's bracket closes on every way out, also when no frame was made (a press
+    // during the first frame): its begin came with the first frame written.
+    if (Made)
+        ModuleDestinationEnd();
+    else if (ModuleDdr.end)
+        ModuleDdr.end(0, 0);
     Made = false;
     if (GraphicsInitFlag) CursorChange(1);
     MorfSetFrame(float(morfFrame.value));
@@ -62,6 +69,7 @@ int MorfProcessFrames(void* result, void* second) {
     MorfForgetTextures(); // loaded again at the output size
     Made = false;
     int count = 0;
+    auto shown = std::chrono::steady_clock::now() - kShowEvery;
     try {
         while (morfFrame.value <= morfFrames.value) {
             ProcessTime(&timer);
@@ -77,12 +85,18 @@ int MorfProcessFrames(void* result, void* second) {
             ++count;
             Log("MORF : frame %d of the new clip written to framestore frame %d\n", count,
                 entry ? int(entry->No) : -1);
-            if (GraphicsInitFlag) {
+            // The frame made on the viewer ten times a second and at the end: the whole window
+            // sent to the screen for every frame would slow a quick run by half.
+            const auto now = std::chrono::steady_clock::now();
+            if (GraphicsInitFlag &&
+                (now - shown >= kShowEvery || morfFrame.value >= morfFrames.value)) {
                 GraphicsScreen();
                 MorfRedrawViewer();
+                shown = now;
             }
             MessageDisplay(kMessageProgress, count, total, int(timer.minutes), int(timer.seconds));
-            if (GraphicsInitFlag && PointerRead() > 0) {
+            // The pen, as the renderer asks it between samples and tiles.
+            if (MorfOutputInterrupted && MorfOutputInterrupted()) {
                 Finish();
                 Error(kErrorStopped);
             }

@@ -6,6 +6,8 @@
 #include "composite/subpixel.h"
 #include "display/glformats.h"
 #include "display/graphics.h"
+#include "display/kqgl.h"
+#include "frame/colordepth.h"
 #include "ip/ipinterlace.h"
 #include "morph/meshdecimate.h"
 #include "morph/meshdraw.h"
@@ -15,6 +17,7 @@
 #include "morph/morfview.h"
 
 #include <GL/gl.h>
+#include <GL/glx.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -44,16 +47,27 @@ int SourceIndex(int c, int border, float zoom, int size) {
     return std::clamp(int(std::floor(at)), 0, std::max(size - 1, 0));
 }
 
-// The texture matrix: mesh points of the source group to texture coordinates.
-void TextureMatrix(int srcGroup, const MorfTexParam& p, float out[16]) {
-    float placement[16];
-    MorfGroupMatrix(srcGroup, placement);
+// The vertical texture offset: a field's texture holds its rows stretched over the used height,
+// so the rows of its parity land on their texels' centres half a row up (parity 0) or down.
+float OffsetY(const MorfTexParam& p, int parity) {
+    return parity == 0 ? p.OffsetYParity0 : parity == 1 ? p.OffsetYParity1 : p.OffsetY;
+}
+
+// The texture matrix: image points to texture coordinates, then (a group of 0 or more) mesh
+// points of the source group placed first.
+void TextureMatrix(int srcGroup, const MorfTexParam& p, int parity, float out[16]) {
     float tex[16] = {};
     tex[0] = p.ScaleX;
     tex[5] = p.ScaleY;
     tex[10] = tex[15] = 1;
     tex[12] = p.OffsetX;
-    tex[13] = p.OffsetY;
+    tex[13] = OffsetY(p, parity);
+    if (srcGroup < 0) {
+        std::copy(tex, tex + 16, out);
+        return;
+    }
+    float placement[16];
+    MorfGroupMatrix(srcGroup, placement);
     MorfMultiplyMatrix(tex, placement, out);
 }
 
@@ -63,36 +77,100 @@ bool HasPatches(MeshRecord* m) {
 
 } // namespace
 
-void MorfBuildTextureImage(const void* rgb, const void* matte, int width, int height, int depth,
-                           const MorfTexParam& p, void* out) {
-    CheckDepth(depth, "MorfBuildTextureImage");
-    if (!rgb || !out || width <= 0 || height <= 0 || p.TexWidth <= 0 || p.TexHeight <= 0) return;
-    std::vector<int> columns(size_t(p.TexWidth));
-    for (int c = 0; c < p.TexWidth; ++c)
-        columns[size_t(c)] = SourceIndex(c, p.BorderX, p.ZoomX, width);
-    for (int row = 0; row < p.TexHeight; ++row) {
-        const size_t y = size_t(SourceIndex(row, p.BorderY, p.ZoomY, height));
-        for (int c = 0; c < p.TexWidth; ++c) {
-            const size_t from = (y * size_t(width) + size_t(columns[size_t(c)])) * 3;
-            const size_t to = (size_t(row) * size_t(p.TexWidth) + size_t(c)) * 4;
-            if (depth == 8) {
-                auto* o = static_cast<uint8_t*>(out) + to;
-                const auto* i = static_cast<const uint8_t*>(rgb) + from;
-                o[0] = i[0], o[1] = i[1], o[2] = i[2];
-                o[3] = matte ? static_cast<const uint8_t*>(matte)[from] : 255;
-            } else {
-                auto* o = static_cast<uint16_t*>(out) + to;
-                const auto* i = static_cast<const uint16_t*>(rgb) + from;
-                // Words hold the level x 16; spread to the full 16 bits as GL reads them.
-                auto full = [](uint16_t w) { return uint16_t((w >> 4) * 65535 / 4095); };
-                o[0] = full(i[0]), o[1] = full(i[1]), o[2] = full(i[2]);
-                o[3] = matte ? full(static_cast<const uint16_t*>(matte)[from]) : 65535;
-            }
+namespace {
+
+// 12-bit words (the level x 16) spread to the full 16 bits, as GL reads them.
+const std::vector<uint16_t>& FullWords() {
+    static const std::vector<uint16_t> table = [] {
+        std::vector<uint16_t> t(4096);
+        for (int level = 0; level < 4096; ++level)
+            t[size_t(level)] = uint16_t(level * 65535 / 4095);
+        return t;
+    }();
+    return table;
+}
+
+// The texture's rows from the frame's: sourceRow[row] is the frame row of texture row row,
+// offset[c] the first sample of column c's pixel within a frame row. Texels past the last
+// column that differs from its neighbour repeat it, and rows that repeat the row before (the
+// border and the rest below the used height) are copies of it: only the used area is converted.
+template <typename T>
+void BuildRows(const T* rgb, const T* matte, int width, const std::vector<int>& sourceRow,
+               const std::vector<int>& offset, int texWidth, T top, const uint16_t* spread,
+               T* out) {
+    const size_t rowSamples = size_t(texWidth) * 4;
+    int distinct = texWidth;
+    while (distinct > 1 && offset[size_t(distinct - 1)] == offset[size_t(distinct - 2)])
+        --distinct;
+    auto convert = [spread](T v) { return spread ? T(spread[v >> 4]) : v; };
+    // Where the texels take the frame's pixels one for one (zoom 1), from its first pixel on.
+    int runStart = 0, run = 0;
+    while (runStart + 1 < distinct && offset[size_t(runStart + 1)] == 0)
+        ++runStart; // past the border, which repeats the first pixel
+    while (runStart + run < distinct && run < width && offset[size_t(runStart + run)] == 3 * run)
+        ++run;
+    if (run < width) run = 0; // a reduced or enlarged row: texel by texel
+    for (size_t row = 0; row < sourceRow.size(); ++row) {
+        T* o = out + row * rowSamples;
+        if (row > 0 && sourceRow[row] == sourceRow[row - 1]) {
+            std::memcpy(o, o - rowSamples, rowSamples * sizeof(T));
+            continue;
         }
+        const T* in = rgb + size_t(sourceRow[row]) * size_t(width) * 3;
+        const T* m = matte ? matte + size_t(sourceRow[row]) * size_t(width) * 3 : nullptr;
+        int c = 0;
+        if (run > 0 && !m && !spread) {
+            // The frame's row at zoom 1, one pixel a texel: straight through, alpha opaque.
+            for (; c < runStart; ++c) {
+                T* t = o + size_t(c) * 4;
+                const T* i = in + offset[size_t(c)];
+                t[0] = i[0], t[1] = i[1], t[2] = i[2], t[3] = top;
+            }
+            const T* i = in;
+            T* t = o + size_t(runStart) * 4;
+            for (int k = 0; k < run; ++k, i += 3, t += 4)
+                t[0] = i[0], t[1] = i[1], t[2] = i[2], t[3] = top;
+            c = runStart + run;
+        }
+        for (; c < distinct; ++c) {
+            const T* i = in + offset[size_t(c)];
+            T* t = o + size_t(c) * 4;
+            t[0] = convert(i[0]), t[1] = convert(i[1]), t[2] = convert(i[2]);
+            t[3] = m ? convert(m[offset[size_t(c)]]) : top;
+        }
+        for (int c = distinct; c < texWidth; ++c)
+            std::memcpy(o + size_t(c) * 4, o + size_t(distinct - 1) * 4, 4 * sizeof(T));
     }
 }
 
+} // namespace
+
+void MorfBuildTextureImage(const void* rgb, const void* matte, int width, int height, int depth,
+                           const MorfTexParam& p, void* out, int parity) {
+    CheckDepth(depth, "MorfBuildTextureImage");
+    if (!rgb || !out || width <= 0 || height <= 0 || p.TexWidth <= 0 || p.TexHeight <= 0) return;
+    std::vector<int> offset(size_t(p.TexWidth)), sourceRow(size_t(p.TexHeight));
+    for (int c = 0; c < p.TexWidth; ++c)
+        offset[size_t(c)] = SourceIndex(c, p.BorderX, p.ZoomX, width) * 3;
+    // One field: its rows (every other one from the parity) stretched over the used height.
+    const int field = parity == 0 || parity == 1 ? parity : -1;
+    const int fieldRows = field < 0 ? height : std::max((height - field + 1) / 2, 1);
+    for (int row = 0; row < p.TexHeight; ++row)
+        sourceRow[size_t(row)] =
+            field < 0 ? SourceIndex(row, p.BorderY, p.ZoomY, height)
+                      : std::min(2 * SourceIndex(row, p.BorderY, 2 * p.ZoomY, fieldRows) + field,
+                                 height - 1);
+    if (depth == 8)
+        BuildRows(static_cast<const uint8_t*>(rgb), static_cast<const uint8_t*>(matte), width,
+                  sourceRow, offset, p.TexWidth, uint8_t(255), nullptr, static_cast<uint8_t*>(out));
+    else
+        BuildRows(static_cast<const uint16_t*>(rgb), static_cast<const uint16_t*>(matte), width,
+                  sourceRow, offset, p.TexWidth, uint16_t(65535), FullWords().data(),
+                  static_cast<uint16_t*>(out));
+}
+
 int MorfTextureBuilds = 0, MorfTextureCacheLoads = 0;
+int MorfTextureThroughWindow = 0, MorfTextureWindowBuilds = 0;
 
 namespace {
 
@@ -100,6 +178,7 @@ void* CacheMemory = nullptr;
 size_t CacheMemoryBytes = 0;
 MorfTexParam CacheParam{};
 int CacheDepth = 0; // 0: the cache is not laid out
+int CacheParity = -1;
 
 bool SameParam(const MorfTexParam& a, const MorfTexParam& b) {
     return a.TexWidth == b.TexWidth && a.TexHeight == b.TexHeight && a.BorderX == b.BorderX &&
@@ -108,6 +187,150 @@ bool SameParam(const MorfTexParam& a, const MorfTexParam& b) {
 
 size_t ImageBytes(const MorfTexParam& p, int depth) {
     return size_t(p.TexWidth) * size_t(p.TexHeight) * 4 * (depth == 8 ? 1 : 2);
+}
+
+int FieldOf(int parity) {
+    return parity == 0 || parity == 1 ? parity : -1;
+}
+
+// Whether the drawable the GL draws into holds a texture of w x h.
+bool WindowHolds(int w, int h) {
+    Display* display = glXGetCurrentDisplay();
+    const GLXDrawable drawable = glXGetCurrentDrawable();
+    if (!display || !drawable) return false;
+    unsigned dw = 0, dh = 0;
+    glXQueryDrawable(display, drawable, GLX_WIDTH, &dw);
+    glXQueryDrawable(display, drawable, GLX_HEIGHT, &dh);
+    return int(dw) >= w && int(dh) >= h;
+}
+
+// The raster position at window pixel (x, y) while the projection is one unit a pixel over the
+// viewport at the window's origin: exactly on the pixel's corner, so that a zoomed draw takes
+// the pixels whose centres its zoomed pixels cover, as the build in memory does.
+void RasterAt(int x, int y) {
+    glRasterPos2f(float(x), float(y));
+}
+
+// One pixel copy at a window position with a zoom (edges stretched over the border).
+void CopyZoomed(int x, int y, int w, int h, int toX, int toY, float zoomX, float zoomY) {
+    if (w <= 0 || h <= 0 || zoomX <= 0 || zoomY <= 0) return;
+    RasterAt(toX, toY);
+    glPixelZoom(zoomX, zoomY);
+    glCopyPixels(x, y, w, h, GL_COLOR);
+}
+
+// Builds the texture image in the window's lower left corner and copies it into the bound
+// texture: the frame (one field's rows in field mode) drawn with the GL's pixel zoom into the
+// used area, the matte first into alpha alone (its first channel routed there through the colour
+// matrix), the edge texels repeated over the border and beyond the used area as the build in
+// memory repeats them; into, when given (the cache's image), receives the texels too. 12-bit
+// images are staged in the 16-bit off-screen buffer, 8-bit ones in the back buffer, whose pixels
+// there are given back, so a picture being composed in the window survives. 0 when the window
+// cannot stage it (too small, no alpha for a matte, no off-screen buffer at 12 bits).
+int BuildThroughWindow(const void* rgb, const void* matte, int width, int height, int depth,
+                       const MorfTexParam& p, int parity, void* into) {
+    const int tw = p.TexWidth, th = p.TexHeight;
+    if (!WindowHolds(tw, th)) return 0;
+    GLint drawBuffer = GL_BACK, readBuffer = GL_BACK;
+    glGetIntegerv(GL_DRAW_BUFFER, &drawBuffer);
+    glGetIntegerv(GL_READ_BUFFER, &readBuffer);
+    const int offscreen = depth == 12 && !RenderOffscreenBound() ? RenderOffscreenBegin() : 0;
+    if (depth == 12 && !offscreen && !RenderOffscreenBound()) return 0;
+    GLint alphaBits = 0;
+    glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
+    if (matte && alphaBits == 0) {
+        if (offscreen) RenderOffscreenEnd();
+        return 0;
+    }
+    const GLenum type = depth == 8 ? GL_UNSIGNED_BYTE : GL_UNSIGNED_SHORT;
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_PIXEL_MODE_BIT | GL_VIEWPORT_BIT | GL_SCISSOR_BIT |
+                 GL_ENABLE_BIT | GL_CURRENT_BIT);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    const bool window = !RenderOffscreenBound();
+    if (window) glDrawBuffer(GL_BACK);
+    glReadBuffer(window ? GLenum(GL_BACK) : RenderReadBuffer());
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_DITHER);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, tw, th);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, tw, 0, th, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    std::vector<uint16_t> kept;
+    if (window) {
+        kept.resize(size_t(tw) * size_t(th) * 4);
+        glReadPixels(0, 0, tw, th, GL_RGBA, GL_UNSIGNED_SHORT, kept.data());
+    }
+    glColorMask(1, 1, 1, 1);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    const int field = FieldOf(parity);
+    const int rows = field < 0 ? height : std::max((height - field + 1) / 2, 1);
+    const int usedW = int(std::lround(p.ZoomX * float(width)));
+    const int usedH = int(std::lround(p.ZoomY * float(height)));
+    const int bx = p.BorderX, by = p.BorderY;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(bx, by, usedW, usedH);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, field < 0 ? 0 : 2 * width);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, field < 0 ? 0 : field * width);
+    // 12-bit words hold the level x 16: scaled so that 4095 x 16 reads as full intensity.
+    const float scale = depth == 8 ? 1.0f : 65535.0f / 65520.0f;
+    for (GLenum c : {GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE})
+        kqPixelTransfer(c, scale);
+    auto draw = [&](const void* pixels) {
+        RasterAt(bx, by);
+        glPixelZoom(p.ZoomX, field < 0 ? p.ZoomY : 2 * p.ZoomY);
+        kqDrawRasterPixels(width, rows, GL_RGB, type, pixels);
+    };
+    if (matte) {
+        glColorMask(0, 0, 0, 1);
+        kqRewireChnls(1u << 3); // red into alpha
+        draw(matte);
+        kqUnwireChnls();
+    }
+    glColorMask(1, 1, 1, 0);
+    draw(rgb);
+    for (GLenum c : {GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE})
+        kqPixelTransfer(c, 1.0f);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(1, 1, 1, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    // The edges repeated: columns first, then whole rows (the corners with them).
+    CopyZoomed(bx, by, 1, usedH, 0, by, float(bx), 1);
+    CopyZoomed(bx + usedW - 1, by, 1, usedH, bx + usedW, by, float(tw - bx - usedW), 1);
+    CopyZoomed(0, by, tw, 1, 0, 0, 1, float(by));
+    CopyZoomed(0, by + usedH - 1, tw, 1, 0, by + usedH, 1, float(th - by - usedH));
+    glPixelZoom(1, 1);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, tw, th);
+    if (into) glReadPixels(0, 0, tw, th, GL_RGBA, type, into);
+    if (window) {
+        RasterAt(0, 0);
+        glDrawPixels(tw, th, GL_RGBA, GL_UNSIGNED_SHORT, kept.data());
+    }
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopClientAttrib();
+    glPopAttrib();
+    if (offscreen) RenderOffscreenEnd();
+    glDrawBuffer(GLenum(drawBuffer));
+    glReadBuffer(GLenum(readBuffer));
+    return 1;
 }
 
 } // namespace
@@ -119,11 +342,13 @@ void MorfSetTextureCacheMemory(void* memory, size_t bytes) {
     MorfCacheInit(nullptr, 0, 0);
 }
 
-int MorfPrepareTextureCache(const MorfTexParam& p, int depth) {
-    if (CacheDepth == depth && SameParam(CacheParam, p)) return 0;
+int MorfPrepareTextureCache(const MorfTexParam& p, int depth, int parity) {
+    parity = FieldOf(parity);
+    if (CacheDepth == depth && CacheParity == parity && SameParam(CacheParam, p)) return 0;
     MorfCacheInit(CacheMemory, CacheMemoryBytes, ImageBytes(p, depth));
     CacheParam = p;
     CacheDepth = depth;
+    CacheParity = parity;
     // Images of another size are gone: what the buffers skipped for them must be read again.
     MorfForgetSources();
     return 1;
@@ -131,27 +356,18 @@ int MorfPrepareTextureCache(const MorfTexParam& p, int depth) {
 
 int MorfLoadTexture(MorfTexture* t, const MorfTexParam& p, int32_t key1, int32_t key2,
                     const void* rgb, const void* matte, int width, int height, int depth,
-                    int fromCache) {
+                    int fromCache, int parity) {
     CheckDepth(depth, "MorfLoadTexture");
     if (!t) return 0;
-    const bool sameSize = SameParam(t->Param, p);
-    if (t->Name && sameSize && t->Key1 == key1 && t->Key2 == key2 && key1 >= 0) return 0;
-    const bool cached =
-        fromCache && key1 >= 0 && key2 >= 0 && CacheDepth == depth && SameParam(CacheParam, p);
+    parity = FieldOf(parity);
+    const bool sameSize = SameParam(t->Param, p) && t->Depth == depth && t->Param.TexWidth > 0;
+    if (t->Name && sameSize && t->Parity == parity && t->Key1 == key1 && t->Key2 == key2 &&
+        key1 >= 0)
+        return 0;
+    const bool cached = fromCache && key1 >= 0 && key2 >= 0 && CacheDepth == depth &&
+                        CacheParity == parity && SameParam(CacheParam, p);
     const void* image = cached ? MorfCacheFind(key1, key2) : nullptr;
-    if (image) {
-        ++MorfTextureCacheLoads;
-    } else {
-        if (!rgb) return 0;
-        void* into = cached ? MorfCacheClaim(key1, key2) : nullptr;
-        if (!into) {
-            TextureScratch.resize(ImageBytes(p, depth));
-            into = TextureScratch.data();
-        }
-        MorfBuildTextureImage(rgb, matte, width, height, depth, p, into);
-        ++MorfTextureBuilds;
-        image = into;
-    }
+    if (!image && !rgb) return 0;
     if (!t->Name) glGenTextures(1, &t->Name);
     glBindTexture(GL_TEXTURE_2D, t->Name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -159,16 +375,34 @@ int MorfLoadTexture(MorfTexture* t, const MorfTexParam& p, int32_t key1, int32_t
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
     const GLenum type = depth == 8 ? GL_UNSIGNED_BYTE : GL_UNSIGNED_SHORT;
-    if (t->Name && sameSize && t->Param.TexWidth > 0 && t->Depth == depth)
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.TexWidth, p.TexHeight, GL_RGBA, type, image);
-    else
+    if (!sameSize)
         glTexImage2D(GL_TEXTURE_2D, 0, depth == 8 ? GL_RGBA8 : GL_RGBA16, p.TexWidth, p.TexHeight,
-                     0, GL_RGBA, type, image);
+                     0, GL_RGBA, type, nullptr);
+    if (image) {
+        ++MorfTextureCacheLoads;
+    } else {
+        void* into = cached ? MorfCacheClaim(key1, key2) : nullptr;
+        ++MorfTextureBuilds;
+        if ((GraphicsILBuffers || MorfTextureThroughWindow) &&
+            BuildThroughWindow(rgb, matte, width, height, depth, p, parity, into)) {
+            ++MorfTextureWindowBuilds;
+        } else {
+            if (!into) {
+                TextureScratch.resize(ImageBytes(p, depth));
+                into = TextureScratch.data();
+            }
+            MorfBuildTextureImage(rgb, matte, width, height, depth, p, into, parity);
+            image = into;
+        }
+    }
+    if (image)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.TexWidth, p.TexHeight, GL_RGBA, type, image);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glBindTexture(GL_TEXTURE_2D, 0);
     t->Param = p;
     t->Depth = depth;
+    t->Parity = parity;
     t->Key1 = key1;
     t->Key2 = key2;
     return 1;
@@ -209,14 +443,7 @@ void MorfDrawWarp(MorfRecord* r, int dstGroup, int srcGroup, const MorfTexture& 
     }
     if (textured) {
         float tex[16];
-        if (identity) {
-            const MorfTexParam& p = texture.Param;
-            const float plain[16] = {p.ScaleX, 0, 0, 0, 0,         p.ScaleY,  0, 0,
-                                     0,        0, 1, 0, p.OffsetX, p.OffsetY, 0, 1};
-            std::copy(plain, plain + 16, tex);
-        } else {
-            TextureMatrix(srcGroup, texture.Param, tex);
-        }
+        TextureMatrix(identity ? -1 : srcGroup, texture.Param, texture.Parity, tex);
         glMatrixMode(GL_TEXTURE);
         glPushMatrix();
         glLoadMatrixf(tex);
@@ -249,7 +476,8 @@ void MorfDrawWarp(MorfRecord* r, int dstGroup, int srcGroup, const MorfTexture& 
         std::copy(model, model + 16, destination);
         MeshSetPatchRenderMode(colour[3], colour[0], rgb, matte, width, height, source,
                                destination);
-        MeshSetPatchRenderOperation(r->TextureRepeat ? 1 : 0, 0, 0);
+        const int parity = MorfFieldParity(r);
+        MeshSetPatchRenderOperation(r->TextureRepeat ? 1 : 0, parity >= 0, std::max(parity, 0));
         MeshSetDrawSink(nullptr);
         MeshDrawAllPatches(dst, MeshDrawEvery | MeshDrawRender, src);
     }
@@ -276,7 +504,7 @@ namespace {
 // Which layers a pass draws, as the record's clip mode and layer modes say. A matte layer mode
 // without a matte in the clip selection is the matte off.
 struct PassLayers {
-    bool matteOn, warpFront, warpBack, flatFront, flatAny, matteAlone;
+    bool matteOn, warpFront, warpBack, flatFront, flatBack, flatAny, matteAlone, matteUnderFlat;
 };
 
 PassLayers Layers(MorfRecord* r, const void* front, const void* back, const void* matte) {
@@ -287,7 +515,10 @@ PassLayers Layers(MorfRecord* r, const void* front, const void* back, const void
     l.warpFront = front && r->FrontLayerMode == MorfLayerWarped;
     l.warpBack = backOn && back && r->BackLayerMode == MorfLayerWarped;
     l.flatFront = front && r->FrontLayerMode == MorfLayerFlat;
-    l.flatAny = l.flatFront || (backOn && back && r->BackLayerMode == MorfLayerFlat);
+    l.flatBack = backOn && back && r->BackLayerMode == MorfLayerFlat;
+    l.flatAny = l.flatFront || l.flatBack;
+    // A flat front through the matte: the matte warped through the front's meshes.
+    l.matteUnderFlat = l.matteOn && l.flatFront;
     // No front: the warped matte is added by 1 - d.
     l.matteAlone = l.matteOn && !(front && r->FrontLayerMode != MorfLayerOff);
     return l;
@@ -311,16 +542,135 @@ void LoadWarpedLayers(MorfRecord* r, const PassLayers& l, int processing, const 
     MorfTexParam p{};
     MorfPassTextureSize(r, width, height, processing, &p);
     const int fromCache = processing ? 0 : 1;
+    const int parity = MorfFieldParity(r);
     if (l.warpFront)
         MorfLoadTexture(&MorfFrontTexture, p, MorfFrameFront,
                         l.matteOn ? MorfFrameMatte : MorfFrameFront, front,
-                        l.matteOn ? matte : nullptr, width, height, depth, fromCache);
+                        l.matteOn ? matte : nullptr, width, height, depth, fromCache, parity);
     if (l.warpBack)
         MorfLoadTexture(&MorfBackTexture, p, MorfFrameBack, MorfFrameBack, back, nullptr, width,
-                        height, depth, fromCache);
-    if (l.matteAlone)
+                        height, depth, fromCache, parity);
+    if (l.matteAlone || l.matteUnderFlat)
         MorfLoadTexture(&MorfMatteTexture, p, MorfFrameMatte, MorfFrameMatte, matte, nullptr, width,
-                        height, depth, fromCache);
+                        height, depth, fromCache, parity);
+}
+
+// Image pixels (x1, y1) to (x1 + tw, y1 + th) of a frame written unwarped and unjittered with
+// their lower left corner at window pixel (wx, wy) and a zoom; alpha, when not negative, given
+// to every pixel through the pixel transfer (blending by it needs no blend-colour extension).
+// 12-bit words hold the level x 16: scaled so that 4095 x 16 reads as full intensity.
+void WriteImage(const void* image, int width, int x1, int y1, int tw, int th, int depth, float wx,
+                float wy, float zoomX, float zoomY, float alpha = -1) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, x1);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, y1);
+    const float scale = depth == 8 ? 1.0f : 65535.0f / 65520.0f;
+    for (GLenum c : {GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE})
+        glPixelTransferf(c, scale);
+    if (alpha >= 0) {
+        glPixelTransferf(GL_ALPHA_SCALE, 0);
+        glPixelTransferf(GL_ALPHA_BIAS, alpha);
+    }
+    glPixelZoom(zoomX, zoomY);
+    // The viewport's origin (the lower left corner of clip space under identity matrices), then
+    // moved by a bitmap of no pixels, which may take it off the viewport.
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glRasterPos2f(-1, -1);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    if (wx != float(viewport[0]) || wy != float(viewport[1]))
+        glBitmap(0, 0, 0, 0, wx - float(viewport[0]), wy - float(viewport[1]), nullptr);
+    glDrawPixels(tw, th, GL_RGB, depth == 8 ? GL_UNSIGNED_BYTE : GL_UNSIGNED_SHORT, image);
+    for (GLenum c : {GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE, GL_ALPHA_SCALE})
+        glPixelTransferf(c, 1.0f);
+    glPixelTransferf(GL_ALPHA_BIAS, 0);
+    glPixelZoom(1, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+}
+
+// Where an image point lands in window pixels, under the view and the current projection.
+void ImageToWindowPixels(const float view[16], float x, float y, float* wx, float* wy) {
+    GLfloat projection[16];
+    GLint viewport[4];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const float p[4] = {view[0] * x + view[4] * y + view[12], view[1] * x + view[5] * y + view[13],
+                        view[2] * x + view[6] * y + view[14], view[3] * x + view[7] * y + view[15]};
+    float c[4];
+    for (int i = 0; i < 4; ++i)
+        c[i] = projection[i] * p[0] + projection[4 + i] * p[1] + projection[8 + i] * p[2] +
+               projection[12 + i] * p[3];
+    const float w = c[3] != 0 ? c[3] : 1;
+    *wx = float(viewport[0]) + (c[0] / w + 1) * 0.5f * float(viewport[2]);
+    *wy = float(viewport[1]) + (c[1] / w + 1) * 0.5f * float(viewport[3]);
+}
+
+// Where the unwarped layers go: a tile of the output at the viewport's origin, or (tile width 0)
+// the whole frame placed by the interactive view.
+struct FlatPlace {
+    int x1, y1, tw, th;
+    const float* view;
+};
+
+void WriteFlat(const void* image, int width, int height, int depth, const FlatPlace& at,
+               float alpha = -1) {
+    if (at.tw > 0) {
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        WriteImage(image, width, at.x1, at.y1, at.tw, at.th, depth, float(viewport[0]),
+                   float(viewport[1]), 1, 1, alpha);
+        return;
+    }
+    float x0, y0, x1, y1;
+    ImageToWindowPixels(at.view, -0.5f, -0.5f, &x0, &y0);
+    ImageToWindowPixels(at.view, float(width) - 0.5f, float(height) - 0.5f, &x1, &y1);
+    WriteImage(image, width, 0, 0, width, height, depth, x0, y0, (x1 - x0) / float(width),
+               (y1 - y0) / float(height), alpha);
+}
+
+// A flat front through the matte, warped by the front's meshes: the matte picture (the warped
+// matte by 1 - d over black), times the front written unwarped; then the flat back over it by d,
+// its alpha given through the pixel transfer so that picture := d x back + (1 - d) x picture
+// whether or not the GL has the blend-colour extension.
+void DrawFlatThroughMatte(MorfRecord* r, const PassLayers& l, float d, const void* front,
+                          const void* back, const void* matte, int width, int height, int depth,
+                          const float view[16], int textured, const FlatPlace& at) {
+    glDisable(GL_BLEND);
+    if (at.tw == 0) { // the viewer's picture under the image, black
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadMatrixf(view);
+        glColor4f(0, 0, 0, 1);
+        glRectf(-0.5f, -0.5f, float(width) - 0.5f, float(height) - 0.5f);
+        glPopMatrix();
+    }
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    const float grey[4] = {1 - d, 1 - d, 1 - d, 1};
+    MorfDrawWarp(r, r->MapFrontDst, r->MapFrontSrc, MorfMatteTexture, matte, nullptr, width, height,
+                 view, grey, textured);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_DST_COLOR, GL_ZERO);
+    WriteFlat(front, width, height, depth, at);
+    if (l.flatBack) {
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        WriteFlat(back, width, height, depth, at, d);
+    }
+    glDisable(GL_BLEND);
 }
 
 // The warped layers over the picture the tile holds (the flat layers, black without them),
@@ -386,13 +736,24 @@ void MorfInteractivePass(MorfRecord* r, float d, const void* front, const void* 
     Tessellate(r, l);
     LoadWarpedLayers(r, l, 0, front, back, matte, width, height, depth);
     glColorMask(1, 1, 1, 0);
-    DrawWarpedLayers(r, l, std::clamp(d, 0.0f, 1.0f), front, back, matte, width, height, view,
-                     r->TextureInteract);
+    d = std::clamp(d, 0.0f, 1.0f);
+    // The flat layers through a warped matte replace what the viewer was given of them.
+    if (l.matteUnderFlat)
+        DrawFlatThroughMatte(r, l, d, front, back, matte, width, height, depth, view,
+                             r->TextureInteract, FlatPlace{0, 0, 0, 0, view});
+    DrawWarpedLayers(r, l, d, front, back, matte, width, height, view, r->TextureInteract);
     LeavePlain();
 }
 
 MorfInterruptCheck MorfOutputInterrupted = nullptr;
 int MorfProcessing = 0;
+int MorfRenderField = -1;
+
+int MorfFieldParity(const MorfRecord* r) {
+    if (!r || !r->FieldMode) return -1;
+    const int field = MorfRenderField >= 0 ? MorfRenderField : r->FieldInteract;
+    return VideoFieldParity(field == 1 ? 2 : 1);
+}
 int MorfAccumulationUsed = 0;
 int MorfAccumulateEncoded = 0;
 
@@ -412,35 +773,15 @@ bool Interrupted() {
     return MorfOutputInterrupted && MorfOutputInterrupted();
 }
 
-// The flat layers of tile (x1, y1) written unwarped and unjittered at the viewport's origin.
-// 12-bit words hold the level x 16: scaled so that 4095 x 16 reads as full intensity.
-void WriteFlatTile(const void* flat, int width, int x1, int y1, int tw, int th, int depth) {
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, x1);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, y1);
-    const float scale = depth == 8 ? 1.0f : 65535.0f / 65520.0f;
-    for (GLenum c : {GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE})
-        glPixelTransferf(c, scale);
-    glPixelZoom(1, 1); // the viewer may have left its zoom
-    // The window's origin: the lower left corner of clip space under identity matrices.
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glRasterPos2f(-1, -1);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glDrawPixels(tw, th, GL_RGB, depth == 8 ? GL_UNSIGNED_BYTE : GL_UNSIGNED_SHORT, flat);
-    for (GLenum c : {GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE})
-        glPixelTransferf(c, 1.0f);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+// 16-bit GL words to the frame's 12-bit words (the level x 16), rounded to the nearest level.
+const std::vector<uint16_t>& TwelveBitWords() {
+    static const std::vector<uint16_t> table = [] {
+        std::vector<uint16_t> t(65536);
+        for (uint32_t v = 0; v < 65536; ++v)
+            t[v] = uint16_t(((v * 4095 + 32767) / 65535) << 4);
+        return t;
+    }();
+    return table;
 }
 
 // Tile values (0..1, three a pixel) into the frame at the depth.
@@ -473,7 +814,7 @@ int MorfRenderFrame(MorfRecord* r, float d, const void* front, const void* back,
     const int textured = MorfOutputTextured(r, width, height);
     // Loaded for the patch-rendered path too: a mesh without patches is drawn through it.
     LoadWarpedLayers(r, l, 1, front, back, matte, width, height, depth);
-    if (l.flatAny) {
+    if (l.flatAny && !l.matteUnderFlat) {
         const size_t bytes = size_t(width) * size_t(height) * 3 * (depth == 8 ? 1 : 2);
         FlatScratch.resize(bytes);
         MorfComposeFlat(r, d, front, back, matte, FlatScratch.data(), width * height, depth);
@@ -488,7 +829,7 @@ int MorfRenderFrame(MorfRecord* r, float d, const void* front, const void* back,
         (MorfAccumulateEncoded || !ColourBufferIsSrgb()))
         glGetIntegerv(GL_ACCUM_RED_BITS, &accumBits);
     const bool hardware = accumBits > 0;
-    const bool direct = samples == 1 && depth == 8 && !offscreen;
+    const bool direct = samples == 1 && (depth == 12 || !offscreen);
     MorfAccumulationUsed = samples < 2 ? 0 : hardware ? 2 : 1;
     // Tiles are read back from where they are drawn.
     GLint drawn = GL_BACK;
@@ -534,9 +875,14 @@ int MorfRenderFrame(MorfRecord* r, float d, const void* front, const void* back,
                 glClearColor(0, 0, 0, 0);
                 glClear(GL_COLOR_BUFFER_BIT);
                 glColorMask(1, 1, 1, 0);
-                if (l.flatAny) WriteFlatTile(FlatScratch.data(), width, x1, y1, tw, th, depth);
+                if (l.matteUnderFlat)
+                    DrawFlatThroughMatte(r, l, d, front, back, matte, width, height, depth,
+                                         identity, textured, FlatPlace{x1, y1, tw, th, identity});
+                else if (l.flatAny)
+                    WriteFlat(FlatScratch.data(), width, height, depth,
+                              FlatPlace{x1, y1, tw, th, identity});
                 DrawWarpedLayers(r, l, d, front, back, matte, width, height, identity, textured);
-                if (direct) {
+                if (direct && depth == 8) {
                     // One sample of an 8-bit window: its bytes are the frame's, read straight
                     // into place (the float path gives the same bytes, rounding c / 255 back).
                     glPixelStorei(GL_PACK_ROW_LENGTH, width);
@@ -544,6 +890,20 @@ int MorfRenderFrame(MorfRecord* r, float d, const void* front, const void* back,
                                  static_cast<uint8_t*>(out) +
                                      (size_t(y1) * size_t(width) + size_t(x1)) * 3);
                     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+                } else if (direct) {
+                    // One sample at 12 bits: 16-bit words read into place, each made the level
+                    // x 16 through a table (the rounding of the float path, without its floats).
+                    uint16_t* at =
+                        static_cast<uint16_t*>(out) + (size_t(y1) * size_t(width) + size_t(x1)) * 3;
+                    glPixelStorei(GL_PACK_ROW_LENGTH, width);
+                    glReadPixels(0, 0, tw, th, GL_RGB, GL_UNSIGNED_SHORT, at);
+                    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+                    const uint16_t* level = TwelveBitWords().data();
+                    for (int y = 0; y < th; ++y) {
+                        uint16_t* row = at + size_t(y) * size_t(width) * 3;
+                        for (int x = 0; x < tw * 3; ++x)
+                            row[x] = level[row[x]];
+                    }
                 } else if (samples < 2 || !hardware) {
                     glReadPixels(0, 0, tw, th, GL_RGB, GL_FLOAT, TileRead.data());
                     for (size_t i = 0; i < n; ++i)
@@ -588,6 +948,7 @@ int MorfRenderOutput(MorfRecord* r, float frame, const void* front, const void* 
     if (!r) return 0;
     MorfCurrent = r;
     MorfSetFrame(frame);
+    MorfRenderField = 0;
     int ok = MorfRenderFrame(r, MorfDissolveFraction(ChGetCurrentValue(r->Dissolve)), front, back,
                              matte, out, width, height, depth, tileWidth, tileHeight);
     if (ok && r->FieldMode == 1) {
@@ -597,6 +958,7 @@ int MorfRenderOutput(MorfRecord* r, float frame, const void* front, const void* 
             second = SecondScratch.data();
         }
         // The second field half a frame later, from the same sources.
+        MorfRenderField = 1;
         MorfSetFrame(frame + 0.5f);
         ok = MorfRenderFrame(r, MorfDissolveFraction(ChGetCurrentValue(r->Dissolve)), front, back,
                              matte, second, width, height, depth, tileWidth, tileHeight);
@@ -614,5 +976,6 @@ int MorfRenderOutput(MorfRecord* r, float frame, const void* front, const void* 
         }
         MorfSetFrame(frame);
     }
+    MorfRenderField = -1;
     return ok;
 }

@@ -323,7 +323,25 @@ TEST_F(WarpScreen, TheInteractivePassDrawsTheWarpedViewAsItsGolden) {
 
 // The layers' composition, folds, reference warps, accumulation, fields and the cache: a suite
 // of its own, so that each runs in a few seconds.
-class WarpComposeScreen : public WarpScreen {};
+class WarpComposeScreen : public WarpScreen {
+protected:
+    // Identity meshes with the front's destination moved ten pixels right, and a matte dark on
+    // the left half of the frame and full on the right.
+    std::vector<uint8_t> EdgeMatteUnderAMovedFront() {
+        for (int i = 0; i < 4; ++i)
+            UseMesh(i, "identity");
+        Channel* x = r->Groups[MorfFrontDst].translateX;
+        EXPECT_NE(x, nullptr);
+        if (x) {
+            ChSetValue(x, 10);
+            ChKey(x, 1, 1);
+        }
+        std::vector<uint8_t> matte(front.size());
+        for (size_t p = 0; p < size_t(W) * H; ++p)
+            std::fill_n(matte.begin() + long(p * 3), 3, uint8_t(p % W < W / 2 ? 0 : 255));
+        return matte;
+    }
+};
 // Accumulation, fields and the spline mapping: another suite.
 class WarpSamplingScreen : public WarpScreen {};
 
@@ -679,6 +697,225 @@ TEST_F(WarpComposeScreen, ScrubbingBackLoadsTexturesFromTheCache) {
     MorfSetTextureCacheMemory(nullptr, 0);
     MorfReadFrame = savedReader;
     ExpectGLLeftPlain();
+}
+
+} // namespace
+
+namespace {
+
+// A picture whose two fields differ: rows of parity 0 at 200, rows of parity 1 at 40.
+std::vector<uint8_t> FieldPicture() {
+    std::vector<uint8_t> p(size_t(W) * H * 3);
+    for (int y = 0; y < H; ++y)
+        std::fill(p.begin() + long(size_t(y) * W * 3), p.begin() + long(size_t(y + 1) * W * 3),
+                  uint8_t(y % 2 == 0 ? 200 : 40));
+    return p;
+}
+
+// The rows of out (inside the frame by two rows and columns) that differ from want.
+int RowsDiffering(const std::vector<uint8_t>& out, const std::vector<uint8_t>& want) {
+    int rows = 0;
+    for (int y = 2; y < H - 2; ++y) {
+        int worst = 0;
+        for (int x = 2 * 3; x < (W - 2) * 3; ++x) {
+            const size_t i = size_t(y) * W * 3 + size_t(x);
+            worst = std::max(worst, std::abs(int(out[i]) - int(want[i])));
+        }
+        rows += worst > 1;
+    }
+    return rows;
+}
+
+} // namespace
+
+// In field mode each field is warped from its own rows: a mesh moved up by one row keeps every
+// row of the output on its own field's picture (the rows of the other field are a frame line
+// away), textured and patch-rendered; drawn as whole frames the fields trade places.
+TEST_F(WarpSamplingScreen, EachFieldIsWarpedFromItsOwnRows) {
+    UseMeshes("identity", "identity");
+    const std::vector<uint8_t> picture = FieldPicture();
+    Channel* y = r->Groups[MorfFrontDst].translateY;
+    ASSERT_NE(y, nullptr);
+    ChSetValue(y, 1);
+    ChKey(y, 1, 1);
+    for (int textured : {1, 0}) {
+        r->TextureRender = textured;
+        for (int fields : {0, 1}) {
+            r->FieldMode = fields;
+            std::vector<uint8_t> out(picture.size());
+            ASSERT_EQ(MorfRenderOutput(r, 1, picture.data(), nullptr, nullptr, out.data(), nullptr,
+                                       W, H, 8, 40, 40),
+                      1);
+            const int differing = RowsDiffering(out, picture);
+            if (fields)
+                EXPECT_EQ(differing, 0) << (textured ? "textured" : "patches");
+            else
+                EXPECT_EQ(differing, H - 4) << (textured ? "textured" : "patches");
+        }
+    }
+    EXPECT_EQ(MorfRenderField, -1) << "outside an output frame";
+    ExpectGLLeftPlain();
+}
+
+// A texture image built through the window (the GL's pixel zoom, the matte routed into alpha,
+// the edges repeated) holds the texels the build in memory makes: whole frames and fields, with
+// and without a matte, at the frame's size and reduced, at both depths. The window's pixels
+// there are given back.
+TEST_F(WarpSamplingScreen, TexturesBuiltThroughTheWindowMatchThoseBuiltInMemory) {
+    std::vector<uint8_t> matte(front.size());
+    for (size_t p = 0; p < size_t(W) * H; ++p)
+        for (size_t c = 0; c < 3; ++c)
+            matte[p * 3 + c] = uint8_t((p % W) * 255 / (W - 1));
+    GLint alphaBits = 0;
+    glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
+    struct Case {
+        int depth, withMatte, parity;
+        float precision;
+        int clampToBorder;
+    } cases[] = {
+        // Reduced to 64 texels of a 96 x 72 frame: no texel centre falls on a boundary between
+        // zoomed pixels, where the GL and the build in memory could each pick either pixel.
+        {8, 0, -1, 1, 1},  {8, 1, -1, 1, 1},    {8, 0, 0, 1, 1},     {8, 1, 1, 1, 1},
+        {8, 0, -1, 1, 0},  {8, 1, 1, 1, 0},     {8, 0, -1, 0.6f, 1}, {8, 1, 1, 0.6f, 1},
+        {12, 0, -1, 1, 1}, {12, 1, 0, 0.6f, 1}, {12, 1, -1, 1, 0},
+    };
+    const int savedBorder = MorfClampToBorder;
+    GraphicsScreen();
+    for (const Case& c : cases) {
+        if (c.withMatte && alphaBits == 0 && c.depth == 8) continue; // no alpha to route into
+        MorfClampToBorder = c.clampToBorder;
+        r->TexturePrecision = c.precision;
+        MorfTexParam p{};
+        MorfPassTextureSize(r, W, H, 0, &p);
+        const std::vector<uint16_t> f12 = Twelve(front), m12 = Twelve(matte);
+        const void* rgb = c.depth == 8 ? static_cast<const void*>(front.data()) : f12.data();
+        const void* m = !c.withMatte   ? nullptr
+                        : c.depth == 8 ? static_cast<const void*>(matte.data())
+                                       : static_cast<const void*>(m12.data());
+        const size_t texels = size_t(p.TexWidth) * size_t(p.TexHeight) * 4;
+        std::vector<uint16_t> memory(texels), window(texels);
+        std::vector<uint8_t> memory8(texels);
+        if (c.depth == 8)
+            MorfBuildTextureImage(rgb, m, W, H, 8, p, memory8.data(), c.parity);
+        else
+            MorfBuildTextureImage(rgb, m, W, H, 12, p, memory.data(), c.parity);
+        if (c.depth == 8)
+            for (size_t i = 0; i < texels; ++i)
+                memory[i] = uint16_t(memory8[i] * 257);
+        // What the window holds where the image is staged.
+        std::vector<uint8_t> before(size_t(p.TexWidth) * size_t(p.TexHeight) * 3, 0);
+        for (size_t i = 0; i < before.size(); ++i)
+            before[i] = uint8_t(i * 7);
+        glDrawBuffer(GL_BACK);
+        glReadBuffer(GL_BACK);
+        glColorMask(1, 1, 1, 1);
+        glWindowPosShim(0, 0);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glDrawPixels(p.TexWidth, p.TexHeight, GL_RGB, GL_UNSIGNED_BYTE, before.data());
+        MorfTexture texture;
+        MorfTextureThroughWindow = 1;
+        const int windowBuilds = MorfTextureWindowBuilds, savedBits = _ClrBitPerChnl;
+        _ClrBitPerChnl = c.depth; // 12 bits staged in the 16-bit off-screen buffer
+        MorfLoadTexture(&texture, p, 1, 1, rgb, m, W, H, c.depth, 0, c.parity);
+        _ClrBitPerChnl = savedBits;
+        MorfTextureThroughWindow = 0;
+        const std::string what =
+            std::to_string(c.depth) + " bits, matte " + std::to_string(c.withMatte) + ", parity " +
+            std::to_string(c.parity) + ", precision " + std::to_string(c.precision);
+        EXPECT_EQ(MorfTextureWindowBuilds, windowBuilds + 1) << what;
+        glBindTexture(GL_TEXTURE_2D, texture.Name);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_SHORT, window.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDeleteTextures(1, &texture.Name);
+        const double level = c.depth == 8 ? 257.0 : 16.0;
+        int worst = 0;
+        for (size_t i = 0; i < texels; ++i)
+            worst =
+                std::max(worst, int(std::lround(std::fabs(double(window[i]) - memory[i]) / level)));
+        EXPECT_LE(worst, 1) << what;
+        std::vector<uint8_t> after(before.size());
+        glReadPixels(0, 0, p.TexWidth, p.TexHeight, GL_RGB, GL_UNSIGNED_BYTE, after.data());
+        EXPECT_TRUE(after == before) << "the window given back, " << what;
+    }
+    MorfClampToBorder = savedBorder;
+    r->TexturePrecision = 1;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A flat front through the matte takes the matte warped by the front's meshes (here moved ten
+// pixels right): front x warped matte x (1 - d), a flat back over it by d; textured and
+// patch-rendered.
+TEST_F(WarpComposeScreen, AFlatFrontGoesThroughItsWarpedMatte) {
+    const std::vector<uint8_t> matte = EdgeMatteUnderAMovedFront();
+    const std::vector<uint8_t> flatFront(front.size(), 200), flatBack(front.size(), 60);
+    r->FrontLayerMode = MorfLayerFlat;
+    r->MatteLayerMode = 1;
+    r->Dissolve->keys.clear();
+    r->UseDissolveCurves = 1;
+    ChSetValue(r->Dissolve, 25);
+    const double d = 0.25;
+    for (int clip : {2, 3})
+        for (int textured : {1, 0}) {
+            r->ClipSelect = clip;
+            r->BackLayerMode = clip == 3 ? MorfLayerFlat : MorfLayerOff;
+            r->TextureRender = textured;
+            std::vector<uint8_t> out(front.size());
+            ASSERT_EQ(MorfRenderOutput(r, 1, flatFront.data(), flatBack.data(), matte.data(),
+                                       out.data(), nullptr, W, H, 8, 40, 40),
+                      1);
+            double worst = 0;
+            for (int y = 0; y < H; ++y)
+                for (int c = 0; c < W; ++c) {
+                    // Away from the moved mesh's left edge and the moved matte's edge.
+                    if (std::abs(c - 10) <= 1 || std::abs(c - (W / 2 + 10)) <= 1) continue;
+                    const double m =
+                        c < 10 ? 0 : matte[(size_t(y) * W + size_t(c - 10)) * 3] / 255.0;
+                    double want = 200 * m * (1 - d);
+                    if (clip == 3) want = d * 60 + (1 - d) * want;
+                    worst = std::max(worst, std::fabs(out[(size_t(y) * W + size_t(c)) * 3] - want));
+                }
+            EXPECT_LE(worst, 1.6) << "clip mode " << clip << (textured ? " textured" : " patches");
+        }
+    ExpectGLLeftPlain();
+}
+
+namespace {
+
+// The interactive pass of a flat front through its warped matte (the front's meshes moved ten
+// pixels right), drawn at twice its size into the window at an offset, replaces the flat layers
+// the viewer was given: front x warped matte x (1 - d), read back from the window.
+TEST_F(WarpComposeScreen, TheInteractivePassDrawsAFlatFrontThroughItsWarpedMatte) {
+    const std::vector<uint8_t> matte = EdgeMatteUnderAMovedFront();
+    const std::vector<uint8_t> flatFront(front.size(), 200);
+    r->ClipSelect = 2;
+    r->FrontLayerMode = MorfLayerFlat;
+    r->MatteLayerMode = 1;
+    r->TextureInteract = 1;
+    const int x0 = 30, y0 = 20, scale = 2;
+    GraphicsScreen();
+    glColorMask(1, 1, 1, 0);
+    glClearColor(0.5f, 0.5f, 0.5f, 0); // what the viewer was given: to be replaced
+    glClear(GL_COLOR_BUFFER_BIT);
+    const float view[16] = {
+        float(scale),      0, 0, 0, 0, float(scale), 0, 0, 0, 0, 1, 0, x0 + 0.5f * scale,
+        y0 + 0.5f * scale, 0, 1};
+    MorfInteractivePass(r, 0.25f, flatFront.data(), nullptr, matte.data(), W, H, 8, view);
+    ExpectGLLeftPlain();
+    std::vector<uint8_t> shown(size_t(W) * H * scale * scale * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x0, y0, W * scale, H * scale, GL_RGB, GL_UNSIGNED_BYTE, shown.data());
+    double worst = 0;
+    for (int y = 0; y < H * scale; ++y)
+        for (int c = 0; c < W * scale; ++c) {
+            const int ix = c / scale; // the image pixel under the window pixel
+            if (std::abs(ix - 10) <= 1 || std::abs(ix - (W / 2 + 10)) <= 1) continue;
+            const double m = ix < 10 ? 0 : (ix - 10 < W / 2 ? 0 : 1);
+            const double want = 200 * m * 0.75;
+            worst =
+                std::max(worst, std::fabs(shown[(size_t(y) * W * scale + size_t(c)) * 3] - want));
+        }
+    EXPECT_LE(worst, 1.6);
 }
 
 } // namespace

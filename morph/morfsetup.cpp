@@ -10,6 +10,7 @@
 #include "base/error.h"
 #include "base/eval.h"
 #include "base/library.h"
+#include "base/log.h"
 #include "base/message.h"
 #include "chanedit/editor.h"
 #include "channel/channel.h"
@@ -30,11 +31,12 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <locale.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
-char MorfDirectory[1024] = "";
+char MorfDirectory[1024] = "~/morf"; // the installation's, unless configured
 char MorfExtension[36] = "morf";
 char MorfFileName[LIBRARY_PATH_SIZE] = "";
 LibraryFileRecord MorfLibraryLoad = {MorfFileName, LIBRARY_PATH_SIZE, 0,
@@ -239,6 +241,25 @@ bool SameTopology(MeshRecord* a, MeshRecord* b) {
     return true;
 }
 
+// Setups are written and read with the C locale's numbers, whatever LC_NUMERIC the program runs
+// under (a decimal comma would write "1,5" and read it as 1): for the life of the object, in this
+// thread.
+class CNumbers {
+public:
+    CNumbers() : c_(newlocale(LC_ALL_MASK, "C", nullptr)), was_(c_ ? uselocale(c_) : nullptr) {}
+    ~CNumbers() {
+        if (!c_) return;
+        uselocale(was_);
+        freelocale(c_);
+    }
+    CNumbers(const CNumbers&) = delete;
+    CNumbers& operator=(const CNumbers&) = delete;
+
+private:
+    locale_t c_;
+    locale_t was_;
+};
+
 std::string Temporary(const char* name) {
     return std::string(name) + ".tmp" + std::to_string(getpid());
 }
@@ -255,6 +276,7 @@ void MorfMeshFileName(const char* path, int index, char* buffer) {
 }
 
 int MorfSaveFiles(MorfRecord* r, const char* path) {
+    const CNumbers numbers;
     char names[MorfMeshCount + 1][LIBRARY_PATH_SIZE];
     std::snprintf(names[0], LIBRARY_PATH_SIZE, "%s", path);
     for (int i = 0; i < MorfMeshCount; ++i)
@@ -291,6 +313,7 @@ int MorfSaveFiles(MorfRecord* r, const char* path) {
 }
 
 int MorfLoadFiles(MorfRecord* r, const char* path, int clipSelect) {
+    const CNumbers numbers;
     char names[MorfMeshCount][LIBRARY_PATH_SIZE];
     for (int i = 0; i < MorfMeshCount; ++i)
         MorfMeshFileName(path, i, names[i]);
@@ -407,6 +430,7 @@ void MorfLoad(const char* name) {
     }
     MorfUpdateMenu();
     MorfGoToFrame(morfFrame.value);
+    Log("MORF : setup loaded from %s\n", path);
 }
 
 int MorfSaveAction(const char* name) {
@@ -422,6 +446,7 @@ int MorfSaveAction(const char* name) {
         LibrarySaveProxy(path, FrameD);
         MorfRedrawViewer();
     }
+    Log("MORF : setup saved to %s\n", path);
     return 1;
 }
 

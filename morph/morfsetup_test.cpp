@@ -9,6 +9,7 @@
 #include "frame/colordepth.h"
 #include "morph/meshedit.h"
 #include "morph/morftest.h"
+#include "testsupport/commalocale.h"
 
 #include <cmath>
 #include <cstring>
@@ -134,6 +135,30 @@ TEST_F(MorfSetupTest, SaveAndLoadGiveBackSettingsChannelsAndMeshesAndSaveAgainIs
 
     const std::string other = (dir / "b.morf").string();
     ASSERT_EQ(MorfSaveFiles(r, other.c_str()), 1);
+    EXPECT_EQ(Undated(Read(other)), Undated(Read(path)));
+    for (int i = 0; i < MorfMeshCount; ++i) {
+        const std::string n = ".Mesh" + std::to_string(i);
+        EXPECT_EQ(Undated(Read(other + n)), Undated(Read(path + n))) << n;
+    }
+}
+
+// Under a locale whose decimal separator is a comma the setup and its six mesh files are the
+// bytes written under the C locale (apart from the date line), and they read back the same.
+TEST_F(MorfSetupTest, SetupsUnderACommaLocaleAreTheSameBytes) {
+    Edit();
+    ASSERT_EQ(MorfSaveFiles(r, path.c_str()), 1);
+    const std::string other = (dir / "comma.morf").string();
+    {
+        testsupport::CommaLocale comma;
+        ASSERT_TRUE(comma.Active()) << "no locale with a decimal comma could be made";
+        ASSERT_EQ(MorfSaveFiles(r, other.c_str()), 1);
+        const std::string meshes = topotest::Files({r->Meshes, r->Meshes + 6}).front();
+        const float kernel = r->KernelWidth;
+        MorfResetAllConfirmed();
+        ASSERT_EQ(MorfLoadFiles(r, other.c_str(), morfClipSelect), 1);
+        EXPECT_FLOAT_EQ(r->KernelWidth, kernel);
+        EXPECT_EQ(topotest::Files({r->Meshes, r->Meshes + 6}).front(), meshes);
+    }
     EXPECT_EQ(Undated(Read(other)), Undated(Read(path)));
     for (int i = 0; i < MorfMeshCount; ++i) {
         const std::string n = ".Mesh" + std::to_string(i);

@@ -1,0 +1,107 @@
+// The warp page's process over a framestore: a run of output frames into a new clip (the clip,
+// the progress, the viewer and the recorder's bracket around each frame) against rendering the
+// same output frames and writing each to a free framestore frame alone, runs alternated in one
+// process on a PAL partition. Prints the median frames per second of both and their ratio.
+//   morfprocess_bench [SAMPLES [FRAMES [ROUNDS]]]
+#include "morph/morfpage.h"
+
+// Before the X headers, which define names the mesh records use.
+#include "morph/mesh.h"
+
+#include "morph/morfchannels.h"
+#include "morph/morfpointer.h"
+#include "morph/morfrecord.h"
+#include "morph/morfrender.h"
+
+#include "bench/benchgraphics.h"
+#include "channel/channel.h"
+#include "framestore/framerefs.h"
+#include "reels/clipstoretest.h"
+#include "reels/roles.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void Key(Channel* c, float first, float last, int frames) {
+    ChSetValue(c, first);
+    ChKey(c, 1, 1);
+    ChSetValue(c, last);
+    ChKey(c, float(frames), 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int samples = argc > 1 ? std::atoi(argv[1]) : 1;
+    const int frames = argc > 2 ? std::atoi(argv[2]) : 10;
+    const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
+    if (samples < 1 || frames < 1 || rounds < 1) return 2;
+    ClipStoreForTest store(1200);
+    BenchOpenGraphics("morfprocess_bench");
+    MorfInit();
+    MorfOutputInterrupted = nullptr; // no pen
+    ClipRecord* front = ClipStoreForTest::MakeClip(0, frames, 1);
+    short reel, index;
+    if (!ReelFindClip(front, &reel, &index) || !RoleSet(ROLE_FRONT, reel, index, 0) ||
+        !RoleSet(ROLE_DESTINATION, 3, -1, 0))
+        return 1;
+    MorfSetup = MorfAllocate();
+    MorfSetup->ClipSelect = 0;
+    MorfStart();
+    MorfRecord* r = MorfCurrent;
+    r->CurrentMesh = MorfFrontSrc;
+    MorfNewPatchFromBand(r, -0.5f, -0.5f, float(FrameWidth) - 0.5f, float(FrameHeight) - 0.5f);
+    Key(r->Groups[MorfFrontDst].translateX, 0, 20, frames);
+    Key(r->Groups[MorfFrontDst].rotation, 0, 8, frames);
+    r->FrontLayerMode = MorfLayerWarped;
+    r->TextureRender = 1;
+    r->Samples = samples;
+    r->KernelWidth = 1;
+
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> run, alone;
+    std::vector<int> written;
+    for (int k = 0; k < rounds; ++k) {
+        morfFrame.value = 1;
+        auto t = Clock::now();
+        const int made = MorfProcessFrames(FrameD, FrameF);
+        glFinish();
+        run.push_back(double(made) / std::chrono::duration<double>(Clock::now() - t).count());
+        if (DestinationClipPtr && ReelFindClip(DestinationClipPtr, &reel, &index))
+            ClipDelete(reel, index);
+        // The same output frames, each rendered and written to a free frame, nothing else.
+        t = Clock::now();
+        MorfProcessing = 1;
+        MorfForgetTextures();
+        for (int f = 1; f <= frames; ++f) {
+            morfFrame.value = f;
+            MorfRenderPageFrame(FrameD, FrameF);
+            const int n = allocFreeFrame();
+            if (n < 0) return 1;
+            WriteFrame(n, FrameD);
+            written.push_back(n);
+        }
+        MorfProcessing = 0;
+        glFinish();
+        alone.push_back(double(frames) / std::chrono::duration<double>(Clock::now() - t).count());
+        for (int n : written)
+            decFrameRef(n);
+        written.clear();
+    }
+    std::printf("%dx%d samples %d: run %.2f fps, render and write alone %.2f fps, ratio %.3f\n",
+                int(FrameWidth), int(FrameHeight), samples, Median(run), Median(alone),
+                Median(run) / Median(alone));
+    return 0;
+}
