@@ -22,9 +22,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -39,6 +41,19 @@ struct TapeBoard {
     platform::VideoCable fromDeck, toDeck;
     std::vector<unsigned char> front, back, uyvy, rgb;
 
+    // The deck's frame of the count (the deck sends it once it has dealt with the count) into
+    // uyvy and rgb; false when none came.
+    bool Receive(uint64_t count) {
+        for (int i = 0; i < 4000; ++i) {
+            uint64_t stamp = 0;
+            if (fromDeck.LastStamp(&stamp) && stamp >= count) break;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        uint64_t stamp = 0;
+        if (!fromDeck.ReceiveAtOrBefore(count, uyvy.data(), &stamp)) return false;
+        platform::UyvyToRgb(uyvy.data(), kTapeWidth, kTapeHeight, rgb.data());
+        return true;
+    }
     static void Flip(const unsigned char* from, unsigned char* to) {
         const size_t row = size_t(kTapeWidth) * 3;
         for (int j = 0; j < kTapeHeight; j++)
@@ -57,6 +72,8 @@ protected:
         std::string why;
         ASSERT_TRUE(board.clock.Open(clockPath, &why)) << why;
         board.clock.SetRate(25);
+        // Stepped: the deck's transport moves a frame each time the program waits for one.
+        board.clock.SetStepped(true);
         VtrResetDefinitions();
         VideoStandard = VIDEO_STANDARD_PAL;
         VtrTimeCodeSetStandard(true);
@@ -76,11 +93,10 @@ protected:
         VideoDisplay.frameCount = [] { return unsigned(TheTapeBoard->clock.Count()); };
         VideoDisplay.waitFrame = [] { return unsigned(TheTapeBoard->clock.WaitNext()); };
         VideoDisplay.liveRefresh = [] {
+            // As board 0: the area shows the frame the cable brought at the retrace before.
             TapeBoard& b = *TheTapeBoard;
             const uint64_t count = b.clock.WaitNext();
-            uint64_t stamp = 0;
-            if (!b.fromDeck.ReceiveAtOrBefore(count, b.uyvy.data(), &stamp)) return;
-            platform::UyvyToRgb(b.uyvy.data(), kTapeWidth, kTapeHeight, b.rgb.data());
+            if (!b.Receive(count - 1)) return;
             TapeBoard::Flip(b.rgb.data(), b.front.data());
         };
         VtrFrameHooks = {};
@@ -106,7 +122,13 @@ protected:
         };
         VtrFrameHooks.scissorVideo = [](int) {};
         VtrHooks.penDown = [] { return 0; };
+        VtrHooks.liveVideoBoth = [] { VideoGrabFrame(); };
         Vtr[VtrCurrent].preroll = 25;
+        // The deck's timing: a time reply names the frame at the head, the output carries it at
+        // the same count and the live area shows it a retrace later; an input frame is recorded
+        // at the head's frame of its stamp.
+        Vtr[VtrCurrent].playDelay = -1;
+        Vtr[VtrCurrent].recordDelay = 0;
         // The live-video area: the whole frame.
         VideoBufferX = VideoBufferY = 0;
         VideoBufferXX = int16_t(kTapeWidth - 1);
@@ -120,6 +142,7 @@ protected:
         VideoDisplay = {};
         VtrFrameHooks = {};
         VtrHooks.penDown = nullptr;
+        VtrHooks.liveVideoBoth = nullptr;
         VideoStandard = VIDEO_STANDARD_NTSC;
         TheTapeBoard = nullptr;
     }
@@ -141,21 +164,16 @@ protected:
 // capture would read it from the live-video area (bottom line first).
 std::vector<unsigned char> TapeFrameAt(simtest::Deck& deck, TapeBoard& b, int count) {
     EXPECT_EQ(deck.Control("cue " + std::to_string(count)), "ok");
-    // Two frames of the clock: the cue is seen by the deck's video side at the next one.
-    const uint64_t seen = b.clock.WaitAbove(b.clock.Count() + 1);
-    uint64_t stamp = 0;
+    // The deck sends the cued frame for the next count.
     std::vector<unsigned char> frame(size_t(kTapeWidth) * kTapeHeight * 3);
-    if (!b.fromDeck.ReceiveAtOrBefore(seen, b.uyvy.data(), &stamp)) return {};
-    platform::UyvyToRgb(b.uyvy.data(), kTapeWidth, kTapeHeight, b.rgb.data());
+    if (!b.Receive(b.clock.WaitNext())) return {};
     TapeBoard::Flip(b.rgb.data(), frame.data());
     return frame;
 }
 
 // A data segment dumped through the device lies on the deck's tape in three coded copies one
 // after the other from the origin; each decodes to the bytes given, whatever became of another.
-// Disabled while the copies read back from the deck's tape do not decode: the dump completes and
-// its frames are recorded from the origin, but the coder does not find them again.
-TEST_F(VideoTapeOnDeck, DISABLED_ADataSegmentDumpedLiesOnTapeInThreeCopiesThatDecode) {
+TEST_F(VideoTapeOnDeck, ADataSegmentDumpedLiesOnTapeInThreeCopiesThatDecode) {
     std::unique_ptr<VideoTapeDevice> device(VideoTapeDevice::open());
     ASSERT_TRUE(device) << ArchivingDevice::errorStr;
     const int freeFrames = getNbFreeFrames();
@@ -173,9 +191,8 @@ TEST_F(VideoTapeOnDeck, DISABLED_ADataSegmentDumpedLiesOnTapeInThreeCopiesThatDe
                                            VideoTapeDevice::initialTimecodeM, 0, 0);
     ASSERT_EQ(origin, 1500) << "the tape starts at 00:00:00:00: the origin is 00:01:00:00";
     VideoTapeCoder coder(kTapeWidth, kTapeHeight, 3);
-    // What a capture of a copy takes (all but its last 150 blank frames), and a few frames more:
-    // on this harness's real-time clock the edit lands some frames after its in point.
-    const long read = copy - 150 + 8;
+    // What a capture of a copy takes: all but its last 150 blank frames.
+    const long read = copy - 150;
     auto decodeCopy = [&](int at) {
         std::vector<unsigned char> back(2048, 0x5a);
         int next = 0;

@@ -108,9 +108,12 @@ uint64_t Board0LiveRefresh() {
     // the one stamped now races the sender's own wake-up at the same tick. A sender that is late
     // for it is waited for a little (a fifth of a frame at 25 a second) before what came last
     // is shown.
+    // On a stepped clock the sender deals with every count, so it is waited for (a second at
+    // most): a frame it sends late is then never a frame missed.
     const uint64_t want = count > 0 ? count - 1 : 0;
+    const int waits = platform::ProgramFrameClock().Stepped() ? 1000 : 8;
     uint64_t stamp = 0;
-    for (int i = 0; i < 8 && (!b.in.LastStamp(&stamp) || stamp < want); ++i)
+    for (int i = 0; i < waits && (!b.in.LastStamp(&stamp) || stamp < want); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (!b.in.ReceiveAtOrBefore(want, b.uyvy.data(), &stamp)) return count;
     if (b.shown == b.uyvy && count < b.shownAt + kStillRedrawFrames) return count;
