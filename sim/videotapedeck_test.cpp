@@ -215,6 +215,60 @@ TEST_F(VideoTapeOnDeck, ADataSegmentDumpedLiesOnTapeInThreeCopiesThatDecode) {
     EXPECT_TRUE(decodeCopy(origin + int(copy)));
 }
 
+// Read back through the device: a capture of each copy, decoded; with the first copy's data
+// frames overwritten, the second copy gives the bytes. With every copy damaged (each tried three
+// times) the read fails with the device's error and leaves no frame taken.
+TEST_F(VideoTapeOnDeck, ADataSegmentIsCapturedBackAndADamagedFirstCopyIsReadFromTheSecond) {
+    std::unique_ptr<VideoTapeDevice> device(VideoTapeDevice::open());
+    ASSERT_TRUE(device) << ArchivingDevice::errorStr;
+    const int freeFrames = getNbFreeFrames();
+    std::vector<unsigned char> written = Bytes(2048, 2);
+    ASSERT_EQ(device->seek(AREA_HEADER, 0, IO_WRITE), 0u);
+    ASSERT_NE(device->writeDataSeg(written.data(), 2048), long(ARCH_FAIL))
+        << ArchivingDevice::errorStr;
+    const long copy = device->getDataSegSize(2048) / 3;
+    const int origin = VtrTimeCodeDuration(0, 0, 0, 0, VideoTapeDevice::initialTimecodeH,
+                                           VideoTapeDevice::initialTimecodeM, 0, 0);
+    auto readBack = [&](std::vector<unsigned char>* back) {
+        back->assign(2048, 0x5a);
+        EXPECT_EQ(device->seek(AREA_HEADER, 0, IO_READ), 0u);
+        return device->readDataSeg(back->data(), 2048);
+    };
+    std::vector<unsigned char> back;
+    EXPECT_EQ(readBack(&back), 3 * copy) << ArchivingDevice::errorStr;
+    EXPECT_TRUE(back == written);
+    EXPECT_EQ(getNbFreeFrames(), freeFrames) << "the captured copy is deleted after decoding";
+    // The first copy's bit frames replaced by other pictures.
+    for (long i = VideoTapeCoder::kLeadFrames; i < copy - 150; ++i)
+        ASSERT_EQ(deck->Control("frame " + std::to_string(origin + i) + " 7"), "ok");
+    EXPECT_EQ(readBack(&back), 3 * copy) << ArchivingDevice::errorStr;
+    EXPECT_TRUE(back == written) << "decoded from the second copy";
+    EXPECT_EQ(getNbFreeFrames(), freeFrames);
+}
+
+TEST_F(VideoTapeOnDeck, ADataSegmentUndecodableInEveryCopyFailsLeavingNothingTaken) {
+    std::unique_ptr<VideoTapeDevice> device(VideoTapeDevice::open());
+    ASSERT_TRUE(device) << ArchivingDevice::errorStr;
+    const int freeFrames = getNbFreeFrames();
+    std::vector<unsigned char> written = Bytes(2048, 3), back(2048);
+    ASSERT_EQ(device->seek(AREA_HEADER, 0, IO_WRITE), 0u);
+    ASSERT_NE(device->writeDataSeg(written.data(), 2048), long(ARCH_FAIL))
+        << ArchivingDevice::errorStr;
+    const long copy = device->getDataSegSize(2048) / 3;
+    const int origin = VtrTimeCodeDuration(0, 0, 0, 0, VideoTapeDevice::initialTimecodeH,
+                                           VideoTapeDevice::initialTimecodeM, 0, 0);
+    for (int n = 0; n < 3; ++n)
+        for (long i = VideoTapeCoder::kLeadFrames; i < copy - 150; ++i)
+            ASSERT_EQ(deck->Control("frame " + std::to_string(origin + n * copy + i) + " 7"),
+                      "ok");
+    ASSERT_EQ(device->seek(AREA_HEADER, 0, IO_READ), 0u);
+    EXPECT_EQ(device->readDataSeg(back.data(), 2048), long(ARCH_FAIL));
+    EXPECT_EQ(ArchivingDevice::error, int(ERROR_READ));
+    EXPECT_STREQ(ArchivingDevice::errorStr, "CANNOT DECODE DATA SEGMENT.");
+    EXPECT_EQ(getNbFreeFrames(), freeFrames);
+    EXPECT_EQ(Clip[17].size(), 0u) << "no temporary clip is left on its reel";
+}
+
 } // namespace
 namespace {
 
