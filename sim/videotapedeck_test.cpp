@@ -4,13 +4,17 @@
 // tape as coded frames and come back byte for byte, from the second copy when the first is
 // damaged.
 #include "archive/archivingdevice.h"
+#include "archive/devicedata.h"
 #include "archive/videotapecode.h"
 #include "base/videostandard.h"
 #include "clipmgt/videotapedevice.h"
+#include "frames/frameio.h"
+#include "frames/framesinit.h"
 #include "framestore/framerefs.h"
 #include "platform/frameclock.h"
 #include "platform/videocable.h"
 #include "reels/clipstoretest.h"
+#include "reels/reels.h"
 #include "reels/roles.h"
 #include "sim/decktest.h"
 #include "tasks/mptest.h"
@@ -23,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -62,6 +67,18 @@ struct TapeBoard {
     }
 };
 TapeBoard* TheTapeBoard = nullptr;
+
+// The pen goes down at this frame of the capture that is the n-th edit (counted by the edits
+// becoming active), or never.
+struct PenPress {
+    int edit = -1, frame = 0, edits = 0;
+    bool active = false;
+} Pen;
+int PenDown() {
+    if (VtrEditActive && !Pen.active) ++Pen.edits;
+    Pen.active = VtrEditActive != 0;
+    return Pen.edit >= 0 && Pen.active && Pen.edits == Pen.edit && VtrCaptureCount >= Pen.frame;
+}
 
 class VideoTapeOnDeck : public ::testing::Test {
 protected:
@@ -121,7 +138,8 @@ protected:
             std::fill(TheTapeBoard->back.begin(), TheTapeBoard->back.end(), 0);
         };
         VtrFrameHooks.scissorVideo = [](int) {};
-        VtrHooks.penDown = [] { return 0; };
+        Pen = PenPress{};
+        VtrHooks.penDown = PenDown;
         VtrHooks.liveVideoBoth = [] { VideoGrabFrame(); };
         Vtr[VtrCurrent].preroll = 25;
         // The deck's timing: a time reply names the frame at the head, the output carries it at
@@ -259,14 +277,156 @@ TEST_F(VideoTapeOnDeck, ADataSegmentUndecodableInEveryCopyFailsLeavingNothingTak
                                            VideoTapeDevice::initialTimecodeM, 0, 0);
     for (int n = 0; n < 3; ++n)
         for (long i = VideoTapeCoder::kLeadFrames; i < copy - 150; ++i)
-            ASSERT_EQ(deck->Control("frame " + std::to_string(origin + n * copy + i) + " 7"),
-                      "ok");
+            ASSERT_EQ(deck->Control("frame " + std::to_string(origin + n * copy + i) + " 7"), "ok");
     ASSERT_EQ(device->seek(AREA_HEADER, 0, IO_READ), 0u);
     EXPECT_EQ(device->readDataSeg(back.data(), 2048), long(ARCH_FAIL));
     EXPECT_EQ(ArchivingDevice::error, int(ERROR_READ));
     EXPECT_STREQ(ArchivingDevice::errorStr, "CANNOT DECODE DATA SEGMENT.");
     EXPECT_EQ(getNbFreeFrames(), freeFrames);
     EXPECT_EQ(Clip[17].size(), 0u) << "no temporary clip is left on its reel";
+}
+
+// Occurrences of a command block in the deck's trace.
+size_t Commands(const simtest::Deck& deck, const std::string& hex) {
+    const std::string t = deck.trace(), w = simtest::Wire(hex);
+    size_t n = 0;
+    for (size_t at = t.find(w); at != std::string::npos; at = t.find(w, at + 1))
+        ++n;
+    return n;
+}
+
+// How far a frame came back from the picture painted with seed: the mean difference of its
+// bytes (the cable's 4:2:2 conversion moves a few).
+double Distance(const std::vector<uint8_t>& frame, int seed) {
+    std::vector<uint8_t> painted(frame.size());
+    ClipStoreForTest::Paint(painted.data(), seed);
+    const size_t n = size_t(FrameWidth) * FrameHeight * 3;
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i)
+        sum += std::abs(int(frame[i]) - int(painted[i]));
+    return sum / double(n);
+}
+
+// Cached video segments go down in runs of neighbours, each segment followed by five black
+// frames: touching segments in one edit, others in one edit each. A grab joins segments less
+// than 301 frames apart into one capture, the gap going to a discard frame, and each entry's
+// frames come back in order.
+TEST_F(VideoTapeOnDeck, VideoSegmentsGoDownInRunsAndComeBackInOneGrab) {
+    std::unique_ptr<VideoTapeDevice> device(VideoTapeDevice::open());
+    ASSERT_TRUE(device) << ArchivingDevice::errorStr;
+    const size_t edits = Commands(*deck, "20 42 62");
+    ClipRecord* a = ClipStoreForTest::MakeClip(0, 10, 1);
+    ClipRecord* b = ClipStoreForTest::MakeClip(0, 10, 40);
+    std::vector<long> fa(10), fb(10);
+    for (int i = 0; i < 10; ++i) {
+        fa[size_t(i)] = a->table[i].No;
+        fb[size_t(i)] = b->table[i].No;
+    }
+    struct Case {
+        unsigned long first, second;
+        size_t edits;
+    } cases[] = {{0, 15, 1}, {100, 116, 2}};
+    DeviceData* kept[2] = {nullptr, nullptr};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.second);
+        const size_t before = Commands(*deck, "20 42 62");
+        DeviceData* d[2] = {nullptr, nullptr};
+        device->seek(AREA_SEGMENTS, c.first, IO_WRITE);
+        ASSERT_NE(device->writeVideoSeg(fa.data(), 10, VIDEO_ENCODING_RAW, nullptr, d[0]),
+                  long(ARCH_FAIL));
+        device->seek(AREA_SEGMENTS, c.second, IO_WRITE);
+        ASSERT_NE(device->writeVideoSeg(fb.data(), 10, VIDEO_ENCODING_RAW, nullptr, d[1]),
+                  long(ARCH_FAIL));
+        ASSERT_EQ(device->flushSegCache(), 0) << ArchivingDevice::errorStr;
+        EXPECT_EQ(Commands(*deck, "20 42 62") - before, c.edits);
+        if (c.first == 100) {
+            kept[0] = d[0];
+            kept[1] = d[1];
+        } else {
+            d[0]->unref();
+            d[1]->unref();
+        }
+    }
+    EXPECT_EQ(Commands(*deck, "20 42 62") - edits, 3u);
+    // The pictures gone from the framestore: the grab captures them all.
+    short reel, pos;
+    ASSERT_TRUE(ReelFindClip(b, &reel, &pos));
+    ClipDelete(reel, pos);
+    ASSERT_TRUE(ReelFindClip(a, &reel, &pos));
+    ClipDelete(reel, pos);
+    const int freeFrames = getNbFreeFrames();
+    const size_t prerolls = Commands(*deck, "20 30 50");
+    std::vector<long> ga(10, -1), gb(10, -1);
+    device->seek(AREA_SEGMENTS, 100, IO_READ);
+    ASSERT_NE(device->readVideoSeg(ga.data(), 10, kept[0]), long(ARCH_FAIL));
+    device->seek(AREA_SEGMENTS, 116, IO_READ);
+    ASSERT_NE(device->readVideoSeg(gb.data(), 10, kept[1]), long(ARCH_FAIL));
+    ASSERT_EQ(device->grabSegCache(), 0) << ArchivingDevice::errorStr;
+    EXPECT_EQ(Commands(*deck, "20 30 50") - prerolls, 1u) << "one capture for both segments";
+    EXPECT_EQ(getNbFreeFrames(), freeFrames - 20) << "the discard frame is given back";
+    std::vector<uint8_t> frame(FrameBufferSize);
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        ReadFrame(int(ga[size_t(i)]), frame.data());
+        EXPECT_LT(Distance(frame, 1 + i), 4.0);
+        EXPECT_GT(Distance(frame, 2 + i), 8.0) << "not its neighbour";
+        ReadFrame(int(gb[size_t(i)]), frame.data());
+        EXPECT_LT(Distance(frame, 40 + i), 4.0);
+    }
+    for (long f : ga)
+        decFrameRef(int(f));
+    for (long f : gb)
+        decFrameRef(int(f));
+    kept[0]->unref();
+    kept[1]->unref();
+}
+
+// A pen press in the second run of a grab ends it with the device's read error and the
+// operator's text; the first run's frames are in place, the device keeps no reference of its
+// own (the discard frame, the temporary clip's), and the caller gives back what it was handed.
+TEST_F(VideoTapeOnDeck, APenPressDuringAGrabEndsItKeepingTheRunBeforeIt) {
+    std::unique_ptr<VideoTapeDevice> device(VideoTapeDevice::open());
+    ASSERT_TRUE(device) << ArchivingDevice::errorStr;
+    ClipRecord* a = ClipStoreForTest::MakeClip(0, 10, 1);
+    std::vector<long> fa(10);
+    for (int i = 0; i < 10; ++i)
+        fa[size_t(i)] = a->table[i].No;
+    DeviceData* d[2] = {nullptr, nullptr};
+    for (int k = 0; k < 2; ++k) {
+        device->seek(AREA_SEGMENTS, unsigned(k * 400), IO_WRITE);
+        ASSERT_NE(device->writeVideoSeg(fa.data(), 10, VIDEO_ENCODING_RAW, nullptr, d[k]),
+                  long(ARCH_FAIL));
+    }
+    ASSERT_EQ(device->flushSegCache(), 0) << ArchivingDevice::errorStr;
+    short reel, pos;
+    ASSERT_TRUE(ReelFindClip(a, &reel, &pos));
+    ClipDelete(reel, pos);
+    const int freeFrames = getNbFreeFrames();
+    std::vector<long> g[2] = {std::vector<long>(10, -1), std::vector<long>(10, -1)};
+    for (int k = 0; k < 2; ++k) {
+        device->seek(AREA_SEGMENTS, unsigned(k * 400), IO_READ);
+        ASSERT_NE(device->readVideoSeg(g[k].data(), 10, d[k]), long(ARCH_FAIL));
+    }
+    Pen.edits = 0;
+    Pen.edit = 2;
+    Pen.frame = 3;
+    EXPECT_EQ(device->grabSegCache(), -1);
+    EXPECT_EQ(ArchivingDevice::error, int(ERROR_READ));
+    EXPECT_STREQ(ArchivingDevice::errorStr, "VIDEO SEGMENT CAPTURE USER ABORTED.");
+    EXPECT_EQ(Pen.edits, 2) << "the second run had begun";
+    EXPECT_EQ(getNbFreeFrames(), freeFrames - 20) << "only the caller's frames are taken";
+    EXPECT_EQ(Clip[17].size(), 0u);
+    std::vector<uint8_t> frame(FrameBufferSize);
+    for (int i = 0; i < 10; ++i) {
+        ReadFrame(int(g[0][size_t(i)]), frame.data());
+        EXPECT_LT(Distance(frame, 1 + i), 4.0) << i;
+    }
+    for (auto& run : g)
+        for (long f : run)
+            decFrameRef(int(f));
+    EXPECT_EQ(getNbFreeFrames(), freeFrames);
+    d[0]->unref();
+    d[1]->unref();
 }
 
 } // namespace
