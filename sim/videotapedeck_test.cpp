@@ -46,14 +46,18 @@ struct TapeBoard {
     platform::VideoCable fromDeck, toDeck;
     std::vector<unsigned char> front, back, uyvy, rgb;
 
-    // The deck's frame of the count (the deck sends it once it has dealt with the count) into
-    // uyvy and rgb; false when none came.
-    bool Receive(uint64_t count) {
-        for (int i = 0; i < 4000; ++i) {
-            uint64_t stamp = 0;
-            if (fromDeck.LastStamp(&stamp) && stamp >= count) break;
+    // Until the deck has sent its frame of the count: on the stepped clock it surely does, a
+    // loaded machine only makes it later.
+    void AwaitDeck(uint64_t count) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (uint64_t stamp = 0; !fromDeck.LastStamp(&stamp) || stamp < count;) {
+            if (std::chrono::steady_clock::now() > until) break;
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
+    }
+    // The deck's frame of the count into uyvy and rgb; false when none came.
+    bool Receive(uint64_t count) {
+        AwaitDeck(count);
         uint64_t stamp = 0;
         if (!fromDeck.ReceiveAtOrBefore(count, uyvy.data(), &stamp)) return false;
         platform::UyvyToRgb(uyvy.data(), kTapeWidth, kTapeHeight, rgb.data());
@@ -125,9 +129,12 @@ protected:
                         std::min(TheTapeBoard->back.size(), size_t(width) * height * 3));
         };
         VtrFrameHooks.swap = [] {
-            // As the window's swap, at the next frame of the clock.
+            // As the window's swap, at the next frame of the clock, once the deck has dealt with
+            // the count before (board 0 waits as much on a stepped clock), so that the cable's
+            // ring still holds the frame it records.
             TapeBoard& b = *TheTapeBoard;
             const uint64_t count = b.clock.WaitNext();
+            b.AwaitDeck(count - 1);
             std::swap(b.front, b.back);
             TapeBoard::Flip(b.front.data(), b.rgb.data());
             platform::RgbToUyvy(b.rgb.data(), kTapeWidth, kTapeHeight, b.uyvy.data());

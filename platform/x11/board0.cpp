@@ -142,6 +142,13 @@ uint64_t Board0LiveRefresh() {
 void Board0SendFront(uint64_t count) {
     if (!Cables()) return;
     Board0& b = Board();
+    // On a stepped clock a deck on the input has dealt with the count before this one (and
+    // taken the frame sent then) before another is sent: the program never runs more frames
+    // ahead of it than the cable's ring holds.
+    uint64_t stamp = 0;
+    if (platform::ProgramFrameClock().Stepped() && count > 0 && b.in.LastStamp(&stamp))
+        for (int i = 0; i < 1000 && b.in.LastStamp(&stamp) && stamp < count - 1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const int w = std::min(b.width, b.xx - b.x + 1), h = std::min(b.height, b.yy - b.y + 1);
     if (w <= 0 || h <= 0) return;
     std::fill(b.flipped.begin(), b.flipped.end(), 0);
