@@ -172,6 +172,24 @@ protected:
         TheTapeBoard = nullptr;
     }
 
+    // A 2048-byte data segment written at the header's place: the frames of one coded copy.
+    static long WriteSegment(VideoTapeDevice& device, std::vector<unsigned char>& data) {
+        EXPECT_EQ(device.seek(AREA_HEADER, 0, IO_WRITE), 0u);
+        EXPECT_NE(device.writeDataSeg(data.data(), 2048), long(ARCH_FAIL))
+            << ArchivingDevice::errorStr;
+        return device.getDataSegSize(2048) / 3;
+    }
+    // The tape's count at the device's origin.
+    static int Origin() {
+        return VtrTimeCodeDuration(0, 0, 0, 0, VideoTapeDevice::initialTimecodeH,
+                                   VideoTapeDevice::initialTimecodeM, 0, 0);
+    }
+    // The bit frames of copy n (from 0) replaced by other pictures.
+    void DamageCopy(int n, long copy) {
+        for (long i = VideoTapeCoder::kLeadFrames; i < copy - 150; ++i)
+            ASSERT_EQ(deck->Control("frame " + std::to_string(Origin() + n * copy + i) + " 7"),
+                      "ok");
+    }
     static std::vector<unsigned char> Bytes(size_t n, unsigned seed) {
         std::vector<unsigned char> v(n);
         for (size_t i = 0; i < n; ++i)
@@ -248,12 +266,7 @@ TEST_F(VideoTapeOnDeck, ADataSegmentIsCapturedBackAndADamagedFirstCopyIsReadFrom
     ASSERT_TRUE(device) << ArchivingDevice::errorStr;
     const int freeFrames = getNbFreeFrames();
     std::vector<unsigned char> written = Bytes(2048, 2);
-    ASSERT_EQ(device->seek(AREA_HEADER, 0, IO_WRITE), 0u);
-    ASSERT_NE(device->writeDataSeg(written.data(), 2048), long(ARCH_FAIL))
-        << ArchivingDevice::errorStr;
-    const long copy = device->getDataSegSize(2048) / 3;
-    const int origin = VtrTimeCodeDuration(0, 0, 0, 0, VideoTapeDevice::initialTimecodeH,
-                                           VideoTapeDevice::initialTimecodeM, 0, 0);
+    const long copy = WriteSegment(*device, written);
     auto readBack = [&](std::vector<unsigned char>* back) {
         back->assign(2048, 0x5a);
         EXPECT_EQ(device->seek(AREA_HEADER, 0, IO_READ), 0u);
@@ -263,9 +276,7 @@ TEST_F(VideoTapeOnDeck, ADataSegmentIsCapturedBackAndADamagedFirstCopyIsReadFrom
     EXPECT_EQ(readBack(&back), 3 * copy) << ArchivingDevice::errorStr;
     EXPECT_TRUE(back == written);
     EXPECT_EQ(getNbFreeFrames(), freeFrames) << "the captured copy is deleted after decoding";
-    // The first copy's bit frames replaced by other pictures.
-    for (long i = VideoTapeCoder::kLeadFrames; i < copy - 150; ++i)
-        ASSERT_EQ(deck->Control("frame " + std::to_string(origin + i) + " 7"), "ok");
+    ASSERT_NO_FATAL_FAILURE(DamageCopy(0, copy));
     EXPECT_EQ(readBack(&back), 3 * copy) << ArchivingDevice::errorStr;
     EXPECT_TRUE(back == written) << "decoded from the second copy";
     EXPECT_EQ(getNbFreeFrames(), freeFrames);
@@ -276,15 +287,9 @@ TEST_F(VideoTapeOnDeck, ADataSegmentUndecodableInEveryCopyFailsLeavingNothingTak
     ASSERT_TRUE(device) << ArchivingDevice::errorStr;
     const int freeFrames = getNbFreeFrames();
     std::vector<unsigned char> written = Bytes(2048, 3), back(2048);
-    ASSERT_EQ(device->seek(AREA_HEADER, 0, IO_WRITE), 0u);
-    ASSERT_NE(device->writeDataSeg(written.data(), 2048), long(ARCH_FAIL))
-        << ArchivingDevice::errorStr;
-    const long copy = device->getDataSegSize(2048) / 3;
-    const int origin = VtrTimeCodeDuration(0, 0, 0, 0, VideoTapeDevice::initialTimecodeH,
-                                           VideoTapeDevice::initialTimecodeM, 0, 0);
+    const long copy = WriteSegment(*device, written);
     for (int n = 0; n < 3; ++n)
-        for (long i = VideoTapeCoder::kLeadFrames; i < copy - 150; ++i)
-            ASSERT_EQ(deck->Control("frame " + std::to_string(origin + n * copy + i) + " 7"), "ok");
+        ASSERT_NO_FATAL_FAILURE(DamageCopy(n, copy));
     ASSERT_EQ(device->seek(AREA_HEADER, 0, IO_READ), 0u);
     EXPECT_EQ(device->readDataSeg(back.data(), 2048), long(ARCH_FAIL));
     EXPECT_EQ(ArchivingDevice::error, int(ERROR_READ));
