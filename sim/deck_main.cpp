@@ -151,6 +151,14 @@ private:
     mutable std::mutex lock_;
 };
 
+// A UYVY frame of black: what the output carries without a picture.
+void Black(std::vector<unsigned char>& frame) {
+    for (size_t i = 0; i < frame.size(); i += 2) {
+        frame[i] = 128;
+        frame[i + 1] = 16;
+    }
+}
+
 struct Control {
     std::vector<int> clients;
     std::vector<std::string> pending;
@@ -334,10 +342,7 @@ int main(int argc, char** argv) {
                     input.ReceiveAtOrBefore(k, steppedIn.data(), &stamp))
                     steppedFrame = steppedIn;
                 else
-                    for (size_t i = 0; i < steppedFrame.size(); i += 2) {
-                        steppedFrame[i] = 128;
-                        steppedFrame[i + 1] = 16;
-                    }
+                    Black(steppedFrame);
             } else {
                 tape.Get(deck.Position() - o.start, steppedFrame.data());
             }
@@ -398,10 +403,7 @@ int main(int argc, char** argv) {
                     if (ee && fed)
                         frame = in;
                     else
-                        for (size_t i = 0; i < frame.size(); i += 2) {
-                            frame[i] = 128;
-                            frame[i + 1] = 16;
-                        }
+                        Black(frame);
                 } else {
                     tape.Get(at - o.start, frame.data());
                 }
