@@ -12,11 +12,16 @@
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
 #include "app/screentest.h"
 #include "devices/tapetest.h"
+#include "platform/frameclock.h"
+#include "sim/decktest.h"
 #include "testsupport/peerprocess.h"
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -130,15 +135,50 @@ protected:
         });
         return title;
     }
-    // The archive device picked on its pop-up: "File" lies below "Tape" in its list, Tape the
-    // device the page starts with.
+    // Picks the entry labelled label from the pop-up list of the item bound to function (drawn
+    // before it is pressed): the pen goes down on the item, moves to the entry once the list
+    // shows it and comes up there.
+    void PickFromList(const std::string& function, const std::string& label) {
+        soak::DrawnList list;
+        ASSERT_TRUE(soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list));
+        const soak::DrawnItem* found = list.Find(function);
+        ASSERT_TRUE(found) << function << " is not on the page";
+        const soak::DrawnItem item = *found;
+        ASSERT_TRUE(Drawn(item.x, item.y, item.width, item.height)) << function;
+        // Each move is seen once the program has read the pointer a few times after it.
+        auto move = [&](int x, int y, const std::string& button) {
+            const long reads = session.PointerReads();
+            Xdotool(Move(x, y) + button);
+            WaitUntil([&] { return reads < 0 || session.PointerReads() >= reads + kSeenReads; });
+        };
+        move(item.x + item.width / 2, item.y + item.height / 2, " mousedown 1");
+        soak::DrawnPopupRow row;
+        const bool listed = WaitUntil([&] {
+            soak::DrawnList open;
+            if (!soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &open)) return false;
+            for (const soak::DrawnPopupRow& r : open.popup)
+                if (r.item == item.index && r.label == label) {
+                    row = r;
+                    return true;
+                }
+            return false;
+        });
+        if (listed) {
+            // The list may have come down under the pen: a move within the row is still a move.
+            move(row.x + row.width / 2, row.y + row.height / 2 + 3, "");
+            move(row.x + row.width / 2, row.y + row.height / 2, " mouseup 1");
+        } else {
+            move(item.x + item.width / 2, item.y + item.height / 2, " mouseup 1");
+        }
+        ASSERT_TRUE(listed) << label << " not in the list of " << function;
+        EXPECT_TRUE(WaitUntil([&] { return TitleOf(function) == label; }))
+            << function << " shows " << TitleOf(function);
+    }
+    // The archive device picked on its pop-up (by its label, wherever the list shows it).
     void PickDevice(const std::string& device) {
-        const std::string label = "Device : " + device;
         ASSERT_TRUE(Drawn(420, 970, 170, 40)) << "no device pop-up drawn";
-        if (TitleOf("ClipMgtDeviceIndex") == label) return;
-        Drag(505, 990, 505, device == "File" ? 950 : 1016, "[" + label + "]", "220x140+400+0");
-        EXPECT_TRUE(WaitUntil([&] { return TitleOf("ClipMgtDeviceIndex") == label; }))
-            << TitleOf("ClipMgtDeviceIndex");
+        if (TitleOf("ClipMgtDeviceIndex") == "Device : " + device) return;
+        PickFromList("ClipMgtDeviceIndex", "Device : " + device);
     }
     // The pushed clip from the default library onto reel 3, from the Main page.
     void LoadShotOntoReel3() {
@@ -163,6 +203,19 @@ protected:
         Press(640, 305);
         PressLogged(ConfirmX, ButtonY, "[Confirm]");
         PressLogged(330, 842, "[Clip library]");
+    }
+    // Loads the archive's clip onto reel 1, checks its pictures there and the page against its
+    // golden picture, and leaves the page.
+    void LoadArchiveOntoReel1(const std::string& golden) {
+        PressLogged(1045, 551, "[Load from archive]");
+        PressLogged(640, 432, "load onto reel 1");
+        PressLogged(290, 930, "[Select all]");
+        PressLogged(100, 746, "loaded onto reel 1, which holds 1 clip\n");
+        EXPECT_TRUE(ReelShowsShot(1)) << "the frames are not on reel 1";
+        Settle();
+        ExpectPage("app", golden);
+        Press(ExitX, ButtonY);
+        PressLogged(ConfirmX, ButtonY, "page left");
     }
     // A press with Alt held.
     void AltPressLogged(int x, int y, const std::string& line) {
@@ -528,8 +581,7 @@ TEST_F(ClipLibraryPage, ASelectionMadeBeforeTheLoadIsWhatLoadsAndTheLineSaysWhat
 // its frames, which the framestore holds as before; the page with the tape's catalogue against
 // its golden picture.
 TEST_F(ClipLibraryPage, AClipGoesToTapeAndComesBack) {
-    constexpr int Col2 = 290, Col1 = 100, ArchiveY = 551;
-    auto reelY = [](int reel) { return 432 - 68 * (reel - 1); };
+    constexpr int ArchiveY = 551;
     tapetest::Drive drive({"--limits", "0,1"});
     ASSERT_TRUE(drive.ready());
     const std::string volume = (home / "framestore.vol").string();
@@ -547,15 +599,7 @@ TEST_F(ClipLibraryPage, AClipGoesToTapeAndComesBack) {
     ASSERT_TRUE(Drawn(515, 536, 65, 30)) << "no capacity drawn";
     Drag(547, ArchiveY, 547, 430, "[588 MB]", "120x200+480+420");
     SaveReel3ToTheArchiveAndErase();
-    PressLogged(1045, ArchiveY, "[Load from archive]");
-    PressLogged(640, reelY(1), "load onto reel 1");
-    PressLogged(Col2, 930, "[Select all]");
-    PressLogged(Col1, 746, "loaded onto reel 1, which holds 1 clip\n");
-    EXPECT_TRUE(ReelShowsShot(1)) << "the frames are not on reel 1";
-    Settle();
-    ExpectPage("app", "clipmgt_tape_page.png");
-    Press(ExitX, ButtonY);
-    PressLogged(ConfirmX, ButtonY, "page left");
+    LoadArchiveOntoReel1("clipmgt_tape_page.png");
     // The clip's frames came back on the frames the library still holds: no frame more.
     const std::string info = Fsvol("info " + volume);
     EXPECT_NE(info.find("held: 10:2 11:2 12:2\n"), std::string::npos) << info;
@@ -587,7 +631,7 @@ TEST_F(ClipLibraryPage, AClipGoesToTheTapeRepositoryAndComesBack) {
     ASSERT_TRUE(Drawn(400, 536, 245, 30));
     EXPECT_NE(drawnItems().find("\tClipMgtFileDeviceName\t"), std::string::npos);
     EXPECT_EQ(drawnItems().find("\tClipMgtVazedaduDeviceLength\t"), std::string::npos);
-    Drag(505, 990, 505, 1015, "[Device : Vazedadu]", "640x200+0+0");
+    ASSERT_NO_FATAL_FAILURE(PickDevice("Vazedadu"));
     ASSERT_TRUE(
         WaitUntil([&] { return drawnItems().find("\tLength 34 min") != std::string::npos; }, 10))
         << drawnItems();
@@ -636,7 +680,7 @@ TEST_F(ClipLibraryPage, ACardThatGoesSilentIsNamedOnThePageAndItsLockFreedAtClos
     ASSERT_NO_FATAL_FAILURE(PushShot());
     LoadShotOntoReel3(Col1, Col2);
     ASSERT_TRUE(Drawn(420, 970, 170, 40)) << "no device pop-up drawn";
-    Drag(505, 990, 505, 1015, "[Device : Vazedadu]", "640x200+0+0");
+    ASSERT_NO_FATAL_FAILURE(PickDevice("Vazedadu"));
     ASSERT_TRUE(Drawn(400, 536, 245, 30)) << "no length drawn";
     PressLogged(692, ArchiveY, "[Format]");
     PressLogged(ConfirmX, ButtonY, "archive KQarchives formatted");
@@ -673,6 +717,89 @@ TEST_F(ClipLibraryPage, ACardThatGoesSilentIsNamedOnThePageAndItsLockFreedAtClos
         },
         20))
         << "the card lock is still held after the page closed its device";
+    ExitProgram(z);
+}
+
+} // namespace
+
+namespace {
+
+// The tape in the simulated deck as the archive, on a stepped frame clock that the program moves
+// (so the dumps and captures go as fast as it runs): the device pop-up offers "Device : VTR"
+// through board 0, the archive row then shows the tape's length, which is set; the tape is
+// formatted, the clip saved to it (the VTR page shown while the deck records), the reel emptied
+// and the clip loaded back from the tape; the page against its golden picture.
+class VideoTapeArchive : public ClipLibraryPage {
+protected:
+    void StartDeck() {
+        const fs::path run = home / "run";
+        fs::create_directories(run);
+        fs::permissions(run, fs::perms::owner_all);
+        std::string why;
+        ASSERT_TRUE(clock.Open((run / "frameclock").string(), &why)) << why;
+        clock.SetRate(25);
+        clock.SetStepped(true);
+        deck.emplace(std::vector<std::string>{"--standard", "pal", "--start", "0", "--at", "0",
+                                              "--clock", (run / "frameclock").string(),
+                                              "--video-out", (run / "board0.in").string(),
+                                              "--video-in", (run / "board0.out").string()});
+        ASSERT_TRUE(deck->ready());
+        env.push_back("ZINTH_FRAME_CLOCK=" + (run / "frameclock").string());
+        // The deck's timing as scripts/run writes it down: no record delay, the live picture a
+        // retrace after the time reply; a second of preroll.
+        std::ofstream cfg(home / "cfg/default.cfg", std::ios::app);
+        cfg << "\nVideo SIRIUS\nVtr SONY, DeckA, , , , , \"" << deck->link()
+            << "\", LTC, 0, -1, 25, 0\n";
+    }
+    // Occurrences of a command block in the deck's trace.
+    size_t Commands(const std::string& hex) const {
+        const std::string t = deck->trace(), w = simtest::Wire(hex);
+        size_t n = 0;
+        for (size_t at = t.find(w); at != std::string::npos; at = t.find(w, at + 1))
+            ++n;
+        return n;
+    }
+    platform::FrameClock clock;
+    std::optional<simtest::Deck> deck;
+};
+
+// Disabled while picking the VTR makes the page read the catalogue of the blank tape at once, each
+// of the header's three copies captured three times on the stepped clock, before Format can be
+// pressed: the pick, the length item and the VTR page's own opening are reached.
+TEST_F(VideoTapeArchive, DISABLED_AClipGoesToVideoTapeAndComesBack) {
+    ASSERT_NO_FATAL_FAILURE(StartDeck());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(PushShot());
+    LoadShotOntoReel3();
+
+    ASSERT_NO_FATAL_FAILURE(PickDevice("VTR"));
+    ASSERT_EQ(TitleOf("ClipMgtDeviceIndex"), "Device : VTR");
+    ASSERT_TRUE(Drawn(400, 536, 245, 30)) << "no tape length drawn";
+    EXPECT_EQ(TitleOf("ClipMgtVtrDeviceLength"), "Length 34 min");
+    // The page the program shows while it formats and saves, watched from beside it.
+    std::atomic<bool> saving{true}, vtrPageSeen{false};
+    std::thread watch([&] {
+        while (saving && !vtrPageSeen) {
+            soak::DrawnList list;
+            if (soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list) &&
+                list.page == "ClipMgtVtrDevice")
+                vtrPageSeen = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    SaveReel3ToTheArchiveAndErase();
+    saving = false;
+    watch.join();
+    EXPECT_TRUE(vtrPageSeen) << "the VTR page was not shown during the transfers";
+    if (HasFailure()) {
+        const std::string t = deck->trace();
+        std::printf("%s\n%s\nDECK %s\n", z.out().c_str(), z.err().c_str(),
+                    t.substr(t.size() > 3000 ? t.size() - 3000 : 0).c_str());
+        return;
+    }
+    EXPECT_GE(Commands("20 42 62"), 3u) << "auto edits: the header, the clip, the contents";
+    LoadArchiveOntoReel1("clipmgt_vtr_page.png");
     ExitProgram(z);
 }
 

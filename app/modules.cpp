@@ -825,6 +825,8 @@ void ModulesRegister() {
     VideoDisplay.frameCount = [] { return unsigned(platform::ProgramFrameClock().Count()); };
     VideoDisplay.waitFrame = [] { return unsigned(platform::ProgramFrameClock().WaitNext()); };
     VideoDisplay.liveRefresh = [] { x11shim::Board0LiveRefresh(); };
+    // A wait on the deck with live video keeps the live area going, a frame each pass.
+    VtrHooks.liveVideoBoth = [] { VideoGrabFrame(); };
     VideoDisplay.sendFrame = [] {
         x11shim::Board0SendFront(platform::ProgramFrameClock().Count());
     };

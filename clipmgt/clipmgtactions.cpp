@@ -714,8 +714,8 @@ void LibraryPicked() {
 
 // ---- Device settings ----------------------------------------------------------------------------
 
-// The chosen device's own items are shown (the file's name, or the tape's name and capacity),
-// the other device's hidden in their place. The device pop-up is drawn before them.
+// The chosen device's own items are shown (the file's name, the tape's name and capacity, or
+// the VTR's length), the other devices' hidden in their place. The device pop-up is drawn before them.
 void ShowDeviceItems(int kind) {
     MenuWalk(
         MenuCurrent, true,
@@ -724,8 +724,11 @@ void ShowDeviceItems(int kind) {
             const char* name = item->function ? item->function->name : "";
             const bool file = std::strcmp(name, "ClipMgtFileDeviceName") == 0;
             const bool tape = std::strncmp(name, "ClipMgtTapeDevice", 17) == 0;
-            if (!file && !tape) return;
-            const bool shown = file ? k == CLIPMGT_DEVICE_FILE : k == CLIPMGT_DEVICE_TAPE;
+            const bool vtr = std::strcmp(name, "ClipMgtVtrDeviceLength") == 0;
+            if (!file && !tape && !vtr) return;
+            const bool shown = file  ? k == CLIPMGT_DEVICE_FILE
+                               : vtr ? k == CLIPMGT_DEVICE_VTR
+                                     : k == CLIPMGT_DEVICE_TAPE;
             const bool other = std::strcmp(name, "ClipMgtTapeDeviceCapacityOther") == 0;
             if (shown && (!other || ClipMgtTapeDeviceCapacity >= 6))
                 item->flags &= ~MENU_ITEM_HIDDEN;

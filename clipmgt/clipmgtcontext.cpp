@@ -82,11 +82,20 @@ int checkDevice(ClipMgtContext& c, int create, int size) {
                 jumpError("%s", ArchivingDevice::errorStr[0] ? ArchivingDevice::errorStr
                                                              : "CANNOT OPEN ARCHIVE.");
             break;
-        case CLIPMGT_DEVICE_VTR:
-            // The tape in the current VTR: no path; the device error says why it failed.
+        case CLIPMGT_DEVICE_VTR: {
+            // The tape in the current VTR: no path; the device error says why it failed. Its
+            // opening winds the tape on the VTR page, and the page drawn again as that is left
+            // asks for this archive's catalogue: while the tape opens there is none to show.
+            static bool opening = false;
+            if (opening) return 1;
+            opening = true;
+            struct Opened {
+                ~Opened() { opening = false; }
+            } opened;
             c.device = VideoTapeDevice::open();
             if (!c.device) jumpError("CANNOT OPEN %s.", "VTR");
             break;
+        }
         default:
             jumpError("CANNOT OPEN %s.", path ? path : "");
         }

@@ -541,7 +541,8 @@ int VideoTapeDevice::grabSegCache() {
     const int discard = allocFreeFrame();
     if (discard < 0) {
         resetSegCache();
-        return Fail(ERROR_NO_SPACE, "NO FREE FRAME TO GRAB INTO.");
+        Fail(ERROR_NO_SPACE, "NO FREE FRAME TO GRAB INTO.");
+        return -1;
     }
     PushVtr();
     int failed = 0;
@@ -569,7 +570,11 @@ int VideoTapeDevice::grabSegCache() {
     PopVtr();
     resetSegCache();
     decFrameRef(discard);
-    if (failed) return CaptureError("VIDEO SEGMENT CAPTURE", failed);
+    if (failed) {
+        // -1, as a failed flush: ARCH_FAIL does not fit the int a grab returns.
+        CaptureError("VIDEO SEGMENT CAPTURE", failed);
+        return -1;
+    }
     setError(ERROR_NONE);
     return 0;
 }

@@ -76,7 +76,15 @@ void MenuPopUp() {
     MenuGLDrawFront();
     MenuGLAllChannels();
     int lift = 0;
-    if (item->y - item->height * item->state < 0) lift = item->height * (item->state + 1);
+    if (item->y - item->height * item->state < 0) {
+        lift = item->height * (item->state + 1);
+    } else if (GraphicsMaxY > 0) {
+        // A list that would run off the top of the screen comes down by whole rows until its
+        // last entry shows, so every entry can be reached.
+        const int over =
+            item->y + item->height * (item->stateCount - item->state) - (GraphicsMaxY + 1);
+        if (over > 0) lift = -item->height * ((over + item->height - 1) / item->height);
+    }
     f->matchValue = item->state;
     DrawColumn(item, lift, item->state);
     if (GraphicsInitFlag) glFlush();

@@ -26,8 +26,18 @@ std::string DeckNak(uint8_t errorBits) {
 DeckMachine::DeckMachine(bool pal, int start, int length)
     : pal_(pal), start_(start), length_(length > 0 ? length : 1), position_(0) {}
 
+// A head a hair below a frame (a sum of frame times) is on it.
+constexpr double kOnFrame = 1e-6;
+
 int DeckMachine::Position() const {
-    return start_ + int(std::floor(position_));
+    return start_ + int(std::floor(position_ + kOnFrame));
+}
+
+void DeckMachine::Rebase(double now) {
+    last_ = changedAt_ = now;
+    positionBefore_ = position_;
+    speedBefore_ = speed_;
+    if (mode_ == CUEING) cueArrives_ = now;
 }
 
 int DeckMachine::Field() const {
@@ -92,7 +102,7 @@ int DeckMachine::PositionAt(double t) const {
     else
         p = positionBefore_ - speedBefore_ * rate * (changedAt_ - t);
     p = std::clamp(p, 0.0, double(length_ - 1));
-    return start_ + int(std::floor(p + 1e-6));
+    return start_ + int(std::floor(p + kOnFrame));
 }
 
 void DeckMachine::SetSpeed(double speed, double now, int mode) {
@@ -105,7 +115,8 @@ void DeckMachine::SetSpeed(double speed, double now, int mode) {
     // until the next tick and moves on at each tick after.
     if (syncRate_ > 0 && speed_ == 0 && speed == 1 && now >= syncOrigin_) {
         const double phase = (now - syncOrigin_) * syncRate_;
-        position_ = std::floor(position_) + (phase - std::floor(phase));
+        const double into = phase - std::floor(phase + kOnFrame);
+        position_ = std::floor(position_ + kOnFrame) + std::max(into, 0.0);
     }
     speed_ = speed;
     mode_ = Mode(mode);

@@ -30,6 +30,9 @@ public:
         syncOrigin_ = origin;
         syncRate_ = rate;
     }
+    // The transport's time starts again at now (a clock that changed mode): the head stays
+    // where it is, a cue under way arrives at once.
+    void Rebase(double now);
     // The head's timecode count at the moment t, which may be a little before the last advance
     // (a tick the video side wakes late for); the machine is not moved.
     int PositionAt(double t) const;

@@ -8,7 +8,9 @@
 //
 // --clock names the frame clock file the deck follows (platform/frameclock.h; without it the
 // deck keeps a real-time clock of its own). On a real-time clock the deck is locked to it as to
-// house sync: play takes up on a tick, and the head's frame changes at the ticks. --video-out is
+// house sync: play takes up on a tick, and the head's frame changes at the ticks. On a stepped
+// clock the transport moves one frame a count, so a test's edits and captures land on the same
+// frames however loaded the machine is. --video-out is
 // the cable the deck's output goes on (the tape frame at the head at every frame of the clock, its
 // input in EE, black without a cassette), --video-in the cable it records from during an edit.
 // --tape is a file of UYVY frames of the standard's size from the tape's first frame; past its end,
@@ -148,6 +150,14 @@ private:
     std::map<long, std::vector<unsigned char>> recorded_;
     mutable std::mutex lock_;
 };
+
+// A UYVY frame of black: what the output carries without a picture.
+void Black(std::vector<unsigned char>& frame) {
+    for (size_t i = 0; i < frame.size(); i += 2) {
+        frame[i] = 128;
+        frame[i + 1] = 16;
+    }
+}
 
 struct Control {
     std::vector<int> clients;
@@ -290,6 +300,68 @@ int main(int argc, char** argv) {
     if (const int status = line.Start("sim-deck", o.link, o.trace)) return status;
     std::atomic<bool> videoEnds{false};
     std::thread video;
+    std::vector<unsigned char> steppedFrame(tape.Bytes()), steppedIn(tape.Bytes());
+    // On a stepped clock the transport follows the count (its time is the count over the rate),
+    // and every count is dealt with in turn, by whichever thread comes first: the video thread
+    // when the count moves, the line and the control socket before they act on a request. What
+    // the head sends at a count is the tape at its frame then; while it records, the latest input
+    // frame is put at the head's frame before each request and before the head moves on, so the
+    // frame the program sent during a count is the one left there, however late a thread wakes.
+    uint64_t steppedDone = firstCount;
+    bool wasStepped = clock.Stepped();
+    const double rate = o.pal ? 25.0 : 30000.0 / 1001.0; // one count, one frame of the tape
+    auto steppedTime = [&](uint64_t c) { return double(c) / rate; };
+    auto record = [&](uint64_t c) {
+        uint64_t stamp = 0;
+        if (deck.Recording() && input.IsOpen() &&
+            input.ReceiveAtOrBefore(c, steppedIn.data(), &stamp))
+            tape.Put(deck.Position() - o.start, steppedIn.data());
+    };
+    // Under deckLock: the counts up to c on a stepped clock; the deck's time (the count's time
+    // on a stepped clock, the monotonic time else).
+    auto catchUp = [&](uint64_t c) -> double {
+        const bool stepped = clock.Stepped();
+        if (stepped != wasStepped) {
+            // A clock changing mode starts the transport's time again from where it is.
+            wasStepped = stepped;
+            steppedDone = c;
+            deck.Rebase(stepped ? steppedTime(c) : Now());
+            if (stepped)
+                deck.LockTo(0, rate);
+            else
+                deck.LockTo(clock.SecondsAt(c), rate);
+        }
+        if (!stepped) return Now();
+        for (uint64_t k = steppedDone + 1; k <= c; ++k) {
+            record(k - 1);
+            deck.Advance(steppedTime(k));
+            if (!output.IsOpen()) continue;
+            uint64_t stamp = 0;
+            if (deck.Ee() || !deck.CassetteIn()) {
+                if (deck.Ee() && input.IsOpen() &&
+                    input.ReceiveAtOrBefore(k, steppedIn.data(), &stamp))
+                    steppedFrame = steppedIn;
+                else
+                    Black(steppedFrame);
+            } else {
+                tape.Get(deck.Position() - o.start, steppedFrame.data());
+            }
+            output.Send(k, steppedFrame.data());
+        }
+        if (c > steppedDone) steppedDone = c;
+        return steppedTime(steppedDone);
+    };
+    // Before a request: the counts up to now, and what the head records until then.
+    auto beforeRequest = [&]() -> double {
+        const uint64_t c = clock.Count();
+        const double t = catchUp(c);
+        if (clock.Stepped()) record(c);
+        return t;
+    };
+    if (wasStepped) {
+        deck.LockTo(0, rate);
+        deck.Rebase(steppedTime(firstCount));
+    }
     if (output.IsOpen() || input.IsOpen())
         video = std::thread([&] {
             std::vector<unsigned char> frame(tape.Bytes()), in(tape.Bytes());
@@ -298,6 +370,11 @@ int main(int argc, char** argv) {
                 const uint64_t c = clock.WaitAbove(last, 0.2);
                 if (c <= last) continue;
                 last = c;
+                if (clock.Stepped()) {
+                    std::lock_guard<std::mutex> hold(deckLock);
+                    catchUp(c);
+                    continue;
+                }
                 int at, recordAt;
                 bool ee, recording, recordingLate, cassette;
                 // In real time the head is placed at the tick itself, not at the moment this
@@ -308,6 +385,7 @@ int main(int argc, char** argv) {
                 const double nudge = 0.01 / clock.Rate();
                 {
                     std::lock_guard<std::mutex> hold(deckLock);
+                    catchUp(c);
                     deck.Advance(Now());
                     at = tick >= 0 ? deck.PositionAt(tick + nudge) : deck.Position();
                     recordAt = before >= 0 ? deck.PositionAt(before + nudge) : at;
@@ -321,16 +399,12 @@ int main(int argc, char** argv) {
                     input.ReceiveAtOrBefore(c - 1, in.data(), &stamp))
                     tape.Put(recordAt - o.start, in.data());
                 const bool fed = input.IsOpen() && input.ReceiveAtOrBefore(c, in.data(), &stamp);
-                if (recording && fed && tick < 0) tape.Put(at - o.start, in.data());
                 if (!output.IsOpen()) continue;
                 if (ee || !cassette) {
                     if (ee && fed)
                         frame = in;
                     else
-                        for (size_t i = 0; i < frame.size(); i += 2) {
-                            frame[i] = 128;
-                            frame[i + 1] = 16;
-                        }
+                        Black(frame);
                 } else {
                     tape.Get(at - o.start, frame.data());
                 }
@@ -367,8 +441,9 @@ int main(int argc, char** argv) {
                 p.append(buf, size_t(n));
                 for (size_t nl; (nl = p.find('\n')) != std::string::npos;) {
                     std::unique_lock<std::mutex> hold(deckLock);
+                    const double at = beforeRequest();
                     const std::string answer =
-                        Request(p.substr(0, nl), deck, line, tape, o, Now()) + "\n";
+                        Request(p.substr(0, nl), deck, line, tape, o, at) + "\n";
                     hold.unlock();
                     p.erase(0, nl + 1);
                     if (write(fds[i].fd, answer.data(), answer.size()) < 0) break;
@@ -402,7 +477,7 @@ int main(int argc, char** argv) {
             continue;
         }
         std::unique_lock<std::mutex> hold(deckLock);
-        const std::string reply = deck.Handle(block, now);
+        const std::string reply = deck.Handle(block, beforeRequest());
         hold.unlock();
         block.clear();
         if (!reply.empty()) line.SendPaced(reply, ByteSeconds);

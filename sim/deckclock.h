@@ -28,7 +28,7 @@ public:
     }
     // The count now (never back).
     unsigned Now() {
-        unsigned v = unsigned(std::floor(Now25() + offset_));
+        unsigned v = unsigned(std::floor(Now25() + offset_)) + extra_;
         if (v < last_) v = last_;
         return last_ = v;
     }
@@ -56,6 +56,9 @@ public:
         std::memset(p, uint8_t(count * 7), bytes);
         std::memcpy(p, &count, sizeof count);
     }
+
+    // The clock jumps frames ahead at once, as a retrace missed under load does.
+    void Jump(unsigned frames) { extra_ += frames; }
 
 private:
     // One look at the deck: its speed and exact head count at the moment t (frames of the
@@ -95,7 +98,7 @@ private:
 
     const Deck* deck_;
     double offset_ = 0;
-    unsigned last_ = 0;
+    unsigned last_ = 0, extra_ = 0;
     bool locked_ = false;
 };
 

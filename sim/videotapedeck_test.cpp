@@ -4,13 +4,17 @@
 // tape as coded frames and come back byte for byte, from the second copy when the first is
 // damaged.
 #include "archive/archivingdevice.h"
+#include "archive/devicedata.h"
 #include "archive/videotapecode.h"
 #include "base/videostandard.h"
 #include "clipmgt/videotapedevice.h"
+#include "frames/frameio.h"
+#include "frames/framesinit.h"
 #include "framestore/framerefs.h"
 #include "platform/frameclock.h"
 #include "platform/videocable.h"
 #include "reels/clipstoretest.h"
+#include "reels/reels.h"
 #include "reels/roles.h"
 #include "sim/decktest.h"
 #include "tasks/mptest.h"
@@ -22,9 +26,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -39,6 +46,23 @@ struct TapeBoard {
     platform::VideoCable fromDeck, toDeck;
     std::vector<unsigned char> front, back, uyvy, rgb;
 
+    // Until the deck has sent its frame of the count: on the stepped clock it surely does, a
+    // loaded machine only makes it later.
+    void AwaitDeck(uint64_t count) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (uint64_t stamp = 0; !fromDeck.LastStamp(&stamp) || stamp < count;) {
+            if (std::chrono::steady_clock::now() > until) break;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    }
+    // The deck's frame of the count into uyvy and rgb; false when none came.
+    bool Receive(uint64_t count) {
+        AwaitDeck(count);
+        uint64_t stamp = 0;
+        if (!fromDeck.ReceiveAtOrBefore(count, uyvy.data(), &stamp)) return false;
+        platform::UyvyToRgb(uyvy.data(), kTapeWidth, kTapeHeight, rgb.data());
+        return true;
+    }
     static void Flip(const unsigned char* from, unsigned char* to) {
         const size_t row = size_t(kTapeWidth) * 3;
         for (int j = 0; j < kTapeHeight; j++)
@@ -47,6 +71,18 @@ struct TapeBoard {
     }
 };
 TapeBoard* TheTapeBoard = nullptr;
+
+// The pen goes down at this frame of the capture that is the n-th edit (counted by the edits
+// becoming active), or never.
+struct PenPress {
+    int edit = -1, frame = 0, edits = 0;
+    bool active = false;
+} Pen;
+int PenDown() {
+    if (VtrEditActive && !Pen.active) ++Pen.edits;
+    Pen.active = VtrEditActive != 0;
+    return Pen.edit >= 0 && Pen.active && Pen.edits == Pen.edit && VtrCaptureCount >= Pen.frame;
+}
 
 class VideoTapeOnDeck : public ::testing::Test {
 protected:
@@ -57,6 +93,8 @@ protected:
         std::string why;
         ASSERT_TRUE(board.clock.Open(clockPath, &why)) << why;
         board.clock.SetRate(25);
+        // Stepped: the deck's transport moves a frame each time the program waits for one.
+        board.clock.SetStepped(true);
         VtrResetDefinitions();
         VideoStandard = VIDEO_STANDARD_PAL;
         VtrTimeCodeSetStandard(true);
@@ -76,11 +114,10 @@ protected:
         VideoDisplay.frameCount = [] { return unsigned(TheTapeBoard->clock.Count()); };
         VideoDisplay.waitFrame = [] { return unsigned(TheTapeBoard->clock.WaitNext()); };
         VideoDisplay.liveRefresh = [] {
+            // As board 0: the area shows the frame the cable brought at the retrace before.
             TapeBoard& b = *TheTapeBoard;
             const uint64_t count = b.clock.WaitNext();
-            uint64_t stamp = 0;
-            if (!b.fromDeck.ReceiveAtOrBefore(count, b.uyvy.data(), &stamp)) return;
-            platform::UyvyToRgb(b.uyvy.data(), kTapeWidth, kTapeHeight, b.rgb.data());
+            if (!b.Receive(count - 1)) return;
             TapeBoard::Flip(b.rgb.data(), b.front.data());
         };
         VtrFrameHooks = {};
@@ -92,9 +129,12 @@ protected:
                         std::min(TheTapeBoard->back.size(), size_t(width) * height * 3));
         };
         VtrFrameHooks.swap = [] {
-            // As the window's swap, at the next frame of the clock.
+            // As the window's swap, at the next frame of the clock, once the deck has dealt with
+            // the count before (board 0 waits as much on a stepped clock), so that the cable's
+            // ring still holds the frame it records.
             TapeBoard& b = *TheTapeBoard;
             const uint64_t count = b.clock.WaitNext();
+            b.AwaitDeck(count - 1);
             std::swap(b.front, b.back);
             TapeBoard::Flip(b.front.data(), b.rgb.data());
             platform::RgbToUyvy(b.rgb.data(), kTapeWidth, kTapeHeight, b.uyvy.data());
@@ -105,8 +145,15 @@ protected:
             std::fill(TheTapeBoard->back.begin(), TheTapeBoard->back.end(), 0);
         };
         VtrFrameHooks.scissorVideo = [](int) {};
-        VtrHooks.penDown = [] { return 0; };
+        Pen = PenPress{};
+        VtrHooks.penDown = PenDown;
+        VtrHooks.liveVideoBoth = [] { VideoGrabFrame(); };
         Vtr[VtrCurrent].preroll = 25;
+        // The deck's timing: a time reply names the frame at the head, the output carries it at
+        // the same count and the live area shows it a retrace later; an input frame is recorded
+        // at the head's frame of its stamp.
+        Vtr[VtrCurrent].playDelay = -1;
+        Vtr[VtrCurrent].recordDelay = 0;
         // The live-video area: the whole frame.
         VideoBufferX = VideoBufferY = 0;
         VideoBufferXX = int16_t(kTapeWidth - 1);
@@ -120,10 +167,29 @@ protected:
         VideoDisplay = {};
         VtrFrameHooks = {};
         VtrHooks.penDown = nullptr;
+        VtrHooks.liveVideoBoth = nullptr;
         VideoStandard = VIDEO_STANDARD_NTSC;
         TheTapeBoard = nullptr;
     }
 
+    // A 2048-byte data segment written at the header's place: the frames of one coded copy.
+    static long WriteSegment(VideoTapeDevice& device, std::vector<unsigned char>& data) {
+        EXPECT_EQ(device.seek(AREA_HEADER, 0, IO_WRITE), 0u);
+        EXPECT_NE(device.writeDataSeg(data.data(), 2048), long(ARCH_FAIL))
+            << ArchivingDevice::errorStr;
+        return device.getDataSegSize(2048) / 3;
+    }
+    // The tape's count at the device's origin.
+    static int Origin() {
+        return VtrTimeCodeDuration(0, 0, 0, 0, VideoTapeDevice::initialTimecodeH,
+                                   VideoTapeDevice::initialTimecodeM, 0, 0);
+    }
+    // The bit frames of copy n (from 0) replaced by other pictures.
+    void DamageCopy(int n, long copy) {
+        for (long i = VideoTapeCoder::kLeadFrames; i < copy - 150; ++i)
+            ASSERT_EQ(deck->Control("frame " + std::to_string(Origin() + n * copy + i) + " 7"),
+                      "ok");
+    }
     static std::vector<unsigned char> Bytes(size_t n, unsigned seed) {
         std::vector<unsigned char> v(n);
         for (size_t i = 0; i < n; ++i)
@@ -141,21 +207,16 @@ protected:
 // capture would read it from the live-video area (bottom line first).
 std::vector<unsigned char> TapeFrameAt(simtest::Deck& deck, TapeBoard& b, int count) {
     EXPECT_EQ(deck.Control("cue " + std::to_string(count)), "ok");
-    // Two frames of the clock: the cue is seen by the deck's video side at the next one.
-    const uint64_t seen = b.clock.WaitAbove(b.clock.Count() + 1);
-    uint64_t stamp = 0;
+    // The deck sends the cued frame for the next count.
     std::vector<unsigned char> frame(size_t(kTapeWidth) * kTapeHeight * 3);
-    if (!b.fromDeck.ReceiveAtOrBefore(seen, b.uyvy.data(), &stamp)) return {};
-    platform::UyvyToRgb(b.uyvy.data(), kTapeWidth, kTapeHeight, b.rgb.data());
+    if (!b.Receive(b.clock.WaitNext())) return {};
     TapeBoard::Flip(b.rgb.data(), frame.data());
     return frame;
 }
 
 // A data segment dumped through the device lies on the deck's tape in three coded copies one
 // after the other from the origin; each decodes to the bytes given, whatever became of another.
-// Disabled while the copies read back from the deck's tape do not decode: the dump completes and
-// its frames are recorded from the origin, but the coder does not find them again.
-TEST_F(VideoTapeOnDeck, DISABLED_ADataSegmentDumpedLiesOnTapeInThreeCopiesThatDecode) {
+TEST_F(VideoTapeOnDeck, ADataSegmentDumpedLiesOnTapeInThreeCopiesThatDecode) {
     std::unique_ptr<VideoTapeDevice> device(VideoTapeDevice::open());
     ASSERT_TRUE(device) << ArchivingDevice::errorStr;
     const int freeFrames = getNbFreeFrames();
@@ -173,9 +234,8 @@ TEST_F(VideoTapeOnDeck, DISABLED_ADataSegmentDumpedLiesOnTapeInThreeCopiesThatDe
                                            VideoTapeDevice::initialTimecodeM, 0, 0);
     ASSERT_EQ(origin, 1500) << "the tape starts at 00:00:00:00: the origin is 00:01:00:00";
     VideoTapeCoder coder(kTapeWidth, kTapeHeight, 3);
-    // What a capture of a copy takes (all but its last 150 blank frames), and a few frames more:
-    // on this harness's real-time clock the edit lands some frames after its in point.
-    const long read = copy - 150 + 8;
+    // What a capture of a copy takes: all but its last 150 blank frames.
+    const long read = copy - 150;
     auto decodeCopy = [&](int at) {
         std::vector<unsigned char> back(2048, 0x5a);
         int next = 0;
@@ -196,6 +256,189 @@ TEST_F(VideoTapeOnDeck, DISABLED_ADataSegmentDumpedLiesOnTapeInThreeCopiesThatDe
         ASSERT_EQ(deck->Control("frame " + std::to_string(origin + i) + " 7"), "ok");
     EXPECT_FALSE(decodeCopy(origin));
     EXPECT_TRUE(decodeCopy(origin + int(copy)));
+}
+
+// Read back through the device: a capture of each copy, decoded; with the first copy's data
+// frames overwritten, the second copy gives the bytes. With every copy damaged (each tried three
+// times) the read fails with the device's error and leaves no frame taken.
+TEST_F(VideoTapeOnDeck, ADataSegmentIsCapturedBackAndADamagedFirstCopyIsReadFromTheSecond) {
+    std::unique_ptr<VideoTapeDevice> device(VideoTapeDevice::open());
+    ASSERT_TRUE(device) << ArchivingDevice::errorStr;
+    const int freeFrames = getNbFreeFrames();
+    std::vector<unsigned char> written = Bytes(2048, 2);
+    const long copy = WriteSegment(*device, written);
+    auto readBack = [&](std::vector<unsigned char>* back) {
+        back->assign(2048, 0x5a);
+        EXPECT_EQ(device->seek(AREA_HEADER, 0, IO_READ), 0u);
+        return device->readDataSeg(back->data(), 2048);
+    };
+    std::vector<unsigned char> back;
+    EXPECT_EQ(readBack(&back), 3 * copy) << ArchivingDevice::errorStr;
+    EXPECT_TRUE(back == written);
+    EXPECT_EQ(getNbFreeFrames(), freeFrames) << "the captured copy is deleted after decoding";
+    ASSERT_NO_FATAL_FAILURE(DamageCopy(0, copy));
+    EXPECT_EQ(readBack(&back), 3 * copy) << ArchivingDevice::errorStr;
+    EXPECT_TRUE(back == written) << "decoded from the second copy";
+    EXPECT_EQ(getNbFreeFrames(), freeFrames);
+}
+
+TEST_F(VideoTapeOnDeck, ADataSegmentUndecodableInEveryCopyFailsLeavingNothingTaken) {
+    std::unique_ptr<VideoTapeDevice> device(VideoTapeDevice::open());
+    ASSERT_TRUE(device) << ArchivingDevice::errorStr;
+    const int freeFrames = getNbFreeFrames();
+    std::vector<unsigned char> written = Bytes(2048, 3), back(2048);
+    const long copy = WriteSegment(*device, written);
+    for (int n = 0; n < 3; ++n)
+        ASSERT_NO_FATAL_FAILURE(DamageCopy(n, copy));
+    ASSERT_EQ(device->seek(AREA_HEADER, 0, IO_READ), 0u);
+    EXPECT_EQ(device->readDataSeg(back.data(), 2048), long(ARCH_FAIL));
+    EXPECT_EQ(ArchivingDevice::error, int(ERROR_READ));
+    EXPECT_STREQ(ArchivingDevice::errorStr, "CANNOT DECODE DATA SEGMENT.");
+    EXPECT_EQ(getNbFreeFrames(), freeFrames);
+    EXPECT_EQ(Clip[17].size(), 0u) << "no temporary clip is left on its reel";
+}
+
+// Occurrences of a command block in the deck's trace.
+size_t Commands(const simtest::Deck& deck, const std::string& hex) {
+    const std::string t = deck.trace(), w = simtest::Wire(hex);
+    size_t n = 0;
+    for (size_t at = t.find(w); at != std::string::npos; at = t.find(w, at + 1))
+        ++n;
+    return n;
+}
+
+// How far a frame came back from the picture painted with seed: the mean difference of its
+// bytes (the cable's 4:2:2 conversion moves a few).
+double Distance(const std::vector<uint8_t>& frame, int seed) {
+    std::vector<uint8_t> painted(frame.size());
+    ClipStoreForTest::Paint(painted.data(), seed);
+    const size_t n = size_t(FrameWidth) * FrameHeight * 3;
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i)
+        sum += std::abs(int(frame[i]) - int(painted[i]));
+    return sum / double(n);
+}
+
+// Cached video segments go down in runs of neighbours, each segment followed by five black
+// frames: touching segments in one edit, others in one edit each. A grab joins segments less
+// than 301 frames apart into one capture, the gap going to a discard frame, and each entry's
+// frames come back in order.
+TEST_F(VideoTapeOnDeck, VideoSegmentsGoDownInRunsAndComeBackInOneGrab) {
+    std::unique_ptr<VideoTapeDevice> device(VideoTapeDevice::open());
+    ASSERT_TRUE(device) << ArchivingDevice::errorStr;
+    const size_t edits = Commands(*deck, "20 42 62");
+    ClipRecord* a = ClipStoreForTest::MakeClip(0, 10, 1);
+    ClipRecord* b = ClipStoreForTest::MakeClip(0, 10, 40);
+    std::vector<long> fa(10), fb(10);
+    for (int i = 0; i < 10; ++i) {
+        fa[size_t(i)] = a->table[i].No;
+        fb[size_t(i)] = b->table[i].No;
+    }
+    struct Case {
+        unsigned long first, second;
+        size_t edits;
+    } cases[] = {{0, 15, 1}, {100, 116, 2}};
+    DeviceData* kept[2] = {nullptr, nullptr};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.second);
+        const size_t before = Commands(*deck, "20 42 62");
+        DeviceData* d[2] = {nullptr, nullptr};
+        device->seek(AREA_SEGMENTS, c.first, IO_WRITE);
+        ASSERT_NE(device->writeVideoSeg(fa.data(), 10, VIDEO_ENCODING_RAW, nullptr, d[0]),
+                  long(ARCH_FAIL));
+        device->seek(AREA_SEGMENTS, c.second, IO_WRITE);
+        ASSERT_NE(device->writeVideoSeg(fb.data(), 10, VIDEO_ENCODING_RAW, nullptr, d[1]),
+                  long(ARCH_FAIL));
+        ASSERT_EQ(device->flushSegCache(), 0) << ArchivingDevice::errorStr;
+        EXPECT_EQ(Commands(*deck, "20 42 62") - before, c.edits);
+        if (c.first == 100) {
+            kept[0] = d[0];
+            kept[1] = d[1];
+        } else {
+            d[0]->unref();
+            d[1]->unref();
+        }
+    }
+    EXPECT_EQ(Commands(*deck, "20 42 62") - edits, 3u);
+    // The pictures gone from the framestore: the grab captures them all.
+    short reel, pos;
+    ASSERT_TRUE(ReelFindClip(b, &reel, &pos));
+    ClipDelete(reel, pos);
+    ASSERT_TRUE(ReelFindClip(a, &reel, &pos));
+    ClipDelete(reel, pos);
+    const int freeFrames = getNbFreeFrames();
+    const size_t prerolls = Commands(*deck, "20 30 50");
+    std::vector<long> ga(10, -1), gb(10, -1);
+    device->seek(AREA_SEGMENTS, 100, IO_READ);
+    ASSERT_NE(device->readVideoSeg(ga.data(), 10, kept[0]), long(ARCH_FAIL));
+    device->seek(AREA_SEGMENTS, 116, IO_READ);
+    ASSERT_NE(device->readVideoSeg(gb.data(), 10, kept[1]), long(ARCH_FAIL));
+    ASSERT_EQ(device->grabSegCache(), 0) << ArchivingDevice::errorStr;
+    EXPECT_EQ(Commands(*deck, "20 30 50") - prerolls, 1u) << "one capture for both segments";
+    EXPECT_EQ(getNbFreeFrames(), freeFrames - 20) << "the discard frame is given back";
+    std::vector<uint8_t> frame(FrameBufferSize);
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        ReadFrame(int(ga[size_t(i)]), frame.data());
+        EXPECT_LT(Distance(frame, 1 + i), 4.0);
+        EXPECT_GT(Distance(frame, 2 + i), 8.0) << "not its neighbour";
+        ReadFrame(int(gb[size_t(i)]), frame.data());
+        EXPECT_LT(Distance(frame, 40 + i), 4.0);
+    }
+    for (long f : ga)
+        decFrameRef(int(f));
+    for (long f : gb)
+        decFrameRef(int(f));
+    kept[0]->unref();
+    kept[1]->unref();
+}
+
+// A pen press in the second run of a grab ends it with the device's read error and the
+// operator's text; the first run's frames are in place, the device keeps no reference of its
+// own (the discard frame, the temporary clip's), and the caller gives back what it was handed.
+TEST_F(VideoTapeOnDeck, APenPressDuringAGrabEndsItKeepingTheRunBeforeIt) {
+    std::unique_ptr<VideoTapeDevice> device(VideoTapeDevice::open());
+    ASSERT_TRUE(device) << ArchivingDevice::errorStr;
+    ClipRecord* a = ClipStoreForTest::MakeClip(0, 10, 1);
+    std::vector<long> fa(10);
+    for (int i = 0; i < 10; ++i)
+        fa[size_t(i)] = a->table[i].No;
+    DeviceData* d[2] = {nullptr, nullptr};
+    for (int k = 0; k < 2; ++k) {
+        device->seek(AREA_SEGMENTS, unsigned(k * 400), IO_WRITE);
+        ASSERT_NE(device->writeVideoSeg(fa.data(), 10, VIDEO_ENCODING_RAW, nullptr, d[k]),
+                  long(ARCH_FAIL));
+    }
+    ASSERT_EQ(device->flushSegCache(), 0) << ArchivingDevice::errorStr;
+    short reel, pos;
+    ASSERT_TRUE(ReelFindClip(a, &reel, &pos));
+    ClipDelete(reel, pos);
+    const int freeFrames = getNbFreeFrames();
+    std::vector<long> g[2] = {std::vector<long>(10, -1), std::vector<long>(10, -1)};
+    for (int k = 0; k < 2; ++k) {
+        device->seek(AREA_SEGMENTS, unsigned(k * 400), IO_READ);
+        ASSERT_NE(device->readVideoSeg(g[k].data(), 10, d[k]), long(ARCH_FAIL));
+    }
+    Pen.edits = 0;
+    Pen.edit = 2;
+    Pen.frame = 3;
+    EXPECT_EQ(device->grabSegCache(), -1);
+    EXPECT_EQ(ArchivingDevice::error, int(ERROR_READ));
+    EXPECT_STREQ(ArchivingDevice::errorStr, "VIDEO SEGMENT CAPTURE USER ABORTED.");
+    EXPECT_EQ(Pen.edits, 2) << "the second run had begun";
+    EXPECT_EQ(getNbFreeFrames(), freeFrames - 20) << "only the caller's frames are taken";
+    EXPECT_EQ(Clip[17].size(), 0u);
+    std::vector<uint8_t> frame(FrameBufferSize);
+    for (int i = 0; i < 10; ++i) {
+        ReadFrame(int(g[0][size_t(i)]), frame.data());
+        EXPECT_LT(Distance(frame, 1 + i), 4.0) << i;
+    }
+    for (auto& run : g)
+        for (long f : run)
+            decFrameRef(int(f));
+    EXPECT_EQ(getNbFreeFrames(), freeFrames);
+    d[0]->unref();
+    d[1]->unref();
 }
 
 } // namespace

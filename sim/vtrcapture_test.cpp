@@ -13,6 +13,7 @@
 #include "framestore/storage.h"
 #include "reels/clipstoretest.h"
 #include "reels/roles.h"
+#include "sim/deckclock.h"
 #include "sim/decktest.h"
 #include "tasks/mptest.h"
 #include "testsupport/testsupport.h"
@@ -39,99 +40,26 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// The PAL frame clock, locked to the deck's transport while it plays as house sync locks a real
-// deck: every tick falls half a frame into a tape frame, so a read just after a tick sees that
-// frame whatever the load. A test can make it jump two frames at a given capture count.
-double Now25() {
-    return 25 * std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-}
-struct FrameClock {
-    double offset = 0;
-    unsigned last = 0, extra = 0;
-    bool locked = false;
-    int jumpAt = -1; // VtrCaptureCount at which the clock jumps two frames
-    unsigned Now() {
-        unsigned v = unsigned(std::floor(Now25() + offset)) + extra;
-        if (v < last) v = last;
-        return last = v;
-    }
-};
-FrameClock* TheClock = nullptr;
-simtest::Deck* TheDeck = nullptr;
-
-// One look at the deck: its speed, and its exact head count at the moment t (frames of the
-// clock); false when the control socket did not answer.
-bool LookAtDeck(double* speed, double* exact, double* t, double* spread) {
-    const double t1 = Now25();
-    std::istringstream in(TheDeck->Control("position"));
-    const double t2 = Now25();
-    std::string ok;
-    int count = 0, field = 0;
-    in >> ok >> count >> field >> *speed >> *exact;
-    *t = (t1 + t2) / 2;
-    *spread = t2 - t1;
-    return ok == "ok";
-}
-
-// Locks the clock's phase once per roll, from the look with the shortest round trip, so that a
-// loaded machine's slow answers do not move it.
-void LockClock() {
-    double speed, exact, t, spread;
-    if (!LookAtDeck(&speed, &exact, &t, &spread)) return;
-    if (speed != 1) {
-        TheClock->locked = false;
-        return;
-    }
-    // A new roll moves the transport's phase: a quick look that disagrees locks again.
-    double error = exact - 0.5 - t - TheClock->offset;
-    error -= std::round(error);
-    // A look's error is at most half its round trip, so one that took under 0.4 frame and is out
-    // by more than a quarter is a new phase, not a slow answer.
-    if (TheClock->locked && (std::fabs(error) < 0.25 || spread > 0.4)) return;
-    double best = spread, wanted = exact - 0.5 - t;
-    for (int i = 0; i < 20; ++i)
-        if (LookAtDeck(&speed, &exact, &t, &spread) && speed == 1 && spread < best) {
-            best = spread;
-            wanted = exact - 0.5 - t; // the tick falls when the frame is half shown
-        }
-    TheClock->offset = std::floor(TheClock->offset) + (wanted - std::floor(wanted));
-    TheClock->locked = true;
-}
+// The PAL frame clock locked to the deck's transport while it plays (sim/deckclock.h). A test
+// can make it jump two frames at a given capture count.
+simtest::DeckLockedClock* TheClock = nullptr;
+int JumpAt = -1; // VtrCaptureCount at which the clock jumps two frames
 
 unsigned ClockNow() {
     return TheClock->Now();
 }
 unsigned ClockWait() {
-    LockClock();
-    if (TheClock->jumpAt >= 0 && VtrCaptureCount == TheClock->jumpAt && VtrEditActive) {
-        TheClock->jumpAt = -1;
-        TheClock->extra += 2;
+    if (JumpAt >= 0 && VtrCaptureCount == JumpAt && VtrEditActive) {
+        JumpAt = -1;
+        TheClock->Jump(2);
     }
-    const unsigned from = TheClock->Now();
-    for (;;) {
-        const double at = Now25() + TheClock->offset;
-        const double left = (std::floor(at) + 1 - at) / 25;
-        std::this_thread::sleep_for(std::chrono::duration<double>(left));
-        if (TheClock->Now() != from) return TheClock->last;
-    }
+    return TheClock->Wait();
 }
 
 // The frame a capture reads: the deck's head timecode count in its first word, the rest painted
 // from it, so that a frame out of place or written twice shows.
 void ReadDeckFrame(int, int, int, int, void* buffer) {
-    // The live-video area holds the frame the last retrace brought, however late it is read:
-    // the head's count less the time since that retrace.
-    double speed, exact, t, spread;
-    int count = TheDeck->Position();
-    if (LookAtDeck(&speed, &exact, &t, &spread) && speed == 1) {
-        const double sinceTick = t + TheClock->offset - std::floor(t + TheClock->offset);
-        count = int(std::lround(exact - 0.5 - sinceTick));
-    }
-    auto* p = static_cast<uint8_t*>(buffer);
-    std::memset(p, uint8_t(count * 7), FrameBufferSize);
-    std::memcpy(p, &count, sizeof count);
+    TheClock->Read(buffer, FrameBufferSize);
 }
 
 int CodeOf(const ClipRecord* c, int i) {
@@ -165,8 +93,10 @@ protected:
         deck = std::make_unique<simtest::Deck>(std::vector<std::string>{
             "--standard", "pal", "--start", "0", "--length", "3000", "--at", "0"});
         ASSERT_TRUE(deck->ready());
-        TheDeck = deck.get();
-        TheClock = &clock;
+
+        clock = std::make_unique<simtest::DeckLockedClock>(deck.get());
+        TheClock = clock.get();
+        JumpAt = -1;
         testing::internal::CaptureStdout();
         const std::string line = "Vtr SONY, DeckA, , , , , \"" + deck->link() + "\", LTC";
         ASSERT_EQ(VtrConfig(line.c_str()), 1);
@@ -199,7 +129,7 @@ protected:
         VtrFrameHooks = {};
         VtrHooks.penDown = nullptr;
         VideoStandard = VIDEO_STANDARD_NTSC;
-        TheDeck = nullptr;
+        TheClock = nullptr;
     }
     std::string LogText() {
         std::ifstream in(LogFileName);
@@ -221,8 +151,8 @@ protected:
     static inline int PenAfter = -1;
     ClipStoreForTest store{120};
     MpSession mp{2};
-    FrameClock clock;
     std::unique_ptr<simtest::Deck> deck;
+    std::unique_ptr<simtest::DeckLockedClock> clock;
 };
 
 TEST_F(CaptureTest, ProgrammaticCaptureHoldsEveryTapeFrameOnceInOrder) {
@@ -281,7 +211,7 @@ TEST_F(CaptureTest, BadRequestsAreRefusedBeforeAnythingIsAllocated) {
 }
 
 TEST_F(CaptureTest, ALateFrameReCuesBehindTheLastGoodFrameAndTheClipStaysExact) {
-    clock.jumpAt = 37;
+    JumpAt = 37;
     ClipRecord* c = VtrCapture(0, 0, 10, 0, 60, 1);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(VtrCaptureStatus, VTR_CAPTURE_DONE);
@@ -298,7 +228,7 @@ TEST_F(CaptureTest, ALateFrameReCuesBehindTheLastGoodFrameAndTheClipStaysExact) 
 TEST_F(CaptureTest, TooManyLateFramesQuietlyLeaveNoClip) {
     VtrOutputRetryNumeric.value = 1;
     const int freeFrames = getNbFreeFrames();
-    clock.jumpAt = 37;
+    JumpAt = 37;
     EXPECT_EQ(VtrCapture(0, 0, 10, 0, 60, 1), nullptr);
     EXPECT_EQ(VtrCaptureStatus, VTR_CAPTURE_DROPPED);
     EXPECT_EQ(Clip[0].size(), 0u);
@@ -309,7 +239,7 @@ TEST_F(CaptureTest, TooManyLateFramesQuietlyLeaveNoClip) {
 TEST_F(CaptureTest, TooManyLateFramesInteractivelyRaiseTheLateFrameAndKeepThoseBefore) {
     VtrOutputRetryNumeric.value = 1;
     const int freeFrames = getNbFreeFrames();
-    clock.jumpAt = 37;
+    JumpAt = 37;
     EXPECT_EQ(Number([] { InputCLip(0, 0, 10, 0, 60, 1, 0); }), 206);
     ASSERT_EQ(Clip[0].size(), 1u);
     const ClipRecord* c = Clip[0][0];

@@ -86,7 +86,10 @@ int VtrOutputClip(int ih, int im, int is, int ifr, int oh, int om, int os, int o
     }
     int x = VideoBufferX, y = VideoBufferY, width = VideoBufferXX - VideoBufferX + 1,
         height = VideoBufferYY - VideoBufferY + 1, depth = FrameDepth;
-    if (Proxys) {
+    // Proxies are printed (centred) only while playback shows them; the read-ahead reads what
+    // playback shows.
+    const bool proxies = Proxys && !PlayHires;
+    if (proxies) {
         x = (VideoBufferX + VideoBufferXX) / 2 - ProxyWidth / 2;
         y = (VideoBufferY + VideoBufferYY) / 2 - ProxyHeight / 2;
         width = ProxyWidth;
@@ -139,8 +142,11 @@ int VtrOutputClip(int ih, int im, int is, int ifr, int oh, int om, int os, int o
         VtrPreroll();
         if (!VtrAwaitStatus(VTR_CUEUP_COMPLETE, 1, 1)) return PrintAbort(quiet, 2);
         PrintShow(quiet, 464);
+        // The first frame goes out three frames after the deck is seen at the sync point (two
+        // frames of wait below, then its swap's retrace), and a deck records a frame at the head's
+        // frame of its retrace plus its record delay: the sync point is three frames before that.
         int vh, vm, vs, vf;
-        PrintToInts(attemptIn + deck.recordDelay + 1, &vh, &vm, &vs, &vf);
+        PrintToInts(attemptIn + deck.recordDelay - 3, &vh, &vm, &vs, &vf);
         VtrAutoEdit();
         if (!VtrAwaitStatus(VTR_PLAY, 1, 0)) return PrintAbort(quiet, 2);
         PrintShow(quiet, 465);
@@ -157,7 +163,7 @@ int VtrOutputClip(int ih, int im, int is, int ifr, int oh, int om, int os, int o
         }
         PrintShow(quiet, 466);
         VtrEditActive = 1;
-        if (Proxys && VtrFrameHooks.clearArea) VtrFrameHooks.clearArea();
+        if (proxies && VtrFrameHooks.clearArea) VtrFrameHooks.clearArea();
         unsigned count = VideoFrameCountGet(0);
         while (count < VtrSyncStamp + 2)
             count = VideoFrameCountGet(1);
@@ -275,6 +281,12 @@ int VtrDump(int duration) {
     if (VideoDevice != VIDEO_BOARD_0) return 1;
     // The destination clip is what the caller asks printed.
     if (DestinationClipPtr) RoleSet(ROLE_FRONT, DestinationReel, DestinationClip, 0);
+    // Its frames go down whole, whatever playback shows: a dump carries pictures as they are.
+    struct Hires {
+        int32_t was = PlayHires;
+        Hires() { PlayHires = 1; }
+        ~Hires() { PlayHires = was; }
+    } hires;
     return VtrOutputClip(VtrPlayIn.hours().value, VtrPlayIn.minutes().value,
                          VtrPlayIn.seconds().value, VtrPlayIn.frames().value, 0, 0, 0, 0, duration,
                          1);

@@ -108,9 +108,12 @@ uint64_t Board0LiveRefresh() {
     // the one stamped now races the sender's own wake-up at the same tick. A sender that is late
     // for it is waited for a little (a fifth of a frame at 25 a second) before what came last
     // is shown.
+    // On a stepped clock the sender deals with every count, so it is waited for (a second at
+    // most): a frame it sends late is then never a frame missed.
     const uint64_t want = count > 0 ? count - 1 : 0;
+    const int waits = platform::ProgramFrameClock().Stepped() ? 1000 : 8;
     uint64_t stamp = 0;
-    for (int i = 0; i < 8 && (!b.in.LastStamp(&stamp) || stamp < want); ++i)
+    for (int i = 0; i < waits && (!b.in.LastStamp(&stamp) || stamp < want); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (!b.in.ReceiveAtOrBefore(want, b.uyvy.data(), &stamp)) return count;
     if (b.shown == b.uyvy && count < b.shownAt + kStillRedrawFrames) return count;
@@ -142,6 +145,13 @@ namespace {
 void SendArea(GLenum buffer, uint64_t count) {
     if (!Cables()) return;
     Board0& b = Board();
+    // On a stepped clock a deck on the input has dealt with the count before this one (and
+    // taken the frame sent then) before another is sent: the program never runs more frames
+    // ahead of it than the cable's ring holds.
+    uint64_t stamp = 0;
+    if (platform::ProgramFrameClock().Stepped() && count > 0 && b.in.LastStamp(&stamp))
+        for (int i = 0; i < 1000 && b.in.LastStamp(&stamp) && stamp < count - 1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const int w = std::min(b.width, b.xx - b.x + 1), h = std::min(b.height, b.yy - b.y + 1);
     if (w <= 0 || h <= 0) return;
     std::fill(b.flipped.begin(), b.flipped.end(), 0);
