@@ -129,12 +129,12 @@ protected:
     // Captures frames 250 to 274 of the deck's tape (00:00:10:00 on) through board 0's live
     // picture into a new clip at the end of the reel, and checks that the clip's frames are the
     // tape's, each once and in order, and that no frame came late. The delays are those the
-    // deck's timing calls for (as scripts/run works them out): record -4, play -1.
+    // deck's timing calls for (as scripts/run works them out): record 0, play -1.
     void CaptureTheTapesTenthSecond() {
         constexpr int kFrames = 25;
         OpenVtrPage({"--start", "0", "--length", "3000", "--at", "250", "--video-in",
                      (home / "run/board0.out").string()},
-                    ", -4, -1, 25, 0");
+                    ", 0, -1, 25, 0");
         if (HasFatalFailure()) return;
         EXPECT_TRUE(ShowsTapeFrame(250));
 
