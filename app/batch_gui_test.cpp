@@ -1,10 +1,9 @@
 // The Batch page in the running program, driven with XTest as an operator would: a sequence is
 // imported onto reel 1, the page opens from the Effects page through the destination pick (each
-// button checked drawn before it is pressed), a Negative node is added and the imported clip
-// loaded into its front input, Process without an Output node says so, the page against its
-// golden, Return leaves the page.
+// button checked drawn before it is pressed), nodes are added, the imported clip loaded into a
+// node's front input, and the nodes linked on the schematic with the pen.
 //
-// The golden picture testdata/batch_page.png is this test's own capture, made with
+// The golden pictures testdata/batch_*.png are these tests' own captures, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
 #include "app/screentest.h"
 
@@ -15,40 +14,102 @@ namespace {
 using screentest::ButtonY;
 using screentest::ExitX;
 
+// The schematic's world origin sits in the middle of the viewer's screen area (above row 315): the
+// page adds its first node at (-240, 200) and the next at (-80, 200), each with its front input
+// 100 below it.
+constexpr int kOriginX = 640, kOriginY = 669;
+
 class BatchOnScreen : public screentest::ProgramOnScreen {
 protected:
     void SetUp() override {
         ProgramOnScreen::SetUp();
         env.push_back(DrawnItemsEnv());
     }
+
+    void EnterThePage() {
+        ImportThreePictures(); // clip shot on reel 1
+        ASSERT_TRUE(Drawn(330, 870, 300, 44)) << "the Effects button";
+        PressLogged(330, 892, "[Effects]");
+        ASSERT_TRUE(Drawn(330, 140, 300, 44)) << "the Batch button";
+        PressLogged(480, 162, "[Batch]");
+        Press(1150, 105); // the destination after the clip
+        ASSERT_TRUE(WaitForCount("BATCH : page entered, destination reel 0", 20)) << Log();
+        Settle();
+    }
+    void Add(const std::string& made) {
+        ASSERT_TRUE(Drawn(220, 270, 200, 44)) << "the Add button";
+        PressLogged(320, 292, "[Add]");
+        ASSERT_TRUE(WaitForCount("BATCH : node " + made + " added", 10)) << Log();
+        Settle();
+    }
+    // The kind row steps on from Output to Negative.
+    void ChooseNegative() {
+        ASSERT_TRUE(Drawn(10, 270, 200, 44)) << "the kind row";
+        PressLogged(110, 292, "[Negative]");
+        Settle();
+    }
+    void LoadTheClip() {
+        ASSERT_TRUE(Drawn(850, 270, 200, 44)) << "the Load clip button";
+        PressLogged(950, 292, "[Load clip]");
+        Press(640, 105); // the clip, centred on the reel
+        ASSERT_TRUE(WaitForCount("BATCH : clip shot loaded", 20)) << Log();
+        Settle();
+    }
+    static std::pair<int, int> At(int x, int y) { return {kOriginX + x, kOriginY + y}; }
 };
 
 TEST_F(BatchOnScreen, ANegativeNodeTakesTheImportedClipOnThePageEnteredThroughTheDestination) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ImportThreePictures(); // clip shot on reel 1
-    ASSERT_TRUE(Drawn(330, 870, 300, 44)) << "the Effects button";
-    PressLogged(330, 892, "[Effects]");
-    ASSERT_TRUE(Drawn(330, 140, 300, 44)) << "the Batch button";
-    PressLogged(480, 162, "[Batch]");
-    Press(1150, 105); // the destination after the clip
-    ASSERT_TRUE(WaitForCount("BATCH : page entered, destination reel 0", 20)) << Log();
-    Settle();
-    ASSERT_TRUE(Drawn(220, 900, 200, 44)) << "the Add button";
-    PressLogged(320, 922, "[Add]");
-    ASSERT_TRUE(WaitForCount("BATCH : node neg1 added", 10)) << Log();
-    Settle();
-    ASSERT_TRUE(Drawn(640, 900, 200, 44)) << "the Load clip button";
-    PressLogged(740, 922, "[Load clip]");
-    Press(640, 105); // the clip, centred on the reel
-    ASSERT_TRUE(WaitForCount("BATCH : clip shot loaded", 20)) << Log();
-    Settle();
+    EnterThePage();
+    ChooseNegative();
+    Add("neg1");
+    LoadTheClip();
     // Without an Output node there is nothing to process: said, and no clip made.
-    ASSERT_TRUE(Drawn(430, 850, 200, 44)) << "the Process button";
-    PressLogged(530, 872, "[Process]");
+    ASSERT_TRUE(Drawn(430, 220, 200, 44)) << "the Process button";
+    PressLogged(530, 242, "[Process]");
     ASSERT_TRUE(WaitForCount("No Output node to process", 10)) << Log();
     Settle();
     ExpectPage("app", "batch_page.png");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ASSERT_TRUE(WaitForCount("BatchEnd", 10)) << Log();
+}
+
+// An Output and a Negative fed by the clip; in link mode a drag from the Negative to the
+// Output's front input feeds the Output with it, and Process over three frames makes the
+// Output's clip.
+TEST_F(BatchOnScreen, ANegativeLinkedWithThePenUnderAnOutputIsProcessedIntoItsClip) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EnterThePage();
+    Add("output1");
+    ChooseNegative();
+    Add("neg1");
+    LoadTheClip();
+
+    ASSERT_TRUE(Drawn(10, 170, 200, 44)) << "the pen mode row";
+    PressLogged(110, 192, "[Link]");
+    ASSERT_TRUE(WaitForCount("BATCH : pen mode link", 10)) << Log();
+    Settle();
+    ASSERT_TRUE(Drawn(At(-80, 200).first - 40, At(-80, 200).second - 40, 80, 80))
+        << "the Negative node on the schematic";
+    const auto [fromX, fromY] = At(-80, 200);
+    const auto [toX, toY] = At(-240, 100);
+    DragShown({{fromX, fromY},
+               {(2 * fromX + toX) / 3, (2 * fromY + toY) / 3},
+               {(fromX + 2 * toX) / 3, (fromY + 2 * toY) / 3},
+               {toX, toY}});
+    ASSERT_TRUE(WaitForCount("BATCH : neg1 linked under front of output1", 10)) << Log();
+    Settle();
+
+    ASSERT_TRUE(Drawn(850, 220, 200, 44)) << "the Frames row";
+    TypeValue(950, 242, "[Frames 100]", "3");
+    ASSERT_TRUE(WaitForCount("BATCH : frame 1 of 3", 10)) << Log();
+    ASSERT_TRUE(Drawn(430, 220, 200, 44)) << "the Process button";
+    PressLogged(530, 242, "[Process]");
+    ASSERT_TRUE(WaitForCount("BATCH : 1 clips made", 20)) << Log();
+    Settle();
+    ExpectPage("app", "batch_schematic.png");
     PressLogged(ExitX, ButtonY, "[Return]");
     ASSERT_TRUE(WaitForCount("BatchEnd", 10)) << Log();
 }

@@ -4,6 +4,7 @@
 #include "batch/batcheval.h"
 #include "batch/batchnode.h"
 #include "batch/batchrecords.h"
+#include "batch/batchschematic.h"
 #include "batch/processing.h"
 
 #include <cstdio>
@@ -55,6 +56,7 @@ void BatchLeave() {
 }
 
 void BatchUnInit() {
+    BatchSchematicUnInit();
     BatchReleaseWorkFrames();
     BatchCurrentNode = nullptr;
     BatchGraphClear();
