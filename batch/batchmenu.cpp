@@ -195,7 +195,7 @@ void BatchOpenClipSelect(CoNode* node) {
         LoadClipAllRow();
         return;
     }
-    if (MenuDevice.bell) MenuDevice.bell();
+    BatchBell();
 }
 
 // A copy of the branch from the highest selected node above the current one (the whole graph

@@ -158,9 +158,9 @@ CoNode* PickAtPen() {
 }
 
 void SchematicOpenEditor(CoNode* node) {
-    // The colour, keyer and 3D pages are not yet opened on a node from here.
+    // The colour, keyer and 3D pages are not yet opened on a node from here: every kind rings.
     (void)node;
-    ringbell();
+    BatchBell();
 }
 
 } // namespace
