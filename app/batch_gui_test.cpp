@@ -114,4 +114,37 @@ TEST_F(BatchOnScreen, ANegativeLinkedWithThePenUnderAnOutputIsProcessedIntoItsCl
     ASSERT_TRUE(WaitForCount("BatchEnd", 10)) << Log();
 }
 
+// A double-click on the Negative's front input picks the clip for it on the reels; Preview and
+// the Result view show the Negative of the clip's first frame.
+TEST_F(BatchOnScreen, AClipInputDoubleClickedTakesAClipAndTheNegativeIsPreviewed) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EnterThePage();
+    ChooseNegative();
+    Add("neg1");
+    const auto [x, y] = At(-240, 100);
+    ASSERT_TRUE(Drawn(x - 40, y - 40, 80, 80)) << "the front input on the schematic";
+    Xdotool(Move(x, y) + " click --repeat 2 --delay 60 1");
+    ASSERT_TRUE(WaitForCount("BATCH : front double-clicked", 10)) << Log();
+    Settle();
+    Press(640, 105); // the clip, centred on the reel
+    ASSERT_TRUE(WaitForCount("BATCH : clip shot loaded", 20)) << Log();
+    Settle();
+    // The Negative picked is the node previewed.
+    const auto [nx, ny] = At(-240, 200);
+    Press(nx, ny);
+    ASSERT_TRUE(WaitForCount("BATCH : neg1 picked", 10)) << Log();
+    Settle();
+    ASSERT_TRUE(Drawn(220, 220, 200, 44)) << "the Preview button";
+    PressLogged(320, 242, "[Preview]");
+    ASSERT_TRUE(WaitForCount("BATCH : neg1 previewed at frame 1", 10)) << Log();
+    Settle();
+    ASSERT_TRUE(Drawn(1060, 220, 200, 44)) << "the view row";
+    PressLogged(1160, 242, "[Result]");
+    Settle();
+    ExpectPage("app", "batch_result.png");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ASSERT_TRUE(WaitForCount("BatchEnd", 10)) << Log();
+}
+
 } // namespace

@@ -149,6 +149,7 @@ bool LoadClipInto(CoNode* input) {
     b->state = BATCH_STALE;
     b->iconStale = 1;
     BatchMarkConsumers(input);
+    BatchRefreshClipFrames(input, BatchFrame, 1); // its picture on the schematic
     Log("BATCH : clip %s loaded\n", b->u.clip.clipName);
     return true;
 }
@@ -226,6 +227,7 @@ void BatchCopyNodeRow() {
 
 void BatchPreviewRow() {
     BatchPreview();
+    Log("BATCH : %s previewed at frame %d\n", CoNodeGetName(BatchCurrentNode), int(BatchFrame));
     MenuDisplay();
 }
 

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include <unistd.h>
 
@@ -24,6 +26,7 @@
 #include "display/pointer.h"
 #include "display/xgraphics.h"
 #include "frame/colordepth.h"
+#include "frames/frameio.h"
 #include "frames/memory.h"
 #include "menu/cursor.h"
 #include "menu/menu.h"
@@ -91,15 +94,62 @@ void DrawKindIcon(CoNode* node, int x, int y) {
              (node->flags & CO_SELECTED) || current, current, label, 0, CoNodeGetName(node));
 }
 
-// Every processing node whose kind has an icon draws it; the others keep the schematic's disc.
+// The pictures of the clip inputs, made from the frame each last fetched (remade when that
+// changes), and the frame read for them.
+std::map<const CoNode*, IconRecord*> clipIcons;
+std::vector<unsigned char> iconFrame;
+
+void DrawClipIcon(CoNode* node, int x, int y) {
+    auto it = clipIcons.find(node);
+    if (it == clipIcons.end() || !it->second) return;
+    const bool current = node == BatchCurrentNode;
+    IconDraw(it->second, x, y, ViewingGetAppliedZoom(), 1, (node->flags & CO_SELECTED) || current,
+             current, 0, 0, CoNodeGetName(node));
+}
+
+// A clip input with a frame shows its picture; without one it keeps the schematic's disc.
+void UpdateClipIcon(CoNode* n, BNode* b) {
+    IconRecord*& icon = clipIcons[n];
+    if (b->frame < 0) {
+        IconDispose(&icon);
+        n->schematicFunction = nullptr;
+        return;
+    }
+    if (!icon) icon = IconAllocate(CoNodeGetName(n));
+    if (!icon) return;
+    if (b->iconStale || icon->OutOfDate) {
+        iconFrame.resize(size_t(FrameBufferSize));
+        ReadFrame(b->frame, iconFrame.data());
+        const int height = ICON_NODE_HEIGHT;
+        const int width = FrameHeight > 0 ? height * FrameWidth / FrameHeight : height;
+        IconMake(icon, iconFrame.data(), 3, width, height);
+        icon->OutOfDate = 0;
+        b->iconStale = 0;
+    }
+    n->schematicFunction = DrawClipIcon;
+}
+
+// Every processing node whose kind has an icon draws it, every clip input with a frame its
+// picture; the others keep the schematic's disc. Pictures of nodes no longer in the graph go.
 void SetDrawCallbacks(CoDatabase* db) {
     SchematicReadIcons();
+    std::map<const CoNode*, IconRecord*> kept;
     for (int i = 0; i < CoDatabaseGetSize(db); i++) {
         CoNode* n = CoDatabaseGetNode(db, i);
-        const BNode* b = BatchRecord(n);
-        if (b && b->kind >= 0 && b->kind < BATCH_PROCESSING_KINDS && kindIcons[b->kind])
+        BNode* b = BatchRecord(n);
+        if (!b) continue;
+        if (b->kind >= 0 && b->kind < BATCH_PROCESSING_KINDS && kindIcons[b->kind])
             n->schematicFunction = DrawKindIcon;
+        if (!BatchIsClipInput(n)) continue;
+        UpdateClipIcon(n, b);
+        if (clipIcons.count(n)) {
+            kept[n] = clipIcons[n];
+            clipIcons.erase(n);
+        }
     }
+    for (auto& [node, icon] : clipIcons)
+        IconDispose(&icon);
+    clipIcons.swap(kept);
 }
 
 void SchematicOpenViewers() {
@@ -200,6 +250,9 @@ void BatchSchematicUnInit() {
     editorOwn = nullptr;
     for (IconRecord*& icon : kindIcons)
         IconDispose(&icon);
+    for (auto& [node, icon] : clipIcons)
+        IconDispose(&icon);
+    clipIcons.clear();
     iconsRead = false;
 }
 
