@@ -44,14 +44,6 @@ CoNode* BatchPageOwner() {
     return owner;
 }
 
-bool BatchPageHasKind(CoNode* node, int kind) {
-    if (!node) return false;
-    if (BatchIsKind(node, kind)) return true;
-    for (int i = 0; i < CoNodeGetNumChildren(node); i++)
-        if (BatchPageHasKind(CoNodeGetChild(node, i), kind)) return true;
-    return false;
-}
-
 } // namespace
 
 void BatchEnterPage() {
@@ -103,15 +95,11 @@ void BatchAddNodeRow() {
 }
 
 void BatchDelNodeRow() {
-    CoNode* owner = BatchPageOwner();
-    if (!owner) return;
-    MessageDisplay(663, 1 + CoNodeGetNumChildren(owner));
+    if (!BatchPageOwner()) return;
+    const int count = BatchSelectedCount();
+    MessageDisplay(663, count);
     if (!MenuCheckConfirm(nullptr)) return;
-    BatchCurrentNode = nullptr;
-    CoNodeDisposeBranch(&owner, 0);
-    CoNode* root = CoDatabaseGetRoot(BatchDatabase());
-    for (int kind = 0; kind < BATCH_PROCESSING_KINDS; kind++)
-        if (!BatchPageHasKind(root, kind)) BatchRestartName(kind);
+    BatchDeleteSelected();
     BatchShowNode();
     MenuDisplay();
 }

@@ -489,6 +489,59 @@ CoNode* BatchSelectNode(CoNode* p, int type) {
     return with;
 }
 
+namespace {
+
+// With nothing selected, the current node's owner and its inputs are what a deletion takes.
+void SelectOwnerWhenNothingIs() {
+    CoDatabase* db = BatchDatabase();
+    if (CoSelectionGetNum(db) > 0 || !BatchCurrentNode) return;
+    CoNode* current = BatchCurrentNode;
+    BatchSelectNode(current, 0);
+}
+
+bool SchematicHasKind(int kind) {
+    CoDatabase* db = BatchDatabase();
+    for (int i = 0; i < CoDatabaseGetSize(db); i++)
+        if (BatchIsKind(CoDatabaseGetNode(db, i), kind)) return true;
+    return false;
+}
+
+} // namespace
+
+int BatchSelectedCount() {
+    SelectOwnerWhenNothingIs();
+    CoDatabase* db = BatchDatabase();
+    int count = 0;
+    for (int i = 0; i < CoDatabaseGetSize(db); i++)
+        count += (CoDatabaseGetNode(db, i)->flags & CO_SELECTED) != 0;
+    return count;
+}
+
+int BatchDeleteSelected() {
+    const int count = BatchSelectedCount();
+    if (count == 0) return 0;
+    CoDatabase* db = BatchDatabase();
+    BatchCurrentNode = nullptr;
+    // What a deleted node fed must be made again.
+    for (int i = 0; i < CoDatabaseGetSize(db); i++)
+        if (CoDatabaseGetNode(db, i)->flags & CO_SELECTED)
+            BatchMarkConsumers(CoDatabaseGetNode(db, i));
+    // Each selected node alone, wherever it hangs: what it held and is not selected goes back
+    // under the root.
+    std::vector<CoNode*> doomed;
+    for (int i = 0; i < CoDatabaseGetSize(db); i++)
+        if (CoDatabaseGetNode(db, i)->flags & CO_SELECTED)
+            doomed.push_back(CoDatabaseGetNode(db, i));
+    CoSelectionDeselectAll(db);
+    for (CoNode* n : doomed)
+        CoNodeDispose(&n);
+    for (int i = 0; i < CoDatabaseGetSize(db); i++)
+        if (BNode* b = BatchRecord(CoDatabaseGetNode(db, i))) b->iconStale = 1;
+    for (int kind = 0; kind < BATCH_PROCESSING_KINDS; kind++)
+        if (!SchematicHasKind(kind)) BatchRestartName(kind);
+    return count;
+}
+
 void BatchShowNode() {
     BatchClipsToLoad = 0;
     CoNode* owner = nullptr;

@@ -38,6 +38,12 @@ void BatchViewerRedraw();
 // Selects by type from node p (see BatchSelectType); p becomes the page's current node. The
 // node to move with: p's owner, the root for type 2, null without a node or an owner.
 CoNode* BatchSelectNode(CoNode* p, int type);
+// Deleting: what is selected goes (with nothing selected, the current node's owner and its
+// inputs); nodes that fed a deleted input stay, under the root when nothing else holds them.
+// The count a deletion would remove; the count removed. A kind of which no node is left starts
+// its default names afresh.
+int BatchSelectedCount();
+int BatchDeleteSelected();
 // The current node's values into the page rows.
 void BatchShowNode();
 // A double-click's action on a node; 0 when double-clicks of its sort are off.

@@ -13,6 +13,7 @@
 #include "batch/batchpagemenu.h"
 #include "frame/colordepth.h"
 #include "scene/coNode.h"
+#include "scene/coNodeTestSupport.h"
 
 namespace {
 
@@ -122,6 +123,36 @@ TEST_F(BatchSchematic, TheRowsFollowTheCurrentNodeAndItsInputs) {
     BatchShowNode();
     EXPECT_STREQ(BatchCurNodeText, "Quick Composite");
     EXPECT_EQ(BatchNodeType, BATCH_QUICK_COMPOSITE);
+}
+
+TEST_F(BatchSchematic, DeletingTakesWhatIsSelectedAndKeepsTheNodesThatFedIt) {
+    // The Output and its input go; the Negative that fed it stays, under the root.
+    BatchSelectNode(out, 0);
+    EXPECT_EQ(BatchDeleteSelected(), 2);
+    CoDatabase* db = BatchDatabase();
+    EXPECT_TRUE(cotest::GraphConsistent(db));
+    EXPECT_EQ(CoDatabaseGetSize(db), 1 + 2 + 2); // root, neg1 and the Flip with their inputs
+    EXPECT_EQ(CoNodeGetParent(neg, 0), CoDatabaseGetRoot(db));
+    EXPECT_EQ(BatchCurrentNode, nullptr);
+    // The last Output gone, its names start again.
+    char name[64];
+    BatchNextName(BATCH_OUTPUT, name, sizeof name);
+    EXPECT_STREQ(name, "output0");
+    BatchNextName(BATCH_NEGATIVE, name, sizeof name);
+    EXPECT_STREQ(name, "neg2");
+}
+
+TEST_F(BatchSchematic, DeletingAFeedingNodeLeavesTheInputItFedWaiting) {
+    BatchRecord(out)->state = BATCH_UP_TO_DATE;
+    BatchRecord(outFront)->state = BATCH_UP_TO_DATE;
+    // Nothing selected: the current node's owner and its inputs.
+    BatchCurrentNode = negFront;
+    EXPECT_EQ(BatchSelectedCount(), 2);
+    EXPECT_EQ(BatchDeleteSelected(), 2);
+    EXPECT_TRUE(cotest::GraphConsistent(BatchDatabase()));
+    EXPECT_EQ(CoNodeGetNumChildren(outFront), 0);
+    EXPECT_EQ(BatchRecord(out)->state, BATCH_STALE);
+    EXPECT_EQ(BatchDeleteSelected(), 0); // nothing current, nothing selected
 }
 
 TEST(BatchDoubleClickTiming, EachStepWithinThirtyTicksOfTheOneBefore) {
