@@ -147,4 +147,29 @@ TEST_F(BatchOnScreen, AClipInputDoubleClickedTakesAClipAndTheNegativeIsPreviewed
     ASSERT_TRUE(WaitForCount("BatchEnd", 10)) << Log();
 }
 
+// The parameter rows on their own page: the Flip's row set to top-bottom is the current Flip's,
+// and Return comes back to the schematic.
+TEST_F(BatchOnScreen, AFlipsDirectionIsSetOnTheParameterPage) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EnterThePage();
+    for (const char* kind : {"[Negative]", "[Monochrome]", "[Logic Ops]", "[Keyer]", "[Flip]"})
+        PressLogged(110, 292, kind);
+    Settle();
+    Add("flip1");
+    ASSERT_TRUE(Drawn(1060, 170, 200, 44)) << "the Parameters button";
+    PressLogged(1160, 192, "[Parameters]");
+    Settle();
+    ASSERT_TRUE(Drawn(220, 620, 200, 44)) << "the Flip's row";
+    PressLogged(320, 642, "[Top-bottom]");
+    ASSERT_TRUE(WaitForCount("BATCH : flip1 parameters changed", 10)) << Log();
+    Settle();
+    ExpectPage("app", "batch_parameters.png");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    Settle();
+    ASSERT_TRUE(Drawn(1060, 170, 200, 44)) << "the Batch page again";
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ASSERT_TRUE(WaitForCount("BatchEnd", 10)) << Log();
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 #include "batch/batchnode.h"
 #include "batch/batchpage.h"
 #include "batch/batchpagemenu.h"
+#include "batch/batchparams.h"
 #include "batch/batchschematic.h"
 #include "clip/softclip.h"
 #include "clip/timecode.h"
@@ -276,6 +277,15 @@ void SelectTypeRow() {
     BatchViewerRedraw();
 }
 
+// A parameter row changed (a choice, or a number entered or dragged on the keypad).
+void ParamsChoiceRow() {
+    BatchParamsChanged();
+    MenuReDraw = 1;
+}
+void ParamsEnteredRow(int phase) {
+    if (phase != NUMERIC_OPENED) BatchParamsChanged();
+}
+
 void AutoSelectRow() {
     if (BatchAutoSelect) return;
     BatchSelectType = 1;
@@ -302,8 +312,10 @@ void FrameRow(int phase) {
 
 MenuFunctionRecord BatchRow(const char* name, uint32_t type, uint32_t flags, void* value,
                             void (*action)()) {
-    return MenuFunctionRecord{name,    type, flags,   value,        action,
-                              nullptr, 0,    nullptr, MenuPickRect, nullptr};
+    // A switch is lit while it is on.
+    const int32_t match = type == MENU_TYPE_BOOLEAN ? 1 : 0;
+    return MenuFunctionRecord{name,    type,  flags,   value,        action,
+                              nullptr, match, nullptr, MenuPickRect, nullptr};
 }
 
 } // namespace
@@ -339,6 +351,32 @@ MenuFunctionRecord BatchMenuFunctions[] = {
              LoadClipRow<BATCH_DISP_CLIP>),
     BatchRow("BatchLoadClipAll", MENU_TYPE_BUTTON, kBatchButton, nullptr, LoadClipAllRow),
     BatchRow("BatchClipsToLoad", MENU_TYPE_BOOLEAN, MENU_FN_TITLE, &BatchClipsToLoad, nullptr),
+    BatchRow("BatchQCompFront", MENU_TYPE_FLOAT, kBatchNumber, &BatchQCompFront,
+             PHASED(ParamsEnteredRow)),
+    BatchRow("BatchQCompBack", MENU_TYPE_FLOAT, kBatchNumber, &BatchQCompBack,
+             PHASED(ParamsEnteredRow)),
+    BatchRow("BatchQCompInvert", MENU_TYPE_BOOLEAN, kBatchChoice, &BatchQCompInvert,
+             ParamsChoiceRow),
+    BatchRow("BatchQCompType", MENU_TYPE_INT, kBatchChoice, &BatchQCompType, ParamsChoiceRow),
+    BatchRow("BatchPostType", MENU_TYPE_INT, kBatchChoice, &BatchPostType, ParamsChoiceRow),
+    BatchRow("BatchPostLevel", MENU_TYPE_INT, kBatchNumber, &BatchPostLevel,
+             PHASED(ParamsEnteredRow)),
+    BatchRow("BatchOutputLocal", MENU_TYPE_BOOLEAN, kBatchChoice, &BatchOutputLocal,
+             ParamsChoiceRow),
+    BatchRow("BatchOutputStart", MENU_TYPE_INT, kBatchNumber, &BatchOutputStart,
+             PHASED(ParamsEnteredRow)),
+    BatchRow("BatchOutputEnd", MENU_TYPE_INT, kBatchNumber, &BatchOutputEnd,
+             PHASED(ParamsEnteredRow)),
+    BatchRow("BatchLogicOpType", MENU_TYPE_INT, kBatchChoice, &BatchLogicOpType, ParamsChoiceRow),
+    BatchRow("BatchKeyType", MENU_TYPE_INT, kBatchChoice, &BatchKeyType, ParamsChoiceRow),
+    BatchRow("BatchFlipType", MENU_TYPE_INT, kBatchChoice, &BatchFlipType, ParamsChoiceRow),
+    BatchRow("BatchColourType", MENU_TYPE_INT, kBatchChoice, &BatchColourType, ParamsChoiceRow),
+    BatchRow("BatchAutoMin", MENU_TYPE_FLOAT, kBatchNumber, &BatchAutoMin,
+             PHASED(ParamsEnteredRow)),
+    BatchRow("BatchAutoMax", MENU_TYPE_FLOAT, kBatchNumber, &BatchAutoMax,
+             PHASED(ParamsEnteredRow)),
+    BatchRow("BatchAutoGain", MENU_TYPE_FLOAT, kBatchNumber, &BatchAutoGain,
+             PHASED(ParamsEnteredRow)),
     BatchRow("BatchFrame", MENU_TYPE_INT, kBatchNumber, &frameEntry, PHASED(FrameRow<false>)),
     BatchRow("BatchFrames", MENU_TYPE_INT, kBatchNumber, &framesEntry, PHASED(FrameRow<true>)),
     BatchRow("BatchPreview", MENU_TYPE_BUTTON, kBatchButton, nullptr, BatchPreviewRow),

@@ -3,6 +3,7 @@
 
 #include "batch/batcheval.h"
 #include "batch/batchnode.h"
+#include "batch/batchparams.h"
 #include "batch/batchrecords.h"
 #include "batch/batchschematic.h"
 #include "batch/processing.h"
@@ -48,6 +49,7 @@ int BatchConfig(const char* line) {
 
 void BatchInit() {
     BatchRegisterKinds();
+    BatchParamsInit();
     BatchResetNames();
 }
 

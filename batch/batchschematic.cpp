@@ -7,6 +7,7 @@
 #include "batch/batcheval.h"
 #include "batch/batchnode.h"
 #include "batch/batchpagemenu.h"
+#include "batch/batchparams.h"
 
 #include <cstdio>
 #include <cstring>
@@ -570,4 +571,5 @@ void BatchShowNode() {
     for (int role = 1; role <= 2; role++)
         if (!present[role]) BatchClipHasInput[role] = 0;
     BatchNodeType = record->kind;
+    BatchShowParams(owner);
 }
