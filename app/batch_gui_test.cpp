@@ -148,7 +148,7 @@ TEST_F(BatchOnScreen, AClipInputDoubleClickedTakesAClipAndTheNegativeIsPreviewed
 }
 
 // The parameter rows on their own page: the Flip's row set to top-bottom is the current Flip's,
-// and Return comes back to the schematic.
+// the name row renames it, and Return comes back to the schematic.
 TEST_F(BatchOnScreen, AFlipsDirectionIsSetOnTheParameterPage) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
@@ -163,6 +163,14 @@ TEST_F(BatchOnScreen, AFlipsDirectionIsSetOnTheParameterPage) {
     ASSERT_TRUE(Drawn(220, 620, 200, 44)) << "the Flip's row";
     PressLogged(320, 642, "[Top-bottom]");
     ASSERT_TRUE(WaitForCount("BATCH : flip1 parameters changed", 10)) << Log();
+    Settle();
+    // The name row renames the Flip.
+    ASSERT_TRUE(Drawn(10, 920, 410, 44)) << "the name row";
+    PressLogged(215, 942, "BatchChangeNodeName");
+    Settle();
+    Xdotool(" type --delay 4 mirror");
+    Xdotool(" key Return");
+    ASSERT_TRUE(WaitForCount("BATCH : node renamed mirror", 10)) << Log();
     Settle();
     ExpectPage("app", "batch_parameters.png");
     PressLogged(ExitX, ButtonY, "[Return]");

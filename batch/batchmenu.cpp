@@ -35,6 +35,8 @@ char BatchCurNodeText[64] = "";
 namespace {
 
 TextFieldRecord batchCurNodeField = {BatchCurNodeText, sizeof BatchCurNodeText, 0, nullptr};
+TextFieldRecord batchNodeNameField = {BatchNodeNameText, sizeof BatchNodeNameText, 0,
+                                      BatchRenameNode};
 int batchAddedCount = 0;
 
 // The node the operator works on: its owner when an input is current.
@@ -382,6 +384,10 @@ MenuFunctionRecord BatchMenuFunctions[] = {
     BatchRow("BatchPreview", MENU_TYPE_BUTTON, kBatchButton, nullptr, BatchPreviewRow),
     BatchRow("BatchProcess", MENU_TYPE_BUTTON, kBatchButton, nullptr, BatchProcessRow),
     BatchRow("BatchSelected", MENU_TYPE_INT, MENU_FN_TITLE, &BatchSelected, nullptr),
+    BatchRow("BatchChangeNodeName", MENU_TYPE_TEXT,
+             MENU_FN_TITLE | MENU_FN_EDIT | MENU_FN_REDRAW_PAGE | MENU_FN_CLEAR |
+                 MENU_FN_WAIT_RELEASE,
+             &batchNodeNameField, nullptr),
     BatchRow("BatchCurNode", MENU_TYPE_TEXT, MENU_FN_TITLE | MENU_FN_FORMAT, &batchCurNodeField,
              nullptr),
     BatchRow("", 0, 0, nullptr, nullptr),

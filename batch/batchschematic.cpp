@@ -43,6 +43,7 @@ int32_t Batch2ClickProcess = 1, Batch2ClickProcessType = 1, Batch2ClickClip = 1,
         Batch2ClickClipType = 2;
 int32_t BatchAutoSelect = 0;
 int32_t BatchClipHasInput[4] = {1, 1, 1, 1}, BatchClipsToLoad = 0;
+char BatchNodeNameText[64] = "";
 
 namespace {
 
@@ -543,6 +544,21 @@ int BatchDeleteSelected() {
     return count;
 }
 
+void BatchRenameNode(const char* text) {
+    CoNode* owner = nullptr;
+    BNode* record = nullptr;
+    if (!text || !text[0] || !BatchCurrentNode || !BatchOwner(BatchCurrentNode, &owner, &record))
+        return;
+    char name[sizeof BatchNodeNameText];
+    std::snprintf(name, sizeof name, "%s", text);
+    CoNodeSetName(owner, name, 0);
+    if (record->setupNamed == 0)
+        std::snprintf(record->setupName, sizeof record->setupName, "%s", CoNodeGetName(owner));
+    Log("BATCH : node renamed %s\n", CoNodeGetName(owner));
+    BatchShowNode();
+    MenuReDraw = 1;
+}
+
 void BatchShowNode() {
     BatchClipsToLoad = 0;
     CoNode* owner = nullptr;
@@ -550,8 +566,11 @@ void BatchShowNode() {
     if (!BatchCurrentNode || !BatchOwner(BatchCurrentNode, &owner, &record)) {
         BatchSelected = 0;
         BatchCurNodeText[0] = 0;
+        BatchNodeNameText[0] = 0;
         return;
     }
+    std::snprintf(BatchNodeNameText, sizeof BatchNodeNameText, "%s",
+                  CoNodeGetName(owner) ? CoNodeGetName(owner) : "");
     BatchSelected = 1;
     std::snprintf(BatchCurNodeText, sizeof BatchCurNodeText, "%s",
                   BatchKindDisplayName(record->kind));

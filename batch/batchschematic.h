@@ -44,6 +44,10 @@ CoNode* BatchSelectNode(CoNode* p, int type);
 // its default names afresh.
 int BatchSelectedCount();
 int BatchDeleteSelected();
+// The current node's name as its row shows it; the row's entry renames the current node's
+// owner (an empty entry does nothing), whose setup name follows while no setup file is named.
+extern char BatchNodeNameText[64];
+void BatchRenameNode(const char* text);
 // The current node's values into the page rows.
 void BatchShowNode();
 // A double-click's action on a node; 0 when double-clicks of its sort are off.

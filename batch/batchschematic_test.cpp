@@ -155,6 +155,27 @@ TEST_F(BatchSchematic, DeletingAFeedingNodeLeavesTheInputItFedWaiting) {
     EXPECT_EQ(BatchDeleteSelected(), 0); // nothing current, nothing selected
 }
 
+TEST_F(BatchSchematic, RenamingTheCurrentNodesOwnerTakesItsSetupNameAlongUntilAFileIsNamed) {
+    CoNode* cc = BatchAddNode(BATCH_CC);
+    CoNode* front = Input(cc);
+    BatchSelectNode(front, 0);
+    BatchShowNode();
+    EXPECT_STREQ(BatchNodeNameText, "cc1");
+    BatchRenameNode("grade");
+    EXPECT_STREQ(CoNodeGetName(cc), "grade");
+    EXPECT_STREQ(BatchRecord(cc)->setupName, "grade");
+    EXPECT_STREQ(BatchNodeNameText, "grade");
+    BatchRecord(cc)->setupNamed = 2;
+    std::snprintf(BatchRecord(cc)->setupName, BATCH_SETUP_NAME_SIZE, "warm");
+    BatchRenameNode("grade2");
+    EXPECT_STREQ(BatchRecord(cc)->setupName, "warm");
+    BatchRenameNode(""); // nothing typed: nothing renamed
+    EXPECT_STREQ(CoNodeGetName(cc), "grade2");
+    BatchSelectNode(nullptr, 0);
+    BatchRenameNode("orphan");
+    EXPECT_STREQ(CoNodeGetName(cc), "grade2");
+}
+
 TEST(BatchDoubleClickTiming, EachStepWithinThirtyTicksOfTheOneBefore) {
     const struct {
         int64_t press, lift, press2, lift2;
