@@ -180,4 +180,34 @@ TEST_F(BatchOnScreen, AFlipsDirectionIsSetOnTheParameterPage) {
     ASSERT_TRUE(WaitForCount("BatchEnd", 10)) << Log();
 }
 
+// A graph saved as a batch file in the library the configuration names (its list shows it), and
+// loaded back.
+TEST_F(BatchOnScreen, AGraphSavedAsABatchFileIsLoadedBackFromTheList) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EnterThePage();
+    Add("output1");
+    ASSERT_TRUE(Drawn(1060, 170, 200, 44)) << "the Parameters button";
+    PressLogged(1160, 192, "[Parameters]");
+    Settle();
+    ASSERT_TRUE(Drawn(850, 920, 200, 44)) << "the Save row";
+    PressLogged(950, 942, "BatchSave");
+    Settle();
+    TypeName("graph1");
+    ASSERT_TRUE(WaitForCount("BATCH : batch file graph1 saved", 10)) << Log();
+    EXPECT_TRUE(fs::exists(home / "batch/graph1.batch"));
+    Settle();
+    ASSERT_TRUE(Drawn(640, 920, 200, 44)) << "the Load row";
+    PressLogged(740, 942, "BatchLoad");
+    Settle();
+    ASSERT_TRUE(Drawn(10, 860, 400, 36)) << "the file in the list";
+    TypeName("graph1");
+    ASSERT_TRUE(WaitForCount("BATCH : batch file graph1 loaded", 10)) << Log();
+    Settle();
+    PressLogged(ExitX, ButtonY, "[Return]");
+    Settle();
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ASSERT_TRUE(WaitForCount("BatchEnd", 10)) << Log();
+}
+
 } // namespace

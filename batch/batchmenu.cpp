@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/error.h"
+#include "base/library.h"
 #include "base/log.h"
 #include "base/message.h"
 #include "batch/batcheval.h"
@@ -69,6 +70,7 @@ void BatchEnterPage() {
     for (void* b : {FrameA, FrameB})
         if (b) std::memset(b, 0, FrameBufferSize);
     BatchSetView();
+    BatchMakeDirectory();
     CoSchematicSetArrowsDown(0);
     BatchAllocWorkFrame();
     BatchShowNode();
@@ -249,6 +251,41 @@ void FrameEntriesShow() {
     framesEntry.value = BatchFrames;
 }
 
+// Batch files in the library of the configuration's "Batch" line.
+char batchFileName[LIBRARY_PATH_SIZE] = "";
+
+void BatchFileLoad(const char* name) {
+    if (!BatchLoadFile(name)) {
+        MessageDisplay(660, "Cannot read that batch file");
+        return;
+    }
+    BatchShowNode();
+    BatchViewerRedraw();
+    Log("BATCH : batch file %s loaded\n", name);
+    MenuReDraw = 1;
+}
+
+void BatchFileSave(const char* name) {
+    BatchConfirmOverwrite = [](const char* existing) {
+        MessageDisplay(621, existing);
+        return MenuCheckConfirm(nullptr);
+    };
+    if (BatchSaveFile(name))
+        Log("BATCH : batch file %s saved\n", name);
+    else
+        Log("BATCH : batch file %s not saved\n", name);
+    MenuReDraw = 1;
+}
+
+LibraryFileRecord batchLoadRecord = {batchFileName, LIBRARY_PATH_SIZE, 0,
+                                     BatchFileLoad, BatchDirectory,    BatchExtension};
+LibraryFileRecord batchSaveRecord = {batchFileName, LIBRARY_PATH_SIZE, 0,
+                                     BatchFileSave, BatchDirectory,    BatchExtension};
+LibraryFileRecord batchRemoveRecord = {batchFileName,    LIBRARY_PATH_SIZE, 0,
+                                       LibraryRemoveAll, BatchDirectory,    BatchExtension};
+constexpr uint32_t kBatchFile =
+    MENU_FN_WAIT_RELEASE | MENU_FN_CLEAR | MENU_FN_EDIT | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
+
 // The page's own viewer, also when another page's was current before; the frame rows follow
 // the page's frame (a run moves it).
 void DisplayDraw() {
@@ -327,6 +364,9 @@ MenuFunctionRecord BatchMenuFunctions[] = {
     {"BatchDisplay", MENU_TYPE_BUTTON, 0, nullptr, ViewingPC, nullptr, 0, DisplayDraw,
      ViewingMenuPickBuffer, ViewingGhost},
     BatchRow("BatchEnd", MENU_TYPE_BUTTON, kBatchButton, nullptr, BatchEndPage),
+    BatchRow("BatchLoad", MENU_TYPE_TEXT, kBatchFile, &batchLoadRecord, LibraryFileInit),
+    BatchRow("BatchSave", MENU_TYPE_TEXT, kBatchFile, &batchSaveRecord, LibraryFileInit),
+    BatchRow("BatchRemove", MENU_TYPE_TEXT, kBatchFile, &batchRemoveRecord, LibraryFileInit),
     BatchRow("BatchSchematic", MENU_TYPE_INT, kBatchChoice, &BatchViewType, ViewRow),
     BatchRow("BatchResult", MENU_TYPE_INT, kBatchChoice, &BatchViewType, ViewRow),
     BatchRow("BatchViewingType", MENU_TYPE_INT, kBatchChoice, &BatchViewType, ViewRow),

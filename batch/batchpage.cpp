@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "base/config.h"
 #include "base/eval.h"
@@ -42,6 +43,14 @@ bool BatchFilePath(const char* name, char* path) {
 }
 
 } // namespace
+
+void BatchMakeDirectory() {
+    char path[LIBRARY_PATH_SIZE];
+    if (!BatchFilePath("x", path)) return;
+    if (char* slash = std::strrchr(path, '/')) *slash = 0;
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+}
 
 int BatchConfig(const char* line) {
     return ConfigParseCommands(line, kBatchCommands) || ProcessingConfig(line);
