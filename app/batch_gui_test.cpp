@@ -12,7 +12,11 @@
 namespace {
 
 using screentest::ButtonY;
+using screentest::EnterX;
+using screentest::EnterY;
 using screentest::ExitX;
+using screentest::KeyX;
+using screentest::KeyY;
 
 // The schematic's world origin sits in the middle of the viewer's screen area (above row 315): the
 // page adds its first node at (-240, 200) and the next at (-80, 200), each with its front input
@@ -206,6 +210,44 @@ TEST_F(BatchOnScreen, AGraphSavedAsABatchFileIsLoadedBackFromTheList) {
     Settle();
     PressLogged(ExitX, ButtonY, "[Return]");
     Settle();
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ASSERT_TRUE(WaitForCount("BatchEnd", 10)) << Log();
+}
+
+// A double-click on a colour-correction node opens the colour page on it; a gain typed there
+// and Return save the setup under the node's name in the colour library, and the node's
+// preview applies it.
+TEST_F(BatchOnScreen, TheColourPageOpenedOnACorrectionNodeSavesItsSetupUnderTheNodesName) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EnterThePage();
+    for (const char* kind : {"[Negative]", "[Monochrome]", "[Logic Ops]", "[Keyer]", "[Flip]",
+                             "[Filter]", "[Coloured Frame]", "[Colour Correct]"})
+        PressLogged(110, 292, kind);
+    Settle();
+    Add("cc1");
+    LoadTheClip();
+    const auto [x, y] = At(-240, 200);
+    ASSERT_TRUE(Drawn(x - 40, y - 40, 80, 80)) << "the node on the schematic";
+    Xdotool(Move(x, y) + " click --repeat 2 --delay 60 1");
+    ASSERT_TRUE(WaitForCount("BATCH : colour correction of cc1 opened at frame 1", 10)) << Log();
+    Settle();
+    ASSERT_TRUE(Drawn(10, 800, 220, 44)) << "the colour page's gain";
+    PressLogged(120, 822, "[Gain 100.0]");
+    Settle(); // the keypad is up
+    ClickEach({{KeyX[0], KeyY[2]}, {KeyX[2], KeyY[2]}, {KeyX[0], KeyY[3]}, {EnterX, EnterY}});
+    Settle();
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ASSERT_TRUE(WaitForCount("BATCH : colour setup cc1 saved for cc1", 10)) << Log();
+    EXPECT_TRUE(fs::exists(home / "colour/cc1.correct"));
+    Settle();
+    // The node processed afterwards reads its setup: the clip's first frame a third brighter.
+    ASSERT_TRUE(Drawn(220, 220, 200, 44)) << "the Preview button";
+    PressLogged(320, 242, "[Preview]");
+    ASSERT_TRUE(WaitForCount("BATCH : cc1 previewed at frame 1", 10)) << Log();
+    PressLogged(1160, 242, "[Result]");
+    Settle();
+    ExpectPage("app", "batch_correct_result.png");
     PressLogged(ExitX, ButtonY, "[Return]");
     ASSERT_TRUE(WaitForCount("BatchEnd", 10)) << Log();
 }

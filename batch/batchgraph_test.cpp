@@ -1,6 +1,7 @@
 // The batch graph over a real framestore: nodes and their fixed inputs, the link rule, branch
 // copies, default names, and evaluation into clips compared with the processing page's own
 // processes of the same frames.
+#include "batch/batchbridges.h"
 #include "batch/batcheval.h"
 #include "batch/batchnode.h"
 
@@ -8,15 +9,20 @@
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
+#include "base/library.h"
 #include "batch/formateffects.h"
 #include "batch/processing.h"
 #include "batch/testsignal.h"
 #include "clip/softclip.h"
+#include "colour/colourindirect.h"
+#include "colour/colourpage.h"
+#include "colour/corr.h"
 #include "composite3d/action.h"
 #include "composite3d/actionindirect.h"
 #include "frame/colordepth.h"
@@ -25,6 +31,7 @@
 #include "ip/iponeimg.h"
 #include "keyer/keyprocess.h"
 #include "keyer/keyrecord.h"
+#include "menu/menu.h"
 #include "reels/clipstoretest.h"
 #include "reels/roles.h"
 #include "scene/coNode.h"
@@ -590,6 +597,90 @@ TEST_F(BatchGraph, LeavingThePageReleasesTheWorkFrames) {
     EXPECT_EQ(BatchRecord(bars)->frame, -1);
     EXPECT_EQ(BatchRecord(bars)->state, BATCH_STALE);
     EXPECT_EQ(getFrameRef(f), 0);
+}
+
+// The colour bridge's readers: a fetch at the frame last fetched reads without making the graph
+// again, another frame makes the input's branch again; the return takes the page to the frame
+// last shown.
+TEST_F(BatchGraph, TheColourPagesReadersMakeTheInputAgainOnlyAtAnotherFrame) {
+    const ClipRecord* c = ClipStoreForTest::MakeClip(0, 4, 5);
+    CoNode* cc = BatchAddNode(BATCH_CC);
+    CoNode* neg = BatchAddNode(BATCH_NEGATIVE);
+    ASSERT_TRUE(BatchLink(Input(cc, BATCH_FRONT_CLIP), neg));
+    LoadClip(Input(neg, BATCH_FRONT_CLIP), c);
+    Count(neg);
+    BatchCurrentNode = cc;
+    std::vector<uint8_t> buffer(FrameBufferSize);
+    // The bridge starts at frame 1, which counts as fetched.
+    BatchFrame = 1;
+    BatchCorrect(false);
+    calls.clear();
+    EXPECT_EQ(BatchFetchFront(1, buffer.data()), 1);
+    EXPECT_EQ(calls[neg], 0);
+    EXPECT_EQ(BatchFetchFront(3, buffer.data()), 1);
+    EXPECT_EQ(calls[neg], 1);
+    std::vector<uint8_t> want = Picture(c, 2);
+    IP_Negative_Buffer(want.data(), want.data(), CLR_FMT_RGB);
+    buffer.resize(want.size());
+    EXPECT_EQ(buffer, want);
+    buffer.resize(FrameBufferSize);
+    EXPECT_EQ(BatchFetchFront(3, buffer.data()), 1);
+    EXPECT_EQ(calls[neg], 1);
+    // No back input is no failure; no matte input is.
+    EXPECT_EQ(BatchFetchBack(2, buffer.data()), 1);
+    // Left through the end button's second state: nothing written outside the test.
+    MenuItemRecord cancel{};
+    cancel.state = 1;
+    PickItem = &cancel;
+    ColourEndPage(0);
+    PickItem = nullptr;
+    EXPECT_EQ(BatchFrame, 3);
+}
+
+// Leaving the colour page normally saves the setup under the node's name (or the name of the
+// setup loaded there); leaving through the end button's second state saves nothing but still
+// takes the name.
+TEST_F(BatchGraph, TheColourPagesReturnSavesTheSetupUnderTheNodesSetupName) {
+    char dir[] = "/tmp/batchcolour-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    char kept[LIBRARY_PATH_SIZE];
+    std::snprintf(kept, sizeof kept, "%s", ColourDirectory);
+    std::snprintf(ColourDirectory, sizeof ColourDirectory, "%s", dir);
+    const std::string ext = ColourExtension;
+    MenuItemRecord item{};
+    const struct {
+        const char* loaded;
+        int state;
+        const char* name;
+        bool written;
+    } cases[] = {
+        {nullptr, 0, "cc1", true},
+        {"warm", 0, "warm", true},
+        {"cool", 1, "cool", false},
+    };
+    for (const auto& t : cases) {
+        CoNode* cc = BatchAddNode(BATCH_CC);
+        BatchCurrentNode = cc;
+        BatchCorrect(false);
+        // The page's own end calls the return; a setup loaded on the page comes with it (here
+        // handed to the return by hand, after an end that keeps nothing).
+        item.state = int16_t(t.loaded ? 1 : t.state);
+        PickItem = &item;
+        ColourEndPage(0);
+        if (t.loaded) {
+            item.state = int16_t(t.state);
+            const std::string loaded = std::string("/elsewhere/") + t.loaded + "." + ext;
+            BatchCorrectEnd(1, loaded.c_str());
+        }
+        PickItem = nullptr;
+        const BNode* b = BatchRecord(cc);
+        EXPECT_STREQ(b->setupName, t.name);
+        EXPECT_EQ(b->setupNamed, 2) << t.name;
+        EXPECT_EQ(std::filesystem::exists(std::string(dir) + "/" + t.name + "." + ext), t.written)
+            << t.name;
+    }
+    std::snprintf(ColourDirectory, sizeof ColourDirectory, "%s", kept);
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

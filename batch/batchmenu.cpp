@@ -10,6 +10,7 @@
 #include "base/library.h"
 #include "base/log.h"
 #include "base/message.h"
+#include "batch/batchbridges.h"
 #include "batch/batcheval.h"
 #include "batch/batchnode.h"
 #include "batch/batchpage.h"
@@ -419,6 +420,7 @@ MenuFunctionRecord BatchMenuFunctions[] = {
              PHASED(ParamsEnteredRow)),
     BatchRow("BatchAutoGain", MENU_TYPE_FLOAT, kBatchNumber, &BatchAutoGain,
              PHASED(ParamsEnteredRow)),
+    BatchRow("BatchCorrect", MENU_TYPE_BUTTON, kBatchButton, nullptr, [] { BatchCorrect(); }),
     BatchRow("BatchFrame", MENU_TYPE_INT, kBatchNumber, &frameEntry, PHASED(FrameRow<false>)),
     BatchRow("BatchFrames", MENU_TYPE_INT, kBatchNumber, &framesEntry, PHASED(FrameRow<true>)),
     BatchRow("BatchPreview", MENU_TYPE_BUTTON, kBatchButton, nullptr, BatchPreviewRow),

@@ -1,6 +1,7 @@
 // The batch page's life and its batch files (see batchpage.h).
 #include "batch/batchpage.h"
 
+#include "batch/batchbridges.h"
 #include "batch/batcheval.h"
 #include "batch/batchnode.h"
 #include "batch/batchparams.h"
@@ -68,6 +69,7 @@ void BatchLeave() {
 
 void BatchUnInit() {
     BatchSchematicUnInit();
+    BatchBridgesUnInit();
     BatchReleaseWorkFrames();
     BatchCurrentNode = nullptr;
     BatchGraphClear();

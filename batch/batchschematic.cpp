@@ -4,6 +4,7 @@
 // graph's, which a batch file may replace, each time it is used.
 #include "batch/batchschematic.h"
 
+#include "batch/batchbridges.h"
 #include "batch/batcheval.h"
 #include "batch/batchnode.h"
 #include "batch/batchpagemenu.h"
@@ -209,9 +210,16 @@ CoNode* PickAtPen() {
     return e ? CoSchematicPick(e->database, 0, 0, 0) : nullptr;
 }
 
+// A colour-correction node opens the colour page on its setup; the keyer and 3D pages are not
+// yet opened on a node from here, so those kinds ring like the kinds without an editor.
 void SchematicOpenEditor(CoNode* node) {
-    // The colour, keyer and 3D pages are not yet opened on a node from here: every kind rings.
-    (void)node;
+    if (BatchIsKind(node, BATCH_CC)) {
+        SchematicCursor(0);
+        BatchCurrentNode = node;
+        BatchCorrect();
+        MenuReDraw = 1;
+        return;
+    }
     BatchBell();
 }
 

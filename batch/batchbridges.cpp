@@ -1,0 +1,181 @@
+// The colour bridge of the batch page (see batchbridges.h).
+#include "batch/batchbridges.h"
+
+#include "batch/batcheval.h"
+#include "batch/batchnode.h"
+#include "batch/batchschematic.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/error.h"
+#include "base/library.h"
+#include "base/log.h"
+#include "base/message.h"
+#include "colour/colourindirect.h"
+#include "colour/colourpage.h"
+#include "colour/corr.h"
+#include "display/graphics.h"
+#include "menu/menu.h"
+#include "scene/coNode.h"
+
+namespace {
+
+constexpr int ERR_NO_CURRENT_NODE = 670, MSG_SETUP_UNREADABLE = 662;
+
+// The frames last fetched for the front, back and matte inputs.
+int lastFetched[3] = {1, 1, 1};
+
+CoNode* BridgeOwner() {
+    CoNode* owner = nullptr;
+    BNode* record = nullptr;
+    return BatchCurrentNode && BatchOwner(BatchCurrentNode, &owner, &record) ? owner : nullptr;
+}
+
+CoNode* BridgeInput(CoNode* owner, int kind) {
+    CoNode* input = nullptr;
+    BNode* record = nullptr;
+    return owner && BatchFindInput(owner, kind, &input, &record) ? input : nullptr;
+}
+
+int FetchInput(int frame, void* buffer, int kind, int changed) {
+    CoNode* owner = BridgeOwner();
+    if (!owner) return 0;
+    CoNode* input = BridgeInput(owner, kind);
+    if (!input) return kind == BATCH_BACK_CLIP ? 1 : 0;
+    if (changed) {
+        BatchMarkInputs(owner);
+        if (BatchProcessOne(input, frame, nullptr)) return 0;
+    }
+    BatchGetClipFrame(BatchRecord(input), input, frame);
+    BatchReadNodeFrame(input, buffer);
+    return 1;
+}
+
+int Fetch(int frame, void* buffer, int role) {
+    const int ok =
+        FetchInput(frame, buffer, BATCH_FRONT_CLIP + role, frame != lastFetched[role] ? 1 : 0);
+    if (ok) lastFetched[role] = frame;
+    return ok;
+}
+
+CorrRecord* LiveCorrection() {
+    if (!BatchLiveCorrection) BatchLiveCorrection = CorrAllocate("None");
+    return BatchLiveCorrection;
+}
+
+// The node's setup file in the colour library; false for a name that would leave it.
+bool CorrectionPath(const BNode* b, char* path) {
+    if (!BatchSetupNameSafe(b->setupName) || std::strlen(ColourDirectory) +
+                                                     std::strlen(b->setupName) +
+                                                     std::strlen(ColourExtension) + 3 >
+                                                 LIBRARY_PATH_SIZE)
+        return false;
+    return LibraryMakePath(ColourDirectory, ColourExtension, b->setupName, path) != nullptr;
+}
+
+// The bare name of a setup file: no directory, no extension.
+void AdoptName(BNode* b, const char* setup) {
+    const char* base = std::strrchr(setup, '/');
+    base = base ? base + 1 : setup;
+    char name[BATCH_SETUP_NAME_SIZE];
+    std::snprintf(name, sizeof name, "%s", base);
+    const size_t n = std::strlen(name), e = std::strlen(ColourExtension);
+    if (n > e + 1 && name[n - e - 1] == '.' && std::strcmp(name + n - e, ColourExtension) == 0)
+        name[n - e - 1] = 0;
+    if (!BatchSetupNameSafe(name)) return;
+    std::snprintf(b->setupName, sizeof b->setupName, "%s", name);
+    b->setupNamed = 2;
+}
+
+} // namespace
+
+int BatchFetchFront(int frame, void* buffer) {
+    return Fetch(frame, buffer, 0);
+}
+int BatchFetchBack(int frame, void* buffer) {
+    return Fetch(frame, buffer, 1);
+}
+int BatchFetchMatte(int frame, void* buffer) {
+    return Fetch(frame, buffer, 2);
+}
+
+void BatchCorrect(bool push) {
+    if (!BatchCurrentNode) Error(ERR_NO_CURRENT_NODE);
+    CoNode* n = BridgeOwner();
+    if (!n) {
+        std::printf("BatchCorrect: Error, not op node\n");
+        return;
+    }
+    BNode* b = BatchRecord(n);
+    if (b->kind != BATCH_CC) {
+        std::printf("BatchCorrect: Error, not a correct node\n");
+        return;
+    }
+    if (b->state != BATCH_UP_TO_DATE) {
+        BatchMarkInputs(n);
+        if (CoNode* stop = BatchProcessOne(n, BatchFrame, nullptr)) BatchReportFailure(stop);
+        BatchRefreshClipFrames(CoDatabaseGetRoot(BatchDatabase()), BatchFrame, 1);
+    }
+    for (int& f : lastFetched)
+        f = BatchFrame;
+    CoNode* front = BridgeInput(n, BATCH_FRONT_CLIP);
+    if (!front) return;
+    BatchReadNodeFrame(front, BatchWork(1));
+    CoNode* back = BridgeInput(n, BATCH_BACK_CLIP);
+    if (back) BatchReadNodeFrame(back, BatchWork(2));
+    CoNode* matte = BridgeInput(n, BATCH_MATTE_CLIP);
+    if (matte) BatchReadNodeFrame(matte, BatchWork(3));
+    CorrRecord* live = LiveCorrection();
+    if (!live) return;
+    char path[LIBRARY_PATH_SIZE];
+    if (b->setupNamed) {
+        if (!CorrectionPath(b, path) || !ColourIndirectLoadSetup(path, live)) {
+            MessageDisplay(MSG_SETUP_UNREADABLE, "Colour Correction", b->setupName);
+            b->state = BATCH_FAILED;
+            ColourIndirectResetSetup(live);
+        }
+    } else {
+        ColourIndirectResetSetup(live);
+    }
+    Log("BATCH : colour correction of %s opened at frame %d\n", CoNodeGetName(n), int(BatchFrame));
+    ColourIndirectCall(live, BatchWork(1), back ? BatchWork(2) : nullptr, BatchWork(3),
+                       BatchWork(4), BatchWork(5), BatchWork(6), BatchWork(7), BatchWork(8),
+                       BatchWork(9), BatchWork(10), BatchFetchFront, BatchFetchBack,
+                       matte ? BatchFetchMatte : nullptr, nullptr, BatchCorrectEnd, BatchFrame,
+                       BatchFrames, 1, 1, nullptr, nullptr);
+    if (push && GraphicsInitFlag) PushMenuByName("Colour");
+}
+
+void BatchCorrectEnd(int frame, const char* setup) {
+    (void)frame;
+    if (!BatchCurrentNode) Error(ERR_NO_CURRENT_NODE);
+    CoNode* n = BridgeOwner();
+    if (!n) {
+        std::printf("BatchCorrectEnd: Error, not cc op node\n");
+        return;
+    }
+    BNode* b = BatchRecord(n);
+    if (b->kind != BATCH_CC) {
+        std::printf("BatchCorrectEnd: Error, not a correct node\n");
+        return;
+    }
+    if (setup && setup[0]) AdoptName(b, setup);
+    // The end button's second state leaves without keeping the edit.
+    char path[LIBRARY_PATH_SIZE];
+    if ((!PickItem || PickItem->state == 0) && BatchLiveCorrection && CorrectionPath(b, path) &&
+        ColourIndirectSaveSetup(path, BatchLiveCorrection)) {
+        b->setupNamed = 2;
+        b->state = BATCH_STALE;
+        Log("BATCH : colour setup %s saved for %s\n", b->setupName, CoNodeGetName(n));
+    }
+    BatchFrame = lastFetched[0];
+    BatchRefreshClipFrames(CoDatabaseGetRoot(BatchDatabase()), BatchFrame, 1);
+    BatchMarkConsumers(n);
+    BatchShowNode();
+    BatchSetView();
+}
+
+void BatchBridgesUnInit() {
+    CorrDispose(&BatchLiveCorrection);
+}

@@ -1,0 +1,22 @@
+// The bridge that opens the colour page on a colour-correction node of the batch graph: the
+// node's setup file loaded into the page's live correction, the node's inputs handed over with
+// readers that fetch them at any frame, and on the way back the setup saved under the node's
+// setup name, the page's frame set to the one last shown and the graph above the node marked.
+#pragma once
+
+// "BatchCorrect": the colour page on the current node's owner (670 without a current node; a
+// node of another kind, or one without a front input, opens nothing). Pushes the page unless
+// told not to (the tests drive the return themselves).
+void BatchCorrect(bool push = true);
+// The reader of one input of the current node's owner at frame f (from 1) into the buffer: the
+// graph below the input is made again only when the frame differs from the one last fetched.
+// 0 when the input cannot be made; a missing back input is no failure.
+int BatchFetchFront(int frame, void* buffer);
+int BatchFetchBack(int frame, void* buffer);
+int BatchFetchMatte(int frame, void* buffer);
+// The colour page's return: the page's frame and the setup loaded there (null for none). The
+// setup is saved unless the page was left through its end button's second state.
+void BatchCorrectEnd(int frame, const char* setup);
+// The correction the colour page edits for the batch page (made on first use, disposed at
+// shutdown).
+void BatchBridgesUnInit();
