@@ -252,4 +252,38 @@ TEST_F(BatchOnScreen, TheColourPageOpenedOnACorrectionNodeSavesItsSetupUnderTheN
     ASSERT_TRUE(WaitForCount("BatchEnd", 10)) << Log();
 }
 
+// A double-click on a Keyer whose three inputs have the clip (Load all picks one for each)
+// opens the keyer page on it; Return comes back at the frame last shown with the setup saved
+// under the node's name in the keyer library.
+TEST_F(BatchOnScreen, TheKeyerPageOpenedOnAKeyerNodeComesBackWithItsSetupSaved) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EnterThePage();
+    for (const char* kind : {"[Negative]", "[Monochrome]", "[Logic Ops]", "[Keyer]"})
+        PressLogged(110, 292, kind);
+    Settle();
+    Add("keyer1");
+    ASSERT_TRUE(Drawn(1060, 270, 200, 44)) << "the Load all button";
+    PressLogged(1160, 292, "[Load all]");
+    for (size_t input = 1; input <= 3; input++) {
+        Press(640, 105); // the clip, centred on the reel, for each input in turn
+        ASSERT_TRUE(WaitForCount("BATCH : clip shot loaded", 20, input)) << Log();
+    }
+    Settle();
+    const auto [x, y] = At(-240, 200);
+    ASSERT_TRUE(Drawn(x - 40, y - 40, 80, 80)) << "the node on the schematic";
+    Xdotool(Move(x, y) + " click --repeat 2 --delay 60 1");
+    ASSERT_TRUE(WaitForCount("BATCH : keyer of keyer1 opened at frame 1", 10)) << Log();
+    Settle();
+    ASSERT_TRUE(Drawn(1150, 10, 120, 44)) << "the keyer page's Return";
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ASSERT_TRUE(WaitForCount("BATCH : back from the keyer at frame 1", 10)) << Log();
+    EXPECT_TRUE(WaitForCount("BATCH : keyer setup keyer1 saved for keyer1", 1)) << Log();
+    EXPECT_TRUE(fs::exists(home / "key/keyer1.key"));
+    Settle();
+    ASSERT_TRUE(Drawn(1060, 170, 200, 44)) << "the Batch page again";
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ASSERT_TRUE(WaitForCount("BatchEnd", 10)) << Log();
+}
+
 } // namespace

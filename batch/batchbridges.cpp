@@ -1,4 +1,4 @@
-// The colour bridge of the batch page (see batchbridges.h).
+// The colour and keyer bridges of the batch page (see batchbridges.h).
 #include "batch/batchbridges.h"
 
 #include "batch/batcheval.h"
@@ -16,6 +16,9 @@
 #include "colour/colourpage.h"
 #include "colour/corr.h"
 #include "display/graphics.h"
+#include "keyer/keypage.h"
+#include "keyer/keyrecord.h"
+#include "keyer/keysetup.h"
 #include "menu/menu.h"
 #include "scene/coNode.h"
 
@@ -64,24 +67,26 @@ CorrRecord* LiveCorrection() {
     return BatchLiveCorrection;
 }
 
-// The node's setup file in the colour library; false for a name that would leave it.
-bool CorrectionPath(const BNode* b, char* path) {
-    if (!BatchSetupNameSafe(b->setupName) || std::strlen(ColourDirectory) +
-                                                     std::strlen(b->setupName) +
-                                                     std::strlen(ColourExtension) + 3 >
-                                                 LIBRARY_PATH_SIZE)
+// The node's setup file in its library; false for a name that would leave it.
+bool SetupPath(const BNode* b, const char* directory, const char* extension, char* path) {
+    if (!BatchSetupNameSafe(b->setupName) ||
+        std::strlen(directory) + std::strlen(b->setupName) + std::strlen(extension) + 3 >
+            LIBRARY_PATH_SIZE)
         return false;
-    return LibraryMakePath(ColourDirectory, ColourExtension, b->setupName, path) != nullptr;
+    return LibraryMakePath(directory, extension, b->setupName, path) != nullptr;
+}
+bool CorrectionPath(const BNode* b, char* path) {
+    return SetupPath(b, ColourDirectory, ColourExtension, path);
 }
 
 // The bare name of a setup file: no directory, no extension.
-void AdoptName(BNode* b, const char* setup) {
+void AdoptName(BNode* b, const char* setup, const char* extension = ColourExtension) {
     const char* base = std::strrchr(setup, '/');
     base = base ? base + 1 : setup;
     char name[BATCH_SETUP_NAME_SIZE];
     std::snprintf(name, sizeof name, "%s", base);
-    const size_t n = std::strlen(name), e = std::strlen(ColourExtension);
-    if (n > e + 1 && name[n - e - 1] == '.' && std::strcmp(name + n - e, ColourExtension) == 0)
+    const size_t n = std::strlen(name), e = std::strlen(extension);
+    if (n > e + 1 && name[n - e - 1] == '.' && std::strcmp(name + n - e, extension) == 0)
         name[n - e - 1] = 0;
     if (!BatchSetupNameSafe(name)) return;
     std::snprintf(b->setupName, sizeof b->setupName, "%s", name);
@@ -170,6 +175,92 @@ void BatchCorrectEnd(int frame, const char* setup) {
         Log("BATCH : colour setup %s saved for %s\n", b->setupName, CoNodeGetName(n));
     }
     BatchFrame = lastFetched[0];
+    Log("BATCH : back from the colour page at frame %d\n", int(BatchFrame));
+    BatchRefreshClipFrames(CoDatabaseGetRoot(BatchDatabase()), BatchFrame, 1);
+    BatchMarkConsumers(n);
+    BatchShowNode();
+    BatchSetView();
+}
+
+namespace {
+
+int KeyerFetch(int frame, void* buffer, int role) {
+    return Fetch(frame, buffer, role);
+}
+
+// The owner the bridge works on, when it is of the kind; the messages say what it is not.
+CoNode* KeyerOwner(const char* who) {
+    if (!BatchCurrentNode) Error(ERR_NO_CURRENT_NODE);
+    CoNode* n = BridgeOwner();
+    if (!n) {
+        std::printf("%s: Error, not an op node\n", who);
+        return nullptr;
+    }
+    if (BatchRecord(n)->kind != BATCH_KEYER) {
+        std::printf("%s: Error, not a keyer node\n", who);
+        return nullptr;
+    }
+    return n;
+}
+
+} // namespace
+
+void BatchKeyer(bool push) {
+    CoNode* n = KeyerOwner("BatchKeyer");
+    if (!n) return;
+    BNode* b = BatchRecord(n);
+    if (b->state != BATCH_UP_TO_DATE) {
+        BatchMarkInputs(n);
+        if (CoNode* stop = BatchProcessOne(n, BatchFrame, nullptr)) BatchReportFailure(stop);
+        BatchRefreshClipFrames(CoDatabaseGetRoot(BatchDatabase()), BatchFrame, 1);
+    }
+    for (int& f : lastFetched)
+        f = BatchFrame;
+    CoNode* in[3];
+    for (int k = 0; k < 3; k++) {
+        in[k] = BridgeInput(n, BATCH_FRONT_CLIP + k);
+        if (!in[k]) return;
+    }
+    for (int k = 0; k < 3; k++)
+        BatchReadNodeFrame(in[k], BatchWork(1 + k));
+    if (!BatchLiveKeyer) BatchLiveKeyer = KeyOpen();
+    if (!BatchLiveKeyer) return;
+    KeyClear(BatchLiveKeyer);
+    char path[LIBRARY_PATH_SIZE];
+    if (b->setupNamed &&
+        (!SetupPath(b, KeyDirectory, KeyExtension, path) || !KeyLoadSetup(BatchLiveKeyer, path))) {
+        MessageDisplay(MSG_SETUP_UNREADABLE, "Keyer", b->setupName);
+        b->state = BATCH_FAILED;
+        KeyClear(BatchLiveKeyer);
+    }
+    Log("BATCH : keyer of %s opened at frame %d\n", CoNodeGetName(n), int(BatchFrame));
+    KeyIndirectCall(
+        BatchLiveKeyer, BatchWork(1), BatchWork(2), BatchWork(3), BatchWork(4), BatchWork(5),
+        BatchWork(6), BatchWork(7), BatchWork(8), BatchWork(9), BatchWork(10), BatchWork(11),
+        BatchWork(12), BatchFrame, BatchFrames,
+        [](int frame, void* buffer) { return KeyerFetch(frame, buffer, 0); },
+        [](int frame, void* buffer) { return KeyerFetch(frame, buffer, 1); },
+        [](int frame, void* buffer) { return KeyerFetch(frame, buffer, 2); }, BatchKeyerEnd, 1);
+    if (push && GraphicsInitFlag) PushMenuByName("KeyEdit");
+}
+
+void BatchKeyerEnd(int frame) {
+    (void)frame;
+    CoNode* n = KeyerOwner("BatchKeyer");
+    if (!n || !BatchLiveKeyer) return;
+    BNode* b = BatchRecord(n);
+    char name[LIBRARY_PATH_SIZE] = "";
+    KeyGetLibraryName(BatchLiveKeyer, name);
+    if (name[0]) AdoptName(b, name, KeyExtension);
+    char path[LIBRARY_PATH_SIZE];
+    if ((!PickItem || PickItem->state == 0) && SetupPath(b, KeyDirectory, KeyExtension, path) &&
+        KeySaveSetup(BatchLiveKeyer, path)) {
+        b->setupNamed = 2;
+        b->state = BATCH_STALE;
+        Log("BATCH : keyer setup %s saved for %s\n", b->setupName, CoNodeGetName(n));
+    }
+    BatchFrame = lastFetched[0];
+    Log("BATCH : back from the keyer at frame %d\n", int(BatchFrame));
     BatchRefreshClipFrames(CoDatabaseGetRoot(BatchDatabase()), BatchFrame, 1);
     BatchMarkConsumers(n);
     BatchShowNode();
@@ -178,4 +269,5 @@ void BatchCorrectEnd(int frame, const char* setup) {
 
 void BatchBridgesUnInit() {
     CorrDispose(&BatchLiveCorrection);
+    KeyClose(&BatchLiveKeyer);
 }

@@ -1,7 +1,8 @@
-// The bridge that opens the colour page on a colour-correction node of the batch graph: the
-// node's setup file loaded into the page's live correction, the node's inputs handed over with
-// readers that fetch them at any frame, and on the way back the setup saved under the node's
-// setup name, the page's frame set to the one last shown and the graph above the node marked.
+// The bridges that open the colour page on a colour-correction node of the batch graph and the
+// keyer page on a Keyer node: the node's setup file loaded into the page's live record, the
+// node's inputs handed over with readers that fetch them at any frame, and on the way back the
+// setup saved under the node's setup name, the page's frame set to the one last shown and the
+// graph above the node marked.
 #pragma once
 
 // "BatchCorrect": the colour page on the current node's owner (670 without a current node; a
@@ -17,6 +18,13 @@ int BatchFetchMatte(int frame, void* buffer);
 // The colour page's return: the page's frame and the setup loaded there (null for none). The
 // setup is saved unless the page was left through its end button's second state.
 void BatchCorrectEnd(int frame, const char* setup);
-// The correction the colour page edits for the batch page (made on first use, disposed at
-// shutdown).
+// "BatchKeyer": the keyer page on the current node's owner, which needs its front, back and
+// key-in inputs (670 without a current node; another kind opens nothing).
+void BatchKeyer(bool push = true);
+// The keyer page's return: the setup saved under the node's setup name (or the name the keyer's
+// record took from a setup loaded there) unless the page was left through its end button's
+// second state.
+void BatchKeyerEnd(int frame);
+// The correction and the key record the pages edit for the batch page (made on first use, disposed
+// at shutdown).
 void BatchBridgesUnInit();

@@ -421,6 +421,7 @@ MenuFunctionRecord BatchMenuFunctions[] = {
     BatchRow("BatchAutoGain", MENU_TYPE_FLOAT, kBatchNumber, &BatchAutoGain,
              PHASED(ParamsEnteredRow)),
     BatchRow("BatchCorrect", MENU_TYPE_BUTTON, kBatchButton, nullptr, [] { BatchCorrect(); }),
+    BatchRow("BatchKeyer", MENU_TYPE_BUTTON, kBatchButton, nullptr, [] { BatchKeyer(); }),
     BatchRow("BatchFrame", MENU_TYPE_INT, kBatchNumber, &frameEntry, PHASED(FrameRow<false>)),
     BatchRow("BatchFrames", MENU_TYPE_INT, kBatchNumber, &framesEntry, PHASED(FrameRow<true>)),
     BatchRow("BatchPreview", MENU_TYPE_BUTTON, kBatchButton, nullptr, BatchPreviewRow),

@@ -210,17 +210,19 @@ CoNode* PickAtPen() {
     return e ? CoSchematicPick(e->database, 0, 0, 0) : nullptr;
 }
 
-// A colour-correction node opens the colour page on its setup; the keyer and 3D pages are not
-// yet opened on a node from here, so those kinds ring like the kinds without an editor.
+// A colour-correction node opens the colour page on its setup, a Keyer the keyer page; the 3D
+// page is not yet opened on a node from here, so Action nodes ring like the kinds without an
+// editor.
 void SchematicOpenEditor(CoNode* node) {
-    if (BatchIsKind(node, BATCH_CC)) {
-        SchematicCursor(0);
-        BatchCurrentNode = node;
-        BatchCorrect();
-        MenuReDraw = 1;
+    const bool cc = BatchIsKind(node, BATCH_CC), keyer = BatchIsKind(node, BATCH_KEYER);
+    if (!cc && !keyer) {
+        BatchBell();
         return;
     }
-    BatchBell();
+    SchematicCursor(0);
+    BatchCurrentNode = node;
+    cc ? BatchCorrect() : BatchKeyer();
+    MenuReDraw = 1;
 }
 
 } // namespace
