@@ -60,6 +60,17 @@ protected:
         Settle();
     }
     static std::pair<int, int> At(int x, int y) { return {kOriginX + x, kOriginY + y}; }
+    // Two clicks on the schematic node at (x, y), checked drawn first, and the line they log.
+    void DoubleClick(std::pair<int, int> at, const std::string& logged) {
+        ASSERT_TRUE(Drawn(at.first - 40, at.second - 40, 80, 80)) << "the node on the schematic";
+        Xdotool(Move(at.first, at.second) + " click --repeat 2 --delay 60 1");
+        ASSERT_TRUE(WaitForCount(logged, 10)) << Log();
+        Settle();
+    }
+    void LeaveThePage() {
+        PressLogged(ExitX, ButtonY, "[Return]");
+        ASSERT_TRUE(WaitForCount("BatchEnd", 10)) << Log();
+    }
 };
 
 TEST_F(BatchOnScreen, ANegativeNodeTakesTheImportedClipOnThePageEnteredThroughTheDestination) {
@@ -75,8 +86,7 @@ TEST_F(BatchOnScreen, ANegativeNodeTakesTheImportedClipOnThePageEnteredThroughTh
     ASSERT_TRUE(WaitForCount("No Output node to process", 10)) << Log();
     Settle();
     ExpectPage("app", "batch_page.png");
-    PressLogged(ExitX, ButtonY, "[Return]");
-    ASSERT_TRUE(WaitForCount("BatchEnd", 10)) << Log();
+    LeaveThePage();
 }
 
 // An Output and a Negative fed by the clip; in link mode a drag from the Negative to the
@@ -114,8 +124,7 @@ TEST_F(BatchOnScreen, ANegativeLinkedWithThePenUnderAnOutputIsProcessedIntoItsCl
     ASSERT_TRUE(WaitForCount("BATCH : 1 clips made", 20)) << Log();
     Settle();
     ExpectPage("app", "batch_schematic.png");
-    PressLogged(ExitX, ButtonY, "[Return]");
-    ASSERT_TRUE(WaitForCount("BatchEnd", 10)) << Log();
+    LeaveThePage();
 }
 
 // A double-click on the Negative's front input picks the clip for it on the reels; Preview and
@@ -126,11 +135,7 @@ TEST_F(BatchOnScreen, AClipInputDoubleClickedTakesAClipAndTheNegativeIsPreviewed
     EnterThePage();
     ChooseNegative();
     Add("neg1");
-    const auto [x, y] = At(-240, 100);
-    ASSERT_TRUE(Drawn(x - 40, y - 40, 80, 80)) << "the front input on the schematic";
-    Xdotool(Move(x, y) + " click --repeat 2 --delay 60 1");
-    ASSERT_TRUE(WaitForCount("BATCH : front double-clicked", 10)) << Log();
-    Settle();
+    DoubleClick(At(-240, 100), "BATCH : front double-clicked");
     Press(640, 105); // the clip, centred on the reel
     ASSERT_TRUE(WaitForCount("BATCH : clip shot loaded", 20)) << Log();
     Settle();
@@ -147,8 +152,7 @@ TEST_F(BatchOnScreen, AClipInputDoubleClickedTakesAClipAndTheNegativeIsPreviewed
     PressLogged(1160, 242, "[Result]");
     Settle();
     ExpectPage("app", "batch_result.png");
-    PressLogged(ExitX, ButtonY, "[Return]");
-    ASSERT_TRUE(WaitForCount("BatchEnd", 10)) << Log();
+    LeaveThePage();
 }
 
 // The parameter rows on their own page: the Flip's row set to top-bottom is the current Flip's,
@@ -180,8 +184,7 @@ TEST_F(BatchOnScreen, AFlipsDirectionIsSetOnTheParameterPage) {
     PressLogged(ExitX, ButtonY, "[Return]");
     Settle();
     ASSERT_TRUE(Drawn(1060, 170, 200, 44)) << "the Batch page again";
-    PressLogged(ExitX, ButtonY, "[Return]");
-    ASSERT_TRUE(WaitForCount("BatchEnd", 10)) << Log();
+    LeaveThePage();
 }
 
 // A graph saved as a batch file in the library the configuration names (its list shows it), and
@@ -210,8 +213,7 @@ TEST_F(BatchOnScreen, AGraphSavedAsABatchFileIsLoadedBackFromTheList) {
     Settle();
     PressLogged(ExitX, ButtonY, "[Return]");
     Settle();
-    PressLogged(ExitX, ButtonY, "[Return]");
-    ASSERT_TRUE(WaitForCount("BatchEnd", 10)) << Log();
+    LeaveThePage();
 }
 
 // A double-click on a colour-correction node opens the colour page on it; a gain typed there
@@ -227,11 +229,7 @@ TEST_F(BatchOnScreen, TheColourPageOpenedOnACorrectionNodeSavesItsSetupUnderTheN
     Settle();
     Add("cc1");
     LoadTheClip();
-    const auto [x, y] = At(-240, 200);
-    ASSERT_TRUE(Drawn(x - 40, y - 40, 80, 80)) << "the node on the schematic";
-    Xdotool(Move(x, y) + " click --repeat 2 --delay 60 1");
-    ASSERT_TRUE(WaitForCount("BATCH : colour correction of cc1 opened at frame 1", 10)) << Log();
-    Settle();
+    DoubleClick(At(-240, 200), "BATCH : colour correction of cc1 opened at frame 1");
     ASSERT_TRUE(Drawn(10, 800, 220, 44)) << "the colour page's gain";
     PressLogged(120, 822, "[Gain 100.0]");
     Settle(); // the keypad is up
@@ -248,8 +246,7 @@ TEST_F(BatchOnScreen, TheColourPageOpenedOnACorrectionNodeSavesItsSetupUnderTheN
     PressLogged(1160, 242, "[Result]");
     Settle();
     ExpectPage("app", "batch_correct_result.png");
-    PressLogged(ExitX, ButtonY, "[Return]");
-    ASSERT_TRUE(WaitForCount("BatchEnd", 10)) << Log();
+    LeaveThePage();
 }
 
 // A double-click on a Keyer whose three inputs have the clip (Load all picks one for each)
@@ -270,11 +267,7 @@ TEST_F(BatchOnScreen, TheKeyerPageOpenedOnAKeyerNodeComesBackWithItsSetupSaved) 
         ASSERT_TRUE(WaitForCount("BATCH : clip shot loaded", 20, input)) << Log();
     }
     Settle();
-    const auto [x, y] = At(-240, 200);
-    ASSERT_TRUE(Drawn(x - 40, y - 40, 80, 80)) << "the node on the schematic";
-    Xdotool(Move(x, y) + " click --repeat 2 --delay 60 1");
-    ASSERT_TRUE(WaitForCount("BATCH : keyer of keyer1 opened at frame 1", 10)) << Log();
-    Settle();
+    DoubleClick(At(-240, 200), "BATCH : keyer of keyer1 opened at frame 1");
     ASSERT_TRUE(Drawn(1150, 10, 120, 44)) << "the keyer page's Return";
     PressLogged(ExitX, ButtonY, "[Return]");
     ASSERT_TRUE(WaitForCount("BATCH : back from the keyer at frame 1", 10)) << Log();
@@ -282,8 +275,7 @@ TEST_F(BatchOnScreen, TheKeyerPageOpenedOnAKeyerNodeComesBackWithItsSetupSaved) 
     EXPECT_TRUE(fs::exists(home / "key/keyer1.key"));
     Settle();
     ASSERT_TRUE(Drawn(1060, 170, 200, 44)) << "the Batch page again";
-    PressLogged(ExitX, ButtonY, "[Return]");
-    ASSERT_TRUE(WaitForCount("BatchEnd", 10)) << Log();
+    LeaveThePage();
 }
 
 } // namespace

@@ -93,6 +93,42 @@ void AdoptName(BNode* b, const char* setup, const char* extension = ColourExtens
     b->setupNamed = 2;
 }
 
+// The opening of a bridge: the node made at the page's frame (a node that cannot be stops here
+// with the reason), which counts as the frame fetched for every input.
+void BridgeOpen(CoNode* n) {
+    if (BatchRecord(n)->state != BATCH_UP_TO_DATE) {
+        BatchMarkInputs(n);
+        if (CoNode* stop = BatchProcessOne(n, BatchFrame, nullptr)) BatchReportFailure(stop);
+        BatchRefreshClipFrames(CoDatabaseGetRoot(BatchDatabase()), BatchFrame, 1);
+    }
+    for (int& f : lastFetched)
+        f = BatchFrame;
+}
+
+// The end button's second state leaves without keeping the edit.
+bool BridgeKeeps() {
+    return !PickItem || PickItem->state == 0;
+}
+
+void BridgeSaved(CoNode* n, const char* what, int written) {
+    if (!written) return;
+    BNode* b = BatchRecord(n);
+    b->setupNamed = 2;
+    b->state = BATCH_STALE;
+    Log("BATCH : %s setup %s saved for %s\n", what, b->setupName, CoNodeGetName(n));
+}
+
+// Back on the batch page: at the frame the module showed last, the node and what it feeds to
+// be made again.
+void BridgeBack(CoNode* n, const char* from) {
+    BatchFrame = lastFetched[0];
+    Log("BATCH : back from %s at frame %d\n", from, int(BatchFrame));
+    BatchRefreshClipFrames(CoDatabaseGetRoot(BatchDatabase()), BatchFrame, 1);
+    BatchMarkConsumers(n);
+    BatchShowNode();
+    BatchSetView();
+}
+
 } // namespace
 
 int BatchFetchFront(int frame, void* buffer) {
@@ -117,13 +153,7 @@ void BatchCorrect(bool push) {
         std::printf("BatchCorrect: Error, not a correct node\n");
         return;
     }
-    if (b->state != BATCH_UP_TO_DATE) {
-        BatchMarkInputs(n);
-        if (CoNode* stop = BatchProcessOne(n, BatchFrame, nullptr)) BatchReportFailure(stop);
-        BatchRefreshClipFrames(CoDatabaseGetRoot(BatchDatabase()), BatchFrame, 1);
-    }
-    for (int& f : lastFetched)
-        f = BatchFrame;
+    BridgeOpen(n);
     CoNode* front = BridgeInput(n, BATCH_FRONT_CLIP);
     if (!front) return;
     BatchReadNodeFrame(front, BatchWork(1));
@@ -166,20 +196,10 @@ void BatchCorrectEnd(int frame, const char* setup) {
         return;
     }
     if (setup && setup[0]) AdoptName(b, setup);
-    // The end button's second state leaves without keeping the edit.
     char path[LIBRARY_PATH_SIZE];
-    if ((!PickItem || PickItem->state == 0) && BatchLiveCorrection && CorrectionPath(b, path) &&
-        ColourIndirectSaveSetup(path, BatchLiveCorrection)) {
-        b->setupNamed = 2;
-        b->state = BATCH_STALE;
-        Log("BATCH : colour setup %s saved for %s\n", b->setupName, CoNodeGetName(n));
-    }
-    BatchFrame = lastFetched[0];
-    Log("BATCH : back from the colour page at frame %d\n", int(BatchFrame));
-    BatchRefreshClipFrames(CoDatabaseGetRoot(BatchDatabase()), BatchFrame, 1);
-    BatchMarkConsumers(n);
-    BatchShowNode();
-    BatchSetView();
+    if (BridgeKeeps() && BatchLiveCorrection && CorrectionPath(b, path))
+        BridgeSaved(n, "colour", ColourIndirectSaveSetup(path, BatchLiveCorrection));
+    BridgeBack(n, "the colour page");
 }
 
 namespace {
@@ -209,13 +229,7 @@ void BatchKeyer(bool push) {
     CoNode* n = KeyerOwner("BatchKeyer");
     if (!n) return;
     BNode* b = BatchRecord(n);
-    if (b->state != BATCH_UP_TO_DATE) {
-        BatchMarkInputs(n);
-        if (CoNode* stop = BatchProcessOne(n, BatchFrame, nullptr)) BatchReportFailure(stop);
-        BatchRefreshClipFrames(CoDatabaseGetRoot(BatchDatabase()), BatchFrame, 1);
-    }
-    for (int& f : lastFetched)
-        f = BatchFrame;
+    BridgeOpen(n);
     CoNode* in[3];
     for (int k = 0; k < 3; k++) {
         in[k] = BridgeInput(n, BATCH_FRONT_CLIP + k);
@@ -253,18 +267,9 @@ void BatchKeyerEnd(int frame) {
     KeyGetLibraryName(BatchLiveKeyer, name);
     if (name[0]) AdoptName(b, name, KeyExtension);
     char path[LIBRARY_PATH_SIZE];
-    if ((!PickItem || PickItem->state == 0) && SetupPath(b, KeyDirectory, KeyExtension, path) &&
-        KeySaveSetup(BatchLiveKeyer, path)) {
-        b->setupNamed = 2;
-        b->state = BATCH_STALE;
-        Log("BATCH : keyer setup %s saved for %s\n", b->setupName, CoNodeGetName(n));
-    }
-    BatchFrame = lastFetched[0];
-    Log("BATCH : back from the keyer at frame %d\n", int(BatchFrame));
-    BatchRefreshClipFrames(CoDatabaseGetRoot(BatchDatabase()), BatchFrame, 1);
-    BatchMarkConsumers(n);
-    BatchShowNode();
-    BatchSetView();
+    if (BridgeKeeps() && SetupPath(b, KeyDirectory, KeyExtension, path))
+        BridgeSaved(n, "keyer", KeySaveSetup(BatchLiveKeyer, path));
+    BridgeBack(n, "the keyer");
 }
 
 void BatchBridgesUnInit() {
