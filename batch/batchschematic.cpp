@@ -10,6 +10,7 @@
 #include "batch/batchpagemenu.h"
 #include "batch/batchparams.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -364,10 +365,13 @@ void BatchSchematicPress() {
     if (picked) Log("BATCH : %s picked\n", CoNodeGetName(picked));
     bool twice = false;
     if (picked) {
-        const int64_t lift = PenWithin(false, pressed);
+        // The presses and lifts reach the program in order, each read once; the time the pick and
+        // its redraw took (long on a loaded machine) does not count against the operator.
+        const int64_t watched = std::max(pressed, SchematicTicks() - kDoubleClickTicks / 2);
+        const int64_t lift = PenWithin(false, watched);
         const int64_t again = lift < 0 ? -1 : PenWithin(true, lift);
         const int64_t lift2 = again < 0 ? -1 : PenWithin(false, again);
-        twice = BatchIsDoubleClick(pressed, lift, again, lift2) && PickAtPen() == picked;
+        twice = BatchIsDoubleClick(watched, lift, again, lift2) && PickAtPen() == picked;
     }
     MenuReDraw = 1;
     if (twice && BatchDoubleClick(picked)) return;
