@@ -278,4 +278,36 @@ TEST_F(BatchOnScreen, TheKeyerPageOpenedOnAKeyerNodeComesBackWithItsSetupSaved) 
     LeaveThePage();
 }
 
+// A double-click on an Action node whose back input has the clip opens the 3D page on it; its
+// Return comes back to the batch page (not to the page below it) at the frame last shown, with
+// the setup saved under the node's name in the 3D library, and the batch page's own Return then
+// goes back to the Effects page.
+TEST_F(BatchOnScreen, TheThreeDPageOpenedOnAnActionNodeComesBackToTheBatchPage) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EnterThePage();
+    for (const char* kind :
+         {"[Negative]", "[Monochrome]", "[Logic Ops]", "[Keyer]", "[Flip]", "[Filter]",
+          "[Coloured Frame]", "[Colour Correct]", "[Auto Matte]", "[Action]"})
+        PressLogged(110, 292, kind);
+    Settle();
+    Add("action1");
+    ASSERT_TRUE(Drawn(1060, 270, 200, 44)) << "the Load all button";
+    PressLogged(1160, 292, "[Load all]");
+    Press(640, 105); // the clip, centred on the reel, for the back input
+    ASSERT_TRUE(WaitForCount("BATCH : clip shot loaded", 20)) << Log();
+    Settle();
+    DoubleClick(At(-240, 200), "BATCH : 3D page on action1 opened at frame 1");
+    ASSERT_TRUE(Drawn(1150, 10, 120, 44)) << "the 3D page's Return";
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ASSERT_TRUE(WaitForCount("BATCH : back from the 3D page at frame 1", 10)) << Log();
+    EXPECT_TRUE(WaitForCount("BATCH : 3D setup action1 saved for action1", 1)) << Log();
+    EXPECT_TRUE(fs::exists(home / "action/action1.action"));
+    Settle();
+    ASSERT_TRUE(Drawn(1060, 170, 200, 44)) << "the Batch page again";
+    LeaveThePage();
+    Settle();
+    EXPECT_TRUE(Drawn(330, 140, 300, 44)) << "the Effects page's Batch button";
+}
+
 } // namespace

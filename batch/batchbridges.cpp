@@ -3,10 +3,12 @@
 
 #include "batch/batcheval.h"
 #include "batch/batchnode.h"
+#include "batch/batchrecords.h"
 #include "batch/batchschematic.h"
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "base/error.h"
 #include "base/library.h"
@@ -15,12 +17,17 @@
 #include "colour/colourindirect.h"
 #include "colour/colourpage.h"
 #include "colour/corr.h"
+#include "composite3d/actionindirect.h"
+#include "composite3d/actionsetupfile.h"
 #include "display/graphics.h"
+#include "display/xgraphics_events.h"
 #include "keyer/keypage.h"
 #include "keyer/keyrecord.h"
 #include "keyer/keysetup.h"
+#include "menu/keyboard.h"
 #include "menu/menu.h"
 #include "scene/coNode.h"
+#include "scene/coSchematic.h"
 
 namespace {
 
@@ -120,8 +127,8 @@ void BridgeSaved(CoNode* n, const char* what, int written) {
 
 // Back on the batch page: at the frame the module showed last, the node and what it feeds to
 // be made again.
-void BridgeBack(CoNode* n, const char* from) {
-    BatchFrame = lastFetched[0];
+void BridgeBack(CoNode* n, const char* from, int role = 0) {
+    BatchFrame = lastFetched[role];
     Log("BATCH : back from %s at frame %d\n", from, int(BatchFrame));
     BatchRefreshClipFrames(CoDatabaseGetRoot(BatchDatabase()), BatchFrame, 1);
     BatchMarkConsumers(n);
@@ -270,6 +277,96 @@ void BatchKeyerEnd(int frame) {
     if (BridgeKeeps() && SetupPath(b, KeyDirectory, KeyExtension, path))
         BridgeSaved(n, "keyer", KeySaveSetup(BatchLiveKeyer, path));
     BridgeBack(n, "the keyer");
+}
+
+namespace {
+
+CoNode* ActionOwner(const char* who) {
+    CoNode* n = BridgeOwner();
+    if (!n) {
+        std::printf("%s: Error, not an op node\n", who);
+        return nullptr;
+    }
+    if (BatchRecord(n)->kind != BATCH_ACTION) {
+        std::printf("%s: Error, not an action node\n", who);
+        return nullptr;
+    }
+    return n;
+}
+
+// The 3D page leaves a page entered for a caller by going down two levels of the page stack: its
+// own and the caller's. The caller's level is the batch page again, so that the operator comes
+// back to it and not to the page below it.
+void PushCallerLevel() {
+    if (MenuStackPointer >= MENU_STACK_SIZE - 1) Error(350);
+    MenuStackRecord& s = MenuStack[++MenuStackPointer];
+    s.page = MenuCurrent;
+    s.keyEvent = KeyboardEventFunction;
+    s.keyInput = KeyboardInputFunction;
+    s.idle = IdleFunction;
+    s.ghost = MenuGhostFunction;
+}
+
+} // namespace
+
+void BatchAction(bool push) {
+    if (!BatchCurrentNode) Error(ERR_NO_CURRENT_NODE);
+    CoNode* n = ActionOwner("BatchAction");
+    if (!n) return;
+    BNode* b = BatchRecord(n);
+    CoNode* back = BridgeInput(n, BATCH_BACK_CLIP);
+    if (!back) return;
+    BridgeOpen(back);
+    ActionTotalSetupOwner live(ActionTotalSetupAllocate(0));
+    if (!live) {
+        std::printf("BatchAction: Error, can't allocate action struct\n");
+        return;
+    }
+    char path[LIBRARY_PATH_SIZE];
+    if (b->setupNamed && (!BatchSetupPath(b, path) || !ActionIndirectLoadSetup(path, live.get()))) {
+        MessageDisplay(MSG_SETUP_UNREADABLE, "Action", b->setupName);
+        b->state = BATCH_FAILED;
+    }
+    Log("BATCH : 3D page on %s opened at frame %d\n", CoNodeGetName(n), int(BatchFrame));
+    ActionIndirectCall(
+        live, [](int frame, void* buffer) { BatchFetchBack(frame, buffer); }, BatchActionEnd,
+        BatchFrame, BatchFrames);
+    // Refused (the 3D page's save stack full): the page was not opened.
+    if (live) return;
+    if (push && GraphicsInitFlag) {
+        PushCallerLevel();
+        PushMenuByName("Action");
+    }
+}
+
+void BatchActionEnd(int frame, const char* name) {
+    (void)frame;
+    if (!BatchCurrentNode) {
+        std::printf("BatchActionEnd: Error, no node\n");
+        return;
+    }
+    CoNode* n = ActionOwner("BatchActionEnd");
+    if (!n) return;
+    BNode* b = BatchRecord(n);
+    if (name && name[0]) AdoptName(b, name, ActionExtension);
+    char path[LIBRARY_PATH_SIZE];
+    if (BridgeKeeps() && BatchSetupPath(b, path)) {
+        // A fresh installation has no 3D library yet. A save that fails says why; the way back
+        // to the batch page goes on regardless.
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+        int written = 0;
+        try {
+            ActionSaveAll(path, 0);
+            written = 1;
+        } catch (const ErrorJump&) {
+            ErrorHandler();
+        }
+        BridgeSaved(n, "3D", written);
+    }
+    BridgeBack(n, "the 3D page", 1);
+    CoSchematicSetArrowsDown(0);
+    BatchReadNodeFrame(n, BatchOutputBuffer());
 }
 
 void BatchBridgesUnInit() {

@@ -1,8 +1,8 @@
 // The bridges that open the colour page on a colour-correction node of the batch graph and the
-// keyer page on a Keyer node: the node's setup file loaded into the page's live record, the
-// node's inputs handed over with readers that fetch them at any frame, and on the way back the
-// setup saved under the node's setup name, the page's frame set to the one last shown and the
-// graph above the node marked.
+// keyer page on a Keyer node, the 3D page on an Action node: the node's setup file loaded into the
+// page's live record, the node's inputs handed over with readers that fetch them at any frame, and
+// on the way back the setup saved under the node's setup name, the page's frame set to the one last
+// shown and the graph above the node marked.
 #pragma once
 
 // "BatchCorrect": the colour page on the current node's owner (670 without a current node; a
@@ -25,6 +25,13 @@ void BatchKeyer(bool push = true);
 // record took from a setup loaded there) unless the page was left through its end button's
 // second state.
 void BatchKeyerEnd(int frame);
+// "BatchAction": the 3D page on the current node's owner over its back input, fetched by the
+// page at any frame (670 without a current node; another kind, or no back input, opens nothing).
+// The setup is loaded into a fresh total setup that the page holds until it is left.
+void BatchAction(bool push = true);
+// The 3D page's return: the setup saved under the node's setup name (or the name it was saved
+// under there), the batch page at the back frame last fetched, the node's result shown.
+void BatchActionEnd(int frame, const char* name);
 // The correction and the key record the pages edit for the batch page (made on first use, disposed
 // at shutdown).
 void BatchBridgesUnInit();

@@ -25,6 +25,8 @@
 #include "colour/corr.h"
 #include "composite3d/action.h"
 #include "composite3d/actionindirect.h"
+#include "composite3d/actionpage.h"
+#include "composite3d/actionsetupfile.h"
 #include "frame/colordepth.h"
 #include "frames/frameio.h"
 #include "framestore/framerefs.h"
@@ -680,6 +682,73 @@ TEST_F(BatchGraph, TheColourPagesReturnSavesTheSetupUnderTheNodesSetupName) {
             << t.name;
     }
     std::snprintf(ColourDirectory, sizeof ColourDirectory, "%s", kept);
+    std::filesystem::remove_all(dir);
+}
+
+// The 3D page entered on an Action node fetches the back input at the frames it shows; its
+// Return saves the setup under the node's setup name (or the name it was saved under on the
+// page), unless left through the end button's second state, and brings the batch page to the
+// back frame last fetched with the page's own setup current again.
+TEST_F(BatchGraph, TheThreeDPagesReturnSavesTheSetupAndComesBackAtTheFrameShown) {
+    char dir[] = "/tmp/batchaction-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    char kept[ACTION_PATH_SIZE];
+    std::snprintf(kept, sizeof kept, "%s", ActionDirectory);
+    std::snprintf(ActionDirectory, sizeof ActionDirectory, "%s/3d", dir); // not there yet
+    const std::string ext = ActionExtension;
+    MenuItemRecord item{};
+    const struct {
+        const char* savedOnPage;
+        int state;
+        const char* name;
+        bool written;
+    } cases[] = {
+        {nullptr, 0, "action1", true},
+        {"scene2", 0, "scene2", true},
+        {nullptr, 1, "action3", false},
+    };
+    std::vector<uint8_t> back(FrameBufferSize);
+    const int16_t stack = MenuStackPointer;
+    for (const auto& t : cases) {
+        CoNode* action = BatchAddNode(BATCH_ACTION);
+        BatchCurrentNode = action;
+        BatchFrame = 1;
+        BatchAction(false);
+        ASSERT_EQ(ActionCalledIndirect, 1) << t.name;
+        ASSERT_TRUE(ActionIndirectInput);
+        ActionIndirectInput(3, back.data());
+        if (t.savedOnPage) {
+            std::filesystem::create_directories(ActionDirectory);
+            ActionSaveAll(t.savedOnPage, 0);
+        }
+        item.state = int16_t(t.state);
+        PickItem = &item;
+        if (t.state == 0) {
+            MenuStackPointer = 2; // the page's own level and the caller's
+            ActionEnd();
+        } else {
+            // The second state asks before leaving; the answer yes goes on to the return.
+            ActionIndirectReturn();
+            ActionCalledIndirect = 0;
+        }
+        PickItem = nullptr;
+        MenuStackPointer = stack;
+        const BNode* b = BatchRecord(action);
+        EXPECT_STREQ(b->setupName, t.name);
+        EXPECT_EQ(int(BatchFrame), 3) << t.name;
+        EXPECT_EQ(ActionIndirectDepth(), -1) << t.name;
+        EXPECT_EQ(ActionIndirectHeld, nullptr);
+        EXPECT_EQ(std::filesystem::exists(std::string(ActionDirectory) + "/" + t.name + "." + ext),
+                  t.written)
+            << t.name;
+    }
+    // Only an Action node with its back input opens the page.
+    BatchCurrentNode = BatchAddNode(BATCH_NEGATIVE);
+    BatchAction(false);
+    EXPECT_EQ(ActionCalledIndirect, 0);
+    BatchCurrentNode = nullptr;
+    EXPECT_EQ(RaisedBy([] { BatchAction(false); }), 670);
+    std::snprintf(ActionDirectory, sizeof ActionDirectory, "%s", kept);
     std::filesystem::remove_all(dir);
 }
 

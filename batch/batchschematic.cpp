@@ -211,18 +211,23 @@ CoNode* PickAtPen() {
     return e ? CoSchematicPick(e->database, 0, 0, 0) : nullptr;
 }
 
-// A colour-correction node opens the colour page on its setup, a Keyer the keyer page; the 3D
-// page is not yet opened on a node from here, so Action nodes ring like the kinds without an
-// editor.
+// A colour-correction node opens the colour page on its setup, a Keyer the keyer page, an
+// Action node the 3D page; the other kinds have no editor and ring.
 void SchematicOpenEditor(CoNode* node) {
-    const bool cc = BatchIsKind(node, BATCH_CC), keyer = BatchIsKind(node, BATCH_KEYER);
-    if (!cc && !keyer) {
+    const bool cc = BatchIsKind(node, BATCH_CC), keyer = BatchIsKind(node, BATCH_KEYER),
+               action = BatchIsKind(node, BATCH_ACTION);
+    if (!cc && !keyer && !action) {
         BatchBell();
         return;
     }
     SchematicCursor(0);
     BatchCurrentNode = node;
-    cc ? BatchCorrect() : BatchKeyer();
+    if (cc)
+        BatchCorrect();
+    else if (keyer)
+        BatchKeyer();
+    else
+        BatchAction();
     MenuReDraw = 1;
 }
 
