@@ -1,10 +1,9 @@
 // The Batch page in the running program, driven with XTest as an operator would: a sequence is
 // imported onto reel 1, the page opens from the Effects page through the destination pick (each
-// button checked drawn before it is pressed), a Negative node is added and the imported clip
-// loaded into its front input, Process without an Output node says so, the page against its
-// golden, Return leaves the page.
+// button checked drawn before it is pressed), nodes are added, the imported clip loaded into a
+// node's front input, and the nodes linked on the schematic with the pen.
 //
-// The golden picture testdata/batch_page.png is this test's own capture, made with
+// The golden pictures testdata/batch_*.png are these tests' own captures, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
 #include "app/screentest.h"
 
@@ -13,7 +12,16 @@
 namespace {
 
 using screentest::ButtonY;
+using screentest::EnterX;
+using screentest::EnterY;
 using screentest::ExitX;
+using screentest::KeyX;
+using screentest::KeyY;
+
+// The schematic's world origin sits in the middle of the viewer's screen area (above row 315): the
+// page adds its first node at (-240, 200) and the next at (-80, 200), each with its front input
+// 100 below it.
+constexpr int kOriginX = 640, kOriginY = 669;
 
 class BatchOnScreen : public screentest::ProgramOnScreen {
 protected:
@@ -21,36 +29,285 @@ protected:
         ProgramOnScreen::SetUp();
         env.push_back(DrawnItemsEnv());
     }
+
+    void EnterThePage() {
+        ImportThreePictures(); // clip shot on reel 1
+        ASSERT_TRUE(Drawn(330, 870, 300, 44)) << "the Effects button";
+        PressLogged(330, 892, "[Effects]");
+        ASSERT_TRUE(Drawn(330, 140, 300, 44)) << "the Batch button";
+        PressLogged(480, 162, "[Batch]");
+        Press(1150, 105); // the destination after the clip
+        ASSERT_TRUE(WaitForCount("BATCH : page entered, destination reel 0", 20)) << Log();
+        Settle();
+    }
+    void Add(const std::string& made) {
+        ASSERT_TRUE(Drawn(220, 270, 200, 44)) << "the Add button";
+        PressLogged(320, 292, "[Add]");
+        ASSERT_TRUE(WaitForCount("BATCH : node " + made + " added", 10)) << Log();
+        Settle();
+    }
+    // The kind row steps on from Output to Negative.
+    void ChooseNegative() {
+        ASSERT_TRUE(Drawn(10, 270, 200, 44)) << "the kind row";
+        PressLogged(110, 292, "[Negative]");
+        Settle();
+    }
+    void LoadTheClip() {
+        ASSERT_TRUE(Drawn(850, 270, 200, 44)) << "the Load clip button";
+        PressLogged(950, 292, "[Load clip]");
+        Press(640, 105); // the clip, centred on the reel
+        ASSERT_TRUE(WaitForCount("BATCH : clip shot loaded", 20)) << Log();
+        Settle();
+    }
+    static std::pair<int, int> At(int x, int y) { return {kOriginX + x, kOriginY + y}; }
+    // Two clicks on the schematic node at (x, y), checked drawn first, and the line they log.
+    void DoubleClick(std::pair<int, int> at, const std::string& logged) {
+        ASSERT_TRUE(Drawn(at.first - 40, at.second - 40, 80, 80)) << "the node on the schematic";
+        Xdotool(Move(at.first, at.second) + " click --repeat 2 --delay 60 1");
+        ASSERT_TRUE(WaitForCount(logged, 10)) << Log();
+        Settle();
+    }
+    void LeaveThePage() {
+        PressLogged(ExitX, ButtonY, "[Return]");
+        ASSERT_TRUE(WaitForCount("BatchEnd", 10)) << Log();
+    }
 };
 
 TEST_F(BatchOnScreen, ANegativeNodeTakesTheImportedClipOnThePageEnteredThroughTheDestination) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ImportThreePictures(); // clip shot on reel 1
-    ASSERT_TRUE(Drawn(330, 870, 300, 44)) << "the Effects button";
-    PressLogged(330, 892, "[Effects]");
-    ASSERT_TRUE(Drawn(330, 140, 300, 44)) << "the Batch button";
-    PressLogged(480, 162, "[Batch]");
-    Press(1150, 105); // the destination after the clip
-    ASSERT_TRUE(WaitForCount("BATCH : page entered, destination reel 0", 20)) << Log();
-    Settle();
-    ASSERT_TRUE(Drawn(220, 900, 200, 44)) << "the Add button";
-    PressLogged(320, 922, "[Add]");
-    ASSERT_TRUE(WaitForCount("BATCH : node neg1 added", 10)) << Log();
-    Settle();
-    ASSERT_TRUE(Drawn(640, 900, 200, 44)) << "the Load clip button";
-    PressLogged(740, 922, "[Load clip]");
-    Press(640, 105); // the clip, centred on the reel
-    ASSERT_TRUE(WaitForCount("BATCH : clip shot loaded", 20)) << Log();
-    Settle();
+    EnterThePage();
+    ChooseNegative();
+    Add("neg1");
+    LoadTheClip();
     // Without an Output node there is nothing to process: said, and no clip made.
-    ASSERT_TRUE(Drawn(430, 850, 200, 44)) << "the Process button";
-    PressLogged(530, 872, "[Process]");
+    ASSERT_TRUE(Drawn(430, 220, 200, 44)) << "the Process button";
+    PressLogged(530, 242, "[Process]");
     ASSERT_TRUE(WaitForCount("No Output node to process", 10)) << Log();
     Settle();
     ExpectPage("app", "batch_page.png");
+    LeaveThePage();
+}
+
+// An Output and a Negative fed by the clip; in link mode a drag from the Negative to the
+// Output's front input feeds the Output with it, and Process over three frames makes the
+// Output's clip.
+TEST_F(BatchOnScreen, ANegativeLinkedWithThePenUnderAnOutputIsProcessedIntoItsClip) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EnterThePage();
+    Add("output1");
+    ChooseNegative();
+    Add("neg1");
+    LoadTheClip();
+
+    ASSERT_TRUE(Drawn(10, 170, 200, 44)) << "the pen mode row";
+    PressLogged(110, 192, "[Link]");
+    ASSERT_TRUE(WaitForCount("BATCH : pen mode link", 10)) << Log();
+    Settle();
+    ASSERT_TRUE(Drawn(At(-80, 200).first - 40, At(-80, 200).second - 40, 80, 80))
+        << "the Negative node on the schematic";
+    const auto [fromX, fromY] = At(-80, 200);
+    const auto [toX, toY] = At(-240, 100);
+    DragShown({{fromX, fromY},
+               {(2 * fromX + toX) / 3, (2 * fromY + toY) / 3},
+               {(fromX + 2 * toX) / 3, (fromY + 2 * toY) / 3},
+               {toX, toY}});
+    ASSERT_TRUE(WaitForCount("BATCH : neg1 linked under front of output1", 10)) << Log();
+    Settle();
+
+    ASSERT_TRUE(Drawn(850, 220, 200, 44)) << "the Frames row";
+    TypeValue(950, 242, "[Frames 100]", "3");
+    ASSERT_TRUE(WaitForCount("BATCH : frame 1 of 3", 10)) << Log();
+    ASSERT_TRUE(Drawn(430, 220, 200, 44)) << "the Process button";
+    PressLogged(530, 242, "[Process]");
+    ASSERT_TRUE(WaitForCount("BATCH : 1 clips made", 20)) << Log();
+    Settle();
+    ExpectPage("app", "batch_schematic.png");
+    LeaveThePage();
+}
+
+// A double-click on the Negative's front input picks the clip for it on the reels; Preview and
+// the Result view show the Negative of the clip's first frame.
+TEST_F(BatchOnScreen, AClipInputDoubleClickedTakesAClipAndTheNegativeIsPreviewed) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EnterThePage();
+    ChooseNegative();
+    Add("neg1");
+    DoubleClick(At(-240, 100), "BATCH : front double-clicked");
+    Press(640, 105); // the clip, centred on the reel
+    ASSERT_TRUE(WaitForCount("BATCH : clip shot loaded", 20)) << Log();
+    Settle();
+    // The Negative picked is the node previewed.
+    const auto [nx, ny] = At(-240, 200);
+    Press(nx, ny);
+    ASSERT_TRUE(WaitForCount("BATCH : neg1 picked", 10)) << Log();
+    Settle();
+    ASSERT_TRUE(Drawn(220, 220, 200, 44)) << "the Preview button";
+    PressLogged(320, 242, "[Preview]");
+    ASSERT_TRUE(WaitForCount("BATCH : neg1 previewed at frame 1", 10)) << Log();
+    Settle();
+    ASSERT_TRUE(Drawn(1060, 220, 200, 44)) << "the view row";
+    PressLogged(1160, 242, "[Result]");
+    Settle();
+    ExpectPage("app", "batch_result.png");
+    LeaveThePage();
+}
+
+// The parameter rows on their own page: the Flip's row set to top-bottom is the current Flip's,
+// the name row renames it, and Return comes back to the schematic.
+TEST_F(BatchOnScreen, AFlipsDirectionIsSetOnTheParameterPage) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EnterThePage();
+    for (const char* kind : {"[Negative]", "[Monochrome]", "[Logic Ops]", "[Keyer]", "[Flip]"})
+        PressLogged(110, 292, kind);
+    Settle();
+    Add("flip1");
+    ASSERT_TRUE(Drawn(1060, 170, 200, 44)) << "the Parameters button";
+    PressLogged(1160, 192, "[Parameters]");
+    Settle();
+    ASSERT_TRUE(Drawn(220, 620, 200, 44)) << "the Flip's row";
+    PressLogged(320, 642, "[Top-bottom]");
+    ASSERT_TRUE(WaitForCount("BATCH : flip1 parameters changed", 10)) << Log();
+    Settle();
+    // The name row renames the Flip.
+    ASSERT_TRUE(Drawn(10, 920, 410, 44)) << "the name row";
+    PressLogged(215, 942, "BatchChangeNodeName");
+    Settle();
+    Xdotool(" type --delay 4 mirror");
+    Xdotool(" key Return");
+    ASSERT_TRUE(WaitForCount("BATCH : node renamed mirror", 10)) << Log();
+    Settle();
+    ExpectPage("app", "batch_parameters.png");
     PressLogged(ExitX, ButtonY, "[Return]");
-    ASSERT_TRUE(WaitForCount("BatchEnd", 10)) << Log();
+    Settle();
+    ASSERT_TRUE(Drawn(1060, 170, 200, 44)) << "the Batch page again";
+    LeaveThePage();
+}
+
+// A graph saved as a batch file in the library the configuration names (its list shows it), and
+// loaded back.
+TEST_F(BatchOnScreen, AGraphSavedAsABatchFileIsLoadedBackFromTheList) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EnterThePage();
+    Add("output1");
+    ASSERT_TRUE(Drawn(1060, 170, 200, 44)) << "the Parameters button";
+    PressLogged(1160, 192, "[Parameters]");
+    Settle();
+    ASSERT_TRUE(Drawn(850, 920, 200, 44)) << "the Save row";
+    PressLogged(950, 942, "BatchSave");
+    Settle();
+    TypeName("graph1");
+    ASSERT_TRUE(WaitForCount("BATCH : batch file graph1 saved", 10)) << Log();
+    EXPECT_TRUE(fs::exists(home / "batch/graph1.batch"));
+    Settle();
+    ASSERT_TRUE(Drawn(640, 920, 200, 44)) << "the Load row";
+    PressLogged(740, 942, "BatchLoad");
+    Settle();
+    ASSERT_TRUE(Drawn(10, 860, 400, 36)) << "the file in the list";
+    TypeName("graph1");
+    ASSERT_TRUE(WaitForCount("BATCH : batch file graph1 loaded", 10)) << Log();
+    Settle();
+    PressLogged(ExitX, ButtonY, "[Return]");
+    Settle();
+    LeaveThePage();
+}
+
+// A double-click on a colour-correction node opens the colour page on it; a gain typed there
+// and Return save the setup under the node's name in the colour library, and the node's
+// preview applies it.
+TEST_F(BatchOnScreen, TheColourPageOpenedOnACorrectionNodeSavesItsSetupUnderTheNodesName) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EnterThePage();
+    for (const char* kind : {"[Negative]", "[Monochrome]", "[Logic Ops]", "[Keyer]", "[Flip]",
+                             "[Filter]", "[Coloured Frame]", "[Colour Correct]"})
+        PressLogged(110, 292, kind);
+    Settle();
+    Add("cc1");
+    LoadTheClip();
+    DoubleClick(At(-240, 200), "BATCH : colour correction of cc1 opened at frame 1");
+    ASSERT_TRUE(Drawn(10, 800, 220, 44)) << "the colour page's gain";
+    PressLogged(120, 822, "[Gain 100.0]");
+    Settle(); // the keypad is up
+    ClickEach({{KeyX[0], KeyY[2]}, {KeyX[2], KeyY[2]}, {KeyX[0], KeyY[3]}, {EnterX, EnterY}});
+    Settle();
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ASSERT_TRUE(WaitForCount("BATCH : colour setup cc1 saved for cc1", 10)) << Log();
+    EXPECT_TRUE(fs::exists(home / "colour/cc1.correct"));
+    Settle();
+    // The node processed afterwards reads its setup: the clip's first frame a third brighter.
+    ASSERT_TRUE(Drawn(220, 220, 200, 44)) << "the Preview button";
+    PressLogged(320, 242, "[Preview]");
+    ASSERT_TRUE(WaitForCount("BATCH : cc1 previewed at frame 1", 10)) << Log();
+    PressLogged(1160, 242, "[Result]");
+    Settle();
+    ExpectPage("app", "batch_correct_result.png");
+    LeaveThePage();
+}
+
+// A double-click on a Keyer whose three inputs have the clip (Load all picks one for each)
+// opens the keyer page on it; Return comes back at the frame last shown with the setup saved
+// under the node's name in the keyer library.
+TEST_F(BatchOnScreen, TheKeyerPageOpenedOnAKeyerNodeComesBackWithItsSetupSaved) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EnterThePage();
+    for (const char* kind : {"[Negative]", "[Monochrome]", "[Logic Ops]", "[Keyer]"})
+        PressLogged(110, 292, kind);
+    Settle();
+    Add("keyer1");
+    ASSERT_TRUE(Drawn(1060, 270, 200, 44)) << "the Load all button";
+    PressLogged(1160, 292, "[Load all]");
+    for (size_t input = 1; input <= 3; input++) {
+        Press(640, 105); // the clip, centred on the reel, for each input in turn
+        ASSERT_TRUE(WaitForCount("BATCH : clip shot loaded", 20, input)) << Log();
+    }
+    Settle();
+    DoubleClick(At(-240, 200), "BATCH : keyer of keyer1 opened at frame 1");
+    ASSERT_TRUE(Drawn(1150, 10, 120, 44)) << "the keyer page's Return";
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ASSERT_TRUE(WaitForCount("BATCH : back from the keyer at frame 1", 10)) << Log();
+    EXPECT_TRUE(WaitForCount("BATCH : keyer setup keyer1 saved for keyer1", 1)) << Log();
+    EXPECT_TRUE(fs::exists(home / "key/keyer1.key"));
+    Settle();
+    ASSERT_TRUE(Drawn(1060, 170, 200, 44)) << "the Batch page again";
+    LeaveThePage();
+}
+
+// A double-click on an Action node whose back input has the clip opens the 3D page on it; its
+// Return comes back to the batch page (not to the page below it) at the frame last shown, with
+// the setup saved under the node's name in the 3D library, and the batch page's own Return then
+// goes back to the Effects page.
+TEST_F(BatchOnScreen, TheThreeDPageOpenedOnAnActionNodeComesBackToTheBatchPage) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EnterThePage();
+    for (const char* kind :
+         {"[Negative]", "[Monochrome]", "[Logic Ops]", "[Keyer]", "[Flip]", "[Filter]",
+          "[Coloured Frame]", "[Colour Correct]", "[Auto Matte]", "[Action]"})
+        PressLogged(110, 292, kind);
+    Settle();
+    Add("action1");
+    ASSERT_TRUE(Drawn(1060, 270, 200, 44)) << "the Load all button";
+    PressLogged(1160, 292, "[Load all]");
+    Press(640, 105); // the clip, centred on the reel, for the back input
+    ASSERT_TRUE(WaitForCount("BATCH : clip shot loaded", 20)) << Log();
+    Settle();
+    DoubleClick(At(-240, 200), "BATCH : 3D page on action1 opened at frame 1");
+    ASSERT_TRUE(Drawn(1150, 10, 120, 44)) << "the 3D page's Return";
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ASSERT_TRUE(WaitForCount("BATCH : back from the 3D page at frame 1", 10)) << Log();
+    EXPECT_TRUE(WaitForCount("BATCH : 3D setup action1 saved for action1", 1)) << Log();
+    EXPECT_TRUE(fs::exists(home / "action/action1.action"));
+    Settle();
+    ASSERT_TRUE(Drawn(1060, 170, 200, 44)) << "the Batch page again";
+    LeaveThePage();
+    Settle();
+    EXPECT_TRUE(Drawn(330, 140, 300, 44)) << "the Effects page's Batch button";
 }
 
 } // namespace

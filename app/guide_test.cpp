@@ -33,6 +33,8 @@ TEST(Guide, ThePagesAreReadFromTheShippedMenusWithTheirButtons) {
         {"Setup", "Framestore", "Main", 10, 820, 120, 44},
         {"KeyEdit", "Keyer", "Effects", 10, 390, 300, 44},
         {"ReGrain", "Grain", "Effects", 0, 0, 300, 44},
+        // A row that pushes its page itself: found by the row's name.
+        {"Batch", "Batch", "Effects", 330, 140, 300, 44},
     };
     for (const Want& w : wants) {
         auto p = std::find_if(pages.begin(), pages.end(),
@@ -47,6 +49,9 @@ TEST(Guide, ThePagesAreReadFromTheShippedMenusWithTheirButtons) {
         EXPECT_EQ(p->width, w.width) << w.name;
         EXPECT_EQ(p->height, w.height) << w.name;
     }
+    // Only the page entered through a destination pick has a press to make once it is up.
+    for (const guide::Page& p : pages)
+        EXPECT_EQ(p.pickX >= 0, p.name == "Batch") << p.name;
     // Each page once, though several buttons open some of them.
     for (size_t i = 0; i < pages.size(); ++i)
         for (size_t j = i + 1; j < pages.size(); ++j)

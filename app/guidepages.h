@@ -24,12 +24,16 @@ struct Page {
     std::string parent; // the page that button is on ("" for Main)
     int x = 0, y = 0, width = 0, height = 0; // the button
     std::string menuFile;                    // home/menu/default.<ext> that defines the page
+    // A page entered through a clip pick on its own reels (its destination): where that press
+    // goes once the page is up; negative for none.
+    int pickX = -1, pickY = -1;
 };
 
 // One item of a page: the lines of a menu file between blank lines that hold a Location.
+// function: the item's last line of a single word (the row it runs).
 struct Item {
     int x = 0, y = 0, width = 0, height = 0;
-    std::string title, pushMenu;
+    std::string title, pushMenu, function;
 };
 
 // The items of every page of the menu files in folder, by page, with the file each page is in.
@@ -106,11 +110,27 @@ inline MenuSet ReadMenus(const std::filesystem::path& folder) {
                 item.title = rest;
             } else if (key == "PushMenu") {
                 item.pushMenu = rest;
+            } else if (rest.empty()) {
+                item.function = key;
             }
         }
         endItem();
     }
     return set;
+}
+
+// The pages whose row pushes the page itself before the pick it is entered through (its button
+// has no PushMenu), with the press on the page's reels that makes the pick: a place after the
+// clip centred there, for a destination.
+struct EnteredThroughPick {
+    const char* row;
+    int x, y;
+};
+inline const EnteredThroughPick* PickEntry(const std::string& row) {
+    static const EnteredThroughPick entries[] = {{"Batch", 1150, 105}};
+    for (const EnteredThroughPick& e : entries)
+        if (row == e.row) return &e;
+    return nullptr;
 }
 
 // The pages the guide describes, Main first, then the pages of Main's buttons and of the Effects
@@ -125,13 +145,16 @@ inline std::vector<Page> GuidePages(const std::filesystem::path& menuFolder) {
         const MenuSet::Defined* from = set.Find(parent);
         if (!from) continue;
         for (const Item& i : from->items) {
-            if (i.pushMenu.empty()) continue;
+            const EnteredThroughPick* pick = i.pushMenu.empty() ? PickEntry(i.function) : nullptr;
+            const std::string name = pick ? std::string(pick->row) : i.pushMenu;
+            if (name.empty()) continue;
             const bool seen = std::any_of(pages.begin(), pages.end(),
-                                          [&](const Page& p) { return p.name == i.pushMenu; });
+                                          [&](const Page& p) { return p.name == name; });
             if (seen) continue;
-            const MenuSet::Defined* defined = set.Find(i.pushMenu);
-            pages.push_back({i.pushMenu, i.title, parent, i.x, i.y, i.width, i.height,
-                             defined ? defined->file : ""});
+            const MenuSet::Defined* defined = set.Find(name);
+            pages.push_back({name, i.title, parent, i.x, i.y, i.width, i.height,
+                             defined ? defined->file : "", pick ? pick->x : -1,
+                             pick ? pick->y : -1});
         }
     }
     return pages;
@@ -167,6 +190,7 @@ inline std::string GoldenOf(const std::string& page) {
         {"DeGrain", "app/testdata/degrain_page.png"},
         {"ReGrain", "app/testdata/regrain_page.png"},
         {"LibraryEthernet", "app/testdata/transfer.png"},
+        {"Batch", "app/testdata/batch_page.png"},
     };
     for (const auto& [name, golden] : goldens)
         if (page == name) return golden;

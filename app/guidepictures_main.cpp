@@ -112,8 +112,11 @@ protected:
         if (!Reach(page.x + page.width / 2, page.y + page.height / 2, "[" + page.title + "]"))
             return false;
         on = page.name;
-        if (!WaitUntil([&] { return Changed(before, Capture()); }, 20) || !Picture(page, line))
-            return false;
+        if (!WaitUntil([&] { return Changed(before, Capture()); }, 20)) return false;
+        // A page entered through a pick is up while it waits for it; the picture is taken once
+        // the pick is made (Picture waits for the program to be idle).
+        if (page.pickX >= 0) Press(page.pickX, page.pickY);
+        if (!Picture(page, line)) return false;
         // Every page has its Return (or Done) at the same place.
         const Shot taken = Capture();
         Press(ExitX, ButtonY);

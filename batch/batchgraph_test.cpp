@@ -1,6 +1,7 @@
 // The batch graph over a real framestore: nodes and their fixed inputs, the link rule, branch
 // copies, default names, and evaluation into clips compared with the processing page's own
 // processes of the same frames.
+#include "batch/batchbridges.h"
 #include "batch/batcheval.h"
 #include "batch/batchnode.h"
 
@@ -8,23 +9,31 @@
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
+#include "base/library.h"
 #include "batch/formateffects.h"
 #include "batch/processing.h"
 #include "batch/testsignal.h"
 #include "clip/softclip.h"
+#include "colour/colourindirect.h"
+#include "colour/colourpage.h"
+#include "colour/corr.h"
 #include "composite3d/action.h"
 #include "composite3d/actionindirect.h"
+#include "composite3d/actionpage.h"
+#include "composite3d/actionsetupfile.h"
 #include "frame/colordepth.h"
 #include "frames/frameio.h"
 #include "framestore/framerefs.h"
 #include "ip/iponeimg.h"
 #include "keyer/keyprocess.h"
 #include "keyer/keyrecord.h"
+#include "menu/menu.h"
 #include "reels/clipstoretest.h"
 #include "reels/roles.h"
 #include "scene/coNode.h"
@@ -590,6 +599,157 @@ TEST_F(BatchGraph, LeavingThePageReleasesTheWorkFrames) {
     EXPECT_EQ(BatchRecord(bars)->frame, -1);
     EXPECT_EQ(BatchRecord(bars)->state, BATCH_STALE);
     EXPECT_EQ(getFrameRef(f), 0);
+}
+
+// The colour bridge's readers: a fetch at the frame last fetched reads without making the graph
+// again, another frame makes the input's branch again; the return takes the page to the frame
+// last shown.
+TEST_F(BatchGraph, TheColourPagesReadersMakeTheInputAgainOnlyAtAnotherFrame) {
+    const ClipRecord* c = ClipStoreForTest::MakeClip(0, 4, 5);
+    CoNode* cc = BatchAddNode(BATCH_CC);
+    CoNode* neg = BatchAddNode(BATCH_NEGATIVE);
+    ASSERT_TRUE(BatchLink(Input(cc, BATCH_FRONT_CLIP), neg));
+    LoadClip(Input(neg, BATCH_FRONT_CLIP), c);
+    Count(neg);
+    BatchCurrentNode = cc;
+    std::vector<uint8_t> buffer(FrameBufferSize);
+    // The bridge starts at frame 1, which counts as fetched.
+    BatchFrame = 1;
+    BatchCorrect(false);
+    calls.clear();
+    EXPECT_EQ(BatchFetchFront(1, buffer.data()), 1);
+    EXPECT_EQ(calls[neg], 0);
+    EXPECT_EQ(BatchFetchFront(3, buffer.data()), 1);
+    EXPECT_EQ(calls[neg], 1);
+    std::vector<uint8_t> want = Picture(c, 2);
+    IP_Negative_Buffer(want.data(), want.data(), CLR_FMT_RGB);
+    buffer.resize(want.size());
+    EXPECT_EQ(buffer, want);
+    buffer.resize(FrameBufferSize);
+    EXPECT_EQ(BatchFetchFront(3, buffer.data()), 1);
+    EXPECT_EQ(calls[neg], 1);
+    // No back input is no failure; no matte input is.
+    EXPECT_EQ(BatchFetchBack(2, buffer.data()), 1);
+    // Left through the end button's second state: nothing written outside the test.
+    MenuItemRecord cancel{};
+    cancel.state = 1;
+    PickItem = &cancel;
+    ColourEndPage(0);
+    PickItem = nullptr;
+    EXPECT_EQ(BatchFrame, 3);
+}
+
+// Leaving the colour page normally saves the setup under the node's name (or the name of the
+// setup loaded there); leaving through the end button's second state saves nothing but still
+// takes the name.
+TEST_F(BatchGraph, TheColourPagesReturnSavesTheSetupUnderTheNodesSetupName) {
+    char dir[] = "/tmp/batchcolour-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    char kept[LIBRARY_PATH_SIZE];
+    std::snprintf(kept, sizeof kept, "%s", ColourDirectory);
+    std::snprintf(ColourDirectory, sizeof ColourDirectory, "%s", dir);
+    const std::string ext = ColourExtension;
+    MenuItemRecord item{};
+    const struct {
+        const char* loaded;
+        int state;
+        const char* name;
+        bool written;
+    } cases[] = {
+        {nullptr, 0, "cc1", true},
+        {"warm", 0, "warm", true},
+        {"cool", 1, "cool", false},
+    };
+    for (const auto& t : cases) {
+        CoNode* cc = BatchAddNode(BATCH_CC);
+        BatchCurrentNode = cc;
+        BatchCorrect(false);
+        // The page's own end calls the return; a setup loaded on the page comes with it (here
+        // handed to the return by hand, after an end that keeps nothing).
+        item.state = int16_t(t.loaded ? 1 : t.state);
+        PickItem = &item;
+        ColourEndPage(0);
+        if (t.loaded) {
+            item.state = int16_t(t.state);
+            const std::string loaded = std::string("/elsewhere/") + t.loaded + "." + ext;
+            BatchCorrectEnd(1, loaded.c_str());
+        }
+        PickItem = nullptr;
+        const BNode* b = BatchRecord(cc);
+        EXPECT_STREQ(b->setupName, t.name);
+        EXPECT_EQ(b->setupNamed, 2) << t.name;
+        EXPECT_EQ(std::filesystem::exists(std::string(dir) + "/" + t.name + "." + ext), t.written)
+            << t.name;
+    }
+    std::snprintf(ColourDirectory, sizeof ColourDirectory, "%s", kept);
+    std::filesystem::remove_all(dir);
+}
+
+// The 3D page entered on an Action node fetches the back input at the frames it shows; its
+// Return saves the setup under the node's setup name (or the name it was saved under on the
+// page), unless left through the end button's second state, and brings the batch page to the
+// back frame last fetched with the page's own setup current again.
+TEST_F(BatchGraph, TheThreeDPagesReturnSavesTheSetupAndComesBackAtTheFrameShown) {
+    char dir[] = "/tmp/batchaction-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    char kept[ACTION_PATH_SIZE];
+    std::snprintf(kept, sizeof kept, "%s", ActionDirectory);
+    std::snprintf(ActionDirectory, sizeof ActionDirectory, "%s/3d", dir); // not there yet
+    const std::string ext = ActionExtension;
+    MenuItemRecord item{};
+    const struct {
+        const char* savedOnPage;
+        int state;
+        const char* name;
+        bool written;
+    } cases[] = {
+        {nullptr, 0, "action1", true},
+        {"scene2", 0, "scene2", true},
+        {nullptr, 1, "action3", false},
+    };
+    std::vector<uint8_t> back(FrameBufferSize);
+    const int16_t stack = MenuStackPointer;
+    for (const auto& t : cases) {
+        CoNode* action = BatchAddNode(BATCH_ACTION);
+        BatchCurrentNode = action;
+        BatchFrame = 1;
+        BatchAction(false);
+        ASSERT_EQ(ActionCalledIndirect, 1) << t.name;
+        ASSERT_TRUE(ActionIndirectInput);
+        ActionIndirectInput(3, back.data());
+        if (t.savedOnPage) {
+            std::filesystem::create_directories(ActionDirectory);
+            ActionSaveAll(t.savedOnPage, 0);
+        }
+        item.state = int16_t(t.state);
+        PickItem = &item;
+        if (t.state == 0) {
+            MenuStackPointer = 2; // the page's own level and the caller's
+            ActionEnd();
+        } else {
+            // The second state asks before leaving; the answer yes goes on to the return.
+            ActionIndirectReturn();
+            ActionCalledIndirect = 0;
+        }
+        PickItem = nullptr;
+        MenuStackPointer = stack;
+        const BNode* b = BatchRecord(action);
+        EXPECT_STREQ(b->setupName, t.name);
+        EXPECT_EQ(int(BatchFrame), 3) << t.name;
+        EXPECT_EQ(ActionIndirectDepth(), -1) << t.name;
+        EXPECT_EQ(ActionIndirectHeld, nullptr);
+        EXPECT_EQ(std::filesystem::exists(std::string(ActionDirectory) + "/" + t.name + "." + ext),
+                  t.written)
+            << t.name;
+    }
+    // Only an Action node with its back input opens the page.
+    BatchCurrentNode = BatchAddNode(BATCH_NEGATIVE);
+    BatchAction(false);
+    EXPECT_EQ(ActionCalledIndirect, 0);
+    BatchCurrentNode = nullptr;
+    EXPECT_EQ(RaisedBy([] { BatchAction(false); }), 670);
+    std::snprintf(ActionDirectory, sizeof ActionDirectory, "%s", kept);
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

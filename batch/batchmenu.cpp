@@ -1,30 +1,44 @@
-// The batch page's rows: entry with the destination pick and the page buffers, exit, adding a
-// node of the chosen kind, deleting the current node's branch after a confirmation, a library
-// clip picked for the current node's front input, preview and the processing run.
+// The batch page's rows: entry with the destination pick and the page buffers, exit, the viewer
+// and its modes, adding a node of the chosen kind, copying and deleting the current node's branch
+// (a deletion after a confirmation), library clips picked for the current node's inputs, the
+// frame rows, preview and the processing run.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "base/error.h"
+#include "base/library.h"
 #include "base/log.h"
 #include "base/message.h"
+#include "batch/batchbridges.h"
 #include "batch/batcheval.h"
 #include "batch/batchnode.h"
 #include "batch/batchpage.h"
 #include "batch/batchpagemenu.h"
+#include "batch/batchparams.h"
+#include "batch/batchschematic.h"
 #include "clip/softclip.h"
+#include "clip/timecode.h"
+#include "edit/keypad.h"
 #include "frames/memory.h"
 #include "menu/menu.h"
+#include "menu/viewing.h"
 #include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
+#include "scene/coEditor.h"
+#include "scene/coEditorPen.h"
 #include "scene/coNode.h"
+#include "scene/coSchematic.h"
 
-int32_t BatchNodeType = BATCH_NEGATIVE, BatchSelected = 0;
+int32_t BatchNodeType = BATCH_OUTPUT, BatchSelected = 0;
 char BatchCurNodeText[64] = "";
 
 namespace {
 
 TextFieldRecord batchCurNodeField = {BatchCurNodeText, sizeof BatchCurNodeText, 0, nullptr};
+TextFieldRecord batchNodeNameField = {BatchNodeNameText, sizeof BatchNodeNameText, 0,
+                                      BatchRenameNode};
 int batchAddedCount = 0;
 
 // The node the operator works on: its owner when an input is current.
@@ -33,21 +47,6 @@ CoNode* BatchPageOwner() {
     BNode* record = nullptr;
     if (!BatchCurrentNode || !BatchOwner(BatchCurrentNode, &owner, &record)) return nullptr;
     return owner;
-}
-
-void BatchPageShowNode() {
-    CoNode* owner = BatchPageOwner();
-    BatchSelected = owner ? 1 : 0;
-    std::snprintf(BatchCurNodeText, sizeof BatchCurNodeText, "%s",
-                  owner ? BatchKindDisplayName(BatchRecord(owner)->kind) : "");
-}
-
-bool BatchPageHasKind(CoNode* node, int kind) {
-    if (!node) return false;
-    if (BatchIsKind(node, kind)) return true;
-    for (int i = 0; i < CoNodeGetNumChildren(node); i++)
-        if (BatchPageHasKind(CoNodeGetChild(node, i), kind)) return true;
-    return false;
 }
 
 } // namespace
@@ -71,8 +70,11 @@ void BatchEnterPage() {
     BatchBindBuffers(FrameA, FrameC ? work : nullptr);
     for (void* b : {FrameA, FrameB})
         if (b) std::memset(b, 0, FrameBufferSize);
+    BatchSetView();
+    BatchMakeDirectory();
+    CoSchematicSetArrowsDown(0);
     BatchAllocWorkFrame();
-    BatchPageShowNode();
+    BatchShowNode();
     MenuDisplay();
     Log("BATCH : page entered, destination reel %d\n", int(BatchDestReel));
 }
@@ -83,54 +85,149 @@ void BatchEndPage() {
 }
 
 void BatchAddNodeRow() {
-    // New nodes step down the schematic so none lands on another.
-    const int n = batchAddedCount++ % 10;
-    CoNode* node = BatchAddNode(BatchNodeType, 100 + 150 * n, 600 - 40 * n);
+    // New nodes go along rows of four across the middle of the schematic, so none lands on
+    // another's inputs at first.
+    const int n = batchAddedCount++ % 12;
+    CoNode* node = BatchAddNode(BatchNodeType, -240 + 160 * (n % 4), 200 - 150 * (n / 4));
     if (!node) return;
-    BatchCurrentNode = node;
-    BatchPageShowNode();
+    BatchSelectNode(node, 0);
+    if (BatchAutoSelect) {
+        BatchSelectType = 2;
+        BatchMoveType = 1;
+    }
+    BatchShowNode();
     Log("BATCH : node %s added\n", node->name);
     MenuDisplay();
 }
 
 void BatchDelNodeRow() {
-    CoNode* owner = BatchPageOwner();
-    if (!owner) return;
-    MessageDisplay(663, 1 + CoNodeGetNumChildren(owner));
+    if (!BatchPageOwner()) return;
+    const int count = BatchSelectedCount();
+    MessageDisplay(663, count);
     if (!MenuCheckConfirm(nullptr)) return;
-    BatchCurrentNode = nullptr;
-    CoNodeDisposeBranch(&owner, 0);
-    CoNode* root = CoDatabaseGetRoot(BatchDatabase());
-    for (int kind = 0; kind < BATCH_PROCESSING_KINDS; kind++)
-        if (!BatchPageHasKind(root, kind)) BatchRestartName(kind);
-    BatchPageShowNode();
+    BatchDeleteSelected();
+    BatchShowNode();
     MenuDisplay();
 }
 
-// The current node's front input takes a clip picked on the reels.
-void BatchLoadClipRow() {
-    CoNode* owner = BatchPageOwner();
-    CoNode* input = nullptr;
-    BNode* b = nullptr;
-    if (!owner || !BatchFindInput(owner, BATCH_FRONT_CLIP, &input, &b)) return;
-    if (!ClipSelect(ROLE_FRONT, CLIP_SELECT_KEEP) || !FrontClipPtr || !FrontClipPtr->SoftClip ||
-        !SoftClipGetID(FrontClipPtr->SoftClip, b->u.clip.clipId))
-        return;
-    std::snprintf(b->u.clip.clipName, sizeof b->u.clip.clipName, "%s", FrontClipPtr->name);
+namespace {
+
+const int kInputRoles[4] = {ROLE_FRONT, ROLE_BACK, ROLE_MATTE, ROLE_EFFECT};
+
+ClipRecord* RoleClip(int role) {
+    switch (role) {
+    case ROLE_FRONT:
+        return FrontClipPtr;
+    case ROLE_BACK:
+        return BackClipPtr;
+    case ROLE_MATTE:
+        return MatteClipPtr;
+    default:
+        return EffectClipPtr;
+    }
+}
+
+// A clip input without a node under it takes the clip picked on the reels in its role; false
+// when the pick is cancelled or gives no clip of the library.
+bool LoadClipInto(CoNode* input) {
+    BNode* b = BatchRecord(input);
+    if (!b || !BatchIsClipInput(input) || CoNodeGetNumChildren(input) > 0) return false;
+    const int role = kInputRoles[b->kind - BATCH_FRONT_CLIP];
+    ClipRecord* clip = ClipSelect(role, CLIP_SELECT_KEEP) ? RoleClip(role) : nullptr;
+    int32_t id[3] = {};
+    if (!clip || !clip->SoftClip || !SoftClipGetID(clip->SoftClip, id)) return false;
+    std::memcpy(b->u.clip.clipId, id, sizeof id);
+    std::snprintf(b->u.clip.clipName, sizeof b->u.clip.clipName, "%s", clip->name);
     b->clipOffset = 0;
     b->clipLoaded = 1;
     b->state = BATCH_STALE;
+    b->iconStale = 1;
     BatchMarkConsumers(input);
+    BatchRefreshClipFrames(input, BatchFrame, 1); // its picture on the schematic
     Log("BATCH : clip %s loaded\n", b->u.clip.clipName);
+    return true;
+}
+
+template <int KIND>
+void LoadClipRow() {
+    CoNode* owner = BatchPageOwner();
+    CoNode* input = nullptr;
+    BNode* b = nullptr;
+    if (owner && BatchFindInput(owner, KIND, &input, &b)) LoadClipInto(input);
+    BatchShowNode();
+    MenuDisplay();
+}
+
+// Every input of the current node that no node feeds, each in its role, until a pick is
+// cancelled.
+void LoadClipAllRow() {
+    CoNode* owner = BatchPageOwner();
+    for (int i = 0; owner && i < CoNodeGetNumChildren(owner); i++) {
+        CoNode* c = CoNodeGetChild(owner, i);
+        if (BatchIsClipInput(c) && CoNodeGetNumChildren(c) == 0 && !LoadClipInto(c)) break;
+    }
+    BatchShowNode();
+    MenuDisplay();
+}
+
+} // namespace
+
+void BatchLoadClipRow() {
+    LoadClipRow<BATCH_FRONT_CLIP>();
+}
+
+void BatchOpenClipSelect(CoNode* node) {
+    if (BatchIsClipInput(node) && CoNodeGetNumChildren(node) == 0) {
+        MenuDisplay();
+        LoadClipInto(node);
+        BatchShowNode();
+        MenuDisplay();
+        return;
+    }
+    BatchShowNode();
+    if (BatchIsProcessing(node) && BatchClipsToLoad) {
+        MenuDisplay();
+        LoadClipAllRow();
+        return;
+    }
+    BatchBell();
+}
+
+// A copy of the branch from the highest selected node above the current one (the whole graph
+// when the climb reaches the root), a little aside from the original.
+void BatchCopyNodeRow() {
+    if (!BatchCurrentNode) return;
+    CoNode* root = CoDatabaseGetRoot(BatchDatabase());
+    CoNode* from = BatchCurrentNode;
+    while (CoNodeGetNumParents(from) > 0 && (from->flags & CO_SELECTED)) {
+        CoNode* up = CoNodeGetParent(from, 0);
+        if (up == root || !(up->flags & CO_SELECTED)) break;
+        from = up;
+    }
+    CoNode* copy = CoNodeCopyBranch(from, 0, 0);
+    if (!copy) return;
+    CoNodeUnFlagAll(BatchDatabase(), CO_VISITED);
+    coEditorShiftSchematic(copy, 60, -60, 1, 0);
+    CoNodeUnFlagAll(BatchDatabase(), CO_VISITED);
+    BatchSelectNode(copy, 2);
+    if (BatchAutoSelect) {
+        BatchSelectType = 2;
+        BatchMoveType = 1;
+    }
+    BatchShowNode();
+    Log("BATCH : node %s copied as %s\n", CoNodeGetName(from), CoNodeGetName(copy));
     MenuDisplay();
 }
 
 void BatchPreviewRow() {
     BatchPreview();
+    Log("BATCH : %s previewed at frame %d\n", CoNodeGetName(BatchCurrentNode), int(BatchFrame));
     MenuDisplay();
 }
 
 void BatchProcessRow() {
+    // The press on Process is not the press that stops the run.
+    if (MenuDevice.waitOff) MenuDevice.waitOff();
     BatchProcess();
     ReelReDraw = 1;
     Log("BATCH : %d clips made\n", BatchMadeClipCount());
@@ -142,26 +239,202 @@ namespace {
 constexpr uint32_t kBatchButton = MENU_FN_REDRAW_ITEM | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE;
 constexpr uint32_t kBatchChoice =
     MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE | MENU_FN_SET;
+#define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
+constexpr uint32_t kBatchNumber =
+    MENU_FN_WAIT_RELEASE | MENU_FN_FORMAT | MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
+
+// The frame rows' keypad records, kept in step with the page's frame and frame count.
+NumericRecord frameEntry = {1, 1, 100, 1}, framesEntry = {100, 1, 1000000, 1};
+
+void FrameEntriesShow() {
+    frameEntry.value = BatchFrame;
+    frameEntry.maximum = std::max(int(BatchFrames), 1);
+    framesEntry.value = BatchFrames;
+}
+
+// Batch files in the library of the configuration's "Batch" line.
+char batchFileName[LIBRARY_PATH_SIZE] = "";
+
+void BatchFileLoad(const char* name) {
+    if (!BatchLoadFile(name)) {
+        MessageDisplay(660, "Cannot read that batch file");
+        return;
+    }
+    BatchShowNode();
+    BatchViewerRedraw();
+    Log("BATCH : batch file %s loaded\n", name);
+    MenuReDraw = 1;
+}
+
+void BatchFileSave(const char* name) {
+    BatchConfirmOverwrite = [](const char* existing) {
+        MessageDisplay(621, existing);
+        return MenuCheckConfirm(nullptr);
+    };
+    if (BatchSaveFile(name))
+        Log("BATCH : batch file %s saved\n", name);
+    else
+        Log("BATCH : batch file %s not saved\n", name);
+    MenuReDraw = 1;
+}
+
+LibraryFileRecord batchLoadRecord = {batchFileName, LIBRARY_PATH_SIZE, 0,
+                                     BatchFileLoad, BatchDirectory,    BatchExtension};
+LibraryFileRecord batchSaveRecord = {batchFileName, LIBRARY_PATH_SIZE, 0,
+                                     BatchFileSave, BatchDirectory,    BatchExtension};
+LibraryFileRecord batchRemoveRecord = {batchFileName,    LIBRARY_PATH_SIZE, 0,
+                                       LibraryRemoveAll, BatchDirectory,    BatchExtension};
+constexpr uint32_t kBatchFile =
+    MENU_FN_WAIT_RELEASE | MENU_FN_CLEAR | MENU_FN_EDIT | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
+
+// The page's own viewer, also when another page's was current before; the frame rows follow
+// the page's frame (a run moves it).
+void DisplayDraw() {
+    FrameEntriesShow();
+    BatchSetView();
+    ViewingDisplay();
+}
+
+void ViewRow() {
+    BatchSetView();
+    BatchViewerRedraw();
+}
+
+void GridRow() {
+    if (CoEditor* e = BatchPageEditor()) CoEditorSetGrid(e, BatchGridOn ? 1 : 0, 2000, 50);
+    MenuReDraw = 1;
+}
+
+void EditTypeRow() {
+    if (CoEditor* e = BatchPageEditor())
+        CoEditorSetEditMode(e, BatchEditType == 1 ? CO_EDIT_CHILD : CO_EDIT_MOVE);
+    Log("BATCH : pen mode %s\n", BatchEditType == 1 ? "link" : "select");
+}
+
+void SelectTypeRow() {
+    CoSelectionDeselectAll(BatchDatabase());
+    if (BatchSelectType == 3) CoSelectionSelectAll(BatchDatabase());
+    BatchViewerRedraw();
+}
+
+// A parameter row changed (a choice, or a number entered or dragged on the keypad).
+void ParamsChoiceRow() {
+    BatchParamsChanged();
+    MenuReDraw = 1;
+}
+void ParamsEnteredRow(int phase) {
+    if (phase != NUMERIC_OPENED) BatchParamsChanged();
+}
+
+void AutoSelectRow() {
+    if (BatchAutoSelect) return;
+    BatchSelectType = 1;
+    BatchMoveType = 0;
+}
+
+// The frame stays within 1 and the frame count; the clip inputs' frames follow it.
+template <bool COUNT>
+void FrameRow(int phase) {
+    if (phase == NUMERIC_OPENED || phase == NUMERIC_DRAG_STEP) {
+        FrameEntriesShow();
+        return;
+    }
+    if (COUNT)
+        BatchFrames = std::max(framesEntry.value, 1);
+    else
+        BatchFrame = frameEntry.value;
+    BatchFrame = std::clamp(int(BatchFrame), 1, int(BatchFrames));
+    FrameEntriesShow();
+    BatchFrameChanged();
+    Log("BATCH : frame %d of %d\n", int(BatchFrame), int(BatchFrames));
+    BatchViewerRedraw();
+}
 
 MenuFunctionRecord BatchRow(const char* name, uint32_t type, uint32_t flags, void* value,
                             void (*action)()) {
-    return MenuFunctionRecord{name,    type, flags,   value,        action,
-                              nullptr, 0,    nullptr, MenuPickRect, nullptr};
+    // A switch is lit while it is on.
+    const int32_t match = type == MENU_TYPE_BOOLEAN ? 1 : 0;
+    return MenuFunctionRecord{name,    type,  flags,   value,        action,
+                              nullptr, match, nullptr, MenuPickRect, nullptr};
 }
 
 } // namespace
 
 MenuFunctionRecord BatchMenuFunctions[] = {
     BatchRow("Batch", MENU_TYPE_BUTTON, kBatchButton, nullptr, BatchEnterPage),
+    {"BatchDisplay", MENU_TYPE_BUTTON, 0, nullptr, ViewingPC, nullptr, 0, DisplayDraw,
+     ViewingMenuPickBuffer, ViewingGhost},
     BatchRow("BatchEnd", MENU_TYPE_BUTTON, kBatchButton, nullptr, BatchEndPage),
+    BatchRow("BatchLoad", MENU_TYPE_TEXT, kBatchFile, &batchLoadRecord, LibraryFileInit),
+    BatchRow("BatchSave", MENU_TYPE_TEXT, kBatchFile, &batchSaveRecord, LibraryFileInit),
+    BatchRow("BatchRemove", MENU_TYPE_TEXT, kBatchFile, &batchRemoveRecord, LibraryFileInit),
+    BatchRow("BatchSchematic", MENU_TYPE_INT, kBatchChoice, &BatchViewType, ViewRow),
+    BatchRow("BatchResult", MENU_TYPE_INT, kBatchChoice, &BatchViewType, ViewRow),
+    BatchRow("BatchViewingType", MENU_TYPE_INT, kBatchChoice, &BatchViewType, ViewRow),
+    BatchRow("BatchGrid", MENU_TYPE_BOOLEAN, kBatchChoice, &BatchGridOn, GridRow),
+    BatchRow("Batch2ClickProcess", MENU_TYPE_BOOLEAN, kBatchChoice, &Batch2ClickProcess, nullptr),
+    BatchRow("Batch2ClickProcessType", MENU_TYPE_INT, kBatchChoice, &Batch2ClickProcessType,
+             nullptr),
+    BatchRow("Batch2ClickClip", MENU_TYPE_BOOLEAN, kBatchChoice, &Batch2ClickClip, nullptr),
+    BatchRow("Batch2ClickClipType", MENU_TYPE_INT, kBatchChoice, &Batch2ClickClipType, nullptr),
+    BatchRow("BatchAutoSelect", MENU_TYPE_BOOLEAN, kBatchChoice, &BatchAutoSelect, AutoSelectRow),
+    BatchRow("BatchEditType", MENU_TYPE_INT, kBatchChoice, &BatchEditType, EditTypeRow),
+    BatchRow("BatchSelectType", MENU_TYPE_INT, kBatchChoice, &BatchSelectType, SelectTypeRow),
+    BatchRow("BatchMoveType", MENU_TYPE_INT, kBatchChoice, &BatchMoveType, nullptr),
     BatchRow("BatchNodeType", MENU_TYPE_INT, kBatchChoice, &BatchNodeType, nullptr),
     BatchRow("BatchAddNode", MENU_TYPE_BUTTON, kBatchButton, nullptr, BatchAddNodeRow),
     BatchRow("BatchDelNode", MENU_TYPE_BUTTON, kBatchButton, nullptr, BatchDelNodeRow),
+    BatchRow("BatchCopyNode", MENU_TYPE_BUTTON, kBatchButton, nullptr, BatchCopyNodeRow),
     BatchRow("BatchLoadClip1", MENU_TYPE_BUTTON, kBatchButton, nullptr, BatchLoadClipRow),
+    BatchRow("BatchLoadClip2", MENU_TYPE_BUTTON, kBatchButton, nullptr,
+             LoadClipRow<BATCH_BACK_CLIP>),
+    BatchRow("BatchLoadClip3", MENU_TYPE_BUTTON, kBatchButton, nullptr,
+             LoadClipRow<BATCH_MATTE_CLIP>),
+    BatchRow("BatchLoadClip4", MENU_TYPE_BUTTON, kBatchButton, nullptr,
+             LoadClipRow<BATCH_DISP_CLIP>),
+    BatchRow("BatchLoadClipAll", MENU_TYPE_BUTTON, kBatchButton, nullptr, LoadClipAllRow),
+    BatchRow("BatchClipsToLoad", MENU_TYPE_BOOLEAN, MENU_FN_TITLE, &BatchClipsToLoad, nullptr),
+    BatchRow("BatchQCompFront", MENU_TYPE_FLOAT, kBatchNumber, &BatchQCompFront,
+             PHASED(ParamsEnteredRow)),
+    BatchRow("BatchQCompBack", MENU_TYPE_FLOAT, kBatchNumber, &BatchQCompBack,
+             PHASED(ParamsEnteredRow)),
+    BatchRow("BatchQCompInvert", MENU_TYPE_BOOLEAN, kBatchChoice, &BatchQCompInvert,
+             ParamsChoiceRow),
+    BatchRow("BatchQCompType", MENU_TYPE_INT, kBatchChoice, &BatchQCompType, ParamsChoiceRow),
+    BatchRow("BatchPostType", MENU_TYPE_INT, kBatchChoice, &BatchPostType, ParamsChoiceRow),
+    BatchRow("BatchPostLevel", MENU_TYPE_INT, kBatchNumber, &BatchPostLevel,
+             PHASED(ParamsEnteredRow)),
+    BatchRow("BatchOutputLocal", MENU_TYPE_BOOLEAN, kBatchChoice, &BatchOutputLocal,
+             ParamsChoiceRow),
+    BatchRow("BatchOutputStart", MENU_TYPE_INT, kBatchNumber, &BatchOutputStart,
+             PHASED(ParamsEnteredRow)),
+    BatchRow("BatchOutputEnd", MENU_TYPE_INT, kBatchNumber, &BatchOutputEnd,
+             PHASED(ParamsEnteredRow)),
+    BatchRow("BatchLogicOpType", MENU_TYPE_INT, kBatchChoice, &BatchLogicOpType, ParamsChoiceRow),
+    BatchRow("BatchKeyType", MENU_TYPE_INT, kBatchChoice, &BatchKeyType, ParamsChoiceRow),
+    BatchRow("BatchFlipType", MENU_TYPE_INT, kBatchChoice, &BatchFlipType, ParamsChoiceRow),
+    BatchRow("BatchColourType", MENU_TYPE_INT, kBatchChoice, &BatchColourType, ParamsChoiceRow),
+    BatchRow("BatchAutoMin", MENU_TYPE_FLOAT, kBatchNumber, &BatchAutoMin,
+             PHASED(ParamsEnteredRow)),
+    BatchRow("BatchAutoMax", MENU_TYPE_FLOAT, kBatchNumber, &BatchAutoMax,
+             PHASED(ParamsEnteredRow)),
+    BatchRow("BatchAutoGain", MENU_TYPE_FLOAT, kBatchNumber, &BatchAutoGain,
+             PHASED(ParamsEnteredRow)),
+    BatchRow("BatchCorrect", MENU_TYPE_BUTTON, kBatchButton, nullptr, [] { BatchCorrect(); }),
+    BatchRow("BatchKeyer", MENU_TYPE_BUTTON, kBatchButton, nullptr, [] { BatchKeyer(); }),
+    BatchRow("BatchAction", MENU_TYPE_BUTTON, kBatchButton, nullptr, [] { BatchAction(); }),
+    BatchRow("BatchFrame", MENU_TYPE_INT, kBatchNumber, &frameEntry, PHASED(FrameRow<false>)),
+    BatchRow("BatchFrames", MENU_TYPE_INT, kBatchNumber, &framesEntry, PHASED(FrameRow<true>)),
     BatchRow("BatchPreview", MENU_TYPE_BUTTON, kBatchButton, nullptr, BatchPreviewRow),
     BatchRow("BatchProcess", MENU_TYPE_BUTTON, kBatchButton, nullptr, BatchProcessRow),
     BatchRow("BatchSelected", MENU_TYPE_INT, MENU_FN_TITLE, &BatchSelected, nullptr),
+    BatchRow("BatchChangeNodeName", MENU_TYPE_TEXT,
+             MENU_FN_TITLE | MENU_FN_EDIT | MENU_FN_REDRAW_PAGE | MENU_FN_CLEAR |
+                 MENU_FN_WAIT_RELEASE,
+             &batchNodeNameField, nullptr),
     BatchRow("BatchCurNode", MENU_TYPE_TEXT, MENU_FN_TITLE | MENU_FN_FORMAT, &batchCurNodeField,
              nullptr),
     BatchRow("", 0, 0, nullptr, nullptr),
 };
+
+#undef PHASED

@@ -1,13 +1,17 @@
 // The batch page's life and its batch files (see batchpage.h).
 #include "batch/batchpage.h"
 
+#include "batch/batchbridges.h"
 #include "batch/batcheval.h"
 #include "batch/batchnode.h"
+#include "batch/batchparams.h"
 #include "batch/batchrecords.h"
+#include "batch/batchschematic.h"
 #include "batch/processing.h"
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "base/config.h"
 #include "base/eval.h"
@@ -41,12 +45,21 @@ bool BatchFilePath(const char* name, char* path) {
 
 } // namespace
 
+void BatchMakeDirectory() {
+    char path[LIBRARY_PATH_SIZE];
+    if (!BatchFilePath("x", path)) return;
+    if (char* slash = std::strrchr(path, '/')) *slash = 0;
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+}
+
 int BatchConfig(const char* line) {
     return ConfigParseCommands(line, kBatchCommands) || ProcessingConfig(line);
 }
 
 void BatchInit() {
     BatchRegisterKinds();
+    BatchParamsInit();
     BatchResetNames();
 }
 
@@ -55,6 +68,8 @@ void BatchLeave() {
 }
 
 void BatchUnInit() {
+    BatchSchematicUnInit();
+    BatchBridgesUnInit();
     BatchReleaseWorkFrames();
     BatchCurrentNode = nullptr;
     BatchGraphClear();

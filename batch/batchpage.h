@@ -6,6 +6,9 @@
 extern char BatchDirectory[1024];
 extern char BatchExtension[32];
 
+// The batch-file directory made when it is not there yet (a fresh installation has none).
+void BatchMakeDirectory();
+
 // The configuration slot the page shares with the processing page: "Batch" lines are the
 // page's, every other line goes on to the processing page's handler.
 int BatchConfig(const char* line);

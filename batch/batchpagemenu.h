@@ -17,5 +17,10 @@ void BatchEndPage();
 void BatchAddNodeRow();
 void BatchDelNodeRow();
 void BatchLoadClipRow();
+void BatchCopyNodeRow();
+// A double-click's clip choice: a clip for an input no node feeds, or for every such input of a
+// processing node; the bell for anything else.
+struct CoNode;
+void BatchOpenClipSelect(CoNode* node);
 void BatchPreviewRow();
 void BatchProcessRow();
