@@ -376,7 +376,7 @@ int main(int argc, char** argv) {
                     continue;
                 }
                 int at, recordAt;
-                bool ee, recording, recordingLate, cassette;
+                bool ee, recordingLate, cassette;
                 // In real time the head is placed at the tick itself, not at the moment this
                 // thread wakes for it, so a loaded machine sends the same frames; the input is
                 // recorded a tick late, from the frame stamped at the tick before, which has
@@ -390,7 +390,6 @@ int main(int argc, char** argv) {
                     at = tick >= 0 ? deck.PositionAt(tick + nudge) : deck.Position();
                     recordAt = before >= 0 ? deck.PositionAt(before + nudge) : at;
                     ee = deck.Ee();
-                    recording = deck.RecordingAt(at);
                     recordingLate = deck.RecordingAt(recordAt);
                     cassette = deck.CassetteIn();
                 }

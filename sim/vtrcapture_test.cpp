@@ -43,6 +43,7 @@ namespace {
 // The PAL frame clock locked to the deck's transport while it plays (sim/deckclock.h). A test
 // can make it jump two frames at a given capture count.
 simtest::DeckLockedClock* TheClock = nullptr;
+simtest::Deck* TheDeck = nullptr; // for faults a test raises from inside a capture
 int JumpAt = -1; // VtrCaptureCount at which the clock jumps two frames
 
 unsigned ClockNow() {
@@ -96,6 +97,7 @@ protected:
 
         clock = std::make_unique<simtest::DeckLockedClock>(deck.get());
         TheClock = clock.get();
+        TheDeck = deck.get();
         JumpAt = -1;
         testing::internal::CaptureStdout();
         const std::string line = "Vtr SONY, DeckA, , , , , \"" + deck->link() + "\", LTC";
@@ -130,6 +132,7 @@ protected:
         VtrHooks.penDown = nullptr;
         VideoStandard = VIDEO_STANDARD_NTSC;
         TheClock = nullptr;
+        TheDeck = nullptr;
     }
     std::string LogText() {
         std::ifstream in(LogFileName);
