@@ -379,7 +379,9 @@ TEST_F(TransferTest, TheQuickFrameCommandConnectionIsSharedOnlyWithAKnownRecorde
         TransferDdrQfExists = c.known;
         asked.clear();
         const int handle = qfEthrSOpen("127.0.0.1", c.flag);
-        if (c.known && c.flag == 0) EXPECT_EQ(asked, "127.0.0.1");
+        if (c.known && c.flag == 0) {
+            EXPECT_EQ(asked, "127.0.0.1");
+        }
         if (c.shared) {
             EXPECT_EQ(handle, 1);
             EXPECT_EQ(platform::NetOpenCount(), 0) << "a connection of its own was made";
