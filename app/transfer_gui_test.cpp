@@ -154,15 +154,15 @@ TEST_F(TransferOnScreen, ABackgroundSaveRunsOnWhileTheOperatorWorksElsewhere) {
     Configure(rec, 300);
     testsupport::WriteFile(home / "cfg/default.cfg",
                            testsupport::ReadFile(home / "cfg/default.cfg") +
-                               "Scsi \"A66\", \"127.0.0.1\", 1.0, 300, 0\n");
+                               "Scsi \"A66\", \"127.0.0.1|/dev/null\", 1.0, 300, 0\n");
     env.push_back(DrawnItemsEnv());
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     LoadOntoTheThirdReel(rec, 200);
     if (HasFatalFailure()) return;
 
-    // 15 ms a frame: the save takes some 3 s.
-    ASSERT_TRUE(rec.Control("pace 15"));
+    // 100 ms a frame while the operator looks (the save would take 20 s), full speed after.
+    ASSERT_TRUE(rec.Control("pace 100"));
     ASSERT_TRUE(Drawn(570, 750, 180, 44)) << "Background save";
     PressLogged(660, 772, "[Background save]");
     ASSERT_TRUE(Drawn(600, 40, 600, 170)) << "the loaded clip";
@@ -183,8 +183,16 @@ TEST_F(TransferOnScreen, ABackgroundSaveRunsOnWhileTheOperatorWorksElsewhere) {
     PressLogged(MethodX, MethodY, "[SCSI]");
     EXPECT_TRUE(WaitUntil([&] { return Count("LibraryScsi") > 0; })) << Log();
     Settle();
-    PickFrom("ScsiName", "127.0.0.1");
-    EXPECT_TRUE(MessageShown("SCSI : Device 127.0.0.1 is busy (Ethernet Save)")) << Log();
+    // (Picked again should the press reach the page before it takes presses.)
+    const std::string busy = "SCSI : Device 127.0.0.1 is busy (Ethernet Save)";
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            PickFrom("ScsiName", "127.0.0.1");
+            return Message() == busy;
+        },
+        10))
+        << Message();
+    EXPECT_TRUE(MessageShown(busy)) << Log();
     ExpectPage("app", "transferbusy.png");
     EXPECT_EQ(rec.log().find("< send 199\\x0a"), std::string::npos) << "the save ended early";
 
