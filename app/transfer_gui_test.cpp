@@ -22,20 +22,67 @@ protected:
                                    std::to_string(frames) + ", 0\n");
         env.push_back("ZINTH_NET_PORTS=" + rec.ports());
     }
-    // Main, Transfer, Frames 10, Load, a press on the third reel: the recorder's first ten
-    // frames, and no more, asked for.
-    void LoadTenOntoTheThirdReel(const simtest::Recorder& rec) {
+    // Main, Transfer, Frames n, Load, a press on the third reel: the recorder's first n frames,
+    // and no more, asked for.
+    void LoadOntoTheThirdReel(const simtest::Recorder& rec, int n) {
         ASSERT_TRUE(Drawn(400, 770, 120, 44)) << "the Transfer button";
         PressLogged(MainTransferX, MainTransferY, "[Transfer]");
         ASSERT_TRUE(Drawn(10, 860, 500, 40)) << "the device's name";
         ASSERT_TRUE(Drawn(270, 810, 250, 40)) << "the frame count";
-        TypeValue(395, 830, "[Frames 1]", "10");
+        TypeValue(395, 830, "[Frames 1]", std::to_string(n));
         ASSERT_TRUE(Drawn(10, 750, 180, 44)) << "Load";
         PressLogged(100, 772, "[Load]");
         ASSERT_TRUE(Drawn(10, 40, 1260, 170)) << "the third reel";
         Press(400, 125);
-        EXPECT_NE(rec.LogWhen("< recv 9\\x0a").find("< recv 9\\x0a"), std::string::npos) << Log();
-        EXPECT_EQ(rec.log().find("< recv 10\\x0a"), std::string::npos);
+        const std::string last = "< recv " + std::to_string(n - 1) + "\\x0a";
+        EXPECT_NE(rec.LogWhen(last).find(last), std::string::npos) << Log();
+        Settle();
+        EXPECT_EQ(rec.log().find("< recv " + std::to_string(n) + "\\x0a"), std::string::npos);
+    }
+    void LoadTenOntoTheThirdReel(const simtest::Recorder& rec) { LoadOntoTheThirdReel(rec, 10); }
+    // The message line's text as the program last listed it.
+    std::string Message() {
+        soak::DrawnList list;
+        soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list);
+        return list.message;
+    }
+    // The entry whose label ends in label (a device is listed with its kind before its name
+    // once its protocol has a driver) picked from the pop-up list of the item bound to function
+    // (checked drawn first): the pen goes down on the item, moves to the entry the list shows
+    // and comes up there.
+    void PickFrom(const std::string& function, const std::string& label) {
+        soak::DrawnList list;
+        ASSERT_TRUE(WaitUntil([&] {
+            return soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list) &&
+                   list.Find(function);
+        })) << function;
+        const soak::DrawnItem item = *list.Find(function);
+        ASSERT_TRUE(Drawn(item.x, item.y, item.width, item.height)) << function;
+        auto move = [&](int x, int y, const std::string& button) {
+            const long reads = session.PointerReads();
+            Xdotool(" mousemove " + std::to_string(x) + " " + std::to_string(screenHeight - 1 - y) +
+                    button);
+            WaitUntil([&] { return reads < 0 || session.PointerReads() >= reads + kSeenReads; });
+        };
+        move(item.x + item.width / 2, item.y + item.height / 2, " mousedown 1");
+        soak::DrawnPopupRow row{};
+        const bool listed = WaitUntil([&] {
+            soak::DrawnList open;
+            if (!soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &open)) return false;
+            for (const soak::DrawnPopupRow& r : open.popup)
+                if (r.item == item.index && r.label.size() >= label.size() &&
+                    r.label.compare(r.label.size() - label.size(), label.size(), label) == 0) {
+                    row = r;
+                    return true;
+                }
+            return false;
+        });
+        const int x = listed ? row.x + row.width / 2 : item.x + item.width / 2;
+        const int y = listed ? row.y + row.height / 2 : item.y + item.height / 2;
+        move(x, y, "");
+        move(x, y, " mouseup 1");
+        ASSERT_TRUE(listed) << label << " not in the list of " << function << "\n"
+                            << testsupport::ReadFile(home / "drawn");
         Settle();
     }
 };
@@ -95,6 +142,80 @@ TEST_F(TransferOnScreen, ExitAsksBeforeItAbandonsABackgroundSave) {
     Press(ConfirmX, ButtonY);
     EXPECT_EQ(z.wait(20), 0) << Log();
     EXPECT_NE(rec.LogWhen(" closed\n").find(" closed\n"), std::string::npos);
+}
+
+// A background save of 200 frames to a recorder that takes its frames at its own pace runs on
+// while the operator goes to other pages: the network page shows its progress moving on; the
+// same recorder, on the SCSI page, is refused as busy (750) and the selection stays; once the
+// save has ended the idle check frees the device and the SCSI page takes it.
+TEST_F(TransferOnScreen, ABackgroundSaveRunsOnWhileTheOperatorWorksElsewhere) {
+    simtest::Recorder rec("accom", 300, 20);
+    ASSERT_TRUE(rec.ready());
+    Configure(rec, 300);
+    testsupport::WriteFile(home / "cfg/default.cfg",
+                           testsupport::ReadFile(home / "cfg/default.cfg") +
+                               "Scsi \"A66\", \"127.0.0.1|/dev/null\", 1.0, 300, 0\n");
+    env.push_back(DrawnItemsEnv());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    LoadOntoTheThirdReel(rec, 200);
+    if (HasFatalFailure()) return;
+
+    // 100 ms a frame while the operator looks (the save would take 20 s), full speed after.
+    ASSERT_TRUE(rec.Control("pace 100"));
+    ASSERT_TRUE(Drawn(570, 750, 180, 44)) << "Background save";
+    PressLogged(660, 772, "[Background save]");
+    ASSERT_TRUE(Drawn(600, 40, 600, 170)) << "the loaded clip";
+    Press(800, 125);
+    ASSERT_NE(rec.LogWhen("< send 5\\x0a").find("< send 5\\x0a"), std::string::npos) << Log();
+    // The progress: the count, then the frame in hand, which moves on.
+    const std::string progress = "ETHERNET : Saving 200 frames : frame ";
+    auto frameShown = [&] {
+        const std::string m = Message();
+        return m.rfind(progress, 0) == 0 ? std::atoi(m.c_str() + progress.size()) : -1;
+    };
+    int first = -1;
+    ASSERT_TRUE(WaitUntil([&] { return (first = frameShown()) >= 0; })) << Message();
+    EXPECT_TRUE(WaitUntil([&] { return frameShown() > first; })) << Message();
+
+    // The SCSI page: its entry of the same recorder is busy with the save.
+    ASSERT_TRUE(Drawn(1110, 910, 150, 40)) << "the method button";
+    PressLogged(MethodX, MethodY, "[SCSI]");
+    EXPECT_TRUE(WaitUntil([&] { return Count("LibraryScsi") > 0; })) << Log();
+    Settle();
+    // (Picked again should the press reach the page before it takes presses.)
+    const std::string busy = "SCSI : Device 127.0.0.1 is busy (Ethernet Save)";
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            PickFrom("ScsiName", "127.0.0.1");
+            return Message() == busy;
+        },
+        10))
+        << Message();
+    EXPECT_TRUE(MessageShown(busy)) << Log();
+    ExpectPage("app", "transferbusy.png");
+    EXPECT_EQ(rec.log().find("< send 199\\x0a"), std::string::npos) << "the save ended early";
+
+    // The recorder at full speed again; once the save has ended (the load's connection and the
+    // save's signed off) the device is free and the SCSI page takes it.
+    ASSERT_TRUE(rec.Control("pace 0"));
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::string log = rec.log();
+        size_t n = 0;
+        for (size_t at = log.find("< logout"); at != std::string::npos;
+             at = log.find("< logout", at + 1))
+            ++n;
+        return n >= 2;
+    })) << rec.log().substr(0, 2000);
+    EXPECT_NE(rec.log().find("< send 199\\x0a"), std::string::npos);
+    Settle();
+    PickFrom("ScsiName", "127.0.0.1");
+    soak::DrawnList list;
+    EXPECT_TRUE(WaitUntil([&] {
+        soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list);
+        const soak::DrawnItem* name = list.Find("ScsiName");
+        return name && name->title.find("127.0.0.1") != std::string::npos;
+    })) << Message();
 }
 
 } // namespace

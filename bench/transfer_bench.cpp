@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kFrames = 8;
+constexpr int kFrames = 25; // a second of PAL: the two-slot pipeline fills and drains once a run
 constexpr size_t kUyvy = 720 * 576 * 2;
 
 ClipStoreForTest* Store = nullptr;

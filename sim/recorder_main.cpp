@@ -23,7 +23,9 @@
 // Faults, one line a connection on the control socket (answered "ok"): "close-mid N" (close in
 // the middle of the N-th frame from now), "stall-mid N" (half of it, then silence),
 // "stall N" (silence before the N-th frame's reply), "rcp-error TEXT", "bad-header",
-// "long-reply", "clear". The log has a line per burst: "C<connection> <|> bytes" (escaped,
+// "long-reply", "clear"; "pace MS" (each frame of the direct and login connections taken or
+// served MS ms before its acknowledgement, as a recorder writing at its disk's speed; kept
+// until "clear"). The log has a line per burst: "C<connection> <|> bytes" (escaped,
 // the first 80 bytes and the count), and "C<connection> pause" before a burst that came after
 // at least 4 ms of quiet in the middle of a transfer.
 // The SCSI and page-bus faces (recorderfaces.h), each on a Unix socket: --scsi PATH the block
@@ -78,6 +80,12 @@ std::string fault;
 int faultFrame = 0;
 std::string faultText;
 int servedSince = 0;
+// Milliseconds the recorder takes over each frame before it acknowledges it (its own disk's
+// speed); 0: at once.
+std::atomic<int> paceMs{0};
+void Pace() {
+    if (const int ms = paceMs.load()) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 std::mutex logLock;
 FILE* logFile = nullptr;
@@ -285,6 +293,7 @@ void LoginSession(Conn& c) {
                 if (!TakeFrame(c, &f)) return;
                 StoreFrame(n, f);
             }
+            Pace();
             if (!c.Text("OK\n")) return;
             continue;
         }
@@ -313,6 +322,7 @@ void DirectSession(Conn& c) {
                 if (!TakeFrame(c, &f)) return;
                 StoreFrame(n, f);
             }
+            Pace();
             if (!(qf ? c.Text("OK\n") : c.Write("\x06", 1))) return;
             continue;
         }
@@ -557,7 +567,8 @@ void ControlLoop(int listener) {
             const size_t sp = line.find(' ');
             const std::string word = line.substr(0, sp);
             const std::string rest = sp == std::string::npos ? "" : line.substr(sp + 1);
-            {
+            if (word == "pace" || word == "clear") paceMs = std::atoi(rest.c_str());
+            if (word != "pace") {
                 std::lock_guard<std::mutex> g(faultLock);
                 fault = word == "clear" ? "" : word;
                 faultFrame = std::atoi(rest.c_str());

@@ -265,6 +265,50 @@ TEST_F(TransferTest, CommandRepliesAreCutAndEnded) {
     }
 }
 
+// The QuickFrame command connection shares the disk-recorder module's connection when that
+// module has a recorder of the host's name and the caller allows it (flag 0); with no such
+// module (the hook empty) or no such recorder it signs on by itself.
+TEST_F(TransferTest, TheQuickFrameCommandConnectionIsSharedOnlyWithAKnownRecorder) {
+    static std::string asked;
+    struct Case {
+        int (*known)(const char*);
+        int flag;
+        bool shared;
+    } cases[] = {
+        {nullptr, 0, false},
+        {[](const char* h) { return int(std::strcmp((asked = h).c_str(), "127.0.0.1") == 0); }, 0,
+         true},
+        {[](const char* h) { return int(std::strcmp((asked = h).c_str(), "elsewhere") == 0); }, 0,
+         false},
+        {[](const char*) { return 1; }, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "hook " << (c.known != nullptr) << " flag " << c.flag);
+        simtest::Recorder rec("qf", 10);
+        TransferDdrQfExists = c.known;
+        asked.clear();
+        const int handle = qfEthrSOpen("127.0.0.1", c.flag);
+        if (c.known && c.flag == 0) {
+            EXPECT_EQ(asked, "127.0.0.1");
+        }
+        if (c.shared) {
+            EXPECT_EQ(handle, 1);
+            EXPECT_EQ(platform::NetOpenCount(), 0) << "a connection of its own was made";
+            qfEthrSClose(0); // the shared connection is not ours to close
+        } else {
+            EXPECT_GT(handle, 2);
+            EXPECT_EQ(qfGetHandle(), handle);
+            qfEthrSCommand("where\n");
+            qfEthrSClose(c.flag);
+            const std::string log = rec.LogWhen("< logout\\x0a");
+            EXPECT_NE(log.find("< \\x00ddr\\x00ddr\\x00vt100 (14)"), std::string::npos) << log;
+            EXPECT_NE(log.find("< where\\x0a"), std::string::npos) << log;
+        }
+        EXPECT_EQ(platform::NetOpenCount(), 0);
+    }
+    TransferDdrQfExists = nullptr;
+}
+
 // A recorder that cannot be reached: reported once, then the next naming of the host tries
 // again.
 TEST_F(TransferTest, AnUnreachableLoginRecorderIsTriedAgainOnTheNextEntry) {

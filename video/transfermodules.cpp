@@ -253,11 +253,21 @@ void ProgressIdle() {
 
 int transferMethod = 0;
 
-void PageStart(TransferModule& m) {
-    transferMethod = &m == &EthernetModule ? 0 : &m == &ScsiModule ? 1 : 2;
+// The page's progress display: installed again by every drawing of the page, since a page
+// pushed after its start function ran (Main's Transfer button) begins without an idle function.
+void ShowProgress(TransferModule& m) {
+    void (*idle)() = nullptr;
+    IdleGetFunction(&idle);
+    if (idle == ProgressIdle && progressModule == &m) return;
     progressModule = &m;
     progressShown = -1;
     IdleSetFunction(ProgressIdle);
+}
+
+void PageStart(TransferModule& m) {
+    transferMethod = &m == &EthernetModule ? 0 : &m == &ScsiModule ? 1 : 2;
+    ShowProgress(m);
+    progressShown = -1;
     if (m.initialised) TransferSelectDevice(m, m.current);
 }
 
@@ -270,6 +280,7 @@ void PageEnd() {
 
 // The name pop-up: "kind: name" a device, the no-device entry by its name alone.
 void NameDisplay(TransferModule& m) {
+    ShowProgress(m);
     if (!MenuItem) return;
     if (!(MenuItem->flags & MENU_ITEM_POPUP_LIST)) {
         for (int i = 0; i < m.count; ++i) {

@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -65,6 +66,7 @@ namespace trun {
 using namespace transfer;
 
 constexpr int kEndWaitTicks = 500;
+constexpr auto kSpinBeforeSleep = std::chrono::microseconds(2000);
 
 void Nap(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -77,7 +79,20 @@ void Changed(TransferDevice& d) {
     d.handoff.fetch_add(1, std::memory_order_release);
     FutexWake(&d.handoff);
 }
+// The other side usually answers within a frame's work: the waiter spins for that long first
+// (yielding after the first microseconds), so that the waker does not have to wake it, which
+// would put it on the waker's processor in the middle of the waker's own work.
 void WaitChange(TransferDevice& d, uint32_t seen, int milliseconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    for (int i = 1; d.handoff.load(std::memory_order_acquire) == seen; ++i) {
+        CpuRelax();
+        if ((i & 255) != 0) continue;
+        const auto spent = Clock::now() - start;
+        if (spent > kSpinBeforeSleep) break;
+        if (spent > std::chrono::microseconds(50)) sched_yield();
+    }
+    if (d.handoff.load(std::memory_order_acquire) != seen) return;
     timespec t = {0, long(milliseconds) * 1000000L};
     syscall(SYS_futex, reinterpret_cast<uint32_t*>(&d.handoff), FUTEX_WAIT_PRIVATE, seen, &t,
             nullptr, 0);
@@ -352,18 +367,20 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
             if (d.slotFull[s].load(std::memory_order_acquire)) {
                 const int g = first + i;
                 d.lastProgress = ClockSeconds();
-                progress.Show(message, argument, g, i + 1);
+                // The slot is given back as soon as its frame is converted: the worker reads
+                // the next frame into it while this one goes to the framestore.
                 FromDevice(m, d.slot[s], image.data());
+                d.slotFull[s].store(0, std::memory_order_release);
+                Changed(d);
+                s = 1 - s;
+                progress.Show(message, argument, g, i + 1);
                 while (clip->Frames < g + 1) {
                     ClipAllocateFrames(clip, 1);
                     ClipFramePtr->No = allocFreeFrame();
                 }
                 WriteFrame(clip->table[g].No, image.data());
                 clip->table[g].flags &= ~CLIP_FRAME_TO_LOAD;
-                d.slotFull[s].store(0, std::memory_order_release);
-                Changed(d);
                 ++i;
-                s = 1 - s;
             } else if (fg.Gone()) {
                 gone = true;
                 break;
