@@ -488,8 +488,12 @@ TEST_F(ScsiTransferTest, ASilentDeviceFileIsStoppedAfterTheNoResponseLimit) {
             const size_t first = log.find(third);
             return first != std::string::npos && log.find(third, first + 1) != std::string::npos;
         };
-        while (!done && !asked())
+        // Bounded, so that a run that never asks again fails instead of waiting for ever.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done && !asked() && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!done && !asked())
+            ADD_FAILURE() << "the third frame was never asked twice:\n" << rec.log();
         clock.Step(17 * 25); // past the 16 s without progress
     });
     ClipRecord* clip = LoadClip(0, 5);
