@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include "app/action3dtrack.h"
 #include "app/compstab.h"
 #include "app/init.h"
 #include "app/options.h"
@@ -725,6 +726,8 @@ void ModulesRegister() {
     InitSetHook(INIT_STABILIZER_UNINIT, StabilizerUnInit);
     // The compositing page's tracker button runs this engine in track-only mode.
     CompStabJoin();
+    // The 3D page's tracker button runs it too, in track-only and stabilise modes.
+    Action3DTrackJoin();
 
     // The effect-module frame and the mix and dissolve pages on it, with their setup files.
     FlexRegisterFunctions(FLEX_MODULE, ModuleMenuFunctions);

@@ -5,6 +5,7 @@
 #include "composite3d/action.h"
 #include "composite3d/actionattrs.h"
 #include "composite3d/actionpage.h"
+#include "composite3d/actiontext.h"
 #include "composite3d/layerprep.h"
 
 #include "base/clock.h"
@@ -66,8 +67,8 @@ void ActionChannelModeAction() {
     if (ActionChannelMode >= 0 && ActionChannelMode < 16) {
         if (ActionEditor)
             CoEditorSetEditMode(ActionEditor, ActionSceneEditorModeFor(ActionChannelMode));
-        if (ActionChannelEditor)
-            CeSetEditMode(ActionChannelEditor, ActionChannelEditorModeFor(ActionChannelMode));
+        for (ChannelEditorRecord* e : {ActionChannelEditor, ActionTextBevelEditor()})
+            if (e) CeSetEditMode(e, ActionChannelEditorModeFor(ActionChannelMode));
     }
     MenuReDraw = 1;
 }

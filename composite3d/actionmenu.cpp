@@ -1,20 +1,23 @@
 // The 3D compositing page's 225 menu functions, in the order the menu files and the batch page's
-// bridge know them, with the small actions that tie each row to the page. Rows whose module is
-// not in the program yet (corner handles, 3D text, geometry import, tracking) say so on the
-// message line and change nothing.
+// bridge know them, with the small actions that tie each row to the page.
 #include "composite3d/action.h"
 #include "composite3d/actionattrs.h"
+#include "composite3d/actionimport.h"
 #include "composite3d/actionlayerlist.h"
-#include "composite3d/actiontextgeom.h"
 #include "composite3d/actionlinks.h"
 #include "composite3d/actionpage.h"
 #include "composite3d/actionsetupfile.h"
+#include "composite3d/actiontext.h"
+#include "composite3d/actiontextgeom.h"
+#include "composite3d/actiontrack.h"
 
 #include "base/error.h"
+#include "base/library.h"
 #include "base/message.h"
 #include "chanedit/editor.h"
 #include "display/graphics.h"
 #include "edit/keypad.h"
+#include "fonts/fontlist.h"
 #include "frames/framesinit.h"
 #include "frames/memory.h"
 #include "menu/menu.h"
@@ -54,10 +57,6 @@ void Invalidate() {
 
 void InvalidatePhase(int phase) {
     if (phase != NUMERIC_OPENED) Invalidate();
-}
-
-void Waiting() {
-    ActionNotAvailable(PickItem && PickItem->function ? PickItem->function->name : nullptr);
 }
 
 void TimeLine() {
@@ -178,16 +177,29 @@ void Colour(int phase, int) {
 TextFieldRecord ActionNodeNameField = {ActionNodeName, ACTION_NODE_NAME_TYPED + 1, 0,
                                        ActionRenameNode};
 
+// A sub-page of the geometry group (its text rows, its import rows): the geometry's attribute
+// family stays the one the fields edit.
+void GeometryGroup() {
+    ActionSetGeomSubMenu = ItemValue(ActionSetGeomSubMenu);
+    ActionSetSurfaceSubMenu = ACTION_SUB_GEOMETRY;
+    ActionSetMenu = ACTION_MENU_SURFACE;
+}
+
+// A number of the text typed or dragged: kept within its row's range.
+void TextNumber(int phase) {
+    if (phase != NUMERIC_OPENED) ActionTextKeepInRange();
+}
+
+TextFieldRecord TextStringField = {ActionTextSetString, ACTION_TEXT_STRING_SIZE, 0, nullptr};
+LibraryFileRecord TextFontRecord = {ActionTextFontName,      ACTION_TEXT_FONT_SIZE, 0,
+                                    ActionTextLoadFontNamed, FontDirectory,         FontExtension};
+
 void SetupResetAll() {
     MessageDisplay(295);
     if (MenuCheckConfirm(nullptr)) ActionSetupReset();
 }
 
 } // namespace
-
-// A row whose module is not in the program yet.
-#define WAITING(name)                                                                              \
-    { name, T_BUTTON, 0x21a, nullptr, Waiting, nullptr, 0, nullptr, MenuPickRect, nullptr }
 
 MenuFunctionRecord ActionMenuFunctions[] = {
     {"ActionEffects", T_BUTTON, 0x29a, nullptr, ActionEffects, nullptr, 0, nullptr, MenuPickRect,
@@ -393,15 +405,16 @@ MenuFunctionRecord ActionMenuFunctions[] = {
      PHASED(Field<ACTION_FAMILY_SURFACE>), nullptr, 18, nullptr, MenuPickRect, nullptr},
     {"ActionSurfaceReset", T_BUTTON, 0x21a, nullptr, Then<ActionSurfaceReset>, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    WAITING("ActionStabilizer"),
+    {"ActionStabilizer", T_BUTTON, 0x21a, nullptr, ActionStabilizer, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
     {"ActionSurfaceSetTrackMode", T_INT, 0x21b, &ActionSurfaceSetTrackMode, nullptr, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"ActionSpecularColor", MENU_TYPE_COLOR, 0x206, ActionSpecularColor,
      COLOURED(Colour<ACTION_PICKER_SPECULAR>), nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"ActionAmbientColor", MENU_TYPE_COLOR, 0x206, ActionAmbientColor,
      COLOURED(Colour<ACTION_PICKER_AMBIENT>), nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"ActionSurfaceOffsetsEditMode", T_BOOL, 0x213, &ActionSurfaceOffsetsEditMode, nullptr, nullptr,
-     1, nullptr, MenuPickRect, nullptr},
+    {"ActionSurfaceOffsetsEditMode", T_BOOL, 0x213, &ActionSurfaceOffsetsEditMode, Invalidate,
+     nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"ActionBlendingMode", T_INT, 0x21b, &ActionBlendingMode, Then<ActionSurfaceModeAction>,
      nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"ActionSurfaceShadingMode", T_INT, 0x21b, &ActionSurfaceShadingMode,
@@ -566,21 +579,33 @@ MenuFunctionRecord ActionMenuFunctions[] = {
      nullptr, MenuPickRect, nullptr},
     {"ActionSetupMode", T_INT, 0x213, &ActionSetupMode, nullptr, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
-    WAITING("ActionSetGeomSubMenu"),
-    WAITING("ActionTextSetString"),
-    WAITING("ActionTextSetKerning"),
-    WAITING("ActionTextSetSize"),
-    WAITING("ActionTextSetItalic"),
-    WAITING("ActionTextSetDepth"),
+    {"ActionSetGeomSubMenu", T_BUTTON, 0x21a, &ActionSetGeomSubMenu, GeometryGroup, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ActionTextSetString", MENU_TYPE_TEXT,
+     MENU_FN_EDIT | MENU_FN_KEEP_TEXT | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM, &TextStringField,
+     nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ActionTextSetKerning", T_INT, 0x226, &ActionTextKerningRow, PHASED(TextNumber), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ActionTextSetSize", T_INT, 0x226, &ActionTextSizeRow, PHASED(TextNumber), nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionTextSetItalic", T_INT, 0x226, &ActionTextItalicRow, PHASED(TextNumber), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ActionTextSetDepth", T_INT, 0x226, &ActionTextDepthRow, PHASED(TextNumber), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
     {"ActionTextCreate", T_BUTTON, 0x21a, nullptr, Then<ActionTextCreate>, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"ActionTextReplace", T_BUTTON, 0x21a, nullptr, Then<ActionTextReplace>, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    WAITING("ActionTextLoadFont"),
-    WAITING("ActionTextBevelCurve"),
-    WAITING("ActionTextFrameAll"),
-    WAITING("ActionTextUndo"),
-    WAITING("ActionTextReset"),
+    {"ActionTextLoadFont", MENU_TYPE_TEXT, 0x28e, &TextFontRecord, LibraryFileInit, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ActionTextBevelCurve", T_BUTTON, 0x29a, nullptr, ActionTextBevelPress, nullptr, 0,
+     ActionTextBevelDraw, MenuPickRect, ActionTextBevelNotify},
+    {"ActionTextFrameAll", T_BUTTON, 0x21a, nullptr, ActionTextBevelFrameAll, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionTextUndo", T_BUTTON, 0x21a, nullptr, ActionTextBevelUndo, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionTextReset", T_BUTTON, 0x21a, nullptr, ActionTextBevelReset, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
     {"ActionGeomShininess", T_FLOAT, 0x226, &ActionGeomValue[0],
      PHASED(Field<ACTION_FAMILY_GEOMETRY>), nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"ActionGeomDiffuseRed", T_FLOAT, 0x226, &ActionGeomValue[1],
@@ -613,12 +638,18 @@ MenuFunctionRecord ActionMenuFunctions[] = {
      Then<ActionGeomScreenSubdivAction>, nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"ActionGeomScreenAccuracy", T_FLOAT, 0x226, &ActionGeomValue[11],
      PHASED(Field<ACTION_FAMILY_GEOMETRY>), nullptr, 11, nullptr, MenuPickRect, nullptr},
-    WAITING("ActionImportPaint"),
-    WAITING("ActionImportFace"),
-    WAITING("ActionImportPoly"),
-    WAITING("ActionGeomFormat"),
-    WAITING("ActionPolySmoothMode"),
-    WAITING("ActionPolyFitMode"),
+    {"ActionImportPaint", MENU_TYPE_TEXT, 0x28e, &ActionImportPaintRecord, LibraryFileInit, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"ActionImportFace", MENU_TYPE_TEXT, 0x28e, &ActionImportFaceRecord, LibraryFileInit, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"ActionImportPoly", MENU_TYPE_TEXT, 0x28e, &ActionImportPolyRecord, LibraryFileInit, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"ActionGeomFormat", T_INT, 0x213, &ActionGeomFormat, ActionGeomFormatAction, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"ActionPolySmoothMode", T_BOOL, 0x213, &ActionPolySmoothMode, nullptr, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"ActionPolyFitMode", T_BOOL, 0x213, &ActionPolyFitMode, nullptr, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
     {"ActionMultiSampleState", T_BOOL, 0x213, &GraphicsMultiSampleEnable, MultiSample, nullptr, 1,
      nullptr, MenuPickRect, nullptr},
     {"", MENU_TYPE_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
@@ -629,4 +660,3 @@ static_assert(sizeof ActionMenuFunctions / sizeof ActionMenuFunctions[0] ==
 
 #undef PHASED
 #undef COLOURED
-#undef WAITING

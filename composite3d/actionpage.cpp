@@ -3,6 +3,7 @@
 // the result, and the process loop that renders the frame range into a new clip.
 #include "composite3d/actionpage.h"
 #include "composite3d/action.h"
+#include "composite3d/actioncorners.h"
 #include "composite3d/actionindirect.h"
 #include "composite3d/layerprep.h"
 
@@ -222,6 +223,12 @@ void ActionDeleteLayer() {
 // -----------------------------------------------------------------------------------
 
 void ActionViewerPress() {
+    if (ActionSurfaceOffsetsActive()) {
+        ActionResultInvalidate();
+        ActionSurfaceOffsetsPress();
+        WaitOff();
+        return;
+    }
     switch (ActionShowMode) {
     case ACTION_SHOW_FRONT:
     case ACTION_SHOW_MATTE:
@@ -279,8 +286,12 @@ void ActionCropPress() {
 }
 
 void ActionViewerHover(int) {
-    if (!GraphicsInitFlag || !ActionChannelEditor) return;
-    switch (CeGetEditMode(ActionChannelEditor)) {
+    ActionEditorCursor(ActionChannelEditor);
+}
+
+void ActionEditorCursor(ChannelEditorRecord* editor) {
+    if (!GraphicsInitFlag || !editor) return;
+    switch (CeGetEditMode(editor)) {
     case 0:
         CursorChange(20);
         break;

@@ -85,6 +85,8 @@ void ActionViewerPress();
 // A drag of the current layer's crop corner under the pen.
 void ActionCropPress();
 void ActionViewerHover(int);
+// The cursor of a channel editor's edit mode, as the page's editor shows it over the view.
+void ActionEditorCursor(ChannelEditorRecord* editor);
 void ActionIdle();
 // Held keys (Control 1, Shift 2, Alt 4, then a bit per letter A to Z from bit 3): the channel
 // mode they select and the cursor, or -1.

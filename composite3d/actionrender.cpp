@@ -5,6 +5,7 @@
 // interlaced; and the interactive view of the page's viewer.
 #include "composite3d/action.h"
 #include "composite3d/actionattrs.h"
+#include "composite3d/actioncorners.h"
 #include "composite3d/actionpage.h"
 #include "composite3d/layerprep.h"
 
@@ -583,6 +584,14 @@ int ActionResultShowable() {
 
 void ActionShowView() {
     ActionRefreshNodeValues();
+    if (ActionSurfaceOffsetsActive()) {
+        // The surface's own image, flat, under the handles of its pinned corners.
+        glColorMask(1, 1, 1, 0);
+        ActionSurfaceOffsetsShowImage();
+        glColorMask(1, 1, 1, 1);
+        ActionSurfaceOffsetsDraw();
+        return;
+    }
     glColorMask(1, 1, 1, 0);
     const int i = ActionLayerGetCurrent();
     LayerRecord* l = ActionLayerGetFromIndex(i);

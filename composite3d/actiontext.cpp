@@ -1,17 +1,19 @@
 // The 3D page's solid text controls, bevel curve and profile, outline offsetting and text files.
 #include "composite3d/actiontext.h"
-#include "composite3d/action.h"
-#include "composite3d/actionpage.h"
-#include "composite3d/actionsetupfile.h"
 #include "base/error.h"
 #include "base/library.h"
 #include "base/message.h"
+#include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "channel/channelfile.h"
 #include "channel/token.h"
-#include "menu/menu.h"
+#include "clip/timecode.h"
+#include "composite3d/action.h"
+#include "composite3d/actionpage.h"
+#include "composite3d/actionsetupfile.h"
 #include "fonts/fontlist.h"
 #include "geometry/polygon.h"
+#include "menu/menu.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -20,8 +22,14 @@
 #include <vector>
 
 char ActionTextSetString[ACTION_TEXT_STRING_SIZE] = "";
-int ActionTextSetSize = 50, ActionTextSetKerning = 0, ActionTextSetItalic = 0,
-    ActionTextSetDepth = 0;
+NumericRecord ActionTextSizeRow = {50, ACTION_TEXT_SIZE_MIN, ACTION_TEXT_SIZE_MAX, 1.0f};
+NumericRecord ActionTextKerningRow = {0, -ACTION_TEXT_KERN_LIMIT, ACTION_TEXT_KERN_LIMIT, 1.0f};
+NumericRecord ActionTextItalicRow = {0, -ACTION_TEXT_ITALIC_LIMIT, ACTION_TEXT_ITALIC_LIMIT, 1.0f};
+NumericRecord ActionTextDepthRow = {0, 0, ACTION_TEXT_DEPTH_MAX, 1.0f};
+int& ActionTextSetSize = ActionTextSizeRow.value;
+int& ActionTextSetKerning = ActionTextKerningRow.value;
+int& ActionTextSetItalic = ActionTextItalicRow.value;
+int& ActionTextSetDepth = ActionTextDepthRow.value;
 char ActionTextFontName[ACTION_TEXT_FONT_SIZE] = "Times-Roman";
 
 namespace {
@@ -81,7 +89,8 @@ void ActionTextBevelDefault() {
     ChSetEaseInOut(c, 0);
     ChSetFrameClipping(c, 1, 0.0f, 100.0f);
     ChSetValue(c, 0.0f);
-    for (float frame : {0.0f, 50.0f, 100.0f}) ChKey(c, frame, 1);
+    for (float frame : {0.0f, 50.0f, 100.0f})
+        ChKey(c, frame, 1);
     for (float frame : {0.0f, 100.0f})
         if (ChannelKeyRecord* k = ChGetKeyFromFrame(c, frame)) {
             ChKeySetFrameLock(k, 1);
@@ -126,7 +135,8 @@ struct OffsetRing {
     explicit OffsetRing(int count)
         : n(count), x(count), y(count), ex(count), ey(count), len(count), bx(count), by(count),
           rate(count), dead(count, 0), target(count) {
-        for (int i = 0; i < n; ++i) target[i] = i;
+        for (int i = 0; i < n; ++i)
+            target[i] = i;
     }
     int next(int i) const {
         for (int s = 1; s <= n; ++s) {
@@ -343,6 +353,8 @@ void ActionTextLoad(const char* name) {
     if (!name) return;
     const std::string path = txPath(name);
     MessageDisplay(TxMSG_LOADING, path.c_str());
+    // The curve as it was stays one undo away.
+    if (ChannelEditorRecord* e = ActionTextBevelEditor()) CeBackupChannel(e);
     FILE* f = std::fopen(path.c_str(), "r");
     if (!f) ErrorUnix("%s", path.c_str());
     ActionTextRead(f);
@@ -363,5 +375,5 @@ void ActionTextLoad(const char* name) {
 void ActionTextInstall() {
     ActionTextLoadFile = ActionTextLoad;
     ActionTextSaveFile = ActionTextSave;
-    ActionTextBevelChannel();
+    ActionTextBevelEditor();
 }

@@ -6,14 +6,19 @@
 #include <cstdio>
 
 struct Channel;
+struct ChannelEditorRecord;
+struct NumericRecord;
 
 constexpr int ACTION_TEXT_STRING_SIZE = 256;
 constexpr int ACTION_TEXT_FONT_SIZE = 1024;
 constexpr int ACTION_TEXT_PROFILE_SAMPLES = 25;
 
-// The controls, kept for the run of the program, and their ranges.
+// The controls, kept for the run of the program, and their ranges. The numbers are the values
+// of their rows' records, so a keypad entry and a file read land in the same place.
 extern char ActionTextSetString[ACTION_TEXT_STRING_SIZE];
-extern int ActionTextSetSize, ActionTextSetKerning, ActionTextSetItalic, ActionTextSetDepth;
+extern NumericRecord ActionTextSizeRow, ActionTextKerningRow, ActionTextItalicRow,
+    ActionTextDepthRow;
+extern int &ActionTextSetSize, &ActionTextSetKerning, &ActionTextSetItalic, &ActionTextSetDepth;
 extern char ActionTextFontName[ACTION_TEXT_FONT_SIZE];
 constexpr int ACTION_TEXT_SIZE_MIN = 5, ACTION_TEXT_SIZE_MAX = 2000;
 constexpr int ACTION_TEXT_KERN_LIMIT = 1000, ACTION_TEXT_ITALIC_LIMIT = 60;
@@ -25,6 +30,10 @@ void ActionTextKeepInRange();
 // frames 0, 50 and 100 (the end keys locked), frames clipped to 0..100. Reset restores that.
 Channel* ActionTextBevelChannel();
 void ActionTextBevelDefault();
+
+// The bevel curve's own channel editor, made with the channel: clipped to frames 0..100 and
+// values -5..5, edited in the page's channel mode. Null before the channel exists.
+ChannelEditorRecord* ActionTextBevelEditor();
 
 // The bevel profile of the current controls: 25 samples of (depth, offset) along the curve,
 // a sample replacing the last kept one while the last two and it are collinear. Returns the
@@ -51,3 +60,16 @@ void ActionTextSave(const char* name);
 void ActionTextLoad(const char* name);
 // Fills the setup library's hooks with the two above.
 void ActionTextInstall();
+
+// The font row's handler: the chosen font loaded with messages, the name the loader reports
+// (empty after a failure) kept in the font-name buffer.
+void ActionTextLoadFontNamed(const char* name);
+// The geometry group's sub-page shown (0 its attributes, 1 its text rows, 2 its import rows).
+extern int ActionSetGeomSubMenu;
+// The geometry sub-page's rows: string, numbers, font, bevel editor and its buttons.
+void ActionTextBevelDraw();
+void ActionTextBevelPress();
+int ActionTextBevelNotify(int reason);
+void ActionTextBevelFrameAll();
+void ActionTextBevelUndo();
+void ActionTextBevelReset();

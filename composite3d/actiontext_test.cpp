@@ -4,7 +4,10 @@
 // within the controls, over-long strings cut, foreign and cut files).
 #include "composite3d/actiontext.h"
 
+#include "chanedit/editor.h"
 #include "channel/channel.h"
+#include "composite3d/action.h"
+#include "composite3d/actionpage.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +25,8 @@ struct Pt {
 
 std::vector<float> offset(const std::vector<Pt>& c, float w, float z = 0) {
     std::vector<float> in, out(c.size() * 3);
-    for (const Pt& p : c) in.push_back(p.x), in.push_back(p.y);
+    for (const Pt& p : c)
+        in.push_back(p.x), in.push_back(p.y);
     ActionGeomOffsetContour(in.data(), int(c.size()), 2, out.data(), w, z);
     return out;
 }
@@ -147,7 +151,8 @@ TEST_F(TextControls, TheProfileKeepsOnlyWhereTheCurveBends) {
     EXPECT_GT(n, 2);
     EXPECT_LT(n, ACTION_TEXT_PROFILE_SAMPLES + 1);
     bool middle = false;
-    for (int i = 0; i < n; ++i) middle |= p[i][0] == 50 && std::fabs(p[i][1] - 10) < 1e-4;
+    for (int i = 0; i < n; ++i)
+        middle |= p[i][0] == 50 && std::fabs(p[i][1] - 10) < 1e-4;
     EXPECT_TRUE(middle);
     EXPECT_FLOAT_EQ(p[n - 1][0], 100);
 }
@@ -181,15 +186,18 @@ TEST_F(TextControls, ValuesOutsideTheControlsAreBroughtWithinThem) {
         int* control;
         int kept;
     } cases[] = {
-        {"Size", 0, &ActionTextSetSize, 5},        {"Size", 100000, &ActionTextSetSize, 2000},
-        {"Kern", -5000, &ActionTextSetKerning, -1000}, {"Italic", 90, &ActionTextSetItalic, 60},
-        {"Italic", -90, &ActionTextSetItalic, -60}, {"Depth", -5, &ActionTextSetDepth, 0},
+        {"Size", 0, &ActionTextSetSize, 5},
+        {"Size", 100000, &ActionTextSetSize, 2000},
+        {"Kern", -5000, &ActionTextSetKerning, -1000},
+        {"Italic", 90, &ActionTextSetItalic, 60},
+        {"Italic", -90, &ActionTextSetItalic, -60},
+        {"Depth", -5, &ActionTextSetDepth, 0},
         {"Depth", 20000, &ActionTextSetDepth, 10000},
     };
     for (const Case& c : cases) {
         SetUp();
-        const std::string file = "Module ActionText\n" + std::string(c.word) + " " +
-                                 std::to_string(c.value) + "\nEnd\n";
+        const std::string file =
+            "Module ActionText\n" + std::string(c.word) + " " + std::to_string(c.value) + "\nEnd\n";
         EXPECT_EQ(read(file), 1) << c.word;
         EXPECT_EQ(*c.control, c.kept) << c.word << " " << c.value;
     }
@@ -197,8 +205,8 @@ TEST_F(TextControls, ValuesOutsideTheControlsAreBroughtWithinThem) {
 
 TEST_F(TextControls, OverLongStringsAreReadWholeAndCut) {
     const std::string text(10000, 'a'), font(3000, 'F');
-    const std::string file = "Module ActionText\nText \"" + text + "\"\nFont \"" + font +
-                             "\"\nSize 77\nEnd\n";
+    const std::string file =
+        "Module ActionText\nText \"" + text + "\"\nFont \"" + font + "\"\nSize 77\nEnd\n";
     ASSERT_EQ(read(file), 1);
     EXPECT_EQ(std::strlen(ActionTextSetString), size_t(ACTION_TEXT_STRING_SIZE - 1));
     EXPECT_EQ(std::strlen(ActionTextFontName), size_t(ACTION_TEXT_FONT_SIZE - 1));
@@ -232,3 +240,56 @@ TEST(TextFont, NamesThatCouldReachOutsideTheFontListAreRefused) {
 }
 
 } // namespace
+
+// The bevel curve's editor: made with the channel and the page's settings for it, its edit mode
+// following the page's channel mode, Undo going back over one load's worth of edits, and Reset
+// bringing the default curve back with its locked ends whatever was drawn.
+TEST_F(TextControls, TheBevelEditorEditsTheCurveInThePagesModeAndResetRestoresTheDefault) {
+    ChannelEditorRecord* e = ActionTextBevelEditor();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(ActionTextBevelEditor(), e) << "made once";
+    EXPECT_EQ(CeGetTopLevelChannel(e), ActionTextBevelChannel());
+    EXPECT_EQ(CeGetCurrentChannel(e), ActionTextBevelChannel());
+
+    const int saved = ActionChannelMode;
+    ActionChannelMode = 5;
+    ActionChannelModeAction();
+    EXPECT_EQ(CeGetEditMode(e), ActionChannelEditorModeFor(5));
+    ActionChannelMode = saved;
+    ActionChannelModeAction();
+
+    Channel* c = ActionTextBevelChannel();
+    CeBackupChannel(e);
+    raiseMiddle(4);
+    ChKey(c, 75, 1);
+    EXPECT_FLOAT_EQ(ChGetInterpolatedValue(c, 50), 4);
+    ActionTextBevelUndo();
+    c = ActionTextBevelChannel();
+    EXPECT_FLOAT_EQ(ChGetInterpolatedValue(c, 50), 0) << "undo kept the drawn curve";
+
+    raiseMiddle(4);
+    ChKey(c, 75, 1);
+    ActionTextBevelReset();
+    c = ActionTextBevelChannel();
+    EXPECT_FLOAT_EQ(ChGetInterpolatedValue(c, 50), 0);
+    EXPECT_EQ(ChGetKeyFromFrame(c, 75), nullptr);
+    for (float frame : {0.0f, 50.0f, 100.0f})
+        EXPECT_NE(ChGetKeyFromFrame(c, frame), nullptr);
+    ChannelKeyRecord* end = ChGetKeyFromFrame(c, 100);
+    ASSERT_NE(end, nullptr);
+    EXPECT_TRUE(ChKeyGetDeleteLock(end));
+    float p[ACTION_TEXT_PROFILE_SAMPLES][2];
+    ActionTextSetDepth = 40;
+    EXPECT_EQ(ActionTextBevelProfile(p), 2) << "the reset curve is flat again";
+}
+
+// The font row: a name that could leave the font list is not looked up and leaves the name
+// empty, as a font the loader cannot find does.
+TEST_F(TextControls, TheFontRowKeepsOnlyTheNameTheLoaderReports) {
+    for (const char* name : {"../../etc/passwd", "NoSuchFont-Regular"}) {
+        SCOPED_TRACE(name);
+        std::snprintf(ActionTextFontName, sizeof ActionTextFontName, "%s", "Times-Roman");
+        ActionTextLoadFontNamed(name);
+        EXPECT_STREQ(ActionTextFontName, "");
+    }
+}

@@ -1,15 +1,17 @@
 // Extruded and bevelled text geometry of the 3D page.
 #include "composite3d/actiontextgeom.h"
-#include "composite3d/actiontext.h"
-#include "composite3d/action.h"
-#include "composite3d/icons.h"
+#include "base/log.h"
 #include "channel/vmath.h"
+#include "composite3d/action.h"
+#include "composite3d/actiontext.h"
+#include "composite3d/icons.h"
 #include "fonts/gfpath.h"
 #include "fonts/textindirect.h"
 #include "geometry/edges.h"
 #include "geometry/phedron.h"
 #include "geometry/polygon.h"
 #include "scene/coNode.h"
+#include "scene/coNodeIO.h"
 #include "scene/coPHedraList.h"
 #include <cmath>
 #include <cstdio>
@@ -53,10 +55,12 @@ PHedronRecord* extrudeSides(const std::vector<std::vector<float>>& contours, flo
         if (!n) continue;
         std::vector<float> v;
         for (int i = 0; i < n; ++i)
-            for (float z : {0.0f, depth}) v.push_back(c[2 * i]), v.push_back(c[2 * i + 1]), v.push_back(z);
+            for (float z : {0.0f, depth})
+                v.push_back(c[2 * i]), v.push_back(c[2 * i + 1]), v.push_back(z);
         gePHedronAddVertices(p, 2 * n, reinterpret_cast<const geVec3*>(v.data()));
         for (int i = 0; i + 1 < n; ++i) {
-            const int32_t q[4] = {base + 2 * i, base + 2 * i + 2, base + 2 * i + 3, base + 2 * i + 1};
+            const int32_t q[4] = {base + 2 * i, base + 2 * i + 2, base + 2 * i + 3,
+                                  base + 2 * i + 1};
             gePHedronIndexAddPolygon(p, 4, q, nullptr, nullptr, -1, 1);
         }
         const int last = base + 2 * (n - 1);
@@ -110,10 +114,10 @@ PHedronRecord** ActionGeomExtrudeText(const char* text, int size, int kerning, i
     if (!t) return nullptr;
     const bool flat = depth < 0.000001f;
     const int per = flat ? (t->triangulated ? 1 : 0) : (t->triangulated ? 3 : 1);
-    PHedronRecord** out = per && t->count > 0
-                              ? static_cast<PHedronRecord**>(
-                                    std::calloc(size_t(per) * size_t(t->count), sizeof *out))
-                              : nullptr;
+    PHedronRecord** out =
+        per && t->count > 0
+            ? static_cast<PHedronRecord**>(std::calloc(size_t(per) * size_t(t->count), sizeof *out))
+            : nullptr;
     if (!out) {
         TextIndirectFreeSegments(t);
         return nullptr;
@@ -165,18 +169,19 @@ bool reaches(const std::vector<ActionContourNode>& t, int from, int to, int dept
 
 } // namespace
 
-std::vector<ActionContourNode> ActionGeomContourTree(
-    const std::vector<std::vector<float>>& contours) {
+std::vector<ActionContourNode>
+ActionGeomContourTree(const std::vector<std::vector<float>>& contours) {
     const int n = int(contours.size());
     std::vector<ActionContourNode> t(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         const std::vector<float>& c = contours[i];
         const int m = int(c.size() / 2);
         if (!m) continue;
-        t[i].closed = std::fabs(c[0] - c[2 * m - 2]) < 0.0001f &&
-                      std::fabs(c[1] - c[2 * m - 1]) < 0.0001f;
+        t[i].closed =
+            std::fabs(c[0] - c[2 * m - 2]) < 0.0001f && std::fabs(c[1] - c[2 * m - 1]) < 0.0001f;
         double sum = 0;
-        for (int k = 0; k + 1 < m; ++k) sum += double(c[2 * k]) * c[2 * k + 3] - double(c[2 * k + 2]) * c[2 * k + 1];
+        for (int k = 0; k + 1 < m; ++k)
+            sum += double(c[2 * k]) * c[2 * k + 3] - double(c[2 * k + 2]) * c[2 * k + 1];
         if (!t[i].closed) sum += double(c[2 * m - 2]) * c[1] - double(c[0]) * c[2 * m - 1];
         t[i].orientation = sum >= 0 ? 2 : 1;
     }
@@ -209,10 +214,12 @@ std::vector<PHedronRecord*> ActionGeomBevelGroup(const std::vector<std::vector<f
     size_t g = 0;
     while (g < contours.size()) {
         size_t end = g + 1;
-        while (end < contours.size() && holes[end]) ++end;
+        while (end < contours.size() && holes[end])
+            ++end;
         std::vector<int> sizes;
         int u = 0;
-        for (size_t c = g; c < end; ++c) sizes.push_back(int(contours[c].size() / 2)), u += sizes.back();
+        for (size_t c = g; c < end; ++c)
+            sizes.push_back(int(contours[c].size() / 2)), u += sizes.back();
         const int R = profileCount;
         std::vector<float> v(size_t(R) * size_t(u) * 3);
         for (int j = 0; j < R; ++j) {
@@ -249,7 +256,8 @@ std::vector<PHedronRecord*> ActionGeomBevelGroup(const std::vector<std::vector<f
             int s = 0;
             for (int n : sizes) {
                 if (!list.empty()) list.push_back(-1);
-                for (int k = 0; k < n; ++k) list.push_back(cap == 0 ? s + k : s + n - 1 - k);
+                for (int k = 0; k < n; ++k)
+                    list.push_back(cap == 0 ? s + k : s + n - 1 - k);
                 s += n;
             }
             gePHedronIndexAddPolygon(p, int(list.size()), list.data(), nullptr, nullptr, -1, 0);
@@ -281,11 +289,13 @@ std::vector<PHedronRecord*> bevelChar(const std::vector<std::vector<float>>& con
             holes.push_back(group.size() > 1); // every contour after the root is a hole
         };
         add(r);
-        for (int c : tree[r].children) add(c);
+        for (int c : tree[r].children)
+            add(c);
         std::vector<PHedronRecord*> g =
             ActionGeomBevelGroup(group, holes, profile, profileCount, true, true);
         if (g.empty()) {
-            for (PHedronRecord* p : made) gePHedronDispose(p);
+            for (PHedronRecord* p : made)
+                gePHedronDispose(p);
             return {};
         }
         made.insert(made.end(), g.begin(), g.end());
@@ -303,7 +313,8 @@ PHedronRecord** ActionGeomBeveledText(const char* text, int size, int kerning, i
     if (!t) return nullptr;
     const float D = profile[profileCount - 1][0];
     const float scale = (t->ymax - t->ymin) * 0.01f;
-    for (int j = 0; j < profileCount; ++j) profile[j][1] *= scale;
+    for (int j = 0; j < profileCount; ++j)
+        profile[j][1] *= scale;
     float m[16];
     centring(m, -(t->xmin + t->xmax) / 2, -(t->ymin + t->ymax) / 2, D / 2);
     std::vector<PHedronRecord*> all;
@@ -316,10 +327,12 @@ PHedronRecord** ActionGeomBeveledText(const char* text, int size, int kerning, i
     if (all.empty()) return nullptr;
     PHedronRecord** out = static_cast<PHedronRecord**>(std::calloc(all.size(), sizeof *out));
     if (!out) {
-        for (PHedronRecord* p : all) gePHedronDispose(p);
+        for (PHedronRecord* p : all)
+            gePHedronDispose(p);
         return nullptr;
     }
-    for (PHedronRecord* p : all) out[(*count)++] = p;
+    for (PHedronRecord* p : all)
+        out[(*count)++] = p;
     return out;
 }
 
@@ -353,7 +366,16 @@ int16_t ActionPolyCounter = 1;
 namespace {
 
 void disposeAll(PHedronRecord** list, int count) {
-    for (int i = 0; i < count; ++i) gePHedronDispose(list[i]);
+    for (int i = 0; i < count; ++i)
+        gePHedronDispose(list[i]);
+}
+
+// What the text made, in the log: a check that two makings gave the same solids.
+void logMade(const char* what, PHedronRecord** list, int count) {
+    long vertices = 0, faces = 0;
+    for (int i = 0; i < count; ++i)
+        if (list[i]) vertices += list[i]->nvertices, faces += list[i]->npolygons;
+    Log("3D : %s %d polyhedra, %ld vertices, %ld faces\n", what, count, vertices, faces);
 }
 
 } // namespace
@@ -362,6 +384,7 @@ void ActionTextCreate() {
     int count = 0;
     PHedronRecord** list = ActionTextMakeGeometry(&count);
     if (!list) return;
+    logMade("text created", list, count);
     bool taken = false;
     if (count > 0 && ActionDatabase()) {
         CoNode* axis = ActionNewAxis();
@@ -384,6 +407,7 @@ void ActionTextReplace() {
     if (!node) return;
     int count = 0;
     PHedronRecord** list = ActionTextMakeGeometry(&count);
+    if (list) logMade("text replaced by", list, count);
     if (list && count > 0 && !CoPHListSetListPolyhedra(node, list, count)) disposeAll(list, count);
     std::free(list);
     ActionResultInvalidate();

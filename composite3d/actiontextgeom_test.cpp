@@ -2,26 +2,34 @@
 // letters are closed solids with caps facing out and span -depth/2 to +depth/2 around the
 // centred outline; bevelled letters keep the hole inside one group and widen by the profile's
 // percentage of the text height; the contour tree's nesting; strings past 100 characters.
+#include "composite3d/action.h"
 #include "composite3d/actiontext.h"
 #include "composite3d/actiontextgeom.h"
-#include "composite3d/action.h"
 #include "composite3d/layertest.h"
 #include "composite3d/pagetest.h"
 
 #include "fonts/fontfixture.h"
 #include "fonts/gfont.h"
+#include "fonts/gfpath.h"
+#include "fonts/textindirect.h"
 #include "geometry/phedron.h"
 #include "scene/coEditor.h"
 #include "scene/coNode.h"
 #include "scene/coPHedraList.h"
+#include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <sstream>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -58,12 +66,11 @@ struct Solids {
     PHedronRecord** list = nullptr;
     int count = 0;
     ~Solids() {
-        for (int i = 0; i < count; ++i) gePHedronDispose(list[i]);
+        for (int i = 0; i < count; ++i)
+            gePHedronDispose(list[i]);
         std::free(list);
     }
-    void box(float lo[3], float hi[3]) const {
-        gePHedronListBoundingBox(list, count, lo, hi);
-    }
+    void box(float lo[3], float hi[3]) const { gePHedronListBoundingBox(list, count, lo, hi); }
 };
 
 // Every edge of the polyhedra, directed, by its ends' positions rounded to 1/1000.
@@ -151,7 +158,8 @@ TEST(TextSolids, BevelledLettersKeepTheirHoleAndWidenByTheProfile) {
     std::map<std::pair<std::vector<long>, std::vector<long>>, int> undirected;
     for (const auto& [e, n] : Edges(s, 0, 3))
         undirected[e.first < e.second ? e : std::make_pair(e.second, e.first)] += n;
-    for (const auto& [e, n] : undirected) EXPECT_EQ(n, 2);
+    for (const auto& [e, n] : undirected)
+        EXPECT_EQ(n, 2);
 
     // Rising to 1 % of the height in the middle: the middle ring stands out by 7 units on every
     // side of the 700-unit box.
@@ -171,10 +179,9 @@ TEST(TextSolids, ContoursNestDirectlyAndGroupsStartOutside) {
         return c;
     };
     // An outer square, a hole in it, an island in the hole, and a separate square.
-    const std::vector<std::vector<float>> contours = {square(0, 0, 100, true),
-                                                      square(10, 10, 80, false),
-                                                      square(30, 30, 40, true),
-                                                      square(200, 0, 50, true)};
+    const std::vector<std::vector<float>> contours = {
+        square(0, 0, 100, true), square(10, 10, 80, false), square(30, 30, 40, true),
+        square(200, 0, 50, true)};
     const std::vector<ActionContourNode> t = ActionGeomContourTree(contours);
     ASSERT_EQ(t.size(), 4u);
     EXPECT_EQ(t[0].orientation, 2);
@@ -188,7 +195,6 @@ TEST(TextSolids, ContoursNestDirectlyAndGroupsStartOutside) {
     EXPECT_TRUE(ActionGeomBevelGroup({contours[1]}, {true}, profile, 2, true, true).empty());
     EXPECT_TRUE(ActionGeomBevelGroup({}, {}, profile, 2, true, true).empty());
 }
-
 
 class TextNodes : public ::testing::Test {
 protected:
@@ -246,3 +252,244 @@ TEST_F(TextNodes, EachCreateAddsAnAxisAndAListAndReplaceNeedsADesignatedList) {
 }
 
 } // namespace
+
+namespace textsolidsfonts {
+
+// Times-Roman as scripts/fonts makes it for the tests (in the temporary directory), or none.
+GFont* ReferenceFont() {
+    static GFont* font = [] {
+        const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                          ("zinth-reference-fonts-" + std::to_string(getuid()));
+        const auto pfa = dir / "outline/Times-Roman.pfa", afm = dir / "afm/Times-Roman.afm";
+        return std::filesystem::exists(pfa)
+                   ? GFontFind(pfa.c_str(), std::filesystem::exists(afm) ? afm.c_str() : nullptr, 0)
+                   : nullptr;
+    }();
+    return font;
+}
+
+// Every printable character of a real font, extruded and bevelled, is a closed solid: each
+// directed edge of a character's polyhedra has its reverse as often.
+TEST(TextSolids, EveryPrintableCharacterOfARealFontIsClosed) {
+    if (!ReferenceFont()) GTEST_SKIP() << "no reference fonts (scripts/fonts)";
+    GFontSetCur(ReferenceFont());
+    float profile[3][2] = {{0, 0}, {20, 2}, {40, 0}};
+    for (int bevel = 0; bevel < 2; ++bevel)
+        for (int ch = 33; ch < 127; ++ch) {
+            const char text[2] = {char(ch), 0};
+            SCOPED_TRACE(testing::Message() << "'" << text << "'" << (bevel ? " bevelled" : ""));
+            Solids s;
+            float p[3][2];
+            std::memcpy(p, profile, sizeof p);
+            s.list = bevel ? ActionGeomBeveledText(text, 200, 0, 0, p, 3, &s.count)
+                           : ActionGeomExtrudeText(text, 200, 0, 0, 40, &s.count);
+            ASSERT_NE(s.list, nullptr);
+            ASSERT_GT(s.count, 0);
+            const auto edges = Edges(s, 0, s.count);
+            ASSERT_FALSE(edges.empty());
+            int open = 0;
+            for (const auto& [e, n] : edges) {
+                const auto back = edges.find({e.second, e.first});
+                open += back == edges.end() || back->second != n;
+            }
+            EXPECT_EQ(open, 0);
+        }
+}
+
+} // namespace textsolidsfonts
+
+namespace textcontourcheck {
+
+// StandardEncoding's names of the printable ASCII codes 33 to 126.
+const char* const Names[] = {"exclam",
+                             "quotedbl",
+                             "numbersign",
+                             "dollar",
+                             "percent",
+                             "ampersand",
+                             "quoteright",
+                             "parenleft",
+                             "parenright",
+                             "asterisk",
+                             "plus",
+                             "comma",
+                             "hyphen",
+                             "period",
+                             "slash",
+                             "zero",
+                             "one",
+                             "two",
+                             "three",
+                             "four",
+                             "five",
+                             "six",
+                             "seven",
+                             "eight",
+                             "nine",
+                             "colon",
+                             "semicolon",
+                             "less",
+                             "equal",
+                             "greater",
+                             "question",
+                             "at",
+                             "A",
+                             "B",
+                             "C",
+                             "D",
+                             "E",
+                             "F",
+                             "G",
+                             "H",
+                             "I",
+                             "J",
+                             "K",
+                             "L",
+                             "M",
+                             "N",
+                             "O",
+                             "P",
+                             "Q",
+                             "R",
+                             "S",
+                             "T",
+                             "U",
+                             "V",
+                             "W",
+                             "X",
+                             "Y",
+                             "Z",
+                             "bracketleft",
+                             "backslash",
+                             "bracketright",
+                             "asciicircum",
+                             "underscore",
+                             "quoteleft",
+                             "a",
+                             "b",
+                             "c",
+                             "d",
+                             "e",
+                             "f",
+                             "g",
+                             "h",
+                             "i",
+                             "j",
+                             "k",
+                             "l",
+                             "m",
+                             "n",
+                             "o",
+                             "p",
+                             "q",
+                             "r",
+                             "s",
+                             "t",
+                             "u",
+                             "v",
+                             "w",
+                             "x",
+                             "y",
+                             "z",
+                             "braceleft",
+                             "bar",
+                             "braceright",
+                             "asciitilde"};
+static_assert(sizeof Names / sizeof Names[0] == 94);
+
+// The closepaths of each glyph in t1disasm's listing, those of the subroutines it calls
+// counted where they are called.
+std::map<std::string, int> ClosePaths(const std::string& listing) {
+    std::map<int, std::vector<std::string>> subrs;
+    std::map<std::string, std::vector<std::string>> glyphs;
+    std::istringstream in(listing);
+    std::string line;
+    std::vector<std::string>* body = nullptr;
+    while (std::getline(in, line)) {
+        const size_t at = line.find_first_not_of(" \t");
+        const std::string t = at == std::string::npos ? "" : line.substr(at);
+        if (t.rfind("dup ", 0) == 0 && t.size() > 1 && t.back() == '{') {
+            body = &subrs[std::atoi(t.c_str() + 4)];
+        } else if (t.size() > 2 && t[0] == '/' && t.substr(t.size() - 2) == " {") {
+            body = &glyphs[t.substr(1, t.size() - 3)];
+        } else if (!t.empty() && t[0] == '}') {
+            body = nullptr;
+        } else if (body) {
+            body->push_back(t);
+        }
+    }
+    std::function<int(const std::vector<std::string>&, int)> count =
+        [&](const std::vector<std::string>& lines, int depth) {
+            int n = 0;
+            for (const std::string& l : lines) {
+                if (l == "closepath") ++n;
+                if (depth < 8 && l.size() > 9 && l.substr(l.size() - 9) == " callsubr")
+                    if (auto s = subrs.find(std::atoi(l.c_str())); s != subrs.end())
+                        n += count(s->second, depth + 1);
+            }
+            return n;
+        };
+    std::map<std::string, int> out;
+    for (const auto& [name, lines] : glyphs)
+        out[name] = count(lines, 0);
+    return out;
+}
+
+// For every printable character of three reference fonts, the contours the text sees are the
+// charstring's closed paths, and the groups the bevels are built of are exactly the contours
+// of its nesting that are outer ones (counter-clockwise).
+TEST(TextSolids, EveryPrintableCharactersContoursAreItsClosedPaths) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("zinth-reference-fonts-" + std::to_string(getuid()));
+    if (!std::filesystem::exists(dir / "outline") ||
+        testsupport::RunProgram({"t1disasm", "--version"}) != 0)
+        GTEST_SKIP() << "no reference fonts (scripts/fonts) or no t1disasm (t1utils)";
+    for (const char* fontName : {"Times-Roman", "Helvetica-Bold", "Courier"}) {
+        SCOPED_TRACE(fontName);
+        const auto pfa = dir / "outline" / (std::string(fontName) + ".pfa");
+        const auto afm = dir / "afm" / (std::string(fontName) + ".afm");
+        GFont* font =
+            GFontFind(pfa.c_str(), std::filesystem::exists(afm) ? afm.c_str() : nullptr, 0);
+        ASSERT_NE(font, nullptr);
+        std::string listing;
+        ASSERT_EQ(testsupport::RunProgram({"t1disasm", pfa.string()}, &listing), 0);
+        const std::map<std::string, int> closed = ClosePaths(listing);
+        GFontSetCur(font);
+        for (int ch = 33; ch < 127; ++ch) {
+            const char* name = Names[ch - 33];
+            SCOPED_TRACE(name);
+            const auto want = closed.find(name);
+            ASSERT_NE(want, closed.end());
+            const char text[2] = {char(ch), 0};
+            const float previous = TextIndirectSetScreenSize(200);
+            TextIndirect* t = TextIndirectGetSegments(text, 200, 0, 0, 0);
+            TextIndirectSetScreenSize(previous);
+            ASSERT_NE(t, nullptr);
+            std::vector<std::vector<float>> contours;
+            for (int s = 0; s < t->count; ++s)
+                for (const GfPath* p = t->segments[s] ? t->segments[s]->paths : nullptr; p;
+                     p = p->next) {
+                    std::vector<float> c;
+                    for (const GfVertex* v = p->first ? p->first->next : nullptr; v; v = v->next)
+                        c.push_back(v->x), c.push_back(v->y);
+                    if (!c.empty()) contours.push_back(std::move(c));
+                }
+            TextIndirectFreeSegments(t);
+            EXPECT_EQ(int(contours.size()), want->second);
+            ASSERT_GT(want->second, 0);
+            const std::vector<ActionContourNode> tree = ActionGeomContourTree(contours);
+            int outer = 0, roots = 0;
+            std::vector<bool> child(tree.size(), false);
+            for (const ActionContourNode& n : tree)
+                for (int k : n.children)
+                    child[size_t(k)] = true;
+            for (size_t i = 0; i < tree.size(); ++i) {
+                outer += tree[i].orientation == 2;
+                roots += !child[i] && tree[i].orientation == 2;
+            }
+            EXPECT_EQ(roots, outer) << "an outer contour lies in another outer one's group";
+        }
+    }
+}
+
+} // namespace textcontourcheck

@@ -82,4 +82,26 @@ inline void Select(CoNode* node) {
     CoSelectionAddPath(ActionDatabase(), CoSelectionPathToNode(node), 0);
 }
 
+// The node of the type made last, made the selection; null without one.
+inline CoNode* SelectNewest(int type) {
+    CoDatabase* db = ActionDatabase();
+    for (int i = db ? CoDatabaseGetSize(db) - 1 : -1; i >= 0; --i)
+        if (CoNode* n = CoDatabaseGetNode(db, i); n && CoNodeGetType(n) == type) {
+            Select(n);
+            return n;
+        }
+    return nullptr;
+}
+
+// The number of the error a call raised, 0 when it raised none.
+template <typename F>
+int Raised(F&& f) {
+    try {
+        f();
+    } catch (const ErrorJump& e) {
+        return e.number;
+    }
+    return 0;
+}
+
 } // namespace pagetest

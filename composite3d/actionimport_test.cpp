@@ -1,0 +1,273 @@
+// Geometry import on a page of its own: face and polyhedron files of our own writer, small OBJ
+// models and paint geometry files made here. Each import is one new axis with one list; the
+// block loop stops at a foreign, over-long or cut block; OBJ models are fitted and smoothed by
+// the page's switches while polyhedron files keep theirs; paint files give one face per shape
+// stroke, and the paint library's refusals and "no shapes" are numbered errors that change
+// nothing in the scene.
+#include "composite3d/action.h"
+#include "composite3d/actionimport.h"
+#include "composite3d/actiontextgeom.h"
+#include "composite3d/pagetest.h"
+
+#include "base/library.h"
+#include "channel/curve.h"
+#include "channel/token.h"
+#include "frames/framesinit.h"
+#include "geometry/edges.h"
+#include "geometry/face.h"
+#include "geometry/phedron.h"
+#include "geometry/phedronio.h"
+#include "geometry/wavefront.h"
+#include "paint/paintconfig.h"
+#include "scene/coFaceList.h"
+#include "scene/coPHedraList.h"
+#include "strokes/stroke.h"
+#include "strokes/strokeio.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A square face of side 2 about (x, 0), written as a face file block.
+std::string FaceBlock(float x) {
+    CrvRecord* c = CrvBeginClosed(BEZLIN, 2);
+    for (auto [px, py] : {std::pair{x - 1, -1.0f}, {x + 1, -1.0f}, {x + 1, 1.0f}, {x - 1, 1.0f}}) {
+        const float p[2] = {px, py};
+        CrvAddPt(c, SEG_LINEAR, p, p, p);
+    }
+    CrvEnd(c);
+    FaceRecord* face = geFaceBeginNew();
+    geFaceAddCurve(face, c, 0, 0);
+    geFaceEndNew(face);
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* f = open_memstream(&text, &size);
+    ChSetIndentLevel(0);
+    std::fputs("Face\n", f);
+    geFaceWrite(f, face);
+    std::fclose(f);
+    std::string s(text, size);
+    std::free(text);
+    geFaceDispose(face);
+    return s;
+}
+
+// A box of half sizes (a, b, c) about the origin as OBJ text.
+std::string BoxObj(float a, float b, float c, bool smoothGroup = false) {
+    std::string s;
+    for (int i = 0; i < 8; ++i)
+        s += "v " + std::to_string(i & 1 ? a : -a) + " " + std::to_string(i & 2 ? b : -b) + " " +
+             std::to_string(i & 4 ? c : -c) + "\n";
+    if (smoothGroup) s += "s 1\n";
+    s += "f 1 3 4 2\nf 5 6 8 7\nf 1 2 6 5\nf 3 7 8 4\nf 1 5 7 3\nf 2 4 8 6\n";
+    return s;
+}
+
+class GeometryImport : public ::testing::Test {
+protected:
+    pagetest::SetupHome home;
+    pagetest::Page page;
+    fs::path models = home.home / "models";
+    fs::path paint = home.home / "geometry";
+    int16_t savedFace = ActionFaceCounter, savedPoly = ActionPolyCounter;
+    int16_t savedHeight = FrameHeight;
+    char savedImport[sizeof ActionImportDirectory] = {};
+    char savedGeometry[sizeof GeometryDirectory] = {};
+    void SetUp() override {
+        ASSERT_NE(page.setup, nullptr);
+        fs::create_directories(models);
+        fs::create_directories(paint);
+        std::memcpy(savedImport, ActionImportDirectory, sizeof savedImport);
+        std::memcpy(savedGeometry, GeometryDirectory, sizeof savedGeometry);
+        std::snprintf(ActionImportDirectory, sizeof ActionImportDirectory, "%s", models.c_str());
+        std::snprintf(GeometryDirectory, sizeof GeometryDirectory, "%s", paint.c_str());
+        ActionFaceCounter = ActionPolyCounter = 1;
+        ActionPolySmoothMode = ActionPolyFitMode = 1;
+        ActionGeomFormat = 1;
+        ActionGeomFormatAction();
+        FrameHeight = 486;
+    }
+    void TearDown() override {
+        std::memcpy(ActionImportDirectory, savedImport, sizeof savedImport);
+        std::memcpy(GeometryDirectory, savedGeometry, sizeof savedGeometry);
+        ActionFaceCounter = savedFace, ActionPolyCounter = savedPoly;
+        FrameHeight = savedHeight;
+        ActionGeomFormat = 1;
+        ActionGeomFormatAction();
+    }
+    static void Write(const fs::path& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    static int Nodes() { return CoDatabaseGetSize(ActionDatabase()); }
+    // The list's count under its axis, -1 without the list.
+    static int Faces(const char* name) {
+        CoNode* n = pagetest::Named(name);
+        if (!n) return -1;
+        EXPECT_EQ(CoNodeGetNumParents(n), 1) << name;
+        if (CoNodeGetNumParents(n) == 1) {
+            EXPECT_EQ(CoNodeGetType(CoNodeGetParent(n, 0)), CO_AXIS) << name;
+        }
+        return CoFaceListGet(n)->count;
+    }
+    static CoPHListData* Polyhedra(const char* name) {
+        CoNode* n = pagetest::Named(name);
+        return n ? CoPHListGet(n) : nullptr;
+    }
+    // A paint geometry file: its header line, then strokes of the given types (shapes are
+    // triangles about x).
+    void PaintFile(const char* name, const char* header, std::initializer_list<int> types) {
+        PaintStroke* list = nullptr;
+        const StrokeColour c{200, 100, 50, 0};
+        float x = 0;
+        for (int type : types) {
+            PaintStroke* s = p_addStroke(&list, type, 0, 3, c, c, c, nullptr, nullptr);
+            const float corners[6] = {x, 0, x + 10, 0, x + 5, 8};
+            for (int k = 0; k < 6; ++k) {
+                static_cast<float*>(s->dataPoints)[k] = corners[k];
+                s->leftTangentDataPoints[k] = s->rightTangentDataPoints[k] = corners[k];
+            }
+            s->pointInterp = 0;
+            x += 20;
+        }
+        p_setStrokeNames(list);
+        FILE* f = std::fopen((paint / (std::string(name) + ".geom")).c_str(), "w");
+        std::fputs(header, f);
+        p_writeStrokes(f, list);
+        std::fclose(f);
+        p_disposeAllStrokes(&list, 0);
+    }
+};
+
+TEST_F(GeometryImport, EachFaceImportIsANewAxisWithTheNextFaceList) {
+    Write(models / "squares.face", FaceBlock(0) + FaceBlock(5));
+    ActionImportFace("squares");
+    ActionImportFace("squares");
+    EXPECT_EQ(Faces("face1"), 2);
+    EXPECT_EQ(Faces("face2"), 2);
+    FaceRecord* f = CoFaceListGet(pagetest::Named("face1"))->faces[0];
+    EXPECT_EQ(f->material, 1);
+}
+
+// The block loop reads as far as the blocks are whole and of its keyword.
+TEST_F(GeometryImport, TheBlockLoopStopsAtAForeignLongOrCutBlock) {
+    const std::string block = FaceBlock(0);
+    const struct {
+        const char* name;
+        std::string text;
+        int faces;
+    } cases[] = {
+        {"empty", "", 0},
+        {"foreign", "Polyhedron\n" + block, 0},
+        {"long", std::string(1000, 'F') + "\n" + block, 0},
+        {"cut", block + block.substr(0, block.size() / 2), 1},
+        {"then foreign", block + "Junk\n" + block, 1},
+        {"malformed", "Face\nNumOutlines -3\n" + block, 0},
+    };
+    int list = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(models / "case.face", c.text);
+        ActionImportFace("case");
+        const std::string name = "face" + std::to_string(list++);
+        EXPECT_EQ(Faces(name.c_str()), c.faces);
+    }
+}
+
+TEST_F(GeometryImport, ObjModelsAreFittedAndSmoothedByTheSwitchesPolyhedronFilesKeepTheirs) {
+    Write(models / "box.obj", BoxObj(2, 1, -4));
+    ActionImportPoly("box");
+    CoPHListData* fitted = Polyhedra("poly1");
+    ASSERT_NE(fitted, nullptr);
+    ASSERT_GT(fitted->count, 0);
+    float lo[3], hi[3];
+    gePHedronListBoundingBox(fitted->polyhedra, fitted->count, lo, hi);
+    float largest = 0;
+    for (int i = 0; i < 3; ++i)
+        largest = std::max({largest, std::fabs(lo[i]), std::fabs(hi[i])});
+    EXPECT_NEAR(largest, 218.7f, 1e-3f);
+    EXPECT_NEAR(hi[0] / hi[2], 0.5f, 1e-5f) << "the fit is uniform";
+    EXPECT_NEAR(fitted->polyhedra[0]->smoothAngle, 0.712389f, 1e-6f);
+    EXPECT_EQ(fitted->polyhedra[0]->singleMaterial, 1);
+
+    ActionPolySmoothMode = ActionPolyFitMode = 0;
+    ActionImportPoly("box");
+    CoPHListData* plain = Polyhedra("poly2");
+    ASSERT_NE(plain, nullptr);
+    gePHedronListBoundingBox(plain->polyhedra, plain->count, lo, hi);
+    EXPECT_NEAR(hi[2], 4, 1e-5f) << "not fitted";
+    EXPECT_EQ(plain->polyhedra[0]->smoothAngle, 0) << "faceted";
+
+    // Our own format, whatever the switches say: read as written.
+    ActionPolySmoothMode = ActionPolyFitMode = 1;
+    gePHedronSetSmoothAngle(plain->polyhedra[0], 0.25f);
+    FILE* f = std::fopen((models / "box.poly").c_str(), "w");
+    ChSetIndentLevel(0);
+    for (int i = 0; i < 2; ++i) {
+        std::fputs("Polyhedron\n", f);
+        gePHedronWrite(f, plain->polyhedra[0]);
+    }
+    std::fclose(f);
+    ActionGeomFormat = 0;
+    ActionGeomFormatAction();
+    EXPECT_STREQ(ActionImportPolyRecord.extension, "poly");
+    ActionImportPoly("box");
+    CoPHListData* own = Polyhedra("poly3");
+    ASSERT_NE(own, nullptr);
+    ASSERT_EQ(own->count, 2);
+    gePHedronListBoundingBox(own->polyhedra, own->count, lo, hi);
+    EXPECT_NEAR(hi[2], 4, 1e-5f);
+    EXPECT_NEAR(own->polyhedra[1]->smoothAngle, 0.25f, 1e-6f);
+}
+
+// A model that yields nothing makes no node; a missing file is the system's error.
+TEST_F(GeometryImport, ModelsThatYieldNothingAddNoNode) {
+    const int before = Nodes();
+    for (const char* text : {"", "v 1 2 3\nv 4 5 6\n", "# nothing\n"}) {
+        Write(models / "none.obj", text);
+        ActionImportPoly("none");
+        EXPECT_EQ(Nodes(), before) << text;
+    }
+    EXPECT_EQ(Nodes(), before);
+    EXPECT_NE(pagetest::Raised([] { ActionImportPoly("missing"); }), 0);
+    EXPECT_EQ(Nodes(), before);
+}
+
+TEST_F(GeometryImport, PaintShapeStrokesBecomeOneListOfFaces) {
+    PaintFile("shapes", "64255 4\n", {0, STROKE_POLYGON, 2, STROKE_POLYGON, 3, STROKE_POLYGON});
+    ActionImportPaint("shapes");
+    ASSERT_EQ(Faces("face1"), 3);
+    const FaceRecord* f = CoFaceListGet(pagetest::Named("face1"))->faces[2];
+    ASSERT_EQ(f->noutlines, 1);
+    EXPECT_EQ(f->nholes, 0);
+    EXPECT_EQ(f->material, 1);
+}
+
+TEST_F(GeometryImport, PaintFilesWithoutShapesOrOfAnotherKindAreRefusedAndChangeNothing) {
+    PaintFile("lines", "64255 4\n", {0, 2, 3});
+    PaintFile("magic", "64256 4\n", {STROKE_POLYGON});
+    PaintFile("newer", "64255 5\n", {STROKE_POLYGON});
+    PaintFile("empty", "64255 4\n", {});
+    const int before = Nodes();
+    const struct {
+        const char* name;
+        int error;
+    } cases[] = {{"lines", 460}, {"empty", 460}, {"magic", 400}, {"newer", 401}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pagetest::Raised([&] { ActionImportPaint(c.name); }), c.error);
+        EXPECT_EQ(Nodes(), before);
+    }
+    EXPECT_EQ(ActionFaceCounter, 1) << "no name was taken";
+}
+
+} // namespace
