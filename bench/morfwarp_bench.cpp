@@ -479,8 +479,12 @@ int main(int argc, char** argv) {
                 glFinish();
                 plainPass.push_back(seconds(t));
             }
-            std::printf("interactive pass: ours %.6f plain %.6f ratio %.3f\n", Median(pass),
-                        Median(plainPass), Median(pass) / Median(plainPass));
+            MorfTexParam interactive{};
+            MorfPassTextureSize(r, w, h, 0, &interactive);
+            std::printf("interactive pass: ours %.6f plain %.6f ratio %.3f (texture %dx%d, the "
+                        "output frame's %dx%d)\n",
+                        Median(pass), Median(plainPass), Median(pass) / Median(plainPass),
+                        interactive.TexWidth, interactive.TexHeight, p.TexWidth, p.TexHeight);
         }
         // The largest difference in levels of the depth (12-bit words read as 16 bits by the
         // plain one sample: compared at the depth's level).
