@@ -404,6 +404,14 @@ int main(int argc, char** argv) {
             }
             glFinish();
         };
+        // The same texels loaded into the texture alone, with no drawing.
+        auto loadTexels = [&] {
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.TexWidth, p.TexHeight, GL_RGBA, type,
+                            texels.data());
+            glBindTexture(GL_TEXTURE_2D, 0);
+            glFinish();
+        };
         for (int k = 0; k < rounds; ++k) {
             auto t = Clock::now();
             render();
@@ -415,13 +423,8 @@ int main(int argc, char** argv) {
             t = Clock::now();
             render();
             loaded.push_back(seconds(t));
-            // The same texels loaded into a texture alone, with no drawing.
             t = Clock::now();
-            glBindTexture(GL_TEXTURE_2D, texture);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.TexWidth, p.TexHeight, GL_RGBA, type,
-                            texels.data());
-            glBindTexture(GL_TEXTURE_2D, 0);
-            glFinish();
+            loadTexels();
             upload.push_back(seconds(t));
         }
         // A scrub back over frames seen already: their texture images taken from the cache
@@ -443,11 +446,7 @@ int main(int argc, char** argv) {
                 glFinish();
                 cached.push_back(seconds(t));
                 t = Clock::now();
-                glBindTexture(GL_TEXTURE_2D, texture);
-                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.TexWidth, p.TexHeight, GL_RGBA, type,
-                                texels.data());
-                glBindTexture(GL_TEXTURE_2D, 0);
-                glFinish();
+                loadTexels();
                 alone.push_back(seconds(t));
             }
             std::printf("scrub from the cache: ours %.6f the texels loaded alone %.6f ratio %.3f "
