@@ -13,6 +13,11 @@
 // also the interactive pass (untiled, not read back) against the plain draw of the same. With
 // --patches first, the patch-rendered output frame (one tile, one sample, 8 bits) against its
 // fans recorded once and drawn from one vertex array with their colours.
+// Before those, --res N decimates the meshes at the page's Resolution N (10 unless told); with
+// --plain, --fields renders the output frame in field mode (two fields half a frame apart,
+// interlaced) against the plain draw done twice with the same interlace, and --scrub times a
+// scrub over frames whose texture images are in the cache against loading the same texels into
+// the texture alone.
 #include "morph/mesh.h"
 #include "morph/meshdecimate.h"
 #include "morph/meshdraw.h"
@@ -37,17 +42,22 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
 
-MeshRecord* ReadMesh(const std::string& path) {
+// The mesh decimated as the page's Resolution row does it.
+MeshRecord* ReadMesh(const std::string& path, int resolution) {
     FILE* in = std::fopen(path.c_str(), "r");
     MeshRecord* m = in ? MeshRetrieveMesh(in) : nullptr;
     if (in) std::fclose(in);
-    if (m) MeshDecimateAllPatches(m);
+    if (!m) return m;
+    MeshSetPatchDecimation(m, resolution + 1, resolution + 1);
+    MeshSetSplineDrawing(m, resolution);
+    MeshDecimateAllPatches(m);
     return m;
 }
 
@@ -211,17 +221,28 @@ double Median(std::vector<double> v) {
 } // namespace
 
 int main(int argc, char** argv) {
-    bool plain = false, patches = false;
-    if (argc > 1 && std::string(argv[1]) == "--plain") {
-        plain = true;
-        --argc, ++argv;
-    }
-    if (argc > 1 && std::string(argv[1]) == "--patches") {
-        patches = true;
-        --argc, ++argv;
+    bool plain = false, patches = false, fields = false, scrub = false;
+    int resolution = 10;
+    for (; argc > 1; --argc, ++argv) {
+        const std::string a = argv[1];
+        if (a == "--res" && argc > 2) {
+            resolution = std::atoi(argv[2]);
+            --argc, ++argv;
+        } else if (a == "--plain") {
+            plain = true;
+        } else if (a == "--patches") {
+            patches = true;
+        } else if (a == "--fields") {
+            fields = true;
+        } else if (a == "--scrub") {
+            scrub = true;
+        } else {
+            break;
+        }
     }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: morfwarp_bench DIR W H [SAMPLES [BITS [ROUNDS]]]\n");
+        std::fprintf(stderr, "usage: morfwarp_bench [--res N] [--plain [--fields] [--scrub] | "
+                             "--patches] DIR W H [SAMPLES [BITS [ROUNDS]]]\n");
         return 2;
     }
     const std::string dir = argv[1];
@@ -242,9 +263,12 @@ int main(int argc, char** argv) {
     r->Samples = samples;
     r->KernelWidth = 1;
     r->TextureRender = 1;
+    r->Resolution = resolution;
+    r->FieldMode = fields ? 1 : 0;
     for (int i : {int(MorfFrontSrc), int(MorfFrontDst)}) {
         MeshFreeMesh(&r->Meshes[i]);
-        r->Meshes[i] = ReadMesh(dir + (i == MorfFrontSrc ? "/identity.mesh" : "/curved.mesh"));
+        r->Meshes[i] =
+            ReadMesh(dir + (i == MorfFrontSrc ? "/identity.mesh" : "/curved.mesh"), resolution);
         if (!r->Meshes[i]) {
             std::fprintf(stderr, "morfwarp_bench: cannot read the meshes in %s\n", dir.c_str());
             return 1;
@@ -355,11 +379,37 @@ int main(int argc, char** argv) {
         glBindTexture(GL_TEXTURE_2D, 0);
         std::vector<float> xyz, st;
         PlainArrays(r->Meshes[MorfFrontDst], r->Meshes[MorfFrontSrc], p, &xyz, &st);
-        std::vector<uint16_t> peer(n);
+        std::vector<uint16_t> peer(n), peerSecond(fields ? n : 0), second(fields ? n : 0);
         std::vector<double> ours, plainTimes, loaded, upload;
         MorfFrameFront = 1; // a framestore frame: the texture that holds it is not loaded again
         auto render = [&] {
-            MorfRenderFrame(r, 0, picture, nullptr, nullptr, mine, w, h, bits, 512, 512);
+            if (fields)
+                MorfRenderOutput(r, 0, picture, nullptr, nullptr, mine, second.data(), w, h, bits,
+                                 512, 512);
+            else
+                MorfRenderFrame(r, 0, picture, nullptr, nullptr, mine, w, h, bits, 512, 512);
+            glFinish();
+        };
+        // In field mode the plain draw twice, the second field's rows put in as ours puts them.
+        auto plainFrame = [&] {
+            PlainFrame(texture, xyz, st, peer.data(), w, h, 512, samples, r->KernelWidth, bits);
+            if (fields) {
+                PlainFrame(texture, xyz, st, peerSecond.data(), w, h, 512, samples, r->KernelWidth,
+                           bits);
+                const size_t row = size_t(w) * 3 * (eight ? 1 : 2);
+                for (int y = (h - 1) % 2; y < h; y += 2)
+                    std::memcpy(
+                        reinterpret_cast<uint8_t*>(peer.data()) + size_t(y) * row,
+                        reinterpret_cast<const uint8_t*>(peerSecond.data()) + size_t(y) * row, row);
+            }
+            glFinish();
+        };
+        // The same texels loaded into the texture alone, with no drawing.
+        auto loadTexels = [&] {
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.TexWidth, p.TexHeight, GL_RGBA, type,
+                            texels.data());
+            glBindTexture(GL_TEXTURE_2D, 0);
             glFinish();
         };
         for (int k = 0; k < rounds; ++k) {
@@ -367,21 +417,44 @@ int main(int argc, char** argv) {
             render();
             ours.push_back(seconds(t));
             t = Clock::now();
-            PlainFrame(texture, xyz, st, peer.data(), w, h, 512, samples, r->KernelWidth, bits);
-            glFinish();
+            plainFrame();
             plainTimes.push_back(seconds(t));
             MorfForgetTextures();
             t = Clock::now();
             render();
             loaded.push_back(seconds(t));
-            // The same texels loaded into a texture alone, with no drawing.
             t = Clock::now();
-            glBindTexture(GL_TEXTURE_2D, texture);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.TexWidth, p.TexHeight, GL_RGBA, type,
-                            texels.data());
-            glBindTexture(GL_TEXTURE_2D, 0);
-            glFinish();
+            loadTexels();
             upload.push_back(seconds(t));
+        }
+        // A scrub back over frames seen already: their texture images taken from the cache
+        // (none built, none read) against loading the same texels into the texture alone.
+        if (scrub) {
+            const size_t image = texels.size();
+            std::vector<uint8_t> pool(image * 4);
+            MorfSetTextureCacheMemory(pool.data(), pool.size());
+            MorfPrepareTextureCache(p, bits);
+            MorfForgetTextures();
+            for (int32_t frame = 1; frame <= 3; ++frame) // seen once: built and kept
+                MorfLoadTexture(&MorfFrontTexture, p, frame, 0, picture, nullptr, w, h, bits, 1);
+            const int loads = MorfTextureCacheLoads, builds = MorfTextureBuilds;
+            std::vector<double> cached, alone;
+            for (int k = 0; k < 3 * rounds; ++k) {
+                auto t = Clock::now();
+                MorfLoadTexture(&MorfFrontTexture, p, 1 + k % 3, 0, nullptr, nullptr, w, h, bits,
+                                1);
+                glFinish();
+                cached.push_back(seconds(t));
+                t = Clock::now();
+                loadTexels();
+                alone.push_back(seconds(t));
+            }
+            std::printf("scrub from the cache: ours %.6f the texels loaded alone %.6f ratio %.3f "
+                        "(%d loads from the cache, %d built)\n",
+                        Median(cached), Median(alone), Median(cached) / Median(alone),
+                        MorfTextureCacheLoads - loads, MorfTextureBuilds - builds);
+            MorfSetTextureCacheMemory(nullptr, 0);
+            MorfForgetTextures();
         }
         // The interactive pass (one untiled, unjittered pass into the window, not read back)
         // against the plain draw of the same in one tile of the frame's size.
@@ -405,8 +478,12 @@ int main(int argc, char** argv) {
                 glFinish();
                 plainPass.push_back(seconds(t));
             }
-            std::printf("interactive pass: ours %.6f plain %.6f ratio %.3f\n", Median(pass),
-                        Median(plainPass), Median(pass) / Median(plainPass));
+            MorfTexParam interactive{};
+            MorfPassTextureSize(r, w, h, 0, &interactive);
+            std::printf("interactive pass: ours %.6f plain %.6f ratio %.3f (texture %dx%d, the "
+                        "output frame's %dx%d)\n",
+                        Median(pass), Median(plainPass), Median(pass) / Median(plainPass),
+                        interactive.TexWidth, interactive.TexHeight, p.TexWidth, p.TexHeight);
         }
         // The largest difference in levels of the depth (12-bit words read as 16 bits by the
         // plain one sample: compared at the depth's level).

@@ -455,6 +455,7 @@ int ChReadAsciiSelected(const char* path, Channel* group) {
 }
 
 int ChWriteRawKeys(const char* path, Channel* channel, float first, float last, float step) {
+    const ChCNumbers numbers;
     if (!channel || !path || !(step > 0)) return 0; // a step of 0 or less would never end
     FILE* f = fopen(path, "w");
     if (!f) return 0;

@@ -3,6 +3,7 @@
 #include "channel/channel.h"
 #include "channel/token.h"
 #include "channel/vectorchannel.h"
+#include "testsupport/commalocale.h"
 #include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -324,6 +325,45 @@ TEST(ChannelFile, RawTables) {
     EXPECT_EQ(ChGetKeyFromIndex(leaf, 2)->value, 20);
     EXPECT_FLOAT_EQ(ChGetInterpolatedValue(leaf, 1.5f), 15);
     ChDispose(&leaf);
+}
+
+// A program running under a locale whose decimal separator is a comma still writes "1234.57",
+// not "1234,57" (which would read back as 1234): the channel file and the raw table are the
+// bytes written under the C locale, and what was written reads back equal.
+TEST(ChannelFile, ACommaLocaleWritesAndReadsTheSameBytes) {
+    TempDir dir;
+    Camera cam;
+    const std::string plain = dir / "plain.ch", plainRaw = dir / "plain.raw";
+    ASSERT_TRUE(ChSaveAscii(plain.c_str(), cam.root));
+    ASSERT_TRUE(ChWriteRawKeys(plainRaw.c_str(), cam.root, 0, 2, 0.5f));
+    const std::string comma = dir / "comma.ch", commaRaw = dir / "comma.raw";
+    Camera back, backRaw;
+    float version = 0;
+    {
+        testsupport::CommaLocale locale;
+        if (!locale.Active())
+            GTEST_SKIP() << "no locale with a decimal comma is installed "
+                            "and none could be made with localedef";
+        ASSERT_TRUE(ChSaveAscii(comma.c_str(), cam.root));
+        ASSERT_TRUE(ChWriteRawKeys(commaRaw.c_str(), cam.root, 0, 2, 0.5f));
+        ChReset(back.root);
+        ASSERT_TRUE(ChReadAscii(comma.c_str(), back.root)) << ChTokenErrorText();
+        ASSERT_TRUE(ChReadRawKeys(commaRaw.c_str(), backRaw.root)) << ChTokenErrorText();
+        EXPECT_TRUE(ChReadVersionAscii(comma.c_str(), &version));
+    }
+    auto undated = [](std::string text) {
+        const size_t at = text.find("CreationDate ");
+        if (at != std::string::npos) text.erase(at, text.find('\n', at) - at);
+        return text;
+    };
+    EXPECT_EQ(undated(ReadFile(comma)), undated(ReadFile(plain)));
+    EXPECT_EQ(ReadFile(commaRaw), ReadFile(plainRaw));
+    EXPECT_FLOAT_EQ(version, 1.4f);
+    EXPECT_EQ(Saved(back.root), kCameraBlocks);
+    EXPECT_EQ(ChGetKeyFromIndex(back.fov, 0)->frame, 1234.57f);
+    EXPECT_FLOAT_EQ(ChGetKeyFromIndex(ChVectorGetX(back.position), 1)->leftSlope, 0.5f);
+    EXPECT_NEAR(ChGetKeyFromIndex(ChVectorGetX(backRaw.position), 1)->value,
+                ChGetInterpolatedValue(ChVectorGetX(cam.position), 0.5f), 0.0005);
 }
 
 } // namespace

@@ -233,6 +233,7 @@ int ChGetUID(FILE* stream, long* first, long second[2]) {
 }
 
 int ChGetFloat(FILE* stream, float* value) {
+    const ChCNumbers numbers;
     char word[CH_WORD_SIZE];
     if (!valueWord(stream, word, sizeof word)) return 0;
     float v = static_cast<float>(atof(word));
@@ -407,6 +408,7 @@ void ChPutBoolean(FILE* stream, int flag) {
 }
 
 void ChPutGenVector(FILE* stream, int n, const float* v) {
+    const ChCNumbers numbers;
     ChIOIndent(stream);
     for (int i = 0; i < n; ++i)
         fprintf(stream, "%g ", static_cast<double>(v[i]));
@@ -414,6 +416,7 @@ void ChPutGenVector(FILE* stream, int n, const float* v) {
 }
 
 void ChPutGenVectorToken(FILE* stream, const char* keyword, int n, const float* v) {
+    const ChCNumbers numbers;
     ChIOIndent(stream);
     fprintf(stream, "%s ", keyword);
     for (int i = 0; i < n; ++i)
@@ -476,6 +479,7 @@ void ChPutUIDToken(FILE* stream, const char* keyword, long a, long b, long c) {
 }
 
 void ChPutFloatToken(FILE* stream, const char* keyword, float value) {
+    const ChCNumbers numbers;
     ChIOIndent(stream);
     fprintf(stream, "%s %g\n", keyword, static_cast<double>(value));
 }
@@ -485,12 +489,14 @@ void ChPutBooleanToken(FILE* stream, const char* keyword, int flag) {
 }
 
 void ChPutVector(FILE* stream, const float v[3]) {
+    const ChCNumbers numbers;
     ChIOIndent(stream);
     fprintf(stream, "%g %g %g\n", static_cast<double>(v[0]), static_cast<double>(v[1]),
             static_cast<double>(v[2]));
 }
 
 void ChPutVectorToken(FILE* stream, const char* keyword, const float v[3]) {
+    const ChCNumbers numbers;
     ChIOIndent(stream);
     fprintf(stream, "%s %g %g %g\n", keyword, static_cast<double>(v[0]), static_cast<double>(v[1]),
             static_cast<double>(v[2]));

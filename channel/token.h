@@ -13,7 +13,8 @@
 
 // Numbers in the C form while a block of token text is written or read, whatever LC_NUMERIC the
 // program runs under; the thread's previous locale comes back when the guard goes. Per thread,
-// so nothing else sees the switch.
+// so nothing else sees the switch. The number readers and writers below take it themselves; a
+// block needs it for numbers it prints or scans on its own.
 class ChCNumbers {
 public:
     ChCNumbers() {

@@ -5,10 +5,9 @@
 #include "morph/meshkey.h"
 
 #include "base/settings.h"
+#include "channel/token.h"
 
-#include <clocale>
 #include <ctime>
-#include <locale.h>
 
 namespace {
 
@@ -84,8 +83,7 @@ void Side(FILE* f, const char* keyword, const MeshSplineSide& side) {
 } // namespace
 
 void MeshSaveMesh(MeshRecord* m, FILE* f) {
-    locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
-    locale_t was = uselocale(c);
+    const ChCNumbers numbers;
     tabs = units = 0;
     time_t now = time(nullptr);
     struct tm local;
@@ -202,6 +200,4 @@ void MeshSaveMesh(MeshRecord* m, FILE* f) {
         Int(f, "ChildPatchFlag", (p->flags & ChildPatchFlag) ? 1 : 0);
         if (p->flags & ChildPatchFlag) Int(f, "ParentPatch", IndexOf(p->ParentPatch));
     }
-    uselocale(was);
-    freelocale(c);
 }

@@ -7,11 +7,12 @@
 #include "morph/meshgeom.h"
 #include "morph/meshkey.h"
 
+#include "channel/token.h"
+
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <unordered_map>
 #include <vector>
 
@@ -505,8 +506,7 @@ struct Reader {
 } // namespace
 
 MeshRecord* MeshRetrieveMesh(FILE* in) {
-    locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
-    locale_t was = uselocale(c);
+    const ChCNumbers numbers;
     Reader reader(in);
     int number; // informative only: the mesh gets the next program-wide number
     MeshRecord* m = nullptr;
@@ -514,7 +514,5 @@ MeshRecord* MeshRetrieveMesh(FILE* in) {
         m = reader.m = MeshCreateMesh();
         if (!reader.Read()) MeshFreeMesh(&m);
     }
-    uselocale(was);
-    freelocale(c);
     return m;
 }

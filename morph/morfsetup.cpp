@@ -31,7 +31,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <locale.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -241,25 +240,6 @@ bool SameTopology(MeshRecord* a, MeshRecord* b) {
     return true;
 }
 
-// Setups are written and read with the C locale's numbers, whatever LC_NUMERIC the program runs
-// under (a decimal comma would write "1,5" and read it as 1): for the life of the object, in this
-// thread.
-class CNumbers {
-public:
-    CNumbers() : c_(newlocale(LC_ALL_MASK, "C", nullptr)), was_(c_ ? uselocale(c_) : nullptr) {}
-    ~CNumbers() {
-        if (!c_) return;
-        uselocale(was_);
-        freelocale(c_);
-    }
-    CNumbers(const CNumbers&) = delete;
-    CNumbers& operator=(const CNumbers&) = delete;
-
-private:
-    locale_t c_;
-    locale_t was_;
-};
-
 std::string Temporary(const char* name) {
     return std::string(name) + ".tmp" + std::to_string(getpid());
 }
@@ -276,7 +256,7 @@ void MorfMeshFileName(const char* path, int index, char* buffer) {
 }
 
 int MorfSaveFiles(MorfRecord* r, const char* path) {
-    const CNumbers numbers;
+    const ChCNumbers numbers; // numbers in the C form whatever LC_NUMERIC is
     char names[MorfMeshCount + 1][LIBRARY_PATH_SIZE];
     std::snprintf(names[0], LIBRARY_PATH_SIZE, "%s", path);
     for (int i = 0; i < MorfMeshCount; ++i)
@@ -313,7 +293,7 @@ int MorfSaveFiles(MorfRecord* r, const char* path) {
 }
 
 int MorfLoadFiles(MorfRecord* r, const char* path, int clipSelect) {
-    const CNumbers numbers;
+    const ChCNumbers numbers; // numbers in the C form whatever LC_NUMERIC is
     char names[MorfMeshCount][LIBRARY_PATH_SIZE];
     for (int i = 0; i < MorfMeshCount; ++i)
         MorfMeshFileName(path, i, names[i]);
