@@ -236,18 +236,9 @@ TEST(Edges, ACylinderHasSmoothSidesWithAnalyticNormalsAndHardCaps) {
     gePHedronDispose(p);
 }
 
-// The polyhedron's block as the writer puts it, and the edge rows' part of it.
-std::string Written(PHedronRecord* p) {
-    char* buffer = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&buffer, &size);
-    gePHedronWrite(out, p);
-    fclose(out);
-    std::string text(buffer, size);
-    free(buffer);
-    return text;
-}
+using geometrytest::Written;
 
+// The edge rows' part of a polyhedron's block.
 std::string EdgeRows(const std::string& block) {
     size_t from = block.find("Edges\n"), to = block.find("Polygons\n");
     return from == std::string::npos || to == std::string::npos ? ""
