@@ -13,9 +13,10 @@
 // 15-core machine shared with other builds, Dec 2026: offsetting 117 contours of the string at
 // 25 distances (133,800 points) ours 6.1 ms, GEOS 39.0 ms (0.16); bevelled string 17.6 ms and
 // 127,974 polygons, extruded 7.9 ms and 15,828 polygons (2.24); the 200,000-face OBJ through
-// the page 136 to 266 ms against the reader's 59 to 106 ms (1.8 to 2.5): the smoothing angle
-// the page gives every model marks each edge smooth or hard, which costs as much as the read
-// (smooth_ms), with smoothing on or off.
+// the page 51 to 132 ms against the reader's 54 to 130 ms (0.89 to 1.13), smoothing on or off:
+// the smoothing angle only marks the edge flags out of date (smooth_ms about 1 ms), and the edge
+// list and its flags are worked out when the model is first drawn in edges, saved or asked about
+// a hard edge. Before that change the page took 1.8 to 2.5 times the reader.
 //
 // The font comes from the reference fonts scripts/fonts makes ($ZINTH_FONTS, else the tests'
 // copy in the temporary directory); without it the text benchmarks are skipped.
@@ -229,7 +230,7 @@ void BM_ImportAgainstReader(benchmark::State& state) {
                   model.parent_path().c_str());
     ActionGeomFormat = 1;
     ActionGeomFormatAction();
-    // Argument 1: smoothing on (the page sets the smoothing angle, which marks every edge), 0 off.
+    // Argument 1: smoothing on (the page sets the smoothing angle), 0 off.
     ActionPolySmoothMode = int(state.range(0));
     ActionPolyFitMode = 1;
     FrameHeight = 486;

@@ -212,6 +212,7 @@ void gePHedronMakeEdgeList(PHedronRecord* p) {
     free(p->edges);
     p->edges = list;
     p->nedges = p->maxEdges = static_cast<int32_t>(kept);
+    p->flagsDirty = 1; // new rows start hard
     for (int j = 0; j < p->npolygons; ++j) {
         PolygonRecord* pg = p->polygons[j];
         int m = pg->outNvert;
@@ -237,7 +238,8 @@ int gePHedronGetNumEdges(PHedronRecord* p) {
     return p->nedges;
 }
 
-int geEdgeIsSmooth(const PHedronRecord* p, int k) {
+int geEdgeIsSmooth(PHedronRecord* p, int k) {
+    gePHedronUpdateEdgeFlags(p);
     if (k >= p->nedges) {
         fprintf(stderr, "Error: Edge Index %d >= than number of edges %d\n", k, p->nedges);
         return 0;
@@ -260,12 +262,22 @@ void gePolyhedronSetSmoothFlags(PHedronRecord* p) {
         else
             e.smooth = c < dot(p->polygons[e.pgn0]->normal, p->polygons[e.pgn1]->normal) ? 1 : 0;
     }
+    p->flagsDirty = 0;
+}
+
+void gePHedronUpdateEdgeFlags(PHedronRecord* p) {
+    if (!p || !(p->info & HAS_EDGE_FLAGS)) return;
+    if (p->edgesDirty) {
+        gePHedronMakeEdgeList(p);
+        p->edgesDirty = 0;
+    }
+    if (p->flagsDirty) gePolyhedronSetSmoothFlags(p);
 }
 
 void gePHedronSetSmoothAngle(PHedronRecord* p, float angle) {
     if (!p) return;
     p->smoothAngle = angle;
-    gePolyhedronSetSmoothFlags(p);
+    p->flagsDirty = 1;
     p->info |= HAS_EDGE_FLAGS;
     gePHedronSetNormalUsage(p, USE_VERTEX_NORMALS);
     p->normalsDirty = 1;
@@ -278,7 +290,8 @@ void gePHedronSmoothAll(PHedronRecord* p) {
     p->info &= ~(HAS_EXPLICIT_VNORMALS | HAS_EDGE_FLAGS);
 }
 
-void initHardEdgeInfo(const PHedronRecord* p, int32_t* firstHardEdge) {
+void initHardEdgeInfo(PHedronRecord* p, int32_t* firstHardEdge) {
+    gePHedronUpdateEdgeFlags(p);
     for (int v = 0; v < p->nvertices; ++v)
         firstHardEdge[v] = -1;
     for (int k = 0; k < p->nedges; ++k) {

@@ -2,12 +2,14 @@
 // position, and completed after an import.
 #include "geometry/edges.h"
 #include "geometry/geometrytest.h"
+#include "geometry/phedronio.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 #include <set>
+#include <string>
 
 using geometrytest::Stderr;
 
@@ -70,7 +72,7 @@ TEST(Edges, ASingleQuadrilateralHasFourSmoothBoundaryEdges) {
     gePHedronIndexAddPolygon(p, 4, q, nullptr, nullptr, -1, -1);
     gePHedronEndNew(p);
     gePHedronSetSmoothAngle(p, GE_DEFAULT_SMOOTH_ANGLE);
-    ASSERT_EQ(p->nedges, 4);
+    ASSERT_EQ(gePHedronGetNumEdges(p), 4);
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(p->edges[k].pgn1, -1);
         EXPECT_EQ(geEdgeIsSmooth(p, k), 1);
@@ -212,7 +214,7 @@ TEST(Edges, ACylinderHasSmoothSidesWithAnalyticNormalsAndHardCaps) {
     const int sides = 64;
     PHedronRecord* p = geometrytest::Cylinder(sides);
     gePHedronSetSmoothAngle(p, GE_DEFAULT_SMOOTH_ANGLE);
-    for (int k = 0; k < p->nedges; ++k) {
+    for (int k = 0; k < gePHedronGetNumEdges(p); ++k) {
         const PHedronEdge& e = p->edges[k];
         bool cap = (e.vmin < sides) == (e.vmax < sides); // both ends on one rim
         EXPECT_EQ(geEdgeIsSmooth(p, k), cap ? 0 : 1) << e.vmin << "-" << e.vmax;
@@ -231,6 +233,82 @@ TEST(Edges, ACylinderHasSmoothSidesWithAnalyticNormalsAndHardCaps) {
     for (int j = sides; j < sides + 2; ++j)
         for (int k = 0; k < sides; ++k)
             EXPECT_NEAR(std::fabs(p->vnormals[p->polygons[j]->ni[k]][2]), 1, 1e-6);
+    gePHedronDispose(p);
+}
+
+using geometrytest::Written;
+
+// The edge rows' part of a polyhedron's block.
+std::string EdgeRows(const std::string& block) {
+    size_t from = block.find("Edges\n"), to = block.find("Polygons\n");
+    return from == std::string::npos || to == std::string::npos ? ""
+                                                                : block.substr(from, to - from);
+}
+
+// Flags left until first asked for (by the writer or by a question about one edge) must be the
+// ones worked out at once when the angle is set, on models with hard, smooth and boundary edges.
+TEST(Edges, FlagsWorkedOutWhenFirstAskedForEqualThoseWorkedOutAtOnce) {
+    struct Case {
+        const char* name;
+        PHedronRecord* (*make)();
+        float angle;
+    } cases[] = {
+        {"cube", [] { return geometrytest::Cube(); }, GE_DEFAULT_SMOOTH_ANGLE},
+        {"cylinder", [] { return geometrytest::Cylinder(64); }, GE_DEFAULT_SMOOTH_ANGLE},
+        {"cylinder, angle 0", [] { return geometrytest::Cylinder(64); }, 0.f},
+        {"gentle fold", [] { return Fold(30); }, GE_DEFAULT_SMOOTH_ANGLE},
+        {"sharp fold", [] { return Fold(120); }, GE_DEFAULT_SMOOTH_ANGLE},
+        {"star",
+         [] { return geometrytest::ExtrudedStar(geometrytest::RegularStar(5, 1, 0.4f), 0.3f); },
+         0.3f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PHedronRecord* eager = c.make();
+        gePHedronSetSmoothAngle(eager, c.angle);
+        gePolyhedronSetSmoothFlags(eager);
+        PHedronRecord* byWriter = c.make();
+        PHedronRecord* byQuestion = c.make();
+        for (PHedronRecord* lazy : {byWriter, byQuestion}) {
+            gePHedronSetSmoothAngle(lazy, 1.2f); // a first angle, overtaken before any use
+            gePHedronSetSmoothAngle(lazy, c.angle);
+        }
+        std::string expected = Written(eager);
+        ASSERT_NE(EdgeRows(expected), "");
+        EXPECT_EQ(Written(byWriter), expected);
+        int smooth = 0;
+        for (int k = 0; k < eager->nedges; ++k) {
+            smooth += geEdgeIsSmooth(eager, k);
+            EXPECT_EQ(geEdgeIsSmooth(byQuestion, k), eager->edges[k].smooth) << k;
+        }
+        EXPECT_EQ(byQuestion->nedges, eager->nedges);
+        EXPECT_EQ(Written(byQuestion), expected);
+        if (c.angle > 0 && c.name[0] != 'c') {
+            EXPECT_GT(smooth, 0);
+        }
+        for (PHedronRecord* p : {eager, byWriter, byQuestion})
+            gePHedronDispose(p);
+    }
+}
+
+// Rows rebuilt after an edit take their flags from the angle again: the folded side turns hard
+// once the fold is sharpened, and the boundary sides stay smooth.
+TEST(Edges, AnEditAfterTheAngleWorksTheFlagsOutAgain) {
+    PHedronRecord* p = Fold(30);
+    ASSERT_EQ(gePHedronGetNumEdges(p), 5);
+    EXPECT_EQ(geEdgeIsSmooth(p, 0), 1) << "the gentle fold is smooth";
+    gePHedronBeginEdit(p);
+    double a = 120 * std::numbers::pi / 180;
+    p->vertices[3][1] = -static_cast<float>(std::cos(a));
+    p->vertices[3][2] = static_cast<float>(std::sin(a));
+    p->polygons[1]->normalValid = 0;
+    gePHedronEndEdit(p);
+    PHedronRecord* sharp = Fold(120);
+    EXPECT_EQ(EdgeRows(Written(p)), EdgeRows(Written(sharp)));
+    ASSERT_EQ(gePHedronGetNumEdges(p), 5);
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(geEdgeIsSmooth(p, k), p->edges[k].pgn1 == -1 ? 1 : 0) << k;
+    gePHedronDispose(sharp);
     gePHedronDispose(p);
 }
 

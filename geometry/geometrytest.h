@@ -3,12 +3,14 @@
 #pragma once
 
 #include "geometry/phedron.h"
+#include "geometry/phedronio.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <numbers>
 #include <random>
@@ -17,6 +19,18 @@
 #include <vector>
 
 namespace geometrytest {
+
+// The polyhedron's block as the writer puts it.
+inline std::string Written(PHedronRecord* p) {
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&buffer, &size);
+    gePHedronWrite(out, p);
+    fclose(out);
+    std::string text(buffer, size);
+    free(buffer);
+    return text;
+}
 
 // What a call printed on standard error.
 inline std::string Stderr(const std::function<void()>& call) {

@@ -212,6 +212,9 @@ PHedronRecord* convert(SoPath* path) {
     else if (type.isDerivedFrom(SoQuadMesh::getClassTypeId()))
         quadMesh(s, static_cast<SoQuadMesh*>(shape));
     gePHedronEndNew(p);
+    // Each shape was given the whole coordinate list it shares with others: the points its faces
+    // do not use would widen its bounds (and the fit an import makes of them) and cost memory.
+    gePHedronCleanUp(p);
     return p;
 }
 

@@ -114,11 +114,11 @@ TEST(Inventor, ShapesAndTheirFaces) {
         {"index past the coordinates",
          std::string("Separator { ") + kSquare +
              " IndexedFaceSet { coordIndex [ 0, 1, 9, -1, 0, 2, 3, -1 ] } }",
-         {{{0, 2, 3}}}},
+         {{{0, 1, 2}}}}, // the point left unused is dropped
         {"negative index",
          std::string("Separator { ") + kSquare +
              " IndexedFaceSet { coordIndex [ 0, 1, -3, -1, 0, 2, 3, -1 ] } }",
-         {{{0, 2, 3}}}},
+         {{{0, 1, 2}}}},
         {"strip past the coordinates",
          std::string("Separator { ") + kSquare + " TriangleStripSet { numVertices [ 3, 3 ] } }",
          {{{0, 1, 2}}}},
@@ -140,6 +140,28 @@ TEST(Inventor, ShapesAndTheirFaces) {
     }
 }
 
+// Shapes sharing one coordinate list keep only the points their faces use, so that each one's
+// bounds (and the fit of an import) are those of what it draws.
+TEST(Inventor, ShapesKeepOnlyThePointsTheirFacesUse) {
+    Scene s;
+    ReadScene("Separator { Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0, 50 50 50, 51 50 50, "
+              "50 51 50, -90 0 0 ] } IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] } "
+              "IndexedFaceSet { coordIndex [ 3, 4, 5, -1 ] } }",
+              s);
+    ASSERT_EQ(s.size(), 2u) << s.messages;
+    const float expected[2][2][3] = {{{0, 0, 0}, {1, 1, 0}}, {{50, 50, 50}, {51, 51, 50}}};
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(s[i]->nvertices, 3) << i;
+        EXPECT_EQ(Faces(s[i]), F({{0, 1, 2}})) << i;
+        float lo[3], hi[3];
+        ASSERT_TRUE(gePHedronBoundingBox(s[i], lo, hi));
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(lo[c], expected[i][0][c]) << i << " axis " << c;
+            EXPECT_EQ(hi[c], expected[i][1][c]) << i << " axis " << c;
+        }
+    }
+}
+
 TEST(Inventor, NormalsInEffect) {
     Scene s;
     ReadScene(std::string("Separator { RotationXYZ { axis Z angle 1.5707963 } ") + kSquare +
@@ -156,7 +178,8 @@ TEST(Inventor, NormalsInEffect) {
     EXPECT_EQ(s[1]->polygons[0]->hasNormals, 0);
     ASSERT_EQ(s[2]->npolygons, 1);
     EXPECT_EQ((std::vector<int32_t>(s[2]->polygons[0]->ni, s[2]->polygons[0]->ni + 3)),
-              (std::vector<int32_t>{0, 3, 1}));
+              (std::vector<int32_t>{0, 2, 1})); // normals 0, 3 and 1, the unused one dropped
+    EXPECT_EQ(s[2]->nvnormals, 3);
 }
 
 TEST(Inventor, UnreadableFiles) {

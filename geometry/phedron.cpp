@@ -626,6 +626,7 @@ PHedronRecord* gePHedronCopy(const PHedronRecord* s) {
     c->info = s->info;
     c->normalsDirty = s->normalsDirty;
     c->edgesDirty = s->edgesDirty;
+    c->flagsDirty = s->flagsDirty;
     memcpy(c->minBound, s->minBound, sizeof c->minBound);
     memcpy(c->maxBound, s->maxBound, sizeof c->maxBound);
     return c;

@@ -14,7 +14,7 @@ struct PHedronEdge {
     int32_t vmax;   // larger vertex index
     int32_t pgn0;   // the polygon the row was first made from
     int32_t pgn1;   // a second polygon with the same side, -1 for a boundary edge
-    int32_t smooth; // 1 smooth, 0 hard (while HAS_EDGE_FLAGS is set)
+    int32_t smooth; // 1 smooth, 0 hard (while HAS_EDGE_FLAGS is set and flagsDirty clear)
 };
 
 // info bits.
@@ -56,6 +56,9 @@ struct PHedronRecord {
     int32_t info;
     int32_t normalsDirty;
     int32_t edgesDirty;
+    // The edge rows' smooth flags are out of date with the smoothing angle or the rows: they are
+    // worked out when first asked for (gePHedronUpdateEdgeFlags), not on every angle set.
+    int32_t flagsDirty;
     float minBound[3];
     float maxBound[3];
     int32_t maxVertices, maxPolygons, maxVnormals, maxUvs, maxEdges;

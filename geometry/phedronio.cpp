@@ -149,10 +149,7 @@ void gePolygonWrite(FILE* file, const PolygonRecord* pg, int normals, int edges)
 void gePHedronWrite(FILE* file, PHedronRecord* p) {
     ChCNumbers numbers;
     // The edge rows written must be the ones the polygons' Ei name.
-    if ((p->info & HAS_EDGE_FLAGS) && p->edgesDirty) {
-        gePHedronMakeEdgeList(p);
-        p->edgesDirty = 0;
-    }
+    gePHedronUpdateEdgeFlags(p);
     ChPutIntToken(file, "NumPolygons", p->npolygons);
     ChPutIntToken(file, "NumVertices", p->nvertices);
     ChPutIntToken(file, "NumVertexNormals", p->nvnormals);

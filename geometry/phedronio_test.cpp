@@ -18,17 +18,6 @@ using geometrytest::Stderr;
 
 namespace {
 
-std::string WritePHedron(PHedronRecord* p) {
-    char* buffer = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&buffer, &size);
-    gePHedronWrite(out, p);
-    fclose(out);
-    std::string text(buffer, size);
-    free(buffer);
-    return text;
-}
-
 PHedronRecord* ReadPHedron(const std::string& text, std::string* said = nullptr) {
     std::string copy = text;
     FILE* in = fmemopen(copy.data(), copy.size(), "r");
@@ -74,7 +63,7 @@ const char kTriangle[] = "NumPolygons 1\n"
 
 TEST(PHedronText, ATriangleIsWrittenAsItsTwentyOneLines) {
     PHedronRecord* p = MakeTriangle();
-    EXPECT_EQ(WritePHedron(p), kTriangle);
+    EXPECT_EQ(geometrytest::Written(p), kTriangle);
     PHedronRecord* q = ReadPHedron(kTriangle);
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(q->nvertices, 3);
@@ -85,7 +74,7 @@ TEST(PHedronText, ATriangleIsWrittenAsItsTwentyOneLines) {
     EXPECT_EQ(q->polygons[0]->concave, 0);
     EXPECT_EQ(q->edgesDirty, 1);
     EXPECT_EQ(q->normalsDirty, 1);
-    EXPECT_EQ(WritePHedron(q), kTriangle);
+    EXPECT_EQ(geometrytest::Written(q), kTriangle);
     gePHedronDispose(p);
     gePHedronDispose(q);
 }
@@ -189,7 +178,7 @@ TEST(PHedronText, EdgesAsManyAsTheirCountRightAfterAnEdit) {
     int32_t t[3] = {first, first + 1, first + 2};
     gePHedronIndexAddPolygon(p, 3, t, nullptr, nullptr, -1, -1);
     gePHedronEndEdit(p);
-    std::string text = WritePHedron(p);
+    std::string text = geometrytest::Written(p);
     size_t at = text.find("NumEdges ");
     int count = atoi(text.c_str() + at + 9);
     EXPECT_EQ(count, 15);
@@ -200,14 +189,14 @@ TEST(PHedronText, EdgesAsManyAsTheirCountRightAfterAnEdit) {
     EXPECT_EQ(lines, count);
     PHedronRecord* q = ReadPHedron(text);
     ASSERT_NE(q, nullptr);
-    EXPECT_EQ(WritePHedron(q), text);
+    EXPECT_EQ(geometrytest::Written(q), text);
     gePHedronDispose(p);
     gePHedronDispose(q);
 }
 
 TEST(PHedronText, AnEmptyPolyhedronRoundTrips) {
     PHedronRecord* p = gePHedronBeginNew();
-    std::string text = WritePHedron(p);
+    std::string text = geometrytest::Written(p);
     EXPECT_NE(text.find("Vertices\nPolygons\nMinBound 0 0 0\nMaxBound 0 0 0\nPolyhedronEnd\n"),
               std::string::npos)
         << text;
@@ -215,7 +204,7 @@ TEST(PHedronText, AnEmptyPolyhedronRoundTrips) {
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(q->npolygons, 0);
     EXPECT_EQ(q->nvertices, 0);
-    EXPECT_EQ(WritePHedron(q), text);
+    EXPECT_EQ(geometrytest::Written(q), text);
     gePHedronDispose(p);
     gePHedronDispose(q);
 }
@@ -250,11 +239,11 @@ std::vector<PHedronRecord*> Collection() {
 
 TEST(PHedronText, BuiltPolyhedraRoundTripByteForByte) {
     for (PHedronRecord* p : Collection()) {
-        std::string first = WritePHedron(p);
+        std::string first = geometrytest::Written(p);
         PHedronRecord* q = ReadPHedron(first);
         ASSERT_NE(q, nullptr) << first;
         EXPECT_EQ(q->npolygons, p->npolygons);
-        EXPECT_EQ(WritePHedron(q), first);
+        EXPECT_EQ(geometrytest::Written(q), first);
         gePHedronDispose(p);
         gePHedronDispose(q);
     }
@@ -265,7 +254,7 @@ using testsupport::CommaLocale;
 TEST(PHedronText, ACommaDecimalLocaleChangesNothing) {
     std::vector<std::string> plain;
     for (PHedronRecord* p : Collection()) {
-        plain.push_back(WritePHedron(p));
+        plain.push_back(geometrytest::Written(p));
         gePHedronDispose(p);
     }
     CommaLocale comma;
@@ -275,11 +264,11 @@ TEST(PHedronText, ACommaDecimalLocaleChangesNothing) {
     ASSERT_STREQ(check, "0,5");
     size_t i = 0;
     for (PHedronRecord* p : Collection()) {
-        std::string text = WritePHedron(p);
+        std::string text = geometrytest::Written(p);
         EXPECT_EQ(text, plain[i++]);
         PHedronRecord* q = ReadPHedron(text);
         ASSERT_NE(q, nullptr);
-        EXPECT_EQ(WritePHedron(q), text);
+        EXPECT_EQ(geometrytest::Written(q), text);
         gePHedronDispose(p);
         gePHedronDispose(q);
     }

@@ -35,17 +35,6 @@ double Area(const std::vector<Point>& corners) {
     return std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) / 2;
 }
 
-std::string WrittenText(PHedronRecord* p) {
-    char* buffer = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&buffer, &size);
-    gePHedronWrite(out, p);
-    fclose(out);
-    std::string text(buffer, size);
-    free(buffer);
-    return text;
-}
-
 TEST(WavefrontCrossCheck, AgainstTinyObjLoader) {
     if (!std::filesystem::is_directory(kObjModels)) GTEST_SKIP() << "assimp-testmodels missing";
     int models = 0;
@@ -96,14 +85,14 @@ TEST(WavefrontCrossCheck, AgainstTinyObjLoader) {
                 ourPositions.insert(corners.begin(), corners.end());
                 ourArea += Area(corners);
             }
-            std::string text = WrittenText(p);
+            std::string text = geometrytest::Written(p);
             std::string copy = text;
             FILE* in = fmemopen(copy.data(), copy.size(), "r");
             ChTokenBegin(in);
             PHedronRecord* back = gePHedronRead(in);
             fclose(in);
             ASSERT_NE(back, nullptr) << name;
-            EXPECT_EQ(WrittenText(back), text) << name;
+            EXPECT_EQ(geometrytest::Written(back), text) << name;
             gePHedronDispose(back);
             gePHedronDispose(p);
         }

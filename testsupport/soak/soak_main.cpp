@@ -19,7 +19,8 @@ int Usage() {
     std::fputs("usage: zinth-soak [--seed N] [--minutes M | --seconds S] [--actions N]\n"
                "                  [--replay FILE] [--size WxH] [--dir DIR] [--faults DIR]\n"
                "                  [--record FILE] [--keep-going] [--keep] [--slow F]\n"
-               "                  [--hang-seconds S] [--verbose] [--no-sandbox]\n",
+               "                  [--hang-seconds S] [--verbose] [--no-sandbox]\n"
+               "                  [--favour LABEL,LABEL...] [--stay PAGE]\n",
                stderr);
     return 2;
 }
@@ -67,6 +68,14 @@ int main(int argc, char** argv) {
             c.slow = std::max(1.0, std::atof(v));
         } else if (a == "--hang-seconds") {
             c.hangSeconds = std::atof(v);
+        } else if (a == "--favour") {
+            for (std::string rest = v; !rest.empty();) {
+                const size_t comma = rest.find(',');
+                if (comma) c.favour.push_back(rest.substr(0, comma));
+                rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+            }
+        } else if (a == "--stay") {
+            c.stay = v;
         } else if (a == "--bin") {
             c.binDir = v;
         } else {

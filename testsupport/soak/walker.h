@@ -42,6 +42,12 @@ struct Config {
     bool verbose = false;    // each action as it goes, with the time the program took over it
     double slow = 1;         // every wait longer by this factor (a sanitizer build)
     double hangSeconds = 30; // no log line, no redraw and no change on the screen for this long
+    // Steering the walk to one part of the program: items labelled or titled with one of these
+    // are pressed far more often (the buttons on the way to a page), and on the page named by
+    // stay the items that leave it far less (so that most of the walk is spent there and on its
+    // sub-pages, the pages whose names begin with it).
+    std::vector<std::string> favour;
+    std::string stay;
 };
 
 class Walker {

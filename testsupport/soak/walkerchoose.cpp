@@ -79,7 +79,11 @@ Action Walker::PressOn(const DrawnItem& item) {
 Action Walker::Choose() {
     std::vector<const DrawnItem*> items;
     std::vector<double> weights;
-    const bool stuck = samePage_ > 25;
+    // On the page stay names and its sub-pages (whose names begin with it) the walk keeps going
+    // on; from the page itself it leaves only now and then.
+    const bool staying = !config_.stay.empty() && list_.page.rfind(config_.stay, 0) == 0;
+    const bool home = staying && list_.page == config_.stay;
+    const bool stuck = samePage_ > (home ? 400 : 25);
     for (const DrawnItem& i : list_.items) {
         int x, y;
         if (!i.shown || i.width < 4 || i.height < 4 || LeftAlone(list_.page, i) ||
@@ -92,6 +96,9 @@ Action Walker::Choose() {
         if (!pressed_.count(key)) w *= 2;
         if (i.flags & kPushesPage) w *= 3;            // another page: the walk goes on to it
         if (i.function == "Exit" && !stuck) w *= 0.2; // the exits come on their own schedule
+        for (const std::string& f : config_.favour)
+            if (!staying && (i.label == f || i.title == f)) w *= 40;
+        if (home && !stuck && (LeavesPage(i) || i.function == "Exit")) w *= 0.05;
         items.push_back(&i);
         weights.push_back(w);
     }
