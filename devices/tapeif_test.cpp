@@ -154,6 +154,19 @@ TEST(TapeIf, FaultsOneByOne) {
         ScsiLibClose(&d);
     }
     {
+        // By block address a short read is a failed read: the rest of the buffer never came.
+        tapetest::Drive drive({"--fault", "08@1:short=4096"});
+        ASSERT_TRUE(drive.ready());
+        ScsiDevice d;
+        ASSERT_EQ(tapetest::OpenFixed(&d, drive), 0u);
+        std::vector<uint8_t> b(2 * 8192, 0);
+        ASSERT_EQ(ScsiIfWrite(&d, 0, b.data(), 2), 0u);
+        EXPECT_EQ(ScsiIfRead(&d, 0, b.data(), 2), uint32_t(kScsiSReadError));
+        EXPECT_EQ(d.currentBlock, -1) << "the position is forgotten";
+        EXPECT_EQ(ScsiIfRead(&d, 0, b.data(), 2), 0u) << "the next read locates and reads";
+        ScsiLibClose(&d);
+    }
+    {
         // MEDIUM ERROR in the third command of a 5000-block read: the first two chunks are in
         // the buffer, the position is forgotten, the next read locates.
         tapetest::Drive drive({"--fault", "08@3:check=3/11/00"});
