@@ -111,7 +111,7 @@ struct TransferModuleInfo {
     int msgSaveProgress, msgLoadProgress, msgTooFew, msgAbandon, msgStopping, msgNoResponse;
     int errNoDevice, errTooLong, errReadStopped, errReadShort, errWriteStopped, errWriteShort;
     int readWatchesMain; // the read worker ends when the main thread is gone
-    int writePause;      // the write worker waits 1 s before closing
+    int writePause;      // the write worker pauses a frame before closing
     int stopClosesFirst; // a stop calls CloseRead before it waits
     int getIdSelects;    // the find-by-name entry point also selects
     // The record hook: 0 opens at 0 and writes at the frame, 1 opens at the frame and writes
