@@ -2,17 +2,15 @@
 // -> Transfer opens it with the configured recorder selected; Frames 10, Load and a press on
 // the third reel load the recorder's first ten frames into a new clip there; the method button
 // moves to the SCSI and GIO pages and back to the network page.
-#include "app/screentest.h"
+#include "app/transferscreen.h"
 #include "sim/recordertest.h"
 
 namespace {
 
 using namespace screentest;
+using namespace transferscreen;
 
-constexpr int MainTransferX = 460, MainTransferY = 792; // the Main page's Transfer button
-constexpr int MethodX = 1185, MethodY = 930;            // the method button, top right
-
-class TransferOnScreen : public ProgramOnScreen {
+class TransferOnScreen : public TransferPageOnScreen {
 protected:
     // The recorder named on an Ethernet line, the program's ports pointed at it.
     void Configure(const simtest::Recorder& rec, int frames) {
@@ -25,15 +23,8 @@ protected:
     // Main, Transfer, Frames 10, Load, a press on the third reel: the recorder's first ten
     // frames, and no more, asked for.
     void LoadTenOntoTheThirdReel(const simtest::Recorder& rec) {
-        ASSERT_TRUE(Drawn(400, 770, 120, 44)) << "the Transfer button";
-        PressLogged(MainTransferX, MainTransferY, "[Transfer]");
-        ASSERT_TRUE(Drawn(10, 860, 500, 40)) << "the device's name";
-        ASSERT_TRUE(Drawn(270, 810, 250, 40)) << "the frame count";
-        TypeValue(395, 830, "[Frames 1]", "10");
-        ASSERT_TRUE(Drawn(10, 750, 180, 44)) << "Load";
-        PressLogged(100, 772, "[Load]");
-        ASSERT_TRUE(Drawn(10, 40, 1260, 170)) << "the third reel";
-        Press(400, 125);
+        ASSERT_NO_FATAL_FAILURE(PressTransfer());
+        ASSERT_NO_FATAL_FAILURE(TransferPageOnScreen::LoadTenOntoTheThirdReel());
         EXPECT_NE(rec.LogWhen("< recv 9\\x0a").find("< recv 9\\x0a"), std::string::npos) << Log();
         EXPECT_EQ(rec.log().find("< recv 10\\x0a"), std::string::npos);
         Settle();

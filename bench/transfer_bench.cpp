@@ -5,16 +5,11 @@
 // no module, slots or worker; the A66 writer pausing as the driver does) and the UYVY
 // conversion with the framestore write (load) or read (save) alone. Real time is 25 frames
 // a second (20.7 MB/s of UYVY).
-#include "base/videostandard.h"
+#include "bench/transferbench.h"
 #include "frame/colordepth.h"
 #include "ip/ipuyvy.h"
-#include "reels/clipstoretest.h"
 #include "sim/recordertest.h"
-#include "tasks/mptest.h"
 #include "video/netdrivers.h"
-#include "video/transfer.h"
-
-#include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
@@ -22,18 +17,7 @@
 
 namespace {
 
-constexpr int kFrames = 8;
-constexpr size_t kUyvy = 720 * 576 * 2;
-
-ClipStoreForTest* Store = nullptr;
-MpSession* Tasks = nullptr;
-
-void Start() {
-    if (Store) return;
-    Store = new ClipStoreForTest(300);
-    Tasks = new MpSession(0);
-    VideoStandard = VIDEO_STANDARD_PAL;
-}
+using namespace transferbench;
 
 struct Protocol {
     const char* name;
@@ -59,43 +43,19 @@ struct Setup {
     }
 };
 
-void Report(benchmark::State& state) {
-    state.SetItemsProcessed(state.iterations() * kFrames);
-    state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * int64_t(kUyvy));
-    state.counters["fps"] =
-        benchmark::Counter(double(state.iterations()) * kFrames, benchmark::Counter::kIsRate);
-    state.counters["realtime_fps"] = 25;
-}
-
 // Through the module: a foreground load into a new clip, or a save of one.
 void BM_ModuleLoad(benchmark::State& state) {
     const Protocol& p = kProtocols[state.range(0)];
     state.SetLabel(p.name);
     Setup s(p);
-    for (auto _ : state) {
-        state.PauseTiming();
-        ClipRecord* clip = ReelAllocateClip(1, kFrames, -1);
-        for (int i = 0; i < kFrames; ++i)
-            clip->table[i].No = allocFreeFrame();
-        state.ResumeTiming();
-        if (TransferReadFrames(EthernetModule, clip, 0, kFrames, kFrames, 0, 381) != 0)
-            state.SkipWithError(EthernetModule.device[0].workerError.c_str());
-        state.PauseTiming();
-        ReelsClear();
-        state.ResumeTiming();
-    }
-    Report(state);
+    ModuleLoad(state, EthernetModule, 381);
 }
 
 void BM_ModuleSave(benchmark::State& state) {
     const Protocol& p = kProtocols[state.range(0)];
     state.SetLabel(p.name);
     Setup s(p);
-    ClipRecord* clip = ClipStoreForTest::MakeClip(0, kFrames, 3);
-    for (auto _ : state)
-        if (TransferWriteFrames(EthernetModule, clip, 0, kFrames, kFrames, 0, 380) != 0)
-            state.SkipWithError(EthernetModule.device[0].workerError.c_str());
-    Report(state);
+    ModuleSave(state, EthernetModule, 380);
 }
 
 // The same dialogue with the same recorder, the driver alone.
@@ -103,30 +63,14 @@ void BM_PlainDialogueLoad(benchmark::State& state) {
     const Protocol& p = kProtocols[state.range(0)];
     state.SetLabel(p.name);
     Setup s(p);
-    TransferDriver* d = EthernetModule.device[0].driver;
-    std::vector<unsigned char> frame(kUyvy);
-    for (auto _ : state) {
-        if (d->OpenRead) d->OpenRead(d, 0);
-        for (int i = 0; i < kFrames; ++i)
-            d->Read(d, i, frame.data());
-        if (d->CloseRead) d->CloseRead(d);
-    }
-    Report(state);
+    PlainRun(state, EthernetModule.device[0].driver, true, kUyvy);
 }
 
 void BM_PlainDialogueSave(benchmark::State& state) {
     const Protocol& p = kProtocols[state.range(0)];
     state.SetLabel(p.name);
     Setup s(p);
-    TransferDriver* d = EthernetModule.device[0].driver;
-    std::vector<unsigned char> frame(kUyvy, 128);
-    for (auto _ : state) {
-        if (d->OpenWrite) d->OpenWrite(d, 0);
-        for (int i = 0; i < kFrames; ++i)
-            d->Write(d, i, frame.data());
-        if (d->CloseWrite) d->CloseWrite(d);
-    }
-    Report(state);
+    PlainRun(state, EthernetModule.device[0].driver, false, kUyvy);
 }
 
 // The conversion and the framestore alone.
@@ -172,8 +116,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // The task layer and the framestore end before the program's statics do.
-    delete Tasks;
-    delete Store;
+    Stop();
     return 0;
 }
