@@ -16,7 +16,6 @@
 #include "frames/memory.h"
 #include "framestore/framerefs.h"
 #include "ip/ipuyvy.h"
-#include "platform/devclock.h"
 #include "platform/frameclock.h"
 #include "platform/futex.h"
 #include "platform/netlink.h"
@@ -66,8 +65,6 @@ namespace trun {
 using namespace transfer;
 
 constexpr int kEndWaitTicks = 500;
-// After a save's last frame, before the device is closed (the modules with a write pause).
-constexpr int kWritePauseTicks = 4;
 
 void Nap(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -237,11 +234,6 @@ void Worker(const Run& run, bool reading) {
             ++i;
             s = 1 - s;
         }
-        // Every driver's write returns once the target has the frame (the command's status,
-        // the peer's reply, or the special file's write), so the close cannot cut off the
-        // last frame; the pause left after the last write is one PAL frame, for a recorder
-        // that takes its window at its next frame.
-        if (!reading && run.m->info->writePause && !d.stop) DevClockSleepTicks(kWritePauseTicks);
         if (close) close(drv);
         d.workerDone = 1;
         Changed(d);
