@@ -9,6 +9,7 @@
 #include "app/init.h"
 #include "app/options.h"
 #include "app/program.h"
+#include "app/scsilibraries.h"
 #include "archive/archivehooks.h"
 #include "archive/clipfiles.h"
 #include "base/clock.h"
@@ -1127,4 +1128,6 @@ void ModulesRegister() {
     TransferHooks.confirm = [] { return MenuCheckConfirm(nullptr); };
     // The busy cursor while a background transfer starts, then the shape the page had.
     TransferHooks.busyCursor = [](int on) { CursorChange(on ? 0 : -3); };
+    // The data-tape store's and the motion-JPEG recorder's client libraries.
+    ScsiLibrariesInstallHooks();
 }

@@ -2,7 +2,7 @@
 // Transfer, the method button to the SCSI page with the configured recorder selected; Frames
 // 10, Load and a press on the third reel load the recorder's first ten frames through the
 // device file into a new clip there.
-#include "app/screentest.h"
+#include "app/transferscreen.h"
 #include "sim/recordertest.h"
 
 #include <set>
@@ -10,11 +10,9 @@
 namespace scsitransferscreen {
 
 using namespace screentest;
+using namespace transferscreen;
 
-constexpr int MainTransferX = 460, MainTransferY = 792; // the Main page's Transfer button
-constexpr int MethodX = 1185, MethodY = 930;            // the method button, top right
-
-class ScsiTransferOnScreen : public ProgramOnScreen {};
+class ScsiTransferOnScreen : public TransferPageOnScreen {};
 
 TEST_F(ScsiTransferOnScreen, TheScsiPageLoadsTenFramesThroughTheDeviceFile) {
     simtest::Faces faces;
@@ -29,20 +27,13 @@ TEST_F(ScsiTransferOnScreen, TheScsiPageLoadsTenFramesThroughTheDeviceFile) {
     EXPECT_NE(z.out().find("SCSI       : Protocol WSD Device Studio WSD|"), std::string::npos)
         << z.out();
 
-    ASSERT_TRUE(Drawn(400, 770, 120, 44)) << "the Transfer button";
-    PressLogged(MainTransferX, MainTransferY, "[Transfer]");
+    ASSERT_NO_FATAL_FAILURE(PressTransfer());
     ASSERT_TRUE(Drawn(1110, 910, 150, 40)) << "the method button";
     const size_t pages = Count("LibraryScsi");
     PressLogged(MethodX, MethodY, "[SCSI]");
     ASSERT_TRUE(WaitUntil([&] { return Count("LibraryScsi") > pages; })) << Log();
     Settle();
-    ASSERT_TRUE(Drawn(10, 860, 500, 40)) << "the device's name";
-    ASSERT_TRUE(Drawn(270, 810, 250, 40)) << "the frame count";
-    TypeValue(395, 830, "[Frames 1]", "10");
-    ASSERT_TRUE(Drawn(10, 750, 180, 44)) << "Load";
-    PressLogged(100, 772, "[Load]");
-    ASSERT_TRUE(Drawn(10, 40, 1260, 170)) << "the third reel";
-    Press(400, 125);
+    ASSERT_NO_FATAL_FAILURE(LoadTenOntoTheThirdReel());
     // Frame 0 from the data slot, the next ones from the slot after it; no eleventh frame.
     const std::string last = "read 664791552 829952";
     const std::string log = rec.LogWhen(" closed");

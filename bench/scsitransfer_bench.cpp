@@ -7,17 +7,10 @@
 // same). The link itself: a minimal client's READ(10)s of whole frames through the block
 // recorder's target beside fio reading the target's backing file with the same block size.
 // Real time is 25 frames a second.
-#include "base/videostandard.h"
-#include "frame/colordepth.h"
-#include "ip/ipuyvy.h"
+#include "bench/transferbench.h"
 #include "platform/scsipass.h"
-#include "reels/clipstoretest.h"
 #include "sim/recordertest.h"
-#include "tasks/mptest.h"
 #include "video/scsidrivers.h"
-#include "video/transfer.h"
-
-#include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -27,18 +20,7 @@
 
 namespace {
 
-constexpr int kFrames = 8;
-constexpr size_t kUyvy = 720 * 576 * 2;
-
-ClipStoreForTest* Store = nullptr;
-MpSession* Tasks = nullptr;
-
-void Start() {
-    if (Store) return;
-    Store = new ClipStoreForTest(300);
-    Tasks = new MpSession(0);
-    VideoStandard = VIDEO_STANDARD_PAL;
-}
+using namespace transferbench;
 
 struct Device {
     const char* name;
@@ -80,42 +62,18 @@ struct Setup {
     TransferDriver* driver() const { return module->device[0].driver; }
 };
 
-void Report(benchmark::State& state, size_t bytes = kUyvy) {
-    state.SetItemsProcessed(state.iterations() * kFrames);
-    state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * int64_t(bytes));
-    state.counters["fps"] =
-        benchmark::Counter(double(state.iterations()) * kFrames, benchmark::Counter::kIsRate);
-    state.counters["realtime_fps"] = 25;
-}
-
 void BM_ModuleLoad(benchmark::State& state) {
     const Device& dev = kDevices[state.range(0)];
     state.SetLabel(dev.name);
     Setup s(dev);
-    for (auto _ : state) {
-        state.PauseTiming();
-        ClipRecord* clip = ReelAllocateClip(1, kFrames, -1);
-        for (int i = 0; i < kFrames; ++i)
-            clip->table[i].No = allocFreeFrame();
-        state.ResumeTiming();
-        if (TransferReadFrames(*s.module, clip, 0, kFrames, kFrames, 0, 393) != 0)
-            state.SkipWithError(s.module->device[0].workerError.c_str());
-        state.PauseTiming();
-        ReelsClear();
-        state.ResumeTiming();
-    }
-    Report(state);
+    ModuleLoad(state, *s.module, 393);
 }
 
 void BM_ModuleSave(benchmark::State& state) {
     const Device& dev = kDevices[state.range(0)];
     state.SetLabel(dev.name);
     Setup s(dev);
-    ClipRecord* clip = ClipStoreForTest::MakeClip(0, kFrames, 3);
-    for (auto _ : state)
-        if (TransferWriteFrames(*s.module, clip, 0, kFrames, kFrames, 0, 392) != 0)
-            state.SkipWithError(s.module->device[0].workerError.c_str());
-    Report(state);
+    ModuleSave(state, *s.module, 392);
 }
 
 // The driver's commands and data alone through the same target.
@@ -123,30 +81,14 @@ void BM_PlainLoad(benchmark::State& state) {
     const Device& dev = kDevices[state.range(0)];
     state.SetLabel(dev.name);
     Setup s(dev);
-    TransferDriver* d = s.driver();
-    std::vector<unsigned char> frame(720 * 576 * 4);
-    for (auto _ : state) {
-        d->OpenRead(d, 0);
-        for (int i = 0; i < kFrames; ++i)
-            d->Read(d, i, frame.data());
-        d->CloseRead(d);
-    }
-    Report(state);
+    PlainRun(state, s.driver(), true, 720 * 576 * 4);
 }
 
 void BM_PlainSave(benchmark::State& state) {
     const Device& dev = kDevices[state.range(0)];
     state.SetLabel(dev.name);
     Setup s(dev);
-    TransferDriver* d = s.driver();
-    std::vector<unsigned char> frame(720 * 576 * 4, 128);
-    for (auto _ : state) {
-        d->OpenWrite(d, 0);
-        for (int i = 0; i < kFrames; ++i)
-            d->Write(d, i, frame.data());
-        d->CloseWrite(d);
-    }
-    Report(state);
+    PlainRun(state, s.driver(), false, 720 * 576 * 4);
 }
 
 // A minimal pass-through client: one READ(10) of a whole frame's 1620 blocks after another.
@@ -159,8 +101,16 @@ void BM_LinkReads(benchmark::State& state) {
         for (int i = 0; i < kFrames; ++i) {
             platform::ScsiRequest r;
             const uint32_t block = uint32_t(i) * 1620;
-            const uint8_t cdb[10] = {0x28, 0, uint8_t(block >> 24), uint8_t(block >> 16),
-                                     uint8_t(block >> 8), uint8_t(block), 0, 0x06, 0x54, 0};
+            const uint8_t cdb[10] = {0x28,
+                                     0,
+                                     uint8_t(block >> 24),
+                                     uint8_t(block >> 16),
+                                     uint8_t(block >> 8),
+                                     uint8_t(block),
+                                     0,
+                                     0x06,
+                                     0x54,
+                                     0};
             std::memcpy(r.cdb, cdb, sizeof cdb);
             r.cdbLength = 10;
             r.dir = platform::ScsiDir::In;
@@ -210,7 +160,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    delete Tasks;
-    delete Store;
+    Stop();
     return 0;
 }

@@ -118,12 +118,10 @@ int Page(Handle* h, bool toHost, uint8_t* frame, int size, int width, int height
     MJR_TRY(Cmd(h, 0x40005, uint32_t(width)));
     MJR_TRY(Cmd(h, 0x40006, uint32_t(height)));
     MJR_TRY(Cmd(h, 0x40007, 1));
-    if (toHost) {
-        MJR_TRY(Cmd(h, 0x40008, uint32_t(page)));
-        MJR_TRY(Cmd(h, 0x40003, 1));
-    } else {
-        MJR_TRY(Cmd(h, 0x40003, 0));
-    }
+    // The page goes with every set-up: a write after a page whose geometry was known would
+    // otherwise land on the page the last geometry query named.
+    MJR_TRY(Cmd(h, 0x40008, uint32_t(page)));
+    MJR_TRY(Cmd(h, 0x40003, toHost ? 1 : 0));
     MJR_TRY(Cmd(h, 0x40002, format));
     MJR_TRY(Cmd(h, 0x5));
     MJR_TRY(isp_flush(h));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using mjrtest::HandlePtr;
 using mjrtest::Recorder;
 
@@ -165,6 +167,25 @@ TEST(RecorderFrames, PagesInARowAskTheirGeometryOnce) {
     EXPECT_EQ(mjr::sv_host2sv(h.get(), frame.data(), int(frame.size()), kW, kH, 3, 1, 1),
               mjr::kTransfer);
     testing::internal::GetCapturedStderr();
+}
+
+// Pages written in a row, the geometry asked only for the first, each land on their own page.
+TEST(RecorderFrames, PagesWrittenInARowLandOnTheirPages) {
+    Recorder r({"pages=8"});
+    ASSERT_TRUE(r.ready());
+    HandlePtr h(r.Open());
+    ASSERT_TRUE(h);
+    const size_t bytes = size_t(kW) * kH * 2;
+    std::vector<uint8_t> frame(bytes);
+    for (int p : {2, 3, 5}) {
+        std::fill(frame.begin(), frame.end(), uint8_t(0x10 * p));
+        ASSERT_EQ(mjr::sv_host2sv(h.get(), frame.data(), int(bytes), kW, kH, p, 1, 0), 0);
+    }
+    const std::string pages = r.Pages();
+    for (int p : {2, 3, 5}) {
+        ASSERT_GE(pages.size(), (p + 1) * bytes);
+        EXPECT_EQ(pages.substr(p * bytes, bytes), std::string(bytes, char(0x10 * p))) << p;
+    }
 }
 
 } // namespace

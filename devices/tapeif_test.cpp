@@ -139,8 +139,9 @@ TEST(TapeIf, FaultsOneByOne) {
         ScsiLibClose(&d);
     }
     {
-        // A short read counts only what came.
-        tapetest::Drive drive({"--fault", "08@1:short=4096"});
+        // A short read counts only what came; by block address it is a failed read (the rest
+        // of the buffer never came) and the position is forgotten.
+        tapetest::Drive drive({"--fault", "08@1x2:short=4096"});
         ASSERT_TRUE(drive.ready());
         ScsiDevice d;
         ASSERT_EQ(tapetest::OpenFixed(&d, drive), 0u);
@@ -151,6 +152,9 @@ TEST(TapeIf, FaultsOneByOne) {
         EXPECT_EQ(ScsiLibReadBlock(&d, b.data(), 2, 2 * 8192, 1, &received), 0u);
         EXPECT_EQ(received, 4096);
         EXPECT_EQ(tapetest::Outcome(drive.Commands(0x08).at(0)), "short 4096");
+        EXPECT_EQ(ScsiIfRead(&d, 0, b.data(), 2), uint32_t(kScsiSReadError));
+        EXPECT_EQ(d.currentBlock, -1);
+        EXPECT_EQ(ScsiIfRead(&d, 0, b.data(), 2), 0u) << "the next read locates and reads";
         ScsiLibClose(&d);
     }
     {

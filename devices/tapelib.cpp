@@ -525,6 +525,9 @@ uint32_t ScsiIfRead(ScsiDevice* d, int block, void* buffer, int blocks) {
         int received = 0;
         code =
             ScsiLibReadBlock(d, buffer, blocks, blocks * d->blockLength, d->fixedBlock, &received);
+        // The caller asked for whole blocks at an address: fewer bytes than that, even with a
+        // good status, leave part of its buffer stale and the position unknown.
+        if (!code && received < blocks * d->blockLength) code = kScsiSReadError;
         if (code)
             ScsiError(d, code, "ScsiIfRead: ScsiLibReadBlock addr(%d) n_blk(%d)", block, blocks);
     }

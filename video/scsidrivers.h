@@ -37,8 +37,8 @@ const char* qfScsiCommandPath();
 void qfScsiForgetPath();
 
 // What the data-tape and motion-JPEG drivers need of the device client libraries and of the
-// motion-JPEG recorder's controller; filled from app/ when those are there. A device of either
-// protocol is refused at its open while its hooks are empty.
+// motion-JPEG recorder's controller; filled from app/ (app/scsilibraries.h). A device of either
+// protocol is refused at its open while its hooks are empty or give no handle.
 struct ScsiLibraryHookTable {
     // The SCSI data-tape library: open (device, mode) a handle or null; load, read, write
     // (handle, block address, buffer, blocks), close: 0 or a failure the library reported.

@@ -56,7 +56,7 @@ int DstOpen(TransferDriver* d, int start) {
     DstClose(d);
     p->tape = h.tapeOpen(p->device.c_str(), 2);
     if (!p->tape) ErrorUnix("%s", p->device.c_str());
-    if (h.tapeLoad(p->tape, 0, 0) != 0) ErrorUnix("%s", p->device.c_str());
+    if (const int rc = h.tapeLoad(p->tape, 0, 0)) Error(271, rc, p->device.c_str());
     return 0;
 }
 
@@ -66,7 +66,7 @@ int DstMove(TransferDriver* d, int index, void* buffer, bool reading) {
     const long block = long(p->start + index) * p->blocksPerFrame;
     const int rc = reading ? ScsiLibraryHooks.tapeRead(p->tape, block, buffer, p->blocksPerFrame)
                            : ScsiLibraryHooks.tapeWrite(p->tape, block, buffer, p->blocksPerFrame);
-    if (rc != 0) ErrorUnix("%s", p->device.c_str());
+    if (rc != 0) Error(271, rc, p->device.c_str());
     return 0;
 }
 int DstRead(TransferDriver* d, int index, void* buffer) {
@@ -101,7 +101,8 @@ int PvOpen(TransferDriver* d, int start) {
     return 0;
 }
 
-// The library's failures are printed and the transfer goes on.
+// The library's failures are printed, and end the transfer: a frame the recorder did not give
+// or take is never reported as moved.
 int PvRead(TransferDriver* d, int index, void* buffer) {
     Pv* p = PrivPv(d);
     if (!PvHooks()) NotAvailable(p->path.c_str(), "motion-JPEG recorder's client");
@@ -110,6 +111,7 @@ int PvRead(TransferDriver* d, int index, void* buffer) {
                                             p->height, p->start + index);
     if (rc != 0) std::printf("error: sv2host\n");
     ScsiLibraryHooks.errorPrint(sv, rc);
+    if (rc != 0) Error(271, rc, p->path.c_str());
     DevClockSleepTicks(30);
     CheapInterlaceFields(p->fields.data(), buffer, p->standard);
     return 0;
@@ -124,6 +126,7 @@ int PvWrite(TransferDriver* d, int index, void* buffer) {
                                             p->height, p->start + index);
     if (rc != 0) std::printf("error: host2sv\n");
     ScsiLibraryHooks.errorPrint(sv, rc);
+    if (rc != 0) Error(271, rc, p->path.c_str());
     DevClockSleepTicks(30);
     return 0;
 }

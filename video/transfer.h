@@ -111,7 +111,9 @@ struct TransferModuleInfo {
     int msgSaveProgress, msgLoadProgress, msgTooFew, msgAbandon, msgStopping, msgNoResponse;
     int errNoDevice, errTooLong, errReadStopped, errReadShort, errWriteStopped, errWriteShort;
     int readWatchesMain; // the read worker ends when the main thread is gone
-    int writePause;      // the write worker waits 1 s before closing
+    int writePause;      // the module's devices were once given a second before the close
+                         // of a save; no driver here needs it (each write returns once the
+                         // target has the frame), so the worker closes at once
     int stopClosesFirst; // a stop calls CloseRead before it waits
     int getIdSelects;    // the find-by-name entry point also selects
     // The record hook: 0 opens at 0 and writes at the frame, 1 opens at the frame and writes

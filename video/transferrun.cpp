@@ -249,7 +249,6 @@ void Worker(const Run& run, bool reading) {
             ++i;
             s = 1 - s;
         }
-        if (!reading && run.m->info->writePause) Nap(1000);
         if (close) close(drv);
         d.workerDone = 1;
         Changed(d);
