@@ -1,8 +1,8 @@
 // The Audio page in the running program, driven with XTest: a clip of SMPTE bars with a 1 kHz
 // tone made on the Processing page, then Main, Effects, Editing, Audio; Select picks the clip on
 // the first reel and the page shows its track (the waveforms of both channels, the meters, the
-// timecodes; golden); the timeline's step plays the frame into the local device, here a file
-// PCM over ALSA's null device that keeps every byte; Return leaves the page without asking, as
+// timecodes; golden); each press of the timeline's step plays a frame into the local device, here a
+// file PCM over ALSA's null device that keeps every byte; Return leaves the page without asking, as
 // nothing new was made.
 #include "app/screentest.h"
 
@@ -75,7 +75,7 @@ protected:
     }
 };
 
-TEST_F(AudioOnScreen, SelectShowsTheClipsTrackAndAStepPlaysIt) {
+TEST_F(AudioOnScreen, SelectShowsTheClipsTrackAndEachStepPlaysAFrame) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     MakeBarsWithTone();
@@ -90,19 +90,25 @@ TEST_F(AudioOnScreen, SelectShowsTheClipsTrackAndAStepPlaysIt) {
     PressLogged(218, 340, "[>]");
     Settle();
     ExpectPage("app", "audio_stepped.png");
+    // The same step pressed again, nothing else between: taken as a press of its own, it plays
+    // the next frame. The log folds the repeated line until another comes, so the press is not
+    // waited for in the log (a press made again until logged would step on) but by the program
+    // coming to rest; the frames played say how many steps were taken.
+    Press(218, 340);
+    Settle();
     PressLogged(ExitX, ButtonY, "[Return]");
     PressLogged(ExitX, ButtonY, "[Return]");
     PressLogged(ExitX, ButtonY, "[Exit]");
     Press(ConfirmX, ButtonY);
     ASSERT_EQ(z.wait(20), 0) << z.out() << z.err() << Log();
     const std::vector<int16_t> s = Played();
-    ASSERT_EQ(s.size(), 3840u) << "one frame, and nothing else played";
+    ASSERT_EQ(s.size(), 2 * 3840u) << "a frame a step, and nothing else played";
     int crossings = 0, peak = 0;
     for (size_t i = 2; i < s.size(); i += 2) {
         crossings += (s[i] >= 0) != (s[i - 2] >= 0);
         peak = std::max(peak, std::abs(int(s[i])));
     }
-    EXPECT_NEAR(crossings, 80, 2);
+    EXPECT_NEAR(crossings, 160, 4);
     EXPECT_GT(peak, 1000) << "the tone at the page's output level";
 }
 
