@@ -145,4 +145,37 @@ TEST_F(AudioOnScreen, RecordTakesTheInputAndConfirmMakesItTheClipsTrack) {
     EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << Log();
 }
 
+// The Play page opened from Main on the clip with the tone, played in a loop: its meter panel and
+// both play displays show the sound while it plays, and the meters fall back once it stops.
+TEST_F(AudioOnScreen, ThePlayPagesMetersAndPlayDisplaysFollowTheSound) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    MakeBarsWithTone();
+    PressLogged(ExitX, ButtonY, "[Return]");
+    PressLogged(200, 892, "[Play]");
+    Settle();
+    // Crops (origin top left) of the meter panel and the two play displays.
+    auto crop = [&](int x, int y, int w, int h) {
+        return std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" +
+               std::to_string((screenHeight - 2) - (y + h - 1));
+    };
+    const std::string meters = crop(1120, 62, 150, 212), left = crop(10, 62, 420, 100),
+                      right = crop(440, 62, 420, 100);
+    ASSERT_TRUE(Drawn(1120, 62, 150, 212)) << "the meter panel";
+    const Shot resting = Capture();
+    PressLogged(925, 252, "[Loop]");
+    Press(665, 252); // Play: the loop goes on until the next press
+    EXPECT_TRUE(WaitUntil([&] { return Differ(resting, Capture(), meters); }))
+        << "the meters stayed as they were";
+    // The displays show the frame played: they move on from the first frame's cells.
+    for (const auto& [region, what] : {std::pair{left, "left"}, std::pair{right, "right"}})
+        EXPECT_TRUE(WaitUntil([&] { return Differ(resting, Capture(), region); }))
+            << "the " << what << " play display stayed at the first frame";
+    Press(425, 252); // the press stops the loop
+    EXPECT_TRUE(WaitUntil([&] { return !Differ(resting, Capture(), meters); }))
+        << "the meters fall back to nothing once play stops";
+    PressLogged(ExitX, ButtonY, "EndPlay");
+    ExitFromMain(z);
+}
+
 } // namespace
