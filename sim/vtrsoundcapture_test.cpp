@@ -154,14 +154,6 @@ protected:
         PenAfter = -1;
         RoleSet(ROLE_DESTINATION, 0, -1, 0);
 
-        audiotest::UseLocalStereo48k();
-        AudioState.audioConfig = ALnewconfig();
-        ALsetchannels(AudioState.audioConfig, 2);
-        buffer.assign(size_t(kFrameSamples) * 250, 0);
-        AudioState.AudioBuffer = buffer.data();
-        AudioState.AudioBufferSize = int64_t(buffer.size()) * 2;
-        AudioState.SamplesPerFrame = kFrameSamples;
-        AudioPageResetForTests();
         VtrHooks.audioCaptureStart = AudioVtrCaptureStart;
         VtrHooks.audioCaptureHold = [](int hold) {
             if (!hold) Released = std::chrono::steady_clock::now();
@@ -174,12 +166,6 @@ protected:
         if (player > 0) kill(player, SIGTERM);
         VtrAudioCapture = 0;
         VtrHooks = savedHooks;
-        AudioPageResetForTests();
-        ALfreeconfig(AudioState.audioConfig);
-        AudioState = AudioBufferRecord{};
-        AudioDevice = 0;
-        AudioClipType = 0;
-        VideoFrameRate = 29.97f;
         VtrLocationProcess(2);
         VtrCloseCurrent();
         VtrResetDefinitions();
@@ -200,7 +186,8 @@ protected:
     audiotest::MemoryDataFrames dataFrames;
     std::unique_ptr<simtest::Deck> deck;
     std::unique_ptr<simtest::DeckLockedClock> clock;
-    std::vector<int16_t> buffer;
+    audiotest::LocalStereoBuffer local{250};
+    std::vector<int16_t>& buffer = local.samples;
     VtrHookTable savedHooks;
 };
 
