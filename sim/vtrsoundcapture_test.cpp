@@ -221,7 +221,7 @@ TEST_F(CaptureTestWithSound, TheCapturedClipsTrackHoldsTheChirpInWholeFrames) {
         }
         kill(player, SIGTERM);
         player = -1;
-        ASSERT_NE(c, nullptr);
+        ASSERT_NE(c, nullptr) << "capture status " << VtrCaptureStatus;
         if (k.penAfter < 0)
             ASSERT_EQ(c->Frames, k.kept);
         else
