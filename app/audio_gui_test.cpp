@@ -1,8 +1,8 @@
 // The Audio page in the running program, driven with XTest: a clip of SMPTE bars with a 1 kHz
 // tone made on the Processing page, then Main, Effects, Editing, Audio; Select picks the clip on
 // the first reel and the page shows its track (the waveforms of both channels, the meters, the
-// timecodes; golden); the timeline's step plays the frame into the local device, here a file
-// PCM over ALSA's null device that keeps every byte; Return leaves the page without asking, as
+// timecodes; golden); each press of the timeline's step plays a frame into the local device, here a
+// file PCM over ALSA's null device that keeps every byte; Return leaves the page without asking, as
 // nothing new was made.
 #include "app/screentest.h"
 
@@ -75,7 +75,7 @@ protected:
     }
 };
 
-TEST_F(AudioOnScreen, SelectShowsTheClipsTrackAndAStepPlaysIt) {
+TEST_F(AudioOnScreen, SelectShowsTheClipsTrackAndEachStepPlaysAFrame) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     MakeBarsWithTone();
@@ -90,19 +90,25 @@ TEST_F(AudioOnScreen, SelectShowsTheClipsTrackAndAStepPlaysIt) {
     PressLogged(218, 340, "[>]");
     Settle();
     ExpectPage("app", "audio_stepped.png");
+    // The same step pressed again, nothing else between: taken as a press of its own, it plays
+    // the next frame. The log folds the repeated line until another comes, so the press is not
+    // waited for in the log (a press made again until logged would step on) but by the program
+    // coming to rest; the frames played say how many steps were taken.
+    Press(218, 340);
+    Settle();
     PressLogged(ExitX, ButtonY, "[Return]");
     PressLogged(ExitX, ButtonY, "[Return]");
     PressLogged(ExitX, ButtonY, "[Exit]");
     Press(ConfirmX, ButtonY);
     ASSERT_EQ(z.wait(20), 0) << z.out() << z.err() << Log();
     const std::vector<int16_t> s = Played();
-    ASSERT_EQ(s.size(), 3840u) << "one frame, and nothing else played";
+    ASSERT_EQ(s.size(), 2 * 3840u) << "a frame a step, and nothing else played";
     int crossings = 0, peak = 0;
     for (size_t i = 2; i < s.size(); i += 2) {
         crossings += (s[i] >= 0) != (s[i - 2] >= 0);
         peak = std::max(peak, std::abs(int(s[i])));
     }
-    EXPECT_NEAR(crossings, 80, 2);
+    EXPECT_NEAR(crossings, 160, 4);
     EXPECT_GT(peak, 1000) << "the tone at the page's output level";
 }
 
@@ -137,6 +143,39 @@ TEST_F(AudioOnScreen, RecordTakesTheInputAndConfirmMakesItTheClipsTrack) {
     PressLogged(ExitX, ButtonY, "[Exit]");
     Press(ConfirmX, ButtonY);
     EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << Log();
+}
+
+// The Play page opened from Main on the clip with the tone, played in a loop: its meter panel and
+// both play displays show the sound while it plays, and the meters fall back once it stops.
+TEST_F(AudioOnScreen, ThePlayPagesMetersAndPlayDisplaysFollowTheSound) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    MakeBarsWithTone();
+    PressLogged(ExitX, ButtonY, "[Return]");
+    PressLogged(200, 892, "[Play]");
+    Settle();
+    // Crops (origin top left) of the meter panel and the two play displays.
+    auto crop = [&](int x, int y, int w, int h) {
+        return std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" +
+               std::to_string((screenHeight - 2) - (y + h - 1));
+    };
+    const std::string meters = crop(1120, 62, 150, 212), left = crop(10, 62, 420, 100),
+                      right = crop(440, 62, 420, 100);
+    ASSERT_TRUE(Drawn(1120, 62, 150, 212)) << "the meter panel";
+    const Shot resting = Capture();
+    PressLogged(925, 252, "[Loop]");
+    Press(665, 252); // Play: the loop goes on until the next press
+    EXPECT_TRUE(WaitUntil([&] { return Differ(resting, Capture(), meters); }))
+        << "the meters stayed as they were";
+    // The displays show the frame played: they move on from the first frame's cells.
+    for (const auto& [region, what] : {std::pair{left, "left"}, std::pair{right, "right"}})
+        EXPECT_TRUE(WaitUntil([&] { return Differ(resting, Capture(), region); }))
+            << "the " << what << " play display stayed at the first frame";
+    Press(425, 252); // the press stops the loop
+    EXPECT_TRUE(WaitUntil([&] { return !Differ(resting, Capture(), meters); }))
+        << "the meters fall back to nothing once play stops";
+    PressLogged(ExitX, ButtonY, "EndPlay");
+    ExitFromMain(z);
 }
 
 } // namespace

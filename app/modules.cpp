@@ -896,7 +896,17 @@ void ModulesRegister() {
     PlayHooks.softEditUpdateMenus = SoftEditUpdateMenus;
     // The local device's sound plays beside the picture; with nothing held it stays silent.
     PlayHooks.audioPlaySet = AudioPlaySet;
-    PlayHooks.audioPlayGo = AudioPlayGo;
+    // Each picture shown: the sound goes on, and the Play page's meter panel and play displays
+    // follow it (on other pages the items are not there and nothing is drawn).
+    PlayHooks.audioPlayGo = [](int state) {
+        AudioPlayGo(state);
+        if (!AudioEnable || AudioState.AudioNumSamples <= 0) return;
+        const int levels[2] = {AudioMeterLeft.load(), AudioMeterRight.load()};
+        AudioRefreshMeters(levels);
+        MenuUpdateItemNamed("AudioMeterPanel");
+        MenuUpdateItemNamed("AudioPlayDisplayLeft");
+        MenuUpdateItemNamed("AudioPlayDisplayRight");
+    };
     PlayHooks.audioPlayStop = AudioPlayStop;
     PlayHooks.audioPlayFrame = AudioPlayPictureStep;
     PlayHooks.audioEnabled = [] { return AudioEnable && AudioState.AudioNumSamples > 0 ? 1 : 0; };

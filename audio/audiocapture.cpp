@@ -105,6 +105,10 @@ void InputAudioSproc(AudioCaptureControlRecord* control) {
             queued -= total;
         }
     if (queued > 0) ReadAll(port, AudioState.AudioBuffer, queued);
+    // The port's queue is not all a device may hold: a sound server goes on buffering the input
+    // while the task waits, seconds of it by the first picture, which would start the track
+    // that much before the picture. Thrown away too.
+    ALdiscardinput(port);
     int64_t remaining = total;
     int16_t* at = AudioState.AudioBuffer;
     while (remaining > 0) {

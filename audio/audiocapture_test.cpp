@@ -52,14 +52,6 @@ protected:
         Passes = 0;
         StopAfter = -1;
         PeekRedraws = 0;
-        audiotest::UseLocalStereo48k();
-        AudioState.audioConfig = ALnewconfig();
-        ALsetchannels(AudioState.audioConfig, 2);
-        buffer_.assign(1920000 / 2, 0); // 250 frames
-        AudioState.AudioBuffer = buffer_.data();
-        AudioState.AudioBufferSize = 1920000;
-        AudioState.SamplesPerFrame = kFrameSamples;
-        AudioPageResetForTests();
         AudioRedraw = [](const void* r) { PeekRedraws += r == &AudioPeek; };
         AudioCaptureInputEnded = [] {
             ++Passes;
@@ -70,13 +62,7 @@ protected:
     void TearDown() override {
         AudioCaptureInputEnded = nullptr;
         AudioRedraw = nullptr;
-        AudioPageResetForTests();
-        ALfreeconfig(AudioState.audioConfig);
-        AudioState = AudioBufferRecord{};
-        AudioDevice = 0;
-        AudioClipType = 0;
         audiotest::RestoreDefaultPcm();
-        VideoFrameRate = 29.97f;
     }
     // The buffer holds a stretch of the source from wherever the capture began reading it.
     int64_t SourceOffsetOf(int64_t n) const {
@@ -90,7 +76,8 @@ protected:
     ReelsForTest reels_;
     audiotest::ClipSampleHooks hooks_;
     audiotest::MemoryDataFrames frames_;
-    std::vector<int16_t> buffer_;
+    audiotest::LocalStereoBuffer local_{250}; // 1,920,000 bytes
+    std::vector<int16_t>& buffer_ = local_.samples;
     std::vector<int16_t> input_;
 };
 

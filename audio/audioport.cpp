@@ -314,6 +314,20 @@ int ALreadsamps(ALport port, void* samples, long count) {
     return 0;
 }
 
+int ALdiscardinput(ALport port) {
+    if (!port || port->playing) return -1;
+    // Stopped, prepared and started again: ALSA's plug-ins start their stream afresh (the
+    // sound server's plug-in reconnects it, dropping the server's buffer too).
+    snd_pcm_drop(port->pcm);
+    const int err = snd_pcm_prepare(port->pcm);
+    if (err < 0) {
+        Report(err, "cannot restart the audio input: %s", snd_strerror(err));
+        return -1;
+    }
+    snd_pcm_start(port->pcm);
+    return 0;
+}
+
 long ALgetfilled(ALport port) {
     if (!port) return -1;
     snd_pcm_sframes_t avail = snd_pcm_avail(port->pcm);

@@ -66,6 +66,10 @@ int ALreadsamps(ALport port, void* samples, long count);
 long ALgetfilled(ALport port);   // samples queued to play, or come and not yet read
 long ALgetfillable(ALport port); // room to write, or room before the capture queue is full
 long ALgetqueuesize(ALport port);
+// An input port's backlog thrown away, what the device holds beyond the port's queue included
+// (a sound server keeps reading into its own buffer while nobody reads the port): what comes
+// next is what is heard from now on. 0, -1 for a null or output port or on failure.
+int ALdiscardinput(ALport port);
 // The fill point: ALgetfd's descriptor turns readable when that many samples may be written
 // (or have come); ALwaitfillpoint sleeps in poll until then or the timeout (ms, -1 forever)
 // and answers 1 when the point was reached, 0 on timeout, -1 on failure.

@@ -5,6 +5,7 @@
 
 #include "audio/audioarchive.h"
 #include "audio/audioconfig.h"
+#include "audio/audiopage.h"
 #include "audio/audioparams.h"
 #include "audio/audioport.h"
 #include "audio/audiosamples.h"
@@ -92,6 +93,35 @@ inline void UseLocalStereo48k() {
     audioParams.width = 2;
     audioParams.inputRate = audioParams.outputRate = 48000;
 }
+
+// While the object lives, the local device at 48 kHz stereo and 25 frames a second holds a
+// buffer of the given whole frames (3840 samples each) with an output configuration of two
+// channels and the page's state fresh; after it, nothing of that is left.
+class LocalStereoBuffer {
+public:
+    static constexpr int kFrameSamples = 3840;
+    explicit LocalStereoBuffer(int frames) : samples(size_t(frames) * kFrameSamples, 0) {
+        UseLocalStereo48k();
+        AudioState.audioConfig = ALnewconfig();
+        ALsetchannels(AudioState.audioConfig, 2);
+        AudioState.AudioBuffer = samples.data();
+        AudioState.AudioBufferSize = int64_t(samples.size()) * 2;
+        AudioState.SamplesPerFrame = kFrameSamples;
+        AudioPageResetForTests();
+    }
+    ~LocalStereoBuffer() {
+        AudioPageResetForTests();
+        ALfreeconfig(AudioState.audioConfig);
+        AudioState = AudioBufferRecord{};
+        AudioDevice = 0;
+        AudioClipType = 0;
+        VideoFrameRate = 29.97f;
+    }
+    LocalStereoBuffer(const LocalStereoBuffer&) = delete;
+    LocalStereoBuffer& operator=(const LocalStereoBuffer&) = delete;
+
+    std::vector<int16_t> samples;
+};
 
 // While the object lives, clips reach their core records on the reels and their samples in the
 // data frames.

@@ -443,6 +443,40 @@ TEST_F(MenuTest, AHeldPressActsOnceAndOnlySteppersRepeatByTheClock) {
     EXPECT_EQ(PenReleases, 0); // the last case: no wait, the fake pen lifts when told
 }
 
+// Presses one after another on the same stepper each act once, like presses on different items:
+// whether the step between them found the pen up or not (a click's release and the next press
+// made between two polls, the pointer's count of presses telling them apart).
+TEST_F(MenuTest, EachOfTwoQuickPressesOnAStepperActsOnce) {
+    static bool down;
+    MenuDevice.penRead = [] { return down ? 1 : 0; };
+    struct Case {
+        const char *first, *second;
+        bool liftSeen;
+        std::vector<std::string> acted;
+    } cases[] = {
+        {"Step", "Step", true, {"step", "step"}},    {"Step", "Step", false, {"step", "step"}},
+        {"Step", "Other", true, {"step", "other"}},  {"Step", "Other", false, {"step", "other"}},
+        {"Other", "Step", false, {"other", "step"}},
+    };
+    for (const Case& c : cases) {
+        CalledFunctions.clear();
+        for (const char* label : {c.first, c.second}) {
+            PickedItem = Item(label);
+            down = true;
+            ++MenuTestPresses;
+            MenuCheck();
+            FakeNow += 50000; // well short of a repeat
+            MenuCheck();
+            down = !c.liftSeen;
+            if (c.liftSeen) MenuCheck();
+        }
+        down = false;
+        MenuCheck();
+        EXPECT_EQ(CalledFunctions, c.acted)
+            << c.first << " then " << c.second << (c.liftSeen ? ", the lift seen" : "");
+    }
+}
+
 // A press that changed the page, raised an error, took a press of its own (a confirmation's
 // answer) or fell on nothing is spent until the pen lifts: what comes under the held pen is not
 // pressed, nor does a stepper start when the pen slides onto it; a stepper slid off stops, also
