@@ -326,6 +326,10 @@ void NetShutdownThread(pid_t thread) {
         if (owner == thread) shutdown(fd, SHUT_RDWR);
 }
 
+bool NetInterrupted() {
+    return Interrupted();
+}
+
 void NetSetInterruptCheck(bool (*check)()) {
     interruptCheck.store(check);
 }

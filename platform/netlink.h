@@ -62,6 +62,9 @@ void NetShutdownThread(pid_t thread);
 // Asked when a socket wait is interrupted by a signal: true ends the call (-1, EINTR), so that
 // a task the task layer stops returns from the call it sits in. Null: waits go on.
 void NetSetInterruptCheck(bool (*check)());
+// What that check says now (false without one): for other waits on outside devices that end the
+// same way (device files).
+bool NetInterrupted();
 // Connections open now (tests: none may be left behind).
 int NetOpenCount();
 

@@ -26,6 +26,8 @@ namespace {
 
 constexpr uint8_t kRequestSense = 0x03;
 constexpr uint8_t kCheckCondition = 0x02;
+constexpr uint8_t kReservationConflict = 0x18;
+constexpr uint8_t kReserve6 = 0x16, kRelease6 = 0x17;
 
 } // namespace
 
@@ -67,6 +69,11 @@ int ScsiPass::Issue(ScsiRequest& r) {
     return 0;
 }
 
+int ScsiPass::Lock() {
+    errno = ENOTSUP;
+    return -1;
+}
+
 namespace {
 
 // A simulated target's link.
@@ -86,6 +93,8 @@ public:
         return c;
     }
     int fd() const override { return fd_; }
+    int Lock() override { return Reservation(kReserve6); }
+    void Unlock() override { Reservation(kRelease6); }
 
 protected:
     int Transport(ScsiRequest& r) override {
@@ -148,6 +157,25 @@ protected:
     }
 
 private:
+    int Reservation(uint8_t opcode) {
+        ScsiRequest r;
+        r.cdb[0] = opcode;
+        r.cdbLength = 6;
+        r.timeoutMs = 1000;
+        if (Issue(r) != 0 || r.ret != kScsiOk) {
+            errno = EIO;
+            return -1;
+        }
+        if (r.status == kReservationConflict) {
+            errno = EBUSY;
+            return -1;
+        }
+        if (r.status != 0) {
+            errno = EIO;
+            return -1;
+        }
+        return 0;
+    }
     bool Grow(uint32_t need) {
         size_t bytes = windowBytes_ ? windowBytes_ : 1 << 20;
         while (bytes < need)
@@ -211,6 +239,20 @@ public:
         return c;
     }
     int fd() const override { return fd_; }
+    int Lock() override {
+        struct flock l {};
+        l.l_type = F_WRLCK;
+        l.l_whence = SEEK_SET;
+        if (fcntl(fd_, F_SETLK, &l) == 0) return 0;
+        if (errno == EACCES || errno == EAGAIN) errno = EBUSY;
+        return -1;
+    }
+    void Unlock() override {
+        struct flock l {};
+        l.l_type = F_UNLCK;
+        l.l_whence = SEEK_SET;
+        fcntl(fd_, F_SETLK, &l);
+    }
 
 protected:
     int Transport(ScsiRequest& r) override {

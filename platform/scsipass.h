@@ -70,6 +70,12 @@ public:
     virtual ScsiConfig Config() const = 0;
     // The descriptor the end holds (the node, or the link's socket).
     virtual int fd() const = 0;
+    // The whole device for this handle alone, taken without waiting: a write lock on a real
+    // node, a reservation (RESERVE(6)) that a simulated target grants to one connection at a
+    // time. 0, or -1 with errno (EBUSY: another holds it).
+    // An end that cannot lock says so (ENOTSUP).
+    virtual int Lock();
+    virtual void Unlock() {}
 
 protected:
     // Sends the request to the target; same contract as Issue.

@@ -42,6 +42,38 @@ inline int Listen(const std::string& path, int type) {
     return fd;
 }
 
+// Receives one request and the window that may ride with it (mapped in place of the last).
+// The bytes received, 0 or less when the initiator is gone.
+inline ssize_t Receive(int conn, platform::ScsiLinkRequest& q, uint8_t*& window,
+                       size_t& windowBytes) {
+    iovec v{&q, sizeof q};
+    msghdr m{};
+    m.msg_iov = &v;
+    m.msg_iovlen = 1;
+    alignas(cmsghdr) char cbuf[CMSG_SPACE(sizeof(int))];
+    m.msg_control = cbuf;
+    m.msg_controllen = sizeof cbuf;
+    const ssize_t got = recvmsg(conn, &m, MSG_CMSG_CLOEXEC);
+    if (got <= 0) return got;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+        int wfd;
+        std::memcpy(&wfd, CMSG_DATA(c), sizeof wfd);
+        if (window) munmap(window, windowBytes);
+        void* w = mmap(nullptr, q.windowBytes, PROT_READ | PROT_WRITE, MAP_SHARED, wfd, 0);
+        close(wfd);
+        window = w == MAP_FAILED ? nullptr : static_cast<uint8_t*>(w);
+        windowBytes = window ? q.windowBytes : 0;
+    }
+    return got;
+}
+
+// A request of the link's wire whose data fit the window: any other is not answered.
+inline bool WellFormed(ssize_t got, const platform::ScsiLinkRequest& q, size_t windowBytes) {
+    return got == sizeof q && q.magic == platform::kScsiLinkMagic && q.cdbLength >= 6 &&
+           q.cdbLength <= 16 && q.length <= windowBytes;
+}
+
 inline volatile sig_atomic_t stopping = 0;
 inline int wakePipe[2] = {-1, -1};
 
@@ -115,30 +147,12 @@ int Serve(const char* name, const std::string& link, const std::string& control,
         }
         if (conn < 0 || !(p[3].revents & (POLLIN | POLLHUP | POLLERR))) continue;
         ScsiLinkRequest q{};
-        iovec v{&q, sizeof q};
-        msghdr m{};
-        m.msg_iov = &v;
-        m.msg_iovlen = 1;
-        alignas(cmsghdr) char cbuf[CMSG_SPACE(sizeof(int))];
-        m.msg_control = cbuf;
-        m.msg_controllen = sizeof cbuf;
-        const ssize_t got = recvmsg(conn, &m, MSG_CMSG_CLOEXEC);
+        const ssize_t got = Receive(conn, q, window, windowBytes);
         if (got <= 0) {
             closeConn();
             continue;
         }
-        for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
-            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
-            int wfd;
-            std::memcpy(&wfd, CMSG_DATA(c), sizeof wfd);
-            if (window) munmap(window, windowBytes);
-            void* w = mmap(nullptr, q.windowBytes, PROT_READ | PROT_WRITE, MAP_SHARED, wfd, 0);
-            close(wfd);
-            window = w == MAP_FAILED ? nullptr : static_cast<uint8_t*>(w);
-            windowBytes = window ? q.windowBytes : 0;
-        }
-        if (got != sizeof q || q.magic != kScsiLinkMagic || q.cdbLength < 6 || q.cdbLength > 16 ||
-            q.length > windowBytes) {
+        if (!WellFormed(got, q, windowBytes)) {
             closeConn(); // not our wire: a device would not answer it either
             continue;
         }

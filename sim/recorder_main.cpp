@@ -26,7 +26,15 @@
 // "long-reply", "clear". The log has a line per burst: "C<connection> <|> bytes" (escaped,
 // the first 80 bytes and the count), and "C<connection> pause" before a burst that came after
 // at least 4 ms of quiet in the middle of a transfer.
+// The SCSI and page-bus faces (recorderfaces.h), each on a Unix socket: --scsi PATH the block
+// recorder's (a66, on its own disk image --disk FILE of --block-length bytes a block) or the
+// field recorder's (qf) SCSI target; --window PATH the raw-window device file (wsd, accom);
+// --gio PATH the page bus's device file (wsd, its 4-byte frames in --gio-store FILE). Their
+// faults are control lines as well ("check", "not-ready", "silence", "drop", "short",
+// "vanish", "reserved"), their commands log lines.
 // "ready" on standard output once it listens; SIGTERM ends it.
+#include "sim/recorderfaces.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -540,6 +548,12 @@ void ControlLoop(int listener) {
             std::string line(b);
             while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
                 line.pop_back();
+            if (recorderfaces::Control(line)) {
+                if (write(fd, "ok\n", 3) != 3) {
+                }
+                close(fd);
+                continue;
+            }
             const size_t sp = line.find(' ');
             const std::string word = line.substr(0, sp);
             const std::string rest = sp == std::string::npos ? "" : line.substr(sp + 1);
@@ -584,7 +598,8 @@ void Fill(int count) {
 } // namespace
 
 int main(int argc, char** argv) {
-    int fill = 0;
+    int fill = 0, blockLength = 512;
+    std::string scsiPath, diskPath, windowPath, gioPath, gioStore;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : "";
@@ -606,6 +621,18 @@ int main(int argc, char** argv) {
             fill = std::atoi(v), ++i;
         else if (a == "--ntsc")
             height = 486;
+        else if (a == "--scsi")
+            scsiPath = v, ++i;
+        else if (a == "--disk")
+            diskPath = v, ++i;
+        else if (a == "--block-length")
+            blockLength = std::atoi(v), ++i;
+        else if (a == "--window")
+            windowPath = v, ++i;
+        else if (a == "--gio")
+            gioPath = v, ++i;
+        else if (a == "--gio-store")
+            gioStore = v, ++i;
         else {
             std::fprintf(stderr, "sim-recorder: unknown option %s\n", a.c_str());
             return 2;
@@ -651,6 +678,26 @@ int main(int argc, char** argv) {
         const int data = Listen(&dataPort);
         std::thread(Serve, data, DirectSession).detach();
         ports += std::string(personality == "qf" ? ",5678=" : ",2929=") + std::to_string(dataPort);
+    }
+    recorderfaces::Store faces;
+    faces.personality = personality;
+    faces.fd = storeFd;
+    faces.frames = frames;
+    faces.height = height;
+    faces.frameBytes = frameBytes;
+    faces.log = LogLine;
+    faces.nextConnection = [] { return ++connections; };
+    const bool facesOk =
+        (scsiPath.empty() ||
+         ((personality == "a66" || personality == "qf") &&
+          recorderfaces::StartScsiTarget(faces, scsiPath, blockLength, diskPath))) &&
+        (windowPath.empty() || ((personality == "wsd" || personality == "accom") &&
+                                recorderfaces::StartWindowFile(faces, windowPath))) &&
+        (gioPath.empty() ||
+         (personality == "wsd" && recorderfaces::StartPageBus(faces, gioPath, gioStore)));
+    if (!facesOk) {
+        std::fprintf(stderr, "sim-recorder: a face that %s does not have\n", personality.c_str());
+        return 2;
     }
     if (!controlPath.empty()) {
         const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -16,12 +16,19 @@
 
 namespace simtest {
 
+// The SCSI and page-bus faces a recorder is started with (their sockets in its directory).
+struct Faces {
+    bool scsi = false, window = false, gio = false;
+    int blockLength = 512;
+    bool ntsc = false;
+};
+
 class Recorder {
 public:
     // personality: a66, a60, accom, wsd, qf.
-    Recorder(const std::string& personality, int frames, int fill = 0)
+    Recorder(const std::string& personality, int frames, int fill = 0, const Faces& more = {})
         : personality_(personality), rcp_(personality == "a66" || personality == "a60"),
-          process_(Arguments(personality, frames, fill)) {
+          process_(Arguments(personality, frames, fill, more)) {
         ports_ = testsupport::ReadFile(dir_.path() / "ports");
         while (!ports_.empty() && ports_.back() == '\n')
             ports_.pop_back();
@@ -70,9 +77,16 @@ public:
         out.write(bytes.data(), std::streamsize(bytes.size()));
     }
     const testsupport::TempDir& dir() const { return dir_; }
+    // Where the faces listen when asked for.
+    std::string scsi() const { return (dir_.path() / "scsi").string(); }
+    std::string window() const { return (dir_.path() / "window").string(); }
+    std::string gio() const { return (dir_.path() / "gio").string(); }
+    std::string disk() const { return (dir_.path() / "disk").string(); }
+    std::string gioStore() const { return (dir_.path() / "gio-store").string(); }
 
 private:
-    std::vector<std::string> Arguments(const std::string& personality, int frames, int fill) {
+    std::vector<std::string> Arguments(const std::string& personality, int frames, int fill,
+                                       const Faces& more) {
         std::vector<std::string> a = {(testsupport::BinDir() / "sim-recorder").string(),
                                       "--personality",
                                       personality,
@@ -93,6 +107,21 @@ private:
             a.push_back("--store");
             a.push_back((dir_.path() / "store").string());
         }
+        const auto put = [&](const char* option, const std::string& value) {
+            a.push_back(option);
+            a.push_back(value);
+        };
+        if (more.scsi) put("--scsi", scsi());
+        if (more.scsi && personality == "a66") {
+            put("--disk", disk());
+            put("--block-length", std::to_string(more.blockLength));
+        }
+        if (more.window) put("--window", window());
+        if (more.gio) {
+            put("--gio", gio());
+            put("--gio-store", gioStore());
+        }
+        if (more.ntsc) a.push_back("--ntsc");
         return a;
     }
     testsupport::TempDir dir_;

@@ -13,6 +13,7 @@
 #include "platform/netlink.h"
 #include "reels/clipstoretest.h"
 #include "sim/recordertest.h"
+#include "sim/transfertest.h"
 #include "tasks/mptest.h"
 #include "video/busy.h"
 #include "video/netdrivers.h"
@@ -31,93 +32,13 @@
 
 namespace {
 
+using namespace transferclips;
+
 constexpr int kRow = 1440;
 constexpr size_t kFrameBytesSize = 720 * 576 * 2;
 
 int FrameBytes() {
     return 720 * 576 * 2;
-}
-
-// A smooth picture with the frame's number as a bar: chroma pairs hold equal pixels, so every
-// 4:2:2 conversion agrees on them.
-void Paint(uint8_t* p, int n) {
-    for (int y = 0; y < FrameHeight; ++y)
-        for (int x = 0; x < FrameWidth; ++x) {
-            uint8_t* px = p + (size_t(y) * FrameWidth + x) * 3;
-            const int pair = x & ~1;
-            const bool bar = y >= 500 && y < 520 && pair < 20 + 8 * n;
-            px[0] = bar ? 250 : uint8_t(pair * 200 / 720 + 20);
-            px[1] = bar ? 250 : uint8_t(y * 200 / 576 + 20);
-            px[2] = bar ? 250 : uint8_t((n * 9 + pair / 8) % 120 + 60);
-        }
-}
-
-ClipRecord* MakeClip(int reel, int n) {
-    ClipRecord* c = ReelAllocateClip(reel, 0, -1);
-    std::vector<uint8_t> pixels(FrameBufferSize);
-    for (int i = 0; i < n; ++i) {
-        Paint(pixels.data(), i);
-        const int frame = allocFreeFrame();
-        WriteFrame(frame, pixels.data());
-        ClipAllocateFrames(c, 1);
-        ClipFramePtr->No = frame;
-    }
-    return c;
-}
-
-// A clip of n new frames marked pending, as the load action makes it.
-ClipRecord* LoadClip(int reel, int n) {
-    ClipRecord* c = ReelAllocateClip(reel, n, -1);
-    for (int i = 0; i < n; ++i) {
-        c->table[i].No = allocFreeFrame();
-        c->table[i].flags |= CLIP_FRAME_TO_LOAD;
-    }
-    return c;
-}
-
-// The framestore's rows run bottom first; images top first.
-std::string TopFirst(const std::vector<uint8_t>& rgb) {
-    const size_t row = size_t(FrameWidth) * 3;
-    std::string out(row * size_t(FrameHeight), '\0');
-    for (int y = 0; y < FrameHeight; ++y)
-        std::memcpy(out.data() + size_t(y) * row, rgb.data() + size_t(FrameHeight - 1 - y) * row,
-                    row);
-    return out;
-}
-
-std::string Ffmpeg(const std::string& in, const char* from, const char* to, int frames,
-                   const testsupport::TempDir& dir) {
-    const auto src = dir.path() / "ffin.raw", dst = dir.path() / "ffout.raw";
-    testsupport::WriteFile(src, in);
-    std::string out;
-    const int rc = testsupport::RunProgram({"ffmpeg",     "-v",
-                                            "error",      "-y",
-                                            "-sws_flags", "accurate_rnd+full_chroma_int",
-                                            "-f",         "rawvideo",
-                                            "-pix_fmt",   from,
-                                            "-s",         "720x576",
-                                            "-i",         src.string(),
-                                            "-frames:v",  std::to_string(frames),
-                                            "-f",         "rawvideo",
-                                            "-pix_fmt",   to,
-                                            dst.string()},
-                                           &out);
-    EXPECT_EQ(rc, 0) << out;
-    return testsupport::ReadFile(dst);
-}
-
-int MaxDifference(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return 1000;
-    int most = 0;
-    size_t where = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const int d = std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i])));
-        if (d > most) most = d, where = i;
-    }
-    if (most > 3)
-        std::printf("differ at byte %zu: %d %d\n", where, int(uint8_t(a[where])),
-                    int(uint8_t(b[where])));
-    return most;
 }
 
 // The wire's rows from a recorder's store (qf keeps the even rows first).
@@ -177,18 +98,6 @@ protected:
                                  std::to_string(frames) + ", " + std::to_string(start);
         ASSERT_EQ(TransferConfig(EthernetModule, line.c_str()), 1);
         TransferInitModule(EthernetModule);
-    }
-    // Every frame of the clip reads back, none is in two clips, the frames' count is kept.
-    static void CheckClip(const ClipRecord* c, int frames) {
-        ASSERT_EQ(c->Frames, frames);
-        std::set<int> seen;
-        std::vector<uint8_t> p(FrameBufferSize);
-        for (int i = 0; i < c->Frames; ++i) {
-            EXPECT_GT(c->table[i].No, CLIP_BLACK_FRAME);
-            EXPECT_TRUE(seen.insert(c->table[i].No).second) << "frame in two places";
-            EXPECT_EQ(c->table[i].flags & CLIP_FRAME_TO_LOAD, 0u) << "entry " << i;
-            ReadFrame(c->table[i].No, p.data());
-        }
     }
     static void WaitBackground(TransferDevice& d) {
         for (int i = 0; i < 3000 && d.backgroundKind; ++i) {
@@ -621,16 +530,15 @@ TEST_F(TransferTest, NoDeviceAndDriverlessProtocolsAreRefused) {
     EXPECT_EQ(TransferWriteFrames(EthernetModule, clip, 0, 2, 2, 0, 380), 245);
 
     ASSERT_EQ(TransferConfig(ScsiModule, "Scsi \"OSCON\", \"disk|/dev/null\", 1.0, 100, 0"), 1);
-    ASSERT_EQ(TransferConfig(ScsiModule, "Scsi \"A66\", \"a66|/dev/null\", 1.0, 100, 0"), 1);
     TransferInitModule(ScsiModule);
-    EXPECT_EQ(ScsiModule.count, 3);
+    EXPECT_EQ(ScsiModule.count, 2);
     for (int i = 0; i < 2; ++i) {
         TransferSelectDevice(ScsiModule, i);
         EXPECT_EQ(TransferReadFrames(ScsiModule, clip, 0, 2, 2, 0, 393), 265);
     }
     int error = 0;
     try {
-        ScsiProcessRecord("a66|/dev/null", 1, clip);
+        ScsiProcessRecord("disk|/dev/null", 1, clip);
     } catch (const ErrorJump& e) {
         error = e.number;
     }

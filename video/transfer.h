@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 
 struct ClipRecord;
@@ -32,6 +33,9 @@ struct TransferDriver {
     int (*OpenWrite)(TransferDriver*, int start);
     int (*Write)(TransferDriver*, int index, void* buffer);
     int (*CloseWrite)(TransferDriver*);
+    // Bytes a frame takes in the driver's buffers when more than the module's 4 a pixel (the
+    // data tape's whole blocks); 0 when it takes no more.
+    size_t frameBytes = 0;
 };
 
 // A protocol's initialiser: device name, version word, video standard, the driver to fill.

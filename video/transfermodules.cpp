@@ -1,12 +1,13 @@
 // The three transfer modules as tables of their differences, their prefixed entry points and
-// their pages' menu functions: "LibraryEthernet", "LibraryScsi" and "LibraryGio". The SCSI and
-// GIO modules have no drivers yet: their devices are listed and selectable, and their loads,
-// saves and record writes are refused with the no-device error.
+// their pages' menu functions: "LibraryEthernet", "LibraryScsi" and "LibraryGio". The SCSI
+// module's OSCON protocol has no driver: its devices are listed and selectable, and their
+// loads, saves and record writes are refused with the no-device error.
 #include "base/error.h"
 #include "base/message.h"
 #include "clip/timecode.h"
 #include "menu/menu.h"
 #include "video/netdrivers.h"
+#include "video/scsidrivers.h"
 #include "video/transfer.h"
 #include "video/transferint.h"
 
@@ -24,10 +25,10 @@ const char* const kEthernetProtocols[] = {"", "A66", "A60", "ACCOM", "WSD", "QF"
 const TransferInit kEthernetDrivers[] = {nullptr,           EthernetA66Init, EthernetA60Init,
                                          EthernetAccomInit, EthernetWsdInit, EthernetQfInit};
 const char* const kScsiProtocols[] = {"", "A66", "WSD", "Accom", "QF", "DST", "OSCON", "PRONTO"};
-const TransferInit kScsiDrivers[] = {nullptr, nullptr, nullptr, nullptr,
-                                     nullptr, nullptr, nullptr, nullptr};
+const TransferInit kScsiDrivers[] = {nullptr,    ScsiA66Init, ScsiWsdInit, ScsiAccomInit,
+                                     ScsiQfInit, ScsiDSTInit, nullptr,     ScsiPVInit};
 const char* const kGioProtocols[] = {"", "WSD"};
-const TransferInit kGioDrivers[] = {nullptr, nullptr};
+const TransferInit kGioDrivers[] = {nullptr, GioWsdInit};
 
 const TransferModuleInfo kEthernet = {
     "Ethernet",
@@ -106,7 +107,7 @@ const TransferModuleInfo kScsi = {
     0,
     1,
     0,
-    nullptr};
+    ScsiDriverFree};
 const TransferModuleInfo kGio = {"Gio",
                                  "GIO",
                                  "LibraryGio",
@@ -144,7 +145,7 @@ const TransferModuleInfo kGio = {"Gio",
                                  0,
                                  2,
                                  1,
-                                 nullptr};
+                                 GioDriverFree};
 
 NumericRecord ethernetStart = {0, 0, 749, 1.0f}, ethernetFrames = {1, 1, 749, 1.0f};
 NumericRecord scsiStart = {0, 0, 749, 1.0f}, scsiFrames = {1, 1, 749, 1.0f};

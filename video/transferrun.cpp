@@ -107,13 +107,20 @@ size_t SlotBytes() {
     return size_t(FrameWidth) * size_t(FrameHeight) * 4;
 }
 
+// A slot holds the module's frame or the driver's, whichever is larger.
+size_t DeviceSlotBytes(const TransferDevice& d) {
+    const size_t driver = d.driver ? d.driver->frameBytes : 0;
+    return driver > SlotBytes() ? driver : SlotBytes();
+}
+
 void AllocateBuffers(TransferDevice& d, bool conversion) {
     // Slots kept from an earlier run are used again while the frame size is the same.
-    if (d.slotBytes != SlotBytes()) transfer::FreeBuffers(d);
-    d.slotBytes = SlotBytes();
+    const size_t bytes = DeviceSlotBytes(d);
+    if (d.slotBytes != bytes) transfer::FreeBuffers(d);
+    d.slotBytes = bytes;
     for (auto*& s : d.slot)
         if (!s) {
-            s = static_cast<unsigned char*>(std::calloc(SlotBytes(), 1));
+            s = static_cast<unsigned char*>(std::calloc(bytes, 1));
             if (!s) ErrorUnix("%s", "malloc");
         }
     if (conversion && !d.conversion) {
@@ -540,13 +547,14 @@ void BackgroundTask(void* arg) {
 
 // Stops a running background transfer and waits until its task is gone.
 void StopBackground(TransferModule& m, TransferDevice& d, int ticks) {
+    // Asked before the close breaks the worker's call, so that the worker reports a stop.
+    d.backgroundStop = 1;
     if (m.info->stopClosesFirst && d.driver && d.driver->CloseRead) {
         try {
             d.driver->CloseRead(d.driver);
         } catch (const ErrorJump&) {
         }
     }
-    d.backgroundStop = 1;
     WaitTaskGone(d, ticks);
 }
 

@@ -1,0 +1,216 @@
+// Frames a second of each SCSI and page-bus driver for 720 x 576 frames, loads and saves,
+// through the module (the worker and its two slots overlapping the target's commands with the
+// conversion and the framestore), beside the plain runs it overlaps: the driver's command
+// blocks and data alone through the same target (OpenRead, Read, CloseRead; no module, slots
+// or worker; the raw-window writer's ten-tick PAL pause kept) and the conversion with the
+// framestore alone (transfer_bench's BM_ConvertAndWrite and BM_ReadAndConvert measure the
+// same). The link itself: a minimal client's READ(10)s of whole frames through the block
+// recorder's target beside fio reading the target's backing file with the same block size.
+// Real time is 25 frames a second.
+#include "base/videostandard.h"
+#include "frame/colordepth.h"
+#include "ip/ipuyvy.h"
+#include "platform/scsipass.h"
+#include "reels/clipstoretest.h"
+#include "sim/recordertest.h"
+#include "tasks/mptest.h"
+#include "video/scsidrivers.h"
+#include "video/transfer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kFrames = 8;
+constexpr size_t kUyvy = 720 * 576 * 2;
+
+ClipStoreForTest* Store = nullptr;
+MpSession* Tasks = nullptr;
+
+void Start() {
+    if (Store) return;
+    Store = new ClipStoreForTest(300);
+    Tasks = new MpSession(0);
+    VideoStandard = VIDEO_STANDARD_PAL;
+}
+
+struct Device {
+    const char* name;
+    const char* protocol;
+    const char* personality;
+    bool gio;
+    simtest::Faces faces;
+};
+const Device kDevices[] = {
+    {"block recorder", "A66", "a66", false, {true, false, false, 512, false}},
+    {"raw window WSD", "WSD", "wsd", false, {false, true, false, 512, false}},
+    {"raw window Accom", "Accom", "accom", false, {false, true, false, 512, false}},
+    {"field recorder", "QF", "qf", false, {true, false, false, 512, false}},
+    {"page bus", "WSD", "wsd", true, {false, false, true, 512, false}},
+};
+
+struct Setup {
+    std::unique_ptr<simtest::Recorder> recorder;
+    TransferModule* module;
+    explicit Setup(const Device& d) {
+        Start();
+        recorder = std::make_unique<simtest::Recorder>(d.personality, 100, 0, d.faces);
+        module = d.gio ? &GioModule : &ScsiModule;
+        const std::string path = d.gio            ? recorder->gio()
+                                 : d.faces.window ? recorder->window()
+                                                  : recorder->scsi();
+        const std::string line =
+            d.gio ? "Gio \"WSD\", \"rec|" + path + "\", 100, 0"
+                  : std::string("Scsi \"") + d.protocol + "\", \"rec|" + path + "\", 1.0, 100, 0";
+        TransferConfig(*module, line.c_str());
+        TransferInitModule(*module);
+    }
+    ~Setup() {
+        TransferUnInit(*module);
+        TransferReset(*module);
+        qfScsiForgetPath();
+        ReelsClear();
+    }
+    TransferDriver* driver() const { return module->device[0].driver; }
+};
+
+void Report(benchmark::State& state, size_t bytes = kUyvy) {
+    state.SetItemsProcessed(state.iterations() * kFrames);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * int64_t(bytes));
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()) * kFrames, benchmark::Counter::kIsRate);
+    state.counters["realtime_fps"] = 25;
+}
+
+void BM_ModuleLoad(benchmark::State& state) {
+    const Device& dev = kDevices[state.range(0)];
+    state.SetLabel(dev.name);
+    Setup s(dev);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ClipRecord* clip = ReelAllocateClip(1, kFrames, -1);
+        for (int i = 0; i < kFrames; ++i)
+            clip->table[i].No = allocFreeFrame();
+        state.ResumeTiming();
+        if (TransferReadFrames(*s.module, clip, 0, kFrames, kFrames, 0, 393) != 0)
+            state.SkipWithError(s.module->device[0].workerError.c_str());
+        state.PauseTiming();
+        ReelsClear();
+        state.ResumeTiming();
+    }
+    Report(state);
+}
+
+void BM_ModuleSave(benchmark::State& state) {
+    const Device& dev = kDevices[state.range(0)];
+    state.SetLabel(dev.name);
+    Setup s(dev);
+    ClipRecord* clip = ClipStoreForTest::MakeClip(0, kFrames, 3);
+    for (auto _ : state)
+        if (TransferWriteFrames(*s.module, clip, 0, kFrames, kFrames, 0, 392) != 0)
+            state.SkipWithError(s.module->device[0].workerError.c_str());
+    Report(state);
+}
+
+// The driver's commands and data alone through the same target.
+void BM_PlainLoad(benchmark::State& state) {
+    const Device& dev = kDevices[state.range(0)];
+    state.SetLabel(dev.name);
+    Setup s(dev);
+    TransferDriver* d = s.driver();
+    std::vector<unsigned char> frame(720 * 576 * 4);
+    for (auto _ : state) {
+        d->OpenRead(d, 0);
+        for (int i = 0; i < kFrames; ++i)
+            d->Read(d, i, frame.data());
+        d->CloseRead(d);
+    }
+    Report(state);
+}
+
+void BM_PlainSave(benchmark::State& state) {
+    const Device& dev = kDevices[state.range(0)];
+    state.SetLabel(dev.name);
+    Setup s(dev);
+    TransferDriver* d = s.driver();
+    std::vector<unsigned char> frame(720 * 576 * 4, 128);
+    for (auto _ : state) {
+        d->OpenWrite(d, 0);
+        for (int i = 0; i < kFrames; ++i)
+            d->Write(d, i, frame.data());
+        d->CloseWrite(d);
+    }
+    Report(state);
+}
+
+// A minimal pass-through client: one READ(10) of a whole frame's 1620 blocks after another.
+void BM_LinkReads(benchmark::State& state) {
+    Start();
+    simtest::Recorder rec("a66", 100, 0, kDevices[0].faces);
+    std::unique_ptr<platform::ScsiPass> pass(platform::ScsiPassOpen(rec.scsi().c_str()));
+    std::vector<unsigned char> frame(kUyvy);
+    for (auto _ : state)
+        for (int i = 0; i < kFrames; ++i) {
+            platform::ScsiRequest r;
+            const uint32_t block = uint32_t(i) * 1620;
+            const uint8_t cdb[10] = {0x28, 0, uint8_t(block >> 24), uint8_t(block >> 16),
+                                     uint8_t(block >> 8), uint8_t(block), 0, 0x06, 0x54, 0};
+            std::memcpy(r.cdb, cdb, sizeof cdb);
+            r.cdbLength = 10;
+            r.dir = platform::ScsiDir::In;
+            r.data = frame.data();
+            r.length = uint32_t(kUyvy);
+            if (pass->Issue(r) != 0 || r.status != 0) state.SkipWithError("READ(10) failed");
+        }
+    Report(state);
+}
+
+// fio on the same backing file, with the frame as its block size.
+void BM_FioOnTheBackingFile(benchmark::State& state) {
+    Start();
+    simtest::Recorder rec("a66", 100, 0, kDevices[0].faces);
+    double rate = 0;
+    for (auto _ : state) {
+        std::string out;
+        const int rc = testsupport::RunProgram(
+            {"fio", "--name=frames", "--filename=" + rec.disk(), "--rw=read",
+             "--bs=" + std::to_string(kUyvy), "--size=" + std::to_string(kUyvy * 64),
+             "--ioengine=psync", "--loops=4", "--output-format=terse", "--terse-version=3"},
+            &out);
+        if (rc != 0) {
+            state.SkipWithError("fio failed");
+            break;
+        }
+        // Terse field 7 is the read bandwidth in KiB/s.
+        size_t at = 0;
+        for (int field = 0; field < 6 && at != std::string::npos; ++field)
+            at = out.find(';', at + 1);
+        rate = std::atof(out.c_str() + at + 1) * 1024.0 / double(kUyvy);
+    }
+    state.counters["fps"] = rate;
+    state.counters["realtime_fps"] = 25;
+}
+
+BENCHMARK(BM_ModuleLoad)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLoad)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModuleSave)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSave)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinkReads)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FioOnTheBackingFile)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete Tasks;
+    delete Store;
+    return 0;
+}
