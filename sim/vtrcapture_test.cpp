@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -278,6 +279,60 @@ TEST_F(CaptureTest, BadRequestsAreRefusedBeforeAnythingIsAllocated) {
     }
     VtrCurrent = VtrNullIndex;
     EXPECT_EQ(Number([] { VtrCapture(0, 0, 10, 0, 10, 1); }), 223);
+}
+
+// A writer beside the program (framepush, fsvol) holding the volume: a capture or print is
+// refused with the framestore's error before any clip, frame or task exists and before the deck
+// moves, and the holder keeps its lock. Once the holder has gone, the lock it left is no hold.
+TEST_F(CaptureTest, AVolumeHeldByAnotherProcessRefusesTheEditBeforeAnythingStarts) {
+    VtrFrameHooks.drawArea = [](int, int, int, int, int, const void*) {};
+    VtrFrameHooks.swap = [] {};
+    int locked[2], release[2];
+    ASSERT_EQ(pipe(locked), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        close(release[1]); // so that the parent's close is the end of the pipe
+        LockVolume();
+        char c = 1;
+        (void)!write(locked[1], &c, 1);
+        (void)!read(release[0], &c, 1);
+        _exit(0);
+    }
+    close(release[0]);
+    char c = 0;
+    ASSERT_EQ(read(locked[0], &c, 1), 1);
+    ASSERT_EQ(IsVolumeLock(), int(holder));
+
+    const int freeFrames = getNbFreeFrames();
+    const int position = deck->Position();
+    struct {
+        const char* what;
+        std::function<void()> edit;
+    } const cases[] = {
+        {"interactive capture", [] { InputCLip(0, 0, 10, 0, 10, 1, 0); }},
+        {"programmatic capture", [] { VtrCapture(0, 0, 10, 0, 10, 1); }},
+        {"print", [] { VtrOutputClip(0, 0, 20, 0, 0, 0, 0, 0, 10, 1); }},
+    };
+    for (const auto& t : cases) {
+        EXPECT_EQ(Number(t.edit), 114) << t.what;
+        EXPECT_NE(std::string(ErrorLastText()).find(std::to_string(holder)), std::string::npos)
+            << t.what << ": " << ErrorLastText();
+        EXPECT_EQ(IsVolumeLock(), int(holder)) << t.what << ": the lock was taken from its holder";
+        EXPECT_EQ(getNbFreeFrames(), freeFrames) << t.what;
+        EXPECT_EQ(Clip[0].size(), 0u) << t.what;
+        EXPECT_EQ(VtrInputTask, nullptr) << t.what;
+        EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE) << t.what;
+    }
+    EXPECT_EQ(deck->Position(), position) << "the deck moved";
+
+    close(release[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    close(locked[0]);
+    close(locked[1]);
+    EXPECT_EQ(IsVolumeLock(), 0) << "a lock whose holder is gone holds nothing";
 }
 
 TEST_F(CaptureTest, ALateFrameReCuesBehindTheLastGoodFrameAndTheClipStaysExact) {
