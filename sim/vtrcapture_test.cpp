@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "base/settings.h"
 #include "base/videostandard.h"
+#include "edit/readahead.h"
 #include "frames/frameio.h"
 #include "framestore/framerefs.h"
 #include "framestore/partitionmanager.h"
@@ -571,6 +572,58 @@ INSTANTIATE_TEST_SUITE_P(
                       DeckFaultCase{"dropped", "drop 4000", -1, {-1, 198, 199, 200}},
                       DeckFaultCase{"short", "short 4", -1, {200}},
                       DeckFaultCase{"malformed", "malformed 4", -1, {204}}),
+    [](const ::testing::TestParamInfo<DeckFaultCase>& info) { return info.param.name; });
+
+// The same deck faults in the middle of a print (a clip captured first, then printed back from
+// 00:00:20:00, the edit longer than the clip): each ends in its numbered error through the
+// recovery (a dropped line may be ridden out, the print then ending by itself), with the frame feed
+// stopped, the volume free, nothing in edit, and the deck, once it answers again, still and out
+// of edit.
+class PrintFaultTest : public CaptureFaultTest {
+protected:
+    static inline int Presses = 0;
+    void ArmPrint() {
+        FaultRequest = GetParam().request;
+        FaultAt = GetParam().atFrame;
+        FaultSent = false;
+        Presses = 0;
+        // The print looks at the pen every third frame while it records.
+        VtrHooks.penDown = [] {
+            if (VtrEditActive && !FaultSent && ++Presses * 3 >= FaultAt) {
+                FaultSent = true;
+                TheDeck->Control(FaultRequest);
+            }
+            return 0;
+        };
+    }
+};
+
+TEST_P(PrintFaultTest, EndsInItsErrorWithTheFeedStoppedAndTheDeckStill) {
+    const DeckFaultCase& t = GetParam();
+    ClipRecord* source = VtrCapture(0, 0, 10, 0, 15, 1);
+    ASSERT_NE(source, nullptr);
+    RoleSet(ROLE_FRONT, 0, 0, 0);
+    ASSERT_EQ(FrontClipPtr, source);
+    VtrFrameHooks.drawArea = [](int, int, int, int, int, const void*) {};
+    VtrFrameHooks.swap = [] { VideoFrameCountGet(1); };
+    VtrHooks.editError = [](int) { VtrError(); };
+    ArmPrint();
+    const int raised = Raised([] { VtrOutputClip(0, 0, 20, 0, 0, 0, 0, 0, 30, 0); });
+    EXPECT_NE(std::find(t.errors.begin(), t.errors.end(), raised), t.errors.end())
+        << t.name << " raised " << raised << ": " << ErrorLastText();
+    EXPECT_TRUE(FaultSent);
+    EXPECT_FALSE(PlayReadAheadRunning()) << "the frame feed still runs";
+    ExpectCleanEnd();
+    EXPECT_EQ(source->Frames, 15) << "the printed clip is the caller's, untouched";
+    ExpectDeckPausedOutOfEdit();
+    VtrHooks.editError = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, PrintFaultTest,
+    ::testing::Values(DeckFaultCase{"silent", "silence 4", 9, {200}},
+                      DeckFaultCase{"nak", "nak 12", 9, {200, 201}},
+                      DeckFaultCase{"dropped", "drop 4000", 9, {-1, 198, 199, 200}}),
     [](const ::testing::TestParamInfo<DeckFaultCase>& info) { return info.param.name; });
 
 } // namespace
