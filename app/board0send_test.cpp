@@ -4,16 +4,10 @@
 #include "app/modules.h"
 #include "display/board0test.h"
 #include "platform/frameclock.h"
-#include "platform/videocable.h"
-#include "platform/x11/board0.h"
 #include "video/videosettings.h"
-
-#include <vector>
 
 namespace {
 
-using board0test::H;
-using board0test::W;
 using Board0Hooks = board0test::Board0Window;
 
 // Each frame drawn into the back buffer alone (the front still black) and sent just before its
@@ -23,30 +17,11 @@ TEST_F(Board0Hooks, ASentFrameIsTheOneTheNextSwapShows) {
     ASSERT_NE(VideoDisplay.sendFrame, nullptr);
     platform::FrameClock& clock = platform::ProgramFrameClock();
     clock.SetStepped(true);
-    x11shim::Board0SetArea(0, 0, W - 1, H - 1, W, H);
-    platform::VideoCable out;
-    std::string why;
-    ASSERT_TRUE(out.Open(x11shim::Board0OutputPath(), W, H, &why)) << why;
-    std::vector<unsigned char> sent(out.FrameBytes()), rgb(W * H * 3);
-
-    glDrawBuffer(GL_FRONT_AND_BACK);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDrawBuffer(GL_BACK);
-    const struct { float r, g, b; } frames[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    for (const auto& f : frames) {
+    board0test::ExpectBackBufferFramesGoOut(dpy, win, [] {
         const unsigned count = VideoFrameCountGet(1);
-        glClearColor(f.r, f.g, f.b, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
         VideoDisplay.sendFrame();
-        glXSwapBuffers(dpy, win);
-        ASSERT_TRUE(out.Receive(count, sent.data())) << count;
-        platform::UyvyToRgb(sent.data(), W, H, rgb.data());
-        const unsigned char* p = &rgb[(H / 2 * W + W / 2) * 3];
-        EXPECT_NEAR(p[0], 255 * f.r, 8) << count;
-        EXPECT_NEAR(p[1], 255 * f.g, 8) << count;
-        EXPECT_NEAR(p[2], 255 * f.b, 8) << count;
-    }
+        return uint64_t(count);
+    });
     clock.SetStepped(false);
     InitClearHooks();
 }

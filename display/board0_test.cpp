@@ -90,32 +90,11 @@ TEST_F(Board0, TheInputCableReachesTheScreenAndTheFrontBufferTheOutput) {
 // window shows it after the swap, even while the front buffer as GL reads it back still holds
 // an older picture drawn into both buffers.
 TEST_F(Board0, AFrameDrawnIntoTheBackBufferGoesOutAsTheSwapShowsIt) {
-    x11shim::Board0SetArea(0, 0, W - 1, H - 1, W, H);
-    platform::VideoCable out;
-    std::string why;
-    ASSERT_TRUE(out.Open(x11shim::Board0OutputPath(), W, H, &why)) << why;
-    std::vector<unsigned char> sent(out.FrameBytes()), rgb(W * H * 3);
-
-    // Black in both buffers, then one frame after another drawn into the back buffer alone.
-    glDrawBuffer(GL_FRONT_AND_BACK);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDrawBuffer(GL_BACK);
-    const struct { float r, g, b; } frames[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     uint64_t count = 500;
-    for (const auto& f : frames) {
-        glClearColor(f.r, f.g, f.b, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
+    board0test::ExpectBackBufferFramesGoOut(dpy, win, [&] {
         x11shim::Board0SendBack(count);
-        glXSwapBuffers(dpy, win);
-        ASSERT_TRUE(out.Receive(count, sent.data())) << count;
-        platform::UyvyToRgb(sent.data(), W, H, rgb.data());
-        const unsigned char* p = &rgb[(H / 2 * W + W / 2) * 3];
-        EXPECT_NEAR(p[0], 255 * f.r, 8) << count;
-        EXPECT_NEAR(p[1], 255 * f.g, 8) << count;
-        EXPECT_NEAR(p[2], 255 * f.b, 8) << count;
-        ++count;
-    }
+        return count++;
+    });
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // private run directory for its cables.
 #pragma once
 
+#include "platform/videocable.h"
+#include "platform/x11/board0.h"
 #include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +11,12 @@
 #include <GL/gl.h>
 #include <GL/glx.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace board0test {
 
@@ -58,5 +63,34 @@ protected:
     Window win = 0;
     GLXContext ctx = nullptr;
 };
+
+// Black in both buffers, then one frame after another (red, green, blue) drawn into the back
+// buffer alone, send called just before each swap (it returns the count it stamped the frame
+// with): each frame reaches the output cable as the swap shows it.
+inline void ExpectBackBufferFramesGoOut(Display* dpy, Window win,
+                                        const std::function<uint64_t()>& send) {
+    x11shim::Board0SetArea(0, 0, W - 1, H - 1, W, H);
+    platform::VideoCable out;
+    std::string why;
+    ASSERT_TRUE(out.Open(x11shim::Board0OutputPath(), W, H, &why)) << why;
+    std::vector<unsigned char> sent(out.FrameBytes()), rgb(W * H * 3);
+    glDrawBuffer(GL_FRONT_AND_BACK);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDrawBuffer(GL_BACK);
+    const struct { float r, g, b; } frames[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (const auto& f : frames) {
+        glClearColor(f.r, f.g, f.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        const uint64_t count = send();
+        glXSwapBuffers(dpy, win);
+        ASSERT_TRUE(out.Receive(count, sent.data())) << count;
+        platform::UyvyToRgb(sent.data(), W, H, rgb.data());
+        const unsigned char* p = &rgb[(H / 2 * W + W / 2) * 3];
+        EXPECT_NEAR(p[0], 255 * f.r, 8) << count;
+        EXPECT_NEAR(p[1], 255 * f.g, 8) << count;
+        EXPECT_NEAR(p[2], 255 * f.b, 8) << count;
+    }
+}
 
 } // namespace board0test
