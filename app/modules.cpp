@@ -128,6 +128,7 @@
 #include "paint/paintswap.h"
 #include "platform/frameclock.h"
 #include "platform/x11/board0.h"
+#include "platform/x11/retrace.h"
 #include "plugin/sprel.h"
 #include "plugin/sprelpage.h"
 #include "reels/clipselect.h"
@@ -823,14 +824,14 @@ void ModulesRegister() {
     VideoDisplay.setFrameRate = [](double perSecond) {
         platform::ProgramFrameClock().SetRate(perSecond);
     };
-    VideoDisplay.frameCount = [] { return unsigned(platform::ProgramFrameClock().Count()); };
-    VideoDisplay.waitFrame = [] { return unsigned(platform::ProgramFrameClock().WaitNext()); };
+    VideoDisplay.frameCount = [] { return x11shim::RetraceCount(); };
+    VideoDisplay.waitFrame = [] { return x11shim::RetraceWait(1, 0); };
     VideoDisplay.liveRefresh = [] { x11shim::Board0LiveRefresh(); };
     // A wait on the deck with live video keeps the live area going, a frame each pass.
     VtrHooks.liveVideoBoth = [] { VideoGrabFrame(); };
-    VideoDisplay.sendFrame = [] {
-        x11shim::Board0SendFront(platform::ProgramFrameClock().Count());
-    };
+    // The frame the coming swap shows, taken from the back buffer before the swap: a software
+    // GL's front buffer read back after it may still hold an older picture.
+    VideoDisplay.sendFrame = [] { x11shim::Board0SendBack(x11shim::RetraceCount()); };
     displayHooks.videoDebug = &VideoDebug;
     archiveHooks.videoFrameSize = [](int* width, int* height) {
         *width = VideoWidth;

@@ -5,6 +5,7 @@
 #include "base/error.h"
 #include "base/library.h"
 #include "base/status.h"
+#include "base/videostandard.h"
 #include "calibration/moncal.h"
 #include "clip/MoClip.h"
 #include "clip/cliphooks.h"
@@ -14,6 +15,7 @@
 #include "composite/subpixel.h"
 #include "display/displayhooks.h"
 #include "display/gammaramps.h"
+#include "display/xgraphics.h"
 #include "files/libraryproxy.h"
 #include "frames/framesinit.h"
 #include "grain/degrainpage.h"
@@ -24,10 +26,13 @@
 #include "menu/menu.h"
 #include "menu/menuedit.h"
 #include "morph/morfpage.h"
+#include "platform/frameclock.h"
+#include "platform/x11/retrace.h"
 #include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
 #include "testsupport/testsupport.h"
+#include "video/videosettings.h"
 
 #include <gtest/gtest.h>
 
@@ -322,5 +327,52 @@ TEST(Modules, TheWarpPageJoins) {
         EXPECT_EQ(FlexRegistryLookup(lower.c_str()), f) << f->name;
     }
     FlexRegistryRelease();
+    InitClearHooks();
+}
+
+// The video module's frame count is the display's retrace counter, and the retrace counter runs
+// at the frame rate the monitor mode sets for video: one retrace is one video frame. The monitor
+// counter that paces the drawing pages keeps the monitor's refresh rate and never steps the clock.
+TEST(Modules, TheRetraceCounterTicksAtTheStandardsFrameRate) {
+    ModulesRegister();
+    platform::FrameClock& clock = platform::ProgramFrameClock();
+    const int savedStandard = VideoStandard, savedHires = VideoHiresRate;
+    const double monitor = x11shim::MonitorRate();
+    struct {
+        int standard, hires;
+        double rate;
+    } const cases[] = {
+        {VIDEO_STANDARD_PAL, -1, 25.0},
+        {VIDEO_STANDARD_NTSC, -1, 30000.0 / 1001},
+        {VIDEO_STANDARD_NTSC, 0, 30.0}, // the 60 Hz monitor mode
+    };
+    for (const auto& c : cases) {
+        VideoStandard = c.standard;
+        VideoHiresRate = c.hires;
+        testing::internal::CaptureStdout();
+        VideoInit(0);
+        testing::internal::GetCapturedStdout();
+        EXPECT_NEAR(XG_RetraceRate(), c.rate, 1e-6) << c.standard << " " << c.hires;
+        // A second of real time is the rate's frames (the clock's own time, no sleep).
+        const uint64_t at = clock.Count();
+        EXPECT_NEAR(clock.SecondsAt(at + 1001) - clock.SecondsAt(at), 1001 / c.rate, 1e-6);
+        EXPECT_EQ(x11shim::MonitorRate(), monitor) << "the monitor's pace is not the video's";
+
+        // Stepped: each frame waited for is one retrace, and a jump the test makes shows.
+        clock.SetStepped(true);
+        unsigned counter = 0;
+        XG_GetVideoSync(&counter);
+        EXPECT_EQ(counter, VideoFrameCountGet(0));
+        EXPECT_EQ(VideoFrameCountGet(1), counter + 1);
+        EXPECT_EQ(x11shim::RetraceWait(4, 3) % 4, 3u);
+        clock.Step(2);
+        const unsigned before = VideoFrameCountGet(0);
+        gsync(); // a pop-up's wait for the monitor: its own clock, the video frames stay
+        gsync();
+        EXPECT_EQ(VideoFrameCountGet(0), before);
+        clock.SetStepped(false);
+    }
+    VideoStandard = savedStandard;
+    VideoHiresRate = savedHires;
     InitClearHooks();
 }

@@ -230,9 +230,9 @@ void MakeCurrentSlot(int slot) {
     glXMakeCurrent(display, slots[slot].normal, slots[slot].normalContext);
     current = slot;
     x11shim::RetraceProbe(display);
-    // The retrace clock ticks at the configured monitor's rate, also after the standard changed.
+    // The monitor clock ticks at the configured monitor's rate, also after the standard changed.
     const double hz = VideoMonitorRate();
-    if (x11shim::RetraceRate() != hz) x11shim::RetraceSetRate(hz);
+    if (x11shim::MonitorRate() != hz) x11shim::MonitorSetRate(hz);
 }
 
 // Leaving an emulated overlay: cut its shape to what was drawn.
@@ -533,7 +533,15 @@ void swapinterval(int frames) {
 }
 
 void gsync() {
-    x11shim::RetraceWait(1, 0);
+    x11shim::MonitorWait(1, 0);
+}
+
+void XG_GetMonitorSync(unsigned* counter) {
+    if (counter) *counter = x11shim::MonitorCount();
+}
+
+double XG_MonitorRate() {
+    return x11shim::MonitorRate();
 }
 
 double XG_RetraceRate() {

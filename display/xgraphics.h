@@ -35,9 +35,15 @@ void drawmode(int mode);
 void mapcolor(int index, int red, int green, int blue);
 void swapbuffers();
 void swapinterval(int frames);
+// Waits for the monitor's next refresh (the monitor counter): what the pages that pace their
+// drawing on the screen wait on.
 void gsync();
+// The monitor counter and its refreshes a second (the configured monitor's where they are
+// simulated).
+void XG_GetMonitorSync(unsigned* counter);
+double XG_MonitorRate();
+// The retrace counter: video frames at the standard's frame rate (the video frame clock).
 void XG_GetVideoSync(unsigned* counter);
-// Retraces a second of the display: the configured monitor's where the retraces are simulated.
 double XG_RetraceRate();
 void XG_GetConfig(int attribute, int* value);
 int XGraphicsCreateVideoSource(void* videoServer, void* videoPath, void* drainNode);

@@ -240,16 +240,16 @@ TEST(XGraphics, GammaRampsComeFromTheLoadedMapWithTheirInverses) {
     EXPECT_EQ(GraphicsGammaRampB[10], 10);
 }
 
-TEST(XGraphics, RetraceClockPacesWaits) {
+TEST(XGraphics, MonitorClockPacesWaits) {
     StartGraphics();
     unsigned before = 0, after = 0;
-    XG_GetVideoSync(&before);
+    XG_GetMonitorSync(&before);
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < 3; i++)
         gsync();
     double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    XG_GetVideoSync(&after);
+    XG_GetMonitorSync(&after);
     EXPECT_GE(after - before, 3u);
     EXPECT_GT(ms, 2 * 1000.0 / 60);
     EXPECT_LT(ms, 500);
@@ -257,9 +257,10 @@ TEST(XGraphics, RetraceClockPacesWaits) {
     swapbuffers();
 }
 
-// Where the retraces are simulated they come at the configured monitor's rate: 50 a second for
-// PAL, 59.94 for NTSC; the count goes on without a jump when the standard changes.
-TEST(XGraphics, RetraceClockTicksAtTheStandardsMonitorRate) {
+// Where the monitor's refreshes are simulated they come at the configured monitor's rate: 50 a
+// second for PAL, 59.94 for NTSC, whatever the video frame rate; the count goes on without a
+// jump when the standard changes. The pages that pace their drawing on it keep their cadence.
+TEST(XGraphics, MonitorClockTicksAtTheStandardsMonitorRate) {
     StartGraphics();
     if (x11shim::RetraceIsHardware()) GTEST_SKIP() << "the display has retraces of its own";
     struct {
@@ -274,21 +275,21 @@ TEST(XGraphics, RetraceClockTicksAtTheStandardsMonitorRate) {
     for (const auto& c : cases) {
         unsigned before = 0, after = 0;
         const auto changed = std::chrono::steady_clock::now();
-        XG_GetVideoSync(&before);
+        XG_GetMonitorSync(&before);
         VideoStandard = c.standard;
         winset(winget()); // a window made current takes the monitor's rate
-        EXPECT_NEAR(XG_RetraceRate(), c.hz, 0.005) << c.standard;
-        XG_GetVideoSync(&after);
+        EXPECT_NEAR(XG_MonitorRate(), c.hz, 0.005) << c.standard;
+        XG_GetMonitorSync(&after);
         // No jump and no step back where the rate changes: at most what the time taken gives.
         EXPECT_GE(after, before) << "the count went back";
         EXPECT_LE(after - before, unsigned(seconds(changed) * 60 + 2)) << "the count jumped";
 
         unsigned first = 0, last = 0;
         const auto t0 = std::chrono::steady_clock::now();
-        XG_GetVideoSync(&first);
+        XG_GetMonitorSync(&first);
         for (int i = 0; i < 15; i++)
             gsync();
-        XG_GetVideoSync(&last);
+        XG_GetMonitorSync(&last);
         const double s = seconds(t0);
         EXPECT_NEAR(double(last - first), c.hz * s, 2.0) << c.standard << " over " << s << " s";
         EXPECT_GE(last - first, 15u) << "each wait waits for a retrace";

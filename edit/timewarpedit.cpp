@@ -348,11 +348,11 @@ void HoldForCadence(PlayPacer* pacer, unsigned* due) {
     bool changed = false;
     *due += unsigned(PlayPacerStep(pacer, &changed));
     unsigned now = 0;
-    XG_GetVideoSync(&now);
+    XG_GetMonitorSync(&now);
     if (int(*due - now) < 0) *due = now;
     while (int(*due - now) > 0) {
         gsync();
-        XG_GetVideoSync(&now);
+        XG_GetMonitorSync(&now);
     }
 }
 
@@ -367,7 +367,7 @@ void PlayFrames(int step) {
     PlayPacer pacer;
     PlayPacerStart(&pacer, PlayRow(SwapInterval, FramesPerSecondNumeric.value)->pattern);
     unsigned due = 0;
-    if (GraphicsInitFlag) XG_GetVideoSync(&due);
+    if (GraphicsInitFlag) XG_GetMonitorSync(&due);
     for (; f >= 1 && f <= last; f += step) {
         TimewarpFrame.value = f;
         Moved();

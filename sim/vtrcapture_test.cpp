@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "base/settings.h"
 #include "base/videostandard.h"
+#include "edit/readahead.h"
 #include "frames/frameio.h"
 #include "framestore/framerefs.h"
 #include "framestore/partitionmanager.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -211,6 +213,60 @@ TEST_F(CaptureTest, BadRequestsAreRefusedBeforeAnythingIsAllocated) {
     }
     VtrCurrent = VtrNullIndex;
     EXPECT_EQ(Number([] { VtrCapture(0, 0, 10, 0, 10, 1); }), 223);
+}
+
+// A writer beside the program (framepush, fsvol) holding the volume: a capture or print is
+// refused with the framestore's error before any clip, frame or task exists and before the deck
+// moves, and the holder keeps its lock. Once the holder has gone, the lock it left is no hold.
+TEST_F(CaptureTest, AVolumeHeldByAnotherProcessRefusesTheEditBeforeAnythingStarts) {
+    VtrFrameHooks.drawArea = [](int, int, int, int, int, const void*) {};
+    VtrFrameHooks.swap = [] {};
+    int locked[2], release[2];
+    ASSERT_EQ(pipe(locked), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        close(release[1]); // so that the parent's close is the end of the pipe
+        LockVolume();
+        char c = 1;
+        (void)!write(locked[1], &c, 1);
+        (void)!read(release[0], &c, 1);
+        _exit(0);
+    }
+    close(release[0]);
+    char c = 0;
+    ASSERT_EQ(read(locked[0], &c, 1), 1);
+    ASSERT_EQ(IsVolumeLock(), int(holder));
+
+    const int freeFrames = getNbFreeFrames();
+    const int position = deck->Position();
+    struct {
+        const char* what;
+        std::function<void()> edit;
+    } const cases[] = {
+        {"interactive capture", [] { InputCLip(0, 0, 10, 0, 10, 1, 0); }},
+        {"programmatic capture", [] { VtrCapture(0, 0, 10, 0, 10, 1); }},
+        {"print", [] { VtrOutputClip(0, 0, 20, 0, 0, 0, 0, 0, 10, 1); }},
+    };
+    for (const auto& t : cases) {
+        EXPECT_EQ(Number(t.edit), 114) << t.what;
+        EXPECT_NE(std::string(ErrorLastText()).find(std::to_string(holder)), std::string::npos)
+            << t.what << ": " << ErrorLastText();
+        EXPECT_EQ(IsVolumeLock(), int(holder)) << t.what << ": the lock was taken from its holder";
+        EXPECT_EQ(getNbFreeFrames(), freeFrames) << t.what;
+        EXPECT_EQ(Clip[0].size(), 0u) << t.what;
+        EXPECT_EQ(VtrInputTask, nullptr) << t.what;
+        EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE) << t.what;
+    }
+    EXPECT_EQ(deck->Position(), position) << "the deck moved";
+
+    close(release[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    close(locked[0]);
+    close(locked[1]);
+    EXPECT_EQ(IsVolumeLock(), 0) << "a lock whose holder is gone holds nothing";
 }
 
 TEST_F(CaptureTest, ALateFrameReCuesBehindTheLastGoodFrameAndTheClipStaysExact) {
@@ -449,6 +505,58 @@ INSTANTIATE_TEST_SUITE_P(
                       DeckFaultCase{"dropped", "drop 4000", -1, {-1, 198, 199, 200}},
                       DeckFaultCase{"short", "short 4", -1, {200}},
                       DeckFaultCase{"malformed", "malformed 4", -1, {204}}),
+    [](const ::testing::TestParamInfo<DeckFaultCase>& info) { return info.param.name; });
+
+// The same deck faults in the middle of a print (a clip captured first, then printed back from
+// 00:00:20:00, the edit longer than the clip): each ends in its numbered error through the
+// recovery (a dropped line may be ridden out, the print then ending by itself), with the frame feed
+// stopped, the volume free, nothing in edit, and the deck, once it answers again, still and out
+// of edit.
+class PrintFaultTest : public CaptureFaultTest {
+protected:
+    static inline int Presses = 0;
+    void ArmPrint() {
+        FaultRequest = GetParam().request;
+        FaultAt = GetParam().atFrame;
+        FaultSent = false;
+        Presses = 0;
+        // The print looks at the pen every third frame while it records.
+        VtrHooks.penDown = [] {
+            if (VtrEditActive && !FaultSent && ++Presses * 3 >= FaultAt) {
+                FaultSent = true;
+                TheDeck->Control(FaultRequest);
+            }
+            return 0;
+        };
+    }
+};
+
+TEST_P(PrintFaultTest, EndsInItsErrorWithTheFeedStoppedAndTheDeckStill) {
+    const DeckFaultCase& t = GetParam();
+    ClipRecord* source = VtrCapture(0, 0, 10, 0, 15, 1);
+    ASSERT_NE(source, nullptr);
+    RoleSet(ROLE_FRONT, 0, 0, 0);
+    ASSERT_EQ(FrontClipPtr, source);
+    VtrFrameHooks.drawArea = [](int, int, int, int, int, const void*) {};
+    VtrFrameHooks.swap = [] { VideoFrameCountGet(1); };
+    VtrHooks.editError = [](int) { VtrError(); };
+    ArmPrint();
+    const int raised = Raised([] { VtrOutputClip(0, 0, 20, 0, 0, 0, 0, 0, 30, 0); });
+    EXPECT_NE(std::find(t.errors.begin(), t.errors.end(), raised), t.errors.end())
+        << t.name << " raised " << raised << ": " << ErrorLastText();
+    EXPECT_TRUE(FaultSent);
+    EXPECT_FALSE(PlayReadAheadRunning()) << "the frame feed still runs";
+    ExpectCleanEnd();
+    EXPECT_EQ(source->Frames, 15) << "the printed clip is the caller's, untouched";
+    ExpectDeckPausedOutOfEdit();
+    VtrHooks.editError = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, PrintFaultTest,
+    ::testing::Values(DeckFaultCase{"silent", "silence 4", 9, {200}},
+                      DeckFaultCase{"nak", "nak 12", 9, {200, 201}},
+                      DeckFaultCase{"dropped", "drop 4000", 9, {-1, 198, 199, 200}}),
     [](const ::testing::TestParamInfo<DeckFaultCase>& info) { return info.param.name; });
 
 } // namespace

@@ -65,7 +65,9 @@ struct VideoDisplayHooks {
     unsigned (*frameCount)();
     unsigned (*waitFrame)();
     void (*liveRefresh)(); // board 0: the input cable's frame into the live-video area
-    void (*sendFrame)();   // board 0: the front buffer's video area out now, stamped
+    // Board 0: the back buffer's video area out now, stamped with the retrace count; called
+    // just before the swap that shows it.
+    void (*sendFrame)();
 };
 extern VideoDisplayHooks VideoDisplay;
 

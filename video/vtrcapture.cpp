@@ -434,6 +434,8 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
         if (duration == 0) Error(210);
         if (getNbFreeFrames() < duration) Error(109);
     }
+    // The volume is checked and locked before the clip, its frames or the input task exist.
+    VtrVolumeLock volumeLock;
     if (!VtrFrameHooks.readArea) {
         std::printf("VTR        : no frame path to capture through\n");
         VtrCaptureStatus = VTR_CAPTURE_ABORTED;
@@ -476,7 +478,6 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
     if (VtrAudioCapture && VtrHooks.audioCaptureStart) VtrHooks.audioCaptureStart();
     const int retries = VtrOutputRetryNumeric.value > 0 ? VtrOutputRetryNumeric.value : 1;
     int attemptIn = in;
-    VtrVolumeLock volumeLock;
     int retry = 0, startCount = 0;
     unsigned slot = 0;
     const int x = VideoBufferX, y = VideoBufferY, xx = VideoBufferXX, yy = VideoBufferYY;

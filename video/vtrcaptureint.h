@@ -1,7 +1,10 @@
 // What capture and print share inside the video module.
 #pragma once
 
+#include "base/error.h"
 #include "framestore/storage.h"
+
+#include <string>
 
 #include <unistd.h>
 
@@ -13,9 +16,18 @@ constexpr int VTR_ERROR_MODES = 224;
 void VtrPrintStopFeed();
 
 // The framestore volume stays locked for the whole of a capture or print, and is released on
-// every way out, an error's included.
+// every way out, an error's included. It is taken before anything is allocated or started: a
+// framestore that is not open, or a volume another live process holds (a writer beside the
+// program), refuses the edit with the framestore's error rather than taking the lock from under
+// its holder.
 struct VtrVolumeLock {
-    VtrVolumeLock() { LockVolume(); }
+    VtrVolumeLock() {
+        const int holder = IsVolumeLock();
+        if (holder < 0) Error(114, "No framestore volume is open");
+        if (holder > 0 && holder != int(getpid()))
+            Error(114, ("The volume is locked by process " + std::to_string(holder)).c_str());
+        LockVolume();
+    }
     ~VtrVolumeLock() {
         if (IsVolumeLock() == int(getpid())) UnlockVolume();
     }

@@ -105,13 +105,14 @@ int VtrOutputClip(int ih, int im, int is, int ifr, int oh, int om, int os, int o
     const int retries = VtrOutputRetryNumeric.value > 0 ? VtrOutputRetryNumeric.value : 1;
     if (duration < 0) Error(209);
     if (duration == 0) Error(210);
+    // The volume is checked and locked before the deck is asked for anything.
+    VtrVolumeLock volumeLock;
     VtrEditCheckStatus(VTR_EDIT_PRINT);
     VtrLocationProcess(2);
     if (!quiet) VtrEditInProgress = VTR_EDIT_PRINT;
     ClipRecord* clip = FrontClipPtr;
     if (!clip || clip->Frames <= 0) return PrintAbort(quiet, 2);
     int attemptIn = in;
-    VtrVolumeLock volumeLock;
     int D = 0, E = 0;
     int retry = 0;
     bool firstAttempt = true;

@@ -1,9 +1,12 @@
-// Retrace clock: the GLX SGI video-sync calls when the context has them, else a monotonic clock
-// ticking at the rate set (the monitor mode's). An extension is used only when the display's GLX
-// extension string (what client and server offer together) lists it and its call answers: Mesa's
-// software renderer lists both for the client alone, and its server rejects the swap-control
+// Retrace and monitor counters. The retrace counter is the program's video frame clock. The
+// monitor counter is the GLX SGI video-sync calls when the context has them, else a monotonic
+// clock ticking at the rate set (the monitor mode's). An extension is used only when the display's
+// GLX extension string (what client and server offer together) lists it and its call answers:
+// Mesa's software renderer lists both for the client alone, and its server rejects the swap-control
 // request.
 #include "platform/x11/retrace.h"
+
+#include "platform/frameclock.h"
 
 #include <GL/glx.h>
 
@@ -69,7 +72,7 @@ void RetraceProbe(Display* dpy) {
     if (offered("GLX_SGI_swap_control") && s && s(interval) == 0) swapInterval = s;
 }
 
-double RetraceSetRate(double perSecond) {
+double MonitorSetRate(double perSecond) {
     if (!(perSecond > 0)) return rate;
     const double now = Now();
     baseCount = SimulatedTicks(now);
@@ -78,7 +81,7 @@ double RetraceSetRate(double perSecond) {
     return rate;
 }
 
-double RetraceRate() {
+double MonitorRate() {
     return rate;
 }
 
@@ -94,13 +97,13 @@ int RetraceSwapInterval(int frames) {
     return interval;
 }
 
-unsigned RetraceCount() {
+unsigned MonitorCount() {
     unsigned count = 0;
     if (getSync && getSync(&count) == 0) return count;
     return SimulatedCount();
 }
 
-unsigned RetraceWait(int divisor, int remainder) {
+unsigned MonitorWait(int divisor, int remainder) {
     if (divisor < 1) divisor = 1;
     unsigned count = 0;
     if (waitSync && waitSync(divisor, remainder, &count) == 0) return count;
@@ -115,6 +118,23 @@ unsigned RetraceWait(int divisor, int remainder) {
         nanosleep(&ts, nullptr);
     }
     return SimulatedCount();
+}
+
+unsigned RetraceCount() {
+    return unsigned(platform::ProgramFrameClock().Count());
+}
+
+double RetraceRate() {
+    return platform::ProgramFrameClock().Rate();
+}
+
+unsigned RetraceWait(int divisor, int remainder) {
+    if (divisor < 1) divisor = 1;
+    const unsigned want = unsigned(((remainder % divisor) + divisor) % divisor);
+    unsigned count = unsigned(platform::ProgramFrameClock().WaitNext());
+    while (count % unsigned(divisor) != want)
+        count = unsigned(platform::ProgramFrameClock().WaitNext());
+    return count;
 }
 
 } // namespace x11shim
