@@ -124,6 +124,14 @@ TEST_F(BatchOnScreen, ANegativeLinkedWithThePenUnderAnOutputIsProcessedIntoItsCl
     ASSERT_TRUE(WaitForCount("BATCH : 1 clips made", 20)) << Log();
     Settle();
     ExpectPage("app", "batch_schematic.png");
+
+    // Play plays the clip just made, and the play page's Return comes back to the batch page.
+    ASSERT_TRUE(Drawn(1020, 10, 120, 44)) << "the Play button";
+    PressLogged(1080, 32, "[Play]");
+    ASSERT_TRUE(WaitForCount("BATCH : playing output1", 10)) << Log();
+    ASSERT_TRUE(Drawn(610, 230, 110, 44)) << "the play page's Play";
+    PressLogged(ExitX, ButtonY, "EndPlay");
+    ASSERT_TRUE(Drawn(430, 220, 200, 44)) << "the batch page again";
     LeaveThePage();
 }
 

@@ -21,11 +21,14 @@
 #include "composite3d/actionsetupfile.h"
 #include "display/graphics.h"
 #include "display/xgraphics_events.h"
+#include "edit/playpage.h"
+#include "frames/frameio.h"
 #include "keyer/keypage.h"
 #include "keyer/keyrecord.h"
 #include "keyer/keysetup.h"
 #include "menu/keyboard.h"
 #include "menu/menu.h"
+#include "reels/roles.h"
 #include "scene/coNode.h"
 #include "scene/coSchematic.h"
 
@@ -367,6 +370,17 @@ void BatchActionEnd(int frame, const char* name) {
     BridgeBack(n, "the 3D page", 1);
     CoSchematicSetArrowsDown(0);
     BatchReadNodeFrame(n, BatchOutputBuffer());
+}
+
+void BatchPlay() {
+    if (const int f = BatchPageWorkFrame(); f >= 0) WriteFrame(f, BatchOutputBuffer());
+    Log("BATCH : playing %s\n", DestinationClipPtr ? DestinationClipPtr->name : "no clip");
+    PlayDestination(BatchPlayEnd, 0);
+}
+
+void BatchPlayEnd() {
+    if (const int f = BatchPageWorkFrame(); f >= 0) ReadFrame(f, BatchOutputBuffer());
+    BatchSetView();
 }
 
 void BatchBridgesUnInit() {

@@ -423,6 +423,7 @@ MenuFunctionRecord BatchMenuFunctions[] = {
     BatchRow("BatchCorrect", MENU_TYPE_BUTTON, kBatchButton, nullptr, [] { BatchCorrect(); }),
     BatchRow("BatchKeyer", MENU_TYPE_BUTTON, kBatchButton, nullptr, [] { BatchKeyer(); }),
     BatchRow("BatchAction", MENU_TYPE_BUTTON, kBatchButton, nullptr, [] { BatchAction(); }),
+    BatchRow("BatchPlay", MENU_TYPE_BUTTON, kBatchButton, nullptr, BatchPlay),
     BatchRow("BatchFrame", MENU_TYPE_INT, kBatchNumber, &frameEntry, PHASED(FrameRow<false>)),
     BatchRow("BatchFrames", MENU_TYPE_INT, kBatchNumber, &framesEntry, PHASED(FrameRow<true>)),
     BatchRow("BatchPreview", MENU_TYPE_BUTTON, kBatchButton, nullptr, BatchPreviewRow),
