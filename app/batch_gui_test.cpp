@@ -124,6 +124,14 @@ TEST_F(BatchOnScreen, ANegativeLinkedWithThePenUnderAnOutputIsProcessedIntoItsCl
     ASSERT_TRUE(WaitForCount("BATCH : 1 clips made", 20)) << Log();
     Settle();
     ExpectPage("app", "batch_schematic.png");
+
+    // Play plays the clip just made, and the play page's Return comes back to the batch page.
+    ASSERT_TRUE(Drawn(1020, 10, 120, 44)) << "the Play button";
+    PressLogged(1080, 32, "[Play]");
+    ASSERT_TRUE(WaitForCount("BATCH : playing output1", 10)) << Log();
+    ASSERT_TRUE(Drawn(610, 230, 110, 44)) << "the play page's Play";
+    PressLogged(ExitX, ButtonY, "EndPlay");
+    ASSERT_TRUE(Drawn(430, 220, 200, 44)) << "the batch page again";
     LeaveThePage();
 }
 
@@ -308,6 +316,33 @@ TEST_F(BatchOnScreen, TheThreeDPageOpenedOnAnActionNodeComesBackToTheBatchPage) 
     LeaveThePage();
     Settle();
     EXPECT_TRUE(Drawn(330, 140, 300, 44)) << "the Effects page's Batch button";
+}
+
+// The arrows of the bottom row step the page's frame within its range.
+TEST_F(BatchOnScreen, TheArrowsStepTheFrameWithinTheRange) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EnterThePage();
+    ASSERT_TRUE(Drawn(850, 220, 200, 44)) << "the Frames row";
+    TypeValue(950, 242, "[Frames 100]", "3");
+    ASSERT_TRUE(WaitForCount("BATCH : frame 1 of 3", 10)) << Log();
+    ASSERT_TRUE(Drawn(780, 10, 225, 44)) << "the arrows";
+    const struct {
+        int x;
+        const char* label;
+        const char* logged;
+        size_t count;
+    } steps[] = {
+        {978, "[>|]", "BATCH : frame 3 of 3", 1},
+        {864, "[<]", "BATCH : frame 2 of 3", 1},
+        {807, "[|<]", "BATCH : frame 1 of 3", 2},
+        {921, "[>]", "BATCH : frame 2 of 3", 2},
+    };
+    for (const auto& s : steps) {
+        PressLogged(s.x, 32, s.label);
+        ASSERT_TRUE(WaitForCount(s.logged, 10, s.count)) << s.label << Log();
+    }
+    LeaveThePage();
 }
 
 } // namespace

@@ -20,12 +20,13 @@
 #include "composite3d/actionindirect.h"
 #include "composite3d/actionsetupfile.h"
 #include "display/graphics.h"
-#include "display/xgraphics_events.h"
+#include "edit/playpage.h"
+#include "frames/frameio.h"
 #include "keyer/keypage.h"
 #include "keyer/keyrecord.h"
 #include "keyer/keysetup.h"
-#include "menu/keyboard.h"
 #include "menu/menu.h"
+#include "reels/roles.h"
 #include "scene/coNode.h"
 #include "scene/coSchematic.h"
 
@@ -295,16 +296,13 @@ CoNode* ActionOwner(const char* who) {
 }
 
 // The 3D page leaves a page entered for a caller by going down two levels of the page stack: its
-// own and the caller's. The caller's level is the batch page again, so that the operator comes
-// back to it and not to the page below it.
-void PushCallerLevel() {
+// own and the caller's. The level its push made (the batch page's) is doubled as the caller's,
+// so that the operator comes back to the batch page and not to the page below it.
+void PushThreeDPage() {
+    PushMenuByName("Action");
     if (MenuStackPointer >= MENU_STACK_SIZE - 1) Error(350);
-    MenuStackRecord& s = MenuStack[++MenuStackPointer];
-    s.page = MenuCurrent;
-    s.keyEvent = KeyboardEventFunction;
-    s.keyInput = KeyboardInputFunction;
-    s.idle = IdleFunction;
-    s.ghost = MenuGhostFunction;
+    MenuStack[MenuStackPointer + 1] = MenuStack[MenuStackPointer];
+    ++MenuStackPointer;
 }
 
 } // namespace
@@ -333,10 +331,7 @@ void BatchAction(bool push) {
         BatchFrame, BatchFrames);
     // Refused (the 3D page's save stack full): the page was not opened.
     if (live) return;
-    if (push && GraphicsInitFlag) {
-        PushCallerLevel();
-        PushMenuByName("Action");
-    }
+    if (push && GraphicsInitFlag) PushThreeDPage();
 }
 
 void BatchActionEnd(int frame, const char* name) {
@@ -367,6 +362,17 @@ void BatchActionEnd(int frame, const char* name) {
     BridgeBack(n, "the 3D page", 1);
     CoSchematicSetArrowsDown(0);
     BatchReadNodeFrame(n, BatchOutputBuffer());
+}
+
+void BatchPlay() {
+    if (const int f = BatchPageWorkFrame(); f >= 0) WriteFrame(f, BatchOutputBuffer());
+    Log("BATCH : playing %s\n", DestinationClipPtr ? DestinationClipPtr->name : "no clip");
+    PlayDestination(BatchPlayEnd, 0);
+}
+
+void BatchPlayEnd() {
+    if (const int f = BatchPageWorkFrame(); f >= 0) ReadFrame(f, BatchOutputBuffer());
+    BatchSetView();
 }
 
 void BatchBridgesUnInit() {

@@ -32,6 +32,10 @@ void BatchAction(bool push = true);
 // The 3D page's return: the setup saved under the node's setup name (or the name it was saved
 // under there), the batch page at the back frame last fetched, the node's result shown.
 void BatchActionEnd(int frame, const char* name);
+// "BatchPlay": the destination clip (the clip the last run made) played on the play page, the
+// output buffer kept in the page's work frame meanwhile and read back on the way back.
+void BatchPlay();
+void BatchPlayEnd();
 // The correction and the key record the pages edit for the batch page (made on first use, disposed
 // at shutdown).
 void BatchBridgesUnInit();

@@ -109,7 +109,11 @@ struct OutputClip {
     }
     void End() {
         short reel, pos;
-        if (clip && ReelFindClip(clip, &reel, &pos)) ReelCenterClip(reel, pos, 0);
+        // The clip made is the destination, so that Play plays it.
+        if (clip && ReelFindClip(clip, &reel, &pos)) {
+            ReelCenterClip(reel, pos, 0);
+            if (clip->Frames > 0) RoleSet(ROLE_DESTINATION, reel, pos, 0);
+        }
         clip = nullptr;
     }
 };
@@ -276,6 +280,9 @@ void BatchReleaseWorkFrames() {
 
 int BatchWorkFrameCount() {
     return int(workFrames.size());
+}
+int BatchPageWorkFrame() {
+    return workFrames.empty() ? -1 : workFrames.front();
 }
 
 void BatchReportFailure(CoNode* n) {

@@ -51,6 +51,9 @@ void BatchFrameChanged();
 int BatchAllocWorkFrame();
 void BatchReleaseWorkFrames();
 int BatchWorkFrameCount();
+// The work frame the page takes on entry and gives to no node (-1 when none): it keeps the
+// output buffer while the destination clip plays.
+int BatchPageWorkFrame();
 
 // The page's actions: the current node's result at the current frame into the output buffer
 // (670 without a current node); every Output node's range into its own clip (671 without one).

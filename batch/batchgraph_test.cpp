@@ -464,6 +464,9 @@ TEST_F(BatchGraph, TwoOutputsMakeTwoClipsAndThePenEndsTheRun) {
     EXPECT_STREQ(BatchMadeClip(1)->name, CoNodeGetName(b.out));
     EXPECT_EQ(BatchMadeClip(0)->Frames, 4);
     EXPECT_EQ(Picture(BatchMadeClip(1), 1), Picture(BatchMadeClip(0), 0)); // offset 1
+    // The last clip made is the destination, which Play plays.
+    EXPECT_EQ(DestinationClipPtr, BatchMadeClip(1));
+    EXPECT_EQ(DestinationFrame, 0);
 
     pressAfter = 2; // the pen goes down before the third frame
     BatchFrame = 1;

@@ -350,6 +350,36 @@ void FrameRow(int phase) {
     BatchViewerRedraw();
 }
 
+// The frame rows' steps: to the first frame, one back, one on, to the last, each within the
+// page's range; the key rows (the page has no keys) keep the frame. Each refreshes the inputs'
+// frames at the frame reached.
+enum FrameStep { TO_FIRST, STEP_BACK, STAY, STEP_ON, TO_LAST };
+template <FrameStep STEP>
+void FrameStepRow() {
+    int frame = BatchFrame;
+    switch (STEP) {
+    case TO_FIRST:
+        frame = 1;
+        break;
+    case STEP_BACK:
+        frame--;
+        break;
+    case STAY:
+        break;
+    case STEP_ON:
+        frame++;
+        break;
+    case TO_LAST:
+        frame = BatchFrames;
+        break;
+    }
+    BatchFrame = std::clamp(frame, 1, std::max(int(BatchFrames), 1));
+    FrameEntriesShow();
+    BatchFrameChanged();
+    Log("BATCH : frame %d of %d\n", int(BatchFrame), int(BatchFrames));
+    BatchViewerRedraw();
+}
+
 MenuFunctionRecord BatchRow(const char* name, uint32_t type, uint32_t flags, void* value,
                             void (*action)()) {
     // A switch is lit while it is on.
@@ -423,6 +453,13 @@ MenuFunctionRecord BatchMenuFunctions[] = {
     BatchRow("BatchCorrect", MENU_TYPE_BUTTON, kBatchButton, nullptr, [] { BatchCorrect(); }),
     BatchRow("BatchKeyer", MENU_TYPE_BUTTON, kBatchButton, nullptr, [] { BatchKeyer(); }),
     BatchRow("BatchAction", MENU_TYPE_BUTTON, kBatchButton, nullptr, [] { BatchAction(); }),
+    BatchRow("BatchPlay", MENU_TYPE_BUTTON, kBatchButton, nullptr, BatchPlay),
+    BatchRow("BatchFirst", MENU_TYPE_BUTTON, kBatchButton, nullptr, FrameStepRow<TO_FIRST>),
+    BatchRow("BatchPreviousKey", MENU_TYPE_BUTTON, kBatchButton, nullptr, FrameStepRow<STAY>),
+    BatchRow("BatchStepBackward", MENU_TYPE_BUTTON, kBatchButton, nullptr, FrameStepRow<STEP_BACK>),
+    BatchRow("BatchStepForward", MENU_TYPE_BUTTON, kBatchButton, nullptr, FrameStepRow<STEP_ON>),
+    BatchRow("BatchNextKey", MENU_TYPE_BUTTON, kBatchButton, nullptr, FrameStepRow<STAY>),
+    BatchRow("BatchLast", MENU_TYPE_BUTTON, kBatchButton, nullptr, FrameStepRow<TO_LAST>),
     BatchRow("BatchFrame", MENU_TYPE_INT, kBatchNumber, &frameEntry, PHASED(FrameRow<false>)),
     BatchRow("BatchFrames", MENU_TYPE_INT, kBatchNumber, &framesEntry, PHASED(FrameRow<true>)),
     BatchRow("BatchPreview", MENU_TYPE_BUTTON, kBatchButton, nullptr, BatchPreviewRow),
