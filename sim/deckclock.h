@@ -5,13 +5,16 @@
 // its board 0 read.
 #pragma once
 
+#include "base/videostandard.h"
 #include "frames/framesinit.h"
 #include "sim/decktest.h"
+#include "video/vtrtimecode.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -101,5 +104,18 @@ private:
     unsigned last_ = 0, extra_ = 0;
     bool locked_ = false;
 };
+
+// The capture tests' start: the VTR definitions reset under PAL, a PAL deck whose tape holds
+// length frames from count 0 with its head at 0, and the frame clock locked to it.
+inline void StartLockedPalDeck(int length, std::unique_ptr<Deck>* deck,
+                               std::unique_ptr<DeckLockedClock>* clock) {
+    VtrResetDefinitions();
+    VideoStandard = VIDEO_STANDARD_PAL;
+    VtrTimeCodeSetStandard(true);
+    *deck = std::make_unique<Deck>(std::vector<std::string>{
+        "--standard", "pal", "--start", "0", "--length", std::to_string(length), "--at", "0"});
+    ASSERT_TRUE((*deck)->ready());
+    *clock = std::make_unique<DeckLockedClock>(deck->get());
+}
 
 } // namespace simtest

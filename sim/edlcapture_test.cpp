@@ -51,13 +51,7 @@ int CapturedCode(const ClipRecord* c, int i) {
 class EdlCapture : public ::testing::Test {
 protected:
     void SetUp() override {
-        VtrResetDefinitions();
-        VideoStandard = VIDEO_STANDARD_PAL;
-        VtrTimeCodeSetStandard(true);
-        deck = std::make_unique<simtest::Deck>(std::vector<std::string>{
-            "--standard", "pal", "--start", "0", "--length", "9000", "--at", "0"});
-        ASSERT_TRUE(deck->ready());
-        clock = std::make_unique<simtest::DeckLockedClock>(deck.get());
+        ASSERT_NO_FATAL_FAILURE(simtest::StartLockedPalDeck(9000, &deck, &clock));
         EdlClock = clock.get();
         EdlDeck = deck.get();
         ASSERT_NE(simtest::OpenVtrOn(*deck, "LTC"), nullptr);

@@ -46,7 +46,7 @@ namespace {
 // can make it jump two frames at a given capture count.
 simtest::DeckLockedClock* TheClock = nullptr;
 simtest::Deck* TheDeck = nullptr; // for faults a test raises from inside a capture
-int JumpAt = -1; // VtrCaptureCount at which the clock jumps two frames
+int JumpAt = -1;                  // VtrCaptureCount at which the clock jumps two frames
 
 unsigned ClockNow() {
     return TheClock->Now();
@@ -90,14 +90,7 @@ int Number(const std::function<void()>& f) {
 class CaptureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        VtrResetDefinitions();
-        VideoStandard = VIDEO_STANDARD_PAL;
-        VtrTimeCodeSetStandard(true);
-        deck = std::make_unique<simtest::Deck>(std::vector<std::string>{
-            "--standard", "pal", "--start", "0", "--length", "3000", "--at", "0"});
-        ASSERT_TRUE(deck->ready());
-
-        clock = std::make_unique<simtest::DeckLockedClock>(deck.get());
+        ASSERT_NO_FATAL_FAILURE(simtest::StartLockedPalDeck(3000, &deck, &clock));
         TheClock = clock.get();
         TheDeck = deck.get();
         JumpAt = -1;

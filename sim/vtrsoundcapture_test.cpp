@@ -129,13 +129,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(started) << "the private sound server did not start";
         ALresetparams();
-        VtrResetDefinitions();
-        VideoStandard = VIDEO_STANDARD_PAL;
-        VtrTimeCodeSetStandard(true);
-        deck = std::make_unique<simtest::Deck>(std::vector<std::string>{
-            "--standard", "pal", "--start", "0", "--length", "3000", "--at", "0"});
-        ASSERT_TRUE(deck->ready());
-        clock = std::make_unique<simtest::DeckLockedClock>(deck.get());
+        ASSERT_NO_FATAL_FAILURE(simtest::StartLockedPalDeck(3000, &deck, &clock));
         SoundClock = clock.get();
         ASSERT_NE(simtest::OpenVtrOn(*deck, "LTC"), nullptr);
         Vtr[VtrCurrent].preroll = 25;
