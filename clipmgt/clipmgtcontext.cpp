@@ -146,6 +146,7 @@ void resetDevice(ClipMgtContext& c) {
     delete c.device;
     c.device = nullptr;
     c.ready = 0;
+    c.unreadable = 0;
     if (busy) CursorChange(-3);
 }
 

@@ -30,6 +30,10 @@ struct ClipMgtContext {
     const char* (*getPath)(ClipMgtContext& context, int create, int size) = nullptr;
     // Runs after opening created a clip-library or desktop file (to format it).
     void (*onNewFile)(ClipMgtContext& context) = nullptr;
+    // The video tape in the VTR could not be read as an archive (blank, or not one): reading it
+    // again at every drawing or press of the page would take a catalogue read each time, so the
+    // page shows it empty until the device is reset (Format, Close, another device).
+    int unreadable = 0;
 };
 
 // Opens the device and makes the manager; 0, or error 710 "CANNOT OPEN %s." (no return).

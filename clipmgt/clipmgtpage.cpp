@@ -62,8 +62,22 @@ CatalogEntry* Catalog() {
         // Opening it is the page's work, not the list of drawn items' (which only watches): an
         // archive opened that early, before the desktop is saved for a load, loads nothing.
         if (MenuDrawnListing()) return nullptr;
+        // A device that shows its own page while it reads (the VTR) has this page drawn again
+        // before the open ends: that drawing shows nothing yet rather than opening the archive
+        // a second time inside the first opening, and so on for every transfer.
+        static bool opening = false;
+        if (opening || c.unreadable) return nullptr;
+        struct Opening {
+            Opening() { opening = true; }
+            ~Opening() { opening = false; }
+        } during;
         if (!ClipMgtShowArchive && ClipMgtLibraryCount == 0) clipMgtBuildLibraryTable();
-        checkCatalog(c);
+        try {
+            checkCatalog(c);
+        } catch (const ErrorJump&) {
+            if (ClipMgtShowArchive && c.deviceKind == CLIPMGT_DEVICE_VTR) c.unreadable = 1;
+            throw;
+        }
     }
     return c.manager ? c.manager->getCatalog() : nullptr;
 }

@@ -376,9 +376,14 @@ long VideoTapeDevice::readDataSeg(void* buffer, unsigned bytes) {
     const long c = copy - 150; // what is captured of a copy: up to its last 150 blank frames
     unsigned long t = curPos_;
     bool decoded = false;
+    int blank = 0;
     std::vector<uint8_t> io = FrameIoBuffer(coder_.frameBytes());
     for (int n = 1; n <= 3 && !decoded; ++n, t += (unsigned long)copy) {
-        for (int attempt = 0; attempt < kTries && !decoded; ++attempt) {
+        // A copy whose first frames hold no alignment mark at all was never recorded: another
+        // pass over it finds nothing more, so only a copy that aligns and fails to decode (a
+        // dropout, a damaged set) is captured again.
+        bool markFound = true;
+        for (int attempt = 0; attempt < kTries && !decoded && markFound; ++attempt) {
             PushVtr();
             archiveAuxMessage("Capturing data segment copy %d.", n);
             ClipRecord* clip = nullptr;
@@ -398,9 +403,18 @@ long VideoTapeDevice::readDataSeg(void* buffer, unsigned bytes) {
                 std::memcpy(frame, io.data(), coder_.frameBytes());
                 return true;
             };
-            decoded = coder_.readCopy(buffer, bytes, source);
+            markFound = coder_.alignFrames(source);
+            decoded = markFound && coder_.decodeBuffer(buffer, bytes, source);
             DeleteClip(clip);
         }
+        if (!markFound) {
+            ++blank;
+            archiveAuxMessage("Data segment copy %d is blank.", n);
+        }
+    }
+    if (!decoded && blank == 3) {
+        archiveAuxMessage("No data segment on this tape: it is blank.");
+        return Fail(ERROR_READ, "CANNOT DECODE DATA SEGMENT.");
     }
     if (!decoded) return Fail(ERROR_READ, "CANNOT DECODE DATA SEGMENT.");
     archiveAuxMessage("%s", "");

@@ -3,6 +3,7 @@
 // input cable as board 0 does, and the tape keeping what an edit recorded. Data segments go on
 // tape as coded frames and come back byte for byte, from the second copy when the first is
 // damaged.
+#include "archive/archivehooks.h"
 #include "archive/archivingdevice.h"
 #include "archive/devicedata.h"
 #include "archive/videotapecode.h"
@@ -185,8 +186,8 @@ protected:
                                    VideoTapeDevice::initialTimecodeM, 0, 0);
     }
     // The bit frames of copy n (from 0) replaced by other pictures.
-    void DamageCopy(int n, long copy) {
-        for (long i = VideoTapeCoder::kLeadFrames; i < copy - 150; ++i)
+    void DamageCopy(int n, long copy, long from = VideoTapeCoder::kLeadFrames) {
+        for (long i = from; i < copy - 150; ++i)
             ASSERT_EQ(deck->Control("frame " + std::to_string(Origin() + n * copy + i) + " 7"),
                       "ok");
     }
@@ -305,6 +306,54 @@ size_t Commands(const simtest::Deck& deck, const std::string& hex) {
     for (size_t at = t.find(w); at != std::string::npos; at = t.find(w, at + 1))
         ++n;
     return n;
+}
+
+// The page's message line, as the device last wrote it.
+std::string LastAuxMessage;
+
+// A read finds out quickly that there is nothing to read: a copy with no alignment mark in its
+// first frames (a blank tape, or frames recorded over from the mark on) is captured once and the
+// message line says the tape is blank, while a copy whose mark is there but whose sets do not
+// decode is captured again, as a dropout may pass.
+TEST_F(VideoTapeOnDeck, ACopyWithoutItsMarkIsCapturedOnceAndADamagedOneIsTriedAgain) {
+    struct Case {
+        const char* name;
+        bool record;     // the segment written before the read
+        long damageFrom; // first frame of each copy recorded over, or -1
+        size_t captures;
+        bool saysBlank;
+    } cases[] = {
+        {"blank tape", false, -1, 3, true},
+        {"recorded over from the mark", true, VideoTapeCoder::kLeadFrames, 3, true},
+        {"sets damaged, mark kept", true, VideoTapeCoder::kLeadFrames + 1, 9, false},
+    };
+    archiveHooks.auxMessage = [](const char* text) {
+        if (*text) LastAuxMessage = text;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<VideoTapeDevice> device(VideoTapeDevice::open());
+        ASSERT_TRUE(device) << ArchivingDevice::errorStr;
+        const int freeFrames = getNbFreeFrames();
+        std::vector<unsigned char> written = Bytes(2048, 4), back(2048);
+        if (c.record) {
+            const long copy = WriteSegment(*device, written);
+            for (int n = 0; n < 3; ++n)
+                ASSERT_NO_FATAL_FAILURE(DamageCopy(n, copy, c.damageFrom));
+        }
+        LastAuxMessage.clear();
+        const size_t prerolls = Commands(*deck, "20 30 50");
+        ASSERT_EQ(device->seek(AREA_HEADER, 0, IO_READ), 0u);
+        EXPECT_EQ(device->readDataSeg(back.data(), 2048), long(ARCH_FAIL));
+        EXPECT_EQ(ArchivingDevice::error, int(ERROR_READ));
+        EXPECT_STREQ(ArchivingDevice::errorStr, "CANNOT DECODE DATA SEGMENT.");
+        EXPECT_EQ(Commands(*deck, "20 30 50") - prerolls, c.captures);
+        EXPECT_EQ(LastAuxMessage == "No data segment on this tape: it is blank.", c.saysBlank)
+            << LastAuxMessage;
+        EXPECT_EQ(getNbFreeFrames(), freeFrames);
+        EXPECT_EQ(Clip[17].size(), 0u);
+    }
+    archiveHooks.auxMessage = nullptr;
 }
 
 // How far a frame came back from the picture painted with seed: the mean difference of its
