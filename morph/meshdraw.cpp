@@ -170,6 +170,7 @@ void MeshDrawPatch(MeshPatchRecord* p, int flags, MeshRecord* texture) {
             }
         Sink().End();
     }
+    Sink().Flush();
 }
 
 void MeshDrawSpline(MeshSplineRecord* s) {
