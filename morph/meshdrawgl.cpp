@@ -32,7 +32,8 @@ public:
         case MeshPrimitive::QuadStrip:
             if (!batch.empty()) Flush(); // fans pending
             stripFirst = strip.size() / kStripFloats;
-            stripTextured = false;
+            // After a strip given texture coordinates, the current one is the last it was given.
+            stripTextured = !textured.empty() && textured.back();
             break;
         case MeshPrimitive::TriangleFan:
             FlushStrips();
@@ -98,16 +99,18 @@ public:
         glColor4fv(rgba);
     }
     void TexCoord(float u, float v) override {
-        s = u, t = v;
         if (kind == MeshPrimitive::QuadStrip && !immediate) {
-            // The vertices of the strip before its first texture coordinate take the current one.
-            if (!stripTextured && strip.size() / kStripFloats > stripFirst)
-                SendStripImmediately();
-            else
+            // The vertices of a strip before its first texture coordinate take the current one,
+            // which the strips held before it know; otherwise they go vertex by vertex.
+            if (stripTextured || strip.size() / kStripFloats == stripFirst) {
                 stripTextured = true;
+                s = u, t = v;
+                return;
+            }
+            SendStripImmediately();
         }
-        if (kind == MeshPrimitive::TriangleFan || (kind == MeshPrimitive::QuadStrip && !immediate))
-            return;
+        s = u, t = v;
+        if (kind == MeshPrimitive::TriangleFan) return;
         if (kind != MeshPrimitive::QuadStrip) FlushStrips(); // the strips held keep theirs
         glTexCoord2f(u, v);
     }
@@ -154,7 +157,8 @@ private:
             glDrawArrays(GL_QUAD_STRIP, starts[k], counts[k]);
         }
         glPopClientAttrib();
-        const bool anyTextured = std::find(textured.begin(), textured.end(), true) != textured.end();
+        const bool anyTextured =
+            std::find(textured.begin(), textured.end(), true) != textured.end();
         strip.clear();
         starts.clear();
         counts.clear();
@@ -180,7 +184,7 @@ private:
         glTexCoord2f(s, t);
     }
 
-    static constexpr size_t kFloats = 9; // x, y, z, r, g, b, a, s, t
+    static constexpr size_t kFloats = 9;      // x, y, z, r, g, b, a, s, t
     static constexpr size_t kStripFloats = 5; // x, y, z, s, t
     static constexpr size_t kBatchFloats = kFloats * 3 * 65536;
     MeshPrimitive kind = MeshPrimitive::LineStrip;
