@@ -21,7 +21,7 @@ public:
     // Replaces the top of the selection name stack.
     virtual void Name(int32_t name) = 0;
     // Draws what the sink holds back (the GL one batches the patch render mode's fans and the
-    // patches' quad strips); called after every patch drawn.
+    // patches' quad strips); called after the patches are drawn.
     virtual void Flush() {}
 };
 

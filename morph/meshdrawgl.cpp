@@ -1,4 +1,5 @@
 // The GL sink of mesh drawing and picking in GL selection mode.
+#define GL_GLEXT_PROTOTYPES 1 // glMultiDrawArrays
 #include "morph/meshdraw.h"
 
 #include "chanedit/camera.h"
@@ -14,11 +15,11 @@ namespace {
 
 // The patch render mode's fans, many thousands a frame of a few vertices each, go to the GL as
 // triangles from one array per patch (the same triangles a fan makes, drawn in the same order).
-// A patch's quad strips (the textured warp draws a few hundred vertices a patch) are kept as
-// strips, with their texture coordinates, and each drawn from one array as GL_QUAD_STRIP at the
-// next change of state, so the GL splits their quads on the same diagonals as when they were sent
-// vertex by vertex; they take the current colour as they did. Everything else is drawn as it
-// comes.
+// Patches' quad strips (the textured warp draws a few hundred vertices a patch) are kept as
+// strips, with their texture coordinates, and drawn from one array as GL_QUAD_STRIPs at the next
+// change of state or at the end of the patches, so the GL splits their quads on the same diagonals
+// as when they were sent vertex by vertex; they take the current colour as they did. Everything
+// else is drawn as it comes.
 class GLSink : public MeshDrawSink {
 public:
     void Begin(MeshPrimitive primitive) override {
@@ -115,7 +116,10 @@ public:
         glTexCoord2f(u, v);
     }
     void Name(int32_t name) override {
-        Flush();
+        // Names matter only to selection, where what is held is drawn under the name it had.
+        GLint mode = GL_RENDER;
+        glGetIntegerv(GL_RENDER_MODE, &mode);
+        if (mode == GL_SELECT) Flush();
         glLoadName(static_cast<GLuint>(name));
     }
     void Flush() override {
@@ -145,16 +149,14 @@ private:
         constexpr GLsizei stride = kStripFloats * sizeof(float);
         glVertexPointer(3, GL_FLOAT, stride, strip.data());
         glTexCoordPointer(2, GL_FLOAT, stride, strip.data() + 3);
-        bool withTexture = false;
-        for (size_t k = 0; k < starts.size(); ++k) {
-            if (textured[k] != withTexture) {
-                withTexture = textured[k];
-                if (withTexture)
-                    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-                else
-                    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-            }
-            glDrawArrays(GL_QUAD_STRIP, starts[k], counts[k]);
+        // The strips without texture coordinates come before those with them.
+        const size_t plain =
+            size_t(std::find(textured.begin(), textured.end(), true) - textured.begin());
+        if (plain) glMultiDrawArrays(GL_QUAD_STRIP, starts.data(), counts.data(), GLsizei(plain));
+        if (plain < starts.size()) {
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            glMultiDrawArrays(GL_QUAD_STRIP, starts.data() + plain, counts.data() + plain,
+                              GLsizei(starts.size() - plain));
         }
         glPopClientAttrib();
         const bool anyTextured =
