@@ -103,7 +103,10 @@ void MeshDrawCubic(const MeshRecord* m, const float p0[2], const float p1[2], co
     DrawTable(m, table);
 }
 
-void MeshDrawPatch(MeshPatchRecord* p, int flags, MeshRecord* texture) {
+namespace {
+
+// A patch's drawing, which the sink may hold until it is flushed.
+void DrawPatch(MeshPatchRecord* p, int flags, MeshRecord* texture) {
     if (!p || !p->mesh) return;
     Sink().Name(p->index);
     int mode = flags &
@@ -146,7 +149,6 @@ void MeshDrawPatch(MeshPatchRecord* p, int flags, MeshRecord* texture) {
                                        GridAt(c, i + 1, j), GridAt(c, i, j)};
                 MeshRenderCell(dst, src);
             }
-        Sink().Flush();
         return;
     }
     if (!mode)
@@ -170,6 +172,13 @@ void MeshDrawPatch(MeshPatchRecord* p, int flags, MeshRecord* texture) {
             }
         Sink().End();
     }
+}
+
+} // namespace
+
+void MeshDrawPatch(MeshPatchRecord* p, int flags, MeshRecord* texture) {
+    DrawPatch(p, flags, texture);
+    Sink().Flush();
 }
 
 void MeshDrawSpline(MeshSplineRecord* s) {
@@ -215,7 +224,8 @@ void MeshDrawTangent(MeshTangentRecord* t, int line) {
 void MeshDrawAllPatches(MeshRecord* m, int flags, MeshRecord* texture) {
     if (!m) return;
     DrawSelected<MeshPatchRecord>(m->patches, flags, MeshPatchPicked,
-                                  [&](MeshPatchRecord* p) { MeshDrawPatch(p, flags, texture); });
+                                  [&](MeshPatchRecord* p) { DrawPatch(p, flags, texture); });
+    Sink().Flush();
 }
 
 void MeshDrawAllSplines(MeshRecord* m, int flags) {

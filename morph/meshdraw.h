@@ -20,8 +20,8 @@ public:
     virtual void TexCoord(float s, float t) = 0;
     // Replaces the top of the selection name stack.
     virtual void Name(int32_t name) = 0;
-    // Draws what the sink holds back (the GL one batches the patch render mode's fans); called
-    // after every patch drawn in render mode.
+    // Draws what the sink holds back (the GL one batches the patch render mode's fans and the
+    // patches' quad strips); called after the patches are drawn.
     virtual void Flush() {}
 };
 

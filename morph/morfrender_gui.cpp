@@ -321,6 +321,111 @@ TEST_F(WarpScreen, TheInteractivePassDrawsTheWarpedViewAsItsGolden) {
         0.001));
 }
 
+// Quad strips go through the GL sink of mesh drawing as the textured warp sends them, and as a
+// strip given texture coordinates only after its first vertex (the current one given to the GL
+// directly) and one whose colour changes inside it, with colours changed between them and a
+// line drawn over them: the window holds exactly what the same strips sent
+// vertex by vertex draw. The texture coordinates are not an affine map of the positions, so a
+// quad split on the other diagonal, a stale coordinate or a strip drawn after the line shows.
+TEST_F(WarpScreen, QuadStripsHeldByTheMeshSinkDrawAsSentVertexByVertex) {
+    std::vector<uint8_t> texels(16 * 16 * 3);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = uint8_t((i * 37 + (i / 48) * 91) % 256);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 16, 16, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    // One vertex of a strip: position, texture coordinate.
+    struct Point {
+        float x, y, s, t;
+    };
+    auto column = [](int i, float y0, float y1) {
+        const float x = 4.0f + 14.0f * float(i), bow = float(i % 2) * 5.0f;
+        const float s = float(i * i) / 25.0f;
+        return std::vector<Point>{{x + bow, y0, s, 0.1f}, {x - bow, y1, s * s, 0.9f}};
+    };
+    const float pale[4] = {1, 0.8f, 0.6f, 1}, green[4] = {0.3f, 1, 0.5f, 1},
+                blue[4] = {0.5f, 0.6f, 1, 1};
+    // Each step once through the sink (true) and once straight to the GL (false).
+    auto draw = [&](bool sink) {
+        MeshDrawSink* k = MeshGLDrawSink();
+        auto colour = [&](const float* c) { sink ? k->Colour(c) : glColor4fv(c); };
+        auto begin = [&](MeshPrimitive p, GLenum mode) { sink ? k->Begin(p) : glBegin(mode); };
+        auto end = [&] { sink ? k->End() : glEnd(); };
+        auto tex = [&](float s, float t) { sink ? k->TexCoord(s, t) : glTexCoord2f(s, t); };
+        auto vertex = [&](float x, float y) { sink ? k->Vertex(x, y, 0) : glVertex3f(x, y, 0); };
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_TEXTURE_2D);
+        colour(pale);
+        auto textured = [&](float y0, float y1) {
+            begin(MeshPrimitive::QuadStrip, GL_QUAD_STRIP);
+            for (int i = 0; i < 6; ++i)
+                for (const Point& p : column(i, y0, y1)) {
+                    tex(p.s, p.t);
+                    vertex(p.x, p.y);
+                }
+            end();
+        };
+        textured(2, 22);
+        colour(blue);                                   // the strip held before keeps its colour
+        glTexCoord2f(0.7f, 0.3f);                       // a coordinate the sink was not given
+        begin(MeshPrimitive::QuadStrip, GL_QUAD_STRIP); // coordinates from the second vertex
+        for (int i = 0; i < 6; ++i)
+            for (const Point& p : column(i, 22, 40)) {
+                if (i + p.y > 22) tex(p.t, p.s);
+                vertex(p.x, p.y);
+            }
+        end();
+        textured(42, 56);
+        begin(MeshPrimitive::QuadStrip, GL_QUAD_STRIP); // the colour changed half way
+        for (int i = 0; i < 6; ++i) {
+            if (i == 3) colour(green);
+            for (const Point& p : column(i, 56, 70)) {
+                tex(p.s, p.t);
+                vertex(p.x, p.y);
+            }
+        }
+        end();
+        colour(green);
+        begin(MeshPrimitive::QuadStrip, GL_QUAD_STRIP); // held, then drawn under the line
+        for (int i = 0; i < 4; ++i)
+            for (const Point& p : column(i, 30, 50)) {
+                tex(p.t, p.s);
+                vertex(p.x + 10, p.y);
+            }
+        end();
+        begin(MeshPrimitive::LineStrip, GL_LINE_STRIP); // in the last strip's coordinate
+        vertex(0, 35);
+        vertex(95, 45);
+        end();
+        if (sink) k->Flush(); // as the mesh drawing does after every patch
+        glDisable(GL_TEXTURE_2D);
+        glFinish();
+        std::vector<uint8_t> rgb(size_t(W) * H * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        return rgb;
+    };
+    GraphicsScreen();
+    glViewport(0, 0, W, H);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, W, 0, H, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const std::vector<uint8_t> sent = draw(false), held = draw(true);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &texture);
+    EXPECT_GT(std::count_if(sent.begin(), sent.end(), [](uint8_t v) { return v > 0; }),
+              long(sent.size() / 3));
+    EXPECT_EQ(Compare(held, sent).first, 0);
+}
+
 // The layers' composition, folds, reference warps, accumulation, fields and the cache: a suite
 // of its own, so that each runs in a few seconds.
 class WarpComposeScreen : public WarpScreen {
