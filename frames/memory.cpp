@@ -69,6 +69,18 @@ size_t PageSize() {
     return p > 0 ? size_t(p) : 4096;
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitizedBuild = true;
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
+
 bool ReadProcStats(MemoryStats* s) {
     FILE* f = std::fopen("/proc/meminfo", "r");
     if (!f) return false;
@@ -90,6 +102,10 @@ bool ReadProcStats(MemoryStats* s) {
         if (std::fscanf(f, "%llu %llu", &size, &rss) != 2) size = rss = 0;
         std::fclose(f);
     }
+    // A sanitizer build reserves its shadow memory (terabytes of address space, none of it
+    // backed) in the process's virtual size, which would leave no room to pin anything: there
+    // the resident size stands for it.
+    if (kSanitizedBuild) size = rss;
     s->procSize = float(double(size) * double(PageSize()) / MB);
     s->resident = float(double(rss) * double(PageSize()) / MB);
     return true;
