@@ -326,7 +326,7 @@ TEST_F(BatchOnScreen, TheArrowsStepTheFrameWithinTheRange) {
     ASSERT_TRUE(Drawn(850, 220, 200, 44)) << "the Frames row";
     TypeValue(950, 242, "[Frames 100]", "3");
     ASSERT_TRUE(WaitForCount("BATCH : frame 1 of 3", 10)) << Log();
-    ASSERT_TRUE(Drawn(780, 10, 225, 44)) << "the arrows";
+    ASSERT_TRUE(Drawn(666, 10, 339, 44)) << "the arrows";
     const struct {
         int x;
         const char* label;
@@ -334,14 +334,94 @@ TEST_F(BatchOnScreen, TheArrowsStepTheFrameWithinTheRange) {
         size_t count;
     } steps[] = {
         {978, "[>|]", "BATCH : frame 3 of 3", 1},
-        {864, "[<]", "BATCH : frame 2 of 3", 1},
-        {807, "[|<]", "BATCH : frame 1 of 3", 2},
-        {921, "[>]", "BATCH : frame 2 of 3", 2},
+        {807, "[<]", "BATCH : frame 2 of 3", 1},
+        {693, "[|<]", "BATCH : frame 1 of 3", 2},
+        {864, "[>]", "BATCH : frame 2 of 3", 2},
     };
     for (const auto& s : steps) {
         PressLogged(s.x, 32, s.label);
         ASSERT_TRUE(WaitForCount(s.logged, 10, s.count)) << s.label << Log();
     }
+    LeaveThePage();
+}
+
+// >> and << play the inputs' pictures on to the last frame and back to the first; the bar above
+// the viewer dragged past its right end goes to the last frame.
+TEST_F(BatchOnScreen, ThePlayArrowsAndTheTimelineMoveTheFrame) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EnterThePage();
+    ChooseNegative();
+    Add("neg1");
+    LoadTheClip();
+    ASSERT_TRUE(Drawn(850, 220, 200, 44)) << "the Frames row";
+    TypeValue(950, 242, "[Frames 100]", "3");
+    ASSERT_TRUE(WaitForCount("BATCH : frame 1 of 3", 10)) << Log();
+    ASSERT_TRUE(Drawn(723, 10, 54, 44)) << "the << arrow";
+    ASSERT_TRUE(Drawn(894, 10, 54, 44)) << "the >> arrow";
+    PressLogged(921, 32, "[>>]");
+    ASSERT_TRUE(WaitForCount("BATCH : played from frame 1 to 3", 10)) << Log();
+    PressLogged(750, 32, "[<<]");
+    ASSERT_TRUE(WaitForCount("BATCH : played from frame 3 to 1", 10)) << Log();
+    Settle();
+
+    ASSERT_TRUE(Drawn(10, 934, 1260, 28)) << "the timeline";
+    const int top = (screenHeight - 2) - (934 + 28 - 1);
+    DragShown({{640, 948}, {1276, 948}}, {}, "1260x28+10+" + std::to_string(top));
+    ASSERT_TRUE(WaitForCount("BATCH : frame 3 of 3", 10)) << Log();
+    Settle();
+    ExpectPage("app", "batch_timeline.png");
+    LeaveThePage();
+}
+
+// On the parameter page: the clip row of the Negative's front input shows its clip and takes an
+// offset; an Action node's setup renamed with Save as is the name its Edit setup saves under on
+// the 3D page, and its setup row then shows it.
+TEST_F(BatchOnScreen, TheParameterPagesClipAndSetupRowsFollowTheCurrentNode) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EnterThePage();
+    ChooseNegative();
+    Add("neg1");
+    LoadTheClip();
+    ASSERT_TRUE(Drawn(1060, 170, 200, 44)) << "the Parameters button";
+    PressLogged(1160, 192, "[Parameters]");
+    Settle();
+    ASSERT_TRUE(Drawn(220, 310, 300, 44)) << "the front input's clip";
+    ASSERT_TRUE(Drawn(640, 310, 200, 44)) << "the front input's offset";
+    TypeValue(740, 332, "[Offset 0]", "2");
+    ASSERT_TRUE(WaitForCount("BATCH : front offset 2", 10)) << Log();
+    Settle();
+    ExpectPage("app", "batch_clip_rows.png");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    Settle();
+
+    for (const char* kind : {"[Monochrome]", "[Logic Ops]", "[Keyer]", "[Flip]", "[Filter]",
+                             "[Coloured Frame]", "[Colour Correct]", "[Auto Matte]", "[Action]"})
+        PressLogged(110, 292, kind);
+    Settle();
+    Add("action1");
+    ASSERT_TRUE(Drawn(1060, 170, 200, 44)) << "the Parameters button";
+    PressLogged(1160, 192, "[Parameters]");
+    Settle();
+    ASSERT_TRUE(Drawn(850, 370, 200, 44)) << "the Action's Save as row";
+    PressLogged(950, 392, "BatchActionSetupSaveAs");
+    Settle();
+    TypeName("look");
+    ASSERT_TRUE(WaitForCount("BATCH : action1 setup renamed look", 10)) << Log();
+    Settle();
+    ASSERT_TRUE(Drawn(220, 370, 200, 44)) << "the Action's Edit setup";
+    PressLogged(320, 392, "[Edit setup]");
+    ASSERT_TRUE(WaitForCount("BATCH : 3D page on action1 opened at frame 1", 10)) << Log();
+    ASSERT_TRUE(Drawn(1150, 10, 120, 44)) << "the 3D page's Return";
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ASSERT_TRUE(WaitForCount("BATCH : 3D setup look saved for action1", 10)) << Log();
+    EXPECT_TRUE(fs::exists(home / "action/look.action"));
+    Settle();
+    ASSERT_TRUE(Drawn(430, 370, 200, 44)) << "the Action's setup row";
+    ExpectPage("app", "batch_setup_rows.png");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    Settle();
     LeaveThePage();
 }
 
