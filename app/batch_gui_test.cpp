@@ -62,6 +62,27 @@ protected:
         ASSERT_TRUE(WaitForCount("BATCH : clip shot loaded", 20)) << Log();
         Settle();
     }
+    // A Negative added and the imported clip loaded into its front input.
+    void NegativeOfTheClip() {
+        ChooseNegative();
+        Add("neg1");
+        LoadTheClip();
+    }
+    void OpenParameters() {
+        ASSERT_TRUE(Drawn(1060, 170, 200, 44)) << "the Parameters button";
+        PressLogged(1160, 192, "[Parameters]");
+        Settle();
+    }
+    // In link mode, a drag from the node at one place onto the input at the other.
+    void Link(std::pair<int, int> from, std::pair<int, int> to, const std::string& logged) {
+        ASSERT_TRUE(Drawn(from.first - 40, from.second - 40, 80, 80)) << logged;
+        DragShown({from,
+                   {(2 * from.first + to.first) / 3, (2 * from.second + to.second) / 3},
+                   {(from.first + 2 * to.first) / 3, (from.second + 2 * to.second) / 3},
+                   to});
+        ASSERT_TRUE(WaitForCount(logged, 10)) << Log();
+        Settle();
+    }
     static std::pair<int, int> At(int x, int y) { return {kOriginX + x, kOriginY + y}; }
     // Two clicks on the schematic node at (x, y), checked drawn first, and the line they log.
     void DoubleClick(std::pair<int, int> at, const std::string& logged) {
@@ -100,9 +121,7 @@ TEST_F(BatchOnScreen, ANegativeNodeTakesTheImportedClipOnThePageEnteredThroughTh
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     EnterThePage();
-    ChooseNegative();
-    Add("neg1");
-    LoadTheClip();
+    NegativeOfTheClip();
     // Without an Output node there is nothing to process: said, and no clip made.
     ASSERT_TRUE(Drawn(430, 220, 200, 44)) << "the Process button";
     PressLogged(530, 242, "[Process]");
@@ -120,24 +139,13 @@ TEST_F(BatchOnScreen, ANegativeLinkedWithThePenUnderAnOutputIsProcessedIntoItsCl
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     EnterThePage();
     Add("output1");
-    ChooseNegative();
-    Add("neg1");
-    LoadTheClip();
+    NegativeOfTheClip();
 
     ASSERT_TRUE(Drawn(10, 170, 200, 44)) << "the pen mode row";
     PressLogged(110, 192, "[Link]");
     ASSERT_TRUE(WaitForCount("BATCH : pen mode link", 10)) << Log();
     Settle();
-    ASSERT_TRUE(Drawn(At(-80, 200).first - 40, At(-80, 200).second - 40, 80, 80))
-        << "the Negative node on the schematic";
-    const auto [fromX, fromY] = At(-80, 200);
-    const auto [toX, toY] = At(-240, 100);
-    DragShown({{fromX, fromY},
-               {(2 * fromX + toX) / 3, (2 * fromY + toY) / 3},
-               {(fromX + 2 * toX) / 3, (fromY + 2 * toY) / 3},
-               {toX, toY}});
-    ASSERT_TRUE(WaitForCount("BATCH : neg1 linked under front of output1", 10)) << Log();
-    Settle();
+    Link(At(-80, 200), At(-240, 100), "BATCH : neg1 linked under front of output1");
 
     ASSERT_TRUE(Drawn(850, 220, 200, 44)) << "the Frames row";
     TypeValue(950, 242, "[Frames 100]", "3");
@@ -196,9 +204,7 @@ TEST_F(BatchOnScreen, AFlipsDirectionIsSetOnTheParameterPage) {
         PressLogged(110, 292, kind);
     Settle();
     Add("flip1");
-    ASSERT_TRUE(Drawn(1060, 170, 200, 44)) << "the Parameters button";
-    PressLogged(1160, 192, "[Parameters]");
-    Settle();
+    OpenParameters();
     ASSERT_TRUE(Drawn(220, 620, 200, 44)) << "the Flip's row";
     PressLogged(320, 642, "[Top-bottom]");
     ASSERT_TRUE(WaitForCount("BATCH : flip1 parameters changed", 10)) << Log();
@@ -225,9 +231,7 @@ TEST_F(BatchOnScreen, AGraphSavedAsABatchFileIsLoadedBackFromTheList) {
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     EnterThePage();
     Add("output1");
-    ASSERT_TRUE(Drawn(1060, 170, 200, 44)) << "the Parameters button";
-    PressLogged(1160, 192, "[Parameters]");
-    Settle();
+    OpenParameters();
     ASSERT_TRUE(Drawn(850, 920, 200, 44)) << "the Save row";
     PressLogged(950, 942, "BatchSave");
     Settle();
@@ -374,9 +378,7 @@ TEST_F(BatchOnScreen, ThePlayArrowsAndTheTimelineMoveTheFrame) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     EnterThePage();
-    ChooseNegative();
-    Add("neg1");
-    LoadTheClip();
+    NegativeOfTheClip();
     ASSERT_TRUE(Drawn(850, 220, 200, 44)) << "the Frames row";
     TypeValue(950, 242, "[Frames 100]", "3");
     ASSERT_TRUE(WaitForCount("BATCH : frame 1 of 3", 10)) << Log();
@@ -404,12 +406,8 @@ TEST_F(BatchOnScreen, TheParameterPagesClipAndSetupRowsFollowTheCurrentNode) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     EnterThePage();
-    ChooseNegative();
-    Add("neg1");
-    LoadTheClip();
-    ASSERT_TRUE(Drawn(1060, 170, 200, 44)) << "the Parameters button";
-    PressLogged(1160, 192, "[Parameters]");
-    Settle();
+    NegativeOfTheClip();
+    OpenParameters();
     ASSERT_TRUE(Drawn(220, 310, 300, 44)) << "the front input's clip";
     ASSERT_TRUE(Drawn(640, 310, 200, 44)) << "the front input's offset";
     TypeValue(740, 332, "[Offset 0]", "2");
@@ -424,9 +422,7 @@ TEST_F(BatchOnScreen, TheParameterPagesClipAndSetupRowsFollowTheCurrentNode) {
         PressLogged(110, 292, kind);
     Settle();
     Add("action1");
-    ASSERT_TRUE(Drawn(1060, 170, 200, 44)) << "the Parameters button";
-    PressLogged(1160, 192, "[Parameters]");
-    Settle();
+    OpenParameters();
     ASSERT_TRUE(Drawn(850, 370, 200, 44)) << "the Action's Save as row";
     PressLogged(950, 392, "BatchActionSetupSaveAs");
     Settle();
@@ -502,9 +498,7 @@ TEST_F(BatchOnScreen, NegatedBarsReadBackWithFsvolAreWhatNumpyMakes) {
         PressLogged(110, 292, kind);
     Settle();
     Add("col1");
-    ASSERT_TRUE(Drawn(1060, 170, 200, 44)) << "the Parameters button";
-    PressLogged(1160, 192, "[Parameters]");
-    Settle();
+    OpenParameters();
     ASSERT_TRUE(Drawn(220, 570, 200, 44)) << "the Coloured Frame's generator row";
     for (const char* type : {"[Mono noise]", "[Colour noise]", "[SMPTE 75]"})
         PressLogged(320, 592, type);
@@ -517,18 +511,8 @@ TEST_F(BatchOnScreen, NegatedBarsReadBackWithFsvolAreWhatNumpyMakes) {
     PressLogged(110, 192, "[Link]");
     ASSERT_TRUE(WaitForCount("BATCH : pen mode link", 10)) << Log();
     Settle();
-    const auto link = [&](std::pair<int, int> from, std::pair<int, int> to,
-                          const std::string& logged) {
-        ASSERT_TRUE(Drawn(from.first - 40, from.second - 40, 80, 80)) << logged;
-        DragShown({from,
-                   {(2 * from.first + to.first) / 3, (2 * from.second + to.second) / 3},
-                   {(from.first + 2 * to.first) / 3, (from.second + 2 * to.second) / 3},
-                   to});
-        ASSERT_TRUE(WaitForCount(logged, 10)) << Log();
-        Settle();
-    };
-    link(At(80, 200), At(-80, 100), "BATCH : col1 linked under front of neg1");
-    link(At(-80, 200), At(-240, 100), "BATCH : neg1 linked under front of output1");
+    Link(At(80, 200), At(-80, 100), "BATCH : col1 linked under front of neg1");
+    Link(At(-80, 200), At(-240, 100), "BATCH : neg1 linked under front of output1");
 
     ASSERT_TRUE(Drawn(850, 220, 200, 44)) << "the Frames row";
     TypeValue(950, 242, "[Frames 100]", "3");
@@ -544,9 +528,8 @@ TEST_F(BatchOnScreen, NegatedBarsReadBackWithFsvolAreWhatNumpyMakes) {
         if (before.count(frame)) continue;
         const std::string file = (home / ("frame" + frame + ".raw")).string();
         int status = 0;
-        const std::string out = Shell(Fsvol() + "read " + Volume() + " 0 " + frame + " " + file +
-                                          " 2>&1",
-                                      &status);
+        const std::string out =
+            Shell(Fsvol() + "read " + Volume() + " 0 " + frame + " " + file + " 2>&1", &status);
         ASSERT_EQ(status, 0) << out;
         files += " " + file;
     }
@@ -559,9 +542,8 @@ TEST_F(BatchOnScreen, NegatedBarsReadBackWithFsvolAreWhatNumpyMakes) {
     ASSERT_EQ(std::sscanf(info.c_str() + info.find("\" ", at) + 2, "%dx%d", &width, &height), 2)
         << info;
     int status = 0;
-    const std::string counted = Shell("/usr/bin/python3 " + script + " " +
-                                          std::to_string(width) + " " + std::to_string(height) +
-                                          files + " 2>&1",
+    const std::string counted = Shell("/usr/bin/python3 " + script + " " + std::to_string(width) +
+                                          " " + std::to_string(height) + files + " 2>&1",
                                       &status);
     ASSERT_EQ(status, 0) << counted;
     int negated = 0, bars = 0, other = -1;
