@@ -185,11 +185,12 @@ void BatchSetupLoad(int kind, const char* name) {
     if (!name || !*name || !BatchSetupLibrary(kind, &dir, &ext) ||
         !SetupsBareName(dir, ext, name, bare))
         return;
-    char* text = SetupsSetupText(kind);
-    SetupsCopy(text, BATCH_ROW_TEXT_SIZE, bare);
+    // A name no node takes is not shown as if one had.
     BNode* b = nullptr;
     CoNode* owner = SetupsSetupOwner(kind, &b);
     if (!owner) return;
+    char* text = SetupsSetupText(kind);
+    SetupsCopy(text, BATCH_ROW_TEXT_SIZE, bare);
     // The file is read when the node is processed or opened on its page.
     std::snprintf(b->setupName, sizeof b->setupName, "%s", text);
     b->setupNamed = 2;

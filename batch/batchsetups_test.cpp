@@ -184,7 +184,9 @@ TEST_F(BatchSetups, ASetupLoadNamesTheSetupAndMakesAFailedNodeStaleAgain) {
                                      {BATCH_KEYER, "key9"}}) {
         BatchSetupLoad(kind, name);
         EXPECT_STREQ(BatchRecord(cc)->setupName, "grade") << name;
+        EXPECT_STREQ(BatchCCSetupText, "grade") << name;
     }
+    EXPECT_STRNE(BatchKeyerSetupText, "key9") << "no Keyer took the name";
 }
 
 // A processing node and the inputs it feeds; an input fed by a node keeps what it has, an
@@ -287,6 +289,14 @@ TEST_F(BatchSetups, HidingABackInputTwiceRestoresItAndMarksWhatItFeedsEachTime) 
         EXPECT_EQ(BatchRecord(cc)->state, BATCH_STALE);
         EXPECT_EQ(BatchRecord(out)->state, BATCH_STALE);
     }
+    // A correction node added while the rows say hidden starts with that input hidden.
+    BatchToggleHide(BATCH_BACK_CLIP);
+    ASSERT_EQ(BatchClip2IsHidden, 1);
+    CoNode* added = BatchAddNode(BATCH_CC);
+    BatchApplyHiddenRows(added);
+    EXPECT_NE(Input(added, BATCH_BACK_CLIP)->flags & CO_SCHEMATIC_HIDDEN, 0);
+    EXPECT_EQ(Input(added, BATCH_MATTE_CLIP)->flags & CO_SCHEMATIC_HIDDEN, 0);
+    BatchToggleHide(BATCH_BACK_CLIP);
     // Only a colour-correction node hides inputs.
     BatchCurrentNode = out;
     BatchToggleHide(BATCH_BACK_CLIP);
