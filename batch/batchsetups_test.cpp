@@ -222,6 +222,25 @@ TEST_F(BatchSetups, ResettingTheSelectionResetsWhatTheNodesFeedButNotAFedInput) 
     EXPECT_STREQ(BatchRecord(flipFront)->u.clip.clipName, "None");
 }
 
+// A Coloured node reset through the reset row is white with alpha 0 at the program's depth.
+TEST_F(BatchSetups, AResetColouredNodeIsWhiteWithAlphaZeroAtTheProgramsDepth) {
+    for (const auto& [depth, limit] : {std::pair{8, 255u}, {12, 4095u}}) {
+        ClrSetDepth(depth, 0);
+        CoNode* col = BatchAddNode(BATCH_COLOURED);
+        BNode* b = BatchRecord(col);
+        b->u.param[0] = 3;
+        b->u.param[2] = b->u.param[3] = 0x00100010;
+        BatchCurrentNode = col;
+        Select({col});
+        BatchResetSelected();
+        EXPECT_EQ(b->u.param[0], 0) << depth;
+        EXPECT_EQ(uint32_t(b->u.param[2]), limit << 16 | limit) << "red, green at " << depth;
+        EXPECT_EQ(uint32_t(b->u.param[3]), limit << 16) << "blue, alpha at " << depth;
+        BatchCurrentNode = nullptr;
+    }
+    ClrSetDepth(8, 0);
+}
+
 TEST_F(BatchSetups, TheSetupResetRowResetsTheCurrentNodeWhateverItsKind) {
     CoNode* flip = BatchAddNode(BATCH_FLIP);
     CoNode* cc = BatchAddNode(BATCH_CC);
