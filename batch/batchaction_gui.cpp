@@ -15,19 +15,12 @@
 #include "composite3d/actionindirect.h"
 #include "composite3d/actionpage.h"
 #include "composite3d/actionsetupfile.h"
-#include "composite3d/layerprep.h"
 #include "composite3d/layers.h"
 #include "composite3d/layertest.h"
-#include "display/graphics.h"
-#include "display/tiling.h"
-#include "display/xgraphics.h"
+#include "composite3d/rendertest.h"
 #include "geometry/gltest.h"
-#include "ip/ipinit.h"
 #include "reels/clipstoretest.h"
-#include "scene/coEditor.h"
 #include "scene/coNode.h"
-#include "scene/coSurface.h"
-#include "scene/coTexture.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -73,23 +66,9 @@ TEST_F(BatchActionScreen, AnActionNodeGivesTheThreeDPagesOwnProcessOfItsSetup) {
 
     // The page's state as the program has it, in a pool of the frame's size.
     layertest::Pool pool{w, h, 8};
-    const int savedMaxX = GraphicsMaxX, savedMaxY = GraphicsMaxY;
-    const float savedAspect = GraphicsScreenAspectRatio;
-    void* savedAcc = IP_InternAcBuf;
+    layertest::RenderScene scene{w, h, kActionWin};
+    ASSERT_TRUE(scene.tiled);
     CoEditor* savedEditor = ActionEditor;
-    GraphicsMaxX = kActionWin - 1, GraphicsMaxY = kActionWin - 1;
-    Rect screen{0, 0, kActionWin - 1, kActionWin - 1};
-    ASSERT_EQ(TileInitScreen(&screen, w, h, 1), 1);
-    std::vector<float> vertices(size_t(w) * h * 3), normals(vertices.size());
-    CoSurfaceInitialize(w, h, 0, vertices.data(), normals.data());
-    CoSurfaceSetAspectRatio(1, 1);
-    CoSurfaceSetQuickStep(1);
-    CoTextureInitialize(w, h, 0);
-    ActionLayerInstallSurfaceCallbacks();
-    CoDatabaseInit();
-    GraphicsScreenAspectRatio = float(w) / float(h);
-    CoEditorSetAspectRatio(GraphicsScreenAspectRatio);
-    IP_InternAcBuf = nullptr;
     ActionTotalSetupRecord* own = ActionTotalSetupAllocate(0);
     ASSERT_NE(own, nullptr);
     ActionEditor = own->Editor;
@@ -166,14 +145,6 @@ TEST_F(BatchActionScreen, AnActionNodeGivesTheThreeDPagesOwnProcessOfItsSetup) {
     ActionEditor = savedEditor;
     ActionChannelEditor = nullptr;
     ActionTotalSetupDispose(&own);
-    CoTextureUnInitialize();
-    CoSurfaceSetShadowBufferCallback(nullptr);
-    CoSurfaceSetLayerMatteCurvesCallback(nullptr);
-    CoSurfaceGetCropLayerCallback(nullptr, nullptr);
-    GraphicsMaxX = savedMaxX, GraphicsMaxY = savedMaxY;
-    GraphicsScreenAspectRatio = savedAspect;
-    CoEditorSetAspectRatio(1);
-    IP_InternAcBuf = savedAcc;
 }
 
 } // namespace
