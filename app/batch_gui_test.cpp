@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
+
 namespace {
 
 using screentest::ButtonY;
@@ -59,6 +62,27 @@ protected:
         ASSERT_TRUE(WaitForCount("BATCH : clip shot loaded", 20)) << Log();
         Settle();
     }
+    // A Negative added and the imported clip loaded into its front input.
+    void NegativeOfTheClip() {
+        ChooseNegative();
+        Add("neg1");
+        LoadTheClip();
+    }
+    void OpenParameters() {
+        ASSERT_TRUE(Drawn(1060, 170, 200, 44)) << "the Parameters button";
+        PressLogged(1160, 192, "[Parameters]");
+        Settle();
+    }
+    // In link mode, a drag from the node at one place onto the input at the other.
+    void Link(std::pair<int, int> from, std::pair<int, int> to, const std::string& logged) {
+        ASSERT_TRUE(Drawn(from.first - 40, from.second - 40, 80, 80)) << logged;
+        DragShown({from,
+                   {(2 * from.first + to.first) / 3, (2 * from.second + to.second) / 3},
+                   {(from.first + 2 * to.first) / 3, (from.second + 2 * to.second) / 3},
+                   to});
+        ASSERT_TRUE(WaitForCount(logged, 10)) << Log();
+        Settle();
+    }
     static std::pair<int, int> At(int x, int y) { return {kOriginX + x, kOriginY + y}; }
     // Two clicks on the schematic node at (x, y), checked drawn first, and the line they log.
     void DoubleClick(std::pair<int, int> at, const std::string& logged) {
@@ -66,6 +90,26 @@ protected:
         Xdotool(Move(at.first, at.second) + " click --repeat 2 --delay 60 1");
         ASSERT_TRUE(WaitForCount(logged, 10)) << Log();
         Settle();
+    }
+    // fsvol beside the running program, with the program's environment, and its volume.
+    std::string Fsvol() const {
+        std::string fsvol = "cd " + home.path().string() + " && env";
+        for (const std::string& e : env)
+            fsvol += " '" + e + "'";
+        return fsvol + " " + (testsupport::BinDir() / "fsvol").string() + " ";
+    }
+    std::string Volume() const { return (home / "framestore.vol").string(); }
+    // The frames the partition holds now, by number.
+    std::set<std::string> HeldFrames() {
+        const std::string info = Shell(Fsvol() + "info " + Volume() + " 2>&1");
+        std::set<std::string> frames;
+        const size_t at = info.find("held:");
+        EXPECT_NE(at, std::string::npos) << info;
+        if (at == std::string::npos) return frames;
+        std::istringstream held(info.substr(at + 5, info.find('\n', at) - at - 5));
+        for (std::string entry; held >> entry;)
+            if (entry != "none") frames.insert(entry.substr(0, entry.find(':')));
+        return frames;
     }
     void LeaveThePage() {
         PressLogged(ExitX, ButtonY, "[Return]");
@@ -77,9 +121,7 @@ TEST_F(BatchOnScreen, ANegativeNodeTakesTheImportedClipOnThePageEnteredThroughTh
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     EnterThePage();
-    ChooseNegative();
-    Add("neg1");
-    LoadTheClip();
+    NegativeOfTheClip();
     // Without an Output node there is nothing to process: said, and no clip made.
     ASSERT_TRUE(Drawn(430, 220, 200, 44)) << "the Process button";
     PressLogged(530, 242, "[Process]");
@@ -97,24 +139,13 @@ TEST_F(BatchOnScreen, ANegativeLinkedWithThePenUnderAnOutputIsProcessedIntoItsCl
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     EnterThePage();
     Add("output1");
-    ChooseNegative();
-    Add("neg1");
-    LoadTheClip();
+    NegativeOfTheClip();
 
     ASSERT_TRUE(Drawn(10, 170, 200, 44)) << "the pen mode row";
     PressLogged(110, 192, "[Link]");
     ASSERT_TRUE(WaitForCount("BATCH : pen mode link", 10)) << Log();
     Settle();
-    ASSERT_TRUE(Drawn(At(-80, 200).first - 40, At(-80, 200).second - 40, 80, 80))
-        << "the Negative node on the schematic";
-    const auto [fromX, fromY] = At(-80, 200);
-    const auto [toX, toY] = At(-240, 100);
-    DragShown({{fromX, fromY},
-               {(2 * fromX + toX) / 3, (2 * fromY + toY) / 3},
-               {(fromX + 2 * toX) / 3, (fromY + 2 * toY) / 3},
-               {toX, toY}});
-    ASSERT_TRUE(WaitForCount("BATCH : neg1 linked under front of output1", 10)) << Log();
-    Settle();
+    Link(At(-80, 200), At(-240, 100), "BATCH : neg1 linked under front of output1");
 
     ASSERT_TRUE(Drawn(850, 220, 200, 44)) << "the Frames row";
     TypeValue(950, 242, "[Frames 100]", "3");
@@ -173,9 +204,7 @@ TEST_F(BatchOnScreen, AFlipsDirectionIsSetOnTheParameterPage) {
         PressLogged(110, 292, kind);
     Settle();
     Add("flip1");
-    ASSERT_TRUE(Drawn(1060, 170, 200, 44)) << "the Parameters button";
-    PressLogged(1160, 192, "[Parameters]");
-    Settle();
+    OpenParameters();
     ASSERT_TRUE(Drawn(220, 620, 200, 44)) << "the Flip's row";
     PressLogged(320, 642, "[Top-bottom]");
     ASSERT_TRUE(WaitForCount("BATCH : flip1 parameters changed", 10)) << Log();
@@ -202,9 +231,7 @@ TEST_F(BatchOnScreen, AGraphSavedAsABatchFileIsLoadedBackFromTheList) {
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     EnterThePage();
     Add("output1");
-    ASSERT_TRUE(Drawn(1060, 170, 200, 44)) << "the Parameters button";
-    PressLogged(1160, 192, "[Parameters]");
-    Settle();
+    OpenParameters();
     ASSERT_TRUE(Drawn(850, 920, 200, 44)) << "the Save row";
     PressLogged(950, 942, "BatchSave");
     Settle();
@@ -326,7 +353,7 @@ TEST_F(BatchOnScreen, TheArrowsStepTheFrameWithinTheRange) {
     ASSERT_TRUE(Drawn(850, 220, 200, 44)) << "the Frames row";
     TypeValue(950, 242, "[Frames 100]", "3");
     ASSERT_TRUE(WaitForCount("BATCH : frame 1 of 3", 10)) << Log();
-    ASSERT_TRUE(Drawn(780, 10, 225, 44)) << "the arrows";
+    ASSERT_TRUE(Drawn(666, 10, 339, 44)) << "the arrows";
     const struct {
         int x;
         const char* label;
@@ -334,14 +361,200 @@ TEST_F(BatchOnScreen, TheArrowsStepTheFrameWithinTheRange) {
         size_t count;
     } steps[] = {
         {978, "[>|]", "BATCH : frame 3 of 3", 1},
-        {864, "[<]", "BATCH : frame 2 of 3", 1},
-        {807, "[|<]", "BATCH : frame 1 of 3", 2},
-        {921, "[>]", "BATCH : frame 2 of 3", 2},
+        {807, "[<]", "BATCH : frame 2 of 3", 1},
+        {693, "[|<]", "BATCH : frame 1 of 3", 2},
+        {864, "[>]", "BATCH : frame 2 of 3", 2},
     };
     for (const auto& s : steps) {
         PressLogged(s.x, 32, s.label);
         ASSERT_TRUE(WaitForCount(s.logged, 10, s.count)) << s.label << Log();
     }
+    LeaveThePage();
+}
+
+// >> and << play the inputs' pictures on to the last frame and back to the first; the bar above
+// the viewer dragged past its right end goes to the last frame.
+TEST_F(BatchOnScreen, ThePlayArrowsAndTheTimelineMoveTheFrame) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EnterThePage();
+    NegativeOfTheClip();
+    ASSERT_TRUE(Drawn(850, 220, 200, 44)) << "the Frames row";
+    TypeValue(950, 242, "[Frames 100]", "3");
+    ASSERT_TRUE(WaitForCount("BATCH : frame 1 of 3", 10)) << Log();
+    ASSERT_TRUE(Drawn(723, 10, 54, 44)) << "the << arrow";
+    ASSERT_TRUE(Drawn(894, 10, 54, 44)) << "the >> arrow";
+    PressLogged(921, 32, "[>>]");
+    ASSERT_TRUE(WaitForCount("BATCH : played from frame 1 to 3", 10)) << Log();
+    PressLogged(750, 32, "[<<]");
+    ASSERT_TRUE(WaitForCount("BATCH : played from frame 3 to 1", 10)) << Log();
+    Settle();
+
+    ASSERT_TRUE(Drawn(10, 934, 1260, 28)) << "the timeline";
+    const int top = (screenHeight - 2) - (934 + 28 - 1);
+    DragShown({{640, 948}, {1276, 948}}, {}, "1260x28+10+" + std::to_string(top));
+    ASSERT_TRUE(WaitForCount("BATCH : frame 3 of 3", 10)) << Log();
+    Settle();
+    ExpectPage("app", "batch_timeline.png");
+    LeaveThePage();
+}
+
+// On the parameter page: the clip row of the Negative's front input shows its clip and takes an
+// offset; an Action node's setup renamed with Save as is the name its Edit setup saves under on
+// the 3D page, and its setup row then shows it.
+TEST_F(BatchOnScreen, TheParameterPagesClipAndSetupRowsFollowTheCurrentNode) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EnterThePage();
+    NegativeOfTheClip();
+    OpenParameters();
+    ASSERT_TRUE(Drawn(220, 310, 300, 44)) << "the front input's clip";
+    ASSERT_TRUE(Drawn(640, 310, 200, 44)) << "the front input's offset";
+    TypeValue(740, 332, "[Offset 0]", "2");
+    ASSERT_TRUE(WaitForCount("BATCH : front offset 2", 10)) << Log();
+    Settle();
+    ExpectPage("app", "batch_clip_rows.png");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    Settle();
+
+    for (const char* kind : {"[Monochrome]", "[Logic Ops]", "[Keyer]", "[Flip]", "[Filter]",
+                             "[Coloured Frame]", "[Colour Correct]", "[Auto Matte]", "[Action]"})
+        PressLogged(110, 292, kind);
+    Settle();
+    Add("action1");
+    OpenParameters();
+    ASSERT_TRUE(Drawn(850, 370, 200, 44)) << "the Action's Save as row";
+    PressLogged(950, 392, "BatchActionSetupSaveAs");
+    Settle();
+    TypeName("look");
+    ASSERT_TRUE(WaitForCount("BATCH : action1 setup renamed look", 10)) << Log();
+    Settle();
+    ASSERT_TRUE(Drawn(220, 370, 200, 44)) << "the Action's Edit setup";
+    PressLogged(320, 392, "[Edit setup]");
+    ASSERT_TRUE(WaitForCount("BATCH : 3D page on action1 opened at frame 1", 10)) << Log();
+    ASSERT_TRUE(Drawn(1150, 10, 120, 44)) << "the 3D page's Return";
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ASSERT_TRUE(WaitForCount("BATCH : 3D setup look saved for action1", 10)) << Log();
+    EXPECT_TRUE(fs::exists(home / "action/look.action"));
+    Settle();
+    ASSERT_TRUE(Drawn(430, 370, 200, 44)) << "the Action's setup row";
+    ExpectPage("app", "batch_setup_rows.png");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    Settle();
+    LeaveThePage();
+}
+
+// The SMPTE 75 % bars and their negative as the bars' description gives them, made with numpy
+// alone; each raw frame named is counted as the negated bars, the bars or neither. Arguments:
+// width, height, frame files.
+constexpr const char* kBarsCheck = R"(
+import sys, numpy as np
+w, h = int(sys.argv[1]), int(sys.argv[2])
+def widths(k):
+    out, s = [], 0
+    for i in range(k - 1):
+        v = int(np.rint(np.float32(w) / np.float32(k) * np.float32(i + 1) - np.float32(s)))
+        out.append(v)
+        s += v
+    return out + [w - s]
+bottom = [(0, 18, 55), (255, 255, 255), (17, 0, 67), (0, 0, 0), (0, 0, 0), (0, 0, 0)]
+bars = [(191, 191, 191), (191, 191, 0), (0, 191, 191), (0, 191, 0), (191, 0, 191), (191, 0, 0),
+        (0, 0, 191), (0, 0, 0)]
+picture = np.zeros((h, w, 3), np.uint8)
+def fill(rows, table):
+    x = 0
+    for colour, width in zip(table, widths(len(table))):
+        picture[rows, x:x + width] = colour
+        x += width
+fill(slice(0, h // 4), bottom)
+fill(slice(h // 4, h), bars)
+negated = 255 - picture
+counts = {"negated": 0, "bars": 0, "other": 0}
+for name in sys.argv[3:]:
+    data = np.fromfile(name, np.uint8)
+    if data.size != w * h * 3:
+        counts["other"] += 1
+        print(name, "holds", data.size, "bytes")
+        continue
+    frame = data.reshape(h, w, 3)
+    key = "negated" if np.array_equal(frame, negated) else "bars" if np.array_equal(frame, picture) else "other"
+    counts[key] += 1
+print("negated %(negated)d bars %(bars)d other %(other)d" % counts)
+)";
+
+// A Coloured node giving SMPTE bars, a Negative and an Output linked with the pen and processed
+// over three frames: the frames the run adds to the framestore, read with fsvol beside the
+// running program, are the negated bars (the clip's three frames and the Negative's own) or the
+// bars (the Coloured node's), byte for byte as numpy makes them.
+TEST_F(BatchOnScreen, NegatedBarsReadBackWithFsvolAreWhatNumpyMakes) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EnterThePage();
+    Add("output1");
+    ChooseNegative();
+    Add("neg1");
+    for (const char* kind :
+         {"[Monochrome]", "[Logic Ops]", "[Keyer]", "[Flip]", "[Filter]", "[Coloured Frame]"})
+        PressLogged(110, 292, kind);
+    Settle();
+    Add("col1");
+    OpenParameters();
+    ASSERT_TRUE(Drawn(220, 570, 200, 44)) << "the Coloured Frame's generator row";
+    for (const char* type : {"[Mono noise]", "[Colour noise]", "[SMPTE 75]"})
+        PressLogged(320, 592, type);
+    ASSERT_TRUE(WaitForCount("BATCH : col1 parameters changed", 10, 3)) << Log();
+    Settle();
+    PressLogged(ExitX, ButtonY, "[Return]");
+    Settle();
+
+    ASSERT_TRUE(Drawn(10, 170, 200, 44)) << "the pen mode row";
+    PressLogged(110, 192, "[Link]");
+    ASSERT_TRUE(WaitForCount("BATCH : pen mode link", 10)) << Log();
+    Settle();
+    Link(At(80, 200), At(-80, 100), "BATCH : col1 linked under front of neg1");
+    Link(At(-80, 200), At(-240, 100), "BATCH : neg1 linked under front of output1");
+
+    ASSERT_TRUE(Drawn(850, 220, 200, 44)) << "the Frames row";
+    TypeValue(950, 242, "[Frames 100]", "3");
+    ASSERT_TRUE(WaitForCount("BATCH : frame 1 of 3", 10)) << Log();
+    const std::set<std::string> before = HeldFrames();
+    ASSERT_TRUE(Drawn(430, 220, 200, 44)) << "the Process button";
+    PressLogged(530, 242, "[Process]");
+    ASSERT_TRUE(WaitForCount("BATCH : 1 clips made", 20)) << Log();
+    Settle();
+
+    std::string files;
+    for (const std::string& frame : HeldFrames()) {
+        if (before.count(frame)) continue;
+        const std::string file = (home / ("frame" + frame + ".raw")).string();
+        int status = 0;
+        const std::string out =
+            Shell(Fsvol() + "read " + Volume() + " 0 " + frame + " " + file + " 2>&1", &status);
+        ASSERT_EQ(status, 0) << out;
+        files += " " + file;
+    }
+    const std::string script = (home / "bars.py").string();
+    testsupport::WriteFile(script, kBarsCheck);
+    int width = 0, height = 0;
+    const std::string info = Shell(Fsvol() + "info " + Volume() + " 2>&1");
+    const size_t at = info.find("partition 0 ");
+    ASSERT_NE(at, std::string::npos) << info;
+    ASSERT_EQ(std::sscanf(info.c_str() + info.find("\" ", at) + 2, "%dx%d", &width, &height), 2)
+        << info;
+    int status = 0;
+    const std::string counted = Shell("/usr/bin/python3 " + script + " " + std::to_string(width) +
+                                          " " + std::to_string(height) + files + " 2>&1",
+                                      &status);
+    ASSERT_EQ(status, 0) << counted;
+    int negated = 0, bars = 0, other = -1;
+    ASSERT_EQ(std::sscanf(counted.c_str() + counted.rfind("negated"), "negated %d bars %d other %d",
+                          &negated, &bars, &other),
+              3)
+        << counted;
+    EXPECT_GE(negated, 3) << counted;
+    EXPECT_LE(bars, 1) << counted;
+    EXPECT_EQ(other, 0) << counted;
+    ExpectPage("app", "batch_bars_schematic.png");
     LeaveThePage();
 }
 

@@ -296,6 +296,17 @@ void ResetClip(BNode* b, CoNode*) {
     std::snprintf(b->u.clip.clipName, sizeof b->u.clip.clipName, "None");
     b->clipOffset = 0;
     b->clipLoaded = 0;
+    b->frame = -1;
+    b->iconStale = 1;
+}
+// No setup file named: the setup takes the node's name until one is.
+void ResetSetup(BNode* b, CoNode* n) {
+    b->setupNamed = 0;
+    if (n) std::snprintf(b->setupName, sizeof b->setupName, "%s", CoNodeGetName(n));
+}
+void ResetKeyer(BNode* b, CoNode* n) {
+    ResetSetup(b, n);
+    b->u.param[0] = 0;
 }
 
 } // namespace
@@ -330,6 +341,7 @@ BatchCallbacks BatchKindCallbacks(int kind) {
         fn.process = ProcessFlip;
         break;
     case BATCH_FILTER:
+        fn.reset = ResetSetup;
         fn.process = ProcessFilter;
         break;
     case BATCH_COLOURED:
@@ -341,13 +353,15 @@ BatchCallbacks BatchKindCallbacks(int kind) {
         fn.process = ProcessAutoMatte;
         break;
     case BATCH_KEYER:
-        fn.reset = ResetType;
+        fn.reset = ResetKeyer;
         fn.process = ProcessKeyer;
         break;
     case BATCH_CC:
+        fn.reset = ResetSetup;
         fn.process = ProcessCC;
         break;
     case BATCH_ACTION:
+        fn.reset = ResetSetup;
         fn.process = ProcessAction;
         break;
     case BATCH_FRONT_CLIP:

@@ -12,11 +12,13 @@
 #include "base/message.h"
 #include "batch/batchbridges.h"
 #include "batch/batcheval.h"
+#include "batch/batchframes.h"
 #include "batch/batchnode.h"
 #include "batch/batchpage.h"
 #include "batch/batchpagemenu.h"
 #include "batch/batchparams.h"
 #include "batch/batchschematic.h"
+#include "batch/batchsetups.h"
 #include "clip/softclip.h"
 #include "clip/timecode.h"
 #include "edit/keypad.h"
@@ -90,6 +92,7 @@ void BatchAddNodeRow() {
     const int n = batchAddedCount++ % 12;
     CoNode* node = BatchAddNode(BatchNodeType, -240 + 160 * (n % 4), 200 - 150 * (n / 4));
     if (!node) return;
+    BatchApplyHiddenRows(node);
     BatchSelectNode(node, 0);
     if (BatchAutoSelect) {
         BatchSelectType = 2;
@@ -234,6 +237,14 @@ void BatchProcessRow() {
     MenuDisplay();
 }
 
+NumericRecord BatchFrameEntry = {1, 1, 100, 1}, BatchFramesEntry = {100, 1, 1000000, 1};
+
+void BatchFrameEntriesShow() {
+    BatchFrameEntry.value = BatchFrame;
+    BatchFrameEntry.maximum = std::max(int(BatchFrames), 1);
+    BatchFramesEntry.value = BatchFrames;
+}
+
 namespace {
 
 constexpr uint32_t kBatchButton = MENU_FN_REDRAW_ITEM | MENU_FN_REDRAW_PAGE | MENU_FN_TITLE;
@@ -242,15 +253,6 @@ constexpr uint32_t kBatchChoice =
 #define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
 constexpr uint32_t kBatchNumber =
     MENU_FN_WAIT_RELEASE | MENU_FN_FORMAT | MENU_FN_EDIT | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
-
-// The frame rows' keypad records, kept in step with the page's frame and frame count.
-NumericRecord frameEntry = {1, 1, 100, 1}, framesEntry = {100, 1, 1000000, 1};
-
-void FrameEntriesShow() {
-    frameEntry.value = BatchFrame;
-    frameEntry.maximum = std::max(int(BatchFrames), 1);
-    framesEntry.value = BatchFrames;
-}
 
 // Batch files in the library of the configuration's "Batch" line.
 char batchFileName[LIBRARY_PATH_SIZE] = "";
@@ -290,7 +292,7 @@ constexpr uint32_t kBatchFile =
 // The page's own viewer, also when another page's was current before; the frame rows follow
 // the page's frame (a run moves it).
 void DisplayDraw() {
-    FrameEntriesShow();
+    BatchFrameEntriesShow();
     BatchSetView();
     ViewingDisplay();
 }
@@ -336,15 +338,15 @@ void AutoSelectRow() {
 template <bool COUNT>
 void FrameRow(int phase) {
     if (phase == NUMERIC_OPENED || phase == NUMERIC_DRAG_STEP) {
-        FrameEntriesShow();
+        BatchFrameEntriesShow();
         return;
     }
     if (COUNT)
-        BatchFrames = std::max(framesEntry.value, 1);
+        BatchFrames = std::max(BatchFramesEntry.value, 1);
     else
-        BatchFrame = frameEntry.value;
+        BatchFrame = BatchFrameEntry.value;
     BatchFrame = std::clamp(int(BatchFrame), 1, int(BatchFrames));
-    FrameEntriesShow();
+    BatchFrameEntriesShow();
     BatchFrameChanged();
     Log("BATCH : frame %d of %d\n", int(BatchFrame), int(BatchFrames));
     BatchViewerRedraw();
@@ -374,11 +376,36 @@ void FrameStepRow() {
         break;
     }
     BatchFrame = std::clamp(frame, 1, std::max(int(BatchFrames), 1));
-    FrameEntriesShow();
+    BatchFrameEntriesShow();
     BatchFrameChanged();
     Log("BATCH : frame %d of %d\n", int(BatchFrame), int(BatchFrames));
     BatchViewerRedraw();
 }
+
+// The selected nodes back to their defaults, after a confirmation.
+void ResetNodeRow() {
+    if (!BatchCurrentNode) return;
+    MessageDisplay(660, "Reset the selected nodes? Confirm");
+    if (!MenuCheckConfirm(nullptr)) return;
+    BatchResetSelected();
+}
+
+template <int ROLE>
+void ClipResetRow() {
+    BatchClipReset(ROLE);
+}
+
+template <int ROLE>
+void ClipOffsetRow(int phase) {
+    if (phase == NUMERIC_OPENED || phase == NUMERIC_DRAG_STEP) return;
+    BatchClipOffsetChanged(ROLE);
+    MenuReDraw = 1;
+}
+
+TextFieldRecord clipNameField[4] = {{BatchClipName[0], BATCH_ROW_TEXT_SIZE, 0, nullptr},
+                                    {BatchClipName[1], BATCH_ROW_TEXT_SIZE, 0, nullptr},
+                                    {BatchClipName[2], BATCH_ROW_TEXT_SIZE, 0, nullptr},
+                                    {BatchClipName[3], BATCH_ROW_TEXT_SIZE, 0, nullptr}};
 
 MenuFunctionRecord BatchRow(const char* name, uint32_t type, uint32_t flags, void* value,
                             void (*action)()) {
@@ -460,8 +487,8 @@ MenuFunctionRecord BatchMenuFunctions[] = {
     BatchRow("BatchStepForward", MENU_TYPE_BUTTON, kBatchButton, nullptr, FrameStepRow<STEP_ON>),
     BatchRow("BatchNextKey", MENU_TYPE_BUTTON, kBatchButton, nullptr, FrameStepRow<STAY>),
     BatchRow("BatchLast", MENU_TYPE_BUTTON, kBatchButton, nullptr, FrameStepRow<TO_LAST>),
-    BatchRow("BatchFrame", MENU_TYPE_INT, kBatchNumber, &frameEntry, PHASED(FrameRow<false>)),
-    BatchRow("BatchFrames", MENU_TYPE_INT, kBatchNumber, &framesEntry, PHASED(FrameRow<true>)),
+    BatchRow("BatchFrame", MENU_TYPE_INT, kBatchNumber, &BatchFrameEntry, PHASED(FrameRow<false>)),
+    BatchRow("BatchFrames", MENU_TYPE_INT, kBatchNumber, &BatchFramesEntry, PHASED(FrameRow<true>)),
     BatchRow("BatchPreview", MENU_TYPE_BUTTON, kBatchButton, nullptr, BatchPreviewRow),
     BatchRow("BatchProcess", MENU_TYPE_BUTTON, kBatchButton, nullptr, BatchProcessRow),
     BatchRow("BatchSelected", MENU_TYPE_INT, MENU_FN_TITLE, &BatchSelected, nullptr),
@@ -471,6 +498,65 @@ MenuFunctionRecord BatchMenuFunctions[] = {
              &batchNodeNameField, nullptr),
     BatchRow("BatchCurNode", MENU_TYPE_TEXT, MENU_FN_TITLE | MENU_FN_FORMAT, &batchCurNodeField,
              nullptr),
+    BatchRow("BatchCCSetupLoad", MENU_TYPE_TEXT, kBatchFile, &BatchSetupLoadRecord[0],
+             BatchSetupBrowse),
+    BatchRow("BatchKeyerSetupLoad", MENU_TYPE_TEXT, kBatchFile, &BatchSetupLoadRecord[1],
+             BatchSetupBrowse),
+    BatchRow("BatchFilterSetupLoad", MENU_TYPE_TEXT, kBatchFile, &BatchSetupLoadRecord[2],
+             BatchSetupBrowse),
+    BatchRow("BatchActionSetupLoad", MENU_TYPE_TEXT, kBatchFile, &BatchSetupLoadRecord[3],
+             BatchSetupBrowse),
+    BatchRow("BatchCCSetupSaveAs", MENU_TYPE_TEXT, kBatchFile, &BatchSetupSaveAsRecord[0],
+             BatchSetupSaveAsBrowse),
+    BatchRow("BatchKeyerSetupSaveAs", MENU_TYPE_TEXT, kBatchFile, &BatchSetupSaveAsRecord[1],
+             BatchSetupSaveAsBrowse),
+    BatchRow("BatchFilterSetupSaveAs", MENU_TYPE_TEXT, kBatchFile, &BatchSetupSaveAsRecord[2],
+             BatchSetupSaveAsBrowse),
+    BatchRow("BatchActionSetupSaveAs", MENU_TYPE_TEXT, kBatchFile, &BatchSetupSaveAsRecord[3],
+             BatchSetupSaveAsBrowse),
+    BatchRow("BatchCCSetupReset", MENU_TYPE_BUTTON, kBatchButton, nullptr, BatchSetupReset),
+    BatchRow("BatchKeyerSetupReset", MENU_TYPE_BUTTON, kBatchButton, nullptr, BatchSetupReset),
+    BatchRow("BatchFilterSetupReset", MENU_TYPE_BUTTON, kBatchButton, nullptr, BatchSetupReset),
+    BatchRow("BatchActionSetupReset", MENU_TYPE_BUTTON, kBatchButton, nullptr, BatchSetupReset),
+    BatchRow("BatchResetNode", MENU_TYPE_BUTTON, kBatchButton, nullptr, ResetNodeRow),
+    BatchRow("BatchClip1Reset", MENU_TYPE_BUTTON, kBatchButton, nullptr, ClipResetRow<1>),
+    BatchRow("BatchClip2Reset", MENU_TYPE_BUTTON, kBatchButton, nullptr, ClipResetRow<2>),
+    BatchRow("BatchClip3Reset", MENU_TYPE_BUTTON, kBatchButton, nullptr, ClipResetRow<3>),
+    BatchRow("BatchClip4Reset", MENU_TYPE_BUTTON, kBatchButton, nullptr, ClipResetRow<4>),
+    BatchRow("BatchClip1Name", MENU_TYPE_TEXT, MENU_FN_TITLE | MENU_FN_FORMAT, &clipNameField[0],
+             nullptr),
+    BatchRow("BatchClip2Name", MENU_TYPE_TEXT, MENU_FN_TITLE | MENU_FN_FORMAT, &clipNameField[1],
+             nullptr),
+    BatchRow("BatchClip3Name", MENU_TYPE_TEXT, MENU_FN_TITLE | MENU_FN_FORMAT, &clipNameField[2],
+             nullptr),
+    BatchRow("BatchClip4Name", MENU_TYPE_TEXT, MENU_FN_TITLE | MENU_FN_FORMAT, &clipNameField[3],
+             nullptr),
+    BatchRow("BatchClip1Offset", MENU_TYPE_INT, kBatchNumber, &BatchClipOffset[0],
+             PHASED(ClipOffsetRow<1>)),
+    BatchRow("BatchClip2Offset", MENU_TYPE_INT, kBatchNumber, &BatchClipOffset[1],
+             PHASED(ClipOffsetRow<2>)),
+    BatchRow("BatchClip3Offset", MENU_TYPE_INT, kBatchNumber, &BatchClipOffset[2],
+             PHASED(ClipOffsetRow<3>)),
+    BatchRow("BatchClip4Offset", MENU_TYPE_INT, kBatchNumber, &BatchClipOffset[3],
+             PHASED(ClipOffsetRow<4>)),
+    BatchRow("BatchClip1HasInput", MENU_TYPE_BOOLEAN, MENU_FN_TITLE, &BatchClipHasInput[0],
+             nullptr),
+    BatchRow("BatchClip2HasInput", MENU_TYPE_BOOLEAN, MENU_FN_TITLE, &BatchClipHasInput[1],
+             nullptr),
+    BatchRow("BatchClip3HasInput", MENU_TYPE_BOOLEAN, MENU_FN_TITLE, &BatchClipHasInput[2],
+             nullptr),
+    BatchRow("BatchClip4HasInput", MENU_TYPE_BOOLEAN, MENU_FN_TITLE, &BatchClipHasInput[3],
+             nullptr),
+    BatchRow("BatchClip2IsHidden", MENU_TYPE_BOOLEAN, MENU_FN_TITLE, &BatchClip2IsHidden, nullptr),
+    BatchRow("BatchClip3IsHidden", MENU_TYPE_BOOLEAN, MENU_FN_TITLE, &BatchClip3IsHidden, nullptr),
+    BatchRow("BatchClip2ToggleHide", MENU_TYPE_BOOLEAN, kBatchButton, &BatchClip2IsHidden,
+             [] { BatchToggleHide(BATCH_BACK_CLIP); }),
+    BatchRow("BatchClip3ToggleHide", MENU_TYPE_BOOLEAN, kBatchButton, &BatchClip3IsHidden,
+             [] { BatchToggleHide(BATCH_MATTE_CLIP); }),
+    BatchRow("BatchBackward", MENU_TYPE_BUTTON, kBatchButton, nullptr, [] { BatchPlayFrames(-1); }),
+    BatchRow("BatchForward", MENU_TYPE_BUTTON, kBatchButton, nullptr, [] { BatchPlayFrames(1); }),
+    {"BatchTimeLine", MENU_TYPE_BUTTON, MENU_FN_TITLE, nullptr, BatchDragTimeLine, nullptr, 0,
+     BatchDrawTimeLine, MenuPickRect, nullptr},
     BatchRow("", 0, 0, nullptr, nullptr),
 };
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "clip/timecode.h"
 #include "menu/menu.h"
 
 extern int32_t BatchNodeType, BatchSelected;
@@ -24,3 +25,7 @@ struct CoNode;
 void BatchOpenClipSelect(CoNode* node);
 void BatchPreviewRow();
 void BatchProcessRow();
+
+// The frame rows' keypad records, kept in step with the page's frame and frame count.
+extern NumericRecord BatchFrameEntry, BatchFramesEntry;
+void BatchFrameEntriesShow();

@@ -4,6 +4,7 @@
 
 #include "batch/batcheval.h"
 #include "batch/batchnode.h"
+#include "batch/batchsetups.h"
 
 #include <algorithm>
 #include <cstring>
@@ -104,7 +105,10 @@ void BatchApplyParams(CoNode* owner) {
 
 void BatchShowParams(CoNode* owner) {
     BNode* b = BatchRecord(owner);
-    if (b && BatchIsProcessing(owner)) ParamsTransfer(b, false);
+    if (!b || !BatchIsProcessing(owner)) return;
+    ParamsTransfer(b, false);
+    BatchShowSetup(owner);
+    BatchShowClips(owner);
 }
 
 void BatchResetRows(int kind) {
@@ -113,6 +117,9 @@ void BatchResetRows(int kind) {
     const BatchCallbacks fn = BatchKindCallbacks(kind);
     if (fn.reset) fn.reset(&defaults, nullptr);
     ParamsTransfer(&defaults, false);
+    BatchResetSetupRows(kind);
+    if (kind >= BATCH_FRONT_CLIP && kind <= BATCH_DISP_CLIP)
+        BatchResetClipRows(kind - BATCH_FRONT_CLIP + 1);
 }
 
 void BatchParamsChanged() {

@@ -339,25 +339,28 @@ void BatchRegisterKinds() {
         CoNodeIOAddMethod(BatchKindKeyword(r.kind), r.test, r.create);
 }
 
-bool BatchSetupPath(const BNode* b, char* path) {
-    if (!BatchSetupNameSafe(b->setupName)) return false;
-    const char *dir, *ext;
-    switch (b->kind) {
+bool BatchSetupLibrary(int kind, const char** dir, const char** ext) {
+    switch (kind) {
     case BATCH_CC:
-        dir = ColourDirectory, ext = ColourExtension;
-        break;
+        *dir = ColourDirectory, *ext = ColourExtension;
+        return true;
     case BATCH_KEYER:
-        dir = KeyDirectory, ext = KeyExtension;
-        break;
+        *dir = KeyDirectory, *ext = KeyExtension;
+        return true;
     case BATCH_FILTER:
-        dir = FilterDirectory, ext = FilterExtension;
-        break;
+        *dir = FilterDirectory, *ext = FilterExtension;
+        return true;
     case BATCH_ACTION:
-        dir = ActionDirectory, ext = ActionExtension;
-        break;
+        *dir = ActionDirectory, *ext = ActionExtension;
+        return true;
     default:
         return false;
     }
+}
+
+bool BatchSetupPath(const BNode* b, char* path) {
+    const char *dir, *ext;
+    if (!BatchSetupNameSafe(b->setupName) || !BatchSetupLibrary(b->kind, &dir, &ext)) return false;
     // A name too long for a path names no file (rather than an error in the middle of a read).
     if (std::strlen(dir) + std::strlen(b->setupName) + std::strlen(ext) + 3 > LIBRARY_PATH_SIZE)
         return false;

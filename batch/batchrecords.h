@@ -15,3 +15,5 @@ void BatchSetFileCallbacks(CoNode* node);
 void BatchResolveSetupName(BNode* record, CoNode* node, const char* name);
 // The setup file of the node's setup name in its kind's library; false for an unsafe name.
 bool BatchSetupPath(const BNode* record, char* path);
+// The library (directory and extension) of a kind's setup files; false for a kind without.
+bool BatchSetupLibrary(int kind, const char** directory, const char** extension);

@@ -606,7 +606,8 @@ void BatchShowNode() {
         BatchClipHasInput[role] = CoNodeGetNumChildren(c) > 0 && !hidden;
         if (!BatchClipHasInput[role] && !hidden) BatchClipsToLoad = 1;
     }
-    for (int role = 1; role <= 2; role++)
+    // A role the node has no input of shows no node feeding it.
+    for (int role = 0; role < 4; role++)
         if (!present[role]) BatchClipHasInput[role] = 0;
     BatchNodeType = record->kind;
     BatchShowParams(owner);

@@ -12,6 +12,7 @@
 #include "composite3d/actionsetupfile.h"
 #include "composite3d/layerprep.h"
 #include "composite3d/layertest.h"
+#include "composite3d/rendertest.h"
 #include "display/graphics.h"
 #include "display/tiling.h"
 #include "display/xgraphics.h"
@@ -32,6 +33,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,32 +45,17 @@ template <int DEPTH>
 struct ActionRenderAt : ::testing::Test {
     geometrytest::GLContext gl{kRenderWin, kRenderWin};
     layertest::Pool pool{kRenderW, kRenderH, DEPTH};
-    std::vector<float> vertices, normals;
+    std::optional<layertest::RenderScene> scene;
     std::vector<uint8_t> accum, scratch, result;
     ActionTotalSetupRecord* setup = nullptr;
     CoEditor* savedEditor = ActionEditor;
-    int savedMaxX = GraphicsMaxX, savedMaxY = GraphicsMaxY;
-    float savedAspect = GraphicsScreenAspectRatio;
-    void* savedAcc = IP_InternAcBuf;
     int savedInit = 0;
 
     void SetUp() override {
         if (!gl.ok()) GTEST_SKIP() << "no GL context on the test display";
-        GraphicsMaxX = kRenderWin - 1, GraphicsMaxY = kRenderWin - 1;
-        Rect screen{0, 0, kRenderWin - 1, kRenderWin - 1};
-        ASSERT_EQ(TileInitScreen(&screen, kRenderW, kRenderH, 1), 1);
-        vertices.assign(size_t(kRenderW) * kRenderH * 3, 0);
-        normals.assign(vertices.size(), 0);
-        CoSurfaceInitialize(kRenderW, kRenderH, 0, vertices.data(), normals.data());
-        CoSurfaceSetAspectRatio(1, 1);
-        CoSurfaceSetQuickStep(1);
-        CoTextureInitialize(kRenderW, kRenderH, 0);
-        ActionLayerInstallSurfaceCallbacks();
-        CoDatabaseInit();
         // The camera's aspect is the frame's; the passes are summed in memory the page's way.
-        GraphicsScreenAspectRatio = float(kRenderW) / float(kRenderH);
-        CoEditorSetAspectRatio(GraphicsScreenAspectRatio);
-        IP_InternAcBuf = nullptr;
+        scene.emplace(kRenderW, kRenderH, kRenderWin);
+        ASSERT_TRUE(scene->tiled);
         setup = ActionTotalSetupAllocate(0);
         ASSERT_NE(setup, nullptr);
         ActionEditor = setup->Editor;
@@ -121,15 +108,8 @@ struct ActionRenderAt : ::testing::Test {
         ActionEditor = savedEditor;
         ActionChannelEditor = nullptr;
         ActionTotalSetupDispose(&setup);
-        CoTextureUnInitialize();
-        CoSurfaceSetShadowBufferCallback(nullptr);
-        CoSurfaceSetLayerMatteCurvesCallback(nullptr);
-        CoSurfaceGetCropLayerCallback(nullptr, nullptr);
-        GraphicsMaxX = savedMaxX, GraphicsMaxY = savedMaxY;
-        GraphicsScreenAspectRatio = savedAspect;
+        scene.reset();
         GraphicsInitFlag = savedInit;
-        CoEditorSetAspectRatio(1);
-        IP_InternAcBuf = savedAcc;
     }
     CoNode* Axis() {
         for (int i = 0; i < CoDatabaseGetSize(ActionDatabase()); ++i) {
