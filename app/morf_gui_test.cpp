@@ -455,9 +455,9 @@ TEST_F(MorfOnScreen, ProcessOnATwelveBitFramestoreWritesTwelveBitFrames) {
     std::string made = Shell(fsvol + "init " + volume + " 600 2>&1", &status);
     ASSERT_EQ(status, 0) << made;
     made = Shell(fsvol + "mkpart " + volume + " 0 Main " +
-                             (home / "clips" / "framestore.vol" / "Main").string() +
-                             " 720 576 --depth 134 --proxy-ratio 0.5 --proxy-depth 130 2>&1",
-                         &status);
+                     (home / "clips" / "framestore.vol" / "Main").string() +
+                     " 720 576 --depth 134 --proxy-ratio 0.5 --proxy-depth 130 2>&1",
+                 &status);
     ASSERT_EQ(status, 0) << made;
 
     ZinthProcess z({"-m"}, env);
@@ -478,10 +478,10 @@ TEST_F(MorfOnScreen, ProcessOnATwelveBitFramestoreWritesTwelveBitFrames) {
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(testing::Message() << "frame " << i + 1);
         const fs::path raw = home / ("made" + std::to_string(i) + ".raw");
-        const std::string out = Shell(fsvol + "read " + volume + " 0 " +
-                                                  std::to_string(frames[size_t(i)]) + " " +
-                                                  raw.string() + " 2>&1",
-                                              &status);
+        const std::string out =
+            Shell(fsvol + "read " + volume + " 0 " + std::to_string(frames[size_t(i)]) + " " +
+                      raw.string() + " 2>&1",
+                  &status);
         ASSERT_EQ(status, 0) << out;
         const std::string words = testsupport::ReadFile(raw);
         ASSERT_GE(words.size(), size_t(720 * 576 * 6)) << "a frame of three 16-bit words a pixel";

@@ -19,8 +19,7 @@ namespace screentest {
 // is the program's environment, so that fsvol finds the same volume. sampleBytes: 1 for 8-bit
 // frames, 2 for 12-bit ones (16-bit words, the high byte read).
 inline int FramestoreTapeCode(const std::filesystem::path& home,
-                              const std::vector<std::string>& env, int frame,
-                              int sampleBytes = 1) {
+                              const std::vector<std::string>& env, int frame, int sampleBytes = 1) {
     std::string fsvol = "cd " + home.string() + " && env";
     for (const std::string& e : env)
         fsvol += " '" + e + "'";

@@ -55,7 +55,10 @@ int main(int argc, char** argv) {
     if (samples < 1 || frames < 1 || rounds < 1) return 2;
     // Room for the front clip and the two runs' frames with their proxies, whatever the size.
     const double frameMb = (width > 0 ? double(width) * height : 720.0 * 576) *
-                           (depth == 132 ? 8 : depth > 131 ? 6 : 3) * 1.25 / 1e6;
+                           (depth == 132  ? 8
+                            : depth > 131 ? 6
+                                          : 3) *
+                           1.25 / 1e6;
     ClipStoreForTest store(float(std::max(1200.0, frameMb * (3 * frames + 20))), width, height,
                            depth);
     BenchOpenGraphics("morfprocess_bench");
@@ -110,8 +113,9 @@ int main(int argc, char** argv) {
             decFrameRef(n);
         written.clear();
     }
-    std::printf("%dx%d %d-bit, %d frames, samples %d: run %.2f fps, render and write alone %.2f fps, ratio %.3f\n",
-                int(FrameWidth), int(FrameHeight), ClrGetBitPerChnl(), frames, samples, Median(run), Median(alone),
-                Median(run) / Median(alone));
+    std::printf("%dx%d %d-bit, %d frames, samples %d: run %.2f fps, render and write alone %.2f "
+                "fps, ratio %.3f\n",
+                int(FrameWidth), int(FrameHeight), ClrGetBitPerChnl(), frames, samples, Median(run),
+                Median(alone), Median(run) / Median(alone));
     return 0;
 }

@@ -60,16 +60,16 @@ double FioFramesPerSecond(const ClipRecord* c, bool direct) {
     const libio::KQPartitionTable* pt = pm->getPartitionTable();
     const unsigned long block = pm->GetBlockSize();
     const unsigned long slot = block * pt->frameblocksize;
-    const unsigned long offset = (pt->framestart + unsigned(c->table[0].No) * pt->frameblocksize) *
-                                 block;
+    const unsigned long offset =
+        (pt->framestart + unsigned(c->table[0].No) * pt->frameblocksize) * block;
     std::string out;
-    testsupport::RunProgram({"/usr/bin/fio", "--name=peer", "--filename=" + Store().home.path().string() +
-                                 "/framestore.vol",
+    testsupport::RunProgram({"/usr/bin/fio", "--name=peer",
+                             "--filename=" + Store().home.path().string() + "/framestore.vol",
                              "--rw=write", "--bs=" + std::to_string(slot),
                              "--offset=" + std::to_string(offset),
                              "--size=" + std::to_string(slot * kFrames), "--ioengine=psync",
-                             std::string("--direct=") + (direct ? "1" : "0"), "--end_fsync=0", "--invalidate=0",
-                             "--output-format=terse", "--terse-version=3"},
+                             std::string("--direct=") + (direct ? "1" : "0"), "--end_fsync=0",
+                             "--invalidate=0", "--output-format=terse", "--terse-version=3"},
                             &out);
     const std::vector<std::string> f = FioTerseFields(out);
     return f.size() > 47 ? std::atof(f[47].c_str()) * 1024.0 / double(slot) : 0.0;

@@ -5,8 +5,8 @@
 #include "base/message.h"
 #include "base/programflags.h"
 #include "base/testhome.h"
-#include "frames/disktest.h"
 #include "frame/colordepth.h"
+#include "frames/disktest.h"
 #include "frames/frameidmap.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
@@ -505,8 +505,8 @@ TEST_F(FramesStart, ThePartitionsDepthSetsTheProgramsDepth) {
         int bits, bytesPerPixel;
     };
     const Case cases[] = {
-        {130, 130, 0, 8, 3},  {131, 131, 0, 8, 4},   {134, 134, 0, 12, 6},  {133, 134, 0, 12, 6},
-        {132, 134, 0, 12, 8}, {134, 130, 0, 12, 6},  {128, 134, 112, 0, 0}, {3, 130, 112, 0, 0},
+        {130, 130, 0, 8, 3},   {131, 131, 0, 8, 4},   {134, 134, 0, 12, 6},  {133, 134, 0, 12, 6},
+        {132, 134, 0, 12, 8},  {134, 130, 0, 12, 6},  {128, 134, 112, 0, 0}, {3, 130, 112, 0, 0},
         {130, 134, 115, 0, 0}, {134, 133, 115, 0, 0}, {134, 131, 115, 0, 0},
     };
     Start();

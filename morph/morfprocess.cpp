@@ -90,7 +90,8 @@ int MorfProcessFrames(void* result, void* second) {
             // screen for every frame would slow a quick run by half. The last one is not shown:
             // the page is drawn again when the run ends.
             const auto now = std::chrono::steady_clock::now();
-            if (GraphicsInitFlag && now - shown >= kShowEvery && morfFrame.value < morfFrames.value) {
+            if (GraphicsInitFlag && now - shown >= kShowEvery &&
+                morfFrame.value < morfFrames.value) {
                 GraphicsScreen();
                 MorfRedrawViewer();
                 shown = now;

@@ -492,14 +492,15 @@ TEST_P(CaptureFaultTest, EndsInItsErrorKeepingOnlyWhatWasWritten) {
     VtrHooks.editError = nullptr;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, CaptureFaultTest,
-    ::testing::Values(DeckFaultCase{"silent", "silence 4", 20, {200}},
-                      DeckFaultCase{"nak", "nak 12", 20, {201}},
-                      DeckFaultCase{"dropped", "drop 1500", -1, {198, 199}},
-                      DeckFaultCase{"short", "short 4", -1, {200}},
-                      DeckFaultCase{"malformed", "malformed 4", -1, {204}}),
-    [](const ::testing::TestParamInfo<DeckFaultCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Faults, CaptureFaultTest,
+                         ::testing::Values(DeckFaultCase{"silent", "silence 4", 20, {200}},
+                                           DeckFaultCase{"nak", "nak 12", 20, {201}},
+                                           DeckFaultCase{"dropped", "drop 1500", -1, {198, 199}},
+                                           DeckFaultCase{"short", "short 4", -1, {200}},
+                                           DeckFaultCase{"malformed", "malformed 4", -1, {204}}),
+                         [](const ::testing::TestParamInfo<DeckFaultCase>& info) {
+                             return info.param.name;
+                         });
 
 // The same deck faults in the middle of a print (a clip captured first, then printed back from
 // 00:00:20:00, the edit longer than the clip): each ends in its numbered error through the

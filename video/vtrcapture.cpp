@@ -243,7 +243,9 @@ int VtrInputTaskRunAlone(ClipRecord* clip) {
     MpCreateTask(VtrInputTask, "Input Clip", InputTaskMain, nullptr);
     // An instant grab: each slot made ready again as soon as the task has written it.
     unsigned slot = 0;
-    auto going = [] { return !TaskFailed.load(std::memory_order_acquire) && MpIsTaskRunning(VtrInputTask); };
+    auto going = [] {
+        return !TaskFailed.load(std::memory_order_acquire) && MpIsTaskRunning(VtrInputTask);
+    };
     for (int i = 0; i < InputDuration && going(); ++i) {
         while (RingReady[slot].load(std::memory_order_acquire) && going())
             std::this_thread::yield();
