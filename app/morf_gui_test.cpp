@@ -440,4 +440,68 @@ TEST_F(MorfOnScreen, ASetupSavedResetAndLoadedProcessesToTheSameFrames) {
     EXPECT_TRUE(z.running()) << z.err();
 }
 
+// On a framestore of 12-bit frames (a fresh volume made with fsvol, one partition of depth 134
+// with 8-bit proxies) the program starts at 12 bits; the imported pictures become 12-bit frames,
+// and Process of the flat front dissolved at 25 writes three frames of 12-bit words, each sample
+// three quarters of the imported one within one 12-bit level (an 8-bit pass would be off by up
+// to eight).
+TEST_F(MorfOnScreen, ProcessOnATwelveBitFramestoreWritesTwelveBitFrames) {
+    std::string fsvol = "cd " + home.path().string() + " && env";
+    for (const std::string& e : env)
+        fsvol += " '" + e + "'";
+    fsvol += " " + (testsupport::BinDir() / "fsvol").string() + " ";
+    const std::string volume = (home / "framestore.vol").string();
+    int status = 0;
+    std::string made = Shell(fsvol + "init " + volume + " 600 2>&1", &status);
+    ASSERT_EQ(status, 0) << made;
+    made = Shell(fsvol + "mkpart " + volume + " 0 Main " +
+                     (home / "clips" / "framestore.vol" / "Main").string() +
+                     " 720 576 --depth 134 --proxy-ratio 0.5 --proxy-depth 130 2>&1",
+                 &status);
+    ASSERT_EQ(status, 0) << made;
+
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    OpenAndSelect();
+    ASSERT_TRUE(Drawn(220, 290, 100, 40)) << "the F flat button";
+    PressLogged(270, 310, "[F flat]");
+    ASSERT_NO_FATAL_FAILURE(DissolveAtTwentyFive());
+    ASSERT_TRUE(Drawn(790, 155, 52, 40)) << "the first-frame button";
+    PressLogged(816, 175, "[|<]");
+    ASSERT_TRUE(Drawn(1020, 10, 120, 44)) << "the Process button";
+    PressLogged(1080, 32, "MorfProcess");
+    ASSERT_TRUE(WaitForCount("MORF : processed 3 frames into clip", 30)) << Log();
+    Settle();
+
+    const std::vector<int> frames = FramesWritten();
+    ASSERT_EQ(frames.size(), 3u) << Log();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(testing::Message() << "frame " << i + 1);
+        const fs::path raw = home / ("made" + std::to_string(i) + ".raw");
+        const std::string out =
+            Shell(fsvol + "read " + volume + " 0 " + std::to_string(frames[size_t(i)]) + " " +
+                      raw.string() + " 2>&1",
+                  &status);
+        ASSERT_EQ(status, 0) << out;
+        const std::string words = testsupport::ReadFile(raw);
+        ASSERT_GE(words.size(), size_t(720 * 576 * 6)) << "a frame of three 16-bit words a pixel";
+        char name[32];
+        std::snprintf(name, sizeof name, "shot_%04d.sgi", i + 1);
+        const std::vector<uint8_t> picture = Pixels(home / "images" / name);
+        ASSERT_EQ(picture.size(), size_t(720 * 576 * 3));
+        int worst = 0;
+        for (int y = 0; y < 576; ++y)
+            for (int x = 0; x < 720 * 3; ++x) {
+                // The framestore's rows run from the bottom up, ImageMagick's from the top down.
+                const size_t at = size_t(575 - y) * 720 * 3 + size_t(x);
+                uint16_t word;
+                std::memcpy(&word, words.data() + 2 * (size_t(y) * 720 * 3 + size_t(x)), 2);
+                const double want = 0.75 * picture[at] * 257.0 / 16.0;
+                worst = std::max(worst, int(std::lround(std::fabs(word / 16.0 - want))));
+            }
+        EXPECT_LE(worst, 1) << "in 12-bit levels";
+    }
+    EXPECT_TRUE(z.running()) << z.err();
+}
+
 } // namespace

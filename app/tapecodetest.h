@@ -16,9 +16,10 @@
 namespace screentest {
 
 // The tape frame count that frame of the home's framestore names (-1 when it names none); env
-// is the program's environment, so that fsvol finds the same volume.
+// is the program's environment, so that fsvol finds the same volume. sampleBytes: 1 for 8-bit
+// frames, 2 for 12-bit ones (16-bit words, the high byte read).
 inline int FramestoreTapeCode(const std::filesystem::path& home,
-                              const std::vector<std::string>& env, int frame) {
+                              const std::vector<std::string>& env, int frame, int sampleBytes = 1) {
     std::string fsvol = "cd " + home.string() + " && env";
     for (const std::string& e : env)
         fsvol += " '" + e + "'";
@@ -30,12 +31,13 @@ inline int FramestoreTapeCode(const std::filesystem::path& home,
                                   &status);
     EXPECT_EQ(status, 0) << out;
     const std::string pixels = testsupport::ReadFile(file);
-    const int width = sim::TapeFrameWidth, height = int(pixels.size() / 3 / width);
+    const int width = sim::TapeFrameWidth,
+              height = int(pixels.size() / 3 / size_t(sampleBytes) / width);
     if (height <= 0) return -1;
     const sim::TapeLuma luma = [&](int x, int y) {
-        const auto* p =
-            reinterpret_cast<const uint8_t*>(pixels.data()) + (size_t(y) * width + x) * 3;
-        return (p[0] * 3 + p[1] * 6 + p[2]) / 10;
+        const auto* p = reinterpret_cast<const uint8_t*>(pixels.data()) +
+                        (size_t(y) * width + x) * 3 * size_t(sampleBytes) + (sampleBytes - 1);
+        return (p[0] * 3 + p[sampleBytes] * 6 + p[2 * sampleBytes]) / 10;
     };
     int x = -1, y = -1;
     return sim::TapeCodeFind(luma, width, height, &x, &y);

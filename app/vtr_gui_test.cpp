@@ -11,7 +11,9 @@
 #include "testsupport/soak/drawnlist.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <optional>
 
@@ -44,8 +46,9 @@ protected:
                                      std::string("--clock"), (run / "frameclock").string(),
                                      std::string("--video-out"), (run / "board0.in").string()})
             options.push_back(o);
-        if (!proxies) {
-            // A partition without proxies: a print then draws each whole frame.
+        if (!proxies || depth != 130) {
+            // A partition without proxies: a print then draws each whole frame. One of 12-bit
+            // frames keeps 8-bit proxies.
             const std::string fsvol = "ZINTH_RUN_DIR=" + run.string() + " " +
                                       (testsupport::BinDir() / "fsvol").string() + " ";
             const std::string volume = (home / "framestore.vol").string();
@@ -56,7 +59,8 @@ protected:
             const std::string part =
                 Shell(fsvol + "mkpart " + volume + " 0 Main " +
                           (home / "clips/framestore.vol/Main").string() + " 720 576 --blocks " +
-                          std::to_string(blocks) + " --proxy-ratio 1",
+                          std::to_string(blocks) + " --depth " + std::to_string(depth) +
+                          (proxies ? " --proxy-ratio 0.5 --proxy-depth 130" : " --proxy-ratio 1"),
                       &status);
             ASSERT_EQ(status, 0) << part;
         }
@@ -217,16 +221,22 @@ protected:
                       &status);
             ASSERT_EQ(status, 0) << read;
             const std::string got = testsupport::ReadFile(file);
-            ASSERT_GE(got.size(), rgbBytes) << "frame " << frames[k];
+            // 12-bit frames hold 16-bit words, each 257 times the 8-bit level the window held.
+            const size_t sample = depth == 130 ? 1 : 2;
+            ASSERT_GE(got.size(), rgbBytes * sample) << "frame " << frames[k];
             // The framestore keeps a frame bottom line first, as GL reads it.
-            int worst = 0;
+            double worst = 0;
             for (int y = 0; y < height; ++y) {
                 const auto* a = reinterpret_cast<const uint8_t*>(got.data()) +
-                                size_t(height - 1 - y) * width * 3;
+                                size_t(height - 1 - y) * width * 3 * sample;
                 const auto* b = reinterpret_cast<const uint8_t*>(decoded.data()) + k * rgbBytes +
                                 size_t(y) * width * 3;
-                for (int i = 0; i < width * 3; ++i)
-                    worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+                for (int i = 0; i < width * 3; ++i) {
+                    uint16_t word = a[i];
+                    if (sample == 2) std::memcpy(&word, a + 2 * i, 2);
+                    const double level = sample == 2 ? word / 257.0 : word;
+                    worst = std::max(worst, std::fabs(level - b[i]));
+                }
             }
             EXPECT_LE(worst, 2) << "clip frame " << k << " against the tape's frame " << first + k;
         }
@@ -270,7 +280,9 @@ protected:
     }
     // The tape frame count named by the pixel code of the framestore frame, read with fsvol
     // beside the running program (-1 when it names none).
-    int FrameCode(int frame) { return FramestoreTapeCode(home.path(), env, frame); }
+    int FrameCode(int frame) {
+        return FramestoreTapeCode(home.path(), env, frame, depth == 130 ? 1 : 2);
+    }
     // Presses the empty end of reel 0 to pick where a new clip goes, or the picture of clip.
     void PressReel(int clip) {
         const soak::DrawnList list = Listed();
@@ -290,6 +302,7 @@ protected:
     std::optional<simtest::Deck> deck;
     std::optional<ZinthProcess> program;
     bool proxies = true; // the framestore made at the first start has proxies
+    int depth = 130;     // its frames' depth code (134: 12-bit frames)
 
     // The mean of a screen rectangle (program coordinates), to tell a lit item from an unlit one.
     double Mean(const Shot& shot, int x, int y, int width, int height) {
@@ -441,6 +454,13 @@ TEST_F(VtrOnScreen, TheStopModesAreRefusedOrKeepTheLength) {
 // A capture from the deck's tape through board 0's live picture on the real-time clock: the
 // clip's frames are the tape's, each once and in order.
 TEST_F(VtrOnScreen, ACaptureFromTapeHoldsEachFrameOnceInOrder) {
+    CaptureTheTapesTenthSecond();
+}
+
+// The same capture onto a partition of 12-bit frames: the window's levels read back as 16-bit
+// words, each frame the tape's as ffmpeg decodes it.
+TEST_F(VtrOnScreen, ACaptureOntoTwelveBitFramesHoldsEachFrameOnceInOrder) {
+    depth = 134;
     CaptureTheTapesTenthSecond();
 }
 

@@ -1,8 +1,9 @@
 // The warp page's process over a framestore: a run of output frames into a new clip (the clip,
 // the progress, the viewer and the recorder's bracket around each frame) against rendering the
 // same output frames and writing each to a free framestore frame alone, runs alternated in one
-// process on a PAL partition. Prints the median frames per second of both and their ratio.
-//   morfprocess_bench [SAMPLES [FRAMES [ROUNDS]]]
+// process on a partition of the frame size and depth code asked for (PAL, 130 by default).
+// Prints the median frames per second of both and their ratio.
+//   morfprocess_bench [SAMPLES [FRAMES [ROUNDS [WIDTH HEIGHT [DEPTH]]]]]
 #include "morph/morfpage.h"
 
 // Before the X headers, which define names the mesh records use.
@@ -15,6 +16,8 @@
 
 #include "bench/benchgraphics.h"
 #include "channel/channel.h"
+#include "frame/colordepth.h"
+#include "frame/framesdepth.h"
 #include "framestore/framerefs.h"
 #include "reels/clipstoretest.h"
 #include "reels/roles.h"
@@ -47,9 +50,19 @@ int main(int argc, char** argv) {
     const int samples = argc > 1 ? std::atoi(argv[1]) : 1;
     const int frames = argc > 2 ? std::atoi(argv[2]) : 10;
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
+    const int width = argc > 5 ? std::atoi(argv[4]) : 0, height = argc > 5 ? std::atoi(argv[5]) : 0;
+    const int depth = argc > 6 ? std::atoi(argv[6]) : 0;
     if (samples < 1 || frames < 1 || rounds < 1) return 2;
-    ClipStoreForTest store(1200);
+    // Room for the front clip and the two runs' frames with their proxies, whatever the size.
+    const double frameMb = (width > 0 ? double(width) * height : 720.0 * 576) *
+                           (depth == 132  ? 8
+                            : depth > 131 ? 6
+                                          : 3) *
+                           1.25 / 1e6;
+    ClipStoreForTest store(float(std::max(1200.0, frameMb * (3 * frames + 20))), width, height,
+                           depth);
     BenchOpenGraphics("morfprocess_bench");
+    ClrSetDepth(FramesDepthToClrDepth(FrameDepth), 0); // the partition's, as the program sets it
     MorfInit();
     MorfOutputInterrupted = nullptr; // no pen
     ClipRecord* front = ClipStoreForTest::MakeClip(0, frames, 1);
@@ -100,8 +113,9 @@ int main(int argc, char** argv) {
             decFrameRef(n);
         written.clear();
     }
-    std::printf("%dx%d samples %d: run %.2f fps, render and write alone %.2f fps, ratio %.3f\n",
-                int(FrameWidth), int(FrameHeight), samples, Median(run), Median(alone),
-                Median(run) / Median(alone));
+    std::printf("%dx%d %d-bit, %d frames, samples %d: run %.2f fps, render and write alone %.2f "
+                "fps, ratio %.3f\n",
+                int(FrameWidth), int(FrameHeight), ClrGetBitPerChnl(), frames, samples, Median(run),
+                Median(alone), Median(run) / Median(alone));
     return 0;
 }

@@ -137,8 +137,12 @@ void PlainFrame(GLuint texture, const std::vector<float>& xyz, const std::vector
             const size_t at = (size_t(y1) * size_t(w) + size_t(x1)) * 3;
             glViewport(0, 0, tw, th);
             glScissor(0, 0, tw, th);
-            sum.assign(size_t(tw) * size_t(th) * 3, 0.0f);
-            read.resize(sum.size());
+            // The sums only where samples are summed: a frame's worth of floats cleared for
+            // nothing cost the plain draw more than its drawing at 2048x1556.
+            if (readBack && samples > 1) {
+                sum.assign(size_t(tw) * size_t(th) * 3, 0.0f);
+                read.resize(sum.size());
+            }
             for (int k = 0; k < samples; ++k) {
                 float o[4];
                 MorfTileOrtho(float(x1), float(y1), float(x1 + tw - 1), float(y1 + th - 1),

@@ -1,4 +1,5 @@
-// Board 0 frame by frame on the software GL, PAL at 8 bits: the capture's grab (the live
+// Board 0 frame by frame on the software GL, PAL at 8 and 12 bits (16-bit words, as the
+// capture reads and the print draws a 12-bit framestore's frames): the capture's grab (the live
 // refresh drawing the input cable's frame into the live-video area, then the area read back)
 // against a plain glReadPixels of the same rectangle and pixel type; a print's frame (drawn into
 // the back buffer, sent on the output cable from it, swapped) against a plain glDrawPixels and
@@ -36,6 +37,8 @@ struct Board {
     std::vector<unsigned char> uyvy = std::vector<unsigned char>(size_t(kW) * kH * 2),
                                rgb = std::vector<unsigned char>(size_t(kW) * kH * 3),
                                read = std::vector<unsigned char>(size_t(kW) * kH * 3);
+    std::vector<uint16_t> rgb16 = std::vector<uint16_t>(size_t(kW) * kH * 3),
+                          read16 = std::vector<uint16_t>(size_t(kW) * kH * 3);
     bool ok = false;
     Board() {
         const std::string run = (dir / "run").string();
@@ -63,8 +66,10 @@ struct Board {
         x11shim::Board0SetArea(kX, kY, kX + kW - 1, kY + kH - 1, kW, kH);
         std::string why;
         if (!deck.Open(x11shim::Board0InputPath(), kW, kH, &why)) return;
-        for (size_t i = 0; i < rgb.size(); ++i)
+        for (size_t i = 0; i < rgb.size(); ++i) {
             rgb[i] = (unsigned char)(i * 7 % 251);
+            rgb16[i] = uint16_t(rgb[i] * 257);
+        }
         platform::RgbToUyvy(rgb.data(), kW, kH, uyvy.data());
         ok = true;
     }
@@ -75,17 +80,23 @@ Board& TheBoard() {
     return b;
 }
 
-void ReadArea(Board& b) {
+void ReadArea(Board& b, int bits) {
     glReadBuffer(GL_FRONT);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(kX, kY, kW, kH, GL_RGB, GL_UNSIGNED_BYTE, b.read.data());
+    if (bits == 12)
+        glReadPixels(kX, kY, kW, kH, GL_RGB, GL_UNSIGNED_SHORT, b.read16.data());
+    else
+        glReadPixels(kX, kY, kW, kH, GL_RGB, GL_UNSIGNED_BYTE, b.read.data());
 }
 
-void DrawArea(Board& b) {
+void DrawArea(Board& b, int bits) {
     glDrawBuffer(GL_BACK);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glRasterPos2i(kX, kY);
-    glDrawPixels(kW, kH, GL_RGB, GL_UNSIGNED_BYTE, b.rgb.data());
+    if (bits == 12)
+        glDrawPixels(kW, kH, GL_RGB, GL_UNSIGNED_SHORT, b.rgb16.data());
+    else
+        glDrawPixels(kW, kH, GL_RGB, GL_UNSIGNED_BYTE, b.rgb.data());
 }
 
 // The capture's grab: a new frame on the input cable each time (the deck's output), drawn into
@@ -98,7 +109,7 @@ void BM_CaptureGrab(benchmark::State& state) {
         b.uyvy[0] ^= 1; // a different frame each time: a still one is not drawn again
         b.deck.Send(clock.Count(), b.uyvy.data());
         x11shim::Board0LiveRefresh();
-        ReadArea(b);
+        ReadArea(b, int(state.range(0)));
         glFinish();
     }
     state.SetItemsProcessed(state.iterations());
@@ -108,7 +119,7 @@ void BM_PlainReadPixels(benchmark::State& state) {
     Board& b = TheBoard();
     if (!b.ok) return state.SkipWithError("no display");
     for (auto _ : state) {
-        ReadArea(b);
+        ReadArea(b, int(state.range(0)));
         glFinish();
     }
     state.SetItemsProcessed(state.iterations());
@@ -120,7 +131,12 @@ void BM_PrintFrame(benchmark::State& state) {
     if (!b.ok) return state.SkipWithError("no display");
     uint64_t count = 1000;
     for (auto _ : state) {
-        DrawArea(b);
+        // The deck on the input has dealt with the count before (on a stepped clock the
+        // send waits for that, as the program never runs ahead of the deck): its part, untimed.
+        state.PauseTiming();
+        b.deck.Send(count, b.uyvy.data());
+        state.ResumeTiming();
+        DrawArea(b, int(state.range(0)));
         x11shim::Board0SendBack(++count);
         glXSwapBuffers(b.dpy, b.win);
         glFinish();
@@ -132,7 +148,7 @@ void BM_PlainDrawAndSwap(benchmark::State& state) {
     Board& b = TheBoard();
     if (!b.ok) return state.SkipWithError("no display");
     for (auto _ : state) {
-        DrawArea(b);
+        DrawArea(b, int(state.range(0)));
         glXSwapBuffers(b.dpy, b.win);
         glFinish();
     }
@@ -141,9 +157,29 @@ void BM_PlainDrawAndSwap(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_CaptureGrab)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_PlainReadPixels)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_PrintFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_PlainDrawAndSwap)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_CaptureGrab)
+    ->ArgName("bits")
+    ->Arg(8)
+    ->Arg(12)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK(BM_PlainReadPixels)
+    ->ArgName("bits")
+    ->Arg(8)
+    ->Arg(12)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK(BM_PrintFrame)
+    ->ArgName("bits")
+    ->Arg(8)
+    ->Arg(12)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK(BM_PlainDrawAndSwap)
+    ->ArgName("bits")
+    ->Arg(8)
+    ->Arg(12)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 BENCHMARK_MAIN();

@@ -15,6 +15,7 @@
 #include "display/xgraphics.h"
 #include "display/xgraphics_events.h"
 #include "frame/colordepth.h"
+#include "frame/framesdepth.h"
 #include "frames/frameidmap.h"
 #include "frames/frameio.h"
 #include "frames/memory.h"
@@ -309,6 +310,17 @@ void FramesInit() {
     FramesLoadPartitionFormat();
 }
 
+int FramesDepthOpens(int code) {
+    return FrameDepthValid(code) || (code >= 131 && code <= 134);
+}
+
+int FramesProxyDepthOpens(int code, int frameBits) {
+    if (frameBits == 8) return ProxyDepthValid(code);
+    // Beside 12-bit frames the proxy maker makes RGB proxies of 8 or 12 bits; a partition
+    // without proxy slots keeps the frame's own code there.
+    return code == 130 || code == 134 || (!Proxys && code == FrameDepth);
+}
+
 void FramesUnInit() {
     if (getCurrentPartitionManager()) ClosePartition();
     if (getCurrentVolumeManager()) CloseVolume();
@@ -335,25 +347,22 @@ void FramesLoadPartitionFormat() {
     GraphicsScreenAspectRatio = e.aspect;
     CurrentVideolaProxy = -1;
 
-    if (!FrameDepthValid(FrameDepth)) ErrorFatal(112, int(FrameDepth));
-    if (!ProxyDepthValid(ProxyDepth)) ErrorFatal(115, int(ProxyDepth));
-    uint32_t stored;
-    if (FrameDepth == 130) {
-        if (FrameWidth % 4) ErrorFatal(106, int(FrameWidth), int(FrameDepth));
-        stored = 3;
-    } else if (FrameDepth == 131) {
-        stored = 4;
-    } else {
-        ErrorFatal(112, int(FrameDepth));
-    }
-    ClrSetDepth(8, FrameWidth);
-    if (ProxyDepth != 130 && ProxyDepth != 131) ErrorFatal(115, int(ProxyDepth));
+    // The partition's depth code sets the program-wide depth: 8 bits a channel for 130 and 131,
+    // 12 bits for 132, 133 and 134 (the codes the display layer draws). The Gl-ordered 12-bit
+    // codes keep their samples in an order no page reads, so they stay refused.
+    if (!FramesDepthOpens(FrameDepth)) ErrorFatal(112, int(FrameDepth));
+    const int bits = FramesDepthToClrDepth(FrameDepth);
+    if (!FramesProxyDepthOpens(ProxyDepth, bits)) ErrorFatal(115, int(ProxyDepth));
+    if (FrameDepth == 130 && FrameWidth % 4) ErrorFatal(106, int(FrameWidth), int(FrameDepth));
+    ClrSetDepth(bits, FrameWidth);
 
     const unsigned long block = GetDiskBlockSize();
     FramePixelSize = uint32_t(FrameWidth) * uint32_t(FrameHeight);
-    FrameByteSize = FramePixelSize * stored;
+    // A frame as the pages hold it in memory, unpacked (a packed slot is smaller).
+    FrameByteSize = uint32_t(FramesDepthToStride(FrameWidth, FrameDepth)) * uint32_t(FrameHeight);
     FrameByteSizeIO = uint32_t(block * FrameBlockSizeIO);
-    FrameBufferSize = size_t(FramePixelSize) * 4;
+    // Four bytes a pixel at 8 bits, four 16-bit words at 12.
+    FrameBufferSize = size_t(FramePixelSize) * (bits == 12 ? 8 : 4);
     const long page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
     size_t largest = std::max<size_t>(FrameByteSizeIO, FrameBufferSize);
     if (PartitionManager* pm = getCurrentPartitionManager())
@@ -361,7 +370,7 @@ void FramesLoadPartitionFormat() {
     FramePageSize = (largest + size_t(page) - 1) / size_t(page) * size_t(page);
     FrameDataSize = GetPartitionFrameDataSize(FrameStorePartition);
     ProxyPixelSize = uint32_t(ProxyWidth) * uint32_t(ProxyHeight);
-    ProxyByteSize = ProxyPixelSize * (ProxyDepth == 130 ? 3 : 4);
+    ProxyByteSize = ProxyPixelSize * uint32_t(FramesDepthToMemoryBytes(ProxyDepth));
     ProxyByteSizeIO = uint32_t(block * ProxyBlockSizeIO);
     ProxyBufferSize = getProxyBufferByteSize();
     Copy(ClipDirectory, sizeof ClipDirectory, e.path);

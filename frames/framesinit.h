@@ -37,6 +37,11 @@ int FramesConfig(const char* line);
 void FramesInit();
 void FramesUnInit();
 void FramesLoadPartitionFormat();
+// The frame depth codes a partition may hold for the program to open it (8-bit 130 and 131,
+// 12-bit 132 to 134), and the proxy depths it opens beside frames of that many bits (of the
+// partition being loaded: without proxy slots its frames' own code is taken too).
+int FramesDepthOpens(int code);
+int FramesProxyDepthOpens(int code, int frameBits);
 // Writes the two reserved black frames 8 and 9.
 void WriteReservedFrames();
 

@@ -5,6 +5,7 @@
 #include "base/message.h"
 #include "base/programflags.h"
 #include "base/testhome.h"
+#include "frame/colordepth.h"
 #include "frames/disktest.h"
 #include "frames/frameidmap.h"
 #include "frames/frameio.h"
@@ -492,6 +493,68 @@ TEST_F(FramesStart, StartUpRefusals) {
     VolumeInitFlag = 1;
     EXPECT_EQ(Raised([] { FramesInit(); }), 107);
     EXPECT_TRUE(fs::exists(home_ / "framestore.vol"));
+}
+
+// The partition's depth sets the program-wide depth: a 12-bit partition opens with 12 bits a
+// channel, frames of its memory size go through the write cache and come back equal (the packed
+// code through its packing), and depths no page reads stay refused.
+TEST_F(FramesStart, ThePartitionsDepthSetsTheProgramsDepth) {
+    struct Case {
+        int depth, proxyDepth;
+        int raised; // 0: opens
+        int bits, bytesPerPixel;
+    };
+    const Case cases[] = {
+        {130, 130, 0, 8, 3},   {131, 131, 0, 8, 4},   {134, 134, 0, 12, 6},  {133, 134, 0, 12, 6},
+        {132, 134, 0, 12, 8},  {134, 130, 0, 12, 6},  {128, 134, 112, 0, 0}, {3, 130, 112, 0, 0},
+        {130, 134, 115, 0, 0}, {134, 133, 115, 0, 0}, {134, 131, 115, 0, 0},
+    };
+    Start();
+    libio::KQPartitionTable e;
+    GetPartitionParameters(FrameStorePartition, &e);
+    Stop();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.depth << ", proxies " << c.proxyDepth);
+        ClrSetDepth(8, 0);
+        // The volume open (a partition the case before left refused raises after opening it).
+        Raised([] { FramesInit(); });
+        ASSERT_EQ(CreatePartitionL(FrameStorePartition, e.type, e.name, e.path, e.nblks, e.firstlbn,
+                                   720, 576, c.depth, e.aspect, e.proxyratio, c.proxyDepth, 0),
+                  0);
+        ASSERT_EQ(WriteVolumeHeaderL(), 0);
+        Stop();
+        if (c.raised) {
+            EXPECT_EQ(Raised([] { FramesInit(); }), c.raised);
+            Stop();
+            continue;
+        }
+        Start();
+        EXPECT_EQ(FrameDepth, c.depth);
+        EXPECT_EQ(ClrGetBitPerChnl(), c.bits);
+        ASSERT_EQ(FrameByteSize, uint32_t(720 * 576 * c.bytesPerPixel));
+        ASSERT_GE(FrameBufferSize, FrameByteSize);
+        // Samples in the 12 high bits of their words, as the frames of 12 bits hold them.
+        std::vector<uint8_t> picture(FrameByteSize);
+        Fill(picture.data(), picture.size(), uint32_t(c.depth));
+        if (c.bits == 12)
+            for (size_t i = 0; i < picture.size(); i += 2)
+                picture[i] &= 0xF0;
+        const int f = allocFreeFrame();
+        std::memcpy(FrameA, picture.data(), picture.size());
+        WriteFrame(f, FrameA);
+        FrameCacheFlush();
+        std::memset(FrameB, 0, FramePageSize);
+        ReadFrame(f, FrameB);
+        // A packed slot keeps bits 15 to 4 of every word: the low four come back as they will.
+        const uint8_t low = c.bits == 12 ? 0xF0 : 0xFF;
+        size_t differ = 0;
+        for (size_t i = 0; i < picture.size(); ++i)
+            differ += (static_cast<uint8_t*>(FrameB)[i] & (i % 2 ? 0xFF : low)) != picture[i];
+        EXPECT_EQ(differ, 0u) << "bytes differ";
+        decFrameRef(f);
+        Stop();
+    }
+    ClrSetDepth(8, 0);
 }
 
 } // namespace

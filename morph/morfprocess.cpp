@@ -30,7 +30,7 @@ namespace {
 
 constexpr int kErrorStopped = 5;
 constexpr int kMessageProgress = 682;
-constexpr std::chrono::milliseconds kShowEvery{100}; // ten pictures a second
+constexpr std::chrono::milliseconds kShowEvery{200}; // five pictures a second
 
 bool Made = false; // the run's clip exists
 
@@ -69,7 +69,8 @@ int MorfProcessFrames(void* result, void* second) {
     MorfForgetTextures(); // loaded again at the output size
     Made = false;
     int count = 0;
-    auto shown = std::chrono::steady_clock::now() - kShowEvery;
+    // The first picture a fifth of a second into the run: a short run shows none.
+    auto shown = std::chrono::steady_clock::now();
     try {
         while (morfFrame.value <= morfFrames.value) {
             ProcessTime(&timer);
@@ -85,11 +86,12 @@ int MorfProcessFrames(void* result, void* second) {
             ++count;
             Log("MORF : frame %d of the new clip written to framestore frame %d\n", count,
                 entry ? int(entry->No) : -1);
-            // The frame made on the viewer ten times a second and at the end: the whole window
-            // sent to the screen for every frame would slow a quick run by half.
+            // The frame made on the viewer five times a second: the whole window sent to the
+            // screen for every frame would slow a quick run by half. The last one is not shown:
+            // the page is drawn again when the run ends.
             const auto now = std::chrono::steady_clock::now();
-            if (GraphicsInitFlag &&
-                (now - shown >= kShowEvery || morfFrame.value >= morfFrames.value)) {
+            if (GraphicsInitFlag && now - shown >= kShowEvery &&
+                morfFrame.value < morfFrames.value) {
                 GraphicsScreen();
                 MorfRedrawViewer();
                 shown = now;

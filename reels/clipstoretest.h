@@ -8,6 +8,7 @@
 #include "base/message.h"
 #include "base/programflags.h"
 #include "base/testhome.h"
+#include "frame/framesdepth.h"
 #include "frames/frameidmap.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
@@ -25,7 +26,9 @@
 class ClipStoreForTest {
 public:
     // sizeMb: the volume's size (a sparse file); 300 MB holds some 200 frames at 720x576.
-    explicit ClipStoreForTest(float sizeMb = 300) {
+    // width, height, depth: another frame format for its partition (0: the fresh volume's PAL
+    // frames of depth 130); 12-bit frames get 12-bit proxies.
+    explicit ClipStoreForTest(float sizeMb = 300, int width = 0, int height = 0, int depth = 0) {
         setenv("ZINTH_RUN_DIR", (home.path() / "run").c_str(), 1);
         ErrorInit();
         MessageInit();
@@ -38,6 +41,18 @@ public:
         FramesConfirm = [] { return 1; };
         MemoryStatsSource = PlentyOfMemory;
         FramesInit();
+        if (width > 0 && height > 0) {
+            libio::KQPartitionTable e;
+            GetPartitionParameters(FrameStorePartition, &e);
+            const int code = depth ? depth : e.depth;
+            const int proxies = FramesDepthToClrDepth(code) == 12 ? 134 : e.proxydepth;
+            if (CreatePartitionL(FrameStorePartition, e.type, e.name, e.path, e.nblks, e.firstlbn,
+                                 width, height, code, e.aspect, e.proxyratio, proxies, 0) != 0 ||
+                WriteVolumeHeaderL() != 0)
+                std::abort();
+            FramesUnInit();
+            FramesInit();
+        }
         MemoryInit();
         IP_Init(IP_Buffer, IP_AcbufBuffer, FrameWidth, FrameHeight, int32_t(FramePixelSize), 0, 0,
                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);

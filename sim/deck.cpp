@@ -172,7 +172,8 @@ std::string DeckMachine::Handle(const std::string& block, double now) {
     const auto* b = reinterpret_cast<const uint8_t*>(block.data());
     if (block.size() < 3 || deck::Checksum(b, block.size() - 1) != b[block.size() - 1])
         return Fault(DeckNak(NAK_CHECKSUM));
-    if (fault_ == NAK && faultCount_ > 0) {
+    const bool sense = (b[0] & 0xF0) == 0x60; // the 6X sense requests
+    if (((fault_ == NAK) || (fault_ == REFUSE && !sense)) && faultCount_ > 0) {
         --faultCount_;
         return DeckNak(NAK_UNKNOWN);
     }

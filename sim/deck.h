@@ -53,7 +53,8 @@ public:
     void SetLocal(bool on) { local_ = on; }
     void SetRecordInhibit(bool on) { inhibit_ = on; }
     void CueNow(int count); // at count, still, cue complete
-    enum Fault { NONE, NAK, STRAY, SILENCE, SHORT, MALFORMED };
+    // REFUSE: a negative acknowledgement to commands only, the sense requests answered.
+    enum Fault { NONE, NAK, STRAY, SILENCE, SHORT, MALFORMED, REFUSE };
     void InjectFault(Fault f, int count) {
         fault_ = f;
         faultCount_ = count;

@@ -23,7 +23,8 @@
 //   eject | load | local 0|1 | inhibit 0|1 | cue FRAMES | position
 //   frame FRAMES CODE   (the tape's frame at FRAMES becomes a generated one naming CODE)
 //   nak N | stray N | silence N | short N | malformed N   (the next N replies)
-//   drop MS   (the line gone for MS milliseconds, then back at the same link)
+//   refuse N   (the next N commands refused, sense requests still answered)
+//   drop MS   (the line gone for MS milliseconds, then back at the same link; answered at once)
 // "position" answers "ok FRAMES FIELD SPEED". --timing writes which frame a time reply names
 // (the frame at the head when the request has arrived). "ready" on standard output once the
 // link is in place; the deck ends on SIGTERM or SIGINT, removing its link and socket.
@@ -159,6 +160,9 @@ void Black(std::vector<unsigned char>& frame) {
     }
 }
 
+// When a dropped line comes back (0: it is not dropped).
+double LineBackAt = 0;
+
 struct Control {
     std::vector<int> clients;
     std::vector<std::string> pending;
@@ -194,6 +198,8 @@ std::string Request(const std::string& line, sim::DeckMachine& deck, sim::ProbeL
         return text;
     } else if (w == "nak")
         deck.InjectFault(sim::DeckMachine::NAK, int(n));
+    else if (w == "refuse")
+        deck.InjectFault(sim::DeckMachine::REFUSE, int(n));
     else if (w == "stray")
         deck.InjectFault(sim::DeckMachine::STRAY, int(n));
     else if (w == "silence")
@@ -203,12 +209,10 @@ std::string Request(const std::string& line, sim::DeckMachine& deck, sim::ProbeL
     else if (w == "malformed")
         deck.InjectFault(sim::DeckMachine::MALFORMED, int(n));
     else if (w == "drop") {
+        // Answered at once: the deck goes on (its clock, its control socket) while the line is
+        // gone, and the main loop brings the line back when the time is up.
         probe.Hangup();
-        const long ms = n > 0 ? n : 100;
-        timespec ts{ms / 1000, (ms % 1000) * 1000000L};
-        nanosleep(&ts, nullptr);
-        std::string why;
-        if (!probe.Reconnect(&why)) return "error " + why;
+        LineBackAt = Now() + double(n > 0 ? n : 100) / 1000;
     } else
         return "error unknown request " + w;
     (void)o;
@@ -419,7 +423,14 @@ int main(int argc, char** argv) {
         fds.push_back({listener, POLLIN, 0});
         for (int c : control.clients)
             fds.push_back({c, POLLIN, 0});
-        if (poll(fds.data(), fds.size(), 0) > 0) {
+        if (LineBackAt > 0 && Now() >= LineBackAt) {
+            LineBackAt = 0;
+            std::string why;
+            if (!line.Reconnect(&why))
+                std::fprintf(stderr, "sim-deck: the line does not come back: %s\n", why.c_str());
+        }
+        // While the line is gone nothing paces the loop but this wait.
+        if (poll(fds.data(), fds.size(), LineBackAt > 0 ? 5 : 0) > 0) {
             if (fds[0].revents & POLLIN) {
                 const int c = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
                 if (c >= 0) {

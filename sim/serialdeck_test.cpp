@@ -315,6 +315,8 @@ TEST_P(DeckFaultTest, EachFaultGivesItsCodeAndTheNextExchangeWorks) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, DeckFaultTest,
     ::testing::Values(Fault{"nak 1", DECK_ERR_REFUSED, DECK_ERR_SILENT, DECK_ERR_SILENT},
+                      // Commands refused, the sense requests answered.
+                      Fault{"refuse 1", DECK_ERR_REFUSED, 0, 0},
                       Fault{"silence 1", DECK_ERR_SILENT, DECK_ERR_SILENT, DECK_ERR_SILENT},
                       Fault{"short 1", DECK_ERR_SILENT, DECK_ERR_SILENT, DECK_ERR_SILENT},
                       Fault{"malformed 1", DECK_ERR_REFUSED, DECK_ERR_STATUS, DECK_ERR_TIME},

@@ -100,7 +100,8 @@ protected:
         VtrInit();
         VtrOpenCurrent();
         testing::internal::GetCapturedStdout();
-        Vtr[VtrCurrent].preroll = 25;
+        // The preroll the deck is asked for is the page's working value, kept with the record.
+        Vtr[VtrCurrent].preroll = VtrPreRollNumeric.value = 25;
         Vtr[VtrCurrent].playDelay = kPlayDelay;
         VtrPostRollNumeric.value = 0;
         VtrOutputRetryNumeric.value = 3;
@@ -491,20 +492,23 @@ TEST_P(CaptureFaultTest, EndsInItsErrorKeepingOnlyWhatWasWritten) {
     VtrHooks.editError = nullptr;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, CaptureFaultTest,
-    ::testing::Values(DeckFaultCase{"silent", "silence 4", 20, {200}},
-                      DeckFaultCase{"nak", "nak 12", 20, {201}},
-                      DeckFaultCase{"dropped", "drop 4000", -1, {-1, 198, 199, 200}},
-                      DeckFaultCase{"short", "short 4", -1, {200}},
-                      DeckFaultCase{"malformed", "malformed 4", -1, {204}}),
-    [](const ::testing::TestParamInfo<DeckFaultCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Faults, CaptureFaultTest,
+                         ::testing::Values(DeckFaultCase{"silent", "silence 4", 20, {200}},
+                                           DeckFaultCase{"nak", "nak 12", 20, {201}},
+                                           DeckFaultCase{"dropped", "drop 1500", -1, {198, 199}},
+                                           DeckFaultCase{"short", "short 4", -1, {200}},
+                                           DeckFaultCase{"malformed", "malformed 4", -1, {204}}),
+                         [](const ::testing::TestParamInfo<DeckFaultCase>& info) {
+                             return info.param.name;
+                         });
 
 // The same deck faults in the middle of a print (a clip captured first, then printed back from
 // 00:00:20:00, the edit longer than the clip): each ends in its numbered error through the
-// recovery (a dropped line may be ridden out, the print then ending by itself), with the frame feed
-// stopped, the volume free, nothing in edit, and the deck, once it answers again, still and out
-// of edit.
+// recovery, with the frame feed stopped, the volume free, nothing in edit, and the deck, once it
+// answers again, still and out of edit. The print talks to the deck again only after its last
+// frame: a deck that refuses commands is refused at the stop (201 after the retries), and a
+// dropped line is found gone there (198 when it went before the request was written, 199 while
+// a reply was awaited).
 class PrintFaultTest : public CaptureFaultTest {
 protected:
     static inline int Presses = 0;
@@ -548,8 +552,11 @@ TEST_P(PrintFaultTest, EndsInItsErrorWithTheFeedStoppedAndTheDeckStill) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, PrintFaultTest,
     ::testing::Values(DeckFaultCase{"silent", "silence 4", 9, {200}},
-                      DeckFaultCase{"nak", "nak 12", 9, {200, 201}},
-                      DeckFaultCase{"dropped", "drop 4000", 9, {-1, 198, 199, 200}}),
+                      // A deck that refuses every reply: the first exchange after the last
+                      // frame is a sense request, whose refusal is waited out as silence.
+                      DeckFaultCase{"nak", "nak 12", 9, {200}},
+                      DeckFaultCase{"refused", "refuse 12", 9, {201}},
+                      DeckFaultCase{"dropped", "drop 2500", 9, {198, 199}}),
     [](const ::testing::TestParamInfo<DeckFaultCase>& info) { return info.param.name; });
 
 } // namespace

@@ -231,6 +231,35 @@ void VtrWaitInputTask() {
     VtrInputTaskIdle = 1;
 }
 
+int VtrInputTaskRunAlone(ClipRecord* clip) {
+    if (!clip || clip->Frames <= 0 || !MemoryTotalBuffers) return 0;
+    CaptureClip = clip;
+    InputDuration = clip->Frames;
+    RingPrepare();
+    TaskFailed = 0;
+    VtrInputWritten = 0;
+    VtrInputTask = MpAllocateTaskHandle();
+    VtrInputTaskIdle = 1;
+    MpCreateTask(VtrInputTask, "Input Clip", InputTaskMain, nullptr);
+    // An instant grab: each slot made ready again as soon as the task has written it.
+    unsigned slot = 0;
+    auto going = [] {
+        return !TaskFailed.load(std::memory_order_acquire) && MpIsTaskRunning(VtrInputTask);
+    };
+    for (int i = 0; i < InputDuration && going(); ++i) {
+        while (RingReady[slot].load(std::memory_order_acquire) && going())
+            std::this_thread::yield();
+        RingReady[slot].store(1, std::memory_order_release);
+        slot = (slot + 1) % RingSize;
+    }
+    while (VtrInputWritten.load(std::memory_order_acquire) < InputDuration && going())
+        std::this_thread::yield();
+    const int written = VtrInputWritten.load(std::memory_order_acquire);
+    VtrWaitInputTask();
+    CaptureClip = nullptr;
+    return written;
+}
+
 // ---- Deck checks and timecode waits ----
 
 void VtrEditCheckStatus(int kind) {

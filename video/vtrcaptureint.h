@@ -12,6 +12,12 @@
 // else entirely).
 constexpr int VTR_ERROR_MODES = 224;
 
+struct ClipRecord;
+// The input task alone, writing the clip's frames (allocated) from the pool's ring as a capture
+// does, every slot ready as soon as it is free: the disk side of a capture, as a benchmark times
+// it. The frames written.
+int VtrInputTaskRunAlone(ClipRecord* clip);
+
 // Stops the print's frame feed (the playback read-ahead) if it runs.
 void VtrPrintStopFeed();
 
