@@ -1,0 +1,85 @@
+// Simple locks as process-private POSIX semaphores. A wait interrupted by the task layer's stop
+// request gives its place back and unwinds the worker; any other interruption waits again.
+#include "video/enginelock.h"
+
+#include "tasks/mp.h"
+#include "video/enginereport.h"
+
+#include <cerrno>
+#include <new>
+
+namespace {
+std::atomic<int> live{0};
+}
+
+SimpleLock* new_simple_lock(int count) {
+    auto* lock = new (std::nothrow) SimpleLock;
+    if (!lock) {
+        IMPACT_PROBLEM("allocation error");
+        return nullptr;
+    }
+    if (sem_init(&lock->sema, 0, count < 0 ? 0 : static_cast<unsigned>(count)) != 0) {
+        IMPACT_PROBLEM("usnewsema failed");
+        delete lock;
+        return nullptr;
+    }
+    lock->count = count;
+    live.fetch_add(1);
+    return lock;
+}
+
+SimpleLock* new_simple_mutex_lock() { return new_simple_lock(1); }
+
+void del_simple_lock(SimpleLock* lock) {
+    if (!lock) return;
+    sem_destroy(&lock->sema);
+    delete lock;
+    live.fetch_sub(1);
+}
+
+int simple_lock_live() { return live.load(); }
+
+void simple_lock_enlist(SimpleLock* lock) { lock->count.fetch_sub(1); }
+
+void simple_lock_block(SimpleLock* lock) {
+    for (;;) {
+        if (sem_wait(&lock->sema) == 0) return;
+        if (errno != EINTR) {
+            IMPACT_PROBLEM("uspsem failed");
+            return;
+        }
+        if (MpTaskStopRequested()) {
+            lock->count.fetch_add(1); // this waiter leaves
+            MpTaskCheckStop();
+        }
+    }
+}
+
+void aquire_simple_lock(SimpleLock* lock) {
+    simple_lock_enlist(lock);
+    simple_lock_block(lock);
+}
+
+void release_simple_lock(SimpleLock* lock) {
+    if (sem_post(&lock->sema) != 0) IMPACT_PROBLEM("usvsem failed");
+    lock->count.fetch_add(1);
+}
+
+int simple_lock_count(const SimpleLock* lock) { return lock->count.load(); }
+
+int simple_lock_reset(SimpleLock* lock, int target) {
+    int count = lock->count.load();
+    if (count <= 0 && target < count) return -1;
+    while ((count = lock->count.load()) != target) {
+        if (target < count)
+            aquire_simple_lock(lock);
+        else
+            release_simple_lock(lock);
+    }
+    return 0;
+}
+
+int simple_lock_wake(SimpleLock* lock) {
+    if (lock->count.load() < 0) return simple_lock_reset(lock, 0);
+    return 0;
+}

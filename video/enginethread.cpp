@@ -1,0 +1,241 @@
+// IO threads as named tasks, and the loops of the four ring threads.
+#include "video/enginethread.h"
+
+#include "tasks/mp.h"
+#include "video/enginereport.h"
+
+#include <unistd.h>
+
+IOThread::IOThread() : finishLock_(new_simple_lock(0)) {}
+
+IOThread::~IOThread() {
+    shutdown();
+    del_simple_lock(finishLock_);
+}
+
+void IOThread::shutdown() {
+    if (!task_) return;
+    if (status_.load() == RUNNING) markRingsEnded();
+    MpDestroyTask(task_); // asks the worker to stop, interrupts its wait and joins it
+    MpFreeTaskHandle(task_);
+    task_ = nullptr;
+}
+
+void IOThread::Entry(void* self) {
+    auto* t = static_cast<IOThread*>(self);
+    t->pid_ = static_cast<int>(gettid());
+    struct Finish {
+        IOThread* t;
+        int result = -1;
+        ~Finish() {
+            t->exitStatus_ = result;
+            t->status_ = FINISHED;
+            release_simple_lock(t->finishLock_);
+        }
+    } finish{t};
+    t->loopTurn();
+    finish.result = t->entryPoint();
+}
+
+int IOThread::start() {
+    creatorPid_ = static_cast<int>(gettid());
+    status_ = RUNNING;
+    task_ = MpAllocateTaskHandle();
+    if (task_) MpCreateTask(task_, "Impact Video IO Thread", Entry, this);
+    if (!task_ || (task_->tid.load() == UNUSED_TASK_ID && status_.load() == RUNNING)) {
+        if (task_) MpFreeTaskHandle(task_);
+        task_ = nullptr;
+        status_ = CREATED;
+        return -1;
+    }
+    int pid = MpQueryTaskPID(task_);
+    if (pid > 0) pid_ = pid;
+    return 0;
+}
+
+int IOThread::waitFinish() {
+    if (status_.load() != RUNNING) return 0;
+    aquire_simple_lock(finishLock_);
+    release_simple_lock(finishLock_); // for the next one who asks
+    return 0;
+}
+
+int IOThread::queryExitStatus() { return exitStatus_.load(); }
+
+void IOThread::setPriority(int ndpri, const char* what) {
+    priorityWhat_ = what;
+    wantPriority_ = ndpri;
+}
+
+void IOThread::loopTurn() {
+    if (status_.load() != RUNNING) return; // a loop run by its owner in the owner's thread
+    MpTaskCheckStop();
+    int want = wantPriority_.exchange(-1);
+    if (want >= 0 && MpSetTaskPriority(want) != 0) IMPACT_WARNING("schedctl failed%s", priorityWhat_);
+}
+
+// ---- Ring threads ----
+
+void RingIOThread::markRingsEnded() { ring_->no_new_data(); }
+
+RingInputThread::~RingInputThread() { shutdown(); }
+RingOutputThread::~RingOutputThread() { shutdown(); }
+RingToRingIOThread::~RingToRingIOThread() { shutdown(); }
+RingToRingsIOThread::~RingToRingsIOThread() { shutdown(); }
+
+int RingInputThread::entryPoint() {
+    RingQueryResultStruct r;
+    for (;;) {
+        loopTurn();
+        int q = ring_->query_free(&r);
+        if (q == 0) {
+            if (handler_->ready(ring_, &r) == -1) {
+                ring_->no_new_data();
+                return 0;
+            }
+        } else if (q == 1) {
+            ring_->wait_free();
+        } else if (q == 2) {
+            handler_->no_new_data(ring_);
+            return 0;
+        } else {
+            if (q == -1)
+                IMPACT_PROBLEM("RING_ERROR");
+            else
+                IMPACT_PROBLEM("ring->query_free() bad return value");
+            return -1;
+        }
+    }
+}
+
+int RingOutputThread::entryPoint() {
+    RingQueryResultStruct r;
+    for (;;) {
+        loopTurn();
+        int q = ring_->query_valid(&r);
+        if (q == 0) {
+            if (handler_->ready(ring_, &r) == -1) {
+                ring_->no_new_data();
+                return 0;
+            }
+        } else if (q == 1) {
+            ring_->wait_valid();
+        } else if (q == 2) {
+            handler_->no_new_data(ring_);
+            return 0;
+        } else {
+            if (q == -1)
+                IMPACT_PROBLEM("RING_ERROR");
+            else
+                IMPACT_PROBLEM("ring->query_valid() bad return value");
+            return -1;
+        }
+    }
+}
+
+void RingToRingIOThread::markRingsEnded() {
+    in_->no_new_data();
+    out_->no_new_data();
+}
+
+int RingToRingIOThread::entryPoint() {
+    RingQueryResultStruct r1, r2;
+    for (;;) {
+        loopTurn();
+        int q = in_->query_valid(&r1);
+        if (q == 0) {
+            int q2 = out_->query_free(&r2);
+            if (q2 == 0) {
+                if (handler_->ready(in_, &r1, out_, &r2) == -1) {
+                    in_->no_new_data();
+                    out_->no_new_data();
+                    return 0;
+                }
+            } else if (q2 == 1) {
+                out_->wait_free();
+            } else if (q2 == 2) {
+                handler_->no_new_data();
+                in_->no_new_data();
+                return 0;
+            } else {
+                if (q2 == -1)
+                    IMPACT_PROBLEM("RING_ERROR");
+                else
+                    IMPACT_PROBLEM("ring2->query_free() bad return value");
+                return -1;
+            }
+        } else if (q == 1) {
+            in_->wait_valid();
+        } else if (q == 2) {
+            handler_->no_new_data();
+            out_->no_new_data();
+            return 0;
+        } else {
+            if (q == -1)
+                IMPACT_PROBLEM("RING_ERROR");
+            else
+                IMPACT_PROBLEM("ring1->query_valid() bad return value");
+            return -1;
+        }
+    }
+}
+
+RingToRingsIOThread::RingToRingsIOThread(Ring* in, Ring** outs, int nOutputRings,
+                                         RingToRingsIOHandler* handler)
+    : in_(in), outs_(outs, outs + (nOutputRings > 0 ? nOutputRings : 0)), handler_(handler),
+      outResults_(outs_.size()) {}
+
+void RingToRingsIOThread::all_rings_no_new_data(Ring* skip) {
+    if (in_ != skip) in_->no_new_data();
+    for (Ring* r : outs_)
+        if (r != skip) r->no_new_data();
+}
+
+void RingToRingsIOThread::markRingsEnded() { all_rings_no_new_data(nullptr); }
+
+int RingToRingsIOThread::entryPoint() {
+    const int n = static_cast<int>(outs_.size());
+    for (;;) {
+        loopTurn();
+        int q = in_->query_valid(&inResult_);
+        if (q == 0) {
+            int counted = 0;
+            for (int j = 0; j < n; ++j) {
+                int qj = outs_[j]->query_free(&outResults_[j]);
+                if (qj == 0) {
+                    ++counted;
+                } else if (qj == 1) {
+                    outs_[j]->wait_free();
+                } else if (qj == 2) {
+                    handler_->no_new_data();
+                    all_rings_no_new_data(outs_[j]);
+                    return 0;
+                } else {
+                    if (qj == -1)
+                        IMPACT_PROBLEM("RING_ERROR");
+                    else
+                        IMPACT_PROBLEM("rout[%d]->query_free() bad return value", j);
+                    return -1;
+                }
+            }
+            if (counted != n) continue;
+            if (handler_->ready(in_, &inResult_, outs_.data(), outResults_.data(), n) == -1) {
+                handler_->no_new_data();
+                all_rings_no_new_data(nullptr);
+                return 0;
+            }
+        } else if (q == 1) {
+            in_->wait_valid();
+        } else if (q == 2) {
+            handler_->no_new_data();
+            all_rings_no_new_data(in_);
+            return 0;
+        } else {
+            if (q == -1)
+                IMPACT_PROBLEM("RING_ERROR");
+            else
+                IMPACT_PROBLEM("rin->query_valid() bad return value");
+            return -1;
+        }
+    }
+}
