@@ -149,7 +149,8 @@ int vlBufferAdvise(VLBuffer buffer, int advice);
 int vlRegisterBuffer(VLServer server, VLPath path, VLNode node, VLBuffer buffer);
 int vlDeregisterBuffer(VLServer server, VLPath path, VLNode node, VLBuffer buffer);
 int vlDestroyBuffer(VLServer server, VLBuffer buffer);
-// Input: the oldest completed entry (null when none); vlPutFree gives back the oldest taken.
+// Input: the oldest completed entry (null when none); vlPutFree gives back the oldest taken
+// (on an output: the oldest still queued, unsent; its sent entries come back by themselves).
 VLInfoPtr vlGetNextValid(VLServer server, VLBuffer buffer);
 int vlPutFree(VLServer server, VLBuffer buffer);
 // Output: a free entry of size bytes to fill (null when none); vlPutValid queues it.

@@ -7,9 +7,11 @@
 // board values through the Impact* functions at the end.
 #pragma once
 
-#include <X11/Xlib.h>
-
 #include "platform/videoboard.h"
+
+// Xlib's display; windows are X ids. Xlib itself stays out of this header (its macros would
+// reach every file compiled after it).
+struct _XDisplay;
 
 // The position of the current video frame relative to the first frame of the operation, in
 // frames: negative before it, 0 at it, positive after it.
@@ -33,12 +35,12 @@ public:
     int SetDeviceControls(int timing, int sync, int syncSource);
     int SetMemoryControls(VLNode memNode, int dominance);
     int SetVideoControls(VLNode videoNode, int format);
-    int SetScreenSrcControls(VLNode screenNode, Display* dpy, Window win, int x, int y);
-    int SetScreenDrnControls(VLNode screenNode, Display* dpy, Window win, int x, int y);
-    Window CreateXWinForScreenDrn(Display* dpy, Window parent, int x, int y, VLNode screenDrn);
+    int SetScreenSrcControls(VLNode screenNode, _XDisplay* dpy, unsigned long win, int x, int y);
+    int SetScreenDrnControls(VLNode screenNode, _XDisplay* dpy, unsigned long win, int x, int y);
+    unsigned long CreateXWinForScreenDrn(_XDisplay* dpy, unsigned long parent, int x, int y, VLNode screenDrn);
     int MapXWinForScreenDrn();
     int UnMapXWinForScreenDrn();
-    int SetXWinForScreenDrn(Display* dpy, Window win, int x, int y, VLNode screenDrn);
+    int SetXWinForScreenDrn(_XDisplay* dpy, unsigned long win, int x, int y, VLNode screenDrn);
     int CreateAndRegisterRingBuffer(VLNode node, int frames);
     int BeginTransfer();
     int EndTransfer();
@@ -51,14 +53,14 @@ public:
     VLNode srcNode = -1, drnNode = -1, devNode = -1, screenDrnNode = -1;
     VLNode extNodes[kMaxExtNodes] = {};
     int numExtNodes = 0;
-    Display* dpy = nullptr;
-    Window window = 0;
+    _XDisplay* dpy = nullptr;
+    unsigned long window = 0;
     int timing = -1, sync = -1, syncSource = -1;
     const char* deviceName = "impact";
     bool transferring = false;
 
 private:
-    int SetScreenControls(VLNode screenNode, Window win, int x, int y, bool source);
+    int SetScreenControls(VLNode screenNode, unsigned long win, int x, int y, bool source);
 };
 
 class VideoIn {
@@ -81,7 +83,7 @@ class ImpactVideoIn : public VideoIn {
 public:
     // x and y are accepted and not used. The settings are board values (the Impact* functions
     // below); Usable() is false when one of them cannot build a path, and then none is built.
-    ImpactVideoIn(Display* dpy, int x, int y, int frames, ImpactFrameRef frameRef, int timing,
+    ImpactVideoIn(_XDisplay* dpy, int x, int y, int frames, ImpactFrameRef frameRef, int timing,
                   int sync, int syncSource, int dominance, int format, int nodeNumber);
     int WaitNextFrame() override;
     int GetNextFrame(void* destination) override;
@@ -102,7 +104,7 @@ public:
 class ImpactVideoOut : public VideoOut {
 public:
     // As ImpactVideoIn; every buffer frame is filled with prerollFrame (transfer-size bytes).
-    ImpactVideoOut(Display* dpy, int x, int y, int frames, ImpactFrameRef frameRef,
+    ImpactVideoOut(_XDisplay* dpy, int x, int y, int frames, ImpactFrameRef frameRef,
                    const void* prerollFrame, int timing, int sync, int syncSource, int dominance,
                    int format, int nodeNumber);
     int WaitNextFrame() override;
