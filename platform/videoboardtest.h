@@ -24,7 +24,7 @@ constexpr int kWidth = 720, kHeight = 576; // the board's 625-line timing
 constexpr size_t kRawBytes = size_t(kWidth) * kHeight * 2;
 
 inline unsigned char CodeOf(uint64_t stamp) {
-    return static_cast<unsigned char>(16 + stamp % 200);
+    return static_cast<unsigned char>(32 + stamp % 180); // never black
 }
 
 // The luma of a UYVY frame's first pixel.
@@ -49,11 +49,14 @@ public:
         std::string why;
         ASSERT_TRUE(cable_.Open(path, kWidth, kHeight, &why)) << why;
         running_ = true;
-        thread_ = std::thread([this] {
+        // The frame of the count now goes out before this returns: a test's first tick finds it.
+        std::vector<unsigned char> first(kRawBytes);
+        const uint64_t now = platform::ProgramFrameClock().Count();
+        Send(now, first);
+        thread_ = std::thread([this, now] {
             platform::FrameClock& clock = platform::ProgramFrameClock();
             std::vector<unsigned char> frame(kRawBytes);
-            uint64_t seen = clock.Count();
-            Send(seen, frame);
+            uint64_t seen = now;
             while (running_) {
                 const uint64_t c = clock.WaitAbove(seen, 0.02);
                 if (stalled_) {
