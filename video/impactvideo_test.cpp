@@ -12,6 +12,7 @@
 #include "base/videostandard.h"
 #include "platform/videoboardtest.h"
 #include "video/enginereport.h"
+#include "video/impactboard.h"
 #include "video/videosettings.h"
 
 namespace {
@@ -222,6 +223,37 @@ TEST_F(ImpactVideoTest, SettingsTheBoardCannotUseBuildNoPath) {
               std::string::npos);
     VideoFieldDominance = 0;
     VideoInputFormat = 6;
+}
+
+} // namespace
+
+namespace {
+
+TEST(ImpactBoard, OnlyTheExactUpperCaseWordMakesSeriousErrorsAbort) {
+    const struct {
+        const char* value;
+        int aborts;
+    } cases[] = {{"abort", 0}, {"Abort", 0}, {"ABORT ", 0}, {"ABORT", 1}};
+    for (const auto& c : cases) {
+        libimpactSeriousErrorsAbort = 0;
+        setenv("LIBIMPACT_SERIOUS_ERROR_DEBUG", c.value, 1);
+        testing::internal::CaptureStdout();
+        InitVideoImpact(1);
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(libimpactSeriousErrorsAbort.load(), c.aborts) << c.value;
+        EXPECT_EQ(said.find("Serious errors will abort.") != std::string::npos, c.aborts == 1)
+            << said;
+    }
+    unsetenv("LIBIMPACT_SERIOUS_ERROR_DEBUG");
+    libimpactSeriousErrorsAbort = 0;
+}
+
+TEST(ImpactBoard, ScreenOutputWaitsForTheVideoArea) {
+    VideoBufferX = VideoBufferY = 0;
+    VideoImpactVideoOutput(IMPACT_ON);
+    EXPECT_EQ(VideoImpactScreenOutputPath(), nullptr);
+    EXPECT_EQ(VideoImpactLastMode(), IMPACT_OFF);
+    EXPECT_EQ(VideoBoardNow().paths, 0);
 }
 
 } // namespace
