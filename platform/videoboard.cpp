@@ -64,8 +64,8 @@ struct Path {
     VLBuffer buffer = nullptr;
     std::thread thread;
     std::atomic<bool> stop{false};
-    bool running = false;  // a transfer was begun and has not ended or failed
-    bool begun = false;    // a transfer was begun and has not been ended (it may have failed)
+    bool running = false;   // a transfer was begun and has not ended or failed
+    bool begun = false;     // a transfer was begun and has not been ended (it may have failed)
     uint64_t processed = 0; // the last tick the transfer dealt with
 };
 
@@ -75,7 +75,7 @@ struct Board {
     std::mutex lock;
     std::condition_variable moved; // an event queued or a tick dealt with
     VideoBoardSetup setup;
-    bool reachable = true;
+    std::atomic<bool> reachable{true};
     int timing = VL_TIMING_625_CCIR601, sync = VL_SYNC_INTERNAL, syncSource = -1;
     std::vector<VLServer> servers;
     std::map<VLNode, Node> nodes;
@@ -214,9 +214,8 @@ bool Take(Board& b, Transfer& t, uint64_t tick, int* entry) {
         const bool stepped = platform::ProgramFrameClock().Stepped();
         const int waits = t.stalled ? 0 : stepped ? 1000 : 8;
         uint64_t stamp = 0;
-        for (int i = 0; i < waits && (!t.in->LastStamp(&stamp) || stamp < want) &&
-                        !t.path->stop.load();
-             ++i)
+        for (int i = 0;
+             i < waits && (!t.in->LastStamp(&stamp) || stamp < want) && !t.path->stop.load(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (!t.in->LastStamp(&stamp) || stamp < want) {
             t.stalled = true;
@@ -319,7 +318,8 @@ void Tick(Board& b, Transfer& t, uint64_t tick) {
     std::lock_guard<std::mutex> g(b.lock);
     Path& p = *t.path;
     if (t.sourceKind == VL_MEM) {
-        if (entry >= 0 && p.buffer && !p.buffer->valid.empty() && p.buffer->valid.front() == entry) {
+        if (entry >= 0 && p.buffer && !p.buffer->valid.empty() &&
+            p.buffer->valid.front() == entry) {
             p.buffer->valid.pop_front();
             p.buffer->freeEntries.push_back(entry);
         }
@@ -578,27 +578,35 @@ bool ControlAccepts(Board& b, const Node& n, int control, const VLControlValue& 
     int w, h;
     FrameSize(b.timing, &w, &h);
     switch (control) {
-    case VL_TIMING: return n.type == VL_DEVICE && (v.intVal == 2 || v.intVal == 3);
-    case VL_SYNC: return n.type == VL_DEVICE && (v.intVal == 0 || v.intVal == 2);
-    case VL_SYNC_SOURCE: return n.type == VL_DEVICE && v.intVal >= 1 && v.intVal <= 3;
+    case VL_TIMING:
+        return n.type == VL_DEVICE && (v.intVal == 2 || v.intVal == 3);
+    case VL_SYNC:
+        return n.type == VL_DEVICE && (v.intVal == 0 || v.intVal == 2);
+    case VL_SYNC_SOURCE:
+        return n.type == VL_DEVICE && v.intVal >= 1 && v.intVal <= 3;
     case VL_FORMAT:
         if (n.kind == VL_VIDEO) return v.intVal == VL_FORMAT_DIGITAL_COMPONENT_SERIAL;
         return n.kind == VL_MEM;
     case VL_PACKING:
-    case VL_CAP_TYPE: return n.kind == VL_MEM;
+    case VL_CAP_TYPE:
+        return n.kind == VL_MEM;
     case VL_MGV_MEM_ALIGNMENT:
         return n.kind == VL_MEM && v.intVal > 0 && (v.intVal & (v.intVal - 1)) == 0 &&
                v.intVal <= 65536;
-    case VL_MGV_DOMINANCE_FIELD: return n.kind == VL_MEM && (v.intVal == 0 || v.intVal == 1);
+    case VL_MGV_DOMINANCE_FIELD:
+        return n.kind == VL_MEM && (v.intVal == 0 || v.intVal == 1);
     case VL_SIZE:
         return (n.kind == VL_SCREEN || n.kind == VL_MEM) && v.xyVal.x > 0 && v.xyVal.y > 0 &&
                v.xyVal.x <= w && v.xyVal.y <= h;
     case VL_ORIGIN:
-    case VL_OFFSET: return n.kind == VL_SCREEN || n.kind == VL_MEM || n.kind == VL_VIDEO;
-    case VL_WINDOW: return n.kind == VL_SCREEN;
+    case VL_OFFSET:
+        return n.kind == VL_SCREEN || n.kind == VL_MEM || n.kind == VL_VIDEO;
+    case VL_WINDOW:
+        return n.kind == VL_SCREEN;
     case VL_MGV_FLICKER_FILTER:
         return n.kind == VL_SCREEN && n.type == VL_SRC && (v.intVal == 0 || v.intVal == 1);
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -659,8 +667,7 @@ VLControlInfo* vlGetControlInfo(VLServer server, VLPath path, VLNode node, int c
                   {"GEN_DIN1", KQ_SYNC_SOURCE_GEN_DIN1},
                   {"GEN_DIN2", KQ_SYNC_SOURCE_GEN_DIN2}};
     for (int i = 0; i < 3; i++) {
-        std::snprintf(info->itemsList[i].name, sizeof info->itemsList[i].name, "%s",
-                      items[i].name);
+        std::snprintf(info->itemsList[i].name, sizeof info->itemsList[i].name, "%s", items[i].name);
         info->itemsList[i].value = items[i].value;
     }
     return info;
@@ -783,7 +790,8 @@ int vlDestroyBuffer(VLServer server, VLBuffer buffer) {
 
 namespace {
 bool BufferOk(Board& b, VLServer server, VLBuffer buffer) {
-    return Known(b, server) && std::find(b.buffers.begin(), b.buffers.end(), buffer) != b.buffers.end();
+    return Known(b, server) &&
+           std::find(b.buffers.begin(), b.buffers.end(), buffer) != b.buffers.end();
 }
 } // namespace
 
@@ -930,12 +938,18 @@ int vlPending(VLServer server) {
 
 const char* vlEventToName(int type) {
     switch (type) {
-    case VLSyncLost: return "SyncLost";
-    case VLTransferComplete: return "TransferComplete";
-    case VLTransferFailed: return "TransferFailed";
-    case VLFrameDropped: return "FrameDropped";
-    case VLFrameRepeated: return "FrameRepeated";
-    default: return "UnknownEvent";
+    case VLSyncLost:
+        return "SyncLost";
+    case VLTransferComplete:
+        return "TransferComplete";
+    case VLTransferFailed:
+        return "TransferFailed";
+    case VLFrameDropped:
+        return "FrameDropped";
+    case VLFrameRepeated:
+        return "FrameRepeated";
+    default:
+        return "UnknownEvent";
     }
 }
 
@@ -1021,19 +1035,32 @@ int vlErrno() {
 
 const char* vlStrError(int error) {
     switch (error) {
-    case VLErrNone: return "no error";
-    case VLErrBadServer: return "bad server connection";
-    case VLErrBadNode: return "bad node";
-    case VLErrBadPath: return "bad path";
-    case VLErrBadControl: return "bad control";
-    case VLErrBadValue: return "bad value";
-    case VLErrBadBuffer: return "bad buffer";
-    case VLErrNoEntry: return "no buffer entry";
-    case VLErrNotSetUp: return "path not set up";
-    case VLErrBusy: return "busy";
-    case VLErrNoTransfer: return "no transfer";
-    case VLErrNoServer: return "no video server";
-    default: return "unknown error";
+    case VLErrNone:
+        return "no error";
+    case VLErrBadServer:
+        return "bad server connection";
+    case VLErrBadNode:
+        return "bad node";
+    case VLErrBadPath:
+        return "bad path";
+    case VLErrBadControl:
+        return "bad control";
+    case VLErrBadValue:
+        return "bad value";
+    case VLErrBadBuffer:
+        return "bad buffer";
+    case VLErrNoEntry:
+        return "no buffer entry";
+    case VLErrNotSetUp:
+        return "path not set up";
+    case VLErrBusy:
+        return "busy";
+    case VLErrNoTransfer:
+        return "no transfer";
+    case VLErrNoServer:
+        return "no video server";
+    default:
+        return "unknown error";
     }
 }
 

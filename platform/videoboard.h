@@ -36,7 +36,7 @@ enum {
     VL_SYNC = 22,
     VL_SYNC_SOURCE = 58,
 };
-constexpr int VL_MGV_MEM_ALIGNMENT = 0x4D47004D;  // memory: frame size rounded up to this
+constexpr int VL_MGV_MEM_ALIGNMENT = 0x4D47004D;   // memory: frame size rounded up to this
 constexpr int VL_MGV_DOMINANCE_FIELD = 0x4D470024; // memory: field dominance
 constexpr int VL_MGV_FLICKER_FILTER = 0x4D47003C;  // screen source: flicker filter on (1) or off
 
@@ -182,8 +182,8 @@ void vlPerror(const char* prefix);
 
 // The board's own set-up, for the module that plays it and for tests.
 struct VideoBoardSetup {
-    std::string deviceName = "impact"; // what the device list names
-    int firstVideoNumber = 0;          // the node number of video connector 1 (2 is one more)
+    std::string deviceName = "impact";  // what the device list names
+    int firstVideoNumber = 0;           // the node number of video connector 1 (2 is one more)
     int timing = VL_TIMING_625_CCIR601; // until a path sets it
     std::string cableDir;               // empty: the private run directory
 };

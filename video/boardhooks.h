@@ -7,12 +7,12 @@
 struct _XDisplay; // Xlib's display
 
 struct VideoBoardHookTable {
-    _XDisplay* (*display)();// the program's X display
-    unsigned long (*window)();   // the X window of the program's regular window
+    _XDisplay* (*display)();                 // the program's X display
+    unsigned long (*window)();               // the X window of the program's regular window
     void (*screenMax)(int* maxX, int* maxY); // the screen's largest coordinates
-    void (*recordFrames)(int count);          // the current disk recorder records count frames
-    void (*enableDumpMenu)();                 // the record page's dump buttons
-    void (*enableDdrMenus)();                 // the disk-recorder page
+    void (*recordFrames)(int count);         // the current disk recorder records count frames
+    void (*enableDumpMenu)();                // the record page's dump buttons
+    void (*enableDdrMenus)();                // the disk-recorder page
     void (*startScreens)(); // the software board's screens joined to the program's display
 };
 extern VideoBoardHookTable VideoBoardHooks;

@@ -90,8 +90,7 @@ int VGCreateBuffer(VLServer server, VLPath path, VLNode node, VLBuffer* buffer) 
 }
 
 int VGEventSelect(VLServer server, VLPath path, unsigned mask) {
-    if (vlSelectEvents(server, path, mask) < 0)
-        return Report(VG_SELECT_EVENTS, "select events");
+    if (vlSelectEvents(server, path, mask) < 0) return Report(VG_SELECT_EVENTS, "select events");
     return 0;
 }
 
@@ -147,8 +146,8 @@ void ConfigureBoard() {
     VideoBoardSetup setup = VideoBoardConfiguration();
     setup.deviceName = "galileo";
     setup.firstVideoNumber = 1; // its video drain 2 is the second output
-    setup.timing = VideoStandard == VIDEO_STANDARD_NTSC ? VL_TIMING_525_CCIR601
-                                                        : VL_TIMING_625_CCIR601;
+    setup.timing =
+        VideoStandard == VIDEO_STANDARD_NTSC ? VL_TIMING_525_CCIR601 : VL_TIMING_625_CCIR601;
     VideoBoardConfigure(setup);
 }
 
@@ -193,8 +192,8 @@ void VideoGalileoWindowOrigin(int maxX, int maxY, int width, int height, int* x,
 }
 
 int VGCreatePath(VLPath* path, VLNode* source, VLNode* drain, VLNode* drain2, VLServer server,
-                 int sourceKind, int sourceNumber, int drainKind, int drainNumber,
-                 int drain2Kind, int drain2Number, int width, int height, int x, int y) {
+                 int sourceKind, int sourceNumber, int drainKind, int drainNumber, int drain2Kind,
+                 int drain2Number, int width, int height, int x, int y) {
     int status = 0;
     auto node = [&](VLNode* n, int type, int kind, int number) {
         if (kind == 0) return; // the node already held
@@ -210,8 +209,7 @@ int VGCreatePath(VLPath* path, VLNode* source, VLNode* drain, VLNode* drain2, VL
         *path = 0;
         return VG_CREATE_PATH;
     }
-    if (drain2 && vlAddNode(server, *path, *drain2) < 0)
-        status = Report(VG_ADD_DRAIN, "add drain");
+    if (drain2 && vlAddNode(server, *path, *drain2) < 0) status = Report(VG_ADD_DRAIN, "add drain");
     VLPath one = *path;
     if (vlSetupPaths(server, &one, 1, VL_LOCK, VL_LOCK) < 0)
         status = Report(VG_SETUP_PATH, "setup path");
@@ -242,8 +240,7 @@ int VGDestroyPath(VLServer server, VLPath* path, int* active, VLBuffer* buffer, 
     if (!server || !*path) return 0;
     int status = 0;
     if (active && *active) {
-        if (vlEndTransfer(server, *path) < 0)
-            status = Report(VG_END_TRANSFER, "end transfer");
+        if (vlEndTransfer(server, *path) < 0) status = Report(VG_END_TRANSFER, "end transfer");
         *active = 0;
     }
     if (buffer && *buffer) {
@@ -253,8 +250,7 @@ int VGDestroyPath(VLServer server, VLPath* path, int* active, VLBuffer* buffer, 
             status = Report(VG_DESTROY_BUFFER, "destroy buffer");
         *buffer = nullptr;
     }
-    if (vlDestroyPath(server, *path) < 0)
-        status = Report(VG_DESTROY_PATH, "destroy path");
+    if (vlDestroyPath(server, *path) < 0) status = Report(VG_DESTROY_PATH, "destroy path");
     return status;
 }
 
@@ -336,15 +332,17 @@ int VideoGalileoInputToMemory(void* destination) {
     if (!vlSvr) return VG_OPEN_SERVER;
     // The video source of the live input is reused; before any live input, one is taken.
     const int sourceKind = InputSourceVideo < 0 ? VL_VIDEO : 0;
-    int status = VGCreatePath(&InputMemPath, &InputSourceVideo, &OutputDrainMemory, nullptr,
-                              vlSvr, sourceKind, VL_ANY, VL_MEM, VL_ANY, 0, 0, VGWindowWidth,
+    int status = VGCreatePath(&InputMemPath, &InputSourceVideo, &OutputDrainMemory, nullptr, vlSvr,
+                              sourceKind, VL_ANY, VL_MEM, VL_ANY, 0, 0, VGWindowWidth,
                               VGWindowHeight, VGWindowX, VGWindowY);
     if (!InputMemPath) return status;
     VLBuffer buffer = nullptr;
     if (int s = VGCreateBuffer(vlSvr, InputMemPath, OutputDrainMemory, &buffer)) status = s;
     if (int s = VGEventSelect(vlSvr, InputMemPath, kPathEvents)) status = s;
-    if (int s = VGMemTransferBegin(vlSvr, InputMemPath)) status = s;
-    else InputMemActive = 1;
+    if (int s = VGMemTransferBegin(vlSvr, InputMemPath))
+        status = s;
+    else
+        InputMemActive = 1;
     VLEvent ev{};
     if (int s = VGEventWait(vlSvr, kDoneEvents, &ev)) {
         status = Report(s, "VideoGalileoInputToMemory");
@@ -356,8 +354,7 @@ int VideoGalileoInputToMemory(void* destination) {
             status = Report(VG_NO_VALID, "no valid buffer");
         else if (int s = VGConvertMemToFrame(vlSvr, InputMemPath, buffer, info, destination))
             status = s;
-        if (info && vlPutFree(vlSvr, buffer) < 0)
-            status = Report(VG_PUT_FREE, "put free");
+        if (info && vlPutFree(vlSvr, buffer) < 0) status = Report(VG_PUT_FREE, "put free");
     }
     const int destroyed =
         VGDestroyPath(vlSvr, &InputMemPath, &InputMemActive, &buffer, OutputDrainMemory);
@@ -370,9 +367,9 @@ int VideoGalileoMemoryToOutput(const void* source) {
     if (!vlSvr) return VG_OPEN_SERVER;
     VGDestroyPath(vlSvr, &OutputMemPath, &OutputMemActive, nullptr, 0);
     OutputMemPath = 0;
-    int status = VGCreatePath(&OutputMemPath, &InputSourceMemory, &OutputDrainVideo, nullptr,
-                              vlSvr, VL_MEM, VL_ANY, VL_VIDEO, kVideoDrain2, 0, 0,
-                              VGWindowWidth, VGWindowHeight, VGWindowX, VGWindowY);
+    int status = VGCreatePath(&OutputMemPath, &InputSourceMemory, &OutputDrainVideo, nullptr, vlSvr,
+                              VL_MEM, VL_ANY, VL_VIDEO, kVideoDrain2, 0, 0, VGWindowWidth,
+                              VGWindowHeight, VGWindowX, VGWindowY);
     if (!OutputMemPath) return status;
     VGTransferSize = vlGetTransferSize(vlSvr, OutputMemPath);
     if (VGTransferSize < 0) status = Report(VG_TRANSFER_SIZE, "transfer size");
@@ -384,10 +381,8 @@ int VideoGalileoMemoryToOutput(const void* source) {
                !vlBufferDone(buffer))
             std::this_thread::yield();
         if (info) {
-            if (int s = VGConvertFrameToMem(vlSvr, OutputMemPath, buffer, info, source))
-                status = s;
-            if (vlPutValid(vlSvr, buffer) < 0)
-                status = Report(VG_PUT_VALID, "put valid");
+            if (int s = VGConvertFrameToMem(vlSvr, OutputMemPath, buffer, info, source)) status = s;
+            if (vlPutValid(vlSvr, buffer) < 0) status = Report(VG_PUT_VALID, "put valid");
         }
     }
     if (int s = VGEventSelect(vlSvr, OutputMemPath, kPathEvents)) status = s;
@@ -402,8 +397,7 @@ int VideoGalileoMemoryToOutput(const void* source) {
         status = Report(s, "VideoGalileoMemoryToOutput");
     else if (ev.reason == VLTransferFailed)
         status = Report(VG_TRANSFER_FAILED, "transfer failed");
-    if (buffer && vlPutFree(vlSvr, buffer) < 0)
-        status = Report(VG_PUT_FREE, "put free");
+    if (buffer && vlPutFree(vlSvr, buffer) < 0) status = Report(VG_PUT_FREE, "put free");
     const int destroyed =
         VGDestroyPath(vlSvr, &OutputMemPath, &OutputMemActive, &buffer, InputSourceMemory);
     OutputMemPath = 0;
@@ -437,8 +431,7 @@ int vgVidToMem(void* destination) {
         vlPerror("VgVidToMem");
         status = Report(VG_NO_VALID, "VgVidToMem");
     }
-    if (vlEndTransfer(vlSvr, InputMemPath) < 0)
-        status = Report(VG_END_TRANSFER, "VgVidToMem");
+    if (vlEndTransfer(vlSvr, InputMemPath) < 0) status = Report(VG_END_TRANSFER, "VgVidToMem");
     if (info) {
         if (int s = VGConvertMemToFrame(vlSvr, InputMemPath, stepBuffer, info, destination))
             status = s;
@@ -461,13 +454,12 @@ int vgUnsetVidToMem() {
 
 int vgSetupMemToVid() {
     if (!vlSvr) return VG_OPEN_SERVER;
-    int status = VGCreatePath(&OutputMemPath, &InputSourceMemory, &OutputDrainVideo, nullptr,
-                              vlSvr, VL_MEM, VL_ANY, VL_VIDEO, kVideoDrain2, 0, 0,
-                              VGWindowWidth, VGWindowHeight, VGWindowX, VGWindowY);
+    int status = VGCreatePath(&OutputMemPath, &InputSourceMemory, &OutputDrainVideo, nullptr, vlSvr,
+                              VL_MEM, VL_ANY, VL_VIDEO, kVideoDrain2, 0, 0, VGWindowWidth,
+                              VGWindowHeight, VGWindowX, VGWindowY);
     if (OutputMemPath) {
         VGTransferSize = vlGetTransferSize(vlSvr, OutputMemPath);
-        if (VGTransferSize < 0)
-            status = Report(VG_TRANSFER_SIZE, "vgSetupMemToVid");
+        if (VGTransferSize < 0) status = Report(VG_TRANSFER_SIZE, "vgSetupMemToVid");
     }
     return status;
 }
@@ -480,10 +472,8 @@ int vgMemToVid(const void* source) {
            !vlBufferDone(stepBuffer))
         std::this_thread::yield();
     if (info) {
-        if (int s = VGConvertFrameToMem(vlSvr, OutputMemPath, stepBuffer, info, source))
-            status = s;
-        if (vlPutValid(vlSvr, stepBuffer) < 0)
-            status = Report(VG_PUT_VALID, "vgMemToVid");
+        if (int s = VGConvertFrameToMem(vlSvr, OutputMemPath, stepBuffer, info, source)) status = s;
+        if (vlPutValid(vlSvr, stepBuffer) < 0) status = Report(VG_PUT_VALID, "vgMemToVid");
     }
     if (int s = VGEventSelect(vlSvr, OutputMemPath, kDoneEvents)) status = s;
     if (vlBeginTransfer(vlSvr, OutputMemPath, 0, nullptr) < 0)
@@ -492,8 +482,7 @@ int vgMemToVid(const void* source) {
     if (!AwaitCompletion(vlSvr)) return 0;
     if (VideoBoardHooks.recordFrames) VideoBoardHooks.recordFrames(1);
     OutputMemActive = 0;
-    if (vlEndTransfer(vlSvr, OutputMemPath) < 0)
-        status = Report(VG_END_TRANSFER, "vgMemToVid");
+    if (vlEndTransfer(vlSvr, OutputMemPath) < 0) status = Report(VG_END_TRANSFER, "vgMemToVid");
     if (vlDeregisterBuffer(vlSvr, OutputMemPath, InputSourceMemory, stepBuffer) < 0 ||
         vlDestroyBuffer(vlSvr, stepBuffer) < 0)
         status = Report(VG_DEREGISTER_BUFFER, "vgMemToVid");

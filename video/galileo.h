@@ -58,8 +58,8 @@ int vgMemToVid(const void* source);
 int vgUnsetMemToVid();
 int vgVideoOut2(VLServer server);
 int VGCreatePath(VLPath* path, VLNode* source, VLNode* drain, VLNode* drain2, VLServer server,
-                 int sourceKind, int sourceNumber, int drainKind, int drainNumber,
-                 int drain2Kind, int drain2Number, int width, int height, int x, int y);
+                 int sourceKind, int sourceNumber, int drainKind, int drainNumber, int drain2Kind,
+                 int drain2Number, int width, int height, int x, int y);
 int VGDestroyPath(VLServer server, VLPath* path, int* active, VLBuffer* buffer, VLNode node);
 int VGError(int status, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void VideoGalileoSetSync();

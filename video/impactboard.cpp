@@ -45,10 +45,10 @@ unsigned long ProgramWindow() {
 bool Refused(const ImpactSettings& s, int format) {
     if (s.Usable()) return false;
     if (s.format == -1 || s.nodeNumber == -1)
-        MessageDisplay(0, (std::string("VIDEO : The board cannot use the format ") +
-                           (format >= 0 && format < VIDEO_FORMAT_COUNT ? VideoFormats[format]
-                                                                       : "(none)"))
-                              .c_str());
+        MessageDisplay(
+            0, (std::string("VIDEO : The board cannot use the format ") +
+                (format >= 0 && format < VIDEO_FORMAT_COUNT ? VideoFormats[format] : "(none)"))
+                   .c_str());
     else if (s.dominance == -1)
         MessageDisplay(0, "VIDEO : The board cannot use this field dominance");
     else
@@ -205,8 +205,8 @@ void VideoImpactInstall() {
         VideoBoardSetup setup = VideoBoardConfiguration();
         setup.deviceName = "impact";
         setup.firstVideoNumber = VL_MGV_NODE_NUMBER_VIDEO_1;
-        setup.timing = VideoStandard == VIDEO_STANDARD_NTSC ? VL_TIMING_525_CCIR601
-                                                            : VL_TIMING_625_CCIR601;
+        setup.timing =
+            VideoStandard == VIDEO_STANDARD_NTSC ? VL_TIMING_525_CCIR601 : VL_TIMING_625_CCIR601;
         VideoBoardConfigure(setup);
         if (VideoBoardHooks.startScreens) VideoBoardHooks.startScreens();
         InitVideoImpact(1);

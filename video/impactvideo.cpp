@@ -129,8 +129,7 @@ int ImpactVideo::SetDeviceControls(int newTiming, int newSync, int newSyncSource
     if (newSync != -1) {
         sync = newSync;
         v.intVal = newSync;
-        if (vlSetControl(server, path, devNode, VL_SYNC, &v) < 0)
-            VL_PROBLEM("vlSetControl failed");
+        if (vlSetControl(server, path, devNode, VL_SYNC, &v) < 0) VL_PROBLEM("vlSetControl failed");
     }
     if (newSyncSource != -1) {
         VLControlInfo* info = vlGetControlInfo(server, path, devNode, VL_SYNC_SOURCE);
@@ -183,8 +182,7 @@ int ImpactVideo::SetVideoControls(VLNode videoNode, int format) {
     IMPACT_CHECK(format == VL_FORMAT_DIGITAL_COMPONENT_SERIAL);
     VLControlValue v{};
     v.intVal = format;
-    if (vlSetControl(server, path, videoNode, VL_FORMAT, &v) < 0)
-        VL_PROBLEM("vlSetControl failed");
+    if (vlSetControl(server, path, videoNode, VL_FORMAT, &v) < 0) VL_PROBLEM("vlSetControl failed");
     return 0;
 }
 
@@ -238,14 +236,12 @@ int ImpactVideo::SetScreenDrnControls(VLNode node, Display* d, Window win, int x
     return SetScreenControls(node, win, x, y, false);
 }
 
-Window ImpactVideo::CreateXWinForScreenDrn(Display* d, Window parent, int x, int y,
-                                           VLNode drain) {
+Window ImpactVideo::CreateXWinForScreenDrn(Display* d, Window parent, int x, int y, VLNode drain) {
     dpy = d;
     SetScreenDrnControls(drain, d, parent, x, y);
     VLControlValue size{}, pos{};
     if (vlGetControl(server, path, drain, VL_SIZE, &size) < 0) VL_PROBLEM("vlGetControl failed");
-    if (vlGetControl(server, path, drain, VL_ORIGIN, &pos) < 0)
-        VL_PROBLEM("vlGetControl failed");
+    if (vlGetControl(server, path, drain, VL_ORIGIN, &pos) < 0) VL_PROBLEM("vlGetControl failed");
     if (!dpy) return 0;
     XWindowAttributes a;
     if (!XGetWindowAttributes(dpy, parent, &a)) return 0;
@@ -344,8 +340,7 @@ bool Timing(int t) {
 } // namespace
 
 ImpactVideoIn::ImpactVideoIn(Display*, int, int, int frames, ImpactFrameRef ref, int timing,
-                             int sync, int syncSource, int dominance, int format,
-                             int nodeNumber) {
+                             int sync, int syncSource, int dominance, int format, int nodeNumber) {
     syncPending = 1;
     frameRef = ref;
     // Settings the board cannot use build no path: a node of number -1 would be refused by
@@ -576,11 +571,17 @@ int ImpactSyncMode(int sync) {
 
 int ImpactSyncSource(int sync) {
     switch (sync) {
-    case 0: return -1;
-    case 1: return KQ_SYNC_SOURCE_GEN_PORT;
-    case 2: return KQ_SYNC_SOURCE_GEN_DIN1;
-    case 3: return KQ_SYNC_SOURCE_GEN_DIN2;
-    default: IMPACT_WARNING("Bad video sync source."); return -1;
+    case 0:
+        return -1;
+    case 1:
+        return KQ_SYNC_SOURCE_GEN_PORT;
+    case 2:
+        return KQ_SYNC_SOURCE_GEN_DIN1;
+    case 3:
+        return KQ_SYNC_SOURCE_GEN_DIN2;
+    default:
+        IMPACT_WARNING("Bad video sync source.");
+        return -1;
     }
 }
 
@@ -609,9 +610,9 @@ bool ImpactSettings::Usable() const {
 
 namespace {
 ImpactSettings Settings(int format, int sync) {
-    return ImpactSettings{ImpactStandardTiming(VideoStandard), ImpactSyncMode(sync),
-                          ImpactSyncSource(sync),          ImpactDominance(VideoFieldDominance),
-                          ImpactFormat(format),            ImpactNodeNumber(format)};
+    return ImpactSettings{
+        ImpactStandardTiming(VideoStandard),  ImpactSyncMode(sync), ImpactSyncSource(sync),
+        ImpactDominance(VideoFieldDominance), ImpactFormat(format), ImpactNodeNumber(format)};
 }
 } // namespace
 

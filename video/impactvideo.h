@@ -37,7 +37,8 @@ public:
     int SetVideoControls(VLNode videoNode, int format);
     int SetScreenSrcControls(VLNode screenNode, _XDisplay* dpy, unsigned long win, int x, int y);
     int SetScreenDrnControls(VLNode screenNode, _XDisplay* dpy, unsigned long win, int x, int y);
-    unsigned long CreateXWinForScreenDrn(_XDisplay* dpy, unsigned long parent, int x, int y, VLNode screenDrn);
+    unsigned long CreateXWinForScreenDrn(_XDisplay* dpy, unsigned long parent, int x, int y,
+                                         VLNode screenDrn);
     int MapXWinForScreenDrn();
     int UnMapXWinForScreenDrn();
     int SetXWinForScreenDrn(_XDisplay* dpy, unsigned long win, int x, int y, VLNode screenDrn);
@@ -134,7 +135,8 @@ int ImpactNodeNumber(int format);            // SERIAL1 -> 0, SERIAL2 -> 1
 
 // The board values of the input (or output) settings, and whether they can build a path: a
 // format other than the two serial ones, or a bad field dominance, cannot (the warnings above
-// are written). The operations that build a path refuse with a message then (message 0 naming the setting).
+// are written). The operations that build a path refuse with a message then (message 0 naming the
+// setting).
 struct ImpactSettings {
     int timing, sync, syncSource, dominance, format, nodeNumber;
     bool Usable() const;

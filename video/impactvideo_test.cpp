@@ -36,9 +36,9 @@ void Play(std::vector<int> list) {
 }
 
 ImpactVideoIn* NewInput(int frames) {
-    return new ImpactVideoIn(nullptr, 0, 0, frames, Played, VL_TIMING_625_CCIR601,
-                             VL_SYNC_INTERNAL, -1, VL_MGV_DOMINANCE_F1,
-                             VL_FORMAT_DIGITAL_COMPONENT_SERIAL, VL_MGV_NODE_NUMBER_VIDEO_1);
+    return new ImpactVideoIn(nullptr, 0, 0, frames, Played, VL_TIMING_625_CCIR601, VL_SYNC_INTERNAL,
+                             -1, VL_MGV_DOMINANCE_F1, VL_FORMAT_DIGITAL_COMPONENT_SERIAL,
+                             VL_MGV_NODE_NUMBER_VIDEO_1);
 }
 
 using ImpactVideoTest = BoardTest;
@@ -102,8 +102,8 @@ protected:
     std::unique_ptr<ImpactVideoOut> NewOutput(int frames) {
         preroll.assign(831488, 0);
         return std::make_unique<ImpactVideoOut>(
-            nullptr, 0, 0, frames, Played, preroll.data(), VL_TIMING_625_CCIR601,
-            VL_SYNC_INTERNAL, -1, VL_MGV_DOMINANCE_F1, VL_FORMAT_DIGITAL_COMPONENT_SERIAL,
+            nullptr, 0, 0, frames, Played, preroll.data(), VL_TIMING_625_CCIR601, VL_SYNC_INTERNAL,
+            -1, VL_MGV_DOMINANCE_F1, VL_FORMAT_DIGITAL_COMPONENT_SERIAL,
             VL_MGV_NODE_NUMBER_VIDEO_1);
     }
     std::vector<unsigned char> preroll;
@@ -119,7 +119,8 @@ TEST_F(ImpactOutputTest, TwentyFramesLockExactlyTwentyOneAheadAndAJumpPastItFail
         const char* line;
     } cases[] = {
         {toLock, 0, nullptr},
-        {{-22, -20}, -1,
+        {{-22, -20},
+         -1,
          "ImpactVideoOut::SyncWithFrameReference failed (missed first frame, -20, -21)"},
     };
     for (const auto& c : cases) {
@@ -193,8 +194,7 @@ TEST(ImpactSettings, SettingsMapToBoardValuesWithAWarningForWhatTheBoardDoesNotK
         EXPECT_EQ(c.map(c.setting), c.value) << c.setting;
         const std::string said = testing::internal::GetCapturedStdout();
         if (c.warning)
-            EXPECT_NE(said.find(std::string("warning:  ") + c.warning), std::string::npos)
-                << said;
+            EXPECT_NE(said.find(std::string("warning:  ") + c.warning), std::string::npos) << said;
         else
             EXPECT_EQ(said, "") << c.setting;
     }

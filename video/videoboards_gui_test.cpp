@@ -261,7 +261,8 @@ TEST_F(BoardWindow, BoardOnesLiveInputOutputAndSingleFrames) {
     EXPECT_TRUE(WaitFor([&] {
         std::vector<unsigned char> got(829440);
         uint64_t s = 0;
-        return out2.ReceiveAtOrBefore(~0ull >> 1, got.data(), &s) && s > now && Luma(got.data()) == 99;
+        return out2.ReceiveAtOrBefore(~0ull >> 1, got.data(), &s) && s > now &&
+               Luma(got.data()) == 99;
     }));
     EXPECT_EQ(OutputMemPath, 0);
     EXPECT_EQ(VideoBoardNow().paths, 1);

@@ -88,9 +88,9 @@ bool Draw(unsigned long window, int x, int y, int w, int h, const unsigned char*
                    uint32_t(((unsigned long)p[1] << gs) & gm) |
                    uint32_t(((unsigned long)p[2] << bs) & bm);
     }
-    XImage* image = XCreateImage(screenDpy, a.visual, unsigned(a.depth), ZPixmap, 0,
-                                 reinterpret_cast<char*>(pixels.data()), unsigned(w),
-                                 unsigned(h), 32, w * 4);
+    XImage* image =
+        XCreateImage(screenDpy, a.visual, unsigned(a.depth), ZPixmap, 0,
+                     reinterpret_cast<char*>(pixels.data()), unsigned(w), unsigned(h), 32, w * 4);
     if (!image) return false;
     GC gc = XCreateGC(screenDpy, window, 0, nullptr);
     XPutImage(screenDpy, window, gc, image, 0, 0, x, y, unsigned(w), unsigned(h));
@@ -114,8 +114,8 @@ bool Read(unsigned long window, int x, int y, int w, int h, unsigned char* rgb) 
     int sx, sy;
     std::memset(rgb, 0, size_t(w) * size_t(h) * 3);
     if (!Clip(a.width, a.height, &x, &y, &w, &h, &sx, &sy)) return false;
-    XImage* image = XGetImage(screenDpy, window, x, y, unsigned(w), unsigned(h), AllPlanes,
-                              ZPixmap);
+    XImage* image =
+        XGetImage(screenDpy, window, x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
     if (!image) return false;
     // The image does not know the visual: its masks are the window's visual's.
     const unsigned long rm = a.visual->red_mask, gm = a.visual->green_mask,
