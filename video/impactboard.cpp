@@ -170,8 +170,11 @@ int ImpactVideoCaptureOneFrame(void* destination) {
 
 int ImpactVideoRecordOneFrame(const void* source) {
     if (liveInput && passThrough) VideoImpactLiveInput(0); // frees the video output
-    const ImpactSettings out = ImpactOutputSettings();
+    // The output's format and node, locked like the single-frame input to the input's sync.
+    ImpactSettings out = ImpactOutputSettings();
     if (Refused(out, VideoOutputFormat)) return -1;
+    out.sync = ImpactSyncMode(VideoInSync);
+    out.syncSource = ImpactSyncSource(VideoInSync);
     ImpactVideoOut output(nullptr, 0, 0, kSingleFrameBuffers, SixAhead, source, out.timing,
                           out.sync, out.syncSource, out.dominance, out.format, out.nodeNumber);
     if (!output.Usable() || output.video.BeginTransfer() < 0) return -1;
