@@ -41,8 +41,9 @@ unsigned long ProgramWindow() {
     return VideoBoardHooks.window ? VideoBoardHooks.window() : 0;
 }
 
-// The message line's refusal, naming the setting that cannot build a path.
-bool Refused(const ImpactSettings& s, int format) {
+} // namespace
+
+bool ImpactSettingsRefused(const ImpactSettings& s, int format) {
     if (s.Usable()) return false;
     if (s.format == -1 || s.nodeNumber == -1)
         MessageDisplay(
@@ -55,6 +56,8 @@ bool Refused(const ImpactSettings& s, int format) {
         MessageDisplay(0, "VIDEO : The board cannot use this video standard");
     return true;
 }
+
+namespace {
 
 void EndLiveInput() {
     if (!liveInput) return;
@@ -82,7 +85,7 @@ int VideoImpactLiveInput(int withPassThrough) {
     EndLiveInput();
     const ImpactSettings in = ImpactInputSettings();
     const ImpactSettings out = ImpactOutputSettings();
-    if (Refused(in, VideoInputFormat) || (withPassThrough && Refused(out, VideoOutputFormat)))
+    if (ImpactSettingsRefused(in, VideoInputFormat) || (withPassThrough && ImpactSettingsRefused(out, VideoOutputFormat)))
         return -1;
     liveInput = new ImpactVideo;
     ImpactVideo& v = *liveInput;
@@ -123,7 +126,7 @@ void VideoImpactVideoOutput(int mode) {
     if (mode == IMPACT_ON) {
         if (liveInput) return;
         const ImpactSettings out = ImpactOutputSettings();
-        if (Refused(out, VideoOutputFormat)) return;
+        if (ImpactSettingsRefused(out, VideoOutputFormat)) return;
         impactVideoOutput = new ImpactVideo;
         ImpactVideo& v = *impactVideoOutput;
         if (v.SetupSrcNode(VL_SCREEN, VL_ANY) < 0)
@@ -159,7 +162,7 @@ void VideoImpactSetOutput() {
 
 int ImpactVideoCaptureOneFrame(void* destination) {
     const ImpactSettings in = ImpactInputSettings();
-    if (Refused(in, VideoInputFormat)) return -1;
+    if (ImpactSettingsRefused(in, VideoInputFormat)) return -1;
     ImpactVideoIn input(nullptr, 0, 0, kSingleFrameBuffers, AtFirstFrame, in.timing, in.sync,
                         in.syncSource, in.dominance, in.format, in.nodeNumber);
     if (!input.Usable() || input.video.BeginTransfer() < 0) return -1;
@@ -172,7 +175,7 @@ int ImpactVideoRecordOneFrame(const void* source) {
     if (liveInput && passThrough) VideoImpactLiveInput(0); // frees the video output
     // The output's format and node, locked like the single-frame input to the input's sync.
     ImpactSettings out = ImpactOutputSettings();
-    if (Refused(out, VideoOutputFormat)) return -1;
+    if (ImpactSettingsRefused(out, VideoOutputFormat)) return -1;
     out.sync = ImpactSyncMode(VideoInSync);
     out.syncSource = ImpactSyncSource(VideoInSync);
     ImpactVideoOut output(nullptr, 0, 0, kSingleFrameBuffers, SixAhead, source, out.timing,

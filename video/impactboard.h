@@ -21,6 +21,10 @@ void VideoImpactShowLiveInput();
 int ImpactVideoCaptureOneFrame(void* destination);
 // One 4:2:2 frame to the video output, recorded by the current disk recorder; 0 or -1.
 int ImpactVideoRecordOneFrame(const void* source);
+// True when settings (read for the format setting format) cannot build a path: the message
+// line then names the setting ("VIDEO : The board cannot use the format PARALLEL1"). What every
+// operation that builds an input or output path asks first.
+bool ImpactSettingsRefused(const ImpactSettings& settings, int format);
 // Ends the live input and the screen output (the board's shutdown).
 void VideoImpactShutdown();
 
