@@ -49,6 +49,8 @@ TEST_F(ImpactVideoTest, AnInputGivesBackTheFramesBeforeTheReferenceAndTakesTheOn
     std::unique_ptr<ImpactVideoIn> in(NewInput(20));
     ASSERT_TRUE(in->Usable());
     EXPECT_EQ(in->GetFrameSize(), 831488);
+    // The path that setting the device's controls rebuilt took the first one's place.
+    EXPECT_EQ(VideoBoardNow().paths, 1);
     const uint64_t begun = platform::ProgramFrameClock().Count();
     ASSERT_EQ(in->video.BeginTransfer(), 0);
     ASSERT_EQ(in->WaitNextFrame(), 0);
