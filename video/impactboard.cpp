@@ -85,7 +85,8 @@ int VideoImpactLiveInput(int withPassThrough) {
     EndLiveInput();
     const ImpactSettings in = ImpactInputSettings();
     const ImpactSettings out = ImpactOutputSettings();
-    if (ImpactSettingsRefused(in, VideoInputFormat) || (withPassThrough && ImpactSettingsRefused(out, VideoOutputFormat)))
+    if (ImpactSettingsRefused(in, VideoInputFormat) ||
+        (withPassThrough && ImpactSettingsRefused(out, VideoOutputFormat)))
         return -1;
     liveInput = new ImpactVideo;
     ImpactVideo& v = *liveInput;
