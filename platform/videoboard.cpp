@@ -101,6 +101,20 @@ bool Known(Board& b, VLServer s) {
     return s && std::find(b.servers.begin(), b.servers.end(), s) != b.servers.end();
 }
 
+// The path of server, or null with vlErrno set.
+Path* OwnPath(Board& b, VLServer server, VLPath path) {
+    if (!Known(b, server)) {
+        lastError = VLErrBadServer;
+        return nullptr;
+    }
+    auto it = b.paths.find(path);
+    if (it == b.paths.end() || it->second->server != server) {
+        lastError = VLErrBadPath;
+        return nullptr;
+    }
+    return it->second.get();
+}
+
 void FrameSize(int timing, int* w, int* h) {
     *w = 720;
     *h = timing == VL_TIMING_525_CCIR601 ? 486 : 576;
@@ -534,13 +548,12 @@ VLPath vlCreatePath(VLServer server, VLDev device, VLNode source, VLNode drain) 
 int vlAddNode(VLServer server, VLPath path, VLNode node) {
     Board& b = B();
     std::lock_guard<std::mutex> g(b.lock);
-    if (!Known(b, server)) return Fail(VLErrBadServer);
-    auto it = b.paths.find(path);
-    if (it == b.paths.end() || it->second->server != server) return Fail(VLErrBadPath);
+    Path* own = OwnPath(b, server, path);
+    if (!own) return -1;
     if (!b.nodes.count(node)) return Fail(VLErrBadNode);
     if (node == kDeviceNode) return 0; // every path is on the one device
     if (b.nodes[node].type != VL_DRN) return Fail(VLErrBadNode);
-    it->second->extra.push_back(node);
+    own->extra.push_back(node);
     return 0;
 }
 
@@ -562,9 +575,8 @@ int vlSetupPaths(VLServer server, VLPath* paths, int count, int controlUsage, in
 int vlDestroyPath(VLServer server, VLPath path) {
     Board& b = B();
     std::unique_lock<std::mutex> g(b.lock);
-    if (!Known(b, server)) return Fail(VLErrBadServer);
-    auto it = b.paths.find(path);
-    if (it == b.paths.end() || it->second->server != server) return Fail(VLErrBadPath);
+    Path* own = OwnPath(b, server, path);
+    if (!own) return -1;
     DestroyPathLocked(b, path, g);
     return 0;
 }
@@ -873,10 +885,9 @@ int vlBufferDone(VLBuffer buffer) {
 int vlSelectEvents(VLServer server, VLPath path, unsigned mask) {
     Board& b = B();
     std::lock_guard<std::mutex> g(b.lock);
-    if (!Known(b, server)) return Fail(VLErrBadServer);
-    auto it = b.paths.find(path);
-    if (it == b.paths.end() || it->second->server != server) return Fail(VLErrBadPath);
-    it->second->mask = mask;
+    Path* own = OwnPath(b, server, path);
+    if (!own) return -1;
+    own->mask = mask;
     return 0;
 }
 
@@ -965,10 +976,9 @@ int vlGetFD(VLServer server) {
 int vlBeginTransfer(VLServer server, VLPath path, int count, void* descriptions) {
     Board& b = B();
     std::unique_lock<std::mutex> g(b.lock);
-    if (!Known(b, server)) return Fail(VLErrBadServer);
-    auto it = b.paths.find(path);
-    if (it == b.paths.end() || it->second->server != server) return Fail(VLErrBadPath);
-    Path& p = *it->second;
+    Path* own = OwnPath(b, server, path);
+    if (!own) return -1;
+    Path& p = *own;
     if (!p.setUp) return Fail(VLErrNotSetUp);
     if (p.running || p.begun) return Fail(VLErrBusy);
     (void)count;
@@ -1018,12 +1028,11 @@ int vlBeginTransfer(VLServer server, VLPath path, int count, void* descriptions)
 int vlEndTransfer(VLServer server, VLPath path) {
     Board& b = B();
     std::unique_lock<std::mutex> g(b.lock);
-    if (!Known(b, server)) return Fail(VLErrBadServer);
-    auto it = b.paths.find(path);
-    if (it == b.paths.end() || it->second->server != server) return Fail(VLErrBadPath);
-    if (!it->second->begun) return Fail(VLErrNoTransfer);
-    it->second->begun = false;
-    StopTransfer(*it->second, g);
+    Path* own = OwnPath(b, server, path);
+    if (!own) return -1;
+    if (!own->begun) return Fail(VLErrNoTransfer);
+    own->begun = false;
+    StopTransfer(*own, g);
     return 0;
 }
 
