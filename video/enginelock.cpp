@@ -2,10 +2,16 @@
 // request gives its place back and unwinds the worker; any other interruption waits again.
 #include "video/enginelock.h"
 
+#include "platform/futex.h"
 #include "tasks/mp.h"
 #include "video/enginereport.h"
 
 #include <cerrno>
+#include <climits>
+#include <ctime>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <new>
 
 namespace {
@@ -82,4 +88,28 @@ int simple_lock_reset(SimpleLock* lock, int target) {
 int simple_lock_wake(SimpleLock* lock) {
     if (lock->count.load() < 0) return simple_lock_reset(lock, 0);
     return 0;
+}
+
+void EngineWaitChange(EngineChangeWord* word, uint32_t seen) {
+    // Inside a task the sleep is cut into slices, so that a stop request whose signal came just
+    // before the sleep began is still seen.
+    const bool task = MpMyTaskId() > 0;
+    const timespec slice{0, 200 * 1000 * 1000};
+    // A frame's hand-over usually comes within microseconds: a short spin spares two switches.
+    for (int spin = 0; spin < 2000 && word->seq.load() == seen; ++spin) CpuRelax();
+    while (word->seq.load() == seen) {
+        if (task) MpTaskCheckStop();
+        word->sleepers.fetch_add(1); // seen by a waker that moves the word on after this
+        if (word->seq.load() == seen)
+            syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word->seq), FUTEX_WAIT_PRIVATE, seen,
+                    task ? &slice : nullptr, nullptr, 0);
+        word->sleepers.fetch_sub(1);
+    }
+}
+
+void EngineWakeAll(EngineChangeWord* word) {
+    word->seq.fetch_add(1);
+    if (word->sleepers.load() > 0)
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word->seq), FUTEX_WAKE_PRIVATE, INT_MAX,
+                nullptr, nullptr, 0);
 }

@@ -5,6 +5,7 @@
 
 #include "video/enginelock.h"
 
+#include <atomic>
 #include <cstdint>
 
 enum {
@@ -46,7 +47,6 @@ private:
     int waitUntil(bool (*done)(int state, int arg), int arg);
     int state_ = STREAM_STOPPED;
     SimpleLock* mutex_;
-    SimpleLock* waitLock_;
-    uint64_t serial_;          // tells this stream from a later one at the same address
-    uint64_t transitions_ = 0; // applied transitions
+    uint64_t serial_;                        // tells this stream from a later one at the same address
+    EngineChangeWord transitions_; // applied transitions: the waiters' change word
 };
