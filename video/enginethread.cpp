@@ -76,6 +76,20 @@ void IOThread::loopTurn() {
 
 // ---- Ring threads ----
 
+namespace {
+// A numbered error raised inside a handler ends the worker; on its way out the handler's stream
+// fails and the ring is marked, so that nobody waits for frames that will not come.
+int ReadyOrFail(RingIOHandler* h, Ring* ring, RingQueryResultStruct* r) {
+    try {
+        return h->ready(ring, r);
+    } catch (...) {
+        h->failed(ring);
+        ring->no_new_data();
+        throw;
+    }
+}
+} // namespace
+
 void RingIOThread::markRingsEnded() { ring_->no_new_data(); }
 
 RingInputThread::~RingInputThread() { shutdown(); }
@@ -89,7 +103,7 @@ int RingInputThread::entryPoint() {
         loopTurn();
         int q = ring_->query_free(&r);
         if (q == 0) {
-            if (handler_->ready(ring_, &r) == -1) {
+            if (ReadyOrFail(handler_, ring_, &r) == -1) {
                 ring_->no_new_data();
                 return 0;
             }
@@ -114,7 +128,7 @@ int RingOutputThread::entryPoint() {
         loopTurn();
         int q = ring_->query_valid(&r);
         if (q == 0) {
-            if (handler_->ready(ring_, &r) == -1) {
+            if (ReadyOrFail(handler_, ring_, &r) == -1) {
                 ring_->no_new_data();
                 return 0;
             }
