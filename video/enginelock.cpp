@@ -107,6 +107,32 @@ void EngineWaitChange(EngineChangeWord* word, uint32_t seen) {
     }
 }
 
+void EngineWaitChangeFor(EngineChangeWord* word, uint32_t seen, int milliseconds) {
+    const bool task = MpMyTaskId() > 0;
+    timespec end;
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    end.tv_sec += milliseconds / 1000;
+    end.tv_nsec += (milliseconds % 1000) * 1000000L;
+    if (end.tv_nsec >= 1000000000L) {
+        end.tv_sec += 1;
+        end.tv_nsec -= 1000000000L;
+    }
+    while (word->seq.load() == seen) {
+        if (task) MpTaskCheckStop();
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long left = (end.tv_sec - now.tv_sec) * 1000000000L + (end.tv_nsec - now.tv_nsec);
+        if (left <= 0) return;
+        if (task && left > 200000000L) left = 200000000L;
+        const timespec slice{left / 1000000000L, left % 1000000000L};
+        word->sleepers.fetch_add(1);
+        if (word->seq.load() == seen)
+            syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word->seq), FUTEX_WAIT_PRIVATE, seen, &slice,
+                    nullptr, 0);
+        word->sleepers.fetch_sub(1);
+    }
+}
+
 void EngineWakeAll(EngineChangeWord* word) {
     word->seq.fetch_add(1);
     if (word->sleepers.load() > 0)

@@ -45,4 +45,6 @@ struct EngineChangeWord {
     uint32_t load() const { return seq.load(); }
 };
 void EngineWaitChange(EngineChangeWord* word, uint32_t seen);
+// The same for at most `milliseconds`.
+void EngineWaitChangeFor(EngineChangeWord* word, uint32_t seen, int milliseconds);
 void EngineWakeAll(EngineChangeWord* word);

@@ -111,3 +111,17 @@ int StreamState::waitWhile(int state) {
 int StreamState::waitFinal() {
     return waitUntil([](int now, int) { return now == STREAM_END || now == STREAM_ERROR; }, 0);
 }
+
+int StreamState::waitWhileFor(int state, int milliseconds) {
+    aquire_simple_lock(mutex_);
+    if (state_ == state) {
+        uint32_t from = transitions_.load();
+        release_simple_lock(mutex_);
+        EngineWaitChangeFor(&transitions_, from, milliseconds);
+        aquire_simple_lock(mutex_);
+    }
+    int now = state_;
+    Remember(this, serial_, transitions_.load());
+    release_simple_lock(mutex_);
+    return now;
+}

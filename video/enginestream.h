@@ -35,6 +35,8 @@ public:
     int waitWhile(int state);
     // Blocks until the state is STREAM_END or STREAM_ERROR; returns it.
     int waitFinal();
+    // Blocks while the state is `state`, for at most `milliseconds`; returns the state then.
+    int waitWhileFor(int state, int milliseconds);
 
     int unlocked_start();
     int unlocked_stop();
