@@ -65,6 +65,7 @@ struct Path {
     std::thread thread;
     std::atomic<bool> stop{false};
     bool running = false;  // a transfer was begun and has not ended or failed
+    bool begun = false;    // a transfer was begun and has not been ended (it may have failed)
     uint64_t processed = 0; // the last tick the transfer dealt with
 };
 
@@ -955,7 +956,7 @@ int vlBeginTransfer(VLServer server, VLPath path, int count, void* descriptions)
     if (it == b.paths.end() || it->second->server != server) return Fail(VLErrBadPath);
     Path& p = *it->second;
     if (!p.setUp) return Fail(VLErrNotSetUp);
-    if (p.running) return Fail(VLErrBusy);
+    if (p.running || p.begun) return Fail(VLErrBusy);
     (void)count;
     (void)descriptions;
     const VLNode mem = MemoryNode(b, p);
@@ -982,6 +983,7 @@ int vlBeginTransfer(VLServer server, VLPath path, int count, void* descriptions)
     t->rgb.assign(size_t(t->width) * size_t(t->height) * 3, 0);
     p.stop = false;
     p.running = true;
+    p.begun = true;
     p.processed = platform::ProgramFrameClock().Count();
     std::string why;
     g.unlock();
@@ -1005,7 +1007,8 @@ int vlEndTransfer(VLServer server, VLPath path) {
     if (!Known(b, server)) return Fail(VLErrBadServer);
     auto it = b.paths.find(path);
     if (it == b.paths.end() || it->second->server != server) return Fail(VLErrBadPath);
-    if (!it->second->running && !it->second->thread.joinable()) return Fail(VLErrNoTransfer);
+    if (!it->second->begun) return Fail(VLErrNoTransfer);
+    it->second->begun = false;
     StopTransfer(*it->second, g);
     return 0;
 }

@@ -13,5 +13,6 @@ struct VideoBoardHookTable {
     void (*recordFrames)(int count);          // the current disk recorder records count frames
     void (*enableDumpMenu)();                 // the record page's dump buttons
     void (*enableDdrMenus)();                 // the disk-recorder page
+    void (*startScreens)(); // the software board's screens joined to the program's display
 };
 extern VideoBoardHookTable VideoBoardHooks;

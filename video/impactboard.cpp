@@ -208,6 +208,7 @@ void VideoImpactInstall() {
         setup.timing = VideoStandard == VIDEO_STANDARD_NTSC ? VL_TIMING_525_CCIR601
                                                             : VL_TIMING_625_CCIR601;
         VideoBoardConfigure(setup);
+        if (VideoBoardHooks.startScreens) VideoBoardHooks.startScreens();
         InitVideoImpact(1);
         if (VideoBoardHooks.enableDumpMenu) VideoBoardHooks.enableDumpMenu();
         if (VideoBoardHooks.enableDdrMenus) VideoBoardHooks.enableDdrMenus();

@@ -117,15 +117,17 @@ bool Read(unsigned long window, int x, int y, int w, int h, unsigned char* rgb) 
     XImage* image = XGetImage(screenDpy, window, x, y, unsigned(w), unsigned(h), AllPlanes,
                               ZPixmap);
     if (!image) return false;
-    const int rs = Shift(image->red_mask), gs = Shift(image->green_mask),
-              bs = Shift(image->blue_mask);
+    // The image does not know the visual: its masks are the window's visual's.
+    const unsigned long rm = a.visual->red_mask, gm = a.visual->green_mask,
+                        bm = a.visual->blue_mask;
+    const int rs = Shift(rm), gs = Shift(gm), bs = Shift(bm);
     for (int j = 0; j < h; j++) {
         unsigned char* q = rgb + (size_t(j + sy) * size_t(stride) + size_t(sx)) * 3;
         for (int i = 0; i < w; i++, q += 3) {
             const unsigned long p = XGetPixel(image, i, j);
-            q[0] = (unsigned char)((p & image->red_mask) >> rs);
-            q[1] = (unsigned char)((p & image->green_mask) >> gs);
-            q[2] = (unsigned char)((p & image->blue_mask) >> bs);
+            q[0] = (unsigned char)((p & rm) >> rs);
+            q[1] = (unsigned char)((p & gm) >> gs);
+            q[2] = (unsigned char)((p & bm) >> bs);
         }
     }
     XDestroyImage(image);
