@@ -7,13 +7,11 @@
 #include "ip/ipinit.h"
 #include "ip/ipuyvy.h"
 #include "testsupport/testsupport.h"
+#include "video/enginegltest.h"
 #include "video/engineio.h"
 #include "video/videosettings.h"
 
 #include <gtest/gtest.h>
-
-#include <GL/gl.h>
-#include <GL/glx.h>
 
 #include <cstdlib>
 #include <string>
@@ -25,33 +23,7 @@ constexpr int W = 64, H = 48;
 
 class EngineConvert : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dpy = testsupport::OpenTestDisplay();
-        ASSERT_TRUE(dpy != nullptr);
-        int attrs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                       GLX_ALPHA_SIZE, 8, None};
-        vi = glXChooseVisual(dpy, DefaultScreen(dpy), attrs);
-        ASSERT_TRUE(vi != nullptr);
-        Window root = RootWindow(dpy, vi->screen);
-        XSetWindowAttributes swa{};
-        swa.colormap = XCreateColormap(dpy, root, vi->visual, AllocNone);
-        // Room beside the area: the conversions draw at an even column inside the window.
-        win = XCreateWindow(dpy, root, 0, 0, W + 16, H + 8, 0, vi->depth, InputOutput, vi->visual,
-                            CWColormap, &swa);
-        XMapWindow(dpy, win);
-        XSync(dpy, False);
-        ctx = glXCreateContext(dpy, vi, nullptr, True);
-        ASSERT_TRUE(glXMakeCurrent(dpy, win, ctx));
-        glViewport(0, 0, W + 16, H + 8);
-    }
-    void TearDown() override {
-        if (!dpy) return;
-        glXMakeCurrent(dpy, None, nullptr);
-        if (ctx) glXDestroyContext(dpy, ctx);
-        if (win) XDestroyWindow(dpy, win);
-        if (vi) XFree(vi);
-        XCloseDisplay(dpy);
-    }
+    void SetUp() override { ASSERT_TRUE(window.ok); }
     std::string Run(const std::vector<std::string>& argv) {
         std::string out;
         EXPECT_EQ(testsupport::RunProgram(argv, &out), 0) << out;
@@ -82,10 +54,7 @@ protected:
         return worst;
     }
     testsupport::TempDir dir;
-    Display* dpy = nullptr;
-    XVisualInfo* vi = nullptr;
-    Window win = 0;
-    GLXContext ctx = nullptr;
+    EngineGlWindow window{W + 16, H + 8}; // room beside the area, at an even column inside
 };
 
 TEST_F(EngineConvert, TheGlConversionOfUyvyEqualsFfmpegsWithTheRowsReversed) {
