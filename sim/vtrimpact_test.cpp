@@ -1,0 +1,131 @@
+// Capture from tape through board 2's video engine against the simulated deck: the deck's output
+// cable feeds the software board's video input 1, both follow the program's frame clock, and the
+// capture runs in passes around the engine. The captured clip's frames are the tape's frames
+// from the in point, as the framestore holds them after the post-process.
+#include "base/error.h"
+#include "base/videostandard.h"
+#include "frame/colordepth.h"
+#include "frames/frameio.h"
+#include "platform/frameclock.h"
+#include "platform/videoboard.h"
+#include "reels/clipstoretest.h"
+#include "reels/roles.h"
+#include "sim/decktest.h"
+#include "sim/tapecode.h"
+#include "tasks/mptest.h"
+#include "video/enginegltest.h"
+#include "video/enginepipe.h"
+#include "video/videosettings.h"
+#include "video/vtr.h"
+#include "video/vtrcapture.h"
+#include "video/vtrimpact.h"
+#include "video/vtrtimecode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace vtrimpacttest {
+
+// The tape code of a captured frame (the framestore keeps a frame bottom line first).
+int ImpactCodeOfFrame(const std::vector<uint8_t>& rgb) {
+    const int w = FrameWidth, h = FrameHeight;
+    return sim::TapeCodeRead(
+        [&](int x, int y) {
+            const uint8_t* p = rgb.data() + (size_t(h - 1 - y) * w + x) * 3;
+            return int(p[1]);
+        },
+        sim::TapeCodeX, sim::TapeCodeY);
+}
+
+int ImpactRaised(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const ErrorJump& e) {
+        return e.number;
+    }
+    return -1;
+}
+
+class ImpactCaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        run = store.home.path() / "run";
+        std::filesystem::create_directories(run);
+        setenv("ZINTH_FRAME_CLOCK", (run / "frameclock").c_str(), 1);
+        VideoBoardSetup setup;
+        setup.cableDir = run.string();
+        VideoBoardConfigure(setup);
+        VideoBoardSetReachable(true);
+        VtrResetDefinitions();
+        VideoStandard = VIDEO_STANDARD_PAL;
+        VtrTimeCodeSetStandard(true);
+        deck = std::make_unique<simtest::Deck>(std::vector<std::string>{
+            "--standard", "pal", "--start", "0", "--length", "3000", "--at", "0", "--clock",
+            (run / "frameclock").string(), "--video-out", VideoBoardCablePath(true, 1)});
+        ASSERT_TRUE(deck->ready());
+        ASSERT_NE(simtest::OpenVtrOn(*deck, "LTC"), nullptr);
+        Vtr[VtrCurrent].preroll = 25;
+        // The board hands a frame to memory at the clock count after the one its cable carried it
+        // in: the deck's picture reaches the engine one frame behind the head's timecode.
+        Vtr[VtrCurrent].playDelay = 1;
+        VtrOutputRetryNumeric.value = 3;
+        VideoDevice = VIDEO_BOARD_2;
+        VideoInputFormat = 9; // SERIAL1
+        VideoFieldDominance = 0;
+        VideoBufferX = 0;
+        VideoBufferY = 0;
+        ClrSetDepth(8, 0);
+        ImpactPassPause = [] {};
+        RoleSet(ROLE_DESTINATION, 0, -1, 0);
+    }
+    void TearDown() override {
+        VtrLocationProcess(2);
+        VtrCloseCurrent();
+        VtrResetDefinitions();
+        VideoDevice = VIDEO_BOARD_0;
+        VideoInputFormat = 6;
+        VideoBoardConfigure(VideoBoardSetup{});
+        unsetenv("ZINTH_FRAME_CLOCK");
+    }
+    ClipStoreForTest store{300};
+    MpSession session{2};
+    std::filesystem::path run;
+    std::unique_ptr<simtest::Deck> deck;
+};
+
+TEST_F(ImpactCaptureTest, FramesFromTheInPointLandInTheClipAfterThePostProcess) {
+    EngineGlWindow window(FrameWidth, FrameHeight);
+    ASSERT_TRUE(window.ok);
+    constexpr int n = 30;
+    ClipRecord* clip = nullptr;
+    testing::internal::CaptureStdout();
+    const int raised = ImpactRaised([&] { clip = ImpactInputClipRun(0, 0, 10, 0, n, 1); });
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(raised, -1) << said;
+    ASSERT_NE(clip, nullptr);
+    ASSERT_EQ(clip->Frames, n);
+    for (int k = 0; k < n; ++k) EXPECT_EQ(ImpactCodeOfFrame(ClipStoreForTest::Read(clip, k)), 250 + k) << "frame " << k;
+    EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE);
+}
+
+TEST_F(ImpactCaptureTest, RefusalsComeBeforeAnythingIsAllocated) {
+    const int free = getNbFreeFrames();
+    struct Case {
+        int duration, error;
+    };
+    for (Case c : {Case{-1, 209}, Case{0, 210}, Case{free + 1, 109}}) {
+        EXPECT_EQ(ImpactRaised([&] { ImpactInputClipRun(0, 0, 10, 0, c.duration, 1); }), c.error) << c.duration;
+    }
+    EXPECT_EQ(getNbFreeFrames(), free);
+    VideoInputFormat = 6; // a format the board cannot use: refused, no clip left
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ImpactRaised([&] { ImpactInputClipRun(0, 0, 10, 0, 10, 1); }), 205);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(getNbFreeFrames(), free);
+    EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE);
+}
+
+} // namespace vtrimpacttest
