@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -63,11 +64,12 @@ protected:
         VideoStandard = VIDEO_STANDARD_PAL;
         VtrTimeCodeSetStandard(true);
         deck = std::make_unique<simtest::Deck>(std::vector<std::string>{
-            "--standard", "pal", "--start", "0", "--length", "3000", "--at", "0", "--clock",
+            "--standard", "pal", "--start", "0", "--length", "3000", "--at", "225", "--clock",
             (run / "frameclock").string(), "--video-out", VideoBoardCablePath(true, 1)});
         ASSERT_TRUE(deck->ready());
         ASSERT_NE(simtest::OpenVtrOn(*deck, "LTC"), nullptr);
         Vtr[VtrCurrent].preroll = 25;
+        VtrPreRollNumeric.value = 25;
         // The board hands a frame to memory at the clock count after the one its cable carried it
         // in: the deck's picture reaches the engine one frame behind the head's timecode.
         Vtr[VtrCurrent].playDelay = 1;
@@ -126,6 +128,31 @@ TEST_F(ImpactCaptureTest, RefusalsComeBeforeAnythingIsAllocated) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(getNbFreeFrames(), free);
     EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE);
+}
+
+// Threads of this process now.
+int Threads() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+TEST_F(ImpactCaptureTest, AMissedFirstFrameIsAFailedTryAndAtTheRetryCountNoClipIsLeft) {
+    // The deck's picture taken as ahead of its timecode: at the board's first frame the tape is
+    // already past the in point, every pass.
+    Vtr[VtrCurrent].playDelay = -40; // more than the preroll
+    VtrOutputRetryNumeric.value = 2;
+    const int free = getNbFreeFrames();
+    const int threads = Threads();
+    testing::internal::CaptureStdout();
+    const int raised = ImpactRaised([&] { ImpactInputClipRun(0, 0, 10, 0, 20, 1); });
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(raised, 205);
+    EXPECT_NE(said.find("missed first frame"), std::string::npos) << said;
+    EXPECT_NE(said.find("InputClip: too many retries\n"), std::string::npos) << said;
+    EXPECT_EQ(getNbFreeFrames(), free) << "the clip's frames are given back";
+    EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE);
+    EXPECT_EQ(Threads(), threads) << "no engine thread is left";
 }
 
 } // namespace vtrimpacttest
