@@ -5,9 +5,12 @@
 #include "base/error.h"
 #include "base/videostandard.h"
 #include "frame/colordepth.h"
+#include "ip/ipuyvy.h"
+#include "platform/videocable.h"
 #include "frames/frameio.h"
 #include "platform/frameclock.h"
 #include "platform/videoboard.h"
+#include "platform/videoboardtest.h"
 #include "reels/clipstoretest.h"
 #include "reels/roles.h"
 #include "sim/decktest.h"
@@ -65,7 +68,8 @@ protected:
         VtrTimeCodeSetStandard(true);
         deck = std::make_unique<simtest::Deck>(std::vector<std::string>{
             "--standard", "pal", "--start", "0", "--length", "3000", "--at", "225", "--clock",
-            (run / "frameclock").string(), "--video-out", VideoBoardCablePath(true, 1)});
+            (run / "frameclock").string(), "--video-out", VideoBoardCablePath(true, 1), "--video-in",
+            VideoBoardCablePath(false, 1)});
         ASSERT_TRUE(deck->ready());
         ASSERT_NE(simtest::OpenVtrOn(*deck, "LTC"), nullptr);
         Vtr[VtrCurrent].preroll = 25;
@@ -128,6 +132,60 @@ TEST_F(ImpactCaptureTest, RefusalsComeBeforeAnythingIsAllocated) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(getNbFreeFrames(), free);
     EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE);
+}
+
+// The tape's frame at count as the deck plays it out: cued still there, read from its output
+// once the head stands there.
+int TapeCodeAt(simtest::Deck& deck, int count) {
+    if (deck.Control("cue " + std::to_string(count)) != "ok") return -3;
+    if (!boardtest::WaitFor([&] { return deck.Position() == count; })) return -4;
+    platform::VideoCable out;
+    std::string why;
+    if (!out.Open(VideoBoardCablePath(true, 1), sim::TapeFrameWidth, 576, &why)) return -5;
+    platform::FrameClock& clock = platform::ProgramFrameClock();
+    const uint64_t cued = clock.Count();
+    std::vector<unsigned char> uyvy(out.FrameBytes());
+    for (int tries = 0; tries < 50; ++tries) {
+        const uint64_t n = clock.WaitAbove(clock.Count());
+        uint64_t stamp = 0;
+        if (!out.ReceiveAtOrBefore(n, uyvy.data(), &stamp) || stamp <= cued) continue;
+        return sim::TapeCodeRead(
+            [&](int x, int y) { return int(uyvy[(size_t(y) * sim::TapeFrameWidth + x) * 2 + 1]); },
+            sim::TapeCodeX, sim::TapeCodeY);
+    }
+    return -2;
+}
+
+TEST_F(ImpactCaptureTest, APrintLaysTheFrontClipOnTapeFromThePlayIn) {
+    EngineGlWindow window(FrameWidth, FrameHeight);
+    ASSERT_TRUE(window.ok);
+    VideoOutputFormat = 9; // SERIAL1
+    // As for the capture: the board's output reaches the deck one frame after its transfer.
+    Vtr[VtrCurrent].recordDelay = 1;
+    constexpr int n = 25, in = 750; // 00:00:30:00
+    // A front clip whose frames carry the codes 5000 + k as the tape code reads them.
+    ClipRecord* clip = ReelAllocateClip(0, 0, -1);
+    std::vector<unsigned char> uyvy(size_t(FrameWidth) * FrameHeight * 2), rgb(FrameBufferSize);
+    for (int k = 0; k < n; ++k) {
+        sim::TapeGenerate(5000 + k, FrameWidth, FrameHeight, uyvy.data());
+        IP_UYVY_to_RGB_Buffer(uyvy.data(), CLR_FMT_UYVY, rgb.data(), CLR_FMT_RGB, FrameWidth, FrameHeight);
+        const int frame = allocFreeFrame();
+        WriteFrame(frame, rgb.data());
+        ClipAllocateFrames(clip, 1);
+        ClipFramePtr->No = frame;
+    }
+    FrontClipPtr = clip;
+    int oh, om, os, of;
+    TCFramesToInts(in + n, &oh, &om, &os, &of, VtrFCM);
+    testing::internal::CaptureStdout();
+    const int raised = ImpactRaised([&] { ImpactOutputClipRun(0, 0, 30, 0, oh, om, os, of); });
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(raised, -1) << said;
+    for (int k : {0, 1, 12, n - 1}) EXPECT_EQ(TapeCodeAt(*deck, in + k), 5000 + k) << "tape frame " << in + k << said;
+    EXPECT_EQ(TapeCodeAt(*deck, in - 1), in - 1) << "the tape before the edit is untouched";
+    EXPECT_EQ(TapeCodeAt(*deck, in + n), in + n) << "the tape after the edit is untouched";
+    FrontClipPtr = nullptr;
+    VideoOutputFormat = 6;
 }
 
 // Threads of this process now.
