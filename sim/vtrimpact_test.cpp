@@ -11,6 +11,7 @@
 #include "platform/frameclock.h"
 #include "platform/videoboard.h"
 #include "platform/videoboardtest.h"
+#include "framestore/partitionmanager.h"
 #include "reels/clipstoretest.h"
 #include "reels/roles.h"
 #include "sim/decktest.h"
@@ -211,6 +212,46 @@ TEST_F(ImpactCaptureTest, AMissedFirstFrameIsAFailedTryAndAtTheRetryCountNoClipI
     EXPECT_EQ(getNbFreeFrames(), free) << "the clip's frames are given back";
     EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE);
     EXPECT_EQ(Threads(), threads) << "no engine thread is left";
+}
+
+TEST_F(ImpactCaptureTest, DeviceFaultsEndTheCaptureWithNoClipNoThreadAndNoEditLeft) {
+    EngineGlWindow window(FrameWidth, FrameHeight);
+    ASSERT_TRUE(window.ok);
+    VtrOutputRetryNumeric.value = 2;
+    libio::PartitionManager* pm = getCurrentPartitionManager();
+    const libio::KQPartitionTable* pt = pm->getPartitionTable();
+    // A disk that is full from the first frame slot on.
+    const rlim_t fullFrom = rlim_t(pt->framestart + 10ul * pt->frameblocksize) * GetDiskBlockSize();
+    struct Case {
+        const char* what;
+        const char* request; // to the deck's control socket, or null
+        bool fullDisk;
+    };
+    for (Case c : {Case{"a NAK to the edit commands", "nak 50", false},
+                   Case{"the deck silent", "silence 400", false},
+                   Case{"a raw block write refused by a full disk", nullptr, true}}) {
+        SCOPED_TRACE(c.what);
+        const int free = getNbFreeFrames();
+        const int threads = Threads();
+        if (c.request) {
+            ASSERT_EQ(deck->Control(c.request), "ok");
+        }
+        std::unique_ptr<testsupport::FileSizeLimit> limit;
+        if (c.fullDisk) limit = std::make_unique<testsupport::FileSizeLimit>(fullFrom);
+        testing::internal::CaptureStdout();
+        const int raised = ImpactRaised([&] { ImpactInputClipRun(0, 0, 10, 0, 20, 1); });
+        const std::string said = testing::internal::GetCapturedStdout();
+        limit.reset();
+        if (c.request) deck->Control(std::string(c.request).substr(0, std::string(c.request).find(' ')) + " 0");
+        EXPECT_GT(raised, 0) << said;
+        if (c.fullDisk) {
+            EXPECT_EQ(raised, 205);
+            EXPECT_NE(said.find("BlockWrite failed"), std::string::npos) << said;
+        }
+        EXPECT_EQ(getNbFreeFrames(), free) << "the clip is deleted";
+        EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE);
+        EXPECT_EQ(Threads(), threads) << "no engine thread is left";
+    }
 }
 
 } // namespace vtrimpacttest
