@@ -19,6 +19,7 @@
 #include "tasks/mptest.h"
 #include "video/enginegltest.h"
 #include "video/enginepipe.h"
+#include "video/impactboard.h"
 #include "video/videosettings.h"
 #include "video/vtr.h"
 #include "video/vtrcapture.h"
@@ -89,6 +90,7 @@ protected:
         RoleSet(ROLE_DESTINATION, 0, -1, 0);
     }
     void TearDown() override {
+        VideoImpactShutdown(); // the live input a playback leaves, as the program's end takes it down
         VtrLocationProcess(2);
         VtrCloseCurrent();
         VtrResetDefinitions();
