@@ -5,13 +5,13 @@
 #include "base/error.h"
 #include "base/videostandard.h"
 #include "frame/colordepth.h"
-#include "ip/ipuyvy.h"
-#include "platform/videocable.h"
 #include "frames/frameio.h"
+#include "framestore/partitionmanager.h"
+#include "ip/ipuyvy.h"
 #include "platform/frameclock.h"
 #include "platform/videoboard.h"
 #include "platform/videoboardtest.h"
-#include "framestore/partitionmanager.h"
+#include "platform/videocable.h"
 #include "reels/clipstoretest.h"
 #include "reels/roles.h"
 #include "sim/decktest.h"
@@ -70,8 +70,8 @@ protected:
         VtrTimeCodeSetStandard(true);
         deck = std::make_unique<simtest::Deck>(std::vector<std::string>{
             "--standard", "pal", "--start", "0", "--length", "3000", "--at", "225", "--clock",
-            (run / "frameclock").string(), "--video-out", VideoBoardCablePath(true, 1), "--video-in",
-            VideoBoardCablePath(false, 1)});
+            (run / "frameclock").string(), "--video-out", VideoBoardCablePath(true, 1),
+            "--video-in", VideoBoardCablePath(false, 1)});
         ASSERT_TRUE(deck->ready());
         ASSERT_NE(simtest::OpenVtrOn(*deck, "LTC"), nullptr);
         Vtr[VtrCurrent].preroll = 25;
@@ -90,7 +90,8 @@ protected:
         RoleSet(ROLE_DESTINATION, 0, -1, 0);
     }
     void TearDown() override {
-        VideoImpactShutdown(); // the live input a playback leaves, as the program's end takes it down
+        VideoImpactShutdown(); // the live input a playback leaves, as the program's end takes it
+                               // down
         VtrLocationProcess(2);
         VtrCloseCurrent();
         VtrResetDefinitions();
@@ -116,7 +117,8 @@ TEST_F(ImpactCaptureTest, FramesFromTheInPointLandInTheClipAfterThePostProcess) 
     ASSERT_EQ(raised, -1) << said;
     ASSERT_NE(clip, nullptr);
     ASSERT_EQ(clip->Frames, n);
-    for (int k = 0; k < n; ++k) EXPECT_EQ(ImpactCodeOfFrame(ClipStoreForTest::Read(clip, k)), 250 + k) << "frame " << k;
+    for (int k = 0; k < n; ++k)
+        EXPECT_EQ(ImpactCodeOfFrame(ClipStoreForTest::Read(clip, k)), 250 + k) << "frame " << k;
     EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE);
 }
 
@@ -126,7 +128,8 @@ TEST_F(ImpactCaptureTest, RefusalsComeBeforeAnythingIsAllocated) {
         int duration, error;
     };
     for (Case c : {Case{-1, 209}, Case{0, 210}, Case{free + 1, 109}}) {
-        EXPECT_EQ(ImpactRaised([&] { ImpactInputClipRun(0, 0, 10, 0, c.duration, 1); }), c.error) << c.duration;
+        EXPECT_EQ(ImpactRaised([&] { ImpactInputClipRun(0, 0, 10, 0, c.duration, 1); }), c.error)
+            << c.duration;
     }
     EXPECT_EQ(getNbFreeFrames(), free);
     VideoInputFormat = 6; // a format the board cannot use: refused, no clip left
@@ -171,7 +174,8 @@ TEST_F(ImpactCaptureTest, APrintLaysTheFrontClipOnTapeFromThePlayIn) {
     std::vector<unsigned char> uyvy(size_t(FrameWidth) * FrameHeight * 2), rgb(FrameBufferSize);
     for (int k = 0; k < n; ++k) {
         sim::TapeGenerate(5000 + k, FrameWidth, FrameHeight, uyvy.data());
-        IP_UYVY_to_RGB_Buffer(uyvy.data(), CLR_FMT_UYVY, rgb.data(), CLR_FMT_RGB, FrameWidth, FrameHeight);
+        IP_UYVY_to_RGB_Buffer(uyvy.data(), CLR_FMT_UYVY, rgb.data(), CLR_FMT_RGB, FrameWidth,
+                              FrameHeight);
         const int frame = allocFreeFrame();
         WriteFrame(frame, rgb.data());
         ClipAllocateFrames(clip, 1);
@@ -184,7 +188,8 @@ TEST_F(ImpactCaptureTest, APrintLaysTheFrontClipOnTapeFromThePlayIn) {
     const int raised = ImpactRaised([&] { ImpactOutputClipRun(0, 0, 30, 0, oh, om, os, of); });
     const std::string said = testing::internal::GetCapturedStdout();
     ASSERT_EQ(raised, -1) << said;
-    for (int k : {0, 1, 12, n - 1}) EXPECT_EQ(TapeCodeAt(*deck, in + k), 5000 + k) << "tape frame " << in + k << said;
+    for (int k : {0, 1, 12, n - 1})
+        EXPECT_EQ(TapeCodeAt(*deck, in + k), 5000 + k) << "tape frame " << in + k << said;
     EXPECT_EQ(TapeCodeAt(*deck, in - 1), in - 1) << "the tape before the edit is untouched";
     EXPECT_EQ(TapeCodeAt(*deck, in + n), in + n) << "the tape after the edit is untouched";
     FrontClipPtr = nullptr;
@@ -194,7 +199,8 @@ TEST_F(ImpactCaptureTest, APrintLaysTheFrontClipOnTapeFromThePlayIn) {
 // Threads of this process now.
 int Threads() {
     int n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
     return n;
 }
 
@@ -244,7 +250,9 @@ TEST_F(ImpactCaptureTest, DeviceFaultsEndTheCaptureWithNoClipNoThreadAndNoEditLe
         const int raised = ImpactRaised([&] { ImpactInputClipRun(0, 0, 10, 0, 20, 1); });
         const std::string said = testing::internal::GetCapturedStdout();
         limit.reset();
-        if (c.request) deck->Control(std::string(c.request).substr(0, std::string(c.request).find(' ')) + " 0");
+        if (c.request)
+            deck->Control(std::string(c.request).substr(0, std::string(c.request).find(' ')) +
+                          " 0");
         EXPECT_GT(raised, 0) << said;
         if (c.fullDisk) {
             EXPECT_EQ(raised, 205);

@@ -6,6 +6,7 @@
 #include "video/enginereport.h"
 #include "video/enginering.h"
 #include "video/enginestream.h"
+#include "video/enginetesthandlers.h"
 #include "video/enginethread.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +15,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <glob.h>
-#include <unistd.h>
+#include <memory>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -43,13 +44,22 @@ TEST(EngineRing, QueriesAndCommitsOnARingOfFour) {
         // Three valid, two freed: the free slots wrap, one at slot 3 and two from slot 0.
         {{"valid", 3, 0}, {"free", 2, 0}, {"qfree", 0, 0, 1, 3, 2, 0}, {"qvalid", 0, 0, 1, 2}},
         // Wrapping the valid side as well.
-        {{"valid", 3, 0}, {"free", 3, 0}, {"valid", 3, 0}, {"qvalid", 0, 0, 1, 3, 2, 0}, {"qfree", 0, 0, 1, 2}},
+        {{"valid", 3, 0},
+         {"free", 3, 0},
+         {"valid", 3, 0},
+         {"qvalid", 0, 0, 1, 3, 2, 0},
+         {"qfree", 0, 0, 1, 2}},
         // A full ring has no free slot; the whole ring is valid from the read cursor.
         {{"valid", 4, 0}, {"qfree", 0, 1}, {"qvalid", 0, 0, 4, 0}},
         // Over-commits are refused.
         {{"valid", 5, -1}, {"qfree", 0, 0, 4, 0}, {"free", 1, -1}, {"qvalid", 0, 1}},
         // The end with two valid slots: the producer stops at once, the consumer drains first.
-        {{"valid", 2, 0}, {"end", 0, 0}, {"qfree", 0, 2}, {"qvalid", 0, 0, 2, 0}, {"free", 2, 0}, {"qvalid", 0, 2}},
+        {{"valid", 2, 0},
+         {"end", 0, 0},
+         {"qfree", 0, 2},
+         {"qvalid", 0, 0, 2, 0},
+         {"free", 2, 0},
+         {"qvalid", 0, 2}},
     };
     for (size_t r = 0; r < runs.size(); ++r) {
         Ring ring(16, 4);
@@ -131,7 +141,8 @@ TEST(EngineRing, GivenSlotMemoryIsUsedAndNotOwned) {
 }
 
 // Waits until `done` or a generous limit; a thread that never gets there is a lost wake-up.
-template <class F> bool Within(F done) {
+template <class F>
+bool Within(F done) {
     auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done()) {
         if (std::chrono::steady_clock::now() > limit) return false;
@@ -220,11 +231,13 @@ TEST(EngineLock, CreatingAndDeletingEveryLockTwiceLeavesNothingBehind) {
     const int liveBefore = simple_lock_live();
     for (int round = 0; round < 2; ++round) {
         std::vector<SimpleLock*> locks;
-        for (int i = 0; i < 5; ++i) locks.push_back(new_simple_lock(i));
+        for (int i = 0; i < 5; ++i)
+            locks.push_back(new_simple_lock(i));
         locks.push_back(new_simple_mutex_lock());
         EXPECT_EQ(simple_lock_live(), liveBefore + 6);
         EXPECT_EQ(simple_lock_count(locks.back()), 1);
-        for (SimpleLock* l : locks) del_simple_lock(l);
+        for (SimpleLock* l : locks)
+            del_simple_lock(l);
         EXPECT_EQ(simple_lock_live(), liveBefore);
     }
     EXPECT_EQ(ArenaFiles(), filesBefore);
@@ -260,7 +273,8 @@ TEST(EngineStream, TransitionTable) {
         SCOPED_TRACE(i);
         StreamState s;
         EXPECT_EQ(s.queryState(), STREAM_STOPPED);
-        for (auto f : cases[i].before) ASSERT_EQ((s.*f)(), 0);
+        for (auto f : cases[i].before)
+            ASSERT_EQ((s.*f)(), 0);
         EXPECT_EQ((s.*cases[i].op)(), cases[i].rc);
         EXPECT_EQ(s.queryState(), cases[i].after) << names[s.queryState()];
     }
@@ -290,7 +304,8 @@ TEST(EngineStream, AWaitAfterAQueryReturnsForATransitionThatCameInBetween) {
 TEST(EngineReport, LinesNameTheLibraryTheFileAndTheLine) {
     libimpactSeriousErrorsAbort = 0;
     testing::internal::CaptureStdout();
-    ImpactReport(ImpactReportKind::Problem, "/some/where/enginering.cpp", 12, "usinit failed (%s)", "x");
+    ImpactReport(ImpactReportKind::Problem, "/some/where/enginering.cpp", 12, "usinit failed (%s)",
+                 "x");
     ImpactReport(ImpactReportKind::Error, "vlin.cpp", 7, "BlockWrite failed");
     ImpactReport(ImpactReportKind::Warning, "pipe.cpp", 99, "plock failed");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -304,8 +319,8 @@ TEST(EngineReport, OnlyTheExactWordAbortMakesProblemsAbort) {
         const char* value;
         int on;
     };
-    for (Case c : {Case{"ABORT", 1}, Case{"abort", 0}, Case{"ABORT ", 0}, Case{"", 0}, Case{nullptr, 0},
-                   Case{"1", 0}}) {
+    for (Case c : {Case{"ABORT", 1}, Case{"abort", 0}, Case{"ABORT ", 0}, Case{"", 0},
+                   Case{nullptr, 0}, Case{"1", 0}}) {
         ImpactSetSeriousErrorsAbortFrom(c.value);
         EXPECT_EQ(libimpactSeriousErrorsAbort.load(), c.on) << (c.value ? c.value : "(null)");
     }
@@ -327,35 +342,6 @@ TEST(EngineReportDeathTest, AProblemAbortsWhenTheSwitchIsSetAndAnErrorNever) {
 }
 
 // ---- IO threads ----
-
-// Hands out numbered slots until `limit`, then says no more will come.
-struct CountingSource : RingIOHandler {
-    int next = 0, limit;
-    std::atomic<int> ended{0};
-    explicit CountingSource(int n) : limit(n) {}
-    int ready(Ring* ring, RingQueryResultStruct* r) override {
-        if (next == limit) return -1;
-        std::memcpy(r->slots1, &next, sizeof next);
-        ++next;
-        return ring->valid(1);
-    }
-    void no_new_data(Ring*) override { ++ended; }
-};
-
-// Takes slots and keeps their numbers.
-struct CollectingSink : RingIOHandler {
-    std::vector<int> got;
-    std::atomic<int> ended{0};
-    int ready(Ring* ring, RingQueryResultStruct* r) override {
-        for (int i = 0; i < r->nSlots1; ++i) {
-            int v;
-            std::memcpy(&v, static_cast<char*>(r->slots1) + i * ring->slotSize(), sizeof v);
-            got.push_back(v);
-        }
-        return ring->free(r->nSlots1);
-    }
-    void no_new_data(Ring*) override { ++ended; }
-};
 
 class EngineThread : public ::testing::Test {
 protected:
@@ -396,7 +382,8 @@ TEST_F(EngineThread, AnInputAndAnOutputThreadMoveEverySlotInOrder) {
     EXPECT_EQ(in.queryExitStatus(), 0);
     EXPECT_EQ(out.queryExitStatus(), 0);
     ASSERT_EQ(sink.got.size(), 5000u);
-    for (int i = 0; i < 5000; ++i) ASSERT_EQ(sink.got[i], i);
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_EQ(sink.got[i], i);
     EXPECT_EQ(sink.ended.load(), 1); // the end travelled down the ring
     EXPECT_EQ(source.ended.load(), 0);
 }
@@ -457,7 +444,8 @@ struct Copier : RingToRingIOHandler, RingToRingsIOHandler {
         in->free(1);
         return out->valid(1);
     }
-    int ready(Ring* in, RingQueryResultStruct* ri, Ring** outs, RingQueryResultStruct* ros, int n) override {
+    int ready(Ring* in, RingQueryResultStruct* ri, Ring** outs, RingQueryResultStruct* ros,
+              int n) override {
         for (int j = 0; j < n; ++j) {
             std::memcpy(ros[j].slots1, ri->slots1, in->slotSize());
             outs[j]->valid(1);
@@ -485,7 +473,8 @@ TEST_F(EngineThread, ConvertingLoopsRunInTheCallerAndPassTheEndOn) {
     outB.waitFinish();
     ASSERT_EQ(sa.got.size(), 300u);
     ASSERT_EQ(sb.got, sa.got);
-    for (int i = 0; i < 300; ++i) ASSERT_EQ(sa.got[i], i);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(sa.got[i], i);
     EXPECT_EQ(copier.ended.load(), 1);
 
     // One ring into another, the output's consumer stopping early ends the input's producer.
@@ -504,7 +493,8 @@ TEST_F(EngineThread, ConvertingLoopsRunInTheCallerAndPassTheEndOn) {
     EXPECT_EQ(conv.entryPoint(), 0);
     in2.waitFinish();
     EXPECT_EQ(endless.ended.load(), 1);
-    for (int i = 0; i < 50; ++i) ASSERT_EQ(early.got[i], i);
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(early.got[i], i);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Captures through the engine's subsystems on the software board: the board's raw frames go
 // straight into the destination clip's own slots, the post-process turns them into the clip's
 // frames and proxies in place, and a pass whose input overflows ends with what it wrote.
+#include "base/videostandard.h"
+#include "frame/colordepth.h"
 #include "framestore/partitionmanager.h"
 #include "platform/videoboardtest.h"
 #include "reels/clipstoretest.h"
@@ -10,8 +12,6 @@
 #include "video/engineio.h"
 #include "video/enginepipe.h"
 #include "video/videosettings.h"
-#include "base/videostandard.h"
-#include "frame/colordepth.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,9 @@
 
 namespace {
 
-int AtOnce() { return 0; } // the first frame is the one at the reference
+int AtOnce() {
+    return 0;
+} // the first frame is the one at the reference
 
 class EngineCapture : public boardtest::BoardTest {
 protected:
@@ -83,7 +85,8 @@ TEST_F(EngineCapture, RawFramesGoIntoTheClipsSlotsAndArePostProcessedInPlace) {
         ASSERT_EQ(BlockRead(raw.data(), first, reader.places.rawBlocks(), pt->framestepsize), 0);
         codes.push_back(boardtest::Luma(raw.data()));
     }
-    for (int k = 1; k < n; ++k) EXPECT_EQ(codes[k], 32 + (codes[0] - 32 + k) % 180) << k;
+    for (int k = 1; k < n; ++k)
+        EXPECT_EQ(codes[k], 32 + (codes[0] - 32 + k) % 180) << k;
 
     // The post-process in the video area of a window of the frame's size.
     EngineGlWindow window(FrameWidth, FrameHeight);
@@ -104,10 +107,12 @@ TEST_F(EngineCapture, RawFramesGoIntoTheClipsSlotsAndArePostProcessedInPlace) {
         EXPECT_LE(worst, 2) << "frame " << k;
         // Its proxy is the framestore's own proxy of the frame.
         ASSERT_EQ(pm->GenerateProxyOnly(f.data(), own.data(), ProxyType), 0);
-        ASSERT_EQ(BlockRead(stored.data(), pt->proxystart + uint32_t(clip->table[k].No) * pt->proxyblocksize,
+        ASSERT_EQ(BlockRead(stored.data(),
+                            pt->proxystart + uint32_t(clip->table[k].No) * pt->proxyblocksize,
                             pt->proxyblocksize, pt->proxystepsize),
                   0);
-        EXPECT_EQ(0, std::memcmp(stored.data(), own.data(), std::min(stored.size(), size_t(pm->getUnpackProxyByteSize()))))
+        EXPECT_EQ(0, std::memcmp(stored.data(), own.data(),
+                                 std::min(stored.size(), size_t(pm->getUnpackProxyByteSize()))))
             << "proxy " << k;
     }
 }

@@ -22,20 +22,26 @@ struct Matrix {
     Matrix(std::initializer_list<float> rows) {
         auto it = rows.begin();
         for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c) m[c * 4 + r] = *it++;
+            for (int c = 0; c < 4; ++c)
+                m[c * 4 + r] = *it++;
     }
 };
 
 // BT.601 studio range to RGB; M1 takes the pair's first luminance, M2 its second.
-const Matrix M1{0, 1.1644f, 1.5966f, 0, -0.392f, 1.1644f, -0.8132f, 0, 2.0184f, 1.1644f, 0, 0, 0, 0, 0, 0};
-const Matrix M2{0, 0, 1.5966f, 1.1644f, -0.392f, 0, -0.8132f, 1.1644f, 2.0184f, 0, 0, 1.1644f, 0, 0, 0, 0};
+const Matrix M1{0,       1.1644f, 1.5966f, 0, -0.392f, 1.1644f, -0.8132f, 0,
+                2.0184f, 1.1644f, 0,       0, 0,       0,       0,        0};
+const Matrix M2{0,       0, 1.5966f, 1.1644f, -0.392f, 0, -0.8132f, 1.1644f,
+                2.0184f, 0, 0,       1.1644f, 0,       0, 0,        0};
 // RGB to colour differences and luminance: M3 puts Y in green, M4 in alpha.
-const Matrix M3{-0.169f, -0.331f, 0.5f, 0, 0.299f, 0.587f, 0.114f, 0, 0.5f, -0.419f, -0.081f, 0, 0, 0, 0, 0};
-const Matrix M4{-0.169f, -0.331f, 0.5f, 0, 0, 0, 0, 0, 0.5f, -0.419f, -0.081f, 0, 0.299f, 0.587f, 0.114f, 0};
+const Matrix M3{-0.169f, -0.331f, 0.5f,    0, 0.299f, 0.587f, 0.114f, 0,
+                0.5f,    -0.419f, -0.081f, 0, 0,      0,      0,      0};
+const Matrix M4{-0.169f, -0.331f, 0.5f,    0, 0,      0,      0,      0,
+                0.5f,    -0.419f, -0.081f, 0, 0.299f, 0.587f, 0.114f, 0};
 const float Identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-// The raster position at window coordinates, whatever the program's projection.
-void WindowPos(int x, int y) {
+// Window coordinates for what follows, whatever the program's projection; undone by
+// PopWindowCoordinates.
+void PushWindowCoordinates() {
     GLint vp[4];
     glGetIntegerv(GL_VIEWPORT, vp);
     glMatrixMode(GL_PROJECTION);
@@ -45,11 +51,19 @@ void WindowPos(int x, int y) {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    glRasterPos2i(x, y);
+}
+
+void PopWindowCoordinates() {
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
+}
+
+void WindowPos(int x, int y) {
+    PushWindowCoordinates();
+    glRasterPos2i(x, y);
+    PopWindowCoordinates();
 }
 
 void ReadRgb(int x, int y, int w, int h, GLenum format, void* into) {
@@ -69,25 +83,15 @@ void yuvogl_init(int x, int y, int w, int h) {
     glClear(GL_COLOR_BUFFER_BIT);
     // Alpha 255 on the odd window columns of the area: every stipple byte 0x55.
     GLubyte stipple[128];
-    for (GLubyte& b : stipple) b = 0x55;
+    for (GLubyte& b : stipple)
+        b = 0x55;
     glPolygonStipple(stipple);
-    GLint vp[4];
-    glGetIntegerv(GL_VIEWPORT, vp);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(vp[0], vp[0] + vp[2], vp[1], vp[1] + vp[3], -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    PushWindowCoordinates();
     glColor4ub(0, 0, 0, 255);
     glEnable(GL_POLYGON_STIPPLE);
     glRecti(x, y, x + w, y + h);
     glDisable(GL_POLYGON_STIPPLE);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    PopWindowCoordinates();
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
 }
 
@@ -177,7 +181,8 @@ int RGB_to_UYVY_RingToRingIOHandler::ready(Ring* in, RingQueryResultStruct* ri, 
     glPixelZoom(1, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glDrawPixels(FrameWidth, FrameHeight, GL_RGB, GL_UNSIGNED_BYTE, ri->slots1);
-    IP_RGB_to_UYVY_Buffer(ri->slots1, CLR_FMT_RGB, ro->slots1, CLR_FMT_UYVY, FrameWidth, FrameHeight);
+    IP_RGB_to_UYVY_Buffer(ri->slots1, CLR_FMT_RGB, ro->slots1, CLR_FMT_UYVY, FrameWidth,
+                          FrameHeight);
     ++done;
     if (done == 1 || done % 10 == 0 || done == total) {
         needInit = 1;

@@ -32,7 +32,8 @@ protected:
     // A test picture as packed RGB, top row first, made by ImageMagick.
     std::string Picture() {
         const std::string ppm = (dir / "rose.ppm").string(), rgb = (dir / "rose.rgb").string();
-        Run({"convert", "rose:", "-resize", std::to_string(W) + "x" + std::to_string(H) + "!", ppm});
+        Run({"convert", "rose:", "-resize", std::to_string(W) + "x" + std::to_string(H) + "!",
+             ppm});
         Run({"convert", ppm, "-depth", "8", "rgb:" + rgb});
         return testsupport::ReadFile(rgb);
     }
@@ -41,7 +42,8 @@ protected:
         testsupport::WriteFile(in, from);
         Run({"ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", inFmt, "-s",
              std::to_string(W) + "x" + std::to_string(H), "-i", in, "-sws_flags",
-             "neighbor+accurate_rnd+bitexact+full_chroma_int", "-f", "rawvideo", "-pix_fmt", outFmt, out});
+             "neighbor+accurate_rnd+bitexact+full_chroma_int", "-f", "rawvideo", "-pix_fmt", outFmt,
+             out});
         return testsupport::ReadFile(out);
     }
     // Largest difference between a and b, b's rows taken in reverse order.
@@ -49,8 +51,9 @@ protected:
         int worst = 0;
         for (int y = 0; y < H; ++y)
             for (int i = 0; i < rowBytes; ++i)
-                worst = std::max(worst, std::abs(int(uint8_t(a[size_t(y) * rowBytes + i])) -
-                                                 int(uint8_t(b[size_t(H - 1 - y) * rowBytes + i]))));
+                worst =
+                    std::max(worst, std::abs(int(uint8_t(a[size_t(y) * rowBytes + i])) -
+                                             int(uint8_t(b[size_t(H - 1 - y) * rowBytes + i]))));
         return worst;
     }
     testsupport::TempDir dir;
@@ -78,7 +81,8 @@ TEST_F(EngineConvert, ThePlaybackPackingEqualsFfmpegsEncodingWithTheRowsReversed
     IP_UYVY_Conversion_Init();
     const std::string rgb = Picture();
     const std::string reference = Ffmpeg(rgb, "rgb24", "uyvy422");
-    const int16_t savedW = FrameWidth, savedH = FrameHeight, savedX = VideoBufferX, savedY = VideoBufferY;
+    const int16_t savedW = FrameWidth, savedH = FrameHeight, savedX = VideoBufferX,
+                  savedY = VideoBufferY;
     FrameWidth = W;
     FrameHeight = H;
     VideoBufferX = 0;

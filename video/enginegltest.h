@@ -14,14 +14,24 @@ public:
     EngineGlWindow(int w, int h) {
         dpy = testsupport::OpenTestDisplay();
         if (!dpy) return;
-        int attrs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                       GLX_ALPHA_SIZE, 8, None};
+        int attrs[] = {GLX_RGBA,
+                       GLX_DOUBLEBUFFER,
+                       GLX_RED_SIZE,
+                       8,
+                       GLX_GREEN_SIZE,
+                       8,
+                       GLX_BLUE_SIZE,
+                       8,
+                       GLX_ALPHA_SIZE,
+                       8,
+                       None};
         vi = glXChooseVisual(dpy, DefaultScreen(dpy), attrs);
         if (!vi) return;
         Window root = RootWindow(dpy, vi->screen);
         XSetWindowAttributes swa{};
         swa.colormap = XCreateColormap(dpy, root, vi->visual, AllocNone);
-        win = XCreateWindow(dpy, root, 0, 0, w, h, 0, vi->depth, InputOutput, vi->visual, CWColormap, &swa);
+        win = XCreateWindow(dpy, root, 0, 0, w, h, 0, vi->depth, InputOutput, vi->visual,
+                            CWColormap, &swa);
         XMapWindow(dpy, win);
         XSync(dpy, False);
         ctx = glXCreateContext(dpy, vi, nullptr, True);

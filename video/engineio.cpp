@@ -4,11 +4,11 @@
 
 #include "base/message.h"
 #include "display/pointer.h"
-#include "framestore/partitionmanager.h"
-#include "framestore/storage.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
 #include "frames/memory.h"
+#include "framestore/partitionmanager.h"
+#include "framestore/storage.h"
 #include "reels/roles.h"
 #include "tasks/mp.h"
 #include "video/enginereport.h"
@@ -26,8 +26,12 @@ void SleepMs(long ms) {
     while (nanosleep(&t, &t) != 0 && errno == EINTR && !MpTaskStopRequested()) {
     }
 }
-void HalfSecond() { SleepMs(500); }
-int RealInterrupt() { return PointerGetUserInterrupt(); }
+void HalfSecond() {
+    SleepMs(500);
+}
+int RealInterrupt() {
+    return PointerGetUserInterrupt();
+}
 } // namespace
 
 void (*ImpactProxySinkPause)() = HalfSecond;
@@ -46,8 +50,8 @@ bool FrameSink::running() {
 
 // ---- Raw frame placement ----
 
-int ImpactRawFramePlacement(const int* fn, int nFrames, uint32_t frameStart, uint32_t frameBlockSize,
-                            uint32_t rawBlocks, uint32_t* list) {
+int ImpactRawFramePlacement(const int* fn, int nFrames, uint32_t frameStart,
+                            uint32_t frameBlockSize, uint32_t rawBlocks, uint32_t* list) {
     if (nFrames <= 0 || rawBlocks == 0 || rawBlocks > frameBlockSize) return -1;
     auto slot = [&](int i) { return int64_t(frameStart) + int64_t(fn[i]) * frameBlockSize; };
     int e = nFrames - 1, L = nFrames - 1;
@@ -57,7 +61,8 @@ int ImpactRawFramePlacement(const int* fn, int nFrames, uint32_t frameStart, uin
             return -1;
         }
         int s = e;
-        while (s > 0 && fn[s - 1] + 1 == fn[s]) --s;
+        while (s > 0 && fn[s - 1] + 1 == fn[s])
+            --s;
         int64_t b = slot(e) + frameBlockSize - rawBlocks; // the last raw frame ends with the run
         while (b >= slot(s) && L >= 0) {
             list[L--] = static_cast<uint32_t>(b);
@@ -94,7 +99,8 @@ RawFramePlaces::RawFramePlaces(int rawFrameSize, int startFrameIndex, int nFrame
     const libio::KQPartitionTable* pt = pm->getPartitionTable();
     stepSize_ = pt->framestepsize;
     std::vector<int> numbers(static_cast<size_t>(nFramesOverall));
-    for (int i = 0; i < nFramesOverall; ++i) numbers[i] = clip->table[i].No;
+    for (int i = 0; i < nFramesOverall; ++i)
+        numbers[i] = clip->table[i].No;
     auto* list = static_cast<uint32_t*>(MemoryMallocIO(sizeof(uint32_t) * nFramesOverall));
     if (!list) {
         IMPACT_PROBLEM("rawFrameStartBlockList");
@@ -115,7 +121,8 @@ RawFramePlaces::~RawFramePlaces() {
 int RawFramePlaces::contiguous(int done, int max) const {
     const int at = startFrameIndex_ + done;
     int k = 1;
-    while (k < max && at + k < nFramesOverall_ && list_[at + k] == list_[at + k - 1] + rawBlocks_) ++k;
+    while (k < max && at + k < nFramesOverall_ && list_[at + k] == list_[at + k - 1] + rawBlocks_)
+        ++k;
     return k;
 }
 
@@ -131,7 +138,8 @@ int DirectFromDiskFrameSource::getFrame(void* memory, int slots) {
     }
     const int n = std::min({slots, 6, nFrames - delivered});
     const int k = places.contiguous(delivered, n);
-    if (BlockRead(memory, places.firstBlock(delivered), k * places.rawBlocks(), places.stepSize()) != 0) {
+    if (BlockRead(memory, places.firstBlock(delivered), k * places.rawBlocks(),
+                  places.stepSize()) != 0) {
         IMPACT_ERROR("BlockRead failed");
         error();
         return -1;
@@ -141,7 +149,8 @@ int DirectFromDiskFrameSource::getFrame(void* memory, int slots) {
     return k;
 }
 
-DirectToDiskFrameSink::DirectToDiskFrameSink(int rawFrameSize, int startFrameIndex, int nFramesOverall)
+DirectToDiskFrameSink::DirectToDiskFrameSink(int rawFrameSize, int startFrameIndex,
+                                             int nFramesOverall)
     : places(rawFrameSize, startFrameIndex, nFramesOverall, DestinationClipPtr) {}
 
 int DirectToDiskFrameSink::putFrame(void* memory, int frames) {
@@ -151,7 +160,8 @@ int DirectToDiskFrameSink::putFrame(void* memory, int frames) {
         return -1;
     }
     const int k = std::min(places.contiguous(written, frames), 6);
-    if (BlockWrite(memory, places.firstBlock(written), k * places.rawBlocks(), places.stepSize()) != 0) {
+    if (BlockWrite(memory, places.firstBlock(written), k * places.rawBlocks(), places.stepSize()) !=
+        0) {
         IMPACT_ERROR("BlockWrite failed");
         error();
         return -1;
@@ -216,7 +226,8 @@ int FrameStoreFrameProxySink::putFrame(void* memory, int frames) {
     while (k < frames && written + k < clip->Frames &&
            clip->table[written + k].No == clip->table[written + k - 1].No + 1)
         ++k;
-    const unsigned long first = pt->proxystart + (unsigned long)clip->table[written].No * pt->proxyblocksize;
+    const unsigned long first =
+        pt->proxystart + (unsigned long)clip->table[written].No * pt->proxyblocksize;
     (void)pm->BlockWrite(memory, first, (unsigned long)k * pt->proxyblocksize, pt->proxystepsize);
     written += k;
     if (written < nFramesOverall - 10) ImpactProxySinkPause();
@@ -279,8 +290,12 @@ int RingInputHandler::ready(Ring* ring, RingQueryResultStruct* r) {
     ring->valid(n);
     return 0;
 }
-void RingInputHandler::no_new_data(Ring*) { source_->end(); }
-void RingInputHandler::failed(Ring*) { source_->error(); }
+void RingInputHandler::no_new_data(Ring*) {
+    source_->end();
+}
+void RingInputHandler::failed(Ring*) {
+    source_->error();
+}
 
 int RingOutputHandler::ready(Ring* ring, RingQueryResultStruct* r) {
     int n = CheckedCount(sink_->putFrame(r->slots1, r->nSlots1));
@@ -288,13 +303,19 @@ int RingOutputHandler::ready(Ring* ring, RingQueryResultStruct* r) {
     ring->free(n);
     return 0;
 }
-void RingOutputHandler::no_new_data(Ring*) { sink_->end(); }
-void RingOutputHandler::failed(Ring*) { sink_->error(); }
+void RingOutputHandler::no_new_data(Ring*) {
+    sink_->end();
+}
+void RingOutputHandler::failed(Ring*) {
+    sink_->error();
+}
 
 // ---- Converters ----
 
 namespace {
-bool ShowsProgress(int done, int total) { return done == 1 || done % 10 == 0 || done == total; }
+bool ShowsProgress(int done, int total) {
+    return done == 1 || done % 10 == 0 || done == total;
+}
 } // namespace
 
 int UYVY_to_RGB_RingToRingIOHandler::ready(Ring* in, RingQueryResultStruct* ri, Ring* out,
@@ -307,13 +328,16 @@ int UYVY_to_RGB_RingToRingIOHandler::ready(Ring* in, RingQueryResultStruct* ri, 
     out->valid(1);
     return 0;
 }
-void UYVY_to_RGB_RingToRingIOHandler::no_new_data() { yuvogl_uninit(); }
+void UYVY_to_RGB_RingToRingIOHandler::no_new_data() {
+    yuvogl_uninit();
+}
 
 UYVY_to_RGB_to_Proxy_RingToRingsIOHandler::UYVY_to_RGB_to_Proxy_RingToRingsIOHandler(int total)
     : pm(getCurrentPartitionManager()), total(total) {}
 
-int UYVY_to_RGB_to_Proxy_RingToRingsIOHandler::ready(Ring* in, RingQueryResultStruct* ri, Ring** outs,
-                                                     RingQueryResultStruct* ro, int nOutputRings) {
+int UYVY_to_RGB_to_Proxy_RingToRingsIOHandler::ready(Ring* in, RingQueryResultStruct* ri,
+                                                     Ring** outs, RingQueryResultStruct* ro,
+                                                     int nOutputRings) {
     if (nOutputRings != 2) {
         IMPACT_PROBLEM("nOutputRings == 2");
         return -1;
@@ -334,7 +358,9 @@ int UYVY_to_RGB_to_Proxy_RingToRingsIOHandler::ready(Ring* in, RingQueryResultSt
     outs[1]->valid(1);
     return 0;
 }
-void UYVY_to_RGB_to_Proxy_RingToRingsIOHandler::no_new_data() { yuvogl_uninit(); }
+void UYVY_to_RGB_to_Proxy_RingToRingsIOHandler::no_new_data() {
+    yuvogl_uninit();
+}
 
 // ---- Abort monitor ----
 

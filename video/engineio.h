@@ -53,7 +53,8 @@ class RawFramePlaces {
 public:
     // rawFrameSize must be whole disk blocks and no larger than a frame slot; the clip must have
     // nFramesOverall frames on the current partition. ok() tells whether all that held.
-    RawFramePlaces(int rawFrameSize, int startFrameIndex, int nFramesOverall, const ClipRecord* clip);
+    RawFramePlaces(int rawFrameSize, int startFrameIndex, int nFramesOverall,
+                   const ClipRecord* clip);
     ~RawFramePlaces();
     RawFramePlaces(const RawFramePlaces&) = delete;
     RawFramePlaces& operator=(const RawFramePlaces&) = delete;

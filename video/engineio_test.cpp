@@ -27,14 +27,17 @@ TEST(EnginePlacement, RawFramesFillEachRunFromItsEnd) {
     std::vector<Case> cases;
     {
         Case one{{20, 21, 22, 23, 24, 25, 26, 27, 28, 29}, {}};
-        for (int i = 0; i < 10; ++i) one.expected.push_back(S(20) + 6000 + uint32_t(i) * raw);
+        for (int i = 0; i < 10; ++i)
+            one.expected.push_back(S(20) + 6000 + uint32_t(i) * raw);
         cases.push_back(one);
     }
     {
         Case two{{20, 21, 22, 23, 24, 40, 41, 42, 43, 44}, {}};
         // The later run takes raw frames 3 .. 9 back to back up to its end; 0 .. 2 go before.
-        for (int i = 0; i < 3; ++i) two.expected.push_back(S(25) - 3 * raw + uint32_t(i) * raw);
-        for (int i = 3; i < 10; ++i) two.expected.push_back(S(45) - 7 * raw + uint32_t(i - 3) * raw);
+        for (int i = 0; i < 3; ++i)
+            two.expected.push_back(S(25) - 3 * raw + uint32_t(i) * raw);
+        for (int i = 3; i < 10; ++i)
+            two.expected.push_back(S(45) - 7 * raw + uint32_t(i - 3) * raw);
         cases.push_back(two);
     }
     {
@@ -58,7 +61,8 @@ TEST(EnginePlacement, RawFramesFillEachRunFromItsEnd) {
     }
     uint32_t dummy[1];
     int n[] = {3};
-    EXPECT_EQ(ImpactRawFramePlacement(n, 1, start, slot, slot + 1, dummy), -1); // larger than a slot
+    EXPECT_EQ(ImpactRawFramePlacement(n, 1, start, slot, slot + 1, dummy),
+              -1); // larger than a slot
     EXPECT_EQ(ImpactRawFramePlacement(n, 0, start, slot, raw, dummy), -1);
 }
 
@@ -96,12 +100,14 @@ protected:
             ClipAllocateFrames(c, 1);
             ClipFramePtr->No = frame;
         }
-        for (int f : skipped) decFrameRef(f);
+        for (int f : skipped)
+            decFrameRef(f);
         return c;
     }
     static std::vector<uint8_t> Pattern(int frames, size_t bytes, int seed) {
         std::vector<uint8_t> v(size_t(frames) * bytes);
-        for (size_t i = 0; i < v.size(); ++i) v[i] = uint8_t(i * 7 + seed + i / bytes * 13);
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] = uint8_t(i * 7 + seed + i / bytes * 13);
         return v;
     }
     static ClipStoreForTest* store;
@@ -126,7 +132,9 @@ TEST_F(EngineFrames, RawFramesGoInContiguousGroupsOfSixInsideTheClipsSlotsAndCom
         bool inside = false;
         for (int j = 0; j < n; ++j) {
             const uint32_t slot = pt->framestart + uint32_t(clip->table[j].No) * pt->frameblocksize;
-            inside |= first >= slot && first + rawBlocks <= slot + pt->frameblocksize + (j + 1 < n ? pt->frameblocksize : 0);
+            inside |=
+                first >= slot && first + rawBlocks <= slot + pt->frameblocksize +
+                                                          (j + 1 < n ? pt->frameblocksize : 0);
         }
         EXPECT_TRUE(inside) << "raw frame " << i << " outside the clip";
     }
@@ -196,9 +204,10 @@ TEST_F(EngineFrames, RefusalsComeBeforeAnyWrite) {
         int rawBytes, frames;
         bool endFirst;
     };
-    for (Case c : {Case{"not whole blocks", rawBytes + 100, 2, false},
-                   Case{"larger than a slot", int((pt->frameblocksize + 1) * block), 2, false},
-                   Case{"no frames", rawBytes, 0, false}, Case{"ended by an abort", rawBytes, 2, true}}) {
+    for (Case c :
+         {Case{"not whole blocks", rawBytes + 100, 2, false},
+          Case{"larger than a slot", int((pt->frameblocksize + 1) * block), 2, false},
+          Case{"no frames", rawBytes, 0, false}, Case{"ended by an abort", rawBytes, 2, true}}) {
         SCOPED_TRACE(c.what);
         testing::internal::CaptureStdout();
         DirectToDiskFrameSink sink(c.rawBytes, 0, c.frames);
@@ -229,7 +238,8 @@ TEST_F(EngineFrames, TheFrontClipSourcePausesAfterStopAfterAndEndsAfterItsFrames
     // A reader would now wait; started again, it delivers the last two and ends.
     std::atomic<int> got{0};
     std::thread reader([&] {
-        while (source.getFrame(frame.data(), 1) == 1) ++got;
+        while (source.getFrame(frame.data(), 1) == 1)
+            ++got;
     });
     source.start();
     reader.join();
@@ -273,7 +283,8 @@ TEST_F(EngineFrames, FinishedFramesAndProxiesGoIntoTheDestinationClip) {
     ImpactProxySinkPause = saved;
     std::vector<uint8_t> back(proxyBytes);
     for (int i : {0, 5, 11}) {
-        ASSERT_EQ(BlockRead(back.data(), pt->proxystart + uint32_t(clip->table[i].No) * pt->proxyblocksize,
+        ASSERT_EQ(BlockRead(back.data(),
+                            pt->proxystart + uint32_t(clip->table[i].No) * pt->proxyblocksize,
                             pt->proxyblocksize, pt->proxystepsize),
                   0);
         EXPECT_EQ(0, std::memcmp(back.data(), p.data() + size_t(i) * proxyBytes, proxyBytes)) << i;

@@ -10,9 +10,9 @@
 #include <climits>
 #include <ctime>
 #include <linux/futex.h>
+#include <new>
 #include <sys/syscall.h>
 #include <unistd.h>
-#include <new>
 
 namespace {
 std::atomic<int> live{0};
@@ -34,7 +34,9 @@ SimpleLock* new_simple_lock(int count) {
     return lock;
 }
 
-SimpleLock* new_simple_mutex_lock() { return new_simple_lock(1); }
+SimpleLock* new_simple_mutex_lock() {
+    return new_simple_lock(1);
+}
 
 void del_simple_lock(SimpleLock* lock) {
     if (!lock) return;
@@ -43,9 +45,13 @@ void del_simple_lock(SimpleLock* lock) {
     live.fetch_sub(1);
 }
 
-int simple_lock_live() { return live.load(); }
+int simple_lock_live() {
+    return live.load();
+}
 
-void simple_lock_enlist(SimpleLock* lock) { lock->count.fetch_sub(1); }
+void simple_lock_enlist(SimpleLock* lock) {
+    lock->count.fetch_sub(1);
+}
 
 void simple_lock_block(SimpleLock* lock) {
     for (;;) {
@@ -71,7 +77,9 @@ void release_simple_lock(SimpleLock* lock) {
     lock->count.fetch_add(1);
 }
 
-int simple_lock_count(const SimpleLock* lock) { return lock->count.load(); }
+int simple_lock_count(const SimpleLock* lock) {
+    return lock->count.load();
+}
 
 int simple_lock_reset(SimpleLock* lock, int target) {
     int count = lock->count.load();
@@ -96,7 +104,8 @@ void EngineWaitChange(EngineChangeWord* word, uint32_t seen) {
     const bool task = MpMyTaskId() > 0;
     const timespec slice{0, 200 * 1000 * 1000};
     // A frame's hand-over usually comes within microseconds: a short spin spares two switches.
-    for (int spin = 0; spin < 2000 && word->seq.load() == seen; ++spin) CpuRelax();
+    for (int spin = 0; spin < 2000 && word->seq.load() == seen; ++spin)
+        CpuRelax();
     while (word->seq.load() == seen) {
         if (task) MpTaskCheckStop();
         word->sleepers.fetch_add(1); // seen by a waker that moves the word on after this
@@ -127,8 +136,8 @@ void EngineWaitChangeFor(EngineChangeWord* word, uint32_t seen, int milliseconds
         const timespec slice{left / 1000000000L, left % 1000000000L};
         word->sleepers.fetch_add(1);
         if (word->seq.load() == seen)
-            syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word->seq), FUTEX_WAIT_PRIVATE, seen, &slice,
-                    nullptr, 0);
+            syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word->seq), FUTEX_WAIT_PRIVATE, seen,
+                    &slice, nullptr, 0);
         word->sleepers.fetch_sub(1);
     }
 }

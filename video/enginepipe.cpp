@@ -3,12 +3,12 @@
 #include "video/enginepipe.h"
 
 #include "base/message.h"
-#include "framestore/partitionmanager.h"
-#include "framestore/storage.h"
 #include "frame/colordepth.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
 #include "frames/memory.h"
+#include "framestore/partitionmanager.h"
+#include "framestore/storage.h"
 #include "ip/ipuyvy.h"
 #include "platform/realtime.h"
 #include "reels/roles.h"
@@ -37,7 +37,9 @@ void (*ImpactPlaybackDrainPause)() = TwoSeconds;
 
 // ---- Sizes and assessments ----
 
-long ImpactCaptureRingSlots(long M, long F, long r) { return r > 0 ? M * F / r : 0; }
+long ImpactCaptureRingSlots(long M, long F, long r) {
+    return r > 0 ? M * F / r : 0;
+}
 
 ImpactPostProcessCarving ImpactPostProcessCarve(long M, long F, long r, long P) {
     ImpactPostProcessCarving k{};
@@ -76,9 +78,13 @@ int ImpactPlaybackFramesPlayed(int written, int sinkState) {
 
 namespace {
 
-_XDisplay* Dpy() { return VideoBoardHooks.display ? VideoBoardHooks.display() : nullptr; }
+_XDisplay* Dpy() {
+    return VideoBoardHooks.display ? VideoBoardHooks.display() : nullptr;
+}
 
-char* PoolBuffer(int k) { return static_cast<char*>(FrameBuffers[0]) + size_t(k) * FramePageSize; }
+char* PoolBuffer(int k) {
+    return static_cast<char*>(FrameBuffers[0]) + size_t(k) * FramePageSize;
+}
 
 std::unique_ptr<AbortMonitor> monitor;
 
@@ -109,7 +115,9 @@ void LockMemory() {
     }
 }
 
-bool Aborted() { return monitor && monitor->aborted.load(); }
+bool Aborted() {
+    return monitor && monitor->aborted.load();
+}
 
 int StartMonitor(FrameSource* source, FrameSink* sink) {
     monitor = std::make_unique<AbortMonitor>(source, sink);
@@ -135,7 +143,8 @@ void AwaitFinal(StreamState* s) {
 }
 
 // While a stream is started: every second, the frames it moved so far.
-template <class F> void WhileStarted(StreamState* s, F frames) {
+template <class F>
+void WhileStarted(StreamState* s, F frames) {
     while (s->waitWhileFor(STREAM_STARTED, 1000) == STREAM_STARTED)
         if (ImpactPassProgress) ImpactPassProgress(frames());
 }
@@ -249,7 +258,8 @@ int ImpactVideoCapturePostProcessSubSystemCreate(int nFramesOverall, int rawFram
     p.proxies = std::make_unique<FrameStoreFrameProxySink>(nFramesOverall);
     libio::PartitionManager* pm = getCurrentPartitionManager();
     if (!pm || !p.source->places.ok()) return -1;
-    const long M = MemoryTotalBuffers, F = long(FramePageSize), P = long(pm->getProxyBufferByteSize());
+    const long M = MemoryTotalBuffers, F = long(FramePageSize),
+               P = long(pm->getProxyBufferByteSize());
     const ImpactPostProcessCarving k = ImpactPostProcessCarve(M, F, rawFrameSize, P);
     if (k.rawSlots <= 0 || k.rgbSlots <= 0 || k.proxySlots <= 0) {
         IMPACT_ERROR("the frame buffers are too few for the post-process");
@@ -344,12 +354,13 @@ int ImpactVideoPlaybackSubSystemCreate(int, int nFramesThisPass, int startFrameI
     if (!FrontClipPtr || startFrameIndex < 0 || startFrameIndex >= FrontClipPtr->Frames) return -1;
     // The preroll still, which fills the board's buffer at once.
     ReadFrame(FrontClipPtr->table[startFrameIndex].No, PoolBuffer(0));
-    IP_RGB_to_UYVY_Buffer(PoolBuffer(0), CLR_FMT_RGB, PoolBuffer(3), CLR_FMT_UYVY, FrameWidth, FrameHeight);
+    IP_RGB_to_UYVY_Buffer(PoolBuffer(0), CLR_FMT_RGB, PoolBuffer(3), CLR_FMT_UYVY, FrameWidth,
+                          FrameHeight);
     p.source = std::make_unique<FrameStoreFrameSource>(int(F), startFrameIndex);
     VideoImpactLiveInput(0); // the video output is ours
     p.liveInputChanged = true;
-    p.sink = std::make_unique<ImpactVideoFrameSink>(Dpy(), VideoBufferX, VideoBufferY,
-                                                    IMPACT_BOARD_BUFFER_FRAMES, frameRef, PoolBuffer(3));
+    p.sink = std::make_unique<ImpactVideoFrameSink>(
+        Dpy(), VideoBufferX, VideoBufferY, IMPACT_BOARD_BUFFER_FRAMES, frameRef, PoolBuffer(3));
     if (!p.sink->Usable()) return -1;
     const int s = p.sink->GetFrameSize();
     const long e = ImpactPlaybackRingSlots(M, F, s);
@@ -376,7 +387,9 @@ int ImpactVideoPlaybackSubSystemCreate(int, int nFramesThisPass, int startFrameI
     return 0;
 }
 
-int ImpactVideoPlaybackSubSystemPassFrames() { return playback.built ? playback.passFrames : 0; }
+int ImpactVideoPlaybackSubSystemPassFrames() {
+    return playback.built ? playback.passFrames : 0;
+}
 
 int ImpactVideoPlaybackSubSystemPrerollWait() {
     Playback& p = playback;

@@ -16,7 +16,7 @@
 // The pool's carving, from M buffers of F bytes: r the raw frame size, P the proxy buffer size,
 // s the playback output's frame size.
 struct ImpactPostProcessCarving {
-    int N, c;                          // buffers of raw frames, buffers of proxies
+    int N, c;                           // buffers of raw frames, buffers of proxies
     int rawSlots, rgbSlots, proxySlots; // the three rings, from buffers 0, N and M - c
 };
 long ImpactCaptureRingSlots(long M, long F, long r);

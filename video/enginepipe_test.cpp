@@ -44,16 +44,18 @@ TEST(EnginePipe, AssessmentsOfCapturesAndPlaybacks) {
         bool aborted;
         int source, written, ring, verdict;
     };
-    for (Capture c : {Capture{false, STREAM_ERROR, 58, 59, -1}, Capture{false, STREAM_ERROR, 59, 59, 0},
-                      Capture{false, STREAM_END, 3, 59, 0}, Capture{true, STREAM_ERROR, 0, 59, 0},
-                      Capture{false, STREAM_STARTED, 80, 59, -1}}) {
+    for (Capture c :
+         {Capture{false, STREAM_ERROR, 58, 59, -1}, Capture{false, STREAM_ERROR, 59, 59, 0},
+          Capture{false, STREAM_END, 3, 59, 0}, Capture{true, STREAM_ERROR, 0, 59, 0},
+          Capture{false, STREAM_STARTED, 80, 59, -1}}) {
         EXPECT_EQ(ImpactCaptureAssess(c.aborted, c.source, c.written, c.ring), c.verdict)
             << c.source << " " << c.written;
     }
     struct Played {
         int written, sink, played;
     };
-    for (Played p : {Played{100, STREAM_ERROR, 80}, Played{15, STREAM_ERROR, 0}, Played{100, STREAM_END, 100}}) {
+    for (Played p : {Played{100, STREAM_ERROR, 80}, Played{15, STREAM_ERROR, 0},
+                     Played{100, STREAM_END, 100}}) {
         EXPECT_EQ(ImpactPlaybackFramesPlayed(p.written, p.sink), p.played);
     }
     EXPECT_EQ(ImpactPlaybackAssess(false, STREAM_END), 0);
@@ -66,7 +68,8 @@ TEST(EnginePipe, APlaybackWithSixteenBuffersIsRefusedAndItsCallsFailCleanly) {
     MemoryTotalBuffers = 16;
     testing::internal::CaptureStdout();
     EXPECT_EQ(ImpactVideoPlaybackSubSystemCreate(100, 100, 0, nullptr), -1);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("MemoryTotalBuffers >= 17"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("MemoryTotalBuffers >= 17"),
+              std::string::npos);
     EXPECT_EQ(ImpactVideoPlaybackSubSystemPassFrames(), 0);
     EXPECT_EQ(ImpactVideoPlaybackSubSystemPrerollWait(), -1);
     EXPECT_EQ(ImpactVideoPlaybackSubSystemStart(), -1);

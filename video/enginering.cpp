@@ -33,7 +33,8 @@ Ring::Ring(int32_t slotSize, int32_t nSlots, void* slots, void (*validCallback)(
     if (slots) {
         slots_ = static_cast<char*>(slots);
     } else {
-        slots_ = static_cast<char*>(std::calloc(static_cast<size_t>(nSlots), static_cast<size_t>(slotSize)));
+        slots_ = static_cast<char*>(
+            std::calloc(static_cast<size_t>(nSlots), static_cast<size_t>(slotSize)));
         if (!slots_) IMPACT_PROBLEM("calloc failed");
         ownsSlots_ = slots_ != nullptr;
     }
@@ -161,7 +162,8 @@ int Ring::no_new_data() {
 
 Ring::Counts Ring::counts() {
     Hold h(mutex_);
-    return {validEnd_, freeEnd_, readIndex_, writeIndex_, nValid_, nReadPending_, nWritePending_, noNewData_};
+    return {validEnd_, freeEnd_,      readIndex_,     writeIndex_,
+            nValid_,   nReadPending_, nWritePending_, noNewData_};
 }
 
 int Ring::waitOn(bool& armed, const uint32_t& seen, EngineChangeWord& seq) {
@@ -175,5 +177,9 @@ int Ring::waitOn(bool& armed, const uint32_t& seen, EngineChangeWord& seq) {
     return 0;
 }
 
-int Ring::wait_valid() { return waitOn(validArmed_, validSeen_, validSeq_); }
-int Ring::wait_free() { return waitOn(freeArmed_, freeSeen_, freeSeq_); }
+int Ring::wait_valid() {
+    return waitOn(validArmed_, validSeen_, validSeq_);
+}
+int Ring::wait_free() {
+    return waitOn(freeArmed_, freeSeen_, freeSeq_);
+}

@@ -35,8 +35,7 @@ void Forget(const StreamState* s) {
 }
 } // namespace
 
-StreamState::StreamState()
-    : mutex_(new_simple_mutex_lock()), serial_(nextSerial++) {}
+StreamState::StreamState() : mutex_(new_simple_mutex_lock()), serial_(nextSerial++) {}
 
 StreamState::~StreamState() {
     Forget(this);
@@ -49,16 +48,25 @@ int StreamState::transition(int to) {
     return 0;
 }
 
-int StreamState::unlocked_start() { return state_ == STREAM_STOPPED ? transition(STREAM_STARTED) : -1; }
-int StreamState::unlocked_stop() { return state_ == STREAM_STARTED ? transition(STREAM_STOPPED) : -1; }
-int StreamState::unlocked_error() { return transition(STREAM_ERROR); }
+int StreamState::unlocked_start() {
+    return state_ == STREAM_STOPPED ? transition(STREAM_STARTED) : -1;
+}
+int StreamState::unlocked_stop() {
+    return state_ == STREAM_STARTED ? transition(STREAM_STOPPED) : -1;
+}
+int StreamState::unlocked_error() {
+    return transition(STREAM_ERROR);
+}
 int StreamState::unlocked_end() {
     return state_ == STREAM_STOPPED || state_ == STREAM_STARTED ? transition(STREAM_END) : -1;
 }
-int StreamState::unlocked_queryState() { return state_; }
+int StreamState::unlocked_queryState() {
+    return state_;
+}
 
 namespace {
-template <class F> int Locked(SimpleLock* mutex, F f) {
+template <class F>
+int Locked(SimpleLock* mutex, F f) {
     aquire_simple_lock(mutex);
     int r = f();
     release_simple_lock(mutex);
@@ -66,10 +74,18 @@ template <class F> int Locked(SimpleLock* mutex, F f) {
 }
 } // namespace
 
-int StreamState::start() { return Locked(mutex_, [&] { return unlocked_start(); }); }
-int StreamState::stop() { return Locked(mutex_, [&] { return unlocked_stop(); }); }
-int StreamState::error() { return Locked(mutex_, [&] { return unlocked_error(); }); }
-int StreamState::end() { return Locked(mutex_, [&] { return unlocked_end(); }); }
+int StreamState::start() {
+    return Locked(mutex_, [&] { return unlocked_start(); });
+}
+int StreamState::stop() {
+    return Locked(mutex_, [&] { return unlocked_stop(); });
+}
+int StreamState::error() {
+    return Locked(mutex_, [&] { return unlocked_error(); });
+}
+int StreamState::end() {
+    return Locked(mutex_, [&] { return unlocked_end(); });
+}
 
 int StreamState::queryState() {
     return Locked(mutex_, [&] {

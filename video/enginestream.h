@@ -49,6 +49,6 @@ private:
     int waitUntil(bool (*done)(int state, int arg), int arg);
     int state_ = STREAM_STOPPED;
     SimpleLock* mutex_;
-    uint64_t serial_;                        // tells this stream from a later one at the same address
+    uint64_t serial_;              // tells this stream from a later one at the same address
     EngineChangeWord transitions_; // applied transitions: the waiters' change word
 };

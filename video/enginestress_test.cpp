@@ -5,6 +5,7 @@
 #include "tasks/mptest.h"
 #include "video/enginering.h"
 #include "video/enginestream.h"
+#include "video/enginetesthandlers.h"
 #include "video/enginethread.h"
 
 #include <gtest/gtest.h>
@@ -39,22 +40,12 @@ struct Producer : RingIOHandler {
     void no_new_data(Ring*) override { ++ended; }
 };
 
-struct Consumer : RingIOHandler {
-    std::vector<int> got;
-    std::atomic<int> ended{0};
-    int ready(Ring* ring, RingQueryResultStruct* r) override {
-        for (int i = 0; i < r->nSlots1; ++i) {
-            int v;
-            std::memcpy(&v, static_cast<char*>(r->slots1) + i * ring->slotSize(), sizeof v);
-            got.push_back(v);
-        }
-        return ring->free(r->nSlots1);
-    }
-    void no_new_data(Ring*) override { ++ended; }
-};
+using Consumer = CollectingSink;
 
 // Joins within a generous limit; false means a thread was left waiting.
-bool Finishes(std::future<void>& f) { return f.wait_for(std::chrono::seconds(60)) == std::future_status::ready; }
+bool Finishes(std::future<void>& f) {
+    return f.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+}
 
 TEST(EngineStress, ARingOfThreeMovesEverySlotOnceAndInOrderWhateverTheMomentOfTheEnd) {
     MpSession session(2);
@@ -75,7 +66,8 @@ TEST(EngineStress, ARingOfThreeMovesEverySlotOnceAndInOrderWhateverTheMomentOfTh
             ASSERT_EQ(in.start(), 0);
             if (endAt >= 0) {
                 std::thread marker([&] {
-                    while (producer.committed.load() < endAt) std::this_thread::yield();
+                    while (producer.committed.load() < endAt)
+                        std::this_thread::yield();
                     atMark = producer.committed.load();
                     ring.no_new_data();
                 });
@@ -94,7 +86,8 @@ TEST(EngineStress, ARingOfThreeMovesEverySlotOnceAndInOrderWhateverTheMomentOfTh
         const int got = static_cast<int>(consumer.got.size());
         EXPECT_GE(got, atMark.load());
         EXPECT_LE(got, committed);
-        for (int i = 0; i < got; ++i) ASSERT_EQ(consumer.got[i], i);
+        for (int i = 0; i < got; ++i)
+            ASSERT_EQ(consumer.got[i], i);
         EXPECT_EQ(consumer.ended.load(), 1);
         if (endAt < 0) {
             EXPECT_EQ(got, kSlots);
@@ -121,7 +114,8 @@ TEST(EngineStress, TwoThreadsHandAStreamStateBackAndForthUntilAThirdEndsIt) {
                 }
             });
             std::thread ender([&] {
-                while (stops.load() < endAt) std::this_thread::yield();
+                while (stops.load() < endAt)
+                    std::this_thread::yield();
                 s.end();
             });
             ender.join();
@@ -149,7 +143,8 @@ TEST(EngineStress, AWaitAfterALookIsNeverLeftBehind) {
                 s.wait();
             }
         });
-        while (!looked.load()) std::this_thread::yield();
+        while (!looked.load())
+            std::this_thread::yield();
         s.start();
         waiter.join();
     }

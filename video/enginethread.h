@@ -98,6 +98,8 @@ public:
 
 protected:
     void markRingsEnded() override;
+    // The loop of the input and output threads: query, hand the span to the handler, wait or end.
+    int loop(int (Ring::*query)(RingQueryResultStruct*), int (Ring::*wait)(), const char* badValue);
     Ring* ring_;
     RingIOHandler* handler_;
 };

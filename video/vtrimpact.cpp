@@ -38,8 +38,8 @@ void PassSecond() {
 int lastImpactReference = 0;
 
 int ImpactReferenceFrames() {
-    return TCIntsToFrames(ImpactReferenceTimeCode[0], ImpactReferenceTimeCode[1], ImpactReferenceTimeCode[2],
-                          ImpactReferenceTimeCode[3], VtrFCM);
+    return TCIntsToFrames(ImpactReferenceTimeCode[0], ImpactReferenceTimeCode[1],
+                          ImpactReferenceTimeCode[2], ImpactReferenceTimeCode[3], VtrFCM);
 }
 
 void SetImpactReference(int frames) {
@@ -72,7 +72,9 @@ void ShowPassTimeCode(int frames, bool all) {
     }
 }
 
-void PassProgressShown(int frames) { ImpactVtrLocationSecondsMenuUpdate(frames); }
+void PassProgressShown(int frames) {
+    ImpactVtrLocationSecondsMenuUpdate(frames);
+}
 
 void ImpactInputStopped() {
     VtrEditActive = 0;
@@ -83,7 +85,9 @@ void ImpactInputStopped() {
     VtrPause();
 }
 
-int PassRetries() { return VtrOutputRetryNumeric.value > 0 ? VtrOutputRetryNumeric.value : 1; }
+int PassRetries() {
+    return VtrOutputRetryNumeric.value > 0 ? VtrOutputRetryNumeric.value : 1;
+}
 
 // The clip of a capture that cannot finish goes, then the deck leaves the edit and 205 is raised.
 [[noreturn]] void ImpactCaptureFails(ClipRecord* clip) {
@@ -95,7 +99,8 @@ int PassRetries() { return VtrOutputRetryNumeric.value > 0 ? VtrOutputRetryNumer
 
 // One capture pass: the frames it completed, or -1 when it failed.
 int ImpactCapturePass(int duration, int done, int in, int* rawSize) {
-    const int r = ImpactVideoCaptureSubSystemCreate(duration, duration - done, done, ImpactVtrReference);
+    const int r =
+        ImpactVideoCaptureSubSystemCreate(duration, duration - done, done, ImpactVtrReference);
     if (r < 0) return -1;
     if (*rawSize < 0)
         *rawSize = r;
@@ -124,12 +129,14 @@ int ImpactCapturePass(int duration, int done, int in, int* rawSize) {
 void (*ImpactPassPause)() = PassSecond;
 
 int ImpactVtrReference() {
-    if (VtrCurrent < 0 || !Vtr[VtrCurrent].driver || !Vtr[VtrCurrent].driver->LocationRequest) return lastImpactReference;
+    if (VtrCurrent < 0 || !Vtr[VtrCurrent].driver || !Vtr[VtrCurrent].driver->LocationRequest)
+        return lastImpactReference;
     VtrDriver* d = Vtr[VtrCurrent].driver;
     int h = 0, m = 0, s = 0, f = 0, field = 0;
     uint32_t status = 0;
     if (d->LocationRequest(d, &h, &m, &s, &f, &field, &status, 0) != 0) {
-        std::fprintf(stderr, "(%s:%d) Impact VTR %s failed\n", __FILE__, __LINE__, "LocationRequest");
+        std::fprintf(stderr, "(%s:%d) Impact VTR %s failed\n", __FILE__, __LINE__,
+                     "LocationRequest");
         return lastImpactReference; // no position was read: the last answer stands
     }
     if (ImpactCurrentOperation != ImpactInputClip && ImpactCurrentOperation != ImpactOutputClip)
@@ -216,8 +223,10 @@ ClipRecord* ImpactInputClipRun(int h, int m, int s, int f, int duration, int all
     ImpactVideoCapturePostProcessSubSystemDestroy();
     gettimeofday(&t1, nullptr);
     if (Debug) {
-        const double seconds = double(t1.tv_sec - t0.tv_sec) + double(t1.tv_usec - t0.tv_usec) / 1e6;
-        std::fprintf(stderr, "Input clip postprocessing rate = %.1f fps.\n", seconds > 0 ? duration / seconds : 0.0);
+        const double seconds =
+            double(t1.tv_sec - t0.tv_sec) + double(t1.tv_usec - t0.tv_usec) / 1e6;
+        std::fprintf(stderr, "Input clip postprocessing rate = %.1f fps.\n",
+                     seconds > 0 ? duration / seconds : 0.0);
     }
     if (post != 0) ImpactCaptureFails(clip);
     VtrEditInProgress = VTR_EDIT_NONE;
@@ -273,7 +282,8 @@ int ImpactPrintPass(int duration, int done, int in, int out) {
 } // namespace
 
 int ImpactOutputClipRun(int ih, int im, int is, int ifr, int oh, int om, int os, int ofr) {
-    const int in = TCIntsToFrames(ih, im, is, ifr, VtrFCM), out = TCIntsToFrames(oh, om, os, ofr, VtrFCM);
+    const int in = TCIntsToFrames(ih, im, is, ifr, VtrFCM),
+              out = TCIntsToFrames(oh, om, os, ofr, VtrFCM);
     const int duration = out - in;
     if (duration < 0) Error(209);
     if (duration == 0) Error(210);
@@ -324,10 +334,11 @@ int ImpactOutputClipRun(int ih, int im, int is, int ifr, int oh, int om, int os,
 
 void ImpactVtrInputEdit() {
     if (VtrHooks.waitPenUp) VtrHooks.waitPenUp();
-    const int h = VtrRecIn.hours().value, m = VtrRecIn.minutes().value, s = VtrRecIn.seconds().value,
-              f = VtrRecIn.frames().value;
-    const int duration = VtrTimeCodeDuration(h, m, s, f, VtrRecOut.hours().value, VtrRecOut.minutes().value,
-                                             VtrRecOut.seconds().value, VtrRecOut.frames().value);
+    const int h = VtrRecIn.hours().value, m = VtrRecIn.minutes().value,
+              s = VtrRecIn.seconds().value, f = VtrRecIn.frames().value;
+    const int duration =
+        VtrTimeCodeDuration(h, m, s, f, VtrRecOut.hours().value, VtrRecOut.minutes().value,
+                            VtrRecOut.seconds().value, VtrRecOut.frames().value);
     ImpactInputClipRun(h, m, s, f, duration, 1);
     VtrEditInProgress = VTR_EDIT_NONE;
 }
@@ -335,8 +346,9 @@ void ImpactVtrInputEdit() {
 void ImpactVtrOutputEdit() {
     VideoOutput(0);
     if (VtrHooks.waitPenUp) VtrHooks.waitPenUp();
-    ImpactOutputClipRun(VtrPlayIn.hours().value, VtrPlayIn.minutes().value, VtrPlayIn.seconds().value,
-                        VtrPlayIn.frames().value, VtrPlayOut.hours().value, VtrPlayOut.minutes().value,
+    ImpactOutputClipRun(VtrPlayIn.hours().value, VtrPlayIn.minutes().value,
+                        VtrPlayIn.seconds().value, VtrPlayIn.frames().value,
+                        VtrPlayOut.hours().value, VtrPlayOut.minutes().value,
                         VtrPlayOut.seconds().value, VtrPlayOut.frames().value);
     VtrEditInProgress = VTR_EDIT_NONE;
 }

@@ -21,8 +21,8 @@
 #include "video/videosettings.h"
 #include "video/vtr.h"
 #include "video/vtrcapture.h"
-#include "video/vtrimpact.h"
 #include "video/vtrcaptureint.h"
+#include "video/vtrimpact.h"
 #include "video/vtrtimecode.h"
 
 #include <unistd.h>
