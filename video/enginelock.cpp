@@ -2,11 +2,17 @@
 // request gives its place back and unwinds the worker; any other interruption waits again.
 #include "video/enginelock.h"
 
+#include "platform/futex.h"
 #include "tasks/mp.h"
 #include "video/enginereport.h"
 
 #include <cerrno>
+#include <climits>
+#include <ctime>
+#include <linux/futex.h>
 #include <new>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 std::atomic<int> live{0};
@@ -28,7 +34,9 @@ SimpleLock* new_simple_lock(int count) {
     return lock;
 }
 
-SimpleLock* new_simple_mutex_lock() { return new_simple_lock(1); }
+SimpleLock* new_simple_mutex_lock() {
+    return new_simple_lock(1);
+}
 
 void del_simple_lock(SimpleLock* lock) {
     if (!lock) return;
@@ -37,9 +45,13 @@ void del_simple_lock(SimpleLock* lock) {
     live.fetch_sub(1);
 }
 
-int simple_lock_live() { return live.load(); }
+int simple_lock_live() {
+    return live.load();
+}
 
-void simple_lock_enlist(SimpleLock* lock) { lock->count.fetch_sub(1); }
+void simple_lock_enlist(SimpleLock* lock) {
+    lock->count.fetch_sub(1);
+}
 
 void simple_lock_block(SimpleLock* lock) {
     for (;;) {
@@ -65,7 +77,9 @@ void release_simple_lock(SimpleLock* lock) {
     lock->count.fetch_add(1);
 }
 
-int simple_lock_count(const SimpleLock* lock) { return lock->count.load(); }
+int simple_lock_count(const SimpleLock* lock) {
+    return lock->count.load();
+}
 
 int simple_lock_reset(SimpleLock* lock, int target) {
     int count = lock->count.load();
@@ -82,4 +96,55 @@ int simple_lock_reset(SimpleLock* lock, int target) {
 int simple_lock_wake(SimpleLock* lock) {
     if (lock->count.load() < 0) return simple_lock_reset(lock, 0);
     return 0;
+}
+
+void EngineWaitChange(EngineChangeWord* word, uint32_t seen) {
+    // Inside a task the sleep is cut into slices, so that a stop request whose signal came just
+    // before the sleep began is still seen.
+    const bool task = MpMyTaskId() > 0;
+    const timespec slice{0, 200 * 1000 * 1000};
+    // A frame's hand-over usually comes within microseconds: a short spin spares two switches.
+    for (int spin = 0; spin < 2000 && word->seq.load() == seen; ++spin)
+        CpuRelax();
+    while (word->seq.load() == seen) {
+        if (task) MpTaskCheckStop();
+        word->sleepers.fetch_add(1); // seen by a waker that moves the word on after this
+        if (word->seq.load() == seen)
+            syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word->seq), FUTEX_WAIT_PRIVATE, seen,
+                    task ? &slice : nullptr, nullptr, 0);
+        word->sleepers.fetch_sub(1);
+    }
+}
+
+void EngineWaitChangeFor(EngineChangeWord* word, uint32_t seen, int milliseconds) {
+    const bool task = MpMyTaskId() > 0;
+    timespec end;
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    end.tv_sec += milliseconds / 1000;
+    end.tv_nsec += (milliseconds % 1000) * 1000000L;
+    if (end.tv_nsec >= 1000000000L) {
+        end.tv_sec += 1;
+        end.tv_nsec -= 1000000000L;
+    }
+    while (word->seq.load() == seen) {
+        if (task) MpTaskCheckStop();
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long left = (end.tv_sec - now.tv_sec) * 1000000000L + (end.tv_nsec - now.tv_nsec);
+        if (left <= 0) return;
+        if (task && left > 200000000L) left = 200000000L;
+        const timespec slice{left / 1000000000L, left % 1000000000L};
+        word->sleepers.fetch_add(1);
+        if (word->seq.load() == seen)
+            syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word->seq), FUTEX_WAIT_PRIVATE, seen,
+                    &slice, nullptr, 0);
+        word->sleepers.fetch_sub(1);
+    }
+}
+
+void EngineWakeAll(EngineChangeWord* word) {
+    word->seq.fetch_add(1);
+    if (word->sleepers.load() > 0)
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word->seq), FUTEX_WAKE_PRIVATE, INT_MAX,
+                nullptr, nullptr, 0);
 }

@@ -1,5 +1,6 @@
 // The ring between one producer and one consumer. Counters and indices change only under the
-// mutex; a side that found nothing and then waits enlists on its lock under that same mutex.
+// mutex; each commit or mark moves its side's change word on, and a side that found nothing waits
+// for a change since its query.
 #include "video/enginering.h"
 
 #include "video/enginereport.h"
@@ -16,8 +17,7 @@ struct Hold {
 
 Ring::Ring(int32_t slotSize, int32_t nSlots, void* slots, void (*validCallback)(),
            void (*freeCallback)())
-    : mutex_(new_simple_mutex_lock()), validLock_(new_simple_lock(0)), freeLock_(new_simple_lock(0)),
-      validCallback_(validCallback), freeCallback_(freeCallback) {
+    : mutex_(new_simple_mutex_lock()), validCallback_(validCallback), freeCallback_(freeCallback) {
     bool bad = false;
     if (slotSize <= 0) {
         IMPACT_PROBLEM("bad parameter");
@@ -33,7 +33,8 @@ Ring::Ring(int32_t slotSize, int32_t nSlots, void* slots, void (*validCallback)(
     if (slots) {
         slots_ = static_cast<char*>(slots);
     } else {
-        slots_ = static_cast<char*>(std::calloc(static_cast<size_t>(nSlots), static_cast<size_t>(slotSize)));
+        slots_ = static_cast<char*>(
+            std::calloc(static_cast<size_t>(nSlots), static_cast<size_t>(slotSize)));
         if (!slots_) IMPACT_PROBLEM("calloc failed");
         ownsSlots_ = slots_ != nullptr;
     }
@@ -41,8 +42,6 @@ Ring::Ring(int32_t slotSize, int32_t nSlots, void* slots, void (*validCallback)(
 
 Ring::~Ring() {
     if (ownsSlots_) std::free(slots_);
-    del_simple_lock(freeLock_);
-    del_simple_lock(validLock_);
     del_simple_lock(mutex_);
 }
 
@@ -76,7 +75,7 @@ int Ring::unlocked_query_valid(RingQueryResultStruct* r) {
     if (noNewData_ && none) return 2;
     if (none) {
         validArmed_ = true;
-        validSeen_ = validSeq_;
+        validSeen_ = validSeq_.load();
         return 1;
     }
     query_general(r, readIndex_, validEnd_);
@@ -88,7 +87,7 @@ int Ring::unlocked_query_free(RingQueryResultStruct* r) {
     if (noNewData_) return 2;
     if (nValid_ == nSlots_ || nSlots_ - nValid_ == nWritePending_) {
         freeArmed_ = true;
-        freeSeen_ = freeSeq_;
+        freeSeen_ = freeSeq_.load();
         return 1;
     }
     query_general(r, writeIndex_, freeEnd_);
@@ -110,10 +109,9 @@ int Ring::unlocked_valid(int n) {
     nValid_ += n;
     nWritePending_ = nWritePending_ - n < 0 ? 0 : nWritePending_ - n;
     paired_index_update(n, validEnd_, writeIndex_);
-    ++validSeq_;
-    int rc = simple_lock_wake(validLock_);
+    EngineWakeAll(&validSeq_);
     if (validCallback_) validCallback_();
-    return rc == 0 ? 0 : -1;
+    return 0;
 }
 
 int Ring::unlocked_free(int n) {
@@ -121,19 +119,16 @@ int Ring::unlocked_free(int n) {
     nValid_ -= n;
     nReadPending_ = nReadPending_ - n < 0 ? 0 : nReadPending_ - n;
     paired_index_update(n, freeEnd_, readIndex_);
-    ++freeSeq_;
-    int rc = simple_lock_wake(freeLock_);
+    EngineWakeAll(&freeSeq_);
     if (freeCallback_) freeCallback_();
-    return rc == 0 ? 0 : -1;
+    return 0;
 }
 
 int Ring::unlocked_no_new_data() {
     noNewData_ = true;
-    ++validSeq_;
-    ++freeSeq_;
-    int a = simple_lock_wake(validLock_);
-    int b = simple_lock_wake(freeLock_);
-    return a == 0 && b == 0 ? 0 : -1;
+    EngineWakeAll(&validSeq_);
+    EngineWakeAll(&freeSeq_);
+    return 0;
 }
 
 int Ring::query_free(RingQueryResultStruct* r) {
@@ -167,22 +162,24 @@ int Ring::no_new_data() {
 
 Ring::Counts Ring::counts() {
     Hold h(mutex_);
-    return {validEnd_, freeEnd_, readIndex_, writeIndex_, nValid_, nReadPending_, nWritePending_, noNewData_};
+    return {validEnd_, freeEnd_,      readIndex_,     writeIndex_,
+            nValid_,   nReadPending_, nWritePending_, noNewData_};
 }
 
-int Ring::waitOn(SimpleLock* lock, bool& armed, const uint64_t& seen, const uint64_t& seq) {
+int Ring::waitOn(bool& armed, const uint32_t& seen, EngineChangeWord& seq) {
     aquire_simple_lock(mutex_);
-    bool cameSince = noNewData_ || (armed && seq != seen);
+    // After a query that found nothing, wait for a change since that query; else for the next.
+    uint32_t from = armed ? seen : seq.load();
     armed = false;
-    if (cameSince) {
-        release_simple_lock(mutex_);
-        return 0;
-    }
-    simple_lock_enlist(lock);
+    bool over = noNewData_;
     release_simple_lock(mutex_);
-    simple_lock_block(lock);
+    if (!over) EngineWaitChange(&seq, from);
     return 0;
 }
 
-int Ring::wait_valid() { return waitOn(validLock_, validArmed_, validSeen_, validSeq_); }
-int Ring::wait_free() { return waitOn(freeLock_, freeArmed_, freeSeen_, freeSeq_); }
+int Ring::wait_valid() {
+    return waitOn(validArmed_, validSeen_, validSeq_);
+}
+int Ring::wait_free() {
+    return waitOn(freeArmed_, freeSeen_, freeSeq_);
+}

@@ -7,6 +7,7 @@
 
 #include "video/enginelock.h"
 
+#include <atomic>
 #include <cstdint>
 
 // The available slots as at most two contiguous spans; the second starts again at slot 0.
@@ -64,7 +65,7 @@ public:
 private:
     void query_general(RingQueryResultStruct* result, int start, int limit) const;
     void paired_index_update(int n, int& committed, int& cursor) const;
-    int waitOn(SimpleLock* lock, bool& armed, const uint64_t& seen, const uint64_t& seq);
+    int waitOn(bool& armed, const uint32_t& seen, EngineChangeWord& seq);
 
     int32_t slotSize_ = 0;
     int32_t nSlots_ = 0;
@@ -74,13 +75,11 @@ private:
     int nValid_ = 0, nReadPending_ = 0, nWritePending_ = 0;
     bool noNewData_ = false;
     SimpleLock* mutex_;
-    SimpleLock* validLock_;
-    SimpleLock* freeLock_;
     void (*validCallback_)();
     void (*freeCallback_)();
     // Each commit or mark moves a side's sequence on; a query that found nothing remembers where
     // it was, so the wait after it returns at once when something came in between.
-    uint64_t validSeq_ = 0, freeSeq_ = 0;
-    uint64_t validSeen_ = 0, freeSeen_ = 0;
+    EngineChangeWord validSeq_, freeSeq_; // the waiters' change words
+    uint32_t validSeen_ = 0, freeSeen_ = 0;
     bool validArmed_ = false, freeArmed_ = false;
 };

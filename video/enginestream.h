@@ -5,6 +5,7 @@
 
 #include "video/enginelock.h"
 
+#include <atomic>
 #include <cstdint>
 
 enum {
@@ -34,6 +35,8 @@ public:
     int waitWhile(int state);
     // Blocks until the state is STREAM_END or STREAM_ERROR; returns it.
     int waitFinal();
+    // Blocks while the state is `state`, for at most `milliseconds`; returns the state then.
+    int waitWhileFor(int state, int milliseconds);
 
     int unlocked_start();
     int unlocked_stop();
@@ -46,7 +49,6 @@ private:
     int waitUntil(bool (*done)(int state, int arg), int arg);
     int state_ = STREAM_STOPPED;
     SimpleLock* mutex_;
-    SimpleLock* waitLock_;
-    uint64_t serial_;          // tells this stream from a later one at the same address
-    uint64_t transitions_ = 0; // applied transitions
+    uint64_t serial_;              // tells this stream from a later one at the same address
+    EngineChangeWord transitions_; // applied transitions: the waiters' change word
 };

@@ -60,7 +60,9 @@ int IOThread::waitFinish() {
     return 0;
 }
 
-int IOThread::queryExitStatus() { return exitStatus_.load(); }
+int IOThread::queryExitStatus() {
+    return exitStatus_.load();
+}
 
 void IOThread::setPriority(int ndpri, const char* what) {
     priorityWhat_ = what;
@@ -71,66 +73,81 @@ void IOThread::loopTurn() {
     if (status_.load() != RUNNING) return; // a loop run by its owner in the owner's thread
     MpTaskCheckStop();
     int want = wantPriority_.exchange(-1);
-    if (want >= 0 && MpSetTaskPriority(want) != 0) IMPACT_WARNING("schedctl failed%s", priorityWhat_);
+    if (want >= 0 && MpSetTaskPriority(want) != 0)
+        IMPACT_WARNING("schedctl failed%s", priorityWhat_);
 }
 
 // ---- Ring threads ----
 
-void RingIOThread::markRingsEnded() { ring_->no_new_data(); }
+namespace {
+// A numbered error raised inside a handler ends the worker; on its way out the handler's stream
+// fails and the ring is marked, so that nobody waits for frames that will not come.
+int ReadyOrFail(RingIOHandler* h, Ring* ring, RingQueryResultStruct* r) {
+    try {
+        return h->ready(ring, r);
+    } catch (...) {
+        h->failed(ring);
+        ring->no_new_data();
+        throw;
+    }
+}
 
-RingInputThread::~RingInputThread() { shutdown(); }
-RingOutputThread::~RingOutputThread() { shutdown(); }
-RingToRingIOThread::~RingToRingIOThread() { shutdown(); }
-RingToRingsIOThread::~RingToRingsIOThread() { shutdown(); }
+// A query's answer that no loop expects: -1 is the ring's refusal, anything else nonsense.
+template <class... A>
+int QueryProblem(int q, const char* format, A... args) {
+    if (q == -1)
+        IMPACT_PROBLEM("RING_ERROR");
+    else
+        IMPACT_PROBLEM(format, args...);
+    return -1;
+}
+} // namespace
 
-int RingInputThread::entryPoint() {
+void RingIOThread::markRingsEnded() {
+    ring_->no_new_data();
+}
+
+RingInputThread::~RingInputThread() {
+    shutdown();
+}
+RingOutputThread::~RingOutputThread() {
+    shutdown();
+}
+RingToRingIOThread::~RingToRingIOThread() {
+    shutdown();
+}
+RingToRingsIOThread::~RingToRingsIOThread() {
+    shutdown();
+}
+
+int RingIOThread::loop(int (Ring::*query)(RingQueryResultStruct*), int (Ring::*wait)(),
+                       const char* badValue) {
     RingQueryResultStruct r;
     for (;;) {
         loopTurn();
-        int q = ring_->query_free(&r);
+        const int q = (ring_->*query)(&r);
         if (q == 0) {
-            if (handler_->ready(ring_, &r) == -1) {
+            if (ReadyOrFail(handler_, ring_, &r) == -1) {
                 ring_->no_new_data();
                 return 0;
             }
         } else if (q == 1) {
-            ring_->wait_free();
+            (ring_->*wait)();
         } else if (q == 2) {
             handler_->no_new_data(ring_);
             return 0;
         } else {
-            if (q == -1)
-                IMPACT_PROBLEM("RING_ERROR");
-            else
-                IMPACT_PROBLEM("ring->query_free() bad return value");
-            return -1;
+            return QueryProblem(q, "%s", badValue);
         }
     }
 }
 
+int RingInputThread::entryPoint() {
+    return loop(&Ring::query_free, &Ring::wait_free, "ring->query_free() bad return value");
+}
+
 int RingOutputThread::entryPoint() {
-    RingQueryResultStruct r;
-    for (;;) {
-        loopTurn();
-        int q = ring_->query_valid(&r);
-        if (q == 0) {
-            if (handler_->ready(ring_, &r) == -1) {
-                ring_->no_new_data();
-                return 0;
-            }
-        } else if (q == 1) {
-            ring_->wait_valid();
-        } else if (q == 2) {
-            handler_->no_new_data(ring_);
-            return 0;
-        } else {
-            if (q == -1)
-                IMPACT_PROBLEM("RING_ERROR");
-            else
-                IMPACT_PROBLEM("ring->query_valid() bad return value");
-            return -1;
-        }
-    }
+    return loop(&Ring::query_valid, &Ring::wait_valid, "ring->query_valid() bad return value");
 }
 
 void RingToRingIOThread::markRingsEnded() {
@@ -158,11 +175,7 @@ int RingToRingIOThread::entryPoint() {
                 in_->no_new_data();
                 return 0;
             } else {
-                if (q2 == -1)
-                    IMPACT_PROBLEM("RING_ERROR");
-                else
-                    IMPACT_PROBLEM("ring2->query_free() bad return value");
-                return -1;
+                return QueryProblem(q2, "ring2->query_free() bad return value");
             }
         } else if (q == 1) {
             in_->wait_valid();
@@ -171,11 +184,7 @@ int RingToRingIOThread::entryPoint() {
             out_->no_new_data();
             return 0;
         } else {
-            if (q == -1)
-                IMPACT_PROBLEM("RING_ERROR");
-            else
-                IMPACT_PROBLEM("ring1->query_valid() bad return value");
-            return -1;
+            return QueryProblem(q, "ring1->query_valid() bad return value");
         }
     }
 }
@@ -191,7 +200,9 @@ void RingToRingsIOThread::all_rings_no_new_data(Ring* skip) {
         if (r != skip) r->no_new_data();
 }
 
-void RingToRingsIOThread::markRingsEnded() { all_rings_no_new_data(nullptr); }
+void RingToRingsIOThread::markRingsEnded() {
+    all_rings_no_new_data(nullptr);
+}
 
 int RingToRingsIOThread::entryPoint() {
     const int n = static_cast<int>(outs_.size());
@@ -211,11 +222,7 @@ int RingToRingsIOThread::entryPoint() {
                     all_rings_no_new_data(outs_[j]);
                     return 0;
                 } else {
-                    if (qj == -1)
-                        IMPACT_PROBLEM("RING_ERROR");
-                    else
-                        IMPACT_PROBLEM("rout[%d]->query_free() bad return value", j);
-                    return -1;
+                    return QueryProblem(qj, "rout[%d]->query_free() bad return value", j);
                 }
             }
             if (counted != n) continue;
@@ -231,11 +238,7 @@ int RingToRingsIOThread::entryPoint() {
             all_rings_no_new_data(in_);
             return 0;
         } else {
-            if (q == -1)
-                IMPACT_PROBLEM("RING_ERROR");
-            else
-                IMPACT_PROBLEM("rin->query_valid() bad return value");
-            return -1;
+            return QueryProblem(q, "rin->query_valid() bad return value");
         }
     }
 }

@@ -70,6 +70,8 @@ public:
     // 0 to go on, -1 when no more data will come. Commits itself what it consumed or produced.
     virtual int ready(Ring* ring, RingQueryResultStruct* result) = 0;
     virtual void no_new_data(Ring* ring) = 0;
+    // The worker is leaving by a raised error inside ready: the handler's stream fails.
+    virtual void failed(Ring* ring) { (void)ring; }
 };
 
 class RingToRingIOHandler {
@@ -96,6 +98,8 @@ public:
 
 protected:
     void markRingsEnded() override;
+    // The loop of the input and output threads: query, hand the span to the handler, wait or end.
+    int loop(int (Ring::*query)(RingQueryResultStruct*), int (Ring::*wait)(), const char* badValue);
     Ring* ring_;
     RingIOHandler* handler_;
 };
