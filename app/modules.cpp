@@ -150,6 +150,7 @@
 #include "text/textpage.h"
 #include "text/txedit.h"
 #include "tracker/stabpage.h"
+#include "app/videoboards.h"
 #include "video/busy.h"
 #include "video/transfer.h"
 #include "video/videosettings.h"
@@ -843,6 +844,7 @@ void ModulesRegister() {
     VtrHooks.update = [](const void* value) { MenuUpdate(value, 1); };
     VtrHooks.waitPenUp = [] { PointerWaitOff(); };
     InstallVtrCaptureHooks();
+    InstallVideoBoards();
     VtrHooks.pointerSuppressed = PointerSuppressed;
     VtrHooks.pointerStream = [] {
         PointerStream();

@@ -16,6 +16,7 @@
 #include "video/busy.h"
 #include "video/transfer.h"
 #include "video/transferint.h"
+#include "tasks/mp.h"
 
 #include <strings.h>
 

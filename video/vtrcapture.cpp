@@ -24,6 +24,7 @@
 #include "video/videosettings.h"
 #include "video/vtr.h"
 #include "video/vtrcaptureint.h"
+#include "video/vtrimpact.h"
 #include "video/vtrtimecode.h"
 
 #include <unistd.h>
@@ -697,6 +698,7 @@ void OnBoard0(Capture capture) {
 
 ClipRecord* VtrCapture(int h, int m, int s, int f, int duration, int allocate) {
     if (CaptureDeck() == VtrNullIndex) Error(223);
+    if (VideoDevice == VIDEO_BOARD_2) return ImpactCaptureQuietly(h, m, s, f, duration, allocate);
     ClipRecord* clip = nullptr;
     OnBoard0([&] { clip = InputCLip(h, m, s, f, duration, allocate, 1); });
     return clip;
@@ -723,6 +725,7 @@ void VtrRecordByMode() {
 }
 
 void VtrInputEdit() {
+    if (VideoDevice == VIDEO_BOARD_2) return ImpactVtrInputEdit();
     OnBoard0([] {
         VtrRecordByMode();
         InputClipSprocExit = 1;

@@ -22,6 +22,7 @@
 #include "video/vtr.h"
 #include "video/vtrcapture.h"
 #include "video/vtrcaptureint.h"
+#include "video/vtrimpact.h"
 #include "video/vtrtimecode.h"
 
 #include <unistd.h>
@@ -271,6 +272,7 @@ void VtrPlayByMode() {
 }
 
 void VtrOutputEdit() {
+    if (VideoDevice == VIDEO_BOARD_2) return ImpactVtrOutputEdit();
     if (VideoDevice == VIDEO_BOARD_0)
         VtrPlayByMode();
     else if (VideoDevice == VIDEO_BOARD_1 || VideoDevice == VIDEO_BOARD_2)

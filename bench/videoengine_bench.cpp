@@ -1,0 +1,81 @@
+// The video engine's ring throughput. A producer thread copies a frame into each free slot of a
+// ring of 3 and commits it; a consumer copies each valid slot out and frees it. The peer makes
+// the same two copies a frame in one thread, without the ring: the ring's cost is what the
+// hand-over adds, and two threads may even win by overlapping the copies.
+#include "video/enginering.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kFrameBytes = 720 * 576 * 2; // 829,440
+constexpr int kFrames = 200;
+
+void ProduceAll(Ring& ring, const std::vector<char>& source, int frames) {
+    RingQueryResultStruct r;
+    for (int done = 0; done < frames;) {
+        const int q = ring.query_free(&r);
+        if (q == 1) {
+            ring.wait_free();
+            continue;
+        }
+        if (q != 0) return;
+        std::memcpy(r.slots1, source.data(), kFrameBytes);
+        ring.valid(1);
+        ++done;
+    }
+    ring.no_new_data();
+}
+
+void ConsumeAll(Ring& ring, std::vector<char>& destination) {
+    RingQueryResultStruct r;
+    for (;;) {
+        const int q = ring.query_valid(&r);
+        if (q == 1) {
+            ring.wait_valid();
+            continue;
+        }
+        if (q != 0) return;
+        std::memcpy(destination.data(), r.slots1, kFrameBytes);
+        ring.free(1);
+    }
+}
+
+void BM_RingBetweenTwoThreads(benchmark::State& state) {
+    std::vector<char> source(kFrameBytes, 7), destination(kFrameBytes);
+    for (auto _ : state) {
+        Ring ring(kFrameBytes, 3);
+        std::thread consumer([&] { ConsumeAll(ring, destination); });
+        ProduceAll(ring, source, kFrames);
+        consumer.join();
+        benchmark::DoNotOptimize(destination.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * kFrameBytes);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
+}
+BENCHMARK(BM_RingBetweenTwoThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TwoCopiesInOneThread(benchmark::State& state) {
+    std::vector<char> source(kFrameBytes, 7), destination(kFrameBytes);
+    std::vector<char> slots(size_t(3) * kFrameBytes);
+    for (auto _ : state) {
+        for (int i = 0; i < kFrames; ++i) {
+            char* slot = slots.data() + size_t(i % 3) * kFrameBytes;
+            std::memcpy(slot, source.data(), kFrameBytes);
+            benchmark::ClobberMemory();
+            std::memcpy(destination.data(), slot, kFrameBytes);
+        }
+        benchmark::DoNotOptimize(destination.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * kFrameBytes);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
+}
+BENCHMARK(BM_TwoCopiesInOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,267 @@
+// Capture from tape through board 2's video engine against the simulated deck: the deck's output
+// cable feeds the software board's video input 1, both follow the program's frame clock, and the
+// capture runs in passes around the engine. The captured clip's frames are the tape's frames
+// from the in point, as the framestore holds them after the post-process.
+#include "base/error.h"
+#include "base/videostandard.h"
+#include "frame/colordepth.h"
+#include "frames/frameio.h"
+#include "framestore/partitionmanager.h"
+#include "ip/ipuyvy.h"
+#include "platform/frameclock.h"
+#include "platform/videoboard.h"
+#include "platform/videoboardtest.h"
+#include "platform/videocable.h"
+#include "reels/clipstoretest.h"
+#include "reels/roles.h"
+#include "sim/decktest.h"
+#include "sim/tapecode.h"
+#include "tasks/mptest.h"
+#include "video/enginegltest.h"
+#include "video/enginepipe.h"
+#include "video/impactboard.h"
+#include "video/videosettings.h"
+#include "video/vtr.h"
+#include "video/vtrcapture.h"
+#include "video/vtrimpact.h"
+#include "video/vtrtimecode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace vtrimpacttest {
+
+// The tape code of a captured frame (the framestore keeps a frame bottom line first).
+int ImpactCodeOfFrame(const std::vector<uint8_t>& rgb) {
+    const int w = FrameWidth, h = FrameHeight;
+    return sim::TapeCodeRead(
+        [&](int x, int y) {
+            const uint8_t* p = rgb.data() + (size_t(h - 1 - y) * w + x) * 3;
+            return int(p[1]);
+        },
+        sim::TapeCodeX, sim::TapeCodeY);
+}
+
+int ImpactRaised(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const ErrorJump& e) {
+        return e.number;
+    }
+    return -1;
+}
+
+class ImpactCaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        run = store.home.path() / "run";
+        std::filesystem::create_directories(run);
+        setenv("ZINTH_FRAME_CLOCK", (run / "frameclock").c_str(), 1);
+        VideoBoardSetup setup;
+        setup.cableDir = run.string();
+        VideoBoardConfigure(setup);
+        VideoBoardSetReachable(true);
+        VtrResetDefinitions();
+        VideoStandard = VIDEO_STANDARD_PAL;
+        VtrTimeCodeSetStandard(true);
+        deck = std::make_unique<simtest::Deck>(std::vector<std::string>{
+            "--standard", "pal", "--start", "0", "--length", "3000", "--at", "225", "--clock",
+            (run / "frameclock").string(), "--video-out", VideoBoardCablePath(true, 1),
+            "--video-in", VideoBoardCablePath(false, 1)});
+        ASSERT_TRUE(deck->ready());
+        ASSERT_NE(simtest::OpenVtrOn(*deck, "LTC"), nullptr);
+        Vtr[VtrCurrent].preroll = 25;
+        VtrPreRollNumeric.value = 25;
+        // The board hands a frame to memory at the clock count after the one its cable carried it
+        // in: the deck's picture reaches the engine one frame behind the head's timecode.
+        Vtr[VtrCurrent].playDelay = 1;
+        VtrOutputRetryNumeric.value = 3;
+        VideoDevice = VIDEO_BOARD_2;
+        VideoInputFormat = 9; // SERIAL1
+        VideoFieldDominance = 0;
+        VideoBufferX = 0;
+        VideoBufferY = 0;
+        ClrSetDepth(8, 0);
+        ImpactPassPause = [] {};
+        RoleSet(ROLE_DESTINATION, 0, -1, 0);
+    }
+    void TearDown() override {
+        VideoImpactShutdown(); // the live input a playback leaves, as the program's end takes it
+                               // down
+        VtrLocationProcess(2);
+        VtrCloseCurrent();
+        VtrResetDefinitions();
+        VideoDevice = VIDEO_BOARD_0;
+        VideoInputFormat = 6;
+        VideoBoardConfigure(VideoBoardSetup{});
+        unsetenv("ZINTH_FRAME_CLOCK");
+    }
+    ClipStoreForTest store{300};
+    MpSession session{2};
+    std::filesystem::path run;
+    std::unique_ptr<simtest::Deck> deck;
+};
+
+TEST_F(ImpactCaptureTest, FramesFromTheInPointLandInTheClipAfterThePostProcess) {
+    EngineGlWindow window(FrameWidth, FrameHeight);
+    ASSERT_TRUE(window.ok);
+    constexpr int n = 30;
+    ClipRecord* clip = nullptr;
+    testing::internal::CaptureStdout();
+    const int raised = ImpactRaised([&] { clip = ImpactInputClipRun(0, 0, 10, 0, n, 1); });
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(raised, -1) << said;
+    ASSERT_NE(clip, nullptr);
+    ASSERT_EQ(clip->Frames, n);
+    for (int k = 0; k < n; ++k)
+        EXPECT_EQ(ImpactCodeOfFrame(ClipStoreForTest::Read(clip, k)), 250 + k) << "frame " << k;
+    EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE);
+}
+
+TEST_F(ImpactCaptureTest, RefusalsComeBeforeAnythingIsAllocated) {
+    const int free = getNbFreeFrames();
+    struct Case {
+        int duration, error;
+    };
+    for (Case c : {Case{-1, 209}, Case{0, 210}, Case{free + 1, 109}}) {
+        EXPECT_EQ(ImpactRaised([&] { ImpactInputClipRun(0, 0, 10, 0, c.duration, 1); }), c.error)
+            << c.duration;
+    }
+    EXPECT_EQ(getNbFreeFrames(), free);
+    VideoInputFormat = 6; // a format the board cannot use: refused, no clip left
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ImpactRaised([&] { ImpactInputClipRun(0, 0, 10, 0, 10, 1); }), 205);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(getNbFreeFrames(), free);
+    EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE);
+}
+
+// The tape's frame at count as the deck plays it out: cued still there, read from its output
+// once the head stands there.
+int TapeCodeAt(simtest::Deck& deck, int count) {
+    if (deck.Control("cue " + std::to_string(count)) != "ok") return -3;
+    if (!boardtest::WaitFor([&] { return deck.Position() == count; })) return -4;
+    platform::VideoCable out;
+    std::string why;
+    if (!out.Open(VideoBoardCablePath(true, 1), sim::TapeFrameWidth, 576, &why)) return -5;
+    platform::FrameClock& clock = platform::ProgramFrameClock();
+    const uint64_t cued = clock.Count();
+    std::vector<unsigned char> uyvy(out.FrameBytes());
+    for (int tries = 0; tries < 50; ++tries) {
+        const uint64_t n = clock.WaitAbove(clock.Count());
+        uint64_t stamp = 0;
+        if (!out.ReceiveAtOrBefore(n, uyvy.data(), &stamp) || stamp <= cued) continue;
+        return sim::TapeCodeRead(
+            [&](int x, int y) { return int(uyvy[(size_t(y) * sim::TapeFrameWidth + x) * 2 + 1]); },
+            sim::TapeCodeX, sim::TapeCodeY);
+    }
+    return -2;
+}
+
+TEST_F(ImpactCaptureTest, APrintLaysTheFrontClipOnTapeFromThePlayIn) {
+    EngineGlWindow window(FrameWidth, FrameHeight);
+    ASSERT_TRUE(window.ok);
+    VideoOutputFormat = 9; // SERIAL1
+    // As for the capture: the board's output reaches the deck one frame after its transfer.
+    Vtr[VtrCurrent].recordDelay = 1;
+    constexpr int n = 25, in = 750; // 00:00:30:00
+    // A front clip whose frames carry the codes 5000 + k as the tape code reads them.
+    ClipRecord* clip = ReelAllocateClip(0, 0, -1);
+    std::vector<unsigned char> uyvy(size_t(FrameWidth) * FrameHeight * 2), rgb(FrameBufferSize);
+    for (int k = 0; k < n; ++k) {
+        sim::TapeGenerate(5000 + k, FrameWidth, FrameHeight, uyvy.data());
+        IP_UYVY_to_RGB_Buffer(uyvy.data(), CLR_FMT_UYVY, rgb.data(), CLR_FMT_RGB, FrameWidth,
+                              FrameHeight);
+        const int frame = allocFreeFrame();
+        WriteFrame(frame, rgb.data());
+        ClipAllocateFrames(clip, 1);
+        ClipFramePtr->No = frame;
+    }
+    FrontClipPtr = clip;
+    int oh, om, os, of;
+    TCFramesToInts(in + n, &oh, &om, &os, &of, VtrFCM);
+    testing::internal::CaptureStdout();
+    const int raised = ImpactRaised([&] { ImpactOutputClipRun(0, 0, 30, 0, oh, om, os, of); });
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(raised, -1) << said;
+    for (int k : {0, 1, 12, n - 1})
+        EXPECT_EQ(TapeCodeAt(*deck, in + k), 5000 + k) << "tape frame " << in + k << said;
+    EXPECT_EQ(TapeCodeAt(*deck, in - 1), in - 1) << "the tape before the edit is untouched";
+    EXPECT_EQ(TapeCodeAt(*deck, in + n), in + n) << "the tape after the edit is untouched";
+    FrontClipPtr = nullptr;
+    VideoOutputFormat = 6;
+}
+
+// Threads of this process now.
+int Threads() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+TEST_F(ImpactCaptureTest, AMissedFirstFrameIsAFailedTryAndAtTheRetryCountNoClipIsLeft) {
+    // The deck's picture taken as ahead of its timecode: at the board's first frame the tape is
+    // already past the in point, every pass.
+    Vtr[VtrCurrent].playDelay = -40; // more than the preroll
+    VtrOutputRetryNumeric.value = 2;
+    const int free = getNbFreeFrames();
+    const int threads = Threads();
+    testing::internal::CaptureStdout();
+    const int raised = ImpactRaised([&] { ImpactInputClipRun(0, 0, 10, 0, 20, 1); });
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(raised, 205);
+    EXPECT_NE(said.find("missed first frame"), std::string::npos) << said;
+    EXPECT_NE(said.find("InputClip: too many retries\n"), std::string::npos) << said;
+    EXPECT_EQ(getNbFreeFrames(), free) << "the clip's frames are given back";
+    EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE);
+    EXPECT_EQ(Threads(), threads) << "no engine thread is left";
+}
+
+TEST_F(ImpactCaptureTest, DeviceFaultsEndTheCaptureWithNoClipNoThreadAndNoEditLeft) {
+    EngineGlWindow window(FrameWidth, FrameHeight);
+    ASSERT_TRUE(window.ok);
+    VtrOutputRetryNumeric.value = 2;
+    libio::PartitionManager* pm = getCurrentPartitionManager();
+    const libio::KQPartitionTable* pt = pm->getPartitionTable();
+    // A disk that is full from the first frame slot on.
+    const rlim_t fullFrom = rlim_t(pt->framestart + 10ul * pt->frameblocksize) * GetDiskBlockSize();
+    struct Case {
+        const char* what;
+        const char* request; // to the deck's control socket, or null
+        bool fullDisk;
+    };
+    for (Case c : {Case{"a NAK to the edit commands", "nak 50", false},
+                   Case{"the deck silent", "silence 400", false},
+                   Case{"a raw block write refused by a full disk", nullptr, true}}) {
+        SCOPED_TRACE(c.what);
+        const int free = getNbFreeFrames();
+        const int threads = Threads();
+        if (c.request) {
+            ASSERT_EQ(deck->Control(c.request), "ok");
+        }
+        std::unique_ptr<testsupport::FileSizeLimit> limit;
+        if (c.fullDisk) limit = std::make_unique<testsupport::FileSizeLimit>(fullFrom);
+        testing::internal::CaptureStdout();
+        const int raised = ImpactRaised([&] { ImpactInputClipRun(0, 0, 10, 0, 20, 1); });
+        const std::string said = testing::internal::GetCapturedStdout();
+        limit.reset();
+        if (c.request)
+            deck->Control(std::string(c.request).substr(0, std::string(c.request).find(' ')) +
+                          " 0");
+        EXPECT_GT(raised, 0) << said;
+        if (c.fullDisk) {
+            EXPECT_EQ(raised, 205);
+            EXPECT_NE(said.find("BlockWrite failed"), std::string::npos) << said;
+        }
+        EXPECT_EQ(getNbFreeFrames(), free) << "the clip is deleted";
+        EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE);
+        EXPECT_EQ(Threads(), threads) << "no engine thread is left";
+    }
+}
+
+} // namespace vtrimpacttest

@@ -1,0 +1,354 @@
+// Board 2's capture and print in passes around the video engine's subsystems.
+#include "video/vtrimpact.h"
+
+#include "base/error.h"
+#include "base/log.h"
+#include "base/message.h"
+#include "base/programflags.h"
+#include "clip/timecode.h"
+#include "framestore/framerefs.h"
+#include "framestore/storage.h"
+#include "reels/cliptimecode.h"
+#include "reels/reels.h"
+#include "reels/roles.h"
+#include "video/engineio.h"
+#include "video/enginepipe.h"
+#include "video/videosettings.h"
+#include "video/vtr.h"
+#include "video/vtrcapture.h"
+#include "video/vtrcaptureint.h"
+#include "video/vtrstatus.h"
+
+#include <sys/time.h>
+
+#include <cstdio>
+#include <ctime>
+
+int ImpactCurrentOperation = ImpactInputClip;
+int ImpactReferenceTimeCode[4] = {0, 0, 0, 0};
+int NewUpdateFlag = 0;
+
+namespace {
+void PassSecond() {
+    timespec t{1, 0};
+    while (nanosleep(&t, &t) != 0) {
+    }
+}
+
+int lastImpactReference = 0;
+
+int ImpactReferenceFrames() {
+    return TCIntsToFrames(ImpactReferenceTimeCode[0], ImpactReferenceTimeCode[1],
+                          ImpactReferenceTimeCode[2], ImpactReferenceTimeCode[3], VtrFCM);
+}
+
+void SetImpactReference(int frames) {
+    TCFramesToInts(frames, &ImpactReferenceTimeCode[0], &ImpactReferenceTimeCode[1],
+                   &ImpactReferenceTimeCode[2], &ImpactReferenceTimeCode[3], VtrFCM);
+}
+
+void RedrawDeckItem(const void* value) {
+    if (VtrHooks.update) VtrHooks.update(value);
+}
+
+void ShowPassTimeCode(int frames, bool all) {
+    int h, m, s, f;
+    TCFramesToInts(ImpactReferenceFrames() + frames, &h, &m, &s, &f, VtrFCM);
+    if (all || NewUpdateFlag || h != VtrHours) {
+        VtrHours = h;
+        RedrawDeckItem(&VtrHours);
+    }
+    if (all || NewUpdateFlag || m != VtrMinutes) {
+        VtrMinutes = m;
+        RedrawDeckItem(&VtrMinutes);
+    }
+    if (all || NewUpdateFlag || s != VtrSeconds) {
+        VtrSeconds = s;
+        RedrawDeckItem(&VtrSeconds);
+    }
+    if (all || NewUpdateFlag) {
+        VtrFrames = f;
+        RedrawDeckItem(&VtrFrames);
+    }
+}
+
+void PassProgressShown(int frames) {
+    ImpactVtrLocationSecondsMenuUpdate(frames);
+}
+
+void ImpactInputStopped() {
+    VtrEditActive = 0;
+    RedrawDeckItem(&VtrHours);
+    RedrawDeckItem(&VtrMinutes);
+    RedrawDeckItem(&VtrSeconds);
+    RedrawDeckItem(&VtrFrames);
+    VtrPause();
+}
+
+int PassRetries() {
+    return VtrOutputRetryNumeric.value > 0 ? VtrOutputRetryNumeric.value : 1;
+}
+
+// The clip of a capture that cannot finish goes, then the deck leaves the edit and 205 is raised.
+[[noreturn]] void ImpactCaptureFails(ClipRecord* clip) {
+    ImpactVideoCaptureSubSystemDestroy();
+    short reel, pos;
+    if (clip && ReelFindClip(clip, &reel, &pos)) ClipDelete(reel, pos);
+    VtrEditAbort();
+}
+
+// One capture pass: the frames it completed, or -1 when it failed.
+int ImpactCapturePass(int duration, int done, int in, int* rawSize) {
+    const int r =
+        ImpactVideoCaptureSubSystemCreate(duration, duration - done, done, ImpactVtrReference);
+    if (r < 0) return -1;
+    if (*rawSize < 0)
+        *rawSize = r;
+    else if (r != *rawSize) {
+        // The board's frame size changed under the capture: the raw frames already on disk no
+        // longer line up with the places of the new ones.
+        Log("VTR        : the raw frame size changed from %d to %d between passes\n", *rawSize, r);
+        return -1;
+    }
+    SetImpactReference(in + done);
+    VtrResetInOut();
+    VtrSetIn(ImpactReferenceTimeCode[0], ImpactReferenceTimeCode[1], ImpactReferenceTimeCode[2],
+             ImpactReferenceTimeCode[3], VideoFieldDominance);
+    MessageDisplay(450);
+    VtrPreroll();
+    if (!VtrAwaitStatus(VTR_CUEUP_COMPLETE, 1, 1)) return -1;
+    MessageDisplay(451);
+    VtrPlay();
+    MessageDisplay(453);
+    VtrEditActive = 1;
+    if (ImpactVideoCaptureSubSystemStart() != 0) return -1;
+    return ImpactVideoCaptureSubSystemWait(ImpactInputStopped);
+}
+} // namespace
+
+void (*ImpactPassPause)() = PassSecond;
+
+int ImpactVtrReference() {
+    if (VtrCurrent < 0 || !Vtr[VtrCurrent].driver || !Vtr[VtrCurrent].driver->LocationRequest)
+        return lastImpactReference;
+    VtrDriver* d = Vtr[VtrCurrent].driver;
+    int h = 0, m = 0, s = 0, f = 0, field = 0;
+    uint32_t status = 0;
+    if (d->LocationRequest(d, &h, &m, &s, &f, &field, &status, 0) != 0) {
+        std::fprintf(stderr, "(%s:%d) Impact VTR %s failed\n", __FILE__, __LINE__,
+                     "LocationRequest");
+        return lastImpactReference; // no position was read: the last answer stands
+    }
+    if (ImpactCurrentOperation != ImpactInputClip && ImpactCurrentOperation != ImpactOutputClip)
+        ErrorUnixFatal("assertion failed: %s", "ImpactCurrentOperation");
+    const VtrRecord& deck = Vtr[VtrCurrent];
+    const int delay = ImpactCurrentOperation == ImpactInputClip ? deck.playDelay : deck.recordDelay;
+    lastImpactReference = TCIntsToFrames(h, m, s, f, VtrFCM) - ImpactReferenceFrames() - delay;
+    return lastImpactReference;
+}
+
+void ImpactVtrLocationMenuUpdate(int frames) {
+    ShowPassTimeCode(frames, true);
+    NewUpdateFlag = 1;
+}
+
+void ImpactVtrLocationSecondsMenuUpdate(int frames) {
+    ShowPassTimeCode(frames, false);
+    NewUpdateFlag = 0;
+}
+
+ClipRecord* ImpactInputClipRun(int h, int m, int s, int f, int duration, int allocate) {
+    if (duration < 0) Error(209);
+    if (duration == 0) Error(210);
+    if (allocate && getNbFreeFrames() < duration) Error(109);
+    VtrVolumeLock volumeLock;
+    ImpactCurrentOperation = ImpactInputClip;
+    NewUpdateFlag = 1;
+    VideoOutput(0);
+    (void)ImpactUserInterrupt(); // a press from before the capture does not end it
+    VtrEditCheckStatus(VTR_EDIT_BOARD2_CAPTURE);
+    VtrLocationProcess(2);
+    VtrEditInProgress = VTR_EDIT_BOARD2_CAPTURE;
+    VtrPause();
+    VtrEditVideo(0);
+    ClipRecord* clip;
+    if (allocate) {
+        clip = ReelAllocateClip(DestinationReel, 0, DestinationClip);
+        if (!clip) Error(209);
+        for (int i = 0; i < duration; ++i) {
+            ClipAllocateFrames(clip, 1);
+            ClipFramePtr->No = allocFreeFrame();
+        }
+    } else {
+        clip = DestinationClipPtr;
+        if (!clip || clip->Frames != duration)
+            ErrorUnixFatal("assertion failed: %s", "DestinationClipPtr->Frames == Duration");
+    }
+    DestinationClipPtr = clip; // the engine's sinks write into the destination clip
+    const int in = TCIntsToFrames(h, m, s, f, VtrFCM);
+    ImpactPassProgress = PassProgressShown;
+    int done = 0, pass = 0, failures = 0, rawSize = -1;
+    bool failed = false;
+    while (done < duration) {
+        if (pass > 0) {
+            MessageDisplay(459, done + 1, pass);
+            ImpactPassPause();
+        }
+        MessageDisplay(460);
+        const int frames = ImpactCapturePass(duration, done, in, &rawSize);
+        if (frames < 0) {
+            failed = true;
+            break;
+        }
+        ImpactVtrLocationMenuUpdate(frames);
+        if (ImpactVideoCaptureSubSystemAssessCompletionStatus() != 0 || frames == 0) {
+            if (++failures >= PassRetries()) {
+                std::printf("InputClip: too many retries\n");
+                failed = true;
+                break;
+            }
+        }
+        ImpactVideoCaptureSubSystemDestroy();
+        done += frames;
+        ++pass;
+    }
+    ImpactPassProgress = nullptr;
+    if (failed) ImpactCaptureFails(clip);
+
+    struct timeval t0, t1;
+    gettimeofday(&t0, nullptr);
+    int post = ImpactVideoCapturePostProcessSubSystemCreate(duration, rawSize);
+    if (post == 0) post = ImpactVideoCapturePostProcessSubSystemStart();
+    if (post == 0) post = ImpactVideoCapturePostProcessSubSystemWait();
+    ImpactVideoCapturePostProcessSubSystemDestroy();
+    gettimeofday(&t1, nullptr);
+    if (Debug) {
+        const double seconds =
+            double(t1.tv_sec - t0.tv_sec) + double(t1.tv_usec - t0.tv_usec) / 1e6;
+        std::fprintf(stderr, "Input clip postprocessing rate = %.1f fps.\n",
+                     seconds > 0 ? duration / seconds : 0.0);
+    }
+    if (post != 0) ImpactCaptureFails(clip);
+    VtrEditInProgress = VTR_EDIT_NONE;
+    SetTimeCode(clip, h, m, s, f, VtrFCM);
+    short reel, pos;
+    if (ReelFindClip(clip, &reel, &pos)) ReelCenterClip(reel, pos, 0);
+    VtrCaptureStatus = VTR_CAPTURE_DONE;
+    return clip;
+}
+
+ClipRecord* ImpactCaptureQuietly(int h, int m, int s, int f, int duration, int allocate) {
+    // The callers (EDL capture, tape archives) look at the status, not at a raise.
+    try {
+        return ImpactInputClipRun(h, m, s, f, duration, allocate);
+    } catch (const ErrorJump& e) {
+        Log("VTR        : board 2 capture ended by error %d\n", e.number);
+        VtrCaptureStatus = VTR_CAPTURE_ABORTED;
+        return nullptr;
+    }
+}
+
+namespace {
+// One print pass: the frames it completed, or -1 when it failed.
+int ImpactPrintPass(int duration, int done, int in, int out) {
+    ImpactVideoPlaybackSubSystemCreate(duration, duration - done, done, ImpactVtrReference);
+    SetImpactReference(in + done);
+    VtrResetInOut();
+    VtrAuto(1);
+    VtrSetIn(ImpactReferenceTimeCode[0], ImpactReferenceTimeCode[1], ImpactReferenceTimeCode[2],
+             ImpactReferenceTimeCode[3], VideoFieldDominance);
+    int oh, om, os, of;
+    TCFramesToInts(out, &oh, &om, &os, &of, VtrFCM);
+    VtrSetOut(oh, om, os, of, VideoFieldDominance);
+    VtrEditVideo(1);
+    MessageDisplay(463);
+    VtrPreroll();
+    if (!VtrAwaitStatus(VTR_CUEUP_COMPLETE, 1, 1)) return -1;
+    MessageDisplay(464);
+    if (ImpactVideoPlaybackSubSystemPrerollWait() != 0) return -1;
+    VtrAutoEdit();
+    if (!VtrAwaitStatus(VTR_PLAY, 1, 0)) return -1;
+    VtrEditActive = 1;
+    if (ImpactVideoPlaybackSubSystemStart() != 0) return -1;
+    MessageDisplay(466);
+    const int frames = ImpactVideoPlaybackSubSystemWait();
+    VtrEditActive = 0;
+    ImpactVtrLocationMenuUpdate(frames < 0 ? 0 : frames);
+    VtrEditOff();
+    VtrStop();
+    VtrPause();
+    return frames;
+}
+} // namespace
+
+int ImpactOutputClipRun(int ih, int im, int is, int ifr, int oh, int om, int os, int ofr) {
+    const int in = TCIntsToFrames(ih, im, is, ifr, VtrFCM),
+              out = TCIntsToFrames(oh, om, os, ofr, VtrFCM);
+    const int duration = out - in;
+    if (duration < 0) Error(209);
+    if (duration == 0) Error(210);
+    if (!FrontClipPtr || duration > FrontClipPtr->Frames) Error(216);
+    VtrVolumeLock volumeLock;
+    ImpactCurrentOperation = ImpactOutputClip;
+    NewUpdateFlag = 1;
+    (void)ImpactUserInterrupt();
+    VtrEditCheckStatus(VTR_EDIT_BOARD2_PRINT);
+    VtrLocationProcess(2);
+    VtrEditInProgress = VTR_EDIT_BOARD2_PRINT;
+    ImpactPassProgress = PassProgressShown;
+    int done = 0, pass = 0, failures = 0;
+    bool failed = false;
+    while (done < duration) {
+        if (pass > 0) {
+            MessageDisplay(471, done + 1, pass);
+            ImpactPassPause();
+        }
+        MessageDisplay(461);
+        const int frames = ImpactPrintPass(duration, done, in, out);
+        if (frames < 0) {
+            failed = true;
+            break;
+        }
+        if (ImpactVideoPlaybackSubSystemAssessCompletionStatus() != 0 || frames == 0) {
+            if (++failures >= PassRetries()) {
+                std::printf("OutputClip: too many retries\n");
+                failed = true;
+                break;
+            }
+        }
+        ImpactVideoPlaybackSubSystemDestroy();
+        done += frames;
+        ++pass;
+    }
+    ImpactPassProgress = nullptr;
+    if (failed) {
+        ImpactVideoPlaybackSubSystemDestroy();
+        VtrEditAbort();
+    }
+    VtrEditInProgress = VTR_EDIT_NONE;
+    VtrEditVideo(0);
+    VtrAuto(0);
+    VtrLocationProcess(0);
+    return 0;
+}
+
+void ImpactVtrInputEdit() {
+    if (VtrHooks.waitPenUp) VtrHooks.waitPenUp();
+    const int h = VtrRecIn.hours().value, m = VtrRecIn.minutes().value,
+              s = VtrRecIn.seconds().value, f = VtrRecIn.frames().value;
+    const int duration =
+        VtrTimeCodeDuration(h, m, s, f, VtrRecOut.hours().value, VtrRecOut.minutes().value,
+                            VtrRecOut.seconds().value, VtrRecOut.frames().value);
+    ImpactInputClipRun(h, m, s, f, duration, 1);
+    VtrEditInProgress = VTR_EDIT_NONE;
+}
+
+void ImpactVtrOutputEdit() {
+    VideoOutput(0);
+    if (VtrHooks.waitPenUp) VtrHooks.waitPenUp();
+    ImpactOutputClipRun(VtrPlayIn.hours().value, VtrPlayIn.minutes().value,
+                        VtrPlayIn.seconds().value, VtrPlayIn.frames().value,
+                        VtrPlayOut.hours().value, VtrPlayOut.minutes().value,
+                        VtrPlayOut.seconds().value, VtrPlayOut.frames().value);
+    VtrEditInProgress = VTR_EDIT_NONE;
+}
