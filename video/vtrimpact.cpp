@@ -5,6 +5,8 @@
 #include "base/log.h"
 #include "base/message.h"
 #include "base/programflags.h"
+#include "base/settings.h"
+#include "base/videostandard.h"
 #include "clip/timecode.h"
 #include "framestore/framerefs.h"
 #include "framestore/storage.h"
@@ -18,6 +20,7 @@
 #include "video/vtrcapture.h"
 #include "video/vtrcaptureint.h"
 #include "video/vtrstatus.h"
+#include "video/vtrtimecode.h"
 
 #include <sys/time.h>
 
