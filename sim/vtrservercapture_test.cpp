@@ -68,11 +68,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(simtest::StartLockedPalDeck(3000, &deck, &clock));
         ServerClock = clock.get();
         ASSERT_NE(simtest::OpenVtrOn(*deck, "LTC"), nullptr);
-        Vtr[VtrCurrent].preroll = 25;
-        Vtr[VtrCurrent].playDelay = -2;
-        VtrPostRollNumeric.value = 0;
-        VtrOutputRetryNumeric.value = 3;
-        VideoDevice = VIDEO_BOARD_0;
+        simtest::CaptureSettings();
         VideoFrameRate = 25;
         VideoDisplay.frameCount = [] { return ServerClock->Now(); };
         VideoDisplay.waitFrame = [] { return ServerClock->Wait(); };
@@ -91,12 +87,7 @@ protected:
     void TearDown() override {
         VtrAudioCapture = 0;
         VtrHooks = savedHooks;
-        VtrLocationProcess(2);
-        VtrCloseCurrent();
-        VtrResetDefinitions();
-        VideoDisplay = {};
-        VtrFrameHooks = {};
-        VideoStandard = VIDEO_STANDARD_NTSC;
+        simtest::CloseCaptureVtr();
         VideoFrameRate = 29.97f;
         ServerClock = nullptr;
         testing::internal::CaptureStdout();

@@ -132,11 +132,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(simtest::StartLockedPalDeck(3000, &deck, &clock));
         SoundClock = clock.get();
         ASSERT_NE(simtest::OpenVtrOn(*deck, "LTC"), nullptr);
-        Vtr[VtrCurrent].preroll = 25;
-        Vtr[VtrCurrent].playDelay = -2;
-        VtrPostRollNumeric.value = 0;
-        VtrOutputRetryNumeric.value = 3;
-        VideoDevice = VIDEO_BOARD_0;
+        simtest::CaptureSettings();
         VideoDisplay.frameCount = [] { return SoundClock->Now(); };
         VideoDisplay.waitFrame = [] {
             if (JumpAt >= 0 && VtrCaptureCount == JumpAt && VtrEditActive) {
@@ -170,12 +166,7 @@ protected:
         if (player > 0) kill(player, SIGTERM);
         VtrAudioCapture = 0;
         VtrHooks = savedHooks;
-        VtrLocationProcess(2);
-        VtrCloseCurrent();
-        VtrResetDefinitions();
-        VideoDisplay = {};
-        VtrFrameHooks = {};
-        VideoStandard = VIDEO_STANDARD_NTSC;
+        simtest::CloseCaptureVtr();
         SoundClock = nullptr;
     }
 
