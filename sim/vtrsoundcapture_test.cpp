@@ -26,8 +26,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -50,15 +52,18 @@ double Chirp(int64_t pair) {
 }
 
 // Where the left channel of track[0, n) lies in the chirp (in pairs), by its first stretch against
-// every lag, and how well the whole track matches the chirp there (normalised correlation).
-double MatchChirp(const std::vector<int16_t>& track, int64_t n, int64_t* lag) {
-    const int64_t pairs = n / 2, window = 1024, lags = int64_t(kChirpSeconds * kRate) - pairs;
+// every lag from `from` to `to`, and how well the whole track matches the chirp there
+// (normalised correlation).
+double MatchChirp(const std::vector<int16_t>& track, int64_t n, int64_t* lag, int64_t from = 0,
+                  int64_t to = INT64_MAX) {
+    const int64_t pairs = n / 2, window = 1024,
+                  lags = std::min(int64_t(kChirpSeconds * kRate) - pairs, to);
     std::vector<double> chirp(size_t(kChirpSeconds * kRate));
     for (size_t i = 0; i < chirp.size(); ++i)
         chirp[i] = Chirp(int64_t(i));
     double best = -1;
     *lag = -1;
-    for (int64_t l = 0; l < lags; ++l) {
+    for (int64_t l = std::max<int64_t>(from, 0); l < lags; ++l) {
         double c = 0;
         for (int64_t i = 0; i < window; ++i)
             c += track[size_t(2 * i)] * chirp[size_t(l + i)];
@@ -247,8 +252,10 @@ TEST_F(CaptureTestWithSound, TheCapturedClipsTrackHoldsTheChirpInWholeFrames) {
         }
         const int64_t before =
             Recued < 0 ? n : std::min<int64_t>(n, int64_t(Recued) * kFrameSamples);
-        const double match = MatchChirp(buffer, before, &lag);
+        // Looked for where the bounds below allow it, and a little beyond.
         const double first = std::chrono::duration<double>(Released - ChirpFrom).count() * kRate;
+        const double match =
+            MatchChirp(buffer, before, &lag, int64_t(first) - 4800, int64_t(first) + 48000);
         std::printf("track of %lld frames for %d pictures, from %.0f pairs after the first "
                     "picture, matching the chirp by %.4f\n",
                     (long long)(n / kFrameSamples), c->Frames, double(lag) - first, match);
