@@ -178,4 +178,49 @@ TEST_F(AudioOnScreen, ThePlayPagesMetersAndPlayDisplaysFollowTheSound) {
     ExitFromMain(z);
 }
 
+// The Editing page's Copy in Audio mode gives a second clip, made without a tone, the first
+// clip's track: picked on the Audio page, the second clip shows the 1 kHz tone's waveforms.
+TEST_F(AudioOnScreen, CopyInAudioModeGivesAnotherClipTheTrack) {
+    env.push_back(DrawnItemsEnv());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    MakeBarsWithTone();
+    // The same bars without a tone, after the first clip.
+    PressLogged(480, 562, "[Processing]");
+    Settle();
+    for (const char* title : {"[10 kHz]", "[No tone]"})
+        PressLogged(585, 672, title);
+    Press(85, 672);
+    Press(1150, 265);
+    ASSERT_TRUE(WaitForCount("COLOR FRAME : 10 frames processed into clip SMPTE bars 100", 30, 2))
+        << Log();
+    Settle();
+    PressLogged(ExitX, ButtonY, "[Return]");
+    PressLogged(160, 562, "[Editing]");
+    Settle();
+    // Copy's mode picked from its list.
+    PickFrom("CopyMode", "Audio");
+    ASSERT_TRUE(Drawn(10, 800, 140, 44)) << "Copy";
+    PressLogged(80, 822, "[Copy]");
+    // On this page's reel the first clip's frames, then the second's: the front clip's track
+    // goes to the back one.
+    Press(300, 376);
+    Settle();
+    Press(900, 376);
+    Settle();
+    Press(640, 480); // nowhere: no next front clip
+    Settle();
+    PressLogged(830, 672, "[Audio]");
+    Settle();
+    ASSERT_TRUE(Drawn(10, 900, 140, 44)) << "Select";
+    PressLogged(80, 922, "[Select]");
+    Press(900, 265); // the second clip's fourth frame on this page's reel
+    Settle();
+    // The 1 kHz tone's track, its label and window, at the frame picked.
+    ExpectPage("app", "audio_copied.png");
+    for (int page = 0; page < 3; ++page) // to Editing, Effects, Main
+        PressLogged(ExitX, ButtonY, "[Return]");
+    ExitFromMain(z);
+}
+
 } // namespace

@@ -1095,7 +1095,10 @@ void ModulesRegister() {
     // after a rate or channel change, the meters when play stops.
     FlexRegisterFunctions(FLEX_AUDIO, AudioMenuFunctions);
     // Sound recorded beside a VTR capture becomes the captured clip's track.
+    VtrHooks.audioInputSelect = AudioVtrInputSelect;
+    VtrHooks.audioOutputSelect = AudioVtrOutputSelect;
     VtrHooks.audioCaptureStart = AudioVtrCaptureStart;
+    VtrHooks.audioCaptureCued = AudioVtrCaptureCued;
     VtrHooks.audioCaptureHold = AudioVtrCaptureHold;
     VtrHooks.audioCaptureEnd = [](ClipRecord* clip) { AudioEndVtrCapture(clip, 0); };
     AudioRedraw = [](const void* record) { MenuUpdate(record, 0); };

@@ -476,6 +476,45 @@ protected:
         EXPECT_TRUE(listed) << "the message line shows \"" << list.message << "\"";
         return listed && Drawn(10, 10, 760, 44);
     }
+    // The entry whose label ends in label (a device is listed with its kind before its name
+    // once its protocol has a driver) picked from the pop-up list of the item bound to function
+    // (checked drawn first): the pen goes down on the item, moves to the entry the list shows
+    // and comes up there. The program lists what it drew (DrawnItemsEnv in its environment).
+    void PickFrom(const std::string& function, const std::string& label) {
+        soak::DrawnList list;
+        ASSERT_TRUE(WaitUntil([&] {
+            return soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list) &&
+                   list.Find(function);
+        })) << function;
+        const soak::DrawnItem item = *list.Find(function);
+        ASSERT_TRUE(Drawn(item.x, item.y, item.width, item.height)) << function;
+        auto move = [&](int x, int y, const std::string& button) {
+            const long reads = session.PointerReads();
+            Xdotool(" mousemove " + std::to_string(x) + " " + std::to_string(screenHeight - 1 - y) +
+                    button);
+            WaitUntil([&] { return reads < 0 || session.PointerReads() >= reads + kSeenReads; });
+        };
+        move(item.x + item.width / 2, item.y + item.height / 2, " mousedown 1");
+        soak::DrawnPopupRow row{};
+        const bool listed = WaitUntil([&] {
+            soak::DrawnList open;
+            if (!soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &open)) return false;
+            for (const soak::DrawnPopupRow& r : open.popup)
+                if (r.item == item.index && r.label.size() >= label.size() &&
+                    r.label.compare(r.label.size() - label.size(), label.size(), label) == 0) {
+                    row = r;
+                    return true;
+                }
+            return false;
+        });
+        const int x = listed ? row.x + row.width / 2 : item.x + item.width / 2;
+        const int y = listed ? row.y + row.height / 2 : item.y + item.height / 2;
+        move(x, y, "");
+        move(x, y, " mouseup 1");
+        ASSERT_TRUE(listed) << label << " not in the list of " << function << "\n"
+                            << testsupport::ReadFile(home / "drawn");
+        Settle();
+    }
     // Presses, then waits for the line the press writes to the log. A press that comes and goes
     // while the program is still busy with the last one (redrawing a page, writing files; slow
     // under a sanitizer) may be missed by an item that polls the pen: as an operator would, the

@@ -78,7 +78,12 @@ void AiffDoubleToExtended(double value, uint8_t b[10]) {
     PutBE64(b + 2, mantissa);
 }
 
-int AiffParse(const uint8_t* bytes, size_t size, AiffSound* sound, std::string* why) {
+namespace {
+
+// The file's chunks checked and its common chunk read into *sound (all but the samples); *data
+// is where the sample frames start.
+int Locate(const uint8_t* bytes, size_t size, AiffSound* sound, const uint8_t** data,
+           std::string* why) {
     if (size < 12 || std::memcmp(bytes, "FORM", 4) != 0)
         return Refuse(AIFF_NOT_AIFF, why, "no FORM chunk");
     const bool aifc = std::memcmp(bytes + 8, "AIFC", 4) == 0;
@@ -141,8 +146,17 @@ int AiffParse(const uint8_t* bytes, size_t size, AiffSound* sound, std::string* 
     sound->rate = AiffExtendedToDouble(common + 8);
     sound->frames = long(frames);
     sound->fileBits = bits;
-    const uint8_t* data = sound_ + 8 + offset;
-    const size_t count = size_t(frames) * size_t(channels);
+    *data = sound_ + 8 + offset;
+    return AIFF_OK;
+}
+
+} // namespace
+
+int AiffParse(const uint8_t* bytes, size_t size, AiffSound* sound, std::string* why) {
+    const uint8_t* data = nullptr;
+    if (const int r = Locate(bytes, size, sound, &data, why); r != AIFF_OK) return r;
+    const int bits = sound->fileBits, bytesPerSample = bits / 8;
+    const size_t count = size_t(sound->frames) * size_t(sound->channels);
     sound->samples.resize(count);
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* s = data + i * size_t(bytesPerSample);
@@ -167,18 +181,38 @@ int AiffRead(const char* path, AiffSound* sound, std::string* why) {
         close(fd);
         return Refuse(AIFF_CANNOT_OPEN, why, std::string(path) + ": not a regular file");
     }
-    std::vector<uint8_t> bytes(size_t(st.st_size));
+    // The file is read into the samples' own memory and its 16- or 24-bit samples turned into
+    // 16-bit ones where they lie: each lands at or before where it was read from, so one
+    // buffer does (a file of minutes is hundreds of megabytes).
+    const size_t size = size_t(st.st_size);
+    std::vector<int16_t> whole((size + 1) / 2);
+    auto* bytes = reinterpret_cast<uint8_t*>(whole.data());
     size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+        const ssize_t n = read(fd, bytes + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += size_t(n);
     }
     close(fd);
-    if (done != bytes.size())
-        return Refuse(AIFF_CANNOT_OPEN, why, std::string(path) + ": short read");
-    return AiffParse(bytes.data(), bytes.size(), sound, why);
+    if (done != size) return Refuse(AIFF_CANNOT_OPEN, why, std::string(path) + ": short read");
+    AiffSound found;
+    const uint8_t* data = nullptr;
+    if (const int r = Locate(bytes, size, &found, &data, why); r != AIFF_OK) {
+        if (r == AIFF_UNSUPPORTED) *sound = found;
+        return r;
+    }
+    if (found.fileBits == 8) return AiffParse(bytes, size, sound, why);
+    const size_t count = size_t(found.frames) * size_t(found.channels);
+    const size_t step = size_t(found.fileBits / 8), from = size_t(data - bytes);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t at = from + i * step;
+        whole[i] = int16_t(uint16_t(bytes[at] << 8 | bytes[at + 1]));
+    }
+    whole.resize(count);
+    found.samples = std::move(whole);
+    *sound = std::move(found);
+    return AIFF_OK;
 }
 
 int AiffWrite(const char* path, const AiffSound& sound, std::string* why) {

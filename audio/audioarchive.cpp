@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -20,6 +21,30 @@ namespace {
 
 size_t FramestorePayload() {
     return FrameDataSize;
+}
+
+// A data frame moves whole: the framestore transfers its slot (the payload, the frame's stamp
+// and the padding to the stripe), more than the payload the callers' buffers hold. The slot goes
+// through a buffer of its own size, of which the payload is copied.
+std::vector<uint8_t>& SlotBuffer() {
+    static thread_local std::vector<uint8_t> slot;
+    const size_t bytes = std::max<size_t>(FrameByteSizeIO, FrameDataSize);
+    if (slot.size() < bytes) slot.assign(bytes, 0);
+    return slot;
+}
+
+int ReadPayload(void* buffer, int frame) {
+    std::vector<uint8_t>& slot = SlotBuffer();
+    if (ReadDataFrame(slot.data(), frame) != 0) return -1;
+    std::memcpy(buffer, slot.data(), FrameDataSize);
+    return 0;
+}
+
+int WritePayload(void* buffer, int frame) {
+    std::vector<uint8_t>& slot = SlotBuffer();
+    std::memcpy(slot.data(), buffer, FrameDataSize);
+    std::fill(slot.begin() + long(FrameDataSize), slot.end(), uint8_t(0));
+    return WriteDataFrame(slot.data(), frame) != 0 ? -1 : 0;
 }
 
 std::string Result;
@@ -62,10 +87,10 @@ bool ReadStream(const long* frames, long n, unsigned bytes, std::vector<uint8_t>
 
 } // namespace
 
-AudioDataFrameAccess AudioDataFrames = {ReadDataFrame, WriteDataFrame, FramestorePayload};
+AudioDataFrameAccess AudioDataFrames = {ReadPayload, WritePayload, FramestorePayload};
 
 void AudioDataFramesDefaults() {
-    AudioDataFrames = {ReadDataFrame, WriteDataFrame, FramestorePayload};
+    AudioDataFrames = {ReadPayload, WritePayload, FramestorePayload};
 }
 
 const char* exportToAIFF(const char*, const long* frames, long n, unsigned bytes) {

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 AudioCaptureControlRecord AudioCaptureControl;
 
@@ -95,22 +96,28 @@ void InputAudioSproc(AudioCaptureControlRecord* control) {
         MpTaskCheckStop();
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    int64_t queued = ALgetfilled(port);
     MpRunOn(MpAudioProcessor());
     if (MpProcessors() >= 3) MpSetTaskPriority(30);
     // What came before the capture is dropped, so the recording starts at the buffer's start.
-    if (total > 0)
-        while (queued > total) {
-            ReadAll(port, AudioState.AudioBuffer, total);
-            queued -= total;
+    // Read into the part of the buffer not yet recorded (`to`, room for `room` samples).
+    auto dropQueued = [&](int16_t* to, int64_t room) {
+        int64_t queued = ALgetfilled(port);
+        if (room > 0) {
+            while (queued > room) {
+                ReadAll(port, to, room);
+                queued -= room;
+            }
+            if (queued > 0) ReadAll(port, to, queued);
         }
-    if (queued > 0) ReadAll(port, AudioState.AudioBuffer, queued);
-    // The port's queue is not all a device may hold: a sound server goes on buffering the input
-    // while the task waits, seconds of it by the first picture, which would start the track
-    // that much before the picture. Thrown away too.
-    ALdiscardinput(port);
+        // The port's queue is not all a device may hold: a sound server goes on buffering the
+        // input while the task waits, seconds of it by the first picture, which would start the
+        // track that much before the picture. Thrown away too.
+        ALdiscardinput(port);
+    };
+    int16_t* const start = AudioState.AudioBuffer;
+    dropQueued(start, total);
     int64_t remaining = total;
-    int16_t* at = AudioState.AudioBuffer;
+    int16_t* at = start;
     while (remaining > 0) {
         if (remaining < chunk) chunk = remaining;
         ALsetfillpoint(port, long(chunk));
@@ -124,11 +131,34 @@ void InputAudioSproc(AudioCaptureControlRecord* control) {
         if (AudioState.outputPort) ALwritesamps(AudioState.outputPort, at, long(chunk));
         at += chunk;
         remaining -= chunk;
-        if (ended() || control->hold.load()) break;
+        if (ended() || control->hold.load() == 1) break;
+        if (control->hold.load() == AUDIO_CAPTURE_RECUE) {
+            // The deck is cued again behind the last picture kept: what was heard after it
+            // goes, the sound of the cue is not recorded, and the recording goes on at the
+            // picture the next attempt starts with, from the input as it is then.
+            at = start +
+                 std::min<int64_t>(int64_t(std::max(0, control->keep.load())) * spf, at - start);
+            // The input is read on while the deck is cued, into a piece of its own, so that the
+            // port never overruns (a capture port left unread stops).
+            std::vector<int16_t> idle(size_t(std::max<int64_t>(chunk, 1)));
+            ALsetfillpoint(port, long(idle.size()));
+            while (control->hold.load() == AUDIO_CAPTURE_RECUE && !ended()) {
+                MpTaskCheckStop();
+                if (ALwaitfillpoint(port, 20) > 0)
+                    ALreadsamps(port, idle.data(), long(idle.size()));
+            }
+            if (ended() || control->hold.load() != 0) break;
+            dropQueued(at, total - (at - start));
+            const int64_t from = std::min<int64_t>(
+                std::min<int64_t>(int64_t(std::max(0, control->resume.load())) * spf, total),
+                at - start);
+            at = start + from;
+            remaining = total - from;
+            chunk = chunkFrames < 1 ? spf : int64_t(chunkFrames) * spf;
+        }
     }
     ALcloseport(port);
-    const int recorded =
-        std::min(int(std::trunc(float(total - remaining) / float(spf > 0 ? spf : 1))), limit);
+    const int recorded = std::min(int((at - start) / (spf > 0 ? spf : 1)), limit);
     AudioPlayFrameNumeric.value = recorded;
     AudioState.AudioNumSamples = int64_t(recorded) * spf;
     std::snprintf(AudioLabel, sizeof AudioLabel, "VTR_Capture");
@@ -137,18 +167,20 @@ void InputAudioSproc(AudioCaptureControlRecord* control) {
 
 namespace {
 double ServerStartDelay = 0; // frames the server's recorder took to start
-bool ServerRecording = false;
+bool ServerRecording = false, ServerPaused = false, ServerRolled = false;
+unsigned ServerStartCount = 0; // the retrace at which the recorder was ready
+int ServerLead = 0;            // retraces from then to the first picture
 } // namespace
 
 void AudioVtrCaptureStart() {
     if (AudioDeviceServer()) {
-        // The server records into its store from its own input; its start delay becomes the
-        // track's slip.
-        zozuvPrepareFileForRecord("VTR_Capture");
-        zozuvStartRecord();
-        ServerStartDelay = zozuvRecordWaitReady();
-        ServerRecording = true;
-        AudioClipType = AUDIO_CLIP_RECORDED;
+        // The server records into its store from its own input; its start delay and the
+        // retraces until the first picture become the track's slip.
+        // The recorder starts once the deck is cued (AudioVtrCaptureCued).
+        std::snprintf(AudioLabel, sizeof AudioLabel, "VTR_Capture");
+        zozuvPrepareFileForRecord(AudioLabel);
+        ServerRecording = ServerPaused = ServerRolled = false;
+        ServerLead = 0;
         return;
     }
     if (!AudioDeviceLocal() || !AudioState.AudioBuffer) return;
@@ -159,8 +191,52 @@ void AudioVtrCaptureStart() {
     MpCreateTask(CaptureTask, "Input Audio", CaptureTaskMain, &AudioCaptureControl);
 }
 
+void AudioVtrInputSelect() {
+    if (!AudioDeviceServer()) return;
+    // The server hears its input while the operator finds the capture, and its record file is
+    // ready before the deck rolls.
+    AudioMonitorSet(1);
+    std::snprintf(AudioLabel, sizeof AudioLabel, "VTR_Capture");
+    zozuvPrepareFileForRecord(AudioLabel);
+}
+
+void AudioVtrOutputSelect(ClipRecord* clip) {
+    AudioEnable = clip ? AudioSetup(clip, 1) : 0;
+}
+
+void AudioVtrCaptureCued() {
+    if (!AudioDeviceServer() || ServerRecording) return;
+    zozuvPrepareFileForRecord(AudioLabel);
+    zozuvStartRecord();
+    ServerStartDelay = zozuvRecordWaitReady();
+    ServerStartCount = VideoFrameCountGet(0);
+    std::printf("AUDIO      : Zozuv engine has started recording...\n");
+    std::printf("AUDIO      : Zozuv audioDelay = %f\n", ServerStartDelay);
+    ServerRecording = true;
+    AudioClipType = AUDIO_CLIP_RECORDED;
+}
+
 void AudioVtrCaptureHold(int hold) {
-    AudioCaptureControl.hold.store(hold ? 1 : 0);
+    if (AudioDeviceServer()) {
+        if (!ServerRecording) return;
+        if (hold == AUDIO_CAPTURE_RECUE && !ServerPaused) {
+            zozuvRecordPause();
+            ServerPaused = true;
+        } else if (hold == 0 && ServerPaused) {
+            zozuvRecordResume();
+            ServerPaused = false;
+        } else if (hold == 0 && !ServerRolled) {
+            // The first picture is due at the next retrace.
+            ServerRolled = true;
+            ServerLead = int(VideoFrameCountGet(0) + 1 - ServerStartCount);
+        }
+        return;
+    }
+    if (hold == AUDIO_CAPTURE_RECUE) AudioCaptureControl.keep.store(VtrCaptureCount);
+    if (hold == 0) AudioCaptureControl.resume.store(VtrCaptureCount);
+    AudioCaptureControl.hold.store(hold == AUDIO_CAPTURE_RECUE ? AUDIO_CAPTURE_RECUE
+                                   : hold                      ? 1
+                                                               : 0);
 }
 
 int AudioCaptureRunning() {
@@ -179,14 +255,22 @@ void AudioEndVtrCapture(ClipRecord* clip, int slip) {
         if (!ServerRecording) return;
         ServerRecording = false;
         zozuvStopRecord();
+        std::printf("AUDIO      : Zozuv engine has stopped recording...\n");
         VtrAudioFileNotPrep = 1;
-        zozuvEndVtrCapture(audioFile, sizeof audioFile, "VTR_Capture", ServerStartDelay + slip, 0,
+        zozuvEndVtrCapture(audioFile, sizeof audioFile, "VTR_Capture",
+                           ServerLead + ServerStartDelay + slip, 0,
                            clip ? clip->SoftClip : nullptr);
         return;
     }
     AudioWaitCaptureTask();
     if (AudioClipType == AUDIO_CLIP_NONE || !clip || !clip->SoftClip || !AudioState.AudioBuffer)
         return;
+    // The sound heard after the last picture kept (the pen's press, the chunk in hand when
+    // the hold came) is not the clip's.
+    if (AudioClipType == AUDIO_CLIP_RECORDED && AudioState.SamplesPerFrame > 0)
+        AudioState.AudioNumSamples =
+            std::min<int64_t>(AudioState.AudioNumSamples,
+                              int64_t(std::max(clip->Frames, 0)) * AudioState.SamplesPerFrame);
     MoClip* made = nullptr;
     if (AudioClipType == AUDIO_CLIP_RECORDED) {
         AudioParams params{};

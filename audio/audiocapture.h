@@ -18,7 +18,13 @@ struct AudioCaptureControlRecord {
     std::atomic<int> hold{0};        // before capture: wait; set again during it: stop
     std::atomic<int> frames{0};      // frames to capture, -1 as many as the buffer holds
     std::atomic<int> chunkFrames{0}; // video frames a read, below 1 one frame
+    // A re-cue after a late picture: hold 2 pauses the recording, keeping the frames of the
+    // pictures kept (`keep`); hold 0 again goes on at the picture `resume`, so that the track
+    // stays in step with the pictures however often the deck is cued again.
+    std::atomic<int> keep{0};
+    std::atomic<int> resume{0};
 };
+constexpr int AUDIO_CAPTURE_RECUE = 2; // the hold word while the deck is cued again
 extern AudioCaptureControlRecord AudioCaptureControl;
 
 // The task's body (local device only; others return at once). The input port it opens cannot
@@ -26,9 +32,17 @@ extern AudioCaptureControlRecord AudioCaptureControl;
 void InputAudioSproc(AudioCaptureControlRecord* control);
 
 // The VTR capture's side: the task started held, before the deck rolls; hold cleared at the first
-// grabbed picture and set again at the last (or when the capture ends early); the end, once the
-// capture is over, waits for the task and gives the clip its recorded track.
+// grabbed picture and set again at the last (or when the capture ends early); AUDIO_CAPTURE_RECUE
+// at a late picture, until the next attempt's first picture clears it; the end, once the
+// capture is over, waits for the task and gives the clip its recorded track. With the server
+// device the recorder is paused and resumed instead, and the pictures' lead over its start
+// becomes the track's slip.
+// The VTR page's picks: a capture's destination (with the server device: its input monitored and
+// its record file prepared) and a print's clip (its sound set up to play, AudioEnable).
+void AudioVtrInputSelect();
+void AudioVtrOutputSelect(ClipRecord* clip);
 void AudioVtrCaptureStart();
+void AudioVtrCaptureCued();
 void AudioVtrCaptureHold(int hold);
 void AudioWaitCaptureTask();
 void AudioEndVtrCapture(ClipRecord* clip, int slip);

@@ -7,11 +7,15 @@
 #include "audio/audiosamples.h"
 #include "clip/cliphooks.h"
 #include "clip/softclip.h"
+#include "frames/framesinit.h"
+#include "framestore/framerefs.h"
 #include "platform/byteorder.h"
+#include "reels/clipstoretest.h"
 #include "reels/reels.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -152,6 +156,30 @@ TEST_F(AudioSamplesTest, ATrackLoadsIntoTheBufferWithItsSlipUpToTheBuffersSize) 
     EXPECT_EQ(buffer[2 * 12], 16384) << "a quarter of a 1 kHz period in, at half level";
     setSoftAudioClip(&video, nullptr, "", 0, 0);
     AudioState = AudioBufferRecord{};
+}
+
+// On a real framestore a data frame's slot is larger than its payload (the frame's stamp, the
+// padding to the stripe): the samples' reads and writes move whole slots, yet a caller's buffer
+// of one payload is neither overrun nor read past, and what was written reads back.
+TEST(AudioDataFramesOnAFramestore, APayloadMovesThroughACallersBufferOfItsOwnSize) {
+    ClipStoreForTest store{40};
+    AudioDataFramesDefaults();
+    const size_t d = AudioDataFrames.payload();
+    ASSERT_EQ(d, size_t(FrameDataSize));
+    const int frame = allocFreeFrame();
+    ASSERT_GT(frame, 9);
+    constexpr size_t kGuard = 4096;
+    constexpr uint8_t kMark = 0xA5;
+    // Past the payload the written buffer holds other bytes than the read one's guard.
+    std::vector<uint8_t> out(d + kGuard, 0x5A), in(d + kGuard, kMark);
+    for (size_t i = 0; i < d; ++i)
+        out[i] = uint8_t(i * 7 + 3);
+    ASSERT_EQ(AudioDataFrames.write(out.data(), frame), 0);
+    ASSERT_EQ(AudioDataFrames.read(in.data(), frame), 0);
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + long(d), in.begin()));
+    EXPECT_TRUE(std::all_of(in.begin() + long(d), in.end(), [](uint8_t b) { return b == kMark; }))
+        << "the read wrote past the payload";
+    decFrameRef(frame);
 }
 
 } // namespace

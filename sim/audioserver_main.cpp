@@ -1070,8 +1070,15 @@ void Call(Session& s, Cells& in, Reply& out, short cls, short id, short code, bo
             out.Double(RecordedSeconds(s));
             return;
         case 314:
+            // Waits until the recording runs and answers the recorder's start delay, in
+            // seconds (nothing when it does not record).
             done();
-            out.Double(0);
+            if (!s.recording) {
+                out.Double(0);
+                return;
+            }
+            std::this_thread::sleep_until(s.recordStart);
+            out.Double(double(settings.recordDelayMs) / 1000.0);
             return;
         }
         break;

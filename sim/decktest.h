@@ -3,9 +3,12 @@
 // a VTR defined on it and made current for the test's life.
 #pragma once
 
+#include "base/videostandard.h"
 #include "sim/probeline.h"
 #include "sim/simtest.h"
+#include "video/videosettings.h"
 #include "video/vtr.h"
+#include "video/vtrcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +79,27 @@ inline VtrDriver* OpenVtrOn(const Deck& deck, const std::string& timecode) {
     if (defined != 1) return nullptr;
     VtrOpenCurrent();
     return Vtr[VtrCurrent].driver;
+}
+
+// A capture's settings on the opened VTR as the capture tests take them: a second of preroll, the
+// deck's picture two frames early, no post-roll, three attempts, board 0.
+inline void CaptureSettings() {
+    Vtr[VtrCurrent].preroll = 25;
+    Vtr[VtrCurrent].playDelay = -2;
+    VtrPostRollNumeric.value = 0;
+    VtrOutputRetryNumeric.value = 3;
+    VideoDevice = VIDEO_BOARD_0;
+}
+
+// The VTR closed and forgotten, and the video module's frame clock, frame path and standard put
+// back as a test found them.
+inline void CloseCaptureVtr() {
+    VtrLocationProcess(2);
+    VtrCloseCurrent();
+    VtrResetDefinitions();
+    VideoDisplay = {};
+    VtrFrameHooks = {};
+    VideoStandard = VIDEO_STANDARD_NTSC;
 }
 
 // Bytes written as hexadecimal pairs ("44 14 04") in the trace's form.

@@ -95,12 +95,7 @@ protected:
         ClipHooks = savedClips_;
         DeleteClipList();
         edl_forget();
-        VtrLocationProcess(2);
-        VtrCloseCurrent();
-        VtrResetDefinitions();
-        VideoDisplay = {};
-        VtrFrameHooks = {};
-        VideoStandard = VIDEO_STANDARD_NTSC;
+        simtest::CloseCaptureVtr();
         EdlDeck = nullptr;
         EdlClock = nullptr;
         HeadTailFrames.value = 0;

@@ -26,8 +26,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -41,7 +43,7 @@ simtest::DeckLockedClock* SoundClock = nullptr;
 std::chrono::steady_clock::time_point Released, ChirpFrom; // the first picture; the chirp's start
 
 constexpr int kRate = 48000;
-constexpr double kChirpSeconds = 12;
+constexpr double kChirpSeconds = 20; // longer than a capture cued twice
 
 // A linear chirp, 300 Hz to 3 kHz over its length: no stretch of it looks like another.
 double Chirp(int64_t pair) {
@@ -50,15 +52,18 @@ double Chirp(int64_t pair) {
 }
 
 // Where the left channel of track[0, n) lies in the chirp (in pairs), by its first stretch against
-// every lag, and how well the whole track matches the chirp there (normalised correlation).
-double MatchChirp(const std::vector<int16_t>& track, int64_t n, int64_t* lag) {
-    const int64_t pairs = n / 2, window = 1024, lags = int64_t(kChirpSeconds * kRate) - pairs;
+// every lag from `from` to `to`, and how well the whole track matches the chirp there
+// (normalised correlation).
+double MatchChirp(const std::vector<int16_t>& track, int64_t n, int64_t* lag, int64_t from = 0,
+                  int64_t to = INT64_MAX) {
+    const int64_t pairs = n / 2, window = 1024,
+                  lags = std::min(int64_t(kChirpSeconds * kRate) - pairs, to);
     std::vector<double> chirp(size_t(kChirpSeconds * kRate));
     for (size_t i = 0; i < chirp.size(); ++i)
         chirp[i] = Chirp(int64_t(i));
     double best = -1;
     *lag = -1;
-    for (int64_t l = 0; l < lags; ++l) {
+    for (int64_t l = std::max<int64_t>(from, 0); l < lags; ++l) {
         double c = 0;
         for (int64_t i = 0; i < window; ++i)
             c += track[size_t(2 * i)] * chirp[size_t(l + i)];
@@ -132,13 +137,16 @@ protected:
         ASSERT_NO_FATAL_FAILURE(simtest::StartLockedPalDeck(3000, &deck, &clock));
         SoundClock = clock.get();
         ASSERT_NE(simtest::OpenVtrOn(*deck, "LTC"), nullptr);
-        Vtr[VtrCurrent].preroll = 25;
-        Vtr[VtrCurrent].playDelay = -2;
-        VtrPostRollNumeric.value = 0;
-        VtrOutputRetryNumeric.value = 3;
-        VideoDevice = VIDEO_BOARD_0;
+        simtest::CaptureSettings();
         VideoDisplay.frameCount = [] { return SoundClock->Now(); };
-        VideoDisplay.waitFrame = [] { return SoundClock->Wait(); };
+        VideoDisplay.waitFrame = [] {
+            if (JumpAt >= 0 && VtrCaptureCount == JumpAt && VtrEditActive) {
+                JumpAt = -1;
+                SoundClock->Jump(2); // the picture due now is late
+            }
+            return SoundClock->Wait();
+        };
+        JumpAt = -1;
         VtrFrameHooks = {};
         savedHooks = VtrHooks;
         VtrFrameHooks.readArea = [](int, int, int, int, void* b) {
@@ -150,7 +158,10 @@ protected:
 
         VtrHooks.audioCaptureStart = AudioVtrCaptureStart;
         VtrHooks.audioCaptureHold = [](int hold) {
-            if (!hold) Released = std::chrono::steady_clock::now();
+            // The first picture's release; a re-cue's releases the sound again later.
+            if (!hold && Released == std::chrono::steady_clock::time_point{})
+                Released = std::chrono::steady_clock::now();
+            if (hold == 2 && Recued < 0) Recued = VtrCaptureCount;
             AudioVtrCaptureHold(hold);
         };
         VtrHooks.audioCaptureEnd = [](ClipRecord* c) { AudioEndVtrCapture(c, 0); };
@@ -160,21 +171,20 @@ protected:
         if (player > 0) kill(player, SIGTERM);
         VtrAudioCapture = 0;
         VtrHooks = savedHooks;
-        VtrLocationProcess(2);
-        VtrCloseCurrent();
-        VtrResetDefinitions();
-        VideoDisplay = {};
-        VtrFrameHooks = {};
-        VideoStandard = VIDEO_STANDARD_NTSC;
+        simtest::CloseCaptureVtr();
         SoundClock = nullptr;
     }
 
     static inline testsupport::TempDir* pulse = nullptr;
     static inline bool started = false;
     static inline int PenAfter = -1;
+    static inline int JumpAt = -1; // the count at which a picture is late
+    static inline int Recued = -1; // the pictures kept at the first re-cue
     testsupport::TempDir dir;
     int player = -1;
-    ClipStoreForTest store{200};
+    // Room for every case's clip: a capture the pen stops takes every free frame at its start,
+    // and ends at the last of them if the pen comes later.
+    ClipStoreForTest store{600};
     MpSession mp{2};
     audiotest::ClipSampleHooks sampleHooks;
     audiotest::MemoryDataFrames dataFrames;
@@ -190,13 +200,20 @@ protected:
 // port's chunks fall against the pictures).
 TEST_F(CaptureTestWithSound, TheCapturedClipsTrackHoldsTheChirpInWholeFrames) {
     struct Case {
+        const char* what;
         int penAfter, kept; // the pen after that many pictures (-1 never); the clip's pictures
-    } cases[] = {{-1, 100}, {30, 30}};
+        int lateAt;         // the picture made late, which cues the deck again (-1 none)
+    } cases[] = {{"a whole capture", -1, 100, -1},
+                 {"the pen after 30 pictures", 30, 30, -1},
+                 {"the pen after 30 pictures, the 13th late", 30, 30, 12}};
     // Stopped by the pen, the clip keeps the pictures written by then, at most those grabbed.
     for (const Case& k : cases) {
-        SCOPED_TRACE(k.penAfter < 0 ? "a whole capture" : "the pen after 30 pictures");
+        SCOPED_TRACE(k.what);
         PlayChirp();
         PenAfter = k.penAfter;
+        JumpAt = k.lateAt;
+        Released = {};
+        Recued = -1;
         ClipRecord* c = nullptr;
         if (k.penAfter < 0) {
             ASSERT_EQ(Raised([&] { c = VtrCapture(0, 0, 10, 0, 100, 1); }), -1);
@@ -216,10 +233,7 @@ TEST_F(CaptureTestWithSound, TheCapturedClipsTrackHoldsTheChirpInWholeFrames) {
         kill(player, SIGTERM);
         player = -1;
         ASSERT_NE(c, nullptr) << "capture status " << VtrCaptureStatus;
-        if (k.penAfter < 0)
-            ASSERT_EQ(c->Frames, k.kept);
-        else
-            ASSERT_TRUE(c->Frames > 0 && c->Frames <= k.kept) << c->Frames;
+        ASSERT_EQ(c->Frames, k.kept) << "every picture grabbed before the pen is kept";
         EXPECT_EQ(AudioCaptureRunning(), 0) << "the sound task ended with the capture";
         EXPECT_EQ(AudioClipType, AUDIO_CLIP_NONE) << "the recording handed to the clip";
         ASSERT_NE(getSoftAudioClip(c->SoftClip), nullptr);
@@ -231,12 +245,27 @@ TEST_F(CaptureTestWithSound, TheCapturedClipsTrackHoldsTheChirpInWholeFrames) {
         EXPECT_EQ(n % kFrameSamples, 0) << n;
         EXPECT_NEAR(double(n / kFrameSamples), c->Frames, 1);
         int64_t lag = 0;
-        const double match = MatchChirp(buffer, n, &lag);
+        // Across a re-cue the chirp, which plays on in real time, is heard from later on: the
+        // part before the late picture is matched (a loaded machine may make one late too).
+        if (k.lateAt >= 0) {
+            EXPECT_EQ(Recued, k.lateAt);
+        }
+        const int64_t before =
+            Recued < 0 ? n : std::min<int64_t>(n, int64_t(Recued) * kFrameSamples);
+        // Looked for where the bounds below allow it, and a little beyond.
         const double first = std::chrono::duration<double>(Released - ChirpFrom).count() * kRate;
+        const double match =
+            MatchChirp(buffer, before, &lag, int64_t(first) - 4800, int64_t(first) + 48000);
         std::printf("track of %lld frames for %d pictures, from %.0f pairs after the first "
                     "picture, matching the chirp by %.4f\n",
                     (long long)(n / kFrameSamples), c->Frames, double(lag) - first, match);
         EXPECT_GT(match, 0.99);
+        if (Recued >= 0 && before < n) {
+            // From the next attempt's first picture the track is the input heard then, unbroken.
+            const std::vector<int16_t> after(buffer.begin() + before, buffer.begin() + n);
+            int64_t later = 0;
+            EXPECT_GT(MatchChirp(after, int64_t(after.size()), &later), 0.99);
+        }
         // The track starts with the first picture, heard the port's latency late: nothing of
         // what the input held before.
         EXPECT_GT(double(lag) - first, -1920.0);

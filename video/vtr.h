@@ -207,8 +207,10 @@ struct VtrHookTable {
     void (*audioOutputSelect)(ClipRecord* clip);
     // The sound recorded beside a capture (with VtrAudioCapture on): started held before the
     // deck rolls, released at the first picture grabbed, held again after the last, and made
-    // the clip's track once the capture is over (a null clip: a capture that made none).
+    // the clip's track once the capture is over (a null clip: a capture that made none); hold 2
+    // at a late picture pauses it until the next attempt's first picture releases it.
     void (*audioCaptureStart)();
+    void (*audioCaptureCued)(); // the deck cued for the first attempt, about to roll
     void (*audioCaptureHold)(int hold);
     void (*audioCaptureEnd)(ClipRecord* clip);
 };

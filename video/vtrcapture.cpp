@@ -509,6 +509,7 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
     const int retries = VtrOutputRetryNumeric.value > 0 ? VtrOutputRetryNumeric.value : 1;
     int attemptIn = in;
     int retry = 0, startCount = 0;
+    bool audioCued = false;
     unsigned slot = 0;
     const int x = VideoBufferX, y = VideoBufferY, xx = VideoBufferXX, yy = VideoBufferYY;
     const VtrRecord& deck = Vtr[CaptureDeck()];
@@ -539,6 +540,10 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
         }
         CaptureShow(quiet, 451, 0, 0);
         if (CapturePenDown()) return Abandon(quiet, VTR_CAPTURE_ABORTED);
+        if (VtrAudioCapture && !audioCued && VtrHooks.audioCaptureCued) {
+            audioCued = true;
+            VtrHooks.audioCaptureCued();
+        }
         int ah, am, as, af;
         CaptureToInts(attemptIn + deck.playDelay - 9, &ah, &am, &as, &af);
         CaptureShow(quiet, 452, 0, 0);
@@ -602,7 +607,9 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
             }
             const unsigned due = first + unsigned(VtrCaptureCount - startCount);
             if (due < n) {
-                // Late: the read began after the retrace at which this frame was due.
+                // Late: the read began after the retrace at which this frame was due. The
+                // sound pauses at the last picture kept while the deck is cued again.
+                if (VtrHooks.audioCaptureHold) VtrHooks.audioCaptureHold(2);
                 if (!quiet || VideoDebug) MessageDisplay(459, VtrCaptureCount + 1, retry + 1);
                 VideoOutput(0);
                 VideoSetInFormat(VideoInputFormat);

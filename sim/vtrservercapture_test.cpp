@@ -1,0 +1,152 @@
+// A capture from tape with record audio on and the outside audio server as the audio device, end
+// to end: the program starts sim-audioserver itself, the VTR capture starts the server's recorder
+// (which records its source into the store, its start delayed), and the captured clip's track is
+// that take, named as the recording, labelled "VTR_Capture", with the slip that puts its first
+// picture's sound under the first picture: the retraces from the recorder's start to the first
+// picture, and the recorder's own start delay.
+#include "audio/aiff.h"
+#include "audio/audiocapture.h"
+#include "audio/audioconfig.h"
+#include "audio/audioparams.h"
+#include "audio/servertest.h"
+#include "audio/zozuvengine.h"
+#include "base/testhome.h"
+#include "base/videostandard.h"
+#include "clip/softclip.h"
+#include "reels/clipstoretest.h"
+#include "reels/roles.h"
+#include "sim/deckclock.h"
+#include "sim/decktest.h"
+#include "tasks/mptest.h"
+#include "testsupport/testsupport.h"
+#include "video/videosettings.h"
+#include "video/vtr.h"
+#include "video/vtrcapture.h"
+#include "video/vtrtimecode.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace vtrservercapture {
+
+simtest::DeckLockedClock* ServerClock = nullptr;
+
+// Named so that it runs alone with the other captures that follow the transport in real time.
+class CaptureTestWithServerSound : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(store.home / "store");
+        // Ten seconds of a ramp as what the server's input hears; its recorder starts 144 ms
+        // (3.6 PAL frames) after it is asked to.
+        AiffSound source;
+        source.channels = 2;
+        source.rate = 48000;
+        source.frames = 48000 * 10;
+        for (long i = 0; i < source.frames * 2; ++i)
+            source.samples.push_back(int16_t(i % 20000));
+        ASSERT_EQ(AiffWrite((store.home / "source.aiff").c_str(), source), AIFF_OK);
+        testsupport::WriteFile(store.home / "audioserver.cfg",
+                               "store " + (store.home / "store").string() + "\nsource " +
+                                   (store.home / "source.aiff").string() + "\nrecord-delay 144\n");
+        ErrorInit();
+        audiotest::ResetClient();
+        AudioResetForTests();
+        testing::internal::CaptureStdout();
+        AudioConfig("AudioDevice \"Zozuv\", \"48000HZ\"");
+        AudioConfig(("AudioServer \"" + (testsupport::BinDir() / "sim-audioserver").string() + "\"")
+                        .c_str());
+        AudioInit_0();
+        AudioInit_1();
+        AudioInit_2();
+        testing::internal::GetCapturedStdout();
+        ASSERT_NE(zozuvAudioManager, nullptr) << "the audio server did not start";
+
+        ASSERT_NO_FATAL_FAILURE(simtest::StartLockedPalDeck(3000, &deck, &clock));
+        ServerClock = clock.get();
+        ASSERT_NE(simtest::OpenVtrOn(*deck, "LTC"), nullptr);
+        simtest::CaptureSettings();
+        VideoFrameRate = 25;
+        VideoDisplay.frameCount = [] { return ServerClock->Now(); };
+        VideoDisplay.waitFrame = [] { return ServerClock->Wait(); };
+        VtrFrameHooks = {};
+        savedHooks = VtrHooks;
+        VtrFrameHooks.readArea = [](int, int, int, int, void* b) {
+            ServerClock->Read(b, FrameBufferSize);
+        };
+        RoleSet(ROLE_DESTINATION, 0, -1, 0);
+        VtrHooks.audioCaptureStart = AudioVtrCaptureStart;
+        VtrHooks.audioCaptureCued = AudioVtrCaptureCued;
+        VtrHooks.audioCaptureHold = AudioVtrCaptureHold;
+        VtrHooks.audioCaptureEnd = [](ClipRecord* c) { AudioEndVtrCapture(c, 0); };
+        VtrAudioCapture = 1;
+    }
+    void TearDown() override {
+        VtrAudioCapture = 0;
+        VtrHooks = savedHooks;
+        simtest::CloseCaptureVtr();
+        VideoFrameRate = 29.97f;
+        ServerClock = nullptr;
+        testing::internal::CaptureStdout();
+        AudioUnInit();
+        testing::internal::GetCapturedStdout();
+        audiotest::ResetClient();
+        AudioResetForTests();
+    }
+
+    ClipStoreForTest store{200};
+    audiotest::Env zinthHome{"ZINTH_HOME", store.home.path().c_str()};
+    MpSession mp{2};
+    std::unique_ptr<simtest::Deck> deck;
+    std::unique_ptr<simtest::DeckLockedClock> clock;
+    VtrHookTable savedHooks;
+};
+
+TEST_F(CaptureTestWithServerSound, TheClipsTrackIsTheRecordersTakeWithTheSlipOfItsLead) {
+    // Picking the destination on the VTR page monitors the server's input and prepares its
+    // record file.
+    VtrAudioFileNotPrep = 1;
+    AudioMonitorFlag = 0;
+    AudioVtrInputSelect();
+    EXPECT_EQ(AudioMonitorFlag, 1);
+    EXPECT_EQ(VtrAudioFileNotPrep, 0);
+    EXPECT_EQ(std::string(audioFile).rfind("Audio_Zozuv_", 0), 0u) << audioFile;
+    const std::string prepared = audioFile;
+    testing::internal::CaptureStdout();
+    ClipRecord* c = nullptr;
+    ASSERT_EQ(Raised([&] { c = VtrCapture(0, 0, 10, 0, 50, 1); }), -1);
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_NE(c, nullptr) << "capture status " << VtrCaptureStatus << "\n" << said;
+    EXPECT_EQ(c->Frames, 50);
+
+    // The take is in the server's store, as long as the recorder ran: the pictures and the
+    // retraces before the first one.
+    const std::string name = audioFile;
+    EXPECT_EQ(name, prepared + ":VTR_Capture") << "the take is the file prepared at the pick";
+    const size_t colon = name.rfind(':'); // the label the end of the capture added
+    ASSERT_NE(colon, std::string::npos) << name;
+    AiffSound take;
+    ASSERT_EQ(AiffRead((store.home / "store" / (name.substr(0, colon) + ".aiff")).c_str(), &take),
+              AIFF_OK)
+        << name << "\n"
+        << said;
+    EXPECT_GE(take.frames, 50 * 1920) << "shorter than the pictures";
+
+    MoClip* track = getSoftAudioClip(c->SoftClip);
+    ASSERT_NE(track, nullptr) << said;
+    EXPECT_EQ(std::string(SoftClipGetName(track, 0)), name);
+    EXPECT_STREQ(getSoftAudioLabel(c->SoftClip), "VTR_Capture");
+    // The total slip is the lead in whole retraces, the start delay of 3.6 frames, less the
+    // recorder's own two: a lead of at least the preroll, and the delay's fraction.
+    const size_t at = said.find("Audio total slip = ");
+    ASSERT_NE(at, std::string::npos) << said;
+    const double total = std::atof(said.c_str() + at + 19);
+    EXPECT_GE(total, 25 + 3.6 - 2) << said;
+    EXPECT_NEAR(total - std::floor(total), 0.6, 0.05) << said;
+    EXPECT_EQ(getSoftAudioSlip(c->SoftClip), int(std::trunc(total)));
+}
+
+} // namespace vtrservercapture
