@@ -26,6 +26,7 @@
 #include "video/vtr.h"
 #include "video/vtrcapture.h"
 #include "video/vtrpage.h"
+#include "video/vtrstatus.h"
 #include "video/vtrtimecode.h"
 
 int VideoTapeDevice::initialTimecodeH = 0, VideoTapeDevice::initialTimecodeM = 0;
@@ -167,8 +168,14 @@ VideoTapeDevice* VideoTapeDevice::open() {
     };
     archiveAuxMessage("Accessing %s.", name);
     archiveAuxMessage("Rewinding to beginning of archives.");
+    // The deck asked directly, not through the location task: the task polls in real time, a
+    // few times a second, while on a stepped clock the program counts its frames faster than
+    // that, and the rewind's end and the origin's timecode would be read from a poll made
+    // before the rewind (the origin then lies wherever the last transfer left the tape). The
+    // page's end stops the task anyway.
+    VtrLocationProcess(2);
     VtrRewind();
-    if (!VtrAwaitStatus(0x20, 0, 1)) return fail(ERROR_ABORTED, "ABORTED.");
+    if (!VtrAwaitStatus(VTR_REWIND, 0, 1)) return fail(ERROR_ABORTED, "ABORTED.");
     VtrPlay();
     VtrPlay();
     if (!VtrAwaitStatus(4, 4, 0)) return fail(ERROR_ABORTED, "ABORTED.");

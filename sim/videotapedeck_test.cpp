@@ -3,6 +3,7 @@
 // input cable as board 0 does, and the tape keeping what an edit recorded. Data segments go on
 // tape as coded frames and come back byte for byte, from the second copy when the first is
 // damaged.
+#include "archive/archive.h"
 #include "archive/archivehooks.h"
 #include "archive/archivingdevice.h"
 #include "archive/devicedata.h"
@@ -297,6 +298,26 @@ TEST_F(VideoTapeOnDeck, ADataSegmentUndecodableInEveryCopyFailsLeavingNothingTak
     EXPECT_STREQ(ArchivingDevice::errorStr, "CANNOT DECODE DATA SEGMENT.");
     EXPECT_EQ(getNbFreeFrames(), freeFrames);
     EXPECT_EQ(Clip[17].size(), 0u) << "no temporary clip is left on its reel";
+}
+
+// An archive formatted on the tape opens again from a device opened afresh, as the Clip library
+// page opens it for every save and load: the header and the contents the format recorded are
+// read back where the format put them.
+TEST_F(VideoTapeOnDeck, AnArchiveFormattedOnTheTapeOpensAgainOnAFreshDevice) {
+    {
+        std::unique_ptr<VideoTapeDevice> device(VideoTapeDevice::open());
+        ASSERT_TRUE(device) << ArchivingDevice::errorStr;
+        std::unique_ptr<Archive> archive(Archive::format(*device, kTapeWidth, kTapeHeight, 130,
+                                                         "KQarchives", "", "", 51000, nullptr));
+        ASSERT_TRUE(archive) << ArchivingDevice::errorStr;
+    }
+    const int origin = Origin();
+    std::unique_ptr<VideoTapeDevice> device(VideoTapeDevice::open());
+    ASSERT_TRUE(device) << ArchivingDevice::errorStr;
+    EXPECT_EQ(Origin(), origin) << "the origin moved between the opens";
+    std::unique_ptr<Archive> archive(Archive::open(*device, kTapeWidth, kTapeHeight, 130, 1));
+    ASSERT_TRUE(archive) << ArchivingDevice::errorStr;
+    EXPECT_STREQ(archive->getHeader()->name.text(), "KQarchives");
 }
 
 // Occurrences of a command block in the deck's trace.
