@@ -751,6 +751,15 @@ protected:
         cfg << "\nVideo SIRIUS\nVtr SONY, DeckA, , , , , \"" << deck->link()
             << "\", LTC, 0, -1, 25, 0\n";
     }
+    // A press that starts work on the tape, and the line logged once it is done: pressed once
+    // and waited for as long as the tape takes. A press repeated meanwhile would end the
+    // transfer (a pen press is the operator's abort), and a program waiting for the deck's
+    // frames looks idle, which is when PressLogged presses again.
+    void PressForTape(int x, int y, const std::string& line, int seconds = 90) {
+        const size_t before = Count(line);
+        Press(x, y);
+        ASSERT_TRUE(WaitForCount(line, seconds, before + 1)) << line << " not logged:\n" << Log();
+    }
     // Occurrences of a command block in the deck's trace.
     size_t Commands(const std::string& hex) const {
         const std::string t = deck->trace(), w = simtest::Wire(hex);
@@ -763,10 +772,7 @@ protected:
     std::optional<simtest::Deck> deck;
 };
 
-// Disabled while picking the VTR makes the page read the catalogue of the blank tape at once, each
-// of the header's three copies captured three times on the stepped clock, before Format can be
-// pressed: the pick, the length item and the VTR page's own opening are reached.
-TEST_F(VideoTapeArchive, DISABLED_AClipGoesToVideoTapeAndComesBack) {
+TEST_F(VideoTapeArchive, AClipGoesToVideoTapeAndComesBack) {
     ASSERT_NO_FATAL_FAILURE(StartDeck());
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
@@ -788,9 +794,20 @@ TEST_F(VideoTapeArchive, DISABLED_AClipGoesToVideoTapeAndComesBack) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
-    SaveReel3ToTheArchiveAndErase();
+    PressLogged(692, 551, "[Format]");
+    PressForTape(ConfirmX, ButtonY, "formatted");
+    PressLogged(900, 551, "[Save to archive]");
+    PressLogged(640, 296, "naming Clip shot");
+    PressForTape(850, 500, "successfully saved.");
     saving = false;
     watch.join();
+    Press(ExitX, ButtonY);
+    PressLogged(ConfirmX, ButtonY, "page left");
+    PressLogged(85, 182, "[Erase reel]");
+    Press(640, 305);
+    PressLogged(ConfirmX, ButtonY, "[Confirm]");
+    // The page opens on the tape again and reads its catalogue before anything is pressed.
+    PressForTape(330, 842, "catalogue read from the VTR");
     EXPECT_TRUE(vtrPageSeen) << "the VTR page was not shown during the transfers";
     if (HasFailure()) {
         const std::string t = deck->trace();
@@ -799,7 +816,15 @@ TEST_F(VideoTapeArchive, DISABLED_AClipGoesToVideoTapeAndComesBack) {
         return;
     }
     EXPECT_GE(Commands("20 42 62"), 3u) << "auto edits: the header, the clip, the contents";
-    LoadArchiveOntoReel1("clipmgt_vtr_page.png");
+    PressLogged(1045, 551, "[Load from archive]");
+    PressLogged(640, 432, "load onto reel 1");
+    PressLogged(290, 930, "[Select all]");
+    PressForTape(100, 746, "loaded onto reel 1, which holds 1 clip\n");
+    EXPECT_TRUE(ReelShowsShot(1)) << "the frames are not on reel 1";
+    Settle();
+    ExpectPage("app", "clipmgt_vtr_page.png");
+    Press(ExitX, ButtonY);
+    PressLogged(ConfirmX, ButtonY, "page left");
     ExitProgram(z);
 }
 

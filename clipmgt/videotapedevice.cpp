@@ -12,6 +12,7 @@
 #include "archive/devicedata.h"
 #include "archive/filedevice.h"
 #include "archive/slate.h"
+#include "base/log.h"
 #include "base/message.h"
 #include "frame/framesdepth.h"
 #include "frames/frameio.h"
@@ -186,6 +187,8 @@ VideoTapeDevice* VideoTapeDevice::open() {
     initialTimecodeH = h;
     initialTimecodeM = m;
     initialTimecodeS = initialTimecodeF = 0;
+    Log("ClipMgt : %s read at %02d:%02d:%02d:%02d, archive from %02d:%02d:00:00\n", name, VtrHours,
+        VtrMinutes, VtrSeconds, VtrFrames, h, m);
     archiveAuxMessage("%s", "");
     PopVtr();
     popped = true;
