@@ -73,24 +73,6 @@ void At(unsigned long frames, int* h, int* m, int* s, int* f) {
                    int(frames));
 }
 
-void SetGroup(VtrTimecodeGroup& g, int h, int m, int s, int f) {
-    int v[4] = {h, m, s, f};
-    for (int i = 0; i < 4; ++i) {
-        g.f[i].value = v[i];
-        MenuUpdate(&g.f[i], 1);
-    }
-}
-
-// The VTR page's record range: in at the timecode, out `count` frames later.
-void DisplayTimecodes(int h, int m, int s, int f, long count) {
-    SetGroup(VtrRecIn, h, m, s, f);
-    int oh, om, os, of;
-    VtrTimeCodeAdd(&oh, &om, &os, &of, h, m, s, f, 0, 0, 0, int(count));
-    SetGroup(VtrRecOut, oh, om, os, of);
-    int dh, dm, ds, df;
-    VtrTimeCodeAdd(&dh, &dm, &ds, &df, 0, 0, 0, 0, 0, 0, 0, int(count));
-    SetGroup(VtrRecDur, dh, dm, ds, df);
-}
 
 // A temporary clip on reel 17, made the destination.
 ClipRecord* TempClip() {
@@ -150,6 +132,23 @@ long Fail(int code, const char* text) {
 }
 
 } // namespace
+
+void clipMgtSetVtrRange(int h, int m, int s, int f, long count, bool redraw) {
+    auto set = [redraw](VtrTimecodeGroup& g, int gh, int gm, int gs, int gf) {
+        int v[4] = {gh, gm, gs, gf};
+        for (int i = 0; i < 4; ++i) {
+            g.f[i].value = v[i];
+            if (redraw) MenuUpdate(&g.f[i], 1);
+        }
+    };
+    set(VtrRecIn, h, m, s, f);
+    int oh, om, os, of;
+    VtrTimeCodeAdd(&oh, &om, &os, &of, h, m, s, f, 0, 0, 0, int(count));
+    set(VtrRecOut, oh, om, os, of);
+    int dh, dm, ds, df;
+    VtrTimeCodeAdd(&dh, &dm, &ds, &df, 0, 0, 0, 0, 0, 0, 0, int(count));
+    set(VtrRecDur, dh, dm, ds, df);
+}
 
 VideoTapeDevice* VideoTapeDevice::open() {
     const char* name = VtrGetName();
@@ -251,7 +250,7 @@ int VideoTapeDevice::dump(unsigned long position, long frames) {
     At(position, &h, &m, &s, &f);
     int result = 2;
     for (int t = 0; t < kTries && result != 0 && result != 1; ++t) {
-        DisplayTimecodes(h, m, s, f, frames);
+        clipMgtSetVtrRange(h, m, s, f, frames, true);
         VtrPlayIn.hours().value = h;
         VtrPlayIn.minutes().value = m;
         VtrPlayIn.seconds().value = s;
@@ -271,7 +270,7 @@ int VideoTapeDevice::capture(unsigned long position, long frames, bool intoClip,
         // A new clip's partial capture goes before the next try makes another.
         if (!intoClip && got) DeleteClip(got);
         got = nullptr;
-        DisplayTimecodes(h, m, s, f, frames);
+        clipMgtSetVtrRange(h, m, s, f, frames, true);
         if (!intoClip) {
             DestinationReel = kTempReel;
             DestinationClip = -1;
