@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/log.h"
 #include "base/videostandard.h"
 #include "clip/timecode.h"
 #include "clipmgt/cliplibraries.h"
@@ -291,6 +292,7 @@ void ocmLoadArchives() {
         }
         OcmMsg("%d archived clip%s loaded into the clip library.", OcmHeaderRead.count,
                OcmHeaderRead.count == 1 ? "" : "s");
+        Log("ClipMgt : %d archives clips loaded into the library\n", OcmHeaderRead.count);
     });
 }
 
@@ -305,6 +307,8 @@ void ocmLoadContents() {
         OcmContents = OcmCapture(OCM_CONTENTS, kOcmContentsOffset, OcmHeaderRead.count);
         OcmPickedRecord = -1;
         OcmCentreOn(OcmContents);
+        Log("ClipMgt : archives contents of %d clips on reel %d\n", OcmHeaderRead.count,
+            DestinationReel + 1);
     });
 }
 
@@ -313,7 +317,9 @@ void ocmLoadClip(int index) {
     if (index < 0 || index >= OcmHeaderRead.count) OcmError("INVALID ARCHIVES CONTENTS CLIP.");
     OcmLoading([index] {
         ReelReDraw = 1;
-        OcmCentreOn(OcmCaptureClip(index));
+        ClipRecord* clip = OcmCaptureClip(index);
+        OcmCentreOn(clip);
+        Log("ClipMgt : archives clip %s loaded onto reel %d\n", clip->name, DestinationReel + 1);
     });
 }
 
