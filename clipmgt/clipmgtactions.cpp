@@ -38,6 +38,7 @@
 #include "reels/reels.h"
 #include "reels/roles.h"
 #include "video/videosettings.h"
+#include "video/vtr.h"
 
 int ClipMgtProjectSelectionMenuOn = 1;
 int ClipMgtAddOrReplaceOn = 0;
@@ -549,8 +550,11 @@ void FormatArchive() {
         jumpError("NO ARCHIVE FILE CHOSEN.");
     const bool tape = ClipMgtArchiveContext.deviceKind == CLIPMGT_DEVICE_TAPE;
     if (tape && !ClipMgtTapeDeviceName[0]) jumpError("NO TAPE DEVICE CHOSEN.");
-    // The archive is titled with its name item, else the file's, the tape's or the repository's.
-    const char* device = tape ? ClipMgtTapeDeviceName
+    // The archive is titled with its name item, else the file's, the tape's, the VTR's or the
+    // repository's.
+    const char* vtr = ClipMgtArchiveContext.deviceKind == CLIPMGT_DEVICE_VTR ? VtrGetName() : nullptr;
+    const char* device = tape  ? ClipMgtTapeDeviceName
+                         : vtr ? vtr
                          : ClipMgtArchiveContext.deviceKind == CLIPMGT_DEVICE_REPOSITORY
                              ? ClipMgtRepositoryName
                              : ClipMgtFileDeviceName;
