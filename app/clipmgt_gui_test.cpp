@@ -740,10 +740,12 @@ protected:
         ASSERT_TRUE(clock.Open((run / "frameclock").string(), &why)) << why;
         clock.SetRate(25);
         clock.SetStepped(true);
-        std::vector<std::string> args{"--standard", "pal", "--start", "0", "--at", "0",
-                                      "--clock", (run / "frameclock").string(),
+        std::vector<std::string> args{"--standard",  "pal",
+                                      "--start",     "0",
+                                      "--at",        "0",
+                                      "--clock",     (run / "frameclock").string(),
                                       "--video-out", (run / "board0.in").string(),
-                                      "--video-in", (run / "board0.out").string()};
+                                      "--video-in",  (run / "board0.out").string()};
         args.insert(args.end(), extra.begin(), extra.end());
         deck.emplace(args);
         ASSERT_TRUE(deck->ready());
@@ -846,12 +848,13 @@ protected:
         const size_t rgbBytes = size_t(W) * H * 3, uyvyBytes = size_t(W) * H * 2;
         const std::string raw = (home / "header.raw").string();
         std::string log;
-        ASSERT_EQ(testsupport::RunProgram({"/usr/bin/python3",
-                                           testsupport::SourceDir() / "archive/tests/videotaperef.py",
-                                           "oldheader", "720", "576", "3", "3", "130", raw,
-                                           "1300:3:first:01:00:00:00", "1320:2:second:02:00:10:05"},
-                                          &log),
-                  0)
+        ASSERT_EQ(
+            testsupport::RunProgram({"/usr/bin/python3",
+                                     testsupport::SourceDir() / "archive/tests/videotaperef.py",
+                                     "oldheader", "720", "576", "3", "3", "130", raw,
+                                     "1300:3:first:01:00:00:00", "1320:2:second:02:00:10:05"},
+                                    &log),
+            0)
             << log;
         const std::string header = testsupport::ReadFile(raw);
         ASSERT_GE(header.size(), rgbBytes);

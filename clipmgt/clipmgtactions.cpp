@@ -552,7 +552,8 @@ void FormatArchive() {
     if (tape && !ClipMgtTapeDeviceName[0]) jumpError("NO TAPE DEVICE CHOSEN.");
     // The archive is titled with its name item, else the file's, the tape's, the VTR's or the
     // repository's.
-    const char* vtr = ClipMgtArchiveContext.deviceKind == CLIPMGT_DEVICE_VTR ? VtrGetName() : nullptr;
+    const char* vtr =
+        ClipMgtArchiveContext.deviceKind == CLIPMGT_DEVICE_VTR ? VtrGetName() : nullptr;
     const char* device = tape  ? ClipMgtTapeDeviceName
                          : vtr ? vtr
                          : ClipMgtArchiveContext.deviceKind == CLIPMGT_DEVICE_REPOSITORY
@@ -719,7 +720,8 @@ void LibraryPicked() {
 // ---- Device settings ----------------------------------------------------------------------------
 
 // The chosen device's own items are shown (the file's name, the tape's name and capacity, or
-// the VTR's length), the other devices' hidden in their place. The device pop-up is drawn before them.
+// the VTR's length), the other devices' hidden in their place. The device pop-up is drawn before
+// them.
 void ShowDeviceItems(int kind) {
     MenuWalk(
         MenuCurrent, true,

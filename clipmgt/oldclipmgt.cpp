@@ -19,8 +19,8 @@
 #include "frames/framesinit.h"
 #include "frames/memory.h"
 #include "menu/cursor.h"
-#include "reels/cliptimecode.h"
 #include "reels/clipselect.h"
+#include "reels/cliptimecode.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
 #include "video/vtrcapture.h"
@@ -100,7 +100,8 @@ void OcmEndVtr() {
 }
 
 // Runs a load with the busy cursor and the VTR page's machinery; both end with it, raised or not.
-template <class Body> void OcmLoading(Body body) {
+template <class Body>
+void OcmLoading(Body body) {
     const int cursor = CursorCurrent;
     CursorBusy();
     OcmStartVtr();
@@ -188,8 +189,7 @@ void OcmReadHeader() {
     if (!ocmParseHeader(bytes.data(), &parsed, &why)) OcmError(why.c_str());
     OcmMsg("Validating archives.");
     std::string log;
-    const std::string text =
-        ocmCheckHeader(parsed, FrameWidth, FrameHeight, FrameDepth, &log);
+    const std::string text = ocmCheckHeader(parsed, FrameWidth, FrameHeight, FrameDepth, &log);
     if (!text.empty()) {
         OcmLog("%s", log.c_str());
         OcmError(text.c_str());
@@ -262,7 +262,8 @@ int OcmPicked() {
     return OcmPickedRecord;
 }
 
-constexpr uint32_t kOcmNumber = MENU_FN_WAIT_RELEASE | MENU_FN_FORMAT | MENU_FN_EDIT | MENU_FN_TITLE;
+constexpr uint32_t kOcmNumber =
+    MENU_FN_WAIT_RELEASE | MENU_FN_FORMAT | MENU_FN_EDIT | MENU_FN_TITLE;
 constexpr uint32_t kOcmButton = MENU_FN_WAIT_RELEASE | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
 
 } // namespace
@@ -324,26 +325,26 @@ void ocmLoadClip(int index) {
 }
 
 MenuFunctionRecord OldClipMgtMenuFunctions[] = {
-    {"OCMArchivingTimecodeH", MENU_TYPE_INT, kOcmNumber, &OcmArchivingTimecodeH, nullptr, nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
-    {"OCMArchivingTimecodeM", MENU_TYPE_INT, kOcmNumber, &OcmArchivingTimecodeM, nullptr, nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
-    {"OCMArchivingTimecodeS", MENU_TYPE_INT, kOcmNumber, &OcmArchivingTimecodeS, nullptr, nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
-    {"OCMArchivingTimecodeF", MENU_TYPE_INT, kOcmNumber, &OcmArchivingTimecodeF, nullptr, nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
-    {"OCMLoadArchivesConfirm", MENU_TYPE_BUTTON, kOcmButton, nullptr, OcmLoadArchivesConfirm, nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
-    {"OCMLoadContentsSelect", MENU_TYPE_BUTTON, kOcmButton, nullptr, OcmLoadContentsSelect, nullptr, 0,
-     nullptr, MenuPickRect, nullptr},
+    {"OCMArchivingTimecodeH", MENU_TYPE_INT, kOcmNumber, &OcmArchivingTimecodeH, nullptr, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"OCMArchivingTimecodeM", MENU_TYPE_INT, kOcmNumber, &OcmArchivingTimecodeM, nullptr, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"OCMArchivingTimecodeS", MENU_TYPE_INT, kOcmNumber, &OcmArchivingTimecodeS, nullptr, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"OCMArchivingTimecodeF", MENU_TYPE_INT, kOcmNumber, &OcmArchivingTimecodeF, nullptr, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
+    {"OCMLoadArchivesConfirm", MENU_TYPE_BUTTON, kOcmButton, nullptr, OcmLoadArchivesConfirm,
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"OCMLoadContentsSelect", MENU_TYPE_BUTTON, kOcmButton, nullptr, OcmLoadContentsSelect, nullptr,
+     0, nullptr, MenuPickRect, nullptr},
     {"OCMLoadContents", MENU_TYPE_BUTTON, kOcmButton, nullptr, ocmLoadContents, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"OCMCueToContents", MENU_TYPE_BUTTON, kOcmButton, nullptr, [] { OcmCueTo(kOcmContentsOffset, 0); },
-     nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"OCMLoadClipSelect", MENU_TYPE_BUTTON, kOcmButton, nullptr, OcmLoadClipSelect, nullptr, 0, nullptr,
-     MenuPickRect, nullptr},
-    {"OCMLoadClip", MENU_TYPE_BUTTON, kOcmButton, nullptr, [] { ocmLoadClip(OcmPicked()); }, nullptr, 0,
+    {"OCMCueToContents", MENU_TYPE_BUTTON, kOcmButton, nullptr,
+     [] { OcmCueTo(kOcmContentsOffset, 0); }, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"OCMLoadClipSelect", MENU_TYPE_BUTTON, kOcmButton, nullptr, OcmLoadClipSelect, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
+    {"OCMLoadClip", MENU_TYPE_BUTTON, kOcmButton, nullptr, [] { ocmLoadClip(OcmPicked()); },
+     nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"OCMCueToClip", MENU_TYPE_BUTTON, kOcmButton, nullptr,
      [] {
          const OcmClipRecord& r = OcmHeaderRead.clips[size_t(OcmPicked())];

@@ -6,8 +6,8 @@
 // 762; both are also printed on standard output.
 #pragma once
 
-#include "clipmgt/oldtapeheader.h"
 #include "clip/timecode.h"
+#include "clipmgt/oldtapeheader.h"
 #include "menu/menu.h"
 
 struct ClipRecord;

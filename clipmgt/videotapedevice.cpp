@@ -73,7 +73,6 @@ void At(unsigned long frames, int* h, int* m, int* s, int* f) {
                    int(frames));
 }
 
-
 // A temporary clip on reel 17, made the destination.
 ClipRecord* TempClip() {
     DestinationReel = kTempReel;

@@ -8,8 +8,8 @@
 #include "archive/archivingdevice.h"
 #include "archive/devicedata.h"
 #include "archive/videotapecode.h"
-#include "base/videostandard.h"
 #include "base/error.h"
+#include "base/videostandard.h"
 #include "clipmgt/oldclipmgt.h"
 #include "clipmgt/videotapedevice.h"
 #include "frames/frameio.h"
@@ -570,12 +570,18 @@ protected:
         VideoTapeOnDeck::TearDown();
     }
     // The header copy the numpy writer makes of the records (OFFSET:LENGTH:NAME:HH:MM:SS:FF).
-    std::vector<std::vector<uint8_t>> HeaderCopy(int version, const std::vector<std::string>& clips) {
+    std::vector<std::vector<uint8_t>> HeaderCopy(int version,
+                                                 const std::vector<std::string>& clips) {
         const std::string out = (store.home.path() / "header.raw").string();
-        std::vector<std::string> argv = {
-            "/usr/bin/python3", testsupport::SourceDir() / "archive/tests/videotaperef.py",
-            "oldheader", std::to_string(kTapeWidth), std::to_string(kTapeHeight), "3",
-            std::to_string(version), "130", out};
+        std::vector<std::string> argv = {"/usr/bin/python3",
+                                         testsupport::SourceDir() / "archive/tests/videotaperef.py",
+                                         "oldheader",
+                                         std::to_string(kTapeWidth),
+                                         std::to_string(kTapeHeight),
+                                         "3",
+                                         std::to_string(version),
+                                         "130",
+                                         out};
         argv.insert(argv.end(), clips.begin(), clips.end());
         std::string log;
         EXPECT_EQ(testsupport::RunProgram(argv, &log), 0) << log;
@@ -587,7 +593,8 @@ protected:
         return frames;
     }
     static std::vector<std::vector<uint8_t>> Painted(int n, int seed) {
-        auto frames = std::vector<std::vector<uint8_t>>(size_t(n), std::vector<uint8_t>(size_t(FrameBufferSize)));
+        auto frames = std::vector<std::vector<uint8_t>>(
+            size_t(n), std::vector<uint8_t>(size_t(FrameBufferSize)));
         for (int i = 0; i < n; ++i)
             ClipStoreForTest::Paint(frames[size_t(i)].data(), seed + i);
         return frames;
@@ -621,7 +628,8 @@ protected:
     }
     // Two clips, their contents clip and the header's copies (all three, or from `copies`).
     void RecordArchive(int version = 3) {
-        const auto header = HeaderCopy(version, {"1300:3:first:01:00:00:00", "1320:2:second:02:00:10:05"});
+        const auto header =
+            HeaderCopy(version, {"1300:3:first:01:00:00:00", "1320:2:second:02:00:10:05"});
         ASSERT_FALSE(header.empty());
         for (int c = 0; c < 3; ++c)
             ASSERT_NO_FATAL_FAILURE(Record(c * kOcmCopyStride, header));
@@ -637,7 +645,8 @@ protected:
         try {
             action();
         } catch (const ErrorJump& e) {
-            return e.number == 710 ? std::string(ERROR_Buffer) : "error " + std::to_string(e.number);
+            return e.number == 710 ? std::string(ERROR_Buffer)
+                                   : "error " + std::to_string(e.number);
         }
         return "";
     }
