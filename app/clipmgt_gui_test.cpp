@@ -192,26 +192,44 @@ protected:
     }
     // Formats the archive chosen, saves the clip of reel 3 to it and leaves the page; erases
     // reel 3 and opens the page again.
-    void SaveReel3ToTheArchiveAndErase() {
+    // A press that starts work on a video tape, and the line logged once it is done: pressed
+    // once and waited for as long as the tape takes. A press repeated meanwhile would end the
+    // transfer (a pen press is the operator's abort), and a program waiting for the deck's
+    // frames looks idle, which is when PressLogged presses again.
+    void PressForTape(int x, int y, const std::string& line, int seconds = 90) {
+        const size_t before = Count(line);
+        Press(x, y);
+        ASSERT_TRUE(WaitForCount(line, seconds, before + 1)) << line << " not logged:\n" << Log();
+    }
+    // A step that moves a video tape when `vtr`, pressed as PressForTape does; else PressLogged.
+    void Step(bool vtr, int x, int y, const std::string& line) {
+        if (vtr)
+            PressForTape(x, y, line);
+        else
+            PressLogged(x, y, line);
+    }
+    // With `vtr` the archive is the tape in the VTR, whose catalogue is read as the page opens
+    // again, before anything is pressed there.
+    void SaveReel3ToTheArchiveAndErase(bool vtr = false) {
         PressLogged(692, 551, "[Format]");
-        PressLogged(ConfirmX, ButtonY, "formatted");
+        Step(vtr, ConfirmX, ButtonY, "formatted");
         PressLogged(900, 551, "[Save to archive]");
         PressLogged(640, 296, "naming Clip shot");
-        PressLogged(850, 500, "successfully saved.");
+        Step(vtr, 850, 500, "successfully saved.");
         Press(ExitX, ButtonY);
         PressLogged(ConfirmX, ButtonY, "page left");
         PressLogged(85, 182, "[Erase reel]");
         Press(640, 305);
         PressLogged(ConfirmX, ButtonY, "[Confirm]");
-        PressLogged(330, 842, "[Clip library]");
+        Step(vtr, 330, 842, vtr ? "catalogue read from the VTR" : "[Clip library]");
     }
     // Loads the archive's clip onto reel 1, checks its pictures there and the page against its
     // golden picture, and leaves the page.
-    void LoadArchiveOntoReel1(const std::string& golden) {
+    void LoadArchiveOntoReel1(const std::string& golden, bool vtr = false) {
         PressLogged(1045, 551, "[Load from archive]");
         PressLogged(640, 432, "load onto reel 1");
         PressLogged(290, 930, "[Select all]");
-        PressLogged(100, 746, "loaded onto reel 1, which holds 1 clip\n");
+        Step(vtr, 100, 746, "loaded onto reel 1, which holds 1 clip\n");
         EXPECT_TRUE(ReelShowsShot(1)) << "the frames are not on reel 1";
         Settle();
         ExpectPage("app", golden);
@@ -756,15 +774,6 @@ protected:
         cfg << "\nVideo SIRIUS\nVtr SONY, DeckA, , , , , \"" << deck->link()
             << "\", LTC, 0, -1, 25, 0\n";
     }
-    // A press that starts work on the tape, and the line logged once it is done: pressed once
-    // and waited for as long as the tape takes. A press repeated meanwhile would end the
-    // transfer (a pen press is the operator's abort), and a program waiting for the deck's
-    // frames looks idle, which is when PressLogged presses again.
-    void PressForTape(int x, int y, const std::string& line, int seconds = 90) {
-        const size_t before = Count(line);
-        Press(x, y);
-        ASSERT_TRUE(WaitForCount(line, seconds, before + 1)) << line << " not logged:\n" << Log();
-    }
     // Occurrences of a command block in the deck's trace.
     size_t Commands(const std::string& hex) const {
         const std::string t = deck->trace(), w = simtest::Wire(hex);
@@ -799,20 +808,9 @@ TEST_F(VideoTapeArchive, AClipGoesToVideoTapeAndComesBack) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
-    PressLogged(692, 551, "[Format]");
-    PressForTape(ConfirmX, ButtonY, "formatted");
-    PressLogged(900, 551, "[Save to archive]");
-    PressLogged(640, 296, "naming Clip shot");
-    PressForTape(850, 500, "successfully saved.");
+    SaveReel3ToTheArchiveAndErase(true);
     saving = false;
     watch.join();
-    Press(ExitX, ButtonY);
-    PressLogged(ConfirmX, ButtonY, "page left");
-    PressLogged(85, 182, "[Erase reel]");
-    Press(640, 305);
-    PressLogged(ConfirmX, ButtonY, "[Confirm]");
-    // The page opens on the tape again and reads its catalogue before anything is pressed.
-    PressForTape(330, 842, "catalogue read from the VTR");
     EXPECT_TRUE(vtrPageSeen) << "the VTR page was not shown during the transfers";
     if (HasFailure()) {
         const std::string t = deck->trace();
@@ -821,15 +819,7 @@ TEST_F(VideoTapeArchive, AClipGoesToVideoTapeAndComesBack) {
         return;
     }
     EXPECT_GE(Commands("20 42 62"), 3u) << "auto edits: the header, the clip, the contents";
-    PressLogged(1045, 551, "[Load from archive]");
-    PressLogged(640, 432, "load onto reel 1");
-    PressLogged(290, 930, "[Select all]");
-    PressForTape(100, 746, "loaded onto reel 1, which holds 1 clip\n");
-    EXPECT_TRUE(ReelShowsShot(1)) << "the frames are not on reel 1";
-    Settle();
-    ExpectPage("app", "clipmgt_vtr_page.png");
-    Press(ExitX, ButtonY);
-    PressLogged(ConfirmX, ButtonY, "page left");
+    LoadArchiveOntoReel1("clipmgt_vtr_page.png", true);
     ExitProgram(z);
 }
 
