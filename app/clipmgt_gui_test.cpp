@@ -885,7 +885,8 @@ protected:
 
 // Main, Clip library, Video tape archives: the contents clip loaded onto reel 2 (its destination
 // picked first), the second clip picked on it with reel 3 as its destination and loaded there
-// under its archived name; the page against its golden picture.
+// under its archived name; the page against its golden picture; then every clip into the current
+// clip library.
 TEST_F(OlderVideoTapeArchive, TheContentsAndAPickedClipComeOntoTheReels) {
     if (testsupport::RunProgram({"/usr/bin/python3", "-c", "import numpy"}) != 0)
         GTEST_SKIP() << "python3-numpy is not installed";
@@ -913,6 +914,9 @@ TEST_F(OlderVideoTapeArchive, TheContentsAndAPickedClipComeOntoTheReels) {
     PressForTape(260, 700, "archives clip second loaded onto reel 3");
     Settle();
     ExpectPage("app", "clipmgt_old_page.png");
+    // Every clip of the archive into the current clip library, once confirmed.
+    PressLogged(175, 870, "[Load archives]");
+    PressForTape(ConfirmX, ButtonY, "2 archives clips loaded into the library");
     PressLogged(1210, 32, "[Return]");
     ExitProgram(z);
 }
