@@ -84,7 +84,8 @@ void OcmAt(long offset, int* h, int* m, int* s, int* f) {
     VtrTimeCodeAdd(h, m, s, f, ph, pm, ps, pf, 0, 0, 0, int(offset));
 }
 
-// The VTR page's machinery runs from a choice until the load that follows it ends.
+// The VTR page's machinery runs for a load or a cue and ends with it, so that leaving the page
+// between a choice and its load leaves no VTR running.
 bool OcmVtrRunning = false;
 
 void OcmStartVtr() {
@@ -226,7 +227,6 @@ void OcmLoadArchivesConfirm() {
 
 void OcmLoadContentsSelect() {
     if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_CLEAR)) ErrorAbort();
-    OcmStartVtr();
     int h, m, s, f;
     OcmAt(kOcmContentsOffset, &h, &m, &s, &f);
     clipMgtSetVtrRange(h, m, s, f, 0, true);
@@ -236,8 +236,7 @@ void OcmCueTo(long offset, long frames) {
     int h, m, s, f;
     OcmAt(offset, &h, &m, &s, &f);
     clipMgtSetVtrRange(h, m, s, f, frames, true);
-    OcmStartVtr();
-    VtrRecInGo();
+    OcmLoading([] { VtrRecInGo(); });
 }
 
 void OcmLoadClipSelect() {
@@ -247,7 +246,6 @@ void OcmLoadClipSelect() {
         OcmError("INVALID ARCHIVES CONTENTS CLIP.");
     const int picked = FrontFrame;
     if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_CLEAR)) ErrorAbort();
-    OcmStartVtr();
     OcmPickedRecord = picked;
     const OcmClipRecord& r = OcmHeaderRead.clips[size_t(picked)];
     int h, m, s, f;
