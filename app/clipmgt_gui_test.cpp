@@ -13,6 +13,7 @@
 #include "app/screentest.h"
 #include "devices/tapetest.h"
 #include "platform/frameclock.h"
+#include "platform/videocable.h"
 #include "sim/decktest.h"
 #include "testsupport/peerprocess.h"
 
@@ -191,26 +192,44 @@ protected:
     }
     // Formats the archive chosen, saves the clip of reel 3 to it and leaves the page; erases
     // reel 3 and opens the page again.
-    void SaveReel3ToTheArchiveAndErase() {
+    // A press that starts work on a video tape, and the line logged once it is done: pressed
+    // once and waited for as long as the tape takes. A press repeated meanwhile would end the
+    // transfer (a pen press is the operator's abort), and a program waiting for the deck's
+    // frames looks idle, which is when PressLogged presses again.
+    void PressForTape(int x, int y, const std::string& line, int seconds = 90) {
+        const size_t before = Count(line);
+        Press(x, y);
+        ASSERT_TRUE(WaitForCount(line, seconds, before + 1)) << line << " not logged:\n" << Log();
+    }
+    // A step that moves a video tape when `vtr`, pressed as PressForTape does; else PressLogged.
+    void Step(bool vtr, int x, int y, const std::string& line) {
+        if (vtr)
+            PressForTape(x, y, line);
+        else
+            PressLogged(x, y, line);
+    }
+    // With `vtr` the archive is the tape in the VTR, whose catalogue is read as the page opens
+    // again, before anything is pressed there.
+    void SaveReel3ToTheArchiveAndErase(bool vtr = false) {
         PressLogged(692, 551, "[Format]");
-        PressLogged(ConfirmX, ButtonY, "formatted");
+        Step(vtr, ConfirmX, ButtonY, "formatted");
         PressLogged(900, 551, "[Save to archive]");
         PressLogged(640, 296, "naming Clip shot");
-        PressLogged(850, 500, "successfully saved.");
+        Step(vtr, 850, 500, "successfully saved.");
         Press(ExitX, ButtonY);
         PressLogged(ConfirmX, ButtonY, "page left");
         PressLogged(85, 182, "[Erase reel]");
         Press(640, 305);
         PressLogged(ConfirmX, ButtonY, "[Confirm]");
-        PressLogged(330, 842, "[Clip library]");
+        Step(vtr, 330, 842, vtr ? "catalogue read from the VTR" : "[Clip library]");
     }
     // Loads the archive's clip onto reel 1, checks its pictures there and the page against its
     // golden picture, and leaves the page.
-    void LoadArchiveOntoReel1(const std::string& golden) {
+    void LoadArchiveOntoReel1(const std::string& golden, bool vtr = false) {
         PressLogged(1045, 551, "[Load from archive]");
         PressLogged(640, 432, "load onto reel 1");
         PressLogged(290, 930, "[Select all]");
-        PressLogged(100, 746, "loaded onto reel 1, which holds 1 clip\n");
+        Step(vtr, 100, 746, "loaded onto reel 1, which holds 1 clip\n");
         EXPECT_TRUE(ReelShowsShot(1)) << "the frames are not on reel 1";
         Settle();
         ExpectPage("app", golden);
@@ -731,7 +750,7 @@ namespace {
 // and the clip loaded back from the tape; the page against its golden picture.
 class VideoTapeArchive : public ClipLibraryPage {
 protected:
-    void StartDeck() {
+    void StartDeck(const std::vector<std::string>& extra = {}) {
         const fs::path run = home / "run";
         fs::create_directories(run);
         fs::permissions(run, fs::perms::owner_all);
@@ -739,10 +758,14 @@ protected:
         ASSERT_TRUE(clock.Open((run / "frameclock").string(), &why)) << why;
         clock.SetRate(25);
         clock.SetStepped(true);
-        deck.emplace(std::vector<std::string>{"--standard", "pal", "--start", "0", "--at", "0",
-                                              "--clock", (run / "frameclock").string(),
-                                              "--video-out", (run / "board0.in").string(),
-                                              "--video-in", (run / "board0.out").string()});
+        std::vector<std::string> args{"--standard",  "pal",
+                                      "--start",     "0",
+                                      "--at",        "0",
+                                      "--clock",     (run / "frameclock").string(),
+                                      "--video-out", (run / "board0.in").string(),
+                                      "--video-in",  (run / "board0.out").string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        deck.emplace(args);
         ASSERT_TRUE(deck->ready());
         env.push_back("ZINTH_FRAME_CLOCK=" + (run / "frameclock").string());
         // The deck's timing as scripts/run writes it down: no record delay, the live picture a
@@ -763,10 +786,7 @@ protected:
     std::optional<simtest::Deck> deck;
 };
 
-// Disabled while picking the VTR makes the page read the catalogue of the blank tape at once, each
-// of the header's three copies captured three times on the stepped clock, before Format can be
-// pressed: the pick, the length item and the VTR page's own opening are reached.
-TEST_F(VideoTapeArchive, DISABLED_AClipGoesToVideoTapeAndComesBack) {
+TEST_F(VideoTapeArchive, AClipGoesToVideoTapeAndComesBack) {
     ASSERT_NO_FATAL_FAILURE(StartDeck());
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
@@ -788,7 +808,7 @@ TEST_F(VideoTapeArchive, DISABLED_AClipGoesToVideoTapeAndComesBack) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
-    SaveReel3ToTheArchiveAndErase();
+    SaveReel3ToTheArchiveAndErase(true);
     saving = false;
     watch.join();
     EXPECT_TRUE(vtrPageSeen) << "the VTR page was not shown during the transfers";
@@ -799,7 +819,105 @@ TEST_F(VideoTapeArchive, DISABLED_AClipGoesToVideoTapeAndComesBack) {
         return;
     }
     EXPECT_GE(Commands("20 42 62"), 3u) << "auto edits: the header, the clip, the contents";
-    LoadArchiveOntoReel1("clipmgt_vtr_page.png");
+    LoadArchiveOntoReel1("clipmgt_vtr_page.png", true);
+    ExitProgram(z);
+}
+
+} // namespace
+
+namespace {
+
+// A tape of the older archive layout in the simulated deck, its first frame two seconds before
+// the page's default archive position (01:00:00:00): the numpy writer's header three times, a
+// contents clip of two pictures and the two clips, as UYVY frames of the deck's tape file.
+class OlderVideoTapeArchive : public VideoTapeArchive {
+protected:
+    static constexpr int kStart = 90000 - 50;
+    void WriteTape(const fs::path& tape) {
+        constexpr int W = 720, H = 576;
+        const size_t rgbBytes = size_t(W) * H * 3, uyvyBytes = size_t(W) * H * 2;
+        const std::string raw = (home / "header.raw").string();
+        std::string log;
+        ASSERT_EQ(
+            testsupport::RunProgram({"/usr/bin/python3",
+                                     testsupport::SourceDir() / "archive/tests/videotaperef.py",
+                                     "oldheader", "720", "576", "3", "3", "130", raw,
+                                     "1300:3:first:01:00:00:00", "1320:2:second:02:00:10:05"},
+                                    &log),
+            0)
+            << log;
+        const std::string header = testsupport::ReadFile(raw);
+        ASSERT_GE(header.size(), rgbBytes);
+        std::ofstream out(tape, std::ios::binary);
+        std::vector<unsigned char> flipped(rgbBytes), uyvy(uyvyBytes);
+        // A frame as the capture will find it in the framestore (bottom line first, as the GL
+        // area it is read from keeps it), put on tape top line first.
+        auto put = [&](int offset, const unsigned char* rgb) {
+            for (int row = 0; row < H; ++row)
+                std::memcpy(flipped.data() + size_t(H - 1 - row) * W * 3, rgb + size_t(row) * W * 3,
+                            size_t(W) * 3);
+            platform::RgbToUyvy(flipped.data(), W, H, uyvy.data());
+            out.seekp(std::streamoff(50 + offset) * std::streamoff(uyvyBytes));
+            out.write(reinterpret_cast<const char*>(uyvy.data()), std::streamsize(uyvyBytes));
+        };
+        for (int c = 0; c < 3; ++c)
+            for (size_t at = 0, i = 0; at + rgbBytes <= header.size(); at += rgbBytes, ++i)
+                put(c * 385 + int(i), reinterpret_cast<const unsigned char*>(header.data() + at));
+        // Flat pictures: the contents' two, the first clip's three, the second's two.
+        auto flat = [&](int offset, unsigned char r, unsigned char g, unsigned char b) {
+            std::vector<unsigned char> rgb(rgbBytes);
+            for (size_t p = 0; p < rgbBytes; p += 3) {
+                rgb[p] = r;
+                rgb[p + 1] = g;
+                rgb[p + 2] = b;
+            }
+            put(offset, rgb.data());
+        };
+        flat(1155, 200, 60, 60);
+        flat(1156, 60, 60, 200);
+        for (int i = 0; i < 3; ++i)
+            flat(1300 + i, 200, 60, 60);
+        for (int i = 0; i < 2; ++i)
+            flat(1320 + i, 60, 60, 200);
+        ASSERT_TRUE(out.good());
+    }
+};
+
+// Main, Clip library, Video tape archives: the contents clip loaded onto reel 2 (its destination
+// picked first), the second clip picked on it with reel 3 as its destination and loaded there
+// under its archived name; the page against its golden picture; then every clip into the current
+// clip library.
+TEST_F(OlderVideoTapeArchive, TheContentsAndAPickedClipComeOntoTheReels) {
+    if (testsupport::RunProgram({"/usr/bin/python3", "-c", "import numpy"}) != 0)
+        GTEST_SKIP() << "python3-numpy is not installed";
+    const fs::path tape = home / "old.tape";
+    ASSERT_NO_FATAL_FAILURE(WriteTape(tape));
+    ASSERT_NO_FATAL_FAILURE(StartDeck({"--start", std::to_string(kStart), "--at",
+                                       std::to_string(kStart), "--tape", tape.string()}));
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    PressLogged(330, 842, "[Clip library]");
+    ASSERT_TRUE(Drawn(158, 970, 130, 40)) << "no Video tape archives button drawn";
+    PressLogged(223, 990, "[Video tape archives]");
+    ASSERT_TRUE(Drawn(10, 930, 340, 40)) << "no archive position drawn";
+    EXPECT_EQ(TitleOf("OCMArchivingTimecodeH"), "01");
+    ASSERT_TRUE(Drawn(10, 790, 330, 40)) << "no contents buttons drawn";
+    PressLogged(90, 810, "[Contents to]");
+    // The picks inside a choice log nothing of their own: the load after them shows them.
+    Press(640, 364);
+    PressForTape(260, 810, "archives contents of 2 clips on reel 2");
+    ASSERT_TRUE(Drawn(10, 680, 330, 40)) << "no clip buttons drawn";
+    PressLogged(90, 700, "[Choose clip]");
+    // The contents clip is centred on its first picture; the second lies one picture along.
+    Press(697, 364);
+    Press(640, 296);
+    PressForTape(260, 700, "archives clip second loaded onto reel 3");
+    Settle();
+    ExpectPage("app", "clipmgt_old_page.png");
+    // Every clip of the archive into the current clip library, once confirmed.
+    PressLogged(175, 870, "[Load archives]");
+    PressForTape(ConfirmX, ButtonY, "2 archives clips loaded into the library");
+    PressLogged(1210, 32, "[Return]");
     ExitProgram(z);
 }
 

@@ -39,6 +39,7 @@
 #include "clipmgt/clipmgtmsg.h"
 #include "clipmgt/clipmgtpage.h"
 #include "clipmgt/desktop.h"
+#include "clipmgt/oldclipmgt.h"
 #include "colour/colorpicker.h"
 #include "colour/colourconfig.h"
 #include "colour/colourlasso.h"
@@ -1046,6 +1047,7 @@ void ModulesRegister() {
     };
     MenuHooks.clipMgtClearMsgArea = clipMgtClearMsgArea;
     FlexRegisterFunctions(FLEX_CLIPMGT, ClipMgtMenuFunctions);
+    FlexRegisterFunctions(FLEX_OLD_CLIPMGT, OldClipMgtMenuFunctions);
     ClipMgtEntryAltPress = clipMgtStartRename;
     StatusBind(STATUS_AUTO_SAVE_DELAY, {[] { return int32_t(clipMgtGetAutoSaveDelay()); },
                                         [](int32_t v) { clipMgtSetAutoSaveDelay(int(v)); }});

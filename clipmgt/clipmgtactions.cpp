@@ -38,6 +38,7 @@
 #include "reels/reels.h"
 #include "reels/roles.h"
 #include "video/videosettings.h"
+#include "video/vtr.h"
 
 int ClipMgtProjectSelectionMenuOn = 1;
 int ClipMgtAddOrReplaceOn = 0;
@@ -549,8 +550,12 @@ void FormatArchive() {
         jumpError("NO ARCHIVE FILE CHOSEN.");
     const bool tape = ClipMgtArchiveContext.deviceKind == CLIPMGT_DEVICE_TAPE;
     if (tape && !ClipMgtTapeDeviceName[0]) jumpError("NO TAPE DEVICE CHOSEN.");
-    // The archive is titled with its name item, else the file's, the tape's or the repository's.
-    const char* device = tape ? ClipMgtTapeDeviceName
+    // The archive is titled with its name item, else the file's, the tape's, the VTR's or the
+    // repository's.
+    const char* vtr =
+        ClipMgtArchiveContext.deviceKind == CLIPMGT_DEVICE_VTR ? VtrGetName() : nullptr;
+    const char* device = tape  ? ClipMgtTapeDeviceName
+                         : vtr ? vtr
                          : ClipMgtArchiveContext.deviceKind == CLIPMGT_DEVICE_REPOSITORY
                              ? ClipMgtRepositoryName
                              : ClipMgtFileDeviceName;
@@ -715,7 +720,8 @@ void LibraryPicked() {
 // ---- Device settings ----------------------------------------------------------------------------
 
 // The chosen device's own items are shown (the file's name, the tape's name and capacity, or
-// the VTR's length), the other devices' hidden in their place. The device pop-up is drawn before them.
+// the VTR's length), the other devices' hidden in their place. The device pop-up is drawn before
+// them.
 void ShowDeviceItems(int kind) {
     MenuWalk(
         MenuCurrent, true,

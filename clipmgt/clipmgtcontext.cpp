@@ -9,6 +9,7 @@
 #include "archive/unixtapedevice.h"
 #include "archive/vazedadudevice.h"
 #include "base/library.h"
+#include "base/log.h"
 #include "clipmgt/clipmgtmsg.h"
 #include "clipmgt/collectionentry.h"
 #include "clipmgt/displaymanager.h"
@@ -113,8 +114,11 @@ int checkDevice(ClipMgtContext& c, int create, int size) {
 int checkCatalog(ClipMgtContext& c) {
     if (checkDevice(c, 0, 34) != 0) return 1;
     if (!c.manager) jumpError("NO ARCHIVE DEVICE CHOSEN.");
+    const bool read = c.manager->getCatalog() != nullptr;
     KqStatus st = c.manager->loadCatalog();
     if (!st.ok()) jumpError("%s", (const char*)st.info());
+    // A tape's catalogue takes seconds of captures: the log says when it has come.
+    if (!read && c.deviceKind == CLIPMGT_DEVICE_VTR) Log("ClipMgt : catalogue read from the VTR\n");
     return 0;
 }
 

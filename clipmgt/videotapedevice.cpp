@@ -12,6 +12,7 @@
 #include "archive/devicedata.h"
 #include "archive/filedevice.h"
 #include "archive/slate.h"
+#include "base/log.h"
 #include "base/message.h"
 #include "frame/framesdepth.h"
 #include "frames/frameio.h"
@@ -26,6 +27,7 @@
 #include "video/vtr.h"
 #include "video/vtrcapture.h"
 #include "video/vtrpage.h"
+#include "video/vtrstatus.h"
 #include "video/vtrtimecode.h"
 
 int VideoTapeDevice::initialTimecodeH = 0, VideoTapeDevice::initialTimecodeM = 0;
@@ -69,25 +71,6 @@ void At(unsigned long frames, int* h, int* m, int* s, int* f) {
     VtrTimeCodeAdd(h, m, s, f, VideoTapeDevice::initialTimecodeH, VideoTapeDevice::initialTimecodeM,
                    VideoTapeDevice::initialTimecodeS, VideoTapeDevice::initialTimecodeF, 0, 0, 0,
                    int(frames));
-}
-
-void SetGroup(VtrTimecodeGroup& g, int h, int m, int s, int f) {
-    int v[4] = {h, m, s, f};
-    for (int i = 0; i < 4; ++i) {
-        g.f[i].value = v[i];
-        MenuUpdate(&g.f[i], 1);
-    }
-}
-
-// The VTR page's record range: in at the timecode, out `count` frames later.
-void DisplayTimecodes(int h, int m, int s, int f, long count) {
-    SetGroup(VtrRecIn, h, m, s, f);
-    int oh, om, os, of;
-    VtrTimeCodeAdd(&oh, &om, &os, &of, h, m, s, f, 0, 0, 0, int(count));
-    SetGroup(VtrRecOut, oh, om, os, of);
-    int dh, dm, ds, df;
-    VtrTimeCodeAdd(&dh, &dm, &ds, &df, 0, 0, 0, 0, 0, 0, 0, int(count));
-    SetGroup(VtrRecDur, dh, dm, ds, df);
 }
 
 // A temporary clip on reel 17, made the destination.
@@ -149,6 +132,23 @@ long Fail(int code, const char* text) {
 
 } // namespace
 
+void clipMgtSetVtrRange(int h, int m, int s, int f, long count, bool redraw) {
+    auto set = [redraw](VtrTimecodeGroup& g, int gh, int gm, int gs, int gf) {
+        int v[4] = {gh, gm, gs, gf};
+        for (int i = 0; i < 4; ++i) {
+            g.f[i].value = v[i];
+            if (redraw) MenuUpdate(&g.f[i], 1);
+        }
+    };
+    set(VtrRecIn, h, m, s, f);
+    int oh, om, os, of;
+    VtrTimeCodeAdd(&oh, &om, &os, &of, h, m, s, f, 0, 0, 0, int(count));
+    set(VtrRecOut, oh, om, os, of);
+    int dh, dm, ds, df;
+    VtrTimeCodeAdd(&dh, &dm, &ds, &df, 0, 0, 0, 0, 0, 0, 0, int(count));
+    set(VtrRecDur, dh, dm, ds, df);
+}
+
 VideoTapeDevice* VideoTapeDevice::open() {
     const char* name = VtrGetName();
     if (!name) {
@@ -167,8 +167,14 @@ VideoTapeDevice* VideoTapeDevice::open() {
     };
     archiveAuxMessage("Accessing %s.", name);
     archiveAuxMessage("Rewinding to beginning of archives.");
+    // The deck asked directly, not through the location task: the task polls in real time, a
+    // few times a second, while on a stepped clock the program counts its frames faster than
+    // that, and the rewind's end and the origin's timecode would be read from a poll made
+    // before the rewind (the origin then lies wherever the last transfer left the tape). The
+    // page's end stops the task anyway.
+    VtrLocationProcess(2);
     VtrRewind();
-    if (!VtrAwaitStatus(0x20, 0, 1)) return fail(ERROR_ABORTED, "ABORTED.");
+    if (!VtrAwaitStatus(VTR_REWIND, 0, 1)) return fail(ERROR_ABORTED, "ABORTED.");
     VtrPlay();
     VtrPlay();
     if (!VtrAwaitStatus(4, 4, 0)) return fail(ERROR_ABORTED, "ABORTED.");
@@ -179,6 +185,8 @@ VideoTapeDevice* VideoTapeDevice::open() {
     initialTimecodeH = h;
     initialTimecodeM = m;
     initialTimecodeS = initialTimecodeF = 0;
+    Log("ClipMgt : %s read at %02d:%02d:%02d:%02d, archive from %02d:%02d:00:00\n", name, VtrHours,
+        VtrMinutes, VtrSeconds, VtrFrames, h, m);
     archiveAuxMessage("%s", "");
     PopVtr();
     popped = true;
@@ -241,7 +249,7 @@ int VideoTapeDevice::dump(unsigned long position, long frames) {
     At(position, &h, &m, &s, &f);
     int result = 2;
     for (int t = 0; t < kTries && result != 0 && result != 1; ++t) {
-        DisplayTimecodes(h, m, s, f, frames);
+        clipMgtSetVtrRange(h, m, s, f, frames, true);
         VtrPlayIn.hours().value = h;
         VtrPlayIn.minutes().value = m;
         VtrPlayIn.seconds().value = s;
@@ -261,7 +269,7 @@ int VideoTapeDevice::capture(unsigned long position, long frames, bool intoClip,
         // A new clip's partial capture goes before the next try makes another.
         if (!intoClip && got) DeleteClip(got);
         got = nullptr;
-        DisplayTimecodes(h, m, s, f, frames);
+        clipMgtSetVtrRange(h, m, s, f, frames, true);
         if (!intoClip) {
             DestinationReel = kTempReel;
             DestinationClip = -1;

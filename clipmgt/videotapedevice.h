@@ -13,6 +13,10 @@
 
 struct ClipRecord;
 
+// The VTR page's record range: in at the timecode, out `count` frames later, and the count as
+// the duration; each of the twelve numbers drawn again when `redraw`.
+void clipMgtSetVtrRange(int h, int m, int s, int f, long count, bool redraw);
+
 class VideoTapeDevice : public ArchivingDevice {
 public:
     // The current VTR's tape, rewound, played to read its start and paused; null with the

@@ -3,14 +3,18 @@
 // input cable as board 0 does, and the tape keeping what an edit recorded. Data segments go on
 // tape as coded frames and come back byte for byte, from the second copy when the first is
 // damaged.
+#include "archive/archive.h"
 #include "archive/archivehooks.h"
 #include "archive/archivingdevice.h"
 #include "archive/devicedata.h"
 #include "archive/videotapecode.h"
+#include "base/error.h"
 #include "base/videostandard.h"
+#include "clipmgt/oldclipmgt.h"
 #include "clipmgt/videotapedevice.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
+#include "frames/memory.h"
 #include "framestore/framerefs.h"
 #include "platform/frameclock.h"
 #include "platform/videocable.h"
@@ -19,9 +23,11 @@
 #include "reels/roles.h"
 #include "sim/decktest.h"
 #include "tasks/mptest.h"
+#include "testsupport/testsupport.h"
 #include "video/videosettings.h"
 #include "video/vtr.h"
 #include "video/vtrcapture.h"
+#include "video/vtrpage.h"
 #include "video/vtrtimecode.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +36,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -299,6 +306,26 @@ TEST_F(VideoTapeOnDeck, ADataSegmentUndecodableInEveryCopyFailsLeavingNothingTak
     EXPECT_EQ(Clip[17].size(), 0u) << "no temporary clip is left on its reel";
 }
 
+// An archive formatted on the tape opens again from a device opened afresh, as the Clip library
+// page opens it for every save and load: the header and the contents the format recorded are
+// read back where the format put them.
+TEST_F(VideoTapeOnDeck, AnArchiveFormattedOnTheTapeOpensAgainOnAFreshDevice) {
+    {
+        std::unique_ptr<VideoTapeDevice> device(VideoTapeDevice::open());
+        ASSERT_TRUE(device) << ArchivingDevice::errorStr;
+        std::unique_ptr<Archive> archive(Archive::format(*device, kTapeWidth, kTapeHeight, 130,
+                                                         "KQarchives", "", "", 51000, nullptr));
+        ASSERT_TRUE(archive) << ArchivingDevice::errorStr;
+    }
+    const int origin = Origin();
+    std::unique_ptr<VideoTapeDevice> device(VideoTapeDevice::open());
+    ASSERT_TRUE(device) << ArchivingDevice::errorStr;
+    EXPECT_EQ(Origin(), origin) << "the origin moved between the opens";
+    std::unique_ptr<Archive> archive(Archive::open(*device, kTapeWidth, kTapeHeight, 130, 1));
+    ASSERT_TRUE(archive) << ArchivingDevice::errorStr;
+    EXPECT_STREQ(archive->getHeader()->name.text(), "KQarchives");
+}
+
 // Occurrences of a command block in the deck's trace.
 size_t Commands(const simtest::Deck& deck, const std::string& hex) {
     const std::string t = deck.trace(), w = simtest::Wire(hex);
@@ -517,4 +544,185 @@ TEST(VideoTapeCable, ACodedCopyDecodesAfterTheCablesConversion) {
     }));
     EXPECT_TRUE(back == data);
 }
+} // namespace
+namespace {
+
+// An older archive on the deck's tape, as the numpy writer of the tests makes its header and as
+// a deck records frames: each item dumped at its place from the archive position.
+class OlderArchiveOnDeck : public VideoTapeOnDeck {
+protected:
+    static constexpr int kPosition = 250; // 00:00:10:00
+    void SetUp() override {
+        VideoTapeOnDeck::SetUp();
+        if (HasFatalFailure()) return;
+        if (testsupport::RunProgram({"/usr/bin/python3", "-c", "import numpy"}) != 0)
+            GTEST_SKIP() << "python3-numpy is not installed";
+        OcmArchivingTimecodeH.value = 0;
+        OcmArchivingTimecodeM.value = 0;
+        OcmArchivingTimecodeS.value = 10;
+        OcmArchivingTimecodeF.value = 0;
+        VideoFieldDominance = 0;
+    }
+    void TearDown() override {
+        OcmArchivingTimecodeH.value = 1;
+        OcmArchivingTimecodeS.value = 0;
+        VideoFieldDominance = 0;
+        VideoTapeOnDeck::TearDown();
+    }
+    // The header copy the numpy writer makes of the records (OFFSET:LENGTH:NAME:HH:MM:SS:FF).
+    std::vector<std::vector<uint8_t>> HeaderCopy(int version,
+                                                 const std::vector<std::string>& clips) {
+        const std::string out = (store.home.path() / "header.raw").string();
+        std::vector<std::string> argv = {"/usr/bin/python3",
+                                         testsupport::SourceDir() / "archive/tests/videotaperef.py",
+                                         "oldheader",
+                                         std::to_string(kTapeWidth),
+                                         std::to_string(kTapeHeight),
+                                         "3",
+                                         std::to_string(version),
+                                         "130",
+                                         out};
+        argv.insert(argv.end(), clips.begin(), clips.end());
+        std::string log;
+        EXPECT_EQ(testsupport::RunProgram(argv, &log), 0) << log;
+        const std::string all = testsupport::ReadFile(out);
+        const size_t frame = size_t(kTapeWidth) * kTapeHeight * 3;
+        std::vector<std::vector<uint8_t>> frames;
+        for (size_t at = 0; at + frame <= all.size(); at += frame)
+            frames.emplace_back(all.begin() + long(at), all.begin() + long(at + frame));
+        return frames;
+    }
+    static std::vector<std::vector<uint8_t>> Painted(int n, int seed) {
+        auto frames = std::vector<std::vector<uint8_t>>(
+            size_t(n), std::vector<uint8_t>(size_t(FrameBufferSize)));
+        for (int i = 0; i < n; ++i)
+            ClipStoreForTest::Paint(frames[size_t(i)].data(), seed + i);
+        return frames;
+    }
+    // The pictures recorded from the archive position + offset, through a temporary clip of
+    // framestore frames dumped as the device dumps.
+    void Record(int offset, const std::vector<std::vector<uint8_t>>& pictures) {
+        DestinationReel = 17;
+        ClipRecord* clip = ReelAllocateClip(17, 0, -1);
+        std::vector<uint8_t> io(std::max(size_t(FrameBufferSize), size_t(FrameByteSizeIO)));
+        for (const auto& p : pictures) {
+            const int no = allocFreeFrame();
+            ASSERT_GE(no, 0);
+            std::memcpy(io.data(), p.data(), std::min(p.size(), io.size()));
+            WriteFrame(no, io.data());
+            ClipAllocateFrames(clip, 1);
+            ClipFramePtr->No = no;
+        }
+        int h, m, s, f;
+        VtrTimeCodeAdd(&h, &m, &s, &f, 0, 0, 0, 0, 0, 0, 0, kPosition + offset);
+        VtrStart();
+        VtrPlayIn.hours().value = h;
+        VtrPlayIn.minutes().value = m;
+        VtrPlayIn.seconds().value = s;
+        VtrPlayIn.frames().value = f;
+        const int result = VtrDump(int(pictures.size()));
+        VtrEnd();
+        short reel, pos;
+        if (ReelFindClip(clip, &reel, &pos)) ClipDelete(reel, pos);
+        ASSERT_EQ(result, 0) << "the deck did not record at " << offset;
+    }
+    // Two clips, their contents clip and the header's copies (all three, or from `copies`).
+    void RecordArchive(int version = 3) {
+        const auto header =
+            HeaderCopy(version, {"1300:3:first:01:00:00:00", "1320:2:second:02:00:10:05"});
+        ASSERT_FALSE(header.empty());
+        for (int c = 0; c < 3; ++c)
+            ASSERT_NO_FATAL_FAILURE(Record(c * kOcmCopyStride, header));
+        auto contents = Painted(1, 70);
+        auto second = Painted(1, 80);
+        contents.push_back(second[0]);
+        ASSERT_NO_FATAL_FAILURE(Record(kOcmContentsOffset, contents));
+        ASSERT_NO_FATAL_FAILURE(Record(1300, Painted(3, 1)));
+        ASSERT_NO_FATAL_FAILURE(Record(1320, Painted(2, 40)));
+    }
+    // The text of the error an action raised, or "" when it raised none.
+    static std::string Raised(const std::function<void()>& action) {
+        try {
+            action();
+        } catch (const ErrorJump& e) {
+            return e.number == 710 ? std::string(ERROR_Buffer)
+                                   : "error " + std::to_string(e.number);
+        }
+        return "";
+    }
+    size_t Captures() const { return Commands(*deck, "20 30 50"); }
+};
+
+// The contents clip comes onto the destination reel with one picture per archived clip, and the
+// clip of a record onto another with its name, timecode and pictures; a first header copy
+// damaged beyond decoding is read from the second without an error.
+TEST_F(OlderArchiveOnDeck, TheContentsAndAClipComeBackFromTapeAndACopyDamagedIsReadFromTheNext) {
+    ASSERT_NO_FATAL_FAILURE(RecordArchive());
+    for (long i = 0; i < kOcmCopyFrames; ++i)
+        ASSERT_EQ(deck->Control("frame " + std::to_string(kPosition + i) + " 7"), "ok");
+    const size_t before = Captures();
+    DestinationReel = 2;
+    DestinationClip = -1;
+    EXPECT_EQ(Raised(ocmLoadContents), "");
+    EXPECT_EQ(Captures() - before, 3u + 1u + 1u) << "copy 1 three times, copy 2, the contents";
+    ASSERT_EQ(ocmHeader().count, 2);
+    EXPECT_STREQ(ocmHeader().clips[1].name, "second");
+    ClipRecord* contents = ocmContentsClip();
+    ASSERT_NE(contents, nullptr);
+    ASSERT_EQ(contents->Frames, 2);
+    std::vector<uint8_t> frame(FrameBufferSize);
+    ReadFrame(contents->table[1].No, frame.data());
+    EXPECT_LT(Distance(frame, 80), 4.0) << "the second clip's picture";
+    EXPECT_EQ(Clip[17].size(), 0u) << "no header copy is left on the reels";
+
+    DestinationReel = 3;
+    DestinationClip = -1;
+    EXPECT_EQ(Raised([] { ocmLoadClip(1); }), "");
+    ASSERT_EQ(Clip[3].size(), 1u);
+    ClipRecord* second = Clip[3][0];
+    EXPECT_STREQ(second->name, "second");
+    ASSERT_EQ(second->Frames, 2);
+    for (int i = 0; i < 2; ++i) {
+        ReadFrame(second->table[i].No, frame.data());
+        EXPECT_LT(Distance(frame, 40 + i), 4.0) << i;
+    }
+}
+
+// Each refusal raises its text before anything is loaded; those found before the tape is read
+// capture nothing at all.
+TEST_F(OlderArchiveOnDeck, RefusalsRaiseTheirTextAndLoadNothing) {
+    ASSERT_NO_FATAL_FAILURE(RecordArchive(2));
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        std::function<void()> action;
+        const char* text;
+        bool captures;
+    } cases[] = {
+        {"field dominance 1", [] { VideoFieldDominance = 1; }, ocmLoadContents,
+         "INVALID FIELD DOMINANCE.", false},
+        {"a position past the second's frames", [] { OcmArchivingTimecodeF.value = 25; },
+         ocmLoadContents, "INVALID ARCHIVES POSITION.", false},
+        {"no contents clip", [] {}, [] { ocmLoadClip(0); }, "INVALID ARCHIVES CONTENTS CLIP.",
+         false},
+        {"a header of version 2", [] {}, ocmLoadContents, "INCOMPATIBLE ARCHIVES FORMAT VERSION.",
+         true},
+    };
+    const int freeFrames = getNbFreeFrames();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VideoFieldDominance = 0;
+        OcmArchivingTimecodeF.value = 0;
+        c.setUp();
+        const size_t before = Captures();
+        DestinationReel = 2;
+        DestinationClip = -1;
+        EXPECT_NE(Raised(c.action).find(c.text), std::string::npos) << ERROR_Buffer;
+        EXPECT_EQ(Captures() > before, c.captures);
+        EXPECT_EQ(Clip[2].size(), 0u);
+        EXPECT_EQ(Clip[17].size(), 0u);
+        EXPECT_EQ(getNbFreeFrames(), freeFrames);
+    }
+}
+
 } // namespace
