@@ -25,7 +25,6 @@ namespace scsilibraries {
 
 using namespace transferclips;
 
-constexpr int kRow = 1440;
 constexpr int kPalFrame = 720 * 576 * 2;
 
 class ScsiLibraryTransfer : public ::testing::Test {
@@ -113,10 +112,10 @@ TEST_F(ScsiLibraryTransfer, DataTapeRoundTrip) {
 }
 
 // The recorder's page P holds frame start + index as two fields of 1440-byte rows, the second
-// field at its byte offset; a PAL page ends 5 rows short of the second field's end, so the
-// bottom rows of the second field do not travel and are not compared.
+// field at its byte offset; every row of the frame travels, the bottom rows of the second field
+// too.
 TEST_F(ScsiLibraryTransfer, MotionJpegRecorderRoundTrip) {
-    constexpr int kFrames = 50, kStart = 20, kTopRows = 566;
+    constexpr int kFrames = 50, kStart = 20;
     mjrtest::Recorder rec({"pages=100"});
     ASSERT_TRUE(rec.ready());
     mjrtest::EnvSetting device("SCSIVIDEO_CMD", rec.Setup().c_str());
@@ -125,31 +124,24 @@ TEST_F(ScsiLibraryTransfer, MotionJpegRecorderRoundTrip) {
     ASSERT_EQ(Save(clip, kStart, kFrames), 0) << WorkerError();
     const std::string pages = rec.Pages();
     std::string originals, stored;
-    std::vector<uint8_t> fields(kPvFieldBufferBytes), frame(kPalFrame);
+    std::vector<uint8_t> frame(kPalFrame);
     for (int i = 0; i < kFrames; ++i) {
         originals += TopFirst(ClipStoreForTest::Read(clip, i));
         const size_t at = size_t(kStart + i) * kPalFrame;
         ASSERT_GE(pages.size(), at + kPalFrame);
-        std::memcpy(fields.data(), pages.data() + at, kPalFrame);
-        CheapInterlaceFields(fields.data(), frame.data(), 0);
-        stored.append(reinterpret_cast<const char*>(frame.data()), size_t(kTopRows) * kRow);
+        CheapInterlaceFields(pages.data() + at, frame.data(), 0);
+        stored.append(reinterpret_cast<const char*>(frame.data()), frame.size());
     }
-    const std::string want = Ffmpeg(originals, "rgb24", "uyvy422", kFrames, rec.dir());
-    std::string wantTop;
-    for (int i = 0; i < kFrames; ++i)
-        wantTop += want.substr(size_t(i) * kPalFrame, size_t(kTopRows) * kRow);
-    EXPECT_LE(MaxDifference(stored, wantTop), 2);
+    EXPECT_LE(MaxDifference(stored, Ffmpeg(originals, "rgb24", "uyvy422", kFrames, rec.dir())), 2);
     ClipRecord* back = LoadClip(1, kFrames);
     ASSERT_EQ(Load(back, kStart, kFrames), 0) << WorkerError();
     CheckClip(back, kFrames);
-    const size_t rgbTop = size_t(kTopRows) * 720 * 3;
-    for (int i = 0; i < kFrames; ++i) {
-        const std::string got = TopFirst(ClipStoreForTest::Read(back, i));
-        EXPECT_LE(MaxDifference(got.substr(0, rgbTop),
-                                originals.substr(size_t(i) * 720 * 576 * 3, rgbTop)),
+    const size_t rgbFrame = size_t(720) * 576 * 3;
+    for (int i = 0; i < kFrames; ++i)
+        EXPECT_LE(MaxDifference(TopFirst(ClipStoreForTest::Read(back, i)),
+                                originals.substr(size_t(i) * rgbFrame, rgbFrame)),
                   3)
             << "frame " << i;
-    }
 }
 
 // A fault in the middle of a load and of a save: the transfer ends with the error (the

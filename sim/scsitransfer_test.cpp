@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -659,13 +660,14 @@ TEST_F(ScsiTransferTest, TheRecordHookWritesOneFrameAtItsDeviceFrame) {
 }
 
 // The motion-JPEG recorder's field layout: the second field at its offset, each frame row from
-// its field, and back exactly.
+// its field, every byte of the one-frame page used (the PAL second field's last rows between
+// the fields), and back exactly.
 TEST_F(ScsiTransferTest, MotionJpegFieldsInterlaceAndBack) {
     for (const int standard : {0, 1}) {
         SCOPED_TRACE(standard);
         const int height = standard ? 486 : 576;
         EXPECT_EQ(PvSecondField(standard), standard ? 349920u : 421920u);
-        std::vector<uint8_t> frame(size_t(height) * kRow), fields(kPvFieldBufferBytes, 0),
+        std::vector<uint8_t> frame(size_t(height) * kRow), fields(frame.size(), 0xEE),
             back(frame.size(), 0);
         for (size_t i = 0; i < frame.size(); ++i)
             frame[i] = uint8_t((i / kRow) * 7 + i % 251);
@@ -673,6 +675,15 @@ TEST_F(ScsiTransferTest, MotionJpegFieldsInterlaceAndBack) {
         EXPECT_EQ(std::memcmp(fields.data() + kRow, frame.data() + 2 * kRow, kRow), 0);
         EXPECT_EQ(std::memcmp(fields.data() + PvSecondField(standard), frame.data() + kRow, kRow),
                   0);
+        for (size_t i = 0; i < frame.size(); ++i)
+            frame[i] = uint8_t(frame[i] == 0xEE ? 0xED : frame[i]);
+        CheapDeInterlaceFrame(frame.data(), fields.data(), standard);
+        EXPECT_EQ(std::count(fields.begin(), fields.end(), uint8_t(0xEE)), 0)
+            << "page bytes no frame row reached";
+        // The second field's last row: at the page's end for NTSC, in the rows between the
+        // fields for PAL.
+        const size_t last = standard ? frame.size() - kRow : 292 * size_t(kRow);
+        EXPECT_EQ(std::memcmp(fields.data() + last, frame.data() + frame.size() - kRow, kRow), 0);
         CheapInterlaceFields(fields.data(), back.data(), standard);
         EXPECT_EQ(back, frame);
     }

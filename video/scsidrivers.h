@@ -60,9 +60,11 @@ constexpr int kDstBlockBytes = 8192;
 inline int DstBlocksPerFrame(uint32_t frameBytes) {
     return int((frameBytes + kDstBlockBytes - 1) / kDstBlockBytes);
 }
-// The motion-JPEG recorder's buffer: rows of 1440 bytes, the second field at byte 421920 (PAL)
-// or 349920 (NTSC); at least this many bytes.
-constexpr size_t kPvFieldBufferBytes = 836640;
+// The motion-JPEG recorder's frame page: rows of 1440 bytes, the first field from byte 0, the
+// second from byte 421920 (PAL) or 349920 (NTSC). The page is one frame long (720 x 576 x 2
+// bytes at most), so a PAL second field that starts 5 rows below the first field's end carries
+// its last 5 rows in those 5 rows between the fields: every row of the frame travels.
+constexpr size_t kPvFieldBufferBytes = 829440;
 size_t PvSecondField(int standard);
 void CheapInterlaceFields(const void* fields, void* frame, int standard);
 void CheapDeInterlaceFrame(const void* frame, void* fields, int standard);

@@ -134,8 +134,18 @@ int PvWrite(TransferDriver* d, int index, void* buffer) {
 const TransferDriver kPvFunctions = {nullptr, nullptr, 0,       0,      nullptr, Nothing,
                                      PvOpen,  PvRead,  Nothing, PvOpen, PvWrite, Nothing};
 
+constexpr size_t kRowBytes = 1440;
+
 int RowsPerField(int standard) {
     return standard == 1 ? 243 : 288;
+}
+
+// Where row i of the second field lies in the page: from the second field's offset down to the
+// page's end, then on in the rows between the two fields.
+size_t SecondFieldRow(int i, int standard) {
+    const int rows = RowsPerField(standard);
+    const int shift = int(PvSecondField(standard) / kRowBytes) - rows;
+    return size_t(rows + (shift + i) % rows) * kRowBytes;
 }
 
 } // namespace scsilibrary
@@ -145,22 +155,22 @@ size_t PvSecondField(int standard) {
 }
 
 void CheapInterlaceFields(const void* fields, void* frame, int standard) {
+    using namespace scsilibrary;
     const auto* f = static_cast<const unsigned char*>(fields);
     auto* o = static_cast<unsigned char*>(frame);
-    const size_t row = 1440, second = PvSecondField(standard);
-    for (int i = 0; i < scsilibrary::RowsPerField(standard); ++i) {
-        std::memcpy(o + size_t(2 * i) * row, f + size_t(i) * row, row);
-        std::memcpy(o + size_t(2 * i + 1) * row, f + second + size_t(i) * row, row);
+    for (int i = 0; i < RowsPerField(standard); ++i) {
+        std::memcpy(o + size_t(2 * i) * kRowBytes, f + size_t(i) * kRowBytes, kRowBytes);
+        std::memcpy(o + size_t(2 * i + 1) * kRowBytes, f + SecondFieldRow(i, standard), kRowBytes);
     }
 }
 
 void CheapDeInterlaceFrame(const void* frame, void* fields, int standard) {
+    using namespace scsilibrary;
     const auto* s = static_cast<const unsigned char*>(frame);
     auto* f = static_cast<unsigned char*>(fields);
-    const size_t row = 1440, second = PvSecondField(standard);
-    for (int i = 0; i < scsilibrary::RowsPerField(standard); ++i) {
-        std::memcpy(f + size_t(i) * row, s + size_t(2 * i) * row, row);
-        std::memcpy(f + second + size_t(i) * row, s + size_t(2 * i + 1) * row, row);
+    for (int i = 0; i < RowsPerField(standard); ++i) {
+        std::memcpy(f + size_t(i) * kRowBytes, s + size_t(2 * i) * kRowBytes, kRowBytes);
+        std::memcpy(f + SecondFieldRow(i, standard), s + size_t(2 * i + 1) * kRowBytes, kRowBytes);
     }
 }
 
