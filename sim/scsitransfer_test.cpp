@@ -495,7 +495,12 @@ TEST_F(ScsiTransferTest, ASilentDeviceFileIsStoppedAfterTheNoResponseLimit) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (!done && !asked())
             ADD_FAILURE() << "the third frame was never asked twice:\n" << rec.log();
-        clock.Step(17 * 25); // past the 16 s without progress
+        // Past the 16 s without progress, and again while the load runs: a frame the main
+        // thread takes from its slot after a step starts the 16 s afresh.
+        while (!done && std::chrono::steady_clock::now() < limit) {
+            clock.Step(17 * 25);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     });
     ClipRecord* clip = LoadClip(0, 5);
     const auto began = std::chrono::steady_clock::now();
