@@ -34,7 +34,17 @@
 // --gio PATH the page bus's device file (wsd, its 4-byte frames in --gio-store FILE). Their
 // faults are control lines as well ("check", "not-ready", "silence", "drop", "short",
 // "vanish", "reserved"), their commands log lines.
+// The deck sides (ddrdeck.h, ddrfamilies.h): every recorder plays its store at its position on
+// --video-out, records --video-in when told to, at the frame clock --clock. The command words
+// of each family are its own: a66 and a60 the text-line network model over the shell service,
+// wsd the login-service recorder, accom the key panel's text on 2929, qf the field recorder's
+// texts (its SCSI command channel and login lines). --line PATH puts a serial face on a
+// pseudo-terminal linked at PATH: the text-line recorder (a65, a66; --baud, --version) or the
+// key panel (accom). A partial command line left waiting is acknowledged "OK" and acted on at
+// its newline. Control lines "state", "mute N", "cut N", "long N", "hangup N" (ddrdeck.h).
 // "ready" on standard output once it listens; SIGTERM ends it.
+#include "sim/ddrdeck.h"
+#include "sim/ddrfamilies.h"
 #include "sim/recorderfaces.h"
 
 #include <arpa/inet.h>
@@ -161,11 +171,23 @@ struct Conn {
         }
         return true;
     }
-    // A line up to its newline (at most max bytes): false on a close or an over-long line.
+    // A line up to its newline (at most max bytes): false on a close or an over-long line. A
+    // partial line left waiting 20 ms is acknowledged once, as a recorder takes a prepared
+    // command and acts on it at its newline.
     bool Line(std::string* line, size_t max = 256) {
         line->clear();
         char c;
+        bool held = false;
         while (line->size() < max) {
+            if (!line->empty() && !held) {
+                pollfd p = {fd, POLLIN, 0};
+                if (poll(&p, 1, 20) == 0) {
+                    LogBurst(id, '<', (*line + " (held)").data(), line->size() + 7);
+                    held = true;
+                    if (!Text("OK\n")) return false;
+                    continue;
+                }
+            }
             const ssize_t r = recv(fd, &c, 1, 0);
             if (r <= 0) return false;
             if (c == '\n') {
@@ -217,6 +239,16 @@ void StoreFrame(int n, const std::vector<char>& f) {
 
 // A command word of the recorder's controller: its reply, or "" when it does not know it.
 std::string ControllerCommand(const std::string& line) {
+    std::string family;
+    if (personality == "wsd")
+        family = ddrfamily::LoginCommand(line);
+    else if (personality == "accom")
+        family = ddrfamily::KeyPanelText(line);
+    else if (personality == "qf")
+        family = ddrfamily::FieldCommand(line) ? "OK\n" : "";
+    else
+        family = ddrfamily::TextLineRemote(line);
+    if (!family.empty()) return family;
     int n = 0;
     if (line == "where") return "Frame #" + std::to_string(position.load()) + "\n";
     if (line.rfind("goto ", 0) == 0) {
@@ -259,8 +291,17 @@ bool AnswerCommand(Conn& c, const std::string& line) {
         big.push_back('\n');
         return c.Text(big);
     }
-    const std::string reply = ControllerCommand(line);
-    return c.Text(reply.empty() ? "ERROR unknown command\n" : reply);
+    const std::string due = ddrdeck::NextCommandFault();
+    if (due == "hangup") return false; // the connection closes with the command taken
+    if (due == "mute") return true;
+    std::string reply = ControllerCommand(line);
+    if (reply.empty()) reply = "ERROR unknown command\n";
+    if (due == "cut") reply.resize(reply.size() / 2);
+    if (due == "long") {
+        reply.append(300, '9');
+        reply += '\n';
+    }
+    return c.Text(reply);
 }
 
 // ---- The login service (wsd's frames; every personality's command lines) ----
@@ -495,7 +536,18 @@ void ShellSession(Conn& c) {
         const std::string big(size_t(1) << 20, 'x');
         c.Text(big);
     } else {
-        const std::string reply = ControllerCommand(command);
+        const std::string due = ddrdeck::NextCommandFault();
+        if (due == "hangup") return; // closed with the command taken
+        std::string reply = ControllerCommand(command);
+        if (due == "cut") reply.resize(reply.size() / 2);
+        if (due == "long") {
+            reply.append(300, '9');
+            reply += '\n';
+        }
+        if (due == "mute") {
+            Stall(c);
+            return;
+        }
         if (reply.empty()) {
             c.Text("\x01"
                    "unknown command\n");
@@ -558,6 +610,16 @@ void ControlLoop(int listener) {
             std::string line(b);
             while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
                 line.pop_back();
+            std::string deck = ddrdeck::Control(line);
+            if (!deck.empty()) {
+                if (line == "state" && personality == "accom")
+                    deck += " panel " + ddrfamily::KeyPanelState();
+                deck += "\n";
+                if (write(fd, deck.data(), deck.size()) != ssize_t(deck.size())) {
+                }
+                close(fd);
+                continue;
+            }
             if (recorderfaces::Control(line)) {
                 if (write(fd, "ok\n", 3) != 3) {
                 }
@@ -611,6 +673,9 @@ void Fill(int count) {
 int main(int argc, char** argv) {
     int fill = 0, blockLength = 512;
     std::string scsiPath, diskPath, windowPath, gioPath, gioStore;
+    std::string linePath, clockPath, videoOut, videoIn;
+    unsigned baud = 9600;
+    double version = 1.6;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : "";
@@ -644,6 +709,18 @@ int main(int argc, char** argv) {
             gioPath = v, ++i;
         else if (a == "--gio-store")
             gioStore = v, ++i;
+        else if (a == "--line")
+            linePath = v, ++i;
+        else if (a == "--baud")
+            baud = unsigned(std::atoi(v)), ++i;
+        else if (a == "--version")
+            version = std::atof(v), ++i;
+        else if (a == "--clock")
+            clockPath = v, ++i;
+        else if (a == "--video-out")
+            videoOut = v, ++i;
+        else if (a == "--video-in")
+            videoIn = v, ++i;
         else {
             std::fprintf(stderr, "sim-recorder: unknown option %s\n", a.c_str());
             return 2;
@@ -653,7 +730,8 @@ int main(int argc, char** argv) {
     umask(0); // scp gives the files the header's mode, 0666
     signal(SIGPIPE, SIG_IGN);
     const bool rcp = personality == "a66" || personality == "a60";
-    if (!rcp && personality != "wsd" && personality != "accom" && personality != "qf") {
+    if (!rcp && personality != "wsd" && personality != "accom" && personality != "qf" &&
+        personality != "a65") {
         std::fprintf(stderr, "sim-recorder: unknown personality %s\n", personality.c_str());
         return 2;
     }
@@ -698,6 +776,33 @@ int main(int argc, char** argv) {
     faces.frameBytes = frameBytes;
     faces.log = LogLine;
     faces.nextConnection = [] { return ++connections; };
+    faces.command = ddrfamily::FieldCommand;
+    ddrdeck::Setup deck;
+    deck.frames = frames;
+    deck.frameBytes = frameBytes;
+    deck.height = height;
+    deck.storeFd = storeFd;
+    deck.clock = clockPath;
+    deck.videoOut = videoOut;
+    deck.videoIn = videoIn;
+    deck.log = LogLine;
+    std::string why;
+    if (!ddrdeck::Start(deck, &why)) {
+        std::fprintf(stderr, "sim-recorder: %s\n", why.c_str());
+        return 1;
+    }
+    if (!linePath.empty()) {
+        const bool textLine = personality == "a65" || personality == "a66";
+        if (!textLine && personality != "accom") {
+            std::fprintf(stderr, "sim-recorder: %s has no serial line\n", personality.c_str());
+            return 2;
+        }
+        if (!(textLine ? ddrfamily::StartTextLine(linePath, baud, version, &why)
+                       : ddrfamily::StartKeyPanel(linePath, &why))) {
+            std::fprintf(stderr, "sim-recorder: %s\n", why.c_str());
+            return 1;
+        }
+    }
     const bool facesOk =
         (scsiPath.empty() ||
          ((personality == "a66" || personality == "qf") &&
