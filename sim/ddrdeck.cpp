@@ -5,6 +5,7 @@
 #include "platform/videocable.h"
 #include "sim/probeline.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -45,6 +46,31 @@ int faultAt = 0, commandsSince = 0;
 platform::FrameClock clock;
 platform::VideoCable out, in;
 
+// Frame n of the store or the frame directory: false when there is none.
+bool ReadFrame(int n, std::vector<char>* f) {
+    if (setup.storeFd >= 0)
+        return pread(setup.storeFd, f->data(), f->size(), off_t(n) * setup.frameBytes) >= 0;
+    if (setup.dir.empty()) return false;
+    const int fd = open((setup.dir + "/" + std::to_string(n)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = read(fd, f->data(), f->size()) >= 0;
+    close(fd);
+    return ok;
+}
+void WriteFrame(int n, const std::vector<char>& f) {
+    if (setup.storeFd >= 0) {
+        if (pwrite(setup.storeFd, f.data(), f.size(), off_t(n) * setup.frameBytes) < 0)
+            std::perror("sim-recorder: record");
+        return;
+    }
+    if (setup.dir.empty()) return;
+    const int fd = open((setup.dir + "/" + std::to_string(n)).c_str(),
+                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0 || write(fd, f.data(), f.size()) != ssize_t(f.size()))
+        std::perror("sim-recorder: record");
+    if (fd >= 0) close(fd);
+}
+
 bool InStore(int frame) {
     return frame >= 0 && frame < setup.frames;
 }
@@ -63,9 +89,7 @@ void Tick(uint64_t count) {
             uint64_t stamp = 0;
             in.ReceiveAtOrBefore(count, frame.data(), &stamp);
         }
-        if (setup.storeFd >= 0 &&
-            pwrite(setup.storeFd, frame.data(), frame.size(), off_t(at) * setup.frameBytes) < 0)
-            std::perror("sim-recorder: record");
+        WriteFrame(at, frame);
         ++recorded;
         if (--recordLeft == 0 || at + 1 >= setup.frames)
             recordLeft = 0;
@@ -94,9 +118,7 @@ void Tick(uint64_t count) {
     const int shown = int(std::floor(position));
     hold.unlock();
     if (input == 0 || !in.IsOpen()) {
-        if (setup.storeFd >= 0 &&
-            pread(setup.storeFd, frame.data(), frame.size(), off_t(shown) * setup.frameBytes) < 0)
-            frame.assign(frame.size(), 0);
+        if (!ReadFrame(shown, &frame)) frame.assign(frame.size(), 0);
     } else {
         uint64_t stamp = 0;
         in.ReceiveAtOrBefore(count, frame.data(), &stamp);
@@ -285,6 +307,10 @@ namespace {
 std::mutex serialLock;
 sim::ProbeLine serial;
 bool hungUp = false;
+// Log lines made while a byte is taken wait until its reply has gone: the program must not
+// wait for the log.
+bool holdLog = false;
+std::vector<std::string> heldLog;
 
 void SerialLoop(LineCheck lineOk, ByteTaker take) {
     for (;;) {
@@ -302,9 +328,16 @@ void SerialLoop(LineCheck lineOk, ByteTaker take) {
             Log("noise " + Escape(std::string(1, char(c))));
             continue;
         }
+        holdLog = true;
         const std::string reply = take(c);
-        std::lock_guard<std::mutex> hold(serialLock);
-        if (!reply.empty() && !hungUp) serial.Send(reply);
+        holdLog = false;
+        {
+            std::lock_guard<std::mutex> hold(serialLock);
+            if (!reply.empty() && !hungUp) serial.Send(reply);
+        }
+        for (const std::string& l : heldLog)
+            Log(l);
+        heldLog.clear();
     }
 }
 
@@ -347,6 +380,10 @@ std::string Escape(const std::string& bytes) {
 }
 
 void Log(const std::string& text) {
+    if (holdLog) {
+        heldLog.push_back(text);
+        return;
+    }
     if (setup.log) setup.log(0, ("L " + text).c_str());
 }
 

@@ -17,7 +17,8 @@ struct Setup {
     int frameBytes = 720 * 576 * 2;
     int width = 720, height = 576;
     int storeFd = -1;
-    std::string clock;    // the frame clock file (empty: real time, 25 frames a second)
+    std::string dir;   // without a store: the frame directory, one file a frame named by its number
+    std::string clock; // the frame clock file (empty: real time, 25 frames a second)
     std::string videoOut; // the output cable (empty: none)
     std::string videoIn;  // the input cable recorded from (empty: black frames)
     void (*log)(int connection, const char* text) = nullptr;

@@ -16,7 +16,7 @@ bool StartTextLine(const std::string& link, unsigned baud, double version, std::
 std::string TextLineRemote(const std::string& command);
 
 // The key-panel recorder (ddrkeypanel.cpp): key messages on the serial line (heard only at
-// 19200 baud, 8 data bits, no parity, one stop bit, the program's receiver off), nothing ever
+// 19200 baud, 8 data bits, no parity, one stop bit, modem lines honoured), nothing ever
 // sent back; and its network text form, a reply for each line ("" when not known).
 bool StartKeyPanel(const std::string& link, std::string* why);
 std::string KeyPanelText(const std::string& line);

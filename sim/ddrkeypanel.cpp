@@ -142,9 +142,10 @@ std::string TakeByte(unsigned char c) {
     return ""; // the panel never answers: the program's receiver is off
 }
 
+// A pseudo-terminal keeps its receiver on whatever was set; the modem lines' switch survives.
 bool LineAsSet(const termios& t) {
-    return cfgetospeed(&t) == B19200 && (t.c_cflag & CSIZE) == CS8 && !(t.c_cflag & PARENB) &&
-           !(t.c_cflag & CSTOPB) && !(t.c_cflag & CREAD) && !(t.c_cflag & CLOCAL) &&
+    return cfgetospeed(&t) == B19200 && (t.c_cflag & CSIZE) == CS8 && !(t.c_iflag & IGNPAR) &&
+           !(t.c_cflag & PARODD) && !(t.c_cflag & CSTOPB) && !(t.c_cflag & CLOCAL) &&
            !(t.c_lflag & (ICANON | ECHO)) && !(t.c_oflag & OPOST);
 }
 

@@ -118,9 +118,12 @@ std::string TakeByte(unsigned char c) {
     return reply;
 }
 
+// A pseudo-terminal forces its parity switch off and its receiver on (it has no bits on a
+// wire); what survives of a line set for parity is its input flag that ignores parity errors,
+// and the odd-parity choice, which must be off.
 bool LineAsSet(const termios& t) {
     return cfgetospeed(&t) == platform::SerialLine::SpeedCode(lineBaud) &&
-           (t.c_cflag & CSIZE) == CS8 && (t.c_cflag & PARENB) && !(t.c_cflag & PARODD) &&
+           (t.c_cflag & CSIZE) == CS8 && (t.c_iflag & IGNPAR) && !(t.c_cflag & PARODD) &&
            (t.c_cflag & CSTOPB) && !(t.c_lflag & (ICANON | ECHO)) && !(t.c_oflag & OPOST);
 }
 

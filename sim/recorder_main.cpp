@@ -782,6 +782,7 @@ int main(int argc, char** argv) {
     deck.frameBytes = frameBytes;
     deck.height = height;
     deck.storeFd = storeFd;
+    deck.dir = dirPath;
     deck.clock = clockPath;
     deck.videoOut = videoOut;
     deck.videoIn = videoIn;

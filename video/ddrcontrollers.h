@@ -1,0 +1,18 @@
+// The templates of the recorder families' controllers beyond the packet recorder's (each
+// family's file: ddrtextline.cpp, ddrkeypanel.cpp, ddrlogin.cpp, ddrmjpeg.cpp), and what the
+// families keep for the whole run, which tests start afresh.
+#pragma once
+
+#include "video/ddrcontrol.h"
+
+extern const DdrController A65Functions, A66Functions, A66EtherFunctions;
+extern const DdrController AccomFunctions, AccomEtherFunctions;
+extern const DdrController WsdFunctions, qfFunctions, pvFunctions;
+
+// What the key-panel controller believes the panel shows: the input chosen through its menu
+// (1 or 2, at first 1) and the reference setting (modulo 4, at first 2).
+extern int AccomInput;
+extern int AccomReference;
+
+// The motion-JPEG recorder is opened once a run; this forgets that it was.
+void pvForget();
