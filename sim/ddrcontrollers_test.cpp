@@ -19,6 +19,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <regex>
 #include <string>
@@ -482,6 +484,50 @@ TEST_F(DdrControllersTest, LoginServiceCommandLines) {
     int frames = 0;
     c_->Frames(c_, &frames);
     EXPECT_EQ(frames, 960);
+}
+
+// A login-service recorder that refuses the connection or drops it in the middle of a command
+// is reported once with its host; its commands do nothing until the next page entry names the
+// host again, which tries again.
+TEST_F(DdrControllersTest, LoginServiceRefusedOrDropped) {
+    int port = 0;
+    {
+        simtest::Recorder gone("wsd", 10);
+        port = std::atoi(gone.ports().c_str() + std::strlen("login="));
+    }
+    setenv("ZINTH_NET_PORTS", ("login=" + std::to_string(port)).c_str(), 1);
+    platform::NetReloadPorts();
+    testing::internal::CaptureStdout();
+    WsdInit("127.0.0.1", 0, 0, &c_);
+    c_->GoTo(c_, 5);
+    int where = 9;
+    c_->LocationRequest(c_, &where);
+    c_->Stop(c_);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(where, 9);
+    EXPECT_EQ(out, "WSD        : recorder 127.0.0.1 does not answer; its commands are dropped\n");
+    DdrFreeController(c_);
+    c_ = nullptr;
+
+    simtest::Recorder rec("wsd", 100);
+    WsdInit("127.0.0.1", 0, 0, &c_); // the next page entry
+    c_->GoTo(c_, 5);
+    EXPECT_TRUE(Eventually([&] { return rec.StateValue("position") == 5; }));
+    ASSERT_TRUE(rec.Control("hangup 0"));
+    testing::internal::CaptureStdout();
+    c_->GoTo(c_, 7);
+    c_->GoTo(c_, 8);
+    c_->LocationRequest(c_, &where);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out,
+              "WSD        : recorder 127.0.0.1 closed its connection; its commands are dropped\n");
+    EXPECT_EQ(where, 9);
+    EXPECT_EQ(rec.StateValue("position"), 5) << "a command after the drop was acted on";
+    DdrFreeController(c_);
+    c_ = nullptr;
+    WsdInit("127.0.0.1", 0, 0, &c_);
+    c_->GoTo(c_, 8);
+    EXPECT_TRUE(Eventually([&] { return rec.StateValue("position") == 8; }));
 }
 
 TEST_F(DdrControllersTest, FieldRecorderTexts) {
