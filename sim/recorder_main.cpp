@@ -34,7 +34,11 @@
 // --gio PATH the page bus's device file (wsd, its 4-byte frames in --gio-store FILE). Their
 // faults are control lines as well ("check", "not-ready", "silence", "drop", "short",
 // "vanish", "reserved"), their commands log lines.
+// --serial PATH starts the personality's deck side on a pseudo-terminal linked at PATH (a60: the
+// packet recorder, sim/ddrpacket.h), playing its frames at its position on --video-out and
+// recording --video-in; its control lines ("state", its faults) are on the control socket.
 // "ready" on standard output once it listens; SIGTERM ends it.
+#include "sim/ddrpacket.h"
 #include "sim/recorderfaces.h"
 
 #include <arpa/inet.h>
@@ -558,6 +562,14 @@ void ControlLoop(int listener) {
             std::string line(b);
             while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
                 line.pop_back();
+            const std::string deck = deckside::Control(line);
+            if (!deck.empty()) {
+                const std::string answer = deck + "\n";
+                if (write(fd, answer.data(), answer.size()) != ssize_t(answer.size())) {
+                }
+                close(fd);
+                continue;
+            }
             if (recorderfaces::Control(line)) {
                 if (write(fd, "ok\n", 3) != 3) {
                 }
@@ -606,11 +618,53 @@ void Fill(int count) {
     }
 }
 
+// The deck side of the personality, on its serial line: the frames it plays and records are
+// the ones its transfer faces read and write.
+bool StartDeckSide(const std::string& link, const std::string& out, const std::string& in) {
+    deckside::Recorder r;
+    r.position = &position;
+    r.frames = frames;
+    r.height = height;
+    r.log = LogLine;
+    r.videoOut = out;
+    r.videoIn = in;
+    r.load = [](int n) {
+        if (n < 0 || n >= frames) return std::string();
+        if (!dirPath.empty()) {
+            std::string f;
+            FILE* file = std::fopen((dirPath + "/" + std::to_string(n)).c_str(), "rb");
+            if (!file) return std::string(size_t(frameBytes), '\0');
+            f.resize(size_t(frameBytes));
+            f.resize(std::fread(f.data(), 1, f.size(), file));
+            std::fclose(file);
+            return f;
+        }
+        const std::vector<char> f = LoadFrame(n);
+        return std::string(f.begin(), f.end());
+    };
+    r.store = [](int n, const std::string& f) {
+        if (n < 0 || n >= frames) return;
+        if (!dirPath.empty()) {
+            FILE* file = std::fopen((dirPath + "/" + std::to_string(n)).c_str(), "wb");
+            if (file) {
+                std::fwrite(f.data(), 1, f.size(), file);
+                std::fclose(file);
+            }
+            return;
+        }
+        StoreFrame(n, std::vector<char>(f.begin(), f.end()));
+    };
+    if (personality == "a60") return deckside::StartPacket(r, link);
+    std::fprintf(stderr, "sim-recorder: %s has no serial deck side\n", personality.c_str());
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     int fill = 0, blockLength = 512;
     std::string scsiPath, diskPath, windowPath, gioPath, gioStore;
+    std::string serialPath, videoOut, videoIn; // the deck side: its line and cables
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : "";
@@ -644,6 +698,12 @@ int main(int argc, char** argv) {
             gioPath = v, ++i;
         else if (a == "--gio-store")
             gioStore = v, ++i;
+        else if (a == "--serial")
+            serialPath = v, ++i;
+        else if (a == "--video-out")
+            videoOut = v, ++i;
+        else if (a == "--video-in")
+            videoIn = v, ++i;
         else {
             std::fprintf(stderr, "sim-recorder: unknown option %s\n", a.c_str());
             return 2;
@@ -710,6 +770,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sim-recorder: a face that %s does not have\n", personality.c_str());
         return 2;
     }
+    if (!serialPath.empty() && !StartDeckSide(serialPath, videoOut, videoIn)) return 2;
     if (!controlPath.empty()) {
         const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un a{};
