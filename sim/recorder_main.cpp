@@ -34,17 +34,19 @@
 // --gio PATH the page bus's device file (wsd, its 4-byte frames in --gio-store FILE). Their
 // faults are control lines as well ("check", "not-ready", "silence", "drop", "short",
 // "vanish", "reserved"), their commands log lines.
-// The deck sides (ddrdeck.h, ddrfamilies.h): every recorder plays its store at its position on
-// --video-out, records --video-in when told to, at the frame clock --clock. The command words
-// of each family are its own: a66 and a60 the text-line network model over the shell service,
-// wsd the login-service recorder, accom the key panel's text on 2929, qf the field recorder's
-// texts (its SCSI command channel and login lines). --line PATH puts a serial face on a
-// pseudo-terminal linked at PATH: the text-line recorder (a65, a66; --baud, --version) or the
-// key panel (accom). A partial command line left waiting is acknowledged "OK" and acted on at
-// its newline. Control lines "state", "mute N", "cut N", "long N", "hangup N" (ddrdeck.h).
+// --serial PATH starts the personality's deck side on a pseudo-terminal linked at PATH: a60 the
+// packet recorder (sim/ddrpacket.h), a65 and a66 the text-line recorder (--baud, --version),
+// accom the key panel (sim/ddrfamilies.h). Every recorder plays its frames at its position on
+// --video-out and records --video-in, at the frame clock --clock (the other families'
+// transport: sim/ddrdeck.h); its control lines ("state", its faults) are on the control
+// socket. The command words of each family are its own: a66 the text-line network model over
+// the shell service, wsd the login-service recorder, accom the key panel's text on 2929, qf the
+// field recorder's texts (its SCSI command channel and login lines). A partial command line
+// left waiting is acknowledged "OK" and acted on at its newline.
 // "ready" on standard output once it listens; SIGTERM ends it.
 #include "sim/ddrdeck.h"
 #include "sim/ddrfamilies.h"
+#include "sim/ddrpacket.h"
 #include "sim/recorderfaces.h"
 
 #include <arpa/inet.h>
@@ -246,7 +248,7 @@ std::string ControllerCommand(const std::string& line) {
         family = ddrfamily::KeyPanelText(line);
     else if (personality == "qf")
         family = ddrfamily::FieldCommand(line) ? "OK\n" : "";
-    else
+    else if (personality == "a66")
         family = ddrfamily::TextLineRemote(line);
     if (!family.empty()) return family;
     int n = 0;
@@ -610,7 +612,8 @@ void ControlLoop(int listener) {
             std::string line(b);
             while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
                 line.pop_back();
-            std::string deck = ddrdeck::Control(line);
+            std::string deck =
+                personality == "a60" ? deckside::Control(line) : ddrdeck::Control(line);
             if (!deck.empty()) {
                 if (line == "state" && personality == "accom")
                     deck += " panel " + ddrfamily::KeyPanelState();
@@ -668,12 +671,53 @@ void Fill(int count) {
     }
 }
 
+// The deck side of the personality, on its serial line: the frames it plays and records are
+// the ones its transfer faces read and write.
+bool StartDeckSide(const std::string& link, const std::string& out, const std::string& in) {
+    deckside::Recorder r;
+    r.position = &position;
+    r.frames = frames;
+    r.height = height;
+    r.log = LogLine;
+    r.videoOut = out;
+    r.videoIn = in;
+    r.load = [](int n) {
+        if (n < 0 || n >= frames) return std::string();
+        if (!dirPath.empty()) {
+            std::string f;
+            FILE* file = std::fopen((dirPath + "/" + std::to_string(n)).c_str(), "rb");
+            if (!file) return std::string(size_t(frameBytes), '\0');
+            f.resize(size_t(frameBytes));
+            f.resize(std::fread(f.data(), 1, f.size(), file));
+            std::fclose(file);
+            return f;
+        }
+        const std::vector<char> f = LoadFrame(n);
+        return std::string(f.begin(), f.end());
+    };
+    r.store = [](int n, const std::string& f) {
+        if (n < 0 || n >= frames) return;
+        if (!dirPath.empty()) {
+            FILE* file = std::fopen((dirPath + "/" + std::to_string(n)).c_str(), "wb");
+            if (file) {
+                std::fwrite(f.data(), 1, f.size(), file);
+                std::fclose(file);
+            }
+            return;
+        }
+        StoreFrame(n, std::vector<char>(f.begin(), f.end()));
+    };
+    if (personality == "a60") return deckside::StartPacket(r, link);
+    std::fprintf(stderr, "sim-recorder: %s has no serial deck side\n", personality.c_str());
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     int fill = 0, blockLength = 512;
     std::string scsiPath, diskPath, windowPath, gioPath, gioStore;
-    std::string linePath, clockPath, videoOut, videoIn;
+    std::string serialPath, clockPath, videoOut, videoIn; // the deck side: its line and cables
     unsigned baud = 9600;
     double version = 1.6;
     for (int i = 1; i < argc; ++i) {
@@ -709,8 +753,8 @@ int main(int argc, char** argv) {
             gioPath = v, ++i;
         else if (a == "--gio-store")
             gioStore = v, ++i;
-        else if (a == "--line")
-            linePath = v, ++i;
+        else if (a == "--serial")
+            serialPath = v, ++i;
         else if (a == "--baud")
             baud = unsigned(std::atoi(v)), ++i;
         else if (a == "--version")
@@ -784,22 +828,24 @@ int main(int argc, char** argv) {
     deck.storeFd = storeFd;
     deck.dir = dirPath;
     deck.clock = clockPath;
-    deck.videoOut = videoOut;
-    deck.videoIn = videoIn;
+    // The packet recorder moves its cables itself.
+    const bool packet = personality == "a60";
+    deck.videoOut = packet ? "" : videoOut;
+    deck.videoIn = packet ? "" : videoIn;
     deck.log = LogLine;
     std::string why;
     if (!ddrdeck::Start(deck, &why)) {
         std::fprintf(stderr, "sim-recorder: %s\n", why.c_str());
         return 1;
     }
-    if (!linePath.empty()) {
+    if (!serialPath.empty() && !packet) {
         const bool textLine = personality == "a65" || personality == "a66";
         if (!textLine && personality != "accom") {
             std::fprintf(stderr, "sim-recorder: %s has no serial line\n", personality.c_str());
             return 2;
         }
-        if (!(textLine ? ddrfamily::StartTextLine(linePath, baud, version, &why)
-                       : ddrfamily::StartKeyPanel(linePath, &why))) {
+        if (!(textLine ? ddrfamily::StartTextLine(serialPath, baud, version, &why)
+                       : ddrfamily::StartKeyPanel(serialPath, &why))) {
             std::fprintf(stderr, "sim-recorder: %s\n", why.c_str());
             return 1;
         }
@@ -816,6 +862,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sim-recorder: a face that %s does not have\n", personality.c_str());
         return 2;
     }
+    if (!serialPath.empty() && packet && !StartDeckSide(serialPath, videoOut, videoIn)) return 2;
     if (!controlPath.empty()) {
         const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un a{};

@@ -29,7 +29,7 @@ struct Faces {
 };
 // The deck side a recorder is started with: its serial face (line(), with --baud and --version
 // when given) and further options as they stand ("--clock", PATH ...).
-struct DeckSide {
+struct DeckOptions {
     bool serial = false;
     unsigned baud = 0;
     double version = 0;
@@ -40,7 +40,7 @@ class Recorder {
 public:
     // personality: a66, a60, accom, wsd, qf.
     Recorder(const std::string& personality, int frames, int fill = 0, const Faces& more = {},
-             const DeckSide& deck = {})
+             const DeckOptions& deck = {})
         : personality_(personality), rcp_(personality == "a66" || personality == "a60"),
           process_(Arguments(personality, frames, fill, more, deck)) {
         ports_ = testsupport::ReadFile(dir_.path() / "ports");
@@ -125,7 +125,7 @@ public:
 
 private:
     std::vector<std::string> Arguments(const std::string& personality, int frames, int fill,
-                                       const Faces& more, const DeckSide& deck) {
+                                       const Faces& more, const DeckOptions& deck) {
         std::vector<std::string> a = {(testsupport::BinDir() / "sim-recorder").string(),
                                       "--personality",
                                       personality,
@@ -163,7 +163,7 @@ private:
         if (more.ntsc) a.push_back("--ntsc");
         if (deck.serial) {
             std::filesystem::create_directories(dir_.path() / "dev");
-            put("--line", line());
+            put("--serial", line());
         }
         if (deck.baud) put("--baud", std::to_string(deck.baud));
         if (deck.version > 0) put("--version", std::to_string(deck.version));

@@ -78,37 +78,46 @@ void Parse(int length) {
     if (at >= length || p.buffer[at] != '\r') std::printf("** framing error\n");
 }
 
+// Empties the packet buffer: after every send, answered or not, so that a failed exchange
+// leaves nothing behind for the next packet.
+void Empty() {
+    DdrPacket.pointer = 1;
+    DdrPacket.buffer[0] = 0;
+}
+
+[[noreturn]] void LineFailed(int fd, bool silent) {
+    Empty();
+    if (silent) Error(174, DdrPortOfHandle(fd));
+    ErrorUnix("%s", DdrPortOfHandle(fd));
+}
+
 void Send() {
     DdrPacketState& p = DdrPacket;
     const int fd = p.handle;
     p.buffer[0] = uint8_t(p.buffer[0] + 1);
     const int length = p.buffer[0];
     const bool written = DdrSerialWrite(fd, p.buffer, size_t(length)) == 0;
-    // The buffer is empty again whatever the recorder does next.
-    p.pointer = 1;
-    p.buffer[0] = 0;
-    if (!written) ErrorUnix("%s", DdrPortOfHandle(fd));
-    // The reply: its first byte says how long it is, carriage return included.
+    Empty();
+    if (!written) LineFailed(fd, false);
+    // The reply: its first byte says how long it is, carriage return included; the read is
+    // bounded by that and by the buffer, and waits a second at most for each piece.
     long got = DdrSerialRead(fd, p.buffer, sizeof p.buffer, kReplyTimeoutMs);
-    if (got < 0) ErrorUnix("%s", DdrPortOfHandle(fd));
-    if (got == 0) Error(174, DdrPortOfHandle(fd));
+    if (got <= 0) LineFailed(fd, got == 0);
     int want = p.buffer[0];
     if (want < 1) want = 1;
     if (want > int(sizeof p.buffer)) want = int(sizeof p.buffer);
     while (got < want) {
         const long r = DdrSerialRead(fd, p.buffer + got, size_t(want - got), kReplyTimeoutMs);
-        if (r < 0) ErrorUnix("%s", DdrPortOfHandle(fd));
-        if (r == 0) Error(174, DdrPortOfHandle(fd));
+        if (r <= 0) LineFailed(fd, r == 0);
         got += r;
     }
-    // What came beyond the length byte's count is not this reply: dropped.
+    // Bytes beyond the length byte's count are not this reply: dropped.
     if (got > want) got = want;
     uint8_t spill[64];
     while (DdrSerialRead(fd, spill, sizeof spill, 0) > 0) {
     }
     Parse(int(got));
-    p.pointer = 1;
-    p.buffer[0] = 0;
+    Empty();
 }
 
 void Use(DdrController* c) {
