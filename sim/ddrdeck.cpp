@@ -8,7 +8,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -312,18 +315,57 @@ bool hungUp = false;
 bool holdLog = false;
 std::vector<std::string> heldLog;
 
-void SerialLoop(LineCheck lineOk, ByteTaker take) {
+// The line's other direction: what the recorder sends goes out byte by byte at the line's
+// speed while it goes on taking what the program sends.
+std::mutex outLock;
+std::condition_variable outReady;
+std::string outQueue;
+
+void Queue(const std::string& bytes) {
+    std::lock_guard<std::mutex> hold(outLock);
+    outQueue += bytes;
+    outReady.notify_one();
+}
+
+void SendLoop(double byteSeconds) {
+    const auto byteTime = std::chrono::duration<double>(byteSeconds);
+    for (;;) {
+        char c;
+        {
+            std::unique_lock<std::mutex> hold(outLock);
+            outReady.wait(hold, [] { return !outQueue.empty(); });
+            c = outQueue[0];
+            outQueue.erase(0, 1);
+        }
+        {
+            std::lock_guard<std::mutex> hold(serialLock);
+            if (!hungUp) serial.Send(std::string(1, c));
+        }
+        std::this_thread::sleep_for(byteTime);
+    }
+}
+
+void SerialLoop(double byteSeconds, LineCheck lineOk, ByteTaker take) {
+    using Clock = std::chrono::steady_clock;
+    const auto byteTime =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(byteSeconds));
+    Clock::time_point next = Clock::now();
     for (;;) {
         unsigned char c = 0;
         int got;
         {
+            // Never held while waiting: the sending side needs the line too.
             std::lock_guard<std::mutex> hold(serialLock);
-            got = hungUp ? 0 : serial.ReadByte(&c, 20);
+            got = hungUp ? 0 : serial.ReadByte(&c, 0);
         }
         if (got <= 0) {
-            usleep(got < 0 || hungUp ? 20000 : 0);
+            usleep(got < 0 || hungUp ? 20000 : 500);
             continue;
         }
+        // The byte has come down the wire only a byte time after the one before it.
+        const Clock::time_point now = Clock::now();
+        if (next > now) std::this_thread::sleep_until(next);
+        next = std::max(now, next) + byteTime;
         if (!lineOk(serial.Settings())) {
             Log("noise " + Escape(std::string(1, char(c))));
             continue;
@@ -333,7 +375,7 @@ void SerialLoop(LineCheck lineOk, ByteTaker take) {
         holdLog = false;
         {
             std::lock_guard<std::mutex> hold(serialLock);
-            if (!reply.empty() && !hungUp) serial.Send(reply);
+            if (!reply.empty() && !hungUp) Queue(reply);
         }
         for (const std::string& l : heldLog)
             Log(l);
@@ -343,9 +385,11 @@ void SerialLoop(LineCheck lineOk, ByteTaker take) {
 
 } // namespace
 
-bool StartSerial(const std::string& link, LineCheck lineOk, ByteTaker take, std::string* why) {
+bool StartSerial(const std::string& link, double byteSeconds, LineCheck lineOk, ByteTaker take,
+                 std::string* why) {
     if (!serial.Open(link, "", why)) return false;
-    std::thread(SerialLoop, std::move(lineOk), std::move(take)).detach();
+    std::thread(SerialLoop, byteSeconds, std::move(lineOk), std::move(take)).detach();
+    std::thread(SendLoop, byteSeconds).detach();
     return true;
 }
 
@@ -354,6 +398,8 @@ void HangupSerial() {
         std::lock_guard<std::mutex> hold(serialLock);
         serial.Hangup();
         hungUp = true;
+        std::lock_guard<std::mutex> out(outLock);
+        outQueue.clear();
     }
     Log("line dropped");
     std::thread([] {

@@ -62,12 +62,14 @@ std::string TakeSaid();
 std::string Control(const std::string& line);
 
 // A serial face: the pseudo-terminal whose slave is linked at link. Every byte the program sends
-// goes to take, which answers with the bytes to send back (sent at once, in one burst); while
+// goes to take, which answers with the bytes to send back; bytes are taken and sent no faster
+// than the line carries them, byteSeconds apart (a pseudo-terminal has no wire); while
 // lineOk says the line is not set as the recorder needs, the bytes are dropped unheard, as a
 // recorder on a wrongly set line hears only noise. Runs on a thread of its own.
 using LineCheck = std::function<bool(const termios&)>;
 using ByteTaker = std::function<std::string(unsigned char)>;
-bool StartSerial(const std::string& link, LineCheck lineOk, ByteTaker take, std::string* why);
+bool StartSerial(const std::string& link, double byteSeconds, LineCheck lineOk, ByteTaker take,
+                 std::string* why);
 // Drops the serial line now (the cable pulled: both ends closed, the link gone); it comes back
 // at the same link 300 ms later.
 void HangupSerial();

@@ -152,7 +152,7 @@ bool LineAsSet(const termios& t) {
 } // namespace
 
 bool StartKeyPanel(const std::string& link, std::string* why) {
-    return ddrdeck::StartSerial(link, LineAsSet, TakeByte, why);
+    return ddrdeck::StartSerial(link, 10.0 / 19200, LineAsSet, TakeByte, why); // 10 bits a byte
 }
 
 std::string KeyPanelState() {

@@ -132,7 +132,8 @@ bool LineAsSet(const termios& t) {
 bool StartTextLine(const std::string& link, unsigned baud, double version, std::string* why) {
     lineBaud = baud;
     doubled = int(version * 100 + 0.5) == 130;
-    return ddrdeck::StartSerial(link, LineAsSet, TakeByte, why);
+    // 8 data bits, a parity bit, two stop bits and the start bit: 12 bits a byte.
+    return ddrdeck::StartSerial(link, 12.0 / baud, LineAsSet, TakeByte, why);
 }
 
 std::string TextLineRemote(const std::string& command) {
