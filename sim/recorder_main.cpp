@@ -103,18 +103,7 @@ std::mutex logLock;
 FILE* logFile = nullptr;
 
 std::string Escape(const char* p, size_t n) {
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(p[i]);
-        char b[8];
-        if (c >= 32 && c < 127 && c != '\\')
-            out += char(c);
-        else {
-            std::snprintf(b, sizeof b, "\\x%02x", c);
-            out += b;
-        }
-    }
-    return out;
+    return ddrdeck::Escape(std::string(p, n));
 }
 
 void LogBurst(int conn, char dir, const char* p, size_t n) {
