@@ -256,6 +256,12 @@ TEST_F(DdrControllersTest, TextLineAnswersAndRefusals) {
     EXPECT_EQ(c_->LocationRequest(c_, &where), 1);
     EXPECT_EQ(where, 55);
     // A line it does not know is answered with an error line and not acted on.
+    c_->GoTo(c_, 41);
+    EXPECT_TRUE(Eventually([&] { return rec.StateValue("position") == 41; }));
+    const std::string fly = "goto 12 13\r";
+    ASSERT_EQ(write(c_->handle, fly.data(), fly.size()), ssize_t(fly.size()));
+    EXPECT_NE(rec.LogWhen("> ERROR").find("> ERROR\\x0d"), std::string::npos);
+    EXPECT_EQ(rec.StateValue("position"), 41);
     c_->GoTo(c_, 40);
     EXPECT_TRUE(Eventually([&] { return rec.StateValue("position") == 40; }));
     ASSERT_TRUE(rec.Control("long 0"));
@@ -481,6 +487,13 @@ TEST_F(DdrControllersTest, LoginServiceCommandLines) {
     ASSERT_TRUE(rec.Control("say Position 5"));
     c_->LocationRequest(c_, &where);
     EXPECT_EQ(where, 1234);
+    // An answer cut short before its number, or one longer than the reply holds.
+    ASSERT_TRUE(rec.Control("cut 0"));
+    c_->LocationRequest(c_, &where);
+    EXPECT_EQ(where, 1234);
+    ASSERT_TRUE(rec.Control("long 0"));
+    c_->LocationRequest(c_, &where);
+    EXPECT_EQ(where, 100);
     int frames = 0;
     c_->Frames(c_, &frames);
     EXPECT_EQ(frames, 960);
@@ -562,6 +575,12 @@ TEST_F(DdrControllersTest, FieldRecorderTexts) {
     EXPECT_TRUE(Eventually([&] { return rec.StateValue("position") == 100; }));
     EXPECT_EQ(texts([](DdrController* c) { c->Play(c, -1.0f); }, 1), Lines{"play -1.000"});
     EXPECT_EQ(rec.StateValue("speed"), -1);
+    // A text it does not know is taken and not acted on.
+    EXPECT_EQ(texts([](DdrController* c) { c->Stop(c); }, 1), Lines{"stop"});
+    const double stopped = rec.StateValue("position");
+    EXPECT_EQ(texts([](DdrController*) { qfScsiWrCmd("goto 150 now"); }, 2),
+              (Lines{"goto 150 now", "not acted on"}));
+    EXPECT_EQ(rec.StateValue("position"), stopped);
     EXPECT_EQ(texts([](DdrController* c) { c->Record(c, 2); }, 1), Lines{"recrel 2"});
     int frames = 0;
     c_->Frames(c_, &frames);
