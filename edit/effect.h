@@ -23,16 +23,16 @@ struct MenuFunctionRecord;
 constexpr int MODULE_SHOW_RESULT = 15;
 
 struct ModuleRecord {
-    const char* Name = nullptr; // the page's title in capitals: its messages' first argument
+    const char* Name = nullptr;    // the page's title in capitals: its messages' first argument
     // What the new clip of a process adds to the front clip's name ("_cc"); null: "_" and the
     // page's title in small letters.
     const char* ClipSuffix = nullptr;
-    ClipRecord* Clip[4] = {};           // inputs 1 to 4 (front, back, ...); null when absent
-    void* Buffer[4] = {};               // work buffer of each input
-    void* Result = nullptr;             // the result buffer
-    int Show = MODULE_SHOW_RESULT;      // 1, 2, 4, 8 an input; 15 the result
-    int FrontFrame = 0;                 // frame of input 1 (from 0) at which the page opens
-    int BackFrame = 0;                  // frame of input 2 chosen with it (kept for the page)
+    ClipRecord* Clip[4] = {};      // inputs 1 to 4 (front, back, ...); null when absent
+    void* Buffer[4] = {};          // work buffer of each input
+    void* Result = nullptr;        // the result buffer
+    int Show = MODULE_SHOW_RESULT; // 1, 2, 4, 8 an input; 15 the result
+    int FrontFrame = 0;            // frame of input 1 (from 0) at which the page opens
+    int BackFrame = 0;             // frame of input 2 chosen with it (kept for the page)
     int LastRead[4] = {-1, -1, -1, -1}; // framestore frame last read into each buffer; -1 none
     int Rendered = -1;                  // module frame whose result is in Result; -1 none
     ChannelEditorRecord* Editor = nullptr;
