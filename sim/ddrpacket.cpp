@@ -299,9 +299,10 @@ std::string Control(const std::string& line) {
                       LoopFirst, LoopLast, Input, Recorded);
         return b;
     }
-    if (word == "silence" || word == "no-cr" || word == "long" || word == "drop") {
+    if (word == "line-silence" || word == "line-no-cr" || word == "line-long" ||
+        word == "line-drop") {
         std::lock_guard<std::mutex> g(FaultLock);
-        Fault = word;
+        Fault = word.substr(5);
         FaultAt = n;
         return "ok";
     }

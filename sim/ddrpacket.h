@@ -30,10 +30,10 @@ bool StartPacket(const Recorder& r, const std::string& link);
 // A control-socket line meant for the deck side: its answer (without the newline), or "" when
 // the line was not one of these:
 //   state                 "ok POSITION PLAYING SPEED LOOP FIRST LAST INPUT RECORDED"
-//   silence N             no reply to the N-th packet from now
-//   no-cr N               the N-th reply from now without its carriage return
-//   long N                the N-th reply from now followed by stray bytes
-//   drop N                the line hung up in the middle of the N-th packet from now
+//   line-silence N        no reply to the N-th packet from now
+//   line-no-cr N          the N-th reply from now without its carriage return
+//   line-long N           the N-th reply from now followed by stray bytes
+//   line-drop N           the line hung up in the middle of the N-th packet from now
 //   clear                 every fault off (also passed on to the other faces)
 std::string Control(const std::string& line);
 

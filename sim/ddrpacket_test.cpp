@@ -131,13 +131,13 @@ TEST_F(PacketRecorder, PlayAdvancesTheRecorder) {
 TEST_F(PacketRecorder, LineFaults) {
     struct Case {
         const char* fault;
-        int error; // 0: the command succeeds
+        int error; // 0: the command succeeds, 1: it raises, -1: it raises and the line is gone
         bool framing;
     } cases[] = {
-        {"silence 0", 174, false},
-        {"no-cr 0", 0, true},
-        {"long 0", 0, false},
-        {"drop 0", -1, false},
+        {"line-silence 0", 1, false},
+        {"line-no-cr 0", 0, true},
+        {"line-long 0", 0, false},
+        {"line-drop 0", -1, false},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(deck->Ask(c.fault), "ok") << c.fault;

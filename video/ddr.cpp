@@ -243,7 +243,10 @@ void DdrSelect() {
     else
         r.windowStart = DdrStartFrameNumeric.value;
     if (r.windowEnd > 0) {
-        if (r.windowEnd > r.frames + r.windowStart) r.windowEnd = r.frames + r.windowStart;
+        // Cut to the recorder's frames once they are known: a count not asked yet (-1) must not
+        // cut the configured window to nothing.
+        if (r.frames >= 0 && r.windowEnd > r.frames + r.windowStart)
+            r.windowEnd = r.frames + r.windowStart;
         DdrFrameDurationNumeric.value = r.windowEnd - r.windowStart;
     } else {
         r.windowEnd = r.windowStart + DdrFrameDurationNumeric.value - 1;

@@ -4,11 +4,13 @@
 // answer, so loop points or a prepared play travel with the command that triggers them. Frame
 // numbers and counts go doubled (the recorder counts fields) and reported positions are halved.
 // A reply is read by its length byte, bounded by the buffer, and waited for at most a second:
-// a recorder that does not answer raises error 174 naming the port instead of hanging.
+// a recorder that does not answer raises the time-out error naming the port instead of
+// hanging.
 #include "video/ddrcontrol.h"
 
 #include "base/error.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -87,7 +89,8 @@ void Empty() {
 
 [[noreturn]] void LineFailed(int fd, bool silent) {
     Empty();
-    if (silent) Error(174, DdrPortOfHandle(fd));
+    if (silent)
+        ErrorUnixCode(0, ETIMEDOUT, "%s: the recorder does not answer", DdrPortOfHandle(fd));
     ErrorUnix("%s", DdrPortOfHandle(fd));
 }
 

@@ -473,9 +473,13 @@ MenuFunctionRecord DdrMenuFunctions[] = {
 };
 
 namespace {
+// The page opens once its recorder is ready: a port that cannot be opened leaves the operator
+// where he was, with the error.
 void EnabledEntry() {
     if (!DdrTotal) return;
     DdrStart();
+    PushMenuByName("DiskRecorder");
+    MenuDisplay();
 }
 const MenuFunctionRecord EnabledForms[] = {
     {"DiskRecorder", MENU_TYPE_BUTTON, 0x4202, nullptr, EnabledEntry, DdrSelect, 0, nullptr,
