@@ -38,7 +38,7 @@ struct DeckOptions {
 
 class Recorder {
 public:
-    // personality: a66, a60, accom, wsd, qf.
+    // personality: a66, a60, a65, accom, wsd, qf.
     Recorder(const std::string& personality, int frames, int fill = 0, const Faces& more = {},
              const DeckOptions& deck = {})
         : personality_(personality), rcp_(personality == "a66" || personality == "a60"),
