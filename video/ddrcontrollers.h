@@ -9,6 +9,15 @@ extern const DdrController A65Functions, A66Functions, A66EtherFunctions;
 extern const DdrController AccomFunctions, AccomEtherFunctions;
 extern const DdrController WsdFunctions, qfFunctions, pvFunctions;
 
+// A template's start: every slot empty, no line, the standard and the VLAN word -1.
+inline DdrController DdrTemplateBase() {
+    DdrController t{};
+    t.handle = -1;
+    t.standard = -1;
+    t.vlanNode = -1;
+    return t;
+}
+
 // What the key-panel controller believes the panel shows: the input chosen through its menu
 // (1 or 2, at first 1) and the reference setting (modulo 4, at first 2).
 extern int AccomInput;

@@ -191,10 +191,7 @@ int Frames960(DdrController*, int* where) {
 }
 
 DdrController SerialTemplate() {
-    DdrController t{};
-    t.handle = -1;
-    t.standard = -1;
-    t.vlanNode = -1;
+    DdrController t = DdrTemplateBase();
     t.UnInit = AccomUnInit;
     t.Stop = AccomStop;
     t.Play = AccomPlay;
@@ -248,10 +245,7 @@ int AccomEtherGoTo(DdrController*, int frame) {
 }
 
 DdrController EtherTemplate() {
-    DdrController t{};
-    t.handle = -1;
-    t.standard = -1;
-    t.vlanNode = -1;
+    DdrController t = DdrTemplateBase();
     t.UnInit = AccomEtherUnInit;
     t.Stop = AccomEtherStop;
     t.Play = AccomEtherPlay;

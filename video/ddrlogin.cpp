@@ -92,10 +92,7 @@ int Frames960(DdrController*, int* where) {
 }
 
 DdrController WsdTemplate() {
-    DdrController t{};
-    t.handle = -1;
-    t.standard = -1;
-    t.vlanNode = -1;
+    DdrController t = DdrTemplateBase();
     t.UnInit = WsdUnInit;
     t.Stop = WsdStop;
     t.Play = WsdPlay;
@@ -155,10 +152,7 @@ int qfFrames(DdrController*, int* where) {
 }
 
 DdrController QfTemplate() {
-    DdrController t{};
-    t.handle = -1;
-    t.standard = -1;
-    t.vlanNode = -1;
+    DdrController t = DdrTemplateBase();
     t.UnInit = qfUnInit;
     t.Stop = qfStop;
     t.Play = qfPlay;

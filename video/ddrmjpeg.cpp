@@ -111,10 +111,7 @@ int pvFrames(DdrController*, int* where) {
 }
 
 DdrController Template() {
-    DdrController t{};
-    t.handle = -1;
-    t.standard = -1;
-    t.vlanNode = -1;
+    DdrController t = DdrTemplateBase();
     t.UnInit = pvUnInit;
     t.Stop = pvStop;
     t.Play = pvPlay;

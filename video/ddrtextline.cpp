@@ -180,10 +180,7 @@ int SerialPrePlay(DdrController* c) {
 }
 
 DdrController SerialTemplate(int (*frames)(DdrController*, int*)) {
-    DdrController t{};
-    t.handle = -1;
-    t.standard = -1;
-    t.vlanNode = -1;
+    DdrController t = DdrTemplateBase();
     t.UnInit = SerialUnInit;
     t.Stop = SerialStop;
     t.Play = SerialPlay;
@@ -294,10 +291,7 @@ int EtherPrePlay(DdrController*) {
 }
 
 DdrController EtherTemplate() {
-    DdrController t{};
-    t.handle = -1;
-    t.standard = -1;
-    t.vlanNode = -1;
+    DdrController t = DdrTemplateBase();
     t.UnInit = EtherUnInit;
     t.Stop = EtherStop;
     t.Play = EtherPlay;
