@@ -237,7 +237,8 @@ void Serve() {
         if (cr) reply += '\r';
         if (fault == "long") reply += std::string("\x08\x01\x02\x03\x04\x05\x06", 7);
         Log("> " + Hex(reply));
-        Line.Send(reply);
+        // At the line's speed: 12 bits a byte (start, 8 data, parity, 2 stop) at 9600 baud.
+        Line.SendPaced(reply, 12.0 / 9600.0);
     }
 }
 
