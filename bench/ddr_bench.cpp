@@ -1,9 +1,8 @@
 // The packet recorder's commands a second through its controller against sim-recorder's deck
 // side, beside what the line allows: a go-to is 5 bytes out and a 2-byte reply back, a location
 // request 5 out and 6 back, each byte 12 bits (start, 8 data, even parity, 2 stop) at 9600
-// baud. The counter "of_wire" is the rate reached over the rate the wire time allows (goal: at
-// least 0.9; the request's bytes reach the deck side at once over the pseudo-terminal, so the
-// reply's are the wire time that counts).
+// baud, which the deck side keeps to. The counter "of_wire" is the rate reached over the rate
+// the wire time allows (goal: at least 0.9).
 #include "base/error.h"
 #include "base/videostandard.h"
 #include "bench/benchhome.h"
@@ -68,7 +67,7 @@ DdrController* Controller() {
 }
 
 template <class F>
-void Commands(benchmark::State& state, int bytesBack, F command) {
+void Commands(benchmark::State& state, int bytesOnTheWire, F command) {
     DdrController* c = Controller();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
@@ -76,7 +75,7 @@ void Commands(benchmark::State& state, int bytesBack, F command) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double rate = double(state.iterations()) / seconds;
-    const double wire = 1.0 / (bytesBack * 12.0 / 9600.0);
+    const double wire = 1.0 / (bytesOnTheWire * 12.0 / 9600.0);
     state.counters["commands_per_s"] = rate;
     state.counters["wire_per_s"] = wire;
     state.counters["of_wire"] = rate / wire;
@@ -84,12 +83,12 @@ void Commands(benchmark::State& state, int bytesBack, F command) {
 
 void BM_PacketGoTo(benchmark::State& state) {
     int frame = 0;
-    Commands(state, 2, [&](DdrController* c) { c->GoTo(c, frame++ % 700); });
+    Commands(state, 5 + 2, [&](DdrController* c) { c->GoTo(c, frame++ % 700); });
 }
 
 void BM_PacketLocation(benchmark::State& state) {
     int where = 0;
-    Commands(state, 6, [&](DdrController* c) { c->LocationRequest(c, &where); });
+    Commands(state, 5 + 6, [&](DdrController* c) { c->LocationRequest(c, &where); });
 }
 
 BENCHMARK(BM_PacketGoTo)->MinTime(1.0);
