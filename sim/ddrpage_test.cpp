@@ -11,6 +11,7 @@
 #include "video/ddr.h"
 #include "video/videosettings.h"
 #include "video/vtr.h"
+#include "video/vtrcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,21 @@ TEST_F(DdrPage, EnteringWidensTheWindowAndLeavingClosesTheLine) {
     EXPECT_GE(r.controller->handle, 0);
     EXPECT_EQ(Sent([] { DdrGoTo(5); }), Packets{"05 12 0A 00 00"});
     DdrEnd();
+}
+
+TEST_F(DdrPage, TheRecoveryOfACaptureThroughTheRecorderStopsItAndShowsItsInput) {
+    VtrEditInProgress = VTR_EDIT_RECORDER;
+    DdrRepeat = 0;
+    const Packets p = Sent(VtrError);
+    EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE);
+    int stops = 0;
+    for (const std::string& packet : p)
+        stops += packet.find("10 00 00 00") != std::string::npos;
+    EXPECT_EQ(stops, 2);
+    // The recorder's video input port is 2 unless configured: input 2.
+    EXPECT_FALSE(p.empty());
+    EXPECT_EQ(p.empty() ? "" : p.back(), "09 30 01 00 00 2C A0 00 00");
+    EXPECT_EQ(deck->state().input, 2);
 }
 
 } // namespace
