@@ -7,7 +7,11 @@
 #include "clip/cliphooks.h"
 #include "clip/timecode.h"
 #include "display/displayhooks.h"
+#include "display/graphics.h"
+#include "display/pixtransfer.h"
 #include "edit/effect.h"
+#include "frame/colordepth.h"
+#include "frames/framesinit.h"
 #include "menu/flex.h"
 #include "menu/menu.h"
 #include "paint/paintframes.h"
@@ -68,11 +72,26 @@ void DdrInstallHooks() {
     ModuleDdr.begin = DdrProcessBegin;
     ModuleDdr.recordFrame = DdrProcessRecordFrame;
     ModuleDdr.end = DdrProcessEnd;
-    // The rendered frame is on the screen; on board 0 the stand-in's output cable carries the
-    // video area at once, as a board's output would.
-    DdrRecordHooks.frameOnOutput = [] {
+    // The frame goes on the video output before the recorder records it: on board 0 it is drawn
+    // into the live-video area of the back buffer, whose picture the stand-in's output cable
+    // carries from the next frame of the clock on (stamped with a count of its own, so that the
+    // recorder never takes the frame before it for this one). The page redraws the area itself.
+    DdrRecordHooks.frameOnOutput = [] { glFinish(); };
+    DdrRecordHooks.showOnOutput = [](const void* buffer) {
+        if (VideoDevice != VIDEO_BOARD_0 || !GraphicsInitFlag) {
+            glFinish();
+            return;
+        }
+        FrameHeader fh;
+        FrameHeaderInit(&fh, const_cast<void*>(buffer), CLR_FMT_RGB, _ClrBitPerChnl, FrameWidth,
+                        FrameHeight);
+        const Rect image = {0, 0, FrameWidth - 1, FrameHeight - 1};
+        const Rect screen = {VideoBufferX, VideoBufferY, VideoBufferX + FrameWidth - 1,
+                             VideoBufferY + FrameHeight - 1};
+        glDrawBuffer(GL_BACK);
+        lrectwriteFH(&fh, &image, &screen);
         glFinish();
-        if (VideoDevice == VIDEO_BOARD_0) x11shim::Board0SendFront(x11shim::RetraceCount());
+        x11shim::Board0SendBack(x11shim::RetraceWait(1, 0));
     };
 
     // Auto-record on a configured recorder lets the reels decide on showing the result.

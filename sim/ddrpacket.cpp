@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -188,6 +189,23 @@ bool Act(const std::vector<unsigned char>& p, std::string* records) {
     return true;
 }
 
+// The line at 9600 baud, 12 bits a byte (start, 8 data, parity, 2 stop bits): the request
+// reached the recorder at once over the pseudo-terminal, but a real line would have taken its
+// bytes' time to bring it, so the reply starts after that, and each of its bytes goes out at
+// its own moment; deadlines, not sleeps, so a late wake-up does not add up over a reply.
+void SendAtLineSpeed(size_t requestBytes, const std::string& reply) {
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point lineFree = Clock::now();
+    const auto byte = std::chrono::nanoseconds(1250000); // 12 / 9600 s
+    Clock::time_point at = std::max(Clock::now(), lineFree) + byte * int(requestBytes);
+    for (char c : reply) {
+        std::this_thread::sleep_until(at);
+        if (!Line.Send(std::string(1, c))) return;
+        at += byte;
+    }
+    lineFree = at;
+}
+
 void Serve() {
     for (;;) {
         unsigned char first;
@@ -237,7 +255,7 @@ void Serve() {
         if (cr) reply += '\r';
         if (fault == "long") reply += std::string("\x08\x01\x02\x03\x04\x05\x06", 7);
         Log("> " + Hex(reply));
-        Line.Send(reply);
+        SendAtLineSpeed(p.size(), reply);
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include <strings.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,13 +42,13 @@ bool Given(int i) {
 char* Copy(const char* text) {
     const size_t n = std::strlen(text);
     char* c = static_cast<char*>(std::malloc(n + 1));
-    if (!c) Error(220);
+    if (!c) ErrorUnixCode(0, ENOMEM, "%s", "disk recorder name");
     std::memcpy(c, text, n + 1);
     return c;
 }
 char* NewLabel() {
     char* l = static_cast<char*>(std::calloc(DDR_LABEL_SIZE, 1));
-    if (!l) Error(220);
+    if (!l) ErrorUnixCode(0, ENOMEM, "%s", "disk recorder label");
     return l;
 }
 

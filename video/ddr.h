@@ -170,5 +170,8 @@ void DdrProcessEnd(int first, int count);
 // by start-up; empty, the hook goes straight to the go-to and record commands.
 struct DdrRecordHookTable {
     void (*frameOnOutput)();
+    // Preferred when filled: the frame (RGB at the program's depth) put on the board's video
+    // output itself, for pages that show a frame only after they have handed it over.
+    void (*showOnOutput)(const void* buffer);
 };
 extern DdrRecordHookTable DdrRecordHooks;

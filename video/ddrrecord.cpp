@@ -62,7 +62,10 @@ int DdrProcessRecordFrame(void* buffer, int index) {
     case DDR_CONNECT_601:
     case DDR_CONNECT_DAC:
     case DDR_CONNECT_AIO:
-        if (DdrRecordHooks.frameOnOutput) DdrRecordHooks.frameOnOutput();
+        if (DdrRecordHooks.showOnOutput && buffer)
+            DdrRecordHooks.showOnOutput(buffer);
+        else if (DdrRecordHooks.frameOnOutput)
+            DdrRecordHooks.frameOnOutput();
         DdrGoTo(target);
         DdrRecordFrame();
         break;

@@ -28,7 +28,7 @@ DdrController DdrEmptyController = [] {
 DdrController* DdrNewController(const DdrController& templ, const char* name, int handle,
                                 int standard) {
     auto* c = static_cast<DdrController*>(std::malloc(sizeof(DdrController)));
-    if (!c) Error(2, "disk recorder controller");
+    if (!c) ErrorUnixCode(0, ENOMEM, "%s", "disk recorder controller");
     *c = templ;
     const char* n = name ? name : "";
     c->name = static_cast<char*>(std::malloc(std::strlen(n) + 1));
