@@ -6,6 +6,7 @@
 
 #include "app/action3dtrack.h"
 #include "app/compstab.h"
+#include "app/ddrhooks.h"
 #include "app/init.h"
 #include "app/options.h"
 #include "app/program.h"
@@ -1148,4 +1149,6 @@ void ModulesRegister() {
     TransferHooks.busyCursor = [](int on) { CursorChange(on ? 0 : -3); };
     // The data-tape store's and the motion-JPEG recorder's client libraries.
     ScsiLibrariesInstallHooks();
+    // The disk recorders.
+    DdrInstallHooks();
 }

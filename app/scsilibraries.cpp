@@ -95,6 +95,32 @@ void ErrorPrint(void* sv, int code) {
     if (code == mjr::kTransfer) ScsiLibrariesCloseRecorder();
 }
 
+int RecorderStatus(void* sv, int* last, int* current) {
+    mjr::Status s{};
+    const int rc = mjr::sv_status(static_cast<mjr::Handle*>(sv), &s);
+    if (rc == 0) {
+        *last = s.word[10];
+        *current = s.word[15];
+    }
+    return rc;
+}
+int RecorderOption(void* sv, int type, int value) {
+    return mjr::sv_option(static_cast<mjr::Handle*>(sv), type, value);
+}
+int RecorderDisplay(void* sv, int width, int height, int first, int count) {
+    return mjr::sv_display(static_cast<mjr::Handle*>(sv), nullptr, 0, width, height, first, count,
+                           0);
+}
+int RecorderGoTo(void* sv, int frame) {
+    return mjr::sv_goto(static_cast<mjr::Handle*>(sv), frame);
+}
+int RecorderInPoint(void* sv, int frame) {
+    return mjr::sv_inpoint(static_cast<mjr::Handle*>(sv), frame);
+}
+int RecorderOutPoint(void* sv, int frame) {
+    return mjr::sv_outpoint(static_cast<mjr::Handle*>(sv), frame);
+}
+
 } // namespace
 
 void ScsiLibrariesInstallHooks() {
@@ -107,6 +133,13 @@ void ScsiLibrariesInstallHooks() {
     ScsiLibraryHooks.sv2host = Sv2Host;
     ScsiLibraryHooks.host2sv = Host2Sv;
     ScsiLibraryHooks.errorPrint = ErrorPrint;
+    ScsiLibraryHooks.recorderStatus = RecorderStatus;
+    ScsiLibraryHooks.recorderOption = RecorderOption;
+    ScsiLibraryHooks.recorderDisplay = RecorderDisplay;
+    ScsiLibraryHooks.recorderGoTo = RecorderGoTo;
+    ScsiLibraryHooks.recorderInPoint = RecorderInPoint;
+    ScsiLibraryHooks.recorderOutPoint = RecorderOutPoint;
+    ScsiLibraryHooks.recorderClose = ScsiLibrariesCloseRecorder;
 }
 
 void ScsiLibrariesCloseRecorder() {

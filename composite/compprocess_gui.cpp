@@ -66,9 +66,15 @@ protected:
         MenuDevice.waitOff = nullptr;
         Began = Ended = 0;
         Recorded.clear();
-        ModuleDdr.begin = [] { ++Began; };
+        ModuleDdr.begin = [] {
+            ++Began;
+            return 1;
+        };
         ModuleDdr.end = [](int, int) { ++Ended; };
-        ModuleDdr.recordFrame = [](void*, int frame) { Recorded.push_back(frame); };
+        ModuleDdr.recordFrame = [](void*, int frame) {
+            Recorded.push_back(frame);
+            return 1;
+        };
         RolesClear();
         CompResetSettings();
         front_ = ClipStoreForTest::MakeClip(0, 10, 1);

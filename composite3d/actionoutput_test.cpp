@@ -21,7 +21,8 @@ int Begun = 0, Ended = 0, Recorded = 0;
 
 TEST(ActionOutput, AFullFramestoreKeepsTheFramesWrittenAndClosesTheRecorderOnce) {
     ClipStoreForTest store;
-    ModuleDdr = {[] { ++Begun; }, [](void*, int) { ++Recorded; }, [](int, int) { ++Ended; }};
+    ModuleDdr = {[] { return ++Begun, 1; }, [](void*, int) { return ++Recorded, 1; },
+                 [](int, int) { ++Ended; }};
     ASSERT_TRUE(RoleSet(ROLE_DESTINATION, 0, -1, 0));
     std::vector<uint8_t> frame(FrameBufferSize, 77);
 

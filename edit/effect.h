@@ -76,9 +76,11 @@ extern int32_t ModuleAutoKeyMode, ModuleEditMode, ModuleInterpType, ModuleExtrap
 extern MenuFunctionRecord ModuleMenuFunctions[];
 
 // How the output loop reaches the disk recorders; null until the video module fills them.
+// begin answers 1 when frames are to be recorded, recordFrame 1 when the frame was recorded
+// (at the recorder's window start + frame); callers may ignore both.
 struct ModuleDdrHooks {
-    void (*begin)();
-    void (*recordFrame)(void* buffer, int frame);
+    int (*begin)();
+    int (*recordFrame)(void* buffer, int frame);
     void (*end)(int first, int count);
 };
 extern ModuleDdrHooks ModuleDdr;

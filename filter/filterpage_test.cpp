@@ -127,8 +127,14 @@ TEST_F(FilterPageTest, AnInterruptedRunKeepsWhatWasMade) {
     opened = closed = recorded = 0;
     closedWith = -1;
     const ModuleDdrHooks savedDdr = ModuleDdr;
-    ModuleDdr.begin = [] { ++opened; };
-    ModuleDdr.recordFrame = [](void*, int) { ++recorded; };
+    ModuleDdr.begin = [] {
+        ++opened;
+        return 1;
+    };
+    ModuleDdr.recordFrame = [](void*, int) {
+        ++recorded;
+        return 1;
+    };
     ModuleDdr.end = [](int, int count) {
         ++closed;
         closedWith = count;

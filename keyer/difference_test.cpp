@@ -466,7 +466,10 @@ TEST_F(DifferencePage, ProcessWritesTheShownCompositeAndHoldsTheShorterClip) {
     DifferenceTolerance[DIFF_R].value = 20;
     DifferenceBuildMatteTables();
     Recorded.clear();
-    ModuleDdr.recordFrame = [](void*, int f) { Recorded.push_back(f); };
+    ModuleDdr.recordFrame = [](void*, int f) {
+        Recorded.push_back(f);
+        return 1;
+    };
     DifferenceProcess();
     ClipRecord* out = DestinationClipPtr;
     ASSERT_NE(out, nullptr);

@@ -99,11 +99,15 @@ protected:
     static inline std::vector<std::pair<int, std::vector<uint8_t>>> Recorded;
     static inline int Began = 0, Ended = 0;
     static void InstallRecorder() {
-        ModuleDdr.begin = [] { ++Began; };
+        ModuleDdr.begin = [] {
+            ++Began;
+            return 1;
+        };
         ModuleDdr.end = [](int, int) { ++Ended; };
         ModuleDdr.recordFrame = [](void* buffer, int frame) {
             const auto* p = static_cast<const uint8_t*>(buffer);
             Recorded.emplace_back(frame, std::vector<uint8_t>(p, p + Bytes()));
+            return 1;
         };
     }
 };

@@ -47,9 +47,15 @@ protected:
         MorfOutputInterrupted = [] { return PressAt >= 0 && ++Checks >= PressAt ? 1 : 0; };
         Began = Ended = 0;
         Recorded.clear();
-        ModuleDdr.begin = [] { ++Began; };
+        ModuleDdr.begin = [] {
+            ++Began;
+            return 1;
+        };
         ModuleDdr.end = [](int, int) { ++Ended; };
-        ModuleDdr.recordFrame = [](void*, int frame) { Recorded.push_back(frame); };
+        ModuleDdr.recordFrame = [](void*, int frame) {
+            Recorded.push_back(frame);
+            return 1;
+        };
         RolesClear();
         front_ = ClipStoreForTest::MakeClip(0, 5, 1);
         short reel, index;

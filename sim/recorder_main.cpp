@@ -34,7 +34,19 @@
 // --gio PATH the page bus's device file (wsd, its 4-byte frames in --gio-store FILE). Their
 // faults are control lines as well ("check", "not-ready", "silence", "drop", "short",
 // "vanish", "reserved"), their commands log lines.
+// --serial PATH starts the personality's deck side on a pseudo-terminal linked at PATH: a60 the
+// packet recorder (sim/ddrpacket.h), a65 and a66 the text-line recorder (--baud, --version),
+// accom the key panel (sim/ddrfamilies.h). Every recorder plays its frames at its position on
+// --video-out and records --video-in, at the frame clock --clock (the other families'
+// transport: sim/ddrdeck.h); its control lines ("state", its faults) are on the control
+// socket. The command words of each family are its own: a66 the text-line network model over
+// the shell service, wsd the login-service recorder, accom the key panel's text on 2929, qf the
+// field recorder's texts (its SCSI command channel and login lines). A partial command line
+// left waiting is acknowledged "OK" and acted on at its newline.
 // "ready" on standard output once it listens; SIGTERM ends it.
+#include "sim/ddrdeck.h"
+#include "sim/ddrfamilies.h"
+#include "sim/ddrpacket.h"
 #include "sim/recorderfaces.h"
 
 #include <arpa/inet.h>
@@ -91,18 +103,7 @@ std::mutex logLock;
 FILE* logFile = nullptr;
 
 std::string Escape(const char* p, size_t n) {
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(p[i]);
-        char b[8];
-        if (c >= 32 && c < 127 && c != '\\')
-            out += char(c);
-        else {
-            std::snprintf(b, sizeof b, "\\x%02x", c);
-            out += b;
-        }
-    }
-    return out;
+    return ddrdeck::Escape(std::string(p, n));
 }
 
 void LogBurst(int conn, char dir, const char* p, size_t n) {
@@ -161,11 +162,23 @@ struct Conn {
         }
         return true;
     }
-    // A line up to its newline (at most max bytes): false on a close or an over-long line.
+    // A line up to its newline (at most max bytes): false on a close or an over-long line. A
+    // partial line left waiting 20 ms is acknowledged once, as a recorder takes a prepared
+    // command and acts on it at its newline.
     bool Line(std::string* line, size_t max = 256) {
         line->clear();
         char c;
+        bool held = false;
         while (line->size() < max) {
+            if (!line->empty() && !held) {
+                pollfd p = {fd, POLLIN, 0};
+                if (poll(&p, 1, 20) == 0) {
+                    LogBurst(id, '<', (*line + " (held)").data(), line->size() + 7);
+                    held = true;
+                    if (!Text("OK\n")) return false;
+                    continue;
+                }
+            }
             const ssize_t r = recv(fd, &c, 1, 0);
             if (r <= 0) return false;
             if (c == '\n') {
@@ -217,6 +230,16 @@ void StoreFrame(int n, const std::vector<char>& f) {
 
 // A command word of the recorder's controller: its reply, or "" when it does not know it.
 std::string ControllerCommand(const std::string& line) {
+    std::string family;
+    if (personality == "wsd")
+        family = ddrfamily::LoginCommand(line);
+    else if (personality == "accom")
+        family = ddrfamily::KeyPanelText(line);
+    else if (personality == "qf")
+        family = ddrfamily::FieldCommand(line) ? "OK\n" : "";
+    else if (personality == "a66")
+        family = ddrfamily::TextLineRemote(line);
+    if (!family.empty()) return family;
     int n = 0;
     if (line == "where") return "Frame #" + std::to_string(position.load()) + "\n";
     if (line.rfind("goto ", 0) == 0) {
@@ -259,8 +282,17 @@ bool AnswerCommand(Conn& c, const std::string& line) {
         big.push_back('\n');
         return c.Text(big);
     }
-    const std::string reply = ControllerCommand(line);
-    return c.Text(reply.empty() ? "ERROR unknown command\n" : reply);
+    const std::string due = ddrdeck::NextCommandFault();
+    if (due == "hangup") return false; // the connection closes with the command taken
+    if (due == "mute") return true;
+    std::string reply = ControllerCommand(line);
+    if (reply.empty()) reply = "ERROR unknown command\n";
+    if (due == "cut") reply.resize(reply.size() / 2);
+    if (due == "long") {
+        reply.append(300, '9');
+        reply += '\n';
+    }
+    return c.Text(reply);
 }
 
 // ---- The login service (wsd's frames; every personality's command lines) ----
@@ -495,7 +527,18 @@ void ShellSession(Conn& c) {
         const std::string big(size_t(1) << 20, 'x');
         c.Text(big);
     } else {
-        const std::string reply = ControllerCommand(command);
+        const std::string due = ddrdeck::NextCommandFault();
+        if (due == "hangup") return; // closed with the command taken
+        std::string reply = ControllerCommand(command);
+        if (due == "cut") reply.resize(reply.size() / 2);
+        if (due == "long") {
+            reply.append(300, '9');
+            reply += '\n';
+        }
+        if (due == "mute") {
+            Stall(c);
+            return;
+        }
         if (reply.empty()) {
             c.Text("\x01"
                    "unknown command\n");
@@ -558,6 +601,17 @@ void ControlLoop(int listener) {
             std::string line(b);
             while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
                 line.pop_back();
+            std::string deck =
+                personality == "a60" ? deckside::Control(line) : ddrdeck::Control(line);
+            if (!deck.empty()) {
+                if (line == "state" && personality == "accom")
+                    deck += " panel " + ddrfamily::KeyPanelState();
+                deck += "\n";
+                if (write(fd, deck.data(), deck.size()) != ssize_t(deck.size())) {
+                }
+                close(fd);
+                continue;
+            }
             if (recorderfaces::Control(line)) {
                 if (write(fd, "ok\n", 3) != 3) {
                 }
@@ -606,11 +660,55 @@ void Fill(int count) {
     }
 }
 
+// The deck side of the personality, on its serial line: the frames it plays and records are
+// the ones its transfer faces read and write.
+bool StartDeckSide(const std::string& link, const std::string& out, const std::string& in) {
+    deckside::Recorder r;
+    r.position = &position;
+    r.frames = frames;
+    r.height = height;
+    r.log = LogLine;
+    r.videoOut = out;
+    r.videoIn = in;
+    r.load = [](int n) {
+        if (n < 0 || n >= frames) return std::string();
+        if (!dirPath.empty()) {
+            std::string f;
+            FILE* file = std::fopen((dirPath + "/" + std::to_string(n)).c_str(), "rb");
+            if (!file) return std::string(size_t(frameBytes), '\0');
+            f.resize(size_t(frameBytes));
+            f.resize(std::fread(f.data(), 1, f.size(), file));
+            std::fclose(file);
+            return f;
+        }
+        const std::vector<char> f = LoadFrame(n);
+        return std::string(f.begin(), f.end());
+    };
+    r.store = [](int n, const std::string& f) {
+        if (n < 0 || n >= frames) return;
+        if (!dirPath.empty()) {
+            FILE* file = std::fopen((dirPath + "/" + std::to_string(n)).c_str(), "wb");
+            if (file) {
+                std::fwrite(f.data(), 1, f.size(), file);
+                std::fclose(file);
+            }
+            return;
+        }
+        StoreFrame(n, std::vector<char>(f.begin(), f.end()));
+    };
+    if (personality == "a60") return deckside::StartPacket(r, link);
+    std::fprintf(stderr, "sim-recorder: %s has no serial deck side\n", personality.c_str());
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     int fill = 0, blockLength = 512;
     std::string scsiPath, diskPath, windowPath, gioPath, gioStore;
+    std::string serialPath, clockPath, videoOut, videoIn; // the deck side: its line and cables
+    unsigned baud = 9600;
+    double version = 1.6;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : "";
@@ -644,6 +742,18 @@ int main(int argc, char** argv) {
             gioPath = v, ++i;
         else if (a == "--gio-store")
             gioStore = v, ++i;
+        else if (a == "--serial")
+            serialPath = v, ++i;
+        else if (a == "--baud")
+            baud = unsigned(std::atoi(v)), ++i;
+        else if (a == "--version")
+            version = std::atof(v), ++i;
+        else if (a == "--clock")
+            clockPath = v, ++i;
+        else if (a == "--video-out")
+            videoOut = v, ++i;
+        else if (a == "--video-in")
+            videoIn = v, ++i;
         else {
             std::fprintf(stderr, "sim-recorder: unknown option %s\n", a.c_str());
             return 2;
@@ -653,7 +763,8 @@ int main(int argc, char** argv) {
     umask(0); // scp gives the files the header's mode, 0666
     signal(SIGPIPE, SIG_IGN);
     const bool rcp = personality == "a66" || personality == "a60";
-    if (!rcp && personality != "wsd" && personality != "accom" && personality != "qf") {
+    if (!rcp && personality != "wsd" && personality != "accom" && personality != "qf" &&
+        personality != "a65") {
         std::fprintf(stderr, "sim-recorder: unknown personality %s\n", personality.c_str());
         return 2;
     }
@@ -698,6 +809,36 @@ int main(int argc, char** argv) {
     faces.frameBytes = frameBytes;
     faces.log = LogLine;
     faces.nextConnection = [] { return ++connections; };
+    faces.command = ddrfamily::FieldCommand;
+    ddrdeck::Setup deck;
+    deck.frames = frames;
+    deck.frameBytes = frameBytes;
+    deck.height = height;
+    deck.storeFd = storeFd;
+    deck.dir = dirPath;
+    deck.clock = clockPath;
+    // The packet recorder moves its cables itself.
+    const bool packet = personality == "a60";
+    deck.videoOut = packet ? "" : videoOut;
+    deck.videoIn = packet ? "" : videoIn;
+    deck.log = LogLine;
+    std::string why;
+    if (!ddrdeck::Start(deck, &why)) {
+        std::fprintf(stderr, "sim-recorder: %s\n", why.c_str());
+        return 1;
+    }
+    if (!serialPath.empty() && !packet) {
+        const bool textLine = personality == "a65" || personality == "a66";
+        if (!textLine && personality != "accom") {
+            std::fprintf(stderr, "sim-recorder: %s has no serial line\n", personality.c_str());
+            return 2;
+        }
+        if (!(textLine ? ddrfamily::StartTextLine(serialPath, baud, version, &why)
+                       : ddrfamily::StartKeyPanel(serialPath, &why))) {
+            std::fprintf(stderr, "sim-recorder: %s\n", why.c_str());
+            return 1;
+        }
+    }
     const bool facesOk =
         (scsiPath.empty() ||
          ((personality == "a66" || personality == "qf") &&
@@ -710,6 +851,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sim-recorder: a face that %s does not have\n", personality.c_str());
         return 2;
     }
+    if (!serialPath.empty() && packet && !StartDeckSide(serialPath, videoOut, videoIn)) return 2;
     if (!controlPath.empty()) {
         const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un a{};

@@ -246,8 +246,11 @@ Move FieldCommand(Session& s, const ScsiLinkRequest& q, ScsiLinkReply& r) {
         const uint8_t* b = s.window;
         r.transferred = 512;
         if (block == 30) { // a controller's text line
-            Log(s.id, "text " + std::string(reinterpret_cast<const char*>(b),
-                                            strnlen(reinterpret_cast<const char*>(b), 512)));
+            const std::string text(reinterpret_cast<const char*>(b),
+                                   strnlen(reinterpret_cast<const char*>(b), 512));
+            Log(s.id, "text " + text);
+            // A text the recorder does not know is taken and not acted on.
+            if (store.command && !store.command(text)) Log(s.id, "text not acted on");
             return Move::Whole;
         }
         const int f = int(Be32(b + 1));

@@ -17,6 +17,8 @@ struct Store {
     int frameBytes = 0;
     void (*log)(int connection, const char* text) = nullptr;
     int (*nextConnection)() = nullptr;
+    // The field recorder's command texts (block 30): true when the recorder acted on one.
+    bool (*command)(const std::string& text) = nullptr;
 };
 
 // Starts the faces asked for (an empty path: none); false with a message on failure.

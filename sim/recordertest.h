@@ -7,7 +7,12 @@
 #include "testsupport/peerprocess.h"
 #include "testsupport/testsupport.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
 
 #include <cstdlib>
 #include <fstream>
@@ -22,13 +27,22 @@ struct Faces {
     int blockLength = 512;
     bool ntsc = false;
 };
+// The deck side a recorder is started with: its serial face (line(), with --baud and --version
+// when given) and further options as they stand ("--clock", PATH ...).
+struct DeckOptions {
+    bool serial = false;
+    unsigned baud = 0;
+    double version = 0;
+    std::vector<std::string> options;
+};
 
 class Recorder {
 public:
-    // personality: a66, a60, accom, wsd, qf.
-    Recorder(const std::string& personality, int frames, int fill = 0, const Faces& more = {})
+    // personality: a66, a60, a65, accom, wsd, qf.
+    Recorder(const std::string& personality, int frames, int fill = 0, const Faces& more = {},
+             const DeckOptions& deck = {})
         : personality_(personality), rcp_(personality == "a66" || personality == "a60"),
-          process_(Arguments(personality, frames, fill, more)) {
+          process_(Arguments(personality, frames, fill, more, deck)) {
         ports_ = testsupport::ReadFile(dir_.path() / "ports");
         while (!ports_.empty() && ports_.back() == '\n')
             ports_.pop_back();
@@ -58,6 +72,31 @@ public:
     bool Control(const std::string& line) const {
         return testsupport::PeerControlLine((dir_.path() / "control").string(), line);
     }
+    // The deck's state line ("ok position P speed S loop F L on|off segment N input I ref R
+    // recorded N", and " panel ..." for the key panel), or "" without an answer.
+    std::string State() const {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::strncpy(a.sun_path, (dir_.path() / "control").c_str(), sizeof a.sun_path - 1);
+        std::string answer;
+        if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            write(fd, "state\n", 6) == 6) {
+            char c;
+            while (read(fd, &c, 1) == 1 && c != '\n')
+                answer += c;
+        }
+        if (fd >= 0) close(fd);
+        return answer;
+    }
+    // One number of the state line: the word after name.
+    double StateValue(const std::string& name) const {
+        const std::string s = State();
+        const size_t at = s.find(" " + name + " ");
+        return at == std::string::npos ? -1e9 : std::atof(s.c_str() + at + name.size() + 2);
+    }
+    // The serial face's link: a path with "/dev/tty" in it, as a serial port is named.
+    std::string line() const { return (dir_.path() / "dev" / "ttyd2").string(); }
     // Frame n as the wire carries it (qf: field by field), empty when the recorder has none.
     std::string Frame(int n, int bytes) const {
         if (rcp_) return testsupport::ReadFile(dir_.path() / "frames" / std::to_string(n));
@@ -86,7 +125,7 @@ public:
 
 private:
     std::vector<std::string> Arguments(const std::string& personality, int frames, int fill,
-                                       const Faces& more) {
+                                       const Faces& more, const DeckOptions& deck) {
         std::vector<std::string> a = {(testsupport::BinDir() / "sim-recorder").string(),
                                       "--personality",
                                       personality,
@@ -122,6 +161,13 @@ private:
             put("--gio-store", gioStore());
         }
         if (more.ntsc) a.push_back("--ntsc");
+        if (deck.serial) {
+            std::filesystem::create_directories(dir_.path() / "dev");
+            put("--serial", line());
+        }
+        if (deck.baud) put("--baud", std::to_string(deck.baud));
+        if (deck.version > 0) put("--version", std::to_string(deck.version));
+        a.insert(a.end(), deck.options.begin(), deck.options.end());
         return a;
     }
     testsupport::TempDir dir_;

@@ -12,6 +12,9 @@
 #include "display/tiling.h"
 #include "display/xgraphics.h"
 #include "display/xgraphics_events.h"
+#include "edit/effect.h"
+#include "frame/colordepth.h"
+#include "ip/ipcopy.h"
 #include "ip/ipinterlace.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"
@@ -22,6 +25,7 @@
 #include "paint/paintmem.h"
 #include "paint/paintsurface.h"
 #include "paint/paintzoom.h"
+#include "platform/devclock.h"
 #include "strokes/geominput.h"
 #include "strokes/strokedraw.h"
 #include "strokes/strokeedit.h"
@@ -135,6 +139,25 @@ void p_processStrokesFields() {
     GeometryFrame(float(PaintFrameNumeric.value));
 }
 
+// Each rendered frame is offered to the disk recorder at its index in the output (the frame
+// number less one); after a frame the recorder took, a second's pause lets it settle before
+// the next one is drawn.
+void OfferToRecorder(int index) {
+    if (!ModuleDdr.recordFrame || MaskMode == PAINT_MASK_DRAW || !PaintDestinationPBuf) return;
+    PaintBuffer* source = PaintDestinationPBuf;
+    PaintBuffer* temp = nullptr;
+    void* picture = source->Fh.buffer;
+    if (ClrGetBytePerPixel(source->Fh.fmt) != ClrGetBytePerPixel(CLR_FMT_RGB)) {
+        temp = PaintGetLockedBuffer(PAINT_BUF_FRAME);
+        if (!temp) return;
+        IP_FormatChange_Buffer(source->Fh.buffer, source->Fh.fmt, temp->Fh.buffer, CLR_FMT_RGB);
+        picture = temp->Fh.buffer;
+    }
+    const int recorded = ModuleDdr.recordFrame(picture, index);
+    if (temp) PaintReleaseBuffer(temp);
+    if (recorded) DevClockSleepTicks(100);
+}
+
 void PaintProcessStrokes(void*) {
     if (!paintStrokes) {
         MessageDisplay(0, "PAINT : No strokes to render");
@@ -178,6 +201,12 @@ void PaintProcessStrokes(void*) {
 
     PaintBuffer* const shown = MaskMode == PAINT_MASK_DRAW ? PaintMaskPBuf : PaintDestinationPBuf;
     int done = 0;
+    if (ModuleDdr.begin) ModuleDdr.begin();
+    struct EndRecording {
+        ~EndRecording() {
+            if (ModuleDdr.end) ModuleDdr.end(0, 0);
+        }
+    } endRecording;
     while (PaintFrameNumeric.value <= last) {
         PaintSetDrawBuffer(GL_BACK);
         GeomFrames.loadFrame();
@@ -201,6 +230,7 @@ void PaintProcessStrokes(void*) {
             if (switched) p_unsetPaintBothParameters(paintStrokes);
             MaskMode = savedMask;
         }
+        OfferToRecorder(PaintFrameNumeric.value - 1);
         PaintFrameNumeric.value++;
         if (PaintFrameNumeric.value <= last) MenuUpdate(&PaintFrameNumeric, 1);
         done++;

@@ -8,7 +8,9 @@
 #include "base/error.h"
 #include "base/message.h"
 #include "base/testhome.h"
+#include "edit/effect.h"
 #include "menu/viewing.h"
+#include "platform/devclock.h"
 #include "testsupport/screencapture.h"
 #include "testsupport/testsupport.h"
 
@@ -248,6 +250,35 @@ TEST_P(RenderTest, AFrameThatCannotBeSavedGivesTheViewBack) {
     EXPECT_FLOAT_EQ(VuGetZoom(ViewingGetVu()), 2);
     VuSetZoom(ViewingGetVu(), 1);
     PaintShow = 0;
+}
+
+// Each rendered frame is offered to the disk recorder at its index; a second's pause follows
+// each frame the recorder took, none the others; the bracket closes once.
+TEST_P(RenderTest, EachRenderedFrameIsOfferedToTheRecorder) {
+    static std::vector<int> offered;
+    static int began, ended;
+    offered.clear();
+    began = ended = 0;
+    const ModuleDdrHooks saved = ModuleDdr;
+    ModuleDdr.begin = [] { return ++began, 1; };
+    ModuleDdr.recordFrame = [](void* buffer, int index) {
+        EXPECT_NE(buffer, nullptr);
+        offered.push_back(index);
+        return index % 2 == 0 ? 1 : 0; // the recorder takes the even ones
+    };
+    ModuleDdr.end = [](int, int) { ++ended; };
+    DevClockSetSpeed(1000);
+    DevClockResetPauses();
+    KeyedList();
+    Range(1, 5);
+    PaintProcessStrokes(nullptr);
+    const uint64_t pauses = DevClockPauses();
+    DevClockSetSpeed(1);
+    ModuleDdr = saved;
+    EXPECT_EQ(offered, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(began, 1);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(pauses, 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bits8, RenderTest, ::testing::Values(8));

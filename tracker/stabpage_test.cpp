@@ -28,8 +28,14 @@ struct Bracket {
     static inline int begins = 0, ends = 0, recorded = 0;
     Bracket() {
         begins = ends = recorded = 0;
-        ModuleDdr.begin = [] { ++begins; };
-        ModuleDdr.recordFrame = [](void*, int) { ++recorded; };
+        ModuleDdr.begin = [] {
+            ++begins;
+            return 1;
+        };
+        ModuleDdr.recordFrame = [](void*, int) {
+            ++recorded;
+            return 1;
+        };
         ModuleDdr.end = [](int, int) { ++ends; };
     }
     ~Bracket() { ModuleDdr = {}; }

@@ -8,6 +8,7 @@
 #include "platform/netlink.h"
 #include "video/netconnect.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -304,6 +305,37 @@ void EthernetWsdSClose() {
     if (wsdCommand.connection >= 1) Logout(&wsdCommand.connection);
 }
 
+namespace ndirect {
+
+// A command line on the WSD connection. A recorder that closes the connection in the middle of
+// a command is reported once, as one that does not answer, and its commands are dropped until
+// the host is named again (the next page entry): false then.
+bool WsdLine(const char* text, char* reply, size_t size) {
+    const size_t n = std::strlen(text);
+    ssize_t got = -1;
+    char dropped[32];
+    if (writen(wsdCommand.connection, text, n) == ssize_t(n))
+        got = platform::NetReadSome(wsdCommand.connection, reply ? reply : dropped,
+                                    reply ? size - 1 : sizeof dropped);
+    if (got < 0 && errno != EPIPE && errno != ECONNRESET)
+        ErrorUnix("%s: failed to read from %s\n", "EthernetWsdSCommand",
+                  wsdCommand.host ? wsdCommand.host : "");
+    if (got <= 0) {
+        Close(&wsdCommand.connection);
+        std::printf("WSD        : recorder %s closed its connection; its commands are dropped\n",
+                    wsdCommand.host ? wsdCommand.host : "");
+        Log("WSD        : recorder %s closed its connection\n",
+            wsdCommand.host ? wsdCommand.host : "");
+        wsdCommand.reachable = 0;
+        wsdCommand.connection = -1;
+        return false;
+    }
+    if (reply) reply[got] = 0;
+    return true;
+}
+
+} // namespace ndirect
+
 void EthernetWsdSCommand(const char* text) {
     using namespace ndirect;
     if (wsdCommand.connection <= 0 && wsdCommand.reachable) {
@@ -311,7 +343,7 @@ void EthernetWsdSCommand(const char* text) {
         EthernetWsdSOpen(wsdCommand.host);
     }
     if (!wsdCommand.reachable) return;
-    CommandLine(wsdCommand.connection, text, nullptr, 0, "EthernetWsdSCommand", wsdCommand.host);
+    WsdLine(text, nullptr, 0);
 }
 
 const char* EthernetWsdSCommandReply(const char* text) {
@@ -321,9 +353,7 @@ const char* EthernetWsdSCommandReply(const char* text) {
         EthernetWsdSOpen(wsdCommand.host);
     }
     if (!wsdCommand.reachable) return nullptr;
-    CommandLine(wsdCommand.connection, text, wsdCommand.reply, sizeof wsdCommand.reply,
-                "EthernetWsdSCommand", wsdCommand.host);
-    return wsdCommand.reply;
+    return WsdLine(text, wsdCommand.reply, sizeof wsdCommand.reply) ? wsdCommand.reply : nullptr;
 }
 
 // ---- QuickFrame command connection ----

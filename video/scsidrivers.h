@@ -52,6 +52,17 @@ struct ScsiLibraryHookTable {
     int (*sv2host)(void* sv, void* buffer, int bytes, int width, int height, int frame);
     int (*host2sv)(void* sv, const void* buffer, int bytes, int width, int height, int frame);
     void (*errorPrint)(void* sv, int code);
+    // The motion-JPEG recorder's transport, for its controller, on the same handle: the status's
+    // last and current frame; an option; a display of the recorder's own frames from first for
+    // count (no host buffer, no preroll); go to; in and out points (each 0 or the library's
+    // code); closing the handle (the next recorderHandle opens it afresh).
+    int (*recorderStatus)(void* sv, int* last, int* current);
+    int (*recorderOption)(void* sv, int type, int value);
+    int (*recorderDisplay)(void* sv, int width, int height, int first, int count);
+    int (*recorderGoTo)(void* sv, int frame);
+    int (*recorderInPoint)(void* sv, int frame);
+    int (*recorderOutPoint)(void* sv, int frame);
+    void (*recorderClose)();
 };
 extern ScsiLibraryHookTable ScsiLibraryHooks;
 

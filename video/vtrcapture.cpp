@@ -21,6 +21,7 @@
 #include "reels/reels.h"
 #include "reels/roles.h"
 #include "tasks/mp.h"
+#include "video/ddr.h"
 #include "video/videosettings.h"
 #include "video/vtr.h"
 #include "video/vtrcaptureint.h"
@@ -386,7 +387,11 @@ void VtrError() {
     case VTR_EDIT_RECORDER:
         VtrEditInProgress = VTR_EDIT_NONE;
         Quietly([] { VtrStop(); });
-        // The disk recorder's own stop and input switch wait for the recorder module.
+        // The disk recorder that was recording stops (twice: a stop that reaches it while it
+        // takes a frame can be lost) and shows its configured input again.
+        Quietly([] { DdrStop(); });
+        Quietly([] { DdrStop(); });
+        Quietly([] { DdrVideoInput(DdrGetVideoInputPort()); });
         Quietly([] { VtrEditVideo(0); });
         Quietly([] { VtrPause(); });
         Quietly([] { VtrLocationProcess(0); });

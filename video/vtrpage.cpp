@@ -9,6 +9,7 @@
 #include "reels/clipselect.h"
 #include "reels/roles.h"
 #include "tasks/mp.h"
+#include "video/ddr.h"
 #include "video/videosettings.h"
 #include "video/vtr.h"
 #include "video/vtrcapture.h"
@@ -197,6 +198,11 @@ void VtrEnd() {
     if (idle == VtrVideoIdle) IdleSetFunction(nullptr);
     VtrLocationProcess(2);
     VtrCloseCurrent();
+    // A disk recorder that stood in for the deck stops and shows its own disk again.
+    if (DdrDevice && DdrValid()) {
+        DdrStop();
+        DdrVideoInput(0);
+    }
     MpUnRestrict();
     VideoSetOutput();
     VtrAudioDump = VtrAudioCapture = 0;

@@ -1,0 +1,115 @@
+// The disk recorder from the Main page on the screen, against the packet recorder's deck side
+// on a pseudo-terminal: the recorder defined at start-up, and on board 0 the Disk recorder
+// button saying which boards the page needs instead of doing nothing; the Dissolve page's
+// output recorded on it through board 0's output cable, each frame at window start + index.
+#include "app/screentest.h"
+#include "sim/ddrtest.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+using namespace screentest;
+
+constexpr int MainDdrX = 605, MainDdrY = 792; // the Main page's Disk recorder button
+
+class DdrOnScreen : public ProgramOnScreen {};
+
+TEST_F(DdrOnScreen, OnBoardZeroTheButtonSaysWhichBoardThePageNeeds) {
+    simtest::DeckSide deck("a60");
+    ASSERT_TRUE(deck.ready());
+    testsupport::WriteFile(home / "cfg/default.cfg",
+                           testsupport::ReadFile(home / "cfg/default.cfg") +
+                               "\nVideo SIRIUS\nDdr A60, " + deck.link() +
+                               ", 0, 1, 1, , ON, 100, 10, 601\n");
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EXPECT_NE(z.out().find("DDR        : A60 on " + deck.link()), std::string::npos) << z.out();
+    ASSERT_TRUE(Drawn(530, 770, 150, 44));
+    PressLogged(MainDdrX, MainDdrY, "needs video board 1 or 2");
+    // Still on the Main page: its VTR button is where it was.
+    EXPECT_TRUE(Drawn(270, 770, 120, 44));
+    EXPECT_TRUE(z.running());
+}
+
+TEST_F(DdrOnScreen, TheDissolvePagesFramesAreRecordedInTheWindow) {
+    const std::filesystem::path run = home / "run";
+    std::filesystem::create_directories(run);
+    std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+    simtest::DeckSide deck("a60", 749, {"--video-in", (run / "board0.out").string()});
+    ASSERT_TRUE(deck.ready());
+    testsupport::WriteFile(home / "cfg/default.cfg",
+                           testsupport::ReadFile(home / "cfg/default.cfg") +
+                               "\nVideo SIRIUS\nDdr A60, " + deck.link() +
+                               ", 0, 1, 1, , ON, 100, 10, 601\n");
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures(); // clip shot on reel 1
+    PressLogged(330, 892, "[Effects]");
+    ASSERT_TRUE(Drawn(10, 640, 300, 44)) << "the Dissolve button";
+    PressLogged(160, 662, "[Dissolve]");
+    ASSERT_TRUE(Drawn(10, 900, 140, 44)) << "the Select button";
+    PressLogged(80, 922, "[Select]");
+    Press(640, 265);  // the outgoing clip
+    Press(640, 265);  // the incoming: the same clip
+    Press(1150, 265); // the destination after it
+    ASSERT_TRUE(WaitForCount("DISSOLVE : shot into shot, rate 3", 20)) << Log();
+    Settle();
+    ASSERT_TRUE(Drawn(430, 90, 100, 40)) << "the Process button";
+    Press(480, 110);
+    ASSERT_TRUE(WaitForCount("DISSOLVE : 3 frames processed into clip", 30)) << Log();
+    // Each frame went to the recorder: a go-to the window's frame, then one frame recorded.
+    std::vector<std::string> gotos;
+    for (const std::string& p : deck.Received(0))
+        if (p.rfind("05 12 ", 0) == 0) gotos.push_back(p);
+    EXPECT_EQ(gotos,
+              (std::vector<std::string>{"05 12 C8 00 00", "05 12 CA 00 00", "05 12 CC 00 00"}))
+        << deck.log();
+    EXPECT_EQ(deck.state().recorded, 3);
+    // The recorder holds a picture from its input cable at each of them, none after.
+    for (int f : {100, 101, 102})
+        EXPECT_TRUE(std::filesystem::exists(deck.dir() / "frames" / std::to_string(f))) << f;
+    EXPECT_FALSE(std::filesystem::exists(deck.dir() / "frames" / "103"));
+
+    // Each recorded frame is the rendered one: within 2 levels of ffmpeg's UYVY form of the
+    // frame the new clip holds.
+    Settle();
+    PressLogged(1210, 32, "DissolveEnd");
+    PressLogged(1210, 32, "[Return]"); // the reels
+    PressLogged(1210, 32, "[Return]"); // the Effects page
+    ExportCentredClip("dissolved");
+    const std::filesystem::path images = home / "images";
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        const std::filesystem::path sgi = images / ("dissolved.000" + std::to_string(k) + ".sgi");
+        ASSERT_TRUE(std::filesystem::exists(sgi)) << Log();
+        const std::vector<uint8_t> rgb = Pixels(sgi);
+        const std::filesystem::path raw = home / "rendered.rgb", uyvy = home / "rendered.uyvy";
+        testsupport::WriteFile(raw, std::string(rgb.begin(), rgb.end()));
+        int status = 0;
+        Shell("ffmpeg -loglevel error -y -f rawvideo -pix_fmt rgb24 -s 720x576 -i " + raw.string() +
+                  " -f rawvideo -pix_fmt uyvy422 " + uyvy.string(),
+              &status);
+        ASSERT_EQ(status, 0);
+        const std::string want = testsupport::ReadFile(uyvy);
+        const std::string got =
+            testsupport::ReadFile(deck.dir() / "frames" / std::to_string(99 + k));
+        ASSERT_EQ(got.size(), want.size());
+        // Board 0's stand-in takes its output from the screen's live-video area, whose edge
+        // (the last row, the first and last four pixels of a row) the viewer's picture does
+        // not fill exactly: the picture is compared inside it.
+        int worst = 0;
+        for (size_t row = 0; row + 1 < 576; ++row)
+            for (size_t b = 8; b + 8 < 1440; ++b) {
+                const size_t i = row * 1440 + b;
+                worst = std::max(worst, std::abs(int(uint8_t(got[i])) - int(uint8_t(want[i]))));
+            }
+        EXPECT_LE(worst, 2);
+    }
+    ExitFromMain(z);
+}
+
+} // namespace

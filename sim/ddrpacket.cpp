@@ -1,0 +1,335 @@
+// The packet recorder's deck side (see ddrpacket.h).
+#include "sim/ddrpacket.h"
+
+#include "platform/videocable.h"
+#include "sim/probeline.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace deckside {
+
+namespace {
+
+Recorder R;
+sim::ProbeLine Line;
+std::mutex Lock; // the transport state below
+bool Playing = false, LoopOn = false;
+double Speed = 0, Exact = 0; // play speed; the position between frames
+int LoopFirst = 0, LoopLast = 0, Input = 0, RecordCount = 0, Recorded = 0;
+int Trigger = -1, RecordLength = 0;
+
+std::mutex FaultLock;
+std::string Fault;
+int FaultAt = -1;
+
+// The fault due for this packet, counted once a packet.
+std::string DueFault() {
+    std::lock_guard<std::mutex> g(FaultLock);
+    if (FaultAt < 0) return "";
+    if (FaultAt-- == 0) {
+        std::string f = Fault;
+        Fault.clear();
+        return f;
+    }
+    return "";
+}
+
+void Log(const std::string& text) {
+    if (R.log) R.log(0, text.c_str());
+}
+
+std::string Hex(const std::string& b) {
+    std::string out;
+    char h[4];
+    for (unsigned char c : b) {
+        std::snprintf(h, sizeof h, "%s%02X", out.empty() ? "" : " ", c);
+        out += h;
+    }
+    return out;
+}
+
+// The recorder's line: 9600 baud, 8 bits, even parity, 2 stop bits, raw. A pseudo-terminal
+// keeps neither the character size nor the parity switch (Linux forces CS8 and clears PARENB),
+// so parity shows by what stays: parity errors ignored (IGNPAR, set only with parity on) and
+// odd parity (PARODD) off.
+bool LineRight() {
+    const termios t = Line.Settings();
+    return cfgetospeed(&t) == B9600 && cfgetispeed(&t) == B9600 && (t.c_iflag & IGNPAR) &&
+           !(t.c_cflag & PARODD) && (t.c_cflag & CSTOPB) && !(t.c_lflag & (ICANON | ECHO)) &&
+           !(t.c_oflag & OPOST);
+}
+
+int Value(const unsigned char* b) {
+    int v = b[0] | (b[1] << 8) | (b[2] << 16);
+    if (v & 0x800000) v -= 0x1000000;
+    return v;
+}
+
+std::string Record24(int op, int v) {
+    std::string r(1, char(op));
+    r += char(v & 0xff);
+    r += char((v >> 8) & 0xff);
+    r += char((v >> 16) & 0xff);
+    return r;
+}
+
+void RecordFromInput(int count) {
+    platform::VideoCable in;
+    std::string why;
+    std::string frame;
+    if (!R.videoIn.empty() && in.Open(R.videoIn, R.width, R.height, &why)) {
+        frame.assign(in.FrameBytes(), '\0');
+        uint64_t stamp = 0;
+        if (!in.ReceiveAtOrBefore(~uint64_t(0) >> 1, frame.data(), &stamp)) frame.clear();
+    }
+    for (int i = 0; i < count; ++i) {
+        const int at = R.position->load();
+        if (!frame.empty() && R.store) R.store(at, frame);
+        ++Recorded;
+        if (at + 1 < R.frames) *R.position = at + 1;
+    }
+}
+
+// Acts on the packet's commands; false when one of them is not known (nothing acted on).
+bool Act(const std::vector<unsigned char>& p, std::string* records) {
+    const int n = (int(p.size()) - 1) / 4;
+    for (int i = 0; i < n; ++i) {
+        const int op = p[size_t(1 + 4 * i)];
+        switch (op) {
+        case 0x00:
+        case 0x10:
+        case 0x12:
+        case 0x13:
+        case 0x14:
+        case 0x17:
+        case 0x2C:
+        case 0x30:
+        case 0x50:
+        case 0x52:
+        case 0x57:
+        case 0x58:
+        case 0x5B:
+        case 0x92:
+            break;
+        default:
+            return false;
+        }
+    }
+    std::lock_guard<std::mutex> g(Lock);
+    for (int i = 0; i < n; ++i) {
+        const int op = p[size_t(1 + 4 * i)];
+        const int v = Value(&p[size_t(2 + 4 * i)]);
+        switch (op) {
+        case 0x00:
+            *records += Record24(0x08, 2 * R.position->load());
+            break;
+        case 0x10:
+            Playing = false;
+            Speed = 0;
+            break;
+        case 0x12:
+            *R.position = std::min(std::max(v / 2, 0), R.frames - 1);
+            Exact = *R.position;
+            Playing = false;
+            break;
+        case 0x13:
+            RecordCount = 0;
+            break;
+        case 0x14:
+            RecordCount = v / 2;
+            RecordFromInput(RecordCount);
+            break;
+        case 0x17:
+            Speed = v / 1000.0;
+            Playing = true;
+            Exact = *R.position;
+            break;
+        case 0x2C:
+            Input = v == 0x20 ? 1 : v == 0xA0 ? 2 : Input;
+            break;
+        case 0x30:
+            if (v == 0) Input = 0;
+            break;
+        case 0x50:
+            Trigger = v;
+            break;
+        case 0x52:
+            RecordLength = v / 2;
+            break;
+        case 0x57:
+            LoopFirst = v / 2;
+            break;
+        case 0x5B:
+            LoopLast = v / 2;
+            break;
+        case 0x58:
+            LoopOn = v != 0;
+            break;
+        case 0x92: {
+            const int to = *R.position + v / 2;
+            *R.position = std::min(std::max(to, 0), R.frames - 1);
+            Exact = *R.position;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+// The line at 9600 baud, 12 bits a byte (start, 8 data, parity, 2 stop bits): the request
+// reached the recorder at once over the pseudo-terminal, but a real line would have taken its
+// bytes' time to bring it, so the reply starts after that, and each of its bytes goes out at
+// its own moment; deadlines, not sleeps, so a late wake-up does not add up over a reply.
+void SendAtLineSpeed(size_t requestBytes, const std::string& reply) {
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point lineFree = Clock::now();
+    const auto byte = std::chrono::nanoseconds(1250000); // 12 / 9600 s
+    Clock::time_point at = std::max(Clock::now(), lineFree) + byte * int(requestBytes);
+    for (char c : reply) {
+        std::this_thread::sleep_until(at);
+        if (!Line.Send(std::string(1, c))) return;
+        at += byte;
+    }
+    lineFree = at;
+}
+
+void Serve() {
+    for (;;) {
+        unsigned char first;
+        const int r = Line.ReadByte(&first, 200);
+        if (r < 0) {
+            std::string why;
+            if (!Line.Reconnect(&why)) return;
+            continue;
+        }
+        if (r == 0) continue;
+        std::vector<unsigned char> p(1, first);
+        bool whole = true;
+        while (p.size() < first) {
+            unsigned char c;
+            if (Line.ReadByte(&c, 200) != 1) {
+                whole = false;
+                break;
+            }
+            p.push_back(c);
+        }
+        const std::string bytes(p.begin(), p.end());
+        Line.TraceReceived(bytes);
+        Log("< " + Hex(bytes));
+        if (!LineRight()) {
+            Log("line settings refused");
+            continue;
+        }
+        const std::string fault = DueFault();
+        if (fault == "drop") {
+            Log("drop");
+            std::string why;
+            Line.Reconnect(&why);
+            continue;
+        }
+        std::string records;
+        const bool shaped = whole && first >= 1 && (first - 1) % 4 == 0;
+        if (!shaped || !Act(p, &records)) records.clear();
+        if (fault == "silence") {
+            Log("silence");
+            continue;
+        }
+        // The length byte counts the whole reply, the carriage return (when there is one)
+        // included.
+        const bool cr = fault != "no-cr";
+        std::string reply(1, char(records.size() + (cr ? 2 : 1)));
+        reply += records;
+        if (cr) reply += '\r';
+        if (fault == "long") reply += std::string("\x08\x01\x02\x03\x04\x05\x06", 7);
+        Log("> " + Hex(reply));
+        SendAtLineSpeed(p.size(), reply);
+    }
+}
+
+// The output cable: the frame at the position at 25 frames a second; play moves the position.
+void Transport() {
+    platform::VideoCable out;
+    std::string why;
+    const bool cable = !R.videoOut.empty() && out.Open(R.videoOut, R.width, R.height, &why);
+    uint64_t count = 0;
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        int at;
+        {
+            std::lock_guard<std::mutex> g(Lock);
+            if (Playing && Speed != 0) {
+                Exact += Speed;
+                if (LoopOn && LoopLast >= LoopFirst) {
+                    const double span = LoopLast - LoopFirst + 1;
+                    while (Exact > LoopLast + 0.999)
+                        Exact -= span;
+                    while (Exact < LoopFirst)
+                        Exact += span;
+                }
+                Exact = std::min(std::max(Exact, 0.0), double(R.frames - 1));
+                *R.position = int(std::floor(Exact));
+            }
+            at = *R.position;
+        }
+        if (cable && R.load) {
+            std::string f = R.load(at);
+            if (f.size() == out.FrameBytes()) out.Send(++count, f.data());
+        }
+    }
+}
+
+} // namespace
+
+bool StartPacket(const Recorder& r, const std::string& link) {
+    R = r;
+    std::string why;
+    if (!Line.Open(link, "", &why)) {
+        std::fprintf(stderr, "sim-recorder: %s\n", why.c_str());
+        return false;
+    }
+    std::thread(Serve).detach();
+    std::thread(Transport).detach();
+    return true;
+}
+
+std::string Control(const std::string& line) {
+    const size_t sp = line.find(' ');
+    const std::string word = line.substr(0, sp);
+    const int n = sp == std::string::npos ? 0 : std::atoi(line.c_str() + sp + 1);
+    if (word == "state") {
+        std::lock_guard<std::mutex> g(Lock);
+        char b[200];
+        std::snprintf(b, sizeof b, "ok %d %d %g %d %d %d %d %d",
+                      R.position ? R.position->load() : 0, Playing ? 1 : 0, Speed, LoopOn ? 1 : 0,
+                      LoopFirst, LoopLast, Input, Recorded);
+        return b;
+    }
+    if (word == "line-silence" || word == "line-no-cr" || word == "line-long" ||
+        word == "line-drop") {
+        std::lock_guard<std::mutex> g(FaultLock);
+        Fault = word.substr(5);
+        FaultAt = n;
+        return "ok";
+    }
+    if (word == "clear") {
+        std::lock_guard<std::mutex> g(FaultLock);
+        Fault.clear();
+        FaultAt = -1;
+    }
+    return "";
+}
+
+} // namespace deckside

@@ -1,0 +1,40 @@
+// sim-recorder's deck side of the packet recorder (ddrpacket.cpp): on a pseudo-terminal whose
+// slave is linked at the path the program's configuration names, it reads packets by their
+// length byte and acts on each command as the recorder does (positions in fields, doubled frame
+// numbers, loop points, record counts, input selection), replying with length-prefixed records
+// ending in a carriage return. It answers only while the line is set to 9600 baud, 8 data bits,
+// even parity and two stop bits. A packet whose length is not 4n + 1, or that holds an opcode it
+// does not know, is not acted on and gets an empty reply.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+namespace deckside {
+
+// What a deck side shares with the rest of sim-recorder.
+struct Recorder {
+    std::atomic<int>* position = nullptr; // frames
+    int frames = 0;
+    int width = 720, height = 576;
+    // The frame store: frame n as UYVY (empty when it has none), and written.
+    std::string (*load)(int n) = nullptr;
+    void (*store)(int n, const std::string& uyvy) = nullptr;
+    void (*log)(int connection, const char* text) = nullptr;
+    std::string videoOut, videoIn; // cable paths; empty: none
+};
+
+// Starts the packet recorder on a pseudo-terminal linked at link; false with a message.
+bool StartPacket(const Recorder& r, const std::string& link);
+
+// A control-socket line meant for the deck side: its answer (without the newline), or "" when
+// the line was not one of these:
+//   state                 "ok POSITION PLAYING SPEED LOOP FIRST LAST INPUT RECORDED"
+//   line-silence N        no reply to the N-th packet from now
+//   line-no-cr N          the N-th reply from now without its carriage return
+//   line-long N           the N-th reply from now followed by stray bytes
+//   line-drop N           the line hung up in the middle of the N-th packet from now
+//   clear                 every fault off (also passed on to the other faces)
+std::string Control(const std::string& line);
+
+} // namespace deckside

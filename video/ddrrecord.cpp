@@ -1,0 +1,96 @@
+// The record hook around every effect page's output loop: when the current recorder records
+// processed frames and auto-record is off, each rendered frame is also put on the recorder at
+// window start + its index, as live video that the recorder records from its input or as a
+// UYVY frame written through the transfer modules (see ddr.h).
+#include "video/ddr.h"
+
+#include "base/error.h"
+#include "base/message.h"
+#include "frames/framesinit.h"
+#include "frames/memory.h"
+#include "ip/ipuyvy.h"
+#include "menu/cursor.h"
+#include "platform/devclock.h"
+#include "video/transfer.h"
+
+#include <cerrno>
+
+DdrRecordHookTable DdrRecordHooks;
+
+namespace {
+
+void* ConversionBuffer = nullptr;
+
+DdrRecord* Active() {
+    if (!DdrTotal || DdrAutoRecord) return nullptr;
+    DdrRecord* r = DdrCurrentRecord();
+    return r && r->recordProcessed ? r : nullptr;
+}
+
+void* Converted(void* buffer) {
+    if (!ConversionBuffer) ConversionBuffer = MemoryMallocIO(FrameBufferSize);
+    IP_RGB_to_UYVY_Buffer(buffer, 3, ConversionBuffer, 9, FrameWidth, FrameHeight);
+    return ConversionBuffer;
+}
+
+} // namespace
+
+int DdrProcessBegin() {
+    DdrRecord* r = Active();
+    if (!r) return 0;
+    CursorOff();
+    r->currentFrame = 0;
+    r->recordedLength = 0;
+    return 1;
+}
+
+int DdrProcessRecordFrame(void* buffer, int index) {
+    DdrRecord* r = Active();
+    if (!r) return 0;
+    r->currentFrame = index;
+    if (index >= r->recordedLength) r->recordedLength = index + 1;
+    const int capacity = r->windowEnd - r->windowStart;
+    if (capacity < r->recordedLength) {
+        r->recordedLength = capacity;
+        MessageDisplay(54);
+        DevClockSleepTicks(120);
+        return 0;
+    }
+    CursorOff();
+    const int target = r->windowStart + r->currentFrame;
+    switch (r->connection) {
+    case DDR_CONNECT_601:
+    case DDR_CONNECT_DAC:
+    case DDR_CONNECT_AIO:
+        if (DdrRecordHooks.showOnOutput && buffer)
+            DdrRecordHooks.showOnOutput(buffer);
+        else if (DdrRecordHooks.frameOnOutput)
+            DdrRecordHooks.frameOnOutput();
+        DdrGoTo(target);
+        DdrRecordFrame();
+        break;
+    case DDR_CONNECT_SCSI:
+        ScsiProcessRecord(r->port, target, Converted(buffer));
+        break;
+    case DDR_CONNECT_ETHER:
+        EthernetProcessRecord(r->port, target, Converted(buffer));
+        break;
+    case DDR_CONNECT_GIO:
+        GioProcessRecord(r->port, target, Converted(buffer));
+        break;
+    default:
+        ErrorUnix("Unknown Process Record configuration");
+    }
+    if (DdrFirstFramePending) {
+        DdrFirstFrame = float(index);
+        DdrFirstFramePending = 0;
+        r->inPoint = r->windowStart + index;
+    }
+    return 1;
+}
+
+void DdrProcessEnd(int, int) {
+    if (!Active()) return;
+    DevClockSleepTicks(20);
+    CursorOn();
+}
