@@ -499,8 +499,14 @@ int main(int argc, char** argv) {
                 glOrtho(0, w, 0, h, -1e4, 1e4);
                 glMatrixMode(GL_MODELVIEW);
                 glLoadIdentity();
-                auto t = Clock::now();
+                // The window cleared before the clock starts and with every channel written: the
+                // pass leaves alpha masked off, and under that mask a software GL clears the
+                // whole window pixel by pixel, which took longer than the pass itself (the page
+                // draws the flat picture under the pass and clears nothing).
+                glColorMask(1, 1, 1, 1);
                 glClear(GL_COLOR_BUFFER_BIT);
+                glFinish();
+                auto t = Clock::now();
                 MorfInteractivePass(r, 0, picture, nullptr, nullptr, w, h, bits, view);
                 glFinish();
                 pass.push_back(seconds(t));
