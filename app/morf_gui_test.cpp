@@ -105,6 +105,12 @@ protected:
         ASSERT_TRUE(WaitForCount("interactive pass drawn", 10, passes + 1)) << Log();
         Settle();
     }
+    // The front laid flat and dissolved at 25.
+    void FlatFrontAtTwentyFive() {
+        ASSERT_TRUE(Drawn(220, 290, 100, 40)) << "the F flat button";
+        PressLogged(270, 310, "[F flat]");
+        ASSERT_NO_FATAL_FAILURE(DissolveAtTwentyFive());
+    }
     // The viewer against the first imported picture through an ImageMagick operation, within
     // one level everywhere.
     void ExpectViewerShows(const std::string& operation) {
@@ -158,10 +164,7 @@ TEST_F(MorfOnScreen, AFlatFrontDissolvedAtTwentyFiveShowsThreeQuartersOfTheFront
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     ASSERT_NO_FATAL_FAILURE(OpenAndSelect());
-
-    ASSERT_TRUE(Drawn(220, 290, 100, 40)) << "the F flat button";
-    PressLogged(270, 310, "[F flat]");
-    ASSERT_NO_FATAL_FAILURE(DissolveAtTwentyFive());
+    ASSERT_NO_FATAL_FAILURE(FlatFrontAtTwentyFive());
 
     ExpectViewerShows("-evaluate multiply 0.75");
 
@@ -480,9 +483,7 @@ protected:
         ZinthProcess z({"-m"}, env);
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();
         ASSERT_NO_FATAL_FAILURE(OpenAndSelect());
-        ASSERT_TRUE(Drawn(220, 290, 100, 40)) << "the F flat button";
-        PressLogged(270, 310, "[F flat]");
-        ASSERT_NO_FATAL_FAILURE(DissolveAtTwentyFive());
+        ASSERT_NO_FATAL_FAILURE(FlatFrontAtTwentyFive());
         ASSERT_TRUE(Drawn(790, 155, 52, 40)) << "the first-frame button";
         PressLogged(816, 175, "[|<]");
         ASSERT_TRUE(Drawn(1020, 10, 120, 44)) << "the Process button";
