@@ -9,12 +9,23 @@
 // The golden picture testdata/morf_page.png is this test's own capture, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
 #include "app/screentest.h"
+#include "composite/subpixel.h"
+#include "display/graphics.h"
+#include "frame/colordepth.h"
+#include "frames/framesinit.h"
+#include "morph/morfrecord.h"
+#include "morph/morfrender.h"
+#include "morph/morfsources.h"
+// Last: the X headers' macros (Opposite, None...) would rename what the headers above declare.
+#include "display/xgraphics.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -94,6 +105,12 @@ protected:
         ASSERT_TRUE(WaitForCount("interactive pass drawn", 10, passes + 1)) << Log();
         Settle();
     }
+    // The front laid flat and dissolved at 25.
+    void FlatFrontAtTwentyFive() {
+        ASSERT_TRUE(Drawn(220, 290, 100, 40)) << "the F flat button";
+        PressLogged(270, 310, "[F flat]");
+        ASSERT_NO_FATAL_FAILURE(DissolveAtTwentyFive());
+    }
     // The viewer against the first imported picture through an ImageMagick operation, within
     // one level everywhere.
     void ExpectViewerShows(const std::string& operation) {
@@ -147,10 +164,7 @@ TEST_F(MorfOnScreen, AFlatFrontDissolvedAtTwentyFiveShowsThreeQuartersOfTheFront
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     ASSERT_NO_FATAL_FAILURE(OpenAndSelect());
-
-    ASSERT_TRUE(Drawn(220, 290, 100, 40)) << "the F flat button";
-    PressLogged(270, 310, "[F flat]");
-    ASSERT_NO_FATAL_FAILURE(DissolveAtTwentyFive());
+    ASSERT_NO_FATAL_FAILURE(FlatFrontAtTwentyFive());
 
     ExpectViewerShows("-evaluate multiply 0.75");
 
@@ -440,68 +454,121 @@ TEST_F(MorfOnScreen, ASetupSavedResetAndLoadedProcessesToTheSameFrames) {
     EXPECT_TRUE(z.running()) << z.err();
 }
 
-// On a framestore of 12-bit frames (a fresh volume made with fsvol, one partition of depth 134
-// with 8-bit proxies) the program starts at 12 bits; the imported pictures become 12-bit frames,
-// and Process of the flat front dissolved at 25 writes three frames of 12-bit words, each sample
-// three quarters of the imported one within one 12-bit level (an 8-bit pass would be off by up
-// to eight).
-TEST_F(MorfOnScreen, ProcessOnATwelveBitFramestoreWritesTwelveBitFrames) {
-    std::string fsvol = "cd " + home.path().string() + " && env";
-    for (const std::string& e : env)
-        fsvol += " '" + e + "'";
-    fsvol += " " + (testsupport::BinDir() / "fsvol").string() + " ";
-    const std::string volume = (home / "framestore.vol").string();
-    int status = 0;
-    std::string made = Shell(fsvol + "init " + volume + " 600 2>&1", &status);
-    ASSERT_EQ(status, 0) << made;
-    made = Shell(fsvol + "mkpart " + volume + " 0 Main " +
-                     (home / "clips" / "framestore.vol" / "Main").string() +
-                     " 720 576 --depth 134 --proxy-ratio 0.5 --proxy-depth 130 2>&1",
-                 &status);
-    ASSERT_EQ(status, 0) << made;
+// Process of the flat front dissolved at 25 from the first frame, on the test's own framestore
+// (8 bits) or on a fresh volume made with fsvol with one partition of 12-bit frames (depth 134,
+// 8-bit proxies), on which the program starts at 12 bits. Each frame made, read back with fsvol,
+// is byte for byte the renderer's output frame for the same record computed here, in the test
+// process on a GL of the same server, from the source frames read back the same way; at 12 bits
+// each sample is also three quarters of the imported picture's within one 12-bit level (an
+// 8-bit pass would be off by up to eight).
+class MorfProcessOnScreen : public MorfOnScreen {
+protected:
+    void ProcessAndCompare(int depth) {
+        std::string fsvol = "cd " + home.path().string() + " && env";
+        for (const std::string& e : env)
+            fsvol += " '" + e + "'";
+        fsvol += " " + (testsupport::BinDir() / "fsvol").string() + " ";
+        const std::string volume = (home / "framestore.vol").string();
+        int status = 0;
+        if (depth == 12) {
+            std::string made = Shell(fsvol + "init " + volume + " 600 2>&1", &status);
+            ASSERT_EQ(status, 0) << made;
+            made = Shell(fsvol + "mkpart " + volume + " 0 Main " +
+                             (home / "clips" / "framestore.vol" / "Main").string() +
+                             " 720 576 --depth 134 --proxy-ratio 0.5 --proxy-depth 130 2>&1",
+                         &status);
+            ASSERT_EQ(status, 0) << made;
+        }
 
-    ZinthProcess z({"-m"}, env);
-    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    OpenAndSelect();
-    ASSERT_TRUE(Drawn(220, 290, 100, 40)) << "the F flat button";
-    PressLogged(270, 310, "[F flat]");
-    ASSERT_NO_FATAL_FAILURE(DissolveAtTwentyFive());
-    ASSERT_TRUE(Drawn(790, 155, 52, 40)) << "the first-frame button";
-    PressLogged(816, 175, "[|<]");
-    ASSERT_TRUE(Drawn(1020, 10, 120, 44)) << "the Process button";
-    PressLogged(1080, 32, "MorfProcess");
-    ASSERT_TRUE(WaitForCount("MORF : processed 3 frames into clip", 30)) << Log();
-    Settle();
+        ZinthProcess z({"-m"}, env);
+        ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+        ASSERT_NO_FATAL_FAILURE(OpenAndSelect());
+        ASSERT_NO_FATAL_FAILURE(FlatFrontAtTwentyFive());
+        ASSERT_TRUE(Drawn(790, 155, 52, 40)) << "the first-frame button";
+        PressLogged(816, 175, "[|<]");
+        ASSERT_TRUE(Drawn(1020, 10, 120, 44)) << "the Process button";
+        PressLogged(1080, 32, "MorfProcess");
+        ASSERT_TRUE(WaitForCount("MORF : processed 3 frames into clip", 30)) << Log();
+        Settle();
 
-    const std::vector<int> frames = FramesWritten();
-    ASSERT_EQ(frames.size(), 3u) << Log();
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(testing::Message() << "frame " << i + 1);
-        const fs::path raw = home / ("made" + std::to_string(i) + ".raw");
-        const std::string out =
-            Shell(fsvol + "read " + volume + " 0 " + std::to_string(frames[size_t(i)]) + " " +
-                      raw.string() + " 2>&1",
-                  &status);
-        ASSERT_EQ(status, 0) << out;
-        const std::string words = testsupport::ReadFile(raw);
-        ASSERT_GE(words.size(), size_t(720 * 576 * 6)) << "a frame of three 16-bit words a pixel";
-        char name[32];
-        std::snprintf(name, sizeof name, "shot_%04d.sgi", i + 1);
-        const std::vector<uint8_t> picture = Pixels(home / "images" / name);
-        ASSERT_EQ(picture.size(), size_t(720 * 576 * 3));
-        int worst = 0;
-        for (int y = 0; y < 576; ++y)
-            for (int x = 0; x < 720 * 3; ++x) {
-                // The framestore's rows run from the bottom up, ImageMagick's from the top down.
-                const size_t at = size_t(575 - y) * 720 * 3 + size_t(x);
-                uint16_t word;
-                std::memcpy(&word, words.data() + 2 * (size_t(y) * 720 * 3 + size_t(x)), 2);
-                const double want = 0.75 * picture[at] * 257.0 / 16.0;
-                worst = std::max(worst, int(std::lround(std::fabs(word / 16.0 - want))));
-            }
-        EXPECT_LE(worst, 1) << "in 12-bit levels";
+        const std::vector<int> frames = FramesWritten();
+        ASSERT_EQ(frames.size(), 3u) << Log();
+        // The source clip's frames: the held frames not made by the run, in the order they
+        // were allocated (HeldFrames leaves each read back in held<frame>.raw).
+        std::vector<int> sources;
+        for (const auto& [entry, sum] : HeldFrames()) {
+            const int frame = std::stoi(entry);
+            if (std::find(frames.begin(), frames.end(), frame) == frames.end())
+                sources.push_back(frame);
+        }
+        std::sort(sources.begin(), sources.end());
+        ASSERT_EQ(sources.size(), 3u);
+        EXPECT_TRUE(z.running()) << z.err();
+
+        // The renderer in this process, on its own window of the program's server.
+        setenv("DISPLAY", screen.display().c_str(), 1);
+        XGraphicsOpenDisplay();
+        ClrSetDepth(depth == 12 ? CLR_12_BITS : CLR_8_BITS, 0);
+        GraphicsInit();
+        GraphicsScreen();
+        SubPixelInit();
+        FrameWidth = 720;
+        FrameHeight = 576;
+        MorfInitState(4096, 4096, 1, 1, 1);
+        MorfRecord* r = MorfSetup = MorfCurrent = MorfAllocate();
+        r->ClipSelect = 0;
+        r->FrontLayerMode = MorfLayerFlat;
+        const size_t bytes = size_t(720) * 576 * 3 * (depth == 12 ? 2 : 1);
+        std::vector<uint8_t> mine(bytes);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(testing::Message() << "frame " << i + 1);
+            const fs::path raw = home / ("made" + std::to_string(i) + ".raw");
+            const std::string out =
+                Shell(fsvol + "read " + volume + " 0 " + std::to_string(frames[size_t(i)]) + " " +
+                          raw.string() + " 2>&1",
+                      &status);
+            ASSERT_EQ(status, 0) << out;
+            const std::string made = testsupport::ReadFile(raw);
+            ASSERT_GE(made.size(), bytes) << "a frame of the partition's depth";
+            const std::string source = testsupport::ReadFile(
+                home / ("held" + std::to_string(sources[size_t(i)]) + ".raw"));
+            ASSERT_GE(source.size(), bytes);
+            ASSERT_EQ(MorfRenderFrame(r, MorfDissolveFraction(25), source.data(), nullptr, nullptr,
+                                      mine.data(), 720, 576, depth, 720, 576),
+                      1);
+            size_t differ = 0;
+            for (size_t k = 0; k < bytes; ++k)
+                differ += uint8_t(made[k]) != mine[k];
+            EXPECT_EQ(differ, 0u) << "bytes of the frame made unlike the renderer's";
+            if (depth != 12) continue;
+            char name[32];
+            std::snprintf(name, sizeof name, "shot_%04d.sgi", i + 1);
+            const std::vector<uint8_t> picture = Pixels(home / "images" / name);
+            ASSERT_EQ(picture.size(), size_t(720 * 576 * 3));
+            int worst = 0;
+            for (int y = 0; y < 576; ++y)
+                for (int x = 0; x < 720 * 3; ++x) {
+                    // The framestore's rows run from the bottom up, ImageMagick's from the top
+                    // down.
+                    const size_t at = size_t(575 - y) * 720 * 3 + size_t(x);
+                    uint16_t word;
+                    std::memcpy(&word, made.data() + 2 * (size_t(y) * 720 * 3 + size_t(x)), 2);
+                    const double want = 0.75 * picture[at] * 257.0 / 16.0;
+                    worst = std::max(worst, int(std::lround(std::fabs(word / 16.0 - want))));
+                }
+            EXPECT_LE(worst, 1) << "in 12-bit levels";
+        }
+        MorfDispose(&r);
+        MorfSetup = MorfCurrent = nullptr;
     }
-    EXPECT_TRUE(z.running()) << z.err();
+};
+
+TEST_F(MorfProcessOnScreen, ProcessOnATwelveBitFramestoreWritesTwelveBitFrames) {
+    ProcessAndCompare(12);
+}
+
+TEST_F(MorfProcessOnScreen, ProcessWritesTheRenderersFramesAtEightBits) {
+    ProcessAndCompare(8);
 }
 
 } // namespace

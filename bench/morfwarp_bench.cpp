@@ -15,7 +15,8 @@
 // fans recorded once and drawn from one vertex array with their colours.
 // Before those, --res N decimates the meshes at the page's Resolution N (10 unless told); with
 // --plain, --fields renders the output frame in field mode (two fields half a frame apart,
-// interlaced) against the plain draw done twice with the same interlace, and --scrub times a
+// interlaced) against the plain draw done twice, each field from a texture of its own rows as
+// ours draws it, with the same interlace, and --scrub times a
 // scrub over frames whose texture images are in the cache against loading the same texels into
 // the texture alone.
 #include "morph/mesh.h"
@@ -98,14 +99,15 @@ void DumpGrids(MeshRecord* d, MeshRecord* s, const std::string& path) {
 }
 
 // The destination grid's cells as two triangles each (one fixed diagonal), positions and the
-// source points as texture coordinates through the texture's parameters.
-void PlainArrays(MeshRecord* d, MeshRecord* s, const MorfTexParam& p, std::vector<float>* xyz,
-                 std::vector<float>* st) {
+// source points as texture coordinates through the texture's parameters (offsetY: the whole
+// frame's or a field's vertical offset).
+void PlainArrays(MeshRecord* d, MeshRecord* s, const MorfTexParam& p, float offsetY,
+                 std::vector<float>* xyz, std::vector<float>* st) {
     EachCell(d, s, [&](const float* const* dst, const float* const* src) {
         for (int k : {0, 1, 2, 0, 2, 3}) {
             xyz->insert(xyz->end(), {dst[k][0], dst[k][1], dst[k][2]});
             st->push_back(p.OffsetX + p.ScaleX * src[k][0]);
-            st->push_back(p.OffsetY + p.ScaleY * src[k][1]);
+            st->push_back(offsetY + p.ScaleY * src[k][1]);
         }
     });
 }
@@ -369,20 +371,44 @@ int main(int argc, char** argv) {
         MorfTexParam p{};
         MorfPassTextureSize(r, w, h, 1, &p);
         std::vector<uint8_t> texels(size_t(p.TexWidth) * size_t(p.TexHeight) * 4 * (eight ? 1 : 2));
-        MorfBuildTextureImage(picture, nullptr, w, h, bits, p, texels.data());
-        GLuint texture = 0;
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, eight ? GL_RGBA8 : GL_RGBA16, p.TexWidth, p.TexHeight, 0,
-                     GL_RGBA, type, texels.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        std::vector<float> xyz, st;
-        PlainArrays(r->Meshes[MorfFrontDst], r->Meshes[MorfFrontSrc], p, &xyz, &st);
+        // A texture of the picture's texels built for a parity (-1: the whole frame).
+        auto makeTexture = [&](int parity) {
+            MorfBuildTextureImage(picture, nullptr, w, h, bits, p, texels.data(), parity);
+            GLuint name = 0;
+            glGenTextures(1, &name);
+            glBindTexture(GL_TEXTURE_2D, name);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, eight ? GL_RGBA8 : GL_RGBA16, p.TexWidth, p.TexHeight, 0,
+                         GL_RGBA, type, texels.data());
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            return name;
+        };
+        // In field mode each field is drawn, as ours draws it, from a texture of that field's
+        // rows alone with the field's vertical offset: a texture of the whole frame would take
+        // the other field's rows in and differ from ours by the picture's detail between rows.
+        struct Plain {
+            GLuint texture;
+            std::vector<float> xyz, st;
+        };
+        std::vector<Plain> plainFields;
+        for (int field : fields ? std::vector<int>{0, 1} : std::vector<int>{-1}) {
+            MorfRenderField = field;
+            const int parity = MorfFieldParity(r);
+            MorfRenderField = -1;
+            Plain one{makeTexture(parity), {}, {}};
+            PlainArrays(r->Meshes[MorfFrontDst], r->Meshes[MorfFrontSrc], p,
+                        parity == 0   ? p.OffsetYParity0
+                        : parity == 1 ? p.OffsetYParity1
+                                      : p.OffsetY,
+                        &one.xyz, &one.st);
+            plainFields.push_back(std::move(one));
+        }
+        const GLuint texture = plainFields[0].texture;
+        const std::vector<float>&xyz = plainFields[0].xyz, &st = plainFields[0].st;
         std::vector<uint16_t> peer(n), peerSecond(fields ? n : 0), second(fields ? n : 0);
         std::vector<double> ours, plainTimes, loaded, upload;
         MorfFrameFront = 1; // a framestore frame: the texture that holds it is not loaded again
@@ -398,8 +424,8 @@ int main(int argc, char** argv) {
         auto plainFrame = [&] {
             PlainFrame(texture, xyz, st, peer.data(), w, h, 512, samples, r->KernelWidth, bits);
             if (fields) {
-                PlainFrame(texture, xyz, st, peerSecond.data(), w, h, 512, samples, r->KernelWidth,
-                           bits);
+                PlainFrame(plainFields[1].texture, plainFields[1].xyz, plainFields[1].st,
+                           peerSecond.data(), w, h, 512, samples, r->KernelWidth, bits);
                 const size_t row = size_t(w) * 3 * (eight ? 1 : 2);
                 for (int y = (h - 1) % 2; y < h; y += 2)
                     std::memcpy(
@@ -408,9 +434,10 @@ int main(int argc, char** argv) {
             }
             glFinish();
         };
-        // The same texels loaded into the texture alone, with no drawing.
+        // The same texels loaded into the texture alone, with no drawing (the texels last built,
+        // into the texture that holds them).
         auto loadTexels = [&] {
-            glBindTexture(GL_TEXTURE_2D, texture);
+            glBindTexture(GL_TEXTURE_2D, plainFields.back().texture);
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.TexWidth, p.TexHeight, GL_RGBA, type,
                             texels.data());
             glBindTexture(GL_TEXTURE_2D, 0);
@@ -472,8 +499,14 @@ int main(int argc, char** argv) {
                 glOrtho(0, w, 0, h, -1e4, 1e4);
                 glMatrixMode(GL_MODELVIEW);
                 glLoadIdentity();
-                auto t = Clock::now();
+                // The window cleared before the clock starts and with every channel written: the
+                // pass leaves alpha masked off, and under that mask a software GL clears the
+                // whole window pixel by pixel, which took longer than the pass itself (the page
+                // draws the flat picture under the pass and clears nothing).
+                glColorMask(1, 1, 1, 1);
                 glClear(GL_COLOR_BUFFER_BIT);
+                glFinish();
+                auto t = Clock::now();
                 MorfInteractivePass(r, 0, picture, nullptr, nullptr, w, h, bits, view);
                 glFinish();
                 pass.push_back(seconds(t));

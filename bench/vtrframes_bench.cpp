@@ -3,8 +3,11 @@
 // refresh drawing the input cable's frame into the live-video area, then the area read back)
 // against a plain glReadPixels of the same rectangle and pixel type; a print's frame (drawn into
 // the back buffer, sent on the output cable from it, swapped) against a plain glDrawPixels and
-// swap of the same frame. The frame clock is stepped, so no wait for a frame is timed; the goals
-// are a grab under half a frame period (20 ms) and a print's frame under one (40 ms).
+// swap of the same frame; and each against the GL's part of it alone (the stand-in's draw of the
+// cable's frame into both buffers and the read back; the print's draw, read back and swap), so
+// that what is ours shows apart from what the software GL takes. The frame clock is stepped, so no
+// wait for a frame is timed; the goals are a grab under half a frame period (20 ms) and a print's
+// frame under one (40 ms).
 #include "platform/frameclock.h"
 #include "platform/videocable.h"
 #include "platform/x11/board0.h"
@@ -106,8 +109,12 @@ void BM_CaptureGrab(benchmark::State& state) {
     if (!b.ok) return state.SkipWithError("no display");
     platform::FrameClock& clock = platform::ProgramFrameClock();
     for (auto _ : state) {
-        b.uyvy[0] ^= 1; // a different frame each time: a still one is not drawn again
+        // The deck's part, untimed: a different frame each time (a still one is not drawn
+        // again) sent on the input cable.
+        state.PauseTiming();
+        b.uyvy[0] ^= 1;
         b.deck.Send(clock.Count(), b.uyvy.data());
+        state.ResumeTiming();
         x11shim::Board0LiveRefresh();
         ReadArea(b, int(state.range(0)));
         glFinish();
@@ -155,8 +162,55 @@ void BM_PlainDrawAndSwap(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The GL's part of a grab alone: the frame drawn into the area of both buffers (as the stand-in
+// for the board draws what the cable brings) and read back. Against BM_CaptureGrab, what is
+// ours: the cable's frame taken, compared with the last and converted from UYVY.
+void BM_PlainRefreshAndRead(benchmark::State& state) {
+    Board& b = TheBoard();
+    if (!b.ok) return state.SkipWithError("no display");
+    for (auto _ : state) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glDrawBuffer(GL_FRONT_AND_BACK);
+        glRasterPos2i(kX, kY);
+        glDrawPixels(kW, kH, GL_RGB, GL_UNSIGNED_BYTE, b.rgb.data());
+        glDrawBuffer(GL_BACK);
+        glFlush();
+        ReadArea(b, int(state.range(0)));
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The GL's part of a print's frame alone: drawn, the area read back as the output cable takes
+// it, swapped. Against BM_PrintFrame, what is ours: the conversion to UYVY and the cable's send.
+void BM_PlainDrawReadAndSwap(benchmark::State& state) {
+    Board& b = TheBoard();
+    if (!b.ok) return state.SkipWithError("no display");
+    for (auto _ : state) {
+        DrawArea(b, int(state.range(0)));
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(kX, kY, kW, kH, GL_RGB, GL_UNSIGNED_BYTE, b.read.data());
+        glXSwapBuffers(b.dpy, b.win);
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 } // namespace
 
+BENCHMARK(BM_PlainRefreshAndRead)
+    ->ArgName("bits")
+    ->Arg(8)
+    ->Arg(12)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK(BM_PlainDrawReadAndSwap)
+    ->ArgName("bits")
+    ->Arg(8)
+    ->Arg(12)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 BENCHMARK(BM_CaptureGrab)
     ->ArgName("bits")
     ->Arg(8)

@@ -107,7 +107,7 @@ TEST(VideoTapeDevice, CachedSegmentsGroupIntoRuns) {
 namespace {
 
 // The VTR is offered last, and only through board 0 with video frames of the framestore's size
-// and 8-bit frames.
+// and 8-bit frames (a partition of 12-bit frames is not offered it).
 TEST(VideoTapeDevice, OfferedOnlyWhenTheBoardCarriesFramestoreFrames) {
     const int board = VideoDevice;
     const int16_t vw = VideoWidth, vh = VideoHeight, fw = FrameWidth, fh = FrameHeight,
@@ -119,7 +119,8 @@ TEST(VideoTapeDevice, OfferedOnlyWhenTheBoardCarriesFramestoreFrames) {
                  {VIDEO_BOARD_NONE, 720, 130, false},
                  {VIDEO_BOARD_2, 720, 130, false},
                  {VIDEO_BOARD_0, 640, 130, false},
-                 {VIDEO_BOARD_0, 720, 131, false}};
+                 {VIDEO_BOARD_0, 720, 131, false},
+                 {VIDEO_BOARD_0, 720, 134, false}}; // 12-bit frames: the coder draws 8-bit ones
     for (auto& c : table) {
         VideoDevice = c.board;
         VideoWidth = int16_t(c.videoWidth);

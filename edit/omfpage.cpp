@@ -13,6 +13,7 @@
 #include "display/graphics.h"
 #include "display/pointer.h"
 #include "edit/cropbox.h"
+#include "frame/framesdepth.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
 #include "frames/memory.h"
@@ -124,18 +125,58 @@ void OmfCloseLoadFile() {
     OmfCacheWidth = OmfCacheHeight = 0;
 }
 
+} // namespace
+
+void OmfPixelsTo8(const void* frame, uint8_t* out, size_t pixels, int depthCode) {
+    const int bytes = FramesDepthToMemoryBytes(depthCode);
+    if (FramesDepthToClrDepth(depthCode) == 12) {
+        // 16-bit words holding the 12-bit level x 16, three or four a pixel.
+        const size_t words = size_t(bytes) / 2;
+        const auto* in = static_cast<const uint8_t*>(frame);
+        for (size_t i = 0; i < pixels; ++i)
+            for (size_t c = 0; c < 3; ++c) {
+                uint16_t word;
+                std::memcpy(&word, in + 2 * (i * words + c), 2);
+                out[3 * i + c] = uint8_t(((word >> 4) * 255 + 2047) / 4095);
+            }
+        return;
+    }
+    const auto* in = static_cast<const uint8_t*>(frame);
+    for (size_t i = 0; i < pixels; ++i)
+        std::memcpy(out + 3 * i, in + size_t(bytes) * i, 3);
+}
+
+void OmfPixelsFrom8(const uint8_t* image, void* frame, size_t pixels, int depthCode) {
+    const int bytes = FramesDepthToMemoryBytes(depthCode);
+    auto* out = static_cast<uint8_t*>(frame);
+    if (FramesDepthToClrDepth(depthCode) == 12) {
+        const size_t words = size_t(bytes) / 2;
+        for (size_t i = 0; i < pixels; ++i)
+            for (size_t c = 0; c < words; ++c) {
+                const uint16_t word =
+                    c < 3 ? uint16_t(((image[3 * i + c] * 4095 + 127) / 255) << 4) : uint16_t(0);
+                std::memcpy(out + 2 * (i * words + c), &word, 2);
+            }
+        return;
+    }
+    for (size_t i = 0; i < pixels; ++i) {
+        std::memcpy(out + size_t(bytes) * i, image + 3 * i, 3);
+        if (bytes > 3) std::memset(out + size_t(bytes) * i + 3, 0, size_t(bytes) - 3);
+    }
+}
+
+namespace {
+
 // The frame in FrameA as 3 bytes a pixel, whatever the framestore keeps (a 4-byte pixel loses
-// its fourth byte).
+// its fourth byte, 12-bit words are rounded to 8-bit levels).
 void OmfReadFrame8(int frame) {
     if (FrameDepth == 130) {
         ReadFrame(frame, FrameA);
         return;
     }
     ReadFrame(frame, FrameE);
-    const auto* in = static_cast<const uint8_t*>(FrameE);
-    auto* out = static_cast<uint8_t*>(FrameA);
-    for (size_t i = 0, n = size_t(FrameWidth) * size_t(FrameHeight); i < n; ++i)
-        std::memcpy(out + 3 * i, in + 4 * i, 3);
+    OmfPixelsTo8(FrameE, static_cast<uint8_t*>(FrameA), size_t(FrameWidth) * size_t(FrameHeight),
+                 FrameDepth);
 }
 
 // Writes a frame of 3 bytes a pixel as a framestore frame.
@@ -144,11 +185,7 @@ void OmfWriteFrame8(int frame, uint8_t* image) {
         WriteFrame(frame, image);
         return;
     }
-    auto* out = static_cast<uint8_t*>(FrameE);
-    for (size_t i = 0, n = size_t(FrameWidth) * size_t(FrameHeight); i < n; ++i) {
-        std::memcpy(out + 4 * i, image + 3 * i, 3);
-        out[4 * i + 3] = 0;
-    }
+    OmfPixelsFrom8(image, FrameE, size_t(FrameWidth) * size_t(FrameHeight), FrameDepth);
     WriteFrame(frame, FrameE);
 }
 

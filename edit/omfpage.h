@@ -8,6 +8,7 @@
 #include "edit/effect.h"
 #include "edit/omfsample.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct MenuFunctionRecord;
@@ -20,6 +21,12 @@ extern char OMFClipName[1024];
 extern int32_t OMFOper, OMFJPEGState, OMFAVR, OMFLoadPreview, OMFLoadResizeFilter;
 extern NumericRecord OMFPanX, OMFPanY;
 extern MenuFunctionRecord OMFMenuFunctions[];
+
+// Pixels of a framestore frame of the depth code to 3 bytes a pixel and back: 4-byte pixels
+// lose or get a zero fourth byte, 12-bit frames' words (the level x 16) are rounded to 8-bit
+// levels and back, so that a picture of 8-bit levels goes through unchanged.
+void OmfPixelsTo8(const void* frame, uint8_t* out, size_t pixels, int depthCode);
+void OmfPixelsFrom8(const uint8_t* image, void* frame, size_t pixels, int depthCode);
 
 int OMFConfig(const char* line);
 void OMFInit();

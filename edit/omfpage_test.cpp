@@ -386,3 +386,39 @@ TEST(OmfSample, TablesScaleAsThePageRoundsAndFiltersMapToKinds) {
 }
 
 } // namespace
+
+namespace {
+
+// The page's pictures are 3 bytes a pixel; the framestore's frames are of the partition's depth.
+// Every 8-bit level goes into a frame of each depth and comes back unchanged; a 12-bit frame
+// holds it as its 12-bit level x 16 (what the importer writes, level x 4095 / 255), and a frame
+// whose words are read back as 8-bit levels rounds them to the nearest.
+TEST(OmfFramePixels, EightBitPicturesGoThroughFramesOfEveryDepth) {
+    std::vector<uint8_t> picture(256 * 3);
+    for (size_t i = 0; i < picture.size(); ++i)
+        picture[i] = uint8_t((i / 3 + 85 * (i % 3)) % 256);
+    struct Case {
+        int code, bytes;
+    } cases[] = {{130, 3}, {131, 4}, {132, 8}, {133, 6}, {134, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        std::vector<uint8_t> frame(256 * size_t(c.bytes), 0xAB), back(picture.size());
+        OmfPixelsFrom8(picture.data(), frame.data(), 256, c.code);
+        OmfPixelsTo8(frame.data(), back.data(), 256, c.code);
+        EXPECT_EQ(back, picture);
+        if (c.bytes < 6) continue;
+        // Pixel 200's first sample: level 200 as 12-bit words.
+        uint16_t word;
+        std::memcpy(&word, frame.data() + 200 * size_t(c.bytes), 2);
+        EXPECT_EQ(word, uint16_t(((200 * 4095 + 127) / 255) << 4));
+    }
+    // A 12-bit word half a level off an 8-bit one reads as the nearer.
+    const uint16_t words[3] = {uint16_t(8 << 4), uint16_t(7 << 4), uint16_t(4095 << 4)};
+    uint8_t levels[3];
+    OmfPixelsTo8(words, levels, 1, 134);
+    EXPECT_EQ(levels[0], 0) << "12-bit level 8 is 0.498 of an 8-bit level";
+    EXPECT_EQ(levels[1], 0);
+    EXPECT_EQ(levels[2], 255);
+}
+
+} // namespace

@@ -18,6 +18,11 @@ struct ClipRecord;
 // it. The frames written.
 int VtrInputTaskRunAlone(ClipRecord* clip);
 
+// Whether the auto test's later capture differs from its first: any of 200 pixels spread evenly
+// over frames of pixels pixels, compared channel by channel, off by more than five 8-bit levels.
+// Frames of bits 12 hold a 16-bit word a sample (the level x 16), of 8 a byte.
+bool VtrAutoTestFramesDiffer(const void* reference, const void* sample, size_t pixels, int bits);
+
 // Stops the print's frame feed (the playback read-ahead) if it runs.
 void VtrPrintStopFeed();
 

@@ -11,6 +11,7 @@
 #include "clip/timecode.h"
 #include "edit/play.h"
 #include "edit/readahead.h"
+#include "frame/colordepth.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
 #include "frames/memory.h"
@@ -31,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -295,6 +297,25 @@ int VtrDump(int duration) {
                          1);
 }
 
+bool VtrAutoTestFramesDiffer(const void* reference, const void* sample, size_t pixels, int bits) {
+    // 12-bit frames hold a word a sample, the level x 16: compared in 12-bit levels, five 8-bit
+    // levels being 80 of them.
+    const bool words = bits == 12;
+    const int most = words ? 5 * 4095 / 255 : 5;
+    auto level = [words](const void* frame, size_t at) {
+        if (!words) return int(static_cast<const uint8_t*>(frame)[at]);
+        uint16_t word;
+        std::memcpy(&word, static_cast<const uint8_t*>(frame) + 2 * at, 2);
+        return int(word >> 4);
+    };
+    for (size_t k = 1; k <= 200; ++k) {
+        const size_t at = k * pixels / 204 * 3;
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(level(reference, at + c) - level(sample, at + c)) > most) return true;
+    }
+    return false;
+}
+
 void VtrAutoTest() {
     const int n = VtrAutoTestNumeric.value;
     int differences = 0;
@@ -308,19 +329,11 @@ void VtrAutoTest() {
             std::vector<uint8_t>& into = e == 1 ? reference : sample;
             into.assign(FrameBufferSize, 0);
             ReadFrame(clip->table[0].No, into.data());
-            if (e > 1 && !reference.empty()) {
-                for (unsigned k = 1; k <= 200; ++k) {
-                    const size_t at = size_t(k) * FramePixelSize / 204 * 3;
-                    bool differ = false;
-                    for (int c = 0; c < 3; ++c)
-                        if (std::abs(int(reference[at + c]) - int(sample[at + c])) > 5)
-                            differ = true;
-                    if (differ) {
-                        std::printf("VTR AUTO TEST Different on edit %d\n", e);
-                        ++differences;
-                        break;
-                    }
-                }
+            if (e > 1 && !reference.empty() &&
+                VtrAutoTestFramesDiffer(reference.data(), sample.data(), FramePixelSize,
+                                        ClrGetBitPerChnl())) {
+                std::printf("VTR AUTO TEST Different on edit %d\n", e);
+                ++differences;
             }
         }
         std::printf("VTR AUTO TEST %d\n", e);

@@ -25,7 +25,8 @@ struct Board0 {
     int width = 0, height = 0;
     platform::VideoCable in, out;
     bool tried = false;
-    std::vector<unsigned char> uyvy, rgb, flipped;
+    // uyvy: the frame received; sent: the one sent; flipped: either in GL's row order.
+    std::vector<unsigned char> uyvy, sent, flipped;
     // The frame last drawn and when: a still picture is drawn again only now and then (so that
     // what a page drew over the area is mended soon), not at every frame, which would keep a
     // software renderer busy with a picture that the hardware showed for nothing.
@@ -60,17 +61,23 @@ bool Cables() {
     }
     const size_t pixels = size_t(b.width) * size_t(b.height);
     b.uyvy.resize(pixels * 2);
-    b.rgb.resize(pixels * 3);
+    b.sent.resize(pixels * 2);
     b.flipped.resize(pixels * 3);
     return true;
 }
 
-// Between top-line-first frames and GL's bottom-line-first rows.
-void Flip(const unsigned char* from, unsigned char* to, int width, int height) {
-    const size_t row = size_t(width) * 3;
+// The cables' frames run top line first, GL's rows bottom line first: each line converted
+// straight into its place in the other order (no flip of a whole frame in between).
+void UyvyToGlRows(const unsigned char* uyvy, int width, int height, unsigned char* rgb) {
+    const size_t in = size_t(width) * 2, out = size_t(width) * 3;
     for (int j = 0; j < height; j++)
-        std::copy(from + size_t(j) * row, from + size_t(j + 1) * row,
-                  to + size_t(height - 1 - j) * row);
+        platform::UyvyToRgb(uyvy + size_t(j) * in, width, 1, rgb + size_t(height - 1 - j) * out);
+}
+
+void GlRowsToUyvy(const unsigned char* rgb, int width, int height, unsigned char* uyvy) {
+    const size_t in = size_t(width) * 3, out = size_t(width) * 2;
+    for (int j = 0; j < height; j++)
+        platform::RgbToUyvy(rgb + size_t(height - 1 - j) * in, width, 1, uyvy + size_t(j) * out);
 }
 
 } // namespace
@@ -117,10 +124,13 @@ uint64_t Board0LiveRefresh() {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (!b.in.ReceiveAtOrBefore(want, b.uyvy.data(), &stamp)) return count;
     if (b.shown == b.uyvy && count < b.shownAt + kStillRedrawFrames) return count;
-    b.shown = b.uyvy;
+    // The frame received becomes the one shown; the next is received into the other buffer.
+    if (b.shown.size() == b.uyvy.size())
+        b.shown.swap(b.uyvy);
+    else
+        b.shown = b.uyvy;
     b.shownAt = count;
-    platform::UyvyToRgb(b.uyvy.data(), b.width, b.height, b.rgb.data());
-    Flip(b.rgb.data(), b.flipped.data(), b.width, b.height);
+    UyvyToGlRows(b.shown.data(), b.width, b.height, b.flipped.data());
     // The frame fills the area from its lower left corner; a smaller area shows its lower left.
     const int w = std::min(b.width, b.xx - b.x + 1), h = std::min(b.height, b.yy - b.y + 1);
     if (w <= 0 || h <= 0) return count;
@@ -154,7 +164,8 @@ void SendArea(GLenum buffer, uint64_t count) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const int w = std::min(b.width, b.xx - b.x + 1), h = std::min(b.height, b.yy - b.y + 1);
     if (w <= 0 || h <= 0) return;
-    std::fill(b.flipped.begin(), b.flipped.end(), 0);
+    // Beyond a smaller area the frame is black.
+    if (w < b.width || h < b.height) std::fill(b.flipped.begin(), b.flipped.end(), 0);
     GLint readBuffer = GL_BACK;
     glGetIntegerv(GL_READ_BUFFER, &readBuffer);
     glReadBuffer(buffer);
@@ -163,9 +174,8 @@ void SendArea(GLenum buffer, uint64_t count) {
     glReadPixels(b.x, b.y, w, h, GL_RGB, GL_UNSIGNED_BYTE, b.flipped.data());
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glReadBuffer(GLenum(readBuffer));
-    Flip(b.flipped.data(), b.rgb.data(), b.width, b.height);
-    platform::RgbToUyvy(b.rgb.data(), b.width, b.height, b.uyvy.data());
-    b.out.Send(count, b.uyvy.data());
+    GlRowsToUyvy(b.flipped.data(), b.width, b.height, b.sent.data());
+    b.out.Send(count, b.sent.data());
 }
 
 } // namespace
