@@ -25,7 +25,6 @@ uint16_t BackClr[4] = {0, 0, 0, 0};
 IMLutSet* InLut = nullptr;
 IMLutSet* OutLut = nullptr;
 IMRowWait RowWait = nullptr;
-IMRowsRead RowsDone = nullptr;
 thread_local char IMErrBuf[256] = "";
 
 namespace {
@@ -265,7 +264,6 @@ int ReadBands(const char* file, int type, IMImageRecord* image, int sx, int sy, 
         b.result =
             Guarded([&] { return IM_Drivers[type].load(file, &b.rec, sx, sy + first, &part); });
         std::memcpy(b.message, IMErrBuf, sizeof b.message);
-        if (RowsDone) RowsDone(dest.y + first, rows, b.result);
     });
     const IMImageRecord& done = bands[0].rec;
     image->channels = done.channels;
@@ -314,9 +312,7 @@ int IM_ReadRectThreads(const char* file, int type, IMImageRecord* image, int x, 
         return ReadBands(file, type, image, sx, sy, dest, threads);
     }
     IMErrBuf[0] = '\0';
-    const int r = Guarded([&] { return IM_Drivers[type].load(file, image, sx, sy, &dest); });
-    if (RowsDone) RowsDone(dest.y, dest.height, r);
-    return r;
+    return Guarded([&] { return IM_Drivers[type].load(file, image, sx, sy, &dest); });
 }
 
 IMRowView::~IMRowView() {
@@ -457,10 +453,6 @@ int IM_Write(const char* file, int type, IMImageRecord* image) {
 
 void IM_Write_RowWait(IMRowWait wait) {
     RowWait = wait;
-}
-
-void IM_Read_RowsDone(IMRowsRead done) {
-    RowsDone = done;
 }
 
 void IM_Read_BackgroundON(int red, int green, int blue, int alpha) {

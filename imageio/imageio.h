@@ -159,14 +159,6 @@ void IM_RunJobs(int count, int threads, const std::function<void(int)>& job);
 using IMRowWait = void (*)(int row);
 void IM_Write_RowWait(IMRowWait wait);
 
-// Reads that tell of their rows as they come: with a function given, a read on several threads
-// calls it, from the thread that read them, with each band of frame rows it has finished (first
-// row, count, and the band's result: 0, a warning or an error), in no fixed order; a read on one
-// thread calls it once with all its rows. Rows outside the rectangle read (the background) are
-// filled after the last call. Null (the default): no calls.
-using IMRowsRead = void (*)(int first, int rows, int result);
-void IM_Read_RowsDone(IMRowsRead done);
-
 void IM_Read_BackgroundON(int red, int green, int blue, int alpha);
 void IM_Read_BackgroundOFF();
 int IM_Read_LUT(const IMLutSet* set);

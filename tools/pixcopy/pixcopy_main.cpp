@@ -17,7 +17,6 @@
 #include <functional>
 #include <mutex>
 #include <sched.h>
-#include <string>
 #include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -196,8 +195,7 @@ int zoomqual_check(const char* s) {
 // Whether the read stopped before the whole picture was in.
 bool g_readShort = false;
 
-// A read's outcome said, with the reason the driver gave (more; none when null or empty).
-void read_report(int code, const char* more) {
+void read_report(int code) {
     if (code == 0) return;
     if (code == IM_ERR_EMPTY) {
         std::fprintf(stderr, "No image created.  (Parameters result in NULL input image.)\n");
@@ -208,16 +206,12 @@ void read_report(int code, const char* more) {
         return;
     }
     const char* text = IM_ErrorStr(code);
-    if (more && more[0])
+    if (const char* more = IM_ErrorSupplemental())
         std::fprintf(stderr, "Warning:  Error trying to read image: %s.  %s\n", text ? text : "",
                      more);
     else
         std::fprintf(stderr, "Warning:  Error trying to read image: %s.\n", text ? text : "");
     g_readShort = true;
-}
-
-void read_report(int code) {
-    read_report(code, IM_ErrorSupplemental());
 }
 
 void write_report(int code, int compress, int format) {
@@ -349,129 +343,18 @@ void WaitForRow(int row) {
     m.changed.wait(hold, [&] { return m.passesLeft[size_t(b)] == 0; });
 }
 
-bool ReadFailedCode(int r) {
-    return r != 0 && r != IM_WARN_LUTSHORT && r != IM_WARN_LUTCOUNT;
-}
-
 // The read on every processor. A band that failed may have let later bands fill rows that a
 // read on one processor leaves empty: the picture is then read again as one processor reads
 // it, so that what is written is the same whatever the processors.
 int ReadAll(const char* file, int type, IMImageRecord* rec, int x, int y, const IMRect* src,
             int procs, Buffer& colour, Buffer& alpha) {
     int r = IM_ReadRectThreads(file, type, rec, x, y, src, procs);
-    if (procs > 1 && ReadFailedCode(r)) {
+    if (procs > 1 && r != 0 && r != IM_WARN_LUTSHORT && r != IM_WARN_LUTCOUNT) {
         colour.clear();
         alpha.clear();
         r = IM_ReadRect(file, type, rec, x, y, src);
     }
     return r;
-}
-
-// A plain copy on several processors reads the picture on a thread of its own while the file
-// is written, so that reading and writing overlap: before the write reads a row it waits for
-// the row to be read. The read goes on every processor in bands of rows, handed out from the
-// bottom up as the write takes them, and each band tells when it is done; a row is ready once
-// every band up to it has been read whole. A first few rows are read before the write starts,
-// as they say what the file holds (channels, depth, compression) and so what is written.
-struct RowsRead {
-    std::mutex lock;
-    std::condition_variable changed;
-    int ready = 0;         // rows from the bottom read, or given up as one processor gives them up
-    std::vector<int> ends; // per first row of a band read whole: the row after it
-    int result = 0;
-    std::string message;
-    std::thread reader;
-};
-RowsRead* g_read = nullptr;
-
-// The rows read before the write starts, at least: two bands of the banded read.
-constexpr int kFirstRows = 64;
-
-void WaitForRead(int row) {
-    RowsRead& r = *g_read;
-    std::unique_lock<std::mutex> hold(r.lock);
-    r.changed.wait(hold, [&] { return r.ready > row; });
-}
-
-// The rows of a read band, counted from the first row of the rest (see StartReading).
-int g_restFrom = 0;
-void BandRead(int first, int rows, int result) {
-    if (ReadFailedCode(result)) return; // the rows from it on are read again
-    RowsRead& r = *g_read;
-    std::lock_guard<std::mutex> hold(r.lock);
-    r.ends[size_t(g_restFrom + first)] = g_restFrom + first + rows;
-    const int before = r.ready;
-    while (r.ready < int(r.ends.size()) - 1 && r.ends[size_t(r.ready)] > r.ready)
-        r.ready = r.ends[size_t(r.ready)];
-    if (r.ready != before) r.changed.notify_all();
-}
-
-// Rows first to first + rows of src read into the same rows of rec, on the processors given.
-int ReadRows(const char* file, int type, const IMImageRecord& asked, IMImageRecord* rec,
-             const IMRect& src, int first, int rows, int procs) {
-    IMImageRecord part = asked;
-    const size_t rowBytes = size_t(rec->width) * 3 * (rec->frameBits == 8 ? 1 : 2);
-    part.colour = static_cast<uint8_t*>(rec->colour) + size_t(first) * rowBytes;
-    if (rec->alpha) part.alpha = static_cast<uint8_t*>(rec->alpha) + size_t(first) * rowBytes;
-    part.height = int16_t(rows);
-    IMRect s{src.x, src.y + first, src.width, rows};
-    const int r = IM_ReadRectThreads(file, type, &part, 0, 0, &s, procs);
-    if (first == 0) {
-        rec->channels = part.channels;
-        rec->compress = part.compress;
-        rec->fileBits = part.fileBits;
-        rec->bufFmt = part.bufFmt;
-    }
-    return r;
-}
-
-// The read of a picture that fills the frame (src as large as rec) while it is written. A band
-// that fails ends the reading on every processor: the rows from the first band not read whole
-// on are read again as one processor reads them, so that what is written is the same whatever
-// the processors; the rows below were read whole and are the same either way. When the first
-// rows fail, the picture is read as ReadAll reads it, and nothing goes on while it is written.
-void StartReading(const char* file, int type, IMImageRecord* rec, const IMRect& src, int procs,
-                  Buffer& colour, Buffer& alpha, RowsRead& read) {
-    const IMImageRecord asked = *rec;
-    const int height = src.height, rest = std::max(height / 16, kFirstRows);
-    const int r = ReadRows(file, type, asked, rec, src, 0, rest, procs);
-    if (ReadFailedCode(r)) {
-        colour.clear();
-        alpha.clear();
-        read_report(IM_ReadRect(file, type, rec, 0, 0, &src));
-        return;
-    }
-    read.ready = rest;
-    read.result = r;
-    read.ends.assign(size_t(height) + 1, 0);
-    g_read = &read;
-    g_restFrom = rest;
-    IM_Read_RowsDone(BandRead);
-    const size_t rowBytes = size_t(rec->width) * 3 * (rec->frameBits == 8 ? 1 : 2);
-    read.reader = std::thread([=, &read] {
-        IMImageRecord into = *rec;
-        int r = ReadRows(file, type, asked, &into, src, rest, height - rest, procs);
-        IM_Read_RowsDone(nullptr);
-        std::unique_lock<std::mutex> hold(read.lock);
-        const int from = read.ready;
-        hold.unlock();
-        if (ReadFailedCode(r) && from < height) {
-            // Rows above `from` are not yet written: nothing reads them while they are read again.
-            const size_t at = size_t(from) * rowBytes, bytes = size_t(height - from) * rowBytes;
-            std::memset(static_cast<uint8_t*>(into.colour) + at, 0, bytes);
-            if (into.alpha) std::memset(static_cast<uint8_t*>(into.alpha) + at, 0, bytes);
-            r = ReadRows(file, type, asked, &into, src, from, height - from, 1);
-        }
-        const char* more = IM_ErrorSupplemental();
-        hold.lock();
-        if (r != 0 || read.result == 0) {
-            read.result = r;
-            read.message = more ? more : "";
-        }
-        read.ready = height;
-        read.changed.notify_all();
-    });
-    IM_Write_RowWait(WaitForRead);
 }
 
 // A mapped input file cut short by another program while it is resized: its missing pages
@@ -698,7 +581,6 @@ int main(int argc, char** argv) {
     IMRowView mapped; // the input, seen in place by the resize until its last band is made
     // The resize's bands and the threads making them, alive until the file is written.
     BandsMade made;
-    RowsRead read; // a plain copy's read while it is written
     std::vector<Zoom> passes;
     std::function<void(int)> zoomJob;
     std::atomic<int> nextJob{0};
@@ -713,11 +595,8 @@ int main(int argc, char** argv) {
         rec.height = int16_t(dh);
         IM_Read_BackgroundON(bg[0], bg[1], bg[2], bg[3]);
         IMRect src{ox, oy, sw, sh};
-        if (procs > 1 && dw == sw && dh == sh && sh >= 2 * kFirstRows)
-            StartReading(infile, inFormat, &rec, src, procs, colour, alpha, read);
-        else
-            read_report(ReadAll(infile, inFormat, &rec, (dw - sw) / 2, (dh - sh) / 2, &src, procs,
-                                colour, alpha));
+        read_report(ReadAll(infile, inFormat, &rec, (dw - sw) / 2, (dh - sh) / 2, &src, procs,
+                            colour, alpha));
     } else {
         float xs = float(dw) / float(sw), ys = float(dh) / float(sh);
         int hm = 0, vm = 0;
@@ -850,11 +729,6 @@ int main(int argc, char** argv) {
     rec.fileBits = ebits;
     IMRect all{0, 0, dw, dh};
     const int written = IM_WriteRectThreads(outfile, outFormat, &rec, &all, procs);
-    if (read.reader.joinable()) {
-        read.reader.join();
-        IM_Write_RowWait(nullptr);
-        read_report(read.result, read.message.empty() ? nullptr : read.message.c_str());
-    }
     for (auto& t : zoomers)
         if (t.joinable()) t.join();
     write_report(written, rec.compress, outFormat);
