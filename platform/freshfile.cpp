@@ -7,8 +7,8 @@
 
 namespace platform {
 
-int OpenFresh(const char* path) {
-    const int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+int OpenFresh(const char* path, int access) {
+    const int fd = ::open(path, access | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
     struct stat st;
     if (::fstat(fd, &st) != 0 ||

@@ -22,12 +22,14 @@ TEST(FreshFile, EveryOutputStartsEmpty) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = (dir.path() / c.name).string();
-        if (c.before) testsupport::WriteFile(path, c.before);
-        const int fd = platform::OpenFresh(path.c_str());
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::write(fd, "new", 3), 3);
-        ::close(fd);
-        EXPECT_EQ(testsupport::ReadFile(path), "new");
+        for (int access : {O_RDWR, O_WRONLY}) {
+            if (c.before) testsupport::WriteFile(path, c.before);
+            const int fd = platform::OpenFresh(path.c_str(), access);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::write(fd, "new", 3), 3);
+            ::close(fd);
+            EXPECT_EQ(testsupport::ReadFile(path), "new");
+        }
     }
 }
 
