@@ -1,6 +1,8 @@
 // Buffered file access for the drivers (see imfile.h).
 #include "imageio/imfile.h"
 
+#include "platform/freshfile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -101,7 +103,7 @@ IMFileOut::~IMFileOut() {
 
 bool IMFileOut::create(const char* name) {
     close();
-    fd_ = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd_ = platform::OpenFresh(name, O_WRONLY);
     failed_ = false;
     pos_ = 0;
     buf_.clear();

@@ -2,12 +2,14 @@
 #include "imageio/softpic.h"
 
 #include "platform/byteorder.h"
+#include "platform/freshfile.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -143,8 +145,12 @@ FILE* pictureWriteFileHeader(const char* name, PictureRecord* picture,
     char file[256];
     if (std::strlen(name) > 250) return nullptr;
     pictureFileName(name, file, sizeof file);
-    FILE* f = std::fopen(file, "wb");
-    if (!f) return nullptr;
+    const int fd = platform::OpenFresh(file, O_WRONLY);
+    FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!f) {
+        if (fd >= 0) ::close(fd);
+        return nullptr;
+    }
     headerWriteBinary(f, nullptr);
     Put32(f, SOFT_PICT);
     Put16(f, uint16_t(picture->width));

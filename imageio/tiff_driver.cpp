@@ -4,6 +4,8 @@
 // diagnostics switch is on.
 #include "imageio/imdriver.h"
 
+#include "platform/freshfile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -688,7 +690,7 @@ int IM_TIFFSave(const char* file, IMImageRecord* image, const IMRect* rect) {
         return IM_ERR_COMPRESS;
     }
     TiffOut out;
-    out.fd = ::open(file, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    out.fd = platform::OpenFresh(file);
     if (out.fd < 0) return IM_ERR_OPEN;
     TIFF* t = TIFFClientOpen(file, "w", &out, TiffOut::Read, TiffOut::Write, TiffOut::Seek,
                              TiffOut::Close, TiffOut::Size, TiffOut::Map, TiffOut::Unmap);

@@ -4,6 +4,7 @@
 #include "platform/sgiimage.h"
 
 #include "platform/byteorder.h"
+#include "platform/freshfile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -177,7 +178,7 @@ SgiImage* iopen(const char* file, const char* mode, unsigned type, unsigned dim,
         }
         if (dim == 1) ysize = 1;
         if (dim < 3) zsize = 1;
-        im->fd = ::open(file, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        im->fd = OpenFresh(file);
         if (im->fd < 0) {
             Report("iopen: cannot create %s", file);
             delete im;

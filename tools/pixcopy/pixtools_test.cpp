@@ -239,14 +239,28 @@ TEST(PixTools, EveryProcessorWritesWhatOneWrites) {
                       lzw = picture("lzw.tif", IM_FILE_TIFF, IM_CHAN_RGB, 8, 0, 2),
                       sgi16 = picture("rgba16.sgi", IM_FILE_SGI, IM_CHAN_RGBA, 12, 16, 0),
                       rle = picture("rle.sgi", IM_FILE_SGI, IM_CHAN_RGB, 8, 8, 1);
-    // A run-length SGI file whose red row 100 points past the end: the read stops there and
-    // what was read is written, while the rows after it are sound (a band of them read on its
-    // own would succeed).
-    std::string bytes = ReadFile(rle);
-    for (int i = 0; i < 4; ++i)
-        bytes[size_t(512 + 4 * 100 + i)] = char(0x7f);
-    WriteFile(dir / "damaged.sgi", bytes);
-    const std::string damaged = (dir / "damaged.sgi").string();
+    // A tall picture, read in several chunks of rows while it is written.
+    const std::string tall = [&] {
+        Frame f(97, 700, 12, IM_CHAN_RGB);
+        f.put(testimages::Pattern(97, 700, 3, 65535, 7));
+        f.rec.fileBits = 16;
+        const std::string file = (dir / "tall16.tif").string();
+        EXPECT_EQ(IM_Write(file.c_str(), IM_FILE_TIFF, &f.rec), 0);
+        return file;
+    }();
+    // Run-length SGI files whose red row 100 or 200 points past the end: the read stops there
+    // and what was read is written, while the rows after it are sound (a band of them read on
+    // its own would succeed). Row 200 fails after the write has begun.
+    auto damage = [&](int row) {
+        std::string bytes = ReadFile(rle);
+        for (int i = 0; i < 4; ++i)
+            bytes[size_t(512 + 4 * row + i)] = char(0x7f);
+        const auto file = dir / ("damaged" + std::to_string(row) + ".sgi");
+        WriteFile(file, bytes);
+        return file.string();
+    };
+    const std::string damaged = damage(100), damagedLate = damage(200);
+
     struct Job {
         std::vector<std::string> args; // before the files
         std::string in, ext;
@@ -263,6 +277,11 @@ TEST(PixTools, EveryProcessorWritesWhatOneWrites) {
         {{"-k", "fit", "-d", "120,200", "-b", "9,8,7,0", "-f", "sgi", "-m", "none"}, lzw, "sgi", 0},
         {{"-f", "tiff"}, rle, "tif", 0},
         {{"-f", "tiff"}, damaged, "tif", 2},
+        {{"-f", "tiff"}, damagedLate, "tif", 2},
+        {{"-f", "sgi", "-m", "none"}, damagedLate, "sgi", 2},
+        {{"-f", "sgi"}, tall, "sgi", 0},
+        {{"-f", "sgi", "-i", "12", "-e", "16"}, tall, "sgi", 0},
+        {{"-f", "sgi", "-o", "5,3", "-s", "90,690"}, tall, "sgi", 0},
     };
     int n = 0;
     for (const Job& job : jobs) {
