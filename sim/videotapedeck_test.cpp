@@ -469,6 +469,40 @@ TEST_F(VideoTapeOnDeck, VideoSegmentsGoDownInRunsAndComeBackInOneGrab) {
     kept[1]->unref();
 }
 
+// With a preroll of ten frames the deck is cued at the very point the grab syncs to, and sits
+// there still before it rolls: the sync must come from the deck playing, or every frame comes
+// back one late.
+TEST_F(VideoTapeOnDeck, AGrabWithATenFramePrerollHoldsEachFrameOnceInOrder) {
+    Vtr[VtrCurrent].preroll = 10;
+    std::unique_ptr<VideoTapeDevice> device(VideoTapeDevice::open());
+    ASSERT_TRUE(device) << ArchivingDevice::errorStr;
+    ClipRecord* a = ClipStoreForTest::MakeClip(0, 10, 1);
+    std::vector<long> fa(10);
+    for (int i = 0; i < 10; ++i)
+        fa[size_t(i)] = a->table[i].No;
+    DeviceData* kept = nullptr;
+    device->seek(AREA_SEGMENTS, 0, IO_WRITE);
+    ASSERT_NE(device->writeVideoSeg(fa.data(), 10, VIDEO_ENCODING_RAW, nullptr, kept),
+              long(ARCH_FAIL));
+    ASSERT_EQ(device->flushSegCache(), 0) << ArchivingDevice::errorStr;
+    short reel, pos;
+    ASSERT_TRUE(ReelFindClip(a, &reel, &pos));
+    ClipDelete(reel, pos);
+    std::vector<long> ga(10, -1);
+    device->seek(AREA_SEGMENTS, 0, IO_READ);
+    ASSERT_NE(device->readVideoSeg(ga.data(), 10, kept), long(ARCH_FAIL));
+    ASSERT_EQ(device->grabSegCache(), 0) << ArchivingDevice::errorStr;
+    std::vector<uint8_t> frame(FrameBufferSize);
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        ReadFrame(int(ga[size_t(i)]), frame.data());
+        EXPECT_LT(Distance(frame, 1 + i), 4.0);
+    }
+    for (long f : ga)
+        decFrameRef(int(f));
+    kept->unref();
+}
+
 // A pen press in the second run of a grab ends it with the device's read error and the
 // operator's text; the first run's frames are in place, the device keeps no reference of its
 // own (the discard frame, the temporary clip's), and the caller gives back what it was handed.
