@@ -187,6 +187,13 @@ protected:
             << ArchivingDevice::errorStr;
         return device.getDataSegSize(2048) / 3;
     }
+    // The framestore frames of a clip, in its order.
+    static std::vector<long> FrameNumbers(const ClipRecord* c) {
+        std::vector<long> frames(size_t(c->Frames));
+        for (int i = 0; i < c->Frames; ++i)
+            frames[size_t(i)] = c->table[i].No;
+        return frames;
+    }
     // The tape's count at the device's origin.
     static int Origin() {
         return VtrTimeCodeDuration(0, 0, 0, 0, VideoTapeDevice::initialTimecodeH,
@@ -469,17 +476,15 @@ TEST_F(VideoTapeOnDeck, VideoSegmentsGoDownInRunsAndComeBackInOneGrab) {
     kept[1]->unref();
 }
 
-// With a preroll of ten frames the deck is cued at the very point the grab syncs to, and sits
-// there still before it rolls: the sync must come from the deck playing, or every frame comes
-// back one late.
+// With a preroll of ten frames the deck has rolled past the sync point when it is first seen,
+// and the frames left to wait before the first are an odd number: the grab must still read the
+// first frame at the tenth frame after the sync, or every frame comes back one late.
 TEST_F(VideoTapeOnDeck, AGrabWithATenFramePrerollHoldsEachFrameOnceInOrder) {
     Vtr[VtrCurrent].preroll = 10;
     std::unique_ptr<VideoTapeDevice> device(VideoTapeDevice::open());
     ASSERT_TRUE(device) << ArchivingDevice::errorStr;
     ClipRecord* a = ClipStoreForTest::MakeClip(0, 10, 1);
-    std::vector<long> fa(10);
-    for (int i = 0; i < 10; ++i)
-        fa[size_t(i)] = a->table[i].No;
+    std::vector<long> fa = FrameNumbers(a);
     DeviceData* kept = nullptr;
     device->seek(AREA_SEGMENTS, 0, IO_WRITE);
     ASSERT_NE(device->writeVideoSeg(fa.data(), 10, VIDEO_ENCODING_RAW, nullptr, kept),
@@ -510,9 +515,7 @@ TEST_F(VideoTapeOnDeck, APenPressDuringAGrabEndsItKeepingTheRunBeforeIt) {
     std::unique_ptr<VideoTapeDevice> device(VideoTapeDevice::open());
     ASSERT_TRUE(device) << ArchivingDevice::errorStr;
     ClipRecord* a = ClipStoreForTest::MakeClip(0, 10, 1);
-    std::vector<long> fa(10);
-    for (int i = 0; i < 10; ++i)
-        fa[size_t(i)] = a->table[i].No;
+    std::vector<long> fa = FrameNumbers(a);
     DeviceData* d[2] = {nullptr, nullptr};
     for (int k = 0; k < 2; ++k) {
         device->seek(AREA_SEGMENTS, unsigned(k * 400), IO_WRITE);
