@@ -41,6 +41,8 @@ constexpr unsigned long kArea2 = 5400;
 constexpr int kTries = 3;
 constexpr unsigned long kGrabGap = 301;
 constexpr int kBlackFrame = 9;
+// What an AIFF file of 16-bit sound adds to its sound bytes: the FORM, COMM and SSND headers.
+constexpr unsigned kAiffHeaderBytes = 54;
 
 // Whether PushVtr entered the VTR page: without its menu file nothing is entered, and PopVtr
 // then leaves the page it finds in place.
@@ -122,6 +124,13 @@ long DumpError(const char* what, int result) {
 
 long CaptureError(const char* what, int result) {
     return TransferError(ERROR_READ, what, kCaptureTexts, result);
+}
+
+// A line on the console, at once.
+template <class... A>
+void ConsoleLine(const char* format, A... a) {
+    std::printf(format, a...);
+    std::fflush(stdout);
 }
 
 // Sets the device error; the error value.
@@ -230,7 +239,10 @@ long VideoTapeDevice::getDataSegSize(unsigned bytes) const {
 }
 
 long VideoTapeDevice::getAudioSegSize(long, unsigned bytes, AudioEncodingTypes) const {
-    return getDataSegSize(bytes + 4);
+    // The segment holds the clip's AIFF file, which is longer than its sound bytes by the file's
+    // header: room for it is kept, or a file just past a set's size would run into the segment
+    // after it on tape.
+    return getDataSegSize(bytes + kAiffHeaderBytes + 4);
 }
 
 PoString VideoTapeDevice::getSegLocation(unsigned long firstBlock, unsigned long blocks) const {
@@ -486,7 +498,7 @@ long VideoTapeDevice::readVideoSeg(long* frames, long n, DeviceData* data) {
     return long(curPos_);
 }
 
-long VideoTapeDevice::writeAudioSeg(PoString audioFile, long*, long n, unsigned bytes,
+long VideoTapeDevice::writeAudioSeg(PoString audioFile, long* frames, long n, unsigned bytes,
                                     AudioEncodingTypes encoding, Slate*, DeviceData*& data) {
     auto* record = new DeviceDataAudio();
     record->ref();
@@ -495,12 +507,90 @@ long VideoTapeDevice::writeAudioSeg(PoString audioFile, long*, long n, unsigned 
     if (bytes != 0 && n == 0 && !*audioFile.text()) return 0;
     // The audio of a clip travels as its AIFF file, made by the audio transfer; without it
     // there is nothing to record.
-    return Fail(ERROR_WRITE, "AUDIO SEGMENTS NEED THE AUDIO TRANSFER.");
+    if (!archiveHooks.exportToAIFF)
+        return Fail(ERROR_WRITE, "AUDIO SEGMENTS NEED THE AUDIO TRANSFER.");
+    archiveAuxMessage("Dumping audio segment.");
+    const char* tmp = archiveHooks.exportToAIFF(audioFile.text(), frames, n, bytes);
+    if (!tmp || !*tmp) {
+        ConsoleLine("ARCHIVE    : Error exporting to AIFF file\n");
+        return Fail(ERROR_WRITE, "");
+    }
+    const std::string path = tmp;
+    // The file's bytes and four more for the data segment's trail.
+    std::vector<uint8_t> image;
+    bool loaded = false;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        uint8_t chunk[65536];
+        size_t got;
+        while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+            image.insert(image.end(), chunk, chunk + got);
+        loaded = !std::ferror(f);
+        std::fclose(f);
+    } else {
+        ConsoleLine("ARCHIVE    : Error opening file %s\n", path.c_str());
+    }
+    if (std::remove(path.c_str()) != 0)
+        ConsoleLine("ARCHIVE    : Error erasing tmp file %s\n", path.c_str());
+    if (!loaded) return Fail(ERROR_WRITE, "");
+    const unsigned size = unsigned(image.size());
+    if (getDataSegSize(size + 4) > getAudioSegSize(n, bytes, encoding))
+        return Fail(ERROR_WRITE, "AUDIO FILE LONGER THAN ITS SEGMENT.");
+    record->setByteSize(size);
+    image.resize(size_t(size) + 4);
+    if (writeDataSeg(image.data(), size + 4) == long(ARCH_FAIL)) return long(ARCH_FAIL);
+    record->setEncoding(AUDIO_ENCODING_AIFF);
+    archiveAuxMessage("%s", "");
+    setError(ERROR_NONE);
+    return getAudioSegSize(n, bytes, AudioEncodingTypes(0));
 }
 
-long VideoTapeDevice::readAudioSeg(PoString&, long*, long n, DeviceData*) {
+long VideoTapeDevice::readAudioSeg(PoString& audioFile, long* frames, long n, DeviceData* data) {
     if (n == 0) return 0;
-    return Fail(ERROR_READ, "AUDIO SEGMENTS NEED THE AUDIO TRANSFER.");
+    auto* a = dynamic_cast<DeviceDataAudio*>(data);
+    if (!a) return Fail(ERROR_READ, "SEGMENT DATA DAMAGED.");
+    if (!archiveHooks.importFromAIFF || !archiveHooks.importFromRAW)
+        return Fail(ERROR_READ, "AUDIO SEGMENTS NEED THE AUDIO TRANSFER.");
+    const unsigned size = a->getByteSize();
+    const size_t d = FrameDataSize;
+    if (d == 0 || uint64_t(size) > uint64_t(n) * d)
+        return Fail(ERROR_READ, "AUDIO SEGMENT LARGER THAN ITS FRAMES.");
+    archiveAuxMessage("Capturing audio segment.");
+    std::vector<uint8_t> image(size_t(size) + 4);
+    if (readDataSeg(image.data(), size + 4) == long(ARCH_FAIL)) return long(ARCH_FAIL);
+    std::vector<long> taken;
+    auto fail = [&](const char* text) {
+        for (long f : taken)
+            decFrameRef(int(f));
+        return Fail(ERROR_READ, text);
+    };
+    std::vector<uint8_t> work(d);
+    size_t at = 0;
+    for (long i = 0; i < n; ++i) {
+        const size_t k = std::min(d, size_t(size) - at);
+        std::fill(work.begin(), work.end(), 0);
+        std::copy_n(image.begin() + long(at), k, work.begin());
+        at += k;
+        const int f = allocFreeFrame();
+        if (f < 0) return fail("NO FREE FRAME.");
+        taken.push_back(f);
+        if (WriteDataFrame(work.data(), f) != 0) return fail("CANNOT WRITE AUDIO FRAME.");
+        frames[i] = f;
+    }
+    const char* path = nullptr;
+    if (a->encoding() == 0 || a->encoding() == 1) {
+        path = archiveHooks.importFromRAW(frames, n, size);
+        if (!path || !*path) ConsoleLine("ARCHIVE    : Error importing RAW data\n");
+    } else if (a->encoding() == AUDIO_ENCODING_AIFF) {
+        path = archiveHooks.importFromAIFF(frames, n, size);
+        if (!path || !*path) ConsoleLine("ARCHIVE    : Error importing AIFF data\n");
+    } else {
+        return fail("INTERNAL ERROR.");
+    }
+    if (!path || !*path) return fail("");
+    audioFile = path;
+    archiveAuxMessage("%s", "");
+    setError(ERROR_NONE);
+    return getAudioSegSize(n, size, AudioEncodingTypes(a->encoding()));
 }
 
 std::vector<VideoTapeDevice::Run>

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "archive/archivehooks.h"
+#include "archive/archivingdevice.h"
 #include "archive/devicedata.h"
 #include "clipmgt/clipmgtactions.h"
 #include "clipmgt/clipmgtcontext.h"
@@ -23,9 +26,10 @@ TEST(VideoTapeDevice, SegmentSizesInFrames) {
     } table[] = {{2048, 507}, {321996, 507}, {321997, 543}, {1, 507}};
     for (auto& c : table)
         EXPECT_EQ(device.getDataSegSize(c.bytes), c.frames) << c.bytes;
-    // An audio segment is a data segment of its bytes and the trail.
-    EXPECT_EQ(device.getAudioSegSize(3, 321992, AUDIO_ENCODING_AIFF), 507);
-    EXPECT_EQ(device.getAudioSegSize(3, 321993, AUDIO_ENCODING_AIFF), 543);
+    // An audio segment is a data segment of its sound bytes, the 54 bytes of its AIFF file's
+    // header and the trail.
+    EXPECT_EQ(device.getAudioSegSize(3, 321938, AUDIO_ENCODING_AIFF), 507);
+    EXPECT_EQ(device.getAudioSegSize(3, 321939, AUDIO_ENCODING_AIFF), 543);
     EXPECT_EQ(device.getSlateSegSize(4), 154);
     EXPECT_EQ(device.getVideoSegSize(10, VIDEO_ENCODING_RAW), 15);
     EXPECT_EQ(device.getVideoSegSize(0, VIDEO_ENCODING_RAW), 0);
@@ -67,6 +71,42 @@ TEST(VideoTapeDevice, EmptyAudioSegmentRecordsNothing) {
     ASSERT_NE(data, nullptr);
     data->unref();
     EXPECT_EQ(device.segCacheCount(), 0);
+}
+
+// An AIFF file longer than the room its segment was given would run into the next segment on
+// tape: it is refused before anything is recorded, its temporary file removed either way; and
+// without the audio transfer a segment with sound is refused.
+TEST(VideoTapeDevice, AnAudioFileLongerThanItsSegmentIsRefused) {
+    VideoTapeDevice device("VTR", nullptr, 720, 486, 3);
+    static std::string path;
+    static size_t length;
+    path = ::testing::TempDir() + "/videotape-audio.aiff";
+    const ArchiveHooks saved = archiveHooks;
+    archiveHooks.exportToAIFF = [](const char*, const long*, long, unsigned) {
+        const std::string bytes(length, 'a');
+        if (FILE* f = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
+        return path.c_str();
+    };
+    long frames[1] = {0};
+    DeviceData* data = nullptr;
+    length = 321938 + 54 + 1; // one byte past the set the segment was given
+    EXPECT_EQ(
+        device.writeAudioSeg(PoString("s"), frames, 1, 321938, AUDIO_ENCODING_AIFF, nullptr, data),
+        long(ARCH_FAIL));
+    EXPECT_STREQ(ArchivingDevice::errorStr, "AUDIO FILE LONGER THAN ITS SEGMENT.");
+    EXPECT_EQ(std::fopen(path.c_str(), "rb"), nullptr) << "the temporary file is removed";
+    ASSERT_NE(data, nullptr);
+    data->unref();
+    archiveHooks.exportToAIFF = nullptr;
+    EXPECT_EQ(
+        device.writeAudioSeg(PoString("s"), frames, 1, 1000, AUDIO_ENCODING_AIFF, nullptr, data),
+        long(ARCH_FAIL));
+    EXPECT_STREQ(ArchivingDevice::errorStr, "AUDIO SEGMENTS NEED THE AUDIO TRANSFER.");
+    data->unref();
+    archiveHooks = saved;
 }
 
 // Dumps join segments that touch; grabs also join those less than 301 frames apart, the gap

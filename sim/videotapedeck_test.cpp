@@ -16,6 +16,7 @@
 #include "frames/framesinit.h"
 #include "frames/memory.h"
 #include "framestore/framerefs.h"
+#include "framestore/storage.h"
 #include "platform/frameclock.h"
 #include "platform/videocable.h"
 #include "reels/clipstoretest.h"
@@ -36,6 +37,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -186,6 +188,13 @@ protected:
         EXPECT_NE(device.writeDataSeg(data.data(), 2048), long(ARCH_FAIL))
             << ArchivingDevice::errorStr;
         return device.getDataSegSize(2048) / 3;
+    }
+    // The framestore frames of a clip, in its order.
+    static std::vector<long> FrameNumbers(const ClipRecord* c) {
+        std::vector<long> frames(size_t(c->Frames));
+        for (int i = 0; i < c->Frames; ++i)
+            frames[size_t(i)] = c->table[i].No;
+        return frames;
     }
     // The tape's count at the device's origin.
     static int Origin() {
@@ -469,6 +478,100 @@ TEST_F(VideoTapeOnDeck, VideoSegmentsGoDownInRunsAndComeBackInOneGrab) {
     kept[1]->unref();
 }
 
+// With a preroll of ten frames the deck has rolled past the sync point when it is first seen,
+// and the frames left to wait before the first are an odd number: the grab must still read the
+// first frame at the tenth frame after the sync, or every frame comes back one late.
+TEST_F(VideoTapeOnDeck, AGrabWithATenFramePrerollHoldsEachFrameOnceInOrder) {
+    Vtr[VtrCurrent].preroll = 10;
+    std::unique_ptr<VideoTapeDevice> device(VideoTapeDevice::open());
+    ASSERT_TRUE(device) << ArchivingDevice::errorStr;
+    ClipRecord* a = ClipStoreForTest::MakeClip(0, 10, 1);
+    std::vector<long> fa = FrameNumbers(a);
+    DeviceData* kept = nullptr;
+    device->seek(AREA_SEGMENTS, 0, IO_WRITE);
+    ASSERT_NE(device->writeVideoSeg(fa.data(), 10, VIDEO_ENCODING_RAW, nullptr, kept),
+              long(ARCH_FAIL));
+    ASSERT_EQ(device->flushSegCache(), 0) << ArchivingDevice::errorStr;
+    short reel, pos;
+    ASSERT_TRUE(ReelFindClip(a, &reel, &pos));
+    ClipDelete(reel, pos);
+    std::vector<long> ga(10, -1);
+    device->seek(AREA_SEGMENTS, 0, IO_READ);
+    ASSERT_NE(device->readVideoSeg(ga.data(), 10, kept), long(ARCH_FAIL));
+    ASSERT_EQ(device->grabSegCache(), 0) << ArchivingDevice::errorStr;
+    std::vector<uint8_t> frame(FrameBufferSize);
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        ReadFrame(int(ga[size_t(i)]), frame.data());
+        EXPECT_LT(Distance(frame, 1 + i), 4.0);
+    }
+    for (long f : ga)
+        decFrameRef(int(f));
+    kept->unref();
+}
+
+// The audio transfer's side of an audio segment: the AIFF file it makes from a clip's sound,
+// and the image it is handed back in data frames.
+std::vector<uint8_t> AiffImage, ImportedImage;
+std::string AiffPath;
+
+const char* ExportImage(const char*, const long*, long, unsigned) {
+    if (FILE* f = std::fopen(AiffPath.c_str(), "wb")) {
+        std::fwrite(AiffImage.data(), 1, AiffImage.size(), f);
+        std::fclose(f);
+    }
+    return AiffPath.c_str();
+}
+
+const char* ImportImage(const long* frames, long n, unsigned bytes) {
+    std::vector<uint8_t> frame(FrameDataSize);
+    ImportedImage.clear();
+    for (long i = 0; i < n && ImportedImage.size() < bytes; ++i) {
+        if (ReadDataFrame(frame.data(), int(frames[i])) != 0) return "";
+        const size_t k = std::min(size_t(bytes) - ImportedImage.size(), frame.size());
+        ImportedImage.insert(ImportedImage.end(), frame.begin(), frame.begin() + long(k));
+    }
+    return "imported";
+}
+
+// A clip's sound goes to tape as its AIFF file in one data segment and comes back into data
+// frames whole, handed to the audio transfer; the temporary file is gone.
+TEST_F(VideoTapeOnDeck, AnAudioSegmentGoesDownAsItsAiffFileAndComesBackIntoDataFrames) {
+    std::unique_ptr<VideoTapeDevice> device(VideoTapeDevice::open());
+    ASSERT_TRUE(device) << ArchivingDevice::errorStr;
+    const unsigned sound = 3000;
+    AiffImage = Bytes(sound + 54, 5);
+    AiffPath = (store.home.path() / "clip.aiff").string();
+    const ArchiveHooks saved = archiveHooks;
+    archiveHooks.exportToAIFF = ExportImage;
+    archiveHooks.importFromAIFF = ImportImage;
+    archiveHooks.importFromRAW = ImportImage;
+    DeviceData* d = nullptr;
+    long in[1] = {0};
+    device->seek(AREA_SEGMENTS, 0, IO_WRITE);
+    const long blocks =
+        device->writeAudioSeg(PoString("sound"), in, 1, sound, AUDIO_ENCODING_AIFF, nullptr, d);
+    EXPECT_EQ(blocks, device->getAudioSegSize(1, sound, AUDIO_ENCODING_AIFF))
+        << ArchivingDevice::errorStr;
+    EXPECT_FALSE(std::filesystem::exists(AiffPath)) << "the temporary file is removed";
+    ASSERT_NE(d, nullptr);
+    auto* audio = dynamic_cast<DeviceDataAudio*>(d);
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(audio->getByteSize(), AiffImage.size());
+    EXPECT_EQ(audio->encoding(), int(AUDIO_ENCODING_AIFF));
+    const int freeFrames = getNbFreeFrames();
+    PoString name("");
+    long out[1] = {-1};
+    device->seek(AREA_SEGMENTS, 0, IO_READ);
+    EXPECT_NE(device->readAudioSeg(name, out, 1, d), long(ARCH_FAIL)) << ArchivingDevice::errorStr;
+    EXPECT_STREQ(name.text(), "imported");
+    EXPECT_EQ(ImportedImage, AiffImage);
+    EXPECT_EQ(getNbFreeFrames(), freeFrames - 1) << "one data frame, handed to the caller";
+    if (out[0] >= 0) decFrameRef(int(out[0]));
+    d->unref();
+    archiveHooks = saved;
+}
+
 // A pen press in the second run of a grab ends it with the device's read error and the
 // operator's text; the first run's frames are in place, the device keeps no reference of its
 // own (the discard frame, the temporary clip's), and the caller gives back what it was handed.
@@ -476,9 +579,7 @@ TEST_F(VideoTapeOnDeck, APenPressDuringAGrabEndsItKeepingTheRunBeforeIt) {
     std::unique_ptr<VideoTapeDevice> device(VideoTapeDevice::open());
     ASSERT_TRUE(device) << ArchivingDevice::errorStr;
     ClipRecord* a = ClipStoreForTest::MakeClip(0, 10, 1);
-    std::vector<long> fa(10);
-    for (int i = 0; i < 10; ++i)
-        fa[size_t(i)] = a->table[i].No;
+    std::vector<long> fa = FrameNumbers(a);
     DeviceData* d[2] = {nullptr, nullptr};
     for (int k = 0; k < 2; ++k) {
         device->seek(AREA_SEGMENTS, unsigned(k * 400), IO_WRITE);

@@ -569,10 +569,13 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
             ++retry;
             continue;
         }
-        // The nine frames before the edit point and the tenth pass on the screen only.
+        // The nine frames before the edit point and the tenth pass on the screen only. A sync
+        // reached late (a short preroll, where the deck is seen only once it has rolled past the
+        // sync point) leaves an odd number of frames to wait: the wait ends on the tenth, not a
+        // frame past it, or every frame comes one late.
         while (VtrNotInSync(10)) {
             VideoGrabFrame();
-            VideoFrameCountGet(1);
+            if (VtrNotInSync(10)) VideoFrameCountGet(1);
             VtrDisplayNextTimeCode();
         }
         // No pause in place of this message when quiet: the first frame is due at the next
