@@ -167,20 +167,18 @@ void InputAudioSproc(AudioCaptureControlRecord* control) {
 
 namespace {
 double ServerStartDelay = 0; // frames the server's recorder took to start
-bool ServerRecording = false, ServerPaused = false, ServerRolled = false;
-unsigned ServerStartCount = 0; // the retrace at which the recorder was ready
-int ServerLead = 0;            // retraces from then to the first picture
+bool ServerRecording = false, ServerPaused = false;
 } // namespace
 
 void AudioVtrCaptureStart() {
     if (AudioDeviceServer()) {
-        // The server records into its store from its own input; its start delay and the
-        // retraces until the first picture become the track's slip.
-        // The recorder starts once the deck is cued (AudioVtrCaptureCued).
+        // The server records into its store from its own input. Its recorder is asked to start
+        // when the first picture is due, so that the take's first sample lies under the first
+        // picture but for the recorder's own start delay, which becomes the track's slip.
         std::snprintf(AudioLabel, sizeof AudioLabel, "VTR_Capture");
         zozuvPrepareFileForRecord(AudioLabel);
-        ServerRecording = ServerPaused = ServerRolled = false;
-        ServerLead = 0;
+        ServerRecording = ServerPaused = false;
+        ServerStartDelay = 0;
         return;
     }
     if (!AudioDeviceLocal() || !AudioState.AudioBuffer) return;
@@ -205,30 +203,29 @@ void AudioVtrOutputSelect(ClipRecord* clip) {
 }
 
 void AudioVtrCaptureCued() {
+    // The record file is ready while the deck prerolls; the preroll itself is not recorded.
     if (!AudioDeviceServer() || ServerRecording) return;
     zozuvPrepareFileForRecord(AudioLabel);
-    zozuvStartRecord();
-    ServerStartDelay = zozuvRecordWaitReady();
-    ServerStartCount = VideoFrameCountGet(0);
-    std::printf("AUDIO      : Zozuv engine has started recording...\n");
-    std::printf("AUDIO      : Zozuv audioDelay = %f\n", ServerStartDelay);
-    ServerRecording = true;
-    AudioClipType = AUDIO_CLIP_RECORDED;
 }
 
 void AudioVtrCaptureHold(int hold) {
     if (AudioDeviceServer()) {
-        if (!ServerRecording) return;
-        if (hold == AUDIO_CAPTURE_RECUE && !ServerPaused) {
+        if (hold == 0 && !ServerRecording) {
+            // The first picture is due at the next retrace. The start is not waited for here:
+            // the wait would make that picture late; the delay is asked for at the end.
+            zozuvStartRecord();
+            std::printf("AUDIO      : Zozuv engine has started recording...\n");
+            ServerRecording = true;
+            ServerPaused = false;
+            AudioClipType = AUDIO_CLIP_RECORDED;
+        } else if (!ServerRecording) {
+            return;
+        } else if (hold == AUDIO_CAPTURE_RECUE && !ServerPaused) {
             zozuvRecordPause();
             ServerPaused = true;
         } else if (hold == 0 && ServerPaused) {
             zozuvRecordResume();
             ServerPaused = false;
-        } else if (hold == 0 && !ServerRolled) {
-            // The first picture is due at the next retrace.
-            ServerRolled = true;
-            ServerLead = int(VideoFrameCountGet(0) + 1 - ServerStartCount);
         }
         return;
     }
@@ -254,11 +251,12 @@ void AudioEndVtrCapture(ClipRecord* clip, int slip) {
     if (AudioDeviceServer()) {
         if (!ServerRecording) return;
         ServerRecording = false;
+        ServerStartDelay = zozuvRecordWaitReady();
+        std::printf("AUDIO      : Zozuv audioDelay = %f\n", ServerStartDelay);
         zozuvStopRecord();
         std::printf("AUDIO      : Zozuv engine has stopped recording...\n");
         VtrAudioFileNotPrep = 1;
-        zozuvEndVtrCapture(audioFile, sizeof audioFile, "VTR_Capture",
-                           ServerLead + ServerStartDelay + slip, 0,
+        zozuvEndVtrCapture(audioFile, sizeof audioFile, "VTR_Capture", ServerStartDelay + slip, 0,
                            clip ? clip->SoftClip : nullptr);
         return;
     }

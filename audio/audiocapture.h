@@ -35,8 +35,8 @@ void InputAudioSproc(AudioCaptureControlRecord* control);
 // grabbed picture and set again at the last (or when the capture ends early); AUDIO_CAPTURE_RECUE
 // at a late picture, until the next attempt's first picture clears it; the end, once the
 // capture is over, waits for the task and gives the clip its recorded track. With the server
-// device the recorder is paused and resumed instead, and the pictures' lead over its start
-// becomes the track's slip.
+// device the recorder starts at the first picture (not at the cue: the preroll is no part of the
+// take), is paused and resumed instead, and its start delay becomes the track's slip.
 // The VTR page's picks: a capture's destination (with the server device: its input monitored and
 // its record file prepared) and a print's clip (its sound set up to play, AudioEnable).
 void AudioVtrInputSelect();

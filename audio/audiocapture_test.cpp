@@ -104,6 +104,37 @@ TEST_F(AudioCaptureTest, AsManyFramesAsTheBufferHoldsAndThenTheClipsTrack) {
     EXPECT_EQ(buffer_, std::vector<int16_t>(recorded.begin(), recorded.end()));
 }
 
+// The VTR page's pick of the clip to print: its sound is set up to play beside the pictures when
+// it has a track, and the print goes silent otherwise, whatever the previous pick left.
+TEST_F(AudioCaptureTest, ThePrintsPickPlaysTheClipsTrackOnlyWhenItHasOne) {
+    AudioCaptureControlRecord control;
+    Control = &control;
+    control.frames.store(20);
+    control.chunkFrames.store(1);
+    InputAudioSproc(&control);
+    ClipRecord* withTrack = ReelAllocateClip(0, 20, -1);
+    AudioEndVtrCapture(withTrack, 3);
+    const std::vector<int16_t> recorded(buffer_.begin(), buffer_.begin() + 20 * kFrameSamples);
+    ClipRecord* silent = ReelAllocateClip(0, 20, -1);
+
+    struct Pick {
+        ClipRecord* clip;
+        int enable, slip;
+    };
+    for (const Pick& p :
+         {Pick{withTrack, 1, 3}, Pick{silent, 0, 0}, Pick{withTrack, 1, 3}, Pick{nullptr, 0, 0}}) {
+        std::fill(buffer_.begin(), buffer_.end(), int16_t(7));
+        AudioEnable = 1 - p.enable;
+        AudioVtrOutputSelect(p.clip);
+        const char* which = p.clip == withTrack ? "with a track" : p.clip ? "silent" : "none";
+        EXPECT_EQ(AudioEnable, p.enable) << which;
+        if (!p.clip) continue;
+        EXPECT_EQ(AudioSlipNumeric.value, p.slip) << which;
+        const std::vector<int16_t> held(buffer_.begin(), buffer_.begin() + 20 * kFrameSamples);
+        EXPECT_EQ(held, p.enable ? recorded : std::vector<int16_t>(held.size(), 0)) << which;
+    }
+}
+
 TEST_F(AudioCaptureTest, HoldSetDuringCaptureEndsItAfterTheChunkInHand) {
     for (int chunkFrames : {1, 3}) {
         AudioCaptureControlRecord control;

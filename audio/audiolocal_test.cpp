@@ -11,6 +11,7 @@
 #include "base/testhome.h"
 #include "base/videostandard.h"
 #include "frames/framesinit.h"
+#include "frames/memory.h"
 #include "testsupport/testsupport.h"
 #include "video/videosettings.h"
 
@@ -113,6 +114,10 @@ protected:
         VideoFrameRate = 29.97f;
         VideoStandard = VIDEO_STANDARD_NTSC;
     }
+    // Whether the sound buffer can be pinned at all. The pin limit takes half the process's
+    // address space off the memory it may pin, and a ThreadSanitizer build reserves terabytes
+    // of shadow: there no buffer can be had, and the start-up's other paths are not reached.
+    static bool NoRoomToPin(uint64_t bytes) { return MemoryPinLimit() < bytes; }
     // Offers a line to the audio keywords: the console's lines, and the error raised (-1: none).
     static std::pair<std::string, int> Line(const std::string& line) {
         testing::internal::CaptureStdout();
@@ -233,9 +238,11 @@ TEST_F(AudioModuleTest, TheLocalDeviceStartsWithItsDefaultsAndAppliesRecords) {
     FilePcm pcm;
     Line("AudioDevice \"Aso\", 10, \"48000HZ\"");
     FrameByteSize = FrameByteSizeIO = 1000000;
+    if (NoRoomToPin(2000000)) GTEST_SKIP() << "no room to pin the sound buffer";
     testing::internal::CaptureStdout();
-    AudioInit_0();
+    const int raised = Raised(AudioInit_0);
     std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(raised, -1) << said;
     ASSERT_TRUE(AudioState.outputPort != nullptr) << said;
     EXPECT_EQ(AudioState.AudioBufferSize, 2000000);
     EXPECT_EQ(AudioMenu, 1);
@@ -316,6 +323,7 @@ TEST_F(AudioModuleTest, TheServerDeviceKeepsItsOwnLevels) {
 TEST_F(AudioModuleTest, NoSoundDeviceMeansNoAudioForTheRunNotAStop) {
     PrivateAlsa broken("pcm.!default { type hw; card 97; }");
     Line("AudioDevice \"Aso\", 10, \"48000HZ\"");
+    if (NoRoomToPin(48000 * 4 * 10)) GTEST_SKIP() << "no room to pin the sound buffer";
     testing::internal::CaptureStdout();
     EXPECT_EQ(Raised(AudioInit_0), -1);
     std::string said = testing::internal::GetCapturedStdout();

@@ -81,10 +81,13 @@ inline VtrDriver* OpenVtrOn(const Deck& deck, const std::string& timecode) {
     return Vtr[VtrCurrent].driver;
 }
 
-// A capture's settings on the opened VTR as the capture tests take them: a second of preroll, the
-// deck's picture two frames early, no post-roll, three attempts, board 0.
-inline void CaptureSettings() {
-    Vtr[VtrCurrent].preroll = 25;
+// A capture's settings on the opened VTR as the capture tests take them: a second of preroll
+// unless told, the deck's picture two frames early, no post-roll, three attempts, board 0.
+inline void CaptureSettings(int preroll = 25) {
+    // The preroll the deck is sent is the page's item, the record's copy what the capture counts
+    // with: both, or the deck prerolls the default six seconds.
+    Vtr[VtrCurrent].preroll = preroll;
+    VtrPreRollNumeric.value = preroll;
     Vtr[VtrCurrent].playDelay = -2;
     VtrPostRollNumeric.value = 0;
     VtrOutputRetryNumeric.value = 3;

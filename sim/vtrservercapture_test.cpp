@@ -2,8 +2,8 @@
 // to end: the program starts sim-audioserver itself, the VTR capture starts the server's recorder
 // (which records its source into the store, its start delayed), and the captured clip's track is
 // that take, named as the recording, labelled "VTR_Capture", with the slip that puts its first
-// picture's sound under the first picture: the retraces from the recorder's start to the first
-// picture, and the recorder's own start delay.
+// picture's sound under the first picture: the recorder starts at the first picture, not while
+// the deck prerolls, so the slip is its own start delay and lies within the Audio page's limits.
 #include "audio/aiff.h"
 #include "audio/audiocapture.h"
 #include "audio/audioconfig.h"
@@ -105,7 +105,8 @@ protected:
     VtrHookTable savedHooks;
 };
 
-TEST_F(CaptureTestWithServerSound, TheClipsTrackIsTheRecordersTakeWithTheSlipOfItsLead) {
+TEST_F(CaptureTestWithServerSound,
+       TheClipsTrackIsTheRecordersTakeFromTheFirstPictureWithTheSlipOfItsStartDelay) {
     // Picking the destination on the VTR page monitors the server's input and prepares its
     // record file.
     VtrAudioFileNotPrep = 1;
@@ -122,8 +123,8 @@ TEST_F(CaptureTestWithServerSound, TheClipsTrackIsTheRecordersTakeWithTheSlipOfI
     ASSERT_NE(c, nullptr) << "capture status " << VtrCaptureStatus << "\n" << said;
     EXPECT_EQ(c->Frames, 50);
 
-    // The take is in the server's store, as long as the recorder ran: the pictures and the
-    // retraces before the first one.
+    // The take is in the server's store, as long as the recorder ran: the pictures less its
+    // start delay, not the preroll.
     const std::string name = audioFile;
     EXPECT_EQ(name, prepared + ":VTR_Capture") << "the take is the file prepared at the pick";
     const size_t colon = name.rfind(':'); // the label the end of the capture added
@@ -133,20 +134,20 @@ TEST_F(CaptureTestWithServerSound, TheClipsTrackIsTheRecordersTakeWithTheSlipOfI
               AIFF_OK)
         << name << "\n"
         << said;
-    EXPECT_GE(take.frames, 50 * 1920) << "shorter than the pictures";
+    EXPECT_GE(take.frames, 46 * 1920) << "shorter than the pictures";
+    EXPECT_LT(take.frames, (50 + 25) * 1920) << "the preroll is in the take";
 
     MoClip* track = getSoftAudioClip(c->SoftClip);
     ASSERT_NE(track, nullptr) << said;
     EXPECT_EQ(std::string(SoftClipGetName(track, 0)), name);
     EXPECT_STREQ(getSoftAudioLabel(c->SoftClip), "VTR_Capture");
-    // The total slip is the lead in whole retraces, the start delay of 3.6 frames, less the
-    // recorder's own two: a lead of at least the preroll, and the delay's fraction.
+    // The total slip is the start delay of 3.6 frames less the recorder's own two; the track's
+    // slip its whole frames, within the page's limits (-Frames to Frames + 2).
     const size_t at = said.find("Audio total slip = ");
     ASSERT_NE(at, std::string::npos) << said;
     const double total = std::atof(said.c_str() + at + 19);
-    EXPECT_GE(total, 25 + 3.6 - 2) << said;
-    EXPECT_NEAR(total - std::floor(total), 0.6, 0.05) << said;
-    EXPECT_EQ(getSoftAudioSlip(c->SoftClip), int(std::trunc(total)));
+    EXPECT_NEAR(total, 3.6 - 2, 0.05) << said;
+    EXPECT_EQ(getSoftAudioSlip(c->SoftClip), 1);
 }
 
 } // namespace vtrservercapture

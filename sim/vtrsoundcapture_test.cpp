@@ -137,7 +137,10 @@ protected:
         ASSERT_NO_FATAL_FAILURE(simtest::StartLockedPalDeck(3000, &deck, &clock));
         SoundClock = clock.get();
         ASSERT_NE(simtest::OpenVtrOn(*deck, "LTC"), nullptr);
-        simtest::CaptureSettings();
+        // The deck's default six seconds of preroll: on the fresh private sound server the
+        // chirp played and the input heard take seconds to flow, and after a preroll of one or
+        // three seconds the first capture's first pictures find them not flowing yet.
+        simtest::CaptureSettings(150);
         VideoDisplay.frameCount = [] { return SoundClock->Now(); };
         VideoDisplay.waitFrame = [] {
             if (JumpAt >= 0 && VtrCaptureCount == JumpAt && VtrEditActive) {
