@@ -48,15 +48,7 @@ TEST_F(DdrOnScreen, TheDissolvePagesFramesAreRecordedInTheWindow) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     ImportThreePictures(); // clip shot on reel 1
-    PressLogged(330, 892, "[Effects]");
-    ASSERT_TRUE(Drawn(10, 640, 300, 44)) << "the Dissolve button";
-    PressLogged(160, 662, "[Dissolve]");
-    ASSERT_TRUE(Drawn(10, 900, 140, 44)) << "the Select button";
-    PressLogged(80, 922, "[Select]");
-    Press(640, 265);  // the outgoing clip
-    Press(640, 265);  // the incoming: the same clip
-    Press(1150, 265); // the destination after it
-    ASSERT_TRUE(WaitForCount("DISSOLVE : shot into shot, rate 3", 20)) << Log();
+    ASSERT_NO_FATAL_FAILURE(SelectShotIntoShotOnTheDissolvePage());
     Settle();
     ASSERT_TRUE(Drawn(430, 90, 100, 40)) << "the Process button";
     Press(480, 110);

@@ -650,6 +650,21 @@ protected:
         ImportSequence(3);
         PressLogged(ExitX, ButtonY, "[Return]");
     }
+
+    // From the Main page to the Dissolve page, with clip shot (see ImportThreePictures) picked
+    // as both the outgoing and the incoming clip and the destination after it.
+    void SelectShotIntoShotOnTheDissolvePage() {
+        PressLogged(330, 892, "[Effects]");
+        ASSERT_TRUE(Drawn(10, 640, 300, 44)) << "the Dissolve button";
+        PressLogged(160, 662, "[Dissolve]");
+        ASSERT_TRUE(Drawn(10, 900, 140, 44)) << "the Select button";
+        PressLogged(80, 922, "[Select]");
+        Press(640, 265);  // the outgoing clip
+        Press(640, 265);  // the incoming: the same clip
+        Press(1150, 265); // the destination after it
+        // Ten frames are asked for; three clip frames allow three.
+        ASSERT_TRUE(WaitForCount("DISSOLVE : shot into shot, rate 3", 20)) << Log();
+    }
     // From an edit page opened from the Effects page: its end button (labelled done), Return to
     // the Effects page and to the Main page, Exit and Confirm; the program ends with status 0.
     void LeaveAndExit(ZinthProcess& z, const std::string& done) {
