@@ -28,10 +28,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace vtrimpacttest {
 
@@ -262,6 +265,63 @@ TEST_F(ImpactCaptureTest, DeviceFaultsEndTheCaptureWithNoClipNoThreadAndNoEditLe
         EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE);
         EXPECT_EQ(Threads(), threads) << "no engine thread is left";
     }
+}
+
+// A stepped clock, moved by the program's waits for the next frame and besides one frame every
+// frame time by a thread of the test (the deck's cue needs the clock to move while nothing
+// waits on the board). Once the deck plays from the in point the clock is set to jump frames
+// at once when the head reaches jumpAt, as a stall of the machine leaves the program behind
+// the board.
+class SteppedClock {
+public:
+    SteppedClock(simtest::Deck& deck, int from, int jumpAt, int jump) {
+        platform::FrameClock& clock = platform::ProgramFrameClock();
+        clock.SetStepped(true);
+        thread_ = std::thread([this, &deck, &clock, from, jumpAt, jump] {
+            bool armed = false;
+            for (int tick = 1; !stop_.load(); ++tick) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (tick % 40 == 0) clock.Step(1);
+                if (armed) continue;
+                const int at = deck.Position();
+                if (at >= from && at < jumpAt) {
+                    clock.StepWhen(clock.Count() + uint64_t(jumpAt - at), uint64_t(jump));
+                    armed = true;
+                }
+            }
+        });
+    }
+    ~SteppedClock() {
+        stop_ = true;
+        thread_.join();
+        platform::ProgramFrameClock().SetStepped(false);
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST_F(ImpactCaptureTest, AClockJumpTheProgramKeepsUpWithLeavesTheClipExact) {
+    EngineGlWindow window(FrameWidth, FrameHeight);
+    ASSERT_TRUE(window.ok);
+    constexpr int n = 100, in = 250;
+    // 30 frames at once at the capture's frame 60, more than the board's ring of 20 holds: the
+    // board takes the deck's frames of every count in turn and the engine drains them as they
+    // come, so nothing is lost and no frame lands twice.
+    ClipRecord* clip = nullptr;
+    testing::internal::CaptureStdout();
+    int raised;
+    {
+        SteppedClock clock(*deck, in, in + 60 + Vtr[VtrCurrent].playDelay, 30);
+        raised = ImpactRaised([&] { clip = ImpactInputClipRun(0, 0, 10, 0, n, 1); });
+    }
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(raised, -1) << said;
+    ASSERT_NE(clip, nullptr);
+    ASSERT_EQ(clip->Frames, n);
+    for (int k = 0; k < n; ++k)
+        EXPECT_EQ(ImpactCodeOfFrame(ClipStoreForTest::Read(clip, k)), in + k) << "frame " << k;
 }
 
 } // namespace vtrimpacttest
