@@ -225,6 +225,30 @@ TEST_F(ImpactCaptureTest, AMissedFirstFrameIsAFailedTryAndAtTheRetryCountNoClipI
     EXPECT_EQ(Threads(), threads) << "no engine thread is left";
 }
 
+TEST_F(ImpactCaptureTest, ARawFrameSizeChangedBetweenPassesEndsTheCaptureWithNoClip) {
+    // Every pass misses its first frame; between the first and the second the board is set to
+    // the 525-line timing, whose raw frames no longer fit the places the first pass laid out.
+    Vtr[VtrCurrent].playDelay = -40;
+    VtrOutputRetryNumeric.value = 3;
+    static int pauses;
+    pauses = 0;
+    ImpactPassPause = [] {
+        if (++pauses == 1) VideoStandard = VIDEO_STANDARD_NTSC;
+    };
+    const int free = getNbFreeFrames();
+    const int threads = Threads();
+    testing::internal::CaptureStdout();
+    const int raised = ImpactRaised([&] { ImpactInputClipRun(0, 0, 10, 0, 20, 1); });
+    const std::string said = testing::internal::GetCapturedStdout();
+    VideoStandard = VIDEO_STANDARD_PAL;
+    EXPECT_EQ(raised, 205) << said;
+    EXPECT_EQ(pauses, 1) << "no pass runs after the size changed";
+    EXPECT_EQ(said.find("too many retries"), std::string::npos) << said;
+    EXPECT_EQ(getNbFreeFrames(), free) << "the clip is deleted";
+    EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE);
+    EXPECT_EQ(Threads(), threads) << "no engine thread is left";
+}
+
 TEST_F(ImpactCaptureTest, DeviceFaultsEndTheCaptureWithNoClipNoThreadAndNoEditLeft) {
     EngineGlWindow window(FrameWidth, FrameHeight);
     ASSERT_TRUE(window.ok);
