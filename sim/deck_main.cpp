@@ -24,6 +24,7 @@
 //   frame FRAMES CODE   (the tape's frame at FRAMES becomes a generated one naming CODE)
 //   nak N | stray N | silence N | short N | malformed N   (the next N replies)
 //   drop MS   (the line gone for MS milliseconds, then back at the same link)
+//   stall N   (the output cable carries no frame for the next N counts of the clock)
 // "position" answers "ok FRAMES FIELD SPEED". --timing writes which frame a time reply names
 // (the frame at the head when the request has arrived). "ready" on standard output once the
 // link is in place; the deck ends on SIGTERM or SIGINT, removing its link and socket.
@@ -159,6 +160,17 @@ void Black(std::vector<unsigned char>& frame) {
     }
 }
 
+// Counts of the clock for which the output cable is left without a frame, as a cable that stalls.
+std::atomic<long> outputStall{0};
+
+// Whether the output sends at this count (false while a stall lasts).
+bool OutputSends() {
+    long left = outputStall.load();
+    while (left > 0 && !outputStall.compare_exchange_weak(left, left - 1)) {
+    }
+    return left <= 0;
+}
+
 struct Control {
     std::vector<int> clients;
     std::vector<std::string> pending;
@@ -192,7 +204,9 @@ std::string Request(const std::string& line, sim::DeckMachine& deck, sim::ProbeL
         std::snprintf(text, sizeof text, "ok %d %d %g %.4f", deck.Position(), deck.Field(),
                       deck.Speed(), deck.Exact());
         return text;
-    } else if (w == "nak")
+    } else if (w == "stall")
+        outputStall = n > 0 ? n : 0;
+    else if (w == "nak")
         deck.InjectFault(sim::DeckMachine::NAK, int(n));
     else if (w == "stray")
         deck.InjectFault(sim::DeckMachine::STRAY, int(n));
@@ -346,7 +360,7 @@ int main(int argc, char** argv) {
             } else {
                 tape.Get(deck.Position() - o.start, steppedFrame.data());
             }
-            output.Send(k, steppedFrame.data());
+            if (OutputSends()) output.Send(k, steppedFrame.data());
         }
         if (c > steppedDone) steppedDone = c;
         return steppedTime(steppedDone);
@@ -407,7 +421,7 @@ int main(int argc, char** argv) {
                 } else {
                     tape.Get(at - o.start, frame.data());
                 }
-                output.Send(c, frame.data());
+                if (OutputSends()) output.Send(c, frame.data());
             }
         });
     Control control;

@@ -264,6 +264,7 @@ TEST_F(ImpactCaptureTest, DeviceFaultsEndTheCaptureWithNoClipNoThreadAndNoEditLe
     };
     for (Case c : {Case{"a NAK to the edit commands", "nak 50", false},
                    Case{"the deck silent", "silence 400", false},
+                   Case{"the input cable stalling", "stall 100000", false},
                    Case{"a raw block write refused by a full disk", nullptr, true}}) {
         SCOPED_TRACE(c.what);
         const int free = getNbFreeFrames();
