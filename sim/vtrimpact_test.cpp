@@ -349,4 +349,60 @@ TEST_F(ImpactCaptureTest, AClockJumpTheProgramKeepsUpWithLeavesTheClipExact) {
         EXPECT_EQ(ImpactCodeOfFrame(ClipStoreForTest::Read(clip, k)), in + k) << "frame " << k;
 }
 
+TEST_F(ImpactCaptureTest, AnInputThatStallsMidCaptureEndsThePassAndTheNextGoesOnFromTheFramesDone) {
+    EngineGlWindow window(FrameWidth, FrameHeight);
+    ASSERT_TRUE(window.ok);
+    constexpr int n = 100, in = 250;
+    // A pass that got a full ring of frames to disk before it ended is no failed try: even at a
+    // retry count of 1 the next pass goes on. One that ends sooner is, and at 1 no clip is left.
+    struct Case {
+        int stallFrame;
+        bool clip;
+    };
+    for (Case c : {Case{60, true}, Case{1, false}}) {
+        SCOPED_TRACE(c.stallFrame);
+        VtrOutputRetryNumeric.value = 1;
+        const int stallAt = in + c.stallFrame;
+        const int free = getNbFreeFrames();
+        ClipRecord* clip = nullptr;
+        std::atomic<bool> over{false};
+        // The deck's picture gone for a few frames once its head passes the stall's frame.
+        std::thread staller([&, stallAt] {
+            bool cued = false; // the head back before the in point first
+            for (int at; !over.load() && !(cued && at >= stallAt);) {
+                at = deck->Position();
+                cued = cued || at < in;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            if (!over.load()) deck->Control("stall 5");
+        });
+        testing::internal::CaptureStdout();
+        const int raised = ImpactRaised([&] { clip = ImpactInputClipRun(0, 0, 10, 0, n, 1); });
+        const std::string said = testing::internal::GetCapturedStdout();
+        over = true;
+        staller.join();
+        if (!c.clip) {
+            EXPECT_EQ(raised, 205) << said;
+            EXPECT_NE(said.find("InputClip: too many retries\n"), std::string::npos) << said;
+            EXPECT_EQ(getNbFreeFrames(), free) << "the clip's frames are given back";
+            EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE);
+            continue;
+        }
+        ASSERT_EQ(raised, -1) << said;
+        ASSERT_NE(clip, nullptr);
+        ASSERT_EQ(clip->Frames, n);
+        // The second pass starts at the first frame the first did not write.
+        const size_t late = said.find("Late frame ");
+        ASSERT_NE(late, std::string::npos) << said;
+        const int resumed = std::atoi(said.c_str() + late + 11);
+        EXPECT_GE(resumed, 50) << said;
+        EXPECT_LE(resumed, 62) << said;
+        EXPECT_NE(said.find("on attempt 1"), std::string::npos) << said;
+        for (int k = 0; k < n; ++k)
+            EXPECT_EQ(ImpactCodeOfFrame(ClipStoreForTest::Read(clip, k)), in + k) << "frame " << k;
+        short reel, pos;
+        if (ReelFindClip(clip, &reel, &pos)) ClipDelete(reel, pos);
+    }
+}
+
 } // namespace vtrimpacttest
