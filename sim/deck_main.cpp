@@ -25,6 +25,7 @@
 //   nak N | stray N | silence N | short N | malformed N   (the next N replies)
 //   refuse N   (the next N commands refused, sense requests still answered)
 //   drop MS   (the line gone for MS milliseconds, then back at the same link; answered at once)
+//   stall N   (the output cable carries no frame for the next N counts of the clock)
 // "position" answers "ok FRAMES FIELD SPEED". --timing writes which frame a time reply names
 // (the frame at the head when the request has arrived). "ready" on standard output once the
 // link is in place; the deck ends on SIGTERM or SIGINT, removing its link and socket.
@@ -163,6 +164,17 @@ void Black(std::vector<unsigned char>& frame) {
 // When a dropped line comes back (0: it is not dropped).
 double LineBackAt = 0;
 
+// Counts of the clock for which the output cable is left without a frame, as a cable that stalls.
+std::atomic<long> outputStall{0};
+
+// Whether the output sends at this count (false while a stall lasts).
+bool OutputSends() {
+    long left = outputStall.load();
+    while (left > 0 && !outputStall.compare_exchange_weak(left, left - 1)) {
+    }
+    return left <= 0;
+}
+
 struct Control {
     std::vector<int> clients;
     std::vector<std::string> pending;
@@ -196,7 +208,9 @@ std::string Request(const std::string& line, sim::DeckMachine& deck, sim::ProbeL
         std::snprintf(text, sizeof text, "ok %d %d %g %.4f", deck.Position(), deck.Field(),
                       deck.Speed(), deck.Exact());
         return text;
-    } else if (w == "nak")
+    } else if (w == "stall")
+        outputStall = n > 0 ? n : 0;
+    else if (w == "nak")
         deck.InjectFault(sim::DeckMachine::NAK, int(n));
     else if (w == "refuse")
         deck.InjectFault(sim::DeckMachine::REFUSE, int(n));
@@ -350,7 +364,7 @@ int main(int argc, char** argv) {
             } else {
                 tape.Get(deck.Position() - o.start, steppedFrame.data());
             }
-            output.Send(k, steppedFrame.data());
+            if (OutputSends()) output.Send(k, steppedFrame.data());
         }
         if (c > steppedDone) steppedDone = c;
         return steppedTime(steppedDone);
@@ -411,7 +425,7 @@ int main(int argc, char** argv) {
                 } else {
                     tape.Get(at - o.start, frame.data());
                 }
-                output.Send(c, frame.data());
+                if (OutputSends()) output.Send(c, frame.data());
             }
         });
     Control control;

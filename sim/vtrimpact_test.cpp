@@ -28,10 +28,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace vtrimpacttest {
 
@@ -222,6 +225,30 @@ TEST_F(ImpactCaptureTest, AMissedFirstFrameIsAFailedTryAndAtTheRetryCountNoClipI
     EXPECT_EQ(Threads(), threads) << "no engine thread is left";
 }
 
+TEST_F(ImpactCaptureTest, ARawFrameSizeChangedBetweenPassesEndsTheCaptureWithNoClip) {
+    // Every pass misses its first frame; between the first and the second the board is set to
+    // the 525-line timing, whose raw frames no longer fit the places the first pass laid out.
+    Vtr[VtrCurrent].playDelay = -40;
+    VtrOutputRetryNumeric.value = 3;
+    static int pauses;
+    pauses = 0;
+    ImpactPassPause = [] {
+        if (++pauses == 1) VideoStandard = VIDEO_STANDARD_NTSC;
+    };
+    const int free = getNbFreeFrames();
+    const int threads = Threads();
+    testing::internal::CaptureStdout();
+    const int raised = ImpactRaised([&] { ImpactInputClipRun(0, 0, 10, 0, 20, 1); });
+    const std::string said = testing::internal::GetCapturedStdout();
+    VideoStandard = VIDEO_STANDARD_PAL;
+    EXPECT_EQ(raised, 205) << said;
+    EXPECT_EQ(pauses, 1) << "no pass runs after the size changed";
+    EXPECT_EQ(said.find("too many retries"), std::string::npos) << said;
+    EXPECT_EQ(getNbFreeFrames(), free) << "the clip is deleted";
+    EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE);
+    EXPECT_EQ(Threads(), threads) << "no engine thread is left";
+}
+
 TEST_F(ImpactCaptureTest, DeviceFaultsEndTheCaptureWithNoClipNoThreadAndNoEditLeft) {
     EngineGlWindow window(FrameWidth, FrameHeight);
     ASSERT_TRUE(window.ok);
@@ -237,6 +264,7 @@ TEST_F(ImpactCaptureTest, DeviceFaultsEndTheCaptureWithNoClipNoThreadAndNoEditLe
     };
     for (Case c : {Case{"a NAK to the edit commands", "nak 50", false},
                    Case{"the deck silent", "silence 400", false},
+                   Case{"the input cable stalling", "stall 100000", false},
                    Case{"a raw block write refused by a full disk", nullptr, true}}) {
         SCOPED_TRACE(c.what);
         const int free = getNbFreeFrames();
@@ -261,6 +289,119 @@ TEST_F(ImpactCaptureTest, DeviceFaultsEndTheCaptureWithNoClipNoThreadAndNoEditLe
         EXPECT_EQ(getNbFreeFrames(), free) << "the clip is deleted";
         EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE);
         EXPECT_EQ(Threads(), threads) << "no engine thread is left";
+    }
+}
+
+// A stepped clock, moved by the program's waits for the next frame and besides one frame every
+// frame time by a thread of the test (the deck's cue needs the clock to move while nothing
+// waits on the board). Once the deck plays from the in point the clock is set to jump frames
+// at once when the head reaches jumpAt, as a stall of the machine leaves the program behind
+// the board.
+class SteppedClock {
+public:
+    SteppedClock(simtest::Deck& deck, int from, int jumpAt, int jump) {
+        platform::FrameClock& clock = platform::ProgramFrameClock();
+        clock.SetStepped(true);
+        thread_ = std::thread([this, &deck, &clock, from, jumpAt, jump] {
+            bool armed = false;
+            for (int tick = 1; !stop_.load(); ++tick) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (tick % 40 == 0) clock.Step(1);
+                if (armed) continue;
+                const int at = deck.Position();
+                if (at >= from && at < jumpAt) {
+                    clock.StepWhen(clock.Count() + uint64_t(jumpAt - at), uint64_t(jump));
+                    armed = true;
+                }
+            }
+        });
+    }
+    ~SteppedClock() {
+        stop_ = true;
+        thread_.join();
+        platform::ProgramFrameClock().SetStepped(false);
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST_F(ImpactCaptureTest, AClockJumpTheProgramKeepsUpWithLeavesTheClipExact) {
+    EngineGlWindow window(FrameWidth, FrameHeight);
+    ASSERT_TRUE(window.ok);
+    constexpr int n = 100, in = 250;
+    // 30 frames at once at the capture's frame 60, more than the board's ring of 20 holds: the
+    // board takes the deck's frames of every count in turn and the engine drains them as they
+    // come, so nothing is lost and no frame lands twice.
+    ClipRecord* clip = nullptr;
+    testing::internal::CaptureStdout();
+    int raised;
+    {
+        SteppedClock clock(*deck, in, in + 60 + Vtr[VtrCurrent].playDelay, 30);
+        raised = ImpactRaised([&] { clip = ImpactInputClipRun(0, 0, 10, 0, n, 1); });
+    }
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(raised, -1) << said;
+    ASSERT_NE(clip, nullptr);
+    ASSERT_EQ(clip->Frames, n);
+    for (int k = 0; k < n; ++k)
+        EXPECT_EQ(ImpactCodeOfFrame(ClipStoreForTest::Read(clip, k)), in + k) << "frame " << k;
+}
+
+TEST_F(ImpactCaptureTest, AnInputThatStallsMidCaptureEndsThePassAndTheNextGoesOnFromTheFramesDone) {
+    EngineGlWindow window(FrameWidth, FrameHeight);
+    ASSERT_TRUE(window.ok);
+    constexpr int n = 100, in = 250;
+    // A pass that got a full ring of frames to disk before it ended is no failed try: even at a
+    // retry count of 1 the next pass goes on. One that ends sooner is, and at 1 no clip is left.
+    struct Case {
+        int stallFrame;
+        bool clip;
+    };
+    for (Case c : {Case{60, true}, Case{1, false}}) {
+        SCOPED_TRACE(c.stallFrame);
+        VtrOutputRetryNumeric.value = 1;
+        const int stallAt = in + c.stallFrame;
+        const int free = getNbFreeFrames();
+        ClipRecord* clip = nullptr;
+        std::atomic<bool> over{false};
+        // The deck's picture gone for a few frames once its head passes the stall's frame.
+        std::thread staller([&, stallAt] {
+            bool cued = false; // the head back before the in point first
+            for (int at; !over.load() && !(cued && at >= stallAt);) {
+                at = deck->Position();
+                cued = cued || at < in;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            if (!over.load()) deck->Control("stall 5");
+        });
+        testing::internal::CaptureStdout();
+        const int raised = ImpactRaised([&] { clip = ImpactInputClipRun(0, 0, 10, 0, n, 1); });
+        const std::string said = testing::internal::GetCapturedStdout();
+        over = true;
+        staller.join();
+        if (!c.clip) {
+            EXPECT_EQ(raised, 205) << said;
+            EXPECT_NE(said.find("InputClip: too many retries\n"), std::string::npos) << said;
+            EXPECT_EQ(getNbFreeFrames(), free) << "the clip's frames are given back";
+            EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE);
+            continue;
+        }
+        ASSERT_EQ(raised, -1) << said;
+        ASSERT_NE(clip, nullptr);
+        ASSERT_EQ(clip->Frames, n);
+        // The second pass starts at the first frame the first did not write.
+        const size_t late = said.find("Late frame ");
+        ASSERT_NE(late, std::string::npos) << said;
+        const int resumed = std::atoi(said.c_str() + late + 11);
+        EXPECT_GE(resumed, 50) << said;
+        EXPECT_LE(resumed, 62) << said;
+        EXPECT_NE(said.find("on attempt 1"), std::string::npos) << said;
+        for (int k = 0; k < n; ++k)
+            EXPECT_EQ(ImpactCodeOfFrame(ClipStoreForTest::Read(clip, k)), in + k) << "frame " << k;
+        short reel, pos;
+        if (ReelFindClip(clip, &reel, &pos)) ClipDelete(reel, pos);
     }
 }
 

@@ -391,6 +391,12 @@ int ImpactVideoIn::SyncWithFrameReference() {
             }
         } else if (ev.reason == VLSyncLost) {
             IMPACT_ERROR("ImpactVideoIn::SyncWithFrameReference %s", vlEventToName(ev.reason));
+            // Without a picture the first frame is never seen: once the deck is past it, the
+            // pass has missed it, rather than waiting on a dead input for as long as it stays so.
+            if (frameRef && frameRef() > 0) {
+                IMPACT_ERROR("ImpactVideoIn::SyncWithFrameReference failed (missed first frame)");
+                return -1;
+            }
         } else {
             IMPACT_ERROR("ImpactVideoIn::SyncWithFrameReference failed (%s)",
                          vlEventToName(ev.reason));
