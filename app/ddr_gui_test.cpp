@@ -16,15 +16,22 @@ using namespace screentest;
 
 constexpr int MainDdrX = 605, MainDdrY = 792; // the Main page's Disk recorder button
 
-class DdrOnScreen : public ProgramOnScreen {};
+class DdrOnScreen : public ProgramOnScreen {
+protected:
+    // Board 0 and the packet recorder on the deck side's line, recording processed frames into
+    // the window from frame 100 through the board's output.
+    void ConfigureRecorder(const simtest::DeckSide& deck) {
+        testsupport::WriteFile(home / "cfg/default.cfg",
+                               testsupport::ReadFile(home / "cfg/default.cfg") +
+                                   "\nVideo SIRIUS\nDdr A60, " + deck.link() +
+                                   ", 0, 1, 1, , ON, 100, 10, 601\n");
+    }
+};
 
 TEST_F(DdrOnScreen, OnBoardZeroTheButtonSaysWhichBoardThePageNeeds) {
     simtest::DeckSide deck("a60");
     ASSERT_TRUE(deck.ready());
-    testsupport::WriteFile(home / "cfg/default.cfg",
-                           testsupport::ReadFile(home / "cfg/default.cfg") +
-                               "\nVideo SIRIUS\nDdr A60, " + deck.link() +
-                               ", 0, 1, 1, , ON, 100, 10, 601\n");
+    ConfigureRecorder(deck);
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     EXPECT_NE(z.out().find("DDR        : A60 on " + deck.link()), std::string::npos) << z.out();
@@ -41,10 +48,7 @@ TEST_F(DdrOnScreen, TheDissolvePagesFramesAreRecordedInTheWindow) {
     std::filesystem::permissions(run, std::filesystem::perms::owner_all);
     simtest::DeckSide deck("a60", 749, {"--video-in", (run / "board0.out").string()});
     ASSERT_TRUE(deck.ready());
-    testsupport::WriteFile(home / "cfg/default.cfg",
-                           testsupport::ReadFile(home / "cfg/default.cfg") +
-                               "\nVideo SIRIUS\nDdr A60, " + deck.link() +
-                               ", 0, 1, 1, , ON, 100, 10, 601\n");
+    ConfigureRecorder(deck);
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     ImportThreePictures(); // clip shot on reel 1
