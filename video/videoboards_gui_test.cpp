@@ -2,10 +2,11 @@
 // frame clock (the boards' live paths run by themselves): the live picture in its child window
 // over the video area, what goes out on the output cable, the board modes' switches, the
 // single frames with the recorder's call in its place, and board 1's status reports.
+// GoogleTest before Xlib: Xlib defines None and Bool as macros.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
