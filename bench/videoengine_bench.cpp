@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -75,6 +77,51 @@ void BM_TwoCopiesInOneThread(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
 }
 BENCHMARK(BM_TwoCopiesInOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two in turn, pair after pair, so that both see the same load: the ring's frames a second
+// over the one thread's, median of the pairs (the goal: at least 0.9). Run it pinned to two
+// processors (taskset -c a,b) for a number that means something.
+void BM_RingAgainstOneThreadInPairs(benchmark::State& state) {
+    std::vector<char> source(kFrameBytes, 7), destination(kFrameBytes);
+    std::vector<char> slots(size_t(3) * kFrameBytes);
+    std::vector<double> ratios, rings, singles;
+    auto seconds = [](auto&& f) {
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    for (auto _ : state) {
+        const double ring = seconds([&] {
+            Ring r(kFrameBytes, 3);
+            std::thread consumer([&] { ConsumeAll(r, destination); });
+            ProduceAll(r, source, kFrames);
+            consumer.join();
+        });
+        const double single = seconds([&] {
+            for (int i = 0; i < kFrames; ++i) {
+                char* slot = slots.data() + size_t(i % 3) * kFrameBytes;
+                std::memcpy(slot, source.data(), kFrameBytes);
+                benchmark::ClobberMemory();
+                std::memcpy(destination.data(), slot, kFrameBytes);
+            }
+        });
+        benchmark::DoNotOptimize(destination.data());
+        rings.push_back(ring * 1000);
+        singles.push_back(single * 1000);
+        ratios.push_back(single / ring);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["ring_ms"] = median(rings);
+    state.counters["one_thread_ms"] = median(singles);
+    state.counters["ratio"] = median(ratios);
+}
+BENCHMARK(BM_RingAgainstOneThreadInPairs)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(41);
 
 } // namespace
 
