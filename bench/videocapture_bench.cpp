@@ -1,8 +1,8 @@
 // Board 2's capture and post-process on the processor and the disk, without the board:
 // - the capture's disk side: raw 4:2:2 frames written by the direct-to-disk sink in its groups
 //   of up to six into a fresh clip's places, against fio writing groups of the same size at the
-//   same place of the same volume file, past the page cache as the framestore writes (goal: at
-//   least 0.9 of fio's rate);
+//   same place of the same volume file, past the page cache as the framestore writes, both over
+//   blocks already written once (goal: at least 0.9 of fio's rate);
 // - the post-process's conversion of one frame (yuvogl: two zoomed pixel rectangles, the second
 //   blended by destination alpha, through the colour-matrix shim, and one read back), against
 //   Mesa drawing the same two rectangles with the same zoom and blend and reading one back,
@@ -16,13 +16,11 @@
 #include "reels/clipstoretest.h"
 #include "reels/roles.h"
 #include "tasks/mptest.h"
+#include "video/enginegltest.h"
 #include "video/engineio.h"
 #include "video/enginepipe.h"
 
 #include <benchmark/benchmark.h>
-
-#include <GL/gl.h>
-#include <GL/glx.h>
 
 #include <algorithm>
 #include <chrono>
@@ -77,15 +75,18 @@ ClipRecord* AllocatedClip() {
     return c;
 }
 
-// The sink writing the clip's raw frames from memory, as the capture's disk thread does: frames
-// written.
-int WriteRawFrames(const void* frames) {
-    DirectToDiskFrameSink sink(kRaw, 0, kFrames);
+// A sink writing the clip's raw frames from memory, as the capture's disk thread does: frames
+// written. The sink is made beforehand, as the capture's Create makes it.
+int WriteRawFrames(DirectToDiskFrameSink& sink, const void* frames) {
     if (!sink.places.ok() || sink.start() != 0) return -1;
     while (sink.written < kFrames)
         if (sink.putFrame(const_cast<void*>(frames), std::min(kGroup, kFrames - sink.written)) < 0)
             return -1;
     return sink.written;
+}
+int WriteRawFrames(const void* frames) {
+    DirectToDiskFrameSink sink(kRaw, 0, kFrames);
+    return WriteRawFrames(sink, frames);
 }
 
 // fio writing the raw places' bytes in groups of six frames, direct: frames a second.
@@ -116,9 +117,13 @@ void BM_RawCaptureWrites(benchmark::State& state) {
             RawFramePlaces places(kRaw, 0, kFrames, c);
             offset = uint64_t(places.firstBlock(0)) * pm->GetBlockSize();
         }
+        // The volume file is sparse: the places are written once first, so that both write
+        // over blocks the file system holds already.
+        WriteRawFrames(frames);
+        DirectToDiskFrameSink sink(kRaw, 0, kFrames);
         state.ResumeTiming();
         int written = 0;
-        const double s = Seconds([&] { written = WriteRawFrames(frames); });
+        const double s = Seconds([&] { written = WriteRawFrames(sink, frames); });
         state.PauseTiming();
         if (written != kFrames) state.SkipWithError("the sink stopped short");
         ours.push_back(kFrames / s);
@@ -134,47 +139,6 @@ void BM_RawCaptureWrites(benchmark::State& state) {
     Load(state);
 }
 BENCHMARK(BM_RawCaptureWrites)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
-
-// A mapped GL window of the video area's size with an alpha channel, current.
-struct GlWindow {
-    Display* dpy = testsupport::OpenTestDisplay();
-    Window win = 0;
-    GLXContext ctx = nullptr;
-    bool ok = false;
-    GlWindow() {
-        if (!dpy) return;
-        int attrs[] = {GLX_RGBA,
-                       GLX_DOUBLEBUFFER,
-                       GLX_RED_SIZE,
-                       8,
-                       GLX_GREEN_SIZE,
-                       8,
-                       GLX_BLUE_SIZE,
-                       8,
-                       GLX_ALPHA_SIZE,
-                       8,
-                       None};
-        XVisualInfo* vi = glXChooseVisual(dpy, DefaultScreen(dpy), attrs);
-        if (!vi) return;
-        XSetWindowAttributes swa{};
-        swa.colormap = XCreateColormap(dpy, RootWindow(dpy, vi->screen), vi->visual, AllocNone);
-        win = XCreateWindow(dpy, RootWindow(dpy, vi->screen), 0, 0, kW, kH, 0, vi->depth,
-                            InputOutput, vi->visual, CWColormap, &swa);
-        XMapWindow(dpy, win);
-        XSync(dpy, False);
-        ctx = glXCreateContext(dpy, vi, nullptr, True);
-        XFree(vi);
-        ok = glXMakeCurrent(dpy, win, ctx);
-        glViewport(0, 0, kW, kH);
-    }
-    ~GlWindow() {
-        if (!dpy) return;
-        glXMakeCurrent(dpy, None, nullptr);
-        if (ctx) glXDestroyContext(dpy, ctx);
-        if (win) XDestroyWindow(dpy, win);
-        XCloseDisplay(dpy);
-    }
-};
 
 // The peer: the same two rectangles drawn by Mesa with the same zoom and blend, one read back.
 void MesaTwoRectangles(const void* uyvy, void* rgb) {
@@ -198,7 +162,7 @@ void MesaTwoRectangles(const void* uyvy, void* rgb) {
 }
 
 void BM_YuvoglAgainstMesa(benchmark::State& state) {
-    GlWindow gl;
+    EngineGlWindow gl(kW, kH);
     if (!gl.ok) {
         state.SkipWithError("no GL window");
         return;
@@ -224,7 +188,7 @@ BENCHMARK(BM_YuvoglAgainstMesa)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 
 void BM_PostProcessAgainstRealTime(benchmark::State& state) {
     Store();
-    GlWindow gl;
+    EngineGlWindow gl(kW, kH);
     if (!gl.ok) {
         state.SkipWithError("no GL window");
         return;

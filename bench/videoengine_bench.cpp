@@ -47,6 +47,17 @@ void ConsumeAll(Ring& ring, std::vector<char>& destination) {
     }
 }
 
+// The peer: each frame copied into one of three slots and out again, in this thread.
+void TwoCopies(std::vector<char>& slots, const std::vector<char>& source,
+               std::vector<char>& destination) {
+    for (int i = 0; i < kFrames; ++i) {
+        char* slot = slots.data() + size_t(i % 3) * kFrameBytes;
+        std::memcpy(slot, source.data(), kFrameBytes);
+        benchmark::ClobberMemory();
+        std::memcpy(destination.data(), slot, kFrameBytes);
+    }
+}
+
 void BM_RingBetweenTwoThreads(benchmark::State& state) {
     std::vector<char> source(kFrameBytes, 7), destination(kFrameBytes);
     for (auto _ : state) {
@@ -65,12 +76,7 @@ void BM_TwoCopiesInOneThread(benchmark::State& state) {
     std::vector<char> source(kFrameBytes, 7), destination(kFrameBytes);
     std::vector<char> slots(size_t(3) * kFrameBytes);
     for (auto _ : state) {
-        for (int i = 0; i < kFrames; ++i) {
-            char* slot = slots.data() + size_t(i % 3) * kFrameBytes;
-            std::memcpy(slot, source.data(), kFrameBytes);
-            benchmark::ClobberMemory();
-            std::memcpy(destination.data(), slot, kFrameBytes);
-        }
+        TwoCopies(slots, source, destination);
         benchmark::DoNotOptimize(destination.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * kFrameBytes);
@@ -97,14 +103,7 @@ void BM_RingAgainstOneThreadInPairs(benchmark::State& state) {
             ProduceAll(r, source, kFrames);
             consumer.join();
         });
-        const double single = seconds([&] {
-            for (int i = 0; i < kFrames; ++i) {
-                char* slot = slots.data() + size_t(i % 3) * kFrameBytes;
-                std::memcpy(slot, source.data(), kFrameBytes);
-                benchmark::ClobberMemory();
-                std::memcpy(destination.data(), slot, kFrameBytes);
-            }
-        });
+        const double single = seconds([&] { TwoCopies(slots, source, destination); });
         benchmark::DoNotOptimize(destination.data());
         rings.push_back(ring * 1000);
         singles.push_back(single * 1000);
