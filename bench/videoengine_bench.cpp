@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -84,13 +85,40 @@ void BM_TwoCopiesInOneThread(benchmark::State& state) {
 }
 BENCHMARK(BM_TwoCopiesInOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The ceiling of any hand-over between two threads here: the same two copies through three
+// slots whose only hand-over is a flag each, spun on (no lock, no sleep). What the ring loses
+// beyond this is its own; what this loses against one thread is the machine's, the frame
+// crossing from one processor's cache to the other's.
+void TwoCopiesOverSpinFlags(std::vector<char>& slots, const std::vector<char>& source,
+                            std::vector<char>& destination) {
+    std::atomic<int> full[3] = {0, 0, 0};
+    std::thread consumer([&] {
+        for (int i = 0; i < kFrames; ++i) {
+            std::atomic<int>& f = full[i % 3];
+            while (!f.load(std::memory_order_acquire)) {
+            }
+            std::memcpy(destination.data(), slots.data() + size_t(i % 3) * kFrameBytes,
+                        kFrameBytes);
+            f.store(0, std::memory_order_release);
+        }
+    });
+    for (int i = 0; i < kFrames; ++i) {
+        std::atomic<int>& f = full[i % 3];
+        while (f.load(std::memory_order_acquire)) {
+        }
+        std::memcpy(slots.data() + size_t(i % 3) * kFrameBytes, source.data(), kFrameBytes);
+        f.store(1, std::memory_order_release);
+    }
+    consumer.join();
+}
+
 // The two in turn, pair after pair, so that both see the same load: the ring's frames a second
 // over the one thread's, median of the pairs (the goal: at least 0.9). Run it pinned to two
 // processors (taskset -c a,b) for a number that means something.
 void BM_RingAgainstOneThreadInPairs(benchmark::State& state) {
     std::vector<char> source(kFrameBytes, 7), destination(kFrameBytes);
     std::vector<char> slots(size_t(3) * kFrameBytes);
-    std::vector<double> ratios, rings, singles;
+    std::vector<double> ratios, rings, singles, spins;
     auto seconds = [](auto&& f) {
         const auto t0 = std::chrono::steady_clock::now();
         f();
@@ -104,6 +132,8 @@ void BM_RingAgainstOneThreadInPairs(benchmark::State& state) {
             consumer.join();
         });
         const double single = seconds([&] { TwoCopies(slots, source, destination); });
+        spins.push_back(seconds([&] { TwoCopiesOverSpinFlags(slots, source, destination); }) *
+                        1000);
         benchmark::DoNotOptimize(destination.data());
         rings.push_back(ring * 1000);
         singles.push_back(single * 1000);
@@ -115,6 +145,7 @@ void BM_RingAgainstOneThreadInPairs(benchmark::State& state) {
     };
     state.counters["ring_ms"] = median(rings);
     state.counters["one_thread_ms"] = median(singles);
+    state.counters["spin_flags_ms"] = median(spins);
     state.counters["ratio"] = median(ratios);
 }
 BENCHMARK(BM_RingAgainstOneThreadInPairs)
