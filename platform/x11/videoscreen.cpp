@@ -156,12 +156,10 @@ void ForgetLastRead() {
 // extension, another window or rectangle, or time for a whole read).
 bool TakeDamage(Window window, int x, int y, int w, int h, std::vector<XRectangle>* parts) {
     if (damageEvents == -1) {
-        int error, major, minor;
-        damageEvents = XDamageQueryExtension(screenDpy, &damageEvents, &error) &&
-                               XDamageQueryVersion(screenDpy, &major, &minor)
-                           ? damageEvents
-                           : -2;
-        if (damageEvents >= 0) XDamageQueryExtension(screenDpy, &damageEvents, &error);
+        int events = 0, error = 0, major = 0, minor = 0;
+        const bool known = XDamageQueryExtension(screenDpy, &events, &error) &&
+                           XDamageQueryVersion(screenDpy, &major, &minor);
+        damageEvents = known ? events : -2;
     }
     if (damageEvents < 0) return false;
     const bool same = last.window == window && last.damage && last.x == x && last.y == y &&
