@@ -431,13 +431,17 @@ TEST_F(RecorderVtrTest, FaultsInTheMiddleOfACapture) {
         {"frame cut short (login)", &kLogin, "close-mid 60", 253, 50},
         {"frame cut short (window)", &kWindow, "short 60", 0, 50},
         {"line dropped (page bus)", &kPageBus, "drop 60", 0, 50},
+        {"pen after the first chunk", &kLogin, "pen", 205, 50},
     };
     platform::NetSetTimeout(300);
     for (const Case& c : cases) {
         for (const int deleteOnFailure : {1, 0}) {
             auto& rec = Start(*c.path);
             const bool nearEnd = !*c.fault;
-            if (!nearEnd) {
+            if (std::string(c.fault) == "pen") {
+                PenAt = 2; // the edits' checks, then the first transfer's
+                PenReads = 0;
+            } else if (!nearEnd) {
                 ASSERT_TRUE(rec->Control(c.fault)) << c.what;
             }
             // Near the end the first chunk's edit runs past the tape: the recorder refuses it.
@@ -450,9 +454,10 @@ TEST_F(RecorderVtrTest, FaultsInTheMiddleOfACapture) {
                 EXPECT_EQ(error, c.error) << c.what << ": " << text;
             }
             EXPECT_NE(error, -1) << c.what << ": the capture ended with an error";
-            if (c.error) {
+            if (c.error && c.error != 205) {
                 EXPECT_NE(text.find(kHost), std::string::npos) << c.what << ": " << text;
             }
+            PenAt = -1;
             if (deleteOnFailure || !c.kept) {
                 EXPECT_EQ(Clip[0].size(), clips) << c.what << ": the clip is deleted";
             } else {
@@ -465,6 +470,7 @@ TEST_F(RecorderVtrTest, FaultsInTheMiddleOfACapture) {
                 EXPECT_EQ(clip->table[0].tc[2], seconds) << c.what << ": the in point";
                 short reel, pos;
                 ASSERT_TRUE(ReelFindClip(clip, &reel, &pos));
+                EXPECT_EQ(Reel[reel].centreClip, pos) << c.what << ": the reel is centred on it";
                 ClipDelete(reel, pos);
             }
             EXPECT_NE(IsVolumeLock(), int(getpid()));
@@ -513,6 +519,53 @@ TEST_F(RecorderVtrTest, PrintGoesInChunksOntoTheDecksTape) {
     const size_t again = rec->log().size();
     EXPECT_EQ(Number([] { VtrOutputEdit(); }), 216);
     EXPECT_TRUE(Lines(*rec, again).empty());
+}
+
+} // namespace recordervtr
+
+namespace recordervtr {
+
+// Faults in the middle of a print: each ends it with an error naming the recorder, and no lay
+// follows the failure.
+TEST_F(RecorderVtrTest, FaultsInTheMiddleOfAPrint) {
+    struct Case {
+        const char* what;
+        const char* fault; // "": the lay runs past the tape's end
+        int error;
+    };
+    const Case cases[] = {
+        {"recorder silent", "mute 1", ETIMEDOUT},
+        {"connection dropped", "hangup 0", ECONNRESET},
+        {"frame cut short", "close-mid 10", 254},
+        {"lay refused", "", 221},
+    };
+    platform::NetSetTimeout(300);
+    for (const Case& c : cases) {
+        auto& rec = Start(kLogin);
+        MakeClip(0, 20);
+        RoleSet(ROLE_FRONT, 0, 0, 0);
+        const bool nearEnd = !*c.fault;
+        const int in = nearEnd ? 385 : 50; // frames after 01:00:00:00
+        VtrPlayIn.hours().value = VtrPlayOut.hours().value = 1;
+        VtrPlayIn.minutes().value = VtrPlayOut.minutes().value = 0;
+        VtrPlayIn.seconds().value = in / 25;
+        VtrPlayIn.frames().value = in % 25;
+        VtrPlayOut.seconds().value = (in + 20) / 25;
+        VtrPlayOut.frames().value = (in + 20) % 25;
+        if (!nearEnd) {
+            ASSERT_TRUE(rec->Control(c.fault)) << c.what;
+        }
+        const size_t mark = rec->log().size();
+        EXPECT_EQ(Number([] { VtrOutputEdit(); }), c.error) << c.what << ": " << ErrorLastText();
+        EXPECT_NE(std::string(ErrorLastText()).find(kHost), std::string::npos) << c.what;
+        const std::vector<std::string> lines = Lines(*rec, mark);
+        const size_t lays =
+            size_t(std::count_if(lines.begin(), lines.end(),
+                                 [](const std::string& l) { return l.rfind("edit ", 0) == 0; }));
+        EXPECT_LE(lays, 2u) << c.what << ": nothing after the failure";
+        rec->Control("clear");
+        ReelsClear();
+    }
 }
 
 } // namespace recordervtr
