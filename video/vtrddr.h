@@ -75,3 +75,6 @@ int vtrWsdCheckStatus();
 ClipRecord* VtrWsdCapture(int h, int m, int s, int f, int duration, int deleteOnFailure);
 // Print through it: the front clip between the VTR page's play-in and play-out.
 void VtrWsdPrint();
+// Seconds the last capture or print spent moving frames through its path (the recorder's
+// edits left out), as its log line says.
+extern double VtrWsdTransferSeconds;

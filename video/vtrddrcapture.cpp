@@ -19,8 +19,21 @@
 #include "video/vtrtimecode.h"
 
 #include <algorithm>
+#include <chrono>
+
+double VtrWsdTransferSeconds = 0;
 
 namespace vtrwsdcapture {
+
+// Runs the path's transfer, adding its time to VtrWsdTransferSeconds.
+template <class Transfer>
+int Timed(Transfer transfer) {
+    const auto start = std::chrono::steady_clock::now();
+    const int result = transfer();
+    VtrWsdTransferSeconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return result;
+}
 
 bool Interrupted() {
     return VtrHooks.penDown && VtrHooks.penDown();
@@ -91,6 +104,7 @@ ClipRecord* VtrWsdCapture(int h, int m, int s, int f, int duration, int deleteOn
     cursor.restore = !deleteOnFailure;
     ClipRecord* clip = ReelAllocateClip(DestinationReel, 0, DestinationClip);
     if (!clip) Error(209);
+    VtrWsdTransferSeconds = 0;
     if (VtrHooks.waitPenUp) VtrHooks.waitPenUp();
     bool chunked = false; // the clip's timecode is set on every way out from the first chunk
     // Whatever ends the capture early (the pen, a refused edit, a lost connection, a failed
@@ -117,7 +131,8 @@ ClipRecord* VtrWsdCapture(int h, int m, int s, int f, int duration, int deleteOn
             MessageDisplay(453);
             vtrWsdInputClip(r.driver, tc[0], tc[1], tc[2], tc[3], edit);
             if (Interrupted()) Error(205);
-            const int result = r.path.read(clip, r.info.start, chunk, duration, done, 52);
+            const int result =
+                Timed([&] { return r.path.read(clip, r.info.start, chunk, duration, done, 52); });
             if (result) TransferFailed(result, r.host);
             if (Interrupted()) Error(205);
             done += chunk;
@@ -135,7 +150,8 @@ ClipRecord* VtrWsdCapture(int h, int m, int s, int f, int duration, int deleteOn
     }
     SetTimeCode(clip, h, m, s, f, VtrFCM);
     CentreOn(clip);
-    Log("VTR        : %d frames captured through %s from %s\n", duration, r.path.module, r.host);
+    Log("VTR        : %d frames captured through %s from %s, %.2f s of transfers\n", duration,
+        r.path.module, r.host, VtrWsdTransferSeconds);
     return clip;
 }
 
@@ -151,6 +167,7 @@ void VtrWsdPrint() {
     const Recorder r = FindRecorder();
     vtrWsdClose(r.driver);
     BusyCursor cursor;
+    VtrWsdTransferSeconds = 0;
     int edit[3] = {r.info.start, r.info.capacity, r.info.option};
     int tc[4] = {VtrPlayIn.hours().value, VtrPlayIn.minutes().value, VtrPlayIn.seconds().value,
                  VtrPlayIn.frames().value};
@@ -158,7 +175,8 @@ void VtrWsdPrint() {
         const int chunk = std::min(r.info.capacity, duration - done);
         // The chunk goes where the recorder's next lay starts: the lay moves its start back
         // by the recorder's offset, and the frames must be there.
-        const int result = r.path.write(clip, edit[0], chunk, duration, done, 53);
+        const int result =
+            Timed([&] { return r.path.write(clip, edit[0], chunk, duration, done, 53); });
         if (result) TransferFailed(result, r.host);
         if (Interrupted()) Error(205);
         edit[1] = 1;
@@ -172,5 +190,6 @@ void VtrWsdPrint() {
         TCIntsAddDuration(&tc[0], &tc[1], &tc[2], &tc[3], VtrFCM, chunk);
         done += chunk;
     }
-    Log("VTR        : %d frames printed through %s to %s\n", duration, r.path.module, r.host);
+    Log("VTR        : %d frames printed through %s to %s, %.2f s of transfers\n", duration,
+        r.path.module, r.host, VtrWsdTransferSeconds);
 }
