@@ -7,6 +7,7 @@
 #include "app/screentest.h"
 #include "app/tapecodetest.h"
 #include "sim/decktest.h"
+#include "sim/recordertest.h"
 #include "sim/tapecode.h"
 #include "testsupport/soak/drawnlist.h"
 
@@ -491,6 +492,82 @@ TEST_F(VtrOnScreen, APrintPutsTheCapturedClipBackOnTheTape) {
     // on, each once and in order, the two frames on either side as they were.
     for (int at = 498; at < 527; ++at)
         CueDeck(at, at >= 500 && at < 525 ? at - 250 : at);
+}
+
+// On board 1 the page captures through the login-service recorder driven as a VTR: the tape
+// from the record-in to the record-out point is recorded onto the recorder's disk one edit
+// area (30 frames) at a time and each chunk read into the clip over the network; the clip's
+// frames, read back with fsvol, are the tape's from the in point, each once and in order.
+TEST_F(VtrOnScreen, OnBoardOneACaptureGoesThroughTheRecordersEditArea) {
+    const testsupport::TempDir tape;
+    simtest::DeckOptions deckOptions;
+    deckOptions.options = {"--deck-tape",   (tape.path() / "tape").string(),
+                           "--deck-start",  "0",
+                           "--deck-length", "400"};
+    simtest::Recorder recorder("wsd", 100, 0, {}, deckOptions);
+    ASSERT_TRUE(recorder.ready());
+    env.push_back("ZINTH_NET_PORTS=" + recorder.ports());
+    testsupport::WriteFile(home / "cfg/default.cfg",
+                           testsupport::ReadFile(home / "cfg/default.cfg") +
+                               "\nVideo GALILEO, SERIAL1\n"
+                               "Ddr WSD, 127.0.0.1, 0, 1, 1, 100, OFF, , , , 10, 30, 0\n"
+                               "Vtr WSD, Rec, , , , , \"127.0.0.1\"\n"
+                               "Ethernet \"WSD\", \"127.0.0.1\", 100, 0\n");
+    env.push_back(DrawnItemsEnv());
+    program.emplace(std::vector<std::string>{"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << program->out() << program->err();
+    ASSERT_TRUE(Drawn(270, 770, 120, 44));
+    PressLogged(MainVtrX, MainVtrY, "[VTR]");
+    ASSERT_TRUE(Drawn(VtrTimeX, VtrTimeY, 210, 48));
+    Settle();
+    // Record-in 00:00:04:00, record-out 00:00:06:10: 60 frames, two edit areas.
+    const auto type = [&](const std::string& function, const std::string& value) {
+        const soak::DrawnList list = Listed();
+        const soak::DrawnItem* item = list.Find(function);
+        ASSERT_TRUE(item) << function << " is not on the page";
+        ASSERT_TRUE(Drawn(item->x, item->y, item->width, item->height)) << function;
+        TypeValue(item->x + item->width / 2, item->y + item->height / 2, "[" + item->title + "]",
+                  value);
+        EXPECT_TRUE(WaitUntil([&] {
+            return std::atoi(TitleOf(function).c_str()) == std::atoi(value.c_str());
+        })) << function
+            << " shows " << TitleOf(function);
+    };
+    type("VtrRecOutSeconds", "6");
+    type("VtrRecOutFrames", "10");
+    type("VtrRecInSeconds", "4");
+    if (HasFatalFailure()) return;
+    PressItem("VtrInputSelect", "[Capture to]");
+    PressReel(-1);
+    Settle();
+    const size_t mark = recorder.log().size();
+    PressItem("VtrInputEdit", "[Capture]");
+    const soak::DrawnClip* clip = nullptr;
+    soak::DrawnList list;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            list = Listed();
+            clip = list.ClipAt(0, 0);
+            return clip && clip->frames == 60 && int(clip->frameNumbers.size()) == 60;
+        },
+        30))
+        << "no clip of 60 frames on the reel\n"
+        << Log() << program->out();
+    Settle();
+    std::vector<int> codes, wanted;
+    for (const int frame : clip->frameNumbers)
+        codes.push_back(FrameCode(frame));
+    for (int k = 0; k < 60; ++k)
+        wanted.push_back(100 + k);
+    EXPECT_EQ(codes, wanted) << "the clip's frames name these tape frames";
+    // The recorder's edits: one frame at the in point, the edit area, one frame, the rest.
+    const std::string log = recorder.log().substr(mark);
+    std::vector<std::string> edits;
+    for (size_t at = 0; (at = log.find("< edit 00:", at)) != std::string::npos; ++at)
+        edits.push_back(log.substr(at + 2, log.find("780", at) + 3 - at - 2));
+    EXPECT_EQ(edits, (std::vector<std::string>{
+                         "edit 00:00:04:00 10 1 780", "edit 00:00:04:00 10 30 780",
+                         "edit 00:00:05:05 10 1 780", "edit 00:00:05:05 10 30 780"}));
 }
 
 } // namespace
