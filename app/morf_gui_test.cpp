@@ -9,6 +9,7 @@
 // The golden picture testdata/morf_page.png is this test's own capture, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
 #include "app/screentest.h"
+#include "channel/channel.h"
 #include "composite/subpixel.h"
 #include "display/graphics.h"
 #include "frame/colordepth.h"
@@ -20,7 +21,6 @@
 #include "morph/morfrender.h"
 #include "morph/morfsetup.h"
 #include "morph/morfsources.h"
-#include "channel/channel.h"
 // Last: the X headers' macros (Opposite, None...) would rename what the headers above declare.
 #include "display/xgraphics.h"
 
