@@ -209,7 +209,8 @@ protected:
         const int retries = 10; // the page's default
         int kept = 0, drops = 0;
         for (size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1)) {
-            const size_t line = log.rfind('\n', at) + 1;
+            // The log's lines start with the time and a tab.
+            const size_t line = log.find_last_of("\n\t", at) + 1;
             int retry = -1, count = -1, h = 0, m = 0, sec = 0, f = 0;
             ASSERT_EQ(std::sscanf(log.c_str() + line, "%d : Dropped %d,", &retry, &count), 2)
                 << log.substr(line, 120);
