@@ -698,8 +698,14 @@ void DrawWarpedLayers(MorfRecord* r, const PassLayers& l, float d, const void* f
     }
     if (l.warpFront) {
         glClear(GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        // Undissolved and without a matte the front is opaque and replaces what lies under it:
+        // blending would give the same picture, the software GL reading every pixel it writes.
+        if (d > 0 || l.matteOn) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        } else {
+            glDisable(GL_BLEND);
+        }
         const float c[4] = {1, 1, 1, 1 - d};
         MorfDrawWarp(r, r->MapFrontDst, r->MapFrontSrc, MorfFrontTexture, front,
                      l.matteOn ? matte : nullptr, width, height, view, c, textured);
