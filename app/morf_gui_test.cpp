@@ -36,6 +36,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -502,14 +503,14 @@ protected:
             }
             ASSERT_EQ(MorfSetShapeKey(r, r->Groups[MorfFrontDst].shapes, pull < 30 ? 1 : 3), 1);
         }
-        ChSetValue(r->Groups[MorfFrontDst].rotation, 0);
-        ChKey(r->Groups[MorfFrontDst].rotation, 1, 1);
-        ChSetValue(r->Groups[MorfFrontDst].rotation, 6);
-        ChKey(r->Groups[MorfFrontDst].rotation, 3, 1);
-        ChSetValue(r->Dissolve, 10);
-        ChKey(r->Dissolve, 1, 1);
-        ChSetValue(r->Dissolve, 40);
-        ChKey(r->Dissolve, 3, 1);
+        // Keyed from frame 1 to frame 3.
+        for (auto [c, first, last] : {std::tuple{r->Groups[MorfFrontDst].rotation, 0.0f, 6.0f},
+                                      std::tuple{r->Dissolve, 10.0f, 40.0f}}) {
+            ChSetValue(c, first);
+            ChKey(c, 1, 1);
+            ChSetValue(c, last);
+            ChKey(c, 3, 1);
+        }
         r->UseDissolveCurves = 1;
         r->FrontLayerMode = MorfLayerWarped;
         r->TextureRender = 1;
