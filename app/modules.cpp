@@ -10,7 +10,9 @@
 #include "app/init.h"
 #include "app/options.h"
 #include "app/program.h"
+#include "app/recordhooks.h"
 #include "app/scsilibraries.h"
+#include "app/videoboards.h"
 #include "archive/archivehooks.h"
 #include "archive/clipfiles.h"
 #include "base/clock.h"
@@ -152,7 +154,6 @@
 #include "text/textpage.h"
 #include "text/txedit.h"
 #include "tracker/stabpage.h"
-#include "app/videoboards.h"
 #include "video/busy.h"
 #include "video/transfer.h"
 #include "video/videosettings.h"
@@ -1151,4 +1152,6 @@ void ModulesRegister() {
     ScsiLibrariesInstallHooks();
     // The disk recorders.
     DdrInstallHooks();
+    // The record page.
+    RecordInstallHooks();
 }

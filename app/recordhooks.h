@@ -1,0 +1,5 @@
+// The record page's place in the program: its menu functions, the dump buttons enabled by the
+// start of board 1 or 2, and the pen and the Y/N answer its dumps ask for.
+#pragma once
+
+void RecordInstallHooks();
