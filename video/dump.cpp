@@ -157,8 +157,8 @@ void PreviewPlace(int width, int height) {
 }
 
 bool PreviewShown(int board) {
-    return board == VIDEO_BOARD_2 && DumpDisplayOptionNumeric.value == 0 &&
-           PreviewX2 >= PreviewX1 && PreviewY2 >= PreviewY1 && GraphicsInitFlag;
+    return board == VIDEO_BOARD_2 && DumpDisplayOption == 0 && PreviewX2 >= PreviewX1 &&
+           PreviewY2 >= PreviewY1 && GraphicsInitFlag;
 }
 
 // The slot's RGBA copy (rows in the framestore's order, bottom first) into the preview.
@@ -300,8 +300,7 @@ int RecordClipProcess(DumpTransfer* t, const ClipFrameRecord* frames, int count,
     Nap(10);
     MessageDisplay(message, count, 1);
     PreviewX2 = PreviewY2 = -1;
-    if (board == VIDEO_BOARD_2 && DumpDisplayOptionNumeric.value == 0)
-        PreviewPlace(frameWidth, frameHeight);
+    if (board == VIDEO_BOARD_2 && DumpDisplayOption == 0) PreviewPlace(frameWidth, frameHeight);
 
     StartTask("Record clip", RecordTaskMain);
     int result = 0, pending = 0, slot = 0, failure = 0, recorderResult = 0;
@@ -475,7 +474,7 @@ int InputClipProcess(DumpTransfer* t, int count, int reel, int position, ClipRec
         r = DdrStepForward();
         Nap(25);
         if (!r) r = DdrStepForward();
-    } else if (DumpDisplayOptionNumeric.value == 0) {
+    } else if (DumpDisplayOption == 0) {
         PreviewPlace(t->frameWidth, t->frameHeight);
     }
     Nap(25);

@@ -22,7 +22,7 @@ struct MenuFunctionRecord;
 extern NumericRecord DumpClipInFrameNumeric;     // recorder frame a dump in starts at
 extern NumericRecord DumpClipInFramesNumeric;    // frames a dump in takes
 extern NumericRecord DdrRecordStartFrameNumeric; // recorder frame a dump out starts at
-extern NumericRecord DumpDisplayOptionNumeric;   // 0 shows the preview and its frame; else neither
+extern int DumpDisplayOption; // 0 shows the preview and its frame; else neither (a switch)
 extern int D1Dither;
 extern NumericRecord D1DitherValueNumeric;
 extern NumericRecord BurnTCHeightNumeric, BurnTCLeftNumeric, BurnTCBottomNumeric;

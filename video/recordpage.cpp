@@ -20,7 +20,7 @@
 NumericRecord DumpClipInFrameNumeric, DumpClipInFramesNumeric, DdrRecordStartFrameNumeric;
 NumericRecord D1DitherValueNumeric;
 NumericRecord BurnTCHeightNumeric, BurnTCLeftNumeric, BurnTCBottomNumeric;
-NumericRecord DumpDisplayOptionNumeric;
+int DumpDisplayOption = 0;
 int D1Dither = 0;
 
 namespace recordpage {
@@ -33,7 +33,7 @@ void NeedRecorder() {
 
 // The buttons until a board that carries frames to and from the recorder has started.
 void NeedsBoard() {
-    Error(135, "Dumps to and from the disk recorder (they need video board 1 or 2)");
+    Error(135, "A dump (board 1 or 2 needed)");
 }
 
 void DumpOutAction() {
@@ -55,7 +55,7 @@ void BurnAction() {
 
 // While a dump runs, a frame 8 pixels outside the video area on every side.
 void DumpDisplayDraw() {
-    if (!DumpInProgress || DumpDisplayOptionNumeric.value != 0) return;
+    if (!DumpInProgress || DumpDisplayOption != 0) return;
     MenuDrawItemSize(VideoBufferX - 8, VideoBufferY - 8, VideoWidth + 16, VideoHeight + 16, "");
 }
 
@@ -65,6 +65,9 @@ void Redraw() {
 
 #define ITEM(name, type, flags, value, action)                                                     \
     { name, type, flags, value, action, nullptr, 0, nullptr, MenuPickRect, nullptr }
+// A switch, lit while its value is 1.
+#define SWITCH(name, value)                                                                        \
+    { name, MENU_TYPE_BOOLEAN, 0x213, value, nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr }
 
 const MenuFunctionRecord Placeholders[] = {
     ITEM("DumpClipIn", MENU_TYPE_BUTTON, 0x202, nullptr, NeedsBoard),
@@ -94,8 +97,8 @@ MenuFunctionRecord RecordMenuFunctions[] = {
     ITEM("DumpClipOut", MENU_TYPE_BUTTON, 0x202, nullptr, NeedsBoard),
     {"DumpDisplay", MENU_TYPE_BUTTON, 0, nullptr, nullptr, nullptr, 0, DumpDisplayDraw, nullptr,
      nullptr},
-    ITEM("DumpDisplayOption", MENU_TYPE_INT, 0x226, &DumpDisplayOptionNumeric, nullptr),
-    ITEM("D1Dither", MENU_TYPE_BOOLEAN, 0x213, &D1Dither, nullptr),
+    SWITCH("DumpDisplayOption", &DumpDisplayOption),
+    SWITCH("D1Dither", &D1Dither),
     ITEM("D1DitherValue", MENU_TYPE_INT, 0x226, &D1DitherValueNumeric, nullptr),
     ITEM("BurnTC", MENU_TYPE_BUTTON, 0x202, nullptr, BurnAction),
     ITEM("BurnTCHeight", MENU_TYPE_INT, 0x226, &BurnTCHeightNumeric, nullptr),
@@ -117,7 +120,7 @@ void RecordResetPage() {
     BurnTCHeightNumeric = {80, 1, 100, 1.0f};
     BurnTCLeftNumeric = {100, 0, 720, 1.0f};
     BurnTCBottomNumeric = {20, 0, 576, 1.0f};
-    DumpDisplayOptionNumeric = {0, 0, 1, 1.0f};
+    DumpDisplayOption = 0;
     D1Dither = 0;
     DumpInProgress = 0;
 }
