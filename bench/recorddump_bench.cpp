@@ -56,7 +56,9 @@ struct Bench {
         VideoBoardHooks.recordFrames = [](int n) { DdrRecordFrames(n); };
         rec = std::make_unique<simtest::Recorder>(
             "a65", 200, 0, simtest::Faces{},
-            simtest::DeckOptions{true, 0, 1.6,
+            simtest::DeckOptions{true,
+                                 0,
+                                 1.6,
                                  {"--clock", (run / "frameclock").string(), "--video-in",
                                   VideoBoardCablePath(false, 1), "--video-out",
                                   VideoBoardCablePath(true, 1)}});
@@ -75,13 +77,15 @@ void BM_DumpOut(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         DumpClipOutOf(b.clip);
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double s =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.SetIterationTime(s);
     }
     state.counters["fps"] = benchmark::Counter(double(kFrames) * double(state.iterations()),
                                                benchmark::Counter::kIsRate);
-    state.counters["of_floor"] = benchmark::Counter(
-        double(kFrames) * double(state.iterations()) / 10.0, benchmark::Counter::kIsRate);
+    const double floorSeconds = (10 + 10 * (kFrames - 1) + 30) / 100.0;
+    state.counters["of_floor"] =
+        benchmark::Counter(floorSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DumpOut)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -91,7 +95,8 @@ void BM_DumpIn(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         ClipRecord* made = DumpClipInTo(1, -1);
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double s =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.SetIterationTime(s);
         short reel, pos;
         if (made && ReelFindClip(made, &reel, &pos)) ClipDelete(reel, pos);
@@ -105,3 +110,5 @@ void BM_DumpIn(benchmark::State& state) {
 BENCHMARK(BM_DumpIn)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+BENCHMARK_MAIN();
