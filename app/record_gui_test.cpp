@@ -73,6 +73,18 @@ protected:
             n += l.rfind("C0 L < " + command, 0) == 0;
         return n;
     }
+    // Main, Record, Dump out and the reel's first clip (three frames): the dump's time-th.
+    void DumpOutFirstClip(int time) {
+        PressLogged(MainRecordX, MainRecordY, "[Record]");
+        ASSERT_TRUE(Drawn(10, 270, 150, 40)) << "the Dump out button";
+        Settle();
+        PressItem("DumpClipOut", "[Dump out]");
+        PressClip(0);
+        ASSERT_TRUE(WaitUntil([&] { return Sent("mkloop 0 2") == time; }, 30))
+            << deck->log() << Log();
+        Settle();
+        EXPECT_EQ(Sent("record 1"), 3 * time); // each frame the board put out
+    }
     std::optional<simtest::DeckSide> deck;
     std::optional<ZinthProcess> program;
 };
@@ -97,14 +109,7 @@ TEST_F(RecordOnScreen, ADumpOutOnBoardTwoShowsEachFrameUnlessThePreviewIsOff) {
     Start("Video IMPACT, SERIAL1", true);
     if (HasFatalFailure()) return;
     ImportThreePictures(); // clip shot on reel 1
-    PressLogged(MainRecordX, MainRecordY, "[Record]");
-    ASSERT_TRUE(Drawn(10, 270, 150, 40)) << "the Dump out button";
-    Settle();
-    PressItem("DumpClipOut", "[Dump out]");
-    PressClip(0);
-    ASSERT_TRUE(WaitUntil([&] { return Sent("mkloop 0 2") == 1; }, 30)) << deck->log() << Log();
-    Settle();
-    EXPECT_EQ(Sent("record 1"), 3);
+    ASSERT_NO_FATAL_FAILURE(DumpOutFirstClip(1));
     // The last frame stays in the preview above the reel.
     EXPECT_TRUE(Drawn(280, 400, 700, 500));
     ExpectPage("app", "record_board2.png");
@@ -112,14 +117,7 @@ TEST_F(RecordOnScreen, ADumpOutOnBoardTwoShowsEachFrameUnlessThePreviewIsOff) {
     // With the preview off nothing is drawn there.
     PressItem("DumpDisplayOption", "[Preview off");
     PressLogged(1210, 32, "[Return]");
-    PressLogged(MainRecordX, MainRecordY, "[Record]");
-    ASSERT_TRUE(Drawn(10, 270, 150, 40)) << "the Dump out button";
-    Settle();
-    PressItem("DumpClipOut", "[Dump out]");
-    PressClip(0);
-    ASSERT_TRUE(WaitUntil([&] { return Sent("mkloop 0 2") == 2; }, 30)) << deck->log() << Log();
-    Settle();
-    EXPECT_EQ(Sent("record 1"), 6);
+    ASSERT_NO_FATAL_FAILURE(DumpOutFirstClip(2));
     EXPECT_FALSE(Drawn(Capture(), 280, 400, 700, 500));
     PressLogged(1210, 32, "[Return]");
     ExitFromMain(*program);
