@@ -257,6 +257,7 @@ TEST_F(DumpTest, DumpInMakesAClipOfTheRecordersFramesWithTimecodesFromZero) {
     ASSERT_EQ(Raised([&] { clip = DumpClipInTo(1, -1); }), -1) << ErrorLastText();
     ASSERT_NE(clip, nullptr);
     ASSERT_EQ(clip->Frames, 10);
+    EXPECT_STREQ(clip->name, "dump");
     const std::string rgb = Ffmpeg(uyvy, "uyvy422", "rgb24");
     for (int k = 0; k < 10; ++k) {
         const uint8_t* tc = clip->table[k].tc;

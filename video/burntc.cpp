@@ -19,6 +19,7 @@
 #include "frames/memory.h"
 #include "framestore/framerefs.h"
 #include "menu/cursor.h"
+#include "reels/clipnames.h"
 #include "reels/cliptimecode.h"
 #include "reels/reels.h"
 #include "video/videosettings.h"
@@ -148,6 +149,7 @@ ClipRecord* BurnTimecodeOf(ClipRecord* front, int reel, int position) {
         restoreFont();
         ErrorAbort();
     }
+    ClipNameNew(clip, nullptr, front, "_tc");
     CopyAudio(front, clip);
     std::vector<uint8_t> frame(
         std::max(FrameBufferSize, size_t(FrameWidth) * size_t(FrameHeight) * 3));
@@ -190,5 +192,6 @@ ClipRecord* BurnTimecodeOf(ClipRecord* front, int reel, int position) {
     centre();
     CopyAudio(front, clip);
     CursorOn();
+    ClipProcessDone("RECORD", clip);
     return clip;
 }

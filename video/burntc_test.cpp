@@ -55,6 +55,7 @@ protected:
         RecordResetPage();
         RecordHooks = {};
         source = ClipStoreForTest::MakeClip(0, 10, 3);
+        std::snprintf(source->name, sizeof source->name, "shot");
         SetTimeCode(source, 1, 0, 0, 0, 25);
         audio = new MoAudio;
         audio->ref();
@@ -75,6 +76,7 @@ TEST_F(BurnTimecode, EachFrameCarriesItsTimecodeAndNothingElseChanges) {
     ASSERT_EQ(Raised([&] { burnt = BurnTimecodeOf(source, 1, -1); }), -1) << ErrorLastText();
     ASSERT_NE(burnt, nullptr);
     ASSERT_EQ(burnt->Frames, 10);
+    EXPECT_EQ(std::string(burnt->name), std::string(source->name) + "_tc");
     const int w = FrameWidth, h = FrameHeight;
     std::vector<uint8_t> previousArea;
     for (int k = 0; k < 10; ++k) {
@@ -94,12 +96,14 @@ TEST_F(BurnTimecode, EachFrameCarriesItsTimecodeAndNothingElseChanges) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const size_t i = (size_t(y) * w + x) * 3;
-                const bool same = in[i] == out[i] && in[i + 1] == out[i + 1] && in[i + 2] == out[i + 2];
+                const bool same =
+                    in[i] == out[i] && in[i + 1] == out[i + 1] && in[i + 2] == out[i + 2];
                 if (InArea(x, y)) {
                     inside += !same;
                     // The crop, top row first.
-                    std::memcpy(&area.rgb[(size_t(kAreaY + kAreaH - 1 - y) * kAreaW + (x - kAreaX)) * 3],
-                                &out[i], 3);
+                    std::memcpy(
+                        &area.rgb[(size_t(kAreaY + kAreaH - 1 - y) * kAreaW + (x - kAreaX)) * 3],
+                        &out[i], 3);
                 } else {
                     outside += !same;
                 }

@@ -19,6 +19,7 @@
 #include "menu/cursor.h"
 #include "platform/devclock.h"
 #include "platform/frameclock.h"
+#include "reels/clipnames.h"
 #include "reels/cliptimecode.h"
 #include "reels/reels.h"
 #include "tasks/mp.h"
@@ -465,6 +466,7 @@ int InputClipProcess(DumpTransfer* t, int count, int reel, int position, ClipRec
     }
     t->clip = clip;
     if (clipOut) *clipOut = clip;
+    ClipNameNew(clip, nullptr, nullptr, "dump");
     for (int i = 0; i < count; ++i)
         clip->table[i].No = allocFreeFrame();
     SetTimeCode(clip, 0, 0, 0, 0, VtrFCM);
