@@ -10,6 +10,7 @@
 #include "app/init.h"
 #include "app/options.h"
 #include "app/program.h"
+#include "app/recordhooks.h"
 #include "app/scsilibraries.h"
 #include "app/videoboards.h"
 #include "archive/archivehooks.h"
@@ -1152,4 +1153,6 @@ void ModulesRegister() {
     ScsiLibrariesInstallHooks();
     // The disk recorders.
     DdrInstallHooks();
+    // The record page.
+    RecordInstallHooks();
 }
