@@ -8,6 +8,7 @@
 #include "framestore/framerefs.h"
 #include "platform/netlink.h"
 #include "reels/roles.h"
+#include "sim/ddrtest.h"
 #include "sim/recordertest.h"
 #include "sim/tapecode.h"
 #include "sim/transfertest.h"
