@@ -604,10 +604,14 @@ int vlSetupPaths(VLServer server, VLPath* paths, int count, int controlUsage, in
         if (it == b.paths.end() || it->second->server != server) return Fail(VLErrBadPath);
         mine |= Connectors(b, *it->second);
     }
-    for (auto& [id, q] : b.paths)
-        if (q->setUp && q->server != server && q->streamUsage == VL_LOCK &&
-            (Connectors(b, *q) & mine))
-            return Fail(VLErrInUse);
+    auto lockedElsewhere = [&] {
+        for (auto& [id, q] : b.paths)
+            if (q->setUp && q->server != server && q->streamUsage == VL_LOCK &&
+                (Connectors(b, *q) & mine))
+                return true;
+        return false;
+    };
+    if (lockedElsewhere()) return Fail(VLErrInUse);
     if (streamUsage == VL_LOCK) {
         // A lock takes its connectors from the other connections sharing them: their transfers
         // stop, their paths must be set up again before the next one, and they are told.
@@ -625,6 +629,8 @@ int vlSetupPaths(VLServer server, VLPath* paths, int count, int controlUsage, in
                 Queue(b, *it->second, id, VLStreamPreempted, platform::ProgramFrameClock().Count());
         }
         b.moved.notify_all();
+        // The board was let go while the transfers stopped: another lock may have come first.
+        if (lockedElsewhere()) return Fail(VLErrInUse);
     }
     for (int i = 0; i < count; i++) {
         auto it = b.paths.find(paths[i]);
