@@ -396,6 +396,30 @@ TEST_F(KqGL, ColourPipelineBiasesBeforeAndAfterTheMatrixUnclamped) {
     }
 }
 
+// Pipelines drawn over and over, more of them than the GL programs kept for the ones that come
+// back: each draw gives its own pipeline's result, the first draws, the repeated ones and those
+// after another pipeline's program took the place of theirs.
+TEST_F(KqGL, RepeatedColourPipelinesStayExact) {
+    const unsigned char px[3] = {200, 100, 40};
+    for (int round = 0; round < 2; ++round)
+        for (int k = 0; k < 12; ++k)
+            for (int draw = 0; draw < 4; ++draw) {
+                // Red times (k + 1) / 12 into green, the green bias -k / 100 after the matrix.
+                const float m[16] = {0, (k + 1) / 12.0f, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+                kqLoadColorMatrix(m);
+                kqPixelTransfer(GL_POST_COLOR_MATRIX_GREEN_BIAS, -k / 100.0f);
+                kqDrawPixels(60, 60, 60, 60, GL_RGB, GL_UNSIGNED_BYTE, px);
+                ClearPipeline();
+                const auto out = Read(60, 60, 1, 1);
+                const double green = 200.0 * (k + 1) / 12 - 255.0 * k / 100;
+                const std::string where = "round " + std::to_string(round) + " pipeline " +
+                                          std::to_string(k) + " draw " + std::to_string(draw);
+                EXPECT_EQ(out[0], 0) << where;
+                EXPECT_NEAR(out[1], green, 1) << where;
+                EXPECT_EQ(out[2], 40) << where;
+            }
+}
+
 // A bias set on the GL itself before the matrix comes in is taken into the pipeline (before the
 // matrix, unclamped) and is the GL's own again once the matrix is gone.
 TEST_F(KqGL, ColourPipelineTakesOverAndGivesBackTheGlBias) {

@@ -147,7 +147,8 @@ VLNode MemoryNode(Board& b, const Path& p) {
 }
 
 void Queue(Board& b, Path& p, VLPath id, int type, uint64_t count) {
-    const bool wanted = type == VLTransferFailed || (p.mask & (1u << (type - 1)));
+    const bool wanted =
+        type == VLTransferFailed || type == VLStreamPreempted || (p.mask & (1u << (type - 1)));
     if (!wanted || !Known(b, p.server)) return;
     VLServer s = p.server;
     s->events.push_back(VLEvent{type, id, count});
@@ -592,24 +593,50 @@ unsigned Connectors(Board& b, const Path& p) {
 
 int vlSetupPaths(VLServer server, VLPath* paths, int count, int controlUsage, int streamUsage) {
     Board& b = B();
-    std::lock_guard<std::mutex> g(b.lock);
+    std::unique_lock<std::mutex> g(b.lock);
     if (!Known(b, server)) return Fail(VLErrBadServer);
     auto usage = [](int u) { return u == VL_SHARE || u == VL_LOCK; };
     if (!paths || count <= 0 || !usage(controlUsage) || !usage(streamUsage))
         return Fail(VLErrBadValue);
+    unsigned mine = 0;
     for (int i = 0; i < count; i++) {
         auto it = b.paths.find(paths[i]);
         if (it == b.paths.end() || it->second->server != server) return Fail(VLErrBadPath);
-        const unsigned mine = Connectors(b, *it->second);
+        mine |= Connectors(b, *it->second);
+    }
+    auto lockedElsewhere = [&] {
         for (auto& [id, q] : b.paths)
             if (q->setUp && q->server != server && q->streamUsage == VL_LOCK &&
                 (Connectors(b, *q) & mine))
-                return Fail(VLErrInUse);
+                return true;
+        return false;
+    };
+    if (lockedElsewhere()) return Fail(VLErrInUse);
+    if (streamUsage == VL_LOCK) {
+        // A lock takes its connectors from the other connections sharing them: their transfers
+        // stop, their paths must be set up again before the next one, and they are told.
+        std::vector<VLPath> shared;
+        for (auto& [id, q] : b.paths)
+            if (q->setUp && q->server != server && (Connectors(b, *q) & mine)) shared.push_back(id);
+        for (VLPath id : shared) {
+            auto it = b.paths.find(id);
+            if (it == b.paths.end()) continue;
+            Path& q = *it->second;
+            q.setUp = false;
+            StopTransfer(q, g);
+            it = b.paths.find(id);
+            if (it != b.paths.end())
+                Queue(b, *it->second, id, VLStreamPreempted, platform::ProgramFrameClock().Count());
+        }
+        b.moved.notify_all();
+        // The board was let go while the transfers stopped: another lock may have come first.
+        if (lockedElsewhere()) return Fail(VLErrInUse);
     }
     for (int i = 0; i < count; i++) {
-        Path& p = *b.paths[paths[i]];
-        p.setUp = true;
-        p.streamUsage = streamUsage;
+        auto it = b.paths.find(paths[i]);
+        if (it == b.paths.end()) return Fail(VLErrBadPath); // destroyed meanwhile
+        it->second->setUp = true;
+        it->second->streamUsage = streamUsage;
     }
     return 0;
 }
@@ -972,7 +999,8 @@ int vlCheckEvent(VLServer server, unsigned mask, VLEvent* event) {
     std::lock_guard<std::mutex> g(b.lock);
     if (!Known(b, server) || !event) return Fail(VLErrBadServer);
     for (auto it = server->events.begin(); it != server->events.end(); ++it) {
-        if (it->reason == VLTransferFailed || (mask & (1u << (it->reason - 1)))) {
+        if (it->reason == VLTransferFailed || it->reason == VLStreamPreempted ||
+            (mask & (1u << (it->reason - 1)))) {
             *event = *it;
             server->events.erase(it);
             Drained(server);
@@ -1001,6 +1029,8 @@ const char* vlEventToName(int type) {
         return "FrameDropped";
     case VLFrameRepeated:
         return "FrameRepeated";
+    case VLStreamPreempted:
+        return "StreamPreempted";
     default:
         return "UnknownEvent";
     }

@@ -49,18 +49,22 @@ enum { VL_MGV_NODE_NUMBER_VIDEO_1 = 0, VL_MGV_NODE_NUMBER_VIDEO_2 = 1 };
 
 // Usage of a path's controls and stream in vlSetupPaths. A stream set up with VL_LOCK holds the
 // video connectors of its path for its server connection alone: while it does, a path of another
-// connection that would use one of them is refused (VLErrInUse), whatever its usage. Paths of one
-// connection share their connectors; a path destroyed, or set up again with VL_SHARE, lets go.
+// connection that would use one of them is refused (VLErrInUse), whatever its usage. A lock asked
+// for connectors that other connections only share takes them: those paths get a
+// VLStreamPreempted event, their transfers stop, and they must be set up again (after the lock is
+// gone) before their next transfer. Paths of one connection share their connectors; a path
+// destroyed, or set up again with VL_SHARE, lets go.
 enum { VL_SHARE = 1, VL_LOCK = 2 };
 
-// Event types. An event's bit in a selection mask is 1 << (type - 1). A failed transfer is
-// always delivered, whatever the mask: a failure cannot be deselected.
+// Event types. An event's bit in a selection mask is 1 << (type - 1). A failed transfer and a
+// pre-empted stream are always delivered, whatever the mask: neither can be deselected.
 enum {
     VLSyncLost = 10,         // an input tick brought no frame: nothing came on the cable
     VLTransferComplete = 11, // one frame moved
     VLTransferFailed = 12,   // the transfer stopped: its cable cannot be used
     VLFrameDropped = 13,     // an input frame found the ring buffer full and was dropped
     VLFrameRepeated = 14,    // an output tick found nothing queued and sent the last frame again
+    VLStreamPreempted = 15,  // another connection locked the stream's connectors: it stopped
 };
 
 // Error numbers of vlErrno.

@@ -276,4 +276,37 @@ TEST_F(VideoBoard, AStreamLockedByOneConnectionKeepsItsConnectorsFromTheOthers) 
     vlCloseVideo(other);
 }
 
+// A lock asked over connectors another connection shares pre-empts that connection: its
+// transfer stops and it is told, whatever events it selected, and its path must be set up again
+// before it can move frames; its own set-up still works once the lock is gone.
+TEST_F(VideoBoard, ALockPreemptsAnotherConnectionsSharedStream) {
+    OnePath shared(VL_MEM, VL_VIDEO, 2); // output 1
+    VLPath one = shared.path;
+    ASSERT_EQ(vlSetupPaths(shared.server, &one, 1, VL_LOCK, VL_SHARE), 0);
+    vlSelectEvents(shared.server, shared.path, 0);
+    ASSERT_EQ(vlBeginTransfer(shared.server, shared.path, 0, nullptr), 0);
+    EXPECT_EQ(VideoBoardNow().transfers, 1);
+    {
+        VLServer other = vlOpenVideo("");
+        const VLNode src = vlGetNode(other, VL_SRC, VL_SCREEN, VL_ANY);
+        const VLNode drn = vlGetNode(other, VL_DRN, VL_VIDEO, 0);
+        VLPath lock = vlCreatePath(other, VL_ANY, src, drn);
+        ASSERT_EQ(vlSetupPaths(other, &lock, 1, VL_LOCK, VL_LOCK), 0);
+        EXPECT_EQ(VideoBoardNow().transfers, 0) << "the shared transfer stopped";
+        VLEvent ev{};
+        ASSERT_EQ(vlCheckEvent(shared.server, 0, &ev), 0);
+        EXPECT_EQ(ev.reason, VLStreamPreempted);
+        EXPECT_EQ(vlPending(shared.server), 0);
+        EXPECT_EQ(vlEndTransfer(shared.server, shared.path), 0);
+        EXPECT_EQ(vlBeginTransfer(shared.server, shared.path, 0, nullptr), -1);
+        EXPECT_EQ(vlErrno(), VLErrNotSetUp);
+        EXPECT_EQ(vlSetupPaths(shared.server, &one, 1, VL_LOCK, VL_SHARE), -1);
+        EXPECT_EQ(vlErrno(), VLErrInUse);
+        vlCloseVideo(other);
+    }
+    ASSERT_EQ(vlSetupPaths(shared.server, &one, 1, VL_LOCK, VL_SHARE), 0);
+    EXPECT_EQ(vlBeginTransfer(shared.server, shared.path, 0, nullptr), 0);
+    EXPECT_EQ(vlEndTransfer(shared.server, shared.path), 0);
+}
+
 } // namespace

@@ -5,9 +5,12 @@
 
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace x11shim {
@@ -32,6 +35,7 @@ struct FragmentProgramApi {
     PFNGLBINDPROGRAMARBPROC bind = nullptr;
     PFNGLPROGRAMSTRINGARBPROC string = nullptr;
     PFNGLPROGRAMLOCALPARAMETER4FVARBPROC local = nullptr;
+    PFNGLDELETEPROGRAMSARBPROC del = nullptr;
 };
 
 int nativeState = -1;    // -1 unknown, 0 emulated, 1 native
@@ -40,7 +44,6 @@ std::vector<Matrix> stack;
 Terms pre = kNeutral, post = kNeutral;
 bool active = false; // the program is in force and the GL's own scale and bias are neutral
 FragmentProgramApi api;
-GLuint program = 0;
 
 template <typename T>
 T Proc(const char* name) {
@@ -59,35 +62,113 @@ const Matrix& Top() {
     return stack.empty() ? base : stack.back();
 }
 
-bool EnsureProgram() {
-    if (program) return true;
+bool EnsureApi() {
+    if (api.gen) return true;
     api.gen = Proc<PFNGLGENPROGRAMSARBPROC>("glGenProgramsARB");
     api.bind = Proc<PFNGLBINDPROGRAMARBPROC>("glBindProgramARB");
     api.string = Proc<PFNGLPROGRAMSTRINGARBPROC>("glProgramStringARB");
     api.local = Proc<PFNGLPROGRAMLOCALPARAMETER4FVARBPROC>("glProgramLocalParameter4fvARB");
-    if (!api.gen || !api.bind || !api.string || !api.local) return false;
+    api.del = Proc<PFNGLDELETEPROGRAMSARBPROC>("glDeleteProgramsARB");
+    if (api.gen && api.bind && api.string && api.local && api.del) return true;
+    api.gen = nullptr;
+    return false;
+}
+
+GLuint Compile(const std::string& text) {
+    GLuint name = 0;
+    api.gen(1, &name);
+    api.bind(GL_FRAGMENT_PROGRAM_ARB, name);
+    api.string(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(text.size()),
+               text.data());
+    return name;
+}
+
+// The whole pipeline folded into one affine map, out = a x c + k, so that each fragment costs
+// four multiply-adds whatever terms are set:
+//     a = diag(postScale) x matrix x diag(preScale),  k = postScale (matrix x preBias) + postBias.
+// The same algebra as scale, bias, matrix, scale, bias in turn, with no clamp in between.
+struct Affine {
+    float column[4][4]; // column j multiplies input channel j
+    float k[4];
+    bool operator==(const Affine&) const = default;
+};
+
+Affine Fold(const Matrix& m) {
+    Affine f{};
+    for (int r = 0; r < 4; r++) {
+        float sum = 0;
+        for (int j = 0; j < 4; j++) {
+            f.column[j][r] = post[r] * m[j * 4 + r] * pre[j];
+            sum += m[j * 4 + r] * pre[4 + j];
+        }
+        f.k[r] = post[r] * sum + post[4 + r];
+    }
+    return f;
+}
+
+// The program's body over its five parameters, as immediates or as program.local[0..4].
+std::string ProgramText(const Affine* baked) {
+    std::string text = "!!ARBfp1.0\n";
+    char line[160];
+    for (int i = 0; i < 5; i++) {
+        if (baked) {
+            const float* v = i < 4 ? baked->column[i] : baked->k;
+            std::snprintf(line, sizeof line, "PARAM p%d = {%.9g, %.9g, %.9g, %.9g};\n", i, v[0],
+                          v[1], v[2], v[3]);
+        } else {
+            std::snprintf(line, sizeof line, "PARAM p%d = program.local[%d];\n", i, i);
+        }
+        text += line;
+    }
     // Temporaries are unclamped floats; only the result is clamped, when it is written.
-    static const char text[] = "!!ARBfp1.0\n"
-                               "PARAM r0 = program.local[0];\n"
-                               "PARAM r1 = program.local[1];\n"
-                               "PARAM r2 = program.local[2];\n"
-                               "PARAM r3 = program.local[3];\n"
-                               "PARAM preScale = program.local[4];\n"
-                               "PARAM preBias = program.local[5];\n"
-                               "PARAM postScale = program.local[6];\n"
-                               "PARAM postBias = program.local[7];\n"
-                               "TEMP c, m;\n"
-                               "MAD c, fragment.color, preScale, preBias;\n"
-                               "DP4 m.x, r0, c;\n"
-                               "DP4 m.y, r1, c;\n"
-                               "DP4 m.z, r2, c;\n"
-                               "DP4 m.w, r3, c;\n"
-                               "MAD result.color, m, postScale, postBias;\n"
-                               "END\n";
-    api.gen(1, &program);
-    api.bind(GL_FRAGMENT_PROGRAM_ARB, program);
-    api.string(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, sizeof text - 1, text);
-    return true;
+    text += "TEMP m;\n"
+            "MAD m, fragment.color.x, p0, p4;\n"
+            "MAD m, fragment.color.y, p1, m;\n"
+            "MAD m, fragment.color.z, p2, m;\n"
+            "MAD result.color, fragment.color.w, p3, m;\n"
+            "END\n";
+    return text;
+}
+
+// Mesa's software rasteriser runs a program with its values written in about twice as fast as
+// the same program reading them from parameters, so a pipeline that comes back (a conversion
+// drawn every frame) gets a program of its own once it has been installed a few times; one-off
+// values go through the shared program with parameters. A small cache, the oldest use dropped.
+constexpr int kBakeAfter = 3;
+constexpr size_t kBaked = 8;
+struct Seen {
+    Affine f;
+    int uses = 0;
+    GLuint program = 0;
+    unsigned long last = 0;
+};
+std::vector<Seen> seen;
+unsigned long installs = 0;
+GLuint shared = 0;
+
+GLuint ProgramFor(const Affine& f) {
+    ++installs;
+    auto it = std::find_if(seen.begin(), seen.end(), [&](const Seen& s) { return s.f == f; });
+    if (it == seen.end()) {
+        if (seen.size() == kBaked) {
+            it = std::min_element(seen.begin(), seen.end(),
+                                  [](const Seen& a, const Seen& b) { return a.last < b.last; });
+            if (it->program) api.del(1, &it->program);
+            *it = Seen{};
+        } else {
+            it = seen.insert(seen.end(), Seen{});
+        }
+        it->f = f;
+    }
+    it->last = installs;
+    if (!it->program && ++it->uses >= kBakeAfter) it->program = Compile(ProgramText(&f));
+    if (it->program) return it->program;
+    if (!shared) shared = Compile(ProgramText(nullptr));
+    api.bind(GL_FRAGMENT_PROGRAM_ARB, shared);
+    for (int i = 0; i < 4; i++)
+        api.local(GL_FRAGMENT_PROGRAM_ARB, i, f.column[i]);
+    api.local(GL_FRAGMENT_PROGRAM_ARB, 4, f.k);
+    return shared;
 }
 
 // Brings the GL in line with the recorded pipeline: the program with its parameters while
@@ -108,17 +189,8 @@ void Install() {
         glDisable(GL_FRAGMENT_PROGRAM_ARB);
         return;
     }
-    if (!EnsureProgram()) return;
-    const Matrix& m = Top();
-    api.bind(GL_FRAGMENT_PROGRAM_ARB, program);
-    for (int row = 0; row < 4; row++) {
-        float r[4] = {m[row], m[4 + row], m[8 + row], m[12 + row]};
-        api.local(GL_FRAGMENT_PROGRAM_ARB, row, r);
-    }
-    api.local(GL_FRAGMENT_PROGRAM_ARB, 4, &pre[0]);
-    api.local(GL_FRAGMENT_PROGRAM_ARB, 5, &pre[4]);
-    api.local(GL_FRAGMENT_PROGRAM_ARB, 6, &post[0]);
-    api.local(GL_FRAGMENT_PROGRAM_ARB, 7, &post[4]);
+    if (!EnsureApi()) return;
+    api.bind(GL_FRAGMENT_PROGRAM_ARB, ProgramFor(Fold(Top())));
     glEnable(GL_FRAGMENT_PROGRAM_ARB);
 }
 

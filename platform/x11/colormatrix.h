@@ -3,9 +3,10 @@
 // Pixel transfers that rewire or convert channels use a 4 x 4 colour matrix with the pixel
 // scale and bias before it and the post-colour-matrix scale and bias after it. Where
 // GL_ARB_imaging exists the GL's own pipeline is used. Otherwise draws and copies run through an
-// ARB fragment program that takes the pre-matrix scale and bias, the matrix and the post-matrix
-// scale and bias as parameters, and reads are converted on the CPU after glReadPixels
-// (ColorMatrixApplyToPixels). Either way each pixel goes
+// ARB fragment program computing the pre-matrix scale and bias, the matrix and the post-matrix
+// scale and bias folded into one affine map (a pipeline installed again and again gets a
+// program with its values written in, which Mesa runs faster), and reads are converted on the
+// CPU after glReadPixels (ColorMatrixApplyToPixels). Either way each pixel goes
 //     c' = c x scale + bias;  m = matrix x c';  out = clamp(m x postScale + postBias, 0, 1)
 // with no clamp in between, the order and the clamping of the imaging subset: a bias may take
 // a component below 0 and the matrix still sees it.
