@@ -191,6 +191,7 @@ struct Transfer {
     std::vector<unsigned char> frame, last, rgb;
     bool haveLast = false;
     bool stalled = false;
+    bool lost = false; // this tick's frame left the cable's ring before the board took it
     uint64_t shownAt = 0;
     std::vector<unsigned char> shown;
     // A screen source's last two reads; haveScreen: the last one worked.
@@ -242,10 +243,17 @@ bool Take(Board& b, Transfer& t, uint64_t tick, int* entry) {
             return false;
         }
         t.stalled = false;
-        if (!t.in->Receive(want, t.frame.data()) &&
-            !t.in->ReceiveAtOrBefore(stamp, t.frame.data(), &stamp))
+        if (t.in->Receive(want, t.frame.data())) return true;
+        // Nothing stamped at or before the tick's count is left: the sender ran more than the
+        // cable's ring ahead and the frame is gone. A board that falls behind its input loses
+        // that frame and says so; taking a later one in its place would put a wrong picture
+        // into the clip without a word.
+        uint64_t older = 0;
+        if (!t.in->ReceiveAtOrBefore(want, t.frame.data(), &older)) {
+            t.lost = true;
             return false;
-        return true;
+        }
+        return t.in->ReceiveAtOrBefore(stamp, t.frame.data(), &stamp);
     }
     if (t.sourceKind == VL_MEM) {
         std::lock_guard<std::mutex> g(b.lock);
@@ -310,6 +318,7 @@ void Draw(Board& b, Transfer& t, const Transfer::Drain& d, uint64_t tick) {
 
 void Tick(Board& b, Transfer& t, uint64_t tick) {
     int entry = -1;
+    t.lost = false;
     bool have = Take(b, t, tick, &entry);
     if (have) {
         t.last = t.frame;
@@ -352,7 +361,10 @@ void Tick(Board& b, Transfer& t, uint64_t tick) {
         if (entry < 0) b.repeated++;
         Queue(b, p, t.id, entry >= 0 ? VLTransferComplete : VLFrameRepeated, tick);
     } else if (MemoryNode(b, p) >= 0) {
-        if (!have)
+        if (!have && t.lost) {
+            Queue(b, p, t.id, VLFrameDropped, tick);
+            b.dropped++;
+        } else if (!have)
             Queue(b, p, t.id, VLSyncLost, tick);
         else if (stored)
             Queue(b, p, t.id, VLTransferComplete, tick);

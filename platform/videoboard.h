@@ -62,7 +62,8 @@ enum {
     VLSyncLost = 10,         // an input tick brought no frame: nothing came on the cable
     VLTransferComplete = 11, // one frame moved
     VLTransferFailed = 12,   // the transfer stopped: its cable cannot be used
-    VLFrameDropped = 13,     // an input frame found the ring buffer full and was dropped
+    VLFrameDropped = 13,     // an input frame found the ring buffer full, or left the input cable
+                             // before the board took it, and was dropped
     VLFrameRepeated = 14,    // an output tick found nothing queued and sent the last frame again
     VLStreamPreempted = 15,  // another connection locked the stream's connectors: it stopped
 };
@@ -213,7 +214,7 @@ struct VideoBoardScreenOps {
 void VideoBoardSetScreen(const VideoBoardScreenOps* ops);
 
 // What the board holds now, for tests: paths alive, transfers running; and since the program
-// started, the input frames dropped on a full buffer and the output ticks that found nothing
+// started, the input frames dropped (a full buffer, or gone from the cable) and the output ticks that found nothing
 // queued.
 struct VideoBoardCounts {
     int servers, paths, transfers, buffers;

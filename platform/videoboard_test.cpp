@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "platform/videoboardtest.h"
@@ -102,6 +103,36 @@ TEST_F(VideoBoard, AnInputTakesTheCablesFrameOfTheTickBeforeAndDropsWhatFindsNoR
     EXPECT_EQ(vlGetNextValid(p.server, p.buffer), nullptr);
     EXPECT_EQ(vlEndTransfer(p.server, p.path), 0);
     EXPECT_EQ(VideoBoardNow().transfers, 0);
+}
+
+TEST_F(VideoBoard, AFrameGoneFromTheCableBeforeTheBoardTookItIsDroppedNotReplaced) {
+    // A sender a whole ring and more ahead of the board: the frames of the board's next two
+    // ticks were overwritten before it looked. Each is a dropped frame; a later frame in its
+    // place would sit in the clip as the wrong picture.
+    platform::VideoCable cable;
+    std::string why;
+    ASSERT_TRUE(cable.Open(VideoBoardCablePath(true, 1), boardtest::kWidth, boardtest::kHeight,
+                           &why))
+        << why;
+    const uint64_t now = platform::ProgramFrameClock().Count();
+    std::vector<unsigned char> frame(kRawBytes);
+    for (uint64_t k = now; k < now + platform::VideoCable::kSlots + 2; ++k) {
+        for (size_t i = 0; i < frame.size(); i += 2)
+            frame[i] = 128, frame[i + 1] = CodeOf(k);
+        cable.Send(k, frame.data());
+    }
+    const long dropped = VideoBoardNow().dropped;
+    OnePath p(VL_VIDEO, VL_MEM, 3);
+    ASSERT_EQ(vlBeginTransfer(p.server, p.path, 0, nullptr), 0);
+    EXPECT_EQ(p.Next(), VLFrameDropped);
+    EXPECT_EQ(p.Next(), VLFrameDropped);
+    EXPECT_EQ(p.Next(), VLTransferComplete);
+    VLInfoPtr info = vlGetNextValid(p.server, p.buffer);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(Luma(vlGetActiveRegion(p.server, p.buffer, info)), CodeOf(now + 2));
+    EXPECT_EQ(vlPutFree(p.server, p.buffer), 0);
+    EXPECT_EQ(VideoBoardNow().dropped, dropped + 2);
+    EXPECT_EQ(vlEndTransfer(p.server, p.path), 0);
 }
 
 TEST_F(VideoBoard, AnOutputSendsOneQueuedFrameATickThenRepeatsTheLast) {
