@@ -69,6 +69,14 @@ void RingClear(int16_t value) {
         RingReady[i].store(value, std::memory_order_release);
 }
 
+bool RingSlotBusy(unsigned slot) {
+    return RingReady[slot].load(std::memory_order_acquire) != 0;
+}
+
+void RingSlotFill(unsigned slot) {
+    RingReady[slot].store(1, std::memory_order_release);
+}
+
 void RingPrepare() {
     if (RingSize != MemoryTotalBuffers || !RingReady) {
         RingSize = MemoryTotalBuffers;
@@ -171,7 +179,7 @@ using namespace vtrcapture; // helpers named apart: the folder builds in unity b
 
 // ---- The input task ----
 
-namespace {
+namespace vtrcapture {
 
 void InputTaskMain(void*) {
     // Beside the grab, on the disk-read processor at a fixed priority, so that the writes keep
@@ -215,7 +223,20 @@ void InputTaskMain(void*) {
     VtrInputTaskIdle = 1;
 }
 
-} // namespace
+void StartInputTask(ClipRecord* clip) {
+    CaptureClip = clip;
+    RingPrepare();
+    TaskFailed = 0;
+    VtrInputWritten = 0;
+    VtrCaptureCount = 0;
+    VtrInputTask = MpAllocateTaskHandle();
+    VtrInputTaskIdle = 1;
+    MpCreateTask(VtrInputTask, "Input Clip", InputTaskMain, nullptr);
+    while (VtrInputTaskIdle && MpIsTaskRunning(VtrInputTask))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+} // namespace vtrcapture
 
 void VtrWaitInputTask() {
     if (!VtrInputTask) return;
@@ -384,8 +405,25 @@ void VtrError() {
         Quietly([] { VtrLocationProcess(0); });
         return;
     }
-    case VTR_EDIT_RECORDER:
+    case VTR_EDIT_RECORDER: {
         VtrEditInProgress = VTR_EDIT_NONE;
+        // The frames grabbed from the recorder so far stay; a clip with none goes.
+        InputClipSprocExit = 1;
+        VtrWaitInputTask();
+        const int kept = std::min(VtrCaptureCount, VtrInputWritten.load());
+        ClipRecord* clip = CaptureClip;
+        CaptureClip = nullptr;
+        short reel, pos;
+        if (clip && ReelFindClip(clip, &reel, &pos)) {
+            if (kept > 0) {
+                TrimClip(clip, kept);
+                SetTimeCode(clip, VtrRecIn.hours().value, VtrRecIn.minutes().value,
+                            VtrRecIn.seconds().value, VtrRecIn.frames().value, VtrFCM);
+                ReelCenterClip(reel, pos, 0);
+            } else {
+                ClipDelete(reel, pos);
+            }
+        }
         Quietly([] { VtrStop(); });
         // The disk recorder that was recording stops (twice: a stop that reaches it while it
         // takes a frame can be lost) and shows its configured input again.
@@ -396,6 +434,7 @@ void VtrError() {
         Quietly([] { VtrPause(); });
         Quietly([] { VtrLocationProcess(0); });
         return;
+    }
     case VTR_EDIT_BOARD2_CAPTURE:
     case VTR_EDIT_BOARD2_PRINT:
         VtrEditInProgress = VTR_EDIT_NONE;
@@ -434,6 +473,10 @@ ClipRecord* Abandon(bool quiet, int status) {
     return nullptr;
 }
 
+} // namespace
+
+namespace vtrcapture {
+
 // The task ended with frames still to write (its write failed): the capture ends with the
 // framestore's error, the clip kept to the frames written.
 void CheckTaskAlive() {
@@ -443,6 +486,10 @@ void CheckTaskAlive() {
     WriteFrameCheck(failure);
     Error(0); // a failure WriteFrameCheck did not raise still ends the capture
 }
+
+} // namespace vtrcapture
+
+namespace {
 
 enum Attempt { ATTEMPT_NEXT, ATTEMPT_DONE };
 
@@ -726,7 +773,9 @@ void VtrRecordByMode() {
     const int ih = VtrRecIn.hours().value, im = VtrRecIn.minutes().value,
               is = VtrRecIn.seconds().value, ifr = VtrRecIn.frames().value;
     if (VtrRecStartOn == 1) {
-        std::printf("VTR        : a capture started by the pen is not available\n");
+        if (VtrRecStopOn == 0) VtrCaptureFromPenToOut();
+        if (VtrRecStopOn == 1) VtrCaptureFromPenToPen();
+        if (VtrRecStopOn == 3) VtrCaptureFromPenForFrames();
         return;
     }
     if (VtrRecStopOn == 1) {
