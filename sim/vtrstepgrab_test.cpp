@@ -214,13 +214,13 @@ TEST_F(StepGrabTest, ARecorderFaultKeepsTheFramesGrabbed) {
         GrabFault = t.fault;
         EXPECT_GT(GrabRaised([] { VtrInputEditA60(); }), -1) << t.fault;
         recorder->Ask("clear");
-        ASSERT_LE(Clip[0].size(), size_t(1) + (kept ? 1 : 0)) << t.fault;
-        if (Clip[0].size() > (kept ? 1u : 0u)) {
-            const ClipRecord* c = Clip[0].back();
-            for (int k = 0; k < c->Frames; ++k)
-                EXPECT_EQ(GrabCode(c, k), 250 + k) << t.fault << " frame " << k;
-            kept += c->Frames;
-        }
+        ASSERT_EQ(Clip[0].size(), size_t(1) + (kept ? 1 : 0)) << t.fault;
+        const ClipRecord* c = Clip[0].back();
+        EXPECT_GT(c->Frames, 0) << t.fault;
+        EXPECT_LT(c->Frames, 25) << t.fault;
+        for (int k = 0; k < c->Frames; ++k)
+            EXPECT_EQ(GrabCode(c, k), 250 + k) << t.fault << " frame " << k;
+        kept += c->Frames;
         ExpectCleanEnd(kept);
     }
 }

@@ -144,6 +144,9 @@ void PenCapture(PenStop stop) {
     const int in = DeckFrames() + 2;
     if (stop == PEN_STOP_OUT) {
         VtrGroupSetFrames(VtrRecIn, in);
+        if (VtrHooks.update)
+            for (NumericTcStruct& field : VtrRecIn.f)
+                VtrHooks.update(&field);
         // The clip holds every frame that was free: a range longer than that would run past
         // its end.
         if (out - in > InputDuration) {
@@ -205,7 +208,6 @@ void PenCapture(PenStop stop) {
             break;
         }
     }
-    if (stop != PEN_STOP_COUNT) MessageDisplay(454);
     VtrEditActive = 0;
     if (VtrFrameHooks.scissorVideo) VtrFrameHooks.scissorVideo(0);
     if (stop == PEN_STOP_OUT)
@@ -225,7 +227,8 @@ void PenCapture(PenStop stop) {
         TrimClip(clip, VtrCaptureCount);
     }
     PenFinish(clip);
-    if (stop == PEN_STOP_COUNT) MessageDisplay(454);
+    // Said once the clip is what it will be.
+    MessageDisplay(454);
 }
 
 } // namespace
