@@ -14,10 +14,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <set>
-#include <functional>
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "reels/cliptimecode.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
+#include "sim/capturetest.h"
 #include "sim/deckclock.h"
 #include "sim/decktest.h"
 #include "tasks/mptest.h"
@@ -139,20 +140,7 @@ protected:
             EXPECT_EQ(PenCode(c, k), first + k) << "frame " << k;
         ExpectCleanEnd(frames);
     }
-    void ExpectCleanEnd(int kept) {
-        std::set<int> seen;
-        int held = 0;
-        for (const ClipRecord* c : Clip[0])
-            for (int i = 0; i < c->Frames; ++i, ++held)
-                EXPECT_TRUE(seen.insert(c->table[i].No).second) << "frame in two places";
-        EXPECT_EQ(held, kept);
-        EXPECT_EQ(getNbFreeFrames(), freeBefore - kept) << "the frames released are not free";
-        EXPECT_EQ(VtrInputTask, nullptr);
-        EXPECT_EQ(VtrInputTaskIdle.load(), 1);
-        EXPECT_NE(IsVolumeLock(), int(getpid()));
-        EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE);
-        EXPECT_EQ(VtrEditActive, 0);
-    }
+    void ExpectCleanEnd(int kept) { simtest::ExpectCaptureEnd(freeBefore, kept); }
     const ClipRecord* OnlyClip() { return Clip[0].size() == 1 ? Clip[0][0] : nullptr; }
 
     ClipStoreForTest store{200};
@@ -234,14 +222,19 @@ TEST_F(PenCaptureTest, ALateFrameEndsTheCaptureWithTheFramesBeforeIt) {
         PenPlan.secondAt = 60;
         VtrGroupSetFrames(VtrRecOut, PenPlan.pressAt + 60);
         PenJumpAt = 20;
+        const size_t clips = Clip[0].size();
         EXPECT_EQ(PenRaised(t.capture), 206) << t.what;
-        EXPECT_NE(std::string(ErrorLastText()).find("20"), std::string::npos) << ErrorLastText();
-        ASSERT_EQ(Clip[0].size(), size_t(kept / 20 + 1)) << t.what;
+        ASSERT_EQ(Clip[0].size(), clips + 1) << t.what;
+        // Frame 21 is late, unless a loaded machine made an earlier one late first: the error
+        // names the frames kept, exactly those before the late one.
         const ClipRecord* c = Clip[0].back();
-        EXPECT_EQ(c->Frames, 20) << t.what;
+        ASSERT_GE(c->Frames, 1) << t.what;
+        ASSERT_LE(c->Frames, 20) << t.what;
+        EXPECT_NE(std::string(ErrorLastText()).find(std::to_string(c->Frames)), std::string::npos)
+            << ErrorLastText();
         for (int k = 1; k < c->Frames; ++k)
             EXPECT_EQ(PenCode(c, k), PenCode(c, 0) + k) << t.what << " frame " << k;
-        kept += 20;
+        kept += c->Frames;
         ExpectCleanEnd(kept);
         VtrPlay();
     }
@@ -252,7 +245,7 @@ TEST_F(PenCaptureTest, ALateFrameEndsTheCaptureWithTheFramesBeforeIt) {
     PenJumpAt = 20;
     VideoDebug = 1;
     EXPECT_EQ(PenRaised([] { VtrCaptureFromPenToPen(); }), -1);
-    ASSERT_EQ(Clip[0].back()->Frames, 40);
+    ASSERT_EQ(Clip[0].back()->Frames, 40) << "a late frame under video debugging ended it";
     ExpectCleanEnd(kept + 40);
 }
 

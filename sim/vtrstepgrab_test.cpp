@@ -14,6 +14,7 @@
 #include "reels/clipstoretest.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
+#include "sim/capturetest.h"
 #include "sim/ddrtest.h"
 #include "sim/decktest.h"
 #include "sim/tapecode.h"
@@ -87,9 +88,9 @@ protected:
         const std::string recorderOut = (dir.path() / "recorder.out").string();
         std::string why;
         ASSERT_TRUE(clock.Open(clockFile, &why)) << why;
-        deck = std::make_unique<simtest::Deck>(std::vector<std::string>{
-            "--standard", "pal", "--start", "0", "--length", "3000", "--at", "0", "--clock",
-            clockFile, "--video-out", deckOut});
+        deck = std::make_unique<simtest::Deck>(
+            std::vector<std::string>{"--standard", "pal", "--start", "0", "--length", "3000",
+                                     "--at", "0", "--clock", clockFile, "--video-out", deckOut});
         ASSERT_TRUE(deck->ready());
         recorder = std::make_unique<simtest::DeckSide>(
             "a60", 749,
@@ -148,22 +149,7 @@ protected:
         }
         return counts;
     }
-    // No frame in two places, the others free again, no task, no lock, nothing in edit, and
-    // the recorder showing its input again.
-    void ExpectCleanEnd(int kept) {
-        std::set<int> seen;
-        int held = 0;
-        for (const ClipRecord* c : Clip[0])
-            for (int i = 0; i < c->Frames; ++i, ++held)
-                EXPECT_TRUE(seen.insert(c->table[i].No).second) << "frame in two places";
-        EXPECT_EQ(held, kept);
-        EXPECT_EQ(getNbFreeFrames(), freeBefore - kept) << "the frames released are not free";
-        EXPECT_EQ(VtrInputTask, nullptr);
-        EXPECT_EQ(VtrInputTaskIdle.load(), 1);
-        EXPECT_NE(IsVolumeLock(), int(getpid()));
-        EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE);
-        EXPECT_EQ(VtrEditActive, 0);
-    }
+    void ExpectCleanEnd(int kept) { simtest::ExpectCaptureEnd(freeBefore, kept); }
 
     testsupport::TempDir dir;
     ClipStoreForTest store{120};

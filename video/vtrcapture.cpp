@@ -236,6 +236,32 @@ void StartInputTask(ClipRecord* clip) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+ClipRecord* CaptureMakeClip(int frames) {
+    ClipRecord* clip = ReelAllocateClip(DestinationReel, 0, DestinationClip);
+    if (!clip) Error(209);
+    for (int i = 0; i < frames; ++i) {
+        ClipAllocateFrames(clip, 1);
+        ClipFramePtr->No = allocFreeFrame();
+    }
+    return clip;
+}
+
+void FinishInputTask(ClipRecord* clip) {
+    // The task ends once it has written every frame grabbed: it stops only where it waits for
+    // a frame that is not there.
+    InputClipSprocExit = 1;
+    for (int i = 0; i < 10000 && !VtrInputTaskIdle; ++i) {
+        CheckTaskAlive();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    CheckTaskAlive();
+    if (!VtrInputTaskIdle) VtrEditAbort();
+    VtrWaitInputTask();
+    CaptureClip = nullptr;
+    short reel, pos;
+    if (ReelFindClip(clip, &reel, &pos)) ReelCenterClip(reel, pos, 0);
+}
+
 } // namespace vtrcapture
 
 void VtrWaitInputTask() {
@@ -308,7 +334,7 @@ bool VtrNotInSync(int n) {
     return VideoFrameCountGet(0) < VtrSyncStamp + unsigned(n);
 }
 
-namespace {
+namespace vtrcapture {
 
 void RedrawTimeCode() {
     if (!VtrHooks.update) return;
@@ -318,7 +344,7 @@ void RedrawTimeCode() {
     VtrHooks.update(&VtrFrames);
 }
 
-} // namespace
+} // namespace vtrcapture
 
 int VtrSyncToTimeCode(int h, int m, int s, int f) {
     RedrawTimeCode();
@@ -528,30 +554,16 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
     VtrLocationProcess(2);
     ClipRecord* clip;
     if (allocate) {
-        clip = ReelAllocateClip(DestinationReel, 0, DestinationClip);
-        if (!clip) Error(209);
-        for (int i = 0; i < InputDuration; ++i) {
-            ClipAllocateFrames(clip, 1);
-            ClipFramePtr->No = allocFreeFrame();
-        }
+        clip = CaptureMakeClip(InputDuration);
     } else {
         clip = DestinationClipPtr;
         if (!clip || clip->Frames != InputDuration)
             ErrorUnixFatal("assertion failed: %s", "DestinationClipPtr->Frames == InputDuration");
     }
-    CaptureClip = clip;
     CaptureForCaller = quiet != 0;
     SetTimeCode(clip, h, m, s, f, VtrFCM);
-    RingPrepare();
-    TaskFailed = 0;
-    VtrInputWritten = 0;
-    VtrCaptureCount = 0;
-    VtrInputTask = MpAllocateTaskHandle();
-    VtrInputTaskIdle = 1;
-    MpCreateTask(VtrInputTask, "Input Clip", InputTaskMain, nullptr);
     VtrEditInProgress = VTR_EDIT_CAPTURE;
-    while (VtrInputTaskIdle && MpIsTaskRunning(VtrInputTask))
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    StartInputTask(clip);
     if (!MpIsTaskRunning(VtrInputTask) && VtrInputTaskIdle) {
         VtrError();
         Error(205);

@@ -29,14 +29,6 @@ namespace {
 
 enum PenStop { PEN_STOP_OUT, PEN_STOP_COUNT, PEN_STOP_PEN };
 
-void PenRedrawTimeCode() {
-    if (!VtrHooks.update) return;
-    VtrHooks.update(&VtrHours);
-    VtrHooks.update(&VtrMinutes);
-    VtrHooks.update(&VtrSeconds);
-    VtrHooks.update(&VtrFrames);
-}
-
 // One retrace of live video; the live-video area read into ring buffer 0, which the input task
 // does not write until its flag is set.
 void PenRefreshAndDiscard() {
@@ -49,35 +41,15 @@ void PenRefreshAndDiscard() {
 unsigned PenReadDeck() {
     const unsigned at = VideoFrameCountGet(1);
     VtrLocationRequest(0);
-    PenRedrawTimeCode();
+    RedrawTimeCode();
     return at;
-}
-
-ClipRecord* PenMakeClip(int frames) {
-    ClipRecord* clip = ReelAllocateClip(DestinationReel, 0, DestinationClip);
-    if (!clip) Error(209);
-    for (int i = 0; i < frames; ++i) {
-        ClipAllocateFrames(clip, 1);
-        ClipFramePtr->No = allocFreeFrame();
-    }
-    return clip;
 }
 
 // The capture ended: the input task writes what was grabbed, then stops; the reel shows the
 // clip.
 void PenFinish(ClipRecord* clip) {
-    InputClipSprocExit = 1;
-    for (int i = 0; i < 10000 && !VtrInputTaskIdle; ++i) {
-        CheckTaskAlive();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    CheckTaskAlive();
-    if (!VtrInputTaskIdle) VtrEditAbort();
-    VtrWaitInputTask();
-    CaptureClip = nullptr;
+    FinishInputTask(clip);
     VtrEditInProgress = VTR_EDIT_NONE;
-    short reel, pos;
-    if (ReelFindClip(clip, &reel, &pos)) ReelCenterClip(reel, pos, 0);
     ClipPlayResultEnable = 1;
     VtrHours = VtrMinutes = VtrSeconds = VtrFrames = -1;
     VtrLocationProcess(0);
@@ -109,7 +81,7 @@ void PenCapture(PenStop stop) {
     }
     VtrLocationProcess(2);
     VtrEditInProgress = kind;
-    ClipRecord* clip = PenMakeClip(InputDuration);
+    ClipRecord* clip = CaptureMakeClip(InputDuration);
     CaptureForCaller = false;
     if (stop == PEN_STOP_PEN) SetTimeCode(clip, 0, 0, 0, 0, VtrFCM);
     StartInputTask(clip);
@@ -130,7 +102,7 @@ void PenCapture(PenStop stop) {
     for (;;) {
         PenRefreshAndDiscard();
         VtrLocationRequest(0);
-        PenRedrawTimeCode();
+        RedrawTimeCode();
         if (stop == PEN_STOP_OUT && DeckFrames() >= out) {
             VtrError();
             Error(214);
@@ -251,7 +223,7 @@ int VtrWaitForTC(int h, int m, int s, int f) {
         VtrLocationRequest(1);
         if (DeckFrames() >= target) return 0;
         VideoGrabFrame();
-        PenRedrawTimeCode();
+        RedrawTimeCode();
         if (CapturePenDown()) return 1;
         // Paced by the frame clock: one location request a frame.
         VideoFrameCountGet(1);

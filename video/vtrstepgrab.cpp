@@ -122,12 +122,7 @@ void VtrInputEditA60() {
     VtrEditInProgress = VTR_EDIT_RECORDER;
     DdrFrameNumeric.value = DdrRecordMin.value;
 
-    ClipRecord* clip = ReelAllocateClip(DestinationReel, 0, DestinationClip);
-    if (!clip) Error(209);
-    for (int i = 0; i < InputDuration; ++i) {
-        ClipAllocateFrames(clip, 1);
-        ClipFramePtr->No = allocFreeFrame();
-    }
+    ClipRecord* clip = CaptureMakeClip(InputDuration);
     CaptureForCaller = false;
     StartInputTask(clip);
     if (!MpIsTaskRunning(VtrInputTask) && VtrInputTaskIdle) VtrEditAbort();
@@ -192,17 +187,7 @@ void VtrInputEditA60() {
     int h, m, s, f;
     CaptureToInts(in, &h, &m, &s, &f);
     SetTimeCode(clip, h, m, s, f, VtrFCM);
-    InputClipSprocExit = 1;
-    for (int i = 0; i < 10000 && !VtrInputTaskIdle; ++i) {
-        CheckTaskAlive();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    CheckTaskAlive();
-    if (!VtrInputTaskIdle) VtrEditAbort();
-    VtrWaitInputTask();
-    CaptureClip = nullptr;
-    short reel, pos;
-    if (ReelFindClip(clip, &reel, &pos)) ReelCenterClip(reel, pos, 0);
+    FinishInputTask(clip);
     DdrVideoInput(DdrGetVideoInputPort());
     VtrHours = VtrMinutes = VtrSeconds = VtrFrames = -1;
     VtrLocationProcess(0);
