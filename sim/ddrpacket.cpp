@@ -329,6 +329,7 @@ void Serve() {
         reply += records;
         if (cr) reply += '\r';
         if (fault == "long") reply += std::string("\x08\x01\x02\x03\x04\x05\x06", 7);
+        if (fault == "short") reply.resize(std::max<size_t>(1, reply.size() / 2));
         Log("> " + Hex(reply));
         SendAtLineSpeed(p.size(), reply);
     }
@@ -395,7 +396,7 @@ std::string Control(const std::string& line) {
         return b;
     }
     if (word == "line-silence" || word == "line-no-cr" || word == "line-long" ||
-        word == "line-drop") {
+        word == "line-drop" || word == "line-short") {
         std::lock_guard<std::mutex> g(FaultLock);
         Fault = word.substr(5);
         FaultAt = n;

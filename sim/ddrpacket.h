@@ -39,6 +39,7 @@ bool StartPacket(const Recorder& r, const std::string& link);
 //   line-silence N        no reply to the N-th packet from now
 //   line-no-cr N          the N-th reply from now without its carriage return
 //   line-long N           the N-th reply from now followed by stray bytes
+//   line-short N          the N-th reply from now cut short after half its bytes
 //   line-drop N           the line hung up in the middle of the N-th packet from now
 //   clear                 every fault off (also passed on to the other faces)
 std::string Control(const std::string& line);

@@ -41,7 +41,8 @@ namespace {
 platform::FrameClock* GrabClock = nullptr;
 platform::VideoCable* GrabInput = nullptr; // the recorder's output: board 0's input
 simtest::DeckSide* GrabRecorder = nullptr;
-const char* GrabFault = nullptr; // a recorder fault sent once the first chunk is recorded
+const char* GrabFault = nullptr; // a recorder fault sent at the third frame grabbed
+int GrabReads = 0;
 
 // The live-video area: the tape frame's pixel code on the recorder's output, in the first word.
 void ReadRecorderOutput(int, int, int, int, void* buffer) {
@@ -58,6 +59,10 @@ void ReadRecorderOutput(int, int, int, int, void* buffer) {
     }
     std::memset(buffer, 0, FrameBufferSize);
     std::memcpy(buffer, &code, sizeof code);
+    if (GrabFault && ++GrabReads == 3) {
+        GrabRecorder->Ask(GrabFault);
+        GrabFault = nullptr;
+    }
 }
 
 int GrabCode(const ClipRecord* c, int i) {
@@ -114,13 +119,7 @@ protected:
         DdrRecordMin.value = 0;
         DdrRecordMax.value = 25;
         VideoDisplay.frameCount = [] { return unsigned(GrabClock->Count()); };
-        VideoDisplay.waitFrame = [] {
-            if (GrabFault && VtrCaptureCount > 0) {
-                GrabRecorder->Ask(GrabFault);
-                GrabFault = nullptr;
-            }
-            return unsigned(GrabClock->WaitNext());
-        };
+        VideoDisplay.waitFrame = [] { return unsigned(GrabClock->WaitNext()); };
         VtrFrameHooks = {};
         VtrFrameHooks.readArea = ReadRecorderOutput;
         VtrHooks.penDown = nullptr;
@@ -152,7 +151,7 @@ protected:
     void ExpectCleanEnd(int kept) { simtest::ExpectCaptureEnd(freeBefore, kept); }
 
     testsupport::TempDir dir;
-    ClipStoreForTest store{120};
+    ClipStoreForTest store{250};
     MpSession mp{2};
     platform::FrameClock clock;
     platform::VideoCable input;
@@ -188,19 +187,23 @@ TEST_F(StepGrabTest, AStartOutOfThePrerollsReachIs207) {
     EXPECT_EQ(s.playing, 0);
 }
 
-// The recorder's line failing once the first frames are grabbed: the recorder's error, the
-// frames grabbed and written kept, in order from the in point.
+// The recorder's line failing once the first frames are grabbed (silent, dropped, a reply cut
+// short): the recorder's error, the frames grabbed and written kept, in order from the in point.
 TEST_F(StepGrabTest, ARecorderFaultKeepsTheFramesGrabbed) {
     struct {
         const char* fault;
-    } const cases[] = {{"line-silence 0"}, {"line-drop 0"}};
+    } const cases[] = {{"line-silence 0"},
+                       {"line-short 0"},
+                       {"line-drop 0"}}; // the drop last: the line stays gone
     int kept = 0;
     for (const auto& t : cases) {
         RoleSet(ROLE_DESTINATION, 0, -1, 0);
+        const size_t clips = Clip[0].size();
         GrabFault = t.fault;
+        GrabReads = 0;
         EXPECT_GT(GrabRaised([] { VtrInputEditA60(); }), -1) << t.fault;
         recorder->Ask("clear");
-        ASSERT_EQ(Clip[0].size(), size_t(1) + (kept ? 1 : 0)) << t.fault;
+        ASSERT_EQ(Clip[0].size(), clips + 1) << t.fault;
         const ClipRecord* c = Clip[0].back();
         EXPECT_GT(c->Frames, 0) << t.fault;
         EXPECT_LT(c->Frames, 25) << t.fault;

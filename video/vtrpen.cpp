@@ -147,7 +147,7 @@ void PenCapture(PenStop stop) {
         while (RingSlotBusy(slot)) {
             full = true;
             CheckTaskAlive();
-            if (CapturePenDown() && (released || stop == PEN_STOP_PEN)) {
+            if (released && CapturePenDown()) {
                 if (stop != PEN_STOP_PEN) VtrEditAbort();
                 break;
             }

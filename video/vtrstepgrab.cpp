@@ -114,9 +114,12 @@ void VtrInputEditA60() {
         std::printf("VTR        : no frame path to capture through\n");
         return;
     }
-    InputDuration = duration;
     const int range = DdrRecordMax.value - DdrRecordMin.value;
-    if (range <= 0) Error(212);
+    if (range <= 0) {
+        std::printf("VTR        : the disk recorder's record range is empty\n");
+        return;
+    }
+    InputDuration = duration;
     VtrEditCheckStatus(VTR_EDIT_RECORDER);
     VtrLocationProcess(2);
     VtrEditInProgress = VTR_EDIT_RECORDER;
