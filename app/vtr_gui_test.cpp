@@ -6,6 +6,7 @@
 // stop modes, timecode type, protocol) picked from their pop-up lists, each shown and acted on.
 #include "app/screentest.h"
 #include "app/tapecodetest.h"
+#include "platform/frameclock.h"
 #include "sim/decktest.h"
 #include "sim/tapecode.h"
 #include "testsupport/soak/drawnlist.h"
@@ -495,7 +496,8 @@ TEST_F(VtrOnScreen, APrintPutsTheCapturedClipBackOnTheTape) {
         CueDeck(at, at >= 500 && at < 525 ? at - 250 : at);
 }
 
-// The captures the pen starts, against the deck rolling through board 0's live picture: each
+// The captures the pen starts, against the deck rolling through board 0's live picture on a
+// stepped frame clock: each
 // clip's frames are the tape's from its first on, read back with fsvol beside the program, the
 // volume's free frames are those the clip does not hold, and no frame is in two clips.
 class VtrPenOnScreen : public VtrOnScreen {
@@ -504,6 +506,15 @@ protected:
     // The page open with the deck at 00:00:12:00, the start mode "pen" and the stop mode stop,
     // a new clip at the end of the reel picked as the destination.
     void OpenWithPenStart(const std::string& stop) {
+        // A stepped frame clock that the program moves: a frame comes late only when a test
+        // makes it, never by the machine's load.
+        const std::filesystem::path run = home / "run";
+        std::filesystem::create_directories(run);
+        std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+        std::string why;
+        ASSERT_TRUE(clock.Open((run / "frameclock").string(), &why)) << why;
+        clock.SetRate(25);
+        clock.SetStepped(true);
         OpenVtrPage({"--start", "0", "--length", "3000", "--at", "300", "--video-in",
                      (home / "run/board0.out").string()},
                     ", 0, -1, 25, 0");
@@ -571,6 +582,7 @@ protected:
                 std::atoi(TitleOf("VtrRecInFrames").c_str()));
     }
     int freeBefore = 0;
+    platform::FrameClock clock;
 };
 
 // Pen to record-out: the press 100 frames before 00:00:18:00 keeps the frames from the press
