@@ -1,10 +1,14 @@
-// What every capture test checks at the end of a capture, whichever way it ended: the clips on
-// reel 0 hold kept frames, none of them twice, every other frame the capture took is free again,
-// and no input task, volume lock or edit is left.
+// What capture tests share: the tape frame count a clip's frame holds in its first word (the
+// tests' live-video area writes it there), a capture run as the main loop runs it, and what
+// every capture leaves, whichever way it ended: the clips on reel 0 hold kept frames, none of
+// them twice, every other frame the capture took is free again, and no input task, volume lock
+// or edit is left.
 #pragma once
 
+#include "base/error.h"
 #include "framestore/framerefs.h"
 #include "framestore/storage.h"
+#include "reels/clipstoretest.h"
 #include "reels/reels.h"
 #include "video/vtrcapture.h"
 
@@ -12,9 +16,30 @@
 
 #include <unistd.h>
 
+#include <cstring>
+#include <functional>
 #include <set>
 
 namespace simtest {
+
+inline int CapturedCode(const ClipRecord* c, int i) {
+    const auto frame = ClipStoreForTest::Read(c, i);
+    int code;
+    std::memcpy(&code, frame.data(), sizeof code);
+    return code;
+}
+
+// The error number f raised (-1 for none), the edit it cut short wound up by VtrError as the
+// main loop's recovery does after a raise.
+inline int RaisedAndRecovered(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const ErrorJump& e) {
+        VtrError();
+        return e.number;
+    }
+    return -1;
+}
 
 inline void ExpectCaptureEnd(int freeBefore, int kept) {
     std::set<int> seen;

@@ -79,24 +79,6 @@ int PenClipStart(const ClipRecord* c) {
     return TCIntsToFrames(tc[0], tc[1], tc[2], tc[3], VtrFCM);
 }
 
-int PenCode(const ClipRecord* c, int i) {
-    const auto frame = ClipStoreForTest::Read(c, i);
-    int code;
-    std::memcpy(&code, frame.data(), sizeof code);
-    return code;
-}
-
-int PenRaised(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ErrorJump& e) {
-        // As the main loop's recovery does after a raise.
-        VtrError();
-        return e.number;
-    }
-    return -1;
-}
-
 class PenCaptureTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -137,7 +119,7 @@ protected:
         ASSERT_NE(c, nullptr);
         ASSERT_EQ(c->Frames, frames);
         for (int k = 0; k < frames; ++k)
-            EXPECT_EQ(PenCode(c, k), first + k) << "frame " << k;
+            EXPECT_EQ(simtest::CapturedCode(c, k), first + k) << "frame " << k;
         ExpectCleanEnd(frames);
     }
     void ExpectCleanEnd(int kept) { simtest::ExpectCaptureEnd(freeBefore, kept); }
@@ -172,8 +154,8 @@ TEST_F(PenCaptureTest, ForFramesKeepsTheCountFromTheFrameAfterThePress) {
     VtrCaptureFromPenForFrames();
     const ClipRecord* c = OnlyClip();
     ASSERT_NE(c, nullptr);
-    ExpectCapturedFrom(c, 50, PenCode(c, 0));
-    EXPECT_GE(PenCode(c, 0), 322);
+    ExpectCapturedFrom(c, 50, simtest::CapturedCode(c, 0));
+    EXPECT_GE(simtest::CapturedCode(c, 0), 322);
 }
 
 TEST_F(PenCaptureTest, ToPenStopsAtTheSecondPressWithTimecodeZero) {
@@ -184,7 +166,7 @@ TEST_F(PenCaptureTest, ToPenStopsAtTheSecondPressWithTimecodeZero) {
     const ClipRecord* c = OnlyClip();
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(PenClipStart(c), 0);
-    ExpectCapturedFrom(c, 37, PenCode(c, 0));
+    ExpectCapturedFrom(c, 37, simtest::CapturedCode(c, 0));
 }
 
 // A second press while a capture that stops by itself runs: the pen's abort keeps the frames
@@ -193,7 +175,7 @@ TEST_F(PenCaptureTest, ASecondPressAbortsKeepingTheFramesGrabbed) {
     VtrGroupSetFrames(VtrRecOut, 400);
     PenPlan.pressAt = 320;
     PenPlan.secondAt = 30;
-    EXPECT_EQ(PenRaised([] { VtrCaptureFromPenToOut(); }), 205);
+    EXPECT_EQ(simtest::RaisedAndRecovered([] { VtrCaptureFromPenToOut(); }), 205);
     const ClipRecord* c = OnlyClip();
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(PenClipStart(c), VtrGroupFrames(VtrRecIn));
@@ -223,7 +205,7 @@ TEST_F(PenCaptureTest, ALateFrameEndsTheCaptureWithTheFramesBeforeIt) {
         VtrGroupSetFrames(VtrRecOut, PenPlan.pressAt + 60);
         PenJumpAt = 20;
         const size_t clips = Clip[0].size();
-        EXPECT_EQ(PenRaised(t.capture), 206) << t.what;
+        EXPECT_EQ(simtest::RaisedAndRecovered(t.capture), 206) << t.what;
         ASSERT_EQ(Clip[0].size(), clips + 1) << t.what;
         // Frame 21 is late, unless a loaded machine made an earlier one late first: the error
         // names the frames kept, exactly those before the late one.
@@ -233,7 +215,8 @@ TEST_F(PenCaptureTest, ALateFrameEndsTheCaptureWithTheFramesBeforeIt) {
         EXPECT_NE(std::string(ErrorLastText()).find(std::to_string(c->Frames)), std::string::npos)
             << ErrorLastText();
         for (int k = 1; k < c->Frames; ++k)
-            EXPECT_EQ(PenCode(c, k), PenCode(c, 0) + k) << t.what << " frame " << k;
+            EXPECT_EQ(simtest::CapturedCode(c, k), simtest::CapturedCode(c, 0) + k)
+                << t.what << " frame " << k;
         kept += c->Frames;
         ExpectCleanEnd(kept);
         VtrPlay();
@@ -244,7 +227,7 @@ TEST_F(PenCaptureTest, ALateFrameEndsTheCaptureWithTheFramesBeforeIt) {
     PenPlan.secondAt = 40;
     PenJumpAt = 20;
     VideoDebug = 1;
-    EXPECT_EQ(PenRaised([] { VtrCaptureFromPenToPen(); }), -1);
+    EXPECT_EQ(simtest::RaisedAndRecovered([] { VtrCaptureFromPenToPen(); }), -1);
     ASSERT_EQ(Clip[0].back()->Frames, 40) << "a late frame under video debugging ended it";
     ExpectCleanEnd(kept + 40);
 }
@@ -259,10 +242,10 @@ TEST_F(PenCaptureTest, RefusalsLeaveNoClipAndEveryFrameFree) {
         ClipFramePtr->No = allocFreeFrame();
     }
     freeBefore = getNbFreeFrames();
-    EXPECT_EQ(PenRaised([] { VtrCaptureFromPenToOut(); }), 213);
-    EXPECT_EQ(PenRaised([] { VtrCaptureFromPenToPen(); }), 213);
+    EXPECT_EQ(simtest::RaisedAndRecovered([] { VtrCaptureFromPenToOut(); }), 213);
+    EXPECT_EQ(simtest::RaisedAndRecovered([] { VtrCaptureFromPenToPen(); }), 213);
     VtrRecStopAfterNumeric.value = 2;
-    EXPECT_EQ(PenRaised([] { VtrCaptureFromPenForFrames(); }), 213);
+    EXPECT_EQ(simtest::RaisedAndRecovered([] { VtrCaptureFromPenForFrames(); }), 213);
     EXPECT_TRUE(Clip[0].empty());
     ClipDelete(1, 0);
     freeBefore = getNbFreeFrames();
@@ -270,16 +253,16 @@ TEST_F(PenCaptureTest, RefusalsLeaveNoClipAndEveryFrameFree) {
 
     // More frames asked for than are free.
     VtrRecStopAfterNumeric.value = freeBefore + 1;
-    EXPECT_EQ(PenRaised([] { VtrCaptureFromPenForFrames(); }), 213);
+    EXPECT_EQ(simtest::RaisedAndRecovered([] { VtrCaptureFromPenForFrames(); }), 213);
     // The deck rolls past record-out before the start press.
     VtrGroupSetFrames(VtrRecOut, 330);
-    EXPECT_EQ(PenRaised([] { VtrCaptureFromPenToOut(); }), 214);
+    EXPECT_EQ(simtest::RaisedAndRecovered([] { VtrCaptureFromPenToOut(); }), 214);
     // Record-out further from the press than there are free frames.
     VtrGroupSetFrames(VtrRecOut, 320 + freeBefore + 10);
     PenPlan = {};
     PenPlan.pressAt = 320;
     ASSERT_EQ(deck->Control("cue 300"), "ok");
-    EXPECT_EQ(PenRaised([] { VtrCaptureFromPenToOut(); }), 213);
+    EXPECT_EQ(simtest::RaisedAndRecovered([] { VtrCaptureFromPenToOut(); }), 213);
     EXPECT_TRUE(Clip[0].empty());
     ExpectCleanEnd(0);
 }
@@ -311,12 +294,13 @@ TEST_F(PenCaptureTest, DeckFaultsBeforeThePressLeaveNoClip) {
         };
         PenFaultRequest = t.request;
         PenFaultDeck = deck.get();
-        const int raised = PenRaised([] { VtrCaptureFromPenToPen(); });
+        const int raised = simtest::RaisedAndRecovered([] { VtrCaptureFromPenToPen(); });
         EXPECT_TRUE(t.errors.count(raised)) << t.request << " raised " << raised;
         EXPECT_TRUE(Clip[0].empty()) << t.request;
         ExpectCleanEnd(0);
         // The deck answers again before the next.
-        for (int i = 0; i < 100 && PenRaised([] { VtrStatusRequest(); }) >= 0; ++i)
+        for (int i = 0; i < 100 && simtest::RaisedAndRecovered([] { VtrStatusRequest(); }) >= 0;
+             ++i)
             usleep(20000);
         Roll();
     }

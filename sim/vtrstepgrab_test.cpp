@@ -65,23 +65,6 @@ void ReadRecorderOutput(int, int, int, int, void* buffer) {
     }
 }
 
-int GrabCode(const ClipRecord* c, int i) {
-    const auto frame = ClipStoreForTest::Read(c, i);
-    int code;
-    std::memcpy(&code, frame.data(), sizeof code);
-    return code;
-}
-
-int GrabRaised(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ErrorJump& e) {
-        VtrError(); // as the main loop's recovery does after a raise
-        return e.number;
-    }
-    return -1;
-}
-
 class StepGrabTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -169,7 +152,7 @@ TEST_F(StepGrabTest, SixtyFramesGoInChunksOfTheRecordersRangeEachTheTapesFrame) 
     const uint8_t* tc = c->table[0].tc;
     EXPECT_EQ(TCIntsToFrames(tc[0], tc[1], tc[2], tc[3], VtrFCM), 250);
     for (int k = 0; k < 60; ++k)
-        EXPECT_EQ(GrabCode(c, k), 250 + k) << "frame " << k;
+        EXPECT_EQ(simtest::CapturedCode(c, k), 250 + k) << "frame " << k;
     ExpectCleanEnd(60);
     EXPECT_EQ(recorder->state().input, 2) << "the recorder shows its input again";
 }
@@ -179,7 +162,7 @@ TEST_F(StepGrabTest, SixtyFramesGoInChunksOfTheRecordersRangeEachTheTapesFrame) 
 // recorder stopped and the recorder on its input.
 TEST_F(StepGrabTest, AStartOutOfThePrerollsReachIs207) {
     VtrPreRollNumeric.value = 10; // the deck is 15 frames before the start when it is timed
-    EXPECT_EQ(GrabRaised([] { VtrInputEditA60(); }), 207);
+    EXPECT_EQ(simtest::RaisedAndRecovered([] { VtrInputEditA60(); }), 207);
     EXPECT_TRUE(Clip[0].empty());
     ExpectCleanEnd(0);
     const simtest::DeckSide::State s = recorder->state();
@@ -201,14 +184,14 @@ TEST_F(StepGrabTest, ARecorderFaultKeepsTheFramesGrabbed) {
         const size_t clips = Clip[0].size();
         GrabFault = t.fault;
         GrabReads = 0;
-        EXPECT_GT(GrabRaised([] { VtrInputEditA60(); }), -1) << t.fault;
+        EXPECT_GT(simtest::RaisedAndRecovered([] { VtrInputEditA60(); }), -1) << t.fault;
         recorder->Ask("clear");
         ASSERT_EQ(Clip[0].size(), clips + 1) << t.fault;
         const ClipRecord* c = Clip[0].back();
         EXPECT_GT(c->Frames, 0) << t.fault;
         EXPECT_LT(c->Frames, 25) << t.fault;
         for (int k = 0; k < c->Frames; ++k)
-            EXPECT_EQ(GrabCode(c, k), 250 + k) << t.fault << " frame " << k;
+            EXPECT_EQ(simtest::CapturedCode(c, k), 250 + k) << t.fault << " frame " << k;
         kept += c->Frames;
         ExpectCleanEnd(kept);
     }
