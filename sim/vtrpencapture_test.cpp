@@ -2,20 +2,22 @@
 // from the press, its frames the tape's in order from the first, the refusals and the late
 // frame that end them, and the deck's faults while the capture waits for the press. The pen is
 // a script: one tap when the deck's displayed position reaches a frame, a second one after a
-// count of frames grabbed. The live-video area is the deck's head count written into the frame.
+// count of frames grabbed. The live-video area is the deck's head count written into the frame;
+// the frame clock is stepped, so that only a test makes a frame late.
 #include "base/error.h"
 #include "base/settings.h"
 #include "base/videostandard.h"
 #include "framestore/framerefs.h"
 #include "framestore/storage.h"
+#include "platform/frameclock.h"
 #include "reels/clipstoretest.h"
 #include "reels/cliptimecode.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
 #include "sim/capturetest.h"
-#include "sim/deckclock.h"
 #include "sim/decktest.h"
 #include "tasks/mptest.h"
+#include "testsupport/testsupport.h"
 #include "video/videosettings.h"
 #include "video/vtr.h"
 #include "video/vtrcapture.h"
@@ -30,10 +32,12 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
-simtest::DeckLockedClock* PenClock = nullptr;
+platform::FrameClock* PenClock = nullptr;
+simtest::Deck* PenDeck = nullptr;
 int PenJumpAt = -1;
 
 struct PenScript {
@@ -65,9 +69,9 @@ int PenDownScript() {
 unsigned PenClockWait() {
     if (PenJumpAt >= 0 && VtrEditActive && VtrCaptureCount == PenJumpAt) {
         PenJumpAt = -1;
-        PenClock->Jump(2);
+        PenClock->Step(2); // two retraces missed
     }
-    return PenClock->Wait();
+    return unsigned(PenClock->WaitNext());
 }
 
 const char* PenFaultRequest = nullptr; // a deck fault the pen script sends once
@@ -82,16 +86,31 @@ int PenClipStart(const ClipRecord* c) {
 class PenCaptureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(simtest::StartLockedPalDeck(3000, &deck, &clock));
-        PenClock = clock.get();
+        VtrResetDefinitions();
+        VideoStandard = VIDEO_STANDARD_PAL;
+        VtrTimeCodeSetStandard(true);
+        const std::string clockFile = (dir.path() / "frameclock").string();
+        std::string why;
+        ASSERT_TRUE(clock.Open(clockFile, &why)) << why;
+        clock.SetRate(25);
+        clock.SetStepped(true);
+        deck = std::make_unique<simtest::Deck>(
+            std::vector<std::string>{"--standard", "pal", "--start", "0", "--length", "3000",
+                                     "--at", "0", "--clock", clockFile});
+        ASSERT_TRUE(deck->ready());
+        PenClock = &clock;
+        PenDeck = deck.get();
         PenJumpAt = -1;
         ASSERT_NE(simtest::OpenVtrOn(*deck, "LTC"), nullptr);
         simtest::CaptureSettings();
-        VideoDisplay.frameCount = [] { return PenClock->Now(); };
+        VideoDisplay.frameCount = [] { return unsigned(PenClock->Count()); };
         VideoDisplay.waitFrame = PenClockWait;
         VtrFrameHooks = {};
         VtrFrameHooks.readArea = [](int, int, int, int, void* buffer) {
-            PenClock->Read(buffer, FrameBufferSize);
+            // The deck's head frame: the picture at this count of the clock.
+            const int at = PenDeck->Position();
+            std::memset(buffer, uint8_t(at * 7), FrameBufferSize);
+            std::memcpy(buffer, &at, sizeof at);
         };
         PenPlan = {};
         VtrHooks.penDown = PenDownScript;
@@ -105,13 +124,13 @@ protected:
         VideoDebug = 0;
         simtest::CloseCaptureVtr();
         PenClock = nullptr;
+        PenDeck = nullptr;
     }
     // The deck rolling from 00:00:12:00, as the operator plays it before a capture that does
     // not roll it.
     void Roll() {
         VtrPlay();
-        for (int i = 0; i < 200 && deck->Position() <= 300; ++i)
-            usleep(5000);
+        clock.Step(2);
     }
     // What every capture leaves: the clip's frames each the tape's frame after the one before,
     // no frame twice on the reel, the rest free again, no task, no lock, nothing in edit.
@@ -128,7 +147,8 @@ protected:
     ClipStoreForTest store{200};
     MpSession mp{2};
     std::unique_ptr<simtest::Deck> deck;
-    std::unique_ptr<simtest::DeckLockedClock> clock;
+    testsupport::TempDir dir;
+    platform::FrameClock clock; // stepped: the deck moves as the capture waits for frames
     int freeBefore = 0;
 };
 
