@@ -6,11 +6,14 @@
 #pragma once
 
 #include "base/error.h"
+#include "base/videostandard.h"
 #include "framestore/framerefs.h"
 #include "framestore/storage.h"
 #include "reels/clipstoretest.h"
 #include "reels/reels.h"
+#include "video/vtr.h"
 #include "video/vtrcapture.h"
+#include "video/vtrtimecode.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,13 @@
 #include <set>
 
 namespace simtest {
+
+// The VTR definitions forgotten and the timecodes counted in PAL, as a capture test starts.
+inline void ResetVtrsForPal() {
+    VtrResetDefinitions();
+    VideoStandard = VIDEO_STANDARD_PAL;
+    VtrTimeCodeSetStandard(true);
+}
 
 inline int CapturedCode(const ClipRecord* c, int i) {
     const auto frame = ClipStoreForTest::Read(c, i);

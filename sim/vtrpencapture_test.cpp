@@ -86,9 +86,7 @@ int PenClipStart(const ClipRecord* c) {
 class PenCaptureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        VtrResetDefinitions();
-        VideoStandard = VIDEO_STANDARD_PAL;
-        VtrTimeCodeSetStandard(true);
+        simtest::ResetVtrsForPal();
         const std::string clockFile = (dir.path() / "frameclock").string();
         std::string why;
         ASSERT_TRUE(clock.Open(clockFile, &why)) << why;

@@ -68,9 +68,7 @@ void ReadRecorderOutput(int, int, int, int, void* buffer) {
 class StepGrabTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        VtrResetDefinitions();
-        VideoStandard = VIDEO_STANDARD_PAL;
-        VtrTimeCodeSetStandard(true);
+        simtest::ResetVtrsForPal();
         const std::string clockFile = (dir.path() / "frameclock").string();
         const std::string deckOut = (dir.path() / "deck.out").string();
         const std::string recorderOut = (dir.path() / "recorder.out").string();
