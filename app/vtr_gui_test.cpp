@@ -16,8 +16,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -620,6 +622,142 @@ TEST_F(VtrOnScreen, OnBoardOneACaptureGoesThroughTheRecordersEditArea) {
     EXPECT_EQ(edits, (std::vector<std::string>{
                          "edit 00:00:04:00 10 1 780", "edit 00:00:04:00 10 30 780",
                          "edit 00:00:05:05 10 1 780", "edit 00:00:05:05 10 30 780"}));
+// The captures the pen starts, against the deck rolling through board 0's live picture on a
+// stepped frame clock: each
+// clip's frames are the tape's from its first on, read back with fsvol beside the program, the
+// volume's free frames are those the clip does not hold, and no frame is in two clips.
+class VtrPenOnScreen : public VtrOnScreen {
+protected:
+    static constexpr int kBlankX = 1200, kBlankY = 640; // beside the picture, no item there
+    // The page open with the deck at 00:00:12:00, the start mode "pen" and the stop mode stop,
+    // a new clip at the end of the reel picked as the destination.
+    void OpenWithPenStart(const std::string& stop) {
+        // A stepped frame clock that the program moves: a frame comes late only when a test
+        // makes it, never by the machine's load.
+        const std::filesystem::path run = home / "run";
+        std::filesystem::create_directories(run);
+        std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+        std::string why;
+        ASSERT_TRUE(clock.Open((run / "frameclock").string(), &why)) << why;
+        clock.SetRate(25);
+        clock.SetStepped(true);
+        OpenVtrPage({"--start", "0", "--length", "3000", "--at", "300", "--video-in",
+                     (home / "run/board0.out").string()},
+                    ", 0, -1, 25, 0");
+        if (HasFatalFailure()) return;
+        freeBefore = FreeFrames();
+        Pick("VtrRecStartOn", "Rec start : Pen");
+        Pick("VtrRecStopOn", stop);
+        PressItem("VtrInputSelect", "[Capture to]");
+        PressReel(-1);
+        Settle();
+    }
+    int DeckAt() { return deck->Position(); }
+    // Waits for the deck to reach frame, then taps the pen beside the picture.
+    void TapAt(int frame) {
+        EXPECT_TRUE(WaitUntil([&] { return DeckAt() >= frame; }, 20)) << "deck at " << DeckAt();
+        Press(kBlankX, kBlankY);
+    }
+    int FreeFrames() {
+        std::string fsvol = "cd " + home.path().string() + " && env";
+        for (const std::string& e : env)
+            fsvol += " '" + e + "'";
+        int status = 0;
+        const std::string info = Shell(fsvol + " " + (testsupport::BinDir() / "fsvol").string() +
+                                           " info " + (home / "framestore.vol").string() + " 2>&1",
+                                       &status);
+        EXPECT_EQ(status, 0) << info;
+        const size_t at = info.find("references: ");
+        return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 12);
+    }
+    // The clip the capture left at the start of the reel, once the page says it has finished.
+    soak::DrawnClip CapturedClip(const std::function<bool(const soak::DrawnClip&)>& whole) {
+        soak::DrawnClip got;
+        EXPECT_TRUE(WaitUntil([&] { return Listed().message == "VTR : Capture finished"; }, 20))
+            << Listed().message;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                const soak::DrawnList list = Listed();
+                const soak::DrawnClip* c = list.ClipAt(0, 0);
+                if (!c || int(c->frameNumbers.size()) != c->frames || !whole(*c)) return false;
+                got = *c;
+                return true;
+            },
+            20))
+            << "no clip\n"
+            << Log() << program->out();
+        return got;
+    }
+    // Each frame the tape's frame after the one before, from first; none in two places; the
+    // volume's free frames all but the clip's.
+    void ExpectTapeFrom(const soak::DrawnClip& clip, int first) {
+        std::vector<int> codes, wanted;
+        for (size_t k = 0; k < clip.frameNumbers.size(); ++k) {
+            codes.push_back(FrameCode(clip.frameNumbers[k]));
+            wanted.push_back(first + int(k));
+        }
+        EXPECT_EQ(codes, wanted);
+        std::set<int> distinct(clip.frameNumbers.begin(), clip.frameNumbers.end());
+        EXPECT_EQ(distinct.size(), clip.frameNumbers.size()) << "a frame twice in the clip";
+        EXPECT_EQ(FreeFrames(), freeBefore - clip.frames) << "frames held by no clip";
+    }
+    int RecIn() {
+        return ((std::atoi(TitleOf("VtrRecInMinutes").c_str()) * 60 +
+                 std::atoi(TitleOf("VtrRecInSeconds").c_str())) *
+                    25 +
+                std::atoi(TitleOf("VtrRecInFrames").c_str()));
+    }
+    int freeBefore = 0;
+    platform::FrameClock clock;
+};
+
+// Pen to record-out: the press 100 frames before 00:00:18:00 keeps the frames from the press
+// plus 2 to the out point, record-in rewritten to the press plus 2.
+TEST_F(VtrPenOnScreen, PenToOutKeepsThePressPlusTwoToTheOutPoint) {
+    OpenWithPenStart("Rec stop : Out point");
+    if (HasFatalFailure()) return;
+    CueDeck(450);
+    PressItem("VtrRecOutEntry", "[Mark]");
+    EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrRecOutSeconds") == "18"; }));
+    CueDeck(330);
+    PressItem("VtrInputEdit", "[Capture]");
+    TapAt(350);
+    const soak::DrawnClip clip = CapturedClip([](const soak::DrawnClip&) { return true; });
+    const int in = 450 - clip.frames;
+    EXPECT_NEAR(in, 352, 4) << "the press was read at " << in - 2;
+    EXPECT_TRUE(WaitUntil([&] { return RecIn() == in; })) << "record-in " << RecIn();
+    ExpectTapeFrom(clip, in);
+}
+
+TEST_F(VtrPenOnScreen, PenForFiftyFramesKeepsFiftyInOrder) {
+    OpenWithPenStart("Rec stop : Frames");
+    if (HasFatalFailure()) return;
+    const soak::DrawnList now = Listed();
+    const soak::DrawnItem* frames = now.Find("VtrRecStopAfterFrames");
+    ASSERT_TRUE(frames);
+    ASSERT_TRUE(Drawn(frames->x, frames->y, frames->width, frames->height));
+    TypeValue(frames->x + 100, frames->y + 20, "[Rec frames", "50");
+    PressLogged(VtrPlayX, VtrPlayY, "[Play]");
+    PressItem("VtrInputEdit", "[Capture]");
+    TapAt(DeckAt() + 10);
+    const soak::DrawnClip clip =
+        CapturedClip([](const soak::DrawnClip& c) { return c.frames == 50; });
+    ASSERT_EQ(clip.frames, 50);
+    ExpectTapeFrom(clip, FrameCode(clip.frameNumbers[0]));
+}
+
+// Pen to pen: the second press ends it with the frames grabbed until then, timecode 00:00:00:00.
+TEST_F(VtrPenOnScreen, PenToPenStopsAtTheSecondPress) {
+    OpenWithPenStart("Rec stop : Pen");
+    if (HasFatalFailure()) return;
+    PressLogged(VtrPlayX, VtrPlayY, "[Play]");
+    PressItem("VtrInputEdit", "[Capture]");
+    const int start = DeckAt() + 10;
+    TapAt(start);
+    TapAt(start + 40);
+    const soak::DrawnClip clip = CapturedClip([](const soak::DrawnClip&) { return true; });
+    EXPECT_NEAR(clip.frames, 37, 10);
+    ExpectTapeFrom(clip, FrameCode(clip.frameNumbers[0]));
 }
 
 } // namespace

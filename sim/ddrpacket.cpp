@@ -1,6 +1,7 @@
 // The packet recorder's deck side (see ddrpacket.h).
 #include "sim/ddrpacket.h"
 
+#include "platform/frameclock.h"
 #include "platform/videocable.h"
 #include "sim/probeline.h"
 
@@ -84,21 +85,90 @@ std::string Record24(int op, int v) {
     return r;
 }
 
-void RecordFromInput(int count) {
-    platform::VideoCable in;
-    std::string why;
-    std::string frame;
-    if (!R.videoIn.empty() && in.Open(R.videoIn, R.width, R.height, &why)) {
-        frame.assign(in.FrameBytes(), '\0');
+// The cables, opened once: the output carries the disk's frame at the position (or, with an
+// input selected, that input), the input is what a recording takes.
+platform::VideoCable Out, In;
+std::mutex OutLock;
+uint64_t OutCount = 0;
+
+// The output cable's next frame: the input passed through while one is selected, else the
+// disk's frame at.
+void SendOutput(int at, int input) {
+    std::lock_guard<std::mutex> g(OutLock);
+    if (!Out.IsOpen()) return;
+    std::string f;
+    if (input != 0 && In.IsOpen()) {
+        f.assign(In.FrameBytes(), '\0');
         uint64_t stamp = 0;
-        if (!in.ReceiveAtOrBefore(~uint64_t(0) >> 1, frame.data(), &stamp)) frame.clear();
+        if (!In.ReceiveAtOrBefore(~uint64_t(0) >> 1, f.data(), &stamp)) f.clear();
+    } else if (R.load) {
+        f = R.load(at);
     }
-    for (int i = 0; i < count; ++i) {
-        const int at = R.position->load();
-        if (!frame.empty() && R.store) R.store(at, frame);
-        ++Recorded;
-        if (at + 1 < R.frames) *R.position = at + 1;
+    if (f.size() == Out.FrameBytes()) Out.Send(++OutCount, f.data());
+}
+
+// A recording in progress is ended by a new one, a stop or a go-to.
+std::atomic<int> RecordGeneration{0};
+// The frame clock the recorder's disk is locked to, when it is given: a recording starts with
+// the input's frame of the count at the command, however late the input's sender is with it.
+platform::FrameClock Clock;
+bool ClockOpen = false;
+
+std::string LatestInput(uint64_t* stamp) {
+    std::string frame(In.FrameBytes(), '\0');
+    if (!In.ReceiveAtOrBefore(~uint64_t(0) >> 1, frame.data(), stamp)) frame.clear();
+    return frame;
+}
+
+// Puts frame at the position and moves on a frame. Under Lock.
+void RecordAtPosition(const std::string& frame) {
+    const int at = R.position->load();
+    if (!frame.empty() && R.store) R.store(at, frame);
+    ++Recorded;
+    if (at + 1 < R.frames) *R.position = at + 1;
+}
+
+// A recording of count frames as they come in: the input's frame at the command first, then
+// each next one the input carries, at its own time, as the recorder's disk takes its input.
+void RecordFollowing(int count, int generation, uint64_t at) {
+    uint64_t stamp = 0;
+    std::string frame = LatestInput(&stamp);
+    for (int i = 0; i < count && RecordGeneration == generation; ++i) {
+        if (i == 0 && ClockOpen) {
+            stamp = at - 1; // the frame of the count at the command, once it has come
+        }
+        if (i > 0 || ClockOpen) {
+            using Clock = std::chrono::steady_clock;
+            const auto giveUp = Clock::now() + std::chrono::seconds(2);
+            uint64_t last = 0;
+            while ((!In.LastStamp(&last) || last <= stamp) && Clock::now() < giveUp &&
+                   RecordGeneration == generation)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (RecordGeneration != generation || last <= stamp) break;
+            ++stamp;
+            if (!In.Receive(stamp, frame.data())) frame = LatestInput(&stamp);
+        }
+        std::lock_guard<std::mutex> g(Lock);
+        if (RecordGeneration != generation) break;
+        RecordAtPosition(frame);
     }
+    char line[80];
+    std::snprintf(line, sizeof line, "recorded %d frames from input frame %llu", count,
+                  static_cast<unsigned long long>(stamp));
+    Log(line);
+}
+
+void RecordFromInput(int count) {
+    const int generation = ++RecordGeneration;
+    if (count > 1 && In.IsOpen()) {
+        const uint64_t at = ClockOpen ? Clock.Count() : 0;
+        std::thread(RecordFollowing, count, generation, at).detach();
+        return;
+    }
+    uint64_t stamp = 0;
+    const std::string frame = In.IsOpen() ? LatestInput(&stamp) : std::string();
+    for (int i = 0; i < count; ++i)
+        RecordAtPosition(frame);
 }
 
 // Acts on the packet's commands; false when one of them is not known (nothing acted on).
@@ -137,11 +207,14 @@ bool Act(const std::vector<unsigned char>& p, std::string* records) {
         case 0x10:
             Playing = false;
             Speed = 0;
+            ++RecordGeneration;
             break;
         case 0x12:
+            ++RecordGeneration;
             *R.position = std::min(std::max(v / 2, 0), R.frames - 1);
             Exact = *R.position;
             Playing = false;
+            SendOutput(*R.position, Input);
             break;
         case 0x13:
             RecordCount = 0;
@@ -180,6 +253,8 @@ bool Act(const std::vector<unsigned char>& p, std::string* records) {
             const int to = *R.position + v / 2;
             *R.position = std::min(std::max(to, 0), R.frames - 1);
             Exact = *R.position;
+            // Stepped, the output has the new frame before the recorder answers.
+            SendOutput(*R.position, Input);
             break;
         }
         default:
@@ -254,6 +329,7 @@ void Serve() {
         reply += records;
         if (cr) reply += '\r';
         if (fault == "long") reply += std::string("\x08\x01\x02\x03\x04\x05\x06", 7);
+        if (fault == "short") reply.resize(std::max<size_t>(1, reply.size() / 2));
         Log("> " + Hex(reply));
         SendAtLineSpeed(p.size(), reply);
     }
@@ -261,13 +337,9 @@ void Serve() {
 
 // The output cable: the frame at the position at 25 frames a second; play moves the position.
 void Transport() {
-    platform::VideoCable out;
-    std::string why;
-    const bool cable = !R.videoOut.empty() && out.Open(R.videoOut, R.width, R.height, &why);
-    uint64_t count = 0;
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        int at;
+        int at, input;
         {
             std::lock_guard<std::mutex> g(Lock);
             if (Playing && Speed != 0) {
@@ -283,11 +355,9 @@ void Transport() {
                 *R.position = int(std::floor(Exact));
             }
             at = *R.position;
+            input = Input;
         }
-        if (cable && R.load) {
-            std::string f = R.load(at);
-            if (f.size() == out.FrameBytes()) out.Send(++count, f.data());
-        }
+        SendOutput(at, input);
     }
 }
 
@@ -299,6 +369,14 @@ bool StartPacket(const Recorder& r, const std::string& link) {
     if (!Line.Open(link, "", &why)) {
         std::fprintf(stderr, "sim-recorder: %s\n", why.c_str());
         return false;
+    }
+    if (!R.videoOut.empty() && !Out.Open(R.videoOut, R.width, R.height, &why))
+        std::fprintf(stderr, "sim-recorder: video cable %s\n", why.c_str());
+    if (!R.videoIn.empty() && !In.Open(R.videoIn, R.width, R.height, &why))
+        std::fprintf(stderr, "sim-recorder: video cable %s\n", why.c_str());
+    if (!R.clock.empty()) {
+        ClockOpen = Clock.Open(R.clock, &why);
+        if (!ClockOpen) std::fprintf(stderr, "sim-recorder: frame clock %s\n", why.c_str());
     }
     std::thread(Serve).detach();
     std::thread(Transport).detach();
@@ -318,7 +396,7 @@ std::string Control(const std::string& line) {
         return b;
     }
     if (word == "line-silence" || word == "line-no-cr" || word == "line-long" ||
-        word == "line-drop") {
+        word == "line-drop" || word == "line-short") {
         std::lock_guard<std::mutex> g(FaultLock);
         Fault = word.substr(5);
         FaultAt = n;

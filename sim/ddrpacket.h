@@ -2,7 +2,12 @@
 // slave is linked at the path the program's configuration names, it reads packets by their
 // length byte and acts on each command as the recorder does (positions in fields, doubled frame
 // numbers, loop points, record counts, input selection), replying with length-prefixed records
-// ending in a carriage return. It answers only while the line is set to 9600 baud, 8 data bits,
+// ending in a carriage return. Its output cable carries the disk's frame at its position (a
+// go-to or a step puts the new frame there before the reply), or with an input selected that
+// input passed through; a recording of one frame takes the input's frame at the command, a
+// longer one each next frame of the input as it comes, the position moving on a frame each
+// (logged "recorded N frames from input frame S"); a stop or a go-to ends it.
+// It answers only while the line is set to 9600 baud, 8 data bits,
 // even parity and two stop bits. A packet whose length is not 4n + 1, or that holds an opcode it
 // does not know, is not acted on and gets an empty reply.
 #pragma once
@@ -22,6 +27,7 @@ struct Recorder {
     void (*store)(int n, const std::string& uyvy) = nullptr;
     void (*log)(int connection, const char* text) = nullptr;
     std::string videoOut, videoIn; // cable paths; empty: none
+    std::string clock; // the frame clock file a recording starts by; empty: the input's latest
 };
 
 // Starts the packet recorder on a pseudo-terminal linked at link; false with a message.
@@ -33,6 +39,7 @@ bool StartPacket(const Recorder& r, const std::string& link);
 //   line-silence N        no reply to the N-th packet from now
 //   line-no-cr N          the N-th reply from now without its carriage return
 //   line-long N           the N-th reply from now followed by stray bytes
+//   line-short N          the N-th reply from now cut short after half its bytes
 //   line-drop N           the line hung up in the middle of the N-th packet from now
 //   clear                 every fault off (also passed on to the other faces)
 std::string Control(const std::string& line);

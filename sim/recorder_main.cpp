@@ -670,7 +670,8 @@ void Fill(int count) {
 
 // The deck side of the personality, on its serial line: the frames it plays and records are
 // the ones its transfer faces read and write.
-bool StartDeckSide(const std::string& link, const std::string& out, const std::string& in) {
+bool StartDeckSide(const std::string& link, const std::string& out, const std::string& in,
+                   const std::string& clock) {
     deckside::Recorder r;
     r.position = &position;
     r.frames = frames;
@@ -678,6 +679,7 @@ bool StartDeckSide(const std::string& link, const std::string& out, const std::s
     r.log = LogLine;
     r.videoOut = out;
     r.videoIn = in;
+    r.clock = clock;
     r.load = [](int n) {
         if (n < 0 || n >= frames) return std::string();
         if (!dirPath.empty()) {
@@ -885,7 +887,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sim-recorder: a face that %s does not have\n", personality.c_str());
         return 2;
     }
-    if (!serialPath.empty() && packet && !StartDeckSide(serialPath, videoOut, videoIn)) return 2;
+    if (!serialPath.empty() && packet && !StartDeckSide(serialPath, videoOut, videoIn, clockPath))
+        return 2;
     if (!controlPath.empty()) {
         const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un a{};

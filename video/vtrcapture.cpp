@@ -70,6 +70,14 @@ void RingClear(int16_t value) {
         RingReady[i].store(value, std::memory_order_release);
 }
 
+bool RingSlotBusy(unsigned slot) {
+    return RingReady[slot].load(std::memory_order_acquire) != 0;
+}
+
+void RingSlotFill(unsigned slot) {
+    RingReady[slot].store(1, std::memory_order_release);
+}
+
 void RingPrepare() {
     if (RingSize != MemoryTotalBuffers || !RingReady) {
         RingSize = MemoryTotalBuffers;
@@ -172,7 +180,7 @@ using namespace vtrcapture; // helpers named apart: the folder builds in unity b
 
 // ---- The input task ----
 
-namespace {
+namespace vtrcapture {
 
 void InputTaskMain(void*) {
     // Beside the grab, on the disk-read processor at a fixed priority, so that the writes keep
@@ -216,7 +224,46 @@ void InputTaskMain(void*) {
     VtrInputTaskIdle = 1;
 }
 
-} // namespace
+void StartInputTask(ClipRecord* clip) {
+    CaptureClip = clip;
+    RingPrepare();
+    TaskFailed = 0;
+    VtrInputWritten = 0;
+    VtrCaptureCount = 0;
+    VtrInputTask = MpAllocateTaskHandle();
+    VtrInputTaskIdle = 1;
+    MpCreateTask(VtrInputTask, "Input Clip", InputTaskMain, nullptr);
+    while (VtrInputTaskIdle && MpIsTaskRunning(VtrInputTask))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+ClipRecord* CaptureMakeClip(int frames) {
+    ClipRecord* clip = ReelAllocateClip(DestinationReel, 0, DestinationClip);
+    if (!clip) Error(209);
+    for (int i = 0; i < frames; ++i) {
+        ClipAllocateFrames(clip, 1);
+        ClipFramePtr->No = allocFreeFrame();
+    }
+    return clip;
+}
+
+void FinishInputTask(ClipRecord* clip) {
+    // The task ends once it has written every frame grabbed: it stops only where it waits for
+    // a frame that is not there.
+    InputClipSprocExit = 1;
+    for (int i = 0; i < 10000 && !VtrInputTaskIdle; ++i) {
+        CheckTaskAlive();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    CheckTaskAlive();
+    if (!VtrInputTaskIdle) VtrEditAbort();
+    VtrWaitInputTask();
+    CaptureClip = nullptr;
+    short reel, pos;
+    if (ReelFindClip(clip, &reel, &pos)) ReelCenterClip(reel, pos, 0);
+}
+
+} // namespace vtrcapture
 
 void VtrWaitInputTask() {
     if (!VtrInputTask) return;
@@ -288,7 +335,7 @@ bool VtrNotInSync(int n) {
     return VideoFrameCountGet(0) < VtrSyncStamp + unsigned(n);
 }
 
-namespace {
+namespace vtrcapture {
 
 void RedrawTimeCode() {
     if (!VtrHooks.update) return;
@@ -298,7 +345,7 @@ void RedrawTimeCode() {
     VtrHooks.update(&VtrFrames);
 }
 
-} // namespace
+} // namespace vtrcapture
 
 int VtrSyncToTimeCode(int h, int m, int s, int f) {
     RedrawTimeCode();
@@ -385,8 +432,25 @@ void VtrError() {
         Quietly([] { VtrLocationProcess(0); });
         return;
     }
-    case VTR_EDIT_RECORDER:
+    case VTR_EDIT_RECORDER: {
         VtrEditInProgress = VTR_EDIT_NONE;
+        // The frames grabbed from the recorder so far stay; a clip with none goes.
+        InputClipSprocExit = 1;
+        VtrWaitInputTask();
+        const int kept = std::min(VtrCaptureCount, VtrInputWritten.load());
+        ClipRecord* clip = CaptureClip;
+        CaptureClip = nullptr;
+        short reel, pos;
+        if (clip && ReelFindClip(clip, &reel, &pos)) {
+            if (kept > 0) {
+                TrimClip(clip, kept);
+                SetTimeCode(clip, VtrRecIn.hours().value, VtrRecIn.minutes().value,
+                            VtrRecIn.seconds().value, VtrRecIn.frames().value, VtrFCM);
+                ReelCenterClip(reel, pos, 0);
+            } else {
+                ClipDelete(reel, pos);
+            }
+        }
         Quietly([] { VtrStop(); });
         // The disk recorder that was recording stops (twice: a stop that reaches it while it
         // takes a frame can be lost) and shows its configured input again.
@@ -397,6 +461,7 @@ void VtrError() {
         Quietly([] { VtrPause(); });
         Quietly([] { VtrLocationProcess(0); });
         return;
+    }
     case VTR_EDIT_BOARD2_CAPTURE:
     case VTR_EDIT_BOARD2_PRINT:
         VtrEditInProgress = VTR_EDIT_NONE;
@@ -435,6 +500,10 @@ ClipRecord* Abandon(bool quiet, int status) {
     return nullptr;
 }
 
+} // namespace
+
+namespace vtrcapture {
+
 // The task ended with frames still to write (its write failed): the capture ends with the
 // framestore's error, the clip kept to the frames written.
 void CheckTaskAlive() {
@@ -444,6 +513,10 @@ void CheckTaskAlive() {
     WriteFrameCheck(failure);
     Error(0); // a failure WriteFrameCheck did not raise still ends the capture
 }
+
+} // namespace vtrcapture
+
+namespace {
 
 enum Attempt { ATTEMPT_NEXT, ATTEMPT_DONE };
 
@@ -482,30 +555,16 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
     VtrLocationProcess(2);
     ClipRecord* clip;
     if (allocate) {
-        clip = ReelAllocateClip(DestinationReel, 0, DestinationClip);
-        if (!clip) Error(209);
-        for (int i = 0; i < InputDuration; ++i) {
-            ClipAllocateFrames(clip, 1);
-            ClipFramePtr->No = allocFreeFrame();
-        }
+        clip = CaptureMakeClip(InputDuration);
     } else {
         clip = DestinationClipPtr;
         if (!clip || clip->Frames != InputDuration)
             ErrorUnixFatal("assertion failed: %s", "DestinationClipPtr->Frames == InputDuration");
     }
-    CaptureClip = clip;
     CaptureForCaller = quiet != 0;
     SetTimeCode(clip, h, m, s, f, VtrFCM);
-    RingPrepare();
-    TaskFailed = 0;
-    VtrInputWritten = 0;
-    VtrCaptureCount = 0;
-    VtrInputTask = MpAllocateTaskHandle();
-    VtrInputTaskIdle = 1;
-    MpCreateTask(VtrInputTask, "Input Clip", InputTaskMain, nullptr);
     VtrEditInProgress = VTR_EDIT_CAPTURE;
-    while (VtrInputTaskIdle && MpIsTaskRunning(VtrInputTask))
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    StartInputTask(clip);
     if (!MpIsTaskRunning(VtrInputTask) && VtrInputTaskIdle) {
         VtrError();
         Error(205);
@@ -738,7 +797,9 @@ void VtrRecordByMode() {
     const int ih = VtrRecIn.hours().value, im = VtrRecIn.minutes().value,
               is = VtrRecIn.seconds().value, ifr = VtrRecIn.frames().value;
     if (VtrRecStartOn == 1) {
-        std::printf("VTR        : a capture started by the pen is not available\n");
+        if (VtrRecStopOn == 0) VtrCaptureFromPenToOut();
+        if (VtrRecStopOn == 1) VtrCaptureFromPenToPen();
+        if (VtrRecStopOn == 3) VtrCaptureFromPenForFrames();
         return;
     }
     if (VtrRecStopOn == 1) {

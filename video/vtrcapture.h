@@ -64,6 +64,22 @@ ClipRecord* VtrCapture(int h, int m, int s, int f, int duration, int allocate);
 // The VTR page's capture button: record-in to record-out by the start and stop modes.
 void VtrInputEdit();
 void VtrRecordByMode();
+// The captures the pen starts while the deck plays, on board 0: stopped at the record-out
+// timecode (the page's record-in becomes the deck's position at the press plus 2 frames), after
+// the page's frame count, or at a second press (the clip's timecode then 00:00:00:00).
+void VtrCaptureFromPenToOut();
+void VtrCaptureFromPenForFrames();
+void VtrCaptureFromPenToPen();
+// Waits, refreshing the live video and the deck's timecode, until the deck's position reaches
+// the timecode: 0 there, 1 the pen was pressed first.
+int VtrWaitForTC(int h, int m, int s, int f);
+// Step-and-grab through the packet recorder: the deck between the page's record-in and
+// record-out recorded onto the recorder a range at a time, then each frame stepped out of the
+// recorder and grabbed from the live-video area.
+void VtrInputEditA60();
+// The microsecond-clock ticks from now until the deck reaches the timecode, read after four
+// frames of live video; a deck not between 1 and the preroll's frames before it is error 207.
+int VtrGetStartClockCount(int h, int m, int s, int f);
 // The board 0 capture; quiet 1 is the programmatic mode.
 ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, int quiet);
 

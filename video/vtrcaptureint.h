@@ -45,3 +45,33 @@ struct VtrVolumeLock {
     VtrVolumeLock(const VtrVolumeLock&) = delete;
     VtrVolumeLock& operator=(const VtrVolumeLock&) = delete;
 };
+
+// The capture module's own helpers, shared by the captures the pen starts and the step-and-grab
+// capture through the packet recorder.
+namespace vtrcapture {
+extern ClipRecord* CaptureClip;   // the clip the capture fills
+extern bool CaptureForCaller;     // an error leaves no clip: the caller's capture
+extern unsigned RingSize;         // slots of the frame ring (the pool's buffers)
+bool RingSlotBusy(unsigned slot); // the slot holds a frame the input task has not written
+void RingSlotFill(unsigned slot); // the slot's frame is ready for the input task
+void CaptureNap(int ticks);
+bool CapturePenDown();
+void CaptureShow(bool quiet, int number, int argument1, int argument2);
+int CaptureDeck();
+int DeckFrames(); // the deck's displayed timecode as a frame count
+void CaptureToInts(int count, int* h, int* m, int* s, int* f);
+void TrimClip(ClipRecord* clip, int keep);
+void CaptureAbandon(int status); // the quiet abandon: the clip deleted, nothing raised
+// Starts the "Input Clip" task writing the ring to clip's frames, the ring empty and the count
+// at 0, and waits until it runs.
+void StartInputTask(ClipRecord* clip);
+// The input task's failed write raised on the main thread, the clip kept to what was written.
+void CheckTaskAlive();
+// A new clip at the destination with frames framestore frames, each allocated.
+ClipRecord* CaptureMakeClip(int frames);
+// The end of a capture: the input task writes what was grabbed and is gone, the reel centred on
+// the clip.
+void FinishInputTask(ClipRecord* clip);
+void RedrawTimeCode(); // the deck's four timecode items
+
+} // namespace vtrcapture
