@@ -212,23 +212,42 @@ int IM_ReadRect(const char* file, int type, IMImageRecord* image, int x, int y,
     return IM_ReadRectThreads(file, type, image, x, y, source, 1);
 }
 
+IMThreadTree::IMThreadTree(int count, std::function<void(int)> body)
+    : body_(std::move(body)), threads_(size_t(std::max(count, 0))) {
+    Start(0);
+}
+
+IMThreadTree::~IMThreadTree() {
+    Join();
+}
+
+void IMThreadTree::Start(size_t k) {
+    if (k >= threads_.size()) return;
+    try {
+        threads_[k] = std::thread([this, k] {
+            Start(2 * k + 1);
+            Start(2 * k + 2);
+            body_(int(k));
+        });
+    } catch (const std::system_error&) {
+        // no more threads to be had: this one and those it would have started are left out
+    }
+}
+
+void IMThreadTree::Join() {
+    for (auto& t : threads_)
+        if (t.joinable()) t.join();
+}
+
 void IM_RunJobs(int count, int threads, const std::function<void(int)>& job) {
     std::atomic<int> next{0};
     auto run = [&] {
         for (int i; (i = next.fetch_add(1)) < count;)
             job(i);
     };
-    std::vector<std::thread> pool;
-    for (int i = 1; i < std::min(threads, count); ++i) {
-        try {
-            pool.emplace_back(run);
-        } catch (const std::system_error&) {
-            break; // no more threads to be had: those running take the rest
-        }
-    }
+    IMThreadTree pool(std::min(threads, count) - 1, [&](int) { run(); });
     run();
-    for (auto& t : pool)
-        t.join();
+    pool.Join();
 }
 
 namespace {

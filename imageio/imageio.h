@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "imageio/imlut.h"
@@ -151,6 +152,28 @@ int IM_MapRect(const char* file, int type, IMImageRecord* image, const IMRect* s
 // Runs job(0) to job(count - 1) on up to `threads` threads, the caller's among them; with no
 // more threads to be had, those running take the rest.
 void IM_RunJobs(int count, int threads, const std::function<void(int)>& job);
+
+// Up to `count` threads running body(0) to body(count - 1), started as a tree: thread k starts
+// threads 2k + 1 and 2k + 2 before it runs its body, so that the last starts after a few
+// steps, where started one after another by one thread a dozen held the first work up by 1 to
+// 30 ms on a busy machine. A thread that cannot be had is left out, with those it would have
+// started: bodies that take their work from a shared counter lose nothing. The destructor joins
+// them in order (each is started by one before it).
+class IMThreadTree {
+public:
+    IMThreadTree(int count, std::function<void(int)> body);
+    ~IMThreadTree();
+    IMThreadTree(const IMThreadTree&) = delete;
+    IMThreadTree& operator=(const IMThreadTree&) = delete;
+    // Whether any thread started.
+    bool Started() const { return !threads_.empty() && threads_[0].joinable(); }
+    void Join();
+
+private:
+    void Start(size_t k);
+    std::function<void(int)> body_;
+    std::vector<std::thread> threads_;
+};
 
 // Writes of pictures still being made: with a wait function given, a write calls it with each
 // frame row (counted from the bottom) before it reads that row, and the function returns once

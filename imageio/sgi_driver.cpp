@@ -10,7 +10,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -189,15 +188,8 @@ int WriteInOrder(SgiImage* im, int width, int height, int nchan, unsigned bpc, i
             filled[size_t(k % slots)].notify_one();
         }
     };
-    std::vector<std::thread> packers;
-    for (int i = 0; i < threads - 1 && i < blocks; ++i) {
-        try {
-            packers.emplace_back(pack, i + 1);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    if (packers.empty()) return -1; // no thread to be had: nothing written yet
+    IMThreadTree packers(std::min(threads - 1, blocks), [&](int k) { pack(k + 1); });
+    if (!packers.Started()) return -1; // no thread to be had: nothing written yet
     int result = 0;
     std::vector<uint8_t> bytes;
     for (int k = 0; k < blocks && !result; ++k) {
@@ -222,8 +214,7 @@ int WriteInOrder(SgiImage* im, int width, int height, int nchan, unsigned bpc, i
             freed[size_t(k % slots)].notify_one();
         }
     }
-    for (auto& t : packers)
-        t.join();
+    packers.Join();
     for (const auto& r : ranges)
         platform::noterange(im, r);
     return result;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -350,5 +351,25 @@ TEST_F(ThreadedIo, WritesWaitForRowsStillBeingMade) {
             EXPECT_EQ(r, 0);
             EXPECT_TRUE(ReadFile(want) == ReadFile(got)) << threads << " threads";
         }
+    }
+}
+
+TEST(ThreadTree, RunsEveryBodyOnceOnThreadsOfItsOwn) {
+    // Each thread starts two more: every index from 0 to count - 1 runs once, none twice, none
+    // on the caller's thread, for counts that end the tree on a full and on a ragged level.
+    for (int count : {0, 1, 2, 3, 6, 7, 13, 40}) {
+        std::vector<std::atomic<int>> runs(size_t(count) + 1);
+        std::atomic<bool> onCaller{false};
+        const auto caller = std::this_thread::get_id();
+        {
+            IMThreadTree tree(count, [&](int k) {
+                ++runs[size_t(k)];
+                if (std::this_thread::get_id() == caller) onCaller = true;
+            });
+            EXPECT_EQ(tree.Started(), count > 0) << count;
+        } // joined here
+        for (int k = 0; k <= count; ++k)
+            EXPECT_EQ(runs[size_t(k)].load(), k < count ? 1 : 0) << "body " << k << " of " << count;
+        EXPECT_FALSE(onCaller) << count;
     }
 }

@@ -15,13 +15,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <sched.h>
 #include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -584,8 +583,7 @@ int main(int argc, char** argv) {
     std::vector<Zoom> passes;
     std::function<void(int)> zoomJob;
     std::atomic<int> nextJob{0};
-    std::vector<std::thread> zoomers; // joined in order: each is started by one before it
-    std::function<void(size_t)> startZoomer;
+    std::unique_ptr<IMThreadTree> zoomers;
     if (crop == 0) {
         Buffer(dw, dh, ibits, procs).swap(colour);
         if (needAlpha) Buffer(dw, dh, ibits, procs).swap(alpha);
@@ -691,24 +689,12 @@ int main(int argc, char** argv) {
         };
         // On more than one processor the resize goes on while the file is written, on the
         // other processors; on one it is finished first.
-        // Each thread starts two more before it works (thread k starts 2k + 1 and 2k + 2):
-        // starting fourteen one after the other held the first bands up by 2 to 5 ms.
-        if (procs > 1) zoomers.resize(size_t(std::min(procs, jobs + 1) - 1));
-        startZoomer = [&, jobs](size_t k) {
-            if (k >= zoomers.size()) return;
-            try {
-                zoomers[k] = std::thread([&, jobs, k] {
-                    startZoomer(2 * k + 1);
-                    startZoomer(2 * k + 2);
-                    for (int job; (job = nextJob.fetch_add(1)) < jobs;)
-                        zoomJob(job);
-                });
-            } catch (const std::system_error&) {
-                // no more threads to be had: those running take the rest
-            }
-        };
-        startZoomer(0);
-        if (zoomers.empty() || !zoomers[0].joinable()) {
+        if (procs > 1)
+            zoomers = std::make_unique<IMThreadTree>(std::min(procs, jobs + 1) - 1, [&, jobs](int) {
+                for (int job; (job = nextJob.fetch_add(1)) < jobs;)
+                    zoomJob(job);
+            });
+        if (!zoomers || !zoomers->Started()) {
             for (int job; (job = nextJob.fetch_add(1)) < jobs;)
                 zoomJob(job);
         } else {
@@ -729,8 +715,7 @@ int main(int argc, char** argv) {
     rec.fileBits = ebits;
     IMRect all{0, 0, dw, dh};
     const int written = IM_WriteRectThreads(outfile, outFormat, &rec, &all, procs);
-    for (auto& t : zoomers)
-        if (t.joinable()) t.join();
+    if (zoomers) zoomers->Join();
     write_report(written, rec.compress, outFormat);
     return g_readShort ? 2 : 0;
 }
