@@ -11,6 +11,7 @@
 #include "app/options.h"
 #include "app/program.h"
 #include "app/scsilibraries.h"
+#include "app/videoboards.h"
 #include "archive/archivehooks.h"
 #include "archive/clipfiles.h"
 #include "base/clock.h"
@@ -152,7 +153,6 @@
 #include "text/textpage.h"
 #include "text/txedit.h"
 #include "tracker/stabpage.h"
-#include "app/videoboards.h"
 #include "video/busy.h"
 #include "video/transfer.h"
 #include "video/videosettings.h"
@@ -425,6 +425,9 @@ void ModulesRegister() {
     archiveHooks.exportToAIFF = exportToAIFF;
     archiveHooks.importFromAIFF = importFromAIFF;
     archiveHooks.importFromRAW = importFromRAW;
+    archiveHooks.audioBufferBytes = [] {
+        return AudioDeviceLocal() ? long(AudioState.AudioBufferSize) : 0L;
+    };
     archiveHooks.frameIdMapSize = getFrameIdMapSize;
     archiveHooks.proxyType = [] { return ProxyType; };
     archiveHooks.proxyBuffer = [] { return ProxyBuffer; };

@@ -555,6 +555,10 @@ long VideoTapeDevice::readAudioSeg(PoString& audioFile, long* frames, long n, De
     if (d == 0 || uint64_t(size) > uint64_t(n) * d)
         return Fail(ERROR_READ, "AUDIO SEGMENT LARGER THAN ITS FRAMES.");
     archiveAuxMessage("Capturing audio segment.");
+    // The local device holds the file's bytes and the trail in its audio buffer.
+    const long buffer = archiveHooks.audioBufferBytes ? archiveHooks.audioBufferBytes() : 0;
+    if (buffer > 0 && uint64_t(size) + 4 > uint64_t(buffer))
+        return Fail(ERROR_READ, "AUDIO SEGMENT LARGER THAN THE AUDIO BUFFER.");
     std::vector<uint8_t> image(size_t(size) + 4);
     if (readDataSeg(image.data(), size + 4) == long(ARCH_FAIL)) return long(ARCH_FAIL);
     std::vector<long> taken;
@@ -563,7 +567,9 @@ long VideoTapeDevice::readAudioSeg(PoString& audioFile, long* frames, long n, De
             decFrameRef(int(f));
         return Fail(ERROR_READ, text);
     };
-    std::vector<uint8_t> work(d);
+    // The framestore moves a data frame's whole slot (payload, stamp and padding), more than
+    // the payload: the buffer it writes from is the slot's size.
+    std::vector<uint8_t> work(std::max<size_t>(d, FrameByteSizeIO));
     size_t at = 0;
     for (long i = 0; i < n; ++i) {
         const size_t k = std::min(d, size_t(size) - at);
