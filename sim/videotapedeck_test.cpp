@@ -8,8 +8,13 @@
 #include "archive/archivingdevice.h"
 #include "archive/devicedata.h"
 #include "archive/videotapecode.h"
+#include "audio/audioarchive.h"
+#include "audio/audioconfig.h"
+#include "audio/audiotest.h"
 #include "base/error.h"
 #include "base/videostandard.h"
+#include "clip/softclip.h"
+#include "clipmgt/archivemanager.h"
 #include "clipmgt/cliplibraries.h"
 #include "clipmgt/clipmgtcontext.h"
 #include "clipmgt/clipmgttest.h"
@@ -587,6 +592,80 @@ TEST_F(VideoTapeOnDeck, AnAudioSegmentGoesDownAsItsAiffFileAndComesBackIntoDataF
     if (out[0] >= 0) decFrameRef(int(out[0]));
     d->unref();
     archiveHooks = saved;
+}
+
+// A clip with sound saved to the tape through the archive manager and restored, the sound going
+// through the audio module's AIFF transfer: the restored clip on the reel carries a track whose
+// samples are the ones recorded, and its pictures are its own.
+TEST_F(VideoTapeOnDeck, AClipWithSoundGoesThroughTheArchiveManagerAndComesBackWithIt) {
+    clipmgttest::Desk desk;
+    audiotest::ClipSampleHooks samples;
+    audiotest::UseLocalStereo48k();
+    const std::filesystem::path audioDir = store.home.path() / "audio";
+    std::filesystem::create_directories(audioDir);
+    std::snprintf(AudioArchiveDirectory, sizeof AudioArchiveDirectory, "%s", audioDir.c_str());
+    const ArchiveHooks saved = archiveHooks;
+    archiveHooks.exportToAIFF = exportToAIFF;
+    archiveHooks.importFromAIFF = importFromAIFF;
+    archiveHooks.importFromRAW = importFromRAW;
+
+    ClipRecord* c = ClipStoreForTest::MakeClip(0, 3, 1);
+    ASSERT_NE(c->SoftClip, nullptr);
+    ClipSetName(c, "voiced");
+    MoClip* track = SoftARecordCreate(&audioParams, "take");
+    ASSERT_NE(track, nullptr);
+    ASSERT_EQ(ClipHooks.restoreFrames(track, REEL_OFF_DESKTOP, -1, nullptr, 0), 0);
+    // Three frames of stereo at 48 kHz, 25 frames a second: a ramp with a sign change.
+    std::vector<int16_t> sound(3 * 1920 * 2);
+    for (size_t i = 0; i < sound.size(); ++i)
+        sound[i] = int16_t(int(i * 7) % 65536 - 32768);
+    ASSERT_EQ(SoftAudioWrite(track, sound.data(), int(sound.size())), int(sound.size()));
+    setSoftAudioClip(c->SoftClip, track, "take", 0, 30);
+    ASSERT_EQ(getSoftAudioClip(c->SoftClip), track);
+    {
+        std::unique_ptr<VideoTapeDevice> device(VideoTapeDevice::open());
+        ASSERT_TRUE(device) << ArchivingDevice::errorStr;
+        ArchiveManager m(nullptr, *device, kTapeWidth, TapeHeight, 130);
+        ASSERT_TRUE(m.format("tape", "Archive", "", 51000).ok()) << ArchivingDevice::errorStr;
+        CollectionEntry basket;
+        basket.ref();
+        basket.addChild(new ReelEntry(0, nullptr));
+        ASSERT_TRUE(m.addChildren(basket).ok()) << ArchivingDevice::errorStr;
+        basket.unrefNoDelete();
+        const KqStatus st = m.updateCatalog();
+        ASSERT_TRUE(st.ok()) << (const char*)st.info() << ArchivingDevice::errorStr;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(audioDir)) << "the temporary AIFF file is removed";
+    // The clip and its track leave the framestore: the restore reads both from the tape.
+    const int freeBefore = getNbFreeFrames();
+    ReelsClear();
+    ReelErase(REEL_OFF_DESKTOP);
+    ASSERT_GT(getNbFreeFrames(), freeBefore + 3) << "the track's data frames are still taken";
+    std::unique_ptr<VideoTapeDevice> device(VideoTapeDevice::open());
+    ASSERT_TRUE(device) << ArchivingDevice::errorStr;
+    ArchiveManager m(nullptr, *device, kTapeWidth, TapeHeight, 130);
+    ASSERT_TRUE(m.open().ok()) << ArchivingDevice::errorStr;
+    m.getCatalog()->setSelectedFlag(1, 0);
+    ASSERT_TRUE(m.restoreSelected(5, -1, 0).ok()) << ArchivingDevice::errorStr;
+    ASSERT_EQ(Clip[5].size(), 1u);
+    ClipRecord* back = Clip[5][0];
+    EXPECT_STREQ(back->name, "voiced");
+    ASSERT_EQ(back->Frames, 3);
+    std::vector<uint8_t> frame(FrameBufferSize);
+    for (int i = 0; i < 3; ++i) {
+        ReadFrame(back->table[i].No, frame.data());
+        EXPECT_LT(Distance(frame, 1 + i), 4.0) << i;
+    }
+    MoClip* sound2 = back->SoftClip ? getSoftAudioClip(back->SoftClip) : nullptr;
+    ASSERT_NE(sound2, nullptr) << "the restored clip has no track";
+    std::vector<int16_t> heard(sound.size() + 16, 0);
+    EXPECT_EQ(SoftAudioRead(sound2, heard.data(), int(heard.size() * 2)), int(sound.size()));
+    heard.resize(sound.size());
+    EXPECT_TRUE(heard == sound) << "the samples came back changed";
+    m.close();
+    archiveHooks = saved;
+    AudioArchiveDirectory[0] = 0;
+    AudioDevice = AUDIO_DEVICE_NONE;
 }
 
 // A pen press in the second run of a grab ends it with the device's read error and the
