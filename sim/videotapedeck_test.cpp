@@ -600,6 +600,7 @@ TEST_F(VideoTapeOnDeck, AnAudioSegmentGoesDownAsItsAiffFileAndComesBackIntoDataF
 TEST_F(VideoTapeOnDeck, AClipWithSoundGoesThroughTheArchiveManagerAndComesBackWithIt) {
     clipmgttest::Desk desk;
     audiotest::ClipSampleHooks samples;
+    const float frameRate = VideoFrameRate;
     audiotest::UseLocalStereo48k();
     const std::filesystem::path audioDir = store.home.path() / "audio";
     std::filesystem::create_directories(audioDir);
@@ -666,6 +667,7 @@ TEST_F(VideoTapeOnDeck, AClipWithSoundGoesThroughTheArchiveManagerAndComesBackWi
     archiveHooks = saved;
     AudioArchiveDirectory[0] = 0;
     AudioDevice = AUDIO_DEVICE_NONE;
+    VideoFrameRate = frameRate;
 }
 
 // A pen press in the second run of a grab ends it with the device's read error and the
