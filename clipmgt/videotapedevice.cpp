@@ -359,8 +359,17 @@ long VideoTapeDevice::writeDataSeg(void* buffer, unsigned bytes) {
     ClipRecord* clip = TempClip();
     bool full = false;
     std::vector<uint8_t> io = FrameIoBuffer(coder_.frameBytes());
+    // A frame equal to the one before (the blank runs at both ends of a copy) is that frame
+    // again, with one more reference: the tape gets the same pictures, the framestore a frame
+    // written once instead of each time.
+    std::vector<uint8_t> last;
+    int lastNo = -1;
     coder_.writeCopy(buffer, bytes, [&](const uint8_t* frame) {
         if (full) return;
+        if (lastNo >= 0 && std::memcmp(last.data(), frame, last.size()) == 0) {
+            AppendShared(clip, lastNo);
+            return;
+        }
         const int no = allocFreeFrame();
         if (no < 0) {
             full = true;
@@ -369,6 +378,8 @@ long VideoTapeDevice::writeDataSeg(void* buffer, unsigned bytes) {
         std::memcpy(io.data(), frame, coder_.frameBytes());
         WriteFrame(no, io.data());
         Append(clip, no);
+        last.assign(frame, frame + coder_.frameBytes());
+        lastNo = no;
     });
     if (full) {
         DeleteClip(clip);
