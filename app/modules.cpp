@@ -182,6 +182,8 @@
 namespace {
 
 int Processors = 0;
+// Drawing is held to the live-video area (a video transfer's frame loop).
+bool VideoScissorOn = false;
 
 // The pool keeps its barrier in ordinary shared memory; the arena is handed on for the
 // framestore's locks once the framestore is built.
@@ -275,7 +277,13 @@ void InstallVtrCaptureHooks() {
         // read back after it may not be what the window shows.
         const unsigned count = VideoFrameCountGet(1);
         x11shim::Board0SendBack(count);
-        swapbuffers();
+        // While drawing is held to the video area nothing else of the window changed: only
+        // that area is shown, not the whole window copied again at every frame.
+        if (VideoScissorOn)
+            swapbuffersArea(VideoBufferX, VideoBufferY, VideoBufferXX - VideoBufferX + 1,
+                            VideoBufferYY - VideoBufferY + 1);
+        else
+            swapbuffers();
     };
     VtrFrameHooks.clearArea = [] {
         glDrawBuffer(GL_FRONT_AND_BACK);
@@ -284,6 +292,7 @@ void InstallVtrCaptureHooks() {
         glDrawBuffer(GL_BACK);
     };
     VtrFrameHooks.scissorVideo = [](int on) {
+        VideoScissorOn = on != 0;
         if (!on) {
             glDisable(GL_SCISSOR_TEST);
             return;
@@ -299,6 +308,7 @@ void ResetState(int number) {
     // A capture or print cut short trims or deletes its partial clip and takes the deck out of
     // edit before the empty clips go; the volume lock it held is released with it.
     VtrError();
+    VideoScissorOn = false;
     if (IsVolumeLock() == int(getpid())) UnlockVolume();
     CursorOn();
     PaintErrorReset(); // a stroke the error cut short ends its capture and apply
@@ -426,6 +436,9 @@ void ModulesRegister() {
     archiveHooks.exportToAIFF = exportToAIFF;
     archiveHooks.importFromAIFF = importFromAIFF;
     archiveHooks.importFromRAW = importFromRAW;
+    archiveHooks.audioBufferBytes = [] {
+        return AudioDeviceLocal() ? long(AudioState.AudioBufferSize) : 0L;
+    };
     archiveHooks.frameIdMapSize = getFrameIdMapSize;
     archiveHooks.proxyType = [] { return ProxyType; };
     archiveHooks.proxyBuffer = [] { return ProxyBuffer; };

@@ -40,6 +40,9 @@ struct ArchiveHooks {
                                 unsigned bytes) = nullptr;
     const char* (*importFromAIFF)(const long* frames, long n, unsigned bytes) = nullptr;
     const char* (*importFromRAW)(const long* frames, long n, unsigned bytes) = nullptr;
+    // The bytes the local audio device's buffer holds, which a segment read back for it must
+    // fit (with its 4-byte trail); 0: no such limit (the outside server, or no audio module).
+    long (*audioBufferBytes)() = nullptr;
     void (*incAudioRef)(const char* file) = nullptr;
     void (*decAudioRef)(const char* file) = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -377,8 +378,8 @@ long FileDevice::getAudioSegSize(long, unsigned bytes, AudioEncodingTypes) const
     return long(((unsigned long)bytes + 4096 + kBlock - 1) / kBlock);
 }
 
-long FileDevice::writeAudioSeg(PoString, long*, long n, unsigned bytes, AudioEncodingTypes, Slate*,
-                               DeviceData*& data) {
+long FileDevice::writeAudioSeg(PoString audioFile, long* frames, long n, unsigned bytes,
+                               AudioEncodingTypes encoding, Slate*, DeviceData*& data) {
     data = nullptr;
     if (!isWritable()) return setError(ERROR_WRITE, "%s", MSG_ERR_READ_ONLY);
     auto* out = new DeviceDataAudio();
@@ -386,13 +387,132 @@ long FileDevice::writeAudioSeg(PoString, long*, long n, unsigned bytes, AudioEnc
     out->setByteSize(bytes);
     data = out;
     if (n == 0) return setError(ERROR_NONE);
-    return setError(ERROR_WRITE, "AUDIO IS NOT AVAILABLE: NO AUDIO MODULE.");
+    const long room = getAudioSegSize(n, bytes, encoding);
+    if (notEnoughSpace((unsigned long)room) != 0) return long(ARCH_FAIL);
+    if (!archiveHooks.exportToAIFF)
+        return setError(ERROR_WRITE, "AUDIO IS NOT AVAILABLE: NO AUDIO MODULE.");
+    archiveAuxMessage("Writing audio.");
+    const char* tmp = archiveHooks.exportToAIFF((const char*)audioFile, frames, n, bytes);
+    if (!tmp || !*tmp) {
+        archiveConsole("ARCHIVE    : Error exporting to AIFF file\n");
+        return setError(ERROR_WRITE);
+    }
+    const std::string path = tmp;
+    const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        std::printf("ARCHIVE    : Error opening file %s\n", path.c_str());
+        std::fflush(stdout);
+        return setError(ERROR_WRITE);
+    }
+    // The file goes in chunks of the frame data size to the segment's place. It may not run
+    // past the blocks the archive granted (the audio bytes and the header room): the segment
+    // that follows would be overwritten.
+    uint8_t* work = workBuffer();
+    const size_t chunk =
+        std::min<size_t>(frameDataSize_ ? frameDataSize_ : kBlock, workBufferBytes());
+    const unsigned long long limit = (unsigned long long)room * kBlock;
+    unsigned long long offset = 0;
+    long result = 0;
+    for (;;) {
+        const ssize_t got = work && chunk ? ::read(in, work, chunk) : -1;
+        if (got < 0) {
+            result = setError(ERROR_WRITE, "CANNOT READ %s.", path.c_str());
+            break;
+        }
+        if (got == 0) break;
+        if (offset + (unsigned long long)got > limit) {
+            result = setError(ERROR_WRITE, "THE AIFF FILE DOES NOT FIT ITS SEGMENT.");
+            break;
+        }
+        if (!archiveWriteAll(segFd_, work, size_t(got), off_t(curPos_ * kBlock + offset))) {
+            result = setError(ERROR_WRITE, "CANNOT WRITE %s.", path_.c_str());
+            break;
+        }
+        offset += (unsigned long long)got;
+    }
+    ::close(in);
+    if (unlink(path.c_str()) != 0) {
+        std::printf("ARCHIVE    : Error erasing tmp file %s\n", path.c_str());
+        std::fflush(stdout);
+        if (result == 0) result = setError(ERROR_GENERIC);
+    }
+    if (result != 0) return result;
+    out->setEncoding(AUDIO_ENCODING_AIFF);
+    archiveAuxMessage("%s", "");
+    curPos_ += (unsigned long)room;
+    setError(ERROR_NONE);
+    return room;
 }
 
-long FileDevice::readAudioSeg(PoString&, long*, long n, DeviceData*) {
+long FileDevice::readAudioSeg(PoString& audioFile, long* frames, long n, DeviceData* data) {
     if (!isAudioLoadable()) return setError(ERROR_READ, "%s", MSG_ERR_CANT_LOAD_AUDIO);
     if (n == 0) return setError(ERROR_NONE);
-    return setError(ERROR_READ, "AUDIO IS NOT AVAILABLE: NO AUDIO MODULE.");
+    auto* a = dynamic_cast<DeviceDataAudio*>(data);
+    if (!a) return setError(ERROR_READ, "SEGMENT DATA DAMAGED.");
+    if (!archiveHooks.importFromAIFF || !archiveHooks.importFromRAW)
+        return setError(ERROR_READ, "AUDIO IS NOT AVAILABLE: NO AUDIO MODULE.");
+    const unsigned bytes = a->getByteSize();
+    const long room = getAudioSegSize(n, bytes, AudioEncodingTypes(a->encoding()));
+    const off_t at = off_t(curPos_ * kBlock);
+    // The record keeps the audio byte size; an AIFF file stored is longer by its header, and
+    // its own FORM chunk says how long it is. It is read back whole, into as many data frames
+    // as it takes (one more than the sound's when the header carries it over).
+    unsigned long long length = bytes;
+    if (a->encoding() == AUDIO_ENCODING_AIFF) {
+        uint8_t head[8];
+        if (!archiveReadAll(segFd_, head, sizeof head, at) || std::memcmp(head, "FORM", 4) != 0)
+            return setError(ERROR_READ, "AUDIO SEGMENT DAMAGED.");
+        length = 8ull + ((unsigned long long)head[4] << 24 | (unsigned long long)head[5] << 16 |
+                         (unsigned long long)head[6] << 8 | head[7]);
+        if (length > (unsigned long long)room * kBlock)
+            return setError(ERROR_READ, "AUDIO SEGMENT DAMAGED.");
+    }
+    const unsigned long long d = frameDataSize_;
+    uint8_t* work = workBuffer();
+    if (d == 0 || !work || workBufferBytes() < d || !partition_)
+        return setError(ERROR_READ, "INTERNAL ERROR.");
+    const long count = std::max<long>(n, long((length + d - 1) / d));
+    archiveAuxMessage("Reading audio.");
+    std::vector<long> table;
+    auto fail = [&](long code) {
+        for (long f : table)
+            decFrameRef(int(f));
+        return code;
+    };
+    unsigned long long left = length;
+    for (long i = 0; i < count; ++i) {
+        const size_t k = size_t(std::min(left, d));
+        if (k > 0 && !archiveReadAll(segFd_, work, k, at + off_t(length - left)))
+            return fail(setError(ERROR_READ, "CANNOT READ %s.", path_.c_str()));
+        std::memset(work + k, 0, workBufferBytes() - k);
+        left -= k;
+        const int f = allocFreeFrame();
+        if (f < 0) return fail(setError(ERROR_READ, "NO FREE FRAME."));
+        table.push_back(f);
+        if (partition_->WriteDataFrame(work, f) != 0)
+            return fail(setError(ERROR_READ, "CANNOT WRITE FRAME %d.", f));
+    }
+    const char* name = nullptr;
+    if (a->encoding() == 0 || a->encoding() == 1) {
+        name = archiveHooks.importFromRAW(table.data(), n, bytes);
+        if (!name || !*name) archiveConsole("ARCHIVE    : Error importing RAW data\n");
+    } else if (a->encoding() == AUDIO_ENCODING_AIFF) {
+        name = archiveHooks.importFromAIFF(table.data(), count, unsigned(length));
+        if (!name || !*name) archiveConsole("ARCHIVE    : Error importing AIFF data\n");
+    } else {
+        return fail(setError(ERROR_READ, "INTERNAL ERROR."));
+    }
+    if (!name || !*name) return fail(setError(ERROR_READ));
+    // The samples are back in the sound's own frames; a frame that only held the header's
+    // overflow is given back.
+    for (long i = n; i < count; ++i)
+        decFrameRef(int(table[size_t(i)]));
+    std::copy_n(table.begin(), n, frames);
+    audioFile = name;
+    archiveAuxMessage("%s", "");
+    curPos_ += (unsigned long)room;
+    setError(ERROR_NONE);
+    return room;
 }
 
 long FileDevice::wipeSeg(unsigned long, DeviceData*) {

@@ -6,11 +6,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "archive/archive.h"
@@ -18,6 +20,7 @@
 #include "archive/archivevolume.h"
 #include "archive/devicedata.h"
 #include "archive/filedevice.h"
+#include "archive/fileio.h"
 #include "archive/slate.h"
 #include "testsupport/testsupport.h"
 
@@ -308,6 +311,190 @@ TEST_F(FileDeviceTest, SlateThatCannotBePicturedIsStoredBlank) {
     EXPECT_EQ(file.find_first_not_of('\0', ARCH_HEADER_BYTES + contents), std::string::npos);
     ASSERT_EQ(a->getTOC()->getCount(), 1);
     EXPECT_STREQ(a->getTOC()->getSegmentAt(0)->getName(), "slated");
+}
+
+// A stand-in for the audio module's transfer: the clip's sound is a byte stream in data frames;
+// its "AIFF file" is a FORM chunk of HeaderBytes of header followed by the stream, and reading
+// it back checks the FORM and writes the stream into the frames, as the module does.
+std::string AiffDir;
+size_t HeaderBytes = 54;
+std::string Exported; // the last file made
+std::string Imported; // the last image handed back
+
+std::string ReadStream(const long* frames, long n, size_t bytes) {
+    libio::PartitionManager* pm = getCurrentPartitionManager();
+    const size_t d = libio::VolumeHeader::ComputeFrameDataSize(
+        pm->getFrameWidth(), pm->getFrameHeight(), pm->getFrameDepth());
+    std::vector<char> slot(pm->getPackFrameByteSize());
+    std::string out;
+    for (long i = 0; i < n && out.size() < bytes; ++i) {
+        if (pm->ReadDataFrame(slot.data(), int(frames[i])) != 0) return "";
+        out.append(slot.data(), std::min(d, bytes - out.size()));
+    }
+    return out;
+}
+
+const char* ExportStream(const char*, const long* frames, long n, unsigned bytes) {
+    const std::string sound = ReadStream(frames, n, bytes);
+    if (sound.size() != bytes) return "";
+    std::string file = "FORM";
+    const uint32_t form = uint32_t(HeaderBytes - 8 + sound.size());
+    for (int shift : {24, 16, 8, 0})
+        file += char((form >> shift) & 0xFF);
+    file += "AIFF";
+    file.resize(HeaderBytes, '\0');
+    file += sound;
+    Exported = AiffDir + "/take.aiff";
+    testsupport::WriteFile(Exported, file);
+    return Exported.c_str();
+}
+
+const char* ImportStream(const long* frames, long n, unsigned bytes) {
+    Imported = ReadStream(frames, n, bytes);
+    if (Imported.size() != bytes || Imported.compare(0, 4, "FORM") != 0) return "";
+    libio::PartitionManager* pm = getCurrentPartitionManager();
+    const std::string sound = Imported.substr(HeaderBytes);
+    const size_t d = libio::VolumeHeader::ComputeFrameDataSize(
+        pm->getFrameWidth(), pm->getFrameHeight(), pm->getFrameDepth());
+    std::vector<char> slot(pm->getPackFrameByteSize());
+    for (size_t i = 0; i * d < sound.size(); ++i) {
+        std::fill(slot.begin(), slot.end(), '\0');
+        sound.copy(slot.data(), d, i * d);
+        if (pm->WriteDataFrame(slot.data(), int(frames[i])) != 0) return "";
+    }
+    return "Audio";
+}
+
+// A clip's sound goes into the segment file as its AIFF file, within the blocks the archive
+// grants it (the sound and the header room), and comes back whole into data frames, even when
+// the header carries the file into one frame more than the sound's; that frame is given back.
+TEST_F(FileDeviceTest, AudioSegmentsGoThroughAiffFilesAndComeBackIntoTheirFrames) {
+    Partition(64, 48, 130);
+    AiffDir = tmp_.path().string();
+    HeaderBytes = 54;
+    archiveHooks.exportToAIFF = ExportStream;
+    archiveHooks.importFromAIFF = ImportStream;
+    archiveHooks.importFromRAW = [](const long*, long, unsigned) { return "Audio"; };
+    std::unique_ptr<FileDevice> dev(FileDevice::open(ArchivePath().c_str()));
+    ASSERT_TRUE(dev);
+    const size_t d = DataBytes();
+    struct Case {
+        const char* what;
+        size_t bytes;
+    } cases[] = {{"a short sound", 3000}, {"a sound filling its two frames", 2 * d}};
+    // Both segments are written back to back first: the second may not overwrite the first.
+    struct Written {
+        std::vector<long> frames;
+        std::string sound;
+        DeviceData* data = nullptr;
+        unsigned long at = 0;
+    } written[2];
+    unsigned long at = 0;
+    for (size_t c = 0; c < 2; ++c) {
+        Written& w = written[c];
+        const long n = long((cases[c].bytes + d - 1) / d);
+        for (long i = 0; i < n; ++i)
+            w.frames.push_back(PatternFrame(uint32_t(10 + c * 4 + size_t(i))));
+        w.sound = ReadStream(w.frames.data(), n, cases[c].bytes);
+        w.at = at;
+        dev->seek(AREA_SEGMENTS, at, IO_WRITE);
+        const long blocks =
+            dev->writeAudioSeg(PoString("take"), w.frames.data(), n, unsigned(cases[c].bytes),
+                               AUDIO_ENCODING_RAW, nullptr, w.data);
+        ASSERT_EQ(blocks, dev->getAudioSegSize(n, unsigned(cases[c].bytes), AUDIO_ENCODING_RAW))
+            << cases[c].what << ": " << ArchivingDevice::errorStr;
+        EXPECT_FALSE(std::filesystem::exists(Exported)) << "the temporary file is removed";
+        auto* audio = dynamic_cast<DeviceDataAudio*>(w.data);
+        ASSERT_NE(audio, nullptr);
+        EXPECT_EQ(audio->getByteSize(), cases[c].bytes);
+        EXPECT_EQ(audio->encoding(), int(AUDIO_ENCODING_AIFF));
+        at += (unsigned long)blocks;
+    }
+    for (size_t c = 0; c < 2; ++c) {
+        Written& w = written[c];
+        const long n = long(w.frames.size());
+        const int freeBefore = getNbFreeFrames();
+        std::vector<long> back(size_t(n), -1);
+        PoString name("");
+        dev->seek(AREA_SEGMENTS, w.at, IO_READ);
+        EXPECT_NE(dev->readAudioSeg(name, back.data(), n, w.data), long(ARCH_FAIL))
+            << cases[c].what << ": " << ArchivingDevice::errorStr;
+        EXPECT_STREQ(name.text(), "Audio");
+        EXPECT_EQ(Imported.size(), HeaderBytes + cases[c].bytes) << cases[c].what;
+        EXPECT_TRUE(Imported.compare(HeaderBytes, std::string::npos, w.sound) == 0)
+            << cases[c].what;
+        EXPECT_EQ(ReadStream(back.data(), n, cases[c].bytes), w.sound) << cases[c].what;
+        EXPECT_EQ(getNbFreeFrames(), freeBefore - int(n)) << cases[c].what;
+        for (long f : back)
+            if (f >= 0) decFrameRef(int(f));
+        w.data->unref();
+    }
+}
+
+// What the audio transfer refuses or cannot do fails the segment with the error of its
+// direction, and nothing is left behind: no frames taken, no temporary file, no bytes past the
+// segment's blocks.
+TEST_F(FileDeviceTest, AudioSegmentsFailCleanly) {
+    Partition(64, 48, 130);
+    AiffDir = tmp_.path().string();
+    archiveHooks.exportToAIFF = ExportStream;
+    archiveHooks.importFromAIFF = ImportStream;
+    archiveHooks.importFromRAW = [](const long*, long, unsigned) { return ""; };
+    std::unique_ptr<FileDevice> dev(FileDevice::open(ArchivePath().c_str()));
+    ASSERT_TRUE(dev);
+    long frame = PatternFrame(7);
+    const unsigned bytes = 1000;
+    DeviceData* d = nullptr;
+
+    // A header too long for the room kept for it.
+    HeaderBytes = 6000;
+    dev->seek(AREA_SEGMENTS, 0, IO_WRITE);
+    EXPECT_EQ(
+        dev->writeAudioSeg(PoString("take"), &frame, 1, bytes, AUDIO_ENCODING_RAW, nullptr, d),
+        long(ARCH_FAIL));
+    EXPECT_EQ(ArchivingDevice::error, ERROR_WRITE);
+    EXPECT_FALSE(std::filesystem::exists(Exported));
+    EXPECT_LE(std::filesystem::file_size(ArchivePath() + ".seg"),
+              size_t(dev->getAudioSegSize(1, bytes, AUDIO_ENCODING_RAW)) * 512);
+    if (d) d->unref();
+
+    // The export fails.
+    HeaderBytes = 54;
+    archiveHooks.exportToAIFF = [](const char*, const long*, long, unsigned) { return ""; };
+    dev->seek(AREA_SEGMENTS, 0, IO_WRITE);
+    EXPECT_EQ(
+        dev->writeAudioSeg(PoString("take"), &frame, 1, bytes, AUDIO_ENCODING_RAW, nullptr, d),
+        long(ARCH_FAIL));
+    EXPECT_EQ(ArchivingDevice::error, ERROR_WRITE);
+    if (d) d->unref();
+
+    // Reading: a segment whose bytes are not an AIFF file, a raw one the import refuses, and an
+    // encoding no import knows.
+    archiveHooks.exportToAIFF = ExportStream;
+    dev->seek(AREA_SEGMENTS, 0, IO_WRITE);
+    ASSERT_NE(
+        dev->writeAudioSeg(PoString("take"), &frame, 1, bytes, AUDIO_ENCODING_RAW, nullptr, d),
+        long(ARCH_FAIL))
+        << ArchivingDevice::errorStr;
+    auto* audio = dynamic_cast<DeviceDataAudio*>(d);
+    ASSERT_NE(audio, nullptr);
+    for (int encoding : {int(AUDIO_ENCODING_AIFF), 0, 7}) {
+        if (encoding == int(AUDIO_ENCODING_AIFF)) {
+            const std::string junk(512, 'x');
+            const int fd = open((ArchivePath() + ".seg").c_str(), O_WRONLY);
+            EXPECT_TRUE(archiveWriteAll(fd, junk.data(), junk.size(), 0));
+            close(fd);
+        }
+        audio->setEncoding(encoding);
+        const int freeBefore = getNbFreeFrames();
+        long back = -1;
+        PoString name("");
+        dev->seek(AREA_SEGMENTS, 0, IO_READ);
+        EXPECT_EQ(dev->readAudioSeg(name, &back, 1, d), long(ARCH_FAIL)) << encoding;
+        EXPECT_EQ(ArchivingDevice::error, ERROR_READ) << encoding;
+        EXPECT_EQ(getNbFreeFrames(), freeBefore) << encoding;
+    }
+    d->unref();
 }
 
 TEST_F(FileDeviceTest, SeekFormatAndEmptySegmentsTouchNothing) {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -87,4 +88,9 @@ bool archiveReplaceFile(int newFd, const std::string& newPath, const std::string
         close(d);
     }
     return true;
+}
+
+void archiveConsole(const char* text) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
 }

@@ -7,6 +7,9 @@
 #include <string>
 #include <sys/types.h>
 
+// A console line of the archiving devices, on standard output at once.
+void archiveConsole(const char* text);
+
 bool archiveWriteAll(int fd, const void* bytes, size_t n, off_t at);
 bool archiveReadAll(int fd, void* bytes, size_t n, off_t at);
 // Syncs newPath and renames it over path, then syncs the directory; false (errno kept) when the

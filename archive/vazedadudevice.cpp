@@ -15,6 +15,7 @@
 #include "archive/archivehooks.h"
 #include "archive/devicedata.h"
 #include "archive/filedevice.h"
+#include "archive/fileio.h"
 #include "archive/slate.h"
 #include "base/settings.h"
 #include "devices/dablock.h"
@@ -30,11 +31,6 @@
 #include "platform/cardbus.h"
 
 namespace {
-
-void Console(const char* text) {
-    std::fputs(text, stdout);
-    std::fflush(stdout);
-}
 
 // Frames a second of the repository's default data format, for the volume's capacity.
 int DefaultFormatRate() {
@@ -95,7 +91,7 @@ int VazedaduDevice::isPresent(char*) {
     static std::string env;
     if (env.empty()) env = vazedaduHome();
     if (setenv("ZUZ_HOME", env.c_str(), 1) != 0) {
-        Console("ARCHIVE    : Couldn't set ZUZ_HOME\n");
+        archiveConsole("ARCHIVE    : Couldn't set ZUZ_HOME\n");
         setError(ERROR_GENERIC);
         return 0;
     }
@@ -127,7 +123,7 @@ VazedaduDevice* VazedaduDevice::open(const char* name, int create, int minutes) 
     const std::string home = vazedaduHome();
     setenv("ZUZ_HOME", home.c_str(), 1);
     if (!std::strstr(getRepositoryPath(), "repository")) {
-        Console("ARCHIVE    : ERROR_GENERIC: Vazedadu repository path wrong\n");
+        archiveConsole("ARCHIVE    : ERROR_GENERIC: Vazedadu repository path wrong\n");
         setError(ERROR_GENERIC, "CANNOT OPEN %s.", name ? name : "");
         return nullptr;
     }
@@ -144,13 +140,13 @@ VazedaduDevice* VazedaduDevice::open(const char* name, int create, int minutes) 
         const int frames = minutes * 60 * DefaultFormatRate();
         volume = dvMount(MountParams(0x46, name, frames));
         if (volume < 0) {
-            Console("ARCHIVE    : ERROR_OPEN: Vazedadu mount create mode\n");
+            archiveConsole("ARCHIVE    : ERROR_OPEN: Vazedadu mount create mode\n");
             archiveAuxMessage("%s", "");
             OpenFailed(name);
             return nullptr;
         }
         if (dvUnmount(volume, 0, 0, 0) != 0) {
-            Console("ARCHIVE    : ERROR_CLOSE: Vazedadu umount create mode\n");
+            archiveConsole("ARCHIVE    : ERROR_CLOSE: Vazedadu umount create mode\n");
             archiveAuxMessage("%s", "");
             setError(ERROR_OPEN, "CANNOT OPEN %s.", name);
             return nullptr;
@@ -161,8 +157,8 @@ VazedaduDevice* VazedaduDevice::open(const char* name, int create, int minutes) 
     // volume's tape is refused rather than taken under this name.
     volume = dvMount(MountParams(0x62 | kMountCheckLabel, name, 0));
     if (volume < 0) {
-        Console(create ? "ARCHIVE    : ERROR_OPEN: Vazedadu mount create mode\n"
-                       : "ARCHIVE    : ERROR_OPEN: Vazedadu mount read-write mode\n");
+        archiveConsole(create ? "ARCHIVE    : ERROR_OPEN: Vazedadu mount create mode\n"
+                              : "ARCHIVE    : ERROR_OPEN: Vazedadu mount read-write mode\n");
         archiveAuxMessage("%s", "");
         OpenFailed(name);
         return nullptr;
@@ -187,7 +183,7 @@ VazedaduDevice::VazedaduDevice(const char* name, libio::PartitionManager* partit
     }
     int32_t size = 0;
     if (dvGetFrameSize(8, &size) != 0 || size <= 0) {
-        Console("ARCHIVE    : ERROR_OPEN: Vazedadu getFrameSize\n");
+        archiveConsole("ARCHIVE    : ERROR_OPEN: Vazedadu getFrameSize\n");
         return; // a block size that cannot be had fails the open
     }
     blockSize_ = (unsigned long)size;
@@ -205,7 +201,7 @@ VazedaduDevice::~VazedaduDevice() {
         openBlock_ = -1;
     }
     if (dvUnmount(volume_, 0, 0, 0) != 0) {
-        Console("ARCHIVE    : ERROR_CLOSE: Vazedadu unmount\n");
+        archiveConsole("ARCHIVE    : ERROR_CLOSE: Vazedadu unmount\n");
         setError(ERROR_CLOSE);
     }
     std::free(bounce_);
@@ -222,7 +218,7 @@ const char* VazedaduDevice::getDataBlockName() {
 int VazedaduDevice::openBlock(int flags, int count) {
     openBlock_ = dvOpen(volume_, getDataBlockName(), 8, flags, count);
     if (openBlock_ < 0) {
-        Console("ARCHIVE    : ERROR_OPEN: Vazedadu open\n");
+        archiveConsole("ARCHIVE    : ERROR_OPEN: Vazedadu open\n");
         openBlock_ = -1;
         return BlockFailed(ERROR_OPEN, "OPEN", blockName_);
     }
@@ -233,7 +229,7 @@ int VazedaduDevice::closeBlock() {
     const int r = dvClose(openBlock_);
     openBlock_ = -1;
     if (r != 0) {
-        Console("ARCHIVE    : ERROR_CLOSE: Vazedadu close\n");
+        archiveConsole("ARCHIVE    : ERROR_CLOSE: Vazedadu close\n");
         return BlockFailed(ERROR_CLOSE, "CLOSE", blockName_);
     }
     return 0;
@@ -242,7 +238,7 @@ int VazedaduDevice::closeBlock() {
 int VazedaduDevice::write(const void* buffer, unsigned bytes) {
     const uint8_t* from = static_cast<const uint8_t*>(buffer);
     auto fail = [this] {
-        Console("ARCHIVE    : ERROR_WRITE: Vazedadu write\n");
+        archiveConsole("ARCHIVE    : ERROR_WRITE: Vazedadu write\n");
         return BlockFailed(ERROR_WRITE, "WRITE", blockName_);
     };
     while (bytes >= blockSize_) {
@@ -261,7 +257,7 @@ int VazedaduDevice::write(const void* buffer, unsigned bytes) {
 int VazedaduDevice::read(void* buffer, unsigned bytes) {
     uint8_t* to = static_cast<uint8_t*>(buffer);
     auto fail = [this] {
-        Console("ARCHIVE    : ERROR_READ: Vazedadu read\n");
+        archiveConsole("ARCHIVE    : ERROR_READ: Vazedadu read\n");
         return BlockFailed(ERROR_READ, "READ", blockName_);
     };
     while (bytes >= blockSize_) {
@@ -477,7 +473,7 @@ long VazedaduDevice::writeAudioSeg(PoString audioFile, long* frames, long n, uns
     archiveAuxMessage("Writing audio segment.  Please wait...");
     const char* tmp = archiveHooks.exportToAIFF((const char*)audioFile, frames, n, bytes);
     if (!tmp || !*tmp) {
-        Console("ARCHIVE    : Error exporting to AIFF file\n");
+        archiveConsole("ARCHIVE    : Error exporting to AIFF file\n");
         return setError(ERROR_WRITE);
     }
     const std::string path = tmp;
@@ -551,10 +547,10 @@ long VazedaduDevice::readAudioSeg(PoString& audioFile, long* frames, long n, Dev
     const char* path = nullptr;
     if (a->encoding() == 0 || a->encoding() == 1) {
         path = archiveHooks.importFromRAW(frames, n, a->getByteSize());
-        if (!path || !*path) Console("ARCHIVE    : Error importing RAW data\n");
+        if (!path || !*path) archiveConsole("ARCHIVE    : Error importing RAW data\n");
     } else if (a->encoding() == AUDIO_ENCODING_AIFF) {
         path = archiveHooks.importFromAIFF(frames, n, a->getByteSize());
-        if (!path || !*path) Console("ARCHIVE    : Error importing AIFF data\n");
+        if (!path || !*path) archiveConsole("ARCHIVE    : Error importing AIFF data\n");
     } else {
         return fail(setError(ERROR_READ, "INTERNAL ERROR."));
     }
@@ -568,7 +564,7 @@ long VazedaduDevice::readAudioSeg(PoString& audioFile, long* frames, long n, Dev
 long VazedaduDevice::wipeSeg(unsigned long, DeviceData*) {
     archiveAuxMessage("Wiping segment.  Please wait...");
     if (dvRemoveDataBlock(volume_, getDataBlockName()) != 0) {
-        Console("ARCHIVE    : ERROR_DELETE: Vazedadu removeDataBlock\n");
+        archiveConsole("ARCHIVE    : ERROR_DELETE: Vazedadu removeDataBlock\n");
         return setError(ERROR_DELETE);
     }
     archiveAuxMessage("%s", "");

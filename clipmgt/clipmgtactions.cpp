@@ -562,8 +562,7 @@ void FormatArchive() {
     if (!Confirmed("Warning! All data will be lost. Continue?")) return;
     Busy busy;
     resetDevice(ClipMgtArchiveContext);
-    // A VTR archive's length is minutes of tape, counted at the standard's frame rate.
-    const long size = clipMgtFormatSize(TCRate(GetDefaultFCM()));
+    const long size = clipMgtFormatSize();
     checkDevice(ClipMgtArchiveContext, 1, int(size));
     const char* slash = std::strrchr(device, '/');
     const char* name = ArchiveNameText[0] ? ArchiveNameText : slash ? slash + 1 : device;

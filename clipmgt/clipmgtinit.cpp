@@ -14,6 +14,7 @@
 
 #include "base/config.h"
 #include "base/eval.h"
+#include "clip/timecode.h"
 #include "clipmgt/cliplibraries.h"
 #include "clipmgt/clipmgtmsg.h"
 #include "clipmgt/clipservers.h"
@@ -105,6 +106,10 @@ long clipMgtFormatSize(int frameCodeRate) {
     default:
         return 0;
     }
+}
+
+long clipMgtFormatSize() {
+    return clipMgtFormatSize(TCRate(GetDefaultFCM()));
 }
 
 int clipMgtConfig(const char* line) {

@@ -32,8 +32,12 @@ void clipMgtConfigReset();
 ClipServer* clipMgtClipServer();
 // The archive context's device path for its kind (file, tape, repository; null for the VTR).
 const char* clipMgtArchiveDeviceName(ClipMgtContext& context, int create, int size);
-// The size an archive is formatted with on the chosen device.
+// The size an archive is formatted with on the chosen device (a VTR's minutes of tape counted
+// at frameCodeRate frames a second).
 long clipMgtFormatSize(int frameCodeRate);
+// The size the Format button formats with: a VTR's minutes at the rate of the standard's default
+// frame-code mode (30 frames a second under NTSC, 25 under PAL).
+long clipMgtFormatSize();
 // Backs the clip directory up into "<dir>.bak1.tar" (the previous one becoming .bak2.tar) with
 // tar, started from an argument vector; the backups rotate only after tar succeeded. 0, or the
 // reason in the message buffer and 1.

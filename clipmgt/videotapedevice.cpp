@@ -359,8 +359,17 @@ long VideoTapeDevice::writeDataSeg(void* buffer, unsigned bytes) {
     ClipRecord* clip = TempClip();
     bool full = false;
     std::vector<uint8_t> io = FrameIoBuffer(coder_.frameBytes());
+    // A frame equal to the one before (the blank runs at both ends of a copy) is that frame
+    // again, with one more reference: the tape gets the same pictures, the framestore a frame
+    // written once instead of each time.
+    std::vector<uint8_t> last;
+    int lastNo = -1;
     coder_.writeCopy(buffer, bytes, [&](const uint8_t* frame) {
         if (full) return;
+        if (lastNo >= 0 && std::memcmp(last.data(), frame, last.size()) == 0) {
+            AppendShared(clip, lastNo);
+            return;
+        }
         const int no = allocFreeFrame();
         if (no < 0) {
             full = true;
@@ -369,6 +378,8 @@ long VideoTapeDevice::writeDataSeg(void* buffer, unsigned bytes) {
         std::memcpy(io.data(), frame, coder_.frameBytes());
         WriteFrame(no, io.data());
         Append(clip, no);
+        last.assign(frame, frame + coder_.frameBytes());
+        lastNo = no;
     });
     if (full) {
         DeleteClip(clip);
@@ -555,6 +566,10 @@ long VideoTapeDevice::readAudioSeg(PoString& audioFile, long* frames, long n, De
     if (d == 0 || uint64_t(size) > uint64_t(n) * d)
         return Fail(ERROR_READ, "AUDIO SEGMENT LARGER THAN ITS FRAMES.");
     archiveAuxMessage("Capturing audio segment.");
+    // The local device holds the file's bytes and the trail in its audio buffer.
+    const long buffer = archiveHooks.audioBufferBytes ? archiveHooks.audioBufferBytes() : 0;
+    if (buffer > 0 && uint64_t(size) + 4 > uint64_t(buffer))
+        return Fail(ERROR_READ, "AUDIO SEGMENT LARGER THAN THE AUDIO BUFFER.");
     std::vector<uint8_t> image(size_t(size) + 4);
     if (readDataSeg(image.data(), size + 4) == long(ARCH_FAIL)) return long(ARCH_FAIL);
     std::vector<long> taken;
@@ -563,7 +578,9 @@ long VideoTapeDevice::readAudioSeg(PoString& audioFile, long* frames, long n, De
             decFrameRef(int(f));
         return Fail(ERROR_READ, text);
     };
-    std::vector<uint8_t> work(d);
+    // The framestore moves a data frame's whole slot (payload, stamp and padding), more than
+    // the payload: the buffer it writes from is the slot's size.
+    std::vector<uint8_t> work(std::max<size_t>(d, FrameByteSizeIO));
     size_t at = 0;
     for (long i = 0; i < n; ++i) {
         const size_t k = std::min(d, size_t(size) - at);

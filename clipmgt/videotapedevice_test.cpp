@@ -11,8 +11,10 @@
 #include "archive/archivehooks.h"
 #include "archive/archivingdevice.h"
 #include "archive/devicedata.h"
+#include "base/videostandard.h"
 #include "clipmgt/clipmgtactions.h"
 #include "clipmgt/clipmgtcontext.h"
+#include "clipmgt/clipmgtinit.h"
 #include "frames/framesinit.h"
 #include "video/videosettings.h"
 
@@ -106,6 +108,52 @@ TEST(VideoTapeDevice, AnAudioFileLongerThanItsSegmentIsRefused) {
         long(ARCH_FAIL));
     EXPECT_STREQ(ArchivingDevice::errorStr, "AUDIO SEGMENTS NEED THE AUDIO TRANSFER.");
     data->unref();
+    archiveHooks = saved;
+}
+
+// The Format button sizes a VTR archive by the tape's minutes at the standard's frame rate: a
+// 34-minute tape holds 61,200 frames under NTSC and 51,000 under PAL.
+TEST(VideoTapeDevice, TheFormatSizeCountsTheTapesMinutesAtTheStandardsRate) {
+    const int standard = VideoStandard, kind = ClipMgtArchiveContext.deviceKind;
+    const int minutes = ClipMgtVtrDeviceLength;
+    ClipMgtArchiveContext.deviceKind = CLIPMGT_DEVICE_VTR;
+    ClipMgtVtrDeviceLength = 34;
+    struct {
+        int standard;
+        long frames;
+    } table[] = {{VIDEO_STANDARD_NTSC, 61200}, {VIDEO_STANDARD_PAL, 51000}};
+    for (auto& c : table) {
+        VideoStandard = c.standard;
+        EXPECT_EQ(clipMgtFormatSize(), c.frames) << c.standard;
+    }
+    VideoStandard = standard;
+    ClipMgtArchiveContext.deviceKind = kind;
+    ClipMgtVtrDeviceLength = minutes;
+}
+
+// The local audio device reads a segment back into its audio buffer: a file that, with the
+// segment's trail, would not fit is refused with the read error before the tape is touched, and
+// no frame is taken.
+TEST(VideoTapeDevice, AnAudioSegmentLargerThanTheAudioBufferIsRefused) {
+    VideoTapeDevice device("VTR", nullptr, 720, 486, 3);
+    const ArchiveHooks saved = archiveHooks;
+    const uint32_t frameData = FrameDataSize;
+    FrameDataSize = 1 << 20;
+    archiveHooks.importFromAIFF = [](const long*, long, unsigned) { return "imported"; };
+    archiveHooks.importFromRAW = archiveHooks.importFromAIFF;
+    archiveHooks.audioBufferBytes = [] { return 1004L; };
+    auto* record = new DeviceDataAudio();
+    record->ref();
+    record->setEncoding(AUDIO_ENCODING_AIFF);
+    record->setByteSize(1001);
+    PoString name("");
+    long frames[1] = {-1};
+    EXPECT_EQ(device.readAudioSeg(name, frames, 1, record), long(ARCH_FAIL));
+    EXPECT_EQ(ArchivingDevice::error, ERROR_READ);
+    EXPECT_STREQ(ArchivingDevice::errorStr, "AUDIO SEGMENT LARGER THAN THE AUDIO BUFFER.");
+    EXPECT_EQ(frames[0], -1) << "no frame is taken";
+    record->unref();
+    FrameDataSize = frameData;
     archiveHooks = saved;
 }
 

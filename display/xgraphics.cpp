@@ -17,6 +17,7 @@
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 DisplayHooks displayHooks;
@@ -526,6 +527,22 @@ int XG_OverlayIndexAt(int x, int y) {
 void swapbuffers() {
     if (current < 0) return;
     glXSwapBuffers(display, slots[current].normal);
+}
+
+void swapbuffersArea(int x, int y, int width, int height) {
+    if (current < 0) return;
+    using CopySub = void (*)(Display*, GLXDrawable, int, int, int, int);
+    static CopySub copy = [] {
+        const char* ext = glXQueryExtensionsString(display, DefaultScreen(display));
+        if (!ext || !std::strstr(ext, "GLX_MESA_copy_sub_buffer")) return CopySub(nullptr);
+        return reinterpret_cast<CopySub>(
+            glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
+    }();
+    if (!copy || width <= 0 || height <= 0) {
+        glXSwapBuffers(display, slots[current].normal);
+        return;
+    }
+    copy(display, slots[current].normal, x, y, width, height);
 }
 
 void swapinterval(int frames) {

@@ -34,6 +34,11 @@ long XGraphicsXWindowID(int slot);
 void drawmode(int mode);
 void mapcolor(int index, int red, int green, int blue);
 void swapbuffers();
+// Shows only the rectangle (window coordinates, lower-left origin) of the back buffer, where the
+// server can copy part of it (a full swap otherwise). For a loop that changes nothing but that
+// area, such as a video transfer drawing one frame per retrace: the rest of the window is not
+// copied again. The back buffer keeps its contents.
+void swapbuffersArea(int x, int y, int width, int height);
 void swapinterval(int frames);
 // Waits for the monitor's next refresh (the monitor counter): what the pages that pace their
 // drawing on the screen wait on.

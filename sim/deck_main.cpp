@@ -130,10 +130,17 @@ public:
             return;
         }
         const auto r = recorded_.find(index);
-        if (r != recorded_.end())
+        if (r != recorded_.end()) {
             std::memcpy(uyvy, r->second.data(), Bytes());
-        else
-            sim::TapeGenerate(int(start_ + index), width_, height_, uyvy);
+            return;
+        }
+        // A still head sends the same generated frame at every count: it is made once.
+        if (generatedAt_ != index || generated_.size() != Bytes()) {
+            generated_.resize(Bytes());
+            sim::TapeGenerate(int(start_ + index), width_, height_, generated_.data());
+            generatedAt_ = index;
+        }
+        std::memcpy(uyvy, generated_.data(), Bytes());
     }
     void Put(long index, const unsigned char* uyvy) {
         std::lock_guard<std::mutex> hold(lock_);
@@ -150,6 +157,8 @@ private:
     size_t mapped_ = 0;
     long fileFrames_ = 0;
     std::map<long, std::vector<unsigned char>> recorded_;
+    mutable std::vector<unsigned char> generated_;
+    mutable long generatedAt_ = -1;
     mutable std::mutex lock_;
 };
 

@@ -8,8 +8,17 @@
 #include "archive/archivingdevice.h"
 #include "archive/devicedata.h"
 #include "archive/videotapecode.h"
+#include "audio/audioarchive.h"
+#include "audio/audioconfig.h"
+#include "audio/audiotest.h"
 #include "base/error.h"
 #include "base/videostandard.h"
+#include "clip/softclip.h"
+#include "clipmgt/archivemanager.h"
+#include "clipmgt/cliplibraries.h"
+#include "clipmgt/clipmgtcontext.h"
+#include "clipmgt/clipmgttest.h"
+#include "clipmgt/collectionentry.h"
 #include "clipmgt/oldclipmgt.h"
 #include "clipmgt/videotapedevice.h"
 #include "frames/frameio.h"
@@ -40,13 +49,16 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-constexpr int kTapeWidth = 720, kTapeHeight = 576;
+constexpr int kTapeWidth = 720;
+// The standard's frame height: 576 lines for PAL, 486 for NTSC.
+int TapeHeight = 576;
 
 // TapeBoard 0 without a window: the live-video area is a picture in memory, bottom line first as GL
 // keeps it; the input cable's frame is drawn into it at each refresh and the drawn frame goes
@@ -70,14 +82,14 @@ struct TapeBoard {
         AwaitDeck(count);
         uint64_t stamp = 0;
         if (!fromDeck.ReceiveAtOrBefore(count, uyvy.data(), &stamp)) return false;
-        platform::UyvyToRgb(uyvy.data(), kTapeWidth, kTapeHeight, rgb.data());
+        platform::UyvyToRgb(uyvy.data(), kTapeWidth, TapeHeight, rgb.data());
         return true;
     }
     static void Flip(const unsigned char* from, unsigned char* to) {
         const size_t row = size_t(kTapeWidth) * 3;
-        for (int j = 0; j < kTapeHeight; j++)
+        for (int j = 0; j < TapeHeight; j++)
             std::copy(from + size_t(j) * row, from + size_t(j + 1) * row,
-                      to + size_t(kTapeHeight - 1 - j) * row);
+                      to + size_t(TapeHeight - 1 - j) * row);
     }
 };
 TapeBoard* TheTapeBoard = nullptr;
@@ -96,28 +108,31 @@ int PenDown() {
 
 class VideoTapeOnDeck : public ::testing::Test {
 protected:
+    // An NTSC deck, board and framestore of 720 x 486 frames, or PAL ones of 720 x 576.
+    explicit VideoTapeOnDeck(bool ntsc = false) : ntsc_(ntsc) {}
     void SetUp() override {
+        TapeHeight = ntsc_ ? 486 : 576;
         const std::string run = (store.home.path() / "run").string();
         const std::string clockPath = run + "/clock", out = run + "/deck.out",
                           in = run + "/deck.in";
         std::string why;
         ASSERT_TRUE(board.clock.Open(clockPath, &why)) << why;
-        board.clock.SetRate(25);
+        board.clock.SetRate(ntsc_ ? 30000.0 / 1001.0 : 25);
         // Stepped: the deck's transport moves a frame each time the program waits for one.
         board.clock.SetStepped(true);
         VtrResetDefinitions();
-        VideoStandard = VIDEO_STANDARD_PAL;
-        VtrTimeCodeSetStandard(true);
-        deck = std::make_unique<simtest::Deck>(
-            std::vector<std::string>{"--standard", "pal", "--start", "0", "--at", "0", "--clock",
-                                     clockPath, "--video-out", out, "--video-in", in});
+        VideoStandard = ntsc_ ? VIDEO_STANDARD_NTSC : VIDEO_STANDARD_PAL;
+        VtrTimeCodeSetStandard(!ntsc_);
+        deck = std::make_unique<simtest::Deck>(std::vector<std::string>{
+            "--standard", ntsc_ ? "ntsc" : "pal", "--start", "0", "--at", "0", "--clock", clockPath,
+            "--video-out", out, "--video-in", in});
         ASSERT_TRUE(deck->ready());
-        ASSERT_TRUE(board.fromDeck.Open(out, kTapeWidth, kTapeHeight, &why)) << why;
-        ASSERT_TRUE(board.toDeck.Open(in, kTapeWidth, kTapeHeight, &why)) << why;
-        board.front.assign(size_t(kTapeWidth) * kTapeHeight * 3, 0);
+        ASSERT_TRUE(board.fromDeck.Open(out, kTapeWidth, TapeHeight, &why)) << why;
+        ASSERT_TRUE(board.toDeck.Open(in, kTapeWidth, TapeHeight, &why)) << why;
+        board.front.assign(size_t(kTapeWidth) * TapeHeight * 3, 0);
         board.back = board.front;
         board.rgb = board.front;
-        board.uyvy.assign(size_t(kTapeWidth) * kTapeHeight * 2, 0);
+        board.uyvy.assign(size_t(kTapeWidth) * TapeHeight * 2, 0);
         TheTapeBoard = &board;
         ASSERT_NE(simtest::OpenVtrOn(*deck, "LTC"), nullptr);
         VideoDevice = VIDEO_BOARD_0;
@@ -147,7 +162,7 @@ protected:
             b.AwaitDeck(count - 1);
             std::swap(b.front, b.back);
             TapeBoard::Flip(b.front.data(), b.rgb.data());
-            platform::RgbToUyvy(b.rgb.data(), kTapeWidth, kTapeHeight, b.uyvy.data());
+            platform::RgbToUyvy(b.rgb.data(), kTapeWidth, TapeHeight, b.uyvy.data());
             b.toDeck.Send(count, b.uyvy.data());
         };
         VtrFrameHooks.clearArea = [] {
@@ -167,7 +182,7 @@ protected:
         // The live-video area: the whole frame.
         VideoBufferX = VideoBufferY = 0;
         VideoBufferXX = int16_t(kTapeWidth - 1);
-        VideoBufferYY = int16_t(kTapeHeight - 1);
+        VideoBufferYY = int16_t(TapeHeight - 1);
         RoleSet(ROLE_DESTINATION, 0, -1, 0);
     }
     void TearDown() override {
@@ -180,6 +195,7 @@ protected:
         VtrHooks.liveVideoBoth = nullptr;
         VideoStandard = VIDEO_STANDARD_NTSC;
         TheTapeBoard = nullptr;
+        TapeHeight = 576;
     }
 
     // A 2048-byte data segment written at the header's place: the frames of one coded copy.
@@ -214,7 +230,8 @@ protected:
         return v;
     }
 
-    ClipStoreForTest store{1400};
+    const bool ntsc_;
+    ClipStoreForTest store{1400, ntsc_ ? kTapeWidth : 0, ntsc_ ? 486 : 0, ntsc_ ? 130 : 0};
     MpSession mp{2};
     TapeBoard board;
     std::unique_ptr<simtest::Deck> deck;
@@ -225,7 +242,7 @@ protected:
 std::vector<unsigned char> TapeFrameAt(simtest::Deck& deck, TapeBoard& b, int count) {
     EXPECT_EQ(deck.Control("cue " + std::to_string(count)), "ok");
     // The deck sends the cued frame for the next count.
-    std::vector<unsigned char> frame(size_t(kTapeWidth) * kTapeHeight * 3);
+    std::vector<unsigned char> frame(size_t(kTapeWidth) * TapeHeight * 3);
     if (!b.Receive(b.clock.WaitNext())) return {};
     TapeBoard::Flip(b.rgb.data(), frame.data());
     return frame;
@@ -250,7 +267,7 @@ TEST_F(VideoTapeOnDeck, ADataSegmentDumpedLiesOnTapeInThreeCopiesThatDecode) {
     const int origin = VtrTimeCodeDuration(0, 0, 0, 0, VideoTapeDevice::initialTimecodeH,
                                            VideoTapeDevice::initialTimecodeM, 0, 0);
     ASSERT_EQ(origin, 1500) << "the tape starts at 00:00:00:00: the origin is 00:01:00:00";
-    VideoTapeCoder coder(kTapeWidth, kTapeHeight, 3);
+    VideoTapeCoder coder(kTapeWidth, TapeHeight, 3);
     // What a capture of a copy takes: all but its last 150 blank frames.
     const long read = copy - 150;
     auto decodeCopy = [&](int at) {
@@ -322,7 +339,7 @@ TEST_F(VideoTapeOnDeck, AnArchiveFormattedOnTheTapeOpensAgainOnAFreshDevice) {
     {
         std::unique_ptr<VideoTapeDevice> device(VideoTapeDevice::open());
         ASSERT_TRUE(device) << ArchivingDevice::errorStr;
-        std::unique_ptr<Archive> archive(Archive::format(*device, kTapeWidth, kTapeHeight, 130,
+        std::unique_ptr<Archive> archive(Archive::format(*device, kTapeWidth, TapeHeight, 130,
                                                          "KQarchives", "", "", 51000, nullptr));
         ASSERT_TRUE(archive) << ArchivingDevice::errorStr;
     }
@@ -330,7 +347,7 @@ TEST_F(VideoTapeOnDeck, AnArchiveFormattedOnTheTapeOpensAgainOnAFreshDevice) {
     std::unique_ptr<VideoTapeDevice> device(VideoTapeDevice::open());
     ASSERT_TRUE(device) << ArchivingDevice::errorStr;
     EXPECT_EQ(Origin(), origin) << "the origin moved between the opens";
-    std::unique_ptr<Archive> archive(Archive::open(*device, kTapeWidth, kTapeHeight, 130, 1));
+    std::unique_ptr<Archive> archive(Archive::open(*device, kTapeWidth, TapeHeight, 130, 1));
     ASSERT_TRUE(archive) << ArchivingDevice::errorStr;
     EXPECT_STREQ(archive->getHeader()->name.text(), "KQarchives");
 }
@@ -524,11 +541,12 @@ const char* ExportImage(const char*, const long*, long, unsigned) {
 }
 
 const char* ImportImage(const long* frames, long n, unsigned bytes) {
-    std::vector<uint8_t> frame(FrameDataSize);
+    // A data frame is read as its whole slot, more than its payload.
+    std::vector<uint8_t> frame(std::max<size_t>(FrameDataSize, FrameByteSizeIO));
     ImportedImage.clear();
     for (long i = 0; i < n && ImportedImage.size() < bytes; ++i) {
         if (ReadDataFrame(frame.data(), int(frames[i])) != 0) return "";
-        const size_t k = std::min(size_t(bytes) - ImportedImage.size(), frame.size());
+        const size_t k = std::min(size_t(bytes) - ImportedImage.size(), size_t(FrameDataSize));
         ImportedImage.insert(ImportedImage.end(), frame.begin(), frame.begin() + long(k));
     }
     return "imported";
@@ -546,6 +564,10 @@ TEST_F(VideoTapeOnDeck, AnAudioSegmentGoesDownAsItsAiffFileAndComesBackIntoDataF
     archiveHooks.exportToAIFF = ExportImage;
     archiveHooks.importFromAIFF = ImportImage;
     archiveHooks.importFromRAW = ImportImage;
+    // The local device's audio buffer just holds the file and the trail.
+    static long bufferBytes;
+    bufferBytes = long(AiffImage.size()) + 4;
+    archiveHooks.audioBufferBytes = [] { return bufferBytes; };
     DeviceData* d = nullptr;
     long in[1] = {0};
     device->seek(AREA_SEGMENTS, 0, IO_WRITE);
@@ -570,6 +592,82 @@ TEST_F(VideoTapeOnDeck, AnAudioSegmentGoesDownAsItsAiffFileAndComesBackIntoDataF
     if (out[0] >= 0) decFrameRef(int(out[0]));
     d->unref();
     archiveHooks = saved;
+}
+
+// A clip with sound saved to the tape through the archive manager and restored, the sound going
+// through the audio module's AIFF transfer: the restored clip on the reel carries a track whose
+// samples are the ones recorded, and its pictures are its own.
+TEST_F(VideoTapeOnDeck, AClipWithSoundGoesThroughTheArchiveManagerAndComesBackWithIt) {
+    clipmgttest::Desk desk;
+    audiotest::ClipSampleHooks samples;
+    const float frameRate = VideoFrameRate;
+    audiotest::UseLocalStereo48k();
+    const std::filesystem::path audioDir = store.home.path() / "audio";
+    std::filesystem::create_directories(audioDir);
+    std::snprintf(AudioArchiveDirectory, sizeof AudioArchiveDirectory, "%s", audioDir.c_str());
+    const ArchiveHooks saved = archiveHooks;
+    archiveHooks.exportToAIFF = exportToAIFF;
+    archiveHooks.importFromAIFF = importFromAIFF;
+    archiveHooks.importFromRAW = importFromRAW;
+
+    ClipRecord* c = ClipStoreForTest::MakeClip(0, 3, 1);
+    ASSERT_NE(c->SoftClip, nullptr);
+    ClipSetName(c, "voiced");
+    MoClip* track = SoftARecordCreate(&audioParams, "take");
+    ASSERT_NE(track, nullptr);
+    ASSERT_EQ(ClipHooks.restoreFrames(track, REEL_OFF_DESKTOP, -1, nullptr, 0), 0);
+    // Three frames of stereo at 48 kHz, 25 frames a second: a ramp with a sign change.
+    std::vector<int16_t> sound(3 * 1920 * 2);
+    for (size_t i = 0; i < sound.size(); ++i)
+        sound[i] = int16_t(int(i * 7) % 65536 - 32768);
+    ASSERT_EQ(SoftAudioWrite(track, sound.data(), int(sound.size())), int(sound.size()));
+    setSoftAudioClip(c->SoftClip, track, "take", 0, 30);
+    ASSERT_EQ(getSoftAudioClip(c->SoftClip), track);
+    {
+        std::unique_ptr<VideoTapeDevice> device(VideoTapeDevice::open());
+        ASSERT_TRUE(device) << ArchivingDevice::errorStr;
+        ArchiveManager m(nullptr, *device, kTapeWidth, TapeHeight, 130);
+        ASSERT_TRUE(m.format("tape", "Archive", "", 51000).ok()) << ArchivingDevice::errorStr;
+        CollectionEntry basket;
+        basket.ref();
+        basket.addChild(new ReelEntry(0, nullptr));
+        ASSERT_TRUE(m.addChildren(basket).ok()) << ArchivingDevice::errorStr;
+        basket.unrefNoDelete();
+        const KqStatus st = m.updateCatalog();
+        ASSERT_TRUE(st.ok()) << (const char*)st.info() << ArchivingDevice::errorStr;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(audioDir)) << "the temporary AIFF file is removed";
+    // The clip and its track leave the framestore: the restore reads both from the tape.
+    const int freeBefore = getNbFreeFrames();
+    ReelsClear();
+    ReelErase(REEL_OFF_DESKTOP);
+    ASSERT_GT(getNbFreeFrames(), freeBefore + 3) << "the track's data frames are still taken";
+    std::unique_ptr<VideoTapeDevice> device(VideoTapeDevice::open());
+    ASSERT_TRUE(device) << ArchivingDevice::errorStr;
+    ArchiveManager m(nullptr, *device, kTapeWidth, TapeHeight, 130);
+    ASSERT_TRUE(m.open().ok()) << ArchivingDevice::errorStr;
+    m.getCatalog()->setSelectedFlag(1, 0);
+    ASSERT_TRUE(m.restoreSelected(5, -1, 0).ok()) << ArchivingDevice::errorStr;
+    ASSERT_EQ(Clip[5].size(), 1u);
+    ClipRecord* back = Clip[5][0];
+    EXPECT_STREQ(back->name, "voiced");
+    ASSERT_EQ(back->Frames, 3);
+    std::vector<uint8_t> frame(FrameBufferSize);
+    for (int i = 0; i < 3; ++i) {
+        ReadFrame(back->table[i].No, frame.data());
+        EXPECT_LT(Distance(frame, 1 + i), 4.0) << i;
+    }
+    MoClip* sound2 = back->SoftClip ? getSoftAudioClip(back->SoftClip) : nullptr;
+    ASSERT_NE(sound2, nullptr) << "the restored clip has no track";
+    std::vector<int16_t> heard(sound.size() + 16, 0);
+    EXPECT_EQ(SoftAudioRead(sound2, heard.data(), int(heard.size() * 2)), int(sound.size()));
+    heard.resize(sound.size());
+    EXPECT_TRUE(heard == sound) << "the samples came back changed";
+    m.close();
+    archiveHooks = saved;
+    AudioArchiveDirectory[0] = 0;
+    AudioDevice = AUDIO_DEVICE_NONE;
+    VideoFrameRate = frameRate;
 }
 
 // A pen press in the second run of a grab ends it with the device's read error and the
@@ -624,16 +722,16 @@ namespace {
 // Coded frames go to a deck as 8-bit 4:2:2 Y'CbCr on the video cable and come back as RGB: a copy
 // sent through that conversion decodes to its bytes.
 TEST(VideoTapeCable, ACodedCopyDecodesAfterTheCablesConversion) {
-    VideoTapeCoder coder(kTapeWidth, kTapeHeight, 3);
+    VideoTapeCoder coder(kTapeWidth, TapeHeight, 3);
     std::vector<unsigned char> data(2048);
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = (unsigned char)(i * 131 + 17 + (i >> 7));
     std::vector<std::vector<unsigned char>> frames;
-    std::vector<unsigned char> uyvy(size_t(kTapeWidth) * kTapeHeight * 2);
+    std::vector<unsigned char> uyvy(size_t(kTapeWidth) * TapeHeight * 2);
     coder.writeCopy(data.data(), data.size(), [&](const uint8_t* f) {
         std::vector<unsigned char> out(coder.frameBytes());
-        platform::RgbToUyvy(f, kTapeWidth, kTapeHeight, uyvy.data());
-        platform::UyvyToRgb(uyvy.data(), kTapeWidth, kTapeHeight, out.data());
+        platform::RgbToUyvy(f, kTapeWidth, TapeHeight, uyvy.data());
+        platform::UyvyToRgb(uyvy.data(), kTapeWidth, TapeHeight, out.data());
         frames.push_back(out);
     });
     size_t next = 0;
@@ -652,7 +750,9 @@ namespace {
 // a deck records frames: each item dumped at its place from the archive position.
 class OlderArchiveOnDeck : public VideoTapeOnDeck {
 protected:
-    static constexpr int kPosition = 250; // 00:00:10:00
+    explicit OlderArchiveOnDeck(bool ntsc = false) : VideoTapeOnDeck(ntsc) {}
+    // The archive position, 00:00:10:00, as the deck's frame count.
+    int Position() const { return 10 * (ntsc_ ? 30 : 25); }
     void SetUp() override {
         VideoTapeOnDeck::SetUp();
         if (HasFatalFailure()) return;
@@ -678,7 +778,7 @@ protected:
                                          testsupport::SourceDir() / "archive/tests/videotaperef.py",
                                          "oldheader",
                                          std::to_string(kTapeWidth),
-                                         std::to_string(kTapeHeight),
+                                         std::to_string(TapeHeight),
                                          "3",
                                          std::to_string(version),
                                          "130",
@@ -687,7 +787,7 @@ protected:
         std::string log;
         EXPECT_EQ(testsupport::RunProgram(argv, &log), 0) << log;
         const std::string all = testsupport::ReadFile(out);
-        const size_t frame = size_t(kTapeWidth) * kTapeHeight * 3;
+        const size_t frame = size_t(kTapeWidth) * TapeHeight * 3;
         std::vector<std::vector<uint8_t>> frames;
         for (size_t at = 0; at + frame <= all.size(); at += frame)
             frames.emplace_back(all.begin() + long(at), all.begin() + long(at + frame));
@@ -715,7 +815,7 @@ protected:
             ClipFramePtr->No = no;
         }
         int h, m, s, f;
-        VtrTimeCodeAdd(&h, &m, &s, &f, 0, 0, 0, 0, 0, 0, 0, kPosition + offset);
+        VtrTimeCodeAdd(&h, &m, &s, &f, 0, 0, 0, 0, 0, 0, 0, Position() + offset);
         VtrStart();
         VtrPlayIn.hours().value = h;
         VtrPlayIn.minutes().value = m;
@@ -752,6 +852,62 @@ protected:
         return "";
     }
     size_t Captures() const { return Commands(*deck, "20 30 50"); }
+    // The contents clip onto reel 2 and the clip of record 1 ("second", two pictures from seed
+    // 40, 02:00:10:05) onto reel 3, checked there.
+    void LoadTheContentsAndTheSecondClip() {
+        DestinationReel = 2;
+        DestinationClip = -1;
+        EXPECT_EQ(Raised(ocmLoadContents), "");
+        ASSERT_EQ(ocmHeader().count, 2);
+        EXPECT_STREQ(ocmHeader().clips[1].name, "second");
+        ClipRecord* contents = ocmContentsClip();
+        ASSERT_NE(contents, nullptr);
+        ASSERT_EQ(contents->Frames, 2);
+        std::vector<uint8_t> frame(FrameBufferSize);
+        ReadFrame(contents->table[1].No, frame.data());
+        EXPECT_LT(Distance(frame, 80), 4.0) << "the second clip's picture";
+        EXPECT_EQ(Clip[17].size(), 0u) << "no header copy is left on the reels";
+
+        DestinationReel = 3;
+        DestinationClip = -1;
+        EXPECT_EQ(Raised([] { ocmLoadClip(1); }), "");
+        ASSERT_EQ(Clip[3].size(), 1u);
+        ClipRecord* second = Clip[3][0];
+        EXPECT_STREQ(second->name, "second");
+        ASSERT_EQ(second->Frames, 2);
+        const uint8_t* tc = second->table[1].tc;
+        EXPECT_EQ(std::vector<int>(tc, tc + 4), (std::vector<int>{2, 0, 10, 6}))
+            << "the record's start timecode, one frame on";
+        for (int i = 0; i < 2; ++i) {
+            ReadFrame(second->table[i].No, frame.data());
+            EXPECT_LT(Distance(frame, 40 + i), 4.0) << i;
+        }
+    }
+    // Every clip of the archive into the current clip library (a fresh one in the test's home):
+    // the library's entries by name, the reels left as they were.
+    std::vector<std::string> LoadAllIntoTheLibrary() {
+        std::filesystem::create_directories(ClipDirectory);
+        clipMgtBuildLibraryTable();
+        EXPECT_EQ(Raised(ocmLoadArchives), "");
+        std::vector<std::string> names;
+        checkCatalog(ClipMgtLibraryContext);
+        if (CatalogEntry* root = ClipMgtLibraryContext.manager
+                                     ? ClipMgtLibraryContext.manager->getCatalog()
+                                     : nullptr)
+            for (int i = 0; i < root->getNbEntries(); ++i)
+                names.push_back(root->childAt(i)->getDisplayName());
+        resetDevice(ClipMgtLibraryContext);
+        return names;
+    }
+    // The reels' clip objects and a clip server, which the clip library keeps clips of.
+    std::optional<clipmgttest::Desk> desk;
+};
+
+// The same archive on an NTSC tape, read on a framestore of 720 x 486 frames: the header takes
+// four groups a copy there, and positions count 30 frames a second.
+class OlderNtscArchiveOnDeck : public OlderArchiveOnDeck {
+protected:
+    OlderNtscArchiveOnDeck() : OlderArchiveOnDeck(true) {}
 };
 
 // The contents clip comes onto the destination reel with one picture per archived clip, and the
@@ -760,33 +916,38 @@ protected:
 TEST_F(OlderArchiveOnDeck, TheContentsAndAClipComeBackFromTapeAndACopyDamagedIsReadFromTheNext) {
     ASSERT_NO_FATAL_FAILURE(RecordArchive());
     for (long i = 0; i < kOcmCopyFrames; ++i)
-        ASSERT_EQ(deck->Control("frame " + std::to_string(kPosition + i) + " 7"), "ok");
+        ASSERT_EQ(deck->Control("frame " + std::to_string(Position() + i) + " 7"), "ok");
     const size_t before = Captures();
-    DestinationReel = 2;
-    DestinationClip = -1;
-    EXPECT_EQ(Raised(ocmLoadContents), "");
-    EXPECT_EQ(Captures() - before, 3u + 1u + 1u) << "copy 1 three times, copy 2, the contents";
-    ASSERT_EQ(ocmHeader().count, 2);
-    EXPECT_STREQ(ocmHeader().clips[1].name, "second");
-    ClipRecord* contents = ocmContentsClip();
-    ASSERT_NE(contents, nullptr);
-    ASSERT_EQ(contents->Frames, 2);
-    std::vector<uint8_t> frame(FrameBufferSize);
-    ReadFrame(contents->table[1].No, frame.data());
-    EXPECT_LT(Distance(frame, 80), 4.0) << "the second clip's picture";
-    EXPECT_EQ(Clip[17].size(), 0u) << "no header copy is left on the reels";
+    ASSERT_NO_FATAL_FAILURE(LoadTheContentsAndTheSecondClip());
+    EXPECT_EQ(Captures() - before, 3u + 1u + 1u + 1u)
+        << "copy 1 three times, copy 2, the contents, the clip";
+}
 
-    DestinationReel = 3;
-    DestinationClip = -1;
-    EXPECT_EQ(Raised([] { ocmLoadClip(1); }), "");
-    ASSERT_EQ(Clip[3].size(), 1u);
-    ClipRecord* second = Clip[3][0];
-    EXPECT_STREQ(second->name, "second");
-    ASSERT_EQ(second->Frames, 2);
-    for (int i = 0; i < 2; ++i) {
-        ReadFrame(second->table[i].No, frame.data());
-        EXPECT_LT(Distance(frame, 40 + i), 4.0) << i;
-    }
+// Load all, headless: each archived clip captured, named and put into the current clip library,
+// then taken off the reels; only the library keeps frames of them.
+TEST_F(OlderArchiveOnDeck, LoadAllPutsEveryClipIntoTheCurrentLibraryByName) {
+    desk.emplace();
+    ASSERT_NO_FATAL_FAILURE(RecordArchive());
+    const size_t before = Captures();
+    const int freeFrames = getNbFreeFrames();
+    const std::vector<std::string> names = LoadAllIntoTheLibrary();
+    EXPECT_EQ(names, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(Captures() - before, 1u + 2u) << "the header from copy 1, then each clip";
+    for (int r = 0; r < REEL_MAX; ++r)
+        EXPECT_EQ(Clip[r].size(), 0u) << "reel " << r;
+    EXPECT_EQ(getNbFreeFrames(), freeFrames - 5) << "the library holds the clips' five frames";
+}
+
+// An NTSC tape: the contents, a clip picked on it with its timecode at 30 frames a second, and
+// every clip into the library.
+TEST_F(OlderNtscArchiveOnDeck, TheContentsAClipAndEveryClipComeBack) {
+    desk.emplace();
+    ASSERT_NO_FATAL_FAILURE(RecordArchive());
+    ASSERT_NO_FATAL_FAILURE(LoadTheContentsAndTheSecondClip());
+    for (int r : {2, 3})
+        while (!Clip[r].empty())
+            ClipDelete(short(r), 0);
+    EXPECT_EQ(LoadAllIntoTheLibrary(), (std::vector<std::string>{"first", "second"}));
 }
 
 // Each refusal raises its text before anything is loaded; those found before the tape is read

@@ -22,7 +22,7 @@ namespace {
 // first microseconds the spin yields, so that a pool thread waiting for its processor gets it.
 // Returns whether the condition came true meanwhile.
 template <class Cond>
-bool SpinUntil(Cond cond) {
+bool SpinUntil(Cond cond, std::chrono::microseconds limit) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     for (int i = 1;; ++i) {
@@ -30,18 +30,26 @@ bool SpinUntil(Cond cond) {
         CpuRelax();
         if ((i & 255) == 0) {
             auto spent = Clock::now() - start;
-            if (spent > std::chrono::microseconds(2000)) return cond();
+            if (spent > limit) return cond();
             if (spent > std::chrono::microseconds(50)) sched_yield();
         }
     }
 }
 
+// How long a wait spins before it sleeps. Inside a job (the barrier, the caller waiting for its
+// workers) the others are moments away; a worker waiting for the next job may wait a whole
+// video frame or more between jobs, and spinning there only takes processors from the threads
+// that have work (the display server, the caller): it sleeps soon.
+constexpr std::chrono::microseconds kSpinInJob{2000};
+constexpr std::chrono::microseconds kSpinForJob{50};
+
 // Waits until done(word) holds: spins first, then sleeps on the word, counted in sleepers so
 // that whoever changes the word knows to wake it. Returns the word's last value.
 template <class Done>
-uint32_t WaitUntil(std::atomic<uint32_t>& word, std::atomic<uint32_t>& sleepers, Done done) {
+uint32_t WaitUntil(std::atomic<uint32_t>& word, std::atomic<uint32_t>& sleepers, Done done,
+                   std::chrono::microseconds spin = kSpinInJob) {
     uint32_t v;
-    if (SpinUntil([&] { return done(v = word.load(std::memory_order_acquire)); })) return v;
+    if (SpinUntil([&] { return done(v = word.load(std::memory_order_acquire)); }, spin)) return v;
     sleepers.fetch_add(1, std::memory_order_seq_cst);
     while (!done(v = word.load(std::memory_order_seq_cst)))
         FutexWait(&word, v);
@@ -102,7 +110,8 @@ public:
     // Worker i: returns the generation that follows seen, once the caller has opened it.
     uint32_t await(int i, uint32_t seen) {
         Word& w = words_[size_t(i)];
-        return WaitUntil(w.generation, w.sleepers, [seen](uint32_t v) { return v != seen; });
+        return WaitUntil(
+            w.generation, w.sleepers, [seen](uint32_t v) { return v != seen; }, kSpinForJob);
     }
     // Takes slot i's call of the open job: true once per job, for whoever comes first.
     bool claim(int i) {

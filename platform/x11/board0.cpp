@@ -32,6 +32,9 @@ struct Board0 {
     // software renderer busy with a picture that the hardware showed for nothing.
     std::vector<unsigned char> shown;
     uint64_t shownAt = 0;
+    // The area last read for the output, in GL's rows: an area read again unchanged (a still
+    // picture, the black runs of a tape recording) goes out as the frame converted then.
+    std::vector<unsigned char> sentRgb;
 };
 
 constexpr uint64_t kStillRedrawFrames = 12;
@@ -100,6 +103,7 @@ void Board0SetArea(int x, int y, int xx, int yy, int frameWidth, int frameHeight
         b.in.Close();
         b.out.Close();
         b.shown.clear();
+        b.sentRgb.clear();
         b.tried = false;
         b.width = frameWidth & ~1;
         b.height = frameHeight;
@@ -177,7 +181,10 @@ void SendArea(GLenum buffer, uint64_t count) {
     glReadPixels(b.x, b.y, w, h, GL_RGB, GL_UNSIGNED_BYTE, b.flipped.data());
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glReadBuffer(GLenum(readBuffer));
-    GlRowsToUyvy(b.flipped.data(), b.width, b.height, b.sent.data());
+    if (b.sentRgb != b.flipped) {
+        GlRowsToUyvy(b.flipped.data(), b.width, b.height, b.sent.data());
+        b.sentRgb = b.flipped;
+    }
     b.out.Send(count, b.sent.data());
 }
 
