@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -148,6 +151,61 @@ TEST_F(PacedSink, WhatIsPlayedComesBackThroughAnInputPort) {
     }
     EXPECT_GT(best, 0.99) << "at lag " << bestLag;
     EXPECT_GE(bestLag, 0);
+}
+
+// A stream another program starts into the sink (paplay, asking no latency of its own) is heard
+// on the monitor as it plays, from its first moments: an input started afresh then delivers a
+// chunk at a time in real time, not nothing for a while and then sound from later on, which
+// would put a recording's start that much after the sound it is meant to hold.
+TEST_F(PacedSink, AStreamStartedByAnotherProgramIsHeardOnTheMonitorAsItPlays) {
+    using Clock = std::chrono::steady_clock;
+    const std::string server = "PULSE_SERVER=unix:" + (dir_->path() / "native").string();
+    const std::vector<int16_t> tone = SweptTone(48000 * 4);
+    testsupport::WriteFile(
+        dir_->path() / "tone.raw",
+        std::string(reinterpret_cast<const char*>(tone.data()), tone.size() * 2));
+    const std::string pidFile = (dir_->path() / "paplay.pid").string();
+    ASSERT_EQ(
+        std::system((server +
+                     " sh -c 'paplay --raw --format=s16le --rate=48000 --channels=2 "
+                     "--device=zinth \"" +
+                     (dir_->path() / "tone.raw").string() + "\" & echo $! > \"" + pidFile + "\"'")
+                        .c_str()),
+        0);
+    const int player = std::atoi(testsupport::ReadFile(pidFile).c_str());
+    ASSERT_GT(player, 0);
+    bool playing = false;
+    for (const auto until = Clock::now() + std::chrono::seconds(10);
+         !playing && Clock::now() < until;) {
+        FILE* p = popen((server + " pactl list short sink-inputs").c_str(), "r");
+        char line[256];
+        playing = p && std::fgets(line, sizeof line, p) != nullptr;
+        if (p) pclose(p);
+        if (!playing) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ALport in = playing ? ALopenport("capture", "r", nullptr) : nullptr;
+    if (!in) kill(player, SIGTERM);
+    ASSERT_TRUE(playing) << "paplay's stream never reached the sound server";
+    ASSERT_TRUE(in != nullptr);
+    // Started afresh, as a capture does at its first picture: what the input held goes.
+    ASSERT_EQ(ALdiscardinput(in), 0);
+    const auto from = Clock::now();
+    const long chunk = 1920 * 2, chunks = 25;
+    std::vector<int16_t> heard(static_cast<size_t>(chunk), 0);
+    double first = -1;
+    long loud = 0;
+    for (long i = 0; i < chunks; ++i) {
+        ASSERT_EQ(ALreadsamps(in, heard.data(), chunk), 0);
+        if (first < 0) first = std::chrono::duration<double>(Clock::now() - from).count();
+        for (long k = 0; k < chunk; ++k)
+            loud += std::abs(heard[size_t(k)]) > 1000;
+    }
+    const double took = std::chrono::duration<double>(Clock::now() - from).count();
+    ALcloseport(in);
+    kill(player, SIGTERM);
+    EXPECT_LT(first, 0.3) << "the first chunk came " << first << " s after the input started";
+    EXPECT_NEAR(took, double(chunks) / 25, 0.3) << "a second of sound took " << took << " s";
+    EXPECT_GT(loud, chunk * chunks / 2) << "the tone is what was heard";
 }
 
 } // namespace
