@@ -90,12 +90,27 @@ void AlsaErrors(const char* file, int line, const char* function, int err, const
     va_end(args);
 }
 
-// Scales 16-bit samples by a factor of 0..255 per channel (255 leaves them as they are).
+// Scales 16-bit samples by a factor of 0..255 per channel (255 leaves them as they are), the
+// quotient cut toward zero. Eight samples at a time in single floats: a product of at most
+// 32768 x 255 is exact in one, and the correctly rounded quotient never reaches the next whole
+// number (it is at least 1/255 from it, the rounding at most 32768 x 2^-24), so the cut gives
+// the integer division's result.
+typedef int16_t Samples8 __attribute__((vector_size(16)));
+typedef float Floats8 __attribute__((vector_size(32)));
 void Scale(int16_t* s, long count, long channels, long left, long right) {
     if (left == 255 && right == 255) return;
-    for (long i = 0; i < count; ++i) {
-        long f = (channels == 2 && (i & 1)) ? right : left;
-        s[i] = int16_t(long(s[i]) * f / 255);
+    const float l = float(left), r = float(channels == 2 ? right : left);
+    const Floats8 f = {l, r, l, r, l, r, l, r};
+    long i = 0;
+    for (; i + 8 <= count; i += 8) {
+        Samples8 v;
+        std::memcpy(&v, s + i, sizeof v);
+        v = __builtin_convertvector(__builtin_convertvector(v, Floats8) * f / 255.0f, Samples8);
+        std::memcpy(s + i, &v, sizeof v);
+    }
+    for (; i < count; ++i) {
+        long g = (channels == 2 && (i & 1)) ? right : left;
+        s[i] = int16_t(long(s[i]) * g / 255);
     }
 }
 
@@ -409,6 +424,10 @@ long ALgetlatency(ALport port) {
 
 long ALgetxruns(ALport port) {
     return port ? port->xruns : -1;
+}
+
+void ALscalesamps(int16_t* samples, long count, long channels, long left, long right) {
+    Scale(samples, count, channels, Clamp255(left), Clamp255(right));
 }
 
 long ALqueryparams(long device, long* pvbuf, long len) {

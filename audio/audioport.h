@@ -80,6 +80,9 @@ int ALwaitfillpoint(ALport port, int timeoutMs);
 long ALgetlatency(ALport port);
 // Underruns (writing) or overruns (reading) the port recovered from.
 long ALgetxruns(ALport port);
+// Scales count samples by gains of 0 to 255 per channel (left, right), as a port applies its
+// levels; 255 leaves them as they are.
+void ALscalesamps(int16_t* samples, long count, long channels, long left, long right);
 
 // The parameter table: buffers of (parameter, value) pairs of longs, len counting longs.
 // ALqueryparams with a null buffer answers the length of the whole table, else fills its
