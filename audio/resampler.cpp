@@ -17,6 +17,19 @@ int16_t Clamp16(double v) {
     return int16_t(v);
 }
 
+// sin(pi f) for f in [0, 1): from the nearer end, the sine's series to its 21st power, whose
+// next term is below 3e-16 of the result there, so it agrees with the library's sine but for
+// the last bit or so.
+double SinPi(double f) {
+    const double t = Pi * (f <= 0.5 ? f : 1.0 - f), t2 = t * t;
+    double p = 1.0 / 51090942171709440000.0; // 1/21!
+    for (const double k : {-1.0 / 121645100408832000.0, 1.0 / 355687428096000.0,
+                           -1.0 / 1307674368000.0, 1.0 / 6227020800.0, -1.0 / 39916800.0,
+                           1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0, 1.0})
+        p = p * t2 + k;
+    return p * t;
+}
+
 } // namespace
 
 void Resampler::reset() {
@@ -32,7 +45,8 @@ void Resampler::load(const int32_t* window, int64_t base, double x) {
 }
 
 void Resampler::interpolate(double x, int16_t* pair) const {
-    const double b = std::fmod(x, 8.0);
+    // x less the multiple of 8 below it: exact, as fmod is, for every position play reaches.
+    const double b = x - 8.0 * std::floor(x * 0.125);
     const int i = int(b);
     const double c = b - i + 4.0;
     const int32_t* s = w_ + 2 * i;
@@ -44,7 +58,7 @@ void Resampler::interpolate(double x, int16_t* pair) const {
     // One sine and one division a pair, shared by both channels: 1 / (c - k) is the product of
     // the other seven distances over the product of all eight, the products taken from both
     // ends.
-    const double g = std::sin(Pi * c) / Pi;
+    const double g = SinPi(b - i) / Pi; // sin(pi c), c = 4 + the fraction
     double d[8], before[8], after[8];
     for (int k = 0; k < 8; ++k)
         d[k] = c - k;
