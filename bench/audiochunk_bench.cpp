@@ -6,6 +6,8 @@
 #include "audio/audioplay.h"
 #include "audio/audioport.h"
 
+#include "bench/pythonpeer.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -88,17 +90,7 @@ void BM_MinuteNumpy(benchmark::State& state) {
         " p=np.abs(y[0::2].astype(np.int32)).max(),np.abs(y[1::2].astype(np.int32)).max()\n"
         " z=np.clip(np.rint(y*g),-32768,32767).astype(np.int16)\n"
         " best=min(best,time.perf_counter()-t)\nprint(best)\"";
-    double best = 0;
-    for (auto _ : state) {
-        FILE* p = popen(command.c_str(), "r");
-        if (!p || std::fscanf(p, "%lf", &best) != 1) {
-            if (p) pclose(p);
-            state.SkipWithError("python3-numpy did not run");
-            return;
-        }
-        pclose(p);
-        state.SetIterationTime(best);
-    }
+    if (!RunPythonPeer(state, command, "python3-numpy did not run")) return;
 }
 BENCHMARK(BM_MinuteNumpy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
