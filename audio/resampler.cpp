@@ -62,12 +62,25 @@ void Resampler::interpolate(double x, int16_t* pair) const {
     double d[8], before[8], after[8];
     for (int k = 0; k < 8; ++k)
         d[k] = c - k;
+    // By pairs of distances, so that no product waits on more than three before it.
+    const double p01 = d[0] * d[1], p23 = d[2] * d[3], p45 = d[4] * d[5], p67 = d[6] * d[7];
+    const double p03 = p01 * p23, p47 = p45 * p67;
     before[0] = 1.0;
-    for (int k = 1; k < 8; ++k)
-        before[k] = before[k - 1] * d[k - 1];
+    before[1] = d[0];
+    before[2] = p01;
+    before[3] = p01 * d[2];
+    before[4] = p03;
+    before[5] = p03 * d[4];
+    before[6] = p03 * p45;
+    before[7] = before[6] * d[6];
     after[7] = 1.0;
-    for (int k = 6; k >= 0; --k)
-        after[k] = after[k + 1] * d[k + 1];
+    after[6] = d[7];
+    after[5] = p67;
+    after[4] = p67 * d[5];
+    after[3] = p47;
+    after[2] = p47 * d[3];
+    after[1] = p47 * p23;
+    after[0] = after[1] * d[1];
     const double inverse = 1.0 / (before[7] * d[7]);
     double r[8];
     for (int k = 0; k < 8; ++k)
@@ -77,10 +90,14 @@ void Resampler::interpolate(double x, int16_t* pair) const {
         for (int k = 0; k < 8; ++k)
             sum += s[2 * k + ch];
         const int32_t m = sum >> 3;
-        double acc = 0.0;
-        for (int k = 0; k < 8; ++k)
-            acc += double(s[2 * k + ch] - m) * r[k];
-        pair[ch] = Clamp16(double(m) + std::trunc(g * acc));
+        // Two sums, the even taps and the odd, so that the additions need not wait on each
+        // other all the way along.
+        double even = 0.0, odd = 0.0;
+        for (int k = 0; k < 8; k += 2) {
+            even += double(s[2 * k + ch] - m) * r[k];
+            odd += double(s[2 * k + 2 + ch] - m) * r[k + 1];
+        }
+        pair[ch] = Clamp16(double(m) + std::trunc(g * (even + odd)));
     }
 }
 
