@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -110,6 +111,27 @@ TEST_F(PacedSink, PlayingTakesItsDurationPlusTheLatencyWithTheQueueHeldToThreeCh
         double(long(sound.size()) - pacedAt - (latency - pacedLatency)) / 2 / 48000;
     EXPECT_NEAR(took, heard, 0.05)
         << "latency " << latency << " samples, paced from sample " << pacedAt;
+}
+
+// The port's word for when the queue is heard: closing a playing port plays out what is
+// queued, and it returns then. A reading port, or none, has no such time.
+TEST_F(PacedSink, TheHeardTimeIsWhenWhatIsQueuedHasPlayed) {
+    ALport port = ALopenport("paced", "w", nullptr);
+    ALport in = ALopenport("capture", "r", nullptr);
+    ASSERT_TRUE(port != nullptr);
+    ASSERT_TRUE(in != nullptr);
+    EXPECT_EQ(ALgetheardtime(in), -1);
+    EXPECT_EQ(ALgetheardtime(nullptr), -1);
+    ALcloseport(in);
+    const std::vector<int16_t> sound = SweptTone(48000);
+    for (long at = 0; at < long(sound.size()); at += 1920 * 2)
+        ASSERT_EQ(ALwritesamps(port, sound.data() + at, 1920 * 2), 0);
+    const int64_t heard = ALgetheardtime(port);
+    ALcloseport(port);
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const double late = double(int64_t(now.tv_sec) * 1000000000 + now.tv_nsec - heard) / 1e9;
+    EXPECT_NEAR(late, 0.0, 0.04) << "played out " << late << " s after the port said";
 }
 
 TEST_F(PacedSink, WhatIsPlayedComesBackThroughAnInputPort) {

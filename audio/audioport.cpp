@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct ALportRecord {
     long channels = 2;
     snd_pcm_uframes_t bufferFrames = 0;
     snd_pcm_uframes_t chunkFrames = 0;
+    unsigned rate = 0;
     int epollFd = -1;
     long xruns = 0;
 };
@@ -176,6 +178,10 @@ long Configure(snd_pcm_t* pcm, long channels, unsigned rate, snd_pcm_uframes_t* 
         snd_pcm_sw_params_set_avail_min(pcm, sw, *chunk);
         // Playing starts once a chunk is queued, so a first short write is not an underrun.
         snd_pcm_sw_params_set_start_threshold(pcm, sw, *chunk);
+        // The status's time stamps on the monotonic clock, when the device keeps them: they say
+        // when a queued sample is heard.
+        snd_pcm_sw_params_set_tstamp_mode(pcm, sw, SND_PCM_TSTAMP_ENABLE);
+        snd_pcm_sw_params_set_tstamp_type(pcm, sw, SND_PCM_TSTAMP_TYPE_MONOTONIC);
         if ((err = snd_pcm_sw_params(pcm, sw)) < 0) return err;
     }
     return long(accepted);
@@ -263,6 +269,7 @@ ALport ALopenport(const char* name, const char* mode, ALconfig config) {
     port->playing = playing;
     port->channels = channels;
     long rate = Configure(pcm, channels, unsigned(asked), &port->chunkFrames, &port->bufferFrames);
+    port->rate = rate > 0 ? unsigned(rate) : 0;
     if (rate < 0) {
         Report(rate, "cannot set up the default PCM: %s", snd_strerror(int(rate)));
         snd_pcm_close(pcm);
@@ -436,6 +443,21 @@ long ALgetlatency(ALport port) {
     snd_pcm_sframes_t delay = 0;
     if (snd_pcm_delay(port->pcm, &delay) < 0) return -1;
     return long(delay) * port->channels;
+}
+
+int64_t ALgetheardtime(ALport port) {
+    if (!port || !port->playing || port->rate == 0) return -1;
+    snd_pcm_status_t* status;
+    snd_pcm_status_alloca(&status);
+    if (snd_pcm_status(port->pcm, status) < 0) return -1;
+    snd_htimestamp_t at;
+    snd_pcm_status_get_htstamp(status, &at);
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    // A device that keeps no time stamp gives zero: the status was taken just now.
+    if (at.tv_sec == 0 && at.tv_nsec == 0) at = now;
+    const int64_t delay = std::max<snd_pcm_sframes_t>(0, snd_pcm_status_get_delay(status));
+    return int64_t(at.tv_sec) * 1000000000 + at.tv_nsec + delay * 1000000000 / port->rate;
 }
 
 long ALgetxruns(ALport port) {

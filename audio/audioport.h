@@ -78,6 +78,9 @@ int ALgetfd(ALport port);
 int ALwaitfillpoint(ALport port, int timeoutMs);
 // Samples (of all channels) between what the port is handed and what is heard, or -1.
 long ALgetlatency(ALport port);
+// When the sample written next would be heard: the monotonic clock's time of the port's status
+// (its time stamp) plus the delay it reports, in nanoseconds; -1 for a reading port or none.
+int64_t ALgetheardtime(ALport port);
 // Underruns (writing) or overruns (reading) the port recovered from.
 long ALgetxruns(ALport port);
 // Scales count samples by gains of 0 to 255 per channel (left, right), as a port applies its
