@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace audio {
 
 namespace {
 
 constexpr double Pi = 3.141592653589793;
+
+typedef double Doubles2 __attribute__((vector_size(16)));
 
 int16_t Clamp16(double v) {
     if (v > 32767.0) return 32767;
@@ -19,15 +22,18 @@ int16_t Clamp16(double v) {
 
 // sin(pi f) for f in [0, 1): from the nearer end, the sine's series to its 21st power, whose
 // next term is below 3e-16 of the result there, so it agrees with the library's sine but for
-// the last bit or so.
+// the last bit or so. The polynomial in t^2 is summed by pairs of terms, then pairs of those
+// (Estrin's order), so that its steps wait on four before them rather than on ten.
 double SinPi(double f) {
-    const double t = Pi * (f <= 0.5 ? f : 1.0 - f), t2 = t * t;
-    double p = 1.0 / 51090942171709440000.0; // 1/21!
-    for (const double k : {-1.0 / 121645100408832000.0, 1.0 / 355687428096000.0,
-                           -1.0 / 1307674368000.0, 1.0 / 6227020800.0, -1.0 / 39916800.0,
-                           1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0, 1.0})
-        p = p * t2 + k;
-    return p * t;
+    const double t = Pi * (f <= 0.5 ? f : 1.0 - f), u = t * t;
+    const double u2 = u * u, u4 = u2 * u2, u8 = u4 * u4;
+    const double q0 = 1.0 - u * (1.0 / 6.0), q1 = 1.0 / 120.0 - u * (1.0 / 5040.0),
+                 q2 = 1.0 / 362880.0 - u * (1.0 / 39916800.0),
+                 q3 = 1.0 / 6227020800.0 - u * (1.0 / 1307674368000.0),
+                 q4 = 1.0 / 355687428096000.0 - u * (1.0 / 121645100408832000.0),
+                 q5 = 1.0 / 51090942171709440000.0;
+    const double r0 = q0 + q1 * u2, r1 = q2 + q3 * u2, r2 = q4 + q5 * u2;
+    return (r0 + r1 * u4 + r2 * u8) * t;
 }
 
 } // namespace
@@ -85,20 +91,25 @@ void Resampler::interpolate(double x, int16_t* pair) const {
     double r[8];
     for (int k = 0; k < 8; ++k)
         r[k] = (k & 1 ? -inverse : inverse) * before[k] * after[k];
-    for (int ch = 0; ch < 2; ++ch) {
-        int32_t sum = 0;
-        for (int k = 0; k < 8; ++k)
-            sum += s[2 * k + ch];
-        const int32_t m = sum >> 3;
-        // Two sums, the even taps and the odd, so that the additions need not wait on each
-        // other all the way along.
-        double even = 0.0, odd = 0.0;
-        for (int k = 0; k < 8; k += 2) {
-            even += double(s[2 * k + ch] - m) * r[k];
-            odd += double(s[2 * k + 2 + ch] - m) * r[k + 1];
-        }
-        pair[ch] = Clamp16(double(m) + std::trunc(g * (even + odd)));
+    // Both channels at once, a pair of doubles a tap; each channel's sum is as it was alone.
+    int32_t sum[2] = {0, 0};
+    for (int k = 0; k < 8; ++k) {
+        sum[0] += s[2 * k];
+        sum[1] += s[2 * k + 1];
     }
+    const int32_t m[2] = {sum[0] >> 3, sum[1] >> 3};
+    // Two sums, the even taps and the odd, so that the additions need not wait on each other
+    // all the way along.
+    Doubles2 even = {0.0, 0.0}, odd = {0.0, 0.0};
+    for (int k = 0; k < 8; k += 2) {
+        const Doubles2 a = {double(s[2 * k] - m[0]), double(s[2 * k + 1] - m[1])};
+        const Doubles2 z = {double(s[2 * k + 2] - m[0]), double(s[2 * k + 3] - m[1])};
+        even += a * r[k];
+        odd += z * r[k + 1];
+    }
+    const Doubles2 total = even + odd;
+    pair[0] = Clamp16(double(m[0]) + std::trunc(g * total[0]));
+    pair[1] = Clamp16(double(m[1]) + std::trunc(g * total[1]));
 }
 
 void Resampler::shift(const int16_t* source, double speed) {
