@@ -10,11 +10,15 @@ using platform::PutBE16;
 using platform::PutBE32;
 using platform::PutBE64;
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,26 +84,56 @@ void AiffDoubleToExtended(double value, uint8_t b[10]) {
 
 namespace {
 
+// The bytes of a file in memory, or of an open file read where they are asked for: the chunks
+// are found by their headers without the sound data being read.
+class Bytes {
+public:
+    Bytes(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {}
+    Bytes(int fd, size_t size) : fd_(fd), size_(size) {}
+    size_t size() const { return size_; }
+    // n bytes at `at` (within the size), copied into `to`; false if they cannot be read.
+    bool Read(size_t at, size_t n, uint8_t* to) const {
+        if (bytes_) {
+            std::memcpy(to, bytes_ + at, n);
+            return true;
+        }
+        size_t done = 0;
+        while (done < n) {
+            const ssize_t r = pread(fd_, to + done, n - done, off_t(at + done));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) return false;
+            done += size_t(r);
+        }
+        return true;
+    }
+
+private:
+    const uint8_t* bytes_ = nullptr;
+    int fd_ = -1;
+    size_t size_ = 0;
+};
+
 // The file's chunks checked and its common chunk read into *sound (all but the samples); *data
 // is where the sample frames start.
-int Locate(const uint8_t* bytes, size_t size, AiffSound* sound, const uint8_t** data,
-           std::string* why) {
-    if (size < 12 || std::memcmp(bytes, "FORM", 4) != 0)
+int Locate(const Bytes& file, AiffSound* sound, size_t* data, std::string* why) {
+    const size_t size = file.size();
+    uint8_t head[12];
+    if (size < 12 || !file.Read(0, 12, head) || std::memcmp(head, "FORM", 4) != 0)
         return Refuse(AIFF_NOT_AIFF, why, "no FORM chunk");
-    const bool aifc = std::memcmp(bytes + 8, "AIFC", 4) == 0;
-    if (!aifc && std::memcmp(bytes + 8, "AIFF", 4) != 0)
+    const bool aifc = std::memcmp(head + 8, "AIFC", 4) == 0;
+    if (!aifc && std::memcmp(head + 8, "AIFF", 4) != 0)
         return Refuse(AIFF_NOT_AIFF, why, "the FORM holds neither AIFF nor AIFC");
-    const uint64_t formSize = GetBE32(bytes + 4);
+    const uint64_t formSize = GetBE32(head + 4);
     if (formSize + 8 > size)
         return Refuse(AIFF_CHUNK_PAST_END, why, "the FORM chunk runs past the end of the file");
     const size_t end = size_t(formSize) + 8;
-    const uint8_t* common = nullptr;
-    size_t commonSize = 0;
-    const uint8_t* sound_ = nullptr;
-    size_t soundSize = 0;
+    uint8_t common[22] = {}, sound_[8] = {};
+    size_t commonSize = 0, soundAt = 0, soundSize = 0;
+    bool haveCommon = false, haveSound = false;
     size_t at = 12;
     while (at + 8 <= end) {
-        const uint8_t* chunk = bytes + at;
+        uint8_t chunk[8];
+        if (!file.Read(at, 8, chunk)) return Refuse(AIFF_CANNOT_OPEN, why, "a short read");
         const uint64_t chunkSize = GetBE32(chunk + 4);
         if (at + 8 + chunkSize > end) {
             char text[64];
@@ -108,15 +142,21 @@ int Locate(const uint8_t* bytes, size_t size, AiffSound* sound, const uint8_t** 
             return Refuse(AIFF_CHUNK_PAST_END, why, text);
         }
         if (std::memcmp(chunk, "COMM", 4) == 0) {
-            common = chunk + 8;
+            haveCommon = true;
             commonSize = size_t(chunkSize);
+            std::memset(common, 0, sizeof common);
+            if (!file.Read(at + 8, std::min(commonSize, sizeof common), common))
+                return Refuse(AIFF_CANNOT_OPEN, why, "a short read");
         } else if (std::memcmp(chunk, "SSND", 4) == 0) {
-            sound_ = chunk + 8;
+            haveSound = true;
+            soundAt = at + 8;
             soundSize = size_t(chunkSize);
+            if (soundSize >= 8 && !file.Read(soundAt, 8, sound_))
+                return Refuse(AIFF_CANNOT_OPEN, why, "a short read");
         }
         at += 8 + size_t(chunkSize) + (chunkSize & 1);
     }
-    if (!common || commonSize < 18) return Refuse(AIFF_NO_COMMON, why, "no common chunk");
+    if (!haveCommon || commonSize < 18) return Refuse(AIFF_NO_COMMON, why, "no common chunk");
     if (aifc) {
         if (commonSize < 22) return Refuse(AIFF_NO_COMMON, why, "the common chunk is short");
         if (std::memcmp(common + 18, "NONE", 4) != 0)
@@ -124,7 +164,7 @@ int Locate(const uint8_t* bytes, size_t size, AiffSound* sound, const uint8_t** 
                           "compression " +
                               std::string(reinterpret_cast<const char*>(common + 18), 4));
     }
-    if (!sound_ || soundSize < 8) return Refuse(AIFF_NO_SOUND, why, "no sound data chunk");
+    if (!haveSound || soundSize < 8) return Refuse(AIFF_NO_SOUND, why, "no sound data chunk");
     const int channels = int16_t(GetBE16(common));
     const uint32_t frames = GetBE32(common + 2);
     const int bits = int16_t(GetBE16(common + 6));
@@ -146,29 +186,61 @@ int Locate(const uint8_t* bytes, size_t size, AiffSound* sound, const uint8_t** 
     sound->rate = AiffExtendedToDouble(common + 8);
     sound->frames = long(frames);
     sound->fileBits = bits;
-    *data = sound_ + 8 + offset;
+    *data = soundAt + 8 + offset;
     return AIFF_OK;
+}
+
+// n big-endian samples of 8, 16 or 24 bits as 16-bit ones (8 bits scaled up, 24 bits their top
+// 16).
+void Convert(const uint8_t* __restrict from, int bits, size_t n, int16_t* __restrict to) {
+    if (bits == 16) {
+        // In blocks of a fixed count, which the compiler turns into vector code at -O2.
+        constexpr size_t kBlock = 32;
+        size_t i = 0;
+        for (; i + kBlock <= n; i += kBlock)
+            for (size_t k = 0; k < kBlock; ++k) {
+                uint16_t v;
+                std::memcpy(&v, from + 2 * (i + k), 2);
+                to[i + k] = int16_t(uint16_t(v << 8 | v >> 8));
+            }
+        for (; i < n; ++i) {
+            uint16_t v;
+            std::memcpy(&v, from + 2 * i, 2);
+            to[i] = int16_t(uint16_t(v << 8 | v >> 8));
+        }
+    } else if (bits == 8) {
+        for (size_t i = 0; i < n; ++i)
+            to[i] = int16_t(int8_t(from[i]) * 256);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            to[i] = int16_t(uint16_t(from[3 * i] << 8 | from[3 * i + 1]));
+    }
 }
 
 } // namespace
 
+void* AiffAllocateSamples(size_t bytes) {
+    constexpr size_t huge = size_t(2) << 20;
+    if (bytes < 2 * huge) return ::operator new(bytes);
+    void* p = std::aligned_alloc(huge, (bytes + huge - 1) / huge * huge);
+    if (!p) throw std::bad_alloc();
+    madvise(p, (bytes + huge - 1) / huge * huge, MADV_HUGEPAGE);
+    return p;
+}
+
+void AiffFreeSamples(void* p, size_t bytes) {
+    if (bytes < 2 * (size_t(2) << 20))
+        ::operator delete(p);
+    else
+        std::free(p);
+}
+
 int AiffParse(const uint8_t* bytes, size_t size, AiffSound* sound, std::string* why) {
-    const uint8_t* data = nullptr;
-    if (const int r = Locate(bytes, size, sound, &data, why); r != AIFF_OK) return r;
-    const int bits = sound->fileBits, bytesPerSample = bits / 8;
+    size_t data = 0;
+    if (const int r = Locate(Bytes(bytes, size), sound, &data, why); r != AIFF_OK) return r;
     const size_t count = size_t(sound->frames) * size_t(sound->channels);
     sound->samples.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t* s = data + i * size_t(bytesPerSample);
-        int16_t v;
-        if (bits == 8)
-            v = int16_t(int8_t(s[0]) * 256);
-        else if (bits == 16)
-            v = int16_t(GetBE16(s));
-        else
-            v = int16_t(GetBE16(s)); // the top 16 of 24 bits
-        sound->samples[i] = v;
-    }
+    Convert(bytes + data, sound->fileBits, count, sound->samples.data());
     return AIFF_OK;
 }
 
@@ -176,41 +248,35 @@ int AiffRead(const char* path, AiffSound* sound, std::string* why) {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return Refuse(AIFF_CANNOT_OPEN, why, std::string(path) + ": " + std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return Refuse(AIFF_CANNOT_OPEN, why, std::string(path) + ": not a regular file");
-    }
-    // The file is read into the samples' own memory and its 16- or 24-bit samples turned into
-    // 16-bit ones where they lie: each lands at or before where it was read from, so one
-    // buffer does (a file of minutes is hundreds of megabytes).
-    const size_t size = size_t(st.st_size);
-    std::vector<int16_t> whole((size + 1) / 2);
-    auto* bytes = reinterpret_cast<uint8_t*>(whole.data());
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = read(fd, bytes + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += size_t(n);
-    }
-    close(fd);
-    if (done != size) return Refuse(AIFF_CANNOT_OPEN, why, std::string(path) + ": short read");
+    // The chunks are found by their headers; the sound data is read in pieces small enough to
+    // stay in the cache and converted from there into the samples, which are written once.
     AiffSound found;
-    const uint8_t* data = nullptr;
-    if (const int r = Locate(bytes, size, &found, &data, why); r != AIFF_OK) {
-        if (r == AIFF_UNSUPPORTED) *sound = found;
+    size_t data = 0;
+    if (const int r = Locate(Bytes(fd, size_t(st.st_size)), &found, &data, why); r != AIFF_OK) {
+        if (r == AIFF_UNSUPPORTED) *sound = std::move(found);
+        if (r == AIFF_CANNOT_OPEN && why) *why = std::string(path) + ": " + *why;
         return r;
     }
-    if (found.fileBits == 8) return AiffParse(bytes, size, sound, why);
     const size_t count = size_t(found.frames) * size_t(found.channels);
-    const size_t step = size_t(found.fileBits / 8), from = size_t(data - bytes);
-    for (size_t i = 0; i < count; ++i) {
-        const size_t at = from + i * step;
-        whole[i] = int16_t(uint16_t(bytes[at] << 8 | bytes[at + 1]));
+    const size_t width = size_t(found.fileBits / 8);
+    found.samples.resize(count);
+    constexpr size_t kPiece = 3 << 16; // samples a read: 192 or 576 kB of the file
+    std::vector<uint8_t> piece(kPiece * width);
+    const Bytes file(fd, size_t(st.st_size));
+    for (size_t done = 0; done < count;) {
+        const size_t n = std::min(kPiece, count - done);
+        if (!file.Read(data + done * width, n * width, piece.data()))
+            return Refuse(AIFF_CANNOT_OPEN, why, std::string(path) + ": short read");
+        Convert(piece.data(), found.fileBits, n, found.samples.data() + done);
+        done += n;
     }
-    whole.resize(count);
-    found.samples = std::move(whole);
     *sound = std::move(found);
     return AIFF_OK;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 enum AiffResult : int {
@@ -22,12 +23,40 @@ enum AiffResult : int {
     AIFF_CANNOT_WRITE = 9,
 };
 
+// Memory for samples that a resize leaves as it is, for the reader to fill: a file of minutes
+// is hundreds of megabytes, which clearing first would go over once more; sounds of that size
+// are asked for in huge pages, where the system has them.
+void* AiffAllocateSamples(size_t bytes);
+void AiffFreeSamples(void* p, size_t bytes);
+template <class T>
+struct AiffSampleAllocator {
+    using value_type = T;
+    AiffSampleAllocator() = default;
+    template <class U>
+    AiffSampleAllocator(const AiffSampleAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(AiffAllocateSamples(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) { AiffFreeSamples(p, n * sizeof(T)); }
+    template <class U>
+    void construct(U* p) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+    template <class U>
+    bool operator==(const AiffSampleAllocator<U>&) const {
+        return true;
+    }
+};
+using AiffSamples = std::vector<int16_t, AiffSampleAllocator<int16_t>>;
+
 struct AiffSound {
     int channels = 0;
     double rate = 0;
     long frames = 0;
-    int fileBits = 16;            // the sample size the file held
-    std::vector<int16_t> samples; // frames x channels, interleaved
+    int fileBits = 16;   // the sample size the file held
+    AiffSamples samples; // frames x channels, interleaved
 };
 
 // Reads the whole file; on a refusal *why (when given) says what was wrong. A refusal of samples

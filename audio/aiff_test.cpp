@@ -19,18 +19,19 @@ using testsupport::RunProgram;
 struct Made {
     const char* type; // sox's file type
     int rate, bits, channels;
+    double seconds = 0.05;
 };
 
 // sox's own dump of the samples at the file's depth, widened to 16 bits the way the reader
 // widens them: 8-bit samples times 256, 24-bit ones their top 16 bits.
-std::vector<int16_t> SoxSamples(const std::string& file, int bits) {
+AiffSamples SoxSamples(const std::string& file, int bits) {
     testsupport::TempDir dir;
     const std::string raw = (dir / "samples.raw").string();
     EXPECT_EQ(RunProgram({"sox", file, "-t", "raw", "-e", "signed", "-B", "-b",
                           std::to_string(bits), raw}),
               0);
     const std::string bytes = ReadFile(raw);
-    std::vector<int16_t> out;
+    AiffSamples out;
     const size_t step = size_t(bits / 8);
     for (size_t at = 0; at + step <= bytes.size(); at += step) {
         const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + at);
@@ -58,8 +59,15 @@ std::string Form(const char* type, const std::string& chunks) {
 
 TEST(AiffRead, FilesMadeBySoxReadAsSoxDumpsThem) {
     const Made made[] = {
-        {"aiff", 8000, 16, 1},  {"aiff", 44100, 16, 2}, {"aiff", 48000, 8, 1},
-        {"aiff", 48000, 24, 2}, {"aifc", 44100, 16, 2}, {"aifc", 8000, 24, 1},
+        {"aiff", 8000, 16, 1},
+        {"aiff", 44100, 16, 2},
+        {"aiff", 48000, 8, 1},
+        {"aiff", 48000, 24, 2},
+        {"aifc", 44100, 16, 2},
+        {"aifc", 8000, 24, 1},
+        // Longer than the reader's piece of the file, with an odd tail after the last.
+        {"aiff", 44100, 16, 2, 3.0},
+        {"aifc", 44100, 24, 2, 3.0},
     };
     testsupport::TempDir dir;
     for (const Made& m : made) {
@@ -67,13 +75,20 @@ TEST(AiffRead, FilesMadeBySoxReadAsSoxDumpsThem) {
                                  std::to_string(m.bits) + "-" + std::to_string(m.channels);
         SCOPED_TRACE(name);
         const std::string file = (dir / (name + "." + m.type)).string();
-        std::vector<std::string> make = {"sox",  "-n",
-                                         "-r",   std::to_string(m.rate),
-                                         "-b",   std::to_string(m.bits),
-                                         "-c",   std::to_string(m.channels),
-                                         "-t",   m.type,
-                                         file,   "synth",
-                                         "0.05", "sine",
+        std::vector<std::string> make = {"sox",
+                                         "-n",
+                                         "-r",
+                                         std::to_string(m.rate),
+                                         "-b",
+                                         std::to_string(m.bits),
+                                         "-c",
+                                         std::to_string(m.channels),
+                                         "-t",
+                                         m.type,
+                                         file,
+                                         "synth",
+                                         std::to_string(m.seconds),
+                                         "sine",
                                          "440"};
         if (m.channels == 2) make.insert(make.end(), {"sine", "660"});
         ASSERT_EQ(RunProgram(make), 0);
@@ -92,7 +107,7 @@ TEST(AiffRead, FilesMadeBySoxReadAsSoxDumpsThem) {
         EXPECT_EQ(sound.rate, m.rate);
         EXPECT_EQ(sound.channels, m.channels);
         EXPECT_EQ(sound.fileBits, m.bits);
-        EXPECT_EQ(sound.frames, long(m.rate * 0.05 + 0.5));
+        EXPECT_EQ(sound.frames, long(m.rate * m.seconds + 0.5));
         EXPECT_EQ(sound.samples, SoxSamples(file, m.bits));
     }
 }
@@ -202,6 +217,18 @@ TEST(AiffRead, FilesThatCannotBeReadWholeAreRefused) {
         EXPECT_EQ(AiffParse(bytes.data(), bytes.size(), &sound, &why), c.code) << why;
         if (c.code != AIFF_OK) {
             EXPECT_FALSE(why.empty());
+        }
+        // The same bytes as a file, which the reader walks by its chunks' headers.
+        testsupport::TempDir dir;
+        const std::string file = (dir / "sound.aiff").string();
+        testsupport::WriteFile(file, c.bytes);
+        AiffSound read;
+        why.clear();
+        EXPECT_EQ(AiffRead(file.c_str(), &read, &why), c.code) << why;
+        if (c.code != AIFF_OK) {
+            EXPECT_FALSE(why.empty());
+        } else {
+            EXPECT_EQ(read.samples, sound.samples);
         }
     }
     AiffSound sound;

@@ -72,7 +72,7 @@ protected:
             platform::PutBE16(s.data() + i, uint16_t(int16_t(i * 37 % 65536 - 32768)));
         return s;
     }
-    static std::vector<uint8_t> BigEndian(const std::vector<int16_t>& s) {
+    static std::vector<uint8_t> BigEndian(const AiffSamples& s) {
         std::vector<uint8_t> out(s.size() * 2);
         for (size_t i = 0; i < s.size(); ++i)
             platform::PutBE16(out.data() + 2 * i, uint16_t(s[i]));

@@ -380,6 +380,23 @@ TEST_F(AudioModuleTest, GainsScaleTheSamplesAsSoxDoes) {
         ASSERT_NEAR(got[i], want[i], 1) << i;
 }
 
+// The levels' scaling is the integer product and quotient, cut toward zero, for every sample
+// and every gain, in either channel, whatever the count's remainder.
+TEST(AudioLevels, ScalingIsTheIntegerQuotientForEverySampleAndGain) {
+    std::vector<int16_t> all(65536 + 3);
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = int16_t(int(i % 65536) - 32768);
+    for (long gain = 0; gain < 255; ++gain) {
+        std::vector<int16_t> s = all;
+        ALscalesamps(s.data(), long(s.size()), 2, gain, 254 - gain);
+        for (size_t i = 0; i < s.size(); ++i) {
+            const long g = (i & 1) ? 254 - gain : gain;
+            ASSERT_EQ(s[i], int16_t(long(all[i]) * g / 255))
+                << "sample " << all[i] << " gain " << g;
+        }
+    }
+}
+
 TEST_F(AudioModuleTest, TheReferenceMapAnswersItsCodesWithoutAServer) {
     EXPECT_EQ(incAudioRef("x.1"), AUREF_NO_MAP);
     EXPECT_EQ(decAudioRef("x.1"), AUREF_NO_MAP);

@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -109,6 +113,27 @@ TEST_F(PacedSink, PlayingTakesItsDurationPlusTheLatencyWithTheQueueHeldToThreeCh
         << "latency " << latency << " samples, paced from sample " << pacedAt;
 }
 
+// The port's word for when the queue is heard: closing a playing port plays out what is
+// queued, and it returns then. A reading port, or none, has no such time.
+TEST_F(PacedSink, TheHeardTimeIsWhenWhatIsQueuedHasPlayed) {
+    ALport port = ALopenport("paced", "w", nullptr);
+    ALport in = ALopenport("capture", "r", nullptr);
+    ASSERT_TRUE(port != nullptr);
+    ASSERT_TRUE(in != nullptr);
+    EXPECT_EQ(ALgetheardtime(in), -1);
+    EXPECT_EQ(ALgetheardtime(nullptr), -1);
+    ALcloseport(in);
+    const std::vector<int16_t> sound = SweptTone(48000);
+    for (long at = 0; at < long(sound.size()); at += 1920 * 2)
+        ASSERT_EQ(ALwritesamps(port, sound.data() + at, 1920 * 2), 0);
+    const int64_t heard = ALgetheardtime(port);
+    ALcloseport(port);
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const double late = double(int64_t(now.tv_sec) * 1000000000 + now.tv_nsec - heard) / 1e9;
+    EXPECT_NEAR(late, 0.0, 0.04) << "played out " << late << " s after the port said";
+}
+
 TEST_F(PacedSink, WhatIsPlayedComesBackThroughAnInputPort) {
     ALport out = ALopenport("play", "w", nullptr);
     ALport in = ALopenport("capture", "r", nullptr);
@@ -148,6 +173,61 @@ TEST_F(PacedSink, WhatIsPlayedComesBackThroughAnInputPort) {
     }
     EXPECT_GT(best, 0.99) << "at lag " << bestLag;
     EXPECT_GE(bestLag, 0);
+}
+
+// A stream another program starts into the sink (paplay, asking no latency of its own) is heard
+// on the monitor as it plays, from its first moments: an input started afresh then delivers a
+// chunk at a time in real time, not nothing for a while and then sound from later on, which
+// would put a recording's start that much after the sound it is meant to hold.
+TEST_F(PacedSink, AStreamStartedByAnotherProgramIsHeardOnTheMonitorAsItPlays) {
+    using Clock = std::chrono::steady_clock;
+    const std::string server = "PULSE_SERVER=unix:" + (dir_->path() / "native").string();
+    const std::vector<int16_t> tone = SweptTone(48000 * 4);
+    testsupport::WriteFile(
+        dir_->path() / "tone.raw",
+        std::string(reinterpret_cast<const char*>(tone.data()), tone.size() * 2));
+    const std::string pidFile = (dir_->path() / "paplay.pid").string();
+    ASSERT_EQ(
+        std::system((server +
+                     " sh -c 'paplay --raw --format=s16le --rate=48000 --channels=2 "
+                     "--device=zinth \"" +
+                     (dir_->path() / "tone.raw").string() + "\" & echo $! > \"" + pidFile + "\"'")
+                        .c_str()),
+        0);
+    const int player = std::atoi(testsupport::ReadFile(pidFile).c_str());
+    ASSERT_GT(player, 0);
+    bool playing = false;
+    for (const auto until = Clock::now() + std::chrono::seconds(10);
+         !playing && Clock::now() < until;) {
+        FILE* p = popen((server + " pactl list short sink-inputs").c_str(), "r");
+        char line[256];
+        playing = p && std::fgets(line, sizeof line, p) != nullptr;
+        if (p) pclose(p);
+        if (!playing) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ALport in = playing ? ALopenport("capture", "r", nullptr) : nullptr;
+    if (!in) kill(player, SIGTERM);
+    ASSERT_TRUE(playing) << "paplay's stream never reached the sound server";
+    ASSERT_TRUE(in != nullptr);
+    // Started afresh, as a capture does at its first picture: what the input held goes.
+    ASSERT_EQ(ALdiscardinput(in), 0);
+    const auto from = Clock::now();
+    const long chunk = 1920 * 2, chunks = 25;
+    std::vector<int16_t> heard(static_cast<size_t>(chunk), 0);
+    double first = -1;
+    long loud = 0;
+    for (long i = 0; i < chunks; ++i) {
+        ASSERT_EQ(ALreadsamps(in, heard.data(), chunk), 0);
+        if (first < 0) first = std::chrono::duration<double>(Clock::now() - from).count();
+        for (long k = 0; k < chunk; ++k)
+            loud += std::abs(heard[size_t(k)]) > 1000;
+    }
+    const double took = std::chrono::duration<double>(Clock::now() - from).count();
+    ALcloseport(in);
+    kill(player, SIGTERM);
+    EXPECT_LT(first, 0.3) << "the first chunk came " << first << " s after the input started";
+    EXPECT_NEAR(took, double(chunks) / 25, 0.3) << "a second of sound took " << took << " s";
+    EXPECT_GT(loud, chunk * chunks / 2) << "the tone is what was heard";
 }
 
 } // namespace

@@ -300,7 +300,8 @@ TEST_F(AudioPageTest, AiffFilesOfTheOfferedRatesAndWidthsLoadAsSixteenBits) {
         EXPECT_EQ(AudioClipType, AUDIO_CLIP_FILE) << name;
         EXPECT_EQ(audioParams.outputRate, r.rate) << name;
         EXPECT_EQ(audioParams.width, 2) << name;
-        EXPECT_EQ(held(), expect.samples) << name;
+        EXPECT_EQ(held(), std::vector<int16_t>(expect.samples.begin(), expect.samples.end()))
+            << name;
         EXPECT_STREQ(AudioLabel, name.c_str());
         EXPECT_EQ(AudioPlayFrameNumeric.value, 1);
         // sox's own 16-bit reading of the file is what the buffer holds.
@@ -352,7 +353,7 @@ TEST_F(AudioPageTest, SaveWritesTheHeldTrackAndAnOverwriteNeedsConfirming) {
     ASSERT_EQ(AiffRead(path.c_str(), &back), AIFF_OK);
     EXPECT_EQ(back.channels, 2);
     EXPECT_EQ(back.rate, 48000);
-    EXPECT_EQ(back.samples, track_);
+    EXPECT_EQ(std::vector<int16_t>(back.samples.begin(), back.samples.end()), track_);
     std::string info;
     EXPECT_EQ(testsupport::RunProgram({"sox", "--i", "-r", path}, &info), 0);
     EXPECT_EQ(info, "48000\n");
@@ -361,11 +362,11 @@ TEST_F(AudioPageTest, SaveWritesTheHeldTrackAndAnOverwriteNeedsConfirming) {
     LibraryHooks.confirm = [] { return 0; };
     AudioSave("out");
     ASSERT_EQ(AiffRead(path.c_str(), &back), AIFF_OK);
-    EXPECT_EQ(back.samples, track_);
+    EXPECT_EQ(std::vector<int16_t>(back.samples.begin(), back.samples.end()), track_);
     LibraryHooks.confirm = [] { return 1; };
     AudioSave("out");
     ASSERT_EQ(AiffRead(path.c_str(), &back), AIFF_OK);
-    EXPECT_EQ(back.samples, held());
+    EXPECT_EQ(std::vector<int16_t>(back.samples.begin(), back.samples.end()), held());
 }
 
 } // namespace audiopage_test

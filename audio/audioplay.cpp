@@ -292,9 +292,30 @@ AudioPlayRange AudioComputePlayRange(int first, int end, int slip, int channels,
     return r;
 }
 
+// Eight samples (four pairs) at a time in vector registers: the task does this to every chunk
+// it plays, beside the port's own work.
+namespace {
+typedef int16_t Samples8 __attribute__((vector_size(16)));
+typedef int32_t Pairs4 __attribute__((vector_size(16)));
+} // namespace
+
 void AudioChunkPeaks(const int16_t* s, int64_t n, int* left, int* right) {
+    // The largest and smallest sample of each channel; the peak is the larger magnitude, so
+    // -32768 counts as 32768.
+    Samples8 most = {}, least = {};
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        Samples8 v;
+        std::memcpy(&v, s + i, sizeof v);
+        most = v > most ? v : most;
+        least = v < least ? v : least;
+    }
     int l = 0, r = 0;
-    for (int64_t i = 0; i + 1 < n; i += 2) {
+    for (int k = 0; k < 8; k += 2) {
+        l = std::max({l, int(most[k]), -int(least[k])});
+        r = std::max({r, int(most[k + 1]), -int(least[k + 1])});
+    }
+    for (; i + 1 < n; i += 2) {
         l = std::max(l, std::abs(int(s[i])));
         r = std::max(r, std::abs(int(s[i + 1])));
     }
@@ -304,7 +325,15 @@ void AudioChunkPeaks(const int16_t* s, int64_t n, int* left, int* right) {
 
 void AudioReversePairs(const int16_t* s, int64_t n, int16_t* out) {
     const int64_t pairs = n / 2;
-    for (int64_t p = 0; p < pairs; ++p) {
+    int64_t p = 0;
+    // A pair is 32 bits: four pairs a vector, their order turned round.
+    for (; p + 4 <= pairs; p += 4) {
+        Pairs4 v;
+        std::memcpy(&v, s + 2 * (pairs - 4 - p), sizeof v);
+        v = __builtin_shuffle(v, Pairs4{3, 2, 1, 0});
+        std::memcpy(out + 2 * p, &v, sizeof v);
+    }
+    for (; p < pairs; ++p) {
         out[2 * p] = s[2 * (pairs - 1 - p)];
         out[2 * p + 1] = s[2 * (pairs - 1 - p) + 1];
     }

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -253,6 +254,35 @@ TEST(AudioServerPlayTest, EachGoStartsThePlayerAtThePicturesFrameAndALoopStopsIt
     EXPECT_EQ(AudioPlaySet(11, 21, 1.0, 1), 0) << "audio off";
     AudioPageResetForTests();
     AudioDevice = 0;
+}
+
+// The chunk's peaks and its reversal against the plain definitions, for counts around the
+// vector width and the extremes in either channel (-32768 peaks at 32768).
+TEST(AudioChunkTest, PeaksAndReversalMatchTheirDefinitionsForEveryCount) {
+    std::vector<int16_t> s(70);
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] = int16_t((i * 2654435761u) >> 20) - 2048;
+    for (const int extreme : {0, 3, 8, 17, 64}) {
+        std::vector<int16_t> t = s;
+        t[size_t(extreme)] = extreme % 2 ? 32767 : -32768;
+        for (int64_t n = 0; n <= int64_t(t.size()); n += 2) {
+            int l = -1, r = -1, wl = 0, wr = 0;
+            AudioChunkPeaks(t.data(), n, &l, &r);
+            for (int64_t i = 0; i + 1 < n; i += 2) {
+                wl = std::max(wl, std::abs(int(t[size_t(i)])));
+                wr = std::max(wr, std::abs(int(t[size_t(i + 1)])));
+            }
+            ASSERT_EQ(l, wl) << n;
+            ASSERT_EQ(r, wr) << n;
+            std::vector<int16_t> back(size_t(n) + 2, 7);
+            AudioReversePairs(t.data(), n, back.data());
+            for (int64_t p = 0; p < n / 2; ++p) {
+                ASSERT_EQ(back[size_t(2 * p)], t[size_t(n - 2 - 2 * p)]) << n;
+                ASSERT_EQ(back[size_t(2 * p + 1)], t[size_t(n - 1 - 2 * p)]) << n;
+            }
+            ASSERT_EQ(back[size_t(n)], 7) << "nothing written past the pairs";
+        }
+    }
 }
 
 } // namespace audioplay_server_test

@@ -7,12 +7,17 @@
 #include <poll.h>
 #include <sys/epoll.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <vector>
 
@@ -22,6 +27,7 @@ struct ALportRecord {
     long channels = 2;
     snd_pcm_uframes_t bufferFrames = 0;
     snd_pcm_uframes_t chunkFrames = 0;
+    unsigned rate = 0;
     int epollFd = -1;
     long xruns = 0;
 };
@@ -90,12 +96,39 @@ void AlsaErrors(const char* file, int line, const char* function, int err, const
     va_end(args);
 }
 
-// Scales 16-bit samples by a factor of 0..255 per channel (255 leaves them as they are).
+// Scales 16-bit samples by a factor of 0..255 per channel (255 leaves them as they are), the
+// quotient cut toward zero. Eight samples at a time in 16-bit lanes, by a multiply with the
+// gain's reciprocal instead of a division: K = ceil(g * 2^32 / 255) overshoots g / 255 by less
+// than 2^-32, so for a magnitude a <= 32768 the product a * K / 2^32 lies above a * g / 255 by
+// less than 2^-17, short of the 1/255 that separates a quotient from the next whole number, and
+// its whole part is exactly the integer division's. K is taken in two 16-bit halves; the carry
+// out of the low sum is the correction that keeps the split exact.
 void Scale(int16_t* s, long count, long channels, long left, long right) {
     if (left == 255 && right == 255) return;
-    for (long i = 0; i < count; ++i) {
-        long f = (channels == 2 && (i & 1)) ? right : left;
-        s[i] = int16_t(long(s[i]) * f / 255);
+    if (channels != 2) right = left;
+    long i = 0;
+#if defined(__SSE2__)
+    auto reciprocal = [](long g) { return uint32_t(((uint64_t(g) << 32) + 254) / 255); };
+    const uint32_t kl = reciprocal(left), kr = reciprocal(right);
+    const __m128i high = _mm_set1_epi32(int((kr >> 16) << 16 | (kl >> 16)));
+    const __m128i low = _mm_set1_epi32(int((kr & 0xFFFF) << 16 | (kl & 0xFFFF)));
+    const __m128i flip = _mm_set1_epi16(short(0x8000));
+    for (; i + 8 <= count; i += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i sign = _mm_srai_epi16(x, 15);
+        const __m128i a = _mm_sub_epi16(_mm_xor_si128(x, sign), sign); // -32768 gives 32768
+        const __m128i part = _mm_mullo_epi16(a, high);
+        const __m128i sum = _mm_add_epi16(part, _mm_mulhi_epu16(a, low));
+        // The unsigned sum wrapped when it came out below the part it started from.
+        const __m128i carry = _mm_cmpgt_epi16(_mm_xor_si128(part, flip), _mm_xor_si128(sum, flip));
+        const __m128i q = _mm_sub_epi16(_mm_mulhi_epu16(a, high), carry);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(s + i),
+                         _mm_sub_epi16(_mm_xor_si128(q, sign), sign));
+    }
+#endif
+    for (; i < count; ++i) {
+        long g = (i & 1) ? right : left;
+        s[i] = int16_t(long(s[i]) * g / 255);
     }
 }
 
@@ -145,6 +178,10 @@ long Configure(snd_pcm_t* pcm, long channels, unsigned rate, snd_pcm_uframes_t* 
         snd_pcm_sw_params_set_avail_min(pcm, sw, *chunk);
         // Playing starts once a chunk is queued, so a first short write is not an underrun.
         snd_pcm_sw_params_set_start_threshold(pcm, sw, *chunk);
+        // The status's time stamps on the monotonic clock, when the device keeps them: they say
+        // when a queued sample is heard.
+        snd_pcm_sw_params_set_tstamp_mode(pcm, sw, SND_PCM_TSTAMP_ENABLE);
+        snd_pcm_sw_params_set_tstamp_type(pcm, sw, SND_PCM_TSTAMP_TYPE_MONOTONIC);
         if ((err = snd_pcm_sw_params(pcm, sw)) < 0) return err;
     }
     return long(accepted);
@@ -232,6 +269,7 @@ ALport ALopenport(const char* name, const char* mode, ALconfig config) {
     port->playing = playing;
     port->channels = channels;
     long rate = Configure(pcm, channels, unsigned(asked), &port->chunkFrames, &port->bufferFrames);
+    port->rate = rate > 0 ? unsigned(rate) : 0;
     if (rate < 0) {
         Report(rate, "cannot set up the default PCM: %s", snd_strerror(int(rate)));
         snd_pcm_close(pcm);
@@ -407,8 +445,27 @@ long ALgetlatency(ALport port) {
     return long(delay) * port->channels;
 }
 
+int64_t ALgetheardtime(ALport port) {
+    if (!port || !port->playing || port->rate == 0) return -1;
+    snd_pcm_status_t* status;
+    snd_pcm_status_alloca(&status);
+    if (snd_pcm_status(port->pcm, status) < 0) return -1;
+    snd_htimestamp_t at;
+    snd_pcm_status_get_htstamp(status, &at);
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    // A device that keeps no time stamp gives zero: the status was taken just now.
+    if (at.tv_sec == 0 && at.tv_nsec == 0) at = now;
+    const int64_t delay = std::max<snd_pcm_sframes_t>(0, snd_pcm_status_get_delay(status));
+    return int64_t(at.tv_sec) * 1000000000 + at.tv_nsec + delay * 1000000000 / port->rate;
+}
+
 long ALgetxruns(ALport port) {
     return port ? port->xruns : -1;
+}
+
+void ALscalesamps(int16_t* samples, long count, long channels, long left, long right) {
+    Scale(samples, count, channels, Clamp255(left), Clamp255(right));
 }
 
 long ALqueryparams(long device, long* pvbuf, long len) {

@@ -78,8 +78,14 @@ int ALgetfd(ALport port);
 int ALwaitfillpoint(ALport port, int timeoutMs);
 // Samples (of all channels) between what the port is handed and what is heard, or -1.
 long ALgetlatency(ALport port);
+// When the sample written next would be heard: the monotonic clock's time of the port's status
+// (its time stamp) plus the delay it reports, in nanoseconds; -1 for a reading port or none.
+int64_t ALgetheardtime(ALport port);
 // Underruns (writing) or overruns (reading) the port recovered from.
 long ALgetxruns(ALport port);
+// Scales count samples by gains of 0 to 255 per channel (left, right), as a port applies its
+// levels; 255 leaves them as they are.
+void ALscalesamps(int16_t* samples, long count, long channels, long left, long right);
 
 // The parameter table: buffers of (parameter, value) pairs of longs, len counting longs.
 // ALqueryparams with a null buffer answers the length of the whole table, else fills its

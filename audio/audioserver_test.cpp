@@ -514,7 +514,7 @@ TEST_F(AudioServerTest, TheRecorderTakesItsSourceIntoTheStore) {
     ASSERT_EQ(AiffRead((server.store() + "/take.aiff").c_str(), &take), AIFF_OK);
     EXPECT_GE(take.frames, 400);
     EXPECT_EQ(take.samples,
-              std::vector<int16_t>(sound.samples.begin(), sound.samples.begin() + take.frames));
+              AiffSamples(sound.samples.begin(), sound.samples.begin() + take.frames));
     // The take is one of the store's sound files now.
     sound_file_list list;
     EXPECT_EQ(list.get_nb_of_entry(), 1);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace audio {
 
@@ -11,10 +12,28 @@ namespace {
 
 constexpr double Pi = 3.141592653589793;
 
+typedef double Doubles2 __attribute__((vector_size(16)));
+
 int16_t Clamp16(double v) {
     if (v > 32767.0) return 32767;
     if (v < -32768.0) return -32768;
     return int16_t(v);
+}
+
+// sin(pi f) for f in [0, 1): from the nearer end, the sine's series to its 21st power, whose
+// next term is below 3e-16 of the result there, so it agrees with the library's sine but for
+// the last bit or so. The polynomial in t^2 is summed by pairs of terms, then pairs of those
+// (Estrin's order), so that its steps wait on four before them rather than on ten.
+double SinPi(double f) {
+    const double t = Pi * (f <= 0.5 ? f : 1.0 - f), u = t * t;
+    const double u2 = u * u, u4 = u2 * u2, u8 = u4 * u4;
+    const double q0 = 1.0 - u * (1.0 / 6.0), q1 = 1.0 / 120.0 - u * (1.0 / 5040.0),
+                 q2 = 1.0 / 362880.0 - u * (1.0 / 39916800.0),
+                 q3 = 1.0 / 6227020800.0 - u * (1.0 / 1307674368000.0),
+                 q4 = 1.0 / 355687428096000.0 - u * (1.0 / 121645100408832000.0),
+                 q5 = 1.0 / 51090942171709440000.0;
+    const double r0 = q0 + q1 * u2, r1 = q2 + q3 * u2, r2 = q4 + q5 * u2;
+    return (r0 + r1 * u4 + r2 * u8) * t;
 }
 
 } // namespace
@@ -32,7 +51,8 @@ void Resampler::load(const int32_t* window, int64_t base, double x) {
 }
 
 void Resampler::interpolate(double x, int16_t* pair) const {
-    const double b = std::fmod(x, 8.0);
+    // x less the multiple of 8 below it: exact, as fmod is, for every position play reaches.
+    const double b = x - 8.0 * std::floor(x * 0.125);
     const int i = int(b);
     const double c = b - i + 4.0;
     const int32_t* s = w_ + 2 * i;
@@ -44,30 +64,52 @@ void Resampler::interpolate(double x, int16_t* pair) const {
     // One sine and one division a pair, shared by both channels: 1 / (c - k) is the product of
     // the other seven distances over the product of all eight, the products taken from both
     // ends.
-    const double g = std::sin(Pi * c) / Pi;
+    const double g = SinPi(b - i) / Pi; // sin(pi c), c = 4 + the fraction
     double d[8], before[8], after[8];
     for (int k = 0; k < 8; ++k)
         d[k] = c - k;
+    // By pairs of distances, so that no product waits on more than three before it.
+    const double p01 = d[0] * d[1], p23 = d[2] * d[3], p45 = d[4] * d[5], p67 = d[6] * d[7];
+    const double p03 = p01 * p23, p47 = p45 * p67;
     before[0] = 1.0;
-    for (int k = 1; k < 8; ++k)
-        before[k] = before[k - 1] * d[k - 1];
+    before[1] = d[0];
+    before[2] = p01;
+    before[3] = p01 * d[2];
+    before[4] = p03;
+    before[5] = p03 * d[4];
+    before[6] = p03 * p45;
+    before[7] = before[6] * d[6];
     after[7] = 1.0;
-    for (int k = 6; k >= 0; --k)
-        after[k] = after[k + 1] * d[k + 1];
+    after[6] = d[7];
+    after[5] = p67;
+    after[4] = p67 * d[5];
+    after[3] = p47;
+    after[2] = p47 * d[3];
+    after[1] = p47 * p23;
+    after[0] = after[1] * d[1];
     const double inverse = 1.0 / (before[7] * d[7]);
     double r[8];
     for (int k = 0; k < 8; ++k)
         r[k] = (k & 1 ? -inverse : inverse) * before[k] * after[k];
-    for (int ch = 0; ch < 2; ++ch) {
-        int32_t sum = 0;
-        for (int k = 0; k < 8; ++k)
-            sum += s[2 * k + ch];
-        const int32_t m = sum >> 3;
-        double acc = 0.0;
-        for (int k = 0; k < 8; ++k)
-            acc += double(s[2 * k + ch] - m) * r[k];
-        pair[ch] = Clamp16(double(m) + std::trunc(g * acc));
+    // Both channels at once, a pair of doubles a tap; each channel's sum is as it was alone.
+    int32_t sum[2] = {0, 0};
+    for (int k = 0; k < 8; ++k) {
+        sum[0] += s[2 * k];
+        sum[1] += s[2 * k + 1];
     }
+    const int32_t m[2] = {sum[0] >> 3, sum[1] >> 3};
+    // Two sums, the even taps and the odd, so that the additions need not wait on each other
+    // all the way along.
+    Doubles2 even = {0.0, 0.0}, odd = {0.0, 0.0};
+    for (int k = 0; k < 8; k += 2) {
+        const Doubles2 a = {double(s[2 * k] - m[0]), double(s[2 * k + 1] - m[1])};
+        const Doubles2 z = {double(s[2 * k + 2] - m[0]), double(s[2 * k + 3] - m[1])};
+        even += a * r[k];
+        odd += z * r[k + 1];
+    }
+    const Doubles2 total = even + odd;
+    pair[0] = Clamp16(double(m[0]) + std::trunc(g * total[0]));
+    pair[1] = Clamp16(double(m[1]) + std::trunc(g * total[1]));
 }
 
 void Resampler::shift(const int16_t* source, double speed) {

@@ -177,6 +177,37 @@ struct GlitchCase {
     std::vector<int16_t> out;
 };
 
+// The formula's quality, kept: a stereo tone against the exact tone at each output pair's
+// source position (pair k at source frame k x speed, the first pair frame 0 itself), in
+// decibels of signal to noise. An 8-tap window of this shape gives about 40 dB at 1 kHz and
+// falls to the low twenties above 5 kHz; a change to the taps or the window moves these.
+TEST(ResamplerTest, TonesKeepTheFormulasSignalToNoise) {
+    struct Case {
+        double hz, speed, db;
+    } cases[] = {{1000, 0.9, 40.64}, {5000, 0.9, 23.48}, {10000, 0.9, 25.20},
+                 {1000, 1.5, 40.80}, {5000, 0.5, 23.58}, {10000, 1.5, 25.24}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hz << " Hz at speed " << c.speed);
+        const int frames = 48000;
+        std::vector<int16_t> tone(size_t(2 * frames));
+        for (int i = 0; i < frames; ++i)
+            tone[size_t(2 * i)] = tone[size_t(2 * i + 1)] =
+                int16_t(std::lround(16000 * std::sin(2 * M_PI * c.hz * i / 48000.0)));
+        const int pairs = int((frames - 100) / c.speed);
+        const std::vector<int16_t> out = Play(tone, c.speed, pairs, 3840);
+        double signal = 0, noise = 0;
+        for (int k = 2000; k + 2000 < pairs; ++k) {
+            const double exact = 16000 * std::sin(2 * M_PI * c.hz * k * c.speed / 48000.0);
+            for (int ch = 0; ch < 2; ++ch) {
+                const double e = out[size_t(2 * k + ch)] - exact;
+                signal += exact * exact;
+                noise += e * e;
+            }
+        }
+        EXPECT_NEAR(10 * std::log10(signal / noise), c.db, 0.3);
+    }
+}
+
 TEST(GlitchTest, MendsAndRemovesOneSamplePerGlitch) {
     const GlitchCase cases[] = {
         {"none", {1, 2, 3, 4, -20000, 5, 6, 7, 8, 9}, 0, {1, 2, 3, 4, -20000, 5, 6, 7, 8, 9}},

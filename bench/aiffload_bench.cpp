@@ -4,6 +4,8 @@
 #include "audio/aiff.h"
 #include "testsupport/testsupport.h"
 
+#include "bench/pythonpeer.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -53,17 +55,7 @@ void BM_SoundfileRead(benchmark::State& state) {
         " soundfile.read(sys.argv[1], dtype='int16'); best=min(best,time.perf_counter()-t)\n"
         "print(best)\" '" +
         path + "'";
-    double best = 0;
-    for (auto _ : state) {
-        FILE* p = popen(command.c_str(), "r");
-        if (!p || std::fscanf(p, "%lf", &best) != 1) {
-            if (p) pclose(p);
-            state.SkipWithError("python3-soundfile did not run");
-            return;
-        }
-        pclose(p);
-        state.SetIterationTime(best);
-    }
+    if (!RunPythonPeer(state, command, "python3-soundfile did not run")) return;
     state.counters["frames/s"] = benchmark::Counter(double(kFrames) * double(state.iterations()),
                                                     benchmark::Counter::kIsRate);
 }

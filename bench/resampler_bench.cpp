@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -166,10 +167,126 @@ void BM_SoxSpeed(benchmark::State& state) {
         double(kPairs) / speed * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// Signal-to-noise ratio of a stereo tone of f Hz (both channels, amplitude 16000) played at
+// `speed`, against the exact tone at each output pair's source position (in doubles): output
+// pair k of every peer lies at source frame k x speed, found to the nearest pair among small
+// shifts so that no peer loses for a delay of its own; the ends are left out.
+constexpr int kTonePairs = 48000 * 4;
+std::vector<int16_t> Tone(double f) {
+    std::vector<int16_t> v(size_t(kTonePairs) * 2);
+    for (int i = 0; i < kTonePairs; ++i)
+        v[size_t(2 * i)] = v[size_t(2 * i + 1)] =
+            int16_t(std::lround(16000 * std::sin(2 * M_PI * f * i / 48000.0)));
+    return v;
+}
+
+double Snr(const std::vector<int16_t>& out, double f, double speed) {
+    const int64_t pairs = int64_t(out.size() / 2), skip = 2000;
+    double best = -1e9;
+    for (int64_t shift = -40; shift <= 40; ++shift) {
+        double signal = 0, noise = 0;
+        for (int64_t k = skip; k + skip < pairs; ++k) {
+            const double exact =
+                16000 * std::sin(2 * M_PI * f * double(k + shift) * speed / 48000.0);
+            const double e = out[size_t(2 * k)] - exact;
+            signal += exact * exact;
+            noise += e * e;
+        }
+        if (noise > 0) best = std::max(best, 10 * std::log10(signal / noise));
+    }
+    return best;
+}
+
+std::vector<int16_t> Ours(const std::vector<int16_t>& src, double speed) {
+    std::vector<int16_t> out, chunk(kChunk);
+    audio::Resampler rs;
+    int64_t c = 0;
+    while (c < int64_t(src.size()) - 16) {
+        int consumed = 0;
+        const int made = rs.run(src.data() + c, chunk.data(), speed, &consumed, kChunk);
+        c += 2 * int64_t(consumed);
+        out.insert(out.end(), chunk.begin(), chunk.begin() + made);
+    }
+    return out;
+}
+
+std::vector<int16_t> Converted(const std::vector<int16_t>& src, double speed, int converter) {
+    std::vector<float> in(src.size()), out(size_t(double(src.size()) / speed) + 64);
+    src_short_to_float_array(src.data(), in.data(), int(in.size()));
+    SRC_DATA d{};
+    d.data_in = in.data();
+    d.input_frames = long(in.size() / 2);
+    d.data_out = out.data();
+    d.output_frames = long(out.size() / 2);
+    d.src_ratio = 1.0 / speed;
+    d.end_of_input = 1;
+    if (src_simple(&d, converter, 2) != 0) return {};
+    std::vector<int16_t> shorts(size_t(d.output_frames_gen) * 2);
+    src_float_to_short_array(out.data(), shorts.data(), int(shorts.size()));
+    return shorts;
+}
+
+std::vector<int16_t> SoxSpeeded(const std::vector<int16_t>& src, double speed) {
+    const std::string base = MinuteFile() + "-tone";
+    if (FILE* f = std::fopen((base + ".raw").c_str(), "wb")) {
+        std::fwrite(src.data(), 2, src.size(), f);
+        std::fclose(f);
+    }
+    char word[32];
+    std::snprintf(word, sizeof word, "%.2f", speed);
+    const std::string command = "sox -t raw -r 48000 -e signed -b 16 -c 2 '" + base +
+                                ".raw' -t raw '" + base + ".out.raw' speed " + word;
+    std::vector<int16_t> out;
+    if (std::system(command.c_str()) == 0)
+        if (FILE* f = std::fopen((base + ".out.raw").c_str(), "rb")) {
+            int16_t b[4096];
+            size_t n;
+            while ((n = std::fread(b, 2, 4096, f)) > 0)
+                out.insert(out.end(), b, b + n);
+            std::fclose(f);
+        }
+    std::remove((base + ".raw").c_str());
+    std::remove((base + ".out.raw").c_str());
+    return out;
+}
+
+// Arguments: the peer (0 ours, 1 SRC_SINC_FASTEST, 2 SRC_LINEAR, 3 sox speed), the tone in
+// kHz, the speed in tenths. The counter dB is the ratio; the time means nothing.
+void BM_ToneSnr(benchmark::State& state) {
+    const double f = double(state.range(1)) * 1000, speed = double(state.range(2)) / 10;
+    const std::vector<int16_t> tone = Tone(f);
+    std::vector<int16_t> out;
+    for (auto _ : state) {
+        switch (state.range(0)) {
+        case 0:
+            out = Ours(tone, speed);
+            break;
+        case 1:
+            out = Converted(tone, speed, SRC_SINC_FASTEST);
+            break;
+        case 2:
+            out = Converted(tone, speed, SRC_LINEAR);
+            break;
+        default:
+            out = SoxSpeeded(tone, speed);
+            break;
+        }
+    }
+    if (out.size() < 20000) {
+        state.SkipWithError("no output");
+        return;
+    }
+    state.counters["dB"] = Snr(out, f, speed);
+}
+
 } // namespace
 
 BENCHMARK(BM_Resampler)->Arg(5)->Arg(9)->Arg(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SincFastest)->Arg(5)->Arg(9)->Arg(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Linear)->Arg(5)->Arg(9)->Arg(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SoxSpeed)->Arg(5)->Arg(9)->Arg(15)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ToneSnr)
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 5, 10}, {5, 9, 15}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -61,13 +61,22 @@ double MatchChirp(const std::vector<int16_t>& track, int64_t n, int64_t* lag, in
     std::vector<double> chirp(size_t(kChirpSeconds * kRate));
     for (size_t i = 0; i < chirp.size(); ++i)
         chirp[i] = Chirp(int64_t(i));
-    double best = -1;
+    // Normalised at every lag: the plain product favours a lag a period or two off wherever the
+    // chirp's window there holds a little more energy than at the lag itself, which low in the
+    // sweep, where the window spans only a few periods, it often does.
+    double best = -2;
     *lag = -1;
-    for (int64_t l = std::max<int64_t>(from, 0); l < lags; ++l) {
+    const int64_t l0 = std::max<int64_t>(from, 0);
+    double energy = 0;
+    for (int64_t i = 0; i < window && l0 + i < int64_t(chirp.size()); ++i)
+        energy += chirp[size_t(l0 + i)] * chirp[size_t(l0 + i)];
+    for (int64_t l = l0; l < lags; ++l) {
         double c = 0;
         for (int64_t i = 0; i < window; ++i)
             c += track[size_t(2 * i)] * chirp[size_t(l + i)];
-        if (c > best) best = c, *lag = l;
+        if (energy > 0 && c / std::sqrt(energy) > best) best = c / std::sqrt(energy), *lag = l;
+        energy += chirp[size_t(l + window)] * chirp[size_t(l + window)] -
+                  chirp[size_t(l)] * chirp[size_t(l)];
     }
     if (*lag < 0) return 0;
     double xy = 0, xx = 0, yy = 0;
@@ -137,10 +146,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(simtest::StartLockedPalDeck(3000, &deck, &clock));
         SoundClock = clock.get();
         ASSERT_NE(simtest::OpenVtrOn(*deck, "LTC"), nullptr);
-        // The deck's default six seconds of preroll: on the fresh private sound server the
-        // chirp played and the input heard take seconds to flow, and after a preroll of one or
-        // three seconds the first capture's first pictures find them not flowing yet.
-        simtest::CaptureSettings(150);
+        simtest::CaptureSettings();
         VideoDisplay.frameCount = [] { return SoundClock->Now(); };
         VideoDisplay.waitFrame = [] {
             if (JumpAt >= 0 && VtrCaptureCount == JumpAt && VtrEditActive) {
