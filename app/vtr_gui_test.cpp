@@ -622,6 +622,9 @@ TEST_F(VtrOnScreen, OnBoardOneACaptureGoesThroughTheRecordersEditArea) {
     EXPECT_EQ(edits, (std::vector<std::string>{
                          "edit 00:00:04:00 10 1 780", "edit 00:00:04:00 10 30 780",
                          "edit 00:00:05:05 10 1 780", "edit 00:00:05:05 10 30 780"}));
+}
+
+
 // The captures the pen starts, against the deck rolling through board 0's live picture on a
 // stepped frame clock: each
 // clip's frames are the tape's from its first on, read back with fsvol beside the program, the
