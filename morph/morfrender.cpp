@@ -29,6 +29,7 @@
 #endif
 
 MorfTexture MorfFrontTexture, MorfBackTexture, MorfMatteTexture;
+int MorfTexturePerField = 1;
 
 namespace {
 
@@ -38,9 +39,10 @@ namespace {
 MorfTexture SecondFieldFront, SecondFieldBack, SecondFieldMatte;
 
 // The texture object of a layer for rows of this parity: the layer's own one for whole frames
-// and for parity 0, its second one for parity 1.
+// and for parity 0, its second one for parity 1 (for both parities without MorfTexturePerField,
+// leaving the first as it was).
 MorfTexture& FieldTexture(MorfTexture& layer, int parity) {
-    if (parity != 1) return layer;
+    if (parity < 0 || (parity == 0 && MorfTexturePerField)) return layer;
     if (&layer == &MorfFrontTexture) return SecondFieldFront;
     if (&layer == &MorfBackTexture) return SecondFieldBack;
     return SecondFieldMatte;
