@@ -163,5 +163,9 @@ int main(int argc, char** argv) {
     runStage.Print("run");
     renderStage.Print("render alone");
     writeStage.Print("framestore write alone");
+    // The ratio of the time on a processor alone, which other processes on it and the waits
+    // do not change.
+    std::printf("  on a processor: render and write alone / run %.3f\n",
+                (Median(renderStage.cpu) + Median(writeStage.cpu)) / Median(runStage.cpu));
     return 0;
 }
