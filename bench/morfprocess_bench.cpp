@@ -2,7 +2,10 @@
 // the progress, the viewer and the recorder's bracket around each frame) against rendering the
 // same output frames and writing each to a free framestore frame alone, runs alternated in one
 // process on a partition of the frame size and depth code asked for (PAL, 130 by default).
-// Prints the median frames per second of both and their ratio.
+// Prints the median frames per second of both and their ratio, and each one's wall time a frame
+// split into the time on a processor (the process's, the GL's threads included) and off it
+// (waits: the X server, the disk, other processes on the same processor): the run whole, the
+// render and the write alone.
 //   morfprocess_bench [SAMPLES [FRAMES [ROUNDS [WIDTH HEIGHT [DEPTH]]]]]
 #include "morph/morfpage.h"
 
@@ -28,6 +31,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -36,6 +40,27 @@ double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
+
+// Seconds on a processor of this process, its threads together.
+double ProcessSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Wall and processor seconds of a stage, a frame's worth per round.
+struct Stage {
+    std::vector<double> wall, cpu;
+    void Add(double w, double c, int frames) {
+        wall.push_back(w / frames);
+        cpu.push_back(c / frames);
+    }
+    void Print(const char* name) const {
+        const double w = Median(wall), c = Median(cpu);
+        std::printf("  %-22s %7.2f ms a frame: %7.2f on a processor, %6.2f off\n", name, w * 1e3,
+                    c * 1e3, std::max(w - c, 0.0) * 1e3);
+    }
+};
 
 void Key(Channel* c, float first, float last, int frames) {
     ChSetValue(c, first);
@@ -84,31 +109,49 @@ int main(int argc, char** argv) {
     r->KernelWidth = 1;
 
     using Clock = std::chrono::steady_clock;
+    auto since = [](Clock::time_point t) {
+        return std::chrono::duration<double>(Clock::now() - t).count();
+    };
     std::vector<double> run, alone;
     std::vector<int> written;
+    Stage runStage, renderStage, writeStage;
     for (int k = 0; k < rounds; ++k) {
         morfFrame.value = 1;
         auto t = Clock::now();
+        double cpu = ProcessSeconds();
         const int made = MorfProcessFrames(FrameD, FrameF);
         glFinish();
-        run.push_back(double(made) / std::chrono::duration<double>(Clock::now() - t).count());
+        const double runWall = since(t);
+        runStage.Add(runWall, ProcessSeconds() - cpu, std::max(made, 1));
+        run.push_back(double(made) / runWall);
         if (DestinationClipPtr && ReelFindClip(DestinationClipPtr, &reel, &index))
             ClipDelete(reel, index);
         // The same output frames, each rendered and written to a free frame, nothing else.
         t = Clock::now();
         MorfProcessing = 1;
         MorfForgetTextures();
+        double renderWall = 0, renderCpu = 0, writeWall = 0, writeCpu = 0;
         for (int f = 1; f <= frames; ++f) {
             morfFrame.value = f;
+            auto at = Clock::now();
+            cpu = ProcessSeconds();
             MorfRenderPageFrame(FrameD, FrameF);
+            renderWall += since(at);
+            renderCpu += ProcessSeconds() - cpu;
+            at = Clock::now();
+            cpu = ProcessSeconds();
             const int n = allocFreeFrame();
             if (n < 0) return 1;
             WriteFrame(n, FrameD);
+            writeWall += since(at);
+            writeCpu += ProcessSeconds() - cpu;
             written.push_back(n);
         }
         MorfProcessing = 0;
         glFinish();
-        alone.push_back(double(frames) / std::chrono::duration<double>(Clock::now() - t).count());
+        alone.push_back(double(frames) / since(t));
+        renderStage.Add(renderWall, renderCpu, frames);
+        writeStage.Add(writeWall, writeCpu, frames);
         for (int n : written)
             decFrameRef(n);
         written.clear();
@@ -117,5 +160,12 @@ int main(int argc, char** argv) {
                 "fps, ratio %.3f\n",
                 int(FrameWidth), int(FrameHeight), ClrGetBitPerChnl(), frames, samples, Median(run),
                 Median(alone), Median(run) / Median(alone));
+    runStage.Print("run");
+    renderStage.Print("render alone");
+    writeStage.Print("framestore write alone");
+    // The ratio of the time on a processor alone, which other processes on it and the waits
+    // do not change.
+    std::printf("  on a processor: render and write alone / run %.3f\n",
+                (Median(renderStage.cpu) + Median(writeStage.cpu)) / Median(runStage.cpu));
     return 0;
 }

@@ -16,7 +16,8 @@
 // Before those, --res N decimates the meshes at the page's Resolution N (10 unless told); with
 // --plain, --fields renders the output frame in field mode (two fields half a frame apart,
 // interlaced) against the plain draw done twice, each field from a texture of its own rows as
-// ours draws it, with the same interlace, and --scrub times a
+// ours draws it, with the same interlace (and ours with both fields loaded into one texture in
+// turn, as it was drawn before each layer kept a texture a field), and --scrub times a
 // scrub over frames whose texture images are in the cache against loading the same texels into
 // the texture alone.
 #include "morph/mesh.h"
@@ -410,7 +411,7 @@ int main(int argc, char** argv) {
         const GLuint texture = plainFields[0].texture;
         const std::vector<float>&xyz = plainFields[0].xyz, &st = plainFields[0].st;
         std::vector<uint16_t> peer(n), peerSecond(fields ? n : 0), second(fields ? n : 0);
-        std::vector<double> ours, plainTimes, loaded, upload;
+        std::vector<double> ours, plainTimes, loaded, upload, shared;
         MorfFrameFront = 1; // a framestore frame: the texture that holds it is not loaded again
         auto render = [&] {
             if (fields)
@@ -457,7 +458,17 @@ int main(int argc, char** argv) {
             t = Clock::now();
             loadTexels();
             upload.push_back(seconds(t));
+            if (fields) { // both fields loaded into one texture in turn, as before
+                MorfTexturePerField = 0;
+                t = Clock::now();
+                render();
+                shared.push_back(seconds(t));
+                MorfTexturePerField = 1;
+            }
         }
+        if (fields)
+            std::printf("fields from one texture loaded in turn: %.6f ratio %.3f\n", Median(shared),
+                        Median(shared) / Median(plainTimes));
         // A scrub back over frames seen already: their texture images taken from the cache
         // (none built, none read) against loading the same texels into the texture alone.
         if (scrub) {

@@ -29,8 +29,24 @@
 #endif
 
 MorfTexture MorfFrontTexture, MorfBackTexture, MorfMatteTexture;
+int MorfTexturePerField = 1;
 
 namespace {
+
+// In field mode each layer keeps a texture for the rows of either parity, so that an output
+// frame's two fields and the samples and frames after them load each field's rows once per
+// source frame instead of building them again whenever the other field was drawn between.
+MorfTexture SecondFieldFront, SecondFieldBack, SecondFieldMatte;
+
+// The texture object of a layer for rows of this parity: the layer's own one for whole frames
+// and for parity 0, its second one for parity 1 (for both parities without MorfTexturePerField,
+// leaving the first as it was).
+MorfTexture& FieldTexture(MorfTexture& layer, int parity) {
+    if (parity < 0 || (parity == 0 && MorfTexturePerField)) return layer;
+    if (&layer == &MorfFrontTexture) return SecondFieldFront;
+    if (&layer == &MorfBackTexture) return SecondFieldBack;
+    return SecondFieldMatte;
+}
 
 std::vector<uint8_t> TextureScratch; // the texture image being built
 
@@ -409,7 +425,8 @@ int MorfLoadTexture(MorfTexture* t, const MorfTexParam& p, int32_t key1, int32_t
 }
 
 void MorfForgetTextures() {
-    for (MorfTexture* t : {&MorfFrontTexture, &MorfBackTexture, &MorfMatteTexture})
+    for (MorfTexture* t : {&MorfFrontTexture, &MorfBackTexture, &MorfMatteTexture,
+                           &SecondFieldFront, &SecondFieldBack, &SecondFieldMatte})
         t->Key1 = t->Key2 = -1;
 }
 
@@ -544,15 +561,15 @@ void LoadWarpedLayers(MorfRecord* r, const PassLayers& l, int processing, const 
     const int fromCache = processing ? 0 : 1;
     const int parity = MorfFieldParity(r);
     if (l.warpFront)
-        MorfLoadTexture(&MorfFrontTexture, p, MorfFrameFront,
+        MorfLoadTexture(&FieldTexture(MorfFrontTexture, parity), p, MorfFrameFront,
                         l.matteOn ? MorfFrameMatte : MorfFrameFront, front,
                         l.matteOn ? matte : nullptr, width, height, depth, fromCache, parity);
     if (l.warpBack)
-        MorfLoadTexture(&MorfBackTexture, p, MorfFrameBack, MorfFrameBack, back, nullptr, width,
-                        height, depth, fromCache, parity);
+        MorfLoadTexture(&FieldTexture(MorfBackTexture, parity), p, MorfFrameBack, MorfFrameBack,
+                        back, nullptr, width, height, depth, fromCache, parity);
     if (l.matteAlone || l.matteUnderFlat)
-        MorfLoadTexture(&MorfMatteTexture, p, MorfFrameMatte, MorfFrameMatte, matte, nullptr, width,
-                        height, depth, fromCache, parity);
+        MorfLoadTexture(&FieldTexture(MorfMatteTexture, parity), p, MorfFrameMatte, MorfFrameMatte,
+                        matte, nullptr, width, height, depth, fromCache, parity);
 }
 
 // Image pixels (x1, y1) to (x1 + tw, y1 + th) of a frame written unwarped and unjittered with
@@ -660,7 +677,8 @@ void DrawFlatThroughMatte(MorfRecord* r, const PassLayers& l, float d, const voi
     glDepthFunc(GL_LEQUAL);
     glClear(GL_DEPTH_BUFFER_BIT);
     const float grey[4] = {1 - d, 1 - d, 1 - d, 1};
-    MorfDrawWarp(r, r->MapFrontDst, r->MapFrontSrc, MorfMatteTexture, matte, nullptr, width, height,
+    MorfDrawWarp(r, r->MapFrontDst, r->MapFrontSrc,
+                 FieldTexture(MorfMatteTexture, MorfFieldParity(r)), matte, nullptr, width, height,
                  view, grey, textured);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
@@ -693,8 +711,9 @@ void DrawWarpedLayers(MorfRecord* r, const PassLayers& l, float d, const void* f
             glDisable(GL_BLEND);
         }
         const float c[4] = {1, 1, 1, l.flatFront ? d : 1.0f};
-        MorfDrawWarp(r, r->MapBackDst, r->MapBackSrc, MorfBackTexture, back, nullptr, width, height,
-                     view, c, textured);
+        MorfDrawWarp(r, r->MapBackDst, r->MapBackSrc,
+                     FieldTexture(MorfBackTexture, MorfFieldParity(r)), back, nullptr, width,
+                     height, view, c, textured);
     }
     if (l.warpFront) {
         glClear(GL_DEPTH_BUFFER_BIT);
@@ -707,7 +726,8 @@ void DrawWarpedLayers(MorfRecord* r, const PassLayers& l, float d, const void* f
             glDisable(GL_BLEND);
         }
         const float c[4] = {1, 1, 1, 1 - d};
-        MorfDrawWarp(r, r->MapFrontDst, r->MapFrontSrc, MorfFrontTexture, front,
+        MorfDrawWarp(r, r->MapFrontDst, r->MapFrontSrc,
+                     FieldTexture(MorfFrontTexture, MorfFieldParity(r)), front,
                      l.matteOn ? matte : nullptr, width, height, view, c, textured);
     }
     if (l.matteAlone) {
@@ -715,7 +735,8 @@ void DrawWarpedLayers(MorfRecord* r, const PassLayers& l, float d, const void* f
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE);
         const float c[4] = {1, 1, 1, 1 - d};
-        MorfDrawWarp(r, r->MapFrontDst, r->MapFrontSrc, MorfMatteTexture, matte, nullptr, width,
+        MorfDrawWarp(r, r->MapFrontDst, r->MapFrontSrc,
+                     FieldTexture(MorfMatteTexture, MorfFieldParity(r)), matte, nullptr, width,
                      height, view, c, textured);
     }
     glDisable(GL_DEPTH_TEST);

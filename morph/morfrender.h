@@ -21,6 +21,10 @@ struct MorfTexture {
 };
 // The front (with the matte as alpha), the back, and the matte alone (drawn with no front).
 extern MorfTexture MorfFrontTexture, MorfBackTexture, MorfMatteTexture;
+// 1 (the default): in field mode each layer keeps a texture for either field's rows, loaded once
+// per source frame; 0 loads both fields into one texture in turn (the benchmark measures the
+// difference).
+extern int MorfTexturePerField;
 
 // The memory the page lends the cache of prepared texture images (its spare frame buffers);
 // none: every image is built in a scratch image of its own.

@@ -737,6 +737,20 @@ TEST_F(WarpSamplingScreen, FieldsAreRenderedHalfAFrameApartAndInterlaced) {
             << "row " << y << " of field " << field;
     }
     EXPECT_NEAR(ChGetCurrentValue(x), 0, 1e-4) << "the page is left at its frame";
+
+    // From a framestore frame each field's texture is built once and reused by the frames after
+    // it (the same source), the picture unchanged.
+    const int32_t savedFront = MorfFrameFront;
+    MorfFrameFront = 7;
+    MorfForgetTextures();
+    const int builds = MorfTextureBuilds;
+    EXPECT_EQ(Compare(frameAt(1), fields).first, 0);
+    EXPECT_EQ(MorfTextureBuilds, builds + 2) << "one texture a field";
+    EXPECT_EQ(Compare(frameAt(1), fields).first, 0);
+    frameAt(1.25f);
+    EXPECT_EQ(MorfTextureBuilds, builds + 2) << "both fields' textures kept";
+    MorfFrameFront = savedFront;
+    MorfForgetTextures();
 }
 
 // A frame beyond the largest texture is patch-rendered whatever TextureRender says.
