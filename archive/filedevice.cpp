@@ -378,6 +378,37 @@ long FileDevice::getAudioSegSize(long, unsigned bytes, AudioEncodingTypes) const
     return long(((unsigned long)bytes + 4096 + kBlock - 1) / kBlock);
 }
 
+int archiveOpenAiffExport(PoString audioFile, long* frames, long n, unsigned bytes,
+                          const char* message, std::string* path) {
+    if (!archiveHooks.exportToAIFF) {
+        ArchivingDevice::setError(ERROR_WRITE, "AUDIO IS NOT AVAILABLE: NO AUDIO MODULE.");
+        return -1;
+    }
+    archiveAuxMessage("%s", message);
+    const char* tmp = archiveHooks.exportToAIFF((const char*)audioFile, frames, n, bytes);
+    if (!tmp || !*tmp) {
+        archiveConsole("ARCHIVE    : Error exporting to AIFF file\n");
+        ArchivingDevice::setError(ERROR_WRITE);
+        return -1;
+    }
+    *path = tmp;
+    const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        std::printf("ARCHIVE    : Error opening file %s\n", path->c_str());
+        std::fflush(stdout);
+        ArchivingDevice::setError(ERROR_WRITE);
+    }
+    return fd;
+}
+
+bool archiveDropAiffExport(int fd, const std::string& path) {
+    ::close(fd);
+    if (unlink(path.c_str()) == 0) return true;
+    std::printf("ARCHIVE    : Error erasing tmp file %s\n", path.c_str());
+    std::fflush(stdout);
+    return false;
+}
+
 long FileDevice::writeAudioSeg(PoString audioFile, long* frames, long n, unsigned bytes,
                                AudioEncodingTypes encoding, Slate*, DeviceData*& data) {
     data = nullptr;
@@ -389,21 +420,9 @@ long FileDevice::writeAudioSeg(PoString audioFile, long* frames, long n, unsigne
     if (n == 0) return setError(ERROR_NONE);
     const long room = getAudioSegSize(n, bytes, encoding);
     if (notEnoughSpace((unsigned long)room) != 0) return long(ARCH_FAIL);
-    if (!archiveHooks.exportToAIFF)
-        return setError(ERROR_WRITE, "AUDIO IS NOT AVAILABLE: NO AUDIO MODULE.");
-    archiveAuxMessage("Writing audio.");
-    const char* tmp = archiveHooks.exportToAIFF((const char*)audioFile, frames, n, bytes);
-    if (!tmp || !*tmp) {
-        archiveConsole("ARCHIVE    : Error exporting to AIFF file\n");
-        return setError(ERROR_WRITE);
-    }
-    const std::string path = tmp;
-    const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        std::printf("ARCHIVE    : Error opening file %s\n", path.c_str());
-        std::fflush(stdout);
-        return setError(ERROR_WRITE);
-    }
+    std::string path;
+    const int in = archiveOpenAiffExport(audioFile, frames, n, bytes, "Writing audio.", &path);
+    if (in < 0) return long(ARCH_FAIL);
     // The file goes in chunks of the frame data size to the segment's place. It may not run
     // past the blocks the archive granted (the audio bytes and the header room): the segment
     // that follows would be overwritten.
@@ -430,12 +449,7 @@ long FileDevice::writeAudioSeg(PoString audioFile, long* frames, long n, unsigne
         }
         offset += (unsigned long long)got;
     }
-    ::close(in);
-    if (unlink(path.c_str()) != 0) {
-        std::printf("ARCHIVE    : Error erasing tmp file %s\n", path.c_str());
-        std::fflush(stdout);
-        if (result == 0) result = setError(ERROR_GENERIC);
-    }
+    if (!archiveDropAiffExport(in, path) && result == 0) result = setError(ERROR_GENERIC);
     if (result != 0) return result;
     out->setEncoding(AUDIO_ENCODING_AIFF);
     archiveAuxMessage("%s", "");

@@ -72,6 +72,12 @@ bool archiveSlatesOfDevData(Slate** slates, long n, DeviceData* data);
 // (one reference); null after error 11 for a frame outside the partition;
 class DeviceDataVideo;
 DeviceDataVideo* archiveVideoDevData(const long* frames, long n);
+// the audio module's temporary AIFF file of a clip's audio, opened for reading (its path in
+// *path), the progress line shown; -1 after the device error (11) and its console line;
+int archiveOpenAiffExport(PoString audioFile, long* frames, long n, unsigned bytes,
+                          const char* message, std::string* path);
+// that file closed and removed; false, after its console line, when it cannot be removed;
+bool archiveDropAiffExport(int fd, const std::string& path);
 // the framestore frame that entry i of a restored segment finds (the frame-id map's, or the
 // earlier entry of the same identity for a repeat), or -1.
 long archiveRepeatedFrame(const DeviceDataVideo& v, long i, const long* frames);

@@ -468,21 +468,10 @@ long VazedaduDevice::writeAudioSeg(PoString audioFile, long* frames, long n, uns
     out->setByteSize(bytes);
     data = out;
     if (n == 0) return setError(ERROR_NONE);
-    if (!archiveHooks.exportToAIFF)
-        return setError(ERROR_WRITE, "AUDIO IS NOT AVAILABLE: NO AUDIO MODULE.");
-    archiveAuxMessage("Writing audio segment.  Please wait...");
-    const char* tmp = archiveHooks.exportToAIFF((const char*)audioFile, frames, n, bytes);
-    if (!tmp || !*tmp) {
-        archiveConsole("ARCHIVE    : Error exporting to AIFF file\n");
-        return setError(ERROR_WRITE);
-    }
-    const std::string path = tmp;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        std::printf("ARCHIVE    : Error opening file %s\n", path.c_str());
-        std::fflush(stdout);
-        return setError(ERROR_WRITE);
-    }
+    std::string path;
+    const int fd = archiveOpenAiffExport(audioFile, frames, n, bytes,
+                                         "Writing audio segment.  Please wait...", &path);
+    if (fd < 0) return long(ARCH_FAIL);
     uint8_t* work = workBuffer();
     long result = 1;
     if (openBlock(kOpenWrite | kOpenReplace | kOpenCardWriteFlag, 0) != 0) {
@@ -502,12 +491,7 @@ long VazedaduDevice::writeAudioSeg(PoString audioFile, long* frames, long n, uns
         }
         if (result == 1 && closeBlock() != 0) result = long(ARCH_FAIL);
     }
-    ::close(fd);
-    if (unlink(path.c_str()) != 0) {
-        std::printf("ARCHIVE    : Error erasing tmp file %s\n", path.c_str());
-        std::fflush(stdout);
-        if (result == 1) result = setError(ERROR_GENERIC);
-    }
+    if (!archiveDropAiffExport(fd, path) && result == 1) result = setError(ERROR_GENERIC);
     if (result != 1) return result;
     out->setEncoding(AUDIO_ENCODING_AIFF);
     archiveAuxMessage("%s", "");
