@@ -18,6 +18,7 @@
 #include "paint/paintzoom.h"
 #include "platform/x11/board0.h"
 #include "platform/x11/retrace.h"
+#include "video/boardhooks.h"
 #include "video/busy.h"
 #include "video/ddr.h"
 #include "video/videosettings.h"
@@ -93,6 +94,9 @@ void DdrInstallHooks() {
         glFinish();
         x11shim::Board0SendBack(x11shim::RetraceWait(1, 0));
     };
+
+    // Boards 1 and 2 have the current recorder record each single frame they put on their output.
+    VideoBoardHooks.recordFrames = [](int count) { DdrRecordFrames(count); };
 
     // Auto-record on a configured recorder lets the reels decide on showing the result.
     ClipHooks.ddrAutoRecord = [] { return DdrTotal > 1 && DdrAutoRecord ? 1 : 0; };

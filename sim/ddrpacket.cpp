@@ -90,8 +90,14 @@ void RecordFromInput(int count) {
     std::string frame;
     if (!R.videoIn.empty() && in.Open(R.videoIn, R.width, R.height, &why)) {
         frame.assign(in.FrameBytes(), '\0');
-        uint64_t stamp = 0;
-        if (!in.ReceiveAtOrBefore(~uint64_t(0) >> 1, frame.data(), &stamp)) frame.clear();
+        // The next frame that reaches the input is the one recorded (a board starts putting
+        // its frame out as it asks for the recording); an input that stays quiet for two
+        // frames gives the last frame it carried (a cable that never carried one, zero bytes).
+        uint64_t before = 0, stamp = 0;
+        const bool had = in.LastStamp(&before);
+        for (int ms = 0; ms < 80 && !(in.LastStamp(&stamp) && (!had || stamp > before)); ++ms)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        in.ReceiveAtOrBefore(~uint64_t(0) >> 1, frame.data(), &stamp);
     }
     for (int i = 0; i < count; ++i) {
         const int at = R.position->load();
