@@ -1,13 +1,17 @@
 // The disk recorder from the Main page on the screen, against the packet recorder's deck side
 // on a pseudo-terminal: the recorder defined at start-up, and on board 0 the Disk recorder
 // button saying which boards the page needs instead of doing nothing; the Dissolve page's
-// output recorded on it through board 0's output cable, each frame at window start + index.
+// output recorded on it through board 0's output cable, each frame at window start + index,
+// and written to the login-service recorder's store over the network, the raw SCSI window and
+// the page bus.
 #include "app/screentest.h"
 #include "sim/ddrtest.h"
+#include "sim/recordertest.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -25,6 +29,52 @@ protected:
                                testsupport::ReadFile(home / "cfg/default.cfg") +
                                    "\nVideo SIRIUS\nDdr A60, " + deck.link() +
                                    ", 0, 1, 1, , ON, 100, 10, 601\n");
+    }
+    // Shot into shot on the Dissolve page from three imported pictures, processed into a clip
+    // of three frames.
+    void ProcessThreeFramesOnTheDissolvePage() {
+        ImportThreePictures(); // clip shot on reel 1
+        ASSERT_NO_FATAL_FAILURE(SelectShotIntoShotOnTheDissolvePage());
+        Settle();
+        ASSERT_TRUE(Drawn(430, 90, 100, 40)) << "the Process button";
+        Press(480, 110);
+        ASSERT_TRUE(WaitForCount("DISSOLVE : 3 frames processed into clip", 30)) << Log();
+    }
+    // Each recorded frame is the rendered one: within 2 levels of ffmpeg's UYVY form of the
+    // frame the new clip holds, leaving out the last lastRows rows and edge bytes at each end
+    // of a row. recorded(f) is the recorder's frame f as UYVY rows.
+    void ExpectRecordedAsRendered(const std::function<std::string(int)>& recorded, size_t lastRows,
+                                  size_t edge) {
+        Settle();
+        PressLogged(1210, 32, "DissolveEnd");
+        PressLogged(1210, 32, "[Return]"); // the reels
+        PressLogged(1210, 32, "[Return]"); // the Effects page
+        ExportCentredClip("dissolved");
+        const std::filesystem::path images = home / "images";
+        for (int k = 1; k <= 3; ++k) {
+            SCOPED_TRACE(k);
+            const std::filesystem::path sgi =
+                images / ("dissolved.000" + std::to_string(k) + ".sgi");
+            ASSERT_TRUE(std::filesystem::exists(sgi)) << Log();
+            const std::vector<uint8_t> rgb = Pixels(sgi);
+            const std::filesystem::path raw = home / "rendered.rgb", uyvy = home / "rendered.uyvy";
+            testsupport::WriteFile(raw, std::string(rgb.begin(), rgb.end()));
+            int status = 0;
+            Shell("ffmpeg -loglevel error -y -f rawvideo -pix_fmt rgb24 -s 720x576 -i " +
+                      raw.string() + " -f rawvideo -pix_fmt uyvy422 " + uyvy.string(),
+                  &status);
+            ASSERT_EQ(status, 0);
+            const std::string want = testsupport::ReadFile(uyvy);
+            const std::string got = recorded(99 + k);
+            ASSERT_EQ(got.size(), want.size());
+            int worst = 0;
+            for (size_t row = 0; row + lastRows < 576; ++row)
+                for (size_t b = edge; b + edge < 1440; ++b) {
+                    const size_t i = row * 1440 + b;
+                    worst = std::max(worst, std::abs(int(uint8_t(got[i])) - int(uint8_t(want[i]))));
+                }
+            EXPECT_LE(worst, 2);
+        }
     }
 };
 
@@ -51,12 +101,7 @@ TEST_F(DdrOnScreen, TheDissolvePagesFramesAreRecordedInTheWindow) {
     ConfigureRecorder(deck);
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ImportThreePictures(); // clip shot on reel 1
-    ASSERT_NO_FATAL_FAILURE(SelectShotIntoShotOnTheDissolvePage());
-    Settle();
-    ASSERT_TRUE(Drawn(430, 90, 100, 40)) << "the Process button";
-    Press(480, 110);
-    ASSERT_TRUE(WaitForCount("DISSOLVE : 3 frames processed into clip", 30)) << Log();
+    ASSERT_NO_FATAL_FAILURE(ProcessThreeFramesOnTheDissolvePage());
     // Each frame went to the recorder: a go-to the window's frame, then one frame recorded.
     std::vector<std::string> gotos;
     for (const std::string& p : deck.Received(0))
@@ -69,43 +114,82 @@ TEST_F(DdrOnScreen, TheDissolvePagesFramesAreRecordedInTheWindow) {
     for (int f : {100, 101, 102})
         EXPECT_TRUE(std::filesystem::exists(deck.dir() / "frames" / std::to_string(f))) << f;
     EXPECT_FALSE(std::filesystem::exists(deck.dir() / "frames" / "103"));
-
-    // Each recorded frame is the rendered one: within 2 levels of ffmpeg's UYVY form of the
-    // frame the new clip holds.
-    Settle();
-    PressLogged(1210, 32, "DissolveEnd");
-    PressLogged(1210, 32, "[Return]"); // the reels
-    PressLogged(1210, 32, "[Return]"); // the Effects page
-    ExportCentredClip("dissolved");
-    const std::filesystem::path images = home / "images";
-    for (int k = 1; k <= 3; ++k) {
-        SCOPED_TRACE(k);
-        const std::filesystem::path sgi = images / ("dissolved.000" + std::to_string(k) + ".sgi");
-        ASSERT_TRUE(std::filesystem::exists(sgi)) << Log();
-        const std::vector<uint8_t> rgb = Pixels(sgi);
-        const std::filesystem::path raw = home / "rendered.rgb", uyvy = home / "rendered.uyvy";
-        testsupport::WriteFile(raw, std::string(rgb.begin(), rgb.end()));
-        int status = 0;
-        Shell("ffmpeg -loglevel error -y -f rawvideo -pix_fmt rgb24 -s 720x576 -i " + raw.string() +
-                  " -f rawvideo -pix_fmt uyvy422 " + uyvy.string(),
-              &status);
-        ASSERT_EQ(status, 0);
-        const std::string want = testsupport::ReadFile(uyvy);
-        const std::string got =
-            testsupport::ReadFile(deck.dir() / "frames" / std::to_string(99 + k));
-        ASSERT_EQ(got.size(), want.size());
-        // Board 0's stand-in takes its output from the screen's live-video area, whose edge
-        // (the last row, the first and last four pixels of a row) the viewer's picture does
-        // not fill exactly: the picture is compared inside it.
-        int worst = 0;
-        for (size_t row = 0; row + 1 < 576; ++row)
-            for (size_t b = 8; b + 8 < 1440; ++b) {
-                const size_t i = row * 1440 + b;
-                worst = std::max(worst, std::abs(int(uint8_t(got[i])) - int(uint8_t(want[i]))));
-            }
-        EXPECT_LE(worst, 2);
-    }
+    // Board 0's stand-in takes its output from the screen's live-video area, whose edge (the
+    // last row, the first and last four pixels of a row) the viewer's picture does not fill
+    // exactly: the picture is compared inside it.
+    ExpectRecordedAsRendered(
+        [&](int f) { return testsupport::ReadFile(deck.dir() / "frames" / std::to_string(f)); }, 1,
+        8);
     ExitFromMain(z);
 }
+
+// Over the network, the raw SCSI window and the page bus the hook writes the converted frame
+// through the transfer module to the device named as the recorder (the login-service
+// recorder, whose command line the program opens at start-up): frames 100 to 102 of its
+// store, nothing after.
+struct Link {
+    const char* word;
+    simtest::Faces faces;
+    std::string (*device)(const simtest::Recorder&); // the transfer line
+    bool uyvy;                                       // the store holds the frames as UYVY rows
+};
+const Link kLinks[] = {
+    {"ETHER",
+     {},
+     [](const simtest::Recorder&) {
+         return std::string("Ethernet \"WSD\", \"127.0.0.1\", 200, 0");
+     },
+     true},
+    {"SCSI",
+     {false, true, false, 512, false},
+     [](const simtest::Recorder& r) {
+         return "Scsi \"WSD\", \"127.0.0.1|" + r.window() + "\", 1.0, 200, 0";
+     },
+     true},
+    {"GIO",
+     {false, false, true, 512, false},
+     [](const simtest::Recorder& r) {
+         return "Gio \"WSD\", \"127.0.0.1|" + r.gio() + "\", 200, 0";
+     },
+     false},
+};
+
+class DdrLinkOnScreen : public DdrOnScreen, public testing::WithParamInterface<int> {};
+
+TEST_P(DdrLinkOnScreen, TheDissolvePagesFramesAreWrittenToTheRecorder) {
+    const Link& l = kLinks[GetParam()];
+    simtest::Recorder rec("wsd", 200, 0, l.faces);
+    ASSERT_TRUE(rec.ready());
+    testsupport::WriteFile(home / "cfg/default.cfg",
+                           testsupport::ReadFile(home / "cfg/default.cfg") + "\nVideo SIRIUS\n" +
+                               l.device(rec) + "\nDdr WSD, 127.0.0.1, 0, 1, 1, 200, ON, 100, 10, " +
+                               l.word + "\n");
+    env.push_back("ZINTH_NET_PORTS=" + rec.ports());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(ProcessThreeFramesOnTheDissolvePage());
+    const std::string file = l.uyvy ? "store" : "gio-store";
+    const std::streamoff bytes = l.uyvy ? 720 * 576 * 2 : 720 * 576 * 4;
+    const auto stored = [&](int f) {
+        const std::string all = testsupport::ReadFile(rec.dir().path() / file);
+        return std::streamoff(all.size()) >= (f + 1) * bytes
+                   ? all.substr(size_t(f * bytes), size_t(bytes))
+                   : std::string();
+    };
+    for (int f : {100, 101, 102})
+        EXPECT_NE(stored(f), std::string(size_t(bytes), '\0')) << f;
+    EXPECT_EQ(stored(103), std::string(size_t(bytes), '\0')) << "nothing after";
+    if (l.uyvy) {
+        ExpectRecordedAsRendered(stored, 0, 0);
+        ExitFromMain(z);
+    } else {
+        LeaveAndExit(z, "DissolveEnd");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, DdrLinkOnScreen, testing::Range(0, 3),
+                         [](const testing::TestParamInfo<int>& i) {
+                             return std::string(kLinks[i.param].word);
+                         });
 
 } // namespace
