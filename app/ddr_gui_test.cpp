@@ -42,9 +42,11 @@ protected:
     }
     // Each recorded frame is the rendered one: within 2 levels of ffmpeg's UYVY form of the
     // frame the new clip holds, leaving out the last lastRows rows and edge bytes at each end
-    // of a row. recorded(f) is the recorder's frame f as UYVY rows.
+    // of a row. recorded(f) is the recorder's frame f as UYVY rows, or with pageBus as the page
+    // bus's pixels (red, green, blue and a zero byte, the bottom row first), which are compared
+    // with the clip's frame itself.
     void ExpectRecordedAsRendered(const std::function<std::string(int)>& recorded, size_t lastRows,
-                                  size_t edge) {
+                                  size_t edge, bool pageBus = false) {
         Settle();
         PressLogged(1210, 32, "DissolveEnd");
         PressLogged(1210, 32, "[Return]"); // the reels
@@ -57,6 +59,20 @@ protected:
                 images / ("dissolved.000" + std::to_string(k) + ".sgi");
             ASSERT_TRUE(std::filesystem::exists(sgi)) << Log();
             const std::vector<uint8_t> rgb = Pixels(sgi);
+            if (pageBus) {
+                const std::string got = recorded(99 + k);
+                ASSERT_EQ(got.size(), size_t(720 * 576 * 4));
+                int worst = 0;
+                for (size_t row = 0; row < 576; ++row)
+                    for (size_t x = 0; x < 720; ++x)
+                        for (size_t c = 0; c < 4; ++c) {
+                            const int want = c < 3 ? rgb[((575 - row) * 720 + x) * 3 + c] : 0;
+                            const int have = uint8_t(got[(row * 720 + x) * 4 + c]);
+                            worst = std::max(worst, std::abs(have - want));
+                        }
+                EXPECT_LE(worst, 2);
+                continue;
+            }
             const std::filesystem::path raw = home / "rendered.rgb", uyvy = home / "rendered.uyvy";
             testsupport::WriteFile(raw, std::string(rgb.begin(), rgb.end()));
             int status = 0;
@@ -126,12 +142,12 @@ TEST_F(DdrOnScreen, TheDissolvePagesFramesAreRecordedInTheWindow) {
 // Over the network, the raw SCSI window and the page bus the hook writes the converted frame
 // through the transfer module to the device named as the recorder (the login-service
 // recorder, whose command line the program opens at start-up): frames 100 to 102 of its
-// store, nothing after.
+// store, each the rendered frame in the link's form, nothing after.
 struct Link {
     const char* word;
     simtest::Faces faces;
     std::string (*device)(const simtest::Recorder&); // the transfer line
-    bool uyvy;                                       // the store holds the frames as UYVY rows
+    bool uyvy; // the store holds the frames as UYVY rows, else as the page bus's pixels
 };
 const Link kLinks[] = {
     {"ETHER",
@@ -179,12 +195,8 @@ TEST_P(DdrLinkOnScreen, TheDissolvePagesFramesAreWrittenToTheRecorder) {
     for (int f : {100, 101, 102})
         EXPECT_NE(stored(f), std::string(size_t(bytes), '\0')) << f;
     EXPECT_EQ(stored(103), std::string(size_t(bytes), '\0')) << "nothing after";
-    if (l.uyvy) {
-        ExpectRecordedAsRendered(stored, 0, 0);
-        ExitFromMain(z);
-    } else {
-        LeaveAndExit(z, "DissolveEnd");
-    }
+    ExpectRecordedAsRendered(stored, 0, 0, !l.uyvy);
+    ExitFromMain(z);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, DdrLinkOnScreen, testing::Range(0, 3),
