@@ -3,7 +3,7 @@
 // button saying which boards the page needs instead of doing nothing; the Dissolve page's
 // output recorded on it through board 0's output cable, each frame at window start + index,
 // and written to the login-service recorder's store over the network, the raw SCSI window and
-// the page bus.
+// the page bus; the Filter and Stabilizer pages' output recorded in the window too.
 #include "app/screentest.h"
 #include "sim/ddrtest.h"
 #include "sim/recordertest.h"
@@ -202,6 +202,87 @@ TEST_P(DdrLinkOnScreen, TheDissolvePagesFramesAreWrittenToTheRecorder) {
 INSTANTIATE_TEST_SUITE_P(Links, DdrLinkOnScreen, testing::Range(0, 3),
                          [](const testing::TestParamInfo<int>& i) {
                              return std::string(kLinks[i.param].word);
+                         });
+
+// The other pages that bracket their output loop record each frame at window start + its
+// index, through board 0's output on the packet recorder: the Filter page's Process and the
+// Stabilizer page's Auto over a clip of three frames.
+class DdrPageRunOnScreen : public DdrOnScreen, public testing::WithParamInterface<int> {
+public:
+    void Import() {
+        ImportSequence(3); // clip shot on reel 1
+        PressLogged(ExitX, ButtonY, "[Return]");
+    }
+    void Filter() {
+        Import();
+        PressLogged(330, 892, "[Effects]");
+        ASSERT_TRUE(Drawn(330, 690, 300, 44)) << "the Filter button";
+        PressLogged(480, 712, "[Filter]");
+        Press(80, 922); // Select: the clip, then the destination below
+        PressLogged(640, 265, "[]\tReel");
+        Press(640, 165);
+        Settle();
+        ASSERT_TRUE(Drawn(10, 62, 36, 30)) << "the first-frame button";
+        PressLogged(28, 77, "[|<]");
+        ASSERT_TRUE(Drawn(420, 280, 90, 30)) << "Process";
+        PressLogged(465, 295, "[Process]");
+        ASSERT_TRUE(WaitForCount("FILTER : 3 frames processed into clip", 30)) << Log();
+    }
+    void Stabilizer() {
+        Import();
+        PressLogged(330, 892, "[Effects]");
+        PressLogged(480, 512, "[Stabilizer]");
+        Settle();
+        PressLogged(80, 922, "[Select]");
+        Press(640, 265);  // the clip
+        Press(1150, 265); // the destination after it
+        ASSERT_TRUE(WaitForCount("STABILIZER : tracked clip of 3 frames:", 20)) << Log();
+        Settle();
+        ASSERT_TRUE(Drawn(310, 900, 140, 44)) << "Auto";
+        PressLogged(380, 922, "[Auto]");
+        ASSERT_TRUE(WaitForCount("STABILIZER : 3 frames written", 30)) << Log();
+    }
+};
+
+struct PageRun {
+    const char* name;
+    void (DdrPageRunOnScreen::*run)(); // from the Main page to the frames processed
+    int returns;                       // presses of Return back to the Main page
+};
+const PageRun kPages[] = {
+    {"Filter", &DdrPageRunOnScreen::Filter, 3},
+    {"Stabilizer", &DdrPageRunOnScreen::Stabilizer, 2},
+};
+
+TEST_P(DdrPageRunOnScreen, EachFrameLandsAtWindowStartPlusItsIndex) {
+    const PageRun& page = kPages[GetParam()];
+    const std::filesystem::path run = home / "run";
+    std::filesystem::create_directories(run);
+    std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+    simtest::DeckSide deck("a60", 749, {"--video-in", (run / "board0.out").string()});
+    ASSERT_TRUE(deck.ready());
+    ConfigureRecorder(deck);
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE((this->*page.run)());
+    std::vector<std::string> gotos;
+    for (const std::string& p : deck.Received(0))
+        if (p.rfind("05 12 ", 0) == 0) gotos.push_back(p);
+    EXPECT_EQ(gotos,
+              (std::vector<std::string>{"05 12 C8 00 00", "05 12 CA 00 00", "05 12 CC 00 00"}))
+        << deck.log();
+    EXPECT_EQ(deck.state().recorded, 3);
+    for (int f : {100, 101, 102})
+        EXPECT_TRUE(std::filesystem::exists(deck.dir() / "frames" / std::to_string(f))) << f;
+    EXPECT_FALSE(std::filesystem::exists(deck.dir() / "frames" / "103"));
+    for (int i = 0; i < page.returns; ++i)
+        PressLogged(ExitX, ButtonY, "[Return]");
+    ExitFromMain(z);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, DdrPageRunOnScreen, testing::Range(0, 2),
+                         [](const testing::TestParamInfo<int>& i) {
+                             return std::string(kPages[i.param].name);
                          });
 
 } // namespace
