@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -30,6 +31,32 @@ protected:
                                    "\nVideo SIRIUS\nDdr A60, " + deck.link() +
                                    ", 0, 1, 1, , ON, 100, 10, 601\n");
     }
+    // The packet recorder recording board 0's output cable, configured as ConfigureRecorder
+    // does.
+    void StartRecorderOnBoardZero() {
+        const std::filesystem::path run = home / "run";
+        std::filesystem::create_directories(run);
+        std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+        deck.emplace("a60", 749,
+                     std::vector<std::string>{"--video-in", (run / "board0.out").string()});
+        ASSERT_TRUE(deck->ready());
+        ConfigureRecorder(*deck);
+    }
+    // Each of three frames went to the recorder: a go-to its window frame from 100 on, then one
+    // frame recorded; the recorder holds a picture from its input cable at each, none after.
+    void ExpectThreeFramesFromTheWindowStart() {
+        std::vector<std::string> gotos;
+        for (const std::string& p : deck->Received(0))
+            if (p.rfind("05 12 ", 0) == 0) gotos.push_back(p);
+        EXPECT_EQ(gotos,
+                  (std::vector<std::string>{"05 12 C8 00 00", "05 12 CA 00 00", "05 12 CC 00 00"}))
+            << deck->log();
+        EXPECT_EQ(deck->state().recorded, 3);
+        for (int f : {100, 101, 102})
+            EXPECT_TRUE(std::filesystem::exists(deck->dir() / "frames" / std::to_string(f))) << f;
+        EXPECT_FALSE(std::filesystem::exists(deck->dir() / "frames" / "103"));
+    }
+    std::optional<simtest::DeckSide> deck;
     // Shot into shot on the Dissolve page from three imported pictures, processed into a clip
     // of three frames.
     void ProcessThreeFramesOnTheDissolvePage() {
@@ -95,12 +122,12 @@ protected:
 };
 
 TEST_F(DdrOnScreen, OnBoardZeroTheButtonSaysWhichBoardThePageNeeds) {
-    simtest::DeckSide deck("a60");
-    ASSERT_TRUE(deck.ready());
-    ConfigureRecorder(deck);
+    deck.emplace("a60");
+    ASSERT_TRUE(deck->ready());
+    ConfigureRecorder(*deck);
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    EXPECT_NE(z.out().find("DDR        : A60 on " + deck.link()), std::string::npos) << z.out();
+    EXPECT_NE(z.out().find("DDR        : A60 on " + deck->link()), std::string::npos) << z.out();
     ASSERT_TRUE(Drawn(530, 770, 150, 44));
     PressLogged(MainDdrX, MainDdrY, "needs video board 1 or 2");
     // Still on the Main page: its VTR button is where it was.
@@ -109,32 +136,16 @@ TEST_F(DdrOnScreen, OnBoardZeroTheButtonSaysWhichBoardThePageNeeds) {
 }
 
 TEST_F(DdrOnScreen, TheDissolvePagesFramesAreRecordedInTheWindow) {
-    const std::filesystem::path run = home / "run";
-    std::filesystem::create_directories(run);
-    std::filesystem::permissions(run, std::filesystem::perms::owner_all);
-    simtest::DeckSide deck("a60", 749, {"--video-in", (run / "board0.out").string()});
-    ASSERT_TRUE(deck.ready());
-    ConfigureRecorder(deck);
+    ASSERT_NO_FATAL_FAILURE(StartRecorderOnBoardZero());
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     ASSERT_NO_FATAL_FAILURE(ProcessThreeFramesOnTheDissolvePage());
-    // Each frame went to the recorder: a go-to the window's frame, then one frame recorded.
-    std::vector<std::string> gotos;
-    for (const std::string& p : deck.Received(0))
-        if (p.rfind("05 12 ", 0) == 0) gotos.push_back(p);
-    EXPECT_EQ(gotos,
-              (std::vector<std::string>{"05 12 C8 00 00", "05 12 CA 00 00", "05 12 CC 00 00"}))
-        << deck.log();
-    EXPECT_EQ(deck.state().recorded, 3);
-    // The recorder holds a picture from its input cable at each of them, none after.
-    for (int f : {100, 101, 102})
-        EXPECT_TRUE(std::filesystem::exists(deck.dir() / "frames" / std::to_string(f))) << f;
-    EXPECT_FALSE(std::filesystem::exists(deck.dir() / "frames" / "103"));
+    ExpectThreeFramesFromTheWindowStart();
     // Board 0's stand-in takes its output from the screen's live-video area, whose edge (the
     // last row, the first and last four pixels of a row) the viewer's picture does not fill
     // exactly: the picture is compared inside it.
     ExpectRecordedAsRendered(
-        [&](int f) { return testsupport::ReadFile(deck.dir() / "frames" / std::to_string(f)); }, 1,
+        [&](int f) { return testsupport::ReadFile(deck->dir() / "frames" / std::to_string(f)); }, 1,
         8);
     ExitFromMain(z);
 }
@@ -256,25 +267,11 @@ const PageRun kPages[] = {
 
 TEST_P(DdrPageRunOnScreen, EachFrameLandsAtWindowStartPlusItsIndex) {
     const PageRun& page = kPages[GetParam()];
-    const std::filesystem::path run = home / "run";
-    std::filesystem::create_directories(run);
-    std::filesystem::permissions(run, std::filesystem::perms::owner_all);
-    simtest::DeckSide deck("a60", 749, {"--video-in", (run / "board0.out").string()});
-    ASSERT_TRUE(deck.ready());
-    ConfigureRecorder(deck);
+    ASSERT_NO_FATAL_FAILURE(StartRecorderOnBoardZero());
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     ASSERT_NO_FATAL_FAILURE((this->*page.run)());
-    std::vector<std::string> gotos;
-    for (const std::string& p : deck.Received(0))
-        if (p.rfind("05 12 ", 0) == 0) gotos.push_back(p);
-    EXPECT_EQ(gotos,
-              (std::vector<std::string>{"05 12 C8 00 00", "05 12 CA 00 00", "05 12 CC 00 00"}))
-        << deck.log();
-    EXPECT_EQ(deck.state().recorded, 3);
-    for (int f : {100, 101, 102})
-        EXPECT_TRUE(std::filesystem::exists(deck.dir() / "frames" / std::to_string(f))) << f;
-    EXPECT_FALSE(std::filesystem::exists(deck.dir() / "frames" / "103"));
+    ExpectThreeFramesFromTheWindowStart();
     for (int i = 0; i < page.returns; ++i)
         PressLogged(ExitX, ButtonY, "[Return]");
     ExitFromMain(z);
