@@ -3,7 +3,7 @@
 // button saying which boards the page needs instead of doing nothing; the Dissolve page's
 // output recorded on it through board 0's output cable, each frame at window start + index,
 // and written to the login-service recorder's store over the network, the raw SCSI window and
-// the page bus; the Filter and Stabilizer pages' output recorded in the window too.
+// the page bus; the Filter, Stabilizer and plug-in pages' output recorded in the window too.
 #include "app/screentest.h"
 #include "sim/ddrtest.h"
 #include "sim/recordertest.h"
@@ -216,8 +216,8 @@ INSTANTIATE_TEST_SUITE_P(Links, DdrLinkOnScreen, testing::Range(0, 3),
                          });
 
 // The other pages that bracket their output loop record each frame at window start + its
-// index, through board 0's output on the packet recorder: the Filter page's Process and the
-// Stabilizer page's Auto over a clip of three frames.
+// index, through board 0's output on the packet recorder: the Filter page's Process, the
+// Stabilizer page's Auto and the blur plug-in's Process over a clip of three frames.
 class DdrPageRunOnScreen : public DdrOnScreen, public testing::WithParamInterface<int> {
 public:
     void Import() {
@@ -253,16 +253,40 @@ public:
         PressLogged(380, 922, "[Auto]");
         ASSERT_TRUE(WaitForCount("STABILIZER : 3 frames written", 30)) << Log();
     }
+    void Plugin() {
+        std::filesystem::create_directories(home / "plugins");
+        std::filesystem::copy_file(std::string(SPREL_SAMPLES) + "/blur.so",
+                                   home / "plugins" / "blur.so");
+        ImportThreePictures();
+        PressLogged(330, 892, "[Effects]");
+        ASSERT_TRUE(Drawn(330, 440, 300, 44)) << "the Plug-ins button";
+        PressLogged(480, 462, "[Plug-ins]");
+        Settle();
+        ASSERT_TRUE(Drawn(320, 860, 140, 44)) << "slot 1's Load";
+        PressLogged(390, 882, "SprelLoad");
+        Settle();
+        TypeName("blur");
+        Settle();
+        ASSERT_TRUE(Drawn(10, 860, 300, 44)) << "slot 1";
+        PressLogged(160, 882, "SprelSelect");
+        Press(640, 265); // the clip on reel 1
+        Press(640, 165); // the empty reel below: the destination
+        Settle();
+        ASSERT_TRUE(Drawn(1160, 132, 110, 34)) << "Process";
+        PressLogged(1215, 149, "SprelProcess");
+        ASSERT_TRUE(WaitForCount("Blur : 3 frames processed into clip", 20)) << Log();
+    }
 };
 
 struct PageRun {
     const char* name;
     void (DdrPageRunOnScreen::*run)(); // from the Main page to the frames processed
-    int returns;                       // presses of Return back to the Main page
+    std::vector<const char*> back;     // what the presses back to the Main page log
 };
 const PageRun kPages[] = {
-    {"Filter", &DdrPageRunOnScreen::Filter, 3},
-    {"Stabilizer", &DdrPageRunOnScreen::Stabilizer, 2},
+    {"Filter", &DdrPageRunOnScreen::Filter, {"[Return]", "[Return]", "[Return]"}},
+    {"Stabilizer", &DdrPageRunOnScreen::Stabilizer, {"[Return]", "[Return]"}},
+    {"Plugin", &DdrPageRunOnScreen::Plugin, {"SprelExit", "[Return]", "[Return]"}},
 };
 
 TEST_P(DdrPageRunOnScreen, EachFrameLandsAtWindowStartPlusItsIndex) {
@@ -272,12 +296,12 @@ TEST_P(DdrPageRunOnScreen, EachFrameLandsAtWindowStartPlusItsIndex) {
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     ASSERT_NO_FATAL_FAILURE((this->*page.run)());
     ExpectThreeFramesFromTheWindowStart();
-    for (int i = 0; i < page.returns; ++i)
-        PressLogged(ExitX, ButtonY, "[Return]");
+    for (const char* logged : page.back)
+        PressLogged(ExitX, ButtonY, logged);
     ExitFromMain(z);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, DdrPageRunOnScreen, testing::Range(0, 2),
+INSTANTIATE_TEST_SUITE_P(Pages, DdrPageRunOnScreen, testing::Range(0, 3),
                          [](const testing::TestParamInfo<int>& i) {
                              return std::string(kPages[i.param].name);
                          });

@@ -53,11 +53,13 @@ protected:
         const int luma = 16 + (p[1] * 219 + 127) / 255;
         return std::abs(luma - kLuma) <= 3 && p[0] == p[1] && p[1] == p[2];
     }
-    // The packets the recorder heard once the last of them is the one waited for.
+    // Whether the recorder hears packet since the log's length was from (the page's location
+    // requests come and go between).
     bool Heard(size_t from, const std::string& packet) {
         return WaitUntil([&] {
-            const std::vector<std::string> p = deck->Received(from);
-            return !p.empty() && p.back() == packet;
+            for (const std::string& p : deck->Received(from))
+                if (p == packet) return true;
+            return false;
         });
     }
     std::optional<simtest::DeckSide> deck;
@@ -115,11 +117,7 @@ TEST_F(DdrPageOnScreen, TheKeysAndThePenDriveTheRecorderShownInTheLivePicture) {
     EXPECT_TRUE(Heard(from, "05 17 00 00 00")) << deck->log().substr(from);
     from = deck->log().size();
     Xdotool(" mouseup 1");
-    EXPECT_TRUE(WaitUntil([&] {
-        for (const std::string& p : deck->Received(from))
-            if (p == "05 10 00 00 00") return true;
-        return false;
-    })) << deck->log().substr(from);
+    EXPECT_TRUE(Heard(from, "05 10 00 00 00")) << deck->log().substr(from);
 
     // Return leaves the recorder stopped, its loop off.
     Xdotool(" key Prior");
