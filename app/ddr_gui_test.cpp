@@ -3,7 +3,8 @@
 // button saying which boards the page needs instead of doing nothing; the Dissolve page's
 // output recorded on it through board 0's output cable, each frame at window start + index,
 // and written to the login-service recorder's store over the network, the raw SCSI window and
-// the page bus; the Filter, Stabilizer and plug-in pages' output recorded in the window too.
+// the page bus; the Filter, Stabilizer, plug-in and difference-matte pages' output recorded in
+// the window too.
 #include "app/screentest.h"
 #include "sim/ddrtest.h"
 #include "sim/recordertest.h"
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -210,14 +212,15 @@ TEST_P(DdrLinkOnScreen, TheDissolvePagesFramesAreWrittenToTheRecorder) {
     ExitFromMain(z);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, DdrLinkOnScreen, testing::Range(0, 3),
+INSTANTIATE_TEST_SUITE_P(Links, DdrLinkOnScreen, testing::Range(0, int(std::size(kLinks))),
                          [](const testing::TestParamInfo<int>& i) {
                              return std::string(kLinks[i.param].word);
                          });
 
 // The other pages that bracket their output loop record each frame at window start + its
 // index, through board 0's output on the packet recorder: the Filter page's Process, the
-// Stabilizer page's Auto and the blur plug-in's Process over a clip of three frames.
+// Stabilizer page's Auto, the blur plug-in's Process and the difference matte's Process over a
+// clip of three frames.
 class DdrPageRunOnScreen : public DdrOnScreen, public testing::WithParamInterface<int> {
 public:
     void Import() {
@@ -253,6 +256,21 @@ public:
         PressLogged(380, 922, "[Auto]");
         ASSERT_TRUE(WaitForCount("STABILIZER : 3 frames written", 30)) << Log();
     }
+    void Difference() {
+        Import();
+        PressLogged(330, 892, "[Effects]");
+        ASSERT_TRUE(Drawn(10, 340, 286, 44)) << "the Difference button";
+        PressLogged(160, 362, "[Difference]");
+        Settle();
+        PressLogged(65, 922, "[Select]");
+        Press(640, 210);  // front: the clip
+        Press(640, 210);  // back: the same clip
+        Press(1150, 210); // the destination after it
+        Settle();
+        ASSERT_TRUE(Drawn(240, 900, 110, 44)) << "Process";
+        PressLogged(295, 922, "[Process]");
+        ASSERT_TRUE(WaitForCount("DIFFERENCE : 3 frames processed into clip", 30)) << Log();
+    }
     void Plugin() {
         std::filesystem::create_directories(home / "plugins");
         std::filesystem::copy_file(std::string(SPREL_SAMPLES) + "/blur.so",
@@ -287,6 +305,7 @@ const PageRun kPages[] = {
     {"Filter", &DdrPageRunOnScreen::Filter, {"[Return]", "[Return]", "[Return]"}},
     {"Stabilizer", &DdrPageRunOnScreen::Stabilizer, {"[Return]", "[Return]"}},
     {"Plugin", &DdrPageRunOnScreen::Plugin, {"SprelExit", "[Return]", "[Return]"}},
+    {"Difference", &DdrPageRunOnScreen::Difference, {"[Return]", "[Return]"}},
 };
 
 TEST_P(DdrPageRunOnScreen, EachFrameLandsAtWindowStartPlusItsIndex) {
@@ -301,7 +320,7 @@ TEST_P(DdrPageRunOnScreen, EachFrameLandsAtWindowStartPlusItsIndex) {
     ExitFromMain(z);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, DdrPageRunOnScreen, testing::Range(0, 3),
+INSTANTIATE_TEST_SUITE_P(Pages, DdrPageRunOnScreen, testing::Range(0, int(std::size(kPages))),
                          [](const testing::TestParamInfo<int>& i) {
                              return std::string(kPages[i.param].name);
                          });

@@ -1,6 +1,7 @@
 // The packet recorder's deck side (see ddrpacket.h).
 #include "sim/ddrpacket.h"
 
+#include "platform/frameclock.h"
 #include "platform/videocable.h"
 #include "sim/probeline.h"
 
@@ -265,16 +266,24 @@ void Serve() {
     }
 }
 
-// The output cable: the frame at the position at 25 frames a second; play moves the position.
+// The output cable: the frame at the position at each count of the frame clock, stamped with
+// it (a board takes the frame of the count before its own); play moves the position a frame a
+// count.
 void Transport() {
     platform::VideoCable out;
     std::string why;
     const bool cable = !R.videoOut.empty() && out.Open(R.videoOut, R.width, R.height, &why);
-    uint64_t count = 0;
+    platform::FrameClock clock;
+    if (R.clock.empty() || !clock.Open(R.clock, &why))
+        clock.SetRate(R.height == 486 ? 30000.0 / 1001.0 : 25.0);
+    uint64_t count = clock.Count();
     for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        const uint64_t now = clock.WaitAbove(count, 0.5);
+        if (now <= count) continue;
+        const uint64_t moves = now - count;
+        count = now;
         int at;
-        {
+        for (uint64_t m = 0; m < moves; ++m) {
             std::lock_guard<std::mutex> g(Lock);
             if (Playing && Speed != 0) {
                 Exact += Speed;
@@ -288,11 +297,11 @@ void Transport() {
                 Exact = std::min(std::max(Exact, 0.0), double(R.frames - 1));
                 *R.position = int(std::floor(Exact));
             }
-            at = *R.position;
         }
+        at = *R.position;
         if (cable && R.load) {
             std::string f = R.load(at);
-            if (f.size() == out.FrameBytes()) out.Send(++count, f.data());
+            if (f.size() == out.FrameBytes()) out.Send(count, f.data());
         }
     }
 }

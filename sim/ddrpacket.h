@@ -22,6 +22,7 @@ struct Recorder {
     void (*store)(int n, const std::string& uyvy) = nullptr;
     void (*log)(int connection, const char* text) = nullptr;
     std::string videoOut, videoIn; // cable paths; empty: none
+    std::string clock;             // the frame clock's file; empty: one of its own
 };
 
 // Starts the packet recorder on a pseudo-terminal linked at link; false with a message.

@@ -662,8 +662,10 @@ void Fill(int count) {
 
 // The deck side of the personality, on its serial line: the frames it plays and records are
 // the ones its transfer faces read and write.
-bool StartDeckSide(const std::string& link, const std::string& out, const std::string& in) {
+bool StartDeckSide(const std::string& link, const std::string& out, const std::string& in,
+                   const std::string& clock) {
     deckside::Recorder r;
+    r.clock = clock;
     r.position = &position;
     r.frames = frames;
     r.height = height;
@@ -851,7 +853,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sim-recorder: a face that %s does not have\n", personality.c_str());
         return 2;
     }
-    if (!serialPath.empty() && packet && !StartDeckSide(serialPath, videoOut, videoIn)) return 2;
+    if (!serialPath.empty() && packet && !StartDeckSide(serialPath, videoOut, videoIn, clockPath))
+        return 2;
     if (!controlPath.empty()) {
         const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un a{};
