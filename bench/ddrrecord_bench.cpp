@@ -6,10 +6,14 @@
 // frame at the same device frame and closing, as the module's record write does, with nothing
 // around it. The recorder is defined as a network node (it has no controller: these connections
 // never ask one), recording processed frames into a window of 100. The counter "of_client" is
-// the hook's rate over the client's rate in the same run (goal: at least 0.9).
+// the hook's rate over the client's rate in the same run (goal: at least 0.9). The video
+// connection's go-to and record commands on the packet recorder are reported beside the wire
+// time of their bytes.
 #include "bench/transferbench.h"
 #include "frame/colordepth.h"
 #include "frames/framesinit.h"
+#include "platform/devclock.h"
+#include "sim/ddrtest.h"
 #include "sim/recordertest.h"
 #include "video/ddr.h"
 
@@ -111,6 +115,33 @@ void BM_RecordHookAgainstClient(benchmark::State& state) {
     state.counters["client_fps"] = double(state.iterations()) * kFrames / client;
     state.counters["of_client"] = hook > 0 ? client / hook : 0;
 }
+
+// The video connection (601) on the packet recorder: a go-to and the record of one frame a
+// frame, 5 + 9 bytes out and 2 + 2 back, each byte 12 bits at 9600 baud (the board's output is
+// not part of this program's run: the hook's output step is empty here). "of_wire" is the rate
+// over the one the line allows.
+void BM_VideoConnection(benchmark::State& state) {
+    state.SetLabel("601, packet recorder");
+    Start();
+    simtest::DeckSide deck("a60");
+    if (!deck.ready()) state.SkipWithError("no recorder");
+    DevClockSetSpeed(1);
+    simtest::DdrConfigure({"Ddr A60, " + deck.link() + ", 0, 1, 1, , ON, 0, 100, 601"});
+    for (auto _ : state) {
+        if (!DdrProcessBegin()) state.SkipWithError("the hook is not active");
+        for (int i = 0; i < kFrames; ++i)
+            if (!DdrProcessRecordFrame(nullptr, i)) state.SkipWithError("not recorded");
+    }
+    DdrResetDefinitions();
+    const double perFrame = (5 + 2 + 9 + 2) * 12.0 / 9600;
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()) * kFrames, benchmark::Counter::kIsRate);
+    state.counters["wire_fps"] = 1 / perFrame;
+    state.counters["of_wire"] = benchmark::Counter(double(state.iterations()) * kFrames * perFrame,
+                                                   benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_VideoConnection)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_RecordHookAgainstClient)
     ->DenseRange(0, 2)
