@@ -3,8 +3,8 @@
 // button saying which boards the page needs instead of doing nothing; the Dissolve page's
 // output recorded on it through board 0's output cable, each frame at window start + index,
 // and written to the login-service recorder's store over the network, the raw SCSI window and
-// the page bus; the Filter, Stabilizer, plug-in and difference-matte pages' output recorded in
-// the window too.
+// the page bus; the Filter, Stabilizer, plug-in, difference-matte and keyer pages' output
+// recorded in the window too.
 #include "app/screentest.h"
 #include "sim/ddrtest.h"
 #include "sim/recordertest.h"
@@ -219,8 +219,8 @@ INSTANTIATE_TEST_SUITE_P(Links, DdrLinkOnScreen, testing::Range(0, int(std::size
 
 // The other pages that bracket their output loop record each frame at window start + its
 // index, through board 0's output on the packet recorder: the Filter page's Process, the
-// Stabilizer page's Auto, the blur plug-in's Process and the difference matte's Process over a
-// clip of three frames.
+// Stabilizer page's Auto, the blur plug-in's Process, the difference matte's and the keyer's
+// Process over a clip of three frames.
 class DdrPageRunOnScreen : public DdrOnScreen, public testing::WithParamInterface<int> {
 public:
     void Import() {
@@ -255,6 +255,21 @@ public:
         ASSERT_TRUE(Drawn(310, 900, 140, 44)) << "Auto";
         PressLogged(380, 922, "[Auto]");
         ASSERT_TRUE(WaitForCount("STABILIZER : 3 frames written", 30)) << Log();
+    }
+    void Keyer() {
+        Import();
+        PressLogged(330, 892, "[Effects]");
+        ASSERT_TRUE(Drawn(10, 390, 286, 44)) << "the Keyer button";
+        PressLogged(160, 412, "[Keyer]");
+        Settle();
+        ASSERT_TRUE(Drawn(10, 900, 110, 44)) << "Select";
+        PressLogged(65, 922, "[Select]");
+        for (int at : {640, 640, 640, 1150}) // front, back and key-in the clip; the destination
+            Press(at, 210);
+        Settle();
+        ASSERT_TRUE(Drawn(240, 900, 110, 44)) << "Process";
+        PressLogged(295, 922, "[Process]");
+        ASSERT_TRUE(WaitForCount("KEYER : 3 frames processed into clip", 30)) << Log();
     }
     void Difference() {
         Import();
@@ -306,6 +321,7 @@ const PageRun kPages[] = {
     {"Stabilizer", &DdrPageRunOnScreen::Stabilizer, {"[Return]", "[Return]"}},
     {"Plugin", &DdrPageRunOnScreen::Plugin, {"SprelExit", "[Return]", "[Return]"}},
     {"Difference", &DdrPageRunOnScreen::Difference, {"[Return]", "[Return]"}},
+    {"Keyer", &DdrPageRunOnScreen::Keyer, {"[Return]", "[Return]"}},
 };
 
 TEST_P(DdrPageRunOnScreen, EachFrameLandsAtWindowStartPlusItsIndex) {
