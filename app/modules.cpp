@@ -10,7 +10,9 @@
 #include "app/init.h"
 #include "app/options.h"
 #include "app/program.h"
+#include "app/recordhooks.h"
 #include "app/scsilibraries.h"
+#include "app/videoboards.h"
 #include "archive/archivehooks.h"
 #include "archive/clipfiles.h"
 #include "base/clock.h"
@@ -152,7 +154,6 @@
 #include "text/textpage.h"
 #include "text/txedit.h"
 #include "tracker/stabpage.h"
-#include "app/videoboards.h"
 #include "video/busy.h"
 #include "video/transfer.h"
 #include "video/videosettings.h"
@@ -830,6 +831,7 @@ void ModulesRegister() {
     VideoDisplay.frameCount = [] { return x11shim::RetraceCount(); };
     VideoDisplay.waitFrame = [] { return x11shim::RetraceWait(1, 0); };
     VideoDisplay.liveRefresh = [] { x11shim::Board0LiveRefresh(); };
+    VideoDisplay.liveShow = [] { x11shim::Board0LiveShow(x11shim::RetraceCount()); };
     // A wait on the deck with live video keeps the live area going, a frame each pass.
     VtrHooks.liveVideoBoth = [] { VideoGrabFrame(); };
     // The frame the coming swap shows, taken from the back buffer before the swap: a software
@@ -1151,4 +1153,6 @@ void ModulesRegister() {
     ScsiLibrariesInstallHooks();
     // The disk recorders.
     DdrInstallHooks();
+    // The record page.
+    RecordInstallHooks();
 }

@@ -9,12 +9,17 @@
 // The golden picture testdata/morf_page.png is this test's own capture, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
 #include "app/screentest.h"
+#include "channel/channel.h"
 #include "composite/subpixel.h"
 #include "display/graphics.h"
 #include "frame/colordepth.h"
 #include "frames/framesinit.h"
+#include "morph/mesh.h"
+#include "morph/meshtopo.h"
+#include "morph/morfchannels.h"
 #include "morph/morfrecord.h"
 #include "morph/morfrender.h"
+#include "morph/morfsetup.h"
 #include "morph/morfsources.h"
 // Last: the X headers' macros (Opposite, None...) would rename what the headers above declare.
 #include "display/xgraphics.h"
@@ -31,6 +36,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -454,16 +460,87 @@ TEST_F(MorfOnScreen, ASetupSavedResetAndLoadedProcessesToTheSameFrames) {
     EXPECT_TRUE(z.running()) << z.err();
 }
 
-// Process of the flat front dissolved at 25 from the first frame, on the test's own framestore
-// (8 bits) or on a fresh volume made with fsvol with one partition of 12-bit frames (depth 134,
-// 8-bit proxies), on which the program starts at 12 bits. Each frame made, read back with fsvol,
-// is byte for byte the renderer's output frame for the same record computed here, in the test
-// process on a GL of the same server, from the source frames read back the same way; at 12 bits
-// each sample is also three quarters of the imported picture's within one 12-bit level (an
-// 8-bit pass would be off by up to eight).
+// Process from the first frame, on the test's own framestore (8 bits) or on a fresh volume made
+// with fsvol with one partition of 12-bit frames (depth 134, 8-bit proxies), on which the
+// program starts at 12 bits: of the flat front dissolved at 25, or of a setup saved here and
+// loaded through the page's Load (the front warped through a curved patch whose shape, turn and
+// dissolve are keyed over the three frames, four jittered samples a pixel). Each frame made,
+// read back with fsvol, is byte for byte the renderer's output frame for the same record
+// computed here, in the test process on a GL of the same server, from the source frames read
+// back the same way (for the setup, its files loaded here as the page loads them); at 12 bits
+// each sample of the flat front is also three quarters of the imported picture's within one
+// 12-bit level (an 8-bit pass would be off by up to eight).
 class MorfProcessOnScreen : public MorfOnScreen {
 protected:
-    void ProcessAndCompare(int depth) {
+    // The setup's files, written before the program starts so that its setups page lists them.
+    fs::path SetupPath() { return home / "morf" / "keyed.morf"; }
+    void SaveKeyedSetup() {
+        fs::create_directories(SetupPath().parent_path());
+        FrameWidth = 720;
+        FrameHeight = 576;
+        morfFrame.value = 1;
+        morfFrames.value = 3;
+        MorfInitState(4096, 4096, 1, 1, 1);
+        MorfRecord* r = MorfSetup = MorfCurrent = MorfAllocate();
+        const float p0[3] = {-0.5f, 575.5f, 0}, p1[3] = {719.5f, 575.5f, 0},
+                    p2[3] = {719.5f, -0.5f, 0}, p3[3] = {-0.5f, -0.5f, 0};
+        ASSERT_NE(MeshNewPatch(r->Meshes[MorfFrontSrc], p0, p1, p2, p3), nullptr);
+        // The destination's corners pulled in and its handles turned, more at frame 3 than at 1.
+        MeshRecord* dst = r->Meshes[MorfFrontDst];
+        for (const float pull : {20.0f, 60.0f}) {
+            ASSERT_EQ(dst->vertices.count, 4);
+            ASSERT_EQ(dst->tangents.count, 8);
+            for (MeshElement* e = dst->vertices.first; e; e = e->next) {
+                auto* v = static_cast<MeshVertexRecord*>(e);
+                v->Point[0] += v->Point[0] < 360 ? pull : -pull / 2;
+                v->Point[1] += v->Point[1] < 288 ? pull / 3 : -pull;
+            }
+            int k = 0;
+            for (MeshElement* e = dst->tangents.first; e; e = e->next, ++k) {
+                auto* t = static_cast<MeshTangentRecord*>(e);
+                t->Point[0] += float(k % 2 ? 1 : -1) * pull;
+                t->Point[1] += float(k % 3 ? 1 : -1) * pull / 2;
+            }
+            ASSERT_EQ(MorfSetShapeKey(r, r->Groups[MorfFrontDst].shapes, pull < 30 ? 1 : 3), 1);
+        }
+        // Keyed from frame 1 to frame 3.
+        for (auto [c, first, last] : {std::tuple{r->Groups[MorfFrontDst].rotation, 0.0f, 6.0f},
+                                      std::tuple{r->Dissolve, 10.0f, 40.0f}}) {
+            ChSetValue(c, first);
+            ChKey(c, 1, 1);
+            ChSetValue(c, last);
+            ChKey(c, 3, 1);
+        }
+        r->UseDissolveCurves = 1;
+        r->FrontLayerMode = MorfLayerWarped;
+        r->TextureRender = 1;
+        r->Samples = 4;
+        r->KernelWidth = 1;
+        r->Resolution = 20;
+        for (MeshRecord* m : r->Meshes) { // as the page's rows do
+            MeshSetPatchDecimation(m, r->Resolution + 1, r->Resolution + 1);
+            MeshSetSplineDrawing(m, r->Resolution);
+        }
+        ASSERT_EQ(MorfSaveFiles(r, SetupPath().c_str()), 1);
+        MorfDispose(&r);
+        MorfSetup = MorfCurrent = nullptr;
+    }
+    // The saved setup loaded through the page's Load and its setups page.
+    void LoadKeyedSetup() {
+        ASSERT_TRUE(Drawn(510, 10, 120, 44)) << "the Load button";
+        PressLogged(570, 32, "[Load]");
+        Settle();
+        ASSERT_TRUE(Drawn(10, 860, 400, 36)) << "the setup in the list";
+        PressLogged(210, 878, "[keyed");
+        ASSERT_TRUE(WaitForCount("MORF : setup loaded from", 20)) << Log();
+        Settle();
+        PressLogged(1210, 32, "[Return]"); // back to the page
+        Settle();
+    }
+    void ProcessAndCompare(int depth, bool setup = false) {
+        if (setup) {
+            ASSERT_NO_FATAL_FAILURE(SaveKeyedSetup());
+        }
         std::string fsvol = "cd " + home.path().string() + " && env";
         for (const std::string& e : env)
             fsvol += " '" + e + "'";
@@ -483,7 +560,11 @@ protected:
         ZinthProcess z({"-m"}, env);
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();
         ASSERT_NO_FATAL_FAILURE(OpenAndSelect());
-        ASSERT_NO_FATAL_FAILURE(FlatFrontAtTwentyFive());
+        if (setup) {
+            ASSERT_NO_FATAL_FAILURE(LoadKeyedSetup());
+        } else {
+            ASSERT_NO_FATAL_FAILURE(FlatFrontAtTwentyFive());
+        }
         ASSERT_TRUE(Drawn(790, 155, 52, 40)) << "the first-frame button";
         PressLogged(816, 175, "[|<]");
         ASSERT_TRUE(Drawn(1020, 10, 120, 44)) << "the Process button";
@@ -518,6 +599,14 @@ protected:
         MorfRecord* r = MorfSetup = MorfCurrent = MorfAllocate();
         r->ClipSelect = 0;
         r->FrontLayerMode = MorfLayerFlat;
+        if (setup) {
+            ASSERT_EQ(MorfLoadFiles(r, SetupPath().c_str(), 0), 1);
+            // The turn is about the frame centre in square pixels: the pixels' shape as the
+            // program has it from its partition (the 1.333 screen fsvol writes by default).
+            GraphicsScreenAspectRatio = 1.333f;
+            GraphicsPixelAspectRatio = GraphicsScreenAspectRatio / (720.0f / 576.0f);
+        }
+        std::vector<uint8_t> previous;
         const size_t bytes = size_t(720) * 576 * 3 * (depth == 12 ? 2 : 1);
         std::vector<uint8_t> mine(bytes);
         for (int i = 0; i < 3; ++i) {
@@ -533,14 +622,31 @@ protected:
             const std::string source = testsupport::ReadFile(
                 home / ("held" + std::to_string(sources[size_t(i)]) + ".raw"));
             ASSERT_GE(source.size(), bytes);
-            ASSERT_EQ(MorfRenderFrame(r, MorfDissolveFraction(25), source.data(), nullptr, nullptr,
-                                      mine.data(), 720, 576, depth, 720, 576),
-                      1);
+            if (setup) {
+                ASSERT_EQ(MorfRenderOutput(r, float(i + 1), source.data(), nullptr, nullptr,
+                                           mine.data(), nullptr, 720, 576, depth, 720, 576),
+                          1);
+            } else {
+                ASSERT_EQ(MorfRenderFrame(r, MorfDissolveFraction(25), source.data(), nullptr,
+                                          nullptr, mine.data(), 720, 576, depth, 720, 576),
+                          1);
+            }
             size_t differ = 0;
             for (size_t k = 0; k < bytes; ++k)
                 differ += uint8_t(made[k]) != mine[k];
             EXPECT_EQ(differ, 0u) << "bytes of the frame made unlike the renderer's";
-            if (depth != 12) continue;
+            if (setup) {
+                // The warp is there: the frame is not the source dissolved as a flat front, and
+                // the keys move it from frame to frame.
+                EXPECT_NE(std::memcmp(made.data(), source.data(), bytes), 0);
+                if (!previous.empty()) {
+                    EXPECT_NE(std::memcmp(previous.data(), made.data(), bytes), 0);
+                }
+                previous.assign(made.begin(), made.begin() + std::ptrdiff_t(bytes));
+                EXPECT_NE(MorfAccumulationUsed, 0) << "four samples accumulated";
+                EXPECT_FLOAT_EQ(ChGetCurrentValue(r->Dissolve), 10.0f + 15.0f * float(i));
+            }
+            if (depth != 12 || setup) continue;
             char name[32];
             std::snprintf(name, sizeof name, "shot_%04d.sgi", i + 1);
             const std::vector<uint8_t> picture = Pixels(home / "images" / name);
@@ -569,6 +675,14 @@ TEST_F(MorfProcessOnScreen, ProcessOnATwelveBitFramestoreWritesTwelveBitFrames) 
 
 TEST_F(MorfProcessOnScreen, ProcessWritesTheRenderersFramesAtEightBits) {
     ProcessAndCompare(8);
+}
+
+TEST_F(MorfProcessOnScreen, ALoadedSetupWithMeshesProcessesToTheRenderersFramesAtEightBits) {
+    ProcessAndCompare(8, true);
+}
+
+TEST_F(MorfProcessOnScreen, ALoadedSetupWithMeshesProcessesToTheRenderersFramesAtTwelveBits) {
+    ProcessAndCompare(12, true);
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 // stop modes, timecode type, protocol) picked from their pop-up lists, each shown and acted on.
 #include "app/screentest.h"
 #include "app/tapecodetest.h"
+#include "platform/frameclock.h"
 #include "sim/decktest.h"
+#include "sim/recordertest.h"
 #include "sim/tapecode.h"
 #include "testsupport/soak/drawnlist.h"
 
@@ -63,6 +65,14 @@ protected:
                           (proxies ? " --proxy-ratio 0.5 --proxy-depth 130" : " --proxy-ratio 1"),
                       &status);
             ASSERT_EQ(status, 0) << part;
+        }
+        if (stepped) {
+            // The clock moves only when the program waits for a frame, as the deck follows it:
+            // a frame comes late only where the test makes it, however loaded the machine.
+            std::string why;
+            ASSERT_TRUE(clock.Open((run / "frameclock").string(), &why)) << why;
+            clock.SetRate(25);
+            clock.SetStepped(true);
         }
         deck.emplace(options);
         ASSERT_TRUE(deck->ready());
@@ -132,8 +142,11 @@ protected:
     }
     // Captures frames 250 to 274 of the deck's tape (00:00:10:00 on) through board 0's live
     // picture into a new clip at the end of the reel, and checks that the clip's frames are the
-    // tape's, each once and in order, and that no frame came late. The delays are those the
-    // deck's timing calls for (as scripts/run works them out): record 0, play -1.
+    // tape's, each once and in order. On the stepped clock no frame comes late; on the real-time
+    // one a loaded machine may read a frame after the retrace that follows it, and each such
+    // frame must be dropped and the deck cued again behind the last good frame, within the
+    // retries. The delays are those the deck's timing calls for (as scripts/run works them out):
+    // record 0, play -1.
     void CaptureTheTapesTenthSecond() {
         constexpr int kFrames = 25;
         OpenVtrPage({"--start", "0", "--length", "3000", "--at", "250", "--video-in",
@@ -181,8 +194,39 @@ protected:
         for (int k = 0; k < kFrames; ++k)
             wanted.push_back(250 + k);
         EXPECT_EQ(codes, wanted) << "the clip's frames name these tape frames";
-        EXPECT_EQ(Log().find("Dropped"), std::string::npos) << Log();
+        if (stepped) {
+            EXPECT_EQ(Log().find("Dropped"), std::string::npos) << Log();
+        } else {
+            ExpectEachLateFrameReCuedBehindTheLastKept(250, kFrames);
+        }
         ExpectFramesAreTheTapesAsFfmpegDecodesThem(clip->frameNumbers, 250);
+    }
+    // Every drop line of the capture from tape frame in: the frames kept before it never fewer
+    // than at the drop before, the deck cued again at the first frame not kept, the retry below
+    // the page's count of retries (one more and the capture would have ended in its error).
+    void ExpectEachLateFrameReCuedBehindTheLastKept(int in, int frames) {
+        const std::string log = Log();
+        const std::string key = " : Dropped ";
+        const int retries = 10; // the page's default
+        int kept = 0, drops = 0;
+        for (size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1)) {
+            // The log's lines start with the time and a tab.
+            const size_t line = log.find_last_of("\n\t", at) + 1;
+            int retry = -1, count = -1, h = 0, m = 0, sec = 0, f = 0;
+            ASSERT_EQ(std::sscanf(log.c_str() + line, "%d : Dropped %d,", &retry, &count), 2)
+                << log.substr(line, 120);
+            const size_t cue = log.find(", at ", at);
+            ASSERT_NE(cue, std::string::npos);
+            ASSERT_EQ(std::sscanf(log.c_str() + cue, ", at %d:%d:%d:%d", &h, &m, &sec, &f), 4);
+            ++drops;
+            EXPECT_GE(count, kept) << "a drop gave back frames already kept";
+            EXPECT_LT(count, frames);
+            kept = count;
+            EXPECT_EQ(((h * 60 + m) * 60 + sec) * 25 + f, in + count)
+                << "re-cued elsewhere than behind the last frame kept: " << log.substr(line, 120);
+            EXPECT_LT(retry, retries - 1) << log.substr(line, 120);
+        }
+        if (drops) std::cout << drops << " late frame(s) dropped and captured again\n";
     }
     // Every framestore frame listed equals the tape's frame (from first on) as ffmpeg decodes
     // the deck's UYVY (BT.601, limited range, to RGB) within 2 levels: the tape frames are made
@@ -299,6 +343,8 @@ protected:
             }
         FAIL() << "clip " << clip << " is not drawn on the reel";
     }
+    platform::FrameClock clock;
+    bool stepped = true; // the clock moved by the program's waits, else real time
     std::optional<simtest::Deck> deck;
     std::optional<ZinthProcess> program;
     bool proxies = true; // the framestore made at the first start has proxies
@@ -451,9 +497,16 @@ TEST_F(VtrOnScreen, TheStopModesAreRefusedOrKeepTheLength) {
         << "record-out seconds " << TitleOf("VtrRecOutSeconds");
 }
 
-// A capture from the deck's tape through board 0's live picture on the real-time clock: the
-// clip's frames are the tape's, each once and in order.
+// A capture from the deck's tape through board 0's live picture on the stepped clock: the
+// clip's frames are the tape's, each once and in order, none late.
 TEST_F(VtrOnScreen, ACaptureFromTapeHoldsEachFrameOnceInOrder) {
+    CaptureTheTapesTenthSecond();
+}
+
+// The same on the real-time clock, where the machine's load may make a frame late: the frames
+// are still the tape's, each once and in order, every late one captured again.
+TEST_F(VtrOnScreen, ACaptureOnTheRealTimeClockHoldsEachFrameOnceInOrder) {
+    stepped = false;
     CaptureTheTapesTenthSecond();
 }
 
@@ -491,6 +544,82 @@ TEST_F(VtrOnScreen, APrintPutsTheCapturedClipBackOnTheTape) {
     // on, each once and in order, the two frames on either side as they were.
     for (int at = 498; at < 527; ++at)
         CueDeck(at, at >= 500 && at < 525 ? at - 250 : at);
+}
+
+// On board 1 the page captures through the login-service recorder driven as a VTR: the tape
+// from the record-in to the record-out point is recorded onto the recorder's disk one edit
+// area (30 frames) at a time and each chunk read into the clip over the network; the clip's
+// frames, read back with fsvol, are the tape's from the in point, each once and in order.
+TEST_F(VtrOnScreen, OnBoardOneACaptureGoesThroughTheRecordersEditArea) {
+    const testsupport::TempDir tape;
+    simtest::DeckOptions deckOptions;
+    deckOptions.options = {"--deck-tape",   (tape.path() / "tape").string(),
+                           "--deck-start",  "0",
+                           "--deck-length", "400"};
+    simtest::Recorder recorder("wsd", 100, 0, {}, deckOptions);
+    ASSERT_TRUE(recorder.ready());
+    env.push_back("ZINTH_NET_PORTS=" + recorder.ports());
+    testsupport::WriteFile(home / "cfg/default.cfg",
+                           testsupport::ReadFile(home / "cfg/default.cfg") +
+                               "\nVideo GALILEO, SERIAL1\n"
+                               "Ddr WSD, 127.0.0.1, 0, 1, 1, 100, OFF, , , , 10, 30, 0\n"
+                               "Vtr WSD, Rec, , , , , \"127.0.0.1\"\n"
+                               "Ethernet \"WSD\", \"127.0.0.1\", 100, 0\n");
+    env.push_back(DrawnItemsEnv());
+    program.emplace(std::vector<std::string>{"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << program->out() << program->err();
+    ASSERT_TRUE(Drawn(270, 770, 120, 44));
+    PressLogged(MainVtrX, MainVtrY, "[VTR]");
+    ASSERT_TRUE(Drawn(VtrTimeX, VtrTimeY, 210, 48));
+    Settle();
+    // Record-in 00:00:04:00, record-out 00:00:06:10: 60 frames, two edit areas.
+    const auto type = [&](const std::string& function, const std::string& value) {
+        const soak::DrawnList list = Listed();
+        const soak::DrawnItem* item = list.Find(function);
+        ASSERT_TRUE(item) << function << " is not on the page";
+        ASSERT_TRUE(Drawn(item->x, item->y, item->width, item->height)) << function;
+        TypeValue(item->x + item->width / 2, item->y + item->height / 2, "[" + item->title + "]",
+                  value);
+        EXPECT_TRUE(WaitUntil([&] {
+            return std::atoi(TitleOf(function).c_str()) == std::atoi(value.c_str());
+        })) << function
+            << " shows " << TitleOf(function);
+    };
+    type("VtrRecOutSeconds", "6");
+    type("VtrRecOutFrames", "10");
+    type("VtrRecInSeconds", "4");
+    if (HasFatalFailure()) return;
+    PressItem("VtrInputSelect", "[Capture to]");
+    PressReel(-1);
+    Settle();
+    const size_t mark = recorder.log().size();
+    PressItem("VtrInputEdit", "[Capture]");
+    const soak::DrawnClip* clip = nullptr;
+    soak::DrawnList list;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            list = Listed();
+            clip = list.ClipAt(0, 0);
+            return clip && clip->frames == 60 && int(clip->frameNumbers.size()) == 60;
+        },
+        30))
+        << "no clip of 60 frames on the reel\n"
+        << Log() << program->out();
+    Settle();
+    std::vector<int> codes, wanted;
+    for (const int frame : clip->frameNumbers)
+        codes.push_back(FrameCode(frame));
+    for (int k = 0; k < 60; ++k)
+        wanted.push_back(100 + k);
+    EXPECT_EQ(codes, wanted) << "the clip's frames name these tape frames";
+    // The recorder's edits: one frame at the in point, the edit area, one frame, the rest.
+    const std::string log = recorder.log().substr(mark);
+    std::vector<std::string> edits;
+    for (size_t at = 0; (at = log.find("< edit 00:", at)) != std::string::npos; ++at)
+        edits.push_back(log.substr(at + 2, log.find("780", at) + 3 - at - 2));
+    EXPECT_EQ(edits, (std::vector<std::string>{
+                         "edit 00:00:04:00 10 1 780", "edit 00:00:04:00 10 30 780",
+                         "edit 00:00:05:05 10 1 780", "edit 00:00:05:05 10 30 780"}));
 }
 
 } // namespace

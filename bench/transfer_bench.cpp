@@ -14,6 +14,8 @@
 #include "video/netdrivers.h"
 #include "video/transfer.h"
 
+#include "bench/uyvywrite.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -132,17 +134,7 @@ void BM_PlainDialogueSave(benchmark::State& state) {
 // The conversion and the framestore alone.
 void BM_ConvertAndWrite(benchmark::State& state) {
     Start();
-    std::vector<unsigned char> uyvy(kUyvy, 128), rgb(FrameBufferSize);
-    std::vector<int> frames;
-    for (int i = 0; i < kFrames; ++i)
-        frames.push_back(allocFreeFrame());
-    for (auto _ : state)
-        for (int f : frames) {
-            IP_UYVY_to_RGB_Buffer(uyvy.data(), CLR_FMT_UYVY, rgb.data(), CLR_FMT_RGB, 720, 576);
-            WriteFrame(f, rgb.data());
-        }
-    for (int f : frames)
-        decFrameRef(f);
+    ConvertAndWriteRun(state, kFrames);
     Report(state);
 }
 

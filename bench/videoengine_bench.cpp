@@ -6,6 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -45,6 +48,17 @@ void ConsumeAll(Ring& ring, std::vector<char>& destination) {
     }
 }
 
+// The peer: each frame copied into one of three slots and out again, in this thread.
+void TwoCopies(std::vector<char>& slots, const std::vector<char>& source,
+               std::vector<char>& destination) {
+    for (int i = 0; i < kFrames; ++i) {
+        char* slot = slots.data() + size_t(i % 3) * kFrameBytes;
+        std::memcpy(slot, source.data(), kFrameBytes);
+        benchmark::ClobberMemory();
+        std::memcpy(destination.data(), slot, kFrameBytes);
+    }
+}
+
 void BM_RingBetweenTwoThreads(benchmark::State& state) {
     std::vector<char> source(kFrameBytes, 7), destination(kFrameBytes);
     for (auto _ : state) {
@@ -63,18 +77,81 @@ void BM_TwoCopiesInOneThread(benchmark::State& state) {
     std::vector<char> source(kFrameBytes, 7), destination(kFrameBytes);
     std::vector<char> slots(size_t(3) * kFrameBytes);
     for (auto _ : state) {
-        for (int i = 0; i < kFrames; ++i) {
-            char* slot = slots.data() + size_t(i % 3) * kFrameBytes;
-            std::memcpy(slot, source.data(), kFrameBytes);
-            benchmark::ClobberMemory();
-            std::memcpy(destination.data(), slot, kFrameBytes);
-        }
+        TwoCopies(slots, source, destination);
         benchmark::DoNotOptimize(destination.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * kFrameBytes);
     state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
 }
 BENCHMARK(BM_TwoCopiesInOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The ceiling of any hand-over between two threads here: the same two copies through three
+// slots whose only hand-over is a flag each, spun on (no lock, no sleep). What the ring loses
+// beyond this is its own; what this loses against one thread is the machine's, the frame
+// crossing from one processor's cache to the other's.
+void TwoCopiesOverSpinFlags(std::vector<char>& slots, const std::vector<char>& source,
+                            std::vector<char>& destination) {
+    std::atomic<int> full[3] = {0, 0, 0};
+    std::thread consumer([&] {
+        for (int i = 0; i < kFrames; ++i) {
+            std::atomic<int>& f = full[i % 3];
+            while (!f.load(std::memory_order_acquire)) {
+            }
+            std::memcpy(destination.data(), slots.data() + size_t(i % 3) * kFrameBytes,
+                        kFrameBytes);
+            f.store(0, std::memory_order_release);
+        }
+    });
+    for (int i = 0; i < kFrames; ++i) {
+        std::atomic<int>& f = full[i % 3];
+        while (f.load(std::memory_order_acquire)) {
+        }
+        std::memcpy(slots.data() + size_t(i % 3) * kFrameBytes, source.data(), kFrameBytes);
+        f.store(1, std::memory_order_release);
+    }
+    consumer.join();
+}
+
+// The two in turn, pair after pair, so that both see the same load: the ring's frames a second
+// over the one thread's, median of the pairs (the goal: at least 0.9). Run it pinned to two
+// processors (taskset -c a,b) for a number that means something.
+void BM_RingAgainstOneThreadInPairs(benchmark::State& state) {
+    std::vector<char> source(kFrameBytes, 7), destination(kFrameBytes);
+    std::vector<char> slots(size_t(3) * kFrameBytes);
+    std::vector<double> ratios, rings, singles, spins;
+    auto seconds = [](auto&& f) {
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    for (auto _ : state) {
+        const double ring = seconds([&] {
+            Ring r(kFrameBytes, 3);
+            std::thread consumer([&] { ConsumeAll(r, destination); });
+            ProduceAll(r, source, kFrames);
+            consumer.join();
+        });
+        const double single = seconds([&] { TwoCopies(slots, source, destination); });
+        spins.push_back(seconds([&] { TwoCopiesOverSpinFlags(slots, source, destination); }) *
+                        1000);
+        benchmark::DoNotOptimize(destination.data());
+        rings.push_back(ring * 1000);
+        singles.push_back(single * 1000);
+        ratios.push_back(single / ring);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["ring_ms"] = median(rings);
+    state.counters["one_thread_ms"] = median(singles);
+    state.counters["spin_flags_ms"] = median(spins);
+    state.counters["ratio"] = median(ratios);
+}
+BENCHMARK(BM_RingAgainstOneThreadInPairs)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(41);
 
 } // namespace
 

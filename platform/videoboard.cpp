@@ -60,6 +60,7 @@ struct Path {
     VLNode source = -1, drain = -1;
     std::vector<VLNode> extra;
     bool setUp = false;
+    int streamUsage = 0; // of the last set-up
     unsigned mask = 0;
     VLBuffer buffer = nullptr;
     std::thread thread;
@@ -83,6 +84,7 @@ struct Board {
     std::vector<VLBuffer> buffers;
     int nextNode = 2, nextPath = 1;
     std::atomic<const VideoBoardScreenOps*> screen{nullptr};
+    long dropped = 0, repeated = 0; // under lock
 };
 
 Board& B() {
@@ -190,6 +192,9 @@ struct Transfer {
     bool stalled = false;
     uint64_t shownAt = 0;
     std::vector<unsigned char> shown;
+    // A screen source's last two reads; haveScreen: the last one worked.
+    std::vector<unsigned char> screenArea, previousArea;
+    bool haveScreen = false;
 };
 
 constexpr uint64_t kStillRedrawTicks = 12;
@@ -261,9 +266,15 @@ bool Take(Board& b, Transfer& t, uint64_t tick, int* entry) {
         }
         const VideoBoardScreenOps* ops = b.screen;
         if (!ops || !ops->read || w <= 0 || h <= 0) return false;
+        std::vector<unsigned char>& area = t.screenArea;
+        const bool same = t.haveScreen && area.size() == size_t(w) * size_t(h) * 3;
+        t.previousArea.swap(area);
+        area.resize(size_t(w) * size_t(h) * 3);
+        t.haveScreen = ops->read(window, x, y, w, h, area.data());
+        if (!t.haveScreen) return false;
+        // A still screen is the frame already made.
+        if (same && std::memcmp(area.data(), t.previousArea.data(), area.size()) == 0) return true;
         std::fill(t.rgb.begin(), t.rgb.end(), 0);
-        std::vector<unsigned char> area(size_t(w) * size_t(h) * 3);
-        if (!ops->read(window, x, y, w, h, area.data())) return false;
         for (int j = 0; j < h; j++)
             std::memcpy(&t.rgb[size_t(j) * size_t(t.width) * 3], &area[size_t(j) * size_t(w) * 3],
                         size_t(w) * 3);
@@ -337,6 +348,7 @@ void Tick(Board& b, Transfer& t, uint64_t tick) {
             p.buffer->valid.pop_front();
             p.buffer->freeEntries.push_back(entry);
         }
+        if (entry < 0) b.repeated++;
         Queue(b, p, t.id, entry >= 0 ? VLTransferComplete : VLFrameRepeated, tick);
     } else if (MemoryNode(b, p) >= 0) {
         if (!have)
@@ -345,6 +357,7 @@ void Tick(Board& b, Transfer& t, uint64_t tick) {
             Queue(b, p, t.id, VLTransferComplete, tick);
         else if (dropped)
             Queue(b, p, t.id, VLFrameDropped, tick);
+        b.dropped += dropped;
     }
     p.processed = tick;
     b.moved.notify_all();
@@ -449,7 +462,8 @@ void VideoBoardSetScreen(const VideoBoardScreenOps* ops) {
 VideoBoardCounts VideoBoardNow() {
     Board& b = B();
     std::lock_guard<std::mutex> g(b.lock);
-    VideoBoardCounts c{int(b.servers.size()), int(b.paths.size()), 0, int(b.buffers.size())};
+    VideoBoardCounts c{int(b.servers.size()), int(b.paths.size()), 0,
+                       int(b.buffers.size()), b.dropped,           b.repeated};
     for (auto& [id, p] : b.paths)
         if (p->running) c.transfers++;
     return c;
@@ -557,6 +571,25 @@ int vlAddNode(VLServer server, VLPath path, VLNode node) {
     return 0;
 }
 
+namespace {
+// The video connectors a path's stream uses: bit c for input c, bit 2 + c for output c (a video
+// node of any number is connector 0, as its transfer takes it).
+unsigned Connectors(Board& b, const Path& p) {
+    unsigned bits = 0;
+    auto add = [&](VLNode id) {
+        auto it = b.nodes.find(id);
+        if (it == b.nodes.end() || it->second.kind != VL_VIDEO) return;
+        const int c = it->second.connector < 0 ? 0 : it->second.connector;
+        bits |= 1u << ((it->second.type == VL_DRN ? 2 : 0) + c);
+    };
+    add(p.source);
+    add(p.drain);
+    for (VLNode id : p.extra)
+        add(id);
+    return bits;
+}
+} // namespace
+
 int vlSetupPaths(VLServer server, VLPath* paths, int count, int controlUsage, int streamUsage) {
     Board& b = B();
     std::lock_guard<std::mutex> g(b.lock);
@@ -567,7 +600,16 @@ int vlSetupPaths(VLServer server, VLPath* paths, int count, int controlUsage, in
     for (int i = 0; i < count; i++) {
         auto it = b.paths.find(paths[i]);
         if (it == b.paths.end() || it->second->server != server) return Fail(VLErrBadPath);
-        it->second->setUp = true;
+        const unsigned mine = Connectors(b, *it->second);
+        for (auto& [id, q] : b.paths)
+            if (q->setUp && q->server != server && q->streamUsage == VL_LOCK &&
+                (Connectors(b, *q) & mine))
+                return Fail(VLErrInUse);
+    }
+    for (int i = 0; i < count; i++) {
+        Path& p = *b.paths[paths[i]];
+        p.setUp = true;
+        p.streamUsage = streamUsage;
     }
     return 0;
 }
@@ -1068,6 +1110,8 @@ const char* vlStrError(int error) {
         return "no transfer";
     case VLErrNoServer:
         return "no video server";
+    case VLErrInUse:
+        return "in use by another connection";
     default:
         return "unknown error";
     }

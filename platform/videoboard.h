@@ -47,7 +47,10 @@ enum { VL_MGV_DOMINANCE_F1 = 0, VL_MGV_DOMINANCE_F2 = 1 };
 constexpr int VL_FORMAT_DIGITAL_COMPONENT_SERIAL = 8;
 enum { VL_MGV_NODE_NUMBER_VIDEO_1 = 0, VL_MGV_NODE_NUMBER_VIDEO_2 = 1 };
 
-// Usage of a path's controls and stream in vlSetupPaths.
+// Usage of a path's controls and stream in vlSetupPaths. A stream set up with VL_LOCK holds the
+// video connectors of its path for its server connection alone: while it does, a path of another
+// connection that would use one of them is refused (VLErrInUse), whatever its usage. Paths of one
+// connection share their connectors; a path destroyed, or set up again with VL_SHARE, lets go.
 enum { VL_SHARE = 1, VL_LOCK = 2 };
 
 // Event types. An event's bit in a selection mask is 1 << (type - 1). A failed transfer is
@@ -74,6 +77,7 @@ enum {
     VLErrBusy = 9,
     VLErrNoTransfer = 10,
     VLErrNoServer = 11,
+    VLErrInUse = 12,
 };
 
 struct VLServerRec;
@@ -204,8 +208,11 @@ struct VideoBoardScreenOps {
 };
 void VideoBoardSetScreen(const VideoBoardScreenOps* ops);
 
-// What the board holds now, for tests: paths alive, transfers running.
+// What the board holds now, for tests: paths alive, transfers running; and since the program
+// started, the input frames dropped on a full buffer and the output ticks that found nothing
+// queued.
 struct VideoBoardCounts {
     int servers, paths, transfers, buffers;
+    long dropped = 0, repeated = 0;
 };
 VideoBoardCounts VideoBoardNow();

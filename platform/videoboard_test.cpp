@@ -217,4 +217,63 @@ TEST_F(VideoBoard, AnUnreachableBoardRefusesTheConnectionAndClosingEndsEverythin
     EXPECT_EQ(now.transfers, 0);
 }
 
+// Sets up a path from a source to a drain of server with the stream usage given: the result
+// of vlSetupPaths, and its error. The path is destroyed again.
+int SetUpOn(VLServer server, int sourceKind, int sourceNumber, int drainKind, int drainNumber,
+            int usage, int* error) {
+    const VLNode src = vlGetNode(server, VL_SRC, sourceKind, sourceNumber);
+    const VLNode drn = vlGetNode(server, VL_DRN, drainKind, drainNumber);
+    const VLPath path = vlCreatePath(server, VL_ANY, src, drn);
+    VLPath one = path;
+    const int r = vlSetupPaths(server, &one, 1, VL_LOCK, usage);
+    *error = vlErrno();
+    if (r < 0) {
+        EXPECT_EQ(vlBeginTransfer(server, path, 0, nullptr), -1) << "not set up";
+    }
+    vlDestroyPath(server, path);
+    return r;
+}
+
+TEST_F(VideoBoard, AStreamLockedByOneConnectionKeepsItsConnectorsFromTheOthers) {
+    VLServer other = vlOpenVideo(""), mine;
+    struct Case {
+        const char* what;
+        bool sameConnection;
+        int sourceKind, sourceNumber, drainKind, drainNumber, usage;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a second lock on output 1", false, VL_MEM, VL_ANY, VL_VIDEO, 0, VL_LOCK, true},
+        {"a share of output 1", false, VL_SCREEN, VL_ANY, VL_VIDEO, 0, VL_SHARE, true},
+        {"output 2", false, VL_MEM, VL_ANY, VL_VIDEO, 1, VL_LOCK, false},
+        {"input 1", false, VL_VIDEO, 0, VL_MEM, VL_ANY, VL_LOCK, false},
+        {"output 1 on the locking connection", true, VL_SCREEN, VL_ANY, VL_VIDEO, 0, VL_LOCK,
+         false},
+    };
+    {
+        OnePath held(VL_MEM, VL_VIDEO, 2); // output 1, locked
+        mine = held.server;
+        for (const Case& c : cases) {
+            int error = 0;
+            const int r = SetUpOn(c.sameConnection ? mine : other, c.sourceKind, c.sourceNumber,
+                                  c.drainKind, c.drainNumber, c.usage, &error);
+            EXPECT_EQ(r, c.refused ? -1 : 0) << c.what;
+            if (c.refused) {
+                EXPECT_EQ(error, VLErrInUse) << c.what;
+            }
+        }
+        // Set up again to share, the holder lets go of its lock.
+        VLPath one = held.path;
+        ASSERT_EQ(vlSetupPaths(mine, &one, 1, VL_LOCK, VL_SHARE), 0);
+        int error = 0;
+        EXPECT_EQ(SetUpOn(other, VL_MEM, VL_ANY, VL_VIDEO, 0, VL_LOCK, &error), 0);
+        ASSERT_EQ(vlSetupPaths(mine, &one, 1, VL_LOCK, VL_LOCK), 0);
+        EXPECT_EQ(SetUpOn(other, VL_MEM, VL_ANY, VL_VIDEO, 0, VL_LOCK, &error), -1);
+    }
+    int error = 0;
+    EXPECT_EQ(SetUpOn(other, VL_MEM, VL_ANY, VL_VIDEO, 0, VL_LOCK, &error), 0)
+        << "the holder's path is gone";
+    vlCloseVideo(other);
+}
+
 } // namespace

@@ -43,9 +43,14 @@
 // the shell service, wsd the login-service recorder, accom the key panel's text on 2929, qf the
 // field recorder's texts (its SCSI command channel and login lines). A partial command line
 // left waiting is acknowledged "OK" and acted on at its newline.
+// wsd with --deck-tape FILE (--deck-start COUNT, --deck-length FRAMES) has a deck of its own,
+// whose tape its "edit" lines record onto its disk and lay its disk onto (sim/ddrlogindeck.h;
+// its "tape" control line); --gio-shared puts the page bus on the recorder's store itself, its
+// frames converted to and from the bus's 4-byte pixels, so that every face moves the same disk.
 // "ready" on standard output once it listens; SIGTERM ends it.
 #include "sim/ddrdeck.h"
 #include "sim/ddrfamilies.h"
+#include "sim/ddrlogindeck.h"
 #include "sim/ddrpacket.h"
 #include "sim/recorderfaces.h"
 
@@ -231,6 +236,8 @@ void StoreFrame(int n, const std::vector<char>& f) {
 // A command word of the recorder's controller: its reply, or "" when it does not know it.
 std::string ControllerCommand(const std::string& line) {
     std::string family;
+    if (personality == "wsd" && logindeck::Active()) family = logindeck::Command(line);
+    if (!family.empty()) return family;
     if (personality == "wsd")
         family = ddrfamily::LoginCommand(line);
     else if (personality == "accom")
@@ -601,8 +608,9 @@ void ControlLoop(int listener) {
             std::string line(b);
             while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
                 line.pop_back();
-            std::string deck =
-                personality == "a60" ? deckside::Control(line) : ddrdeck::Control(line);
+            std::string deck = logindeck::Control(line);
+            if (deck.empty())
+                deck = personality == "a60" ? deckside::Control(line) : ddrdeck::Control(line);
             if (!deck.empty()) {
                 if (line == "state" && personality == "accom")
                     deck += " panel " + ddrfamily::KeyPanelState();
@@ -709,6 +717,8 @@ int main(int argc, char** argv) {
     int fill = 0, blockLength = 512;
     std::string scsiPath, diskPath, windowPath, gioPath, gioStore;
     std::string serialPath, clockPath, videoOut, videoIn; // the deck side: its line and cables
+    logindeck::Setup loginDeck;                           // wsd: the deck its edit lines drive
+    bool gioShared = false;
     unsigned baud = 9600;
     double version = 1.6;
     for (int i = 1; i < argc; ++i) {
@@ -756,6 +766,14 @@ int main(int argc, char** argv) {
             videoOut = v, ++i;
         else if (a == "--video-in")
             videoIn = v, ++i;
+        else if (a == "--deck-tape")
+            loginDeck.tape = v, ++i;
+        else if (a == "--deck-start")
+            loginDeck.start = std::atoi(v), ++i;
+        else if (a == "--deck-length")
+            loginDeck.length = std::atoi(v), ++i;
+        else if (a == "--gio-shared")
+            gioShared = true;
         else {
             std::fprintf(stderr, "sim-recorder: unknown option %s\n", a.c_str());
             return 2;
@@ -812,6 +830,22 @@ int main(int argc, char** argv) {
     faces.log = LogLine;
     faces.nextConnection = [] { return ++connections; };
     faces.command = ddrfamily::FieldCommand;
+    faces.pageShared = gioShared;
+    if (!loginDeck.tape.empty()) {
+        if (personality != "wsd") {
+            std::fprintf(stderr, "sim-recorder: %s has no deck of its own\n", personality.c_str());
+            return 2;
+        }
+        loginDeck.pal = height == 576;
+        loginDeck.storeFd = storeFd;
+        loginDeck.storeFrames = frames;
+        loginDeck.frameBytes = frameBytes;
+        std::string why;
+        if (!logindeck::Start(loginDeck, &why)) {
+            std::fprintf(stderr, "sim-recorder: %s\n", why.c_str());
+            return 1;
+        }
+    }
     ddrdeck::Setup deck;
     deck.frames = frames;
     deck.frameBytes = frameBytes;

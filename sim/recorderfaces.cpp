@@ -12,8 +12,11 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -488,6 +491,45 @@ bool Unspread(const std::vector<char>& block, std::string* text) {
     return false;
 }
 
+// The bus's pixels (red, green, blue, 0; bottom row first) from and to the store's UYVY rows
+// (top row first), at video levels.
+uint8_t Clamp(double v) {
+    return uint8_t(std::lround(std::min(255.0, std::max(0.0, v))));
+}
+void UyvyToPage(const uint8_t* uyvy, uint8_t* page) {
+    const int w = 720, h = store.height;
+    for (int r = 0; r < h; ++r) {
+        const uint8_t* in = uyvy + size_t(h - 1 - r) * w * 2;
+        uint8_t* out = page + size_t(r) * w * 4;
+        for (int x = 0; x < w; ++x) {
+            const double y = 1.164 * (in[2 * x + 1] - 16), u = in[(x & ~1) * 2] - 128.0,
+                         v = in[(x & ~1) * 2 + 2] - 128.0;
+            out[4 * x] = Clamp(y + 1.596 * v);
+            out[4 * x + 1] = Clamp(y - 0.813 * v - 0.391 * u);
+            out[4 * x + 2] = Clamp(y + 2.018 * u);
+            out[4 * x + 3] = 0;
+        }
+    }
+}
+void PageToUyvy(const uint8_t* page, uint8_t* uyvy) {
+    const int w = 720, h = store.height;
+    for (int r = 0; r < h; ++r) {
+        const uint8_t* in = page + size_t(r) * w * 4;
+        uint8_t* out = uyvy + size_t(h - 1 - r) * w * 2;
+        for (int x = 0; x < w; x += 2) {
+            double u = 0, v = 0;
+            for (int k = 0; k < 2; ++k) {
+                const double R = in[4 * (x + k)], G = in[4 * (x + k) + 1], B = in[4 * (x + k) + 2];
+                out[2 * (x + k) + 1] = Clamp(16 + (65.481 * R + 128.553 * G + 24.966 * B) / 255);
+                u += (-37.797 * R - 74.203 * G + 112.0 * B) / 255 / 2;
+                v += (112.0 * R - 93.786 * G - 18.214 * B) / 255 / 2;
+            }
+            out[2 * x] = Clamp(128 + u);
+            out[2 * x + 2] = Clamp(128 + v);
+        }
+    }
+}
+
 Outcome PageCall(int id, const DevFileRequest& q, std::vector<char>& data, bool* answer) {
     const size_t n = size_t(q.length);
     Outcome bad;
@@ -523,6 +565,21 @@ Outcome PageCall(int id, const DevFileRequest& q, std::vector<char>& data, bool*
     if (n != pageBytes || !frameMode) return bad;
     Outcome o = FrameCall(n, pagePath);
     if (o.move != Move::Whole) return o;
+    if (store.pageShared) {
+        std::vector<uint8_t> frame(size_t(store.frameBytes), 0);
+        const off_t at = off_t(position.load()) * store.frameBytes;
+        if (q.op == platform::kDevFileRead) {
+            data.assign(n, 0);
+            if (pread(store.fd, frame.data(), frame.size(), at) < 0) return bad;
+            UyvyToPage(frame.data(), reinterpret_cast<uint8_t*>(data.data()));
+        } else if (o.result == int64_t(n)) {
+            PageToUyvy(reinterpret_cast<const uint8_t*>(data.data()), frame.data());
+            if (pwrite(store.fd, frame.data(), frame.size(), at) != ssize_t(frame.size()))
+                return bad;
+            if (position + 1 < store.frames) ++position;
+        }
+        return o;
+    }
     const off_t at = off_t(position.load()) * off_t(pageBytes);
     if (q.op == platform::kDevFileRead) {
         data.assign(n, 0);
@@ -610,8 +667,8 @@ bool StartPageBus(const Store& s, const std::string& path, const std::string& pa
     store = s;
     pagePath = path;
     pageBytes = size_t(s.height == 486 ? 342 : 405) * 4096;
-    pageFd = open(pageStore.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (pageFd < 0 || ftruncate(pageFd, off_t(pageBytes) * s.frames) != 0) {
+    if (!s.pageShared) pageFd = open(pageStore.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (!s.pageShared && (pageFd < 0 || ftruncate(pageFd, off_t(pageBytes) * s.frames) != 0)) {
         std::perror("sim-recorder: page store");
         return false;
     }

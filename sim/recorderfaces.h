@@ -19,6 +19,9 @@ struct Store {
     int (*nextConnection)() = nullptr;
     // The field recorder's command texts (block 30): true when the recorder acted on one.
     bool (*command)(const std::string& text) = nullptr;
+    // The page bus reads and writes the store itself (its pixels converted) rather than a
+    // page store of its own.
+    bool pageShared = false;
 };
 
 // Starts the faces asked for (an empty path: none); false with a message on failure.

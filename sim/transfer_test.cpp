@@ -6,6 +6,7 @@
 #include "base/config.h"
 #include "base/error.h"
 #include "base/videostandard.h"
+#include "clip/timecode.h"
 #include "frame/colordepth.h"
 #include "framestore/framerefs.h"
 #include "ip/ipuyvy.h"

@@ -6,6 +6,7 @@
 #include "base/videostandard.h"
 #include "frame/colordepth.h"
 #include "frames/frameio.h"
+#include "frames/memory.h"
 #include "framestore/partitionmanager.h"
 #include "ip/ipuyvy.h"
 #include "platform/frameclock.h"
@@ -18,6 +19,7 @@
 #include "sim/tapecode.h"
 #include "tasks/mptest.h"
 #include "video/enginegltest.h"
+#include "video/engineio.h"
 #include "video/enginepipe.h"
 #include "video/impactboard.h"
 #include "video/videosettings.h"
@@ -165,14 +167,8 @@ int TapeCodeAt(simtest::Deck& deck, int count) {
     return -2;
 }
 
-TEST_F(ImpactCaptureTest, APrintLaysTheFrontClipOnTapeFromThePlayIn) {
-    EngineGlWindow window(FrameWidth, FrameHeight);
-    ASSERT_TRUE(window.ok);
-    VideoOutputFormat = 9; // SERIAL1
-    // As for the capture: the board's output reaches the deck one frame after its transfer.
-    Vtr[VtrCurrent].recordDelay = 1;
-    constexpr int n = 25, in = 750; // 00:00:30:00
-    // A front clip whose frames carry the codes 5000 + k as the tape code reads them.
+// A front clip of n frames whose frames carry the codes 5000 + k as the tape code reads them.
+ClipRecord* FrontClipOfCodes(int n) {
     ClipRecord* clip = ReelAllocateClip(0, 0, -1);
     std::vector<unsigned char> uyvy(size_t(FrameWidth) * FrameHeight * 2), rgb(FrameBufferSize);
     for (int k = 0; k < n; ++k) {
@@ -184,7 +180,17 @@ TEST_F(ImpactCaptureTest, APrintLaysTheFrontClipOnTapeFromThePlayIn) {
         ClipAllocateFrames(clip, 1);
         ClipFramePtr->No = frame;
     }
-    FrontClipPtr = clip;
+    return clip;
+}
+
+TEST_F(ImpactCaptureTest, APrintLaysTheFrontClipOnTapeFromThePlayIn) {
+    EngineGlWindow window(FrameWidth, FrameHeight);
+    ASSERT_TRUE(window.ok);
+    VideoOutputFormat = 9; // SERIAL1
+    // As for the capture: the board's output reaches the deck one frame after its transfer.
+    Vtr[VtrCurrent].recordDelay = 1;
+    constexpr int n = 25, in = 750; // 00:00:30:00
+    FrontClipPtr = FrontClipOfCodes(n);
     int oh, om, os, of;
     TCFramesToInts(in + n, &oh, &om, &os, &of, VtrFCM);
     testing::internal::CaptureStdout();
@@ -403,6 +409,114 @@ TEST_F(ImpactCaptureTest, AnInputThatStallsMidCaptureEndsThePassAndTheNextGoesOn
         short reel, pos;
         if (ReelFindClip(clip, &reel, &pos)) ClipDelete(reel, pos);
     }
+}
+
+// Holds the engine's video thread once, at the frame count `at` of its pass, until the board has
+// dropped an input frame (its buffer ran full while nobody took from it) or repeated an output
+// frame (it ran out of queued frames).
+std::atomic<int> holdAt{-1};
+template <long VideoBoardCounts::*Count>
+void HoldUntilTheBoardGivesUp(int frames) {
+    int at = holdAt.load();
+    if (frames != at || !holdAt.compare_exchange_strong(at, -1)) return;
+    const long before = VideoBoardNow().*Count;
+    boardtest::WaitFor([&] { return VideoBoardNow().*Count > before; }, 10);
+}
+
+TEST_F(ImpactCaptureTest, AnInputThatOverflowsTheBoardsBufferEndsThePassWithTheFramesItWrote) {
+    EngineGlWindow window(FrameWidth, FrameHeight);
+    ASSERT_TRUE(window.ok);
+    constexpr int n = 100, in = 250;
+    // Held at frame 60, the engine finds the board's 20 frames after it and then the overflow:
+    // the pass ends with 80 frames on disk, more than the capture ring's slots, so it is no
+    // failed try even at a retry count of 1 and the next pass starts at frame 81. Held at frame
+    // 1, the pass ends with 21, fewer: at a retry count of 1 no clip is left.
+    struct Case {
+        int holdAt;
+        bool clip;
+    };
+    for (Case c : {Case{60, true}, Case{1, false}}) {
+        SCOPED_TRACE(c.holdAt);
+        VtrOutputRetryNumeric.value = 1;
+        const int free = getNbFreeFrames();
+        const int threads = Threads();
+        const long dropped = VideoBoardNow().dropped;
+        holdAt = c.holdAt;
+        ImpactVideoInputHold = HoldUntilTheBoardGivesUp<&VideoBoardCounts::dropped>;
+        ClipRecord* clip = nullptr;
+        testing::internal::CaptureStdout();
+        const int raised = ImpactRaised([&] { clip = ImpactInputClipRun(0, 0, 10, 0, n, 1); });
+        const std::string said = testing::internal::GetCapturedStdout();
+        ImpactVideoInputHold = nullptr;
+        EXPECT_GT(VideoBoardNow().dropped, dropped) << "the board's buffer ran over";
+        EXPECT_EQ(Threads(), threads) << "no engine thread is left";
+        EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE);
+        if (!c.clip) {
+            EXPECT_EQ(raised, 205) << said;
+            EXPECT_NE(said.find("InputClip: too many retries\n"), std::string::npos) << said;
+            EXPECT_EQ(said.find("Late frame"), std::string::npos) << said;
+            EXPECT_EQ(getNbFreeFrames(), free) << "the clip's frames are given back";
+            continue;
+        }
+        ASSERT_EQ(raised, -1) << said;
+        ASSERT_NE(clip, nullptr);
+        ASSERT_EQ(clip->Frames, n);
+        EXPECT_NE(said.find("Late frame 81 on attempt 1"), std::string::npos) << said;
+        for (int k = 0; k < n; ++k)
+            EXPECT_EQ(ImpactCodeOfFrame(ClipStoreForTest::Read(clip, k)), in + k) << "frame " << k;
+        short reel, pos;
+        if (ReelFindClip(clip, &reel, &pos)) ClipDelete(reel, pos);
+    }
+}
+
+TEST_F(ImpactCaptureTest, APrintInPassesGoesOnAfterAnUnderrunFromTheFramesItCounted) {
+    EngineGlWindow window(FrameWidth, FrameHeight);
+    ASSERT_TRUE(window.ok);
+    // A small pool: the 4:2:2 ring of a pass holds fewer frames than the print.
+    MemoryTotalBuffers = 26;
+    MemoryReInit();
+    constexpr long raw = 831488; // 720 x 576 x 2 bytes, whole 4,096-byte blocks on the board
+    const int e = int(ImpactPlaybackRingSlots(MemoryTotalBuffers, long(FramePageSize), raw));
+    constexpr int n = 120, in = 750, held = 30;
+    ASSERT_GT(e, held);
+    ASSERT_LT(e, n / 2);
+    VideoOutputFormat = 9; // SERIAL1
+    Vtr[VtrCurrent].recordDelay = 1;
+    FrontClipPtr = FrontClipOfCodes(n);
+    // Held at its 30th frame, the first pass runs the board dry: it counts 30 less the 20 the
+    // board held, and the next pass starts at frame 11 of the clip.
+    holdAt = held;
+    ImpactVideoOutputHold = HoldUntilTheBoardGivesUp<&VideoBoardCounts::repeated>;
+    // The board has played out what it held once it repeats a frame.
+    void (*drained)() = ImpactPlaybackDrainPause;
+    ImpactPlaybackDrainPause = [] {
+        const long repeated = VideoBoardNow().repeated;
+        boardtest::WaitFor([&] { return VideoBoardNow().repeated > repeated; });
+    };
+    int oh, om, os, of;
+    TCFramesToInts(in + n, &oh, &om, &os, &of, VtrFCM);
+    testing::internal::CaptureStdout();
+    const int raised = ImpactRaised([&] { ImpactOutputClipRun(0, 0, 30, 0, oh, om, os, of); });
+    const std::string said = testing::internal::GetCapturedStdout();
+    ImpactVideoOutputHold = nullptr;
+    ImpactPlaybackDrainPause = drained;
+    ASSERT_EQ(raised, -1) << said;
+    EXPECT_EQ(holdAt.load(), -1) << "the first pass was held";
+    const int counted = held - IMPACT_BOARD_BUFFER_FRAMES;
+    EXPECT_NE(said.find("Late frame at " + std::to_string(counted + 1) + " on attempt 1"),
+              std::string::npos)
+        << said;
+    int passes = 0;
+    for (size_t at = said.find("Starting a print pass"); at != std::string::npos;
+         at = said.find("Starting a print pass", at + 1))
+        ++passes;
+    EXPECT_EQ(passes, 1 + (n - counted + e - 1) / e) << said;
+    for (int k : {0, counted - 1, counted, held, counted + e - 1, counted + e, n - 1})
+        EXPECT_EQ(TapeCodeAt(*deck, in + k), 5000 + k) << "tape frame " << in + k << said;
+    EXPECT_EQ(TapeCodeAt(*deck, in - 1), in - 1) << "the tape before the edit is untouched";
+    EXPECT_EQ(TapeCodeAt(*deck, in + n), in + n) << "the tape after the edit is untouched";
+    FrontClipPtr = nullptr;
+    VideoOutputFormat = 6;
 }
 
 } // namespace vtrimpacttest

@@ -4,8 +4,6 @@
 
 #include "testsupport/testsupport.h"
 
-#include <gtest/gtest.h>
-
 #include <GL/gl.h>
 #include <GL/glx.h>
 

@@ -245,8 +245,12 @@ ImpactVideoFrameSource::ImpactVideoFrameSource(_XDisplay* dpy, int x, int y, int
     : ImpactVideoIn(dpy, x, y, frames, frameRef, s.timing, s.sync, s.syncSource, s.dominance,
                     s.format, s.nodeNumber) {}
 
+void (*ImpactVideoInputHold)(int) = nullptr;
+void (*ImpactVideoOutputHold)(int) = nullptr;
+
 int ImpactVideoFrameSource::getFrame(void* memory, int) {
     if (!running()) return -1;
+    if (ImpactVideoInputHold) ImpactVideoInputHold(delivered);
     if (WaitNextFrame() < 0 || GetNextFrame(memory) < 0) {
         error();
         return -1;
@@ -267,6 +271,7 @@ ImpactVideoFrameSink::ImpactVideoFrameSink(_XDisplay* dpy, int x, int y, int fra
 
 int ImpactVideoFrameSink::putFrame(void* memory, int) {
     if (!running()) return -1;
+    if (ImpactVideoOutputHold) ImpactVideoOutputHold(written);
     if (WaitNextFrame() < 0 || PutNextFrame(memory) < 0) {
         error();
         return -1;

@@ -134,6 +134,13 @@ private:
                            const ImpactSettings& s);
 };
 
+// Called by the video source before it waits for each frame, with the frames it has delivered,
+// and by the video sink before each frame it gives, with the frames it has written: a test holds
+// the engine's video thread there while the board runs on, to make its buffer run over or dry.
+// Null (the program): no hold.
+extern void (*ImpactVideoInputHold)(int delivered);
+extern void (*ImpactVideoOutputHold)(int written);
+
 class ImpactVideoFrameSink : public FrameSink, public ImpactVideoOut {
 public:
     ImpactVideoFrameSink(_XDisplay* dpy, int x, int y, int frames, ImpactFrameRef frameRef,

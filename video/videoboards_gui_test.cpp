@@ -2,10 +2,11 @@
 // frame clock (the boards' live paths run by themselves): the live picture in its child window
 // over the video area, what goes out on the output cable, the board modes' switches, the
 // single frames with the recorder's call in its place, and board 1's status reports.
+// GoogleTest before Xlib: Xlib defines None and Bool as macros.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
@@ -266,6 +267,40 @@ TEST_F(BoardWindow, BoardOnesLiveInputOutputAndSingleFrames) {
     }));
     EXPECT_EQ(OutputMemPath, 0);
     EXPECT_EQ(VideoBoardNow().paths, 1);
+}
+
+TEST_F(BoardWindow, BoardOnesScreenOutputShowsWhatIsDrawnInTheVideoAreaAtTheNextFrame) {
+    InitVideoGalileo(); // its output: the video area of the window to the second output
+    ASSERT_NE(OutputPath, 0);
+    platform::VideoCable out2;
+    std::string why;
+    ASSERT_TRUE(out2.Open(VideoBoardCablePath(false, 2), 720, 576, &why)) << why;
+    std::vector<unsigned char> frame(boardtest::kRawBytes);
+    uint64_t stamp = 0;
+    auto lumaAt = [&](int x, int y) { return int(frame[(size_t(y) * 720 + size_t(x)) * 2 + 1]); };
+    auto latest = [&] { return out2.ReceiveAtOrBefore(~0ull >> 1, frame.data(), &stamp); };
+    const int blueGrey = int(16 + (0.299 * 0x20 + 0.587 * 0x40 + 0.114 * 0x60) * 219 / 255);
+    ASSERT_TRUE(WaitFor([&] { return latest() && std::abs(lumaAt(8, 8) - blueGrey) <= 2; }));
+    // A white strip over a part of the area, as a timecode redrawn: on the output from the next
+    // frames on, well before the whole area is read again, and the rest as it was.
+    GC gc = XCreateGC(dpy, win, 0, nullptr);
+    XSetForeground(dpy, gc, 0xFFFFFF);
+    XFillRectangle(dpy, win, gc, VGWindowX + 100, VGWindowY + 50, 64, 16);
+    XFreeGC(dpy, gc);
+    XSync(dpy, False);
+    const uint64_t drawn = platform::ProgramFrameClock().Count();
+    ASSERT_TRUE(WaitFor([&] { return latest() && lumaAt(130, 58) >= 233; }));
+    // The first frame with it that the cable still holds.
+    uint64_t first = stamp;
+    for (uint64_t k = drawn; k < stamp; ++k)
+        if (out2.Receive(k, frame.data()) && lumaAt(130, 58) >= 233) {
+            first = k;
+            break;
+        }
+    EXPECT_LE(first, drawn + 3) << "the strip took until a whole read";
+    ASSERT_TRUE(latest());
+    EXPECT_NEAR(lumaAt(8, 8), blueGrey, 2);
+    EXPECT_NEAR(lumaAt(130, 48), blueGrey, 2) << "above the strip";
 }
 
 TEST_F(BoardWindow, BoardOnesFailedTransferStillFreesItsEntryAndItsPath) {

@@ -241,6 +241,13 @@ void VideoGrabFrame() {
 
 void VideoGrabFrameAt(unsigned due) {
     const bool refreshWaits = VideoDevice == VIDEO_BOARD_0 && VideoDisplay.liveRefresh;
+    // Board 0's refresh waits for the next retrace. A frame whose retrace has passed already (a
+    // loop a little late) is still the live one until the next: it is shown at once, where the
+    // wait would show the frame after it and make a frame that could be kept late.
+    if (refreshWaits && VideoDisplay.liveShow && VideoFrameCountGet(0) >= due) {
+        VideoDisplay.liveShow();
+        return;
+    }
     while (VideoFrameCountGet(0) + (refreshWaits ? 1 : 0) < due)
         VideoFrameCountGet(1);
     VideoGrabFrame();

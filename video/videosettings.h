@@ -65,6 +65,8 @@ struct VideoDisplayHooks {
     unsigned (*frameCount)();
     unsigned (*waitFrame)();
     void (*liveRefresh)(); // board 0: the input cable's frame into the live-video area
+    // Board 0: the same at once, the frame the retrace just passed brought, with no wait.
+    void (*liveShow)();
     // Board 0: the back buffer's video area out now, stamped with the retrace count; called
     // just before the swap that shows it.
     void (*sendFrame)();
@@ -82,7 +84,8 @@ void VideoChangeOutput(int on); // VideoOutput only when on differs from VideoOu
 void VideoGrabFrame();          // one frame of live video
 // The live picture of retrace due in the live-video area: waits for that retrace (at once when
 // it has passed) and grabs the frame it brought. Board 0's live refresh waits for the next
-// retrace itself, so it is started one retrace before.
+// retrace itself, so it is started one retrace before; once the retrace due has passed the
+// frame is shown with no wait.
 void VideoGrabFrameAt(unsigned due);
 void VideoGrabField();
 void VideoDisplayScreen();

@@ -9,6 +9,7 @@
 #include "video/busy.h"
 #include "video/serialdeck.h"
 #include "video/videosettings.h"
+#include "video/vtrddr.h"
 #include "video/vtrtimecode.h"
 
 #include <strings.h>
@@ -266,11 +267,9 @@ void VtrDriverInit(int index) {
         if (r.protocol == VTR_PROTOCOL_BTS) r.driver->ResetInOut = nullptr;
         break;
     case VTR_PROTOCOL_RECORDER:
-        // The recorder driven as a deck comes with the recorder module; until then the record
-        // has the null driver.
-        std::printf("VTR        : protocol %s is not available\n",
-                    VtrProtocolNames[VTR_PROTOCOL_RECORDER]);
-        r.driver = &VtrNullFunctions;
+        // The login-service recorder on the host the port names.
+        r.driver = vtrWsdInit(r.port ? r.port : "", standard);
+        if (!r.driver) Error(220);
         break;
     default:
         r.driver = nullptr;

@@ -25,6 +25,7 @@
 #include "video/videosettings.h"
 #include "video/vtr.h"
 #include "video/vtrcaptureint.h"
+#include "video/vtrddr.h"
 #include "video/vtrimpact.h"
 #include "video/vtrtimecode.h"
 
@@ -711,9 +712,20 @@ void OnBoard0(Capture capture) {
     RestoreFlushInterval();
 }
 
+// Board 1 captures only through the recorder driven as a VTR.
+bool OnBoard1Recorder() {
+    if (VideoDevice != VIDEO_BOARD_1) return false;
+    if (VtrProtocol != VTR_PROTOCOL_RECORDER)
+        std::fprintf(stderr, "this VTR protocol is not supported\n");
+    return true;
+}
+
 ClipRecord* VtrCapture(int h, int m, int s, int f, int duration, int allocate) {
     if (CaptureDeck() == VtrNullIndex) Error(223);
     if (VideoDevice == VIDEO_BOARD_2) return ImpactCaptureQuietly(h, m, s, f, duration, allocate);
+    if (OnBoard1Recorder())
+        return VtrProtocol == VTR_PROTOCOL_RECORDER ? VtrWsdCapture(h, m, s, f, duration, 1)
+                                                    : nullptr;
     ClipRecord* clip = nullptr;
     OnBoard0([&] { clip = InputCLip(h, m, s, f, duration, allocate, 1); });
     return clip;
@@ -741,6 +753,17 @@ void VtrRecordByMode() {
 
 void VtrInputEdit() {
     if (VideoDevice == VIDEO_BOARD_2) return ImpactVtrInputEdit();
+    if (OnBoard1Recorder()) {
+        if (VtrProtocol == VTR_PROTOCOL_RECORDER)
+            VtrWsdCapture(VtrRecIn.hours().value, VtrRecIn.minutes().value,
+                          VtrRecIn.seconds().value, VtrRecIn.frames().value,
+                          VtrTimeCodeDuration(VtrRecIn.hours().value, VtrRecIn.minutes().value,
+                                              VtrRecIn.seconds().value, VtrRecIn.frames().value,
+                                              VtrRecOut.hours().value, VtrRecOut.minutes().value,
+                                              VtrRecOut.seconds().value, VtrRecOut.frames().value),
+                          0);
+        return RestoreFlushInterval();
+    }
     OnBoard0([] {
         VtrRecordByMode();
         InputClipSprocExit = 1;

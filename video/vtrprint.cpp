@@ -23,6 +23,7 @@
 #include "video/vtr.h"
 #include "video/vtrcapture.h"
 #include "video/vtrcaptureint.h"
+#include "video/vtrddr.h"
 #include "video/vtrimpact.h"
 #include "video/vtrtimecode.h"
 
@@ -277,7 +278,11 @@ void VtrOutputEdit() {
     if (VideoDevice == VIDEO_BOARD_2) return ImpactVtrOutputEdit();
     if (VideoDevice == VIDEO_BOARD_0)
         VtrPlayByMode();
-    else if (VideoDevice == VIDEO_BOARD_1 || VideoDevice == VIDEO_BOARD_2)
+    else if (VideoDevice == VIDEO_BOARD_1 && VtrProtocol == VTR_PROTOCOL_RECORDER)
+        VtrWsdPrint();
+    else if (VideoDevice == VIDEO_BOARD_1 && VtrProtocol != VTR_PROTOCOL_NONE)
+        std::fprintf(stderr, "this VTR protocol is not supported\n");
+    else if (VideoDevice == VIDEO_BOARD_2)
         std::printf("VTR        : printing through the %s board is not available\n",
                     VideoBoardWords[VideoDevice]);
 }

@@ -107,7 +107,10 @@ void Board0SetArea(int x, int y, int xx, int yy, int frameWidth, int frameHeight
 }
 
 uint64_t Board0LiveRefresh() {
-    const uint64_t count = platform::ProgramFrameClock().WaitNext();
+    return Board0LiveShow(platform::ProgramFrameClock().WaitNext());
+}
+
+uint64_t Board0LiveShow(uint64_t count) {
     if (!Cables()) return count;
     Board0& b = Board();
     // The area shows at this retrace the frame the cable brought at the one before, as the

@@ -19,6 +19,9 @@ void Board0SetArea(int x, int y, int xx, int yy, int frameWidth, int frameHeight
 // now and then). Nothing
 // is drawn while the cable has carried nothing. Returns the count waited for.
 uint64_t Board0LiveRefresh();
+// The same without the wait: the area shows what the retrace of count brought (the count now,
+// for a read that comes after its retrace but before the next).
+uint64_t Board0LiveShow(uint64_t count);
 
 // Sends the video area of the front buffer on the output cable stamped with count.
 void Board0SendFront(uint64_t count);

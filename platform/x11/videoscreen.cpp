@@ -1,10 +1,17 @@
 // The board's screens over a private X connection. X errors on it (a window destroyed while a
 // frame was on its way) are counted and dropped, so a late frame never ends the program; the
 // handler hands errors of every other connection to the one installed before.
+//
+// A screen source reads its window every frame: it keeps what it read last and asks the server
+// (the DAMAGE extension) what was drawn there since, so that a still page costs no transfer
+// and a changing timecode only its own rectangle. Once a second it reads the whole area all the
+// same, for what damage does not report (the contents of child windows over it).
 #include "platform/x11/videoscreen.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -101,6 +108,88 @@ bool Draw(unsigned long window, int x, int y, int w, int h, const unsigned char*
     return droppedErrors == before;
 }
 
+// Reads the part (x, y, w, h) of the window, already clipped to it, into rgb: a top-line-first
+// RGB picture `stride` pixels wide whose corner is the window's point (ox, oy).
+bool ReadPart(Window window, const XWindowAttributes& a, int x, int y, int w, int h,
+              unsigned char* rgb, int stride, int ox, int oy) {
+    XImage* image =
+        XGetImage(screenDpy, window, x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    if (!image) return false;
+    // The image does not know the visual: its masks are the window's visual's.
+    const unsigned long rm = a.visual->red_mask, gm = a.visual->green_mask,
+                        bm = a.visual->blue_mask;
+    const int rs = Shift(rm), gs = Shift(gm), bs = Shift(bm);
+    const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
+    for (int j = 0; j < h; j++) {
+        unsigned char* q = rgb + (size_t(j + y - oy) * size_t(stride) + size_t(x - ox)) * 3;
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(image->data + j * image->bytes_per_line);
+        for (int i = 0; i < w; i++, q += 3) {
+            const unsigned long p = direct ? row[i] : XGetPixel(image, i, j);
+            q[0] = (unsigned char)((p & rm) >> rs);
+            q[1] = (unsigned char)((p & gm) >> gs);
+            q[2] = (unsigned char)((p & bm) >> bs);
+        }
+    }
+    XDestroyImage(image);
+    return true;
+}
+
+// What the screen source read last, and the damage the server notes on its window since.
+struct LastRead {
+    Window window = 0;
+    Damage damage = 0;
+    int x = 0, y = 0, w = 0, h = 0; // the rectangle asked for, unclipped
+    std::vector<unsigned char> rgb;
+    int sinceWhole = 0; // reads since the last whole one
+};
+LastRead last;
+int damageEvents = -1; // the extension's first event; -2 when the server has none
+constexpr int kWholeEvery = 25;
+
+void ForgetLastRead() {
+    if (last.damage && screenDpy) XDamageDestroy(screenDpy, last.damage);
+    last = LastRead{};
+}
+
+// The damage of the window since the last call, cleared; false when damage is not known (no
+// extension, another window or rectangle, or time for a whole read).
+bool TakeDamage(Window window, int x, int y, int w, int h, std::vector<XRectangle>* parts) {
+    if (damageEvents == -1) {
+        int events = 0, error = 0, major = 0, minor = 0;
+        const bool known = XDamageQueryExtension(screenDpy, &events, &error) &&
+                           XDamageQueryVersion(screenDpy, &major, &minor);
+        damageEvents = known ? events : -2;
+    }
+    if (damageEvents < 0) return false;
+    const bool same = last.window == window && last.damage && last.x == x && last.y == y &&
+                      last.w == w && last.h == h && ++last.sinceWhole < kWholeEvery;
+    if (!same) {
+        if (last.window != window) {
+            ForgetLastRead();
+            last.window = window;
+            last.damage = XDamageCreate(screenDpy, window, XDamageReportNonEmpty);
+        }
+        // Cleared before the read: what is drawn while it runs is read again next time.
+        XDamageSubtract(screenDpy, last.damage, None, None);
+        last.x = x, last.y = y, last.w = w, last.h = h;
+        last.sinceWhole = 0;
+        return false;
+    }
+    XserverRegion region = XFixesCreateRegion(screenDpy, nullptr, 0);
+    XDamageSubtract(screenDpy, last.damage, None, region);
+    int n = 0;
+    XRectangle* rects = XFixesFetchRegion(screenDpy, region, &n);
+    XFixesDestroyRegion(screenDpy, region);
+    parts->assign(rects, rects + n);
+    if (rects) XFree(rects);
+    // The notices themselves say nothing more: dropped, so that they never pile up.
+    XEvent ev;
+    while (XCheckTypedEvent(screenDpy, damageEvents + XDamageNotify, &ev)) {
+    }
+    return true;
+}
+
 bool Read(unsigned long window, int x, int y, int w, int h, unsigned char* rgb) {
     std::lock_guard<std::mutex> g(screenLock);
     if (!screenDpy) return false;
@@ -110,28 +199,29 @@ bool Read(unsigned long window, int x, int y, int w, int h, unsigned char* rgb) 
     XWindowAttributes a;
     if (!XGetWindowAttributes(screenDpy, window, &a) || a.visual->c_class != TrueColor)
         return false;
-    const int stride = w;
-    int sx, sy;
-    std::memset(rgb, 0, size_t(w) * size_t(h) * 3);
-    if (!Clip(a.width, a.height, &x, &y, &w, &h, &sx, &sy)) return false;
-    XImage* image =
-        XGetImage(screenDpy, window, x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
-    if (!image) return false;
-    // The image does not know the visual: its masks are the window's visual's.
-    const unsigned long rm = a.visual->red_mask, gm = a.visual->green_mask,
-                        bm = a.visual->blue_mask;
-    const int rs = Shift(rm), gs = Shift(gm), bs = Shift(bm);
-    for (int j = 0; j < h; j++) {
-        unsigned char* q = rgb + (size_t(j + sy) * size_t(stride) + size_t(sx)) * 3;
-        for (int i = 0; i < w; i++, q += 3) {
-            const unsigned long p = XGetPixel(image, i, j);
-            q[0] = (unsigned char)((p & rm) >> rs);
-            q[1] = (unsigned char)((p & gm) >> gs);
-            q[2] = (unsigned char)((p & bm) >> bs);
-        }
+    const size_t bytes = size_t(w) * size_t(h) * 3;
+    std::vector<XRectangle> parts;
+    const bool changesOnly = TakeDamage(window, x, y, w, h, &parts) && last.rgb.size() == bytes;
+    if (!changesOnly) {
+        last.rgb.assign(bytes, 0);
+        parts.assign(1, XRectangle{short(x), short(y), (unsigned short)w, (unsigned short)h});
     }
-    XDestroyImage(image);
-    return droppedErrors == before;
+    bool ok = true;
+    for (const XRectangle& r : parts) {
+        // The part inside both the rectangle asked for and the window.
+        int px = std::max<int>(r.x, x), py = std::max<int>(r.y, y);
+        int pw = std::min<int>(r.x + r.width, x + w) - px,
+            ph = std::min<int>(r.y + r.height, y + h) - py;
+        int sx, sy;
+        if (pw <= 0 || ph <= 0 || !Clip(a.width, a.height, &px, &py, &pw, &ph, &sx, &sy)) continue;
+        ok = ReadPart(window, a, px, py, pw, ph, last.rgb.data(), w, x, y) && ok;
+    }
+    std::memcpy(rgb, last.rgb.data(), bytes);
+    if (!ok || droppedErrors != before) {
+        last.rgb.clear(); // read whole next time
+        return false;
+    }
+    return true;
 }
 
 const VideoBoardScreenOps kOps = {Draw, Read};
@@ -154,6 +244,8 @@ void VideoScreenDetach() {
     VideoBoardSetScreen(nullptr);
     std::lock_guard<std::mutex> g(screenLock);
     if (!screenDpy) return;
+    ForgetLastRead();
+    damageEvents = -1;
     XCloseDisplay(screenDpy);
     screenDpy = nullptr;
     programWin = 0;

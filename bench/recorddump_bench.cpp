@@ -1,0 +1,114 @@
+// Dump out and dump in of 20 frames through board 2 of the software board against the
+// text-line recorder (its input the board's output cable, its output the board's input cable,
+// both on the real-time frame clock at 25 frames a second). A dump out pauses 6 ticks, then
+// trunc(speed x 4) = 4 ticks before each frame after the first (a tick is a hundredth of a
+// second): at most 10 frames a second. The counter "of_floor" is the rate reached over that
+// rate. A dump in has no pause of its own a frame: its counter is the rate over the video rate
+// (one frame captured, the recorder stepped, the stepped frame shown from the next frame on).
+#include "base/videostandard.h"
+#include "frame/colordepth.h"
+#include "framestore/framerefs.h"
+#include "platform/frameclock.h"
+#include "platform/videoboard.h"
+#include "reels/clipstoretest.h"
+#include "sim/ddrtest.h"
+#include "sim/recordertest.h"
+#include "tasks/mptest.h"
+#include "video/boardhooks.h"
+#include "video/ddr.h"
+#include "video/impactboard.h"
+#include "video/record.h"
+#include "video/videosettings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+constexpr int kFrames = 20;
+
+struct Bench {
+    ClipStoreForTest store{300};
+    MpSession session{2};
+    std::unique_ptr<simtest::Recorder> rec;
+    ClipRecord* clip = nullptr;
+    Bench() {
+        const std::filesystem::path run = store.home.path() / "run";
+        std::filesystem::create_directories(run);
+        setenv("ZINTH_FRAME_CLOCK", (run / "frameclock").c_str(), 1);
+        platform::ProgramFrameClock().SetStepped(false);
+        VideoBoardSetup setup;
+        setup.cableDir = run.string();
+        VideoBoardConfigure(setup);
+        VideoBoardSetReachable(true);
+        VideoStandard = VIDEO_STANDARD_PAL;
+        VideoDevice = VIDEO_BOARD_2;
+        VideoInputFormat = VideoOutputFormat = 9;
+        VideoInSync = VideoOutSync = 0;
+        VideoWidth = 720;
+        VideoHeight = 576;
+        ClrSetDepth(8, 0);
+        RecordResetPage();
+        EnableVideoDumpMenu();
+        VideoBoardHooks.recordFrames = [](int n) { DdrRecordFrames(n); };
+        rec = std::make_unique<simtest::Recorder>(
+            "a65", 200, 0, simtest::Faces{},
+            simtest::DeckOptions{true,
+                                 0,
+                                 1.6,
+                                 {"--clock", (run / "frameclock").string(), "--video-in",
+                                  VideoBoardCablePath(false, 1), "--video-out",
+                                  VideoBoardCablePath(true, 1)}});
+        simtest::DdrConfigure({"Ddr A65, " + rec->line() + ", 0, 1.6, 1, 200"});
+        clip = ClipStoreForTest::MakeClip(0, kFrames, 1);
+    }
+};
+
+Bench& TheBench() {
+    static Bench b;
+    return b;
+}
+
+void BM_DumpOut(benchmark::State& state) {
+    Bench& b = TheBench();
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        DumpClipOutOf(b.clip);
+        const double s =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(s);
+    }
+    state.counters["fps"] = benchmark::Counter(double(kFrames) * double(state.iterations()),
+                                               benchmark::Counter::kIsRate);
+    const double floorSeconds = (10 + 10 * (kFrames - 1) + 30) / 100.0;
+    state.counters["of_floor"] =
+        benchmark::Counter(floorSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DumpOut)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_DumpIn(benchmark::State& state) {
+    Bench& b = TheBench();
+    DumpClipInFramesNumeric.value = kFrames;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        ClipRecord* made = DumpClipInTo(1, -1);
+        const double s =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(s);
+        short reel, pos;
+        if (made && ReelFindClip(made, &reel, &pos)) ClipDelete(reel, pos);
+    }
+    (void)b;
+    state.counters["fps"] = benchmark::Counter(double(kFrames) * double(state.iterations()),
+                                               benchmark::Counter::kIsRate);
+    state.counters["of_video_rate"] = benchmark::Counter(
+        double(kFrames) * double(state.iterations()) / 25.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DumpIn)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,161 @@
+// Frames a second of a capture's transfers through the login-service recorder driven as a VTR,
+// 720 x 576 frames in chunks of the recorder's edit area (two chunks, each after a one-frame
+// edit and its chunk edit, each read through the path's module), over each path, beside what
+// they are made of:
+// the path's driver reading the same frames alone (OpenRead, Read, CloseRead; no module, slots,
+// worker or edits) and the UYVY conversion with the framestore write alone.
+#include "base/videostandard.h"
+#include "frame/colordepth.h"
+#include "ip/ipuyvy.h"
+#include "reels/clipstoretest.h"
+#include "reels/roles.h"
+#include "sim/recordertest.h"
+#include "tasks/mptest.h"
+#include "video/ddr.h"
+#include "video/transfer.h"
+#include "video/videosettings.h"
+#include "video/vtr.h"
+#include "video/vtrddr.h"
+
+#include "bench/uyvywrite.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kFrames = 50, kCapacity = 25;
+constexpr size_t kUyvy = 720 * 576 * 2;
+
+ClipStoreForTest* Store = nullptr;
+MpSession* Tasks = nullptr;
+
+void Start() {
+    if (Store) return;
+    Store = new ClipStoreForTest(300);
+    Tasks = new MpSession(0);
+    VideoStandard = VIDEO_STANDARD_PAL;
+}
+
+struct Path {
+    const char* name;
+    simtest::Faces faces;
+};
+const Path kPaths[] = {{"login", {}},
+                       {"SCSI raw window", {false, true, false, 512, false}},
+                       {"page bus", {false, false, true, 512, false}}};
+
+TransferModule& ModuleOf(const Path& p) {
+    return p.faces.window ? ScsiModule : p.faces.gio ? GioModule : EthernetModule;
+}
+
+// The recorder with its deck, the VTR, the disk recorder and the path's device.
+struct Setup {
+    testsupport::TempDir tape;
+    std::unique_ptr<simtest::Recorder> recorder;
+    const Path& path;
+    explicit Setup(const Path& p) : path(p) {
+        Start();
+        simtest::DeckOptions deck;
+        deck.options = {"--deck-tape",   (tape.path() / "tape").string(),
+                        "--deck-start",  "0",
+                        "--deck-length", "200",
+                        "--gio-shared"};
+        recorder = std::make_unique<simtest::Recorder>("wsd", 100, 0, p.faces, deck);
+        VtrConfig("Vtr WSD, Rec, , , , , \"127.0.0.1\"");
+        VtrInit();
+        DdrConfig(
+            ("Ddr WSD, 127.0.0.1, 0, 1, 1, 100, OFF, , , , 0, " + std::to_string(kCapacity) + ", 0")
+                .c_str());
+        DdrInit();
+        if (p.faces.window) {
+            ScsiConfig(
+                ("Scsi \"WSD\", \"127.0.0.1|" + recorder->window() + "\", 1.0, 100, 0").c_str());
+            ScsiInit();
+        } else if (p.faces.gio) {
+            GioConfig(("Gio \"WSD\", \"127.0.0.1|" + recorder->gio() + "\", 100, 0").c_str());
+            GioInit();
+        } else {
+            EthernetConfig("Ethernet \"WSD\", \"127.0.0.1\", 100, 0");
+            EthernetInit();
+        }
+        VideoDevice = VIDEO_BOARD_1;
+        RoleSet(ROLE_DESTINATION, 1, -1, 0);
+    }
+    ~Setup() {
+        VtrLocationProcess(2);
+        VtrCloseCurrent();
+        VtrResetDefinitions();
+        DdrResetDefinitions();
+        TransferModule& m = ModuleOf(path);
+        TransferUnInit(m);
+        TransferReset(m);
+        ReelsClear();
+        VideoDevice = VIDEO_BOARD_0;
+    }
+};
+
+void Report(benchmark::State& state) {
+    state.SetItemsProcessed(state.iterations() * kFrames);
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()) * kFrames, benchmark::Counter::kIsRate);
+}
+
+// The capture's transfers: each iteration's time is what the capture spent reading its chunks
+// (the recorder's edits, which a real recorder takes in real time, left out).
+void BM_ChunkedCapture(benchmark::State& state) {
+    const Path& p = kPaths[state.range(0)];
+    state.SetLabel(p.name);
+    Setup s(p);
+    for (auto _ : state) {
+        try {
+            VtrWsdCapture(0, 0, 2, 0, kFrames, 1);
+        } catch (const ErrorJump& e) {
+            state.SkipWithError(("error " + std::to_string(e.number)).c_str());
+            break;
+        }
+        state.SetIterationTime(VtrWsdTransferSeconds);
+        ReelsClear();
+    }
+    Report(state);
+}
+
+// The path's driver reading the same frames from the recorder, alone.
+void BM_PlainDriverRead(benchmark::State& state) {
+    const Path& p = kPaths[state.range(0)];
+    state.SetLabel(p.name);
+    Setup s(p);
+    TransferDriver* d = ModuleOf(p).device[0].driver;
+    std::vector<unsigned char> frame(d->frameBytes ? d->frameBytes : 720 * 576 * 4);
+    for (auto _ : state) {
+        if (d->OpenRead) d->OpenRead(d, 0);
+        for (int i = 0; i < kFrames; ++i)
+            d->Read(d, i, frame.data());
+        if (d->CloseRead) d->CloseRead(d);
+    }
+    Report(state);
+}
+
+void BM_ConvertAndWrite(benchmark::State& state) {
+    Start();
+    ConvertAndWriteRun(state, kFrames);
+    Report(state);
+}
+
+BENCHMARK(BM_ChunkedCapture)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainDriverRead)->DenseRange(0, 2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertAndWrite)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete Tasks;
+    delete Store;
+    return 0;
+}

@@ -1,0 +1,369 @@
+// Dumps between clips and a disk recorder through boards 1 and 2 of the software board, against
+// the text-line recorder of sim-recorder: its video input is the board's output cable and its
+// output the board's input cable, both on the program's frame clock in real time. Dump out
+// records each frame the board puts out and loops over them at the end; dump in steps the
+// recorder and captures each of its frames into a new clip. The pictures are checked against
+// ffmpeg's conversions between RGB and 4:2:2.
+#include "base/error.h"
+#include "base/videostandard.h"
+#include "frame/colordepth.h"
+#include "frames/frameio.h"
+#include "framestore/framerefs.h"
+#include "platform/frameclock.h"
+#include "platform/videoboard.h"
+#include "reels/clipstoretest.h"
+#include "reels/roles.h"
+#include "sim/ddrtest.h"
+#include "sim/recordertest.h"
+#include "tasks/mptest.h"
+#include "testsupport/testsupport.h"
+#include "video/boardhooks.h"
+#include "video/ddr.h"
+#include "video/galileo.h"
+#include "video/impactboard.h"
+#include "video/record.h"
+#include "video/videosettings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace recorddumptest {
+
+constexpr int W = 720, H = 576;
+constexpr size_t kUyvy = size_t(W) * H * 2;
+
+int Raised(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const ErrorJump& e) {
+        return e.number;
+    }
+    return -1;
+}
+
+// A flat colour of its own for every frame, with a gentle slope across, so that 4:2:2's shared
+// colour samples lose nothing worth a level.
+std::vector<uint8_t> Smooth(int seed) {
+    std::vector<uint8_t> p(std::max(FrameBufferSize, size_t(W) * H * 3));
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            uint8_t* px = &p[(size_t(y) * W + x) * 3];
+            px[0] = uint8_t(30 + 9 * seed + x / 48);
+            px[1] = uint8_t(200 - 7 * seed);
+            px[2] = uint8_t(60 + 5 * seed + y / 64);
+        }
+    return p;
+}
+
+ClipRecord* SmoothClip(int n) {
+    ClipRecord* c = ReelAllocateClip(0, 0, -1);
+    for (int i = 0; i < n; ++i) {
+        std::vector<uint8_t> f = Smooth(i);
+        const int frame = allocFreeFrame();
+        WriteFrame(frame, f.data());
+        ClipAllocateFrames(c, 1);
+        ClipFramePtr->No = frame;
+    }
+    return c;
+}
+
+// ffmpeg converting raw frames of one pixel format into another, all frames in one file.
+std::string Ffmpeg(const std::string& in, const char* from, const char* to) {
+    testsupport::TempDir dir;
+    const auto src = dir.path() / "in", dst = dir.path() / "out";
+    std::ofstream(src, std::ios::binary) << in;
+    const std::string c =
+        std::string("ffmpeg -v error -sws_flags bilinear+accurate_rnd+full_chroma_int -f rawvideo "
+                    "-pix_fmt ") +
+        from + " -s 720x576 -i '" + src.string() + "' -f rawvideo -pix_fmt " + to + " -y '" +
+        dst.string() + "'";
+    if (std::system(c.c_str()) != 0) return "";
+    return testsupport::ReadFile(dst);
+}
+
+// A framestore frame (rows bottom first) as rows top first.
+// (Only the picture: the framestore's buffers hold more after it.)
+std::string TopFirst(const std::vector<uint8_t>& rgb) {
+    std::string out(size_t(W) * H * 3, '\0');
+    for (int y = 0; y < H; ++y)
+        std::memcpy(&out[size_t(y) * W * 3], &rgb[size_t(H - 1 - y) * W * 3], size_t(W) * 3);
+    return out;
+}
+
+int MaxDifference(const std::string& a, const std::string& b) {
+    if (a.size() != b.size() || a.empty()) return 999;
+    int worst = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        worst = std::max(worst, std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i]))));
+    return worst;
+}
+
+// Lines the recorder received on its serial line.
+std::vector<std::string> Commands(const simtest::Recorder& rec) {
+    std::vector<std::string> out;
+    std::istringstream in(rec.log());
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind("C0 L < ", 0) == 0) {
+            std::string c = l.substr(7);
+            if (c.size() >= 4 && c.compare(c.size() - 4, 4, "\\x0d") == 0) c.resize(c.size() - 4);
+            out.push_back(c);
+        }
+    return out;
+}
+
+int Count(const std::vector<std::string>& lines, const std::string& prefix) {
+    int n = 0;
+    for (const std::string& l : lines)
+        n += l.rfind(prefix, 0) == 0;
+    return n;
+}
+
+// Every frame of every clip on the reels is in one clip only.
+bool NoFrameTwice() {
+    std::set<int> seen;
+    for (int r = 0; r < REEL_OFF_DESKTOP; ++r)
+        for (ClipRecord* c : Clip[r])
+            for (int i = 0; i < c->Frames; ++i)
+                if (c->table[i].No > 9 && !seen.insert(c->table[i].No).second) return false;
+    return true;
+}
+
+class DumpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        run = store.home.path() / "run";
+        std::filesystem::create_directories(run);
+        setenv("ZINTH_FRAME_CLOCK", (run / "frameclock").c_str(), 1);
+        platform::ProgramFrameClock().SetStepped(false);
+        VideoBoardSetup setup;
+        setup.cableDir = run.string();
+        VideoBoardConfigure(setup);
+        VideoBoardSetReachable(true);
+        VideoStandard = VIDEO_STANDARD_PAL;
+        VideoDevice = VIDEO_BOARD_2;
+        VideoInputFormat = VideoOutputFormat = 9; // SERIAL1
+        VideoInSync = VideoOutSync = 0;
+        VideoFieldDominance = 0;
+        VideoWidth = W;
+        VideoHeight = H;
+        ClrSetDepth(8, 0);
+        RecordResetPage();
+        EnableVideoDumpMenu();
+        RecordHooks = {};
+        VideoBoardHooks = {};
+        VideoBoardHooks.recordFrames = [](int n) { DdrRecordFrames(n); };
+        freeAtStart = getNbFreeFrames();
+    }
+    void StartRecorder(int frames, int videoOut = 1) {
+        rec = std::make_unique<simtest::Recorder>(
+            "a65", frames, 0, simtest::Faces{},
+            simtest::DeckOptions{true,
+                                 0,
+                                 1.6,
+                                 {"--clock", (run / "frameclock").string(), "--video-in",
+                                  VideoBoardCablePath(false, videoOut), "--video-out",
+                                  VideoBoardCablePath(true, 1)}});
+        ASSERT_TRUE(rec->ready());
+        simtest::DdrConfigure(
+            {"Ddr A65, " + rec->line() + ", 0, 1.6, 1, " + std::to_string(frames)});
+        ASSERT_TRUE(DdrValid());
+    }
+    void TearDown() override {
+        if (HasFailure() && rec) std::printf("recorder log:\n%s\n", rec->log().c_str());
+        EXPECT_EQ(DumpInProgress.load(), 0);
+        EXPECT_TRUE(NoFrameTwice());
+        VideoImpactShutdown();
+        UnInitVideoGalileo();
+        DdrResetDefinitions();
+        RecordResetPage();
+        VideoDevice = VIDEO_BOARD_0;
+        VideoInputFormat = VideoOutputFormat = 6;
+        VideoBoardConfigure(VideoBoardSetup{});
+        unsetenv("ZINTH_FRAME_CLOCK");
+    }
+    // The recorder's frames first .. first + n - 1 as it holds them (4:2:2, rows top first).
+    std::string RecorderFrames(int first, int n) const {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += rec->Frame(first + i, int(kUyvy));
+        return out;
+    }
+    ClipStoreForTest store{300};
+    MpSession session{2};
+    std::filesystem::path run;
+    std::unique_ptr<simtest::Recorder> rec;
+    int freeAtStart = 0;
+};
+
+TEST_F(DumpTest, BoardTwoRecordsEachFrameAndLoopsOverThemAtTheEnd) {
+    StartRecorder(200);
+    ClipRecord* clip = SmoothClip(20);
+    DdrRecordStartFrameNumeric.value = 100;
+    ASSERT_EQ(Raised([&] { DumpClipOutOf(clip); }), -1) << ErrorLastText();
+    const std::vector<std::string> sent = Commands(*rec);
+    EXPECT_EQ(Count(sent, "record 1"), 20); // one from each frame the board put out
+    EXPECT_EQ(Count(sent, "mkloop 100 119"), 1);
+    for (int f = 100; f < 120; ++f)
+        EXPECT_EQ(Count(sent, "goto " + std::to_string(f)), 1) << f; // each frame at its place
+    std::string clipFrames;
+    for (int i = 0; i < 20; ++i)
+        clipFrames += TopFirst(ClipStoreForTest::Read(clip, i));
+    const std::string expected = Ffmpeg(clipFrames, "rgb24", "uyvy422");
+    ASSERT_FALSE(expected.empty()) << "ffmpeg did not convert";
+    EXPECT_LE(MaxDifference(RecorderFrames(100, 20), expected), 2);
+}
+
+TEST_F(DumpTest, BoardOneRecordsThePendingFrameBeforeEachNext) {
+    VideoDevice = VIDEO_BOARD_1;
+    StartRecorder(200, 2);
+    InitVideoGalileo();
+    ClipRecord* clip = SmoothClip(20);
+    DdrRecordStartFrameNumeric.value = 10;
+    ASSERT_EQ(Raised([&] { DumpClipOutOf(clip); }), -1) << ErrorLastText();
+    const std::vector<std::string> sent = Commands(*rec);
+    // 19 while the frames go out, each for the frame before, and the last one at the end.
+    std::vector<std::string> records;
+    for (const std::string& l : sent)
+        if (l.rfind("record", 0) == 0 || l.rfind("mkloop", 0) == 0) records.push_back(l);
+    ASSERT_EQ(records.size(), 21u);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(records[size_t(i)], "record 1") << i;
+    EXPECT_EQ(records[20], "mkloop 10 29");
+}
+
+TEST_F(DumpTest, DumpInMakesAClipOfTheRecordersFramesWithTimecodesFromZero) {
+    StartRecorder(200);
+    std::string frames;
+    for (int k = 0; k < 10; ++k)
+        frames += TopFirst(Smooth(k)).substr(0, size_t(W) * H * 3);
+    const std::string uyvy = Ffmpeg(frames, "rgb24", "uyvy422");
+    ASSERT_FALSE(uyvy.empty());
+    for (int k = 0; k < 10; ++k)
+        rec->SetFrame(50 + k, uyvy.substr(size_t(k) * kUyvy, kUyvy));
+    DumpClipInFrameNumeric.value = 50;
+    DumpClipInFramesNumeric.value = 10;
+    ClipRecord* clip = nullptr;
+    ASSERT_EQ(Raised([&] { clip = DumpClipInTo(1, -1); }), -1) << ErrorLastText();
+    ASSERT_NE(clip, nullptr);
+    ASSERT_EQ(clip->Frames, 10);
+    EXPECT_STREQ(clip->name, "dump");
+    const std::string rgb = Ffmpeg(uyvy, "uyvy422", "rgb24");
+    for (int k = 0; k < 10; ++k) {
+        const uint8_t* tc = clip->table[k].tc;
+        EXPECT_EQ(tc[0] + tc[1] + tc[2], 0) << k;
+        EXPECT_EQ(tc[3], k);
+        // The unpacking's rounding and ffmpeg's part by a level at most beside the two levels.
+        EXPECT_LE(MaxDifference(TopFirst(ClipStoreForTest::Read(clip, k)),
+                                rgb.substr(size_t(k) * W * H * 3, size_t(W) * H * 3)),
+                  3)
+            << "frame " << k;
+    }
+    EXPECT_EQ(getNbFreeFrames(), freeAtStart - 10);
+}
+
+TEST_F(DumpTest, APenPressInTheMiddleOfADumpInKeepsTheFramesWritten) {
+    StartRecorder(200);
+    DumpClipInFramesNumeric.value = 10;
+    static int presses;
+    presses = 0;
+    RecordHooks.penDown = [] { return ++presses >= 4 ? 1 : 0; };
+    ClipRecord* clip = nullptr;
+    EXPECT_EQ(Raised([&] { DumpClipInTo(1, -1); }), 4);
+    ASSERT_EQ(Clip[1].size(), 1u);
+    clip = Clip[1][0];
+    EXPECT_EQ(clip->Frames, 4);
+    EXPECT_EQ(getNbFreeFrames(), freeAtStart - 4); // the six frames not written are free again
+    EXPECT_EQ(ClipStoreForTest::Read(clip, 3).size(), FrameBufferSize);
+}
+
+TEST_F(DumpTest, RefusalsComeBeforeAnythingMoves) {
+    StartRecorder(30);
+    ClipRecord* clip = SmoothClip(20);
+    const int free = getNbFreeFrames();
+    static int asked;
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        std::function<void()> run;
+        int error;
+        int asked;
+    } cases[] = {
+        {"a clip longer than the recorder, answered N",
+         [] {
+             DdrRecordStartFrameNumeric.value = 15;
+             RecordHooks.confirm = [] { return ++asked, 0; };
+         },
+         [&] { DumpClipOutOf(clip); }, 800, 1},
+        {"more frames in than are free", [&] { DumpClipInFramesNumeric.value = free + 1; },
+         [] { DumpClipInTo(1, -1); }, 180, 0},
+        {"no recorder", [] { DdrResetDefinitions(); }, [&] { DumpClipOutOf(clip); }, 181, 0},
+    };
+    for (const Case& c : cases) {
+        asked = 0;
+        const size_t before = Commands(*rec).size();
+        c.set();
+        EXPECT_EQ(Raised(c.run), c.error) << c.what;
+        EXPECT_EQ(asked, c.asked) << c.what;
+        EXPECT_EQ(Commands(*rec).size(), before) << c.what;
+        EXPECT_EQ(getNbFreeFrames(), free) << c.what;
+        EXPECT_EQ(DumpInProgress.load(), 0) << c.what;
+    }
+}
+
+// A recorder whose line drops in the middle of a dump: the dump ends with the line's error and
+// leaves no task running; a dump in keeps the frames it wrote. (The text-line recorder answers
+// none of these commands, so its silence is not seen.)
+TEST_F(DumpTest, ARecorderFailingInTheMiddleEndsTheDump) {
+    StartRecorder(200);
+    ClipRecord* clip = SmoothClip(8);
+    struct Case {
+        const char* fault;
+        bool in;
+    } cases[] = {{"hangup 5", false}, {"hangup 5", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fault) + (c.in ? " in" : " out"));
+        ASSERT_TRUE(rec->Control(c.fault));
+        DumpClipInFramesNumeric.value = 8;
+        const size_t clipsBefore = Clip[1].size();
+        const int raised = Raised([&] {
+            if (c.in)
+                DumpClipInTo(1, -1);
+            else
+                DumpClipOutOf(clip);
+        });
+        EXPECT_NE(raised, -1);
+        EXPECT_EQ(DumpInProgress.load(), 0);
+        if (c.in) {
+            ASSERT_EQ(Clip[1].size(), clipsBefore + 1);
+            ClipRecord* made = Clip[1].back();
+            EXPECT_LT(made->Frames, 8);
+            for (int i = 0; i < made->Frames; ++i)
+                EXPECT_EQ(ClipStoreForTest::Read(made, i).size(), FrameBufferSize);
+        }
+        rec->Control("clear");
+        // The line comes back after a hang-up; the recorder is opened again as the page does.
+        bool back = false;
+        for (int i = 0; i < 300 && !back; ++i) {
+            back = Raised([] {
+                       DdrClosePort();
+                       DdrOpenPort(*DdrCurrentRecord());
+                   }) == -1 &&
+                   Raised([] { EXPECT_EQ(DdrStop(), 0); }) == -1;
+            if (!back) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(back) << ErrorLastText();
+    }
+}
+
+} // namespace recorddumptest

@@ -1,0 +1,532 @@
+// The dumps between a clip and the current disk recorder (see record.h). A background task
+// ("Record clip" or "Input Clip") does the slow half of each frame, the framestore read and the
+// 4:2:2 conversion out, the board's single-frame capture in, while the main loop drives the
+// recorder and the board's other half. They share two slots: the task sets a slot's ready flag
+// (release order) only once the slot is filled, the main loop clears it only once it is done
+// with the slot, so neither ever touches a buffer the other is using. The end of every dump
+// stops the task through the task layer and waits for it before any buffer goes.
+#include "video/record.h"
+
+#include "base/error.h"
+#include "base/log.h"
+#include "base/message.h"
+#include "display/graphics.h"
+#include "frame/colordepth.h"
+#include "frames/frameio.h"
+#include "frames/memory.h"
+#include "framestore/framerefs.h"
+#include "ip/ipuyvy.h"
+#include "menu/cursor.h"
+#include "platform/devclock.h"
+#include "platform/frameclock.h"
+#include "reels/clipnames.h"
+#include "reels/cliptimecode.h"
+#include "reels/reels.h"
+#include "tasks/mp.h"
+#include "video/boardhooks.h"
+#include "video/ddr.h"
+#include "video/galileo.h"
+#include "video/impactboard.h"
+#include "video/videosettings.h"
+#include "video/vtr.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <vector>
+
+std::atomic<int> DumpInProgress{0};
+RecordHookTable RecordHooks;
+
+namespace dump {
+
+struct Slot {
+    std::atomic<int32_t> ready{0};
+    std::vector<uint8_t> uyvy; // the board's frame
+    std::vector<uint8_t> rgba; // its RGBA copy, for the preview
+};
+Slot Slots[2];
+std::atomic<int32_t> Stop{0};
+std::atomic<int32_t> TaskFailed{0}; // 1 a frame transfer, 2 a recorder command
+int TaskRecorderResult = 0;
+FrameWriteResult TaskRead;
+MpTaskHandle* Task = nullptr; // one handle serves every dump
+DumpTransfer* Current = nullptr;
+std::vector<uint8_t> TaskRgb; // the task's framestore frame
+
+// The preview rectangle (inclusive corners); empty when x2 < x1.
+int PreviewX1 = 0, PreviewY1 = 0, PreviewX2 = -1, PreviewY2 = -1;
+
+void Nap(long ticks) {
+    DevClockSleepTicks(ticks);
+}
+
+bool PenDown() {
+    return RecordHooks.penDown && RecordHooks.penDown();
+}
+
+// A board frame: the standard's 4:2:2 frame and the padding of the board's memory alignment.
+size_t BoardFrameBytes(int width, int height) {
+    return size_t(width) * size_t(height) * 2 + (size_t(1) << 20);
+}
+
+void SlotsPrepare(DumpTransfer* t) {
+    for (Slot& s : Slots) {
+        s.ready.store(0, std::memory_order_release);
+        s.uyvy.assign(BoardFrameBytes(t->frameWidth, t->frameHeight), 0);
+        s.rgba.assign(size_t(t->frameWidth) * size_t(t->frameHeight) * 4, 0);
+    }
+    Stop = 0;
+    TaskFailed = 0;
+    TaskRecorderResult = 0;
+    Current = t;
+}
+
+void SlotsRelease() {
+    for (Slot& s : Slots) {
+        std::vector<uint8_t>().swap(s.uyvy);
+        std::vector<uint8_t>().swap(s.rgba);
+    }
+    std::vector<uint8_t>().swap(TaskRgb);
+    Current = nullptr;
+}
+
+// Waits for the slot's flag to become want, or for the stop: false on the stop.
+bool TaskWaitSlot(Slot& s, int32_t want) {
+    while (s.ready.load(std::memory_order_acquire) != want) {
+        if (Stop.load(std::memory_order_acquire)) return false;
+        MpTaskCheckStop();
+        DevClockWaitTicks(&s.ready, 1 - want, 2);
+    }
+    return !Stop.load(std::memory_order_acquire);
+}
+
+void SlotSet(Slot& s, int32_t value) {
+    s.ready.store(value, std::memory_order_release);
+    DevClockWake(&s.ready);
+}
+
+// Stops the task through the task layer and waits for it: nothing it uses is freed before it is
+// gone. A task that does not see the stop flag in time is interrupted where it waits.
+void StopTask() {
+    if (!Task) return;
+    Stop.store(1, std::memory_order_release);
+    for (Slot& s : Slots)
+        DevClockWake(&s.ready);
+    if (MpIsTaskRunning(Task)) {
+        for (int i = 0; i < 100 && MpIsTaskRunning(Task); ++i)
+            Nap(20);
+        if (MpIsTaskRunning(Task)) MpDestroyTask(Task);
+    }
+    MpWaitTask(Task);
+}
+
+void StartTask(const char* name, void (*entry)(void*)) {
+    if (!Task) Task = MpAllocateTaskHandle();
+    MpCreateTask(Task, name, entry, nullptr);
+}
+
+bool TaskGoing() {
+    return Task && MpIsTaskRunning(Task);
+}
+
+// Board 1 puts the frame on its output without recording it: the dump records each frame
+// itself once the next one is due, as its pending frame.
+int BoardOutput(int board, const void* frame) {
+    if (board == VIDEO_BOARD_2) return ImpactVideoRecordOneFrame(frame);
+    void (*record)(int) = VideoBoardHooks.recordFrames;
+    VideoBoardHooks.recordFrames = nullptr;
+    const int status = VideoGalileoMemoryToOutput(frame);
+    VideoBoardHooks.recordFrames = record;
+    return status == 0 ? 0 : -1;
+}
+
+int BoardCapture(int board, void* frame) {
+    if (board == VIDEO_BOARD_2) return ImpactVideoCaptureOneFrame(frame);
+    return VideoGalileoInputToMemory(frame) == 0 ? 0 : -1;
+}
+
+// The preview: the frame's size centred in the screen area above row 315, clipped to it.
+void PreviewPlace(int width, int height) {
+    int right = 1279, top = 1023;
+    if (VideoBoardHooks.screenMax) VideoBoardHooks.screenMax(&right, &top);
+    const int areaW = right + 1, areaH = top - 315 + 1;
+    PreviewX1 = std::max(0, (areaW - width) / 2);
+    PreviewY1 = std::max(315, 315 + (areaH - height) / 2);
+    PreviewX2 = std::min(right, PreviewX1 + width - 1);
+    PreviewY2 = std::min(top, PreviewY1 + height - 1);
+}
+
+bool PreviewShown(int board) {
+    return board == VIDEO_BOARD_2 && DumpDisplayOption == 0 && PreviewX2 >= PreviewX1 &&
+           PreviewY2 >= PreviewY1 && GraphicsInitFlag;
+}
+
+// The slot's RGBA copy (rows in the framestore's order, bottom first) into the preview.
+void PreviewDraw(const Slot& s, int width, int height) {
+    const int w = std::min(width, PreviewX2 - PreviewX1 + 1);
+    const int h = std::min(height, PreviewY2 - PreviewY1 + 1);
+    glDrawBuffer(GL_BACK);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    GLint vp[4];
+    glGetIntegerv(GL_VIEWPORT, vp);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(vp[0], vp[0] + vp[2], vp[1], vp[1] + vp[3], -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glRasterPos2i(PreviewX1, PreviewY1);
+    glDrawPixels(w, h, GL_RGBA, GL_UNSIGNED_BYTE, s.rgba.data());
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+void Swap() {
+    if (GraphicsInitFlag && RecordHooks.swap) RecordHooks.swap();
+}
+
+// A recorder command's result: 0 done, else the dump ends with error 182 naming the recorder.
+[[noreturn]] void RecorderFailed(int result) {
+    Error(182, DdrGetName(), result);
+}
+
+// A recorder command at the end of a dump: a recorder that fails there (the failure that ended
+// the dump, as often as not) must not keep the rest of the finish from running.
+template <class Op>
+void Quietly(Op op) {
+    try {
+        op();
+    } catch (const ErrorJump& e) {
+        Log("RECORD     : recorder command failed at the end of a dump (error %d)\n", e.number);
+    }
+}
+
+// Until the frame clock has moved on a whole frame: a recorder takes what it was told (a record
+// of the frame on its input, a step of its output) at its next frame.
+void WaitRecorderFrameSince(uint64_t told) {
+    platform::FrameClock& clock = platform::ProgramFrameClock();
+    if (clock.Count() <= told + 1) clock.WaitAbove(told + 1, 1.0);
+}
+void WaitRecorderFrame() {
+    WaitRecorderFrameSince(platform::ProgramFrameClock().Count());
+}
+uint64_t ClockNow() {
+    return platform::ProgramFrameClock().Count();
+}
+
+// ---- dump out ----
+
+void RecordTaskMain(void*) {
+    MpRunOn(MpDiskReadProcessor());
+    DumpTransfer* t = Current;
+    TaskRgb.assign(std::max(FrameBufferSize, size_t(t->frameWidth) * t->frameHeight * 4), 0);
+    for (int i = 0; i < t->count; ++i) {
+        Slot& s = Slots[i % 2];
+        if (!TaskWaitSlot(s, 0)) return;
+        const FrameWriteResult r = ReadFrameAside(t->frames[i].No, TaskRgb.data());
+        if (r.result != 0) {
+            TaskRead = r;
+            TaskFailed.store(1, std::memory_order_release);
+            return;
+        }
+        IP_RGB_to_UYVY_Buffer_A(TaskRgb.data(), CLR_FMT_RGB, s.rgba.data(), s.uyvy.data(),
+                                CLR_FMT_UYVY, t->frameWidth, t->frameHeight);
+        SlotSet(s, 1);
+    }
+}
+
+// The end of a dump out: the task gone, the recorder looping over what it recorded.
+void RecordFinish(DumpTransfer* t, int board, int pending, uint64_t recordTold) {
+    StopTask();
+    DumpInProgress = 0;
+    // Board 1's last frame is still pending: recorded now, so that the recorder holds them all.
+    if (board != VIDEO_BOARD_2 && pending) {
+        Quietly([&] { DdrRecordFrames(pending); });
+        recordTold = ClockNow();
+    }
+    if (t->written > 0) WaitRecorderFrameSince(recordTold);
+    Quietly([] { DdrVideoInput(0); });
+    if (t->written > 0)
+        Quietly([&] { DdrLoop(t->startFrame, t->startFrame + t->written - 1, 1.0f); });
+    Nap(30);
+    Quietly([] { DdrLoopOff(); });
+    MpUnRestrict();
+    SlotsRelease();
+    ReelReDraw = 1;
+    CursorOn();
+}
+
+} // namespace dump
+
+using namespace dump; // helpers named apart: the folder builds in unity batches
+
+void D1DitherFrame(void*) {}
+
+int RecordClipProcess(DumpTransfer* t, const ClipFrameRecord* frames, int count, int frameWidth,
+                      int frameHeight, int videoWidth, int videoHeight, int videoX, int videoY,
+                      int board, int startFrame, int window, int message, int dither, float speed,
+                      void* buffer) {
+    *t = DumpTransfer{};
+    t->frames = frames;
+    t->count = count;
+    t->frameWidth = frameWidth;
+    t->frameHeight = frameHeight;
+    t->videoWidth = int16_t(videoWidth);
+    t->videoHeight = int16_t(videoHeight);
+    t->videoX = int16_t(videoX);
+    t->videoY = int16_t(videoY);
+    t->board = board;
+    t->startFrame = startFrame;
+    t->window = window;
+    t->message = message;
+    t->dither = dither;
+    t->speed = speed;
+    t->buffer = buffer;
+    SlotsPrepare(t);
+    MpRestrict();
+    int r = DdrLoopOff();
+    if (!r) r = DdrGoTo(startFrame);
+    if (!r) r = DdrVideoInput(1);
+    if (r) {
+        MpUnRestrict();
+        SlotsRelease();
+        RecorderFailed(r);
+    }
+    Nap(10);
+    MessageDisplay(message, count, 1);
+    PreviewX2 = PreviewY2 = -1;
+    if (board == VIDEO_BOARD_2 && DumpDisplayOption == 0) PreviewPlace(frameWidth, frameHeight);
+
+    StartTask("Record clip", RecordTaskMain);
+    int result = 0, pending = 0, slot = 0, failure = 0, recorderResult = 0;
+    uint64_t recordTold = ClockNow(); // when the recorder was last told to record
+    try {
+        for (int i = 0; i < count && !result && !failure;) {
+            Slot& s = Slots[slot];
+            if (!s.ready.load(std::memory_order_acquire)) {
+                if (TaskFailed.load(std::memory_order_acquire) || !TaskGoing()) {
+                    failure = 1;
+                    break;
+                }
+                DevClockWaitTicks(&s.ready, 0, 2);
+                continue;
+            }
+            if (i > 0) {
+                MessageDisplay(message, count, i + 1, slot);
+                Nap(6);
+                if (board != VIDEO_BOARD_2) {
+                    recorderResult = DdrRecordFrames(pending);
+                    if (recorderResult) break;
+                    recordTold = ClockNow();
+                    pending = 0;
+                }
+                Nap(long(speed * 4));
+                // The recorder records where it stands: it moves on to the frame's place once it
+                // has taken the frame before.
+                WaitRecorderFrameSince(recordTold);
+                recorderResult = DdrGoTo(startFrame + i);
+                if (recorderResult) break;
+            }
+            if (PreviewShown(board)) PreviewDraw(s, frameWidth, frameHeight);
+            if (BoardOutput(board, s.uyvy.data()) != 0) {
+                failure = 1;
+                break;
+            }
+            if (board == VIDEO_BOARD_2) recordTold = ClockNow();
+            if (dither) D1DitherFrame(s.uyvy.data());
+            Swap();
+            pending = 1;
+            ++t->written;
+            if (PenDown()) result = 4;
+            SlotSet(s, 0);
+            slot ^= 1;
+            ++i;
+        }
+    } catch (const ErrorJump&) {
+        RecordFinish(t, VIDEO_BOARD_2, 0,
+                     recordTold); // a raise on the way ends the task before it goes on
+        throw;
+    }
+    if (recorderResult) {
+        // The frame the recorder did not take is no longer pending.
+        RecordFinish(t, VIDEO_BOARD_2, 0, recordTold);
+        RecorderFailed(recorderResult);
+    }
+    if (failure) {
+        const FrameWriteResult read = TaskFailed == 1 ? TaskRead : FrameWriteResult{};
+        RecordFinish(t, board, pending, recordTold);
+        if (read.result != 0) WriteFrameCheck(read);
+        ErrorUnix("failed to dump frame");
+    }
+    RecordFinish(t, board, pending, recordTold);
+    return result;
+}
+
+// ---- dump in ----
+
+namespace dump {
+
+void InputTaskMain(void*) {
+    MpRunOn(MpDiskReadProcessor());
+    DumpTransfer* t = Current;
+    for (int i = 0; i < t->count; ++i) {
+        Slot& s = Slots[i % 2];
+        if (!TaskWaitSlot(s, 0)) return;
+        if (BoardCapture(t->board, s.uyvy.data()) != 0) {
+            TaskFailed.store(1, std::memory_order_release);
+            return;
+        }
+        if (t->board == VIDEO_BOARD_2) {
+            int r = 0;
+            try {
+                r = DdrStepForward();
+            } catch (const ErrorJump&) {
+                r = -1; // the recorder's line went away
+            }
+            if (r) {
+                TaskRecorderResult = r;
+                TaskFailed.store(2, std::memory_order_release);
+                return;
+            }
+            WaitRecorderFrame(); // the next capture takes the frame stepped to
+        }
+        SlotSet(s, 1);
+    }
+}
+
+// Frames of the clip from keep on lose their references.
+void TrimTo(ClipRecord* clip, int keep) {
+    if (!clip || keep >= clip->Frames) return;
+    for (int i = keep; i < clip->Frames; ++i) {
+        if (clip->table[i].No > CLIP_BLACK_FRAME) decFrameRef(clip->table[i].No);
+        clip->table[i].No = CLIP_BLACK_FRAME;
+    }
+    clip->Frames = keep;
+    ReelReDraw = 1;
+}
+
+void InputFinish(DumpTransfer* t) {
+    StopTask();
+    DumpInProgress = 0;
+    TrimTo(t->clip, t->written);
+    MpUnRestrict();
+    SlotsRelease();
+    short reel, pos;
+    if (t->clip && ReelFindClip(t->clip, &reel, &pos)) ReelCenterClip(reel, pos, 0);
+    ReelReDraw = 1;
+    CursorOn();
+}
+
+} // namespace dump
+
+int InputClipProcess(DumpTransfer* t, int count, int reel, int position, ClipRecord** clipOut,
+                     int startFrame, int window, int board, int message, void* bufferA,
+                     void* bufferB) {
+    *t = DumpTransfer{};
+    t->count = count;
+    t->frameWidth = FrameWidth;
+    t->frameHeight = FrameHeight;
+    t->videoWidth = VideoWidth;
+    t->videoHeight = VideoHeight;
+    t->videoX = VideoBufferX;
+    t->videoY = VideoBufferY;
+    t->board = board;
+    t->startFrame = startFrame;
+    t->window = window;
+    t->message = message;
+    t->buffer = bufferA;
+    t->reel = reel;
+    t->position = position;
+    (void)bufferB;
+    if (clipOut) *clipOut = nullptr;
+    if (getNbFreeFrames() < count) return 180;
+    SlotsPrepare(t);
+    MpRestrict();
+    int r = DdrLoopOff();
+    if (!r) r = DdrGoTo(startFrame);
+    Nap(10);
+    if (r) {
+        MpUnRestrict();
+        SlotsRelease();
+        t->recorderResult = r;
+        return 182;
+    }
+
+    ClipRecord* clip = ReelAllocateClip(reel, count, position);
+    if (!clip) {
+        MpUnRestrict();
+        SlotsRelease();
+        return 180;
+    }
+    t->clip = clip;
+    if (clipOut) *clipOut = clip;
+    ClipNameNew(clip, nullptr, nullptr, "dump");
+    for (int i = 0; i < count; ++i)
+        clip->table[i].No = allocFreeFrame();
+    SetTimeCode(clip, 0, 0, 0, 0, VtrFCM);
+
+    PreviewX2 = PreviewY2 = -1;
+    if (board != VIDEO_BOARD_2) {
+        r = DdrStepForward();
+        Nap(25);
+        if (!r) r = DdrStepForward();
+    } else if (DumpDisplayOption == 0) {
+        PreviewPlace(t->frameWidth, t->frameHeight);
+    }
+    Nap(25);
+    if (r) {
+        InputFinish(t);
+        t->recorderResult = r;
+        return 182;
+    }
+
+    std::vector<uint8_t> rgb(std::max(FrameBufferSize, size_t(t->frameWidth) * t->frameHeight * 4));
+    StartTask("Input Clip", InputTaskMain);
+    int result = 0, slot = 0;
+    bool failure = false;
+    try {
+        for (int i = 0; i < count && !result && !failure;) {
+            Slot& s = Slots[slot];
+            if (!s.ready.load(std::memory_order_acquire)) {
+                if (TaskFailed.load(std::memory_order_acquire) || !TaskGoing()) {
+                    failure = true;
+                    break;
+                }
+                DevClockWaitTicks(&s.ready, 0, 2);
+                continue;
+            }
+            MessageDisplay(message, count, i + 1, PreviewShown(board) ? 1 : 0);
+            if (board != VIDEO_BOARD_2) {
+                if ((r = DdrStepForward()) != 0) break;
+            }
+            IP_UYVY_to_RGB_Buffer_A(s.uyvy.data(), CLR_FMT_UYVY, rgb.data(), CLR_FMT_RGB,
+                                    s.rgba.data(), t->frameWidth, t->frameHeight);
+            if (PreviewShown(board)) {
+                PreviewDraw(s, t->frameWidth, t->frameHeight);
+                Swap();
+            }
+            WriteFrame(clip->table[i].No, rgb.data());
+            ++t->written;
+            if (PenDown()) result = 4;
+            SlotSet(s, 0);
+            slot ^= 1;
+            ++i;
+        }
+    } catch (const ErrorJump&) {
+        InputFinish(t); // the frames written stay in the clip
+        throw;
+    }
+    const int taskFailure = TaskFailed.load(std::memory_order_acquire);
+    const int taskRecorder = TaskRecorderResult;
+    InputFinish(t);
+    t->recorderResult = r ? r : (taskFailure == 2 ? taskRecorder : 0);
+    if (t->recorderResult) return 182;
+    if (failure) ErrorUnix("failed to dump frame");
+    return result;
+}
