@@ -26,31 +26,36 @@ constexpr int MainDdrX = 605, MainDdrY = 792; // the Main page's Disk recorder b
 class DdrOnScreen : public ProgramOnScreen {
 protected:
     // Board 0 and the packet recorder on the deck side's line, recording processed frames into
-    // the window from frame 100 through the board's output.
-    void ConfigureRecorder(const simtest::DeckSide& deck) {
+    // the window of window frames from frame 100 through the board's output.
+    void ConfigureRecorder(const simtest::DeckSide& deck, int window = 10) {
         testsupport::WriteFile(home / "cfg/default.cfg",
                                testsupport::ReadFile(home / "cfg/default.cfg") +
                                    "\nVideo SIRIUS\nDdr A60, " + deck.link() +
-                                   ", 0, 1, 1, , ON, 100, 10, 601\n");
+                                   ", 0, 1, 1, , ON, 100, " + std::to_string(window) +
+                                   ", 601\n");
     }
     // The packet recorder recording board 0's output cable, configured as ConfigureRecorder
     // does.
-    void StartRecorderOnBoardZero() {
+    void StartRecorderOnBoardZero(int window = 10) {
         const std::filesystem::path run = home / "run";
         std::filesystem::create_directories(run);
         std::filesystem::permissions(run, std::filesystem::perms::owner_all);
         deck.emplace("a60", 749,
                      std::vector<std::string>{"--video-in", (run / "board0.out").string()});
         ASSERT_TRUE(deck->ready());
-        ConfigureRecorder(*deck);
+        ConfigureRecorder(*deck, window);
+    }
+    // The go-to commands the recorder was sent, in order.
+    std::vector<std::string> GoTos() {
+        std::vector<std::string> gotos;
+        for (const std::string& p : deck->Received(0))
+            if (p.rfind("05 12 ", 0) == 0) gotos.push_back(p);
+        return gotos;
     }
     // Each of three frames went to the recorder: a go-to its window frame from 100 on, then one
     // frame recorded; the recorder holds a picture from its input cable at each, none after.
     void ExpectThreeFramesFromTheWindowStart() {
-        std::vector<std::string> gotos;
-        for (const std::string& p : deck->Received(0))
-            if (p.rfind("05 12 ", 0) == 0) gotos.push_back(p);
-        EXPECT_EQ(gotos,
+        EXPECT_EQ(GoTos(),
                   (std::vector<std::string>{"05 12 C8 00 00", "05 12 CA 00 00", "05 12 CC 00 00"}))
             << deck->log();
         EXPECT_EQ(deck->state().recorded, 3);
@@ -149,6 +154,47 @@ TEST_F(DdrOnScreen, TheDissolvePagesFramesAreRecordedInTheWindow) {
     ExpectRecordedAsRendered(
         [&](int f) { return testsupport::ReadFile(deck->dir() / "frames" / std::to_string(f)); }, 1,
         8);
+    ExitFromMain(z);
+}
+
+// A window of two frames takes the first two of three: the third is not sent to the recorder,
+// the operator is told the window is full, and the clip is still made whole.
+TEST_F(DdrOnScreen, AFrameBeyondAFullWindowIsNotRecordedAndTheOperatorIsTold) {
+    ASSERT_NO_FATAL_FAILURE(StartRecorderOnBoardZero(2));
+    env.push_back(DrawnItemsEnv());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures();
+    ASSERT_NO_FATAL_FAILURE(SelectShotIntoShotOnTheDissolvePage());
+    Settle();
+    Press(480, 110); // Process
+    // The message stays on the line while the third frame waits, until the run's own message.
+    EXPECT_TRUE(MessageShown("DDR : The record window is full: the frame is not recorded"));
+    ASSERT_TRUE(WaitForCount("DISSOLVE : 3 frames processed into clip", 30)) << Log();
+    EXPECT_EQ(GoTos(), (std::vector<std::string>{"05 12 C8 00 00", "05 12 CA 00 00"}))
+        << deck->log();
+    EXPECT_EQ(deck->state().recorded, 2);
+    EXPECT_FALSE(std::filesystem::exists(deck->dir() / "frames" / "102"));
+    PressLogged(1210, 32, "DissolveEnd");
+    PressLogged(1210, 32, "[Return]");
+    PressLogged(1210, 32, "[Return]");
+    ExitFromMain(z);
+}
+
+// F10 on the Main page turns auto-record on: the reels then show the result and the Dissolve
+// page's frames go to the recorder no more, while the clip is still made.
+TEST_F(DdrOnScreen, AfterF10ThePagesFramesAreNotRecorded) {
+    ASSERT_NO_FATAL_FAILURE(StartRecorderOnBoardZero());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    Xdotool(" mousemove 640 500 key F10");
+    Settle();
+    ASSERT_NO_FATAL_FAILURE(ProcessThreeFramesOnTheDissolvePage());
+    EXPECT_TRUE(GoTos().empty()) << deck->log();
+    EXPECT_EQ(deck->state().recorded, 0);
+    PressLogged(1210, 32, "DissolveEnd");
+    PressLogged(1210, 32, "[Return]");
+    PressLogged(1210, 32, "[Return]");
     ExitFromMain(z);
 }
 
