@@ -157,6 +157,31 @@ TEST_F(DdrOnScreen, TheDissolvePagesFramesAreRecordedInTheWindow) {
     ExitFromMain(z);
 }
 
+// On board 2 the frames go to the recorder through the board's output cable: the recorder
+// sent to each frame's place, then the frame put out in the board's form and recorded.
+TEST_F(DdrOnScreen, TheDissolvePagesFramesAreRecordedThroughBoardTwosOutput) {
+    const std::filesystem::path run = home / "run";
+    std::filesystem::create_directories(run);
+    std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+    deck.emplace("a60", 749,
+                 std::vector<std::string>{"--video-in", (run / "vboard.out1").string(), "--clock",
+                                          (run / "frameclock").string()});
+    ASSERT_TRUE(deck->ready());
+    env.push_back("ZINTH_FRAME_CLOCK=" + (run / "frameclock").string());
+    testsupport::WriteFile(home / "cfg/default.cfg",
+                           testsupport::ReadFile(home / "cfg/default.cfg") +
+                               "\nVideo IMPACT, SERIAL1\nDdr A60, " + deck->link() +
+                               ", 0, 1, 1, , ON, 100, 10, 601\n");
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(ProcessThreeFramesOnTheDissolvePage());
+    ExpectThreeFramesFromTheWindowStart();
+    ExpectRecordedAsRendered(
+        [&](int f) { return testsupport::ReadFile(deck->dir() / "frames" / std::to_string(f)); }, 0,
+        0);
+    ExitFromMain(z);
+}
+
 // A window of two frames takes the first two of three: the third is not sent to the recorder,
 // the operator is told the window is full, and the clip is still made whole.
 TEST_F(DdrOnScreen, AFrameBeyondAFullWindowIsNotRecordedAndTheOperatorIsTold) {

@@ -64,7 +64,11 @@ int DdrProcessRecordFrame(void* buffer, int index) {
     switch (r->connection) {
     case DDR_CONNECT_601:
     case DDR_CONNECT_DAC:
-    case DDR_CONNECT_AIO:
+    case DDR_CONNECT_AIO: {
+        const int board =
+            buffer && DdrRecordHooks.recordThroughBoard ? DdrRecordHooks.recordThroughBoard(buffer, target) : 0;
+        if (board < 0) return 0;
+        if (board > 0) break;
         if (DdrRecordHooks.showOnOutput && buffer)
             DdrRecordHooks.showOnOutput(buffer);
         else if (DdrRecordHooks.frameOnOutput)
@@ -72,6 +76,7 @@ int DdrProcessRecordFrame(void* buffer, int index) {
         DdrGoTo(target);
         DdrRecordFrame();
         break;
+    }
     case DDR_CONNECT_SCSI:
         ScsiProcessRecord(r->port, target, Converted(ScsiModule, buffer));
         break;
