@@ -45,6 +45,22 @@ protected:
         ASSERT_TRUE(deck->ready());
         ConfigureRecorder(*deck, window);
     }
+    // The packet recorder recording board 2's output cable at the frame clock, configured as
+    // ConfigureRecorder does for board 2.
+    void StartRecorderOnBoardTwo() {
+        const std::filesystem::path run = home / "run";
+        std::filesystem::create_directories(run);
+        std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+        deck.emplace("a60", 749,
+                     std::vector<std::string>{"--video-in", (run / "vboard.out1").string(),
+                                              "--clock", (run / "frameclock").string()});
+        ASSERT_TRUE(deck->ready());
+        env.push_back("ZINTH_FRAME_CLOCK=" + (run / "frameclock").string());
+        testsupport::WriteFile(home / "cfg/default.cfg",
+                               testsupport::ReadFile(home / "cfg/default.cfg") +
+                                   "\nVideo IMPACT, SERIAL1\nDdr A60, " + deck->link() +
+                                   ", 0, 1, 1, , ON, 100, 10, 601\n");
+    }
     // The go-to commands the recorder was sent, in order.
     std::vector<std::string> GoTos() {
         std::vector<std::string> gotos;
@@ -160,18 +176,7 @@ TEST_F(DdrOnScreen, TheDissolvePagesFramesAreRecordedInTheWindow) {
 // On board 2 the frames go to the recorder through the board's output cable: the recorder
 // sent to each frame's place, then the frame put out in the board's form and recorded.
 TEST_F(DdrOnScreen, TheDissolvePagesFramesAreRecordedThroughBoardTwosOutput) {
-    const std::filesystem::path run = home / "run";
-    std::filesystem::create_directories(run);
-    std::filesystem::permissions(run, std::filesystem::perms::owner_all);
-    deck.emplace("a60", 749,
-                 std::vector<std::string>{"--video-in", (run / "vboard.out1").string(), "--clock",
-                                          (run / "frameclock").string()});
-    ASSERT_TRUE(deck->ready());
-    env.push_back("ZINTH_FRAME_CLOCK=" + (run / "frameclock").string());
-    testsupport::WriteFile(home / "cfg/default.cfg",
-                           testsupport::ReadFile(home / "cfg/default.cfg") +
-                               "\nVideo IMPACT, SERIAL1\nDdr A60, " + deck->link() +
-                               ", 0, 1, 1, , ON, 100, 10, 601\n");
+    ASSERT_NO_FATAL_FAILURE(StartRecorderOnBoardTwo());
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     ASSERT_NO_FATAL_FAILURE(ProcessThreeFramesOnTheDissolvePage());
