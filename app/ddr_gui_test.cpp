@@ -90,6 +90,12 @@ protected:
         Press(480, 110);
         ASSERT_TRUE(WaitForCount("DISSOLVE : 3 frames processed into clip", 30)) << Log();
     }
+    // From the Dissolve page's edit page through the reels and the Effects page to Main.
+    void BackToMainFromTheDissolvePage() {
+        PressLogged(1210, 32, "DissolveEnd");
+        PressLogged(1210, 32, "[Return]"); // the reels
+        PressLogged(1210, 32, "[Return]"); // the Effects page
+    }
     // Each recorded frame is the rendered one: within 2 levels of ffmpeg's UYVY form of the
     // frame the new clip holds, leaving out the last lastRows rows and edge bytes at each end
     // of a row. recorded(f) is the recorder's frame f as UYVY rows, or with pageBus as the page
@@ -98,9 +104,7 @@ protected:
     void ExpectRecordedAsRendered(const std::function<std::string(int)>& recorded, size_t lastRows,
                                   size_t edge, bool pageBus = false) {
         Settle();
-        PressLogged(1210, 32, "DissolveEnd");
-        PressLogged(1210, 32, "[Return]"); // the reels
-        PressLogged(1210, 32, "[Return]"); // the Effects page
+        BackToMainFromTheDissolvePage();
         ExportCentredClip("dissolved");
         const std::filesystem::path images = home / "images";
         for (int k = 1; k <= 3; ++k) {
@@ -205,9 +209,7 @@ TEST_F(DdrOnScreen, AFrameBeyondAFullWindowIsNotRecordedAndTheOperatorIsTold) {
         << deck->log();
     EXPECT_EQ(deck->state().recorded, 2);
     EXPECT_FALSE(std::filesystem::exists(deck->dir() / "frames" / "102"));
-    PressLogged(1210, 32, "DissolveEnd");
-    PressLogged(1210, 32, "[Return]");
-    PressLogged(1210, 32, "[Return]");
+    BackToMainFromTheDissolvePage();
     ExitFromMain(z);
 }
 
@@ -222,9 +224,7 @@ TEST_F(DdrOnScreen, AfterF10ThePagesFramesAreNotRecorded) {
     ASSERT_NO_FATAL_FAILURE(ProcessThreeFramesOnTheDissolvePage());
     EXPECT_TRUE(GoTos().empty()) << deck->log();
     EXPECT_EQ(deck->state().recorded, 0);
-    PressLogged(1210, 32, "DissolveEnd");
-    PressLogged(1210, 32, "[Return]");
-    PressLogged(1210, 32, "[Return]");
+    BackToMainFromTheDissolvePage();
     ExitFromMain(z);
 }
 
