@@ -12,20 +12,24 @@
 #include "edit/effect.h"
 #include "frame/colordepth.h"
 #include "frames/framesinit.h"
+#include "ip/ipuyvy.h"
 #include "menu/flex.h"
 #include "menu/menu.h"
 #include "paint/paintframes.h"
 #include "paint/paintzoom.h"
 #include "platform/x11/board0.h"
 #include "platform/x11/retrace.h"
+#include "video/boardhooks.h"
 #include "video/busy.h"
 #include "video/ddr.h"
+#include "video/impactboard.h"
 #include "video/videosettings.h"
 #include "video/vtr.h"
 
 #include <GL/gl.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -93,6 +97,22 @@ void DdrInstallHooks() {
         glFinish();
         x11shim::Board0SendBack(x11shim::RetraceWait(1, 0));
     };
+
+    // Board 2 records each single frame it puts out: the frame goes out there in the board's
+    // form once the recorder stands at its place, as a dump through the board does.
+    DdrRecordHooks.recordThroughBoard = [](const void* buffer, int target) {
+        if (VideoDevice != VIDEO_BOARD_2) return 0;
+        static std::vector<uint8_t> rgba, uyvy;
+        rgba.resize(size_t(FrameWidth) * size_t(FrameHeight) * 4);
+        uyvy.resize(size_t(FrameWidth) * size_t(FrameHeight) * 2 + (size_t(1) << 20)); // as a dump's
+        IP_RGB_to_UYVY_Buffer_A(buffer, CLR_FMT_RGB, rgba.data(), uyvy.data(), CLR_FMT_UYVY,
+                                FrameWidth, FrameHeight);
+        if (DdrGoTo(target)) return -1;
+        return ImpactVideoRecordOneFrame(uyvy.data()) == 0 ? 1 : -1;
+    };
+
+    // Boards 1 and 2 have the current recorder record each single frame they put on their output.
+    VideoBoardHooks.recordFrames = [](int count) { DdrRecordFrames(count); };
 
     // Auto-record on a configured recorder lets the reels decide on showing the result.
     ClipHooks.ddrAutoRecord = [] { return DdrTotal > 1 && DdrAutoRecord ? 1 : 0; };

@@ -12,8 +12,6 @@
 void RecordInstallHooks() {
     FlexRegisterFunctions(FLEX_RECORD, RecordMenuFunctions);
     VideoBoardHooks.enableDumpMenu = EnableVideoDumpMenu;
-    // Each frame a board puts out alone is recorded by the current disk recorder.
-    VideoBoardHooks.recordFrames = [](int count) { DdrRecordFrames(count); };
     RecordHooks.penDown = [] { return PointerRead() != 0 ? 1 : 0; };
     RecordHooks.confirm = FramesConfirmKey; // the bell, then Y (after its release) or N
     RecordHooks.swap = swapbuffers;

@@ -1,7 +1,7 @@
 // Boards 1 and 2 joined to the program: their entries of the video module's board table, the
 // program's display and window their live input shows in, and the software board's screens
-// on a connection of their own to the same display. The disk-recorder and record-page calls
-// stay empty until those modules are built.
+// on a connection of their own to the same display. The disk recorders fill their call in
+// ddrhooks.cpp; the record page's stays empty until that page is built.
 #include "app/videoboards.h"
 
 #include "display/xgraphics.h"

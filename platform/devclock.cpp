@@ -13,6 +13,7 @@
 namespace {
 std::atomic<double> speed{0.0}; // 0 until first asked: then the environment or 1
 std::atomic<uint64_t> pauses{0};
+std::atomic<uint64_t> ticksAsked{0};
 
 double CurrentSpeed() {
     double s = speed.load(std::memory_order_relaxed);
@@ -40,8 +41,13 @@ uint64_t DevClockPauses() {
     return pauses.load();
 }
 
+uint64_t DevClockTicksAsked() {
+    return ticksAsked.load();
+}
+
 void DevClockResetPauses() {
     pauses.store(0);
+    ticksAsked.store(0);
 }
 
 namespace {
@@ -58,6 +64,7 @@ timespec TickSpan(long ticks) {
 
 void DevClockWaitTicks(std::atomic<int32_t>* word, int32_t expected, long ticks) {
     pauses.fetch_add(1);
+    ticksAsked.fetch_add(uint64_t(ticks > 0 ? ticks : 0));
     if (word->load() != expected) return;
     timespec t = TickSpan(ticks);
     syscall(SYS_futex, reinterpret_cast<int32_t*>(word), FUTEX_WAIT_PRIVATE, expected, &t, nullptr,
@@ -71,6 +78,7 @@ void DevClockWake(std::atomic<int32_t>* word) {
 
 void DevClockSleepTicks(long ticks) {
     pauses.fetch_add(1);
+    ticksAsked.fetch_add(uint64_t(ticks > 0 ? ticks : 0));
     timespec t = TickSpan(ticks);
     while (nanosleep(&t, &t) != 0) {
     }

@@ -21,4 +21,7 @@ void DevClockSetSpeed(double factor);
 double DevClockSpeed();
 // Pauses taken since the start (or the last reset): lets a test see how often a wait polled.
 uint64_t DevClockPauses();
+// The ticks those pauses asked for (a wait that ended early counts whole): what the waits
+// would have taken at real speed.
+uint64_t DevClockTicksAsked();
 void DevClockResetPauses();

@@ -131,9 +131,13 @@ bool VideoCable::CopySlot(int slot, uint64_t want, void* uyvy) const {
 
 bool VideoCable::Receive(uint64_t count, void* uyvy) const {
     if (!header_ || header_->sent.load(std::memory_order_acquire) == 0) return false;
-    for (int i = 0; i < kSlots; i++)
+    // Newest slot first: a frame sent again with the same stamp replaces the one before it.
+    const uint64_t sent = header_->sent.load(std::memory_order_acquire);
+    for (int k = 1; k <= kSlots; k++) {
+        const int i = int((sent + kSlots * 2 - uint64_t(k)) % kSlots);
         if (header_->slots[i].stamp.load(std::memory_order_relaxed) == count)
             return CopySlot(i, count, uyvy);
+    }
     return false;
 }
 

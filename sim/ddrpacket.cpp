@@ -91,8 +91,13 @@ platform::VideoCable Out, In;
 std::mutex OutLock;
 uint64_t OutCount = 0;
 
+platform::FrameClock Clock;
+bool ClockOpen = false;
+
 // The output cable's next frame: the input passed through while one is selected, else the
-// disk's frame at.
+// disk's frame at. Stamped with the frame clock's count when the disk is locked to one (a board
+// takes the frame of the count before its own; a frame sent again within a count replaces the
+// one sent before it), else with a count of its own.
 void SendOutput(int at, int input) {
     std::lock_guard<std::mutex> g(OutLock);
     if (!Out.IsOpen()) return;
@@ -104,15 +109,14 @@ void SendOutput(int at, int input) {
     } else if (R.load) {
         f = R.load(at);
     }
-    if (f.size() == Out.FrameBytes()) Out.Send(++OutCount, f.data());
+    if (f.size() == Out.FrameBytes()) Out.Send(ClockOpen ? Clock.Count() : ++OutCount, f.data());
 }
 
 // A recording in progress is ended by a new one, a stop or a go-to.
 std::atomic<int> RecordGeneration{0};
-// The frame clock the recorder's disk is locked to, when it is given: a recording starts with
-// the input's frame of the count at the command, however late the input's sender is with it.
-platform::FrameClock Clock;
-bool ClockOpen = false;
+// The frame clock the recorder's disk is locked to, when it is given (Clock, above): a recording
+// starts with the input's frame of the count at the command, however late the input's sender is
+// with it.
 
 std::string LatestInput(uint64_t* stamp) {
     std::string frame(In.FrameBytes(), '\0');
@@ -165,8 +169,18 @@ void RecordFromInput(int count) {
         std::thread(RecordFollowing, count, generation, at).detach();
         return;
     }
+    // One frame: the next frame that reaches the input is the one recorded (a board starts
+    // putting its frame out as it asks for the recording); an input that stays quiet for two
+    // frames gives the last frame it carried (a cable that never carried one, nothing).
     uint64_t stamp = 0;
-    const std::string frame = In.IsOpen() ? LatestInput(&stamp) : std::string();
+    std::string frame;
+    if (In.IsOpen()) {
+        uint64_t before = 0;
+        const bool had = In.LastStamp(&before);
+        for (int ms = 0; ms < 80 && !(In.LastStamp(&stamp) && (!had || stamp > before)); ++ms)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        frame = LatestInput(&stamp);
+    }
     for (int i = 0; i < count; ++i)
         RecordAtPosition(frame);
 }
@@ -335,12 +349,22 @@ void Serve() {
     }
 }
 
-// The output cable: the frame at the position at 25 frames a second; play moves the position.
+// The output cable: the frame at the position at each count of the frame clock the disk is
+// locked to (else 25 frames a second); play moves the position a frame a count.
 void Transport() {
+    uint64_t count = ClockOpen ? Clock.Count() : 0;
     for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        int at, input;
-        {
+        uint64_t moves = 1;
+        if (ClockOpen) {
+            const uint64_t now = Clock.WaitAbove(count, 0.5);
+            if (now <= count) continue;
+            moves = now - count;
+            count = now;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+        int at = 0, input = 0;
+        for (uint64_t m = 0; m < moves; ++m) {
             std::lock_guard<std::mutex> g(Lock);
             if (Playing && Speed != 0) {
                 Exact += Speed;

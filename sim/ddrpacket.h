@@ -27,7 +27,9 @@ struct Recorder {
     void (*store)(int n, const std::string& uyvy) = nullptr;
     void (*log)(int connection, const char* text) = nullptr;
     std::string videoOut, videoIn; // cable paths; empty: none
-    std::string clock; // the frame clock file a recording starts by; empty: the input's latest
+    // The frame clock file the disk is locked to (its output's stamps, where a recording
+    // starts); empty: a count of its own at 25 frames a second.
+    std::string clock;
 };
 
 // Starts the packet recorder on a pseudo-terminal linked at link; false with a message.

@@ -256,14 +256,17 @@ TEST_P(RenderTest, AFrameThatCannotBeSavedGivesTheViewBack) {
 // each frame the recorder took, none the others; the bracket closes once.
 TEST_P(RenderTest, EachRenderedFrameIsOfferedToTheRecorder) {
     static std::vector<int> offered;
+    static std::vector<uint64_t> pausedBefore; // ticks paused when each frame was offered
     static int began, ended;
     offered.clear();
+    pausedBefore.clear();
     began = ended = 0;
     const ModuleDdrHooks saved = ModuleDdr;
     ModuleDdr.begin = [] { return ++began, 1; };
     ModuleDdr.recordFrame = [](void* buffer, int index) {
         EXPECT_NE(buffer, nullptr);
         offered.push_back(index);
+        pausedBefore.push_back(DevClockTicksAsked());
         return index % 2 == 0 ? 1 : 0; // the recorder takes the even ones
     };
     ModuleDdr.end = [](int, int) { ++ended; };
@@ -272,10 +275,13 @@ TEST_P(RenderTest, EachRenderedFrameIsOfferedToTheRecorder) {
     KeyedList();
     Range(1, 5);
     PaintProcessStrokes(nullptr);
-    const uint64_t pauses = DevClockPauses();
+    const uint64_t pauses = DevClockPauses(), ticks = DevClockTicksAsked();
     DevClockSetSpeed(1);
     ModuleDdr = saved;
     EXPECT_EQ(offered, (std::vector<int>{0, 1, 2, 3, 4}));
+    // A second (100 ticks) after frames 0, 2 and 4, each before the next frame is drawn.
+    EXPECT_EQ(pausedBefore, (std::vector<uint64_t>{0, 100, 100, 200, 200}));
+    EXPECT_EQ(ticks, 300u);
     EXPECT_EQ(began, 1);
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(pauses, 3u);

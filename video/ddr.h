@@ -173,5 +173,9 @@ struct DdrRecordHookTable {
     // Preferred when filled: the frame (RGB at the program's depth) put on the board's video
     // output itself, for pages that show a frame only after they have handed it over.
     void (*showOnOutput)(const void* buffer);
+    // A board that records each single frame it puts out (board 2): the recorder sent to
+    // target, then the frame (as for showOnOutput) put out and recorded by the board. 1 when
+    // done, -1 when the board could not put it out, 0 when the current board does not.
+    int (*recordThroughBoard)(const void* buffer, int target);
 };
 extern DdrRecordHookTable DdrRecordHooks;

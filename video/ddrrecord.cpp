@@ -1,14 +1,13 @@
 // The record hook around every effect page's output loop: when the current recorder records
 // processed frames and auto-record is off, each rendered frame is also put on the recorder at
 // window start + its index, as live video that the recorder records from its input or as a
-// UYVY frame written through the transfer modules (see ddr.h).
+// frame written through the transfer modules in their drivers' form (see ddr.h).
 #include "video/ddr.h"
 
 #include "base/error.h"
 #include "base/message.h"
 #include "frames/framesinit.h"
 #include "frames/memory.h"
-#include "ip/ipuyvy.h"
 #include "menu/cursor.h"
 #include "platform/devclock.h"
 #include "video/transfer.h"
@@ -27,9 +26,13 @@ DdrRecord* Active() {
     return r && r->recordProcessed ? r : nullptr;
 }
 
-void* Converted(void* buffer) {
-    if (!ConversionBuffer) ConversionBuffer = MemoryMallocIO(FrameBufferSize);
-    IP_RGB_to_UYVY_Buffer(buffer, 3, ConversionBuffer, 9, FrameWidth, FrameHeight);
+// The frame in the form the module's drivers take: UYVY, or for the page bus its own 4-byte
+// pixels (a UYVY frame there would be taken as half a picture and whatever follows it). The
+// buffer holds whole 4096-byte pages, which the page bus always moves.
+void* Converted(TransferModule& m, void* buffer) {
+    if (!ConversionBuffer)
+        ConversionBuffer = MemoryMallocIO((FrameBufferSize + 4095) / 4096 * 4096);
+    TransferFrameToDevice(m, buffer, ConversionBuffer);
     return ConversionBuffer;
 }
 
@@ -61,7 +64,11 @@ int DdrProcessRecordFrame(void* buffer, int index) {
     switch (r->connection) {
     case DDR_CONNECT_601:
     case DDR_CONNECT_DAC:
-    case DDR_CONNECT_AIO:
+    case DDR_CONNECT_AIO: {
+        const int board =
+            buffer && DdrRecordHooks.recordThroughBoard ? DdrRecordHooks.recordThroughBoard(buffer, target) : 0;
+        if (board < 0) return 0;
+        if (board > 0) break;
         if (DdrRecordHooks.showOnOutput && buffer)
             DdrRecordHooks.showOnOutput(buffer);
         else if (DdrRecordHooks.frameOnOutput)
@@ -69,14 +76,15 @@ int DdrProcessRecordFrame(void* buffer, int index) {
         DdrGoTo(target);
         DdrRecordFrame();
         break;
+    }
     case DDR_CONNECT_SCSI:
-        ScsiProcessRecord(r->port, target, Converted(buffer));
+        ScsiProcessRecord(r->port, target, Converted(ScsiModule, buffer));
         break;
     case DDR_CONNECT_ETHER:
-        EthernetProcessRecord(r->port, target, Converted(buffer));
+        EthernetProcessRecord(r->port, target, Converted(EthernetModule, buffer));
         break;
     case DDR_CONNECT_GIO:
-        GioProcessRecord(r->port, target, Converted(buffer));
+        GioProcessRecord(r->port, target, Converted(GioModule, buffer));
         break;
     default:
         ErrorUnix("Unknown Process Record configuration");

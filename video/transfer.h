@@ -165,6 +165,9 @@ int TransferWriteFrames(TransferModule& m, ClipRecord* clip, int start, int coun
 // Starts a background load (kind 4, into the clip's existing entries) or save (kind 3).
 void TransferBackground(TransferModule& m, int kind, ClipRecord* clip, int start, int count);
 void TransferProcessRecord(TransferModule& m, const char* name, int frame, void* buffer);
+// A framestore RGB frame in the form the module's drivers take (UYVY, or the page bus's 4-byte
+// pixels), as its loads and saves convert it.
+void TransferFrameToDevice(const TransferModule& m, const void* rgb, void* device);
 int TransferGetId(TransferModule& m, const char* name);
 void TransferSelectDevice(TransferModule& m, int index);
 void TransferIdleCheck(TransferModule& m, int report);

@@ -670,3 +670,7 @@ void TransferUnInit(TransferModule& m) {
     }
     TransferIdleCheck(m, 0);
 }
+
+void TransferFrameToDevice(const TransferModule& m, const void* rgb, void* device) {
+    trun::ToDevice(m, rgb, device);
+}

@@ -5,8 +5,10 @@
 #include "base/testhome.h"
 #include "base/videostandard.h"
 #include "video/busy.h"
+#include "video/ddr.h"
 #include "video/videosettings.h"
 #include "video/vtr.h"
+#include "video/vtrpage.h"
 #include "video/vtrtimecode.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +130,35 @@ TEST_F(VtrConfigTest, WithoutAnyVtrOnlyTheNullEntryIsThere) {
                   VtrCloseCurrent();
               }),
               -1);
+}
+
+TEST_F(VtrConfigTest, TheNamePopUpCountsRecordersOnAfterTheVtrs) {
+    Define("Vtr NONE, A");
+    Define("Vtr NONE, B");
+    VtrInit(); // A, B and the null entry
+    ASSERT_EQ(VtrTotal, 3);
+    // Without recorders only the VTRs' entries can be picked.
+    EXPECT_EQ(VtrNameEntryInUse(0), 1);
+    EXPECT_EQ(VtrNameEntryInUse(2), 1);
+    EXPECT_EQ(VtrNameEntryInUse(3), 0);
+    EXPECT_EQ(VtrNameEntryInUse(-1), 0);
+    // Two recorders (records without a protocol open as no-recorder entries) and the
+    // no-recorder entry itself follow.
+    testing::internal::CaptureStdout();
+    DdrResetDefinitions();
+    DdrConfig("Ddr , first");
+    DdrConfig("Ddr , second");
+    DdrInit();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(DdrTotal, 3);
+    for (int i : {3, 4, 5})
+        EXPECT_EQ(VtrNameEntryInUse(i), 1) << i;
+    EXPECT_EQ(VtrNameEntryInUse(6), 0);
+    Ddr[1].valid = 0; // a slot not in use
+    EXPECT_EQ(VtrNameEntryInUse(4), 0);
+    Vtr[1].inUse = 0;
+    EXPECT_EQ(VtrNameEntryInUse(1), 0);
+    DdrResetDefinitions();
 }
 
 TEST_F(VtrConfigTest, BadWordsAreFatalAndLeaveNothingHalfDefined) {

@@ -23,6 +23,12 @@
 
 int VtrEditActive = 0;
 
+int VtrNameEntryInUse(int index) {
+    if (index >= 0 && index < VtrTotal) return Vtr[index].inUse ? 1 : 0;
+    const int recorder = index - VtrTotal;
+    return recorder >= 0 && recorder < DdrTotal && Ddr[recorder].valid ? 1 : 0;
+}
+
 namespace {
 
 constexpr uint32_t kButton = MENU_FN_WAIT_RELEASE | MENU_FN_TITLE;
@@ -68,6 +74,10 @@ void VtrNameDisplay() {
 
 void VtrNamePicked() {
     VtrSelect();
+}
+
+void VtrNamePick() {
+    if (VtrNameEntryInUse(VtrSelection)) MenuPickRect();
 }
 
 // The live picture's frame: the item itself, placed 5 pixels outside the live-video area; its
@@ -242,7 +252,7 @@ MenuFunctionRecord VtrMenuFunctions[] = {
     BUTTON("VtrStart", VtrStart),
     BUTTON("VtrEnd", VtrEnd),
     {"VtrName", MENU_TYPE_INT, kPopup, &VtrSelection, VtrNamePicked, nullptr, 0, VtrNameDisplay,
-     MenuPickRect, nullptr},
+     VtrNamePick, nullptr},
     LIGHT("VtrPlay", VTR_PLAY, VtrPlay),
     LIGHT("VtrReverse", VTR_DIRECTION_NEG | VTR_VARISPEED, VtrReverse),
     LIGHT("VtrStop", VTR_STILL, VtrPause),

@@ -12,4 +12,7 @@ void VtrEnd();
 void VtrVideoIdle();
 // True while the page's idle routine is installed (the program's exit waits for the page).
 bool VtrVideoIdleActive();
+// Whether the name pop-up's entry index names a VTR in use or, counting on after the VTRs, a
+// disk recorder in use: only then can the pop-up be picked.
+int VtrNameEntryInUse(int index);
 extern int VtrEditActive; // a capture or output records now (set by them)
