@@ -143,12 +143,14 @@ bool VideoCable::Receive(uint64_t count, void* uyvy) const {
 
 bool VideoCable::ReceiveAtOrBefore(uint64_t count, void* uyvy, uint64_t* stamp) const {
     if (!header_ || header_->sent.load(std::memory_order_acquire) == 0) return false;
-    // The newest slot whose stamp is at or below count, tried newest first in case the sender
-    // overwrites it meanwhile.
+    // The newest slot whose stamp is at or below count (of two with one stamp, the one sent
+    // later), tried again in case the sender overwrites it meanwhile.
     for (int tries = 0; tries < kSlots; tries++) {
         int best = -1;
         uint64_t bestStamp = 0;
-        for (int i = 0; i < kSlots; i++) {
+        const uint64_t sent = header_->sent.load(std::memory_order_acquire);
+        for (int k = 1; k <= kSlots; k++) {
+            const int i = int((sent + kSlots * 2 - uint64_t(k)) % kSlots);
             const VideoCableSlot& s = header_->slots[i];
             if (s.gen.load(std::memory_order_acquire) == 0) continue; // never written
             const uint64_t st = s.stamp.load(std::memory_order_relaxed);

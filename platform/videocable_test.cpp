@@ -3,6 +3,7 @@
 #include "platform/videocable.h"
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -61,6 +62,30 @@ TEST(VideoCable, FramesArriveByTheirStampWhileTheRingHoldsThem) {
         if (!any) continue;
         EXPECT_EQ(stamp, uint64_t(100 + 2 * k.atOrBefore));
         EXPECT_EQ(got, Frame(k.atOrBefore));
+    }
+}
+
+TEST(VideoCable, AFrameSentAgainWithItsStampReplacesTheOneBefore) {
+    // A sender that moves its picture within a count (a recorder stepped between two clock
+    // ticks) sends a second frame with the count's stamp: both ways of asking give the later.
+    testsupport::TempDir dir;
+    const std::string path = (dir / "cable").string();
+    VideoCable out, in;
+    std::string why;
+    ASSERT_TRUE(out.Open(path, W, H, &why)) << why;
+    ASSERT_TRUE(in.Open(path, W, H, &why)) << why;
+    std::vector<unsigned char> got(W * H * 2);
+    uint64_t stamp = 0;
+    for (int wrap = 0; wrap < VideoCable::kSlots; wrap++) { // the pair at every place of the ring
+        SCOPED_TRACE(wrap);
+        const uint64_t at = 10 + uint64_t(wrap);
+        out.Send(at, Frame(1).data());
+        out.Send(at, Frame(2).data());
+        ASSERT_TRUE(in.Receive(at, got.data()));
+        EXPECT_EQ(got, Frame(2));
+        ASSERT_TRUE(in.ReceiveAtOrBefore(at + 5, got.data(), &stamp));
+        EXPECT_EQ(stamp, at);
+        EXPECT_EQ(got, Frame(2));
     }
 }
 
