@@ -1,5 +1,5 @@
 // Frames a second of each SCSI and page-bus driver for 720 x 576 frames, loads and saves,
-// through the module (the worker and its two slots overlapping the target's commands with the
+// through the module (the worker and its three slots overlapping the target's commands with the
 // conversion and the framestore), beside the plain runs it overlaps: the driver's command
 // blocks and data alone through the same target (OpenRead, Read, CloseRead; no module, slots
 // or worker; the raw-window writer's ten-tick PAL pause kept) and the conversion with the

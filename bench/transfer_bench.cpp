@@ -1,5 +1,5 @@
 // Frames a second of each network driver over the loopback for 720 x 576 frames, loads and
-// saves, through the transfer module (the worker and its two slots overlapping the dialogue
+// saves, through the transfer module (the worker and its three slots overlapping the dialogue
 // with the conversion and the framestore), beside the two plain runs it overlaps: the driver's
 // dialogue alone with the same recorder over the same connection (OpenRead, Read, CloseRead;
 // no module, slots or worker; the A66 writer pausing as the driver does) and the UYVY
@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kFrames = 25; // a second of PAL: the two-slot pipeline fills and drains once a run
+constexpr int kFrames = 25; // a second of PAL: the slots fill and drain once a run
 constexpr size_t kUyvy = 720 * 576 * 2;
 
 ClipStoreForTest* Store = nullptr;

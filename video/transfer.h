@@ -3,7 +3,7 @@
 // (TransferModuleInfo): keywords, protocol lists, numbers of their errors and messages, task
 // names, busy owners, time limits and worker rules. Each module keeps up to 20 configured
 // devices plus the "No device selected" entry, drives them only through the seven operations
-// of their driver record, and runs loads and saves in the foreground (a worker task and two
+// of their driver record, and runs loads and saves in the foreground (a worker task and three
 // slots) or in a background task of their own, followed by the main loop's idle check.
 #pragma once
 
@@ -45,6 +45,8 @@ using TransferInit = void (*)(const char* name, float version, int standard,
 constexpr int TRANSFER_DEVICES = 21; // 20 configured and the no-device entry
 constexpr int TRANSFER_NAME_SIZE = 255;
 constexpr int TRANSFER_KIND_SAVE = 3, TRANSFER_KIND_LOAD = 4;
+// The frames between the main thread and a foreground worker, taken in turn.
+constexpr int kTransferSlots = 3;
 
 struct TransferDevice {
     int inUse = 0;
@@ -70,8 +72,8 @@ struct TransferDevice {
     int16_t clipState = 0; // the clip's lock state before the transfer marked it
     MpTaskHandle* task = nullptr;
     double lastProgress = 0; // seconds of the frame clock
-    std::atomic<int> slotFull[2];
-    unsigned char* slot[2] = {nullptr, nullptr};
+    std::atomic<int> slotFull[kTransferSlots];
+    unsigned char* slot[kTransferSlots] = {};
     unsigned char* conversion = nullptr;
     size_t slotBytes = 0; // the size the slots were allocated at
     std::atomic<int> stop{0};
@@ -83,8 +85,8 @@ struct TransferDevice {
     bool noDriverNoted = false;
     std::string workerError; // the text of the error that ended the last worker
     TransferDevice() {
-        slotFull[0] = 0;
-        slotFull[1] = 0;
+        for (auto& f : slotFull)
+            f = 0;
     }
 };
 

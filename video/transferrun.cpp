@@ -1,5 +1,5 @@
 // The transfer modules' runs: foreground reads and writes, in which the main thread and a
-// worker task hand frames to each other through two alternating slots with full flags; the
+// worker task hand frames to each other through three slots taken in turn, with full flags; the
 // background loads and saves in a task of their own; the idle check that follows them, the
 // stop, the exit confirmation and the shutdown.
 //
@@ -25,6 +25,7 @@
 #include "video/transfer.h"
 #include "video/transferint.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -122,10 +123,10 @@ size_t SlotBytes() {
     return size_t(FrameWidth) * size_t(FrameHeight) * 4;
 }
 
-// A slot holds the module's frame or the driver's, whichever is larger.
+// A slot holds the module's frame, the framestore's or the driver's, whichever is largest.
 size_t DeviceSlotBytes(const TransferDevice& d) {
     const size_t driver = d.driver ? d.driver->frameBytes : 0;
-    return driver > SlotBytes() ? driver : SlotBytes();
+    return std::max({driver, SlotBytes(), size_t(FrameBufferSize)});
 }
 
 void AllocateBuffers(TransferDevice& d, bool conversion) {
@@ -142,7 +143,8 @@ void AllocateBuffers(TransferDevice& d, bool conversion) {
         d.conversion = static_cast<unsigned char*>(std::calloc(SlotBytes() + ProxyBufferSize, 1));
         if (!d.conversion) ErrorUnix("%s", "malloc");
     }
-    d.slotFull[0] = d.slotFull[1] = 0;
+    for (auto& f : d.slotFull)
+        f = 0;
 }
 
 // Waits for a task to end, at most ticks (hundredths of a second); past them its connections
@@ -222,8 +224,16 @@ void WorkerFailed(TransferDevice& d, int (*close)(TransferDriver*)) {
     }
 }
 
+// The worker's frame in the driver's pixels: one foreground run at a time has a worker, and
+// the frame is kept from run to run, so that a run does not begin by faulting in its pages.
+std::vector<unsigned char>& WorkerFrame(const TransferDevice& d) {
+    static std::vector<unsigned char> frame;
+    if (frame.size() < DeviceSlotBytes(d)) frame.resize(DeviceSlotBytes(d));
+    return frame;
+}
+
 // The foreground worker: a reader fills each empty slot from the device, a writer empties
-// each full one onto it, in the slots' strict alternation.
+// each full one onto it, taking the slots strictly in turn.
 void Worker(const Run& run, bool reading) {
     TransferDevice& d = *run.d;
     TransferDriver* drv = d.driver;
@@ -231,6 +241,7 @@ void Worker(const Run& run, bool reading) {
     int (*close)(TransferDriver*) = reading ? drv->CloseRead : drv->CloseWrite;
     const bool watchMain = !reading || run.m->info->readWatchesMain;
     MpRunOn(MpDiskReadProcessor());
+    std::vector<unsigned char>* device = reading ? &WorkerFrame(d) : nullptr;
     try {
         if (open) open(drv, d.transferStart);
         int i = 0, s = 0;
@@ -242,12 +253,19 @@ void Worker(const Run& run, bool reading) {
                 WaitChange(d, seen, 10);
                 continue;
             }
-            if (reading && drv->Read) drv->Read(drv, i, d.slot[s]);
-            if (!reading && drv->Write) drv->Write(drv, i, d.slot[s]);
+            // A reader converts what it read into the framestore's pixels itself: the main
+            // thread's framestore write is the longer half of a load. A writer's slot comes
+            // converted: there the framestore read is the shorter half.
+            if (reading) {
+                if (drv->Read) drv->Read(drv, i, device->data());
+                FromDevice(*run.m, device->data(), d.slot[s]);
+            } else if (drv->Write) {
+                drv->Write(drv, i, d.slot[s]);
+            }
             d.slotFull[s].store(reading ? 1 : 0, std::memory_order_release);
             Changed(d);
             ++i;
-            s = 1 - s;
+            s = (s + 1) % kTransferSlots;
         }
         if (close) close(drv);
         d.workerDone = 1;
@@ -268,8 +286,8 @@ void WriteWorker(void* arg) {
 
 // A foreground run's worker and buffers: whatever ends the run (a raise included), the worker
 // is gone before the buffers are freed.
-// The main thread's frame between the framestore and a slot: kept from run to run, so that
-// a run does not begin by faulting in a new frame's pages.
+// The main thread's frame between the framestore and a slot on a save: kept from run to run,
+// so that a run does not begin by faulting in a new frame's pages.
 std::vector<unsigned char>& ForegroundImage() {
     static std::vector<unsigned char> image;
     if (image.size() < size_t(FrameBufferSize)) image.resize(size_t(FrameBufferSize));
@@ -352,7 +370,6 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
         return info.errNoDevice;
     }
     platform::NetSetInterruptCheck(TaskStopAsked);
-    std::vector<unsigned char>& image = ForegroundImage();
     int result = 0, i = 0;
     {
         ForegroundRun fg(m, d, start, count, ReadWorker, info.readTask);
@@ -366,18 +383,17 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
             if (d.slotFull[s].load(std::memory_order_acquire)) {
                 const int g = first + i;
                 d.lastProgress = ClockSeconds();
-                // The slot is given back as soon as its frame is converted: the worker reads
-                // the next frame into it while this one goes to the framestore.
-                FromDevice(m, d.slot[s], image.data());
-                d.slotFull[s].store(0, std::memory_order_release);
-                Changed(d);
-                s = 1 - s;
+                // The worker has converted the slot's frame: it is given back once the frame
+                // is in the framestore, while the worker fills the other slots.
                 progress.Show(message, argument, g, i + 1);
                 while (clip->Frames < g + 1) {
                     ClipAllocateFrames(clip, 1);
                     ClipFramePtr->No = allocFreeFrame();
                 }
-                WriteFrame(clip->table[g].No, image.data());
+                WriteFrame(clip->table[g].No, d.slot[s]);
+                d.slotFull[s].store(0, std::memory_order_release);
+                Changed(d);
+                s = (s + 1) % kTransferSlots;
                 clip->table[g].flags &= ~CLIP_FRAME_TO_LOAD;
                 ++i;
             } else if (fg.Gone()) {
@@ -436,7 +452,7 @@ int TransferWriteFrames(TransferModule& m, ClipRecord* clip, int start, int coun
             d.slotFull[s].store(1, std::memory_order_release);
             Changed(d);
             ++i;
-            s = 1 - s;
+            s = (s + 1) % kTransferSlots;
         } else if (fg.Gone()) {
             break;
         } else if (ClockSeconds() - d.lastProgress < info.noResponseSeconds) {
@@ -514,7 +530,8 @@ void BackgroundTask(void* arg) {
     MpRunOn(MpDiskReadProcessor());
     d.workerDone = 0;
     d.stop = 0;
-    d.slotFull[0] = d.slotFull[1] = 0;
+    for (auto& f : d.slotFull)
+        f = 0;
     d.backgroundRunning = 1;
     int i = 0;
     unsigned char* proxy = d.conversion + SlotBytes();
