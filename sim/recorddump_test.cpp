@@ -15,6 +15,7 @@
 #include "reels/roles.h"
 #include "sim/ddrtest.h"
 #include "sim/recordertest.h"
+#include "tasks/mp.h"
 #include "tasks/mptest.h"
 #include "testsupport/testsupport.h"
 #include "video/boardhooks.h"
@@ -165,9 +166,10 @@ protected:
         VideoBoardHooks.recordFrames = [](int n) { DdrRecordFrames(n); };
         freeAtStart = getNbFreeFrames();
     }
-    void StartRecorder(int frames, int videoOut = 1) {
+    // The text-line recorder (a65) or the packet recorder (a60) on the board's cables.
+    void StartRecorder(int frames, int videoOut = 1, const std::string& family = "a65") {
         rec = std::make_unique<simtest::Recorder>(
-            "a65", frames, 0, simtest::Faces{},
+            family, frames, 0, simtest::Faces{},
             simtest::DeckOptions{true,
                                  0,
                                  1.6,
@@ -175,8 +177,9 @@ protected:
                                   VideoBoardCablePath(false, videoOut), "--video-out",
                                   VideoBoardCablePath(true, 1)}});
         ASSERT_TRUE(rec->ready());
-        simtest::DdrConfigure(
-            {"Ddr A65, " + rec->line() + ", 0, 1.6, 1, " + std::to_string(frames)});
+        simtest::DdrConfigure({(family == "a60" ? "Ddr A60, " : "Ddr A65, ") + rec->line() +
+                               (family == "a60" ? ", 0, 1, 1, " : ", 0, 1.6, 1, ") +
+                               std::to_string(frames)});
         ASSERT_TRUE(DdrValid());
     }
     void TearDown() override {
@@ -243,33 +246,47 @@ TEST_F(DumpTest, BoardOneRecordsThePendingFrameBeforeEachNext) {
 }
 
 TEST_F(DumpTest, DumpInMakesAClipOfTheRecordersFramesWithTimecodesFromZero) {
-    StartRecorder(200);
     std::string frames;
     for (int k = 0; k < 10; ++k)
         frames += TopFirst(Smooth(k)).substr(0, size_t(W) * H * 3);
     const std::string uyvy = Ffmpeg(frames, "rgb24", "uyvy422");
     ASSERT_FALSE(uyvy.empty());
-    for (int k = 0; k < 10; ++k)
-        rec->SetFrame(50 + k, uyvy.substr(size_t(k) * kUyvy, kUyvy));
-    DumpClipInFrameNumeric.value = 50;
-    DumpClipInFramesNumeric.value = 10;
-    ClipRecord* clip = nullptr;
-    ASSERT_EQ(Raised([&] { clip = DumpClipInTo(1, -1); }), -1) << ErrorLastText();
-    ASSERT_NE(clip, nullptr);
-    ASSERT_EQ(clip->Frames, 10);
-    EXPECT_STREQ(clip->name, "dump");
     const std::string rgb = Ffmpeg(uyvy, "uyvy422", "rgb24");
-    for (int k = 0; k < 10; ++k) {
-        const uint8_t* tc = clip->table[k].tc;
-        EXPECT_EQ(tc[0] + tc[1] + tc[2], 0) << k;
-        EXPECT_EQ(tc[3], k);
-        // The unpacking's rounding and ffmpeg's part by a level at most beside the two levels.
-        EXPECT_LE(MaxDifference(TopFirst(ClipStoreForTest::Read(clip, k)),
-                                rgb.substr(size_t(k) * W * H * 3, size_t(W) * H * 3)),
-                  3)
-            << "frame " << k;
+    ASSERT_FALSE(rgb.empty());
+    // Board 2 captures each frame the recorder was stepped to alone; board 1 steps the recorder
+    // from the main loop while its input runs on.
+    struct Case {
+        int board;
+        int recorderVideoIn;
+    } cases[] = {{VIDEO_BOARD_2, 1}, {VIDEO_BOARD_1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("board " + std::to_string(c.board));
+        VideoDevice = c.board;
+        rec.reset();
+        StartRecorder(200, c.recorderVideoIn);
+        if (c.board == VIDEO_BOARD_1) InitVideoGalileo();
+        for (int k = 0; k < 10; ++k)
+            rec->SetFrame(50 + k, uyvy.substr(size_t(k) * kUyvy, kUyvy));
+        DumpClipInFrameNumeric.value = 50;
+        DumpClipInFramesNumeric.value = 10;
+        const int free = getNbFreeFrames();
+        ClipRecord* clip = nullptr;
+        ASSERT_EQ(Raised([&] { clip = DumpClipInTo(1, -1); }), -1) << ErrorLastText();
+        ASSERT_NE(clip, nullptr);
+        ASSERT_EQ(clip->Frames, 10);
+        EXPECT_EQ(std::string(clip->name).rfind("dump", 0), 0u) << clip->name;
+        for (int k = 0; k < 10; ++k) {
+            const uint8_t* tc = clip->table[k].tc;
+            EXPECT_EQ(tc[0] + tc[1] + tc[2], 0) << k;
+            EXPECT_EQ(tc[3], k);
+            // The unpacking's rounding and ffmpeg's part by a level at most beside the two levels.
+            EXPECT_LE(MaxDifference(TopFirst(ClipStoreForTest::Read(clip, k)),
+                                    rgb.substr(size_t(k) * W * H * 3, size_t(W) * H * 3)),
+                      3)
+                << "frame " << k;
+        }
+        EXPECT_EQ(getNbFreeFrames(), free - 10);
     }
-    EXPECT_EQ(getNbFreeFrames(), freeAtStart - 10);
 }
 
 TEST_F(DumpTest, APenPressInTheMiddleOfADumpInKeepsTheFramesWritten) {
@@ -321,6 +338,29 @@ TEST_F(DumpTest, RefusalsComeBeforeAnythingMoves) {
     }
 }
 
+// A clip longer than the recorder has room for, answered Y: the dump goes on as far as the
+// recorder holds, and the recorder loops over what it took.
+TEST_F(DumpTest, AClipLongerThanTheRecorderAnsweredYGoesOnToTheRecordersEnd) {
+    StartRecorder(30);
+    ClipRecord* clip = SmoothClip(20);
+    DdrRecordStartFrameNumeric.value = 15;
+    static int asked;
+    asked = 0;
+    RecordHooks.confirm = [] { return ++asked, 1; };
+    ASSERT_EQ(Raised([&] { DumpClipOutOf(clip); }), -1) << ErrorLastText();
+    EXPECT_EQ(asked, 1);
+    const std::vector<std::string> sent = Commands(*rec);
+    EXPECT_EQ(Count(sent, "record 1"), 15);
+    EXPECT_EQ(Count(sent, "goto 30"), 0);
+    EXPECT_EQ(Count(sent, "mkloop 15 29"), 1);
+    std::string clipFrames;
+    for (int i = 0; i < 15; ++i)
+        clipFrames += TopFirst(ClipStoreForTest::Read(clip, i));
+    const std::string expected = Ffmpeg(clipFrames, "rgb24", "uyvy422");
+    ASSERT_FALSE(expected.empty()) << "ffmpeg did not convert";
+    EXPECT_LE(MaxDifference(RecorderFrames(15, 15), expected), 2);
+}
+
 // A recorder whose line drops in the middle of a dump: the dump ends with the line's error and
 // leaves no task running; a dump in keeps the frames it wrote. (The text-line recorder answers
 // none of these commands, so its silence is not seen.)
@@ -363,6 +403,53 @@ TEST_F(DumpTest, ARecorderFailingInTheMiddleEndsTheDump) {
             if (!back) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         ASSERT_TRUE(back) << ErrorLastText();
+    }
+}
+
+// The packet recorder answers every command of a dump: one that falls silent, or whose reply
+// comes cut short, in the middle of a dump out or in ends the dump with the recorder's error
+// naming it. A dump in keeps the frames it wrote, and no frame stays taken by a clip not kept.
+TEST_F(DumpTest, APacketRecorderFailingInTheMiddleEndsTheDumpWithItsError) {
+    struct Case {
+        const char* fault;
+        bool in;
+    } cases[] = {{"line-silence 6", false},
+                 {"line-short 6", false},
+                 {"line-silence 6", true},
+                 {"line-short 6", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fault) + (c.in ? " in" : " out"));
+        rec.reset();
+        StartRecorder(200, 1, "a60");
+        ClipRecord* clip = SmoothClip(8);
+        DumpClipInFramesNumeric.value = 8;
+        const size_t clipsBefore = Clip[1].size();
+        const int free = getNbFreeFrames();
+        ASSERT_TRUE(rec->Control(c.fault));
+        const int raised = Raised([&] {
+            if (c.in)
+                DumpClipInTo(1, -1);
+            else
+                DumpClipOutOf(clip);
+        });
+        EXPECT_NE(raised, -1);
+        EXPECT_NE(std::string(ErrorLastText()).find(rec->line()), std::string::npos)
+            << ErrorLastText();
+        EXPECT_EQ(DumpInProgress.load(), 0);
+        EXPECT_EQ(MpIsRestricted(), 0); // the dump's task ended and let the others run again
+        int kept = 0;
+        if (c.in) {
+            ASSERT_EQ(Clip[1].size(), clipsBefore + 1);
+            ClipRecord* made = Clip[1].back();
+            kept = made->Frames;
+            EXPECT_LT(kept, 8);
+            for (int i = 0; i < kept; ++i)
+                EXPECT_EQ(ClipStoreForTest::Read(made, i).size(), FrameBufferSize);
+        } else {
+            EXPECT_EQ(Clip[1].size(), clipsBefore);
+        }
+        EXPECT_EQ(getNbFreeFrames(), free - kept);
+        rec->Control("clear");
     }
 }
 

@@ -382,7 +382,9 @@ void InputTaskMain(void*) {
             TaskFailed.store(1, std::memory_order_release);
             return;
         }
-        if (t->board == VIDEO_BOARD_2) {
+        {
+            // Each board captures the frame the recorder stands on, then steps it on: the
+            // capture that follows takes the next frame, never one the step has not reached.
             int r = 0;
             try {
                 r = DdrStepForward();
@@ -472,13 +474,9 @@ int InputClipProcess(DumpTransfer* t, int count, int reel, int position, ClipRec
     SetTimeCode(clip, 0, 0, 0, 0, VtrFCM);
 
     PreviewX2 = PreviewY2 = -1;
-    if (board != VIDEO_BOARD_2) {
-        r = DdrStepForward();
-        Nap(25);
-        if (!r) r = DdrStepForward();
-    } else if (DumpDisplayOption == 0) {
+    if (board == VIDEO_BOARD_2 && DumpDisplayOption == 0)
         PreviewPlace(t->frameWidth, t->frameHeight);
-    }
+    WaitRecorderFrame(); // the first capture takes the frame gone to
     Nap(25);
     if (r) {
         InputFinish(t);
@@ -502,9 +500,6 @@ int InputClipProcess(DumpTransfer* t, int count, int reel, int position, ClipRec
                 continue;
             }
             MessageDisplay(message, count, i + 1, PreviewShown(board) ? 1 : 0);
-            if (board != VIDEO_BOARD_2) {
-                if ((r = DdrStepForward()) != 0) break;
-            }
             IP_UYVY_to_RGB_Buffer_A(s.uyvy.data(), CLR_FMT_UYVY, rgb.data(), CLR_FMT_RGB,
                                     s.rgba.data(), t->frameWidth, t->frameHeight);
             if (PreviewShown(board)) {

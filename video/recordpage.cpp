@@ -15,6 +15,7 @@
 #include "video/ddr.h"
 #include "video/videosettings.h"
 
+#include <algorithm>
 #include <cstring>
 
 NumericRecord DumpClipInFrameNumeric, DumpClipInFramesNumeric, DdrRecordStartFrameNumeric;
@@ -134,20 +135,22 @@ void DumpClipOutOf(ClipRecord* front) {
     if (!front || front->Frames <= 0) ErrorAbort();
     NeedRecorder();
     DdrRecord* r = DdrCurrentRecord();
-    int frames = r->frames;
+    int frames = r->frames, count = front->Frames;
     if (frames < 0 && r->controller && r->controller->Frames)
         r->controller->Frames(r->controller, &frames);
     if (frames >= 0 && frames < DdrRecordStartFrameNumeric.value + front->Frames) {
         MessageDisplay(494, front->Frames, frames - DdrRecordStartFrameNumeric.value);
         if (!RecordHooks.confirm || !RecordHooks.confirm()) Error(800);
+        // Going on dumps what the recorder has room for: a frame past its end would fail there.
+        count = std::max(0, frames - DdrRecordStartFrameNumeric.value);
     }
     DumpInProgress = 1;
     Redraw();
     DumpTransfer t;
-    const int result = RecordClipProcess(&t, front->table, front->Frames, FrameWidth, FrameHeight,
-                                         VideoWidth, VideoHeight, VideoBufferX, VideoBufferY,
-                                         VideoDevice, DdrRecordStartFrameNumeric.value, 0, 490,
-                                         D1Dither, DdrSpeed > 0 ? DdrSpeed : 1.0f, FrameA);
+    const int result =
+        RecordClipProcess(&t, front->table, count, FrameWidth, FrameHeight, VideoWidth, VideoHeight,
+                          VideoBufferX, VideoBufferY, VideoDevice, DdrRecordStartFrameNumeric.value,
+                          0, 490, D1Dither, DdrSpeed > 0 ? DdrSpeed : 1.0f, FrameA);
     Redraw();
     if (result) Error(result);
 }
