@@ -1,8 +1,10 @@
 // The paint page hands each frame it saves to the disk recorder: with the packet recorder
 // recording board 0's output cable, stepping through the clip records each frame left at its
-// place in the record window, the painted picture on the board's output.
+// place in the record window, the painted picture on the board's output; its DDR preview row
+// then plays exactly the frames saved, as a segment on the login-service recorder.
 #include "app/painttest_gui.h"
 #include "sim/ddrtest.h"
+#include "sim/recordertest.h"
 
 #include <filesystem>
 #include <optional>
@@ -13,6 +15,23 @@ using namespace painttest;
 
 class DdrPaintOnScreen : public PaintOnScreen {
 protected:
+    // From the paint page: steps through the first nine frames of the clip (saving each) and
+    // presses the DDR preview row, which saves the tenth before it plays.
+    void SaveTenFramesAndPreview() {
+        const Row step = MenuRow("PaintStepForward");
+        ASSERT_TRUE(Drawn(step.x, step.y, step.w, step.h)) << "Step >";
+        for (int i = 0; i < 9; ++i) {
+            Press(step.x + step.w / 2, step.y + step.h / 2);
+            Settle();
+        }
+        ASSERT_TRUE(Drawn(564, 190, 50, 28)) << "the second paint menu";
+        PressLogged(589, 204, "[2]");
+        Settle();
+        const Row preview = MenuRow("PaintPlayFromDdr", "PaintMenuPaint2");
+        ASSERT_GE(preview.x, 0);
+        ASSERT_TRUE(Drawn(preview.x, preview.y, preview.w, preview.h)) << "DDR preview";
+        Press(preview.x + preview.w / 2, preview.y + preview.h / 2);
+    }
     std::optional<simtest::DeckSide> deck;
 };
 
@@ -51,5 +70,36 @@ TEST_F(DdrPaintOnScreen, EachSavedFrameIsRecordedAtWindowStartPlusItsIndex) {
     EXPECT_NE(testsupport::ReadFile(frames / "100"), testsupport::ReadFile(frames / "101"));
     EXPECT_TRUE(z.running());
 }
+
+
+// The paint page's disk recorder preview plays exactly the frames it has just saved: ten frames
+// of a clip saved over the network to the login-service recorder land on 100 to 109, and the
+// row (Repeat on) defines them as the recorder's segment and plays it, starting at its first.
+TEST_F(DdrPaintOnScreen, ThePreviewPlaysTheSavedFramesAsASegment) {
+    simtest::Recorder rec("wsd", 200);
+    ASSERT_TRUE(rec.ready());
+    testsupport::WriteFile(home / "cfg/default.cfg",
+                           testsupport::ReadFile(home / "cfg/default.cfg") +
+                               "\nVideo SIRIUS\nEthernet \"WSD\", \"127.0.0.1\", 200, 0\n"
+                               "Ddr WSD, 127.0.0.1, 0, 1, 1, 200, ON, 100, 10, ETHER\n");
+    env.push_back("ZINTH_NET_PORTS=" + rec.ports());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(EnterPaintOnAPushedClip(10));
+    ASSERT_NO_FATAL_FAILURE(SaveTenFramesAndPreview());
+    const std::string log = rec.LogWhen("goseg 1");
+    const size_t defined = log.find("defseg 100 109+ 1.000000");
+    ASSERT_NE(defined, std::string::npos) << log;
+    EXPECT_NE(log.find("goseg 1", defined), std::string::npos) << log;
+    EXPECT_EQ(log.find("loop 100"), std::string::npos) << "a segment, not a loop: " << log;
+    EXPECT_TRUE(WaitUntil([&] { return rec.StateValue("segment") == 1; })) << rec.State();
+    // The ten frames are in the recorder's store, nothing after them.
+    const int bytes = 720 * 576 * 2;
+    for (int f : {100, 109})
+        EXPECT_NE(rec.Frame(f, bytes), std::string(size_t(bytes), '\0')) << f;
+    EXPECT_EQ(rec.Frame(110, bytes), std::string(size_t(bytes), '\0'));
+    EXPECT_TRUE(z.running());
+}
+
 
 } // namespace
