@@ -1,7 +1,7 @@
 // The paint page hands each frame it saves to the disk recorder: with the packet recorder
 // recording board 0's output cable, stepping through the clip records each frame left at its
 // place in the record window, the painted picture on the board's output; its DDR preview row
-// then plays exactly the frames saved, as a segment on the login-service recorder.
+// then plays exactly the frames saved, as a segment or, on the packet recorder, as a loop.
 #include "app/painttest_gui.h"
 #include "sim/ddrtest.h"
 #include "sim/recordertest.h"
@@ -60,8 +60,7 @@ TEST_F(DdrPaintOnScreen, EachSavedFrameIsRecordedAtWindowStartPlusItsIndex) {
     std::vector<std::string> gotos;
     for (const std::string& p : deck->Received(0))
         if (p.rfind("05 12 ", 0) == 0) gotos.push_back(p);
-    EXPECT_EQ(gotos, (std::vector<std::string>{"05 12 C8 00 00", "05 12 CA 00 00"}))
-        << deck->log();
+    EXPECT_EQ(gotos, (std::vector<std::string>{"05 12 C8 00 00", "05 12 CA 00 00"})) << deck->log();
     EXPECT_EQ(deck->state().recorded, 2);
     const fs::path frames = deck->dir().path() / "frames";
     ASSERT_TRUE(fs::exists(frames / "100") && fs::exists(frames / "101")) << deck->log();
@@ -70,7 +69,6 @@ TEST_F(DdrPaintOnScreen, EachSavedFrameIsRecordedAtWindowStartPlusItsIndex) {
     EXPECT_NE(testsupport::ReadFile(frames / "100"), testsupport::ReadFile(frames / "101"));
     EXPECT_TRUE(z.running());
 }
-
 
 // The paint page's disk recorder preview plays exactly the frames it has just saved: ten frames
 // of a clip saved over the network to the login-service recorder land on 100 to 109, and the
@@ -101,5 +99,53 @@ TEST_F(DdrPaintOnScreen, ThePreviewPlaysTheSavedFramesAsASegment) {
     EXPECT_TRUE(z.running());
 }
 
+// On the packet recorder, which has no segments, the preview is a loop: with Repeat turned off
+// on the Disk recorder page (board 2), the ten frames saved through the board's output are
+// looped from 100 to 109 (in fields) with a go-to its first frame, in one packet.
+TEST_F(DdrPaintOnScreen, ThePreviewLoopsTheSavedFramesOnThePacketRecorder) {
+    const fs::path run = home / "run";
+    fs::create_directories(run);
+    fs::permissions(run, fs::perms::owner_all);
+    deck.emplace("a60", 749,
+                 std::vector<std::string>{"--video-in", (run / "vboard.out1").string(),
+                                          "--video-out", (run / "vboard.in1").string(), "--clock",
+                                          (run / "frameclock").string()});
+    ASSERT_TRUE(deck->ready());
+    env.push_back("ZINTH_FRAME_CLOCK=" + (run / "frameclock").string());
+    testsupport::WriteFile(home / "cfg/default.cfg",
+                           testsupport::ReadFile(home / "cfg/default.cfg") +
+                               "\nVideo IMPACT, SERIAL1\nDdr A60, " + deck->link() +
+                               ", 0, 1, 1, , ON, 100, 10, 601\n");
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_TRUE(Drawn(530, 770, 150, 44)) << "the Disk recorder button";
+    PressLogged(605, 792, "[Disk recorder]");
+    ASSERT_TRUE(Drawn(140, 800, 125, 40)) << "Repeat";
+    PressLogged(202, 820, "[Repeat]");
+    // The page shows the whole recorder as recorded; All gives a record window from 100 on
+    // again, with nothing recorded in it yet.
+    ASSERT_TRUE(Drawn(10, 850, 125, 40)) << "All";
+    PressLogged(72, 870, "[All]");
+    PressLogged(1210, 32, "[Return]");
+    ASSERT_TRUE(Drawn(530, 770, 150, 44)) << "the Main page again";
+    ASSERT_NO_FATAL_FAILURE(EnterPaintOnAPushedClip(10));
+    const size_t from = deck->log().size();
+    ASSERT_NO_FATAL_FAILURE(SaveTenFramesAndPreview());
+    const std::string loop = "0D 57 C8 00 00 5B DA 00 00 12 C8 00 00";
+    EXPECT_TRUE(WaitUntil([&] {
+        for (const std::string& p : deck->Received(from))
+            if (p == loop) return true;
+        return false;
+    })) << deck->log().substr(from);
+    const simtest::DeckSide::State s = deck->state();
+    EXPECT_EQ(s.recorded, 10) << z.out() << z.err();
+    EXPECT_EQ(s.first, 100);
+    EXPECT_EQ(s.last, 109);
+    EXPECT_EQ(s.position, 100);
+    const fs::path frames = deck->dir().path() / "frames";
+    EXPECT_TRUE(fs::exists(frames / "100") && fs::exists(frames / "109")) << deck->log();
+    EXPECT_FALSE(fs::exists(frames / "110"));
+    EXPECT_TRUE(z.running());
+}
 
 } // namespace
