@@ -15,6 +15,13 @@ using namespace painttest;
 
 class DdrPaintOnScreen : public PaintOnScreen {
 protected:
+    // The program's run folder, where the boards' cables and the frame clock live.
+    fs::path RunDir() {
+        const fs::path run = home / "run";
+        fs::create_directories(run);
+        fs::permissions(run, fs::perms::owner_all);
+        return run;
+    }
     // From the paint page: steps through the first nine frames of the clip (saving each) and
     // presses the DDR preview row, which saves the tenth before it plays.
     void SaveTenFramesAndPreview() {
@@ -36,9 +43,7 @@ protected:
 };
 
 TEST_F(DdrPaintOnScreen, EachSavedFrameIsRecordedAtWindowStartPlusItsIndex) {
-    const fs::path run = home / "run";
-    fs::create_directories(run);
-    fs::permissions(run, fs::perms::owner_all);
+    const fs::path run = RunDir();
     deck.emplace("a60", 749, std::vector<std::string>{"--video-in", (run / "board0.out").string()});
     ASSERT_TRUE(deck->ready());
     testsupport::WriteFile(home / "cfg/default.cfg",
@@ -103,9 +108,7 @@ TEST_F(DdrPaintOnScreen, ThePreviewPlaysTheSavedFramesAsASegment) {
 // on the Disk recorder page (board 2), the ten frames saved through the board's output are
 // looped from 100 to 109 (in fields) with a go-to its first frame, in one packet.
 TEST_F(DdrPaintOnScreen, ThePreviewLoopsTheSavedFramesOnThePacketRecorder) {
-    const fs::path run = home / "run";
-    fs::create_directories(run);
-    fs::permissions(run, fs::perms::owner_all);
+    const fs::path run = RunDir();
     deck.emplace("a60", 749,
                  std::vector<std::string>{"--video-in", (run / "vboard.out1").string(),
                                           "--video-out", (run / "vboard.in1").string(), "--clock",
