@@ -31,8 +31,7 @@ protected:
         testsupport::WriteFile(home / "cfg/default.cfg",
                                testsupport::ReadFile(home / "cfg/default.cfg") +
                                    "\nVideo SIRIUS\nDdr A60, " + deck.link() +
-                                   ", 0, 1, 1, , ON, 100, " + std::to_string(window) +
-                                   ", 601\n");
+                                   ", 0, 1, 1, , ON, 100, " + std::to_string(window) + ", 601\n");
     }
     // The packet recorder recording board 0's output cable, configured as ConfigureRecorder
     // does.

@@ -104,7 +104,8 @@ void DdrInstallHooks() {
         if (VideoDevice != VIDEO_BOARD_2) return 0;
         static std::vector<uint8_t> rgba, uyvy;
         rgba.resize(size_t(FrameWidth) * size_t(FrameHeight) * 4);
-        uyvy.resize(size_t(FrameWidth) * size_t(FrameHeight) * 2 + (size_t(1) << 20)); // as a dump's
+        uyvy.resize(size_t(FrameWidth) * size_t(FrameHeight) * 2 +
+                    (size_t(1) << 20)); // as a dump's
         IP_RGB_to_UYVY_Buffer_A(buffer, CLR_FMT_RGB, rgba.data(), uyvy.data(), CLR_FMT_UYVY,
                                 FrameWidth, FrameHeight);
         if (DdrGoTo(target)) return -1;

@@ -349,6 +349,12 @@ void TransportDelayNC(int code) {
     if (Commit(code) && r && r->valid) r->delay = DdrPlayDelayNumeric.value;
 }
 
+// A record window just chosen holds nothing recorded yet: the page's entry counts the whole
+// recorder as recorded, and a window chosen after it must not read as full before anything
+// went into it, nor preview frames that were never recorded there.
+void KeepRecordedInWindow(DdrRecord* r) {
+    r->recordedLength = 0;
+}
 void DurationRule() {
     DdrRecord* r = Current();
     if (!r) return;
@@ -356,12 +362,14 @@ void DurationRule() {
         DdrFrameDurationNumeric.value = r->frames - DdrStartFrameNumeric.value;
     DdrFrameDurationNumeric.maximum = r->frames - DdrStartFrameNumeric.value;
     r->windowEnd = r->windowStart + DdrFrameDurationNumeric.value - 1;
+    KeepRecordedInWindow(r);
 }
 void SetStartFrame(int) {
     DdrRecord* r = Current();
     if (!r) return;
     r->windowStart = DdrStartFrameNumeric.value;
     if (r->frames < DdrStartFrameNumeric.value + DdrFrameDurationNumeric.value) DurationRule();
+    KeepRecordedInWindow(r);
 }
 void SetFrameDuration(int) {
     DurationRule();
@@ -376,6 +384,7 @@ void SelectAll() {
         r->windowStart = 0;
         r->windowEnd = r->frames - 1;
     }
+    KeepRecordedInWindow(r);
 }
 void SelectPath() {
     DdrRecord* r = Current();

@@ -23,7 +23,11 @@ void* ConversionBuffer = nullptr;
 DdrRecord* Active() {
     if (!DdrTotal || DdrAutoRecord) return nullptr;
     DdrRecord* r = DdrCurrentRecord();
-    return r && r->recordProcessed ? r : nullptr;
+    if (!r || !r->recordProcessed) return nullptr;
+    // Leaving the recorder page closes the recorder's port; the next frame to record opens it
+    // again rather than sending its commands to a closed line.
+    if (!DdrMenu) DdrOpenPort(*r);
+    return r;
 }
 
 // The frame in the form the module's drivers take: UYVY, or for the page bus its own 4-byte
@@ -65,8 +69,9 @@ int DdrProcessRecordFrame(void* buffer, int index) {
     case DDR_CONNECT_601:
     case DDR_CONNECT_DAC:
     case DDR_CONNECT_AIO: {
-        const int board =
-            buffer && DdrRecordHooks.recordThroughBoard ? DdrRecordHooks.recordThroughBoard(buffer, target) : 0;
+        const int board = buffer && DdrRecordHooks.recordThroughBoard
+                              ? DdrRecordHooks.recordThroughBoard(buffer, target)
+                              : 0;
         if (board < 0) return 0;
         if (board > 0) break;
         if (DdrRecordHooks.showOnOutput && buffer)
