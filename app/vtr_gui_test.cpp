@@ -624,7 +624,6 @@ TEST_F(VtrOnScreen, OnBoardOneACaptureGoesThroughTheRecordersEditArea) {
                          "edit 00:00:05:05 10 1 780", "edit 00:00:05:05 10 30 780"}));
 }
 
-
 // The captures the pen starts, against the deck rolling through board 0's live picture on a
 // stepped frame clock: each
 // clip's frames are the tape's from its first on, read back with fsvol beside the program, the
@@ -704,12 +703,14 @@ protected:
         EXPECT_EQ(distinct.size(), clip.frameNumbers.size()) << "a frame twice in the clip";
         EXPECT_EQ(FreeFrames(), freeBefore - clip.frames) << "frames held by no clip";
     }
-    int RecIn() {
-        return ((std::atoi(TitleOf("VtrRecInMinutes").c_str()) * 60 +
-                 std::atoi(TitleOf("VtrRecInSeconds").c_str())) *
+    // A timecode group of the page as its items last drew it, in frames.
+    int Shown(const std::string& group) {
+        return ((std::atoi(TitleOf(group + "Minutes").c_str()) * 60 +
+                 std::atoi(TitleOf(group + "Seconds").c_str())) *
                     25 +
-                std::atoi(TitleOf("VtrRecInFrames").c_str()));
+                std::atoi(TitleOf(group + "Frames").c_str()));
     }
+    int RecIn() { return Shown("VtrRecIn"); }
     int freeBefore = 0;
     platform::FrameClock clock;
 };
@@ -747,6 +748,26 @@ TEST_F(VtrPenOnScreen, PenForFiftyFramesKeepsFiftyInOrder) {
         CapturedClip([](const soak::DrawnClip& c) { return c.frames == 50; });
     ASSERT_EQ(clip.frames, 50);
     ExpectTapeFrom(clip, FrameCode(clip.frameNumbers[0]));
+}
+
+// A capture from record-in that the pen stops: the page's record-out is drawn anew at the
+// frame it stopped at, record-in plus the frames kept.
+TEST_F(VtrPenOnScreen, APenStopDrawsTheRecordOutItStoppedAt) {
+    OpenWithPenStart("Rec stop : Pen");
+    if (HasFatalFailure()) return;
+    Pick("VtrRecStartOn", "Rec start : In point");
+    CueDeck(350);
+    PressItem("VtrRecInEntry", "[Mark]");
+    EXPECT_TRUE(WaitUntil([&] { return RecIn() == 350; })) << "record-in " << RecIn();
+    const int outBefore = Shown("VtrRecOut");
+    PressItem("VtrInputEdit", "[Capture]");
+    TapAt(380);
+    const soak::DrawnClip clip = CapturedClip([](const soak::DrawnClip&) { return true; });
+    ASSERT_GT(clip.frames, 0);
+    EXPECT_TRUE(WaitUntil([&] { return Shown("VtrRecOut") == 350 + clip.frames; }))
+        << "record-out drawn at " << Shown("VtrRecOut") << " (before the capture " << outBefore
+        << "), " << clip.frames << " frames kept";
+    ExpectTapeFrom(clip, 350);
 }
 
 // Pen to pen: the second press ends it with the frames grabbed until then, timecode 00:00:00:00.

@@ -6,6 +6,11 @@
 // store its login, SCSI raw-window and page-bus faces read and write):
 //   edit HH:MM:SS:FF START COUNT 780   the tape from the timecode onto the disk from START
 //   edit START HH:MM:SS:FF COUNT 780   the disk from START onto the tape from the timecode
+// A recorder with an edit offset of N (the frames its edits run late by, which the program's
+// edit block names as its third word and adds to the timecodes it sends) records onto the disk
+// from START the tape from N frames before the timecode, and lays onto the tape at the timecode
+// the disk from N frames after START: the tape's frame T and the disk's frame D meet where
+// D - START = T - (TC - N) either way.
 // and act on the deck: "edit play", "edit stop", "edit jog +|-", "edit shuttle +|-",
 // "edit bypass" (a toggle), "edit rewind", "edit fstfwd", "edit record". An edit it cannot carry
 // out (a range outside its disk or its tape, a timecode before the tape's start, no frames, a
@@ -24,6 +29,7 @@ struct Setup {
     int storeFd = -1; // the recorder's disk: UYVY frames
     int storeFrames = 0;
     int frameBytes = 0;
+    int editOffset = 0; // frames (see above)
 };
 // False with *why when the tape's file cannot be made.
 bool Start(const Setup& setup, std::string* why);

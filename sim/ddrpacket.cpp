@@ -331,7 +331,7 @@ void Serve() {
         }
         std::string records;
         const bool shaped = whole && first >= 1 && (first - 1) % 4 == 0;
-        if (!shaped || !Act(p, &records)) records.clear();
+        if (!shaped || fault == "refuse" || !Act(p, &records)) records.clear();
         if (fault == "silence") {
             Log("silence");
             continue;
@@ -420,7 +420,7 @@ std::string Control(const std::string& line) {
         return b;
     }
     if (word == "line-silence" || word == "line-no-cr" || word == "line-long" ||
-        word == "line-drop" || word == "line-short") {
+        word == "line-drop" || word == "line-short" || word == "line-refuse") {
         std::lock_guard<std::mutex> g(FaultLock);
         Fault = word.substr(5);
         FaultAt = n;

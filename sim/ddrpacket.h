@@ -43,6 +43,8 @@ bool StartPacket(const Recorder& r, const std::string& link);
 //   line-long N           the N-th reply from now followed by stray bytes
 //   line-short N          the N-th reply from now cut short after half its bytes
 //   line-drop N           the line hung up in the middle of the N-th packet from now
+//   line-refuse N         the N-th packet from now answered as one the recorder does not
+//                         know: an empty reply, nothing done (the recorder's only refusal)
 //   clear                 every fault off (also passed on to the other faces)
 std::string Control(const std::string& line);
 

@@ -43,10 +43,11 @@
 // the shell service, wsd the login-service recorder, accom the key panel's text on 2929, qf the
 // field recorder's texts (its SCSI command channel and login lines). A partial command line
 // left waiting is acknowledged "OK" and acted on at its newline.
-// wsd with --deck-tape FILE (--deck-start COUNT, --deck-length FRAMES) has a deck of its own,
-// whose tape its "edit" lines record onto its disk and lay its disk onto (sim/ddrlogindeck.h;
-// its "tape" control line); --gio-shared puts the page bus on the recorder's store itself, its
-// frames converted to and from the bus's 4-byte pixels, so that every face moves the same disk.
+// wsd with --deck-tape FILE (--deck-start COUNT, --deck-length FRAMES, --deck-edit-offset N)
+// has a deck of its own, whose tape its "edit" lines record onto its disk and lay its disk onto
+// (sim/ddrlogindeck.h; its "tape" control line); --gio-shared puts the page bus on the
+// recorder's store itself, its frames converted to and from the bus's 4-byte pixels, so that
+// every face moves the same disk.
 // "ready" on standard output once it listens; SIGTERM ends it.
 #include "sim/ddrdeck.h"
 #include "sim/ddrfamilies.h"
@@ -772,6 +773,8 @@ int main(int argc, char** argv) {
             loginDeck.start = std::atoi(v), ++i;
         else if (a == "--deck-length")
             loginDeck.length = std::atoi(v), ++i;
+        else if (a == "--deck-edit-offset")
+            loginDeck.editOffset = std::atoi(v), ++i;
         else if (a == "--gio-shared")
             gioShared = true;
         else {

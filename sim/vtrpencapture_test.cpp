@@ -9,6 +9,7 @@
 #include "base/videostandard.h"
 #include "framestore/framerefs.h"
 #include "framestore/storage.h"
+#include "menu/cursor.h"
 #include "platform/frameclock.h"
 #include "reels/clipstoretest.h"
 #include "reels/cliptimecode.h"
@@ -39,6 +40,7 @@ namespace {
 platform::FrameClock* PenClock = nullptr;
 simtest::Deck* PenDeck = nullptr;
 int PenJumpAt = -1;
+int PenCursorSeen = -1; // the cursor's shape at the last look at the live picture
 
 struct PenScript {
     int pressAt = -1;  // displayed deck frame at which the start press comes
@@ -105,6 +107,7 @@ protected:
         VideoDisplay.waitFrame = PenClockWait;
         VtrFrameHooks = {};
         VtrFrameHooks.readArea = [](int, int, int, int, void* buffer) {
+            PenCursorSeen = CursorCurrent;
             // The deck's head frame: the picture at this count of the clock.
             const int at = PenDeck->Position();
             std::memset(buffer, uint8_t(at * 7), FrameBufferSize);
@@ -248,6 +251,43 @@ TEST_F(PenCaptureTest, ALateFrameEndsTheCaptureWithTheFramesBeforeIt) {
     EXPECT_EQ(simtest::RaisedAndRecovered([] { VtrCaptureFromPenToPen(); }), -1);
     ASSERT_EQ(Clip[0].back()->Frames, 40) << "a late frame under video debugging ended it";
     ExpectCleanEnd(kept + 40);
+}
+
+// Each capture shows the busy cursor while it watches the picture, and the shape it found
+// afterwards, whether it ends by itself or in an error.
+TEST_F(PenCaptureTest, TheCursorIsBusyWhileACaptureRunsAndComesBackAfter) {
+    CursorInit();
+    struct {
+        const char* what;
+        std::function<void()> capture;
+        int error; // -1: none
+    } const cases[] = {
+        {"pen to out", [] { VtrCaptureFromPenToOut(); }, -1},
+        {"pen for frames", [] { VtrCaptureFromPenForFrames(); }, -1},
+        {"pen to pen", [] { VtrCaptureFromPenToPen(); }, -1},
+        {"pen to out past record-out", [] { VtrCaptureFromPenToOut(); }, 214},
+    };
+    VtrRecStopAfterNumeric.value = 10;
+    Roll();
+    int kept = 0;
+    for (const auto& t : cases) {
+        RoleSet(ROLE_DESTINATION, 0, -1, 0);
+        const size_t clips = Clip[0].size();
+        PenPlan = {};
+        PenPlan.pressAt = t.error < 0 ? deck->Position() + 5 : -1;
+        PenPlan.secondAt = 10;
+        VtrGroupSetFrames(VtrRecOut, t.error < 0 ? deck->Position() + 17 : deck->Position() + 3);
+        CursorChange(1);
+        PenCursorSeen = -1;
+        EXPECT_EQ(simtest::RaisedAndRecovered(t.capture), t.error) << t.what;
+        EXPECT_GE(PenCursorSeen, 21) << t.what << ": the busy shapes are 21 to 24";
+        EXPECT_LE(PenCursorSeen, 24) << t.what;
+        EXPECT_EQ(CursorCurrent, 1) << t.what << ": the shape before it";
+        ASSERT_EQ(Clip[0].size(), clips + (t.error < 0 ? 1 : 0)) << t.what;
+        if (t.error < 0) kept += Clip[0].back()->Frames;
+        ExpectCleanEnd(kept);
+        VtrPlay();
+    }
 }
 
 TEST_F(PenCaptureTest, RefusalsLeaveNoClipAndEveryFrameFree) {

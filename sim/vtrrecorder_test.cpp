@@ -9,6 +9,7 @@
 #include "platform/netlink.h"
 #include "reels/roles.h"
 #include "sim/ddrtest.h"
+#include "sim/fsvolreadback.h"
 #include "sim/recordertest.h"
 #include "sim/tapecode.h"
 #include "sim/transfertest.h"
@@ -55,11 +56,17 @@ const Path kWindow{
 const Path kPageBus{
     "page bus", {false, false, true, 512, false}, std::regex(R"(read 1658880 at frame)")};
 
-simtest::DeckOptions TapeDeck(const testsupport::TempDir& dir) {
+// editOffset: the frames the recorder's edits run late by (the edit block's third word names
+// them to the program).
+simtest::DeckOptions TapeDeck(const testsupport::TempDir& dir, int editOffset = 0) {
     simtest::DeckOptions o;
     o.options = {
         "--deck-tape",   (dir.path() / "tape").string(), "--deck-start", std::to_string(kTapeStart),
         "--deck-length", std::to_string(kTapeLength),    "--gio-shared"};
+    if (editOffset) {
+        o.options.push_back("--deck-edit-offset");
+        o.options.push_back(std::to_string(editOffset));
+    }
     return o;
 }
 
@@ -133,11 +140,12 @@ protected:
         }
     }
     std::unique_ptr<simtest::Recorder>& Start(const Path& path, int editStart = 10,
-                                              int capacity = 50, int option = 0) {
+                                              int capacity = 50, int option = 0,
+                                              int recorderOffset = 0) {
         Forget();
         rec.reset(); // before the next one: the old one's end takes its ports away
         rec = std::make_unique<simtest::Recorder>("wsd", kDiskFrames, 0, path.faces,
-                                                  TapeDeck(tapeDir));
+                                                  TapeDeck(tapeDir, recorderOffset));
         EXPECT_TRUE(rec->ready());
         testing::internal::CaptureStdout();
         EXPECT_EQ(VtrConfig((std::string("Vtr WSD, Rec, , , , , \"") + kHost + "\"").c_str()), 1);
@@ -209,6 +217,35 @@ protected:
     static void ExpectTapeCodes(const ClipRecord* clip, int first) {
         for (int k = 0; k < clip->Frames; ++k)
             EXPECT_EQ(CodeOf(ClipStoreForTest::Read(clip, k)), first + k) << "frame " << k;
+    }
+    // The clip as fsvol reads it beside the program: each frame the tape's from first on, and
+    // the volume's free frames all those the clip does not hold.
+    void ExpectReadBackByFsvol(const ClipRecord* clip, int first) const {
+        const std::filesystem::path volume = store->home.path() / "framestore.vol";
+        const testsupport::TempDir files;
+        for (int k = 0; k < clip->Frames; ++k)
+            EXPECT_EQ(CodeOf(fsvolreadback::Frame(volume, clip->table[k].No, files)), first + k)
+                << "frame " << k << " as fsvol reads it";
+        EXPECT_EQ(fsvolreadback::FreeFrames(volume), freeAtStart - clip->Frames);
+    }
+    // The page's play range: frames frames from the tape count from.
+    static void SetPlayRange(int from, int frames) {
+        VtrGroupSetFrames(VtrPlayIn, from);
+        VtrGroupSetFrames(VtrPlayOut, from + frames);
+    }
+    // The deck's tape from count from holds the clip as ffmpeg converts it to 4:2:2, within 2
+    // levels, and the frames either side are the tape's own, never written.
+    void ExpectTapeHolds(const ClipRecord* clip, int from) const {
+        std::string originals, laid;
+        for (int i = 0; i < clip->Frames; ++i) {
+            originals += TopFirst(ClipStoreForTest::Read(clip, i));
+            laid += TapeFrame(from + i);
+        }
+        const testsupport::TempDir work;
+        const std::string reference = Ffmpeg(originals, "rgb24", "uyvy422", clip->Frames, work);
+        EXPECT_LE(MaxDifference(laid, reference), 2);
+        for (const int count : {from - 1, from + clip->Frames})
+            EXPECT_EQ(TapeFrame(count), std::string(kPalFrame, '\0')) << count;
     }
     std::string TapeFrame(int count) const {
         std::ifstream in(tapeDir.path() / "tape", std::ios::binary);
@@ -372,6 +409,7 @@ TEST_P(RecorderCaptureTest, GoesInChunksOfTheEditArea) {
         EXPECT_EQ(Events(*rec, mark, path), c.events) << path.name << " " << c.duration;
         ASSERT_NO_FATAL_FAILURE(CheckClip(clip, c.duration));
         ExpectTapeCodes(clip, in);
+        if (c.duration == 30) ExpectReadBackByFsvol(clip, in);
         EXPECT_EQ(std::vector<int>(clip->table[0].tc, clip->table[0].tc + 4),
                   (std::vector<int>{1, 0, 4, 0}));
         EXPECT_NE(IsVolumeLock(), int(getpid()));
@@ -503,17 +541,7 @@ TEST_F(RecorderVtrTest, PrintGoesInChunksOntoTheDecksTape) {
         "edit 10 01:00:04:00 1 780", "logout", "edit 10 01:00:04:00 50 780", "logout",
         "edit 10 01:00:06:00 1 780", "logout", "edit 10 01:00:06:00 20 780", "logout"};
     EXPECT_EQ(lines, expected);
-    std::string originals, laid;
-    for (int i = 0; i < 120; ++i) {
-        originals += TopFirst(ClipStoreForTest::Read(clip, i));
-        laid += TapeFrame(kTapeStart + 50 + i);
-    }
-    const testsupport::TempDir work;
-    const std::string reference = Ffmpeg(originals, "rgb24", "uyvy422", 120, work);
-    EXPECT_LE(MaxDifference(laid, reference), 2);
-    // The frames either side of the print are the tape's own, never written.
-    for (const int count : {kTapeStart + 49, kTapeStart + 170})
-        EXPECT_EQ(TapeFrame(count), std::string(kPalFrame, '\0')) << count;
+    ExpectTapeHolds(clip, kTapeStart + 50);
 
     // A print longer than the clip sends nothing.
     VtrPlayOut.seconds().value = 7;
@@ -565,6 +593,77 @@ TEST_F(RecorderVtrTest, FaultsInTheMiddleOfAPrint) {
                                  [](const std::string& l) { return l.rfind("edit ", 0) == 0; }));
         EXPECT_LE(lays, 2u) << c.what << ": nothing after the failure";
         rec->Control("clear");
+        ReelsClear();
+    }
+}
+
+} // namespace recordervtr
+
+namespace recordervtr {
+
+// A recorder whose edits run two frames late, its edit block's third word saying so: the
+// program's record lines ask two frames on and its lay lines start two frames back, and the
+// frames still land where the timecodes say, on the disk and on the tape, over several chunks.
+TEST_F(RecorderVtrTest, AnEditOffsetIsMadeGoodBothWays) {
+    auto& rec = Start(kLogin, 10, 50, 2, 2);
+    const size_t mark = rec->log().size();
+    ClipRecord* clip = VtrCapture(1, 0, 4, 0, 125, 1);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(Lines(*rec, mark).front(), "edit 01:00:04:02 10 1 780");
+    ASSERT_NO_FATAL_FAILURE(CheckClip(clip, 125));
+    ExpectTapeCodes(clip, kTapeStart + 100);
+    short reel, pos;
+    ASSERT_TRUE(ReelFindClip(clip, &reel, &pos));
+    ClipDelete(reel, pos);
+
+    ClipRecord* printed = MakeClip(0, 120);
+    RoleSet(ROLE_FRONT, 0, 0, 0);
+    SetPlayRange(kTapeStart + 50, 120);
+    const size_t again = rec->log().size();
+    VtrOutputEdit();
+    const std::vector<std::string> lines = Lines(*rec, again);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "edit 8 01:00:02:00 50 780") << "the lay starts two frames back";
+    ExpectTapeHolds(printed, kTapeStart + 50);
+}
+
+// A programmatic capture into the destination clip that exists: the clip keeps its place and
+// its framestore frames, which now hold the tape's frames; no frame is taken or freed. When the
+// recorder fails in the middle, the caller gets no clip and every frame is free again.
+TEST_F(RecorderVtrTest, ACaptureIntoTheDestinationClipOverwritesItsFrames) {
+    platform::NetSetTimeout(300);
+    for (const bool fails : {false, true}) {
+        auto& rec = Start(kLogin);
+        ClipRecord* clip = MakeClip(0, 60);
+        ASSERT_TRUE(RoleSet(ROLE_DESTINATION, 0, 0, 0));
+        std::vector<int> frames;
+        for (int k = 0; k < clip->Frames; ++k)
+            frames.push_back(clip->table[k].No);
+        const int free = getNbFreeFrames();
+        if (fails) {
+            ASSERT_TRUE(rec->Control("mute 2"));
+        }
+        ClipRecord* got = nullptr;
+        const int error = Number([&] { got = VtrCapture(1, 0, 4, 0, 60, 0); });
+        if (fails) {
+            EXPECT_EQ(error, ETIMEDOUT) << ErrorLastText();
+            EXPECT_TRUE(Clip[0].empty()) << "the caller's capture leaves no clip";
+            rec->Control("clear");
+            continue;
+        }
+        ASSERT_EQ(error, -1) << ErrorLastText();
+        EXPECT_EQ(got, clip);
+        ASSERT_EQ(Clip[0].size(), 1u) << "no clip beside it";
+        std::vector<int> after;
+        for (int k = 0; k < clip->Frames; ++k)
+            after.push_back(clip->table[k].No);
+        EXPECT_EQ(after, frames) << "the clip's own frames, overwritten";
+        EXPECT_EQ(getNbFreeFrames(), free);
+        ASSERT_NO_FATAL_FAILURE(CheckClip(clip, 60));
+        ExpectTapeCodes(clip, kTapeStart + 100);
+        ExpectReadBackByFsvol(clip, kTapeStart + 100);
+        EXPECT_EQ(std::vector<int>(clip->table[0].tc, clip->table[0].tc + 4),
+                  (std::vector<int>{1, 0, 4, 0}));
         ReelsClear();
     }
 }

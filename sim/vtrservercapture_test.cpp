@@ -150,4 +150,55 @@ TEST_F(CaptureTestWithServerSound,
     EXPECT_EQ(getSoftAudioSlip(c->SoftClip), 1);
 }
 
+// Pen to pen with record audio on: the server's recorder starts with the first picture after
+// the start press and stops at the second press, and the clip keeps that take as its track,
+// labelled as a VTR capture: about as long as the pictures, none of the wait for the press.
+struct PenToPenScript {
+    bool started = false;
+    int stopAfter = 40; // frames grabbed at the second press
+};
+PenToPenScript PenScript;
+
+TEST_F(CaptureTestWithServerSound, PenToPenRecordsTheSoundOfThePicturesItKeeps) {
+    VtrAudioFileNotPrep = 1;
+    AudioVtrInputSelect();
+    PenScript = {};
+    VtrHooks.penDown = [] {
+        if (!VtrEditInProgress) return 0;
+        if (!PenScript.started) {
+            // Pressed once the capture has shown the deck's position a few times.
+            static int looks = 0;
+            if (VtrHours < 0 || ++looks < 10) return 0;
+            looks = 0;
+            PenScript.started = true;
+            return 1;
+        }
+        return VtrEditActive && VtrCaptureCount >= PenScript.stopAfter ? 1 : 0;
+    };
+    VtrPlay();
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(Raised([] { VtrCaptureFromPenToPen(); }), -1);
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(Clip[0].size(), 1u) << said;
+    const ClipRecord* c = Clip[0][0];
+    EXPECT_EQ(c->Frames, 40);
+    EXPECT_NE(said.find("Zozuv engine has started recording"), std::string::npos) << said;
+    EXPECT_NE(said.find("Zozuv engine has stopped recording"), std::string::npos) << said;
+
+    const std::string name = audioFile;
+    const size_t colon = name.rfind(':');
+    ASSERT_NE(colon, std::string::npos) << name;
+    EXPECT_EQ(name.substr(colon + 1), "VTR_Capture");
+    AiffSound take;
+    ASSERT_EQ(AiffRead((store.home / "store" / (name.substr(0, colon) + ".aiff")).c_str(), &take),
+              AIFF_OK)
+        << name << "\n"
+        << said;
+    EXPECT_GE(take.frames, 36 * 1920) << "shorter than the pictures";
+    EXPECT_LT(take.frames, (40 + 15) * 1920) << "the wait for the press is in the take";
+    MoClip* track = getSoftAudioClip(c->SoftClip);
+    ASSERT_NE(track, nullptr) << said;
+    EXPECT_STREQ(getSoftAudioLabel(c->SoftClip), "VTR_Capture");
+}
+
 } // namespace vtrservercapture

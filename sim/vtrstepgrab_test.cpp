@@ -169,20 +169,33 @@ TEST_F(StepGrabTest, AStartOutOfThePrerollsReachIs207) {
 }
 
 // The recorder's line failing once the first frames are grabbed (silent, dropped, a reply cut
-// short): the recorder's error, the frames grabbed and written kept, in order from the in point.
+// short, a step or a position request refused with the recorder's empty reply): the recorder's
+// error, the frames grabbed and written kept, in order from the in point. A refusal is said as
+// the recorder's, with where it stands, and no frame is grabbed twice.
 TEST_F(StepGrabTest, ARecorderFaultKeepsTheFramesGrabbed) {
     struct {
         const char* fault;
-    } const cases[] = {{"line-silence 0"},
-                       {"line-short 0"},
-                       {"line-drop 0"}}; // the drop last: the line stays gone
+        int error; // -1: the line's own, not checked
+    } const cases[] = {{"line-silence 0", -1},
+                       {"line-short 0", -1},
+                       {"line-refuse 0", 221}, // the step after the third frame
+                       {"line-refuse 1", 221}, // the position request after it
+                       {"line-drop 0", -1}};   // the drop last: the line stays gone
     int kept = 0;
     for (const auto& t : cases) {
         RoleSet(ROLE_DESTINATION, 0, -1, 0);
         const size_t clips = Clip[0].size();
         GrabFault = t.fault;
         GrabReads = 0;
-        EXPECT_GT(simtest::RaisedAndRecovered([] { VtrInputEditA60(); }), -1) << t.fault;
+        const int error = simtest::RaisedAndRecovered([] { VtrInputEditA60(); });
+        EXPECT_GT(error, -1) << t.fault;
+        if (t.error >= 0) {
+            EXPECT_EQ(error, t.error) << t.fault;
+            const std::string text = ErrorLastText();
+            EXPECT_NE(text.find(recorder->link()), std::string::npos) << t.fault << ": " << text;
+            EXPECT_NE(text.find("stands at frame 2 and not at 3"), std::string::npos)
+                << t.fault << ": " << text;
+        }
         recorder->Ask("clear");
         ASSERT_EQ(Clip[0].size(), clips + 1) << t.fault;
         const ClipRecord* c = Clip[0].back();

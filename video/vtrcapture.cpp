@@ -725,12 +725,11 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
         // Stopped by the pen: the task writes what was grabbed, the rest is released.
         InputDuration = VtrCaptureCount;
         TrimClip(clip, VtrCaptureCount);
-        int rh, rm, rs, rf;
-        CaptureToInts(in + VtrCaptureCount, &rh, &rm, &rs, &rf);
-        VtrRecOut.hours().value = rh;
-        VtrRecOut.minutes().value = rm;
-        VtrRecOut.seconds().value = rs;
-        VtrRecOut.frames().value = rf;
+        // The page shows the out point the capture stopped at, not the one it was given.
+        VtrGroupSetFrames(VtrRecOut, in + VtrCaptureCount);
+        if (VtrHooks.update)
+            for (NumericTcStruct& field : VtrRecOut.f)
+                VtrHooks.update(&field);
         VtrRecAmendDurNC(-1);
     }
     // The task ends once it has written every frame grabbed: it stops only where it waits for
@@ -783,8 +782,9 @@ ClipRecord* VtrCapture(int h, int m, int s, int f, int duration, int allocate) {
     if (CaptureDeck() == VtrNullIndex) Error(223);
     if (VideoDevice == VIDEO_BOARD_2) return ImpactCaptureQuietly(h, m, s, f, duration, allocate);
     if (OnBoard1Recorder())
-        return VtrProtocol == VTR_PROTOCOL_RECORDER ? VtrWsdCapture(h, m, s, f, duration, 1)
-                                                    : nullptr;
+        return VtrProtocol == VTR_PROTOCOL_RECORDER
+                   ? VtrWsdCapture(h, m, s, f, duration, 1, allocate)
+                   : nullptr;
     ClipRecord* clip = nullptr;
     OnBoard0([&] { clip = InputCLip(h, m, s, f, duration, allocate, 1); });
     return clip;

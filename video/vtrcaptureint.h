@@ -3,6 +3,7 @@
 
 #include "base/error.h"
 #include "framestore/storage.h"
+#include "menu/cursor.h"
 
 #include <string>
 
@@ -44,6 +45,19 @@ struct VtrVolumeLock {
     }
     VtrVolumeLock(const VtrVolumeLock&) = delete;
     VtrVolumeLock& operator=(const VtrVolumeLock&) = delete;
+};
+
+// The busy cursor for the length of a capture or print; the shape it replaced comes back on
+// every way out, unless restore is cleared (a caller's capture leaves the cursor to its caller).
+struct VtrBusyCursor {
+    int previous = CursorCurrent;
+    bool restore = true;
+    VtrBusyCursor() { CursorBusy(); }
+    ~VtrBusyCursor() {
+        if (restore) CursorChange(previous);
+    }
+    VtrBusyCursor(const VtrBusyCursor&) = delete;
+    VtrBusyCursor& operator=(const VtrBusyCursor&) = delete;
 };
 
 // The capture module's own helpers, shared by the captures the pen starts and the step-and-grab

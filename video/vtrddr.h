@@ -69,10 +69,13 @@ int vtrWsdSelectPath(VtrDriver* d, VtrWsdFrames* read, VtrWsdFrames* write);
 VtrWsdPath VtrWsdFindPath(const char* host);
 int vtrWsdCheckStatus();
 
-// Capture through the recorder on board 1: duration frames from the timecode into a new clip,
-// in chunks of the recorder's capacity. deleteOnFailure 1 (programmatic) deletes the clip when
-// a transfer fails. Returns the clip.
-ClipRecord* VtrWsdCapture(int h, int m, int s, int f, int duration, int deleteOnFailure);
+// Capture through the recorder on board 1: duration frames from the timecode, in chunks of the
+// recorder's capacity, into a new clip at the destination, or with allocate 0 into the
+// destination clip, which must hold exactly duration frames: its framestore frames are
+// overwritten. deleteOnFailure 1 (programmatic) deletes the clip when a transfer fails.
+// Returns the clip.
+ClipRecord* VtrWsdCapture(int h, int m, int s, int f, int duration, int deleteOnFailure,
+                          int allocate = 1);
 // Print through it: the front clip between the VTR page's play-in and play-out.
 void VtrWsdPrint();
 // Seconds the last capture or print spent moving frames through its path (the recorder's

@@ -8,7 +8,6 @@
 #include "base/message.h"
 #include "clip/timecode.h"
 #include "framestore/framerefs.h"
-#include "menu/cursor.h"
 #include "reels/cliptimecode.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
@@ -82,27 +81,29 @@ Recorder FindRecorder() {
     Error(result, host);
 }
 
-struct BusyCursor {
-    bool restore = true;
-    BusyCursor() { CursorBusy(); }
-    ~BusyCursor() {
-        if (restore) CursorChange(-2);
-    }
-};
-
 } // namespace vtrwsdcapture
 
 using namespace vtrwsdcapture;
 
-ClipRecord* VtrWsdCapture(int h, int m, int s, int f, int duration, int deleteOnFailure) {
+ClipRecord* VtrWsdCapture(int h, int m, int s, int f, int duration, int deleteOnFailure,
+                          int allocate) {
     if (duration < 0) Error(209);
     if (duration == 0) Error(210);
-    if (getNbFreeFrames() < duration) Error(109);
+    if (allocate && getNbFreeFrames() < duration) Error(109);
     const Recorder r = FindRecorder();
     VtrVolumeLock volumeLock;
-    BusyCursor cursor;
+    // A capture into a clip that exists overwrites its frames where they are: the transfer
+    // writes into entries the clip has and adds only those it lacks. Anything else than a clip
+    // of the capture's length is the caller's mistake, as on board 0.
+    ClipRecord* clip = nullptr;
+    if (!allocate) {
+        clip = DestinationClipPtr;
+        if (!clip || clip->Frames != duration)
+            ErrorUnixFatal("assertion failed: %s", "DestinationClipPtr->Frames == InputDuration");
+    }
+    VtrBusyCursor cursor;
     cursor.restore = !deleteOnFailure;
-    ClipRecord* clip = ReelAllocateClip(DestinationReel, 0, DestinationClip);
+    if (allocate) clip = ReelAllocateClip(DestinationReel, 0, DestinationClip);
     if (!clip) Error(209);
     VtrWsdTransferSeconds = 0;
     if (VtrHooks.waitPenUp) VtrHooks.waitPenUp();
@@ -166,7 +167,7 @@ void VtrWsdPrint() {
     if (!clip || duration > clip->Frames) Error(216);
     const Recorder r = FindRecorder();
     vtrWsdClose(r.driver);
-    BusyCursor cursor;
+    VtrBusyCursor cursor;
     VtrWsdTransferSeconds = 0;
     int edit[3] = {r.info.start, r.info.capacity, r.info.option};
     int tc[4] = {VtrPlayIn.hours().value, VtrPlayIn.minutes().value, VtrPlayIn.seconds().value,

@@ -74,6 +74,7 @@ void PenCapture(PenStop stop) {
         std::printf("VTR        : no frame path to capture through\n");
         return;
     }
+    VtrBusyCursor cursor;
     if (stop == PEN_STOP_PEN) {
         if (VtrHooks.pointerSuppressed) VtrHooks.pointerSuppressed();
     } else {
@@ -86,6 +87,11 @@ void PenCapture(PenStop stop) {
     if (stop == PEN_STOP_PEN) SetTimeCode(clip, 0, 0, 0, 0, VtrFCM);
     StartInputTask(clip);
     if (!MpIsTaskRunning(VtrInputTask) && VtrInputTaskIdle) VtrEditAbort();
+    // Pen to pen records the sound beside the pictures: the audio side readies its recording
+    // now and starts it with the first picture (below); an error's recovery ends it with the
+    // frames kept.
+    const bool sound = stop == PEN_STOP_PEN && VtrAudioCapture;
+    if (sound && VtrHooks.audioCaptureStart) VtrHooks.audioCaptureStart();
 
     const int out = VtrGroupFrames(VtrRecOut);
     if (stop == PEN_STOP_OUT) {
@@ -135,6 +141,9 @@ void PenCapture(PenStop stop) {
     const unsigned first = read + unsigned(std::max(1, 4 + playDelay));
     while (VideoFrameCountGet(0) + 1 < first)
         PenRefreshAndDiscard();
+    // The first picture is due at the next retrace: the take's first sound lies under it, but
+    // for the recorder's own start delay, which the end hands on as the track's slip.
+    if (sound && VtrHooks.audioCaptureHold) VtrHooks.audioCaptureHold(0);
     VideoDroppedFrame = 0;
     VtrEditActive = 1;
 
@@ -181,6 +190,7 @@ void PenCapture(PenStop stop) {
         }
     }
     VtrEditActive = 0;
+    if (sound && VtrHooks.audioCaptureHold) VtrHooks.audioCaptureHold(1);
     if (VtrFrameHooks.scissorVideo) VtrFrameHooks.scissorVideo(0);
     if (stop == PEN_STOP_OUT)
         for (int i = 0; i < VtrPostRollNumeric.value && !CapturePenDown(); ++i) {
@@ -199,6 +209,7 @@ void PenCapture(PenStop stop) {
         TrimClip(clip, VtrCaptureCount);
     }
     PenFinish(clip);
+    if (sound && VtrHooks.audioCaptureEnd) VtrHooks.audioCaptureEnd(clip);
     // Said once the clip is what it will be.
     MessageDisplay(454);
 }

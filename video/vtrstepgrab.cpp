@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 using namespace vtrcapture;
@@ -58,6 +59,19 @@ int StepGrabTo(int frames, int* h, int* m, int* s, int* f) {
     return 0;
 }
 
+// The packet recorder answers a command it does not carry out as it answers one it has done,
+// with an empty reply: only its position tells. A frame grabbed where the recorder did not
+// move would be the frame before it again, so each move is checked before its grab; a recorder
+// that does not say where it is leaves the position it gave last, and is refused the same way.
+void StepGrabCheckAt(int frame) {
+    int at = -1;
+    DdrLocationRequest(&at);
+    if (at == frame) return;
+    const std::string why =
+        "it stands at frame " + std::to_string(at) + " and not at " + std::to_string(frame);
+    Error(221, DdrGetName(), why.c_str());
+}
+
 // The chunk on the recorder from frame on, count frames, stepped out one at a time into the
 // ring from slot on. 1 when the pen ended it.
 int StepGrabFrames(int frame, int count, unsigned* slot) {
@@ -69,11 +83,13 @@ int StepGrabFrames(int frame, int count, unsigned* slot) {
     DdrGoTo(frame);
     DdrFrameNumeric.value = frame;
     StepGrabRedrawFrame();
+    StepGrabCheckAt(frame);
     for (int i = 0; i < count; ++i) {
         if (i > 0) {
             DdrStepForward();
             ++DdrFrameNumeric.value;
             StepGrabRedrawFrame();
+            StepGrabCheckAt(DdrFrameNumeric.value);
         }
         MessageDisplay(455, count, i + 1);
         // The recorder's output has the stepped frame once it has answered: the next retrace's
