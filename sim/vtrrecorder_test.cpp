@@ -9,7 +9,7 @@
 #include "platform/netlink.h"
 #include "reels/roles.h"
 #include "sim/ddrtest.h"
-#include "sim/fsvolreadback.h"
+#include "sim/fsvoltest.h"
 #include "sim/recordertest.h"
 #include "sim/tapecode.h"
 #include "sim/transfertest.h"
@@ -224,9 +224,9 @@ protected:
         const std::filesystem::path volume = store->home.path() / "framestore.vol";
         const testsupport::TempDir files;
         for (int k = 0; k < clip->Frames; ++k)
-            EXPECT_EQ(CodeOf(fsvolreadback::Frame(volume, clip->table[k].No, files)), first + k)
+            EXPECT_EQ(CodeOf(fsvoltest::Frame(volume, clip->table[k].No, files)), first + k)
                 << "frame " << k << " as fsvol reads it";
-        EXPECT_EQ(fsvolreadback::FreeFrames(volume), freeAtStart - clip->Frames);
+        EXPECT_EQ(fsvoltest::FreeFrames(volume), freeAtStart - clip->Frames);
     }
     // The page's play range: frames frames from the tape count from.
     static void SetPlayRange(int from, int frames) {

@@ -97,6 +97,19 @@ protected:
         AudioResetForTests();
     }
 
+    // The take the last capture ended, from the server's store: audioFile names it, with the
+    // label the end of the capture added after a colon.
+    void ReadTake(const std::string& said, AiffSound* take) {
+        const std::string name = audioFile;
+        const size_t colon = name.rfind(':');
+        ASSERT_NE(colon, std::string::npos) << name;
+        ASSERT_EQ(
+            AiffRead((store.home / "store" / (name.substr(0, colon) + ".aiff")).c_str(), take),
+            AIFF_OK)
+            << name << "\n"
+            << said;
+    }
+
     ClipStoreForTest store{200};
     audiotest::Env zinthHome{"ZINTH_HOME", store.home.path().c_str()};
     MpSession mp{2};
@@ -127,13 +140,8 @@ TEST_F(CaptureTestWithServerSound,
     // start delay, not the preroll.
     const std::string name = audioFile;
     EXPECT_EQ(name, prepared + ":VTR_Capture") << "the take is the file prepared at the pick";
-    const size_t colon = name.rfind(':'); // the label the end of the capture added
-    ASSERT_NE(colon, std::string::npos) << name;
     AiffSound take;
-    ASSERT_EQ(AiffRead((store.home / "store" / (name.substr(0, colon) + ".aiff")).c_str(), &take),
-              AIFF_OK)
-        << name << "\n"
-        << said;
+    ASSERT_NO_FATAL_FAILURE(ReadTake(said, &take));
     EXPECT_GE(take.frames, 46 * 1920) << "shorter than the pictures";
     EXPECT_LT(take.frames, (50 + 25) * 1920) << "the preroll is in the take";
 
@@ -186,14 +194,9 @@ TEST_F(CaptureTestWithServerSound, PenToPenRecordsTheSoundOfThePicturesItKeeps) 
     EXPECT_NE(said.find("Zozuv engine has stopped recording"), std::string::npos) << said;
 
     const std::string name = audioFile;
-    const size_t colon = name.rfind(':');
-    ASSERT_NE(colon, std::string::npos) << name;
-    EXPECT_EQ(name.substr(colon + 1), "VTR_Capture");
+    EXPECT_EQ(name.substr(name.rfind(':') + 1), "VTR_Capture") << name;
     AiffSound take;
-    ASSERT_EQ(AiffRead((store.home / "store" / (name.substr(0, colon) + ".aiff")).c_str(), &take),
-              AIFF_OK)
-        << name << "\n"
-        << said;
+    ASSERT_NO_FATAL_FAILURE(ReadTake(said, &take));
     EXPECT_GE(take.frames, 36 * 1920) << "shorter than the pictures";
     EXPECT_LT(take.frames, (40 + 15) * 1920) << "the wait for the press is in the take";
     MoClip* track = getSoftAudioClip(c->SoftClip);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace fsvolreadback {
+namespace fsvoltest {
 
 inline std::string Fsvol() {
     return (testsupport::BinDir() / "fsvol").string();
@@ -44,4 +44,4 @@ inline int FreeFrames(const std::filesystem::path& volume) {
     return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 12);
 }
 
-} // namespace fsvolreadback
+} // namespace fsvoltest
