@@ -168,44 +168,58 @@ TEST_F(StepGrabTest, AStartOutOfThePrerollsReachIs207) {
     EXPECT_EQ(s.playing, 0);
 }
 
-// The recorder's line failing once the first frames are grabbed (silent, dropped, a reply cut
-// short, a step or a position request refused with the recorder's empty reply): the recorder's
-// error, the frames grabbed and written kept, in order from the in point. A refusal is said as
-// the recorder's, with where it stands, and no frame is grabbed twice.
-TEST_F(StepGrabTest, ARecorderFaultKeepsTheFramesGrabbed) {
-    struct {
-        const char* fault;
-        int error; // -1: the line's own, not checked
-    } const cases[] = {{"line-silence 0", -1},
-                       {"line-short 0", -1},
-                       {"line-refuse 0", 221}, // the step after the third frame
-                       {"line-refuse 1", 221}, // the position request after it
-                       {"line-drop 0", -1}};   // the drop last: the line stays gone
-    int kept = 0;
-    for (const auto& t : cases) {
-        RoleSet(ROLE_DESTINATION, 0, -1, 0);
-        const size_t clips = Clip[0].size();
-        GrabFault = t.fault;
-        GrabReads = 0;
-        const int error = simtest::RaisedAndRecovered([] { VtrInputEditA60(); });
-        EXPECT_GT(error, -1) << t.fault;
-        if (t.error >= 0) {
-            EXPECT_EQ(error, t.error) << t.fault;
-            const std::string text = ErrorLastText();
-            EXPECT_NE(text.find(recorder->link()), std::string::npos) << t.fault << ": " << text;
-            EXPECT_NE(text.find("stands at frame 2 and not at 3"), std::string::npos)
-                << t.fault << ": " << text;
+// A recorder fault sent once the third frame is grabbed, and the error it must end in
+// (-1: the line's own, not checked).
+struct GrabFaultRow {
+    const char* fault;
+    int error;
+};
+
+// Each fault ends the capture in the recorder's error with the frames grabbed and written kept,
+// in order from the in point, none twice, and nothing left running.
+class StepGrabTestWithFaults : public StepGrabTest {
+protected:
+    void Run(const std::vector<GrabFaultRow>& rows) {
+        int kept = 0;
+        for (const GrabFaultRow& t : rows) {
+            RoleSet(ROLE_DESTINATION, 0, -1, 0);
+            const size_t clips = Clip[0].size();
+            GrabFault = t.fault;
+            GrabReads = 0;
+            const int error = simtest::RaisedAndRecovered([] { VtrInputEditA60(); });
+            EXPECT_GT(error, -1) << t.fault;
+            if (t.error >= 0) {
+                EXPECT_EQ(error, t.error) << t.fault;
+                const std::string text = ErrorLastText();
+                EXPECT_NE(text.find(recorder->link()), std::string::npos)
+                    << t.fault << ": " << text;
+                EXPECT_NE(text.find("stands at frame 2 and not at 3"), std::string::npos)
+                    << t.fault << ": " << text;
+            }
+            recorder->Ask("clear");
+            ASSERT_EQ(Clip[0].size(), clips + 1) << t.fault;
+            const ClipRecord* c = Clip[0].back();
+            EXPECT_GT(c->Frames, 0) << t.fault;
+            EXPECT_LT(c->Frames, 25) << t.fault;
+            for (int k = 0; k < c->Frames; ++k)
+                EXPECT_EQ(simtest::CapturedCode(c, k), 250 + k) << t.fault << " frame " << k;
+            kept += c->Frames;
+            ExpectCleanEnd(kept);
         }
-        recorder->Ask("clear");
-        ASSERT_EQ(Clip[0].size(), clips + 1) << t.fault;
-        const ClipRecord* c = Clip[0].back();
-        EXPECT_GT(c->Frames, 0) << t.fault;
-        EXPECT_LT(c->Frames, 25) << t.fault;
-        for (int k = 0; k < c->Frames; ++k)
-            EXPECT_EQ(simtest::CapturedCode(c, k), 250 + k) << t.fault << " frame " << k;
-        kept += c->Frames;
-        ExpectCleanEnd(kept);
     }
+};
+
+// The recorder's line failing once the first frames are grabbed: silent, a reply cut short,
+// dropped (last: the line stays gone).
+TEST_F(StepGrabTestWithFaults, ARecorderFaultKeepsTheFramesGrabbed) {
+    Run({{"line-silence 0", -1}, {"line-short 0", -1}, {"line-drop 0", -1}});
+}
+
+// The recorder refusing a step or the position request after it, with its empty reply, as it
+// answers a packet it does not know: said as the recorder's refusal with where it stands, and
+// no frame grabbed twice.
+TEST_F(StepGrabTestWithFaults, ARefusedStepIsSaidAndKeepsTheFramesGrabbed) {
+    Run({{"line-refuse 0", 221}, {"line-refuse 1", 221}});
 }
 
 } // namespace
