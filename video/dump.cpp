@@ -141,10 +141,34 @@ bool TaskGoing() {
     return Task && MpIsTaskRunning(Task);
 }
 
+// Board 2 has the recorder record the frame while it is on the output, through the board's
+// record hook, and goes on a video frame after that: the clock's count when the recorder was
+// told is taken in the hook, so that the move to the next frame's place waits from the record
+// and not from the board's end as well.
+void (*BoardRecord)(int) = nullptr;
+uint64_t BoardRecordTold = 0;
+void RecordThroughBoard(int n) {
+    BoardRecord(n);
+    BoardRecordTold = platform::ProgramFrameClock().Count();
+}
+struct BoardRecordWatch {
+    BoardRecordWatch() {
+        BoardRecord = VideoBoardHooks.recordFrames;
+        BoardRecordTold = platform::ProgramFrameClock().Count();
+        if (BoardRecord) VideoBoardHooks.recordFrames = RecordThroughBoard;
+    }
+    ~BoardRecordWatch() { VideoBoardHooks.recordFrames = BoardRecord; }
+};
+
 // Board 1 puts the frame on its output without recording it: the dump records each frame
-// itself once the next one is due, as its pending frame.
-int BoardOutput(int board, const void* frame) {
-    if (board == VIDEO_BOARD_2) return ImpactVideoRecordOneFrame(frame);
+// itself once the next one is due, as its pending frame. *told: board 2's record, as above.
+int BoardOutput(int board, const void* frame, uint64_t* told) {
+    if (board == VIDEO_BOARD_2) {
+        BoardRecordWatch watch;
+        const int status = ImpactVideoRecordOneFrame(frame);
+        *told = BoardRecordTold;
+        return status;
+    }
     void (*record)(int) = VideoBoardHooks.recordFrames;
     VideoBoardHooks.recordFrames = nullptr;
     const int status = VideoGalileoMemoryToOutput(frame);
@@ -423,13 +447,14 @@ int RecordClipProcess(DumpTransfer* t, const ClipFrameRecord* frames, int count,
             }
             lastOutput = std::chrono::steady_clock::now();
             if (PreviewShown(board)) PreviewDraw(s, frameWidth, frameHeight);
-            if (BoardOutput(board, s.uyvy.data()) != 0) {
+            uint64_t boardTold = 0;
+            if (BoardOutput(board, s.uyvy.data(), &boardTold) != 0) {
                 failure = 1;
                 break;
             }
             if (board == VIDEO_BOARD_2) {
                 RecorderCheck("record"); // the board had the recorder record the frame
-                recordTold = ClockNow();
+                recordTold = boardTold;
             }
             if (dither) D1DitherFrame(s.uyvy.data());
             Swap();
