@@ -451,6 +451,9 @@ TEST_F(DumpTest, APacketRecorderFailingInTheMiddleEndsTheDumpWithItsError) {
                 DumpClipOutOf(clip);
         });
         EXPECT_NE(raised, -1);
+        // The line's own error, out and in alike, naming the line: not a command result.
+        EXPECT_NE(raised, 182) << ErrorLastText();
+        EXPECT_EQ(std::string(ErrorLastText()).rfind("UNIX : ", 0), 0u) << ErrorLastText();
         EXPECT_NE(std::string(ErrorLastText()).find(rec->line()), std::string::npos)
             << ErrorLastText();
         EXPECT_EQ(DumpInProgress.load(), 0);
