@@ -2,12 +2,17 @@
 // boards they need; on board 2, against the text-line recorder cabled to the board (its input
 // the board's output, its output the board's input, one frame clock), a dump out of the clip
 // picked on the page's reel puts each frame on the recorder, with the frame shown above the
-// reel unless the preview is switched off.
+// reel unless the preview is switched off. On board 1 a dump in steps the recorder through its
+// frames into a new clip, whose frames, read back with fsvol beside the program, are the
+// recorder's.
 #include "app/screentest.h"
 #include "sim/ddrtest.h"
 #include "testsupport/soak/drawnlist.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -44,17 +49,18 @@ protected:
     }
     // The program on board line board; with a recorder, the text-line recorder on the board's
     // first input and output.
-    void Start(const std::string& board, bool recorder) {
+    void Start(const std::string& board, bool recorder, std::vector<std::string> deckMore = {}) {
         const std::filesystem::path run = home / "run";
         std::filesystem::create_directories(run);
         std::filesystem::permissions(run, std::filesystem::perms::owner_all);
         std::string cfg = testsupport::ReadFile(home / "cfg/default.cfg") + "\n" + board + "\n";
         if (recorder) {
-            deck.emplace("a65", 200,
-                         std::vector<std::string>{"--version", "1.6", "--clock",
-                                                  (run / "frameclock").string(), "--video-in",
-                                                  (run / "vboard.out1").string(), "--video-out",
-                                                  (run / "vboard.in1").string()});
+            std::vector<std::string> options{"--version",   "1.6",
+                                             "--clock",     (run / "frameclock").string(),
+                                             "--video-in",  (run / "vboard.out1").string(),
+                                             "--video-out", (run / "vboard.in1").string()};
+            options.insert(options.end(), deckMore.begin(), deckMore.end());
+            deck.emplace("a65", 200, options);
             ASSERT_TRUE(deck->ready());
             cfg += "Ddr A65, " + deck->link() + ", 0, 1.6, 1, 200\n";
         }
@@ -119,6 +125,79 @@ TEST_F(RecordOnScreen, ADumpOutOnBoardTwoShowsEachFrameUnlessThePreviewIsOff) {
     PressLogged(1210, 32, "[Return]");
     ASSERT_NO_FATAL_FAILURE(DumpOutFirstClip(2));
     EXPECT_FALSE(Drawn(Capture(), 280, 400, 700, 500));
+    PressLogged(1210, 32, "[Return]");
+    ExitFromMain(*program);
+}
+
+// On board 1, Dump in of 5 frames from the recorder's first onto the reel: a clip named "dump"
+// whose frames, read back with fsvol beside the program, are the recorder's five within the
+// levels that ffmpeg's 4:2:2 to RGB conversion and ours part by.
+TEST_F(RecordOnScreen, ADumpInOnBoardOneTakesTheRecordersFramesIntoANewClip) {
+    Start("Video GALILEO, SERIAL1", true, {"--fill", "20"});
+    if (HasFatalFailure()) return;
+    PressLogged(MainRecordX, MainRecordY, "[Record]");
+    ASSERT_TRUE(Drawn(10, 270, 150, 40)) << "the Dump out button";
+    Settle();
+    {
+        const soak::DrawnList list = Listed();
+        const soak::DrawnItem* item = list.Find("DumpClipInFrames");
+        ASSERT_TRUE(item) << "DumpClipInFrames is not on the page";
+        ASSERT_TRUE(Drawn(item->x, item->y, item->width, item->height));
+        TypeValue(item->x + item->width / 2, item->y + item->height / 2, "[" + item->title + "]",
+                  "5");
+    }
+    PressItem("DumpClipIn", "[Dump in]");
+    {
+        const soak::DrawnList list = Listed();
+        ASSERT_FALSE(list.reels.empty()) << "no reel on the page";
+        const soak::DrawnReel& reel = list.reels[0];
+        Press(reel.x + reel.width - 150, reel.y + reel.height / 2);
+    }
+    const soak::DrawnClip* clip = nullptr;
+    soak::DrawnList list;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            list = Listed();
+            clip = list.ClipAt(0, 0);
+            return clip && clip->frames == 5 && clip->frameNumbers.size() == 5u;
+        },
+        30))
+        << "no clip of 5 frames on the reel\n"
+        << Log() << program->out();
+    Settle();
+    ExpectPage("app", "record_board1_dumpin.png");
+
+    constexpr int W = 720, H = 576;
+    const std::string store = testsupport::ReadFile(deck->dir().path() / "store");
+    ASSERT_GE(store.size(), size_t(W) * H * 2 * 5);
+    const fs::path uyvy = home / "recorder.uyvy", rgb = home / "recorder.rgb";
+    testsupport::WriteFile(uyvy, store.substr(0, size_t(W) * H * 2 * 5));
+    ASSERT_EQ(std::system(("ffmpeg -v error -sws_flags bilinear+accurate_rnd+full_chroma_int -f "
+                           "rawvideo -pix_fmt uyvy422 -s 720x576 -i '" +
+                           uyvy.string() + "' -f rawvideo -pix_fmt rgb24 -y '" + rgb.string() + "'")
+                              .c_str()),
+              0);
+    const std::string expected = testsupport::ReadFile(rgb);
+    std::map<std::string, std::string> held; // frame number: its file
+    for (const auto& [entry, sum] : HeldFrames())
+        held[entry.substr(0, entry.find(':'))] = entry;
+    for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE("frame " + std::to_string(k));
+        const std::string number = std::to_string(clip->frameNumbers[size_t(k)]);
+        ASSERT_EQ(held.count(number), 1u) << "the clip's frame is not held on the volume";
+        EXPECT_EQ(held[number], number + ":1") << "the frame is in one clip only";
+        const std::string frame = testsupport::ReadFile(home / ("held" + number + ".raw"));
+        ASSERT_GE(frame.size(), size_t(W) * H * 3);
+        int worst = 0;
+        for (int y = 0; y < H; ++y) // the framestore's rows bottom first
+            for (int i = 0; i < W * 3; ++i)
+                worst = std::max(
+                    worst,
+                    std::abs(
+                        int(uint8_t(frame[size_t(H - 1 - y) * W * 3 + size_t(i)])) -
+                        int(uint8_t(expected[(size_t(k) * H + size_t(y)) * W * 3 + size_t(i)]))));
+        EXPECT_LE(worst, 3);
+    }
     PressLogged(1210, 32, "[Return]");
     ExitFromMain(*program);
 }

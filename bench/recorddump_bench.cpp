@@ -4,7 +4,8 @@
 // trunc(speed x 4) = 4 ticks before each frame after the first (a tick is a hundredth of a
 // second): at most 10 frames a second. The counter "of_floor" is the rate reached over that
 // rate. A dump in has no pause of its own a frame: its counter is the rate over the video rate
-// (one frame captured, the recorder stepped, the stepped frame shown from the next frame on).
+// (one frame captured, the recorder stepped, the stepped frame shown from the next frame on),
+// through board 2 and through board 1.
 #include "base/videostandard.h"
 #include "frame/colordepth.h"
 #include "framestore/framerefs.h"
@@ -16,6 +17,7 @@
 #include "tasks/mptest.h"
 #include "video/boardhooks.h"
 #include "video/ddr.h"
+#include "video/galileo.h"
 #include "video/impactboard.h"
 #include "video/record.h"
 #include "video/videosettings.h"
@@ -91,6 +93,9 @@ BENCHMARK(BM_DumpOut)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisec
 
 void BM_DumpIn(benchmark::State& state) {
     Bench& b = TheBench();
+    const int board = int(state.range(0));
+    VideoDevice = board;
+    if (board == VIDEO_BOARD_1) InitVideoGalileo();
     DumpClipInFramesNumeric.value = kFrames;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -102,12 +107,20 @@ void BM_DumpIn(benchmark::State& state) {
         if (made && ReelFindClip(made, &reel, &pos)) ClipDelete(reel, pos);
     }
     (void)b;
+    if (board == VIDEO_BOARD_1) UnInitVideoGalileo();
+    VideoDevice = VIDEO_BOARD_2;
     state.counters["fps"] = benchmark::Counter(double(kFrames) * double(state.iterations()),
                                                benchmark::Counter::kIsRate);
     state.counters["of_video_rate"] = benchmark::Counter(
         double(kFrames) * double(state.iterations()) / 25.0, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_DumpIn)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DumpIn)
+    ->ArgName("board")
+    ->Arg(VIDEO_BOARD_2)
+    ->Arg(VIDEO_BOARD_1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -22,10 +22,15 @@
 #include "video/ddr.h"
 #include "video/galileo.h"
 #include "video/impactboard.h"
+#include "video/netdrivers.h"
 #include "video/record.h"
 #include "video/videosettings.h"
 
 #include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -180,6 +185,21 @@ protected:
         simtest::DdrConfigure({(family == "a60" ? "Ddr A60, " : "Ddr A65, ") + rec->line() +
                                (family == "a60" ? ", 0, 1, 1, " : ", 0, 1.6, 1, ") +
                                std::to_string(frames)});
+        ASSERT_TRUE(DdrValid());
+    }
+    // The login-service recorder on the board's cables, holding frames, configured as holding
+    // configured (its controller takes the configuration's word for it).
+    void StartLoginRecorder(int frames, int configured) {
+        rec = std::make_unique<simtest::Recorder>(
+            "wsd", frames, 0, simtest::Faces{},
+            simtest::DeckOptions{false,
+                                 0,
+                                 0,
+                                 {"--clock", (run / "frameclock").string(), "--video-in",
+                                  VideoBoardCablePath(false, 1), "--video-out",
+                                  VideoBoardCablePath(true, 1)}});
+        ASSERT_TRUE(rec->ready());
+        simtest::DdrConfigure({"Ddr WSD, 127.0.0.1, 0, 1, 1, " + std::to_string(configured)});
         ASSERT_TRUE(DdrValid());
     }
     void TearDown() override {
@@ -413,10 +433,8 @@ TEST_F(DumpTest, APacketRecorderFailingInTheMiddleEndsTheDumpWithItsError) {
     struct Case {
         const char* fault;
         bool in;
-    } cases[] = {{"line-silence 6", false},
-                 {"line-short 6", false},
-                 {"line-silence 6", true},
-                 {"line-short 6", true}};
+    } cases[] = {{"line-silence 6", false}, {"line-short 6", false}, {"line-drop 6", false},
+                 {"line-silence 6", true},  {"line-short 6", true},  {"line-drop 6", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fault) + (c.in ? " in" : " out"));
         rec.reset();
@@ -433,6 +451,9 @@ TEST_F(DumpTest, APacketRecorderFailingInTheMiddleEndsTheDumpWithItsError) {
                 DumpClipOutOf(clip);
         });
         EXPECT_NE(raised, -1);
+        // The line's own error, out and in alike, naming the line: not a command result.
+        EXPECT_NE(raised, 182) << ErrorLastText();
+        EXPECT_EQ(std::string(ErrorLastText()).rfind("UNIX : ", 0), 0u) << ErrorLastText();
         EXPECT_NE(std::string(ErrorLastText()).find(rec->line()), std::string::npos)
             << ErrorLastText();
         EXPECT_EQ(DumpInProgress.load(), 0);
@@ -450,6 +471,161 @@ TEST_F(DumpTest, APacketRecorderFailingInTheMiddleEndsTheDumpWithItsError) {
         }
         EXPECT_EQ(getNbFreeFrames(), free - kept);
         rec->Control("clear");
+        // The line is usable again: after a drop once it is opened again as the page does.
+        if (std::string(c.fault).rfind("line-drop", 0) == 0) {
+            DdrClosePort();
+            DdrOpenPort(*DdrCurrentRecord());
+        }
+        EXPECT_EQ(Raised([] { EXPECT_EQ(DdrGoTo(3), 0); }), -1) << ErrorLastText();
+    }
+}
+
+} // namespace recorddumptest
+
+namespace recorddumptest {
+
+// A loopback port nobody listens on.
+int DeadPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0)
+        port = ntohs(a.sin_port);
+    close(fd);
+    return port;
+}
+
+void PointLoginAt(const std::string& ports) {
+    setenv("ZINTH_NET_PORTS", ports.c_str(), 1);
+    platform::NetReloadPorts();
+}
+
+// The login-service recorder's controller says done to everything; its connection drops the
+// commands once it is refused or closed, and nobody reads its "ERROR" answers. A dump must end
+// all the same, with the error the operator can act on, keep what it did, and leave the
+// recorder to the next dump once the fault is gone.
+TEST_F(DumpTest, ALoginServiceRecorderFailingEndsTheDumpWithWhatWentWrong) {
+    struct Case {
+        const char* what;
+        bool in;
+        int start;         // the recorder frame the dump starts at
+        const char* fault; // a control line, "refuse" for the connection refused
+        const char* shown; // in the error text the operator sees
+        int kept;          // dump in: frames kept; dump out: frames the recorder took
+    } cases[] = {
+        {"connection refused, out", false, 0, "refuse", "Connection refused", 0},
+        {"connection refused, in", true, 0, "refuse", "Connection refused", 0},
+        // The ninth command from the start: the fourth frame's record.
+        {"reset in the middle, out", false, 0, "hangup 8", "Connection reset", 3},
+        // The fifth: the fourth step, the fourth frame taken but not handed on.
+        {"reset in the middle, in", true, 0, "hangup 5", "Connection reset", 3},
+        // The recorder holds 30 frames where its controller says more: the go-to past its last
+        // is answered with its error line.
+        {"an ERROR answer, out", false, 25, "", "refused the command go to: ERROR", 5},
+        {"an ERROR answer, in", true, 25, "", "refused the command step: ERROR", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rec.reset();
+        StartLoginRecorder(30, 960);
+        ClipRecord* clip = SmoothClip(8);
+        DdrRecordStartFrameNumeric.value = DumpClipInFrameNumeric.value = c.start;
+        DumpClipInFramesNumeric.value = 8;
+        const size_t clipsBefore = Clip[1].size();
+        const int free = getNbFreeFrames();
+        if (std::string(c.fault) == "refuse") {
+            EthernetWsdSClose();
+            PointLoginAt("login=" + std::to_string(DeadPort()));
+        } else if (*c.fault) {
+            ASSERT_TRUE(rec->Control(c.fault));
+        }
+        testing::internal::CaptureStdout();
+        const int raised = Raised([&] {
+            if (c.in)
+                DumpClipInTo(1, -1);
+            else
+                DumpClipOutOf(clip);
+        });
+        testing::internal::GetCapturedStdout();
+        const std::string text = ErrorLastText();
+        EXPECT_GT(raised, 0) << text;
+        EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+        EXPECT_NE(text.find("127.0.0.1"), std::string::npos) << text;
+        EXPECT_EQ(DumpInProgress.load(), 0);
+        EXPECT_EQ(MpIsRestricted(), 0);
+        if (c.in) {
+            ASSERT_EQ(Clip[1].size(), clipsBefore + (c.kept > 0 ? 1 : 0));
+            if (c.kept > 0) {
+                ClipRecord* made = Clip[1].back();
+                EXPECT_EQ(made->Frames, c.kept);
+                for (int i = 0; i < made->Frames; ++i)
+                    EXPECT_EQ(ClipStoreForTest::Read(made, i).size(), FrameBufferSize);
+            }
+            EXPECT_EQ(getNbFreeFrames(), free - c.kept);
+        } else {
+            EXPECT_EQ(Clip[1].size(), clipsBefore);
+            EXPECT_EQ(getNbFreeFrames(), free);
+            if (std::string(c.fault) != "refuse") {
+                EXPECT_EQ(rec->StateValue("recorded"), c.kept);
+            }
+        }
+        // The fault gone, the next dump reaches the recorder again.
+        PointLoginAt(rec->ports());
+        rec->Control("clear");
+        DdrRecordStartFrameNumeric.value = 0;
+        ClipRecord* again = SmoothClip(3);
+        const double recorded = rec->StateValue("recorded");
+        EXPECT_EQ(Raised([&] { DumpClipOutOf(again); }), -1) << ErrorLastText();
+        EXPECT_EQ(rec->StateValue("recorded"), recorded + 3);
+    }
+}
+
+// The board that cannot put a frame out or take one in: its functions give no system code, and
+// the operator sees "failed to dump frame" as an input/output error, never a silent abort; a
+// dump in keeps the frames it wrote.
+TEST_F(DumpTest, ABoardThatFailsInTheMiddleEndsTheDumpWithFailedToDumpFrame) {
+    for (const bool in : {false, true}) {
+        SCOPED_TRACE(in ? "in" : "out");
+        rec.reset();
+        StartRecorder(200);
+        ClipRecord* clip = SmoothClip(8);
+        DumpClipInFramesNumeric.value = 8;
+        static int presses;
+        presses = 0;
+        // After the third frame the board's output format is one it cannot carry.
+        RecordHooks.penDown = [] {
+            if (++presses == 3) VideoInputFormat = VideoOutputFormat = 0;
+            return 0;
+        };
+        const size_t clipsBefore = Clip[1].size();
+        const int free = getNbFreeFrames();
+        const int raised = Raised([&] {
+            if (in)
+                DumpClipInTo(1, -1);
+            else
+                DumpClipOutOf(clip);
+        });
+        VideoInputFormat = VideoOutputFormat = 9;
+        RecordHooks.penDown = nullptr;
+        const std::string text = ErrorLastText();
+        EXPECT_GT(raised, 0) << text;
+        EXPECT_NE(text.find("failed to dump frame"), std::string::npos) << text;
+        EXPECT_EQ(DumpInProgress.load(), 0);
+        EXPECT_EQ(MpIsRestricted(), 0);
+        if (in) {
+            ASSERT_EQ(Clip[1].size(), clipsBefore + 1);
+            ClipRecord* made = Clip[1].back();
+            // The task may have taken one more frame before the format changed under it.
+            EXPECT_GE(made->Frames, 3);
+            EXPECT_LT(made->Frames, 8);
+            EXPECT_EQ(getNbFreeFrames(), free - made->Frames);
+        } else {
+            EXPECT_EQ(Count(Commands(*rec), "record 1"), 3);
+        }
     }
 }
 

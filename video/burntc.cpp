@@ -4,7 +4,8 @@
 // at the recording tells the fields apart. The new clip keeps the source's timecodes and its
 // audio track. The drawing happens in the back buffer of the current GL context (the frame
 // drawn at its origin, the text over it, the frame read back); without a context the frame is
-// copied unchanged.
+// copied unchanged. Without the record font nothing is made: a copy without its timecodes
+// would pass for a burnt one.
 #include "video/record.h"
 
 #include "base/error.h"
@@ -127,8 +128,9 @@ using namespace burntc;
 ClipRecord* BurnTimecodeOf(ClipRecord* front, int reel, int position) {
     if (!front || front->Frames <= 0) ErrorAbort();
     const int count = front->Frames;
+    if (!recordFont) Error(183);
     if (getNbFreeFrames() < count) Error(180, count, getNbFreeFrames());
-    const bool draw = HaveContext() && recordFont;
+    const bool draw = HaveContext();
     GFont* kept = draw ? GFontCopyCur() : nullptr;
     const int keptStyle = draw ? GFontGetStyle() : 0;
     if (draw) {
@@ -158,14 +160,13 @@ ClipRecord* BurnTimecodeOf(ClipRecord* front, int reel, int position) {
         if (ReelFindClip(clip, &r, &p)) ReelCenterClip(r, p, 0);
         ReelReDraw = 1;
     };
+    int taken = -1; // a frame taken for the copy and not yet in the clip
     try {
         for (int pos = 0; pos < count; ++pos) {
             MessageDisplay(493, count, pos + 1);
-            const int no = allocFreeFrame();
-            if (no < 0) Error(180, count, getNbFreeFrames());
-            ClipAllocateFrames(clip, 1);
-            ClipFrameRecord* entry = ClipFramePtr;
-            entry->No = no;
+            // Another program on the volume may have taken the frames counted at the start.
+            taken = allocFreeFrame();
+            if (taken < 0) Error(109);
             ReadFrame(front->table[pos].No, frame.data());
             char timecode[TC_STRING_SIZE] = "";
             int fcm = 25;
@@ -173,18 +174,26 @@ ClipRecord* BurnTimecodeOf(ClipRecord* front, int reel, int position) {
             if (draw)
                 Burn(frame.data(), FrameWidth, FrameHeight, timecode, BurnTCLeftNumeric.value,
                      BurnTCBottomNumeric.value);
-            WriteFrame(no, frame.data());
+            WriteFrame(taken, frame.data());
+            // Only a frame written joins the clip: a raise on the way leaves none unwritten in it.
+            ClipAllocateFrames(clip, 1);
             ClipFrameRecord copied = front->table[pos];
-            copied.No = no;
-            *entry = copied;
+            copied.No = taken;
+            *ClipFramePtr = copied;
+            taken = -1;
             if (clip->SoftClip) softSetTimecode(clip->SoftClip, pos, timecode, fcm);
-            if (RecordHooks.penDown && RecordHooks.penDown()) {
-                centre();
-                Error(4);
-            }
+            if (RecordHooks.penDown && RecordHooks.penDown()) Error(4);
         }
     } catch (const ErrorJump&) {
+        // Whatever ended it, the clip keeps the frames written and the reel shows it; a clip
+        // with none is not kept.
+        if (taken >= 0) decFrameRef(taken);
         restoreFont();
+        short r, p;
+        if (clip->Frames == 0 && ReelFindClip(clip, &r, &p))
+            ClipDelete(r, p);
+        else
+            centre();
         CursorOn();
         throw;
     }

@@ -19,8 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -132,6 +134,64 @@ TEST_F(BurnTimecode, APenPressKeepsTheFramesWritten) {
     ASSERT_EQ(Clip[1].size(), 1u);
     EXPECT_EQ(Clip[1][0]->Frames, 3);
     EXPECT_EQ(getNbFreeFrames(), free - 3);
+}
+
+// What a burn-in that cannot finish leaves: nothing made when it cannot start, and otherwise
+// the frames written, each readable and in the new clip only, and the others free again.
+TEST_F(BurnTimecode, FaultsKeepTheFramesWrittenAndNoOthers) {
+    static std::vector<int> grabbed;
+    ClipRecord* empty = ClipStoreForTest::MakeClip(0, 0, 0);
+    GFont* font = recordFont;
+    struct Case {
+        const char* what;
+        std::function<void()> arm;
+        ClipRecord* front;
+        int error;
+        int kept; // -1: no clip made
+    } cases[] = {
+        {"no clip", [] {}, nullptr, 0, -1},
+        {"a clip with no frames", [] {}, empty, 0, -1},
+        {"no record font", [] { recordFont = nullptr; }, source, 183, -1},
+        // Another program takes every free frame while the third is written.
+        {"the framestore full in the middle",
+         [] {
+             RecordHooks.penDown = [] {
+                 static int n;
+                 if (grabbed.empty() && ++n == 3)
+                     for (int left = getNbFreeFrames(); left > 0; --left)
+                         grabbed.push_back(allocFreeFrame());
+                 return 0;
+             };
+         },
+         source, 109, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        grabbed.clear();
+        const int free = getNbFreeFrames();
+        const size_t clipsBefore = Clip[1].size();
+        c.arm();
+        EXPECT_EQ(Raised([&] { BurnTimecodeOf(c.front, 1, -1); }), c.error) << ErrorLastText();
+        recordFont = font;
+        RecordHooks = {};
+        for (int f : grabbed)
+            decFrameRef(f);
+        if (c.kept < 0) {
+            EXPECT_EQ(Clip[1].size(), clipsBefore);
+            EXPECT_EQ(getNbFreeFrames(), free);
+            continue;
+        }
+        ASSERT_EQ(Clip[1].size(), clipsBefore + 1);
+        ClipRecord* made = Clip[1].back();
+        EXPECT_EQ(made->Frames, c.kept);
+        EXPECT_EQ(getNbFreeFrames(), free - c.kept);
+        for (int k = 0; k < made->Frames; ++k) {
+            EXPECT_NE(made->table[k].No, source->table[k].No);
+            EXPECT_EQ(getFrameRef(made->table[k].No), 1) << k;
+            EXPECT_EQ(ClipStoreForTest::Read(made, k).size(),
+                      ClipStoreForTest::Read(source, k).size());
+        }
+    }
 }
 
 } // namespace

@@ -27,12 +27,18 @@
 #include "video/ddr.h"
 #include "video/galileo.h"
 #include "video/impactboard.h"
+#include "video/netdrivers.h"
 #include "video/videosettings.h"
 #include "video/vtr.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 std::atomic<int> DumpInProgress{0};
@@ -47,8 +53,11 @@ struct Slot {
 };
 Slot Slots[2];
 std::atomic<int32_t> Stop{0};
-std::atomic<int32_t> TaskFailed{0}; // 1 a frame transfer, 2 a recorder command
+// 1 a frame transfer, 2 a recorder command's result, 3 a recorder's error raised in the task
+std::atomic<int32_t> TaskFailed{0};
 int TaskRecorderResult = 0;
+int TaskErrorNumber = 0;
+std::string TaskErrorText; // the raised error's text, as the task's own raise made it
 FrameWriteResult TaskRead;
 MpTaskHandle* Task = nullptr; // one handle serves every dump
 DumpTransfer* Current = nullptr;
@@ -79,6 +88,8 @@ void SlotsPrepare(DumpTransfer* t) {
     Stop = 0;
     TaskFailed = 0;
     TaskRecorderResult = 0;
+    TaskErrorNumber = 0;
+    TaskErrorText.clear();
     Current = t;
 }
 
@@ -130,10 +141,34 @@ bool TaskGoing() {
     return Task && MpIsTaskRunning(Task);
 }
 
+// Board 2 has the recorder record the frame while it is on the output, through the board's
+// record hook, and goes on a video frame after that: the clock's count when the recorder was
+// told is taken in the hook, so that the move to the next frame's place waits from the record
+// and not from the board's end as well.
+void (*BoardRecord)(int) = nullptr;
+uint64_t BoardRecordTold = 0;
+void RecordThroughBoard(int n) {
+    BoardRecord(n);
+    BoardRecordTold = platform::ProgramFrameClock().Count();
+}
+struct BoardRecordWatch {
+    BoardRecordWatch() {
+        BoardRecord = VideoBoardHooks.recordFrames;
+        BoardRecordTold = platform::ProgramFrameClock().Count();
+        if (BoardRecord) VideoBoardHooks.recordFrames = RecordThroughBoard;
+    }
+    ~BoardRecordWatch() { VideoBoardHooks.recordFrames = BoardRecord; }
+};
+
 // Board 1 puts the frame on its output without recording it: the dump records each frame
-// itself once the next one is due, as its pending frame.
-int BoardOutput(int board, const void* frame) {
-    if (board == VIDEO_BOARD_2) return ImpactVideoRecordOneFrame(frame);
+// itself once the next one is due, as its pending frame. *told: board 2's record, as above.
+int BoardOutput(int board, const void* frame, uint64_t* told) {
+    if (board == VIDEO_BOARD_2) {
+        BoardRecordWatch watch;
+        const int status = ImpactVideoRecordOneFrame(frame);
+        *told = BoardRecordTold;
+        return status;
+    }
     void (*record)(int) = VideoBoardHooks.recordFrames;
     VideoBoardHooks.recordFrames = nullptr;
     const int status = VideoGalileoMemoryToOutput(frame);
@@ -191,9 +226,73 @@ void Swap() {
     if (GraphicsInitFlag && RecordHooks.swap) RecordHooks.swap();
 }
 
-// A recorder command's result: 0 done, else the dump ends with error 182 naming the recorder.
+// A recorder command's result: 0 done, else the dump ends with error 182 naming the recorder
+// and the result. The result is never raised as an error number of its own: a negative one
+// would be the silent abort (error 0), and the operator would see nothing.
 [[noreturn]] void RecorderFailed(int result) {
     Error(182, DdrGetName(), result);
+}
+
+// The login-service recorder's controller says done to every command: once its connection is
+// refused or closed the commands are dropped without a word, and its "ERROR" answers are read
+// by nobody. A dump would go on as if the recorder took each frame, so it asks the connection
+// after each command: the line's own error when it was dropped, 184 when it was refused.
+void RecorderCheck(const char* what) {
+    const DdrRecord* r = DdrCurrentRecord();
+    if (!r || !r->valid || r->protocol != DDR_PROTOCOL_WSD) return;
+    const char* answer = nullptr;
+    if (const int code = EthernetWsdSLastCommand(&answer))
+        ErrorUnixCode(0, code, "%s: the recorder did not take the command %s", DdrGetName(), what);
+    if (answer && std::strncmp(answer, "ERROR", 5) == 0) {
+        std::string text(answer);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        Error(184, DdrGetName(), what, text.c_str());
+    }
+}
+
+// A recorder that was not reachable is tried again at each dump's first command: the operator
+// may have mended it since.
+void RecorderRetry() {
+    const DdrRecord* r = DdrCurrentRecord();
+    if (r && r->valid && r->protocol == DDR_PROTOCOL_WSD) EthernetWsdSRetry();
+}
+
+// A recorder command of the dump: its result, or the dump's end when the recorder did not
+// carry it out.
+int Recorder(int result, const char* what) {
+    if (result == 0) RecorderCheck(what);
+    return result;
+}
+
+// The task's raise again in the main loop, with the task's number and text: the operator sees
+// the recorder's own error whichever side of the dump met it.
+[[noreturn]] void RaiseAgain(int number, const std::string& text) {
+    const std::string system = std::string("UNIX : ") + std::strerror(number) + ". ";
+    if (text.rfind(system, 0) == 0) ErrorUnixCode(0, number, "%s", text.c_str() + system.size());
+    if (ErrorIsMainThread() && number != 0) {
+        std::snprintf(ERROR_Buffer, sizeof ERROR_Buffer, "%s", text.c_str());
+        ERROR_Number = number;
+        throw ErrorJump{number};
+    }
+    ErrorUnixCode(0, EIO, "%s", text.c_str());
+}
+
+// The board could not take or give a frame: its functions give no system code, so the text
+// says what failed with the input/output error rather than whatever errno was left.
+[[noreturn]] void BoardFailed() {
+    ErrorUnixCode(0, EIO, "failed to dump frame");
+}
+
+// The dump's pauses counted from start: what the board and the recorder's commands took since
+// is part of them, so that a dump's pace is the pauses', not the pauses' and the commands' one
+// after the other. Whole ticks only, never less than asked.
+void NapSince(std::chrono::steady_clock::time_point start, long ticks) {
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() *
+        DevClockTicksPerSecond * DevClockSpeed();
+    const long rest = ticks - long(elapsed);
+    if (rest > 0) Nap(rest);
 }
 
 // A recorder command at the end of a dump: a recorder that fails there (the failure that ended
@@ -290,10 +389,20 @@ int RecordClipProcess(DumpTransfer* t, const ClipFrameRecord* frames, int count,
     t->buffer = buffer;
     SlotsPrepare(t);
     MpRestrict();
-    int r = DdrLoopOff();
-    if (!r) r = DdrGoTo(startFrame);
-    if (!r) r = DdrVideoInput(1);
+    int r = 0;
+    try {
+        RecorderRetry();
+        r = Recorder(DdrLoopOff(), "loop off");
+        if (!r) r = Recorder(DdrGoTo(startFrame), "go to");
+        if (!r) r = Recorder(DdrVideoInput(1), "video input");
+    } catch (const ErrorJump&) {
+        DumpInProgress = 0;
+        MpUnRestrict();
+        SlotsRelease();
+        throw;
+    }
     if (r) {
+        DumpInProgress = 0;
         MpUnRestrict();
         SlotsRelease();
         RecorderFailed(r);
@@ -305,7 +414,8 @@ int RecordClipProcess(DumpTransfer* t, const ClipFrameRecord* frames, int count,
 
     StartTask("Record clip", RecordTaskMain);
     int result = 0, pending = 0, slot = 0, failure = 0, recorderResult = 0;
-    uint64_t recordTold = ClockNow(); // when the recorder was last told to record
+    uint64_t recordTold = ClockNow();                   // when the recorder was last told to record
+    auto lastOutput = std::chrono::steady_clock::now(); // when the frame before began to go out
     try {
         for (int i = 0; i < count && !result && !failure;) {
             Slot& s = Slots[slot];
@@ -319,26 +429,33 @@ int RecordClipProcess(DumpTransfer* t, const ClipFrameRecord* frames, int count,
             }
             if (i > 0) {
                 MessageDisplay(message, count, i + 1, slot);
-                Nap(6);
+                // The pauses run from the frame before going out: its record and the go-to to
+                // this frame's place take their time while they run, not after them.
                 if (board != VIDEO_BOARD_2) {
-                    recorderResult = DdrRecordFrames(pending);
+                    NapSince(lastOutput, 6);
+                    recorderResult = Recorder(DdrRecordFrames(pending), "record");
                     if (recorderResult) break;
                     recordTold = ClockNow();
                     pending = 0;
                 }
-                Nap(long(speed * 4));
                 // The recorder records where it stands: it moves on to the frame's place once it
                 // has taken the frame before.
                 WaitRecorderFrameSince(recordTold);
-                recorderResult = DdrGoTo(startFrame + i);
+                recorderResult = Recorder(DdrGoTo(startFrame + i), "go to");
                 if (recorderResult) break;
+                NapSince(lastOutput, 6 + long(speed * 4));
             }
+            lastOutput = std::chrono::steady_clock::now();
             if (PreviewShown(board)) PreviewDraw(s, frameWidth, frameHeight);
-            if (BoardOutput(board, s.uyvy.data()) != 0) {
+            uint64_t boardTold = 0;
+            if (BoardOutput(board, s.uyvy.data(), &boardTold) != 0) {
                 failure = 1;
                 break;
             }
-            if (board == VIDEO_BOARD_2) recordTold = ClockNow();
+            if (board == VIDEO_BOARD_2) {
+                RecorderCheck("record"); // the board had the recorder record the frame
+                recordTold = boardTold;
+            }
             if (dither) D1DitherFrame(s.uyvy.data());
             Swap();
             pending = 1;
@@ -362,7 +479,7 @@ int RecordClipProcess(DumpTransfer* t, const ClipFrameRecord* frames, int count,
         const FrameWriteResult read = TaskFailed == 1 ? TaskRead : FrameWriteResult{};
         RecordFinish(t, board, pending, recordTold);
         if (read.result != 0) WriteFrameCheck(read);
-        ErrorUnix("failed to dump frame");
+        BoardFailed();
     }
     RecordFinish(t, board, pending, recordTold);
     return result;
@@ -387,9 +504,13 @@ void InputTaskMain(void*) {
             // capture that follows takes the next frame, never one the step has not reached.
             int r = 0;
             try {
-                r = DdrStepForward();
-            } catch (const ErrorJump&) {
-                r = -1; // the recorder's line went away
+                r = Recorder(DdrStepForward(), "step");
+            } catch (const ErrorJump& e) {
+                // The recorder's line failed: its error, as the task raised it, for the main loop.
+                TaskErrorNumber = e.number;
+                TaskErrorText = ErrorLastText();
+                TaskFailed.store(3, std::memory_order_release);
+                return;
             }
             if (r) {
                 TaskRecorderResult = r;
@@ -450,8 +571,17 @@ int InputClipProcess(DumpTransfer* t, int count, int reel, int position, ClipRec
     if (getNbFreeFrames() < count) return 180;
     SlotsPrepare(t);
     MpRestrict();
-    int r = DdrLoopOff();
-    if (!r) r = DdrGoTo(startFrame);
+    int r = 0;
+    try {
+        RecorderRetry();
+        r = Recorder(DdrLoopOff(), "loop off");
+        if (!r) r = Recorder(DdrGoTo(startFrame), "go to");
+    } catch (const ErrorJump&) {
+        DumpInProgress = 0;
+        MpUnRestrict();
+        SlotsRelease();
+        throw;
+    }
     Nap(10);
     if (r) {
         MpUnRestrict();
@@ -478,11 +608,6 @@ int InputClipProcess(DumpTransfer* t, int count, int reel, int position, ClipRec
         PreviewPlace(t->frameWidth, t->frameHeight);
     WaitRecorderFrame(); // the first capture takes the frame gone to
     Nap(25);
-    if (r) {
-        InputFinish(t);
-        t->recorderResult = r;
-        return 182;
-    }
 
     std::vector<uint8_t> rgb(std::max(FrameBufferSize, size_t(t->frameWidth) * t->frameHeight * 4));
     StartTask("Input Clip", InputTaskMain);
@@ -519,9 +644,12 @@ int InputClipProcess(DumpTransfer* t, int count, int reel, int position, ClipRec
     }
     const int taskFailure = TaskFailed.load(std::memory_order_acquire);
     const int taskRecorder = TaskRecorderResult;
-    InputFinish(t);
-    t->recorderResult = r ? r : (taskFailure == 2 ? taskRecorder : 0);
+    const int taskError = TaskErrorNumber;
+    const std::string taskText = TaskErrorText;
+    InputFinish(t); // the frames written stay in the clip
+    if (taskFailure == 3) RaiseAgain(taskError, taskText);
+    t->recorderResult = taskFailure == 2 ? taskRecorder : 0;
     if (t->recorderResult) return 182;
-    if (failure) ErrorUnix("failed to dump frame");
+    if (failure) BoardFailed();
     return result;
 }

@@ -8,6 +8,7 @@
 #include "platform/netlink.h"
 #include "video/netconnect.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +100,10 @@ struct {
     int connection = -1;
     int reachable = 1;
     char reply[128] = {};
+    // Why the commands are dropped while the recorder is not reachable (the failed connect's
+    // code, or ECONNRESET for a connection it closed); the last command's answer otherwise.
+    int failure = 0;
+    char answer[33] = {};
 } wsdCommand;
 
 int WsdOpen(TransferDriver* d, int start) {
@@ -269,7 +274,19 @@ void EthernetWsdSHostName(const char* host) {
     using namespace ndirect;
     wsdCommand.host = host;
     // A page entry names the host again: a recorder that did not answer is tried once more.
+    EthernetWsdSRetry();
+}
+
+void EthernetWsdSRetry() {
+    using namespace ndirect;
     wsdCommand.reachable = 1;
+    wsdCommand.failure = 0;
+}
+
+int EthernetWsdSLastCommand(const char** answer) {
+    using namespace ndirect;
+    if (answer) *answer = wsdCommand.reachable ? wsdCommand.answer : nullptr;
+    return wsdCommand.reachable ? 0 : (wsdCommand.failure ? wsdCommand.failure : ECONNREFUSED);
 }
 
 int EthernetWsdIsSOpen(const char* host) {
@@ -288,6 +305,7 @@ void EthernetWsdSOpen(const char* host) {
     const int fd = platform::NetConnect(address, port, 0, &failed);
     if (fd < 0) {
         if (std::strcmp(failed, "connect") != 0) ErrorUnix("%s", "");
+        wsdCommand.failure = errno ? errno : ECONNREFUSED;
         // Reported once: later commands are dropped until the host is named again.
         std::printf("WSD        : recorder %s does not answer; its commands are dropped\n",
                     host ? host : "");
@@ -314,6 +332,7 @@ bool WsdLine(const char* text, char* reply, size_t size) {
     const size_t n = std::strlen(text);
     ssize_t got = -1;
     char dropped[32];
+    wsdCommand.answer[0] = 0;
     if (writen(wsdCommand.connection, text, n) == ssize_t(n))
         got = platform::NetReadSome(wsdCommand.connection, reply ? reply : dropped,
                                     reply ? size - 1 : sizeof dropped);
@@ -327,10 +346,15 @@ bool WsdLine(const char* text, char* reply, size_t size) {
         Log("WSD        : recorder %s closed its connection\n",
             wsdCommand.host ? wsdCommand.host : "");
         wsdCommand.reachable = 0;
+        wsdCommand.failure = ECONNRESET;
         wsdCommand.connection = -1;
         return false;
     }
     if (reply) reply[got] = 0;
+    // Kept for a caller that must know the recorder carried the command out.
+    const size_t kept = std::min(size_t(got), sizeof wsdCommand.answer - 1);
+    std::memcpy(wsdCommand.answer, reply ? reply : dropped, kept);
+    wsdCommand.answer[kept] = 0;
     return true;
 }
 

@@ -46,6 +46,12 @@ void EthernetWsdSOpen(const char* host);
 void EthernetWsdSClose();
 void EthernetWsdSCommand(const char* text);
 const char* EthernetWsdSCommandReply(const char* text); // null when not reachable
+// The commands are dropped quietly once the recorder is not reachable: a caller that must know
+// they were carried out asks here. 0 when the last command was answered (*answer: the start of
+// its answer), else the system's code of why it was dropped (*answer null).
+int EthernetWsdSLastCommand(const char** answer);
+// Tries the remembered host again at the next command (the host stays as it was named).
+void EthernetWsdSRetry();
 
 // The QuickFrame command connection over the login service.
 int qfEthrSOpen(const char* host, int flag);

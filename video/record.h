@@ -67,15 +67,19 @@ struct DumpTransfer {
 };
 
 // Plays count frames of the table onto the current recorder from startFrame: 0, or 4 when the
-// pen stopped it. A frame the board could not take raises "failed to dump frame"; a recorder
-// command that fails raises error 182 with the recorder's name.
+// pen stopped it. A frame the board could not take raises "failed to dump frame". A recorder
+// that fails raises its own error: its line's (silent, dropped, cut short: the line named),
+// 184 for a command it answered with its error line, or 182 with the recorder's name and the
+// result its controller gave.
 int RecordClipProcess(DumpTransfer* record, const ClipFrameRecord* frames, int count,
                       int frameWidth, int frameHeight, int videoWidth, int videoHeight, int videoX,
                       int videoY, int board, int startFrame, int window, int message, int dither,
                       float speed, void* buffer);
 // Captures count frames from the recorder, from startFrame on, into a new clip at the reel
 // position: 0, 4 (the pen: the clip keeps the frames written), 180 (not enough free frames) or
-// 182 (a recorder command failed, the clip keeping the frames written). *clip is the clip made.
+// 182 (a recorder command gave a result other than 0, the clip keeping the frames written).
+// The recorder's own errors are raised as in a dump out, the clip keeping the frames written.
+// *clip is the clip made.
 int InputClipProcess(DumpTransfer* record, int count, int reel, int position, ClipRecord** clip,
                      int startFrame, int window, int board, int message, void* bufferA,
                      void* bufferB);

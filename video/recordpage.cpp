@@ -163,9 +163,17 @@ ClipRecord* DumpClipInTo(int reel, int position) {
     DumpTransfer t;
     ClipRecord* clip = nullptr;
     const int count = DumpClipInFramesNumeric.value;
-    const int result =
-        InputClipProcess(&t, count, reel, position, &clip, DumpClipInFrameNumeric.value, 0,
-                         VideoDevice, 491, FrameP, FrameQ);
+    int result = 0;
+    try {
+        result = InputClipProcess(&t, count, reel, position, &clip, DumpClipInFrameNumeric.value, 0,
+                                  VideoDevice, 491, FrameP, FrameQ);
+    } catch (const ErrorJump&) {
+        // A recorder that failed: the board goes back to its output all the same.
+        DumpInProgress = 0;
+        VideoSetOutput();
+        Redraw();
+        throw;
+    }
     DumpInProgress = 0;
     VideoSetOutput();
     Redraw();
