@@ -277,8 +277,7 @@ TEST_F(DdrFailureOnScreen, TheNetworkRecorderClosingItsConnectionEndsTheRun) {
     ASSERT_TRUE(rec.ready());
     testsupport::WriteFile(home / "cfg/default.cfg",
                            testsupport::ReadFile(home / "cfg/default.cfg") +
-                               "\nVideo SIRIUS\nEthernet \"WSD\", \"127.0.0.1\", 200, 0\n"
-                               "Ddr WSD, 127.0.0.1, 0, 1, 1, 200, ON, 100, 10, ETHER\n");
+                               simtest::kLoginRecorderOverTheNetwork);
     env.push_back("ZINTH_NET_PORTS=" + rec.ports());
     env.push_back(DrawnItemsEnv());
     ZinthProcess z({"-m"}, env);

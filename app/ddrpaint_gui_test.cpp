@@ -126,8 +126,7 @@ TEST_F(DdrPaintOnScreen, ThePreviewPlaysTheSavedFramesAsASegment) {
     ASSERT_TRUE(rec.ready());
     testsupport::WriteFile(home / "cfg/default.cfg",
                            testsupport::ReadFile(home / "cfg/default.cfg") +
-                               "\nVideo SIRIUS\nEthernet \"WSD\", \"127.0.0.1\", 200, 0\n"
-                               "Ddr WSD, 127.0.0.1, 0, 1, 1, 200, ON, 100, 10, ETHER\n");
+                               simtest::kLoginRecorderOverTheNetwork);
     env.push_back("ZINTH_NET_PORTS=" + rec.ports());
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
