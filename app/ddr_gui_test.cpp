@@ -227,6 +227,71 @@ TEST_F(DdrOnScreen, AfterF10ThePagesFramesAreNotRecorded) {
     ExitFromMain(z);
 }
 
+// A recorder that fails in the middle of the Dissolve page's run ends it with the recorder's
+// error on the message line: the new clip keeps the two frames written (the second went to the
+// framestore before the recorder failed on it), the recorder holds the one recorded before, no
+// frame of the framestore is in two clips, and the program goes on.
+class DdrFailureOnScreen : public DdrOnScreen {
+protected:
+    // From the Dissolve page with the recorder set to fail on the second frame (arm), Process;
+    // then back on the Main page.
+    void ProcessUntilTheRecorderFails(const std::function<void()>& arm, const std::string& error) {
+        ImportThreePictures();
+        ASSERT_NO_FATAL_FAILURE(SelectShotIntoShotOnTheDissolvePage());
+        Settle();
+        arm();
+        ASSERT_TRUE(Drawn(430, 90, 100, 40)) << "the Process button";
+        Press(480, 110);
+        ASSERT_TRUE(WaitForCount("DISSOLVE : Ended at frame 2 of 3; clip ", 30)) << Log();
+        EXPECT_TRUE(MessageShown(error)) << Log();
+        Settle();
+        // Each frame the partition holds is in one clip: the three of the source, the two made
+        // (an entry is "frame:references", with an s when the frame is shielded).
+        const auto held = HeldFrames();
+        EXPECT_EQ(held.size(), 5u);
+        for (const auto& [entry, sum] : held)
+            EXPECT_EQ(std::atoi(entry.c_str() + entry.find(':') + 1), 1) << entry;
+        BackToMainFromTheDissolvePage();
+    }
+};
+
+TEST_F(DdrFailureOnScreen, ThePacketRecorderFallingSilentEndsTheRunWithItsTimeOut) {
+    ASSERT_NO_FATAL_FAILURE(StartRecorderOnBoardZero());
+    env.push_back(DrawnItemsEnv());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    // The first frame's go-to and record are answered, the second frame's go-to is not.
+    ProcessUntilTheRecorderFails([&] { ASSERT_EQ(deck->Ask("line-silence 2"), "ok"); },
+                                 "UNIX : Connection timed out. " + deck->link() +
+                                     ": the recorder does not answer");
+    EXPECT_EQ(GoTos(), (std::vector<std::string>{"05 12 C8 00 00", "05 12 CA 00 00"}))
+        << deck->log();
+    EXPECT_EQ(deck->state().recorded, 1);
+    EXPECT_TRUE(std::filesystem::exists(deck->dir() / "frames" / "100"));
+    EXPECT_FALSE(std::filesystem::exists(deck->dir() / "frames" / "101"));
+    ExitFromMain(z);
+}
+
+TEST_F(DdrFailureOnScreen, TheNetworkRecorderClosingItsConnectionEndsTheRun) {
+    simtest::Recorder rec("wsd", 200);
+    ASSERT_TRUE(rec.ready());
+    testsupport::WriteFile(home / "cfg/default.cfg",
+                           testsupport::ReadFile(home / "cfg/default.cfg") +
+                               simtest::kLoginRecorderOverTheNetwork);
+    env.push_back("ZINTH_NET_PORTS=" + rec.ports());
+    env.push_back(DrawnItemsEnv());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    // The connection closes in the middle of the second frame.
+    ProcessUntilTheRecorderFails([&] { ASSERT_TRUE(rec.Control("close-mid 1")); },
+                                 "UNIX : Connection reset by peer. read");
+    const int bytes = 720 * 576 * 2;
+    EXPECT_NE(rec.Frame(100, bytes), std::string(size_t(bytes), '\0'));
+    EXPECT_EQ(rec.Frame(102, bytes), std::string(size_t(bytes), '\0'));
+    EXPECT_TRUE(z.running());
+    ExitFromMain(z);
+}
+
 // Over the network, the raw SCSI window and the page bus the hook writes the converted frame
 // through the transfer module to the device named as the recorder (the login-service
 // recorder, whose command line the program opens at start-up): frames 100 to 102 of its

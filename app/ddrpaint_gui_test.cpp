@@ -1,13 +1,18 @@
 // The paint page hands each frame it saves to the disk recorder: with the packet recorder
 // recording board 0's output cable, stepping through the clip records each frame left at its
 // place in the record window, the painted picture on the board's output; its DDR preview row
-// then plays exactly the frames saved, as a segment or, on the packet recorder, as a loop.
+// then plays exactly the frames saved, as a segment or, on the packet recorder, as a loop, which
+// board 2's live window shows.
 #include "app/painttest_gui.h"
 #include "sim/ddrtest.h"
 #include "sim/recordertest.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -39,6 +44,44 @@ protected:
         ASSERT_TRUE(Drawn(preview.x, preview.y, preview.w, preview.h)) << "DDR preview";
         Press(preview.x + preview.w / 2, preview.y + preview.h / 2);
     }
+    // How far board 2's live window, over the video area, is from a recorder's frames (UYVY
+    // files, as ffmpeg converts them to RGB): the least mean difference, in levels, over every
+    // fourth pixel of every fourth row inside a margin of 8 pixels.
+    double LiveDifference(const std::vector<fs::path>& uyvy) {
+        // The video area: its left column and top row in the program's coordinates (rows from
+        // the bottom); a capture's rows count from the top of the screen.
+        constexpr int kX = 280, kTop = 956, kW = 720, kH = 576;
+        const int top = screenHeight - 1 - kTop;
+        std::vector<std::string>& rgb = converted;
+        if (rgb.size() != uyvy.size()) {
+            rgb.clear();
+            for (const fs::path& f : uyvy) {
+                const fs::path out = home / (f.filename().string() + ".rgb");
+                int status = 0;
+                Shell("ffmpeg -loglevel error -y -f rawvideo -pix_fmt uyvy422 -s 720x576 -i " +
+                          f.string() + " -f rawvideo -pix_fmt rgb24 " + out.string(),
+                      &status);
+                rgb.push_back(status == 0 ? testsupport::ReadFile(out) : std::string());
+            }
+        }
+        const Shot shot = Capture();
+        double best = 255;
+        for (const std::string& want : rgb) {
+            if (!shot || want.size() != size_t(kW * kH * 3)) continue;
+            double sum = 0;
+            long n = 0;
+            for (int y = 8; y < kH - 8; y += 4)
+                for (int x = 8; x < kW - 8; x += 4) {
+                    const uint8_t* got = shot->At(kX + x, top + y);
+                    for (int c = 0; c < 3; ++c, ++n)
+                        sum += std::abs(int(got[c]) -
+                                        int(uint8_t(want[(size_t(y) * kW + x) * 3 + size_t(c)])));
+                }
+            best = std::min(best, sum / double(n));
+        }
+        return best;
+    }
+    std::vector<std::string> converted; // the frames LiveDifference compares with, as RGB
     std::optional<simtest::DeckSide> deck;
 };
 
@@ -83,8 +126,7 @@ TEST_F(DdrPaintOnScreen, ThePreviewPlaysTheSavedFramesAsASegment) {
     ASSERT_TRUE(rec.ready());
     testsupport::WriteFile(home / "cfg/default.cfg",
                            testsupport::ReadFile(home / "cfg/default.cfg") +
-                               "\nVideo SIRIUS\nEthernet \"WSD\", \"127.0.0.1\", 200, 0\n"
-                               "Ddr WSD, 127.0.0.1, 0, 1, 1, 200, ON, 100, 10, ETHER\n");
+                               simtest::kLoginRecorderOverTheNetwork);
     env.push_back("ZINTH_NET_PORTS=" + rec.ports());
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
@@ -125,8 +167,8 @@ TEST_F(DdrPaintOnScreen, ThePreviewLoopsTheSavedFramesOnThePacketRecorder) {
     PressLogged(605, 792, "[Disk recorder]");
     ASSERT_TRUE(Drawn(140, 800, 125, 40)) << "Repeat";
     PressLogged(202, 820, "[Repeat]");
-    // The page shows the whole recorder as recorded; All gives a record window from 100 on
-    // again, with nothing recorded in it yet.
+    // The page shows the whole recorder as recorded; All on takes the entries' record window,
+    // from 100 on, with nothing recorded in it yet.
     ASSERT_TRUE(Drawn(10, 850, 125, 40)) << "All";
     PressLogged(72, 870, "[All]");
     PressLogged(1210, 32, "[Return]");
@@ -148,6 +190,12 @@ TEST_F(DdrPaintOnScreen, ThePreviewLoopsTheSavedFramesOnThePacketRecorder) {
     const fs::path frames = deck->dir().path() / "frames";
     EXPECT_TRUE(fs::exists(frames / "100") && fs::exists(frames / "109")) << deck->log();
     EXPECT_FALSE(fs::exists(frames / "110"));
+    // The live window over the paint page shows the loop where it stands, its first frame as
+    // the recorder holds it (paint's own picture is the tenth, 25 levels away from it).
+    const std::vector<fs::path> shown = {frames / std::to_string(s.position)};
+    double off = 255;
+    EXPECT_TRUE(WaitUntil([&] { return (off = LiveDifference(shown)) <= 3; }))
+        << "the live window is " << off << " levels from the recorder's frame " << s.position;
     EXPECT_TRUE(z.running());
 }
 

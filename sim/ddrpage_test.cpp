@@ -147,7 +147,7 @@ TEST_F(DdrPage, EnteringWidensTheWindowAndLeavingClosesTheLine) {
     DdrStart();
     const DdrRecord& r = Ddr[DdrCurrent];
     EXPECT_EQ(r.windowStart, 0);
-    EXPECT_EQ(r.windowEnd, 748);
+    EXPECT_EQ(r.windowEnd, 749);
     EXPECT_EQ(r.recordedLength, 749);
     EXPECT_EQ(DdrAutoRecord, 1);
     DdrLoopOn();
@@ -162,6 +162,28 @@ TEST_F(DdrPage, EnteringWidensTheWindowAndLeavingClosesTheLine) {
     EXPECT_GE(r.controller->handle, 0);
     EXPECT_EQ(Sent([] { DdrGoTo(5); }), Packets{"05 12 0A 00 00"});
     DdrEnd();
+}
+
+// After a visit to the page the effect pages' frames go into the configured window again: the
+// ten frames land on 100 to 109 and the eleventh is refused as beyond the window.
+TEST_F(DdrPage, AfterAVisitTheFramesGoIntoTheConfiguredWindow) {
+    DdrStart();
+    DdrSelect(); // the entry button's post-action
+    DdrEnd();
+    const size_t from = deck->log().size();
+    DdrProcessBegin();
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(DdrProcessRecordFrame(nullptr, i), 1) << i;
+    EXPECT_EQ(DdrProcessRecordFrame(nullptr, 10), 0);
+    DdrProcessEnd(0, 11);
+    const Packets sent = deck->Received(from);
+    int gotos = 0;
+    for (const std::string& p : sent)
+        gotos += p.rfind("05 12 ", 0) == 0;
+    EXPECT_EQ(gotos, 10);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), "05 12 C8 00 00"); // frame 100, in fields
+    EXPECT_EQ(deck->state().recorded, 10);
 }
 
 TEST_F(DdrPage, TheRecoveryOfACaptureThroughTheRecorderStopsItAndShowsItsInput) {

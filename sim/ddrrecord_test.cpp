@@ -124,6 +124,8 @@ TEST_F(RecordHook, ARecorderFallingSilentEndsTheRunWithWhatItRecorded) {
     EXPECT_NE(error, -1);
     EXPECT_NE(std::string(ErrorLastText()).find(deck->link()), std::string::npos);
     EXPECT_EQ(deck->state().recorded, 3);
+    // The window counts the three frames on the recorder, not the one it failed on.
+    EXPECT_EQ(Ddr[DdrCurrent].recordedLength, 3);
 }
 
 } // namespace

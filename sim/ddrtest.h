@@ -103,6 +103,13 @@ private:
     testsupport::PeerProcess process_;
 };
 
+// Configuration lines: board 0 and the login-service recorder on 127.0.0.1 (with its network
+// transfer device of 200 frames), recording processed frames over the network into the window
+// of 10 frames from 100.
+inline const char kLoginRecorderOverTheNetwork[] =
+    "\nVideo SIRIUS\nEthernet \"WSD\", \"127.0.0.1\", 200, 0\n"
+    "Ddr WSD, 127.0.0.1, 0, 1, 1, 200, ON, 100, 10, ETHER\n";
+
 // Defines the recorders of the lines and opens them as start-up does.
 inline void DdrConfigure(const std::vector<std::string>& lines) {
     DdrResetDefinitions();

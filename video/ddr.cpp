@@ -239,18 +239,23 @@ void DdrSelect() {
     DdrOutPointNumeric.maximum = r.frames - 1;
     r.currentFrame = 0;
     r.connection = DdrRecordPath;
-    if (r.windowStart > 0)
-        DdrStartFrameNumeric.value = r.windowStart;
-    else
-        r.windowStart = DdrStartFrameNumeric.value;
-    if (r.windowEnd > 0) {
-        // Cut to the recorder's frames once they are known: a count not asked yet (-1) must not
-        // cut the configured window to nothing.
-        if (r.frames >= 0 && r.windowEnd > r.frames + r.windowStart)
-            r.windowEnd = r.frames + r.windowStart;
-        DdrFrameDurationNumeric.value = r.windowEnd - r.windowStart;
-    } else {
-        r.windowEnd = r.windowStart + DdrFrameDurationNumeric.value - 1;
+    // While the page shows this recorder's whole disk, its record window and the entries that
+    // hold it stay as they were, for when the page is left.
+    if (DdrCurrent != DdrWholeRecorder) {
+        if (r.windowStart > 0)
+            DdrStartFrameNumeric.value = r.windowStart;
+        else
+            r.windowStart = DdrStartFrameNumeric.value;
+        if (r.windowEnd > 0) {
+            // Cut to the recorder's frames once they are known: a count not asked yet (-1) must
+            // not cut the configured window to nothing.
+            if (r.frames >= 0 && r.windowEnd > r.frames + r.windowStart)
+                r.windowEnd = r.frames + r.windowStart;
+            DdrFrameDurationNumeric.value = r.windowEnd - r.windowStart;
+        } else {
+            // A window of the entries' length holds that many frames, as a configured one does.
+            r.windowEnd = r.windowStart + DdrFrameDurationNumeric.value;
+        }
     }
     if (r.frames == -1 && r.controller && r.controller->Frames)
         r.controller->Frames(r.controller, &r.frames);

@@ -62,7 +62,7 @@ struct DdrRecord {
     int connection;      // DdrConnection
     int recordProcessed; // 1: frames rendered by effect pages are recorded here
     int windowStart;     // first recorder frame of the record window
-    int windowEnd;       // last recorder frame of the record window
+    int windowEnd;       // window start + the frames the window holds (one past its last frame)
     int currentFrame;    // index within the window of the frame last handed to the hook
     int recordedLength;  // frames recorded in the window so far
     int inPoint;         // preview range, recorder frames
@@ -95,6 +95,10 @@ extern int DdrEditFlag;
 extern int DdrFromDeskTop; // 1: in and out entries are recorder frames; 0: from the window start
 extern int DdrFirstFramePending;
 extern float DdrFirstFrame;
+// The recorder whose whole disk the page shows while it is up, in place of its record window
+// (-1: none). Its record window, kept aside, comes back when the page is left, unless the
+// operator chose another on the page; selection leaves the whole-disk window alone.
+extern int DdrWholeRecorder;
 
 // Configuration and the table.
 int DdrConfig(const char* line); // non-zero when the line was a Ddr line

@@ -1,13 +1,18 @@
 // The Ddr keyword and the recorder table: the console lines, the refusals, the window, record
 // and connection rules, the no-recorder entry, selection with its limits and the lookups.
 #include "base/error.h"
+#include "base/message.h"
 #include "base/testhome.h"
 #include "base/videostandard.h"
+#include "menu/menu.h"
+#include "platform/devclock.h"
 #include "video/busy.h"
 #include "video/ddr.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -212,6 +217,137 @@ TEST_F(DdrConfigTest, WithoutARecorderEveryOperationDoesNothing) {
     EXPECT_EQ(DdrRecordFrame(), 0);
     EXPECT_EQ(DdrProcessBegin(), 0);
     EXPECT_EQ(DdrProcessRecordFrame(nullptr, 0), 0);
+}
+
+// The record window as the operator sets it on the page and as a visit to the page leaves it,
+// on a network node (the empty controller: the record hook's counting without a wire). Each
+// window is measured by what it takes: frames handed to the hook until one is refused as full.
+class DdrWindowTest : public ::testing::Test {
+protected:
+    static constexpr int kFrames = 60;
+    void SetUp() override {
+        ErrorInit();
+        MessageInit();
+        DevClockSetSpeed(1000); // the full window's pause, counted not waited
+        Configure();
+    }
+    // A window of 5 frames from frame 10, recording processed frames, as start-up leaves it.
+    static void Configure() {
+        DdrResetDefinitions();
+        testing::internal::CaptureStdout();
+        DdrConfig("Ddr VLAN, node, , , , 60, ON, 10, 5");
+        testing::internal::GetCapturedStdout();
+        DdrInit();
+        EXPECT_EQ(DdrAutoRecord, 0);
+    }
+    void TearDown() override {
+        DdrResetDefinitions();
+        DevClockSetSpeed(1);
+    }
+    // A value of the page typed and committed, as the keypad hands it to the item's action.
+    static void Type(const char* item, NumericRecord& entry, int value) {
+        entry.value = value;
+        for (MenuFunctionRecord* f = DdrMenuFunctions; f->name; ++f)
+            if (!std::strcmp(f->name, item)) reinterpret_cast<void (*)(int)>(f->action)(3);
+    }
+    static void AllFrames(int value) {
+        DdrAllFrames = value; // the menu engine flips the switch before its action
+        for (MenuFunctionRecord* f = DdrMenuFunctions; f->name; ++f)
+            if (!std::strcmp(f->name, "DdrAllFrames")) f->action();
+    }
+    // The frames one run records before the window refuses one (at most the whole disk).
+    static int Holds() {
+        DdrProcessBegin();
+        int held = 0;
+        while (held <= kFrames && DdrProcessRecordFrame(nullptr, held))
+            ++held;
+        DdrProcessEnd(0, held);
+        return held;
+    }
+    TestHome home;
+};
+
+TEST_F(DdrWindowTest, AWindowSetOnThePageHoldsItsWholeLength) {
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        int start, holds;
+    } cases[] = {
+        {"the configured window", [] {}, 10, 5},
+        {"length 1",
+         [] {
+             Type("DdrStartFrame", DdrStartFrameNumeric, 20);
+             Type("DdrFrameDuration", DdrFrameDurationNumeric, 1);
+         },
+         20, 1},
+        {"length 2",
+         [] {
+             Type("DdrStartFrame", DdrStartFrameNumeric, 20);
+             Type("DdrFrameDuration", DdrFrameDurationNumeric, 2);
+         },
+         20, 2},
+        {"the whole recorder (All off)", [] { AllFrames(0); }, 0, kFrames},
+        {"All on: the entries' window",
+         [] {
+             DdrStartFrameNumeric.value = 30;
+             DdrFrameDurationNumeric.value = 7;
+             AllFrames(1);
+         },
+         30, 7},
+        // The length is cut to the one frame left on the disk.
+        {"start at the last frame",
+         [] { Type("DdrStartFrame", DdrStartFrameNumeric, kFrames - 1); }, kFrames - 1, 1},
+        // The end follows the start: the window keeps its length past its old end.
+        {"start moved past the old end", [] { Type("DdrStartFrame", DdrStartFrameNumeric, 40); },
+         40, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Configure();
+        c.set();
+        const DdrRecord& r = Ddr[DdrCurrent];
+        EXPECT_EQ(r.windowStart, c.start);
+        EXPECT_EQ(Holds(), c.holds);
+        EXPECT_EQ(r.recordedLength, c.holds);
+        EXPECT_EQ(r.currentFrame, c.holds); // the refused frame was the next one
+    }
+}
+
+// The page shows the whole disk while it is up; afterwards the effect pages record into the
+// window they recorded into before, or the one the operator chose on the page.
+TEST_F(DdrWindowTest, AfterAVisitToThePageTheRecordWindowIsBack) {
+    struct Case {
+        const char* what;
+        std::function<void()> onThePage;
+        int start, holds;
+        int recorded; // what the window counts as recorded after the visit
+    } cases[] = {
+        // The window as it was, with the three frames recorded in it before.
+        {"entered and left", [] {}, 10, 5, 3},
+        // A window chosen on the page holds nothing recorded yet.
+        {"a start typed", [] { Type("DdrStartFrame", DdrStartFrameNumeric, 30); }, 30, 5, 0},
+        {"a length typed", [] { Type("DdrFrameDuration", DdrFrameDurationNumeric, 8); }, 10, 8, 0},
+        {"All on", [] { AllFrames(1); }, 10, 5, 0},
+        {"All off", [] { AllFrames(0); }, 0, kFrames, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Configure();
+        DdrRecord& r = Ddr[DdrCurrent];
+        DdrProcessBegin();
+        for (int i = 0; i < 3; ++i)
+            DdrProcessRecordFrame(nullptr, i);
+        DdrProcessEnd(0, 3);
+        DdrStart();
+        DdrSelect(); // the entry button's post-action
+        EXPECT_EQ(r.windowStart, 0);
+        EXPECT_EQ(r.recordedLength, kFrames); // the preview covers the whole disk
+        c.onThePage();
+        DdrEnd();
+        EXPECT_EQ(r.windowStart, c.start);
+        EXPECT_EQ(r.recordedLength, c.recorded);
+        EXPECT_EQ(Holds(), c.holds);
+    }
 }
 
 } // namespace

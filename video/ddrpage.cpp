@@ -24,10 +24,15 @@ NumericRecord DdrEditStartNumeric, DdrEditDurationNumeric;
 int DdrAutoRecord, DdrRepeat, DdrPreviewWindow, DdrAllFrames, DdrEditFlag, DdrFromDeskTop;
 int DdrFirstFramePending;
 float DdrFirstFrame;
+int DdrWholeRecorder = -1;
 
 namespace {
 int IdleCountdown = 4;
 bool PageUp = false;
+// The record window of DdrWholeRecorder while the page shows its whole disk.
+struct {
+    int start, end, recorded;
+} Kept;
 } // namespace
 
 void DdrResetPage() {
@@ -51,6 +56,7 @@ void DdrResetPage() {
     DdrFirstFrame = 0.0f;
     IdleCountdown = 4;
     PageUp = false;
+    DdrWholeRecorder = -1;
 }
 
 namespace {
@@ -153,14 +159,37 @@ void DdrSetAutoRecordLoop() {
     CursorChange(1);
 }
 
+namespace {
+
+// The record window kept aside while the page showed the whole disk comes back.
+void RestoreRecordWindow() {
+    if (DdrWholeRecorder >= 0 && DdrWholeRecorder < DdrTotal) {
+        DdrRecord& r = Ddr[DdrWholeRecorder];
+        r.windowStart = Kept.start;
+        r.windowEnd = Kept.end;
+        r.recordedLength = Kept.recorded;
+    }
+    DdrWholeRecorder = -1;
+}
+
+} // namespace
+
 void DdrStart() {
     DdrRecord* r = Current();
     if (!r || !r->valid) return;
-    r->windowStart = 0;
-    r->windowEnd = r->frames - 1;
-    r->recordedLength = r->frames;
     DdrAutoRecord = 1;
     DdrOpenPort(*r);
+    // The page shows and previews the whole disk as recorded; the record window the effect
+    // pages record into is kept aside until the page is left (a port that could not be opened
+    // has left it untouched).
+    if (DdrWholeRecorder != DdrCurrent) {
+        RestoreRecordWindow();
+        Kept = {r->windowStart, r->windowEnd, r->recordedLength};
+        DdrWholeRecorder = DdrCurrent;
+    }
+    r->windowStart = 0;
+    r->windowEnd = r->frames;
+    r->recordedLength = r->frames;
     DdrStartCommon();
 }
 
@@ -189,6 +218,7 @@ void DdrEnd() {
         KeyboardClear();
         PageUp = false;
     }
+    RestoreRecordWindow();
     if (!r) return;
     DdrInPointNumeric.maximum = r->frames - 2;
     DdrOutPointNumeric.maximum = r->frames - 1;
@@ -351,25 +381,29 @@ void TransportDelayNC(int code) {
 
 // A record window just chosen holds nothing recorded yet: the page's entry counts the whole
 // recorder as recorded, and a window chosen after it must not read as full before anything
-// went into it, nor preview frames that were never recorded there.
-void KeepRecordedInWindow(DdrRecord* r) {
+// went into it, nor preview frames that were never recorded there. It is the window the
+// effect pages record into once the page is left.
+void WindowChosen(DdrRecord* r) {
     r->recordedLength = 0;
+    if (DdrWholeRecorder == DdrCurrent) DdrWholeRecorder = -1;
 }
 void DurationRule() {
     DdrRecord* r = Current();
     if (!r) return;
+    // The window starts where the start entry says, also when the page shows the whole disk.
+    r->windowStart = DdrStartFrameNumeric.value;
     if (r->frames < DdrFrameDurationNumeric.value + DdrStartFrameNumeric.value)
         DdrFrameDurationNumeric.value = r->frames - DdrStartFrameNumeric.value;
     DdrFrameDurationNumeric.maximum = r->frames - DdrStartFrameNumeric.value;
-    r->windowEnd = r->windowStart + DdrFrameDurationNumeric.value - 1;
-    KeepRecordedInWindow(r);
+    // The end is one past the last frame, as the configuration's start + length is, so that the
+    // window holds all the frames its length says.
+    r->windowEnd = r->windowStart + DdrFrameDurationNumeric.value;
+    WindowChosen(r);
 }
+// The end moves with the start (the duration rule also cuts the length to the disk): a start
+// moved past the old end would otherwise leave a window that holds nothing.
 void SetStartFrame(int) {
-    DdrRecord* r = Current();
-    if (!r) return;
-    r->windowStart = DdrStartFrameNumeric.value;
-    if (r->frames < DdrStartFrameNumeric.value + DdrFrameDurationNumeric.value) DurationRule();
-    KeepRecordedInWindow(r);
+    DurationRule();
 }
 void SetFrameDuration(int) {
     DurationRule();
@@ -379,12 +413,12 @@ void SelectAll() {
     if (!r) return;
     if (DdrAllFrames) {
         r->windowStart = DdrStartFrameNumeric.value;
-        r->windowEnd = r->windowStart + DdrFrameDurationNumeric.value - 1;
+        r->windowEnd = r->windowStart + DdrFrameDurationNumeric.value;
     } else {
         r->windowStart = 0;
-        r->windowEnd = r->frames - 1;
+        r->windowEnd = r->frames;
     }
-    KeepRecordedInWindow(r);
+    WindowChosen(r);
 }
 void SelectPath() {
     DdrRecord* r = Current();

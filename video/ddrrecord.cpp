@@ -20,13 +20,17 @@ namespace {
 
 void* ConversionBuffer = nullptr;
 
-DdrRecord* Active() {
+DdrRecord* Recording() {
     if (!DdrTotal || DdrAutoRecord) return nullptr;
     DdrRecord* r = DdrCurrentRecord();
-    if (!r || !r->recordProcessed) return nullptr;
+    return r && r->recordProcessed ? r : nullptr;
+}
+
+DdrRecord* Active() {
+    DdrRecord* r = Recording();
     // Leaving the recorder page closes the recorder's port; the next frame to record opens it
     // again rather than sending its commands to a closed line.
-    if (!DdrMenu) DdrOpenPort(*r);
+    if (r && !DdrMenu) DdrOpenPort(*r);
     return r;
 }
 
@@ -55,9 +59,11 @@ int DdrProcessRecordFrame(void* buffer, int index) {
     DdrRecord* r = Active();
     if (!r) return 0;
     r->currentFrame = index;
-    if (index >= r->recordedLength) r->recordedLength = index + 1;
+    // The recorded length counts the frame once it is on the recorder: a recorder that fails
+    // on this frame holds only the ones before it.
+    const int reach = index >= r->recordedLength ? index + 1 : r->recordedLength;
     const int capacity = r->windowEnd - r->windowStart;
-    if (capacity < r->recordedLength) {
+    if (capacity < reach) {
         r->recordedLength = capacity;
         MessageDisplay(54);
         DevClockSleepTicks(120);
@@ -94,6 +100,7 @@ int DdrProcessRecordFrame(void* buffer, int index) {
     default:
         ErrorUnix("Unknown Process Record configuration");
     }
+    r->recordedLength = reach;
     if (DdrFirstFramePending) {
         DdrFirstFrame = float(index);
         DdrFirstFramePending = 0;
@@ -103,7 +110,8 @@ int DdrProcessRecordFrame(void* buffer, int index) {
 }
 
 void DdrProcessEnd(int, int) {
-    if (!Active()) return;
+    // Also after a run that a failing recorder ended: no port is opened again here.
+    if (!Recording()) return;
     DevClockSleepTicks(20);
     CursorOn();
 }

@@ -2,9 +2,10 @@
 // suite run it.
 //   zinth-soak [--seed N] [--minutes M | --seconds S] [--actions N] [--replay FILE]
 //              [--size WxH] [--dir DIR] [--faults DIR] [--record FILE] [--keep-going] [--keep]
-//              [--slow F] [--hang-seconds S] [--verbose] [--no-sandbox]
-// --dir is kept at the end; without it the soak's directory is removed unless a fault was found
-// or --keep is given.
+//              [--slow F] [--hang-seconds S] [--verbose] [--no-sandbox] [--recorder]
+// --recorder configures board 2 with a simulated packet recorder (the Disk recorder page needs
+// both; --stay DiskRecorder implies it). --dir is kept at the end; without it the soak's directory
+// is removed unless a fault was found or --keep is given.
 #include "testsupport/soak/program.h"
 #include "testsupport/soak/walker.h"
 
@@ -20,7 +21,7 @@ int Usage() {
                "                  [--replay FILE] [--size WxH] [--dir DIR] [--faults DIR]\n"
                "                  [--record FILE] [--keep-going] [--keep] [--slow F]\n"
                "                  [--hang-seconds S] [--verbose] [--no-sandbox]\n"
-               "                  [--favour LABEL,LABEL...] [--stay PAGE]\n",
+               "                  [--favour LABEL,LABEL...] [--stay PAGE] [--recorder]\n",
                stderr);
     return 2;
 }
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
             c.verbose = true;
         } else if (a == "--no-sandbox") {
             c.sandbox = false;
+        } else if (a == "--recorder") {
+            c.recorder = true;
         } else if (!(v = value())) {
             return Usage();
         } else if (a == "--seed") {
@@ -82,6 +85,8 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
+    // The Disk recorder page opens only with a board that shows a recorder's video.
+    if (c.stay.rfind("DiskRecorder", 0) == 0) c.recorder = true;
     int w = 0, h = 0;
     if (std::sscanf(c.size.c_str(), "%dx%d", &w, &h) != 2 || w < 640 || h < 480) return Usage();
     soak::Walker walker(c);

@@ -1,6 +1,7 @@
 // The random-press soak: its set-up, the walk and its end; see walker.h.
 #include "testsupport/soak/walker.h"
 
+#include "testsupport/peerprocess.h"
 #include "testsupport/screensession.h"
 #include "testsupport/soak/walkerparts.h"
 #include "testsupport/testsupport.h"
@@ -83,7 +84,45 @@ bool Walker::MakeHome() {
         fs::create_directory_symlink(fonts / "outline", home_ + "/fonts/outline", ec);
         fs::create_directory_symlink(fonts / "afm", home_ + "/fonts/afm", ec);
     }
+    if (config_.recorder && !StartRecorder()) {
+        std::printf("soak: sim-recorder did not start\n");
+        return false;
+    }
     return MakeClips();
+}
+
+bool Walker::StartRecorder() {
+    const std::string bin =
+        config_.binDir.empty() ? testsupport::BinDir().string() : config_.binDir;
+    // Its files in the soak's directory, which the program may write; its cables and the frame
+    // clock in the program's run directory, made as the program wants it (the owner's alone).
+    const std::string at = dir_ + "/recorder", run = home_ + "/run";
+    std::error_code ec;
+    fs::create_directories(at + "/frames", ec);
+    fs::create_directories(run, ec);
+    fs::permissions(run, fs::perms::owner_all, ec);
+    std::vector<std::string> args = {bin + "/sim-recorder"};
+    const std::pair<const char*, std::string> options[] = {
+        {"--personality", "a60"},
+        {"--frames", "749"},
+        {"--fill", "20"},
+        {"--dir", at + "/frames"},
+        {"--control", at + "/control"},
+        {"--log", at + "/log"},
+        {"--serial", at + "/line"},
+        {"--video-out", run + "/vboard.in1"},
+        {"--video-in", run + "/vboard.out1"},
+        {"--clock", run + "/frameclock"},
+    };
+    for (const auto& [option, value] : options) {
+        args.push_back(option);
+        args.push_back(value);
+    }
+    recorder_ = std::make_unique<testsupport::PeerProcess>(std::move(args));
+    if (!recorder_->ready()) return false;
+    std::ofstream cfg(home_ + "/cfg/default.cfg", std::ios::app);
+    cfg << "\nVideo IMPACT, SERIAL1\nDdr A60, " << at << "/line, 0, 1, 1, , ON, 100, 10, 601\n";
+    return bool(cfg);
 }
 
 bool Walker::MakeClips() {
@@ -118,6 +157,7 @@ bool Walker::StartProgram() {
              "TMPDIR=" + dir_ + "/tmp",
              "ZINTH_RUN_DIR=" + home_ + "/run",
              "ZINTH_DRAWN_ITEMS=" + drawnFile_};
+    if (config_.recorder) s.env.push_back("ZINTH_FRAME_CLOCK=" + home_ + "/run/frameclock");
     for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
         if (const char* v = std::getenv(name)) s.env.push_back(std::string(name) + "=" + v);
     program_ = std::make_unique<Program>(s);

@@ -21,8 +21,9 @@
 #include <vector>
 
 namespace testsupport {
+class PeerProcess;
 class ScreenSession;
-}
+} // namespace testsupport
 
 namespace soak {
 
@@ -48,6 +49,10 @@ struct Config {
     // sub-pages, the pages whose names begin with it).
     std::vector<std::string> favour;
     std::string stay;
+    // A packet recorder (sim-recorder on a pseudo-terminal, playing into video board 2's first
+    // input and recording its first output on the program's frame clock) configured with board
+    // 2, so that the Disk recorder page opens and the effect pages record on it.
+    bool recorder = false;
 };
 
 class Walker {
@@ -63,6 +68,7 @@ private:
     // Set-up.
     bool MakeHome();
     bool MakeClips();
+    bool StartRecorder();
     bool StartProgram();
     bool ImportClip(const std::string& prefix, int frames, int reel);
     bool PressItem(const std::string& function, const std::string& label, const std::string& why);
@@ -98,6 +104,7 @@ private:
     std::string dir_, home_, display_, xvfbState_, drawnFile_;
     int width_ = 1280, height_ = 1024;
     std::unique_ptr<testsupport::ScreenSession> session_;
+    std::unique_ptr<testsupport::PeerProcess> recorder_;
     std::unique_ptr<Program> program_;
     std::unique_ptr<LogReader> log_;
     ErrorTexts errors_;
