@@ -480,8 +480,8 @@ int IM_CopyRectThreads(const char* infile, int inType, IMImageRecord* image, con
         inType < 0 || inType >= IM_FILE_MAX || !IM_Drivers[inType].load ||
         !IM_Drivers[inType].bands || HasLuts(InLut) || HasLuts(OutLut) || RowWait ||
         source->x < 0 || source->y < 0 || source->width < 1 || source->height < 1 ||
-        image->width != source->width || image->height != source->height ||
-        image->channels < -1 || image->channels > 2 || NotRegularFile(infile)) {
+        image->width != source->width || image->height != source->height || image->channels < -1 ||
+        image->channels > 2 || NotRegularFile(infile)) {
         IMErrBuf[0] = '\0';
         return -1;
     }

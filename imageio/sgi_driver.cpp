@@ -11,8 +11,8 @@
 #include <condition_variable>
 #include <deque>
 #include <memory>
-#include <new>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -506,8 +506,7 @@ int IM_SGISaveThreads(const char* file, IMImageRecord* image, const IMRect* rect
 int IM_SGISaveBands(const char* file, IMImageRecord* image, int bandRows, int threads,
                     const IMBandRead& read, int compress, int fileBits) {
     InstallQuietHandler();
-    if (!image || image->width < 1 || image->height < 1 || bandRows < 1 || threads < 1)
-        return -1;
+    if (!image || image->width < 1 || image->height < 1 || bandRows < 1 || threads < 1) return -1;
     BandWriter writer(image, bandRows, threads, read);
     return writer.Run(file, compress, fileBits);
 }

@@ -321,8 +321,8 @@ void RangeOf(const uint16_t* v, size_t n, unsigned bpc, int32_t* min, int32_t* m
 #else
 #define SGI_ROWS __attribute__((target_clones("avx2", "default"), optimize("tree-vectorize")))
 #endif
-SGI_ROWS void PackBytes(const uint16_t* __restrict v, size_t n, uint8_t* __restrict p,
-                        unsigned* lo, unsigned* hi) {
+SGI_ROWS void PackBytes(const uint16_t* __restrict v, size_t n, uint8_t* __restrict p, unsigned* lo,
+                        unsigned* hi) {
     uint8_t l = 0xff, h = 0;
     for (size_t i = 0; i < n; ++i) {
         const uint8_t s = uint8_t(v[i]);
@@ -333,8 +333,8 @@ SGI_ROWS void PackBytes(const uint16_t* __restrict v, size_t n, uint8_t* __restr
     *lo = l;
     *hi = h;
 }
-SGI_ROWS void PackWords(const uint16_t* __restrict v, size_t n, uint8_t* __restrict p,
-                        unsigned* lo, unsigned* hi) {
+SGI_ROWS void PackWords(const uint16_t* __restrict v, size_t n, uint8_t* __restrict p, unsigned* lo,
+                        unsigned* hi) {
     uint16_t l = 0xffff, h = 0;
     for (size_t i = 0; i < n; ++i) {
         const uint16_t s = v[i];
