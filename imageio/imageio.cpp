@@ -460,6 +460,76 @@ int IM_WriteRectThreads(const char* file, int type, IMImageRecord* image, const 
     return result;
 }
 
+namespace {
+// Rows of a band copied at a time: about 128 KB of each channel in the file, enough that
+// opening the input again for each costs little, few enough that the write starts early and
+// every thread has bands to take.
+int CopyBandRows(int width, int fileBits) {
+    const int rowBytes = width * (fileBits == 16 ? 2 : 1);
+    return std::clamp((128 << 10) / std::max(rowBytes, 1), 8, 256);
+}
+bool HasLuts(const IMLutSet* set) {
+    return set && set->tables && set->channels >= 1;
+}
+} // namespace
+
+int IM_CopyRectThreads(const char* infile, int inType, IMImageRecord* image, const IMRect* source,
+                       const char* outfile, int outType, int compress, int fileBits, int threads) {
+    IMErrBuf[0] = '\0';
+    if (threads < 2 || !infile || !outfile || !image || !source || outType != IM_FILE_SGI ||
+        inType < 0 || inType >= IM_FILE_MAX || !IM_Drivers[inType].load ||
+        !IM_Drivers[inType].bands || HasLuts(InLut) || HasLuts(OutLut) || RowWait ||
+        source->x < 0 || source->y < 0 || source->width < 1 || source->height < 1 ||
+        image->width != source->width || image->height != source->height || image->channels < -1 ||
+        image->channels > 2 || NotRegularFile(infile)) {
+        IMErrBuf[0] = '\0';
+        return -1;
+    }
+    // As IM_ReadRectThreads reads in bands: where the file holds every row and column asked for.
+    int fw = 0, fh = 0;
+    if (Guarded([&] { return IM_Drivers[inType].bands(infile, &fw, &fh); }) != 1 ||
+        int64_t(source->x) + source->width > fw || int64_t(source->y) + source->height > fh) {
+        IMErrBuf[0] = '\0';
+        return -1;
+    }
+    const std::string target = IM_SaveFileName(outType, outfile);
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return -1; // written in place
+    int fd = -1;
+    const std::string temp = MakeTemp(outType, target, &fd);
+    if (temp.empty()) return -1;
+    ::close(fd);
+    g_saveTarget = outfile;
+    std::snprintf(g_writing, sizeof g_writing, "%s",
+                  temp.size() < sizeof g_writing ? temp.c_str() : "");
+    const IMBandRead read = [&](int first, int rows, IMImageRecord* band) {
+        IMRect part{0, 0, source->width, rows};
+        IMErrBuf[0] = '\0';
+        return Guarded([&] {
+            return IM_Drivers[inType].load(infile, band, source->x, source->y + first, &part);
+        });
+    };
+    IMImageRecord rec = *image;
+    rec.colour = rec.alpha = nullptr;
+    const int bandRows = CopyBandRows(source->width, fileBits);
+    int result = Guarded([&] {
+        return IM_SGISaveBands(temp.c_str(), &rec, bandRows, threads, read, compress, fileBits);
+    });
+    g_writing[0] = '\0';
+    if (result == 0) {
+        ::chmod(temp.c_str(), NewFileMode(target));
+        if (::rename(temp.c_str(), target.c_str()) != 0) result = -1;
+    }
+    IMErrBuf[0] = '\0';
+    if (result != 0) {
+        ::unlink(temp.c_str());
+        return -1;
+    }
+    rec.colour = rec.alpha = nullptr;
+    *image = rec;
+    return 0;
+}
+
 const char* IM_WritingFile() {
     return g_writing;
 }

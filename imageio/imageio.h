@@ -124,6 +124,17 @@ int IM_ReadRectThreads(const char* file, int type, IMImageRecord* image, int x, 
                        const IMRect* source, int threads);
 int IM_WriteRectThreads(const char* file, int type, IMImageRecord* image, const IMRect* rect,
                         int threads);
+// A copy of a source rectangle of one file into another on up to `threads` threads, where the
+// picture need not be read whole before it is written: an uncompressed SGI output from an input
+// that IM_ReadRectThreads reads in bands, no LUTs, no row wait. The file is byte for byte what
+// IM_ReadRectThreads of `source` into image (a record of the source's size, background off)
+// and IM_WriteRectThreads of the whole record write, after the read's compression is replaced
+// by `compress` (unless -2) and its file bits by `fileBits`. 0 when the output is written (image
+// then holds what the read found, with no pixels); -1 when it is not so, or anything failed:
+// nothing is written then (the output is left as it was), and the caller reads and writes as
+// usual, which reports whatever is wrong.
+int IM_CopyRectThreads(const char* infile, int inType, IMImageRecord* image, const IMRect* source,
+                       const char* outfile, int outType, int compress, int fileBits, int threads);
 // The temporary file a write is filling before it takes the target's name ("" between
 // writes): for a program that must end in the middle of a write to remove it. Safe to read in
 // a signal handler.

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,19 @@ int IM_SGISave(const char*, IMImageRecord*, const IMRect*);
 int IM_SGICompress(int);
 int IM_SGIBands(const char*, int*, int*);
 int IM_SGISaveThreads(const char*, IMImageRecord*, const IMRect*, int);
+// Reads rows first to first + rows - 1 of a picture being copied into a record of its own (its
+// buffers hold the rows from row 0): 0, or the read's error.
+using IMBandRead = std::function<int(int first, int rows, IMImageRecord* band)>;
+// A verbatim SGI file written from a picture read band by band (bandRows rows each, the last
+// fewer) on up to `threads` threads: each band converted, packed and written as soon as it is
+// read, the file byte for byte what reading the picture whole and saving it writes. image
+// gives the picture's size and the record each band is read from; once the first band is read,
+// it holds what the read found, with compress (unless -2) and fileBits (0: the default) set for
+// the write. 0 when the file is written, -1 when it is not (a band's read or the write failed,
+// no thread could be had, a run-length file or bits the save refuses): the file is then left
+// unfinished, for the caller to remove.
+int IM_SGISaveBands(const char* file, IMImageRecord* image, int bandRows, int threads,
+                    const IMBandRead& read, int compress, int fileBits);
 int IM_SoftInfo(const char*, int*, int*, int*, int*, int*, int);
 int IM_SoftLoad(const char*, IMImageRecord*, int, int, const IMRect*);
 int IM_SoftSave(const char*, IMImageRecord*, const IMRect*);

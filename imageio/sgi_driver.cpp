@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -274,6 +277,222 @@ int Save(const char* file, IMImageRecord* image, const IMRect* rect, int threads
     return result ? result : lutResult;
 }
 
+// The picture in bands of rows, each read on its own, as a copy from one file to another has
+// it: converted, packed and written as each band comes in, rather than read whole first. The
+// rows of a verbatim file lie at fixed places, so each band's rows of each channel go straight to
+// theirs, in whatever order the bands are done: the caller's thread writes (the kernel takes one
+// write to a file at a time) while the others read and pack the bands after, and the whole
+// picture is never in memory at once, only a few bands a thread.
+class BandWriter {
+public:
+    BandWriter(IMImageRecord* image, int bandRows, int threads, const IMBandRead& read)
+        : image_(image), format_(*image), bandRows_(bandRows), threads_(threads), read_(read) {}
+    ~BandWriter() {
+        if (im_) platform::iclose(im_); // given up before the threads started
+    }
+    BandWriter(const BandWriter&) = delete;
+    BandWriter& operator=(const BandWriter&) = delete;
+
+    int Run(const char* file, int compress, int fileBits) {
+        const int height = image_->height;
+        bands_ = (height + bandRows_ - 1) / bandRows_;
+        // The first band is read before the file is made: the read says what the picture holds.
+        Band first;
+        if (!Read(0, &first, true)) return -1;
+        IMImageRecord out = first.rec;
+        out.width = image_->width;
+        out.height = int16_t(height);
+        if (compress >= -1) out.compress = compress;
+        out.fileBits = fileBits != 0 ? fileBits : out.frameBits == 8 ? 8 : 16;
+        if (out.fileBits != 8 && out.fileBits != 16) return -1;
+        if (out.compress != IM_COMPRESS_DEF && out.compress != IM_COMPRESS_NONE) return -1;
+        nchan_ = IM_NumChans(out.channels);
+        if (nchan_ < 1 || nchan_ > 4) return -1;
+        w_ = IM_BufFmtDefine(&out, IM_BUF_WORDS_PLANAR);
+        out.bufFmt = w_;
+        right_ = IM_BufFmtToFileShiftRight(w_);
+        left_ = IM_BufFmtToFileShiftLeft(w_);
+        if (out.fileBits == 16 && g_12lsb) right_ = IM_12BIT_SHIFT;
+        bpc_ = out.fileBits == 8 ? 1 : 2;
+        im_ = platform::iopen(file, "w", bpc_, 3, unsigned(out.width), unsigned(height),
+                              unsigned(nchan_));
+        if (!im_) return -1;
+        *image_ = out;
+        const int workers = std::min(threads_ - 1, bands_ - 1);
+        ranges_.resize(size_t(workers) + 1);
+        spare_.resize(size_t(nchan_) * size_t(workers + 2));
+        for (auto& c : spare_)
+            c = std::make_unique<Chunk>();
+        // This thread packs the first band itself, into chunks kept for it, then writes what
+        // the others pack.
+        std::vector<std::unique_ptr<Chunk>> mine(static_cast<size_t>(nchan_));
+        for (auto& c : mine)
+            c = std::make_unique<Chunk>();
+        bool ok = true;
+        {
+            IMThreadTree readers(workers, [this](int k) { Work(k + 1); });
+            if (!readers.Started() && bands_ > 1) {
+                Stop();
+                ok = false;
+            }
+            try {
+                ok = ok && Pack(first, 0, &mine) && WriteAll();
+            } catch (const std::bad_alloc&) {
+                ok = false;
+            }
+            if (!ok) Stop();
+            readers.Join();
+        }
+        for (const auto& r : ranges_)
+            platform::noterange(im_, r);
+        const bool closed = platform::iclose(im_) == 0;
+        im_ = nullptr;
+        return ok && !failed_ && closed ? 0 : -1;
+    }
+
+private:
+    struct Band {
+        std::vector<uint8_t> colour, alpha;
+        IMImageRecord rec;
+        int first = 0;
+    };
+    struct Chunk {
+        std::vector<uint8_t> bytes;
+        int channel = 0, first = 0, rows = 0;
+    };
+
+    // Reads band b into the band's buffers, made the first time. An alpha buffer where alpha may
+    // be read: always for the first band, for the others where the first read alpha.
+    bool Read(int b, Band* band, bool maybeAlpha) {
+        const size_t rowBytes = size_t(image_->width) * 3 * (format_.frameBits == 8 ? 1 : 2);
+        const int first = b * bandRows_, rows = std::min(bandRows_, image_->height - first);
+        if (band->colour.empty()) {
+            band->colour.resize(rowBytes * size_t(bandRows_));
+            if (maybeAlpha) band->alpha.resize(band->colour.size());
+        }
+        band->rec = format_;
+        band->rec.colour = band->colour.data();
+        band->rec.alpha = band->alpha.empty() ? nullptr : band->alpha.data();
+        band->rec.height = int16_t(rows);
+        band->first = first;
+        if (read_(first, rows, &band->rec) == 0) return true;
+        Stop();
+        return false;
+    }
+
+    // Converts and packs every channel of a band into chunks handed to the writer; false when
+    // the copy stopped.
+    bool Pack(const Band& band, int worker, std::vector<std::unique_ptr<Chunk>>* own = nullptr) {
+        constexpr int kSub = 8; // rows converted at a time: they stay in the cache
+        const int width = image_->width, rows = band.rec.height;
+        const size_t rowBytes = size_t(width) * bpc_;
+        const IMRect rect{0, 0, width, rows};
+        rows_.resize(size_t(width) * kSub);
+        for (int c = 0; c < nchan_; ++c) {
+            std::unique_ptr<Chunk> chunk;
+            if (own) {
+                chunk = std::move(own->back());
+                own->pop_back();
+            } else if (!(chunk = TakeSpare())) {
+                return false;
+            }
+            chunk->bytes.resize(rowBytes * size_t(bandRows_));
+            chunk->channel = c;
+            chunk->first = band.first;
+            chunk->rows = rows;
+            const void* buf = c == 3 ? band.rec.alpha : band.rec.colour;
+            const int sample = c == 3 ? IM_BufFmtAlphaChan(w_) : c;
+            for (int at = 0; at < rows; at += kSub) {
+                const int m = std::min(kSub, rows - at);
+                for (int j = 0; j < m; ++j)
+                    IM_FrameToFile(w_, right_, left_, at + j, buf, width, rect, sample, 3,
+                                   rows_.data() + size_t(j) * size_t(width), 0, 1, nullptr);
+                platform::packrows(im_, rows_.data(), unsigned(m),
+                                   chunk->bytes.data() + size_t(at) * rowBytes,
+                                   &ranges_[size_t(worker)]);
+            }
+            std::lock_guard<std::mutex> hold(lock_);
+            ready_.push_back(std::move(chunk));
+            readyChanged_.notify_one();
+        }
+        return true;
+    }
+
+    void Work(int worker) {
+        try {
+            Band band;
+            for (int b; !Stopped() && (b = next_.fetch_add(1)) < bands_;)
+                if (!Read(b, &band, alphaRead()) || !Pack(band, worker)) return;
+        } catch (const std::bad_alloc&) {
+            Stop();
+        }
+    }
+    bool alphaRead() const { return image_->channels == IM_CHAN_RGBA; }
+
+    // Writes every band's chunks as they come in; false when a write failed or the copy
+    // stopped.
+    bool WriteAll() {
+        for (int done = 0, total = bands_ * nchan_; done < total; ++done) {
+            std::unique_ptr<Chunk> chunk;
+            {
+                std::unique_lock<std::mutex> hold(lock_);
+                readyChanged_.wait(hold, [&] { return stop_ || !ready_.empty(); });
+                if (stop_) return false;
+                chunk = std::move(ready_.front());
+                ready_.pop_front();
+            }
+            if (platform::writerows(im_, chunk->bytes.data(), unsigned(chunk->first),
+                                    unsigned(chunk->rows), unsigned(chunk->channel)) < 0) {
+                failed_ = true;
+                return false;
+            }
+            std::lock_guard<std::mutex> hold(lock_);
+            spare_.push_back(std::move(chunk));
+            spareChanged_.notify_one();
+        }
+        return true;
+    }
+
+    std::unique_ptr<Chunk> TakeSpare() {
+        std::unique_lock<std::mutex> hold(lock_);
+        spareChanged_.wait(hold, [&] { return stop_ || !spare_.empty(); });
+        if (stop_) return nullptr;
+        std::unique_ptr<Chunk> c = std::move(spare_.back());
+        spare_.pop_back();
+        return c;
+    }
+
+    void Stop() {
+        std::lock_guard<std::mutex> hold(lock_);
+        stop_ = true;
+        readyChanged_.notify_all();
+        spareChanged_.notify_all();
+    }
+    bool Stopped() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return stop_;
+    }
+
+    IMImageRecord* image_;
+    const IMImageRecord format_; // the record as the caller gave it: each band is read from it
+    const int bandRows_, threads_;
+    const IMBandRead& read_;
+    int bands_ = 0, nchan_ = 0, right_ = 0, left_ = 0;
+    unsigned bpc_ = 1;
+    uint32_t w_ = 0;
+    SgiImage* im_ = nullptr;
+    std::vector<platform::SgiRange> ranges_; // per thread: this one's first
+    static thread_local std::vector<uint16_t> rows_;
+    std::atomic<int> next_{1};
+    std::mutex lock_;
+    std::condition_variable readyChanged_, spareChanged_;
+    std::deque<std::unique_ptr<Chunk>> ready_;
+    std::vector<std::unique_ptr<Chunk>> spare_;
+    bool stop_ = false;
+    std::atomic<bool> failed_{false};
+};
+thread_local std::vector<uint16_t> BandWriter::rows_;
+
 } // namespace
 
 int IM_SGISave(const char* file, IMImageRecord* image, const IMRect* rect) {
@@ -282,4 +501,12 @@ int IM_SGISave(const char* file, IMImageRecord* image, const IMRect* rect) {
 
 int IM_SGISaveThreads(const char* file, IMImageRecord* image, const IMRect* rect, int threads) {
     return Save(file, image, rect, threads);
+}
+
+int IM_SGISaveBands(const char* file, IMImageRecord* image, int bandRows, int threads,
+                    const IMBandRead& read, int compress, int fileBits) {
+    InstallQuietHandler();
+    if (!image || image->width < 1 || image->height < 1 || bandRows < 1 || threads < 1) return -1;
+    BandWriter writer(image, bandRows, threads, read);
+    return writer.Run(file, compress, fileBits);
 }

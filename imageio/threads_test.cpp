@@ -373,3 +373,187 @@ TEST(ThreadTree, RunsEveryBodyOnceOnThreadsOfItsOwn) {
         EXPECT_FALSE(onCaller) << count;
     }
 }
+
+namespace {
+// What a copy in bands must write: the source read whole on one thread, then saved as SGI.
+std::string CopiedWhole(const std::string& in, int type, const IMImageRecord& format,
+                        const IMRect& source, int compress, int fileBits, const std::string& out) {
+    Frame f(source.width, source.height, format.frameBits, format.channels);
+    if (IM_ReadRect(in.c_str(), type, &f.rec, 0, 0, &source) != 0) return "read failed";
+    if (compress >= -1) f.rec.compress = compress;
+    f.rec.fileBits = fileBits;
+    if (IM_Write(out.c_str(), IM_FILE_SGI, &f.rec) != 0) return "write failed";
+    return ReadFile(out);
+}
+
+// The names in a folder: a copy that gives up leaves no temporary file behind.
+std::vector<std::string> Names(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+} // namespace
+
+TEST_F(ThreadedIo, CopiesInBandsWriteWhatReadingWholeWrites) {
+    // Inputs read in bands (uncompressed TIFF of every depth and layout, verbatim and
+    // run-length SGI), wide enough that a band is a few dozen rows and the threads take many
+    // bands each, ragged at the top; copied to SGI through channel and depth changes and
+    // source rectangles, on few and on many threads.
+    struct Input {
+        const char* name;
+        int type, channels, frameBits, fileBits, compress, width, height;
+    };
+    const Input inputs[] = {
+        {"rgb8.tif", IM_FILE_TIFF, IM_CHAN_RGB, 8, 0, IM_COMPRESS_NONE, 2100, 333},
+        {"rgb16.tif", IM_FILE_TIFF, IM_CHAN_RGB, 12, 16, IM_COMPRESS_NONE, 1500, 301},
+        {"rgba8.tif", IM_FILE_TIFF, IM_CHAN_RGBA, 8, 0, IM_COMPRESS_NONE, 301, 257},
+        {"grey.tif", IM_FILE_TIFF, IM_CHAN_BW, 8, 0, IM_COMPRESS_NONE, 2100, 100},
+        {"rgba16.sgi", IM_FILE_SGI, IM_CHAN_RGBA, 12, 16, IM_COMPRESS_NONE, 900, 211},
+        {"rle.sgi", IM_FILE_SGI, IM_CHAN_RGB, 8, 8, IM_COMPRESS_RLE, 1800, 150},
+    };
+    struct Copy {
+        const char* what;
+        int channels, frameBits; // of the record
+        int compress, fileBits;  // of the write
+        bool part;               // a source rectangle inside the picture
+    };
+    const Copy copies[] = {
+        {"as the file is", IM_CHAN_ASFILE, 8, -2, 0, false},
+        {"words, 16-bit file", IM_CHAN_ASFILE, 12, -2, 16, false},
+        {"words to bytes", IM_CHAN_RGB, 12, IM_COMPRESS_NONE, 8, false},
+        {"grey, a rectangle", IM_CHAN_BW, 8, IM_COMPRESS_DEF, 8, true},
+        {"with alpha, a rectangle", IM_CHAN_RGBA, 12, IM_COMPRESS_NONE, 16, true},
+    };
+    TempDir dir;
+    for (const Input& in : inputs) {
+        Frame pic(in.width, in.height, in.frameBits, in.channels);
+        pic.put(Pattern(in.width, in.height, IM_NumChans(in.channels),
+                        in.frameBits == 8 ? 255 : 65535, uint32_t(in.width + in.channels)));
+        pic.rec.compress = in.compress;
+        pic.rec.fileBits = in.fileBits;
+        const std::string file = (dir / in.name).string();
+        ASSERT_EQ(IM_Write(file.c_str(), in.type, &pic.rec), 0) << in.name;
+        for (const Copy& c : copies) {
+            // A run-length input keeps its compression unless told: not a verbatim output.
+            if (in.compress == IM_COMPRESS_RLE && c.compress == -2) continue;
+            SCOPED_TRACE(std::string(in.name) + ", " + c.what);
+            const IMRect source = c.part ? IMRect{5, 3, in.width - 12, in.height - 40}
+                                         : IMRect{0, 0, in.width, in.height};
+            IMImageRecord format;
+            format.channels = int16_t(c.channels);
+            format.frameBits = c.frameBits;
+            format.width = int16_t(source.width);
+            format.height = int16_t(source.height);
+            const std::string want = CopiedWhole(file, in.type, format, source, c.compress,
+                                                 c.fileBits, (dir / "whole.sgi").string());
+            for (int threads : {2, 3, 16}) {
+                const std::string out = (dir / "bands.sgi").string();
+                IMImageRecord rec = format;
+                ASSERT_EQ(IM_CopyRectThreads(file.c_str(), in.type, &rec, &source, out.c_str(),
+                                             IM_FILE_SGI, c.compress, c.fileBits, threads),
+                          0)
+                    << threads << " threads";
+                EXPECT_TRUE(ReadFile(out) == want) << threads << " threads: the files differ";
+                EXPECT_EQ(rec.colour, nullptr);
+                EXPECT_NE(rec.channels, IM_CHAN_ASFILE);
+            }
+        }
+    }
+}
+
+TEST_F(ThreadedIo, ACopyInBandsGivesUpWhereItCannotWriteWhatTheWholeReadWrites) {
+    // Each case is left to the plain read and write (-1), the target untouched and nothing
+    // left beside it: one thread, a run-length or unknown depth output, LUTs either way, an
+    // input not read in bands, a rectangle past the file, a file cut short in the middle.
+    TempDir dir;
+    Frame pic(2100, 300, 8, IM_CHAN_RGB);
+    pic.put(Pattern(2100, 300, 3));
+    pic.rec.compress = IM_COMPRESS_NONE;
+    const std::string tif = (dir / "in.tif").string(), sgi = (dir / "in.sgi").string(),
+                      lzw = (dir / "lzw.tif").string(), cut = (dir / "cut.sgi").string();
+    ASSERT_EQ(IM_Write(tif.c_str(), IM_FILE_TIFF, &pic.rec), 0);
+    ASSERT_EQ(IM_Write(sgi.c_str(), IM_FILE_SGI, &pic.rec), 0);
+    WriteFile(cut, ReadFile(sgi).substr(0, 512 + 2100 * 200)); // red rows 0-199 only
+    pic.rec.compress = IM_COMPRESS_LZW;
+    ASSERT_EQ(IM_Write(lzw.c_str(), IM_FILE_TIFF, &pic.rec), 0);
+    WriteFile(dir / "reverse3.lut", ReverseLut(3));
+    const std::string target = (dir / "out.sgi").string();
+    WriteFile(target, "left as it was");
+    const auto before = Names(dir.path());
+    struct Case {
+        const char* what;
+        std::string in;
+        int type, compress, fileBits, threads;
+        IMRect source;
+        int lut; // 0 none, 1 input, 2 output
+    } cases[] = {
+        {"one thread", tif, IM_FILE_TIFF, -2, 8, 1, {0, 0, 2100, 300}, 0},
+        {"run-length output", tif, IM_FILE_TIFF, IM_COMPRESS_RLE, 8, 4, {0, 0, 2100, 300}, 0},
+        {"ten-bit output", tif, IM_FILE_TIFF, -2, 10, 4, {0, 0, 2100, 300}, 0},
+        {"an input LUT", tif, IM_FILE_TIFF, -2, 8, 4, {0, 0, 2100, 300}, 1},
+        {"an output LUT", tif, IM_FILE_TIFF, -2, 8, 4, {0, 0, 2100, 300}, 2},
+        {"compressed input", lzw, IM_FILE_TIFF, IM_COMPRESS_NONE, 8, 4, {0, 0, 2100, 300}, 0},
+        {"past the file", sgi, IM_FILE_SGI, -2, 8, 4, {0, 10, 2100, 300}, 0},
+        {"cut short", cut, IM_FILE_SGI, -2, 8, 4, {0, 0, 2100, 300}, 0},
+        {"cut short, on many threads", cut, IM_FILE_SGI, -2, 8, 16, {0, 0, 2100, 300}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IMLutSet* set = nullptr;
+        int line = 0;
+        if (c.lut) {
+            ASSERT_EQ(IMLutGet((dir / "reverse3.lut").c_str(), &set, &line), 0);
+        }
+        IM_Read_LUT(c.lut == 1 ? set : nullptr);
+        IM_Write_LUT(c.lut == 2 ? set : nullptr);
+        IMLutFree(&set);
+        IMImageRecord rec;
+        rec.channels = IM_CHAN_ASFILE;
+        rec.width = int16_t(c.source.width);
+        rec.height = int16_t(c.source.height);
+        EXPECT_EQ(IM_CopyRectThreads(c.in.c_str(), c.type, &rec, &c.source, target.c_str(),
+                                     IM_FILE_SGI, c.compress, c.fileBits, c.threads),
+                  -1);
+        EXPECT_EQ(ReadFile(target), "left as it was");
+        EXPECT_EQ(Names(dir.path()), before);
+    }
+}
+
+TEST_F(ThreadedIo, ACopyInBandsWhoseWriteFailsStopsEveryReaderAndLeavesNoFile) {
+    // The process may write no further than 1 MB (EFBIG past it): the red rows fit, the first
+    // green ones are refused while the other threads still read and pack. The copy gives up
+    // instead of waiting for readers that wait for room, and nothing is left.
+    TempDir dir;
+    Frame pic(2100, 500, 8, IM_CHAN_RGBA);
+    pic.put(Pattern(2100, 500, 4, 255, 3));
+    pic.rec.compress = IM_COMPRESS_NONE;
+    const std::string in = (dir / "in.tif").string(), out = (dir / "out.sgi").string();
+    ASSERT_EQ(IM_Write(in.c_str(), IM_FILE_TIFF, &pic.rec), 0);
+    const auto before = Names(dir.path());
+    rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limit = old;
+    limit.rlim_cur = 1 << 20;
+    auto* xfsz = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    for (int threads : {2, 5, 16}) {
+        auto copy = std::async(std::launch::async, [&] {
+            IMImageRecord rec;
+            rec.width = 2100;
+            rec.height = 500;
+            const IMRect all{0, 0, 2100, 500};
+            return IM_CopyRectThreads(in.c_str(), IM_FILE_TIFF, &rec, &all, out.c_str(),
+                                      IM_FILE_SGI, -2, 8, threads);
+        });
+        if (copy.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "the copy waits for ever on " << threads << " threads";
+            std::_Exit(1);
+        }
+        EXPECT_EQ(copy.get(), -1) << threads << " threads";
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, xfsz);
+    EXPECT_EQ(Names(dir.path()), before);
+}

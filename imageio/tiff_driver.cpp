@@ -394,11 +394,17 @@ int LoadWords(TIFF* t, IMImageRecord* image, uint32_t w, int sx, int sy, const I
             result = IM_ERR_READ;
             break;
         }
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < spp; ++c) {
-                const uint16_t v = scan[size_t(x) * size_t(spp) + size_t(c)];
-                planes[c][size_t(x)] = luts[c] ? luts[c][v] : v;
-            }
+        // Channel by channel, the LUT chosen once a row rather than at every sample.
+        for (int c = 0; c < spp; ++c) {
+            const uint16_t* from = scan.data() + c;
+            uint16_t* to = planes[c].data();
+            if (const uint16_t* lut = luts[c])
+                for (int x = 0; x < width; ++x)
+                    to[x] = lut[from[size_t(x) * size_t(spp)]];
+            else
+                for (int x = 0; x < width; ++x)
+                    to[x] = from[size_t(x) * size_t(spp)];
+        }
         const int j = topDown ? dest.height - 1 - i : i;
         if (int r = IM_StoreRow(store, j, rows, sx)) result = r;
     }

@@ -311,25 +311,61 @@ void RangeOf(const uint16_t* v, size_t n, unsigned bpc, int32_t* min, int32_t* m
     if (n) AddRange(int32_t(lo), int32_t(hi), min, max, have);
 }
 
-// n samples as a verbatim file holds them: bytes, or big-endian words.
-void Pack(const uint16_t* v, size_t n, unsigned bpc, uint8_t* p) {
-    if (bpc == 1) {
-        for (size_t i = 0; i < n; ++i)
-            p[i] = uint8_t(v[i]);
-    } else {
-        for (size_t i = 0; i < n; ++i)
-            PutBE16(p + 2 * i, v[i]);
+// n samples packed as a verbatim file holds them (bytes, or big-endian words) and their range
+// taken in the same pass, each sample read once. Built for AVX2 and for the baseline, the one
+// the processor runs chosen when the program loads, and vectorised: the build's -O2 leaves the
+// loops scalar, and the packing is most of what a verbatim write's threads do. Clang (the
+// fuzzing builds) builds the baseline only.
+#if defined(__clang__)
+#define SGI_ROWS
+#else
+#define SGI_ROWS __attribute__((target_clones("avx2", "default"), optimize("tree-vectorize")))
+#endif
+SGI_ROWS void PackBytes(const uint16_t* __restrict v, size_t n, uint8_t* __restrict p, unsigned* lo,
+                        unsigned* hi) {
+    uint8_t l = 0xff, h = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t s = uint8_t(v[i]);
+        p[i] = s;
+        l = s < l ? s : l;
+        h = s > h ? s : h;
     }
+    *lo = l;
+    *hi = h;
+}
+SGI_ROWS void PackWords(const uint16_t* __restrict v, size_t n, uint8_t* __restrict p, unsigned* lo,
+                        unsigned* hi) {
+    uint16_t l = 0xffff, h = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint16_t s = v[i];
+        p[2 * i] = uint8_t(s >> 8);
+        p[2 * i + 1] = uint8_t(s);
+        l = s < l ? s : l;
+        h = s > h ? s : h;
+    }
+    *lo = l;
+    *hi = h;
+}
+
+void PackRange(const uint16_t* v, size_t n, unsigned bpc, uint8_t* p, int32_t* min, int32_t* max,
+               bool* have) {
+    if (!n) return;
+    unsigned lo = 0, hi = 0;
+    if (bpc == 1)
+        PackBytes(v, n, p, &lo, &hi);
+    else
+        PackWords(v, n, p, &lo, &hi);
+    AddRange(int32_t(lo), int32_t(hi), min, max, have);
 }
 } // namespace
 
 int putrow(SgiImage* im, const uint16_t* buffer, unsigned y, unsigned z) {
     if (!im || !im->writing || y >= im->ysize || z >= im->zsize) return -1;
     unsigned bpc = SGI_BPP(im->type), n = im->xsize;
-    RangeOf(buffer, n, bpc, &im->min, &im->max, &im->haveMinMax);
     size_t r = size_t(z) * im->ysize + y;
     bool ok;
     if (SGI_ISRLE(im->type)) {
+        RangeOf(buffer, n, bpc, &im->min, &im->max, &im->haveMinMax);
         size_t len = SgiRleEncode(buffer, n, bpc, im->io.data());
         if (im->appendAt + len > 0xffffffffull) return -1; // offsets are 32-bit in the file
         im->starts[r] = uint32_t(im->appendAt);
@@ -337,7 +373,7 @@ int putrow(SgiImage* im, const uint16_t* buffer, unsigned y, unsigned z) {
         ok = Put(im, im->io.data(), len, im->appendAt);
         im->appendAt += len;
     } else {
-        Pack(buffer, n, bpc, im->io.data());
+        PackRange(buffer, n, bpc, im->io.data(), &im->min, &im->max, &im->haveMinMax);
         ok = Put(im, im->io.data(), size_t(n) * bpc, SGI_HEADER_SIZE + uint64_t(r) * n * bpc);
     }
     if (!ok) im->failed = true;
@@ -348,8 +384,7 @@ void packrows(const SgiImage* im, const uint16_t* rows, unsigned count, uint8_t*
               SgiRange* range) {
     const unsigned bpc = SGI_BPP(im->type);
     const size_t n = size_t(im->xsize) * count;
-    RangeOf(rows, n, bpc, &range->min, &range->max, &range->any);
-    Pack(rows, n, bpc, p);
+    PackRange(rows, n, bpc, p, &range->min, &range->max, &range->any);
 }
 
 int writerows(SgiImage* im, const uint8_t* bytes, unsigned y, unsigned count, unsigned z) {

@@ -584,6 +584,18 @@ int main(int argc, char** argv) {
     std::function<void(int)> zoomJob;
     std::atomic<int> nextJob{0};
     std::unique_ptr<IMThreadTree> zoomers;
+    // A plain copy into an uncompressed SGI file on more than one processor is written band by
+    // band as it is read: the write overlaps the read, and the whole picture never needs fresh
+    // memory of its own. Where that cannot be done it is read whole, then written.
+    if (crop == 0 && dw == sw && dh == sh) {
+        IMImageRecord copy = rec;
+        copy.width = int16_t(sw);
+        copy.height = int16_t(sh);
+        IMRect src{ox, oy, sw, sh};
+        if (IM_CopyRectThreads(infile, inFormat, &copy, &src, outfile, outFormat, compress, ebits,
+                               procs) == 0)
+            return 0;
+    }
     if (crop == 0) {
         Buffer(dw, dh, ibits, procs).swap(colour);
         if (needAlpha) Buffer(dw, dh, ibits, procs).swap(alpha);

@@ -282,6 +282,9 @@ TEST(PixTools, EveryProcessorWritesWhatOneWrites) {
         {{"-f", "sgi"}, tall, "sgi", 0},
         {{"-f", "sgi", "-i", "12", "-e", "16"}, tall, "sgi", 0},
         {{"-f", "sgi", "-o", "5,3", "-s", "90,690"}, tall, "sgi", 0},
+        {{"-f", "sgi"}, rgba, "sgi", 0},
+        {{"-f", "sgi", "-t", "-i", "12", "-e", "16"}, sgi16, "sgi", 0},
+        {{"-f", "sgi", "-c", "rgba", "-m", "def", "-o", "3,1", "-s", "280,250"}, tif16, "sgi", 0},
     };
     int n = 0;
     for (const Job& job : jobs) {
