@@ -174,18 +174,30 @@ void FramesAgainstFio(benchmark::State& state, bool write) {
             return;
         }
     std::vector<double> ours, theirs, ratios;
-    for (auto _ : state) {
+    auto run = [&] {
         const auto t0 = std::chrono::steady_clock::now();
         for (int f : v.frames) {
             const int rc = write ? WriteVideoFrame(v.buffer, f, libio::FS_PROXY_NONE, v.buffer)
                                  : ReadVideoFrame(v.buffer, f, nullptr);
             if (rc != 0) state.SkipWithError("transfer failed");
         }
-        const double o =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                .count() /
-            double(v.frames.size());
-        const double p = FioSlotMs(v, write, v.frames[0], int(v.frames.size()));
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                   .count() /
+               double(v.frames.size());
+    };
+    bool oursFirst = true;
+    for (auto _ : state) {
+        // Each side goes first in every other pair: the second to read slots just read may find
+        // them in the caches below the file system (a virtual disk's host).
+        double o = 0, p = 0;
+        if (oursFirst) {
+            o = run();
+            p = FioSlotMs(v, write, v.frames[0], int(v.frames.size()));
+        } else {
+            p = FioSlotMs(v, write, v.frames[0], int(v.frames.size()));
+            o = run();
+        }
+        oursFirst = !oursFirst;
         if (p <= 0) state.SkipWithError("fio failed");
         ours.push_back(o);
         theirs.push_back(p);
