@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
@@ -185,8 +186,28 @@ void FramesAgainstFio(benchmark::State& state, bool write) {
                    .count() /
                double(v.frames.size());
     };
+    // A bare pread (or pwrite) loop over the same slots from this process, with the buffer and
+    // the direct descriptor of our own: what a transfer costs without the framestore's steps.
+    libio::PartitionManager* pm = getCurrentPartitionManager();
+    const libio::KQPartitionTable* pt = pm->getPartitionTable();
+    const size_t block = pm->GetBlockSize(), bytes = block * pt->frameblocksize;
+    const int fd = open(v.path.c_str(), O_RDWR | O_DIRECT);
+    auto bare = [&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int f : v.frames) {
+            const off_t at = off_t((pt->framestart + size_t(f) * pt->frameblocksize) * block);
+            const ssize_t n =
+                write ? pwrite(fd, v.buffer, bytes, at) : pread(fd, v.buffer, bytes, at);
+            if (n != ssize_t(bytes)) state.SkipWithError("bare transfer failed");
+        }
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                   .count() /
+               double(v.frames.size());
+    };
+    std::vector<double> bares;
     bool oursFirst = true;
     for (auto _ : state) {
+        bares.push_back(bare());
         // Each side goes first in every other pair: the second to read slots just read may find
         // them in the caches below the file system (a virtual disk's host).
         double o = 0, p = 0;
@@ -203,7 +224,9 @@ void FramesAgainstFio(benchmark::State& state, bool write) {
         theirs.push_back(p);
         ratios.push_back(p > 0 ? o / p : 0.0);
     }
+    if (fd >= 0) close(fd);
     state.counters["ours_ms"] = Median(ours);
+    state.counters["bare_ms"] = Median(bares);
     state.counters["peer_ms"] = Median(theirs);
     state.counters["ratio"] = Median(ratios);
     double load[1] = {0};
