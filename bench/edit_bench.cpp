@@ -126,6 +126,7 @@ struct DirectReader {
     std::vector<off_t> slots; // byte offsets of the clip's frames in the volume file
     size_t at = 0;            // the next of them
     char* buffer = nullptr;
+    std::vector<char*> cycle; // buffers taken in turn instead of the one buffer, when given
     DirectReader(const std::string& path, const std::vector<ClipFrameRecord>& clip,
                  bool huge = false) {
         fd = open(path.c_str(), O_RDONLY | O_DIRECT);
@@ -154,7 +155,8 @@ struct DirectReader {
     }
     bool Frame() {
         if (at >= slots.size()) at = 0;
-        return pread(fd, buffer, slot, slots[at++]) == ssize_t(slot);
+        char* into = cycle.empty() ? buffer : cycle[at % cycle.size()];
+        return pread(fd, into, slot, slots[at++]) == ssize_t(slot);
     }
 };
 
@@ -170,6 +172,31 @@ void BM_DirectRead2K(benchmark::State& state) {
 }
 BENCHMARK(BM_DirectRead2K)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The share of the memory mapping holding p that lies in huge pages (AnonHugePages over Rss in
+// /proc/self/smaps): 0 when the system gave it small pages only.
+double HugeShare(const void* p) {
+    FILE* f = std::fopen("/proc/self/smaps", "r");
+    if (!f) return 0;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+    char line[512];
+    bool inside = false;
+    double rss = 0, huge = 0;
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned long lo, hi;
+        if (std::sscanf(line, "%lx-%lx ", &lo, &hi) == 2 && std::strchr(line, ':') &&
+            std::strchr(line, '-') < std::strchr(line, ' ')) {
+            if (inside) break;
+            inside = lo <= at && at < hi;
+            continue;
+        }
+        double kb = 0;
+        if (inside && std::sscanf(line, "Rss: %lf kB", &kb) == 1) rss = kb;
+        if (inside && std::sscanf(line, "AnonHugePages: %lf kB", &kb) == 1) huge = kb;
+    }
+    std::fclose(f);
+    return rss > 0 ? huge / rss : 0;
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
@@ -177,14 +204,25 @@ double Median(std::vector<double> v) {
 
 // The read-ahead's first 40 frames of the clip (from its start, the ring's filling counted)
 // and the same 40 frame slots read directly, into small pages and into huge ones, back to
-// back, so that all see the same load.
+// back, so that all see the same load; and read directly into the read-ahead's own ring
+// buffers in turn, as it reads them (the one buffer of the other two peers stays in the
+// caches and the translation buffers as the frame area's many do not). Ours is timed until the 40th
+// frame is in the player's hands, as the peer's until its 40th read returns: the stop that follows
+// waits for the read of the frame after them, already under way (the read-ahead reads on while the
+// player shows), which is a 41st read the peer does not make; the time with the stop is shown
+// beside it.
 void BM_ReadAheadAlternatingDirectRead(benchmark::State& state) {
     Vol();
     PlayHires = 1;
     PlayFromMemory = 0;
     InitPlayReadAhead(1);
-    DirectReader peer(Vol().volume, Vol().table), hugePeer(Vol().volume, Vol().table, true);
-    std::vector<double> ours, theirs, ratios, huge, hugeRatios;
+    DirectReader peer(Vol().volume, Vol().table), hugePeer(Vol().volume, Vol().table, true),
+        ringPeer(Vol().volume, Vol().table);
+    for (int r = 0; r < FrameList[0]->rings; ++r)
+        for (int j = 0; j < FrameList[r]->count; ++j)
+            ringPeer.cycle.push_back(static_cast<char*>(FrameList[r]->first) +
+                                     size_t(j) * size_t(FrameList[r]->bytes));
+    std::vector<double> ours, theirs, ratios, huge, hugeRatios, withStop, rings, ringRatios;
     constexpr int kRun = 40;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
@@ -197,10 +235,13 @@ void BM_ReadAheadAlternatingDirectRead(benchmark::State& state) {
             benchmark::DoNotOptimize(PlayConsumerBuffer());
             if (i + 1 < kRun) PlayConsumerAdvance();
         }
-        KillPlayReadAhead();
         const double o =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                 .count();
+        KillPlayReadAhead();
+        withStop.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count());
         auto read = [&](DirectReader& r) { // the peer's 40 frames, in milliseconds
             const auto start = std::chrono::steady_clock::now();
             r.at = 0;
@@ -210,7 +251,9 @@ void BM_ReadAheadAlternatingDirectRead(benchmark::State& state) {
                                                              start)
                 .count();
         };
-        const double p = read(peer), h = read(hugePeer);
+        const double p = read(peer), h = read(hugePeer), g = read(ringPeer);
+        rings.push_back(g);
+        ringRatios.push_back(o / g);
         ours.push_back(o);
         theirs.push_back(p);
         ratios.push_back(o / p);
@@ -218,11 +261,17 @@ void BM_ReadAheadAlternatingDirectRead(benchmark::State& state) {
         hugeRatios.push_back(o / h);
     }
     state.counters["ours_ms"] = Median(ours);
+    state.counters["ours_with_stop_ms"] = Median(withStop);
     state.counters["peer_ms"] = Median(theirs);
     state.counters["ratio"] = Median(ratios);
     state.counters["huge_peer_ms"] = Median(huge);
     state.counters["huge_ratio"] = Median(hugeRatios);
+    state.counters["ring_peer_ms"] = Median(rings);
+    state.counters["ring_ratio"] = Median(ringRatios);
     state.counters["direct"] = peer.direct;
+    // The read-ahead reads into the frame area, which asks for huge pages as the huge peer does.
+    state.counters["ours_huge_share"] = HugeShare(FrameA);
+    state.counters["peer_huge_share"] = HugeShare(hugePeer.buffer);
     double load[1] = {0};
     getloadavg(load, 1);
     state.counters["load"] = load[0];

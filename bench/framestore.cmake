@@ -1,2 +1,2 @@
 zinth_benchmark(framestore_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/framestore_bench.cpp
-                DEPS zinth_framestore)
+                DEPS zinth_framestore zinth_testsupport)

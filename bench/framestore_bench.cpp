@@ -6,14 +6,18 @@
 // The volume lives in $ZINTH_BENCH_DIR (default: the system's temporary directory).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "bench/fioterse.h"
 #include "framestore/framerefmap.h"
 #include "framestore/framerefs.h"
 #include "framestore/ioerror.h"
@@ -130,6 +134,115 @@ void BM_FrameRead(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(v.slot));
 }
 BENCHMARK(BM_FrameRead)->UseRealTime()->MinTime(3.0);
+
+// Our frame reads (or writes) of the 800 frames against fio's direct reads (writes) of the same
+// slots of the same volume file, one slot a call, in the same order: pairs back to back, so that
+// both see the same disk, the same file layout and the same load. Each side is timed over the
+// whole run of slots (ours with the clock, fio by its own bandwidth, less its start); the
+// counters are milliseconds a frame and the median of the pairs' ratios (below 1 ours faster).
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// fio over the slots of frames first .. first + count - 1 (consecutive in the volume file):
+// milliseconds a slot, 0 when fio failed.
+double FioSlotMs(const BenchVolume& v, bool write, int first, int count) {
+    libio::PartitionManager* pm = getCurrentPartitionManager();
+    const libio::KQPartitionTable* pt = pm->getPartitionTable();
+    const unsigned long block = pm->GetBlockSize();
+    const unsigned long slot = block * pt->frameblocksize;
+    const unsigned long offset = (pt->framestart + unsigned(first) * pt->frameblocksize) * block;
+    std::string out;
+    testsupport::RunProgram(
+        {"/usr/bin/fio", "--name=peer", "--filename=" + v.path, write ? "--rw=write" : "--rw=read",
+         "--bs=" + std::to_string(slot), "--offset=" + std::to_string(offset),
+         "--size=" + std::to_string(slot * unsigned(count)), "--ioengine=psync", "--direct=1",
+         "--end_fsync=0", "--invalidate=0", "--output-format=terse", "--terse-version=3"},
+        &out);
+    const std::vector<std::string> f = FioTerseFields(out);
+    const size_t bw = write ? 47 : 6; // KiB a second
+    const double kib = f.size() > bw ? std::atof(f[bw].c_str()) : 0.0;
+    return kib > 0 ? 1000.0 * double(slot) / (kib * 1024.0) : 0.0;
+}
+
+void FramesAgainstFio(benchmark::State& state, bool write) {
+    BenchVolume& v = WrittenVolume();
+    // The frames' slots must follow one another for fio's one sequential run to be the same.
+    for (size_t i = 1; i < v.frames.size(); ++i)
+        if (v.frames[i] != v.frames[0] + int(i)) {
+            state.SkipWithError("the frames' slots are not consecutive");
+            return;
+        }
+    std::vector<double> ours, theirs, ratios;
+    auto run = [&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int f : v.frames) {
+            const int rc = write ? WriteVideoFrame(v.buffer, f, libio::FS_PROXY_NONE, v.buffer)
+                                 : ReadVideoFrame(v.buffer, f, nullptr);
+            if (rc != 0) state.SkipWithError("transfer failed");
+        }
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                   .count() /
+               double(v.frames.size());
+    };
+    // A bare pread (or pwrite) loop over the same slots from this process, with the buffer and
+    // the direct descriptor of our own: what a transfer costs without the framestore's steps.
+    libio::PartitionManager* pm = getCurrentPartitionManager();
+    const libio::KQPartitionTable* pt = pm->getPartitionTable();
+    const size_t block = pm->GetBlockSize(), bytes = block * pt->frameblocksize;
+    const int fd = open(v.path.c_str(), O_RDWR | O_DIRECT);
+    auto bare = [&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int f : v.frames) {
+            const off_t at = off_t((pt->framestart + size_t(f) * pt->frameblocksize) * block);
+            const ssize_t n =
+                write ? pwrite(fd, v.buffer, bytes, at) : pread(fd, v.buffer, bytes, at);
+            if (n != ssize_t(bytes)) state.SkipWithError("bare transfer failed");
+        }
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                   .count() /
+               double(v.frames.size());
+    };
+    std::vector<double> bares;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        bares.push_back(bare());
+        // Each side goes first in every other pair: the second to read slots just read may find
+        // them in the caches below the file system (a virtual disk's host).
+        double o = 0, p = 0;
+        if (oursFirst) {
+            o = run();
+            p = FioSlotMs(v, write, v.frames[0], int(v.frames.size()));
+        } else {
+            p = FioSlotMs(v, write, v.frames[0], int(v.frames.size()));
+            o = run();
+        }
+        oursFirst = !oursFirst;
+        if (p <= 0) state.SkipWithError("fio failed");
+        ours.push_back(o);
+        theirs.push_back(p);
+        ratios.push_back(p > 0 ? o / p : 0.0);
+    }
+    if (fd >= 0) close(fd);
+    state.counters["ours_ms"] = Median(ours);
+    state.counters["bare_ms"] = Median(bares);
+    state.counters["peer_ms"] = Median(theirs);
+    state.counters["ratio"] = Median(ratios);
+    double load[1] = {0};
+    getloadavg(load, 1);
+    state.counters["load"] = load[0];
+}
+
+void BM_FrameReadAgainstFio(benchmark::State& state) {
+    FramesAgainstFio(state, false);
+}
+BENCHMARK(BM_FrameReadAgainstFio)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FrameWriteAgainstFio(benchmark::State& state) {
+    FramesAgainstFio(state, true);
+}
+BENCHMARK(BM_FrameWriteAgainstFio)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Packed frames written from their own buffer (the slot image is made in the proxy buffer, as
 // the main program does) and read back through a pack buffer; state.range(0) processors pack.

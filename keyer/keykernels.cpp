@@ -85,22 +85,38 @@ KEY_CLONES KEY_SCALAR void RangeRow(const T* __restrict p, T* __restrict m, int 
 
 // The same with the level table folded into the ramps: a level table that never falls (or never
 // rises) takes the largest (or smallest) of three ramps to the largest (smallest) of their levels.
+// The folded tables hold the stored sample (the level shifted as the depth stores it), and the
+// largest of shifted levels is the shifted largest, so a pixel is three look-ups and two
+// comparisons; the samples are read and shifted as whole words (a 16-bit shift and a widening
+// apiece were a third of a 12-bit pixel's instructions), two pixels a turn.
 template <class T, int S, bool Rising>
 KEY_CLONES KEY_SCALAR void LevelledRow(const T* __restrict p, T* __restrict m, int w,
-                                       const uint16_t* __restrict l0, const uint16_t* __restrict l1,
-                                       const uint16_t* __restrict l2) {
-    for (int i = 0; i < w; i++, p += 3) {
-        const uint16_t a = l0[p[0] >> S], b = l1[p[1] >> S], c = l2[p[2] >> S];
-        m[i] = (T)((Rising ? std::max({a, b, c}) : std::min({a, b, c})) << S);
+                                       const T* __restrict l0, const T* __restrict l1,
+                                       const T* __restrict l2) {
+    auto pick = [](unsigned a, unsigned b) { return Rising ? std::max(a, b) : std::min(a, b); };
+    auto pixel = [&](const T* q) {
+        const unsigned a = l0[unsigned(q[0]) >> S], b = l1[unsigned(q[1]) >> S],
+                       c = l2[unsigned(q[2]) >> S];
+        return (T)pick(pick(a, b), c);
+    };
+    int i = 0;
+    for (; i + 2 <= w; i += 2, p += 6) {
+        m[i] = pixel(p);
+        m[i + 1] = pixel(p + 3);
     }
+    if (i < w) m[i] = pixel(p);
 }
 
 // The ramps through the level table, when the table is monotonic (0 when it is not): 1 rising,
-// -1 falling. The ramp tables hold levels up to the limit.
-uint16_t Levelled[3][4 * KEY_MAX_RES];
+// -1 falling. The ramp tables hold levels up to the limit. Only the entries a sample can index
+// (0 to the limit) are folded: the rest of a ramp table is never read by a pass (folding all
+// of it took 2 % of a 720 x 486 12-bit key on one processor).
+uint8_t LevelledBytes[3][KEY_MAX_RES];
+uint16_t LevelledWords[3][KEY_MAX_RES];
 
 int FoldLevels(const uint16_t* t0, const uint16_t* t1, const uint16_t* t2) {
     const int res = ClrGetRes(), lmt = ClrGetLmt();
+    const bool wide = ClrGetBitPerChnl() != 8;
     bool up = true, down = true;
     for (int i = 1; i < res; i++) {
         up = up && KeyLevelTable[i] >= KeyLevelTable[i - 1];
@@ -109,9 +125,12 @@ int FoldLevels(const uint16_t* t0, const uint16_t* t1, const uint16_t* t2) {
     if (!up && !down) return 0;
     const uint16_t* t[3] = {t0, t1, t2};
     for (int c = 0; c < 3; c++)
-        for (int x = 0; x < 4 * res; x++) {
+        for (int x = 0; x < res; x++) {
             if (t[c][x] > lmt) return 0;
-            Levelled[c][x] = KeyLevelTable[t[c][x]];
+            if (wide)
+                LevelledWords[c][x] = uint16_t(KeyLevelTable[t[c][x]] << 4);
+            else
+                LevelledBytes[c][x] = uint8_t(KeyLevelTable[t[c][x]]);
         }
     return up ? 1 : -1;
 }
@@ -127,13 +146,22 @@ void SpanPixelRows(const T* in, T* out, Row row) {
     }
 }
 
+template <class T>
+auto& Folded() {
+    if constexpr (sizeof(T) == 1)
+        return LevelledBytes;
+    else
+        return LevelledWords;
+}
+
 template <class T, int S>
 void LevelledRows(const T* in, T* out, int rising) {
     SpanPixelRows(in, out, [&](const T* p, T* m, int w) {
+        auto& l = Folded<T>();
         if (rising > 0)
-            LevelledRow<T, S, true>(p, m, w, Levelled[0], Levelled[1], Levelled[2]);
+            LevelledRow<T, S, true>(p, m, w, l[0], l[1], l[2]);
         else
-            LevelledRow<T, S, false>(p, m, w, Levelled[0], Levelled[1], Levelled[2]);
+            LevelledRow<T, S, false>(p, m, w, l[0], l[1], l[2]);
     });
 }
 

@@ -41,25 +41,43 @@ void SpanRows(F row) {
     });
 }
 
-// One row of an output matte. A mask value k leaves c (1 - k / limit), plus k where it adds; at
-// k = 0 that is c itself, so the unmasked pixels need no test.
+// One pixel of an output matte from its matte value m and mask value k. A mask value k leaves
+// c (1 - k / limit), plus k where it adds; at k = 0 that is c itself, so the unmasked pixels
+// need no test.
+template <bool Masked, bool Curved, bool Cut>
+inline int AppliedLevel(int m, int k, const uint16_t* __restrict curve, float lmt) {
+    int c = Curved ? curve[m] : m;
+    if constexpr (Masked) {
+        const float f = (float)c * (1.0f - (float)k / lmt);
+        c = Cut ? (int)f : (int)(f + (float)k);
+    }
+    return c;
+}
+
+// One row of an output matte.
 template <class T, int S, int Step, bool Masked, bool Curved, bool Cut>
 KEY_CLONES void ApplyRow(const T* __restrict src, T* __restrict dst, const T* __restrict mask,
                          const uint16_t* __restrict curve, int w, float lmt) {
     constexpr int off = Step == 1 ? 0 : 3;
     for (int i = 0; i < w; i++) {
-        const int m = src[i] >> S;
-        int c = Curved ? curve[m] : m;
-        if constexpr (Masked) {
-            const int k = mask[i] >> S;
-            const float f = (float)c * (1.0f - (float)k / lmt);
-            c = Cut ? (int)f : (int)(f + (float)k);
-        }
+        const int c =
+            AppliedLevel<Masked, Curved, Cut>(src[i] >> S, Masked ? mask[i] >> S : 0, curve, lmt);
         dst[(std::size_t)i * Step + off] = (T)(c << S);
     }
 }
 
+// The same over a one-channel matte in place: each pixel is read before it is written.
+template <class T, int S, bool Masked, bool Curved, bool Cut>
+KEY_CLONES void ApplyRowInPlace(T* m, const T* __restrict mask, const uint16_t* __restrict curve,
+                                int w, float lmt) {
+    for (int i = 0; i < w; i++)
+        m[i] =
+            (T)(AppliedLevel<Masked, Curved, Cut>(m[i] >> S, Masked ? mask[i] >> S : 0, curve, lmt)
+                << S);
+}
+
 using ApplyRowFn = void (*)(const void*, void*, const void*, const uint16_t*, int, float);
+using ApplyInPlaceFn = void (*)(void*, const void*, const uint16_t*, int, float);
 
 template <class T, int S, int Step, bool Masked, bool Curved, bool Cut>
 void ApplyRowOf(const void* src, void* dst, const void* mask, const uint16_t* curve, int w,
@@ -68,15 +86,37 @@ void ApplyRowOf(const void* src, void* dst, const void* mask, const uint16_t* cu
                                               static_cast<const T*>(mask), curve, w, lmt);
 }
 
+template <class T, int S, bool Masked, bool Curved, bool Cut>
+void ApplyInPlaceOf(void* m, const void* mask, const uint16_t* curve, int w, float lmt) {
+    ApplyRowInPlace<T, S, Masked, Curved, Cut>(static_cast<T*>(m), static_cast<const T*>(mask),
+                                               curve, w, lmt);
+}
+
+// The variant of a row function for the mask, the curve and the sense of the mask: of(<Masked,
+// Curved, Cut>) gives it (an unmasked row has no sense).
+template <class Of>
+auto PickVariant(bool masked, bool curved, bool cut, Of of) {
+    if (masked)
+        return curved ? (cut ? of.template operator()<true, true, true>()
+                             : of.template operator()<true, true, false>())
+                      : (cut ? of.template operator()<true, false, true>()
+                             : of.template operator()<true, false, false>());
+    return curved ? of.template operator()<false, true, false>()
+                  : of.template operator()<false, false, false>();
+}
+
 template <class T, int S, int Step>
 ApplyRowFn PickApplyRow(bool masked, bool curved, bool cut) {
-    if (masked)
-        return curved ? (cut ? ApplyRowOf<T, S, Step, true, true, true>
-                             : ApplyRowOf<T, S, Step, true, true, false>)
-                      : (cut ? ApplyRowOf<T, S, Step, true, false, true>
-                             : ApplyRowOf<T, S, Step, true, false, false>);
-    return curved ? ApplyRowOf<T, S, Step, false, true, false>
-                  : ApplyRowOf<T, S, Step, false, false, false>;
+    return PickVariant(masked, curved, cut, []<bool M, bool C, bool X>() -> ApplyRowFn {
+        return ApplyRowOf<T, S, Step, M, C, X>;
+    });
+}
+
+template <class T, int S>
+ApplyInPlaceFn PickApplyInPlace(bool masked, bool curved, bool cut) {
+    return PickVariant(masked, curved, cut, []<bool M, bool C, bool X>() -> ApplyInPlaceFn {
+        return ApplyInPlaceOf<T, S, M, C, X>;
+    });
 }
 
 template <class T, int S>
@@ -90,11 +130,21 @@ void Apply(int side, const T* src, T* dst, int step, const T* mask, const uint16
     if (maskOn && (mode < 0 || mode > 3)) return;
     const bool cut = (mode == 0 || mode == 2) ? a : !a;
     const float lmt = (float)ClrGetLmt();
+    if ((const void*)src == (const void*)dst && step == 1) {
+        // In place each pixel is read before it is written, and by the same processor: the row
+        // runs over itself without a copy.
+        const ApplyInPlaceFn inPlace = PickApplyInPlace<T, S>(maskOn, curve, cut);
+        SpanRows([&](int y, int x, int w) {
+            const size_t base = (size_t)y * fw + x;
+            inPlace(dst + base, maskOn ? mask + base : nullptr, curve, w, lmt);
+        });
+        return;
+    }
     const ApplyRowFn row = step == 1 ? PickApplyRow<T, S, 1>(maskOn, curve, cut)
                                      : PickApplyRow<T, S, 4>(maskOn, curve, cut);
     SpanRows([&](int y, int x, int w) {
         const size_t base = (size_t)y * fw + x;
-        // In place a piece of the row is copied before it is written over.
+        // Spread over its own pixels a piece of the row is copied before it is written over.
         T piece[2048];
         for (int done = 0; done < w; done += 2048) {
             const int n = std::min(2048, w - done);

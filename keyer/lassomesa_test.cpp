@@ -174,6 +174,45 @@ TEST(LassoMesa, MasksMatchGL) {
     LassoDeallocate(&l);
 }
 
+// Into a three-channel buffer every channel takes its own fill and background where a plain
+// polygon covers a pixel or not (the one-channel picture says which), at 8 and 12 bits, and a
+// feathered one's first channel is the one-channel picture.
+TEST(LassoMesa, ThreeChannelsTakeTheirOwnLevels) {
+    LassoRecord* l = LassoAllocate(LASSO_POLYGON);
+    for (int bits : {8, 12})
+        for (const Shape& s : kShapes) {
+            ClrSetDepth(bits, 0);
+            IP_Init(nullptr, nullptr, MesaW, MesaH, MesaW * MesaH, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                    0, 0, 0, 0, 0, 0);
+            SetShape(s);
+            const int n = MesaW * MesaH;
+            std::vector<uint16_t> mono(n), rgb(3 * n);
+            static const float one[4] = {1, 1, 1, 0}, zero[4] = {0, 0, 0, 0};
+            static const float fill[4] = {1, 0, 0.5f, 0}, background[4] = {0, 1, 0.25f, 0};
+            LassoRender(mono.data(), CLR_FMT_MONO, one, zero);
+            LassoRender(rgb.data(), CLR_FMT_RGB, fill, background);
+            const bool wide = bits == 12;
+            auto at = [&](const std::vector<uint16_t>& b, int i) {
+                return wide ? (int)b[i] : (int)reinterpret_cast<const uint8_t*>(b.data())[i];
+            };
+            const int lmt = wide ? 4095 << 4 : 255, half = wide ? 2048 << 4 : 128,
+                      quarter = wide ? 1024 << 4 : 64;
+            int wrong = 0;
+            for (int i = 0; i < n; i++) {
+                const int m = at(mono, i);
+                wrong += at(rgb, 3 * i) != m;
+                if (s.feather) continue;
+                const bool inside = m == lmt;
+                wrong += !inside && m != 0;
+                wrong += at(rgb, 3 * i + 1) != (inside ? 0 : lmt);
+                wrong += at(rgb, 3 * i + 2) != (inside ? half : quarter);
+            }
+            EXPECT_EQ(wrong, 0) << s.name << ", " << bits << " bits";
+        }
+    ClrSetDepth(8, 0);
+    LassoDeallocate(&l);
+}
+
 TEST(LassoMesa, FeatherPointsOfASquare) {
     LassoRecord* l = LassoAllocate(LASSO_POLYGON);
     LassoPolygon sq{};

@@ -79,12 +79,12 @@ std::vector<Segment> Outline(const std::vector<LassoPoint>& pts) {
     return out;
 }
 
-// Odd-winding fill of closed outlines: writes value into every pixel inside, over rows
-// [j0, j1) of a band whose first row is j0.
-void FillPolygon(const std::vector<Segment>& edges, float* out, int w, int j0, int j1,
-                 float value) {
+// Odd-winding fill of closed outlines: span(j, x0, x1) for every run [x0, x1) of pixels inside
+// row j, over rows [j0, j1).
+template <class Span>
+void PolygonSpans(const std::vector<Segment>& edges, int w, int j0, int j1, Span span) {
     if (edges.size() < 3) return;
-    std::vector<int> xs;
+    thread_local std::vector<int> xs;
     for (int j = j0; j < j1; j++) {
         const int64_t ys = (int64_t)j * kSub + kSub / 2;
         xs.clear();
@@ -108,10 +108,18 @@ void FillPolygon(const std::vector<Segment>& edges, float* out, int w, int j0, i
             xs.push_back((int)std::clamp<int64_t>(i0, 0, w));
         }
         std::sort(xs.begin(), xs.end());
-        float* row = out + (size_t)(j - j0) * w;
         for (size_t k = 0; k + 1 < xs.size(); k += 2)
-            std::fill(row + xs[k], row + xs[k + 1], value);
+            if (xs[k] < xs[k + 1]) span(j, xs[k], xs[k + 1]);
     }
+}
+
+// Writes value into every pixel inside, over rows [j0, j1) of a band whose first row is j0.
+void FillPolygon(const std::vector<Segment>& edges, float* out, int w, int j0, int j1,
+                 float value) {
+    PolygonSpans(edges, w, j0, j1, [&](int j, int x0, int x1) {
+        float* row = out + (size_t)(j - j0) * w;
+        std::fill(row + x0, row + x1, value);
+    });
 }
 
 // A smooth-shaded triangle: weights wa, wb, wc at its corners, interpolated at pixel centres,
@@ -259,20 +267,23 @@ void RasteriseRows(const LassoShape& s, float* weights, int w, int j0, int j1) {
 typedef float LevelFloats __attribute__((vector_size(32)));
 typedef int LevelInts __attribute__((vector_size(32)));
 
+// The level of one channel for weight t (below 0: the background).
+template <class T, int S>
+inline T LevelOf(float t, float fill, float background, float scale) {
+    const float blend = background + (fill - background) * t;
+    float v = t < 0 ? background : blend;
+    v = v < 0.0f ? 0.0f : v;
+    v = 1.0f < v ? 1.0f : v;
+    // v is at least 0 when converted, so the conversion through int is the unsigned one.
+    return (T)((unsigned)(int)(v * scale + 0.5f) << S);
+}
+
 // One channel of a band of pixels from its weights, eight at a time (the selects of vectors
 // compile without branches where scalar ones would not).
 template <class T, int S>
 KEY_CLONES void QuantiseLevels(const float* __restrict weights, T* __restrict out, std::size_t n,
                                int step, float fill, float background, float scale) {
     const float span = fill - background;
-    // v is at least 0 when converted, so the conversion through int is the unsigned one.
-    auto level = [=](float t) {
-        const float blend = background + span * t;
-        float v = t < 0 ? background : blend;
-        v = v < 0.0f ? 0.0f : v;
-        v = 1.0f < v ? 1.0f : v;
-        return (T)((unsigned)(int)(v * scale + 0.5f) << S);
-    };
     std::size_t k = 0;
     if (step == 1) {
         const LevelFloats zero = {}, one = zero + 1.0f, bg = zero + background;
@@ -296,7 +307,34 @@ KEY_CLONES void QuantiseLevels(const float* __restrict weights, T* __restrict ou
         }
     }
     for (; k < n; k++)
-        out[k * step] = level(weights[k]);
+        out[k * step] = LevelOf<T, S>(weights[k], fill, background, scale);
+}
+
+// A plain polygon covers a pixel wholly or not at all: its rows are the background's level
+// with the fill's over the runs inside, written straight into the buffer (no weights to make
+// and read back, which was most of a small frame's mask).
+template <class T, int S>
+void PlainPolygonRows(const LassoShape& s, T* buffer, int w, int j0, int j1, int step, int channels,
+                      const float* fill, const float* background, float scale) {
+    for (int c = 0; c < channels; c++) {
+        const T bg = LevelOf<T, S>(-1.0f, fill[c], background[c], scale);
+        const T in = LevelOf<T, S>(1.0f, fill[c], background[c], scale);
+        T* first = buffer + (size_t)j0 * w * step + c;
+        const std::size_t n = (std::size_t)(j1 - j0) * w;
+        if (step == 1)
+            std::fill(first, first + n, bg);
+        else
+            for (std::size_t k = 0; k < n; k++)
+                first[k * step] = bg;
+        PolygonSpans(s.fill, w, j0, j1, [&](int j, int x0, int x1) {
+            T* row = buffer + (size_t)j * w * step + c;
+            if (step == 1)
+                std::fill(row + x0, row + x1, in);
+            else
+                for (int x = x0; x < x1; x++)
+                    row[(size_t)x * step] = in;
+        });
+    }
 }
 
 } // namespace
@@ -315,6 +353,7 @@ void LassoRender(void* buffer, int format, const float fill[4], const float back
     const int step = ClrGetNbOfChnl(format);
     const bool wide = ClrGetBitPerChnl() != 8;
     const float scale = wide ? 4095.0f : 255.0f;
+    const bool plain = shape.kind == LassoShape::POLYGON && shape.triangles.empty();
     // Bands of rows on the pool, each rasterised into a few rows of weights of its own.
     constexpr long kBandRows = 16;
     const long bands = (h + kBandRows - 1) / kBandRows;
@@ -325,6 +364,15 @@ void LassoRender(void* buffer, int format, const float fill[4], const float back
             weights.resize((size_t)kBandRows * w);
             for (long b = first; b < first + count; b++) {
                 const int j0 = (int)(b * kBandRows), j1 = (int)std::min<long>(h, j0 + kBandRows);
+                if (plain) {
+                    if (wide)
+                        PlainPolygonRows<uint16_t, 4>(shape, static_cast<uint16_t*>(buffer), w, j0,
+                                                      j1, step, channels, fill, background, scale);
+                    else
+                        PlainPolygonRows<uint8_t, 0>(shape, static_cast<uint8_t*>(buffer), w, j0,
+                                                     j1, step, channels, fill, background, scale);
+                    continue;
+                }
                 RasteriseRows(shape, weights.data(), w, j0, j1);
                 const std::size_t n = (std::size_t)(j1 - j0) * w, at = (std::size_t)j0 * w * step;
                 for (int c = 0; c < channels; c++) {
