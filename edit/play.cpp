@@ -10,6 +10,7 @@
 #include "display/graphics.h"
 #include "display/pointer.h"
 #include "display/xgraphics.h"
+#include "edit/playlog.h"
 #include "edit/readahead.h"
 #include "frame/framesdepth.h"
 #include "frames/frameio.h"
@@ -29,6 +30,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 NumericRecord PlayFrameNumeric = {0, 0, 100, 1.0f};
 NumericRecord PlayFramesPerSecondNumeric = {1, 1, 60, 1.0f};
@@ -215,8 +217,16 @@ void PlayLoop(int direction) {
     const bool sound =
         PlayHooks.audioPlaySet && PlayHooks.audioPlayGo &&
         PlayHooks.audioPlaySet(Current() + 1, last + 2, forwards ? 1.0 : -1.0, soundState);
+    // Each picture's frame (from 1) and the time its swap returned, when a log is asked for:
+    // the picture drawn in one pass is shown by the next pass's swap.
+    PlayTimingLog pictures("ZINTH_PICTURE_LOG");
+    pictures.note("pictures direction " + std::to_string(direction) + " memory " +
+                  std::to_string(PlayFromMemory) + " sync " + std::to_string(AudioSync) +
+                  " sound " + std::to_string(int(sound)));
+    int drawn = -1;
     for (int iteration = 0;; ++iteration) {
         PlayDevice.swap();
+        if (pictures.on() && drawn >= 0) pictures.add(drawn + 1, PlayMonotonicNs());
         if (sound) PlayHooks.audioPlayGo(soundState);
         PlayDevice.updateFrame();
         if (!uniform) {
@@ -237,6 +247,7 @@ void PlayLoop(int direction) {
             }
         }
         if (!DrawCurrent()) break;
+        drawn = Current();
         if (PlayDevice.penDown()) break;
         if (forwards) {
             if (!PlayRepeat && Current() >= last && iteration) break;

@@ -2,7 +2,10 @@
 // a picture shown (repeat mode passed on), the stop at the end, the frame of each step; none
 // when the sound is not ready.
 #include "edit/playtest.h"
+#include "testsupport/testsupport.h"
 
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -87,6 +90,39 @@ TEST_F(PlaySoundTest, SoundNotReadyIsNeverToldToGoAndStepsPlayTheirFrame) {
     polls = 0;
     PlayStepBackward();
     EXPECT_EQ(SoundCalls, (std::vector<std::string>{"frame 3", "frame 2"}));
+}
+
+// With the picture log asked for, each swap of the loop names the frame the pass before it drew
+// (from 1) with the time the swap returned: the first swap shows no frame of the range yet; a
+// second play appends its own lines.
+TEST_F(PlaySoundTest, ThePictureLogNamesTheFrameEachSwapShows) {
+    testsupport::TempDir dir;
+    const std::string file = (dir.path() / "pictures").string();
+    setenv("ZINTH_PICTURE_LOG", file.c_str(), 1);
+    Clip(5, 1);
+    InMemory();
+    PlayForwards();
+    PlayFrameNumeric.value = 1;
+    VirtualDisplay::Reset();
+    PlayForwards();
+    unsetenv("ZINTH_PICTURE_LOG");
+    std::istringstream in(testsupport::ReadFile(file));
+    std::vector<std::string> heads;
+    std::vector<long long> frames, times;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("pictures", 0) == 0) {
+            heads.push_back(line);
+            continue;
+        }
+        long long f = 0, t = 0;
+        std::istringstream(line) >> f >> t;
+        frames.push_back(f);
+        times.push_back(t);
+    }
+    EXPECT_EQ(heads, (std::vector<std::string>(2, "pictures direction 1 memory 1 sync 0 sound 1")));
+    EXPECT_EQ(frames, (std::vector<long long>{2, 3, 4, 2, 3, 4}));
+    for (size_t i = 1; i < 3; ++i)
+        EXPECT_GT(times[i], times[i - 1]) << i;
 }
 
 } // namespace
