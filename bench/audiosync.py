@@ -128,22 +128,26 @@ def pair(out, label):
         import numpy as np
         left = np.frombuffer(raw.read_bytes()[: raw.stat().st_size // 4 * 4],
                              dtype="<i2")[0::2].astype(np.int32)
-        loud = np.flatnonzero(np.abs(left) > 10000)
+        # The clicks at whatever level the output gives them: above half the loudest sample.
+        loud = np.flatnonzero(np.abs(left) > max(1, np.abs(left).max() // 2))
         # A click's first loud pair after at least 10 ms of quiet.
         onsets = loud[np.concatenate(([True], np.diff(loud) > RATE // 100))] if loud.size else loud
         t0 = int(anchor.read_text())
         seen = t0 + onsets * 1e9 / RATE
-        diffs = []
+        diffs, expected = [], 0
         last = max(f for f, _ in pictures) if pictures else 0
         for frame in range(1, last + 1, 25):
             h = heard(first_sample(frame))
             if h is None or not len(seen):
                 continue
             j = int(np.argmin(np.abs(seen - h)))
-            diffs.append((seen[j] - h) / period)
+            # A click heard nearer another click's time is one the monitor missed.
+            if abs(seen[j] - h) < 12.5 * period:
+                diffs.append((seen[j] - h) / period)
+            expected += 1
         if diffs:
-            check = "%+.2f (%+.2f..%+.2f), %d clicks" % (median(diffs), min(diffs), max(diffs),
-                                                       len(diffs))
+            check = "%+.2f (%+.2f..%+.2f), %d of %d clicks" % (
+                median(diffs), min(diffs), max(diffs), len(diffs), expected)
     print("| %s | %d | %+.2f | %+.2f | %+.2f..%+.2f | %+.3f | %s | %s |" % (
         label, n, mean, median(offsets), min(offsets, default=float("nan")),
         max(offsets, default=float("nan")), drift, underruns, check))

@@ -212,7 +212,8 @@ void PlayLoop(int direction) {
     while (PlayDevice.penDown())
         PlayDevice.nap(2);
     if (!forwards) PlayDevice.usecRead(1);
-    // The sound of the range starts with the first picture shown and follows each one.
+    // The sound of the range starts with the swap that shows its first picture (the loop's
+    // first swap shows what the back buffer held before) and follows each picture after it.
     const int soundState = PlayRepeat ? 2 : 1;
     const bool sound =
         PlayHooks.audioPlaySet && PlayHooks.audioPlayGo &&
@@ -227,7 +228,7 @@ void PlayLoop(int direction) {
     for (int iteration = 0;; ++iteration) {
         PlayDevice.swap();
         if (pictures.on() && drawn >= 0) pictures.add(drawn + 1, PlayMonotonicNs());
-        if (sound) PlayHooks.audioPlayGo(soundState);
+        if (sound && drawn >= 0) PlayHooks.audioPlayGo(soundState);
         PlayDevice.updateFrame();
         if (!uniform) {
             bool changed;

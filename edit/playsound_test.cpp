@@ -51,8 +51,10 @@ TEST_F(PlaySoundTest, EachPictureShownDrivesTheSound) {
     Clip(4, 1);
     InMemory();
     PlayForwards();
-    EXPECT_EQ(SoundCalls, (std::vector<std::string>{"set 2 5 1 1", "go 1 end 0", "go 1 end 0",
-                                                    "go 1 end 0", "stop"}));
+    // One go a swap that shows a picture of the range: the loop's first swap shows what was
+    // drawn before it, and sound started there is heard a picture early.
+    EXPECT_EQ(SoundCalls,
+              (std::vector<std::string>{"set 2 5 1 1", "go 1 end 0", "go 1 end 0", "stop"}));
     // Repeat mode: state 2, and the go after the picture wrapped sees the loop signal.
     SoundCalls.clear();
     PlayRepeat = 1;
@@ -63,7 +65,7 @@ TEST_F(PlaySoundTest, EachPictureShownDrivesTheSound) {
     ASSERT_GE(SoundCalls.size(), 4u);
     EXPECT_EQ(SoundCalls[0], "set 3 5 1 2");
     EXPECT_EQ(SoundCalls[1], "go 2 end 0");
-    EXPECT_EQ(SoundCalls[3], "go 2 end 1") << "frame 3 shown, then the wrap to frame 0";
+    EXPECT_EQ(SoundCalls[2], "go 2 end 1") << "frame 3 shown, then the wrap to frame 0";
     EXPECT_EQ(SoundCalls.back(), "stop");
     // Backward at speed -1.
     SoundCalls.clear();
