@@ -43,18 +43,18 @@ void Resampler::reset() {
     std::memset(w_, 0, sizeof w_);
     base_ = 0;
     x_ = 4.0;
-    prepare();
+    prepare(0);
 }
 
 void Resampler::load(const int32_t* window, int64_t base, double x) {
     std::memcpy(w_, window, sizeof w_);
     base_ = base;
     x_ = x;
-    prepare();
+    prepare(0);
 }
 
-void Resampler::prepare() {
-    for (int j = 0; j < 32; ++j)
+void Resampler::prepare(int from) {
+    for (int j = from; j < 32; ++j)
         wd_[j] = double(w_[j]);
     // The mean of the eight taps from each frame i (0 to 7) of the window, shifted right by 3
     // bits: what every position between frames i + 4 and i + 5 subtracts.
@@ -167,7 +167,9 @@ void Resampler::shift(const int16_t* source, double speed) {
         }
     }
     base_ += 8;
-    prepare();
+    // The older half moved down as doubles too; only the frames that came in are converted.
+    std::memmove(wd_, wd_ + 16, 16 * sizeof(double));
+    prepare(16);
 }
 
 int Resampler::run(const int16_t* source, int16_t* out, double speed, int* consumed, int n) {

@@ -36,8 +36,9 @@ public:
 
 private:
     void shift(const int16_t* source, double speed);
-    // The window's values as doubles and its taps' means, made again whenever it changes.
-    void prepare();
+    // The window's values as doubles from entry `from` on, and its taps' means, made again
+    // whenever the window changes.
+    void prepare(int from);
     // Where a position falls: the window frame its taps start from and the fraction beyond the
     // frame; whole, the window's own sample.
     struct Place {
