@@ -86,7 +86,11 @@ public:
         if (n <= 0) return;
         if (log_->on() && at >= 0) log_->add(at, ALgetheardtime(port_));
         ALwritechunk(port_, s, long(n), reversed, peaks);
+        // A port that ran dry at the end of the play before is recovered by the first write:
+        // underruns are counted from there.
+        if (xrunsAtStart_ < 0) xrunsAtStart_ = ALgetxruns(port_);
     }
+    long underruns() const { return xrunsAtStart_ < 0 ? 0 : ALgetxruns(port_) - xrunsAtStart_; }
     // n samples of silence a chunk at a time; false when the picture looped (restart) or the
     // state went to 0.
     bool silence(int64_t n) {
@@ -118,6 +122,7 @@ private:
     ALport port_;
     int chunk_;
     PlayTimingLog* log_;
+    long xrunsAtStart_ = -1;
 };
 
 void PlayForward(Writer& w, const AudioPlayRange& r, const int16_t* src, int chunk) {
@@ -255,14 +260,13 @@ void AsyncPlayTask(void*) {
                  std::to_string(audioParams.channels) + " frames " +
                  std::to_string(VideoFrameRate) + " speed " + std::to_string(speed) + " latency " +
                  std::to_string(latency) + " start " + std::to_string(r.sourceOffset + r.start));
-        const long xruns = ALgetxruns(port);
         if (speed == 1.0)
             PlayForward(w, r, src, chunk);
         else if (speed == -1.0)
             PlayBackward(w, r, src, chunk);
         else
             PlayResampled(w, r, src, chunk, speed);
-        log.note("underruns " + std::to_string(ALgetxruns(port) - xruns));
+        log.note("underruns " + std::to_string(w.underruns()));
     }
     ClearMeters();
 }

@@ -228,6 +228,10 @@ void PlayLoop(int direction) {
     for (int iteration = 0;; ++iteration) {
         PlayDevice.swap();
         if (pictures.on() && drawn >= 0) pictures.add(drawn + 1, PlayMonotonicNs());
+        // Whether the picture came late, by the clock at its swap: the work after it (the
+        // sound's go, the frame's items) is not lateness of the picture, and frames skipped
+        // for it would put the picture ahead of its sound.
+        const int late = uniform ? PlayDroppedFrame(0, 0) : 0;
         if (sound && drawn >= 0) PlayHooks.audioPlayGo(soundState);
         PlayDevice.updateFrame();
         if (!uniform) {
@@ -235,7 +239,7 @@ void PlayLoop(int direction) {
             const int count = PlayPacerStep(&pacer, &changed);
             if (changed) PlayDevice.interval(count);
         } else {
-            const int n = PlayDroppedFrame(0, 0);
+            const int n = late;
             if (n && iteration) {
                 ++PlayDroppedFrames;
                 if (AudioSync && PlayHooks.audioEnabled && PlayHooks.audioEnabled())
