@@ -204,7 +204,6 @@ void PlayLoop(int direction) {
     PlaySetReadAheadDirection(direction);
     const int last = PlayLastIndex();
     if (!forwards && Current() <= PlayFrameNumeric.minimum) SetCurrent(last);
-    PlayDroppedFrame(Current(), 1);
     const bool uniform = Uniform();
     PlayPacer pacer;
     PlayPacerStart(&pacer, PlayRowNow()->pattern);
@@ -224,6 +223,9 @@ void PlayLoop(int direction) {
     pictures.note("pictures direction " + std::to_string(direction) + " memory " +
                   std::to_string(PlayFromMemory) + " sync " + std::to_string(AudioSync) +
                   " sound " + std::to_string(int(sound)));
+    // The late-picture clock starts with the loop: the wait for the pen's release and the
+    // sound's set-up before it (the port drained, the task started) are no lateness.
+    PlayDroppedFrame(Current(), 1);
     int drawn = -1;
     for (int iteration = 0;; ++iteration) {
         PlayDevice.swap();
