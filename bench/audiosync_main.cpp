@@ -31,17 +31,7 @@ std::string Setting(const char* name, const char* fallback) {
     return v && *v ? v : fallback;
 }
 
-class AudioSync : public ProgramOnScreen {
-protected:
-    void UseStandard(const std::string& standard) {
-        const fs::path cfg = home / "cfg/default.cfg";
-        std::string text = testsupport::ReadFile(cfg);
-        const size_t at = text.find("\nStandard PAL");
-        ASSERT_NE(at, std::string::npos);
-        text.replace(at, 13, "\nStandard " + standard);
-        std::ofstream(cfg) << text;
-    }
-};
+class AudioSync : public ProgramOnScreen {};
 
 // The first pair of frame f (from 1) at 48 kHz, as the player places it: 25 frames a second, or
 // 30000/1001 for NTSC.
@@ -89,22 +79,7 @@ TEST_F(AudioSync, PlayOnce) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     // The bars, as many frames as the clip's seconds hold.
-    PressLogged(330, 892, "[Effects]");
-    PressLogged(480, 562, "[Processing]");
-    Settle();
-    for (const char* title :
-         {"[Mono noise]", "[Colour noise]", "[SMPTE bars 75]", "[SMPTE bars 100]"})
-        PressLogged(255, 672, title);
-    for (const char* title : {"[60 Hz]", "[400 Hz]", "[1 kHz]"})
-        PressLogged(585, 672, title);
-    TypeValue(425, 672, "[Count 1]", std::to_string(frames));
-    Press(85, 672);
-    Press(640, 265);
-    ASSERT_TRUE(WaitForCount("COLOR FRAME : " + std::to_string(frames) +
-                                 " frames processed into clip SMPTE bars 100 on reel 1",
-                             600))
-        << Log();
-    PressLogged(ExitX, ButtonY, "[Return]");
+    MakeBarsWithTone(frames);
     // Its track: the clicks recorded on the Audio page, kept with Return and Confirm.
     PressLogged(160, 562, "[Editing]");
     PressLogged(830, 672, "[Audio]");
