@@ -94,6 +94,37 @@ TEST_F(PlaySoundTest, SoundNotReadyIsNeverToldToGoAndStepsPlayTheirFrame) {
     EXPECT_EQ(SoundCalls, (std::vector<std::string>{"frame 3", "frame 2"}));
 }
 
+// With Audio sync on in memory, the late-picture clock starts with the loop: the time the
+// sound takes to set up before it (the port drained, the task started) does not make the first
+// pictures late, so none is skipped and the picture stays with its sound.
+TEST_F(PlaySoundTest, TheSoundsSetUpIsNoLatenessOfThePicture) {
+    Clip(10, 0);
+    InMemory();
+    AudioSync = 1;
+    PlayHooks.audioEnabled = [] { return 1; };
+    PlayHooks.audioPlaySet = [](int, int, double, int) {
+        VirtualDisplay::now += 0.1; // three pictures' time at 30 frames a second
+        return 1;
+    };
+    // The loop's first swap returns at once, as a display whose schedule has lapsed does.
+    static void (*paced)() = nullptr;
+    static bool first = true;
+    paced = PlayDevice.swap;
+    first = true;
+    PlayDevice.swap = [] {
+        const double before = VirtualDisplay::now;
+        paced();
+        if (first) VirtualDisplay::now = before;
+        first = false;
+    };
+    PlayForwards();
+    const std::vector<int> shown = VirtualDisplay::shown;
+    ASSERT_GE(shown.size(), 9u);
+    for (size_t i = 1; i < shown.size(); ++i)
+        EXPECT_EQ(shown[i], shown[i - 1] + 1) << "picture " << i;
+    EXPECT_EQ(PlayDroppedFrames, 0);
+}
+
 // With the picture log asked for, each swap of the loop names the frame the pass before it drew
 // (from 1) with the time the swap returned: the first swap shows no frame of the range yet; a
 // second play appends its own lines.
