@@ -9,4 +9,6 @@ if(TARGET app_tests)
   target_link_libraries(audiosync_bench PRIVATE zinth_testsupport GTest::gtest Threads::Threads)
   set_target_properties(audiosync_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   add_dependencies(audiosync_bench zinth)
+  # The screen tests' fixture of app/, as guide-pictures takes it.
+  zinth_uses(LIBRARY zinth_app)
 endif()
