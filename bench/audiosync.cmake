@@ -1,4 +1,4 @@
-# Sound against picture in the running program (bench/audio-sync): a minute of a clip played
+# Sound against picture in the running program (bench/audio-sync): a clip (up to 1000 frames) played
 # from the Play page under a private X server into the paced null sink, the player's and the
 # play task's timing logs written beside. Driven as the screen tests drive the program, so it is
 # built where they are.
