@@ -37,24 +37,6 @@ protected:
                                    (home / "input.raw").string() + "\"; format \"raw\"; }\n");
         env.push_back("ALSA_CONFIG_PATH=" + (home / "asound.conf").string());
     }
-    // SMPTE bars at 100 % with a 1 kHz tone on the first reel, as the Processing page makes them.
-    void MakeBarsWithTone() {
-        PressLogged(330, 892, "[Effects]");
-        PressLogged(480, 562, "[Processing]");
-        Settle();
-        for (const char* title :
-             {"[Mono noise]", "[Colour noise]", "[SMPTE bars 75]", "[SMPTE bars 100]"})
-            PressLogged(255, 672, title);
-        for (const char* title : {"[60 Hz]", "[400 Hz]", "[1 kHz]"})
-            PressLogged(585, 672, title);
-        TypeValue(425, 672, "[Count 1]", "10");
-        Press(85, 672);
-        Press(640, 265);
-        ASSERT_TRUE(WaitForCount(
-            "COLOR FRAME : 10 frames processed into clip SMPTE bars 100 on reel 1", 30))
-            << Log();
-        PressLogged(ExitX, ButtonY, "[Return]");
-    }
     // Main, Effects, Editing, Audio, and Select with the clip on the first reel.
     void SelectOnTheAudioPage() {
         PressLogged(160, 562, "[Editing]");

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -26,16 +26,6 @@ const char* const Picture = "60x60+610+360";
 
 class PlayOnScreen : public ProgramOnScreen {
 protected:
-    // The standard the program starts with, written into the home's configuration.
-    void UseStandard(const std::string& standard) {
-        const fs::path cfg = home / "cfg/default.cfg";
-        std::string text = testsupport::ReadFile(cfg);
-        const size_t at = text.find("\nStandard PAL");
-        ASSERT_NE(at, std::string::npos);
-        text.replace(at, 13, "\nStandard " + standard);
-        std::ofstream(cfg) << text;
-    }
-
     // The seconds between the first and the last change of the picture while one press of Play
     // plays the clip through, and how many changes there were. The screen is looked at as fast as
     // the server reports drawing; the play loop ends with the press's line in the log.

@@ -398,6 +398,36 @@ protected:
         EXPECT_TRUE(shot && testsupport::WritePicture(*shot, file)) << "cannot write " << file;
         return file;
     }
+    // The standard the program starts with ("PAL", "NTSC"), written into the home's
+    // configuration.
+    void UseStandard(const std::string& standard) {
+        const fs::path cfg = home / "cfg/default.cfg";
+        std::string text = testsupport::ReadFile(cfg);
+        const size_t at = text.find("\nStandard PAL");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, 13, "\nStandard " + standard);
+        std::ofstream(cfg) << text;
+    }
+    // From the Main page: SMPTE bars at 100 % with a 1 kHz tone, count frames, made on the
+    // Processing page onto the first reel; back on the Main page.
+    void MakeBarsWithTone(int count = 10) {
+        PressLogged(330, 892, "[Effects]");
+        PressLogged(480, 562, "[Processing]");
+        Settle();
+        for (const char* title :
+             {"[Mono noise]", "[Colour noise]", "[SMPTE bars 75]", "[SMPTE bars 100]"})
+            PressLogged(255, 672, title);
+        for (const char* title : {"[60 Hz]", "[400 Hz]", "[1 kHz]"})
+            PressLogged(585, 672, title);
+        TypeValue(425, 672, "[Count 1]", std::to_string(count));
+        Press(85, 672);
+        Press(640, 265);
+        ASSERT_TRUE(WaitForCount("COLOR FRAME : " + std::to_string(count) +
+                                     " frames processed into clip SMPTE bars 100 on reel 1",
+                                 30 + count / 2))
+            << Log();
+        PressLogged(ExitX, ButtonY, "[Return]");
+    }
     // The page on the screen matches its golden picture testdata/<name> beside the test (made
     // with ZINTH_WRITE_GOLDEN=1 and checked by eye).
     // The X server may show a page later than the program finished drawing it (a loaded

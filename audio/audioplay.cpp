@@ -6,6 +6,7 @@
 #include "audio/resampler.h"
 #include "audio/zozuvengine.h"
 #include "edit/play.h"
+#include "edit/playlog.h"
 #include "tasks/mp.h"
 #include "video/videosettings.h"
 #include "video/vtr.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 AudioPlayControlRecord AudioPlayControl;
@@ -52,19 +54,18 @@ void ClearPictureLoop() {
     std::atomic_ref<int32_t>(PlayEndReached).store(0);
 }
 
-void ShowPeaks(const int16_t* samples, int64_t n) {
-    int l = 0, r = 0;
-    AudioChunkPeaks(samples, n, &l, &r);
+// The peaks of a chunk played, on the meters' scale, unless play has stopped meanwhile.
+void ShowPeaks(const int peaks[2]) {
     if (AudioPlayControl.state.load() == 0) return;
-    AudioMeterLeft.store(l << 8);
-    AudioMeterRight.store(r << 8);
+    AudioMeterLeft.store(peaks[0] << 8);
+    AudioMeterRight.store(peaks[1] << 8);
 }
 
 // The task's writing: waits until a whole chunk fits; false when the state went to 0 or the
 // port failed, which ends the current phase.
 class Writer {
 public:
-    Writer(ALport port, int chunk) : port_(port), chunk_(chunk) {
+    Writer(ALport port, int chunk, PlayTimingLog* log) : port_(port), chunk_(chunk), log_(log) {
         ALsetfillpoint(port_, std::max<long>(1, ALgetqueuesize(port_) - chunk_));
     }
     bool room() {
@@ -76,9 +77,20 @@ public:
             if (got > 0) return true;
         }
     }
-    void write(const int16_t* s, int64_t n) {
-        if (n > 0) ALwritesamps(port_, s, long(n));
+    // `at` is the buffer's sample the write starts with, for the timing log: with the time the
+    // port says it will be heard.
+    void write(const int16_t* s, int64_t n, int64_t at = -1) { chunk(s, n, false, nullptr, at); }
+    // A chunk of the buffer read forward or reversed, its peaks measured as the port takes it
+    // (peaks null: none).
+    void chunk(const int16_t* s, int64_t n, bool reversed, int* peaks, int64_t at) {
+        if (n <= 0) return;
+        if (log_->on() && at >= 0) log_->add(at, ALgetheardtime(port_));
+        ALwritechunk(port_, s, long(n), reversed, peaks);
+        // A port that ran dry at the end of the play before is recovered by the first write:
+        // underruns are counted from there.
+        if (xrunsAtStart_ < 0) xrunsAtStart_ = ALgetxruns(port_);
     }
+    long underruns() const { return xrunsAtStart_ < 0 ? 0 : ALgetxruns(port_) - xrunsAtStart_; }
     // n samples of silence a chunk at a time; false when the picture looped (restart) or the
     // state went to 0.
     bool silence(int64_t n) {
@@ -109,6 +121,8 @@ public:
 private:
     ALport port_;
     int chunk_;
+    PlayTimingLog* log_;
+    long xrunsAtStart_ = -1;
 };
 
 void PlayForward(Writer& w, const AudioPlayRange& r, const int16_t* src, int chunk) {
@@ -127,12 +141,14 @@ void PlayForward(Writer& w, const AudioPlayRange& r, const int16_t* src, int chu
                 restart = true;
                 break;
             }
-            w.write(src + c, chunk);
-            ShowPeaks(src + c, chunk);
+            int peaks[2];
+            w.chunk(src + c, chunk, false, peaks, r.sourceOffset + c);
+            ShowPeaks(peaks);
             c += chunk;
         }
         if (restart) continue;
-        if (AudioPlayControl.state.load() != 0 && r.end > c) w.write(src + c, r.end - c);
+        if (AudioPlayControl.state.load() != 0 && r.end > c)
+            w.write(src + c, r.end - c, r.sourceOffset + c);
         if (AudioPlayControl.state.load() != 2) return;
         w.silence(r.tail);
         if (!w.waitLoop()) return;
@@ -150,21 +166,20 @@ void PlayBackward(Writer& w, const AudioPlayRange& r, const int16_t* src, int ch
         c = std::min(c, r.end);
         bool restart = false;
         while (AudioPlayControl.state.load() != 0 && c > chunk) {
-            AudioReversePairs(src + c - chunk, chunk, AudioTmpBuffer);
             if (!w.room()) break;
             if (PictureLooped()) {
                 restart = true;
                 break;
             }
-            w.write(AudioTmpBuffer, chunk);
-            ShowPeaks(AudioTmpBuffer, chunk);
+            // The frames below C, in reverse frame order as the port takes them.
+            int peaks[2];
+            w.chunk(src + c - chunk, chunk, true, peaks, r.sourceOffset + c - 2);
+            ShowPeaks(peaks);
             c -= chunk;
         }
         if (restart) continue;
-        if (AudioPlayControl.state.load() != 0 && c > 0) {
-            AudioReversePairs(src, c, AudioTmpBuffer);
-            w.write(AudioTmpBuffer, c);
-        }
+        if (AudioPlayControl.state.load() != 0 && c > 0)
+            w.chunk(src, c, true, nullptr, r.sourceOffset + c - 2);
         if (AudioPlayControl.state.load() != 2) return;
         w.silence(r.leadIn);
         if (!w.waitLoop()) return;
@@ -230,8 +245,10 @@ void AsyncPlayTask(void*) {
         MpTaskCheckStop();
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
+    // Each chunk's first sample and when the port will play it, when a log is asked for.
+    PlayTimingLog log("ZINTH_SOUND_LOG");
     if (speed != 0.0 && port) {
-        Writer w(port, chunk);
+        Writer w(port, chunk, &log);
         // Sound runs behind what is handed to the port by the port's own latency (at most the
         // three chunks the layer keeps queued): start that much later in the track, so a
         // frame's sound is heard when its picture shows.
@@ -239,12 +256,17 @@ void AsyncPlayTask(void*) {
         const long latency = ALgetlatency(port);
         if (latency > 0 && speed == 1.0)
             r.start += std::min<int64_t>(latency, 3 * int64_t(chunk)) & ~int64_t(1);
+        log.note("sound rate " + std::to_string(audioParams.outputRate) + " channels " +
+                 std::to_string(audioParams.channels) + " frames " +
+                 std::to_string(VideoFrameRate) + " speed " + std::to_string(speed) + " latency " +
+                 std::to_string(latency) + " start " + std::to_string(r.sourceOffset + r.start));
         if (speed == 1.0)
             PlayForward(w, r, src, chunk);
         else if (speed == -1.0)
             PlayBackward(w, r, src, chunk);
         else
             PlayResampled(w, r, src, chunk, speed);
+        log.note("underruns " + std::to_string(w.underruns()));
     }
     ClearMeters();
 }

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -174,6 +175,39 @@ TEST_F(AudioPlayTest, BackwardKeepsPairsAndHalfSpeedTakesTwiceAsLong) {
     for (int p = 0; p < 1000; ++p) {
         ASSERT_EQ(got[size_t(2 * 3840 + 4 * p)], buffer_[size_t(2 * p)]) << p;
         ASSERT_EQ(got[size_t(2 * 3840 + 4 * p + 1)], buffer_[size_t(2 * p + 1)]) << p;
+    }
+}
+
+// With the sound log asked for, the task names each chunk's first sample in the buffer and the
+// time the port says it will be heard, after a line with the rates and one with the underruns.
+TEST_F(AudioPlayTest, TheSoundLogNamesEachChunksFirstSampleAndWhenItIsHeard) {
+    const std::string file = (dir_ / "sound.log").string();
+    setenv("ZINTH_SOUND_LOG", file.c_str(), 1);
+    AudioSlip = 1; // play's sample 0 is frame 2's first: the log counts in the buffer
+    play(1, 4, 1.0);
+    unsetenv("ZINTH_SOUND_LOG");
+    std::istringstream in(testsupport::ReadFile(file));
+    std::vector<std::string> notes;
+    std::vector<int64_t> samples, times;
+    for (std::string line; std::getline(in, line);) {
+        if (line[0] < '0' || line[0] > '9') {
+            notes.push_back(line.substr(0, line.find(" frames")));
+            continue;
+        }
+        long long a = 0, t = 0;
+        std::istringstream(line) >> a >> t;
+        samples.push_back(a);
+        times.push_back(t);
+    }
+    EXPECT_EQ(notes, (std::vector<std::string>{"sound rate 48000 channels 2", "underruns 0"}));
+    // Chunks of at most 3,200 samples from the start of frame 2 to the end of frame 5.
+    EXPECT_EQ(samples, (std::vector<int64_t>{3840, 3840 + 3200, 3840 + 6400, 3840 + 9600,
+                                             3840 + 12800}));
+    for (size_t i = 0; i < times.size(); ++i) {
+        EXPECT_GT(times[i], 0) << i;
+        if (i) {
+            EXPECT_GE(times[i], times[i - 1]) << i;
+        }
     }
 }
 

@@ -1,15 +1,14 @@
 // The local audio layer over ALSA (see audioport.h).
 #include "audio/audioport.h"
 
+#include "audio/audiochunk.h"
+
 #include "video/videosettings.h"
 
 #include <alsa/asoundlib.h>
 #include <poll.h>
 #include <sys/epoll.h>
 #include <unistd.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -97,39 +96,10 @@ void AlsaErrors(const char* file, int line, const char* function, int err, const
 }
 
 // Scales 16-bit samples by a factor of 0..255 per channel (255 leaves them as they are), the
-// quotient cut toward zero. Eight samples at a time in 16-bit lanes, by a multiply with the
-// gain's reciprocal instead of a division: K = ceil(g * 2^32 / 255) overshoots g / 255 by less
-// than 2^-32, so for a magnitude a <= 32768 the product a * K / 2^32 lies above a * g / 255 by
-// less than 2^-17, short of the 1/255 that separates a quotient from the next whole number, and
-// its whole part is exactly the integer division's. K is taken in two 16-bit halves; the carry
-// out of the low sum is the correction that keeps the split exact.
+// quotient cut toward zero (the chunk's pass in place).
 void Scale(int16_t* s, long count, long channels, long left, long right) {
     if (left == 255 && right == 255) return;
-    if (channels != 2) right = left;
-    long i = 0;
-#if defined(__SSE2__)
-    auto reciprocal = [](long g) { return uint32_t(((uint64_t(g) << 32) + 254) / 255); };
-    const uint32_t kl = reciprocal(left), kr = reciprocal(right);
-    const __m128i high = _mm_set1_epi32(int((kr >> 16) << 16 | (kl >> 16)));
-    const __m128i low = _mm_set1_epi32(int((kr & 0xFFFF) << 16 | (kl & 0xFFFF)));
-    const __m128i flip = _mm_set1_epi16(short(0x8000));
-    for (; i + 8 <= count; i += 8) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const __m128i sign = _mm_srai_epi16(x, 15);
-        const __m128i a = _mm_sub_epi16(_mm_xor_si128(x, sign), sign); // -32768 gives 32768
-        const __m128i part = _mm_mullo_epi16(a, high);
-        const __m128i sum = _mm_add_epi16(part, _mm_mulhi_epu16(a, low));
-        // The unsigned sum wrapped when it came out below the part it started from.
-        const __m128i carry = _mm_cmpgt_epi16(_mm_xor_si128(part, flip), _mm_xor_si128(sum, flip));
-        const __m128i q = _mm_sub_epi16(_mm_mulhi_epu16(a, high), carry);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(s + i),
-                         _mm_sub_epi16(_mm_xor_si128(q, sign), sign));
-    }
-#endif
-    for (; i < count; ++i) {
-        long g = (i & 1) ? right : left;
-        s[i] = int16_t(long(s[i]) * g / 255);
-    }
+    ALlevelchunk(s, s, count, channels, left, right, false, nullptr);
 }
 
 // Adds b scaled by f/255 into a, saturating.
@@ -296,14 +266,19 @@ int ALcloseport(ALport port) {
 }
 
 int ALwritesamps(ALport port, const void* samples, long count) {
+    return ALwritechunk(port, static_cast<const int16_t*>(samples), count, false, nullptr);
+}
+
+int ALwritechunk(ALport port, const int16_t* samples, long count, bool reversed, int* peaks) {
     if (!port || !port->playing || count < 0) return -1;
-    // The play task writes and, with monitoring on, the capture task too: each scales into a
-    // buffer of its own thread.
+    // The play task writes and, with monitoring on, the capture task too: each levels into a
+    // buffer of its own thread, which only grows.
     thread_local std::vector<int16_t> scratch;
-    scratch.assign(static_cast<const int16_t*>(samples),
-                   static_cast<const int16_t*>(samples) + count);
-    Scale(scratch.data(), count, port->channels, Clamp255(ParamValue(AL_LEFT_SPEAKER_GAIN)),
-          Clamp255(ParamValue(AL_RIGHT_SPEAKER_GAIN)));
+    if (scratch.size() < size_t(count)) scratch.resize(size_t(count));
+    ALlevelchunk(samples, scratch.data(), count, port->channels,
+                 Clamp255(ParamValue(AL_LEFT_SPEAKER_GAIN)),
+                 Clamp255(ParamValue(AL_RIGHT_SPEAKER_GAIN)), reversed, peaks);
+    if (reversed) count &= ~1L;
     const int16_t* at = scratch.data();
     snd_pcm_uframes_t left = snd_pcm_uframes_t(count / port->channels);
     while (left > 0) {

@@ -62,6 +62,11 @@ ALport ALopenport(const char* name, const char* mode, ALconfig config);
 int ALcloseport(ALport port);
 // Blocks until every sample is queued (writing) or has come (reading); 0, -1 on failure.
 int ALwritesamps(ALport port, const void* samples, long count);
+// ALwritesamps of a chunk read forward or, reversed, by pairs from its end (each pair kept left,
+// right), with the largest magnitude of its left and right samples (before the levels) in
+// peaks[0] and peaks[1] when peaks is not null: the play task's order and meters taken in the
+// same pass as the port's levels (audiochunk.h).
+int ALwritechunk(ALport port, const int16_t* samples, long count, bool reversed, int* peaks);
 int ALreadsamps(ALport port, void* samples, long count);
 long ALgetfilled(ALport port);   // samples queued to play, or come and not yet read
 long ALgetfillable(ALport port); // room to write, or room before the capture queue is full

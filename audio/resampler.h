@@ -36,8 +36,25 @@ public:
 
 private:
     void shift(const int16_t* source, double speed);
+    // The window's values as doubles from entry `from` on, and its taps' means, made again
+    // whenever the window changes.
+    void prepare(int from);
+    // Where a position falls: the window frame its taps start from and the fraction beyond the
+    // frame; whole, the window's own sample.
+    struct Place {
+        int frame = 0;
+        double fraction = 0;
+        bool whole = false;
+    };
+    static Place place(double x);
+    void wholePair(const Place& p, int16_t* pair) const;
+    // Output pairs at two positions between frames over the current window (the same position
+    // twice for one).
+    void interpolateTwo(const Place& p0, int16_t* out0, const Place& p1, int16_t* out1) const;
 
     int32_t w_[32];
+    double wd_[32];
+    int32_t mean_[16];
     int64_t base_;
     double x_;
 };

@@ -1,8 +1,10 @@
 // The play task's work on one chunk of sound (a PAL frame of stereo 48 kHz: 3840 samples):
 // the pairs reversed for backward play, the peaks for the meters and the level applied as the
-// port applies it, against a memcpy of the same chunk; and a minute of stereo through the same
+// port applies it, in the one pass the port makes (and as three passes), against a memcpy of
+// the same chunk; and a minute of stereo through the same
 // work chunk by chunk, against numpy doing it on the whole minute (np.clip(np.rint(x * g)) and
 // np.abs(x).max per channel), run once in a child that reports its best of five.
+#include "audio/audiochunk.h"
 #include "audio/audioplay.h"
 #include "audio/audioport.h"
 
@@ -29,12 +31,31 @@ std::vector<int16_t> Sound(long n) {
     return s;
 }
 
-// What the task does to a chunk it plays backward at a level below full.
+// What the task and the port do to a chunk played backward at a level below full: one pass
+// (the port's buffer written once).
 void ChunkWork(const int16_t* from, int16_t* to, long n, int* peaks) {
+    ALlevelchunk(from, to, n, 2, kGain, kGain, true, peaks);
+}
+
+// The same work as three passes, reverse, peaks and level, for comparison.
+void ChunkWorkInPasses(const int16_t* from, int16_t* to, long n, int* peaks) {
     AudioReversePairs(from, n, to);
     AudioChunkPeaks(to, n, &peaks[0], &peaks[1]);
     ALscalesamps(to, n, 2, kGain, kGain);
 }
+
+void BM_ChunkWorkInPasses(benchmark::State& state) {
+    const std::vector<int16_t> in = Sound(kChunk);
+    std::vector<int16_t> out(static_cast<size_t>(kChunk), 0);
+    int peaks[2];
+    for (auto _ : state) {
+        ChunkWorkInPasses(in.data(), out.data(), kChunk, peaks);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(peaks);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kChunk * 2);
+}
+BENCHMARK(BM_ChunkWorkInPasses);
 
 void BM_ChunkWork(benchmark::State& state) {
     const std::vector<int16_t> in = Sound(kChunk);

@@ -10,6 +10,7 @@
 #include "display/graphics.h"
 #include "display/pointer.h"
 #include "display/xgraphics.h"
+#include "edit/playlog.h"
 #include "edit/readahead.h"
 #include "frame/framesdepth.h"
 #include "frames/frameio.h"
@@ -29,6 +30,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 NumericRecord PlayFrameNumeric = {0, 0, 100, 1.0f};
 NumericRecord PlayFramesPerSecondNumeric = {1, 1, 60, 1.0f};
@@ -202,7 +204,6 @@ void PlayLoop(int direction) {
     PlaySetReadAheadDirection(direction);
     const int last = PlayLastIndex();
     if (!forwards && Current() <= PlayFrameNumeric.minimum) SetCurrent(last);
-    PlayDroppedFrame(Current(), 1);
     const bool uniform = Uniform();
     PlayPacer pacer;
     PlayPacerStart(&pacer, PlayRowNow()->pattern);
@@ -210,21 +211,37 @@ void PlayLoop(int direction) {
     while (PlayDevice.penDown())
         PlayDevice.nap(2);
     if (!forwards) PlayDevice.usecRead(1);
-    // The sound of the range starts with the first picture shown and follows each one.
+    // The sound of the range starts with the swap that shows its first picture (the loop's
+    // first swap shows what the back buffer held before) and follows each picture after it.
     const int soundState = PlayRepeat ? 2 : 1;
     const bool sound =
         PlayHooks.audioPlaySet && PlayHooks.audioPlayGo &&
         PlayHooks.audioPlaySet(Current() + 1, last + 2, forwards ? 1.0 : -1.0, soundState);
+    // Each picture's frame (from 1) and the time its swap returned, when a log is asked for:
+    // the picture drawn in one pass is shown by the next pass's swap.
+    PlayTimingLog pictures("ZINTH_PICTURE_LOG");
+    pictures.note("pictures direction " + std::to_string(direction) + " memory " +
+                  std::to_string(PlayFromMemory) + " sync " + std::to_string(AudioSync) +
+                  " sound " + std::to_string(int(sound)));
+    // The late-picture clock starts with the loop: the wait for the pen's release and the
+    // sound's set-up before it (the port drained, the task started) are no lateness.
+    PlayDroppedFrame(Current(), 1);
+    int drawn = -1;
     for (int iteration = 0;; ++iteration) {
         PlayDevice.swap();
-        if (sound) PlayHooks.audioPlayGo(soundState);
+        if (pictures.on() && drawn >= 0) pictures.add(drawn + 1, PlayMonotonicNs());
+        // Whether the picture came late, by the clock at its swap: the work after it (the
+        // sound's go, the frame's items) is not lateness of the picture, and frames skipped
+        // for it would put the picture ahead of its sound.
+        const int late = uniform ? PlayDroppedFrame(0, 0) : 0;
+        if (sound && drawn >= 0) PlayHooks.audioPlayGo(soundState);
         PlayDevice.updateFrame();
         if (!uniform) {
             bool changed;
             const int count = PlayPacerStep(&pacer, &changed);
             if (changed) PlayDevice.interval(count);
         } else {
-            const int n = PlayDroppedFrame(0, 0);
+            const int n = late;
             if (n && iteration) {
                 ++PlayDroppedFrames;
                 if (AudioSync && PlayHooks.audioEnabled && PlayHooks.audioEnabled())
@@ -237,6 +254,7 @@ void PlayLoop(int direction) {
             }
         }
         if (!DrawCurrent()) break;
+        drawn = Current();
         if (PlayDevice.penDown()) break;
         if (forwards) {
             if (!PlayRepeat && Current() >= last && iteration) break;
