@@ -13,6 +13,7 @@
 #include "display/graphics.h"
 #include "frame/colordepth.h"
 #include "frames/frameio.h"
+#include "frames/framesinit.h"
 #include "frames/memory.h"
 #include "framestore/framerefs.h"
 #include "ip/ipuyvy.h"
