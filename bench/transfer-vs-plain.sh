@@ -11,16 +11,20 @@
 # and beside a second build its module's time over the first's (the median of the rounds'
 # pairs). With --scsi, the link check too: the minimal pass-through client's rate through the
 # block recorder's target over fio's on its backing file (goal at least 0.9). --cores pins
-# every run (and the recorder peers it starts) to those processors.
-#   bench/transfer-vs-plain.sh [--runs N] [--cores LIST] [--scsi] [build dir ...]
+# every run (and the recorder peers it starts) to those processors; --saves runs the saves
+# alone; --min-time gives each benchmark of a run that many seconds (Google Benchmark's).
+#   bench/transfer-vs-plain.sh [--runs N] [--cores LIST] [--scsi] [--saves] [--min-time S]
+#                              [build dir ...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-runs=7 cores='' scsi=0 builds=()
+runs=7 cores='' scsi=0 saves=0 min_time='' builds=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
     --cores) cores=$2; shift 2 ;;
     --scsi) scsi=1; shift ;;
+    --saves) saves=1; shift ;;
+    --min-time) min_time=$2; shift 2 ;;
     *) builds+=("$1"); shift ;;
   esac
 done
@@ -31,15 +35,20 @@ conversion='ConvertAndWrite|ReadAndConvert'
 if [ $scsi = 1 ]; then
   bench=scsitransfer_bench
   filter='(ModuleLoad|ModuleSave|PlainLoad|PlainSave)/[0-4]/|LinkReads|FioOnTheBackingFile'
+  [ $saves = 0 ] || filter='(ModuleSave|PlainSave)/[0-4]/'
 else
   bench=transfer_bench
   filter="(ModuleLoad|ModuleSave|PlainDialogueLoad|PlainDialogueSave)/[234]/|$conversion"
+  [ $saves = 0 ] || filter="(ModuleSave|PlainDialogueSave)/[234]/|ReadAndConvert"
 fi
+[ $saves = 0 ] || conversion=ReadAndConvert
+extra=()
+[ -z "$min_time" ] || extra=(--benchmark_min_time="$min_time")
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 first_load=$(cut -d' ' -f1 /proc/loadavg)
 run() { # build index, round, binary, filter, suffix
-  "${pin[@]}" "${builds[$1]}/bench/$3" --benchmark_filter="$4" \
+  "${pin[@]}" "${builds[$1]}/bench/$3" --benchmark_filter="$4" "${extra[@]}" \
     --benchmark_enable_random_interleaving=true --benchmark_format=json \
     --benchmark_out="$out/$1.$2.$5.json" > /dev/null 2>&1 ||
     { echo "failed: ${builds[$1]}/bench/$3" >&2; exit 1; }
@@ -67,11 +76,10 @@ for path in glob.glob(os.path.join(out, "*.json")):
             name = x["run_name"].replace("/real_time", "").replace("/iterations:1", "")
             got[name] = (x["real_time"] * unit[x["time_unit"]] / frames(name), x.get("label", ""), x)
 rounds = sorted({r for _, r in runs})
-module_names = sorted({n for g in runs.values() for n in g if n.startswith("BM_ModuleLoad/")})
+indices = sorted({n.split("/")[1] for g in runs.values() for n in g if n.startswith("BM_Module")})
 plain = "BM_PlainLoad" if scsi else "BM_PlainDialogueLoad"
 med = lambda v: statistics.median(v) if v else float("nan")
-for name in module_names:
-    i = name.split("/")[1]
+for i in indices:
     for kind, alone in (("Load", "BM_ConvertAndWrite"), ("Save", "BM_ReadAndConvert")):
         base = []
         for b, build in enumerate(builds):
@@ -89,6 +97,8 @@ for name in module_names:
                     base.append((r, m[-1]))
                 else:
                     pair += [m[-1] / bm for br, bm in base if br == r]
+            if not m:
+                continue
             row = (f"{label:17} {kind.lower():4} {os.path.basename(os.path.normpath(build)):14} "
                    f"module {med(m):6.3f}  dialogue {med(d):6.3f}  conversion {med(c):6.3f} ms "
                    f"a frame  ratio {med(ratio):.2f}")
