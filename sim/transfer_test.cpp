@@ -159,8 +159,7 @@ TEST_F(TransferTest, RoundTripsThroughEveryDriverMatchFfmpeg) {
 // recorder (a save) or into the framestore (a load) only once its conversion into the slot has
 // ended, and a slot is filled again only once the other side has finished with the frame it
 // held three frames before. Each frame is converted, and moved by the driver, exactly once; a
-// save reads each frame from the framestore once, on either side (the worker reads ahead
-// while it has nothing to write), before its conversion begins.
+// save reads each frame from the framestore once, before its conversion begins.
 TEST_F(TransferTest, TheSlotsChangeHandsInTurn) {
     constexpr int kFrames = 3 * kTransferSlots + 1;
     simtest::Recorder rec("wsd", 300);

@@ -82,16 +82,6 @@ struct TransferDevice {
     // Counts every change of the slots' flags, the stops and the worker's end: the side that
     // waits for the other sleeps on it (a futex) instead of polling.
     std::atomic<uint32_t> handoff{0};
-    // A save's read-ahead: a writer whose slot is still empty reads the next frame that nobody
-    // has read yet from the framestore into ahead, which the main thread then converts from
-    // (nextRead: the first frame of the run not yet claimed by either side; aheadState: 0 free,
-    // 1 being read, 2 holding frame aheadIndex, 3 its read failed).
-    unsigned char* ahead = nullptr;
-    const ClipRecord* aheadClip = nullptr; // the clip a save reads; null on a load
-    int aheadFirst = 0;
-    int aheadIndex = 0;
-    std::atomic<int> nextRead{0};
-    std::atomic<int> aheadState{0};
     bool noDriverNoted = false;
     std::string workerError; // the text of the error that ended the last worker
     TransferDevice() {

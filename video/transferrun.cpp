@@ -59,8 +59,6 @@ void FreeBuffers(TransferDevice& d) {
     }
     std::free(d.conversion);
     d.conversion = nullptr;
-    std::free(d.ahead);
-    d.ahead = nullptr;
     d.slotBytes = 0;
 }
 
@@ -142,10 +140,6 @@ void AllocateBuffers(TransferDevice& d, bool conversion) {
             s = static_cast<unsigned char*>(std::calloc(bytes, 1));
             if (!s) ErrorUnix("%s", "malloc");
         }
-    if (d.aheadClip && !d.ahead) {
-        d.ahead = static_cast<unsigned char*>(std::calloc(bytes, 1));
-        if (!d.ahead) ErrorUnix("%s", "malloc");
-    }
     if (conversion && !d.conversion) {
         d.conversion = static_cast<unsigned char*>(std::calloc(SlotBytes() + ProxyBufferSize, 1));
         if (!d.conversion) ErrorUnix("%s", "malloc");
@@ -239,27 +233,6 @@ std::vector<unsigned char>& WorkerFrame(const TransferDevice& d) {
     return frame;
 }
 
-// A writer whose slot is still empty reads ahead for the main thread: the next frame that
-// neither side has claimed, while the read-ahead frame is free. The main thread then only
-// converts it, so that the framestore read of one frame overlaps the conversion of the one
-// before. True when it read a frame.
-bool ReadAhead(TransferDevice& d) {
-    if (!d.ahead || !d.aheadClip || d.aheadState.load(std::memory_order_acquire) != 0) return false;
-    int j = d.nextRead.load(std::memory_order_acquire);
-    if (j >= d.transferCount || !d.nextRead.compare_exchange_strong(j, j + 1)) return false;
-    d.aheadIndex = j;
-    d.aheadState.store(1, std::memory_order_release);
-    FrameWriteResult r;
-    {
-        const TransferStageTimer stage(kStageFramestore, j, true);
-        r = ReadFrameAside(d.aheadClip->table[d.aheadFirst + j].No, d.ahead);
-    }
-    // A failed read is made again by the main thread, which raises its error.
-    d.aheadState.store(r.result == 0 ? 2 : 3, std::memory_order_release);
-    Changed(d);
-    return true;
-}
-
 // The foreground worker: a reader fills each empty slot from the device, a writer empties
 // each full one onto it, taking the slots strictly in turn.
 void Worker(const Run& run, bool reading) {
@@ -281,7 +254,6 @@ void Worker(const Run& run, bool reading) {
             const uint32_t seen = d.handoff.load(std::memory_order_acquire);
             // A reader waits while its slot is full, a writer while it is empty.
             if ((d.slotFull[s].load(std::memory_order_acquire) != 0) == reading) {
-                if (!reading && ReadAhead(d)) continue;
                 const TransferStageTimer stage(kStageWorkerWait, i, true);
                 WaitChange(d, seen, 10);
                 continue;
@@ -351,8 +323,6 @@ struct ForegroundRun {
         m.niceValue = 0;
         if (!d.task) d.task = MpAllocateTaskHandle();
         d.taskEnding = 0;
-        d.nextRead = 0;
-        d.aheadState = 0;
         const TransferStageTimer stage(kStageStart, -1, false);
         MpCreateTask(d.task, name, entry, &run);
     }
@@ -363,7 +333,6 @@ struct ForegroundRun {
         // Once the worker is gone its slots stay with the device for the next run (they
         // are freed when the device is reset).
         WaitTaskGone(d, shutNow ? 0 : kEndWaitTicks);
-        d.aheadClip = nullptr;
     }
     bool Gone() const { return !MpIsTaskRunning(d.task) && !d.workerDone; }
 };
@@ -416,7 +385,6 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
         return info.errNoDevice;
     }
     platform::NetSetInterruptCheck(TaskStopAsked);
-    d.aheadClip = nullptr;
     int result = 0, i = 0;
     {
         ForegroundRun fg(m, d, start, count, ReadWorker, info.readTask);
@@ -487,8 +455,6 @@ int TransferWriteFrames(TransferModule& m, ClipRecord* clip, int start, int coun
     platform::NetSetInterruptCheck(TaskStopAsked);
     std::vector<unsigned char>& image = ForegroundImage();
     int result = 0;
-    d.aheadClip = clip;
-    d.aheadFirst = first;
     ForegroundRun fg(m, d, start, count, WriteWorker, info.writeTask);
     WaitPenUp();
     d.lastProgress = ClockSeconds();
@@ -506,32 +472,13 @@ int TransferWriteFrames(TransferModule& m, ClipRecord* clip, int start, int coun
                 const TransferStageTimer stage(kStageProgress, i, false);
                 progress.Show(message, argument, g, i + 1);
             }
-            // The frame's framestore read is the main thread's unless the worker has taken it:
-            // then it is waited for (a framestore read) and converted from the read-ahead.
-            int claim = i;
-            const bool mine = d.nextRead.compare_exchange_strong(claim, i + 1);
-            if (!mine) {
-                const TransferStageTimer stage(kStageMainWait, i, false);
-                for (uint32_t was; d.aheadState.load(std::memory_order_acquire) == 1 &&
-                                   MpIsTaskRunning(d.task);) {
-                    was = d.handoff.load(std::memory_order_acquire);
-                    if (d.aheadState.load(std::memory_order_acquire) == 1) WaitChange(d, was, 20);
-                }
-            }
-            const unsigned char* from = image.data();
-            if (!mine && d.aheadState.load(std::memory_order_acquire) == 2 && d.aheadIndex == i) {
-                from = d.ahead;
-            } else {
+            {
                 const TransferStageTimer stage(kStageFramestore, i, false);
                 ReadFrame(clip->table[g].No, image.data());
             }
             {
                 const TransferStageTimer stage(kStageConvert, i, false);
-                ToDevice(m, from, d.slot[s]);
-            }
-            if (!mine) {
-                d.aheadState.store(0, std::memory_order_release);
-                Changed(d);
+                ToDevice(m, image.data(), d.slot[s]);
             }
             d.slotFull[s].store(1, std::memory_order_release);
             Changed(d);
