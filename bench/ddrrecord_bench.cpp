@@ -40,13 +40,10 @@ const Link kLinks[] = {
 };
 
 // One recorder, its transfer device and the disk recorder defined on the same name.
-struct Setup {
-    std::unique_ptr<simtest::Recorder> recorder;
+struct Setup : RecorderSetup {
     const Link& link;
     std::string name;
-    explicit Setup(const Link& l) : link(l) {
-        Start();
-        recorder = std::make_unique<simtest::Recorder>(l.personality, 200, 0, l.faces);
+    explicit Setup(const Link& l) : RecorderSetup(l.personality, 200, 0, l.faces), link(l) {
         std::string line;
         if (l.module == &EthernetModule) {
             name = "127.0.0.1";
@@ -58,20 +55,13 @@ struct Setup {
             name = "rec";
             line = "Scsi \"A66\", \"rec|" + recorder->scsi() + "\", 1.0, 200, 0";
         }
-        TransferConfig(*l.module, line.c_str());
-        TransferInitModule(*l.module);
+        Configure(*l.module, line);
         DdrResetDefinitions();
         const std::string ddr = "Ddr VLAN, " + name + ", 0, 1, 1, 200, ON, 0, 100, " + l.connection;
         DdrConfig(ddr.c_str());
         DdrInit();
     }
-    ~Setup() {
-        DdrResetDefinitions();
-        TransferUnInit(*link.module);
-        TransferReset(*link.module);
-        ReelsClear();
-    }
-    TransferDriver* driver() const { return link.module->device[0].driver; }
+    ~Setup() { DdrResetDefinitions(); }
 };
 
 // The minimal client's frame: the conversion into the driver's form, then open, write, close
@@ -151,9 +141,5 @@ BENCHMARK(BM_RecordHookAgainstClient)
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Stop();
-    return 0;
+    return transferbench::Main(argc, argv);
 }

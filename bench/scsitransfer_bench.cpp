@@ -37,29 +37,20 @@ const Device kDevices[] = {
     {"page bus", "WSD", "wsd", true, {false, false, true, 512, false}},
 };
 
-struct Setup {
-    std::unique_ptr<simtest::Recorder> recorder;
-    TransferModule* module;
-    explicit Setup(const Device& d) {
-        Start();
-        recorder = std::make_unique<simtest::Recorder>(d.personality, 100, 0, d.faces);
-        module = d.gio ? &GioModule : &ScsiModule;
+struct Setup : RecorderSetup {
+    explicit Setup(const Device& d) : RecorderSetup(d.personality, 100, 0, d.faces) {
         const std::string path = d.gio            ? recorder->gio()
                                  : d.faces.window ? recorder->window()
                                                   : recorder->scsi();
-        const std::string line =
-            d.gio ? "Gio \"WSD\", \"rec|" + path + "\", 100, 0"
-                  : std::string("Scsi \"") + d.protocol + "\", \"rec|" + path + "\", 1.0, 100, 0";
-        TransferConfig(*module, line.c_str());
-        TransferInitModule(*module);
+        Configure(d.gio ? GioModule : ScsiModule,
+                  d.gio ? "Gio \"WSD\", \"rec|" + path + "\", 100, 0"
+                        : std::string("Scsi \"") + d.protocol + "\", \"rec|" + path +
+                              "\", 1.0, 100, 0");
     }
     ~Setup() {
-        TransferUnInit(*module);
-        TransferReset(*module);
+        End();
         qfScsiForgetPath();
-        ReelsClear();
     }
-    TransferDriver* driver() const { return module->device[0].driver; }
 };
 
 void BM_ModuleLoad(benchmark::State& state) {
@@ -157,9 +148,5 @@ BENCHMARK(BM_FioOnTheBackingFile)->Iterations(1)->UseRealTime()->Unit(benchmark:
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Stop();
-    return 0;
+    return transferbench::Main(argc, argv);
 }

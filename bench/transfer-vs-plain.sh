@@ -1,39 +1,114 @@
 #!/usr/bin/env bash
-# The network transfers against their plain runs: transfer_bench's module loads and saves and
+# The transfers against their plain runs: the module's loads and saves of transfer_bench (the
+# network drivers) or, with --scsi, of scsitransfer_bench (the SCSI and page-bus drivers), and
 # the two plain runs of the same frames (the driver's dialogue alone; the conversion with the
-# framestore write or read alone), all of them interleaved at random in one run of --runs
-# repetitions, so that the machine's load falls on each alike. A row a driver: the ratio of the
-# slower plain run to the module (the goal is at least 0.9), of the medians and of the best
-# times, with the times in milliseconds for the benchmark's frames and the load average.
-#   bench/transfer-vs-plain.sh [--runs N] [build dir]
+# framestore write or read alone, transfer_bench's), in --runs rounds. Each round runs every
+# build directory given once, in a new random order, and each run interleaves its benchmarks at
+# random, so that the machine's load falls on each alike; two build directories compare a change
+# with the code before it in the same run. A row a driver and build: milliseconds a frame of
+# the module, the dialogue and the conversion (medians over the rounds) and the ratio of the
+# slower plain run to the module (the median of the rounds' ratios; the goal is at least 0.9),
+# and beside a second build its module's time over the first's (the median of the rounds'
+# pairs). With --scsi, the link check too: the minimal pass-through client's rate through the
+# block recorder's target over fio's on its backing file (goal at least 0.9). --cores pins
+# every run (and the recorder peers it starts) to those processors; --saves runs the saves
+# alone; --min-time gives each benchmark of a run that many seconds (Google Benchmark's).
+#   bench/transfer-vs-plain.sh [--runs N] [--cores LIST] [--scsi] [--saves] [--min-time S]
+#                              [build dir ...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-runs=7
-if [ "${1:-}" = --runs ]; then runs=$2; shift 2; fi
-bin=${1:-$here/../build}/bench/transfer_bench
-out=$(mktemp)
-trap 'rm -f "$out"' EXIT
-"$bin" --benchmark_filter='(Module|Plain).*/[234]/|ConvertAndWrite|ReadAndConvert' \
-  --benchmark_repetitions="$runs" --benchmark_enable_random_interleaving=true \
-  --benchmark_format=json --benchmark_out="$out" > /dev/null 2>&1
-echo "load average:$(uptime | sed 's/.*average[s]*://')"
-python3 - "$out" <<'EOF'
-import json, statistics, sys
-times = {}
-for b in json.load(open(sys.argv[1]))["benchmarks"]:
-    if b.get("run_type") == "iteration":
-        times.setdefault(b["run_name"], []).append(b["real_time"])
-names = {2: "ACCOM", 3: "WSD", 4: "QF"}
-for label, pick in (("median", statistics.median), ("best", min)):
-    t = {k: pick(v) for k, v in times.items()}
-    for i, name in names.items():
-        row = [f"{label:6} {name:5}"]
-        for kind, plain in (("Load", "BM_ConvertAndWrite/real_time"),
-                            ("Save", "BM_ReadAndConvert/real_time")):
-            module = t[f"BM_Module{kind}/{i}/real_time"]
-            dialogue = t[f"BM_PlainDialogue{kind}/{i}/real_time"]
-            alone = t[plain]
-            row.append(f"{kind.lower()} {max(dialogue, alone) / module:.2f} (module {module:.1f}, "
-                       f"dialogue {dialogue:.1f}, conversion {alone:.1f} ms)")
-        print("  ".join(row))
+runs=7 cores='' scsi=0 saves=0 min_time='' builds=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --runs) runs=$2; shift 2 ;;
+    --cores) cores=$2; shift 2 ;;
+    --scsi) scsi=1; shift ;;
+    --saves) saves=1; shift ;;
+    --min-time) min_time=$2; shift 2 ;;
+    *) builds+=("$1"); shift ;;
+  esac
+done
+[ ${#builds[@]} -gt 0 ] || builds=("$here/../build")
+pin=()
+[ -z "$cores" ] || pin=(taskset -c "$cores")
+conversion='ConvertAndWrite|ReadAndConvert'
+if [ $scsi = 1 ]; then
+  bench=scsitransfer_bench
+  filter='(ModuleLoad|ModuleSave|PlainLoad|PlainSave)/[0-4]/|LinkReads|FioOnTheBackingFile'
+  [ $saves = 0 ] || filter='(ModuleSave|PlainSave)/[0-4]/'
+else
+  bench=transfer_bench
+  filter="(ModuleLoad|ModuleSave|PlainDialogueLoad|PlainDialogueSave)/[234]/|$conversion"
+  [ $saves = 0 ] || filter="(ModuleSave|PlainDialogueSave)/[234]/|ReadAndConvert"
+fi
+[ $saves = 0 ] || conversion=ReadAndConvert
+extra=()
+[ -z "$min_time" ] || extra=(--benchmark_min_time="$min_time")
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+first_load=$(cut -d' ' -f1 /proc/loadavg)
+run() { # build index, round, binary, filter, suffix
+  "${pin[@]}" "${builds[$1]}/bench/$3" --benchmark_filter="$4" "${extra[@]}" \
+    --benchmark_enable_random_interleaving=true --benchmark_format=json \
+    --benchmark_out="$out/$1.$2.$5.json" > /dev/null 2>&1 ||
+    { echo "failed: ${builds[$1]}/bench/$3" >&2; exit 1; }
+}
+for r in $(seq "$runs"); do
+  for b in $(shuf -e "${!builds[@]}"); do
+    run "$b" "$r" "$bench" "$filter" main
+    if [ $scsi = 1 ]; then run "$b" "$r" transfer_bench "$conversion" conversion; fi
+  done
+done
+echo "load average: $first_load at the start, $(cut -d' ' -f1 /proc/loadavg) at the end;" \
+  "${pin[*]:-unpinned}; $runs rounds"
+python3 - "$out" "$scsi" "${builds[@]}" <<'EOF'
+import glob, json, os, statistics, sys
+out, scsi, builds = sys.argv[1], sys.argv[2] == "1", sys.argv[3:]
+unit = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+# The frames each run of a benchmark moves.
+frames = lambda name: 8 if scsi and not ("Convert" in name or "ReadAnd" in name) else 25
+runs = {}  # (build, round) -> {name: (ms a frame, label, record)}
+for path in glob.glob(os.path.join(out, "*.json")):
+    b, r, _ = os.path.basename(path).split(".", 2)
+    got = runs.setdefault((int(b), int(r)), {})
+    for x in json.load(open(path))["benchmarks"]:
+        if x.get("run_type") == "iteration" and not x.get("error_occurred"):
+            name = x["run_name"].replace("/real_time", "").replace("/iterations:1", "")
+            got[name] = (x["real_time"] * unit[x["time_unit"]] / frames(name), x.get("label", ""), x)
+rounds = sorted({r for _, r in runs})
+indices = sorted({n.split("/")[1] for g in runs.values() for n in g if n.startswith("BM_Module")})
+plain = "BM_PlainLoad" if scsi else "BM_PlainDialogueLoad"
+med = lambda v: statistics.median(v) if v else float("nan")
+for i in indices:
+    for kind, alone in (("Load", "BM_ConvertAndWrite"), ("Save", "BM_ReadAndConvert")):
+        base = []
+        for b, build in enumerate(builds):
+            m, d, c, ratio, pair = [], [], [], [], []
+            label = ""
+            for r in rounds:
+                g = runs.get((b, r), {})
+                mk, dk = f"BM_Module{kind}/{i}", plain.replace("Load", kind) + f"/{i}"
+                if mk not in g or dk not in g or alone not in g:
+                    continue
+                label = g[mk][1]
+                m.append(g[mk][0]); d.append(g[dk][0]); c.append(g[alone][0])
+                ratio.append(max(d[-1], c[-1]) / m[-1])
+                if b == 0:
+                    base.append((r, m[-1]))
+                else:
+                    pair += [m[-1] / bm for br, bm in base if br == r]
+            if not m:
+                continue
+            row = (f"{label:17} {kind.lower():4} {os.path.basename(os.path.normpath(build)):14} "
+                   f"module {med(m):6.3f}  dialogue {med(d):6.3f}  conversion {med(c):6.3f} ms "
+                   f"a frame  ratio {med(ratio):.2f}")
+            if b > 0:
+                row += f"  module/first {med(pair):.3f}"
+            print(row)
+if scsi:
+    for b, build in enumerate(builds):
+        link = [g["BM_LinkReads"][2]["fps"] / g["BM_FioOnTheBackingFile"][2]["fps"]
+                for (bb, r), g in runs.items()
+                if bb == b and "BM_LinkReads" in g and "BM_FioOnTheBackingFile" in g]
+        print(f"link {os.path.basename(os.path.normpath(build)):14} client/fio {med(link):.2f}")
 EOF

@@ -1,15 +1,23 @@
 // What the transfer modules' benchmarks share: the framestore and task layer they run on, the
-// counters they report, and the runs they time: a foreground load into a new clip or a save of
-// one through the module, and the same frames through the driver alone.
+// recorder peer with a module configured on it, the counters they report, and the runs they
+// time: a foreground load into a new clip or a save of one through the module, and the same
+// frames through the driver alone.
 #pragma once
 
 #include "base/videostandard.h"
 #include "reels/clipstoretest.h"
+#include "sim/recordertest.h"
 #include "tasks/mptest.h"
 #include "video/transfer.h"
+#include "video/transfertrace.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace transferbench {
@@ -34,53 +42,164 @@ inline void Stop() {
     Store = nullptr;
 }
 
+// A benchmark program's main: the benchmarks, then the framestore and the task layer ended.
+inline int Main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Stop();
+    return 0;
+}
+
+// A recorder peer (on the framestore and task layer above) and, once Configure has been
+// called, a transfer module configured on it; both ended with the object, the reels cleared.
+struct RecorderSetup {
+    std::unique_ptr<simtest::Recorder> recorder;
+    TransferModule* module = nullptr;
+    RecorderSetup(const char* personality, int frames, int fill, const simtest::Faces& faces = {},
+                  const simtest::DeckOptions& deck = {}) {
+        Start();
+        recorder = std::make_unique<simtest::Recorder>(personality, frames, fill, faces, deck);
+    }
+    void Configure(TransferModule& m, const std::string& line) {
+        module = &m;
+        TransferConfig(m, line.c_str());
+        TransferInitModule(m);
+    }
+    ~RecorderSetup() {
+        End();
+        ReelsClear();
+    }
+    // Ends the module early (what must follow it goes after).
+    void End() {
+        if (!module) return;
+        TransferUnInit(*module);
+        TransferReset(*module);
+        module = nullptr;
+    }
+    RecorderSetup(const RecorderSetup&) = delete;
+    RecorderSetup& operator=(const RecorderSetup&) = delete;
+    TransferDriver* driver() const { return module->device[0].driver; }
+};
+
 // Frames a second against real time (25 frames a second).
-inline void Report(benchmark::State& state, size_t bytes = kUyvy) {
-    state.SetItemsProcessed(state.iterations() * kFrames);
-    state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * int64_t(bytes));
+inline void Report(benchmark::State& state, size_t bytes = kUyvy, int frames = kFrames) {
+    state.SetItemsProcessed(state.iterations() * frames);
+    state.SetBytesProcessed(int64_t(state.iterations()) * frames * int64_t(bytes));
     state.counters["fps"] =
-        benchmark::Counter(double(state.iterations()) * kFrames, benchmark::Counter::kIsRate);
+        benchmark::Counter(double(state.iterations()) * frames, benchmark::Counter::kIsRate);
     state.counters["realtime_fps"] = 25;
 }
 
-// Through the module: a foreground load into a new clip (reason: the load's message number).
-inline void ModuleLoad(benchmark::State& state, TransferModule& m, int reason) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        ClipRecord* clip = ReelAllocateClip(1, kFrames, -1);
-        for (int i = 0; i < kFrames; ++i)
-            clip->table[i].No = allocFreeFrame();
-        state.ResumeTiming();
-        if (TransferReadFrames(m, clip, 0, kFrames, kFrames, 0, reason) != 0)
-            state.SkipWithError(m.device[0].workerError.c_str());
-        state.PauseTiming();
-        ReelsClear();
-        state.ResumeTiming();
-    }
-    Report(state);
-}
-
-inline void ModuleSave(benchmark::State& state, TransferModule& m, int reason) {
-    ClipRecord* clip = ClipStoreForTest::MakeClip(0, kFrames, 3);
-    for (auto _ : state)
-        if (TransferWriteFrames(m, clip, 0, kFrames, kFrames, 0, reason) != 0)
-            state.SkipWithError(m.device[0].workerError.c_str());
-    Report(state);
-}
-
 // The driver alone with the same device: open, the frames, close; no module, slots or worker.
-inline void PlainRun(benchmark::State& state, TransferDriver* d, bool reading, size_t bytes) {
+inline void PlainRun(benchmark::State& state, TransferDriver* d, bool reading, size_t bytes,
+                     int frames = kFrames) {
     std::vector<unsigned char> frame(bytes, 128);
     int (*open)(TransferDriver*, int) = reading ? d->OpenRead : d->OpenWrite;
     int (*move)(TransferDriver*, int, void*) = reading ? d->Read : d->Write;
     int (*close)(TransferDriver*) = reading ? d->CloseRead : d->CloseWrite;
     for (auto _ : state) {
         if (open) open(d, 0);
-        for (int i = 0; i < kFrames; ++i)
+        for (int i = 0; i < frames; ++i)
             move(d, i, frame.data());
         if (close) close(d);
     }
-    Report(state);
+    Report(state, kUyvy, frames);
+}
+
+// The stamps of the module's runs while the object lives: after each timed run, Take adds up
+// the time each side spent in each stage; Report gives the milliseconds a run as counters
+// ("main_convert", "worker_driver" ...). With ZINTH_STAGE_TIMELINE set, the last run's stamps
+// are printed on the standard error, one a line in the order they began: microseconds from the
+// run's first stamp to the stage's begin and end, the side, the stage and the frame.
+class StageTrace {
+public:
+    StageTrace() { TransferTrace = ring_.get(); }
+    ~StageTrace() {
+        TransferTrace = nullptr;
+        if (std::getenv("ZINTH_STAGE_TIMELINE")) PrintLast();
+    }
+    StageTrace(const StageTrace&) = delete;
+    StageTrace& operator=(const StageTrace&) = delete;
+
+    void Take() {
+        const uint32_t n = ring_->Count();
+        last_.assign(ring_->stamps, ring_->stamps + n);
+        for (const TransferStamp& t : last_)
+            sums_[t.worker][t.stage] += double(t.end - t.begin) * 1e-6;
+        lost_ += ring_->next.load() - n;
+        ring_->Clear();
+        ++runs_;
+    }
+    void Report(benchmark::State& state) const {
+        static const char* const names[kStageCount] = {"framestore", "convert", "wait",  "wait",
+                                                       "driver",     "open",    "close", "progress",
+                                                       "start",      "end"};
+        for (int side = 0; side < 2; ++side)
+            for (int stage = 0; stage < kStageCount; ++stage)
+                if (sums_[side][stage] > 0)
+                    state.counters[std::string(side ? "worker_" : "main_") + names[stage]] =
+                        sums_[side][stage] / std::max(runs_, 1);
+        if (lost_) state.counters["stamps_lost"] = double(lost_);
+    }
+
+private:
+    void PrintLast() const {
+        std::vector<TransferStamp> t = last_;
+        std::sort(t.begin(), t.end(),
+                  [](const TransferStamp& a, const TransferStamp& b) { return a.begin < b.begin; });
+        if (t.empty()) return;
+        static const char* const names[kStageCount] = {
+            "framestore", "convert", "main-wait", "worker-wait", "driver",
+            "open",       "close",   "progress",  "start",       "end"};
+        const uint64_t zero = t.front().begin;
+        for (const TransferStamp& s : t)
+            std::fprintf(stderr, "%9.1f %9.1f %-6s %-11s %d\n", double(s.begin - zero) * 1e-3,
+                         double(s.end - zero) * 1e-3, s.worker ? "worker" : "main", names[s.stage],
+                         s.frame);
+    }
+    std::unique_ptr<TransferTraceRing> ring_ = std::make_unique<TransferTraceRing>();
+    std::vector<TransferStamp> last_;
+    double sums_[2][kStageCount] = {};
+    uint64_t lost_ = 0;
+    int runs_ = 0;
+};
+
+// Through the module: a foreground load into a new clip (reason: the load's message number).
+// With a trace, the stamps of each run are taken after it, untimed.
+inline void ModuleLoad(benchmark::State& state, TransferModule& m, int reason, int frames = kFrames,
+                       StageTrace* trace = nullptr) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        ClipRecord* clip = ReelAllocateClip(1, frames, -1);
+        for (int i = 0; i < frames; ++i)
+            clip->table[i].No = allocFreeFrame();
+        state.ResumeTiming();
+        if (TransferReadFrames(m, clip, 0, frames, frames, 0, reason) != 0)
+            state.SkipWithError(m.device[0].workerError.c_str());
+        state.PauseTiming();
+        if (trace) trace->Take();
+        ReelsClear();
+        state.ResumeTiming();
+    }
+    Report(state, kUyvy, frames);
+    if (trace) trace->Report(state);
+}
+
+inline void ModuleSave(benchmark::State& state, TransferModule& m, int reason, int frames = kFrames,
+                       StageTrace* trace = nullptr) {
+    ClipRecord* clip = ClipStoreForTest::MakeClip(0, frames, 3);
+    for (auto _ : state) {
+        if (TransferWriteFrames(m, clip, 0, frames, frames, 0, reason) != 0)
+            state.SkipWithError(m.device[0].workerError.c_str());
+        if (trace) {
+            state.PauseTiming();
+            trace->Take();
+            state.ResumeTiming();
+        }
+    }
+    Report(state, kUyvy, frames);
+    if (trace) trace->Report(state);
 }
 
 } // namespace transferbench

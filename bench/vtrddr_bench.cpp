@@ -4,41 +4,22 @@
 // they are made of:
 // the path's driver reading the same frames alone (OpenRead, Read, CloseRead; no module, slots,
 // worker or edits) and the UYVY conversion with the framestore write alone.
-#include "base/videostandard.h"
-#include "frame/colordepth.h"
-#include "ip/ipuyvy.h"
-#include "reels/clipstoretest.h"
+#include "bench/transferbench.h"
+#include "bench/uyvywrite.h"
 #include "reels/roles.h"
-#include "sim/recordertest.h"
-#include "tasks/mptest.h"
 #include "video/ddr.h"
-#include "video/transfer.h"
 #include "video/videosettings.h"
 #include "video/vtr.h"
 #include "video/vtrddr.h"
 
-#include "bench/uyvywrite.h"
-
-#include <benchmark/benchmark.h>
-
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
+using transferbench::Start;
+
 constexpr int kFrames = 50, kCapacity = 25;
-constexpr size_t kUyvy = 720 * 576 * 2;
-
-ClipStoreForTest* Store = nullptr;
-MpSession* Tasks = nullptr;
-
-void Start() {
-    if (Store) return;
-    Store = new ClipStoreForTest(300);
-    Tasks = new MpSession(0);
-    VideoStandard = VIDEO_STANDARD_PAL;
-}
 
 struct Path {
     const char* name;
@@ -48,40 +29,35 @@ const Path kPaths[] = {{"login", {}},
                        {"SCSI raw window", {false, true, false, 512, false}},
                        {"page bus", {false, false, true, 512, false}}};
 
-TransferModule& ModuleOf(const Path& p) {
-    return p.faces.window ? ScsiModule : p.faces.gio ? GioModule : EthernetModule;
-}
-
-// The recorder with its deck, the VTR, the disk recorder and the path's device.
-struct Setup {
+// The deck's tape, made before the recorder that plays it.
+struct Tape {
     testsupport::TempDir tape;
-    std::unique_ptr<simtest::Recorder> recorder;
-    const Path& path;
-    explicit Setup(const Path& p) : path(p) {
-        Start();
+    simtest::DeckOptions Deck() const {
         simtest::DeckOptions deck;
         deck.options = {"--deck-tape",   (tape.path() / "tape").string(),
                         "--deck-start",  "0",
                         "--deck-length", "200",
                         "--gio-shared"};
-        recorder = std::make_unique<simtest::Recorder>("wsd", 100, 0, p.faces, deck);
+        return deck;
+    }
+};
+
+// The recorder with its deck, the VTR, the disk recorder and the path's device.
+struct Setup : Tape, transferbench::RecorderSetup {
+    explicit Setup(const Path& p) : RecorderSetup("wsd", 100, 0, p.faces, Deck()) {
         VtrConfig("Vtr WSD, Rec, , , , , \"127.0.0.1\"");
         VtrInit();
         DdrConfig(
             ("Ddr WSD, 127.0.0.1, 0, 1, 1, 100, OFF, , , , 0, " + std::to_string(kCapacity) + ", 0")
                 .c_str());
         DdrInit();
-        if (p.faces.window) {
-            ScsiConfig(
-                ("Scsi \"WSD\", \"127.0.0.1|" + recorder->window() + "\", 1.0, 100, 0").c_str());
-            ScsiInit();
-        } else if (p.faces.gio) {
-            GioConfig(("Gio \"WSD\", \"127.0.0.1|" + recorder->gio() + "\", 100, 0").c_str());
-            GioInit();
-        } else {
-            EthernetConfig("Ethernet \"WSD\", \"127.0.0.1\", 100, 0");
-            EthernetInit();
-        }
+        if (p.faces.window)
+            Configure(ScsiModule,
+                      "Scsi \"WSD\", \"127.0.0.1|" + recorder->window() + "\", 1.0, 100, 0");
+        else if (p.faces.gio)
+            Configure(GioModule, "Gio \"WSD\", \"127.0.0.1|" + recorder->gio() + "\", 100, 0");
+        else
+            Configure(EthernetModule, "Ethernet \"WSD\", \"127.0.0.1\", 100, 0");
         VideoDevice = VIDEO_BOARD_1;
         RoleSet(ROLE_DESTINATION, 1, -1, 0);
     }
@@ -90,9 +66,7 @@ struct Setup {
         VtrCloseCurrent();
         VtrResetDefinitions();
         DdrResetDefinitions();
-        TransferModule& m = ModuleOf(path);
-        TransferUnInit(m);
-        TransferReset(m);
+        End();
         ReelsClear();
         VideoDevice = VIDEO_BOARD_0;
     }
@@ -128,7 +102,7 @@ void BM_PlainDriverRead(benchmark::State& state) {
     const Path& p = kPaths[state.range(0)];
     state.SetLabel(p.name);
     Setup s(p);
-    TransferDriver* d = ModuleOf(p).device[0].driver;
+    TransferDriver* d = s.driver();
     std::vector<unsigned char> frame(d->frameBytes ? d->frameBytes : 720 * 576 * 4);
     for (auto _ : state) {
         if (d->OpenRead) d->OpenRead(d, 0);
@@ -152,10 +126,5 @@ BENCHMARK(BM_ConvertAndWrite)->UseRealTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete Tasks;
-    delete Store;
-    return 0;
+    return transferbench::Main(argc, argv);
 }

@@ -19,6 +19,7 @@
 #include "video/busy.h"
 #include "video/netdrivers.h"
 #include "video/transfer.h"
+#include "video/transfertrace.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -150,6 +152,56 @@ TEST_F(TransferTest, RoundTripsThroughEveryDriverMatchFfmpeg) {
         EXPECT_LE(MaxDifference(loaded, originals), 3);
         ReelsClear();
         TransferReset(EthernetModule);
+    }
+}
+
+// The slots change hands strictly in turn, from the stamps of each stage: a frame goes to the
+// recorder (a save) or into the framestore (a load) only once its conversion into the slot has
+// ended, and a slot is filled again only once the other side has finished with the frame it
+// held three frames before. Each frame is converted, and moved by the driver, exactly once; a
+// save reads each frame from the framestore once, before its conversion begins.
+TEST_F(TransferTest, TheSlotsChangeHandsInTurn) {
+    constexpr int kFrames = 3 * kTransferSlots + 1;
+    simtest::Recorder rec("wsd", 300);
+    Configure("WSD");
+    auto ring = std::make_unique<TransferTraceRing>();
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "save" : "load");
+        ClipRecord* clip = save ? MakeClip(0, kFrames) : LoadClip(1, kFrames);
+        TransferTrace = ring.get();
+        const int r = save ? TransferWriteFrames(EthernetModule, clip, 0, kFrames, kFrames, 0, 380)
+                           : TransferReadFrames(EthernetModule, clip, 0, kFrames, kFrames, 0, 381);
+        TransferTrace = nullptr;
+        ASSERT_EQ(r, 0) << EthernetModule.device[0].workerError;
+        ASSERT_EQ(ring->next.load(), ring->Count()) << "stamps lost";
+        // Per frame: where its conversion into the slot ran and ended, and when the other side
+        // took the slot up (the driver's write, or the framestore write) and let it go.
+        std::map<int, std::vector<TransferStamp>> fill, take, read;
+        for (uint32_t k = 0; k < ring->Count(); ++k) {
+            const TransferStamp& t = ring->stamps[k];
+            if (t.stage == kStageConvert) fill[t.frame].push_back(t);
+            if (save && t.stage == kStageFramestore) read[t.frame].push_back(t);
+            if (save ? t.stage == kStageDriver && t.worker
+                     : t.stage == kStageFramestore && !t.worker)
+                take[t.frame].push_back(t);
+        }
+        for (int i = 0; i < kFrames; ++i) {
+            SCOPED_TRACE("frame " + std::to_string(i));
+            ASSERT_EQ(fill[i].size(), 1u);
+            ASSERT_EQ(take[i].size(), 1u);
+            EXPECT_EQ(int(fill[i][0].worker), save ? 0 : 1) << "converted on the wrong side";
+            EXPECT_LE(fill[i][0].end, take[i][0].begin) << "taken before it was converted";
+            if (save) {
+                ASSERT_EQ(read[i].size(), 1u) << "read more than once, or never";
+                EXPECT_LE(read[i][0].end, fill[i][0].begin) << "converted before it was read";
+            }
+            if (i >= kTransferSlots) {
+                EXPECT_LE(take[i - kTransferSlots][0].end, fill[i][0].begin)
+                    << "the slot was filled again before the other side let it go";
+            }
+        }
+        ring->Clear();
+        if (!save) CheckClip(clip, kFrames);
     }
 }
 

@@ -24,6 +24,7 @@
 #include "video/busy.h"
 #include "video/transfer.h"
 #include "video/transferint.h"
+#include "video/transfertrace.h"
 
 #include <algorithm>
 #include <chrono>
@@ -243,13 +244,17 @@ void Worker(const Run& run, bool reading) {
     MpRunOn(MpDiskReadProcessor());
     std::vector<unsigned char>* device = reading ? &WorkerFrame(d) : nullptr;
     try {
-        if (open) open(drv, d.transferStart);
+        if (open) {
+            const TransferStageTimer stage(kStageOpen, -1, true);
+            open(drv, d.transferStart);
+        }
         int i = 0, s = 0;
         while (i < d.transferCount && !d.stop && (!watchMain || MainAlive())) {
             MpTaskCheckStop();
             const uint32_t seen = d.handoff.load(std::memory_order_acquire);
             // A reader waits while its slot is full, a writer while it is empty.
             if ((d.slotFull[s].load(std::memory_order_acquire) != 0) == reading) {
+                const TransferStageTimer stage(kStageWorkerWait, i, true);
                 WaitChange(d, seen, 10);
                 continue;
             }
@@ -257,9 +262,14 @@ void Worker(const Run& run, bool reading) {
             // thread's framestore write is the longer half of a load. A writer's slot comes
             // converted: there the framestore read is the shorter half.
             if (reading) {
-                if (drv->Read) drv->Read(drv, i, device->data());
+                {
+                    const TransferStageTimer stage(kStageDriver, i, true);
+                    if (drv->Read) drv->Read(drv, i, device->data());
+                }
+                const TransferStageTimer stage(kStageConvert, i, true);
                 FromDevice(*run.m, device->data(), d.slot[s]);
             } else if (drv->Write) {
+                const TransferStageTimer stage(kStageDriver, i, true);
                 drv->Write(drv, i, d.slot[s]);
             }
             d.slotFull[s].store(reading ? 1 : 0, std::memory_order_release);
@@ -267,7 +277,10 @@ void Worker(const Run& run, bool reading) {
             ++i;
             s = (s + 1) % kTransferSlots;
         }
-        if (close) close(drv);
+        if (close) {
+            const TransferStageTimer stage(kStageClose, -1, true);
+            close(drv);
+        }
         d.workerDone = 1;
         Changed(d);
     } catch (const ErrorJump&) {
@@ -310,9 +323,11 @@ struct ForegroundRun {
         m.niceValue = 0;
         if (!d.task) d.task = MpAllocateTaskHandle();
         d.taskEnding = 0;
+        const TransferStageTimer stage(kStageStart, -1, false);
         MpCreateTask(d.task, name, entry, &run);
     }
     ~ForegroundRun() {
+        const TransferStageTimer stage(kStageEnd, -1, false);
         d.stop = 1;
         Changed(d);
         // Once the worker is gone its slots stay with the device for the next run (they
@@ -385,12 +400,18 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
                 d.lastProgress = ClockSeconds();
                 // The worker has converted the slot's frame: it is given back once the frame
                 // is in the framestore, while the worker fills the other slots.
-                progress.Show(message, argument, g, i + 1);
+                {
+                    const TransferStageTimer stage(kStageProgress, i, false);
+                    progress.Show(message, argument, g, i + 1);
+                }
                 while (clip->Frames < g + 1) {
                     ClipAllocateFrames(clip, 1);
                     ClipFramePtr->No = allocFreeFrame();
                 }
-                WriteFrame(clip->table[g].No, d.slot[s]);
+                {
+                    const TransferStageTimer stage(kStageFramestore, i, false);
+                    WriteFrame(clip->table[g].No, d.slot[s]);
+                }
                 d.slotFull[s].store(0, std::memory_order_release);
                 Changed(d);
                 s = (s + 1) % kTransferSlots;
@@ -400,6 +421,7 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
                 gone = true;
                 break;
             } else if (ClockSeconds() - d.lastProgress < info.noResponseSeconds) {
+                const TransferStageTimer stage(kStageMainWait, i, false);
                 WaitChange(d, seen, 20);
             } else {
                 NoResponse(m, d);
@@ -446,9 +468,18 @@ int TransferWriteFrames(TransferModule& m, ClipRecord* clip, int start, int coun
         if (i < count && !d.slotFull[s].load(std::memory_order_acquire)) {
             const int g = first + i;
             d.lastProgress = ClockSeconds();
-            progress.Show(message, argument, g, i + 1);
-            ReadFrame(clip->table[g].No, image.data());
-            ToDevice(m, image.data(), d.slot[s]);
+            {
+                const TransferStageTimer stage(kStageProgress, i, false);
+                progress.Show(message, argument, g, i + 1);
+            }
+            {
+                const TransferStageTimer stage(kStageFramestore, i, false);
+                ReadFrame(clip->table[g].No, image.data());
+            }
+            {
+                const TransferStageTimer stage(kStageConvert, i, false);
+                ToDevice(m, image.data(), d.slot[s]);
+            }
             d.slotFull[s].store(1, std::memory_order_release);
             Changed(d);
             ++i;
@@ -456,6 +487,7 @@ int TransferWriteFrames(TransferModule& m, ClipRecord* clip, int start, int coun
         } else if (fg.Gone()) {
             break;
         } else if (ClockSeconds() - d.lastProgress < info.noResponseSeconds) {
+            const TransferStageTimer stage(kStageMainWait, i, false);
             WaitChange(d, seen, 20);
         } else {
             NoResponse(m, d);
