@@ -158,17 +158,22 @@ uint64_t Board0LiveShow(uint64_t count) {
 
 namespace {
 
-// Sends the video area of buffer (GL_FRONT or GL_BACK) on the output cable stamped with count.
-void SendArea(GLenum buffer, uint64_t count) {
-    if (!Cables()) return;
+// On a stepped clock a deck on the input has dealt with the count before this one (and taken
+// the frame sent then) before another is sent: the program never runs more frames ahead of it
+// than the cable's ring holds.
+void AwaitInputBefore(uint64_t count) {
     Board0& b = Board();
-    // On a stepped clock a deck on the input has dealt with the count before this one (and
-    // taken the frame sent then) before another is sent: the program never runs more frames
-    // ahead of it than the cable's ring holds.
     uint64_t stamp = 0;
     if (platform::ProgramFrameClock().Stepped() && count > 0 && b.in.LastStamp(&stamp))
         for (int i = 0; i < 1000 && b.in.LastStamp(&stamp) && stamp < count - 1; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// Sends the video area of buffer (GL_FRONT or GL_BACK) on the output cable stamped with count.
+void SendArea(GLenum buffer, uint64_t count) {
+    if (!Cables()) return;
+    Board0& b = Board();
+    AwaitInputBefore(count);
     const int w = std::min(b.width, b.xx - b.x + 1), h = std::min(b.height, b.yy - b.y + 1);
     if (w <= 0 || h <= 0) return;
     // Beyond a smaller area the frame is black.
@@ -196,6 +201,14 @@ void Board0SendFront(uint64_t count) {
 
 void Board0SendBack(uint64_t count) {
     SendArea(GL_BACK, count);
+}
+
+void Board0SendAgain(uint64_t count) {
+    if (!Cables()) return;
+    Board0& b = Board();
+    if (b.sentRgb.empty()) return SendArea(GL_BACK, count);
+    AwaitInputBefore(count);
+    b.out.Send(count, b.sent.data());
 }
 
 } // namespace x11shim
