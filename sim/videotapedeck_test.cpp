@@ -71,13 +71,7 @@ struct TapeBoard {
 
     // Until the deck has sent its frame of the count: on the stepped clock it surely does, a
     // loaded machine only makes it later.
-    void AwaitDeck(uint64_t count) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (uint64_t stamp = 0; !fromDeck.LastStamp(&stamp) || stamp < count;) {
-            if (std::chrono::steady_clock::now() > until) break;
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-    }
+    void AwaitDeck(uint64_t count) { fromDeck.WaitForStamp(count, 20); }
     // The deck's frame of the count into uyvy and rgb; false when none came.
     bool Receive(uint64_t count) {
         AwaitDeck(count);
