@@ -25,6 +25,13 @@ std::vector<unsigned char> Frame(int mark) {
     return f;
 }
 
+// Two mappings of one cable file, as the programs at its two ends have them.
+void OpenBothEnds(const std::string& path, VideoCable& out, VideoCable& in) {
+    std::string why;
+    ASSERT_TRUE(out.Open(path, W, H, &why)) << why;
+    ASSERT_TRUE(in.Open(path, W, H, &why)) << why;
+}
+
 TEST(VideoCable, FramesArriveByTheirStampWhileTheRingHoldsThem) {
     testsupport::TempDir dir;
     const std::string path = (dir / "cable").string();
@@ -98,9 +105,7 @@ TEST(VideoCable, AWaitForAStampEndsWithTheFrameThatBringsIt) {
     testsupport::TempDir dir;
     const std::string path = (dir / "cable").string();
     VideoCable out, in;
-    std::string why;
-    ASSERT_TRUE(out.Open(path, W, H, &why)) << why;
-    ASSERT_TRUE(in.Open(path, W, H, &why)) << why;
+    ASSERT_NO_FATAL_FAILURE(OpenBothEnds(path, out, in));
     using Clock = std::chrono::steady_clock;
     auto seconds = [](Clock::time_point from) {
         return std::chrono::duration<double>(Clock::now() - from).count();
@@ -116,8 +121,8 @@ TEST(VideoCable, AWaitForAStampEndsWithTheFrameThatBringsIt) {
     EXPECT_GE(seconds(t), 0.04);
     std::thread sender([&] {
         VideoCable peer;
-        std::string w;
-        if (!peer.Open(path, W, H, &w)) return;
+        std::string why;
+        if (!peer.Open(path, W, H, &why)) return;
         for (uint64_t stamp = 6; stamp <= 7; ++stamp)
             peer.Send(stamp, Frame(int(stamp)).data());
     });

@@ -543,6 +543,16 @@ void EstimateShuttle(SerialDeck& k) {
     }
 }
 
+// A time reply's position as the task's values, read at this moment.
+void KeepChildTime(SerialDeck& k, int h, int m, int s, int f, int field) {
+    k.st.childField = field;
+    k.st.childH = h;
+    k.st.childM = m;
+    k.st.childS = s;
+    k.st.childF = f;
+    k.st.updated = MonotonicSeconds();
+}
+
 void LocationChild(void* arg) {
     SerialDeck& k = *static_cast<SerialDeck*>(arg);
     // The polls run on the processor kept for disk reads (the location wrapper set it), in
@@ -587,12 +597,7 @@ void LocationChild(void* arg) {
         int h, m, s, f, field;
         bool drop;
         if (deck::DecodeTime(t, &h, &m, &s, &f, &field, &drop)) {
-            k.st.childField = field;
-            k.st.childH = h;
-            k.st.childM = m;
-            k.st.childS = s;
-            k.st.childF = f;
-            k.st.updated = MonotonicSeconds();
+            KeepChildTime(k, h, m, s, f, field);
             k.childDrop = drop;
         } else {
             FlushUnderLock(k);
@@ -629,12 +634,7 @@ bool ReadChildValuesNow(SerialDeck& k) {
         return false;
     k.childDrop = drop;
     k.st.childStatus = status | (drop ? uint32_t(VTR_DROP_FRAME) : 0u);
-    k.st.childField = field;
-    k.st.childH = h;
-    k.st.childM = m;
-    k.st.childS = s;
-    k.st.childF = f;
-    k.st.updated = MonotonicSeconds();
+    KeepChildTime(k, h, m, s, f, field);
     {
         std::lock_guard<std::mutex> g(k.pollMutex);
         ++k.st.polls; // a cycle of the task's, made before it starts
