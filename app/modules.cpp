@@ -285,6 +285,10 @@ void InstallVtrCaptureHooks() {
         else
             swapbuffers();
     };
+    VtrFrameHooks.swapUnchanged = [] {
+        const unsigned count = VideoFrameCountGet(1);
+        x11shim::Board0SendAgain(count);
+    };
     VtrFrameHooks.clearArea = [] {
         glDrawBuffer(GL_FRONT_AND_BACK);
         glClearColor(0, 0, 0, 0);

@@ -1,6 +1,8 @@
 // The cable file: a header, then kSlots frames, filled in turn. Each slot has its own sequence word
 // (odd while the sender writes it) and stamp, so a receiver copying a frame that the sender
-// overwrites meanwhile sees it and reports the frame gone, never a torn picture.
+// overwrites meanwhile sees it and reports the frame gone, never a torn picture. A word bumped
+// with every frame sent is what waiting receivers sleep on (a shared futex: the file is mapped by
+// several processes).
 #include "platform/videocable.h"
 #include "platform/userfile.h"
 
@@ -8,9 +10,13 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <chrono>
+#include <climits>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace platform {
@@ -28,14 +34,17 @@ struct VideoCableHeader {
     std::atomic<uint64_t> sent; // frames sent so far
     std::atomic<uint64_t> last; // the last frame's stamp
     VideoCableSlot slots[VideoCable::kSlots];
+    std::atomic<uint32_t> sends; // bumped with every frame sent: what receivers wait on
+    uint32_t pad;
 };
-static_assert(sizeof(VideoCableSlot) == 16 && sizeof(VideoCableHeader) == 32 + 16 * 8,
+static_assert(sizeof(VideoCableSlot) == 16 && sizeof(VideoCableHeader) == 32 + 16 * 8 + 8,
               "the cable file's layout is shared");
+static_assert(std::atomic<uint32_t>::is_always_lock_free, "shared between processes");
 
 namespace {
 
 constexpr uint32_t kCableMagic = 0x5a564342; // "ZVCB"
-constexpr uint32_t kCableVersion = 1;
+constexpr uint32_t kCableVersion = 2;
 
 size_t CableFileBytes(int width, int height) {
     return sizeof(VideoCableHeader) + size_t(VideoCable::kSlots) * size_t(width) * height * 2;
@@ -117,6 +126,9 @@ void VideoCable::Send(uint64_t count, const void* uyvy) {
     s.gen.fetch_add(1, std::memory_order_release);
     header_->last.store(count, std::memory_order_relaxed);
     header_->sent.fetch_add(1, std::memory_order_release);
+    header_->sends.fetch_add(1, std::memory_order_release);
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&header_->sends), FUTEX_WAKE, INT_MAX, nullptr,
+            nullptr, 0);
 }
 
 bool VideoCable::CopySlot(int slot, uint64_t want, void* uyvy) const {
@@ -172,6 +184,26 @@ bool VideoCable::LastStamp(uint64_t* stamp) const {
     if (!header_ || header_->sent.load(std::memory_order_acquire) == 0) return false;
     if (stamp) *stamp = header_->last.load(std::memory_order_relaxed);
     return true;
+}
+
+bool VideoCable::WaitForStamp(uint64_t stamp, double timeoutSeconds) const {
+    if (!header_) return false;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point limit =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(std::max(timeoutSeconds, 0.0)));
+    for (;;) {
+        // The word is read before the stamp, so a frame sent between the two ends the sleep.
+        const uint32_t sends = header_->sends.load(std::memory_order_acquire);
+        uint64_t last = 0;
+        if (LastStamp(&last) && last >= stamp) return true;
+        const Clock::duration left = limit - Clock::now();
+        if (left <= Clock::duration::zero()) return false;
+        const long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        const timespec ts{time_t(ns / 1000000000), long(ns % 1000000000)};
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&header_->sends), FUTEX_WAIT, sends, &ts,
+                nullptr, 0);
+    }
 }
 
 void RgbToUyvy(const unsigned char* rgb, int width, int height, unsigned char* uyvy) {

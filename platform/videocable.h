@@ -41,6 +41,10 @@ public:
     bool ReceiveAtOrBefore(uint64_t count, void* uyvy, uint64_t* stamp) const;
     // The stamp of the last frame sent, and whether any was.
     bool LastStamp(uint64_t* stamp) const;
+    // Until a frame stamped stamp or later has been sent, at most timeoutSeconds: whether one
+    // has. Every frame sent wakes the wait at once, so a receiver in step with its sender loses
+    // no time to polling.
+    bool WaitForStamp(uint64_t stamp, double timeoutSeconds) const;
 
 private:
     bool CopySlot(int slot, uint64_t want, void* uyvy) const;

@@ -2,8 +2,10 @@
 // ring's reach, cables of another size refused, and the colour conversions at its ends.
 #include "platform/videocable.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,6 +23,13 @@ std::vector<unsigned char> Frame(int mark) {
     for (size_t i = 0; i < f.size(); i++)
         f[i] = static_cast<unsigned char>(mark * 7 + i);
     return f;
+}
+
+// Two mappings of one cable file, as the programs at its two ends have them.
+void OpenBothEnds(const std::string& path, VideoCable& out, VideoCable& in) {
+    std::string why;
+    ASSERT_TRUE(out.Open(path, W, H, &why)) << why;
+    ASSERT_TRUE(in.Open(path, W, H, &why)) << why;
 }
 
 TEST(VideoCable, FramesArriveByTheirStampWhileTheRingHoldsThem) {
@@ -87,6 +96,43 @@ TEST(VideoCable, AFrameSentAgainWithItsStampReplacesTheOneBefore) {
         EXPECT_EQ(stamp, at);
         EXPECT_EQ(got, Frame(2));
     }
+}
+
+// A receiver waiting for a stamp: at once when the cable carried it (or a later one) already,
+// the time given when nothing that late comes, and woken by the frame that brings it, from
+// another mapping of the file as a peer's sends are, long before the time runs out.
+TEST(VideoCable, AWaitForAStampEndsWithTheFrameThatBringsIt) {
+    testsupport::TempDir dir;
+    const std::string path = (dir / "cable").string();
+    VideoCable out, in;
+    ASSERT_NO_FATAL_FAILURE(OpenBothEnds(path, out, in));
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::time_point from) {
+        return std::chrono::duration<double>(Clock::now() - from).count();
+    };
+    Clock::time_point t = Clock::now();
+    EXPECT_FALSE(in.WaitForStamp(0, 0.05)) << "nothing was sent";
+    EXPECT_GE(seconds(t), 0.04);
+    out.Send(5, Frame(5).data());
+    EXPECT_TRUE(in.WaitForStamp(4, 0));
+    EXPECT_TRUE(in.WaitForStamp(5, 0));
+    t = Clock::now();
+    EXPECT_FALSE(in.WaitForStamp(6, 0.05)) << "only stamp 5 came";
+    EXPECT_GE(seconds(t), 0.04);
+    std::thread sender([&] {
+        VideoCable peer;
+        std::string why;
+        if (!peer.Open(path, W, H, &why)) return;
+        for (uint64_t stamp = 6; stamp <= 7; ++stamp)
+            peer.Send(stamp, Frame(int(stamp)).data());
+    });
+    t = Clock::now();
+    EXPECT_TRUE(in.WaitForStamp(7, 30));
+    EXPECT_LT(seconds(t), 10) << "the send did not wake the wait";
+    sender.join();
+    uint64_t stamp = 0;
+    ASSERT_TRUE(in.LastStamp(&stamp));
+    EXPECT_EQ(stamp, 7u);
 }
 
 TEST(VideoCable, RefusesACableOfAnotherSizeOrNoCable) {

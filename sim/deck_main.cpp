@@ -1,6 +1,7 @@
 // A simulated serial deck on a pseudo-terminal (sim/deck.h): answers the deck protocol only
 // while the line is set to 38400 baud, 8 data bits, odd parity and one stop bit (a deck on a
-// wrongly set line stays silent), pacing its replies at the line's byte time (11 bits a byte).
+// wrongly set line stays silent), pacing its replies at the line's byte time (11 bits a byte)
+// while it follows a real-time clock.
 //
 //   sim-deck --link PATH [--trace FILE] [--standard pal|ntsc] [--start FRAMES]
 //            [--length FRAMES] [--at FRAMES] [--timing FILE]
@@ -513,7 +514,9 @@ int main(int argc, char** argv) {
         const std::string reply = deck.Handle(block, beforeRequest());
         hold.unlock();
         block.clear();
-        if (!reply.empty()) line.SendPaced(reply, ByteSeconds);
+        // On a stepped clock the deck's time is the clock's count, which only the program moves:
+        // a reply takes a fraction of a frame on the line, no count at all, and goes at once.
+        if (!reply.empty()) line.SendPaced(reply, clock.Stepped() ? 0 : ByteSeconds);
     }
     videoEnds = true;
     if (video.joinable()) video.join();

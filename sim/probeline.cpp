@@ -139,12 +139,20 @@ bool ProbeLine::SendPaced(const std::string& bytes, double byteSeconds) {
     FILE* trace = trace_;
     trace_ = nullptr; // one trace line for the whole reply
     bool ok = true;
+    // Each byte goes at its own moment from the first: a sleep a byte would add its wake-up's
+    // lateness to every byte after it, and a reply would take longer than the line's time.
+    timespec at;
+    clock_gettime(CLOCK_MONOTONIC, &at);
+    const long step = long(byteSeconds * 1e9);
     for (size_t i = 0; i < bytes.size() && ok; ++i) {
         ok = Send(bytes.substr(i, 1));
-        if (ok && byteSeconds > 0) {
-            const long ns = long(byteSeconds * 1e9);
-            timespec ts{ns / 1000000000L, ns % 1000000000L};
-            nanosleep(&ts, nullptr);
+        if (ok && step > 0) {
+            at.tv_nsec += step;
+            at.tv_sec += at.tv_nsec / 1000000000L;
+            at.tv_nsec %= 1000000000L;
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR &&
+                   !Stopping()) {
+            }
         }
     }
     trace_ = trace;

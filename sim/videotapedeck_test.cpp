@@ -67,16 +67,11 @@ struct TapeBoard {
     platform::FrameClock clock;
     platform::VideoCable fromDeck, toDeck;
     std::vector<unsigned char> front, back, uyvy, rgb;
+    long draws = 0, swaps = 0; // pictures drawn into the area, and frames sent
 
     // Until the deck has sent its frame of the count: on the stepped clock it surely does, a
     // loaded machine only makes it later.
-    void AwaitDeck(uint64_t count) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (uint64_t stamp = 0; !fromDeck.LastStamp(&stamp) || stamp < count;) {
-            if (std::chrono::steady_clock::now() > until) break;
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-    }
+    void AwaitDeck(uint64_t count) { fromDeck.WaitForStamp(count, 20); }
     // The deck's frame of the count into uyvy and rgb; false when none came.
     bool Receive(uint64_t count) {
         AwaitDeck(count);
@@ -150,6 +145,7 @@ protected:
             std::memcpy(buffer, TheTapeBoard->front.data(), TheTapeBoard->front.size());
         };
         VtrFrameHooks.drawArea = [](int, int, int width, int height, int, const void* p) {
+            ++TheTapeBoard->draws;
             std::memcpy(TheTapeBoard->back.data(), p,
                         std::min(TheTapeBoard->back.size(), size_t(width) * height * 3));
         };
@@ -164,6 +160,15 @@ protected:
             TapeBoard::Flip(b.front.data(), b.rgb.data());
             platform::RgbToUyvy(b.rgb.data(), kTapeWidth, TapeHeight, b.uyvy.data());
             b.toDeck.Send(count, b.uyvy.data());
+            ++b.swaps;
+        };
+        // The same picture again: nothing drawn or converted, the frame sent last sent again.
+        VtrFrameHooks.swapUnchanged = [] {
+            TapeBoard& b = *TheTapeBoard;
+            const uint64_t count = b.clock.WaitNext();
+            b.AwaitDeck(count - 1);
+            b.toDeck.Send(count, b.uyvy.data());
+            ++b.swaps;
         };
         VtrFrameHooks.clearArea = [] {
             std::fill(TheTapeBoard->front.begin(), TheTapeBoard->front.end(), 0);
@@ -259,6 +264,10 @@ TEST_F(VideoTapeOnDeck, ADataSegmentDumpedLiesOnTapeInThreeCopiesThatDecode) {
     ASSERT_NE(device->writeDataSeg(written.data(), 2048), long(ARCH_FAIL))
         << ArchivingDevice::errorStr;
     const long copy = device->getDataSegSize(2048) / 3;
+    // Every frame of the three copies went out, but a picture held over several frames (the
+    // blank runs) was drawn once: the tape's pictures below are what the held frames make.
+    EXPECT_GE(board.swaps, 3 * copy);
+    EXPECT_LT(board.draws, copy) << "each held picture drawn again";
     EXPECT_EQ(device->getCurPos(), unsigned(3 * copy));
     EXPECT_EQ(getNbFreeFrames(), freeFrames) << "the coded frames are given back after the dump";
     // The device's trail (a check sum) is written into the buffer's last bytes.

@@ -543,6 +543,16 @@ void EstimateShuttle(SerialDeck& k) {
     }
 }
 
+// A time reply's position as the task's values, read at this moment.
+void KeepChildTime(SerialDeck& k, int h, int m, int s, int f, int field) {
+    k.st.childField = field;
+    k.st.childH = h;
+    k.st.childM = m;
+    k.st.childS = s;
+    k.st.childF = f;
+    k.st.updated = MonotonicSeconds();
+}
+
 void LocationChild(void* arg) {
     SerialDeck& k = *static_cast<SerialDeck*>(arg);
     // The polls run on the processor kept for disk reads (the location wrapper set it), in
@@ -587,12 +597,7 @@ void LocationChild(void* arg) {
         int h, m, s, f, field;
         bool drop;
         if (deck::DecodeTime(t, &h, &m, &s, &f, &field, &drop)) {
-            k.st.childField = field;
-            k.st.childH = h;
-            k.st.childM = m;
-            k.st.childS = s;
-            k.st.childF = f;
-            k.st.updated = MonotonicSeconds();
+            KeepChildTime(k, h, m, s, f, field);
             k.childDrop = drop;
         } else {
             FlushUnderLock(k);
@@ -614,6 +619,29 @@ void LocationChild(void* arg) {
 
 constexpr char LocationTaskName[] = "Serial Deck Location";
 
+// The deck's status and time read once into the task's values before the task starts, as its
+// poll would read them: the first location request then sees the deck as it is now, without
+// waiting for the task's first poll (which the task's start sleeps before). False when the deck
+// did not answer both.
+bool ReadChildValuesNow(SerialDeck& k) {
+    if (!k.d.lock) return false;
+    uint32_t status = 0;
+    uint8_t t[7];
+    int h, m, s, f, field;
+    bool drop;
+    if (CheckStatus(k, &status) != 0 || TimeRequest(k, t) != 0 ||
+        !deck::DecodeTime(t, &h, &m, &s, &f, &field, &drop))
+        return false;
+    k.childDrop = drop;
+    k.st.childStatus = status | (drop ? uint32_t(VTR_DROP_FRAME) : 0u);
+    KeepChildTime(k, h, m, s, f, field);
+    {
+        std::lock_guard<std::mutex> g(k.pollMutex);
+        ++k.st.polls; // a cycle of the task's, made before it starts
+    }
+    return true;
+}
+
 int SonyLocationProcess(VtrDriver* d, int mode) {
     SerialDeck& k = *Deck(d);
     switch (mode) {
@@ -629,12 +657,14 @@ int SonyLocationProcess(VtrDriver* d, int mode) {
                 std::lock_guard<std::mutex> g(k.pollMutex);
                 before = k.st.polls;
             }
+            const bool read = ReadChildValuesNow(k);
             MpCreateTask(k.d.task, LocationTaskName, LocationChild, &k);
-            // Until the task has read the deck once (half a second at most), so that the
-            // first location request sees the deck's values, not stale ones.
+            // A deck that did not answer now: until the task has read it once (half a second at
+            // most), so that the first location request sees the deck's values, not stale ones.
             std::unique_lock<std::mutex> l(k.pollMutex);
-            k.polled.wait_for(l, std::chrono::milliseconds(500),
-                              [&] { return k.st.polls != before; });
+            if (!read)
+                k.polled.wait_for(l, std::chrono::milliseconds(500),
+                                  [&] { return k.st.polls != before; });
         } else if (MpIsTaskBlocked(k.d.task)) {
             MpUnblockTask(k.d.task);
         }

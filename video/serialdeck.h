@@ -53,7 +53,7 @@ struct SerialDeckState {
     float lastShuttle;
     int childH, childM, childS, childF, childField;
     uint32_t childStatus;
-    int polls; // status and time cycles the location task has completed
+    int polls; // status and time cycles read for the location task (the one as it starts too)
     // When the task last set its timecode (a time reply or a step of its shuttle estimate), in
     // seconds of the monotonic clock: how old what it shows is.
     double updated;

@@ -379,10 +379,28 @@ void VtrDisplayNextTimeCode() {
         CaptureToInts(DeckFrames() + 1, &VtrHours, &VtrMinutes, &VtrSeconds, &VtrFrames);
     int* const now[4] = {&VtrHours, &VtrMinutes, &VtrSeconds, &VtrFrames};
     const bool all = VtrEditActive != VtrEditActivePrevious;
-    if (VtrHooks.update)
-        for (int i = 0; i < 4; ++i)
-            if (all || before[i] != *now[i]) VtrHooks.update(now[i]);
     VtrEditActivePrevious = VtrEditActive;
+    if (!VtrHooks.update) return;
+    // A monitor shows a change only at its next refresh. In real time a frame outlasts a
+    // refresh and every frame's timecode is drawn; on a frame clock stepped faster than that (a
+    // test's), the registers move several times between two refreshes and the latest is drawn
+    // at the refresh, not each one in turn.
+    using Clock = std::chrono::steady_clock;
+    const Clock::duration refresh = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(VideoStandard == VIDEO_STANDARD_PAL ? 1 / 50.0 : 1.001 / 60));
+    static int drawn[4] = {-1, -1, -1, -1}; // what this drew last
+    static Clock::time_point drawnAt;
+    bool stale[4], any = false;
+    for (int i = 0; i < 4; ++i)
+        any |= stale[i] = all || before[i] != *now[i] || drawn[i] != *now[i];
+    const Clock::time_point t = Clock::now();
+    if (!any || (!all && t - drawnAt < refresh)) return;
+    for (int i = 0; i < 4; ++i)
+        if (stale[i]) {
+            VtrHooks.update(now[i]);
+            drawn[i] = *now[i];
+        }
+    drawnAt = t;
 }
 
 // ---- The recovery hook ----

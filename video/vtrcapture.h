@@ -51,7 +51,11 @@ struct VtrFrameHookTable {
     void (*readArea)(int x, int y, int xx, int yy, void* buffer);
     // Draws a width x height RGB image of depth at (x, y) into the back buffer.
     void (*drawArea)(int x, int y, int width, int height, int depth, const void* buffer);
-    void (*swap)();               // the drawn frame out through the video module
+    void (*swap)(); // the drawn frame out through the video module
+    // As swap, for a frame equal to the one swapped last with nothing drawn since: the screen
+    // already shows it, and it goes out again as it went then. Swap with the frame drawn again
+    // where this is empty.
+    void (*swapUnchanged)();
     void (*clearArea)();          // black over the live-video area, both buffers
     void (*scissorVideo)(int on); // drawing kept to the live-video area, or free again
 };

@@ -176,6 +176,9 @@ int VtrOutputClip(int ih, int im, int is, int ifr, int oh, int om, int os, int o
         bool late = false;
         int offset = D;
         const void* last = nullptr;
+        // The framestore frame the video area holds (-1 none yet): the same frame again (a held
+        // picture, the blank runs of coded data) is not drawn and swapped again.
+        int shown = -1;
         for (;; ++offset) {
             if (offset < clip->Frames) {
                 if (!PlayConsumerWait()) return PrintAbort(quiet, 2);
@@ -186,14 +189,25 @@ int VtrOutputClip(int ih, int im, int is, int ifr, int oh, int om, int os, int o
                     break;
                 }
                 last = PlayConsumerBuffer();
-                VtrFrameHooks.drawArea(x, y, width, height, depth, last);
-                VtrFrameHooks.swap();
+                const int at = PlayConsumerFrame();
+                const int number = at >= 0 && at < clip->Frames ? clip->table[at].No : -1;
+                if (number >= 0 && number == shown && VtrFrameHooks.swapUnchanged) {
+                    VtrFrameHooks.swapUnchanged();
+                } else {
+                    VtrFrameHooks.drawArea(x, y, width, height, depth, last);
+                    VtrFrameHooks.swap();
+                    shown = number;
+                }
                 VtrDisplayNextTimeCode();
                 PlayConsumerAdvance();
             } else {
                 // The edit is longer than the clip: the last picture stays.
-                if (last) VtrFrameHooks.drawArea(x, y, width, height, depth, last);
-                VtrFrameHooks.swap();
+                if (shown >= 0 && VtrFrameHooks.swapUnchanged) {
+                    VtrFrameHooks.swapUnchanged();
+                } else {
+                    if (last) VtrFrameHooks.drawArea(x, y, width, height, depth, last);
+                    VtrFrameHooks.swap();
+                }
                 VtrDisplayNextTimeCode();
             }
             if (offset % 3 == 0 && PrintPenDown()) return PrintAbort(quiet, 1);

@@ -8,9 +8,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 #include "platform/frameclock.h"
@@ -125,10 +123,8 @@ uint64_t Board0LiveShow(uint64_t count) {
     // On a stepped clock the sender deals with every count, so it is waited for (a second at
     // most): a frame it sends late is then never a frame missed.
     const uint64_t want = count > 0 ? count - 1 : 0;
-    const int waits = platform::ProgramFrameClock().Stepped() ? 1000 : 8;
+    b.in.WaitForStamp(want, platform::ProgramFrameClock().Stepped() ? 1.0 : 0.008);
     uint64_t stamp = 0;
-    for (int i = 0; i < waits && (!b.in.LastStamp(&stamp) || stamp < want); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (!b.in.ReceiveAtOrBefore(want, b.uyvy.data(), &stamp)) return count;
     if (b.shown == b.uyvy && count < b.shownAt + kStillRedrawFrames) return count;
     // The frame received becomes the one shown; the next is received into the other buffer.
@@ -158,17 +154,20 @@ uint64_t Board0LiveShow(uint64_t count) {
 
 namespace {
 
+// On a stepped clock a deck on the input has dealt with the count before this one (and taken
+// the frame sent then) before another is sent: the program never runs more frames ahead of it
+// than the cable's ring holds.
+void AwaitInputBefore(uint64_t count) {
+    Board0& b = Board();
+    if (platform::ProgramFrameClock().Stepped() && count > 0 && b.in.LastStamp(nullptr))
+        b.in.WaitForStamp(count - 1, 1.0);
+}
+
 // Sends the video area of buffer (GL_FRONT or GL_BACK) on the output cable stamped with count.
 void SendArea(GLenum buffer, uint64_t count) {
     if (!Cables()) return;
     Board0& b = Board();
-    // On a stepped clock a deck on the input has dealt with the count before this one (and
-    // taken the frame sent then) before another is sent: the program never runs more frames
-    // ahead of it than the cable's ring holds.
-    uint64_t stamp = 0;
-    if (platform::ProgramFrameClock().Stepped() && count > 0 && b.in.LastStamp(&stamp))
-        for (int i = 0; i < 1000 && b.in.LastStamp(&stamp) && stamp < count - 1; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    AwaitInputBefore(count);
     const int w = std::min(b.width, b.xx - b.x + 1), h = std::min(b.height, b.yy - b.y + 1);
     if (w <= 0 || h <= 0) return;
     // Beyond a smaller area the frame is black.
@@ -196,6 +195,14 @@ void Board0SendFront(uint64_t count) {
 
 void Board0SendBack(uint64_t count) {
     SendArea(GL_BACK, count);
+}
+
+void Board0SendAgain(uint64_t count) {
+    if (!Cables()) return;
+    Board0& b = Board();
+    if (b.sentRgb.empty()) return SendArea(GL_BACK, count);
+    AwaitInputBefore(count);
+    b.out.Send(count, b.sent.data());
 }
 
 } // namespace x11shim

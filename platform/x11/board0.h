@@ -31,6 +31,10 @@ void Board0SendFront(uint64_t count);
 // before the swap: after it, a software GL's front buffer may still hold what was last drawn
 // into the front itself rather than what the window now shows.
 void Board0SendBack(uint64_t count);
+// The frame sent last goes out again stamped count, for a caller that drew nothing into the
+// area since (a picture held for several frames): what reading the unchanged area would send,
+// without reading it. The area is read when nothing was sent before.
+void Board0SendAgain(uint64_t count);
 
 // The cables' paths (empty until the run directory is known), for the peers a test starts.
 std::string Board0InputPath();
