@@ -561,6 +561,20 @@ protected:
         ASSERT_GT(Count(line), before) << line << " not logged:\n"
                                        << testsupport::ReadFile(home / ".log");
     }
+    // The items the program last drew, as it listed them.
+    soak::DrawnList Listed() {
+        soak::DrawnList list;
+        soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list);
+        return list;
+    }
+    // Presses the item bound to function, checked drawn first, and waits for its log line.
+    void PressItem(const std::string& function, const std::string& logged) {
+        const soak::DrawnList list = Listed();
+        const soak::DrawnItem* item = list.Find(function);
+        ASSERT_TRUE(item) << function << " is not on the page";
+        ASSERT_TRUE(Drawn(item->x, item->y, item->width, item->height)) << function;
+        PressLogged(item->x + item->width / 2, item->y + item->height / 2, logged);
+    }
     // With ZINTH_SCREEN_COSTS set in the environment, each logged press first writes to the test's
     // output the processor time all the program's threads used since the press before it and
     // the time that took: which steps of a test are the program's own cost.

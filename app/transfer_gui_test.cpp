@@ -122,8 +122,9 @@ TEST_F(TransferOnScreen, ABackgroundSaveRunsOnWhileTheOperatorWorksElsewhere) {
     LoadOntoTheThirdReel(rec, 200);
     if (HasFatalFailure()) return;
 
-    // 100 ms a frame while the operator looks (the save would take 20 s), full speed after.
-    ASSERT_TRUE(rec.Control("pace 100"));
+    // 500 ms a frame while the operator looks, full speed after: the save would take 100 s, so
+    // that it is still under way when a loaded machine gets the operator to the SCSI page.
+    ASSERT_TRUE(rec.Control("pace 500"));
     ASSERT_TRUE(Drawn(570, 750, 180, 44)) << "Background save";
     PressLogged(660, 772, "[Background save]");
     ASSERT_TRUE(Drawn(600, 40, 600, 170)) << "the loaded clip";

@@ -87,11 +87,6 @@ protected:
         PressLogged(MainVtrX, MainVtrY, "[VTR]");
         ASSERT_TRUE(Drawn(VtrTimeX, VtrTimeY, 210, 48));
     }
-    soak::DrawnList Listed() {
-        soak::DrawnList list;
-        soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list);
-        return list;
-    }
     // The title the page last drew in the item bound to function.
     std::string TitleOf(const std::string& function) {
         const soak::DrawnList list = Listed();
@@ -301,14 +296,6 @@ protected:
             lastCode = sim::TapeCodeFind(luma, shot->width, shot->height, &codeX, &codeY);
             return lastCode == count;
         });
-    }
-    // Presses the item bound to function, checked drawn first, and waits for its log line.
-    void PressItem(const std::string& function, const std::string& logged) {
-        const soak::DrawnList list = Listed();
-        const soak::DrawnItem* item = list.Find(function);
-        ASSERT_TRUE(item) << function << " is not on the page";
-        ASSERT_TRUE(Drawn(item->x, item->y, item->width, item->height)) << function;
-        PressLogged(item->x + item->width / 2, item->y + item->height / 2, logged);
     }
     // Cues the deck (control socket) and waits until the page shows its position and the
     // picture the tape holds there, the frame naming code (count itself where nothing was

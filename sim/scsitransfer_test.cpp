@@ -166,7 +166,15 @@ long PageBusDifference(const simtest::Recorder& rec, int n, const std::string& c
 // A clip saved through every driver and loaded back: the stored frames are ffmpeg's conversion
 // of the clip (the page bus's the clip's own pixels), the loaded clip the original.
 // One driver a test, so that the drivers' round trips run side by side.
-class ScsiRoundTrip : public ScsiTransferTest, public ::testing::WithParamInterface<const Kind*> {};
+// Nothing in a round trip waits on a silent target: the device clock runs at its own speed, so
+// that a target a loaded machine answers late is not taken for one that never answers.
+class ScsiRoundTrip : public ScsiTransferTest, public ::testing::WithParamInterface<const Kind*> {
+protected:
+    void SetUp() override {
+        ScsiTransferTest::SetUp();
+        DevClockSetSpeed(1);
+    }
+};
 
 TEST_P(ScsiRoundTrip, SavedAndLoadedBack) {
     constexpr int kFrames = 50;

@@ -156,10 +156,14 @@ int TapeCodeAt(simtest::Deck& deck, int count) {
     platform::FrameClock& clock = platform::ProgramFrameClock();
     const uint64_t cued = clock.Count();
     std::vector<unsigned char> uyvy(out.FrameBytes());
-    for (int tries = 0; tries < 50; ++tries) {
-        const uint64_t n = clock.WaitAbove(clock.Count());
+    // The first picture the deck sends after the cue, by time rather than by a count of frames:
+    // a starved deck sends late, and a reader woken late finds the count it waited for gone from
+    // the cable's ring, so each look takes the latest frame of the count now.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until) {
+        clock.WaitAbove(clock.Count(), 0.5);
         uint64_t stamp = 0;
-        if (!out.ReceiveAtOrBefore(n, uyvy.data(), &stamp) || stamp <= cued) continue;
+        if (!out.ReceiveAtOrBefore(clock.Count(), uyvy.data(), &stamp) || stamp <= cued) continue;
         return sim::TapeCodeRead(
             [&](int x, int y) { return int(uyvy[(size_t(y) * sim::TapeFrameWidth + x) * 2 + 1]); },
             sim::TapeCodeX, sim::TapeCodeY);

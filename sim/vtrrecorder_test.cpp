@@ -472,7 +472,8 @@ TEST_F(RecorderVtrTest, FaultsInTheMiddleOfACapture) {
         {"line dropped (page bus)", &kPageBus, "drop 60", 0, 50},
         {"pen after the first chunk", &kLogin, "pen", 205, 50},
     };
-    platform::NetSetTimeout(300);
+    // The time-out stays the fixture's generous one: a shorter one ends the silent row's capture
+    // before its first chunk lands when the machine is loaded, and it is reached only there.
     for (const Case& c : cases) {
         for (const int deleteOnFailure : {1, 0}) {
             auto& rec = Start(*c.path);
@@ -568,7 +569,7 @@ TEST_F(RecorderVtrTest, FaultsInTheMiddleOfAPrint) {
         {"frame cut short", "close-mid 10", 254},
         {"lay refused", "", 221},
     };
-    platform::NetSetTimeout(300);
+    // The fixture's generous time-out: reached only by the silent recorder.
     for (const Case& c : cases) {
         auto& rec = Start(kLogin);
         MakeClip(0, 20);

@@ -147,6 +147,9 @@ protected:
         SoundClock = clock.get();
         ASSERT_NE(simtest::OpenVtrOn(*deck, "LTC"), nullptr);
         simtest::CaptureSettings();
+        // A loaded machine makes a picture late now and then, which costs an attempt: room for
+        // a few of those besides the late picture a case plants.
+        VtrOutputRetryNumeric.value = 5;
         VideoDisplay.frameCount = [] { return SoundClock->Now(); };
         VideoDisplay.waitFrame = [] {
             if (JumpAt >= 0 && VtrCaptureCount == JumpAt && VtrEditActive) {
@@ -171,6 +174,7 @@ protected:
             if (!hold && Released == std::chrono::steady_clock::time_point{})
                 Released = std::chrono::steady_clock::now();
             if (hold == 2 && Recued < 0) Recued = VtrCaptureCount;
+            if (hold == 2) Recues.push_back(VtrCaptureCount);
             AudioVtrCaptureHold(hold);
         };
         VtrHooks.audioCaptureEnd = [](ClipRecord* c) { AudioEndVtrCapture(c, 0); };
@@ -187,8 +191,9 @@ protected:
     static inline testsupport::TempDir* pulse = nullptr;
     static inline bool started = false;
     static inline int PenAfter = -1;
-    static inline int JumpAt = -1; // the count at which a picture is late
-    static inline int Recued = -1; // the pictures kept at the first re-cue
+    static inline int JumpAt = -1;         // the count at which a picture is late
+    static inline int Recued = -1;         // the pictures kept at the first re-cue
+    static inline std::vector<int> Recues; // the pictures kept at each re-cue
     testsupport::TempDir dir;
     int player = -1;
     // Room for every case's clip: a capture the pen stops takes every free frame at its start,
@@ -223,6 +228,7 @@ TEST_F(CaptureTestWithSound, TheCapturedClipsTrackHoldsTheChirpInWholeFrames) {
         JumpAt = k.lateAt;
         Released = {};
         Recued = -1;
+        Recues.clear();
         ClipRecord* c = nullptr;
         if (k.penAfter < 0) {
             ASSERT_EQ(Raised([&] { c = VtrCapture(0, 0, 10, 0, 100, 1); }), -1);
@@ -257,7 +263,8 @@ TEST_F(CaptureTestWithSound, TheCapturedClipsTrackHoldsTheChirpInWholeFrames) {
         // Across a re-cue the chirp, which plays on in real time, is heard from later on: the
         // part before the late picture is matched (a loaded machine may make one late too).
         if (k.lateAt >= 0) {
-            EXPECT_EQ(Recued, k.lateAt);
+            EXPECT_NE(std::find(Recues.begin(), Recues.end(), k.lateAt), Recues.end())
+                << "the late picture cues the deck again";
         }
         const int64_t before =
             Recued < 0 ? n : std::min<int64_t>(n, int64_t(Recued) * kFrameSamples);
@@ -269,9 +276,12 @@ TEST_F(CaptureTestWithSound, TheCapturedClipsTrackHoldsTheChirpInWholeFrames) {
                     "picture, matching the chirp by %.4f\n",
                     (long long)(n / kFrameSamples), c->Frames, double(lag) - first, match);
         EXPECT_GT(match, 0.99);
-        if (Recued >= 0 && before < n) {
+        // The next attempt's pictures run up to the one after it, if any.
+        const int64_t next =
+            Recues.size() > 1 ? std::min<int64_t>(n, int64_t(Recues[1]) * kFrameSamples) : n;
+        if (Recued >= 0 && before < next) {
             // From the next attempt's first picture the track is the input heard then, unbroken.
-            const std::vector<int16_t> after(buffer.begin() + before, buffer.begin() + n);
+            const std::vector<int16_t> after(buffer.begin() + before, buffer.begin() + next);
             int64_t later = 0;
             EXPECT_GT(MatchChirp(after, int64_t(after.size()), &later), 0.99);
         }

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -260,8 +261,29 @@ TEST_F(ScreenSessionTest, ADragSeenStepByStepIsReadAtEveryStep) {
     EXPECT_EQ(steps, (std::vector<int>{10, 20, 30, 40}));
 }
 
+// Whether a process of the group still runs (a zombie waiting for its reaper has ended).
+bool GroupRuns(pid_t group) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string stat;
+        std::getline(in, stat);
+        // pid (command) state ppid pgrp ...: the command may hold spaces and parentheses.
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 1));
+        char state = 0;
+        long ppid = 0, pgrp = 0;
+        if (rest >> state >> ppid >> pgrp && pgrp == group && state != 'Z') return true;
+    }
+    return false;
+}
+
 // A run stopped from outside never reaches the fixture's stop: the server ends with the process
-// that started it, here a child standing in for CTest or the soak.
+// that started it, here a child standing in for CTest or the soak. What ends is looked for in the
+// server's own process group, not at its display: once free, the display number is soon taken by
+// another test's server on a busy machine.
 TEST(XvfbFixture, TheServerEndsWithTheProcessThatStartedIt) {
     testsupport::TempDir dir;
     const std::string state = (dir.path() / "owned.state").string();
@@ -277,23 +299,22 @@ TEST(XvfbFixture, TheServerEndsWithTheProcessThatStartedIt) {
     unsetenv("ZINTH_XVFB_OWNER");
     ASSERT_EQ(started, 0);
     std::string display;
-    std::ifstream(state) >> display;
+    pid_t group = 0;
+    std::ifstream(state) >> display >> group;
     Display* d = XOpenDisplay(display.c_str());
     ASSERT_NE(d, nullptr) << display;
     XCloseDisplay(d);
+    ASSERT_GT(group, 0);
+    ASSERT_TRUE(GroupRuns(group));
 
     kill(owner, SIGKILL);
     waitpid(owner, nullptr, 0);
-    // The watcher looks at its owner once a second.
-    auto serving = [&] {
-        Display* again = XOpenDisplay(display.c_str());
-        if (again) XCloseDisplay(again);
-        return again != nullptr;
-    };
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (serving() && std::chrono::steady_clock::now() < until)
+    // The watcher looks at its owner once a second; the limit is for a starved machine.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (GroupRuns(group) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(serving()) << display << " still serves after its owner ended";
+    EXPECT_FALSE(GroupRuns(group))
+        << "the server on " << display << " still runs after its owner ended";
     testsupport::RunProgram(
         {(testsupport::SourceDir() / "scripts/xvfb-fixture").string(), "stop", state});
 }

@@ -20,6 +20,15 @@ DdrPacketState DdrPacket;
 namespace {
 
 constexpr int kReplyTimeoutMs = 1000;
+// The line is taken to be quiet after this long without a byte: a few byte times at 9600 baud.
+constexpr int kQuietMs = 4;
+
+// Reads and drops what arrives until the line has been quiet for quietMs.
+void Drain(int fd, int quietMs) {
+    uint8_t spill[64];
+    while (DdrSerialRead(fd, spill, sizeof spill, quietMs) > 0) {
+    }
+}
 
 void Assemble(int opcode, int value) {
     DdrPacketState& p = DdrPacket;
@@ -99,6 +108,8 @@ void Send() {
     const int fd = p.handle;
     p.buffer[0] = uint8_t(p.buffer[0] + 1);
     const int length = p.buffer[0];
+    // What came late after the last reply would be read as this one's.
+    Drain(fd, 0);
     const bool written = DdrSerialWrite(fd, p.buffer, size_t(length)) == 0;
     Empty();
     if (!written) LineFailed(fd, false);
@@ -114,11 +125,10 @@ void Send() {
         if (r <= 0) LineFailed(fd, r == 0);
         got += r;
     }
-    // Bytes beyond the length byte's count are not this reply: dropped.
+    // Bytes beyond the length byte's count are not this reply: dropped, those still coming at
+    // line speed as well, or the next command takes them for its reply.
     if (got > want) got = want;
-    uint8_t spill[64];
-    while (DdrSerialRead(fd, spill, sizeof spill, 0) > 0) {
-    }
+    Drain(fd, kQuietMs);
     Parse(int(got));
     Empty();
 }

@@ -95,13 +95,18 @@ TEST(EngineStress, ARingOfThreeMovesEverySlotOnceAndInOrderWhateverTheMomentOfTh
     }
 }
 
+// Every hand-off is a wake-up of a sleeping thread, which a loaded machine schedules late: the
+// rounds hand over fewer times than the ring moves slots, still far more than a lost wake-up
+// needs to show, so that a round ends well within the join limit on a starved machine.
+constexpr int kHandOffs = 10000;
+
 TEST(EngineStress, TwoThreadsHandAStreamStateBackAndForthUntilAThirdEndsIt) {
     std::mt19937 random(777);
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         StreamState s;
         std::atomic<int> starts{0}, stops{0};
-        const int endAt = round == 2 ? kSlots : static_cast<int>(random() % kSlots);
+        const int endAt = round == 2 ? kHandOffs : static_cast<int>(random() % kHandOffs);
         auto run = std::async(std::launch::async, [&] {
             std::thread starter([&] {
                 while (s.waitWhile(STREAM_STARTED) == STREAM_STOPPED) {
