@@ -13,6 +13,7 @@
 #include "frame/colordepth.h"
 #include "frames/framesinit.h"
 #include "ip/ipuyvy.h"
+#include "menu/cursor.h"
 #include "menu/flex.h"
 #include "menu/menu.h"
 #include "paint/paintframes.h"
@@ -62,8 +63,12 @@ void DdrInstallHooks() {
         PaintRecordFrameHook = nullptr;
         PaintDdrStartPreviewHook = nullptr;
         if (DdrTotal > 1) {
+            // Recording a frame hides the cursor, and paint saves its frames one at a time
+            // with no end to a run that would show it again: it is shown after each frame (an
+            // error on the way shows it in the error handler).
             PaintRecordFrameHook = [](const void* picture, int index) {
                 DdrProcessRecordFrame(const_cast<void*>(picture), index);
+                CursorOn();
             };
             PaintDdrStartPreviewHook = DdrStartPreview;
         }

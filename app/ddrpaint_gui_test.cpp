@@ -1,8 +1,8 @@
 // The paint page hands each frame it saves to the disk recorder: with the packet recorder
 // recording board 0's output cable, stepping through the clip records each frame left at its
-// place in the record window, the painted picture on the board's output; its DDR preview row
-// then plays exactly the frames saved, as a segment or, on the packet recorder, as a loop, which
-// board 2's live window shows.
+// place in the record window, the painted picture on the board's output, the cursor hidden only
+// while a frame goes to the recorder; its DDR preview row then plays exactly the frames saved,
+// as a segment or, on the packet recorder, as a loop, which board 2's live window shows.
 #include "app/painttest_gui.h"
 #include "sim/ddrtest.h"
 #include "sim/recordertest.h"
@@ -98,12 +98,19 @@ TEST_F(DdrPaintOnScreen, EachSavedFrameIsRecordedAtWindowStartPlusItsIndex) {
     ASSERT_NO_FATAL_FAILURE(EnterPaintOnAPushedClip(3));
     const Row step = MenuRow("PaintStepForward");
     ASSERT_TRUE(Drawn(step.x, step.y, step.w, step.h)) << "Step >";
+    // The cursor over the page is the program's, shown.
+    EXPECT_TRUE(session.PointerCursor().shown);
     // Leaving frames 1 and 2 saves them: each goes to the recorder at 100 and 101 (its go-to
-    // sent as the frame count in fields), one frame recorded each time, none beyond.
+    // sent as the frame count in fields), one frame recorded each time, none beyond. The cursor,
+    // hidden while a frame goes to the recorder, is shown again once it is there.
     for (int i = 0; i < 2; ++i) {
         Press(step.x + step.w / 2, step.y + step.h / 2);
         const int want = i + 1;
         EXPECT_TRUE(WaitUntil([&] { return deck->state().recorded >= want; })) << deck->log();
+        Settle();
+        const testsupport::ScreenSession::Cursor c = session.PointerCursor();
+        EXPECT_GT(c.width, 0) << want;
+        EXPECT_TRUE(c.shown) << "the cursor stayed hidden after frame " << want;
     }
     std::vector<std::string> gotos;
     for (const std::string& p : deck->Received(0))
