@@ -563,7 +563,8 @@ TEST_F(ClipLibraryPage, ALibraryClipLoadedTwiceStaysOnTheFirstReelAcrossARestart
 
 // The library clip "dusk" loaded onto reel 3 and then again onto reel 4, the first still on
 // reel 3: the second takes the name "dusk2", which the message line tells, and the reels the
-// page draws hold no two clips of one name (the check the soak makes of every page).
+// page draws hold no two clips of one name (the check the soak makes of every page); the page
+// against its golden picture.
 TEST_F(ClipLibraryPage, ALibraryClipLoadedBesideOneOfItsNameIsDrawnUnderANameOfItsOwn) {
     constexpr int Col1 = 100, Col2 = 290;
     auto reelY = [](int reel) { return 432 - 68 * (reel - 1); };
@@ -600,6 +601,8 @@ TEST_F(ClipLibraryPage, ALibraryClipLoadedBesideOneOfItsNameIsDrawnUnderANameOfI
     EXPECT_EQ(named, (std::vector<std::string>{"3 dusk", "4 dusk2"}));
     const std::optional<soak::Fault> fault = soak::CheckClipNames(list.clips);
     EXPECT_FALSE(fault) << fault->detail;
+    Settle();
+    ExpectPage("app", "clipmgt_same_name.png");
     PressLogged(ExitX, ButtonY, "page left");
     ExitProgram(z);
 }
