@@ -15,8 +15,8 @@
 #include "platform/frameclock.h"
 #include "platform/videocable.h"
 #include "sim/decktest.h"
-#include "testsupport/soak/faults.h"
 #include "testsupport/peerprocess.h"
+#include "testsupport/soak/faults.h"
 
 #include <algorithm>
 #include <atomic>

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "archive/slate.h"
+#include "base/log.h"
 #include "clip/MoAudio.h"
 #include "clip/MoEdit.h"
 #include "clipmgt/collectionentry.h"
-#include "base/log.h"
 #include "framestore/framerefs.h"
 #include "reels/clipnames.h"
 #include "reels/reels.h"
