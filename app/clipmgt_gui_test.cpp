@@ -16,6 +16,7 @@
 #include "platform/videocable.h"
 #include "sim/decktest.h"
 #include "testsupport/peerprocess.h"
+#include "testsupport/soak/faults.h"
 
 #include <algorithm>
 #include <atomic>
@@ -558,6 +559,52 @@ TEST_F(ClipLibraryPage, ALibraryClipLoadedTwiceStaysOnTheFirstReelAcrossARestart
         PressLogged(ExitX, ButtonY, "page left");
         ExitProgram(z);
     }
+}
+
+// The library clip "dusk" loaded onto reel 3 and then again onto reel 4, the first still on
+// reel 3: the second takes the name "dusk2", which the message line tells, and the reels the
+// page draws hold no two clips of one name (the check the soak makes of every page); the page
+// against its golden picture.
+TEST_F(ClipLibraryPage, ALibraryClipLoadedBesideOneOfItsNameIsDrawnUnderANameOfItsOwn) {
+    constexpr int Col1 = 100, Col2 = 290;
+    auto reelY = [](int reel) { return 432 - 68 * (reel - 1); };
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(PushShot("dusk"));
+    PressLogged(330, 842, "[Clip library]");
+    PressLogged(Col1, 930, "ClipMgt : library Default");
+    struct Load {
+        int reel;
+        const char* told;
+    } loads[] = {{3, "Clip dusk loaded onto reel 3."}, {4, "Clip dusk2 loaded onto reel 4."}};
+    for (const Load& l : loads) {
+        SCOPED_TRACE(l.told);
+        const std::string onto = "reel " + std::to_string(l.reel);
+        PressLogged(Col1, 792, "[Load from library]");
+        PressLogged(640, reelY(l.reel), "load onto " + onto);
+        PressLogged(Col2, 930, "[Select all]");
+        PressLogged(Col1, 746, "loaded onto " + onto + ", which holds 1 clip\n");
+        EXPECT_TRUE(ReelShowsShot(l.reel)) << "the load is not on " << onto;
+        EXPECT_TRUE(MessageShown(l.told));
+    }
+    EXPECT_TRUE(ReelShowsShot(3)) << "the first load left reel 3";
+    soak::DrawnList list;
+    std::vector<std::string> named;
+    WaitUntil([&] {
+        named.clear();
+        if (!soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list)) return false;
+        for (const soak::DrawnClip& c : list.clips)
+            named.push_back(std::to_string(c.reel + 1) + " " + c.name);
+        return named.size() == 2;
+    });
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(named, (std::vector<std::string>{"3 dusk", "4 dusk2"}));
+    const std::optional<soak::Fault> fault = soak::CheckClipNames(list.clips);
+    EXPECT_FALSE(fault) << fault->detail;
+    Settle();
+    ExpectPage("app", "clipmgt_same_name.png");
+    PressLogged(ExitX, ButtonY, "page left");
+    ExitProgram(z);
 }
 
 // A clip selected in the library before Load from library is what the load puts on the reel

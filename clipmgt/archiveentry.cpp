@@ -7,13 +7,16 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "archive/slate.h"
+#include "base/log.h"
 #include "clip/MoAudio.h"
 #include "clip/MoEdit.h"
 #include "clipmgt/collectionentry.h"
 #include "framestore/framerefs.h"
+#include "reels/clipnames.h"
 #include "reels/reels.h"
 
 int ArchiveEntry::error = 0;
@@ -334,6 +337,21 @@ MoClip* CopyOfLiveClip(MoClip* clip) {
     return copy; // with a reference for the caller, given back with unrefServer
 }
 
+// A clip brought onto a desktop reel as a clip of its own takes a name no other clip on the
+// reels holds, numbered as a new clip is ("dusk" becomes "dusk2"): the operator tells clips by
+// name, and the desktop, libraries and archives find them by it.
+void NameOwnOnDesktop(MoClip* c) {
+    short reel = -1, position = -1;
+    ClipRecord* record = c ? c->getClipStructPtr(reel, position) : nullptr;
+    if (!record || reel < 0 || reel >= REEL_DESKTOP_MAX || !record->name[0]) return;
+    if (!ClipNameTaken(record->name, record)) return;
+    const std::string was = record->name;
+    const std::string name = ClipNewName(was.c_str(), nullptr, "", record);
+    c->rename(name.c_str(), 0);
+    Log("ClipMgt : clip %s loaded onto reel %d as %s: another clip holds its name\n", was.c_str(),
+        reel + 1, name.c_str());
+}
+
 } // namespace
 
 void ClipEntry::restoreSelected(int reel, int position, int flag) {
@@ -347,13 +365,16 @@ void ClipEntry::restoreSelected(int reel, int position, int flag) {
         tracks[i]->restoreSelected(REEL_OFF_DESKTOP, position, flag);
     }
     if (!onReels()) {
-        if (segment) restoreFromSegment(reel, position, flag);
+        if (!segment) return;
+        restoreFromSegment(reel, position, flag);
+        NameOwnOnDesktop(clip_.get());
         return;
     }
     if (reel == REEL_OFF_DESKTOP) return;
     if (copyLiveClips && segment) {
         if (MoClip* copy = CopyOfLiveClip(clip_.get())) {
             restoreOnReel(copy, reel, position);
+            NameOwnOnDesktop(copy);
             // The reels hold the copy now; one that did not get a record goes.
             copy->unrefServer();
         }

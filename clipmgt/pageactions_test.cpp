@@ -343,7 +343,7 @@ TEST_F(PageActions, ALibraryClipLoadedTwiceIsTwoClipsSharingItsFrames) {
     MoClip* second = Clip[2][0]->SoftClip;
     ASSERT_NE(first, second);
     EXPECT_FALSE(first->who() == second->who());
-    EXPECT_STREQ(second->getName(), "pushed");
+    EXPECT_STREQ(second->getName(), "pushed2") << "the second clip has a name of its own";
     EXPECT_TRUE(second->isA(first->whatIs()));
     EXPECT_EQ(MoClip::getServer()->lookup(second->who()), second);
     for (int f : frames)
@@ -436,4 +436,57 @@ TEST_F(PageActions, ALoadTakesTheSelectionMadeBeforeItAndTellsWhatItLoaded) {
         EXPECT_STREQ(ClipMgtMsgArea, "NOTHING SELECTED.");
     }
     EXPECT_TRUE(Clip[8].empty());
+}
+
+// A clip loaded onto the desktop while another clip on the reels holds its name takes that name
+// numbered, whether it comes as a second clip of one on the reels or as a clip of its own from
+// its segment; the page tells the name it took, the clip already there keeps its own, and a
+// load that clashes with nothing keeps the library's name.
+TEST_F(PageActions, AClipLoadedBesideOneOfItsNameTakesANumberedName) {
+    MessageInit();
+    ASSERT_EQ(clipMgtSaveClipToLibrary(desk_->Clip("dusk", 2, {frames_[0], frames_[1]}, 1000)), 0);
+    ASSERT_EQ(clipMgtSaveClipToLibrary(desk_->Clip("dawn", 4, {frames_[2]}, 1001)), 0);
+    ReelErase(4);
+    // Another clip of the library clip's name, not the one saved.
+    desk_->Clip("dawn", 5, {frames_[3]}, 1002);
+
+    struct Case {
+        const char* entry;
+        int reel;
+        const char* named;
+        const char* told;
+    } cases[] = {
+        {"dusk", 15, "dusk2", "Clip dusk2 loaded onto reel 16."},
+        {"dusk", 15, "dusk3", "Clip dusk3 loaded onto reel 16."},
+        {"dawn", 8, "dawn2", "Clip dawn2 loaded onto reel 9."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told);
+        RunAction("ClipMgtLoadFromLibrary", c.reel);
+        ASSERT_NE(clipMgtShownCatalog(), nullptr);
+        clipMgtShownCatalog()->setSelectedFlag(0, 0);
+        ArchiveEntry* e = ShownEntry(c.entry);
+        ASSERT_NE(e, nullptr);
+        e->setSelectedFlag(1, 0);
+        RunAction("ClipMgtLoadOnDesktopProcess", 0);
+        ASSERT_FALSE(Clip[size_t(c.reel)].empty());
+        EXPECT_STREQ(Clip[size_t(c.reel)].back()->name, c.named);
+        EXPECT_STREQ(Clip[size_t(c.reel)].back()->SoftClip->getName(), c.named);
+        EXPECT_STREQ(MessageBuffer, c.told);
+    }
+    ASSERT_EQ(Clip[2].size(), 1u);
+    EXPECT_STREQ(Clip[2][0]->name, "dusk");
+    ASSERT_EQ(Clip[5].size(), 1u);
+    EXPECT_STREQ(Clip[5][0]->name, "dawn");
+    EXPECT_NE(ShownEntry("dusk"), nullptr) << "the library's entry keeps its name";
+
+    // With the other clips gone, a load takes the library's name as it is.
+    ReelErase(15);
+    ReelErase(2);
+    RunAction("ClipMgtLoadFromLibrary", 10);
+    clipMgtShownCatalog()->setSelectedFlag(0, 0);
+    ShownEntry("dusk")->setSelectedFlag(1, 0);
+    RunAction("ClipMgtLoadOnDesktopProcess", 0);
+    ASSERT_EQ(Clip[10].size(), 1u);
+    EXPECT_STREQ(Clip[10][0]->name, "dusk");
 }
