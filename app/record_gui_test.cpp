@@ -154,9 +154,7 @@ TEST_F(RecordOnScreen, ADumpInOnBoardOneTakesTheRecordersFramesIntoANewClip) {
         Press(reel.x + reel.width - 150, reel.y + reel.height / 2);
     }
     const std::optional<soak::DrawnClip> clip = WaitForClip(5);
-    ASSERT_TRUE(clip.has_value())
-        << "no clip of 5 frames on the reel\n"
-        << Log() << program->out();
+    ASSERT_TRUE(clip.has_value()) << "no clip of 5 frames on the reel\n" << Log() << program->out();
     Settle();
     ExpectPage("app", "record_board1_dumpin.png");
 

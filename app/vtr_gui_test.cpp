@@ -174,9 +174,8 @@ protected:
         // read one.
         PressItem("VtrInputEdit", "[Capture]");
         const std::optional<soak::DrawnClip> clip = WaitForClip(kFrames);
-        ASSERT_TRUE(clip.has_value())
-            << "no clip of " << kFrames << " frames on the reel\n"
-            << Log() << program->out();
+        ASSERT_TRUE(clip.has_value()) << "no clip of " << kFrames << " frames on the reel\n"
+                                      << Log() << program->out();
         // The clip and its frames come first; the capture has ended when the page says so.
         EXPECT_TRUE(WaitUntil([&] { return Listed().message == "VTR : Capture finished"; }, 30))
             << Listed().message << "\n"
@@ -590,9 +589,8 @@ TEST_F(VtrOnScreen, OnBoardOneACaptureGoesThroughTheRecordersEditArea) {
     const size_t mark = recorder.log().size();
     PressItem("VtrInputEdit", "[Capture]");
     const std::optional<soak::DrawnClip> clip = WaitForClip(60);
-    ASSERT_TRUE(clip.has_value())
-        << "no clip of 60 frames on the reel\n"
-        << Log() << program->out();
+    ASSERT_TRUE(clip.has_value()) << "no clip of 60 frames on the reel\n"
+                                  << Log() << program->out();
     Settle();
     std::vector<int> codes, wanted;
     for (const int frame : clip->frameNumbers)
