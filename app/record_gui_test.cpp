@@ -141,17 +141,8 @@ TEST_F(RecordOnScreen, ADumpInOnBoardOneTakesTheRecordersFramesIntoANewClip) {
         const soak::DrawnReel& reel = list.reels[0];
         Press(reel.x + reel.width - 150, reel.y + reel.height / 2);
     }
-    const soak::DrawnClip* clip = nullptr;
-    soak::DrawnList list;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            list = Listed();
-            clip = list.ClipAt(0, 0);
-            return clip && clip->frames == 5 && clip->frameNumbers.size() == 5u;
-        },
-        30))
-        << "no clip of 5 frames on the reel\n"
-        << Log() << program->out();
+    const std::optional<soak::DrawnClip> clip = WaitForClip(5);
+    ASSERT_TRUE(clip.has_value()) << "no clip of 5 frames on the reel\n" << Log() << program->out();
     Settle();
     ExpectPage("app", "record_board1_dumpin.png");
 

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sched.h>
 #include <sstream>
 #include <sys/syscall.h>
@@ -505,6 +506,22 @@ protected:
         });
         EXPECT_TRUE(listed) << "the message line shows \"" << list.message << "\"";
         return listed && Drawn(10, 10, 760, 44);
+    }
+    // The first clip of the first reel once the program draws it with frames frames, each with
+    // its framestore frame listed (a capture or dump in has written it whole); none when it is
+    // not there within seconds.
+    std::optional<soak::DrawnClip> WaitForClip(int frames, int seconds = 30) {
+        std::optional<soak::DrawnClip> clip;
+        WaitUntil(
+            [&] {
+                soak::DrawnList list;
+                soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list);
+                const soak::DrawnClip* c = list.ClipAt(0, 0);
+                if (c && c->frames == frames && int(c->frameNumbers.size()) == frames) clip = *c;
+                return clip.has_value();
+            },
+            seconds);
+        return clip;
     }
     // The entry whose label ends in label (a device is listed with its kind before its name
     // once its protocol has a driver) picked from the pop-up list of the item bound to function

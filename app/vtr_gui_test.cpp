@@ -168,17 +168,9 @@ protected:
         // local state the page assumes until its location task, started anew by the pick, has
         // read one.
         PressItem("VtrInputEdit", "[Capture]");
-        const soak::DrawnClip* clip = nullptr;
-        soak::DrawnList list;
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                list = Listed();
-                clip = list.ClipAt(0, 0);
-                return clip && clip->frames == kFrames && int(clip->frameNumbers.size()) == kFrames;
-            },
-            30))
-            << "no clip of " << kFrames << " frames on the reel\n"
-            << Log() << program->out();
+        const std::optional<soak::DrawnClip> clip = WaitForClip(kFrames);
+        ASSERT_TRUE(clip.has_value()) << "no clip of " << kFrames << " frames on the reel\n"
+                                      << Log() << program->out();
         // The clip and its frames come first; the capture has ended when the page says so.
         EXPECT_TRUE(WaitUntil([&] { return Listed().message == "VTR : Capture finished"; }, 30))
             << Listed().message << "\n"
@@ -583,17 +575,9 @@ TEST_F(VtrOnScreen, OnBoardOneACaptureGoesThroughTheRecordersEditArea) {
     Settle();
     const size_t mark = recorder.log().size();
     PressItem("VtrInputEdit", "[Capture]");
-    const soak::DrawnClip* clip = nullptr;
-    soak::DrawnList list;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            list = Listed();
-            clip = list.ClipAt(0, 0);
-            return clip && clip->frames == 60 && int(clip->frameNumbers.size()) == 60;
-        },
-        30))
-        << "no clip of 60 frames on the reel\n"
-        << Log() << program->out();
+    const std::optional<soak::DrawnClip> clip = WaitForClip(60);
+    ASSERT_TRUE(clip.has_value()) << "no clip of 60 frames on the reel\n"
+                                  << Log() << program->out();
     Settle();
     std::vector<int> codes, wanted;
     for (const int frame : clip->frameNumbers)

@@ -14,6 +14,7 @@
 #include "reels/clipstoretest.h"
 #include "reels/roles.h"
 #include "sim/ddrtest.h"
+#include "sim/fsvoltest.h"
 #include "sim/recordertest.h"
 #include "tasks/mp.h"
 #include "tasks/mptest.h"
@@ -295,17 +296,24 @@ TEST_F(DumpTest, DumpInMakesAClipOfTheRecordersFramesWithTimecodesFromZero) {
         ASSERT_NE(clip, nullptr);
         ASSERT_EQ(clip->Frames, 10);
         EXPECT_EQ(std::string(clip->name).rfind("dump", 0), 0u) << clip->name;
+        // The clip as the operator reads it back with fsvol beside the program: each frame's
+        // picture, and the volume's free frames less the ten the clip holds.
+        const std::filesystem::path volume = store.home.path() / "framestore.vol";
+        const testsupport::TempDir files;
         for (int k = 0; k < 10; ++k) {
             const uint8_t* tc = clip->table[k].tc;
             EXPECT_EQ(tc[0] + tc[1] + tc[2], 0) << k;
             EXPECT_EQ(tc[3], k);
+            const std::vector<uint8_t> read = fsvoltest::Frame(volume, clip->table[k].No, files);
+            ASSERT_GE(read.size(), size_t(W) * H * 3) << "frame " << k << " as fsvol reads it";
             // The unpacking's rounding and ffmpeg's part by a level at most beside the two levels.
-            EXPECT_LE(MaxDifference(TopFirst(ClipStoreForTest::Read(clip, k)),
-                                    rgb.substr(size_t(k) * W * H * 3, size_t(W) * H * 3)),
-                      3)
-                << "frame " << k;
+            EXPECT_LE(
+                MaxDifference(TopFirst(read), rgb.substr(size_t(k) * W * H * 3, size_t(W) * H * 3)),
+                3)
+                << "frame " << k << " as fsvol reads it";
         }
         EXPECT_EQ(getNbFreeFrames(), free - 10);
+        EXPECT_EQ(fsvoltest::FreeFrames(volume), free - 10);
     }
 }
 
@@ -429,23 +437,33 @@ TEST_F(DumpTest, ARecorderFailingInTheMiddleEndsTheDump) {
 // The packet recorder answers every command of a dump: one that falls silent, or whose reply
 // comes cut short, in the middle of a dump out or in ends the dump with the recorder's error
 // naming it. A dump in keeps the frames it wrote, and no frame stays taken by a clip not kept.
-TEST_F(DumpTest, APacketRecorderFailingInTheMiddleEndsTheDumpWithItsError) {
-    struct Case {
-        const char* fault;
-        bool in;
-    } cases[] = {{"line-silence 6", false}, {"line-short 6", false}, {"line-drop 6", false},
-                 {"line-silence 6", true},  {"line-short 6", true},  {"line-drop 6", true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.fault) + (c.in ? " in" : " out"));
+// Each fault waits out the recorder's reply time-out or starts a recorder afresh: the dumps out
+// and in are tests of their own, so that each stays short.
+class PacketRecorderFaultTest : public DumpTest {
+protected:
+    void Run(bool in);
+};
+
+TEST_F(PacketRecorderFaultTest, InTheMiddleOfADumpOutEndsItWithTheRecordersError) {
+    Run(false);
+}
+
+TEST_F(PacketRecorderFaultTest, InTheMiddleOfADumpInEndsItKeepingTheFramesWritten) {
+    Run(true);
+}
+
+void PacketRecorderFaultTest::Run(bool in) {
+    for (const std::string fault : {"line-silence 6", "line-short 6", "line-drop 6"}) {
+        SCOPED_TRACE(fault);
         rec.reset();
         StartRecorder(200, 1, "a60");
         ClipRecord* clip = SmoothClip(8);
         DumpClipInFramesNumeric.value = 8;
         const size_t clipsBefore = Clip[1].size();
         const int free = getNbFreeFrames();
-        ASSERT_TRUE(rec->Control(c.fault));
+        ASSERT_TRUE(rec->Control(fault));
         const int raised = Raised([&] {
-            if (c.in)
+            if (in)
                 DumpClipInTo(1, -1);
             else
                 DumpClipOutOf(clip);
@@ -459,7 +477,7 @@ TEST_F(DumpTest, APacketRecorderFailingInTheMiddleEndsTheDumpWithItsError) {
         EXPECT_EQ(DumpInProgress.load(), 0);
         EXPECT_EQ(MpIsRestricted(), 0); // the dump's task ended and let the others run again
         int kept = 0;
-        if (c.in) {
+        if (in) {
             ASSERT_EQ(Clip[1].size(), clipsBefore + 1);
             ClipRecord* made = Clip[1].back();
             kept = made->Frames;
@@ -472,7 +490,7 @@ TEST_F(DumpTest, APacketRecorderFailingInTheMiddleEndsTheDumpWithItsError) {
         EXPECT_EQ(getNbFreeFrames(), free - kept);
         rec->Control("clear");
         // The line is usable again: after a drop once it is opened again as the page does.
-        if (std::string(c.fault).rfind("line-drop", 0) == 0) {
+        if (fault.rfind("line-drop", 0) == 0) {
             DdrClosePort();
             DdrOpenPort(*DdrCurrentRecord());
         }
@@ -507,8 +525,22 @@ void PointLoginAt(const std::string& ports) {
 // The login-service recorder's controller says done to everything; its connection drops the
 // commands once it is refused or closed, and nobody reads its "ERROR" answers. A dump must end
 // all the same, with the error the operator can act on, keep what it did, and leave the
-// recorder to the next dump once the fault is gone.
-TEST_F(DumpTest, ALoginServiceRecorderFailingEndsTheDumpWithWhatWentWrong) {
+// recorder to the next dump once the fault is gone. Every row starts a recorder of its own and
+// dumps twice: the dumps out and in are tests of their own, so that each stays short.
+class LoginRecorderFaultTest : public DumpTest {
+protected:
+    void Run(bool in);
+};
+
+TEST_F(LoginRecorderFaultTest, EndsADumpOutWithWhatWentWrong) {
+    Run(false);
+}
+
+TEST_F(LoginRecorderFaultTest, EndsADumpInWithWhatWentWrongKeepingTheFramesWritten) {
+    Run(true);
+}
+
+void LoginRecorderFaultTest::Run(bool in) {
     struct Case {
         const char* what;
         bool in;
@@ -529,6 +561,7 @@ TEST_F(DumpTest, ALoginServiceRecorderFailingEndsTheDumpWithWhatWentWrong) {
         {"an ERROR answer, in", true, 25, "", "refused the command step: ERROR", 4},
     };
     for (const Case& c : cases) {
+        if (c.in != in) continue;
         SCOPED_TRACE(c.what);
         rec.reset();
         StartLoginRecorder(30, 960);
