@@ -28,6 +28,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -438,6 +439,9 @@ TEST_F(ScsiTransferTest, FaultsEndTheTransferWithTheirErrors) {
         for (const bool save : {false, true}) {
             SCOPED_TRACE(std::string(c.kind->protocol) + (c.kind->gio ? " page bus " : " ") +
                          c.fault + (save ? " save" : " load"));
+            // Only a silent target is waited out: the other rows keep the clock's own speed,
+            // so a loaded machine's slow replies before the fault are not taken for silence.
+            DevClockSetSpeed(std::string_view(c.fault).starts_with("silence") ? 4 : 1);
             simtest::Recorder rec(c.kind->personality, 100, 0, c.kind->faces);
             Configure(*c.kind, rec, 100);
             ASSERT_TRUE(rec.Control(c.fault));
