@@ -1,11 +1,13 @@
 // The Record page's Dump out on board 1 from the Main page, against the text-line recorder cabled
 // to the board as a studio cables it (its input the board's second output, its output the board's
 // first input, one frame clock): the recorder records the clip's pictures, not the page that the
-// board shows on the same output between frames; a Dump in brings them back onto the reel.
+// board shows on the same output between frames; a Dump in brings them back onto the reel. A
+// clip longer than the recorder holds after Out at is asked about in words that fit the line.
 #include "app/screentest.h"
 #include "sim/ddrtest.h"
 #include "testsupport/soak/drawnlist.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -138,6 +140,52 @@ TEST_F(RecordBoardOneOnScreen, ADumpOutRecordsTheClipsPicturesAndADumpInBringsTh
     PressLogged(1210, 32, "[Return]");
     Settle();
     ExpectPage("app", "record_board1_roundtrip.png");
+    ExitFromMain(*program);
+}
+
+// Out at two frames before the recorder's end and a clip of three: the question is asked whole
+// inside the message line (its last word left of the line's edge), and N gives the dump up with
+// nothing recorded.
+TEST_F(RecordBoardOneOnScreen, TheQuestionBeforeADumpLongerThanTheRecorderFitsTheMessageLine) {
+    Start();
+    if (HasFatalFailure()) return;
+    ImportThreePictures();
+    PressLogged(MainRecordX, MainRecordY, "[Record]");
+    ASSERT_TRUE(Drawn(10, 270, 150, 40)) << "the Dump out button";
+    Settle();
+    {
+        const soak::DrawnList list = Listed();
+        const soak::DrawnItem* item = list.Find("DumpClipOutFrame");
+        ASSERT_TRUE(item) << "DumpClipOutFrame is not on the page";
+        TypeValue(item->x + item->width / 2, item->y + item->height / 2, "[" + item->title + "]",
+                  "198");
+    }
+    PressItem("DumpClipOut", "[Dump out]");
+    {
+        const soak::DrawnList list = Listed();
+        ASSERT_FALSE(list.pictures.empty()) << "no clip drawn on the reel";
+        const soak::DrawnPicture& p = list.pictures.front();
+        Press(p.x + p.width / 2, p.y + p.height / 2);
+    }
+    // The message line: 760 wide from column 10, rows 10 to 54 from the bottom.
+    int rightmost = -1;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const Shot shot = Capture();
+            if (!shot) return false;
+            rightmost = -1;
+            for (int y = shot->height - 54; y < shot->height - 10; ++y)
+                for (int x = 10; x < 770; ++x)
+                    if (shot->At(x, y)[0] > 160) rightmost = std::max(rightmost, x);
+            return rightmost > 500; // the question, longer than the prompt before it
+        },
+        20))
+        << "no question drawn in the message line";
+    EXPECT_LT(rightmost, 770 - 12) << "the question runs into the message line's edge";
+    Xdotool(" key n");
+    Settle();
+    EXPECT_EQ(Sent("record"), 0);
+    PressLogged(1210, 32, "[Return]");
     ExitFromMain(*program);
 }
 
