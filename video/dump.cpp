@@ -590,6 +590,9 @@ int InputClipProcess(DumpTransfer* t, int count, int reel, int position, ClipRec
         t->recorderResult = r;
         return 182;
     }
+    // As after each step: the first capture takes the frame gone to, not the one the recorder
+    // stood on before (on a loaded machine the capture can come before the recorder's next frame).
+    WaitRecorderFrame();
 
     ClipRecord* clip = ReelAllocateClip(reel, count, position);
     if (!clip) {

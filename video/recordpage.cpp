@@ -13,6 +13,7 @@
 #include "reels/reels.h"
 #include "reels/roles.h"
 #include "video/ddr.h"
+#include "video/galileo.h"
 #include "video/videosettings.h"
 
 #include <algorithm>
@@ -146,6 +147,17 @@ void DumpClipOutOf(ClipRecord* front) {
     }
     DumpInProgress = 1;
     Redraw();
+    // Board 1 keeps the screen on its output between the clip's frames, and the recorder records
+    // what the output carries when it is told to, after the frame has gone out: the screen's
+    // path is taken down for the dump, or the recorder takes the page instead of the clip.
+    struct ScreenOutputOff {
+        ScreenOutputOff() {
+            if (VideoDevice == VIDEO_BOARD_1) VideoGalileoDestroyPaths();
+        }
+        ~ScreenOutputOff() {
+            if (VideoDevice == VIDEO_BOARD_1) VideoSetOutput();
+        }
+    } screenOff;
     DumpTransfer t;
     const int result =
         RecordClipProcess(&t, front->table, count, FrameWidth, FrameHeight, VideoWidth, VideoHeight,
