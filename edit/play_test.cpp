@@ -157,6 +157,7 @@ TEST_F(PlayFixture, AudioSyncSkipsAgainstTheClockSinceTheStart) {
             VideoStandard = c.ntsc ? VIDEO_STANDARD_NTSC : VIDEO_STANDARD_PAL;
             PlayFromMemory = memory;
             PlayFramesPerSecondNumeric.value = c.rate;
+            PlayFrameNumeric.value = 0;
             PlayDroppedFrame(0, 1);
             EXPECT_EQ(PlayDroppedFrame(0, 0), 0); // the first picture starts the clock
             std::vector<int> skipsAt;
@@ -168,6 +169,8 @@ TEST_F(PlayFixture, AudioSyncSkipsAgainstTheClockSinceTheStart) {
                     expectedNow += interval;
                     VirtualDisplay::now = expectedNow;
                     ++check;
+                    // The frame the loop has reached, skipped ones included.
+                    PlayFrameNumeric.value = check + int(skipsAt.size());
                     for (int n = PlayDroppedFrame(0, 0); n > 0; --n)
                         skipsAt.push_back(check);
                     EXPECT_EQ(VirtualDisplay::now, expectedNow) << "waited at " << check;
