@@ -152,11 +152,8 @@ void EndCommon() {
     if (PlayHooks.softEditUpdateMenus && PlayHooks.softEditUpdateMenus() == 0) MenuDisplay();
 }
 
-// The sync frame and period of the audio-paced check.
-struct {
-    int frame = 0;
-    uint32_t period = 40000;
-} Sync;
+// The clock of the audio-paced check.
+PlaySyncClock Sync;
 
 const SwapIntervalRow* PlayRowNow() {
     return PlayRow(SwapInterval, PlayFramesPerSecondNumeric.value);
@@ -341,16 +338,17 @@ void PlayBackwardsDec() {
     }
 }
 
-int PlayDroppedFrame(int frame, int reset) {
+int PlayDroppedFrame(int, int reset) {
     const int rate = PlayFramesPerSecondNumeric.value > 0 ? PlayFramesPerSecondNumeric.value : 1;
-    if (!PlayFromMemory || !AudioSync) return PlayLateFor(PlayDevice.usecRead(1), rate) ? 1 : 0;
+    if (!AudioSync) return PlayLateFor(PlayDevice.usecRead(1), rate) ? 1 : 0;
+    // With sync, from memory and from disk alike, lateness is judged against the clock since the
+    // range started, at the picture rate the sound keeps.
     if (reset) {
-        Sync.frame = frame;
-        Sync.period = unsigned(ClockUsecPerSec) / unsigned(rate);
+        PlaySyncRestart(&Sync, PlaySyncPeriod(rate, VideoStandard == VIDEO_STANDARD_NTSC));
         PlayDevice.usecRead(1);
         return 0;
     }
-    const PlaySyncStep s = PlaySyncFor(Current() - Sync.frame, Sync.period, PlayDevice.usecRead(0));
+    const PlaySyncStep s = PlaySyncCheck(&Sync, PlayDevice.usecRead(0));
     if (s.waitUntil >= 0)
         while (uint32_t(PlayDevice.usecRead(0)) < uint32_t(s.waitUntil))
             PlayDevice.nap(1);

@@ -102,6 +102,8 @@ void PlayShuttle();
 void PlayShowCurrentFrame();
 void PlayForwardsIncrement();
 void PlayBackwardsDec();
+// The late-picture check after each swap: frames to skip (with audio sync) or 1 for a late
+// picture. With audio sync, reset restarts the clock the pictures are judged against.
 int PlayDroppedFrame(int frame, int reset);
 void PlayShowBuffer(void* buffer);
 void PlaySelectFrameHeader();

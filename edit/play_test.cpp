@@ -133,6 +133,53 @@ TEST(PlayTables, LateAndSyncArithmetic) {
     EXPECT_EQ(PlayAudioRate(SwapInterval_60, 15, 30, 60), 15);
 }
 
+// With audio sync the picture is judged against the clock since the range started, from memory
+// and from disk alike: small delays add up to a skip, one long delay is made good once, and the
+// exact NTSC rate keeps a long run at 29.97 free of skips and waits.
+TEST_F(PlayFixture, AudioSyncSkipsAgainstTheClockSinceTheStart) {
+    const int standard = VideoStandard;
+    AudioSync = 1;
+    struct Case {
+        const char* what;
+        int ntsc, rate;
+        std::vector<std::pair<int, double>> runs; // (count, interval in seconds)
+        std::vector<int> skipsAt;                 // the checks that skip, one entry a frame
+    } cases[] = {
+        {"each interval 1.1 periods", 0, 25, {{30, 0.044}}, {11, 21}},
+        {"one interval of three periods", 0, 25, {{5, 0.040}, {1, 0.120}, {20, 0.040}}, {6, 6}},
+        {"29.97 for a minute", 1, 30, {{1800, 1.001 / 30}}, {}},
+        {"25 for a minute", 0, 25, {{1500, 0.040}}, {}},
+    };
+    for (const Case& c : cases)
+        for (int memory : {0, 1}) {
+            SCOPED_TRACE(std::string(c.what) + (memory ? " from memory" : " from disk"));
+            VirtualDisplay::Reset();
+            VideoStandard = c.ntsc ? VIDEO_STANDARD_NTSC : VIDEO_STANDARD_PAL;
+            PlayFromMemory = memory;
+            PlayFramesPerSecondNumeric.value = c.rate;
+            PlayFrameNumeric.value = 0;
+            PlayDroppedFrame(0, 1);
+            EXPECT_EQ(PlayDroppedFrame(0, 0), 0); // the first picture starts the clock
+            std::vector<int> skipsAt;
+            double expectedNow = 0;
+            int check = 0;
+            for (const auto& [count, interval] : c.runs)
+                for (int i = 0; i < count; ++i) {
+                    // The picture's time from the start, not a sum of rounded steps.
+                    expectedNow += interval;
+                    VirtualDisplay::now = expectedNow;
+                    ++check;
+                    // The frame the loop has reached, skipped ones included.
+                    PlayFrameNumeric.value = check + int(skipsAt.size());
+                    for (int n = PlayDroppedFrame(0, 0); n > 0; --n)
+                        skipsAt.push_back(check);
+                    EXPECT_EQ(VirtualDisplay::now, expectedNow) << "waited at " << check;
+                }
+            EXPECT_EQ(skipsAt, c.skipsAt);
+        }
+    VideoStandard = standard;
+}
+
 TEST_F(PlayFixture, LatePicturesAreCountedInAUniformLoop) {
     Clip(50);
     InMemory();

@@ -85,41 +85,39 @@ struct Table {
     }
 };
 
-constexpr Range R60[] = {{0, 1, Swap_60_1},    {2, 2, Swap_60_2},    {3, 3, Swap_60_3},
-                     {4, 4, Swap_60_4},    {5, 5, Swap_60_5},    {6, 6, Swap_60_6},
-                     {8, 8, Swap_60_8},    {9, 9, Swap_60_9},    {10, 10, Swap_60_10},
-                     {12, 12, Swap_60_12}, {15, 15, Swap_60_15}, {16, 16, Swap_60_16},
-                     {18, 18, Swap_60_18}, {20, 20, Swap_60_20}, {24, 24, Swap_60_24},
-                     {25, 25, Swap_60_25}, {28, 28, Swap_60_28}, {30, 30, Swap_60_30},
-                     {32, 32, Swap_60_32}, {36, 36, Swap_60_36}, {40, 40, Swap_60_40},
-                     {44, 44, Swap_60_44}, {45, 45, Swap_60_45}, {48, 48, Swap_60_48},
-                     {50, 50, Swap_60_50}, {54, 54, Swap_60_54}, {60, 60, Swap_1}};
+constexpr Range R60[] = {
+    {0, 1, Swap_60_1},    {2, 2, Swap_60_2},    {3, 3, Swap_60_3},    {4, 4, Swap_60_4},
+    {5, 5, Swap_60_5},    {6, 6, Swap_60_6},    {8, 8, Swap_60_8},    {9, 9, Swap_60_9},
+    {10, 10, Swap_60_10}, {12, 12, Swap_60_12}, {15, 15, Swap_60_15}, {16, 16, Swap_60_16},
+    {18, 18, Swap_60_18}, {20, 20, Swap_60_20}, {24, 24, Swap_60_24}, {25, 25, Swap_60_25},
+    {28, 28, Swap_60_28}, {30, 30, Swap_60_30}, {32, 32, Swap_60_32}, {36, 36, Swap_60_36},
+    {40, 40, Swap_60_40}, {44, 44, Swap_60_44}, {45, 45, Swap_60_45}, {48, 48, Swap_60_48},
+    {50, 50, Swap_60_50}, {54, 54, Swap_60_54}, {60, 60, Swap_1}};
 constexpr Range R50[] = {{0, 1, Swap_50_1},    {2, 2, Swap_50_2},    {3, 3, Swap_50_3},
-                     {4, 4, Swap_50_4},    {5, 5, Swap_50_5},    {6, 6, Swap_50_5},
-                     {10, 10, Swap_50_10}, {12, 12, Swap_50_12}, {15, 15, Swap_50_15},
-                     {20, 20, Swap_50_20}, {24, 25, Swap_50_25}, {30, 30, Swap_50_30},
-                     {40, 40, Swap_50_40}, {50, 50, Swap_1},     {60, 60, Swap_1}};
+                         {4, 4, Swap_50_4},    {5, 5, Swap_50_5},    {6, 6, Swap_50_5},
+                         {10, 10, Swap_50_10}, {12, 12, Swap_50_12}, {15, 15, Swap_50_15},
+                         {20, 20, Swap_50_20}, {24, 25, Swap_50_25}, {30, 30, Swap_50_30},
+                         {40, 40, Swap_50_40}, {50, 50, Swap_1},     {60, 60, Swap_1}};
 constexpr Range R72[] = {{0, 1, Swap_50_1},    {2, 2, Swap_50_2},    {3, 3, Swap_50_3},
-                     {4, 4, Swap_50_4},    {5, 5, Swap_50_5},    {6, 6, Swap_50_5},
-                     {10, 10, Swap_50_10}, {12, 12, Swap_50_12}, {15, 15, Swap_50_15},
-                     {20, 20, Swap_50_20}, {24, 24, Swap_72_24}, {30, 30, Swap_50_30},
-                     {40, 40, Swap_50_40}, {50, 50, Swap_1},     {60, 60, Swap_1}};
+                         {4, 4, Swap_50_4},    {5, 5, Swap_50_5},    {6, 6, Swap_50_5},
+                         {10, 10, Swap_50_10}, {12, 12, Swap_50_12}, {15, 15, Swap_50_15},
+                         {20, 20, Swap_50_20}, {24, 24, Swap_72_24}, {30, 30, Swap_50_30},
+                         {40, 40, Swap_50_40}, {50, 50, Swap_1},     {60, 60, Swap_1}};
 constexpr Range R75[] = {{0, 1, Swap_50_1},    {2, 2, Swap_50_2},    {3, 3, Swap_50_3},
-                     {4, 4, Swap_50_4},    {5, 5, Swap_75_5},    {6, 6, Swap_75_5},
-                     {10, 10, Swap_50_10}, {12, 12, Swap_50_12}, {15, 15, Swap_75_15},
-                     {20, 20, Swap_50_20}, {24, 25, Swap_72_24}, {30, 30, Swap_50_30},
-                     {40, 40, Swap_50_40}, {50, 50, Swap_1},     {60, 60, Swap_1}};
-constexpr Range R30[] = {{0, 1, Swap_30_1},    {2, 2, Swap_30_2},    {3, 3, Swap_30_3},
-                     {4, 4, Swap_30_3},    {5, 5, Swap_30_5},    {6, 6, Swap_30_6},
-                     {10, 10, Swap_30_10}, {12, 12, Swap_30_10}, {15, 15, Swap_30_15},
-                     {20, 20, Swap_30_15}, {24, 24, Swap_30_15}, {25, 25, Swap_30_15},
-                     {30, 30, Swap_1},     {40, 40, Swap_1},     {50, 50, Swap_1},
-                     {60, 60, Swap_1}};
-constexpr Range R25[] = {{0, 1, Swap_25_1},    {2, 2, Swap_25_1},   {3, 3, Swap_25_1},
-                     {4, 4, Swap_25_1},    {5, 5, Swap_25_5},   {6, 6, Swap_25_5},
-                     {10, 10, Swap_25_5},  {12, 12, Swap_25_5}, {15, 15, Swap_25_5},
-                     {20, 20, Swap_25_5},  {24, 25, Swap_1},    {30, 30, Swap_1},
-                     {40, 40, Swap_1},     {50, 50, Swap_1},    {60, 60, Swap_1}};
+                         {4, 4, Swap_50_4},    {5, 5, Swap_75_5},    {6, 6, Swap_75_5},
+                         {10, 10, Swap_50_10}, {12, 12, Swap_50_12}, {15, 15, Swap_75_15},
+                         {20, 20, Swap_50_20}, {24, 25, Swap_72_24}, {30, 30, Swap_50_30},
+                         {40, 40, Swap_50_40}, {50, 50, Swap_1},     {60, 60, Swap_1}};
+constexpr Range R30[] = {
+    {0, 1, Swap_30_1},    {2, 2, Swap_30_2},    {3, 3, Swap_30_3},    {4, 4, Swap_30_3},
+    {5, 5, Swap_30_5},    {6, 6, Swap_30_6},    {10, 10, Swap_30_10}, {12, 12, Swap_30_10},
+    {15, 15, Swap_30_15}, {20, 20, Swap_30_15}, {24, 24, Swap_30_15}, {25, 25, Swap_30_15},
+    {30, 30, Swap_1},     {40, 40, Swap_1},     {50, 50, Swap_1},     {60, 60, Swap_1}};
+constexpr Range R25[] = {{0, 1, Swap_25_1},   {2, 2, Swap_25_1},   {3, 3, Swap_25_1},
+                         {4, 4, Swap_25_1},   {5, 5, Swap_25_5},   {6, 6, Swap_25_5},
+                         {10, 10, Swap_25_5}, {12, 12, Swap_25_5}, {15, 15, Swap_25_5},
+                         {20, 20, Swap_25_5}, {24, 25, Swap_1},    {30, 30, Swap_1},
+                         {40, 40, Swap_1},    {50, 50, Swap_1},    {60, 60, Swap_1}};
 
 constexpr Table<27> T60(R60);
 constexpr Table<15> T50(R50);
@@ -205,13 +203,37 @@ bool PlayLateFor(int32_t elapsed, int playRate) {
     return double(elapsed) > 1.25 * double(period);
 }
 
-PlaySyncStep PlaySyncFor(int frameOffset, uint32_t period, int32_t now) {
-    const int64_t target = std::llabs(int64_t(frameOffset) * int64_t(period));
-    if (int64_t(now) > target + int64_t(period))
-        return {int16_t((int64_t(now) - target) / int64_t(period)), -1};
-    const int64_t early = target - int64_t(period) / 2;
+PlaySyncStep PlaySyncFor(int frameOffset, double period, int32_t now) {
+    const int64_t target = std::llabs(std::llround(double(frameOffset) * period));
+    const int64_t whole = std::llround(period);
+    if (int64_t(now) > target + whole)
+        return {int16_t(std::floor(double(int64_t(now) - target) / period)), -1};
+    const int64_t early = target - whole / 2;
     if (int64_t(now) >= early) return {0, -1};
     return {0, int32_t(early)};
+}
+
+double PlaySyncPeriod(int playRate, bool ntsc) {
+    if (playRate < 1) playRate = 1;
+    return ntsc ? 1001e3 / double(playRate) : 1e6 / double(playRate);
+}
+
+void PlaySyncRestart(PlaySyncClock* c, double period) {
+    *c = {};
+    c->period = period;
+}
+
+PlaySyncStep PlaySyncCheck(PlaySyncClock* c, int32_t now) {
+    if (!c->started) {
+        c->started = true;
+        c->origin = now;
+        return {0, -1};
+    }
+    ++c->pictures;
+    PlaySyncStep s = PlaySyncFor(c->pictures, c->period, now - c->origin);
+    c->pictures += s.skip;
+    if (s.waitUntil >= 0) s.waitUntil += c->origin;
+    return s;
 }
 
 int PlayAudioRate(const SwapIntervalRow* table, int playRate, int clipRate, int refreshRate) {

@@ -42,12 +42,33 @@ int PlayPacerStep(PlayPacer* pacer, bool* changed);
 bool PlayLateFor(int32_t elapsedUsec, int playRate);
 
 // With audio sync: the frames to skip, or the microseconds to wait before the picture (both 0
-// when on time). frameOffset is current frame minus the sync frame.
+// when on time). frameOffset is the picture's distance in frames from the clock's start; a
+// picture more than one period late skips the whole periods it is late, one more than half a
+// period early waits until half a period before its time.
 struct PlaySyncStep {
     int skip;
     int32_t waitUntil; // wait until the clock reads this (-1: no wait)
 };
-PlaySyncStep PlaySyncFor(int frameOffset, uint32_t periodUsec, int32_t nowUsec);
+PlaySyncStep PlaySyncFor(int frameOffset, double periodUsec, int32_t nowUsec);
+
+// The frame period of a play rate in microseconds, exact: on an NTSC system every rate runs
+// 1000/1001 slow (30 is 29.97), as the display and the sound do. A whole-number period would put
+// the picture 0.8 frames a minute ahead of its sound at 29.97 and make it skip.
+double PlaySyncPeriod(int playRate, bool ntsc);
+
+// The audio-sync clock of a play loop. Lateness is measured from the swap that showed the first
+// picture after a restart, counting every picture since (skipped ones included), so small delays
+// add up until they are worth a frame and one long delay is made good once, not judged again at
+// every following picture.
+struct PlaySyncClock {
+    double period = 40000; // microseconds
+    bool started = false;
+    int32_t origin = 0; // the clock when the first picture was shown
+    int pictures = 0;   // pictures since then
+};
+void PlaySyncRestart(PlaySyncClock* clock, double periodUsec);
+// Called after each swap with the clock since the restart: the first call starts the clock.
+PlaySyncStep PlaySyncCheck(PlaySyncClock* clock, int32_t nowUsec);
 
 // The rate handed to the audio layer for its speed factor: the clip rate's shown rate over the
 // play row's first count in refreshes of one clip-rate frame, in single precision.
