@@ -716,21 +716,37 @@ protected:
 };
 
 // Pen to record-out: the press 100 frames before 00:00:18:00 keeps the frames from the press
-// plus 2 to the out point, record-in rewritten to the press plus 2.
+// plus 2 to the out point, record-in rewritten to the press plus 2; the busy cursor shown while
+// it runs gives way to the one before it.
 TEST_F(VtrPenOnScreen, PenToOutKeepsThePressPlusTwoToTheOutPoint) {
     OpenWithPenStart("Rec stop : Out point");
     if (HasFatalFailure()) return;
     CueDeck(450);
     PressItem("VtrRecOutEntry", "[Mark]");
     EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrRecOutSeconds") == "18"; }));
+    const testsupport::ScreenSession::Cursor ready = session.PointerCursor();
+    ASSERT_TRUE(ready.shown);
     CueDeck(330);
     PressItem("VtrInputEdit", "[Capture]");
     TapAt(350);
+    // The cursor is a busy one while the capture grabs the frames (the shipped menus define no
+    // busy shapes: they show as nothing drawn), and the one before it once the capture is over.
+    std::set<unsigned long> shapes;
+    WaitUntil(
+        [&] {
+            shapes.insert(session.PointerCursor().serial);
+            return Listed().message == "VTR : Capture finished";
+        },
+        20);
+    shapes.erase(ready.serial);
+    EXPECT_FALSE(shapes.empty()) << "no busy cursor while the capture ran";
     const soak::DrawnClip clip = CapturedClip([](const soak::DrawnClip&) { return true; });
     const int in = 450 - clip.frames;
     EXPECT_NEAR(in, 352, 4) << "the press was read at " << in - 2;
     EXPECT_TRUE(WaitUntil([&] { return RecIn() == in; })) << "record-in " << RecIn();
     ExpectTapeFrom(clip, in);
+    EXPECT_TRUE(WaitUntil([&] { return session.PointerCursor().serial == ready.serial; }))
+        << "the cursor before the capture did not come back";
 }
 
 TEST_F(VtrPenOnScreen, PenForFiftyFramesKeepsFiftyInOrder) {

@@ -11,6 +11,7 @@
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/record.h>
 #include <X11/keysym.h>
 #include <poll.h>
@@ -532,6 +533,25 @@ Shot ScreenSession::Look(const std::string& name) {
         shot = s.last;
     s.last = shot;
     return shot;
+}
+
+ScreenSession::Cursor ScreenSession::PointerCursor() {
+    State& s = *s_;
+    Cursor c;
+    if (!s.Open()) return c;
+    int event = 0, error = 0;
+    if (!XFixesQueryExtension(s.dpy, &event, &error)) return c;
+    XFixesCursorImage* image = XFixesGetCursorImage(s.dpy);
+    if (!image) return c;
+    c.width = image->width;
+    c.height = image->height;
+    c.serial = image->cursor_serial;
+    // Pixels are ARGB in longs: a pixel with any alpha is drawn.
+    const size_t n = size_t(image->width) * image->height;
+    c.shown = std::any_of(image->pixels, image->pixels + n,
+                          [](unsigned long p) { return (p >> 24) != 0; });
+    XFree(image);
+    return c;
 }
 
 bool ScreenSession::Xdotool(const std::string& commands) {

@@ -31,6 +31,18 @@ public:
     // fails the test when the picture kept differs from it (a drawing the server did not report).
     Shot Look(const std::string& name = "Zinth");
 
+    // The cursor the server shows where the pointer is (the XFixes extension): its size, whether
+    // anything of it is drawn, and the server's number for the shape (the same number while the
+    // same cursor is shown: a busy shape and the one before it differ). A program that hides the
+    // cursor defines a shape with no pixel drawn, which the server still reports with its size:
+    // shown is false for it. Empty (width 0) when the server cannot say.
+    struct Cursor {
+        int width = 0, height = 0;
+        bool shown = false;
+        unsigned long serial = 0;
+    };
+    Cursor PointerCursor();
+
     // Runs xdotool's commands in order, with xdotool's timing: mousemove X Y; mousedown, mouseup
     // and click BUTTON; key, keydown and keyup [--delay MS] KEY... (keysym names, the aliases
     // ctrl, alt, shift, super and meta, chords such as ctrl+z); type [--delay MS] TEXT...; sleep

@@ -13,6 +13,7 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -21,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -209,6 +211,45 @@ TEST_F(ScreenSessionTest, KeysButtonsAndMovesArriveAsXdotoolSendsThem) {
     EXPECT_EQ(rx, 57);
     EXPECT_EQ(ry, 55);
     EXPECT_FALSE(session.Xdotool(" frobnicate"));
+    XDestroyWindow(dpy, w);
+}
+
+// The cursor reported is the one of the window under the pointer: a shape with no pixel drawn
+// (how a program hides its cursor) is there with its size but not shown; the arrow defined in
+// its place is shown at once.
+TEST_F(ScreenSessionTest, TheCursorUnderThePointerIsSeenShownOrHidden) {
+    Window w = TopLevel("Cursor", 320, 240);
+    Pixmap empty = XCreatePixmap(dpy, w, 16, 16, 1);
+    GC gc = XCreateGC(dpy, empty, 0, nullptr);
+    XSetForeground(dpy, gc, 0);
+    XFillRectangle(dpy, empty, gc, 0, 0, 16, 16);
+    XFreeGC(dpy, gc);
+    XColor none{};
+    const Cursor blank = XCreatePixmapCursor(dpy, empty, empty, &none, &none, 0, 0);
+    const Cursor arrow = XCreateFontCursor(dpy, XC_arrow);
+    testsupport::ScreenSession session(display);
+    ASSERT_TRUE(session.Xdotool(" mousemove 100 100"));
+    std::set<unsigned long> serials;
+    for (int i = 0; i < 2; ++i) {
+        XDefineCursor(dpy, w, blank);
+        XSync(dpy, False);
+        const testsupport::ScreenSession::Cursor hidden = session.PointerCursor();
+        EXPECT_EQ(hidden.width, 16) << i;
+        EXPECT_EQ(hidden.height, 16) << i;
+        EXPECT_FALSE(hidden.shown) << i;
+        XDefineCursor(dpy, w, arrow);
+        XSync(dpy, False);
+        const testsupport::ScreenSession::Cursor shown = session.PointerCursor();
+        EXPECT_GT(shown.width, 0) << i;
+        EXPECT_TRUE(shown.shown) << i;
+        EXPECT_NE(shown.serial, hidden.serial) << i;
+        serials.insert(hidden.serial);
+        serials.insert(shown.serial);
+    }
+    EXPECT_EQ(serials.size(), 2u) << "each shape keeps its number";
+    XFreeCursor(dpy, blank);
+    XFreeCursor(dpy, arrow);
+    XFreePixmap(dpy, empty);
     XDestroyWindow(dpy, w);
 }
 
