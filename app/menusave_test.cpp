@@ -139,6 +139,31 @@ TEST_F(MenuWriter, TheShippedSetReadsBackIntoTheSameTables) {
     EXPECT_NE(pages.find("\tIcon zinth\n"), std::string::npos);
 }
 
+// Long work steps the cursor through shapes 21 to 24 and the ready cursor is shape 1: the shipped
+// set must draw every one of them, or the operator sees no cursor at all while a capture runs.
+// The four busy frames differ, so that the animation is seen to move.
+TEST_F(MenuWriter, TheShippedSetDrawsTheReadyAndEveryBusyCursor) {
+    fs::copy(testsupport::HomeSourceDir() / "menu", home / "menu", fs::copy_options::recursive);
+    const std::string tables = Read("default");
+    ASSERT_EQ(tables.rfind("error", 0), std::string::npos) << tables;
+    for (int c : {1, 21, 22, 23, 24}) {
+        const CursorRecord& r = CursorData[c];
+        EXPECT_TRUE(r.name) << "cursor " << c << " is not defined";
+        int drawn = 0;
+        for (uint16_t w : r.planes[0])
+            drawn += __builtin_popcount(w);
+        EXPECT_GT(drawn, 0) << "cursor " << c << " draws nothing in its own colour";
+        EXPECT_LT(int(r.hotX), 32) << "cursor " << c;
+        EXPECT_LT(int(r.hotY), 32) << "cursor " << c;
+    }
+    for (int a = 21; a <= 24; ++a)
+        for (int b = a + 1; b <= 24; ++b)
+            EXPECT_NE(std::memcmp(CursorData[a].planes, CursorData[b].planes,
+                                  sizeof CursorData[a].planes),
+                      0)
+                << "busy cursors " << a << " and " << b << " look the same";
+}
+
 TEST_F(MenuWriter, EveryConstructReadsBack) {
     std::string vars;
     for (EvalSystemVariable* v = EvalSystemVariables; v->value; ++v)

@@ -700,17 +700,22 @@ TEST_F(VtrPenOnScreen, PenToOutKeepsThePressPlusTwoToTheOutPoint) {
     CueDeck(330);
     PressItem("VtrInputEdit", "[Capture]");
     TapAt(350);
-    // The cursor is a busy one while the capture grabs the frames (the shipped menus define no
-    // busy shapes: they show as nothing drawn), and the one before it once the capture is over.
-    std::set<unsigned long> shapes;
+    // The cursor is a busy one while the capture grabs the frames, drawn so that the operator
+    // sees it (a busy shape the menus leave empty shows nothing at all), and the one before it
+    // once the capture is over.
+    std::set<unsigned long> shapes, drawn;
     WaitUntil(
         [&] {
-            shapes.insert(session.PointerCursor().serial);
+            const testsupport::ScreenSession::Cursor now = session.PointerCursor();
+            shapes.insert(now.serial);
+            if (now.shown) drawn.insert(now.serial);
             return Listed().message == "VTR : Capture finished";
         },
         20);
     shapes.erase(ready.serial);
+    drawn.erase(ready.serial);
     EXPECT_FALSE(shapes.empty()) << "no busy cursor while the capture ran";
+    EXPECT_FALSE(drawn.empty()) << "the busy cursor drew nothing while the capture ran";
     const soak::DrawnClip clip = CapturedClip([](const soak::DrawnClip&) { return true; });
     const int in = 450 - clip.frames;
     EXPECT_NEAR(in, 352, 4) << "the press was read at " << in - 2;
