@@ -245,6 +245,11 @@ protected:
         ASSERT_TRUE(WaitForCount("DISSOLVE : Ended at frame 2 of 3; clip ", 30)) << Log();
         EXPECT_TRUE(MessageShown(error)) << Log();
         Settle();
+        // The cursor, hidden while a frame goes to the recorder, is shown again after the
+        // failure: the operator must not be left without a pointer.
+        const testsupport::ScreenSession::Cursor cursor = session.PointerCursor();
+        EXPECT_GT(cursor.width, 0);
+        EXPECT_TRUE(cursor.shown) << "the cursor stayed hidden after the recorder failed";
         // Each frame the partition holds is in one clip: the three of the source, the two made
         // (an entry is "frame:references", with an s when the frame is shielded).
         const auto held = HeldFrames();
@@ -282,9 +287,10 @@ TEST_F(DdrFailureOnScreen, TheNetworkRecorderClosingItsConnectionEndsTheRun) {
     env.push_back(DrawnItemsEnv());
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    // The connection closes in the middle of the second frame.
+    // The connection closes in the middle of the second frame: the error names the recorder's
+    // host.
     ProcessUntilTheRecorderFails([&] { ASSERT_TRUE(rec.Control("close-mid 1")); },
-                                 "UNIX : Connection reset by peer. read");
+                                 "UNIX : Connection reset by peer. 127.0.0.1: read");
     const int bytes = 720 * 576 * 2;
     EXPECT_NE(rec.Frame(100, bytes), std::string(size_t(bytes), '\0'));
     EXPECT_EQ(rec.Frame(102, bytes), std::string(size_t(bytes), '\0'));

@@ -463,6 +463,14 @@ TEST_F(TransferTest, FaultsEndTheTransferAndKeepTheFramesReceived) {
                 CheckClip(clip, 2 + c.kept);
             }
             EXPECT_FALSE(EthernetModule.device[0].workerError.empty());
+            // A connection the login-service or QuickFrame recorder closes names its host.
+            const std::string drvName = drv.protocol;
+            if (std::string(c.fault).rfind("close-mid", 0) == 0 &&
+                (drvName == "WSD" || drvName == "QF")) {
+                EXPECT_NE(EthernetModule.device[0].workerError.find("127.0.0.1: "),
+                          std::string::npos)
+                    << EthernetModule.device[0].workerError;
+            }
             // The worker is gone before the run returns: the slots it wrote stay for the next.
             EXPECT_FALSE(MpIsTaskRunning(EthernetModule.device[0].task));
             ReelsClear();

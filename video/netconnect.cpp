@@ -65,6 +65,13 @@ ssize_t ReadSome(int fd, void* buffer, size_t n, const char* what) {
     return got;
 }
 
+std::string At(const TransferDriver* d, const char* what) {
+    const int saved = errno;
+    std::string text = d->host && *d->host ? std::string(d->host) + ": " + what : what;
+    errno = saved;
+    return text;
+}
+
 int StandardHeight(int standard) {
     return standard == 1 ? 486 : 576;
 }

@@ -4,6 +4,7 @@
 #include "video/netdrivers.h"
 
 #include <cstddef>
+#include <string>
 
 namespace netdriver {
 
@@ -22,6 +23,9 @@ void SendText(int fd, const char* text, const char* what);
 void ReadExactly(int fd, void* buffer, size_t n, const char* what);
 ssize_t ReadSome(int fd, void* buffer, size_t n, const char* what);
 int StandardHeight(int standard);
+// The text of a failed read or write on the frame path, naming the driver's host ("host: what")
+// so the operator sees which recorder failed; errno is kept for the error that follows.
+std::string At(const TransferDriver* d, const char* what);
 
 // Every network driver's private record.
 struct Private {

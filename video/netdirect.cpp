@@ -119,23 +119,23 @@ int WsdOpen(TransferDriver* d, int start) {
 int WsdRead(TransferDriver* d, int index, void* buffer) {
     Private* p = Priv(d);
     const std::string c = FrameCommand("recv", p->start + index);
-    Send(p->connection, c.data(), c.size(), "write");
+    Send(p->connection, c.data(), c.size(), At(d, "write").c_str());
     char lead;
-    ReadExactly(p->connection, &lead, 1, "read");
-    ReadExactly(p->connection, buffer, size_t(p->frameBytes), "read");
+    ReadExactly(p->connection, &lead, 1, At(d, "read").c_str());
+    ReadExactly(p->connection, buffer, size_t(p->frameBytes), At(d, "read").c_str());
     char tail[32];
-    ReadSome(p->connection, tail, sizeof tail, "read");
+    ReadSome(p->connection, tail, sizeof tail, At(d, "read").c_str());
     return 0;
 }
 int WsdWrite(TransferDriver* d, int index, void* buffer) {
     Private* p = Priv(d);
     const std::string c = FrameCommand("send", p->start + index);
-    Send(p->connection, c.data(), c.size(), "write");
+    Send(p->connection, c.data(), c.size(), At(d, "write").c_str());
     char lead;
-    ReadExactly(p->connection, &lead, 1, "read");
-    Send(p->connection, buffer, size_t(p->frameBytes), "write");
+    ReadExactly(p->connection, &lead, 1, At(d, "read").c_str());
+    Send(p->connection, buffer, size_t(p->frameBytes), At(d, "write").c_str());
     char tail[32];
-    ReadSome(p->connection, tail, sizeof tail, "read");
+    ReadSome(p->connection, tail, sizeof tail, At(d, "read").c_str());
     return 0;
 }
 int WsdClose(TransferDriver* d) {
@@ -172,24 +172,24 @@ int QfOpen(TransferDriver* d, int start) {
 int QfRead(TransferDriver* d, int index, void* buffer) {
     Private* p = Priv(d);
     const std::string c = FrameCommand("recv", p->start + index);
-    Send(p->connection, c.data(), c.size(), "write");
+    Send(p->connection, c.data(), c.size(), At(d, "write").c_str());
     const std::vector<iovec> rows = FieldRows(p, buffer);
     const ssize_t got = platform::NetReadvn(p->connection, rows.data(), int(rows.size()));
-    if (got < 0) ErrorUnix("%s", "read");
-    if (got != p->frameBytes) ErrorUnixCode(0, 0, "%s", "read");
+    if (got < 0) ErrorUnix("%s", At(d, "read").c_str());
+    if (got != p->frameBytes) ErrorUnixCode(0, 0, "%s", At(d, "read").c_str());
     char tail[8];
-    ReadSome(p->connection, tail, sizeof tail, "read");
+    ReadSome(p->connection, tail, sizeof tail, At(d, "read").c_str());
     return 0;
 }
 int QfWrite(TransferDriver* d, int index, void* buffer) {
     Private* p = Priv(d);
     const std::string c = FrameCommand("send", p->start + index);
-    Send(p->connection, c.data(), c.size(), "write");
+    Send(p->connection, c.data(), c.size(), At(d, "write").c_str());
     const std::vector<iovec> rows = FieldRows(p, buffer);
     if (platform::NetWritevn(p->connection, rows.data(), int(rows.size())) != p->frameBytes)
-        ErrorUnix("%s", "write");
+        ErrorUnix("%s", At(d, "write").c_str());
     char tail[32];
-    ReadSome(p->connection, tail, sizeof tail, "read");
+    ReadSome(p->connection, tail, sizeof tail, At(d, "read").c_str());
     return 0;
 }
 int QfClose(TransferDriver* d) {
