@@ -157,4 +157,21 @@ TEST_F(ProgramOnScreen, ADamagedLibraryCanBeRestoredOrLeftOutFromTheRefusal) {
     }
 }
 
+// A second program on the framestore a running one serves cannot be its master: it says so on
+// the console and ends with status 1 within a few seconds, its window gone (not left standing
+// blank over the first one, waiting for a key); the first program runs on.
+TEST_F(ProgramOnScreen, ASecondProgramOnAServedFramestoreEndsAtOnce) {
+    ZinthProcess first({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << first.out() << first.err();
+    {
+        ZinthProcess second({"-m"}, env);
+        const int status = second.wait(10);
+        EXPECT_EQ(status, 1) << second.out() << second.err();
+        EXPECT_NE(second.err().find("Another framestore master is already running"),
+                  std::string::npos)
+            << second.err();
+    }
+    EXPECT_TRUE(first.running());
+}
+
 } // namespace

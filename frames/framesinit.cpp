@@ -6,6 +6,7 @@
 #include "base/config.h"
 #include "base/error.h"
 #include "base/eval.h"
+#include "base/log.h"
 #include "base/message.h"
 #include "base/programflags.h"
 #include "base/savefile.h"
@@ -107,6 +108,16 @@ const FlexCommand FramesConfigCommands[] = {
         std::snprintf(text, sizeof text, "%s: %s (%s)", what, IoStrError(code), std::strerror(sys));
     else
         std::snprintf(text, sizeof text, "%s: %s", what, IoStrError(code));
+    // Another program serving the volume is nothing the operator can mend from this window: at
+    // start-up the text goes to the console and the program ends at once, leaving that program's
+    // volume alone (a window waiting for Escape would only stand over it, blank).
+    if (!ErrorOk && code == IO_ERR_MASTER_RUNNING) {
+        Log("FRAMESTORE : %s\n", text);
+        std::fprintf(stderr, "FRAMESTORE : %s\n", text);
+        std::fflush(nullptr);
+        if (ErrorHooks.releaseDisplay) ErrorHooks.releaseDisplay();
+        std::exit(1);
+    }
     // At start-up the program cannot go on without its framestore; afterwards (the set-up page)
     // a refused change, such as a header rewrite while another program is attached, leaves the
     // volume as it was and the operator on the page.
