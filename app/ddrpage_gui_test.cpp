@@ -244,7 +244,8 @@ TEST_F(DdrLoginPageOnScreen, AGoToTheRecorderRefusesIsOnTheMessageLine) {
     if (HasFatalFailure()) return;
     Settle();
     PressLogged(755, 290, "[Last]");
-    EXPECT_TRUE(MessageShown("RECORD : The disk recorder 127.0.0.1 refused the command go to: ERROR"));
+    EXPECT_TRUE(
+        MessageShown("RECORD : The disk recorder 127.0.0.1 refused the command go to: ERROR"));
     EXPECT_EQ(rec->StateValue("position"), 0);
     EXPECT_TRUE(program->running());
 }
