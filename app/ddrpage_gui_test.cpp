@@ -2,10 +2,14 @@
 // its frames into the board's first input on the program's frame clock: Main -> Disk recorder
 // shows the recorder's picture in the board's live window; the keys and the pen on the picture
 // drive the recorder (its packets in the deck side's log, its state on the control socket);
-// Return stops it and turns its loop off.
+// Return stops it and turns its loop off. On the login-service recorder, with Repeat and Window
+// on as the page opens (both drawn lit), First and Last go to the ends of the whole disk, and a
+// go-to the recorder answers "ERROR" is on the message line.
 #include "app/screentest.h"
 #include "sim/ddrtest.h"
+#include "sim/recordertest.h"
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -129,6 +133,121 @@ TEST_F(DdrPageOnScreen, TheKeysAndThePenDriveTheRecorderShownInTheLivePicture) {
         return s.playing == 0 && s.loop == 0;
     })) << deck->log();
     ExitFromMain(*program);
+}
+
+// The login-service recorder over the network on board 2, playing the frame at its position
+// into the board's first input: frame 0 dark grey, its last frame light grey, the rest black.
+// The configuration says it holds configured frames (more than its 200 makes its last go-to
+// one it refuses).
+class DdrLoginPageOnScreen : public ProgramOnScreen {
+protected:
+    void Start(int configured) {
+        const std::filesystem::path run = home / "run";
+        std::filesystem::create_directories(run);
+        std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+        simtest::DeckOptions cables;
+        cables.options = {"--video-out", (run / "vboard.in1").string(), "--clock",
+                          (run / "frameclock").string()};
+        rec.emplace("wsd", 200, 0, simtest::Faces{}, cables);
+        ASSERT_TRUE(rec->ready());
+        rec->SetFrame(0, Grey(kDark));
+        rec->SetFrame(199, Grey(kLight));
+        env.push_back("ZINTH_NET_PORTS=" + rec->ports());
+        env.push_back("ZINTH_FRAME_CLOCK=" + (run / "frameclock").string());
+        env.push_back(DrawnItemsEnv());
+        const std::string frames = std::to_string(configured);
+        testsupport::WriteFile(home / "cfg/default.cfg",
+                               testsupport::ReadFile(home / "cfg/default.cfg") +
+                                   "\nVideo IMPACT, SERIAL1\nEthernet \"WSD\", \"127.0.0.1\", " +
+                                   frames + ", 0\nDdr WSD, 127.0.0.1, 0, 1, 1, " + frames +
+                                   ", ON, 100, 10, ETHER\n");
+        program.emplace(std::vector<std::string>{"-m"}, env);
+        ASSERT_TRUE(StartedUp()) << program->out() << program->err();
+        ASSERT_TRUE(Drawn(530, 770, 150, 44)) << "the Disk recorder button";
+        PressLogged(MainDdrX, MainDdrY, "[Disk recorder]");
+        ASSERT_TRUE(Drawn(1060, 900, 210, 40)) << "the recorder's name";
+        ASSERT_TRUE(WaitUntil([&] { return Shows(kDark); }))
+            << "the recorder's frame 0 is not in the live window\n"
+            << program->out() << program->err();
+    }
+    static std::string Grey(int luma) {
+        std::string f(720 * 576 * 2, char(128));
+        for (size_t i = 1; i < f.size(); i += 2)
+            f[i] = char(luma);
+        return f;
+    }
+    bool Shows(int luma) {
+        const Shot shot = Capture();
+        if (!shot) return false;
+        const uint8_t* p = shot->At(PictureX, screenHeight - 2 - PictureY);
+        const int y = 16 + (p[1] * 219 + 127) / 255;
+        return std::abs(y - luma) <= 3 && p[0] == p[1] && p[1] == p[2];
+    }
+    // The colour of an item's face just inside its corner, away from its title.
+    std::array<uint8_t, 3> Face(const Shot& shot, int x, int y, int height) {
+        const uint8_t* p = shot->At(x + 4, (screenHeight - 2) - (y + height - 5));
+        return {p[0], p[1], p[2]};
+    }
+    // The recorder's position once it is at, within a few seconds.
+    bool At(int frame) {
+        return WaitUntil([&] { return rec->StateValue("position") == frame; });
+    }
+    static constexpr int kDark = 60, kLight = 180;
+    std::optional<simtest::Recorder> rec;
+    std::optional<ZinthProcess> program;
+};
+
+TEST_F(DdrLoginPageOnScreen, RepeatAndWindowOpenLitAndFirstAndLastGoToTheEnds) {
+    Start(200);
+    if (HasFatalFailure()) return;
+    // Window (10, 800) and Repeat (140, 800) start on and are drawn lit; All (10, 850) starts
+    // off.
+    ASSERT_TRUE(Drawn(10, 800, 255, 90)) << "Window, Repeat and All";
+    Settle();
+    Shot shot = Capture();
+    ASSERT_TRUE(shot);
+    const auto window = Face(shot, 10, 800, 40), repeat = Face(shot, 140, 800, 40),
+               all = Face(shot, 10, 850, 40);
+    EXPECT_EQ(window, repeat);
+    EXPECT_NE(repeat, all) << "Repeat is drawn as unlit as All";
+
+    // Last goes to the disk's last frame, First back to its first: the recorder moves there
+    // and the live picture follows.
+    size_t from = rec->log().size();
+    PressLogged(755, 290, "[Last]");
+    EXPECT_TRUE(At(199)) << rec->State() << "\n" << rec->log().substr(from);
+    EXPECT_NE(rec->LogWhen("goto 199").find("goto 199", from), std::string::npos);
+    EXPECT_TRUE(WaitUntil([&] { return Shows(kLight); })) << "the live picture stayed";
+    from = rec->log().size();
+    PressLogged(65, 290, "[First]");
+    EXPECT_TRUE(At(0)) << rec->State() << "\n" << rec->log().substr(from);
+    EXPECT_TRUE(WaitUntil([&] { return Shows(kDark); })) << "the live picture stayed";
+    // End and Home do the same.
+    Xdotool(" key End");
+    EXPECT_TRUE(At(199)) << rec->State();
+    Xdotool(" key Home");
+    EXPECT_TRUE(At(0)) << rec->State();
+
+    // Repeat pressed off is drawn unlit, as All.
+    PressLogged(202, 820, "[Repeat]");
+    Settle();
+    shot = Capture();
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(Face(shot, 140, 800, 40), all);
+    EXPECT_TRUE(program->running());
+}
+
+// A recorder configured with more frames than it holds refuses the go-to its last frame: the
+// refusal, naming the recorder, is on the message line, and the recorder stays where it was.
+TEST_F(DdrLoginPageOnScreen, AGoToTheRecorderRefusesIsOnTheMessageLine) {
+    Start(300);
+    if (HasFatalFailure()) return;
+    Settle();
+    PressLogged(755, 290, "[Last]");
+    EXPECT_TRUE(
+        MessageShown("RECORD : The disk recorder 127.0.0.1 refused the command go to: ERROR"));
+    EXPECT_EQ(rec->StateValue("position"), 0);
+    EXPECT_TRUE(program->running());
 }
 
 } // namespace ddrpagescreen

@@ -2,6 +2,7 @@
 // call, pen shuttle, the transport keys, the record window, the preview range and its arming as
 // a segment or a loop, the edit entries, and the auto-record switch (see ddr.h).
 #include "video/ddr.h"
+#include "video/netdrivers.h"
 
 #include "base/error.h"
 #include "menu/cursor.h"
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 NumericRecord DdrFrameNumeric;
 NumericFloatRecord DdrPlayDelayNumeric;
@@ -99,26 +101,66 @@ void DdrStartCommon() {
     DdrSetAutoRecordLoop();
 }
 
+// Whether the last arming defined segment 1 on the recorder. With the whole disk previewed from
+// the desktop none is defined, and a recorder asked to go to a segment it does not hold refuses
+// and stays where it is: First, Last and the arming then go to the frame itself.
+bool SegmentDefined = false;
+
+// The login-service recorder's controller says done to every command; its "ERROR" answer is
+// the only sign that it did not move, and the operator must see it (the recorder named).
+void CheckAnswer(const char* what) {
+    const DdrRecord* r = Current();
+    if (!r || !r->valid || r->protocol != DDR_PROTOCOL_WSD) return;
+    const char* answer = nullptr;
+    if (EthernetWsdSLastCommand(&answer) || !answer || std::strncmp(answer, "ERROR", 5) != 0)
+        return;
+    std::string text(answer);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    Error(184, DdrGetName(), what, text.c_str());
+}
+
+void GoToChecked(int frame) {
+    DdrGoTo(frame);
+    CheckAnswer("go to");
+}
+
+void GoSegmentChecked() {
+    DdrGoSegment(1);
+    CheckAnswer("go to segment");
+}
+
 } // namespace
 
 int DdrFirst() {
     DdrRecord* r = Current();
     if (!r) return 0;
-    if (!DdrRepeat) return DdrGoTo(DdrPreviewWindow ? r->windowStart : r->inPoint);
+    int first, last;
+    PreviewRange(*r, &first, &last);
+    if (!DdrRepeat) {
+        const int result = DdrGoTo(first);
+        CheckAnswer("go to");
+        return result;
+    }
     DdrStop();
-    DdrGoSegment(1);
+    if (SegmentDefined)
+        GoSegmentChecked();
+    else
+        GoToChecked(first);
     return 0;
 }
 
 int DdrLast() {
     DdrRecord* r = Current();
     if (!r) return 0;
-    if (DdrRepeat && r->protocol == DDR_PROTOCOL_WSD) {
-        DdrGoSegment(1);
+    int first, last;
+    PreviewRange(*r, &first, &last);
+    if (DdrRepeat && r->protocol == DDR_PROTOCOL_WSD && SegmentDefined) {
+        GoSegmentChecked();
         DdrStepBack();
         return 0;
     }
-    DdrGoTo(DdrPreviewWindow ? r->windowStart + r->recordedLength - 1 : r->outPoint);
+    GoToChecked(last);
     return 0;
 }
 
@@ -131,16 +173,21 @@ void DdrSetAutoRecordWindow() {
         if (c && c->Stop) c->Stop(c);
     }
     DdrClearSegment(1);
+    SegmentDefined = false;
+    int first, last;
+    PreviewRange(*r, &first, &last);
     if (DdrRepeat) {
         if (!(DdrPreviewWindow && DdrFromDeskTop)) {
-            int first, last;
-            PreviewRange(*r, &first, &last);
             DdrDefineSegment(first, last, 1.0f);
+            SegmentDefined = true;
         }
     } else {
         DdrSetAutoRecordLoop();
     }
-    DdrGoSegment(1);
+    if (SegmentDefined)
+        DdrGoSegment(1);
+    else if (DdrRepeat)
+        DdrGoTo(first);
     CursorChange(1);
 }
 
@@ -503,9 +550,10 @@ MenuFunctionRecord DdrMenuFunctions[] = {
          PHASED(SetFrameDuration)),
     VALUE1("DdrAllFrames", MENU_TYPE_BOOLEAN, 0x213, &DdrAllFrames, SelectAll),
     ITEM("DdrRecordPath", MENU_TYPE_INT, 0x213, &DdrRecordPath, SelectPath),
-    ITEM("DiskRecorderPreviewWindow", MENU_TYPE_BOOLEAN, 0x213, &DdrPreviewWindow,
-         DdrSetAutoRecordWindow),
-    ITEM("DiskRecorderRepeat", MENU_TYPE_BOOLEAN, 0x213, &DdrRepeat, DdrSetAutoRecordLoop),
+    // Lit while on: both start on.
+    VALUE1("DiskRecorderPreviewWindow", MENU_TYPE_BOOLEAN, 0x213, &DdrPreviewWindow,
+           DdrSetAutoRecordWindow),
+    VALUE1("DiskRecorderRepeat", MENU_TYPE_BOOLEAN, 0x213, &DdrRepeat, DdrSetAutoRecordLoop),
     ITEM("DiskRecorderInPoint", MENU_TYPE_INT, 0x226, &DdrInPointNumeric, PHASED(SetInPoint)),
     ITEM("DiskRecorderOutPoint", MENU_TYPE_INT, 0x226, &DdrOutPointNumeric, PHASED(SetOutPoint)),
     ITEM("DdrEditStartFrame", MENU_TYPE_INT, 0x226, &DdrEditStartNumeric, PHASED(SetEditStart)),
