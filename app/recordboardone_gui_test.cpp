@@ -24,18 +24,6 @@ constexpr int W = 720, H = 576;
 
 class RecordBoardOneOnScreen : public ProgramOnScreen {
 protected:
-    soak::DrawnList Listed() {
-        soak::DrawnList list;
-        soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list);
-        return list;
-    }
-    void PressItem(const std::string& function, const std::string& logged) {
-        const soak::DrawnList list = Listed();
-        const soak::DrawnItem* item = list.Find(function);
-        ASSERT_TRUE(item) << function << " is not on the page";
-        ASSERT_TRUE(Drawn(item->x, item->y, item->width, item->height)) << function;
-        PressLogged(item->x + item->width / 2, item->y + item->height / 2, logged);
-    }
     void Start() {
         const std::filesystem::path run = home / "run";
         std::filesystem::create_directories(run);
