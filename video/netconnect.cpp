@@ -6,6 +6,7 @@
 #include "platform/netlink.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -65,11 +66,13 @@ ssize_t ReadSome(int fd, void* buffer, size_t n, const char* what) {
     return got;
 }
 
-std::string At(const TransferDriver* d, const char* what) {
-    const int saved = errno;
-    std::string text = d->host && *d->host ? std::string(d->host) + ": " + what : what;
-    errno = saved;
-    return text;
+void NameFramePath(TransferDriver* d) {
+    Private* p = Priv(d);
+    const bool named = d->host && *d->host;
+    std::snprintf(p->readText, sizeof p->readText, "%s%sread", named ? d->host : "",
+                  named ? ": " : "");
+    std::snprintf(p->writeText, sizeof p->writeText, "%s%swrite", named ? d->host : "",
+                  named ? ": " : "");
 }
 
 int StandardHeight(int standard) {

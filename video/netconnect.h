@@ -4,7 +4,6 @@
 #include "video/netdrivers.h"
 
 #include <cstddef>
-#include <string>
 
 namespace netdriver {
 
@@ -23,16 +22,18 @@ void SendText(int fd, const char* text, const char* what);
 void ReadExactly(int fd, void* buffer, size_t n, const char* what);
 ssize_t ReadSome(int fd, void* buffer, size_t n, const char* what);
 int StandardHeight(int standard);
-// The text of a failed read or write on the frame path, naming the driver's host ("host: what")
-// so the operator sees which recorder failed; errno is kept for the error that follows.
-std::string At(const TransferDriver* d, const char* what);
+// Names the driver's host in the texts of a failed read or write on the frame path ("host:
+// read"), so the operator sees which recorder failed; made once as the driver opens, not on
+// every frame.
+void NameFramePath(TransferDriver* d);
 
 // Every network driver's private record.
 struct Private {
     int connection; // 0 when none
     int start;
     int width, height;
-    int frameBytes; // width x height x 2
+    int frameBytes;                   // width x height x 2
+    char readText[96], writeText[96]; // "host: read", "host: write" (NameFramePath)
 };
 inline Private* Priv(TransferDriver* d) {
     return static_cast<Private*>(d->priv);

@@ -108,6 +108,7 @@ struct {
 
 int WsdOpen(TransferDriver* d, int start) {
     Private* p = Priv(d);
+    NameFramePath(d);
     EthernetWsdSClose();
     Logout(&p->connection);
     const int port = ServicePort("login");
@@ -119,23 +120,23 @@ int WsdOpen(TransferDriver* d, int start) {
 int WsdRead(TransferDriver* d, int index, void* buffer) {
     Private* p = Priv(d);
     const std::string c = FrameCommand("recv", p->start + index);
-    Send(p->connection, c.data(), c.size(), At(d, "write").c_str());
+    Send(p->connection, c.data(), c.size(), p->writeText);
     char lead;
-    ReadExactly(p->connection, &lead, 1, At(d, "read").c_str());
-    ReadExactly(p->connection, buffer, size_t(p->frameBytes), At(d, "read").c_str());
+    ReadExactly(p->connection, &lead, 1, p->readText);
+    ReadExactly(p->connection, buffer, size_t(p->frameBytes), p->readText);
     char tail[32];
-    ReadSome(p->connection, tail, sizeof tail, At(d, "read").c_str());
+    ReadSome(p->connection, tail, sizeof tail, p->readText);
     return 0;
 }
 int WsdWrite(TransferDriver* d, int index, void* buffer) {
     Private* p = Priv(d);
     const std::string c = FrameCommand("send", p->start + index);
-    Send(p->connection, c.data(), c.size(), At(d, "write").c_str());
+    Send(p->connection, c.data(), c.size(), p->writeText);
     char lead;
-    ReadExactly(p->connection, &lead, 1, At(d, "read").c_str());
-    Send(p->connection, buffer, size_t(p->frameBytes), At(d, "write").c_str());
+    ReadExactly(p->connection, &lead, 1, p->readText);
+    Send(p->connection, buffer, size_t(p->frameBytes), p->writeText);
     char tail[32];
-    ReadSome(p->connection, tail, sizeof tail, At(d, "read").c_str());
+    ReadSome(p->connection, tail, sizeof tail, p->readText);
     return 0;
 }
 int WsdClose(TransferDriver* d) {
@@ -163,6 +164,7 @@ std::vector<iovec> FieldRows(const Private* p, void* buffer) {
 
 int QfOpen(TransferDriver* d, int start) {
     Private* p = Priv(d);
+    NameFramePath(d);
     Close(&p->connection);
     p->connection = Connect(d->host, platform::NetFixedPort(5678), 16384,
                             "%s: failed to connect to the Qf\n", "qfEtherOpen");
@@ -172,24 +174,24 @@ int QfOpen(TransferDriver* d, int start) {
 int QfRead(TransferDriver* d, int index, void* buffer) {
     Private* p = Priv(d);
     const std::string c = FrameCommand("recv", p->start + index);
-    Send(p->connection, c.data(), c.size(), At(d, "write").c_str());
+    Send(p->connection, c.data(), c.size(), p->writeText);
     const std::vector<iovec> rows = FieldRows(p, buffer);
     const ssize_t got = platform::NetReadvn(p->connection, rows.data(), int(rows.size()));
-    if (got < 0) ErrorUnix("%s", At(d, "read").c_str());
-    if (got != p->frameBytes) ErrorUnixCode(0, 0, "%s", At(d, "read").c_str());
+    if (got < 0) ErrorUnix("%s", p->readText);
+    if (got != p->frameBytes) ErrorUnixCode(0, 0, "%s", p->readText);
     char tail[8];
-    ReadSome(p->connection, tail, sizeof tail, At(d, "read").c_str());
+    ReadSome(p->connection, tail, sizeof tail, p->readText);
     return 0;
 }
 int QfWrite(TransferDriver* d, int index, void* buffer) {
     Private* p = Priv(d);
     const std::string c = FrameCommand("send", p->start + index);
-    Send(p->connection, c.data(), c.size(), At(d, "write").c_str());
+    Send(p->connection, c.data(), c.size(), p->writeText);
     const std::vector<iovec> rows = FieldRows(p, buffer);
     if (platform::NetWritevn(p->connection, rows.data(), int(rows.size())) != p->frameBytes)
-        ErrorUnix("%s", At(d, "write").c_str());
+        ErrorUnix("%s", p->writeText);
     char tail[32];
-    ReadSome(p->connection, tail, sizeof tail, At(d, "read").c_str());
+    ReadSome(p->connection, tail, sizeof tail, p->readText);
     return 0;
 }
 int QfClose(TransferDriver* d) {
