@@ -142,9 +142,11 @@ void BM_RawCaptureWrites(benchmark::State& state) {
 }
 BENCHMARK(BM_RawCaptureWrites)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
 
-// The same two rectangles drawn by Mesa with the same zoom and blend, one read back, without
-// the conversion: less work than ours.
-void MesaTwoRectangles(const void* uyvy, void* rgb) {
+// The same two rectangles drawn by Mesa with the same zoom and blend, one read back; before each
+// draw, before(0) and before(1) (the peer below binds its conversion there). Without them, no
+// conversion at all: less work than ours.
+template <class Before>
+void MesaTwoRectangles(const void* uyvy, void* rgb, Before before) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0, kW, 0, kH, -1, 1);
@@ -153,7 +155,9 @@ void MesaTwoRectangles(const void* uyvy, void* rgb) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelZoom(2, -1);
     glRasterPos2i(0, kH);
+    before(0);
     glDrawPixels(kW / 2, kH, GL_RGBA, GL_UNSIGNED_BYTE, uyvy);
+    before(1);
     glEnable(GL_BLEND);
     glBlendFunc(GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA);
     glDrawPixels(kW / 2, kH, GL_RGBA, GL_UNSIGNED_BYTE, uyvy);
@@ -162,6 +166,9 @@ void MesaTwoRectangles(const void* uyvy, void* rgb) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, kW, kH, GL_RGB, GL_UNSIGNED_BYTE, rgb);
     glFinish();
+}
+void MesaTwoRectangles(const void* uyvy, void* rgb) {
+    MesaTwoRectangles(uyvy, rgb, [](int) {});
 }
 
 // The like-for-like peer: the same draws with the conversion in a fragment program of its own,
@@ -219,27 +226,10 @@ struct MesaConversion {
         if (second) del(1, &second);
     }
     void Draw(const void* uyvy, void* rgb) {
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, kW, 0, kH, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glPixelZoom(2, -1);
-        glRasterPos2i(0, kH);
         glEnable(GL_FRAGMENT_PROGRAM_ARB);
-        bind(GL_FRAGMENT_PROGRAM_ARB, first);
-        glDrawPixels(kW / 2, kH, GL_RGBA, GL_UNSIGNED_BYTE, uyvy);
-        bind(GL_FRAGMENT_PROGRAM_ARB, second);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA);
-        glDrawPixels(kW / 2, kH, GL_RGBA, GL_UNSIGNED_BYTE, uyvy);
-        glDisable(GL_BLEND);
+        MesaTwoRectangles(uyvy, rgb,
+                          [&](int k) { bind(GL_FRAGMENT_PROGRAM_ARB, k == 0 ? first : second); });
         glDisable(GL_FRAGMENT_PROGRAM_ARB);
-        glPixelZoom(1, 1);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, kW, kH, GL_RGB, GL_UNSIGNED_BYTE, rgb);
-        glFinish();
     }
 };
 
