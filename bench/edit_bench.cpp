@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/benchhome.h"
+#include "bench/hugepages.h"
 #include "edit/play.h"
 #include "edit/readahead.h"
 #include "frames/frameio.h"
@@ -171,31 +172,6 @@ void BM_DirectRead2K(benchmark::State& state) {
     state.counters["direct"] = peer.direct;
 }
 BENCHMARK(BM_DirectRead2K)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The share of the memory mapping holding p that lies in huge pages (AnonHugePages over Rss in
-// /proc/self/smaps): 0 when the system gave it small pages only.
-double HugeShare(const void* p) {
-    FILE* f = std::fopen("/proc/self/smaps", "r");
-    if (!f) return 0;
-    const uintptr_t at = reinterpret_cast<uintptr_t>(p);
-    char line[512];
-    bool inside = false;
-    double rss = 0, huge = 0;
-    while (std::fgets(line, sizeof line, f)) {
-        unsigned long lo, hi;
-        if (std::sscanf(line, "%lx-%lx ", &lo, &hi) == 2 && std::strchr(line, ':') &&
-            std::strchr(line, '-') < std::strchr(line, ' ')) {
-            if (inside) break;
-            inside = lo <= at && at < hi;
-            continue;
-        }
-        double kb = 0;
-        if (inside && std::sscanf(line, "Rss: %lf kB", &kb) == 1) rss = kb;
-        if (inside && std::sscanf(line, "AnonHugePages: %lf kB", &kb) == 1) huge = kb;
-    }
-    std::fclose(f);
-    return rss > 0 ? huge / rss : 0;
-}
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());

@@ -8,16 +8,21 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "bench/fioterse.h"
+#include "bench/hugepages.h"
 #include "framestore/framerefmap.h"
 #include "framestore/framerefs.h"
 #include "framestore/ioerror.h"
@@ -36,7 +41,12 @@ struct BenchVolume {
     std::string dir;
     std::string path;
     std::vector<int> frames;
+    // A frame buffer as the program's frame area gives them (huge pages, where the system has
+    // them), and one of small pages as a caller's own allocation may be: a direct transfer over
+    // small pages that lie apart in memory takes a disk request for every so many pages (254 on
+    // a virtio disk), over a huge page one request for the slot.
     uint8_t* buffer = nullptr;
+    uint8_t* smallBuffer = nullptr;
     size_t slot = 0;
     // The packed partition, opened beside the current one.
     libio::PartitionManager* packed = nullptr;
@@ -75,9 +85,14 @@ struct BenchVolume {
         for (int i = 0; i < kPackedFrames; ++i)
             packedFrames.push_back(packed->getFrameRefMapSA()->allocFreeFrame());
         slot = getCurrentPartitionManager()->getPackFrameByteSize();
-        buffer = static_cast<uint8_t*>(std::aligned_alloc(4096, slot));
+        constexpr size_t kHuge = size_t(2) << 20;
+        const size_t hugeBytes = (slot + kHuge - 1) / kHuge * kHuge;
+        buffer = static_cast<uint8_t*>(std::aligned_alloc(kHuge, hugeBytes));
+        if (buffer) madvise(buffer, hugeBytes, MADV_HUGEPAGE);
+        smallBuffer = static_cast<uint8_t*>(std::aligned_alloc(4096, slot));
+        if (!buffer || !smallBuffer) std::abort();
         for (size_t i = 0; i < slot; ++i)
-            buffer[i] = uint8_t(i * 7);
+            buffer[i] = smallBuffer[i] = uint8_t(i * 7);
         for (int i = 0; i < kFrames; ++i)
             frames.push_back(allocFreeFrame());
     }
@@ -87,6 +102,7 @@ struct BenchVolume {
         std::free(packedFrame);
         std::free(packBuffer);
         std::free(buffer);
+        std::free(smallBuffer);
         std::filesystem::remove_all(dir);
     }
 };
@@ -136,10 +152,14 @@ void BM_FrameRead(benchmark::State& state) {
 BENCHMARK(BM_FrameRead)->UseRealTime()->MinTime(3.0);
 
 // Our frame reads (or writes) of the 800 frames against fio's direct reads (writes) of the same
-// slots of the same volume file, one slot a call, in the same order: pairs back to back, so that
-// both see the same disk, the same file layout and the same load. Each side is timed over the
-// whole run of slots (ours with the clock, fio by its own bandwidth, less its start); the
-// counters are milliseconds a frame and the median of the pairs' ratios (below 1 ours faster).
+// slots of the same volume file, one slot a call, in the same order, back to back, so that all
+// see the same disk, the same file layout and the same load. Ours run twice, from a frame
+// buffer of huge pages as the program's are and from one of small pages; beside them a bare
+// pread (pwrite) loop from the same huge-page buffer, what the transfer costs without the
+// framestore's steps. fio uses its own buffer (small pages: it can take huge pages only from a
+// reserved pool, none here). Each side is timed over the whole run of slots (ours with the
+// clock, fio by its own bandwidth, less its start); the counters are milliseconds a frame, the
+// medians of the rounds' ratios (below 1 ours faster) and the disk requests a frame.
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
@@ -166,6 +186,23 @@ double FioSlotMs(const BenchVolume& v, bool write, int first, int count) {
     return kib > 0 ? 1000.0 * double(slot) / (kib * 1024.0) : 0.0;
 }
 
+// Requests completed by the disk under path, reads or writes (/sys/dev/block/M:m/stat): what
+// each side's transfers became at the device. 0 when unknown. Other programs' requests count
+// too, so the figure is only a guide on a busy machine.
+double DiskRequests(const std::string& path, bool write) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return 0;
+    char name[64];
+    std::snprintf(name, sizeof name, "/sys/dev/block/%u:%u/stat", major(st.st_dev),
+                  minor(st.st_dev));
+    FILE* f = std::fopen(name, "r");
+    if (!f) return 0;
+    double v[5] = {0, 0, 0, 0, 0};
+    const int n = std::fscanf(f, "%lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &v[4]);
+    std::fclose(f);
+    return n == 5 ? v[write ? 4 : 0] : 0;
+}
+
 void FramesAgainstFio(benchmark::State& state, bool write) {
     BenchVolume& v = WrittenVolume();
     // The frames' slots must follow one another for fio's one sequential run to be the same.
@@ -174,20 +211,22 @@ void FramesAgainstFio(benchmark::State& state, bool write) {
             state.SkipWithError("the frames' slots are not consecutive");
             return;
         }
-    std::vector<double> ours, theirs, ratios;
-    auto run = [&] {
+    std::vector<double> ours, small, theirs, ratios, smallRatios;
+    auto framestore = [&](uint8_t* buffer) {
         const auto t0 = std::chrono::steady_clock::now();
         for (int f : v.frames) {
-            const int rc = write ? WriteVideoFrame(v.buffer, f, libio::FS_PROXY_NONE, v.buffer)
-                                 : ReadVideoFrame(v.buffer, f, nullptr);
+            const int rc = write ? WriteVideoFrame(buffer, f, libio::FS_PROXY_NONE, buffer)
+                                 : ReadVideoFrame(buffer, f, nullptr);
             if (rc != 0) state.SkipWithError("transfer failed");
         }
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                    .count() /
                double(v.frames.size());
     };
-    // A bare pread (or pwrite) loop over the same slots from this process, with the buffer and
-    // the direct descriptor of our own: what a transfer costs without the framestore's steps.
+    auto run = [&] { return framestore(v.buffer); };
+    auto runSmall = [&] { return framestore(v.smallBuffer); };
+    // The bare pread (or pwrite) loop over the same slots from this process, with the huge-page
+    // buffer and a direct descriptor of its own.
     libio::PartitionManager* pm = getCurrentPartitionManager();
     const libio::KQPartitionTable* pt = pm->getPartitionTable();
     const size_t block = pm->GetBlockSize(), bytes = block * pt->frameblocksize;
@@ -204,31 +243,62 @@ void FramesAgainstFio(benchmark::State& state, bool write) {
                    .count() /
                double(v.frames.size());
     };
-    std::vector<double> bares;
-    bool oursFirst = true;
+    std::vector<double> bares, oursRequests, smallRequests, bareRequests, fioRequests;
+    const double frames = double(v.frames.size());
+    // Disk requests a frame of one side's run.
+    auto counted = [&](std::vector<double>& requests, auto&& side) {
+        const double before = DiskRequests(v.path, write);
+        const double ms = side();
+        requests.push_back((DiskRequests(v.path, write) - before) / frames);
+        return ms;
+    };
+    auto fio = [&] { return FioSlotMs(v, write, v.frames[0], int(v.frames.size())); };
+    // The four take every place in turn (ours, fio, the bare loop, ours from small pages; then
+    // fio, the bare loop, ...): a run right after another over the same slots may find them in
+    // the caches below the file system (a virtual disk's host), or that host still writing the
+    // last run back, so no side may always come first or last.
+    std::vector<double> bareRatios;
     for (auto _ : state) {
-        bares.push_back(bare());
-        // Each side goes first in every other pair: the second to read slots just read may find
-        // them in the caches below the file system (a virtual disk's host).
-        double o = 0, p = 0;
-        if (oursFirst) {
-            o = run();
-            p = FioSlotMs(v, write, v.frames[0], int(v.frames.size()));
-        } else {
-            p = FioSlotMs(v, write, v.frames[0], int(v.frames.size()));
-            o = run();
+        const size_t turn = ours.size() % 4;
+        double o = 0, p = 0, b = 0, m = 0;
+        for (size_t k = 0; k < 4; ++k) {
+            switch ((turn + k) % 4) {
+            case 0:
+                o = counted(oursRequests, run);
+                break;
+            case 1:
+                p = counted(fioRequests, fio);
+                break;
+            case 2:
+                b = counted(bareRequests, bare);
+                break;
+            default:
+                m = counted(smallRequests, runSmall);
+            }
         }
-        oursFirst = !oursFirst;
         if (p <= 0) state.SkipWithError("fio failed");
         ours.push_back(o);
+        small.push_back(m);
         theirs.push_back(p);
+        bares.push_back(b);
         ratios.push_back(p > 0 ? o / p : 0.0);
+        smallRatios.push_back(p > 0 ? m / p : 0.0);
+        bareRatios.push_back(b > 0 ? o / b : 0.0);
     }
     if (fd >= 0) close(fd);
     state.counters["ours_ms"] = Median(ours);
+    state.counters["ours_small_pages_ms"] = Median(small);
+    state.counters["small_pages_ratio"] = Median(smallRatios);
+    state.counters["ours_small_pages_requests"] = Median(smallRequests);
     state.counters["bare_ms"] = Median(bares);
     state.counters["peer_ms"] = Median(theirs);
     state.counters["ratio"] = Median(ratios);
+    state.counters["bare_ratio"] = Median(bareRatios);
+    state.counters["ours_requests"] = Median(oursRequests);
+    state.counters["bare_requests"] = Median(bareRequests);
+    state.counters["fio_requests"] = Median(fioRequests);
+    state.counters["buffer_huge_share"] = HugeShare(v.buffer);
+    state.counters["small_buffer_huge_share"] = HugeShare(v.smallBuffer);
     double load[1] = {0};
     getloadavg(load, 1);
     state.counters["load"] = load[0];
@@ -237,12 +307,12 @@ void FramesAgainstFio(benchmark::State& state, bool write) {
 void BM_FrameReadAgainstFio(benchmark::State& state) {
     FramesAgainstFio(state, false);
 }
-BENCHMARK(BM_FrameReadAgainstFio)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameReadAgainstFio)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FrameWriteAgainstFio(benchmark::State& state) {
     FramesAgainstFio(state, true);
 }
-BENCHMARK(BM_FrameWriteAgainstFio)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameWriteAgainstFio)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Packed frames written from their own buffer (the slot image is made in the proxy buffer, as
 // the main program does) and read back through a pack buffer; state.range(0) processors pack.

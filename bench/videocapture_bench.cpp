@@ -6,7 +6,8 @@
 // - the post-process's conversion of one frame (yuvogl: two zoomed pixel rectangles, the second
 //   blended by destination alpha, through the colour-matrix shim, and one read back), against
 //   Mesa drawing the same two rectangles with the same zoom and blend and reading one back,
-//   with no colour matrix (goal: within 1.25 times);
+//   the conversion done by a fragment program of its own (the same work: its picture is
+//   checked against ours), and without any conversion (less work, shown beside);
 // - the whole post-process of a captured clip, frames a second and that over real time (25).
 // Each pair runs ours and the peer in turn; the ratios are the medians of the pairs.
 #include "bench/fioterse.h"
@@ -20,6 +21,7 @@
 #include "video/engineio.h"
 #include "video/enginepipe.h"
 
+#include <GL/glext.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -140,8 +142,11 @@ void BM_RawCaptureWrites(benchmark::State& state) {
 }
 BENCHMARK(BM_RawCaptureWrites)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
 
-// The peer: the same two rectangles drawn by Mesa with the same zoom and blend, one read back.
-void MesaTwoRectangles(const void* uyvy, void* rgb) {
+// The same two rectangles drawn by Mesa with the same zoom and blend, one read back; before each
+// draw, before(0) and before(1) (the peer below binds its conversion there). Without them, no
+// conversion at all: less work than ours.
+template <class Before>
+void MesaTwoRectangles(const void* uyvy, void* rgb, Before before) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0, kW, 0, kH, -1, 1);
@@ -150,7 +155,9 @@ void MesaTwoRectangles(const void* uyvy, void* rgb) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelZoom(2, -1);
     glRasterPos2i(0, kH);
+    before(0);
     glDrawPixels(kW / 2, kH, GL_RGBA, GL_UNSIGNED_BYTE, uyvy);
+    before(1);
     glEnable(GL_BLEND);
     glBlendFunc(GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA);
     glDrawPixels(kW / 2, kH, GL_RGBA, GL_UNSIGNED_BYTE, uyvy);
@@ -160,6 +167,71 @@ void MesaTwoRectangles(const void* uyvy, void* rgb) {
     glReadPixels(0, 0, kW, kH, GL_RGB, GL_UNSIGNED_BYTE, rgb);
     glFinish();
 }
+void MesaTwoRectangles(const void* uyvy, void* rgb) {
+    MesaTwoRectangles(uyvy, rgb, [](int) {});
+}
+
+// The like-for-like peer: the same draws with the conversion in a fragment program of its own,
+// as a plain GL program would write it (the biases added, then a dot product a channel, the
+// matrices' values written in), made once beforehand.
+struct MesaConversion {
+    PFNGLGENPROGRAMSARBPROC gen = nullptr;
+    PFNGLBINDPROGRAMARBPROC bind = nullptr;
+    PFNGLPROGRAMSTRINGARBPROC string = nullptr;
+    PFNGLDELETEPROGRAMSARBPROC del = nullptr;
+    GLuint first = 0, second = 0; // the pair's first luminance, its second
+    bool ok = false;
+
+    template <typename T>
+    static T Proc(const char* name) {
+        return reinterpret_cast<T>(glXGetProcAddress(reinterpret_cast<const GLubyte*>(name)));
+    }
+    GLuint Compile(const char* rows) {
+        std::string text = "!!ARBfp1.0\n"
+                           "PARAM bias = {-0.5, -0.0627451, -0.5, -0.0627451};\n";
+        text += rows;
+        text += "TEMP c;\n"
+                "ADD c, fragment.color, bias;\n"
+                "DP4 result.color.x, c, r;\n"
+                "DP4 result.color.y, c, g;\n"
+                "DP4 result.color.z, c, b;\n"
+                "MOV result.color.w, 0;\n"
+                "END\n";
+        GLuint name = 0;
+        gen(1, &name);
+        bind(GL_FRAGMENT_PROGRAM_ARB, name);
+        string(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(text.size()),
+               text.data());
+        GLint error = -1;
+        glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &error);
+        return error == -1 ? name : 0;
+    }
+    MesaConversion() {
+        gen = Proc<PFNGLGENPROGRAMSARBPROC>("glGenProgramsARB");
+        bind = Proc<PFNGLBINDPROGRAMARBPROC>("glBindProgramARB");
+        string = Proc<PFNGLPROGRAMSTRINGARBPROC>("glProgramStringARB");
+        del = Proc<PFNGLDELETEPROGRAMSARBPROC>("glDeleteProgramsARB");
+        if (!gen || !bind || !string || !del) return;
+        first = Compile("PARAM r = {0, 1.1644, 1.5966, 0};\n"
+                        "PARAM g = {-0.392, 1.1644, -0.8132, 0};\n"
+                        "PARAM b = {2.0184, 1.1644, 0, 0};\n");
+        second = Compile("PARAM r = {0, 0, 1.5966, 1.1644};\n"
+                         "PARAM g = {-0.392, 0, -0.8132, 1.1644};\n"
+                         "PARAM b = {2.0184, 0, 0, 1.1644};\n");
+        bind(GL_FRAGMENT_PROGRAM_ARB, 0);
+        ok = first && second;
+    }
+    ~MesaConversion() {
+        if (first) del(1, &first);
+        if (second) del(1, &second);
+    }
+    void Draw(const void* uyvy, void* rgb) {
+        glEnable(GL_FRAGMENT_PROGRAM_ARB);
+        MesaTwoRectangles(uyvy, rgb,
+                          [&](int k) { bind(GL_FRAGMENT_PROGRAM_ARB, k == 0 ? first : second); });
+        glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    }
+};
 
 void BM_YuvoglAgainstMesa(benchmark::State& state) {
     EngineGlWindow gl(kW, kH);
@@ -170,18 +242,36 @@ void BM_YuvoglAgainstMesa(benchmark::State& state) {
     std::vector<unsigned char> uyvy(size_t(kW) * kH * 2), rgb(size_t(kW) * kH * 3);
     for (size_t i = 0; i < uyvy.size(); ++i)
         uyvy[i] = static_cast<unsigned char>(16 + i % 219);
-    yuvogl_init(0, 0, kW, kH); // the alpha mask both draw against
-    std::vector<double> ours, mesa, ratios;
+    MesaConversion peer;
+    if (!peer.ok) {
+        state.SkipWithError("no fragment programs");
+        return;
+    }
+    yuvogl_init(0, 0, kW, kH); // the alpha mask all draw against
+    // The two conversions must make the same picture for the pair to mean anything.
+    std::vector<unsigned char> theirs(rgb.size());
+    yuvogl(uyvy.data(), rgb.data(), 0, 0, kW, kH);
+    peer.Draw(uyvy.data(), theirs.data());
+    int difference = 0;
+    for (size_t i = 0; i < rgb.size(); ++i)
+        difference = std::max(difference, std::abs(int(rgb[i]) - int(theirs[i])));
+    std::vector<double> ours, mesa, ratios, plain, plainRatios;
     for (auto _ : state) {
         ours.push_back(Seconds([&] { yuvogl(uyvy.data(), rgb.data(), 0, 0, kW, kH); }) * 1000);
-        mesa.push_back(Seconds([&] { MesaTwoRectangles(uyvy.data(), rgb.data()); }) * 1000);
+        mesa.push_back(Seconds([&] { peer.Draw(uyvy.data(), theirs.data()); }) * 1000);
+        plain.push_back(Seconds([&] { MesaTwoRectangles(uyvy.data(), theirs.data()); }) * 1000);
         ratios.push_back(ours.back() / mesa.back());
+        plainRatios.push_back(ours.back() / plain.back());
         benchmark::DoNotOptimize(rgb.data());
     }
     yuvogl_uninit();
+    if (difference > 2) state.SkipWithError("the peer's picture differs from ours");
     state.counters["yuvogl_ms"] = Median(ours);
     state.counters["mesa_ms"] = Median(mesa);
     state.counters["ratio"] = Median(ratios);
+    state.counters["max_difference"] = difference;
+    state.counters["mesa_plain_ms"] = Median(plain);
+    state.counters["plain_ratio"] = Median(plainRatios);
     Load(state);
 }
 BENCHMARK(BM_YuvoglAgainstMesa)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(41);

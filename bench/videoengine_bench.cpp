@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -112,32 +113,51 @@ void TwoCopiesOverSpinFlags(std::vector<char>& slots, const std::vector<char>& s
     consumer.join();
 }
 
-// The two in turn, pair after pair, so that both see the same load: the ring's frames a second
-// over the one thread's, median of the pairs (the goal: at least 0.9). Run it pinned to two
-// processors (taskset -c a,b) for a number that means something.
+// The three in turn, pair after pair, so that all see the same load. The like-for-like peer of
+// the ring is the bare spin-flag hand-over: both hand every frame from one processor to
+// another, and the ring's own cost is the difference (ring_over_spin_flags, the median of the
+// pairs' time ratios; the ring and the hand-over take turns going first). The one thread makes
+// the same copies without handing anything over, every frame staying in one processor's
+// caches: ratio (its frames a second over the ring's) is what crossing processors costs on this
+// machine. Run it pinned to two processors (taskset -c a,b) for a number that means something.
 void BM_RingAgainstOneThreadInPairs(benchmark::State& state) {
     std::vector<char> source(kFrameBytes, 7), destination(kFrameBytes);
     std::vector<char> slots(size_t(3) * kFrameBytes);
-    std::vector<double> ratios, rings, singles, spins;
+    std::vector<double> ratios, rings, singles, spins, overSpins;
     auto seconds = [](auto&& f) {
         const auto t0 = std::chrono::steady_clock::now();
         f();
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     };
+    bool ringFirst = true;
     for (auto _ : state) {
-        const double ring = seconds([&] {
-            Ring r(kFrameBytes, 3);
-            std::thread consumer([&] { ConsumeAll(r, destination); });
-            ProduceAll(r, source, kFrames);
-            consumer.join();
-        });
+        auto ringRun = [&] {
+            return seconds([&] {
+                Ring r(kFrameBytes, 3);
+                std::thread consumer([&] { ConsumeAll(r, destination); });
+                ProduceAll(r, source, kFrames);
+                consumer.join();
+            });
+        };
+        auto spinRun = [&] {
+            return seconds([&] { TwoCopiesOverSpinFlags(slots, source, destination); });
+        };
+        double ring = 0, spin = 0;
+        if (ringFirst) {
+            ring = ringRun();
+            spin = spinRun();
+        } else {
+            spin = spinRun();
+            ring = ringRun();
+        }
+        ringFirst = !ringFirst;
         const double single = seconds([&] { TwoCopies(slots, source, destination); });
-        spins.push_back(seconds([&] { TwoCopiesOverSpinFlags(slots, source, destination); }) *
-                        1000);
         benchmark::DoNotOptimize(destination.data());
         rings.push_back(ring * 1000);
+        spins.push_back(spin * 1000);
         singles.push_back(single * 1000);
         ratios.push_back(single / ring);
+        overSpins.push_back(ring / spin);
     }
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
@@ -147,6 +167,10 @@ void BM_RingAgainstOneThreadInPairs(benchmark::State& state) {
     state.counters["one_thread_ms"] = median(singles);
     state.counters["spin_flags_ms"] = median(spins);
     state.counters["ratio"] = median(ratios);
+    state.counters["ring_over_spin_flags"] = median(overSpins);
+    double load[1] = {0};
+    getloadavg(load, 1);
+    state.counters["load"] = load[0];
 }
 BENCHMARK(BM_RingAgainstOneThreadInPairs)
     ->Unit(benchmark::kMillisecond)

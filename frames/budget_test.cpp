@@ -1,9 +1,15 @@
-// The memory budget's arithmetic, the play rings' geometry and the disk test's slot order.
+// The memory budget's arithmetic, the transfer buffers' pages, the play rings' geometry and the
+// disk test's slot order.
 #include "frames/disktest.h"
 #include "frames/frameio.h"
 #include "frames/memory.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -41,6 +47,50 @@ TEST(MemoryBudget, StrideAvoidsCacheAliasing) {
     EXPECT_EQ(MemoryStrideFor(1048576, 1048576, 4096), 1048576u + 4096u);
     EXPECT_EQ(MemoryStrideFor(1052672, 1048576, 4096), 1052672u);
     EXPECT_EQ(MemoryStrideFor(1052672, 0, 4096), 1052672u);
+}
+
+// The flags of the memory mapping that holds p (/proc/self/smaps' VmFlags line), empty when
+// not found.
+std::string MappingFlags(const void* p) {
+    FILE* f = std::fopen("/proc/self/smaps", "r");
+    if (!f) return "";
+    const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+    char line[512];
+    bool inside = false;
+    std::string flags;
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned long lo, hi;
+        if (std::sscanf(line, "%lx-%lx ", &lo, &hi) == 2 && std::strchr(line, '-') &&
+            std::strchr(line, '-') < std::strchr(line, ' ')) {
+            inside = lo <= at && at < hi;
+            continue;
+        }
+        if (inside && std::strncmp(line, "VmFlags:", 8) == 0) {
+            flags = line + 8;
+            break;
+        }
+    }
+    std::fclose(f);
+    return flags;
+}
+
+// A direct transfer over small pages that lie apart in memory reaches a disk as several
+// requests once the pieces pass the disk's limit (254 pieces of 4 kB on a virtio disk): every
+// transfer buffer from a megabyte on asks for huge pages and starts on one, so that a frame's
+// slot (PAL: 1,245,184 bytes; packed 12-bit PAL: 1,867,776) lies in one or two pieces.
+TEST(MemoryBudget, TransferBuffersOfAFrameAskForHugePages) {
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    for (const size_t bytes :
+         {size_t(1) << 20, size_t(1245184), size_t(1867776), size_t(16) << 20}) {
+        void* p = MemoryMallocIO(bytes);
+        ASSERT_NE(p, nullptr);
+        std::memset(p, 1, bytes);
+        const std::string flags = MappingFlags(p);
+        ASSERT_FALSE(flags.empty()) << bytes;
+        EXPECT_NE(flags.find(" hg"), std::string::npos) << bytes << ":" << flags;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % kHuge, 0u) << bytes;
+        MemoryFreeIO(p, bytes);
+    }
 }
 
 TEST(MemoryBudget, BufferCount) {

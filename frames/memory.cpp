@@ -169,9 +169,14 @@ void* PageAlloc(size_t size) {
     // Frame-sized blocks go in huge pages where the system has them (a hint: refused, the pages
     // are only smaller). Every direct transfer pins the pages of its buffer one by one, and
     // over the frame area's small pages that cost the read-ahead twice the pinning of a reader
-    // that reuses one buffer; a huge page is pinned at once.
+    // that reuses one buffer; a huge page is pinned at once. And a direct transfer reaches the
+    // disk as one request only while its buffer's separate pieces of memory stay within the
+    // disk's limit (254 on a virtio disk): over small pages a PAL frame's slot took two
+    // requests and three times as long as over a huge page. So every buffer from a megabyte on
+    // (a packed frame's slot image, the proxy buffer) goes in huge pages too; the rounding up
+    // costs at most a megabyte each, and there are few.
     constexpr size_t kHuge = size_t(2) << 20;
-    if (rounded >= 4 * kHuge) {
+    if (rounded >= kHuge / 2) {
         rounded = (rounded + kHuge - 1) / kHuge * kHuge;
         void* p = std::aligned_alloc(kHuge, rounded);
         if (p) madvise(p, rounded, MADV_HUGEPAGE);

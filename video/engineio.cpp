@@ -29,12 +29,18 @@ void SleepMs(long ms) {
 void HalfSecond() {
     SleepMs(500);
 }
+void GatherPause(Ring* gathering) {
+    if (gathering)
+        gathering->wait_full_for(500);
+    else
+        HalfSecond();
+}
 int RealInterrupt() {
     return PointerGetUserInterrupt();
 }
 } // namespace
 
-void (*ImpactProxySinkPause)() = HalfSecond;
+void (*ImpactProxySinkPause)(Ring*) = GatherPause;
 int (*ImpactUserInterrupt)() = RealInterrupt;
 void (*ImpactAbortMonitorPause)() = HalfSecond;
 
@@ -230,7 +236,7 @@ int FrameStoreFrameProxySink::putFrame(void* memory, int frames) {
         pt->proxystart + (unsigned long)clip->table[written].No * pt->proxyblocksize;
     (void)pm->BlockWrite(memory, first, (unsigned long)k * pt->proxyblocksize, pt->proxystepsize);
     written += k;
-    if (written < nFramesOverall - 10) ImpactProxySinkPause();
+    if (written < nFramesOverall - 10) ImpactProxySinkPause(gathering);
     return k;
 }
 

@@ -109,7 +109,9 @@ public:
 };
 
 // Proxies into the destination clip's proxy slots, every contiguous run at once. Between writes
-// it pauses (half a second) until the last 10 frames, so that proxies gather in its ring.
+// it pauses (half a second) until the last 10 frames, so that proxies gather in its ring; the
+// pause ends early once that ring is full, since the producer can then put in nothing more and
+// waiting on would only hold up the whole conversion.
 class FrameStoreFrameProxySink : public FrameSink {
 public:
     explicit FrameStoreFrameProxySink(int nFramesOverall);
@@ -117,9 +119,11 @@ public:
     libio::PartitionManager* pm;
     libio::KQPartitionTable* pt;
     int nFramesOverall;
+    Ring* gathering = nullptr; // the ring it drains; null: the pause is the whole half second
 };
-// The proxy sink's pause; tests count the pauses instead of taking them.
-extern void (*ImpactProxySinkPause)();
+// The proxy sink's pause, given the ring it drains (or null); tests count the pauses instead of
+// taking them.
+extern void (*ImpactProxySinkPause)(Ring* gathering);
 
 // The board's video input and output as a source and a sink. Each frame waits for the board's
 // next frame event. The settings come from the program's video settings; when they cannot build

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -265,7 +266,7 @@ TEST_F(EngineFrames, FinishedFramesAndProxiesGoIntoTheDestinationClip) {
 
     pauses = 0;
     auto* saved = ImpactProxySinkPause;
-    ImpactProxySinkPause = [] { ++pauses; };
+    ImpactProxySinkPause = [](Ring*) { ++pauses; };
     FrameStoreFrameProxySink proxies(12);
     proxies.start();
     const size_t proxyBytes = size_t(pt->proxyblocksize) * block;
@@ -288,6 +289,44 @@ TEST_F(EngineFrames, FinishedFramesAndProxiesGoIntoTheDestinationClip) {
                             pt->proxyblocksize, pt->proxystepsize),
                   0);
         EXPECT_EQ(0, std::memcmp(back.data(), p.data() + size_t(i) * proxyBytes, proxyBytes)) << i;
+    }
+}
+
+// The proxy sink's pause lets proxies gather in its ring, but no longer than the ring has room:
+// once every slot is valid (or the converter has marked the end) the producer can put in
+// nothing more, and waiting on would hold up the whole conversion.
+TEST_F(EngineFrames, TheProxySinksPauseEndsOnceItsRingIsFull) {
+    DestinationClipPtr = ClipOf(std::vector<bool>(12, true));
+    const int proxyBytes = int(pt->proxyblocksize * block);
+    struct Case {
+        const char* what;
+        int validBefore;    // slots valid when the sink writes its first one
+        bool fillMeanwhile; // another thread commits the rest while the sink pauses
+        bool markEnd;
+        bool waitsWholePause;
+    };
+    for (const Case c : {Case{"a full ring", 3, false, false, false},
+                         Case{"filled while pausing", 1, true, false, false},
+                         Case{"the end marked", 1, false, true, false},
+                         Case{"room left, nothing coming", 1, false, false, true}}) {
+        Ring ring(proxyBytes, 3);
+        ASSERT_EQ(ring.valid(c.validBefore), 0);
+        if (c.markEnd) ring.no_new_data();
+        FrameStoreFrameProxySink proxies(12); // pauses while fewer than 2 are written
+        proxies.gathering = &ring;
+        proxies.start();
+        std::thread producer;
+        if (c.fillMeanwhile) producer = std::thread([&] { ring.valid(3 - c.validBefore); });
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(proxies.putFrame(ring.slots(), 1), 1) << c.what;
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count();
+        if (producer.joinable()) producer.join();
+        if (c.waitsWholePause)
+            EXPECT_GE(ms, 450) << c.what;
+        else
+            EXPECT_LT(ms, 300) << c.what; // the whole half second before
     }
 }
 

@@ -268,6 +268,7 @@ int ImpactVideoCapturePostProcessSubSystemCreate(int nFramesOverall, int rawFram
     p.raw = std::make_unique<Ring>(rawFrameSize, k.rawSlots, PoolBuffer(0));
     p.rgb = std::make_unique<Ring>(int(F), k.rgbSlots, PoolBuffer(k.N));
     p.proxy = std::make_unique<Ring>(int(P), k.proxySlots, PoolBuffer(int(M) - k.c));
+    p.proxies->gathering = p.proxy.get();
     p.converter = std::make_unique<UYVY_to_RGB_to_Proxy_RingToRingsIOHandler>(nFramesOverall);
     p.inHandler = std::make_unique<RingInputHandler>(p.source.get());
     p.dataHandler = std::make_unique<RingOutputHandler>(p.data.get());

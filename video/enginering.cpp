@@ -5,6 +5,7 @@
 
 #include "video/enginereport.h"
 
+#include <chrono>
 #include <cstdlib>
 
 namespace {
@@ -175,6 +176,22 @@ int Ring::waitOn(bool& armed, const uint32_t& seen, EngineChangeWord& seq) {
     release_simple_lock(mutex_);
     if (!over) EngineWaitChange(&seq, from);
     return 0;
+}
+
+void Ring::wait_full_for(int milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        aquire_simple_lock(mutex_);
+        const bool full = !usable() || noNewData_ || nValid_ == nSlots_;
+        const uint32_t seen = validSeq_.load();
+        release_simple_lock(mutex_);
+        if (full) return;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              end - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) return;
+        EngineWaitChangeFor(&validSeq_, seen, int(left));
+    }
 }
 
 int Ring::wait_valid() {

@@ -42,6 +42,10 @@ public:
 
     int no_new_data();
 
+    // The consumer's pause to let slots gather: until every slot is valid (the producer can put
+    // in nothing more), the end is marked, or `milliseconds` have passed.
+    void wait_full_for(int milliseconds);
+
     int unlocked_query_free(RingQueryResultStruct* result);
     void unlocked_valid_pending(int n);
     int unlocked_valid(int n);
