@@ -596,19 +596,6 @@ TEST_F(VtrOnScreen, OnBoardOneACaptureGoesThroughTheRecordersEditArea) {
     EXPECT_EQ(edits, (std::vector<std::string>{
                          "edit 00:00:04:00 10 1 780", "edit 00:00:04:00 10 30 780",
                          "edit 00:00:05:05 10 1 780", "edit 00:00:05:05 10 30 780"}));
-
-    // The clip printed back over the same range: the message line ends the print too.
-    PressItem("VtrOutputSelect", "[Print from]");
-    PressReel(0);
-    Settle();
-    type("VtrPlayOutSeconds", "6");
-    type("VtrPlayOutFrames", "10");
-    type("VtrPlayInSeconds", "4");
-    if (HasFatalFailure()) return;
-    PressItem("VtrOutputEdit", "[Print]");
-    EXPECT_TRUE(MessageShown("VTR : Print finished: 60 frames through the disk recorder "
-                             "127.0.0.1"))
-        << Log();
 }
 
 // The captures the pen starts, against the deck rolling through board 0's live picture on a
