@@ -82,6 +82,16 @@ Bench& TheBench() {
     return b;
 }
 
+// Each dump through board 2, then board 1: three dumps timed by hand.
+void OnBothBoards(benchmark::internal::Benchmark* b) {
+    b->ArgName("board")
+        ->Arg(VIDEO_BOARD_2)
+        ->Arg(VIDEO_BOARD_1)
+        ->UseManualTime()
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
+}
+
 void BM_DumpOut(benchmark::State& state) {
     Bench& b = TheBench();
     const int board = int(state.range(0));
@@ -108,13 +118,7 @@ void BM_DumpOut(benchmark::State& state) {
     state.counters["of_floor"] =
         benchmark::Counter(floorSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_DumpOut)
-    ->ArgName("board")
-    ->Arg(VIDEO_BOARD_2)
-    ->Arg(VIDEO_BOARD_1)
-    ->UseManualTime()
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DumpOut)->Apply(OnBothBoards);
 
 void BM_DumpIn(benchmark::State& state) {
     Bench& b = TheBench();
@@ -139,13 +143,7 @@ void BM_DumpIn(benchmark::State& state) {
     state.counters["of_video_rate"] = benchmark::Counter(
         double(kFrames) * double(state.iterations()) / 25.0, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_DumpIn)
-    ->ArgName("board")
-    ->Arg(VIDEO_BOARD_2)
-    ->Arg(VIDEO_BOARD_1)
-    ->UseManualTime()
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DumpIn)->Apply(OnBothBoards);
 
 } // namespace
 

@@ -228,6 +228,16 @@ protected:
             out += rec->Frame(first + i, int(kUyvy));
         return out;
     }
+    // The recorder holds the clip's first n frames from first on, within 2 levels of ffmpeg's
+    // 4:2:2 conversion.
+    void ExpectRecorderHolds(ClipRecord* clip, int first, int n) const {
+        std::string clipFrames;
+        for (int i = 0; i < n; ++i)
+            clipFrames += TopFirst(ClipStoreForTest::Read(clip, i));
+        const std::string expected = Ffmpeg(clipFrames, "rgb24", "uyvy422");
+        ASSERT_FALSE(expected.empty()) << "ffmpeg did not convert";
+        EXPECT_LE(MaxDifference(RecorderFrames(first, n), expected), 2);
+    }
     ClipStoreForTest store{300};
     MpSession session{2};
     std::filesystem::path run;
@@ -247,12 +257,7 @@ TEST_F(DumpTest, BoardTwoRecordsEachFrameAndLoopsOverThemAtTheEnd) {
     // (after its controller's set-up line "goto 0").
     EXPECT_EQ(Count(sent, "goto "), 2);
     EXPECT_EQ(Count(sent, "goto 100"), 1);
-    std::string clipFrames;
-    for (int i = 0; i < 20; ++i)
-        clipFrames += TopFirst(ClipStoreForTest::Read(clip, i));
-    const std::string expected = Ffmpeg(clipFrames, "rgb24", "uyvy422");
-    ASSERT_FALSE(expected.empty()) << "ffmpeg did not convert";
-    EXPECT_LE(MaxDifference(RecorderFrames(100, 20), expected), 2);
+    ExpectRecorderHolds(clip, 100, 20);
 }
 
 TEST_F(DumpTest, BoardOneRecordsThePendingFrameBeforeEachNext) {
@@ -275,12 +280,7 @@ TEST_F(DumpTest, BoardOneRecordsThePendingFrameBeforeEachNext) {
     EXPECT_EQ(Count(sent, "goto 10"), 1);
     // Each frame where the one before ended, and none taken by the recorder after the next
     // frame had replaced it on the output.
-    std::string clipFrames;
-    for (int i = 0; i < 20; ++i)
-        clipFrames += TopFirst(ClipStoreForTest::Read(clip, i));
-    const std::string expected = Ffmpeg(clipFrames, "rgb24", "uyvy422");
-    ASSERT_FALSE(expected.empty()) << "ffmpeg did not convert";
-    EXPECT_LE(MaxDifference(RecorderFrames(10, 20), expected), 2);
+    ExpectRecorderHolds(clip, 10, 20);
 }
 
 TEST_F(DumpTest, DumpInMakesAClipOfTheRecordersFramesWithTimecodesFromZero) {
@@ -438,12 +438,7 @@ TEST_F(DumpTest, AClipLongerThanTheRecorderAnsweredYGoesOnToTheRecordersEnd) {
     EXPECT_EQ(Count(sent, "record 1"), 15);
     EXPECT_EQ(Count(sent, "goto 30"), 0);
     EXPECT_EQ(Count(sent, "mkloop 15 29"), 1);
-    std::string clipFrames;
-    for (int i = 0; i < 15; ++i)
-        clipFrames += TopFirst(ClipStoreForTest::Read(clip, i));
-    const std::string expected = Ffmpeg(clipFrames, "rgb24", "uyvy422");
-    ASSERT_FALSE(expected.empty()) << "ffmpeg did not convert";
-    EXPECT_LE(MaxDifference(RecorderFrames(15, 15), expected), 2);
+    ExpectRecorderHolds(clip, 15, 15);
 }
 
 // A recorder whose line drops in the middle of a dump: the dump ends with the line's error and
