@@ -233,7 +233,8 @@ TEST(Modules, TheRecordPagesFrameCountOutlivesARestart) {
     v.field[STATUS_PAGE_MODES] = 0x0101;
     uint8_t b[STATUS_FILE_SIZE];
     StatusEncode(v, b);
-    testsupport::WriteFile(dir.path() / ".status", std::string(reinterpret_cast<char*>(b), sizeof b));
+    testsupport::WriteFile(dir.path() / ".status",
+                           std::string(reinterpret_cast<char*>(b), sizeof b));
     DumpClipInFramesNumeric.value = 12;
     StatusLoad();
     EXPECT_EQ(DumpClipInFramesNumeric.value, 12);

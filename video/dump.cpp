@@ -282,8 +282,7 @@ int Recorder(int result, const char* what) {
 // The board could not take or give a frame: its functions give no system code, so the text
 // says what failed with the input/output error rather than whatever errno was left.
 [[noreturn]] void BoardFailed(bool noPicture = false) {
-    if (noPicture)
-        ErrorUnixCode(0, EIO, "failed to dump frame: no picture on the board's input");
+    if (noPicture) ErrorUnixCode(0, EIO, "failed to dump frame: no picture on the board's input");
     ErrorUnixCode(0, EIO, "failed to dump frame");
 }
 

@@ -301,8 +301,7 @@ void VtrOutputEdit() {
                                            VtrPlayOut.hours().value, VtrPlayOut.minutes().value,
                                            VtrPlayOut.seconds().value, VtrPlayOut.frames().value),
                        VtrRecorderHost());
-    }
-    else if (VideoDevice == VIDEO_BOARD_1 && VtrProtocol != VTR_PROTOCOL_NONE)
+    } else if (VideoDevice == VIDEO_BOARD_1 && VtrProtocol != VTR_PROTOCOL_NONE)
         std::fprintf(stderr, "this VTR protocol is not supported\n");
     else if (VideoDevice == VIDEO_BOARD_2)
         std::printf("VTR        : printing through the %s board is not available\n",
