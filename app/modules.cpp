@@ -155,6 +155,7 @@
 #include "text/txedit.h"
 #include "tracker/stabpage.h"
 #include "video/busy.h"
+#include "video/record.h"
 #include "video/transfer.h"
 #include "video/videosettings.h"
 #include "video/vtr.h"
@@ -173,6 +174,7 @@
 #include "audio/audiorefmap.h"
 #include "audio/audiosamples.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -1011,13 +1013,22 @@ void ModulesRegister() {
     StatusBind(STATUS_IMAGE_COMPRESSION, {[] { return int32_t(ImageCompression); },
                                           [](int32_t v) { ImageCompression = v != 0; }});
     // Its import mode (single file, sequence, every file) and export mode (frame, clip) share
-    // the pages' mode word, a byte each; a byte no mode has leaves that mode's default.
+    // the pages' mode word, a byte each; a byte no mode has leaves that mode's default. The
+    // Record page's frame count for a dump in has the word's two high bytes (up to 65535
+    // frames; 0, what a program that keeps nothing there writes, leaves the page's count).
     StatusBind(STATUS_PAGE_MODES,
-               {[] { return int32_t((ImageImportMode & 0xff) | (ImageExportMode & 0xff) << 8); },
+               {[] {
+                    const uint32_t frames =
+                        uint32_t(std::clamp(DumpClipInFramesNumeric.value, 1, 0xffff));
+                    return int32_t(uint32_t(ImageImportMode & 0xff) |
+                                   uint32_t(ImageExportMode & 0xff) << 8 | frames << 16);
+                },
                 [](int32_t v) {
                     const int import = v & 0xff, exportMode = v >> 8 & 0xff;
                     ImageImportMode = import <= 2 ? import : 0;
                     ImageExportMode = exportMode <= 1 ? exportMode : 0;
+                    const int frames = int(uint32_t(v) >> 16);
+                    if (frames >= 1) DumpClipInFramesNumeric.value = frames;
                 }});
 
     // Fonts: the configuration lines, the font list at start-up (rebuilt with -F), the Fonts

@@ -32,6 +32,7 @@
 #include "reels/reels.h"
 #include "reels/roles.h"
 #include "testsupport/testsupport.h"
+#include "video/record.h"
 #include "video/videosettings.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +197,49 @@ TEST(Modules, TheImagePagesFormatAndCompressionOutliveARestart) {
     EXPECT_EQ(ImageFileType, IM_FILE_TIFF) << "a format no driver has is not taken";
     ImageFileType = IM_FILE_SGI;
     ImageCompression = 0;
+    ImageImportMode = ImageExportMode = 0;
+    StatusClipDirectory = clipDirectory;
+    InitClearHooks();
+}
+
+// The Record page's frame count for a dump in is kept in the saved state beside the Images
+// page's modes: a restart finds it as the operator left it, the modes with it; a file that
+// keeps nothing there leaves the page's count, and a count beyond the word's room is kept as
+// the most it holds.
+TEST(Modules, TheRecordPagesFrameCountOutlivesARestart) {
+    testsupport::TempDir dir;
+    ModulesRegister();
+    auto* clipDirectory = StatusClipDirectory;
+    static std::string where;
+    where = dir.path().string();
+    StatusClipDirectory = [] { return where.c_str(); };
+    struct {
+        int saved, importMode, loaded;
+    } const rows[] = {{37, 2, 37}, {1, 1, 1}, {65535, 0, 65535}, {70000, 2, 65535}};
+    for (const auto& r : rows) {
+        DumpClipInFramesNumeric.value = r.saved;
+        ImageImportMode = r.importMode;
+        ImageExportMode = 1;
+        StatusSave();
+        DumpClipInFramesNumeric.value = 5;
+        ImageImportMode = ImageExportMode = 0;
+        StatusLoad();
+        EXPECT_EQ(DumpClipInFramesNumeric.value, r.loaded) << r.saved;
+        EXPECT_EQ(ImageImportMode, r.importMode) << r.saved;
+        EXPECT_EQ(ImageExportMode, 1) << r.saved;
+    }
+    // A file with nothing in the word's high bytes (an older program's): the count stays.
+    StatusValues v = StatusDefaults();
+    v.field[STATUS_PAGE_MODES] = 0x0101;
+    uint8_t b[STATUS_FILE_SIZE];
+    StatusEncode(v, b);
+    testsupport::WriteFile(dir.path() / ".status",
+                           std::string(reinterpret_cast<char*>(b), sizeof b));
+    DumpClipInFramesNumeric.value = 12;
+    StatusLoad();
+    EXPECT_EQ(DumpClipInFramesNumeric.value, 12);
+    EXPECT_EQ(ImageImportMode, 1);
+    RecordResetPage();
     ImageImportMode = ImageExportMode = 0;
     StatusClipDirectory = clipDirectory;
     InitClearHooks();

@@ -181,4 +181,48 @@ TEST_F(RecordOnScreen, ADumpInOnBoardOneTakesTheRecordersFramesIntoANewClip) {
     ExitFromMain(*program);
 }
 
+// The dump-in frame count typed on the page is there again after Exit and a new start, as the
+// saved state keeps it.
+TEST_F(RecordOnScreen, TheFrameCountTypedIsThereAfterARestart) {
+    Start("Video SIRIUS", false);
+    if (HasFatalFailure()) return;
+    const auto openPage = [&] {
+        PressLogged(MainRecordX, MainRecordY, "[Record]");
+        ASSERT_TRUE(Drawn(10, 270, 150, 40)) << "the Dump out button";
+        Settle();
+    };
+    const auto framesTitle = [&] {
+        const soak::DrawnList list = Listed();
+        const soak::DrawnItem* item = list.Find("DumpClipInFrames");
+        return item ? item->title : std::string("(not drawn)");
+    };
+    openPage();
+    if (HasFatalFailure()) return;
+    {
+        const soak::DrawnList list = Listed();
+        const soak::DrawnItem* item = list.Find("DumpClipInFrames");
+        ASSERT_TRUE(item) << "DumpClipInFrames is not on the page";
+        ASSERT_TRUE(Drawn(item->x, item->y, item->width, item->height));
+        EXPECT_EQ(item->title, "Frames 1");
+        TypeValue(item->x + item->width / 2, item->y + item->height / 2, "[" + item->title + "]",
+                  "37");
+    }
+    EXPECT_TRUE(WaitUntil([&] { return framesTitle() == "Frames 37"; })) << framesTitle();
+    PressLogged(1210, 32, "[Return]");
+    ASSERT_TRUE(Drawn(270, 770, 120, 44));
+    ExitFromMain(*program);
+
+    program.reset();
+    std::filesystem::remove(home / ".log"); // the new start is waited for in its own log
+    std::filesystem::remove(home / "drawn");
+    program.emplace(std::vector<std::string>{"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << program->out() << program->err();
+    ASSERT_TRUE(Drawn(270, 770, 120, 44));
+    openPage();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(WaitUntil([&] { return framesTitle() == "Frames 37"; })) << framesTitle();
+    PressLogged(1210, 32, "[Return]");
+    ExitFromMain(*program);
+}
+
 } // namespace

@@ -585,6 +585,9 @@ TEST_F(VtrOnScreen, OnBoardOneACaptureGoesThroughTheRecordersEditArea) {
     for (int k = 0; k < 60; ++k)
         wanted.push_back(100 + k);
     EXPECT_EQ(codes, wanted) << "the clip's frames name these tape frames";
+    // The message line ends the job, not on the last transfer's progress text.
+    EXPECT_TRUE(MessageShown("VTR : Capture finished: 60 frames through the disk recorder "
+                             "127.0.0.1"));
     // The recorder's edits: one frame at the in point, the edit area, one frame, the rest.
     const std::string log = recorder.log().substr(mark);
     std::vector<std::string> edits;

@@ -1,11 +1,11 @@
-// Dump out and dump in of 20 frames through board 2 of the software board against the
+// Dump out and dump in of 20 frames through boards 2 and 1 of the software board against the
 // text-line recorder (its input the board's output cable, its output the board's input cable,
 // both on the real-time frame clock at 25 frames a second). A dump out pauses 6 ticks, then
 // trunc(speed x 4) = 4 ticks before each frame after the first (a tick is a hundredth of a
 // second): at most 10 frames a second. The counter "of_floor" is the rate reached over that
 // rate. A dump in has no pause of its own a frame: its counter is the rate over the video rate
-// (one frame captured, the recorder stepped, the stepped frame shown from the next frame on),
-// through board 2 and through board 1.
+// (one frame captured, the recorder stepped, the stepped frame shown from the next frame on).
+// Board 1 puts its frames out on its second output: a recorder of its own takes them.
 #include "base/videostandard.h"
 #include "frame/colordepth.h"
 #include "framestore/framerefs.h"
@@ -35,10 +35,24 @@ constexpr int kFrames = 20;
 struct Bench {
     ClipStoreForTest store{300};
     MpSession session{2};
-    std::unique_ptr<simtest::Recorder> rec;
+    std::unique_ptr<simtest::Recorder> rec, rec1; // rec1: board 1's dump out
     ClipRecord* clip = nullptr;
+    std::filesystem::path run;
+    std::unique_ptr<simtest::Recorder> Recorder(const std::string& videoIn,
+                                                const std::string& videoOut) {
+        return std::make_unique<simtest::Recorder>(
+            "a65", 200, 0, simtest::Faces{},
+            simtest::DeckOptions{true,
+                                 0,
+                                 1.6,
+                                 {"--clock", (run / "frameclock").string(), "--video-in", videoIn,
+                                  "--video-out", videoOut}});
+    }
+    static void Use(const simtest::Recorder& r) {
+        simtest::DdrConfigure({"Ddr A65, " + r.line() + ", 0, 1.6, 1, 200"});
+    }
     Bench() {
-        const std::filesystem::path run = store.home.path() / "run";
+        run = store.home.path() / "run";
         std::filesystem::create_directories(run);
         setenv("ZINTH_FRAME_CLOCK", (run / "frameclock").c_str(), 1);
         platform::ProgramFrameClock().SetStepped(false);
@@ -56,15 +70,9 @@ struct Bench {
         RecordResetPage();
         EnableVideoDumpMenu();
         VideoBoardHooks.recordFrames = [](int n) { DdrRecordFrames(n); };
-        rec = std::make_unique<simtest::Recorder>(
-            "a65", 200, 0, simtest::Faces{},
-            simtest::DeckOptions{true,
-                                 0,
-                                 1.6,
-                                 {"--clock", (run / "frameclock").string(), "--video-in",
-                                  VideoBoardCablePath(false, 1), "--video-out",
-                                  VideoBoardCablePath(true, 1)}});
-        simtest::DdrConfigure({"Ddr A65, " + rec->line() + ", 0, 1.6, 1, 200"});
+        rec = Recorder(VideoBoardCablePath(false, 1), VideoBoardCablePath(true, 1));
+        rec1 = Recorder(VideoBoardCablePath(false, 2), (run / "board1.recorder.out").string());
+        Use(*rec);
         clip = ClipStoreForTest::MakeClip(0, kFrames, 1);
     }
 };
@@ -74,8 +82,24 @@ Bench& TheBench() {
     return b;
 }
 
+// Each dump through board 2, then board 1: three dumps timed by hand.
+void OnBothBoards(benchmark::internal::Benchmark* b) {
+    b->ArgName("board")
+        ->Arg(VIDEO_BOARD_2)
+        ->Arg(VIDEO_BOARD_1)
+        ->UseManualTime()
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
+}
+
 void BM_DumpOut(benchmark::State& state) {
     Bench& b = TheBench();
+    const int board = int(state.range(0));
+    VideoDevice = board;
+    if (board == VIDEO_BOARD_1) {
+        b.Use(*b.rec1);
+        InitVideoGalileo();
+    }
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         DumpClipOutOf(b.clip);
@@ -83,13 +107,18 @@ void BM_DumpOut(benchmark::State& state) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.SetIterationTime(s);
     }
+    if (board == VIDEO_BOARD_1) {
+        UnInitVideoGalileo();
+        b.Use(*b.rec);
+    }
+    VideoDevice = VIDEO_BOARD_2;
     state.counters["fps"] = benchmark::Counter(double(kFrames) * double(state.iterations()),
                                                benchmark::Counter::kIsRate);
     const double floorSeconds = (10 + 10 * (kFrames - 1) + 30) / 100.0;
     state.counters["of_floor"] =
         benchmark::Counter(floorSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_DumpOut)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DumpOut)->Apply(OnBothBoards);
 
 void BM_DumpIn(benchmark::State& state) {
     Bench& b = TheBench();
@@ -114,13 +143,7 @@ void BM_DumpIn(benchmark::State& state) {
     state.counters["of_video_rate"] = benchmark::Counter(
         double(kFrames) * double(state.iterations()) / 25.0, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_DumpIn)
-    ->ArgName("board")
-    ->Arg(VIDEO_BOARD_2)
-    ->Arg(VIDEO_BOARD_1)
-    ->UseManualTime()
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DumpIn)->Apply(OnBothBoards);
 
 } // namespace
 

@@ -41,6 +41,7 @@ bool segmentsOn = false;
 int segment = 0;        // the segment chosen
 bool inSegment = false; // playing the chosen segment
 int recordLeft = 0, recorded = 0;
+bool atEnd = false; // the disk's last frame recorded and the recorder not moved since
 int input = 0, reference = 0;
 
 std::string fault, said;
@@ -94,10 +95,16 @@ void Tick(uint64_t count) {
         }
         WriteFrame(at, frame);
         ++recorded;
-        if (--recordLeft == 0 || at + 1 >= setup.frames)
-            recordLeft = 0;
-        else
+        --recordLeft;
+        // As a tape moves on past what it recorded, the recorder stands on the next frame: one
+        // record after another lays frames one after another. The disk's last frame recorded,
+        // it stays there, and a further record is refused until it is moved.
+        if (at + 1 < setup.frames) {
             position = at + 1;
+        } else {
+            recordLeft = 0;
+            atEnd = true;
+        }
     } else if (speed != 0) {
         double next = position + speed;
         if (inSegment) {
@@ -158,6 +165,7 @@ bool GoTo(int frame) {
     speed = 0;
     inSegment = false;
     recordLeft = 0;
+    atEnd = false;
     return true;
 }
 void Play(double v) {
@@ -166,6 +174,7 @@ void Play(double v) {
     speed = v;
     inSegment = false;
     recordLeft = 0;
+    if (v != 0) atEnd = false;
 }
 void Stop() {
     std::lock_guard<std::mutex> hold(lock);
@@ -181,11 +190,12 @@ bool Jog(int steps) {
     position = to;
     speed = 0;
     inSegment = false;
+    atEnd = false;
     return true;
 }
 bool Record(int count) {
     std::lock_guard<std::mutex> hold(lock);
-    if (count < 0) return false;
+    if (count < 0 || atEnd) return false;
     position = std::floor(position);
     speed = 0;
     inSegment = false;
@@ -227,6 +237,7 @@ bool GoSegment(int number) {
     speed = s->second.speed;
     inSegment = true;
     recordLeft = 0;
+    atEnd = false;
     return true;
 }
 void SegmentsOn(bool on) {

@@ -31,7 +31,10 @@ bool GoTo(int frame);
 void Play(double speed); // 0 still, negative reverse
 void Stop();
 bool Jog(int steps);
-bool Record(int count); // count frames from the position on, one a clock frame
+// count frames from the position on, one a clock frame, from the first frame after the
+// command; the recorder then stands on the frame after the last one recorded. Refused at the
+// disk's end once its last frame is recorded.
+bool Record(int count);
 bool Loop(int first, int last);
 void LoopOn(bool on);
 bool DefineSegment(int number, int first, int last, double speed);

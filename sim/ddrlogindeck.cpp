@@ -82,10 +82,11 @@ std::string Edit(const std::vector<std::string>& w) {
         if (tc < 0 || !Whole(w[1], &first) || !Whole(w[3], &n)) return "ERROR malformed edit\n";
     }
     if (n < 1) return "ERROR no frames to edit\n";
-    // The offset moves the tape's side of a record and the disk's side of a lay.
+    // The offset moves the tape's side of a record and the disk's side of a lay of several
+    // frames; a one-frame lay is not late.
     if (toDisk)
         tc -= setup.editOffset;
-    else
+    else if (n > 1)
         first += setup.editOffset;
     if (first < 0 || first + n > setup.storeFrames) return "ERROR range outside the disk\n";
     if (tc < setup.start) return "ERROR timecode before the tape's start\n";

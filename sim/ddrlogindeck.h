@@ -10,7 +10,8 @@
 // edit block names as its third word and adds to the timecodes it sends) records onto the disk
 // from START the tape from N frames before the timecode, and lays onto the tape at the timecode
 // the disk from N frames after START: the tape's frame T and the disk's frame D meet where
-// D - START = T - (TC - N) either way.
+// D - START = T - (TC - N) either way. A lay of one frame is not late: it lays the disk's
+// frame START at the timecode.
 // and act on the deck: "edit play", "edit stop", "edit jog +|-", "edit shuttle +|-",
 // "edit bypass" (a toggle), "edit rewind", "edit fstfwd", "edit record". An edit it cannot carry
 // out (a range outside its disk or its tape, a timecode before the tape's start, no frames, a

@@ -152,6 +152,11 @@ protected:
         run = store.home.path() / "run";
         std::filesystem::create_directories(run);
         setenv("ZINTH_FRAME_CLOCK", (run / "frameclock").c_str(), 1);
+        // The program's clock is opened once a process: a test after another would keep the
+        // one before's, whose count runs ahead of this recorder's, and the board would wait
+        // for frames this recorder stamps seconds later.
+        std::string why;
+        ASSERT_TRUE(platform::ProgramFrameClock().Open((run / "frameclock").string(), &why)) << why;
         platform::ProgramFrameClock().SetStepped(false);
         VideoBoardSetup setup;
         setup.cableDir = run.string();
@@ -223,6 +228,16 @@ protected:
             out += rec->Frame(first + i, int(kUyvy));
         return out;
     }
+    // The recorder holds the clip's first n frames from first on, within 2 levels of ffmpeg's
+    // 4:2:2 conversion.
+    void ExpectRecorderHolds(ClipRecord* clip, int first, int n) const {
+        std::string clipFrames;
+        for (int i = 0; i < n; ++i)
+            clipFrames += TopFirst(ClipStoreForTest::Read(clip, i));
+        const std::string expected = Ffmpeg(clipFrames, "rgb24", "uyvy422");
+        ASSERT_FALSE(expected.empty()) << "ffmpeg did not convert";
+        EXPECT_LE(MaxDifference(RecorderFrames(first, n), expected), 2);
+    }
     ClipStoreForTest store{300};
     MpSession session{2};
     std::filesystem::path run;
@@ -238,14 +253,11 @@ TEST_F(DumpTest, BoardTwoRecordsEachFrameAndLoopsOverThemAtTheEnd) {
     const std::vector<std::string> sent = Commands(*rec);
     EXPECT_EQ(Count(sent, "record 1"), 20); // one from each frame the board put out
     EXPECT_EQ(Count(sent, "mkloop 100 119"), 1);
-    for (int f = 100; f < 120; ++f)
-        EXPECT_EQ(Count(sent, "goto " + std::to_string(f)), 1) << f; // each frame at its place
-    std::string clipFrames;
-    for (int i = 0; i < 20; ++i)
-        clipFrames += TopFirst(ClipStoreForTest::Read(clip, i));
-    const std::string expected = Ffmpeg(clipFrames, "rgb24", "uyvy422");
-    ASSERT_FALSE(expected.empty()) << "ffmpeg did not convert";
-    EXPECT_LE(MaxDifference(RecorderFrames(100, 20), expected), 2);
+    // The recorder moves on with each frame it records: it is sent to the first frame only
+    // (after its controller's set-up line "goto 0").
+    EXPECT_EQ(Count(sent, "goto "), 2);
+    EXPECT_EQ(Count(sent, "goto 100"), 1);
+    ExpectRecorderHolds(clip, 100, 20);
 }
 
 TEST_F(DumpTest, BoardOneRecordsThePendingFrameBeforeEachNext) {
@@ -264,6 +276,11 @@ TEST_F(DumpTest, BoardOneRecordsThePendingFrameBeforeEachNext) {
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(records[size_t(i)], "record 1") << i;
     EXPECT_EQ(records[20], "mkloop 10 29");
+    EXPECT_EQ(Count(sent, "goto "), 2); // the set-up's "goto 0" and the first frame's
+    EXPECT_EQ(Count(sent, "goto 10"), 1);
+    // Each frame where the one before ended, and none taken by the recorder after the next
+    // frame had replaced it on the output.
+    ExpectRecorderHolds(clip, 10, 20);
 }
 
 TEST_F(DumpTest, DumpInMakesAClipOfTheRecordersFramesWithTimecodesFromZero) {
@@ -314,6 +331,46 @@ TEST_F(DumpTest, DumpInMakesAClipOfTheRecordersFramesWithTimecodesFromZero) {
         }
         EXPECT_EQ(getNbFreeFrames(), free - 10);
         EXPECT_EQ(fsvoltest::FreeFrames(volume), free - 10);
+    }
+}
+
+// A recorder whose picture never reaches the board's input: the dump in ends with the board's
+// failure and keeps no frame. Board 2 gives the first frame up after two seconds without a
+// picture and says so, rather than waiting for as long as the input stays dead; board 1 ends at
+// its first lost sync, where it took the buffer's old contents for a picture.
+TEST_F(DumpTest, ADumpInWithNoPictureOnTheBoardsInputEndsWithTheBoardsFailure) {
+    struct Case {
+        int board, recorderVideoIn;
+        const char* shown;
+    } cases[] = {{VIDEO_BOARD_2, 1, "failed to dump frame: no picture on the board's input"},
+                 {VIDEO_BOARD_1, 2, "failed to dump frame"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("board " + std::to_string(c.board));
+        VideoDevice = c.board;
+        rec = std::make_unique<simtest::Recorder>(
+            "a65", 200, 0, simtest::Faces{},
+            simtest::DeckOptions{true,
+                                 0,
+                                 1.6,
+                                 {"--clock", (run / "frameclock").string(), "--video-in",
+                                  VideoBoardCablePath(false, c.recorderVideoIn), "--video-out",
+                                  (run / "nowhere").string()}});
+        ASSERT_TRUE(rec->ready());
+        simtest::DdrConfigure({"Ddr A65, " + rec->line() + ", 0, 1.6, 1, 200"});
+        ASSERT_TRUE(DdrValid());
+        if (c.board == VIDEO_BOARD_1) InitVideoGalileo();
+        DumpClipInFramesNumeric.value = 5;
+        const size_t clipsBefore = Clip[1].size();
+        const int raised = Raised([] { DumpClipInTo(1, -1); });
+        const std::string text = ErrorLastText();
+        EXPECT_GT(raised, 0) << text;
+        EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+        EXPECT_EQ(DumpInProgress.load(), 0);
+        EXPECT_EQ(MpIsRestricted(), 0);
+        ASSERT_EQ(Clip[1].size(), clipsBefore + 1);
+        EXPECT_EQ(Clip[1].back()->Frames, 0) << "a frame kept with no picture taken";
+        EXPECT_EQ(getNbFreeFrames(), freeAtStart) << "a frame held by the clip of none written";
+        UnInitVideoGalileo();
     }
 }
 
@@ -381,12 +438,7 @@ TEST_F(DumpTest, AClipLongerThanTheRecorderAnsweredYGoesOnToTheRecordersEnd) {
     EXPECT_EQ(Count(sent, "record 1"), 15);
     EXPECT_EQ(Count(sent, "goto 30"), 0);
     EXPECT_EQ(Count(sent, "mkloop 15 29"), 1);
-    std::string clipFrames;
-    for (int i = 0; i < 15; ++i)
-        clipFrames += TopFirst(ClipStoreForTest::Read(clip, i));
-    const std::string expected = Ffmpeg(clipFrames, "rgb24", "uyvy422");
-    ASSERT_FALSE(expected.empty()) << "ffmpeg did not convert";
-    EXPECT_LE(MaxDifference(RecorderFrames(15, 15), expected), 2);
+    ExpectRecorderHolds(clip, 15, 15);
 }
 
 // A recorder whose line drops in the middle of a dump: the dump ends with the line's error and
@@ -551,13 +603,14 @@ void LoginRecorderFaultTest::Run(bool in) {
     } cases[] = {
         {"connection refused, out", false, 0, "refuse", "Connection refused", 0},
         {"connection refused, in", true, 0, "refuse", "Connection refused", 0},
-        // The ninth command from the start: the fourth frame's record.
-        {"reset in the middle, out", false, 0, "hangup 8", "Connection reset", 3},
+        // The sixth command from the start (loop off, go to, three records): the fourth
+        // frame's record.
+        {"reset in the middle, out", false, 0, "hangup 5", "Connection reset", 3},
         // The fifth: the fourth step, the fourth frame taken but not handed on.
         {"reset in the middle, in", true, 0, "hangup 5", "Connection reset", 3},
-        // The recorder holds 30 frames where its controller says more: the go-to past its last
-        // is answered with its error line.
-        {"an ERROR answer, out", false, 25, "", "refused the command go to: ERROR", 5},
+        // The recorder holds 30 frames where its controller says more: the record after its
+        // last frame is answered with its error line, as is the step past it.
+        {"an ERROR answer, out", false, 25, "", "refused the command record: ERROR", 5},
         {"an ERROR answer, in", true, 25, "", "refused the command step: ERROR", 4},
     };
     for (const Case& c : cases) {

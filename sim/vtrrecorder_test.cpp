@@ -4,6 +4,7 @@
 // ways they end early (refusals before anything is made, the recorder silent or gone, a frame
 // cut short, an edit the recorder refuses).
 #include "base/error.h"
+#include "base/message.h"
 #include "base/videostandard.h"
 #include "framestore/framerefs.h"
 #include "platform/netlink.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -319,12 +321,27 @@ TEST_F(RecorderVtrTest, TheDriversLinesAndTheEditBlocksArithmetic) {
          {100, 1, 2},
          100,
          1},
+        // From the disk's start the frames before the offset go one at a time, each at its
+        // timecode, the rest as a range from two frames on.
         {"lay from the disk's start",
          [&](int* b) { vtrWsdOutputClip(d, 1, 0, 0, 0, b); },
-         {"edit 0 01:00:00:02 48 780", "logout"},
+         {"edit 0 01:00:00:00 1 780", "edit 1 01:00:00:01 1 780", "edit 0 01:00:00:02 48 780",
+          "logout"},
          {0, 50, 2},
          0,
          48},
+        {"lay one frame from the disk's start",
+         [&](int* b) { vtrWsdOutputClip(d, 1, 0, 0, 0, b); },
+         {"edit 0 01:00:00:00 1 780", "logout"},
+         {0, 1, 2},
+         0,
+         1},
+        {"lay no more frames than the offset from the disk's start",
+         [&](int* b) { vtrWsdOutputClip(d, 1, 0, 0, 0, b); },
+         {"edit 0 01:00:00:00 1 780", "edit 1 01:00:00:01 1 780", "logout"},
+         {0, 2, 2},
+         0,
+         2},
     };
     for (const Case& c : cases) {
         const size_t mark = rec->log().size();
@@ -626,6 +643,28 @@ TEST_F(RecorderVtrTest, AnEditOffsetIsMadeGoodBothWays) {
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[2], "edit 8 01:00:02:00 50 780") << "the lay starts two frames back";
     ExpectTapeHolds(printed, kTapeStart + 50);
+}
+
+// The same recorder with its edit area at the disk's start: a lay from there cannot reach
+// the frames before the offset as a range, so they go one at a time, and a chunk of a single
+// frame is laid as it is. A 101-frame print in chunks of 50, 50 and 1 lies on the tape whole,
+// every frame where its timecode says.
+TEST_F(RecorderVtrTest, APrintFromTheDisksStartLaysEveryFrameWhereItsTimecodeSays) {
+    auto& rec = Start(kLogin, 0, 50, 2, 2);
+    ClipRecord* printed = MakeClip(0, 101);
+    RoleSet(ROLE_FRONT, 0, 0, 0);
+    SetPlayRange(kTapeStart + 50, 101);
+    const size_t mark = rec->log().size();
+    ASSERT_EQ(Number([] { VtrOutputEdit(); }), -1) << ErrorLastText();
+    const std::vector<std::string> lines = Lines(*rec, mark);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "edit 0 01:00:06:00 1 780"), lines.end())
+        << "the last chunk's single frame, at its timecode";
+    for (const std::string& l : lines)
+        EXPECT_EQ(l.find(" -"), std::string::npos) << l;
+    ExpectTapeHolds(printed, kTapeStart + 50);
+    // The message line ends the job, not on the last chunk's progress text.
+    EXPECT_STREQ(MessageBuffer, "VTR : Print finished: 101 frames through the disk recorder "
+                                "127.0.0.1");
 }
 
 // A programmatic capture into the destination clip that exists: the clip keeps its place and

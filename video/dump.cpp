@@ -144,8 +144,8 @@ bool TaskGoing() {
 
 // Board 2 has the recorder record the frame while it is on the output, through the board's
 // record hook, and goes on a video frame after that: the clock's count when the recorder was
-// told is taken in the hook, so that the move to the next frame's place waits from the record
-// and not from the board's end as well.
+// told is taken in the hook, so that the next frame waits from the record and not from the
+// board's end as well.
 void (*BoardRecord)(int) = nullptr;
 uint64_t BoardRecordTold = 0;
 void RecordThroughBoard(int n) {
@@ -281,7 +281,8 @@ int Recorder(int result, const char* what) {
 
 // The board could not take or give a frame: its functions give no system code, so the text
 // says what failed with the input/output error rather than whatever errno was left.
-[[noreturn]] void BoardFailed() {
+[[noreturn]] void BoardFailed(bool noPicture = false) {
+    if (noPicture) ErrorUnixCode(0, EIO, "failed to dump frame: no picture on the board's input");
     ErrorUnixCode(0, EIO, "failed to dump frame");
 }
 
@@ -315,6 +316,11 @@ void WaitRecorderFrameSince(uint64_t told) {
 }
 void WaitRecorderFrame() {
     WaitRecorderFrameSince(platform::ProgramFrameClock().Count());
+}
+// Until the frame clock stands frames on from told: at once when it is there already.
+void WaitRecorderTook(uint64_t told, uint64_t frames) {
+    platform::FrameClock& clock = platform::ProgramFrameClock();
+    if (clock.Count() < told + frames) clock.WaitAbove(told + frames - 1, 1.0);
 }
 uint64_t ClockNow() {
     return platform::ProgramFrameClock().Count();
@@ -430,8 +436,9 @@ int RecordClipProcess(DumpTransfer* t, const ClipFrameRecord* frames, int count,
             }
             if (i > 0) {
                 MessageDisplay(message, count, i + 1, slot);
-                // The pauses run from the frame before going out: its record and the go-to to
-                // this frame's place take their time while they run, not after them.
+                // The pauses run from the frame before going out: its record takes its time
+                // while they run, not after them. The recorder moves on a frame with each frame
+                // it records, so the next frame goes where the one before ended.
                 if (board != VIDEO_BOARD_2) {
                     NapSince(lastOutput, 6);
                     recorderResult = Recorder(DdrRecordFrames(pending), "record");
@@ -439,12 +446,12 @@ int RecordClipProcess(DumpTransfer* t, const ClipFrameRecord* frames, int count,
                     recordTold = ClockNow();
                     pending = 0;
                 }
-                // The recorder records where it stands: it moves on to the frame's place once it
-                // has taken the frame before.
-                WaitRecorderFrameSince(recordTold);
-                recorderResult = Recorder(DdrGoTo(startFrame + i), "go to");
-                if (recorderResult) break;
                 NapSince(lastOutput, 6 + long(speed * 4));
+                // The frame the recorder was told to record stays on the output until it has
+                // been taken. Board 1's record is told at any time in a frame and may reach the
+                // recorder only in the next: two frames. Board 2 tells it as its frame goes
+                // out: the frame after.
+                WaitRecorderTook(recordTold, board != VIDEO_BOARD_2 ? 2 : 1);
             }
             lastOutput = std::chrono::steady_clock::now();
             if (PreviewShown(board)) PreviewDraw(s, frameWidth, frameHeight);
@@ -654,6 +661,9 @@ int InputClipProcess(DumpTransfer* t, int count, int reel, int position, ClipRec
     if (taskFailure == 3) RaiseAgain(taskError, taskText);
     t->recorderResult = taskFailure == 2 ? taskRecorder : 0;
     if (t->recorderResult) return 182;
-    if (failure) BoardFailed();
+    // Board 2's capture gives a frame up once its input has been without a picture for two
+    // seconds (a recorder whose output is dead or not on the board's input): the operator is
+    // told so rather than left waiting.
+    if (failure) BoardFailed(board == VIDEO_BOARD_2 && ImpactVideoCaptureHadNoPicture());
     return result;
 }

@@ -344,6 +344,7 @@ int VideoGalileoInputToMemory(void* destination) {
     else
         InputMemActive = 1;
     VLEvent ev{};
+    bool taken = false;
     if (int s = VGEventWait(vlSvr, kDoneEvents, &ev)) {
         status = Report(s, "VideoGalileoInputToMemory");
     } else if (ev.reason == VLTransferFailed) {
@@ -354,12 +355,16 @@ int VideoGalileoInputToMemory(void* destination) {
             status = Report(VG_NO_VALID, "no valid buffer");
         else if (int s = VGConvertMemToFrame(vlSvr, InputMemPath, buffer, info, destination))
             status = s;
+        else
+            taken = true;
         if (info && vlPutFree(vlSvr, buffer) < 0) status = Report(VG_PUT_FREE, "put free");
     }
     const int destroyed =
         VGDestroyPath(vlSvr, &InputMemPath, &InputMemActive, &buffer, OutputDrainMemory);
     InputMemPath = 0;
-    (void)status;
+    // No frame taken (the input lost its sync, or nothing came): a failure whatever the path's
+    // end gave, or the caller would take the destination's old contents for the picture.
+    if (!taken) return status ? status : VG_NO_VALID;
     return destroyed;
 }
 

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@ ImpactVideo* liveInput = nullptr;
 int passThrough = 0;
 ImpactVideo* impactVideoOutput = nullptr;
 int lastmode = IMPACT_OFF;
+std::atomic<bool> lastCaptureNoPicture{false}; // the last single-frame capture found no picture
 
 int AtFirstFrame() {
     return 0;
@@ -166,10 +168,20 @@ int ImpactVideoCaptureOneFrame(void* destination) {
     if (ImpactSettingsRefused(in, VideoInputFormat)) return -1;
     ImpactVideoIn input(nullptr, 0, 0, kSingleFrameBuffers, AtFirstFrame, in.timing, in.sync,
                         in.syncSource, in.dominance, in.format, in.nodeNumber);
+    // An input without a picture never brings the first frame: after two seconds of lost sync
+    // the frame is given up, and the caller says so, rather than waiting for as long as the
+    // input stays dead.
+    input.syncLostLimit = VideoStandard == VIDEO_STANDARD_NTSC ? 60 : 50;
+    lastCaptureNoPicture = false;
     if (!input.Usable() || input.video.BeginTransfer() < 0) return -1;
     const bool ok = input.WaitNextFrame() == 0 && input.GetNextFrame(destination) == 0;
+    lastCaptureNoPicture = input.noPicture;
     const bool ended = input.video.EndTransfer() == 0;
     return ok && ended ? 0 : -1;
+}
+
+bool ImpactVideoCaptureHadNoPicture() {
+    return lastCaptureNoPicture;
 }
 
 int ImpactVideoRecordOneFrame(const void* source) {

@@ -17,8 +17,10 @@ void VideoImpactSetOutput();
 int VideoImpactLiveInput(int passThrough);
 void VideoImpactHideLiveInput();
 void VideoImpactShowLiveInput();
-// One memory frame (the input's transfer size) from the video input; 0 or -1.
+// One memory frame (the input's transfer size) from the video input; 0 or -1. An input that
+// has lost sync for two seconds gives -1, and then ImpactVideoCaptureHadNoPicture is true.
 int ImpactVideoCaptureOneFrame(void* destination);
+bool ImpactVideoCaptureHadNoPicture();
 // One 4:2:2 frame to the video output, recorded by the current disk recorder; 0 or -1.
 int ImpactVideoRecordOneFrame(const void* source);
 // True when settings (read for the format setting format) cannot build a path: the message

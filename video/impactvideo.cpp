@@ -375,6 +375,7 @@ int ImpactVideoIn::SyncWithFrameReference() {
             return -1;
         }
         if (ev.reason == VLTransferComplete) {
+            syncLostRun = 0;
             const int at = frameRef ? frameRef() : 0;
             if (at == 0) {
                 syncPending = 0;
@@ -395,6 +396,13 @@ int ImpactVideoIn::SyncWithFrameReference() {
             // pass has missed it, rather than waiting on a dead input for as long as it stays so.
             if (frameRef && frameRef() > 0) {
                 IMPACT_ERROR("ImpactVideoIn::SyncWithFrameReference failed (missed first frame)");
+                return -1;
+            }
+            if (syncLostLimit > 0 && ++syncLostRun >= syncLostLimit) {
+                IMPACT_ERROR("ImpactVideoIn::SyncWithFrameReference failed (no picture for %d "
+                             "frames)",
+                             syncLostRun);
+                noPicture = true;
                 return -1;
             }
         } else {

@@ -100,6 +100,11 @@ public:
     ImpactFrameRef frameRef = nullptr;
     int syncPending = 1;
     bool usable = false;
+    // Frames of lost sync in a row after which the wait for the first frame gives up (0: it
+    // waits for as long as the input stays dead); noPicture says it gave up so.
+    int syncLostLimit = 0;
+    int syncLostRun = 0;
+    bool noPicture = false;
 };
 
 class ImpactVideoOut : public VideoOut {

@@ -833,14 +833,19 @@ void VtrRecordByMode() {
 void VtrInputEdit() {
     if (VideoDevice == VIDEO_BOARD_2) return ImpactVtrInputEdit();
     if (OnBoard1Recorder()) {
-        if (VtrProtocol == VTR_PROTOCOL_RECORDER)
-            VtrWsdCapture(VtrRecIn.hours().value, VtrRecIn.minutes().value,
-                          VtrRecIn.seconds().value, VtrRecIn.frames().value,
-                          VtrTimeCodeDuration(VtrRecIn.hours().value, VtrRecIn.minutes().value,
-                                              VtrRecIn.seconds().value, VtrRecIn.frames().value,
-                                              VtrRecOut.hours().value, VtrRecOut.minutes().value,
-                                              VtrRecOut.seconds().value, VtrRecOut.frames().value),
-                          0);
+        if (VtrProtocol == VTR_PROTOCOL_RECORDER) {
+            const ClipRecord* clip = VtrWsdCapture(
+                VtrRecIn.hours().value, VtrRecIn.minutes().value, VtrRecIn.seconds().value,
+                VtrRecIn.frames().value,
+                VtrTimeCodeDuration(VtrRecIn.hours().value, VtrRecIn.minutes().value,
+                                    VtrRecIn.seconds().value, VtrRecIn.frames().value,
+                                    VtrRecOut.hours().value, VtrRecOut.minutes().value,
+                                    VtrRecOut.seconds().value, VtrRecOut.frames().value),
+                0);
+            // The message line ends the job as it does a capture from a deck, not on the last
+            // transfer's progress text.
+            if (clip) MessageDisplay(456, clip->Frames, VtrRecorderHost());
+        }
         return RestoreFlushInterval();
     }
     OnBoard0([] {

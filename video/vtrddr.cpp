@@ -15,10 +15,12 @@
 #include "video/netconnect.h"
 #include "video/netdrivers.h"
 #include "video/transfer.h"
+#include "video/vtr.h"
 
 #include <strings.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -226,6 +228,22 @@ int SendRange(VtrDriver* d, int code, int h, int m, int s, int f, int* editBlock
         VtrDriver* d;
         ~Logout() { vtrWsdClose(d); } // raises nothing
     } logout{d};
+    // A lay of several frames runs late by the offset, and so reads the disk from its start
+    // plus the offset: from the disk's start, the frames before the offset are out of its
+    // reach. They go first, one frame at a time, each where its timecode says; the rest as the
+    // range, unless none is left.
+    const int offset = editBlock[2];
+    if (code == VTR_WSD_TO_TAPE && editBlock[0] == 0 && editBlock[1] > 1 && offset > 0) {
+        const int ahead = std::min(offset, editBlock[1]);
+        for (int k = 0; k < ahead; ++k) {
+            int at[4] = {h, m, s, f};
+            TCIntsAddDuration(&at[0], &at[1], &at[2], &at[3], VtrFCM, k);
+            int one[3] = {k, 1, offset};
+            vtrWsdSendCommand(d, code, 2, at, one);
+            CheckEdit(d, Wsd(d)->reply);
+        }
+        if (editBlock[1] <= offset) return 0;
+    }
     vtrWsdSendCommand(d, code, 2, tc, editBlock);
     CheckEdit(d, Wsd(d)->reply);
     return 0;
@@ -343,9 +361,11 @@ int vtrWsdSendCommand(VtrDriver* d, int code, int count, ...) {
     case VTR_WSD_TO_TAPE: {
         int* tc = va_arg(args, int*);
         int* block = va_arg(args, int*);
+        // A one-frame lay is not late: it goes as it is, from the disk's start as from
+        // anywhere (lowered by the offset, its duration would be none or less).
         if (block[0] != 0) {
             if (block[1] != 1) block[0] -= block[2];
-        } else {
+        } else if (block[1] != 1) {
             if (!ZeroTimeCode(tc)) AddFrames(tc, block[2]);
             block[1] -= block[2];
         }
@@ -423,4 +443,11 @@ int vtrWsdSelectPath(VtrDriver* d, VtrWsdFrames* read, VtrWsdFrames* write) {
 
 int vtrWsdCheckStatus() {
     return 0;
+}
+
+const char* VtrRecorderHost() {
+    if (VtrCurrent < 0 || VtrCurrent >= VtrTotal ||
+        Vtr[VtrCurrent].protocol != VTR_PROTOCOL_RECORDER || !Vtr[VtrCurrent].port)
+        return "";
+    return Vtr[VtrCurrent].port;
 }

@@ -78,6 +78,8 @@ ClipRecord* VtrWsdCapture(int h, int m, int s, int f, int duration, int deleteOn
                           int allocate = 1);
 // Print through it: the front clip between the VTR page's play-in and play-out.
 void VtrWsdPrint();
+// The host of the current VTR when it is the recorder driven as a VTR, else "".
+const char* VtrRecorderHost();
 // Seconds the last capture or print spent moving frames through its path (the recorder's
 // edits left out), as its log line says.
 extern double VtrWsdTransferSeconds;

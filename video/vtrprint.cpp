@@ -292,9 +292,16 @@ void VtrOutputEdit() {
     if (VideoDevice == VIDEO_BOARD_2) return ImpactVtrOutputEdit();
     if (VideoDevice == VIDEO_BOARD_0)
         VtrPlayByMode();
-    else if (VideoDevice == VIDEO_BOARD_1 && VtrProtocol == VTR_PROTOCOL_RECORDER)
+    else if (VideoDevice == VIDEO_BOARD_1 && VtrProtocol == VTR_PROTOCOL_RECORDER) {
         VtrWsdPrint();
-    else if (VideoDevice == VIDEO_BOARD_1 && VtrProtocol != VTR_PROTOCOL_NONE)
+        // As a print to a deck ends: the message line says so, not "Printing" still.
+        MessageDisplay(468,
+                       VtrTimeCodeDuration(VtrPlayIn.hours().value, VtrPlayIn.minutes().value,
+                                           VtrPlayIn.seconds().value, VtrPlayIn.frames().value,
+                                           VtrPlayOut.hours().value, VtrPlayOut.minutes().value,
+                                           VtrPlayOut.seconds().value, VtrPlayOut.frames().value),
+                       VtrRecorderHost());
+    } else if (VideoDevice == VIDEO_BOARD_1 && VtrProtocol != VTR_PROTOCOL_NONE)
         std::fprintf(stderr, "this VTR protocol is not supported\n");
     else if (VideoDevice == VIDEO_BOARD_2)
         std::printf("VTR        : printing through the %s board is not available\n",
