@@ -252,6 +252,21 @@ void BM_UyvyToRgb(benchmark::State& state) {
 }
 BENCHMARK(BM_UyvyToRgb)->Apply(Args8);
 
+// The same through the tables alone (the vector rows off), to compare with the two above.
+void BM_RgbToUyvyTables(benchmark::State& state) {
+    const bool was = IP_UYVY_UseVectors(false);
+    BM_RgbToUyvy(state);
+    IP_UYVY_UseVectors(was);
+}
+BENCHMARK(BM_RgbToUyvyTables)->Apply(Args8);
+
+void BM_UyvyToRgbTables(benchmark::State& state) {
+    const bool was = IP_UYVY_UseVectors(false);
+    BM_UyvyToRgb(state);
+    IP_UYVY_UseVectors(was);
+}
+BENCHMARK(BM_UyvyToRgbTables)->Apply(Args8);
+
 // The second layer's operators on the frames they meet most: 720 x 576 at 8 bits and
 // 2048 x 1556 at 16 (12-bit containers), on one processor and on eight. Compare with
 // BM_Memcpy of the same size, bits and processors (one frame's bytes a run).

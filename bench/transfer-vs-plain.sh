@@ -10,21 +10,28 @@
 # slower plain run to the module (the median of the rounds' ratios; the goal is at least 0.9),
 # and beside a second build its module's time over the first's (the median of the rounds'
 # pairs). With --scsi, the link check too: the minimal pass-through client's rate through the
-# block recorder's target over fio's on its backing file (goal at least 0.9). --cores pins
+# block recorder's target over fio's on its backing file (goal at least 0.9). With --chunked,
+# vtrddr_bench's chunked capture through the recorder driven as a VTR on each of its paths
+# (login, SCSI raw window, page bus) against the path's driver reading alone and the conversion
+# with the framestore write alone, 50 frames a run. --cores pins
 # every run (and the recorder peers it starts) to those processors; --saves runs the saves
-# alone; --min-time gives each benchmark of a run that many seconds (Google Benchmark's).
-#   bench/transfer-vs-plain.sh [--runs N] [--cores LIST] [--scsi] [--saves] [--min-time S]
-#                              [build dir ...]
+# alone; --min-time gives each benchmark of a run that many seconds (Google Benchmark's);
+# --drivers picks the network drivers by their benchmark numbers (default 234: ACCOM, WSD and
+# QF; 0 and 1 are A66 and A60, whose saves go at their recorders' own pace).
+#   bench/transfer-vs-plain.sh [--runs N] [--cores LIST] [--scsi | --chunked] [--saves] [--min-time S]
+#                              [--drivers DIGITS] [build dir ...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-runs=7 cores='' scsi=0 saves=0 min_time='' builds=()
+runs=7 cores='' scsi=0 chunked=0 saves=0 min_time='' drivers=234 builds=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
     --cores) cores=$2; shift 2 ;;
     --scsi) scsi=1; shift ;;
+    --chunked) chunked=1; shift ;;
     --saves) saves=1; shift ;;
     --min-time) min_time=$2; shift 2 ;;
+    --drivers) drivers=$2; shift 2 ;;
     *) builds+=("$1"); shift ;;
   esac
 done
@@ -32,14 +39,17 @@ done
 pin=()
 [ -z "$cores" ] || pin=(taskset -c "$cores")
 conversion='ConvertAndWrite|ReadAndConvert'
-if [ $scsi = 1 ]; then
+if [ $chunked = 1 ]; then
+  bench=vtrddr_bench
+  filter='ChunkedCapture/|PlainDriverRead/|ConvertAndWrite'
+elif [ $scsi = 1 ]; then
   bench=scsitransfer_bench
   filter='(ModuleLoad|ModuleSave|PlainLoad|PlainSave)/[0-4]/|LinkReads|FioOnTheBackingFile'
   [ $saves = 0 ] || filter='(ModuleSave|PlainSave)/[0-4]/'
 else
   bench=transfer_bench
-  filter="(ModuleLoad|ModuleSave|PlainDialogueLoad|PlainDialogueSave)/[234]/|$conversion"
-  [ $saves = 0 ] || filter="(ModuleSave|PlainDialogueSave)/[234]/|ReadAndConvert"
+  filter="(ModuleLoad|ModuleSave|PlainDialogueLoad|PlainDialogueSave)/[$drivers]/|$conversion"
+  [ $saves = 0 ] || filter="(ModuleSave|PlainDialogueSave)/[$drivers]/|ReadAndConvert"
 fi
 [ $saves = 0 ] || conversion=ReadAndConvert
 extra=()
@@ -61,33 +71,39 @@ for r in $(seq "$runs"); do
 done
 echo "load average: $first_load at the start, $(cut -d' ' -f1 /proc/loadavg) at the end;" \
   "${pin[*]:-unpinned}; $runs rounds"
-python3 - "$out" "$scsi" "${builds[@]}" <<'EOF'
+python3 - "$out" "$scsi" "$chunked" "${builds[@]}" <<'EOF'
 import glob, json, os, statistics, sys
-out, scsi, builds = sys.argv[1], sys.argv[2] == "1", sys.argv[3:]
+out, scsi, chunked, builds = sys.argv[1], sys.argv[2] == "1", sys.argv[3] == "1", sys.argv[4:]
 unit = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 # The frames each run of a benchmark moves.
-frames = lambda name: 8 if scsi and not ("Convert" in name or "ReadAnd" in name) else 25
+frames = lambda name: (50 if chunked else
+                       8 if scsi and not ("Convert" in name or "ReadAnd" in name) else 25)
 runs = {}  # (build, round) -> {name: (ms a frame, label, record)}
 for path in glob.glob(os.path.join(out, "*.json")):
     b, r, _ = os.path.basename(path).split(".", 2)
     got = runs.setdefault((int(b), int(r)), {})
     for x in json.load(open(path))["benchmarks"]:
         if x.get("run_type") == "iteration" and not x.get("error_occurred"):
-            name = x["run_name"].replace("/real_time", "").replace("/iterations:1", "")
+            name = (x["run_name"].replace("/real_time", "").replace("/manual_time", "")
+                    .replace("/iterations:1", ""))
             got[name] = (x["real_time"] * unit[x["time_unit"]] / frames(name), x.get("label", ""), x)
 rounds = sorted({r for _, r in runs})
-indices = sorted({n.split("/")[1] for g in runs.values() for n in g if n.startswith("BM_Module")})
-plain = "BM_PlainLoad" if scsi else "BM_PlainDialogueLoad"
+module = "BM_ChunkedCapture" if chunked else "BM_ModuleLoad"
+indices = sorted({n.split("/")[1] for g in runs.values() for n in g if n.startswith(module)})
+plain = "BM_PlainDriverRead" if chunked else "BM_PlainLoad" if scsi else "BM_PlainDialogueLoad"
+kinds = (("Load", "BM_ConvertAndWrite"),) if chunked else (
+    ("Load", "BM_ConvertAndWrite"), ("Save", "BM_ReadAndConvert"))
 med = lambda v: statistics.median(v) if v else float("nan")
 for i in indices:
-    for kind, alone in (("Load", "BM_ConvertAndWrite"), ("Save", "BM_ReadAndConvert")):
+    for kind, alone in kinds:
         base = []
         for b, build in enumerate(builds):
             m, d, c, ratio, pair = [], [], [], [], []
             label = ""
             for r in rounds:
                 g = runs.get((b, r), {})
-                mk, dk = f"BM_Module{kind}/{i}", plain.replace("Load", kind) + f"/{i}"
+                mk = module.replace("Load", kind) + f"/{i}"
+                dk = plain.replace("Load", kind) + f"/{i}"
                 if mk not in g or dk not in g or alone not in g:
                     continue
                 label = g[mk][1]

@@ -24,11 +24,12 @@ __attribute__((target("ssse3"))) __m128i PackMask(int sampleBytes) {
 }
 
 __attribute__((target("ssse3"))) long LayoutThreeToFour(const uint8_t* s, uint8_t* d, int sb,
-                                                        long pixels) {
+                                                        long pixels, bool keepAlpha) {
     const long per = 16 / sb; // pixels a turn
     const __m128i spread = SpreadMask(sb);
-    const __m128i alpha = sb == 1 ? _mm_set1_epi32((int)0xFF000000)
-                                  : _mm_set1_epi64x((long long)0xFFFF000000000000ull);
+    const __m128i alpha = !keepAlpha ? _mm_setzero_si128()
+                          : sb == 1  ? _mm_set1_epi32((int)0xFF000000)
+                                     : _mm_set1_epi64x((long long)0xFFFF000000000000ull);
     long done = 0;
     for (; done + per <= pixels; done += per, s += 48, d += 64) {
         __m128i s0 = _mm_loadu_si128((const __m128i*)s);
@@ -66,8 +67,9 @@ __attribute__((target("ssse3"))) long LayoutFourToThree(const uint8_t* s, uint8_
 
 } // namespace
 
-long IpThreeToFourVector(const uint8_t* src, uint8_t* dst, int sampleBytes, long pixels) {
-    return HasShuffle() ? LayoutThreeToFour(src, dst, sampleBytes, pixels) : 0;
+long IpThreeToFourVector(const uint8_t* src, uint8_t* dst, int sampleBytes, long pixels,
+                         bool keepAlpha) {
+    return HasShuffle() ? LayoutThreeToFour(src, dst, sampleBytes, pixels, keepAlpha) : 0;
 }
 long IpFourToThreeVector(const uint8_t* src, uint8_t* dst, int sampleBytes, long pixels) {
     return HasShuffle() ? LayoutFourToThree(src, dst, sampleBytes, pixels) : 0;
@@ -75,7 +77,7 @@ long IpFourToThreeVector(const uint8_t* src, uint8_t* dst, int sampleBytes, long
 
 #else
 
-long IpThreeToFourVector(const uint8_t*, uint8_t*, int, long) {
+long IpThreeToFourVector(const uint8_t*, uint8_t*, int, long, bool) {
     return 0;
 }
 long IpFourToThreeVector(const uint8_t*, uint8_t*, int, long) {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
-// sampleBytes 1 or 2. Three to four keeps the destination's alpha.
-long IpThreeToFourVector(const uint8_t* src, uint8_t* dst, int sampleBytes, long pixels);
+// sampleBytes 1 or 2. Three to four keeps the destination's alpha, or with keepAlpha false
+// writes it 0.
+long IpThreeToFourVector(const uint8_t* src, uint8_t* dst, int sampleBytes, long pixels,
+                         bool keepAlpha = true);
 long IpFourToThreeVector(const uint8_t* src, uint8_t* dst, int sampleBytes, long pixels);

@@ -1,18 +1,87 @@
 // RGB <-> UYVY 4:2:2 conversions through fixed-point tables (see ipuyvy.h).
 #include "ip/ipuyvy.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "frame/colordepth.h"
 #include "ip/ipassert.h"
 #include "ip/ipsplit.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 IpUyvyTables IP_UyvyTables;
 
 namespace {
 std::once_flag builtOnce;
+
+// The vector rows give the tables' bytes without looking them up: each table is split into an
+// integer slope, a constant and a remainder that a fixed-point line reproduces exactly,
+//     table[v] = k * v + c + ((m * v + b) >> s)    for every v in 0 .. 255,
+// found and checked when the tables are built. The sums of the scalar rows then come out of
+// multiplies and shifts, the same bytes.
+struct TableLine {
+    int32_t k, c, m, b, s;
+};
+
+bool FitLine(const int32_t* t, TableLine& out) {
+    const int32_t k = int32_t(std::floor(double(t[255] - t[0]) / 255.0));
+    const int32_t c = t[0];
+    int64_t r[256];
+    for (int v = 0; v < 256; v++)
+        r[v] = int64_t(t[v]) - int64_t(k) * v - c;
+    const double slope = double(r[255] - r[0]) / 255.0;
+    for (int s = 22; s >= 12; --s) {
+        const int64_t m0 = std::llround(slope * double(int64_t(1) << s));
+        for (int64_t dm = 0; dm <= 256; ++dm) {
+            for (int64_t m : {m0 + dm, m0 - dm}) {
+                int64_t lo = INT64_MIN, hi = INT64_MAX;
+                for (int v = 0; v < 256 && lo <= hi; v++) {
+                    lo = std::max(lo, r[v] * (int64_t(1) << s) - m * v);
+                    hi = std::min(hi, (r[v] + 1) * (int64_t(1) << s) - 1 - m * v);
+                }
+                if (lo > hi) continue;
+                const int64_t b = lo;
+                if (std::llabs(m) * 255 + std::llabs(b) >= (int64_t(1) << 31)) continue;
+                // Checked in the 32-bit arithmetic the vector rows use.
+                const TableLine l{k, c, int32_t(m), int32_t(b), s};
+                bool exact = true;
+                for (int v = 0; v < 256 && exact; v++)
+                    exact = l.k * v + l.c + ((l.m * v + l.b) >> l.s) == t[v];
+                if (!exact) continue;
+                out = l;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The lines of the fourteen tables, in the order of IpUyvyTables.
+enum { kYR, kYG, kYB, kUR, kUG, kUB, kVR, kVG, kVB, kYToRgb, kRV, kGU, kGV, kBU, kTables };
+TableLine Lines[kTables];
+bool LinesFound = false;
+std::atomic<bool> VectorsWanted{true};
+
+bool HasAvx2() {
+#if defined(__x86_64__)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
+
+bool VectorRows() {
+    return LinesFound && HasAvx2() && VectorsWanted.load(std::memory_order_relaxed);
+}
 
 void BuildUyvyTables() {
     const double ky = 219.0 / 255.0, kc = 223.0 / 255.0, iy = 255.0 / 219.0, ic = 255.0 / 223.0;
@@ -34,6 +103,12 @@ void BuildUyvyTables() {
         t.gV[v] = ri((v - 128) * -0.714407 * ic * 256);
         t.bU[v] = ri((v - 128) * 1.773043 * ic * 256);
     }
+    const int32_t* tables[kTables] = {t.yR, t.yG, t.yB,     t.uR, t.uG, t.uB, t.vR,
+                                      t.vG, t.vB, t.yToRgb, t.rV, t.gU, t.gV, t.bU};
+    bool found = true;
+    for (int i = 0; i < kTables; i++)
+        found = FitLine(tables[i], Lines[i]) && found;
+    LinesFound = found;
 }
 
 // Bytes per pixel of an RGB-side format at 8 bits: three or four channels.
@@ -105,6 +180,137 @@ void UnpackRow(const uint8_t* __restrict s, uint8_t* __restrict d, uint8_t* __re
     }
 }
 
+#if defined(__x86_64__)
+// One table's values for eight samples in 32-bit lanes (the constant left to the caller).
+struct VecLine {
+    __m256i k, m, b;
+    __m128i s;
+};
+
+__attribute__((target("avx2"))) inline VecLine LineIn(const TableLine& l) {
+    return {_mm256_set1_epi32(l.k), _mm256_set1_epi32(l.m), _mm256_set1_epi32(l.b),
+            _mm_cvtsi32_si128(l.s)};
+}
+
+// k * v + ((m * v + b) >> s): k * v on the 16-bit multiplier (v and k both fit 16 bits, the
+// upper halves of the lanes are zero).
+__attribute__((target("avx2"))) inline __m256i LineOf(__m256i v, const VecLine& l) {
+    const __m256i rest = _mm256_sra_epi32(_mm256_add_epi32(_mm256_mullo_epi32(v, l.m), l.b), l.s);
+    return _mm256_add_epi32(_mm256_madd_epi16(v, l.k), rest);
+}
+
+// Packs RGB pairs, four a turn (eight pixels: 24 bytes in, 16 out); returns the pairs done.
+__attribute__((target("avx2"))) int PackPairsAvx2(const uint8_t* s, uint8_t* d, int pairs) {
+    const TableLine* L = Lines;
+    const VecLine yR = LineIn(L[kYR]), yG = LineIn(L[kYG]), yB = LineIn(L[kYB]);
+    const VecLine uR = LineIn(L[kUR]), uG = LineIn(L[kUG]), uB = LineIn(L[kUB]);
+    const VecLine vR = LineIn(L[kVR]), vG = LineIn(L[kVG]), vB = LineIn(L[kVB]);
+    const __m256i cY = _mm256_set1_epi32(L[kYR].c + L[kYG].c + L[kYB].c);
+    const __m256i cU = _mm256_set1_epi32(L[kUR].c + L[kUG].c + L[kUB].c);
+    const __m256i cV = _mm256_set1_epi32(L[kVR].c + L[kVG].c + L[kVB].c);
+    // Pixels 0-3 from the first 16 bytes, 4-7 from the 16 that start at byte 8.
+    const __m256i red =
+        _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 4, -1, -1, -1,
+                         7, -1, -1, -1, 10, -1, -1, -1, 13, -1, -1, -1);
+    const __m256i green =
+        _mm256_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1, 5, -1, -1, -1,
+                         8, -1, -1, -1, 11, -1, -1, -1, 14, -1, -1, -1);
+    const __m256i blue =
+        _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 6, -1, -1, -1,
+                         9, -1, -1, -1, 12, -1, -1, -1, 15, -1, -1, -1);
+    const __m256i byte = _mm256_set1_epi32(255);
+    // Per lane: U01 U23 V01 V23 Y0 Y1 Y2 Y3 -> U01 Y0 V01 Y1 U23 Y2 V23 Y3.
+    const __m256i order = _mm256_setr_epi8(0, 4, 2, 5, 1, 6, 3, 7, -1, -1, -1, -1, -1, -1, -1, -1,
+                                           0, 4, 2, 5, 1, 6, 3, 7, -1, -1, -1, -1, -1, -1, -1, -1);
+    int k = 0;
+    for (; k + 4 <= pairs; k += 4, s += 24, d += 16) {
+        const __m256i in = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)), 1);
+        const __m256i r = _mm256_shuffle_epi8(in, red);
+        const __m256i g = _mm256_shuffle_epi8(in, green);
+        const __m256i b = _mm256_shuffle_epi8(in, blue);
+        const __m256i y = _mm256_add_epi32(_mm256_add_epi32(LineOf(r, yR), LineOf(g, yG)),
+                                           _mm256_add_epi32(LineOf(b, yB), cY));
+        const __m256i u = _mm256_add_epi32(_mm256_add_epi32(LineOf(r, uR), LineOf(g, uG)),
+                                           _mm256_add_epi32(LineOf(b, uB), cU));
+        const __m256i v = _mm256_add_epi32(_mm256_add_epi32(LineOf(r, vR), LineOf(g, vG)),
+                                           _mm256_add_epi32(LineOf(b, vB), cV));
+        // The pairs' colour differences: U01 U23 V01 V23 in each lane.
+        const __m256i uv = _mm256_and_si256(_mm256_srai_epi32(_mm256_hadd_epi32(u, v), 8), byte);
+        const __m256i ys = _mm256_and_si256(_mm256_srai_epi32(y, 8), byte);
+        const __m256i words = _mm256_packus_epi32(uv, ys);
+        const __m256i bytes = _mm256_shuffle_epi8(_mm256_packus_epi16(words, words), order);
+        const __m256i both = _mm256_permute4x64_epi64(bytes, 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(both));
+    }
+    return k;
+}
+
+// Unpacks UYVY pairs into RGB, four a turn (16 bytes in, 24 out); returns the pairs done.
+__attribute__((target("avx2"))) int UnpackPairsAvx2(const uint8_t* s, uint8_t* d, int pairs) {
+    const TableLine* L = Lines;
+    const VecLine yT = LineIn(L[kYToRgb]), rV = LineIn(L[kRV]), gU = LineIn(L[kGU]),
+                  gV = LineIn(L[kGV]), bU = LineIn(L[kBU]);
+    const __m256i cR = _mm256_set1_epi32(L[kYToRgb].c + L[kRV].c);
+    const __m256i cG = _mm256_set1_epi32(L[kYToRgb].c + L[kGU].c + L[kGV].c);
+    const __m256i cB = _mm256_set1_epi32(L[kYToRgb].c + L[kBU].c);
+    // The same 16 bytes in both lanes: pixels 0-3 from the first, 4-7 from the second.
+    const __m256i luma =
+        _mm256_setr_epi8(1, -1, -1, -1, 3, -1, -1, -1, 5, -1, -1, -1, 7, -1, -1, -1, 9, -1, -1, -1,
+                         11, -1, -1, -1, 13, -1, -1, -1, 15, -1, -1, -1);
+    const __m256i blueDiff =
+        _mm256_setr_epi8(0, -1, -1, -1, 0, -1, -1, -1, 4, -1, -1, -1, 4, -1, -1, -1, 8, -1, -1, -1,
+                         8, -1, -1, -1, 12, -1, -1, -1, 12, -1, -1, -1);
+    const __m256i redDiff =
+        _mm256_setr_epi8(2, -1, -1, -1, 2, -1, -1, -1, 6, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1,
+                         10, -1, -1, -1, 14, -1, -1, -1, 14, -1, -1, -1);
+    // Per lane: R0-3 G0-3 B0-3 B0-3 -> R0 G0 B0 R1 G1 B1 ... B3, then four spare bytes.
+    const __m256i order = _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1, 0,
+                                           4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
+    int k = 0;
+    for (; k + 4 <= pairs; k += 4, s += 16, d += 24) {
+        const __m256i in =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+        const __m256i y = LineOf(_mm256_shuffle_epi8(in, luma), yT);
+        const __m256i u = _mm256_shuffle_epi8(in, blueDiff);
+        const __m256i v = _mm256_shuffle_epi8(in, redDiff);
+        const __m256i r = _mm256_add_epi32(_mm256_add_epi32(y, LineOf(v, rV)), cR);
+        const __m256i g = _mm256_add_epi32(_mm256_add_epi32(y, LineOf(u, gU)),
+                                           _mm256_add_epi32(LineOf(v, gV), cG));
+        const __m256i b = _mm256_add_epi32(_mm256_add_epi32(y, LineOf(u, bU)), cB);
+        // Clamped to 0 .. 65535 by the packs, then the high byte: the scalar Clip.
+        const __m256i rg = _mm256_srli_epi16(_mm256_packus_epi32(r, g), 8);
+        const __m256i bb = _mm256_srli_epi16(_mm256_packus_epi32(b, b), 8);
+        const __m256i bytes = _mm256_shuffle_epi8(_mm256_packus_epi16(rg, bb), order);
+        const __m128i lo = _mm256_castsi256_si128(bytes), hi = _mm256_extracti128_si256(bytes, 1);
+        // Twelve bytes from each lane; the first store's spare bytes are written over.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), lo);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 12), hi);
+        const int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(hi, 8));
+        std::memcpy(d + 20, &last, 4);
+    }
+    return k;
+}
+#endif
+
+// A row of packed RGB, without the copy: the vector form where it runs, the rest by tables.
+void PackRgbRow(const uint8_t* s, uint8_t* d, int pairs) {
+    int done = 0;
+#if defined(__x86_64__)
+    if (VectorRows()) done = PackPairsAvx2(s, d, pairs);
+#endif
+    PackRow<3>(s + 6 * done, d + 4 * done, nullptr, pairs - done);
+}
+
+void UnpackRgbRow(const uint8_t* s, uint8_t* d, int pairs) {
+    int done = 0;
+#if defined(__x86_64__)
+    if (VectorRows()) done = UnpackPairsAvx2(s, d, pairs);
+#endif
+    UnpackRow<3>(s + 4 * done, d + 6 * done, nullptr, pairs - done);
+}
+
 // Whether the byte ranges [a, a + an) and [b, b + bn) share a byte (an absent buffer shares
 // none).
 bool Overlap(const void* a, long an, const void* b, long bn) {
@@ -130,7 +336,8 @@ void SplitRows(long height, bool apart, Rows rows) {
         rows(0L, height);
 }
 
-void Pack(const void* src, int srcFmt, void* copy, void* dst, int dstFmt, int width, int height) {
+void Pack(const void* src, int srcFmt, void* copy, void* dst, int dstFmt, int width, int height,
+          bool pool = true) {
     IP_ASSERT_TEXT(dstFmt == CLR_FMT_UYVY, "DstFmt==CLR_FMT_UYVY");
     CheckCommon(width, height);
     const int p = RgbPixelBytes(srcFmt);
@@ -138,11 +345,14 @@ void Pack(const void* src, int srcFmt, void* copy, void* dst, int dstFmt, int wi
     uint8_t* d = static_cast<uint8_t*>(dst);
     uint8_t* c = static_cast<uint8_t*>(copy);
     const long srow = (long)width * p, drow = 2L * width, crow = 4L * width;
+    // Vector rows read and write in an order of their own: separate buffers only.
     const bool apart = Apart(s, srow * height, d, drow * height, c, crow * height);
-    SplitRows(height, apart, [&](long first, long count) {
+    SplitRows(height, pool && apart, [&](long first, long count) {
         for (long i = first; i < first + count; i++) {
             uint8_t* cr = c ? c + i * crow : nullptr;
-            if (p == 3)
+            if (p == 3 && !cr && apart)
+                PackRgbRow(s + i * srow, d + (height - 1 - i) * drow, width / 2);
+            else if (p == 3)
                 PackRow<3>(s + i * srow, d + (height - 1 - i) * drow, cr, width / 2);
             else
                 PackRow<4>(s + i * srow, d + (height - 1 - i) * drow, cr, width / 2);
@@ -151,7 +361,7 @@ void Pack(const void* src, int srcFmt, void* copy, void* dst, int dstFmt, int wi
 }
 
 void UnpackUyvy(const void* src, int srcFmt, void* dst, int dstFmt, void* copy, int width,
-                int height) {
+                int height, bool pool = true) {
     IP_ASSERT_TEXT(srcFmt == CLR_FMT_UYVY, "SrcFmt==CLR_FMT_UYVY");
     CheckCommon(width, height);
     const int p = RgbPixelBytes(dstFmt);
@@ -159,11 +369,14 @@ void UnpackUyvy(const void* src, int srcFmt, void* dst, int dstFmt, void* copy, 
     uint8_t* d = static_cast<uint8_t*>(dst);
     uint8_t* c = static_cast<uint8_t*>(copy);
     const long srow = 2L * width, drow = (long)width * p, crow = 4L * width;
+    // Vector rows read and write in an order of their own: separate buffers only.
     const bool apart = Apart(s, srow * height, d, drow * height, c, crow * height);
-    SplitRows(height, apart, [&](long first, long count) {
+    SplitRows(height, pool && apart, [&](long first, long count) {
         for (long i = first; i < first + count; i++) {
             uint8_t* cr = c ? c + i * crow : nullptr;
-            if (p == 3)
+            if (p == 3 && !cr && apart)
+                UnpackRgbRow(s + (height - 1 - i) * srow, d + i * drow, width / 2);
+            else if (p == 3)
                 UnpackRow<3>(s + (height - 1 - i) * srow, d + i * drow, cr, width / 2);
             else
                 UnpackRow<4>(s + (height - 1 - i) * srow, d + i * drow, cr, width / 2);
@@ -202,4 +415,24 @@ int IP_UYVY_to_RGB_Buffer_A(const void* src, int srcFmt, void* dst, int dstFmt, 
     IP_UYVY_Conversion_Init();
     UnpackUyvy(src, srcFmt, dst, dstFmt, copy, width, height);
     return 0;
+}
+
+int IP_RGB_to_UYVY_BufferNoMp(const void* src, int srcFmt, void* dst, int dstFmt, int width,
+                              int height) {
+    IP_UYVY_Conversion_Init();
+    Pack(src, srcFmt, nullptr, dst, dstFmt, width, height, false);
+    return 0;
+}
+
+int IP_UYVY_to_RGB_BufferNoMp(const void* src, int srcFmt, void* dst, int dstFmt, int width,
+                              int height) {
+    IP_UYVY_Conversion_Init();
+    UnpackUyvy(src, srcFmt, dst, dstFmt, nullptr, width, height, false);
+    return 0;
+}
+
+bool IP_UYVY_UseVectors(bool on) {
+    IP_UYVY_Conversion_Init();
+    VectorsWanted.store(on, std::memory_order_relaxed);
+    return VectorRows();
 }

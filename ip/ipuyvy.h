@@ -3,8 +3,9 @@
 // their rows in opposite orders: RGB row i pairs with 4:2:2 row height - 1 - i. Rows are
 // packed in both. The width must be even. Separate buffers are converted by rows over the pool
 // when it is free; in place, or while another thread's job holds the pool (video tasks call
-// them while the pool may be busy), they run in the calling process. The graphics path is
-// ipscreen/ipscreen.h.
+// them while the pool may be busy), they run in the calling process. Rows of 3-byte RGB without
+// a copy go through AVX2 where the processor has it (the same bytes as the tables give). The
+// graphics path is ipscreen/ipscreen.h.
 #pragma once
 
 #include <cstdint>
@@ -30,3 +31,14 @@ int IP_UYVY_to_RGB_Buffer(const void* src, int srcFmt, void* dst, int dstFmt, in
 // Also writes each result pixel into copy as RGBA (format 6) with alpha 0, destination order.
 int IP_UYVY_to_RGB_Buffer_A(const void* src, int srcFmt, void* dst, int dstFmt, void* copy,
                             int width, int height);
+
+// The same on the calling thread alone, whether or not the pool is free: for a thread that
+// runs beside the pool's jobs and must neither wait for the pool nor take its processors.
+int IP_RGB_to_UYVY_BufferNoMp(const void* src, int srcFmt, void* dst, int dstFmt, int width,
+                              int height);
+int IP_UYVY_to_RGB_BufferNoMp(const void* src, int srcFmt, void* dst, int dstFmt, int width,
+                              int height);
+
+// Whether the vector rows may be used (on by default); returns whether they now are (off on a
+// processor without AVX2). For tests and benchmarks that compare them with the tables.
+bool IP_UYVY_UseVectors(bool on);

@@ -125,6 +125,101 @@ TEST(Uyvy, SplitEqualsOneProcessorAndOverlapStaysOnTheCaller) {
     }
 }
 
+// The vector rows against the tables they stand for: the same bytes for every RGB colour and
+// every 4:2:2 pair value, and at widths that leave the vector turns a part-turn to finish
+// (whose last stores must stay inside the row and inside the buffer).
+std::vector<uint8_t> PackWith(bool vectors, const std::vector<uint8_t>& rgb, int w, int h,
+                              bool alone = false) {
+    const bool was = IP_UYVY_UseVectors(vectors);
+    std::vector<uint8_t> out(2 * w * h + 32, 0xEE);
+    if (alone)
+        IP_RGB_to_UYVY_BufferNoMp(rgb.data(), CLR_FMT_RGB, out.data(), CLR_FMT_UYVY, w, h);
+    else
+        IP_RGB_to_UYVY_Buffer(rgb.data(), CLR_FMT_RGB, out.data(), CLR_FMT_UYVY, w, h);
+    IP_UYVY_UseVectors(was);
+    return out;
+}
+
+std::vector<uint8_t> UnpackWith(bool vectors, const std::vector<uint8_t>& uyvy, int w, int h,
+                                bool alone = false) {
+    const bool was = IP_UYVY_UseVectors(vectors);
+    std::vector<uint8_t> out(3 * w * h + 32, 0xEE);
+    if (alone)
+        IP_UYVY_to_RGB_BufferNoMp(uyvy.data(), CLR_FMT_UYVY, out.data(), CLR_FMT_RGB, w, h);
+    else
+        IP_UYVY_to_RGB_Buffer(uyvy.data(), CLR_FMT_UYVY, out.data(), CLR_FMT_RGB, w, h);
+    IP_UYVY_UseVectors(was);
+    return out;
+}
+
+TEST(Uyvy, VectorRowsGiveTheTablesBytesForEveryValue) {
+    ClrSetDepth(8, 0);
+    if (!IP_UYVY_UseVectors(true)) GTEST_SKIP() << "no AVX2 on this processor";
+    SplitProcs pool(0);
+    // Every colour once: 4096 x 4096 pixels, red the high byte of the pixel's number.
+    const int w = 4096, h = 4096;
+    std::vector<uint8_t> rgb(3 * size_t(w) * h);
+    for (size_t i = 0; i < size_t(w) * h; i++) {
+        rgb[3 * i] = uint8_t(i >> 16);
+        rgb[3 * i + 1] = uint8_t(i >> 8);
+        rgb[3 * i + 2] = uint8_t(i);
+    }
+    EXPECT_TRUE(PackWith(true, rgb, w, h) == PackWith(false, rgb, w, h));
+    // Every U, V and luminance: a picture a U, a row a V, pair k with luminances k and 255 - k.
+    const int pw = 512, ph = 256;
+    std::vector<uint8_t> uyvy(2 * pw * ph);
+    int differing = 0;
+    for (int u = 0; u < 256; u++) {
+        for (int v = 0; v < ph; v++)
+            for (int k = 0; k < pw / 2; k++) {
+                uint8_t* q = &uyvy[size_t(v) * 2 * pw + 4 * k];
+                q[0] = uint8_t(u), q[1] = uint8_t(k), q[2] = uint8_t(v), q[3] = uint8_t(255 - k);
+            }
+        differing += UnpackWith(true, uyvy, pw, ph) != UnpackWith(false, uyvy, pw, ph);
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+TEST(Uyvy, VectorRowsAtEveryPartTurnStayInsideTheirRows) {
+    ClrSetDepth(8, 0);
+    if (!IP_UYVY_UseVectors(true)) GTEST_SKIP() << "no AVX2 on this processor";
+    SplitProcs pool(0);
+    struct Case {
+        int w, h;
+    } cases[] = {{2, 1},  {4, 3},  {6, 2},  {8, 5},  {10, 1},  {14, 3},
+                 {16, 2}, {18, 7}, {30, 4}, {34, 1}, {722, 3}, {720, 576}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        std::vector<uint8_t> rgb(3 * c.w * c.h), uyvy(2 * c.w * c.h);
+        FillRandom(rgb, unsigned(c.w * 31 + c.h));
+        FillRandom(uyvy, unsigned(c.w * 17 + c.h));
+        const std::vector<uint8_t> packed = PackWith(false, rgb, c.w, c.h);
+        const std::vector<uint8_t> unpacked = UnpackWith(false, uyvy, c.w, c.h);
+        // The guard bytes after each destination are still 0xEE.
+        EXPECT_EQ(packed.back(), 0xEE);
+        EXPECT_EQ(unpacked.back(), 0xEE);
+        for (bool alone : {false, true}) {
+            EXPECT_TRUE(PackWith(true, rgb, c.w, c.h, alone) == packed) << alone;
+            EXPECT_TRUE(UnpackWith(true, uyvy, c.w, c.h, alone) == unpacked) << alone;
+        }
+    }
+    // A conversion over its own buffer keeps the tables' rows, in the order that the scalar
+    // form reads and writes them: the same bytes with the vectors on or off.
+    const int w = 40, h = 6;
+    std::vector<uint8_t> uyvy(2 * w * h);
+    FillRandom(uyvy, 5);
+    std::vector<uint8_t> over[2];
+    for (bool vectors : {false, true}) {
+        std::vector<uint8_t>& b = over[vectors];
+        b.assign(4 * w * h, 0xEE);
+        std::copy(uyvy.begin(), uyvy.end(), b.begin());
+        const bool was = IP_UYVY_UseVectors(vectors);
+        IP_UYVY_to_RGB_Buffer(b.data(), CLR_FMT_UYVY, b.data(), CLR_FMT_RGB, w, h);
+        IP_UYVY_UseVectors(was);
+    }
+    EXPECT_TRUE(over[0] == over[1]);
+}
+
 TEST(UyvyDeath, BadInput) {
     ClrSetDepth(8, 0);
     std::vector<uint8_t> rgb(3 * 3 * 2, 1), out(64, 0xEE);

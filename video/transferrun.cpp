@@ -15,6 +15,7 @@
 #include "frames/framesinit.h"
 #include "frames/memory.h"
 #include "framestore/framerefs.h"
+#include "ip/iplayout.h"
 #include "ip/ipuyvy.h"
 #include "platform/frameclock.h"
 #include "platform/futex.h"
@@ -172,16 +173,24 @@ void WaitTaskGone(TransferDevice& d, int ticks) {
     MpWaitTask(handle);
 }
 
-// The frame's pixels between the framestore's RGB and what the module's drivers take.
-void ToDevice(const TransferModule& m, const void* rgb, void* device) {
+// The frame's pixels between the framestore's RGB and what the module's drivers take. A run's
+// conversions stay on their own thread (alone): the other side of the run works at the same
+// time, and on the pool the conversion would take the processors that side and the recorder
+// run on, or wait for the pool while the other side's framestore write makes its proxies.
+void ToDevice(const TransferModule& m, const void* rgb, void* device, bool alone) {
     if (!m.info->gioPixels) {
-        IP_RGB_to_UYVY_Buffer(rgb, CLR_FMT_RGB, device, CLR_FMT_UYVY, FrameWidth, FrameHeight);
+        if (alone)
+            IP_RGB_to_UYVY_BufferNoMp(rgb, CLR_FMT_RGB, device, CLR_FMT_UYVY, FrameWidth,
+                                      FrameHeight);
+        else
+            IP_RGB_to_UYVY_Buffer(rgb, CLR_FMT_RGB, device, CLR_FMT_UYVY, FrameWidth, FrameHeight);
         return;
     }
     // Red, green, blue, 0; the framestore's rows are already bottom first.
     const auto* s = static_cast<const unsigned char*>(rgb);
     auto* o = static_cast<unsigned char*>(device);
-    for (size_t i = 0, n = size_t(FrameWidth) * FrameHeight; i < n; ++i) {
+    const size_t n = size_t(FrameWidth) * FrameHeight;
+    for (size_t i = size_t(IpThreeToFourVector(s, o, 1, long(n), false)); i < n; ++i) {
         o[4 * i] = s[3 * i];
         o[4 * i + 1] = s[3 * i + 1];
         o[4 * i + 2] = s[3 * i + 2];
@@ -190,12 +199,13 @@ void ToDevice(const TransferModule& m, const void* rgb, void* device) {
 }
 void FromDevice(const TransferModule& m, const void* device, void* rgb) {
     if (!m.info->gioPixels) {
-        IP_UYVY_to_RGB_Buffer(device, CLR_FMT_UYVY, rgb, CLR_FMT_RGB, FrameWidth, FrameHeight);
+        IP_UYVY_to_RGB_BufferNoMp(device, CLR_FMT_UYVY, rgb, CLR_FMT_RGB, FrameWidth, FrameHeight);
         return;
     }
     const auto* s = static_cast<const unsigned char*>(device);
     auto* o = static_cast<unsigned char*>(rgb);
-    for (size_t i = 0, n = size_t(FrameWidth) * FrameHeight; i < n; ++i) {
+    const size_t n = size_t(FrameWidth) * FrameHeight;
+    for (size_t i = size_t(IpFourToThreeVector(s, o, 1, long(n))); i < n; ++i) {
         o[3 * i] = s[4 * i];
         o[3 * i + 1] = s[4 * i + 1];
         o[3 * i + 2] = s[4 * i + 2];
@@ -478,7 +488,7 @@ int TransferWriteFrames(TransferModule& m, ClipRecord* clip, int start, int coun
             }
             {
                 const TransferStageTimer stage(kStageConvert, i, false);
-                ToDevice(m, image.data(), d.slot[s]);
+                ToDevice(m, image.data(), d.slot[s], true);
             }
             d.slotFull[s].store(1, std::memory_order_release);
             Changed(d);
@@ -587,7 +597,7 @@ void BackgroundTask(void* arg) {
                     Log("TRANSFER   : %s: framestore read failed (%d)\n", d.name, r.code);
                     break;
                 }
-                ToDevice(m, d.conversion, d.slot[0]);
+                ToDevice(m, d.conversion, d.slot[0], true);
                 if (drv->Write) drv->Write(drv, i, d.slot[0]);
             }
             d.slotFull[0] = 0;
@@ -721,5 +731,5 @@ void TransferUnInit(TransferModule& m) {
 }
 
 void TransferFrameToDevice(const TransferModule& m, const void* rgb, void* device) {
-    trun::ToDevice(m, rgb, device);
+    trun::ToDevice(m, rgb, device, false);
 }
