@@ -138,7 +138,7 @@ Action Walker::Choose() {
         std::string name;
         // Sometimes a name of the walk's own pictures, so that an entry finds a file.
         if (random_.Chance(0.3)) {
-            const ClipPlan& c = kClips[random_.Index(3)];
+            const ClipPlan& c = kClips[random_.Index(int(std::size(kClips)))];
             name = std::string(c.prefix) + "0001";
         } else {
             for (int n = random_.Between(1, 8); n > 0; --n)
