@@ -142,15 +142,21 @@ TEST(SoakFaults, ClipsOfTheDesktopHaveNamesOfTheirOwn) {
         const char* what;
         std::vector<DrawnClip> clips;
         const char* fault; // what the fault says, or null
+        const char* page = "";
     } cases[] = {
         {"distinct", {Clip(0, 0, "dawn_"), Clip(1, 0, "noon_"), Clip(1, 1, "noon_1")}, nullptr},
         {"empty", {Clip(0, 0, "dawn_"), Clip(2, 1, "")}, "clip 2 of reel 3 (0 frames) has no name"},
         {"blank", {Clip(4, 0, "  ")}, "has no name"},
         {"twice", {Clip(0, 0, "grad."), Clip(2, 0, "grad.")}, "as clip 1 of reel 1 (0 frames) is"},
         {"the soft-edit reel's copy", {Clip(0, 0, "cut"), Clip(18, 0, "cut")}, nullptr},
+        // An archive transfer's temporary clip, while the transfer's page is shown; after it, a
+        // clip left there is the desktop's as any other.
+        {"a transfer's clip", {Clip(17, 0, "")}, nullptr, "ClipMgtVtrDevice"},
+        {"left after it", {Clip(17, 0, "")}, "clip 1 of reel 18 (0 frames) has no name", "ClipMgt"},
+        {"on another reel", {Clip(16, 0, "")}, "has no name", "ClipMgtVtrDevice"},
     };
     for (const Case& c : cases) {
-        const std::optional<Fault> f = CheckClipNames(c.clips);
+        const std::optional<Fault> f = CheckClipNames(c.clips, c.page);
         ASSERT_EQ(f.has_value(), c.fault != nullptr) << c.what;
         if (f) {
             EXPECT_NE(f->detail.find(c.fault), std::string::npos) << c.what << ": " << f->detail;

@@ -146,11 +146,13 @@ bool Walker::StartDeck() {
     fs::permissions(run, fs::perms::owner_all, ec);
     deck_ = std::make_unique<testsupport::PeerProcess>(std::vector<std::string>{
         bin + "/sim-deck", "--link", at + "/line", "--standard", "pal", "--at", "250", "--clock",
-        run + "/frameclock", "--video-out", run + "/board0.in", "--video-in",
-        run + "/board0.out", "--trace", at + "/trace"});
+        run + "/frameclock", "--video-out", run + "/board0.in", "--video-in", run + "/board0.out",
+        "--trace", at + "/trace"});
     if (!deck_->ready()) return false;
     std::ofstream cfg(home_ + "/cfg/default.cfg", std::ios::app);
-    cfg << "\nVideo SIRIUS\nVtr SONY, SoakDeck, , , , , \"" << at << "/line\", LTC, 0, -1, 25, 0\n";
+    // The Clip library's archive is the tape in the deck.
+    cfg << "\nVideo SIRIUS\nVtr SONY, SoakDeck, , , , , \"" << at << "/line\", LTC, 0, -1, 25, 0\n"
+        << "ClipMgtDevice \"VTR\", \"\"\n";
     return bool(cfg);
 }
 

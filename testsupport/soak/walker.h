@@ -55,7 +55,7 @@ struct Config {
     bool recorder = false;
     // A serial deck (sim-deck) named as a VTR on video board 0, cabled to its input and output
     // on the program's real-time frame clock: the VTR page drives it and the Clip library's
-    // archive device can be the video tape. Not with recorder, which takes board 2.
+    // archive device is the video tape. Not with recorder, which takes board 2.
     bool deck = false;
     // Sound through ALSA's file device over its null device: what the program plays is kept in
     // the home's played.raw, what it records is read from a tone file, and the home's audio
@@ -146,6 +146,7 @@ private:
     std::string lastLines_;         // the log's last few lines
     bool restartedByFault_ = false; // the last restart followed a crash, not Exit and Confirm
     int typed_ = 0;                 // keys and names typed since the last press
+    int answers_ = 0;               // Y or N pressed for the question on the message line
     long lastReads_ = -1;
     Clock::time_point readsAt_ = Clock::now();
 };

@@ -27,6 +27,12 @@ constexpr ClipPlan kClips[] = {{"dawn_", 5, 0, "navy-orange"},
 constexpr int kFollowingReels = 18;
 constexpr int kReelTabWidth = 44;
 
+// A question on the message line that the program answers from the keyboard alone, holding
+// the walk until Y or N is pressed (it looks at no pen meanwhile).
+inline bool AsksYesOrNo(const std::string& message) {
+    return message.find("Press Y or N") != std::string::npos;
+}
+
 inline std::string Seconds(double s) {
     char b[32];
     std::snprintf(b, sizeof b, "%.1f", s);
