@@ -205,4 +205,37 @@ TEST_F(AudioOnScreen, CopyInAudioModeGivesAnotherClipTheTrack) {
     ExitFromMain(z);
 }
 
+// The page keeps its clip from one visit to the next. The clip erased on the Main page in
+// between, a recording made on the next visit and Return: the page asks nothing (it has no clip
+// to give the track to) and goes back to the Editing page, where it used to read the erased
+// clip's freed record and ask to replace its track.
+TEST_F(AudioOnScreen, AClipErasedBetweenTwoVisitsIsNotAskedAbout) {
+    env.push_back(DrawnItemsEnv());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    MakeBarsWithTone();
+    SelectOnTheAudioPage();
+    for (int page = 0; page < 3; ++page) // to Editing, Effects, Main: nothing made, nothing asked
+        PressLogged(ExitX, ButtonY, "[Return]");
+    PressLogged(85, 182, "[Erase reel]");
+    Press(640, 665); // the bars on the first reel
+    PressLogged(ConfirmX, ButtonY, "[Confirm]");
+    ASSERT_TRUE(WaitUntil([&] { return !Listed().ClipAt(0, 0); })) << "the bars are still there";
+    PressLogged(330, 892, "[Effects]");
+    PressLogged(160, 562, "[Editing]");
+    PressLogged(830, 672, "[Audio]");
+    Settle();
+    TypeValue(110, 822, "[Rec. frames 10]", "5");
+    ASSERT_TRUE(Drawn(760, 850, 140, 44)) << "Record";
+    PressLogged(830, 872, "[Record]");
+    Settle();
+    PressLogged(ExitX, ButtonY, "[Return]");
+    EXPECT_TRUE(WaitUntil([&] { return Listed().page == "Editing"; }))
+        << "the page waits for an answer: " << Listed().message;
+    EXPECT_FALSE(Listed().confirm);
+    for (int page = 0; page < 2; ++page) // to Effects, Main
+        PressLogged(ExitX, ButtonY, "[Return]");
+    ExitFromMain(z);
+}
+
 } // namespace

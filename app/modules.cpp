@@ -912,6 +912,8 @@ void ModulesRegister() {
         PlaySetViewerClip(clip);
         if (clip) AudioEnable = AudioSetup(clip, PlayFrameNumeric.value);
     };
+    // The Audio page keeps its clip between visits: it lets go of one that is deleted.
+    ReelHooks.clipDeleted = AudioForgetClip;
     ClipHooks.audioReadSamples = AudioClipReadSamples;
     ClipHooks.audioWriteSamples = AudioClipWriteSamples;
     PlayPageHooks.softEditMenuInit = SoftEditMenuInit;

@@ -267,6 +267,10 @@ void _AudioUpdateTrack(ClipRecord* clip) {
     AudioSetLength(AudioState.AudioNumSamples);
 }
 
+void AudioForgetClip(const ClipRecord* clip) {
+    if (clip && clip == AudioClipPtr) AudioClipPtr = nullptr;
+}
+
 void AudioSelect() {
     int frame = 0;
     ClipRecord* clip = AudioPickFrontClip ? AudioPickFrontClip(&frame) : nullptr;
@@ -356,7 +360,8 @@ void AudioExit() {
     if (holds) {
         MoClip* soft = SoftOf(AudioClipPtr);
         const bool hadTrack = TrackOf(AudioClipPtr) != nullptr;
-        MessageDisplay(hadTrack ? 436 : 435);
+        // With no clip (the page's clip deleted since) there is nothing to ask about.
+        if (soft) MessageDisplay(hadTrack ? 436 : 435);
         if (soft && AudioConfirm && AudioConfirm()) {
             if (hadTrack) setSoftAudioClip(soft, nullptr, nullptr, 0, 0);
             if (AudioDeviceServer()) PreparePlay(audioFile);

@@ -53,6 +53,10 @@ void _AudioUpdateTrack(ClipRecord* clip);
 // The record duration and the limits of the play frame and the slip from a held length.
 void AudioSetLength(int64_t samples);
 
+// The clip is leaving the reels: the page holds no clip from then on (what it holds of sound
+// stays, and a later Return has no clip to give it to).
+void AudioForgetClip(const ClipRecord* clip);
+
 // The page's buttons and its start and end routines.
 void AudioSelect();
 void AudioStart();

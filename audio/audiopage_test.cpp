@@ -269,6 +269,34 @@ TEST_F(AudioPageTest, LeavingThePageStoresWhatWasMadeOnlyWhenConfirmed) {
     EXPECT_EQ(getSoftAudioClip(bare->SoftClip), nullptr);
 }
 
+// The page keeps its clip from one visit to the next; a clip deleted in between (another page's
+// Erase) is let go of as its record is freed, and the next Return then asks nothing and gives
+// what the page recorded to no clip, instead of reading the freed record.
+TEST_F(AudioPageTest, AClipDeletedBetweenVisitsIsLetGoOf) {
+    ReelHooks.clipDeleted = AudioForgetClip;
+    struct Unhook {
+        ~Unhook() { ReelHooks.clipDeleted = nullptr; }
+    } unhook;
+    ClipRecord* c = clip(30, 10 * kFrameSamples);
+    ClipRecord* other = clip(12);
+    ASSERT_EQ(AudioSetup(c, 1), 1);
+    AudioExit();
+    short reel = -1, pos = -1;
+    ASSERT_TRUE(ReelFindClip(other, &reel, &pos));
+    ClipDelete(reel, pos);
+    EXPECT_EQ(AudioClipPtr, c) << "another clip's deletion leaves the page's clip alone";
+    ASSERT_TRUE(ReelFindClip(c, &reel, &pos));
+    ClipDelete(reel, pos);
+    EXPECT_EQ(AudioClipPtr, nullptr);
+    AudioClipType = AUDIO_CLIP_RECORDED;
+    AudioState.AudioNumSamples = 6 * kFrameSamples;
+    Confirmed = 0;
+    AudioConfirm = [] { return ++Confirmed; };
+    AudioExit();
+    EXPECT_EQ(Confirmed, 0) << "no clip to confirm a track for";
+    EXPECT_EQ(AudioClipType, AUDIO_CLIP_NONE);
+}
+
 TEST_F(AudioPageTest, TheTrackSettingsGoBackIntoTheClipWhenPlaybackEnds) {
     ClipRecord* c = clip(30, 4 * kFrameSamples, 0, 30, "a");
     AudioSetup(c, 1);

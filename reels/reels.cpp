@@ -84,6 +84,7 @@ void DestinationAt(int reel, int index) {
 } // namespace
 
 ReelFrameRefTable ReelFrameRefs = {MapIncRef, MapDecRef};
+ReelHookTable ReelHooks = {nullptr};
 
 void ReelUnInit() {
     for (int r = 0; r < REEL_MAX; ++r) {
@@ -176,6 +177,7 @@ void ClipDelete(int reel, int index) {
     Clip[reel].erase(Clip[reel].begin() + index);
     Reel[reel].clips = int16_t(Clip[reel].size());
     RolesFollow(c);
+    if (ReelHooks.clipDeleted) ReelHooks.clipDeleted(c);
     if (ClipFramePtr >= c->table && ClipFramePtr < c->table + c->capacity) ClipFramePtr = nullptr;
     FreeRecord(c);
     if (destination) ClipPlayResultDestination(true);

@@ -90,6 +90,13 @@ struct ReelFrameRefTable {
 };
 extern ReelFrameRefTable ReelFrameRefs;
 
+// What the reels tell the modules above them (app/ fills it in): a clip's core record is about
+// to be freed, so that a page that keeps the record between its visits lets go of it.
+struct ReelHookTable {
+    void (*clipDeleted)(const ClipRecord* clip);
+};
+extern ReelHookTable ReelHooks;
+
 // Empties the 20 reels (without dropping references: nothing is on them at start) and sets
 // their defaults.
 void ReelInit();

@@ -142,15 +142,21 @@ TEST(SoakFaults, ClipsOfTheDesktopHaveNamesOfTheirOwn) {
         const char* what;
         std::vector<DrawnClip> clips;
         const char* fault; // what the fault says, or null
+        const char* page = "";
     } cases[] = {
         {"distinct", {Clip(0, 0, "dawn_"), Clip(1, 0, "noon_"), Clip(1, 1, "noon_1")}, nullptr},
         {"empty", {Clip(0, 0, "dawn_"), Clip(2, 1, "")}, "clip 2 of reel 3 (0 frames) has no name"},
         {"blank", {Clip(4, 0, "  ")}, "has no name"},
         {"twice", {Clip(0, 0, "grad."), Clip(2, 0, "grad.")}, "as clip 1 of reel 1 (0 frames) is"},
         {"the soft-edit reel's copy", {Clip(0, 0, "cut"), Clip(18, 0, "cut")}, nullptr},
+        // An archive transfer's temporary clip, while the transfer's page is shown; after it, a
+        // clip left there is the desktop's as any other.
+        {"a transfer's clip", {Clip(17, 0, "")}, nullptr, "ClipMgtVtrDevice"},
+        {"left after it", {Clip(17, 0, "")}, "clip 1 of reel 18 (0 frames) has no name", "ClipMgt"},
+        {"on another reel", {Clip(16, 0, "")}, "has no name", "ClipMgtVtrDevice"},
     };
     for (const Case& c : cases) {
-        const std::optional<Fault> f = CheckClipNames(c.clips);
+        const std::optional<Fault> f = CheckClipNames(c.clips, c.page);
         ASSERT_EQ(f.has_value(), c.fault != nullptr) << c.what;
         if (f) {
             EXPECT_NE(f->detail.find(c.fault), std::string::npos) << c.what << ": " << f->detail;
@@ -207,6 +213,7 @@ TEST(SoakDrawnList, TheProgramsListIsReadWithTheItemAPressReaches) {
                              "popup\t330\t0\t100\t750\t50\t50\tOne\n"
                              "shown\t331\tNote\t10\t700\t84\t30\t72\t68\tWY 100.0\n"
                              "reel\t0\t10\t840\t1260\t110\t1\t2\n"
+                             "reel\t3\t10\t200\t1260\t120\t1\t0\n"
                              "picture\t0\t1\t0\t640\t895\t135\t108\n"
                              "clip\t0\t0\t5\t0\tdawn_\n"
                              "frames\t0\t0\t10\t11\t12\t13\t14\n"
@@ -240,6 +247,12 @@ TEST(SoakDrawnList, TheProgramsListIsReadWithTheItemAPressReaches) {
     EXPECT_EQ(l.Find("Note"), nullptr);
     ASSERT_EQ(l.pictures.size(), 1u);
     EXPECT_EQ(l.pictures[0].clip, 1);
+    // A reel item names its place; the reels stepped into the places are said by the reel lines.
+    EXPECT_EQ(l.items[0].own, 0);
+    ASSERT_NE(l.ReelShown(3), nullptr);
+    EXPECT_EQ(l.ReelShown(3)->y, 200);
+    EXPECT_EQ(l.ReelShown(0)->scroll, 2);
+    EXPECT_EQ(l.ReelShown(1), nullptr);
     ASSERT_EQ(l.clips.size(), 2u);
     EXPECT_EQ(l.clips[0].frameNumbers, (std::vector<int>{10, 11, 12, 13, 14}));
     EXPECT_EQ(l.ClipAt(0, 1)->name, "");

@@ -52,6 +52,12 @@ const DrawnClip* DrawnList::ClipAt(int reel, int index) const {
     return nullptr;
 }
 
+const DrawnReel* DrawnList::ReelShown(int reel) const {
+    for (const DrawnReel& r : reels)
+        if (r.reel == reel) return &r;
+    return nullptr;
+}
+
 bool ParseDrawnList(const std::string& text, DrawnList* list) {
     *list = DrawnList{};
     std::istringstream in(text);

@@ -18,7 +18,7 @@ struct DrawnItem {
     int x = 0, y = 0, width = 0, height = 0;
     bool shown = false; // drawn with a title or a draw function of its own
     int labels = 1;     // more than one: a pop-up list, or a label cycle
-    int own = 0;        // the item's own value (a reel item's reel, a keypad key's character)
+    int own = 0;        // the item's own value (a reel item's place, a keypad key's character)
     unsigned flags = 0; // the item's flags as the menu file set them
     // The title last drawn in it, whole, with its width in its font and the room the item gives
     // it (a width over the room: cut to fit); a width of -1 when no title was drawn.
@@ -70,6 +70,7 @@ struct DrawnList {
     // Whether a press at (x, y) reaches item i: inside it and in no item met after it.
     bool Reaches(size_t i, int x, int y) const;
     const DrawnClip* ClipAt(int reel, int index) const;
+    const DrawnReel* ReelShown(int reel) const; // null when no place of the page shows it
 };
 
 // False when the text is not a whole list (a file caught before its first write).

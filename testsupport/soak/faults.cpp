@@ -227,10 +227,13 @@ std::optional<Fault> ProcessWatch::Resting(const std::string& message) {
                                        "\" and the log holds nothing after it"};
 }
 
-std::optional<Fault> CheckClipNames(const std::vector<DrawnClip>& clips) {
+std::optional<Fault> CheckClipNames(const std::vector<DrawnClip>& clips, const std::string& page) {
     std::map<std::string, const DrawnClip*> seen;
+    const bool transferring = page == "ClipMgtVtrDevice";
     for (const DrawnClip& c : clips) {
         if (c.reel < 0 || c.reel >= 18) continue;
+        if (transferring && c.reel == 17 && c.name.find_first_not_of(' ') == std::string::npos)
+            continue;
         const auto where = [](const DrawnClip& d) {
             return "clip " + std::to_string(d.index + 1) + " of reel " +
                    std::to_string(d.reel + 1) + " (" + std::to_string(d.frames) + " frames)";

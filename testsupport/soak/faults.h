@@ -89,7 +89,10 @@ private:
 };
 
 // Clips on the desktop's reels (0 to 17) without a name, or with a name another of them holds.
-std::optional<Fault> CheckClipNames(const std::vector<DrawnClip>& clips);
+// While the page shown is the archive's transfer page, the archive devices' temporary clips
+// on reel 18 (unnamed, deleted when the transfer ends) are not the desktop's.
+std::optional<Fault> CheckClipNames(const std::vector<DrawnClip>& clips,
+                                    const std::string& page = "");
 
 // Frames of clips on the reels that the framestore does not hold as often as the clips name them
 // (a frame in two clips with one reference: deleting either frees it under the other). held is

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -88,6 +89,14 @@ bool Walker::MakeHome() {
         std::printf("soak: sim-recorder did not start\n");
         return false;
     }
+    if (config_.deck && !StartDeck()) {
+        std::printf("soak: sim-deck did not start\n");
+        return false;
+    }
+    if (config_.sound && !MakeSound()) {
+        std::printf("soak: the sound files could not be made\n");
+        return false;
+    }
     return MakeClips();
 }
 
@@ -125,6 +134,50 @@ bool Walker::StartRecorder() {
     return bool(cfg);
 }
 
+bool Walker::StartDeck() {
+    const std::string bin =
+        config_.binDir.empty() ? testsupport::BinDir().string() : config_.binDir;
+    // As for the recorder: the deck's files in the soak's directory, its cables and the clock
+    // in the program's run directory. The tape is the deck's own (each frame's timecode drawn).
+    const std::string at = dir_ + "/deck", run = home_ + "/run";
+    std::error_code ec;
+    fs::create_directories(at, ec);
+    fs::create_directories(run, ec);
+    fs::permissions(run, fs::perms::owner_all, ec);
+    deck_ = std::make_unique<testsupport::PeerProcess>(std::vector<std::string>{
+        bin + "/sim-deck", "--link", at + "/line", "--standard", "pal", "--at", "250", "--clock",
+        run + "/frameclock", "--video-out", run + "/board0.in", "--video-in", run + "/board0.out",
+        "--trace", at + "/trace"});
+    if (!deck_->ready()) return false;
+    std::ofstream cfg(home_ + "/cfg/default.cfg", std::ios::app);
+    // The Clip library's archive is the tape in the deck.
+    cfg << "\nVideo SIRIUS\nVtr SONY, SoakDeck, , , , , \"" << at << "/line\", LTC, 0, -1, 25, 0\n"
+        << "ClipMgtDevice \"VTR\", \"\"\n";
+    return bool(cfg);
+}
+
+bool Walker::MakeSound() {
+    // Half a minute of a 440 Hz tone, stereo at 48 kHz, for the recordings.
+    std::string input(48000 * 30 * 4, '\0');
+    for (size_t i = 0; i < input.size() / 4; ++i) {
+        const int v = int(std::lround(8000 * std::sin(2 * M_PI * 440 * double(i) / 48000)));
+        for (size_t c = 0; c < 2; ++c) {
+            input[4 * i + 2 * c] = char(v & 0xff);
+            input[4 * i + 2 * c + 1] = char((v >> 8) & 0xff);
+        }
+    }
+    std::error_code ec;
+    fs::create_directories(home_ + "/audio", ec);
+    std::ofstream(home_ + "/input.raw", std::ios::binary) << input;
+    std::ofstream conf(home_ + "/asound.conf");
+    conf << "pcm.nullpcm { type null; }\npcm.!default { type file; slave.pcm \"nullpcm\"; file \""
+         << home_ << "/played.raw\"; infile \"" << home_ << "/input.raw\"; format \"raw\"; }\n";
+    if (!conf) return false;
+    // A file for the Audio page's Load: two seconds of a 1 kHz tone.
+    return Shell("/usr/bin/sox -n -r 48000 -c 2 -b 16 '" + home_ +
+                 "/audio/tone.aiff' synth 2 sine 1000 vol 0.25 >/dev/null 2>&1");
+}
+
 bool Walker::MakeClips() {
     fs::create_directories(home_ + "/images");
     for (const ClipPlan& c : kClips) {
@@ -157,7 +210,9 @@ bool Walker::StartProgram() {
              "TMPDIR=" + dir_ + "/tmp",
              "ZINTH_RUN_DIR=" + home_ + "/run",
              "ZINTH_DRAWN_ITEMS=" + drawnFile_};
-    if (config_.recorder) s.env.push_back("ZINTH_FRAME_CLOCK=" + home_ + "/run/frameclock");
+    if (config_.recorder || config_.deck)
+        s.env.push_back("ZINTH_FRAME_CLOCK=" + home_ + "/run/frameclock");
+    if (config_.sound) s.env.push_back("ALSA_CONFIG_PATH=" + home_ + "/asound.conf");
     for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
         if (const char* v = std::getenv(name)) s.env.push_back(std::string(name) + "=" + v);
     program_ = std::make_unique<Program>(s);
@@ -206,19 +261,17 @@ bool Walker::ImportClip(const std::string& prefix, int frames, int reel) {
     if (list_.page != "Image" && !PressItem("Box", "Images", "set-up: the Images page"))
         return false;
     if (!PressItem("Sequence", "", "set-up: import a sequence")) return false;
-    const DrawnItem* target = nullptr;
-    for (const DrawnItem& i : list_.items)
-        if (i.function == "Reel" && i.own == reel) target = &i;
-    if (!target) {
+    // Import waits for the destination to be picked on a reel, then for the file's name. A reel
+    // the page does not show is brought into its places by a reel's number tab, one reel a press.
+    if (!PressItem("ImageLoad", "", "set-up: import")) return false;
+    if (!ShowReel(reel, "set-up: reel " + std::to_string(reel + 1) + " shown")) {
         std::printf("soak: set-up: the Images page shows no reel %d; %s is not imported\n",
                     reel + 1, prefix.c_str());
         return false;
     }
-    const DrawnItem reelItem = *target;
-    // Import waits for the destination to be picked on the reel, then for the file's name.
-    if (!PressItem("ImageLoad", "", "set-up: import")) return false;
-    Perform({Action::Press, reelItem.x + reelItem.width / 2, reelItem.y + reelItem.height / 2, 0, 0,
-             120, "", "set-up: onto reel " + std::to_string(reel + 1)});
+    const DrawnReel reelShown = *list_.ReelShown(reel);
+    Perform({Action::Press, reelShown.x + reelShown.width / 2, reelShown.y + reelShown.height / 2,
+             0, 0, 120, "", "set-up: onto reel " + std::to_string(reel + 1)});
     WaitForList([](const DrawnList& l) { return l.text; }, 10 * config_.slow);
     std::string rubOut;
     for (int i = 0; i < 16; ++i)
@@ -237,7 +290,35 @@ bool Walker::ImportClip(const std::string& prefix, int frames, int reel) {
         return false;
     }
     Observe(5 * config_.slow);
-    return true;
+    // The walk starts with the reels every start shows.
+    return ShowReel(0, "set-up: the first reels shown again");
+}
+
+// Steps the reels the page shows with the number tab of its first reel place until the reel is
+// in one of them (the tab's lower half shows the next reel, its upper half the one before);
+// false when the page has no reel places or the reel never comes.
+bool Walker::ShowReel(int reel, const std::string& why) {
+    for (int press = 0; press <= 20; ++press) {
+        ReadList();
+        if (list_.ReelShown(reel)) return true;
+        const DrawnReel* place = nullptr;
+        for (const DrawnReel& r : list_.reels)
+            if (r.reel < kFollowingReels && (!place || r.reel < place->reel)) place = &r;
+        if (!place || press == 20) return false;
+        const bool later = reel > place->reel;
+        const int x = place->x + kReelTabWidth / 2,
+                  y = place->y + (later ? place->height / 4 : place->height * 3 / 4);
+        const long draws = list_.draws;
+        Perform({Action::Press, x, y, 0, 0, 120, "",
+                 why + (later ? " (the next reel)" : " (the reel before)")});
+        const auto until = Clock::now() + std::chrono::duration<double>(5 * config_.slow);
+        while (list_.draws == draws && program_->Running() && Clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ReadList();
+        }
+        Observe(2 * config_.slow);
+    }
+    return false;
 }
 
 void Walker::Restart() {
@@ -345,7 +426,7 @@ int Walker::Run() {
     std::fflush(stdout);
     if (!StartProgram()) return faults_.empty() ? 2 : 1;
     for (const ClipPlan& c : kClips)
-        if (!ImportClip(c.prefix, c.frames, c.reel) && c.reel < 3) {
+        if (!ImportClip(c.prefix, c.frames, c.reel)) {
             if (!faults_.empty()) break;
             std::printf("soak: the set-up's import of %s failed\n", c.prefix);
             return 2;

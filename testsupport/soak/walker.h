@@ -53,6 +53,14 @@ struct Config {
     // input and recording its first output on the program's frame clock) configured with board
     // 2, so that the Disk recorder page opens and the effect pages record on it.
     bool recorder = false;
+    // A serial deck (sim-deck) named as a VTR on video board 0, cabled to its input and output
+    // on the program's real-time frame clock: the VTR page drives it and the Clip library's
+    // archive device is the video tape. Not with recorder, which takes board 2.
+    bool deck = false;
+    // Sound through ALSA's file device over its null device: what the program plays is kept in
+    // the home's played.raw, what it records is read from a tone file, and the home's audio
+    // folder holds a short AIFF file for the Audio page to load.
+    bool sound = false;
 };
 
 class Walker {
@@ -69,8 +77,11 @@ private:
     bool MakeHome();
     bool MakeClips();
     bool StartRecorder();
+    bool StartDeck();
+    bool MakeSound();
     bool StartProgram();
     bool ImportClip(const std::string& prefix, int frames, int reel);
+    bool ShowReel(int reel, const std::string& why);
     bool PressItem(const std::string& function, const std::string& label, const std::string& why);
 
     // Watching the program.
@@ -104,7 +115,7 @@ private:
     std::string dir_, home_, display_, xvfbState_, drawnFile_;
     int width_ = 1280, height_ = 1024;
     std::unique_ptr<testsupport::ScreenSession> session_;
-    std::unique_ptr<testsupport::PeerProcess> recorder_;
+    std::unique_ptr<testsupport::PeerProcess> recorder_, deck_;
     std::unique_ptr<Program> program_;
     std::unique_ptr<LogReader> log_;
     ErrorTexts errors_;
@@ -135,6 +146,7 @@ private:
     std::string lastLines_;         // the log's last few lines
     bool restartedByFault_ = false; // the last restart followed a crash, not Exit and Confirm
     int typed_ = 0;                 // keys and names typed since the last press
+    int answers_ = 0;               // Y or N pressed for the question on the message line
     long lastReads_ = -1;
     Clock::time_point readsAt_ = Clock::now();
 };

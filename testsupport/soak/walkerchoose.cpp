@@ -84,6 +84,21 @@ Action Walker::Choose() {
     const bool staying = !config_.stay.empty() && list_.page.rfind(config_.stay, 0) == 0;
     const bool home = staying && list_.page == config_.stay;
     const bool stuck = samePage_ > (home ? 400 : 25);
+    // A question only the keyboard answers: Y or N, held long enough for the program's look at
+    // the key (never Y to losing the framestore's clips).
+    if (AsksYesOrNo(list_.message) && answers_ < 2) {
+        ++answers_;
+        const bool losing = list_.message.find("Initialise") != std::string::npos ||
+                            list_.message.find("will be lost") != std::string::npos;
+        return {Action::Key,
+                0,
+                0,
+                0,
+                0,
+                150,
+                !losing && random_.Chance(0.5) ? "y" : "n",
+                list_.page + ": the question's answer"};
+    }
     for (const DrawnItem& i : list_.items) {
         int x, y;
         if (!i.shown || i.width < 4 || i.height < 4 || LeftAlone(list_.page, i) ||
@@ -138,7 +153,7 @@ Action Walker::Choose() {
         std::string name;
         // Sometimes a name of the walk's own pictures, so that an entry finds a file.
         if (random_.Chance(0.3)) {
-            const ClipPlan& c = kClips[random_.Index(3)];
+            const ClipPlan& c = kClips[random_.Index(int(std::size(kClips)))];
             name = std::string(c.prefix) + "0001";
         } else {
             for (int n = random_.Between(1, 8); n > 0; --n)

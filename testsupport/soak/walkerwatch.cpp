@@ -28,7 +28,10 @@ void Walker::ReadList() {
     if (!ParseDrawnList(text, &l)) return;
     listText_ = text;
     activity_ = Clock::now();
-    if (l.message != list_.message) process_.Message(l.message, l.page, actions_);
+    if (l.message != list_.message) {
+        process_.Message(l.message, l.page, actions_);
+        answers_ = 0;
+    }
     list_ = std::move(l);
     if (!list_.page.empty()) pages_.insert(list_.page);
 }
@@ -104,6 +107,9 @@ void Walker::Observe(double seconds) {
             lastActivity = activity_;
             readsAtActivity = reads;
         }
+        // A question the keyboard answers is the walk's to answer (twice at most, then a
+        // program that goes on asking is watched as any other).
+        if (AsksYesOrNo(list_.message) && answers_ < 2) return;
         const double quiet = std::min(since(activity_), since(readsAt_));
         if (quiet > config_.hangSeconds * config_.slow) {
             Report({"hang", "no log line, no redraw, no change on the screen and no look at the "
@@ -171,7 +177,7 @@ void Walker::Observe(double seconds) {
 void Walker::AtRest() {
     if (auto f = process_.Resting(list_.message)) Report(*f);
     if (process_.Running()) return;
-    if (auto f = CheckClipNames(list_.clips)) Report(*f);
+    if (auto f = CheckClipNames(list_.clips, list_.page)) Report(*f);
     if (checkKept_) {
         checkKept_ = false;
         if (auto f = CheckClipsKept(clipsBeforeExit_, list_.clips)) Report(*f);
