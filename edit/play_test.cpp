@@ -233,6 +233,29 @@ TEST_F(PlayFixture, AudioSyncSkipCutShortAtTheEndLeavesTheNextPassOnTime) {
     PlayHooks = hooks;
 }
 
+// On a display that does not pace its own swaps the player waits for the refreshes before it
+// swaps, not after: the picture comes up when it is due, and the swap returns as it shows (the
+// time the picture log and the audio-sync clock give the picture).
+TEST_F(PlayFixture, ASoftwareDisplaysSwapIsMadeWhenItsRefreshesAreDue) {
+    const double hz = PlayRefreshHz;
+    PlayDeviceDefaults();
+    static std::chrono::steady_clock::time_point swapped;
+    PlaySwapBuffers = [] { swapped = std::chrono::steady_clock::now(); };
+    PlayRefreshHz = 50;
+    PlayDevice.interval(2);
+    PlayDevice.swap(); // the schedule starts
+    for (int i = 0; i < 3; ++i) {
+        const auto before = std::chrono::steady_clock::now();
+        PlayDevice.swap();
+        const auto after = std::chrono::steady_clock::now();
+        // Two refreshes at 50 Hz are 40 ms: the wait comes before the swap.
+        EXPECT_GT(swapped - before, std::chrono::milliseconds(20)) << "swap " << i;
+        EXPECT_LT(after - swapped, std::chrono::milliseconds(20)) << "swap " << i;
+    }
+    PlaySwapBuffers = swapbuffers;
+    PlayRefreshHz = hz;
+}
+
 TEST_F(PlayFixture, LatePicturesAreCountedInAUniformLoop) {
     Clip(50);
     InMemory();
