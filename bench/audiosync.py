@@ -230,12 +230,7 @@ def pair(out, label):
         return channels * ((frame - 1) * rate * den // num)
 
     period = den / num * 1e9  # ns a frame
-    offsets, times = [], []
-    for frame, shown in pictures:
-        h = heard(first_sample(frame))
-        if h is not None:
-            offsets.append((h - shown) / period)
-            times.append(shown / 6e10)
+    offsets, times = frame_offsets(pictures, lambda f: heard(first_sample(f)), period)
 
     check = "no monitor"
     raw, anchor = out / "monitor.raw", out / "monitor.anchor"
@@ -246,6 +241,18 @@ def pair(out, label):
         seen = int(anchor.read_text()) + click_onsets(left) * 1e9 / RATE
         check = click_check(seen, lambda f: heard(first_sample(f)), pictures, period, "")
     row(label, offsets, times, underruns, check, screen_check(out, pictures))
+
+
+def frame_offsets(pictures, heard_frame, period):
+    """Each picture's offset in frames (when its first sample is heard less when it showed) and
+    its time in minutes."""
+    offsets, times = [], []
+    for frame, shown in pictures:
+        h = heard_frame(frame)
+        if h is not None:
+            offsets.append((h - shown) / period)
+            times.append(shown / 6e10)
+    return offsets, times
 
 
 def offsets_drift(offsets, times):
@@ -275,12 +282,7 @@ def pair_server(out, label, pictures):
     def first_pair(frame):
         return (frame - 1) * RATE * den // num
 
-    offsets, times = [], []
-    for frame, shown in pictures:
-        h = heard(first_pair(frame))
-        if h is not None:
-            offsets.append((h - shown) / period)
-            times.append(shown / 6e10)
+    offsets, times = frame_offsets(pictures, lambda f: heard(first_pair(f)), period)
     seen = sink_clicks()
     check = ("no sink" if seen is None else
              click_check(seen, lambda f: heard(first_pair(f)), pictures, period, "sink "))
