@@ -384,6 +384,11 @@ void ServerPlayGo(int state) {
         f = ServerPlay.start + 18;
     else if (AudioDisplayEnable)
         f = AudioPlayFrameNumeric.value + slip;
+    else if (PlayShownFrame >= 0)
+        // In a play loop: the picture on the screen, counted from 0 as the server's frames are
+        // (the range starts at slip + first frame - 1). The current frame has already moved on
+        // by then, by one picture from memory and by none from disk.
+        f = PlayShownFrame + slip;
     else
         f = PlayFrameNumeric.value + slip + 1;
     const bool forward = ServerPlay.speed >= 0;

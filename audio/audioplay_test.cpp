@@ -278,6 +278,12 @@ TEST(AudioServerPlayTest, EachGoStartsThePlayerAtThePicturesFrameAndALoopStopsIt
     PlayFrameNumeric.value = 0;
     EXPECT_EQ(said([] { AudioPlayGo(2); }),
               "AUDIO      : Stopped zozuv playback\nAUDIO      : Started playing at frame: 3\n");
+    // In a play loop the go starts at the picture the swap showed (from 0), slip included,
+    // however far the current frame has moved on.
+    PlayFrameNumeric.value = 9;
+    PlayShownFrame = 7;
+    EXPECT_EQ(said([] { AudioPlayGo(1); }), "AUDIO      : Started playing at frame: 9\n");
+    PlayShownFrame = -1;
     // A print with audio: the start of the range plus 18, slip included.
     VtrAudioDump = 1;
     EXPECT_EQ(AudioPlaySet(11, 21, 1.0, 1), 1);

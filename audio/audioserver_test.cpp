@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <chrono>
 #include <functional>
+#include <sstream>
 
 using namespace audiotest;
 
@@ -486,6 +488,74 @@ TEST_F(AudioServerTest, APlayersSegmentsAreMixedPerChannelInTime) {
         ASSERT_EQ(int16_t((p[2] << 8) | p[3]), 1000) << f;
     }
     delete player;
+}
+
+// A stereo sound taken into the store whole answers as its two channel files, and the sink's log
+// says when each block is heard: the player's start plus the frames before the block, at the
+// player's time of its first frame.
+TEST_F(AudioServerTest, AStoreSoundsChannelsPlayAsChannelFilesAndTheSinkLogSaysWhenEachIsHeard) {
+    testsupport::TempDir out;
+    const std::string sink = (out / "sink.raw").string(), heard = (out / "heard.log").string();
+    Server server({"--sink", sink, "--sink-log", heard, "--outputs", "2"});
+    ASSERT_TRUE(server.ready());
+    AiffSound both;
+    both.channels = 2;
+    both.rate = 48000;
+    both.frames = 48000;
+    for (long f = 0; f < both.frames; ++f) {
+        both.samples.push_back(int16_t(f % 1000));
+        both.samples.push_back(int16_t(-1 - f % 1000));
+    }
+    ASSERT_EQ(AiffWrite((server.store() + "/take.aiff").c_str(), both), AIFF_OK);
+    ASSERT_TRUE(Connect(server.host()));
+    zozuvAudioManager = new zozuv_audio_manager;
+    sound_player* player = zozuvAudioManager->new_player();
+    // The play model opens a clip's channel files by name: the take has two, not three.
+    sound_file* second = zozuvAudioManager->open_sf("take.2");
+    ASSERT_NE(second, nullptr);
+    EXPECT_DOUBLE_EQ(second->get_duration(), 1.0);
+    delete second;
+    EXPECT_EQ(zozuvAudioManager->open_sf("take.3"), nullptr);
+    // Channel 2 of the take on output 0, channel 1 on output 1.
+    ASSERT_TRUE(player->new_segment("take.2", 0, 10.0, 0.0, 1.0));
+    ASSERT_TRUE(player->new_segment("take.1", 1, 10.0, 0.0, 1.0));
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_EQ(player->start(10.0), 0);
+    const auto after = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Eventually([&] { return server.Lines("~ played").size() >= 6; }));
+    player->stop();
+    delete player;
+
+    const std::string bytes = testsupport::ReadFile(sink);
+    ASSERT_GE(bytes.size(), 6u * 1024 * 4);
+    for (size_t f = 0; f < 6 * 1024; ++f) {
+        const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + 4 * f);
+        ASSERT_EQ(int16_t((p[0] << 8) | p[1]), int16_t(-1 - f % 1000)) << f;
+        ASSERT_EQ(int16_t((p[2] << 8) | p[3]), int16_t(f % 1000)) << f;
+    }
+    std::istringstream lines(testsupport::ReadFile(heard));
+    std::string head;
+    ASSERT_TRUE(std::getline(lines, head));
+    EXPECT_EQ(head, "sink channels 2");
+    const auto ns = [](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+    };
+    int id = 0;
+    double time = 0;
+    long long at = 0, first = 0;
+    int blocks = 0;
+    for (; lines >> id >> time >> at; ++blocks) {
+        EXPECT_NEAR(time, 10.0 + blocks * 1024 / 48000.0, 1e-6) << blocks;
+        if (!blocks) {
+            // The player starts as the server takes the request: between its sending and its answer.
+            first = at;
+            EXPECT_GE(at, ns(before));
+            EXPECT_LE(at, ns(after));
+        } else {
+            EXPECT_NEAR(double(at - first), blocks * 1024 * 1e9 / 48000.0, 1.0) << blocks;
+        }
+    }
+    EXPECT_GE(blocks, 6);
 }
 
 TEST_F(AudioServerTest, TheRecorderTakesItsSourceIntoTheStore) {

@@ -549,6 +549,10 @@ void swapinterval(int frames) {
     x11shim::RetraceSwapInterval(static_cast<short>(frames));
 }
 
+bool XG_SwapsPaced() {
+    return x11shim::RetraceSwapsPaced();
+}
+
 void gsync() {
     x11shim::MonitorWait(1, 0);
 }

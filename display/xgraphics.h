@@ -40,6 +40,9 @@ void swapbuffers();
 // copied again. The back buffer keeps its contents.
 void swapbuffersArea(int x, int y, int width, int height);
 void swapinterval(int frames);
+// True when the display paces the swaps by the interval itself; otherwise a swap shows the
+// picture at once and the caller keeps the pace.
+bool XG_SwapsPaced();
 // Waits for the monitor's next refresh (the monitor counter): what the pages that pace their
 // drawing on the screen wait on.
 void gsync();

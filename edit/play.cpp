@@ -48,6 +48,7 @@ FrameHeader PlayProxyHeader, PlayFullHeader, PlayProxyHeaderRGBA, PlayFullHeader
 FrameHeader* PlayFrameHeader = &PlayProxyHeader;
 PlayHookTable PlayHooks;
 double PlayRefreshHz = 60.0;
+int32_t PlayShownFrame = -1;
 
 namespace {
 
@@ -75,18 +76,17 @@ void SleepUntil(double t) {
 }
 
 void PacedSwap() {
-    swapbuffers();
     const double period = 1.0 / (PlayRefreshHz > 0 ? PlayRefreshHz : 60.0);
     const double due = Refresh.last + Refresh.interval * period;
+    // A display that paces its own swaps waits in the swap. On one that does not, the swap
+    // shows the picture at once: the refreshes are waited for first, so that the picture comes
+    // up when they are due and the time the swap returns (the picture log's, the audio-sync
+    // clock's) is the time it shows.
+    if (!XG_SwapsPaced() && Now() < due - 0.25 * period) SleepUntil(due);
+    PlaySwapBuffers();
     const double now = Now();
-    // A display that paces its own swaps is already at the due time; one that was late (a
-    // picture took longer than its interval) starts the schedule again from now.
-    if (now < due - 0.25 * period) {
-        SleepUntil(due);
-        Refresh.last = due;
-    } else {
-        Refresh.last = now - due < period ? due : now;
-    }
+    // A picture that took longer than its interval starts the schedule again from now.
+    Refresh.last = now - due < period ? due : now;
 }
 
 void SetInterval(int n) {
@@ -231,7 +231,10 @@ void PlayLoop(int direction) {
         // sound's go, the frame's items) is not lateness of the picture, and frames skipped
         // for it would put the picture ahead of its sound.
         const int late = uniform ? PlayDroppedFrame(0, 0) : 0;
-        if (sound && drawn >= 0) PlayHooks.audioPlayGo(soundState);
+        if (sound && drawn >= 0) {
+            PlayShownFrame = drawn;
+            PlayHooks.audioPlayGo(soundState);
+        }
         PlayDevice.updateFrame();
         if (!uniform) {
             bool changed;
@@ -273,12 +276,15 @@ void PlayLoop(int direction) {
             PlayBackwardsDec();
         }
     }
+    PlayShownFrame = -1;
     if (PlayHooks.audioPlayStop) PlayHooks.audioPlayStop();
     EndCommon();
     PointerWaitOff();
 }
 
 } // namespace
+
+void (*PlaySwapBuffers)() = swapbuffers;
 
 PlayDeviceTable PlayDevice = {PacedSwap, SetInterval,  PlayPenDown,     PenX, AltHeld, UsecRead,
                               Nap,       ShowInViewer, UpdateFrameItems};

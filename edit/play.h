@@ -66,6 +66,9 @@ struct PlayDeviceTable {
 extern PlayDeviceTable PlayDevice;
 // The program's devices again (tests restore them).
 void PlayDeviceDefaults();
+// The display's swap that the program's paced swap makes (a test puts one of its own in to see
+// when it is made).
+extern void (*PlaySwapBuffers)();
 
 // What the engine reaches above it (soft edit, audio); empty until those modules exist.
 struct PlayHookTable {
@@ -123,5 +126,8 @@ void PlayBuildHeaders(int frameWidth, int frameHeight, int frameDepth, int proxy
 void PlayChooseTable(int mode, int customHz);
 // Refreshes a second the player counts in (PlayRefreshRate, or the mode's exact rate near it).
 extern double PlayRefreshHz;
+// The frame (an index of the view clip) the play loop's last swap showed, while a loop plays;
+// -1 outside one. The sound's go after each swap reads it.
+extern int32_t PlayShownFrame;
 // The shown rate of the current play row.
 int PlayShownRate();

@@ -180,6 +180,82 @@ TEST_F(PlayFixture, AudioSyncSkipsAgainstTheClockSinceTheStart) {
     VideoStandard = standard;
 }
 
+// A picture so late that its skip would pass the range's end stops at the last frame, and the
+// frames it could not skip are not carried into the next pass: the clock starts again with the
+// loop, so the second pass shows every frame at its own time, neither skipping nor waiting.
+TEST_F(PlayFixture, AudioSyncSkipCutShortAtTheEndLeavesTheNextPassOnTime) {
+    const PlayHookTable hooks = PlayHooks;
+    PlayHooks.audioEnabled = [] { return 1; };
+    SwapInterval = SwapInterval_50;
+    PlayRefreshRate = PlayReadAheadRate = 50;
+    FramesPerSecondNumeric.value = PlayFramesPerSecondNumeric.value = 25;
+    AudioSync = 1;
+    PlayRepeat = 1;
+    static bool late;
+    static int naps;
+    for (int memory : {0, 1}) {
+        SCOPED_TRACE(memory ? "from memory" : "from disk");
+        VirtualDisplay::Reset();
+        Clip(20);
+        if (memory)
+            InMemory();
+        else
+            StartPlayReadAhead(1);
+        // Frame 17 comes 0.3 s (7.5 periods) late, with two frames left in the range.
+        late = true;
+        naps = 0;
+        PlayDevice.show = [](void* b) {
+            VirtualDisplay::drawn = b;
+            if (late && *static_cast<int*>(b) == playtest::Stored(17)) {
+                VirtualDisplay::now += 0.3;
+                late = false;
+            }
+        };
+        PlayDevice.nap = [](int ticks) {
+            VirtualDisplay::now += ticks * 0.01;
+            ++naps;
+        };
+        VirtualDisplay::pressAfter = 40;
+        PlayForwards();
+        // The first pass skips frame 18 only; the second shows all twenty.
+        std::vector<int> expected;
+        for (int f = 0; f < 20; ++f)
+            if (f != 18) expected.push_back(f);
+        for (int f = 0; f < 20; ++f)
+            expected.push_back(f);
+        std::vector<int> shown = Shown();
+        ASSERT_GE(shown.size(), expected.size());
+        shown.resize(expected.size());
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(naps, 0) << "a picture of the second pass waited";
+        if (!memory) KillPlayReadAhead();
+    }
+    PlayHooks = hooks;
+}
+
+// On a display that does not pace its own swaps the player waits for the refreshes before it
+// swaps, not after: the picture comes up when it is due, and the swap returns as it shows (the
+// time the picture log and the audio-sync clock give the picture).
+TEST_F(PlayFixture, ASoftwareDisplaysSwapIsMadeWhenItsRefreshesAreDue) {
+    const double hz = PlayRefreshHz;
+    PlayDeviceDefaults();
+    static std::chrono::steady_clock::time_point swapped;
+    PlaySwapBuffers = [] { swapped = std::chrono::steady_clock::now(); };
+    PlayRefreshHz = 50;
+    PlayDevice.interval(2);
+    PlayDevice.swap(); // the schedule starts
+    for (int i = 0; i < 3; ++i) {
+        const auto before = std::chrono::steady_clock::now();
+        PlayDevice.swap();
+        const auto after = std::chrono::steady_clock::now();
+        // Two refreshes at 50 Hz are 40 ms: the wait comes before the swap.
+        EXPECT_GT(swapped - before, std::chrono::milliseconds(20)) << "swap " << i;
+        EXPECT_LT(after - swapped, std::chrono::milliseconds(20)) << "swap " << i;
+    }
+    PlaySwapBuffers = swapbuffers;
+    PlayRefreshHz = hz;
+}
+
 TEST_F(PlayFixture, LatePicturesAreCountedInAUniformLoop) {
     Clip(50);
     InMemory();

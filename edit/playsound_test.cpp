@@ -77,6 +77,34 @@ TEST_F(PlaySoundTest, EachPictureShownDrivesTheSound) {
     EXPECT_EQ(SoundCalls[0], "set 3 5 -1 1");
 }
 
+// Each go knows the picture the swap before it showed, from memory and from disk alike (the
+// current frame has moved on by then from memory, not from disk): the outside server's player
+// starts there. Outside a loop there is none.
+TEST_F(PlaySoundTest, EachGoKnowsThePictureItsSwapShowed) {
+    static std::vector<std::pair<int, int>> goes; // (the frame the go was told, the one shown)
+    PlayHooks.audioPlayGo = [](int) {
+        goes.push_back({PlayShownFrame, VirtualDisplay::shown.back() - playtest::Stored(0)});
+    };
+    for (int memory : {1, 0}) {
+        SCOPED_TRACE(memory ? "from memory" : "from disk");
+        goes.clear();
+        VirtualDisplay::Reset();
+        Clip(6, 1);
+        if (memory)
+            InMemory();
+        else
+            StartPlayReadAhead(1);
+        PlayForwards();
+        if (!memory) KillPlayReadAhead();
+        ASSERT_EQ(goes.size(), 4u);
+        for (size_t i = 0; i < goes.size(); ++i) {
+            EXPECT_EQ(goes[i].first, goes[i].second) << "go " << i;
+            EXPECT_EQ(goes[i].second, int(i) + 1) << "go " << i;
+        }
+        EXPECT_EQ(PlayShownFrame, -1);
+    }
+}
+
 TEST_F(PlaySoundTest, SoundNotReadyIsNeverToldToGoAndStepsPlayTheirFrame) {
     Ready = 0;
     Clip(4, 0);

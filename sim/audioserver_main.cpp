@@ -7,7 +7,8 @@
 //
 //   sim-audioserver [--port N] [--store DIR] [--log FILE] [--strips N] [--controls N]
 //                   [--inputs N] [--outputs N] [--meters A,B,C,D] [--no-block] [--exit-on-close]
-//                   [--sink FILE] [--source FILE] [--record-delay MS] [--host-volume DIR]
+//                   [--sink FILE] [--sink-log FILE] [--source FILE] [--record-delay MS]
+//                   [--host-volume DIR]
 //                   [--control PATH]
 //                   [--refuse CODE[:NTH]] [--fault KIND[:ARG][@N | @mCODE]]...
 //
@@ -16,7 +17,12 @@
 // every request ("> " and its cells in hex), its reply ("< ") and every refusal ("! " and the
 // reason). --sink receives the players' segments mixed per output channel (raw 16-bit
 // big-endian, --outputs channels), paced by the monotonic clock, each block logged ("~ played")
-// with the time it went out; the recorder records from the --source AIFF into the store,
+// with the time it went out; --sink-log writes a line a block of when it is heard: the player,
+// the player's time of its first frame in seconds and the monotonic clock's nanoseconds when that
+// frame plays (the player's start plus the frames before it at its rate), for measuring sound
+// against picture. A sound of the store is also reached as its channels: "NAME.K" with no file
+// of its own is channel K of the sound NAME (an AIFF taken in whole answers as a clip's two
+// channel files). The recorder records from the --source AIFF into the store,
 // starting --record-delay milliseconds after its start. --refuse answers the NTH call of a method
 // code (every one without NTH) with 101.
 // --fault shapes the reply to request N (counted from 1 over all sessions) or to the first call
@@ -84,6 +90,7 @@ struct Settings {
     bool block = true;
     bool exitOnClose = false;
     std::string sink;   // where the players' mix goes, raw 16-bit big-endian
+    std::string sinkLog; // when each block of the sink is heard
     std::string source; // what the recorder records
     long recordDelayMs = 0;
     std::map<int, long> refuse; // method code -> nth call (0: every)
@@ -137,6 +144,8 @@ bool ParseOption(const std::string& name, const std::string& value, std::string*
         hostVolume = value;
     } else if (name == "--sink") {
         settings.sink = value;
+    } else if (name == "--sink-log") {
+        settings.sinkLog = value;
     } else if (name == "--source") {
         settings.source = value;
     } else if (name == "--record-delay") {
@@ -434,6 +443,30 @@ std::string StorePathOf(const std::string& name) {
     return SafeName(name) ? StorePath(name) : "";
 }
 
+// A sound of the store by name: its own file, else, for a name "NAME.K" (K a digit), channel K of
+// the sound NAME as a sound of one channel. False when neither is there.
+bool ReadStoreSound(const std::string& name, AiffSound* sound) {
+    if (!SafeName(name)) return false;
+    if (AiffRead(StorePath(name).c_str(), sound) == AIFF_OK) return true;
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 2 != name.size() || name[dot + 1] < '1' ||
+        name[dot + 1] > '9')
+        return false;
+    const int k = name[dot + 1] - '0';
+    AiffSound whole;
+    if (AiffRead(StorePath(name.substr(0, dot)).c_str(), &whole) != AIFF_OK || k > whole.channels)
+        return false;
+    *sound = AiffSound{};
+    sound->channels = 1;
+    sound->rate = whole.rate;
+    sound->frames = whole.frames;
+    sound->fileBits = whole.fileBits;
+    sound->samples.resize(size_t(whole.frames));
+    for (long f = 0; f < whole.frames; ++f)
+        sound->samples[size_t(f)] = whole.samples[size_t(f * whole.channels + k - 1)];
+    return true;
+}
+
 // A file on a volume: "data" is the store, "host" the mounted directory; "" for anything else
 // or a name that would leave its volume.
 std::string VolumePath(const std::string& volume, const std::string& file) {
@@ -581,8 +614,7 @@ void Call(Session& s, Cells& in, Reply& out, short cls, short id, short code, bo
             const std::string name = in.String("file name");
             done();
             AiffSound sound;
-            if (refuse() || !SafeName(name) ||
-                AiffRead(StorePath(name).c_str(), &sound) != AIFF_OK) {
+            if (refuse() || !ReadStoreSound(name, &sound)) {
                 Log("! no sound file " + name + " in the store");
                 *ack = false;
                 return;
@@ -689,7 +721,7 @@ void Call(Session& s, Cells& in, Reply& out, short cls, short id, short code, bo
         break;
     case FILE_: {
         AiffSound sound;
-        const bool have = AiffRead(StorePath(o.name).c_str(), &sound) == AIFF_OK;
+        const bool have = ReadStoreSound(o.name, &sound);
         switch (code) {
         case 100:
             done();
@@ -1368,7 +1400,7 @@ const AiffSound* Sound(const std::string& name) {
     auto found = soundCache.find(name);
     if (found != soundCache.end()) return &found->second;
     AiffSound sound;
-    if (!SafeName(name) || AiffRead(StorePath(name).c_str(), &sound) != AIFF_OK) return nullptr;
+    if (!ReadStoreSound(name, &sound)) return nullptr;
     return &(soundCache[name] = std::move(sound));
 }
 
@@ -1409,6 +1441,11 @@ void Mix() {
     const int channels = int(std::clamp<long>(settings.outputs, 1, 32));
     FILE* sink = std::fopen(settings.sink.c_str(), "wb");
     if (!sink) return;
+    FILE* heard = settings.sinkLog.empty() ? nullptr : std::fopen(settings.sinkLog.c_str(), "w");
+    if (heard) {
+        std::fprintf(heard, "sink channels %d\n", channels);
+        std::fflush(heard);
+    }
     std::vector<int16_t> block;
     while (!stopping) {
         poll(nullptr, 0, 5);
@@ -1434,11 +1471,25 @@ void Mix() {
                         std::chrono::duration<double>(Clock::now().time_since_epoch()).count(),
                         p.time + double(p.mixed) / p.rate);
                     Log(line);
+                    if (heard) {
+                        // Its first frame plays the frames before it after the player's start.
+                        const auto at = p.startClock + std::chrono::duration_cast<Clock::duration>(
+                                                           std::chrono::duration<double>(
+                                                               double(p.mixed) / p.rate));
+                        std::fprintf(heard, "%d %.9f %lld\n", int(id),
+                                     p.time + double(p.mixed) / p.rate,
+                                     static_cast<long long>(
+                                         std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                             at.time_since_epoch())
+                                             .count()));
+                        std::fflush(heard);
+                    }
                     p.mixed += MIX_BLOCK;
                 }
             }
     }
     std::fclose(sink);
+    if (heard) std::fclose(heard);
 }
 
 // ---- the control socket: "fault RULE" and "refuse RULE" lines, as the options take them; a

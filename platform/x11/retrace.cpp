@@ -85,6 +85,10 @@ double MonitorRate() {
     return rate;
 }
 
+bool RetraceSwapsPaced() {
+    return swapInterval != nullptr;
+}
+
 bool RetraceIsHardware() {
     return getSync != nullptr;
 }

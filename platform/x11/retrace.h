@@ -30,6 +30,9 @@ bool RetraceIsHardware();
 // Sets the swap interval through GLX when the extension exists; otherwise it is only remembered.
 // Returns the interval in force.
 int RetraceSwapInterval(int frames);
+// True when the context took the GLX swap interval: its swaps then wait for the refreshes
+// themselves.
+bool RetraceSwapsPaced();
 
 // The monitor counter: GLX video sync, or the simulated monitor clock's tick count.
 unsigned MonitorCount();
