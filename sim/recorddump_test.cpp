@@ -407,6 +407,16 @@ TEST_F(DumpTest, RefusalsComeBeforeAnythingMoves) {
              RecordHooks.confirm = [] { return ++asked, 0; };
          },
          [&] { DumpClipOutOf(clip); }, 800, 1},
+        // Nothing after Out at: the question would offer a negative count and record nothing.
+        {"Out at just past the recorder's last frame",
+         [] {
+             DdrRecordStartFrameNumeric.value = 30;
+             RecordHooks.confirm = [] { return ++asked, 1; };
+         },
+         [&] { DumpClipOutOf(clip); }, 185, 0},
+        {"Out at far past the recorder's end",
+         [] { DdrRecordStartFrameNumeric.value = 1453171; }, [&] { DumpClipOutOf(clip); }, 185,
+         0},
         {"more frames in than are free", [&] { DumpClipInFramesNumeric.value = free + 1; },
          [] { DumpClipInTo(1, -1); }, 180, 0},
         {"no recorder", [] { DdrResetDefinitions(); }, [&] { DumpClipOutOf(clip); }, 181, 0},

@@ -139,6 +139,9 @@ void DumpClipOutOf(ClipRecord* front) {
     int frames = r->frames, count = front->Frames;
     if (frames < 0 && r->controller && r->controller->Frames)
         r->controller->Frames(r->controller, &frames);
+    // An Out at on or past the recorder's end leaves it no room at all: said, not asked.
+    if (frames >= 0 && DdrRecordStartFrameNumeric.value >= frames)
+        Error(185, DdrRecordStartFrameNumeric.value, DdrGetName(), frames);
     if (frames >= 0 && frames < DdrRecordStartFrameNumeric.value + front->Frames) {
         MessageDisplay(494, front->Frames, frames - DdrRecordStartFrameNumeric.value);
         if (!RecordHooks.confirm || !RecordHooks.confirm()) Error(800);
