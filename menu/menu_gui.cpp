@@ -436,6 +436,32 @@ TEST_F(MenuGuiTest, TheListOfDrawnItemsIsWhatAPressReaches) {
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+// A press reaches only what lies inside the window: an item across its right edge is listed by
+// the part inside, one wholly above its top not at all, and both come back where they were.
+TEST_F(MenuGuiTest, TheListOfDrawnItemsKeepsToTheWindow) {
+    testsupport::TempDir dir;
+    const std::string file = (dir / "drawn").string();
+    setenv("ZINTH_DRAWN_ITEMS", file.c_str(), 1);
+    MenuItemRecord& go = MenuItems[Labelled("Go")];
+    MenuItemRecord& flag = MenuItems[Labelled("Flag")];
+    const int16_t goX = go.x, flagY = flag.y;
+    go.x = int16_t(GraphicsMaxX + 1 - 50);
+    flag.y = int16_t(GraphicsMaxY + 10);
+    MenuDisplay();
+    std::vector<std::string> areas = ListedAreas(file);
+    go.x = goX;
+    flag.y = flagY;
+    ASSERT_FALSE(areas.empty()) << testsupport::ReadFile(file);
+    EXPECT_EQ(areas[0], "Probe " + std::to_string(GraphicsMaxX + 1 - 50) + ",100 50x30 1 Go");
+    for (const std::string& a : areas)
+        EXPECT_EQ(a.find("Toggle"), std::string::npos) << a;
+    MenuDisplay();
+    areas = ListedAreas(file);
+    EXPECT_NE(std::find(areas.begin(), areas.end(), "Probe 100,100 120x30 1 Go"), areas.end());
+    EXPECT_NE(std::find(areas.begin(), areas.end(), "Toggle 300,100 120x30 1 Flag"), areas.end());
+    unsetenv("ZINTH_DRAWN_ITEMS");
+}
+
 TEST_F(MenuGuiTest, ThirtyOverlappingItemsPickTheLast) {
     MenuDisplay();
     displaytest::MoveToGL(530, 335);

@@ -1,7 +1,9 @@
 // The list of what the page on the screen offers to a press (see menudrawn.h). The areas come
-// from the items' own pick functions run in GL feedback mode over the page walk the pick makes,
-// so an item is listed where, and only while, a press can reach it (the Confirm button only
-// while a confirmation waits), whatever its pick function draws.
+// from the items' own pick functions over the page walk the pick makes, so an item is listed
+// where, and only while, a press can reach it (the Confirm button only while a confirmation
+// waits), whatever its pick function draws. Nearly every item picks its own rectangle, which is
+// taken as it stands; the few other picks run in GL feedback mode, which costs a page redraw's
+// worth of work, too much for every value shown (a timecode counting).
 #include "menu/menudrawn.h"
 
 #include "base/error.h"
@@ -92,50 +94,6 @@ struct Area {
     float x0, y0, x1, y1;
 };
 
-void FeedbackVisit(MenuItemRecord* item, void*) {
-    PickItem = item;
-    PickFunction = item->function;
-    if (!item->function->pick || !MenuItemPickable(item)) return;
-    glPassThrough(GLfloat(MenuItemIndex(item)));
-    item->function->pick();
-}
-
-// The items' pick functions run over the page in feedback mode: the primitives each one draws,
-// in window coordinates, which the pixel projection makes program coordinates (a quarter pixel
-// and more off: rounded). False when GL is busy in another mode (a pick in progress).
-bool FindAreas(std::vector<GLfloat>* buffer, GLint* values) {
-    GLint mode = GL_RENDER;
-    glGetIntegerv(GL_RENDER_MODE, &mode);
-    if (mode != GL_RENDER) return false;
-    MenuFunctionRecord* function = PickFunction;
-    MenuItemRecord* picked = PickItem;
-    kqPushPixelCoord();
-    Listing = true;
-    auto restore = [&] {
-        Listing = false;
-        kqPopPixelCoord();
-        PickFunction = function;
-        PickItem = picked;
-    };
-    // A buffer too small reports -1: grown and run again.
-    for (;;) {
-        glFeedbackBuffer(GLsizei(buffer->size()), GL_2D, buffer->data());
-        glRenderMode(GL_FEEDBACK);
-        try {
-            MenuWalk(MenuCurrent, false, FeedbackVisit, nullptr);
-        } catch (const ErrorJump&) {
-            glRenderMode(GL_RENDER);
-            restore();
-            throw;
-        }
-        *values = glRenderMode(GL_RENDER);
-        if (*values >= 0) break;
-        buffer->resize(buffer->size() * 2);
-    }
-    restore();
-    return true;
-}
-
 std::vector<Area> ReadAreas(const std::vector<GLfloat>& buffer, GLint values) {
     std::vector<Area> areas;
     Area* current = nullptr;
@@ -168,6 +126,98 @@ std::vector<Area> ReadAreas(const std::vector<GLfloat>& buffer, GLint values) {
         }
     }
     return areas;
+}
+
+// The plain pick functions draw their item's rectangle and nothing else: their area is the
+// item's own, found without GL. Only the other picks are run in feedback mode.
+bool PicksItsRectangle(const MenuFunctionRecord* f) {
+    return f->pick == MenuPickRect || f->pick == MenuPickRectRestrict;
+}
+
+// The walk's visit for both passes: the same items are judged pickable in the same order (the
+// judgement lights items, which steers the walk), so both passes walk the same page. The first
+// notes every item a press may reach, the plain ones with their rectangles; the second runs the
+// other picks in feedback mode, each announced by a pass-through token.
+struct Visit {
+    std::vector<Area>* areas = nullptr; // first pass: every pickable item, in walk order
+    bool* others = nullptr;             // first pass: set when an item has a pick of its own
+    bool feedback = false;              // second pass
+};
+
+void ListVisit(MenuItemRecord* item, void* context) {
+    auto* v = static_cast<Visit*>(context);
+    if (!item->function->pick || !MenuItemPickable(item)) return;
+    const bool plain = PicksItsRectangle(item->function);
+    if (v->feedback) {
+        if (plain) return;
+        PickItem = item;
+        PickFunction = item->function;
+        glPassThrough(GLfloat(MenuItemIndex(item)));
+        item->function->pick();
+        return;
+    }
+    Area a{MenuItemIndex(item), 1e9f, 1e9f, -1e9f, -1e9f};
+    if (plain) {
+        // As glRecti in pixel coordinates feeds it back: the corners in either order.
+        const float x0 = item->x, y0 = item->y, x1 = x0 + item->width, y1 = y0 + item->height;
+        a = {a.item, std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+    } else {
+        *v->others = true;
+    }
+    v->areas->push_back(a);
+}
+
+// The areas of the items a press may reach on the page, in the walk's order: the plain ones
+// from their rectangles, the others from their picks run over the page in feedback mode, in
+// window coordinates, which the pixel projection makes program coordinates (a quarter pixel and
+// more off: rounded). False when GL is busy in another mode (a pick in progress).
+bool FindAreas(std::vector<GLfloat>* buffer, std::vector<Area>* areas) {
+    GLint mode = GL_RENDER;
+    glGetIntegerv(GL_RENDER_MODE, &mode);
+    if (mode != GL_RENDER) return false;
+    bool others = false;
+    Visit first;
+    first.areas = areas;
+    first.others = &others;
+    MenuWalk(MenuCurrent, false, ListVisit, &first);
+    if (!others) return true;
+    MenuFunctionRecord* function = PickFunction;
+    MenuItemRecord* picked = PickItem;
+    kqPushPixelCoord();
+    Listing = true;
+    auto restore = [&] {
+        Listing = false;
+        kqPopPixelCoord();
+        PickFunction = function;
+        PickItem = picked;
+    };
+    // A buffer too small reports -1: grown and run again.
+    GLint values = 0;
+    Visit second;
+    second.feedback = true;
+    for (;;) {
+        glFeedbackBuffer(GLsizei(buffer->size()), GL_2D, buffer->data());
+        glRenderMode(GL_FEEDBACK);
+        try {
+            MenuWalk(MenuCurrent, false, ListVisit, &second);
+        } catch (const ErrorJump&) {
+            glRenderMode(GL_RENDER);
+            restore();
+            throw;
+        }
+        values = glRenderMode(GL_RENDER);
+        if (values >= 0) break;
+        buffer->resize(buffer->size() * 2);
+    }
+    restore();
+    // The fed-back areas, in the walk's order, take the places the first pass kept for them.
+    const std::vector<Area> found = ReadAreas(*buffer, values);
+    size_t next = 0;
+    for (Area& a : *areas) {
+        if (PicksItsRectangle(MenuItems[a.item].function)) continue;
+        if (next < found.size() && found[next].item == a.item) a = found[next++];
+    }
+    return true;
 }
 
 bool AppendItem(std::string* out, const Area& a) {
@@ -267,12 +317,12 @@ void Write() {
 void Page() {
     if (!Target() || !GraphicsInitFlag || !MenuList || !MenuItems) return;
     static std::vector<GLfloat> buffer(16384);
-    GLint values = 0;
-    if (!FindAreas(&buffer, &values)) return;
+    std::vector<Area> areas;
+    if (!FindAreas(&buffer, &areas)) return;
     ++Redraws;
     Items.clear();
     Listed.clear();
-    for (const Area& a : ReadAreas(buffer, values))
+    for (const Area& a : areas)
         if (AppendItem(&Items, a)) Listed.push_back(a.item);
     Write();
 }

@@ -52,6 +52,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -132,7 +133,7 @@ public:
         }
         const auto r = recorded_.find(index);
         if (r != recorded_.end()) {
-            std::memcpy(uyvy, r->second.data(), Bytes());
+            std::memcpy(uyvy, r->second->data(), Bytes());
             return;
         }
         // A still head sends the same generated frame at every count: it is made once.
@@ -146,10 +147,15 @@ public:
     void Put(long index, const unsigned char* uyvy) {
         std::lock_guard<std::mutex> hold(lock_);
         if (index < 0) return;
-        if (index < fileFrames_)
+        if (index < fileFrames_) {
             std::memcpy(map_ + size_t(index) * Bytes(), uyvy, Bytes());
-        else
-            recorded_[index].assign(uyvy, uyvy + Bytes());
+            return;
+        }
+        // A recording repeats its pictures (a held frame, the black after a clip, the blank runs
+        // of coded data): a frame equal to the one recorded last shares its bytes.
+        if (!last_ || std::memcmp(last_->data(), uyvy, Bytes()) != 0)
+            last_ = std::make_shared<const std::vector<unsigned char>>(uyvy, uyvy + Bytes());
+        recorded_[index] = last_;
     }
 
 private:
@@ -157,7 +163,8 @@ private:
     unsigned char* map_ = nullptr;
     size_t mapped_ = 0;
     long fileFrames_ = 0;
-    std::map<long, std::vector<unsigned char>> recorded_;
+    std::map<long, std::shared_ptr<const std::vector<unsigned char>>> recorded_;
+    std::shared_ptr<const std::vector<unsigned char>> last_;
     mutable std::vector<unsigned char> generated_;
     mutable long generatedAt_ = -1;
     mutable std::mutex lock_;

@@ -46,16 +46,18 @@ void TapeGenerate(int count, int width, int height, unsigned char* uyvy) {
                                              {145, 54, 34},   {106, 202, 222}, {81, 90, 240},
                                              {41, 240, 110},  {16, 128, 128}};
     const int barWidth = width / 8 > 0 ? width / 8 : 1;
-    for (int j = 0; j < height; j++) {
-        unsigned char* p = uyvy + size_t(j) * size_t(width) * 2;
-        for (int i = 0; i < width; i += 2) {
-            const unsigned char* b = bars[((i + 2 * count) / barWidth) % 8];
-            p[2 * i] = b[1];
-            p[2 * i + 1] = b[0];
-            p[2 * i + 2] = b[2];
-            p[2 * i + 3] = b[0];
-        }
+    // Every line of the bars is the same: the first is made, the others are copies of it (a
+    // winding deck makes a frame at every count).
+    const size_t line = size_t(width) * 2;
+    for (int i = 0; height > 0 && i < width; i += 2) {
+        const unsigned char* b = bars[((i + 2 * count) / barWidth) % 8];
+        uyvy[2 * i] = b[1];
+        uyvy[2 * i + 1] = b[0];
+        uyvy[2 * i + 2] = b[2];
+        uyvy[2 * i + 3] = b[0];
     }
+    for (int j = 1; j < height; j++)
+        std::memcpy(uyvy + size_t(j) * line, uyvy, line);
     // A black band behind the code, so the code's edges never meet a bar of its own level.
     for (int j = TapeCodeY - 8; j < TapeCodeY + TapeCodeBlock + 8 && j < height; j++) {
         unsigned char* p = uyvy + size_t(j) * size_t(width) * 2;

@@ -176,6 +176,9 @@ void VtrPreviousFrame(int n);
 void VtrShuttle(float speed);
 int VtrAwaitStatus(uint32_t bits, int wanted, int live); // 0 when a pen press ended it
 void VtrUpdateTimeCode(int redraw);
+// Draws the timecode registers whose shown text changed since they were last drawn here, at most
+// once a monitor refresh; with all, every register at once.
+void VtrDrawTimeCode(bool all);
 
 // What the VTR module asks of the modules above and beside it; filled by start-up, empty slots
 // do nothing (or answer "no").

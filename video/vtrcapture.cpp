@@ -338,11 +338,7 @@ bool VtrNotInSync(int n) {
 namespace vtrcapture {
 
 void RedrawTimeCode() {
-    if (!VtrHooks.update) return;
-    VtrHooks.update(&VtrHours);
-    VtrHooks.update(&VtrMinutes);
-    VtrHooks.update(&VtrSeconds);
-    VtrHooks.update(&VtrFrames);
+    VtrDrawTimeCode(true);
 }
 
 } // namespace vtrcapture
@@ -367,40 +363,18 @@ int VtrSyncToTimeCode(int h, int m, int s, int f) {
         if (distance < 4 && distance > -4) {
             close = true;
         } else {
-            RedrawTimeCode();
+            VtrDrawTimeCode(false);
             if (CapturePenDown()) return 2;
         }
     }
 }
 
 void VtrDisplayNextTimeCode() {
-    const int before[4] = {VtrHours, VtrMinutes, VtrSeconds, VtrFrames};
     if (VtrHours >= 0)
         CaptureToInts(DeckFrames() + 1, &VtrHours, &VtrMinutes, &VtrSeconds, &VtrFrames);
-    int* const now[4] = {&VtrHours, &VtrMinutes, &VtrSeconds, &VtrFrames};
     const bool all = VtrEditActive != VtrEditActivePrevious;
     VtrEditActivePrevious = VtrEditActive;
-    if (!VtrHooks.update) return;
-    // A monitor shows a change only at its next refresh. In real time a frame outlasts a
-    // refresh and every frame's timecode is drawn; on a frame clock stepped faster than that (a
-    // test's), the registers move several times between two refreshes and the latest is drawn
-    // at the refresh, not each one in turn.
-    using Clock = std::chrono::steady_clock;
-    const Clock::duration refresh = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(VideoStandard == VIDEO_STANDARD_PAL ? 1 / 50.0 : 1.001 / 60));
-    static int drawn[4] = {-1, -1, -1, -1}; // what this drew last
-    static Clock::time_point drawnAt;
-    bool stale[4], any = false;
-    for (int i = 0; i < 4; ++i)
-        any |= stale[i] = all || before[i] != *now[i] || drawn[i] != *now[i];
-    const Clock::time_point t = Clock::now();
-    if (!any || (!all && t - drawnAt < refresh)) return;
-    for (int i = 0; i < 4; ++i)
-        if (stale[i]) {
-            VtrHooks.update(now[i]);
-            drawn[i] = *now[i];
-        }
-    drawnAt = t;
+    VtrDrawTimeCode(all);
 }
 
 // ---- The recovery hook ----

@@ -1,12 +1,18 @@
 // The VTR timecodes: the range of a recording re-derived from what was entered, the arithmetic
-// in the VTR frame-code mode, and a whole drop-frame day of labels.
+// in the VTR frame-code mode, a whole drop-frame day of labels, and the deck's registers drawn
+// as they change.
 #include "video/vtr.h"
 #include "video/vtrtimecode.h"
 
+#include "base/videostandard.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -135,6 +141,71 @@ TEST(VtrDropFrameDay, EveryCountTurnsIntoItsLabelAndBack) {
             }
         }
     }
+}
+
+// The deck's registers on the page: every one at once when asked; otherwise only those whose
+// text changed, at most once a monitor refresh (a tape winding moves them far faster), the
+// latest value drawn in the end; a text that stays (the field without a deck that marks it)
+// is not drawn again.
+TEST(VtrTimecodeShown, ChangesAreDrawnAtMostOnceARefreshAndTheLatestStays) {
+    using Clock = std::chrono::steady_clock;
+    static std::vector<std::pair<const void*, int>> drawn;
+    drawn.clear();
+    const auto kept = std::make_pair(VtrHooks.update, VtrDevice);
+    const int keptStandard = VideoStandard;
+    VtrHooks.update = [](const void* v) { drawn.emplace_back(v, *static_cast<const int*>(v)); };
+    VideoStandard = VIDEO_STANDARD_PAL;
+    VtrDevice = 0;
+    VtrField = 0;
+    Registers(1, 2, 3, 4);
+    VtrDrawTimeCode(true);
+    const std::vector<std::pair<const void*, int>> all = {
+        {&VtrHours, 1}, {&VtrMinutes, 2}, {&VtrSeconds, 3}, {&VtrFrames, 4}};
+    EXPECT_EQ(drawn, all);
+    // For three refreshes: nothing changed, then only the field, which no deck marks.
+    drawn.clear();
+    for (auto until = Clock::now() + std::chrono::milliseconds(60); Clock::now() < until;)
+        VtrUpdateTimeCode(1);
+    VtrField = 1;
+    for (auto until = Clock::now() + std::chrono::milliseconds(60); Clock::now() < until;)
+        VtrUpdateTimeCode(1);
+    EXPECT_TRUE(drawn.empty()) << drawn.size() << " draws of an unchanged text";
+    // A frame on at every call for a tenth of a second: a draw a refresh (20 ms) at most.
+    const Clock::time_point start = Clock::now();
+    while (Clock::now() - start < std::chrono::milliseconds(100)) {
+        VtrFrames = (VtrFrames + 1) % 25;
+        VtrUpdateTimeCode(1);
+    }
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    EXPECT_LE(drawn.size(), size_t(ms / 20) + 1) << "in " << ms << " ms";
+    for (const auto& [v, value] : drawn)
+        EXPECT_EQ(v, &VtrFrames);
+    // The last frame is drawn by a call after the refresh, and once only.
+    const bool shown = [&] {
+        for (auto until = Clock::now() + std::chrono::seconds(2); Clock::now() < until;) {
+            VtrUpdateTimeCode(1);
+            if (!drawn.empty() && drawn.back().first == &VtrFrames &&
+                drawn.back().second == VtrFrames)
+                return true;
+        }
+        return false;
+    }();
+    EXPECT_TRUE(shown) << "the last frame was never drawn";
+    const size_t draws = drawn.size();
+    for (auto until = Clock::now() + std::chrono::milliseconds(60); Clock::now() < until;)
+        VtrUpdateTimeCode(1);
+    EXPECT_EQ(drawn.size(), draws);
+    // A deck that gives the field marks it on the frames: that change is drawn.
+    VtrDevice = 1;
+    drawn.clear();
+    for (auto until = Clock::now() + std::chrono::seconds(2); drawn.empty() && Clock::now() < until;)
+        VtrUpdateTimeCode(1);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].first, &VtrFrames);
+    VtrHooks.update = kept.first;
+    VtrDevice = kept.second;
+    VideoStandard = keptStandard;
+    VtrField = 0;
 }
 
 } // namespace

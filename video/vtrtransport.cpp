@@ -11,6 +11,7 @@
 #include "video/videosettings.h"
 #include "video/vtrtimecode.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -361,6 +362,45 @@ int VtrAwaitStatus(uint32_t bits, int wanted, int live) {
     }
 }
 
+namespace {
+
+// What the timecode registers showed when they were last drawn through VtrDrawTimeCode, and
+// when. The frames register's text carries the field's mark when a deck gives the field.
+struct ShownTimeCode {
+    int text[4] = {-1, -1, -1, -1};
+    std::chrono::steady_clock::time_point at;
+};
+ShownTimeCode Shown;
+
+} // namespace
+
+void VtrDrawTimeCode(bool all) {
+    if (!VtrHooks.update) return;
+    int* const registers[4] = {&VtrHours, &VtrMinutes, &VtrSeconds, &VtrFrames};
+    const int text[4] = {VtrHours, VtrMinutes, VtrSeconds,
+                         VtrFrames * 2 + (VtrField && VtrDevice ? 1 : 0)};
+    bool stale[4], any = false;
+    for (int i = 0; i < 4; ++i)
+        any |= stale[i] = all || text[i] != Shown.text[i];
+    if (!any) return;
+    // A monitor shows a change only at its next refresh. A deck read in real time moves a frame
+    // between two reads at most, and each frame's timecode is drawn; on a frame clock stepped
+    // faster than that (a test's), or while the tape winds, the registers move several times
+    // between two refreshes and the latest is drawn at the refresh, not each one in turn. What
+    // is left undrawn is drawn by the next call after the refresh (the page's idle routine).
+    using Clock = std::chrono::steady_clock;
+    const Clock::duration refresh = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(VideoStandard == VIDEO_STANDARD_PAL ? 1 / 50.0 : 1.001 / 60));
+    const Clock::time_point t = Clock::now();
+    if (!all && t - Shown.at < refresh) return;
+    for (int i = 0; i < 4; ++i)
+        if (stale[i]) {
+            Shown.text[i] = text[i];
+            VtrHooks.update(registers[i]);
+        }
+    Shown.at = t;
+}
+
 void VtrUpdateTimeCode(int redraw) {
     static int editActivePrevious = 0;
     const uint32_t before = VtrStatus;
@@ -370,15 +410,9 @@ void VtrUpdateTimeCode(int redraw) {
                VtrHooks.ddrDevice && VtrHooks.ddrDevice()) {
         VtrHooks.ddrLocation(&VtrHours, &VtrMinutes, &VtrSeconds, &VtrFrames);
     }
-    // Only the registers that changed are drawn again: the page's idle routine runs this on
-    // every pass of the main loop.
-    static int shown[5] = {-1, -1, -1, -1, -1};
-    int* const registers[5] = {&VtrHours, &VtrMinutes, &VtrSeconds, &VtrFrames, &VtrField};
-    for (int i = 0; redraw && VtrHooks.update && i < 5; ++i)
-        if (*registers[i] != shown[i]) {
-            shown[i] = *registers[i];
-            VtrHooks.update(i == 4 ? &VtrFrames : registers[i]);
-        }
+    // Only the registers whose text changed are drawn again: the page's idle routine runs this
+    // on every pass of the main loop, and a wait for the deck on every poll.
+    if (redraw) VtrDrawTimeCode(false);
     const int editActive = VtrHooks.editActive ? VtrHooks.editActive() : 0;
     if (VtrStatus != before || editActive != editActivePrevious) {
         if (GetDefaultFCM() == FCM_30) VtrFCM = (VtrStatus & VTR_DROP_FRAME) ? FCM_30_DROP : FCM_30;
