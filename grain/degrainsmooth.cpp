@@ -217,11 +217,13 @@ void RowsSpan(const P* src, int srcStride, P* dst, int dstStride, const Weights&
     }
 }
 
-// The vertical pass with AVX2: the same sums as ColumnsBand, in narrower strips whose ring holds
-// 18 rows (twice, as there), so that two output rows come from one sweep over the ring: row y's
-// taps are rows y - 8 .. y + 8, row y + 1's the same moved on by one, and each row loaded serves
-// both. Rows come into the ring already rounded to levels as floats, with no bytes between.
-constexpr int kStripAvx2 = 48;
+// The vertical pass with AVX2: the same sums as ColumnsBand, in strips whose ring holds 18 rows
+// (twice, as there), so that two output rows come from one sweep over the ring: row y's taps are
+// rows y - 8 .. y + 8, row y + 1's the same moved on by one, and each row loaded serves both.
+// Rows come into the ring already rounded to levels as floats, with no bytes between. Strips of
+// 64 pixels keep the ring (27 kB) in the L1 cache; 48 took 12 % longer a 2K frame (the rows'
+// margins are worked once a strip), 96 no less.
+constexpr int kStripAvx2 = 64;
 constexpr int kRing = kTaps + 1;
 
 ZINTH_TARGET_BEGIN("avx2,fma")
