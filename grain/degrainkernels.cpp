@@ -36,24 +36,24 @@ inline __m256i Load256(const void* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-inline __m256i Edge(const uint8_t* r, const uint8_t* a, const uint8_t* b, int i) {
-    const __m256i left = Load256(r + i - 3), right = Load256(r + i + 3);
-    const __m256i above = Load256(a + i), below = Load256(b + i);
-    const __m256i dx =
-        _mm256_or_si256(_mm256_subs_epu8(right, left), _mm256_subs_epu8(left, right));
-    const __m256i dy =
-        _mm256_or_si256(_mm256_subs_epu8(below, above), _mm256_subs_epu8(above, below));
-    return _mm256_adds_epu8(dx, dy);
+inline __m256i Difference(__m256i x, __m256i y, uint8_t) {
+    return _mm256_or_si256(_mm256_subs_epu8(x, y), _mm256_subs_epu8(y, x));
+}
+inline __m256i Difference(__m256i x, __m256i y, uint16_t) {
+    return _mm256_or_si256(_mm256_subs_epu16(x, y), _mm256_subs_epu16(y, x));
+}
+inline __m256i SaturatedSum(__m256i x, __m256i y, uint8_t) {
+    return _mm256_adds_epu8(x, y);
+}
+inline __m256i SaturatedSum(__m256i x, __m256i y, uint16_t) {
+    return _mm256_adds_epu16(x, y);
 }
 
-inline __m256i Edge(const uint16_t* r, const uint16_t* a, const uint16_t* b, int i) {
-    const __m256i left = Load256(r + i - 3), right = Load256(r + i + 3);
-    const __m256i above = Load256(a + i), below = Load256(b + i);
-    const __m256i dx =
-        _mm256_or_si256(_mm256_subs_epu16(right, left), _mm256_subs_epu16(left, right));
-    const __m256i dy =
-        _mm256_or_si256(_mm256_subs_epu16(below, above), _mm256_subs_epu16(above, below));
-    return _mm256_adds_epu16(dx, dy);
+template <class S>
+inline __m256i Edge(const S* r, const S* a, const S* b, int i) {
+    const __m256i dx = Difference(Load256(r + i + 3), Load256(r + i - 3), S());
+    const __m256i dy = Difference(Load256(b + i), Load256(a + i), S());
+    return SaturatedSum(dx, dy, S());
 }
 
 // Samples [from, to) of whole vectors; returns where it stopped.

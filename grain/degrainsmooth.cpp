@@ -441,34 +441,32 @@ void ConvRows(const P* src, int srcStride, P* dst, int dstStride, const rgbcompl
     });
 }
 
-template <class P>
-void ConvColumns(const P* src, int srcStride, P* dst, int dstStride, const rgbcomplex_t* spectrum,
-                 int width, int rows) {
+// The vertical pass over the source's rows, or (Rows) over its rows smoothed along the row.
+template <bool Rows, class P>
+void Columns(const P* src, int srcStride, P* dst, int dstStride, const rgbcomplex_t* spectrum,
+             int width, int rows) {
     if (width < 1 || rows < 1) return;
     const Weights w = WeightsOf(spectrum, Full<Sample<P>>());
     const bool vectors = useAvx2.load(std::memory_order_relaxed);
+    constexpr RingRows mode = Rows ? RingRows::Smoothed : RingRows::Samples;
     GrainSplit(rows, 3, 1, [=, &w](int first, int count) {
         if (vectors)
-            ColumnsBandAvx2<RingRows::Samples>(src, srcStride, dst, dstStride, w, width, rows,
-                                               first, count);
+            ColumnsBandAvx2<mode>(src, srcStride, dst, dstStride, w, width, rows, first, count);
         else
-            ColumnsBand<false>(src, srcStride, dst, dstStride, w, width, rows, first, count);
+            ColumnsBand<Rows>(src, srcStride, dst, dstStride, w, width, rows, first, count);
     });
+}
+
+template <class P>
+void ConvColumns(const P* src, int srcStride, P* dst, int dstStride, const rgbcomplex_t* spectrum,
+                 int width, int rows) {
+    Columns<false>(src, srcStride, dst, dstStride, spectrum, width, rows);
 }
 
 template <class P>
 void SmoothBoth(const P* src, int srcStride, P* dst, int dstStride, const rgbcomplex_t* spectrum,
                 int width, int rows) {
-    if (width < 1 || rows < 1) return;
-    const Weights w = WeightsOf(spectrum, Full<Sample<P>>());
-    const bool vectors = useAvx2.load(std::memory_order_relaxed);
-    GrainSplit(rows, 3, 1, [=, &w](int first, int count) {
-        if (vectors)
-            ColumnsBandAvx2<RingRows::Smoothed>(src, srcStride, dst, dstStride, w, width, rows,
-                                                first, count);
-        else
-            ColumnsBand<true>(src, srcStride, dst, dstStride, w, width, rows, first, count);
-    });
+    Columns<true>(src, srcStride, dst, dstStride, spectrum, width, rows);
 }
 
 // Without the vector forms, the edge map into a buffer of its own first.
