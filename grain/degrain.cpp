@@ -281,6 +281,25 @@ void Passes(DeGrainNode& n, int x1, int y1, int x2, int y2) {
     P* F = Px<P>(n.frontBuffer, rb, x1, y1);
     P* S = Px<P>(n.smoothBuffer, rb, x1, y1);
     P* O = reinterpret_cast<P*>(n.outputBuffer);
+    // Over the whole frame the blend then rewrites every pixel of the output buffer, so the
+    // edge map need not pass through it: it is smoothed as its rows are taken.
+    const bool whole = x1 == 0 && y1 == 0 && x2 == n.frameWidth - 1 && y2 == n.frameHeight - 1 &&
+                       n.frameHeight >= 4 && degrainVectorsInUse();
+    if (whole) {
+        const int fields = n.fieldMode.value ? 2 : 1;
+        for (int i = 0; i < fields && i < h; i++) {
+            // Field mode: image i holds rows i, i + 2, ... of the frame, the field of that parity.
+            const int stride = fields * rb, rows = fields == 1 ? h : (h - i + 1) / 2;
+            const int height = fields == 1 ? n.frameHeight
+                               : i == 0    ? n.frameHeight - n.frameHeight / 2
+                                           : n.frameHeight / 2;
+            pipSobelSmooth(Px<P>(n.frontBuffer, rb, 0, i), stride, Px<P>(n.edgeBuffer, rb, 0, i),
+                           stride, n.kernelSpectrum, 0, 0, x2, rows - 1, n.frameWidth, height);
+            pipSmooth(Px<P>(n.frontBuffer, rb, 0, i), stride, Px<P>(n.smoothBuffer, rb, 0, i),
+                      stride, n.kernelSpectrum, w, rows);
+        }
+        return;
+    }
     if (!n.fieldMode.value) {
         pipSobel(front, rb, O, rb, x1, y1, x2, y2, n.frameWidth, n.frameHeight);
         Smooth(E, O, F, S, rb, n.kernelSpectrum, w, h);

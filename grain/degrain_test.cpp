@@ -1,6 +1,7 @@
 // The grain-removal node and kernels: what a change recomputes, the kernel spectrum and blend
 // tables, the edge map's borders and saturation, the normalised blend, odd rows and columns,
-// fields, the crop, and renders identical on 1, 2 and 8 processors.
+// fields, the crop, renders identical on 1, 2 and 8 processors, and the vector forms giving the
+// plain code's bytes.
 #include "grain/degrain.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +229,59 @@ TEST_P(DeGrainProcessors, RendersAreByteIdenticalToOneProcessor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pool, DeGrainProcessors, testing::Values(2, 8));
+
+// The vector forms of the edge map and the smoothing against the plain code on whole renders:
+// widths round the strips and vectors of the vector forms (tails of 1 to 47 pixels), odd and
+// even heights (down to the least the node takes), fields, a crop box, both depths, one processor
+// and bands of a few rows.
+TEST(DeGrainKernels, VectorsGiveThePlainBytes) {
+    if (!degrainSmoothVectors(true)) GTEST_SKIP() << "no AVX2 here";
+    struct Case {
+        int depth, w, h, processors;
+        bool fields, crop;
+    };
+    const Case cases[] = {
+        {8, 101, 157, 1, false, false}, {8, 48, 17, 1, false, false},
+        {8, 49, 31, 3, true, false},    {8, 200, 64, 1, true, true},
+        {8, 97, 40, 8, false, true},    {12, 101, 157, 1, false, false},
+        {12, 49, 33, 3, true, false},   {12, 143, 50, 1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.depth << "-bit " << c.w << "x" << c.h << " on " << c.processors
+                     << (c.fields ? " fields" : "") << (c.crop ? " crop" : ""));
+        auto render = [&](bool vectors) {
+            degrainSmoothVectors(vectors);
+            MpSession pool(c.processors);
+            Bound b(c.depth, c.w, c.h, 17);
+            b.node.redRadius.value = 100;
+            b.node.greenRadius.value = 35;
+            b.node.blueRadius.value = 70;
+            b.node.redGain.value = 60;
+            b.node.greenGain.value = 100;
+            b.node.fieldMode.value = c.fields;
+            if (c.crop) {
+                b.node.crop.value = 1;
+                b.node.cropX1 = {0, 0, 3, 0, c.w - 1, 1, 0, 0};
+                b.node.cropY1 = {0, 0, 5, 0, c.h - 1, 1, 0, 0};
+                b.node.cropX2 = {0, 0, c.w - 4, 0, c.w - 1, 1, 0, 0};
+                b.node.cropY2 = {0, 0, c.h - 2, 0, c.h - 1, 1, 0, 0};
+            }
+            b.node.render(1, 0);
+            std::vector<uint8_t> all = b.output.bytes;
+            all.insert(all.end(), b.smooth.bytes.begin(), b.smooth.bytes.end());
+            all.insert(all.end(), b.edges.bytes.begin(), b.edges.bytes.end());
+            return all;
+        };
+        const std::vector<uint8_t> plain = render(false), vectors = render(true);
+        ASSERT_EQ(plain.size(), vectors.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < plain.size(); i++)
+            differ += plain[i] != vectors[i];
+        EXPECT_EQ(differ, 0u);
+    }
+    degrainSmoothVectors(true);
+}
 
 TEST(DeGrainNode, BindingRefusals) {
     GrainProgram program(8, 64, 64);

@@ -28,12 +28,58 @@ constexpr int Max() {
 
 // ---- Edge map ----
 
+// The inner samples of an edge-map row with AVX2, 32 bytes or 16 words at a time: unsigned
+// differences both ways ORed give |x - y|, and the saturating sum is the clamp at the maximum.
+ZINTH_TARGET_BEGIN("avx2")
+
+inline __m256i Load256(const void* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+inline __m256i Difference(__m256i x, __m256i y, uint8_t) {
+    return _mm256_or_si256(_mm256_subs_epu8(x, y), _mm256_subs_epu8(y, x));
+}
+inline __m256i Difference(__m256i x, __m256i y, uint16_t) {
+    return _mm256_or_si256(_mm256_subs_epu16(x, y), _mm256_subs_epu16(y, x));
+}
+inline __m256i SaturatedSum(__m256i x, __m256i y, uint8_t) {
+    return _mm256_adds_epu8(x, y);
+}
+inline __m256i SaturatedSum(__m256i x, __m256i y, uint16_t) {
+    return _mm256_adds_epu16(x, y);
+}
+
+template <class S>
+inline __m256i Edge(const S* r, const S* a, const S* b, int i) {
+    const __m256i dx = Difference(Load256(r + i + 3), Load256(r + i - 3), S());
+    const __m256i dy = Difference(Load256(b + i), Load256(a + i), S());
+    return SaturatedSum(dx, dy, S());
+}
+
+// Samples [from, to) of whole vectors; returns where it stopped.
+template <class S>
+int EdgeSamplesAvx2(const S* r, const S* a, const S* b, S* o, int from, int to) {
+    constexpr int step = 32 / sizeof(S);
+    int i = from;
+    for (; i + step <= to; i += step)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + i), Edge(r, a, b, i));
+    return i;
+}
+
+ZINTH_TARGET_END
+
+const bool kEdgeAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
 // One row of the area: samples of columns x1 to x2 from the row, the rows above and below (the
 // mirrored neighbours at the image's borders), saturated sums of the two differences. The
-// samples of a pixel's neighbours are 3 samples away, so the inner columns run as one plain
-// loop over samples that the compiler vectorises; the border columns pick their mirrors.
+// samples of a pixel's neighbours are 3 samples away, so the inner columns run as one loop over
+// samples (whole vectors first with AVX2); the border columns pick their mirrors.
 template <class P>
-void SobelRow(const P* row, const P* above, const P* below, P* d, int x1, int x2, int width) {
+void SobelRow(const P* row, const P* above, const P* below, P* d, int x1, int x2, int width,
+              bool vectors) {
     using S = std::conditional_t<sizeof(P) == 3, uint8_t, uint16_t>;
     constexpr int M = Max<P>();
     const S* r = reinterpret_cast<const S*>(row);
@@ -49,7 +95,9 @@ void SobelRow(const P* row, const P* above, const P* below, P* d, int x1, int x2
     };
     const int inFrom = std::max(x1, 1), inTo = std::min(x2, width - 2); // inner columns
     if (x1 < inFrom) pixel(x1, x1 + 1, x1 + 1);
-    for (int i = 3 * inFrom; i < 3 * (inTo + 1); i++) {
+    int i = 3 * inFrom;
+    if (vectors) i = EdgeSamplesAvx2(r, a, b, o, i, 3 * (inTo + 1));
+    for (; i < 3 * (inTo + 1); i++) {
         const int v = std::abs((int)r[i + 3] - (int)r[i - 3]) + std::abs((int)b[i] - (int)a[i]);
         o[i] = (S)(v > M ? M : v);
     }
@@ -58,12 +106,12 @@ void SobelRow(const P* row, const P* above, const P* below, P* d, int x1, int x2
 
 template <class P>
 void SobelRows(const P* src, int srcStride, P* dst, int dstStride, int x1, int x2, int y1,
-               int first, int count, int width, int height) {
+               int first, int count, int width, int height, bool vectors) {
     for (int y = first; y < first + count; y++) {
         const int ya = y > 0 ? y - 1 : y + 1, yb = y < height - 1 ? y + 1 : y - 1;
         SobelRow(At(src, (std::ptrdiff_t)y * srcStride), At(src, (std::ptrdiff_t)ya * srcStride),
                  At(src, (std::ptrdiff_t)yb * srcStride),
-                 At(dst, (std::ptrdiff_t)(y - y1) * dstStride), x1, x2, width);
+                 At(dst, (std::ptrdiff_t)(y - y1) * dstStride), x1, x2, width, vectors);
     }
 }
 
@@ -71,8 +119,10 @@ template <class P>
 void Sobel(const P* src, int srcStride, P* dst, int dstStride, int x1, int y1, int x2, int y2,
            int width, int height) {
     if (width < 2 || height < 2 || x2 < x1 || y2 < y1) return;
+    const bool vectors = kEdgeAvx2 && degrainVectorsInUse();
     GrainSplit(y2 - y1 + 1, 1, 1, [=](int first, int count) {
-        SobelRows(src, srcStride, dst, dstStride, x1, x2, y1, y1 + first, count, width, height);
+        SobelRows(src, srcStride, dst, dstStride, x1, x2, y1, y1 + first, count, width, height,
+                  vectors);
     });
 }
 
@@ -188,6 +238,14 @@ void MultLut8(const IpRGB8_s* front, int fs, const IpRGB8_s* smooth, int ss, con
 
 } // namespace
 
+void degrainEdgeRow(const IpRGB8_s* row, const IpRGB8_s* above, const IpRGB8_s* below, IpRGB8_s* d,
+                    int x1, int x2, int width) {
+    SobelRow(row, above, below, d, x1, x2, width, kEdgeAvx2 && degrainVectorsInUse());
+}
+void degrainEdgeRow(const IpRGB16_s* row, const IpRGB16_s* above, const IpRGB16_s* below,
+                    IpRGB16_s* d, int x1, int x2, int width) {
+    SobelRow(row, above, below, d, x1, x2, width, kEdgeAvx2 && degrainVectorsInUse());
+}
 void pipSobel(const IpRGB8_s* src, int srcStride, IpRGB8_s* dst, int dstStride, int x1, int y1,
               int x2, int y2, int width, int height) {
     Sobel(src, srcStride, dst, dstStride, x1, y1, x2, y2, width, height);

@@ -16,9 +16,18 @@ void pipSobel(const IpRGB8_s* src, int srcStride, IpRGB8_s* dst, int dstStride, 
 void pipSobel(const IpRGB16_s* src, int srcStride, IpRGB16_s* dst, int dstStride, int x1, int y1,
               int x2, int y2, int width, int height);
 
-// The smoothing passes use AVX2 where the processor has it, unless turned off here (the plain
-// code gives the same bytes; tests compare the two). Returns whether the processor has AVX2.
+// One row of the edge map: columns x1 to x2 of `row`, a row of an image `width` pixels wide,
+// with the rows above and below it (mirrored ones at the image's borders), into d.
+void degrainEdgeRow(const IpRGB8_s* row, const IpRGB8_s* above, const IpRGB8_s* below, IpRGB8_s* d,
+                    int x1, int x2, int width);
+void degrainEdgeRow(const IpRGB16_s* row, const IpRGB16_s* above, const IpRGB16_s* below,
+                    IpRGB16_s* d, int x1, int x2, int width);
+
+// The smoothing passes and the edge map use AVX2 where the processor has it, unless turned off
+// here (the plain code gives the same bytes; tests compare the two). Returns whether the
+// processor has AVX2.
 bool degrainSmoothVectors(bool on);
+bool degrainVectorsInUse();
 
 // The smoothing passes take the kernel as its spectrum (degrainBuildKernel: the 32-point
 // transform of 17 symmetric taps scaled by 255 or 65535 over 32 times their sum) and convolve
@@ -39,6 +48,16 @@ void pipSmooth(const IpRGB8_s* src, int srcStride, IpRGB8_s* dst, int dstStride,
                const rgbcomplex_t* spectrum, int width, int rows);
 void pipSmooth(const IpRGB16_s* src, int srcStride, IpRGB16_s* dst, int dstStride,
                const rgbcomplex_t* spectrum, int width, int rows);
+
+// The edge map of columns x1 to x2 and rows y1 to y2 of an image of width x height pixels,
+// smoothed by both passes into dst: the very bytes of pipSobel into a buffer and pipSmooth of
+// that buffer, with no buffer between (the edge rows are taken as the smoothing reaches them).
+void pipSobelSmooth(const IpRGB8_s* image, int imageStride, IpRGB8_s* dst, int dstStride,
+                    const rgbcomplex_t* spectrum, int x1, int y1, int x2, int y2, int width,
+                    int height);
+void pipSobelSmooth(const IpRGB16_s* image, int imageStride, IpRGB16_s* dst, int dstStride,
+                    const rgbcomplex_t* spectrum, int x1, int y1, int x2, int y2, int width,
+                    int height);
 
 // out = (L F + (M - L) S + M / 2) / M per channel, L = table[E], M = 255 (8 bits) or 4095 (on
 // the 12-bit values word >> 4, stored back as v << 4 | v >> 8): equal front and smoothed front

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 #include "dsp/dsptarget.h"
 #include "dsp/rgbfft.h"
@@ -92,32 +93,59 @@ void FilterPlain(const float* base, const Weights& w, int n, S* out) {
 
 ZINTH_TARGET_BEGIN("avx2,fma")
 
-// n a multiple of kLaneGroup; every run readable for n floats.
+// The nine weights of one vector place of a group, held in registers across a line.
+struct TapVectors {
+    __m256 k[kMid + 1];
+};
+
+inline TapVectors TapsOf(const Weights& w, int v) {
+    TapVectors t;
+    for (int k = 0; k <= kMid; k++)
+        t.k[k] = _mm256_load_ps(w.lanes[v][k]);
+    return t;
+}
+
+// One output vector from 17 runs, tap k at x + k Step: the plain code's sum, vector-wide.
+template <int Step>
+inline __m256 Tap8(const float* x, const TapVectors& t) {
+    __m256 acc = _mm256_mul_ps(t.k[kMid], _mm256_loadu_ps(x + kMid * Step));
+#pragma GCC unroll 8
+    for (int k = 0; k < kMid; k++) {
+        const __m256 pair = _mm256_add_ps(_mm256_loadu_ps(x + k * Step),
+                                          _mm256_loadu_ps(x + (kTaps - 1 - k) * Step));
+        acc = _mm256_fmadd_ps(t.k[k], pair, acc);
+    }
+    return acc;
+}
+
+// Rounded to the nearest level and clamped, still a float: the value the plain code stores.
+inline __m256 LevelOf(__m256 acc, __m256 top) {
+    const __m256 r = _mm256_max_ps(_mm256_min_ps(_mm256_add_ps(acc, _mm256_set1_ps(0.5f)), top),
+                                   _mm256_setzero_ps());
+    return _mm256_round_ps(r, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+}
+
+template <class S>
+inline void StoreLevels(__m256 level, S* out) {
+    const __m256i q = _mm256_cvttps_epi32(level);
+    const __m128i words = _mm256_castsi256_si128(
+        _mm256_permute4x64_epi64(_mm256_packus_epi32(q, _mm256_setzero_si256()), 0x08));
+    if constexpr (sizeof(S) == 1)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+    else
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), words);
+}
+
+// n a multiple of kLaneGroup; every run readable for n floats. One vector place at a time, so
+// that its weights stay in registers.
 template <int Step, class S>
 void FilterAvx2(const float* base, const Weights& w, int n, S* out) {
-    const __m256 half = _mm256_set1_ps(0.5f), top = _mm256_set1_ps(Full<S>()),
-                 zero = _mm256_setzero_ps();
-    for (int g = 0; g < n; g += kLaneGroup)
-        for (int v = 0; v < 3; v++) {
-            const int i = g + 8 * v;
-            const float* x = base + i;
-            __m256 acc =
-                _mm256_mul_ps(_mm256_load_ps(w.lanes[v][kMid]), _mm256_loadu_ps(x + kMid * Step));
-            for (int k = 0; k < kMid; k++) {
-                const __m256 pair = _mm256_add_ps(_mm256_loadu_ps(x + k * Step),
-                                                  _mm256_loadu_ps(x + (kTaps - 1 - k) * Step));
-                acc = _mm256_fmadd_ps(_mm256_load_ps(w.lanes[v][k]), pair, acc);
-            }
-            const __m256 r = _mm256_max_ps(_mm256_min_ps(_mm256_add_ps(acc, half), top), zero);
-            const __m256i q = _mm256_cvttps_epi32(r);
-            const __m128i words = _mm256_castsi256_si128(
-                _mm256_permute4x64_epi64(_mm256_packus_epi32(q, _mm256_setzero_si256()), 0x08));
-            if constexpr (sizeof(S) == 1)
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i),
-                                 _mm_packus_epi16(words, words));
-            else
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), words);
-        }
+    const __m256 top = _mm256_set1_ps(Full<S>());
+    for (int v = 0; v < 3; v++) {
+        const TapVectors t = TapsOf(w, v);
+        for (int i = 8 * v; i < n; i += kLaneGroup)
+            StoreLevels(LevelOf(Tap8<Step>(base + i, t), top), out + i);
+    }
 }
 
 ZINTH_TARGET_END
@@ -152,8 +180,13 @@ inline int RoundUp(int n) {
     return (n + kLaneGroup - 1) / kLaneGroup * kLaneGroup;
 }
 
-// Pixels [from, to) of a row of `width` pixels as floats, mirrored beyond its ends.
 template <class S>
+float* CopyPlain(const S* from, const S* to, float* l) {
+    return std::copy(from, to, l);
+}
+
+// Pixels [from, to) of a row of `width` pixels as floats, mirrored beyond its ends.
+template <class S, float* (*Copy)(const S*, const S*, float*) = CopyPlain<S>>
 float* LineOf(const S* row, int width, int from, int to, float* l) {
     auto mirrored = [&](int a, int b) {
         for (int j = a; j < b; j++) {
@@ -163,7 +196,7 @@ float* LineOf(const S* row, int width, int from, int to, float* l) {
     };
     const int in0 = std::clamp(from, 0, width), in1 = std::clamp(to, in0, width);
     mirrored(from, in0);
-    l = std::copy(row + 3 * in0, row + 3 * in1, l);
+    l = Copy(row + 3 * in0, row + 3 * in1, l);
     mirrored(std::max(in1, from), to);
     return l;
 }
@@ -181,6 +214,175 @@ void RowsSpan(const P* src, int srcStride, P* dst, int dstStride, const Weights&
         LineOf(row, width, -kMid, width + kMid, line.get());
         SmoothLine<3>(line.get(), w, n,
                       reinterpret_cast<S*>(Offset(dst, (std::ptrdiff_t)y * dstStride)));
+    }
+}
+
+// The vertical pass with AVX2: the same sums as ColumnsBand, in strips whose ring holds 18 rows
+// (twice, as there), so that two output rows come from one sweep over the ring: row y's taps are
+// rows y - 8 .. y + 8, row y + 1's the same moved on by one, and each row loaded serves both.
+// Rows come into the ring already rounded to levels as floats, with no bytes between. Strips of
+// 64 pixels keep the ring (27 kB) in the L1 cache; 48 took 12 % longer a 2K frame (the rows'
+// margins are worked once a strip), 96 no less.
+constexpr int kStripAvx2 = 64;
+constexpr int kRing = kTaps + 1;
+
+ZINTH_TARGET_BEGIN("avx2,fma")
+
+inline __m256 Floats8(const uint8_t* s) {
+    return _mm256_cvtepi32_ps(
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s))));
+}
+inline __m256 Floats8(const uint16_t* s) {
+    return _mm256_cvtepi32_ps(
+        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))));
+}
+
+template <class S>
+float* CopyAvx2(const S* from, const S* to, float* l) {
+    const int n = (int)(to - from);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_ps(l + i, Floats8(from + i));
+    for (; i < n; i++)
+        l[i] = (float)from[i];
+    return l + n;
+}
+
+// A ring slot and its twin from n samples.
+template <class S>
+void SlotFromSamples(const S* from, int n, float* slot, float* twin) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 f = Floats8(from + i);
+        _mm256_store_ps(slot + i, f);
+        _mm256_store_ps(twin + i, f);
+    }
+    for (; i < n; i++)
+        slot[i] = twin[i] = (float)from[i];
+}
+
+// A ring slot and its twin from a line with its margins: filtered along the row and rounded to
+// levels, whole groups (up to RoundUp(n) samples written).
+void SlotFromLine(const float* line, const Weights& w, int n, float* slot, float* twin) {
+    const __m256 top = _mm256_set1_ps(w.full);
+    const int end = RoundUp(n);
+    for (int v = 0; v < 3; v++) {
+        const TapVectors t = TapsOf(w, v);
+        for (int i = 8 * v; i < end; i += kLaneGroup) {
+            const __m256 r = LevelOf(Tap8<3>(line + i, t), top);
+            _mm256_store_ps(slot + i, r);
+            _mm256_store_ps(twin + i, r);
+        }
+    }
+}
+
+// Output rows from the ring: x is the slot of the first row's top tap, rows one slot (Step
+// floats) apart; with b, the row below too, from the next 17 slots. n samples each.
+template <int Step, class S>
+void ColumnLevels(const float* x, const Weights& w, int n, S* a, S* b) {
+    const __m256 top = _mm256_set1_ps(w.full);
+    const int whole = n / kLaneGroup * kLaneGroup, end = RoundUp(n);
+    S tailA[kLaneGroup], tailB[kLaneGroup];
+    for (int v = 0; v < 3; v++) {
+        const TapVectors t = TapsOf(w, v);
+        for (int i = 8 * v; i < end; i += kLaneGroup) {
+            S* oa = i < whole ? a + i : tailA + (i - whole);
+            const float* p = x + i;
+            if (!b) {
+                StoreLevels(LevelOf(Tap8<Step>(p, t), top), oa);
+                continue;
+            }
+            S* ob = i < whole ? b + i : tailB + (i - whole);
+            __m256 accA = _mm256_mul_ps(t.k[kMid], _mm256_load_ps(p + kMid * Step));
+            __m256 accB = _mm256_mul_ps(t.k[kMid], _mm256_load_ps(p + (kMid + 1) * Step));
+#pragma GCC unroll 8
+            for (int k = 0; k < kMid; k++) {
+                const __m256 lo = _mm256_load_ps(p + (k + 1) * Step);
+                const __m256 hi = _mm256_load_ps(p + (kTaps - 1 - k) * Step);
+                accA =
+                    _mm256_fmadd_ps(t.k[k], _mm256_add_ps(_mm256_load_ps(p + k * Step), hi), accA);
+                accB = _mm256_fmadd_ps(
+                    t.k[k], _mm256_add_ps(lo, _mm256_load_ps(p + (kTaps - k) * Step)), accB);
+            }
+            StoreLevels(LevelOf(accA, top), oa);
+            StoreLevels(LevelOf(accB, top), ob);
+        }
+    }
+    if (whole < n) {
+        std::memcpy(a + whole, tailA, (size_t)(n - whole) * sizeof(S));
+        if (b) std::memcpy(b + whole, tailB, (size_t)(n - whole) * sizeof(S));
+    }
+}
+
+ZINTH_TARGET_END
+
+// The image the fused edge pass takes its rows from, and the region's first pixel in it.
+template <class P>
+struct EdgeImage {
+    const P* image;
+    int stride, width, height, x1, y1;
+};
+
+// What comes into the ring: the source's samples, its rows smoothed along the row, or the edge
+// map's rows of an image smoothed along the row.
+enum class RingRows { Samples, Smoothed, Edges };
+
+template <RingRows Mode, class P>
+void ColumnsBandAvx2(const P* src, int srcStride, P* dst, int dstStride, const Weights& w,
+                     int width, int rows, int first, int count,
+                     const EdgeImage<P>* edges = nullptr) {
+    using S = Sample<P>;
+    constexpr int stripSamples = 3 * kStripAvx2;
+    static_assert(stripSamples % kLaneGroup == 0);
+    alignas(32) float ring[2 * kRing][stripSamples] = {};
+    alignas(32) float line[stripSamples + 3 * (kTaps - 1)] = {};
+    auto out = [&](int y) {
+        return reinterpret_cast<S*>(Offset(dst, (std::ptrdiff_t)(first + y) * dstStride));
+    };
+    std::unique_ptr<P[]> edgeRow(Mode == RingRows::Edges ? new P[(size_t)width] : nullptr);
+    for (int x0 = 0; x0 < width; x0 += kStripAvx2) {
+        const int n = 3 * std::min(kStripAvx2, width - x0);
+        auto load = [&](int j) { // band row j (from -8) into its ring slot
+            const S* row = nullptr;
+            if constexpr (Mode != RingRows::Edges)
+                row = reinterpret_cast<const S*>(
+                    Offset(src, (std::ptrdiff_t)GrainMirror(first + j, rows) * srcStride));
+            float* slot = ring[(j + kRing) % kRing];
+            float* twin = slot + kRing * stripSamples;
+            if constexpr (Mode == RingRows::Edges) {
+                // The pixels of the region row the line reads (its mirrors fall among them).
+                const int r = GrainMirror(first + j, rows), iy = edges->y1 + r;
+                const int ya = iy > 0 ? iy - 1 : iy + 1;
+                const int yb = iy < edges->height - 1 ? iy + 1 : iy - 1;
+                auto at = [&](int y) {
+                    return Offset(edges->image, (std::ptrdiff_t)y * edges->stride);
+                };
+                const int lo = std::max(x0 - kMid, 0), hi = std::min(x0 + n / 3 + kMid, width);
+                degrainEdgeRow(at(iy), at(ya), at(yb), edgeRow.get() + lo, edges->x1 + lo,
+                               edges->x1 + hi - 1, edges->width);
+                row = reinterpret_cast<const S*>(edgeRow.get());
+            }
+            if constexpr (Mode == RingRows::Samples) {
+                SlotFromSamples(row + 3 * x0, n, slot, twin);
+            } else {
+                LineOf<S, CopyAvx2<S>>(row, width, x0 - kMid, x0 + n / 3 + kMid, line);
+                SlotFromLine(line, w, n, slot, twin);
+            }
+        };
+        for (int j = -kMid; j < kMid; j++)
+            load(j);
+        int y = 0;
+        for (; y + 1 < count; y += 2) {
+            load(y + kMid);
+            load(y + kMid + 1);
+            ColumnLevels<stripSamples>(ring[(y - kMid + kRing) % kRing], w, n, out(y) + 3 * x0,
+                                       out(y + 1) + 3 * x0);
+        }
+        if (y < count) {
+            load(y + kMid);
+            ColumnLevels<stripSamples, S>(ring[(y - kMid + kRing) % kRing], w, n, out(y) + 3 * x0,
+                                          nullptr);
+        }
     }
 }
 
@@ -239,23 +441,53 @@ void ConvRows(const P* src, int srcStride, P* dst, int dstStride, const rgbcompl
     });
 }
 
+// The vertical pass over the source's rows, or (Rows) over its rows smoothed along the row.
+template <bool Rows, class P>
+void Columns(const P* src, int srcStride, P* dst, int dstStride, const rgbcomplex_t* spectrum,
+             int width, int rows) {
+    if (width < 1 || rows < 1) return;
+    const Weights w = WeightsOf(spectrum, Full<Sample<P>>());
+    const bool vectors = useAvx2.load(std::memory_order_relaxed);
+    constexpr RingRows mode = Rows ? RingRows::Smoothed : RingRows::Samples;
+    GrainSplit(rows, 3, 1, [=, &w](int first, int count) {
+        if (vectors)
+            ColumnsBandAvx2<mode>(src, srcStride, dst, dstStride, w, width, rows, first, count);
+        else
+            ColumnsBand<Rows>(src, srcStride, dst, dstStride, w, width, rows, first, count);
+    });
+}
+
 template <class P>
 void ConvColumns(const P* src, int srcStride, P* dst, int dstStride, const rgbcomplex_t* spectrum,
                  int width, int rows) {
-    if (width < 1 || rows < 1) return;
-    const Weights w = WeightsOf(spectrum, Full<Sample<P>>());
-    GrainSplit(rows, 3, 1, [=, &w](int first, int count) {
-        ColumnsBand<false>(src, srcStride, dst, dstStride, w, width, rows, first, count);
-    });
+    Columns<false>(src, srcStride, dst, dstStride, spectrum, width, rows);
 }
 
 template <class P>
 void SmoothBoth(const P* src, int srcStride, P* dst, int dstStride, const rgbcomplex_t* spectrum,
                 int width, int rows) {
-    if (width < 1 || rows < 1) return;
-    const Weights w = WeightsOf(spectrum, Full<Sample<P>>());
-    GrainSplit(rows, 3, 1, [=, &w](int first, int count) {
-        ColumnsBand<true>(src, srcStride, dst, dstStride, w, width, rows, first, count);
+    Columns<true>(src, srcStride, dst, dstStride, spectrum, width, rows);
+}
+
+// Without the vector forms, the edge map into a buffer of its own first.
+template <class P>
+void SobelSmooth(const P* image, int imageStride, P* dst, int dstStride,
+                 const rgbcomplex_t* spectrum, int x1, int y1, int x2, int y2, int width,
+                 int height) {
+    const int w = x2 - x1 + 1, rows = y2 - y1 + 1;
+    if (w < 1 || rows < 1) return;
+    if (!useAvx2.load(std::memory_order_relaxed) || width < 2 || height < 2) {
+        std::vector<P> edges((size_t)w * rows);
+        pipSobel(image, imageStride, edges.data(), w * (int)sizeof(P), x1, y1, x2, y2, width,
+                 height);
+        SmoothBoth(edges.data(), w * (int)sizeof(P), dst, dstStride, spectrum, w, rows);
+        return;
+    }
+    const Weights wt = WeightsOf(spectrum, Full<Sample<P>>());
+    const EdgeImage<P> e{image, imageStride, width, height, x1, y1};
+    GrainSplit(rows, 3, 1, [=, &wt, &e](int first, int count) {
+        ColumnsBandAvx2<RingRows::Edges, P>(nullptr, 0, dst, dstStride, wt, w, rows, first, count,
+                                            &e);
     });
 }
 
@@ -264,6 +496,10 @@ void SmoothBoth(const P* src, int srcStride, P* dst, int dstStride, const rgbcom
 bool degrainSmoothVectors(bool on) {
     useAvx2 = on && kAvx2;
     return kAvx2;
+}
+
+bool degrainVectorsInUse() {
+    return useAvx2.load(std::memory_order_relaxed);
 }
 
 void pipConvRows(const IpRGB8_s* src, int srcStride, IpRGB8_s* dst, int dstStride,
@@ -289,4 +525,14 @@ void pipSmooth(const IpRGB8_s* src, int srcStride, IpRGB8_s* dst, int dstStride,
 void pipSmooth(const IpRGB16_s* src, int srcStride, IpRGB16_s* dst, int dstStride,
                const rgbcomplex_t* spectrum, int width, int rows) {
     SmoothBoth(src, srcStride, dst, dstStride, spectrum, width, rows);
+}
+void pipSobelSmooth(const IpRGB8_s* image, int imageStride, IpRGB8_s* dst, int dstStride,
+                    const rgbcomplex_t* spectrum, int x1, int y1, int x2, int y2, int width,
+                    int height) {
+    SobelSmooth(image, imageStride, dst, dstStride, spectrum, x1, y1, x2, y2, width, height);
+}
+void pipSobelSmooth(const IpRGB16_s* image, int imageStride, IpRGB16_s* dst, int dstStride,
+                    const rgbcomplex_t* spectrum, int x1, int y1, int x2, int y2, int width,
+                    int height) {
+    SobelSmooth(image, imageStride, dst, dstStride, spectrum, x1, y1, x2, y2, width, height);
 }

@@ -303,7 +303,7 @@ SprelWire Wait(int32_t op, int32_t serial) {
     std::exception_ptr raised;
     for (;;) {
         pollfd p{R.sock, POLLIN, 0};
-        const int ready = poll(&p, 1, 5);
+        const int ready = SprelReadySoon(R.sock, SPREL_SPIN_MICROS) ? 1 : poll(&p, 1, 5);
         if (ready == 0) {
             if ((Seconds() - start) * 1000 >= SprelHangMs && PenDown()) {
                 SpawnSignal(R.pidfd, SIGKILL);

@@ -2,7 +2,10 @@
 // terminating zero; and the program's check of what the runner sends.
 #include "plugin/sprelwire.h"
 
+#include <poll.h>
 #include <sys/socket.h>
+
+#include <chrono>
 
 #include <cerrno>
 #include <cinttypes>
@@ -35,6 +38,19 @@ long SprelReceive(int fd, SprelWire* m) {
         if (got <= 0) return long(got);
         if (!SprelUnpack(m, size_t(got), m)) return -2;
         return long(got);
+    }
+}
+
+bool SprelReadySoon(int fd, int micros) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(micros);
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = poll(&p, 1, 0);
+        if (ready != 0) return true; // a message, an end or an error: the caller finds which
+        if (std::chrono::steady_clock::now() >= until) return false;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
     }
 }
 

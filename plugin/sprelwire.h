@@ -137,6 +137,10 @@ inline void* SprelSharedBuffer(SprelShared* s, int i) {
 // a message too short to be one.
 int SprelSend(int fd, const SprelWire& m);
 long SprelReceive(int fd, SprelWire* m);
+// Whether a message is waiting on fd, looking again for up to `micros` microseconds before
+// giving up: the other side's answer usually comes sooner than a sleeping thread is woken.
+bool SprelReadySoon(int fd, int micros);
+constexpr int SPREL_SPIN_MICROS = 200;
 // The n bytes of one received message into m, its text ended inside what came: false when they
 // are too few to be a message.
 bool SprelUnpack(const void* bytes, size_t n, SprelWire* m);

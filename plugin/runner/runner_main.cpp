@@ -170,6 +170,7 @@ void Request(SprelWire* m) {
     Publish();
     if (SprelSend(Sock, *m) != 0) _exit(0);
     for (;;) {
+        SprelReadySoon(Sock, SPREL_SPIN_MICROS);
         const long n = SprelReceive(Sock, m);
         if (n <= 0) _exit(0); // the program is gone
         Pull();
@@ -634,6 +635,7 @@ int main(int argc, char** argv) {
     Sock = std::atoi(argv[3]);
     SprelWire m;
     for (;;) {
+        SprelReadySoon(Sock, SPREL_SPIN_MICROS); // the program's next call comes soon
         const long n = SprelReceive(Sock, &m);
         if (n <= 0) break; // the program closed its end: unloaded
         if (m.op != SPREL_CALL_LOAD) Pull();
