@@ -164,4 +164,26 @@ TEST_F(ExitOnScreen, PressesRightAfterAPageChangeActOnTheNewPage) {
     }
 }
 
+// While Exit waits for the press that decides, the cursor is the confirmation's own, and drawn
+// (a shape the menus leave empty shows the operator no cursor at all); refused, the cursor
+// before it comes back.
+TEST_F(ExitOnScreen, TheConfirmationShowsACursorOfItsOwnAndGivesTheOneBeforeBack) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    Settle();
+    const testsupport::ScreenSession::Cursor ready = session.PointerCursor();
+    ASSERT_TRUE(ready.shown);
+    PressLogged(ExitX, ButtonY, "[Exit]");
+    testsupport::ScreenSession::Cursor asking;
+    EXPECT_TRUE(WaitUntil([&] {
+        asking = session.PointerCursor();
+        return asking.serial != ready.serial;
+    })) << "the cursor did not change for the confirmation";
+    EXPECT_TRUE(asking.shown) << "the confirmation's cursor draws nothing";
+    PressLogged(600, 500, "Operation cancelled");
+    EXPECT_TRUE(WaitUntil([&] { return session.PointerCursor().serial == ready.serial; }))
+        << "the cursor before the confirmation did not come back";
+    ExitFromMain(z);
+}
+
 } // namespace

@@ -194,6 +194,8 @@ void InitInitalise(int argc, char* argv[]) {
     if (!ConfigOk) {
         InitRun(INIT_CURSOR_READY);
         InitRun(INIT_MENU_DISPLAY);
+        // No framestore to wait for: the log is the set-up pages' from here.
+        LogStart();
         Log("Configuration not read: set-up pages only\n");
         InitReducedLoop();
     }

@@ -10,6 +10,7 @@
 #include "base/library.h"
 #include "base/testhome.h"
 #include "display/xgraphics.h"
+#include "edit/chvalue.h"
 #include "menu/cursor.h"
 #include "menu/flex.h"
 #include "menu/menu.h"
@@ -17,7 +18,10 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -139,29 +143,88 @@ TEST_F(MenuWriter, TheShippedSetReadsBackIntoTheSameTables) {
     EXPECT_NE(pages.find("\tIcon zinth\n"), std::string::npos);
 }
 
-// Long work steps the cursor through shapes 21 to 24 and the ready cursor is shape 1: the shipped
-// set must draw every one of them, or the operator sees no cursor at all while a capture runs.
-// The four busy frames differ, so that the animation is seen to move.
-TEST_F(MenuWriter, TheShippedSetDrawsTheReadyAndEveryBusyCursor) {
+// The shapes the program asks for by number: every CursorChange with a number in the sources
+// (tests aside), besides the shapes that come from a table or a name: the ready cursor, the
+// busy animation, the confirmation, the front, back and matte picks, the stroke tools' drawing
+// cursor and the channel editors' key modes.
+std::set<int> CursorsAskedFor() {
+    std::set<int> asked = {1, 2, 3, 4, 13, 21, 22, 23, 24, 25};
+    for (int mode = 0; mode < 16; ++mode)
+        if (ChannelEditModeCursor(mode) > 0) asked.insert(ChannelEditModeCursor(mode));
+    const fs::path root = testsupport::SourceDir();
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
+        const std::string name = it->path().filename().string();
+        if (it->is_directory()) {
+            // The paint page's tool shapes (its brush, shape, fill, roll, clone and grab
+            // cursors) are not in the shipped set yet: paint/ is left out.
+            if (name[0] == '.' || name == "build" || name == "bench" || name == "paint")
+                it.disable_recursion_pending();
+            continue;
+        }
+        const std::string ext = it->path().extension().string();
+        if ((ext != ".cpp" && ext != ".h") || name.find("_test") != std::string::npos ||
+            name.find("_gui") != std::string::npos)
+            continue;
+        const std::string text = testsupport::ReadFile(it->path());
+        const std::string call = "CursorChange(";
+        for (size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + 1)) {
+            size_t p = at + call.size();
+            while (p < text.size() && text[p] == ' ')
+                ++p;
+            int n = 0, digits = 0;
+            for (; p < text.size() && std::isdigit(static_cast<unsigned char>(text[p]));
+                 ++p, ++digits)
+                n = n * 10 + (text[p] - '0');
+            while (p < text.size() && text[p] == ' ')
+                ++p;
+            if (digits && p < text.size() && text[p] == ')' && n > 0) asked.insert(n);
+        }
+    }
+    return asked;
+}
+
+// Every shape the program asks for must be drawn by the shipped set, or the operator sees no
+// cursor at all where it is asked for (during a capture, a confirmation, a pick, a paint tool):
+// each defined, drawn in its colour, its hot spot on the picture. No two look the same, so the
+// four busy frames are seen to move and no tool is taken for another.
+TEST_F(MenuWriter, TheShippedSetDrawsEveryCursorTheProgramAsksFor) {
     fs::copy(testsupport::HomeSourceDir() / "menu", home / "menu", fs::copy_options::recursive);
     const std::string tables = Read("default");
     ASSERT_EQ(tables.rfind("error", 0), std::string::npos) << tables;
-    for (int c : {1, 21, 22, 23, 24}) {
+    const std::set<int> asked = CursorsAskedFor();
+    // The scan found the sources: the viewers' pan and the keyer's sample are among them.
+    ASSERT_TRUE(asked.count(14) && asked.count(10)) << asked.size();
+    for (int c : asked) {
+        ASSERT_LT(c, CURSOR_SHAPES);
         const CursorRecord& r = CursorData[c];
-        EXPECT_TRUE(r.name) << "cursor " << c << " is not defined";
-        int drawn = 0;
-        for (uint16_t w : r.planes[0])
-            drawn += __builtin_popcount(w);
+        EXPECT_TRUE(r.name) << "cursor " << c << " is asked for and not defined";
+        int drawn = 0, top = -1, bottom = 32, left = 32, right = -1;
+        for (int row = 0; row < 32; ++row)
+            for (int column = 0; column < 32; ++column) {
+                const int word = row * 2 + column / 16;
+                const uint16_t bit = uint16_t(1u << (15 - column % 16));
+                if (r.planes[0][word] & bit) ++drawn;
+                if ((r.planes[0][word] | r.planes[1][word]) & bit) {
+                    top = std::max(top, row);
+                    bottom = std::min(bottom, row);
+                    left = std::min(left, column);
+                    right = std::max(right, column);
+                }
+            }
         EXPECT_GT(drawn, 0) << "cursor " << c << " draws nothing in its own colour";
-        EXPECT_LT(int(r.hotX), 32) << "cursor " << c;
-        EXPECT_LT(int(r.hotY), 32) << "cursor " << c;
+        EXPECT_TRUE(r.hotX >= left && r.hotX <= right && r.hotY >= bottom && r.hotY <= top)
+            << "cursor " << c << ": hot spot " << int(r.hotX) << "," << int(r.hotY)
+            << " off its picture";
     }
-    for (int a = 21; a <= 24; ++a)
-        for (int b = a + 1; b <= 24; ++b)
-            EXPECT_NE(std::memcmp(CursorData[a].planes, CursorData[b].planes,
-                                  sizeof CursorData[a].planes),
+    for (auto a = asked.begin(); a != asked.end(); ++a)
+        for (auto b = std::next(a); b != asked.end(); ++b) {
+            if (!CursorData[*a].name || !CursorData[*b].name) continue; // said above
+            EXPECT_NE(std::memcmp(CursorData[*a].planes, CursorData[*b].planes,
+                                  sizeof CursorData[*a].planes),
                       0)
-                << "busy cursors " << a << " and " << b << " look the same";
+                << "cursors " << *a << " and " << *b << " look the same";
+        }
 }
 
 TEST_F(MenuWriter, EveryConstructReadsBack) {

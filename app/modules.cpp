@@ -211,6 +211,7 @@ void StartFrames() {
     if (!FrameStoreName[0]) {
         std::printf("FRAMESTORE : no FrameStore line in the configuration: running without a "
                     "framestore\n");
+        LogStart();
         MessageLogStart();
         return;
     }
@@ -218,8 +219,9 @@ void StartFrames() {
     // no frame of a stored clip is ever handed out as free.
     libio::SetPartitionMapFiller(initPartitionFrameRefMap);
     FramesInit();
-    // Only the volume's master keeps the message log: a second program refused as master
-    // never got here, and the running one's log stays whole.
+    // Only the volume's master keeps the program log and the message log: a second program
+    // refused as master never got here, and the running one's logs stay whole.
+    LogStart();
     MessageLogStart();
     if (initFrameIdMap(FramesTotal) != 0)
         std::fprintf(stderr,
@@ -364,6 +366,7 @@ int PaintFilterRun(const void* source, void* result, void* work1, void* work2, v
     argv.push_back(nullptr);
     if (ErrorHooks.releaseTasksAndFramestore) ErrorHooks.releaseTasksAndFramestore();
     if (ErrorHooks.releaseDisplay) ErrorHooks.releaseDisplay();
+    LogStart(false); // this attempt's lines, the refusal among them, before the next run's
     std::fflush(nullptr);
     execv("/proc/self/exe", argv.data());
     std::fprintf(stderr, "Cannot start the program again: %s\n", std::strerror(errno));
@@ -404,7 +407,7 @@ void ModulesRegister() {
     InitSetHook(INIT_ERROR_INIT, ErrorInit);
     InitSetHook(INIT_MESSAGE_INIT, MessageInit);
     InitSetHook(INIT_CONFIG_PARSE, ConfigParse);
-    InitSetHook(INIT_LOG_INIT, LogInit);
+    InitSetHook(INIT_LOG_INIT, LogInitHeld);
     InitSetHook(INIT_STATUS_LOAD, StatusLoad);
     InitSetHook(INIT_LIBRARY_INIT, LibraryInit);
     InitSetHook(INIT_APPLE_INIT, AppleInit);

@@ -174,4 +174,42 @@ TEST_F(ProgramOnScreen, ASecondProgramOnAServedFramestoreEndsAtOnce) {
     EXPECT_TRUE(first.running());
 }
 
+// The home's log is the running program's: a second program refused its framestore, making its
+// log afresh or appending to it (-l), leaves that log and the run before it as they were; what
+// the running program logs after still reaches the file (its Exit, its end). The refused start's
+// own lines are named on the console and kept beside the log, the refusal among them.
+TEST_F(ProgramOnScreen, ASecondProgramRefusedTheFramestoreLeavesTheFirstOnesLogAlone) {
+    testsupport::WriteFile(home / ".log", "the run before\n");
+    ZinthProcess first({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << first.out() << first.err();
+    ASSERT_TRUE(WaitForIdle(home.path()));
+    const std::string log = testsupport::ReadFile(home / ".log");
+    ASSERT_EQ(testsupport::ReadFile(home / ".log.1"), "the run before\n");
+    for (bool append : {false, true}) {
+        SCOPED_TRACE(append ? "-l" : "a fresh log");
+        ZinthProcess second(
+            append ? std::vector<std::string>{"-m", "-l"} : std::vector<std::string>{"-m"}, env);
+        EXPECT_EQ(second.wait(10), 1) << second.out() << second.err();
+        EXPECT_NE(
+            second.err().find("this start's log is kept in " + (home / ".log.refused").string()),
+            std::string::npos)
+            << second.err();
+        const std::string now = testsupport::ReadFile(home / ".log");
+        EXPECT_EQ(now.compare(0, log.size(), log), 0) << now;
+        EXPECT_EQ(now.find("Another framestore master"), std::string::npos) << now;
+        EXPECT_EQ(testsupport::ReadFile(home / ".log.1"), "the run before\n");
+        const std::string kept = testsupport::ReadFile(home / ".log.refused");
+        EXPECT_NE(kept.find("LOG START at"), std::string::npos) << kept;
+        EXPECT_NE(kept.find("FRAMESTORE : " + (home / "framestore.vol").string() +
+                            ": Another framestore master is already running"),
+                  std::string::npos)
+            << kept;
+        fs::remove(home / ".log.refused");
+    }
+    ExitFromMain(first);
+    const std::string last = testsupport::ReadFile(home / ".log");
+    EXPECT_EQ(last.compare(0, log.size(), log), 0) << last;
+    EXPECT_NE(last.find("LOG END at", log.size()), std::string::npos) << last;
+}
+
 } // namespace

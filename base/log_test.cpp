@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <regex>
 #include <sstream>
+#include <stdlib.h>
 #include <vector>
 
 using testsupport::ReadFile;
@@ -140,6 +143,111 @@ TEST_F(LogTest, AFreshStartKeepsThePreviousRunsLogBesideIt) {
     LogUnInit();
     EXPECT_FALSE(std::filesystem::exists(home / ".log.1"));
     EXPECT_NE(ReadFile(home / ".log").find("\tappended\n"), std::string::npos);
+}
+
+// Start-up holds its log until it has the framestore. Until then neither the log nor the run
+// before it changes, whether the start makes the log afresh or appends (-l). Started, the log
+// holds every held line in order (and a fresh start keeps the old log as ".log.1"); set aside
+// (a start refused the framestore), the lines go to a file of their own and the log and the
+// run before it stay exactly as they were.
+TEST(HeldLog, TouchesNoFileUntilStartedOrSetAside) {
+    const std::string running = "the running program's log\n", before = "the run before it\n";
+    for (bool fresh : {true, false})
+        for (bool started : {true, false}) {
+            SCOPED_TRACE(std::string(fresh ? "fresh" : "-l") + (started ? ", started" : ", aside"));
+            TestHome home;
+            testsupport::WriteFile(home / ".log", running);
+            testsupport::WriteFile(home / ".log.1", before);
+            LogActive = 1;
+            LogInitalise = fresh ? 1 : 0;
+            LogInitHeld();
+            Log("held %d\n", 1);
+            Log("held %d\n", 1);
+            Log("held 2\n");
+            EXPECT_TRUE(LogIsOpen());
+            EXPECT_EQ(ReadFile(home / ".log"), running);
+            EXPECT_EQ(ReadFile(home / ".log.1"), before);
+
+            std::string lines;
+            if (started) {
+                ASSERT_TRUE(LogStart());
+                Log("straight to the file\n");
+                LogUnInit();
+                lines = ReadFile(home / ".log");
+                EXPECT_EQ(ReadFile(home / ".log.1"), fresh ? running : before);
+                EXPECT_EQ(lines.find(running) == 0, !fresh) << lines;
+                EXPECT_FALSE(std::filesystem::exists(home / ".log.refused"));
+            } else {
+                EXPECT_EQ(LogSetAside(".refused"), (home / ".log.refused").string());
+                EXPECT_FALSE(LogIsOpen());
+                Log("after the log was set aside\n");
+                LogUnInit();
+                EXPECT_EQ(ReadFile(home / ".log"), running);
+                EXPECT_EQ(ReadFile(home / ".log.1"), before);
+                lines = ReadFile(home / ".log.refused");
+                EXPECT_EQ(lines.find("after the log was set aside"), std::string::npos);
+            }
+            // The header, then the held lines as the file would have had them, folding included.
+            const size_t start = lines.find("LOG START at"), one = lines.find("\theld 1\n"),
+                         repeat = lines.find("\tLast line repeated 2 times\n"),
+                         two = lines.find("\theld 2\n");
+            EXPECT_NE(lines.find(std::string(ProgramTitle) + "Version 4.4.1I\n"), std::string::npos)
+                << lines;
+            EXPECT_LT(start, one) << lines;
+            EXPECT_LT(one, repeat) << lines;
+            EXPECT_LT(repeat, two) << lines;
+            if (started) {
+                EXPECT_GT(lines.find("\tstraight to the file\n"), two) << lines;
+            }
+        }
+}
+
+// What opening would refuse (a link planted at the log's place, a directory there) is refused as
+// the log begins, not later, and nothing is held; the link's target is left alone.
+TEST(HeldLog, APlaceThatIsNoPlainFileIsRefusedAtOnce) {
+    TestHome home;
+    testsupport::WriteFile(home / "outside", "not the program's\n");
+    LogActive = 1;
+    for (bool link : {true, false}) {
+        SCOPED_TRACE(link ? "a link" : "a directory");
+        if (link)
+            std::filesystem::create_symlink(home / "outside", home / ".log");
+        else
+            std::filesystem::create_directory(home / ".log");
+        LogInitalise = 1;
+        EXPECT_EQ(Raised(LogInitHeld), link ? ELOOP : EISDIR);
+        EXPECT_FALSE(LogIsOpen());
+        std::filesystem::remove(home / ".log");
+    }
+    ERROR_FatalFlag = 0;
+    EXPECT_EQ(ReadFile(home / "outside"), "not the program's\n");
+}
+
+// A program that ends before its log was started (a fatal error at start-up) still leaves what
+// it logged in the log.
+TEST(HeldLog, AnExitBeforeTheStartStillWritesTheLinesHeld) {
+    // A directory of the test's own, not a TempDir: those are removed as a process exits, and
+    // the program that exits here is the test's fork.
+    struct Home {
+        std::string path = "/tmp/zinth-heldlog-XXXXXX";
+        Home() { path = mkdtemp(path.data()) ? path : ""; }
+        ~Home() {
+            std::error_code ec;
+            if (!path.empty()) std::filesystem::remove_all(path, ec);
+        }
+    } home;
+    ASSERT_FALSE(home.path.empty());
+    SettingsSetBaseDirectory(home.path.c_str());
+    LogActive = 1;
+    LogInitalise = 1;
+    EXPECT_EXIT(
+        {
+            LogInitHeld();
+            Log("the last words\n");
+            std::exit(1);
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_NE(ReadFile(home.path + "/.log").find("\tthe last words\n"), std::string::npos);
 }
 
 } // namespace

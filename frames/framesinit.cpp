@@ -110,10 +110,15 @@ const FlexCommand FramesConfigCommands[] = {
         std::snprintf(text, sizeof text, "%s: %s", what, IoStrError(code));
     // Another program serving the volume is nothing the operator can mend from this window: at
     // start-up the text goes to the console and the program ends at once, leaving that program's
-    // volume alone (a window waiting for Escape would only stand over it, blank).
+    // volume alone (a window waiting for Escape would only stand over it, blank). The home's log
+    // is that program's too: this start's lines, the refusal last, are kept in a file beside it
+    // and the running program's log (and the run before it) are left as they are.
     if (!ErrorOk && code == IO_ERR_MASTER_RUNNING) {
         Log("FRAMESTORE : %s\n", text);
+        const std::string kept = LogSetAside(".refused");
         std::fprintf(stderr, "FRAMESTORE : %s\n", text);
+        if (!kept.empty())
+            std::fprintf(stderr, "FRAMESTORE : this start's log is kept in %s\n", kept.c_str());
         std::fflush(nullptr);
         if (ErrorHooks.releaseDisplay) ErrorHooks.releaseDisplay();
         std::exit(1);

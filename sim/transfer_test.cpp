@@ -463,13 +463,17 @@ TEST_F(TransferTest, FaultsEndTheTransferAndKeepTheFramesReceived) {
                 CheckClip(clip, 2 + c.kept);
             }
             EXPECT_FALSE(EthernetModule.device[0].workerError.empty());
-            // A connection the login-service or QuickFrame recorder closes names its host.
+            // Every fault names the recorder's host (the Accom drivers name the Accom); the
+            // recorder's own refusal is quoted after it.
             const std::string drvName = drv.protocol;
-            if (std::string(c.fault).rfind("close-mid", 0) == 0 &&
-                (drvName == "WSD" || drvName == "QF")) {
-                EXPECT_NE(EthernetModule.device[0].workerError.find("127.0.0.1: "),
+            const std::string& said = EthernetModule.device[0].workerError;
+            if (drvName != "ACCOM") {
+                EXPECT_NE(said.find("127.0.0.1: "), std::string::npos) << said;
+            }
+            if (std::string(c.fault).rfind("rcp-error", 0) == 0) {
+                EXPECT_NE(said.find("UNIX : Protocol error. 127.0.0.1: rcp: rcp: frame lost"),
                           std::string::npos)
-                    << EthernetModule.device[0].workerError;
+                    << said;
             }
             // The worker is gone before the run returns: the slots it wrote stay for the next.
             EXPECT_FALSE(MpIsTaskRunning(EthernetModule.device[0].task));

@@ -69,10 +69,12 @@ ssize_t ReadSome(int fd, void* buffer, size_t n, const char* what) {
 void NameFramePath(TransferDriver* d) {
     Private* p = Priv(d);
     const bool named = d->host && *d->host;
-    std::snprintf(p->readText, sizeof p->readText, "%s%sread", named ? d->host : "",
-                  named ? ": " : "");
-    std::snprintf(p->writeText, sizeof p->writeText, "%s%swrite", named ? d->host : "",
-                  named ? ": " : "");
+    const char* host = named ? d->host : "";
+    const char* colon = named ? ": " : "";
+    std::snprintf(p->readText, sizeof p->readText, "%s%sread", host, colon);
+    std::snprintf(p->writeText, sizeof p->writeText, "%s%swrite", host, colon);
+    std::snprintf(p->rshText, sizeof p->rshText, "%s%srsh", host, colon);
+    std::snprintf(p->rcpText, sizeof p->rcpText, "%s%srcp", host, colon);
 }
 
 int StandardHeight(int standard) {
@@ -98,6 +100,7 @@ TransferDriver* NewDriver(const TransferDriver& functions, const char* kind, con
     d->host = const_cast<char*>(name);
     d->standard = standard;
     d->priv = p;
+    NameFramePath(d); // again as it opens, should the name change meanwhile
     return d;
 }
 

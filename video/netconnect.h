@@ -23,8 +23,8 @@ void ReadExactly(int fd, void* buffer, size_t n, const char* what);
 ssize_t ReadSome(int fd, void* buffer, size_t n, const char* what);
 int StandardHeight(int standard);
 // Names the driver's host in the texts of a failed read or write on the frame path ("host:
-// read"), so the operator sees which recorder failed; made once as the driver opens, not on
-// every frame.
+// read"), and of the rcp drivers' refusals ("host: rsh", "host: rcp"), so the operator sees
+// which recorder failed; made once as the driver opens, not on every frame.
 void NameFramePath(TransferDriver* d);
 
 // Every network driver's private record.
@@ -34,6 +34,7 @@ struct Private {
     int width, height;
     int frameBytes;                   // width x height x 2
     char readText[96], writeText[96]; // "host: read", "host: write" (NameFramePath)
+    char rshText[96], rcpText[96];    // "host: rsh", "host: rcp" (NameFramePath)
 };
 inline Private* Priv(TransferDriver* d) {
     return static_cast<Private*>(d->priv);

@@ -37,16 +37,18 @@ void Tick() {
 }
 
 // The rsh connection: service, host, socket, connect, the 13-byte handshake, the remote command
-// with its NUL, and the service's status byte (1 and a text: refused).
-int RshConnect(const char* host, const std::string& command) {
+// with its NUL, and the service's status byte (1 and a text: refused). A failed write is said
+// as written; a failed connect of the frame path names the host.
+int RshConnect(const char* host, const std::string& command, const char* written,
+               bool framePath = true) {
     const int port = ServicePort("shell");
-    int fd = Connect(host, port, 0, nullptr, nullptr);
+    int fd = Connect(host, port, 0, framePath ? "%s: connect" : nullptr, host);
     try {
         char handshake[32];
         const size_t n = size_t(std::snprintf(handshake, sizeof handshake, "%c%s%c%s%c", 0,
                                               TransferRshAccount, 0, TransferRshAccount, 0));
-        Send(fd, handshake, n, "write");
-        Send(fd, command.c_str(), command.size() + 1, "write");
+        Send(fd, handshake, n, written);
+        Send(fd, command.c_str(), command.size() + 1, written);
     } catch (...) {
         Close(&fd);
         throw;
@@ -72,9 +74,9 @@ void CheckStatus(int fd, const char* what) {
     ErrorUnix("%s: %s", what, ErrorPrintable(text).c_str());
 }
 
-void Ack(int fd) {
+void Ack(int fd, const char* written) {
     const char zero = 0;
-    Send(fd, &zero, 1, "write");
+    Send(fd, &zero, 1, written);
 }
 
 // The file header after the source's 'C' (or its error status): "C0666 size name\n".
@@ -106,22 +108,22 @@ void ReadHeader(int fd, int frameBytes, const char* what) {
 void ReadFrameFile(TransferDriver* d, int frame, void* buffer) {
     Private* p = Priv(d);
     const std::string command = "rcp -f " + std::to_string(frame);
-    int fd = RshConnect(d->host, command);
+    int fd = RshConnect(d->host, command, p->writeText);
     try {
-        CheckStatus(fd, "rsh");
-        Ack(fd); // ready for the file
-        ReadHeader(fd, p->frameBytes, "rcp");
-        Ack(fd);
+        CheckStatus(fd, p->rshText);
+        Ack(fd, p->writeText); // ready for the file
+        ReadHeader(fd, p->frameBytes, p->rcpText);
+        Ack(fd, p->writeText);
         // The frame in pieces of at most two rows.
         char* to = static_cast<char*>(buffer);
         for (int got = 0; got < p->frameBytes;) {
             const int want = std::min(p->frameBytes - got, kRowBytes);
-            const ssize_t n = ReadSome(fd, to + got, size_t(want), "read");
-            if (n == 0) ErrorUnixCode(0, 0, "%s", "read");
+            const ssize_t n = ReadSome(fd, to + got, size_t(want), p->readText);
+            if (n == 0) ErrorUnixCode(0, 0, "%s", p->readText);
             got += int(n);
         }
-        CheckStatus(fd, "rcp"); // the source's closing byte
-        Ack(fd);
+        CheckStatus(fd, p->rcpText); // the source's closing byte
+        Ack(fd, p->writeText);
     } catch (...) {
         Close(&fd);
         throw;
@@ -133,21 +135,23 @@ void ReadFrameFile(TransferDriver* d, int frame, void* buffer) {
 void WriteFrameFile(Private* p, int fd, int frame, const void* buffer, bool pace) {
     char header[64];
     const int n = std::snprintf(header, sizeof header, "C0666 %d %d\n", p->frameBytes, frame);
-    Send(fd, header, size_t(n), "write");
-    CheckStatus(fd, "rcp");
+    Send(fd, header, size_t(n), p->writeText);
+    CheckStatus(fd, p->rcpText);
     const char* from = static_cast<const char*>(buffer);
     for (int row = 0; row < p->height; ++row) {
         if (pace && row % 4 == 0) Tick(); // the recorder's disk keeps up
-        Send(fd, from + size_t(row) * kRowBytes, kRowBytes, "write");
+        Send(fd, from + size_t(row) * kRowBytes, kRowBytes, p->writeText);
     }
-    Ack(fd);
-    CheckStatus(fd, "rcp");
+    Ack(fd, p->writeText);
+    CheckStatus(fd, p->rcpText);
 }
 
 int Nothing(TransferDriver*) {
     return 0;
 }
+// Opening a read (and the A60's write): the start kept, the texts that name the recorder made.
 int KeepStart(TransferDriver* d, int start) {
+    NameFramePath(d);
     Priv(d)->start = start;
     return 0;
 }
@@ -159,13 +163,14 @@ int Pull(TransferDriver* d, int index, void* buffer) {
 // A66 writes: one directory receive from OpenWrite to CloseWrite.
 int A66OpenWrite(TransferDriver* d, int start) {
     Private* p = Priv(d);
+    NameFramePath(d);
     p->start = start;
     EthernetA66SClose();
     Close(&p->connection);
-    p->connection = RshConnect(d->host, "rcp -t -d " + std::to_string(start));
+    p->connection = RshConnect(d->host, "rcp -t -d " + std::to_string(start), p->writeText);
     try {
-        CheckStatus(p->connection, "rsh");
-        CheckStatus(p->connection, "rcp"); // the sink's ready
+        CheckStatus(p->connection, p->rshText);
+        CheckStatus(p->connection, p->rcpText); // the sink's ready
     } catch (...) {
         Close(&p->connection);
         throw;
@@ -186,10 +191,10 @@ int A66CloseWrite(TransferDriver* d) {
 int A60Write(TransferDriver* d, int index, void* buffer) {
     Private* p = Priv(d);
     const int frame = p->start + index;
-    int fd = RshConnect(d->host, "rcp -t " + std::to_string(frame));
+    int fd = RshConnect(d->host, "rcp -t " + std::to_string(frame), p->writeText);
     try {
-        CheckStatus(fd, "rsh");
-        CheckStatus(fd, "rcp");
+        CheckStatus(fd, p->rshText);
+        CheckStatus(fd, p->rcpText);
         WriteFrameFile(p, fd, frame, buffer, false);
     } catch (...) {
         Close(&fd);
@@ -210,7 +215,7 @@ const TransferDriver EthernetA60Functions = {nullptr, nullptr,   0,         0,
 void Command(const char* text, char* reply, size_t replySize) {
     if (!a66Command.host) Error(252, "");
     EthernetA66SClose();
-    a66Command.connection = RshConnect(a66Command.host, text);
+    a66Command.connection = RshConnect(a66Command.host, text, "write", false);
     try {
         CheckStatus(a66Command.connection, "EthernetA66SCommand");
         size_t kept = 0;
