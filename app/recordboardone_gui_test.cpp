@@ -170,7 +170,12 @@ TEST_F(RecordBoardOneOnScreen, TheQuestionBeforeADumpLongerThanTheRecorderFitsTh
         20))
         << "no question drawn in the message line";
     EXPECT_LT(rightmost, 770 - 12) << "the question runs into the message line's edge";
-    Xdotool(" key n");
+    // The question reads the keys as they are held, as an operator's finger holds them: a tap
+    // sent in one go can come and go between two of its looks, so N is held until it is taken.
+    Xdotool(" keydown n");
+    const bool taken = WaitUntil([&] { return Count("Dump out given up") > 0; }, 20);
+    Xdotool(" keyup n");
+    ASSERT_TRUE(taken) << "N was not taken:\n" << Log();
     Settle();
     EXPECT_EQ(Sent("record"), 0);
     PressLogged(1210, 32, "[Return]");
