@@ -4,9 +4,19 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace platform {
+
+namespace {
+
+// The slave side of a pseudo-terminal (the kernel's majors 136 to 143).
+bool PseudoTerminal(const struct stat& st) {
+    return major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
+}
+
+} // namespace
 
 speed_t SerialLine::SpeedCode(unsigned baud) {
     switch (baud) {
@@ -80,11 +90,16 @@ int SerialLine::Open(const char* path, const SerialSettings& settings, bool* set
     // the device's protocol already refuses.
     t.c_iflag = IGNBRK | (settings.parity != SerialParity::Off ? IGNPAR : 0);
     t.c_oflag = 0;
-    t.c_cflag = CS8 | (settings.receiver ? CREAD : 0) | (settings.ignoreModem ? CLOCAL : 0) |
-                (settings.stopBits == 2 ? CSTOPB : 0) |
-                (settings.parity == SerialParity::Even  ? PARENB
-                 : settings.parity == SerialParity::Odd ? PARENB | PARODD
-                                                        : 0);
+    // A pseudo-terminal carries no parity and keeps its receiver on: the kernel drops the
+    // parity enable bit (keeping the odd one, which a peer may read) and sets the receiver's,
+    // and the C library then reports the whole setting refused (EINVAL) whenever nothing else
+    // changed, as on a line a killed program left with these very settings. On such a line
+    // only what it can hold is asked for.
+    const bool pty = PseudoTerminal(st);
+    const bool parity = settings.parity != SerialParity::Off && !pty;
+    t.c_cflag = CS8 | (settings.receiver || pty ? CREAD : 0) |
+                (settings.ignoreModem ? CLOCAL : 0) | (settings.stopBits == 2 ? CSTOPB : 0) |
+                (parity ? PARENB : 0) | (settings.parity == SerialParity::Odd ? PARODD : 0);
     cfsetispeed(&t, speed);
     cfsetospeed(&t, speed);
     t.c_lflag = 0;

@@ -3,7 +3,9 @@
 // tenths of a second. By default no parity, one stop bit, receiver on and modem lines ignored;
 // a deck controller asks for odd parity, another device for two stop bits or non-blocking
 // reads. Opened without becoming the process's controlling terminal (a hang-up on the line can
-// never end the program); the line's settings found at open are put back at close. Probes,
+// never end the program); the line's settings found at open are put back at close. A
+// pseudo-terminal holds no parity and no receiver switch: there those two are not asked for, so
+// a line left as set by a program that died opens again. Probes,
 // monitors and deck controllers talk through it. A USB RS-422 adapter is one more terminal
 // device: the same path serves it, and the switch a port needed to become RS-422 has no
 // counterpart here.

@@ -10,9 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -178,6 +183,84 @@ TEST_F(PacketRecorder, LeavingThePageStopsUnloopsAndClosesTheLine) {
     const auto s = deck->state();
     EXPECT_EQ(s.playing, 0);
     EXPECT_EQ(s.loop, 0);
+}
+
+TEST_F(PacketRecorder, OpensAgainAfterAProgramWasKilledInTheMiddleOfARecording) {
+    // The program that had the recorder is killed while the recorder records for it: its line
+    // is never put back as it found it.
+    DdrClosePort();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        DdrOpenPort(Ddr[DdrCurrent]);
+        DdrRecordFrames(2);
+        raise(SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    // The next start opens it and drives it.
+    std::string raised;
+    try {
+        DdrOpenPort(Ddr[DdrCurrent]);
+    } catch (const ErrorJump&) {
+        raised = ErrorLastText();
+    }
+    ASSERT_EQ(raised, "");
+    ASSERT_GT(controller()->handle, 0);
+    DdrGoTo(41);
+    EXPECT_EQ(deck->state().position, 41);
+}
+
+// A recorder whose line cannot be opened at start-up is said and left aside; start-up goes on,
+// and the recorder's page opens it once it is there.
+TEST(PacketRecorderStartUp, GoesOnWithoutALineThatCannotBeOpenedAndTriesItAgainLater) {
+    TestHome home;
+    ErrorInit();
+    MessageInit();
+    VideoStandard = VIDEO_STANDARD_PAL;
+    simtest::DeckSide deck("a60");
+    ASSERT_TRUE(deck.ready());
+    const std::string port = (deck.dir().path() / "cabled-later").string();
+    testing::internal::CaptureStdout();
+    std::string raised;
+    try {
+        simtest::DdrConfigure({"Ddr A60, " + port + ", 0, 1, 1, , ON, 100, 10"});
+    } catch (const ErrorJump&) {
+        raised = ErrorLastText();
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(raised, "");
+    EXPECT_NE(out.find("DDR        : A60 " + port + " not opened: "), std::string::npos) << out;
+    EXPECT_NE(out.find("No such file or directory"), std::string::npos) << out;
+    EXPECT_EQ(Ddr[0].controller, &DdrEmptyController);
+    EXPECT_EQ(DdrCurrent, DdrNoneIndex);
+    EXPECT_EQ(DdrMenu, 1);
+
+    // Chosen while its line is still missing: the system's error, the selection unchanged.
+    DdrCurrent = 0;
+    raised.clear();
+    try {
+        DdrSelect();
+    } catch (const ErrorJump&) {
+        raised = ErrorLastText();
+    }
+    EXPECT_NE(raised.find("No such file or directory"), std::string::npos) << raised;
+    EXPECT_NE(raised.find(port), std::string::npos) << raised;
+    EXPECT_EQ(DdrCurrent, DdrNoneIndex);
+
+    // Chosen once it is there: opened and driven.
+    std::filesystem::create_symlink(std::filesystem::read_symlink(deck.link()), port);
+    DdrCurrent = 0;
+    DdrSelect();
+    ASSERT_EQ(DdrCurrent, 0);
+    ASSERT_NE(Ddr[0].controller, &DdrEmptyController);
+    EXPECT_EQ(DdrFrameNumeric.maximum, 749);
+    DdrGoTo(41);
+    EXPECT_EQ(deck.state().position, 41);
+    DdrResetDefinitions();
+    VideoStandard = VIDEO_STANDARD_NTSC;
 }
 
 } // namespace

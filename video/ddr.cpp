@@ -6,6 +6,7 @@
 #include "base/config.h"
 #include "base/error.h"
 #include "base/eval.h"
+#include "base/log.h"
 #include "base/message.h"
 #include "base/videostandard.h"
 #include "menu/menu.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 const char* const DdrProtocols[DDR_PROTOCOL_COUNT] = {"",    "A60", "A65",  "A66",   "ACCOM",
                                                       "WSD", "QF",  "VLAN", "PRONTO"};
@@ -146,7 +148,9 @@ void DdrOpenPort(DdrRecord& r) {
     case DDR_PROTOCOL_WSD:
     case DDR_PROTOCOL_QF:
     case DDR_PROTOCOL_PRONTO: {
-        if (!DdrMenu) {
+        // A recorder whose port could not be opened holds the empty controller: it is tried
+        // again whatever DdrMenu says.
+        if (!DdrMenu || !r.controller || r.controller == &DdrEmptyController) {
             // A fresh controller replaces the old one only once the new one is open: a port that
             // fails to open leaves nothing half-made behind.
             DdrController* made = nullptr;
@@ -190,16 +194,48 @@ void DdrOpenPort(DdrRecord& r) {
     }
 }
 
+namespace {
+
+// A recorder with a port of its own that holds the empty controller: its port could not be
+// opened.
+bool Unopened(const DdrRecord& r) {
+    return r.protocol != DDR_PROTOCOL_NONE && r.protocol != DDR_PROTOCOL_VLAN &&
+           r.protocol < DDR_PROTOCOL_COUNT &&
+           (!r.controller || r.controller == &DdrEmptyController);
+}
+
+// A recorder that cannot be opened at start-up is said on the console and in the log and left
+// with the empty controller, as a missing board is: start-up goes on without it, and entering
+// recorder tries its port again when it is chosen.
+void OpenAtStartUp(DdrRecord& r) {
+    try {
+        DdrOpenPort(r);
+    } catch (const ErrorJump& j) {
+        const std::string why = j.number ? ErrorLastText() : "abandoned";
+        ErrorSetAdvice("%s", ""); // no advice of its own is left for a later error
+        if (!r.controller) r.controller = &DdrEmptyController;
+        Log("DDR        : %s %s not opened: %s\n", DdrProtocols[r.protocol], r.port ? r.port : "",
+            why.c_str());
+        std::printf("DDR        : %s %s not opened: %s\n", DdrProtocols[r.protocol],
+                    r.port ? r.port : "", why.c_str());
+        std::fflush(stdout);
+    }
+}
+
+} // namespace
+
 void DdrInit() {
     DdrNoneIndex = DdrTotal;
     ++DdrTotal;
     for (int i = 0; i < DdrTotal; ++i) {
         DdrRecord& r = Ddr[i];
         if (r.protocol != DDR_PROTOCOL_NONE) MessageDisplay(50, DdrProtocols[r.protocol], r.port);
-        DdrOpenPort(r);
+        OpenAtStartUp(r);
         DdrMenu = 0;
     }
     DdrMenu = 1;
+    if (DdrCurrent >= 0 && DdrCurrent < DdrTotal && Unopened(Ddr[DdrCurrent]))
+        DdrCurrent = DdrNoneIndex;
     DdrSelect();
 }
 
@@ -222,6 +258,17 @@ void DdrSelect() {
         MenuUpdate(&DdrCurrent, 1);
         DeviceErrorIfBusy(port, "DDR");
         return;
+    }
+    if (Unopened(r)) {
+        // Chosen again, it is opened again; one that still cannot be leaves the selection
+        // where it was.
+        try {
+            DdrOpenPort(r);
+        } catch (const ErrorJump&) {
+            DdrCurrent = DdrLastSelected;
+            MenuUpdate(&DdrCurrent, 1);
+            throw;
+        }
     }
     DdrLastSelected = DdrCurrent;
     if (r.valid) {
