@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -60,9 +61,11 @@ public:
     const std::string& ports() const { return ports_; }
     std::string log() const { return testsupport::ReadFile(dir_.path() / "log"); }
     // The log once it holds what (the recorder logs a burst after it has arrived, which can be
-    // after the program's call has returned); waits at most 5 s.
+    // after the program's call has returned); waits at most 30 s: on a loaded machine a load of
+    // a few hundred frames can take several seconds to reach its last one.
     std::string LogWhen(const std::string& what) const {
-        for (int i = 0; i < 1000; ++i) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < until) {
             const std::string l = log();
             if (l.find(what) != std::string::npos) return l;
             usleep(5000);
