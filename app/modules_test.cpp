@@ -145,16 +145,29 @@ TEST(Modules, TheImagePageNamesItsFileToTheErrorHandler) {
     InitClearHooks();
 }
 
+// The modules registered and the saved state kept in a directory of the test's own, put back
+// as it was afterwards.
+struct SavedStateInTempDir {
+    SavedStateInTempDir() {
+        ModulesRegister();
+        where = dir.path().string();
+        StatusClipDirectory = [] { return where.c_str(); };
+    }
+    ~SavedStateInTempDir() {
+        StatusClipDirectory = clipDirectory;
+        InitClearHooks();
+    }
+    testsupport::TempDir dir;
+    decltype(StatusClipDirectory) clipDirectory = StatusClipDirectory;
+    static inline std::string where;
+};
+
 // The Images page's file format, compression and modes are kept in the saved state: a restart
 // finds them as the operator left them; a format number no driver has is not taken, nor a mode
 // the page does not have.
 TEST(Modules, TheImagePagesFormatAndCompressionOutliveARestart) {
-    testsupport::TempDir dir;
-    ModulesRegister();
-    auto* clipDirectory = StatusClipDirectory;
-    static std::string where;
-    where = dir.path().string();
-    StatusClipDirectory = [] { return where.c_str(); };
+    SavedStateInTempDir state;
+    const testsupport::TempDir& dir = state.dir;
     ImageFileType = IM_FILE_TIFF;
     ImageCompression = 1;
     ImageImportMode = 2, ImageExportMode = 1;
@@ -198,8 +211,6 @@ TEST(Modules, TheImagePagesFormatAndCompressionOutliveARestart) {
     ImageFileType = IM_FILE_SGI;
     ImageCompression = 0;
     ImageImportMode = ImageExportMode = 0;
-    StatusClipDirectory = clipDirectory;
-    InitClearHooks();
 }
 
 // The Record page's frame count for a dump in is kept in the saved state beside the Images
@@ -207,12 +218,8 @@ TEST(Modules, TheImagePagesFormatAndCompressionOutliveARestart) {
 // keeps nothing there leaves the page's count, and a count beyond the word's room is kept as
 // the most it holds.
 TEST(Modules, TheRecordPagesFrameCountOutlivesARestart) {
-    testsupport::TempDir dir;
-    ModulesRegister();
-    auto* clipDirectory = StatusClipDirectory;
-    static std::string where;
-    where = dir.path().string();
-    StatusClipDirectory = [] { return where.c_str(); };
+    SavedStateInTempDir state;
+    const testsupport::TempDir& dir = state.dir;
     struct {
         int saved, importMode, loaded;
     } const rows[] = {{37, 2, 37}, {1, 1, 1}, {65535, 0, 65535}, {70000, 2, 65535}};
@@ -241,8 +248,6 @@ TEST(Modules, TheRecordPagesFrameCountOutlivesARestart) {
     EXPECT_EQ(ImageImportMode, 1);
     RecordResetPage();
     ImageImportMode = ImageExportMode = 0;
-    StatusClipDirectory = clipDirectory;
-    InitClearHooks();
 }
 
 // The glow page and the LUT editor join: their start-up and shutdown steps, and their rows for
