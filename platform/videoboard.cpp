@@ -243,13 +243,17 @@ bool Take(Board& b, Transfer& t, uint64_t tick, int* entry) {
             return false;
         }
         t.stalled = false;
-        if (t.in->Receive(want, t.frame.data())) return true;
+        if (t.in->Receive(want, t.frame.data())) {
+            t.in->Took(want);
+            return true;
+        }
         // Nothing stamped at or before the tick's count is left: the sender ran more than the
         // cable's ring ahead and the frame is gone. A board that falls behind its input loses
         // that frame and says so; taking a later one in its place would put a wrong picture
         // into the clip without a word.
         uint64_t older = 0;
         if (!t.in->ReceiveAtOrBefore(want, t.frame.data(), &older)) {
+            t.in->Took(want);
             t.lost = true;
             return false;
         }
@@ -362,7 +366,10 @@ void Tick(Board& b, Transfer& t, uint64_t tick) {
         Queue(b, p, t.id, entry >= 0 ? VLTransferComplete : VLFrameRepeated, tick);
     } else if (MemoryNode(b, p) >= 0) {
         if (!have && t.lost) {
-            Queue(b, p, t.id, VLFrameDropped, tick);
+            // The tick brought no picture the program could take: to the program it is a tick
+            // without a frame, as an input that lost sync, never a drop it may have deselected
+            // (a frame missing from a capture's run must end its wait).
+            Queue(b, p, t.id, VLSyncLost, tick);
             b.dropped++;
         } else if (!have)
             Queue(b, p, t.id, VLSyncLost, tick);
@@ -403,6 +410,9 @@ bool OpenCables(Board& b, Transfer& t, std::string* why) {
     if (t.sourceKind == VL_VIDEO) {
         t.in = open(true, t.sourceConnector < 0 ? 0 : t.sourceConnector);
         if (!t.in) return false;
+        // The board takes the frame of every tick from the one it starts at: a sender that
+        // keeps in step with it waits rather than overwrite one not taken yet.
+        t.in->HoldFrom(t.path->processed);
     }
     for (Transfer::Drain& d : t.drains) {
         if (d.kind != VL_VIDEO) continue;

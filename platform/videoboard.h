@@ -59,11 +59,11 @@ enum { VL_SHARE = 1, VL_LOCK = 2 };
 // Event types. An event's bit in a selection mask is 1 << (type - 1). A failed transfer and a
 // pre-empted stream are always delivered, whatever the mask: neither can be deselected.
 enum {
-    VLSyncLost = 10,         // an input tick brought no frame: nothing came on the cable
+    VLSyncLost = 10,         // an input tick brought no frame: nothing came on the cable, or
+                             // its frame left the cable before the board took it
     VLTransferComplete = 11, // one frame moved
     VLTransferFailed = 12,   // the transfer stopped: its cable cannot be used
-    VLFrameDropped = 13,     // an input frame found the ring buffer full, or left the input cable
-                             // before the board took it, and was dropped
+    VLFrameDropped = 13,     // an input frame found the ring buffer full and was dropped
     VLFrameRepeated = 14,    // an output tick found nothing queued and sent the last frame again
     VLStreamPreempted = 15,  // another connection locked the stream's connectors: it stopped
 };

@@ -105,10 +105,11 @@ TEST_F(VideoBoard, AnInputTakesTheCablesFrameOfTheTickBeforeAndDropsWhatFindsNoR
     EXPECT_EQ(VideoBoardNow().transfers, 0);
 }
 
-TEST_F(VideoBoard, AFrameGoneFromTheCableBeforeTheBoardTookItIsDroppedNotReplaced) {
+TEST_F(VideoBoard, AFrameGoneFromTheCableBeforeTheBoardTookItIsLostNotReplaced) {
     // A sender a whole ring and more ahead of the board: the frames of the board's next two
-    // ticks were overwritten before it looked. Each is a dropped frame; a later frame in its
-    // place would sit in the clip as the wrong picture.
+    // ticks were overwritten before it looked. Each is a tick without a frame, which a program
+    // that deselects dropped frames still sees; a later frame in its place would sit in the
+    // clip as the wrong picture.
     platform::VideoCable cable;
     std::string why;
     ASSERT_TRUE(cable.Open(VideoBoardCablePath(true, 1), boardtest::kWidth, boardtest::kHeight,
@@ -123,9 +124,11 @@ TEST_F(VideoBoard, AFrameGoneFromTheCableBeforeTheBoardTookItIsDroppedNotReplace
     }
     const long dropped = VideoBoardNow().dropped;
     OnePath p(VL_VIDEO, VL_MEM, 3);
+    // Every event but bits 11, 12 and 13, as the capture engine selects them.
+    vlSelectEvents(p.server, p.path, 0xFFFFC7FF);
     ASSERT_EQ(vlBeginTransfer(p.server, p.path, 0, nullptr), 0);
-    EXPECT_EQ(p.Next(), VLFrameDropped);
-    EXPECT_EQ(p.Next(), VLFrameDropped);
+    EXPECT_EQ(p.Next(), VLSyncLost);
+    EXPECT_EQ(p.Next(), VLSyncLost);
     EXPECT_EQ(p.Next(), VLTransferComplete);
     VLInfoPtr info = vlGetNextValid(p.server, p.buffer);
     ASSERT_NE(info, nullptr);

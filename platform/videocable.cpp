@@ -13,6 +13,7 @@
 #include <chrono>
 #include <climits>
 #include <fcntl.h>
+#include <csignal>
 #include <linux/futex.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -36,15 +37,22 @@ struct VideoCableHeader {
     VideoCableSlot slots[VideoCable::kSlots];
     std::atomic<uint32_t> sends; // bumped with every frame sent: what receivers wait on
     uint32_t pad;
+    // The receiver holding the cable (its process in the high half, a hold of that process in
+    // the low; 0 for none), the stamps it has taken (those below taken) and a word bumped with
+    // every frame it takes: what a sender in step waits on.
+    std::atomic<uint64_t> holder;
+    std::atomic<uint64_t> taken;
+    std::atomic<uint32_t> takes;
+    uint32_t pad2;
 };
-static_assert(sizeof(VideoCableSlot) == 16 && sizeof(VideoCableHeader) == 32 + 16 * 8 + 8,
+static_assert(sizeof(VideoCableSlot) == 16 && sizeof(VideoCableHeader) == 32 + 16 * 8 + 8 + 24,
               "the cable file's layout is shared");
 static_assert(std::atomic<uint32_t>::is_always_lock_free, "shared between processes");
 
 namespace {
 
 constexpr uint32_t kCableMagic = 0x5a564342; // "ZVCB"
-constexpr uint32_t kCableVersion = 2;
+constexpr uint32_t kCableVersion = 3;
 
 size_t CableFileBytes(int width, int height) {
     return sizeof(VideoCableHeader) + size_t(VideoCable::kSlots) * size_t(width) * height * 2;
@@ -61,6 +69,7 @@ VideoCable::~VideoCable() {
 }
 
 void VideoCable::Close() {
+    Release();
     if (header_) munmap(header_, mapped_);
     header_ = nullptr;
     frames_ = nullptr;
@@ -202,6 +211,64 @@ bool VideoCable::WaitForStamp(uint64_t stamp, double timeoutSeconds) const {
         const long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
         const timespec ts{time_t(ns / 1000000000), long(ns % 1000000000)};
         syscall(SYS_futex, reinterpret_cast<uint32_t*>(&header_->sends), FUTEX_WAIT, sends, &ts,
+                nullptr, 0);
+    }
+}
+
+namespace {
+void Wake(std::atomic<uint32_t>& word) {
+    word.fetch_add(1, std::memory_order_release);
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE, INT_MAX, nullptr, nullptr,
+            0);
+}
+} // namespace
+
+void VideoCable::HoldFrom(uint64_t count) {
+    if (!header_) return;
+    static std::atomic<uint32_t> holds{0};
+    hold_ = uint64_t(uint32_t(getpid())) << 32 | (holds.fetch_add(1) + 1);
+    header_->taken.store(count, std::memory_order_relaxed);
+    header_->holder.store(hold_, std::memory_order_release);
+    Wake(header_->takes);
+}
+
+void VideoCable::Took(uint64_t count) {
+    if (!hold_ || header_->holder.load(std::memory_order_acquire) != hold_) return;
+    uint64_t was = header_->taken.load(std::memory_order_relaxed);
+    while (was < count + 1 &&
+           !header_->taken.compare_exchange_weak(was, count + 1, std::memory_order_release))
+        ;
+    Wake(header_->takes);
+}
+
+void VideoCable::Release() {
+    if (!hold_) return;
+    uint64_t mine = hold_;
+    hold_ = 0;
+    header_->holder.compare_exchange_strong(mine, 0, std::memory_order_acq_rel);
+    Wake(header_->takes);
+}
+
+bool VideoCable::WaitForReceiver(uint64_t count, double timeoutSeconds) const {
+    if (!header_) return false;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point limit =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(std::max(timeoutSeconds, 0.0)));
+    for (;;) {
+        // The word is read before the holder and its stamps, so a frame taken between them ends
+        // the sleep. A holder whose process is gone holds nothing.
+        const uint32_t takes = header_->takes.load(std::memory_order_acquire);
+        const uint64_t holder = header_->holder.load(std::memory_order_acquire);
+        if (holder == 0 || (kill(pid_t(holder >> 32), 0) != 0 && errno == ESRCH)) return true;
+        // Sending count overwrites the slot of the frame sent kSlots frames before: one the
+        // holder has taken once count lies less than kSlots past the first it has not.
+        if (count < header_->taken.load(std::memory_order_acquire) + uint64_t(kSlots)) return true;
+        const Clock::duration left = limit - Clock::now();
+        if (left <= Clock::duration::zero()) return false;
+        const long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        const timespec ts{time_t(ns / 1000000000), long(ns % 1000000000)};
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&header_->takes), FUTEX_WAIT, takes, &ts,
                 nullptr, 0);
     }
 }

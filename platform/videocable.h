@@ -46,6 +46,19 @@ public:
     // no time to polling.
     bool WaitForStamp(uint64_t stamp, double timeoutSeconds) const;
 
+    // A receiver that must see every frame holds the cable, taking frames from count on, and
+    // says which it has taken; closing the cable lets go. One holder at a time: the last to
+    // hold it (an earlier holder's release leaves it held). Senders never wait on their own; one that keeps in step with its receiver (a
+    // simulated device on a stepped clock, whose frames of a clock jump come at once) asks
+    // WaitForReceiver before each frame.
+    void HoldFrom(uint64_t count);
+    void Took(uint64_t count);
+    void Release();
+    // Until sending a frame stamped count overwrites none the holder has not taken (at once
+    // when nobody holds the cable, or its holder's process is gone), at most timeoutSeconds:
+    // whether it may send without losing one.
+    bool WaitForReceiver(uint64_t count, double timeoutSeconds) const;
+
 private:
     bool CopySlot(int slot, uint64_t want, void* uyvy) const;
 
@@ -53,6 +66,7 @@ private:
     unsigned char* frames_ = nullptr;
     size_t mapped_ = 0;
     int width_ = 0, height_ = 0;
+    uint64_t hold_ = 0; // this end's hold, while it holds the cable
 };
 
 // Rec. 601 conversions between 8-bit RGB (three bytes a pixel) and UYVY, width even: each pair

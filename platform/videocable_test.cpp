@@ -2,11 +2,15 @@
 // ring's reach, cables of another size refused, and the colour conversions at its ends.
 #include "platform/videocable.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +137,63 @@ TEST(VideoCable, AWaitForAStampEndsWithTheFrameThatBringsIt) {
     uint64_t stamp = 0;
     ASSERT_TRUE(in.LastStamp(&stamp));
     EXPECT_EQ(stamp, 7u);
+}
+
+// A sender in step with the receiver that holds the cable: a burst of frames (a clock that
+// jumps) waits for the receiver instead of overwriting frames it has not taken, so a slow
+// receiver gets every one; with nobody holding the cable, after the holder lets go, or when the
+// holder's process is gone, the sender never waits.
+TEST(VideoCable, ASenderInStepWaitsForTheHoldersFramesAndNeverForAnAbsentOne) {
+    testsupport::TempDir dir;
+    const std::string path = (dir / "cable").string();
+    VideoCable out, in;
+    ASSERT_NO_FATAL_FAILURE(OpenBothEnds(path, out, in));
+    for (uint64_t k = 0; k < 3 * VideoCable::kSlots; ++k)
+        EXPECT_TRUE(out.WaitForReceiver(k, 0)) << "nobody holds the cable";
+
+    const uint64_t from = 50, n = 4 * VideoCable::kSlots;
+    in.HoldFrom(from);
+    std::atomic<bool> sent{false};
+    std::thread sender([&] {
+        VideoCable peer;
+        std::string why;
+        if (!peer.Open(path, W, H, &why)) return;
+        for (uint64_t k = from; k < from + n; ++k) {
+            if (!peer.WaitForReceiver(k, 30)) return;
+            peer.Send(k, Frame(int(k)).data());
+        }
+        sent = true;
+    });
+    std::vector<unsigned char> got(W * H * 2);
+    for (uint64_t k = from; k < from + n; ++k) {
+        ASSERT_TRUE(in.WaitForStamp(k, 30)) << k;
+        if (k % 5 == 0) // a receiver that is slow now and then
+            std::this_thread::yield();
+        ASSERT_TRUE(in.Receive(k, got.data())) << "frame " << k << " was overwritten";
+        EXPECT_EQ(got, Frame(int(k)));
+        in.Took(k);
+    }
+    sender.join();
+    EXPECT_TRUE(sent);
+    // The ring is full of frames taken: the next may come at once.
+    EXPECT_TRUE(out.WaitForReceiver(from + n, 0));
+    EXPECT_FALSE(out.WaitForReceiver(from + n + VideoCable::kSlots, 0.01))
+        << "a frame the holder has not asked for yet would be overwritten";
+    in.Release();
+    EXPECT_TRUE(out.WaitForReceiver(from + n + VideoCable::kSlots, 0));
+
+    // A holder whose process ended without letting go.
+    const pid_t child = fork();
+    if (child == 0) {
+        VideoCable c;
+        std::string why;
+        if (c.Open(path, W, H, &why)) c.HoldFrom(0);
+        _exit(0); // the mapping goes, the hold stays in the file
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(out.WaitForReceiver(1000, 0)) << "the holder's process is gone";
 }
 
 TEST(VideoCable, RefusesACableOfAnotherSizeOrNoCable) {

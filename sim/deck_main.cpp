@@ -184,6 +184,9 @@ double LineBackAt = 0;
 // Counts of the clock for which the output cable is left without a frame, as a cable that stalls.
 std::atomic<long> outputStall{0};
 
+// How long a frame of a stepped clock waits for the board to take the one it would overwrite.
+constexpr double kStepWaitSeconds = 1.0;
+
 // Whether the output sends at this count (false while a stall lasts).
 bool OutputSends() {
     long left = outputStall.load();
@@ -381,7 +384,13 @@ int main(int argc, char** argv) {
             } else {
                 tape.Get(deck.Position() - o.start, steppedFrame.data());
             }
-            if (OutputSends()) output.Send(k, steppedFrame.data());
+            // The frames of a clock jump come at once: each waits for the receiver to take the
+            // one it would overwrite, so a board that deals with every count misses none.
+            // One that stays behind for longer than kStepWaitSeconds loses it, as in real time.
+            if (OutputSends()) {
+                (void)output.WaitForReceiver(k, kStepWaitSeconds);
+                output.Send(k, steppedFrame.data());
+            }
         }
         if (c > steppedDone) steppedDone = c;
         return steppedTime(steppedDone);

@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 
 #include "base/videostandard.h"
@@ -418,22 +419,29 @@ int ImpactVideoIn::WaitNextFrame() {
     if (!usable) return -1;
     while (syncPending)
         if (SyncWithFrameReference() < 0) return -1;
-    if (framesReady > 0) return 0;
-    if (overflow) return -1; // frames may have been lost and none is left to take
+    // The board drops a frame that finds its ring full without an event the engine selects:
+    // the count of frames moved is what shows it. The events already queued are counted before
+    // a frame is taken, so that count follows the ring; one short of the ring is already too
+    // many, as the frame being copied out when the next came still held its place.
+    const int full = std::max(video.nBufs - 1, 1);
+    auto count = [&](int events) {
+        for (int i = 0; i < events && !overflow; i++) {
+            VLEvent ev{};
+            if (vlNextEvent(video.server, &ev) < 0) {
+                VL_PROBLEM("vlNextEvent returned error");
+                return -1;
+            }
+            if (ev.reason != VLTransferComplete) return -1;
+            framesReady += 1;
+            if (framesReady >= full) overflow = 1;
+        }
+        return 0;
+    };
     int pending = vlPending(video.server);
     if (pending < 0) VL_PROBLEM("vlPending failed");
-    if (pending < 1) pending = 1;
-    for (int i = 0; i < pending && !overflow; i++) {
-        VLEvent ev{};
-        if (vlNextEvent(video.server, &ev) < 0) {
-            VL_PROBLEM("vlNextEvent returned error");
-            return -1;
-        }
-        if (ev.reason != VLTransferComplete) return -1;
-        framesReady += 1;
-        if (framesReady >= video.nBufs) overflow = 1;
-    }
-    return 0;
+    if (framesReady > 0) return pending > 0 ? count(pending) : 0;
+    if (overflow) return -1; // frames may have been lost and none is left to take
+    return count(std::max(pending, 1));
 }
 
 int ImpactVideoIn::GetNextFrame(void* destination) {
