@@ -432,9 +432,10 @@ TEST_F(ImpactCaptureTest, AnInputThatOverflowsTheBoardsBufferEndsThePassWithTheF
     ASSERT_TRUE(window.ok);
     constexpr int n = 100, in = 250;
     // Held at frame 60, the engine finds the board's 20 frames after it and then the overflow:
-    // the pass ends with 80 frames on disk, more than the capture ring's slots, so it is no
-    // failed try even at a retry count of 1 and the next pass starts at frame 81. Held at frame
-    // 1, the pass ends with 21, fewer: at a retry count of 1 no clip is left.
+    // it takes the 19 a ring one short of full holds (past them a frame may be gone), so the
+    // pass ends with 79 frames on disk, more than the capture ring's slots: no failed try even
+    // at a retry count of 1, and the next pass starts at frame 80. Held at frame 1, the pass
+    // ends with 20, fewer: at a retry count of 1 no clip is left.
     struct Case {
         int holdAt;
         bool clip;
@@ -465,7 +466,7 @@ TEST_F(ImpactCaptureTest, AnInputThatOverflowsTheBoardsBufferEndsThePassWithTheF
         ASSERT_EQ(raised, -1) << said;
         ASSERT_NE(clip, nullptr);
         ASSERT_EQ(clip->Frames, n);
-        EXPECT_NE(said.find("Late frame 81 on attempt 1"), std::string::npos) << said;
+        EXPECT_NE(said.find("Late frame 80 on attempt 1"), std::string::npos) << said;
         for (int k = 0; k < n; ++k)
             EXPECT_EQ(ImpactCodeOfFrame(ClipStoreForTest::Read(clip, k)), in + k) << "frame " << k;
         short reel, pos;

@@ -77,6 +77,10 @@ TEST_F(ImpactVideoTest, AnInputPastTheReferenceAtTheFirstFrameFails) {
         << out;
 }
 
+// A ring one short of full may already have lost a frame (the board drops the one that finds
+// no room while the engine copies another out, with no event the engine selects), so the frames
+// counted up to there are delivered and the wait fails after them, never taking one from past a
+// frame the board may have dropped.
 TEST_F(ImpactVideoTest, AFiveFrameInputOverflowsDeliversItsFramesThenFails) {
     sender.Start(VideoBoardCablePath(true, 1));
     Play({0});
@@ -89,9 +93,9 @@ TEST_F(ImpactVideoTest, AFiveFrameInputOverflowsDeliversItsFramesThenFails) {
     platform::ProgramFrameClock().Step(5);
     ASSERT_TRUE(WaitFor([&] { return vlPending(in->video.server) == 5; }));
     ASSERT_EQ(in->WaitNextFrame(), 0);
-    EXPECT_EQ(in->framesReady, 5);
+    EXPECT_EQ(in->framesReady, 4);
     EXPECT_EQ(in->overflow, 1);
-    for (int i = 0; i < 5; i++) {
+    for (int i = 0; i < 4; i++) {
         ASSERT_EQ(in->WaitNextFrame(), 0) << i;
         ASSERT_EQ(in->GetNextFrame(frame.data()), 0) << i;
     }
