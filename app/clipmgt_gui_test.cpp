@@ -641,6 +641,56 @@ TEST_F(ClipLibraryPage, ASelectionMadeBeforeTheLoadIsWhatLoadsAndTheLineSaysWhat
     ExitProgram(z);
 }
 
+// The desktop saved into a library under a name: the message line says it is saved; saved
+// again under that name, the line asks about it while the answers are drawn ("Desktop desk
+// already exists."), and each answer that saves says so again there, under the name it saved.
+TEST_F(ClipLibraryPage, TheMessageLineSaysADesktopIsSavedAndAsksWhenItsNameIsTaken) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(PushShot());
+    LoadShotOntoReel3();
+    SaveDesktopAs("desk", 0, "Desktop desk successfully saved.");
+    EXPECT_TRUE(MessageShown("Desktop desk successfully saved."));
+    const struct {
+        int answerX;
+        const char* logged;
+        const char* retyped; // typed again after a rename
+        const char* said;
+    } answers[] = {
+        {275, "answer 1", nullptr, "Desktop desk successfully saved."},        // add
+        {635, "answer 3", "desk two", "Desktop desk two successfully saved."}, // rename
+        {455, "2 replaced", nullptr, "Desktop desk successfully saved."},      // replace
+    };
+    for (const auto& a : answers) {
+        const size_t asked = Count("Desktop desk already exists.");
+        PressLogged(100, 838, "[Save desktop]");
+        Retype("desk");
+        ASSERT_TRUE(WaitForCount("Desktop desk already exists.", 10, asked + 1)) << Log();
+        // The answers are on the page before one is pressed (the typing page stays up until
+        // the page with them is drawn) ...
+        int shown = 0;
+        WaitUntil([&] {
+            shown = 0;
+            const soak::DrawnList list = Listed();
+            for (const soak::DrawnItem& i : list.items)
+                if (i.function == "ClipMgtAddOption" &&
+                    Drawn(Capture(), i.x, i.y, i.width, i.height))
+                    ++shown;
+            return shown == 4;
+        });
+        EXPECT_EQ(shown, 4) << "the answers are not drawn";
+        // ... and so is the question, on the message line the page with them has drawn.
+        EXPECT_TRUE(MessageShown("Desktop desk already exists.")) << a.logged;
+        const size_t before = Count(a.said);
+        PressLogged(a.answerX, 500, a.logged);
+        if (a.retyped) Retype(a.retyped);
+        ASSERT_TRUE(WaitForCount(a.said, 10, before + 1)) << Log();
+        EXPECT_TRUE(MessageShown(a.said)) << a.logged;
+    }
+    PressLogged(ExitX, ButtonY, "page left");
+    ExitProgram(z);
+}
+
 // The tape as the archive: the device pop-up picks "Device : Tape" (drawn before it is picked),
 // the simulated drive's link is typed as the tape's name and a capacity picked; the tape is
 // formatted, the clip saved to it, the reel emptied and the clip loaded back from the tape onto
