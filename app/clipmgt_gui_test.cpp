@@ -139,8 +139,9 @@ protected:
     }
     // Picks the entry labelled label from the pop-up list of the item bound to function (drawn
     // before it is pressed): the pen goes down on the item, moves to the entry once the list
-    // shows it and comes up there.
-    void PickFromList(const std::string& function, const std::string& label) {
+    // shows it and comes up there. An entry that acts at once and puts the item back (a save
+    // mode that saves there and then) does not stay shown.
+    void PickFromList(const std::string& function, const std::string& label, bool stays = true) {
         soak::DrawnList list;
         ASSERT_TRUE(soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list));
         const soak::DrawnItem* found = list.Find(function);
@@ -173,8 +174,9 @@ protected:
             move(item.x + item.width / 2, item.y + item.height / 2, " mouseup 1");
         }
         ASSERT_TRUE(listed) << label << " not in the list of " << function;
-        EXPECT_TRUE(WaitUntil([&] { return TitleOf(function) == label; }))
-            << function << " shows " << TitleOf(function);
+        if (stays)
+            EXPECT_TRUE(WaitUntil([&] { return TitleOf(function) == label; }))
+                << function << " shows " << TitleOf(function);
     }
     // The archive device picked on its pop-up (by its label, wherever the list shows it).
     void PickDevice(const std::string& device) {
@@ -637,6 +639,68 @@ TEST_F(ClipLibraryPage, ASelectionMadeBeforeTheLoadIsWhatLoadsAndTheLineSaysWhat
     EXPECT_TRUE(MessageShown("Clip again successfully saved."));
     Settle();
     EXPECT_EQ(Count("Clip again successfully saved."), 1u) << Log();
+    PressLogged(ExitX, ButtonY, "page left");
+    ExitProgram(z);
+}
+
+// The desktop saved into a library under a name: the message line says it is saved; saved
+// again under that name, the line asks about it while the answers are drawn ("Desktop desk
+// already exists."), and each answer that saves says so again there, under the name it saved.
+TEST_F(ClipLibraryPage, TheMessageLineSaysADesktopIsSavedAndAsksWhenItsNameIsTaken) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(PushShot());
+    LoadShotOntoReel3();
+    SaveDesktopAs("desk", 0, "Desktop desk successfully saved.");
+    EXPECT_TRUE(MessageShown("Desktop desk successfully saved."));
+    const struct {
+        int answerX;
+        const char* logged;
+        const char* retyped; // typed again after a rename
+        const char* said;
+    } answers[] = {
+        {275, "answer 1", nullptr, "Desktop desk successfully saved."},        // add
+        {635, "answer 3", "desk two", "Desktop desk two successfully saved."}, // rename
+        {455, "2 replaced", nullptr, "Desktop desk successfully saved."},      // replace
+    };
+    for (const auto& a : answers) {
+        const size_t asked = Count("Desktop desk already exists.");
+        PressLogged(100, 838, "[Save desktop]");
+        Retype("desk");
+        ASSERT_TRUE(WaitForCount("Desktop desk already exists.", 10, asked + 1)) << Log();
+        // The answers are on the page before one is pressed (the typing page stays up until
+        // the page with them is drawn) ...
+        int shown = 0;
+        WaitUntil([&] {
+            shown = 0;
+            const soak::DrawnList list = Listed();
+            for (const soak::DrawnItem& i : list.items)
+                if (i.function == "ClipMgtAddOption" &&
+                    Drawn(Capture(), i.x, i.y, i.width, i.height))
+                    ++shown;
+            return shown == 4;
+        });
+        EXPECT_EQ(shown, 4) << "the answers are not drawn";
+        // ... and so is the question, on the message line the page with them has drawn.
+        EXPECT_TRUE(MessageShown("Desktop desk already exists.")) << a.logged;
+        if (a.answerX == 275) ExpectPage("app", "clipmgt_exists.png");
+        const size_t before = Count(a.said);
+        PressLogged(a.answerX, 500, a.logged);
+        if (a.retyped) Retype(a.retyped);
+        ASSERT_TRUE(WaitForCount(a.said, 10, before + 1)) << Log();
+        EXPECT_TRUE(MessageShown(a.said)) << a.logged;
+    }
+    // The save mode's desktop asks first, on the message line beside its answers; answered yes,
+    // the desktop is named and saved, and the line says so.
+    ASSERT_NO_FATAL_FAILURE(PickFromList("ClipMgtSaveModeLibrary", "Save : Desktop", false));
+    ASSERT_TRUE(WaitForCount("save current desktop?", 10)) << Log();
+    EXPECT_TRUE(WaitUntil([&] { return Drawn(Capture(), 190, 480, 170, 40); }))
+        << "the answers are not drawn";
+    EXPECT_TRUE(MessageShown("Save current desktop?"));
+    PressLogged(95, 500, "naming Desktop"); // Yes
+    Retype("desk three");
+    ASSERT_TRUE(WaitForCount("Desktop desk three successfully saved.", 10)) << Log();
+    EXPECT_TRUE(MessageShown("Desktop desk three successfully saved."));
     PressLogged(ExitX, ButtonY, "page left");
     ExitProgram(z);
 }

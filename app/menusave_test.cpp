@@ -156,9 +156,7 @@ std::set<int> CursorsAskedFor() {
          ++it) {
         const std::string name = it->path().filename().string();
         if (it->is_directory()) {
-            // The paint page's tool shapes (its brush, shape, fill, roll, clone and grab
-            // cursors) are not in the shipped set yet: paint/ is left out.
-            if (name[0] == '.' || name == "build" || name == "bench" || name == "paint")
+            if (name[0] == '.' || name == "build" || name == "bench")
                 it.disable_recursion_pending();
             continue;
         }

@@ -176,6 +176,9 @@ protected:
             << Listed().message << "\n"
             << Log();
         Settle();
+        // Named as a capture from tape, so that the reels, the desktop and the libraries can
+        // tell it from every other clip.
+        EXPECT_EQ(clip->name, "VTR_Capture");
         std::vector<int> codes;
         for (const int frame : clip->frameNumbers)
             codes.push_back(FrameCode(frame));
@@ -585,6 +588,7 @@ TEST_F(VtrOnScreen, OnBoardOneACaptureGoesThroughTheRecordersEditArea) {
     for (int k = 0; k < 60; ++k)
         wanted.push_back(100 + k);
     EXPECT_EQ(codes, wanted) << "the clip's frames name these tape frames";
+    EXPECT_EQ(clip->name, "VTR_Capture");
     // The message line ends the job, not on the last transfer's progress text.
     EXPECT_TRUE(MessageShown("VTR : Capture finished: 60 frames through the disk recorder "
                              "127.0.0.1"));
@@ -776,6 +780,7 @@ TEST_F(VtrPenOnScreen, PenToPenStopsAtTheSecondPress) {
     TapAt(start + 40);
     const soak::DrawnClip clip = CapturedClip([](const soak::DrawnClip&) { return true; });
     EXPECT_NEAR(clip.frames, 37, 10);
+    EXPECT_EQ(clip.name, "VTR_Capture") << "a capture ended early keeps its frames under its name";
     ExpectTapeFrom(clip, FrameCode(clip.frameNumbers[0]));
 }
 

@@ -547,7 +547,8 @@ TEST_F(AudioServerTest, AStoreSoundsChannelsPlayAsChannelFilesAndTheSinkLogSaysW
     for (; lines >> id >> time >> at; ++blocks) {
         EXPECT_NEAR(time, 10.0 + blocks * 1024 / 48000.0, 1e-6) << blocks;
         if (!blocks) {
-            // The player starts as the server takes the request: between its sending and its answer.
+            // The player starts as the server takes the request: between its sending and its
+            // answer.
             first = at;
             EXPECT_GE(at, ns(before));
             EXPECT_LE(at, ns(after));
@@ -590,6 +591,52 @@ TEST_F(AudioServerTest, TheRecorderTakesItsSourceIntoTheStore) {
     EXPECT_EQ(list.get_nb_of_entry(), 1);
     EXPECT_STREQ(list.get_entry(), "take");
     EXPECT_EQ(std::string(list.get_path_entry()), server.store() + "/take.aiff");
+}
+
+// A take is kept under the name the workstation gives the recorded clip: a recording name
+// ending in its label (":AES_Capture", ":VTR_Capture") gets that label once more, and the clip's
+// two channel files, the name's ".1" and ".2", are the take's channels; a name without a label
+// stays as it is.
+TEST_F(AudioServerTest, ATakeIsKeptUnderTheNameItsClipPlays) {
+    testsupport::TempDir in;
+    const std::string source = (in / "source.aiff").string();
+    AiffSound sound;
+    sound.channels = 2;
+    sound.rate = 8000;
+    sound.frames = 8000;
+    for (long i = 0; i < sound.frames; ++i) {
+        sound.samples.push_back(int16_t(i));
+        sound.samples.push_back(int16_t(-1 - i));
+    }
+    ASSERT_EQ(AiffWrite(source.c_str(), sound), AIFF_OK);
+    Server server({"--source", source});
+    ASSERT_TRUE(server.ready());
+    ASSERT_TRUE(Connect(server.host()));
+    zozuvAudioManager = new zozuv_audio_manager;
+    sound_recorder* recorder = zozuvAudioManager->get_recorder();
+    ASSERT_TRUE(recorder);
+    const struct {
+        const char* prepared;
+        const char* played;
+    } cases[] = {
+        {"Audio_Zozuv_7:AES_Capture", "Audio_Zozuv_7:AES_Capture:AES_Capture"},
+        {"Audio_Zozuv_8:VTR_Capture", "Audio_Zozuv_8:VTR_Capture:VTR_Capture"},
+        {"take", "take"},
+    };
+    for (const auto& c : cases) {
+        long settings[8] = {1, 1};
+        ASSERT_EQ(recorder->prepare_to_record(c.prepared, settings), 0) << c.prepared;
+        ASSERT_EQ(recorder->start(), 0);
+        ASSERT_TRUE(Eventually([&] { return recorder->get_time() >= 0.05; }));
+        ASSERT_EQ(recorder->stop(), 0);
+        const std::string played = c.played;
+        for (const char* channel : {".1", ".2"}) {
+            sound_file* f = zozuvAudioManager->open_sf((played + channel).c_str());
+            EXPECT_NE(f, nullptr) << played + channel << " is not in the store";
+            if (f) EXPECT_GT(f->get_duration(), 0.0) << played + channel;
+            delete f;
+        }
+    }
 }
 
 TEST_F(AudioServerTest, SoundsGoBetweenTheStoreAndTheHostVolume) {

@@ -264,6 +264,9 @@ void p_paintRasterPick(const PaintContext* context) {
         const Rect* z = PaintGetZPCanvas();
         PaintSurfacePresent(z->x1, z->y1, z->x2, z->y2);
     }
+    // What the press drew into the front buffer (a fill's canvas, a shape, the surface shown)
+    // is on the screen when the press is done, not whenever some other drawing next flushes.
+    if (GraphicsInitFlag) glFlush();
 }
 
 void p_paintGeometryPick() {

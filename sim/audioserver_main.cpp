@@ -23,8 +23,9 @@
 // against picture. A sound of the store is also reached as its channels: "NAME.K" with no file
 // of its own is channel K of the sound NAME (an AIFF taken in whole answers as a clip's two
 // channel files). The recorder records from the --source AIFF into the store,
-// starting --record-delay milliseconds after its start. --refuse answers the NTH call of a method
-// code (every one without NTH) with 101.
+// starting --record-delay milliseconds after its start; a take prepared under a name that ends
+// in ":LABEL" is kept as NAME:LABEL (the name the workstation gives the recorded clip).
+// --refuse answers the NTH call of a method code (every one without NTH) with 101.
 // --fault shapes the reply to request N (counted from 1 over all sessions) or to the first call
 // of method CODE: nullack, unknown (102), cut:K (K bytes of it, then the connection is closed),
 // drop (the connection closed in the middle of it), silence (no reply), long (129 cells),
@@ -89,9 +90,9 @@ struct Settings {
     int32_t meters[4] = {0, 0, 0, 0};
     bool block = true;
     bool exitOnClose = false;
-    std::string sink;   // where the players' mix goes, raw 16-bit big-endian
+    std::string sink;    // where the players' mix goes, raw 16-bit big-endian
     std::string sinkLog; // when each block of the sink is heard
-    std::string source; // what the recorder records
+    std::string source;  // what the recorder records
     long recordDelayMs = 0;
     std::map<int, long> refuse; // method code -> nth call (0: every)
     std::vector<Fault> faults;
@@ -524,6 +525,17 @@ double RecordedSeconds(const Session& s) {
     return t > 0 ? t : 0;
 }
 
+// The name of the store's sound a recording prepared under a name makes. A recording name ends
+// in its take's label after a colon ("Audio_Zozuv_9:AES_Capture"); the take is kept under the
+// name followed by that label once more ("Audio_Zozuv_9:AES_Capture:AES_Capture"), the name the
+// workstation gives the recorded clip, whose channel files NAME.1 and NAME.2 it plays. A name
+// without a label is the take's name as it stands.
+std::string TakeName(const std::string& prepared) {
+    const size_t colon = prepared.rfind(':');
+    if (colon == std::string::npos || colon + 1 == prepared.size()) return prepared;
+    return prepared + prepared.substr(colon);
+}
+
 // Ends a recording: the source's samples for the time recorded go into the store.
 long StopRecording(Session& s) {
     const double seconds = RecordedSeconds(s);
@@ -538,9 +550,10 @@ long StopRecording(Session& s) {
     take.frames = std::min(source.frames, long(seconds * source.rate));
     take.samples.assign(source.samples.begin(),
                         source.samples.begin() + take.frames * take.channels);
-    const std::string path = StorePath(s.recordFile);
-    if (AiffWrite(path.c_str(), take) != AIFF_OK) return -1;
-    Log("~ recorded " + s.recordFile + " " + std::to_string(take.frames) + " frames");
+    const std::string name = TakeName(s.recordFile);
+    if (!SafeName(name)) return -1;
+    if (AiffWrite(StorePath(name).c_str(), take) != AIFF_OK) return -1;
+    Log("~ recorded " + name + " " + std::to_string(take.frames) + " frames");
     return 0;
 }
 
@@ -1473,9 +1486,10 @@ void Mix() {
                     Log(line);
                     if (heard) {
                         // Its first frame plays the frames before it after the player's start.
-                        const auto at = p.startClock + std::chrono::duration_cast<Clock::duration>(
-                                                           std::chrono::duration<double>(
-                                                               double(p.mixed) / p.rate));
+                        const auto at =
+                            p.startClock +
+                            std::chrono::duration_cast<Clock::duration>(
+                                std::chrono::duration<double>(double(p.mixed) / p.rate));
                         std::fprintf(heard, "%d %.9f %lld\n", int(id),
                                      p.time + double(p.mixed) / p.rate,
                                      static_cast<long long>(

@@ -99,13 +99,11 @@ protected:
 
     // The take the last capture ended, from the server's store: audioFile names it, with the
     // label the end of the capture added after a colon.
+    // The take as the store holds it under the name the clip's track plays (its channel files
+    // are that name's ".1" and ".2").
     void ReadTake(const std::string& said, AiffSound* take) {
         const std::string name = audioFile;
-        const size_t colon = name.rfind(':');
-        ASSERT_NE(colon, std::string::npos) << name;
-        ASSERT_EQ(
-            AiffRead((store.home / "store" / (name.substr(0, colon) + ".aiff")).c_str(), take),
-            AIFF_OK)
+        ASSERT_EQ(AiffRead((store.home / "store" / (name + ".aiff")).c_str(), take), AIFF_OK)
             << name << "\n"
             << said;
     }

@@ -17,6 +17,7 @@
 #include "frames/memory.h"
 #include "framestore/framerefs.h"
 #include "framestore/storage.h"
+#include "reels/clipnames.h"
 #include "reels/cliptimecode.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
@@ -237,9 +238,17 @@ void StartInputTask(ClipRecord* clip) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-ClipRecord* CaptureMakeClip(int frames) {
+ClipRecord* CaptureNewClip() {
     ClipRecord* clip = ReelAllocateClip(DestinationReel, 0, DestinationClip);
     if (!clip) Error(209);
+    // The word the capture's sound is labelled with: the operator tells the clip by it on the
+    // reels, and the desktop and libraries, which find clips by name, find this one.
+    ClipNameNew(clip, nullptr, nullptr, "VTR_Capture");
+    return clip;
+}
+
+ClipRecord* CaptureMakeClip(int frames) {
+    ClipRecord* clip = CaptureNewClip();
     for (int i = 0; i < frames; ++i) {
         ClipAllocateFrames(clip, 1);
         ClipFramePtr->No = allocFreeFrame();

@@ -81,6 +81,9 @@ void CaptureAbandon(int status); // the quiet abandon: the clip deleted, nothing
 void StartInputTask(ClipRecord* clip);
 // The input task's failed write raised on the main thread, the clip kept to what was written.
 void CheckTaskAlive();
+// A new clip at the destination, named as every capture from tape names its clip
+// ("VTR_Capture", numbered when the name is taken): error 209 when none can be made.
+ClipRecord* CaptureNewClip();
 // A new clip at the destination with frames framestore frames, each allocated.
 ClipRecord* CaptureMakeClip(int frames);
 // The end of a capture: the input task writes what was grabbed and is gone, the reel centred on

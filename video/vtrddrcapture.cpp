@@ -103,7 +103,7 @@ ClipRecord* VtrWsdCapture(int h, int m, int s, int f, int duration, int deleteOn
     }
     VtrBusyCursor cursor;
     cursor.restore = !deleteOnFailure;
-    if (allocate) clip = ReelAllocateClip(DestinationReel, 0, DestinationClip);
+    if (allocate) clip = CaptureNewClip();
     if (!clip) Error(209);
     VtrWsdTransferSeconds = 0;
     if (VtrHooks.waitPenUp) VtrHooks.waitPenUp();

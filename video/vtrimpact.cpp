@@ -176,8 +176,7 @@ ClipRecord* ImpactInputClipRun(int h, int m, int s, int f, int duration, int all
     VtrEditVideo(0);
     ClipRecord* clip;
     if (allocate) {
-        clip = ReelAllocateClip(DestinationReel, 0, DestinationClip);
-        if (!clip) Error(209);
+        clip = CaptureNewClip();
         for (int i = 0; i < duration; ++i) {
             ClipAllocateFrames(clip, 1);
             ClipFramePtr->No = allocFreeFrame();
