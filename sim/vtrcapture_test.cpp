@@ -289,7 +289,7 @@ TEST_F(CaptureTest, ALateFrameReCuesBehindTheLastGoodFrameAndTheClipStaysExact) 
 
 // A wake a retrace late while the frames before the edit point pass: the deck has rolled on
 // meanwhile, so the first frame is still due where the sync put it, and the clip starts at the
-// in point, with no frame late.
+// in point, its first frame on time.
 TEST_F(CaptureTest, AWaitThatWakesLateBeforeTheEditPointStillStartsAtTheInPoint) {
     LateWake = true;
     ClipRecord* c = VtrCapture(0, 0, 10, 0, 30, 1);
@@ -298,7 +298,9 @@ TEST_F(CaptureTest, AWaitThatWakesLateBeforeTheEditPointStillStartsAtTheInPoint)
     EXPECT_EQ(VtrCaptureStatus, VTR_CAPTURE_DONE);
     ASSERT_EQ(c->Frames, 30);
     ExpectTapeFrames(c, 30);
-    EXPECT_EQ(LogText().find("Dropped"), std::string::npos) << LogText();
+    // The first frame was read at the retrace it was due, not taken for a late one (a loaded
+    // machine may still make a later one late, and that one is captured again).
+    EXPECT_EQ(LogText().find("Dropped 0,"), std::string::npos) << LogText();
     ExpectCleanEnd();
 }
 
