@@ -506,7 +506,11 @@ TEST_F(TransferTest, ASilentRecorderIsStoppedAfterTheNoResponseLimit) {
         Configure(personality[0] == 'a' ? "A66" : "WSD");
         ASSERT_TRUE(rec.Control("stall 2"));
         std::atomic<bool> done{false};
-        // Once the third frame is asked for (and not answered), the clock moves past the limit.
+        TransferDevice& d = EthernetModule.device[0];
+        // Once the third frame is asked for (and not answered) and the main thread has taken
+        // the two before it, the clock moves past the limit. Moved earlier, before the main
+        // thread has taken the second frame, the limit would count from a time already past
+        // the step, and the stepped clock would never reach it.
         auto asked = [&] {
             const std::string log = rec.log();
             int n = 0;
@@ -515,10 +519,14 @@ TEST_F(TransferTest, ASilentRecorderIsStoppedAfterTheNoResponseLimit) {
                     ++n;
             return n;
         };
+        auto taken = [&] {
+            for (const auto& full : d.slotFull)
+                if (full.load(std::memory_order_acquire)) return false;
+            return true;
+        };
         std::thread stepper([&] {
-            while (!done && asked() < 3)
+            while (!done && !(asked() >= 3 && taken()))
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
             clock.Step(152 * 25);
         });
         ClipRecord* clip = LoadClip(0, 5);
@@ -528,7 +536,7 @@ TEST_F(TransferTest, ASilentRecorderIsStoppedAfterTheNoResponseLimit) {
         stepper.join();
         EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
         EXPECT_EQ(bells, 1);
-        EXPECT_FALSE(MpIsTaskRunning(EthernetModule.device[0].task));
+        EXPECT_FALSE(MpIsTaskRunning(d.task));
         CheckClip(clip, 2);
         bells = 0;
         ReelsClear();

@@ -47,6 +47,7 @@ namespace {
 simtest::DeckLockedClock* TheClock = nullptr;
 simtest::Deck* TheDeck = nullptr; // for faults a test raises from inside a capture
 int JumpAt = -1;                  // VtrCaptureCount at which the clock jumps two frames
+bool LateWake = false; // one wait in the frames before the edit point wakes a retrace late
 
 unsigned ClockNow() {
     return TheClock->Now();
@@ -55,6 +56,12 @@ unsigned ClockWait() {
     if (JumpAt >= 0 && VtrCaptureCount == JumpAt && VtrEditActive) {
         JumpAt = -1;
         TheClock->Jump(2);
+    }
+    // A loaded machine: the last wait before the edit point sleeps through one retrace while
+    // the deck rolls on.
+    if (LateWake && !VtrEditActive && VtrSyncStamp != 0 && TheClock->Now() == VtrSyncStamp + 9) {
+        LateWake = false;
+        TheClock->Wait();
     }
     return TheClock->Wait();
 }
@@ -94,6 +101,8 @@ protected:
         TheClock = clock.get();
         TheDeck = deck.get();
         JumpAt = -1;
+        LateWake = false;
+        VtrSyncStamp = 0;
         testing::internal::CaptureStdout();
         const std::string line = "Vtr SONY, DeckA, , , , , \"" + deck->link() + "\", LTC";
         ASSERT_EQ(VtrConfig(line.c_str()), 1);
@@ -275,6 +284,23 @@ TEST_F(CaptureTest, ALateFrameReCuesBehindTheLastGoodFrameAndTheClipStaysExact) 
     ASSERT_NE(drop, std::string::npos) << log;
     EXPECT_EQ(log.find("Dropped", drop + 1), std::string::npos) << log;
     EXPECT_NE(log.find("at 00:00:11:12", drop), std::string::npos) << log;
+    ExpectCleanEnd();
+}
+
+// A wake a retrace late while the frames before the edit point pass: the deck has rolled on
+// meanwhile, so the first frame is still due where the sync put it, and the clip starts at the
+// in point, its first frame on time.
+TEST_F(CaptureTest, AWaitThatWakesLateBeforeTheEditPointStillStartsAtTheInPoint) {
+    LateWake = true;
+    ClipRecord* c = VtrCapture(0, 0, 10, 0, 30, 1);
+    ASSERT_NE(c, nullptr);
+    EXPECT_FALSE(LateWake) << "the late wake was never made";
+    EXPECT_EQ(VtrCaptureStatus, VTR_CAPTURE_DONE);
+    ASSERT_EQ(c->Frames, 30);
+    ExpectTapeFrames(c, 30);
+    // The first frame was read at the retrace it was due, not taken for a late one (a loaded
+    // machine may still make a later one late, and that one is captured again).
+    EXPECT_EQ(LogText().find("Dropped 0,"), std::string::npos) << LogText();
     ExpectCleanEnd();
 }
 

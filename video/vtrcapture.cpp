@@ -644,7 +644,10 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
         if (!quiet || VideoDebug) MessageDisplay(stopMode == 1 ? 458 : 453);
         VtrEditActive = 1;
         VideoDroppedFrame = 0;
-        const unsigned first = VideoFrameCountGet(0) + 1;
+        // The first frame is due where the sync puts it, not a retrace after the wait ended:
+        // a wait that woke late (a loaded machine) has let the deck roll on, and counted from
+        // then every frame would be the tape's next one, none of them seen late.
+        const unsigned first = VtrSyncStamp + 11;
         if (VtrHooks.audioCaptureHold) VtrHooks.audioCaptureHold(0);
         Attempt outcome = ATTEMPT_NEXT;
         for (;;) {
