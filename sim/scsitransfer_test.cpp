@@ -218,6 +218,38 @@ INSTANTIATE_TEST_SUITE_P(EveryDriver, ScsiRoundTrip, ::testing::ValuesIn(kEvery)
                                     info.param->protocol;
                          });
 
+// Noise through the page bus and back: its pages hold each pixel's red, green and blue with a
+// zero fourth byte, bottom row first, and the clip comes back byte for byte.
+TEST_F(ScsiTransferTest, PageBusPixelsAreTheClipsBytesExactly) {
+    constexpr int kFrames = 3;
+    simtest::Recorder rec(kGio.personality, 300, 0, kGio.faces);
+    ASSERT_TRUE(rec.ready());
+    Configure(kGio, rec);
+    ClipRecord* clip = NoiseClip(0, kFrames);
+    ASSERT_EQ(Save(kGio, clip, 5, kFrames), 0) << WorkerError(kGio);
+    ClipRecord* back = LoadClip(1, kFrames);
+    ASSERT_EQ(Load(kGio, back, 5, kFrames), 0) << WorkerError(kGio);
+    CheckClip(back, kFrames);
+    const size_t pageBytes = size_t(405) * 4096, pixels = size_t(720) * 576;
+    std::ifstream in(rec.gioStore(), std::ios::binary);
+    for (int i = 0; i < kFrames; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        const std::vector<uint8_t> original = ClipStoreForTest::Read(clip, i);
+        std::string pages(pageBytes, '\0');
+        in.seekg(std::streamoff(5 + i) * std::streamoff(pageBytes));
+        in.read(pages.data(), std::streamsize(pageBytes));
+        std::vector<uint8_t> expected(pixels * 4, 0);
+        for (size_t p = 0; p < pixels; ++p)
+            std::memcpy(&expected[4 * p], &original[3 * p], 3);
+        EXPECT_EQ(FirstDifference(pages.data(), expected.data(), expected.size(), 720 * 4), "")
+            << "the stored pages";
+        const std::vector<uint8_t> loaded = ClipStoreForTest::Read(back, i);
+        ASSERT_GE(loaded.size(), pixels * 3);
+        EXPECT_EQ(FirstDifference(loaded.data(), original.data(), pixels * 3, 720 * 3), "")
+            << "the loaded frame";
+    }
+}
+
 // The command blocks as the targets logged them, byte for byte.
 TEST_F(ScsiTransferTest, CommandBlocksOnTheWire) {
     struct Case {

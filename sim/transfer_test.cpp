@@ -205,6 +205,39 @@ TEST_F(TransferTest, TheSlotsChangeHandsInTurn) {
     }
 }
 
+// Every byte counts: noise saved and loaded back leaves on the recorder exactly the conversion
+// of each whole frame, and in the clip exactly the conversion of the recorder's frames back,
+// whichever thread converted which rows.
+TEST_F(TransferTest, SavesAndLoadsGiveTheWholeFramesConversionsExactly) {
+    constexpr int kFrames = 4;
+    simtest::Recorder rec("accom", 300);
+    ASSERT_TRUE(rec.ready());
+    Configure("ACCOM");
+    ClipRecord* clip = NoiseClip(0, kFrames);
+    ASSERT_EQ(TransferWriteFrames(EthernetModule, clip, 10, kFrames, kFrames, 0, 380), 0)
+        << EthernetModule.device[0].workerError;
+    ClipRecord* back = LoadClip(1, kFrames);
+    ASSERT_EQ(TransferReadFrames(EthernetModule, back, 10, kFrames, kFrames, 0, 381), 0)
+        << EthernetModule.device[0].workerError;
+    CheckClip(back, kFrames);
+    std::vector<uint8_t> uyvy(kFrameBytesSize), rgb(FrameBufferSize);
+    for (int i = 0; i < kFrames; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        const std::vector<uint8_t> original = ClipStoreForTest::Read(clip, i);
+        IP_RGB_to_UYVY_BufferNoMp(original.data(), CLR_FMT_RGB, uyvy.data(), CLR_FMT_UYVY, 720,
+                                  576);
+        const std::string stored = rec.Frame(10 + i, FrameBytes());
+        ASSERT_EQ(stored.size(), uyvy.size());
+        EXPECT_EQ(FirstDifference(stored.data(), uyvy.data(), uyvy.size(), kRow), "")
+            << "the recorder's frame";
+        IP_UYVY_to_RGB_BufferNoMp(stored.data(), CLR_FMT_UYVY, rgb.data(), CLR_FMT_RGB, 720, 576);
+        const std::vector<uint8_t> loaded = ClipStoreForTest::Read(back, i);
+        ASSERT_GE(loaded.size(), size_t(720) * 576 * 3);
+        EXPECT_EQ(FirstDifference(loaded.data(), rgb.data(), size_t(720) * 576 * 3, 720 * 3), "")
+            << "the loaded frame (framestore rows, bottom first)";
+    }
+}
+
 TEST_F(TransferTest, QuickFrameStoresTheEvenRowsFirst) {
     simtest::Recorder rec("qf", 50);
     Configure("QF");

@@ -44,6 +44,35 @@ inline ClipRecord* MakeClip(int reel, int n) {
     return c;
 }
 
+// A clip of n frames of noise: every row and every byte of it differs from its neighbours, so
+// that a row converted into the wrong place, or twice, or not at all shows.
+inline ClipRecord* NoiseClip(int reel, int n) {
+    ClipRecord* c = ReelAllocateClip(reel, 0, -1);
+    std::vector<uint8_t> pixels(FrameBufferSize);
+    uint32_t x = 12345;
+    for (int i = 0; i < n; ++i) {
+        for (uint8_t& p : pixels) {
+            x = x * 1664525u + 1013904223u;
+            p = uint8_t(x >> 24);
+        }
+        const int frame = allocFreeFrame();
+        WriteFrame(frame, pixels.data());
+        ClipAllocateFrames(c, 1);
+        ClipFramePtr->No = frame;
+    }
+    return c;
+}
+
+// Where two frames first differ, as "row r, byte b" (rows of rowBytes), or "" when equal.
+inline std::string FirstDifference(const void* a, const void* b, size_t bytes, size_t rowBytes) {
+    const auto* p = static_cast<const uint8_t*>(a);
+    const auto* q = static_cast<const uint8_t*>(b);
+    for (size_t i = 0; i < bytes; ++i)
+        if (p[i] != q[i])
+            return "row " + std::to_string(i / rowBytes) + ", byte " + std::to_string(i % rowBytes);
+    return "";
+}
+
 // A clip of n new frames marked pending, as the load action makes it.
 inline ClipRecord* LoadClip(int reel, int n) {
     ClipRecord* c = ReelAllocateClip(reel, n, -1);

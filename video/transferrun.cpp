@@ -1,7 +1,8 @@
 // The transfer modules' runs: foreground reads and writes, in which the main thread and a
-// worker task hand frames to each other through three slots taken in turn, with full flags; the
-// background loads and saves in a task of their own; the idle check that follows them, the
-// stop, the exit confirmation and the shutdown.
+// worker task hand frames to each other through three slots taken in turn, with full flags,
+// each frame's conversion split with a helper thread of the run; the background loads and
+// saves in a task of their own; the idle check that follows them, the stop, the exit
+// confirmation and the shutdown.
 //
 // The words the two sides share are atomics with one writer per change. Whatever ends a run,
 // its worker is gone before a buffer is freed: a worker that does not end within 500 ticks has
@@ -32,7 +33,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -69,7 +69,7 @@ namespace trun {
 using namespace transfer;
 
 constexpr int kEndWaitTicks = 500;
-constexpr auto kSpinBeforeSleep = std::chrono::microseconds(2000);
+constexpr auto kSpinBeforeSleep = std::chrono::microseconds(20);
 
 void Nap(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -82,18 +82,16 @@ void Changed(TransferDevice& d) {
     d.handoff.fetch_add(1, std::memory_order_release);
     FutexWake(&d.handoff);
 }
-// The other side usually answers within a frame's work: the waiter spins for that long first
-// (yielding after the first microseconds), so that the waker does not have to wake it, which
-// would put it on the waker's processor in the middle of the waker's own work.
+// The waiter spins only briefly before it sleeps: a run's threads, the recorder peer and the
+// framestore's pool share a few processors, and a waiter spinning for a frame's work (as the
+// hand-off once did, for 2 ms) takes a processor from the side it waits for, so both sides
+// slowed and the saves took about the sum of their two sides' times.
 void WaitChange(TransferDevice& d, uint32_t seen, int milliseconds) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     for (int i = 1; d.handoff.load(std::memory_order_acquire) == seen; ++i) {
         CpuRelax();
-        if ((i & 255) != 0) continue;
-        const auto spent = Clock::now() - start;
-        if (spent > kSpinBeforeSleep) break;
-        if (spent > std::chrono::microseconds(50)) sched_yield();
+        if ((i & 63) == 0 && Clock::now() - start > kSpinBeforeSleep) break;
     }
     if (d.handoff.load(std::memory_order_acquire) != seen) return;
     timespec t = {0, long(milliseconds) * 1000000L};
@@ -173,48 +171,131 @@ void WaitTaskGone(TransferDevice& d, int ticks) {
     MpWaitTask(handle);
 }
 
-// The frame's pixels between the framestore's RGB and what the module's drivers take. A run's
-// conversions stay on their own thread (alone): the other side of the run works at the same
-// time, and on the pool the conversion would take the processors that side and the recorder
-// run on, or wait for the pool while the other side's framestore write makes its proxies.
-void ToDevice(const TransferModule& m, const void* rgb, void* device, bool alone) {
+// Rows [row, row + rows) of a frame between the framestore's RGB and what the module's drivers
+// take, on the calling thread. The framestore's rows are bottom first: its row i is row
+// height - 1 - i of the 4:2:2 frame, and row i of the 4-byte pixels.
+void ConvertRows(const TransferModule& m, bool toDevice, const void* from, void* to, int row,
+                 int rows) {
+    const size_t w = size_t(FrameWidth);
     if (!m.info->gioPixels) {
-        if (alone)
-            IP_RGB_to_UYVY_BufferNoMp(rgb, CLR_FMT_RGB, device, CLR_FMT_UYVY, FrameWidth,
-                                      FrameHeight);
+        const size_t rgbAt = size_t(row) * w * 3, uyvyAt = size_t(FrameHeight - row - rows) * w * 2;
+        if (toDevice)
+            IP_RGB_to_UYVY_BufferNoMp(static_cast<const unsigned char*>(from) + rgbAt, CLR_FMT_RGB,
+                                      static_cast<unsigned char*>(to) + uyvyAt, CLR_FMT_UYVY,
+                                      FrameWidth, rows);
         else
-            IP_RGB_to_UYVY_Buffer(rgb, CLR_FMT_RGB, device, CLR_FMT_UYVY, FrameWidth, FrameHeight);
+            IP_UYVY_to_RGB_BufferNoMp(static_cast<const unsigned char*>(from) + uyvyAt,
+                                      CLR_FMT_UYVY, static_cast<unsigned char*>(to) + rgbAt,
+                                      CLR_FMT_RGB, FrameWidth, rows);
         return;
     }
-    // Red, green, blue, 0; the framestore's rows are already bottom first.
-    const auto* s = static_cast<const unsigned char*>(rgb);
-    auto* o = static_cast<unsigned char*>(device);
-    const size_t n = size_t(FrameWidth) * FrameHeight;
-    for (size_t i = size_t(IpThreeToFourVector(s, o, 1, long(n), false)); i < n; ++i) {
-        o[4 * i] = s[3 * i];
-        o[4 * i + 1] = s[3 * i + 1];
-        o[4 * i + 2] = s[3 * i + 2];
-        o[4 * i + 3] = 0;
+    const size_t first = size_t(row) * w, n = size_t(rows) * w;
+    const size_t in = toDevice ? 3 : 4, out = toDevice ? 4 : 3;
+    const auto* s = static_cast<const unsigned char*>(from) + first * in;
+    auto* o = static_cast<unsigned char*>(to) + first * out;
+    size_t i = size_t(toDevice ? IpThreeToFourVector(s, o, 1, long(n), false)
+                               : IpFourToThreeVector(s, o, 1, long(n)));
+    for (; i < n; ++i) {
+        // Red, green, blue and, on the device, a zero fourth byte.
+        for (size_t c = 0; c < 3; ++c)
+            o[out * i + c] = s[in * i + c];
+        if (toDevice) o[4 * i + 3] = 0;
     }
 }
-void FromDevice(const TransferModule& m, const void* device, void* rgb) {
-    if (!m.info->gioPixels) {
-        IP_UYVY_to_RGB_BufferNoMp(device, CLR_FMT_UYVY, rgb, CLR_FMT_RGB, FrameWidth, FrameHeight);
-        return;
+
+// A frame's conversion split over two threads: the thread that converts (the main thread on
+// a save, the worker on a load) does the first half of the rows and a helper of the run the
+// second half at the same time. On one processor the conversion is the longest part of its
+// side; halved, that side keeps up with the other (the framestore's write, the dialogue).
+// The helper stays through the run, spinning a while for its next half, then sleeping.
+class SplitConversion {
+public:
+    SplitConversion() : thread_([this] { Serve(); }) {}
+    ~SplitConversion() {
+        quit_.store(true, std::memory_order_relaxed);
+        posted_.fetch_add(1, std::memory_order_release);
+        FutexWake(&posted_);
+        thread_.join();
     }
-    const auto* s = static_cast<const unsigned char*>(device);
-    auto* o = static_cast<unsigned char*>(rgb);
-    const size_t n = size_t(FrameWidth) * FrameHeight;
-    for (size_t i = size_t(IpFourToThreeVector(s, o, 1, long(n))); i < n; ++i) {
-        o[3 * i] = s[4 * i];
-        o[3 * i + 1] = s[4 * i + 1];
-        o[3 * i + 2] = s[4 * i + 2];
+    SplitConversion(const SplitConversion&) = delete;
+    SplitConversion& operator=(const SplitConversion&) = delete;
+
+    void Convert(const TransferModule& m, bool toDevice, const void* from, void* to) {
+        const int half = FrameHeight / 2;
+        job_ = Job{&m, toDevice, from, to, half, FrameHeight - half};
+        const uint32_t n = posted_.fetch_add(1, std::memory_order_release) + 1;
+        FutexWake(&posted_);
+        ConvertRows(m, toDevice, from, to, 0, half);
+        WaitWhile(done_, n - 1, kCallerSpin);
     }
+
+private:
+    struct Job {
+        const TransferModule* m;
+        bool toDevice;
+        const void* from;
+        void* to;
+        int row, rows;
+    };
+    // The other half usually ends within microseconds of the caller's. The helper's next half
+    // comes only after the other side's frame: it sleeps for it at once (spinning, it took a
+    // processor from the threads it waits for), as the hand-off's waiters do.
+    static constexpr auto kCallerSpin = std::chrono::microseconds(200);
+    static constexpr auto kHelperSpin = std::chrono::microseconds(20);
+
+    static void WaitWhile(std::atomic<uint32_t>& word, uint32_t value,
+                          std::chrono::microseconds spin) {
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        for (int i = 1; word.load(std::memory_order_acquire) == value; ++i) {
+            CpuRelax();
+            if ((i & 63) == 0 && Clock::now() - start > spin) FutexWait(&word, value);
+        }
+    }
+    void Serve() {
+        uint32_t seen = 0;
+        for (;;) {
+            WaitWhile(posted_, seen, kHelperSpin);
+            seen = posted_.load(std::memory_order_acquire);
+            if (quit_.load(std::memory_order_relaxed)) return;
+            const Job j = job_;
+            ConvertRows(*j.m, j.toDevice, j.from, j.to, j.row, j.rows);
+            done_.store(seen, std::memory_order_release);
+            FutexWake(&done_);
+        }
+    }
+
+    Job job_{};
+    std::atomic<uint32_t> posted_{0};
+    std::atomic<uint32_t> done_{0};
+    std::atomic<bool> quit_{false};
+    std::thread thread_;
+};
+
+// The frame's pixels between the framestore's RGB and what the module's drivers take: over the
+// pool (alone false: the record hook's single frames), on the calling thread, or split with a
+// run's helper.
+void ToDevice(const TransferModule& m, const void* rgb, void* device, bool alone,
+              SplitConversion* split = nullptr) {
+    if (split)
+        split->Convert(m, true, rgb, device);
+    else if (alone || m.info->gioPixels)
+        ConvertRows(m, true, rgb, device, 0, FrameHeight);
+    else
+        IP_RGB_to_UYVY_Buffer(rgb, CLR_FMT_RGB, device, CLR_FMT_UYVY, FrameWidth, FrameHeight);
+}
+void FromDevice(const TransferModule& m, const void* device, void* rgb,
+                SplitConversion* split = nullptr) {
+    if (split)
+        split->Convert(m, false, device, rgb);
+    else
+        ConvertRows(m, false, device, rgb, 0, FrameHeight);
 }
 
 struct Run {
     TransferModule* m;
     TransferDevice* d;
+    SplitConversion* split = nullptr; // a foreground run's conversion helper
 };
 
 // A driver failure ends the worker: its text is kept for the main thread, the device closed
@@ -277,7 +358,7 @@ void Worker(const Run& run, bool reading) {
                     if (drv->Read) drv->Read(drv, i, device->data());
                 }
                 const TransferStageTimer stage(kStageConvert, i, true);
-                FromDevice(*run.m, device->data(), d.slot[s]);
+                FromDevice(*run.m, device->data(), d.slot[s], run.split);
             } else if (drv->Write) {
                 const TransferStageTimer stage(kStageDriver, i, true);
                 drv->Write(drv, i, d.slot[s]);
@@ -319,11 +400,12 @@ std::vector<unsigned char>& ForegroundImage() {
 
 struct ForegroundRun {
     TransferDevice& d;
+    SplitConversion split; // ends after the worker, which may be using it
     Run run;
     bool shutNow = false; // the device stopped answering: no point waiting for it
     ForegroundRun(TransferModule& m, TransferDevice& device, int start, int count,
                   void (*entry)(void*), const char* name)
-        : d(device), run{&m, &device} {
+        : d(device), run{&m, &device, &split} {
         d.transferStart = start;
         d.transferCount = count;
         d.stop = 0;
@@ -488,7 +570,7 @@ int TransferWriteFrames(TransferModule& m, ClipRecord* clip, int start, int coun
             }
             {
                 const TransferStageTimer stage(kStageConvert, i, false);
-                ToDevice(m, image.data(), d.slot[s], true);
+                ToDevice(m, image.data(), d.slot[s], true, &fg.split);
             }
             d.slotFull[s].store(1, std::memory_order_release);
             Changed(d);
