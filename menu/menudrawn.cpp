@@ -293,13 +293,12 @@ void AppendShown(std::string* out) {
 // Rewrites the file when what it would hold changed: at once when more than the values changed or
 // when `now`, else once the last write is kValueWritePeriod old.
 void Write(bool now) {
-    std::string frame;
     const bool page = MenuList && MenuCurrent > 0 && MenuCurrent < MENU_LIST_SIZE;
     char line[256];
     std::snprintf(line, sizeof line, "page\t%s\t%d\t%d\n",
                   page ? Clean(MenuList[MenuCurrent].name).c_str() : "", int(MenuCurrent),
                   int(MenuStackPointer));
-    frame += line;
+    const std::string pageLine = line;
     const int keypad = MenuHooks.numericActive && MenuHooks.numericActive();
     const int picker = MenuHooks.colorPickerActive && MenuHooks.colorPickerActive();
     std::snprintf(line, sizeof line,
@@ -310,15 +309,11 @@ void Write(bool now) {
     const std::string message = "message\t" + Clean(MessageBuffer) + "\n";
     std::string extra;
     if (MenuDrawnExtra) MenuDrawnExtra(&extra);
-    frame += state + message + Items + Popup + extra;
+    const std::string frame = pageLine + state + message + Items + Popup + extra;
     const auto at = std::chrono::steady_clock::now();
     const bool framed = frame == WrittenFrame && WrittenTo == Target();
     if (framed && !now && at - WrittenAt < kValueWritePeriod) return;
-    std::string text = "zinth drawn items\n";
-    std::snprintf(line, sizeof line, "page\t%s\t%d\t%d\n",
-                  page ? Clean(MenuList[MenuCurrent].name).c_str() : "", int(MenuCurrent),
-                  int(MenuStackPointer));
-    text += line;
+    std::string text = "zinth drawn items\n" + pageLine;
     text += state + "draws " + std::to_string(Redraws) + "\n";
     text += message;
     text += Items;
