@@ -61,9 +61,9 @@ std::string WrittenTo;
 std::string WrittenFrame;
 std::chrono::steady_clock::time_point WrittenAt;
 long Redraws = 0;
-// Each write replaces the file through a rename, which on a journalled disk costs a
-// flush of the new file's data: a timecode counting through a transfer, redrawn once a monitor
-// refresh, would rewrite the file as often.
+// Each write replaces the file through a rename, over which a journalled disk (ext4) writes the
+// new file's data out: a timecode counting through a transfer, redrawn once a monitor refresh,
+// would rewrite the file as often, a few milliseconds each.
 constexpr std::chrono::milliseconds kValueWritePeriod{100};
 
 // A text on one line of the list: tabs and line ends would split its fields.
