@@ -215,7 +215,14 @@ protected:
     // again, before anything is pressed there.
     void SaveReel3ToTheArchiveAndErase(bool vtr = false) {
         PressLogged(692, 551, "[Format]");
+        const size_t read = Count("catalogue read from the VTR");
         Step(vtr, ConfirmX, ButtonY, "formatted");
+        // The page then shows the catalogue of the formatted tape, read from it again: a press
+        // before that reading ends would be taken for the operator's abort of it.
+        if (vtr)
+            ASSERT_TRUE(WaitForCount("catalogue read from the VTR", 90, read + 1))
+                << "the formatted tape's catalogue was not read:\n"
+                << Log();
         PressLogged(900, 551, "[Save to archive]");
         PressLogged(640, 296, "naming Clip shot");
         Step(vtr, 850, 500, "successfully saved.");

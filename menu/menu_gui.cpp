@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 int Probes = 0;
@@ -459,6 +461,51 @@ TEST_F(MenuGuiTest, TheListOfDrawnItemsKeepsToTheWindow) {
     areas = ListedAreas(file);
     EXPECT_NE(std::find(areas.begin(), areas.end(), "Probe 100,100 120x30 1 Go"), areas.end());
     EXPECT_NE(std::find(areas.begin(), areas.end(), "Toggle 300,100 120x30 1 Flag"), areas.end());
+    unsetenv("ZINTH_DRAWN_ITEMS");
+}
+
+// Updates that change no more than values (a timecode counting through a transfer) rewrite the
+// list at most once a period; a change of what a press reaches is written at once, and the main
+// loop's pass writes the rest.
+TEST_F(MenuGuiTest, TheListOfDrawnItemsTakesValuesAtMostOnceAPeriod) {
+    testsupport::TempDir dir;
+    const std::string file = (dir / "drawn").string();
+    setenv("ZINTH_DRAWN_ITEMS", file.c_str(), 1);
+    MenuDisplay();
+    auto draws = [&] {
+        const std::vector<std::string> state = ListLines(file, "state");
+        const size_t at = state.empty() ? std::string::npos : state[0].find("draws ");
+        return at == std::string::npos ? -1L : std::atol(state[0].c_str() + at + 6);
+    };
+    auto inode = [&] {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const long first = draws();
+    ASSERT_GE(first, 0) << testsupport::ReadFile(file);
+    const auto start = std::chrono::steady_clock::now();
+    int writes = 0;
+    ino_t last = inode();
+    for (int i = 0; i < 40; ++i) {
+        MenuUpdate(&FlagValue, 1);
+        const ino_t now = inode();
+        writes += now != last;
+        last = now;
+    }
+    const double periods =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 0.1;
+    EXPECT_LE(writes, int(periods) + 1) << "in " << periods << " periods";
+    // What a press reaches changed: written at once, with the redraws counted so far.
+    MenuConfirmFlag = 1;
+    MenuUpdate(&MenuConfirmFlag, 1);
+    EXPECT_NE(ListLines(file, "state")[0].find("confirm 1"), std::string::npos);
+    EXPECT_EQ(draws(), first + 41);
+    MenuUpdate(&FlagValue, 1);
+    MenuDrawnRefresh();
+    EXPECT_EQ(draws(), first + 42) << "the pass left the last update unwritten";
+    MenuConfirmFlag = 0;
+    MenuDisplay();
+    EXPECT_NE(ListLines(file, "state")[0].find("confirm 0"), std::string::npos);
     unsetenv("ZINTH_DRAWN_ITEMS");
 }
 

@@ -3,7 +3,10 @@
 // where, and only while, a press can reach it (the Confirm button only while a confirmation
 // waits), whatever its pick function draws. Nearly every item picks its own rectangle, which is
 // taken as it stands; the few other picks run in GL feedback mode, which costs a page redraw's
-// worth of work, too much for every value shown (a timecode counting).
+// worth of work, too much for every value shown (a timecode counting). A change of values alone
+// (titles) is written at most every kValueWritePeriod; whatever else changes (the page, its state,
+// the message, the items and their areas, a pop-up, the reels) is written at once, and so is the
+// rest at the main loop's next pass.
 #include "menu/menudrawn.h"
 
 #include "base/error.h"
@@ -20,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +56,15 @@ std::map<int, Title> Titles;
 std::string Popup;   // the pop-up list's lines while it is shown
 std::string Written; // what the file holds
 std::string WrittenTo;
+// What the file holds but its values: the page, its state, the message, the items, the pop-up
+// and the lines of the modules above.
+std::string WrittenFrame;
+std::chrono::steady_clock::time_point WrittenAt;
 long Redraws = 0;
+// Each write replaces the file through a rename, over which a journalled disk (ext4) writes the
+// new file's data out: a timecode counting through a transfer, redrawn once a monitor refresh,
+// would rewrite the file as often, a few milliseconds each.
+constexpr std::chrono::milliseconds kValueWritePeriod{100};
 
 // A text on one line of the list: tabs and line ends would split its fields.
 std::string Clean(const char* s) {
@@ -278,23 +290,32 @@ void AppendShown(std::string* out) {
     }
 }
 
-void Write() {
-    std::string text = "zinth drawn items\n";
+// Rewrites the file when what it would hold changed: at once when more than the values changed or
+// when `now`, else once the last write is kValueWritePeriod old.
+void Write(bool now) {
     const bool page = MenuList && MenuCurrent > 0 && MenuCurrent < MENU_LIST_SIZE;
     char line[256];
     std::snprintf(line, sizeof line, "page\t%s\t%d\t%d\n",
                   page ? Clean(MenuList[MenuCurrent].name).c_str() : "", int(MenuCurrent),
                   int(MenuStackPointer));
-    text += line;
+    const std::string pageLine = line;
     const int keypad = MenuHooks.numericActive && MenuHooks.numericActive();
     const int picker = MenuHooks.colorPickerActive && MenuHooks.colorPickerActive();
     std::snprintf(line, sizeof line,
-                  "state\tconfirm %d\tkeypad %d\ttext %d\tpicker %d\tedit %d\tswipe %d %d\t"
-                  "draws %ld\n",
+                  "state\tconfirm %d\tkeypad %d\ttext %d\tpicker %d\tedit %d\tswipe %d %d\t",
                   MenuConfirmFlag ? 1 : 0, keypad ? 1 : 0, KeyboardAddress ? 1 : 0, picker ? 1 : 0,
-                  MenuEditFlag ? 1 : 0, MenuSwipeXEnable, MenuSwipeYEnable, Redraws);
-    text += line;
-    text += "message\t" + Clean(MessageBuffer) + "\n";
+                  MenuEditFlag ? 1 : 0, MenuSwipeXEnable, MenuSwipeYEnable);
+    const std::string state = line;
+    const std::string message = "message\t" + Clean(MessageBuffer) + "\n";
+    std::string extra;
+    if (MenuDrawnExtra) MenuDrawnExtra(&extra);
+    const std::string frame = pageLine + state + message + Items + Popup + extra;
+    const auto at = std::chrono::steady_clock::now();
+    const bool framed = frame == WrittenFrame && WrittenTo == Target();
+    if (framed && !now && at - WrittenAt < kValueWritePeriod) return;
+    std::string text = "zinth drawn items\n" + pageLine;
+    text += state + "draws " + std::to_string(Redraws) + "\n";
+    text += message;
     text += Items;
     for (int item : Listed) {
         char logged[200];
@@ -309,9 +330,15 @@ void Write() {
     }
     AppendShown(&text);
     text += Popup;
-    if (MenuDrawnExtra) MenuDrawnExtra(&text);
+    text += extra;
     text += "end\n";
-    if (text != Written || WrittenTo != Target()) WriteWhole(text);
+    if (text != Written || WrittenTo != Target()) {
+        WriteWhole(text);
+        if (Written == text) {
+            WrittenFrame = frame;
+            WrittenAt = at;
+        }
+    }
 }
 
 void Page() {
@@ -324,7 +351,7 @@ void Page() {
     Listed.clear();
     for (const Area& a : areas)
         if (AppendItem(&Items, a)) Listed.push_back(a.item);
-    Write();
+    Write(false);
 }
 
 void ShowPopup(const MenuItemRecord* item, int lift) {
@@ -337,7 +364,7 @@ void ShowPopup(const MenuItemRecord* item, int lift) {
                       int(item->width), int(item->height));
         Popup += line + Clean(item->labels[i]) + "\n";
     }
-    Write();
+    Write(true);
 }
 
 } // namespace drawnlist
@@ -351,7 +378,7 @@ void MenuDrawnPage() {
 }
 
 void MenuDrawnRefresh() {
-    if (drawnlist::Target()) drawnlist::Write();
+    if (drawnlist::Target()) drawnlist::Write(true);
 }
 
 void MenuDrawnTitle(const MenuItemRecord* item, const char* text, int width, int room) {

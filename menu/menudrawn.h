@@ -4,7 +4,9 @@
 // engine's state (confirmation, keypad, text entry, colour picker, swipe zones), the message
 // shown, and each drawn item a press can reach with its area in program coordinates (origin
 // bottom left), as the pick itself finds it, then the titles of the items no press reaches. The
-// file is replaced whole through a temporary and a rename, so a reader never sees half a list.
+// file is replaced whole through a temporary and a rename, so a reader never sees half a list;
+// an update that changes only values (titles) replaces it at most every tenth of a second, and
+// the main loop's next pass writes what is left.
 // Without the setting nothing of this runs.
 #pragma once
 

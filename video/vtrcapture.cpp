@@ -17,6 +17,7 @@
 #include "frames/memory.h"
 #include "framestore/framerefs.h"
 #include "framestore/storage.h"
+#include "platform/frameclock.h"
 #include "reels/clipnames.h"
 #include "reels/cliptimecode.h"
 #include "reels/reels.h"
@@ -90,7 +91,9 @@ void RingPrepare() {
 void CaptureShow(bool quiet, int number, int argument1, int argument2) {
     if (!quiet || VideoDebug)
         MessageDisplay(number, argument1, argument2);
-    else
+    else if (!platform::ProgramFrameClock().Stepped())
+        // The pause the message would have taken. A stepped frame clock has no time but the
+        // frames the program steps, which a pause of real time does not move.
         CaptureNap(3);
 }
 

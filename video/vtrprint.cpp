@@ -17,6 +17,7 @@
 #include "frames/memory.h"
 #include "framestore/storage.h"
 #include "menu/menu.h"
+#include "platform/frameclock.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
 #include "video/videosettings.h"
@@ -50,8 +51,8 @@ bool PrintPenDown() {
 void PrintShow(bool quiet, int number, int a = 0, int b = 0) {
     if (!quiet || VideoDebug)
         MessageDisplay(number, a, b);
-    else
-        PrintNap(3);
+    else if (!platform::ProgramFrameClock().Stepped())
+        PrintNap(3); // as a capture's: no pause on a stepped frame clock
 }
 
 void PrintToInts(int count, int* h, int* m, int* s, int* f) {
