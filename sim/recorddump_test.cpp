@@ -503,8 +503,8 @@ TEST_F(DumpTest, ARecorderFailingInTheMiddleEndsTheDump) {
 // The packet recorder answers every command of a dump: one that falls silent, or whose reply
 // comes cut short, in the middle of a dump out or in ends the dump with the recorder's error
 // naming it. A dump in keeps the frames it wrote, and no frame stays taken by a clip not kept.
-// Each fault waits out the recorder's reply time-out or starts a recorder afresh: the dumps out
-// and in are tests of their own, so that each stays short.
+// Each fault waits out the recorder's reply time-out: the dumps out and in are tests of their
+// own, so that each stays short.
 class PacketRecorderFaultTest : public DumpTest {
 protected:
     void Run(bool in);
@@ -519,10 +519,10 @@ TEST_F(PacketRecorderFaultTest, InTheMiddleOfADumpInEndsItKeepingTheFramesWritte
 }
 
 void PacketRecorderFaultTest::Run(bool in) {
+    // One recorder for every row: each row ends by showing that its line works again.
+    StartRecorder(200, 1, "a60");
     for (const std::string fault : {"line-silence 6", "line-short 6", "line-drop 6"}) {
         SCOPED_TRACE(fault);
-        rec.reset();
-        StartRecorder(200, 1, "a60");
         ClipRecord* clip = SmoothClip(8);
         DumpClipInFramesNumeric.value = 8;
         const size_t clipsBefore = Clip[1].size();
