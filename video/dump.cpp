@@ -437,8 +437,9 @@ int RecordClipProcess(DumpTransfer* t, const ClipFrameRecord* frames, int count,
     uint64_t recordTold = ClockNow(); // board 2: when the recorder was last told to record
     uint64_t takenBy = ClockNow();    // from when the recorder has taken the frame it was told
     auto lastOutput = std::chrono::steady_clock::now(); // when the frame before began to go out
-    // The finish's wait for the last record: board 2's told as its frame goes out, a frame on.
-    auto finishTaken = [&] { return board == VIDEO_BOARD_2 ? recordTold + 2 : takenBy; };
+    // The finish's wait for the last record, a frame more than the next frame's: the commands
+    // that follow it (the recorder's input, its loop) must not reach the recorder first.
+    auto finishTaken = [&] { return board == VIDEO_BOARD_2 ? recordTold + 2 : takenBy + 1; };
     try {
         for (int i = 0; i < count && !result && !failure;) {
             Slot& s = Slots[slot];
