@@ -38,6 +38,7 @@ struct Bench {
     std::unique_ptr<simtest::Recorder> rec, rec1; // rec1: board 1's dump out
     ClipRecord* clip = nullptr;
     std::filesystem::path run;
+    VideoBoardSetup setup; // board 2's: board 1 makes the software board its own while it runs
     std::unique_ptr<simtest::Recorder> Recorder(const std::string& videoIn,
                                                 const std::string& videoOut) {
         return std::make_unique<simtest::Recorder>(
@@ -56,7 +57,6 @@ struct Bench {
         std::filesystem::create_directories(run);
         setenv("ZINTH_FRAME_CLOCK", (run / "frameclock").c_str(), 1);
         platform::ProgramFrameClock().SetStepped(false);
-        VideoBoardSetup setup;
         setup.cableDir = run.string();
         VideoBoardConfigure(setup);
         VideoBoardSetReachable(true);
@@ -109,6 +109,7 @@ void BM_DumpOut(benchmark::State& state) {
     }
     if (board == VIDEO_BOARD_1) {
         UnInitVideoGalileo();
+        VideoBoardConfigure(b.setup);
         b.Use(*b.rec);
     }
     VideoDevice = VIDEO_BOARD_2;
@@ -135,8 +136,10 @@ void BM_DumpIn(benchmark::State& state) {
         short reel, pos;
         if (made && ReelFindClip(made, &reel, &pos)) ClipDelete(reel, pos);
     }
-    (void)b;
-    if (board == VIDEO_BOARD_1) UnInitVideoGalileo();
+    if (board == VIDEO_BOARD_1) {
+        UnInitVideoGalileo();
+        VideoBoardConfigure(b.setup);
+    }
     VideoDevice = VIDEO_BOARD_2;
     state.counters["fps"] = benchmark::Counter(double(kFrames) * double(state.iterations()),
                                                benchmark::Counter::kIsRate);

@@ -383,16 +383,33 @@ void Tick(Board& b, Transfer& t, uint64_t tick) {
     b.moved.notify_all();
 }
 
+// Until the count is above seen, or the transfer is told to stop: in real time a stop is seen
+// at once, not at the next tick, so that ending a transfer (a single frame's path is ended after
+// each frame) does not keep its caller waiting up to a frame. Returns the count, seen on a stop.
+uint64_t WaitTick(Board& b, Path& p, uint64_t seen) {
+    platform::FrameClock& clock = platform::ProgramFrameClock();
+    if (!clock.Stepped()) {
+        const double at = clock.SecondsAt(seen + 1);
+        if (at >= 0) {
+            using namespace std::chrono;
+            const steady_clock::time_point due(
+                duration_cast<steady_clock::duration>(duration<double>(at + 1e-6)));
+            std::unique_lock<std::mutex> g(b.lock);
+            if (b.moved.wait_until(g, due, [&] { return p.stop.load(); })) return seen;
+        }
+    }
+    return clock.WaitAbove(seen, 0.05);
+}
+
 void Run(std::unique_ptr<Transfer> t) {
     Board& b = B();
-    platform::FrameClock& clock = platform::ProgramFrameClock();
     uint64_t seen;
     {
         std::lock_guard<std::mutex> g(b.lock);
         seen = t->path->processed;
     }
     while (!t->path->stop.load()) {
-        const uint64_t c = clock.WaitAbove(seen, 0.05);
+        const uint64_t c = WaitTick(b, *t->path, seen);
         for (uint64_t k = seen + 1; k <= c && !t->path->stop.load(); ++k)
             Tick(b, *t, k);
         seen = std::max(seen, c);
@@ -430,6 +447,7 @@ void StopTransfer(Path& p, std::unique_lock<std::mutex>& g) {
         return;
     }
     p.stop = true;
+    B().moved.notify_all(); // the transfer's wait for its next tick
     g.unlock();
     p.thread.join();
     g.lock();

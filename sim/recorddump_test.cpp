@@ -268,7 +268,7 @@ TEST_F(DumpTest, BoardOneRecordsThePendingFrameBeforeEachNext) {
     DdrRecordStartFrameNumeric.value = 10;
     ASSERT_EQ(Raised([&] { DumpClipOutOf(clip); }), -1) << ErrorLastText();
     const std::vector<std::string> sent = Commands(*rec);
-    // 19 while the frames go out, each for the frame before, and the last one at the end.
+    // One for each frame as it stands on the board's output, then the loop over them.
     std::vector<std::string> records;
     for (const std::string& l : sent)
         if (l.rfind("record", 0) == 0 || l.rfind("mkloop", 0) == 0) records.push_back(l);
@@ -335,9 +335,10 @@ TEST_F(DumpTest, DumpInMakesAClipOfTheRecordersFramesWithTimecodesFromZero) {
 }
 
 // A recorder whose picture never reaches the board's input: the dump in ends with the board's
-// failure and keeps no frame. Board 2 gives the first frame up after two seconds without a
-// picture and says so, rather than waiting for as long as the input stays dead; board 1 ends at
-// its first lost sync, where it took the buffer's old contents for a picture.
+// failure and keeps no frame, and leaves no empty clip on the reel. Board 2 gives the first
+// frame up after two seconds without a picture and says so, rather than waiting for as long as
+// the input stays dead; board 1 ends at its first lost sync, where it took the buffer's old
+// contents for a picture.
 TEST_F(DumpTest, ADumpInWithNoPictureOnTheBoardsInputEndsWithTheBoardsFailure) {
     struct Case {
         int board, recorderVideoIn;
@@ -367,8 +368,7 @@ TEST_F(DumpTest, ADumpInWithNoPictureOnTheBoardsInputEndsWithTheBoardsFailure) {
         EXPECT_NE(text.find(c.shown), std::string::npos) << text;
         EXPECT_EQ(DumpInProgress.load(), 0);
         EXPECT_EQ(MpIsRestricted(), 0);
-        ASSERT_EQ(Clip[1].size(), clipsBefore + 1);
-        EXPECT_EQ(Clip[1].back()->Frames, 0) << "a frame kept with no picture taken";
+        EXPECT_EQ(Clip[1].size(), clipsBefore) << "a clip left with no frame written";
         EXPECT_EQ(getNbFreeFrames(), freeAtStart) << "a frame held by the clip of none written";
         UnInitVideoGalileo();
     }
@@ -475,11 +475,15 @@ TEST_F(DumpTest, ARecorderFailingInTheMiddleEndsTheDump) {
         EXPECT_NE(raised, -1);
         EXPECT_EQ(DumpInProgress.load(), 0);
         if (c.in) {
-            ASSERT_EQ(Clip[1].size(), clipsBefore + 1);
-            ClipRecord* made = Clip[1].back();
-            EXPECT_LT(made->Frames, 8);
-            for (int i = 0; i < made->Frames; ++i)
-                EXPECT_EQ(ClipStoreForTest::Read(made, i).size(), FrameBufferSize);
+            // The frames written stay in the clip; with none written there is no clip.
+            ASSERT_LE(Clip[1].size(), clipsBefore + 1);
+            if (Clip[1].size() > clipsBefore) {
+                ClipRecord* made = Clip[1].back();
+                EXPECT_GT(made->Frames, 0);
+                EXPECT_LT(made->Frames, 8);
+                for (int i = 0; i < made->Frames; ++i)
+                    EXPECT_EQ(ClipStoreForTest::Read(made, i).size(), FrameBufferSize);
+            }
         }
         rec->Control("clear");
         // The line comes back after a hang-up; the recorder is opened again as the page does.
@@ -499,8 +503,8 @@ TEST_F(DumpTest, ARecorderFailingInTheMiddleEndsTheDump) {
 // The packet recorder answers every command of a dump: one that falls silent, or whose reply
 // comes cut short, in the middle of a dump out or in ends the dump with the recorder's error
 // naming it. A dump in keeps the frames it wrote, and no frame stays taken by a clip not kept.
-// Each fault waits out the recorder's reply time-out or starts a recorder afresh: the dumps out
-// and in are tests of their own, so that each stays short.
+// Each fault waits out the recorder's reply time-out: the dumps out and in are tests of their
+// own, so that each stays short.
 class PacketRecorderFaultTest : public DumpTest {
 protected:
     void Run(bool in);
@@ -515,10 +519,10 @@ TEST_F(PacketRecorderFaultTest, InTheMiddleOfADumpInEndsItKeepingTheFramesWritte
 }
 
 void PacketRecorderFaultTest::Run(bool in) {
+    // One recorder for every row: each row ends by showing that its line works again.
+    StartRecorder(200, 1, "a60");
     for (const std::string fault : {"line-silence 6", "line-short 6", "line-drop 6"}) {
         SCOPED_TRACE(fault);
-        rec.reset();
-        StartRecorder(200, 1, "a60");
         ClipRecord* clip = SmoothClip(8);
         DumpClipInFramesNumeric.value = 8;
         const size_t clipsBefore = Clip[1].size();

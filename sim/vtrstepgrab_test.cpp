@@ -180,6 +180,9 @@ struct GrabFaultRow {
 class StepGrabTestWithFaults : public StepGrabTest {
 protected:
     void Run(const std::vector<GrabFaultRow>& rows) {
+        // The faults come at the third frame grabbed: a chunk of 8 frames is enough, and the
+        // deck need not play a whole second of tape onto the recorder before each row's grab.
+        DdrRecordMax.value = 8;
         int kept = 0;
         for (const GrabFaultRow& t : rows) {
             RoleSet(ROLE_DESTINATION, 0, -1, 0);
@@ -200,7 +203,7 @@ protected:
             ASSERT_EQ(Clip[0].size(), clips + 1) << t.fault;
             const ClipRecord* c = Clip[0].back();
             EXPECT_GT(c->Frames, 0) << t.fault;
-            EXPECT_LT(c->Frames, 25) << t.fault;
+            EXPECT_LT(c->Frames, 8) << t.fault;
             for (int k = 0; k < c->Frames; ++k)
                 EXPECT_EQ(simtest::CapturedCode(c, k), 250 + k) << t.fault << " frame " << k;
             kept += c->Frames;

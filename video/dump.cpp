@@ -38,8 +38,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 std::atomic<int> DumpInProgress{0};
@@ -162,7 +164,7 @@ struct BoardRecordWatch {
 };
 
 // Board 1 puts the frame on its output without recording it: the dump records each frame
-// itself once the next one is due, as its pending frame. *told: board 2's record, as above.
+// itself once the board is done with it. *told: board 2's record, as above.
 int BoardOutput(int board, const void* frame, uint64_t* told) {
     if (board == VIDEO_BOARD_2) {
         BoardRecordWatch watch;
@@ -288,13 +290,13 @@ int Recorder(int result, const char* what) {
 
 // The dump's pauses counted from start: what the board and the recorder's commands took since
 // is part of them, so that a dump's pace is the pauses', not the pauses' and the commands' one
-// after the other. Whole ticks only, never less than asked.
+// after the other. Never less than asked, and no more: the pause ends where the ticks from
+// start end, not at the next whole tick after.
 void NapSince(std::chrono::steady_clock::time_point start, long ticks) {
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() *
-        DevClockTicksPerSecond * DevClockSpeed();
-    const long rest = ticks - long(elapsed);
-    if (rest > 0) Nap(rest);
+    const std::chrono::duration<double> span(double(ticks) /
+                                             (DevClockTicksPerSecond * DevClockSpeed()));
+    const auto due = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(span);
+    if (due > std::chrono::steady_clock::now()) std::this_thread::sleep_until(due);
 }
 
 // A recorder command at the end of a dump: a recorder that fails there (the failure that ended
@@ -317,13 +319,28 @@ void WaitRecorderFrameSince(uint64_t told) {
 void WaitRecorderFrame() {
     WaitRecorderFrameSince(platform::ProgramFrameClock().Count());
 }
-// Until the frame clock stands frames on from told: at once when it is there already.
-void WaitRecorderTook(uint64_t told, uint64_t frames) {
-    platform::FrameClock& clock = platform::ProgramFrameClock();
-    if (clock.Count() < told + frames) clock.WaitAbove(told + frames - 1, 1.0);
-}
 uint64_t ClockNow() {
     return platform::ProgramFrameClock().Count();
+}
+
+// Board 1's record, told just now: the count from which the recorder has taken the frame on its
+// input. A recorder hears a command within three quarters of a frame and takes the frame at its
+// next frame after that: the frame after this one when the command came early enough in it,
+// else the one after that. A clock without time (stepped) is given the two frames.
+uint64_t RecordTakenBy() {
+    platform::FrameClock& clock = platform::ProgramFrameClock();
+    const uint64_t now = clock.Count();
+    const double next = clock.SecondsAt(now + 1);
+    if (next < 0) return now + 2;
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const double heard = double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9 + 0.75 / clock.Rate();
+    return heard < next ? now + 1 : now + 2;
+}
+// Until the frame clock has reached count: at once when it is there already.
+void WaitForCount(uint64_t count) {
+    platform::FrameClock& clock = platform::ProgramFrameClock();
+    if (clock.Count() < count) clock.WaitAbove(count - 1, 1.0);
 }
 
 // ---- dump out ----
@@ -347,16 +364,12 @@ void RecordTaskMain(void*) {
     }
 }
 
-// The end of a dump out: the task gone, the recorder looping over what it recorded.
-void RecordFinish(DumpTransfer* t, int board, int pending, uint64_t recordTold) {
+// The end of a dump out: the task gone, the recorder looping over what it recorded. takenBy:
+// the count from which the recorder has taken the last frame it was told to record.
+void RecordFinish(DumpTransfer* t, uint64_t takenBy) {
     StopTask();
     DumpInProgress = 0;
-    // Board 1's last frame is still pending: recorded now, so that the recorder holds them all.
-    if (board != VIDEO_BOARD_2 && pending) {
-        Quietly([&] { DdrRecordFrames(pending); });
-        recordTold = ClockNow();
-    }
-    if (t->written > 0) WaitRecorderFrameSince(recordTold);
+    if (t->written > 0) WaitForCount(takenBy);
     Quietly([] { DdrVideoInput(0); });
     if (t->written > 0)
         Quietly([&] { DdrLoop(t->startFrame, t->startFrame + t->written - 1, 1.0f); });
@@ -420,9 +433,13 @@ int RecordClipProcess(DumpTransfer* t, const ClipFrameRecord* frames, int count,
     if (board == VIDEO_BOARD_2 && DumpDisplayOption == 0) PreviewPlace(frameWidth, frameHeight);
 
     StartTask("Record clip", RecordTaskMain);
-    int result = 0, pending = 0, slot = 0, failure = 0, recorderResult = 0;
-    uint64_t recordTold = ClockNow();                   // when the recorder was last told to record
+    int result = 0, slot = 0, failure = 0, recorderResult = 0;
+    uint64_t recordTold = ClockNow(); // board 2: when the recorder was last told to record
+    uint64_t takenBy = ClockNow();    // from when the recorder has taken the frame it was told
     auto lastOutput = std::chrono::steady_clock::now(); // when the frame before began to go out
+    // The finish's wait for the last record, a frame more than the next frame's: the commands
+    // that follow it (the recorder's input, its loop) must not reach the recorder first.
+    auto finishTaken = [&] { return board == VIDEO_BOARD_2 ? recordTold + 2 : takenBy + 1; };
     try {
         for (int i = 0; i < count && !result && !failure;) {
             Slot& s = Slots[slot];
@@ -436,22 +453,12 @@ int RecordClipProcess(DumpTransfer* t, const ClipFrameRecord* frames, int count,
             }
             if (i > 0) {
                 MessageDisplay(message, count, i + 1, slot);
-                // The pauses run from the frame before going out: its record takes its time
-                // while they run, not after them. The recorder moves on a frame with each frame
-                // it records, so the next frame goes where the one before ended.
-                if (board != VIDEO_BOARD_2) {
-                    NapSince(lastOutput, 6);
-                    recorderResult = Recorder(DdrRecordFrames(pending), "record");
-                    if (recorderResult) break;
-                    recordTold = ClockNow();
-                    pending = 0;
-                }
+                // The pauses run from the frame before going out: its output and its record
+                // take their time while they run, not after them.
                 NapSince(lastOutput, 6 + long(speed * 4));
                 // The frame the recorder was told to record stays on the output until it has
-                // been taken. Board 1's record is told at any time in a frame and may reach the
-                // recorder only in the next: two frames. Board 2 tells it as its frame goes
-                // out: the frame after.
-                WaitRecorderTook(recordTold, board != VIDEO_BOARD_2 ? 2 : 1);
+                // been taken. Board 2 tells it as its frame goes out: the frame after.
+                WaitForCount(board != VIDEO_BOARD_2 ? takenBy : recordTold + 1);
             }
             lastOutput = std::chrono::steady_clock::now();
             if (PreviewShown(board)) PreviewDraw(s, frameWidth, frameHeight);
@@ -460,36 +467,41 @@ int RecordClipProcess(DumpTransfer* t, const ClipFrameRecord* frames, int count,
                 failure = 1;
                 break;
             }
+            ++t->written;
             if (board == VIDEO_BOARD_2) {
                 RecorderCheck("record"); // the board had the recorder record the frame
                 recordTold = boardTold;
+            } else {
+                // Board 1's frame is on its output once the board is done with it: the
+                // recorder is told to record it at once, so that it takes it while the pauses
+                // before the next frame run. The recorder moves on a frame with each frame it
+                // records, so the next frame goes where this one ends.
+                recorderResult = Recorder(DdrRecordFrames(1), "record");
+                if (recorderResult) break;
+                takenBy = RecordTakenBy();
             }
             if (dither) D1DitherFrame(s.uyvy.data());
             Swap();
-            pending = 1;
-            ++t->written;
             if (PenDown()) result = 4;
             SlotSet(s, 0);
             slot ^= 1;
             ++i;
         }
     } catch (const ErrorJump&) {
-        RecordFinish(t, VIDEO_BOARD_2, 0,
-                     recordTold); // a raise on the way ends the task before it goes on
+        RecordFinish(t, finishTaken()); // a raise on the way ends the task before it goes on
         throw;
     }
     if (recorderResult) {
-        // The frame the recorder did not take is no longer pending.
-        RecordFinish(t, VIDEO_BOARD_2, 0, recordTold);
+        RecordFinish(t, finishTaken());
         RecorderFailed(recorderResult);
     }
     if (failure) {
         const FrameWriteResult read = TaskFailed == 1 ? TaskRead : FrameWriteResult{};
-        RecordFinish(t, board, pending, recordTold);
+        RecordFinish(t, finishTaken());
         if (read.result != 0) WriteFrameCheck(read);
         BoardFailed();
     }
-    RecordFinish(t, board, pending, recordTold);
+    RecordFinish(t, finishTaken());
     return result;
 }
 
@@ -542,6 +554,8 @@ void TrimTo(ClipRecord* clip, int keep) {
     ReelReDraw = 1;
 }
 
+// The end of a dump in: the clip keeps the frames written. A dump that ended before its first
+// frame was written leaves no clip: an empty one on the reel would only look like a result.
 void InputFinish(DumpTransfer* t) {
     StopTask();
     DumpInProgress = 0;
@@ -549,6 +563,10 @@ void InputFinish(DumpTransfer* t) {
     MpUnRestrict();
     SlotsRelease();
     short reel, pos;
+    if (t->clip && t->written == 0) {
+        if (ReelFindClip(t->clip, &reel, &pos)) ClipDelete(reel, pos);
+        t->clip = nullptr;
+    }
     if (t->clip && ReelFindClip(t->clip, &reel, &pos)) ReelCenterClip(reel, pos, 0);
     ReelReDraw = 1;
     CursorOn();
@@ -651,6 +669,7 @@ int InputClipProcess(DumpTransfer* t, int count, int reel, int position, ClipRec
         }
     } catch (const ErrorJump&) {
         InputFinish(t); // the frames written stay in the clip
+        if (clipOut) *clipOut = t->clip;
         throw;
     }
     const int taskFailure = TaskFailed.load(std::memory_order_acquire);
@@ -658,6 +677,7 @@ int InputClipProcess(DumpTransfer* t, int count, int reel, int position, ClipRec
     const int taskError = TaskErrorNumber;
     const std::string taskText = TaskErrorText;
     InputFinish(t); // the frames written stay in the clip
+    if (clipOut) *clipOut = t->clip;
     if (taskFailure == 3) RaiseAgain(taskError, taskText);
     t->recorderResult = taskFailure == 2 ? taskRecorder : 0;
     if (t->recorderResult) return 182;
