@@ -53,11 +53,12 @@ int32_t PlayShownFrame = -1;
 namespace {
 
 // The display's refreshes as a schedule: where no swap control paces the buffer swaps (a
-// software display), the swap waits for the refreshes of the interval in force itself, so the
-// play rate is the same on every display.
+// software display), the swap waits for the refreshes of the interval in force itself, on a grid
+// of refreshes that a late picture does not move, so the play rate is the same on every display
+// and a late picture costs the refreshes it missed, not the time since.
 struct {
     int interval = 1;
-    double last = 0;
+    PlayRefreshGrid grid;
 } Refresh;
 
 double Now() {
@@ -76,17 +77,16 @@ void SleepUntil(double t) {
 }
 
 void PacedSwap() {
-    const double period = 1.0 / (PlayRefreshHz > 0 ? PlayRefreshHz : 60.0);
-    const double due = Refresh.last + Refresh.interval * period;
     // A display that paces its own swaps waits in the swap. On one that does not, the swap
-    // shows the picture at once: the refreshes are waited for first, so that the picture comes
-    // up when they are due and the time the swap returns (the picture log's, the audio-sync
-    // clock's) is the time it shows.
-    if (!XG_SwapsPaced() && Now() < due - 0.25 * period) SleepUntil(due);
+    // shows the picture at once: the refresh that shows it is waited for first, so that the
+    // picture comes up when it is due and the time the swap returns (the picture log's, the
+    // audio-sync clock's) is the time it shows.
+    if (!XG_SwapsPaced()) {
+        const double period = 1.0 / (PlayRefreshHz > 0 ? PlayRefreshHz : 60.0);
+        const int64_t n = PlayRefreshShown(&Refresh.grid, period, Refresh.interval, Now());
+        SleepUntil(PlayRefreshTime(&Refresh.grid, n));
+    }
     PlaySwapBuffers();
-    const double now = Now();
-    // A picture that took longer than its interval starts the schedule again from now.
-    Refresh.last = now - due < period ? due : now;
 }
 
 void SetInterval(int n) {
@@ -350,7 +350,8 @@ int PlayDroppedFrame(int, int reset) {
     // With sync, from memory and from disk alike, lateness is judged against the clock since the
     // range started, at the picture rate the sound keeps.
     if (reset) {
-        PlaySyncRestart(&Sync, PlaySyncPeriod(rate, VideoStandard == VIDEO_STANDARD_NTSC));
+        PlaySyncRestart(&Sync, PlaySyncPeriod(rate, VideoStandard == VIDEO_STANDARD_NTSC),
+                        1e6 / (PlayRefreshHz > 0 ? PlayRefreshHz : 60.0));
         PlayDevice.usecRead(1);
         return 0;
     }

@@ -109,21 +109,26 @@ TEST(PlayTables, LateAndSyncArithmetic) {
     EXPECT_TRUE(PlayLateFor(50001, 25));
     struct Case {
         int offset;
-        uint32_t period;
+        uint32_t period, refresh;
         int32_t now;
         int skip;
         int32_t wait;
     } cases[] = {
-        {10, 40000, 500000, 2, -1},     // 100 ms late: two frames skipped
-        {10, 40000, 440001, 1, -1},     // just over a period late
-        {10, 40000, 440000, 0, -1},     // one period late: shown
-        {10, 40000, 380000, 0, -1},     // half a period early: shown
-        {10, 40000, 300000, 0, 380000}, // early: wait until half a period before
-        {-10, 40000, 500000, 2, -1},    // backwards the distance counts
-        {0, 41666, 0, 0, -1},
+        {10, 40000, 20000, 500000, 2, -1},     // 100 ms late: two frames skipped
+        {10, 40000, 20000, 440001, 1, -1},     // just over a period late
+        {10, 40000, 20000, 440000, 1, -1},     // a period late: lost for good, skipped
+        {10, 40000, 20000, 430001, 1, -1},     // a period less half a refresh: jitter
+        {10, 40000, 20000, 430000, 0, -1},     // no further late: shown
+        {10, 40000, 20000, 420000, 0, -1},     // a refresh late: the next is on time
+        {10, 40000, 40000, 420001, 1, -1},     // refreshes of a period: half of one late
+        {10, 40000, 80000, 420001, 1, -1},     // a refresh longer than the period counts as it
+        {10, 40000, 20000, 380000, 0, -1},     // half a period early: shown
+        {10, 40000, 20000, 300000, 0, 380000}, // early: wait until half a period before
+        {-10, 40000, 20000, 500000, 2, -1},    // backwards the distance counts
+        {0, 41666, 20833, 0, 0, -1},
     };
     for (const Case& c : cases) {
-        const PlaySyncStep s = PlaySyncFor(c.offset, c.period, c.now);
+        const PlaySyncStep s = PlaySyncFor(c.offset, c.period, c.refresh, c.now);
         EXPECT_EQ(s.skip, c.skip) << c.offset << " " << c.now;
         EXPECT_EQ(s.waitUntil, c.wait) << c.offset << " " << c.now;
     }
@@ -138,6 +143,7 @@ TEST(PlayTables, LateAndSyncArithmetic) {
 // exact NTSC rate keeps a long run at 29.97 free of skips and waits.
 TEST_F(PlayFixture, AudioSyncSkipsAgainstTheClockSinceTheStart) {
     const int standard = VideoStandard;
+    const double hz = PlayRefreshHz;
     AudioSync = 1;
     struct Case {
         const char* what;
@@ -145,7 +151,8 @@ TEST_F(PlayFixture, AudioSyncSkipsAgainstTheClockSinceTheStart) {
         std::vector<std::pair<int, double>> runs; // (count, interval in seconds)
         std::vector<int> skipsAt;                 // the checks that skip, one entry a frame
     } cases[] = {
-        {"each interval 1.1 periods", 0, 25, {{30, 0.044}}, {11, 21}},
+        // 4 ms a picture: a skip once the picture is 30 ms (a period less half a refresh) late.
+        {"each interval 1.1 periods", 0, 25, {{30, 0.044}}, {8, 18, 28}},
         {"one interval of three periods", 0, 25, {{5, 0.040}, {1, 0.120}, {20, 0.040}}, {6, 6}},
         {"29.97 for a minute", 1, 30, {{1800, 1.001 / 30}}, {}},
         {"25 for a minute", 0, 25, {{1500, 0.040}}, {}},
@@ -155,6 +162,7 @@ TEST_F(PlayFixture, AudioSyncSkipsAgainstTheClockSinceTheStart) {
             SCOPED_TRACE(std::string(c.what) + (memory ? " from memory" : " from disk"));
             VirtualDisplay::Reset();
             VideoStandard = c.ntsc ? VIDEO_STANDARD_NTSC : VIDEO_STANDARD_PAL;
+            PlayRefreshHz = c.ntsc ? 60000.0 / 1001.0 : 50.0;
             PlayFromMemory = memory;
             PlayFramesPerSecondNumeric.value = c.rate;
             PlayFrameNumeric.value = 0;
@@ -178,6 +186,7 @@ TEST_F(PlayFixture, AudioSyncSkipsAgainstTheClockSinceTheStart) {
             EXPECT_EQ(skipsAt, c.skipsAt);
         }
     VideoStandard = standard;
+    PlayRefreshHz = hz;
 }
 
 // A picture so late that its skip would pass the range's end stops at the last frame, and the
@@ -251,6 +260,105 @@ TEST_F(PlayFixture, ASoftwareDisplaysSwapIsMadeWhenItsRefreshesAreDue) {
         // Two refreshes at 50 Hz are 40 ms: the wait comes before the swap.
         EXPECT_GT(swapped - before, std::chrono::milliseconds(20)) << "swap " << i;
         EXPECT_LT(after - swapped, std::chrono::milliseconds(20)) << "swap " << i;
+    }
+    PlaySwapBuffers = swapbuffers;
+    PlayRefreshHz = hz;
+}
+
+// The refreshes a software display shows its pictures at, on a grid of 20 ms refreshes that
+// starts at 1000 s: each step is a picture with the refreshes in force since the last one was
+// due, the time it is ready (in refreshes from the start) and the refresh that shows it.
+TEST(PlayTables, RefreshesKeepTheirGrid) {
+    struct Step {
+        int interval;
+        double ready;
+        int64_t shown;
+        const char* what;
+    };
+    const std::vector<std::pair<const char*, std::vector<Step>>> runs = {
+        {"two refreshes a picture",
+         {{2, 0.0, 0, "the first starts the grid"},
+          {2, 1.5, 2, "ready early: waits for its refresh"},
+          {2, 4.2, 4, "a fifth of a refresh after: still shown in it"},
+          {2, 6.5, 7, "half a refresh late: the next refresh"},
+          {2, 7.1, 8, "the one after keeps its own time"},
+          {2, 11.5, 12, "late by all its refreshes: the first after it is ready"},
+          {2, 12.5, 14, "the schedule goes on from there"},
+          {2, 40.0, 40, "after a stall"},
+          {2, 40.1, 42, "again from the stall"},
+          {3, 42.2, 45, "a cadence's three"},
+          {2, 45.0, 47, "and two"}}},
+        {"a refresh shows one picture",
+         {{2, 0.0, 0, "start"},
+          {3, 4.5, 5, "late by less than its three refreshes"},
+          {2, 5.1, 6, "due at the refresh that showed the last: the next one"},
+          {2, 6.2, 7, "the one after still its own time"},
+          {2, 8.2, 9, "on time"}}},
+        {"one refresh a picture",
+         {{1, 0.0, 0, "start"},
+          {1, 0.9, 1, "on time"},
+          {1, 2.6, 3, "late: a refresh lost"},
+          {1, 2.7, 4, "for good"}}},
+    };
+    const double period = 0.02, start = 1000.0;
+    for (const auto& [name, steps] : runs) {
+        PlayRefreshGrid grid;
+        for (const Step& s : steps) {
+            SCOPED_TRACE(std::string(name) + ": " + s.what);
+            const int64_t n = PlayRefreshShown(&grid, period, s.interval, start + s.ready * period);
+            EXPECT_EQ(n, s.shown);
+            EXPECT_NEAR(PlayRefreshTime(&grid, n), start + double(s.shown) * period, 1e-9);
+        }
+    }
+    // Another refresh rate starts a grid of its own at the picture.
+    PlayRefreshGrid grid;
+    PlayRefreshShown(&grid, period, 2, start);
+    EXPECT_EQ(PlayRefreshShown(&grid, 0.025, 2, start + 0.07), 0);
+    EXPECT_EQ(PlayRefreshShown(&grid, 0.025, 2, start + 0.08), 2);
+    EXPECT_NEAR(PlayRefreshTime(&grid, 2), start + 0.12, 1e-9);
+}
+
+// The program's paced swap on the real clock, 20 Hz refreshes and two a picture (100 ms): a
+// picture made late by a third of a refresh shows at the next refresh and the one after keeps
+// its own time; one late by a refresh and a third shows at the first refresh after it is ready
+// and the schedule goes on from there. Every swap stays on the grid the on-time ones laid down.
+TEST_F(PlayFixture, ALateSwapLeavesTheFollowingSwapsOnTheRefreshGrid) {
+    using Clock = std::chrono::steady_clock;
+    using ms = std::chrono::duration<double, std::milli>;
+    const double hz = PlayRefreshHz;
+    PlayDeviceDefaults();
+    static std::vector<Clock::time_point> swaps;
+    PlaySwapBuffers = [] { swaps.push_back(Clock::now()); };
+    PlayRefreshHz = 20;
+    PlayDevice.interval(2);
+    const ms refresh(50.0);
+    struct Case {
+        double late;                  // refreshes after the picture's due it is ready
+        std::vector<double> expected; // the late swap and the next: refreshes after its due
+    } cases[] = {{0.3, {1, 2, 4}}, {1.3, {2, 4, 6}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("late by " + std::to_string(c.late) + " refreshes");
+        swaps.clear();
+        for (int i = 0; i < 4; ++i)
+            PlayDevice.swap();
+        // The grid the on-time swaps lie on: a wake-up can come late, never early.
+        Clock::time_point grid = swaps[0];
+        for (size_t i = 1; i < swaps.size(); ++i)
+            grid = std::min(grid, swaps[i] - std::chrono::duration_cast<Clock::duration>(
+                                                 refresh * 2.0 * double(i)));
+        const Clock::time_point due =
+            grid + std::chrono::duration_cast<Clock::duration>(refresh * 2.0 * 4.0);
+        std::this_thread::sleep_until(
+            due + std::chrono::duration_cast<Clock::duration>(refresh * c.late));
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            PlayDevice.swap();
+        double closest = 1e9;
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            const double off = ms(swaps[4 + i] - due).count() - c.expected[i] * refresh.count();
+            EXPECT_GT(off, -10.0) << "swap " << i << " came before its refresh";
+            closest = std::min(closest, off);
+        }
+        EXPECT_LT(closest, 10.0) << "no swap on its refresh";
     }
     PlaySwapBuffers = swapbuffers;
     PlayRefreshHz = hz;

@@ -2,6 +2,7 @@
 // given, not derived from its pattern.
 #include "edit/playtables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -203,11 +204,30 @@ bool PlayLateFor(int32_t elapsed, int playRate) {
     return double(elapsed) > 1.25 * double(period);
 }
 
-PlaySyncStep PlaySyncFor(int frameOffset, double period, int32_t now) {
+int64_t PlayRefreshShown(PlayRefreshGrid* g, double period, int interval, double ready) {
+    if (interval < 1) interval = 1;
+    if (!g->started || g->period != period) {
+        *g = {true, period, ready, 0, 0};
+        return 0;
+    }
+    const int64_t due = g->due + interval;
+    const int64_t first = int64_t(std::ceil((ready - g->start) / period - 0.25));
+    const int64_t n = std::max({due, first, g->shown + 1});
+    g->due = n - due >= interval ? n : due;
+    g->shown = n;
+    return n;
+}
+
+double PlayRefreshTime(const PlayRefreshGrid* g, int64_t n) {
+    return g->start + double(n) * g->period;
+}
+
+PlaySyncStep PlaySyncFor(int frameOffset, double period, double refresh, int32_t now) {
     const int64_t target = std::llabs(std::llround(double(frameOffset) * period));
     const int64_t whole = std::llround(period);
-    if (int64_t(now) > target + whole)
-        return {int16_t(std::floor(double(int64_t(now) - target) / period)), -1};
+    const double margin = 0.5 * std::min(refresh, period);
+    if (double(int64_t(now) - target) > period - margin)
+        return {int16_t(std::floor((double(int64_t(now) - target) + margin) / period)), -1};
     const int64_t early = target - whole / 2;
     if (int64_t(now) >= early) return {0, -1};
     return {0, int32_t(early)};
@@ -218,9 +238,10 @@ double PlaySyncPeriod(int playRate, bool ntsc) {
     return ntsc ? 1001e3 / double(playRate) : 1e6 / double(playRate);
 }
 
-void PlaySyncRestart(PlaySyncClock* c, double period) {
+void PlaySyncRestart(PlaySyncClock* c, double period, double refresh) {
     *c = {};
     c->period = period;
+    c->refresh = refresh;
 }
 
 PlaySyncStep PlaySyncCheck(PlaySyncClock* c, int32_t now) {
@@ -230,7 +251,7 @@ PlaySyncStep PlaySyncCheck(PlaySyncClock* c, int32_t now) {
         return {0, -1};
     }
     ++c->pictures;
-    PlaySyncStep s = PlaySyncFor(c->pictures, c->period, now - c->origin);
+    PlaySyncStep s = PlaySyncFor(c->pictures, c->period, c->refresh, now - c->origin);
     c->pictures += s.skip;
     if (s.waitUntil >= 0) s.waitUntil += c->origin;
     return s;

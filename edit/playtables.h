@@ -37,19 +37,42 @@ void PlayPacerStart(PlayPacer* pacer, const int16_t* pattern);
 // The next picture's count; *changed says the swap interval must be set to it.
 int PlayPacerStep(PlayPacer* pacer, bool* changed);
 
+// The refreshes of a display that does not pace its own swaps, as a display on a real retrace
+// keeps them: refresh n comes at start + n periods. Each picture is due the refreshes in force
+// after the one before it was due. A picture ready after its refresh shows at the first refresh
+// after it is ready (one ready within a quarter of a refresh still shows in it); while it is late
+// by less than its refreshes the one after keeps its own time, and one late by all of them or
+// more has spanned the refreshes it missed: the schedule goes on from the refresh that showed
+// it, still on the grid. A refresh shows one picture at most.
+struct PlayRefreshGrid {
+    bool started = false;
+    double period = 0; // seconds a refresh
+    double start = 0;  // seconds: the time of refresh 0
+    int64_t due = 0;   // the refresh the last picture was due at
+    int64_t shown = 0; // the refresh that showed it
+};
+// The refresh that shows a picture ready at `ready` (seconds), `interval` refreshes after the
+// last one was due; the first call, or one with another period, starts the grid at `ready`.
+int64_t PlayRefreshShown(PlayRefreshGrid* grid, double period, int interval, double ready);
+// The time of refresh n.
+double PlayRefreshTime(const PlayRefreshGrid* grid, int64_t n);
+
 // The picture's late check against the clock, without audio sync: late when more than 1.25
 // periods of the play rate passed since the last check.
 bool PlayLateFor(int32_t elapsedUsec, int playRate);
 
 // With audio sync: the frames to skip, or the microseconds to wait before the picture (both 0
-// when on time). frameOffset is the picture's distance in frames from the clock's start; a
-// picture more than one period late skips the whole periods it is late, one more than half a
-// period early waits until half a period before its time.
+// when on time). frameOffset is the picture's distance in frames from the clock's start. The
+// display keeps its refreshes on their grid, so a picture is late by whole refreshes: one late
+// by less than its period is made good by the next picture's own refresh and skips nothing; one
+// late by a period or more (less half a refresh, for the wake-up's jitter) has lost that time
+// for good and skips the whole periods it is late. One more than half a period early waits until
+// half a period before its time. refreshUsec is the display's refresh (at most the period).
 struct PlaySyncStep {
     int skip;
     int32_t waitUntil; // wait until the clock reads this (-1: no wait)
 };
-PlaySyncStep PlaySyncFor(int frameOffset, double periodUsec, int32_t nowUsec);
+PlaySyncStep PlaySyncFor(int frameOffset, double periodUsec, double refreshUsec, int32_t nowUsec);
 
 // The frame period of a play rate in microseconds, exact: on an NTSC system every rate runs
 // 1000/1001 slow (30 is 29.97), as the display and the sound do. A whole-number period would put
@@ -61,12 +84,13 @@ double PlaySyncPeriod(int playRate, bool ntsc);
 // add up until they are worth a frame and one long delay is made good once, not judged again at
 // every following picture.
 struct PlaySyncClock {
-    double period = 40000; // microseconds
+    double period = 40000;  // microseconds
+    double refresh = 20000; // the display's refresh, microseconds
     bool started = false;
     int32_t origin = 0; // the clock when the first picture was shown
     int pictures = 0;   // pictures since then
 };
-void PlaySyncRestart(PlaySyncClock* clock, double periodUsec);
+void PlaySyncRestart(PlaySyncClock* clock, double periodUsec, double refreshUsec);
 // Called after each swap with the clock since the restart: the first call starts the clock.
 PlaySyncStep PlaySyncCheck(PlaySyncClock* clock, int32_t nowUsec);
 
