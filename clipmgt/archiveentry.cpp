@@ -337,6 +337,16 @@ MoClip* CopyOfLiveClip(MoClip* clip) {
     return copy; // with a reference for the caller, given back with unrefServer
 }
 
+// Whether another clip of the desktop's reels holds the name. A clip off the desktop (the
+// source of an edit put back in its place, under the same name) is none the operator tells
+// clips by.
+bool NameOnDesktop(const char* name, const ClipRecord* self) {
+    for (int r = 0; r < REEL_DESKTOP_MAX; ++r)
+        for (const ClipRecord* c : Clip[r])
+            if (c != self && std::strcmp(c->name, name) == 0) return true;
+    return false;
+}
+
 // A clip brought onto a desktop reel as a clip of its own takes a name no other clip on the
 // reels holds, numbered as a new clip is ("dusk" becomes "dusk2"): the operator tells clips by
 // name, and the desktop, libraries and archives find them by it.
@@ -344,7 +354,7 @@ void NameOwnOnDesktop(MoClip* c) {
     short reel = -1, position = -1;
     ClipRecord* record = c ? c->getClipStructPtr(reel, position) : nullptr;
     if (!record || reel < 0 || reel >= REEL_DESKTOP_MAX || !record->name[0]) return;
-    if (!ClipNameTaken(record->name, record)) return;
+    if (!NameOnDesktop(record->name, record)) return;
     const std::string was = record->name;
     const std::string name = ClipNewName(was.c_str(), nullptr, "", record);
     c->rename(name.c_str(), 0);

@@ -27,7 +27,11 @@
 #include "clipmgt/clipmgtvolume.h"
 #include "clipmgt/collectionentry.h"
 #include "clipmgt/desktop.h"
+#include "clip/cliphooks.h"
+#include "clip/softclip.h"
 #include "frames/framesinit.h"
+#include "reels/reels.h"
+#include "reels/softedit.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -172,6 +176,33 @@ TEST_F(DesktopOnVolume, RandomDesktopsComeBackWholeAfterClearingAndAfterAMapRebu
         // The test's own hold on its frames, which the rebuild does not know of.
         getCurrentFrameRefMap()->incRef(frames_.data(), int(frames_.size()));
     }
+}
+
+// A clip edited on the soft-edit page and put back is a montage of the original under the
+// original's name, the original off the desktop (reel 18) as its source: a load brings the
+// source back first, and the clip on the reel keeps its name, the source being no clip of the
+// desktop's.
+TEST_F(DesktopOnVolume, AnEditedClipKeepsItsNameBesideItsSourceOffTheDesktop) {
+    ClearAll();
+    const ClipHookTable saved = ClipHooks;
+    ReelInstallClipHooks();
+    SoftEditInstallClipHooks();
+    MoClip* original = desk_->Clip("night", 3, {frames_[0], frames_[1]}, 7100);
+    MoMontage* edit = montageView(original, 0, 1);
+    ASSERT_NE(edit, nullptr);
+    edit->render(0); // as the page does: its frames without the editing module are placeholders
+    ASSERT_EQ(softMove(edit, 3, 0), 0);
+    SoftClipRemoveFromDesktop(original);
+    ASSERT_EQ(Clip[3].size(), 1u);
+    ASSERT_STREQ(Clip[3][0]->name, "night");
+    ASSERT_EQ(Clip[REEL_OFF_DESKTOP].size(), 1u) << "the source, off the desktop";
+    edit->unref();
+    ASSERT_EQ(clipMgtSaveDesktop(), 0);
+    ClearAll();
+    ASSERT_EQ(clipMgtLoadDesktop(), 0);
+    ClipHooks = saved;
+    ASSERT_EQ(Clip[3].size(), 1u);
+    EXPECT_STREQ(Clip[3][0]->name, "night");
 }
 
 // Clips named as the pages name them, on their reel records (an import, a processed clip, a clip
