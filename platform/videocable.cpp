@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <chrono>
 #include <climits>
-#include <fcntl.h>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <linux/futex.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -56,6 +56,33 @@ constexpr uint32_t kCableVersion = 3;
 
 size_t CableFileBytes(int width, int height) {
     return sizeof(VideoCableHeader) + size_t(VideoCable::kSlots) * size_t(width) * height * 2;
+}
+
+// Bumps a shared word and wakes every process sleeping on it.
+void Wake(std::atomic<uint32_t>& word) {
+    word.fetch_add(1, std::memory_order_release);
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE, INT_MAX, nullptr, nullptr,
+            0);
+}
+
+// Until done() holds, at most timeoutSeconds, sleeping on a word that is bumped whenever what
+// done() looks at may have changed: whether it held. The word is read before done() looks, so a
+// change between the two ends the sleep.
+template <typename Done>
+bool WaitOn(std::atomic<uint32_t>& word, double timeoutSeconds, Done done) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point limit =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(std::max(timeoutSeconds, 0.0)));
+    for (;;) {
+        const uint32_t seen = word.load(std::memory_order_acquire);
+        if (done()) return true;
+        const Clock::duration left = limit - Clock::now();
+        if (left <= Clock::duration::zero()) return false;
+        const long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        const timespec ts{time_t(ns / 1000000000), long(ns % 1000000000)};
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT, seen, &ts, nullptr, 0);
+    }
 }
 
 unsigned char Clamp(int v) {
@@ -135,9 +162,7 @@ void VideoCable::Send(uint64_t count, const void* uyvy) {
     s.gen.fetch_add(1, std::memory_order_release);
     header_->last.store(count, std::memory_order_relaxed);
     header_->sent.fetch_add(1, std::memory_order_release);
-    header_->sends.fetch_add(1, std::memory_order_release);
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&header_->sends), FUTEX_WAKE, INT_MAX, nullptr,
-            nullptr, 0);
+    Wake(header_->sends);
 }
 
 bool VideoCable::CopySlot(int slot, uint64_t want, void* uyvy) const {
@@ -197,31 +222,11 @@ bool VideoCable::LastStamp(uint64_t* stamp) const {
 
 bool VideoCable::WaitForStamp(uint64_t stamp, double timeoutSeconds) const {
     if (!header_) return false;
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point limit =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                           std::chrono::duration<double>(std::max(timeoutSeconds, 0.0)));
-    for (;;) {
-        // The word is read before the stamp, so a frame sent between the two ends the sleep.
-        const uint32_t sends = header_->sends.load(std::memory_order_acquire);
+    return WaitOn(header_->sends, timeoutSeconds, [&] {
         uint64_t last = 0;
-        if (LastStamp(&last) && last >= stamp) return true;
-        const Clock::duration left = limit - Clock::now();
-        if (left <= Clock::duration::zero()) return false;
-        const long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-        const timespec ts{time_t(ns / 1000000000), long(ns % 1000000000)};
-        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&header_->sends), FUTEX_WAIT, sends, &ts,
-                nullptr, 0);
-    }
+        return LastStamp(&last) && last >= stamp;
+    });
 }
-
-namespace {
-void Wake(std::atomic<uint32_t>& word) {
-    word.fetch_add(1, std::memory_order_release);
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE, INT_MAX, nullptr, nullptr,
-            0);
-}
-} // namespace
 
 void VideoCable::HoldFrom(uint64_t count) {
     if (!header_) return;
@@ -251,26 +256,14 @@ void VideoCable::Release() {
 
 bool VideoCable::WaitForReceiver(uint64_t count, double timeoutSeconds) const {
     if (!header_) return false;
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point limit =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                           std::chrono::duration<double>(std::max(timeoutSeconds, 0.0)));
-    for (;;) {
-        // The word is read before the holder and its stamps, so a frame taken between them ends
-        // the sleep. A holder whose process is gone holds nothing.
-        const uint32_t takes = header_->takes.load(std::memory_order_acquire);
+    return WaitOn(header_->takes, timeoutSeconds, [&] {
+        // A holder whose process is gone holds nothing.
         const uint64_t holder = header_->holder.load(std::memory_order_acquire);
         if (holder == 0 || (kill(pid_t(holder >> 32), 0) != 0 && errno == ESRCH)) return true;
         // Sending count overwrites the slot of the frame sent kSlots frames before: one the
         // holder has taken once count lies less than kSlots past the first it has not.
-        if (count < header_->taken.load(std::memory_order_acquire) + uint64_t(kSlots)) return true;
-        const Clock::duration left = limit - Clock::now();
-        if (left <= Clock::duration::zero()) return false;
-        const long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-        const timespec ts{time_t(ns / 1000000000), long(ns % 1000000000)};
-        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&header_->takes), FUTEX_WAIT, takes, &ts,
-                nullptr, 0);
-    }
+        return count < header_->taken.load(std::memory_order_acquire) + uint64_t(kSlots);
+    });
 }
 
 void RgbToUyvy(const unsigned char* rgb, int width, int height, unsigned char* uyvy) {
