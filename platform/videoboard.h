@@ -214,8 +214,8 @@ struct VideoBoardScreenOps {
 void VideoBoardSetScreen(const VideoBoardScreenOps* ops);
 
 // What the board holds now, for tests: paths alive, transfers running; and since the program
-// started, the input frames dropped (a full buffer, or gone from the cable) and the output ticks that found nothing
-// queued.
+// started, the input frames dropped (a full buffer, or gone from the cable) and the output ticks
+// that found nothing queued.
 struct VideoBoardCounts {
     int servers, paths, transfers, buffers;
     long dropped = 0, repeated = 0;

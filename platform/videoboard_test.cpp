@@ -112,8 +112,8 @@ TEST_F(VideoBoard, AFrameGoneFromTheCableBeforeTheBoardTookItIsLostNotReplaced) 
     // clip as the wrong picture.
     platform::VideoCable cable;
     std::string why;
-    ASSERT_TRUE(cable.Open(VideoBoardCablePath(true, 1), boardtest::kWidth, boardtest::kHeight,
-                           &why))
+    ASSERT_TRUE(
+        cable.Open(VideoBoardCablePath(true, 1), boardtest::kWidth, boardtest::kHeight, &why))
         << why;
     const uint64_t now = platform::ProgramFrameClock().Count();
     std::vector<unsigned char> frame(kRawBytes);

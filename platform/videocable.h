@@ -48,9 +48,9 @@ public:
 
     // A receiver that must see every frame holds the cable, taking frames from count on, and
     // says which it has taken; closing the cable lets go. One holder at a time: the last to
-    // hold it (an earlier holder's release leaves it held). Senders never wait on their own; one that keeps in step with its receiver (a
-    // simulated device on a stepped clock, whose frames of a clock jump come at once) asks
-    // WaitForReceiver before each frame.
+    // hold it (an earlier holder's release leaves it held). Senders never wait on their own; one
+    // that keeps in step with its receiver (a simulated device on a stepped clock, whose frames of
+    // a clock jump come at once) asks WaitForReceiver before each frame.
     void HoldFrom(uint64_t count);
     void Took(uint64_t count);
     void Release();

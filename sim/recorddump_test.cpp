@@ -414,9 +414,8 @@ TEST_F(DumpTest, RefusalsComeBeforeAnythingMoves) {
              RecordHooks.confirm = [] { return ++asked, 1; };
          },
          [&] { DumpClipOutOf(clip); }, 185, 0},
-        {"Out at far past the recorder's end",
-         [] { DdrRecordStartFrameNumeric.value = 1453171; }, [&] { DumpClipOutOf(clip); }, 185,
-         0},
+        {"Out at far past the recorder's end", [] { DdrRecordStartFrameNumeric.value = 1453171; },
+         [&] { DumpClipOutOf(clip); }, 185, 0},
         {"more frames in than are free", [&] { DumpClipInFramesNumeric.value = free + 1; },
          [] { DumpClipInTo(1, -1); }, 180, 0},
         {"no recorder", [] { DdrResetDefinitions(); }, [&] { DumpClipOutOf(clip); }, 181, 0},

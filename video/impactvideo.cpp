@@ -6,8 +6,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "base/videostandard.h"
