@@ -474,9 +474,24 @@ TEST_F(ImpactCaptureTest, AnInputThatOverflowsTheBoardsBufferEndsThePassWithTheF
     }
 }
 
-TEST_F(ImpactCaptureTest, APrintInPassesGoesOnAfterAnUnderrunFromTheFramesItCounted) {
-    EngineGlWindow window(FrameWidth, FrameHeight);
-    ASSERT_TRUE(window.ok);
+// Held a few frames before, the engine finds several slots free at once and keeps some in hand:
+// the board's buffer then runs dry while the engine still has slots it counted earlier.
+std::atomic<int> lagAt{-1};
+void LagThenHoldUntilARepeat(int frames) {
+    int at = lagAt.load();
+    if (frames == at && lagAt.compare_exchange_strong(at, -1)) {
+        platform::FrameClock& clock = platform::ProgramFrameClock();
+        const uint64_t now = clock.Count();
+        boardtest::WaitFor([&] { return clock.Count() >= now + 4; });
+        return;
+    }
+    HoldUntilTheBoardGivesUp<&VideoBoardCounts::repeated>(frames);
+}
+
+// A 120-frame print whose engine is held at its 30th frame until the board has repeated a
+// frame (after a lag at frame lag, or none): the pass counts 30 less the 20 the board held, the
+// next pass starts at frame 11 of the clip, and every frame lies on the tape where it belongs.
+void PrintHeldUntilTheBoardRepeats(simtest::Deck& deck, int lag) {
     // A small pool: the 4:2:2 ring of a pass holds fewer frames than the print.
     MemoryTotalBuffers = 26;
     MemoryReInit();
@@ -488,10 +503,9 @@ TEST_F(ImpactCaptureTest, APrintInPassesGoesOnAfterAnUnderrunFromTheFramesItCoun
     VideoOutputFormat = 9; // SERIAL1
     Vtr[VtrCurrent].recordDelay = 1;
     FrontClipPtr = FrontClipOfCodes(n);
-    // Held at its 30th frame, the first pass runs the board dry: it counts 30 less the 20 the
-    // board held, and the next pass starts at frame 11 of the clip.
     holdAt = held;
-    ImpactVideoOutputHold = HoldUntilTheBoardGivesUp<&VideoBoardCounts::repeated>;
+    lagAt = lag;
+    ImpactVideoOutputHold = LagThenHoldUntilARepeat;
     // The board has played out what it held once it repeats a frame.
     void (*drained)() = ImpactPlaybackDrainPause;
     ImpactPlaybackDrainPause = [] {
@@ -516,12 +530,27 @@ TEST_F(ImpactCaptureTest, APrintInPassesGoesOnAfterAnUnderrunFromTheFramesItCoun
          at = said.find("Starting a print pass", at + 1))
         ++passes;
     EXPECT_EQ(passes, 1 + (n - counted + e - 1) / e) << said;
-    for (int k : {0, counted - 1, counted, held, counted + e - 1, counted + e, n - 1})
-        EXPECT_EQ(TapeCodeAt(*deck, in + k), 5000 + k) << "tape frame " << in + k << said;
-    EXPECT_EQ(TapeCodeAt(*deck, in - 1), in - 1) << "the tape before the edit is untouched";
-    EXPECT_EQ(TapeCodeAt(*deck, in + n), in + n) << "the tape after the edit is untouched";
+    for (int k : {0, counted - 1, counted, held, held + 1, counted + e - 1, counted + e, n - 1})
+        EXPECT_EQ(TapeCodeAt(deck, in + k), 5000 + k) << "tape frame " << in + k << said;
+    EXPECT_EQ(TapeCodeAt(deck, in - 1), in - 1) << "the tape before the edit is untouched";
+    EXPECT_EQ(TapeCodeAt(deck, in + n), in + n) << "the tape after the edit is untouched";
     FrontClipPtr = nullptr;
     VideoOutputFormat = 6;
+}
+
+TEST_F(ImpactCaptureTest, APrintInPassesGoesOnAfterAnUnderrunFromTheFramesItCounted) {
+    EngineGlWindow window(FrameWidth, FrameHeight);
+    ASSERT_TRUE(window.ok);
+    PrintHeldUntilTheBoardRepeats(*deck, -1);
+}
+
+// The engine held with free slots in hand puts frames after the repeat before it counts again,
+// so the count never finds the whole buffer free: the repeat must still end the pass, not leave
+// every later frame a place late on the tape.
+TEST_F(ImpactCaptureTest, APrintWhoseBoardRepeatsAFrameWithSlotsInHandGoesOnInAnotherPass) {
+    EngineGlWindow window(FrameWidth, FrameHeight);
+    ASSERT_TRUE(window.ok);
+    PrintHeldUntilTheBoardRepeats(*deck, 29);
 }
 
 } // namespace vtrimpacttest

@@ -513,6 +513,7 @@ int ImpactVideoOut::SyncWithFrameReference() {
         if (at == -(n + 1)) {
             numFreeFrames += 1;
             syncPending = 0;
+            lastSent = ev.count;
         } else if (at > -(n + 1)) {
             IMPACT_ERROR(
                 "ImpactVideoOut::SyncWithFrameReference failed (missed first frame, %d, %d)", at,
@@ -535,25 +536,40 @@ int ImpactVideoOut::WaitNextFrame() {
     if (!usable) return -1;
     while (syncPending)
         if (SyncWithFrameReference() < 0) return -1;
-    if (numFreeFrames > 0) return 0;
+    // A tick that finds nothing queued sends the last frame again with an event the engine does
+    // not select, and every frame after it reaches the tape a place late. The events queued are
+    // counted before every frame, so the count of free slots follows the board and a ring run
+    // dry is seen whatever slots were still in hand; and each frame sent must leave at the tick
+    // after the one before, so a repeat that came between a wait and its put is seen too.
+    auto count = [&](int events) {
+        for (int i = 0; i < events; i++) {
+            VLEvent ev{};
+            if (vlNextEvent(video.server, &ev) < 0) {
+                VL_PROBLEM("vlNextEvent returned error");
+                return -1;
+            }
+            if (ev.reason != VLTransferComplete) {
+                IMPACT_ERROR("ImpactVideoOut::WaitNextFrame failed due to event:  %s",
+                             vlEventToName(ev.reason));
+                return -1;
+            }
+            if (ev.count > lastSent + 1) {
+                IMPACT_ERROR("ImpactVideoOut::WaitNextFrame failed (a frame repeated %llu times "
+                             "before the frame of tick %llu)",
+                             (unsigned long long)(ev.count - lastSent - 1),
+                             (unsigned long long)ev.count);
+                return -1;
+            }
+            lastSent = ev.count;
+            numFreeFrames += 1;
+            if (numFreeFrames == video.nBufs) return -1; // the board ran out of queued frames
+        }
+        return 0;
+    };
     int pending = vlPending(video.server);
     if (pending < 0) VL_PROBLEM("vlPending failed");
-    if (pending < 1) pending = 1;
-    for (int i = 0; i < pending; i++) {
-        VLEvent ev{};
-        if (vlNextEvent(video.server, &ev) < 0) {
-            VL_PROBLEM("vlNextEvent returned error");
-            return -1;
-        }
-        if (ev.reason != VLTransferComplete) {
-            IMPACT_ERROR("ImpactVideoOut::WaitNextFrame failed due to event:  %s",
-                         vlEventToName(ev.reason));
-            return -1;
-        }
-        numFreeFrames += 1;
-        if (numFreeFrames == video.nBufs) return -1; // the board ran out of queued frames
-    }
-    return 0;
+    if (numFreeFrames > 0) return pending > 0 ? count(pending) : 0;
+    return count(std::max(pending, 1));
 }
 
 int ImpactVideoOut::PutNextFrame(const void* source) {

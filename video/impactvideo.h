@@ -127,6 +127,8 @@ public:
     int syncPending = 1;
     const void* prerollFrame = nullptr;
     bool usable = false;
+    // The frame clock's count of the last frame the board sent from the buffer (from the lock).
+    uint64_t lastSent = 0;
 };
 
 // The program's settings as board values; each writes a warning line and gives -1 for a value

@@ -162,6 +162,54 @@ TEST_F(ImpactOutputTest, AnOutputWhoseQueuedFramesAllLeftFailsItsWait) {
     EXPECT_EQ(out->WaitNextFrame(), -1);
 }
 
+// A tick that finds nothing queued sends the last frame again with an event the engine does not
+// select, and every frame after it reaches the tape one place late. The output must see it
+// whenever it happens: with free slots still in hand from an earlier count, or between the wait
+// and the put that follows it (the count then finds one frame still queued).
+TEST_F(ImpactOutputTest, AFrameRepeatedWhileQueuedFramesRemainFailsTheNextWait) {
+    struct Step {
+        char op;         // 'W' a wait that gives a frame, 'P' a put, 'S' the clock moved
+        int ticks = 0;   // S: frames the clock moves
+        int events = 0;  // S: events then pending (repeats have none)
+        int repeats = 0; // S: output ticks that then found nothing queued
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"free slots counted earlier",
+         {{'P'}, {'S', 2, 2, 0}, {'W'}, {'P'}, {'S', 4, 3, 1}}},
+        {"a repeat between a wait and its put",
+         {{'W'}, {'S', 4, 3, 1}, {'P'}, {'W'}, {'P'}, {'S', 1, 1, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Play({-5});
+        auto out = NewOutput(4);
+        ASSERT_EQ(out->video.BeginTransfer(), 0);
+        ASSERT_EQ(out->WaitNextFrame(), 0); // locked at the first event: 4 + 1 ahead
+        for (const Step& s : c.steps) {
+            if (s.op == 'W') {
+                ASSERT_EQ(out->WaitNextFrame(), 0);
+            } else if (s.op == 'P') {
+                ASSERT_EQ(out->PutNextFrame(preroll.data()), 0);
+            } else {
+                const long repeated = VideoBoardNow().repeated;
+                platform::ProgramFrameClock().Step(uint64_t(s.ticks));
+                ASSERT_TRUE(WaitFor([&] {
+                    return vlPending(out->video.server) == s.events &&
+                           VideoBoardNow().repeated == repeated + s.repeats;
+                }));
+            }
+        }
+        testing::internal::CaptureStdout();
+        const int waited = out->WaitNextFrame();
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(waited, -1) << said;
+        out->video.EndTransfer();
+    }
+}
+
 TEST_F(ImpactVideoTest, ANineteenthExtraNodeIsRefused) {
     ImpactVideo v;
     for (int i = 0; i < ImpactVideo::kMaxExtNodes; i++)
