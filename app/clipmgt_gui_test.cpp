@@ -779,6 +779,17 @@ TEST_F(ClipLibraryPage, AClipGoesToTheTapeRepositoryAndComesBack) {
     PressLogged(900, ArchiveY, "[Save to archive]");
     PressLogged(640, reelY(3), "naming Clip shot");
     PressLogged(850, 500, "successfully saved.");
+    // The naming page may still be up when the save is logged: the page compared is the one
+    // the operator is left with, the library page back with its message line.
+    soak::DrawnList settled;
+    EXPECT_TRUE(WaitUntil([&] {
+        settled = Listed();
+        return settled.complete && !settled.text && settled.page == "ClipMgt" &&
+               settled.message == "Clip shot successfully saved.";
+    }))
+        << "page " << settled.page << (settled.text ? " (typing)" : "") << ", message \""
+        << settled.message << "\"";
+    EXPECT_TRUE(MessageShown("Clip shot successfully saved."));
     ExpectPage("app", "clipmgt_repository.png");
     Press(ExitX, ButtonY);
     PressLogged(ConfirmX, ButtonY, "page left");
