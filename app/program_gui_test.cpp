@@ -466,6 +466,72 @@ TEST_F(ProgramOnScreen, ASoftEditTrimReplacesTheClipPlayed) {
     EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << testsupport::ReadFile(home / ".log");
 }
 
+// Two clips on reel 1, the second renamed on the System page (its name shown in the field beside
+// Rename clip, typed over and ended by Return) and then trimmed on the soft-edit page, which
+// puts the edit in its place and takes the original off the desktop as its source. After Exit
+// and a restart both clips are on reel 1 under the names the operator left them with: the
+// source that holds the edited clip's name is no clip of the desktop's.
+TEST_F(ProgramOnScreen, ASoftEditedClipAndItsNeighbourKeepTheirNamesThroughARestart) {
+    env.push_back("ZINTH_DRAWN_ITEMS=" + (home / "drawn").string());
+    auto names = [&] {
+        std::string all;
+        for (const soak::DrawnClip& c : Listed().clips)
+            all += std::to_string(c.reel) + ":" + c.name + "/" + std::to_string(c.frames) + " ";
+        return all;
+    };
+    {
+        ZinthProcess z({"-m"}, env);
+        ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+        ImportSequence(3); // clip shot on reel 1; on the Images page
+        // The same sequence again, right of it on the reel: shot2.
+        Press(110, 792);
+        Press(1130, 895);
+        ASSERT_TRUE(WaitForCount("[Import]", 30, 2)) << Log();
+        Settle(); // the file list is up
+        TypeName("shot_0001");
+        ASSERT_TRUE(WaitForCount("3 frames imported into clip shot2 on reel 1", 20)) << Log();
+        PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
+
+        PressLogged(200, 842, "[System]");
+        ASSERT_TRUE(Drawn(10, 660, 200, 40)) << "the Rename clip button";
+        Press(105, 680);
+        Press(640, 365); // the clip in the middle of reel 1: shot2
+        ASSERT_TRUE(WaitForCount("[Rename clip]", 10)) << Log();
+        // The picked clip's name is in the field, drawn, with Enter beside it.
+        std::string shown;
+        EXPECT_TRUE(WaitUntil([&] {
+            for (const soak::DrawnItem& i : Listed().shown)
+                if (i.function == "KeyboardInput") shown = i.title;
+            return shown == "shot2";
+        })) << "the field shows \"" << shown << "\"";
+        EXPECT_TRUE(Drawn(220, 660, 590, 40)) << "the name's field";
+        EXPECT_TRUE(Drawn(820, 660, 120, 40)) << "Enter";
+        TypeName("night");
+        EXPECT_TRUE(WaitUntil([&] { return names() == "0:shot/3 0:night/3 "; })) << names();
+        ExpectPage("app", "system_renamed.png");
+        PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
+
+        PressLogged(200, 892, "[Play]");
+        PressLogged(1045, 132, "[Soft edit]");
+        PressLogged(240, 106, "[Trim out -]");
+        PressLogged(ExitX, ButtonY, "[Return]"); // to the play page
+        EXPECT_TRUE(WaitForCount("clip night replaced by its edit of 2 frames", 10)) << Log();
+        PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
+        EXPECT_TRUE(WaitUntil([&] { return names() == "0:shot/3 0:night/2 18:night/3 "; }))
+            << names();
+        ExitFromMain(z);
+    }
+    fs::remove(home / ".log");
+    fs::remove(home / "drawn");
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EXPECT_TRUE(WaitUntil([&] { return names() == "0:shot/3 0:night/2 18:night/3 "; }))
+        << names() << Log();
+    EXPECT_EQ(Count("another clip holds its name"), 0u) << Log();
+    ExpectPage("app", "softedit_names_restarted.png");
+    ExitFromMain(z);
+}
+
 // The soft-edit hot keys on the soft-edit page, where the player's picture has the keyboard: the
 // arrows move the frame and the picture follows, 0 trims the shot's last frame; Commit puts the
 // edit in place once and the picture stays on the frame it showed; Return then has nothing more
