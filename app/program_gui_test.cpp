@@ -470,7 +470,8 @@ TEST_F(ProgramOnScreen, ASoftEditTrimReplacesTheClipPlayed) {
 // Rename clip, typed over and ended by Return) and then trimmed on the soft-edit page, which
 // puts the edit in its place and takes the original off the desktop as its source. After Exit
 // and a restart both clips are on reel 1 under the names the operator left them with: the
-// source that holds the edited clip's name is no clip of the desktop's.
+// source that holds the edited clip's name is no clip of the desktop's. Back on Main after the
+// soft edit, nothing of the soft-edit reel is left drawn there.
 TEST_F(ProgramOnScreen, ASoftEditedClipAndItsNeighbourKeepTheirNamesThroughARestart) {
     env.push_back("ZINTH_DRAWN_ITEMS=" + (home / "drawn").string());
     auto names = [&] {
@@ -519,6 +520,12 @@ TEST_F(ProgramOnScreen, ASoftEditedClipAndItsNeighbourKeepTheirNamesThroughARest
         PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
         EXPECT_TRUE(WaitUntil([&] { return names() == "0:shot/3 0:night/2 18:night/3 "; }))
             << names();
+        // Main shows its three reels and nothing of the soft-edit reel, whose place (rows 190
+        // to 330) the third reel (from row 220) does not wholly cover.
+        Settle();
+        const Shot main = Capture();
+        EXPECT_FALSE(Drawn(main, 1200, 192, 68, 26)) << "the soft-edit reel's arrow on Main";
+        EXPECT_FALSE(Drawn(main, 10, 204, 70, 14)) << "the soft-edit reel's tab on Main";
         ExitFromMain(z);
     }
     fs::remove(home / ".log");

@@ -264,6 +264,9 @@ ClipRecord* SoftEditUnload(int commit) {
     Release();
     EmptyReel();
     SoftEditMenuEnabled = 0;
+    // Pages that draw the reels they do not place would otherwise draw the emptied soft-edit
+    // reel where the soft-edit page had it, partly uncovered by their own reels.
+    ReelSetDefaultVisibility(REEL_SOFT_EDIT, 0);
     ReelReDraw = 1;
     return result;
 }
