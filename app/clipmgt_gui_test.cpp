@@ -782,13 +782,13 @@ TEST_F(ClipLibraryPage, AClipGoesToTheTapeRepositoryAndComesBack) {
     // The naming page may still be up when the save is logged: the page compared is the one
     // the operator is left with, the library page back with its message line.
     soak::DrawnList settled;
-    EXPECT_TRUE(WaitUntil([&] {
+    const bool back = WaitUntil([&] {
         settled = Listed();
         return settled.complete && !settled.text && settled.page == "ClipMgt" &&
                settled.message == "Clip shot successfully saved.";
-    }))
-        << "page " << settled.page << (settled.text ? " (typing)" : "") << ", message \""
-        << settled.message << "\"";
+    });
+    EXPECT_TRUE(back) << "page " << settled.page << (settled.text ? " (typing)" : "")
+                      << ", message \"" << settled.message << "\"";
     EXPECT_TRUE(MessageShown("Clip shot successfully saved."));
     ExpectPage("app", "clipmgt_repository.png");
     Press(ExitX, ButtonY);

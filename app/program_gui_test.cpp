@@ -500,11 +500,12 @@ TEST_F(ProgramOnScreen, ASoftEditedClipAndItsNeighbourKeepTheirNamesThroughARest
         ASSERT_TRUE(WaitForCount("[Rename clip]", 10)) << Log();
         // The picked clip's name is in the field, drawn, with Enter beside it.
         std::string shown;
-        EXPECT_TRUE(WaitUntil([&] {
+        const bool named = WaitUntil([&] {
             for (const soak::DrawnItem& i : Listed().shown)
                 if (i.function == "KeyboardInput") shown = i.title;
             return shown == "shot2";
-        })) << "the field shows \"" << shown << "\"";
+        });
+        EXPECT_TRUE(named) << "the field shows \"" << shown << "\"";
         EXPECT_TRUE(Drawn(220, 660, 590, 40)) << "the name's field";
         EXPECT_TRUE(Drawn(820, 660, 120, 40)) << "Enter";
         TypeName("night");

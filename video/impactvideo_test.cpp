@@ -177,8 +177,7 @@ TEST_F(ImpactOutputTest, AFrameRepeatedWhileQueuedFramesRemainFailsTheNextWait) 
         const char* name;
         std::vector<Step> steps;
     } cases[] = {
-        {"free slots counted earlier",
-         {{'P'}, {'S', 2, 2, 0}, {'W'}, {'P'}, {'S', 4, 3, 1}}},
+        {"free slots counted earlier", {{'P'}, {'S', 2, 2, 0}, {'W'}, {'P'}, {'S', 4, 3, 1}}},
         {"a repeat between a wait and its put",
          {{'W'}, {'S', 4, 3, 1}, {'P'}, {'W'}, {'P'}, {'S', 1, 1, 0}}},
     };
