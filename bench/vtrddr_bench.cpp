@@ -3,7 +3,9 @@
 // edit and its chunk edit, each read through the path's module), over each path, beside what
 // they are made of:
 // the path's driver reading the same frames alone (OpenRead, Read, CloseRead; no module, slots,
-// worker or edits) and the UYVY conversion with the framestore write alone.
+// worker or edits), the same in the capture's chunks, and the UYVY conversion with the
+// framestore write alone. The *Stages runs add each side's time in each stage and the chunks'
+// fill and drain (ZINTH_STAGE_TIMELINE=1 prints the last capture's stamps).
 #include "bench/transferbench.h"
 #include "bench/uyvywrite.h"
 #include "reels/roles.h"
@@ -12,6 +14,8 @@
 #include "video/vtr.h"
 #include "video/vtrddr.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,12 +82,48 @@ void Report(benchmark::State& state) {
         benchmark::Counter(double(state.iterations()) * kFrames, benchmark::Counter::kIsRate);
 }
 
+// Where a capture's chunks lose their overlap: from the stamps of one capture, each chunk's
+// fill (from its run's start to the first framestore write, the worker opening the device and
+// reading and converting the first frame alone) and drain (from the worker's last read to the
+// run's end: the main thread writing what is left, the close and the join), in milliseconds.
+struct ChunkEdges {
+    double fill = 0, drain = 0;
+    int captures = 0;
+    void Take(const TransferTraceRing& ring) {
+        std::vector<TransferStamp> t(ring.stamps, ring.stamps + ring.Count());
+        std::sort(t.begin(), t.end(),
+                  [](const TransferStamp& a, const TransferStamp& b) { return a.begin < b.begin; });
+        uint64_t start = 0, firstWrite = 0, lastRead = 0;
+        for (const TransferStamp& s : t) {
+            if (s.stage == kStageStart) start = s.begin, firstWrite = lastRead = 0;
+            if (!start) continue;
+            if (s.stage == kStageFramestore && !firstWrite) {
+                firstWrite = s.begin;
+                fill += double(firstWrite - start) * 1e-6;
+            }
+            if (s.stage == kStageDriver) lastRead = s.end;
+            if (s.stage == kStageEnd && lastRead) drain += double(s.end - lastRead) * 1e-6;
+        }
+        ++captures;
+    }
+    void Report(benchmark::State& state) const {
+        if (!captures) return;
+        state.counters["chunk_fill"] = fill / captures;
+        state.counters["chunk_drain"] = drain / captures;
+    }
+};
+
 // The capture's transfers: each iteration's time is what the capture spent reading its chunks
-// (the recorder's edits, which a real recorder takes in real time, left out).
-void BM_ChunkedCapture(benchmark::State& state) {
+// (the recorder's edits, which a real recorder takes in real time, left out). With stages, the
+// milliseconds each side of the transfers spent in each stage and the chunks' fill and drain,
+// and with ZINTH_STAGE_TIMELINE set the last capture's stamps on the standard error.
+void ChunkedCapture(benchmark::State& state, bool stages) {
     const Path& p = kPaths[state.range(0)];
     state.SetLabel(p.name);
     Setup s(p);
+    std::optional<transferbench::StageTrace> trace;
+    ChunkEdges edges;
+    if (stages) trace.emplace();
     for (auto _ : state) {
         try {
             VtrWsdCapture(0, 0, 2, 0, kFrames, 1);
@@ -92,9 +132,21 @@ void BM_ChunkedCapture(benchmark::State& state) {
             break;
         }
         state.SetIterationTime(VtrWsdTransferSeconds);
+        if (trace) {
+            edges.Take(*TransferTrace);
+            trace->Take();
+        }
         ReelsClear();
     }
     Report(state);
+    if (trace) trace->Report(state);
+    edges.Report(state);
+}
+void BM_ChunkedCapture(benchmark::State& state) {
+    ChunkedCapture(state, false);
+}
+void BM_ChunkedCaptureStages(benchmark::State& state) {
+    ChunkedCapture(state, true);
 }
 
 // The path's driver reading the same frames from the recorder, alone.
@@ -113,6 +165,24 @@ void BM_PlainDriverRead(benchmark::State& state) {
     Report(state);
 }
 
+// The same reads in the capture's chunks, each opened and closed: what the chunking costs the
+// driver itself.
+void BM_PlainDriverReadInChunks(benchmark::State& state) {
+    const Path& p = kPaths[state.range(0)];
+    state.SetLabel(p.name);
+    Setup s(p);
+    TransferDriver* d = s.driver();
+    std::vector<unsigned char> frame(d->frameBytes ? d->frameBytes : 720 * 576 * 4);
+    for (auto _ : state)
+        for (int first = 0; first < kFrames; first += kCapacity) {
+            if (d->OpenRead) d->OpenRead(d, 0);
+            for (int i = 0; i < std::min(kCapacity, kFrames - first); ++i)
+                d->Read(d, i, frame.data());
+            if (d->CloseRead) d->CloseRead(d);
+        }
+    Report(state);
+}
+
 void BM_ConvertAndWrite(benchmark::State& state) {
     Start();
     ConvertAndWriteRun(state, kFrames);
@@ -120,7 +190,15 @@ void BM_ConvertAndWrite(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ChunkedCapture)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChunkedCaptureStages)
+    ->DenseRange(0, 2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDriverRead)->DenseRange(0, 2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainDriverReadInChunks)
+    ->DenseRange(0, 2)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertAndWrite)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
