@@ -3,9 +3,10 @@
 // edit and its chunk edit, each read through the path's module), over each path, beside what
 // they are made of:
 // the path's driver reading the same frames alone (OpenRead, Read, CloseRead; no module, slots,
-// worker or edits), the same in the capture's chunks, and the UYVY conversion with the
-// framestore write alone. The *Stages runs add each side's time in each stage and the chunks'
-// fill and drain (ZINTH_STAGE_TIMELINE=1 prints the last capture's stamps).
+// worker or edits), the same in the capture's chunks, the UYVY conversion with the framestore
+// write alone, and both of these at once with no hand-off. The *Stages runs add each side's time in
+// each stage and the chunks' fill and drain (ZINTH_STAGE_TIMELINE=1 prints the last capture's
+// stamps).
 #include "bench/transferbench.h"
 #include "bench/uyvywrite.h"
 #include "reels/roles.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -183,6 +185,37 @@ void BM_PlainDriverReadInChunks(benchmark::State& state) {
     Report(state);
 }
 
+// The two plain runs at once, with no hand-off between them: the driver reading on a thread of
+// its own while the main thread converts and writes as many frames. What the module's two sides
+// cost each other on the shared processors and memory, whatever the hand-off does.
+void BM_PlainSidesTogether(benchmark::State& state) {
+    const Path& p = kPaths[state.range(0)];
+    state.SetLabel(p.name);
+    Setup s(p);
+    TransferDriver* d = s.driver();
+    std::vector<unsigned char> frame(d->frameBytes ? d->frameBytes : 720 * 576 * 4);
+    std::vector<unsigned char> uyvy(size_t(720) * 576 * 2, 128), rgb(FrameBufferSize);
+    std::vector<int> numbers;
+    for (int i = 0; i < kFrames; ++i)
+        numbers.push_back(allocFreeFrame());
+    for (auto _ : state) {
+        std::thread reader([&] {
+            if (d->OpenRead) d->OpenRead(d, 0);
+            for (int i = 0; i < kFrames; ++i)
+                d->Read(d, i, frame.data());
+            if (d->CloseRead) d->CloseRead(d);
+        });
+        for (int f : numbers) {
+            IP_UYVY_to_RGB_Buffer(uyvy.data(), CLR_FMT_UYVY, rgb.data(), CLR_FMT_RGB, 720, 576);
+            WriteFrame(f, rgb.data());
+        }
+        reader.join();
+    }
+    for (int f : numbers)
+        decFrameRef(f);
+    Report(state);
+}
+
 void BM_ConvertAndWrite(benchmark::State& state) {
     Start();
     ConvertAndWriteRun(state, kFrames);
@@ -199,6 +232,7 @@ BENCHMARK(BM_PlainDriverReadInChunks)
     ->DenseRange(0, 2)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSidesTogether)->DenseRange(0, 2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertAndWrite)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
