@@ -222,6 +222,28 @@ void BM_ConvertAndWrite(benchmark::State& state) {
     Report(state);
 }
 
+// The conversion with the framestore write onto new frames each run, taken and given back as
+// a capture's clip takes them: the store hands out the next free frames round it, so a run
+// writes where the last did not, where BM_ConvertAndWrite writes the same frames again.
+void BM_ConvertAndWriteNewFrames(benchmark::State& state) {
+    Start();
+    std::vector<unsigned char> uyvy(size_t(720) * 576 * 2, 128), rgb(FrameBufferSize);
+    for (auto _ : state) {
+        std::vector<int> numbers;
+        for (int i = 0; i < kFrames; ++i)
+            numbers.push_back(allocFreeFrame());
+        for (int f : numbers) {
+            IP_UYVY_to_RGB_Buffer(uyvy.data(), CLR_FMT_UYVY, rgb.data(), CLR_FMT_RGB, 720, 576);
+            WriteFrame(f, rgb.data());
+        }
+        state.PauseTiming();
+        for (int f : numbers)
+            decFrameRef(f);
+        state.ResumeTiming();
+    }
+    Report(state);
+}
+
 BENCHMARK(BM_ChunkedCapture)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChunkedCaptureStages)
     ->DenseRange(0, 2)
@@ -234,6 +256,7 @@ BENCHMARK(BM_PlainDriverReadInChunks)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSidesTogether)->DenseRange(0, 2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertAndWrite)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertAndWriteNewFrames)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
