@@ -151,38 +151,62 @@ void BM_ChunkedCaptureStages(benchmark::State& state) {
     ChunkedCapture(state, true);
 }
 
-// The path's driver reading the same frames from the recorder, alone.
-void BM_PlainDriverRead(benchmark::State& state) {
-    const Path& p = kPaths[state.range(0)];
-    state.SetLabel(p.name);
-    Setup s(p);
-    TransferDriver* d = s.driver();
-    std::vector<unsigned char> frame(d->frameBytes ? d->frameBytes : 720 * 576 * 4);
-    for (auto _ : state) {
+// The path's driver reading frames into a frame of its own: open, the frames, close; no
+// module, slots or worker.
+struct PlainReader {
+    TransferDriver* d;
+    std::vector<unsigned char> frame;
+    explicit PlainReader(TransferDriver* driver)
+        : d(driver), frame(driver->frameBytes ? driver->frameBytes : 720 * 576 * 4) {}
+    void Read(int frames) {
         if (d->OpenRead) d->OpenRead(d, 0);
-        for (int i = 0; i < kFrames; ++i)
+        for (int i = 0; i < frames; ++i)
             d->Read(d, i, frame.data());
         if (d->CloseRead) d->CloseRead(d);
     }
-    Report(state);
+};
+
+// UYVY frames converted to the framestore's RGB and written onto the frames numbered.
+struct PlainWriter {
+    std::vector<unsigned char> uyvy = std::vector<unsigned char>(size_t(720) * 576 * 2, 128);
+    std::vector<unsigned char> rgb = std::vector<unsigned char>(FrameBufferSize);
+    void Write(const std::vector<int>& numbers) {
+        for (int f : numbers) {
+            IP_UYVY_to_RGB_Buffer(uyvy.data(), CLR_FMT_UYVY, rgb.data(), CLR_FMT_RGB, 720, 576);
+            WriteFrame(f, rgb.data());
+        }
+    }
+};
+
+std::vector<int> TakeFrames() {
+    std::vector<int> numbers;
+    for (int i = 0; i < kFrames; ++i)
+        numbers.push_back(allocFreeFrame());
+    return numbers;
+}
+void GiveBack(const std::vector<int>& numbers) {
+    for (int f : numbers)
+        decFrameRef(f);
 }
 
-// The same reads in the capture's chunks, each opened and closed: what the chunking costs the
-// driver itself.
-void BM_PlainDriverReadInChunks(benchmark::State& state) {
+// The path's driver reading the same frames from the recorder, alone, in runs of chunk frames
+// each opened and closed.
+void PlainReads(benchmark::State& state, int chunk) {
     const Path& p = kPaths[state.range(0)];
     state.SetLabel(p.name);
     Setup s(p);
-    TransferDriver* d = s.driver();
-    std::vector<unsigned char> frame(d->frameBytes ? d->frameBytes : 720 * 576 * 4);
+    PlainReader reader(s.driver());
     for (auto _ : state)
-        for (int first = 0; first < kFrames; first += kCapacity) {
-            if (d->OpenRead) d->OpenRead(d, 0);
-            for (int i = 0; i < std::min(kCapacity, kFrames - first); ++i)
-                d->Read(d, i, frame.data());
-            if (d->CloseRead) d->CloseRead(d);
-        }
+        for (int first = 0; first < kFrames; first += chunk)
+            reader.Read(std::min(chunk, kFrames - first));
     Report(state);
+}
+void BM_PlainDriverRead(benchmark::State& state) {
+    PlainReads(state, kFrames);
+}
+// The same reads in the capture's chunks: what the chunking costs the driver itself.
+void BM_PlainDriverReadInChunks(benchmark::State& state) {
+    PlainReads(state, kCapacity);
 }
 
 // The two plain runs at once, with no hand-off between them: the driver reading on a thread of
@@ -192,27 +216,15 @@ void BM_PlainSidesTogether(benchmark::State& state) {
     const Path& p = kPaths[state.range(0)];
     state.SetLabel(p.name);
     Setup s(p);
-    TransferDriver* d = s.driver();
-    std::vector<unsigned char> frame(d->frameBytes ? d->frameBytes : 720 * 576 * 4);
-    std::vector<unsigned char> uyvy(size_t(720) * 576 * 2, 128), rgb(FrameBufferSize);
-    std::vector<int> numbers;
-    for (int i = 0; i < kFrames; ++i)
-        numbers.push_back(allocFreeFrame());
+    PlainReader reader(s.driver());
+    PlainWriter writer;
+    const std::vector<int> numbers = TakeFrames();
     for (auto _ : state) {
-        std::thread reader([&] {
-            if (d->OpenRead) d->OpenRead(d, 0);
-            for (int i = 0; i < kFrames; ++i)
-                d->Read(d, i, frame.data());
-            if (d->CloseRead) d->CloseRead(d);
-        });
-        for (int f : numbers) {
-            IP_UYVY_to_RGB_Buffer(uyvy.data(), CLR_FMT_UYVY, rgb.data(), CLR_FMT_RGB, 720, 576);
-            WriteFrame(f, rgb.data());
-        }
-        reader.join();
+        std::thread side([&] { reader.Read(kFrames); });
+        writer.Write(numbers);
+        side.join();
     }
-    for (int f : numbers)
-        decFrameRef(f);
+    GiveBack(numbers);
     Report(state);
 }
 
@@ -227,18 +239,12 @@ void BM_ConvertAndWrite(benchmark::State& state) {
 // writes where the last did not, where BM_ConvertAndWrite writes the same frames again.
 void BM_ConvertAndWriteNewFrames(benchmark::State& state) {
     Start();
-    std::vector<unsigned char> uyvy(size_t(720) * 576 * 2, 128), rgb(FrameBufferSize);
+    PlainWriter writer;
     for (auto _ : state) {
-        std::vector<int> numbers;
-        for (int i = 0; i < kFrames; ++i)
-            numbers.push_back(allocFreeFrame());
-        for (int f : numbers) {
-            IP_UYVY_to_RGB_Buffer(uyvy.data(), CLR_FMT_UYVY, rgb.data(), CLR_FMT_RGB, 720, 576);
-            WriteFrame(f, rgb.data());
-        }
+        const std::vector<int> numbers = TakeFrames();
+        writer.Write(numbers);
         state.PauseTiming();
-        for (int f : numbers)
-            decFrameRef(f);
+        GiveBack(numbers);
         state.ResumeTiming();
     }
     Report(state);
