@@ -13,7 +13,8 @@
 # block recorder's target over fio's on its backing file (goal at least 0.9). With --chunked,
 # vtrddr_bench's chunked capture through the recorder driven as a VTR on each of its paths
 # (login, SCSI raw window, page bus) against the path's driver reading alone and the conversion
-# with the framestore write alone, 50 frames a run. --cores pins
+# with the framestore write alone, 50 frames a run, and beside them both plain runs at once
+# (no hand-off: what the two sides cost each other) with the module's time over theirs. --cores pins
 # every run (and the recorder peers it starts) to those processors; --saves runs the saves
 # alone; --min-time gives each benchmark of a run that many seconds (Google Benchmark's);
 # --drivers picks the network drivers by their benchmark numbers (default 234: ACCOM, WSD and
@@ -41,7 +42,7 @@ pin=()
 conversion='ConvertAndWrite|ReadAndConvert'
 if [ $chunked = 1 ]; then
   bench=vtrddr_bench
-  filter='ChunkedCapture/|PlainDriverRead/|ConvertAndWrite'
+  filter='ChunkedCapture/|PlainDriverRead/|PlainSidesTogether/|ConvertAndWrite'
 elif [ $scsi = 1 ]; then
   bench=scsitransfer_bench
   filter='(ModuleLoad|ModuleSave|PlainLoad|PlainSave)/[0-4]/|LinkReads|FioOnTheBackingFile'
@@ -93,12 +94,14 @@ indices = sorted({n.split("/")[1] for g in runs.values() for n in g if n.startsw
 plain = "BM_PlainDriverRead" if chunked else "BM_PlainLoad" if scsi else "BM_PlainDialogueLoad"
 kinds = (("Load", "BM_ConvertAndWrite"),) if chunked else (
     ("Load", "BM_ConvertAndWrite"), ("Save", "BM_ReadAndConvert"))
+# A build directory by its last two names ("base/build"), which tell two builds apart.
+name = lambda b: "/".join(os.path.normpath(b).split(os.sep)[-2:])
 med = lambda v: statistics.median(v) if v else float("nan")
 for i in indices:
     for kind, alone in kinds:
         base = []
         for b, build in enumerate(builds):
-            m, d, c, ratio, pair = [], [], [], [], []
+            m, d, c, ratio, pair, both = [], [], [], [], [], []
             label = ""
             for r in rounds:
                 g = runs.get((b, r), {})
@@ -109,15 +112,20 @@ for i in indices:
                 label = g[mk][1]
                 m.append(g[mk][0]); d.append(g[dk][0]); c.append(g[alone][0])
                 ratio.append(max(d[-1], c[-1]) / m[-1])
+                tk = f"BM_PlainSidesTogether/{i}"
+                if chunked and tk in g:
+                    both.append(m[-1] / g[tk][0])
                 if b == 0:
                     base.append((r, m[-1]))
                 else:
                     pair += [m[-1] / bm for br, bm in base if br == r]
             if not m:
                 continue
-            row = (f"{label:17} {kind.lower():4} {os.path.basename(os.path.normpath(build)):14} "
+            row = (f"{label:17} {kind.lower():4} {name(build):14} "
                    f"module {med(m):6.3f}  dialogue {med(d):6.3f}  conversion {med(c):6.3f} ms "
                    f"a frame  ratio {med(ratio):.2f}")
+            if both:
+                row += f"  module/together {med(both):.2f}"
             if b > 0:
                 row += f"  module/first {med(pair):.3f}"
             print(row)
@@ -126,5 +134,5 @@ if scsi:
         link = [g["BM_LinkReads"][2]["fps"] / g["BM_FioOnTheBackingFile"][2]["fps"]
                 for (bb, r), g in runs.items()
                 if bb == b and "BM_LinkReads" in g and "BM_FioOnTheBackingFile" in g]
-        print(f"link {os.path.basename(os.path.normpath(build)):14} client/fio {med(link):.2f}")
+        print(f"link {name(build):14} client/fio {med(link):.2f}")
 EOF

@@ -3,7 +3,10 @@
 // edit and its chunk edit, each read through the path's module), over each path, beside what
 // they are made of:
 // the path's driver reading the same frames alone (OpenRead, Read, CloseRead; no module, slots,
-// worker or edits) and the UYVY conversion with the framestore write alone.
+// worker or edits), the same in the capture's chunks, the UYVY conversion with the framestore
+// write alone, and both of these at once with no hand-off. The *Stages runs add each side's time in
+// each stage and the chunks' fill and drain (ZINTH_STAGE_TIMELINE=1 prints the last capture's
+// stamps).
 #include "bench/transferbench.h"
 #include "bench/uyvywrite.h"
 #include "reels/roles.h"
@@ -12,7 +15,10 @@
 #include "video/vtr.h"
 #include "video/vtrddr.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -78,12 +84,48 @@ void Report(benchmark::State& state) {
         benchmark::Counter(double(state.iterations()) * kFrames, benchmark::Counter::kIsRate);
 }
 
+// Where a capture's chunks lose their overlap: from the stamps of one capture, each chunk's
+// fill (from its run's start to the first framestore write, the worker opening the device and
+// reading and converting the first frame alone) and drain (from the worker's last read to the
+// run's end: the main thread writing what is left, the close and the join), in milliseconds.
+struct ChunkEdges {
+    double fill = 0, drain = 0;
+    int captures = 0;
+    void Take(const TransferTraceRing& ring) {
+        std::vector<TransferStamp> t(ring.stamps, ring.stamps + ring.Count());
+        std::sort(t.begin(), t.end(),
+                  [](const TransferStamp& a, const TransferStamp& b) { return a.begin < b.begin; });
+        uint64_t start = 0, firstWrite = 0, lastRead = 0;
+        for (const TransferStamp& s : t) {
+            if (s.stage == kStageStart) start = s.begin, firstWrite = lastRead = 0;
+            if (!start) continue;
+            if (s.stage == kStageFramestore && !firstWrite) {
+                firstWrite = s.begin;
+                fill += double(firstWrite - start) * 1e-6;
+            }
+            if (s.stage == kStageDriver) lastRead = s.end;
+            if (s.stage == kStageEnd && lastRead) drain += double(s.end - lastRead) * 1e-6;
+        }
+        ++captures;
+    }
+    void Report(benchmark::State& state) const {
+        if (!captures) return;
+        state.counters["chunk_fill"] = fill / captures;
+        state.counters["chunk_drain"] = drain / captures;
+    }
+};
+
 // The capture's transfers: each iteration's time is what the capture spent reading its chunks
-// (the recorder's edits, which a real recorder takes in real time, left out).
-void BM_ChunkedCapture(benchmark::State& state) {
+// (the recorder's edits, which a real recorder takes in real time, left out). With stages, the
+// milliseconds each side of the transfers spent in each stage and the chunks' fill and drain,
+// and with ZINTH_STAGE_TIMELINE set the last capture's stamps on the standard error.
+void ChunkedCapture(benchmark::State& state, bool stages) {
     const Path& p = kPaths[state.range(0)];
     state.SetLabel(p.name);
     Setup s(p);
+    std::optional<transferbench::StageTrace> trace;
+    ChunkEdges edges;
+    if (stages) trace.emplace();
     for (auto _ : state) {
         try {
             VtrWsdCapture(0, 0, 2, 0, kFrames, 1);
@@ -92,24 +134,97 @@ void BM_ChunkedCapture(benchmark::State& state) {
             break;
         }
         state.SetIterationTime(VtrWsdTransferSeconds);
+        if (trace) {
+            edges.Take(*TransferTrace);
+            trace->Take();
+        }
         ReelsClear();
     }
     Report(state);
+    if (trace) trace->Report(state);
+    edges.Report(state);
+}
+void BM_ChunkedCapture(benchmark::State& state) {
+    ChunkedCapture(state, false);
+}
+void BM_ChunkedCaptureStages(benchmark::State& state) {
+    ChunkedCapture(state, true);
 }
 
-// The path's driver reading the same frames from the recorder, alone.
-void BM_PlainDriverRead(benchmark::State& state) {
-    const Path& p = kPaths[state.range(0)];
-    state.SetLabel(p.name);
-    Setup s(p);
-    TransferDriver* d = s.driver();
-    std::vector<unsigned char> frame(d->frameBytes ? d->frameBytes : 720 * 576 * 4);
-    for (auto _ : state) {
+// The path's driver reading frames into a frame of its own: open, the frames, close; no
+// module, slots or worker.
+struct PlainReader {
+    TransferDriver* d;
+    std::vector<unsigned char> frame;
+    explicit PlainReader(TransferDriver* driver)
+        : d(driver), frame(driver->frameBytes ? driver->frameBytes : 720 * 576 * 4) {}
+    void Read(int frames) {
         if (d->OpenRead) d->OpenRead(d, 0);
-        for (int i = 0; i < kFrames; ++i)
+        for (int i = 0; i < frames; ++i)
             d->Read(d, i, frame.data());
         if (d->CloseRead) d->CloseRead(d);
     }
+};
+
+// UYVY frames converted to the framestore's RGB and written onto the frames numbered.
+struct PlainWriter {
+    std::vector<unsigned char> uyvy = std::vector<unsigned char>(size_t(720) * 576 * 2, 128);
+    std::vector<unsigned char> rgb = std::vector<unsigned char>(FrameBufferSize);
+    void Write(const std::vector<int>& numbers) {
+        for (int f : numbers) {
+            IP_UYVY_to_RGB_Buffer(uyvy.data(), CLR_FMT_UYVY, rgb.data(), CLR_FMT_RGB, 720, 576);
+            WriteFrame(f, rgb.data());
+        }
+    }
+};
+
+std::vector<int> TakeFrames() {
+    std::vector<int> numbers;
+    for (int i = 0; i < kFrames; ++i)
+        numbers.push_back(allocFreeFrame());
+    return numbers;
+}
+void GiveBack(const std::vector<int>& numbers) {
+    for (int f : numbers)
+        decFrameRef(f);
+}
+
+// The path's driver reading the same frames from the recorder, alone, in runs of chunk frames
+// each opened and closed.
+void PlainReads(benchmark::State& state, int chunk) {
+    const Path& p = kPaths[state.range(0)];
+    state.SetLabel(p.name);
+    Setup s(p);
+    PlainReader reader(s.driver());
+    for (auto _ : state)
+        for (int first = 0; first < kFrames; first += chunk)
+            reader.Read(std::min(chunk, kFrames - first));
+    Report(state);
+}
+void BM_PlainDriverRead(benchmark::State& state) {
+    PlainReads(state, kFrames);
+}
+// The same reads in the capture's chunks: what the chunking costs the driver itself.
+void BM_PlainDriverReadInChunks(benchmark::State& state) {
+    PlainReads(state, kCapacity);
+}
+
+// The two plain runs at once, with no hand-off between them: the driver reading on a thread of
+// its own while the main thread converts and writes as many frames. What the module's two sides
+// cost each other on the shared processors and memory, whatever the hand-off does.
+void BM_PlainSidesTogether(benchmark::State& state) {
+    const Path& p = kPaths[state.range(0)];
+    state.SetLabel(p.name);
+    Setup s(p);
+    PlainReader reader(s.driver());
+    PlainWriter writer;
+    const std::vector<int> numbers = TakeFrames();
+    for (auto _ : state) {
+        std::thread side([&] { reader.Read(kFrames); });
+        writer.Write(numbers);
+        side.join();
+    }
+    GiveBack(numbers);
     Report(state);
 }
 
@@ -119,9 +234,35 @@ void BM_ConvertAndWrite(benchmark::State& state) {
     Report(state);
 }
 
+// The conversion with the framestore write onto new frames each run, taken and given back as
+// a capture's clip takes them: the store hands out the next free frames round it, so a run
+// writes where the last did not, where BM_ConvertAndWrite writes the same frames again.
+void BM_ConvertAndWriteNewFrames(benchmark::State& state) {
+    Start();
+    PlainWriter writer;
+    for (auto _ : state) {
+        const std::vector<int> numbers = TakeFrames();
+        writer.Write(numbers);
+        state.PauseTiming();
+        GiveBack(numbers);
+        state.ResumeTiming();
+    }
+    Report(state);
+}
+
 BENCHMARK(BM_ChunkedCapture)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChunkedCaptureStages)
+    ->DenseRange(0, 2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDriverRead)->DenseRange(0, 2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainDriverReadInChunks)
+    ->DenseRange(0, 2)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSidesTogether)->DenseRange(0, 2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertAndWrite)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertAndWriteNewFrames)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
