@@ -68,7 +68,9 @@ const TransferModuleInfo kEthernet = {
     1,
     0,
     0,
-    EthernetDriverFree};
+    EthernetDriverFree,
+    386,
+    387};
 const TransferModuleInfo kScsi = {
     "Scsi",
     "SCSI",
@@ -107,7 +109,9 @@ const TransferModuleInfo kScsi = {
     0,
     1,
     0,
-    ScsiDriverFree};
+    ScsiDriverFree,
+    398,
+    399};
 const TransferModuleInfo kGio = {"Gio",
                                  "GIO",
                                  "LibraryGio",
@@ -145,7 +149,9 @@ const TransferModuleInfo kGio = {"Gio",
                                  0,
                                  2,
                                  1,
-                                 GioDriverFree};
+                                 GioDriverFree,
+                                 888,
+                                 889};
 
 NumericRecord ethernetStart = {0, 0, 749, 1.0f}, ethernetFrames = {1, 1, 749, 1.0f};
 NumericRecord scsiStart = {0, 0, 749, 1.0f}, scsiFrames = {1, 1, 749, 1.0f};
