@@ -124,6 +124,56 @@ TEST_F(TransferOnScreen, EachTransferSaysWhatItMovedOnceItIsDone) {
     }
 }
 
+// The host typed beside the name pop-up renames the recorder: Cancel keeps the old name, Return
+// takes the new one, and the next load goes to the host typed.
+TEST_F(TransferOnScreen, TheHostTypedIsWhereTheNextLoadGoes) {
+    simtest::Recorder rec("accom", 50, 20);
+    ASSERT_TRUE(rec.ready());
+    Configure(rec, 50);
+    env.push_back(DrawnItemsEnv());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_TRUE(Drawn(400, 770, 120, 44)) << "the Transfer button";
+    PressLogged(MainTransferX, MainTransferY, "[Transfer]");
+    auto shownName = [&] {
+        soak::DrawnList list;
+        soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list);
+        const soak::DrawnItem* name = list.Find("EthernetName");
+        return name ? name->title : std::string();
+    };
+    const struct {
+        const char* typed;
+        const char* ending; // Cancel pressed, or Return
+        const char* shown;
+    } entries[] = {{"elsewhere", "Cancel", "Accom: 127.0.0.1"},
+                   {"localhost", "Return", "Accom : localhost"}};
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.typed);
+        ASSERT_TRUE(Drawn(520, 860, 500, 40)) << "the host";
+        PressLogged(770, 880, "[Host ]");
+        Settle();
+        Xdotool(std::string(" type --delay 4 ") + entry.typed);
+        if (std::string(entry.ending) == "Return") {
+            Xdotool(" key Return");
+        } else {
+            ASSERT_TRUE(Drawn(1150, 860, 110, 40)) << "Cancel";
+            PressLogged(1205, 880, "[Cancel]");
+        }
+        EXPECT_TRUE(WaitUntil([&] { return shownName() == entry.shown; })) << shownName();
+        Settle();
+    }
+    ASSERT_TRUE(Drawn(270, 810, 250, 40)) << "the frame count";
+    TypeValue(395, 830, "[Frames 1]", "10");
+    ASSERT_TRUE(Drawn(10, 750, 180, 44)) << "Load";
+    PressLogged(100, 772, "[Load]");
+    ASSERT_TRUE(Drawn(10, 60, 1260, 170)) << "the third reel";
+    Press(400, 125);
+    const std::string loaded =
+        "ETHERNET : 10 frames loaded from localhost into clip Ethernet_Load on reel 3";
+    EXPECT_TRUE(WaitUntil([&] { return Message() == loaded; })) << Message() << Log();
+    EXPECT_NE(rec.log().find("< recv 9\\x0a"), std::string::npos);
+}
+
 // A background save runs on while the operator leaves the page; Exit then asks before it
 // abandons the save, and the Confirm stops it and ends the program. (The stalled save's task is
 // given its 5 s to end before its connection is shut down: the test takes some 12 s.)

@@ -311,7 +311,11 @@ void NameDisplay(TransferModule& m) {
 // The name text renames the current device: the next connection goes to the new host.
 void Rename(TransferModule& m, const char* text) {
     TransferDevice& d = m.device[m.current];
-    if (!d.inUse || m.current == m.nullIndex || !d.name) return;
+    if (!d.inUse || m.current == m.nullIndex || !d.name) {
+        // Nothing to rename: the field shows the entry's own name again, not the text typed.
+        std::snprintf(m.nameText, sizeof m.nameText, "%s", d.name ? d.name : kNoDevice);
+        return;
+    }
     std::snprintf(d.name, TRANSFER_NAME_SIZE, "%s", text ? text : "");
     std::snprintf(d.label, TRANSFER_NAME_SIZE, "%s : %s", d.driver ? d.driver->kind : "", d.name);
 }
