@@ -32,7 +32,7 @@ protected:
         TypeValue(395, 830, "[Frames 1]", std::to_string(n));
         ASSERT_TRUE(Drawn(10, 750, 180, 44)) << "Load";
         PressLogged(100, 772, "[Load]");
-        ASSERT_TRUE(Drawn(10, 40, 1260, 170)) << "the third reel";
+        ASSERT_TRUE(Drawn(10, 60, 1260, 170)) << "the third reel";
         Press(400, 125);
         const std::string last = "< recv " + std::to_string(n - 1) + "\\x0a";
         EXPECT_NE(rec.LogWhen(last).find(last), std::string::npos) << Log();
@@ -75,6 +75,105 @@ TEST_F(TransferOnScreen, MainToTransferLoadsTenFramesOntoTheThirdReel) {
     ASSERT_TRUE(Drawn(10, 750, 180, 44));
 }
 
+// Once a transfer has moved every frame the message line says so, in place of the last progress
+// it showed: the loaded clip is named (the reels, the desktop and the libraries tell clips by
+// their names) and the title line counts the frames it took; a save, in the foreground and in
+// the background, names the recorder and where its frames went.
+TEST_F(TransferOnScreen, EachTransferSaysWhatItMovedOnceItIsDone) {
+    simtest::Recorder rec("accom", 50, 20);
+    ASSERT_TRUE(rec.ready());
+    Configure(rec, 50);
+    env.push_back(DrawnItemsEnv());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    LoadTenOntoTheThirdReel(rec);
+    if (HasFatalFailure()) return;
+    const std::string loaded =
+        "ETHERNET : 10 frames loaded from 127.0.0.1 into clip Ethernet_Load on reel 3";
+    EXPECT_TRUE(WaitUntil([&] { return Message() == loaded; })) << Message();
+    soak::DrawnList list;
+    soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list);
+    const soak::DrawnClip* clip = list.ClipAt(2, 0);
+    ASSERT_TRUE(clip) << "no clip on the third reel";
+    EXPECT_EQ(clip->name, "Ethernet_Load");
+    EXPECT_EQ(clip->frames, 10);
+    ExpectPage("app", "transferloaded.png");
+
+    const struct {
+        const char* button;
+        int left; // of the button
+        int start;
+    } saves[] = {{"Save", 200, 20}, {"Background save", 580, 35}};
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.button);
+        ASSERT_TRUE(Drawn(10, 810, 250, 40)) << "the start frame";
+        soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list);
+        const soak::DrawnItem* start = list.Find("EthernetStartFrame");
+        ASSERT_TRUE(start);
+        TypeValue(135, 830, "[" + start->title + "]", std::to_string(save.start));
+        ASSERT_TRUE(Drawn(save.left, 750, 180, 44)) << save.button;
+        PressLogged(save.left + 90, 772, std::string("[") + save.button + "]");
+        ASSERT_TRUE(Drawn(600, 60, 600, 170)) << "the loaded clip";
+        Press(800, 125);
+        const std::string last = "< send " + std::to_string(save.start + 9) + "\\x0a";
+        EXPECT_NE(rec.LogWhen(last).find(last), std::string::npos) << Log();
+        const std::string saved =
+            "ETHERNET : 10 frames saved to 127.0.0.1 from frame " + std::to_string(save.start);
+        EXPECT_TRUE(WaitUntil([&] { return Message() == saved; })) << Message();
+        Settle();
+    }
+}
+
+// The host typed beside the name pop-up renames the recorder: Cancel keeps the old name, Return
+// takes the new one, and the next load goes to the host typed.
+TEST_F(TransferOnScreen, TheHostTypedIsWhereTheNextLoadGoes) {
+    simtest::Recorder rec("accom", 50, 20);
+    ASSERT_TRUE(rec.ready());
+    Configure(rec, 50);
+    env.push_back(DrawnItemsEnv());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_TRUE(Drawn(400, 770, 120, 44)) << "the Transfer button";
+    PressLogged(MainTransferX, MainTransferY, "[Transfer]");
+    auto shownName = [&] {
+        soak::DrawnList list;
+        soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list);
+        const soak::DrawnItem* name = list.Find("EthernetName");
+        return name ? name->title : std::string();
+    };
+    const struct {
+        const char* typed;
+        const char* ending; // Cancel pressed, or Return
+        const char* shown;
+    } entries[] = {{"elsewhere", "Cancel", "Accom: 127.0.0.1"},
+                   {"localhost", "Return", "Accom : localhost"}};
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.typed);
+        ASSERT_TRUE(Drawn(520, 860, 500, 40)) << "the host";
+        PressLogged(770, 880, "[Host ]");
+        Settle();
+        Xdotool(std::string(" type --delay 4 ") + entry.typed);
+        if (std::string(entry.ending) == "Return") {
+            Xdotool(" key Return");
+        } else {
+            ASSERT_TRUE(Drawn(1150, 860, 110, 40)) << "Cancel";
+            PressLogged(1205, 880, "[Cancel]");
+        }
+        EXPECT_TRUE(WaitUntil([&] { return shownName() == entry.shown; })) << shownName();
+        Settle();
+    }
+    ASSERT_TRUE(Drawn(270, 810, 250, 40)) << "the frame count";
+    TypeValue(395, 830, "[Frames 1]", "10");
+    ASSERT_TRUE(Drawn(10, 750, 180, 44)) << "Load";
+    PressLogged(100, 772, "[Load]");
+    ASSERT_TRUE(Drawn(10, 60, 1260, 170)) << "the third reel";
+    Press(400, 125);
+    const std::string loaded =
+        "ETHERNET : 10 frames loaded from localhost into clip Ethernet_Load on reel 3";
+    EXPECT_TRUE(WaitUntil([&] { return Message() == loaded; })) << Message() << Log();
+    EXPECT_NE(rec.log().find("< recv 9\\x0a"), std::string::npos);
+}
+
 // A background save runs on while the operator leaves the page; Exit then asks before it
 // abandons the save, and the Confirm stops it and ends the program. (The stalled save's task is
 // given its 5 s to end before its connection is shut down: the test takes some 12 s.)
@@ -90,7 +189,7 @@ TEST_F(TransferOnScreen, ExitAsksBeforeItAbandonsABackgroundSave) {
     ASSERT_TRUE(rec.Control("stall 3"));
     ASSERT_TRUE(Drawn(570, 750, 180, 44)) << "Background save";
     PressLogged(660, 772, "[Background save]");
-    ASSERT_TRUE(Drawn(600, 40, 600, 170)) << "the loaded clip";
+    ASSERT_TRUE(Drawn(600, 60, 600, 170)) << "the loaded clip";
     Press(800, 125);
     ASSERT_NE(rec.LogWhen("< send 3\\x0a").find("< send 3\\x0a"), std::string::npos) << Log();
     PressLogged(ExitX, 22, "[Return]");
@@ -127,7 +226,7 @@ TEST_F(TransferOnScreen, ABackgroundSaveRunsOnWhileTheOperatorWorksElsewhere) {
     ASSERT_TRUE(rec.Control("pace 500"));
     ASSERT_TRUE(Drawn(570, 750, 180, 44)) << "Background save";
     PressLogged(660, 772, "[Background save]");
-    ASSERT_TRUE(Drawn(600, 40, 600, 170)) << "the loaded clip";
+    ASSERT_TRUE(Drawn(600, 60, 600, 170)) << "the loaded clip";
     Press(800, 125);
     ASSERT_NE(rec.LogWhen("< send 5\\x0a").find("< send 5\\x0a"), std::string::npos) << Log();
     // The progress: the count, then the frame in hand, which moves on.

@@ -23,7 +23,7 @@ protected:
         TypeValue(395, 830, "[Frames 1]", "10");
         ASSERT_TRUE(Drawn(10, 750, 180, 44)) << "Load";
         PressLogged(100, 772, "[Load]");
-        ASSERT_TRUE(Drawn(10, 40, 1260, 170)) << "the third reel";
+        ASSERT_TRUE(Drawn(10, 60, 1260, 170)) << "the third reel";
         Press(400, 125);
     }
 };

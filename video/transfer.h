@@ -123,6 +123,9 @@ struct TransferModuleInfo {
     int recordOpensAtFrame;
     int gioPixels; // 4-byte pixels bottom row first (else UYVY)
     void (*freeDriver)(TransferDriver*);
+    // What the operator is told once a load or save has moved every frame (the progress line
+    // would otherwise stay at the last frame it showed).
+    int msgLoaded, msgSaved;
 };
 
 struct TransferModule {
@@ -178,6 +181,8 @@ void TransferAbort(TransferModule& m);
 void TransferCheckSelection(TransferModule& m);
 // The menu actions: kind 1 save, 2 load, 3 background save, 4 background load.
 void TransferLoad(TransferModule& m, int kind);
+// Tells the operator that a load (TRANSFER_KIND_LOAD) or a save moved every frame of the clip.
+void TransferSayDone(TransferModule& m, const TransferDevice& d, const ClipRecord* clip, int kind);
 void TransferSave(TransferModule& m, int kind);
 // Forgets the configured devices (tests; nothing may be running).
 void TransferReset(TransferModule& m);

@@ -10,19 +10,21 @@
 #include "clip/timecode.h"
 #include "framestore/framerefs.h"
 #include "menu/menu.h"
+#include "reels/clipnames.h"
 #include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
+#include "tasks/mp.h"
 #include "video/busy.h"
 #include "video/transfer.h"
 #include "video/transferint.h"
-#include "tasks/mp.h"
 
 #include <strings.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 TransferHookTable TransferHooks = {};
 
@@ -238,6 +240,15 @@ void TransferProcessRecord(TransferModule& m, const char* name, int frame, void*
     if (drv->CloseWrite) drv->CloseWrite(drv);
 }
 
+void TransferSayDone(TransferModule& m, const TransferDevice& d, const ClipRecord* clip, int kind) {
+    if (!clip) return;
+    if (kind == TRANSFER_KIND_LOAD)
+        ClipProcessSay(m.info->msgLoaded, int(clip->Frames), d.name, clip->name,
+                       ClipReelNumber(clip));
+    else
+        ClipProcessSay(m.info->msgSaved, int(clip->Frames), d.name, d.transferStart);
+}
+
 void TransferLoad(TransferModule& m, int kind) {
     using namespace tmodule;
     const TransferModuleInfo& info = *m.info;
@@ -261,6 +272,8 @@ void TransferLoad(TransferModule& m, int kind) {
     const int reel = DestinationReel;
     const int position = DestinationClip;
     ClipRecord* clip = ReelAllocateClip(reel, n, position);
+    // A name the operator tells it by, which the desktop and the libraries find it under.
+    ClipNameNew(clip, nullptr, nullptr, (std::string(info.keyword) + "_Load").c_str());
     for (int i = 0; i < n; ++i) {
         clip->table[i].No = allocFreeFrame();
         clip->table[i].flags |= CLIP_FRAME_TO_LOAD;
@@ -270,13 +283,15 @@ void TransferLoad(TransferModule& m, int kind) {
             TransferReadFrames(m, clip, m.startFrame->value, n, n, 0, info.msgLoadProgress);
         ReelReDraw = 1;
         if (TransferHooks.busyCursor) TransferHooks.busyCursor(0);
+        // The page again once the press is done, its title line counting the frames taken.
+        MenuReDraw = 1;
         Raise(m, result);
     } else {
         TransferBackground(m, TRANSFER_KIND_LOAD, clip, m.startFrame->value, n);
     }
     short r, p;
     if (ReelFindClip(clip, &r, &p)) ReelCenterClip(r, p, 0);
-    (void)d;
+    if (kind == 2) TransferSayDone(m, d, clip, TRANSFER_KIND_LOAD);
 }
 
 void TransferSave(TransferModule& m, int kind) {
@@ -291,6 +306,7 @@ void TransferSave(TransferModule& m, int kind) {
                                                clip->Frames, 0, info.msgSaveProgress);
         if (TransferHooks.busyCursor) TransferHooks.busyCursor(0);
         Raise(m, result);
+        TransferSayDone(m, m.device[m.current], clip, TRANSFER_KIND_SAVE);
     } else {
         TransferBackground(m, TRANSFER_KIND_SAVE, clip, m.startFrame->value, clip->Frames);
     }

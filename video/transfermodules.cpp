@@ -68,7 +68,9 @@ const TransferModuleInfo kEthernet = {
     1,
     0,
     0,
-    EthernetDriverFree};
+    EthernetDriverFree,
+    386,
+    387};
 const TransferModuleInfo kScsi = {
     "Scsi",
     "SCSI",
@@ -107,7 +109,9 @@ const TransferModuleInfo kScsi = {
     0,
     1,
     0,
-    ScsiDriverFree};
+    ScsiDriverFree,
+    398,
+    399};
 const TransferModuleInfo kGio = {"Gio",
                                  "GIO",
                                  "LibraryGio",
@@ -145,7 +149,9 @@ const TransferModuleInfo kGio = {"Gio",
                                  0,
                                  2,
                                  1,
-                                 GioDriverFree};
+                                 GioDriverFree,
+                                 888,
+                                 889};
 
 NumericRecord ethernetStart = {0, 0, 749, 1.0f}, ethernetFrames = {1, 1, 749, 1.0f};
 NumericRecord scsiStart = {0, 0, 749, 1.0f}, scsiFrames = {1, 1, 749, 1.0f};
@@ -305,7 +311,11 @@ void NameDisplay(TransferModule& m) {
 // The name text renames the current device: the next connection goes to the new host.
 void Rename(TransferModule& m, const char* text) {
     TransferDevice& d = m.device[m.current];
-    if (!d.inUse || m.current == m.nullIndex || !d.name) return;
+    if (!d.inUse || m.current == m.nullIndex || !d.name) {
+        // Nothing to rename: the field shows the entry's own name again, not the text typed.
+        std::snprintf(m.nameText, sizeof m.nameText, "%s", d.name ? d.name : kNoDevice);
+        return;
+    }
     std::snprintf(d.name, TRANSFER_NAME_SIZE, "%s", text ? text : "");
     std::snprintf(d.label, TRANSFER_NAME_SIZE, "%s : %s", d.driver ? d.driver->kind : "", d.name);
 }

@@ -745,6 +745,8 @@ void TransferIdleCheck(TransferModule& m, int report) {
             if (died && report) Error(load ? info.errReadShort : info.errWriteShort, d.name);
             if (report && result < 0) Error(0);
             if (report && result > 0) Error(result, d.name);
+            // Every frame moved: said, or the line keeps the last progress it showed.
+            if (report && clip) TransferSayDone(m, d, clip, load ? TRANSFER_KIND_LOAD : 0);
             continue;
         }
         const double now = ClockSeconds();

@@ -122,6 +122,7 @@ bool Walker::StartRecorder() {
         {"--video-out", run + "/vboard.in1"},
         {"--video-in", run + "/vboard.out1"},
         {"--clock", run + "/frameclock"},
+        {"--ports", at + "/ports"},
     };
     for (const auto& [option, value] : options) {
         args.push_back(option);
@@ -129,9 +130,14 @@ bool Walker::StartRecorder() {
     }
     recorder_ = std::make_unique<testsupport::PeerProcess>(std::move(args));
     if (!recorder_->ready()) return false;
+    // Its frame directory is also reached over the network (rcp on its shell port), so that the
+    // transfer pages have a recorder to load from and save to.
+    std::ifstream ports(at + "/ports");
+    std::getline(ports, netPorts_);
     std::ofstream cfg(home_ + "/cfg/default.cfg", std::ios::app);
-    cfg << "\nVideo IMPACT, SERIAL1\nDdr A60, " << at << "/line, 0, 1, 1, , ON, 100, 10, 601\n";
-    return bool(cfg);
+    cfg << "\nVideo IMPACT, SERIAL1\nDdr A60, " << at << "/line, 0, 1, 1, , ON, 100, 10, 601\n"
+        << "Ethernet \"A60\", \"127.0.0.1\", 749, 0\n";
+    return bool(cfg) && !netPorts_.empty();
 }
 
 bool Walker::StartDeck() {
@@ -212,6 +218,7 @@ bool Walker::StartProgram() {
              "ZINTH_DRAWN_ITEMS=" + drawnFile_};
     if (config_.recorder || config_.deck)
         s.env.push_back("ZINTH_FRAME_CLOCK=" + home_ + "/run/frameclock");
+    if (!netPorts_.empty()) s.env.push_back("ZINTH_NET_PORTS=" + netPorts_);
     if (config_.sound) s.env.push_back("ALSA_CONFIG_PATH=" + home_ + "/asound.conf");
     for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
         if (const char* v = std::getenv(name)) s.env.push_back(std::string(name) + "=" + v);

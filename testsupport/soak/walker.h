@@ -112,7 +112,7 @@ private:
 
     Config config_;
     Random random_;
-    std::string dir_, home_, display_, xvfbState_, drawnFile_;
+    std::string dir_, home_, display_, xvfbState_, drawnFile_, netPorts_;
     int width_ = 1280, height_ = 1024;
     std::unique_ptr<testsupport::ScreenSession> session_;
     std::unique_ptr<testsupport::PeerProcess> recorder_, deck_;
