@@ -234,18 +234,23 @@ int PointerReadHeld() {
     return PointerRead();
 }
 
+// Between two reads of a wait the program rests until the server sends something (a press, a
+// release, motion with a button held) or this time passes: a pen whose state comes without
+// events (a tablet's device state) is still read a hundred times a second.
+constexpr int kWaitReadMs = 10;
+
 int PointerWaitOff() {
     HeldOnly scope;
-    while (PointerRead() != 0) {
-    }
+    while (PointerRead() != 0)
+        XGraphicsWaitForInput(kWaitReadMs);
     return 0;
 }
 
 int PointerWaitOn() {
     PointerWaitOff();
     int p;
-    while ((p = PointerRead()) == 0) {
-    }
+    while ((p = PointerRead()) == 0)
+        XGraphicsWaitForInput(kWaitReadMs);
     return p;
 }
 

@@ -5,12 +5,16 @@
 #include "base/testhome.h"
 #include "display/displaytest.h"
 #include "display/pointer.h"
+#include "display/xgraphics_events.h"
 #include "platform/x11/tablet.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -138,6 +142,46 @@ TEST_F(Mouse, AHoldReadEndsAtTheLiftAndLeavesTheNextPressQueued) {
     Button(1, false);
     EXPECT_EQ(PointerReadHeld(), 0);
     EXPECT_EQ(PointerRead(), 0) << "no press left queued";
+}
+
+// A wait for the pen rests between its reads instead of asking the server again at once: while
+// nothing comes it makes a few requests a time-out, not one round trip after another, and it
+// still ends on the press (and the wait for the lift on the release) as soon as it comes.
+TEST_F(Mouse, AWaitForThePenRestsUntilThePressComes) {
+    MoveToGL(400, 300);
+    Display* d = XGraphicsGetDisplay();
+    const auto rested = std::chrono::steady_clock::now();
+    XGraphicsWaitForInput(60);
+    EXPECT_GE(std::chrono::steady_clock::now() - rested, std::chrono::milliseconds(55))
+        << "a rest with nothing sent ended early";
+
+    // The operator leaves the pen up for a while, then presses: from a second thread on its own
+    // connection, once the wait has gone on for 150 ms.
+    std::atomic<bool> waiting{false};
+    std::thread operatorHand([&] {
+        while (!waiting)
+            std::this_thread::yield();
+        const auto from = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - from < std::chrono::milliseconds(150))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        XTestFakeButtonEvent(Input(), 1, True, CurrentTime);
+        XSync(Input(), False);
+    });
+    const unsigned long before = NextRequest(d);
+    const auto start = std::chrono::steady_clock::now();
+    waiting = true;
+    const int pressure = PointerWaitOn();
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - start)
+                            .count();
+    const unsigned long requests = NextRequest(d) - before;
+    operatorHand.join();
+    EXPECT_EQ(pressure, 5);
+    EXPECT_GE(waited, 150);
+    EXPECT_LT(requests, (unsigned long)waited) << requests << " requests in " << waited << " ms";
+    Button(1, false);
+    EXPECT_EQ(PointerWaitOff(), 0);
+    EXPECT_EQ(PointerRead(), 0);
 }
 
 // The menus tell a new press from one held on by the count of presses the reads report: it
