@@ -144,6 +144,31 @@ TEST_F(Mouse, AHoldReadEndsAtTheLiftAndLeavesTheNextPressQueued) {
     EXPECT_EQ(PointerRead(), 0) << "no press left queued";
 }
 
+// A pen that stays put (a transfer reads it at every frame, watching for the operator's abort)
+// costs one request a read, the pointer's: the Shift keys are asked only when a lock is kept or
+// a long enough move could start one, and then they still decide.
+TEST_F(Mouse, AReadOfAStillPenAsksOnlyForThePointer) {
+    MoveToGL(300, 300);
+    PointerRead();
+    Display* d = XGraphicsGetDisplay();
+    const unsigned long before = NextRequest(d);
+    for (int i = 0; i < 10; i++)
+        EXPECT_EQ(PointerRead(), 0);
+    EXPECT_LE(NextRequest(d) - before, 10u);
+    Key(XK_Shift_L, true);
+    MoveToGL(300, 306); // a long move with Shift held starts a vertical lock
+    PointerRead();
+    EXPECT_EQ(PointerDirectionLock(), 2);
+    MoveToGL(310, 306); // held: the lock stays, across still reads too
+    PointerRead();
+    PointerRead();
+    EXPECT_EQ(PointerDirectionLock(), 2);
+    EXPECT_EQ(PointerX, 300);
+    Key(XK_Shift_L, false);
+    PointerRead(); // Shift let go: the lock ends even with the pen still
+    EXPECT_EQ(PointerDirectionLock(), 0);
+}
+
 // A wait for the pen rests between its reads instead of asking the server again at once: while
 // nothing comes it makes a few requests a time-out, not one round trip after another, and it
 // still ends on the press (and the wait for the lift on the release) as soon as it comes.
