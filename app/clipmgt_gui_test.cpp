@@ -174,9 +174,10 @@ protected:
             move(item.x + item.width / 2, item.y + item.height / 2, " mouseup 1");
         }
         ASSERT_TRUE(listed) << label << " not in the list of " << function;
-        if (stays)
+        if (stays) {
             EXPECT_TRUE(WaitUntil([&] { return TitleOf(function) == label; }))
                 << function << " shows " << TitleOf(function);
+        }
     }
     // The archive device picked on its pop-up (by its label, wherever the list shows it).
     void PickDevice(const std::string& device) {
@@ -219,10 +220,11 @@ protected:
         Step(vtr, ConfirmX, ButtonY, "formatted");
         // The page then shows the catalogue of the formatted tape, read from it again: a press
         // before that reading ends would be taken for the operator's abort of it.
-        if (vtr)
+        if (vtr) {
             ASSERT_TRUE(WaitForCount("catalogue read from the VTR", 90, read + 1))
                 << "the formatted tape's catalogue was not read:\n"
                 << Log();
+        }
         PressLogged(900, 551, "[Save to archive]");
         PressLogged(640, 296, "naming Clip shot");
         Step(vtr, 850, 500, "successfully saved.");

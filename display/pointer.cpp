@@ -234,18 +234,23 @@ int PointerReadHeld() {
     return PointerRead();
 }
 
+// Between two reads of a wait the program rests until the server sends something (a press, a
+// release, motion with a button held) or this time passes: a pen whose state comes without
+// events (a tablet's device state) is still read a hundred times a second.
+constexpr int kWaitReadMs = 10;
+
 int PointerWaitOff() {
     HeldOnly scope;
-    while (PointerRead() != 0) {
-    }
+    while (PointerRead() != 0)
+        XGraphicsWaitForInput(kWaitReadMs);
     return 0;
 }
 
 int PointerWaitOn() {
     PointerWaitOff();
     int p;
-    while ((p = PointerRead()) == 0) {
-    }
+    while ((p = PointerRead()) == 0)
+        XGraphicsWaitForInput(kWaitReadMs);
     return p;
 }
 
@@ -285,11 +290,16 @@ int PointerGetPressureCorrection() {
 }
 
 int getPointerDirectionLock(int current, float dx, float dy) {
-    bool shift = getbutton(LEFTSHIFTKEY) || getbutton(RIGHTSHIFTKEY);
-    if (current == 1 || current == 2) return shift ? current : 0;
+    // The keys are asked for (a round trip to the server each) only when they decide: a lock to
+    // keep, or a move long enough to start one. A pen polled while it stays put (a transfer
+    // watching for the operator's abort at every frame) asks nothing more.
+    const bool locked = current == 1 || current == 2;
+    const bool longMove = std::fabs(dx) > 2 || std::fabs(dy) > 2;
+    if (!locked && !longMove) return 0;
+    const bool shift = getbutton(LEFTSHIFTKEY) || getbutton(RIGHTSHIFTKEY);
+    if (locked) return shift ? current : 0;
     if (!shift) return 0;
-    if (std::fabs(dx) > 2 || std::fabs(dy) > 2) return std::fabs(dx) > std::fabs(dy) ? 1 : 2;
-    return 0;
+    return std::fabs(dx) > std::fabs(dy) ? 1 : 2;
 }
 
 void getPointerDeltaXY(short* dx, short* dy, int* l) {

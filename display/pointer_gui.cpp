@@ -5,12 +5,16 @@
 #include "base/testhome.h"
 #include "display/displaytest.h"
 #include "display/pointer.h"
+#include "display/xgraphics_events.h"
 #include "platform/x11/tablet.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -138,6 +142,71 @@ TEST_F(Mouse, AHoldReadEndsAtTheLiftAndLeavesTheNextPressQueued) {
     Button(1, false);
     EXPECT_EQ(PointerReadHeld(), 0);
     EXPECT_EQ(PointerRead(), 0) << "no press left queued";
+}
+
+// A pen that stays put (a transfer reads it at every frame, watching for the operator's abort)
+// costs one request a read, the pointer's: the Shift keys are asked only when a lock is kept or
+// a long enough move could start one, and then they still decide.
+TEST_F(Mouse, AReadOfAStillPenAsksOnlyForThePointer) {
+    MoveToGL(300, 300);
+    PointerRead();
+    Display* d = XGraphicsGetDisplay();
+    const unsigned long before = NextRequest(d);
+    for (int i = 0; i < 10; i++)
+        EXPECT_EQ(PointerRead(), 0);
+    EXPECT_LE(NextRequest(d) - before, 10u);
+    Key(XK_Shift_L, true);
+    MoveToGL(300, 306); // a long move with Shift held starts a vertical lock
+    PointerRead();
+    EXPECT_EQ(PointerDirectionLock(), 2);
+    MoveToGL(310, 306); // held: the lock stays, across still reads too
+    PointerRead();
+    PointerRead();
+    EXPECT_EQ(PointerDirectionLock(), 2);
+    EXPECT_EQ(PointerX, 300);
+    Key(XK_Shift_L, false);
+    PointerRead(); // Shift let go: the lock ends even with the pen still
+    EXPECT_EQ(PointerDirectionLock(), 0);
+}
+
+// A wait for the pen rests between its reads instead of asking the server again at once: while
+// nothing comes it makes a few requests a time-out, not one round trip after another, and it
+// still ends on the press (and the wait for the lift on the release) as soon as it comes.
+TEST_F(Mouse, AWaitForThePenRestsUntilThePressComes) {
+    MoveToGL(400, 300);
+    Display* d = XGraphicsGetDisplay();
+    const auto rested = std::chrono::steady_clock::now();
+    XGraphicsWaitForInput(60);
+    EXPECT_GE(std::chrono::steady_clock::now() - rested, std::chrono::milliseconds(55))
+        << "a rest with nothing sent ended early";
+
+    // The operator leaves the pen up for a while, then presses: from a second thread on its own
+    // connection, once the wait has gone on for 150 ms.
+    std::atomic<bool> waiting{false};
+    std::thread operatorHand([&] {
+        while (!waiting)
+            std::this_thread::yield();
+        const auto from = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - from < std::chrono::milliseconds(150))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        XTestFakeButtonEvent(Input(), 1, True, CurrentTime);
+        XSync(Input(), False);
+    });
+    const unsigned long before = NextRequest(d);
+    const auto start = std::chrono::steady_clock::now();
+    waiting = true;
+    const int pressure = PointerWaitOn();
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - start)
+                            .count();
+    const unsigned long requests = NextRequest(d) - before;
+    operatorHand.join();
+    EXPECT_EQ(pressure, 5);
+    EXPECT_GE(waited, 150);
+    EXPECT_LT(requests, (unsigned long)waited) << requests << " requests in " << waited << " ms";
+    Button(1, false);
+    EXPECT_EQ(PointerWaitOff(), 0);
+    EXPECT_EQ(PointerRead(), 0);
 }
 
 // The menus tell a new press from one held on by the count of presses the reads report: it

@@ -13,6 +13,7 @@
 #include <X11/keysym.h>
 
 #include <cassert>
+#include <poll.h>
 #include <unistd.h>
 
 void (*NumericInputFunction)(int character) = nullptr;
@@ -555,6 +556,22 @@ void XGraphicsForgetLatchedPresses() {
         else if (l.latest == Latest::Queued)
             l.latest = Latest::Gone;
     }
+}
+
+void XGraphicsWaitForInput(int timeoutMs) {
+    Display* d = XGraphicsGetDisplay();
+    if (!d) {
+        poll(nullptr, 0, timeoutMs);
+        return;
+    }
+    // What the last reads took off the connection is in the queue already (and was scanned);
+    // anything new read now (the scan reads what the connection holds, leaving the queue as it
+    // is) or arriving while resting ends the rest.
+    const int queued = XEventsQueued(d, QueuedAlready);
+    LatchPresses();
+    if (XEventsQueued(d, QueuedAlready) > queued) return;
+    pollfd connection{ConnectionNumber(d), POLLIN, 0};
+    poll(&connection, 1, timeoutMs);
 }
 
 void XG_QueryPointer(int* x, int* y) {

@@ -60,6 +60,10 @@ void XGraphicsForgetLatchedPresses();
 // none is queued. Painting takes every one; other reads drop them (XGraphicsDropMotion).
 int XGraphicsTakeMotion(short* x, short* y);
 void XGraphicsDropMotion();
+// Rests until the server sends the program something new (an event, a reply) or the time-out
+// (milliseconds) passes, so that a loop polling the pen waits between reads instead of asking
+// the server again at once. Without a display it rests for the time-out.
+void XGraphicsWaitForInput(int timeoutMs);
 void XG_QueryPointer(int* x, int* y);
 void XG_GetMouseScreen(int* x, int* y);
 void XG_InitPickMatrix(double width, double height, const int viewport[4]);

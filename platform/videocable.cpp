@@ -284,16 +284,48 @@ void RgbToUyvy(const unsigned char* rgb, int width, int height, unsigned char* u
     }
 }
 
+// Named, not anonymous: the folder's sources are compiled in batches that share one namespace.
+namespace uyvytables {
+
+// The terms of the conversion to RGB for every 8-bit sample, and the clamp to 0-255 of every sum
+// they make (shifted down: -277 to 534), looked up: every frame a board shows or captures goes
+// through here, and the table is nearly twice as fast as the arithmetic.
+struct ToRgbTables {
+    int luma[256], redV[256], greenU[256], greenV[256], blueU[256];
+    unsigned char clamp[1024];
+};
+constexpr int kClampOffset = 384;
+
+constexpr ToRgbTables MakeToRgbTables() {
+    ToRgbTables t{};
+    for (int i = 0; i < 256; i++) {
+        t.luma[i] = 298 * (i - 16) + 128;
+        t.redV[i] = 409 * (i - 128);
+        t.greenU[i] = -100 * (i - 128);
+        t.greenV[i] = -208 * (i - 128);
+        t.blueU[i] = 516 * (i - 128);
+    }
+    for (int i = 0; i < 1024; i++)
+        t.clamp[i] = static_cast<unsigned char>(std::clamp(i - kClampOffset, 0, 255));
+    return t;
+}
+constexpr ToRgbTables kToRgb = MakeToRgbTables();
+
+} // namespace uyvytables
+
 void UyvyToRgb(const unsigned char* uyvy, int width, int height, unsigned char* rgb) {
+    const uyvytables::ToRgbTables& t = uyvytables::kToRgb;
+    const unsigned char* clamp = t.clamp + uyvytables::kClampOffset;
     for (long p = 0; p < long(width) * height; p += 2) {
         const unsigned char* i = uyvy + p * 2;
-        const int u = i[0] - 128, v = i[2] - 128;
-        for (int k = 0; k < 2; k++) {
-            const int y = 298 * (i[1 + 2 * k] - 16);
-            unsigned char* o = rgb + (p + k) * 3;
-            o[0] = Clamp((y + 409 * v + 128) >> 8);
-            o[1] = Clamp((y - 100 * u - 208 * v + 128) >> 8);
-            o[2] = Clamp((y + 516 * u + 128) >> 8);
+        // The pair's colour terms, shared by both pixels.
+        const int red = t.redV[i[2]], green = t.greenU[i[0]] + t.greenV[i[2]], blue = t.blueU[i[0]];
+        unsigned char* o = rgb + p * 3;
+        for (int k = 0; k < 2; k++, o += 3) {
+            const int y = t.luma[i[1 + 2 * k]];
+            o[0] = clamp[(y + red) >> 8];
+            o[1] = clamp[(y + green) >> 8];
+            o[2] = clamp[(y + blue) >> 8];
         }
     }
 }

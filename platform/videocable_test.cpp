@@ -2,6 +2,7 @@
 // ring's reach, cables of another size refused, and the colour conversions at its ends.
 #include "platform/videocable.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -232,6 +233,38 @@ TEST(VideoCable, ColoursSurviveTheTripThroughUyvy) {
     EXPECT_EQ(uyvy[3], 235);
     EXPECT_EQ(uyvy[0], 128);
     EXPECT_EQ(uyvy[2], 128);
+}
+
+// Every UYVY sample triple gives the RGB of the Rec. 601 integer formulas, clamped, on both
+// pixels of a pair (each with its own luma): the whole range, the clamps at both ends included.
+TEST(VideoCable, EveryUyvySampleGivesTheRgbOfTheFormulas) {
+    auto clamp = [](int v) { return std::clamp(v, 0, 255); };
+    std::vector<unsigned char> uyvy(256 * 4), rgb(256 * 6);
+    int wrong = 0;
+    for (int u = 0; u < 256 && wrong < 10; u++)
+        for (int v = 0; v < 256 && wrong < 10; v++) {
+            // A row of 256 pairs: pair y has the luma y and 255 - y.
+            for (int y = 0; y < 256; y++) {
+                unsigned char* q = uyvy.data() + y * 4;
+                q[0] = (unsigned char)u;
+                q[1] = (unsigned char)y;
+                q[2] = (unsigned char)v;
+                q[3] = (unsigned char)(255 - y);
+            }
+            platform::UyvyToRgb(uyvy.data(), 512, 1, rgb.data());
+            for (int p = 0; p < 512; p++) {
+                const int y = p % 2 ? 255 - p / 2 : p / 2;
+                const int c = 298 * (y - 16), du = u - 128, dv = v - 128;
+                const int want[3] = {clamp((c + 409 * dv + 128) >> 8),
+                                     clamp((c - 100 * du - 208 * dv + 128) >> 8),
+                                     clamp((c + 516 * du + 128) >> 8)};
+                for (int ch = 0; ch < 3; ch++)
+                    if (rgb[size_t(p) * 3 + ch] != want[ch] && ++wrong <= 10)
+                        ADD_FAILURE()
+                            << "y " << y << " u " << u << " v " << v << " channel " << ch << ": "
+                            << int(rgb[size_t(p) * 3 + ch]) << " for " << want[ch];
+            }
+        }
 }
 
 } // namespace

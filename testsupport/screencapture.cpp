@@ -119,6 +119,26 @@ size_t Differing(const Picture& have, const Picture& want, double fuzzPercent) {
     return differing;
 }
 
+// The difference of two pictures of one size, to be looked at: the golden picture dimmed to a
+// quarter, and each pixel that differs by more than the fuzz in pure red.
+Picture Difference(const Picture& have, const Picture& want, double fuzzPercent) {
+    const double limit = fuzzPercent * 255 / 100;
+    Picture d = want;
+    for (size_t i = 0; i < d.rgb.size(); i += 3) {
+        bool differs = false;
+        for (size_t c = 0; c < 3; ++c)
+            differs = differs || std::abs(int(have.rgb[i + c]) - int(want.rgb[i + c])) > limit;
+        if (differs) {
+            d.rgb[i] = 255;
+            d.rgb[i + 1] = d.rgb[i + 2] = 0;
+        } else {
+            for (size_t c = 0; c < 3; ++c)
+                d.rgb[i + c] = uint8_t(want.rgb[i + c] / 4);
+        }
+    }
+    return d;
+}
+
 bool Alike(const Picture& have, const Picture& want, double fuzzPercent, double maxFraction) {
     return have.width == want.width && have.height == want.height &&
            double(Differing(have, want, fuzzPercent)) <=
@@ -147,23 +167,36 @@ testing::AssertionResult Match(const Shot& have, const std::string& what, const 
     const size_t differing = Differing(*have, *want, fuzzPercent);
     const double pixels = double(want->width) * want->height;
     if (double(differing) <= maxFraction * pixels) return testing::AssertionSuccess();
-    // The capture is kept where the build is, to be looked at after the run.
-    const fs::path kept = fs::path(ZINTH_BINARY_DIR) / "failed-captures" / golden.filename();
+    // The capture is kept where the build is, to be looked at after the run, with a picture of
+    // where it differs beside it.
+    const fs::path kept = FailedCapturesDir() / golden.filename();
     std::error_code ec;
     fs::create_directories(kept.parent_path(), ec);
     if (file)
         fs::copy_file(*file, kept, fs::copy_options::overwrite_existing, ec);
     else if (!WritePng(kept, *have, false))
         ec = std::make_error_code(std::errc::io_error);
+    const fs::path difference = DifferencePath(kept);
+    const bool differenceKept = WritePng(difference, Difference(*have, *want, fuzzPercent), false);
     std::ostringstream fuzz;
     fuzz << fuzzPercent << "%";
     return testing::AssertionFailure()
-           << (ec ? "" : "kept as " + kept.string() + ": ") << what << ": " << differing << " of "
-           << pixels << " pixels differ from " << golden << " by more than " << fuzz.str()
-           << " (at most " << maxFraction * pixels << " may)";
+           << (ec ? "" : "kept as " + kept.string() + ": ")
+           << (differenceKept ? "the pixels that differ in red in " + difference.string() + ": "
+                              : "")
+           << what << ": " << differing << " of " << pixels << " pixels differ from " << golden
+           << " by more than " << fuzz.str() << " (at most " << maxFraction * pixels << " may)";
 }
 
 } // namespace
+
+fs::path FailedCapturesDir() {
+    return fs::path(ZINTH_BINARY_DIR) / "failed-captures";
+}
+
+fs::path DifferencePath(const fs::path& kept) {
+    return kept.parent_path() / (kept.stem().string() + "-difference" + kept.extension().string());
+}
 
 bool ReadPicture(const fs::path& png, Picture* picture) {
     const Shot p = Load(png);

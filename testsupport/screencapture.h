@@ -45,12 +45,17 @@ bool WritePicture(const Picture& picture, const std::filesystem::path& png, bool
 // the pixels differ by more than fuzzPercent in a channel (X bitmap fonts may differ a little
 // between machines). With ZINTH_WRITE_GOLDEN set in the environment the capture first becomes the
 // golden picture (to be checked by eye before it is committed).
-// A capture in memory that does not match is written where the build is, under the golden's name.
+// A capture that does not match is kept in FailedCapturesDir(), with its difference.
 testing::AssertionResult MatchesGolden(const std::filesystem::path& shot,
                                        const std::filesystem::path& golden, double fuzzPercent = 10,
                                        double maxFraction = 0.005);
 testing::AssertionResult MatchesGolden(const Shot& shot, const std::filesystem::path& golden,
                                        double fuzzPercent = 10, double maxFraction = 0.005);
+
+// Where a capture that does not match its golden picture is kept, under the golden's name, and
+// the picture of its difference beside it (the golden dimmed, the pixels that differ in red).
+std::filesystem::path FailedCapturesDir();
+std::filesystem::path DifferencePath(const std::filesystem::path& kept);
 
 // The same look without a word about it: no golden written, no capture kept (for a test that
 // waits until the screen shows the page).

@@ -102,6 +102,53 @@ TEST(ScreenCapture, GoldenPicturesMatchWithinTheTolerance) {
     EXPECT_FALSE(testsupport::MatchesGolden(golden, dir / "missing.png"));
 }
 
+// A capture that does not match is kept for the reader of the failure, with a picture of where
+// it differs: red exactly on the changed pixels, the rest the golden picture dimmed.
+TEST(ScreenCapture, AMismatchIsKeptWithAPictureOfWhereItDiffers) {
+    testsupport::TempDir dir;
+    const fs::path golden = dir / "capture-mismatch.png", shot = dir / "shot.png";
+    ASSERT_EQ(testsupport::RunProgram(
+                  {"/usr/bin/convert", "-size", "100x100", "xc:gray60", golden.string()}),
+              0);
+    ASSERT_EQ(testsupport::RunProgram({"/usr/bin/convert", "-size", "100x100", "xc:gray60", "-fill",
+                                       "white", "-draw", "rectangle 10,10 40,30", shot.string()}),
+              0);
+    testsupport::Picture have;
+    ASSERT_TRUE(testsupport::ReadPicture(shot, &have));
+    const fs::path kept = testsupport::FailedCapturesDir() / golden.filename();
+    const fs::path difference = testsupport::DifferencePath(kept);
+    std::error_code ec;
+    fs::remove(kept, ec);
+    fs::remove(difference, ec);
+    // From memory, as the screen tests compare.
+    const auto result =
+        testsupport::MatchesGolden(std::make_shared<const testsupport::Picture>(have), golden);
+    ASSERT_FALSE(result);
+    EXPECT_NE(std::string(result.message()).find(difference.string()), std::string::npos)
+        << result.message();
+    testsupport::Picture keptPicture, diff;
+    ASSERT_TRUE(testsupport::ReadPicture(kept, &keptPicture));
+    EXPECT_EQ(keptPicture.rgb, have.rgb) << "the capture kept is not the one compared";
+    ASSERT_TRUE(testsupport::ReadPicture(difference, &diff));
+    ASSERT_EQ(diff.width, 100);
+    ASSERT_EQ(diff.height, 100);
+    const uint8_t dim = uint8_t(153 / 4);
+    int red = 0, wrong = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const uint8_t* p = diff.At(x, y);
+            const bool changed = x >= 10 && x <= 40 && y >= 10 && y <= 30;
+            if (changed && p[0] == 255 && p[1] == 0 && p[2] == 0)
+                ++red;
+            else if (changed || p[0] != dim || p[1] != dim || p[2] != dim)
+                ++wrong;
+        }
+    EXPECT_EQ(red, 31 * 21);
+    EXPECT_EQ(wrong, 0);
+    fs::remove(kept, ec);
+    fs::remove(difference, ec);
+}
+
 } // namespace
 
 // The in-process reading and looking agree with ImageMagick's on pictures of every PNG colour
