@@ -238,6 +238,37 @@ TEST_F(TransferTest, SavesAndLoadsGiveTheWholeFramesConversionsExactly) {
     }
 }
 
+// A load writes each frame's proxy beside the frame while the next frames arrive: every
+// proxy picture is the one WriteFrame makes of that frame, byte for byte (noise frames, more of
+// them than there are slots, so a proxy made from a slot already given back would differ).
+TEST_F(TransferTest, ALoadsProxiesAreThoseOfItsOwnFrames) {
+    constexpr int kFrames = 7;
+    simtest::Recorder rec("accom", 300);
+    ASSERT_TRUE(rec.ready());
+    Configure("ACCOM");
+    ClipRecord* clip = NoiseClip(0, kFrames);
+    ASSERT_EQ(TransferWriteFrames(EthernetModule, clip, 10, kFrames, kFrames, 0, 380), 0)
+        << EthernetModule.device[0].workerError;
+    ClipRecord* back = LoadClip(1, kFrames);
+    ASSERT_EQ(TransferReadFrames(EthernetModule, back, 10, kFrames, kFrames, 0, 381), 0)
+        << EthernetModule.device[0].workerError;
+    CheckClip(back, kFrames);
+    const int scratch = allocFreeFrame();
+    std::vector<uint8_t> loaded(ProxyBufferSize), made(ProxyBufferSize);
+    for (int i = 0; i < kFrames; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        std::vector<uint8_t> frame = ClipStoreForTest::Read(back, i);
+        WriteFrame(scratch, frame.data());
+        std::fill(loaded.begin(), loaded.end(), 0);
+        std::fill(made.begin(), made.end(), 0);
+        ReadProxy(back->table[i].No, loaded.data());
+        ReadProxy(scratch, made.data());
+        // The picture: the slot's bytes past it carry nothing.
+        EXPECT_EQ(FirstDifference(loaded.data(), made.data(), size_t(360) * 288 * 3, 360 * 3), "");
+    }
+    decFrameRef(scratch);
+}
+
 TEST_F(TransferTest, QuickFrameStoresTheEvenRowsFirst) {
     simtest::Recorder rec("qf", 50);
     Configure("QF");

@@ -1,8 +1,8 @@
 // The transfer modules' runs: foreground reads and writes, in which the main thread and a
 // worker task hand frames to each other through three slots taken in turn, with full flags,
-// each frame's conversion split with a helper thread of the run; the background loads and
-// saves in a task of their own; the idle check that follows them, the stop, the exit
-// confirmation and the shutdown.
+// each frame's conversion split with a helper thread of the run and a load's proxies made and
+// written on another; the background loads and saves in a task of their own; the idle check
+// that follows them, the stop, the exit confirmation and the shutdown.
 //
 // The words the two sides share are atomics with one writer per change. Whatever ends a run,
 // its worker is gone before a buffer is freed: a worker that does not end within 500 ticks has
@@ -17,6 +17,7 @@
 #include "frames/memory.h"
 #include "framestore/framerefs.h"
 #include "ip/iplayout.h"
+#include "ip/ipsplit.h"
 #include "ip/ipuyvy.h"
 #include "platform/frameclock.h"
 #include "platform/futex.h"
@@ -33,6 +34,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -272,6 +274,110 @@ private:
     std::thread thread_;
 };
 
+// A load's proxies on a thread of the run. Each frame's proxy is made there from the slot and
+// written to its proxy slot while the main thread writes the frame's own slot: the proxy's
+// write goes to the disk directly (its buffer is aligned, as the program's proxy buffer is) and
+// took as long as the frame's write through the cache, one after the other on the main
+// thread, which is the longer side of a load. The slot is given back once the proxy is made;
+// its write goes on beside the next frame's. The slots are those WriteFrame gives.
+class ProxyAside {
+public:
+    ProxyAside() : buffer_(Allocate()), thread_([this] { Serve(); }) {}
+    ~ProxyAside() {
+        WaitWhile(written_, posted_.load() - 1);
+        Post(kQuit, nullptr);
+        thread_.join();
+        std::free(buffer_);
+    }
+    ProxyAside(const ProxyAside&) = delete;
+    ProxyAside& operator=(const ProxyAside&) = delete;
+
+    // Writes the frame and its proxy; returns once the frame's buffer is no longer read.
+    // An error of the proxy or of the last proxy's write is raised here, as WriteFrame would.
+    void Write(int frame, void* rgb) {
+        Written();
+        Post(frame, rgb);
+        WriteFrameOnly(frame, rgb);
+        WaitWhile(made_, posted_.load() - 1);
+        Raise(madeResult_);
+    }
+    // Waits for the last proxy's write and raises its error as WriteFrame would.
+    void Written() {
+        WaitWhile(written_, posted_.load() - 1);
+        Raise(writeResult_);
+    }
+
+private:
+    static constexpr int kQuit = -1;
+    static constexpr auto kSpin = std::chrono::microseconds(20);
+
+    static void* Allocate() {
+        void* p = nullptr;
+        if (posix_memalign(&p, 4096, ProxyBufferSize) != 0) ErrorUnix("%s", "malloc");
+        // The slot's blocks past the proxy picture are written from here too.
+        std::memset(p, 0, ProxyBufferSize);
+        return p;
+    }
+    static void Raise(FrameWriteResult& r) {
+        if (r.result == 0) return;
+        const FrameWriteResult copy = r;
+        r = {};
+        WriteFrameCheck(copy);
+    }
+    static void WaitWhile(std::atomic<uint32_t>& word, uint32_t value) {
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        for (int i = 1; word.load(std::memory_order_acquire) == value; ++i) {
+            CpuRelax();
+            if ((i & 63) == 0 && Clock::now() - start > kSpin) FutexWait(&word, value);
+        }
+    }
+    static void Done(std::atomic<uint32_t>& word, uint32_t n) {
+        word.store(n, std::memory_order_release);
+        FutexWake(&word);
+    }
+    void Post(int frame, void* rgb) {
+        frame_ = frame;
+        rgb_ = rgb;
+        posted_.fetch_add(1, std::memory_order_release);
+        FutexWake(&posted_);
+    }
+    void Serve() {
+        // The proxy is a small part of a frame's work: made on the pool, it would wake its
+        // threads onto the processors the worker, the helper and the recorder run on.
+        IpSplitAlone(true);
+        for (uint32_t seen = 0;;) {
+            WaitWhile(posted_, seen);
+            seen = posted_.load(std::memory_order_acquire);
+            if (frame_ == kQuit) return;
+            {
+                const TransferStageTimer stage(kStageProxy, -1, false);
+                madeResult_ = MakeProxyAside(rgb_, buffer_);
+            }
+            // The slot is free once the proxy is made; a proxy not made is not written.
+            const bool made = madeResult_.result == 0;
+            Done(made_, seen);
+            if (made) {
+                const TransferStageTimer stage(kStageProxyWrite, -1, false);
+                writeResult_ = WriteProxyAside(frame_, buffer_);
+            }
+            Done(written_, seen);
+        }
+    }
+
+    void* buffer_;
+    int frame_ = 0;
+    void* rgb_ = nullptr;
+    // Each written by the thread before the word that hands it over, read by the main thread
+    // after it.
+    FrameWriteResult madeResult_;
+    FrameWriteResult writeResult_;
+    std::atomic<uint32_t> posted_{0};
+    std::atomic<uint32_t> made_{0};
+    std::atomic<uint32_t> written_{0};
+    std::thread thread_;
+};
+
 // The frame's pixels between the framestore's RGB and what the module's drivers take: over the
 // pool (alone false: the record hook's single frames), on the calling thread, or split with a
 // run's helper.
@@ -480,6 +586,8 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
     int result = 0, i = 0;
     {
         ForegroundRun fg(m, d, start, count, ReadWorker, info.readTask);
+        std::optional<ProxyAside> proxies; // gone before the worker's end is waited for
+        if (FrameProxyApart()) proxies.emplace();
         WaitPenUp();
         d.lastProgress = ClockSeconds();
         const Progress progress{d.lastProgress, count};
@@ -502,7 +610,10 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
                 }
                 {
                     const TransferStageTimer stage(kStageFramestore, i, false);
-                    WriteFrame(clip->table[g].No, d.slot[s]);
+                    if (proxies)
+                        proxies->Write(clip->table[g].No, d.slot[s]);
+                    else
+                        WriteFrame(clip->table[g].No, d.slot[s]);
                 }
                 d.slotFull[s].store(0, std::memory_order_release);
                 Changed(d);
@@ -520,6 +631,11 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
                 fg.shutNow = stopped = true;
             }
             if (PenDown()) stopped = true;
+        }
+        // The last frame is in once its proxy is.
+        if (proxies) {
+            const TransferStageTimer stage(kStageFramestore, i, false);
+            proxies->Written();
         }
         if (i < count) {
             if (stopped && !gone) {
