@@ -275,19 +275,19 @@ private:
 };
 
 // A load's proxies on a thread of the run. Each frame's proxy is made there from the slot and
-// written to its proxy slot while the main thread writes the frame's own slot: the proxy's
-// write goes to the disk directly (its buffer is aligned, as the program's proxy buffer is) and
-// took as long as the frame's write through the cache, one after the other on the main
-// thread, which is the longer side of a load. The slot is given back once the proxy is made;
-// its write goes on beside the next frame's. The slots are those WriteFrame gives.
+// written to its proxy slot while the main thread writes the frame's own slot, the longer side
+// of a load. The slot is given back once the proxy is made; its write goes on beside the next
+// frame's. The proxy goes through the page cache as the frame does (the slot buffers are not
+// block-aligned either): from the program's aligned proxy buffer it went to the disk directly,
+// and the main thread waited on the disk for every frame. The slots are those WriteFrame gives.
 class ProxyAside {
 public:
-    ProxyAside() : buffer_(Allocate()), thread_([this] { Serve(); }) {}
+    ProxyAside() : block_(Allocate()), buffer_(block_ + kOffCache), thread_([this] { Serve(); }) {}
     ~ProxyAside() {
         WaitWhile(written_, posted_.load() - 1);
         Post(kQuit, nullptr);
         thread_.join();
-        std::free(buffer_);
+        std::free(block_);
     }
     ProxyAside(const ProxyAside&) = delete;
     ProxyAside& operator=(const ProxyAside&) = delete;
@@ -311,12 +311,16 @@ private:
     static constexpr int kQuit = -1;
     static constexpr auto kSpin = std::chrono::microseconds(20);
 
-    static void* Allocate() {
+    // Off the framestore's block alignment, which sends a write to the disk directly; on a
+    // cache line.
+    static constexpr size_t kOffCache = 64;
+
+    static unsigned char* Allocate() {
         void* p = nullptr;
-        if (posix_memalign(&p, 4096, ProxyBufferSize) != 0) ErrorUnix("%s", "malloc");
+        if (posix_memalign(&p, 4096, ProxyBufferSize + kOffCache) != 0) ErrorUnix("%s", "malloc");
         // The slot's blocks past the proxy picture are written from here too.
-        std::memset(p, 0, ProxyBufferSize);
-        return p;
+        std::memset(p, 0, ProxyBufferSize + kOffCache);
+        return static_cast<unsigned char*>(p);
     }
     static void Raise(FrameWriteResult& r) {
         if (r.result == 0) return;
@@ -365,7 +369,8 @@ private:
         }
     }
 
-    void* buffer_;
+    unsigned char* block_;
+    unsigned char* buffer_;
     int frame_ = 0;
     void* rgb_ = nullptr;
     // Each written by the thread before the word that hands it over, read by the main thread
