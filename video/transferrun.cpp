@@ -427,14 +427,6 @@ void WorkerFailed(TransferDevice& d, int (*close)(TransferDriver*)) {
     }
 }
 
-// The worker's frame in the driver's pixels: one foreground run at a time has a worker, and
-// the frame is kept from run to run, so that a run does not begin by faulting in its pages.
-std::vector<unsigned char>& WorkerFrame(const TransferDevice& d) {
-    static std::vector<unsigned char> frame;
-    if (frame.size() < DeviceSlotBytes(d)) frame.resize(DeviceSlotBytes(d));
-    return frame;
-}
-
 // The foreground worker: a reader fills each empty slot from the device, a writer empties
 // each full one onto it, taking the slots strictly in turn.
 void Worker(const Run& run, bool reading) {
@@ -444,7 +436,6 @@ void Worker(const Run& run, bool reading) {
     int (*close)(TransferDriver*) = reading ? drv->CloseRead : drv->CloseWrite;
     const bool watchMain = !reading || run.m->info->readWatchesMain;
     MpRunOn(MpDiskReadProcessor());
-    std::vector<unsigned char>* device = reading ? &WorkerFrame(d) : nullptr;
     try {
         if (open) {
             const TransferStageTimer stage(kStageOpen, -1, true);
@@ -460,16 +451,12 @@ void Worker(const Run& run, bool reading) {
                 WaitChange(d, seen, 10);
                 continue;
             }
-            // A reader converts what it read into the framestore's pixels itself: the main
-            // thread's framestore write is the longer half of a load. A writer's slot comes
-            // converted: there the framestore read is the shorter half.
+            // The slots hold the driver's frames both ways: the main thread converts them,
+            // its framestore write being the shorter side once the proxies are made aside
+            // (a load) and the framestore read the shorter side (a save).
             if (reading) {
-                {
-                    const TransferStageTimer stage(kStageDriver, i, true);
-                    if (drv->Read) drv->Read(drv, i, device->data());
-                }
-                const TransferStageTimer stage(kStageConvert, i, true);
-                FromDevice(*run.m, device->data(), d.slot[s], run.split);
+                const TransferStageTimer stage(kStageDriver, i, true);
+                if (drv->Read) drv->Read(drv, i, d.slot[s]);
             } else if (drv->Write) {
                 const TransferStageTimer stage(kStageDriver, i, true);
                 drv->Write(drv, i, d.slot[s]);
@@ -588,6 +575,7 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
         return info.errNoDevice;
     }
     platform::NetSetInterruptCheck(TaskStopAsked);
+    std::vector<unsigned char>& image = ForegroundImage();
     int result = 0, i = 0;
     {
         ForegroundRun fg(m, d, start, count, ReadWorker, info.readTask);
@@ -603,8 +591,8 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
             if (d.slotFull[s].load(std::memory_order_acquire)) {
                 const int g = first + i;
                 d.lastProgress = ClockSeconds();
-                // The worker has converted the slot's frame: it is given back once the frame
-                // is in the framestore, while the worker fills the other slots.
+                // The slot's frame is converted into the framestore's pixels and the slot given
+                // back before the frame goes into the framestore.
                 {
                     const TransferStageTimer stage(kStageProgress, i, false);
                     progress.Show(message, argument, g, i + 1);
@@ -614,15 +602,20 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
                     ClipFramePtr->No = allocFreeFrame();
                 }
                 {
-                    const TransferStageTimer stage(kStageFramestore, i, false);
-                    if (proxies)
-                        proxies->Write(clip->table[g].No, d.slot[s]);
-                    else
-                        WriteFrame(clip->table[g].No, d.slot[s]);
+                    const TransferStageTimer stage(kStageConvert, i, false);
+                    FromDevice(m, d.slot[s], image.data(), &fg.split);
                 }
+                // The slot is the worker's again while the frame goes into the framestore.
                 d.slotFull[s].store(0, std::memory_order_release);
                 Changed(d);
                 s = (s + 1) % kTransferSlots;
+                {
+                    const TransferStageTimer stage(kStageFramestore, i, false);
+                    if (proxies)
+                        proxies->Write(clip->table[g].No, image.data());
+                    else
+                        WriteFrame(clip->table[g].No, image.data());
+                }
                 clip->table[g].flags &= ~CLIP_FRAME_TO_LOAD;
                 ++i;
             } else if (fg.Gone()) {
