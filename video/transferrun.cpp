@@ -205,10 +205,10 @@ void ConvertRows(const TransferModule& m, bool toDevice, const void* from, void*
     }
 }
 
-// A frame's conversion split over two threads: the thread that converts (the main thread on
-// a save, the worker on a load) does the first half of the rows and a helper of the run the
-// second half at the same time. On one processor the conversion is the longest part of its
-// side; halved, that side keeps up with the other (the framestore's write, the dialogue).
+// A frame's conversion split over two threads: the main thread, which converts on saves and
+// loads alike, does the first half of the rows and a helper of the run the second half at the
+// same time. On one processor the conversion is the longest part of its side; halved, that
+// side keeps up with the other (the dialogue).
 // The helper stays through the run, spinning a while for its next half, then sleeping.
 class SplitConversion {
 public:
@@ -406,7 +406,6 @@ void FromDevice(const TransferModule& m, const void* device, void* rgb,
 struct Run {
     TransferModule* m;
     TransferDevice* d;
-    SplitConversion* split = nullptr; // a foreground run's conversion helper
 };
 
 // A driver failure ends the worker: its text is kept for the main thread, the device closed
@@ -488,7 +487,7 @@ void WriteWorker(void* arg) {
 
 // A foreground run's worker and buffers: whatever ends the run (a raise included), the worker
 // is gone before the buffers are freed.
-// The main thread's frame between the framestore and a slot on a save: kept from run to run,
+// The main thread's frame between the framestore and a slot: kept from run to run,
 // so that a run does not begin by faulting in a new frame's pages.
 std::vector<unsigned char>& ForegroundImage() {
     static std::vector<unsigned char> image;
@@ -498,12 +497,12 @@ std::vector<unsigned char>& ForegroundImage() {
 
 struct ForegroundRun {
     TransferDevice& d;
-    SplitConversion split; // ends after the worker, which may be using it
+    SplitConversion split; // the main thread's conversion helper
     Run run;
     bool shutNow = false; // the device stopped answering: no point waiting for it
     ForegroundRun(TransferModule& m, TransferDevice& device, int start, int count,
                   void (*entry)(void*), const char* name)
-        : d(device), run{&m, &device, &split} {
+        : d(device), run{&m, &device} {
         d.transferStart = start;
         d.transferCount = count;
         d.stop = 0;
