@@ -90,7 +90,7 @@ void BM_ConvertAndWrite(benchmark::State& state) {
 // into the same frames every run or into new ones as a load takes them (the framestore's next
 // free frames, the last run's released; second), with proxies or without (third). New frames
 // cost no more than old; the proxy's direct write to its slot costs as much as the rest.
-void BM_ConvertAndWriteNewFrames(benchmark::State& state) {
+void BM_FramestoreWriteParts(benchmark::State& state) {
     Start();
     const bool convert = state.range(0) != 0, fresh = state.range(1) != 0;
     const int proxies = ProxyType;
@@ -138,7 +138,7 @@ BENCHMARK(BM_PlainDialogueLoad)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark
 BENCHMARK(BM_ModuleSave)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDialogueSave)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertAndWrite)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ConvertAndWriteNewFrames)
+BENCHMARK(BM_FramestoreWriteParts)
     ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
