@@ -60,6 +60,15 @@ void BM_ModuleLoad(benchmark::State& state) {
     ModuleLoad(state, *s.module, 393);
 }
 
+// The same load with the stamps of its stages (see transfer_bench's BM_ModuleLoadStages).
+void BM_ModuleLoadStages(benchmark::State& state) {
+    const Device& dev = kDevices[state.range(0)];
+    state.SetLabel(dev.name);
+    Setup s(dev);
+    StageTrace trace;
+    ModuleLoad(state, *s.module, 393, kFrames, &trace);
+}
+
 void BM_ModuleSave(benchmark::State& state) {
     const Device& dev = kDevices[state.range(0)];
     state.SetLabel(dev.name);
@@ -144,6 +153,7 @@ BENCHMARK(BM_ModuleSave)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMill
 BENCHMARK(BM_PlainSave)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LinkReads)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FioOnTheBackingFile)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModuleLoadStages)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

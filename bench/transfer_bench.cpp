@@ -86,6 +86,40 @@ void BM_ConvertAndWrite(benchmark::State& state) {
     Report(state, kUyvy, kSecond);
 }
 
+// Where the framestore side's time goes: with the conversion or without it (first argument),
+// into the same frames every run or into new ones as a load takes them (the framestore's next
+// free frames, the last run's released; second), with proxies or without (third). New frames
+// cost no more than old; the proxy's direct write to its slot costs as much as the rest.
+void BM_FramestoreWriteParts(benchmark::State& state) {
+    Start();
+    const bool convert = state.range(0) != 0, fresh = state.range(1) != 0;
+    const int proxies = ProxyType;
+    if (state.range(2)) ProxyType = libio::FS_PROXY_NONE;
+    std::vector<unsigned char> uyvy(kUyvy, 128), rgb(FrameBufferSize, 100);
+    std::vector<int> numbers(kSecond);
+    for (int& f : numbers)
+        f = allocFreeFrame();
+    for (auto _ : state) {
+        if (fresh) {
+            state.PauseTiming();
+            for (int& f : numbers) {
+                decFrameRef(f);
+                f = allocFreeFrame();
+            }
+            state.ResumeTiming();
+        }
+        for (int f : numbers) {
+            if (convert)
+                IP_UYVY_to_RGB_Buffer(uyvy.data(), CLR_FMT_UYVY, rgb.data(), CLR_FMT_RGB, 720, 576);
+            WriteFrame(f, rgb.data());
+        }
+    }
+    for (int f : numbers)
+        decFrameRef(f);
+    ProxyType = proxies;
+    Report(state, kUyvy, kSecond);
+}
+
 void BM_ReadAndConvert(benchmark::State& state) {
     Start();
     ClipRecord* clip = ClipStoreForTest::MakeClip(0, kSecond, 5);
@@ -104,6 +138,10 @@ BENCHMARK(BM_PlainDialogueLoad)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark
 BENCHMARK(BM_ModuleSave)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDialogueSave)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertAndWrite)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FramestoreWriteParts)
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndConvert)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModuleLoadStages)->DenseRange(2, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModuleSaveStages)->DenseRange(2, 4)->UseRealTime()->Unit(benchmark::kMillisecond);

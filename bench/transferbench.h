@@ -132,9 +132,9 @@ public:
         ++runs_;
     }
     void Report(benchmark::State& state) const {
-        static const char* const names[kStageCount] = {"framestore", "convert", "wait",  "wait",
-                                                       "driver",     "open",    "close", "progress",
-                                                       "start",      "end"};
+        static const char* const names[kStageCount] = {
+            "framestore", "convert",  "wait",  "wait", "driver", "open",
+            "close",      "progress", "start", "end",  "proxy",  "proxy_write"};
         for (int side = 0; side < 2; ++side)
             for (int stage = 0; stage < kStageCount; ++stage)
                 if (sums_[side][stage] > 0)
@@ -150,8 +150,8 @@ private:
                   [](const TransferStamp& a, const TransferStamp& b) { return a.begin < b.begin; });
         if (t.empty()) return;
         static const char* const names[kStageCount] = {
-            "framestore", "convert", "main-wait", "worker-wait", "driver",
-            "open",       "close",   "progress",  "start",       "end"};
+            "framestore", "convert",  "main-wait", "worker-wait", "driver", "open",
+            "close",      "progress", "start",     "end",         "proxy",  "proxy-write"};
         const uint64_t zero = t.front().begin;
         for (const TransferStamp& s : t)
             std::fprintf(stderr, "%9.1f %9.1f %-6s %-11s %d\n", double(s.begin - zero) * 1e-3,

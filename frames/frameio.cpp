@@ -11,6 +11,7 @@
 #include "frames/memory.h"
 #include "framestore/framerefs.h"
 #include "framestore/ioerror.h"
+#include "framestore/partitionmanager.h"
 #include "framestore/storage.h"
 #include "menu/menu.h"
 
@@ -119,6 +120,39 @@ FrameWriteResult ReadFrameAside(int frame, void* buffer) {
 void WriteFrameCheck(const FrameWriteResult& written) {
     CurrentVideolaProxy = -1;
     Check(written.result, written.code, written.systemError);
+}
+
+namespace {
+
+FrameWriteResult Result(int result) {
+    FrameWriteResult r;
+    r.result = result;
+    if (result != 0) {
+        r.code = IoGetError();
+        r.systemError = IoGetSystemError();
+    }
+    return r;
+}
+
+} // namespace
+
+bool FrameProxyApart() {
+    const PartitionManager* pm = getCurrentPartitionManager();
+    return pm && pm->writesProxyApart(ProxyType);
+}
+
+void WriteFrameOnly(int frame, void* buffer) {
+    const int r = getCurrentPartitionManager()->WriteVideoFrameOnly(buffer, frame);
+    CurrentVideolaProxy = -1;
+    Check(r);
+}
+
+FrameWriteResult MakeProxyAside(void* buffer, void* proxyBuffer) {
+    return Result(getCurrentPartitionManager()->GenerateProxyOnly(buffer, proxyBuffer, ProxyType));
+}
+
+FrameWriteResult WriteProxyAside(int frame, void* proxyBuffer) {
+    return Result(getCurrentPartitionManager()->WriteProxyOnly(proxyBuffer, frame));
 }
 
 void ReadProxy(int frame, void* buffer) {

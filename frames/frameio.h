@@ -24,6 +24,17 @@ void WriteFrameCheck(const FrameWriteResult& written);
 // transfer as ReadFrame, whose result and error WriteFrameCheck then reports on the program's
 // thread as ReadFrame would have.
 FrameWriteResult ReadFrameAside(int frame, void* buffer);
+// A frame write in three parts, so that a thread of the caller's makes and writes the proxy
+// while the caller writes the frame (the proxy's slot write, from an aligned buffer, goes to
+// the disk directly and takes as long as the frame's through the cache): true when the current
+// partition's writes come apart so, with the slots WriteFrame gives; false: use WriteFrame.
+bool FrameProxyApart();
+// The frame's slot alone, on the program's thread, its errors as WriteFrame's.
+void WriteFrameOnly(int frame, void* buffer);
+// The proxy of a frame into a buffer of the partition's proxy-buffer size, and that proxy into
+// the frame's proxy slot, on any thread; their results for WriteFrameCheck.
+FrameWriteResult MakeProxyAside(void* buffer, void* proxyBuffer);
+FrameWriteResult WriteProxyAside(int frame, void* proxyBuffer);
 void ReadProxy(int frame, void* buffer);
 void WriteProxy(int frame, void* buffer);
 

@@ -395,6 +395,12 @@ int PartitionManager::GenerateProxyOnly(void* source, void* proxyBuffer, int pro
     return 0;
 }
 
+bool PartitionManager::writesProxyApart(int proxyMode) const {
+    if (!makesProxy(proxyMode) || isPacked()) return false;
+    const SourceLayout l = SourceLayoutOf(pt_->depth);
+    return l.depth && ProxyDepthMade(l.depth, pt_->proxydepth);
+}
+
 int PartitionManager::WriteProxy(void* source, int frame, int proxyMode, void* proxyBuffer) {
     checkFrame(frame, true);
     if (!makesProxy(proxyMode)) return 0;

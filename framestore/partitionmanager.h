@@ -78,6 +78,10 @@ public:
     int WriteProxy(void* source, int frame, int proxyMode, void* proxyBuffer);
     int WriteProxyOnly(void* proxy, int frame);
     int GenerateProxyOnly(void* source, void* proxyBuffer, int proxyMode);
+    // Whether a WriteVideoFrame in proxyMode may be made as its three parts, each on a thread
+    // of its own: GenerateProxyOnly, WriteProxyOnly and WriteVideoFrameOnly give the same slots
+    // (an unpacked partition with proxy slots, whose proxy depth is made from its frames).
+    bool writesProxyApart(int proxyMode) const;
 
     // The same transfers for callers that know the sizes of their buffers (tools, archives):
     // a buffer too small for what the transfer puts in or takes from it is refused with

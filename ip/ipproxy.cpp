@@ -5,6 +5,8 @@
 #include "ip/ipframe.h"
 #include "ip/ipsplit.h"
 
+#include <cstring>
+
 namespace {
 
 struct ProxyJob {
@@ -58,6 +60,32 @@ void ProxyRows(const ProxyJob& j, long first, long count) {
                 }
             }
         }
+    }
+}
+
+// The sampled 8-bit proxy into packed RGB rows from another buffer: every frame a load writes
+// makes one, so it is worth a loop of its own. The job's fields are read once (stores through
+// byte pointers would otherwise have them read again for every sample), and each pixel but a
+// row's last is moved as one 4-byte word whose fourth byte the next pixel overwrites.
+void SampledRgbRows(const ProxyJob& j, long first, long count) {
+    const int w = j.dst->width;
+    const long rowInc = j.dst->rowInc;
+    uint8_t* const out = static_cast<uint8_t*>(j.dst->buffer);
+    const uint8_t* const* const rows = j.rows;
+    const long* const cols = j.cols;
+    for (long i = first; i < first + count; i++) {
+        const uint8_t* const row = rows[i];
+        uint8_t* o = out + i * rowInc;
+        int x = 0;
+        for (; x < w - 1; x++, o += 3) {
+            uint32_t v;
+            std::memcpy(&v, row + cols[x], 4);
+            std::memcpy(o, &v, 4);
+        }
+        const uint8_t* p = row + cols[x];
+        o[0] = p[0];
+        o[1] = p[1];
+        o[2] = p[2];
     }
 }
 
@@ -130,6 +158,12 @@ void IP_GenerateProxy(const FrameHeader* srcFh, const FrameHeader* dstFh, int mo
                 : (d8 ? ProxyRows<2, uint16_t, uint8_t> : ProxyRows<2, uint16_t, uint16_t>);
     else
         fn = s8 ? ProxyRows<3, uint8_t, uint8_t> : ProxyRows<3, uint16_t, uint8_t>;
+
+    // The word moves read one byte past a pixel: only where a later pixel of the row lies
+    // there, and never over the source itself.
+    if (k == 1 && s8 && dstFh->inc == 3 && srcFh->inc >= 3 && dstFh->buffer != srcFh->buffer &&
+        (w < 2 || cols[w - 2] + 4 <= (long)W * srcFh->inc))
+        fn = SampledRgbRows;
 
     ProxyJob job{srcFh, dstFh, rows.get(), cols.get()};
     // Over its own frame the proxy is made front to back by the caller: every proxy row is

@@ -111,6 +111,44 @@ TEST(Proxy, FourChannelDestinationKeepsFourthByte) {
     EXPECT_EQ(d.bytes[4 * 5], 2); // pixel (1, 1): mean of red 2, 3, 2, 3
 }
 
+// A sampled proxy in packed RGB holds the samples a four-channel one does, pixel for pixel, for
+// shrinking and growing sizes, a one-pixel proxy, padded source rows and sources whose last
+// column is sampled by more than one proxy pixel; nothing is written past the proxy.
+TEST(Proxy, SampledPackedRgbHoldsTheFourChannelSamples) {
+    struct Case {
+        int sw, sh, rowBytes, dw, dh, mode;
+    } cases[] = {
+        {720, 576, 2160, 360, 288, 2},
+        {720, 576, 2160, 360, 288, 0},
+        {720, 486, 2160, 360, 243, 1},
+        {721, 577, 2172, 181, 145, 2},
+        {5, 3, 15, 7, 4, 2},
+        {3, 2, 12, 1, 1, 2},
+        {2, 2, 6, 9, 3, 0},
+    };
+    for (const Case& c : cases) {
+        TestFrame s(CLR_FMT_RGB, 8, c.sw, c.sh, c.rowBytes, 3);
+        FillRandom(s.bytes, unsigned(c.sw + c.dw));
+        TestFrame four(CLR_FMT_RGBA, 8, c.dw, c.dh);
+        IP_GenerateProxy(&s.fh, &four.fh, c.mode, 0);
+        for (int n : {0, 4}) {
+            SplitProcs procs(n);
+            TestFrame packed(CLR_FMT_RGB, 8, c.dw, c.dh, 8);
+            std::fill(packed.bytes.begin(), packed.bytes.end(), 0x5a);
+            IP_GenerateProxy(&s.fh, &packed.fh, c.mode, 0);
+            for (int y = 0; y < c.dh; y++)
+                for (int x = 0; x < c.dw; x++)
+                    for (int ch = 0; ch < 3; ch++)
+                        ASSERT_EQ(FrameHeaderPixel(&packed.fh, x, y)[ch],
+                                  FrameHeaderPixel(&four.fh, x, y)[ch])
+                            << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh << " at " << x
+                            << ", " << y;
+            for (size_t b = size_t(packed.fh.size); b < packed.bytes.size(); b++)
+                ASSERT_EQ(packed.bytes[b], 0x5a) << c.dw << "x" << c.dh;
+        }
+    }
+}
+
 TEST(Proxy, OverItsOwnFrameAndSplit) {
     for (int mode : {0, 2, 3}) {
         TestFrame s(CLR_FMT_RGB, 8, 180, 120);

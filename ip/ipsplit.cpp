@@ -5,15 +5,23 @@
 
 #include <algorithm>
 
+namespace {
+thread_local bool tAlone = false;
+}
+
 int IpSplitProcs() {
     return MpForkNumProcs();
+}
+
+void IpSplitAlone(bool alone) {
+    tAlone = alone;
 }
 
 void IpSplitRun(long units, bool fork, IpSliceFn fn, void* context, int perProc, bool ifFree,
                 long unitBytes) {
     // A kernel already running in a job of the pool cannot open another: it does the work
     // itself, with the same result; so does a job too small to repay a second processor.
-    if (!fork || MpForkNumProcs() == 1 || MpForkMyId() >= 0) {
+    if (!fork || tAlone || MpForkNumProcs() == 1 || MpForkMyId() >= 0) {
         fn(context, 0, units);
         return;
     }

@@ -23,6 +23,11 @@ void IpSplitRun(long units, bool fork, IpSliceFn fn, void* context, int perProc 
 // The number of slices a forked job is cut into.
 int IpSplitProcs();
 
+// With alone set, the calling thread's splits all run in the caller (as the NoMp forms do): for
+// a thread that works beside others on a few processors, where waking the pool would take
+// processors from them.
+void IpSplitAlone(bool alone);
+
 template <class F>
 void IpSplit(long units, bool fork, F&& f, int perProc = 8, bool ifFree = false,
              long unitBytes = 0) {

@@ -102,6 +102,17 @@ protected:
         ASSERT_EQ(TransferConfig(EthernetModule, line.c_str()), 1);
         TransferInitModule(EthernetModule);
     }
+    // A noise clip of n frames on reel 0 saved to the configured recorder at its frame 10 and
+    // loaded back into a clip on reel 1 (clip, then back).
+    static void SaveAndLoadBack(int n, ClipRecord** clip, ClipRecord** back) {
+        *clip = NoiseClip(0, n);
+        ASSERT_EQ(TransferWriteFrames(EthernetModule, *clip, 10, n, n, 0, 380), 0)
+            << EthernetModule.device[0].workerError;
+        *back = LoadClip(1, n);
+        ASSERT_EQ(TransferReadFrames(EthernetModule, *back, 10, n, n, 0, 381), 0)
+            << EthernetModule.device[0].workerError;
+        CheckClip(*back, n);
+    }
     static void WaitBackground(TransferDevice& d) {
         for (int i = 0; i < 3000 && d.backgroundKind; ++i) {
             try {
@@ -155,11 +166,13 @@ TEST_F(TransferTest, RoundTripsThroughEveryDriverMatchFfmpeg) {
     }
 }
 
-// The slots change hands strictly in turn, from the stamps of each stage: a frame goes to the
-// recorder (a save) or into the framestore (a load) only once its conversion into the slot has
-// ended, and a slot is filled again only once the other side has finished with the frame it
-// held three frames before. Each frame is converted, and moved by the driver, exactly once; a
-// save reads each frame from the framestore once, before its conversion begins.
+// The slots change hands strictly in turn, from the stamps of each stage: on a save the main
+// thread fills a slot by converting a frame into it and the worker's driver write takes it, on
+// a load the worker's driver read fills it and the main thread's conversion takes it; a slot
+// is taken only once it is filled, and filled again only once the other side has finished
+// with the frame it held three frames before. Each frame is converted (on the main thread),
+// moved by the driver and read from or written to the framestore exactly once: a save reads a
+// frame before converting it, a load writes it after.
 TEST_F(TransferTest, TheSlotsChangeHandsInTurn) {
     constexpr int kFrames = 3 * kTransferSlots + 1;
     simtest::Recorder rec("wsd", 300);
@@ -174,29 +187,30 @@ TEST_F(TransferTest, TheSlotsChangeHandsInTurn) {
         TransferTrace = nullptr;
         ASSERT_EQ(r, 0) << EthernetModule.device[0].workerError;
         ASSERT_EQ(ring->next.load(), ring->Count()) << "stamps lost";
-        // Per frame: where its conversion into the slot ran and ended, and when the other side
-        // took the slot up (the driver's write, or the framestore write) and let it go.
-        std::map<int, std::vector<TransferStamp>> fill, take, read;
+        // Per frame: its conversion, its driver call and its framestore read or write.
+        std::map<int, std::vector<TransferStamp>> convert, driver, store;
         for (uint32_t k = 0; k < ring->Count(); ++k) {
             const TransferStamp& t = ring->stamps[k];
-            if (t.stage == kStageConvert) fill[t.frame].push_back(t);
-            if (save && t.stage == kStageFramestore) read[t.frame].push_back(t);
-            if (save ? t.stage == kStageDriver && t.worker
-                     : t.stage == kStageFramestore && !t.worker)
-                take[t.frame].push_back(t);
+            if (t.stage == kStageConvert) convert[t.frame].push_back(t);
+            if (t.stage == kStageDriver && t.worker) driver[t.frame].push_back(t);
+            if (t.stage == kStageFramestore && !t.worker) store[t.frame].push_back(t);
         }
+        auto fill = [&](int i) { return save ? convert[i][0] : driver[i][0]; };
+        auto take = [&](int i) { return save ? driver[i][0] : convert[i][0]; };
         for (int i = 0; i < kFrames; ++i) {
             SCOPED_TRACE("frame " + std::to_string(i));
-            ASSERT_EQ(fill[i].size(), 1u);
-            ASSERT_EQ(take[i].size(), 1u);
-            EXPECT_EQ(int(fill[i][0].worker), save ? 0 : 1) << "converted on the wrong side";
-            EXPECT_LE(fill[i][0].end, take[i][0].begin) << "taken before it was converted";
-            if (save) {
-                ASSERT_EQ(read[i].size(), 1u) << "read more than once, or never";
-                EXPECT_LE(read[i][0].end, fill[i][0].begin) << "converted before it was read";
-            }
+            ASSERT_EQ(convert[i].size(), 1u) << "converted more than once, or never";
+            ASSERT_EQ(driver[i].size(), 1u) << "moved more than once, or never";
+            ASSERT_EQ(store[i].size(), 1u) << "in the framestore more than once, or never";
+            EXPECT_EQ(int(convert[i][0].worker), 0) << "converted on the wrong side";
+            EXPECT_LE(fill(i).end, take(i).begin) << "taken before it was filled";
+            if (save)
+                EXPECT_LE(store[i][0].end, convert[i][0].begin) << "converted before it was read";
+            else
+                EXPECT_LE(convert[i][0].end, store[i][0].begin)
+                    << "written before it was converted";
             if (i >= kTransferSlots) {
-                EXPECT_LE(take[i - kTransferSlots][0].end, fill[i][0].begin)
+                EXPECT_LE(take(i - kTransferSlots).end, fill(i).begin)
                     << "the slot was filled again before the other side let it go";
             }
         }
@@ -213,13 +227,8 @@ TEST_F(TransferTest, SavesAndLoadsGiveTheWholeFramesConversionsExactly) {
     simtest::Recorder rec("accom", 300);
     ASSERT_TRUE(rec.ready());
     Configure("ACCOM");
-    ClipRecord* clip = NoiseClip(0, kFrames);
-    ASSERT_EQ(TransferWriteFrames(EthernetModule, clip, 10, kFrames, kFrames, 0, 380), 0)
-        << EthernetModule.device[0].workerError;
-    ClipRecord* back = LoadClip(1, kFrames);
-    ASSERT_EQ(TransferReadFrames(EthernetModule, back, 10, kFrames, kFrames, 0, 381), 0)
-        << EthernetModule.device[0].workerError;
-    CheckClip(back, kFrames);
+    ClipRecord *clip = nullptr, *back = nullptr;
+    ASSERT_NO_FATAL_FAILURE(SaveAndLoadBack(kFrames, &clip, &back));
     std::vector<uint8_t> uyvy(kFrameBytesSize), rgb(FrameBufferSize);
     for (int i = 0; i < kFrames; ++i) {
         SCOPED_TRACE("frame " + std::to_string(i));
@@ -236,6 +245,32 @@ TEST_F(TransferTest, SavesAndLoadsGiveTheWholeFramesConversionsExactly) {
         EXPECT_EQ(FirstDifference(loaded.data(), rgb.data(), size_t(720) * 576 * 3, 720 * 3), "")
             << "the loaded frame (framestore rows, bottom first)";
     }
+}
+
+// A load writes each frame's proxy beside the frame while the next frames arrive: every
+// proxy picture is the one WriteFrame makes of that frame, byte for byte (noise frames, more of
+// them than there are slots, so a proxy made from a slot already given back would differ).
+TEST_F(TransferTest, ALoadsProxiesAreThoseOfItsOwnFrames) {
+    constexpr int kFrames = 7;
+    simtest::Recorder rec("accom", 300);
+    ASSERT_TRUE(rec.ready());
+    Configure("ACCOM");
+    ClipRecord *clip = nullptr, *back = nullptr;
+    ASSERT_NO_FATAL_FAILURE(SaveAndLoadBack(kFrames, &clip, &back));
+    const int scratch = allocFreeFrame();
+    std::vector<uint8_t> loaded(ProxyBufferSize), made(ProxyBufferSize);
+    for (int i = 0; i < kFrames; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        std::vector<uint8_t> frame = ClipStoreForTest::Read(back, i);
+        WriteFrame(scratch, frame.data());
+        std::fill(loaded.begin(), loaded.end(), 0);
+        std::fill(made.begin(), made.end(), 0);
+        ReadProxy(back->table[i].No, loaded.data());
+        ReadProxy(scratch, made.data());
+        // The picture: the slot's bytes past it carry nothing.
+        EXPECT_EQ(FirstDifference(loaded.data(), made.data(), size_t(360) * 288 * 3, 360 * 3), "");
+    }
+    decFrameRef(scratch);
 }
 
 TEST_F(TransferTest, QuickFrameStoresTheEvenRowsFirst) {

@@ -1,8 +1,8 @@
 // The transfer modules' runs: foreground reads and writes, in which the main thread and a
 // worker task hand frames to each other through three slots taken in turn, with full flags,
-// each frame's conversion split with a helper thread of the run; the background loads and
-// saves in a task of their own; the idle check that follows them, the stop, the exit
-// confirmation and the shutdown.
+// each frame's conversion split with a helper thread of the run and a load's proxies made and
+// written on another; the background loads and saves in a task of their own; the idle check
+// that follows them, the stop, the exit confirmation and the shutdown.
 //
 // The words the two sides share are atomics with one writer per change. Whatever ends a run,
 // its worker is gone before a buffer is freed: a worker that does not end within 500 ticks has
@@ -17,6 +17,7 @@
 #include "frames/memory.h"
 #include "framestore/framerefs.h"
 #include "ip/iplayout.h"
+#include "ip/ipsplit.h"
 #include "ip/ipuyvy.h"
 #include "platform/frameclock.h"
 #include "platform/futex.h"
@@ -33,6 +34,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -203,10 +205,10 @@ void ConvertRows(const TransferModule& m, bool toDevice, const void* from, void*
     }
 }
 
-// A frame's conversion split over two threads: the thread that converts (the main thread on
-// a save, the worker on a load) does the first half of the rows and a helper of the run the
-// second half at the same time. On one processor the conversion is the longest part of its
-// side; halved, that side keeps up with the other (the framestore's write, the dialogue).
+// A frame's conversion split over two threads: the main thread, which converts on saves and
+// loads alike, does the first half of the rows and a helper of the run the second half at the
+// same time. On one processor the conversion is the longest part of its side; halved, that
+// side keeps up with the other (the dialogue).
 // The helper stays through the run, spinning a while for its next half, then sleeping.
 class SplitConversion {
 public:
@@ -272,6 +274,115 @@ private:
     std::thread thread_;
 };
 
+// A load's proxies on a thread of the run. Each frame's proxy is made there from the slot and
+// written to its proxy slot while the main thread writes the frame's own slot, the longer side
+// of a load. The slot is given back once the proxy is made; its write goes on beside the next
+// frame's. The proxy goes through the page cache as the frame does (the slot buffers are not
+// block-aligned either): from the program's aligned proxy buffer it went to the disk directly,
+// and the main thread waited on the disk for every frame. The slots are those WriteFrame gives.
+class ProxyAside {
+public:
+    ProxyAside() : block_(Allocate()), buffer_(block_ + kOffCache), thread_([this] { Serve(); }) {}
+    ~ProxyAside() {
+        WaitWhile(written_, posted_.load() - 1);
+        Post(kQuit, nullptr);
+        thread_.join();
+        std::free(block_);
+    }
+    ProxyAside(const ProxyAside&) = delete;
+    ProxyAside& operator=(const ProxyAside&) = delete;
+
+    // Writes the frame and its proxy; returns once the frame's buffer is no longer read.
+    // An error of the proxy or of the last proxy's write is raised here, as WriteFrame would.
+    void Write(int frame, void* rgb) {
+        Written();
+        Post(frame, rgb);
+        WriteFrameOnly(frame, rgb);
+        WaitWhile(made_, posted_.load() - 1);
+        Raise(madeResult_);
+    }
+    // Waits for the last proxy's write and raises its error as WriteFrame would.
+    void Written() {
+        WaitWhile(written_, posted_.load() - 1);
+        Raise(writeResult_);
+    }
+
+private:
+    static constexpr int kQuit = -1;
+    static constexpr auto kSpin = std::chrono::microseconds(20);
+
+    // Off the framestore's block alignment, which sends a write to the disk directly; on a
+    // cache line.
+    static constexpr size_t kOffCache = 64;
+
+    static unsigned char* Allocate() {
+        void* p = nullptr;
+        if (posix_memalign(&p, 4096, ProxyBufferSize + kOffCache) != 0) ErrorUnix("%s", "malloc");
+        // The slot's blocks past the proxy picture are written from here too.
+        std::memset(p, 0, ProxyBufferSize + kOffCache);
+        return static_cast<unsigned char*>(p);
+    }
+    static void Raise(FrameWriteResult& r) {
+        if (r.result == 0) return;
+        const FrameWriteResult copy = r;
+        r = {};
+        WriteFrameCheck(copy);
+    }
+    static void WaitWhile(std::atomic<uint32_t>& word, uint32_t value) {
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        for (int i = 1; word.load(std::memory_order_acquire) == value; ++i) {
+            CpuRelax();
+            if ((i & 63) == 0 && Clock::now() - start > kSpin) FutexWait(&word, value);
+        }
+    }
+    static void Done(std::atomic<uint32_t>& word, uint32_t n) {
+        word.store(n, std::memory_order_release);
+        FutexWake(&word);
+    }
+    void Post(int frame, void* rgb) {
+        frame_ = frame;
+        rgb_ = rgb;
+        posted_.fetch_add(1, std::memory_order_release);
+        FutexWake(&posted_);
+    }
+    void Serve() {
+        // The proxy is a small part of a frame's work: made on the pool, it would wake its
+        // threads onto the processors the worker, the helper and the recorder run on.
+        IpSplitAlone(true);
+        for (uint32_t seen = 0;;) {
+            WaitWhile(posted_, seen);
+            seen = posted_.load(std::memory_order_acquire);
+            if (frame_ == kQuit) return;
+            {
+                const TransferStageTimer stage(kStageProxy, -1, false);
+                madeResult_ = MakeProxyAside(rgb_, buffer_);
+            }
+            // The slot is free once the proxy is made; a proxy not made is not written.
+            const bool made = madeResult_.result == 0;
+            Done(made_, seen);
+            if (made) {
+                const TransferStageTimer stage(kStageProxyWrite, -1, false);
+                writeResult_ = WriteProxyAside(frame_, buffer_);
+            }
+            Done(written_, seen);
+        }
+    }
+
+    unsigned char* block_;
+    unsigned char* buffer_;
+    int frame_ = 0;
+    void* rgb_ = nullptr;
+    // Each written by the thread before the word that hands it over, read by the main thread
+    // after it.
+    FrameWriteResult madeResult_;
+    FrameWriteResult writeResult_;
+    std::atomic<uint32_t> posted_{0};
+    std::atomic<uint32_t> made_{0};
+    std::atomic<uint32_t> written_{0};
+    std::thread thread_;
+};
+
 // The frame's pixels between the framestore's RGB and what the module's drivers take: over the
 // pool (alone false: the record hook's single frames), on the calling thread, or split with a
 // run's helper.
@@ -295,7 +406,6 @@ void FromDevice(const TransferModule& m, const void* device, void* rgb,
 struct Run {
     TransferModule* m;
     TransferDevice* d;
-    SplitConversion* split = nullptr; // a foreground run's conversion helper
 };
 
 // A driver failure ends the worker: its text is kept for the main thread, the device closed
@@ -316,14 +426,6 @@ void WorkerFailed(TransferDevice& d, int (*close)(TransferDriver*)) {
     }
 }
 
-// The worker's frame in the driver's pixels: one foreground run at a time has a worker, and
-// the frame is kept from run to run, so that a run does not begin by faulting in its pages.
-std::vector<unsigned char>& WorkerFrame(const TransferDevice& d) {
-    static std::vector<unsigned char> frame;
-    if (frame.size() < DeviceSlotBytes(d)) frame.resize(DeviceSlotBytes(d));
-    return frame;
-}
-
 // The foreground worker: a reader fills each empty slot from the device, a writer empties
 // each full one onto it, taking the slots strictly in turn.
 void Worker(const Run& run, bool reading) {
@@ -333,7 +435,6 @@ void Worker(const Run& run, bool reading) {
     int (*close)(TransferDriver*) = reading ? drv->CloseRead : drv->CloseWrite;
     const bool watchMain = !reading || run.m->info->readWatchesMain;
     MpRunOn(MpDiskReadProcessor());
-    std::vector<unsigned char>* device = reading ? &WorkerFrame(d) : nullptr;
     try {
         if (open) {
             const TransferStageTimer stage(kStageOpen, -1, true);
@@ -349,16 +450,12 @@ void Worker(const Run& run, bool reading) {
                 WaitChange(d, seen, 10);
                 continue;
             }
-            // A reader converts what it read into the framestore's pixels itself: the main
-            // thread's framestore write is the longer half of a load. A writer's slot comes
-            // converted: there the framestore read is the shorter half.
+            // The slots hold the driver's frames both ways: the main thread converts them,
+            // its framestore write being the shorter side once the proxies are made aside
+            // (a load) and the framestore read the shorter side (a save).
             if (reading) {
-                {
-                    const TransferStageTimer stage(kStageDriver, i, true);
-                    if (drv->Read) drv->Read(drv, i, device->data());
-                }
-                const TransferStageTimer stage(kStageConvert, i, true);
-                FromDevice(*run.m, device->data(), d.slot[s], run.split);
+                const TransferStageTimer stage(kStageDriver, i, true);
+                if (drv->Read) drv->Read(drv, i, d.slot[s]);
             } else if (drv->Write) {
                 const TransferStageTimer stage(kStageDriver, i, true);
                 drv->Write(drv, i, d.slot[s]);
@@ -390,7 +487,7 @@ void WriteWorker(void* arg) {
 
 // A foreground run's worker and buffers: whatever ends the run (a raise included), the worker
 // is gone before the buffers are freed.
-// The main thread's frame between the framestore and a slot on a save: kept from run to run,
+// The main thread's frame between the framestore and a slot: kept from run to run,
 // so that a run does not begin by faulting in a new frame's pages.
 std::vector<unsigned char>& ForegroundImage() {
     static std::vector<unsigned char> image;
@@ -400,12 +497,12 @@ std::vector<unsigned char>& ForegroundImage() {
 
 struct ForegroundRun {
     TransferDevice& d;
-    SplitConversion split; // ends after the worker, which may be using it
+    SplitConversion split; // the main thread's conversion helper
     Run run;
     bool shutNow = false; // the device stopped answering: no point waiting for it
     ForegroundRun(TransferModule& m, TransferDevice& device, int start, int count,
                   void (*entry)(void*), const char* name)
-        : d(device), run{&m, &device, &split} {
+        : d(device), run{&m, &device} {
         d.transferStart = start;
         d.transferCount = count;
         d.stop = 0;
@@ -477,9 +574,12 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
         return info.errNoDevice;
     }
     platform::NetSetInterruptCheck(TaskStopAsked);
+    std::vector<unsigned char>& image = ForegroundImage();
     int result = 0, i = 0;
     {
         ForegroundRun fg(m, d, start, count, ReadWorker, info.readTask);
+        std::optional<ProxyAside> proxies; // gone before the worker's end is waited for
+        if (FrameProxyApart()) proxies.emplace();
         WaitPenUp();
         d.lastProgress = ClockSeconds();
         const Progress progress{d.lastProgress, count};
@@ -490,8 +590,8 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
             if (d.slotFull[s].load(std::memory_order_acquire)) {
                 const int g = first + i;
                 d.lastProgress = ClockSeconds();
-                // The worker has converted the slot's frame: it is given back once the frame
-                // is in the framestore, while the worker fills the other slots.
+                // The slot's frame is converted into the framestore's pixels and the slot given
+                // back before the frame goes into the framestore.
                 {
                     const TransferStageTimer stage(kStageProgress, i, false);
                     progress.Show(message, argument, g, i + 1);
@@ -501,12 +601,20 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
                     ClipFramePtr->No = allocFreeFrame();
                 }
                 {
-                    const TransferStageTimer stage(kStageFramestore, i, false);
-                    WriteFrame(clip->table[g].No, d.slot[s]);
+                    const TransferStageTimer stage(kStageConvert, i, false);
+                    FromDevice(m, d.slot[s], image.data(), &fg.split);
                 }
+                // The slot is the worker's again while the frame goes into the framestore.
                 d.slotFull[s].store(0, std::memory_order_release);
                 Changed(d);
                 s = (s + 1) % kTransferSlots;
+                {
+                    const TransferStageTimer stage(kStageFramestore, i, false);
+                    if (proxies)
+                        proxies->Write(clip->table[g].No, image.data());
+                    else
+                        WriteFrame(clip->table[g].No, image.data());
+                }
                 clip->table[g].flags &= ~CLIP_FRAME_TO_LOAD;
                 ++i;
             } else if (fg.Gone()) {
@@ -520,6 +628,11 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
                 fg.shutNow = stopped = true;
             }
             if (PenDown()) stopped = true;
+        }
+        // The last frame is in once its proxy is.
+        if (proxies) {
+            const TransferStageTimer stage(kStageFramestore, i, false);
+            proxies->Written();
         }
         if (i < count) {
             if (stopped && !gone) {

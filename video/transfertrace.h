@@ -19,6 +19,8 @@ enum TransferStage : uint8_t {
     kStageProgress,   // the progress message
     kStageStart,      // the worker's creation
     kStageEnd,        // the wait, once the main thread is done, until the worker is gone
+    kStageProxy,      // a load's proxy made on the run's proxy thread
+    kStageProxyWrite, // and written to its slot
     kStageCount
 };
 
