@@ -50,13 +50,17 @@ public:
     // however late it is read. The tick is the clock's at the read's start; the deck's head
     // count then is the tick plus the roll's offset between the clock and the tape, which one
     // look at the deck gives whatever its answer's delay, or the roll's last sure look when
-    // a slow answer leaves it in doubt.
+    // a slow answer leaves it in doubt. A look at the wait for this tick or the one before
+    // serves: the read then costs no round trip to the deck, which a loaded machine would
+    // otherwise add to every frame the capture takes.
     void Read(void* buffer, size_t bytes) {
         const double begun = Now25();
         readTick_ = int(std::floor(begun + offset_));
         double speed, exact, t, spread;
         int count;
-        if (Look(&speed, &exact, &t, &spread) && speed == 1) {
+        if (tapeKnown_ && rolling_ && readTick_ - lookTick_ <= 2) {
+            count = readTick_ + tape_;
+        } else if (Look(&speed, &exact, &t, &spread) && speed == 1) {
             TapeOffset(exact, t, spread);
             count = readTick_ + (tapeKnown_ ? tape_ : int(std::lround(exact - 0.5 - t - offset_)));
         } else {
@@ -103,6 +107,7 @@ private:
     // machine's slow answers do not move it; a quick look that disagrees is a new roll.
     void Lock() {
         double speed, exact, t, spread;
+        rolling_ = false;
         if (!Look(&speed, &exact, &t, &spread)) return;
         if (speed != 1) {
             locked_ = tapeKnown_ = false;
@@ -112,6 +117,8 @@ private:
         error -= std::round(error);
         if (locked_ && (std::fabs(error) < 0.25 || spread > 0.4)) {
             TapeOffset(exact, t, spread);
+            rolling_ = true;
+            lookTick_ = int(std::floor(t + offset_));
             return;
         }
         double best = spread, wanted = exact - 0.5 - t;
@@ -131,6 +138,9 @@ private:
     unsigned last_ = 0, extra_ = 0;
     bool locked_ = false;
     int readTick_ = 0;
+    // The last wait's look saw the deck rolling at lookTick_ (the roll's phase kept).
+    bool rolling_ = false;
+    int lookTick_ = 0;
     int tape_ = 0; // tape count less clock count while the deck rolls, when tapeKnown_
     bool tapeKnown_ = false;
 };

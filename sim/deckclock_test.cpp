@@ -46,14 +46,25 @@ TEST(DeckLockedClock, AReadGivesTheFrameOfItsTickHoweverLateTheDeckAnswers) {
     ASSERT_EQ(Speed(*deck), 1) << "the deck does not play";
     clock->Wait();
     const int first = CodeRead(*clock), firstTick = clock->ReadTick();
-    // How long the deck is held from answering, in frames of the clock.
-    for (const double held : {0.0, 0.75, 1.5, 3.0}) {
-        SCOPED_TRACE(held);
-        const unsigned tick = clock->Wait();
+    // How long the deck is held from answering, in frames of the clock; a read just after the
+    // wait for its tick, or a few ticks later (then the read itself asks the deck).
+    struct Case {
+        double held;
+        bool afterWait;
+    } cases[] = {{0, true}, {0.75, true}, {3, true}, {0, false}, {0.75, false}, {1.5, false},
+                 {3, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.held << (k.afterWait ? " after the wait" : " later"));
+        unsigned tick = clock->Wait();
+        if (!k.afterWait) {
+            const unsigned from = tick;
+            while ((tick = clock->Now()) < from + 4)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
         std::thread release;
-        if (held > 0) {
+        if (k.held > 0) {
             ASSERT_EQ(kill(deck->pid(), SIGSTOP), 0);
-            const double until = simtest::DeckLockedClock::Now25() + held;
+            const double until = simtest::DeckLockedClock::Now25() + k.held;
             release = std::thread([&] {
                 while (simtest::DeckLockedClock::Now25() < until)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
