@@ -51,8 +51,8 @@ TEST(DeckLockedClock, AReadGivesTheFrameOfItsTickHoweverLateTheDeckAnswers) {
     struct Case {
         double held;
         bool afterWait;
-    } cases[] = {{0, true}, {0.75, true}, {3, true}, {0, false}, {0.75, false}, {1.5, false},
-                 {3, false}};
+    } cases[] = {{0, true},     {0.75, true}, {3, true}, {0, false},
+                 {0.75, false}, {1.5, false}, {3, false}};
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.held << (k.afterWait ? " after the wait" : " later"));
         unsigned tick = clock->Wait();
