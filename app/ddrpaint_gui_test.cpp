@@ -189,7 +189,13 @@ TEST_F(DdrPaintOnScreen, ThePreviewLoopsTheSavedFramesOnThePacketRecorder) {
             if (p == loop) return true;
         return false;
     })) << deck->log().substr(from);
-    const simtest::DeckSide::State s = deck->state();
+    // The recorder logs a packet as it arrives, before it has acted on it: its loop and go-to
+    // are waited for in its state.
+    simtest::DeckSide::State s;
+    WaitUntil([&] {
+        s = deck->state();
+        return s.first == 100 && s.last == 109 && s.position == 100;
+    });
     EXPECT_EQ(s.recorded, 10) << z.out() << z.err();
     EXPECT_EQ(s.first, 100);
     EXPECT_EQ(s.last, 109);

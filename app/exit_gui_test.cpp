@@ -16,11 +16,12 @@ using namespace screentest;
 class ExitOnScreen : public ProgramOnScreen {
 public:
     // From the Main page: Exit, then Confirm; how long the program took to end after the
-    // Confirm was seen, and its status.
+    // Confirm's button reached the server (not counting the test's own wait to send it), and
+    // its status.
     void ExitTimed(ZinthProcess& z, double* seconds, int* status) {
         PressLogged(ExitX, ButtonY, "[Exit]");
-        const auto confirmed = std::chrono::steady_clock::now();
-        Press(ConfirmX, ButtonY);
+        std::chrono::steady_clock::time_point confirmed;
+        Press(ConfirmX, ButtonY, &confirmed);
         *status = z.wait(20);
         *seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - confirmed).count();

@@ -352,7 +352,8 @@ protected:
     // some items); the next press or key queues behind it. What the press changes is waited for
     // by the caller (a log line, a file).
     static constexpr long kSeenReads = 6;
-    void Press(int x, int y) {
+    // *delivered, when asked, is the moment the button went down at the server.
+    void Press(int x, int y, std::chrono::steady_clock::time_point* delivered = nullptr) {
         auto logSize = [&] {
             std::error_code ec;
             auto n = fs::file_size(home / ".log", ec);
@@ -361,6 +362,7 @@ protected:
         auto before = logSize();
         Xdotool(" mousemove " + std::to_string(x) + " " + std::to_string(screenHeight - 1 - y) +
                 " mousedown 1");
+        if (delivered) *delivered = std::chrono::steady_clock::now();
         // A press that logs nothing has been seen once the program has read the pointer a few
         // times with the button down (it polls on, past the press).
         const long reads = session.PointerReads();

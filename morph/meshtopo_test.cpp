@@ -62,12 +62,12 @@ TEST_F(MeshTest, TheFirstPatchIsAUnitOfFourOfEach) {
                                              0.3f * (t->FarVertex->Point[i] - t->Vertex->Point[i]));
     }
     // A second first patch is refused and changes nothing; so is a lock after the first.
-    std::string before = SaveMeshText(m);
+    std::string before = topotest::FileText(m);
     MeshPatchRecord* again = p;
     EXPECT_EQ(Messages([&] { again = UnitSquare(m); }),
               "Sorry, for now you can not create a new patch in the same mesh\n");
     EXPECT_EQ(again, nullptr);
-    EXPECT_EQ(SaveMeshText(m), before);
+    EXPECT_EQ(topotest::FileText(m), before);
     EXPECT_EQ(m->undoCount, 1);
     EXPECT_EQ(MeshLockMesh(m, late), -1);
     EXPECT_EQ(MeshLockMesh(late, m), -1);
@@ -146,9 +146,9 @@ TEST_F(MeshTest, TilingTwiceFindsThePatchAndSharedTangentsPair) {
         EXPECT_NEAR(l->Point[1], v->Point[1] - (fy - gy) / d * ll, 1e-5);
     }
     // Tiling where a patch stands gives it back, unrecorded.
-    std::string before = SaveMeshText(m);
+    std::string before = topotest::FileText(m);
     EXPECT_EQ(MeshTilePatch(m, first, 1), first);
-    EXPECT_EQ(SaveMeshText(m), before);
+    EXPECT_EQ(topotest::FileText(m), before);
     EXPECT_EQ(m->undoCount, 2);
 }
 
@@ -170,12 +170,12 @@ TEST_F(MeshTest, DraggingABorderSplineTilesFromItsTopLevelPatch) {
     EXPECT_EQ(up->Corner[0], right->Corner[3]);
     EXPECT_EQ(up->Corner[1], right->Corner[2]);
     // A child is refused by the tiling itself: its corners have no grid indices.
-    std::string before = SaveMeshText(m);
+    std::string before = topotest::FileText(m);
     MeshPatchRecord* got = up;
     EXPECT_EQ(Messages([&] { got = MeshTilePatch(m, At<MeshPatchRecord>(m, 3), 3); }),
               "Can not tile from a subdivision patch.\n");
     EXPECT_EQ(got, nullptr);
-    EXPECT_EQ(SaveMeshText(m), before);
+    EXPECT_EQ(topotest::FileText(m), before);
 }
 
 TEST_F(MeshTest, ALockRingTilesTheSamePatchEverywhereWithOneRecord) {
@@ -229,10 +229,10 @@ TEST_F(MeshTest, DeletionTakesWhatOnlyThePatchUsed) {
     MeshPatchRecord* first = UnitSquare(m);
     // A grid vertex cannot be deleted.
     MeshVertexRecord* corner = first->Corner[0];
-    std::string before = SaveMeshText(m);
+    std::string before = topotest::FileText(m);
     EXPECT_EQ(MeshDeleteVertex(&corner), -1);
     EXPECT_EQ(corner, first->Corner[0]);
-    EXPECT_EQ(SaveMeshText(m), before);
+    EXPECT_EQ(topotest::FileText(m), before);
     // Deleting the only patch empties every live list.
     MeshPatchRecord* p = first;
     ASSERT_EQ(MeshDeletePatch(&p), 0);
@@ -270,7 +270,7 @@ TEST_F(MeshTest, DeletionIsRefusedForDividedPatchesAndRepeatedOnTheRing) {
     ASSERT_EQ(MeshCheck(ring[0]), "");
     std::vector<std::string> before;
     for (MeshRecord* r : ring)
-        before.push_back(SaveMeshText(r));
+        before.push_back(topotest::FileText(r));
     struct Case {
         MeshPatchRecord* patch;
         const char* message;
@@ -288,7 +288,7 @@ TEST_F(MeshTest, DeletionIsRefusedForDividedPatchesAndRepeatedOnTheRing) {
         EXPECT_EQ(p, c.patch);
     }
     for (int i = 0; i < 3; i++)
-        EXPECT_EQ(SaveMeshText(ring[i]), before[i]);
+        EXPECT_EQ(topotest::FileText(ring[i]), before[i]);
     int records = ring[0]->undoCount;
     MeshPatchRecord* p = right;
     ASSERT_EQ(MeshDeletePatch(&p), 0);
@@ -375,7 +375,7 @@ TEST_F(MeshTest, ThePickRulesOfADivision) {
     MeshSplineRecord* right = Side(p, 1);
     MeshSplineRecord* bottom = Side(p, 2);
     float mid[2] = {0, 0.5f}, midR[2] = {1, 0.5f}, end[2] = {0, 0.00001f}, midB[2] = {0.5f, 0};
-    std::string before = SaveMeshText(m);
+    std::string before = topotest::FileText(m);
     struct Case {
         const char* name;
         MeshElement *a, *b;
@@ -391,7 +391,7 @@ TEST_F(MeshTest, ThePickRulesOfADivision) {
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(MeshSubdividePatch(c.a, c.pa, c.b, c.pb), -1);
-        EXPECT_EQ(SaveMeshText(m), before);
+        EXPECT_EQ(topotest::FileText(m), before);
     }
     EXPECT_EQ(MeshSubdividePatchOk(left, right), 1);
     EXPECT_EQ(MeshSubdividePatchOk(right, left), 1);
@@ -462,7 +462,7 @@ TEST_F(MeshTest, RejoinAndResplitGiveTheSameRecordsBack) {
     MeshSplineRecord* h1 = s->BgnVertex->Spline[MeshRight];
     MeshSplineRecord* h2 = s->EndVertex->Spline[MeshLeft];
     MeshVertexRecord* w = h1->EndVertex;
-    std::string split = SaveMeshText(m);
+    std::string split = topotest::FileText(m);
     ASSERT_EQ(MeshRejoinSpline(s), 0);
     ASSERT_EQ(MeshCheck(m), "");
     EXPECT_GT(s->index, 0);
@@ -476,7 +476,7 @@ TEST_F(MeshTest, RejoinAndResplitGiveTheSameRecordsBack) {
     ASSERT_EQ(MeshCheck(m), "");
     EXPECT_EQ(h1->EndVertex, w);
     EXPECT_GT(w->index, 0);
-    EXPECT_EQ(SaveMeshText(m), split);
+    EXPECT_EQ(topotest::FileText(m), split);
 }
 
 TEST_F(MeshTest, RemovingDivisionsAndSplitVertices) {

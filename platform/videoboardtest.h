@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -50,22 +52,26 @@ public:
         ASSERT_TRUE(cable_.Open(path, kWidth, kHeight, &why)) << why;
         running_ = true;
         // The frame of the count now goes out before this returns: a test's first tick finds it.
+        // In real time the next count's frame goes out with each count's, as a live source's
+        // picture is on the wire whatever the load: woken late on a loaded machine, a sender of
+        // each frame at its own count left the board a tick without a frame.
+        platform::FrameClock& clock = platform::ProgramFrameClock();
         std::vector<unsigned char> first(kRawBytes);
-        const uint64_t now = platform::ProgramFrameClock().Count();
-        Send(now, first);
-        thread_ = std::thread([this, now] {
+        const uint64_t now = clock.Count(), ahead = clock.Stepped() ? 0 : 1;
+        for (uint64_t k = now; k <= now + ahead; ++k)
+            Send(k, first);
+        thread_ = std::thread([this, now, ahead] {
             platform::FrameClock& clock = platform::ProgramFrameClock();
             std::vector<unsigned char> frame(kRawBytes);
-            uint64_t seen = now;
+            uint64_t seen = now, sent = now + ahead;
             while (running_) {
                 const uint64_t c = clock.WaitAbove(seen, 0.02);
-                if (stalled_) {
-                    seen = c;
-                    continue;
-                }
-                for (uint64_t k = seen + 1; k <= c; ++k)
-                    Send(k, frame);
                 seen = std::max(seen, c);
+                const uint64_t upTo = c + (clock.Stepped() ? 0 : 1);
+                if (!stalled_)
+                    for (uint64_t k = sent + 1; k <= upTo; ++k)
+                        Send(k, frame);
+                sent = std::max(sent, upTo);
             }
         });
     }
@@ -77,11 +83,13 @@ public:
     void Stall(bool on) { stalled_ = on; }
 
 private:
+    // The pixel pair copied over the frame in doubling runs: on a loaded machine a frame made
+    // a byte at a time took longer than a frame's time, and the board found its input late.
     void Send(uint64_t k, std::vector<unsigned char>& frame) {
-        for (size_t i = 0; i < frame.size(); i += 2) {
-            frame[i] = 128;
-            frame[i + 1] = CodeOf(k);
-        }
+        frame[0] = 128;
+        frame[1] = CodeOf(k);
+        for (size_t n = 2; n < frame.size(); n *= 2)
+            std::memcpy(frame.data() + n, frame.data(), std::min(n, frame.size() - n));
         cable_.Send(k, frame.data());
     }
     platform::VideoCable cable_;

@@ -46,19 +46,34 @@ public:
             if (Now() != from) return last_;
         }
     }
-    // The frame the live-video area holds: the one the last tick brought, however late it is
-    // read (the head's count less the time since that tick).
+    // The frame the live-video area holds: the one the last tick before the read brought,
+    // however late it is read. The tick is the clock's at the read's start; the deck's head
+    // count then is the tick plus the roll's offset between the clock and the tape, which one
+    // look at the deck gives whatever its answer's delay, or the roll's last sure look when
+    // a slow answer leaves it in doubt. A look at the wait for this tick or the one before
+    // serves: the read then costs no round trip to the deck, which a loaded machine would
+    // otherwise add to every frame the capture takes.
     void Read(void* buffer, size_t bytes) {
+        const double begun = Now25();
+        readTick_ = int(std::floor(begun + offset_));
         double speed, exact, t, spread;
-        int count = deck_->Position();
-        if (Look(&speed, &exact, &t, &spread) && speed == 1) {
-            const double sinceTick = t + offset_ - std::floor(t + offset_);
-            count = int(std::lround(exact - 0.5 - sinceTick));
+        int count;
+        if (tapeKnown_ && rolling_ && readTick_ - lookTick_ <= 2) {
+            count = readTick_ + tape_;
+        } else if (Look(&speed, &exact, &t, &spread) && speed == 1) {
+            TapeOffset(exact, t, spread);
+            count = readTick_ + (tapeKnown_ ? tape_ : int(std::lround(exact - 0.5 - t - offset_)));
+        } else {
+            tapeKnown_ = false;
+            count = deck_->Position();
         }
         auto* p = static_cast<uint8_t*>(buffer);
         std::memset(p, uint8_t(count * 7), bytes);
         std::memcpy(p, &count, sizeof count);
     }
+
+    // The clock's count (without jumps) at which the last read began.
+    int ReadTick() const { return readTick_; }
 
     // The clock jumps frames ahead at once, as a retrace missed under load does.
     void Jump(unsigned frames) { extra_ += frames; }
@@ -77,18 +92,35 @@ private:
         *spread = t2 - t1;
         return ok == "ok";
     }
+    // The tape count less the clock's count, from a look at the rolling deck: its answer came
+    // somewhere between the request and the reply, so it is sure when one whole number alone
+    // fits that span (widened by the phase's own error).
+    void TapeOffset(double exact, double t, double spread) {
+        const double early = exact - 0.5 - (t + spread / 2) - offset_ - 0.25;
+        const double late = exact - 0.5 - (t - spread / 2) - offset_ + 0.25;
+        if (std::floor(late) == std::ceil(early)) {
+            tape_ = int(std::floor(late));
+            tapeKnown_ = true;
+        }
+    }
     // Locks the phase once per roll from the look with the shortest round trip, so that a loaded
     // machine's slow answers do not move it; a quick look that disagrees is a new roll.
     void Lock() {
         double speed, exact, t, spread;
+        rolling_ = false;
         if (!Look(&speed, &exact, &t, &spread)) return;
         if (speed != 1) {
-            locked_ = false;
+            locked_ = tapeKnown_ = false;
             return;
         }
         double error = exact - 0.5 - t - offset_;
         error -= std::round(error);
-        if (locked_ && (std::fabs(error) < 0.25 || spread > 0.4)) return;
+        if (locked_ && (std::fabs(error) < 0.25 || spread > 0.4)) {
+            TapeOffset(exact, t, spread);
+            rolling_ = true;
+            lookTick_ = int(std::floor(t + offset_));
+            return;
+        }
         double best = spread, wanted = exact - 0.5 - t;
         for (int i = 0; i < 20; ++i)
             if (Look(&speed, &exact, &t, &spread) && speed == 1 && spread < best) {
@@ -97,12 +129,20 @@ private:
             }
         offset_ = std::floor(offset_) + (wanted - std::floor(wanted));
         locked_ = true;
+        tapeKnown_ = false;
+        if (Look(&speed, &exact, &t, &spread) && speed == 1) TapeOffset(exact, t, spread);
     }
 
     const Deck* deck_;
     double offset_ = 0;
     unsigned last_ = 0, extra_ = 0;
     bool locked_ = false;
+    int readTick_ = 0;
+    // The last wait's look saw the deck rolling at lookTick_ (the roll's phase kept).
+    bool rolling_ = false;
+    int lookTick_ = 0;
+    int tape_ = 0; // tape count less clock count while the deck rolls, when tapeKnown_
+    bool tapeKnown_ = false;
 };
 
 // The capture tests' start: the VTR definitions reset under PAL, a PAL deck whose tape holds

@@ -33,6 +33,7 @@ public:
 
     bool ready() const { return process_.ready(); }
     const std::string& link() const { return link_; }
+    pid_t pid() const { return process_.pid(); }
     // What the probe received and sent, one "recv ..." or "send ..." line per burst.
     std::string trace() const { return testsupport::ReadFile(trace_); }
     // The bytes it received, in the trace's form, all bursts joined.

@@ -671,7 +671,6 @@ TEST_F(RecorderVtrTest, APrintFromTheDisksStartLaysEveryFrameWhereItsTimecodeSay
 // its framestore frames, which now hold the tape's frames; no frame is taken or freed. When the
 // recorder fails in the middle, the caller gets no clip and every frame is free again.
 TEST_F(RecorderVtrTest, ACaptureIntoTheDestinationClipOverwritesItsFrames) {
-    platform::NetSetTimeout(300);
     for (const bool fails : {false, true}) {
         auto& rec = Start(kLogin);
         ClipRecord* clip = MakeClip(0, 60);
@@ -681,6 +680,9 @@ TEST_F(RecorderVtrTest, ACaptureIntoTheDestinationClipOverwritesItsFrames) {
             frames.push_back(clip->table[k].No);
         const int free = getNbFreeFrames();
         if (fails) {
+            // Only the silent recorder's wait is cut short: the capture that works keeps the
+            // usual time-out, which a loaded machine's replies can need.
+            platform::NetSetTimeout(300);
             ASSERT_TRUE(rec->Control("mute 2"));
         }
         ClipRecord* got = nullptr;

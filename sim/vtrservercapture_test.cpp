@@ -10,6 +10,7 @@
 #include "audio/audioparams.h"
 #include "audio/servertest.h"
 #include "audio/zozuvengine.h"
+#include "base/error.h"
 #include "base/testhome.h"
 #include "base/videostandard.h"
 #include "clip/softclip.h"
@@ -129,8 +130,11 @@ TEST_F(CaptureTestWithServerSound,
     const std::string prepared = audioFile;
     testing::internal::CaptureStdout();
     ClipRecord* c = nullptr;
-    ASSERT_EQ(Raised([&] { c = VtrCapture(0, 0, 10, 0, 50, 1); }), -1);
+    // The console is read back before anything is asserted: an assertion with the capture still
+    // open ends the whole program at the tear-down's capture, hiding what went wrong.
+    const int raised = Raised([&] { c = VtrCapture(0, 0, 10, 0, 50, 1); });
     const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(raised, -1) << ErrorLastText() << "\n" << said;
     ASSERT_NE(c, nullptr) << "capture status " << VtrCaptureStatus << "\n" << said;
     EXPECT_EQ(c->Frames, 50);
 
@@ -183,8 +187,9 @@ TEST_F(CaptureTestWithServerSound, PenToPenRecordsTheSoundOfThePicturesItKeeps) 
     };
     VtrPlay();
     testing::internal::CaptureStdout();
-    ASSERT_EQ(Raised([] { VtrCaptureFromPenToPen(); }), -1);
+    const int raised = Raised([] { VtrCaptureFromPenToPen(); });
     const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(raised, -1) << ErrorLastText() << "\n" << said;
     ASSERT_EQ(Clip[0].size(), 1u) << said;
     const ClipRecord* c = Clip[0][0];
     EXPECT_EQ(c->Frames, 40);
