@@ -633,7 +633,9 @@ TEST_F(AudioServerTest, ATakeIsKeptUnderTheNameItsClipPlays) {
         for (const char* channel : {".1", ".2"}) {
             sound_file* f = zozuvAudioManager->open_sf((played + channel).c_str());
             EXPECT_NE(f, nullptr) << played + channel << " is not in the store";
-            if (f) EXPECT_GT(f->get_duration(), 0.0) << played + channel;
+            if (f) {
+                EXPECT_GT(f->get_duration(), 0.0) << played + channel;
+            }
             delete f;
         }
     }
