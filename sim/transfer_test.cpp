@@ -9,6 +9,8 @@
 #include "clip/timecode.h"
 #include "frame/colordepth.h"
 #include "framestore/framerefs.h"
+#include "framestore/partitionmanager.h"
+#include "framestore/storage.h"
 #include "ip/ipuyvy.h"
 #include "platform/frameclock.h"
 #include "platform/netlink.h"
@@ -23,6 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -189,7 +195,12 @@ TEST_F(TransferTest, TheSlotsChangeHandsInTurn) {
             SCOPED_TRACE("frame " + std::to_string(i));
             ASSERT_EQ(fill[i].size(), 1u);
             ASSERT_EQ(take[i].size(), 1u);
-            EXPECT_EQ(int(fill[i][0].worker), save ? 0 : 1) << "converted on the wrong side";
+            // A save's frames are made by the main thread or its second producer, never the
+            // worker; a load's by the worker.
+            if (save)
+                EXPECT_NE(int(fill[i][0].worker), 1) << "converted on the wrong side";
+            else
+                EXPECT_EQ(int(fill[i][0].worker), 1) << "converted on the wrong side";
             EXPECT_LE(fill[i][0].end, take[i][0].begin) << "taken before it was converted";
             if (save) {
                 ASSERT_EQ(read[i].size(), 1u) << "read more than once, or never";
@@ -514,6 +525,65 @@ TEST_F(TransferTest, FaultsEndTheTransferAndKeepTheFramesReceived) {
             TransferReset(EthernetModule);
             EXPECT_EQ(EthernetModule.device[0].slot[0], nullptr);
         }
+}
+
+// A frame the framestore cannot give (its volume cut short before it) ends a save with the
+// error a read of that frame alone raises, whichever thread of the save read it: nothing from
+// that frame on reaches the recorder, the clip is untouched and no thread of the run is left.
+TEST_F(TransferTest, AFrameTheFramestoreCannotReadEndsTheSave) {
+    constexpr int kFrames = 8;
+    const std::string volume = (store->home.path() / "framestore.vol").string();
+    struct stat st {};
+    ASSERT_EQ(stat(volume.c_str(), &st), 0);
+    const libio::KQPartitionTable* table = getCurrentPartitionManager()->getPartitionTable();
+    for (const int bad : {0, 1, 2, 3, 4, 7}) {
+        SCOPED_TRACE("unreadable from frame " + std::to_string(bad));
+        simtest::Recorder rec("accom", 100);
+        ASSERT_TRUE(rec.ready());
+        Configure("ACCOM");
+        ClipRecord* clip = NoiseClip(0, kFrames);
+        std::vector<std::string> sent;
+        std::vector<uint8_t> uyvy(kFrameBytesSize);
+        // In the volume's order, so that cutting it before frame bad leaves the frames before
+        // it readable.
+        std::vector<int> numbers;
+        for (int i = 0; i < kFrames; ++i)
+            numbers.push_back(clip->table[i].No);
+        std::sort(numbers.begin(), numbers.end());
+        for (int i = 0; i < kFrames; ++i)
+            clip->table[i].No = numbers[size_t(i)];
+        for (int i = 0; i < kFrames; ++i) {
+            const std::vector<uint8_t> rgb = ClipStoreForTest::Read(clip, i);
+            IP_RGB_to_UYVY_BufferNoMp(rgb.data(), CLR_FMT_RGB, uyvy.data(), CLR_FMT_UYVY, 720,
+                                      576);
+            sent.emplace_back(reinterpret_cast<const char*>(uyvy.data()), uyvy.size());
+        }
+        const off_t cut = off_t(table->framestart + uint64_t(clip->table[bad].No) *
+                                                        table->frameblocksize) *
+                          4096;
+        ASSERT_EQ(truncate(volume.c_str(), cut), 0);
+        int alone = 0, raised = 0, result = -1;
+        std::vector<uint8_t> rgb(FrameBufferSize);
+        try {
+            ReadFrame(clip->table[bad].No, rgb.data());
+        } catch (const ErrorJump& e) {
+            alone = e.number;
+        }
+        try {
+            result = TransferWriteFrames(EthernetModule, clip, 0, kFrames, kFrames, 0, 380);
+        } catch (const ErrorJump& e) {
+            raised = e.number;
+        }
+        ASSERT_EQ(truncate(volume.c_str(), st.st_size), 0);
+        EXPECT_NE(alone, 0);
+        EXPECT_EQ(raised, alone) << "the save returned " << result;
+        EXPECT_FALSE(MpIsTaskRunning(EthernetModule.device[0].task));
+        EXPECT_EQ(clip->Frames, kFrames);
+        for (int i = bad; i < kFrames; ++i)
+            EXPECT_NE(rec.Frame(i, FrameBytes()), sent[size_t(i)]) << "frame " << i << " sent";
+        ReelsClear();
+        TransferReset(EthernetModule);
+    }
 }
 
 TEST_F(TransferTest, AnRcpErrorIsRaisedWithItsTextNeverStoredAsPixels) {
