@@ -428,7 +428,8 @@ __attribute__((target("avx2"))) int UnpackPairsAvx2(const uint8_t* s, uint8_t* d
 void PackRgbRow(const uint8_t* s, uint8_t* d, int pairs) {
     int done = 0;
 #if defined(__x86_64__)
-    if (VectorRows()) done = PairsFound ? PackPairsMaddAvx2(s, d, pairs) : PackPairsAvx2(s, d, pairs);
+    if (VectorRows())
+        done = PairsFound ? PackPairsMaddAvx2(s, d, pairs) : PackPairsAvx2(s, d, pairs);
 #endif
     PackRow<3>(s + 6 * done, d + 4 * done, nullptr, pairs - done);
 }

@@ -554,13 +554,11 @@ TEST_F(TransferTest, AFrameTheFramestoreCannotReadEndsTheSave) {
             clip->table[i].No = numbers[size_t(i)];
         for (int i = 0; i < kFrames; ++i) {
             const std::vector<uint8_t> rgb = ClipStoreForTest::Read(clip, i);
-            IP_RGB_to_UYVY_BufferNoMp(rgb.data(), CLR_FMT_RGB, uyvy.data(), CLR_FMT_UYVY, 720,
-                                      576);
+            IP_RGB_to_UYVY_BufferNoMp(rgb.data(), CLR_FMT_RGB, uyvy.data(), CLR_FMT_UYVY, 720, 576);
             sent.emplace_back(reinterpret_cast<const char*>(uyvy.data()), uyvy.size());
         }
-        const off_t cut = off_t(table->framestart + uint64_t(clip->table[bad].No) *
-                                                        table->frameblocksize) *
-                          4096;
+        const off_t cut =
+            off_t(table->framestart + uint64_t(clip->table[bad].No) * table->frameblocksize) * 4096;
         ASSERT_EQ(truncate(volume.c_str(), cut), 0);
         int alone = 0, raised = 0, result = -1;
         std::vector<uint8_t> rgb(FrameBufferSize);
