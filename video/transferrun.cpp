@@ -302,10 +302,12 @@ void FromDevice(const TransferModule& m, const void* device, void* rgb,
 // ends, after the frame in hand, before the run's buffers can go.
 class FrameAhead {
 public:
-    // image: the frame between the framestore and the slot, the thread's own.
+    // image: the frame between the framestore and the slot, the thread's own. It is also the
+    // read's pack buffer, so it is sized as the background task's frame is.
     FrameAhead(const TransferModule& m, TransferDevice& d, std::vector<unsigned char>& image)
         : m_(m), d_(d), image_(&image), thread_([this] { Serve(); }) {
-        if (image.size() < size_t(FrameBufferSize)) image.resize(size_t(FrameBufferSize));
+        const size_t bytes = std::max(size_t(FrameBufferSize), SlotBytes() + ProxyBufferSize);
+        if (image.size() < bytes) image.resize(bytes);
     }
     ~FrameAhead() {
         quit_.store(true, std::memory_order_relaxed);
