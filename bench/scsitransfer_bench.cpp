@@ -76,6 +76,15 @@ void BM_ModuleSave(benchmark::State& state) {
     ModuleSave(state, *s.module, 392);
 }
 
+// A save with the stamps of its stages (ZINTH_STAGE_TIMELINE prints the last run's).
+void BM_ModuleSaveStages(benchmark::State& state) {
+    const Device& dev = kDevices[state.range(0)];
+    state.SetLabel(dev.name);
+    Setup s(dev);
+    StageTrace trace;
+    ModuleSave(state, *s.module, 392, kFrames, &trace);
+}
+
 // The driver's commands and data alone through the same target.
 void BM_PlainLoad(benchmark::State& state) {
     const Device& dev = kDevices[state.range(0)];
@@ -151,6 +160,7 @@ BENCHMARK(BM_ModuleLoad)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMill
 BENCHMARK(BM_PlainLoad)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModuleSave)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSave)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModuleSaveStages)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LinkReads)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FioOnTheBackingFile)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModuleLoadStages)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMillisecond);

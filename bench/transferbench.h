@@ -126,7 +126,7 @@ public:
         const uint32_t n = ring_->Count();
         last_.assign(ring_->stamps, ring_->stamps + n);
         for (const TransferStamp& t : last_)
-            sums_[t.worker][t.stage] += double(t.end - t.begin) * 1e-6;
+            if (t.worker < kSides) sums_[t.worker][t.stage] += double(t.end - t.begin) * 1e-6;
         lost_ += ring_->next.load() - n;
         ring_->Clear();
         ++runs_;
@@ -135,10 +135,11 @@ public:
         static const char* const names[kStageCount] = {
             "framestore", "convert",  "wait",  "wait", "driver", "open",
             "close",      "progress", "start", "end",  "proxy",  "proxy_write"};
-        for (int side = 0; side < 2; ++side)
+        static const char* const sides[kSides] = {"main_", "worker_", "helper_"};
+        for (int side = 0; side < kSides; ++side)
             for (int stage = 0; stage < kStageCount; ++stage)
                 if (sums_[side][stage] > 0)
-                    state.counters[std::string(side ? "worker_" : "main_") + names[stage]] =
+                    state.counters[std::string(sides[side]) + names[stage]] =
                         sums_[side][stage] / std::max(runs_, 1);
         if (lost_) state.counters["stamps_lost"] = double(lost_);
     }
@@ -155,12 +156,16 @@ private:
         const uint64_t zero = t.front().begin;
         for (const TransferStamp& s : t)
             std::fprintf(stderr, "%9.1f %9.1f %-6s %-11s %d\n", double(s.begin - zero) * 1e-3,
-                         double(s.end - zero) * 1e-3, s.worker ? "worker" : "main", names[s.stage],
-                         s.frame);
+                         double(s.end - zero) * 1e-3,
+                         s.worker == kTransferHelperSide ? "helper"
+                         : s.worker                      ? "worker"
+                                                         : "main",
+                         names[s.stage], s.frame);
     }
     std::unique_ptr<TransferTraceRing> ring_ = std::make_unique<TransferTraceRing>();
     std::vector<TransferStamp> last_;
-    double sums_[2][kStageCount] = {};
+    static constexpr int kSides = 3; // the main thread, the worker, a helper thread of the run
+    double sums_[kSides][kStageCount] = {};
     uint64_t lost_ = 0;
     int runs_ = 0;
 };

@@ -64,10 +64,52 @@ bool FitLine(const int32_t* t, TableLine& out) {
     return false;
 }
 
+// The packing tables' remainders once more, as a pair of 16-bit factors for the vector unit's
+// multiply-add: table[v] = k * v + c + ((m * v + b) >> s) with m and b signed 16-bit words, so
+// that m * v + b is one multiply-add of the pair (v, 1) and the slopes k of a sum of tables
+// are one more; found and checked like the lines above. Only the low 16 bits of a sum reach
+// the packed byte (bits 8 to 15), so the sums may wrap.
+struct PairLine {
+    int32_t m, b, s;
+};
+
+bool FitPair(const int32_t* t, const TableLine& line, PairLine& out) {
+    int32_t r[256];
+    for (int v = 0; v < 256; v++)
+        r[v] = t[v] - line.k * v - line.c;
+    if (line.k < -32768 || line.k > 32767) return false;
+    for (int s = 15; s >= 8; --s) {
+        const int32_t m0 = int32_t(std::lround(double(r[255] - r[0]) / 255.0 * double(1 << s)));
+        for (int32_t dm = 0; dm <= 512; ++dm) {
+            for (int32_t m : {m0 + dm, m0 - dm}) {
+                if (m < -32768 || m > 32767) continue;
+                int32_t lo = INT32_MIN, hi = INT32_MAX;
+                for (int v = 0; v < 256 && lo <= hi; v++) {
+                    lo = std::max(lo, r[v] * (1 << s) - m * v);
+                    hi = std::min(hi, (r[v] + 1) * (1 << s) - 1 - m * v);
+                }
+                lo = std::max(lo, -32768);
+                hi = std::min(hi, 32767);
+                if (lo > hi) continue;
+                const PairLine p{m, lo, s};
+                bool exact = true;
+                for (int v = 0; v < 256 && exact; v++)
+                    exact = line.k * v + line.c + ((p.m * v + p.b) >> p.s) == t[v];
+                if (!exact) continue;
+                out = p;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // The lines of the fourteen tables, in the order of IpUyvyTables.
 enum { kYR, kYG, kYB, kUR, kUG, kUB, kVR, kVG, kVB, kYToRgb, kRV, kGU, kGV, kBU, kTables };
 TableLine Lines[kTables];
 bool LinesFound = false;
+PairLine Pairs[kVB + 1]; // the packing tables'
+bool PairsFound = false;
 std::atomic<bool> VectorsWanted{true};
 
 bool HasAvx2() {
@@ -109,6 +151,15 @@ void BuildUyvyTables() {
     for (int i = 0; i < kTables; i++)
         found = FitLine(tables[i], Lines[i]) && found;
     LinesFound = found;
+    bool pairs = found;
+    for (int i = kYR; i <= kVB && pairs; i++)
+        pairs = FitPair(tables[i], Lines[i], Pairs[i]);
+    // The three constants of a sum ride in a multiply-add word too.
+    for (int i = kYR; i <= kVB && pairs; i += 3) {
+        const int32_t c = Lines[i].c + Lines[i + 1].c + Lines[i + 2].c;
+        pairs = c >= -32768 && c <= 32767;
+    }
+    PairsFound = pairs;
 }
 
 // Bytes per pixel of an RGB-side format at 8 bits: three or four channels.
@@ -247,6 +298,85 @@ __attribute__((target("avx2"))) int PackPairsAvx2(const uint8_t* s, uint8_t* d, 
     return k;
 }
 
+// The same packing on the multiply-add lines: the pair (v, 1) of each sample, and (r, g) and
+// (b, 1) for the slopes and the constant of a sum, each a 32-bit lane of two 16-bit words;
+// three sums of three tables without a 32-bit multiply.
+struct PairSum {
+    __m256i slopesRG, slopeBConstant, rest[3];
+    __m128i shift[3];
+};
+
+__attribute__((target("avx2"))) inline __m256i Words(int32_t low, int32_t high) {
+    return _mm256_set1_epi32(int32_t(uint32_t(uint16_t(low)) | uint32_t(high) << 16));
+}
+
+__attribute__((target("avx2"))) inline PairSum PairSumOf(int first) {
+    const TableLine* L = Lines;
+    PairSum m;
+    m.slopesRG = Words(L[first].k, L[first + 1].k);
+    m.slopeBConstant = Words(L[first + 2].k, L[first].c + L[first + 1].c + L[first + 2].c);
+    for (int j = 0; j < 3; j++) {
+        m.rest[j] = Words(Pairs[first + j].m, Pairs[first + j].b);
+        m.shift[j] = _mm_cvtsi32_si128(Pairs[first + j].s);
+    }
+    return m;
+}
+
+// The sum of a row of three tables for eight pixels: r1, g1, b1 each sample with a 1 above it,
+// rg red with green above it.
+__attribute__((target("avx2"))) inline __m256i PairSumFor(const PairSum& m, __m256i rg, __m256i r1,
+                                                          __m256i g1, __m256i b1) {
+    const __m256i slopes = _mm256_add_epi32(_mm256_madd_epi16(rg, m.slopesRG),
+                                            _mm256_madd_epi16(b1, m.slopeBConstant));
+    const __m256i rr = _mm256_sra_epi32(_mm256_madd_epi16(r1, m.rest[0]), m.shift[0]);
+    const __m256i gr = _mm256_sra_epi32(_mm256_madd_epi16(g1, m.rest[1]), m.shift[1]);
+    const __m256i br = _mm256_sra_epi32(_mm256_madd_epi16(b1, m.rest[2]), m.shift[2]);
+    return _mm256_add_epi32(_mm256_add_epi32(slopes, rr), _mm256_add_epi32(gr, br));
+}
+
+__attribute__((target("avx2"))) int PackPairsMaddAvx2(const uint8_t* s, uint8_t* d, int pairs) {
+    const PairSum sy = PairSumOf(kYR), su = PairSumOf(kUR), sv = PairSumOf(kVR);
+    const __m256i one = _mm256_set1_epi32(1 << 16);
+    // Pixels 0-3 from the first 16 bytes, 4-7 from the 16 that start at byte 8.
+    const __m256i red =
+        _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 4, -1, -1, -1,
+                         7, -1, -1, -1, 10, -1, -1, -1, 13, -1, -1, -1);
+    const __m256i green =
+        _mm256_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1, 5, -1, -1, -1,
+                         8, -1, -1, -1, 11, -1, -1, -1, 14, -1, -1, -1);
+    const __m256i blue =
+        _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 6, -1, -1, -1,
+                         9, -1, -1, -1, 12, -1, -1, -1, 15, -1, -1, -1);
+    const __m256i redGreen =
+        _mm256_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1, 4, -1, 5, -1, 7,
+                         -1, 8, -1, 10, -1, 11, -1, 13, -1, 14, -1);
+    const __m256i byte = _mm256_set1_epi32(255);
+    // Per lane: U01 U23 V01 V23 Y0 Y1 Y2 Y3 -> U01 Y0 V01 Y1 U23 Y2 V23 Y3.
+    const __m256i order = _mm256_setr_epi8(0, 4, 2, 5, 1, 6, 3, 7, -1, -1, -1, -1, -1, -1, -1, -1,
+                                           0, 4, 2, 5, 1, 6, 3, 7, -1, -1, -1, -1, -1, -1, -1, -1);
+    int k = 0;
+    for (; k + 4 <= pairs; k += 4, s += 24, d += 16) {
+        const __m256i in = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)), 1);
+        const __m256i r1 = _mm256_or_si256(_mm256_shuffle_epi8(in, red), one);
+        const __m256i g1 = _mm256_or_si256(_mm256_shuffle_epi8(in, green), one);
+        const __m256i b1 = _mm256_or_si256(_mm256_shuffle_epi8(in, blue), one);
+        const __m256i rg = _mm256_shuffle_epi8(in, redGreen);
+        const __m256i y = PairSumFor(sy, rg, r1, g1, b1);
+        const __m256i u = PairSumFor(su, rg, r1, g1, b1);
+        const __m256i v = PairSumFor(sv, rg, r1, g1, b1);
+        // The pairs' colour differences: U01 U23 V01 V23 in each lane.
+        const __m256i uv = _mm256_and_si256(_mm256_srai_epi32(_mm256_hadd_epi32(u, v), 8), byte);
+        const __m256i ys = _mm256_and_si256(_mm256_srai_epi32(y, 8), byte);
+        const __m256i packed = _mm256_packus_epi32(uv, ys);
+        const __m256i bytes = _mm256_shuffle_epi8(_mm256_packus_epi16(packed, packed), order);
+        const __m256i both = _mm256_permute4x64_epi64(bytes, 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(both));
+    }
+    return k;
+}
+
 // Unpacks UYVY pairs into RGB, four a turn (16 bytes in, 24 out); returns the pairs done.
 __attribute__((target("avx2"))) int UnpackPairsAvx2(const uint8_t* s, uint8_t* d, int pairs) {
     const TableLine* L = Lines;
@@ -298,7 +428,8 @@ __attribute__((target("avx2"))) int UnpackPairsAvx2(const uint8_t* s, uint8_t* d
 void PackRgbRow(const uint8_t* s, uint8_t* d, int pairs) {
     int done = 0;
 #if defined(__x86_64__)
-    if (VectorRows()) done = PackPairsAvx2(s, d, pairs);
+    if (VectorRows())
+        done = PairsFound ? PackPairsMaddAvx2(s, d, pairs) : PackPairsAvx2(s, d, pairs);
 #endif
     PackRow<3>(s + 6 * done, d + 4 * done, nullptr, pairs - done);
 }

@@ -9,6 +9,8 @@
 #include "clip/timecode.h"
 #include "frame/colordepth.h"
 #include "framestore/framerefs.h"
+#include "framestore/partitionmanager.h"
+#include "framestore/storage.h"
 #include "ip/ipuyvy.h"
 #include "platform/frameclock.h"
 #include "platform/netlink.h"
@@ -23,6 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -166,13 +172,13 @@ TEST_F(TransferTest, RoundTripsThroughEveryDriverMatchFfmpeg) {
     }
 }
 
-// The slots change hands strictly in turn, from the stamps of each stage: on a save the main
-// thread fills a slot by converting a frame into it and the worker's driver write takes it, on
-// a load the worker's driver read fills it and the main thread's conversion takes it; a slot
-// is taken only once it is filled, and filled again only once the other side has finished
-// with the frame it held three frames before. Each frame is converted (on the main thread),
-// moved by the driver and read from or written to the framestore exactly once: a save reads a
-// frame before converting it, a load writes it after.
+// The slots change hands strictly in turn, from the stamps of each stage: on a save one of the
+// run's producers fills a slot by converting a frame into it and the worker's driver write
+// takes it, on a load the worker's driver read fills it and the main thread's conversion takes
+// it; a slot is taken only once it is filled, and filled again only once the other side has
+// finished with the frame it held three frames before. Each frame is converted (never on the
+// worker), moved by the driver and read from or written to the framestore exactly once: a save
+// reads a frame before converting it, a load writes it after.
 TEST_F(TransferTest, TheSlotsChangeHandsInTurn) {
     constexpr int kFrames = 3 * kTransferSlots + 1;
     simtest::Recorder rec("wsd", 300);
@@ -192,8 +198,8 @@ TEST_F(TransferTest, TheSlotsChangeHandsInTurn) {
         for (uint32_t k = 0; k < ring->Count(); ++k) {
             const TransferStamp& t = ring->stamps[k];
             if (t.stage == kStageConvert) convert[t.frame].push_back(t);
-            if (t.stage == kStageDriver && t.worker) driver[t.frame].push_back(t);
-            if (t.stage == kStageFramestore && !t.worker) store[t.frame].push_back(t);
+            if (t.stage == kStageDriver && t.worker == 1) driver[t.frame].push_back(t);
+            if (t.stage == kStageFramestore && t.worker != 1) store[t.frame].push_back(t);
         }
         auto fill = [&](int i) { return save ? convert[i][0] : driver[i][0]; };
         auto take = [&](int i) { return save ? driver[i][0] : convert[i][0]; };
@@ -202,7 +208,10 @@ TEST_F(TransferTest, TheSlotsChangeHandsInTurn) {
             ASSERT_EQ(convert[i].size(), 1u) << "converted more than once, or never";
             ASSERT_EQ(driver[i].size(), 1u) << "moved more than once, or never";
             ASSERT_EQ(store[i].size(), 1u) << "in the framestore more than once, or never";
-            EXPECT_EQ(int(convert[i][0].worker), 0) << "converted on the wrong side";
+            // A load's frames are converted by the main thread; a save's by one of its
+            // producers; never by the worker.
+            EXPECT_EQ(int(convert[i][0].worker), save ? int(kTransferHelperSide) : 0)
+                << "converted on the wrong side";
             EXPECT_LE(fill(i).end, take(i).begin) << "taken before it was filled";
             if (save)
                 EXPECT_LE(store[i][0].end, convert[i][0].begin) << "converted before it was read";
@@ -549,6 +558,63 @@ TEST_F(TransferTest, FaultsEndTheTransferAndKeepTheFramesReceived) {
             TransferReset(EthernetModule);
             EXPECT_EQ(EthernetModule.device[0].slot[0], nullptr);
         }
+}
+
+// A frame the framestore cannot give (its volume cut short before it) ends a save with the
+// error a read of that frame alone raises, whichever thread of the save read it: nothing from
+// that frame on reaches the recorder, the clip is untouched and no thread of the run is left.
+TEST_F(TransferTest, AFrameTheFramestoreCannotReadEndsTheSave) {
+    constexpr int kFrames = 8;
+    const std::string volume = (store->home.path() / "framestore.vol").string();
+    struct stat st {};
+    ASSERT_EQ(stat(volume.c_str(), &st), 0);
+    const libio::KQPartitionTable* table = getCurrentPartitionManager()->getPartitionTable();
+    for (const int bad : {0, 1, 2, 3, 4, 7}) {
+        SCOPED_TRACE("unreadable from frame " + std::to_string(bad));
+        simtest::Recorder rec("accom", 100);
+        ASSERT_TRUE(rec.ready());
+        Configure("ACCOM");
+        ClipRecord* clip = NoiseClip(0, kFrames);
+        std::vector<std::string> sent;
+        std::vector<uint8_t> uyvy(kFrameBytesSize);
+        // In the volume's order, so that cutting it before frame bad leaves the frames before
+        // it readable.
+        std::vector<int> numbers;
+        for (int i = 0; i < kFrames; ++i)
+            numbers.push_back(clip->table[i].No);
+        std::sort(numbers.begin(), numbers.end());
+        for (int i = 0; i < kFrames; ++i)
+            clip->table[i].No = numbers[size_t(i)];
+        for (int i = 0; i < kFrames; ++i) {
+            const std::vector<uint8_t> rgb = ClipStoreForTest::Read(clip, i);
+            IP_RGB_to_UYVY_BufferNoMp(rgb.data(), CLR_FMT_RGB, uyvy.data(), CLR_FMT_UYVY, 720, 576);
+            sent.emplace_back(reinterpret_cast<const char*>(uyvy.data()), uyvy.size());
+        }
+        const off_t cut =
+            off_t(table->framestart + uint64_t(clip->table[bad].No) * table->frameblocksize) * 4096;
+        ASSERT_EQ(truncate(volume.c_str(), cut), 0);
+        int alone = 0, raised = 0, result = -1;
+        std::vector<uint8_t> rgb(FrameBufferSize);
+        try {
+            ReadFrame(clip->table[bad].No, rgb.data());
+        } catch (const ErrorJump& e) {
+            alone = e.number;
+        }
+        try {
+            result = TransferWriteFrames(EthernetModule, clip, 0, kFrames, kFrames, 0, 380);
+        } catch (const ErrorJump& e) {
+            raised = e.number;
+        }
+        ASSERT_EQ(truncate(volume.c_str(), st.st_size), 0);
+        EXPECT_NE(alone, 0);
+        EXPECT_EQ(raised, alone) << "the save returned " << result;
+        EXPECT_FALSE(MpIsTaskRunning(EthernetModule.device[0].task));
+        EXPECT_EQ(clip->Frames, kFrames);
+        for (int i = bad; i < kFrames; ++i)
+            EXPECT_NE(rec.Frame(i, FrameBytes()), sent[size_t(i)]) << "frame " << i << " sent";
+        ReelsClear();
+        TransferReset(EthernetModule);
+    }
 }
 
 TEST_F(TransferTest, AnRcpErrorIsRaisedWithItsTextNeverStoredAsPixels) {

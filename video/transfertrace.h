@@ -29,8 +29,11 @@ struct TransferStamp {
     uint64_t end;
     int32_t frame; // the run's index, or -1
     uint8_t stage;
-    uint8_t worker; // noted on the worker's side
+    uint8_t worker; // the side that noted it: 0 the main thread, 1 the worker, 2 a helper
 };
+
+// The side of a save's second producer, which reads and converts frames beside the main thread.
+constexpr uint8_t kTransferHelperSide = 2;
 
 // Filled by both sides of a run at once; read once the run is over. A full ring keeps its
 // first stamps and counts the rest as lost.
@@ -54,7 +57,7 @@ inline uint64_t TransferTraceNow() {
 // One stage, from its construction to its end.
 class TransferStageTimer {
 public:
-    TransferStageTimer(TransferStage stage, int frame, bool worker)
+    TransferStageTimer(TransferStage stage, int frame, uint8_t worker)
         : ring_(TransferTrace), stage_(stage), worker_(worker), frame_(frame),
           begin_(ring_ ? TransferTraceNow() : 0) {}
     ~TransferStageTimer() { Done(); }
