@@ -12,8 +12,10 @@
 #include <GL/glu.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cassert>
-#include <poll.h>
+#include <chrono>
+#include <ctime>
 #include <unistd.h>
 
 void (*NumericInputFunction)(int character) = nullptr;
@@ -559,19 +561,26 @@ void XGraphicsForgetLatchedPresses() {
 }
 
 void XGraphicsWaitForInput(int timeoutMs) {
+    using Clock = std::chrono::steady_clock;
     Display* d = XGraphicsGetDisplay();
-    if (!d) {
-        poll(nullptr, 0, timeoutMs);
-        return;
-    }
+    const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
     // What the last reads took off the connection is in the queue already (and was scanned);
-    // anything new read now (the scan reads what the connection holds, leaving the queue as it
-    // is) or arriving while resting ends the rest.
-    const int queued = XEventsQueued(d, QueuedAlready);
-    LatchPresses();
-    if (XEventsQueued(d, QueuedAlready) > queued) return;
-    pollfd connection{ConnectionNumber(d), POLLIN, 0};
-    poll(&connection, 1, timeoutMs);
+    // anything new read in a look (the scan reads what the connection holds, leaving the queue
+    // as it is) ends the rest. The rest is taken in short sleeps between looks, not a wait on
+    // the connection: a look costs no request, and the program sleeps as it does in every other
+    // rest of its loops (where the screen tests find it between two polls).
+    const int queued = d ? XEventsQueued(d, QueuedAlready) : 0;
+    for (;;) {
+        if (d) {
+            LatchPresses();
+            if (XEventsQueued(d, QueuedAlready) > queued) return;
+        }
+        const auto left = until - Clock::now();
+        if (left <= Clock::duration::zero()) return;
+        const auto nap = std::min<Clock::duration>(left, std::chrono::milliseconds(2));
+        timespec ts{0, long(std::chrono::duration_cast<std::chrono::nanoseconds>(nap).count())};
+        nanosleep(&ts, nullptr);
+    }
 }
 
 void XG_QueryPointer(int* x, int* y) {
