@@ -152,6 +152,17 @@ std::vector<uint8_t> UnpackWith(bool vectors, const std::vector<uint8_t>& uyvy, 
     return out;
 }
 
+// The packing's vector forms, widest first; each is found exact for the tables at start-up.
+constexpr int kPackForms[] = {3, 2, 1};
+
+// Caps the packing's vector form for a scope (the vector rows on), then lets the widest run.
+struct PackFormAtMost {
+    explicit PackFormAtMost(int most)
+        : form((IP_UYVY_UseVectors(true), IP_UYVY_PackForm(most))) {}
+    ~PackFormAtMost() { IP_UYVY_PackForm(3); }
+    const int form;
+};
+
 TEST(Uyvy, VectorRowsGiveTheTablesBytesForEveryValue) {
     ClrSetDepth(8, 0);
     if (!IP_UYVY_UseVectors(true)) GTEST_SKIP() << "no AVX2 on this processor";
@@ -164,7 +175,12 @@ TEST(Uyvy, VectorRowsGiveTheTablesBytesForEveryValue) {
         rgb[3 * i + 1] = uint8_t(i >> 8);
         rgb[3 * i + 2] = uint8_t(i);
     }
-    EXPECT_TRUE(PackWith(true, rgb, w, h) == PackWith(false, rgb, w, h));
+    const std::vector<uint8_t> tables = PackWith(false, rgb, w, h);
+    for (int form : kPackForms) {
+        PackFormAtMost most(form);
+        ASSERT_EQ(most.form, form);
+        EXPECT_TRUE(PackWith(true, rgb, w, h) == tables) << "form " << form;
+    }
     // Every U, V and luminance: a picture a U, a row a V, pair k with luminances k and 255 - k.
     const int pw = 512, ph = 256;
     std::vector<uint8_t> uyvy(2 * pw * ph);
@@ -187,7 +203,8 @@ TEST(Uyvy, VectorRowsAtEveryPartTurnStayInsideTheirRows) {
     struct Case {
         int w, h;
     } cases[] = {{2, 1},  {4, 3},  {6, 2},  {8, 5},  {10, 1},  {14, 3},
-                 {16, 2}, {18, 7}, {30, 4}, {34, 1}, {722, 3}, {720, 576}};
+                 {16, 2}, {18, 7}, {24, 2}, {30, 4}, {34, 1}, {40, 3}, {46, 2}, {722, 3},
+                 {720, 576}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
         std::vector<uint8_t> rgb(3 * c.w * c.h), uyvy(2 * c.w * c.h);
@@ -199,7 +216,11 @@ TEST(Uyvy, VectorRowsAtEveryPartTurnStayInsideTheirRows) {
         EXPECT_EQ(packed.back(), 0xEE);
         EXPECT_EQ(unpacked.back(), 0xEE);
         for (bool alone : {false, true}) {
-            EXPECT_TRUE(PackWith(true, rgb, c.w, c.h, alone) == packed) << alone;
+            for (int form : kPackForms) {
+                PackFormAtMost most(form);
+                EXPECT_TRUE(PackWith(true, rgb, c.w, c.h, alone) == packed)
+                    << "form " << form << (alone ? ", alone" : "");
+            }
             EXPECT_TRUE(UnpackWith(true, uyvy, c.w, c.h, alone) == unpacked) << alone;
         }
     }
