@@ -254,9 +254,9 @@ BENCHMARK(BM_UyvyToRgb)->Apply(Args8);
 
 // The same through the tables alone (the vector rows off), to compare with the two above.
 void BM_RgbToUyvyTables(benchmark::State& state) {
-    const bool was = IP_UYVY_UseVectors(false);
+    IP_UYVY_UseVectors(false);
     BM_RgbToUyvy(state);
-    IP_UYVY_UseVectors(was);
+    IP_UYVY_UseVectors(true); // back to the default
 }
 BENCHMARK(BM_RgbToUyvyTables)->Apply(Args8);
 
@@ -277,9 +277,9 @@ void BM_RgbToUyvyTableLines(benchmark::State& state) {
 BENCHMARK(BM_RgbToUyvyTableLines)->Apply(Args8);
 
 void BM_UyvyToRgbTables(benchmark::State& state) {
-    const bool was = IP_UYVY_UseVectors(false);
+    IP_UYVY_UseVectors(false);
     BM_UyvyToRgb(state);
-    IP_UYVY_UseVectors(was);
+    IP_UYVY_UseVectors(true); // back to the default
 }
 BENCHMARK(BM_UyvyToRgbTables)->Apply(Args8);
 

@@ -130,25 +130,25 @@ TEST(Uyvy, SplitEqualsOneProcessorAndOverlapStaysOnTheCaller) {
 // (whose last stores must stay inside the row and inside the buffer).
 std::vector<uint8_t> PackWith(bool vectors, const std::vector<uint8_t>& rgb, int w, int h,
                               bool alone = false) {
-    const bool was = IP_UYVY_UseVectors(vectors);
+    IP_UYVY_UseVectors(vectors);
     std::vector<uint8_t> out(2 * w * h + 32, 0xEE);
     if (alone)
         IP_RGB_to_UYVY_BufferNoMp(rgb.data(), CLR_FMT_RGB, out.data(), CLR_FMT_UYVY, w, h);
     else
         IP_RGB_to_UYVY_Buffer(rgb.data(), CLR_FMT_RGB, out.data(), CLR_FMT_UYVY, w, h);
-    IP_UYVY_UseVectors(was);
+    IP_UYVY_UseVectors(true); // back to the default
     return out;
 }
 
 std::vector<uint8_t> UnpackWith(bool vectors, const std::vector<uint8_t>& uyvy, int w, int h,
                                 bool alone = false) {
-    const bool was = IP_UYVY_UseVectors(vectors);
+    IP_UYVY_UseVectors(vectors);
     std::vector<uint8_t> out(3 * w * h + 32, 0xEE);
     if (alone)
         IP_UYVY_to_RGB_BufferNoMp(uyvy.data(), CLR_FMT_UYVY, out.data(), CLR_FMT_RGB, w, h);
     else
         IP_UYVY_to_RGB_Buffer(uyvy.data(), CLR_FMT_UYVY, out.data(), CLR_FMT_RGB, w, h);
-    IP_UYVY_UseVectors(was);
+    IP_UYVY_UseVectors(true); // back to the default
     return out;
 }
 
@@ -234,9 +234,9 @@ TEST(Uyvy, VectorRowsAtEveryPartTurnStayInsideTheirRows) {
         std::vector<uint8_t>& b = over[vectors];
         b.assign(4 * w * h, 0xEE);
         std::copy(uyvy.begin(), uyvy.end(), b.begin());
-        const bool was = IP_UYVY_UseVectors(vectors);
+        IP_UYVY_UseVectors(vectors);
         IP_UYVY_to_RGB_Buffer(b.data(), CLR_FMT_UYVY, b.data(), CLR_FMT_RGB, w, h);
-        IP_UYVY_UseVectors(was);
+        IP_UYVY_UseVectors(true); // back to the default
     }
     EXPECT_TRUE(over[0] == over[1]);
 }
