@@ -254,16 +254,32 @@ BENCHMARK(BM_UyvyToRgb)->Apply(Args8);
 
 // The same through the tables alone (the vector rows off), to compare with the two above.
 void BM_RgbToUyvyTables(benchmark::State& state) {
-    const bool was = IP_UYVY_UseVectors(false);
+    IP_UYVY_UseVectors(false);
     BM_RgbToUyvy(state);
-    IP_UYVY_UseVectors(was);
+    IP_UYVY_UseVectors(true); // back to the default
 }
 BENCHMARK(BM_RgbToUyvyTables)->Apply(Args8);
 
+// The packing's earlier vector forms (the multiply-add lines, eight pixels a turn; the 32-bit
+// table lines), to compare with the 16-bit lanes of BM_RgbToUyvy in the same run.
+void BM_RgbToUyvyMaddLines(benchmark::State& state) {
+    IP_UYVY_PackForm(2);
+    BM_RgbToUyvy(state);
+    IP_UYVY_PackForm(3);
+}
+BENCHMARK(BM_RgbToUyvyMaddLines)->Apply(Args8);
+
+void BM_RgbToUyvyTableLines(benchmark::State& state) {
+    IP_UYVY_PackForm(1);
+    BM_RgbToUyvy(state);
+    IP_UYVY_PackForm(3);
+}
+BENCHMARK(BM_RgbToUyvyTableLines)->Apply(Args8);
+
 void BM_UyvyToRgbTables(benchmark::State& state) {
-    const bool was = IP_UYVY_UseVectors(false);
+    IP_UYVY_UseVectors(false);
     BM_UyvyToRgb(state);
-    IP_UYVY_UseVectors(was);
+    IP_UYVY_UseVectors(true); // back to the default
 }
 BENCHMARK(BM_UyvyToRgbTables)->Apply(Args8);
 

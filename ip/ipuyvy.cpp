@@ -104,13 +104,60 @@ bool FitPair(const int32_t* t, const TableLine& line, PairLine& out) {
     return false;
 }
 
+// The packing tables once more for 16-bit lanes, where a sum is kept only modulo 65536 (its
+// bits 8 to 15 are the packed byte):
+//     table[v] = k * v + c + (((v + q) * m) >> 16) - n    for every v in 0 .. 255,
+// k * v the low half of a 16-bit multiply, the remainder the high half of an unsigned one, m
+// and q unsigned 16-bit words and n folded into the sum's constant; found and checked like
+// the lines above.
+struct LaneLine {
+    int32_t m, q, n;
+};
+
+bool FitLane(const int32_t* t, const TableLine& line, LaneLine& out) {
+    int64_t r[256];
+    for (int v = 0; v < 256; v++)
+        r[v] = int64_t(t[v]) - int64_t(line.k) * v - line.c;
+    const int64_t m0 = std::llround(double(r[255] - r[0]) / 255.0 * 65536.0);
+    for (int64_t dm = 0; dm <= 2048; ++dm) {
+        for (int64_t m : {m0 + dm, m0 - dm}) {
+            if (m < 1 || m > 65535) continue;
+            // The offsets b with ((m * v + b) >> 16) == r[v] for every v ...
+            int64_t lo = INT64_MIN, hi = INT64_MAX;
+            for (int v = 0; v < 256 && lo <= hi; v++) {
+                lo = std::max(lo, r[v] * 65536 - m * v);
+                hi = std::min(hi, (r[v] + 1) * 65536 - 1 - m * v);
+            }
+            if (lo > hi) continue;
+            // ... one of which is q * m less a multiple n of 65536.
+            for (int64_t q = 0; q <= 65535 - 255; q++) {
+                const int64_t x = q * m;
+                const int64_t n = (x - lo) >= 0 ? (x - lo) / 65536 : -((lo - x + 65535) / 65536);
+                if (x - n * 65536 > hi) continue;
+                bool exact = true;
+                for (int v = 0; v < 256 && exact; v++) {
+                    const uint32_t high = (uint32_t(v + q) * uint32_t(m)) >> 16;
+                    exact = uint16_t(line.k * v + line.c + int64_t(high) - n) == uint16_t(t[v]);
+                }
+                if (!exact) break; // not the line's b after all: the next slope
+                out = {int32_t(m), int32_t(q), int32_t(n & 0xFFFF)};
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // The lines of the fourteen tables, in the order of IpUyvyTables.
 enum { kYR, kYG, kYB, kUR, kUG, kUB, kVR, kVG, kVB, kYToRgb, kRV, kGU, kGV, kBU, kTables };
 TableLine Lines[kTables];
 bool LinesFound = false;
 PairLine Pairs[kVB + 1]; // the packing tables'
 bool PairsFound = false;
+LaneLine Lanes[kVB + 1]; // the packing tables' again, for 16-bit lanes
+bool LanesFound = false;
 std::atomic<bool> VectorsWanted{true};
+std::atomic<int> PackFormMost{3};
 
 bool HasAvx2() {
 #if defined(__x86_64__)
@@ -160,6 +207,18 @@ void BuildUyvyTables() {
         pairs = c >= -32768 && c <= 32767;
     }
     PairsFound = pairs;
+    bool lanes = found;
+    for (int i = kYR; i <= kVB && lanes; i++)
+        lanes = FitLane(tables[i], Lines[i], Lanes[i]);
+    LanesFound = lanes;
+}
+
+// The packing's vector form for a row: the widest found, within what IP_UYVY_PackForm allows.
+int PackForm() {
+    if (!VectorRows()) return 0;
+    const int form = std::min(LanesFound ? 3 : PairsFound ? 2 : 1,
+                              PackFormMost.load(std::memory_order_relaxed));
+    return form == 2 && !PairsFound ? 1 : form;
 }
 
 // Bytes per pixel of an RGB-side format at 8 bits: three or four channels.
@@ -377,6 +436,106 @@ __attribute__((target("avx2"))) int PackPairsMaddAvx2(const uint8_t* s, uint8_t*
     return k;
 }
 
+// The same packing on 16-bit lanes, eight pairs a turn (sixteen pixels: 48 bytes in, 32 out):
+// every sum modulo 65536, from the lane lines of its three tables.
+struct LaneSum {
+    __m256i k[3], m[3], q[3], c;
+};
+
+__attribute__((target("avx2"))) inline __m256i Word(int32_t w) {
+    return _mm256_set1_epi16(int16_t(uint16_t(w)));
+}
+
+__attribute__((target("avx2"))) inline LaneSum LaneSumOf(int first) {
+    LaneSum l;
+    int32_t c = 0;
+    for (int j = 0; j < 3; j++) {
+        l.k[j] = Word(Lines[first + j].k);
+        l.m[j] = Word(Lanes[first + j].m);
+        l.q[j] = Word(Lanes[first + j].q);
+        c += Lines[first + j].c - Lanes[first + j].n;
+    }
+    l.c = Word(c);
+    return l;
+}
+
+__attribute__((target("avx2"))) inline __m256i LaneTerm(__m256i x, const LaneSum& l, int j) {
+    return _mm256_add_epi16(_mm256_mullo_epi16(x, l.k[j]),
+                            _mm256_mulhi_epu16(_mm256_add_epi16(x, l.q[j]), l.m[j]));
+}
+
+__attribute__((target("avx2"))) inline __m256i LaneSumFor(const LaneSum& l, __m256i r, __m256i g,
+                                                          __m256i b) {
+    return _mm256_add_epi16(_mm256_add_epi16(LaneTerm(r, l, 0), LaneTerm(g, l, 1)),
+                            _mm256_add_epi16(LaneTerm(b, l, 2), l.c));
+}
+
+// A channel's eight samples of a 128-bit lane in 16-bit words, picked from two windows of the
+// lane's 24 bytes: bytes 0-15 and bytes 8-23 (the second one when the first has not got it).
+struct ChannelPick {
+    int8_t first[32], second[32];
+};
+
+constexpr ChannelPick PickChannel(int channel) {
+    ChannelPick p{};
+    for (int i = 0; i < 32; i++)
+        p.first[i] = p.second[i] = -1;
+    for (int lane = 0; lane < 2; lane++)
+        for (int j = 0; j < 8; j++) {
+            const int at = 3 * j + channel, word = 16 * lane + 2 * j;
+            if (at < 16)
+                p.first[word] = int8_t(at);
+            else
+                p.second[word] = int8_t(at - 8);
+        }
+    return p;
+}
+
+constexpr ChannelPick kPickRed = PickChannel(0), kPickGreen = PickChannel(1),
+                      kPickBlue = PickChannel(2);
+
+__attribute__((target("avx2"))) inline __m256i Mask(const int8_t* m) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m));
+}
+
+__attribute__((target("avx2"))) inline __m256i Pick(__m256i first, __m256i second,
+                                                    const __m256i (&masks)[2]) {
+    return _mm256_or_si256(_mm256_shuffle_epi8(first, masks[0]),
+                           _mm256_shuffle_epi8(second, masks[1]));
+}
+
+__attribute__((target("avx2"))) inline __m256i TwoLanes(const uint8_t* low, const uint8_t* high) {
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+}
+
+__attribute__((target("avx2"))) int PackPairsLanesAvx2(const uint8_t* s, uint8_t* d, int pairs) {
+    const LaneSum sy = LaneSumOf(kYR), su = LaneSumOf(kUR), sv = LaneSumOf(kVR);
+    const __m256i red[2] = {Mask(kPickRed.first), Mask(kPickRed.second)};
+    const __m256i green[2] = {Mask(kPickGreen.first), Mask(kPickGreen.second)};
+    const __m256i blue[2] = {Mask(kPickBlue.first), Mask(kPickBlue.second)};
+    // Per lane: U01 U23 U45 U67 V01 V23 V45 V67 Y0 ... Y7 -> U01 Y0 V01 Y1 ... V67 Y7.
+    const __m256i order = _mm256_setr_epi8(0, 8, 4, 9, 1, 10, 5, 11, 2, 12, 6, 13, 3, 14, 7, 15, 0,
+                                           8, 4, 9, 1, 10, 5, 11, 2, 12, 6, 13, 3, 14, 7, 15);
+    int k = 0;
+    for (; k + 8 <= pairs; k += 8, s += 48, d += 32) {
+        // Pixels 0-7 in the low lane, 8-15 in the high one.
+        const __m256i first = TwoLanes(s, s + 24), second = TwoLanes(s + 8, s + 32);
+        const __m256i r = Pick(first, second, red);
+        const __m256i g = Pick(first, second, green);
+        const __m256i b = Pick(first, second, blue);
+        const __m256i y = LaneSumFor(sy, r, g, b);
+        const __m256i u = LaneSumFor(su, r, g, b);
+        const __m256i v = LaneSumFor(sv, r, g, b);
+        // The pairs' colour differences, then every sum's bits 8 to 15.
+        const __m256i uv = _mm256_srli_epi16(_mm256_hadd_epi16(u, v), 8);
+        const __m256i bytes = _mm256_packus_epi16(uv, _mm256_srli_epi16(y, 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_shuffle_epi8(bytes, order));
+    }
+    return k;
+}
+
 // Unpacks UYVY pairs into RGB, four a turn (16 bytes in, 24 out); returns the pairs done.
 __attribute__((target("avx2"))) int UnpackPairsAvx2(const uint8_t* s, uint8_t* d, int pairs) {
     const TableLine* L = Lines;
@@ -428,8 +587,13 @@ __attribute__((target("avx2"))) int UnpackPairsAvx2(const uint8_t* s, uint8_t* d
 void PackRgbRow(const uint8_t* s, uint8_t* d, int pairs) {
     int done = 0;
 #if defined(__x86_64__)
-    if (VectorRows())
-        done = PairsFound ? PackPairsMaddAvx2(s, d, pairs) : PackPairsAvx2(s, d, pairs);
+    const int form = PackForm();
+    if (form >= 3) done = PackPairsLanesAvx2(s, d, pairs);
+    // A row's last pairs, fewer than a turn of the widest form, by the next.
+    if (form >= 2 && PairsFound)
+        done += PackPairsMaddAvx2(s + 6 * done, d + 4 * done, pairs - done);
+    else if (form >= 1)
+        done += PackPairsAvx2(s + 6 * done, d + 4 * done, pairs - done);
 #endif
     PackRow<3>(s + 6 * done, d + 4 * done, nullptr, pairs - done);
 }
@@ -560,6 +724,12 @@ int IP_UYVY_to_RGB_BufferNoMp(const void* src, int srcFmt, void* dst, int dstFmt
     IP_UYVY_Conversion_Init();
     UnpackUyvy(src, srcFmt, dst, dstFmt, nullptr, width, height, false);
     return 0;
+}
+
+int IP_UYVY_PackForm(int most) {
+    IP_UYVY_Conversion_Init();
+    PackFormMost.store(std::clamp(most, 0, 3), std::memory_order_relaxed);
+    return PackForm();
 }
 
 bool IP_UYVY_UseVectors(bool on) {

@@ -42,3 +42,8 @@ int IP_UYVY_to_RGB_BufferNoMp(const void* src, int srcFmt, void* dst, int dstFmt
 // Whether the vector rows may be used (on by default); returns whether they now are (off on a
 // processor without AVX2). For tests and benchmarks that compare them with the tables.
 bool IP_UYVY_UseVectors(bool on);
+// The packing's vector forms, as they came: 1 the 32-bit table lines, 2 the multiply-add
+// lines, 3 the 16-bit lanes (16 pixels a turn). The widest that start-up found exact for the
+// tables is used; this caps it at most (0: the tables alone) and returns the form now used
+// (0 where the vector rows are off). For tests and benchmarks that compare them.
+int IP_UYVY_PackForm(int most);

@@ -130,27 +130,38 @@ TEST(Uyvy, SplitEqualsOneProcessorAndOverlapStaysOnTheCaller) {
 // (whose last stores must stay inside the row and inside the buffer).
 std::vector<uint8_t> PackWith(bool vectors, const std::vector<uint8_t>& rgb, int w, int h,
                               bool alone = false) {
-    const bool was = IP_UYVY_UseVectors(vectors);
+    IP_UYVY_UseVectors(vectors);
     std::vector<uint8_t> out(2 * w * h + 32, 0xEE);
     if (alone)
         IP_RGB_to_UYVY_BufferNoMp(rgb.data(), CLR_FMT_RGB, out.data(), CLR_FMT_UYVY, w, h);
     else
         IP_RGB_to_UYVY_Buffer(rgb.data(), CLR_FMT_RGB, out.data(), CLR_FMT_UYVY, w, h);
-    IP_UYVY_UseVectors(was);
+    IP_UYVY_UseVectors(true); // back to the default
     return out;
 }
 
 std::vector<uint8_t> UnpackWith(bool vectors, const std::vector<uint8_t>& uyvy, int w, int h,
                                 bool alone = false) {
-    const bool was = IP_UYVY_UseVectors(vectors);
+    IP_UYVY_UseVectors(vectors);
     std::vector<uint8_t> out(3 * w * h + 32, 0xEE);
     if (alone)
         IP_UYVY_to_RGB_BufferNoMp(uyvy.data(), CLR_FMT_UYVY, out.data(), CLR_FMT_RGB, w, h);
     else
         IP_UYVY_to_RGB_Buffer(uyvy.data(), CLR_FMT_UYVY, out.data(), CLR_FMT_RGB, w, h);
-    IP_UYVY_UseVectors(was);
+    IP_UYVY_UseVectors(true); // back to the default
     return out;
 }
+
+// The packing's vector forms, widest first; each is found exact for the tables at start-up.
+constexpr int kPackForms[] = {3, 2, 1};
+
+// Caps the packing's vector form for a scope (the vector rows on), then lets the widest run.
+struct PackFormAtMost {
+    explicit PackFormAtMost(int most)
+        : form((IP_UYVY_UseVectors(true), IP_UYVY_PackForm(most))) {}
+    ~PackFormAtMost() { IP_UYVY_PackForm(3); }
+    const int form;
+};
 
 TEST(Uyvy, VectorRowsGiveTheTablesBytesForEveryValue) {
     ClrSetDepth(8, 0);
@@ -164,7 +175,12 @@ TEST(Uyvy, VectorRowsGiveTheTablesBytesForEveryValue) {
         rgb[3 * i + 1] = uint8_t(i >> 8);
         rgb[3 * i + 2] = uint8_t(i);
     }
-    EXPECT_TRUE(PackWith(true, rgb, w, h) == PackWith(false, rgb, w, h));
+    const std::vector<uint8_t> tables = PackWith(false, rgb, w, h);
+    for (int form : kPackForms) {
+        PackFormAtMost most(form);
+        ASSERT_EQ(most.form, form);
+        EXPECT_TRUE(PackWith(true, rgb, w, h) == tables) << "form " << form;
+    }
     // Every U, V and luminance: a picture a U, a row a V, pair k with luminances k and 255 - k.
     const int pw = 512, ph = 256;
     std::vector<uint8_t> uyvy(2 * pw * ph);
@@ -187,7 +203,8 @@ TEST(Uyvy, VectorRowsAtEveryPartTurnStayInsideTheirRows) {
     struct Case {
         int w, h;
     } cases[] = {{2, 1},  {4, 3},  {6, 2},  {8, 5},  {10, 1},  {14, 3},
-                 {16, 2}, {18, 7}, {30, 4}, {34, 1}, {722, 3}, {720, 576}};
+                 {16, 2}, {18, 7}, {24, 2}, {30, 4}, {34, 1}, {40, 3}, {46, 2}, {722, 3},
+                 {720, 576}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
         std::vector<uint8_t> rgb(3 * c.w * c.h), uyvy(2 * c.w * c.h);
@@ -199,7 +216,11 @@ TEST(Uyvy, VectorRowsAtEveryPartTurnStayInsideTheirRows) {
         EXPECT_EQ(packed.back(), 0xEE);
         EXPECT_EQ(unpacked.back(), 0xEE);
         for (bool alone : {false, true}) {
-            EXPECT_TRUE(PackWith(true, rgb, c.w, c.h, alone) == packed) << alone;
+            for (int form : kPackForms) {
+                PackFormAtMost most(form);
+                EXPECT_TRUE(PackWith(true, rgb, c.w, c.h, alone) == packed)
+                    << "form " << form << (alone ? ", alone" : "");
+            }
             EXPECT_TRUE(UnpackWith(true, uyvy, c.w, c.h, alone) == unpacked) << alone;
         }
     }
@@ -213,9 +234,9 @@ TEST(Uyvy, VectorRowsAtEveryPartTurnStayInsideTheirRows) {
         std::vector<uint8_t>& b = over[vectors];
         b.assign(4 * w * h, 0xEE);
         std::copy(uyvy.begin(), uyvy.end(), b.begin());
-        const bool was = IP_UYVY_UseVectors(vectors);
+        IP_UYVY_UseVectors(vectors);
         IP_UYVY_to_RGB_Buffer(b.data(), CLR_FMT_UYVY, b.data(), CLR_FMT_RGB, w, h);
-        IP_UYVY_UseVectors(was);
+        IP_UYVY_UseVectors(true); // back to the default
     }
     EXPECT_TRUE(over[0] == over[1]);
 }
