@@ -172,13 +172,13 @@ TEST_F(TransferTest, RoundTripsThroughEveryDriverMatchFfmpeg) {
     }
 }
 
-// The slots change hands strictly in turn, from the stamps of each stage: on a save one of the
-// run's producers fills a slot by converting a frame into it and the worker's driver write
-// takes it, on a load the worker's driver read fills it and the main thread's conversion takes
-// it; a slot is taken only once it is filled, and filled again only once the other side has
-// finished with the frame it held three frames before. Each frame is converted (never on the
-// worker), moved by the driver and read from or written to the framestore exactly once: a save
-// reads a frame before converting it, a load writes it after.
+// The slots change hands strictly in turn, from the stamps of each stage: on a save the main
+// thread fills a slot by converting a frame into it and the worker's driver write takes it, on
+// a load the worker's driver read fills it and the main thread's conversion takes it; a slot
+// is taken only once it is filled, and filled again only once the other side has finished
+// with the frame it held three frames before. Each frame is converted (on the main thread),
+// moved by the driver and read from or written to the framestore exactly once: a save reads a
+// frame before converting it, a load writes it after.
 TEST_F(TransferTest, TheSlotsChangeHandsInTurn) {
     constexpr int kFrames = 3 * kTransferSlots + 1;
     simtest::Recorder rec("wsd", 300);
@@ -208,10 +208,7 @@ TEST_F(TransferTest, TheSlotsChangeHandsInTurn) {
             ASSERT_EQ(convert[i].size(), 1u) << "converted more than once, or never";
             ASSERT_EQ(driver[i].size(), 1u) << "moved more than once, or never";
             ASSERT_EQ(store[i].size(), 1u) << "in the framestore more than once, or never";
-            // A load's frames are converted by the main thread; a save's by one of its
-            // producers; never by the worker.
-            EXPECT_EQ(int(convert[i][0].worker), save ? int(kTransferHelperSide) : 0)
-                << "converted on the wrong side";
+            EXPECT_EQ(int(convert[i][0].worker), 0) << "converted on the wrong side";
             EXPECT_LE(fill(i).end, take(i).begin) << "taken before it was filled";
             if (save)
                 EXPECT_LE(store[i][0].end, convert[i][0].begin) << "converted before it was read";

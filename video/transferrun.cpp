@@ -403,97 +403,6 @@ void FromDevice(const TransferModule& m, const void* device, void* rgb,
         ConvertRows(m, false, device, rgb, 0, FrameHeight);
 }
 
-// One of a save's two producers: a thread of the run that reads whole frames from the
-// framestore and converts them into their slots, while the other does the same for the next
-// frame and the main thread hands the frames out in turn. A frame's read and conversion are
-// the longest part of a save's side; two frames made at once keep that side up with the
-// recorder's dialogue without a meeting of two threads in every frame (the split conversion's
-// helper, woken for each half, slept between them). The slot it fills is marked full by this
-// thread; a frame it could not read is kept for the main thread, which raises its error. It
-// ends, after the frame in hand, before the run's buffers can go.
-class FrameAhead {
-public:
-    // image: the frame between the framestore and the slot, the thread's own. It is also the
-    // read's pack buffer, so it is sized as the background task's frame is.
-    FrameAhead(const TransferModule& m, TransferDevice& d, std::vector<unsigned char>& image)
-        : m_(m), d_(d), image_(&image), thread_([this] { Serve(); }) {
-        const size_t bytes = std::max(size_t(FrameBufferSize), SlotBytes() + ProxyBufferSize);
-        if (image.size() < bytes) image.resize(bytes);
-    }
-    ~FrameAhead() {
-        quit_.store(true, std::memory_order_relaxed);
-        posted_.fetch_add(1, std::memory_order_release);
-        FutexWake(&posted_);
-        thread_.join();
-    }
-    FrameAhead(const FrameAhead&) = delete;
-    FrameAhead& operator=(const FrameAhead&) = delete;
-
-    // Whether a frame is in hand (posted, neither delivered nor failed).
-    bool Busy() const { return slot_.load(std::memory_order_acquire) >= 0; }
-    // Whether slot s is being filled here. Looked at before the slot's full flag: the
-    // thread marks the slot full before it lets it go.
-    bool Holds(int s) const { return slot_.load(std::memory_order_acquire) == s; }
-    // The failed read of a frame posted earlier, once Failed says there is one.
-    const FrameWriteResult& Failure() const { return failure_; }
-    bool Failed() const { return failed_.load(std::memory_order_acquire); }
-
-    // Frame number frame of the framestore, index i of the run, into slot s (idle only).
-    void Post(int frame, int i, int s) {
-        frame_ = frame;
-        index_ = i;
-        slot_.store(s, std::memory_order_release);
-        posted_.fetch_add(1, std::memory_order_release);
-        FutexWake(&posted_);
-    }
-
-private:
-    static constexpr auto kSpin = std::chrono::microseconds(20);
-
-    void Serve() {
-        std::vector<unsigned char>& image = *image_;
-        uint32_t seen = 0;
-        for (;;) {
-            using Clock = std::chrono::steady_clock;
-            const auto start = Clock::now();
-            for (int n = 1; posted_.load(std::memory_order_acquire) == seen; ++n) {
-                CpuRelax();
-                if ((n & 63) == 0 && Clock::now() - start > kSpin) FutexWait(&posted_, seen);
-            }
-            seen = posted_.load(std::memory_order_acquire);
-            if (quit_.load(std::memory_order_relaxed)) return;
-            const int s = slot_.load(std::memory_order_relaxed), i = index_;
-            FrameWriteResult r;
-            {
-                const TransferStageTimer stage(kStageFramestore, i, kTransferHelperSide);
-                r = ReadFrameAside(frame_, image.data());
-            }
-            if (r.result != 0) {
-                failure_ = r;
-                failed_.store(true, std::memory_order_release);
-            } else {
-                TransferStageTimer stage(kStageConvert, i, kTransferHelperSide);
-                ConvertRows(m_, true, image.data(), d_.slot[s], 0, FrameHeight);
-                stage.Done();
-                d_.slotFull[s].store(1, std::memory_order_release);
-            }
-            slot_.store(-1, std::memory_order_release);
-            Changed(d_);
-        }
-    }
-
-    const TransferModule& m_;
-    TransferDevice& d_;
-    std::vector<unsigned char>* image_;
-    int frame_ = 0, index_ = 0;
-    std::atomic<int> slot_{-1};
-    FrameWriteResult failure_;
-    std::atomic<bool> failed_{false};
-    std::atomic<uint32_t> posted_{0};
-    std::atomic<bool> quit_{false};
-    std::thread thread_;
-};
-
 struct Run {
     TransferModule* m;
     TransferDevice* d;
@@ -749,13 +658,9 @@ int TransferWriteFrames(TransferModule& m, ClipRecord* clip, int start, int coun
         return info.errNoDevice;
     }
     platform::NetSetInterruptCheck(TaskStopAsked);
+    std::vector<unsigned char>& image = ForegroundImage();
     int result = 0;
     ForegroundRun fg(m, d, start, count, WriteWorker, info.writeTask);
-    // The producers end before the worker is stopped: nothing fills a slot once the run is
-    // ending. Their frames are kept from run to run, so that a run does not begin by faulting
-    // in their pages (one foreground run at a time).
-    static std::vector<unsigned char> images[2];
-    FrameAhead ahead[2] = {{m, d, images[0]}, {m, d, images[1]}};
     WaitPenUp();
     d.lastProgress = ClockSeconds();
     const Progress progress{d.lastProgress, count};
@@ -765,24 +670,23 @@ int TransferWriteFrames(TransferModule& m, ClipRecord* clip, int start, int coun
     // write is never reported as saved.
     while (!stopped && !d.workerDone) {
         const uint32_t seen = d.handoff.load(std::memory_order_acquire);
-        // A frame a producer could not read ends the save with its error; the worker never
-        // gets past its slot.
-        for (const FrameAhead& a : ahead)
-            if (a.Failed()) WriteFrameCheck(a.Failure());
-        // The next frame goes to an idle producer once its slot is empty and no producer
-        // still fills it; the producer marks it full.
-        FrameAhead* idle = nullptr;
-        if (i < count && !ahead[0].Holds(s) && !ahead[1].Holds(s) &&
-            !d.slotFull[s].load(std::memory_order_acquire))
-            idle = !ahead[0].Busy() ? &ahead[0] : !ahead[1].Busy() ? &ahead[1] : nullptr;
-        if (idle) {
+        if (i < count && !d.slotFull[s].load(std::memory_order_acquire)) {
             const int g = first + i;
             d.lastProgress = ClockSeconds();
             {
                 const TransferStageTimer stage(kStageProgress, i, false);
                 progress.Show(message, argument, g, i + 1);
             }
-            idle->Post(clip->table[g].No, i, s);
+            {
+                const TransferStageTimer stage(kStageFramestore, i, false);
+                ReadFrame(clip->table[g].No, image.data());
+            }
+            {
+                const TransferStageTimer stage(kStageConvert, i, false);
+                ToDevice(m, image.data(), d.slot[s], true, &fg.split);
+            }
+            d.slotFull[s].store(1, std::memory_order_release);
+            Changed(d);
             ++i;
             s = (s + 1) % kTransferSlots;
         } else if (fg.Gone()) {
