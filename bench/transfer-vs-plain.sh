@@ -90,7 +90,9 @@ for path in glob.glob(os.path.join(out, "*.json")):
             got[name] = (x["real_time"] * unit[x["time_unit"]] / frames(name), x.get("label", ""), x)
 rounds = sorted({r for _, r in runs})
 module = "BM_ChunkedCapture" if chunked else "BM_ModuleLoad"
-indices = sorted({n.split("/")[1] for g in runs.values() for n in g if n.startswith(module)})
+# (a run of the saves alone has no load to name the drivers by)
+indices = sorted({n.split("/")[1] for g in runs.values() for n in g
+                  if n.startswith((module, module.replace("Load", "Save")))})
 plain = "BM_PlainDriverRead" if chunked else "BM_PlainLoad" if scsi else "BM_PlainDialogueLoad"
 kinds = (("Load", "BM_ConvertAndWrite"),) if chunked else (
     ("Load", "BM_ConvertAndWrite"), ("Save", "BM_ReadAndConvert"))
