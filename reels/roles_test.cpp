@@ -25,6 +25,20 @@
 
 namespace {
 
+// The kept sets' file in a directory of the test's own for as long as it lives, the sets in
+// memory forgotten at its end.
+struct KeptSetsDirectory {
+    KeptSetsDirectory() {
+        std::snprintf(StatusDirectory, sizeof StatusDirectory, "%s", dir.path().c_str());
+    }
+    ~KeptSetsDirectory() {
+        StatusDirectory[0] = 0;
+        ClipSetsForget();
+    }
+    std::filesystem::path path() const { return dir.path(); }
+    testsupport::TempDir dir;
+};
+
 class ClipSets : public ::testing::Test {
 protected:
     void SetUp() override { ErrorInit(); }
@@ -109,14 +123,7 @@ TEST_F(ClipSets, AKeptSetOutlivesARestartAndADamagedFileKeepsNone) {
     ClipSetKeep(&page, "page");
     ClipSetKeep(&other, "other page");
     ClipSetsForget();
-    testsupport::TempDir clips;
-    std::snprintf(StatusDirectory, sizeof StatusDirectory, "%s", clips.path().c_str());
-    struct Restore {
-        ~Restore() {
-            StatusDirectory[0] = 0;
-            ClipSetsForget();
-        }
-    } restore;
+    const KeptSetsDirectory clips;
     ClipRecord* front = Named(0, 10, "shot_");
     ClipRecord* back = Named(1, 25, "shot_");
     ClipRecord* matte = Named(4, 2, "");
@@ -175,14 +182,7 @@ TEST_F(ClipSets, AKeptModeComesBackWithItsSetAndAnOlderFileKeepsItsSets) {
     ClipSetKeep(&page, "moded page", &mode);
     ClipSetKeep(&plain, "plain page");
     ClipSetsForget();
-    testsupport::TempDir clips;
-    std::snprintf(StatusDirectory, sizeof StatusDirectory, "%s", clips.path().c_str());
-    struct Restore {
-        ~Restore() {
-            StatusDirectory[0] = 0;
-            ClipSetsForget();
-        }
-    } restore;
+    const KeptSetsDirectory clips;
     ClipRecord* front = Named(0, 10, "front");
     ClipRecord* back = Named(1, 5, "back");
     ASSERT_TRUE(RoleSet(ROLE_FRONT, 0, 0, 1));
