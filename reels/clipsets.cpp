@@ -60,6 +60,7 @@ struct Kept {
     ClipSetRecord* set;
     std::string name;
     int32_t* mode;
+    int32_t startMode; // the word when the set was kept: the mode a run starts with
 };
 std::vector<Kept>& KeptSets() {
     static std::vector<Kept> kept;
@@ -234,7 +235,8 @@ void Resolve(const ClipSetRecord* set, ClipRecord* found[SET_ROLES]) {
 } // namespace
 
 bool ClipSetKeep(ClipSetRecord* set, const char* name, int32_t* mode) {
-    if (set && name && name[0] && !KeptOf(set)) KeptSets().push_back({set, name, mode});
+    if (set && name && name[0] && !KeptOf(set))
+        KeptSets().push_back({set, name, mode, mode ? *mode : NO_MODE});
     return true;
 }
 
@@ -249,7 +251,8 @@ bool ClipSetValid(ClipSetRecord* set) {
         for (const Entry& e : ReadFile(FilePath()))
             if (e.name == k->name && e.set.valid) {
                 *set = e.set;
-                if (k->mode && e.mode != NO_MODE) *k->mode = e.mode;
+                // A mode the operator switched in this run before the set came back stays.
+                if (k->mode && e.mode != NO_MODE && *k->mode == k->startMode) *k->mode = e.mode;
             }
     return set->valid != 0;
 }

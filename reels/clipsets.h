@@ -14,8 +14,10 @@ extern const char ClipSetsFileName[];
 // A page whose Same repeats the mode its clips were last used in (the Mix page's quick or
 // animated mix) gives that word as `mode`: it is written with the set (ClipSetSave, and
 // ClipSetKeepMode when only the mode changed) and given back with the set when the set is read
-// back in a later run, so that Same after a restart does what it did before. A set written
-// without a mode (by a page that keeps none, or by an earlier program) leaves the word as it is.
+// back in a later run, so that Same after a restart does what it did before. The word's value
+// when the set is kept is the mode a run starts with: a mode switched in the run before the set
+// comes back stays as switched. A set written without a mode (by a page that keeps none, or by an
+// earlier program) leaves the word as it is.
 bool ClipSetKeep(ClipSetRecord* set, const char* name, int32_t* mode = nullptr);
 // Writes the kept set again with its mode word as it is now; nothing for a set not kept or never
 // saved.

@@ -193,13 +193,15 @@ TEST_F(ClipSets, AKeptModeComesBackWithItsSetAndAnOlderFileKeepsItsSets) {
     ClipSetKeepMode(&page); // the page switched its mode after the save
     const ClipSetRecord saved = page;
 
-    for (int32_t left : {1, 7}) {
+    // A new run starts with the mode the set was kept with (1): the last use's mode comes back.
+    // A mode switched before the set comes back (7) stays as switched.
+    for (const auto& [at, expected] : {std::pair{1, 0}, std::pair{7, 7}}) {
         ClipSetsForget();
         RolesClear();
-        mode = left;
+        mode = at;
         ASSERT_TRUE(ClipSetValid(&page));
         EXPECT_EQ(std::memcmp(&page, &saved, sizeof page), 0);
-        EXPECT_EQ(mode, 0) << "the mode of the last use, whatever the new run started with";
+        EXPECT_EQ(mode, expected) << at;
         ASSERT_TRUE(ClipSetValid(&plain));
         ClipSetFind(&plain);
         EXPECT_EQ(FrontClipPtr, front);
@@ -220,19 +222,21 @@ TEST_F(ClipSets, AKeptModeComesBackWithItsSetAndAnOlderFileKeepsItsSets) {
     testsupport::WriteFile(file, older);
     ClipSetsForget();
     RolesClear();
-    mode = 5;
+    mode = 1;
     ASSERT_TRUE(ClipSetValid(&page));
     EXPECT_EQ(std::memcmp(&page, &saved, sizeof page), 0);
-    EXPECT_EQ(mode, 5);
+    EXPECT_EQ(mode, 1);
     ClipSetFind(&page);
     EXPECT_EQ(FrontFrame, 1);
     EXPECT_EQ(BackFrame, 3);
-    // Saved again, the file is of the current version and keeps the other page's set.
+    // Saved again in another mode, the file is of the current version and keeps the other
+    // page's set.
+    mode = 5;
     ClipSetSave(&page);
     ClipSetsForget();
     ASSERT_TRUE(ClipSetValid(&plain));
     EXPECT_EQ(testsupport::ReadFile(file).size(), 8 + 2 * entry);
-    mode = 9;
+    mode = 1;
     ASSERT_TRUE(ClipSetValid(&page));
     EXPECT_EQ(mode, 5);
 }
