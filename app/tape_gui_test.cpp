@@ -1,6 +1,7 @@
 // The tape page in the running program, driven with XTest: Main, Clip library, Tape; the device
 // list shows the configured label (golden), Save copies the imported clip to the plain-file
-// device in the background, Load reads it back as a new clip on the second reel (golden).
+// device in the background, Load reads it back as a new clip on the second reel, named shot2
+// since shot is still on the first (golden).
 #include "app/screentest.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ TEST_F(TapeOnScreen, TheDeviceListSaveAndLoadThroughAPlainFile) {
     ASSERT_TRUE(Drawn(10, 800, 140, 44)) << "Load";
     Press(80, 822);
     Press(640, 165);
-    ASSERT_TRUE(WaitFor(home / ".log", "TAPE : shot loaded", 20)) << Log();
+    ASSERT_TRUE(WaitFor(home / ".log", "TAPE : shot2 loaded", 20)) << Log();
     Settle();
     ExpectPage("app", "tape_loaded.png");
     PressLogged(ExitX, ButtonY, "[Return]");

@@ -16,8 +16,10 @@
 
 namespace {
 
+// The set keeps the mode of its clips' last use with it: Same after a restart mixes as it did
+// before (quick from the first frame, or animated from the picked front frame).
 ClipSetRecord MixClipSet = {};
-const bool MixClipSetKept = ClipSetKeep(&MixClipSet, "mix");
+const bool MixClipSetKept = ClipSetKeep(&MixClipSet, "mix", &MixInfo.Quick);
 int MixSameFlag = 0;
 float MixLastRatio[2] = {-1, -1};
 
@@ -142,6 +144,7 @@ void MixSame() {
     ClipSetFind(&MixClipSet);
     TakeClips(false);
     if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_KEEP)) ErrorAbort();
+    ClipSetKeepMode(&MixClipSet); // the mode of this use (Quick may have been switched)
     MixSetup();
     ModuleProcess();
 }
@@ -150,5 +153,6 @@ void MixEdit() {
     if (!MixSameFlag) TakeClips(true);
     if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_KEEP)) ErrorAbort();
     MixInfo.Quick = 0;
+    ClipSetKeepMode(&MixClipSet);
     MixSetup();
 }

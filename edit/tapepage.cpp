@@ -25,6 +25,7 @@
 #include "ip/ippack.h"
 #include "menu/cursor.h"
 #include "menu/menu.h"
+#include "reels/clipnames.h"
 #include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
@@ -799,8 +800,9 @@ void TapeLoadAt(int reel, int position) {
             d.loadWide = TapeAllocate(TapeWideBytes(d.tapeWidth, d.tapeHeight), &d.loadFd);
     }
     ClipRecord* clip = ReelAllocateClip(reel, d.loadCount, position);
-    std::snprintf(clip->name, sizeof clip->name, "%.127s", h.name);
-    SetAbbreviatedClipName(clip);
+    // The tape's clip name, numbered when a clip on the reels holds it already (a tape loaded
+    // twice), so that the operator, the desktop and the libraries tell the two apart.
+    ClipNameNew(clip, h.name, nullptr, "Tape_Load");
     for (int i = 0; i < clip->Frames; ++i) {
         clip->table[i].No = allocFreeFrame();
         clip->table[i].flags = CLIP_FRAME_PENDING;

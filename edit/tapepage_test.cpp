@@ -4,6 +4,7 @@
 #include "base/config.h"
 #include "base/log.h"
 #include "base/settings.h"
+#include "clip/MoClip.h"
 #include "edit/tapepage.h"
 #include "edit/tapestream.h"
 #include "frames/frameio.h"
@@ -270,7 +271,7 @@ TEST_F(TapePage, ASaveToAPlainFileIsReadBackByALoadFrameForFrame) {
     const ClipRecord* made = Clip[2][0];
     ASSERT_EQ(made->Frames, 3);
     EXPECT_EQ(made->state, 0);
-    EXPECT_STREQ(made->name, "shot");
+    EXPECT_STREQ(made->name, "shot2"); // "shot" itself is still on reel 1
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(made->table[i].flags, 0u);
         EXPECT_EQ(Picture(made, i), Picture(clip, i)) << i;
@@ -297,6 +298,51 @@ TEST_F(TapePage, ASaveToAPlainFileIsReadBackByALoadFrameForFrame) {
     EXPECT_EQ(Clip[2][1]->state, 0);
     EXPECT_EQ(getNbFreeFrames(), free - 2);
     EXPECT_EQ(Picture(Clip[2][1], 1), Picture(clip, 1));
+}
+
+// A loaded clip is named after the tape's clip, numbered when a clip on the reels holds that
+// name (the tape loaded twice, or its source still there) as every new clip is; the clip object,
+// through which the desktop and the libraries find clips by name, carries the same name. A tape
+// of a clip without a name gives the load's own word.
+TEST_F(TapePage, ALoadedClipTakesTheTapesNameNumberedWhenTaken) {
+    const std::string file = dir / "tape.stream";
+    const std::string line = "Tape \"PYREL\", \"Disk\", \"" + file + "\", 131072";
+    ASSERT_EQ(TapeConfig(line.c_str()), 1);
+    tapeCurDev = 0;
+    TapeDeviceChanged();
+    const std::string longest(63, 'n');
+    const struct {
+        const char* saved;   // the clip's name on the tape
+        const char* onReels; // a clip of this name left on reel 3, or null
+        std::vector<std::string> loads;
+    } cases[] = {
+        {"dawn", nullptr, {"dawn", "dawn2", "dawn3"}},
+        {"take1", "take1", {"take1_2", "take1_3"}},
+        {longest.c_str(), nullptr, {longest, longest + "2"}},
+        {"", nullptr, {"Tape_Load", "Tape_Load2"}},
+    };
+    for (const auto& k : cases) {
+        ReelsClear();
+        ClipRecord* source = ClipStoreForTest::MakeClip(1, 2, 7);
+        ClipSetName(source, k.saved);
+        source->state = 0;
+        TapeSaveClip(source);
+        Finish(0);
+        ClipDelete(1, 0); // the source gone: only the loads hold the name
+        if (k.onReels) ClipSetName(ClipStoreForTest::MakeClip(3, 1, 1), k.onReels);
+        for (size_t i = 0; i < k.loads.size(); ++i) {
+            TapeLoadAt(2, -1);
+            Finish(0);
+            ASSERT_EQ(Clip[2].size(), i + 1) << k.saved;
+        }
+        for (size_t i = 0; i < k.loads.size(); ++i) {
+            const ClipRecord* made = Clip[2][i];
+            EXPECT_EQ(made->Frames, 2);
+            EXPECT_EQ(made->name, k.loads[i]) << k.saved;
+            ASSERT_TRUE(made->SoftClip);
+            EXPECT_STREQ(made->SoftClip->getName(), made->name) << k.saved;
+        }
+    }
 }
 
 TEST_F(TapePage, TwoDevicesSaveAtOnce) {

@@ -43,17 +43,24 @@ const SetRole SetRoles[SET_ROLES] = {
 
 // ---- The file ---------------------------------------------------------------------------------
 // Big-endian: magic, version, the number of sets; then each set under its name (32 bytes, zero
-// padded): its valid word and its five roles (id words, name of 128 bytes, frame).
+// padded): its valid word and its five roles (id words, name of 128 bytes, frame), and from
+// version 2 on the page's mode word (NO_MODE when the page keeps none). Version 1 files, written
+// before the mode was kept, are read as sets without a mode.
 
-constexpr uint16_t FILE_MAGIC = 0xC5E7, FILE_VERSION = 1;
+constexpr uint16_t FILE_MAGIC = 0xC5E7, FILE_VERSION = 2, FILE_VERSION_NO_MODE = 1;
 constexpr size_t HEADER_SIZE = 8, NAME_SIZE = 32;
 constexpr size_t ROLE_SIZE = 3 * 4 + CLIP_NAME_SIZE + 4;
-constexpr size_t ENTRY_SIZE = NAME_SIZE + 2 + SET_ROLES * ROLE_SIZE;
-static_assert(ROLE_SIZE == 144 && ENTRY_SIZE == 754, "the clip-set file's layout");
+constexpr size_t SET_SIZE = NAME_SIZE + 2 + SET_ROLES * ROLE_SIZE;
+constexpr size_t ENTRY_SIZE = SET_SIZE + 4;
+static_assert(ROLE_SIZE == 144 && SET_SIZE == 754 && ENTRY_SIZE == 758,
+              "the clip-set file's layout");
+constexpr int32_t NO_MODE = INT32_MIN;
 
 struct Kept {
     ClipSetRecord* set;
     std::string name;
+    int32_t* mode;
+    int32_t startMode; // the word when the set was kept: the mode a run starts with
 };
 std::vector<Kept>& KeptSets() {
     static std::vector<Kept> kept;
@@ -69,6 +76,7 @@ const Kept* KeptOf(const ClipSetRecord* set) {
 struct Entry {
     std::string name;
     ClipSetRecord set;
+    int32_t mode = NO_MODE;
 };
 
 // Where the file lives: beside the saved user state; "" without a partition's clip directory.
@@ -92,9 +100,10 @@ void EncodeEntry(const Entry& e, uint8_t* b) {
         std::memcpy(p + 12, r.name, CLIP_NAME_SIZE - 1);
         platform::PutBE32(p + 12 + CLIP_NAME_SIZE, uint32_t(r.frame));
     }
+    platform::PutBE32(b + SET_SIZE, uint32_t(e.mode));
 }
 
-Entry DecodeEntry(const uint8_t* b) {
+Entry DecodeEntry(const uint8_t* b, bool withMode) {
     Entry e{};
     e.name.assign(reinterpret_cast<const char*>(b),
                   strnlen(reinterpret_cast<const char*>(b), NAME_SIZE - 1));
@@ -108,6 +117,7 @@ Entry DecodeEntry(const uint8_t* b) {
         r.name[CLIP_NAME_SIZE - 1] = 0;
         r.frame = int32_t(platform::GetBE32(p + 12 + CLIP_NAME_SIZE));
     }
+    if (withMode) e.mode = int32_t(platform::GetBE32(b + SET_SIZE));
     return e;
 }
 
@@ -125,13 +135,15 @@ std::vector<Entry> ReadFile(const std::string& path) {
         bytes.insert(bytes.end(), block, block + n);
     }
     close(fd);
-    if (bytes.size() < HEADER_SIZE || platform::GetBE16(bytes.data()) != FILE_MAGIC ||
-        platform::GetBE16(bytes.data() + 2) != FILE_VERSION)
-        return entries;
+    if (bytes.size() < HEADER_SIZE || platform::GetBE16(bytes.data()) != FILE_MAGIC) return entries;
+    const uint16_t version = platform::GetBE16(bytes.data() + 2);
+    if (version != FILE_VERSION && version != FILE_VERSION_NO_MODE) return entries;
+    const bool withMode = version == FILE_VERSION;
+    const size_t size = withMode ? ENTRY_SIZE : SET_SIZE;
     const size_t count = platform::GetBE32(bytes.data() + 4);
-    if (count > (bytes.size() - HEADER_SIZE) / ENTRY_SIZE) return entries; // cut short
+    if (count > (bytes.size() - HEADER_SIZE) / size) return entries; // cut short
     for (size_t i = 0; i < count; ++i)
-        entries.push_back(DecodeEntry(bytes.data() + HEADER_SIZE + i * ENTRY_SIZE));
+        entries.push_back(DecodeEntry(bytes.data() + HEADER_SIZE + i * size, withMode));
     return entries;
 }
 
@@ -142,13 +154,15 @@ void WriteKept(const Kept& k) {
     const std::string path = FilePath();
     if (path.empty()) return;
     std::vector<Entry> entries = ReadFile(path);
+    const int32_t mode = k.mode ? *k.mode : NO_MODE;
     bool replaced = false;
     for (Entry& e : entries)
         if (e.name == k.name) {
             e.set = *k.set;
+            e.mode = mode;
             replaced = true;
         }
-    if (!replaced) entries.push_back({k.name, *k.set});
+    if (!replaced) entries.push_back({k.name, *k.set, mode});
     std::vector<uint8_t> bytes(HEADER_SIZE + entries.size() * ENTRY_SIZE);
     platform::PutBE16(bytes.data(), FILE_MAGIC);
     platform::PutBE16(bytes.data() + 2, FILE_VERSION);
@@ -220,9 +234,14 @@ void Resolve(const ClipSetRecord* set, ClipRecord* found[SET_ROLES]) {
 
 } // namespace
 
-bool ClipSetKeep(ClipSetRecord* set, const char* name) {
-    if (set && name && name[0] && !KeptOf(set)) KeptSets().push_back({set, name});
+bool ClipSetKeep(ClipSetRecord* set, const char* name, int32_t* mode) {
+    if (set && name && name[0] && !KeptOf(set))
+        KeptSets().push_back({set, name, mode, mode ? *mode : NO_MODE});
     return true;
+}
+
+void ClipSetKeepMode(ClipSetRecord* set) {
+    if (const Kept* k = KeptOf(set); k && set->valid) WriteKept(*k);
 }
 
 bool ClipSetValid(ClipSetRecord* set) {
@@ -230,7 +249,11 @@ bool ClipSetValid(ClipSetRecord* set) {
     if (set->valid) return true;
     if (const Kept* k = KeptOf(set))
         for (const Entry& e : ReadFile(FilePath()))
-            if (e.name == k->name && e.set.valid) *set = e.set;
+            if (e.name == k->name && e.set.valid) {
+                *set = e.set;
+                // A mode the operator switched in this run before the set came back stays.
+                if (k->mode && e.mode != NO_MODE && *k->mode == k->startMode) *k->mode = e.mode;
+            }
     return set->valid != 0;
 }
 

@@ -25,6 +25,20 @@
 
 namespace {
 
+// The kept sets' file in a directory of the test's own for as long as it lives, the sets in
+// memory forgotten at its end.
+struct KeptSetsDirectory {
+    KeptSetsDirectory() {
+        std::snprintf(StatusDirectory, sizeof StatusDirectory, "%s", dir.path().c_str());
+    }
+    ~KeptSetsDirectory() {
+        StatusDirectory[0] = 0;
+        ClipSetsForget();
+    }
+    std::filesystem::path path() const { return dir.path(); }
+    testsupport::TempDir dir;
+};
+
 class ClipSets : public ::testing::Test {
 protected:
     void SetUp() override { ErrorInit(); }
@@ -109,14 +123,7 @@ TEST_F(ClipSets, AKeptSetOutlivesARestartAndADamagedFileKeepsNone) {
     ClipSetKeep(&page, "page");
     ClipSetKeep(&other, "other page");
     ClipSetsForget();
-    testsupport::TempDir clips;
-    std::snprintf(StatusDirectory, sizeof StatusDirectory, "%s", clips.path().c_str());
-    struct Restore {
-        ~Restore() {
-            StatusDirectory[0] = 0;
-            ClipSetsForget();
-        }
-    } restore;
+    const KeptSetsDirectory clips;
     ClipRecord* front = Named(0, 10, "shot_");
     ClipRecord* back = Named(1, 25, "shot_");
     ClipRecord* matte = Named(4, 2, "");
@@ -152,7 +159,7 @@ TEST_F(ClipSets, AKeptSetOutlivesARestartAndADamagedFileKeepsNone) {
     } cases[] = {
         {"missing", [](std::string) { return std::string(); }},
         {"another kind", [](std::string b) { return b.replace(0, 2, "PK"); }},
-        {"another version", [](std::string b) { return b.replace(2, 2, std::string("\0\2", 2)); }},
+        {"another version", [](std::string b) { return b.replace(2, 2, std::string("\0\3", 2)); }},
         {"cut short", [](std::string b) { return b.substr(0, b.size() - 1); }},
     };
     for (const auto& k : cases) {
@@ -163,6 +170,75 @@ TEST_F(ClipSets, AKeptSetOutlivesARestartAndADamagedFileKeepsNone) {
         EXPECT_FALSE(ClipSetValid(&page)) << k.what;
         EXPECT_EQ(Raised([] { ClipSetFind(&page); }), 331) << k.what;
     }
+}
+
+// A page's mode word goes with its kept set: saved with it, written again when only the mode
+// changes, and given back with the set after a restart; a page that keeps no mode has its set
+// back as before. A file of the first version (sets without a mode word) still gives its sets
+// back, the page's mode left as it is.
+TEST_F(ClipSets, AKeptModeComesBackWithItsSetAndAnOlderFileKeepsItsSets) {
+    static ClipSetRecord page, plain;
+    static int32_t mode = 1;
+    ClipSetKeep(&page, "moded page", &mode);
+    ClipSetKeep(&plain, "plain page");
+    ClipSetsForget();
+    const KeptSetsDirectory clips;
+    ClipRecord* front = Named(0, 10, "front");
+    ClipRecord* back = Named(1, 5, "back");
+    ASSERT_TRUE(RoleSet(ROLE_FRONT, 0, 0, 1));
+    ASSERT_TRUE(RoleSet(ROLE_BACK, 1, 0, 3));
+    ClipSetSave(&page);
+    ClipSetSave(&plain);
+    mode = 0;
+    ClipSetKeepMode(&page); // the page switched its mode after the save
+    const ClipSetRecord saved = page;
+
+    // A new run starts with the mode the set was kept with (1): the last use's mode comes back.
+    // A mode switched before the set comes back (7) stays as switched.
+    for (const auto& [at, expected] : {std::pair{1, 0}, std::pair{7, 7}}) {
+        ClipSetsForget();
+        RolesClear();
+        mode = at;
+        ASSERT_TRUE(ClipSetValid(&page));
+        EXPECT_EQ(std::memcmp(&page, &saved, sizeof page), 0);
+        EXPECT_EQ(mode, expected) << at;
+        ASSERT_TRUE(ClipSetValid(&plain));
+        ClipSetFind(&plain);
+        EXPECT_EQ(FrontClipPtr, front);
+        EXPECT_EQ(FrontFrame, 1);
+        EXPECT_EQ(BackClipPtr, back);
+        EXPECT_EQ(BackFrame, 3);
+    }
+
+    // The first version: the same sets without the word after each.
+    const std::filesystem::path file = clips.path() / ClipSetsFileName;
+    std::string bytes = testsupport::ReadFile(file);
+    const size_t entry = 758, set = 754;
+    ASSERT_EQ(bytes.size(), 8 + 2 * entry);
+    std::string older = bytes.substr(0, 8);
+    older[3] = 1;
+    for (size_t i = 0; i < 2; ++i)
+        older += bytes.substr(8 + i * entry, set);
+    testsupport::WriteFile(file, older);
+    ClipSetsForget();
+    RolesClear();
+    mode = 1;
+    ASSERT_TRUE(ClipSetValid(&page));
+    EXPECT_EQ(std::memcmp(&page, &saved, sizeof page), 0);
+    EXPECT_EQ(mode, 1);
+    ClipSetFind(&page);
+    EXPECT_EQ(FrontFrame, 1);
+    EXPECT_EQ(BackFrame, 3);
+    // Saved again in another mode, the file is of the current version and keeps the other
+    // page's set.
+    mode = 5;
+    ClipSetSave(&page);
+    ClipSetsForget();
+    ASSERT_TRUE(ClipSetValid(&plain));
+    EXPECT_EQ(testsupport::ReadFile(file).size(), 8 + 2 * entry);
+    mode = 1;
+    ASSERT_TRUE(ClipSetValid(&page));
+    EXPECT_EQ(mode, 5);
 }
 
 TEST_F(ClipSets, LookupByIdBeforeNameAndBackFromReel18) {
