@@ -126,6 +126,9 @@ struct TransferModuleInfo {
     // What the operator is told once a load or save has moved every frame (the progress line
     // would otherwise stay at the last frame it showed).
     int msgLoaded, msgSaved;
+    // The same texts for a single frame (the count is 1, the noun singular): save progress,
+    // load progress, loaded, saved.
+    int msgSaveProgressOne, msgLoadProgressOne, msgLoadedOne, msgSavedOne;
 };
 
 struct TransferModule {
