@@ -153,6 +153,44 @@ TEST_F(TransferOnScreen, ALoadTheRecorderEndsEarlySaysWhy) {
     EXPECT_EQ(clip->frames, 5);
 }
 
+// The frame count typed on the network page is there again after Exit and a new start: the
+// program keeps the pages' counts beside its saved state.
+TEST_F(TransferOnScreen, TheFrameCountTypedIsThereAfterARestart) {
+    simtest::Recorder rec("accom", 50, 20);
+    ASSERT_TRUE(rec.ready());
+    Configure(rec, 50);
+    env.push_back(DrawnItemsEnv());
+    const auto framesTitle = [&] {
+        soak::DrawnList list;
+        soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list);
+        const soak::DrawnItem* item = list.Find("EthernetFrames");
+        return item ? item->title : std::string("(not drawn)");
+    };
+    const auto openPage = [&] {
+        ASSERT_TRUE(Drawn(400, 770, 120, 44)) << "the Transfer button";
+        PressLogged(MainTransferX, MainTransferY, "[Transfer]");
+        ASSERT_TRUE(Drawn(270, 810, 250, 40)) << "the frame count";
+    };
+    {
+        ZinthProcess z({"-m"}, env);
+        ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+        openPage();
+        if (HasFatalFailure()) return;
+        TypeValue(395, 830, "[Frames 1]", "37");
+        EXPECT_TRUE(WaitUntil([&] { return framesTitle() == "Frames 37"; })) << framesTitle();
+        PressLogged(ExitX, 22, "[Return]");
+        ASSERT_TRUE(Drawn(1150, 10, 120, 44)) << "Exit";
+        ExitFromMain(z);
+    }
+    std::filesystem::remove(home / ".log"); // the new start is waited for in its own log
+    std::filesystem::remove(home / "drawn");
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    openPage();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(WaitUntil([&] { return framesTitle() == "Frames 37"; })) << framesTitle();
+}
+
 // The host typed beside the name pop-up renames the recorder: Cancel keeps the old name, Return
 // takes the new one, and the next load goes to the host typed.
 TEST_F(TransferOnScreen, TheHostTypedIsWhereTheNextLoadGoes) {
