@@ -28,18 +28,23 @@ protected:
         ASSERT_TRUE(Drawn(400, 770, 120, 44)) << "the Transfer button";
         PressLogged(MainTransferX, MainTransferY, "[Transfer]");
         ASSERT_TRUE(Drawn(10, 860, 500, 40)) << "the device's name";
-        ASSERT_TRUE(Drawn(270, 810, 250, 40)) << "the frame count";
-        TypeValue(395, 830, "[Frames 1]", std::to_string(n));
-        ASSERT_TRUE(Drawn(10, 750, 180, 44)) << "Load";
-        PressLogged(100, 772, "[Load]");
-        ASSERT_TRUE(Drawn(10, 60, 1260, 170)) << "the third reel";
-        Press(400, 125);
+        AskToLoadOntoTheThirdReel(n);
+        if (HasFatalFailure()) return;
         const std::string last = "< recv " + std::to_string(n - 1) + "\\x0a";
         EXPECT_NE(rec.LogWhen(last).find(last), std::string::npos) << Log();
         Settle();
         EXPECT_EQ(rec.log().find("< recv " + std::to_string(n) + "\\x0a"), std::string::npos);
     }
     void LoadTenOntoTheThirdReel(const simtest::Recorder& rec) { LoadOntoTheThirdReel(rec, 10); }
+    // Frames n, Load, a press on the third reel.
+    void AskToLoadOntoTheThirdReel(int n) {
+        ASSERT_TRUE(Drawn(270, 810, 250, 40)) << "the frame count";
+        TypeValue(395, 830, "[Frames 1]", std::to_string(n));
+        ASSERT_TRUE(Drawn(10, 750, 180, 44)) << "Load";
+        PressLogged(100, 772, "[Load]");
+        ASSERT_TRUE(Drawn(10, 60, 1260, 170)) << "the third reel";
+        Press(400, 125);
+    }
     // The message line's text as the program last listed it.
     std::string Message() {
         soak::DrawnList list;
@@ -136,12 +141,8 @@ TEST_F(TransferOnScreen, ALoadTheRecorderEndsEarlySaysWhy) {
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     ASSERT_TRUE(Drawn(400, 770, 120, 44)) << "the Transfer button";
     PressLogged(MainTransferX, MainTransferY, "[Transfer]");
-    ASSERT_TRUE(Drawn(270, 810, 250, 40)) << "the frame count";
-    TypeValue(395, 830, "[Frames 1]", "10");
-    ASSERT_TRUE(Drawn(10, 750, 180, 44)) << "Load";
-    PressLogged(100, 772, "[Load]");
-    ASSERT_TRUE(Drawn(10, 60, 1260, 170)) << "the third reel";
-    Press(400, 125);
+    AskToLoadOntoTheThirdReel(10);
+    if (HasFatalFailure()) return;
     const std::string early = "ETHERNET : Load from 127.0.0.1 ended early; frames received kept : ";
     EXPECT_TRUE(WaitUntil([&] { return Message().rfind(early, 0) == 0; })) << Message() << Log();
     const std::string shown = Message();
@@ -229,12 +230,8 @@ TEST_F(TransferOnScreen, TheHostTypedIsWhereTheNextLoadGoes) {
         EXPECT_TRUE(WaitUntil([&] { return shownName() == entry.shown; })) << shownName();
         Settle();
     }
-    ASSERT_TRUE(Drawn(270, 810, 250, 40)) << "the frame count";
-    TypeValue(395, 830, "[Frames 1]", "10");
-    ASSERT_TRUE(Drawn(10, 750, 180, 44)) << "Load";
-    PressLogged(100, 772, "[Load]");
-    ASSERT_TRUE(Drawn(10, 60, 1260, 170)) << "the third reel";
-    Press(400, 125);
+    AskToLoadOntoTheThirdReel(10);
+    if (HasFatalFailure()) return;
     const std::string loaded =
         "ETHERNET : 10 frames loaded from localhost into clip Ethernet_Load on reel 3";
     EXPECT_TRUE(WaitUntil([&] { return Message() == loaded; })) << Message() << Log();
