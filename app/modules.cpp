@@ -408,10 +408,18 @@ void ModulesRegister() {
     InitSetHook(INIT_MESSAGE_INIT, MessageInit);
     InitSetHook(INIT_CONFIG_PARSE, ConfigParse);
     InitSetHook(INIT_LOG_INIT, LogInitHeld);
-    InitSetHook(INIT_STATUS_LOAD, StatusLoad);
+    // The saved state, and beside it the transfer pages' frame counts (read before the transfer
+    // modules start, which cut each count to its device's frames).
+    InitSetHook(INIT_STATUS_LOAD, [] {
+        StatusLoad();
+        TransferStateLoad(StatusDirectory);
+    });
     InitSetHook(INIT_LIBRARY_INIT, LibraryInit);
     InitSetHook(INIT_APPLE_INIT, AppleInit);
-    InitSetHook(INIT_STATUS_SAVE, StatusSave);
+    InitSetHook(INIT_STATUS_SAVE, [] {
+        StatusSave();
+        TransferStateSave(StatusDirectory);
+    });
     InitSetHook(INIT_LIBRARY_UNINIT, LibraryUnInit);
     InitSetHook(INIT_APPLE_UNINIT, AppleUnInit);
     InitSetHook(INIT_LOG_UNINIT, LogUnInit);

@@ -15,11 +15,11 @@ constexpr int MethodX = 1185, MethodY = 930;            // the method button, to
 class TransferOnScreen : public ProgramOnScreen {
 protected:
     // The recorder named on an Ethernet line, the program's ports pointed at it.
-    void Configure(const simtest::Recorder& rec, int frames) {
+    void Configure(const simtest::Recorder& rec, int frames, const char* protocol = "ACCOM") {
         testsupport::WriteFile(home / "cfg/default.cfg",
-                               testsupport::ReadFile(home / "cfg/default.cfg") +
-                                   "\nEthernet \"ACCOM\", \"127.0.0.1\", " +
-                                   std::to_string(frames) + ", 0\n");
+                               testsupport::ReadFile(home / "cfg/default.cfg") + "\nEthernet \"" +
+                                   protocol + "\", \"127.0.0.1\", " + std::to_string(frames) +
+                                   ", 0\n");
         env.push_back("ZINTH_NET_PORTS=" + rec.ports());
     }
     // Main, Transfer, Frames n, Load, a press on the third reel: the recorder's first n frames,
@@ -28,18 +28,23 @@ protected:
         ASSERT_TRUE(Drawn(400, 770, 120, 44)) << "the Transfer button";
         PressLogged(MainTransferX, MainTransferY, "[Transfer]");
         ASSERT_TRUE(Drawn(10, 860, 500, 40)) << "the device's name";
-        ASSERT_TRUE(Drawn(270, 810, 250, 40)) << "the frame count";
-        TypeValue(395, 830, "[Frames 1]", std::to_string(n));
-        ASSERT_TRUE(Drawn(10, 750, 180, 44)) << "Load";
-        PressLogged(100, 772, "[Load]");
-        ASSERT_TRUE(Drawn(10, 60, 1260, 170)) << "the third reel";
-        Press(400, 125);
+        AskToLoadOntoTheThirdReel(n);
+        if (HasFatalFailure()) return;
         const std::string last = "< recv " + std::to_string(n - 1) + "\\x0a";
         EXPECT_NE(rec.LogWhen(last).find(last), std::string::npos) << Log();
         Settle();
         EXPECT_EQ(rec.log().find("< recv " + std::to_string(n) + "\\x0a"), std::string::npos);
     }
     void LoadTenOntoTheThirdReel(const simtest::Recorder& rec) { LoadOntoTheThirdReel(rec, 10); }
+    // Frames n, Load, a press on the third reel.
+    void AskToLoadOntoTheThirdReel(int n) {
+        ASSERT_TRUE(Drawn(270, 810, 250, 40)) << "the frame count";
+        TypeValue(395, 830, "[Frames 1]", std::to_string(n));
+        ASSERT_TRUE(Drawn(10, 750, 180, 44)) << "Load";
+        PressLogged(100, 772, "[Load]");
+        ASSERT_TRUE(Drawn(10, 60, 1260, 170)) << "the third reel";
+        Press(400, 125);
+    }
     // The message line's text as the program last listed it.
     std::string Message() {
         soak::DrawnList list;
@@ -124,6 +129,69 @@ TEST_F(TransferOnScreen, EachTransferSaysWhatItMovedOnceItIsDone) {
     }
 }
 
+// A load the recorder ends early (its directory holds five frames, the page asks for ten): the
+// message line says that the clip keeps the frames received and why the load ended, in the
+// recorder's own words; the clip on the reel holds the five frames.
+TEST_F(TransferOnScreen, ALoadTheRecorderEndsEarlySaysWhy) {
+    simtest::Recorder rec("a66", 50, 5);
+    ASSERT_TRUE(rec.ready());
+    Configure(rec, 50, "A66");
+    env.push_back(DrawnItemsEnv());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_TRUE(Drawn(400, 770, 120, 44)) << "the Transfer button";
+    PressLogged(MainTransferX, MainTransferY, "[Transfer]");
+    AskToLoadOntoTheThirdReel(10);
+    if (HasFatalFailure()) return;
+    const std::string early = "ETHERNET : Load from 127.0.0.1 ended early; frames received kept : ";
+    EXPECT_TRUE(WaitUntil([&] { return Message().rfind(early, 0) == 0; })) << Message() << Log();
+    const std::string shown = Message();
+    EXPECT_NE(shown.find("/5: No such file or directory"), std::string::npos) << shown;
+    soak::DrawnList list;
+    soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list);
+    const soak::DrawnClip* clip = list.ClipAt(2, 0);
+    ASSERT_TRUE(clip) << "no clip on the third reel";
+    EXPECT_EQ(clip->frames, 5);
+}
+
+// The frame count typed on the network page is there again after Exit and a new start: the
+// program keeps the pages' counts beside its saved state.
+TEST_F(TransferOnScreen, TheFrameCountTypedIsThereAfterARestart) {
+    simtest::Recorder rec("accom", 50, 20);
+    ASSERT_TRUE(rec.ready());
+    Configure(rec, 50);
+    env.push_back(DrawnItemsEnv());
+    const auto framesTitle = [&] {
+        soak::DrawnList list;
+        soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list);
+        const soak::DrawnItem* item = list.Find("EthernetFrames");
+        return item ? item->title : std::string("(not drawn)");
+    };
+    const auto openPage = [&] {
+        ASSERT_TRUE(Drawn(400, 770, 120, 44)) << "the Transfer button";
+        PressLogged(MainTransferX, MainTransferY, "[Transfer]");
+        ASSERT_TRUE(Drawn(270, 810, 250, 40)) << "the frame count";
+    };
+    {
+        ZinthProcess z({"-m"}, env);
+        ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+        openPage();
+        if (HasFatalFailure()) return;
+        TypeValue(395, 830, "[Frames 1]", "37");
+        EXPECT_TRUE(WaitUntil([&] { return framesTitle() == "Frames 37"; })) << framesTitle();
+        PressLogged(ExitX, 22, "[Return]");
+        ASSERT_TRUE(Drawn(1150, 10, 120, 44)) << "Exit";
+        ExitFromMain(z);
+    }
+    std::filesystem::remove(home / ".log"); // the new start is waited for in its own log
+    std::filesystem::remove(home / "drawn");
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    openPage();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(WaitUntil([&] { return framesTitle() == "Frames 37"; })) << framesTitle();
+}
+
 // The host typed beside the name pop-up renames the recorder: Cancel keeps the old name, Return
 // takes the new one, and the next load goes to the host typed.
 TEST_F(TransferOnScreen, TheHostTypedIsWhereTheNextLoadGoes) {
@@ -162,12 +230,8 @@ TEST_F(TransferOnScreen, TheHostTypedIsWhereTheNextLoadGoes) {
         EXPECT_TRUE(WaitUntil([&] { return shownName() == entry.shown; })) << shownName();
         Settle();
     }
-    ASSERT_TRUE(Drawn(270, 810, 250, 40)) << "the frame count";
-    TypeValue(395, 830, "[Frames 1]", "10");
-    ASSERT_TRUE(Drawn(10, 750, 180, 44)) << "Load";
-    PressLogged(100, 772, "[Load]");
-    ASSERT_TRUE(Drawn(10, 60, 1260, 170)) << "the third reel";
-    Press(400, 125);
+    AskToLoadOntoTheThirdReel(10);
+    if (HasFatalFailure()) return;
     const std::string loaded =
         "ETHERNET : 10 frames loaded from localhost into clip Ethernet_Load on reel 3";
     EXPECT_TRUE(WaitUntil([&] { return Message() == loaded; })) << Message() << Log();

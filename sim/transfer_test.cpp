@@ -5,6 +5,7 @@
 // record-hook write, and the configuration's and selection's refusals.
 #include "base/config.h"
 #include "base/error.h"
+#include "base/message.h"
 #include "base/videostandard.h"
 #include "clip/timecode.h"
 #include "frame/colordepth.h"
@@ -125,6 +126,7 @@ protected:
                 TransferIdleCheck(EthernetModule, 1);
             } catch (const ErrorJump& e) {
                 lastIdleError = e.number;
+                lastIdleText = ERROR_Buffer;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -133,6 +135,7 @@ protected:
     static inline ClipStoreForTest* store = nullptr;
     static inline MpSession* mp = nullptr;
     static inline int confirmAnswer = 1, bells = 0, lastIdleError = 0;
+    static inline std::string lastIdleText;
     int freeAtStart = 0;
 };
 
@@ -718,6 +721,81 @@ TEST_F(TransferTest, BackgroundTransfersRunBusyAndEndThroughTheIdleCheck) {
     WaitBackground(d);
     EXPECT_EQ(lastIdleError, 253);
     CheckClip(cut, 17);
+}
+
+// What the idle check reports of a background transfer that did not move every frame: one that
+// its driver ended says why after the error (the recorder's own text), one stopped by the
+// button says only that it stopped, though its stalled connection failed as it was shut down.
+TEST_F(TransferTest, ATransferItsDriverEndedIsReportedWithTheReason) {
+    platform::NetSetTimeout(500);
+    const struct {
+        const char* personality;
+        const char* protocol;
+        const char* control;
+        int kind;
+        int error;
+        const char* text; // the whole text, or its start when a reason follows
+        const char* reason;
+    } cases[] = {
+        {"a66", "A66", "rcp-error frame 3 is lost", TRANSFER_KIND_LOAD, 253,
+         "ETHERNET : Load from 127.0.0.1 ended early; frames received kept : ",
+         ": frame 3 is lost"},
+        {"accom", "ACCOM", "stall 5", TRANSFER_KIND_SAVE, 248,
+         "ETHERNET : Save to 127.0.0.1 stopped", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        simtest::Recorder rec(c.personality, 100, 10);
+        Configure(c.protocol);
+        TransferDevice& d = EthernetModule.device[0];
+        const bool load = c.kind == TRANSFER_KIND_LOAD;
+        ClipRecord* clip = load ? LoadClip(0, 10) : MakeClip(1, 10);
+        ASSERT_TRUE(rec.Control(c.control));
+        TransferBackground(EthernetModule, c.kind, clip, 0, 10);
+        if (!load) TransferAbort(EthernetModule);
+        lastIdleError = 0;
+        lastIdleText.clear();
+        WaitBackground(d);
+        EXPECT_EQ(lastIdleError, c.error);
+        if (c.reason) {
+            EXPECT_EQ(lastIdleText.rfind(c.text, 0), 0u) << lastIdleText;
+            const std::string reason = c.reason;
+            EXPECT_TRUE(lastIdleText.size() >= reason.size() &&
+                        lastIdleText.compare(lastIdleText.size() - reason.size(), reason.size(),
+                                             reason) == 0)
+                << lastIdleText;
+        } else {
+            EXPECT_EQ(lastIdleText, c.text);
+        }
+        TransferUnInit(EthernetModule);
+        TransferReset(EthernetModule);
+        ReelsClear();
+    }
+}
+
+// A finished transfer's words count its frames: one frame is said in the singular.
+TEST_F(TransferTest, ADoneTransferSaysOneFrameInTheSingular) {
+    simtest::Recorder rec("accom", 100, 10);
+    Configure("ACCOM");
+    TransferDevice& d = EthernetModule.device[0];
+    d.transferStart = 20;
+    const struct {
+        int kind;
+        int frames;
+        const char* said; // the start of the words
+    } cases[] = {
+        {TRANSFER_KIND_LOAD, 1, "ETHERNET : 1 frame loaded from 127.0.0.1 into clip "},
+        {TRANSFER_KIND_LOAD, 2, "ETHERNET : 2 frames loaded from 127.0.0.1 into clip "},
+        {TRANSFER_KIND_SAVE, 1, "ETHERNET : 1 frame saved to 127.0.0.1 from frame 20"},
+        {TRANSFER_KIND_SAVE, 2, "ETHERNET : 2 frames saved to 127.0.0.1 from frame 20"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        ClipRecord* clip = MakeClip(0, c.frames);
+        TransferSayDone(EthernetModule, d, clip, c.kind);
+        EXPECT_EQ(std::string(MessageBuffer).rfind(c.said, 0), 0u) << MessageBuffer;
+        ReelsClear();
+    }
 }
 
 TEST_F(TransferTest, ExitWithABackgroundTransferAsksAndStopsOnConfirm) {

@@ -126,6 +126,9 @@ struct TransferModuleInfo {
     // What the operator is told once a load or save has moved every frame (the progress line
     // would otherwise stay at the last frame it showed).
     int msgLoaded, msgSaved;
+    // The same texts for a single frame (the count is 1, the noun singular): save progress,
+    // load progress, loaded, saved.
+    int msgSaveProgressOne, msgLoadProgressOne, msgLoadedOne, msgSavedOne;
 };
 
 struct TransferModule {
@@ -225,3 +228,14 @@ void GioSelectDevice(int index);
 void GioIdleCheck();
 void GioExitConfirm();
 void GioCheckSelection();
+
+// The three pages' frame counts, kept from one run to the next in ".transfer" in the
+// partition's clip directory beside the saved state (whose fixed layout has no room for them):
+// 16 big-endian bytes, the magic 0x5A54 and version 1 (16 bits each), then the network, SCSI
+// and GIO pages' counts. Loading never fails: a missing, short or foreign file leaves the
+// pages' counts as they are. Saving replaces the file whole; it returns 0 or the system's
+// error code, which it has also said on the console.
+extern const char TransferStateFileName[]; // ".transfer"
+constexpr int TRANSFER_STATE_SIZE = 16;
+void TransferStateLoad(const char* directory);
+int TransferStateSave(const char* directory);

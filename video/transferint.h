@@ -22,4 +22,14 @@ void ClockSleep(double seconds);
 // Frees a device's slots and conversion buffer (no task of the device may be running).
 void FreeBuffers(TransferDevice& d);
 
+// The text for count frames: the message whose noun is singular when there is one.
+inline int ForCount(int count, int many, int one) {
+    return count == 1 ? one : many;
+}
+
+// Raises a transfer's result (below 0 a silent abort) with the device's name. A transfer that
+// ended early because its driver failed also says why: the driver's own text follows the
+// error's, so the operator sees the reason on the message line and not only in the log.
+void RaiseResult(const TransferModule& m, const TransferDevice& d, int result);
+
 } // namespace transfer

@@ -21,6 +21,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,11 +108,6 @@ TransferDevice& UsableDevice(TransferModule& m) {
     return d;
 }
 
-void Raise(TransferModule& m, int result) {
-    if (result < 0) Error(0);
-    if (result > 0) Error(result, m.device[m.current].name);
-}
-
 } // namespace tmodule
 
 namespace transfer {
@@ -121,6 +117,30 @@ void NoteNoDriver(TransferModule& m, TransferDevice& d) {
     d.noDriverNoted = true;
     std::printf("%-11s: no driver for protocol %s of device %s\n", m.info->prefix,
                 m.info->protocols[d.protocol], d.name ? d.name : "");
+}
+
+// The characters the transfer pages' message line shows, and the least of a reason shown.
+constexpr size_t kShownChars = 104, kLeastReason = 32;
+
+void RaiseResult(const TransferModule& m, const TransferDevice& d, int result) {
+    if (result < 0) Error(0);
+    if (result == 0) return;
+    const bool early = result == m.info->errReadShort || result == m.info->errWriteShort;
+    if (!early || d.workerError.empty()) Error(result, d.name);
+    try {
+        Error(result, d.name);
+    } catch (const ErrorJump&) {
+        // "<the error> : <the driver's reason>", within what the pages' message line shows.
+        // A longer reason keeps its end, where a recorder's own text says why (the log has it
+        // whole).
+        std::string reason = ErrorPrintable(d.workerError.c_str());
+        const std::string text = std::string(ERROR_Buffer) + " : ";
+        const size_t room =
+            std::max(kShownChars > text.size() ? kShownChars - text.size() : 0, kLeastReason);
+        if (reason.size() > room) reason = "..." + reason.substr(reason.size() - (room - 3));
+        std::snprintf(ERROR_Buffer, sizeof ERROR_Buffer, "%s%s", text.c_str(), reason.c_str());
+        throw;
+    }
 }
 
 } // namespace transfer
@@ -242,11 +262,14 @@ void TransferProcessRecord(TransferModule& m, const char* name, int frame, void*
 
 void TransferSayDone(TransferModule& m, const TransferDevice& d, const ClipRecord* clip, int kind) {
     if (!clip) return;
+    const TransferModuleInfo& info = *m.info;
+    const int frames = int(clip->Frames);
     if (kind == TRANSFER_KIND_LOAD)
-        ClipProcessSay(m.info->msgLoaded, int(clip->Frames), d.name, clip->name,
-                       ClipReelNumber(clip));
+        ClipProcessSay(transfer::ForCount(frames, info.msgLoaded, info.msgLoadedOne), frames,
+                       d.name, clip->name, ClipReelNumber(clip));
     else
-        ClipProcessSay(m.info->msgSaved, int(clip->Frames), d.name, d.transferStart);
+        ClipProcessSay(transfer::ForCount(frames, info.msgSaved, info.msgSavedOne), frames, d.name,
+                       d.transferStart);
 }
 
 void TransferLoad(TransferModule& m, int kind) {
@@ -280,12 +303,13 @@ void TransferLoad(TransferModule& m, int kind) {
     }
     if (kind == 2) {
         const int result =
-            TransferReadFrames(m, clip, m.startFrame->value, n, n, 0, info.msgLoadProgress);
+            TransferReadFrames(m, clip, m.startFrame->value, n, n, 0,
+                               ForCount(n, info.msgLoadProgress, info.msgLoadProgressOne));
         ReelReDraw = 1;
         if (TransferHooks.busyCursor) TransferHooks.busyCursor(0);
         // The page again once the press is done, its title line counting the frames taken.
         MenuReDraw = 1;
-        Raise(m, result);
+        RaiseResult(m, m.device[m.current], result);
     } else {
         TransferBackground(m, TRANSFER_KIND_LOAD, clip, m.startFrame->value, n);
     }
@@ -302,10 +326,11 @@ void TransferSave(TransferModule& m, int kind) {
     ClipRecord* clip = FrontClipPtr;
     if (m.startFrame->maximum - m.startFrame->value + 1 < clip->Frames) Error(info.errTooLong);
     if (kind == 1) {
-        const int result = TransferWriteFrames(m, clip, m.startFrame->value, clip->Frames,
-                                               clip->Frames, 0, info.msgSaveProgress);
+        const int result = TransferWriteFrames(
+            m, clip, m.startFrame->value, clip->Frames, clip->Frames, 0,
+            ForCount(clip->Frames, info.msgSaveProgress, info.msgSaveProgressOne));
         if (TransferHooks.busyCursor) TransferHooks.busyCursor(0);
-        Raise(m, result);
+        RaiseResult(m, m.device[m.current], result);
         TransferSayDone(m, m.device[m.current], clip, TRANSFER_KIND_SAVE);
     } else {
         TransferBackground(m, TRANSFER_KIND_SAVE, clip, m.startFrame->value, clip->Frames);

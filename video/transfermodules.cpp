@@ -70,7 +70,11 @@ const TransferModuleInfo kEthernet = {
     0,
     EthernetDriverFree,
     386,
-    387};
+    387,
+    388,
+    389,
+    390,
+    391};
 const TransferModuleInfo kScsi = {
     "Scsi",
     "SCSI",
@@ -111,7 +115,11 @@ const TransferModuleInfo kScsi = {
     0,
     ScsiDriverFree,
     398,
-    399};
+    399,
+    400,
+    401,
+    402,
+    403};
 const TransferModuleInfo kGio = {"Gio",
                                  "GIO",
                                  "LibraryGio",
@@ -151,7 +159,11 @@ const TransferModuleInfo kGio = {"Gio",
                                  1,
                                  GioDriverFree,
                                  888,
-                                 889};
+                                 889,
+                                 878,
+                                 879,
+                                 880,
+                                 881};
 
 NumericRecord ethernetStart = {0, 0, 749, 1.0f}, ethernetFrames = {1, 1, 749, 1.0f};
 NumericRecord scsiStart = {0, 0, 749, 1.0f}, scsiFrames = {1, 1, 749, 1.0f};
@@ -252,8 +264,10 @@ void ProgressIdle() {
         minutes = left / 60;
         seconds = left % 60;
     }
-    MessageDisplay(d.backgroundKind == TRANSFER_KIND_SAVE ? m->info->msgSaveProgress
-                                                          : m->info->msgLoadProgress,
+    const TransferModuleInfo& info = *m->info;
+    const bool save = d.backgroundKind == TRANSFER_KIND_SAVE;
+    MessageDisplay(ForCount(d.transferCount, save ? info.msgSaveProgress : info.msgLoadProgress,
+                            save ? info.msgSaveProgressOne : info.msgLoadProgressOne),
                    d.transferCount, done, minutes, seconds);
 }
 

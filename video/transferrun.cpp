@@ -855,9 +855,8 @@ void TransferIdleCheck(TransferModule& m, int report) {
             d.backgroundRunning = 0;
             d.backgroundClip = nullptr;
             FreeBuffers(d);
-            if (died && report) Error(load ? info.errReadShort : info.errWriteShort, d.name);
-            if (report && result < 0) Error(0);
-            if (report && result > 0) Error(result, d.name);
+            if (died && report) RaiseResult(m, d, load ? info.errReadShort : info.errWriteShort);
+            if (report) RaiseResult(m, d, result);
             // Every frame moved: said, or the line keeps the last progress it showed.
             if (report && clip) TransferSayDone(m, d, clip, load ? TRANSFER_KIND_LOAD : 0);
             continue;
