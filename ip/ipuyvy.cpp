@@ -216,7 +216,9 @@ void BuildUyvyTables() {
 // The packing's vector form for a row: the widest found, within what IP_UYVY_PackForm allows.
 int PackForm() {
     if (!VectorRows()) return 0;
-    const int form = std::min(LanesFound ? 3 : PairsFound ? 2 : 1,
+    const int form = std::min(LanesFound   ? 3
+                              : PairsFound ? 2
+                                           : 1,
                               PackFormMost.load(std::memory_order_relaxed));
     return form == 2 && !PairsFound ? 1 : form;
 }

@@ -157,8 +157,7 @@ constexpr int kPackForms[] = {3, 2, 1};
 
 // Caps the packing's vector form for a scope (the vector rows on), then lets the widest run.
 struct PackFormAtMost {
-    explicit PackFormAtMost(int most)
-        : form((IP_UYVY_UseVectors(true), IP_UYVY_PackForm(most))) {}
+    explicit PackFormAtMost(int most) : form((IP_UYVY_UseVectors(true), IP_UYVY_PackForm(most))) {}
     ~PackFormAtMost() { IP_UYVY_PackForm(3); }
     const int form;
 };
@@ -202,9 +201,8 @@ TEST(Uyvy, VectorRowsAtEveryPartTurnStayInsideTheirRows) {
     SplitProcs pool(0);
     struct Case {
         int w, h;
-    } cases[] = {{2, 1},  {4, 3},  {6, 2},  {8, 5},  {10, 1},  {14, 3},
-                 {16, 2}, {18, 7}, {24, 2}, {30, 4}, {34, 1}, {40, 3}, {46, 2}, {722, 3},
-                 {720, 576}};
+    } cases[] = {{2, 1},  {4, 3},  {6, 2},  {8, 5},  {10, 1}, {14, 3},  {16, 2},   {18, 7},
+                 {24, 2}, {30, 4}, {34, 1}, {40, 3}, {46, 2}, {722, 3}, {720, 576}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
         std::vector<uint8_t> rgb(3 * c.w * c.h), uyvy(2 * c.w * c.h);
