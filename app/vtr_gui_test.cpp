@@ -633,10 +633,22 @@ protected:
         Settle();
     }
     int DeckAt() { return deck->Position(); }
-    // Waits for the deck to reach frame, then taps the pen beside the picture.
-    void TapAt(int frame) {
+    // Waits for the deck to reach frame, then taps the pen beside the picture; returns the deck's
+    // frame when the press went down at the server (the press waits for the program's pen reads
+    // first, a few of its polls, while the deck plays on): between the deck's positions before
+    // and after the tap, at the press's moment.
+    int TapAt(int frame) {
+        using Clock = std::chrono::steady_clock;
         EXPECT_TRUE(WaitUntil([&] { return DeckAt() >= frame; }, 20)) << "deck at " << DeckAt();
-        Press(kBlankX, kBlankY);
+        const int before = DeckAt();
+        const Clock::time_point from = Clock::now();
+        Clock::time_point down = from;
+        Press(kBlankX, kBlankY, &down);
+        const int after = DeckAt();
+        const double span = std::chrono::duration<double>(Clock::now() - from).count();
+        const double part =
+            span > 0 ? std::chrono::duration<double>(down - from).count() / span : 0;
+        return before + int(std::lround(part * (after - before)));
     }
     int FreeFrames() {
         std::string fsvol = "cd " + home.path().string() + " && env";
@@ -706,7 +718,7 @@ TEST_F(VtrPenOnScreen, PenToOutKeepsThePressPlusTwoToTheOutPoint) {
     ASSERT_TRUE(ready.shown);
     CueDeck(330);
     PressItem("VtrInputEdit", "[Capture]");
-    TapAt(350);
+    const int pressed = TapAt(350);
     // The cursor is a busy one while the capture grabs the frames, drawn so that the operator
     // sees it (a busy shape the menus leave empty shows nothing at all), and the one before it
     // once the capture is over.
@@ -725,7 +737,8 @@ TEST_F(VtrPenOnScreen, PenToOutKeepsThePressPlusTwoToTheOutPoint) {
     EXPECT_FALSE(drawn.empty()) << "the busy cursor drew nothing while the capture ran";
     const soak::DrawnClip clip = CapturedClip([](const soak::DrawnClip&) { return true; });
     const int in = 450 - clip.frames;
-    EXPECT_NEAR(in, 352, 4) << "the press was read at " << in - 2;
+    EXPECT_NEAR(in, pressed + 2, 3)
+        << "the press went down at " << pressed << ", read at " << in - 2;
     EXPECT_TRUE(WaitUntil([&] { return RecIn() == in; })) << "record-in " << RecIn();
     ExpectTapeFrom(clip, in);
     EXPECT_TRUE(WaitUntil([&] { return session.PointerCursor().serial == ready.serial; }))
