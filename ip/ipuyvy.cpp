@@ -31,37 +31,56 @@ struct TableLine {
     int32_t k, c, m, b, s;
 };
 
-bool FitLine(const int32_t* t, TableLine& out) {
-    const int32_t k = int32_t(std::floor(double(t[255] - t[0]) / 255.0));
-    const int32_t c = t[0];
-    int64_t r[256];
-    for (int v = 0; v < 256; v++)
-        r[v] = int64_t(t[v]) - int64_t(k) * v - c;
-    const double slope = double(r[255] - r[0]) / 255.0;
-    for (int s = 22; s >= 12; --s) {
-        const int64_t m0 = std::llround(slope * double(int64_t(1) << s));
-        for (int64_t dm = 0; dm <= 256; ++dm) {
+// The search each form's fit makes: for each shift s from first down to last, the slopes m
+// outward from the remainder's mean slope, up to steps away and within [mLow, mHigh], and for
+// each the offsets b within [bLow, bHigh] for which ((m * v + b) >> s) == r[v] for every v,
+// [lo, hi]; accept(m, lo, hi, s) checks such a line in the arithmetic of its rows and keeps it
+// (true: found; false: the next slope).
+template <class Accept>
+bool SearchLine(const int64_t* r, int first, int last, int64_t steps, int64_t mLow, int64_t mHigh,
+                int64_t bLow, int64_t bHigh, Accept accept) {
+    for (int s = first; s >= last; --s) {
+        const int64_t one = int64_t(1) << s;
+        const int64_t m0 = std::llround(double(r[255] - r[0]) / 255.0 * double(one));
+        for (int64_t dm = 0; dm <= steps; ++dm) {
             for (int64_t m : {m0 + dm, m0 - dm}) {
+                if (m < mLow || m > mHigh) continue;
                 int64_t lo = INT64_MIN, hi = INT64_MAX;
                 for (int v = 0; v < 256 && lo <= hi; v++) {
-                    lo = std::max(lo, r[v] * (int64_t(1) << s) - m * v);
-                    hi = std::min(hi, (r[v] + 1) * (int64_t(1) << s) - 1 - m * v);
+                    lo = std::max(lo, r[v] * one - m * v);
+                    hi = std::min(hi, (r[v] + 1) * one - 1 - m * v);
                 }
-                if (lo > hi) continue;
-                const int64_t b = lo;
-                if (std::llabs(m) * 255 + std::llabs(b) >= (int64_t(1) << 31)) continue;
-                // Checked in the 32-bit arithmetic the vector rows use.
-                const TableLine l{k, c, int32_t(m), int32_t(b), s};
-                bool exact = true;
-                for (int v = 0; v < 256 && exact; v++)
-                    exact = l.k * v + l.c + ((l.m * v + l.b) >> l.s) == t[v];
-                if (!exact) continue;
-                out = l;
-                return true;
+                lo = std::max(lo, bLow);
+                hi = std::min(hi, bHigh);
+                if (lo <= hi && accept(m, lo, hi, s)) return true;
             }
         }
     }
     return false;
+}
+
+// What a table leaves once a line's slope k and constant c are taken off.
+void Remainder(const int32_t* t, int32_t k, int32_t c, int64_t* r) {
+    for (int v = 0; v < 256; v++)
+        r[v] = int64_t(t[v]) - int64_t(k) * v - c;
+}
+
+bool FitLine(const int32_t* t, TableLine& out) {
+    const int32_t k = int32_t(std::floor(double(t[255] - t[0]) / 255.0));
+    const int32_t c = t[0];
+    int64_t r[256];
+    Remainder(t, k, c, r);
+    return SearchLine(r, 22, 12, 256, INT64_MIN, INT64_MAX, INT64_MIN, INT64_MAX,
+                      [&](int64_t m, int64_t b, int64_t, int s) {
+                          if (std::llabs(m) * 255 + std::llabs(b) >= (int64_t(1) << 31))
+                              return false;
+                          // Checked in the 32-bit arithmetic the vector rows use.
+                          const TableLine l{k, c, int32_t(m), int32_t(b), s};
+                          for (int v = 0; v < 256; v++)
+                              if (l.k * v + l.c + ((l.m * v + l.b) >> l.s) != t[v]) return false;
+                          out = l;
+                          return true;
+                      });
 }
 
 // The packing tables' remainders once more, as a pair of 16-bit factors for the vector unit's
@@ -74,34 +93,18 @@ struct PairLine {
 };
 
 bool FitPair(const int32_t* t, const TableLine& line, PairLine& out) {
-    int32_t r[256];
-    for (int v = 0; v < 256; v++)
-        r[v] = t[v] - line.k * v - line.c;
     if (line.k < -32768 || line.k > 32767) return false;
-    for (int s = 15; s >= 8; --s) {
-        const int32_t m0 = int32_t(std::lround(double(r[255] - r[0]) / 255.0 * double(1 << s)));
-        for (int32_t dm = 0; dm <= 512; ++dm) {
-            for (int32_t m : {m0 + dm, m0 - dm}) {
-                if (m < -32768 || m > 32767) continue;
-                int32_t lo = INT32_MIN, hi = INT32_MAX;
-                for (int v = 0; v < 256 && lo <= hi; v++) {
-                    lo = std::max(lo, r[v] * (1 << s) - m * v);
-                    hi = std::min(hi, (r[v] + 1) * (1 << s) - 1 - m * v);
-                }
-                lo = std::max(lo, -32768);
-                hi = std::min(hi, 32767);
-                if (lo > hi) continue;
-                const PairLine p{m, lo, s};
-                bool exact = true;
-                for (int v = 0; v < 256 && exact; v++)
-                    exact = line.k * v + line.c + ((p.m * v + p.b) >> p.s) == t[v];
-                if (!exact) continue;
-                out = p;
-                return true;
-            }
-        }
-    }
-    return false;
+    int64_t r[256];
+    Remainder(t, line.k, line.c, r);
+    return SearchLine(r, 15, 8, 512, -32768, 32767, -32768, 32767,
+                      [&](int64_t m, int64_t b, int64_t, int s) {
+                          const PairLine p{int32_t(m), int32_t(b), s};
+                          for (int v = 0; v < 256; v++)
+                              if (line.k * v + line.c + ((p.m * v + p.b) >> p.s) != t[v])
+                                  return false;
+                          out = p;
+                          return true;
+                      });
 }
 
 // The packing tables once more for 16-bit lanes, where a sum is kept only modulo 65536 (its
@@ -116,36 +119,25 @@ struct LaneLine {
 
 bool FitLane(const int32_t* t, const TableLine& line, LaneLine& out) {
     int64_t r[256];
-    for (int v = 0; v < 256; v++)
-        r[v] = int64_t(t[v]) - int64_t(line.k) * v - line.c;
-    const int64_t m0 = std::llround(double(r[255] - r[0]) / 255.0 * 65536.0);
-    for (int64_t dm = 0; dm <= 2048; ++dm) {
-        for (int64_t m : {m0 + dm, m0 - dm}) {
-            if (m < 1 || m > 65535) continue;
-            // The offsets b with ((m * v + b) >> 16) == r[v] for every v ...
-            int64_t lo = INT64_MIN, hi = INT64_MAX;
-            for (int v = 0; v < 256 && lo <= hi; v++) {
-                lo = std::max(lo, r[v] * 65536 - m * v);
-                hi = std::min(hi, (r[v] + 1) * 65536 - 1 - m * v);
-            }
-            if (lo > hi) continue;
-            // ... one of which is q * m less a multiple n of 65536.
+    Remainder(t, line.k, line.c, r);
+    return SearchLine(
+        r, 16, 16, 2048, 1, 65535, INT64_MIN, INT64_MAX,
+        [&](int64_t m, int64_t lo, int64_t hi, int) {
+            // One of the offsets is q * m less a multiple n of 65536.
             for (int64_t q = 0; q <= 65535 - 255; q++) {
                 const int64_t x = q * m;
                 const int64_t n = (x - lo) >= 0 ? (x - lo) / 65536 : -((lo - x + 65535) / 65536);
                 if (x - n * 65536 > hi) continue;
-                bool exact = true;
-                for (int v = 0; v < 256 && exact; v++) {
+                for (int v = 0; v < 256; v++) {
                     const uint32_t high = (uint32_t(v + q) * uint32_t(m)) >> 16;
-                    exact = uint16_t(line.k * v + line.c + int64_t(high) - n) == uint16_t(t[v]);
+                    if (uint16_t(line.k * v + line.c + int64_t(high) - n) != uint16_t(t[v]))
+                        return false; // not the line's b after all: the next slope
                 }
-                if (!exact) break; // not the line's b after all: the next slope
                 out = {int32_t(m), int32_t(q), int32_t(n & 0xFFFF)};
                 return true;
             }
-        }
-    }
-    return false;
+            return false;
+        });
 }
 
 // The lines of the fourteen tables, in the order of IpUyvyTables.
