@@ -782,14 +782,14 @@ void BackgroundTask(void* arg) {
                 FromDevice(m, d.slot[0], d.conversion);
                 const FrameWriteResult w = WriteFrameAside(clip->table[i].No, d.conversion, proxy);
                 if (w.result != 0) {
-                    Log("TRANSFER   : %s: framestore write failed (%d)\n", d.name, w.code);
+                    FramestoreFailed(d, w);
                     break;
                 }
                 clip->table[i].flags &= ~CLIP_FRAME_TO_LOAD;
             } else {
                 const FrameWriteResult r = ReadFrameAside(clip->table[i].No, d.conversion);
                 if (r.result != 0) {
-                    Log("TRANSFER   : %s: framestore read failed (%d)\n", d.name, r.code);
+                    FramestoreFailed(d, r);
                     break;
                 }
                 ToDevice(m, d.conversion, d.slot[0], true);
