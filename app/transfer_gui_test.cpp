@@ -154,6 +154,69 @@ TEST_F(TransferOnScreen, ALoadTheRecorderEndsEarlySaysWhy) {
     EXPECT_EQ(clip->frames, 5);
 }
 
+// A background load writes into its clip on the third reel while the operator goes back to the
+// Main page and erases that reel: the erasure is refused with the busy error and the clip stays,
+// busy, until the load has ended; it then holds every frame loaded, and the reel can be erased.
+// (Erased under the load, the clip's record and frames were freed while the task still wrote
+// into them, and the idle check's end of the load gave its frames back a second time.)
+TEST_F(TransferOnScreen, AReelWhoseClipABackgroundLoadFillsIsNotErasedUntilTheLoadEnds) {
+    simtest::Recorder rec("accom", 300, 30);
+    ASSERT_TRUE(rec.ready());
+    Configure(rec, 300);
+    env.push_back(DrawnItemsEnv());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_TRUE(Drawn(400, 770, 120, 44)) << "the Transfer button";
+    PressLogged(MainTransferX, MainTransferY, "[Transfer]");
+    ASSERT_TRUE(Drawn(270, 810, 250, 40)) << "the frame count";
+    TypeValue(395, 830, "[Frames 1]", "20");
+    // The recorder gives a frame every 400 ms while the operator is on the Main page.
+    ASSERT_TRUE(rec.Control("pace 400"));
+    ASSERT_TRUE(Drawn(390, 750, 180, 44)) << "Background load";
+    PressLogged(480, 772, "[Background load]");
+    ASSERT_TRUE(Drawn(10, 60, 1260, 170)) << "the third reel";
+    Press(400, 125);
+    ASSERT_NE(rec.LogWhen("< recv 1\\x0a").find("< recv 1\\x0a"), std::string::npos) << Log();
+    PressLogged(ExitX, 22, "[Return]");
+    ASSERT_TRUE(Drawn(10, 220, 1260, 170)) << "the Main page's third reel";
+    auto clipOnTheThirdReel = [&] {
+        soak::DrawnList list;
+        soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list);
+        const soak::DrawnClip* clip = list.ClipAt(2, 0);
+        return clip ? std::optional<soak::DrawnClip>(*clip) : std::nullopt;
+    };
+    const auto eraseTheThirdReel = [&] {
+        ASSERT_TRUE(Drawn(10, 160, 150, 44)) << "Erase reel";
+        PressLogged(85, 182, "[Erase reel]");
+        ASSERT_TRUE(Drawn(540, 220, 700, 170)) << "the clip on the third reel";
+        Press(700, 305);
+        ASSERT_TRUE(Drawn(1020, 10, 120, 44)) << "Confirm";
+        PressLogged(ConfirmX, ButtonY, "[Confirm]");
+    };
+    eraseTheThirdReel();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(MessageShown("CLIP : Clip Ethernet_Load is busy with a transfer until it ends"))
+        << Log();
+    std::optional<soak::DrawnClip> clip = clipOnTheThirdReel();
+    ASSERT_TRUE(clip) << "the clip was erased under the load";
+    EXPECT_EQ(clip->name, "Ethernet_Load");
+    EXPECT_EQ(clip->state, 2) << "busy with the load";
+
+    // The recorder at full speed: the load ends, the clip is the operator's again.
+    ASSERT_TRUE(rec.Control("pace 0"));
+    const std::string loaded =
+        "ETHERNET : 20 frames loaded from 127.0.0.1 into clip Ethernet_Load on reel 3";
+    EXPECT_TRUE(WaitUntil([&] { return Message() == loaded; }, 30)) << Message() << Log();
+    clip = clipOnTheThirdReel();
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->frames, 20);
+    EXPECT_EQ(clip->state, 0);
+    eraseTheThirdReel();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(WaitUntil([&] { return !clipOnTheThirdReel(); })) << Message();
+    ExitFromMain(z);
+}
+
 // The frame count typed on the network page is there again after Exit and a new start: the
 // program keeps the pages' counts beside its saved state.
 TEST_F(TransferOnScreen, TheFrameCountTypedIsThereAfterARestart) {
