@@ -45,6 +45,37 @@ protected:
         ASSERT_TRUE(Drawn(10, 60, 1260, 170)) << "the third reel";
         Press(400, 125);
     }
+    // Main, Transfer, a load of ten frames onto the third reel from a recorder that holds filled
+    // frames (the fault, if any, sent to its control socket first): the message line says the
+    // load ended early, ending with the reason given, and the clip keeps the frames received.
+    void LoadEndedEarly(const char* personality, const char* protocol, int filled,
+                        const char* fault, const std::string& reason, int kept) {
+        simtest::Recorder rec(personality, 50, filled);
+        ASSERT_TRUE(rec.ready());
+        Configure(rec, 50, protocol);
+        if (fault) {
+            ASSERT_TRUE(rec.Control(fault));
+        }
+        env.push_back(DrawnItemsEnv());
+        ZinthProcess z({"-m"}, env);
+        ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+        ASSERT_TRUE(Drawn(400, 770, 120, 44)) << "the Transfer button";
+        PressLogged(MainTransferX, MainTransferY, "[Transfer]");
+        AskToLoadOntoTheThirdReel(10);
+        if (HasFatalFailure()) return;
+        const std::string early =
+            "ETHERNET : Load from 127.0.0.1 ended early; frames received kept : ";
+        EXPECT_TRUE(WaitUntil([&] { return Message().rfind(early, 0) == 0; })) << Message() << Log();
+        const std::string shown = Message();
+        EXPECT_TRUE(shown.size() >= reason.size() &&
+                    shown.compare(shown.size() - reason.size(), reason.size(), reason) == 0)
+            << shown;
+        soak::DrawnList list;
+        soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list);
+        const soak::DrawnClip* clip = list.ClipAt(2, 0);
+        ASSERT_TRUE(clip) << "no clip on the third reel";
+        EXPECT_EQ(clip->frames, kept);
+    }
     // The message line's text as the program last listed it.
     std::string Message() {
         soak::DrawnList list;
@@ -129,29 +160,19 @@ TEST_F(TransferOnScreen, EachTransferSaysWhatItMovedOnceItIsDone) {
     }
 }
 
-// A load the recorder ends early (its directory holds five frames, the page asks for ten): the
-// message line says that the clip keeps the frames received and why the load ended, in the
-// recorder's own words; the clip on the reel holds the five frames.
+// A load the recorder ends early: the message line says that the clip keeps the frames received
+// and why the load ended, in the recorder's own words; the clip on the reel holds the frames
+// received.
 TEST_F(TransferOnScreen, ALoadTheRecorderEndsEarlySaysWhy) {
-    simtest::Recorder rec("a66", 50, 5);
-    ASSERT_TRUE(rec.ready());
-    Configure(rec, 50, "A66");
-    env.push_back(DrawnItemsEnv());
-    ZinthProcess z({"-m"}, env);
-    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ASSERT_TRUE(Drawn(400, 770, 120, 44)) << "the Transfer button";
-    PressLogged(MainTransferX, MainTransferY, "[Transfer]");
-    AskToLoadOntoTheThirdReel(10);
-    if (HasFatalFailure()) return;
-    const std::string early = "ETHERNET : Load from 127.0.0.1 ended early; frames received kept : ";
-    EXPECT_TRUE(WaitUntil([&] { return Message().rfind(early, 0) == 0; })) << Message() << Log();
-    const std::string shown = Message();
-    EXPECT_NE(shown.find("/5: No such file or directory"), std::string::npos) << shown;
-    soak::DrawnList list;
-    soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list);
-    const soak::DrawnClip* clip = list.ClipAt(2, 0);
-    ASSERT_TRUE(clip) << "no clip on the third reel";
-    EXPECT_EQ(clip->frames, 5);
+    // Its directory holds five frames, the page asks for ten.
+    LoadEndedEarly("a66", "A66", 5, nullptr, "/5: No such file or directory", 5);
+}
+
+// The same for a connection closed in the middle of the fourth frame: the driver's text ends its
+// line, which the message line does not show as an escape.
+TEST_F(TransferOnScreen, ALoadWhoseConnectionClosesSaysWhyInWholeWords) {
+    LoadEndedEarly("accom", "ACCOM", 20, "close-mid 3",
+                   "failed to read from the Accom", 3);
 }
 
 // A background load writes into its clip on the third reel while the operator goes back to the

@@ -24,6 +24,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -135,7 +136,12 @@ void RaiseResult(const TransferModule& m, const TransferDevice& d, int result) {
         // "<the error> : <the driver's reason>", within what the pages' message line shows.
         // A longer reason keeps its end, where a recorder's own text says why (the log has it
         // whole).
-        std::string reason = ErrorPrintable(d.workerError.c_str());
+        // A driver's text may end its line; the message line is one line, and shows no escape
+        // for that end.
+        std::string said = d.workerError;
+        while (!said.empty() && std::isspace(static_cast<unsigned char>(said.back())))
+            said.pop_back();
+        std::string reason = ErrorPrintable(said.c_str());
         const std::string text = std::string(ERROR_Buffer) + " : ";
         const size_t room =
             std::max(kShownChars > text.size() ? kShownChars - text.size() : 0, kLeastReason);
