@@ -352,6 +352,56 @@ TEST_F(TransferOnScreen, ExitAsksBeforeItAbandonsABackgroundSave) {
     EXPECT_NE(rec.LogWhen(" closed\n").find(" closed\n"), std::string::npos);
 }
 
+// A background load that Exit abandons before its first frame has come leaves no clip: not on the
+// reel it was loading onto, and not in the desktop the next start brings back (an empty clip
+// stayed there, drawn as nothing, from one run to the next).
+TEST_F(TransferOnScreen, ALoadAbandonedAtExitBeforeItsFirstFrameLeavesNoClip) {
+    simtest::Recorder rec("accom", 300, 20);
+    ASSERT_TRUE(rec.ready());
+    Configure(rec, 300);
+    env.push_back(DrawnItemsEnv());
+    const auto clipOnTheThirdReel = [&] {
+        soak::DrawnList list;
+        return soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list) &&
+               list.ClipAt(2, 0) != nullptr;
+    };
+    {
+        ZinthProcess z({"-m"}, env);
+        ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+        ASSERT_TRUE(Drawn(400, 770, 120, 44)) << "the Transfer button";
+        PressLogged(MainTransferX, MainTransferY, "[Transfer]");
+        // The recorder says nothing from the first frame on: the load stays running.
+        ASSERT_TRUE(rec.Control("stall 0"));
+        ASSERT_TRUE(Drawn(390, 750, 180, 44)) << "Background load";
+        PressLogged(480, 772, "[Background load]");
+        ASSERT_TRUE(Drawn(10, 60, 1260, 170)) << "the third reel";
+        Press(400, 125);
+        ASSERT_NE(rec.LogWhen("< recv 0\\x0a").find("< recv 0\\x0a"), std::string::npos)
+            << Log();
+        EXPECT_TRUE(WaitUntil(clipOnTheThirdReel)) << "the load's clip";
+        PressLogged(ExitX, 22, "[Return]");
+        ASSERT_TRUE(Drawn(1150, 10, 120, 44)) << "Exit";
+        // The first Confirm abandons the load, the second leaves the program.
+        PressLogged(ExitX, ButtonY, "[Exit]");
+        PressLogged(ConfirmX, ButtonY, "[Confirm]");
+        EXPECT_TRUE(WaitFor(home / ".log", "TRANSFER   : 127.0.0.1", 10)) << Log();
+        EXPECT_TRUE(WaitUntil([&] { return !clipOnTheThirdReel(); })) << "the empty clip stays";
+        Press(ConfirmX, ButtonY);
+        EXPECT_EQ(z.wait(20), 0) << Log();
+    }
+    std::filesystem::remove(home / ".log"); // the new start is waited for in its own log
+    std::filesystem::remove(home / "drawn");
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    soak::DrawnList list;
+    ASSERT_TRUE(WaitUntil([&] {
+        return soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list) &&
+               list.page == "Main";
+    }));
+    EXPECT_EQ(list.ClipAt(2, 0), nullptr) << "the empty clip came back with the desktop";
+    ExitFromMain(z);
+}
+
 // A background save of 200 frames to a recorder that takes its frames at its own pace runs on
 // while the operator goes to other pages: the network page shows its progress moving on; the
 // same recorder, on the SCSI page, is refused as busy (750) and the selection stays; once the

@@ -844,6 +844,12 @@ void TransferIdleCheck(TransferModule& m, int report) {
                 clip->state = d.clipState;
                 if (load && d.backgroundDone != clip->Frames) ReleaseFrom(clip, d.backgroundDone);
                 objUnref(clip->SoftClip);
+                // A load that received nothing leaves no clip (as an error's reset does).
+                short r, p;
+                if (load && clip->Frames == 0 && ReelFindClip(clip, &r, &p)) {
+                    ClipDelete(r, p);
+                    clip = nullptr;
+                }
             }
             ReelReDraw = 1;
             if (TransferHooks.redrawPage) TransferHooks.redrawPage();
