@@ -59,22 +59,42 @@ protected:
         env.push_back(DrawnItemsEnv());
         ZinthProcess z({"-m"}, env);
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-        ASSERT_TRUE(Drawn(400, 770, 120, 44)) << "the Transfer button";
-        PressLogged(MainTransferX, MainTransferY, "[Transfer]");
+        OpenTheTransferPage();
         AskToLoadOntoTheThirdReel(10);
         if (HasFatalFailure()) return;
         const std::string early =
             "ETHERNET : Load from 127.0.0.1 ended early; frames received kept : ";
-        EXPECT_TRUE(WaitUntil([&] { return Message().rfind(early, 0) == 0; })) << Message() << Log();
+        EXPECT_TRUE(WaitUntil([&] { return Message().rfind(early, 0) == 0; }))
+            << Message() << Log();
         const std::string shown = Message();
         EXPECT_TRUE(shown.size() >= reason.size() &&
                     shown.compare(shown.size() - reason.size(), reason.size(), reason) == 0)
             << shown;
+        const std::optional<soak::DrawnClip> clip = ClipOnTheThirdReel();
+        ASSERT_TRUE(clip) << "no clip on the third reel";
+        EXPECT_EQ(clip->frames, kept);
+    }
+    // Main -> Transfer.
+    void OpenTheTransferPage() {
+        ASSERT_TRUE(Drawn(400, 770, 120, 44)) << "the Transfer button";
+        PressLogged(MainTransferX, MainTransferY, "[Transfer]");
+    }
+    // Background load, a press on the third reel, and the recorder asked for the load's frame
+    // `asked` (the page already open, its frame count set).
+    void BackgroundLoadOntoTheThirdReel(const simtest::Recorder& rec, int asked) {
+        ASSERT_TRUE(Drawn(390, 750, 180, 44)) << "Background load";
+        PressLogged(480, 772, "[Background load]");
+        ASSERT_TRUE(Drawn(10, 60, 1260, 170)) << "the third reel";
+        Press(400, 125);
+        const std::string request = "< recv " + std::to_string(asked) + "\\x0a";
+        ASSERT_NE(rec.LogWhen(request).find(request), std::string::npos) << Log();
+    }
+    // The first clip of the third reel as the program last listed it.
+    std::optional<soak::DrawnClip> ClipOnTheThirdReel() {
         soak::DrawnList list;
         soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list);
         const soak::DrawnClip* clip = list.ClipAt(2, 0);
-        ASSERT_TRUE(clip) << "no clip on the third reel";
-        EXPECT_EQ(clip->frames, kept);
+        return clip ? std::optional<soak::DrawnClip>(*clip) : std::nullopt;
     }
     // The message line's text as the program last listed it.
     std::string Message() {
@@ -171,8 +191,7 @@ TEST_F(TransferOnScreen, ALoadTheRecorderEndsEarlySaysWhy) {
 // The same for a connection closed in the middle of the fourth frame: the driver's text ends its
 // line, which the message line does not show as an escape.
 TEST_F(TransferOnScreen, ALoadWhoseConnectionClosesSaysWhyInWholeWords) {
-    LoadEndedEarly("accom", "ACCOM", 20, "close-mid 3",
-                   "failed to read from the Accom", 3);
+    LoadEndedEarly("accom", "ACCOM", 20, "close-mid 3", "failed to read from the Accom", 3);
 }
 
 // A background load writes into its clip on the third reel while the operator goes back to the
@@ -187,25 +206,15 @@ TEST_F(TransferOnScreen, AReelWhoseClipABackgroundLoadFillsIsNotErasedUntilTheLo
     env.push_back(DrawnItemsEnv());
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ASSERT_TRUE(Drawn(400, 770, 120, 44)) << "the Transfer button";
-    PressLogged(MainTransferX, MainTransferY, "[Transfer]");
+    OpenTheTransferPage();
     ASSERT_TRUE(Drawn(270, 810, 250, 40)) << "the frame count";
     TypeValue(395, 830, "[Frames 1]", "20");
     // The recorder gives a frame every 400 ms while the operator is on the Main page.
     ASSERT_TRUE(rec.Control("pace 400"));
-    ASSERT_TRUE(Drawn(390, 750, 180, 44)) << "Background load";
-    PressLogged(480, 772, "[Background load]");
-    ASSERT_TRUE(Drawn(10, 60, 1260, 170)) << "the third reel";
-    Press(400, 125);
-    ASSERT_NE(rec.LogWhen("< recv 1\\x0a").find("< recv 1\\x0a"), std::string::npos) << Log();
+    BackgroundLoadOntoTheThirdReel(rec, 1);
+    if (HasFatalFailure()) return;
     PressLogged(ExitX, 22, "[Return]");
     ASSERT_TRUE(Drawn(10, 220, 1260, 170)) << "the Main page's third reel";
-    auto clipOnTheThirdReel = [&] {
-        soak::DrawnList list;
-        soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list);
-        const soak::DrawnClip* clip = list.ClipAt(2, 0);
-        return clip ? std::optional<soak::DrawnClip>(*clip) : std::nullopt;
-    };
     const auto eraseTheThirdReel = [&] {
         ASSERT_TRUE(Drawn(10, 160, 150, 44)) << "Erase reel";
         PressLogged(85, 182, "[Erase reel]");
@@ -218,7 +227,7 @@ TEST_F(TransferOnScreen, AReelWhoseClipABackgroundLoadFillsIsNotErasedUntilTheLo
     if (HasFatalFailure()) return;
     EXPECT_TRUE(MessageShown("CLIP : Clip Ethernet_Load is busy with a transfer until it ends"))
         << Log();
-    std::optional<soak::DrawnClip> clip = clipOnTheThirdReel();
+    std::optional<soak::DrawnClip> clip = ClipOnTheThirdReel();
     ASSERT_TRUE(clip) << "the clip was erased under the load";
     EXPECT_EQ(clip->name, "Ethernet_Load");
     EXPECT_EQ(clip->state, 2) << "busy with the load";
@@ -228,13 +237,13 @@ TEST_F(TransferOnScreen, AReelWhoseClipABackgroundLoadFillsIsNotErasedUntilTheLo
     const std::string loaded =
         "ETHERNET : 20 frames loaded from 127.0.0.1 into clip Ethernet_Load on reel 3";
     EXPECT_TRUE(WaitUntil([&] { return Message() == loaded; }, 30)) << Message() << Log();
-    clip = clipOnTheThirdReel();
+    clip = ClipOnTheThirdReel();
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->frames, 20);
     EXPECT_EQ(clip->state, 0);
     eraseTheThirdReel();
     if (HasFatalFailure()) return;
-    EXPECT_TRUE(WaitUntil([&] { return !clipOnTheThirdReel(); })) << Message();
+    EXPECT_TRUE(WaitUntil([&] { return !ClipOnTheThirdReel(); })) << Message();
     ExitFromMain(z);
 }
 
@@ -360,32 +369,23 @@ TEST_F(TransferOnScreen, ALoadAbandonedAtExitBeforeItsFirstFrameLeavesNoClip) {
     ASSERT_TRUE(rec.ready());
     Configure(rec, 300);
     env.push_back(DrawnItemsEnv());
-    const auto clipOnTheThirdReel = [&] {
-        soak::DrawnList list;
-        return soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list) &&
-               list.ClipAt(2, 0) != nullptr;
-    };
     {
         ZinthProcess z({"-m"}, env);
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-        ASSERT_TRUE(Drawn(400, 770, 120, 44)) << "the Transfer button";
-        PressLogged(MainTransferX, MainTransferY, "[Transfer]");
+        OpenTheTransferPage();
         // The recorder says nothing from the first frame on: the load stays running.
         ASSERT_TRUE(rec.Control("stall 0"));
-        ASSERT_TRUE(Drawn(390, 750, 180, 44)) << "Background load";
-        PressLogged(480, 772, "[Background load]");
-        ASSERT_TRUE(Drawn(10, 60, 1260, 170)) << "the third reel";
-        Press(400, 125);
-        ASSERT_NE(rec.LogWhen("< recv 0\\x0a").find("< recv 0\\x0a"), std::string::npos)
-            << Log();
-        EXPECT_TRUE(WaitUntil(clipOnTheThirdReel)) << "the load's clip";
+        BackgroundLoadOntoTheThirdReel(rec, 0);
+        if (HasFatalFailure()) return;
+        EXPECT_TRUE(WaitUntil([&] { return ClipOnTheThirdReel().has_value(); }))
+            << "the load's clip";
         PressLogged(ExitX, 22, "[Return]");
         ASSERT_TRUE(Drawn(1150, 10, 120, 44)) << "Exit";
         // The first Confirm abandons the load, the second leaves the program.
         PressLogged(ExitX, ButtonY, "[Exit]");
         PressLogged(ConfirmX, ButtonY, "[Confirm]");
         EXPECT_TRUE(WaitFor(home / ".log", "TRANSFER   : 127.0.0.1", 10)) << Log();
-        EXPECT_TRUE(WaitUntil([&] { return !clipOnTheThirdReel(); })) << "the empty clip stays";
+        EXPECT_TRUE(WaitUntil([&] { return !ClipOnTheThirdReel(); })) << "the empty clip stays";
         Press(ConfirmX, ButtonY);
         EXPECT_EQ(z.wait(20), 0) << Log();
     }

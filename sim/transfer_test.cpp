@@ -63,6 +63,17 @@ std::string WireRows(const std::string& stored, bool fields) {
     return out;
 }
 
+// The clip's frames in the volume's order, so that cutting the volume short (or its file's size
+// limited) before one of them leaves the frames before it whole.
+void InVolumeOrder(ClipRecord* clip) {
+    std::vector<int> numbers;
+    for (int i = 0; i < clip->Frames; ++i)
+        numbers.push_back(clip->table[i].No);
+    std::sort(numbers.begin(), numbers.end());
+    for (int i = 0; i < clip->Frames; ++i)
+        clip->table[i].No = numbers[size_t(i)];
+}
+
 struct Driver {
     const char* protocol;
     const char* personality;
@@ -577,14 +588,7 @@ TEST_F(TransferTest, AFrameTheFramestoreCannotReadEndsTheSave) {
         ClipRecord* clip = NoiseClip(0, kFrames);
         std::vector<std::string> sent;
         std::vector<uint8_t> uyvy(kFrameBytesSize);
-        // In the volume's order, so that cutting it before frame bad leaves the frames before
-        // it readable.
-        std::vector<int> numbers;
-        for (int i = 0; i < kFrames; ++i)
-            numbers.push_back(clip->table[i].No);
-        std::sort(numbers.begin(), numbers.end());
-        for (int i = 0; i < kFrames; ++i)
-            clip->table[i].No = numbers[size_t(i)];
+        InVolumeOrder(clip);
         for (int i = 0; i < kFrames; ++i) {
             const std::vector<uint8_t> rgb = ClipStoreForTest::Read(clip, i);
             IP_RGB_to_UYVY_BufferNoMp(rgb.data(), CLR_FMT_RGB, uyvy.data(), CLR_FMT_UYVY, 720, 576);
@@ -786,13 +790,13 @@ TEST_F(TransferTest, ABackgroundTransferTheFramestoreEndsSaysWhyAndKeepsTheFrame
     const libio::KQPartitionTable* table = getCurrentPartitionManager()->getPartitionTable();
     const struct {
         int kind;
-        const char* text; // the start of what the idle check raises
+        const char* text;   // the start of what the idle check raises
         const char* reason; // its end
     } cases[] = {
         {TRANSFER_KIND_LOAD, "ETHERNET : Load from 127.0.0.1 ended early; frames received kept : ",
          "Block Write (File too large)"},
-        {TRANSFER_KIND_SAVE, "ETHERNET : Save to 127.0.0.1 ended early : ",
-         "FRAMESTORE : Failed Block Read"},
+        {TRANSFER_KIND_SAVE,
+         "ETHERNET : Save to 127.0.0.1 ended early : ", "FRAMESTORE : Failed Block Read"},
     };
     for (const auto& c : cases) {
         const bool load = c.kind == TRANSFER_KIND_LOAD;
@@ -802,13 +806,7 @@ TEST_F(TransferTest, ABackgroundTransferTheFramestoreEndsSaysWhyAndKeepsTheFrame
         Configure("ACCOM");
         TransferDevice& d = EthernetModule.device[0];
         ClipRecord* clip = load ? LoadClip(0, kFrames) : MakeClip(0, kFrames);
-        // In the volume's order, so that the frames before the bad one stay within the limit.
-        std::vector<int> numbers;
-        for (int i = 0; i < kFrames; ++i)
-            numbers.push_back(clip->table[i].No);
-        std::sort(numbers.begin(), numbers.end());
-        for (int i = 0; i < kFrames; ++i)
-            clip->table[i].No = numbers[size_t(i)];
+        InVolumeOrder(clip);
         const int bad = clip->table[kBad].No;
         const unsigned long block = GetDiskBlockSize();
         std::unique_ptr<testsupport::FileSizeLimit> full;
@@ -833,9 +831,9 @@ TEST_F(TransferTest, ABackgroundTransferTheFramestoreEndsSaysWhyAndKeepsTheFrame
         EXPECT_EQ(lastIdleError, load ? 253 : 254);
         EXPECT_EQ(lastIdleText.rfind(c.text, 0), 0u) << lastIdleText;
         const std::string reason = c.reason;
-        EXPECT_TRUE(lastIdleText.size() >= reason.size() &&
-                    lastIdleText.compare(lastIdleText.size() - reason.size(), reason.size(),
-                                         reason) == 0)
+        EXPECT_TRUE(
+            lastIdleText.size() >= reason.size() &&
+            lastIdleText.compare(lastIdleText.size() - reason.size(), reason.size(), reason) == 0)
             << lastIdleText;
         EXPECT_EQ(d.workerError.rfind("FRAMESTORE : Failed Block ", 0), 0u) << d.workerError;
         EXPECT_FALSE(MpIsTaskRunning(d.task));
@@ -844,11 +842,10 @@ TEST_F(TransferTest, ABackgroundTransferTheFramestoreEndsSaysWhyAndKeepsTheFrame
             std::vector<uint8_t> expected(FrameBufferSize);
             for (int i = 0; i < kBad; ++i) {
                 const std::string wire = rec.Frame(i, FrameBytes());
-                IP_UYVY_to_RGB_Buffer(wire.data(), CLR_FMT_UYVY, expected.data(), CLR_FMT_RGB,
-                                      720, 576);
-                EXPECT_EQ(MaxDifference(TopFirst(ClipStoreForTest::Read(clip, i)),
-                                        TopFirst(expected)),
-                          0)
+                IP_UYVY_to_RGB_Buffer(wire.data(), CLR_FMT_UYVY, expected.data(), CLR_FMT_RGB, 720,
+                                      576);
+                EXPECT_EQ(
+                    MaxDifference(TopFirst(ClipStoreForTest::Read(clip, i)), TopFirst(expected)), 0)
                     << "frame " << i;
             }
         } else {
