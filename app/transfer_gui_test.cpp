@@ -51,12 +51,10 @@ protected:
     void LoadEndedEarly(const char* personality, const char* protocol, int filled,
                         const char* fault, const std::string& reason, int kept) {
         simtest::Recorder rec(personality, 50, filled);
-        ASSERT_TRUE(rec.ready());
-        Configure(rec, 50, protocol);
+        ConfigureListing(rec, 50, protocol);
         if (fault) {
             ASSERT_TRUE(rec.Control(fault));
         }
-        env.push_back(DrawnItemsEnv());
         ZinthProcess z({"-m"}, env);
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();
         OpenTheTransferPage();
@@ -73,6 +71,13 @@ protected:
         const std::optional<soak::DrawnClip> clip = ClipOnTheThirdReel();
         ASSERT_TRUE(clip) << "no clip on the third reel";
         EXPECT_EQ(clip->frames, kept);
+    }
+    // The recorder configured, the program to list what it draws.
+    void ConfigureListing(const simtest::Recorder& rec, int frames,
+                          const char* protocol = "ACCOM") {
+        ASSERT_TRUE(rec.ready());
+        Configure(rec, frames, protocol);
+        env.push_back(DrawnItemsEnv());
     }
     // Main -> Transfer.
     void OpenTheTransferPage() {
@@ -201,9 +206,7 @@ TEST_F(TransferOnScreen, ALoadWhoseConnectionClosesSaysWhyInWholeWords) {
 // into them, and the idle check's end of the load gave its frames back a second time.)
 TEST_F(TransferOnScreen, AReelWhoseClipABackgroundLoadFillsIsNotErasedUntilTheLoadEnds) {
     simtest::Recorder rec("accom", 300, 30);
-    ASSERT_TRUE(rec.ready());
-    Configure(rec, 300);
-    env.push_back(DrawnItemsEnv());
+    ConfigureListing(rec, 300);
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     OpenTheTransferPage();
@@ -366,9 +369,7 @@ TEST_F(TransferOnScreen, ExitAsksBeforeItAbandonsABackgroundSave) {
 // stayed there, drawn as nothing, from one run to the next).
 TEST_F(TransferOnScreen, ALoadAbandonedAtExitBeforeItsFirstFrameLeavesNoClip) {
     simtest::Recorder rec("accom", 300, 20);
-    ASSERT_TRUE(rec.ready());
-    Configure(rec, 300);
-    env.push_back(DrawnItemsEnv());
+    ConfigureListing(rec, 300);
     {
         ZinthProcess z({"-m"}, env);
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();
