@@ -45,6 +45,62 @@ protected:
         ASSERT_TRUE(Drawn(10, 60, 1260, 170)) << "the third reel";
         Press(400, 125);
     }
+    // Main, Transfer, a load of ten frames onto the third reel from a recorder that holds filled
+    // frames (the fault, if any, sent to its control socket first): the message line says the
+    // load ended early, ending with the reason given, and the clip keeps the frames received.
+    void LoadEndedEarly(const char* personality, const char* protocol, int filled,
+                        const char* fault, const std::string& reason, int kept) {
+        simtest::Recorder rec(personality, 50, filled);
+        ConfigureListing(rec, 50, protocol);
+        if (fault) {
+            ASSERT_TRUE(rec.Control(fault));
+        }
+        ZinthProcess z({"-m"}, env);
+        ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+        OpenTheTransferPage();
+        AskToLoadOntoTheThirdReel(10);
+        if (HasFatalFailure()) return;
+        const std::string early =
+            "ETHERNET : Load from 127.0.0.1 ended early; frames received kept : ";
+        EXPECT_TRUE(WaitUntil([&] { return Message().rfind(early, 0) == 0; }))
+            << Message() << Log();
+        const std::string shown = Message();
+        EXPECT_TRUE(shown.size() >= reason.size() &&
+                    shown.compare(shown.size() - reason.size(), reason.size(), reason) == 0)
+            << shown;
+        const std::optional<soak::DrawnClip> clip = ClipOnTheThirdReel();
+        ASSERT_TRUE(clip) << "no clip on the third reel";
+        EXPECT_EQ(clip->frames, kept);
+    }
+    // The recorder configured, the program to list what it draws.
+    void ConfigureListing(const simtest::Recorder& rec, int frames,
+                          const char* protocol = "ACCOM") {
+        ASSERT_TRUE(rec.ready());
+        Configure(rec, frames, protocol);
+        env.push_back(DrawnItemsEnv());
+    }
+    // Main -> Transfer.
+    void OpenTheTransferPage() {
+        ASSERT_TRUE(Drawn(400, 770, 120, 44)) << "the Transfer button";
+        PressLogged(MainTransferX, MainTransferY, "[Transfer]");
+    }
+    // Background load, a press on the third reel, and the recorder asked for the load's frame
+    // `asked` (the page already open, its frame count set).
+    void BackgroundLoadOntoTheThirdReel(const simtest::Recorder& rec, int asked) {
+        ASSERT_TRUE(Drawn(390, 750, 180, 44)) << "Background load";
+        PressLogged(480, 772, "[Background load]");
+        ASSERT_TRUE(Drawn(10, 60, 1260, 170)) << "the third reel";
+        Press(400, 125);
+        const std::string request = "< recv " + std::to_string(asked) + "\\x0a";
+        ASSERT_NE(rec.LogWhen(request).find(request), std::string::npos) << Log();
+    }
+    // The first clip of the third reel as the program last listed it.
+    std::optional<soak::DrawnClip> ClipOnTheThirdReel() {
+        soak::DrawnList list;
+        soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list);
+        const soak::DrawnClip* clip = list.ClipAt(2, 0);
+        return clip ? std::optional<soak::DrawnClip>(*clip) : std::nullopt;
+    }
     // The message line's text as the program last listed it.
     std::string Message() {
         soak::DrawnList list;
@@ -129,29 +185,69 @@ TEST_F(TransferOnScreen, EachTransferSaysWhatItMovedOnceItIsDone) {
     }
 }
 
-// A load the recorder ends early (its directory holds five frames, the page asks for ten): the
-// message line says that the clip keeps the frames received and why the load ended, in the
-// recorder's own words; the clip on the reel holds the five frames.
+// A load the recorder ends early: the message line says that the clip keeps the frames received
+// and why the load ended, in the recorder's own words; the clip on the reel holds the frames
+// received.
 TEST_F(TransferOnScreen, ALoadTheRecorderEndsEarlySaysWhy) {
-    simtest::Recorder rec("a66", 50, 5);
-    ASSERT_TRUE(rec.ready());
-    Configure(rec, 50, "A66");
-    env.push_back(DrawnItemsEnv());
+    // Its directory holds five frames, the page asks for ten.
+    LoadEndedEarly("a66", "A66", 5, nullptr, "/5: No such file or directory", 5);
+}
+
+// The same for a connection closed in the middle of the fourth frame: the driver's text ends its
+// line, which the message line does not show as an escape.
+TEST_F(TransferOnScreen, ALoadWhoseConnectionClosesSaysWhyInWholeWords) {
+    LoadEndedEarly("accom", "ACCOM", 20, "close-mid 3", "failed to read from the Accom", 3);
+}
+
+// A background load writes into its clip on the third reel while the operator goes back to the
+// Main page and erases that reel: the erasure is refused with the busy error and the clip stays,
+// busy, until the load has ended; it then holds every frame loaded, and the reel can be erased.
+// (Erased under the load, the clip's record and frames were freed while the task still wrote
+// into them, and the idle check's end of the load gave its frames back a second time.)
+TEST_F(TransferOnScreen, AReelWhoseClipABackgroundLoadFillsIsNotErasedUntilTheLoadEnds) {
+    simtest::Recorder rec("accom", 300, 30);
+    ConfigureListing(rec, 300);
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ASSERT_TRUE(Drawn(400, 770, 120, 44)) << "the Transfer button";
-    PressLogged(MainTransferX, MainTransferY, "[Transfer]");
-    AskToLoadOntoTheThirdReel(10);
+    OpenTheTransferPage();
+    ASSERT_TRUE(Drawn(270, 810, 250, 40)) << "the frame count";
+    TypeValue(395, 830, "[Frames 1]", "20");
+    // The recorder gives a frame every 400 ms while the operator is on the Main page.
+    ASSERT_TRUE(rec.Control("pace 400"));
+    BackgroundLoadOntoTheThirdReel(rec, 1);
     if (HasFatalFailure()) return;
-    const std::string early = "ETHERNET : Load from 127.0.0.1 ended early; frames received kept : ";
-    EXPECT_TRUE(WaitUntil([&] { return Message().rfind(early, 0) == 0; })) << Message() << Log();
-    const std::string shown = Message();
-    EXPECT_NE(shown.find("/5: No such file or directory"), std::string::npos) << shown;
-    soak::DrawnList list;
-    soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list);
-    const soak::DrawnClip* clip = list.ClipAt(2, 0);
-    ASSERT_TRUE(clip) << "no clip on the third reel";
-    EXPECT_EQ(clip->frames, 5);
+    PressLogged(ExitX, 22, "[Return]");
+    ASSERT_TRUE(Drawn(10, 220, 1260, 170)) << "the Main page's third reel";
+    const auto eraseTheThirdReel = [&] {
+        ASSERT_TRUE(Drawn(10, 160, 150, 44)) << "Erase reel";
+        PressLogged(85, 182, "[Erase reel]");
+        ASSERT_TRUE(Drawn(540, 220, 700, 170)) << "the clip on the third reel";
+        Press(700, 305);
+        ASSERT_TRUE(Drawn(1020, 10, 120, 44)) << "Confirm";
+        PressLogged(ConfirmX, ButtonY, "[Confirm]");
+    };
+    eraseTheThirdReel();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(MessageShown("CLIP : Clip Ethernet_Load is busy with a transfer until it ends"))
+        << Log();
+    std::optional<soak::DrawnClip> clip = ClipOnTheThirdReel();
+    ASSERT_TRUE(clip) << "the clip was erased under the load";
+    EXPECT_EQ(clip->name, "Ethernet_Load");
+    EXPECT_EQ(clip->state, 2) << "busy with the load";
+
+    // The recorder at full speed: the load ends, the clip is the operator's again.
+    ASSERT_TRUE(rec.Control("pace 0"));
+    const std::string loaded =
+        "ETHERNET : 20 frames loaded from 127.0.0.1 into clip Ethernet_Load on reel 3";
+    EXPECT_TRUE(WaitUntil([&] { return Message() == loaded; }, 30)) << Message() << Log();
+    clip = ClipOnTheThirdReel();
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->frames, 20);
+    EXPECT_EQ(clip->state, 0);
+    eraseTheThirdReel();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(WaitUntil([&] { return !ClipOnTheThirdReel(); })) << Message();
+    ExitFromMain(z);
 }
 
 // The frame count typed on the network page is there again after Exit and a new start: the
@@ -266,6 +362,45 @@ TEST_F(TransferOnScreen, ExitAsksBeforeItAbandonsABackgroundSave) {
     Press(ConfirmX, ButtonY);
     EXPECT_EQ(z.wait(20), 0) << Log();
     EXPECT_NE(rec.LogWhen(" closed\n").find(" closed\n"), std::string::npos);
+}
+
+// A background load that Exit abandons before its first frame has come leaves no clip: not on the
+// reel it was loading onto, and not in the desktop the next start brings back (an empty clip
+// stayed there, drawn as nothing, from one run to the next).
+TEST_F(TransferOnScreen, ALoadAbandonedAtExitBeforeItsFirstFrameLeavesNoClip) {
+    simtest::Recorder rec("accom", 300, 20);
+    ConfigureListing(rec, 300);
+    {
+        ZinthProcess z({"-m"}, env);
+        ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+        OpenTheTransferPage();
+        // The recorder says nothing from the first frame on: the load stays running.
+        ASSERT_TRUE(rec.Control("stall 0"));
+        BackgroundLoadOntoTheThirdReel(rec, 0);
+        if (HasFatalFailure()) return;
+        EXPECT_TRUE(WaitUntil([&] { return ClipOnTheThirdReel().has_value(); }))
+            << "the load's clip";
+        PressLogged(ExitX, 22, "[Return]");
+        ASSERT_TRUE(Drawn(1150, 10, 120, 44)) << "Exit";
+        // The first Confirm abandons the load, the second leaves the program.
+        PressLogged(ExitX, ButtonY, "[Exit]");
+        PressLogged(ConfirmX, ButtonY, "[Confirm]");
+        EXPECT_TRUE(WaitFor(home / ".log", "TRANSFER   : 127.0.0.1", 10)) << Log();
+        EXPECT_TRUE(WaitUntil([&] { return !ClipOnTheThirdReel(); })) << "the empty clip stays";
+        Press(ConfirmX, ButtonY);
+        EXPECT_EQ(z.wait(20), 0) << Log();
+    }
+    std::filesystem::remove(home / ".log"); // the new start is waited for in its own log
+    std::filesystem::remove(home / "drawn");
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    soak::DrawnList list;
+    ASSERT_TRUE(WaitUntil([&] {
+        return soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list) &&
+               list.page == "Main";
+    }));
+    EXPECT_EQ(list.ClipAt(2, 0), nullptr) << "the empty clip came back with the desktop";
+    ExitFromMain(z);
 }
 
 // A background save of 200 frames to a recorder that takes its frames at its own pace runs on

@@ -416,6 +416,9 @@ void LoadOnDesktopProcess() {
     const int reel = DestinationReelChosen;
     if (Own(0) != 0) {
         if (!Confirmed("Clear before loading?")) return;
+        // Refused before anything is cleared: a library removed, then a reel refused, would
+        // leave neither the old entries nor the loaded ones.
+        ReelRefuseBusy(-1);
         Busy busy;
         LoadClear(root, reel, true);
     }

@@ -273,6 +273,8 @@ int clipMgtGetAutoSaveDelay() {
 
 void clipMgtUndoDesktop() {
     if (!Available()) return;
+    // Refused before the saved desktop is replaced by the reels as they are.
+    ReelRefuseBusy(-1);
     CursorChange(0);
     // The reels as they are, to become the saved desktop.
     DesktopEntry* current = new DesktopEntry("");

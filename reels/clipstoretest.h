@@ -17,6 +17,7 @@
 #include "framestore/storage.h"
 #include "ip/ipinit.h"
 #include "reels/reels.h"
+#include "reels/reelstest.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -59,6 +60,7 @@ public:
         ReelInit();
     }
     ~ClipStoreForTest() {
+        ReelsForgetTransfers();
         ReelsClear();
         freeFrameIdMap();
         MemoryResetForTests();

@@ -32,6 +32,7 @@ namespace {
 constexpr int RESERVED_FRAMES = 10; // frames 0-9 take no references
 constexpr int ERR_NO_MEMORY = 323;
 constexpr int ERR_CLIP_BUSY = 333;
+constexpr int ERR_CLIP_IN_TRANSFER = 334;
 
 void MapIncRef(int frame) {
     if (getCurrentFrameRefMap()) incFrameRef(frame);
@@ -192,14 +193,25 @@ void ClipPlayResultDestination(bool chosen) {
     ClipPlayResultEnable = enable;
 }
 
+void ReelRefuseBusy(int reel) {
+    const int first = reel < 0 ? 0 : reel, last = reel < 0 ? REEL_DESKTOP_MAX - 1 : reel;
+    for (int r = first; r <= last; ++r) {
+        if (!ReelValid(r)) continue;
+        for (const ClipRecord* c : Clip[r])
+            if (c->state == 2 || c->state == 3) Error(ERR_CLIP_IN_TRANSFER, c->name);
+    }
+}
+
 void ReelErase(int reel) {
     if (!ReelValid(reel)) return;
+    ReelRefuseBusy(reel);
     while (!Clip[reel].empty())
         ClipDelete(reel, int(Clip[reel].size()) - 1);
     Reel[reel].scroll = 0;
 }
 
 void ReelsClear() {
+    ReelRefuseBusy(-1);
     for (int r = 0; r < REEL_DESKTOP_MAX; ++r)
         ReelErase(r);
     ReelReDraw = 1;

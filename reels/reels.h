@@ -113,9 +113,13 @@ ClipRecord* ReelAllocateClip(int reel, int n, int position);
 ClipFrameRecord* ClipAllocateFrames(ClipRecord* clip, int n);
 // Removes the clip from the reel, drops its frames' references and its object's reference.
 void ClipDelete(int reel, int clip);
-// Every clip of a reel; every clip of the desktop's reels 0-17.
+// Every clip of a reel; every clip of the desktop's reels 0-17. A reel holding a clip that a
+// transfer still writes into or reads from (state 2 or 3) is refused before any clip goes (the
+// busy error): the transfer's task would go on with a record freed under it.
 void ReelErase(int reel);
 void ReelsClear();
+// Raises the busy error when the reel (every reel of the desktop for -1) holds such a clip.
+void ReelRefuseBusy(int reel);
 // Removes the clips without frames, except the records of audio clips on reel 18.
 void ReelRemoveEmptyClips();
 // Clears the selected flag of every entry of every clip.

@@ -255,6 +255,36 @@ TEST_F(Reels, LockStepsAndTapeBusyClipsRefuse) {
     EXPECT_EQ(one->flags, 0);
 }
 
+// A clip a transfer writes into (2) or reads from (3) keeps its reel: erasing that reel, or every
+// reel, is refused with the busy error before any clip goes; once the transfer has given the
+// clip back the erasure goes ahead.
+TEST_F(Reels, ErasingAReelWithAClipInTransferIsRefusedBeforeAnyClipGoes) {
+    for (const int state : {2, 3})
+        for (const bool all : {false, true}) {
+            SCOPED_TRACE(std::string(all ? "every reel" : "one reel") + ", state " +
+                         std::to_string(state));
+            Owning(1, 2, 100, "before");
+            ClipRecord* busy = Owning(1, 3, 200, "loading");
+            Owning(1, 1, 300, "after");
+            Owning(0, 1, 400, "elsewhere");
+            busy->state = int16_t(state);
+            int raised = -1;
+            try {
+                all ? ReelsClear() : ReelErase(1);
+            } catch (const ErrorJump& e) {
+                raised = e.number;
+            }
+            EXPECT_EQ(raised, 334);
+            EXPECT_EQ(Clip[1].size(), 3u);
+            EXPECT_EQ(Clip[0].size(), 1u);
+            EXPECT_EQ(Refs[200], 1) << "the busy clip's frames are still held";
+            busy->state = 0;
+            ReelsClear();
+            EXPECT_TRUE(Clip[0].empty() && Clip[1].empty());
+            EXPECT_EQ(Refs[200], 0);
+        }
+}
+
 TEST_F(Reels, TheClipModelReachesItsRecordThroughTheHooks) {
     const ClipHookTable saved = ClipHooks;
     ReelInstallClipHooks();

@@ -5,6 +5,14 @@
 
 #include "reels/reels.h"
 
+// The end of a test: every clip's transfer mark taken off, so that whatever a test left on the
+// reels (a transfer stopped half-way included) can be erased.
+inline void ReelsForgetTransfers() {
+    for (auto& reel : Clip)
+        for (ClipRecord* c : reel)
+            if (c->state == 2 || c->state == 3) c->state = 0;
+}
+
 class ReelsForTest {
 public:
     explicit ReelsForTest(
@@ -14,6 +22,7 @@ public:
         ReelInit();
     }
     ~ReelsForTest() {
+        ReelsForgetTransfers();
         for (int r = 0; r < REEL_MAX; ++r)
             ReelErase(r);
         ReelFrameRefs = saved_;

@@ -63,6 +63,17 @@ std::string WireRows(const std::string& stored, bool fields) {
     return out;
 }
 
+// The clip's frames in the volume's order, so that cutting the volume short (or its file's size
+// limited) before one of them leaves the frames before it whole.
+void InVolumeOrder(ClipRecord* clip) {
+    std::vector<int> numbers;
+    for (int i = 0; i < clip->Frames; ++i)
+        numbers.push_back(clip->table[i].No);
+    std::sort(numbers.begin(), numbers.end());
+    for (int i = 0; i < clip->Frames; ++i)
+        clip->table[i].No = numbers[size_t(i)];
+}
+
 struct Driver {
     const char* protocol;
     const char* personality;
@@ -577,14 +588,7 @@ TEST_F(TransferTest, AFrameTheFramestoreCannotReadEndsTheSave) {
         ClipRecord* clip = NoiseClip(0, kFrames);
         std::vector<std::string> sent;
         std::vector<uint8_t> uyvy(kFrameBytesSize);
-        // In the volume's order, so that cutting it before frame bad leaves the frames before
-        // it readable.
-        std::vector<int> numbers;
-        for (int i = 0; i < kFrames; ++i)
-            numbers.push_back(clip->table[i].No);
-        std::sort(numbers.begin(), numbers.end());
-        for (int i = 0; i < kFrames; ++i)
-            clip->table[i].No = numbers[size_t(i)];
+        InVolumeOrder(clip);
         for (int i = 0; i < kFrames; ++i) {
             const std::vector<uint8_t> rgb = ClipStoreForTest::Read(clip, i);
             IP_RGB_to_UYVY_BufferNoMp(rgb.data(), CLR_FMT_RGB, uyvy.data(), CLR_FMT_UYVY, 720, 576);
@@ -766,6 +770,86 @@ TEST_F(TransferTest, ATransferItsDriverEndedIsReportedWithTheReason) {
                 << lastIdleText;
         } else {
             EXPECT_EQ(lastIdleText, c.text);
+        }
+        TransferUnInit(EthernetModule);
+        TransferReset(EthernetModule);
+        ReelsClear();
+    }
+}
+
+// A background transfer the framestore ends (a load whose frame cannot be written, the disk
+// full from that frame's slots on; a save whose frame cannot be read, the volume cut short
+// before it) says why, in the framestore's own words after the early end; a load keeps every
+// frame written before it, each the recorder's frame.
+TEST_F(TransferTest, ABackgroundTransferTheFramestoreEndsSaysWhyAndKeepsTheFramesWritten) {
+    platform::NetSetTimeout(500);
+    constexpr int kFrames = 8, kBad = 5;
+    const std::string volume = (store->home.path() / "framestore.vol").string();
+    struct stat st {};
+    ASSERT_EQ(stat(volume.c_str(), &st), 0);
+    const libio::KQPartitionTable* table = getCurrentPartitionManager()->getPartitionTable();
+    const struct {
+        int kind;
+        const char* text;   // the start of what the idle check raises
+        const char* reason; // its end
+    } cases[] = {
+        {TRANSFER_KIND_LOAD, "ETHERNET : Load from 127.0.0.1 ended early; frames received kept : ",
+         "Block Write (File too large)"},
+        {TRANSFER_KIND_SAVE,
+         "ETHERNET : Save to 127.0.0.1 ended early : ", "FRAMESTORE : Failed Block Read"},
+    };
+    for (const auto& c : cases) {
+        const bool load = c.kind == TRANSFER_KIND_LOAD;
+        SCOPED_TRACE(load ? "load" : "save");
+        simtest::Recorder rec("accom", 100, kFrames);
+        ASSERT_TRUE(rec.ready());
+        Configure("ACCOM");
+        TransferDevice& d = EthernetModule.device[0];
+        ClipRecord* clip = load ? LoadClip(0, kFrames) : MakeClip(0, kFrames);
+        InVolumeOrder(clip);
+        const int bad = clip->table[kBad].No;
+        const unsigned long block = GetDiskBlockSize();
+        std::unique_ptr<testsupport::FileSizeLimit> full;
+        if (load) {
+            // A frame's proxy slot (past every frame slot) is written before its frame slot.
+            const uint64_t frameSlot = table->framestart + uint64_t(bad) * table->frameblocksize;
+            const uint64_t proxySlot = table->proxystart + uint64_t(bad) * table->proxyblocksize;
+            full = std::make_unique<testsupport::FileSizeLimit>(
+                rlim_t(std::max(frameSlot, proxySlot) * block));
+        } else {
+            ASSERT_EQ(truncate(volume.c_str(),
+                               off_t((table->framestart + uint64_t(bad) * table->frameblocksize) *
+                                     block)),
+                      0);
+        }
+        TransferBackground(EthernetModule, c.kind, clip, 0, kFrames);
+        lastIdleError = 0;
+        lastIdleText.clear();
+        WaitBackground(d);
+        full.reset();
+        ASSERT_EQ(truncate(volume.c_str(), st.st_size), 0);
+        EXPECT_EQ(lastIdleError, load ? 253 : 254);
+        EXPECT_EQ(lastIdleText.rfind(c.text, 0), 0u) << lastIdleText;
+        const std::string reason = c.reason;
+        EXPECT_TRUE(
+            lastIdleText.size() >= reason.size() &&
+            lastIdleText.compare(lastIdleText.size() - reason.size(), reason.size(), reason) == 0)
+            << lastIdleText;
+        EXPECT_EQ(d.workerError.rfind("FRAMESTORE : Failed Block ", 0), 0u) << d.workerError;
+        EXPECT_FALSE(MpIsTaskRunning(d.task));
+        if (load) {
+            CheckClip(clip, kBad);
+            std::vector<uint8_t> expected(FrameBufferSize);
+            for (int i = 0; i < kBad; ++i) {
+                const std::string wire = rec.Frame(i, FrameBytes());
+                IP_UYVY_to_RGB_Buffer(wire.data(), CLR_FMT_UYVY, expected.data(), CLR_FMT_RGB, 720,
+                                      576);
+                EXPECT_EQ(
+                    MaxDifference(TopFirst(ClipStoreForTest::Read(clip, i)), TopFirst(expected)), 0)
+                    << "frame " << i;
+            }
+        } else {
+            EXPECT_EQ(clip->Frames, kFrames) << "a save leaves its clip whole";
         }
         TransferUnInit(EthernetModule);
         TransferReset(EthernetModule);

@@ -60,12 +60,28 @@ int ImpactRaised(const std::function<void()>& f) {
     return -1;
 }
 
+// The window the conversions draw in. The program draws in one window for its whole life, and
+// the GL objects made for it (the colour matrix's programs among them) are kept from one
+// capture to the next: a window of its own for each test would leave the next test's captures
+// drawing with the names of a context that is gone. Made current again for each test.
+const EngineGlWindow& ProgramWindow() {
+    static EngineGlWindow* window = new EngineGlWindow(FrameWidth, FrameHeight);
+    if (window->ok) glXMakeCurrent(window->dpy, window->win, window->ctx);
+    return *window;
+}
+
 class ImpactCaptureTest : public ::testing::Test {
 protected:
     void SetUp() override {
         run = store.home.path() / "run";
         std::filesystem::create_directories(run);
         setenv("ZINTH_FRAME_CLOCK", (run / "frameclock").c_str(), 1);
+        // The program's clock is opened once a process: a test after another would keep the
+        // one before's, whose count is not this deck's, and a print would send its frames to
+        // a deck that stamps its tape by another clock.
+        std::string why;
+        ASSERT_TRUE(platform::ProgramFrameClock().Open((run / "frameclock").string(), &why)) << why;
+        platform::ProgramFrameClock().SetStepped(false);
         VideoBoardSetup setup;
         setup.cableDir = run.string();
         VideoBoardConfigure(setup);
@@ -112,8 +128,7 @@ protected:
 };
 
 TEST_F(ImpactCaptureTest, FramesFromTheInPointLandInTheClipAfterThePostProcess) {
-    EngineGlWindow window(FrameWidth, FrameHeight);
-    ASSERT_TRUE(window.ok);
+    ASSERT_TRUE(ProgramWindow().ok);
     constexpr int n = 30;
     ClipRecord* clip = nullptr;
     testing::internal::CaptureStdout();
@@ -188,8 +203,7 @@ ClipRecord* FrontClipOfCodes(int n) {
 }
 
 TEST_F(ImpactCaptureTest, APrintLaysTheFrontClipOnTapeFromThePlayIn) {
-    EngineGlWindow window(FrameWidth, FrameHeight);
-    ASSERT_TRUE(window.ok);
+    ASSERT_TRUE(ProgramWindow().ok);
     VideoOutputFormat = 9; // SERIAL1
     // As for the capture: the board's output reaches the deck one frame after its transfer.
     Vtr[VtrCurrent].recordDelay = 1;
@@ -260,8 +274,7 @@ TEST_F(ImpactCaptureTest, ARawFrameSizeChangedBetweenPassesEndsTheCaptureWithNoC
 }
 
 TEST_F(ImpactCaptureTest, DeviceFaultsEndTheCaptureWithNoClipNoThreadAndNoEditLeft) {
-    EngineGlWindow window(FrameWidth, FrameHeight);
-    ASSERT_TRUE(window.ok);
+    ASSERT_TRUE(ProgramWindow().ok);
     VtrOutputRetryNumeric.value = 2;
     libio::PartitionManager* pm = getCurrentPartitionManager();
     const libio::KQPartitionTable* pt = pm->getPartitionTable();
@@ -338,8 +351,7 @@ private:
 };
 
 TEST_F(ImpactCaptureTest, AClockJumpTheProgramKeepsUpWithLeavesTheClipExact) {
-    EngineGlWindow window(FrameWidth, FrameHeight);
-    ASSERT_TRUE(window.ok);
+    ASSERT_TRUE(ProgramWindow().ok);
     constexpr int n = 100, in = 250;
     // 30 frames at once at the capture's frame 60, more than the board's ring of 20 holds: the
     // board takes the deck's frames of every count in turn and the engine drains them as they
@@ -360,8 +372,7 @@ TEST_F(ImpactCaptureTest, AClockJumpTheProgramKeepsUpWithLeavesTheClipExact) {
 }
 
 TEST_F(ImpactCaptureTest, AnInputThatStallsMidCaptureEndsThePassAndTheNextGoesOnFromTheFramesDone) {
-    EngineGlWindow window(FrameWidth, FrameHeight);
-    ASSERT_TRUE(window.ok);
+    ASSERT_TRUE(ProgramWindow().ok);
     constexpr int n = 100, in = 250;
     // A pass that got a full ring of frames to disk before it ended is no failed try: even at a
     // retry count of 1 the next pass goes on. One that ends sooner is, and at 1 no clip is left.
@@ -428,8 +439,7 @@ void HoldUntilTheBoardGivesUp(int frames) {
 }
 
 TEST_F(ImpactCaptureTest, AnInputThatOverflowsTheBoardsBufferEndsThePassWithTheFramesItWrote) {
-    EngineGlWindow window(FrameWidth, FrameHeight);
-    ASSERT_TRUE(window.ok);
+    ASSERT_TRUE(ProgramWindow().ok);
     constexpr int n = 100, in = 250;
     // Held at frame 60, the engine finds the board's 20 frames after it and then the overflow:
     // it takes the 19 a ring one short of full holds (past them a frame may be gone), so the
@@ -539,8 +549,7 @@ void PrintHeldUntilTheBoardRepeats(simtest::Deck& deck, int lag) {
 }
 
 TEST_F(ImpactCaptureTest, APrintInPassesGoesOnAfterAnUnderrunFromTheFramesItCounted) {
-    EngineGlWindow window(FrameWidth, FrameHeight);
-    ASSERT_TRUE(window.ok);
+    ASSERT_TRUE(ProgramWindow().ok);
     PrintHeldUntilTheBoardRepeats(*deck, -1);
 }
 
@@ -548,8 +557,7 @@ TEST_F(ImpactCaptureTest, APrintInPassesGoesOnAfterAnUnderrunFromTheFramesItCoun
 // so the count never finds the whole buffer free: the repeat must still end the pass, not leave
 // every later frame a place late on the tape.
 TEST_F(ImpactCaptureTest, APrintWhoseBoardRepeatsAFrameWithSlotsInHandGoesOnInAnotherPass) {
-    EngineGlWindow window(FrameWidth, FrameHeight);
-    ASSERT_TRUE(window.ok);
+    ASSERT_TRUE(ProgramWindow().ok);
     PrintHeldUntilTheBoardRepeats(*deck, 29);
 }
 

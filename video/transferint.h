@@ -3,6 +3,8 @@
 
 #include "video/transfer.h"
 
+struct FrameWriteResult;
+
 namespace transfer {
 
 extern const char kNoDevice[];
@@ -31,5 +33,10 @@ inline int ForCount(int count, int many, int one) {
 // ended early because its driver failed also says why: the driver's own text follows the
 // error's, so the operator sees the reason on the message line and not only in the log.
 void RaiseResult(const TransferModule& m, const TransferDevice& d, int result);
+
+// A frame a background task could not write into the framestore (a load) or read from it (a
+// save): the framestore's own words, as a foreground run raises them, become the worker's
+// reason, which the idle check's report of the early end then gives.
+void FramestoreFailed(TransferDevice& d, const FrameWriteResult& failed);
 
 } // namespace transfer

@@ -8,7 +8,9 @@
 #include "base/message.h"
 #include "base/videostandard.h"
 #include "clip/timecode.h"
+#include "frames/frameio.h"
 #include "framestore/framerefs.h"
+#include "framestore/ioerror.h"
 #include "menu/menu.h"
 #include "reels/clipnames.h"
 #include "reels/clipselect.h"
@@ -22,6 +24,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -133,7 +136,12 @@ void RaiseResult(const TransferModule& m, const TransferDevice& d, int result) {
         // "<the error> : <the driver's reason>", within what the pages' message line shows.
         // A longer reason keeps its end, where a recorder's own text says why (the log has it
         // whole).
-        std::string reason = ErrorPrintable(d.workerError.c_str());
+        // A driver's text may end its line; the message line is one line, and shows no escape
+        // for that end.
+        std::string said = d.workerError;
+        while (!said.empty() && std::isspace(static_cast<unsigned char>(said.back())))
+            said.pop_back();
+        std::string reason = ErrorPrintable(said.c_str());
         const std::string text = std::string(ERROR_Buffer) + " : ";
         const size_t room =
             std::max(kShownChars > text.size() ? kShownChars - text.size() : 0, kLeastReason);
@@ -141,6 +149,24 @@ void RaiseResult(const TransferModule& m, const TransferDevice& d, int result) {
         std::snprintf(ERROR_Buffer, sizeof ERROR_Buffer, "%s%s", text.c_str(), reason.c_str());
         throw;
     }
+}
+
+void FramestoreFailed(TransferDevice& d, const FrameWriteResult& failed) {
+    char text[ERROR_BUFFER_SIZE];
+    const char* what = failed.code > 0 && failed.code < libio::IO_MAX_ERROR
+                           ? libio::IoStrError(failed.code)
+                           : "Failed Block Transfer";
+    if (failed.systemError)
+        std::snprintf(text, sizeof text, "%s (%s)", what, std::strerror(failed.systemError));
+    else
+        std::snprintf(text, sizeof text, "%s", what);
+    // The framestore's numbered text, formatted on this thread as its raise would be.
+    try {
+        Error(114, text);
+    } catch (const ErrorJump&) {
+        d.workerError = ErrorLastText();
+    }
+    Log("TRANSFER   : %s: %s\n", d.name ? d.name : "", d.workerError.c_str());
 }
 
 } // namespace transfer

@@ -782,14 +782,14 @@ void BackgroundTask(void* arg) {
                 FromDevice(m, d.slot[0], d.conversion);
                 const FrameWriteResult w = WriteFrameAside(clip->table[i].No, d.conversion, proxy);
                 if (w.result != 0) {
-                    Log("TRANSFER   : %s: framestore write failed (%d)\n", d.name, w.code);
+                    FramestoreFailed(d, w);
                     break;
                 }
                 clip->table[i].flags &= ~CLIP_FRAME_TO_LOAD;
             } else {
                 const FrameWriteResult r = ReadFrameAside(clip->table[i].No, d.conversion);
                 if (r.result != 0) {
-                    Log("TRANSFER   : %s: framestore read failed (%d)\n", d.name, r.code);
+                    FramestoreFailed(d, r);
                     break;
                 }
                 ToDevice(m, d.conversion, d.slot[0], true);
@@ -844,6 +844,12 @@ void TransferIdleCheck(TransferModule& m, int report) {
                 clip->state = d.clipState;
                 if (load && d.backgroundDone != clip->Frames) ReleaseFrom(clip, d.backgroundDone);
                 objUnref(clip->SoftClip);
+                // A load that received nothing leaves no clip (as an error's reset does).
+                short r, p;
+                if (load && clip->Frames == 0 && ReelFindClip(clip, &r, &p)) {
+                    ClipDelete(r, p);
+                    clip = nullptr;
+                }
             }
             ReelReDraw = 1;
             if (TransferHooks.redrawPage) TransferHooks.redrawPage();
