@@ -25,6 +25,7 @@
 #include "reels/reels.h"
 #include "tasks/mp.h"
 #include "video/busy.h"
+#include "video/proxyaside.h"
 #include "video/transfer.h"
 #include "video/transferint.h"
 #include "video/transfertrace.h"
@@ -271,115 +272,6 @@ private:
     std::atomic<uint32_t> posted_{0};
     std::atomic<uint32_t> done_{0};
     std::atomic<bool> quit_{false};
-    std::thread thread_;
-};
-
-// A load's proxies on a thread of the run. Each frame's proxy is made there from the slot and
-// written to its proxy slot while the main thread writes the frame's own slot, the longer side
-// of a load. The slot is given back once the proxy is made; its write goes on beside the next
-// frame's. The proxy goes through the page cache as the frame does (the slot buffers are not
-// block-aligned either): from the program's aligned proxy buffer it went to the disk directly,
-// and the main thread waited on the disk for every frame. The slots are those WriteFrame gives.
-class ProxyAside {
-public:
-    ProxyAside() : block_(Allocate()), buffer_(block_ + kOffCache), thread_([this] { Serve(); }) {}
-    ~ProxyAside() {
-        WaitWhile(written_, posted_.load() - 1);
-        Post(kQuit, nullptr);
-        thread_.join();
-        std::free(block_);
-    }
-    ProxyAside(const ProxyAside&) = delete;
-    ProxyAside& operator=(const ProxyAside&) = delete;
-
-    // Writes the frame and its proxy; returns once the frame's buffer is no longer read.
-    // An error of the proxy or of the last proxy's write is raised here, as WriteFrame would.
-    void Write(int frame, void* rgb) {
-        Written();
-        Post(frame, rgb);
-        WriteFrameOnly(frame, rgb);
-        WaitWhile(made_, posted_.load() - 1);
-        Raise(madeResult_);
-    }
-    // Waits for the last proxy's write and raises its error as WriteFrame would.
-    void Written() {
-        WaitWhile(written_, posted_.load() - 1);
-        Raise(writeResult_);
-    }
-
-private:
-    static constexpr int kQuit = -1;
-    static constexpr auto kSpin = std::chrono::microseconds(20);
-
-    // Off the framestore's block alignment, which sends a write to the disk directly; on a
-    // cache line.
-    static constexpr size_t kOffCache = 64;
-
-    static unsigned char* Allocate() {
-        void* p = nullptr;
-        if (posix_memalign(&p, 4096, ProxyBufferSize + kOffCache) != 0) ErrorUnix("%s", "malloc");
-        // The slot's blocks past the proxy picture are written from here too.
-        std::memset(p, 0, ProxyBufferSize + kOffCache);
-        return static_cast<unsigned char*>(p);
-    }
-    static void Raise(FrameWriteResult& r) {
-        if (r.result == 0) return;
-        const FrameWriteResult copy = r;
-        r = {};
-        WriteFrameCheck(copy);
-    }
-    static void WaitWhile(std::atomic<uint32_t>& word, uint32_t value) {
-        using Clock = std::chrono::steady_clock;
-        const auto start = Clock::now();
-        for (int i = 1; word.load(std::memory_order_acquire) == value; ++i) {
-            CpuRelax();
-            if ((i & 63) == 0 && Clock::now() - start > kSpin) FutexWait(&word, value);
-        }
-    }
-    static void Done(std::atomic<uint32_t>& word, uint32_t n) {
-        word.store(n, std::memory_order_release);
-        FutexWake(&word);
-    }
-    void Post(int frame, void* rgb) {
-        frame_ = frame;
-        rgb_ = rgb;
-        posted_.fetch_add(1, std::memory_order_release);
-        FutexWake(&posted_);
-    }
-    void Serve() {
-        // The proxy is a small part of a frame's work: made on the pool, it would wake its
-        // threads onto the processors the worker, the helper and the recorder run on.
-        IpSplitAlone(true);
-        for (uint32_t seen = 0;;) {
-            WaitWhile(posted_, seen);
-            seen = posted_.load(std::memory_order_acquire);
-            if (frame_ == kQuit) return;
-            {
-                const TransferStageTimer stage(kStageProxy, -1, kTransferHelperSide);
-                madeResult_ = MakeProxyAside(rgb_, buffer_);
-            }
-            // The slot is free once the proxy is made; a proxy not made is not written.
-            const bool made = madeResult_.result == 0;
-            Done(made_, seen);
-            if (made) {
-                const TransferStageTimer stage(kStageProxyWrite, -1, kTransferHelperSide);
-                writeResult_ = WriteProxyAside(frame_, buffer_);
-            }
-            Done(written_, seen);
-        }
-    }
-
-    unsigned char* block_;
-    unsigned char* buffer_;
-    int frame_ = 0;
-    void* rgb_ = nullptr;
-    // Each written by the thread before the word that hands it over, read by the main thread
-    // after it.
-    FrameWriteResult madeResult_;
-    FrameWriteResult writeResult_;
-    std::atomic<uint32_t> posted_{0};
-    std::atomic<uint32_t> made_{0};
-    std::atomic<uint32_t> written_{0};
     std::thread thread_;
 };
 
