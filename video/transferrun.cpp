@@ -223,9 +223,16 @@ public:
     SplitConversion(const SplitConversion&) = delete;
     SplitConversion& operator=(const SplitConversion&) = delete;
 
-    void Convert(const TransferModule& m, bool toDevice, const void* from, void* to) {
-        const int half = FrameHeight / 2;
-        job_ = Job{&m, toDevice, from, to, half, FrameHeight - half};
+    // Rows [0, rows) of the frame (all of them unless the worker made the rest); a few rows
+    // are not worth the helper's wake-up.
+    void Convert(const TransferModule& m, bool toDevice, const void* from, void* to,
+                 int rows = FrameHeight) {
+        if (rows < kAloneRows) {
+            if (rows > 0) ConvertRows(m, toDevice, from, to, 0, rows);
+            return;
+        }
+        const int half = rows / 2;
+        job_ = Job{&m, toDevice, from, to, half, rows - half};
         const uint32_t n = posted_.fetch_add(1, std::memory_order_release) + 1;
         FutexWake(&posted_);
         ConvertRows(m, toDevice, from, to, 0, half);
@@ -244,6 +251,7 @@ private:
     // comes only after the other side's frame: it sleeps for it at once (spinning, it took a
     // processor from the threads it waits for), as the hand-off's waiters do.
     static constexpr auto kCallerSpin = std::chrono::microseconds(200);
+    static constexpr int kAloneRows = 48;
     static constexpr auto kHelperSpin = std::chrono::microseconds(20);
 
     static void WaitWhile(std::atomic<uint32_t>& word, uint32_t value,
@@ -262,7 +270,10 @@ private:
             seen = posted_.load(std::memory_order_acquire);
             if (quit_.load(std::memory_order_relaxed)) return;
             const Job j = job_;
-            ConvertRows(*j.m, j.toDevice, j.from, j.to, j.row, j.rows);
+            {
+                const TransferStageTimer stage(kStageConvert, -1, kTransferHelperSide);
+                ConvertRows(*j.m, j.toDevice, j.from, j.to, j.row, j.rows);
+            }
             done_.store(seen, std::memory_order_release);
             FutexWake(&done_);
         }
@@ -288,16 +299,61 @@ void ToDevice(const TransferModule& m, const void* rgb, void* device, bool alone
         IP_RGB_to_UYVY_Buffer(rgb, CLR_FMT_RGB, device, CLR_FMT_UYVY, FrameWidth, FrameHeight);
 }
 void FromDevice(const TransferModule& m, const void* device, void* rgb,
-                SplitConversion* split = nullptr) {
+                SplitConversion* split = nullptr, int rows = FrameHeight) {
     if (split)
-        split->Convert(m, false, device, rgb);
+        split->Convert(m, false, device, rgb, rows);
     else
-        ConvertRows(m, false, device, rgb, 0, FrameHeight);
+        ConvertRows(m, false, device, rgb, 0, rows);
+}
+
+// A foreground load's frames converted in part by the worker as they come in: while a driver
+// that reads the frame in the wire's order waits for more of it, the worker converts the 4:2:2
+// rows that are there (still in its cache) into the frame's own picture, the top rows first
+// (the framestore's last: its rows are bottom first), and hands the count over with the slot;
+// the main thread converts the rest. The worker waits for the recorder for more than half of
+// its dialogue, and the main thread's conversion and framestore write were the longer side.
+// Each frame index has its picture of four (at most three frames stand in the slots while the
+// main thread's write of a fourth reads its own).
+struct EarlyConversion : TransferReadProgress {
+    static constexpr int kPictures = kTransferSlots + 1;
+    // Rows converted at one wake at most, so that the socket is soon read again: converting all
+    // that had come slowed the dialogue more than it took from the main thread.
+    static constexpr int kBand = 64;
+
+    const TransferModule* m = nullptr;
+    unsigned char* picture = nullptr; // the frame being read's
+    int index = 0;                    // its index in the run
+    int rows = 0;                     // its 4:2:2 rows converted so far
+    std::atomic<int> made[kTransferSlots] = {};
+
+    static void Arrived(TransferReadProgress* progress, size_t bytes) {
+        auto& e = *static_cast<EarlyConversion*>(progress);
+        const size_t rowBytes = size_t(FrameWidth) * 2;
+        const int whole = int(std::min<size_t>(bytes / rowBytes, size_t(FrameHeight)));
+        if (whole <= e.rows) return;
+        const int n = std::min(whole - e.rows, kBand);
+        const TransferStageTimer stage(kStageConvert, e.index, true);
+        ConvertRows(*e.m, false, e.buffer, e.picture, FrameHeight - e.rows - n, n);
+        e.rows += n;
+    }
+};
+
+std::vector<unsigned char>& ForegroundImage();
+
+// The pictures of a load's frames, by index (the first is the program's foreground frame).
+unsigned char* LoadPicture(int index) {
+    static std::vector<unsigned char> pictures[EarlyConversion::kPictures - 1];
+    const int k = index % EarlyConversion::kPictures;
+    if (k == 0) return ForegroundImage().data();
+    std::vector<unsigned char>& p = pictures[k - 1];
+    if (p.size() < size_t(FrameBufferSize)) p.resize(size_t(FrameBufferSize));
+    return p.data();
 }
 
 struct Run {
     TransferModule* m;
     TransferDevice* d;
+    EarlyConversion* early = nullptr; // a foreground load's, for 4:2:2 frames
 };
 
 // A driver failure ends the worker: its text is kept for the main thread, the device closed
@@ -317,6 +373,14 @@ void WorkerFailed(TransferDevice& d, int (*close)(TransferDriver*)) {
     } catch (const ErrorJump&) {
     }
 }
+
+// A driver's Read watched for early conversion while the object lives.
+struct WatchedRead {
+    explicit WatchedRead(EarlyConversion* early) { TransferReadWatch = early; }
+    ~WatchedRead() { TransferReadWatch = nullptr; }
+    WatchedRead(const WatchedRead&) = delete;
+    WatchedRead& operator=(const WatchedRead&) = delete;
+};
 
 // The foreground worker: a reader fills each empty slot from the device, a writer empties
 // each full one onto it, taking the slots strictly in turn.
@@ -347,7 +411,16 @@ void Worker(const Run& run, bool reading) {
             // (a load) and the framestore read the shorter side (a save).
             if (reading) {
                 const TransferStageTimer stage(kStageDriver, i, true);
+                EarlyConversion* early = run.early;
+                if (early) {
+                    early->buffer = d.slot[s];
+                    early->picture = LoadPicture(i);
+                    early->index = i;
+                    early->rows = 0;
+                }
+                const WatchedRead watched(early);
                 if (drv->Read) drv->Read(drv, i, d.slot[s]);
+                if (early) early->made[s].store(early->rows, std::memory_order_relaxed);
             } else if (drv->Write) {
                 const TransferStageTimer stage(kStageDriver, i, true);
                 drv->Write(drv, i, d.slot[s]);
@@ -393,8 +466,8 @@ struct ForegroundRun {
     Run run;
     bool shutNow = false; // the device stopped answering: no point waiting for it
     ForegroundRun(TransferModule& m, TransferDevice& device, int start, int count,
-                  void (*entry)(void*), const char* name)
-        : d(device), run{&m, &device} {
+                  void (*entry)(void*), const char* name, EarlyConversion* early = nullptr)
+        : d(device), run{&m, &device, early} {
         d.transferStart = start;
         d.transferCount = count;
         d.stop = 0;
@@ -466,10 +539,14 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
         return info.errNoDevice;
     }
     platform::NetSetInterruptCheck(TaskStopAsked);
-    std::vector<unsigned char>& image = ForegroundImage();
     int result = 0, i = 0;
+    // 4:2:2 frames are converted in part by the worker as they come (gone after the worker).
+    EarlyConversion early;
+    early.m = &m;
+    early.arrived = EarlyConversion::Arrived;
+    const bool earlyOn = !info.gioPixels;
     {
-        ForegroundRun fg(m, d, start, count, ReadWorker, info.readTask);
+        ForegroundRun fg(m, d, start, count, ReadWorker, info.readTask, earlyOn ? &early : nullptr);
         std::optional<ProxyAside> proxies; // gone before the worker's end is waited for
         if (FrameProxyApart()) proxies.emplace();
         WaitPenUp();
@@ -492,9 +569,11 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
                     ClipAllocateFrames(clip, 1);
                     ClipFramePtr->No = allocFreeFrame();
                 }
+                unsigned char* image = earlyOn ? LoadPicture(i) : ForegroundImage().data();
                 {
                     const TransferStageTimer stage(kStageConvert, i, false);
-                    FromDevice(m, d.slot[s], image.data(), &fg.split);
+                    const int made = earlyOn ? early.made[s].load(std::memory_order_relaxed) : 0;
+                    FromDevice(m, d.slot[s], image, &fg.split, FrameHeight - made);
                 }
                 // The slot is the worker's again while the frame goes into the framestore.
                 d.slotFull[s].store(0, std::memory_order_release);
@@ -503,9 +582,9 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
                 {
                     const TransferStageTimer stage(kStageFramestore, i, false);
                     if (proxies)
-                        proxies->Write(clip->table[g].No, image.data());
+                        proxies->Write(clip->table[g].No, image);
                     else
-                        WriteFrame(clip->table[g].No, image.data());
+                        WriteFrame(clip->table[g].No, image);
                 }
                 clip->table[g].flags &= ~CLIP_FRAME_TO_LOAD;
                 ++i;
