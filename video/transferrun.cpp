@@ -232,12 +232,20 @@ public:
             return;
         }
         const int half = rows / 2;
-        job_ = Job{&m, toDevice, from, to, half, rows - half};
-        const uint32_t n = posted_.fetch_add(1, std::memory_order_release) + 1;
-        FutexWake(&posted_);
+        Post(m, toDevice, from, to, half, rows - half);
         ConvertRows(m, toDevice, from, to, 0, half);
-        WaitWhile(done_, n - 1, kCallerSpin);
+        Wait();
     }
+    // Rows [row, row + rows) to the helper, to be waited for (Wait) before the next are posted
+    // or what they make is used; the caller goes on meanwhile.
+    void Post(const TransferModule& m, bool toDevice, const void* from, void* to, int row,
+              int rows) {
+        job_ = Job{&m, toDevice, from, to, row, rows};
+        posted_.fetch_add(1, std::memory_order_release);
+        FutexWake(&posted_);
+    }
+    void Wait() { WaitWhile(done_, posted_.load(std::memory_order_relaxed) - 1, kCallerSpin); }
+    static constexpr int kAloneRows = 48;
 
 private:
     struct Job {
@@ -251,7 +259,6 @@ private:
     // comes only after the other side's frame: it sleeps for it at once (spinning, it took a
     // processor from the threads it waits for), as the hand-off's waiters do.
     static constexpr auto kCallerSpin = std::chrono::microseconds(200);
-    static constexpr int kAloneRows = 48;
     static constexpr auto kHelperSpin = std::chrono::microseconds(20);
 
     static void WaitWhile(std::atomic<uint32_t>& word, uint32_t value,
@@ -313,7 +320,7 @@ void FromDevice(const TransferModule& m, const void* device, void* rgb,
 // the main thread converts the rest. The worker waits for the recorder for more than half of
 // its dialogue, and the main thread's conversion and framestore write were the longer side.
 // Each frame index has its picture of four (at most three frames stand in the slots while the
-// main thread's write of a fourth reads its own).
+// main thread's write of a fourth reads its own); a load converts into them whatever its pixels.
 struct EarlyConversion : TransferReadProgress {
     static constexpr int kPictures = kTransferSlots + 1;
     // Rows converted at one wake at most, so that the socket is soon read again: converting all
@@ -549,6 +556,14 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
         ForegroundRun fg(m, d, start, count, ReadWorker, info.readTask, earlyOn ? &early : nullptr);
         std::optional<ProxyAside> proxies; // gone before the worker's end is waited for
         if (FrameProxyApart()) proxies.emplace();
+        // The rows of slot k's frame the worker converted; the frame the helper was given the
+        // larger part of ahead, and the rows [0, rows) left to the main thread.
+        const auto Made = [&](int k) {
+            return earlyOn ? early.made[k].load(std::memory_order_relaxed) : 0;
+        };
+        struct {
+            int frame = -1, rows = 0;
+        } ahead;
         WaitPenUp();
         d.lastProgress = ClockSeconds();
         const Progress progress{d.lastProgress, count};
@@ -569,16 +584,31 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
                     ClipAllocateFrames(clip, 1);
                     ClipFramePtr->No = allocFreeFrame();
                 }
-                unsigned char* image = earlyOn ? LoadPicture(i) : ForegroundImage().data();
+                unsigned char* image = LoadPicture(i);
                 {
                     const TransferStageTimer stage(kStageConvert, i, false);
-                    const int made = earlyOn ? early.made[s].load(std::memory_order_relaxed) : 0;
-                    FromDevice(m, d.slot[s], image, &fg.split, FrameHeight - made);
+                    if (ahead.frame == i) {
+                        ConvertRows(m, false, d.slot[s], image, 0, ahead.rows);
+                        fg.split.Wait();
+                    } else {
+                        FromDevice(m, d.slot[s], image, &fg.split, FrameHeight - Made(s));
+                    }
                 }
                 // The slot is the worker's again while the frame goes into the framestore.
                 d.slotFull[s].store(0, std::memory_order_release);
                 Changed(d);
                 s = (s + 1) % kTransferSlots;
+                // The next frame there already: the helper converts the larger part of it while
+                // this one is written, the main thread the rest after the write.
+                ahead.frame = -1;
+                if (i + 1 < count && d.slotFull[s].load(std::memory_order_acquire)) {
+                    const int rows = FrameHeight - Made(s);
+                    if (rows >= SplitConversion::kAloneRows) {
+                        ahead = {i + 1, rows / 3};
+                        fg.split.Post(m, false, d.slot[s], LoadPicture(i + 1), ahead.rows,
+                                      rows - ahead.rows);
+                    }
+                }
                 {
                     const TransferStageTimer stage(kStageFramestore, i, false);
                     if (proxies)
