@@ -558,7 +558,7 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
         if (FrameProxyApart()) proxies.emplace();
         // The rows of slot k's frame the worker converted; the frame the helper was given the
         // larger part of ahead, and the rows [0, rows) left to the main thread.
-        const auto Made = [&](int k) {
+        const auto madeRows = [&](int k) {
             return earlyOn ? early.made[k].load(std::memory_order_relaxed) : 0;
         };
         struct {
@@ -591,7 +591,7 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
                         ConvertRows(m, false, d.slot[s], image, 0, ahead.rows);
                         fg.split.Wait();
                     } else {
-                        FromDevice(m, d.slot[s], image, &fg.split, FrameHeight - Made(s));
+                        FromDevice(m, d.slot[s], image, &fg.split, FrameHeight - madeRows(s));
                     }
                 }
                 // The slot is the worker's again while the frame goes into the framestore.
@@ -602,7 +602,7 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
                 // this one is written, the main thread the rest after the write.
                 ahead.frame = -1;
                 if (i + 1 < count && d.slotFull[s].load(std::memory_order_acquire)) {
-                    const int rows = FrameHeight - Made(s);
+                    const int rows = FrameHeight - madeRows(s);
                     if (rows >= SplitConversion::kAloneRows) {
                         ahead = {i + 1, rows / 3};
                         fg.split.Post(m, false, d.slot[s], LoadPicture(i + 1), ahead.rows,
