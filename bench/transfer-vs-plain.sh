@@ -16,14 +16,15 @@
 # with the framestore write alone, 50 frames a run, and beside them both plain runs at once
 # (no hand-off: what the two sides cost each other) with the module's time over theirs. --cores pins
 # every run (and the recorder peers it starts) to those processors; --saves runs the saves
-# alone; --min-time gives each benchmark of a run that many seconds (Google Benchmark's);
+# alone, --loads the loads alone; --min-time gives each benchmark of a run that many seconds (Google Benchmark's);
 # --drivers picks the network drivers by their benchmark numbers (default 234: ACCOM, WSD and
 # QF; 0 and 1 are A66 and A60, whose saves go at their recorders' own pace).
-#   bench/transfer-vs-plain.sh [--runs N] [--cores LIST] [--scsi | --chunked] [--saves] [--min-time S]
+#   bench/transfer-vs-plain.sh [--runs N] [--cores LIST] [--scsi | --chunked] [--saves | --loads]
+#                              [--min-time S]
 #                              [--drivers DIGITS] [build dir ...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-runs=7 cores='' scsi=0 chunked=0 saves=0 min_time='' drivers=234 builds=()
+runs=7 cores='' scsi=0 chunked=0 saves=0 loads=0 min_time='' drivers=234 builds=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
@@ -31,6 +32,7 @@ while [ $# -gt 0 ]; do
     --scsi) scsi=1; shift ;;
     --chunked) chunked=1; shift ;;
     --saves) saves=1; shift ;;
+    --loads) loads=1; shift ;;
     --min-time) min_time=$2; shift 2 ;;
     --drivers) drivers=$2; shift 2 ;;
     *) builds+=("$1"); shift ;;
@@ -47,12 +49,15 @@ elif [ $scsi = 1 ]; then
   bench=scsitransfer_bench
   filter='(ModuleLoad|ModuleSave|PlainLoad|PlainSave)/[0-4]/|LinkReads|FioOnTheBackingFile'
   [ $saves = 0 ] || filter='(ModuleSave|PlainSave)/[0-4]/'
+  [ $loads = 0 ] || filter='(ModuleLoad|PlainLoad)/[0-4]/'
 else
   bench=transfer_bench
   filter="(ModuleLoad|ModuleSave|PlainDialogueLoad|PlainDialogueSave)/[$drivers]/|$conversion"
   [ $saves = 0 ] || filter="(ModuleSave|PlainDialogueSave)/[$drivers]/|ReadAndConvert"
+  [ $loads = 0 ] || filter="(ModuleLoad|PlainDialogueLoad)/[$drivers]/|ConvertAndWrite"
 fi
 [ $saves = 0 ] || conversion=ReadAndConvert
+[ $loads = 0 ] || conversion=ConvertAndWrite
 extra=()
 [ -z "$min_time" ] || extra=(--benchmark_min_time="$min_time")
 out=$(mktemp -d)
@@ -131,7 +136,7 @@ for i in indices:
             if b > 0:
                 row += f"  module/first {med(pair):.3f}"
             print(row)
-if scsi:
+if scsi and any("BM_LinkReads" in g for g in runs.values()):
     for b, build in enumerate(builds):
         link = [g["BM_LinkReads"][2]["fps"] / g["BM_FioOnTheBackingFile"][2]["fps"]
                 for (bb, r), g in runs.items()

@@ -79,7 +79,8 @@ void BM_PlainDialogueSave(benchmark::State& state) {
     PlainDialogue(state, false);
 }
 
-// The conversion and the framestore alone.
+// The conversion and the framestore alone, the frames and their proxies written as a load
+// writes them.
 void BM_ConvertAndWrite(benchmark::State& state) {
     Start();
     ConvertAndWriteRun(state, kSecond);
@@ -88,35 +89,26 @@ void BM_ConvertAndWrite(benchmark::State& state) {
 
 // Where the framestore side's time goes: with the conversion or without it (first argument),
 // into the same frames every run or into new ones as a load takes them (the framestore's next
-// free frames, the last run's released; second), with proxies or without (third). New frames
-// cost no more than old; the proxy's direct write to its slot costs as much as the rest.
+// free frames, the last run's released; second), and the proxies (third): made and written
+// aside as a load writes them (0), by WriteFrame after the frame, the proxy's write going to
+// the disk directly from the block-aligned proxy buffer (1), or none (2).
 void BM_FramestoreWriteParts(benchmark::State& state) {
     Start();
-    const bool convert = state.range(0) != 0, fresh = state.range(1) != 0;
-    const int proxies = ProxyType;
-    if (state.range(2)) ProxyType = libio::FS_PROXY_NONE;
-    std::vector<unsigned char> uyvy(kUyvy, 128), rgb(FrameBufferSize, 100);
-    std::vector<int> numbers(kSecond);
-    for (int& f : numbers)
-        f = allocFreeFrame();
+    UyvyWriter writer;
+    writer.convert = state.range(0) != 0;
+    const bool fresh = state.range(1) != 0;
+    writer.proxies = ProxyWrite(state.range(2));
+    std::vector<int> numbers = TakeFrames(kSecond);
     for (auto _ : state) {
         if (fresh) {
             state.PauseTiming();
-            for (int& f : numbers) {
-                decFrameRef(f);
-                f = allocFreeFrame();
-            }
+            GiveBack(numbers);
+            numbers = TakeFrames(kSecond);
             state.ResumeTiming();
         }
-        for (int f : numbers) {
-            if (convert)
-                IP_UYVY_to_RGB_Buffer(uyvy.data(), CLR_FMT_UYVY, rgb.data(), CLR_FMT_RGB, 720, 576);
-            WriteFrame(f, rgb.data());
-        }
+        writer.Write(numbers);
     }
-    for (int f : numbers)
-        decFrameRef(f);
-    ProxyType = proxies;
+    GiveBack(numbers);
     Report(state, kUyvy, kSecond);
 }
 
@@ -139,7 +131,7 @@ BENCHMARK(BM_ModuleSave)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMill
 BENCHMARK(BM_PlainDialogueSave)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertAndWrite)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FramestoreWriteParts)
-    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1, 2}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndConvert)->UseRealTime()->Unit(benchmark::kMillisecond);

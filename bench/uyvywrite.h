@@ -1,5 +1,8 @@
 // The framestore side of a load from a recorder, alone: each 720 x 576 UYVY frame converted to
-// the framestore's RGB and written, over frames frames, as the transfer runs do it.
+// the framestore's RGB and written as the transfer runs write it (the frame's own slot by the
+// caller, its proxy made and written on a thread of the run, both through the page cache), or,
+// asked for, by WriteFrame (the proxy made after the frame and written to the disk directly
+// from the program's block-aligned proxy buffer), or with no proxy.
 #pragma once
 
 #include "frame/colordepth.h"
@@ -7,21 +10,56 @@
 #include "frames/framesinit.h"
 #include "framestore/framerefs.h"
 #include "ip/ipuyvy.h"
+#include "video/proxyaside.h"
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <vector>
 
-inline void ConvertAndWriteRun(benchmark::State& state, int frames) {
-    std::vector<unsigned char> uyvy(size_t(720) * 576 * 2, 128), rgb(FrameBufferSize);
+enum class ProxyWrite { Aside, WriteFrame, None };
+
+struct UyvyWriter {
+    std::vector<unsigned char> uyvy = std::vector<unsigned char>(size_t(720) * 576 * 2, 128);
+    std::vector<unsigned char> rgb = std::vector<unsigned char>(FrameBufferSize, 100);
+    ProxyWrite proxies = ProxyWrite::Aside;
+    bool convert = true;
+
+    // One run onto the frames numbered: the proxies' thread made for it, as a load's is.
+    void Write(const std::vector<int>& numbers) {
+        const int type = ProxyType;
+        if (proxies == ProxyWrite::None) ProxyType = libio::FS_PROXY_NONE;
+        std::optional<ProxyAside> aside;
+        if (proxies == ProxyWrite::Aside && FrameProxyApart()) aside.emplace();
+        for (int f : numbers) {
+            if (convert)
+                IP_UYVY_to_RGB_Buffer(uyvy.data(), CLR_FMT_UYVY, rgb.data(), CLR_FMT_RGB, 720, 576);
+            if (aside)
+                aside->Write(f, rgb.data());
+            else
+                WriteFrame(f, rgb.data());
+        }
+        if (aside) aside->Written();
+        ProxyType = type;
+    }
+};
+
+inline std::vector<int> TakeFrames(int frames) {
     std::vector<int> numbers;
     for (int i = 0; i < frames; ++i)
         numbers.push_back(allocFreeFrame());
-    for (auto _ : state)
-        for (int f : numbers) {
-            IP_UYVY_to_RGB_Buffer(uyvy.data(), CLR_FMT_UYVY, rgb.data(), CLR_FMT_RGB, 720, 576);
-            WriteFrame(f, rgb.data());
-        }
+    return numbers;
+}
+inline void GiveBack(const std::vector<int>& numbers) {
     for (int f : numbers)
         decFrameRef(f);
+}
+
+// The same frames converted and written again each run.
+inline void ConvertAndWriteRun(benchmark::State& state, int frames) {
+    UyvyWriter writer;
+    const std::vector<int> numbers = TakeFrames(frames);
+    for (auto _ : state)
+        writer.Write(numbers);
+    GiveBack(numbers);
 }

@@ -166,29 +166,6 @@ struct PlainReader {
     }
 };
 
-// UYVY frames converted to the framestore's RGB and written onto the frames numbered.
-struct PlainWriter {
-    std::vector<unsigned char> uyvy = std::vector<unsigned char>(size_t(720) * 576 * 2, 128);
-    std::vector<unsigned char> rgb = std::vector<unsigned char>(FrameBufferSize);
-    void Write(const std::vector<int>& numbers) {
-        for (int f : numbers) {
-            IP_UYVY_to_RGB_Buffer(uyvy.data(), CLR_FMT_UYVY, rgb.data(), CLR_FMT_RGB, 720, 576);
-            WriteFrame(f, rgb.data());
-        }
-    }
-};
-
-std::vector<int> TakeFrames() {
-    std::vector<int> numbers;
-    for (int i = 0; i < kFrames; ++i)
-        numbers.push_back(allocFreeFrame());
-    return numbers;
-}
-void GiveBack(const std::vector<int>& numbers) {
-    for (int f : numbers)
-        decFrameRef(f);
-}
-
 // The path's driver reading the same frames from the recorder, alone, in runs of chunk frames
 // each opened and closed.
 void PlainReads(benchmark::State& state, int chunk) {
@@ -217,8 +194,8 @@ void BM_PlainSidesTogether(benchmark::State& state) {
     state.SetLabel(p.name);
     Setup s(p);
     PlainReader reader(s.driver());
-    PlainWriter writer;
-    const std::vector<int> numbers = TakeFrames();
+    UyvyWriter writer;
+    const std::vector<int> numbers = TakeFrames(kFrames);
     for (auto _ : state) {
         std::thread side([&] { reader.Read(kFrames); });
         writer.Write(numbers);
@@ -239,9 +216,9 @@ void BM_ConvertAndWrite(benchmark::State& state) {
 // writes where the last did not, where BM_ConvertAndWrite writes the same frames again.
 void BM_ConvertAndWriteNewFrames(benchmark::State& state) {
     Start();
-    PlainWriter writer;
+    UyvyWriter writer;
     for (auto _ : state) {
-        const std::vector<int> numbers = TakeFrames();
+        const std::vector<int> numbers = TakeFrames(kFrames);
         writer.Write(numbers);
         state.PauseTiming();
         GiveBack(numbers);

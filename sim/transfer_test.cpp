@@ -207,11 +207,13 @@ TEST_F(TransferTest, TheSlotsChangeHandsInTurn) {
         TransferTrace = nullptr;
         ASSERT_EQ(r, 0) << EthernetModule.device[0].workerError;
         ASSERT_EQ(ring->next.load(), ring->Count()) << "stamps lost";
-        // Per frame: its conversion, its driver call and its framestore read or write.
-        std::map<int, std::vector<TransferStamp>> convert, driver, store;
+        // Per frame: its conversion on the main thread, the rows the worker converted while
+        // it read the frame (a load's), its driver call and its framestore read or write.
+        std::map<int, std::vector<TransferStamp>> convert, early, driver, store;
         for (uint32_t k = 0; k < ring->Count(); ++k) {
             const TransferStamp& t = ring->stamps[k];
-            if (t.stage == kStageConvert) convert[t.frame].push_back(t);
+            if (t.stage == kStageConvert && t.worker == 0) convert[t.frame].push_back(t);
+            if (t.stage == kStageConvert && t.worker == 1) early[t.frame].push_back(t);
             if (t.stage == kStageDriver && t.worker == 1) driver[t.frame].push_back(t);
             if (t.stage == kStageFramestore && t.worker != 1) store[t.frame].push_back(t);
         }
@@ -223,6 +225,12 @@ TEST_F(TransferTest, TheSlotsChangeHandsInTurn) {
             ASSERT_EQ(driver[i].size(), 1u) << "moved more than once, or never";
             ASSERT_EQ(store[i].size(), 1u) << "in the framestore more than once, or never";
             EXPECT_EQ(int(convert[i][0].worker), 0) << "converted on the wrong side";
+            if (save) {
+                EXPECT_TRUE(early[i].empty()) << "a save's frame converted by the worker";
+            }
+            for (const TransferStamp& e : early[i])
+                EXPECT_TRUE(driver[i][0].begin <= e.begin && e.end <= driver[i][0].end)
+                    << "rows converted outside the frame's own read";
             EXPECT_LE(fill(i).end, take(i).begin) << "taken before it was filled";
             if (save)
                 EXPECT_LE(store[i][0].end, convert[i][0].begin) << "converted before it was read";
@@ -264,6 +272,44 @@ TEST_F(TransferTest, SavesAndLoadsGiveTheWholeFramesConversionsExactly) {
         ASSERT_GE(loaded.size(), size_t(720) * 576 * 3);
         EXPECT_EQ(FirstDifference(loaded.data(), rgb.data(), size_t(720) * 576 * 3, 720 * 3), "")
             << "the loaded frame (framestore rows, bottom first)";
+    }
+}
+
+// The worker converts the rows of a frame that have come while it waits for the rest, into
+// one picture of four taken in turn by frame; the main thread converts what is left. Over more
+// frames than pictures, on both drivers that read a frame in the wire's order, every byte of
+// the clip is still the whole stored frame's conversion, and the worker did convert rows.
+TEST_F(TransferTest, RowsConvertedAsTheyComeGiveTheWholeFramesConversion) {
+    constexpr int kFrames = 9;
+    for (const char* protocol : {"ACCOM", "WSD"}) {
+        SCOPED_TRACE(protocol);
+        simtest::Recorder rec(protocol[0] == 'A' ? "accom" : "wsd", 300);
+        ASSERT_TRUE(rec.ready());
+        Configure(protocol);
+        auto ring = std::make_unique<TransferTraceRing>();
+        ClipRecord *clip = nullptr, *back = nullptr;
+        TransferTrace = ring.get();
+        SaveAndLoadBack(kFrames, &clip, &back);
+        TransferTrace = nullptr;
+        if (HasFatalFailure()) return;
+        int early = 0;
+        for (uint32_t k = 0; k < ring->Count(); ++k)
+            if (ring->stamps[k].stage == kStageConvert && ring->stamps[k].worker == 1) ++early;
+        EXPECT_GT(early, 0) << "no rows converted by the worker";
+        std::vector<uint8_t> rgb(FrameBufferSize);
+        for (int i = 0; i < kFrames; ++i) {
+            SCOPED_TRACE("frame " + std::to_string(i));
+            const std::string stored = rec.Frame(10 + i, FrameBytes());
+            ASSERT_EQ(stored.size(), kFrameBytesSize);
+            IP_UYVY_to_RGB_BufferNoMp(stored.data(), CLR_FMT_UYVY, rgb.data(), CLR_FMT_RGB, 720,
+                                      576);
+            const std::vector<uint8_t> loaded = ClipStoreForTest::Read(back, i);
+            ASSERT_GE(loaded.size(), size_t(720) * 576 * 3);
+            EXPECT_EQ(FirstDifference(loaded.data(), rgb.data(), size_t(720) * 576 * 3, 720 * 3),
+                      "");
+        }
+        ReelsClear();
+        TransferReset(EthernetModule);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "platform/netlink.h"
+#include "video/transfer.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,7 +15,20 @@ const char TransferRshAccount[] = "video";
 const char TransferLoginAccount[] = "ddr";
 
 ssize_t readn(int fd, void* buffer, size_t n) {
-    return platform::NetReadn(fd, buffer, n);
+    TransferReadProgress* watch = TransferReadWatch;
+    if (!watch || watch->buffer != buffer) return platform::NetReadn(fd, buffer, n);
+    // A frame the reading thread watches: told what has come whenever the socket is empty for
+    // the moment (each read short of the frame's end took all there was), not once it is whole.
+    char* p = static_cast<char*>(buffer);
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = platform::NetReadSome(fd, p + got, n - got);
+        if (r < 0) return -1;
+        if (r == 0) break;
+        got += size_t(r);
+        if (got < n) watch->arrived(watch, got);
+    }
+    return ssize_t(got);
 }
 
 ssize_t writen(int fd, const void* buffer, size_t n) {

@@ -38,6 +38,17 @@ struct TransferDriver {
     size_t frameBytes = 0;
 };
 
+// A frame read's progress, for the thread that reads: a driver that reads a frame straight
+// into the buffer it was given, in the order of its bytes, calls arrived with the bytes taken so
+// far each time it has taken all that has come for the moment and waits for more, so that the
+// reading thread can work on what is there. Set by a foreground load's worker around each Read;
+// null elsewhere.
+struct TransferReadProgress {
+    const void* buffer;
+    void (*arrived)(TransferReadProgress* progress, size_t bytes);
+};
+inline thread_local TransferReadProgress* TransferReadWatch = nullptr;
+
 // A protocol's initialiser: device name, version word, video standard, the driver to fill.
 using TransferInit = void (*)(const char* name, float version, int standard,
                               TransferDriver** driver);

@@ -25,6 +25,7 @@
 #include "reels/reels.h"
 #include "tasks/mp.h"
 #include "video/busy.h"
+#include "video/proxyaside.h"
 #include "video/transfer.h"
 #include "video/transferint.h"
 #include "video/transfertrace.h"
@@ -222,14 +223,29 @@ public:
     SplitConversion(const SplitConversion&) = delete;
     SplitConversion& operator=(const SplitConversion&) = delete;
 
-    void Convert(const TransferModule& m, bool toDevice, const void* from, void* to) {
-        const int half = FrameHeight / 2;
-        job_ = Job{&m, toDevice, from, to, half, FrameHeight - half};
-        const uint32_t n = posted_.fetch_add(1, std::memory_order_release) + 1;
-        FutexWake(&posted_);
+    // Rows [0, rows) of the frame (all of them unless the worker made the rest); a few rows
+    // are not worth the helper's wake-up.
+    void Convert(const TransferModule& m, bool toDevice, const void* from, void* to,
+                 int rows = FrameHeight) {
+        if (rows < kAloneRows) {
+            if (rows > 0) ConvertRows(m, toDevice, from, to, 0, rows);
+            return;
+        }
+        const int half = rows / 2;
+        Post(m, toDevice, from, to, half, rows - half);
         ConvertRows(m, toDevice, from, to, 0, half);
-        WaitWhile(done_, n - 1, kCallerSpin);
+        Wait();
     }
+    // Rows [row, row + rows) to the helper, to be waited for (Wait) before the next are posted
+    // or what they make is used; the caller goes on meanwhile.
+    void Post(const TransferModule& m, bool toDevice, const void* from, void* to, int row,
+              int rows) {
+        job_ = Job{&m, toDevice, from, to, row, rows};
+        posted_.fetch_add(1, std::memory_order_release);
+        FutexWake(&posted_);
+    }
+    void Wait() { WaitWhile(done_, posted_.load(std::memory_order_relaxed) - 1, kCallerSpin); }
+    static constexpr int kAloneRows = 48;
 
 private:
     struct Job {
@@ -261,7 +277,10 @@ private:
             seen = posted_.load(std::memory_order_acquire);
             if (quit_.load(std::memory_order_relaxed)) return;
             const Job j = job_;
-            ConvertRows(*j.m, j.toDevice, j.from, j.to, j.row, j.rows);
+            {
+                const TransferStageTimer stage(kStageConvert, -1, kTransferHelperSide);
+                ConvertRows(*j.m, j.toDevice, j.from, j.to, j.row, j.rows);
+            }
             done_.store(seen, std::memory_order_release);
             FutexWake(&done_);
         }
@@ -271,115 +290,6 @@ private:
     std::atomic<uint32_t> posted_{0};
     std::atomic<uint32_t> done_{0};
     std::atomic<bool> quit_{false};
-    std::thread thread_;
-};
-
-// A load's proxies on a thread of the run. Each frame's proxy is made there from the slot and
-// written to its proxy slot while the main thread writes the frame's own slot, the longer side
-// of a load. The slot is given back once the proxy is made; its write goes on beside the next
-// frame's. The proxy goes through the page cache as the frame does (the slot buffers are not
-// block-aligned either): from the program's aligned proxy buffer it went to the disk directly,
-// and the main thread waited on the disk for every frame. The slots are those WriteFrame gives.
-class ProxyAside {
-public:
-    ProxyAside() : block_(Allocate()), buffer_(block_ + kOffCache), thread_([this] { Serve(); }) {}
-    ~ProxyAside() {
-        WaitWhile(written_, posted_.load() - 1);
-        Post(kQuit, nullptr);
-        thread_.join();
-        std::free(block_);
-    }
-    ProxyAside(const ProxyAside&) = delete;
-    ProxyAside& operator=(const ProxyAside&) = delete;
-
-    // Writes the frame and its proxy; returns once the frame's buffer is no longer read.
-    // An error of the proxy or of the last proxy's write is raised here, as WriteFrame would.
-    void Write(int frame, void* rgb) {
-        Written();
-        Post(frame, rgb);
-        WriteFrameOnly(frame, rgb);
-        WaitWhile(made_, posted_.load() - 1);
-        Raise(madeResult_);
-    }
-    // Waits for the last proxy's write and raises its error as WriteFrame would.
-    void Written() {
-        WaitWhile(written_, posted_.load() - 1);
-        Raise(writeResult_);
-    }
-
-private:
-    static constexpr int kQuit = -1;
-    static constexpr auto kSpin = std::chrono::microseconds(20);
-
-    // Off the framestore's block alignment, which sends a write to the disk directly; on a
-    // cache line.
-    static constexpr size_t kOffCache = 64;
-
-    static unsigned char* Allocate() {
-        void* p = nullptr;
-        if (posix_memalign(&p, 4096, ProxyBufferSize + kOffCache) != 0) ErrorUnix("%s", "malloc");
-        // The slot's blocks past the proxy picture are written from here too.
-        std::memset(p, 0, ProxyBufferSize + kOffCache);
-        return static_cast<unsigned char*>(p);
-    }
-    static void Raise(FrameWriteResult& r) {
-        if (r.result == 0) return;
-        const FrameWriteResult copy = r;
-        r = {};
-        WriteFrameCheck(copy);
-    }
-    static void WaitWhile(std::atomic<uint32_t>& word, uint32_t value) {
-        using Clock = std::chrono::steady_clock;
-        const auto start = Clock::now();
-        for (int i = 1; word.load(std::memory_order_acquire) == value; ++i) {
-            CpuRelax();
-            if ((i & 63) == 0 && Clock::now() - start > kSpin) FutexWait(&word, value);
-        }
-    }
-    static void Done(std::atomic<uint32_t>& word, uint32_t n) {
-        word.store(n, std::memory_order_release);
-        FutexWake(&word);
-    }
-    void Post(int frame, void* rgb) {
-        frame_ = frame;
-        rgb_ = rgb;
-        posted_.fetch_add(1, std::memory_order_release);
-        FutexWake(&posted_);
-    }
-    void Serve() {
-        // The proxy is a small part of a frame's work: made on the pool, it would wake its
-        // threads onto the processors the worker, the helper and the recorder run on.
-        IpSplitAlone(true);
-        for (uint32_t seen = 0;;) {
-            WaitWhile(posted_, seen);
-            seen = posted_.load(std::memory_order_acquire);
-            if (frame_ == kQuit) return;
-            {
-                const TransferStageTimer stage(kStageProxy, -1, kTransferHelperSide);
-                madeResult_ = MakeProxyAside(rgb_, buffer_);
-            }
-            // The slot is free once the proxy is made; a proxy not made is not written.
-            const bool made = madeResult_.result == 0;
-            Done(made_, seen);
-            if (made) {
-                const TransferStageTimer stage(kStageProxyWrite, -1, kTransferHelperSide);
-                writeResult_ = WriteProxyAside(frame_, buffer_);
-            }
-            Done(written_, seen);
-        }
-    }
-
-    unsigned char* block_;
-    unsigned char* buffer_;
-    int frame_ = 0;
-    void* rgb_ = nullptr;
-    // Each written by the thread before the word that hands it over, read by the main thread
-    // after it.
-    FrameWriteResult madeResult_;
-    FrameWriteResult writeResult_;
-    std::atomic<uint32_t> posted_{0};
-    std::atomic<uint32_t> made_{0};
-    std::atomic<uint32_t> written_{0};
     std::thread thread_;
 };
 
@@ -396,16 +306,61 @@ void ToDevice(const TransferModule& m, const void* rgb, void* device, bool alone
         IP_RGB_to_UYVY_Buffer(rgb, CLR_FMT_RGB, device, CLR_FMT_UYVY, FrameWidth, FrameHeight);
 }
 void FromDevice(const TransferModule& m, const void* device, void* rgb,
-                SplitConversion* split = nullptr) {
+                SplitConversion* split = nullptr, int rows = FrameHeight) {
     if (split)
-        split->Convert(m, false, device, rgb);
+        split->Convert(m, false, device, rgb, rows);
     else
-        ConvertRows(m, false, device, rgb, 0, FrameHeight);
+        ConvertRows(m, false, device, rgb, 0, rows);
+}
+
+// A foreground load's frames converted in part by the worker as they come in: while a driver
+// that reads the frame in the wire's order waits for more of it, the worker converts the 4:2:2
+// rows that are there (still in its cache) into the frame's own picture, the top rows first
+// (the framestore's last: its rows are bottom first), and hands the count over with the slot;
+// the main thread converts the rest. The worker waits for the recorder for more than half of
+// its dialogue, and the main thread's conversion and framestore write were the longer side.
+// Each frame index has its picture of four (at most three frames stand in the slots while the
+// main thread's write of a fourth reads its own); a load converts into them whatever its pixels.
+struct EarlyConversion : TransferReadProgress {
+    static constexpr int kPictures = kTransferSlots + 1;
+    // Rows converted at one wake at most, so that the socket is soon read again: converting all
+    // that had come slowed the dialogue more than it took from the main thread.
+    static constexpr int kBand = 64;
+
+    const TransferModule* m = nullptr;
+    unsigned char* picture = nullptr; // the frame being read's
+    int index = 0;                    // its index in the run
+    int rows = 0;                     // its 4:2:2 rows converted so far
+    std::atomic<int> made[kTransferSlots] = {};
+
+    static void Arrived(TransferReadProgress* progress, size_t bytes) {
+        auto& e = *static_cast<EarlyConversion*>(progress);
+        const size_t rowBytes = size_t(FrameWidth) * 2;
+        const int whole = int(std::min<size_t>(bytes / rowBytes, size_t(FrameHeight)));
+        if (whole <= e.rows) return;
+        const int n = std::min(whole - e.rows, kBand);
+        const TransferStageTimer stage(kStageConvert, e.index, true);
+        ConvertRows(*e.m, false, e.buffer, e.picture, FrameHeight - e.rows - n, n);
+        e.rows += n;
+    }
+};
+
+std::vector<unsigned char>& ForegroundImage();
+
+// The pictures of a load's frames, by index (the first is the program's foreground frame).
+unsigned char* LoadPicture(int index) {
+    static std::vector<unsigned char> pictures[EarlyConversion::kPictures - 1];
+    const int k = index % EarlyConversion::kPictures;
+    if (k == 0) return ForegroundImage().data();
+    std::vector<unsigned char>& p = pictures[k - 1];
+    if (p.size() < size_t(FrameBufferSize)) p.resize(size_t(FrameBufferSize));
+    return p.data();
 }
 
 struct Run {
     TransferModule* m;
     TransferDevice* d;
+    EarlyConversion* early = nullptr; // a foreground load's, for 4:2:2 frames
 };
 
 // A driver failure ends the worker: its text is kept for the main thread, the device closed
@@ -425,6 +380,14 @@ void WorkerFailed(TransferDevice& d, int (*close)(TransferDriver*)) {
     } catch (const ErrorJump&) {
     }
 }
+
+// A driver's Read watched for early conversion while the object lives.
+struct WatchedRead {
+    explicit WatchedRead(EarlyConversion* early) { TransferReadWatch = early; }
+    ~WatchedRead() { TransferReadWatch = nullptr; }
+    WatchedRead(const WatchedRead&) = delete;
+    WatchedRead& operator=(const WatchedRead&) = delete;
+};
 
 // The foreground worker: a reader fills each empty slot from the device, a writer empties
 // each full one onto it, taking the slots strictly in turn.
@@ -455,7 +418,16 @@ void Worker(const Run& run, bool reading) {
             // (a load) and the framestore read the shorter side (a save).
             if (reading) {
                 const TransferStageTimer stage(kStageDriver, i, true);
+                EarlyConversion* early = run.early;
+                if (early) {
+                    early->buffer = d.slot[s];
+                    early->picture = LoadPicture(i);
+                    early->index = i;
+                    early->rows = 0;
+                }
+                const WatchedRead watched(early);
                 if (drv->Read) drv->Read(drv, i, d.slot[s]);
+                if (early) early->made[s].store(early->rows, std::memory_order_relaxed);
             } else if (drv->Write) {
                 const TransferStageTimer stage(kStageDriver, i, true);
                 drv->Write(drv, i, d.slot[s]);
@@ -501,8 +473,8 @@ struct ForegroundRun {
     Run run;
     bool shutNow = false; // the device stopped answering: no point waiting for it
     ForegroundRun(TransferModule& m, TransferDevice& device, int start, int count,
-                  void (*entry)(void*), const char* name)
-        : d(device), run{&m, &device} {
+                  void (*entry)(void*), const char* name, EarlyConversion* early = nullptr)
+        : d(device), run{&m, &device, early} {
         d.transferStart = start;
         d.transferCount = count;
         d.stop = 0;
@@ -574,12 +546,24 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
         return info.errNoDevice;
     }
     platform::NetSetInterruptCheck(TaskStopAsked);
-    std::vector<unsigned char>& image = ForegroundImage();
     int result = 0, i = 0;
+    // 4:2:2 frames are converted in part by the worker as they come (gone after the worker).
+    EarlyConversion early;
+    early.m = &m;
+    early.arrived = EarlyConversion::Arrived;
+    const bool earlyOn = !info.gioPixels;
     {
-        ForegroundRun fg(m, d, start, count, ReadWorker, info.readTask);
+        ForegroundRun fg(m, d, start, count, ReadWorker, info.readTask, earlyOn ? &early : nullptr);
         std::optional<ProxyAside> proxies; // gone before the worker's end is waited for
         if (FrameProxyApart()) proxies.emplace();
+        // The rows of slot k's frame the worker converted; the frame the helper was given the
+        // larger part of ahead, and the rows [0, rows) left to the main thread.
+        const auto madeRows = [&](int k) {
+            return earlyOn ? early.made[k].load(std::memory_order_relaxed) : 0;
+        };
+        struct {
+            int frame = -1, rows = 0;
+        } ahead;
         WaitPenUp();
         d.lastProgress = ClockSeconds();
         const Progress progress{d.lastProgress, count};
@@ -600,20 +584,37 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
                     ClipAllocateFrames(clip, 1);
                     ClipFramePtr->No = allocFreeFrame();
                 }
+                unsigned char* image = LoadPicture(i);
                 {
                     const TransferStageTimer stage(kStageConvert, i, false);
-                    FromDevice(m, d.slot[s], image.data(), &fg.split);
+                    if (ahead.frame == i) {
+                        ConvertRows(m, false, d.slot[s], image, 0, ahead.rows);
+                        fg.split.Wait();
+                    } else {
+                        FromDevice(m, d.slot[s], image, &fg.split, FrameHeight - madeRows(s));
+                    }
                 }
                 // The slot is the worker's again while the frame goes into the framestore.
                 d.slotFull[s].store(0, std::memory_order_release);
                 Changed(d);
                 s = (s + 1) % kTransferSlots;
+                // The next frame there already: the helper converts the larger part of it while
+                // this one is written, the main thread the rest after the write.
+                ahead.frame = -1;
+                if (i + 1 < count && d.slotFull[s].load(std::memory_order_acquire)) {
+                    const int rows = FrameHeight - madeRows(s);
+                    if (rows >= SplitConversion::kAloneRows) {
+                        ahead = {i + 1, rows / 3};
+                        fg.split.Post(m, false, d.slot[s], LoadPicture(i + 1), ahead.rows,
+                                      rows - ahead.rows);
+                    }
+                }
                 {
                     const TransferStageTimer stage(kStageFramestore, i, false);
                     if (proxies)
-                        proxies->Write(clip->table[g].No, image.data());
+                        proxies->Write(clip->table[g].No, image);
                     else
-                        WriteFrame(clip->table[g].No, image.data());
+                        WriteFrame(clip->table[g].No, image);
                 }
                 clip->table[g].flags &= ~CLIP_FRAME_TO_LOAD;
                 ++i;
