@@ -638,7 +638,10 @@ int VideoTapeDevice::flushSegCache() {
     std::vector<SegCacheEntry> sorted = cache_;
     std::sort(sorted.begin(), sorted.end(),
               [](const SegCacheEntry& a, const SegCacheEntry& b) { return a.pos < b.pos; });
-    for (const Run& run : planRuns(sorted, false)) {
+    // One VTR page for all the runs, as for a grab.
+    const std::vector<Run> runs = planRuns(sorted, false);
+    if (!runs.empty()) PushVtr();
+    for (const Run& run : runs) {
         ClipRecord* clip = TempClip();
         for (size_t i : run.entries) {
             const DeviceData* d = sorted[i].data;
@@ -647,17 +650,17 @@ int VideoTapeDevice::flushSegCache() {
             for (int k = 0; k < 5; ++k)
                 Append(clip, kBlackFrame);
         }
-        PushVtr();
         archiveAuxMessage("Dumping video segment.");
         const int result = dump(run.pos, clip->Frames);
-        PopVtr();
         DeleteClip(clip);
         if (result) {
+            PopVtr();
             resetSegCache();
             DumpError("VIDEO SEGMENT DUMP", result);
             return -1;
         }
     }
+    if (!runs.empty()) PopVtr();
     archiveAuxMessage("%s", "");
     resetSegCache();
     setError(ERROR_NONE);
