@@ -1048,7 +1048,10 @@ TEST_F(OlderVideoTapeArchive, TheContentsAndAPickedClipComeOntoTheReels) {
     // Every clip of the archive into the current clip library, once confirmed.
     PressLogged(175, 870, "[Load archives]");
     PressForTape(ConfirmX, ButtonY, "2 archives clips loaded into the library");
-    PressLogged(1210, 32, "[Return]");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    // Back on the Clip library page, which is left for the Main page before the exit: a press
+    // meant for Exit would land on the page's Return, and wait for a line that never comes.
+    PressLogged(ExitX, ButtonY, "page left");
     ExitProgram(z);
 }
 

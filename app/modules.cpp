@@ -862,8 +862,14 @@ void ModulesRegister() {
     VideoDisplay.waitFrame = [] { return x11shim::RetraceWait(1, 0); };
     VideoDisplay.liveRefresh = [] { x11shim::Board0LiveRefresh(); };
     VideoDisplay.liveShow = [] { x11shim::Board0LiveShow(x11shim::RetraceCount()); };
-    // A wait on the deck with live video keeps the live area going, a frame each pass.
-    VtrHooks.liveVideoBoth = [] { VideoGrabFrame(); };
+    // A wait on the deck with live video keeps the live area going, a frame each pass, drawn
+    // as a monitor shows it: nothing reads the area back during such a wait.
+    VtrHooks.liveVideoBoth = [] {
+        if (VideoDevice == VIDEO_BOARD_0)
+            x11shim::Board0LiveRefreshAsMonitor();
+        else
+            VideoGrabFrame();
+    };
     // The frame the coming swap shows, taken from the back buffer before the swap: a software
     // GL's front buffer read back after it may still hold an older picture.
     VideoDisplay.sendFrame = [] { x11shim::Board0SendBack(x11shim::RetraceCount()); };

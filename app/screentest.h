@@ -109,11 +109,16 @@ inline bool WaitForIdle(const fs::path& home, int seconds = 20) {
         Look l{clock::now(), 0, false};
         if (!LookAtProgram(pid, &l.ns, &l.resting)) return true;
         looks.push_back(l);
-        if (looks.size() > 10) looks.erase(looks.begin());
-        if (looks.size() == 10) {
-            const double span = double(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                           looks.back().at - looks.front().at)
-                                           .count());
+        // The stretch is the last ten looks or more, as many as make 30 ms: ten looks 3 ms
+        // apart on a quiet machine span a little under 30 ms, and a window of ten alone would
+        // never be found idle there.
+        auto nanos = [](clock::duration d) {
+            return double(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count());
+        };
+        while (looks.size() > 10 && nanos(looks.back().at - looks[1].at) >= 30e6)
+            looks.erase(looks.begin());
+        if (looks.size() >= 10) {
+            const double span = nanos(looks.back().at - looks.front().at);
             int resting = 0;
             for (const Look& k : looks)
                 resting += k.resting;

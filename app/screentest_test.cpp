@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <ctime>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -81,6 +85,34 @@ TEST(ScreenHelpers, CompareEachNamesEveryPairThatDiffers) {
     EXPECT_NE(found[3].find("pixels differ"), std::string::npos) << found[3];
     EXPECT_NE(found[4].find("missing"), std::string::npos) << found[4];
     EXPECT_FALSE(fs::exists(dir / "compared")); // its decoded pictures are not left behind
+}
+
+// A program asleep in its rest, using no processor, is found idle at once, on a quiet machine
+// too: there the looks' sleeps keep time so exactly that ten looks span less than the 30 ms
+// the stretch must last. The program is a sleep named zinth, with the home in its environment.
+TEST(ScreenHelpers, AProgramRestingIsFoundIdleAtOnce) {
+    testsupport::TempDir dir;
+    const fs::path program = dir / "zinth";
+    fs::copy_file("/bin/sleep", program);
+    fs::permissions(program, fs::perms::owner_all);
+    const std::string home = "ZINTH_HOME=" + dir.path().string();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        char* const argv[] = {const_cast<char*>("zinth"), const_cast<char*>("30"), nullptr};
+        char* const envp[] = {const_cast<char*>(home.c_str()), nullptr};
+        execve(program.c_str(), argv, envp);
+        _exit(127);
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (screentest::ProgramPid(dir.path()) < 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GE(screentest::ProgramPid(dir.path()), 0) << "the resting program did not start";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(screentest::WaitForIdle(dir.path(), 10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
 }
 
 } // namespace

@@ -409,18 +409,21 @@ long VideoTapeDevice::readDataSeg(void* buffer, unsigned bytes) {
     bool decoded = false;
     int blank = 0;
     std::vector<uint8_t> io = FrameIoBuffer(coder_.frameBytes());
+    // The VTR page stays up from the first capture to the last decode: the copies and attempts
+    // follow each other on the tape, and the page drawn away and back between them showed
+    // nothing new.
+    PushVtr();
     for (int n = 1; n <= 3 && !decoded; ++n, t += (unsigned long)copy) {
         // A copy whose first frames hold no alignment mark at all was never recorded: another
         // pass over it finds nothing more, so only a copy that aligns and fails to decode (a
         // dropout, a damaged set) is captured again.
         bool markFound = true;
         for (int attempt = 0; attempt < kTries && !decoded && markFound; ++attempt) {
-            PushVtr();
             archiveAuxMessage("Capturing data segment copy %d.", n);
             ClipRecord* clip = nullptr;
             const int result = capture(t, c, false, &clip);
-            PopVtr();
             if (result) {
+                PopVtr();
                 if (clip && clip->Frames > 0) DeleteClip(clip);
                 CaptureError("DATA SEGMENT CAPTURE", result);
                 return long(ARCH_FAIL);
@@ -443,6 +446,7 @@ long VideoTapeDevice::readDataSeg(void* buffer, unsigned bytes) {
             archiveAuxMessage("Data segment copy %d is blank.", n);
         }
     }
+    PopVtr();
     if (!decoded && blank == 3) {
         archiveAuxMessage("No data segment on this tape: it is blank.");
         return Fail(ERROR_READ, "CANNOT DECODE DATA SEGMENT.");
@@ -634,7 +638,10 @@ int VideoTapeDevice::flushSegCache() {
     std::vector<SegCacheEntry> sorted = cache_;
     std::sort(sorted.begin(), sorted.end(),
               [](const SegCacheEntry& a, const SegCacheEntry& b) { return a.pos < b.pos; });
-    for (const Run& run : planRuns(sorted, false)) {
+    // One VTR page for all the runs, as for a grab.
+    const std::vector<Run> runs = planRuns(sorted, false);
+    if (!runs.empty()) PushVtr();
+    for (const Run& run : runs) {
         ClipRecord* clip = TempClip();
         for (size_t i : run.entries) {
             const DeviceData* d = sorted[i].data;
@@ -643,17 +650,17 @@ int VideoTapeDevice::flushSegCache() {
             for (int k = 0; k < 5; ++k)
                 Append(clip, kBlackFrame);
         }
-        PushVtr();
         archiveAuxMessage("Dumping video segment.");
         const int result = dump(run.pos, clip->Frames);
-        PopVtr();
         DeleteClip(clip);
         if (result) {
+            PopVtr();
             resetSegCache();
             DumpError("VIDEO SEGMENT DUMP", result);
             return -1;
         }
     }
+    if (!runs.empty()) PopVtr();
     archiveAuxMessage("%s", "");
     resetSegCache();
     setError(ERROR_NONE);

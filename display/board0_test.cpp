@@ -14,6 +14,7 @@
 #include <GL/gl.h>
 #include <GL/glx.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <vector>
@@ -95,6 +96,55 @@ TEST_F(Board0, AFrameDrawnIntoTheBackBufferGoesOutAsTheSwapShowsIt) {
         x11shim::Board0SendBack(count);
         return count++;
     });
+}
+
+// A wait that only watches the live picture draws a stepped clock's frames as a monitor shows
+// them: after a frame drawn, one that follows within a refresh not at all, and the latest once a
+// refresh of real time has passed; each call still moves the clock one frame.
+TEST_F(Board0, AWatchedPictureOfASteppedClockIsDrawnAtMostOnceARefresh) {
+    platform::FrameClock& clock = platform::ProgramFrameClock();
+    const double rate = clock.Rate();
+    clock.SetRate(1); // a refresh of half a second: the second call comes well within it
+    clock.SetStepped(true);
+    x11shim::Board0SetArea(0, 0, W - 1, H - 1, W, H);
+    platform::VideoCable in;
+    std::string why;
+    ASSERT_TRUE(in.Open(x11shim::Board0InputPath(), W, H, &why)) << why;
+    auto grey = [](unsigned char y) {
+        std::vector<unsigned char> uyvy(W * H * 2);
+        for (size_t i = 0; i < uyvy.size(); i += 2) {
+            uyvy[i] = 128;
+            uyvy[i + 1] = y;
+        }
+        return uyvy;
+    };
+    auto shown = [] {
+        glFinish();
+        unsigned char rgb[3];
+        glReadBuffer(GL_FRONT);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(W / 2, H / 2, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+        return int(rgb[0]);
+    };
+    // Luma 200, 60 and 120 show as red 214, 51 and 121.
+    in.Send(clock.Count(), grey(200).data());
+    const auto drawn = std::chrono::steady_clock::now();
+    const uint64_t first = x11shim::Board0LiveRefresh();
+    EXPECT_NEAR(shown(), 214, 3) << "the refresh draws every frame";
+    in.Send(clock.Count(), grey(60).data());
+    EXPECT_EQ(x11shim::Board0LiveRefreshAsMonitor(), first + 1);
+    EXPECT_NEAR(shown(), 214, 3) << "a frame within the refresh is not drawn";
+    bool later = false;
+    for (auto until = drawn + std::chrono::seconds(5);
+         !later && std::chrono::steady_clock::now() < until;) {
+        in.Send(clock.Count(), grey(120).data());
+        x11shim::Board0LiveRefreshAsMonitor();
+        later = std::abs(shown() - 121) <= 3;
+    }
+    EXPECT_TRUE(later) << "the latest frame is drawn once a refresh has passed";
+    EXPECT_GE(std::chrono::steady_clock::now() - drawn, std::chrono::milliseconds(500));
+    clock.SetStepped(false);
+    clock.SetRate(rate);
 }
 
 } // namespace

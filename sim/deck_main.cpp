@@ -127,22 +127,13 @@ public:
     // socket's requests.
     void Get(long index, unsigned char* uyvy) const {
         std::lock_guard<std::mutex> hold(lock_);
-        if (index >= 0 && index < fileFrames_) {
-            std::memcpy(uyvy, map_ + size_t(index) * Bytes(), Bytes());
-            return;
-        }
-        const auto r = recorded_.find(index);
-        if (r != recorded_.end()) {
-            std::memcpy(uyvy, r->second->data(), Bytes());
-            return;
-        }
-        // A still head sends the same generated frame at every count: it is made once.
-        if (generatedAt_ != index || generated_.size() != Bytes()) {
-            generated_.resize(Bytes());
-            sim::TapeGenerate(int(start_ + index), width_, height_, generated_.data());
-            generatedAt_ = index;
-        }
-        std::memcpy(uyvy, generated_.data(), Bytes());
+        std::memcpy(uyvy, Frame(index), Bytes());
+    }
+    // Sends the frame at index on the cable straight from where the tape keeps it: a head that
+    // plays sends a frame a count, and a copy of each on the way was as much work as the send.
+    void SendTo(long index, platform::VideoCable& cable, uint64_t count) const {
+        std::lock_guard<std::mutex> hold(lock_);
+        cable.Send(count, Frame(index));
     }
     void Put(long index, const unsigned char* uyvy) {
         std::lock_guard<std::mutex> hold(lock_);
@@ -159,6 +150,20 @@ public:
     }
 
 private:
+    // The frame's bytes, under lock_.
+    const unsigned char* Frame(long index) const {
+        if (index >= 0 && index < fileFrames_) return map_ + size_t(index) * Bytes();
+        const auto r = recorded_.find(index);
+        if (r != recorded_.end()) return r->second->data();
+        // A still head sends the same generated frame at every count: it is made once.
+        if (generatedAt_ != index || generated_.size() != Bytes()) {
+            generated_.resize(Bytes());
+            sim::TapeGenerate(int(start_ + index), width_, height_, generated_.data());
+            generatedAt_ = index;
+        }
+        return generated_.data();
+    }
+
     int start_, width_, height_;
     unsigned char* map_ = nullptr;
     size_t mapped_ = 0;
@@ -338,7 +343,8 @@ int main(int argc, char** argv) {
     if (const int status = line.Start("sim-deck", o.link, o.trace)) return status;
     std::atomic<bool> videoEnds{false};
     std::thread video;
-    std::vector<unsigned char> steppedFrame(tape.Bytes()), steppedIn(tape.Bytes());
+    std::vector<unsigned char> black(tape.Bytes()), steppedIn(tape.Bytes());
+    Black(black);
     // On a stepped clock the transport follows the count (its time is the count over the rate),
     // and every count is dealt with in turn, by whichever thread comes first: the video thread
     // when the count moves, the line and the control socket before they act on a request. What
@@ -375,21 +381,23 @@ int main(int argc, char** argv) {
             deck.Advance(steppedTime(k));
             if (!output.IsOpen()) continue;
             uint64_t stamp = 0;
-            if (deck.Ee() || !deck.CassetteIn()) {
-                if (deck.Ee() && input.IsOpen() &&
-                    input.ReceiveAtOrBefore(k, steppedIn.data(), &stamp))
-                    steppedFrame = steppedIn;
-                else
-                    Black(steppedFrame);
-            } else {
-                tape.Get(deck.Position() - o.start, steppedFrame.data());
-            }
+            // What goes out: the input or black in EE and without a cassette, else the tape at
+            // the head, sent from where it is kept.
+            const unsigned char* picture = nullptr;
+            if (deck.Ee() || !deck.CassetteIn())
+                picture = deck.Ee() && input.IsOpen() &&
+                                  input.ReceiveAtOrBefore(k, steppedIn.data(), &stamp)
+                              ? steppedIn.data()
+                              : black.data();
             // The frames of a clock jump come at once: each waits for the receiver to take the
             // one it would overwrite, so a board that deals with every count misses none.
             // One that stays behind for longer than kStepWaitSeconds loses it, as in real time.
             if (OutputSends()) {
                 (void)output.WaitForReceiver(k, kStepWaitSeconds);
-                output.Send(k, steppedFrame.data());
+                if (picture)
+                    output.Send(k, picture);
+                else
+                    tape.SendTo(deck.Position() - o.start, output, k);
             }
         }
         if (c > steppedDone) steppedDone = c;

@@ -360,7 +360,14 @@ int VtrSyncToTimeCode(int h, int m, int s, int f) {
     const int target = TCIntsToFrames(h, m, s, f, VtrFCM);
     bool close = false;
     for (;;) {
-        if (!close) VideoGrabFrame();
+        // Until the deck is close the live area only follows it, as in the other waits on the
+        // deck (a frame each pass, drawn as the waits draw it).
+        if (!close) {
+            if (VtrHooks.liveVideoBoth)
+                VtrHooks.liveVideoBoth();
+            else
+                VideoGrabFrame();
+        }
         VtrSyncStamp = VideoFrameCountGet(1);
         VtrLocationRequest(0);
         const int deckSeconds = (VtrHours * 60 + VtrMinutes) * 60 + VtrSeconds;

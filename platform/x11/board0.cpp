@@ -8,6 +8,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct Board0 {
     // software renderer busy with a picture that the hardware showed for nothing.
     std::vector<unsigned char> shown;
     uint64_t shownAt = 0;
+    // When a frame was last drawn, in real time (Board0LiveRefreshAsMonitor).
+    std::chrono::steady_clock::time_point drawnAt;
     // The area last read for the output, in GL's rows: an area read again unchanged (a still
     // picture, the black runs of a tape recording) goes out as the frame converted then.
     std::vector<unsigned char> sentRgb;
@@ -133,6 +136,7 @@ uint64_t Board0LiveShow(uint64_t count) {
     else
         b.shown = b.uyvy;
     b.shownAt = count;
+    b.drawnAt = std::chrono::steady_clock::now();
     UyvyToGlRows(b.shown.data(), b.width, b.height, b.flipped.data());
     // The frame fills the area from its lower left corner; a smaller area shows its lower left.
     const int w = std::min(b.width, b.xx - b.x + 1), h = std::min(b.height, b.yy - b.y + 1);
@@ -149,6 +153,21 @@ uint64_t Board0LiveShow(uint64_t count) {
     glDrawBuffer(GLenum(drawBuffer));
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glFlush();
+    return count;
+}
+
+uint64_t Board0LiveRefreshAsMonitor() {
+    platform::FrameClock& clock = platform::ProgramFrameClock();
+    const uint64_t count = clock.WaitNext();
+    if (!clock.Stepped() || !Cables()) return Board0LiveShow(count);
+    Board0& b = Board();
+    // A monitor refreshes twice a frame of real time (50 or 59.94 times a second).
+    using namespace std::chrono;
+    const auto refresh =
+        duration_cast<steady_clock::duration>(duration<double>(0.5 / clock.Rate()));
+    if (b.shown.empty() || steady_clock::now() - b.drawnAt >= refresh) return Board0LiveShow(count);
+    // Not drawn, but in step with the sender as a frame drawn would be.
+    b.in.WaitForStamp(count > 0 ? count - 1 : 0, 1.0);
     return count;
 }
 

@@ -22,6 +22,11 @@ uint64_t Board0LiveRefresh();
 // The same without the wait: the area shows what the retrace of count brought (the count now,
 // for a read that comes after its retrace but before the next).
 uint64_t Board0LiveShow(uint64_t count);
+// The live refresh as a monitor shows it, for a wait that only watches the picture (a deck
+// winding or cueing): on a stepped clock, whose frames can pass much faster than a monitor
+// refreshes, a frame is drawn only when a refresh of real time has passed since the last one
+// drawn (the frames between are waited for, not drawn); on a real-time clock every frame is.
+uint64_t Board0LiveRefreshAsMonitor();
 
 // Sends the video area of the front buffer on the output cable stamped with count.
 void Board0SendFront(uint64_t count);
