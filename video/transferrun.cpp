@@ -24,7 +24,6 @@
 #include "platform/netlink.h"
 #include "reels/reels.h"
 #include "tasks/mp.h"
-#include "tasks/mpfork.h"
 #include "video/busy.h"
 #include "video/proxyaside.h"
 #include "video/transfer.h"
@@ -205,25 +204,6 @@ void ConvertRows(const TransferModule& m, bool toDevice, const void* from, void*
             o[out * i + c] = s[in * i + c];
         if (toDevice) o[4 * i + 3] = 0;
     }
-}
-
-// Rows [row, row + rows) of a frame over the pool, in bands: for a load's last frame, once the
-// worker has nothing left to read and the pool's processors would otherwise wait for the run's
-// end. False, with nothing done, while another thread's job holds the pool.
-bool ConvertRowsOnPool(const TransferModule& m, bool toDevice, const void* from, void* to, int row,
-                       int rows) {
-    constexpr int kBandRows = 16;
-    const int bands = (rows + kBandRows - 1) / kBandRows;
-    if (bands < 2) return false;
-    const long bandBytes = long(kBandRows) * FrameWidth * (m.info->gioPixels ? 4 : 2);
-    return mpForkAllIfFree(
-        [&] {
-            for (int b; (b = MpForkNext()) < bands;) {
-                const int at = row + b * kBandRows;
-                ConvertRows(m, toDevice, from, to, at, std::min(kBandRows, row + rows - at));
-            }
-        },
-        MpForkProcsFor(bands, bandBytes));
 }
 
 // A frame's conversion split over two threads: the main thread, which converts on saves and
@@ -614,18 +594,12 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
                 unsigned char* image = LoadPicture(i);
                 {
                     const TransferStageTimer stage(kStageConvert, i, false);
-                    // The last frame's rows over the pool: the worker has none left to read.
-                    const bool last = i + 1 == count;
                     if (ahead.frame == i) {
-                        if (!last ||
-                            !ConvertRowsOnPool(m, false, d.slot[s], image, ahead.first, ahead.rows))
-                            ConvertRows(m, false, d.slot[s], image, ahead.first, ahead.rows);
+                        ConvertRows(m, false, d.slot[s], image, ahead.first, ahead.rows);
                         fg.split.Wait();
                     } else {
                         const EarlyConversion::Rows left = leftRows(s);
-                        if (!last ||
-                            !ConvertRowsOnPool(m, false, d.slot[s], image, left.first, left.count))
-                            FromDevice(m, d.slot[s], image, &fg.split, left.count, left.first);
+                        FromDevice(m, d.slot[s], image, &fg.split, left.count, left.first);
                     }
                 }
                 // The slot is the worker's again while the frame goes into the framestore.
