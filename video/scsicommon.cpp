@@ -10,14 +10,20 @@
 
 namespace scsidriver {
 
-ssize_t WatchedFileRead(platform::DevFile* f, void* buffer, size_t n) {
+TransferReadProgress* WatchOf(const void* buffer) {
     TransferReadProgress* watch = TransferReadWatch;
-    if (!watch || watch->buffer != buffer) return platform::DevFileRead(f, buffer, n);
-    const auto arrived = [](void* context, size_t bytes) {
-        auto* w = static_cast<TransferReadProgress*>(context);
-        w->arrived(w, bytes);
-    };
-    return platform::DevFileReadWatched(f, buffer, n, arrived, watch);
+    return watch && watch->buffer == buffer ? watch : nullptr;
+}
+
+void TellArrived(void* watch, size_t bytes) {
+    auto* w = static_cast<TransferReadProgress*>(watch);
+    w->arrived(w, bytes);
+}
+
+ssize_t WatchedFileRead(platform::DevFile* f, void* buffer, size_t n) {
+    TransferReadProgress* watch = WatchOf(buffer);
+    if (!watch) return platform::DevFileRead(f, buffer, n);
+    return platform::DevFileReadWatched(f, buffer, n, TellArrived, watch);
 }
 
 std::string CutName(const char* name, int fatal) {
