@@ -13,7 +13,6 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -151,25 +150,13 @@ protected:
             r.senseLength = a.senseLength > kScsiSenseMax ? kScsiSenseMax : a.senseLength;
             std::memcpy(r.sense, a.sense, r.senseLength);
             r.transferred = a.transferred > q.length ? q.length : a.transferred;
-            if (withData && r.dir == ScsiDir::In) CopyIn(r);
+            if (withData && r.dir == ScsiDir::In) std::memcpy(r.data, window_, r.transferred);
             if (r.ret == kScsiOk && withData && r.transferred < r.length) r.ret = kScsiShort;
             return 0;
         }
     }
 
 private:
-    // The window's data into the caller's, a block at a time with the caller told between.
-    void CopyIn(ScsiRequest& r) const {
-        constexpr size_t kBlock = size_t(128) << 10;
-        auto* to = static_cast<uint8_t*>(r.data);
-        const bool tell = r.arrived && r.ret == kScsiOk && r.status == 0;
-        for (size_t at = 0; at < r.transferred;) {
-            const size_t n = tell ? std::min<size_t>(kBlock, r.transferred - at) : r.transferred;
-            std::memcpy(to + at, window_ + at, n);
-            at += n;
-            if (tell && at < r.transferred) r.arrived(r.arrivedContext, at);
-        }
-    }
     int Reservation(uint8_t opcode) {
         ScsiRequest r;
         r.cdb[0] = opcode;

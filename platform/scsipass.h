@@ -40,11 +40,6 @@ struct ScsiRequest {
     void* data = nullptr;
     uint32_t length = 0;
     uint32_t timeoutMs = 10000;
-    // Told the bytes of an In request's data in place so far, short of the whole, where an end
-    // moves them into data a block at a time (a simulated target's link, once the target has
-    // answered GOOD); null: not told.
-    void (*arrived)(void* context, size_t bytes) = nullptr;
-    void* arrivedContext = nullptr;
     // Outcome.
     uint8_t ret = kScsiOk;
     uint8_t status = 0;

@@ -252,15 +252,15 @@ TEST_F(ScsiTransferTest, PageBusPixelsAreTheClipsBytesExactly) {
     }
 }
 
-// The worker converts the rows of a frame that have come (from a device file, or the
-// pass-through's blocks: 4:2:2 rows top first, the page bus's pixels bottom row first) while it
-// waits for the rest; the main thread converts what is left. Over more frames than the load's
-// pictures, every byte of the clip is still the whole stored frame's conversion (the page
-// bus's the clip's own pixels), and the worker did convert rows.
-TEST_F(ScsiTransferTest, RowsConvertedAsTheyComeGiveTheWholeFrame) {
+// The worker converts the rows of a frame that have come from a device file (the raw windows'
+// 4:2:2 rows top first, the page bus's pixels bottom row first) while it waits for the rest;
+// the main thread converts what is left. Over more frames than the load's pictures, every byte
+// of the clip is still the whole stored frame's conversion (the page bus's the clip's own
+// pixels), and the worker did convert rows.
+TEST_F(ScsiTransferTest, RowsConvertedAsTheyComeFromADeviceFileGiveTheWholeFrame) {
     constexpr int kFrames = 9;
     const size_t rgbBytes = size_t(720) * 576 * 3;
-    for (const Kind* k : {&kA66, &kWsd, &kAccom, &kGio}) {
+    for (const Kind* k : {&kWsd, &kAccom, &kGio}) {
         SCOPED_TRACE(std::string(k->protocol) + (k->gio ? " page bus" : ""));
         simtest::Recorder rec(k->personality, 300, 0, k->faces);
         ASSERT_TRUE(rec.ready());

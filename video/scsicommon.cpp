@@ -10,20 +10,14 @@
 
 namespace scsidriver {
 
-TransferReadProgress* WatchOf(const void* buffer) {
-    TransferReadProgress* watch = TransferReadWatch;
-    return watch && watch->buffer == buffer ? watch : nullptr;
-}
-
-void TellArrived(void* watch, size_t bytes) {
-    auto* w = static_cast<TransferReadProgress*>(watch);
-    w->arrived(w, bytes);
-}
-
 ssize_t WatchedFileRead(platform::DevFile* f, void* buffer, size_t n) {
-    TransferReadProgress* watch = WatchOf(buffer);
-    if (!watch) return platform::DevFileRead(f, buffer, n);
-    return platform::DevFileReadWatched(f, buffer, n, TellArrived, watch);
+    TransferReadProgress* watch = TransferReadWatch;
+    if (!watch || watch->buffer != buffer) return platform::DevFileRead(f, buffer, n);
+    const auto arrived = [](void* context, size_t bytes) {
+        auto* w = static_cast<TransferReadProgress*>(context);
+        w->arrived(w, bytes);
+    };
+    return platform::DevFileReadWatched(f, buffer, n, arrived, watch);
 }
 
 std::string CutName(const char* name, int fatal) {

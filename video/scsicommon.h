@@ -63,11 +63,6 @@ T* NewDevice(const char* name, int standard, int fatal) {
 TransferDriver* NewDriver(const TransferDriver& functions, const char* kind, Private* priv);
 int Nothing(TransferDriver*);
 
-// The watch of the reading thread (TransferReadWatch) when it watches buffer, else null; and
-// the call that tells it what has come, with the watch as its context.
-TransferReadProgress* WatchOf(const void* buffer);
-void TellArrived(void* watch, size_t bytes);
-
 // A device-file read of n bytes into buffer (DevFileRead's result); when the reading thread
 // watches that buffer (TransferReadWatch), it is told what has come while the rest is awaited.
 ssize_t WatchedFileRead(platform::DevFile* f, void* buffer, size_t n);

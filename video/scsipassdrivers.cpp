@@ -150,13 +150,6 @@ int A66Move(TransferDriver* d, int index, void* buffer, bool reading) {
     ScsiRequest r = Command10(reading ? 0x28 : 0x2A, block, uint16_t(p->transfer),
                               reading ? ScsiDir::In : ScsiDir::Out, buffer,
                               p->transfer * p->blockLength, uint32_t(p->timeout));
-    // A frame read into the buffer the load's worker watches tells it what has come.
-    if (reading) {
-        if (TransferReadProgress* watch = WatchOf(buffer)) {
-            r.arrived = TellArrived;
-            r.arrivedContext = watch;
-        }
-    }
     p->handle->ClearFlags(0x302);
     p->handle->SetFlags(reading ? 0x102 : 0x200);
     if (Failed(p->handle, r)) A66Failed(p, r);
