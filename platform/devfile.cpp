@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -62,15 +63,39 @@ bool RecvAll(DevFile* f, void* p, size_t n) {
     return true;
 }
 
+// A read's bytes as they come: what is there taken at once, arrived told before each wait.
+bool RecvWatched(DevFile* f, void* p, size_t n, DevFileArrived arrived, void* context) {
+    char* q = static_cast<char*>(p);
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = recv(f->fd, q + got, n - got, MSG_DONTWAIT);
+        if (r > 0) {
+            got += size_t(r);
+            continue;
+        }
+        if (r == 0) return false;
+        if (errno == EINTR && !NetInterrupted()) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        arrived(context, got);
+        pollfd w{f->fd, POLLIN, 0};
+        while (poll(&w, 1, -1) < 0)
+            if (errno != EINTR || NetInterrupted()) return false;
+    }
+    return true;
+}
+
 // A call to the peer; a peer gone (or a cancel, which shuts the socket) fails it, and so does a
 // signal when the task that waits is being stopped (the network's interrupt check).
-ssize_t PeerCall(DevFile* f, uint32_t op, void* data, size_t n) {
+ssize_t PeerCall(DevFile* f, uint32_t op, void* data, size_t n, DevFileArrived arrived = nullptr,
+                 void* context = nullptr) {
     DevFileRequest q{kDevFileMagic, op, uint64_t(f->position), uint64_t(n)};
     DevFileReply a{};
     const bool ok = SendAll(f, &q, sizeof q) && (op != kDevFileWrite || SendAll(f, data, n)) &&
                     RecvAll(f, &a, sizeof a) && a.magic == kDevFileMagic &&
                     (a.result < 0 || size_t(a.result) <= n) &&
-                    (op != kDevFileRead || a.result <= 0 || RecvAll(f, data, size_t(a.result)));
+                    (op != kDevFileRead || a.result <= 0 ||
+                     (arrived ? RecvWatched(f, data, size_t(a.result), arrived, context)
+                              : RecvAll(f, data, size_t(a.result))));
     if (!ok) {
         const int e = f->cancelled ? ECANCELED : errno == EINTR ? EINTR : EIO;
         shutdown(f->fd, SHUT_RDWR); // the dialogue is out of step: nothing more goes through
@@ -166,6 +191,27 @@ ssize_t DevFileRead(DevFile* f, void* buffer, size_t n) {
     const ssize_t r = read(f->fd, buffer, n);
     if (r > 0) f->position += r;
     return r;
+}
+
+ssize_t DevFileReadWatched(DevFile* f, void* buffer, size_t n, DevFileArrived arrived,
+                           void* context) {
+    if (!arrived) return DevFileRead(f, buffer, n);
+    if (Cancelled(f)) return -1;
+    if (f->peer) return PeerCall(f, kDevFileRead, buffer, n, arrived, context);
+    // A real file a block at a time; a short block ends the read as a short read; a failure is
+    // the call's, whatever came before it.
+    constexpr size_t kBlock = size_t(128) << 10;
+    char* p = static_cast<char*>(buffer);
+    size_t got = 0;
+    while (got < n) {
+        if (got > 0) arrived(context, got);
+        const size_t want = std::min(kBlock, n - got);
+        const ssize_t r = DevFileRead(f, p + got, want);
+        if (r < 0) return -1;
+        got += size_t(r);
+        if (size_t(r) < want) break;
+    }
+    return ssize_t(got);
 }
 
 ssize_t DevFileWrite(DevFile* f, const void* buffer, size_t n) {

@@ -19,6 +19,13 @@ off_t DevFileSeek(DevFile* f, off_t offset, int whence);
 // The bytes moved (a peer or device may move fewer), or -1 with errno.
 ssize_t DevFileRead(DevFile* f, void* buffer, size_t n);
 ssize_t DevFileWrite(DevFile* f, const void* buffer, size_t n);
+// A read that tells its caller what has come while it waits for the rest: arrived(context,
+// bytes) with the bytes in the buffer so far, short of n, each time the call has taken all that
+// was there for the moment (a peer's socket empty) or a block of a real file. The same result
+// as DevFileRead.
+using DevFileArrived = void (*)(void* context, size_t bytes);
+ssize_t DevFileReadWatched(DevFile* f, void* buffer, size_t n, DevFileArrived arrived,
+                           void* context);
 // Closes and frees the file; 0, or -1 with errno (the file is freed either way).
 int DevFileClose(DevFile* f);
 // Makes the call blocked on f in another thread return, and every later one fail.

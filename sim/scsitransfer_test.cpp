@@ -7,6 +7,7 @@
 #include "base/videostandard.h"
 #include "frame/colordepth.h"
 #include "frames/framesinit.h"
+#include "ip/ipuyvy.h"
 #include "platform/devclock.h"
 #include "platform/devfile.h"
 #include "platform/frameclock.h"
@@ -18,6 +19,7 @@
 #include "video/busy.h"
 #include "video/scsidrivers.h"
 #include "video/transfer.h"
+#include "video/transfertrace.h"
 
 #include <gtest/gtest.h>
 
@@ -247,6 +249,51 @@ TEST_F(ScsiTransferTest, PageBusPixelsAreTheClipsBytesExactly) {
         ASSERT_GE(loaded.size(), pixels * 3);
         EXPECT_EQ(FirstDifference(loaded.data(), original.data(), pixels * 3, 720 * 3), "")
             << "the loaded frame";
+    }
+}
+
+// The worker converts the rows of a frame that have come from a device file (the raw windows'
+// 4:2:2 rows top first, the page bus's pixels bottom row first) while it waits for the rest;
+// the main thread converts what is left. Over more frames than the load's pictures, every byte
+// of the clip is still the whole stored frame's conversion (the page bus's the clip's own
+// pixels), and the worker did convert rows.
+TEST_F(ScsiTransferTest, RowsConvertedAsTheyComeFromADeviceFileGiveTheWholeFrame) {
+    constexpr int kFrames = 9;
+    const size_t rgbBytes = size_t(720) * 576 * 3;
+    for (const Kind* k : {&kWsd, &kAccom, &kGio}) {
+        SCOPED_TRACE(std::string(k->protocol) + (k->gio ? " page bus" : ""));
+        simtest::Recorder rec(k->personality, 300, 0, k->faces);
+        ASSERT_TRUE(rec.ready());
+        Configure(*k, rec);
+        ClipRecord* clip = NoiseClip(0, kFrames);
+        ASSERT_EQ(Save(*k, clip, 5, kFrames), 0) << WorkerError(*k);
+        ClipRecord* back = LoadClip(1, kFrames);
+        auto ring = std::make_unique<TransferTraceRing>();
+        TransferTrace = ring.get();
+        const int loaded = Load(*k, back, 5, kFrames);
+        TransferTrace = nullptr;
+        ASSERT_EQ(loaded, 0) << WorkerError(*k);
+        CheckClip(back, kFrames);
+        int early = 0;
+        for (uint32_t n = 0; n < ring->Count(); ++n)
+            if (ring->stamps[n].stage == kStageConvert && ring->stamps[n].worker == 1) ++early;
+        EXPECT_GT(early, 0) << "no rows converted by the worker";
+        std::vector<uint8_t> rgb(rgbBytes);
+        for (int i = 0; i < kFrames; ++i) {
+            SCOPED_TRACE("frame " + std::to_string(i));
+            std::vector<uint8_t> expected = ClipStoreForTest::Read(clip, i);
+            if (!k->gio) {
+                const std::string stored = StoredRows(*k, rec, 5, i);
+                IP_UYVY_to_RGB_BufferNoMp(stored.data(), CLR_FMT_UYVY, rgb.data(), CLR_FMT_RGB, 720,
+                                          576);
+                expected.assign(rgb.begin(), rgb.end());
+            }
+            const std::vector<uint8_t> got = ClipStoreForTest::Read(back, i);
+            ASSERT_GE(got.size(), rgbBytes);
+            ASSERT_GE(expected.size(), rgbBytes);
+            EXPECT_EQ(FirstDifference(got.data(), expected.data(), rgbBytes, 720 * 3), "");
+        }
+        Reset();
     }
 }
 

@@ -66,7 +66,7 @@ void Call(Gio* p, void* buffer, size_t n, bool reading, const char* failure) {
         p->inCall = true;
     }
     const ssize_t got =
-        reading ? platform::DevFileRead(f, buffer, n) : platform::DevFileWrite(f, buffer, n);
+        reading ? WatchedFileRead(f, buffer, n) : platform::DevFileWrite(f, buffer, n);
     const int e = got < 0 ? errno : EIO;
     {
         std::lock_guard<std::mutex> g(p->lock);

@@ -2,12 +2,23 @@
 // templates and freed with what they hold.
 #include "video/scsicommon.h"
 #include "base/error.h"
+#include "platform/devfile.h"
 #include "video/scsidrivers.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace scsidriver {
+
+ssize_t WatchedFileRead(platform::DevFile* f, void* buffer, size_t n) {
+    TransferReadProgress* watch = TransferReadWatch;
+    if (!watch || watch->buffer != buffer) return platform::DevFileRead(f, buffer, n);
+    const auto arrived = [](void* context, size_t bytes) {
+        auto* w = static_cast<TransferReadProgress*>(context);
+        w->arrived(w, bytes);
+    };
+    return platform::DevFileReadWatched(f, buffer, n, arrived, watch);
+}
 
 std::string CutName(const char* name, int fatal) {
     char* bar = name ? std::strchr(const_cast<char*>(name), '|') : nullptr;

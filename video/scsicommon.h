@@ -4,7 +4,13 @@
 
 #include "video/transfer.h"
 
+#include <sys/types.h>
+
 #include <string>
+
+namespace platform {
+struct DevFile;
+}
 
 namespace scsidriver {
 
@@ -56,5 +62,9 @@ T* NewDevice(const char* name, int standard, int fatal) {
 // A driver record from its template with a fresh copy of the kind word and the private record.
 TransferDriver* NewDriver(const TransferDriver& functions, const char* kind, Private* priv);
 int Nothing(TransferDriver*);
+
+// A device-file read of n bytes into buffer (DevFileRead's result); when the reading thread
+// watches that buffer (TransferReadWatch), it is told what has come while the rest is awaited.
+ssize_t WatchedFileRead(platform::DevFile* f, void* buffer, size_t n);
 
 } // namespace scsidriver

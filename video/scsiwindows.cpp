@@ -27,7 +27,8 @@ struct Window : Device {
     int start = 0;
     int written = 0; // frames written since the open went to start
     int dataSlot = 0, statusSlot = 0;
-    // The window in whole blocks: the caller's frame is its first frame bytes, the rest zeros.
+    // A write's window in whole blocks: the caller's frame is its first frame bytes, the rest
+    // zeros.
     std::vector<char> window;
     ~Window() override {
         if (file) platform::DevFileClose(file);
@@ -62,10 +63,11 @@ void Seek(Window* p, off_t to) {
 
 void Move(Window* p, void* buffer, size_t n, bool reading, const char* call);
 
-// The window read into the caller's frame, or the frame written as a window.
+// The window read straight into the caller's frame (a driver's buffer holds the module's
+// frame, 4 bytes a pixel, more than a window of 2: the window's last bytes past the frame land
+// in it too), or the frame written as a window.
 void ReadWindow(Window* p, void* frame) {
-    Move(p, p->window.data(), p->window.size(), true, "read");
-    std::memcpy(frame, p->window.data(), size_t(p->frameBytes));
+    Move(p, frame, size_t(p->windowBytes), true, "read");
 }
 void WriteWindow(Window* p, const void* frame) {
     std::memcpy(p->window.data(), frame, size_t(p->frameBytes));
@@ -75,8 +77,8 @@ void WriteWindow(Window* p, const void* frame) {
 // Moves n bytes at the file's position: a call that moved fewer is an error as well (the
 // short count reported as an input/output error).
 void Move(Window* p, void* buffer, size_t n, bool reading, const char* call) {
-    const ssize_t got = reading ? platform::DevFileRead(p->file, buffer, n)
-                                : platform::DevFileWrite(p->file, buffer, n);
+    const ssize_t got =
+        reading ? WatchedFileRead(p->file, buffer, n) : platform::DevFileWrite(p->file, buffer, n);
     if (got < 0) Fail(p, call);
     if (size_t(got) != n) Fail(p, call, EIO);
 }

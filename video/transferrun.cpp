@@ -223,17 +223,17 @@ public:
     SplitConversion(const SplitConversion&) = delete;
     SplitConversion& operator=(const SplitConversion&) = delete;
 
-    // Rows [0, rows) of the frame (all of them unless the worker made the rest); a few rows
-    // are not worth the helper's wake-up.
+    // Rows [first, first + rows) of the frame (all of them unless the worker made the rest);
+    // a few rows are not worth the helper's wake-up.
     void Convert(const TransferModule& m, bool toDevice, const void* from, void* to,
-                 int rows = FrameHeight) {
+                 int rows = FrameHeight, int first = 0) {
         if (rows < kAloneRows) {
-            if (rows > 0) ConvertRows(m, toDevice, from, to, 0, rows);
+            if (rows > 0) ConvertRows(m, toDevice, from, to, first, rows);
             return;
         }
         const int half = rows / 2;
-        Post(m, toDevice, from, to, half, rows - half);
-        ConvertRows(m, toDevice, from, to, 0, half);
+        Post(m, toDevice, from, to, first + half, rows - half);
+        ConvertRows(m, toDevice, from, to, first, half);
         Wait();
     }
     // Rows [row, row + rows) to the helper, to be waited for (Wait) before the next are posted
@@ -306,18 +306,19 @@ void ToDevice(const TransferModule& m, const void* rgb, void* device, bool alone
         IP_RGB_to_UYVY_Buffer(rgb, CLR_FMT_RGB, device, CLR_FMT_UYVY, FrameWidth, FrameHeight);
 }
 void FromDevice(const TransferModule& m, const void* device, void* rgb,
-                SplitConversion* split = nullptr, int rows = FrameHeight) {
+                SplitConversion* split = nullptr, int rows = FrameHeight, int first = 0) {
     if (split)
-        split->Convert(m, false, device, rgb, rows);
+        split->Convert(m, false, device, rgb, rows, first);
     else
-        ConvertRows(m, false, device, rgb, 0, rows);
+        ConvertRows(m, false, device, rgb, first, rows);
 }
 
 // A foreground load's frames converted in part by the worker as they come in: while a driver
-// that reads the frame in the wire's order waits for more of it, the worker converts the 4:2:2
-// rows that are there (still in its cache) into the frame's own picture, the top rows first
-// (the framestore's last: its rows are bottom first), and hands the count over with the slot;
-// the main thread converts the rest. The worker waits for the recorder for more than half of
+// that reads the frame in the wire's order waits for more of it, the worker converts the rows
+// that are there (still in its cache) into the frame's own picture in the order they come (4:2:2
+// top rows first, the framestore's last: its rows are bottom first; the page bus's 4-byte
+// pixels bottom row first, as the framestore's), and hands the count over with the slot; the
+// main thread converts the rest. The worker waits for the recorder for more than half of
 // its dialogue, and the main thread's conversion and framestore write were the longer side.
 // Each frame index has its picture of four (at most three frames stand in the slots while the
 // main thread's write of a fourth reads its own); a load converts into them whatever its pixels.
@@ -335,14 +336,21 @@ struct EarlyConversion : TransferReadProgress {
 
     static void Arrived(TransferReadProgress* progress, size_t bytes) {
         auto& e = *static_cast<EarlyConversion*>(progress);
-        const size_t rowBytes = size_t(FrameWidth) * 2;
+        const bool pixels = e.m->info->gioPixels;
+        const size_t rowBytes = size_t(FrameWidth) * (pixels ? 4 : 2);
         const int whole = int(std::min<size_t>(bytes / rowBytes, size_t(FrameHeight)));
         if (whole <= e.rows) return;
         const int n = std::min(whole - e.rows, kBand);
         const TransferStageTimer stage(kStageConvert, e.index, true);
-        ConvertRows(*e.m, false, e.buffer, e.picture, FrameHeight - e.rows - n, n);
+        ConvertRows(*e.m, false, e.buffer, e.picture, pixels ? e.rows : FrameHeight - e.rows - n,
+                    n);
         e.rows += n;
     }
+    // The framestore rows of a frame the worker made made rows of: what is left to convert.
+    struct Rows {
+        int first, count;
+    };
+    Rows Left(int made) const { return {m->info->gioPixels ? made : 0, FrameHeight - made}; }
 };
 
 std::vector<unsigned char>& ForegroundImage();
@@ -547,22 +555,21 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
     }
     platform::NetSetInterruptCheck(TaskStopAsked);
     int result = 0, i = 0;
-    // 4:2:2 frames are converted in part by the worker as they come (gone after the worker).
+    // The frames are converted in part by the worker as they come (gone after the worker).
     EarlyConversion early;
     early.m = &m;
     early.arrived = EarlyConversion::Arrived;
-    const bool earlyOn = !info.gioPixels;
     {
-        ForegroundRun fg(m, d, start, count, ReadWorker, info.readTask, earlyOn ? &early : nullptr);
+        ForegroundRun fg(m, d, start, count, ReadWorker, info.readTask, &early);
         std::optional<ProxyAside> proxies; // gone before the worker's end is waited for
         if (FrameProxyApart()) proxies.emplace();
-        // The rows of slot k's frame the worker converted; the frame the helper was given the
-        // larger part of ahead, and the rows [0, rows) left to the main thread.
-        const auto madeRows = [&](int k) {
-            return earlyOn ? early.made[k].load(std::memory_order_relaxed) : 0;
+        // The rows of slot k's frame left after the worker's; the frame the helper was given the
+        // larger part of ahead, and the rows [first, first + rows) left to the main thread.
+        const auto leftRows = [&](int k) {
+            return early.Left(early.made[k].load(std::memory_order_relaxed));
         };
         struct {
-            int frame = -1, rows = 0;
+            int frame = -1, first = 0, rows = 0;
         } ahead;
         WaitPenUp();
         d.lastProgress = ClockSeconds();
@@ -588,10 +595,11 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
                 {
                     const TransferStageTimer stage(kStageConvert, i, false);
                     if (ahead.frame == i) {
-                        ConvertRows(m, false, d.slot[s], image, 0, ahead.rows);
+                        ConvertRows(m, false, d.slot[s], image, ahead.first, ahead.rows);
                         fg.split.Wait();
                     } else {
-                        FromDevice(m, d.slot[s], image, &fg.split, FrameHeight - madeRows(s));
+                        const EarlyConversion::Rows left = leftRows(s);
+                        FromDevice(m, d.slot[s], image, &fg.split, left.count, left.first);
                     }
                 }
                 // The slot is the worker's again while the frame goes into the framestore.
@@ -602,11 +610,11 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
                 // this one is written, the main thread the rest after the write.
                 ahead.frame = -1;
                 if (i + 1 < count && d.slotFull[s].load(std::memory_order_acquire)) {
-                    const int rows = FrameHeight - madeRows(s);
-                    if (rows >= SplitConversion::kAloneRows) {
-                        ahead = {i + 1, rows / 3};
-                        fg.split.Post(m, false, d.slot[s], LoadPicture(i + 1), ahead.rows,
-                                      rows - ahead.rows);
+                    const EarlyConversion::Rows left = leftRows(s);
+                    if (left.count >= SplitConversion::kAloneRows) {
+                        ahead = {i + 1, left.first, left.count / 3};
+                        fg.split.Post(m, false, d.slot[s], LoadPicture(i + 1),
+                                      left.first + ahead.rows, left.count - ahead.rows);
                     }
                 }
                 {
