@@ -346,7 +346,7 @@ struct EarlyConversion : TransferReadProgress {
                     n);
         e.rows += n;
     }
-    // The framestore rows of a frame the worker made made rows of: what is left to convert.
+    // The framestore rows left to convert of a frame the worker made the given rows of.
     struct Rows {
         int first, count;
     };
