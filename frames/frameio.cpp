@@ -41,13 +41,27 @@ bool MainProcess() {
 }
 
 // The transfer's error as the thread that made it recorded it.
-[[noreturn]] void TransferFatal(int code, int systemError) {
-    char text[ERROR_BUFFER_SIZE];
+void TransferText(char (&text)[ERROR_BUFFER_SIZE], int code, int systemError) {
     if (systemError)
         std::snprintf(text, sizeof text, "%s (%s)", IoStrError(code), std::strerror(systemError));
     else
         std::snprintf(text, sizeof text, "%s", IoStrError(code));
+}
+
+[[noreturn]] void TransferFatal(int code, int systemError) {
+    char text[ERROR_BUFFER_SIZE];
+    TransferText(text, code, systemError);
     ErrorFatal(114, text);
+}
+
+// A frame the framestore would not take (its disk full, the volume's file at its size limit):
+// the volume and its reference map are as they were, only that frame is not there, so the
+// caller's work ends with the reason and the program goes on. A frame that cannot be read is
+// a damaged store, and stays fatal.
+[[noreturn]] void WriteRefused(int code, int systemError) {
+    char text[ERROR_BUFFER_SIZE];
+    TransferText(text, code, systemError);
+    Error(114, text);
 }
 
 [[noreturn]] void TransferFatal() {
@@ -72,6 +86,15 @@ void Check(int result) {
     if (result != 0) Check(result, IoGetError(), IoGetSystemError());
 }
 
+void CheckWrite(int result, int code, int systemError) {
+    if (result < 0) WriteRefused(code, systemError);
+    if (result > 0) SoftError(result, code);
+}
+
+void CheckWrite(int result) {
+    if (result != 0) CheckWrite(result, IoGetError(), IoGetSystemError());
+}
+
 } // namespace
 
 void ReadFrame(int frame, void* buffer) {
@@ -94,7 +117,7 @@ void WriteFrame(int frame, void* buffer) {
         r = WriteVideoFrame(buffer, frame, ProxyType, buffer);
     }
     CurrentVideolaProxy = -1;
-    Check(r);
+    CheckWrite(r);
 }
 
 FrameWriteResult WriteFrameAside(int frame, void* buffer, void* proxyBuffer) {
@@ -109,6 +132,7 @@ FrameWriteResult WriteFrameAside(int frame, void* buffer, void* proxyBuffer) {
 
 FrameWriteResult ReadFrameAside(int frame, void* buffer) {
     FrameWriteResult r;
+    r.read = true;
     r.result = ReadVideoFrame(buffer, frame, buffer);
     if (r.result != 0) {
         r.code = IoGetError();
@@ -119,7 +143,10 @@ FrameWriteResult ReadFrameAside(int frame, void* buffer) {
 
 void WriteFrameCheck(const FrameWriteResult& written) {
     CurrentVideolaProxy = -1;
-    Check(written.result, written.code, written.systemError);
+    if (written.read)
+        Check(written.result, written.code, written.systemError);
+    else
+        CheckWrite(written.result, written.code, written.systemError);
 }
 
 namespace {
@@ -144,7 +171,7 @@ bool FrameProxyApart() {
 void WriteFrameOnly(int frame, void* buffer) {
     const int r = getCurrentPartitionManager()->WriteVideoFrameOnly(buffer, frame);
     CurrentVideolaProxy = -1;
-    Check(r);
+    CheckWrite(r);
 }
 
 FrameWriteResult MakeProxyAside(void* buffer, void* proxyBuffer) {
@@ -161,7 +188,7 @@ void ReadProxy(int frame, void* buffer) {
 }
 
 void WriteProxy(int frame, void* buffer) {
-    Check(WriteProxyL(buffer, frame, ProxyType, ProxyBuffer));
+    CheckWrite(WriteProxyL(buffer, frame, ProxyType, ProxyBuffer));
     if (Proxys) CurrentVideolaProxy = -1;
 }
 

@@ -8,6 +8,8 @@
 extern int ProxyType; // proxy mode of every frame and proxy write (1, 2 or 3)
 extern int ProxyAspectEnable;
 
+// A frame that cannot be read is fatal (error 114 with the reason); a frame the framestore
+// will not take (its disk full) raises error 114 with the reason, and the program goes on.
 void ReadFrame(int frame, void* buffer);
 void WriteFrame(int frame, void* buffer);
 // A frame write for a thread of its own, with a proxy buffer of that thread's (the partition's
@@ -17,6 +19,7 @@ struct FrameWriteResult {
     int result = 0;
     int code = 0;
     int systemError = 0;
+    bool read = false; // the result of a read (ReadFrameAside)
 };
 FrameWriteResult WriteFrameAside(int frame, void* buffer, void* proxyBuffer);
 void WriteFrameCheck(const FrameWriteResult& written);

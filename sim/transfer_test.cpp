@@ -903,6 +903,65 @@ TEST_F(TransferTest, ABackgroundTransferTheFramestoreEndsSaysWhyAndKeepsTheFrame
     }
 }
 
+// A foreground load onto a framestore that refuses a frame part way (its file at its size
+// limit): the framestore's error with its reason, not a fatal one; the clip keeps exactly the
+// frames before the refused one, each the recorder's, the rest free again; no task is left and
+// the device loads again at once. The refused frame is in the middle or the last of the run.
+TEST_F(TransferTest, AForegroundLoadTheFramestoreRefusesKeepsTheFramesWrittenAndGoesOn) {
+    platform::NetSetTimeout(500);
+    constexpr int kFrames = 8;
+    const std::string volume = (store->home.path() / "framestore.vol").string();
+    struct stat st {};
+    ASSERT_EQ(stat(volume.c_str(), &st), 0);
+    const libio::KQPartitionTable* table = getCurrentPartitionManager()->getPartitionTable();
+    const unsigned long block = GetDiskBlockSize();
+    simtest::Recorder rec("accom", 100, kFrames);
+    ASSERT_TRUE(rec.ready());
+    Configure("ACCOM");
+    TransferDevice& d = EthernetModule.device[0];
+    for (const int bad : {5, kFrames - 1}) {
+        SCOPED_TRACE("refused at frame " + std::to_string(bad));
+        ClipRecord* clip = LoadClip(0, kFrames);
+        InVolumeOrder(clip);
+        // A frame's proxy slot lies past every frame slot: the limit at the refused frame's
+        // proxy leaves every frame slot and the proxies before it writable.
+        const uint64_t proxySlot =
+            table->proxystart + uint64_t(clip->table[bad].No) * table->proxyblocksize;
+        ERROR_FatalFlag = 0;
+        int raised = -1;
+        std::string text;
+        {
+            const testsupport::FileSizeLimit full(rlim_t(proxySlot * block));
+            try {
+                TransferReadFrames(EthernetModule, clip, 0, kFrames, kFrames, 0, 381);
+            } catch (const ErrorJump& e) {
+                raised = e.number;
+                text = ErrorLastText();
+            }
+        }
+        ASSERT_EQ(truncate(volume.c_str(), st.st_size), 0);
+        EXPECT_EQ(raised, 114) << text;
+        EXPECT_EQ(ERROR_FatalFlag, 0) << "the program would have ended";
+        EXPECT_EQ(text.rfind("FRAMESTORE : ", 0), 0u) << text;
+        EXPECT_NE(text.find("(File too large)"), std::string::npos) << text;
+        EXPECT_FALSE(MpIsTaskRunning(d.task));
+        CheckClip(clip, bad);
+        std::vector<uint8_t> expected(FrameBufferSize);
+        for (int i = 0; i < bad; ++i) {
+            const std::string wire = rec.Frame(i, FrameBytes());
+            IP_UYVY_to_RGB_Buffer(wire.data(), CLR_FMT_UYVY, expected.data(), CLR_FMT_RGB, 720,
+                                  576);
+            EXPECT_EQ(MaxDifference(TopFirst(ClipStoreForTest::Read(clip, i)), TopFirst(expected)),
+                      0)
+                << "frame " << i;
+        }
+        ClipRecord* again = LoadClip(1, 2);
+        EXPECT_EQ(TransferReadFrames(EthernetModule, again, 0, 2, 2, 0, 381), 0) << d.workerError;
+        CheckClip(again, 2);
+        ReelsClear();
+    }
+}
+
 // A finished transfer's words count its frames: one frame is said in the singular.
 TEST_F(TransferTest, ADoneTransferSaysOneFrameInTheSingular) {
     simtest::Recorder rec("accom", 100, 10);

@@ -619,10 +619,20 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
                 }
                 {
                     const TransferStageTimer stage(kStageFramestore, i, false);
-                    if (proxies)
-                        proxies->Write(clip->table[g].No, image);
-                    else
-                        WriteFrame(clip->table[g].No, image);
+                    // A frame the framestore refuses (or the last one's proxy) ends the load
+                    // with the framestore's error, the clip keeping the frames written.
+                    int keep = g - 1;
+                    try {
+                        if (proxies) proxies->Written();
+                        keep = g;
+                        if (proxies)
+                            proxies->Write(clip->table[g].No, image);
+                        else
+                            WriteFrame(clip->table[g].No, image);
+                    } catch (const ErrorJump&) {
+                        ReleaseFrom(clip, keep);
+                        throw;
+                    }
                 }
                 clip->table[g].flags &= ~CLIP_FRAME_TO_LOAD;
                 ++i;
@@ -641,7 +651,12 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
         // The last frame is in once its proxy is.
         if (proxies) {
             const TransferStageTimer stage(kStageFramestore, i, false);
-            proxies->Written();
+            try {
+                proxies->Written();
+            } catch (const ErrorJump&) {
+                ReleaseFrom(clip, first + i - 1);
+                throw;
+            }
         }
         if (i < count) {
             if (stopped && !gone) {
