@@ -403,6 +403,35 @@ TEST_F(TransferOnScreen, ALoadAbandonedAtExitBeforeItsFirstFrameLeavesNoClip) {
     ExitFromMain(z);
 }
 
+// A recorder whose host does not resolve: Load and Background load are each refused at the
+// press with the host error alone, before a reel is asked for, and no clip is made. (The
+// background load's task ended on the lookup at once and the idle check told it as a load that
+// ended early, keeping the frames received, none.)
+TEST_F(TransferOnScreen, ALoadFromAHostThatDoesNotResolveIsRefusedWithTheHostError) {
+    testsupport::WriteFile(home / "cfg/default.cfg",
+                           testsupport::ReadFile(home / "cfg/default.cfg") +
+                               "\nEthernet \"ACCOM\", \"no-such-recorder.invalid\", 50, 0\n");
+    env.push_back(DrawnItemsEnv());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    OpenTheTransferPage();
+    const std::string said = "NETWORK : Host no-such-recorder.invalid not found";
+    const struct {
+        const char* button;
+        int left; // of the button
+    } loads[] = {{"Load", 10}, {"Background load", 390}};
+    for (const auto& load : loads) {
+        SCOPED_TRACE(load.button);
+        ASSERT_TRUE(Drawn(load.left, 750, 180, 44)) << load.button;
+        PressLogged(load.left + 90, 772, std::string("[") + load.button + "]");
+        EXPECT_TRUE(WaitUntil([&] { return Message() == said; })) << Message() << Log();
+        EXPECT_TRUE(MessageShown(said)) << Log();
+        EXPECT_FALSE(ClipOnTheThirdReel()) << "a clip was made";
+        Settle();
+    }
+    ExpectPage("app", "transfernohost.png");
+}
+
 // A background save of 200 frames to a recorder that takes its frames at its own pace runs on
 // while the operator goes to other pages: the network page shows its progress moving on; the
 // same recorder, on the SCSI page, is refused as busy (750) and the selection stays; once the

@@ -12,6 +12,7 @@
 #include "framestore/framerefs.h"
 #include "framestore/ioerror.h"
 #include "menu/menu.h"
+#include "platform/netlink.h"
 #include "reels/clipnames.h"
 #include "reels/clipselect.h"
 #include "reels/reels.h"
@@ -99,7 +100,10 @@ void SetPageValues(TransferModule& m) {
     std::snprintf(m.nameText, sizeof m.nameText, "%s", d.name ? d.name : "");
 }
 
-// The checks every load and save starts with: the device free, in use, with a driver.
+// The checks every load and save starts with: the device free, in use, with a driver, and a
+// network recorder's host known. A host that does not resolve is refused with the lookup's own
+// error before anything is made for the transfer, in the foreground as in the background (its
+// worker would end on it at once, which was told as a transfer ended early).
 TransferDevice& UsableDevice(TransferModule& m) {
     TransferDevice& d = m.device[m.current];
     DeviceErrorIfBusy(d.name, m.info->busyKind);
@@ -108,6 +112,9 @@ TransferDevice& UsableDevice(TransferModule& m) {
         NoteNoDriver(m, d);
         Error(m.info->errNoDevice);
     }
+    in_addr address{};
+    if (&m == &EthernetModule && !platform::NetResolve(d.driver->host, &address))
+        Error(252, d.driver->host ? d.driver->host : "");
     return d;
 }
 
