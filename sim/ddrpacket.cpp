@@ -282,17 +282,21 @@ bool Act(const std::vector<unsigned char>& p, std::string* records) {
 // reached the recorder at once over the pseudo-terminal, but a real line would have taken its
 // bytes' time to bring it, so the reply starts after that, and each of its bytes goes out at
 // its own moment; deadlines, not sleeps, so a late wake-up does not add up over a reply.
-void SendAtLineSpeed(size_t requestBytes, const std::string& reply) {
+// Stray bytes after a reply (a line fault) go out with its last byte: on a real line they
+// follow it without a pause, but paced here, one wake-up late left the program a gap longer
+// than the quiet it waits for after a reply, and the rest of them came in as the next reply.
+void SendAtLineSpeed(size_t requestBytes, const std::string& reply, const std::string& stray) {
     using Clock = std::chrono::steady_clock;
     static Clock::time_point lineFree = Clock::now();
     const auto byte = std::chrono::nanoseconds(1250000); // 12 / 9600 s
     Clock::time_point at = std::max(Clock::now(), lineFree) + byte * int(requestBytes);
-    for (char c : reply) {
+    for (size_t i = 0; i < reply.size(); ++i) {
         std::this_thread::sleep_until(at);
-        if (!Line.Send(std::string(1, c))) return;
+        const bool last = i + 1 == reply.size();
+        if (!Line.Send(last ? reply.substr(i) + stray : reply.substr(i, 1))) return;
         at += byte;
     }
-    lineFree = at;
+    lineFree = at + byte * int(stray.size());
 }
 
 void Serve() {
@@ -342,10 +346,11 @@ void Serve() {
         std::string reply(1, char(records.size() + (cr ? 2 : 1)));
         reply += records;
         if (cr) reply += '\r';
-        if (fault == "long") reply += std::string("\x08\x01\x02\x03\x04\x05\x06", 7);
         if (fault == "short") reply.resize(std::max<size_t>(1, reply.size() / 2));
-        Log("> " + Hex(reply));
-        SendAtLineSpeed(p.size(), reply);
+        const std::string stray =
+            fault == "long" ? std::string("\x08\x01\x02\x03\x04\x05\x06", 7) : "";
+        Log("> " + Hex(reply + stray));
+        SendAtLineSpeed(p.size(), reply, stray);
     }
 }
 
