@@ -403,6 +403,38 @@ TEST_F(TransferOnScreen, ALoadAbandonedAtExitBeforeItsFirstFrameLeavesNoClip) {
     ExitFromMain(z);
 }
 
+// A background load stopped before its first frame, then another: the second's progress is
+// on the message line from its first frame, as the first's was. (The page remembered the count
+// it had shown, 0, and showed nothing until the count moved, so the line kept asking for the
+// destination already picked.)
+TEST_F(TransferOnScreen, EachBackgroundLoadShowsItsProgressFromItsFirstFrame) {
+    simtest::Recorder rec("accom", 300, 30);
+    ConfigureListing(rec, 300);
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    OpenTheTransferPage();
+    ASSERT_TRUE(Drawn(270, 810, 250, 40)) << "the frame count";
+    TypeValue(395, 830, "[Frames 1]", "20");
+    const std::string progress = "ETHERNET : Loading 20 frames : frame 0, 0 min 0 s left";
+    // The recorder says nothing from the first frame on: each load stays at its first frame.
+    ASSERT_TRUE(rec.Control("stall 0"));
+    BackgroundLoadOntoTheThirdReel(rec, 0);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(WaitUntil([&] { return Message() == progress; })) << Message();
+    ASSERT_TRUE(Drawn(770, 750, 180, 44)) << "Stop";
+    PressLogged(860, 772, "[Stop]");
+    EXPECT_TRUE(WaitUntil([&] {
+        return Message() == "ETHERNET : Load from 127.0.0.1 stopped; the clip keeps the frames "
+                            "loaded";
+    })) << Message();
+    ASSERT_TRUE(rec.Control("stall 0"));
+    BackgroundLoadOntoTheThirdReel(rec, 0);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(WaitUntil([&] { return Message() == progress; })) << Message();
+    EXPECT_TRUE(MessageShown(progress)) << Log();
+    ExpectPage("app", "transferprogress.png");
+}
+
 // A recorder whose host does not resolve: Load and Background load are each refused at the
 // press with the host error alone, before a reel is asked for, and no clip is made. (The
 // background load's task ended on the lookup at once and the idle check told it as a load that

@@ -345,6 +345,7 @@ void TransferLoad(TransferModule& m, int kind) {
         RaiseResult(m, m.device[m.current], result);
     } else {
         TransferBackground(m, TRANSFER_KIND_LOAD, clip, m.startFrame->value, n);
+        MenuReDraw = 1; // the title line counts the frames the load has taken
     }
     short r, p;
     if (ReelFindClip(clip, &r, &p)) ReelCenterClip(r, p, 0);

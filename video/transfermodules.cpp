@@ -253,6 +253,9 @@ void ProgressIdle() {
     TransferModule* m = progressModule;
     if (!m) return;
     TransferDevice& d = m->device[m->current];
+    // Between transfers the count shown is forgotten: the next one's first count is shown even
+    // when it is the one the last showed (a load stopped before its first frame, then another).
+    if (!d.backgroundKind) progressShown = -1;
     if (!d.backgroundKind || d.backgroundStop) return;
     const int done = d.backgroundDone;
     if (done == progressShown) return;
