@@ -84,6 +84,12 @@ protected:
         ASSERT_TRUE(Drawn(400, 770, 120, 44)) << "the Transfer button";
         PressLogged(MainTransferX, MainTransferY, "[Transfer]");
     }
+    // Main -> Transfer, and the frame count typed.
+    void OpenTheTransferPageForFrames(int n) {
+        OpenTheTransferPage();
+        ASSERT_TRUE(Drawn(270, 810, 250, 40)) << "the frame count";
+        TypeValue(395, 830, "[Frames 1]", std::to_string(n));
+    }
     // Background load, a press on the third reel, and the recorder asked for the load's frame
     // `asked` (the page already open, its frame count set).
     void BackgroundLoadOntoTheThirdReel(const simtest::Recorder& rec, int asked) {
@@ -209,9 +215,8 @@ TEST_F(TransferOnScreen, AReelWhoseClipABackgroundLoadFillsIsNotErasedUntilTheLo
     ConfigureListing(rec, 300);
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    OpenTheTransferPage();
-    ASSERT_TRUE(Drawn(270, 810, 250, 40)) << "the frame count";
-    TypeValue(395, 830, "[Frames 1]", "20");
+    OpenTheTransferPageForFrames(20);
+    if (HasFatalFailure()) return;
     // The recorder gives a frame every 400 ms while the operator is on the Main page.
     ASSERT_TRUE(rec.Control("pace 400"));
     BackgroundLoadOntoTheThirdReel(rec, 1);
@@ -412,9 +417,8 @@ TEST_F(TransferOnScreen, EachBackgroundLoadShowsItsProgressFromItsFirstFrame) {
     ConfigureListing(rec, 300);
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    OpenTheTransferPage();
-    ASSERT_TRUE(Drawn(270, 810, 250, 40)) << "the frame count";
-    TypeValue(395, 830, "[Frames 1]", "20");
+    OpenTheTransferPageForFrames(20);
+    if (HasFatalFailure()) return;
     const std::string progress = "ETHERNET : Loading 20 frames : frame 0, 0 min 0 s left";
     // The recorder says nothing from the first frame on: each load stays at its first frame.
     ASSERT_TRUE(rec.Control("stall 0"));

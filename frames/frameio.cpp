@@ -77,22 +77,15 @@ void SoftError(int result, int code) {
     (void)result;
 }
 
-void Check(int result, int code, int systemError) {
+// A read that fails is fatal, a write the framestore refuses its error; a soft error is said.
+void Check(int result, int code, int systemError, bool write) {
+    if (result < 0 && write) WriteRefused(code, systemError);
     if (result < 0) TransferFatal(code, systemError);
     if (result > 0) SoftError(result, code);
 }
 
-void Check(int result) {
-    if (result != 0) Check(result, IoGetError(), IoGetSystemError());
-}
-
-void CheckWrite(int result, int code, int systemError) {
-    if (result < 0) WriteRefused(code, systemError);
-    if (result > 0) SoftError(result, code);
-}
-
-void CheckWrite(int result) {
-    if (result != 0) CheckWrite(result, IoGetError(), IoGetSystemError());
+void Check(int result, bool write = false) {
+    if (result != 0) Check(result, IoGetError(), IoGetSystemError(), write);
 }
 
 } // namespace
@@ -117,7 +110,7 @@ void WriteFrame(int frame, void* buffer) {
         r = WriteVideoFrame(buffer, frame, ProxyType, buffer);
     }
     CurrentVideolaProxy = -1;
-    CheckWrite(r);
+    Check(r, true);
 }
 
 FrameWriteResult WriteFrameAside(int frame, void* buffer, void* proxyBuffer) {
@@ -143,10 +136,7 @@ FrameWriteResult ReadFrameAside(int frame, void* buffer) {
 
 void WriteFrameCheck(const FrameWriteResult& written) {
     CurrentVideolaProxy = -1;
-    if (written.read)
-        Check(written.result, written.code, written.systemError);
-    else
-        CheckWrite(written.result, written.code, written.systemError);
+    Check(written.result, written.code, written.systemError, !written.read);
 }
 
 namespace {
@@ -171,7 +161,7 @@ bool FrameProxyApart() {
 void WriteFrameOnly(int frame, void* buffer) {
     const int r = getCurrentPartitionManager()->WriteVideoFrameOnly(buffer, frame);
     CurrentVideolaProxy = -1;
-    CheckWrite(r);
+    Check(r, true);
 }
 
 FrameWriteResult MakeProxyAside(void* buffer, void* proxyBuffer) {
@@ -188,7 +178,7 @@ void ReadProxy(int frame, void* buffer) {
 }
 
 void WriteProxy(int frame, void* buffer) {
-    CheckWrite(WriteProxyL(buffer, frame, ProxyType, ProxyBuffer));
+    Check(WriteProxyL(buffer, frame, ProxyType, ProxyBuffer), true);
     if (Proxys) CurrentVideolaProxy = -1;
 }
 

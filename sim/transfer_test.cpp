@@ -74,6 +74,17 @@ void InVolumeOrder(ClipRecord* clip) {
         clip->table[i].No = numbers[size_t(i)];
 }
 
+// Each frame of the clip is the recorder's frame of its index, as a load converts it.
+void ExpectTheRecordersFrames(const simtest::Recorder& rec, const ClipRecord* clip) {
+    std::vector<uint8_t> expected(FrameBufferSize);
+    for (int i = 0; i < clip->Frames; ++i) {
+        const std::string wire = rec.Frame(i, FrameBytes());
+        IP_UYVY_to_RGB_Buffer(wire.data(), CLR_FMT_UYVY, expected.data(), CLR_FMT_RGB, 720, 576);
+        EXPECT_EQ(MaxDifference(TopFirst(ClipStoreForTest::Read(clip, i)), TopFirst(expected)), 0)
+            << "frame " << i;
+    }
+}
+
 struct Driver {
     const char* protocol;
     const char* personality;
@@ -885,15 +896,7 @@ TEST_F(TransferTest, ABackgroundTransferTheFramestoreEndsSaysWhyAndKeepsTheFrame
         EXPECT_FALSE(MpIsTaskRunning(d.task));
         if (load) {
             CheckClip(clip, kBad);
-            std::vector<uint8_t> expected(FrameBufferSize);
-            for (int i = 0; i < kBad; ++i) {
-                const std::string wire = rec.Frame(i, FrameBytes());
-                IP_UYVY_to_RGB_Buffer(wire.data(), CLR_FMT_UYVY, expected.data(), CLR_FMT_RGB, 720,
-                                      576);
-                EXPECT_EQ(
-                    MaxDifference(TopFirst(ClipStoreForTest::Read(clip, i)), TopFirst(expected)), 0)
-                    << "frame " << i;
-            }
+            ExpectTheRecordersFrames(rec, clip);
         } else {
             EXPECT_EQ(clip->Frames, kFrames) << "a save leaves its clip whole";
         }
@@ -946,15 +949,7 @@ TEST_F(TransferTest, AForegroundLoadTheFramestoreRefusesKeepsTheFramesWrittenAnd
         EXPECT_NE(text.find("(File too large)"), std::string::npos) << text;
         EXPECT_FALSE(MpIsTaskRunning(d.task));
         CheckClip(clip, bad);
-        std::vector<uint8_t> expected(FrameBufferSize);
-        for (int i = 0; i < bad; ++i) {
-            const std::string wire = rec.Frame(i, FrameBytes());
-            IP_UYVY_to_RGB_Buffer(wire.data(), CLR_FMT_UYVY, expected.data(), CLR_FMT_RGB, 720,
-                                  576);
-            EXPECT_EQ(MaxDifference(TopFirst(ClipStoreForTest::Read(clip, i)), TopFirst(expected)),
-                      0)
-                << "frame " << i;
-        }
+        ExpectTheRecordersFrames(rec, clip);
         ClipRecord* again = LoadClip(1, 2);
         EXPECT_EQ(TransferReadFrames(EthernetModule, again, 0, 2, 2, 0, 381), 0) << d.workerError;
         CheckClip(again, 2);
