@@ -3,12 +3,11 @@
 // with the conversion and the framestore), beside the two plain runs it overlaps: the driver's
 // dialogue alone with the same recorder over the same connection (OpenRead, Read, CloseRead;
 // no module, slots or worker; the A66 writer pausing as the driver does) and the UYVY
-// conversion with the framestore write (load) or read (save) alone. Real time is 25 frames
-// a second (20.7 MB/s of UYVY).
+// conversion with the framestore write (load) or read (save) alone, and both of these at once
+// with no hand-off (the most the module can make of them on the same processors). Real time
+// is 25 frames a second (20.7 MB/s of UYVY).
 #include "bench/transferbench.h"
 #include "bench/uyvywrite.h"
-#include "frame/colordepth.h"
-#include "ip/ipuyvy.h"
 #include "video/netdrivers.h"
 
 #include <optional>
@@ -114,15 +113,27 @@ void BM_FramestoreWriteParts(benchmark::State& state) {
 
 void BM_ReadAndConvert(benchmark::State& state) {
     Start();
-    ClipRecord* clip = ClipStoreForTest::MakeClip(0, kSecond, 5);
-    std::vector<unsigned char> uyvy(kUyvy), rgb(FrameBufferSize);
+    UyvyReader reader;
+    const std::vector<int> numbers = FrameNumbers(ClipStoreForTest::MakeClip(0, kSecond, 5));
     for (auto _ : state)
-        for (int i = 0; i < kSecond; ++i) {
-            ReadFrame(clip->table[i].No, rgb.data());
-            IP_RGB_to_UYVY_Buffer(rgb.data(), CLR_FMT_RGB, uyvy.data(), CLR_FMT_UYVY, 720, 576);
-        }
+        reader.Read(numbers);
     ReelsClear();
     Report(state, kUyvy, kSecond);
+}
+
+// Both plain runs at once: the dialogue on a thread of its own beside the conversion with the
+// framestore write (load) or read (save) of as many frames.
+void PlainSidesTogether(benchmark::State& state, bool load) {
+    const Protocol& p = kProtocols[state.range(0)];
+    state.SetLabel(p.name);
+    Setup s(p);
+    transferbench::PlainSidesTogether(state, s.driver(), load, kUyvy, kSecond);
+}
+void BM_PlainSidesTogetherLoad(benchmark::State& state) {
+    PlainSidesTogether(state, true);
+}
+void BM_PlainSidesTogetherSave(benchmark::State& state) {
+    PlainSidesTogether(state, false);
 }
 
 BENCHMARK(BM_ModuleLoad)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -135,6 +146,14 @@ BENCHMARK(BM_FramestoreWriteParts)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndConvert)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSidesTogetherLoad)
+    ->DenseRange(2, 4)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSidesTogetherSave)
+    ->DenseRange(2, 4)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModuleLoadStages)->DenseRange(2, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModuleSaveStages)->DenseRange(2, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -1,10 +1,11 @@
 // What the transfer modules' benchmarks share: the framestore and task layer they run on, the
 // recorder peer with a module configured on it, the counters they report, and the runs they
-// time: a foreground load into a new clip or a save of one through the module, and the same
-// frames through the driver alone.
+// time: a foreground load into a new clip or a save of one through the module, the same
+// frames through the driver alone, and the driver beside the framestore side at once.
 #pragma once
 
 #include "base/videostandard.h"
+#include "bench/uyvywrite.h"
 #include "reels/clipstoretest.h"
 #include "sim/recordertest.h"
 #include "tasks/mptest.h"
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace transferbench {
@@ -91,20 +93,74 @@ inline void Report(benchmark::State& state, size_t bytes = kUyvy, int frames = k
     state.counters["realtime_fps"] = 25;
 }
 
-// The driver alone with the same device: open, the frames, close; no module, slots or worker.
-inline void PlainRun(benchmark::State& state, TransferDriver* d, bool reading, size_t bytes,
-                     int frames = kFrames) {
-    std::vector<unsigned char> frame(bytes, 128);
-    int (*open)(TransferDriver*, int) = reading ? d->OpenRead : d->OpenWrite;
-    int (*move)(TransferDriver*, int, void*) = reading ? d->Read : d->Write;
-    int (*close)(TransferDriver*) = reading ? d->CloseRead : d->CloseWrite;
-    for (auto _ : state) {
+// The driver alone with the same device: open, the frames, close; no module, slots or worker,
+// into or out of a frame of its own (of the given bytes).
+struct PlainDialogue {
+    TransferDriver* d;
+    bool reading;
+    std::vector<unsigned char> frame;
+    PlainDialogue(TransferDriver* driver, bool read, size_t bytes)
+        : d(driver), reading(read), frame(bytes, 128) {}
+    void Run(int frames) {
+        int (*open)(TransferDriver*, int) = reading ? d->OpenRead : d->OpenWrite;
+        int (*move)(TransferDriver*, int, void*) = reading ? d->Read : d->Write;
+        int (*close)(TransferDriver*) = reading ? d->CloseRead : d->CloseWrite;
         if (open) open(d, 0);
         for (int i = 0; i < frames; ++i)
             move(d, i, frame.data());
         if (close) close(d);
     }
+};
+
+inline void PlainRun(benchmark::State& state, TransferDriver* d, bool reading, size_t bytes,
+                     int frames = kFrames) {
+    PlainDialogue dialogue(d, reading, bytes);
+    for (auto _ : state)
+        dialogue.Run(frames);
     Report(state, kUyvy, frames);
+}
+
+// The two plain runs at once, with no hand-off between them: the dialogue on a thread of its
+// own, as a run's worker, while the calling thread does the framestore side (framestore(), the
+// same frames as the dialogue's), timed until both have ended. What the two sides cost each
+// other on the shared processors and memory, whatever a module's hand-off does: the most a
+// module can make of them.
+template <class Framestore>
+void PlainSidesTogether(benchmark::State& state, PlainDialogue& dialogue, int frames,
+                        Framestore&& framestore) {
+    for (auto _ : state) {
+        std::thread side([&] { dialogue.Run(frames); });
+        framestore();
+        side.join();
+    }
+    Report(state, kUyvy, frames);
+}
+
+// The frame numbers of a clip, in its order.
+inline std::vector<int> FrameNumbers(const ClipRecord* clip) {
+    std::vector<int> numbers;
+    for (int i = 0; i < clip->Frames; ++i)
+        numbers.push_back(clip->table[i].No);
+    return numbers;
+}
+
+// Both plain runs of a load (the dialogue reading, the conversion with the framestore write
+// onto frames of its own) or of a save (the framestore read with the conversion of a clip's
+// frames, the dialogue writing) at once.
+inline void PlainSidesTogether(benchmark::State& state, TransferDriver* d, bool load, size_t bytes,
+                               int frames) {
+    PlainDialogue dialogue(d, load, bytes);
+    if (load) {
+        UyvyWriter writer;
+        const std::vector<int> numbers = TakeFrames(frames);
+        PlainSidesTogether(state, dialogue, frames, [&] { writer.Write(numbers); });
+        GiveBack(numbers);
+    } else {
+        UyvyReader reader;
+        const std::vector<int> numbers = FrameNumbers(ClipStoreForTest::MakeClip(0, frames, 5));
+        PlainSidesTogether(state, dialogue, frames, [&] { reader.Read(numbers); });
+        ReelsClear();
+    }
 }
 
 // The stamps of the module's runs while the object lives: after each timed run, Take adds up

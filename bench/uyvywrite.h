@@ -2,13 +2,16 @@
 // the framestore's RGB and written as the transfer runs write it (the frame's own slot by the
 // caller, its proxy made and written on a thread of the run, both through the page cache), or,
 // asked for, by WriteFrame (the proxy made after the frame and written to the disk directly
-// from the program's block-aligned proxy buffer), or with no proxy.
+// from the program's block-aligned proxy buffer), or with no proxy; and the framestore side of
+// a save alone: each frame read from the framestore and converted to UYVY.
 #pragma once
 
 #include "frame/colordepth.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
+#include "frames/memory.h"
 #include "framestore/framerefs.h"
+#include "framestore/partitionmanager.h"
 #include "ip/ipuyvy.h"
 #include "video/proxyaside.h"
 
@@ -41,6 +44,18 @@ struct UyvyWriter {
         }
         if (aside) aside->Written();
         ProxyType = type;
+    }
+};
+
+struct UyvyReader {
+    std::vector<unsigned char> uyvy = std::vector<unsigned char>(size_t(720) * 576 * 2);
+    std::vector<unsigned char> rgb = std::vector<unsigned char>(FrameBufferSize);
+
+    void Read(const std::vector<int>& numbers) {
+        for (int f : numbers) {
+            ReadFrame(f, rgb.data());
+            IP_RGB_to_UYVY_Buffer(rgb.data(), CLR_FMT_RGB, uyvy.data(), CLR_FMT_UYVY, 720, 576);
+        }
     }
 };
 
