@@ -10,8 +10,10 @@
 #include "bench/uyvywrite.h"
 #include "video/netdrivers.h"
 
+#include <atomic>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -136,6 +138,80 @@ void BM_PlainSidesTogetherSave(benchmark::State& state) {
     PlainSidesTogether(state, false);
 }
 
+// What of the framestore side slows the dialogue beside it: the driver (first argument), a load
+// or a save (second), and the parts of the framestore side kept (third): 0 all; 1 the conversion
+// on the calling thread alone rather than over the pool; 2 no conversion; for a load 3 no proxy,
+// 4 the conversion alone (no writes), 5 nothing; for a save 3 the framestore read alone (no
+// conversion), 4 nothing (the dialogue on a thread of its own, alone).
+void BM_PlainSidesTogetherParts(benchmark::State& state) {
+    const Protocol& p = kProtocols[state.range(0)];
+    const bool load = state.range(1) != 0;
+    const int keep = int(state.range(2));
+    static const char* const loads[] = {"all",      "one thread",      "no conversion",
+                                        "no proxy", "conversion only", "nothing"};
+    static const char* const saves[] = {"all", "one thread", "no conversion", "read only",
+                                        "nothing"};
+    state.SetLabel(std::string(p.name) + (load ? " load, " : " save, ") +
+                   (load ? loads : saves)[keep]);
+    SideParts parts;
+    parts.pool = keep != 1;
+    const bool nothing = keep == (load ? 5 : 4);
+    parts.convert = keep != 2 && !(keep == 3 && !load) && !nothing;
+    parts.proxy = !(load && keep == 3);
+    parts.write = !(load && keep == 4) && !nothing;
+    parts.read = !nothing;
+    Setup s(p);
+    transferbench::PlainSidesTogether(state, s.driver(), load, kUyvy, kSecond, parts);
+}
+
+// Where the dialogue runs (the driver, a load or a save, then the thread): 0 on the benchmark's
+// own thread, as PlainDialogue* does; 1 on a new thread each run, as a run's worker; 2 on one
+// thread kept from run to run, woken for each.
+void BM_DialogueThread(benchmark::State& state) {
+    const Protocol& p = kProtocols[state.range(0)];
+    const bool load = state.range(1) != 0;
+    const int where = int(state.range(2));
+    static const char* const names[] = {"own thread", "new thread", "kept thread"};
+    state.SetLabel(std::string(p.name) + (load ? " load, " : " save, ") + names[where]);
+    Setup s(p);
+    transferbench::PlainDialogue dialogue(s.driver(), load, kUyvy);
+    std::atomic<uint32_t> posted{0}, done{0};
+    std::atomic<bool> quit{false};
+    std::optional<std::thread> kept;
+    if (where == 2)
+        kept.emplace([&] {
+            for (uint32_t seen = 0;;) {
+                while (posted.load() == seen)
+                    posted.wait(seen);
+                seen = posted.load();
+                if (quit.load()) return;
+                dialogue.Run(kSecond);
+                done.store(seen);
+                done.notify_one();
+            }
+        });
+    for (auto _ : state) {
+        if (where == 0) {
+            dialogue.Run(kSecond);
+        } else if (where == 1) {
+            std::thread t([&] { dialogue.Run(kSecond); });
+            t.join();
+        } else {
+            const uint32_t n = posted.fetch_add(1) + 1;
+            posted.notify_one();
+            while (done.load() != n)
+                done.wait(done.load());
+        }
+    }
+    if (kept) {
+        quit.store(true);
+        posted.fetch_add(1);
+        posted.notify_one();
+        kept->join();
+    }
+    Report(state, kUyvy, kSecond);
+}
+
 BENCHMARK(BM_ModuleLoad)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDialogueLoad)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModuleSave)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -152,6 +228,15 @@ BENCHMARK(BM_PlainSidesTogetherLoad)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSidesTogetherSave)
     ->DenseRange(2, 4)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSidesTogetherParts)
+    ->ArgsProduct({{2, 3, 4}, {1}, {0, 1, 2, 3, 4, 5}})
+    ->ArgsProduct({{2, 3, 4}, {0}, {0, 1, 2, 3, 4}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DialogueThread)
+    ->ArgsProduct({{2, 3, 4}, {0, 1}, {0, 1, 2}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModuleLoadStages)->DenseRange(2, 4)->UseRealTime()->Unit(benchmark::kMillisecond);

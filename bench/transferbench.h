@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -125,15 +126,28 @@ inline void PlainRun(benchmark::State& state, TransferDriver* d, bool reading, s
 // same frames as the dialogue's), timed until both have ended. What the two sides cost each
 // other on the shared processors and memory, whatever a module's hand-off does: the most a
 // module can make of them.
+// Each side's own time, milliseconds a run, are the counters "dialogue" and "framestore".
 template <class Framestore>
 void PlainSidesTogether(benchmark::State& state, PlainDialogue& dialogue, int frames,
                         Framestore&& framestore) {
+    using Clock = std::chrono::steady_clock;
+    double dialogueMs = 0, framestoreMs = 0;
+    const auto ms = [](Clock::time_point from) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+    };
     for (auto _ : state) {
-        std::thread side([&] { dialogue.Run(frames); });
+        const Clock::time_point start = Clock::now();
+        std::thread side([&] {
+            dialogue.Run(frames);
+            dialogueMs += ms(start);
+        });
         framestore();
+        framestoreMs += ms(start);
         side.join();
     }
     Report(state, kUyvy, frames);
+    state.counters["dialogue"] = dialogueMs / double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["framestore"] = framestoreMs / double(std::max<int64_t>(state.iterations(), 1));
 }
 
 // The frame numbers of a clip, in its order.
@@ -147,16 +161,28 @@ inline std::vector<int> FrameNumbers(const ClipRecord* clip) {
 // Both plain runs of a load (the dialogue reading, the conversion with the framestore write
 // onto frames of its own) or of a save (the framestore read with the conversion of a clip's
 // frames, the dialogue writing) at once.
+// The parts of the framestore side kept (all of them unless asked): the conversion over the
+// pool or on one thread, and for a load its frame and proxy writes, for a save its read.
+struct SideParts {
+    bool convert = true, pool = true, write = true, proxy = true, read = true;
+};
 inline void PlainSidesTogether(benchmark::State& state, TransferDriver* d, bool load, size_t bytes,
-                               int frames) {
+                               int frames, const SideParts& parts = {}) {
     PlainDialogue dialogue(d, load, bytes);
     if (load) {
         UyvyWriter writer;
+        writer.convert = parts.convert;
+        writer.pool = parts.pool;
+        writer.write = parts.write;
+        if (!parts.proxy) writer.proxies = ProxyWrite::None;
         const std::vector<int> numbers = TakeFrames(frames);
         PlainSidesTogether(state, dialogue, frames, [&] { writer.Write(numbers); });
         GiveBack(numbers);
     } else {
         UyvyReader reader;
+        reader.read = parts.read;
+        reader.convert = parts.convert;
+        reader.pool = parts.pool;
         const std::vector<int> numbers = FrameNumbers(ClipStoreForTest::MakeClip(0, frames, 5));
         PlainSidesTogether(state, dialogue, frames, [&] { reader.Read(numbers); });
         ReelsClear();

@@ -27,16 +27,20 @@ struct UyvyWriter {
     std::vector<unsigned char> rgb = std::vector<unsigned char>(FrameBufferSize, 100);
     ProxyWrite proxies = ProxyWrite::Aside;
     bool convert = true;
+    bool pool = true;  // the conversion over the pool, or on the calling thread alone
+    bool write = true; // the frames written at all
 
     // One run onto the frames numbered: the proxies' thread made for it, as a load's is.
     void Write(const std::vector<int>& numbers) {
         const int type = ProxyType;
         if (proxies == ProxyWrite::None) ProxyType = libio::FS_PROXY_NONE;
         std::optional<ProxyAside> aside;
-        if (proxies == ProxyWrite::Aside && FrameProxyApart()) aside.emplace();
+        if (write && proxies == ProxyWrite::Aside && FrameProxyApart()) aside.emplace();
         for (int f : numbers) {
             if (convert)
-                IP_UYVY_to_RGB_Buffer(uyvy.data(), CLR_FMT_UYVY, rgb.data(), CLR_FMT_RGB, 720, 576);
+                (pool ? IP_UYVY_to_RGB_Buffer : IP_UYVY_to_RGB_BufferNoMp)(
+                    uyvy.data(), CLR_FMT_UYVY, rgb.data(), CLR_FMT_RGB, 720, 576);
+            if (!write) continue;
             if (aside)
                 aside->Write(f, rgb.data());
             else
@@ -49,12 +53,16 @@ struct UyvyWriter {
 
 struct UyvyReader {
     std::vector<unsigned char> uyvy = std::vector<unsigned char>(size_t(720) * 576 * 2);
-    std::vector<unsigned char> rgb = std::vector<unsigned char>(FrameBufferSize);
+    std::vector<unsigned char> rgb = std::vector<unsigned char>(FrameBufferSize, 100);
+    bool read = true, convert = true;
+    bool pool = true; // the conversion over the pool, or on the calling thread alone
 
     void Read(const std::vector<int>& numbers) {
         for (int f : numbers) {
-            ReadFrame(f, rgb.data());
-            IP_RGB_to_UYVY_Buffer(rgb.data(), CLR_FMT_RGB, uyvy.data(), CLR_FMT_UYVY, 720, 576);
+            if (read) ReadFrame(f, rgb.data());
+            if (convert)
+                (pool ? IP_RGB_to_UYVY_Buffer : IP_RGB_to_UYVY_BufferNoMp)(
+                    rgb.data(), CLR_FMT_RGB, uyvy.data(), CLR_FMT_UYVY, 720, 576);
         }
     }
 };
