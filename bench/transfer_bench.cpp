@@ -141,25 +141,29 @@ void BM_PlainSidesTogetherSave(benchmark::State& state) {
 // What of the framestore side slows the dialogue beside it: the driver (first argument), a load
 // or a save (second), and the parts of the framestore side kept (third): 0 all; 1 the conversion
 // on the calling thread alone rather than over the pool; 2 no conversion; for a load 3 no proxy,
-// 4 the conversion alone (no writes), 5 nothing; for a save 3 the framestore read alone (no
-// conversion), 4 nothing (the dialogue on a thread of its own, alone).
+// 4 the conversion alone (no writes), 5 nothing; for a save 3 the conversion alone (no
+// framestore read), 4 nothing (the dialogue on a thread of its own, alone), 5 each frame copied
+// from memory instead of read from the framestore, with no conversion, 6 no memory at all: the
+// thread busy for 2.7 ms, about as long as the framestore reads take.
 void BM_PlainSidesTogetherParts(benchmark::State& state) {
     const Protocol& p = kProtocols[state.range(0)];
     const bool load = state.range(1) != 0;
     const int keep = int(state.range(2));
     static const char* const loads[] = {"all",      "one thread",      "no conversion",
                                         "no proxy", "conversion only", "nothing"};
-    static const char* const saves[] = {"all", "one thread", "no conversion", "read only",
-                                        "nothing"};
+    static const char* const saves[] = {"all",     "one thread", "no conversion", "conversion only",
+                                        "nothing", "copy only",  "busy 2.7 ms"};
     state.SetLabel(std::string(p.name) + (load ? " load, " : " save, ") +
                    (load ? loads : saves)[keep]);
     SideParts parts;
     parts.pool = keep != 1;
     const bool nothing = keep == (load ? 5 : 4);
-    parts.convert = keep != 2 && !(keep == 3 && !load) && !nothing;
+    parts.copy = !load && keep == 5;
+    if (!load && keep == 6) parts.spinMs = 2.7;
+    parts.convert = keep != 2 && !nothing && !parts.copy;
     parts.proxy = !(load && keep == 3);
     parts.write = !(load && keep == 4) && !nothing;
-    parts.read = !nothing;
+    parts.read = !(!load && keep == 3) && !nothing;
     Setup s(p);
     transferbench::PlainSidesTogether(state, s.driver(), load, kUyvy, kSecond, parts);
 }
@@ -232,7 +236,7 @@ BENCHMARK(BM_PlainSidesTogetherSave)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSidesTogetherParts)
     ->ArgsProduct({{2, 3, 4}, {1}, {0, 1, 2, 3, 4, 5}})
-    ->ArgsProduct({{2, 3, 4}, {0}, {0, 1, 2, 3, 4}})
+    ->ArgsProduct({{2, 3, 4}, {0}, {0, 1, 2, 3, 4, 5, 6}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DialogueThread)

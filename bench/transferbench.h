@@ -165,7 +165,17 @@ inline std::vector<int> FrameNumbers(const ClipRecord* clip) {
 // pool or on one thread, and for a load its frame and proxy writes, for a save its read.
 struct SideParts {
     bool convert = true, pool = true, write = true, proxy = true, read = true;
+    bool copy = false; // a save's frames copied from memory instead of read
+    double spinMs = 0; // none of it: the calling thread busy for as long, touching no memory
 };
+
+// Keeps the calling thread busy for the milliseconds given, on its registers alone.
+inline void Spin(double ms) {
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(ms);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+}
 inline void PlainSidesTogether(benchmark::State& state, TransferDriver* d, bool load, size_t bytes,
                                int frames, const SideParts& parts = {}) {
     PlainDialogue dialogue(d, load, bytes);
@@ -181,10 +191,16 @@ inline void PlainSidesTogether(benchmark::State& state, TransferDriver* d, bool 
     } else {
         UyvyReader reader;
         reader.read = parts.read;
+        reader.copy = parts.copy;
         reader.convert = parts.convert;
         reader.pool = parts.pool;
         const std::vector<int> numbers = FrameNumbers(ClipStoreForTest::MakeClip(0, frames, 5));
-        PlainSidesTogether(state, dialogue, frames, [&] { reader.Read(numbers); });
+        PlainSidesTogether(state, dialogue, frames, [&] {
+            if (parts.spinMs > 0)
+                Spin(parts.spinMs);
+            else
+                reader.Read(numbers);
+        });
         ReelsClear();
     }
 }

@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -56,10 +57,21 @@ struct UyvyReader {
     std::vector<unsigned char> rgb = std::vector<unsigned char>(FrameBufferSize, 100);
     bool read = true, convert = true;
     bool pool = true; // the conversion over the pool, or on the calling thread alone
+    // Each frame copied from a buffer of its own in memory instead of read from the framestore
+    // (as many buffers as frames, made at the first run): the same bytes moved without the page
+    // cache and the kernel's read.
+    bool copy = false;
+    std::vector<std::vector<unsigned char>> copies;
 
     void Read(const std::vector<int>& numbers) {
-        for (int f : numbers) {
-            if (read) ReadFrame(f, rgb.data());
+        if (copy && copies.size() < numbers.size())
+            copies.assign(numbers.size(), std::vector<unsigned char>(FrameBufferSize, 100));
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            const int f = numbers[i];
+            if (copy)
+                std::memcpy(rgb.data(), copies[i].data(), rgb.size());
+            else if (read)
+                ReadFrame(f, rgb.data());
             if (convert)
                 (pool ? IP_RGB_to_UYVY_Buffer : IP_RGB_to_UYVY_BufferNoMp)(
                     rgb.data(), CLR_FMT_RGB, uyvy.data(), CLR_FMT_UYVY, 720, 576);
