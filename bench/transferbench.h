@@ -158,9 +158,6 @@ inline std::vector<int> FrameNumbers(const ClipRecord* clip) {
     return numbers;
 }
 
-// Both plain runs of a load (the dialogue reading, the conversion with the framestore write
-// onto frames of its own) or of a save (the framestore read with the conversion of a clip's
-// frames, the dialogue writing) at once.
 // The parts of the framestore side kept (all of them unless asked): the conversion over the
 // pool or on one thread, and for a load its frame and proxy writes, for a save its read.
 struct SideParts {
@@ -176,6 +173,10 @@ inline void Spin(double ms) {
     while (std::chrono::steady_clock::now() < until) {
     }
 }
+
+// Both plain runs of a load (the dialogue reading, the conversion with the framestore write
+// onto frames of its own) or of a save (the framestore read with the conversion of a clip's
+// frames, the dialogue writing) at once.
 inline void PlainSidesTogether(benchmark::State& state, TransferDriver* d, bool load, size_t bytes,
                                int frames, const SideParts& parts = {}) {
     PlainDialogue dialogue(d, load, bytes);
@@ -191,7 +192,8 @@ inline void PlainSidesTogether(benchmark::State& state, TransferDriver* d, bool 
     } else {
         UyvyReader reader;
         reader.read = parts.read;
-        reader.copy = parts.copy;
+        if (parts.copy)
+            reader.copies.assign(size_t(frames), std::vector<unsigned char>(FrameBufferSize, 100));
         reader.convert = parts.convert;
         reader.pool = parts.pool;
         const std::vector<int> numbers = FrameNumbers(ClipStoreForTest::MakeClip(0, frames, 5));

@@ -57,18 +57,14 @@ struct UyvyReader {
     std::vector<unsigned char> rgb = std::vector<unsigned char>(FrameBufferSize, 100);
     bool read = true, convert = true;
     bool pool = true; // the conversion over the pool, or on the calling thread alone
-    // Each frame copied from a buffer of its own in memory instead of read from the framestore
-    // (as many buffers as frames, made at the first run): the same bytes moved without the page
-    // cache and the kernel's read.
-    bool copy = false;
+    // With a buffer a frame here, each frame is copied from its own instead of read from the
+    // framestore: the same bytes moved without the page cache and the kernel's read.
     std::vector<std::vector<unsigned char>> copies;
 
     void Read(const std::vector<int>& numbers) {
-        if (copy && copies.size() < numbers.size())
-            copies.assign(numbers.size(), std::vector<unsigned char>(FrameBufferSize, 100));
         for (size_t i = 0; i < numbers.size(); ++i) {
             const int f = numbers[i];
-            if (copy)
+            if (i < copies.size())
                 std::memcpy(rgb.data(), copies[i].data(), rgb.size());
             else if (read)
                 ReadFrame(f, rgb.data());
