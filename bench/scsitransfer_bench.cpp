@@ -4,8 +4,9 @@
 // blocks and data alone through the same target (OpenRead, Read, CloseRead; no module, slots
 // or worker; the raw-window writer's ten-tick PAL pause kept) and the conversion with the
 // framestore alone (transfer_bench's BM_ConvertAndWrite and BM_ReadAndConvert measure the
-// same). The link itself: a minimal client's READ(10)s of whole frames through the block
-// recorder's target beside fio reading the target's backing file with the same block size.
+// same), and both of these at once with no hand-off (the most the module can make of them on
+// the same processors). The link itself: a minimal client's READ(10)s of whole frames through the
+// block recorder's target beside fio reading the target's backing file with the same block size.
 // Real time is 25 frames a second.
 #include "bench/transferbench.h"
 #include "platform/scsipass.h"
@@ -100,6 +101,21 @@ void BM_PlainSave(benchmark::State& state) {
     PlainRun(state, s.driver(), false, 720 * 576 * 4);
 }
 
+// Both plain runs at once: the driver's commands and data on a thread of their own beside the
+// conversion with the framestore write (load) or read (save) of as many frames.
+void PlainSidesTogether(benchmark::State& state, bool load) {
+    const Device& dev = kDevices[state.range(0)];
+    state.SetLabel(dev.name);
+    Setup s(dev);
+    transferbench::PlainSidesTogether(state, s.driver(), load, 720 * 576 * 4, kFrames);
+}
+void BM_PlainSidesTogetherLoad(benchmark::State& state) {
+    PlainSidesTogether(state, true);
+}
+void BM_PlainSidesTogetherSave(benchmark::State& state) {
+    PlainSidesTogether(state, false);
+}
+
 // A minimal pass-through client: one READ(10) of a whole frame's 1620 blocks after another.
 void BM_LinkReads(benchmark::State& state) {
     Start();
@@ -160,6 +176,14 @@ BENCHMARK(BM_ModuleLoad)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMill
 BENCHMARK(BM_PlainLoad)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModuleSave)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSave)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSidesTogetherLoad)
+    ->DenseRange(0, 4)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSidesTogetherSave)
+    ->DenseRange(0, 4)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModuleSaveStages)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LinkReads)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FioOnTheBackingFile)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -13,8 +13,12 @@
 # block recorder's target over fio's on its backing file (goal at least 0.9). With --chunked,
 # vtrddr_bench's chunked capture through the recorder driven as a VTR on each of its paths
 # (login, SCSI raw window, page bus) against the path's driver reading alone and the conversion
-# with the framestore write alone, 50 frames a run, and beside them both plain runs at once
-# (no hand-off: what the two sides cost each other) with the module's time over theirs. --cores pins
+# with the framestore write alone, 50 frames a run. Every kind has beside it both plain runs at
+# once (transfer_bench's and scsitransfer_bench's BM_PlainSidesTogetherLoad and ...Save,
+# vtrddr_bench's BM_PlainSidesTogether; no hand-off: what the two sides cost each other, the
+# most a module can make of them): their time, the slower plain run over it (what the machine
+# takes from the goal before any module) and the module's time over it (the module's own
+# cost). --cores pins
 # every run (and the recorder peers it starts) to those processors; --saves runs the saves
 # alone, --loads the loads alone; --min-time gives each benchmark of a run that many seconds (Google Benchmark's);
 # --drivers picks the network drivers by their benchmark numbers (default 234: ACCOM, WSD and
@@ -47,14 +51,14 @@ if [ $chunked = 1 ]; then
   filter='ChunkedCapture/|PlainDriverRead/|PlainSidesTogether/|ConvertAndWrite'
 elif [ $scsi = 1 ]; then
   bench=scsitransfer_bench
-  filter='(ModuleLoad|ModuleSave|PlainLoad|PlainSave)/[0-4]/|LinkReads|FioOnTheBackingFile'
-  [ $saves = 0 ] || filter='(ModuleSave|PlainSave)/[0-4]/'
-  [ $loads = 0 ] || filter='(ModuleLoad|PlainLoad)/[0-4]/'
+  filter='(ModuleLoad|ModuleSave|PlainLoad|PlainSave|PlainSidesTogether(Load|Save))/[0-4]/|LinkReads|FioOnTheBackingFile'
+  [ $saves = 0 ] || filter='(ModuleSave|PlainSave|PlainSidesTogetherSave)/[0-4]/'
+  [ $loads = 0 ] || filter='(ModuleLoad|PlainLoad|PlainSidesTogetherLoad)/[0-4]/'
 else
   bench=transfer_bench
-  filter="(ModuleLoad|ModuleSave|PlainDialogueLoad|PlainDialogueSave)/[$drivers]/|$conversion"
-  [ $saves = 0 ] || filter="(ModuleSave|PlainDialogueSave)/[$drivers]/|ReadAndConvert"
-  [ $loads = 0 ] || filter="(ModuleLoad|PlainDialogueLoad)/[$drivers]/|ConvertAndWrite"
+  filter="(ModuleLoad|ModuleSave|PlainDialogueLoad|PlainDialogueSave|PlainSidesTogether(Load|Save))/[$drivers]/|$conversion"
+  [ $saves = 0 ] || filter="(ModuleSave|PlainDialogueSave|PlainSidesTogetherSave)/[$drivers]/|ReadAndConvert"
+  [ $loads = 0 ] || filter="(ModuleLoad|PlainDialogueLoad|PlainSidesTogetherLoad)/[$drivers]/|ConvertAndWrite"
 fi
 [ $saves = 0 ] || conversion=ReadAndConvert
 [ $loads = 0 ] || conversion=ConvertAndWrite
@@ -108,7 +112,7 @@ for i in indices:
     for kind, alone in kinds:
         base = []
         for b, build in enumerate(builds):
-            m, d, c, ratio, pair, both = [], [], [], [], [], []
+            m, d, c, ratio, pair, t, both, slower = [], [], [], [], [], [], [], []
             label = ""
             for r in rounds:
                 g = runs.get((b, r), {})
@@ -119,9 +123,11 @@ for i in indices:
                 label = g[mk][1]
                 m.append(g[mk][0]); d.append(g[dk][0]); c.append(g[alone][0])
                 ratio.append(max(d[-1], c[-1]) / m[-1])
-                tk = f"BM_PlainSidesTogether/{i}"
-                if chunked and tk in g:
-                    both.append(m[-1] / g[tk][0])
+                tk = "BM_PlainSidesTogether" + ("" if chunked else kind) + f"/{i}"
+                if tk in g:
+                    t.append(g[tk][0])
+                    both.append(m[-1] / t[-1])
+                    slower.append(max(d[-1], c[-1]) / t[-1])
                 if b == 0:
                     base.append((r, m[-1]))
                 else:
@@ -132,7 +138,8 @@ for i in indices:
                    f"module {med(m):6.3f}  dialogue {med(d):6.3f}  conversion {med(c):6.3f} ms "
                    f"a frame  ratio {med(ratio):.2f}")
             if both:
-                row += f"  module/together {med(both):.2f}"
+                row += (f"  together {med(t):6.3f}  plain/together {med(slower):.2f}"
+                        f"  module/together {med(both):.2f}")
             if b > 0:
                 row += f"  module/first {med(pair):.3f}"
             print(row)

@@ -3,16 +3,17 @@
 // with the conversion and the framestore), beside the two plain runs it overlaps: the driver's
 // dialogue alone with the same recorder over the same connection (OpenRead, Read, CloseRead;
 // no module, slots or worker; the A66 writer pausing as the driver does) and the UYVY
-// conversion with the framestore write (load) or read (save) alone. Real time is 25 frames
-// a second (20.7 MB/s of UYVY).
+// conversion with the framestore write (load) or read (save) alone, and both of these at once
+// with no hand-off (the most the module can make of them on the same processors). Real time
+// is 25 frames a second (20.7 MB/s of UYVY).
 #include "bench/transferbench.h"
 #include "bench/uyvywrite.h"
-#include "frame/colordepth.h"
-#include "ip/ipuyvy.h"
 #include "video/netdrivers.h"
 
+#include <atomic>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -114,14 +115,104 @@ void BM_FramestoreWriteParts(benchmark::State& state) {
 
 void BM_ReadAndConvert(benchmark::State& state) {
     Start();
-    ClipRecord* clip = ClipStoreForTest::MakeClip(0, kSecond, 5);
-    std::vector<unsigned char> uyvy(kUyvy), rgb(FrameBufferSize);
+    UyvyReader reader;
+    const std::vector<int> numbers = FrameNumbers(ClipStoreForTest::MakeClip(0, kSecond, 5));
     for (auto _ : state)
-        for (int i = 0; i < kSecond; ++i) {
-            ReadFrame(clip->table[i].No, rgb.data());
-            IP_RGB_to_UYVY_Buffer(rgb.data(), CLR_FMT_RGB, uyvy.data(), CLR_FMT_UYVY, 720, 576);
-        }
+        reader.Read(numbers);
     ReelsClear();
+    Report(state, kUyvy, kSecond);
+}
+
+// Both plain runs at once: the dialogue on a thread of its own beside the conversion with the
+// framestore write (load) or read (save) of as many frames.
+void PlainSidesTogether(benchmark::State& state, bool load) {
+    const Protocol& p = kProtocols[state.range(0)];
+    state.SetLabel(p.name);
+    Setup s(p);
+    transferbench::PlainSidesTogether(state, s.driver(), load, kUyvy, kSecond);
+}
+void BM_PlainSidesTogetherLoad(benchmark::State& state) {
+    PlainSidesTogether(state, true);
+}
+void BM_PlainSidesTogetherSave(benchmark::State& state) {
+    PlainSidesTogether(state, false);
+}
+
+// What of the framestore side slows the dialogue beside it: the driver (first argument), a load
+// or a save (second), and the parts of the framestore side kept (third): 0 all; 1 the conversion
+// on the calling thread alone rather than over the pool; 2 no conversion; for a load 3 no proxy,
+// 4 the conversion alone (no writes), 5 nothing; for a save 3 the conversion alone (no
+// framestore read), 4 nothing (the dialogue on a thread of its own, alone), 5 each frame copied
+// from memory instead of read from the framestore, with no conversion, 6 no memory at all: the
+// thread busy for 2.7 ms, about as long as the framestore reads take.
+void BM_PlainSidesTogetherParts(benchmark::State& state) {
+    const Protocol& p = kProtocols[state.range(0)];
+    const bool load = state.range(1) != 0;
+    const int keep = int(state.range(2));
+    static const char* const loads[] = {"all",      "one thread",      "no conversion",
+                                        "no proxy", "conversion only", "nothing"};
+    static const char* const saves[] = {"all",     "one thread", "no conversion", "conversion only",
+                                        "nothing", "copy only",  "busy 2.7 ms"};
+    state.SetLabel(std::string(p.name) + (load ? " load, " : " save, ") +
+                   (load ? loads : saves)[keep]);
+    SideParts parts;
+    parts.pool = keep != 1;
+    const bool nothing = keep == (load ? 5 : 4);
+    parts.copy = !load && keep == 5;
+    if (!load && keep == 6) parts.spinMs = 2.7;
+    parts.convert = keep != 2 && !nothing && !parts.copy;
+    parts.proxy = !(load && keep == 3);
+    parts.write = !(load && keep == 4) && !nothing;
+    parts.read = !(!load && keep == 3) && !nothing;
+    Setup s(p);
+    transferbench::PlainSidesTogether(state, s.driver(), load, kUyvy, kSecond, parts);
+}
+
+// Where the dialogue runs (the driver, a load or a save, then the thread): 0 on the benchmark's
+// own thread, as PlainDialogue* does; 1 on a new thread each run, as a run's worker; 2 on one
+// thread kept from run to run, woken for each.
+void BM_DialogueThread(benchmark::State& state) {
+    const Protocol& p = kProtocols[state.range(0)];
+    const bool load = state.range(1) != 0;
+    const int where = int(state.range(2));
+    static const char* const names[] = {"own thread", "new thread", "kept thread"};
+    state.SetLabel(std::string(p.name) + (load ? " load, " : " save, ") + names[where]);
+    Setup s(p);
+    transferbench::PlainDialogue dialogue(s.driver(), load, kUyvy);
+    std::atomic<uint32_t> posted{0}, done{0};
+    std::atomic<bool> quit{false};
+    std::optional<std::thread> kept;
+    if (where == 2)
+        kept.emplace([&] {
+            for (uint32_t seen = 0;;) {
+                while (posted.load() == seen)
+                    posted.wait(seen);
+                seen = posted.load();
+                if (quit.load()) return;
+                dialogue.Run(kSecond);
+                done.store(seen);
+                done.notify_one();
+            }
+        });
+    for (auto _ : state) {
+        if (where == 0) {
+            dialogue.Run(kSecond);
+        } else if (where == 1) {
+            std::thread t([&] { dialogue.Run(kSecond); });
+            t.join();
+        } else {
+            const uint32_t n = posted.fetch_add(1) + 1;
+            posted.notify_one();
+            while (done.load() != n)
+                done.wait(done.load());
+        }
+    }
+    if (kept) {
+        quit.store(true);
+        posted.fetch_add(1);
+        posted.notify_one();
+        kept->join();
+    }
     Report(state, kUyvy, kSecond);
 }
 
@@ -135,6 +226,23 @@ BENCHMARK(BM_FramestoreWriteParts)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndConvert)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSidesTogetherLoad)
+    ->DenseRange(2, 4)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSidesTogetherSave)
+    ->DenseRange(2, 4)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSidesTogetherParts)
+    ->ArgsProduct({{2, 3, 4}, {1}, {0, 1, 2, 3, 4, 5}})
+    ->ArgsProduct({{2, 3, 4}, {0}, {0, 1, 2, 3, 4, 5, 6}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DialogueThread)
+    ->ArgsProduct({{2, 3, 4}, {0, 1}, {0, 1, 2}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModuleLoadStages)->DenseRange(2, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModuleSaveStages)->DenseRange(2, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -1,10 +1,11 @@
 // What the transfer modules' benchmarks share: the framestore and task layer they run on, the
 // recorder peer with a module configured on it, the counters they report, and the runs they
-// time: a foreground load into a new clip or a save of one through the module, and the same
-// frames through the driver alone.
+// time: a foreground load into a new clip or a save of one through the module, the same
+// frames through the driver alone, and the driver beside the framestore side at once.
 #pragma once
 
 #include "base/videostandard.h"
+#include "bench/uyvywrite.h"
 #include "reels/clipstoretest.h"
 #include "sim/recordertest.h"
 #include "tasks/mptest.h"
@@ -14,10 +15,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace transferbench {
@@ -91,20 +94,117 @@ inline void Report(benchmark::State& state, size_t bytes = kUyvy, int frames = k
     state.counters["realtime_fps"] = 25;
 }
 
-// The driver alone with the same device: open, the frames, close; no module, slots or worker.
-inline void PlainRun(benchmark::State& state, TransferDriver* d, bool reading, size_t bytes,
-                     int frames = kFrames) {
-    std::vector<unsigned char> frame(bytes, 128);
-    int (*open)(TransferDriver*, int) = reading ? d->OpenRead : d->OpenWrite;
-    int (*move)(TransferDriver*, int, void*) = reading ? d->Read : d->Write;
-    int (*close)(TransferDriver*) = reading ? d->CloseRead : d->CloseWrite;
-    for (auto _ : state) {
+// The driver alone with the same device: open, the frames, close; no module, slots or worker,
+// into or out of a frame of its own (of the given bytes).
+struct PlainDialogue {
+    TransferDriver* d;
+    bool reading;
+    std::vector<unsigned char> frame;
+    PlainDialogue(TransferDriver* driver, bool read, size_t bytes)
+        : d(driver), reading(read), frame(bytes, 128) {}
+    void Run(int frames) {
+        int (*open)(TransferDriver*, int) = reading ? d->OpenRead : d->OpenWrite;
+        int (*move)(TransferDriver*, int, void*) = reading ? d->Read : d->Write;
+        int (*close)(TransferDriver*) = reading ? d->CloseRead : d->CloseWrite;
         if (open) open(d, 0);
         for (int i = 0; i < frames; ++i)
             move(d, i, frame.data());
         if (close) close(d);
     }
+};
+
+inline void PlainRun(benchmark::State& state, TransferDriver* d, bool reading, size_t bytes,
+                     int frames = kFrames) {
+    PlainDialogue dialogue(d, reading, bytes);
+    for (auto _ : state)
+        dialogue.Run(frames);
     Report(state, kUyvy, frames);
+}
+
+// The two plain runs at once, with no hand-off between them: the dialogue on a thread of its
+// own, as a run's worker, while the calling thread does the framestore side (framestore(), the
+// same frames as the dialogue's), timed until both have ended. What the two sides cost each
+// other on the shared processors and memory, whatever a module's hand-off does: the most a
+// module can make of them.
+// Each side's own time, milliseconds a run, are the counters "dialogue" and "framestore".
+template <class Framestore>
+void PlainSidesTogether(benchmark::State& state, PlainDialogue& dialogue, int frames,
+                        Framestore&& framestore) {
+    using Clock = std::chrono::steady_clock;
+    double dialogueMs = 0, framestoreMs = 0;
+    const auto ms = [](Clock::time_point from) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+    };
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        std::thread side([&] {
+            dialogue.Run(frames);
+            dialogueMs += ms(start);
+        });
+        framestore();
+        framestoreMs += ms(start);
+        side.join();
+    }
+    Report(state, kUyvy, frames);
+    state.counters["dialogue"] = dialogueMs / double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["framestore"] = framestoreMs / double(std::max<int64_t>(state.iterations(), 1));
+}
+
+// The frame numbers of a clip, in its order.
+inline std::vector<int> FrameNumbers(const ClipRecord* clip) {
+    std::vector<int> numbers;
+    for (int i = 0; i < clip->Frames; ++i)
+        numbers.push_back(clip->table[i].No);
+    return numbers;
+}
+
+// The parts of the framestore side kept (all of them unless asked): the conversion over the
+// pool or on one thread, and for a load its frame and proxy writes, for a save its read.
+struct SideParts {
+    bool convert = true, pool = true, write = true, proxy = true, read = true;
+    bool copy = false; // a save's frames copied from memory instead of read
+    double spinMs = 0; // none of it: the calling thread busy for as long, touching no memory
+};
+
+// Keeps the calling thread busy for the milliseconds given, on its registers alone.
+inline void Spin(double ms) {
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(ms);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+}
+
+// Both plain runs of a load (the dialogue reading, the conversion with the framestore write
+// onto frames of its own) or of a save (the framestore read with the conversion of a clip's
+// frames, the dialogue writing) at once.
+inline void PlainSidesTogether(benchmark::State& state, TransferDriver* d, bool load, size_t bytes,
+                               int frames, const SideParts& parts = {}) {
+    PlainDialogue dialogue(d, load, bytes);
+    if (load) {
+        UyvyWriter writer;
+        writer.convert = parts.convert;
+        writer.pool = parts.pool;
+        writer.write = parts.write;
+        if (!parts.proxy) writer.proxies = ProxyWrite::None;
+        const std::vector<int> numbers = TakeFrames(frames);
+        PlainSidesTogether(state, dialogue, frames, [&] { writer.Write(numbers); });
+        GiveBack(numbers);
+    } else {
+        UyvyReader reader;
+        reader.read = parts.read;
+        if (parts.copy)
+            reader.copies.assign(size_t(frames), std::vector<unsigned char>(FrameBufferSize, 100));
+        reader.convert = parts.convert;
+        reader.pool = parts.pool;
+        const std::vector<int> numbers = FrameNumbers(ClipStoreForTest::MakeClip(0, frames, 5));
+        PlainSidesTogether(state, dialogue, frames, [&] {
+            if (parts.spinMs > 0)
+                Spin(parts.spinMs);
+            else
+                reader.Read(numbers);
+        });
+        ReelsClear();
+    }
 }
 
 // The stamps of the module's runs while the object lives: after each timed run, Take adds up

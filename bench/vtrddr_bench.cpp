@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -151,20 +150,11 @@ void BM_ChunkedCaptureStages(benchmark::State& state) {
     ChunkedCapture(state, true);
 }
 
-// The path's driver reading frames into a frame of its own: open, the frames, close; no
-// module, slots or worker.
-struct PlainReader {
-    TransferDriver* d;
-    std::vector<unsigned char> frame;
-    explicit PlainReader(TransferDriver* driver)
-        : d(driver), frame(driver->frameBytes ? driver->frameBytes : 720 * 576 * 4) {}
-    void Read(int frames) {
-        if (d->OpenRead) d->OpenRead(d, 0);
-        for (int i = 0; i < frames; ++i)
-            d->Read(d, i, frame.data());
-        if (d->CloseRead) d->CloseRead(d);
-    }
-};
+// The bytes of the frame the path's driver reads into (the module's 4 bytes a pixel unless
+// it says).
+size_t DriverBytes(const TransferDriver* d) {
+    return d->frameBytes ? d->frameBytes : size_t(720) * 576 * 4;
+}
 
 // The path's driver reading the same frames from the recorder, alone, in runs of chunk frames
 // each opened and closed.
@@ -172,10 +162,10 @@ void PlainReads(benchmark::State& state, int chunk) {
     const Path& p = kPaths[state.range(0)];
     state.SetLabel(p.name);
     Setup s(p);
-    PlainReader reader(s.driver());
+    transferbench::PlainDialogue reader(s.driver(), true, DriverBytes(s.driver()));
     for (auto _ : state)
         for (int first = 0; first < kFrames; first += chunk)
-            reader.Read(std::min(chunk, kFrames - first));
+            reader.Run(std::min(chunk, kFrames - first));
     Report(state);
 }
 void BM_PlainDriverRead(benchmark::State& state) {
@@ -193,16 +183,7 @@ void BM_PlainSidesTogether(benchmark::State& state) {
     const Path& p = kPaths[state.range(0)];
     state.SetLabel(p.name);
     Setup s(p);
-    PlainReader reader(s.driver());
-    UyvyWriter writer;
-    const std::vector<int> numbers = TakeFrames(kFrames);
-    for (auto _ : state) {
-        std::thread side([&] { reader.Read(kFrames); });
-        writer.Write(numbers);
-        side.join();
-    }
-    GiveBack(numbers);
-    Report(state);
+    transferbench::PlainSidesTogether(state, s.driver(), true, DriverBytes(s.driver()), kFrames);
 }
 
 void BM_ConvertAndWrite(benchmark::State& state) {
