@@ -148,8 +148,24 @@ PairLine Pairs[kVB + 1]; // the packing tables'
 bool PairsFound = false;
 LaneLine Lanes[kVB + 1]; // the packing tables' again, for 16-bit lanes
 bool LanesFound = false;
+
+// The unpacking on 16-bit lanes. A channel's sum x = yToRgb[y] + c(u, v) (c: rV, bU or
+// gU + gV) spans about 18 bits, but with whole multiples of 256 taken out of each table,
+//     x = (yToRgb[y] - 256 y) + (c(u, v) - 256 g) + 256 (y + g),
+// g = v - 128 for red, 128 - v for green, 2 (u - 128) for blue, the first two terms fit a
+// signed 16-bit word together; their sum S gives the channel's byte as
+// (S >> 8) + y + g clamped to 0 .. 255, which is the scalar Clip of x. Each of the five
+// tables left is a lane line (as for the packing, exact modulo 65536, and so exact as it fits
+// a signed word): value[v] = k * v + ((v + q) * m >> 16) + c.
+struct UnpackLane {
+    int32_t k, m, q, c;
+};
+enum { kLuma, kRedV, kBlueU, kGreenU, kGreenV, kUnpackLanes };
+UnpackLane UnpackLanes[kUnpackLanes];
+bool UnpackLanesFound = false;
 std::atomic<bool> VectorsWanted{true};
 std::atomic<int> PackFormMost{3};
+std::atomic<int> UnpackFormMost{2};
 
 bool HasAvx2() {
 #if defined(__x86_64__)
@@ -162,6 +178,38 @@ bool HasAvx2() {
 
 bool VectorRows() {
     return LinesFound && HasAvx2() && VectorsWanted.load(std::memory_order_relaxed);
+}
+
+// A table as a lane line, its slope and constant taken as FitLine takes them.
+bool FitUnpackLane(const int32_t* t, UnpackLane& out) {
+    const TableLine line{int32_t(std::floor(double(t[255] - t[0]) / 255.0)), t[0], 0, 0, 0};
+    LaneLine lane;
+    if (!FitLane(t, line, lane)) return false;
+    out = {line.k, lane.m, lane.q, line.c - lane.n};
+    return true;
+}
+
+bool FitUnpackLanes(const IpUyvyTables& t) {
+    int32_t rest[kUnpackLanes][256];
+    for (int v = 0; v < 256; v++) {
+        rest[kLuma][v] = t.yToRgb[v] - 256 * v;
+        rest[kRedV][v] = t.rV[v] - 256 * (v - 128);
+        rest[kBlueU][v] = t.bU[v] - 512 * (v - 128);
+        rest[kGreenU][v] = t.gU[v];
+        rest[kGreenV][v] = t.gV[v] + 256 * (v - 128);
+    }
+    int32_t low[kUnpackLanes], high[kUnpackLanes];
+    for (int i = 0; i < kUnpackLanes; i++) {
+        low[i] = *std::min_element(rest[i], rest[i] + 256);
+        high[i] = *std::max_element(rest[i], rest[i] + 256);
+        if (!FitUnpackLane(rest[i], UnpackLanes[i])) return false;
+    }
+    // Every channel's S within a signed word, for every y, u and v.
+    const int32_t sumLow[3] = {low[kRedV], low[kBlueU], low[kGreenU] + low[kGreenV]};
+    const int32_t sumHigh[3] = {high[kRedV], high[kBlueU], high[kGreenU] + high[kGreenV]};
+    for (int ch = 0; ch < 3; ch++)
+        if (low[kLuma] + sumLow[ch] < -32768 || high[kLuma] + sumHigh[ch] > 32767) return false;
+    return true;
 }
 
 void BuildUyvyTables() {
@@ -203,6 +251,7 @@ void BuildUyvyTables() {
     for (int i = kYR; i <= kVB && lanes; i++)
         lanes = FitLane(tables[i], Lines[i], Lanes[i]);
     LanesFound = lanes;
+    UnpackLanesFound = FitUnpackLanes(t);
 }
 
 // The packing's vector form for a row: the widest found, within what IP_UYVY_PackForm allows.
@@ -213,6 +262,12 @@ int PackForm() {
                                            : 1,
                               PackFormMost.load(std::memory_order_relaxed));
     return form == 2 && !PairsFound ? 1 : form;
+}
+
+// The unpacking's vector form, likewise: 2 the 16-bit lanes where start-up found them, else 1.
+int UnpackForm() {
+    if (!VectorRows()) return 0;
+    return std::min(UnpackLanesFound ? 2 : 1, UnpackFormMost.load(std::memory_order_relaxed));
 }
 
 // Bytes per pixel of an RGB-side format at 8 bits: three or four channels.
@@ -575,6 +630,144 @@ __attribute__((target("avx2"))) int UnpackPairsAvx2(const uint8_t* s, uint8_t* d
     }
     return k;
 }
+
+// Byte masks for the 16-bit unpacking, the same in both 128-bit lanes: a lane holds four
+// pairs (U Y0 V Y1) of the 4:2:2 row and gives eight RGB pixels.
+struct LaneMask {
+    int8_t b[32];
+};
+
+// Each word 2j and 2j + 1 of a lane from the bytes 4j + first[0], 4j + first[1] and
+// 4j + second[0], 4j + second[1] of the lane.
+constexpr LaneMask PairWords(int a, int b, int c, int d) {
+    LaneMask m{};
+    for (int lane = 0; lane < 2; lane++)
+        for (int j = 0; j < 4; j++) {
+            int8_t* w = m.b + 16 * lane + 4 * j;
+            w[0] = int8_t(4 * j + a), w[1] = int8_t(4 * j + b);
+            w[2] = int8_t(4 * j + c), w[3] = int8_t(4 * j + d);
+        }
+    return m;
+}
+
+// Output bytes [from, from + 16) of a lane's 24 (eight RGB pixels) from the channels' bytes:
+// red and green from R0-7 G0-7 (channels 0 and 1), blue from B0-7 (channel 2).
+constexpr LaneMask RgbBytes(int from, bool blue) {
+    LaneMask m{};
+    for (int lane = 0; lane < 2; lane++)
+        for (int i = 0; i < 16; i++) {
+            const int at = from + i, pixel = at / 3, channel = at % 3;
+            const bool mine = at < 24 && (channel == 2) == blue;
+            m.b[16 * lane + i] = mine ? int8_t(channel == 1 ? 8 + pixel : pixel) : int8_t(-1);
+        }
+    return m;
+}
+
+constexpr LaneMask kDupV = PairWords(2, 3, 2, 3), kDupU = PairWords(0, 1, 0, 1),
+                   kSwapUV = PairWords(2, 3, 0, 1), kLumaV = PairWords(1, 2, 3, 2),
+                   kLumaU = PairWords(1, 0, 3, 0), kRgFirst = RgbBytes(0, false),
+                   kBFirst = RgbBytes(0, true), kRgLast = RgbBytes(16, false),
+                   kBLast = RgbBytes(16, true);
+
+__attribute__((target("avx2"))) inline __m256i Mask(const LaneMask& m) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m.b));
+}
+
+// A lane line's value for sixteen words: k * x + ((x + q) * m >> 16), the constant left out.
+struct UnpackTerm {
+    __m256i k, m, q;
+};
+
+__attribute__((target("avx2"))) inline __m256i TermOf(__m256i x, const UnpackTerm& t) {
+    return _mm256_add_epi16(_mm256_mullo_epi16(x, t.k),
+                            _mm256_mulhi_epu16(_mm256_add_epi16(x, t.q), t.m));
+}
+
+// Luminance's line in every word; for the chroma, U's line in the even words, V's in the odd.
+__attribute__((target("avx2"))) inline UnpackTerm TermIn(const UnpackLane& even,
+                                                         const UnpackLane& odd) {
+    return {Words(even.k, odd.k), Words(even.m, odd.m), Words(even.q, odd.q)};
+}
+
+// The constants of the 16-bit unpacking, loaded once a row.
+struct UnpackSet {
+    UnpackTerm luma, redBlue, green;
+    __m256i redBlueC, greenC, lowByte, bias, dupV, dupU, swapUV, lumaV, lumaU, rgFirst, bFirst,
+        rgLast, bLast, ones, oneTwo, oneLess;
+};
+
+__attribute__((target("avx2"))) inline UnpackSet UnpackSetOf() {
+    const UnpackLane* L = UnpackLanes;
+    UnpackSet u;
+    u.luma = TermIn(L[kLuma], L[kLuma]);
+    u.redBlue = TermIn(L[kBlueU], L[kRedV]);
+    u.green = TermIn(L[kGreenU], L[kGreenV]);
+    // The constants of each channel's S + 32768: luminance's rides with the chroma.
+    u.redBlueC = Words(L[kBlueU].c + L[kLuma].c + 32768, L[kRedV].c + L[kLuma].c + 32768);
+    u.greenC = Words(L[kGreenU].c + L[kLuma].c + 32768, L[kGreenV].c);
+    u.lowByte = _mm256_set1_epi16(0xFF);
+    u.bias = _mm256_set1_epi8(int8_t(0x80));
+    u.dupV = Mask(kDupV), u.dupU = Mask(kDupU), u.swapUV = Mask(kSwapUV);
+    u.lumaV = Mask(kLumaV), u.lumaU = Mask(kLumaU);
+    u.rgFirst = Mask(kRgFirst), u.bFirst = Mask(kBFirst);
+    u.rgLast = Mask(kRgLast), u.bLast = Mask(kBLast);
+    // The multipliers of y + g less 128 from the bytes (y, v) and (y, u): (y - 128) + (v - 128)
+    // for red, y - v for green, (y - 128) + 2 (u - 128) for blue.
+    u.ones = _mm256_set1_epi16(0x0101);
+    u.oneTwo = _mm256_set1_epi16(0x0201);
+    u.oneLess = _mm256_set1_epi16(int16_t(0xFF01));
+    return u;
+}
+
+// Eight pairs: 32 bytes of 4:2:2 in, 48 of RGB out.
+__attribute__((target("avx2"))) inline void UnpackTurn(const UnpackSet& u, const uint8_t* s,
+                                                       uint8_t* d) {
+    const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    // Pixels 0-7 in the low lane, 8-15 in the high one.
+    const __m256i y = _mm256_srli_epi16(in, 8);
+    const __m256i uv = _mm256_and_si256(in, u.lowByte); // U and V of each pair, a word each
+    const __m256i ly = TermOf(y, u.luma);
+    const __m256i rb = _mm256_add_epi16(TermOf(uv, u.redBlue), u.redBlueC);
+    const __m256i gg = _mm256_add_epi16(TermOf(uv, u.green), u.greenC);
+    const __m256i sr = _mm256_add_epi16(ly, _mm256_shuffle_epi8(rb, u.dupV));
+    const __m256i sb = _mm256_add_epi16(ly, _mm256_shuffle_epi8(rb, u.dupU));
+    const __m256i sg = _mm256_add_epi16(_mm256_add_epi16(ly, gg), _mm256_shuffle_epi8(gg, u.swapUV));
+    const __m256i centred = _mm256_xor_si256(in, u.bias);
+    const __m256i yvc = _mm256_shuffle_epi8(centred, u.lumaV);
+    const __m256i yuc = _mm256_shuffle_epi8(centred, u.lumaU);
+    const __m256i yv = _mm256_xor_si256(yvc, u.bias);
+    // S + 32768 unsigned: (S >> 8) + 128, which the offsets' - 128 takes back.
+    const __m256i r =
+        _mm256_add_epi16(_mm256_srli_epi16(sr, 8), _mm256_maddubs_epi16(u.ones, yvc));
+    const __m256i g =
+        _mm256_add_epi16(_mm256_srli_epi16(sg, 8), _mm256_maddubs_epi16(yv, u.oneLess));
+    const __m256i b =
+        _mm256_add_epi16(_mm256_srli_epi16(sb, 8), _mm256_maddubs_epi16(u.oneTwo, yuc));
+    // Clamped to 0 .. 255 by the packs.
+    const __m256i rg = _mm256_packus_epi16(r, g), bb = _mm256_packus_epi16(b, b);
+    const __m256i first =
+        _mm256_or_si256(_mm256_shuffle_epi8(rg, u.rgFirst), _mm256_shuffle_epi8(bb, u.bFirst));
+    const __m256i last =
+        _mm256_or_si256(_mm256_shuffle_epi8(rg, u.rgLast), _mm256_shuffle_epi8(bb, u.bLast));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(first));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_castsi256_si128(last));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 24), _mm256_extracti128_si256(first, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 40), _mm256_extracti128_si256(last, 1));
+}
+
+// Unpacks UYVY pairs into RGB on 16-bit lanes, eight a turn; returns the pairs done: all of
+// them when there are at least eight (the last turn then overlaps the one before it and writes
+// the same bytes again), else none.
+__attribute__((target("avx2"))) int UnpackPairsLanesAvx2(const uint8_t* s, uint8_t* d,
+                                                        int pairs) {
+    if (pairs < 8) return 0;
+    const UnpackSet u = UnpackSetOf();
+    int k = 0;
+    for (; k + 8 <= pairs; k += 8)
+        UnpackTurn(u, s + 4 * k, d + 6 * k);
+    if (k < pairs) UnpackTurn(u, s + 4 * (pairs - 8), d + 6 * (pairs - 8));
+    return pairs;
+}
 #endif
 
 // A row of packed RGB, without the copy: the vector form where it runs, the rest by tables.
@@ -595,7 +788,10 @@ void PackRgbRow(const uint8_t* s, uint8_t* d, int pairs) {
 void UnpackRgbRow(const uint8_t* s, uint8_t* d, int pairs) {
     int done = 0;
 #if defined(__x86_64__)
-    if (VectorRows()) done = UnpackPairsAvx2(s, d, pairs);
+    const int form = UnpackForm();
+    if (form >= 2) done = UnpackPairsLanesAvx2(s, d, pairs);
+    // A row of fewer than eight pairs by the 32-bit lines.
+    if (form >= 1 && done == 0) done = UnpackPairsAvx2(s, d, pairs);
 #endif
     UnpackRow<3>(s + 4 * done, d + 6 * done, nullptr, pairs - done);
 }
@@ -724,6 +920,12 @@ int IP_UYVY_PackForm(int most) {
     IP_UYVY_Conversion_Init();
     PackFormMost.store(std::clamp(most, 0, 3), std::memory_order_relaxed);
     return PackForm();
+}
+
+int IP_UYVY_UnpackForm(int most) {
+    IP_UYVY_Conversion_Init();
+    UnpackFormMost.store(std::clamp(most, 0, 2), std::memory_order_relaxed);
+    return UnpackForm();
 }
 
 bool IP_UYVY_UseVectors(bool on) {
