@@ -731,14 +731,14 @@ __attribute__((target("avx2"))) inline void UnpackTurn(const UnpackSet& u, const
     const __m256i gg = _mm256_add_epi16(TermOf(uv, u.green), u.greenC);
     const __m256i sr = _mm256_add_epi16(ly, _mm256_shuffle_epi8(rb, u.dupV));
     const __m256i sb = _mm256_add_epi16(ly, _mm256_shuffle_epi8(rb, u.dupU));
-    const __m256i sg = _mm256_add_epi16(_mm256_add_epi16(ly, gg), _mm256_shuffle_epi8(gg, u.swapUV));
+    const __m256i sg =
+        _mm256_add_epi16(_mm256_add_epi16(ly, gg), _mm256_shuffle_epi8(gg, u.swapUV));
     const __m256i centred = _mm256_xor_si256(in, u.bias);
     const __m256i yvc = _mm256_shuffle_epi8(centred, u.lumaV);
     const __m256i yuc = _mm256_shuffle_epi8(centred, u.lumaU);
     const __m256i yv = _mm256_xor_si256(yvc, u.bias);
     // S + 32768 unsigned: (S >> 8) + 128, which the offsets' - 128 takes back.
-    const __m256i r =
-        _mm256_add_epi16(_mm256_srli_epi16(sr, 8), _mm256_maddubs_epi16(u.ones, yvc));
+    const __m256i r = _mm256_add_epi16(_mm256_srli_epi16(sr, 8), _mm256_maddubs_epi16(u.ones, yvc));
     const __m256i g =
         _mm256_add_epi16(_mm256_srli_epi16(sg, 8), _mm256_maddubs_epi16(yv, u.oneLess));
     const __m256i b =
@@ -755,18 +755,25 @@ __attribute__((target("avx2"))) inline void UnpackTurn(const UnpackSet& u, const
     _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 40), _mm256_extracti128_si256(last, 1));
 }
 
-// Unpacks UYVY pairs into RGB on 16-bit lanes, eight a turn; returns the pairs done: all of
-// them when there are at least eight (the last turn then overlaps the one before it and writes
-// the same bytes again), else none.
-__attribute__((target("avx2"))) int UnpackPairsLanesAvx2(const uint8_t* s, uint8_t* d,
-                                                        int pairs) {
-    if (pairs < 8) return 0;
+// Unpacks rows of at least eight UYVY pairs into RGB on 16-bit lanes, eight pairs a turn;
+// a row's last turn overlaps the one before it (the same bytes again) when the pairs are not
+// a multiple of eight. The rows are the source's sstride and the destination's dstride bytes
+// apart. The next row's source is fetched into the cache while a row is converted: the rows
+// run against the memory order of the 4:2:2 frame, which the processor's own prefetching
+// does not follow.
+__attribute__((target("avx2"))) void UnpackRowsLanesAvx2(const uint8_t* s, long sstride, uint8_t* d,
+                                                         long dstride, int pairs, long rows) {
     const UnpackSet u = UnpackSetOf();
-    int k = 0;
-    for (; k + 8 <= pairs; k += 8)
-        UnpackTurn(u, s + 4 * k, d + 6 * k);
-    if (k < pairs) UnpackTurn(u, s + 4 * (pairs - 8), d + 6 * (pairs - 8));
-    return pairs;
+    const int last = pairs - 8;
+    for (long i = 0; i < rows; i++, s += sstride, d += dstride) {
+        const uint8_t* next = i + 1 < rows ? s + sstride : s;
+        for (int k = 0; k < last; k += 8) {
+            _mm_prefetch(reinterpret_cast<const char*>(next + 4 * k), _MM_HINT_T0);
+            UnpackTurn(u, s + 4 * k, d + 6 * k);
+        }
+        _mm_prefetch(reinterpret_cast<const char*>(next + 4 * last), _MM_HINT_T0);
+        UnpackTurn(u, s + 4 * last, d + 6 * last);
+    }
 }
 #endif
 
@@ -785,15 +792,26 @@ void PackRgbRow(const uint8_t* s, uint8_t* d, int pairs) {
     PackRow<3>(s + 6 * done, d + 4 * done, nullptr, pairs - done);
 }
 
-void UnpackRgbRow(const uint8_t* s, uint8_t* d, int pairs) {
-    int done = 0;
+// Rows of packed RGB without the copy, the source rows sstride bytes apart and the
+// destination's dstride: the vector forms where they run, the rest by tables.
+void UnpackRgbRows(const uint8_t* s, long sstride, uint8_t* d, long dstride, int pairs, long rows) {
 #if defined(__x86_64__)
     const int form = UnpackForm();
-    if (form >= 2) done = UnpackPairsLanesAvx2(s, d, pairs);
-    // A row of fewer than eight pairs by the 32-bit lines.
-    if (form >= 1 && done == 0) done = UnpackPairsAvx2(s, d, pairs);
+    if (form >= 2 && pairs >= 8) {
+        UnpackRowsLanesAvx2(s, sstride, d, dstride, pairs, rows);
+        return;
+    }
+#else
+    const int form = 0;
 #endif
-    UnpackRow<3>(s + 4 * done, d + 6 * done, nullptr, pairs - done);
+    for (long i = 0; i < rows; i++, s += sstride, d += dstride) {
+        int done = 0;
+#if defined(__x86_64__)
+        // Rows of fewer than eight pairs by the 32-bit lines.
+        if (form >= 1) done = UnpackPairsAvx2(s, d, pairs);
+#endif
+        UnpackRow<3>(s + 4 * done, d + 6 * done, nullptr, pairs - done);
+    }
 }
 
 // Whether the byte ranges [a, a + an) and [b, b + bn) share a byte (an absent buffer shares
@@ -857,11 +875,14 @@ void UnpackUyvy(const void* src, int srcFmt, void* dst, int dstFmt, void* copy, 
     // Vector rows read and write in an order of their own: separate buffers only.
     const bool apart = Apart(s, srow * height, d, drow * height, c, crow * height);
     SplitRows(height, pool && apart, [&](long first, long count) {
+        if (p == 3 && !c && apart) {
+            UnpackRgbRows(s + (height - 1 - first) * srow, -srow, d + first * drow, drow, width / 2,
+                          count);
+            return;
+        }
         for (long i = first; i < first + count; i++) {
             uint8_t* cr = c ? c + i * crow : nullptr;
-            if (p == 3 && !cr && apart)
-                UnpackRgbRow(s + (height - 1 - i) * srow, d + i * drow, width / 2);
-            else if (p == 3)
+            if (p == 3)
                 UnpackRow<3>(s + (height - 1 - i) * srow, d + i * drow, cr, width / 2);
             else
                 UnpackRow<4>(s + (height - 1 - i) * srow, d + i * drow, cr, width / 2);

@@ -159,8 +159,7 @@ constexpr int kUnpackForms[] = {2, 1};
 
 // Caps a direction's vector form for a scope (the vector rows on), then lets the widest run.
 struct FormAtMost {
-    FormAtMost(int (*cap)(int), int most)
-        : cap(cap), form((IP_UYVY_UseVectors(true), cap(most))) {}
+    FormAtMost(int (*cap)(int), int most) : cap(cap), form((IP_UYVY_UseVectors(true), cap(most))) {}
     ~FormAtMost() { cap(3); }
     int (*const cap)(int);
     const int form;
