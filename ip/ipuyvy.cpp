@@ -559,30 +559,60 @@ __attribute__((target("avx2"))) inline __m256i TwoLanes(const uint8_t* low, cons
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
 }
 
-__attribute__((target("avx2"))) int PackPairsLanesAvx2(const uint8_t* s, uint8_t* d, int pairs) {
-    const LaneSum sy = LaneSumOf(kYR), su = LaneSumOf(kUR), sv = LaneSumOf(kVR);
-    const __m256i red[2] = {Mask(kPickRed.first), Mask(kPickRed.second)};
-    const __m256i green[2] = {Mask(kPickGreen.first), Mask(kPickGreen.second)};
-    const __m256i blue[2] = {Mask(kPickBlue.first), Mask(kPickBlue.second)};
+// The constants of the 16-bit packing, set up once a band of rows.
+struct PackLanesSet {
+    LaneSum y, u, v;
+    __m256i red[2], green[2], blue[2], order;
+};
+
+__attribute__((target("avx2"))) inline PackLanesSet PackLanesSetOf() {
+    PackLanesSet p;
+    p.y = LaneSumOf(kYR), p.u = LaneSumOf(kUR), p.v = LaneSumOf(kVR);
+    p.red[0] = Mask(kPickRed.first), p.red[1] = Mask(kPickRed.second);
+    p.green[0] = Mask(kPickGreen.first), p.green[1] = Mask(kPickGreen.second);
+    p.blue[0] = Mask(kPickBlue.first), p.blue[1] = Mask(kPickBlue.second);
     // Per lane: U01 U23 U45 U67 V01 V23 V45 V67 Y0 ... Y7 -> U01 Y0 V01 Y1 ... V67 Y7.
-    const __m256i order = _mm256_setr_epi8(0, 8, 4, 9, 1, 10, 5, 11, 2, 12, 6, 13, 3, 14, 7, 15, 0,
-                                           8, 4, 9, 1, 10, 5, 11, 2, 12, 6, 13, 3, 14, 7, 15);
-    int k = 0;
-    for (; k + 8 <= pairs; k += 8, s += 48, d += 32) {
-        // Pixels 0-7 in the low lane, 8-15 in the high one.
-        const __m256i first = TwoLanes(s, s + 24), second = TwoLanes(s + 8, s + 32);
-        const __m256i r = Pick(first, second, red);
-        const __m256i g = Pick(first, second, green);
-        const __m256i b = Pick(first, second, blue);
-        const __m256i y = LaneSumFor(sy, r, g, b);
-        const __m256i u = LaneSumFor(su, r, g, b);
-        const __m256i v = LaneSumFor(sv, r, g, b);
-        // The pairs' colour differences, then every sum's bits 8 to 15.
-        const __m256i uv = _mm256_srli_epi16(_mm256_hadd_epi16(u, v), 8);
-        const __m256i bytes = _mm256_packus_epi16(uv, _mm256_srli_epi16(y, 8));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_shuffle_epi8(bytes, order));
+    p.order = _mm256_setr_epi8(0, 8, 4, 9, 1, 10, 5, 11, 2, 12, 6, 13, 3, 14, 7, 15, 0, 8, 4, 9, 1,
+                               10, 5, 11, 2, 12, 6, 13, 3, 14, 7, 15);
+    return p;
+}
+
+// Eight pairs: 48 bytes of RGB in, 32 of 4:2:2 out.
+__attribute__((target("avx2"))) inline void PackLanesTurn(const PackLanesSet& p, const uint8_t* s,
+                                                          uint8_t* d) {
+    // Pixels 0-7 in the low lane, 8-15 in the high one.
+    const __m256i first = TwoLanes(s, s + 24), second = TwoLanes(s + 8, s + 32);
+    const __m256i r = Pick(first, second, p.red);
+    const __m256i g = Pick(first, second, p.green);
+    const __m256i b = Pick(first, second, p.blue);
+    const __m256i y = LaneSumFor(p.y, r, g, b);
+    const __m256i u = LaneSumFor(p.u, r, g, b);
+    const __m256i v = LaneSumFor(p.v, r, g, b);
+    // The pairs' colour differences, then every sum's bits 8 to 15.
+    const __m256i uv = _mm256_srli_epi16(_mm256_hadd_epi16(u, v), 8);
+    const __m256i bytes = _mm256_packus_epi16(uv, _mm256_srli_epi16(y, 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_shuffle_epi8(bytes, p.order));
+}
+
+// Packs rows of at least eight RGB pairs on the 16-bit lanes, eight pairs a turn; a row's last
+// turn overlaps the one before it (the same bytes again) when the pairs are not a multiple of
+// eight. The rows are the source's sstride and the destination's dstride bytes apart. The 4:2:2
+// rows are written bottom row first, against memory order: the next row's destination is
+// fetched for writing while a row is packed.
+__attribute__((target("avx2,prfchw"))) void
+PackRowsLanesAvx2(const uint8_t* s, long sstride, uint8_t* d, long dstride, int pairs, long rows) {
+    const PackLanesSet p = PackLanesSetOf();
+    const int last = pairs - 8;
+    for (long i = 0; i < rows; i++, s += sstride, d += dstride) {
+        uint8_t* next = i + 1 < rows ? d + dstride : d;
+        for (int k = 0; k < last; k += 8) {
+            // Every other turn: a cache line.
+            if ((k & 8) == 0) __builtin_prefetch(next + 4 * k, 1);
+            PackLanesTurn(p, s + 6 * k, d + 4 * k);
+        }
+        __builtin_prefetch(next + 4 * last, 1);
+        PackLanesTurn(p, s + 6 * last, d + 4 * last);
     }
-    return k;
 }
 
 // Unpacks UYVY pairs into RGB, four a turn (16 bytes in, 24 out); returns the pairs done.
@@ -768,7 +798,9 @@ __attribute__((target("avx2"))) void UnpackRowsLanesAvx2(const uint8_t* s, long 
     for (long i = 0; i < rows; i++, s += sstride, d += dstride) {
         const uint8_t* next = i + 1 < rows ? s + sstride : s;
         for (int k = 0; k < last; k += 8) {
-            _mm_prefetch(reinterpret_cast<const char*>(next + 4 * k), _MM_HINT_T0);
+            // Every other turn: a cache line.
+            if ((k & 8) == 0)
+                _mm_prefetch(reinterpret_cast<const char*>(next + 4 * k), _MM_HINT_T0);
             UnpackTurn(u, s + 4 * k, d + 6 * k);
         }
         _mm_prefetch(reinterpret_cast<const char*>(next + 4 * last), _MM_HINT_T0);
@@ -778,18 +810,27 @@ __attribute__((target("avx2"))) void UnpackRowsLanesAvx2(const uint8_t* s, long 
 #endif
 
 // A row of packed RGB, without the copy: the vector form where it runs, the rest by tables.
-void PackRgbRow(const uint8_t* s, uint8_t* d, int pairs) {
-    int done = 0;
+// Rows of packed RGB to 4:2:2, without the copy, the source rows sstride bytes apart and the
+// destination's dstride: the vector forms where they run, the rest by tables.
+void PackRgbRows(const uint8_t* s, long sstride, uint8_t* d, long dstride, int pairs, long rows) {
 #if defined(__x86_64__)
     const int form = PackForm();
-    if (form >= 3) done = PackPairsLanesAvx2(s, d, pairs);
-    // A row's last pairs, fewer than a turn of the widest form, by the next.
-    if (form >= 2 && PairsFound)
-        done += PackPairsMaddAvx2(s + 6 * done, d + 4 * done, pairs - done);
-    else if (form >= 1)
-        done += PackPairsAvx2(s + 6 * done, d + 4 * done, pairs - done);
+    if (form >= 3 && pairs >= 8) {
+        PackRowsLanesAvx2(s, sstride, d, dstride, pairs, rows);
+        return;
+    }
 #endif
-    PackRow<3>(s + 6 * done, d + 4 * done, nullptr, pairs - done);
+    for (long i = 0; i < rows; i++, s += sstride, d += dstride) {
+        int done = 0;
+#if defined(__x86_64__)
+        // Rows of fewer than eight pairs, or the earlier forms, eight pixels a turn.
+        if (form >= 2 && PairsFound)
+            done = PackPairsMaddAvx2(s, d, pairs);
+        else if (form >= 1)
+            done = PackPairsAvx2(s, d, pairs);
+#endif
+        PackRow<3>(s + 6 * done, d + 4 * done, nullptr, pairs - done);
+    }
 }
 
 // Rows of packed RGB without the copy, the source rows sstride bytes apart and the
@@ -851,11 +892,14 @@ void Pack(const void* src, int srcFmt, void* copy, void* dst, int dstFmt, int wi
     // Vector rows read and write in an order of their own: separate buffers only.
     const bool apart = Apart(s, srow * height, d, drow * height, c, crow * height);
     SplitRows(height, pool && apart, [&](long first, long count) {
+        if (p == 3 && !c && apart) {
+            PackRgbRows(s + first * srow, srow, d + (height - 1 - first) * drow, -drow, width / 2,
+                        count);
+            return;
+        }
         for (long i = first; i < first + count; i++) {
             uint8_t* cr = c ? c + i * crow : nullptr;
-            if (p == 3 && !cr && apart)
-                PackRgbRow(s + i * srow, d + (height - 1 - i) * drow, width / 2);
-            else if (p == 3)
+            if (p == 3)
                 PackRow<3>(s + i * srow, d + (height - 1 - i) * drow, cr, width / 2);
             else
                 PackRow<4>(s + i * srow, d + (height - 1 - i) * drow, cr, width / 2);
