@@ -667,8 +667,8 @@ struct LaneMask {
     int8_t b[32];
 };
 
-// Each word 2j and 2j + 1 of a lane from the bytes 4j + first[0], 4j + first[1] and
-// 4j + second[0], 4j + second[1] of the lane.
+// Words 2j and 2j + 1 of a lane (pair j) from the lane's bytes 4j + a, 4j + b and 4j + c,
+// 4j + d.
 constexpr LaneMask PairWords(int a, int b, int c, int d) {
     LaneMask m{};
     for (int lane = 0; lane < 2; lane++)
@@ -719,7 +719,7 @@ __attribute__((target("avx2"))) inline UnpackTerm TermIn(const UnpackLane& even,
     return {Words(even.k, odd.k), Words(even.m, odd.m), Words(even.q, odd.q)};
 }
 
-// The constants of the 16-bit unpacking, loaded once a row.
+// The constants of the 16-bit unpacking, set up once a band of rows.
 struct UnpackSet {
     UnpackTerm luma, redBlue, green;
     __m256i redBlueC, greenC, lowByte, bias, dupV, dupU, swapUV, lumaV, lumaU, rgFirst, bFirst,
