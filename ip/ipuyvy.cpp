@@ -598,19 +598,21 @@ __attribute__((target("avx2"))) inline void PackLanesTurn(const PackLanesSet& p,
 // turn overlaps the one before it (the same bytes again) when the pairs are not a multiple of
 // eight. The rows are the source's sstride and the destination's dstride bytes apart. The 4:2:2
 // rows are written bottom row first, against memory order: the next row's destination is
-// fetched for writing while a row is packed.
-__attribute__((target("avx2,prfchw"))) void
-PackRowsLanesAvx2(const uint8_t* s, long sstride, uint8_t* d, long dstride, int pairs, long rows) {
+// fetched into the cache while a row is packed (a plain fetch: as fast here as one for writing,
+// and on every processor with AVX2).
+__attribute__((target("avx2"))) void PackRowsLanesAvx2(const uint8_t* s, long sstride, uint8_t* d,
+                                                       long dstride, int pairs, long rows) {
     const PackLanesSet p = PackLanesSetOf();
     const int last = pairs - 8;
     for (long i = 0; i < rows; i++, s += sstride, d += dstride) {
-        uint8_t* next = i + 1 < rows ? d + dstride : d;
+        const uint8_t* next = i + 1 < rows ? d + dstride : d;
         for (int k = 0; k < last; k += 8) {
             // Every other turn: a cache line.
-            if ((k & 8) == 0) __builtin_prefetch(next + 4 * k, 1);
+            if ((k & 8) == 0)
+                _mm_prefetch(reinterpret_cast<const char*>(next + 4 * k), _MM_HINT_T0);
             PackLanesTurn(p, s + 6 * k, d + 4 * k);
         }
-        __builtin_prefetch(next + 4 * last, 1);
+        _mm_prefetch(reinterpret_cast<const char*>(next + 4 * last), _MM_HINT_T0);
         PackLanesTurn(p, s + 6 * last, d + 4 * last);
     }
 }
