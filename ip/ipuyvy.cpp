@@ -594,27 +594,37 @@ __attribute__((target("avx2"))) inline void PackLanesTurn(const PackLanesSet& p,
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_shuffle_epi8(bytes, p.order));
 }
 
-// Packs rows of at least eight RGB pairs on the 16-bit lanes, eight pairs a turn; a row's last
-// turn overlaps the one before it (the same bytes again) when the pairs are not a multiple of
-// eight. The rows are the source's sstride and the destination's dstride bytes apart. The 4:2:2
-// rows are written bottom row first, against memory order: the next row's destination is
-// fetched into the cache while a row is packed (a plain fetch: as fast here as one for writing,
-// and on every processor with AVX2).
-__attribute__((target("avx2"))) void PackRowsLanesAvx2(const uint8_t* s, long sstride, uint8_t* d,
-                                                       long dstride, int pairs, long rows) {
-    const PackLanesSet p = PackLanesSetOf();
-    const int last = pairs - 8;
+// Rows of at least eight pairs on the 16-bit lanes, eight pairs a turn (in and out bytes a
+// pair); a row's last turn overlaps the one before it (the same bytes again) when the pairs are
+// not a multiple of eight. The rows are the source's sstride and the destination's dstride
+// bytes apart. The 4:2:2 side's rows run bottom row first, against memory order, which the
+// processor's own prefetching does not follow: the next row of that side is fetched into the
+// cache while a row is converted (a plain fetch for a destination too: as fast here as one for
+// writing, and on every processor with AVX2).
+template <class Set, void (*Turn)(const Set&, const uint8_t*, uint8_t*), int in, int out,
+          bool aheadOfSource>
+__attribute__((target("avx2"))) inline void LaneRows(const Set& set, const uint8_t* s, long sstride,
+                                                     uint8_t* d, long dstride, int pairs,
+                                                     long rows) {
+    const int last = pairs - 8, ahead = aheadOfSource ? in : out;
     for (long i = 0; i < rows; i++, s += sstride, d += dstride) {
-        const uint8_t* next = i + 1 < rows ? d + dstride : d;
+        const uint8_t* side = aheadOfSource ? s : d;
+        const uint8_t* next = i + 1 < rows ? side + (aheadOfSource ? sstride : dstride) : side;
         for (int k = 0; k < last; k += 8) {
             // Every other turn: a cache line.
             if ((k & 8) == 0)
-                _mm_prefetch(reinterpret_cast<const char*>(next + 4 * k), _MM_HINT_T0);
-            PackLanesTurn(p, s + 6 * k, d + 4 * k);
+                _mm_prefetch(reinterpret_cast<const char*>(next + ahead * k), _MM_HINT_T0);
+            Turn(set, s + in * k, d + out * k);
         }
-        _mm_prefetch(reinterpret_cast<const char*>(next + 4 * last), _MM_HINT_T0);
-        PackLanesTurn(p, s + 6 * last, d + 4 * last);
+        _mm_prefetch(reinterpret_cast<const char*>(next + ahead * last), _MM_HINT_T0);
+        Turn(set, s + in * last, d + out * last);
     }
+}
+
+__attribute__((target("avx2"))) void PackRowsLanesAvx2(const uint8_t* s, long sstride, uint8_t* d,
+                                                       long dstride, int pairs, long rows) {
+    LaneRows<PackLanesSet, PackLanesTurn, 6, 4, false>(PackLanesSetOf(), s, sstride, d, dstride,
+                                                       pairs, rows);
 }
 
 // Unpacks UYVY pairs into RGB, four a turn (16 bytes in, 24 out); returns the pairs done.
@@ -787,31 +797,13 @@ __attribute__((target("avx2"))) inline void UnpackTurn(const UnpackSet& u, const
     _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 40), _mm256_extracti128_si256(last, 1));
 }
 
-// Unpacks rows of at least eight UYVY pairs into RGB on 16-bit lanes, eight pairs a turn;
-// a row's last turn overlaps the one before it (the same bytes again) when the pairs are not
-// a multiple of eight. The rows are the source's sstride and the destination's dstride bytes
-// apart. The next row's source is fetched into the cache while a row is converted: the rows
-// run against the memory order of the 4:2:2 frame, which the processor's own prefetching
-// does not follow.
+// Unpacks rows of at least eight UYVY pairs into RGB on 16-bit lanes (see LaneRows).
 __attribute__((target("avx2"))) void UnpackRowsLanesAvx2(const uint8_t* s, long sstride, uint8_t* d,
                                                          long dstride, int pairs, long rows) {
-    const UnpackSet u = UnpackSetOf();
-    const int last = pairs - 8;
-    for (long i = 0; i < rows; i++, s += sstride, d += dstride) {
-        const uint8_t* next = i + 1 < rows ? s + sstride : s;
-        for (int k = 0; k < last; k += 8) {
-            // Every other turn: a cache line.
-            if ((k & 8) == 0)
-                _mm_prefetch(reinterpret_cast<const char*>(next + 4 * k), _MM_HINT_T0);
-            UnpackTurn(u, s + 4 * k, d + 6 * k);
-        }
-        _mm_prefetch(reinterpret_cast<const char*>(next + 4 * last), _MM_HINT_T0);
-        UnpackTurn(u, s + 4 * last, d + 6 * last);
-    }
+    LaneRows<UnpackSet, UnpackTurn, 4, 6, true>(UnpackSetOf(), s, sstride, d, dstride, pairs, rows);
 }
 #endif
 
-// A row of packed RGB, without the copy: the vector form where it runs, the rest by tables.
 // Rows of packed RGB to 4:2:2, without the copy, the source rows sstride bytes apart and the
 // destination's dstride: the vector forms where they run, the rest by tables.
 void PackRgbRows(const uint8_t* s, long sstride, uint8_t* d, long dstride, int pairs, long rows) {
