@@ -283,6 +283,66 @@ void BM_UyvyToRgbTables(benchmark::State& state) {
 }
 BENCHMARK(BM_UyvyToRgbTables)->Apply(Args8);
 
+// The unpacking's earlier vector form (the 32-bit table lines, eight pixels a turn), to compare
+// with the 16-bit lanes of BM_UyvyToRgb in the same run.
+void BM_UyvyToRgbTableLines(benchmark::State& state) {
+    IP_UYVY_UnpackForm(1);
+    BM_UyvyToRgb(state);
+    IP_UYVY_UnpackForm(2);
+}
+BENCHMARK(BM_UyvyToRgbTableLines)->Apply(Args8);
+
+// 720 x 576 packed or unpacked on the caller alone, as the transfers convert their bands of
+// rows, hot (one frame over and over) and cold: 32 frames in turn, 66 MB with their RGB, more
+// than the last-level cache, as frames that come off the network or the framestore. Args: the
+// vector form (as IP_UYVY_PackForm and IP_UYVY_UnpackForm take it; 0 the tables alone) and
+// the frames.
+void UyvyAlone(benchmark::State& state, bool pack) {
+    const int form = (int)state.range(0), frames = (int)state.range(1);
+    Frames f(0, 8);
+    std::vector<std::vector<uint8_t>> uyvy(frames), rgb(frames);
+    for (int i = 0; i < frames; i++) {
+        uyvy[i].resize(2 * f.pixels());
+        rgb[i].resize(3 * f.pixels());
+        for (size_t j = 0; j < rgb[i].size(); j++)
+            rgb[i][j] = (uint8_t)((j + i) * 2654435761u >> 13);
+        for (size_t j = 0; j < uyvy[i].size(); j++)
+            uyvy[i][j] = rgb[i][j];
+    }
+    pack ? IP_UYVY_PackForm(form) : IP_UYVY_UnpackForm(form);
+    int i = 0;
+    for (auto _ : state) {
+        if (pack)
+            IP_RGB_to_UYVY_BufferNoMp(rgb[i].data(), CLR_FMT_RGB, uyvy[i].data(), CLR_FMT_UYVY, f.w,
+                                      f.h);
+        else
+            IP_UYVY_to_RGB_BufferNoMp(uyvy[i].data(), CLR_FMT_UYVY, rgb[i].data(), CLR_FMT_RGB, f.w,
+                                      f.h);
+        benchmark::ClobberMemory();
+        i = (i + 1) % frames;
+    }
+    IP_UYVY_PackForm(3);
+    IP_UYVY_UnpackForm(2);
+    state.SetItemsProcessed(state.iterations() * f.pixels());
+    state.SetBytesProcessed(state.iterations() * 5L * f.pixels());
+}
+void BM_UyvyToRgbAlone(benchmark::State& state) {
+    UyvyAlone(state, false);
+}
+void BM_RgbToUyvyAlone(benchmark::State& state) {
+    UyvyAlone(state, true);
+}
+BENCHMARK(BM_RgbToUyvyAlone)
+    ->ArgsProduct({{3, 2, 1, 0}, {1, 32}})
+    ->ArgNames({"form", "frames"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UyvyToRgbAlone)
+    ->ArgsProduct({{2, 1, 0}, {1, 32}})
+    ->ArgNames({"form", "frames"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 // The second layer's operators on the frames they meet most: 720 x 576 at 8 bits and
 // 2048 x 1556 at 16 (12-bit containers), on one processor and on eight. Compare with
 // BM_Memcpy of the same size, bits and processors (one frame's bytes a run).

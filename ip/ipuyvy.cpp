@@ -148,8 +148,24 @@ PairLine Pairs[kVB + 1]; // the packing tables'
 bool PairsFound = false;
 LaneLine Lanes[kVB + 1]; // the packing tables' again, for 16-bit lanes
 bool LanesFound = false;
+
+// The unpacking on 16-bit lanes. A channel's sum x = yToRgb[y] + c(u, v) (c: rV, bU or
+// gU + gV) spans about 18 bits, but with whole multiples of 256 taken out of each table,
+//     x = (yToRgb[y] - 256 y) + (c(u, v) - 256 g) + 256 (y + g),
+// g = v - 128 for red, 128 - v for green, 2 (u - 128) for blue, the first two terms fit a
+// signed 16-bit word together; their sum S gives the channel's byte as
+// (S >> 8) + y + g clamped to 0 .. 255, which is the scalar Clip of x. Each of the five
+// tables left is a lane line (as for the packing, exact modulo 65536, and so exact as it fits
+// a signed word): value[v] = k * v + ((v + q) * m >> 16) + c.
+struct UnpackLane {
+    int32_t k, m, q, c;
+};
+enum { kLuma, kRedV, kBlueU, kGreenU, kGreenV, kUnpackLanes };
+UnpackLane UnpackLanes[kUnpackLanes];
+bool UnpackLanesFound = false;
 std::atomic<bool> VectorsWanted{true};
 std::atomic<int> PackFormMost{3};
+std::atomic<int> UnpackFormMost{2};
 
 bool HasAvx2() {
 #if defined(__x86_64__)
@@ -162,6 +178,38 @@ bool HasAvx2() {
 
 bool VectorRows() {
     return LinesFound && HasAvx2() && VectorsWanted.load(std::memory_order_relaxed);
+}
+
+// A table as a lane line, its slope and constant taken as FitLine takes them.
+bool FitUnpackLane(const int32_t* t, UnpackLane& out) {
+    const TableLine line{int32_t(std::floor(double(t[255] - t[0]) / 255.0)), t[0], 0, 0, 0};
+    LaneLine lane;
+    if (!FitLane(t, line, lane)) return false;
+    out = {line.k, lane.m, lane.q, line.c - lane.n};
+    return true;
+}
+
+bool FitUnpackLanes(const IpUyvyTables& t) {
+    int32_t rest[kUnpackLanes][256];
+    for (int v = 0; v < 256; v++) {
+        rest[kLuma][v] = t.yToRgb[v] - 256 * v;
+        rest[kRedV][v] = t.rV[v] - 256 * (v - 128);
+        rest[kBlueU][v] = t.bU[v] - 512 * (v - 128);
+        rest[kGreenU][v] = t.gU[v];
+        rest[kGreenV][v] = t.gV[v] + 256 * (v - 128);
+    }
+    int32_t low[kUnpackLanes], high[kUnpackLanes];
+    for (int i = 0; i < kUnpackLanes; i++) {
+        low[i] = *std::min_element(rest[i], rest[i] + 256);
+        high[i] = *std::max_element(rest[i], rest[i] + 256);
+        if (!FitUnpackLane(rest[i], UnpackLanes[i])) return false;
+    }
+    // Every channel's S within a signed word, for every y, u and v.
+    const int32_t sumLow[3] = {low[kRedV], low[kBlueU], low[kGreenU] + low[kGreenV]};
+    const int32_t sumHigh[3] = {high[kRedV], high[kBlueU], high[kGreenU] + high[kGreenV]};
+    for (int ch = 0; ch < 3; ch++)
+        if (low[kLuma] + sumLow[ch] < -32768 || high[kLuma] + sumHigh[ch] > 32767) return false;
+    return true;
 }
 
 void BuildUyvyTables() {
@@ -203,6 +251,7 @@ void BuildUyvyTables() {
     for (int i = kYR; i <= kVB && lanes; i++)
         lanes = FitLane(tables[i], Lines[i], Lanes[i]);
     LanesFound = lanes;
+    UnpackLanesFound = FitUnpackLanes(t);
 }
 
 // The packing's vector form for a row: the widest found, within what IP_UYVY_PackForm allows.
@@ -213,6 +262,12 @@ int PackForm() {
                                            : 1,
                               PackFormMost.load(std::memory_order_relaxed));
     return form == 2 && !PairsFound ? 1 : form;
+}
+
+// The unpacking's vector form, likewise: 2 the 16-bit lanes where start-up found them, else 1.
+int UnpackForm() {
+    if (!VectorRows()) return 0;
+    return std::min(UnpackLanesFound ? 2 : 1, UnpackFormMost.load(std::memory_order_relaxed));
 }
 
 // Bytes per pixel of an RGB-side format at 8 bits: three or four channels.
@@ -504,30 +559,72 @@ __attribute__((target("avx2"))) inline __m256i TwoLanes(const uint8_t* low, cons
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
 }
 
-__attribute__((target("avx2"))) int PackPairsLanesAvx2(const uint8_t* s, uint8_t* d, int pairs) {
-    const LaneSum sy = LaneSumOf(kYR), su = LaneSumOf(kUR), sv = LaneSumOf(kVR);
-    const __m256i red[2] = {Mask(kPickRed.first), Mask(kPickRed.second)};
-    const __m256i green[2] = {Mask(kPickGreen.first), Mask(kPickGreen.second)};
-    const __m256i blue[2] = {Mask(kPickBlue.first), Mask(kPickBlue.second)};
+// The constants of the 16-bit packing, set up once a band of rows.
+struct PackLanesSet {
+    LaneSum y, u, v;
+    __m256i red[2], green[2], blue[2], order;
+};
+
+__attribute__((target("avx2"))) inline PackLanesSet PackLanesSetOf() {
+    PackLanesSet p;
+    p.y = LaneSumOf(kYR), p.u = LaneSumOf(kUR), p.v = LaneSumOf(kVR);
+    p.red[0] = Mask(kPickRed.first), p.red[1] = Mask(kPickRed.second);
+    p.green[0] = Mask(kPickGreen.first), p.green[1] = Mask(kPickGreen.second);
+    p.blue[0] = Mask(kPickBlue.first), p.blue[1] = Mask(kPickBlue.second);
     // Per lane: U01 U23 U45 U67 V01 V23 V45 V67 Y0 ... Y7 -> U01 Y0 V01 Y1 ... V67 Y7.
-    const __m256i order = _mm256_setr_epi8(0, 8, 4, 9, 1, 10, 5, 11, 2, 12, 6, 13, 3, 14, 7, 15, 0,
-                                           8, 4, 9, 1, 10, 5, 11, 2, 12, 6, 13, 3, 14, 7, 15);
-    int k = 0;
-    for (; k + 8 <= pairs; k += 8, s += 48, d += 32) {
-        // Pixels 0-7 in the low lane, 8-15 in the high one.
-        const __m256i first = TwoLanes(s, s + 24), second = TwoLanes(s + 8, s + 32);
-        const __m256i r = Pick(first, second, red);
-        const __m256i g = Pick(first, second, green);
-        const __m256i b = Pick(first, second, blue);
-        const __m256i y = LaneSumFor(sy, r, g, b);
-        const __m256i u = LaneSumFor(su, r, g, b);
-        const __m256i v = LaneSumFor(sv, r, g, b);
-        // The pairs' colour differences, then every sum's bits 8 to 15.
-        const __m256i uv = _mm256_srli_epi16(_mm256_hadd_epi16(u, v), 8);
-        const __m256i bytes = _mm256_packus_epi16(uv, _mm256_srli_epi16(y, 8));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_shuffle_epi8(bytes, order));
+    p.order = _mm256_setr_epi8(0, 8, 4, 9, 1, 10, 5, 11, 2, 12, 6, 13, 3, 14, 7, 15, 0, 8, 4, 9, 1,
+                               10, 5, 11, 2, 12, 6, 13, 3, 14, 7, 15);
+    return p;
+}
+
+// Eight pairs: 48 bytes of RGB in, 32 of 4:2:2 out.
+__attribute__((target("avx2"))) inline void PackLanesTurn(const PackLanesSet& p, const uint8_t* s,
+                                                          uint8_t* d) {
+    // Pixels 0-7 in the low lane, 8-15 in the high one.
+    const __m256i first = TwoLanes(s, s + 24), second = TwoLanes(s + 8, s + 32);
+    const __m256i r = Pick(first, second, p.red);
+    const __m256i g = Pick(first, second, p.green);
+    const __m256i b = Pick(first, second, p.blue);
+    const __m256i y = LaneSumFor(p.y, r, g, b);
+    const __m256i u = LaneSumFor(p.u, r, g, b);
+    const __m256i v = LaneSumFor(p.v, r, g, b);
+    // The pairs' colour differences, then every sum's bits 8 to 15.
+    const __m256i uv = _mm256_srli_epi16(_mm256_hadd_epi16(u, v), 8);
+    const __m256i bytes = _mm256_packus_epi16(uv, _mm256_srli_epi16(y, 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_shuffle_epi8(bytes, p.order));
+}
+
+// Rows of at least eight pairs on the 16-bit lanes, eight pairs a turn (in and out bytes a
+// pair); a row's last turn overlaps the one before it (the same bytes again) when the pairs are
+// not a multiple of eight. The rows are the source's sstride and the destination's dstride
+// bytes apart. The 4:2:2 side's rows run bottom row first, against memory order, which the
+// processor's own prefetching does not follow: the next row of that side is fetched into the
+// cache while a row is converted (a plain fetch for a destination too: as fast here as one for
+// writing, and on every processor with AVX2).
+template <class Set, void (*Turn)(const Set&, const uint8_t*, uint8_t*), int in, int out,
+          bool aheadOfSource>
+__attribute__((target("avx2"))) inline void LaneRows(const Set& set, const uint8_t* s, long sstride,
+                                                     uint8_t* d, long dstride, int pairs,
+                                                     long rows) {
+    const int last = pairs - 8, ahead = aheadOfSource ? in : out;
+    for (long i = 0; i < rows; i++, s += sstride, d += dstride) {
+        const uint8_t* side = aheadOfSource ? s : d;
+        const uint8_t* next = i + 1 < rows ? side + (aheadOfSource ? sstride : dstride) : side;
+        for (int k = 0; k < last; k += 8) {
+            // Every other turn: a cache line.
+            if ((k & 8) == 0)
+                _mm_prefetch(reinterpret_cast<const char*>(next + ahead * k), _MM_HINT_T0);
+            Turn(set, s + in * k, d + out * k);
+        }
+        _mm_prefetch(reinterpret_cast<const char*>(next + ahead * last), _MM_HINT_T0);
+        Turn(set, s + in * last, d + out * last);
     }
-    return k;
+}
+
+__attribute__((target("avx2"))) void PackRowsLanesAvx2(const uint8_t* s, long sstride, uint8_t* d,
+                                                       long dstride, int pairs, long rows) {
+    LaneRows<PackLanesSet, PackLanesTurn, 6, 4, false>(PackLanesSetOf(), s, sstride, d, dstride,
+                                                       pairs, rows);
 }
 
 // Unpacks UYVY pairs into RGB, four a turn (16 bytes in, 24 out); returns the pairs done.
@@ -575,29 +672,181 @@ __attribute__((target("avx2"))) int UnpackPairsAvx2(const uint8_t* s, uint8_t* d
     }
     return k;
 }
-#endif
 
-// A row of packed RGB, without the copy: the vector form where it runs, the rest by tables.
-void PackRgbRow(const uint8_t* s, uint8_t* d, int pairs) {
-    int done = 0;
-#if defined(__x86_64__)
-    const int form = PackForm();
-    if (form >= 3) done = PackPairsLanesAvx2(s, d, pairs);
-    // A row's last pairs, fewer than a turn of the widest form, by the next.
-    if (form >= 2 && PairsFound)
-        done += PackPairsMaddAvx2(s + 6 * done, d + 4 * done, pairs - done);
-    else if (form >= 1)
-        done += PackPairsAvx2(s + 6 * done, d + 4 * done, pairs - done);
-#endif
-    PackRow<3>(s + 6 * done, d + 4 * done, nullptr, pairs - done);
+// Byte masks for the 16-bit unpacking, the same in both 128-bit lanes: a lane holds four
+// pairs (U Y0 V Y1) of the 4:2:2 row and gives eight RGB pixels.
+struct LaneMask {
+    int8_t b[32];
+};
+
+// Words 2j and 2j + 1 of a lane (pair j) from the lane's bytes 4j + a, 4j + b and 4j + c,
+// 4j + d.
+constexpr LaneMask PairWords(int a, int b, int c, int d) {
+    LaneMask m{};
+    for (int lane = 0; lane < 2; lane++)
+        for (int j = 0; j < 4; j++) {
+            int8_t* w = m.b + 16 * lane + 4 * j;
+            w[0] = int8_t(4 * j + a), w[1] = int8_t(4 * j + b);
+            w[2] = int8_t(4 * j + c), w[3] = int8_t(4 * j + d);
+        }
+    return m;
 }
 
-void UnpackRgbRow(const uint8_t* s, uint8_t* d, int pairs) {
-    int done = 0;
-#if defined(__x86_64__)
-    if (VectorRows()) done = UnpackPairsAvx2(s, d, pairs);
+// Output bytes [from, from + 16) of a lane's 24 (eight RGB pixels) from the channels' bytes:
+// red and green from R0-7 G0-7 (channels 0 and 1), blue from B0-7 (channel 2).
+constexpr LaneMask RgbBytes(int from, bool blue) {
+    LaneMask m{};
+    for (int lane = 0; lane < 2; lane++)
+        for (int i = 0; i < 16; i++) {
+            const int at = from + i, pixel = at / 3, channel = at % 3;
+            const bool mine = at < 24 && (channel == 2) == blue;
+            m.b[16 * lane + i] = mine ? int8_t(channel == 1 ? 8 + pixel : pixel) : int8_t(-1);
+        }
+    return m;
+}
+
+constexpr LaneMask kDupV = PairWords(2, 3, 2, 3), kDupU = PairWords(0, 1, 0, 1),
+                   kSwapUV = PairWords(2, 3, 0, 1), kLumaV = PairWords(1, 2, 3, 2),
+                   kLumaU = PairWords(1, 0, 3, 0), kRgFirst = RgbBytes(0, false),
+                   kBFirst = RgbBytes(0, true), kRgLast = RgbBytes(16, false),
+                   kBLast = RgbBytes(16, true);
+
+__attribute__((target("avx2"))) inline __m256i Mask(const LaneMask& m) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m.b));
+}
+
+// A lane line's value for sixteen words: k * x + ((x + q) * m >> 16), the constant left out.
+struct UnpackTerm {
+    __m256i k, m, q;
+};
+
+__attribute__((target("avx2"))) inline __m256i TermOf(__m256i x, const UnpackTerm& t) {
+    return _mm256_add_epi16(_mm256_mullo_epi16(x, t.k),
+                            _mm256_mulhi_epu16(_mm256_add_epi16(x, t.q), t.m));
+}
+
+// Luminance's line in every word; for the chroma, U's line in the even words, V's in the odd.
+__attribute__((target("avx2"))) inline UnpackTerm TermIn(const UnpackLane& even,
+                                                         const UnpackLane& odd) {
+    return {Words(even.k, odd.k), Words(even.m, odd.m), Words(even.q, odd.q)};
+}
+
+// The constants of the 16-bit unpacking, set up once a band of rows.
+struct UnpackSet {
+    UnpackTerm luma, redBlue, green;
+    __m256i redBlueC, greenC, lowByte, bias, dupV, dupU, swapUV, lumaV, lumaU, rgFirst, bFirst,
+        rgLast, bLast, ones, oneTwo, oneLess;
+};
+
+__attribute__((target("avx2"))) inline UnpackSet UnpackSetOf() {
+    const UnpackLane* L = UnpackLanes;
+    UnpackSet u;
+    u.luma = TermIn(L[kLuma], L[kLuma]);
+    u.redBlue = TermIn(L[kBlueU], L[kRedV]);
+    u.green = TermIn(L[kGreenU], L[kGreenV]);
+    // The constants of each channel's S + 32768: luminance's rides with the chroma.
+    u.redBlueC = Words(L[kBlueU].c + L[kLuma].c + 32768, L[kRedV].c + L[kLuma].c + 32768);
+    u.greenC = Words(L[kGreenU].c + L[kLuma].c + 32768, L[kGreenV].c);
+    u.lowByte = _mm256_set1_epi16(0xFF);
+    u.bias = _mm256_set1_epi8(int8_t(0x80));
+    u.dupV = Mask(kDupV), u.dupU = Mask(kDupU), u.swapUV = Mask(kSwapUV);
+    u.lumaV = Mask(kLumaV), u.lumaU = Mask(kLumaU);
+    u.rgFirst = Mask(kRgFirst), u.bFirst = Mask(kBFirst);
+    u.rgLast = Mask(kRgLast), u.bLast = Mask(kBLast);
+    // The multipliers of y + g less 128 from the bytes (y, v) and (y, u): (y - 128) + (v - 128)
+    // for red, y - v for green, (y - 128) + 2 (u - 128) for blue.
+    u.ones = _mm256_set1_epi16(0x0101);
+    u.oneTwo = _mm256_set1_epi16(0x0201);
+    u.oneLess = _mm256_set1_epi16(int16_t(0xFF01));
+    return u;
+}
+
+// Eight pairs: 32 bytes of 4:2:2 in, 48 of RGB out.
+__attribute__((target("avx2"))) inline void UnpackTurn(const UnpackSet& u, const uint8_t* s,
+                                                       uint8_t* d) {
+    const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    // Pixels 0-7 in the low lane, 8-15 in the high one.
+    const __m256i y = _mm256_srli_epi16(in, 8);
+    const __m256i uv = _mm256_and_si256(in, u.lowByte); // U and V of each pair, a word each
+    const __m256i ly = TermOf(y, u.luma);
+    const __m256i rb = _mm256_add_epi16(TermOf(uv, u.redBlue), u.redBlueC);
+    const __m256i gg = _mm256_add_epi16(TermOf(uv, u.green), u.greenC);
+    const __m256i sr = _mm256_add_epi16(ly, _mm256_shuffle_epi8(rb, u.dupV));
+    const __m256i sb = _mm256_add_epi16(ly, _mm256_shuffle_epi8(rb, u.dupU));
+    const __m256i sg =
+        _mm256_add_epi16(_mm256_add_epi16(ly, gg), _mm256_shuffle_epi8(gg, u.swapUV));
+    const __m256i centred = _mm256_xor_si256(in, u.bias);
+    const __m256i yvc = _mm256_shuffle_epi8(centred, u.lumaV);
+    const __m256i yuc = _mm256_shuffle_epi8(centred, u.lumaU);
+    const __m256i yv = _mm256_xor_si256(yvc, u.bias);
+    // S + 32768 unsigned: (S >> 8) + 128, which the offsets' - 128 takes back.
+    const __m256i r = _mm256_add_epi16(_mm256_srli_epi16(sr, 8), _mm256_maddubs_epi16(u.ones, yvc));
+    const __m256i g =
+        _mm256_add_epi16(_mm256_srli_epi16(sg, 8), _mm256_maddubs_epi16(yv, u.oneLess));
+    const __m256i b =
+        _mm256_add_epi16(_mm256_srli_epi16(sb, 8), _mm256_maddubs_epi16(u.oneTwo, yuc));
+    // Clamped to 0 .. 255 by the packs.
+    const __m256i rg = _mm256_packus_epi16(r, g), bb = _mm256_packus_epi16(b, b);
+    const __m256i first =
+        _mm256_or_si256(_mm256_shuffle_epi8(rg, u.rgFirst), _mm256_shuffle_epi8(bb, u.bFirst));
+    const __m256i last =
+        _mm256_or_si256(_mm256_shuffle_epi8(rg, u.rgLast), _mm256_shuffle_epi8(bb, u.bLast));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(first));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_castsi256_si128(last));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 24), _mm256_extracti128_si256(first, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 40), _mm256_extracti128_si256(last, 1));
+}
+
+// Unpacks rows of at least eight UYVY pairs into RGB on 16-bit lanes (see LaneRows).
+__attribute__((target("avx2"))) void UnpackRowsLanesAvx2(const uint8_t* s, long sstride, uint8_t* d,
+                                                         long dstride, int pairs, long rows) {
+    LaneRows<UnpackSet, UnpackTurn, 4, 6, true>(UnpackSetOf(), s, sstride, d, dstride, pairs, rows);
+}
 #endif
-    UnpackRow<3>(s + 4 * done, d + 6 * done, nullptr, pairs - done);
+
+// Rows of packed RGB to 4:2:2, without the copy, the source rows sstride bytes apart and the
+// destination's dstride: the vector forms where they run, the rest by tables.
+void PackRgbRows(const uint8_t* s, long sstride, uint8_t* d, long dstride, int pairs, long rows) {
+#if defined(__x86_64__)
+    const int form = PackForm();
+    if (form >= 3 && pairs >= 8) {
+        PackRowsLanesAvx2(s, sstride, d, dstride, pairs, rows);
+        return;
+    }
+#endif
+    for (long i = 0; i < rows; i++, s += sstride, d += dstride) {
+        int done = 0;
+#if defined(__x86_64__)
+        // Rows of fewer than eight pairs, or the earlier forms, eight pixels a turn.
+        if (form >= 2 && PairsFound)
+            done = PackPairsMaddAvx2(s, d, pairs);
+        else if (form >= 1)
+            done = PackPairsAvx2(s, d, pairs);
+#endif
+        PackRow<3>(s + 6 * done, d + 4 * done, nullptr, pairs - done);
+    }
+}
+
+// Rows of packed RGB without the copy, the source rows sstride bytes apart and the
+// destination's dstride: the vector forms where they run, the rest by tables.
+void UnpackRgbRows(const uint8_t* s, long sstride, uint8_t* d, long dstride, int pairs, long rows) {
+#if defined(__x86_64__)
+    const int form = UnpackForm();
+    if (form >= 2 && pairs >= 8) {
+        UnpackRowsLanesAvx2(s, sstride, d, dstride, pairs, rows);
+        return;
+    }
+#else
+    const int form = 0;
+#endif
+    for (long i = 0; i < rows; i++, s += sstride, d += dstride) {
+        int done = 0;
+#if defined(__x86_64__)
+        // Rows of fewer than eight pairs by the 32-bit lines.
+        if (form >= 1) done = UnpackPairsAvx2(s, d, pairs);
+#endif
+        UnpackRow<3>(s + 4 * done, d + 6 * done, nullptr, pairs - done);
+    }
 }
 
 // Whether the byte ranges [a, a + an) and [b, b + bn) share a byte (an absent buffer shares
@@ -637,11 +886,14 @@ void Pack(const void* src, int srcFmt, void* copy, void* dst, int dstFmt, int wi
     // Vector rows read and write in an order of their own: separate buffers only.
     const bool apart = Apart(s, srow * height, d, drow * height, c, crow * height);
     SplitRows(height, pool && apart, [&](long first, long count) {
+        if (p == 3 && !c && apart) {
+            PackRgbRows(s + first * srow, srow, d + (height - 1 - first) * drow, -drow, width / 2,
+                        count);
+            return;
+        }
         for (long i = first; i < first + count; i++) {
             uint8_t* cr = c ? c + i * crow : nullptr;
-            if (p == 3 && !cr && apart)
-                PackRgbRow(s + i * srow, d + (height - 1 - i) * drow, width / 2);
-            else if (p == 3)
+            if (p == 3)
                 PackRow<3>(s + i * srow, d + (height - 1 - i) * drow, cr, width / 2);
             else
                 PackRow<4>(s + i * srow, d + (height - 1 - i) * drow, cr, width / 2);
@@ -661,11 +913,14 @@ void UnpackUyvy(const void* src, int srcFmt, void* dst, int dstFmt, void* copy, 
     // Vector rows read and write in an order of their own: separate buffers only.
     const bool apart = Apart(s, srow * height, d, drow * height, c, crow * height);
     SplitRows(height, pool && apart, [&](long first, long count) {
+        if (p == 3 && !c && apart) {
+            UnpackRgbRows(s + (height - 1 - first) * srow, -srow, d + first * drow, drow, width / 2,
+                          count);
+            return;
+        }
         for (long i = first; i < first + count; i++) {
             uint8_t* cr = c ? c + i * crow : nullptr;
-            if (p == 3 && !cr && apart)
-                UnpackRgbRow(s + (height - 1 - i) * srow, d + i * drow, width / 2);
-            else if (p == 3)
+            if (p == 3)
                 UnpackRow<3>(s + (height - 1 - i) * srow, d + i * drow, cr, width / 2);
             else
                 UnpackRow<4>(s + (height - 1 - i) * srow, d + i * drow, cr, width / 2);
@@ -724,6 +979,12 @@ int IP_UYVY_PackForm(int most) {
     IP_UYVY_Conversion_Init();
     PackFormMost.store(std::clamp(most, 0, 3), std::memory_order_relaxed);
     return PackForm();
+}
+
+int IP_UYVY_UnpackForm(int most) {
+    IP_UYVY_Conversion_Init();
+    UnpackFormMost.store(std::clamp(most, 0, 2), std::memory_order_relaxed);
+    return UnpackForm();
 }
 
 bool IP_UYVY_UseVectors(bool on) {

@@ -47,3 +47,6 @@ bool IP_UYVY_UseVectors(bool on);
 // tables is used; this caps it at most (0: the tables alone) and returns the form now used
 // (0 where the vector rows are off). For tests and benchmarks that compare them.
 int IP_UYVY_PackForm(int most);
+// The same for the unpacking: 1 the 32-bit table lines (8 pixels a turn), 2 the 16-bit lanes
+// (16 pixels a turn; rows of fewer than 16 pixels take the 32-bit lines).
+int IP_UYVY_UnpackForm(int most);

@@ -152,14 +152,23 @@ std::vector<uint8_t> UnpackWith(bool vectors, const std::vector<uint8_t>& uyvy, 
     return out;
 }
 
-// The packing's vector forms, widest first; each is found exact for the tables at start-up.
+// The vector forms of each direction, widest first; each is found exact for the tables at
+// start-up.
 constexpr int kPackForms[] = {3, 2, 1};
+constexpr int kUnpackForms[] = {2, 1};
 
-// Caps the packing's vector form for a scope (the vector rows on), then lets the widest run.
-struct PackFormAtMost {
-    explicit PackFormAtMost(int most) : form((IP_UYVY_UseVectors(true), IP_UYVY_PackForm(most))) {}
-    ~PackFormAtMost() { IP_UYVY_PackForm(3); }
+// Caps a direction's vector form for a scope (the vector rows on), then lets the widest run.
+struct FormAtMost {
+    FormAtMost(int (*cap)(int), int most) : cap(cap), form((IP_UYVY_UseVectors(true), cap(most))) {}
+    ~FormAtMost() { cap(3); }
+    int (*const cap)(int);
     const int form;
+};
+struct PackFormAtMost : FormAtMost {
+    explicit PackFormAtMost(int most) : FormAtMost(IP_UYVY_PackForm, most) {}
+};
+struct UnpackFormAtMost : FormAtMost {
+    explicit UnpackFormAtMost(int most) : FormAtMost(IP_UYVY_UnpackForm, most) {}
 };
 
 TEST(Uyvy, VectorRowsGiveTheTablesBytesForEveryValue) {
@@ -180,29 +189,40 @@ TEST(Uyvy, VectorRowsGiveTheTablesBytesForEveryValue) {
         ASSERT_EQ(most.form, form);
         EXPECT_TRUE(PackWith(true, rgb, w, h) == tables) << "form " << form;
     }
-    // Every U, V and luminance: a picture a U, a row a V, pair k with luminances k and 255 - k.
+    // Every U, V and luminance: a picture a U, a row a V, pair k with luminances k and 255 - k
+    // (each luminance once as the first pixel of a pair and once as the second).
     const int pw = 512, ph = 256;
     std::vector<uint8_t> uyvy(2 * pw * ph);
-    int differing = 0;
+    int differing[std::size(kUnpackForms)] = {};
     for (int u = 0; u < 256; u++) {
         for (int v = 0; v < ph; v++)
             for (int k = 0; k < pw / 2; k++) {
                 uint8_t* q = &uyvy[size_t(v) * 2 * pw + 4 * k];
                 q[0] = uint8_t(u), q[1] = uint8_t(k), q[2] = uint8_t(v), q[3] = uint8_t(255 - k);
             }
-        differing += UnpackWith(true, uyvy, pw, ph) != UnpackWith(false, uyvy, pw, ph);
+        const std::vector<uint8_t> tables = UnpackWith(false, uyvy, pw, ph);
+        for (size_t f = 0; f < std::size(kUnpackForms); f++) {
+            UnpackFormAtMost most(kUnpackForms[f]);
+            ASSERT_EQ(most.form, kUnpackForms[f]);
+            differing[f] += UnpackWith(true, uyvy, pw, ph) != tables;
+        }
     }
-    EXPECT_EQ(differing, 0);
+    for (size_t f = 0; f < std::size(kUnpackForms); f++)
+        EXPECT_EQ(differing[f], 0) << "form " << kUnpackForms[f];
 }
 
 TEST(Uyvy, VectorRowsAtEveryPartTurnStayInsideTheirRows) {
     ClrSetDepth(8, 0);
     if (!IP_UYVY_UseVectors(true)) GTEST_SKIP() << "no AVX2 on this processor";
     SplitProcs pool(0);
+    // Every width up to 64 (every part-turn of the eight-pair turns and of the shorter forms
+    // that finish them, on rows shorter than a turn and longer), a few heights, and frames.
     struct Case {
         int w, h;
-    } cases[] = {{2, 1},  {4, 3},  {6, 2},  {8, 5},  {10, 1}, {14, 3},  {16, 2},   {18, 7},
-                 {24, 2}, {30, 4}, {34, 1}, {40, 3}, {46, 2}, {722, 3}, {720, 576}};
+    };
+    std::vector<Case> cases = {{722, 3}, {720, 576}};
+    for (int w = 2; w <= 64; w += 2)
+        cases.push_back({w, 1 + w % 5});
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
         std::vector<uint8_t> rgb(3 * c.w * c.h), uyvy(2 * c.w * c.h);
@@ -219,7 +239,11 @@ TEST(Uyvy, VectorRowsAtEveryPartTurnStayInsideTheirRows) {
                 EXPECT_TRUE(PackWith(true, rgb, c.w, c.h, alone) == packed)
                     << "form " << form << (alone ? ", alone" : "");
             }
-            EXPECT_TRUE(UnpackWith(true, uyvy, c.w, c.h, alone) == unpacked) << alone;
+            for (int form : kUnpackForms) {
+                UnpackFormAtMost most(form);
+                EXPECT_TRUE(UnpackWith(true, uyvy, c.w, c.h, alone) == unpacked)
+                    << "form " << form << (alone ? ", alone" : "");
+            }
         }
     }
     // A conversion over its own buffer keeps the tables' rows, in the order that the scalar
