@@ -256,17 +256,7 @@ TEST_F(ColourOnScreen, AProcessForTheCallingPageEndsWithWhatItDid) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     ImportThreePictures(); // clip shot on reel 1
-    PressLogged(330, 892, "[Effects]");
-    ASSERT_TRUE(Drawn(330, 240, 300, 44)) << "no 3D button on the Effects page";
-    PressLogged(480, 262, "[3D]");
-    Settle();
-    ASSERT_TRUE(Drawn(10, 272, 100, 40)) << "the 3D page is not drawn";
-    PressLogged(60, 292, "[Select]");
-    Press(640, 181);  // front: shot
-    Press(640, 181);  // back: shot
-    Press(640, 181);  // matte: shot
-    Press(1150, 181); // the destination after it
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(Open3DPageOnTheImportedClip());
     ASSERT_TRUE(Drawn(10, 88, 120, 40)) << "no Layers button";
     PressLogged(70, 108, "[Layers]");
     ASSERT_TRUE(Drawn(1095, 860, 150, 40)) << "no Cor back button";
