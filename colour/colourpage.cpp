@@ -516,12 +516,12 @@ void ColourProcess() {
         }
     }
     ModuleProcessMode = 0;
-    // The writer's end may take its time (a disk recorder closing its run): the line says the
-    // frames are done meanwhile, not that none are.
-    MessageDisplay(782, m->Name, n - start + 1, written, 0.0, 0.0);
-    if (Visit.writer) Visit.writer(nullptr, 0, 1, written);
+    // The frames are all written: the words come before the writer's end, which may take its
+    // time (a disk recorder closing its run naps a moment) and would leave the line saying that
+    // none are done meanwhile. An end that fails says so after them.
     const ClipRecord* clip = made();
     ClipProcessDone(m->Name, clip, clip ? -1 : written);
+    if (Visit.writer) Visit.writer(nullptr, 0, 1, written);
 }
 
 int ColourEndPage(int state) {
