@@ -30,17 +30,7 @@ protected:
     void OpenOnPictures(int n = 3) {
         ImportSequence(n);
         PressLogged(ExitX, ButtonY, "[Return]");
-        PressLogged(330, 892, "[Effects]");
-        ASSERT_TRUE(Drawn(330, 240, 300, 44)) << "no 3D button on the Effects page";
-        PressLogged(480, 262, "[3D]");
-        Settle();
-        ASSERT_TRUE(Drawn(10, 272, 100, 40)) << "the 3D page is not drawn";
-        PressLogged(60, 292, "[Select]");
-        Press(640, 181);  // front: shot_
-        Press(640, 181);  // back: shot_
-        Press(640, 181);  // matte: shot_
-        Press(1150, 181); // the destination after it
-        Settle();
+        Open3DPageOnTheImportedClip();
     }
 };
 
@@ -177,9 +167,9 @@ TEST_F(ActionOnScreen, APenPressStopsTheProcessKeepingTheFramesWritten) {
     ExitFromMain(z);
 }
 
-// The axis dragged in the viewer with auto key on (as the page starts), at frame 1 and again at frame 3: each drag
-// keys the node where the pen left it (the press logs where the node stands), and a press on
-// the time line at frame 2 shows the node between its two keys.
+// The axis dragged in the viewer with auto key on (as the page starts), at frame 1 and again at
+// frame 3: each drag keys the node where the pen left it (the press logs where the node stands),
+// and a press on the time line at frame 2 shows the node between its two keys.
 TEST_F(ActionOnScreen, TheAxisKeyedAtTwoFramesStandsBetweenThemOnTheFrameBetween) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
@@ -219,7 +209,8 @@ TEST_F(ActionOnScreen, ASlipChangedOnTheKeyerPageComesBackToTheLayer) {
     Settle();
     PressLogged(245, 902, "[Front slip 0]");
     Settle(); // the keypad is up
-    ClickEach({{screentest::KeyX[2], screentest::KeyY[2]}, {screentest::EnterX, screentest::EnterY}});
+    ClickEach(
+        {{screentest::KeyX[2], screentest::KeyY[2]}, {screentest::EnterX, screentest::EnterY}});
     Settle();
     PressLogged(1210, 32, "[Controls]");
     PressLogged(ExitX, ButtonY, "[Return]"); // the keyer's: back to the layer's page

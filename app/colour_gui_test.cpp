@@ -30,6 +30,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using screentest::ButtonY;
+using screentest::ExitX;
 using screentest::Pause;
 
 constexpr int W = 720, H = 576;
@@ -246,3 +248,33 @@ TEST_F(ColourOnScreen, TheChannelEditorAndUpdateModeKeyWhatThePageShows) {
 }
 
 } // namespace
+
+// Cor back on the 3D page's layers opens this page on the composite's back; Process there
+// corrects the frames for that page and ends, as every process does, with what it did on the
+// message line and in the log, not on the progress line of its last frame.
+TEST_F(ColourOnScreen, AProcessForTheCallingPageEndsWithWhatItDid) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures(); // clip shot on reel 1
+    ASSERT_NO_FATAL_FAILURE(Open3DPageOnTheImportedClip());
+    ASSERT_TRUE(Drawn(10, 88, 120, 40)) << "no Layers button";
+    PressLogged(70, 108, "[Layers]");
+    ASSERT_TRUE(Drawn(1095, 860, 150, 40)) << "no Cor back button";
+    PressLogged(1170, 880, "[Cor back]");
+    Settle();
+    ASSERT_TRUE(Drawn(155, 902, 150, 40)) << "no Process button";
+    PressLogged(230, 922, "[Process]");
+    // The frames went into the 3D page's new clip: the words name it.
+    EXPECT_TRUE(screentest::WaitFor(home / ".log",
+                                    "COLOUR : 3 frames processed into clip shot_3d on reel 1", 30))
+        << Log();
+    Settle();
+    ExpectPage("app", "colour_processed_for_3d.png");
+    PressLogged(1210, 32, "[Return]"); // back to the layers
+    Settle();
+    PressLogged(1210, 32, "[Back]");
+    Settle();
+    PressLogged(ExitX, ButtonY, "[Return]");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ExitFromMain(z);
+}

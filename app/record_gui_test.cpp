@@ -76,6 +76,10 @@ protected:
         PressClip(0);
         ASSERT_TRUE(WaitUntil([&] { return Sent("mkloop 0 2") == time; }, 30))
             << deck->log() << Log();
+        // The message line ends on the dump's outcome, not on the progress of its last frame.
+        ASSERT_TRUE(WaitForCount(
+            "RECORD : 3 frames dumped out to " + deck->link() + " from frame 0", 10, size_t(time)))
+            << Log();
         Settle();
         EXPECT_EQ(Sent("record 1"), 3 * time); // each frame the board put out
     }
@@ -143,6 +147,9 @@ TEST_F(RecordOnScreen, ADumpInOnBoardOneTakesTheRecordersFramesIntoANewClip) {
     }
     const std::optional<soak::DrawnClip> clip = WaitForClip(5);
     ASSERT_TRUE(clip.has_value()) << "no clip of 5 frames on the reel\n" << Log() << program->out();
+    EXPECT_TRUE(WaitForCount(
+        "RECORD : 5 frames dumped in from " + deck->link() + " into clip dump on reel 1", 10))
+        << Log();
     Settle();
     ExpectPage("app", "record_board1_dumpin.png");
 

@@ -789,6 +789,21 @@ protected:
         Press(ConfirmX, ButtonY);
         EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << testsupport::ReadFile(home / ".log");
     }
+    // From the Main page with the imported clip on reel 1: Effects, 3D, and the clip picked as
+    // front, back and matte, the destination after it.
+    void Open3DPageOnTheImportedClip() {
+        PressLogged(330, 892, "[Effects]");
+        ASSERT_TRUE(Drawn(330, 240, 300, 44)) << "no 3D button on the Effects page";
+        PressLogged(480, 262, "[3D]");
+        Settle();
+        ASSERT_TRUE(Drawn(10, 272, 100, 40)) << "the 3D page is not drawn";
+        PressLogged(60, 292, "[Select]");
+        Press(640, 181);  // front
+        Press(640, 181);  // back
+        Press(640, 181);  // matte
+        Press(1150, 181); // the destination after it
+        Settle();
+    }
     // From the Main page with the imported clip (ImportThreePictures): Effects, Timewarp, Edit
     // with the clip picked on the first reel and the empty reel below as the destination; the
     // program is then on the TimewarpEdit page.

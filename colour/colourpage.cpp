@@ -493,11 +493,13 @@ void ColourProcess() {
     const int start = ModuleFrameNumeric.value;
     int written = 0;
     ModuleProcessMode = 1;
-    // The caller's writer may make a new clip of the corrected frames: the run then ends with
-    // the words a process into a clip ends with.
+    // The caller's writer may make a new clip of the corrected frames, at its start or with the
+    // first frame: the run then ends with the words a process into a clip ends with.
     const ClipRecord* before = LastAllocatedClip;
+    const auto made = [&]() -> const ClipRecord* {
+        return LastAllocatedClip != before ? LastAllocatedClip : nullptr;
+    };
     if (Visit.writer) Visit.writer(nullptr, 1, 0, 0);
-    const ClipRecord* made = LastAllocatedClip != before ? LastAllocatedClip : nullptr;
     for (int f = start; f <= n; f++) {
         MessageDisplay(782, m->Name, n - start + 1, f - start, 0.0, 0.0);
         ModuleMotion(float(f), 1);
@@ -509,13 +511,17 @@ void ColourProcess() {
         if (MenuDevice.penRead && MenuDevice.penRead() > 0) {
             ModuleProcessMode = 0;
             if (Visit.writer) Visit.writer(nullptr, 0, 1, written);
-            if (made) ClipProcessStopped(m->Name, f - start + 1, n - start + 1, made);
+            if (made()) ClipProcessStopped(m->Name, f - start + 1, n - start + 1, made());
             Error(5);
         }
     }
     ModuleProcessMode = 0;
+    // The frames are all written: the words come before the writer's end, which may take its
+    // time (a disk recorder closing its run naps a moment) and would leave the line saying that
+    // none are done meanwhile. An end that fails says so after them.
+    const ClipRecord* clip = made();
+    ClipProcessDone(m->Name, clip, clip ? -1 : written);
     if (Visit.writer) Visit.writer(nullptr, 0, 1, written);
-    ClipProcessDone(m->Name, made, made ? -1 : written);
 }
 
 int ColourEndPage(int state) {

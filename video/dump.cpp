@@ -204,7 +204,9 @@ bool PreviewShown(int board) {
 void PreviewDraw(const Slot& s, int width, int height) {
     const int w = std::min(width, PreviewX2 - PreviewX1 + 1);
     const int h = std::min(height, PreviewY2 - PreviewY1 + 1);
-    glDrawBuffer(GL_BACK);
+    // Into both buffers: the message line drawn after the dump (its outcome) is copied to the
+    // front, which must hold the last frame too, or the frame would go from the screen with it.
+    glDrawBuffer(GL_FRONT_AND_BACK);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     GLint vp[4];
@@ -223,6 +225,7 @@ void PreviewDraw(const Slot& s, int width, int height) {
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glDrawBuffer(GL_BACK);
 }
 
 void Swap() {

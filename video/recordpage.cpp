@@ -9,6 +9,7 @@
 #include "framestore/framerefs.h"
 #include "menu/cursor.h"
 #include "menu/menu.h"
+#include "reels/clipnames.h"
 #include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
@@ -168,6 +169,10 @@ void DumpClipOutOf(ClipRecord* front) {
                           0, 490, D1Dither, DdrSpeed > 0 ? DdrSpeed : 1.0f, FrameA);
     Redraw();
     if (result) Error(result);
+    // The progress line would stay at the last frame: the dump says how it ended, as a load or a
+    // save of the transfer pages does.
+    ClipProcessSay(t.written == 1 ? 496 : 495, t.written, DdrGetName(),
+                   DdrRecordStartFrameNumeric.value);
 }
 
 ClipRecord* DumpClipInTo(int reel, int position) {
@@ -195,5 +200,8 @@ ClipRecord* DumpClipInTo(int reel, int position) {
     if (result == 180) Error(180, count, getNbFreeFrames());
     if (result == 182) Error(182, DdrGetName(), t.recorderResult);
     if (result) Error(result);
+    if (clip)
+        ClipProcessSay(clip->Frames == 1 ? 498 : 497, int(clip->Frames), DdrGetName(), clip->name,
+                       ClipReelNumber(clip));
     return clip;
 }
