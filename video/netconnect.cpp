@@ -44,8 +44,7 @@ int ServicePort(const char* service) {
 }
 
 int Connect(const char* host, int port, int receiveBuffer, const char* format, const char* who) {
-    in_addr address{};
-    if (!platform::NetResolve(host, &address)) Error(252, host ? host : "");
+    const in_addr address = EthernetResolveHost(host);
     const char* failed = "connect";
     const int fd = platform::NetConnect(address, port, receiveBuffer, &failed);
     if (fd < 0) {
@@ -119,6 +118,12 @@ TransferDriver* NewDriver(const TransferDriver& functions, const char* kind, con
 }
 
 } // namespace netdriver
+
+in_addr EthernetResolveHost(const char* host) {
+    in_addr address{};
+    if (!platform::NetResolve(host, &address)) Error(252, host ? host : "");
+    return address;
+}
 
 void EthernetDriverFree(TransferDriver* driver) {
     if (!driver) return;

@@ -301,8 +301,7 @@ void EthernetWsdSOpen(const char* host) {
     using namespace ndirect;
     if (wsdCommand.connection > 0) ErrorUnix("Multiple Calls to EthernetWsdSOpen\n");
     const int port = ServicePort("login");
-    in_addr address{};
-    if (!platform::NetResolve(host, &address)) Error(252, host ? host : "");
+    const in_addr address = EthernetResolveHost(host);
     const char* failed = "connect";
     const int fd = platform::NetConnect(address, port, 0, &failed);
     if (fd < 0) {

@@ -7,6 +7,7 @@
 #include "video/transfer.h"
 
 #include <cstddef>
+#include <netinet/in.h>
 #include <sys/types.h>
 
 void EthernetA66Init(const char* name, float version, int standard, TransferDriver** driver);
@@ -15,6 +16,9 @@ void EthernetAccomInit(const char* name, float version, int standard, TransferDr
 void EthernetWsdInit(const char* name, float version, int standard, TransferDriver** driver);
 void EthernetQfInit(const char* name, float version, int standard, TransferDriver** driver);
 void EthernetDriverFree(TransferDriver* driver);
+
+// Raises error 252 with the host's name unless it resolves; the address when it does.
+in_addr EthernetResolveHost(const char* host);
 
 // Complete reads and writes on a connection (see platform/netlink.h).
 ssize_t readn(int fd, void* buffer, size_t n);

@@ -12,13 +12,13 @@
 #include "framestore/framerefs.h"
 #include "framestore/ioerror.h"
 #include "menu/menu.h"
-#include "platform/netlink.h"
 #include "reels/clipnames.h"
 #include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
 #include "tasks/mp.h"
 #include "video/busy.h"
+#include "video/netdrivers.h"
 #include "video/transfer.h"
 #include "video/transferint.h"
 
@@ -112,9 +112,7 @@ TransferDevice& UsableDevice(TransferModule& m) {
         NoteNoDriver(m, d);
         Error(m.info->errNoDevice);
     }
-    in_addr address{};
-    if (&m == &EthernetModule && !platform::NetResolve(d.driver->host, &address))
-        Error(252, d.driver->host ? d.driver->host : "");
+    if (&m == &EthernetModule) EthernetResolveHost(d.driver->host);
     return d;
 }
 
