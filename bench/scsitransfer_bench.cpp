@@ -7,7 +7,9 @@
 // same), and both of these at once with no hand-off (the most the module can make of them on
 // the same processors). The link itself: a minimal client's READ(10)s of whole frames through the
 // block recorder's target beside fio reading the target's backing file with the same block size.
-// Real time is 25 frames a second.
+// Real time is 25 frames a second. A run moves 8 frames, or as many as ZINTH_BENCH_FRAMES says
+// (1 to 100, what the recorder's store holds): the fill and the drain of a run weigh on its
+// frames by their count.
 #include "bench/transferbench.h"
 #include "platform/scsipass.h"
 #include "sim/recordertest.h"
@@ -22,6 +24,16 @@
 namespace {
 
 using namespace transferbench;
+
+// The frames of each run: ZINTH_BENCH_FRAMES, else kFrames.
+int Frames() {
+    static const int frames = [] {
+        const char* text = std::getenv("ZINTH_BENCH_FRAMES");
+        const int n = text ? std::atoi(text) : 0;
+        return n >= 1 && n <= 100 ? n : kFrames;
+    }();
+    return frames;
+}
 
 struct Device {
     const char* name;
@@ -58,7 +70,7 @@ void BM_ModuleLoad(benchmark::State& state) {
     const Device& dev = kDevices[state.range(0)];
     state.SetLabel(dev.name);
     Setup s(dev);
-    ModuleLoad(state, *s.module, 393);
+    ModuleLoad(state, *s.module, 393, Frames());
 }
 
 // The same load with the stamps of its stages (see transfer_bench's BM_ModuleLoadStages).
@@ -67,14 +79,14 @@ void BM_ModuleLoadStages(benchmark::State& state) {
     state.SetLabel(dev.name);
     Setup s(dev);
     StageTrace trace;
-    ModuleLoad(state, *s.module, 393, kFrames, &trace);
+    ModuleLoad(state, *s.module, 393, Frames(), &trace);
 }
 
 void BM_ModuleSave(benchmark::State& state) {
     const Device& dev = kDevices[state.range(0)];
     state.SetLabel(dev.name);
     Setup s(dev);
-    ModuleSave(state, *s.module, 392);
+    ModuleSave(state, *s.module, 392, Frames());
 }
 
 // A save with the stamps of its stages (ZINTH_STAGE_TIMELINE prints the last run's).
@@ -83,7 +95,7 @@ void BM_ModuleSaveStages(benchmark::State& state) {
     state.SetLabel(dev.name);
     Setup s(dev);
     StageTrace trace;
-    ModuleSave(state, *s.module, 392, kFrames, &trace);
+    ModuleSave(state, *s.module, 392, Frames(), &trace);
 }
 
 // The driver's commands and data alone through the same target.
@@ -91,14 +103,14 @@ void BM_PlainLoad(benchmark::State& state) {
     const Device& dev = kDevices[state.range(0)];
     state.SetLabel(dev.name);
     Setup s(dev);
-    PlainRun(state, s.driver(), true, 720 * 576 * 4);
+    PlainRun(state, s.driver(), true, 720 * 576 * 4, Frames());
 }
 
 void BM_PlainSave(benchmark::State& state) {
     const Device& dev = kDevices[state.range(0)];
     state.SetLabel(dev.name);
     Setup s(dev);
-    PlainRun(state, s.driver(), false, 720 * 576 * 4);
+    PlainRun(state, s.driver(), false, 720 * 576 * 4, Frames());
 }
 
 // Both plain runs at once: the driver's commands and data on a thread of their own beside the
@@ -107,7 +119,7 @@ void PlainSidesTogether(benchmark::State& state, bool load) {
     const Device& dev = kDevices[state.range(0)];
     state.SetLabel(dev.name);
     Setup s(dev);
-    transferbench::PlainSidesTogether(state, s.driver(), load, 720 * 576 * 4, kFrames);
+    transferbench::PlainSidesTogether(state, s.driver(), load, 720 * 576 * 4, Frames());
 }
 void BM_PlainSidesTogetherLoad(benchmark::State& state) {
     PlainSidesTogether(state, true);
@@ -123,7 +135,7 @@ void BM_LinkReads(benchmark::State& state) {
     std::unique_ptr<platform::ScsiPass> pass(platform::ScsiPassOpen(rec.scsi().c_str()));
     std::vector<unsigned char> frame(kUyvy);
     for (auto _ : state)
-        for (int i = 0; i < kFrames; ++i) {
+        for (int i = 0; i < Frames(); ++i) {
             platform::ScsiRequest r;
             const uint32_t block = uint32_t(i) * 1620;
             const uint8_t cdb[10] = {0x28,
@@ -143,7 +155,7 @@ void BM_LinkReads(benchmark::State& state) {
             r.length = uint32_t(kUyvy);
             if (pass->Issue(r) != 0 || r.status != 0) state.SkipWithError("READ(10) failed");
         }
-    Report(state);
+    Report(state, kUyvy, Frames());
 }
 
 // fio on the same backing file, with the frame as its block size.

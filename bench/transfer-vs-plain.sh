@@ -22,13 +22,15 @@
 # every run (and the recorder peers it starts) to those processors; --saves runs the saves
 # alone, --loads the loads alone; --min-time gives each benchmark of a run that many seconds (Google Benchmark's);
 # --drivers picks the network drivers by their benchmark numbers (default 234: ACCOM, WSD and
-# QF; 0 and 1 are A66 and A60, whose saves go at their recorders' own pace).
+# QF; 0 and 1 are A66 and A60, whose saves go at their recorders' own pace); --frames N gives
+# the SCSI and page-bus runs N frames each (8 by default, at most 100: the recorder's store),
+# through scsitransfer_bench's ZINTH_BENCH_FRAMES.
 #   bench/transfer-vs-plain.sh [--runs N] [--cores LIST] [--scsi | --chunked] [--saves | --loads]
-#                              [--min-time S]
+#                              [--min-time S] [--frames N]
 #                              [--drivers DIGITS] [build dir ...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-runs=7 cores='' scsi=0 chunked=0 saves=0 loads=0 min_time='' drivers=234 builds=()
+runs=7 cores='' scsi=0 chunked=0 saves=0 loads=0 min_time='' drivers=234 frames=8 builds=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
@@ -39,10 +41,16 @@ while [ $# -gt 0 ]; do
     --loads) loads=1; shift ;;
     --min-time) min_time=$2; shift 2 ;;
     --drivers) drivers=$2; shift 2 ;;
+    --frames) frames=$2; shift 2 ;;
     *) builds+=("$1"); shift ;;
   esac
 done
 [ ${#builds[@]} -gt 0 ] || builds=("$here/../build")
+case "$frames" in
+  '' | *[!0-9]*) echo "--frames takes a count of 1 to 100" >&2; exit 2 ;;
+esac
+[ "$frames" -ge 1 ] && [ "$frames" -le 100 ] || { echo "--frames takes a count of 1 to 100" >&2; exit 2; }
+export ZINTH_BENCH_FRAMES=$frames
 pin=()
 [ -z "$cores" ] || pin=(taskset -c "$cores")
 conversion='ConvertAndWrite|ReadAndConvert'
@@ -80,14 +88,16 @@ for r in $(seq "$runs"); do
   done
 done
 echo "load average: $first_load at the start, $(cut -d' ' -f1 /proc/loadavg) at the end;" \
-  "${pin[*]:-unpinned}; $runs rounds"
-python3 - "$out" "$scsi" "$chunked" "${builds[@]}" <<'EOF'
+  "${pin[*]:-unpinned}; $runs rounds$([ $scsi = 0 ] || echo "; $frames frames a SCSI run")"
+python3 - "$out" "$scsi" "$chunked" "$frames" "${builds[@]}" <<'EOF'
 import glob, json, os, statistics, sys
-out, scsi, chunked, builds = sys.argv[1], sys.argv[2] == "1", sys.argv[3] == "1", sys.argv[4:]
+out, scsi, chunked = sys.argv[1], sys.argv[2] == "1", sys.argv[3] == "1"
+scsi_frames, builds = int(sys.argv[4]), sys.argv[5:]
 unit = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 # The frames each run of a benchmark moves.
 frames = lambda name: (50 if chunked else
-                       8 if scsi and not ("Convert" in name or "ReadAnd" in name) else 25)
+                       scsi_frames if scsi and not ("Convert" in name or "ReadAnd" in name)
+                       else 25)
 runs = {}  # (build, round) -> {name: (ms a frame, label, record)}
 for path in glob.glob(os.path.join(out, "*.json")):
     b, r, _ = os.path.basename(path).split(".", 2)
@@ -96,7 +106,10 @@ for path in glob.glob(os.path.join(out, "*.json")):
         if x.get("run_type") == "iteration" and not x.get("error_occurred"):
             name = (x["run_name"].replace("/real_time", "").replace("/manual_time", "")
                     .replace("/iterations:1", ""))
-            got[name] = (x["real_time"] * unit[x["time_unit"]] / frames(name), x.get("label", ""), x)
+            ms = x["real_time"] * unit[x["time_unit"]]
+            # A run's frames from its items (a build before --frames moves 8 whatever it asks).
+            n = round(x["items_per_second"] * ms / 1e3) if x.get("items_per_second") else 0
+            got[name] = (ms / (n if n > 0 else frames(name)), x.get("label", ""), x)
 rounds = sorted({r for _, r in runs})
 module = "BM_ChunkedCapture" if chunked else "BM_ModuleLoad"
 # (a run of the saves alone has no load to name the drivers by)
