@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
 #include <unistd.h>
 
@@ -76,14 +77,47 @@ int ScsiPass::Lock() {
 
 namespace {
 
+// A link's data window: a shared memory file and its mapping here.
+struct LinkWindow {
+    uint8_t* map = nullptr;
+    size_t bytes = 0;
+    int fd = -1;
+    void Free() {
+        if (map) munmap(map, bytes);
+        if (fd >= 0) close(fd);
+        *this = {};
+    }
+};
+
+// The window of the last link that ended cleanly, kept for the next one: a device opened for
+// each run would otherwise fault a new window's pages in, on both sides, during its first
+// frame (three times as long as a later one). Only a link whose every request was answered
+// leaves its window, so no target can still be writing into it.
+std::mutex spareLock;
+LinkWindow spareWindow;
+
+LinkWindow TakeSpareWindow(size_t need) {
+    std::lock_guard<std::mutex> hold(spareLock);
+    LinkWindow w;
+    if (spareWindow.bytes >= need) std::swap(w, spareWindow);
+    return w;
+}
+void KeepSpareWindow(LinkWindow w) {
+    std::lock_guard<std::mutex> hold(spareLock);
+    if (w.bytes > spareWindow.bytes) std::swap(w, spareWindow);
+    w.Free();
+}
+
 // A simulated target's link.
 class LinkPass final : public ScsiPass {
 public:
     explicit LinkPass(int fd) : fd_(fd) {}
     ~LinkPass() override {
-        if (window_) munmap(window_, windowBytes_);
-        if (windowFd_ >= 0) close(windowFd_);
         if (fd_ >= 0) close(fd_);
+        if (dead_ || unsure_)
+            window_.Free();
+        else if (window_.map)
+            KeepSpareWindow(window_);
     }
     ScsiConfig Config() const override {
         ScsiConfig c;
@@ -104,11 +138,11 @@ protected:
         }
         const bool withData = r.dir != ScsiDir::None && r.data && r.length > 0;
         bool fresh = false;
-        if (withData && r.length > windowBytes_) {
+        if (withData && r.length > window_.bytes) {
             if (!Grow(r.length)) return -1;
             fresh = true;
         }
-        if (withData && r.dir == ScsiDir::Out) std::memcpy(window_, r.data, r.length);
+        if (withData && r.dir == ScsiDir::Out) std::memcpy(window_.map, r.data, r.length);
         ScsiLinkRequest q{};
         q.magic = kScsiLinkMagic;
         q.seq = ++seq_;
@@ -117,7 +151,7 @@ protected:
         q.dir = uint8_t(r.dir);
         q.newWindow = fresh;
         q.length = withData ? r.length : 0;
-        q.windowBytes = windowBytes_;
+        q.windowBytes = window_.bytes;
         if (!Send(q, fresh)) {
             Drop(r);
             return 0;
@@ -132,6 +166,7 @@ protected:
             if (n < 0 && errno == EINTR) continue;
             if (n == 0) {
                 r.ret = kScsiTimeout;
+                unsure_ = true; // the target may still answer into the window
                 return 0;
             }
             ScsiLinkReply a{};
@@ -150,7 +185,7 @@ protected:
             r.senseLength = a.senseLength > kScsiSenseMax ? kScsiSenseMax : a.senseLength;
             std::memcpy(r.sense, a.sense, r.senseLength);
             r.transferred = a.transferred > q.length ? q.length : a.transferred;
-            if (withData && r.dir == ScsiDir::In) std::memcpy(r.data, window_, r.transferred);
+            if (withData && r.dir == ScsiDir::In) std::memcpy(r.data, window_.map, r.transferred);
             if (r.ret == kScsiOk && withData && r.transferred < r.length) r.ret = kScsiShort;
             return 0;
         }
@@ -176,26 +211,29 @@ private:
         }
         return 0;
     }
+    // A window of at least need bytes: the spare one if it is large enough, else a new one
+    // with its pages in place at once.
     bool Grow(uint32_t need) {
-        size_t bytes = windowBytes_ ? windowBytes_ : 1 << 20;
-        while (bytes < need)
-            bytes *= 2;
-        const int wfd = memfd_create("scsi-window", MFD_CLOEXEC);
-        if (wfd < 0) return false;
-        if (ftruncate(wfd, off_t(bytes)) != 0) {
-            close(wfd);
-            return false;
+        LinkWindow w = TakeSpareWindow(need);
+        if (!w.map) {
+            size_t bytes = window_.bytes ? window_.bytes : 1 << 20;
+            while (bytes < need)
+                bytes *= 2;
+            w.fd = memfd_create("scsi-window", MFD_CLOEXEC);
+            if (w.fd < 0) return false;
+            void* m = MAP_FAILED;
+            if (ftruncate(w.fd, off_t(bytes)) == 0)
+                m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, w.fd,
+                         0);
+            if (m == MAP_FAILED) {
+                w.Free();
+                return false;
+            }
+            w.map = static_cast<uint8_t*>(m);
+            w.bytes = bytes;
         }
-        void* m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, wfd, 0);
-        if (m == MAP_FAILED) {
-            close(wfd);
-            return false;
-        }
-        if (window_) munmap(window_, windowBytes_);
-        if (windowFd_ >= 0) close(windowFd_);
-        window_ = static_cast<uint8_t*>(m);
-        windowBytes_ = bytes;
-        windowFd_ = wfd;
+        window_.Free();
+        window_ = w;
         return true;
     }
     bool Send(const ScsiLinkRequest& q, bool withFd) {
@@ -204,7 +242,7 @@ private:
         m.msg_iov = &v;
         m.msg_iovlen = 1;
         DescriptorMessage d;
-        if (withFd) d.attach(m, windowFd_);
+        if (withFd) d.attach(m, window_.fd);
         return sendmsg(fd_, &m, MSG_NOSIGNAL) == ssize_t(sizeof q);
     }
     // The target went away: this link is gone for good; a new open connects again.
@@ -215,10 +253,9 @@ private:
 
     int fd_;
     bool dead_ = false;
+    bool unsure_ = false; // a request was given up on
     uint32_t seq_ = 0;
-    uint8_t* window_ = nullptr;
-    size_t windowBytes_ = 0;
-    int windowFd_ = -1;
+    LinkWindow window_;
 };
 
 // Linux's SCSI generic interface, on an sg or st node.
