@@ -115,17 +115,40 @@ void BM_PlainSave(benchmark::State& state) {
 
 // Both plain runs at once: the driver's commands and data on a thread of their own beside the
 // conversion with the framestore write (load) or read (save) of as many frames.
-void PlainSidesTogether(benchmark::State& state, bool load) {
+void PlainSidesTogether(benchmark::State& state, bool load, const SideParts& parts = {}) {
     const Device& dev = kDevices[state.range(0)];
     state.SetLabel(dev.name);
     Setup s(dev);
-    transferbench::PlainSidesTogether(state, s.driver(), load, 720 * 576 * 4, Frames());
+    transferbench::PlainSidesTogether(state, s.driver(), load, 720 * 576 * 4, Frames(), parts);
 }
 void BM_PlainSidesTogetherLoad(benchmark::State& state) {
     PlainSidesTogether(state, true);
 }
 void BM_PlainSidesTogetherSave(benchmark::State& state) {
     PlainSidesTogether(state, false);
+}
+// The same load with its framestore side writing onto new frames each run, as the module's
+// load does: frames written again while their pages are still dirty in the page cache cost the
+// write a third of what new frames do.
+void BM_PlainSidesTogetherLoadNewFrames(benchmark::State& state) {
+    SideParts parts;
+    parts.newFrames = true;
+    PlainSidesTogether(state, true, parts);
+}
+
+// Both plain runs of a load at once with the stamps of their stages, as BM_ModuleLoadStages
+// gives the module's: the dialogue's as a worker's, the framestore side's as a main thread's.
+// With a second argument of 1, the framestore side writes onto new frames each run as the
+// module's load does.
+void BM_PlainSidesTogetherLoadStages(benchmark::State& state) {
+    const Device& dev = kDevices[state.range(0)];
+    state.SetLabel(dev.name);
+    Setup s(dev);
+    StageTrace trace;
+    SideParts parts;
+    parts.trace = &trace;
+    parts.newFrames = state.range(1) != 0;
+    transferbench::PlainSidesTogether(state, s.driver(), true, 720 * 576 * 4, Frames(), parts);
 }
 
 // A minimal pass-through client: one READ(10) of a whole frame's 1620 blocks after another.
@@ -196,10 +219,18 @@ BENCHMARK(BM_PlainSidesTogetherSave)
     ->DenseRange(0, 4)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSidesTogetherLoadNewFrames)
+    ->DenseRange(0, 4)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModuleSaveStages)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LinkReads)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FioOnTheBackingFile)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModuleLoadStages)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSidesTogetherLoadStages)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 4, 1), {0, 1}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -18,7 +18,9 @@
 # vtrddr_bench's BM_PlainSidesTogether; no hand-off: what the two sides cost each other, the
 # most a module can make of them): their time, the slower plain run over it (what the machine
 # takes from the goal before any module) and the module's time over it (the module's own
-# cost). --cores pins
+# cost); with --scsi the loads' rows add the same on new frames each run, as a load's clip
+# takes them (BM_PlainSidesTogetherLoadNewFrames: together-new, and the module's time over it;
+# frames written again while still dirty in the page cache cost the write far less). --cores pins
 # every run (and the recorder peers it starts) to those processors; --saves runs the saves
 # alone, --loads the loads alone; --min-time gives each benchmark of a run that many seconds (Google Benchmark's);
 # --drivers picks the network drivers by their benchmark numbers (default 234: ACCOM, WSD and
@@ -59,9 +61,9 @@ if [ $chunked = 1 ]; then
   filter='ChunkedCapture/|PlainDriverRead/|PlainSidesTogether/|ConvertAndWrite'
 elif [ $scsi = 1 ]; then
   bench=scsitransfer_bench
-  filter='(ModuleLoad|ModuleSave|PlainLoad|PlainSave|PlainSidesTogether(Load|Save))/[0-4]/|LinkReads|FioOnTheBackingFile'
+  filter='(ModuleLoad|ModuleSave|PlainLoad|PlainSave|PlainSidesTogether(Load|Save|LoadNewFrames))/[0-4]/|LinkReads|FioOnTheBackingFile'
   [ $saves = 0 ] || filter='(ModuleSave|PlainSave|PlainSidesTogetherSave)/[0-4]/'
-  [ $loads = 0 ] || filter='(ModuleLoad|PlainLoad|PlainSidesTogetherLoad)/[0-4]/'
+  [ $loads = 0 ] || filter='(ModuleLoad|PlainLoad|PlainSidesTogetherLoad(NewFrames)?)/[0-4]/'
 else
   bench=transfer_bench
   filter="(ModuleLoad|ModuleSave|PlainDialogueLoad|PlainDialogueSave|PlainSidesTogether(Load|Save))/[$drivers]/|$conversion"
@@ -126,6 +128,7 @@ for i in indices:
         base = []
         for b, build in enumerate(builds):
             m, d, c, ratio, pair, t, both, slower = [], [], [], [], [], [], [], []
+            tn, bothNew = [], []
             label = ""
             for r in rounds:
                 g = runs.get((b, r), {})
@@ -141,6 +144,10 @@ for i in indices:
                     t.append(g[tk][0])
                     both.append(m[-1] / t[-1])
                     slower.append(max(d[-1], c[-1]) / t[-1])
+                nk = f"BM_PlainSidesTogetherLoadNewFrames/{i}"
+                if kind == "Load" and nk in g:
+                    tn.append(g[nk][0])
+                    bothNew.append(m[-1] / tn[-1])
                 if b == 0:
                     base.append((r, m[-1]))
                 else:
@@ -153,6 +160,8 @@ for i in indices:
             if both:
                 row += (f"  together {med(t):6.3f}  plain/together {med(slower):.2f}"
                         f"  module/together {med(both):.2f}")
+            if bothNew:
+                row += f"  together-new {med(tn):6.3f}  module/together-new {med(bothNew):.2f}"
             if b > 0:
                 row += f"  module/first {med(pair):.3f}"
             print(row)

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -94,119 +95,6 @@ inline void Report(benchmark::State& state, size_t bytes = kUyvy, int frames = k
     state.counters["realtime_fps"] = 25;
 }
 
-// The driver alone with the same device: open, the frames, close; no module, slots or worker,
-// into or out of a frame of its own (of the given bytes).
-struct PlainDialogue {
-    TransferDriver* d;
-    bool reading;
-    std::vector<unsigned char> frame;
-    PlainDialogue(TransferDriver* driver, bool read, size_t bytes)
-        : d(driver), reading(read), frame(bytes, 128) {}
-    void Run(int frames) {
-        int (*open)(TransferDriver*, int) = reading ? d->OpenRead : d->OpenWrite;
-        int (*move)(TransferDriver*, int, void*) = reading ? d->Read : d->Write;
-        int (*close)(TransferDriver*) = reading ? d->CloseRead : d->CloseWrite;
-        if (open) open(d, 0);
-        for (int i = 0; i < frames; ++i)
-            move(d, i, frame.data());
-        if (close) close(d);
-    }
-};
-
-inline void PlainRun(benchmark::State& state, TransferDriver* d, bool reading, size_t bytes,
-                     int frames = kFrames) {
-    PlainDialogue dialogue(d, reading, bytes);
-    for (auto _ : state)
-        dialogue.Run(frames);
-    Report(state, kUyvy, frames);
-}
-
-// The two plain runs at once, with no hand-off between them: the dialogue on a thread of its
-// own, as a run's worker, while the calling thread does the framestore side (framestore(), the
-// same frames as the dialogue's), timed until both have ended. What the two sides cost each
-// other on the shared processors and memory, whatever a module's hand-off does: the most a
-// module can make of them.
-// Each side's own time, milliseconds a run, are the counters "dialogue" and "framestore".
-template <class Framestore>
-void PlainSidesTogether(benchmark::State& state, PlainDialogue& dialogue, int frames,
-                        Framestore&& framestore) {
-    using Clock = std::chrono::steady_clock;
-    double dialogueMs = 0, framestoreMs = 0;
-    const auto ms = [](Clock::time_point from) {
-        return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
-    };
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        std::thread side([&] {
-            dialogue.Run(frames);
-            dialogueMs += ms(start);
-        });
-        framestore();
-        framestoreMs += ms(start);
-        side.join();
-    }
-    Report(state, kUyvy, frames);
-    state.counters["dialogue"] = dialogueMs / double(std::max<int64_t>(state.iterations(), 1));
-    state.counters["framestore"] = framestoreMs / double(std::max<int64_t>(state.iterations(), 1));
-}
-
-// The frame numbers of a clip, in its order.
-inline std::vector<int> FrameNumbers(const ClipRecord* clip) {
-    std::vector<int> numbers;
-    for (int i = 0; i < clip->Frames; ++i)
-        numbers.push_back(clip->table[i].No);
-    return numbers;
-}
-
-// The parts of the framestore side kept (all of them unless asked): the conversion over the
-// pool or on one thread, and for a load its frame and proxy writes, for a save its read.
-struct SideParts {
-    bool convert = true, pool = true, write = true, proxy = true, read = true;
-    bool copy = false; // a save's frames copied from memory instead of read
-    double spinMs = 0; // none of it: the calling thread busy for as long, touching no memory
-};
-
-// Keeps the calling thread busy for the milliseconds given, on its registers alone.
-inline void Spin(double ms) {
-    const auto until =
-        std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(ms);
-    while (std::chrono::steady_clock::now() < until) {
-    }
-}
-
-// Both plain runs of a load (the dialogue reading, the conversion with the framestore write
-// onto frames of its own) or of a save (the framestore read with the conversion of a clip's
-// frames, the dialogue writing) at once.
-inline void PlainSidesTogether(benchmark::State& state, TransferDriver* d, bool load, size_t bytes,
-                               int frames, const SideParts& parts = {}) {
-    PlainDialogue dialogue(d, load, bytes);
-    if (load) {
-        UyvyWriter writer;
-        writer.convert = parts.convert;
-        writer.pool = parts.pool;
-        writer.write = parts.write;
-        if (!parts.proxy) writer.proxies = ProxyWrite::None;
-        const std::vector<int> numbers = TakeFrames(frames);
-        PlainSidesTogether(state, dialogue, frames, [&] { writer.Write(numbers); });
-        GiveBack(numbers);
-    } else {
-        UyvyReader reader;
-        reader.read = parts.read;
-        if (parts.copy)
-            reader.copies.assign(size_t(frames), std::vector<unsigned char>(FrameBufferSize, 100));
-        reader.convert = parts.convert;
-        reader.pool = parts.pool;
-        const std::vector<int> numbers = FrameNumbers(ClipStoreForTest::MakeClip(0, frames, 5));
-        PlainSidesTogether(state, dialogue, frames, [&] {
-            if (parts.spinMs > 0)
-                Spin(parts.spinMs);
-            else
-                reader.Read(numbers);
-        });
-        ReelsClear();
-    }
-}
-
 // The stamps of the module's runs while the object lives: after each timed run, Take adds up
 // the time each side spent in each stage; Report gives the milliseconds a run as counters
 // ("main_convert", "worker_driver" ...). With ZINTH_STAGE_TIMELINE set, the last run's stamps
@@ -269,6 +157,154 @@ private:
     uint64_t lost_ = 0;
     int runs_ = 0;
 };
+
+// The driver alone with the same device: open, the frames, close; no module, slots or worker,
+// into or out of a frame of its own (of the given bytes).
+struct PlainDialogue {
+    TransferDriver* d;
+    bool reading;
+    std::vector<unsigned char> frame;
+    PlainDialogue(TransferDriver* driver, bool read, size_t bytes)
+        : d(driver), reading(read), frame(bytes, 128) {}
+    void Run(int frames) {
+        int (*open)(TransferDriver*, int) = reading ? d->OpenRead : d->OpenWrite;
+        int (*move)(TransferDriver*, int, void*) = reading ? d->Read : d->Write;
+        int (*close)(TransferDriver*) = reading ? d->CloseRead : d->CloseWrite;
+        // (stamped as a run's worker is, for a benchmark that traces the stages)
+        if (open) {
+            const TransferStageTimer stage(kStageOpen, -1, true);
+            open(d, 0);
+        }
+        for (int i = 0; i < frames; ++i) {
+            const TransferStageTimer stage(kStageDriver, i, true);
+            move(d, i, frame.data());
+        }
+        if (close) {
+            const TransferStageTimer stage(kStageClose, -1, true);
+            close(d);
+        }
+    }
+};
+
+inline void PlainRun(benchmark::State& state, TransferDriver* d, bool reading, size_t bytes,
+                     int frames = kFrames) {
+    PlainDialogue dialogue(d, reading, bytes);
+    for (auto _ : state)
+        dialogue.Run(frames);
+    Report(state, kUyvy, frames);
+}
+
+// The two plain runs at once, with no hand-off between them: the dialogue on a thread of its
+// own, as a run's worker, while the calling thread does the framestore side (framestore(), the
+// same frames as the dialogue's), timed until both have ended. What the two sides cost each
+// other on the shared processors and memory, whatever a module's hand-off does: the most a
+// module can make of them.
+// Each side's own time, milliseconds a run, are the counters "dialogue" and "framestore".
+// With a trace, each run's stamps are taken after it, untimed; next, when given, is called
+// untimed before each run.
+template <class Framestore>
+void PlainSidesTogether(benchmark::State& state, PlainDialogue& dialogue, int frames,
+                        Framestore&& framestore, StageTrace* trace = nullptr,
+                        const std::function<void()>& next = {}) {
+    using Clock = std::chrono::steady_clock;
+    double dialogueMs = 0, framestoreMs = 0;
+    const auto ms = [](Clock::time_point from) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+    };
+    for (auto _ : state) {
+        if (next) {
+            state.PauseTiming();
+            next();
+            state.ResumeTiming();
+        }
+        const Clock::time_point start = Clock::now();
+        std::thread side([&] {
+            dialogue.Run(frames);
+            dialogueMs += ms(start);
+        });
+        framestore();
+        framestoreMs += ms(start);
+        side.join();
+        if (trace) {
+            state.PauseTiming();
+            trace->Take();
+            state.ResumeTiming();
+        }
+    }
+    Report(state, kUyvy, frames);
+    if (trace) trace->Report(state);
+    state.counters["dialogue"] = dialogueMs / double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["framestore"] = framestoreMs / double(std::max<int64_t>(state.iterations(), 1));
+}
+
+// The frame numbers of a clip, in its order.
+inline std::vector<int> FrameNumbers(const ClipRecord* clip) {
+    std::vector<int> numbers;
+    for (int i = 0; i < clip->Frames; ++i)
+        numbers.push_back(clip->table[i].No);
+    return numbers;
+}
+
+// The parts of the framestore side kept (all of them unless asked): the conversion over the
+// pool or on one thread, and for a load its frame and proxy writes, for a save its read.
+struct SideParts {
+    bool convert = true, pool = true, write = true, proxy = true, read = true;
+    bool copy = false; // a save's frames copied from memory instead of read
+    double spinMs = 0; // none of it: the calling thread busy for as long, touching no memory
+    StageTrace* trace = nullptr; // the stamps of each side's stages, as a module run's
+    // A load's frames taken anew for each run, as a load's new clip takes them (the store hands
+    // out the next free frames round it), rather than the same frames written again.
+    bool newFrames = false;
+};
+
+// Keeps the calling thread busy for the milliseconds given, on its registers alone.
+inline void Spin(double ms) {
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(ms);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+}
+
+// Both plain runs of a load (the dialogue reading, the conversion with the framestore write
+// onto frames of its own) or of a save (the framestore read with the conversion of a clip's
+// frames, the dialogue writing) at once.
+inline void PlainSidesTogether(benchmark::State& state, TransferDriver* d, bool load, size_t bytes,
+                               int frames, const SideParts& parts = {}) {
+    PlainDialogue dialogue(d, load, bytes);
+    if (load) {
+        UyvyWriter writer;
+        writer.convert = parts.convert;
+        writer.pool = parts.pool;
+        writer.write = parts.write;
+        if (!parts.proxy) writer.proxies = ProxyWrite::None;
+        std::vector<int> numbers = TakeFrames(frames);
+        std::function<void()> next;
+        if (parts.newFrames)
+            next = [&] {
+                const std::vector<int> taken = TakeFrames(frames);
+                GiveBack(numbers);
+                numbers = taken;
+            };
+        PlainSidesTogether(
+            state, dialogue, frames, [&] { writer.Write(numbers); }, parts.trace, next);
+        GiveBack(numbers);
+    } else {
+        UyvyReader reader;
+        reader.read = parts.read;
+        if (parts.copy)
+            reader.copies.assign(size_t(frames), std::vector<unsigned char>(FrameBufferSize, 100));
+        reader.convert = parts.convert;
+        reader.pool = parts.pool;
+        const std::vector<int> numbers = FrameNumbers(ClipStoreForTest::MakeClip(0, frames, 5));
+        PlainSidesTogether(state, dialogue, frames, [&] {
+            if (parts.spinMs > 0)
+                Spin(parts.spinMs);
+            else
+                reader.Read(numbers);
+        }, parts.trace);
+        ReelsClear();
+    }
+}
 
 // Through the module: a foreground load into a new clip (reason: the load's message number).
 // With a trace, the stamps of each run are taken after it, untimed.

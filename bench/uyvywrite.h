@@ -14,6 +14,7 @@
 #include "framestore/partitionmanager.h"
 #include "ip/ipuyvy.h"
 #include "video/proxyaside.h"
+#include "video/transfertrace.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,11 +38,16 @@ struct UyvyWriter {
         if (proxies == ProxyWrite::None) ProxyType = libio::FS_PROXY_NONE;
         std::optional<ProxyAside> aside;
         if (write && proxies == ProxyWrite::Aside && FrameProxyApart()) aside.emplace();
-        for (int f : numbers) {
-            if (convert)
+        // (stamped as a load's main thread is, for a benchmark that traces the stages)
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            const int f = numbers[i];
+            if (convert) {
+                const TransferStageTimer stage(kStageConvert, int(i), false);
                 (pool ? IP_UYVY_to_RGB_Buffer : IP_UYVY_to_RGB_BufferNoMp)(
                     uyvy.data(), CLR_FMT_UYVY, rgb.data(), CLR_FMT_RGB, 720, 576);
+            }
             if (!write) continue;
+            const TransferStageTimer stage(kStageFramestore, int(i), false);
             if (aside)
                 aside->Write(f, rgb.data());
             else
