@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -57,7 +58,19 @@ int ScsiPass::Issue(ScsiRequest& r) {
         return 0;
     }
     keptLength_ = 0;
-    const int rc = Transport(r);
+    const bool rows = r.rows.rowBytes != 0 && r.dir == ScsiDir::In && r.data && r.length > 0;
+    int rc;
+    if (rows && !PlacesRows()) {
+        void* const place = r.data;
+        bounce_.resize(r.length);
+        r.data = bounce_.data();
+        rc = Transport(r);
+        r.data = place;
+        if (rc == 0)
+            ScsiPlaceRows(r.rows, static_cast<uint8_t*>(place), bounce_.data(), r.transferred);
+    } else {
+        rc = Transport(r);
+    }
     if (rc < 0) {
         r.ret = kScsiError;
         return -1;
@@ -68,6 +81,18 @@ int ScsiPass::Issue(ScsiRequest& r) {
         std::memcpy(kept_, r.sense, keptLength_);
     }
     return 0;
+}
+
+void ScsiPlaceRows(const ScsiRows& rows, uint8_t* data, const uint8_t* from, uint32_t n) {
+    uint32_t at = rows.offset;
+    const uint32_t end = rows.offset + n < rows.limit ? rows.offset + n : rows.limit;
+    while (at < end) {
+        const uint32_t row = at / rows.rowBytes, in = at % rows.rowBytes;
+        const uint32_t take = std::min(rows.rowBytes - in, end - at);
+        std::memcpy(data + size_t(row) * rows.stride + in, from, take);
+        from += take;
+        at += take;
+    }
 }
 
 int ScsiPass::Lock() {
@@ -131,6 +156,7 @@ public:
     void Unlock() override { Reservation(kRelease6); }
 
 protected:
+    bool PlacesRows() const override { return true; } // from the window, as they are copied
     int Transport(ScsiRequest& r) override {
         if (dead_) {
             r.ret = kScsiNoSelect;
@@ -185,7 +211,13 @@ protected:
             r.senseLength = a.senseLength > kScsiSenseMax ? kScsiSenseMax : a.senseLength;
             std::memcpy(r.sense, a.sense, r.senseLength);
             r.transferred = a.transferred > q.length ? q.length : a.transferred;
-            if (withData && r.dir == ScsiDir::In) std::memcpy(r.data, window_.map, r.transferred);
+            if (withData && r.dir == ScsiDir::In) {
+                if (r.rows.rowBytes)
+                    ScsiPlaceRows(r.rows, static_cast<uint8_t*>(r.data), window_.map,
+                                  r.transferred);
+                else
+                    std::memcpy(r.data, window_.map, r.transferred);
+            }
             if (r.ret == kScsiOk && withData && r.transferred < r.length) r.ret = kScsiShort;
             return 0;
         }

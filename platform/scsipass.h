@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -33,6 +34,20 @@ enum class ScsiDir : uint8_t { None = 0, In = 1, Out = 2 };
 
 constexpr unsigned kScsiSenseMax = 32;
 
+// Where a request's In data go when they are rows of a picture rather than one piece: the
+// request's byte k is byte offset + k of a run of rows of rowBytes each, placed stride bytes
+// apart from the request's data (a field's part read straight into its frame's rows); bytes
+// past limit of the run are dropped. rowBytes 0: the data in one piece, as usual.
+struct ScsiRows {
+    uint32_t rowBytes = 0;
+    uint32_t stride = 0;
+    uint32_t offset = 0;
+    uint32_t limit = 0;
+};
+
+// Copies n bytes that came for a request with rows into their places from data.
+void ScsiPlaceRows(const ScsiRows& rows, uint8_t* data, const uint8_t* from, uint32_t n);
+
 struct ScsiRequest {
     uint8_t cdb[16] = {};
     uint8_t cdbLength = 6;
@@ -40,6 +55,7 @@ struct ScsiRequest {
     void* data = nullptr;
     uint32_t length = 0;
     uint32_t timeoutMs = 10000;
+    ScsiRows rows; // In data as rows (data is then the first row's place)
     // Outcome.
     uint8_t ret = kScsiOk;
     uint8_t status = 0;
@@ -80,8 +96,12 @@ public:
 protected:
     // Sends the request to the target; same contract as Issue.
     virtual int Transport(ScsiRequest& r) = 0;
+    // Whether Transport places In data as rows itself; else Issue reads them into a buffer of
+    // its own and places them.
+    virtual bool PlacesRows() const { return false; }
 
 private:
+    std::vector<uint8_t> bounce_;
     uint32_t flags_ = 0;
     uint8_t kept_[kScsiSenseMax] = {};
     uint8_t keptLength_ = 0;

@@ -457,6 +457,46 @@ TEST_F(ScsiTransferTest, NtscCommandBlocks) {
     }
 }
 
+// The field recorder's frames read back as they were written, each field into its own rows
+// and nothing past the frame (NTSC's last block carries bytes beyond the field's rows).
+TEST_F(ScsiTransferTest, FieldRecorderFramesReadBackIntoTheirOwnRows) {
+    for (const int standard : {0, 1}) {
+        SCOPED_TRACE(standard ? "NTSC" : "PAL");
+        simtest::Faces faces = kQf.faces;
+        faces.ntsc = standard == 1;
+        simtest::Recorder rec(kQf.personality, 100, 0, faces);
+        ASSERT_TRUE(rec.ready());
+        const std::string name = "rec|" + PathOf(kQf, rec);
+        TransferDriver* d = nullptr;
+        ScsiQfInit(name.c_str(), 1.0f, standard, &d);
+        const size_t bytes = size_t(720) * (standard ? 486 : 576) * 2;
+        std::vector<std::vector<char>> written;
+        ASSERT_NO_THROW(d->OpenWrite(d, 4));
+        for (int i = 0; i < 2; ++i) {
+            std::vector<char> frame(bytes);
+            for (size_t k = 0; k < bytes; ++k)
+                frame[k] = char((k * 2654435761u >> 13) + size_t(i) * 77);
+            ASSERT_NO_THROW(d->Write(d, i, frame.data()));
+            written.push_back(frame);
+        }
+        d->CloseWrite(d);
+        ASSERT_NO_THROW(d->OpenRead(d, 4));
+        for (int i = 0; i < 2; ++i) {
+            std::vector<char> frame(bytes + 4096, char(0x5A));
+            ASSERT_NO_THROW(d->Read(d, i, frame.data()));
+            EXPECT_TRUE(std::equal(written[size_t(i)].begin(), written[size_t(i)].end(),
+                                   frame.begin()))
+                << "frame " << i;
+            EXPECT_EQ(std::count(frame.begin() + std::ptrdiff_t(bytes), frame.end(), char(0x5A)),
+                      4096)
+                << "frame " << i << " written past its end";
+        }
+        d->CloseRead(d);
+        ScsiDriverFree(d);
+        qfScsiForgetPath();
+    }
+}
+
 // Two characters to a 32-bit word, as the page bus takes its commands.
 TEST_F(ScsiTransferTest, PageBusCommandsAreSpreadOverWords) {
     struct Case {

@@ -260,13 +260,18 @@ void QfCommandBlock(ScsiPass* h, int operation, int field) {
                  r);
 }
 
-void QfReadField(Qf* p, int field, uint8_t* area) {
+// Reads a field straight into its rows of the frame (every other row from the first given):
+// the parts' bytes go where the field's rows lie, NTSC's last block's tail past them dropped.
+void QfReadField(Qf* p, int field, uint8_t* rows) {
     QfCommandBlock(p->handle, 1, field);
-    ScsiRequest first = Command10(0x28, 1000, 512, ScsiDir::In, area, kFirstPart, kQfTimeoutMs);
+    const uint32_t row = uint32_t(kWidth) * 2, half = uint32_t(p->frameBytes) / 2;
+    ScsiRequest first = Command10(0x28, 1000, 512, ScsiDir::In, rows, kFirstPart, kQfTimeoutMs);
+    first.rows = {row, 2 * row, 0, half};
     if (Failed(p->handle, first)) QfFailed("failed to read from QuickFrame", first);
     const uint16_t blocks = SecondPartBlocks(p->standard);
-    ScsiRequest second = Command10(0x28, 1512, blocks, ScsiDir::In, area + kFirstPart,
-                                   uint32_t(blocks) * 512, kQfTimeoutMs);
+    ScsiRequest second =
+        Command10(0x28, 1512, blocks, ScsiDir::In, rows, uint32_t(blocks) * 512, kQfTimeoutMs);
+    second.rows = {row, 2 * row, kFirstPart, half};
     if (Failed(p->handle, second)) QfFailed("failed to read from QuickFrame", second);
 }
 
@@ -281,14 +286,7 @@ void WriteFieldOn(ScsiPass* h, int standard, int field, const void* data) {
     QfCommandBlock(h, 2, field);
 }
 
-// The fields' rows in the frame: the first field on the even rows.
-void Interleave(const uint8_t* fields, size_t half, uint8_t* frame, int height) {
-    const size_t row = size_t(kWidth) * 2;
-    for (int i = 0; i < height / 2; ++i) {
-        std::memcpy(frame + size_t(2 * i) * row, fields + size_t(i) * row, row);
-        std::memcpy(frame + size_t(2 * i + 1) * row, fields + half + size_t(i) * row, row);
-    }
-}
+// The frame's rows in the fields: the first field from the even rows.
 void Split(const uint8_t* frame, uint8_t* fields, size_t half, int height) {
     const size_t row = size_t(kWidth) * 2;
     for (int i = 0; i < height / 2; ++i) {
@@ -297,13 +295,13 @@ void Split(const uint8_t* frame, uint8_t* fields, size_t half, int height) {
     }
 }
 
+// The first field on the even rows.
 int QfRead(TransferDriver* d, int index, void* buffer) {
     Qf* p = PrivQf(d);
     if (!p->handle) QfOpen(d, p->start);
-    const size_t half = size_t(p->frameBytes) / 2;
-    QfReadField(p, p->start + 2 * index, p->fields.data());
-    QfReadField(p, p->start + 2 * index + 1, p->fields.data() + half);
-    Interleave(p->fields.data(), half, static_cast<uint8_t*>(buffer), p->height);
+    auto* frame = static_cast<uint8_t*>(buffer);
+    QfReadField(p, p->start + 2 * index, frame);
+    QfReadField(p, p->start + 2 * index + 1, frame + size_t(kWidth) * 2);
     return 0;
 }
 
