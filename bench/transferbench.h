@@ -296,12 +296,15 @@ inline void PlainSidesTogether(benchmark::State& state, TransferDriver* d, bool 
         reader.convert = parts.convert;
         reader.pool = parts.pool;
         const std::vector<int> numbers = FrameNumbers(ClipStoreForTest::MakeClip(0, frames, 5));
-        PlainSidesTogether(state, dialogue, frames, [&] {
-            if (parts.spinMs > 0)
-                Spin(parts.spinMs);
-            else
-                reader.Read(numbers);
-        }, parts.trace);
+        PlainSidesTogether(
+            state, dialogue, frames,
+            [&] {
+                if (parts.spinMs > 0)
+                    Spin(parts.spinMs);
+                else
+                    reader.Read(numbers);
+            },
+            parts.trace);
         ReelsClear();
     }
 }

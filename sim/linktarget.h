@@ -61,8 +61,8 @@ inline ssize_t Receive(int conn, platform::ScsiLinkRequest& q, uint8_t*& window,
         std::memcpy(&wfd, CMSG_DATA(c), sizeof wfd);
         if (window) munmap(window, windowBytes);
         // Its pages mapped at once: the first frame through it would fault each one in.
-        void* w = mmap(nullptr, q.windowBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE,
-                       wfd, 0);
+        void* w =
+            mmap(nullptr, q.windowBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, wfd, 0);
         close(wfd);
         window = w == MAP_FAILED ? nullptr : static_cast<uint8_t*>(w);
         windowBytes = window ? q.windowBytes : 0;

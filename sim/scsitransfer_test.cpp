@@ -484,8 +484,8 @@ TEST_F(ScsiTransferTest, FieldRecorderFramesReadBackIntoTheirOwnRows) {
         for (int i = 0; i < 2; ++i) {
             std::vector<char> frame(bytes + 4096, char(0x5A));
             ASSERT_NO_THROW(d->Read(d, i, frame.data()));
-            EXPECT_TRUE(std::equal(written[size_t(i)].begin(), written[size_t(i)].end(),
-                                   frame.begin()))
+            EXPECT_TRUE(
+                std::equal(written[size_t(i)].begin(), written[size_t(i)].end(), frame.begin()))
                 << "frame " << i;
             EXPECT_EQ(std::count(frame.begin() + std::ptrdiff_t(bytes), frame.end(), char(0x5A)),
                       4096)
