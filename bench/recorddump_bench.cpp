@@ -25,8 +25,13 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -76,6 +81,43 @@ struct Bench {
         clip = ClipStoreForTest::MakeClip(0, kFrames, 1);
     }
 };
+
+// A dump in's timeline (ZINTH_DUMP_TIMELINE set: the last run of each board, on stderr): each
+// moment in frame periods since the first capture's frame boundary, and how far into its own
+// frame it came.
+struct Moment {
+    int what, frame;
+    double at; // CLOCK_MONOTONIC seconds, the frame clock's time base
+    uint64_t count;
+};
+std::mutex momentsLock;
+std::vector<Moment> moments;
+void Note(int what, int frame) {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const double at = double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+    const uint64_t count = platform::ProgramFrameClock().Count();
+    std::lock_guard<std::mutex> g(momentsLock);
+    moments.push_back({what, frame, at, count});
+}
+void PrintTimeline(int board) {
+    static const char* const names[] = {"capture begin", "capture end", "step told",
+                                        "slot ready",    "slot taken",  "converted",
+                                        "written"};
+    std::lock_guard<std::mutex> g(momentsLock);
+    if (moments.empty()) return;
+    platform::FrameClock& clock = platform::ProgramFrameClock();
+    const double period = 1.0 / clock.Rate();
+    const double origin = clock.SecondsAt(moments.front().count);
+    std::fprintf(stderr, "dump in, board %d: periods from the first capture's frame boundary\n",
+                 board);
+    for (const Moment& m : moments)
+        std::fprintf(stderr, "  frame %2d %-13s %7.3f  (count %llu + %4.1f ms)\n", m.frame,
+                     names[m.what], (m.at - origin) / period,
+                     static_cast<unsigned long long>(m.count),
+                     (m.at - clock.SecondsAt(m.count)) * 1e3);
+    moments.clear();
+}
 
 Bench& TheBench() {
     static Bench b;
@@ -127,7 +169,13 @@ void BM_DumpIn(benchmark::State& state) {
     VideoDevice = board;
     if (board == VIDEO_BOARD_1) InitVideoGalileo();
     DumpClipInFramesNumeric.value = kFrames;
+    const bool timeline = std::getenv("ZINTH_DUMP_TIMELINE") != nullptr;
+    if (timeline) RecordHooks.moment = Note;
     for (auto _ : state) {
+        if (timeline) {
+            std::lock_guard<std::mutex> g(momentsLock);
+            moments.clear();
+        }
         const auto t0 = std::chrono::steady_clock::now();
         ClipRecord* made = DumpClipInTo(1, -1);
         const double s =
@@ -136,6 +184,8 @@ void BM_DumpIn(benchmark::State& state) {
         short reel, pos;
         if (made && ReelFindClip(made, &reel, &pos)) ClipDelete(reel, pos);
     }
+    RecordHooks.moment = nullptr;
+    if (timeline) PrintTimeline(board);
     if (board == VIDEO_BOARD_1) {
         UnInitVideoGalileo();
         VideoBoardConfigure(b.setup);
