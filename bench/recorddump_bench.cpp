@@ -1,11 +1,29 @@
 // Dump out and dump in of 20 frames through boards 2 and 1 of the software board against the
 // text-line recorder (its input the board's output cable, its output the board's input cable,
-// both on the real-time frame clock at 25 frames a second). A dump out pauses 6 ticks, then
-// trunc(speed x 4) = 4 ticks before each frame after the first (a tick is a hundredth of a
-// second): at most 10 frames a second. The counter "of_floor" is the rate reached over that
-// rate. A dump in has no pause of its own a frame: its counter is the rate over the video rate
-// (one frame captured, the recorder stepped, the stepped frame shown from the next frame on).
-// Board 1 puts its frames out on its second output: a recorder of its own takes them.
+// both on the real-time frame clock at 25 frames a second). Board 1 puts its frames out on its
+// second output: a recorder of its own takes them. Each dump's counter "of_floor" is its rate
+// over the rate of its floor, the least time the dump's pauses and the frame clock allow (a
+// tick is a hundredth of a second, a frame period 4 ticks):
+//
+// Dump out: 10 ticks after the recorder's set-up, 6 + trunc(speed x 4) = 10 before each frame
+// after the first, 30 at the end: 2.4 s for 20 frames. The board's output and the recorder's
+// record of each frame run inside those pauses.
+//
+// Dump in: 10 ticks after the go-to and 25 before the first capture (0.35 s), then the frame
+// clock's own waits, which no dump in can shorten: a capture ends at a frame boundary with the
+// whole frame before it (the first takes one period), and the step that follows it shows on the
+// recorder's output only from the next boundary, whose frame is captured whole by the boundary
+// after: two periods each further frame. That is what a disk recorder does: it takes a command
+// at its next frame and plays the frame stepped to from there. 0.35 s + (1 + 2 x 19) periods
+// = 1.91 s for 20 frames, on both boards. They differ in who steps, not in the floor: board 2's
+// task steps once its capture is in, board 1's main loop as soon as it sees the frame (its wait
+// for a slot ends at the task's flag; even its whole 2-tick nap would end before the next
+// boundary, leaving the floor as it is). The conversion and the write of each frame run while
+// the recorder steps and the next frame comes in; only the last one's few milliseconds fall
+// outside. Board 1 leaves out the two steps before the first capture (and the 25 ticks after
+// the first of them) that would put the recorder two frames past the start.
+//
+// ZINTH_DUMP_TIMELINE set prints each board's last dump in moment by moment on stderr.
 #include "base/videostandard.h"
 #include "frame/colordepth.h"
 #include "framestore/framerefs.h"
@@ -124,6 +142,14 @@ Bench& TheBench() {
     return b;
 }
 
+// Frames a second, and the rate over the floor's (floorSeconds for one dump).
+void Rates(benchmark::State& state, double floorSeconds) {
+    const double runs = double(state.iterations());
+    state.counters["fps"] = benchmark::Counter(double(kFrames) * runs, benchmark::Counter::kIsRate);
+    state.counters["of_floor"] =
+        benchmark::Counter(floorSeconds * runs, benchmark::Counter::kIsRate);
+}
+
 // Each dump through board 2, then board 1: three dumps timed by hand.
 void OnBothBoards(benchmark::internal::Benchmark* b) {
     b->ArgName("board")
@@ -155,11 +181,7 @@ void BM_DumpOut(benchmark::State& state) {
         b.Use(*b.rec);
     }
     VideoDevice = VIDEO_BOARD_2;
-    state.counters["fps"] = benchmark::Counter(double(kFrames) * double(state.iterations()),
-                                               benchmark::Counter::kIsRate);
-    const double floorSeconds = (10 + 10 * (kFrames - 1) + 30) / 100.0;
-    state.counters["of_floor"] =
-        benchmark::Counter(floorSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
+    Rates(state, (10 + 10 * (kFrames - 1) + 30) / 100.0);
 }
 BENCHMARK(BM_DumpOut)->Apply(OnBothBoards);
 
@@ -191,10 +213,7 @@ void BM_DumpIn(benchmark::State& state) {
         VideoBoardConfigure(b.setup);
     }
     VideoDevice = VIDEO_BOARD_2;
-    state.counters["fps"] = benchmark::Counter(double(kFrames) * double(state.iterations()),
-                                               benchmark::Counter::kIsRate);
-    state.counters["of_video_rate"] = benchmark::Counter(
-        double(kFrames) * double(state.iterations()) / 25.0, benchmark::Counter::kIsRate);
+    Rates(state, (10 + 25) / 100.0 + (1 + 2 * (kFrames - 1)) / 25.0);
 }
 BENCHMARK(BM_DumpIn)->Apply(OnBothBoards);
 

@@ -694,14 +694,15 @@ int InputClipProcess(DumpTransfer* t, int count, int reel, int position, ClipRec
                 continue;
             }
             Mark(DUMP_SLOT_TAKEN, i);
-            MessageDisplay(message, count, i + 1, PreviewShown(board) ? 1 : 0);
             if (board != VIDEO_BOARD_2) {
-                // Before anything else: the task's next capture waits for this step to show.
+                // Before anything else, the message line's drawing too: the task's next capture
+                // waits for this step to show, from the frame after the one it is told in.
                 recorderResult = Recorder(DdrStepForward(), "step");
                 if (recorderResult) break;
                 StepTold(CommandTakenBy());
                 Mark(DUMP_STEP_TOLD, i);
             }
+            MessageDisplay(message, count, i + 1, PreviewShown(board) ? 1 : 0);
             IP_UYVY_to_RGB_Buffer_A(s.uyvy.data(), CLR_FMT_UYVY, rgb.data(), CLR_FMT_RGB,
                                     s.rgba.data(), t->frameWidth, t->frameHeight);
             Mark(DUMP_CONVERTED, i);
