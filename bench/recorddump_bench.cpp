@@ -119,9 +119,8 @@ void Note(int what, int frame) {
     moments.push_back({what, frame, at, count});
 }
 void PrintTimeline(int board) {
-    static const char* const names[] = {"capture begin", "capture end", "step told",
-                                        "slot ready",    "slot taken",  "converted",
-                                        "written"};
+    static const char* const names[] = {"capture begin", "capture end", "step told", "slot ready",
+                                        "slot taken",    "converted",   "written"};
     std::lock_guard<std::mutex> g(momentsLock);
     if (moments.empty()) return;
     platform::FrameClock& clock = platform::ProgramFrameClock();
