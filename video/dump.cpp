@@ -325,20 +325,40 @@ void Quietly(Op op) {
     }
 }
 
+// How long a command line of the dump takes down a text-line recorder's serial line, whose
+// controller writes it and goes on without an answer: the longest line a dump sends ("goto" and
+// a frame number, 16 bytes) at 12 bits a byte (even parity, two stop bits) and the line's speed,
+// 9600 when none was given (a speed the line does not take is 9600 too; only a slower one is
+// taken at its word). 0 for the recorders whose controllers wait for the recorder's answer.
+double CommandLineSeconds() {
+    const DdrRecord* r = DdrCurrentRecord();
+    if (!r || !r->valid) return 0;
+    const bool serialText =
+        r->protocol == DDR_PROTOCOL_A65 ||
+        (r->protocol == DDR_PROTOCOL_A66 && r->port && std::strstr(r->port, "/dev/tty"));
+    if (!serialText) return 0;
+    const int baud = r->baud > 0 && r->baud < 9600 ? r->baud : 9600;
+    return 16 * 12.0 / baud;
+}
+
 // The count from which the recorder has carried out a command told just now (a record of the
 // frame on its input, a step or a go-to of its output). A recorder hears a command within three
-// quarters of a frame and carries it out at its next frame after that: the frame after this one
-// when the command came early enough in it, else the one after that. A clock without time
-// (stepped) is given the two frames.
+// quarters of a frame, or on a slow serial line a quarter of a frame after the line has carried
+// it, and carries it out at its next frame after that: usually the frame after this one. A clock
+// without time (stepped) is given the two frames.
 uint64_t CommandTakenBy() {
     platform::FrameClock& clock = platform::ProgramFrameClock();
     const uint64_t now = clock.Count();
-    const double next = clock.SecondsAt(now + 1);
-    if (next < 0) return now + 2;
+    if (clock.SecondsAt(now + 1) < 0) return now + 2;
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    const double heard = double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9 + 0.75 / clock.Rate();
-    return heard < next ? now + 1 : now + 2;
+    const double period = 1.0 / clock.Rate();
+    const double heard = double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9 +
+                         std::max(0.75 * period, CommandLineSeconds() + 0.25 * period);
+    uint64_t from = now + 1;
+    while (clock.SecondsAt(from) <= heard)
+        ++from;
+    return from;
 }
 uint64_t ClockNow() {
     return platform::ProgramFrameClock().Count();
