@@ -10,18 +10,19 @@
 // record of each frame run inside those pauses.
 //
 // Dump in: 10 ticks after the go-to and 25 before the first capture (0.35 s), then the frame
-// clock's own waits, which no dump in can shorten: a capture ends at a frame boundary with the
-// whole frame before it (the first takes one period), and the step that follows it shows on the
-// recorder's output only from the next boundary, whose frame is captured whole by the boundary
-// after: two periods each further frame. That is what a disk recorder does: it takes a command
-// at its next frame and plays the frame stepped to from there. 0.35 s + (1 + 2 x 19) periods
-// = 1.91 s for 20 frames, on both boards. They differ in who steps, not in the floor: board 2's
-// task steps once its capture is in, board 1's main loop as soon as it sees the frame (its wait
-// for a slot ends at the task's flag; even its whole 2-tick nap would end before the next
-// boundary, leaving the floor as it is). The conversion and the write of each frame run while
-// the recorder steps and the next frame comes in; only the last one's few milliseconds fall
-// outside. Board 1 leaves out the two steps before the first capture (and the 25 ticks after
-// the first of them) that would put the recorder two frames past the start.
+// clock's own waits, which no dump in can shorten: the step that follows each capture shows on
+// the recorder's output only from the next frame boundary, and that frame is captured whole by
+// the boundary after: two periods each frame after the first. The first capture can end at the
+// first boundary after the pauses, taking the whole frame the recorder sent before it. That is
+// what a disk recorder does: it takes a command at its next frame and plays the frame stepped to
+// from there. 0.35 s + 2 x 19 periods = 1.87 s for 20 frames, on both boards. They differ in who
+// steps, not in the floor: board 2's task steps once its capture is in, board 1's main loop as
+// soon as it sees the frame (its wait for a slot ends at the task's flag; even its whole 2-tick
+// nap would end before the next boundary, leaving the floor as it is). The conversion and the
+// write of each frame run while the recorder steps and the next frame comes in; only the last
+// one's few milliseconds fall outside. Board 1 leaves out the two steps before the first capture
+// (and the 25 ticks after the first of them) that would put the recorder two frames past the
+// start.
 //
 // ZINTH_DUMP_TIMELINE set prints each board's last dump in moment by moment on stderr.
 #include "base/videostandard.h"
@@ -212,7 +213,7 @@ void BM_DumpIn(benchmark::State& state) {
         VideoBoardConfigure(b.setup);
     }
     VideoDevice = VIDEO_BOARD_2;
-    Rates(state, (10 + 25) / 100.0 + (1 + 2 * (kFrames - 1)) / 25.0);
+    Rates(state, (10 + 25) / 100.0 + 2 * (kFrames - 1) / 25.0);
 }
 BENCHMARK(BM_DumpIn)->Apply(OnBothBoards);
 
