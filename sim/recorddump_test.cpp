@@ -295,6 +295,28 @@ TEST_F(DumpTest, BoardOneRecordsThePendingFrameBeforeEachNext) {
     ExpectRecorderHolds(clip, 10, 20);
 }
 
+// On a slow line the recorder hears each record more than a frame after it was sent: the frame
+// it was told to record must still be on the board's output by then, whichever board puts it
+// out.
+TEST_F(DumpTest, OnASlowLineEachBoardKeepsAFrameOutUntilTheRecorderHasHeardItsRecord) {
+    struct Case {
+        int board;
+        int recorderVideoIn;
+    } cases[] = {{VIDEO_BOARD_2, 1}, {VIDEO_BOARD_1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("board " + std::to_string(c.board));
+        VideoDevice = c.board;
+        rec.reset();
+        StartRecorder(200, c.recorderVideoIn, "a65", 1200);
+        if (c.board == VIDEO_BOARD_1) InitVideoGalileo();
+        ClipRecord* clip = SmoothClip(8);
+        DdrRecordStartFrameNumeric.value = 100;
+        ASSERT_EQ(Raised([&] { DumpClipOutOf(clip); }), -1) << ErrorLastText();
+        EXPECT_EQ(Count(Commands(*rec), "record 1"), 8);
+        ExpectRecorderHolds(clip, 100, 8);
+    }
+}
+
 TEST_F(DumpTest, DumpInMakesAClipOfTheRecordersFramesWithTimecodesFromZero) {
     std::string frames;
     for (int k = 0; k < 10; ++k)

@@ -156,32 +156,76 @@ bool TaskGoing() {
     return Task && MpIsTaskRunning(Task);
 }
 
+// How long a command line of the dump takes down a text-line recorder's serial line, whose
+// controller writes it and goes on without an answer: the longest line a dump sends ("goto" and
+// a frame number, 16 bytes) at 12 bits a byte (even parity, two stop bits) and the line's speed,
+// 9600 when none was given (a speed the line does not take is 9600 too; only a slower one is
+// taken at its word). 0 for the recorders whose controllers wait for the recorder's answer.
+double CommandLineSeconds() {
+    const DdrRecord* r = DdrCurrentRecord();
+    if (!r || !r->valid) return 0;
+    const bool serialText =
+        r->protocol == DDR_PROTOCOL_A65 ||
+        (r->protocol == DDR_PROTOCOL_A66 && r->port && std::strstr(r->port, "/dev/tty"));
+    if (!serialText) return 0;
+    const int baud = r->baud > 0 && r->baud < 9600 ? r->baud : 9600;
+    return 16 * 12.0 / baud;
+}
+
+// The count from which the recorder has carried out a command told just now (a record of the
+// frame on its input, a step or a go-to of its output). A recorder hears a command within three
+// quarters of a frame, or on a slow serial line a quarter of a frame after the line has carried
+// it, and carries it out at its next frame after that: usually the frame after this one. A clock
+// without time (stepped) is given the two frames.
+uint64_t CommandTakenBy() {
+    platform::FrameClock& clock = platform::ProgramFrameClock();
+    const uint64_t now = clock.Count();
+    if (clock.SecondsAt(now + 1) < 0) return now + 2;
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const double period = 1.0 / clock.Rate();
+    const double heard = double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9 +
+                         std::max(0.75 * period, CommandLineSeconds() + 0.25 * period);
+    uint64_t from = now + 1;
+    while (clock.SecondsAt(from) <= heard)
+        ++from;
+    return from;
+}
+uint64_t ClockNow() {
+    return platform::ProgramFrameClock().Count();
+}
+// Until the frame clock has reached count: at once when it is there already.
+void WaitForCount(uint64_t count) {
+    platform::FrameClock& clock = platform::ProgramFrameClock();
+    if (clock.Count() < count) clock.WaitAbove(count - 1, 1.0);
+}
+
 // Board 2 has the recorder record the frame while it is on the output, through the board's
-// record hook, and goes on a video frame after that: the clock's count when the recorder was
-// told is taken in the hook, so that the next frame waits from the record and not from the
-// board's end as well.
+// record hook, and goes on once the recorder has taken it: the count from which it has is
+// reckoned in the hook, from when the recorder was told, so that the next frame waits from the
+// record and not from the board's end as well.
 void (*BoardRecord)(int) = nullptr;
-uint64_t BoardRecordTold = 0;
+uint64_t BoardRecordTaken = 0;
 void RecordThroughBoard(int n) {
     BoardRecord(n);
-    BoardRecordTold = platform::ProgramFrameClock().Count();
+    BoardRecordTaken = CommandTakenBy();
 }
 struct BoardRecordWatch {
     BoardRecordWatch() {
         BoardRecord = VideoBoardHooks.recordFrames;
-        BoardRecordTold = platform::ProgramFrameClock().Count();
+        BoardRecordTaken = platform::ProgramFrameClock().Count();
         if (BoardRecord) VideoBoardHooks.recordFrames = RecordThroughBoard;
     }
     ~BoardRecordWatch() { VideoBoardHooks.recordFrames = BoardRecord; }
 };
 
 // Board 1 puts the frame on its output without recording it: the dump records each frame
-// itself once the board is done with it. *told: board 2's record, as above.
-int BoardOutput(int board, const void* frame, uint64_t* told) {
+// itself once the board is done with it. *taken: board 2's record, as above.
+int BoardOutput(int board, const void* frame, uint64_t* taken) {
     if (board == VIDEO_BOARD_2) {
         BoardRecordWatch watch;
         const int status = ImpactVideoRecordOneFrame(frame);
-        *told = BoardRecordTold;
+        *taken = BoardRecordTaken;
         return status;
     }
     void (*record)(int) = VideoBoardHooks.recordFrames;
@@ -325,50 +369,6 @@ void Quietly(Op op) {
     }
 }
 
-// How long a command line of the dump takes down a text-line recorder's serial line, whose
-// controller writes it and goes on without an answer: the longest line a dump sends ("goto" and
-// a frame number, 16 bytes) at 12 bits a byte (even parity, two stop bits) and the line's speed,
-// 9600 when none was given (a speed the line does not take is 9600 too; only a slower one is
-// taken at its word). 0 for the recorders whose controllers wait for the recorder's answer.
-double CommandLineSeconds() {
-    const DdrRecord* r = DdrCurrentRecord();
-    if (!r || !r->valid) return 0;
-    const bool serialText =
-        r->protocol == DDR_PROTOCOL_A65 ||
-        (r->protocol == DDR_PROTOCOL_A66 && r->port && std::strstr(r->port, "/dev/tty"));
-    if (!serialText) return 0;
-    const int baud = r->baud > 0 && r->baud < 9600 ? r->baud : 9600;
-    return 16 * 12.0 / baud;
-}
-
-// The count from which the recorder has carried out a command told just now (a record of the
-// frame on its input, a step or a go-to of its output). A recorder hears a command within three
-// quarters of a frame, or on a slow serial line a quarter of a frame after the line has carried
-// it, and carries it out at its next frame after that: usually the frame after this one. A clock
-// without time (stepped) is given the two frames.
-uint64_t CommandTakenBy() {
-    platform::FrameClock& clock = platform::ProgramFrameClock();
-    const uint64_t now = clock.Count();
-    if (clock.SecondsAt(now + 1) < 0) return now + 2;
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    const double period = 1.0 / clock.Rate();
-    const double heard = double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9 +
-                         std::max(0.75 * period, CommandLineSeconds() + 0.25 * period);
-    uint64_t from = now + 1;
-    while (clock.SecondsAt(from) <= heard)
-        ++from;
-    return from;
-}
-uint64_t ClockNow() {
-    return platform::ProgramFrameClock().Count();
-}
-// Until the frame clock has reached count: at once when it is there already.
-void WaitForCount(uint64_t count) {
-    platform::FrameClock& clock = platform::ProgramFrameClock();
-    if (clock.Count() < count) clock.WaitAbove(count - 1, 1.0);
-}
-
 // ---- dump out ----
 
 void RecordTaskMain(void*) {
@@ -460,12 +460,11 @@ int RecordClipProcess(DumpTransfer* t, const ClipFrameRecord* frames, int count,
 
     StartTask("Record clip", RecordTaskMain);
     int result = 0, slot = 0, failure = 0, recorderResult = 0;
-    uint64_t recordTold = ClockNow(); // board 2: when the recorder was last told to record
-    uint64_t takenBy = ClockNow();    // from when the recorder has taken the frame it was told
+    uint64_t takenBy = ClockNow(); // from when the recorder has taken the frame it was told
     auto lastOutput = std::chrono::steady_clock::now(); // when the frame before began to go out
     // The finish's wait for the last record, a frame more than the next frame's: the commands
     // that follow it (the recorder's input, its loop) must not reach the recorder first.
-    auto finishTaken = [&] { return board == VIDEO_BOARD_2 ? recordTold + 2 : takenBy + 1; };
+    auto finishTaken = [&] { return takenBy + 1; };
     try {
         for (int i = 0; i < count && !result && !failure;) {
             Slot& s = Slots[slot];
@@ -483,20 +482,20 @@ int RecordClipProcess(DumpTransfer* t, const ClipFrameRecord* frames, int count,
                 // take their time while they run, not after them.
                 NapSince(lastOutput, 6 + long(speed * 4));
                 // The frame the recorder was told to record stays on the output until it has
-                // been taken. Board 2 tells it as its frame goes out: the frame after.
-                WaitForCount(board != VIDEO_BOARD_2 ? takenBy : recordTold + 1);
+                // been taken.
+                WaitForCount(takenBy);
             }
             lastOutput = std::chrono::steady_clock::now();
             if (PreviewShown(board)) PreviewDraw(s, frameWidth, frameHeight);
-            uint64_t boardTold = 0;
-            if (BoardOutput(board, s.uyvy.data(), &boardTold) != 0) {
+            uint64_t boardTaken = 0;
+            if (BoardOutput(board, s.uyvy.data(), &boardTaken) != 0) {
                 failure = 1;
                 break;
             }
             ++t->written;
             if (board == VIDEO_BOARD_2) {
                 RecorderCheck("record"); // the board had the recorder record the frame
-                recordTold = boardTold;
+                takenBy = boardTaken;
             } else {
                 // Board 1's frame is on its output once the board is done with it: the
                 // recorder is told to record it at once, so that it takes it while the pauses
