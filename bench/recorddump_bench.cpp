@@ -1,11 +1,30 @@
 // Dump out and dump in of 20 frames through boards 2 and 1 of the software board against the
 // text-line recorder (its input the board's output cable, its output the board's input cable,
-// both on the real-time frame clock at 25 frames a second). A dump out pauses 6 ticks, then
-// trunc(speed x 4) = 4 ticks before each frame after the first (a tick is a hundredth of a
-// second): at most 10 frames a second. The counter "of_floor" is the rate reached over that
-// rate. A dump in has no pause of its own a frame: its counter is the rate over the video rate
-// (one frame captured, the recorder stepped, the stepped frame shown from the next frame on).
-// Board 1 puts its frames out on its second output: a recorder of its own takes them.
+// both on the real-time frame clock at 25 frames a second). Board 1 puts its frames out on its
+// second output: a recorder of its own takes them. Each dump's counter "of_floor" is its rate
+// over the rate of its floor, the least time the dump's pauses and the frame clock allow (a
+// tick is a hundredth of a second, a frame period 4 ticks):
+//
+// Dump out: 10 ticks after the recorder's set-up, 6 + trunc(speed x 4) = 10 before each frame
+// after the first, 30 at the end: 2.4 s for 20 frames. The board's output and the recorder's
+// record of each frame run inside those pauses.
+//
+// Dump in: 10 ticks after the go-to and 25 before the first capture (0.35 s), then the frame
+// clock's own waits, which no dump in can shorten: the step that follows each capture shows on
+// the recorder's output only from the next frame boundary, and that frame is captured whole by
+// the boundary after: two periods each frame after the first. The first capture can end at the
+// first boundary after the pauses, taking the whole frame the recorder sent before it. That is
+// what a disk recorder does: it takes a command at its next frame and plays the frame stepped to
+// from there. 0.35 s + 2 x 19 periods = 1.87 s for 20 frames, on both boards. They differ in who
+// steps, not in the floor: board 2's task steps once its capture is in, board 1's main loop as
+// soon as it sees the frame (its wait for a slot ends at the task's flag; even its whole 2-tick
+// nap would end before the next boundary, leaving the floor as it is). The conversion and the
+// write of each frame run while the recorder steps and the next frame comes in; only the last
+// one's few milliseconds fall outside. Board 1 leaves out the two steps before the first capture
+// (and the 25 ticks after the first of them) that would put the recorder two frames past the
+// start.
+//
+// ZINTH_DUMP_TIMELINE set prints each board's last dump in moment by moment on stderr.
 #include "base/videostandard.h"
 #include "frame/colordepth.h"
 #include "framestore/framerefs.h"
@@ -25,8 +44,13 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -77,9 +101,53 @@ struct Bench {
     }
 };
 
+// A dump in's timeline (ZINTH_DUMP_TIMELINE set: the last run of each board, on stderr): each
+// moment in frame periods since the first capture's frame boundary, and how far into its own
+// frame it came.
+struct Moment {
+    int what, frame;
+    double at; // CLOCK_MONOTONIC seconds, the frame clock's time base
+    uint64_t count;
+};
+std::mutex momentsLock;
+std::vector<Moment> moments;
+void Note(int what, int frame) {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const double at = double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+    const uint64_t count = platform::ProgramFrameClock().Count();
+    std::lock_guard<std::mutex> g(momentsLock);
+    moments.push_back({what, frame, at, count});
+}
+void PrintTimeline(int board) {
+    static const char* const names[] = {"capture begin", "capture end", "step told", "slot ready",
+                                        "slot taken",    "converted",   "written"};
+    std::lock_guard<std::mutex> g(momentsLock);
+    if (moments.empty()) return;
+    platform::FrameClock& clock = platform::ProgramFrameClock();
+    const double period = 1.0 / clock.Rate();
+    const double origin = clock.SecondsAt(moments.front().count);
+    std::fprintf(stderr, "dump in, board %d: periods from the first capture's frame boundary\n",
+                 board);
+    for (const Moment& m : moments)
+        std::fprintf(stderr, "  frame %2d %-13s %7.3f  (count %llu + %4.1f ms)\n", m.frame,
+                     names[m.what], (m.at - origin) / period,
+                     static_cast<unsigned long long>(m.count),
+                     (m.at - clock.SecondsAt(m.count)) * 1e3);
+    moments.clear();
+}
+
 Bench& TheBench() {
     static Bench b;
     return b;
+}
+
+// Frames a second, and the rate over the floor's (floorSeconds for one dump).
+void Rates(benchmark::State& state, double floorSeconds) {
+    const double runs = double(state.iterations());
+    state.counters["fps"] = benchmark::Counter(double(kFrames) * runs, benchmark::Counter::kIsRate);
+    state.counters["of_floor"] =
+        benchmark::Counter(floorSeconds * runs, benchmark::Counter::kIsRate);
 }
 
 // Each dump through board 2, then board 1: three dumps timed by hand.
@@ -113,11 +181,7 @@ void BM_DumpOut(benchmark::State& state) {
         b.Use(*b.rec);
     }
     VideoDevice = VIDEO_BOARD_2;
-    state.counters["fps"] = benchmark::Counter(double(kFrames) * double(state.iterations()),
-                                               benchmark::Counter::kIsRate);
-    const double floorSeconds = (10 + 10 * (kFrames - 1) + 30) / 100.0;
-    state.counters["of_floor"] =
-        benchmark::Counter(floorSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
+    Rates(state, (10 + 10 * (kFrames - 1) + 30) / 100.0);
 }
 BENCHMARK(BM_DumpOut)->Apply(OnBothBoards);
 
@@ -127,7 +191,13 @@ void BM_DumpIn(benchmark::State& state) {
     VideoDevice = board;
     if (board == VIDEO_BOARD_1) InitVideoGalileo();
     DumpClipInFramesNumeric.value = kFrames;
+    const bool timeline = std::getenv("ZINTH_DUMP_TIMELINE") != nullptr;
+    if (timeline) RecordHooks.moment = Note;
     for (auto _ : state) {
+        if (timeline) {
+            std::lock_guard<std::mutex> g(momentsLock);
+            moments.clear();
+        }
         const auto t0 = std::chrono::steady_clock::now();
         ClipRecord* made = DumpClipInTo(1, -1);
         const double s =
@@ -136,15 +206,14 @@ void BM_DumpIn(benchmark::State& state) {
         short reel, pos;
         if (made && ReelFindClip(made, &reel, &pos)) ClipDelete(reel, pos);
     }
+    RecordHooks.moment = nullptr;
+    if (timeline) PrintTimeline(board);
     if (board == VIDEO_BOARD_1) {
         UnInitVideoGalileo();
         VideoBoardConfigure(b.setup);
     }
     VideoDevice = VIDEO_BOARD_2;
-    state.counters["fps"] = benchmark::Counter(double(kFrames) * double(state.iterations()),
-                                               benchmark::Counter::kIsRate);
-    state.counters["of_video_rate"] = benchmark::Counter(
-        double(kFrames) * double(state.iterations()) / 25.0, benchmark::Counter::kIsRate);
+    Rates(state, (10 + 25) / 100.0 + 2 * (kFrames - 1) / 25.0);
 }
 BENCHMARK(BM_DumpIn)->Apply(OnBothBoards);
 

@@ -34,6 +34,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -177,12 +178,14 @@ protected:
         VideoBoardHooks.recordFrames = [](int n) { DdrRecordFrames(n); };
         freeAtStart = getNbFreeFrames();
     }
-    // The text-line recorder (a65) or the packet recorder (a60) on the board's cables.
-    void StartRecorder(int frames, int videoOut = 1, const std::string& family = "a65") {
+    // The text-line recorder (a65) or the packet recorder (a60) on the board's cables; baud:
+    // the text-line recorder's line speed (0: its own, 9600).
+    void StartRecorder(int frames, int videoOut = 1, const std::string& family = "a65",
+                       unsigned baud = 0) {
         rec = std::make_unique<simtest::Recorder>(
             family, frames, 0, simtest::Faces{},
             simtest::DeckOptions{true,
-                                 0,
+                                 baud,
                                  1.6,
                                  {"--clock", (run / "frameclock").string(), "--video-in",
                                   VideoBoardCablePath(false, videoOut), "--video-out",
@@ -190,8 +193,17 @@ protected:
         ASSERT_TRUE(rec->ready());
         simtest::DdrConfigure({(family == "a60" ? "Ddr A60, " : "Ddr A65, ") + rec->line() +
                                (family == "a60" ? ", 0, 1, 1, " : ", 0, 1.6, 1, ") +
-                               std::to_string(frames)});
+                               std::to_string(frames) +
+                               (baud ? ", , , , , , , , " + std::to_string(baud) : "")});
         ASSERT_TRUE(DdrValid());
+        // On a slow line the set-up's lines are still on their way when the configuration is
+        // done: the recorder has them all before a dump starts, as it would have long before
+        // an operator came to the Record page.
+        if (family == "a65") {
+            for (int i = 0; i < 1000 && Count(Commands(*rec), "unfreeze") == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ASSERT_EQ(Count(Commands(*rec), "unfreeze"), 1) << "the set-up's last line";
+        }
     }
     // The login-service recorder on the board's cables, holding frames, configured as holding
     // configured (its controller takes the configuration's word for it).
@@ -283,16 +295,10 @@ TEST_F(DumpTest, BoardOneRecordsThePendingFrameBeforeEachNext) {
     ExpectRecorderHolds(clip, 10, 20);
 }
 
-TEST_F(DumpTest, DumpInMakesAClipOfTheRecordersFramesWithTimecodesFromZero) {
-    std::string frames;
-    for (int k = 0; k < 10; ++k)
-        frames += TopFirst(Smooth(k)).substr(0, size_t(W) * H * 3);
-    const std::string uyvy = Ffmpeg(frames, "rgb24", "uyvy422");
-    ASSERT_FALSE(uyvy.empty());
-    const std::string rgb = Ffmpeg(uyvy, "uyvy422", "rgb24");
-    ASSERT_FALSE(rgb.empty());
-    // Board 2 captures each frame the recorder was stepped to alone; board 1 steps the recorder
-    // from the main loop while its input runs on.
+// On a slow line the recorder hears each record more than a frame after it was sent: the frame
+// it was told to record must still be on the board's output by then, whichever board puts it
+// out.
+TEST_F(DumpTest, OnASlowLineEachBoardKeepsAFrameOutUntilTheRecorderHasHeardItsRecord) {
     struct Case {
         int board;
         int recorderVideoIn;
@@ -301,7 +307,37 @@ TEST_F(DumpTest, DumpInMakesAClipOfTheRecordersFramesWithTimecodesFromZero) {
         SCOPED_TRACE("board " + std::to_string(c.board));
         VideoDevice = c.board;
         rec.reset();
-        StartRecorder(200, c.recorderVideoIn);
+        StartRecorder(200, c.recorderVideoIn, "a65", 1200);
+        if (c.board == VIDEO_BOARD_1) InitVideoGalileo();
+        ClipRecord* clip = SmoothClip(8);
+        DdrRecordStartFrameNumeric.value = 100;
+        ASSERT_EQ(Raised([&] { DumpClipOutOf(clip); }), -1) << ErrorLastText();
+        EXPECT_EQ(Count(Commands(*rec), "record 1"), 8);
+        ExpectRecorderHolds(clip, 100, 8);
+    }
+}
+
+TEST_F(DumpTest, DumpInMakesAClipOfTheRecordersFramesWithTimecodesFromZero) {
+    std::string frames;
+    for (int k = 0; k < 10; ++k)
+        frames += TopFirst(Smooth(k)).substr(0, size_t(W) * H * 3);
+    const std::string uyvy = Ffmpeg(frames, "rgb24", "uyvy422");
+    ASSERT_FALSE(uyvy.empty());
+    const std::string rgb = Ffmpeg(uyvy, "uyvy422", "rgb24");
+    ASSERT_FALSE(rgb.empty());
+    // Board 2's task steps the recorder after each capture; board 1's main loop steps it as it
+    // takes each frame. On a slow line the recorder hears each step more than a frame after it
+    // was sent, and a capture that did not wait for it would take the frame before.
+    struct Case {
+        int board;
+        int recorderVideoIn;
+        unsigned baud;
+    } cases[] = {{VIDEO_BOARD_2, 1, 0}, {VIDEO_BOARD_2, 1, 1200}, {VIDEO_BOARD_1, 2, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("board " + std::to_string(c.board) + " at " + std::to_string(c.baud));
+        VideoDevice = c.board;
+        rec.reset();
+        StartRecorder(200, c.recorderVideoIn, "a65", c.baud);
         if (c.board == VIDEO_BOARD_1) InitVideoGalileo();
         for (int k = 0; k < 10; ++k)
             rec->SetFrame(50 + k, uyvy.substr(size_t(k) * kUyvy, kUyvy));

@@ -65,12 +65,21 @@ FrameWriteResult TaskRead;
 MpTaskHandle* Task = nullptr; // one handle serves every dump
 DumpTransfer* Current = nullptr;
 std::vector<uint8_t> TaskRgb; // the task's framestore frame
+// Dump in: the recorder's moves past the frames captured (board 2's task steps it, board 1's
+// main loop), counted, and the clock count from which the last one shows on its output. The
+// count is stored before the number, so that a number seen brings its count with it.
+std::atomic<int32_t> StepsTold{0};
+std::atomic<uint64_t> StepShownFrom{0};
 
 // The preview rectangle (inclusive corners); empty when x2 < x1.
 int PreviewX1 = 0, PreviewY1 = 0, PreviewX2 = -1, PreviewY2 = -1;
 
 void Nap(long ticks) {
     DevClockSleepTicks(ticks);
+}
+
+void Mark(int what, int frame) {
+    if (RecordHooks.moment) RecordHooks.moment(what, frame);
 }
 
 bool PenDown() {
@@ -89,6 +98,8 @@ void SlotsPrepare(DumpTransfer* t) {
         s.rgba.assign(size_t(t->frameWidth) * size_t(t->frameHeight) * 4, 0);
     }
     Stop = 0;
+    StepsTold = 0;
+    StepShownFrom = 0;
     TaskFailed = 0;
     TaskRecorderResult = 0;
     TaskErrorNumber = 0;
@@ -127,6 +138,7 @@ void StopTask() {
     Stop.store(1, std::memory_order_release);
     for (Slot& s : Slots)
         DevClockWake(&s.ready);
+    DevClockWake(&StepsTold);
     if (MpIsTaskRunning(Task)) {
         for (int i = 0; i < 100 && MpIsTaskRunning(Task); ++i)
             Nap(20);
@@ -144,32 +156,76 @@ bool TaskGoing() {
     return Task && MpIsTaskRunning(Task);
 }
 
+// How long a command line of the dump takes down a text-line recorder's serial line, whose
+// controller writes it and goes on without an answer: the longest line a dump sends ("goto" and
+// a frame number, 16 bytes) at 12 bits a byte (even parity, two stop bits) and the line's speed,
+// 9600 when none was given (a speed the line does not take is 9600 too; only a slower one is
+// taken at its word). 0 for the recorders whose controllers wait for the recorder's answer.
+double CommandLineSeconds() {
+    const DdrRecord* r = DdrCurrentRecord();
+    if (!r || !r->valid) return 0;
+    const bool serialText =
+        r->protocol == DDR_PROTOCOL_A65 ||
+        (r->protocol == DDR_PROTOCOL_A66 && r->port && std::strstr(r->port, "/dev/tty"));
+    if (!serialText) return 0;
+    const int baud = r->baud > 0 && r->baud < 9600 ? r->baud : 9600;
+    return 16 * 12.0 / baud;
+}
+
+// The count from which the recorder has carried out a command told just now (a record of the
+// frame on its input, a step or a go-to of its output). A recorder hears a command within three
+// quarters of a frame, or on a slow serial line a quarter of a frame after the line has carried
+// it, and carries it out at its next frame after that: usually the frame after this one. A clock
+// without time (stepped) is given the two frames.
+uint64_t CommandTakenBy() {
+    platform::FrameClock& clock = platform::ProgramFrameClock();
+    const uint64_t now = clock.Count();
+    if (clock.SecondsAt(now + 1) < 0) return now + 2;
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const double period = 1.0 / clock.Rate();
+    const double heard = double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9 +
+                         std::max(0.75 * period, CommandLineSeconds() + 0.25 * period);
+    uint64_t from = now + 1;
+    while (clock.SecondsAt(from) <= heard)
+        ++from;
+    return from;
+}
+uint64_t ClockNow() {
+    return platform::ProgramFrameClock().Count();
+}
+// Until the frame clock has reached count: at once when it is there already.
+void WaitForCount(uint64_t count) {
+    platform::FrameClock& clock = platform::ProgramFrameClock();
+    if (clock.Count() < count) clock.WaitAbove(count - 1, 1.0);
+}
+
 // Board 2 has the recorder record the frame while it is on the output, through the board's
-// record hook, and goes on a video frame after that: the clock's count when the recorder was
-// told is taken in the hook, so that the next frame waits from the record and not from the
-// board's end as well.
+// record hook, and goes on once the recorder has taken it: the count from which it has is
+// reckoned in the hook, from when the recorder was told, so that the next frame waits from the
+// record and not from the board's end as well.
 void (*BoardRecord)(int) = nullptr;
-uint64_t BoardRecordTold = 0;
+uint64_t BoardRecordTaken = 0;
 void RecordThroughBoard(int n) {
     BoardRecord(n);
-    BoardRecordTold = platform::ProgramFrameClock().Count();
+    BoardRecordTaken = CommandTakenBy();
 }
 struct BoardRecordWatch {
     BoardRecordWatch() {
         BoardRecord = VideoBoardHooks.recordFrames;
-        BoardRecordTold = platform::ProgramFrameClock().Count();
+        BoardRecordTaken = platform::ProgramFrameClock().Count();
         if (BoardRecord) VideoBoardHooks.recordFrames = RecordThroughBoard;
     }
     ~BoardRecordWatch() { VideoBoardHooks.recordFrames = BoardRecord; }
 };
 
 // Board 1 puts the frame on its output without recording it: the dump records each frame
-// itself once the board is done with it. *told: board 2's record, as above.
-int BoardOutput(int board, const void* frame, uint64_t* told) {
+// itself once the board is done with it. *taken: board 2's record, as above.
+int BoardOutput(int board, const void* frame, uint64_t* taken) {
     if (board == VIDEO_BOARD_2) {
         BoardRecordWatch watch;
         const int status = ImpactVideoRecordOneFrame(frame);
-        *told = BoardRecordTold;
+        *taken = BoardRecordTaken;
         return status;
     }
     void (*record)(int) = VideoBoardHooks.recordFrames;
@@ -313,39 +369,6 @@ void Quietly(Op op) {
     }
 }
 
-// Until the frame clock has moved on a whole frame: a recorder takes what it was told (a record
-// of the frame on its input, a step of its output) at its next frame.
-void WaitRecorderFrameSince(uint64_t told) {
-    platform::FrameClock& clock = platform::ProgramFrameClock();
-    if (clock.Count() <= told + 1) clock.WaitAbove(told + 1, 1.0);
-}
-void WaitRecorderFrame() {
-    WaitRecorderFrameSince(platform::ProgramFrameClock().Count());
-}
-uint64_t ClockNow() {
-    return platform::ProgramFrameClock().Count();
-}
-
-// Board 1's record, told just now: the count from which the recorder has taken the frame on its
-// input. A recorder hears a command within three quarters of a frame and takes the frame at its
-// next frame after that: the frame after this one when the command came early enough in it,
-// else the one after that. A clock without time (stepped) is given the two frames.
-uint64_t RecordTakenBy() {
-    platform::FrameClock& clock = platform::ProgramFrameClock();
-    const uint64_t now = clock.Count();
-    const double next = clock.SecondsAt(now + 1);
-    if (next < 0) return now + 2;
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    const double heard = double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9 + 0.75 / clock.Rate();
-    return heard < next ? now + 1 : now + 2;
-}
-// Until the frame clock has reached count: at once when it is there already.
-void WaitForCount(uint64_t count) {
-    platform::FrameClock& clock = platform::ProgramFrameClock();
-    if (clock.Count() < count) clock.WaitAbove(count - 1, 1.0);
-}
-
 // ---- dump out ----
 
 void RecordTaskMain(void*) {
@@ -437,12 +460,11 @@ int RecordClipProcess(DumpTransfer* t, const ClipFrameRecord* frames, int count,
 
     StartTask("Record clip", RecordTaskMain);
     int result = 0, slot = 0, failure = 0, recorderResult = 0;
-    uint64_t recordTold = ClockNow(); // board 2: when the recorder was last told to record
-    uint64_t takenBy = ClockNow();    // from when the recorder has taken the frame it was told
+    uint64_t takenBy = ClockNow(); // from when the recorder has taken the frame it was told
     auto lastOutput = std::chrono::steady_clock::now(); // when the frame before began to go out
     // The finish's wait for the last record, a frame more than the next frame's: the commands
     // that follow it (the recorder's input, its loop) must not reach the recorder first.
-    auto finishTaken = [&] { return board == VIDEO_BOARD_2 ? recordTold + 2 : takenBy + 1; };
+    auto finishTaken = [&] { return takenBy + 1; };
     try {
         for (int i = 0; i < count && !result && !failure;) {
             Slot& s = Slots[slot];
@@ -460,20 +482,20 @@ int RecordClipProcess(DumpTransfer* t, const ClipFrameRecord* frames, int count,
                 // take their time while they run, not after them.
                 NapSince(lastOutput, 6 + long(speed * 4));
                 // The frame the recorder was told to record stays on the output until it has
-                // been taken. Board 2 tells it as its frame goes out: the frame after.
-                WaitForCount(board != VIDEO_BOARD_2 ? takenBy : recordTold + 1);
+                // been taken.
+                WaitForCount(takenBy);
             }
             lastOutput = std::chrono::steady_clock::now();
             if (PreviewShown(board)) PreviewDraw(s, frameWidth, frameHeight);
-            uint64_t boardTold = 0;
-            if (BoardOutput(board, s.uyvy.data(), &boardTold) != 0) {
+            uint64_t boardTaken = 0;
+            if (BoardOutput(board, s.uyvy.data(), &boardTaken) != 0) {
                 failure = 1;
                 break;
             }
             ++t->written;
             if (board == VIDEO_BOARD_2) {
                 RecorderCheck("record"); // the board had the recorder record the frame
-                recordTold = boardTold;
+                takenBy = boardTaken;
             } else {
                 // Board 1's frame is on its output once the board is done with it: the
                 // recorder is told to record it at once, so that it takes it while the pauses
@@ -481,7 +503,7 @@ int RecordClipProcess(DumpTransfer* t, const ClipFrameRecord* frames, int count,
                 // records, so the next frame goes where this one ends.
                 recorderResult = Recorder(DdrRecordFrames(1), "record");
                 if (recorderResult) break;
-                takenBy = RecordTakenBy();
+                takenBy = CommandTakenBy();
             }
             if (dither) D1DitherFrame(s.uyvy.data());
             Swap();
@@ -512,36 +534,71 @@ int RecordClipProcess(DumpTransfer* t, const ClipFrameRecord* frames, int count,
 
 namespace dump {
 
+// The recorder has been told to move (shown: the count from which its output shows where it
+// went): the task's next capture may start once the clock is there.
+void StepTold(uint64_t shown) {
+    StepShownFrom.store(shown, std::memory_order_relaxed);
+    StepsTold.fetch_add(1, std::memory_order_release);
+    DevClockWake(&StepsTold);
+}
+
+// Until the recorder has been told to step steps times and its output shows the last of them:
+// the capture that follows takes the frame stepped to, never one the step has not reached, and
+// waits no longer than that. False on the stop.
+bool TaskWaitStep(int32_t steps) {
+    for (int32_t told; (told = StepsTold.load(std::memory_order_acquire)) < steps;) {
+        if (Stop.load(std::memory_order_acquire)) return false;
+        MpTaskCheckStop();
+        DevClockWaitTicks(&StepsTold, told, 2);
+    }
+    WaitForCount(StepShownFrom.load(std::memory_order_relaxed));
+    return !Stop.load(std::memory_order_acquire);
+}
+
+// Board 2's step past the frame captured, in the task: false when the dump must end (the
+// failure noted for the main loop).
+bool TaskStep() {
+    int r = 0;
+    try {
+        r = Recorder(DdrStepForward(), "step");
+    } catch (const ErrorJump& e) {
+        // The recorder's line failed: its error, as the task raised it, for the main loop.
+        TaskErrorNumber = e.number;
+        TaskErrorText = ErrorLastText();
+        TaskFailed.store(3, std::memory_order_release);
+        return false;
+    }
+    if (r) {
+        TaskRecorderResult = r;
+        TaskFailed.store(2, std::memory_order_release);
+        return false;
+    }
+    StepTold(CommandTakenBy());
+    return true;
+}
+
+// Each frame is captured once the recorder shows the frame it was last moved to (the go-to for
+// the first), and the recorder is stepped on past it at once: by the task on board 2, by the
+// main loop on board 1 as soon as it sees the slot. The wait for the step to show comes before
+// the next capture, not before the slot is handed over, so the main loop converts and writes
+// the frame while the recorder moves on.
 void InputTaskMain(void*) {
     MpRunOn(MpDiskReadProcessor());
     DumpTransfer* t = Current;
     for (int i = 0; i < t->count; ++i) {
         Slot& s = Slots[i % 2];
-        if (!TaskWaitSlot(s, 0)) return;
+        if (!TaskWaitSlot(s, 0) || !TaskWaitStep(i)) return;
+        Mark(DUMP_CAPTURE_BEGIN, i);
         if (BoardCapture(t->board, s.uyvy.data()) != 0) {
             TaskFailed.store(1, std::memory_order_release);
             return;
         }
-        {
-            // Each board captures the frame the recorder stands on, then steps it on: the
-            // capture that follows takes the next frame, never one the step has not reached.
-            int r = 0;
-            try {
-                r = Recorder(DdrStepForward(), "step");
-            } catch (const ErrorJump& e) {
-                // The recorder's line failed: its error, as the task raised it, for the main loop.
-                TaskErrorNumber = e.number;
-                TaskErrorText = ErrorLastText();
-                TaskFailed.store(3, std::memory_order_release);
-                return;
-            }
-            if (r) {
-                TaskRecorderResult = r;
-                TaskFailed.store(2, std::memory_order_release);
-                return;
-            }
-            WaitRecorderFrame(); // the next capture takes the frame stepped to
+        Mark(DUMP_CAPTURE_END, i);
+        if (t->board == VIDEO_BOARD_2) {
+            if (!TaskStep()) return;
+            Mark(DUMP_STEP_TOLD, i);
         }
+        Mark(DUMP_SLOT_READY, i);
         SlotSet(s, 1);
     }
 }
@@ -611,6 +668,8 @@ int InputClipProcess(DumpTransfer* t, int count, int reel, int position, ClipRec
         SlotsRelease();
         throw;
     }
+    // The first capture waits for the frame gone to, as each capture after a step does.
+    const uint64_t goneTo = CommandTakenBy();
     Nap(10);
     if (r) {
         MpUnRestrict();
@@ -618,9 +677,6 @@ int InputClipProcess(DumpTransfer* t, int count, int reel, int position, ClipRec
         t->recorderResult = r;
         return 182;
     }
-    // As after each step: the first capture takes the frame gone to, not the one the recorder
-    // stood on before (on a loaded machine the capture can come before the recorder's next frame).
-    WaitRecorderFrame();
 
     ClipRecord* clip = ReelAllocateClip(reel, count, position);
     if (!clip) {
@@ -638,12 +694,12 @@ int InputClipProcess(DumpTransfer* t, int count, int reel, int position, ClipRec
     PreviewX2 = PreviewY2 = -1;
     if (board == VIDEO_BOARD_2 && DumpDisplayOption == 0)
         PreviewPlace(t->frameWidth, t->frameHeight);
-    WaitRecorderFrame(); // the first capture takes the frame gone to
     Nap(25);
+    StepShownFrom.store(goneTo, std::memory_order_relaxed);
 
     std::vector<uint8_t> rgb(std::max(FrameBufferSize, size_t(t->frameWidth) * t->frameHeight * 4));
     StartTask("Input Clip", InputTaskMain);
-    int result = 0, slot = 0;
+    int result = 0, slot = 0, recorderResult = 0;
     bool failure = false;
     try {
         for (int i = 0; i < count && !result && !failure;) {
@@ -656,14 +712,25 @@ int InputClipProcess(DumpTransfer* t, int count, int reel, int position, ClipRec
                 DevClockWaitTicks(&s.ready, 0, 2);
                 continue;
             }
+            Mark(DUMP_SLOT_TAKEN, i);
+            if (board != VIDEO_BOARD_2) {
+                // Before anything else, the message line's drawing too: the task's next capture
+                // waits for this step to show, from the frame after the one it is told in.
+                recorderResult = Recorder(DdrStepForward(), "step");
+                if (recorderResult) break;
+                StepTold(CommandTakenBy());
+                Mark(DUMP_STEP_TOLD, i);
+            }
             MessageDisplay(message, count, i + 1, PreviewShown(board) ? 1 : 0);
             IP_UYVY_to_RGB_Buffer_A(s.uyvy.data(), CLR_FMT_UYVY, rgb.data(), CLR_FMT_RGB,
                                     s.rgba.data(), t->frameWidth, t->frameHeight);
+            Mark(DUMP_CONVERTED, i);
             if (PreviewShown(board)) {
                 PreviewDraw(s, t->frameWidth, t->frameHeight);
                 Swap();
             }
             WriteFrame(clip->table[i].No, rgb.data());
+            Mark(DUMP_WRITTEN, i);
             ++t->written;
             if (PenDown()) result = 4;
             SlotSet(s, 0);
@@ -682,7 +749,7 @@ int InputClipProcess(DumpTransfer* t, int count, int reel, int position, ClipRec
     InputFinish(t); // the frames written stay in the clip
     if (clipOut) *clipOut = t->clip;
     if (taskFailure == 3) RaiseAgain(taskError, taskText);
-    t->recorderResult = taskFailure == 2 ? taskRecorder : 0;
+    t->recorderResult = recorderResult ? recorderResult : taskFailure == 2 ? taskRecorder : 0;
     if (t->recorderResult) return 182;
     // Board 2's capture gives a frame up once its input has been without a picture for two
     // seconds (a recorder whose output is dead or not on the board's input): the operator is

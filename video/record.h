@@ -38,6 +38,19 @@ struct RecordHookTable {
     // Rings the bell and waits for the Y key (1, after its release) or the N key (0).
     int (*confirm)() = nullptr;
     void (*swap)() = nullptr; // shows the back buffer drawn
+    // Told each moment of a dump in as it happens, from the thread it happens on (a timeline of
+    // where a frame's time goes); empty in the program.
+    void (*moment)(int what, int frame) = nullptr;
+};
+// The moments of a dump in told to RecordHooks.moment.
+enum DumpMoment {
+    DUMP_CAPTURE_BEGIN, // the task starts the board's capture of the frame
+    DUMP_CAPTURE_END,   // the frame is in its slot
+    DUMP_STEP_TOLD,     // the recorder told to step on past the frame
+    DUMP_SLOT_READY,    // the slot handed to the main loop
+    DUMP_SLOT_TAKEN,    // the main loop has seen it
+    DUMP_CONVERTED,     // the frame in RGB
+    DUMP_WRITTEN,       // the frame in the clip
 };
 extern RecordHookTable RecordHooks;
 
