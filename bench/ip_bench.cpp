@@ -265,14 +265,14 @@ BENCHMARK(BM_RgbToUyvyTables)->Apply(Args8);
 void BM_RgbToUyvyMaddLines(benchmark::State& state) {
     IP_UYVY_PackForm(2);
     BM_RgbToUyvy(state);
-    IP_UYVY_PackForm(3);
+    IP_UYVY_PackForm(4);
 }
 BENCHMARK(BM_RgbToUyvyMaddLines)->Apply(Args8);
 
 void BM_RgbToUyvyTableLines(benchmark::State& state) {
     IP_UYVY_PackForm(1);
     BM_RgbToUyvy(state);
-    IP_UYVY_PackForm(3);
+    IP_UYVY_PackForm(4);
 }
 BENCHMARK(BM_RgbToUyvyTableLines)->Apply(Args8);
 
@@ -321,7 +321,7 @@ void UyvyAlone(benchmark::State& state, bool pack) {
         benchmark::ClobberMemory();
         i = (i + 1) % frames;
     }
-    IP_UYVY_PackForm(3);
+    IP_UYVY_PackForm(4);
     IP_UYVY_UnpackForm(2);
     state.SetItemsProcessed(state.iterations() * f.pixels());
     state.SetBytesProcessed(state.iterations() * 5L * f.pixels());
@@ -333,7 +333,7 @@ void BM_RgbToUyvyAlone(benchmark::State& state) {
     UyvyAlone(state, true);
 }
 BENCHMARK(BM_RgbToUyvyAlone)
-    ->ArgsProduct({{3, 2, 1, 0}, {1, 32}})
+    ->ArgsProduct({{4, 3, 2, 1, 0}, {1, 32}})
     ->ArgNames({"form", "frames"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -154,13 +154,13 @@ std::vector<uint8_t> UnpackWith(bool vectors, const std::vector<uint8_t>& uyvy, 
 
 // The vector forms of each direction, widest first; each is found exact for the tables at
 // start-up.
-constexpr int kPackForms[] = {3, 2, 1};
+constexpr int kPackForms[] = {4, 3, 2, 1};
 constexpr int kUnpackForms[] = {2, 1};
 
 // Caps a direction's vector form for a scope (the vector rows on), then lets the widest run.
 struct FormAtMost {
     FormAtMost(int (*cap)(int), int most) : cap(cap), form((IP_UYVY_UseVectors(true), cap(most))) {}
-    ~FormAtMost() { cap(3); }
+    ~FormAtMost() { cap(kPackForms[0]); } // the widest of either direction
     int (*const cap)(int);
     const int form;
 };
