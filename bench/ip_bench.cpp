@@ -483,3 +483,18 @@ BENCHMARK(BM_FilterZoomPalTo1080)
 } // namespace
 
 BENCHMARK_MAIN();
+// TEMP
+void BM_TmpPackSmall(benchmark::State& state) {
+    const int form = (int)state.range(0), w = 720, h = (int)state.range(1);
+    Frames f(0, 8);
+    std::vector<uint8_t> rgb(3 * w * h), uyvy(2 * w * h);
+    for (size_t j = 0; j < rgb.size(); j++) rgb[j] = (uint8_t)(j * 2654435761u >> 13);
+    IP_UYVY_PackForm(form);
+    for (auto _ : state) {
+        IP_RGB_to_UYVY_BufferNoMp(rgb.data(), CLR_FMT_RGB, uyvy.data(), CLR_FMT_UYVY, w, h);
+        benchmark::ClobberMemory();
+    }
+    IP_UYVY_PackForm(4);
+    state.SetItemsProcessed(state.iterations() * w * h);
+}
+BENCHMARK(BM_TmpPackSmall)->ArgsProduct({{4, 3}, {16, 576}});

@@ -289,8 +289,11 @@ bool FitSplits(const int32_t* const* tables) {
         std::vector<SlopeRange> slopes[3];
         for (int sum = 0; sum < 3; sum++)
             slopes[sum] = LaneSlopes(tables[3 * sum + ch], L[3 * sum + ch]);
+        // The offsets of red and green whole multiples of 256: the kernel sets their high
+        // byte beside a sample in one blend.
+        const int64_t step = ch < 2 ? 256 : 1;
         bool found = false;
-        for (int64_t q = 0; q <= 65535 - 255 && !found; q++) {
+        for (int64_t q = 0; q <= 65535 - 255 && !found; q += step) {
             SplitChannel c{int32_t(q), {}, {}};
             found = true;
             for (int sum = 0; sum < 3 && found; sum++) {
@@ -777,7 +780,7 @@ __attribute__((target("avx2"))) inline __m256i ByteSlopes(int32_t a, int32_t b) 
 struct PackSplitSet {
     __m256i q[3], my[3], mu[3], mv[3];          // by channel
     __m256i yRG, yB0, y0R, yGB, uRG, uBR, uGB, vRG, vBR, vGB; // byte slopes
-    __m256i cY, cU, cV, orderP, orderQ, orderS, lowByte, highByte, centre;
+    __m256i cY, cU, cV, orderP, orderQ, orderS, lowByte, centre;
 };
 
 __attribute__((target("avx2"))) inline PackSplitSet PackSplitSetOf() {
@@ -798,7 +801,6 @@ __attribute__((target("avx2"))) inline PackSplitSet PackSplitSetOf() {
     p.cY = Word(SplitConstant[0]), p.cU = Word(SplitConstant[1]), p.cV = Word(SplitConstant[2]);
     p.orderP = Mask(kSplitP.order), p.orderQ = Mask(kSplitQ.order), p.orderS = Mask(kSplitS.order);
     p.lowByte = _mm256_set1_epi16(0xFF);
-    p.highByte = _mm256_set1_epi16(int16_t(0xFF00));
     p.centre = _mm256_set1_epi8(int8_t(0x80));
     return p;
 }
@@ -819,16 +821,23 @@ __attribute__((target("avx2"))) inline __m256i add(__m256i x, __m256i y) {
     return _mm256_add_epi16(x, y);
 }
 
-// One channel's remainder lines added to the four sums, from its samples of the even and of
-// the odd pixels.
+// Holds the four sums as they stand: without it the compiler regroups each sum's terms across
+// the channels and keeps them all at once, more than the registers hold.
+__attribute__((target("avx2"))) inline void Settle(__m256i& y0, __m256i& y1, __m256i& u,
+                                                   __m256i& v) {
+    __asm__("" : "+x"(y0), "+x"(y1), "+x"(u), "+x"(v));
+}
+
+// One channel's remainder lines added to the four sums, from its samples (with its offset) of
+// the even and of the odd pixels.
 __attribute__((target("avx2"))) inline void SplitLines(__m256i even, __m256i odd,
                                                        const PackSplitSet& p, int ch, __m256i& y0,
                                                        __m256i& y1, __m256i& u, __m256i& v) {
-    even = add(even, p.q[ch]), odd = add(odd, p.q[ch]);
     y0 = add(y0, high(even, p.my[ch]));
     y1 = add(y1, high(odd, p.my[ch]));
     u = add(u, add(high(even, p.mu[ch]), high(odd, p.mu[ch])));
     v = add(v, add(high(even, p.mv[ch]), high(odd, p.mv[ch])));
+    Settle(y0, y1, u, v);
 }
 
 // Sixteen pairs: 96 bytes of RGB in, 64 of 4:2:2 out.
@@ -851,13 +860,19 @@ __attribute__((target("avx2"))) inline void PackSplitTurn(const PackSplitSet& p,
                     add(_mm256_maddubs_epi16(S, p.uGB), p.cU));
     __m256i v = add(add(_mm256_maddubs_epi16(P, p.vRG), _mm256_maddubs_epi16(Q, p.vBR)),
                     add(_mm256_maddubs_epi16(S, p.vGB), p.cV));
-    // Then the remainders, a channel at a time: its even and odd samples with its offset.
-    SplitLines(_mm256_and_si256(P, p.lowByte), _mm256_srli_epi16(Q, 8), p, 0, y0, y1, u, v);
-    SplitLines(_mm256_srli_epi16(P, 8), _mm256_and_si256(S, p.lowByte), p, 1, y0, y1, u, v);
-    SplitLines(_mm256_and_si256(Q, p.lowByte), _mm256_srli_epi16(S, 8), p, 2, y0, y1, u, v);
+    Settle(y0, y1, u, v);
+    // Then the remainders, a channel at a time: its samples of the even and of the odd pixels,
+    // each with its offset (a low byte of red or green beside its offset's high byte).
+    const __m256i lowByte = p.lowByte;
+    SplitLines(_mm256_blendv_epi8(p.q[0], P, lowByte), add(_mm256_srli_epi16(Q, 8), p.q[0]), p, 0,
+               y0, y1, u, v);
+    SplitLines(add(_mm256_srli_epi16(P, 8), p.q[1]), _mm256_blendv_epi8(p.q[1], S, lowByte), p, 1,
+               y0, y1, u, v);
+    SplitLines(add(_mm256_and_si256(Q, lowByte), p.q[2]), add(_mm256_srli_epi16(S, 8), p.q[2]), p,
+               2, y0, y1, u, v);
     // Every sum's bits 8 to 15: (U Y0) and (V Y1) words, then the pairs' four bytes in order.
-    const __m256i uy = _mm256_or_si256(_mm256_srli_epi16(u, 8), _mm256_and_si256(y0, p.highByte));
-    const __m256i vy = _mm256_or_si256(_mm256_srli_epi16(v, 8), _mm256_and_si256(y1, p.highByte));
+    const __m256i uy = _mm256_blendv_epi8(y0, _mm256_srli_epi16(u, 8), lowByte);
+    const __m256i vy = _mm256_blendv_epi8(y1, _mm256_srli_epi16(v, 8), lowByte);
     const __m256i low = _mm256_unpacklo_epi16(uy, vy), hi = _mm256_unpackhi_epi16(uy, vy);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_permute2x128_si256(low, hi, 0x20));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32),
