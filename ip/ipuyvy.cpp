@@ -840,15 +840,19 @@ __attribute__((target("avx2"))) inline void SplitLines(__m256i even, __m256i odd
     Settle(y0, y1, u, v);
 }
 
-// Sixteen pairs: 96 bytes of RGB in, 64 of 4:2:2 out.
-__attribute__((target("avx2"))) inline void PackSplitTurn(const PackSplitSet& p, const uint8_t* s,
-                                                          uint8_t* d) {
+struct SplitIn {
+    __m256i P, Q, S;
+};
+__attribute__((target("avx2"))) inline SplitIn SplitLoad(const PackSplitSet& p, const uint8_t* s) {
     // Pairs 0-7 in the low lane, 8-15 in the high one.
     const __m256i a = TwoLanes(s, s + 48), b = TwoLanes(s + 16, s + 64),
                   c = TwoLanes(s + 32, s + 80);
-    const __m256i P = SplitWords<0>(a, b, c, p.orderP); // r0 g0
-    const __m256i Q = SplitWords<1>(a, b, c, p.orderQ); // b0 r1
-    const __m256i S = SplitWords<2>(a, b, c, p.orderS); // g1 b1
+    return {SplitWords<0>(a, b, c, p.orderP), SplitWords<1>(a, b, c, p.orderQ),
+            SplitWords<2>(a, b, c, p.orderS)};
+}
+__attribute__((target("avx2"))) inline void PackSplitSums(const PackSplitSet& p, SplitIn in,
+                                                          uint8_t* d) {
+    const __m256i P = in.P, Q = in.Q, S = in.S;
     // The integer slopes first, two samples a word (luminance's on the samples less 128), so
     // that the windows are done with before the sums' lines.
     const __m256i Pc = _mm256_xor_si256(P, p.centre), Qc = _mm256_xor_si256(Q, p.centre),
@@ -881,8 +885,21 @@ __attribute__((target("avx2"))) inline void PackSplitTurn(const PackSplitSet& p,
 
 __attribute__((target("avx2"))) void PackRowsSplitAvx2(const uint8_t* s, long sstride, uint8_t* d,
                                                        long dstride, int pairs, long rows) {
-    LaneRows<PackSplitSet, PackSplitTurn, 6, 4, false, 16>(PackSplitSetOf(), s, sstride, d,
-                                                           dstride, pairs, rows);
+    const PackSplitSet set = PackSplitSetOf();
+    const int last = pairs - 16;
+    for (long i = 0; i < rows; i++, s += sstride, d += dstride) {
+        const uint8_t* next = i + 2 < rows ? d + 2 * dstride : d;
+        SplitIn in = SplitLoad(set, s);
+        int k = 0;
+        for (; k < last; k += 16) {
+            _mm_prefetch(reinterpret_cast<const char*>(next + 4 * k), _MM_HINT_T0);
+            const SplitIn now = in;
+            in = SplitLoad(set, s + 6 * std::min(k + 16, last));
+            PackSplitSums(set, now, d + 4 * k);
+        }
+        _mm_prefetch(reinterpret_cast<const char*>(next + 4 * last), _MM_HINT_T0);
+        PackSplitSums(set, in, d + 4 * last);
+    }
 }
 
 // Unpacks UYVY pairs into RGB, four a turn (16 bytes in, 24 out); returns the pairs done.
