@@ -483,18 +483,27 @@ BENCHMARK(BM_FilterZoomPalTo1080)
 } // namespace
 
 BENCHMARK_MAIN();
-// TEMP
-void BM_TmpPackSmall(benchmark::State& state) {
-    const int form = (int)state.range(0), w = 720, h = (int)state.range(1);
+
+// 720 x 576 RGB packed with its RGBA copy (IP_RGB_to_UYVY_Buffer_A, as the dump and the DDR
+// paths call it), by rows over the pool (procs; 0 the caller alone). Arg form as
+// IP_UYVY_PackForm takes it: the copy runs in the vector pass of form 4 only, beside the tables
+// below it.
+void BM_RgbToUyvyWithCopy(benchmark::State& state) {
     Frames f(0, 8);
-    std::vector<uint8_t> rgb(3 * w * h), uyvy(2 * w * h);
-    for (size_t j = 0; j < rgb.size(); j++) rgb[j] = (uint8_t)(j * 2654435761u >> 13);
-    IP_UYVY_PackForm(form);
+    std::vector<uint8_t> copy(4 * f.pixels());
+    IP_UYVY_PackForm((int)state.range(0));
+    MpSession pool(state.range(1) ? (int)state.range(1) : 1);
     for (auto _ : state) {
-        IP_RGB_to_UYVY_BufferNoMp(rgb.data(), CLR_FMT_RGB, uyvy.data(), CLR_FMT_UYVY, w, h);
+        IP_RGB_to_UYVY_Buffer_A(f.a.data(), CLR_FMT_RGB, copy.data(), f.b.data(), CLR_FMT_UYVY, f.w,
+                                f.h);
         benchmark::ClobberMemory();
     }
     IP_UYVY_PackForm(4);
-    state.SetItemsProcessed(state.iterations() * w * h);
+    state.SetItemsProcessed(state.iterations() * f.pixels());
+    state.SetBytesProcessed(state.iterations() * 9L * f.pixels());
 }
-BENCHMARK(BM_TmpPackSmall)->ArgsProduct({{4, 3}, {16, 576}});
+BENCHMARK(BM_RgbToUyvyWithCopy)
+    ->ArgsProduct({{4, 3}, {1, 4}})
+    ->ArgNames({"form", "procs"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);

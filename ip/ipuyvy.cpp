@@ -883,25 +883,6 @@ __attribute__((target("avx2"))) inline void PackSplitSums(const PackSplitSet& p,
                         _mm256_permute2x128_si256(low, hi, 0x31));
 }
 
-__attribute__((target("avx2"))) void PackRowsSplitAvx2(const uint8_t* s, long sstride, uint8_t* d,
-                                                       long dstride, int pairs, long rows) {
-    const PackSplitSet set = PackSplitSetOf();
-    const int last = pairs - 16;
-    for (long i = 0; i < rows; i++, s += sstride, d += dstride) {
-        const uint8_t* next = i + 2 < rows ? d + 2 * dstride : d;
-        SplitIn in = SplitLoad(set, s);
-        int k = 0;
-        for (; k < last; k += 16) {
-            _mm_prefetch(reinterpret_cast<const char*>(next + 4 * k), _MM_HINT_T0);
-            const SplitIn now = in;
-            in = SplitLoad(set, s + 6 * std::min(k + 16, last));
-            PackSplitSums(set, now, d + 4 * k);
-        }
-        _mm_prefetch(reinterpret_cast<const char*>(next + 4 * last), _MM_HINT_T0);
-        PackSplitSums(set, in, d + 4 * last);
-    }
-}
-
 // Unpacks UYVY pairs into RGB, four a turn (16 bytes in, 24 out); returns the pairs done.
 __attribute__((target("avx2"))) int UnpackPairsAvx2(const uint8_t* s, uint8_t* d, int pairs) {
     const TableLine* L = Lines;
@@ -1077,19 +1058,76 @@ __attribute__((target("avx2"))) void UnpackRowsLanesAvx2(const uint8_t* s, long 
                                                          long dstride, int pairs, long rows) {
     LaneRows<UnpackSet, UnpackTurn, 4, 6, true>(UnpackSetOf(), s, sstride, d, dstride, pairs, rows);
 }
+// Byte masks of the RGBA copy: four pixels of RGB from bytes [from, from + 12) of each lane
+// (low and high), with alpha 0.
+constexpr LaneMask RgbaBytes(int low, int high) {
+    LaneMask m{};
+    for (int lane = 0; lane < 2; lane++)
+        for (int i = 0; i < 16; i++)
+            m.b[16 * lane + i] =
+                i % 4 == 3 ? int8_t(-1) : int8_t((lane ? high : low) + 3 * (i / 4) + i % 4);
+    return m;
+}
+
+constexpr LaneMask kRgbaFirst = RgbaBytes(0, 0), kRgbaLast = RgbaBytes(0, 4);
+
+// The source's 32 pixels of a turn as RGBA with alpha 0: eight pixels a store, from windows of
+// 16 bytes that end inside the turn's 96.
+__attribute__((target("avx2"))) inline void CopyRgbaTurn(const uint8_t* s, uint8_t* c,
+                                                         __m256i first, __m256i last) {
+    for (int g = 0; g < 3; g++)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + 32 * g),
+                            _mm256_shuffle_epi8(TwoLanes(s + 24 * g, s + 24 * g + 12), first));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + 96),
+                        _mm256_shuffle_epi8(TwoLanes(s + 72, s + 80), last));
+}
+
+// Rows of at least sixteen pairs in the split form, the next turn's words sorted while a turn
+// is summed; with a copy (copy rows cstride bytes apart), the RGBA copy of each turn's source in
+// the same pass. A row's last turn overlaps the one before it when the pairs are not a multiple
+// of sixteen. The 4:2:2 rows run bottom row first, against memory order, which the processor's
+// prefetching does not follow: the destination's rows two ahead are fetched into the cache
+// while a row is converted.
+template <bool copy>
+__attribute__((target("avx2"))) void PackRowsSplitAvx2(const uint8_t* s, long sstride, uint8_t* d,
+                                                       long dstride, uint8_t* c, long cstride,
+                                                       int pairs, long rows) {
+    const PackSplitSet set = PackSplitSetOf();
+    const __m256i first = Mask(kRgbaFirst), tail = Mask(kRgbaLast);
+    const int last = pairs - 16;
+    for (long i = 0; i < rows; i++, s += sstride, d += dstride, c += copy ? cstride : 0) {
+        const uint8_t* next = i + 2 < rows ? d + 2 * dstride : d;
+        SplitIn in = SplitLoad(set, s);
+        for (int k = 0; k < last; k += 16) {
+            _mm_prefetch(reinterpret_cast<const char*>(next + 4 * k), _MM_HINT_T0);
+            const SplitIn now = in;
+            in = SplitLoad(set, s + 6 * std::min(k + 16, last));
+            PackSplitSums(set, now, d + 4 * k);
+            if (copy) CopyRgbaTurn(s + 6 * k, c + 8 * k, first, tail);
+        }
+        _mm_prefetch(reinterpret_cast<const char*>(next + 4 * last), _MM_HINT_T0);
+        PackSplitSums(set, in, d + 4 * last);
+        if (copy) CopyRgbaTurn(s + 6 * last, c + 8 * last, first, tail);
+    }
+}
 #endif
 
-// Rows of packed RGB to 4:2:2, without the copy, the source rows sstride bytes apart and the
-// destination's dstride: the vector forms where they run, the rest by tables.
-void PackRgbRows(const uint8_t* s, long sstride, uint8_t* d, long dstride, int pairs, long rows) {
+// Rows of packed RGB to 4:2:2, the source rows sstride bytes apart and the destination's
+// dstride, with the RGBA copy (its rows cstride apart) where c is given: the vector forms where
+// they run, the rest by tables.
+void PackRgbRows(const uint8_t* s, long sstride, uint8_t* d, long dstride, uint8_t* c,
+                 long cstride, int pairs, long rows) {
 #if defined(__x86_64__)
     const int form = PackForm();
     if (form >= 4 && pairs >= 16) {
-        PackRowsSplitAvx2(s, sstride, d, dstride, pairs, rows);
+        if (c)
+            PackRowsSplitAvx2<true>(s, sstride, d, dstride, c, cstride, pairs, rows);
+        else
+            PackRowsSplitAvx2<false>(s, sstride, d, dstride, nullptr, 0, pairs, rows);
         return;
     }
-    // Rows of fewer than sixteen pairs take the eight-pair lanes.
-    if (form >= 3 && LanesFound && pairs >= 8) {
+    // Rows of fewer than sixteen pairs take the eight-pair lanes (with a copy, the tables).
+    if (form >= 3 && LanesFound && pairs >= 8 && !c) {
         PackRowsLanesAvx2(s, sstride, d, dstride, pairs, rows);
         return;
     }
@@ -1098,12 +1136,12 @@ void PackRgbRows(const uint8_t* s, long sstride, uint8_t* d, long dstride, int p
         int done = 0;
 #if defined(__x86_64__)
         // Rows of fewer than eight pairs, or the earlier forms, eight pixels a turn.
-        if (form >= 2 && PairsFound)
+        if (!c && form >= 2 && PairsFound)
             done = PackPairsMaddAvx2(s, d, pairs);
-        else if (form >= 1)
+        else if (!c && form >= 1)
             done = PackPairsAvx2(s, d, pairs);
 #endif
-        PackRow<3>(s + 6 * done, d + 4 * done, nullptr, pairs - done);
+        PackRow<3>(s + 6 * done, d + 4 * done, c ? c + i * cstride : nullptr, pairs - done);
     }
 }
 
@@ -1166,9 +1204,9 @@ void Pack(const void* src, int srcFmt, void* copy, void* dst, int dstFmt, int wi
     // Vector rows read and write in an order of their own: separate buffers only.
     const bool apart = Apart(s, srow * height, d, drow * height, c, crow * height);
     SplitRows(height, pool && apart, [&](long first, long count) {
-        if (p == 3 && !c && apart) {
-            PackRgbRows(s + first * srow, srow, d + (height - 1 - first) * drow, -drow, width / 2,
-                        count);
+        if (p == 3 && apart) {
+            PackRgbRows(s + first * srow, srow, d + (height - 1 - first) * drow, -drow,
+                        c ? c + first * crow : nullptr, crow, width / 2, count);
             return;
         }
         for (long i = first; i < first + count; i++) {
