@@ -222,7 +222,7 @@ bool FitUnpackLanes(const IpUyvyTables& t) {
 struct SplitChannel {
     int32_t q, m[3], n[3]; // m and n by sum: luminance, U, V
 };
-SplitChannel Splits[3]; // red, green, blue
+SplitChannel Splits[3];   // red, green, blue
 int32_t SplitConstant[3]; // luminance, U and V of a pair (modulo 65536)
 bool SplitsFound = false;
 
@@ -250,8 +250,7 @@ std::vector<SlopeRange> LaneSlopes(const int32_t* t, const TableLine& line) {
 
 // The lane line of slope m through offset q (the multiple n of 65536 that q * m carries),
 // checked in the kernel's arithmetic: 16-bit words, the high half of an unsigned multiply.
-bool LaneAt(const int32_t* t, const TableLine& line, const SlopeRange& r, int64_t q,
-            int32_t& n) {
+bool LaneAt(const int32_t* t, const TableLine& line, const SlopeRange& r, int64_t q, int32_t& n) {
     const int64_t x = q * r.m, whole = FloorDiv(x - r.lo, 65536);
     if (x - whole * 65536 > r.hi) return false;
     for (int v = 0; v < 256; v++) {
@@ -274,15 +273,15 @@ bool ByteSlopesFit(int32_t a, int32_t b, bool centred) {
 
 bool FitSplits(const int32_t* const* tables) {
     const TableLine* L = Lines;
-    // Luminance's slopes in the pairs (R, G), (B, 0), (0, R) and (G, B); the colour
-    // differences' in (R, G), (B, R) and (G, B).
+    // Luminance's slopes in the pairs (R, G), (B, 0), (0, R) and (G, B), on samples less 128;
+    // the colour differences' in (R, G), (B, R) and (G, B).
     for (int sum = kYR; sum <= kVR; sum += 3) {
-        const bool centred = sum == kYR;
         const int32_t r = L[sum].k, g = L[sum + 1].k, b = L[sum + 2].k;
-        if (!ByteSlopesFit(r, g, centred) || !ByteSlopesFit(b, 0, centred) ||
-            !ByteSlopesFit(0, r, centred) || !ByteSlopesFit(g, b, centred) ||
-            !ByteSlopesFit(b, r, centred))
-            return false;
+        const bool fit = sum == kYR ? ByteSlopesFit(r, g, true) && ByteSlopesFit(b, 0, true) &&
+                                          ByteSlopesFit(0, r, true) && ByteSlopesFit(g, b, true)
+                                    : ByteSlopesFit(r, g, false) && ByteSlopesFit(b, r, false) &&
+                                          ByteSlopesFit(g, b, false);
+        if (!fit) return false;
     }
     int64_t constant[3] = {0, 0, 0};
     for (int ch = 0; ch < 3; ch++) {
@@ -705,25 +704,25 @@ __attribute__((target("avx2"))) inline void PackLanesTurn(const PackLanesSet& p,
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_shuffle_epi8(bytes, p.order));
 }
 
-// Rows of at least a turn of pairs on the 16-bit lanes (turn pairs a turn, in and out bytes a
+// Rows of at least eight pairs on the 16-bit lanes, eight pairs a turn (in and out bytes a
 // pair); a row's last turn overlaps the one before it (the same bytes again) when the pairs are
-// not a multiple of the turn. The rows are the source's sstride and the destination's dstride
+// not a multiple of eight. The rows are the source's sstride and the destination's dstride
 // bytes apart. The 4:2:2 side's rows run bottom row first, against memory order, which the
 // processor's own prefetching does not follow: the next row of that side is fetched into the
 // cache while a row is converted (a plain fetch for a destination too: as fast here as one for
 // writing, and on every processor with AVX2).
 template <class Set, void (*Turn)(const Set&, const uint8_t*, uint8_t*), int in, int out,
-          bool aheadOfSource, int turn = 8>
+          bool aheadOfSource>
 __attribute__((target("avx2"))) inline void LaneRows(const Set& set, const uint8_t* s, long sstride,
                                                      uint8_t* d, long dstride, int pairs,
                                                      long rows) {
-    const int last = pairs - turn, ahead = aheadOfSource ? in : out;
+    const int last = pairs - 8, ahead = aheadOfSource ? in : out;
     for (long i = 0; i < rows; i++, s += sstride, d += dstride) {
         const uint8_t* side = aheadOfSource ? s : d;
         const uint8_t* next = i + 1 < rows ? side + (aheadOfSource ? sstride : dstride) : side;
-        for (int k = 0; k < last; k += turn) {
-            // A cache line a turn, or every other turn.
-            if (turn * ahead >= 64 || (k & turn) == 0)
+        for (int k = 0; k < last; k += 8) {
+            // Every other turn: a cache line.
+            if ((k & 8) == 0)
                 _mm_prefetch(reinterpret_cast<const char*>(next + ahead * k), _MM_HINT_T0);
             Turn(set, s + in * k, d + out * k);
         }
@@ -778,7 +777,7 @@ __attribute__((target("avx2"))) inline __m256i ByteSlopes(int32_t a, int32_t b) 
 
 // The constants of the split packing, set up once a band of rows.
 struct PackSplitSet {
-    __m256i q[3], my[3], mu[3], mv[3];          // by channel
+    __m256i q[3], my[3], mu[3], mv[3];                        // by channel
     __m256i yRG, yB0, y0R, yGB, uRG, uBR, uGB, vRG, vBR, vGB; // byte slopes
     __m256i cY, cU, cV, orderP, orderQ, orderS, lowByte, centre;
 };
@@ -810,14 +809,15 @@ template <int kind>
 __attribute__((target("avx2"))) inline __m256i SplitWords(__m256i a, __m256i b, __m256i c,
                                                           __m256i order) {
     constexpr SplitOrder o = SplitOrderOf(kind);
-    return _mm256_shuffle_epi8(
-        _mm256_blend_epi16(_mm256_blend_epi16(a, b, o.blendB), c, o.blendC), order);
+    return _mm256_shuffle_epi8(_mm256_blend_epi16(_mm256_blend_epi16(a, b, o.blendB), c, o.blendC),
+                               order);
 }
 
-__attribute__((target("avx2"))) inline __m256i high(__m256i x, __m256i m) {
+// The high halves of the unsigned products of sixteen words, and sixteen sums of words.
+__attribute__((target("avx2"))) inline __m256i HighHalf(__m256i x, __m256i m) {
     return _mm256_mulhi_epu16(x, m);
 }
-__attribute__((target("avx2"))) inline __m256i add(__m256i x, __m256i y) {
+__attribute__((target("avx2"))) inline __m256i Sum(__m256i x, __m256i y) {
     return _mm256_add_epi16(x, y);
 }
 
@@ -833,16 +833,18 @@ __attribute__((target("avx2"))) inline void Settle(__m256i& y0, __m256i& y1, __m
 __attribute__((target("avx2"))) inline void SplitLines(__m256i even, __m256i odd,
                                                        const PackSplitSet& p, int ch, __m256i& y0,
                                                        __m256i& y1, __m256i& u, __m256i& v) {
-    y0 = add(y0, high(even, p.my[ch]));
-    y1 = add(y1, high(odd, p.my[ch]));
-    u = add(u, add(high(even, p.mu[ch]), high(odd, p.mu[ch])));
-    v = add(v, add(high(even, p.mv[ch]), high(odd, p.mv[ch])));
+    y0 = Sum(y0, HighHalf(even, p.my[ch]));
+    y1 = Sum(y1, HighHalf(odd, p.my[ch]));
+    u = Sum(u, Sum(HighHalf(even, p.mu[ch]), HighHalf(odd, p.mu[ch])));
+    v = Sum(v, Sum(HighHalf(even, p.mv[ch]), HighHalf(odd, p.mv[ch])));
     Settle(y0, y1, u, v);
 }
 
+// A turn of sixteen pairs, 96 bytes of RGB, as its words of the three kinds.
 struct SplitIn {
-    __m256i P, Q, S;
+    __m256i P, Q, S; // (r0 g0), (b0 r1), (g1 b1)
 };
+
 __attribute__((target("avx2"))) inline SplitIn SplitLoad(const PackSplitSet& p, const uint8_t* s) {
     // Pairs 0-7 in the low lane, 8-15 in the high one.
     const __m256i a = TwoLanes(s, s + 48), b = TwoLanes(s + 16, s + 64),
@@ -850,29 +852,29 @@ __attribute__((target("avx2"))) inline SplitIn SplitLoad(const PackSplitSet& p, 
     return {SplitWords<0>(a, b, c, p.orderP), SplitWords<1>(a, b, c, p.orderQ),
             SplitWords<2>(a, b, c, p.orderS)};
 }
+// A turn's 64 bytes of 4:2:2 from its words.
 __attribute__((target("avx2"))) inline void PackSplitSums(const PackSplitSet& p, SplitIn in,
                                                           uint8_t* d) {
     const __m256i P = in.P, Q = in.Q, S = in.S;
-    // The integer slopes first, two samples a word (luminance's on the samples less 128), so
-    // that the windows are done with before the sums' lines.
+    // The integer slopes first, two samples a word (luminance's on the samples less 128).
     const __m256i Pc = _mm256_xor_si256(P, p.centre), Qc = _mm256_xor_si256(Q, p.centre),
                   Sc = _mm256_xor_si256(S, p.centre);
-    __m256i y0 = add(add(_mm256_maddubs_epi16(p.yRG, Pc), _mm256_maddubs_epi16(p.yB0, Qc)), p.cY);
-    __m256i y1 = add(add(_mm256_maddubs_epi16(p.y0R, Qc), _mm256_maddubs_epi16(p.yGB, Sc)), p.cY);
+    __m256i y0 = Sum(Sum(_mm256_maddubs_epi16(p.yRG, Pc), _mm256_maddubs_epi16(p.yB0, Qc)), p.cY);
+    __m256i y1 = Sum(Sum(_mm256_maddubs_epi16(p.y0R, Qc), _mm256_maddubs_epi16(p.yGB, Sc)), p.cY);
     // The colour differences: both pixels of a pair in one word.
-    __m256i u = add(add(_mm256_maddubs_epi16(P, p.uRG), _mm256_maddubs_epi16(Q, p.uBR)),
-                    add(_mm256_maddubs_epi16(S, p.uGB), p.cU));
-    __m256i v = add(add(_mm256_maddubs_epi16(P, p.vRG), _mm256_maddubs_epi16(Q, p.vBR)),
-                    add(_mm256_maddubs_epi16(S, p.vGB), p.cV));
+    __m256i u = Sum(Sum(_mm256_maddubs_epi16(P, p.uRG), _mm256_maddubs_epi16(Q, p.uBR)),
+                    Sum(_mm256_maddubs_epi16(S, p.uGB), p.cU));
+    __m256i v = Sum(Sum(_mm256_maddubs_epi16(P, p.vRG), _mm256_maddubs_epi16(Q, p.vBR)),
+                    Sum(_mm256_maddubs_epi16(S, p.vGB), p.cV));
     Settle(y0, y1, u, v);
     // Then the remainders, a channel at a time: its samples of the even and of the odd pixels,
     // each with its offset (a low byte of red or green beside its offset's high byte).
     const __m256i lowByte = p.lowByte;
-    SplitLines(_mm256_blendv_epi8(p.q[0], P, lowByte), add(_mm256_srli_epi16(Q, 8), p.q[0]), p, 0,
+    SplitLines(_mm256_blendv_epi8(p.q[0], P, lowByte), Sum(_mm256_srli_epi16(Q, 8), p.q[0]), p, 0,
                y0, y1, u, v);
-    SplitLines(add(_mm256_srli_epi16(P, 8), p.q[1]), _mm256_blendv_epi8(p.q[1], S, lowByte), p, 1,
+    SplitLines(Sum(_mm256_srli_epi16(P, 8), p.q[1]), _mm256_blendv_epi8(p.q[1], S, lowByte), p, 1,
                y0, y1, u, v);
-    SplitLines(add(_mm256_and_si256(Q, lowByte), p.q[2]), add(_mm256_srli_epi16(S, 8), p.q[2]), p,
+    SplitLines(Sum(_mm256_and_si256(Q, lowByte), p.q[2]), Sum(_mm256_srli_epi16(S, 8), p.q[2]), p,
                2, y0, y1, u, v);
     // Every sum's bits 8 to 15: (U Y0) and (V Y1) words, then the pairs' four bytes in order.
     const __m256i uy = _mm256_blendv_epi8(y0, _mm256_srli_epi16(u, 8), lowByte);
@@ -1058,8 +1060,9 @@ __attribute__((target("avx2"))) void UnpackRowsLanesAvx2(const uint8_t* s, long 
                                                          long dstride, int pairs, long rows) {
     LaneRows<UnpackSet, UnpackTurn, 4, 6, true>(UnpackSetOf(), s, sstride, d, dstride, pairs, rows);
 }
-// Byte masks of the RGBA copy: four pixels of RGB from bytes [from, from + 12) of each lane
-// (low and high), with alpha 0.
+
+// Byte masks of the RGBA copy: four pixels of RGB with alpha 0, from bytes [low, low + 12) of
+// the low lane and [high, high + 12) of the high one.
 constexpr LaneMask RgbaBytes(int low, int high) {
     LaneMask m{};
     for (int lane = 0; lane < 2; lane++)
@@ -1115,8 +1118,8 @@ __attribute__((target("avx2"))) void PackRowsSplitAvx2(const uint8_t* s, long ss
 // Rows of packed RGB to 4:2:2, the source rows sstride bytes apart and the destination's
 // dstride, with the RGBA copy (its rows cstride apart) where c is given: the vector forms where
 // they run, the rest by tables.
-void PackRgbRows(const uint8_t* s, long sstride, uint8_t* d, long dstride, uint8_t* c,
-                 long cstride, int pairs, long rows) {
+void PackRgbRows(const uint8_t* s, long sstride, uint8_t* d, long dstride, uint8_t* c, long cstride,
+                 int pairs, long rows) {
 #if defined(__x86_64__)
     const int form = PackForm();
     if (form >= 4 && pairs >= 16) {
