@@ -484,6 +484,37 @@ BENCHMARK(BM_FilterZoomPalTo1080)
 
 BENCHMARK_MAIN();
 
+// 720 x 576 packed by rows over the pool, hot (one frame) and cold (32 frames in turn, more than
+// the last-level cache, as BM_RgbToUyvyAlone), on 1 and 4 processors. Args: the vector form (as
+// IP_UYVY_PackForm takes it), the frames, the processors.
+void BM_RgbToUyvyFrames(benchmark::State& state) {
+    const int form = (int)state.range(0), frames = (int)state.range(1);
+    Frames f(0, 8);
+    std::vector<std::vector<uint8_t>> uyvy(frames), rgb(frames);
+    for (int i = 0; i < frames; i++) {
+        uyvy[i].resize(2 * f.pixels());
+        rgb[i].resize(3 * f.pixels());
+        for (size_t j = 0; j < rgb[i].size(); j++)
+            rgb[i][j] = (uint8_t)((j + i) * 2654435761u >> 13);
+    }
+    IP_UYVY_PackForm(form);
+    MpSession pool((int)state.range(2));
+    int i = 0;
+    for (auto _ : state) {
+        IP_RGB_to_UYVY_Buffer(rgb[i].data(), CLR_FMT_RGB, uyvy[i].data(), CLR_FMT_UYVY, f.w, f.h);
+        benchmark::ClobberMemory();
+        i = (i + 1) % frames;
+    }
+    IP_UYVY_PackForm(4);
+    state.SetItemsProcessed(state.iterations() * f.pixels());
+    state.SetBytesProcessed(state.iterations() * 5L * f.pixels());
+}
+BENCHMARK(BM_RgbToUyvyFrames)
+    ->ArgsProduct({{4, 3}, {1, 32}, {1, 4}})
+    ->ArgNames({"form", "frames", "procs"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 // 720 x 576 RGB packed with its RGBA copy (IP_RGB_to_UYVY_Buffer_A, as the dump and the DDR
 // paths call it), by rows over the pool (procs; 0 the caller alone). Arg form as
 // IP_UYVY_PackForm takes it: the copy runs in the vector pass of form 4 only, beside the tables
