@@ -292,6 +292,22 @@ void BM_UyvyToRgbTableLines(benchmark::State& state) {
 }
 BENCHMARK(BM_UyvyToRgbTableLines)->Apply(Args8);
 
+// Frames of 720 x 576 RGB and 4:2:2 (the 4:2:2 bytes the RGB's first ones), one set a frame,
+// to take in turn: more of them than the last-level cache holds give the cold figures.
+struct FrameRing {
+    std::vector<std::vector<uint8_t>> uyvy, rgb;
+    FrameRing(const Frames& f, int frames) : uyvy(frames), rgb(frames) {
+        for (int i = 0; i < frames; i++) {
+            uyvy[i].resize(2 * f.pixels());
+            rgb[i].resize(3 * f.pixels());
+            for (size_t j = 0; j < rgb[i].size(); j++)
+                rgb[i][j] = (uint8_t)((j + i) * 2654435761u >> 13);
+            for (size_t j = 0; j < uyvy[i].size(); j++)
+                uyvy[i][j] = rgb[i][j];
+        }
+    }
+};
+
 // 720 x 576 packed or unpacked on the caller alone, as the transfers convert their bands of
 // rows, hot (one frame over and over) and cold: 32 frames in turn, 66 MB with their RGB, more
 // than the last-level cache, as frames that come off the network or the framestore. Args: the
@@ -300,15 +316,8 @@ BENCHMARK(BM_UyvyToRgbTableLines)->Apply(Args8);
 void UyvyAlone(benchmark::State& state, bool pack) {
     const int form = (int)state.range(0), frames = (int)state.range(1);
     Frames f(0, 8);
-    std::vector<std::vector<uint8_t>> uyvy(frames), rgb(frames);
-    for (int i = 0; i < frames; i++) {
-        uyvy[i].resize(2 * f.pixels());
-        rgb[i].resize(3 * f.pixels());
-        for (size_t j = 0; j < rgb[i].size(); j++)
-            rgb[i][j] = (uint8_t)((j + i) * 2654435761u >> 13);
-        for (size_t j = 0; j < uyvy[i].size(); j++)
-            uyvy[i][j] = rgb[i][j];
-    }
+    FrameRing ring(f, frames);
+    auto &rgb = ring.rgb, &uyvy = ring.uyvy;
     pack ? IP_UYVY_PackForm(form) : IP_UYVY_UnpackForm(form);
     int i = 0;
     for (auto _ : state) {
@@ -480,23 +489,14 @@ BENCHMARK(BM_FilterZoomPalTo1080)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-} // namespace
-
-BENCHMARK_MAIN();
-
 // 720 x 576 packed by rows over the pool, hot (one frame) and cold (32 frames in turn, more than
 // the last-level cache, as BM_RgbToUyvyAlone), on 1 and 4 processors. Args: the vector form (as
 // IP_UYVY_PackForm takes it), the frames, the processors.
 void BM_RgbToUyvyFrames(benchmark::State& state) {
     const int form = (int)state.range(0), frames = (int)state.range(1);
     Frames f(0, 8);
-    std::vector<std::vector<uint8_t>> uyvy(frames), rgb(frames);
-    for (int i = 0; i < frames; i++) {
-        uyvy[i].resize(2 * f.pixels());
-        rgb[i].resize(3 * f.pixels());
-        for (size_t j = 0; j < rgb[i].size(); j++)
-            rgb[i][j] = (uint8_t)((j + i) * 2654435761u >> 13);
-    }
+    FrameRing ring(f, frames);
+    auto &rgb = ring.rgb, &uyvy = ring.uyvy;
     IP_UYVY_PackForm(form);
     MpSession pool((int)state.range(2));
     int i = 0;
@@ -538,3 +538,7 @@ BENCHMARK(BM_RgbToUyvyWithCopy)
     ->ArgNames({"form", "procs"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
