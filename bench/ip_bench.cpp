@@ -265,14 +265,14 @@ BENCHMARK(BM_RgbToUyvyTables)->Apply(Args8);
 void BM_RgbToUyvyMaddLines(benchmark::State& state) {
     IP_UYVY_PackForm(2);
     BM_RgbToUyvy(state);
-    IP_UYVY_PackForm(3);
+    IP_UYVY_PackForm(4);
 }
 BENCHMARK(BM_RgbToUyvyMaddLines)->Apply(Args8);
 
 void BM_RgbToUyvyTableLines(benchmark::State& state) {
     IP_UYVY_PackForm(1);
     BM_RgbToUyvy(state);
-    IP_UYVY_PackForm(3);
+    IP_UYVY_PackForm(4);
 }
 BENCHMARK(BM_RgbToUyvyTableLines)->Apply(Args8);
 
@@ -292,6 +292,22 @@ void BM_UyvyToRgbTableLines(benchmark::State& state) {
 }
 BENCHMARK(BM_UyvyToRgbTableLines)->Apply(Args8);
 
+// Frames of 720 x 576 RGB and 4:2:2 (the 4:2:2 bytes the RGB's first ones), one set a frame,
+// to take in turn: more of them than the last-level cache holds give the cold figures.
+struct FrameRing {
+    std::vector<std::vector<uint8_t>> uyvy, rgb;
+    FrameRing(const Frames& f, int frames) : uyvy(frames), rgb(frames) {
+        for (int i = 0; i < frames; i++) {
+            uyvy[i].resize(2 * f.pixels());
+            rgb[i].resize(3 * f.pixels());
+            for (size_t j = 0; j < rgb[i].size(); j++)
+                rgb[i][j] = (uint8_t)((j + i) * 2654435761u >> 13);
+            for (size_t j = 0; j < uyvy[i].size(); j++)
+                uyvy[i][j] = rgb[i][j];
+        }
+    }
+};
+
 // 720 x 576 packed or unpacked on the caller alone, as the transfers convert their bands of
 // rows, hot (one frame over and over) and cold: 32 frames in turn, 66 MB with their RGB, more
 // than the last-level cache, as frames that come off the network or the framestore. Args: the
@@ -300,15 +316,8 @@ BENCHMARK(BM_UyvyToRgbTableLines)->Apply(Args8);
 void UyvyAlone(benchmark::State& state, bool pack) {
     const int form = (int)state.range(0), frames = (int)state.range(1);
     Frames f(0, 8);
-    std::vector<std::vector<uint8_t>> uyvy(frames), rgb(frames);
-    for (int i = 0; i < frames; i++) {
-        uyvy[i].resize(2 * f.pixels());
-        rgb[i].resize(3 * f.pixels());
-        for (size_t j = 0; j < rgb[i].size(); j++)
-            rgb[i][j] = (uint8_t)((j + i) * 2654435761u >> 13);
-        for (size_t j = 0; j < uyvy[i].size(); j++)
-            uyvy[i][j] = rgb[i][j];
-    }
+    FrameRing ring(f, frames);
+    auto &rgb = ring.rgb, &uyvy = ring.uyvy;
     pack ? IP_UYVY_PackForm(form) : IP_UYVY_UnpackForm(form);
     int i = 0;
     for (auto _ : state) {
@@ -321,7 +330,7 @@ void UyvyAlone(benchmark::State& state, bool pack) {
         benchmark::ClobberMemory();
         i = (i + 1) % frames;
     }
-    IP_UYVY_PackForm(3);
+    IP_UYVY_PackForm(4);
     IP_UYVY_UnpackForm(2);
     state.SetItemsProcessed(state.iterations() * f.pixels());
     state.SetBytesProcessed(state.iterations() * 5L * f.pixels());
@@ -333,7 +342,7 @@ void BM_RgbToUyvyAlone(benchmark::State& state) {
     UyvyAlone(state, true);
 }
 BENCHMARK(BM_RgbToUyvyAlone)
-    ->ArgsProduct({{3, 2, 1, 0}, {1, 32}})
+    ->ArgsProduct({{4, 3, 2, 1, 0}, {1, 32}})
     ->ArgNames({"form", "frames"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
@@ -477,6 +486,56 @@ BENCHMARK(BM_FilterZoomPalTo1080)
     ->Arg(1)
     ->Arg(8)
     ->ArgName("procs")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// 720 x 576 packed by rows over the pool, hot (one frame) and cold (32 frames in turn, more than
+// the last-level cache, as BM_RgbToUyvyAlone), on 1 and 4 processors. Args: the vector form (as
+// IP_UYVY_PackForm takes it), the frames, the processors.
+void BM_RgbToUyvyFrames(benchmark::State& state) {
+    const int form = (int)state.range(0), frames = (int)state.range(1);
+    Frames f(0, 8);
+    FrameRing ring(f, frames);
+    auto &rgb = ring.rgb, &uyvy = ring.uyvy;
+    IP_UYVY_PackForm(form);
+    MpSession pool((int)state.range(2));
+    int i = 0;
+    for (auto _ : state) {
+        IP_RGB_to_UYVY_Buffer(rgb[i].data(), CLR_FMT_RGB, uyvy[i].data(), CLR_FMT_UYVY, f.w, f.h);
+        benchmark::ClobberMemory();
+        i = (i + 1) % frames;
+    }
+    IP_UYVY_PackForm(4);
+    state.SetItemsProcessed(state.iterations() * f.pixels());
+    state.SetBytesProcessed(state.iterations() * 5L * f.pixels());
+}
+BENCHMARK(BM_RgbToUyvyFrames)
+    ->ArgsProduct({{4, 3}, {1, 32}, {1, 4}})
+    ->ArgNames({"form", "frames", "procs"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// 720 x 576 RGB packed with its RGBA copy (IP_RGB_to_UYVY_Buffer_A, as the dump and the DDR
+// paths call it), by rows over the pool (procs; 0 the caller alone). Arg form as
+// IP_UYVY_PackForm takes it: the copy runs in the vector pass of form 4 only, beside the tables
+// below it.
+void BM_RgbToUyvyWithCopy(benchmark::State& state) {
+    Frames f(0, 8);
+    std::vector<uint8_t> copy(4 * f.pixels());
+    IP_UYVY_PackForm((int)state.range(0));
+    MpSession pool(state.range(1) ? (int)state.range(1) : 1);
+    for (auto _ : state) {
+        IP_RGB_to_UYVY_Buffer_A(f.a.data(), CLR_FMT_RGB, copy.data(), f.b.data(), CLR_FMT_UYVY, f.w,
+                                f.h);
+        benchmark::ClobberMemory();
+    }
+    IP_UYVY_PackForm(4);
+    state.SetItemsProcessed(state.iterations() * f.pixels());
+    state.SetBytesProcessed(state.iterations() * 9L * f.pixels());
+}
+BENCHMARK(BM_RgbToUyvyWithCopy)
+    ->ArgsProduct({{4, 3}, {1, 4}})
+    ->ArgNames({"form", "procs"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "frame/colordepth.h"
 #include "ip/ipassert.h"
@@ -164,7 +165,7 @@ enum { kLuma, kRedV, kBlueU, kGreenU, kGreenV, kUnpackLanes };
 UnpackLane UnpackLanes[kUnpackLanes];
 bool UnpackLanesFound = false;
 std::atomic<bool> VectorsWanted{true};
-std::atomic<int> PackFormMost{3};
+std::atomic<int> PackFormMost{4};
 std::atomic<int> UnpackFormMost{2};
 
 bool HasAvx2() {
@@ -212,6 +213,113 @@ bool FitUnpackLanes(const IpUyvyTables& t) {
     return true;
 }
 
+// The packing once more with the even and the odd pixels of sixteen pairs apart, 32 pixels a
+// turn: each table's remainder is a lane line as above, but the three tables of one channel
+// (its luminance and both colour differences) share one offset q, so that a sample and its q
+// are one word for all three; the integer slopes go to the byte multiply-add (pmaddubsw), two
+// samples a word: luminance's unsigned on samples less 128, the colour differences' signed on
+// the samples themselves, checked here to stay clear of its saturation.
+struct SplitChannel {
+    int32_t q, m[3], n[3]; // m and n by sum: luminance, U, V
+};
+SplitChannel Splits[3];   // red, green, blue
+int32_t SplitConstant[3]; // luminance, U and V of a pair (modulo 65536)
+bool SplitsFound = false;
+
+// Floor division towards minus infinity.
+int64_t FloorDiv(int64_t a, int64_t b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// The 16-bit slopes m of a table's remainder with their offsets [lo, hi] (in 1/65536).
+struct SlopeRange {
+    int64_t m, lo, hi;
+};
+
+std::vector<SlopeRange> LaneSlopes(const int32_t* t, const TableLine& line) {
+    int64_t r[256];
+    Remainder(t, line.k, line.c, r);
+    std::vector<SlopeRange> out;
+    SearchLine(r, 16, 16, 2048, 1, 65535, INT64_MIN, INT64_MAX,
+               [&](int64_t m, int64_t lo, int64_t hi, int) {
+                   out.push_back({m, lo, hi});
+                   return false; // every slope
+               });
+    return out;
+}
+
+// The lane line of slope m through offset q (the multiple n of 65536 that q * m carries),
+// checked in the kernel's arithmetic: 16-bit words, the high half of an unsigned multiply.
+bool LaneAt(const int32_t* t, const TableLine& line, const SlopeRange& r, int64_t q, int32_t& n) {
+    const int64_t x = q * r.m, whole = FloorDiv(x - r.lo, 65536);
+    if (x - whole * 65536 > r.hi) return false;
+    for (int v = 0; v < 256; v++) {
+        const uint32_t high = (uint32_t(v + q) * uint32_t(r.m)) >> 16;
+        if (uint16_t(line.k * v + line.c + int64_t(high) - whole) != uint16_t(t[v])) return false;
+    }
+    n = int32_t(whole & 0xFFFF);
+    return true;
+}
+
+// Whether the byte multiply-add of two slopes (a, b) stays within a signed word: on samples
+// less 128 with unsigned slopes (centred), else on the samples with signed ones.
+bool ByteSlopesFit(int32_t a, int32_t b, bool centred) {
+    if (centred) return a >= 0 && b >= 0 && a <= 255 && b <= 255 && 128 * (a + b) <= 32768;
+    if (a < -128 || a > 127 || b < -128 || b > 127) return false;
+    const int32_t high = 255 * (std::max(a, 0) + std::max(b, 0));
+    const int32_t low = 255 * (std::min(a, 0) + std::min(b, 0));
+    return high <= 32767 && low >= -32768;
+}
+
+bool FitSplits(const int32_t* const* tables) {
+    const TableLine* L = Lines;
+    // Luminance's slopes in the pairs (R, G), (B, 0), (0, R) and (G, B), on samples less 128;
+    // the colour differences' in (R, G), (B, R) and (G, B).
+    for (int sum = kYR; sum <= kVR; sum += 3) {
+        const int32_t r = L[sum].k, g = L[sum + 1].k, b = L[sum + 2].k;
+        const bool fit = sum == kYR ? ByteSlopesFit(r, g, true) && ByteSlopesFit(b, 0, true) &&
+                                          ByteSlopesFit(0, r, true) && ByteSlopesFit(g, b, true)
+                                    : ByteSlopesFit(r, g, false) && ByteSlopesFit(b, r, false) &&
+                                          ByteSlopesFit(g, b, false);
+        if (!fit) return false;
+    }
+    int64_t constant[3] = {0, 0, 0};
+    for (int ch = 0; ch < 3; ch++) {
+        std::vector<SlopeRange> slopes[3];
+        for (int sum = 0; sum < 3; sum++)
+            slopes[sum] = LaneSlopes(tables[3 * sum + ch], L[3 * sum + ch]);
+        // The offsets of red and green whole multiples of 256: the kernel sets their high
+        // byte beside a sample in one blend.
+        const int64_t step = ch < 2 ? 256 : 1;
+        bool found = false;
+        for (int64_t q = 0; q <= 65535 - 255 && !found; q += step) {
+            SplitChannel c{int32_t(q), {}, {}};
+            found = true;
+            for (int sum = 0; sum < 3 && found; sum++) {
+                const int i = 3 * sum + ch;
+                found = false;
+                for (const SlopeRange& r : slopes[sum])
+                    if (LaneAt(tables[i], L[i], r, q, c.n[sum])) {
+                        c.m[sum] = int32_t(r.m);
+                        found = true;
+                        break;
+                    }
+            }
+            if (found) Splits[ch] = c;
+        }
+        if (!found) return false;
+        for (int sum = 0; sum < 3; sum++) {
+            const int i = 3 * sum + ch;
+            // Luminance's multiply-add takes samples less 128: its 128 k comes back here.
+            constant[sum] += L[i].c - Splits[ch].n[sum] + (sum == 0 ? 128 * L[i].k : 0);
+        }
+    }
+    // A pair's colour differences hold two pixels' tables.
+    for (int sum = 0; sum < 3; sum++)
+        SplitConstant[sum] = int32_t(uint16_t(constant[sum] * (sum == 0 ? 1 : 2)));
+    return true;
+}
+
 void BuildUyvyTables() {
     const double ky = 219.0 / 255.0, kc = 223.0 / 255.0, iy = 255.0 / 219.0, ic = 255.0 / 223.0;
     IpUyvyTables& t = IP_UyvyTables;
@@ -251,13 +359,15 @@ void BuildUyvyTables() {
     for (int i = kYR; i <= kVB && lanes; i++)
         lanes = FitLane(tables[i], Lines[i], Lanes[i]);
     LanesFound = lanes;
+    SplitsFound = found && FitSplits(tables);
     UnpackLanesFound = FitUnpackLanes(t);
 }
 
 // The packing's vector form for a row: the widest found, within what IP_UYVY_PackForm allows.
 int PackForm() {
     if (!VectorRows()) return 0;
-    const int form = std::min(LanesFound   ? 3
+    const int form = std::min(SplitsFound  ? 4
+                              : LanesFound ? 3
                               : PairsFound ? 2
                                            : 1,
                               PackFormMost.load(std::memory_order_relaxed));
@@ -627,6 +737,154 @@ __attribute__((target("avx2"))) void PackRowsLanesAvx2(const uint8_t* s, long ss
                                                        pairs, rows);
 }
 
+// The packing with the even and the odd pixels apart (see FitSplits), sixteen pairs a turn
+// (96 bytes in, 64 out). A lane holds eight pairs, 48 bytes: 24 words, three to a pair, (r0 g0)
+// (b0 r1) (g1 b1). Three windows of eight words each hold every third word at places that
+// together fill a lane, so two word blends give the words of each kind: P (r0 g0), Q (b0 r1)
+// and S (g1 b1) of the eight pairs, in an order a byte shuffle puts right.
+struct SplitOrder {
+    int blendB, blendC; // the places taken from the second and the third window
+    int8_t order[32];   // pair j's word to place j, in both lanes
+};
+
+constexpr SplitOrder SplitOrderOf(int kind) {
+    SplitOrder o{0, 0, {}};
+    int pairAt[8] = {};
+    for (int place = 0; place < 8; place++) {
+        // The window whose word at this place is of the kind: 8 w + place = kind (mod 3).
+        const int w = (2 * (kind - place) % 3 + 3) % 3;
+        if (w == 1) o.blendB |= 1 << place;
+        if (w == 2) o.blendC |= 1 << place;
+        pairAt[place] = (8 * w + place) / 3;
+    }
+    for (int lane = 0; lane < 2; lane++)
+        for (int j = 0; j < 8; j++)
+            for (int place = 0; place < 8; place++)
+                if (pairAt[place] == j) {
+                    o.order[16 * lane + 2 * j] = int8_t(2 * place);
+                    o.order[16 * lane + 2 * j + 1] = int8_t(2 * place + 1);
+                }
+    return o;
+}
+
+constexpr SplitOrder kSplitP = SplitOrderOf(0), kSplitQ = SplitOrderOf(1),
+                     kSplitS = SplitOrderOf(2);
+
+// Two bytes' slopes (a, b) in every word.
+__attribute__((target("avx2"))) inline __m256i ByteSlopes(int32_t a, int32_t b) {
+    return _mm256_set1_epi16(int16_t(uint16_t(uint8_t(a) | uint8_t(b) << 8)));
+}
+
+// The constants of the split packing, set up once a band of rows.
+struct PackSplitSet {
+    __m256i q[3], my[3], mu[3], mv[3];                        // by channel
+    __m256i yRG, yB0, y0R, yGB, uRG, uBR, uGB, vRG, vBR, vGB; // byte slopes
+    __m256i cY, cU, cV, orderP, orderQ, orderS, lowByte, centre;
+};
+
+__attribute__((target("avx2"))) inline PackSplitSet PackSplitSetOf() {
+    const TableLine* L = Lines;
+    PackSplitSet p;
+    for (int ch = 0; ch < 3; ch++) {
+        p.q[ch] = Word(Splits[ch].q);
+        p.my[ch] = Word(Splits[ch].m[0]);
+        p.mu[ch] = Word(Splits[ch].m[1]);
+        p.mv[ch] = Word(Splits[ch].m[2]);
+    }
+    p.yRG = ByteSlopes(L[kYR].k, L[kYG].k), p.yB0 = ByteSlopes(L[kYB].k, 0);
+    p.y0R = ByteSlopes(0, L[kYR].k), p.yGB = ByteSlopes(L[kYG].k, L[kYB].k);
+    p.uRG = ByteSlopes(L[kUR].k, L[kUG].k), p.uBR = ByteSlopes(L[kUB].k, L[kUR].k);
+    p.uGB = ByteSlopes(L[kUG].k, L[kUB].k);
+    p.vRG = ByteSlopes(L[kVR].k, L[kVG].k), p.vBR = ByteSlopes(L[kVB].k, L[kVR].k);
+    p.vGB = ByteSlopes(L[kVG].k, L[kVB].k);
+    p.cY = Word(SplitConstant[0]), p.cU = Word(SplitConstant[1]), p.cV = Word(SplitConstant[2]);
+    p.orderP = Mask(kSplitP.order), p.orderQ = Mask(kSplitQ.order), p.orderS = Mask(kSplitS.order);
+    p.lowByte = _mm256_set1_epi16(0xFF);
+    p.centre = _mm256_set1_epi8(int8_t(0x80));
+    return p;
+}
+
+// The words of one kind from the three windows, in pair order.
+template <int kind>
+__attribute__((target("avx2"))) inline __m256i SplitWords(__m256i a, __m256i b, __m256i c,
+                                                          __m256i order) {
+    constexpr SplitOrder o = SplitOrderOf(kind);
+    return _mm256_shuffle_epi8(_mm256_blend_epi16(_mm256_blend_epi16(a, b, o.blendB), c, o.blendC),
+                               order);
+}
+
+// The high halves of the unsigned products of sixteen words, and sixteen sums of words.
+__attribute__((target("avx2"))) inline __m256i HighHalf(__m256i x, __m256i m) {
+    return _mm256_mulhi_epu16(x, m);
+}
+__attribute__((target("avx2"))) inline __m256i Sum(__m256i x, __m256i y) {
+    return _mm256_add_epi16(x, y);
+}
+
+// Holds the four sums as they stand: without it the compiler regroups each sum's terms across
+// the channels and keeps them all at once, more than the registers hold.
+__attribute__((target("avx2"))) inline void Settle(__m256i& y0, __m256i& y1, __m256i& u,
+                                                   __m256i& v) {
+    __asm__("" : "+x"(y0), "+x"(y1), "+x"(u), "+x"(v));
+}
+
+// One channel's remainder lines added to the four sums, from its samples (with its offset) of
+// the even and of the odd pixels.
+__attribute__((target("avx2"))) inline void SplitLines(__m256i even, __m256i odd,
+                                                       const PackSplitSet& p, int ch, __m256i& y0,
+                                                       __m256i& y1, __m256i& u, __m256i& v) {
+    y0 = Sum(y0, HighHalf(even, p.my[ch]));
+    y1 = Sum(y1, HighHalf(odd, p.my[ch]));
+    u = Sum(u, Sum(HighHalf(even, p.mu[ch]), HighHalf(odd, p.mu[ch])));
+    v = Sum(v, Sum(HighHalf(even, p.mv[ch]), HighHalf(odd, p.mv[ch])));
+    Settle(y0, y1, u, v);
+}
+
+// A turn of sixteen pairs, 96 bytes of RGB, as its words of the three kinds.
+struct SplitIn {
+    __m256i P, Q, S; // (r0 g0), (b0 r1), (g1 b1)
+};
+
+__attribute__((target("avx2"))) inline SplitIn SplitLoad(const PackSplitSet& p, const uint8_t* s) {
+    // Pairs 0-7 in the low lane, 8-15 in the high one.
+    const __m256i a = TwoLanes(s, s + 48), b = TwoLanes(s + 16, s + 64),
+                  c = TwoLanes(s + 32, s + 80);
+    return {SplitWords<0>(a, b, c, p.orderP), SplitWords<1>(a, b, c, p.orderQ),
+            SplitWords<2>(a, b, c, p.orderS)};
+}
+// A turn's 64 bytes of 4:2:2 from its words.
+__attribute__((target("avx2"))) inline void PackSplitSums(const PackSplitSet& p, SplitIn in,
+                                                          uint8_t* d) {
+    const __m256i P = in.P, Q = in.Q, S = in.S;
+    // The integer slopes first, two samples a word (luminance's on the samples less 128).
+    const __m256i Pc = _mm256_xor_si256(P, p.centre), Qc = _mm256_xor_si256(Q, p.centre),
+                  Sc = _mm256_xor_si256(S, p.centre);
+    __m256i y0 = Sum(Sum(_mm256_maddubs_epi16(p.yRG, Pc), _mm256_maddubs_epi16(p.yB0, Qc)), p.cY);
+    __m256i y1 = Sum(Sum(_mm256_maddubs_epi16(p.y0R, Qc), _mm256_maddubs_epi16(p.yGB, Sc)), p.cY);
+    // The colour differences: both pixels of a pair in one word.
+    __m256i u = Sum(Sum(_mm256_maddubs_epi16(P, p.uRG), _mm256_maddubs_epi16(Q, p.uBR)),
+                    Sum(_mm256_maddubs_epi16(S, p.uGB), p.cU));
+    __m256i v = Sum(Sum(_mm256_maddubs_epi16(P, p.vRG), _mm256_maddubs_epi16(Q, p.vBR)),
+                    Sum(_mm256_maddubs_epi16(S, p.vGB), p.cV));
+    Settle(y0, y1, u, v);
+    // Then the remainders, a channel at a time: its samples of the even and of the odd pixels,
+    // each with its offset (a low byte of red or green beside its offset's high byte).
+    const __m256i lowByte = p.lowByte;
+    SplitLines(_mm256_blendv_epi8(p.q[0], P, lowByte), Sum(_mm256_srli_epi16(Q, 8), p.q[0]), p, 0,
+               y0, y1, u, v);
+    SplitLines(Sum(_mm256_srli_epi16(P, 8), p.q[1]), _mm256_blendv_epi8(p.q[1], S, lowByte), p, 1,
+               y0, y1, u, v);
+    SplitLines(Sum(_mm256_and_si256(Q, lowByte), p.q[2]), Sum(_mm256_srli_epi16(S, 8), p.q[2]), p,
+               2, y0, y1, u, v);
+    // Every sum's bits 8 to 15: (U Y0) and (V Y1) words, then the pairs' four bytes in order.
+    const __m256i uy = _mm256_blendv_epi8(y0, _mm256_srli_epi16(u, 8), lowByte);
+    const __m256i vy = _mm256_blendv_epi8(y1, _mm256_srli_epi16(v, 8), lowByte);
+    const __m256i low = _mm256_unpacklo_epi16(uy, vy), hi = _mm256_unpackhi_epi16(uy, vy);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_permute2x128_si256(low, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32),
+                        _mm256_permute2x128_si256(low, hi, 0x31));
+}
+
 // Unpacks UYVY pairs into RGB, four a turn (16 bytes in, 24 out); returns the pairs done.
 __attribute__((target("avx2"))) int UnpackPairsAvx2(const uint8_t* s, uint8_t* d, int pairs) {
     const TableLine* L = Lines;
@@ -802,14 +1060,77 @@ __attribute__((target("avx2"))) void UnpackRowsLanesAvx2(const uint8_t* s, long 
                                                          long dstride, int pairs, long rows) {
     LaneRows<UnpackSet, UnpackTurn, 4, 6, true>(UnpackSetOf(), s, sstride, d, dstride, pairs, rows);
 }
+
+// Byte masks of the RGBA copy: four pixels of RGB with alpha 0, from bytes [low, low + 12) of
+// the low lane and [high, high + 12) of the high one.
+constexpr LaneMask RgbaBytes(int low, int high) {
+    LaneMask m{};
+    for (int lane = 0; lane < 2; lane++)
+        for (int i = 0; i < 16; i++)
+            m.b[16 * lane + i] =
+                i % 4 == 3 ? int8_t(-1) : int8_t((lane ? high : low) + 3 * (i / 4) + i % 4);
+    return m;
+}
+
+constexpr LaneMask kRgbaFirst = RgbaBytes(0, 0), kRgbaLast = RgbaBytes(0, 4);
+
+// The source's 32 pixels of a turn as RGBA with alpha 0: eight pixels a store, from windows of
+// 16 bytes that end inside the turn's 96.
+__attribute__((target("avx2"))) inline void CopyRgbaTurn(const uint8_t* s, uint8_t* c,
+                                                         __m256i first, __m256i last) {
+    for (int g = 0; g < 3; g++)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + 32 * g),
+                            _mm256_shuffle_epi8(TwoLanes(s + 24 * g, s + 24 * g + 12), first));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + 96),
+                        _mm256_shuffle_epi8(TwoLanes(s + 72, s + 80), last));
+}
+
+// Rows of at least sixteen pairs in the split form, the next turn's words sorted while a turn
+// is summed; with a copy (copy rows cstride bytes apart), the RGBA copy of each turn's source in
+// the same pass. A row's last turn overlaps the one before it when the pairs are not a multiple
+// of sixteen. The 4:2:2 rows run bottom row first, against memory order, which the processor's
+// prefetching does not follow: the destination's rows two ahead are fetched into the cache
+// while a row is converted.
+template <bool copy>
+__attribute__((target("avx2"))) void PackRowsSplitAvx2(const uint8_t* s, long sstride, uint8_t* d,
+                                                       long dstride, uint8_t* c, long cstride,
+                                                       int pairs, long rows) {
+    const PackSplitSet set = PackSplitSetOf();
+    const __m256i first = Mask(kRgbaFirst), tail = Mask(kRgbaLast);
+    const int last = pairs - 16;
+    for (long i = 0; i < rows; i++, s += sstride, d += dstride, c += copy ? cstride : 0) {
+        const uint8_t* next = i + 2 < rows ? d + 2 * dstride : d;
+        SplitIn in = SplitLoad(set, s);
+        for (int k = 0; k < last; k += 16) {
+            _mm_prefetch(reinterpret_cast<const char*>(next + 4 * k), _MM_HINT_T0);
+            const SplitIn now = in;
+            in = SplitLoad(set, s + 6 * std::min(k + 16, last));
+            PackSplitSums(set, now, d + 4 * k);
+            if (copy) CopyRgbaTurn(s + 6 * k, c + 8 * k, first, tail);
+        }
+        _mm_prefetch(reinterpret_cast<const char*>(next + 4 * last), _MM_HINT_T0);
+        PackSplitSums(set, in, d + 4 * last);
+        if (copy) CopyRgbaTurn(s + 6 * last, c + 8 * last, first, tail);
+    }
+}
 #endif
 
-// Rows of packed RGB to 4:2:2, without the copy, the source rows sstride bytes apart and the
-// destination's dstride: the vector forms where they run, the rest by tables.
-void PackRgbRows(const uint8_t* s, long sstride, uint8_t* d, long dstride, int pairs, long rows) {
+// Rows of packed RGB to 4:2:2, the source rows sstride bytes apart and the destination's
+// dstride, with the RGBA copy (its rows cstride apart) where c is given: the vector forms where
+// they run, the rest by tables.
+void PackRgbRows(const uint8_t* s, long sstride, uint8_t* d, long dstride, uint8_t* c, long cstride,
+                 int pairs, long rows) {
 #if defined(__x86_64__)
     const int form = PackForm();
-    if (form >= 3 && pairs >= 8) {
+    if (form >= 4 && pairs >= 16) {
+        if (c)
+            PackRowsSplitAvx2<true>(s, sstride, d, dstride, c, cstride, pairs, rows);
+        else
+            PackRowsSplitAvx2<false>(s, sstride, d, dstride, nullptr, 0, pairs, rows);
+        return;
+    }
+    // Rows of fewer than sixteen pairs take the eight-pair lanes (with a copy, the tables).
+    if (form >= 3 && LanesFound && pairs >= 8 && !c) {
         PackRowsLanesAvx2(s, sstride, d, dstride, pairs, rows);
         return;
     }
@@ -818,12 +1139,12 @@ void PackRgbRows(const uint8_t* s, long sstride, uint8_t* d, long dstride, int p
         int done = 0;
 #if defined(__x86_64__)
         // Rows of fewer than eight pairs, or the earlier forms, eight pixels a turn.
-        if (form >= 2 && PairsFound)
+        if (!c && form >= 2 && PairsFound)
             done = PackPairsMaddAvx2(s, d, pairs);
-        else if (form >= 1)
+        else if (!c && form >= 1)
             done = PackPairsAvx2(s, d, pairs);
 #endif
-        PackRow<3>(s + 6 * done, d + 4 * done, nullptr, pairs - done);
+        PackRow<3>(s + 6 * done, d + 4 * done, c ? c + i * cstride : nullptr, pairs - done);
     }
 }
 
@@ -886,9 +1207,9 @@ void Pack(const void* src, int srcFmt, void* copy, void* dst, int dstFmt, int wi
     // Vector rows read and write in an order of their own: separate buffers only.
     const bool apart = Apart(s, srow * height, d, drow * height, c, crow * height);
     SplitRows(height, pool && apart, [&](long first, long count) {
-        if (p == 3 && !c && apart) {
-            PackRgbRows(s + first * srow, srow, d + (height - 1 - first) * drow, -drow, width / 2,
-                        count);
+        if (p == 3 && apart) {
+            PackRgbRows(s + first * srow, srow, d + (height - 1 - first) * drow, -drow,
+                        c ? c + first * crow : nullptr, crow, width / 2, count);
             return;
         }
         for (long i = first; i < first + count; i++) {
@@ -977,7 +1298,7 @@ int IP_UYVY_to_RGB_BufferNoMp(const void* src, int srcFmt, void* dst, int dstFmt
 
 int IP_UYVY_PackForm(int most) {
     IP_UYVY_Conversion_Init();
-    PackFormMost.store(std::clamp(most, 0, 3), std::memory_order_relaxed);
+    PackFormMost.store(std::clamp(most, 0, 4), std::memory_order_relaxed);
     return PackForm();
 }
 

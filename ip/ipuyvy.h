@@ -3,9 +3,9 @@
 // their rows in opposite orders: RGB row i pairs with 4:2:2 row height - 1 - i. Rows are
 // packed in both. The width must be even. Separate buffers are converted by rows over the pool
 // when it is free; in place, or while another thread's job holds the pool (video tasks call
-// them while the pool may be busy), they run in the calling process. Rows of 3-byte RGB without
-// a copy go through AVX2 where the processor has it (the same bytes as the tables give). The
-// graphics path is ipscreen/ipscreen.h.
+// them while the pool may be busy), they run in the calling process. Rows of 3-byte RGB go
+// through AVX2 where the processor has it (the same bytes as the tables give); the packing's
+// RGBA copy goes with them in its widest form. The graphics path is ipscreen/ipscreen.h.
 #pragma once
 
 #include <cstdint>
@@ -43,9 +43,11 @@ int IP_UYVY_to_RGB_BufferNoMp(const void* src, int srcFmt, void* dst, int dstFmt
 // processor without AVX2). For tests and benchmarks that compare them with the tables.
 bool IP_UYVY_UseVectors(bool on);
 // The packing's vector forms, as they came: 1 the 32-bit table lines, 2 the multiply-add
-// lines, 3 the 16-bit lanes (16 pixels a turn). The widest that start-up found exact for the
-// tables is used; this caps it at most (0: the tables alone) and returns the form now used
-// (0 where the vector rows are off). For tests and benchmarks that compare them.
+// lines, 3 the 16-bit lanes (16 pixels a turn), 4 the 16-bit lanes with the even and the odd
+// pixels apart (32 pixels a turn, the only form that also writes the RGBA copy; rows of fewer
+// take form 3). The widest that start-up found exact for the tables is used; this caps it at
+// most (0: the tables alone) and returns the form now used (0 where the vector rows are off).
+// For tests and benchmarks that compare them.
 int IP_UYVY_PackForm(int most);
 // The same for the unpacking: 1 the 32-bit table lines (8 pixels a turn), 2 the 16-bit lanes
 // (16 pixels a turn; rows of fewer than 16 pixels take the 32-bit lines).

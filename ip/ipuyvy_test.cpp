@@ -128,11 +128,16 @@ TEST(Uyvy, SplitEqualsOneProcessorAndOverlapStaysOnTheCaller) {
 // The vector rows against the tables they stand for: the same bytes for every RGB colour and
 // every 4:2:2 pair value, and at widths that leave the vector turns a part-turn to finish
 // (whose last stores must stay inside the row and inside the buffer).
+// With copy, the RGBA copy too (IP_RGB_to_UYVY_Buffer_A), into a buffer with guard bytes.
 std::vector<uint8_t> PackWith(bool vectors, const std::vector<uint8_t>& rgb, int w, int h,
-                              bool alone = false) {
+                              bool alone = false, std::vector<uint8_t>* copy = nullptr) {
     IP_UYVY_UseVectors(vectors);
     std::vector<uint8_t> out(2 * w * h + 32, 0xEE);
-    if (alone)
+    if (copy) {
+        copy->assign(4 * w * h + 32, 0xEE);
+        IP_RGB_to_UYVY_Buffer_A(rgb.data(), CLR_FMT_RGB, copy->data(), out.data(), CLR_FMT_UYVY, w,
+                                h);
+    } else if (alone)
         IP_RGB_to_UYVY_BufferNoMp(rgb.data(), CLR_FMT_RGB, out.data(), CLR_FMT_UYVY, w, h);
     else
         IP_RGB_to_UYVY_Buffer(rgb.data(), CLR_FMT_RGB, out.data(), CLR_FMT_UYVY, w, h);
@@ -154,13 +159,13 @@ std::vector<uint8_t> UnpackWith(bool vectors, const std::vector<uint8_t>& uyvy, 
 
 // The vector forms of each direction, widest first; each is found exact for the tables at
 // start-up.
-constexpr int kPackForms[] = {3, 2, 1};
+constexpr int kPackForms[] = {4, 3, 2, 1};
 constexpr int kUnpackForms[] = {2, 1};
 
 // Caps a direction's vector form for a scope (the vector rows on), then lets the widest run.
 struct FormAtMost {
     FormAtMost(int (*cap)(int), int most) : cap(cap), form((IP_UYVY_UseVectors(true), cap(most))) {}
-    ~FormAtMost() { cap(3); }
+    ~FormAtMost() { cap(kPackForms[0]); } // the widest of either direction
     int (*const cap)(int);
     const int form;
 };
@@ -233,6 +238,20 @@ TEST(Uyvy, VectorRowsAtEveryPartTurnStayInsideTheirRows) {
         // The guard bytes after each destination are still 0xEE.
         EXPECT_EQ(packed.back(), 0xEE);
         EXPECT_EQ(unpacked.back(), 0xEE);
+        // The packing with its RGBA copy in the same pass: the same 4:2:2 bytes, and the copy
+        // the source's pixels with alpha 0, in the source's row order, up to its guard bytes.
+        std::vector<uint8_t> copied(4 * c.w * c.h + 32, 0xEE), copy;
+        for (int p = 0; p < c.w * c.h; p++) {
+            std::memcpy(&copied[4 * p], &rgb[3 * p], 3);
+            copied[4 * p + 3] = 0;
+        }
+        for (int form : kPackForms) {
+            PackFormAtMost most(form);
+            EXPECT_TRUE(PackWith(true, rgb, c.w, c.h, false, &copy) == packed) << "form " << form;
+            EXPECT_TRUE(copy == copied) << "form " << form;
+        }
+        EXPECT_TRUE(PackWith(false, rgb, c.w, c.h, false, &copy) == packed);
+        EXPECT_TRUE(copy == copied);
         for (bool alone : {false, true}) {
             for (int form : kPackForms) {
                 PackFormAtMost most(form);
