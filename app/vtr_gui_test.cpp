@@ -327,6 +327,43 @@ protected:
             }
         FAIL() << "clip " << clip << " is not drawn on the reel";
     }
+    // The program started on board 1 with the login-service recorder on host as its VTR (edits
+    // from frame 10, 30 frames an edit), as its disk recorder and on the network transfer page.
+    void StartOnBoardOne(const std::string& host) {
+        testsupport::WriteFile(
+            home / "cfg/default.cfg",
+            testsupport::ReadFile(home / "cfg/default.cfg") +
+                "\nVideo GALILEO, SERIAL1\nDdr WSD, " + host +
+                ", 0, 1, 1, 100, OFF, , , , 10, 30, 0\nVtr WSD, Rec, , , , , \"" + host +
+                "\"\nEthernet \"WSD\", \"" + host + "\", 100, 0\n");
+        env.push_back(DrawnItemsEnv());
+        program.emplace(std::vector<std::string>{"-m"}, env);
+        ASSERT_TRUE(StartedUp()) << program->out() << program->err();
+        ASSERT_TRUE(Drawn(270, 770, 120, 44));
+    }
+    // The same with the VTR page opened from Main.
+    void OpenVtrPageOnBoardOne(const std::string& host) {
+        StartOnBoardOne(host);
+        if (HasFatalFailure()) return;
+        PressLogged(MainVtrX, MainVtrY, "[VTR]");
+        ASSERT_TRUE(Drawn(VtrTimeX, VtrTimeY, 210, 48)) << Listed().message << "\n"
+                                                        << Log() << program->out();
+        Settle();
+    }
+    // Types value into the page's value item bound to function (checked drawn first) and waits
+    // until the item shows it.
+    void TypeInto(const std::string& function, const std::string& value) {
+        const soak::DrawnList list = Listed();
+        const soak::DrawnItem* item = list.Find(function);
+        ASSERT_TRUE(item) << function << " is not on the page";
+        ASSERT_TRUE(Drawn(item->x, item->y, item->width, item->height)) << function;
+        TypeValue(item->x + item->width / 2, item->y + item->height / 2, "[" + item->title + "]",
+                  value);
+        EXPECT_TRUE(WaitUntil([&] {
+            return std::atoi(TitleOf(function).c_str()) == std::atoi(value.c_str());
+        })) << function
+            << " shows " << TitleOf(function);
+    }
     platform::FrameClock clock;
     bool stepped = true; // the clock moved by the program's waits, else real time
     std::optional<simtest::Deck> deck;
@@ -543,35 +580,12 @@ TEST_F(VtrOnScreen, OnBoardOneACaptureGoesThroughTheRecordersEditArea) {
     simtest::Recorder recorder("wsd", 100, 0, {}, deckOptions);
     ASSERT_TRUE(recorder.ready());
     env.push_back("ZINTH_NET_PORTS=" + recorder.ports());
-    testsupport::WriteFile(home / "cfg/default.cfg",
-                           testsupport::ReadFile(home / "cfg/default.cfg") +
-                               "\nVideo GALILEO, SERIAL1\n"
-                               "Ddr WSD, 127.0.0.1, 0, 1, 1, 100, OFF, , , , 10, 30, 0\n"
-                               "Vtr WSD, Rec, , , , , \"127.0.0.1\"\n"
-                               "Ethernet \"WSD\", \"127.0.0.1\", 100, 0\n");
-    env.push_back(DrawnItemsEnv());
-    program.emplace(std::vector<std::string>{"-m"}, env);
-    ASSERT_TRUE(StartedUp()) << program->out() << program->err();
-    ASSERT_TRUE(Drawn(270, 770, 120, 44));
-    PressLogged(MainVtrX, MainVtrY, "[VTR]");
-    ASSERT_TRUE(Drawn(VtrTimeX, VtrTimeY, 210, 48));
-    Settle();
+    OpenVtrPageOnBoardOne("127.0.0.1");
+    if (HasFatalFailure()) return;
     // Record-in 00:00:04:00, record-out 00:00:06:10: 60 frames, two edit areas.
-    const auto type = [&](const std::string& function, const std::string& value) {
-        const soak::DrawnList list = Listed();
-        const soak::DrawnItem* item = list.Find(function);
-        ASSERT_TRUE(item) << function << " is not on the page";
-        ASSERT_TRUE(Drawn(item->x, item->y, item->width, item->height)) << function;
-        TypeValue(item->x + item->width / 2, item->y + item->height / 2, "[" + item->title + "]",
-                  value);
-        EXPECT_TRUE(WaitUntil([&] {
-            return std::atoi(TitleOf(function).c_str()) == std::atoi(value.c_str());
-        })) << function
-            << " shows " << TitleOf(function);
-    };
-    type("VtrRecOutSeconds", "6");
-    type("VtrRecOutFrames", "10");
-    type("VtrRecInSeconds", "4");
+    TypeInto("VtrRecOutSeconds", "6");
+    TypeInto("VtrRecOutFrames", "10");
+    TypeInto("VtrRecInSeconds", "4");
     if (HasFatalFailure()) return;
     PressItem("VtrInputSelect", "[Capture to]");
     PressReel(-1);
@@ -600,6 +614,26 @@ TEST_F(VtrOnScreen, OnBoardOneACaptureGoesThroughTheRecordersEditArea) {
     EXPECT_EQ(edits, (std::vector<std::string>{
                          "edit 00:00:04:00 10 1 780", "edit 00:00:04:00 10 30 780",
                          "edit 00:00:05:05 10 1 780", "edit 00:00:05:05 10 30 780"}));
+}
+
+// A recorder whose host does not resolve, as the VTR on board 1: Main -> VTR is refused with the
+// host error alone (the page's start logs in to the recorder) and Main stays; the next press says
+// the same.
+TEST_F(VtrOnScreen, OnBoardOneARecorderWhoseHostDoesNotResolveIsRefusedWithTheHostError) {
+    const std::string host = "no-such-recorder.invalid";
+    StartOnBoardOne(host);
+    if (HasFatalFailure()) return;
+    const std::string said = "NETWORK : Host " + host + " not found";
+    for (int press = 0; press < 2; ++press) {
+        SCOPED_TRACE(press);
+        PressLogged(MainVtrX, MainVtrY, "[VTR]");
+        EXPECT_TRUE(WaitUntil([&] { return Listed().message == said; })) << Listed().message;
+        EXPECT_TRUE(MessageShown(said)) << Log();
+        Settle();
+        EXPECT_TRUE(Drawn(270, 770, 120, 44)) << "Main is not drawn";
+        EXPECT_FALSE(Listed().Find("VtrInputEdit")) << "the VTR page opened";
+    }
+    ExpectPage("app", "vtrnohost.png");
 }
 
 // The captures the pen starts, against the deck rolling through board 0's live picture on a
