@@ -327,6 +327,14 @@ protected:
             }
         FAIL() << "clip " << clip << " is not drawn on the reel";
     }
+    // The recorder's deck: a tape of 400 frames from 00:00:00:00, in a directory of the test's.
+    simtest::DeckOptions RecorderDeck() const {
+        simtest::DeckOptions o;
+        o.options = {"--deck-tape",   (home / "recorder.tape").string(),
+                     "--deck-start",  "0",
+                     "--deck-length", "400"};
+        return o;
+    }
     // The program started on board 1 with the login-service recorder on host as its VTR (edits
     // from frame 10, 30 frames an edit), as its disk recorder and on the network transfer page.
     void StartOnBoardOne(const std::string& host) {
@@ -572,12 +580,7 @@ TEST_F(VtrOnScreen, APrintPutsTheCapturedClipBackOnTheTape) {
 // area (30 frames) at a time and each chunk read into the clip over the network; the clip's
 // frames, read back with fsvol, are the tape's from the in point, each once and in order.
 TEST_F(VtrOnScreen, OnBoardOneACaptureGoesThroughTheRecordersEditArea) {
-    const testsupport::TempDir tape;
-    simtest::DeckOptions deckOptions;
-    deckOptions.options = {"--deck-tape",   (tape.path() / "tape").string(),
-                           "--deck-start",  "0",
-                           "--deck-length", "400"};
-    simtest::Recorder recorder("wsd", 100, 0, {}, deckOptions);
+    simtest::Recorder recorder("wsd", 100, 0, {}, RecorderDeck());
     ASSERT_TRUE(recorder.ready());
     env.push_back("ZINTH_NET_PORTS=" + recorder.ports());
     OpenVtrPageOnBoardOne("127.0.0.1");
@@ -614,6 +617,44 @@ TEST_F(VtrOnScreen, OnBoardOneACaptureGoesThroughTheRecordersEditArea) {
     EXPECT_EQ(edits, (std::vector<std::string>{
                          "edit 00:00:04:00 10 1 780", "edit 00:00:04:00 10 30 780",
                          "edit 00:00:05:05 10 1 780", "edit 00:00:05:05 10 30 780"}));
+}
+
+// The recorder driven as a VTR reads no status back: the page opens with Local unlit and without
+// the local-control message, and its transport buttons reach the recorder's deck (they were all
+// refused as under local control, the light lit for good).
+TEST_F(VtrOnScreen, OnBoardOneTheRecordersTransportIsNotHeldAsLocal) {
+    simtest::Recorder recorder("wsd", 100, 0, {}, RecorderDeck());
+    ASSERT_TRUE(recorder.ready());
+    env.push_back("ZINTH_NET_PORTS=" + recorder.ports());
+    OpenVtrPageOnBoardOne("127.0.0.1");
+    if (HasFatalFailure()) return;
+    const std::string local = "VTR : The deck is under local control";
+    EXPECT_NE(Listed().message, local);
+    const soak::DrawnList list = Listed();
+    const soak::DrawnItem* lit = list.Find("VtrLocal");
+    const soak::DrawnItem* unlit = list.Find("VtrNoCassette");
+    ASSERT_TRUE(lit && unlit);
+    const Shot shot = Capture();
+    ASSERT_TRUE(shot);
+    EXPECT_LT(Mean(shot, lit->x + 5, lit->y + 5, lit->width - 10, lit->height - 10),
+              Mean(shot, unlit->x + 5, unlit->y + 5, unlit->width - 10, unlit->height - 10) + 20)
+        << "Local is lit";
+    const struct {
+        const char* function;
+        const char* logged;
+        const char* line;
+    } buttons[] = {{"VtrPlay", "[Play]", "< edit play"},
+                   {"VtrRewind", "[Rewind]", "< edit rewind"},
+                   {"VtrStop", "[Still]", "< edit stop"}};
+    for (const auto& b : buttons) {
+        const size_t mark = recorder.log().size();
+        PressItem(b.function, b.logged);
+        EXPECT_NE(recorder.LogWhen(b.line).find(b.line, mark), std::string::npos)
+            << b.function << " did not reach the recorder\n"
+            << Log();
+        Settle();
+        EXPECT_NE(Listed().message, local) << b.function;
+    }
 }
 
 // A recorder whose host does not resolve, as the VTR on board 1: Main -> VTR is refused with the
