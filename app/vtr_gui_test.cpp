@@ -617,6 +617,31 @@ TEST_F(VtrOnScreen, OnBoardOneACaptureGoesThroughTheRecordersEditArea) {
     EXPECT_EQ(edits, (std::vector<std::string>{
                          "edit 00:00:04:00 10 1 780", "edit 00:00:04:00 10 30 780",
                          "edit 00:00:05:05 10 1 780", "edit 00:00:05:05 10 30 780"}));
+
+    // Printed back from 00:00:10:00: the play range shows the clip's length (the print's stop
+    // mode keeps the frame count, and the duration stayed at nothing), and the recorder's tape
+    // then holds the clip's frames there, each once and in order.
+    PressItem("VtrOutputSelect", "[Print from]");
+    PressReel(0);
+    Settle();
+    TypeInto("VtrPlayInSeconds", "10");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(TitleOf("VtrPlayOutSeconds") + ":" + TitleOf("VtrPlayOutFrames"), "12:10");
+    EXPECT_EQ(TitleOf("VtrPlayDurSeconds") + ":" + TitleOf("VtrPlayDurFrames"), "02:10");
+    PressItem("VtrOutputEdit", "[Print]");
+    EXPECT_TRUE(MessageShown("VTR : Print finished: 60 frames through the disk recorder "
+                             "127.0.0.1"))
+        << Log();
+    const std::string tape = testsupport::ReadFile(home / "recorder.tape");
+    constexpr size_t kFrameBytes = 720 * 576 * 2;
+    std::vector<int> laid;
+    for (size_t count = 250; count < 310 && (count + 1) * kFrameBytes <= tape.size(); ++count) {
+        const auto* uyvy = reinterpret_cast<const uint8_t*>(tape.data() + count * kFrameBytes);
+        laid.push_back(
+            sim::TapeCodeFind([&](int x, int y) { return uyvy[(size_t(y) * 720 + x) * 2 + 1]; },
+                              720, 576, nullptr, nullptr));
+    }
+    EXPECT_EQ(laid, wanted) << "the tape from 00:00:10:00";
 }
 
 // The recorder driven as a VTR reads no status back: the page opens with Local unlit and without
