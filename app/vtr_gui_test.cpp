@@ -609,6 +609,12 @@ TEST_F(VtrOnScreen, OnBoardOneACaptureGoesThroughTheRecordersEditArea) {
     // The message line ends the job, not on the last transfer's progress text.
     EXPECT_TRUE(MessageShown("VTR : Capture finished: 60 frames through the disk recorder "
                              "127.0.0.1"));
+    // The title's count of frames available has the clip's taken off.
+    const std::string title = TitleOf("ProgramTitle");
+    const size_t total = title.find("Frames "), available = title.find("Available ");
+    ASSERT_NE(available, std::string::npos) << title;
+    EXPECT_EQ(std::atoi(title.c_str() + available + 10), std::atoi(title.c_str() + total + 7) - 60)
+        << title;
     // The recorder's edits: one frame at the in point, the edit area, one frame, the rest.
     const std::string log = recorder.log().substr(mark);
     std::vector<std::string> edits;

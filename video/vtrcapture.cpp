@@ -17,6 +17,7 @@
 #include "frames/memory.h"
 #include "framestore/framerefs.h"
 #include "framestore/storage.h"
+#include "menu/menu.h"
 #include "platform/frameclock.h"
 #include "reels/clipnames.h"
 #include "reels/cliptimecode.h"
@@ -839,8 +840,10 @@ void VtrInputEdit() {
                                     VtrRecOut.seconds().value, VtrRecOut.frames().value),
                 0);
             // The message line ends the job as it does a capture from a deck, not on the last
-            // transfer's progress text.
+            // transfer's progress text; the title's count of frames available loses the clip's,
+            // which nothing else on the page redraws.
             if (clip) MessageDisplay(456, clip->Frames, VtrRecorderHost());
+            MenuUpdateItemNamed("ProgramTitle");
         }
         return RestoreFlushInterval();
     }
