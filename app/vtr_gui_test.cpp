@@ -851,6 +851,32 @@ TEST_F(VtrPenOnScreen, PenToOutKeepsThePressPlusTwoToTheOutPoint) {
         << "the cursor before the capture did not come back";
 }
 
+// Capture pressed the way an operator presses, the button held while the program reads the
+// pointer a good many times: the capture waits for the release and then for the start press (the
+// held press was taken for a stop while the deck was asked to play, and the capture ended at
+// once with nothing kept).
+TEST_F(VtrPenOnScreen, PenToOutWaitsForTheStartingPressToBeLetGo) {
+    OpenWithPenStart("Rec stop : Out point");
+    if (HasFatalFailure()) return;
+    CueDeck(450);
+    PressItem("VtrRecOutEntry", "[Mark]");
+    EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrRecOutSeconds") == "18"; }));
+    CueDeck(330);
+    const soak::DrawnItem* capture = Listed().Find("VtrInputEdit");
+    ASSERT_TRUE(capture);
+    ASSERT_TRUE(Drawn(capture->x, capture->y, capture->width, capture->height));
+    Xdotool(" mousemove " + std::to_string(capture->x + capture->width / 2) + " " +
+            std::to_string(screenHeight - 1 - (capture->y + capture->height / 2)) + " mousedown 1");
+    ASSERT_TRUE(WaitForCount("[Capture]", 10)) << Log();
+    const long reads = session.PointerReads();
+    WaitUntil([&] { return reads < 0 || session.PointerReads() >= reads + 10 * kSeenReads; });
+    Xdotool(" mouseup 1");
+    const int pressed = TapAt(350);
+    const soak::DrawnClip clip = CapturedClip([](const soak::DrawnClip&) { return true; });
+    EXPECT_NEAR(450 - clip.frames, pressed + 2, 3) << Log();
+    ExpectTapeFrom(clip, 450 - clip.frames);
+}
+
 TEST_F(VtrPenOnScreen, PenForFiftyFramesKeepsFiftyInOrder) {
     OpenWithPenStart("Rec stop : Frames");
     if (HasFatalFailure()) return;
