@@ -349,9 +349,11 @@ protected:
         ASSERT_TRUE(StartedUp()) << program->out() << program->err();
         ASSERT_TRUE(Drawn(270, 770, 120, 44));
     }
-    // The same with the VTR page opened from Main.
-    void OpenVtrPageOnBoardOne(const std::string& host) {
-        StartOnBoardOne(host);
+    // The same on recorder, at 127.0.0.1, with the VTR page opened from Main.
+    void OpenVtrPageOnBoardOne(const simtest::Recorder& recorder) {
+        ASSERT_TRUE(recorder.ready());
+        env.push_back("ZINTH_NET_PORTS=" + recorder.ports());
+        StartOnBoardOne("127.0.0.1");
         if (HasFatalFailure()) return;
         PressLogged(MainVtrX, MainVtrY, "[VTR]");
         ASSERT_TRUE(Drawn(VtrTimeX, VtrTimeY, 210, 48)) << Listed().message << "\n"
@@ -581,9 +583,7 @@ TEST_F(VtrOnScreen, APrintPutsTheCapturedClipBackOnTheTape) {
 // frames, read back with fsvol, are the tape's from the in point, each once and in order.
 TEST_F(VtrOnScreen, OnBoardOneACaptureGoesThroughTheRecordersEditArea) {
     simtest::Recorder recorder("wsd", 100, 0, {}, RecorderDeck());
-    ASSERT_TRUE(recorder.ready());
-    env.push_back("ZINTH_NET_PORTS=" + recorder.ports());
-    OpenVtrPageOnBoardOne("127.0.0.1");
+    OpenVtrPageOnBoardOne(recorder);
     if (HasFatalFailure()) return;
     // Record-in 00:00:04:00, record-out 00:00:06:10: 60 frames, two edit areas.
     TypeInto("VtrRecOutSeconds", "6");
@@ -655,9 +655,7 @@ TEST_F(VtrOnScreen, OnBoardOneACaptureGoesThroughTheRecordersEditArea) {
 // refused as under local control, the light lit for good).
 TEST_F(VtrOnScreen, OnBoardOneTheRecordersTransportIsNotHeldAsLocal) {
     simtest::Recorder recorder("wsd", 100, 0, {}, RecorderDeck());
-    ASSERT_TRUE(recorder.ready());
-    env.push_back("ZINTH_NET_PORTS=" + recorder.ports());
-    OpenVtrPageOnBoardOne("127.0.0.1");
+    OpenVtrPageOnBoardOne(recorder);
     if (HasFatalFailure()) return;
     const std::string local = "VTR : The deck is under local control";
     EXPECT_NE(Listed().message, local);
@@ -738,6 +736,14 @@ protected:
         PressReel(-1);
         Settle();
     }
+    // The same with the stop mode record-out, marked at the deck's 00:00:18:00.
+    void OpenWithPenToOutAt18() {
+        OpenWithPenStart("Rec stop : Out point");
+        if (HasFatalFailure()) return;
+        CueDeck(450);
+        PressItem("VtrRecOutEntry", "[Mark]");
+        EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrRecOutSeconds") == "18"; }));
+    }
     int DeckAt() { return deck->Position(); }
     // Waits for the deck to reach frame, then taps the pen beside the picture; returns the deck's
     // frame when the press went down at the server (the press waits for the program's pen reads
@@ -815,11 +821,8 @@ protected:
 // plus 2 to the out point, record-in rewritten to the press plus 2; the busy cursor shown while
 // it runs gives way to the one before it.
 TEST_F(VtrPenOnScreen, PenToOutKeepsThePressPlusTwoToTheOutPoint) {
-    OpenWithPenStart("Rec stop : Out point");
+    OpenWithPenToOutAt18();
     if (HasFatalFailure()) return;
-    CueDeck(450);
-    PressItem("VtrRecOutEntry", "[Mark]");
-    EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrRecOutSeconds") == "18"; }));
     const testsupport::ScreenSession::Cursor ready = session.PointerCursor();
     ASSERT_TRUE(ready.shown);
     CueDeck(330);
@@ -856,11 +859,8 @@ TEST_F(VtrPenOnScreen, PenToOutKeepsThePressPlusTwoToTheOutPoint) {
 // held press was taken for a stop while the deck was asked to play, and the capture ended at
 // once with nothing kept).
 TEST_F(VtrPenOnScreen, PenToOutWaitsForTheStartingPressToBeLetGo) {
-    OpenWithPenStart("Rec stop : Out point");
+    OpenWithPenToOutAt18();
     if (HasFatalFailure()) return;
-    CueDeck(450);
-    PressItem("VtrRecOutEntry", "[Mark]");
-    EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrRecOutSeconds") == "18"; }));
     CueDeck(330);
     const soak::DrawnItem* capture = Listed().Find("VtrInputEdit");
     ASSERT_TRUE(capture);
