@@ -176,6 +176,7 @@ protected:
             << Listed().message << "\n"
             << Log();
         Settle();
+        ExpectTitleCountsTaken(kFrames);
         // Named as a capture from tape, so that the reels, the desktop and the libraries can
         // tell it from every other clip.
         EXPECT_EQ(clip->name, "VTR_Capture");
@@ -326,6 +327,18 @@ protected:
                 return;
             }
         FAIL() << "clip " << clip << " is not drawn on the reel";
+    }
+    // The title's count of frames available is its count of frames less the frames taken.
+    void ExpectTitleCountsTaken(int taken) {
+        std::string title;
+        EXPECT_TRUE(WaitUntil([&] {
+            title = TitleOf("ProgramTitle");
+            const size_t total = title.find("Frames "), available = title.find("Available ");
+            return available != std::string::npos &&
+                   std::atoi(title.c_str() + available + 10) ==
+                       std::atoi(title.c_str() + total + 7) - taken;
+        })) << title
+            << " (" << taken << " frames taken)";
     }
     // The recorder's deck: a tape of 400 frames from 00:00:00:00, in a directory of the test's.
     simtest::DeckOptions RecorderDeck() const {
@@ -609,12 +622,7 @@ TEST_F(VtrOnScreen, OnBoardOneACaptureGoesThroughTheRecordersEditArea) {
     // The message line ends the job, not on the last transfer's progress text.
     EXPECT_TRUE(MessageShown("VTR : Capture finished: 60 frames through the disk recorder "
                              "127.0.0.1"));
-    // The title's count of frames available has the clip's taken off.
-    const std::string title = TitleOf("ProgramTitle");
-    const size_t total = title.find("Frames "), available = title.find("Available ");
-    ASSERT_NE(available, std::string::npos) << title;
-    EXPECT_EQ(std::atoi(title.c_str() + available + 10), std::atoi(title.c_str() + total + 7) - 60)
-        << title;
+    ExpectTitleCountsTaken(60);
     // The recorder's edits: one frame at the in point, the edit area, one frame, the rest.
     const std::string log = recorder.log().substr(mark);
     std::vector<std::string> edits;
@@ -804,6 +812,7 @@ protected:
         std::set<int> distinct(clip.frameNumbers.begin(), clip.frameNumbers.end());
         EXPECT_EQ(distinct.size(), clip.frameNumbers.size()) << "a frame twice in the clip";
         EXPECT_EQ(FreeFrames(), freeBefore - clip.frames) << "frames held by no clip";
+        ExpectTitleCountsTaken(clip.frames);
     }
     // A timecode group of the page as its items last drew it, in frames.
     int Shown(const std::string& group) {

@@ -827,7 +827,10 @@ void VtrRecordByMode() {
     InputCLip(ih, im, is, ifr, duration, 1, 0);
 }
 
-void VtrInputEdit() {
+namespace {
+
+// The page's capture on the board configured.
+void CaptureOnTheBoard() {
     if (VideoDevice == VIDEO_BOARD_2) return ImpactVtrInputEdit();
     if (OnBoard1Recorder()) {
         if (VtrProtocol == VTR_PROTOCOL_RECORDER) {
@@ -840,10 +843,8 @@ void VtrInputEdit() {
                                     VtrRecOut.seconds().value, VtrRecOut.frames().value),
                 0);
             // The message line ends the job as it does a capture from a deck, not on the last
-            // transfer's progress text; the title's count of frames available loses the clip's,
-            // which nothing else on the page redraws.
+            // transfer's progress text.
             if (clip) MessageDisplay(456, clip->Frames, VtrRecorderHost());
-            MenuUpdateItemNamed("ProgramTitle");
         }
         return RestoreFlushInterval();
     }
@@ -851,4 +852,13 @@ void VtrInputEdit() {
         VtrRecordByMode();
         InputClipSprocExit = 1;
     });
+}
+
+} // namespace
+
+void VtrInputEdit() {
+    CaptureOnTheBoard();
+    // The title's count of frames available loses the clip's: nothing else on the page redraws
+    // it once a capture has ended without an error.
+    MenuUpdateItemNamed("ProgramTitle");
 }
