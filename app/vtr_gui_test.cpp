@@ -874,9 +874,16 @@ TEST_F(VtrPenOnScreen, PenToOutWaitsForTheStartingPressToBeLetGo) {
     const soak::DrawnItem* capture = Listed().Find("VtrInputEdit");
     ASSERT_TRUE(capture);
     ASSERT_TRUE(Drawn(capture->x, capture->y, capture->width, capture->height));
-    Xdotool(" mousemove " + std::to_string(capture->x + capture->width / 2) + " " +
-            std::to_string(screenHeight - 1 - (capture->y + capture->height / 2)) + " mousedown 1");
-    ASSERT_TRUE(WaitForCount("[Capture]", 10)) << Log();
+    // Held until the press is logged, tried again (as a press is) should a loaded program miss
+    // it.
+    const std::string at = " mousemove " + std::to_string(capture->x + capture->width / 2) + " " +
+                           std::to_string(screenHeight - 1 - (capture->y + capture->height / 2));
+    for (int attempt = 0; attempt < 4 && !Count("[Capture]"); ++attempt) {
+        Settle();
+        Xdotool(at + " mousedown 1");
+        if (!WaitForCount("[Capture]", 5)) Xdotool(" mouseup 1");
+    }
+    ASSERT_TRUE(Count("[Capture]")) << Log();
     const long reads = session.PointerReads();
     WaitUntil([&] { return reads < 0 || session.PointerReads() >= reads + 10 * kSeenReads; });
     Xdotool(" mouseup 1");
