@@ -880,7 +880,11 @@ TEST_F(VtrPenOnScreen, PenToOutWaitsForTheStartingPressToBeLetGo) {
                            std::to_string(screenHeight - 1 - (capture->y + capture->height / 2));
     for (int attempt = 0; attempt < 4 && !Count("[Capture]"); ++attempt) {
         Settle();
-        Xdotool(at + " mousedown 1");
+        // The pointer over the button first, read there by the program, then the press.
+        const long over = session.PointerReads();
+        Xdotool(at);
+        WaitUntil([&] { return over < 0 || session.PointerReads() >= over + kSeenReads; });
+        Xdotool(" mousedown 1");
         if (!WaitForCount("[Capture]", 5)) Xdotool(" mouseup 1");
     }
     ASSERT_TRUE(Count("[Capture]")) << Log();
