@@ -694,6 +694,27 @@ TEST_F(VtrOnScreen, OnBoardOneTheRecordersTransportIsNotHeldAsLocal) {
     }
 }
 
+// Through the recorder a capture records the range between the points: with the start mode
+// "pen" the page's Capture is refused with the modes' error before anything is asked of the
+// recorder or a clip is made (it captured the range at once, the pen never waited for).
+TEST_F(VtrOnScreen, OnBoardOneAPenStartIsRefused) {
+    simtest::Recorder recorder("wsd", 100, 0, {}, RecorderDeck());
+    OpenVtrPageOnBoardOne(recorder);
+    if (HasFatalFailure()) return;
+    TypeInto("VtrRecOutSeconds", "2");
+    Pick("VtrRecStartOn", "Rec start : Pen");
+    if (HasFatalFailure()) return;
+    PressItem("VtrInputSelect", "[Capture to]");
+    PressReel(-1);
+    Settle();
+    const size_t mark = recorder.log().size();
+    PressItem("VtrInputEdit", "[Capture]");
+    EXPECT_TRUE(MessageShown("VTR : This start and stop mode combination is not offered")) << Log();
+    Settle();
+    EXPECT_FALSE(Listed().ClipAt(0, 0)) << "a clip was made";
+    EXPECT_EQ(recorder.log().find("< edit", mark), std::string::npos) << "the recorder was asked";
+}
+
 // A recorder whose host does not resolve, as the VTR on board 1: Main -> VTR is refused with the
 // host error alone (the page's start logs in to the recorder) and Main stays; the next press says
 // the same.

@@ -834,6 +834,10 @@ void CaptureOnTheBoard() {
     if (VideoDevice == VIDEO_BOARD_2) return ImpactVtrInputEdit();
     if (OnBoard1Recorder()) {
         if (VtrProtocol == VTR_PROTOCOL_RECORDER) {
+            // The recorder records the range between the points: a start or stop by the pen is
+            // not offered through it, and is refused rather than replaced by the range unsaid.
+            if (VtrRecStartOn != 0 || (VtrRecStopOn != 0 && VtrRecStopOn != 3))
+                Error(VTR_ERROR_MODES);
             const ClipRecord* clip = VtrWsdCapture(
                 VtrRecIn.hours().value, VtrRecIn.minutes().value, VtrRecIn.seconds().value,
                 VtrRecIn.frames().value,
