@@ -328,6 +328,12 @@ protected:
             }
         FAIL() << "clip " << clip << " is not drawn on the reel";
     }
+    // Capture to, and the empty end of the reel picked: the capture's clip goes there.
+    void PickANewClipToCaptureTo() {
+        PressItem("VtrInputSelect", "[Capture to]");
+        PressReel(-1);
+        Settle();
+    }
     // The title's count of frames available is its count of frames less the frames taken.
     void ExpectTitleCountsTaken(int taken) {
         std::string title;
@@ -603,9 +609,7 @@ TEST_F(VtrOnScreen, OnBoardOneACaptureGoesThroughTheRecordersEditArea) {
     TypeInto("VtrRecOutFrames", "10");
     TypeInto("VtrRecInSeconds", "4");
     if (HasFatalFailure()) return;
-    PressItem("VtrInputSelect", "[Capture to]");
-    PressReel(-1);
-    Settle();
+    PickANewClipToCaptureTo();
     const size_t mark = recorder.log().size();
     PressItem("VtrInputEdit", "[Capture]");
     const std::optional<soak::DrawnClip> clip = WaitForClip(60);
@@ -704,9 +708,7 @@ TEST_F(VtrOnScreen, OnBoardOneAPenStartIsRefused) {
     TypeInto("VtrRecOutSeconds", "2");
     Pick("VtrRecStartOn", "Rec start : Pen");
     if (HasFatalFailure()) return;
-    PressItem("VtrInputSelect", "[Capture to]");
-    PressReel(-1);
-    Settle();
+    PickANewClipToCaptureTo();
     const size_t mark = recorder.log().size();
     PressItem("VtrInputEdit", "[Capture]");
     EXPECT_TRUE(MessageShown("VTR : This start and stop mode combination is not offered")) << Log();
