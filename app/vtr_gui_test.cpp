@@ -176,6 +176,7 @@ protected:
             << Listed().message << "\n"
             << Log();
         Settle();
+        ExpectTitleCountsTaken(kFrames);
         // Named as a capture from tape, so that the reels, the desktop and the libraries can
         // tell it from every other clip.
         EXPECT_EQ(clip->name, "VTR_Capture");
@@ -326,6 +327,71 @@ protected:
                 return;
             }
         FAIL() << "clip " << clip << " is not drawn on the reel";
+    }
+    // Capture to, and the empty end of the reel picked: the capture's clip goes there.
+    void PickANewClipToCaptureTo() {
+        PressItem("VtrInputSelect", "[Capture to]");
+        PressReel(-1);
+        Settle();
+    }
+    // The title's count of frames available is its count of frames less the frames taken.
+    void ExpectTitleCountsTaken(int taken) {
+        std::string title;
+        EXPECT_TRUE(WaitUntil([&] {
+            title = TitleOf("ProgramTitle");
+            const size_t total = title.find("Frames "), available = title.find("Available ");
+            return available != std::string::npos &&
+                   std::atoi(title.c_str() + available + 10) ==
+                       std::atoi(title.c_str() + total + 7) - taken;
+        })) << title
+            << " (" << taken << " frames taken)";
+    }
+    // The recorder's deck: a tape of 400 frames from 00:00:00:00, in a directory of the test's.
+    simtest::DeckOptions RecorderDeck() const {
+        simtest::DeckOptions o;
+        o.options = {"--deck-tape",   (home / "recorder.tape").string(),
+                     "--deck-start",  "0",
+                     "--deck-length", "400"};
+        return o;
+    }
+    // The program started on board 1 with the login-service recorder on host as its VTR (edits
+    // from frame 10, 30 frames an edit), as its disk recorder and on the network transfer page.
+    void StartOnBoardOne(const std::string& host) {
+        testsupport::WriteFile(
+            home / "cfg/default.cfg",
+            testsupport::ReadFile(home / "cfg/default.cfg") +
+                "\nVideo GALILEO, SERIAL1\nDdr WSD, " + host +
+                ", 0, 1, 1, 100, OFF, , , , 10, 30, 0\nVtr WSD, Rec, , , , , \"" + host +
+                "\"\nEthernet \"WSD\", \"" + host + "\", 100, 0\n");
+        env.push_back(DrawnItemsEnv());
+        program.emplace(std::vector<std::string>{"-m"}, env);
+        ASSERT_TRUE(StartedUp()) << program->out() << program->err();
+        ASSERT_TRUE(Drawn(270, 770, 120, 44));
+    }
+    // The same on recorder, at 127.0.0.1, with the VTR page opened from Main.
+    void OpenVtrPageOnBoardOne(const simtest::Recorder& recorder) {
+        ASSERT_TRUE(recorder.ready());
+        env.push_back("ZINTH_NET_PORTS=" + recorder.ports());
+        StartOnBoardOne("127.0.0.1");
+        if (HasFatalFailure()) return;
+        PressLogged(MainVtrX, MainVtrY, "[VTR]");
+        ASSERT_TRUE(Drawn(VtrTimeX, VtrTimeY, 210, 48)) << Listed().message << "\n"
+                                                        << Log() << program->out();
+        Settle();
+    }
+    // Types value into the page's value item bound to function (checked drawn first) and waits
+    // until the item shows it.
+    void TypeInto(const std::string& function, const std::string& value) {
+        const soak::DrawnList list = Listed();
+        const soak::DrawnItem* item = list.Find(function);
+        ASSERT_TRUE(item) << function << " is not on the page";
+        ASSERT_TRUE(Drawn(item->x, item->y, item->width, item->height)) << function;
+        TypeValue(item->x + item->width / 2, item->y + item->height / 2, "[" + item->title + "]",
+                  value);
+        EXPECT_TRUE(WaitUntil([&] {
+            return std::atoi(TitleOf(function).c_str()) == std::atoi(value.c_str());
+        })) << function
+            << " shows " << TitleOf(function);
     }
     platform::FrameClock clock;
     bool stepped = true; // the clock moved by the program's waits, else real time
@@ -535,47 +601,15 @@ TEST_F(VtrOnScreen, APrintPutsTheCapturedClipBackOnTheTape) {
 // area (30 frames) at a time and each chunk read into the clip over the network; the clip's
 // frames, read back with fsvol, are the tape's from the in point, each once and in order.
 TEST_F(VtrOnScreen, OnBoardOneACaptureGoesThroughTheRecordersEditArea) {
-    const testsupport::TempDir tape;
-    simtest::DeckOptions deckOptions;
-    deckOptions.options = {"--deck-tape",   (tape.path() / "tape").string(),
-                           "--deck-start",  "0",
-                           "--deck-length", "400"};
-    simtest::Recorder recorder("wsd", 100, 0, {}, deckOptions);
-    ASSERT_TRUE(recorder.ready());
-    env.push_back("ZINTH_NET_PORTS=" + recorder.ports());
-    testsupport::WriteFile(home / "cfg/default.cfg",
-                           testsupport::ReadFile(home / "cfg/default.cfg") +
-                               "\nVideo GALILEO, SERIAL1\n"
-                               "Ddr WSD, 127.0.0.1, 0, 1, 1, 100, OFF, , , , 10, 30, 0\n"
-                               "Vtr WSD, Rec, , , , , \"127.0.0.1\"\n"
-                               "Ethernet \"WSD\", \"127.0.0.1\", 100, 0\n");
-    env.push_back(DrawnItemsEnv());
-    program.emplace(std::vector<std::string>{"-m"}, env);
-    ASSERT_TRUE(StartedUp()) << program->out() << program->err();
-    ASSERT_TRUE(Drawn(270, 770, 120, 44));
-    PressLogged(MainVtrX, MainVtrY, "[VTR]");
-    ASSERT_TRUE(Drawn(VtrTimeX, VtrTimeY, 210, 48));
-    Settle();
-    // Record-in 00:00:04:00, record-out 00:00:06:10: 60 frames, two edit areas.
-    const auto type = [&](const std::string& function, const std::string& value) {
-        const soak::DrawnList list = Listed();
-        const soak::DrawnItem* item = list.Find(function);
-        ASSERT_TRUE(item) << function << " is not on the page";
-        ASSERT_TRUE(Drawn(item->x, item->y, item->width, item->height)) << function;
-        TypeValue(item->x + item->width / 2, item->y + item->height / 2, "[" + item->title + "]",
-                  value);
-        EXPECT_TRUE(WaitUntil([&] {
-            return std::atoi(TitleOf(function).c_str()) == std::atoi(value.c_str());
-        })) << function
-            << " shows " << TitleOf(function);
-    };
-    type("VtrRecOutSeconds", "6");
-    type("VtrRecOutFrames", "10");
-    type("VtrRecInSeconds", "4");
+    simtest::Recorder recorder("wsd", 100, 0, {}, RecorderDeck());
+    OpenVtrPageOnBoardOne(recorder);
     if (HasFatalFailure()) return;
-    PressItem("VtrInputSelect", "[Capture to]");
-    PressReel(-1);
-    Settle();
+    // Record-in 00:00:04:00, record-out 00:00:06:10: 60 frames, two edit areas.
+    TypeInto("VtrRecOutSeconds", "6");
+    TypeInto("VtrRecOutFrames", "10");
+    TypeInto("VtrRecInSeconds", "4");
+    if (HasFatalFailure()) return;
+    PickANewClipToCaptureTo();
     const size_t mark = recorder.log().size();
     PressItem("VtrInputEdit", "[Capture]");
     const std::optional<soak::DrawnClip> clip = WaitForClip(60);
@@ -592,6 +626,7 @@ TEST_F(VtrOnScreen, OnBoardOneACaptureGoesThroughTheRecordersEditArea) {
     // The message line ends the job, not on the last transfer's progress text.
     EXPECT_TRUE(MessageShown("VTR : Capture finished: 60 frames through the disk recorder "
                              "127.0.0.1"));
+    ExpectTitleCountsTaken(60);
     // The recorder's edits: one frame at the in point, the edit area, one frame, the rest.
     const std::string log = recorder.log().substr(mark);
     std::vector<std::string> edits;
@@ -600,6 +635,106 @@ TEST_F(VtrOnScreen, OnBoardOneACaptureGoesThroughTheRecordersEditArea) {
     EXPECT_EQ(edits, (std::vector<std::string>{
                          "edit 00:00:04:00 10 1 780", "edit 00:00:04:00 10 30 780",
                          "edit 00:00:05:05 10 1 780", "edit 00:00:05:05 10 30 780"}));
+
+    // Printed back from 00:00:10:00: the play range shows the clip's length (the print's stop
+    // mode keeps the frame count, and the duration stayed at nothing), and the recorder's tape
+    // then holds the clip's frames there, each once and in order.
+    PressItem("VtrOutputSelect", "[Print from]");
+    PressReel(0);
+    Settle();
+    TypeInto("VtrPlayInSeconds", "10");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(TitleOf("VtrPlayOutSeconds") + ":" + TitleOf("VtrPlayOutFrames"), "12:10");
+    EXPECT_EQ(TitleOf("VtrPlayDurSeconds") + ":" + TitleOf("VtrPlayDurFrames"), "02:10");
+    PressItem("VtrOutputEdit", "[Print]");
+    EXPECT_TRUE(MessageShown("VTR : Print finished: 60 frames through the disk recorder "
+                             "127.0.0.1"))
+        << Log();
+    const std::string tape = testsupport::ReadFile(home / "recorder.tape");
+    constexpr size_t kFrameBytes = 720 * 576 * 2;
+    std::vector<int> laid;
+    for (size_t count = 250; count < 310 && (count + 1) * kFrameBytes <= tape.size(); ++count) {
+        const auto* uyvy = reinterpret_cast<const uint8_t*>(tape.data() + count * kFrameBytes);
+        laid.push_back(
+            sim::TapeCodeFind([&](int x, int y) { return uyvy[(size_t(y) * 720 + x) * 2 + 1]; },
+                              720, 576, nullptr, nullptr));
+    }
+    EXPECT_EQ(laid, wanted) << "the tape from 00:00:10:00";
+}
+
+// The recorder driven as a VTR reads no status back: the page opens with Local unlit and without
+// the local-control message, and its transport buttons reach the recorder's deck (they were all
+// refused as under local control, the light lit for good).
+TEST_F(VtrOnScreen, OnBoardOneTheRecordersTransportIsNotHeldAsLocal) {
+    simtest::Recorder recorder("wsd", 100, 0, {}, RecorderDeck());
+    OpenVtrPageOnBoardOne(recorder);
+    if (HasFatalFailure()) return;
+    const std::string local = "VTR : The deck is under local control";
+    EXPECT_NE(Listed().message, local);
+    const soak::DrawnList list = Listed();
+    const soak::DrawnItem* lit = list.Find("VtrLocal");
+    const soak::DrawnItem* unlit = list.Find("VtrNoCassette");
+    ASSERT_TRUE(lit && unlit);
+    const Shot shot = Capture();
+    ASSERT_TRUE(shot);
+    EXPECT_LT(Mean(shot, lit->x + 5, lit->y + 5, lit->width - 10, lit->height - 10),
+              Mean(shot, unlit->x + 5, unlit->y + 5, unlit->width - 10, unlit->height - 10) + 20)
+        << "Local is lit";
+    const struct {
+        const char* function;
+        const char* logged;
+        const char* line;
+    } buttons[] = {{"VtrPlay", "[Play]", "< edit play"},
+                   {"VtrRewind", "[Rewind]", "< edit rewind"},
+                   {"VtrStop", "[Still]", "< edit stop"}};
+    for (const auto& b : buttons) {
+        const size_t mark = recorder.log().size();
+        PressItem(b.function, b.logged);
+        EXPECT_NE(recorder.LogWhen(b.line).find(b.line, mark), std::string::npos)
+            << b.function << " did not reach the recorder\n"
+            << Log();
+        Settle();
+        EXPECT_NE(Listed().message, local) << b.function;
+    }
+}
+
+// Through the recorder a capture records the range between the points: with the start mode
+// "pen" the page's Capture is refused with the modes' error before anything is asked of the
+// recorder or a clip is made (it captured the range at once, the pen never waited for).
+TEST_F(VtrOnScreen, OnBoardOneAPenStartIsRefused) {
+    simtest::Recorder recorder("wsd", 100, 0, {}, RecorderDeck());
+    OpenVtrPageOnBoardOne(recorder);
+    if (HasFatalFailure()) return;
+    TypeInto("VtrRecOutSeconds", "2");
+    Pick("VtrRecStartOn", "Rec start : Pen");
+    if (HasFatalFailure()) return;
+    PickANewClipToCaptureTo();
+    const size_t mark = recorder.log().size();
+    PressItem("VtrInputEdit", "[Capture]");
+    EXPECT_TRUE(MessageShown("VTR : This start and stop mode combination is not offered")) << Log();
+    Settle();
+    EXPECT_FALSE(Listed().ClipAt(0, 0)) << "a clip was made";
+    EXPECT_EQ(recorder.log().find("< edit", mark), std::string::npos) << "the recorder was asked";
+}
+
+// A recorder whose host does not resolve, as the VTR on board 1: Main -> VTR is refused with the
+// host error alone (the page's start logs in to the recorder) and Main stays; the next press says
+// the same.
+TEST_F(VtrOnScreen, OnBoardOneARecorderWhoseHostDoesNotResolveIsRefusedWithTheHostError) {
+    const std::string host = "no-such-recorder.invalid";
+    StartOnBoardOne(host);
+    if (HasFatalFailure()) return;
+    const std::string said = "NETWORK : Host " + host + " not found";
+    for (int press = 0; press < 2; ++press) {
+        SCOPED_TRACE(press);
+        PressLogged(MainVtrX, MainVtrY, "[VTR]");
+        EXPECT_TRUE(WaitUntil([&] { return Listed().message == said; })) << Listed().message;
+        EXPECT_TRUE(MessageShown(said)) << Log();
+        Settle();
+        EXPECT_TRUE(Drawn(270, 770, 120, 44)) << "Main is not drawn";
+        EXPECT_FALSE(Listed().Find("VtrInputEdit")) << "the VTR page opened";
+    }
+    ExpectPage("app", "vtrnohost.png");
 }
 
 // The captures the pen starts, against the deck rolling through board 0's live picture on a
@@ -631,6 +766,14 @@ protected:
         PressItem("VtrInputSelect", "[Capture to]");
         PressReel(-1);
         Settle();
+    }
+    // The same with the stop mode record-out, marked at the deck's 00:00:18:00.
+    void OpenWithPenToOutAt18() {
+        OpenWithPenStart("Rec stop : Out point");
+        if (HasFatalFailure()) return;
+        CueDeck(450);
+        PressItem("VtrRecOutEntry", "[Mark]");
+        EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrRecOutSeconds") == "18"; }));
     }
     int DeckAt() { return deck->Position(); }
     // Waits for the deck to reach frame, then taps the pen beside the picture; returns the deck's
@@ -692,6 +835,7 @@ protected:
         std::set<int> distinct(clip.frameNumbers.begin(), clip.frameNumbers.end());
         EXPECT_EQ(distinct.size(), clip.frameNumbers.size()) << "a frame twice in the clip";
         EXPECT_EQ(FreeFrames(), freeBefore - clip.frames) << "frames held by no clip";
+        ExpectTitleCountsTaken(clip.frames);
     }
     // A timecode group of the page as its items last drew it, in frames.
     int Shown(const std::string& group) {
@@ -709,11 +853,8 @@ protected:
 // plus 2 to the out point, record-in rewritten to the press plus 2; the busy cursor shown while
 // it runs gives way to the one before it.
 TEST_F(VtrPenOnScreen, PenToOutKeepsThePressPlusTwoToTheOutPoint) {
-    OpenWithPenStart("Rec stop : Out point");
+    OpenWithPenToOutAt18();
     if (HasFatalFailure()) return;
-    CueDeck(450);
-    PressItem("VtrRecOutEntry", "[Mark]");
-    EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrRecOutSeconds") == "18"; }));
     const testsupport::ScreenSession::Cursor ready = session.PointerCursor();
     ASSERT_TRUE(ready.shown);
     CueDeck(330);
@@ -743,6 +884,40 @@ TEST_F(VtrPenOnScreen, PenToOutKeepsThePressPlusTwoToTheOutPoint) {
     ExpectTapeFrom(clip, in);
     EXPECT_TRUE(WaitUntil([&] { return session.PointerCursor().serial == ready.serial; }))
         << "the cursor before the capture did not come back";
+}
+
+// Capture pressed the way an operator presses, the button held while the program reads the
+// pointer a good many times: the capture waits for the release and then for the start press (the
+// held press was taken for a stop while the deck was asked to play, and the capture ended at
+// once with nothing kept).
+TEST_F(VtrPenOnScreen, PenToOutWaitsForTheStartingPressToBeLetGo) {
+    OpenWithPenToOutAt18();
+    if (HasFatalFailure()) return;
+    CueDeck(330);
+    const soak::DrawnItem* capture = Listed().Find("VtrInputEdit");
+    ASSERT_TRUE(capture);
+    ASSERT_TRUE(Drawn(capture->x, capture->y, capture->width, capture->height));
+    // Held until the press is logged, tried again (as a press is) should a loaded program miss
+    // it.
+    const std::string at = " mousemove " + std::to_string(capture->x + capture->width / 2) + " " +
+                           std::to_string(screenHeight - 1 - (capture->y + capture->height / 2));
+    for (int attempt = 0; attempt < 4 && !Count("[Capture]"); ++attempt) {
+        Settle();
+        // The pointer over the button first, read there by the program, then the press.
+        const long over = session.PointerReads();
+        Xdotool(at);
+        WaitUntil([&] { return over < 0 || session.PointerReads() >= over + kSeenReads; });
+        Xdotool(" mousedown 1");
+        if (!WaitForCount("[Capture]", 5)) Xdotool(" mouseup 1");
+    }
+    ASSERT_TRUE(Count("[Capture]")) << Log();
+    const long reads = session.PointerReads();
+    WaitUntil([&] { return reads < 0 || session.PointerReads() >= reads + 10 * kSeenReads; });
+    Xdotool(" mouseup 1");
+    const int pressed = TapAt(350);
+    const soak::DrawnClip clip = CapturedClip([](const soak::DrawnClip&) { return true; });
+    EXPECT_NEAR(450 - clip.frames, pressed + 2, 3) << Log();
+    ExpectTapeFrom(clip, 450 - clip.frames);
 }
 
 TEST_F(VtrPenOnScreen, PenForFiftyFramesKeepsFiftyInOrder) {

@@ -469,6 +469,48 @@ TEST_F(RecorderVtrTest, RefusalsComeBeforeAnythingIsMade) {
     }
 }
 
+// A recorder whose host does not resolve: each capture and the print are refused with the host
+// error naming it, before a clip is made or anything is asked of the recorder (the print's first
+// write ran the transfer and told the lookup as a transfer ended early).
+TEST_F(RecorderVtrTest, AHostThatDoesNotResolveIsRefusedBeforeAnythingIsMade) {
+    constexpr const char* kNoHost = "no-such-recorder.invalid";
+    Forget();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(VtrConfig((std::string("Vtr WSD, Rec, , , , , \"") + kNoHost + "\"").c_str()), 1);
+    VtrInit();
+    simtest::DdrConfigure({"Ddr WSD, " + std::string(kNoHost) + ", 0, 1, 1, " +
+                           std::to_string(kDiskFrames) + ", OFF, , , , 10, 50, 0"});
+    EthernetConfig(("Ethernet \"WSD\", \"" + std::string(kNoHost) + "\", " +
+                    std::to_string(kDiskFrames) + ", 0")
+                       .c_str());
+    EthernetInit();
+    testing::internal::GetCapturedStdout();
+    VideoDevice = VIDEO_BOARD_1;
+    ClipRecord* front = MakeClip(0, 20);
+    RoleSet(ROLE_FRONT, 0, 0, 0);
+    SetPlayRange(kTapeStart + 50, 20);
+    const struct {
+        const char* what;
+        std::function<void()> run;
+    } cases[] = {
+        {"programmatic capture", [] { VtrWsdCapture(1, 0, 4, 0, 30, 1); }},
+        {"the page's capture", [] { VtrWsdCapture(1, 0, 4, 0, 30, 0); }},
+        {"print", [] { VtrOutputEdit(); }},
+    };
+    for (const auto& c : cases) {
+        const int free = getNbFreeFrames();
+        EXPECT_EQ(Number(c.run), 252) << c.what << ": " << ErrorLastText();
+        EXPECT_EQ(std::string(ErrorLastText()),
+                  std::string("NETWORK : Host ") + kNoHost + " not found")
+            << c.what;
+        ASSERT_EQ(Clip[0].size(), 1u) << c.what << ": a clip was left";
+        EXPECT_EQ(Clip[0].front(), front) << c.what;
+        EXPECT_EQ(getNbFreeFrames(), free) << c.what;
+        EXPECT_NE(IsVolumeLock(), int(getpid())) << c.what;
+    }
+    ReelsClear();
+}
+
 // Faults in the middle of a capture: each ends with an error that names the recorder; the
 // programmatic capture leaves no clip, the page's keeps the frames transferred, centred, with
 // the in point as its timecode.

@@ -346,7 +346,10 @@ void VtrOpenCurrent() {
     LoadWorking(r);
     VtrStatus = 0;
     if (r.driver && r.driver->Open) {
-        VtrStatus = VTR_LOCAL; // until the driver has read the deck's status
+        // Local until the driver has read the deck's status. The recorder driven as a VTR gives
+        // none back: nothing would ever clear it, and every transport button would be refused
+        // as under local control.
+        if (r.protocol != VTR_PROTOCOL_RECORDER) VtrStatus = VTR_LOCAL;
         r.driver->Open(r.driver);
     }
     // The configured timecode type reaches the driver here: it starts with AUTO, and would

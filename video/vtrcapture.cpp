@@ -17,6 +17,7 @@
 #include "frames/memory.h"
 #include "framestore/framerefs.h"
 #include "framestore/storage.h"
+#include "menu/menu.h"
 #include "platform/frameclock.h"
 #include "reels/clipnames.h"
 #include "reels/cliptimecode.h"
@@ -826,10 +827,17 @@ void VtrRecordByMode() {
     InputCLip(ih, im, is, ifr, duration, 1, 0);
 }
 
-void VtrInputEdit() {
+namespace {
+
+// The page's capture on the board configured.
+void CaptureOnTheBoard() {
     if (VideoDevice == VIDEO_BOARD_2) return ImpactVtrInputEdit();
     if (OnBoard1Recorder()) {
         if (VtrProtocol == VTR_PROTOCOL_RECORDER) {
+            // The recorder records the range between the points: a start or stop by the pen is
+            // not offered through it, and is refused rather than replaced by the range unsaid.
+            if (VtrRecStartOn != 0 || (VtrRecStopOn != 0 && VtrRecStopOn != 3))
+                Error(VTR_ERROR_MODES);
             const ClipRecord* clip = VtrWsdCapture(
                 VtrRecIn.hours().value, VtrRecIn.minutes().value, VtrRecIn.seconds().value,
                 VtrRecIn.frames().value,
@@ -848,4 +856,13 @@ void VtrInputEdit() {
         VtrRecordByMode();
         InputClipSprocExit = 1;
     });
+}
+
+} // namespace
+
+void VtrInputEdit() {
+    CaptureOnTheBoard();
+    // The title's count of frames available loses the clip's: nothing else on the page redraws
+    // it once a capture has ended without an error.
+    MenuUpdateItemNamed("ProgramTitle");
 }

@@ -12,6 +12,7 @@
 #include "reels/reels.h"
 #include "reels/roles.h"
 #include "video/ddr.h"
+#include "video/netdrivers.h"
 #include "video/vtrcapture.h"
 #include "video/vtrcaptureint.h"
 #include "video/vtrddr.h"
@@ -51,7 +52,9 @@ void DeleteIfOnReel(ClipRecord* clip) {
 // The current VTR's recorder: its driver, the edit block the disk-recorder table keeps under
 // its host, and its transfer path. Refused before anything is made: 211 a negative start
 // frame, 212 a capacity that is negative or nothing (a chunk of no frames never ends), 222 no
-// module that knows the recorder.
+// module that knows the recorder, 252 a host that does not resolve: the edit lines go to it
+// over the network whatever the path, and a transfer run that met the lookup would tell it as
+// a transfer ended early.
 struct Recorder {
     VtrDriver* driver = nullptr;
     const char* host = "";
@@ -72,6 +75,7 @@ Recorder FindRecorder() {
     if (r.info.capacity <= 0) Error(212, r.host);
     r.path = VtrWsdFindPath(r.host);
     if (!r.path.module) Error(222, r.host);
+    EthernetResolveHost(r.host);
     return r;
 }
 

@@ -95,6 +95,9 @@ void PenCapture(PenStop stop) {
 
     const int out = VtrGroupFrames(VtrRecOut);
     if (stop == PEN_STOP_OUT) {
+        // The press that started the capture is let go first: the wait for the deck to play
+        // ends at a press, and took the starting one, still held, for a stop.
+        if (VtrHooks.waitPenUp) VtrHooks.waitPenUp();
         VtrRoll();
         if (!VtrAwaitStatus(VTR_PLAY, 1, 1)) VtrEditAbort();
     }

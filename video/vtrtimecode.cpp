@@ -62,6 +62,9 @@ void RangeUpdate(Range r, bool inChanged) {
             VtrGroupSetFrames(r.in, out - r.count.value);
             Redraw(r.in);
         }
+        // The duration shown is the fixed length, not what an earlier mode left there.
+        VtrGroupSetFrames(r.dur, r.count.value);
+        Redraw(r.dur);
         return;
     }
     if (out < in) {

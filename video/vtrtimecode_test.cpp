@@ -63,6 +63,7 @@ TEST_F(VtrTimecodeTest, StopMode3KeepsTheLengthWhicheverPointIsEntered) {
     VtrRecOutEntry();
     EXPECT_EQ(Text(VtrRecIn), "00:00:56:00");
     EXPECT_EQ(VtrRecStopAfterNumeric.value, 100);
+    EXPECT_EQ(Text(VtrRecDur), "00:00:04:00") << "the duration shows the length";
 }
 
 TEST_F(VtrTimecodeTest, OtherStopModesDeriveTheLengthFromThePoints) {
@@ -198,7 +199,8 @@ TEST(VtrTimecodeShown, ChangesAreDrawnAtMostOnceARefreshAndTheLatestStays) {
     // A deck that gives the field marks it on the frames: that change is drawn.
     VtrDevice = 1;
     drawn.clear();
-    for (auto until = Clock::now() + std::chrono::seconds(2); drawn.empty() && Clock::now() < until;)
+    for (auto until = Clock::now() + std::chrono::seconds(2);
+         drawn.empty() && Clock::now() < until;)
         VtrUpdateTimeCode(1);
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0].first, &VtrFrames);
