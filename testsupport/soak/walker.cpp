@@ -134,9 +134,35 @@ bool Walker::StartRecorder() {
     // transfer pages have a recorder to load from and save to.
     std::ifstream ports(at + "/ports");
     std::getline(ports, netPorts_);
+    // The SCSI and GIO transfer pages reach the login-service recorder's raw SCSI window and its
+    // page bus, both on one disk of 50 frames.
+    const std::string faces = dir_ + "/faces";
+    fs::create_directories(faces, ec);
+    std::vector<std::string> more = {bin + "/sim-recorder"};
+    const std::pair<const char*, std::string> faceOptions[] = {
+        {"--personality", "wsd"},
+        {"--frames", "50"},
+        {"--fill", "10"},
+        {"--store", faces + "/store"},
+        {"--control", faces + "/control"},
+        {"--log", faces + "/log"},
+        {"--ports", faces + "/ports"},
+        {"--window", faces + "/window"},
+        {"--gio", faces + "/gio"},
+        {"--gio-store", faces + "/gio-store"},
+    };
+    for (const auto& [option, value] : faceOptions) {
+        more.push_back(option);
+        more.push_back(value);
+    }
+    more.push_back("--gio-shared");
+    faces_ = std::make_unique<testsupport::PeerProcess>(std::move(more));
+    if (!faces_->ready()) return false;
     std::ofstream cfg(home_ + "/cfg/default.cfg", std::ios::app);
     cfg << "\nVideo IMPACT, SERIAL1\nDdr A60, " << at << "/line, 0, 1, 1, , ON, 100, 10, 601\n"
-        << "Ethernet \"A60\", \"127.0.0.1\", 749, 0\n";
+        << "Ethernet \"A60\", \"127.0.0.1\", 749, 0\n"
+        << "Scsi \"WSD\", \"Studio WSD|" << faces << "/window\", 1.0, 50, 0\n"
+        << "Gio \"WSD\", \"Studio WSD|" << faces << "/gio\", 50, 0\n";
     return bool(cfg) && !netPorts_.empty();
 }
 
