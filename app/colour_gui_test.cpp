@@ -54,6 +54,26 @@ protected:
         Press(1150, 265);
         Settle(); // the clip is on the page
     }
+    // The 3D page's layers, on three pictures imported as clip shot on reel 1.
+    void OpenTheLayersOfThe3DPage() {
+        ImportThreePictures();
+        ASSERT_NO_FATAL_FAILURE(Open3DPageOnTheImportedClip());
+        ASSERT_TRUE(Drawn(10, 88, 120, 40)) << "no Layers button";
+        PressLogged(70, 108, "[Layers]");
+    }
+    // The colour page opened from the 3D page's layers, after its run into the 3D page's new
+    // clip: the page with the words, then back through the layers and the 3D page to the end.
+    void ExpectProcessedFor3DThenLeave(ZinthProcess& z) {
+        Settle();
+        ExpectPage("app", "colour_processed_for_3d.png");
+        PressLogged(1210, 32, "[Return]"); // back to the layers
+        Settle();
+        PressLogged(1210, 32, "[Back]");
+        Settle();
+        PressLogged(ExitX, ButtonY, "[Return]");
+        PressLogged(ExitX, ButtonY, "[Return]");
+        ExitFromMain(z);
+    }
     // The page's setup saved by name in the setup directory (Save, the name typed); its file.
     fs::path SaveSetup(const std::string& name) {
         const fs::path setup = home / "colour" / (name + ".correct");
@@ -255,10 +275,7 @@ TEST_F(ColourOnScreen, TheChannelEditorAndUpdateModeKeyWhatThePageShows) {
 TEST_F(ColourOnScreen, AProcessForTheCallingPageEndsWithWhatItDid) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ImportThreePictures(); // clip shot on reel 1
-    ASSERT_NO_FATAL_FAILURE(Open3DPageOnTheImportedClip());
-    ASSERT_TRUE(Drawn(10, 88, 120, 40)) << "no Layers button";
-    PressLogged(70, 108, "[Layers]");
+    ASSERT_NO_FATAL_FAILURE(OpenTheLayersOfThe3DPage());
     ASSERT_TRUE(Drawn(1095, 860, 150, 40)) << "no Cor back button";
     PressLogged(1170, 880, "[Cor back]");
     Settle();
@@ -268,13 +285,37 @@ TEST_F(ColourOnScreen, AProcessForTheCallingPageEndsWithWhatItDid) {
     EXPECT_TRUE(screentest::WaitFor(home / ".log",
                                     "COLOUR : 3 frames processed into clip shot_3d on reel 1", 30))
         << Log();
+    ExpectProcessedFor3DThenLeave(z);
+}
+
+// The press on Process acts when it goes down and the run is over before it lifts: held on, it
+// is not the operator stopping the run. Here it is made while the 3D page's Load back still
+// waits for its clip on the reels (the press is taken inside that wait): the run ends as every
+// run does, with all its frames in the 3D page's new clip, not as stopped at its first frame.
+TEST_F(ColourOnScreen, TheProcessPressHeldOnDoesNotStopTheRun) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(OpenTheLayersOfThe3DPage());
+    ASSERT_TRUE(Drawn(165, 860, 150, 40)) << "no Load back button";
+    PressLogged(240, 880, "[Load back]"); // its pick waits on the reels
+    ASSERT_TRUE(Drawn(1095, 860, 150, 40)) << "no Cor back button";
+    PressLogged(1170, 880, "[Cor back]");
     Settle();
-    ExpectPage("app", "colour_processed_for_3d.png");
-    PressLogged(1210, 32, "[Return]"); // back to the layers
-    Settle();
-    PressLogged(1210, 32, "[Back]");
-    Settle();
-    PressLogged(ExitX, ButtonY, "[Return]");
-    PressLogged(ExitX, ButtonY, "[Return]");
-    ExitFromMain(z);
+    ASSERT_TRUE(Drawn(155, 902, 150, 40)) << "no Process button";
+    const size_t presses = Count("[Process]");
+    Xdotool(Move(230, 922) + " mousedown 1");
+    // Held until the run has said how it ended.
+    const bool ended = WaitUntil(
+        [&] {
+            const std::string log = Log();
+            return log.find("COLOUR : 3 frames processed") != std::string::npos ||
+                   log.find("COLOUR : Stopped") != std::string::npos;
+        },
+        30);
+    Xdotool("mouseup 1");
+    ASSERT_TRUE(ended) << Log();
+    EXPECT_EQ(Count("[Process]"), presses + 1) << Log();
+    EXPECT_EQ(Count("COLOUR : 3 frames processed into clip shot_3d on reel 1"), 1u) << Log();
+    EXPECT_EQ(Count("COLOUR : Stopped"), 0u) << Log();
+    ExpectProcessedFor3DThenLeave(z);
 }

@@ -293,8 +293,9 @@ TEST_F(TransferOnScreen, TheFrameCountTypedIsThereAfterARestart) {
     EXPECT_TRUE(WaitUntil([&] { return framesTitle() == "Frames 37"; })) << framesTitle();
 }
 
-// The host typed beside the name pop-up renames the recorder: Cancel keeps the old name, Return
-// takes the new one, and the next load goes to the host typed.
+// The host typed beside the name pop-up renames the recorder: Cancel keeps the old name, and so
+// does Return with nothing typed or blanks; Return takes a new one, and the next load goes to
+// the host typed.
 TEST_F(TransferOnScreen, TheHostTypedIsWhereTheNextLoadGoes) {
     simtest::Recorder rec("accom", 50, 20);
     ASSERT_TRUE(rec.ready());
@@ -311,17 +312,21 @@ TEST_F(TransferOnScreen, TheHostTypedIsWhereTheNextLoadGoes) {
         return name ? name->title : std::string();
     };
     const struct {
-        const char* typed;
+        const char* typed;  // the keys, as xdotool's words
         const char* ending; // Cancel pressed, or Return
         const char* shown;
-    } entries[] = {{"elsewhere", "Cancel", "Accom: 127.0.0.1"},
-                   {"localhost", "Return", "Accom : localhost"}};
+    } entries[] = {{" type --delay 4 elsewhere", "Cancel", "Accom: 127.0.0.1"},
+                   {"", "Return", "Accom: 127.0.0.1"},
+                   {" key space space", "Return", "Accom: 127.0.0.1"},
+                   {" type --delay 4 localhost", "Return", "Accom : localhost"}};
     for (const auto& entry : entries) {
         SCOPED_TRACE(entry.typed);
         ASSERT_TRUE(Drawn(520, 860, 500, 40)) << "the host";
-        PressLogged(770, 880, "[Host ]");
+        // The press opens the entry (its line in the log may fold into the last one's).
+        Press(770, 880);
+        ASSERT_TRUE(WaitUntil([&] { return Listed().text; })) << "no entry open:\n" << Log();
         Settle();
-        Xdotool(std::string(" type --delay 4 ") + entry.typed);
+        if (*entry.typed) Xdotool(entry.typed);
         if (std::string(entry.ending) == "Return") {
             Xdotool(" key Return");
         } else {

@@ -499,6 +499,9 @@ void ColourProcess() {
     const auto made = [&]() -> const ClipRecord* {
         return LastAllocatedClip != before ? LastAllocatedClip : nullptr;
     };
+    // A press acts when it goes down: the press on Process, still held while the first frames
+    // are made, is not the operator's stop. Only a press made since stops the run.
+    const unsigned press = MenuPressCount();
     if (Visit.writer) Visit.writer(nullptr, 1, 0, 0);
     for (int f = start; f <= n; f++) {
         MessageDisplay(782, m->Name, n - start + 1, f - start, 0.0, 0.0);
@@ -508,11 +511,19 @@ void ColourProcess() {
         m->Rendered = f;
         if (Visit.writer) Visit.writer(m->Result, 0, 0, f - start);
         ++written;
-        if (MenuDevice.penRead && MenuDevice.penRead() > 0) {
+        if (MenuNewPressSince(press)) {
             ModuleProcessMode = 0;
-            if (Visit.writer) Visit.writer(nullptr, 0, 1, written);
-            if (made()) ClipProcessStopped(m->Name, f - start + 1, n - start + 1, made());
-            Error(5);
+            const ClipRecord* clip = made();
+            try {
+                if (clip) ClipProcessStopped(m->Name, f - start + 1, n - start + 1, clip);
+                Error(5);
+            } catch (const ErrorJump&) {
+                // Where it stopped goes on the line before the writer's end, which may take
+                // its time, as the words of a run that ends do.
+                MessageDisplay(0, ErrorLastText());
+                if (Visit.writer) Visit.writer(nullptr, 0, 1, written);
+                throw;
+            }
         }
     }
     ModuleProcessMode = 0;

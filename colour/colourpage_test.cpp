@@ -308,6 +308,8 @@ TEST_F(ColourPage, APenPressAbortsProcessing) {
                        Returned, 1, 5, 1, 0, nullptr, nullptr);
     PenPolls = 0;
     MenuDevice.penRead = [] { return ++PenPolls >= 2 ? 1 : 0; };
+    const auto pressSerial = MenuDevice.pressSerial;
+    MenuDevice.pressSerial = [] { return unsigned(PenPolls >= 2); }; // a new press
     try {
         ColourProcess();
         ADD_FAILURE() << "not aborted";
@@ -326,6 +328,7 @@ TEST_F(ColourPage, APenPressAbortsProcessing) {
     ModuleSetFrame(1);
     PenPolls = 0;
     MenuDevice.penRead = [] { return ++PenPolls >= 3 ? 1 : 0; };
+    MenuDevice.pressSerial = [] { return unsigned(PenPolls >= 3); };
     try {
         ColourProcess();
         ADD_FAILURE() << "not aborted";
@@ -333,6 +336,7 @@ TEST_F(ColourPage, APenPressAbortsProcessing) {
         EXPECT_EQ(j.number, 786) << "stopped, saying at which frame";
     }
     MenuDevice.penRead = [] { return 0; };
+    MenuDevice.pressSerial = pressSerial;
     EXPECT_EQ(ModuleProcessMode, 0);
     ASSERT_NE(DestinationClipPtr, nullptr);
     EXPECT_EQ(DestinationClipPtr->Frames, 3);

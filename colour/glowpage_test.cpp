@@ -216,12 +216,15 @@ TEST_F(GlowPage, APenPressStopsTheRunKeepingTheFramesDone) {
     static int reads = 0;
     reads = 0;
     MenuDevice.penRead = [] { return ++reads >= 2 ? 1 : 0; }; // pressed during the second frame
+    const auto pressSerial = MenuDevice.pressSerial;
+    MenuDevice.pressSerial = [] { return unsigned(reads >= 2); };
     try {
         OpticsProcess();
         ADD_FAILURE() << "not stopped";
     } catch (const ErrorJump& j) {
         EXPECT_EQ(j.number, 5); // the processing abort, as on every processing page
     }
+    MenuDevice.pressSerial = pressSerial;
     ASSERT_NE(DestinationClipPtr, nullptr);
     EXPECT_EQ(DestinationClipPtr->Frames, 2);
     OpticsLeave();

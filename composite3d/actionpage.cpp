@@ -603,13 +603,13 @@ void* ActionProcessRange(int quick, int indirect) {
         ClipProcessEnded(PAGE, done, ActionFrames.value - first + 1, DestinationClipPtr);
         throw;
     }
+    // The words before the recorder's end, which naps a moment with the line saying otherwise.
+    if (aborted) ClipProcessEnded(PAGE, done, ActionFrames.value - first + 1, DestinationClipPtr);
+    if (!aborted && !indirect && DestinationClipPtr && done > 0)
+        ClipProcessDone(PAGE, DestinationClipPtr);
     close();
-    if (aborted) {
-        ClipProcessEnded(PAGE, done, ActionFrames.value - first + 1, DestinationClipPtr);
-        Error(ERR_PEN);
-    }
+    if (aborted) Error(ERR_PEN);
     ActionResultValidate();
-    if (!indirect && DestinationClipPtr && done > 0) ClipProcessDone(PAGE, DestinationClipPtr);
     return answer;
 }
 

@@ -51,10 +51,6 @@ void RenderNow(int frame) {
     m->Rendered = frame;
 }
 
-bool EffectPenDown() {
-    return MenuDevice.penRead && MenuDevice.penRead() > 0;
-}
-
 } // namespace
 
 void ModuleInit(ModuleRecord* m, int flags) {
@@ -230,6 +226,9 @@ void ModuleProcess() {
     ProcessTimerStart(&timer, n - s + 1);
     bool closed = false;
     int reached = s;
+    // Only a press made since stops the run: the press on Process acts when it goes down and
+    // may still be held while the first frames are made.
+    const unsigned press = MenuPressCount();
     try {
         for (int f = s; f <= n; f++) {
             reached = f;
@@ -244,12 +243,18 @@ void ModuleProcess() {
             ModuleLoadFrames(f, 0);
             RenderNow(f);
             ModuleSaveResult(m->Result, 0, 0);
-            if (EffectPenDown()) {
+            if (MenuNewPressSince(press)) {
                 ModuleProcessMode = 0;
                 closed = true;
-                ModuleSaveResult(nullptr, 0, 1);
-                // The operator is told where it stopped; the new clip keeps the frames made.
-                ClipProcessStopped(m->Name, f - s + 1, n - s + 1, DestinationClipPtr);
+                // The operator is told where it stopped, on the line before the recorder's
+                // end, which naps a moment; the new clip keeps the frames made.
+                try {
+                    ClipProcessStopped(m->Name, f - s + 1, n - s + 1, DestinationClipPtr);
+                } catch (const ErrorJump&) {
+                    MessageDisplay(0, ErrorLastText());
+                    ModuleSaveResult(nullptr, 0, 1);
+                    throw;
+                }
             }
         }
     } catch (...) {
@@ -258,18 +263,19 @@ void ModuleProcess() {
         // disk recorder's bracket closed; the log says where it ended.
         ModuleProcessMode = 0;
         if (!closed) {
+            ClipProcessEnded(m->Name, reached - s + 1, n - s + 1, DestinationClipPtr);
             try {
                 ModuleSaveResult(nullptr, 0, 1);
             } catch (...) {
             }
-            ClipProcessEnded(m->Name, reached - s + 1, n - s + 1, DestinationClipPtr);
         }
         throw;
     }
     ModuleProcessMode = 0;
     ModuleFrameNumeric.value = ModuleFrameNumeric.maximum;
-    ModuleSaveResult(nullptr, 0, 1);
+    // The words before the recorder's end, which naps a moment with the line saying otherwise.
     ClipProcessDone(m->Name, DestinationClipPtr);
+    ModuleSaveResult(nullptr, 0, 1);
     Busy(1);
 }
 

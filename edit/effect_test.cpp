@@ -72,6 +72,18 @@ protected:
         std::fclose(f);
     }
 
+    // The quick mix of front over back at 50, into a new clip on reel 3.
+    static void MixHalfAndHalf(ClipRecord* front, ClipRecord* back) {
+        ASSERT_TRUE(RoleSet(ROLE_DESTINATION, 2, -1, 0));
+        MixInfo.Clip[0] = front;
+        MixInfo.Clip[1] = back;
+        MixInfo.FrontFrame = MixInfo.BackFrame = 0;
+        MixInfo.Quick = 1;
+        MixQuickValue.value = 50;
+        MixOperation = 0;
+        MixSetup();
+    }
+
     static ClipStoreForTest* store_;
 };
 ClipStoreForTest* Effects::store_ = nullptr;
@@ -79,14 +91,7 @@ ClipStoreForTest* Effects::store_ = nullptr;
 TEST_F(Effects, AMixOfTenAndSixFramesHoldsTheBackClipsLastFrame) {
     ClipRecord* front = MakeClip(0, 10, 1);
     ClipRecord* back = MakeClip(1, 6, 50);
-    ASSERT_TRUE(RoleSet(ROLE_DESTINATION, 2, -1, 0));
-    MixInfo.Clip[0] = front;
-    MixInfo.Clip[1] = back;
-    MixInfo.FrontFrame = MixInfo.BackFrame = 0;
-    MixInfo.Quick = 1;
-    MixQuickValue.value = 50;
-    MixOperation = 0;
-    MixSetup();
+    ASSERT_NO_FATAL_FAILURE(MixHalfAndHalf(front, back));
     ModuleProcess();
     ClipRecord* out = DestinationClipPtr;
     ASSERT_NE(out, nullptr);
@@ -121,14 +126,7 @@ TEST_F(Effects, AMixOfTenAndSixFramesHoldsTheBackClipsLastFrame) {
 TEST_F(Effects, ANewClipIsNamedAndSaidAndAStoppedRunSaysWhere) {
     ClipRecord* front = MakeClip(0, 6, 7);
     ClipSetName(front, "f_");
-    ClipRecord* back = MakeClip(1, 6, 70);
-    ASSERT_TRUE(RoleSet(ROLE_DESTINATION, 2, -1, 0));
-    MixInfo.Clip[0] = front;
-    MixInfo.Clip[1] = back;
-    MixInfo.FrontFrame = MixInfo.BackFrame = 0;
-    MixInfo.Quick = 1;
-    MixQuickValue.value = 50;
-    MixSetup();
+    ASSERT_NO_FATAL_FAILURE(MixHalfAndHalf(front, MakeClip(1, 6, 70)));
     ModuleProcess();
     ASSERT_NE(DestinationClipPtr, nullptr);
     EXPECT_STREQ(DestinationClipPtr->name, "f_mix");
@@ -139,6 +137,8 @@ TEST_F(Effects, ANewClipIsNamedAndSaidAndAStoppedRunSaysWhere) {
     static int polls;
     polls = 0;
     MenuDevice.penRead = [] { return ++polls > 2 ? 1 : 0; };
+    const auto pressSerial = MenuDevice.pressSerial;
+    MenuDevice.pressSerial = [] { return unsigned(polls > 2); }; // a new press
     int raised = -1;
     try {
         ModuleProcess();
@@ -146,6 +146,7 @@ TEST_F(Effects, ANewClipIsNamedAndSaidAndAStoppedRunSaysWhere) {
         raised = j.number;
     }
     MenuDevice.penRead = [] { return 0; };
+    MenuDevice.pressSerial = pressSerial;
     EXPECT_EQ(raised, 786);
     ASSERT_NE(DestinationClipPtr, nullptr);
     EXPECT_GT(DestinationClipPtr->Frames, 0);
@@ -156,6 +157,26 @@ TEST_F(Effects, ANewClipIsNamedAndSaidAndAStoppedRunSaysWhere) {
     EXPECT_NE(std::string(ERROR_Buffer).find("clip f_mix2 keeps the frames made"),
               std::string::npos)
         << ERROR_Buffer;
+}
+
+// The press on Process acts when it goes down: held on through the run (no press made since) it
+// does not stop it, and the run's words are on the line before the recorder closes its run,
+// which naps a moment.
+TEST_F(Effects, TheStartingPressHeldOnLetsTheRunEndWithItsWords) {
+    ASSERT_NO_FATAL_FAILURE(MixHalfAndHalf(MakeClip(0, 6, 7), MakeClip(1, 6, 70)));
+    const auto pressSerial = MenuDevice.pressSerial;
+    MenuDevice.penRead = [] { return 1; };
+    MenuDevice.pressSerial = [] { return 7u; };
+    static std::string atEnd;
+    atEnd.clear();
+    ModuleDdr.end = [](int, int) { atEnd = MessageBuffer; };
+    ModuleProcess();
+    ModuleDdr.end = nullptr;
+    MenuDevice.penRead = [] { return 0; };
+    MenuDevice.pressSerial = pressSerial;
+    ASSERT_NE(DestinationClipPtr, nullptr);
+    EXPECT_EQ(DestinationClipPtr->Frames, 6);
+    EXPECT_NE(atEnd.find("MIX : 6 frames processed into clip"), std::string::npos) << atEnd;
 }
 
 TEST_F(Effects, ADissolveMadeIntoAClipMatchesAnIndependentBlend) {

@@ -95,12 +95,15 @@ TEST_F(GrainProcess, RemovalMakesWholeFramesWithACropBoxAndGivesTheBoxBack) {
     static int polls;
     polls = 0;
     MenuDevice.penRead = [] { return ++polls > 1 ? 1 : 0; };
+    const auto pressSerial = MenuDevice.pressSerial;
+    MenuDevice.pressSerial = [] { return unsigned(polls > 1); }; // a new press
     int raised = -1;
     try {
         DeGrainProcess();
     } catch (const ErrorJump& j) {
         raised = j.number;
     }
+    MenuDevice.pressSerial = pressSerial;
     EXPECT_NE(raised, -1);
     ASSERT_NE(DestinationClipPtr, nullptr);
     EXPECT_GE(DestinationClipPtr->Frames, 1);

@@ -324,6 +324,13 @@ extern MenuDeviceTable MenuDevice;
 // Whether the pen down now is the press the engine last acted on, held on (no press made since):
 // long work that a press stops takes only a new press for one.
 bool MenuPressStillHeld();
+// The press count now (0 without one), taken when a run starts; MenuNewPressSince(count) then
+// tells whether the pen is down on a press made since. A press acts when it goes down, and the
+// press that started a run may still be held while the run's first steps are done, also inside
+// a pick's wait, where the engine follows no press: held on, it is not a press that stops it.
+// Without a press count, any press is new.
+unsigned MenuPressCount();
+bool MenuNewPressSince(unsigned count);
 
 // How a stepper (MENU_FN_REPEAT) repeats while held.
 constexpr int64_t MENU_REPEAT_DELAY_USEC = 400000;

@@ -439,6 +439,15 @@ bool MenuPressStillHeld() {
     return PickHeld.down && MenuDevice.pressSerial && PickPressSerial() == PickHeld.serial;
 }
 
+unsigned MenuPressCount() {
+    return PickPressSerial();
+}
+
+bool MenuNewPressSince(unsigned count) {
+    if (!MenuDevice.penRead || MenuDevice.penRead() <= 0) return false;
+    return !MenuDevice.pressSerial || PickPressSerial() != count;
+}
+
 namespace {
 
 // The pen found down at this step is the press followed since an earlier step.

@@ -253,7 +253,8 @@ void RedrawAsked() {
 }
 
 // While a pick waits for the pen, the hover step runs as it does between the main loop's polls
-// (a swipe into the screen's edge shows other reels to pick from), the keys typed meanwhile go
+// (a swipe into the screen's edge shows other reels to pick from, the words a press left for
+// the idle step are said), the keys typed meanwhile go
 // where the main loop sends them (the keypad a value press opened), reels whose clips changed
 // are drawn, and the wait rests between its reads of the pen instead of taking a whole
 // processor. It rides on the pen's read hook, which it hands on to whatever was installed there.
@@ -281,6 +282,9 @@ struct WaitingHover {
         if (ReelsShownFirst() != shown) SayPrompt();
         QueueCheck();
         RedrawAsked();
+        // The words of what a press ran meanwhile (a process's end) come back on the line, as
+        // the main loop's idle step brings them back once the page is drawn again.
+        MessageCheck();
         ReelsRedrawPending();
         usleep(2000);
     }

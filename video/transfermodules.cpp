@@ -328,7 +328,10 @@ void NameDisplay(TransferModule& m) {
 // The name text renames the current device: the next connection goes to the new host.
 void Rename(TransferModule& m, const char* text) {
     TransferDevice& d = m.device[m.current];
-    if (!d.inUse || m.current == m.nullIndex || !d.name) {
+    // An entry ended with nothing typed (the field is cleared at its press) leaves the name:
+    // a device without one is named by nothing in its messages, and is no host to reach.
+    const bool blank = !text || text[std::strspn(text, " \t")] == '\0';
+    if (!d.inUse || m.current == m.nullIndex || !d.name || blank) {
         // Nothing to rename: the field shows the entry's own name again, not the text typed.
         std::snprintf(m.nameText, sizeof m.nameText, "%s", d.name ? d.name : kNoDevice);
         return;

@@ -5,7 +5,8 @@
 //              [--slow F] [--hang-seconds S] [--verbose] [--no-sandbox] [--recorder]
 //              [--deck] [--sound]
 // --recorder configures board 2 with a simulated packet recorder (the Disk recorder page needs
-// both; --stay DiskRecorder implies it); --deck board 0 with a simulated serial deck as a VTR
+// both; --stay DiskRecorder implies it) and the login-service recorder's raw SCSI window and page
+// bus for the SCSI and GIO transfer pages; --deck board 0 with a simulated serial deck as a VTR
 // (the VTR page and the Clip library's video tape archives; not with --recorder); --sound
 // plays into a file and records from a tone (--stay Audio implies it). --dir is kept at the end;
 // without it the soak's directory is removed unless a fault was found or --keep is given.

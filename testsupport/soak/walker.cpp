@@ -110,8 +110,18 @@ bool Walker::StartRecorder() {
     fs::create_directories(at + "/frames", ec);
     fs::create_directories(run, ec);
     fs::permissions(run, fs::perms::owner_all, ec);
-    std::vector<std::string> args = {bin + "/sim-recorder"};
-    const std::pair<const char*, std::string> options[] = {
+    using Options = std::vector<std::pair<const char*, std::string>>;
+    // sim-recorder with the options given (and the switches after them), ready to answer.
+    const auto recorder = [&](const Options& options, std::vector<std::string> switches = {}) {
+        std::vector<std::string> args = {bin + "/sim-recorder"};
+        for (const auto& [option, value] : options) {
+            args.push_back(option);
+            args.push_back(value);
+        }
+        args.insert(args.end(), switches.begin(), switches.end());
+        return std::make_unique<testsupport::PeerProcess>(std::move(args));
+    };
+    recorder_ = recorder({
         {"--personality", "a60"},
         {"--frames", "749"},
         {"--fill", "20"},
@@ -123,20 +133,36 @@ bool Walker::StartRecorder() {
         {"--video-in", run + "/vboard.out1"},
         {"--clock", run + "/frameclock"},
         {"--ports", at + "/ports"},
-    };
-    for (const auto& [option, value] : options) {
-        args.push_back(option);
-        args.push_back(value);
-    }
-    recorder_ = std::make_unique<testsupport::PeerProcess>(std::move(args));
+    });
     if (!recorder_->ready()) return false;
     // Its frame directory is also reached over the network (rcp on its shell port), so that the
     // transfer pages have a recorder to load from and save to.
     std::ifstream ports(at + "/ports");
     std::getline(ports, netPorts_);
+    // The SCSI and GIO transfer pages reach the login-service recorder's raw SCSI window and its
+    // page bus, both on one disk of 50 frames.
+    const std::string faces = dir_ + "/faces";
+    fs::create_directories(faces, ec);
+    faces_ = recorder(
+        {
+            {"--personality", "wsd"},
+            {"--frames", "50"},
+            {"--fill", "10"},
+            {"--store", faces + "/store"},
+            {"--control", faces + "/control"},
+            {"--log", faces + "/log"},
+            {"--ports", faces + "/ports"},
+            {"--window", faces + "/window"},
+            {"--gio", faces + "/gio"},
+            {"--gio-store", faces + "/gio-store"},
+        },
+        {"--gio-shared"});
+    if (!faces_->ready()) return false;
     std::ofstream cfg(home_ + "/cfg/default.cfg", std::ios::app);
     cfg << "\nVideo IMPACT, SERIAL1\nDdr A60, " << at << "/line, 0, 1, 1, , ON, 100, 10, 601\n"
-        << "Ethernet \"A60\", \"127.0.0.1\", 749, 0\n";
+        << "Ethernet \"A60\", \"127.0.0.1\", 749, 0\n"
+        << "Scsi \"WSD\", \"Studio WSD|" << faces << "/window\", 1.0, 50, 0\n"
+        << "Gio \"WSD\", \"Studio WSD|" << faces << "/gio\", 50, 0\n";
     return bool(cfg) && !netPorts_.empty();
 }
 

@@ -115,7 +115,7 @@ private:
     std::string dir_, home_, display_, xvfbState_, drawnFile_, netPorts_;
     int width_ = 1280, height_ = 1024;
     std::unique_ptr<testsupport::ScreenSession> session_;
-    std::unique_ptr<testsupport::PeerProcess> recorder_, deck_;
+    std::unique_ptr<testsupport::PeerProcess> recorder_, faces_, deck_;
     std::unique_ptr<Program> program_;
     std::unique_ptr<LogReader> log_;
     ErrorTexts errors_;
