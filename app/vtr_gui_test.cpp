@@ -902,6 +902,9 @@ TEST_F(VtrPenOnScreen, PenToOutWaitsForTheStartingPressToBeLetGo) {
     const std::string at = " mousemove " + std::to_string(capture->x + capture->width / 2) + " " +
                            std::to_string(screenHeight - 1 - (capture->y + capture->height / 2));
     for (int attempt = 0; attempt < 4 && !Count("[Capture]"); ++attempt) {
+        // A press missed while the program was busy is tried again once it is idle, as
+        // PressLogged does.
+        if (attempt > 0) WaitForIdle(home.path(), 30);
         Settle();
         // The pointer over the button first, read there by the program, then the press.
         const long over = session.PointerReads();
@@ -910,7 +913,8 @@ TEST_F(VtrPenOnScreen, PenToOutWaitsForTheStartingPressToBeLetGo) {
         Xdotool(" mousedown 1");
         if (!WaitForCount("[Capture]", 5)) Xdotool(" mouseup 1");
     }
-    ASSERT_TRUE(Count("[Capture]")) << Log();
+    ASSERT_TRUE(Count("[Capture]")) << Log() << "\ndrawn:\n"
+                                    << testsupport::ReadFile(home / "drawn");
     const long reads = session.PointerReads();
     WaitUntil([&] { return reads < 0 || session.PointerReads() >= reads + 10 * kSeenReads; });
     Xdotool(" mouseup 1");
