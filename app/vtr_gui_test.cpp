@@ -906,11 +906,8 @@ TEST_F(VtrPenOnScreen, PenToOutWaitsForTheStartingPressToBeLetGo) {
         // PressLogged does.
         if (attempt > 0) WaitForIdle(home.path(), 30);
         Settle();
-        // The pointer over the button first, read there by the program, then the press.
-        const long over = session.PointerReads();
-        Xdotool(at);
-        WaitUntil([&] { return over < 0 || session.PointerReads() >= over + kSeenReads; });
-        Xdotool(" mousedown 1");
+        // The pointer moved onto the button and pressed there at once, as Press does.
+        Xdotool(at + " mousedown 1");
         if (!WaitForCount("[Capture]", 5)) Xdotool(" mouseup 1");
     }
     ASSERT_TRUE(Count("[Capture]")) << Log() << "\ndrawn:\n"
