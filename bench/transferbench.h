@@ -158,6 +158,14 @@ private:
     int runs_ = 0;
 };
 
+// The stamps of a run taken outside the timed part (nothing without a trace).
+inline void TakeUntimed(benchmark::State& state, StageTrace* trace) {
+    if (!trace) return;
+    state.PauseTiming();
+    trace->Take();
+    state.ResumeTiming();
+}
+
 // The driver alone with the same device: open, the frames, close; no module, slots or worker,
 // into or out of a frame of its own (of the given bytes).
 struct PlainDialogue {
@@ -225,11 +233,7 @@ void PlainSidesTogether(benchmark::State& state, PlainDialogue& dialogue, int fr
         framestore();
         framestoreMs += ms(start);
         side.join();
-        if (trace) {
-            state.PauseTiming();
-            trace->Take();
-            state.ResumeTiming();
-        }
+        TakeUntimed(state, trace);
     }
     Report(state, kUyvy, frames);
     if (trace) trace->Report(state);
@@ -336,11 +340,7 @@ inline void ModuleSave(benchmark::State& state, TransferModule& m, int reason, i
     for (auto _ : state) {
         if (TransferWriteFrames(m, clip, 0, frames, frames, 0, reason) != 0)
             state.SkipWithError(m.device[0].workerError.c_str());
-        if (trace) {
-            state.PauseTiming();
-            trace->Take();
-            state.ResumeTiming();
-        }
+        TakeUntimed(state, trace);
     }
     Report(state, kUyvy, frames);
     if (trace) trace->Report(state);
