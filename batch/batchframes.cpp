@@ -2,6 +2,7 @@
 #include "batch/batchframes.h"
 
 #include "batch/batcheval.h"
+#include "batch/batchnode.h"
 #include "batch/batchpagemenu.h"
 #include "batch/batchschematic.h"
 

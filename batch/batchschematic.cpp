@@ -30,6 +30,7 @@
 #include "display/xgraphics.h"
 #include "frame/colordepth.h"
 #include "frames/frameio.h"
+#include "frames/framesinit.h"
 #include "frames/memory.h"
 #include "menu/cursor.h"
 #include "menu/menu.h"

@@ -5,6 +5,7 @@
 
 #include "base/error.h"
 #include "base/message.h"
+#include "frames/framesinit.h"
 #include "frames/memory.h"
 #include "framestore/framerefs.h"
 #include "menu/cursor.h"

@@ -1,6 +1,7 @@
 // The transfer pages' frame counts from one run to the next (see transfer.h).
 #include "base/library.h"
 #include "base/savefile.h"
+#include "clip/timecode.h"
 #include "platform/byteorder.h"
 #include "video/transfer.h"
 

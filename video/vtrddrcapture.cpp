@@ -107,7 +107,7 @@ ClipRecord* VtrWsdCapture(int h, int m, int s, int f, int duration, int deleteOn
     }
     VtrBusyCursor cursor;
     cursor.restore = !deleteOnFailure;
-    if (allocate) clip = CaptureNewClip();
+    if (allocate) clip = vtrcapture::CaptureNewClip();
     if (!clip) Error(209);
     VtrWsdTransferSeconds = 0;
     if (VtrHooks.waitPenUp) VtrHooks.waitPenUp();

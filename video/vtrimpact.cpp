@@ -176,7 +176,7 @@ ClipRecord* ImpactInputClipRun(int h, int m, int s, int f, int duration, int all
     VtrEditVideo(0);
     ClipRecord* clip;
     if (allocate) {
-        clip = CaptureNewClip();
+        clip = vtrcapture::CaptureNewClip();
         for (int i = 0; i < duration; ++i) {
             ClipAllocateFrames(clip, 1);
             ClipFramePtr->No = allocFreeFrame();

@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "base/log.h"
 #include "base/message.h"
+#include "base/settings.h"
 #include "clip/timecode.h"
 #include "frames/memory.h"
 #include "framestore/framerefs.h"
