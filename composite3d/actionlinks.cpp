@@ -404,7 +404,7 @@ void ActionResetLayerBy(int mode, int all) {
         CoDatabase* db = ActionDatabase();
         if (db) {
             CoNode* current = CoSelectionGetCurrentNode(db);
-            int none[1] = {-1};
+            int none[2] = {-1, -1}; // by slot number: slot 1 reads the second
             if (current && ActionSelectionMode == 0) {
                 CoNodeSetLayers(current, 0, 1, none);
                 CoNodeSetLayers(current, 1, 1, none);

@@ -99,9 +99,11 @@ CoNode* ActionNewAxis() {
 
 void ActionNodeSetCurrentLayer(CoNode* node, int slot, int update) {
     if (!node || slot < 0 || slot > 1) return;
-    int layer = ActionLayerGetCurrent();
+    const int layer = ActionLayerGetCurrent();
     if (layer >= 0 && ActionLayerLoadLayerIfNecessary) ActionLayerLoadLayerIfNecessary(layer);
-    CoNodeSetLayers(node, slot, 1, &layer);
+    // The layers go by slot number: slot 1 is read from the second place, whatever the first.
+    int layers[2] = {layer, layer};
+    CoNodeSetLayers(node, slot, 1, layers);
     if (update) ActionLayerUpdateNode(node, -1);
 }
 

@@ -85,6 +85,29 @@ TEST_F(NodeKinds, AddedSubTreesAreNamedInTheOrderTheyAreMade) {
     EXPECT_EQ(layers[0], 0);
 }
 
+// The displacement button gives slot 1 the current layer and leaves slot 0 as it was (the
+// surface reads slot 1 from the second place of what it is given).
+TEST_F(NodeKinds, TheCurrentLayerGoesIntoTheSlotAskedForOnly) {
+    ActionCreateNode(ACTION_NODE_IMAGE); // axis1 / image1, showing layer 0
+    CoNode* image = Named("image1");
+    ASSERT_NE(image, nullptr);
+    for (int current : {3, 1}) {
+        SCOPED_TRACE(current);
+        ActionLayers->Current = current;
+        ActionNodeSetCurrentLayer(image, 1, 0);
+        int layers[2] = {-9, -9}, used = 0;
+        ASSERT_EQ(CoNodeGetLayers(image, layers, &used), 2);
+        EXPECT_EQ(layers[0], 0);
+        EXPECT_EQ(layers[1], current);
+    }
+    ActionLayers->Current = 2;
+    ActionNodeSetCurrentLayer(image, 0, 0);
+    int layers[2] = {-9, -9}, used = 0;
+    CoNodeGetLayers(image, layers, &used);
+    EXPECT_EQ(layers[0], 2);
+    EXPECT_EQ(layers[1], 1);
+}
+
 TEST_F(NodeKinds, AShadowGoesUnderTheDesignatedSurface) {
     ActionCreateNode(ACTION_NODE_AXIS);
     ActionCreateNode(ACTION_NODE_SHADOW); // no surface: under the root

@@ -197,6 +197,8 @@ int CoNodeCompareFlagParents(const CoNode* node, uint32_t bits);
 int CoNodeRead(CoNode* node, FILE* file);
 int CoNodeWrite(CoNode* node, FILE* file);
 int CoNodeGetLayers(CoNode* node, int layers[2], int* used);
+// Sets layer slots which .. which + count - 1; values go by slot number (values[1] is slot 1),
+// so the array holds which + count entries.
 void CoNodeSetLayers(CoNode* node, int which, int count, int values[]);
 void CoNodeSetLayersBranch(CoNode* node, int which, int count, int values[]);
 void CoNodeSetImages(CoNode* node, int first, int count, void* images[], int depths[],
