@@ -424,15 +424,16 @@ void LoadOnDesktopProcess() {
     }
     Busy busy;
     ClipMgtContext& c = Shown();
-    // A clip loaded from a library that is on the reels already comes as a second clip: the
-    // one on the reels stays where it is.
+    // A clip loaded from a library or an archive that is on the reels already comes as a
+    // second clip: the one on the reels stays where it is (an archive's clip read back has the
+    // id of the clip it was saved from, which may still be on the reels).
     struct CopyLiveClips {
         explicit CopyLiveClips(bool on) : was(ClipEntry::copyLiveClips) {
             ClipEntry::copyLiveClips = on;
         }
         ~CopyLiveClips() { ClipEntry::copyLiveClips = was; }
         int was;
-    } copying(&c == &ClipMgtLibraryContext);
+    } copying(&c == &ClipMgtLibraryContext || &c == &ClipMgtArchiveContext);
     std::vector<ClipRecord*> before[REEL_DESKTOP_MAX];
     for (int r = 0; r < REEL_DESKTOP_MAX; ++r)
         before[r] = Clip[r];

@@ -490,3 +490,41 @@ TEST_F(PageActions, AClipLoadedBesideOneOfItsNameTakesANumberedName) {
     ASSERT_EQ(Clip[10].size(), 1u);
     EXPECT_STREQ(Clip[10][0]->name, "dusk");
 }
+
+// A clip saved into a file archive and loaded back while it is still on the reels comes as a
+// second clip of its own, as it does from a library: the clip on the reels stays where it was,
+// and the loaded one holds the archive's copy of its frames under a numbered name.
+TEST_F(PageActions, AnArchiveClipLoadedWhileOnTheReelsLeavesTheOneOnTheReels) {
+    MessageInit();
+    const std::vector<int> frames = {frames_[0], frames_[1]};
+    MoClip* shot = desk_->Clip("shot", 2, frames, 1000);
+    ClipMgtArchiveContext.deviceKind = CLIPMGT_DEVICE_FILE;
+    std::snprintf(ClipMgtFileDeviceName, sizeof ClipMgtFileDeviceName, "%s",
+                  InClipDirectory("reels.arc").c_str());
+    checkDevice(ClipMgtArchiveContext, 1, 0);
+    ASSERT_TRUE(ClipMgtArchiveContext.manager->format("reels", "Archive", "", 0).ok());
+    ASSERT_TRUE(ClipMgtArchiveContext.manager->updateCatalog().ok());
+    ClipMgtShowArchive = 1;
+    clipMgtNameEntry(clipMgtMakeEntry(CLIPMGT_SAVE_CLIP, shot, 2));
+    clipMgtSaveNamed("shot");
+    ASSERT_NE(ShownEntry("shot"), nullptr);
+
+    // The destination as the reel buttons give it (the archive's own load asks on the reels).
+    ClipMgtShowArchive = 0;
+    RunAction("ClipMgtLoadFromLibrary", 0);
+    ClipMgtShowArchive = 1;
+    ASSERT_NE(clipMgtShownCatalog(), nullptr);
+    clipMgtShownCatalog()->setSelectedFlag(0, 0);
+    ShownEntry("shot")->setSelectedFlag(1, 0);
+    RunAction("ClipMgtLoadOnDesktopProcess", 0);
+
+    ASSERT_EQ(Clip[2].size(), 1u) << "the clip on reel 3 went";
+    EXPECT_EQ(Clip[2][0]->SoftClip, shot);
+    EXPECT_EQ(ReelFrames(2), (std::vector<std::vector<int>>{frames}));
+    ASSERT_EQ(Clip[0].size(), 1u);
+    EXPECT_NE(Clip[0][0]->SoftClip, shot);
+    EXPECT_FALSE(Clip[0][0]->SoftClip->who() == shot->who());
+    EXPECT_STREQ(Clip[0][0]->name, "shot2");
+    ASSERT_EQ(Clip[0][0]->Frames, 2);
+    EXPECT_STREQ(MessageBuffer, "Clip shot2 loaded onto reel 1.");
+}
