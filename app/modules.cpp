@@ -313,16 +313,18 @@ void InstallVtrCaptureHooks() {
 
 // What the error handler resets, in its order, for the modules that are built.
 void ResetState(int number) {
+    // Each step runs whatever came of the one before: a step that reaches a device which fails
+    // again has that logged, and the rest of the state is still put back.
     // A capture or print cut short trims or deletes its partial clip and takes the deck out of
     // edit before the empty clips go; the volume lock it held is released with it.
-    VtrError();
+    ErrorResetStep([](int) { VtrError(); }, number);
     VideoScissorOn = false;
     if (IsVolumeLock() == int(getpid())) UnlockVolume();
     CursorOn();
-    PaintErrorReset(); // a stroke the error cut short ends its capture and apply
+    ErrorResetStep([](int) { PaintErrorReset(); }, number); // a stroke cut short ends its apply
     // Nothing is left half made on the reels: clips an error left without frames go, and no
     // frame stays picked.
-    ReelRemoveEmptyClips();
+    ErrorResetStep([](int) { ReelRemoveEmptyClips(); }, number);
     ClipClearSelectedFrames();
     MenuErrorReset(number);
     GraphicsKnownState();
@@ -1102,6 +1104,7 @@ void ModulesRegister() {
     StatusBind(STATUS_AUTO_SAVE_DELAY, {[] { return int32_t(clipMgtGetAutoSaveDelay()); },
                                         [](int32_t v) { clipMgtSetAutoSaveDelay(int(v)); }});
     ClipHooks.saveDesktop = [] { clipMgtSaveDesktop(); };
+    ClipHooks.keepDesktop = [] { clipMgtKeepDesktop(); };
     ClipHooks.findClip = [](const PbUId& id, const char* name) {
         return clipMgtFindClip(&id, name);
     };

@@ -86,7 +86,8 @@ void audioRef::close() {
 }
 
 int audioRef::deleteFile() {
-    if (count_ > 0 || !RefMapServer()) return AUREF_IN_USE;
+    // A lost server keeps the sound (clips going after an error must not ask it again).
+    if (count_ > 0 || !RefMapServer() || zozuvServerLost()) return AUREF_IN_USE;
     return zozuvAudioManager->delete_sound(name_.c_str(), 0) != 0 ? AUREF_REFUSED : 0;
 }
 

@@ -740,3 +740,7 @@ void ZozuvGetMeters(int values[4]) {
 void AudioCheck() {
     if (zozuvAudioManager) zozuvAudioManager->sam_periodic();
 }
+
+bool zozuvServerLost() {
+    return p_zozuv_msg && p_zozuv_msg->failed();
+}

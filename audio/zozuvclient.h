@@ -237,3 +237,7 @@ zozuv_audio_manager* new_zozuv_audio_manager();
 void ZozuvGetMeters(int values[4]);
 // The manager's periodic call, when there is a manager.
 void AudioCheck();
+// Whether the server was reached and its connection has failed since: every call on it then
+// raises 233 at once, and what only follows a setting (the monitor, the output gain, freeing a
+// sound nobody holds) is left alone rather than asked of a server that is gone.
+bool zozuvServerLost();

@@ -105,6 +105,7 @@ int zozuvUnInit() {
 }
 
 void zozuvSetOutputGain(double level) {
+    if (zozuvServerLost()) return; // nothing plays: there is no gain to set
     for (short strip = 0; strip < 2; ++strip) {
         short lo = AuGetMinIndex(strip, 0), hi = AuGetMaxIndex(strip, 0);
         short span = short(hi - lo);
@@ -117,6 +118,9 @@ void zozuvGetMeters(int levels[4]) {
 }
 
 void zozuvMonitorSet(int flag) {
+    // The error handler switches the monitor back after every error, the lost connection's own
+    // among them: a server that is gone is not asked again.
+    if (zozuvServerLost()) return;
     std::printf(flag ? "AUDIO      : Switching to record monitor\n"
                      : "AUDIO      : Switching to playback monitor\n");
     flag ? ZozuvSetMonitorON() : ZozuvSetMonitorOFF();

@@ -200,6 +200,22 @@ const char* ErrorAdvice() {
     return AdviceText.c_str();
 }
 
+void ErrorResetStep(void (*step)(int number), int number) {
+    if (!step) return;
+    char first[ERROR_BUFFER_SIZE];
+    std::memcpy(first, ERROR_Buffer, sizeof first);
+    const int firstNumber = ERROR_Number, firstHelp = HelpSubject;
+    try {
+        step(number);
+    } catch (const ErrorJump&) {
+        Log("%s\n", ERROR_Buffer);
+        Log("SYSTEM : the error above came while the state was reset after: %s\n", first);
+        std::memcpy(ERROR_Buffer, first, sizeof first);
+        ERROR_Number = firstNumber;
+        HelpSubject = firstHelp;
+    }
+}
+
 void ErrorHandler() {
     const int a = ERROR_Number;
     Log("%s\n", ERROR_Buffer);
@@ -208,7 +224,7 @@ void ErrorHandler() {
     if (!advice.empty()) Log("%s\n", advice.c_str());
     const ErrorHandlerHooks& h = ErrorHooks;
     if (h.graphicsUp && h.graphicsUp()) {
-        if (h.resetState) h.resetState(a);
+        ErrorResetStep(h.resetState, a);
         if (a == 0) return;
         if (!ERROR_FatalFlag && h.redisplay) h.redisplay();
         MessageDisplay(0, ERROR_Buffer);

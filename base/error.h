@@ -89,6 +89,10 @@ const char* ErrorAdvice();
 // it; returns to let the loop go on, or ends the program with status 1 (fatal error, or any
 // reported error before start-up has finished).
 void ErrorHandler();
+// Runs one step of the resets after an error (a device stopped, clips put back): a raise
+// inside it (a device that fails again) is logged and goes no further, and the error being
+// handled keeps its number and text. The handler runs the whole reset so as well.
+void ErrorResetStep(void (*step)(int number), int number);
 
 // For a raise that comes from a line of a start-up file (configuration, menu files): shows the
 // bytes of the text that are not printable escaped (\xNN) and adds the file and line unless the

@@ -200,6 +200,31 @@ TEST_F(ErrorHandlerTest, AfterStartUpAnErrorIsShownAndTheLoopGoesOn) {
     EXPECT_EQ(Steps, std::vector<std::string>{"reset 0"});
 }
 
+// A reset that raises again (a device that failed and is reached once more) goes no further
+// than the handler: the error being handled is the one shown, with its number, and the loop
+// goes on; the second text is in the log.
+TEST_F(ErrorHandlerTest, AResetThatRaisesAgainStaysInsideTheHandler) {
+    ErrorOk = 1;
+    ErrorHooks.resetState = [](int n) {
+        Steps.push_back("reset " + std::to_string(n));
+        Error(10);
+    };
+    Raise([] { Error(233, "no reply header within 300 ms"); });
+    EXPECT_NO_THROW(ErrorHandler());
+    EXPECT_EQ(ERROR_Number, 233);
+    EXPECT_EQ(Steps,
+              (std::vector<std::string>{
+                  "reset 233", "redisplay",
+                  "show AUDIO : The audio server connection failed: no reply header within 300 ms",
+                  "bell", "pen lifted"}));
+    // One step of a reset of its own, the same way.
+    Steps.clear();
+    ErrorResetStep([](int) { Error(10); }, 233);
+    EXPECT_EQ(ERROR_Number, 233);
+    EXPECT_STREQ(ERROR_Buffer,
+                 "AUDIO : The audio server connection failed: no reply header within 300 ms");
+}
+
 TEST_F(ErrorHandlerTest, AFatalErrorWaitsForEscapeAndExits) {
     ErrorOk = 1;
     EXPECT_EXIT(
