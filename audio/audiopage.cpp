@@ -8,6 +8,8 @@
 #include "audio/audioplay.h"
 #include "audio/audiorefmap.h"
 #include "audio/audiosamples.h"
+#include "audio/somessage.h"
+#include "audio/zozuvclient.h"
 #include "audio/zozuvengine.h"
 #include "base/error.h"
 #include "base/message.h"
@@ -27,9 +29,11 @@
 #include "video/vtrtimecode.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 ClipRecord* AudioClipPtr = nullptr;
 char AudioLabel[AUDIO_LABEL_SIZE] = "";
@@ -45,6 +49,8 @@ NumericRecord AudioSlipNumeric = {0, 0, 0, 1};
 NumericRecord AudioPlayFrameNumeric = {300, -30, 1800, 1};
 
 namespace {
+
+constexpr int MSG_NO_AUDIO_SERVER = 449; // "No audio server (%s): the program goes on ..."
 
 ClipRecord* PickFront(int* frame) {
     if (!ClipSelect(ROLE_FRONT, 0)) return nullptr;
@@ -166,7 +172,11 @@ void AudioSetLength(int64_t samples) {
     } else if (AudioDeviceServer()) {
         AudioRecordDuration.value = d;
         const int limit = int(std::trunc(1800.0f * PageFrameRate()));
-        AudioRecordDuration.maximum = AudioPlayFrameNumeric.maximum = limit;
+        // Half an hour may be recorded; what plays is the track held, as on the local device.
+        AudioRecordDuration.maximum = limit;
+        AudioPlayFrameNumeric.maximum = AudioRecordDuration.value;
+        if (AudioPlayFrameNumeric.value > AudioPlayFrameNumeric.maximum)
+            AudioPlayFrameNumeric.value = AudioPlayFrameNumeric.maximum;
         PageRedraw(&AudioPlayFrameNumeric);
         AudioSlipNumeric.maximum = 2 * AudioRecordDuration.value;
         AudioSlipNumeric.minimum = -AudioSlipNumeric.maximum;
@@ -290,6 +300,12 @@ void AudioStart() {
     AudioAmendRecTC();
     AudioAmendPlayTC();
     if (AudioDeviceServer()) AudioDisplayEnable = 1;
+    // A server whose connection failed is not asked again: the page says the program goes on
+    // without it.
+    if (AudioDeviceServer() && zozuvServerLost()) {
+        AudioDisplayEnable = 0;
+        MessageDisplay(MSG_NO_AUDIO_SERVER, p_zozuv_msg->failure().c_str());
+    }
 }
 
 namespace {
@@ -481,7 +497,17 @@ void PlayAlong(int direction) {
     const int first = std::max(1, p.minimum);
     AudioPlaySet(direction > 0 ? p.value : first, direction > 0 ? last + 1 : p.value + 1,
                  double(direction), 0);
+    // The server plays on its own clock and answers at once: the counter follows the frame
+    // rate, not the speed of the loop (the local device's writes pace it on their own).
+    using Clock = std::chrono::steady_clock;
+    const auto period = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(1.0 / PageFrameRate()));
+    auto due = Clock::now();
     while (direction > 0 ? p.value < last : p.value > first) {
+        if (AudioDeviceServer()) {
+            due += period;
+            std::this_thread::sleep_until(due);
+        }
         if (GraphicsInitFlag) swapbuffers();
         MenuUpdate(&AudioPlayFrameNumeric, 0);
         MenuUpdateItemNamed("AudioLeft");

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -313,6 +314,28 @@ TEST_F(AudioPageTest, TheTrackSettingsGoBackIntoTheClipWhenPlaybackEnds) {
     ClipRecord* bare = clip(5);
     AudioUpdateTrack(bare); // nothing to store into
     EXPECT_EQ(getSoftAudioClip(bare->SoftClip), nullptr);
+}
+
+// Through the outside server, a clip's track plays as long as the clip and at the frame rate:
+// the counter stops at the track's last frame, about a second later for 25 frames, and the
+// server is told to stop there (half an hour may still be recorded).
+TEST_F(AudioPageTest, ServerPlaybackRunsTheTrackOnceAtTheFrameRate) {
+    AudioDevice = AUDIO_DEVICE_ZOZUV; // no server here: the page's own counting is what runs
+    VideoFrameRate = 25.0f;
+    ClipRecord* c = clip(25);
+    AudioSetup(c, 0);
+    EXPECT_EQ(AudioRecordDuration.value, 25);
+    EXPECT_EQ(AudioRecordDuration.maximum, 45000);
+    EXPECT_EQ(AudioPlayFrameNumeric.maximum, 25);
+    AudioEnable = 1;
+    AudioPlayFrameNumeric.value = 1;
+    const auto start = std::chrono::steady_clock::now();
+    AudioPlayAll();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(AudioPlayFrameNumeric.value, 25);
+    EXPECT_GT(seconds, 0.85);
+    EXPECT_LT(seconds, 2.0);
 }
 
 TEST_F(AudioPageTest, AiffFilesOfTheOfferedRatesAndWidthsLoadAsSixteenBits) {
