@@ -70,6 +70,9 @@ struct ClipHookTable {
 
     // ---- Clip management ----------------------------------------------------------------
     void (*saveDesktop)();
+    // Makes the reels durable as they are (a clip was added to them) without moving the undo's
+    // saved desktop; called before the clip is announced.
+    void (*keepDesktop)();
     // The clip with the id (or, failing that, the name) on the desktop or in the libraries.
     MoClip* (*findClip)(const PbUId& id, const char* name);
 };

@@ -101,7 +101,9 @@ std::vector<int> ArchiveFrames(Archive* archive) {
 // Writes the entry as the whole desktop into the temporary file and renames it over the desktop
 // file; answers the frames it lists. The shields of the frames written are set as they are
 // written; the caller swaps the shield set once it no longer needs the old frames shielded.
-std::vector<int> WriteDesktop(DesktopEntry* entry) {
+std::vector<int> WriteDesktop(DesktopEntry* entry, const char* target = nullptr) {
+    if (!target) target = clipMgtDesktopPath();
+    const std::string into = target; // the path functions answer one buffer each
     const std::string temp = DirPath(".desktop.tmp");
     unlink(temp.c_str());
     unlink((temp + ".new").c_str());
@@ -133,12 +135,12 @@ std::vector<int> WriteDesktop(DesktopEntry* entry) {
     clipMgtCrashPoint("desktop-rename");
     // A link where the desktop belongs is refused: the operator hears of it and it stays.
     struct stat there;
-    if (lstat(clipMgtDesktopPath(), &there) == 0 && !S_ISREG(there.st_mode)) {
+    if (lstat(into.c_str(), &there) == 0 && !S_ISREG(there.st_mode)) {
         unlink(temp.c_str());
         jumpError("CANNOT SAVE THE DESKTOP IN %s: %s IS NOT A FILE. THE PREVIOUS DESKTOP IS KEPT.",
-                  ClipDirectory, clipMgtDesktopPath());
+                  ClipDirectory, into.c_str());
     }
-    if (rename(temp.c_str(), clipMgtDesktopPath()) != 0) {
+    if (rename(temp.c_str(), into.c_str()) != 0) {
         const int err = errno;
         unlink(temp.c_str());
         jumpError("CANNOT SAVE THE DESKTOP IN %s: %s. THE PREVIOUS DESKTOP IS KEPT.", ClipDirectory,
@@ -152,6 +154,37 @@ std::vector<int> WriteDesktop(DesktopEntry* entry) {
 
 bool Available() {
     return ClipDirectory[0] && getCurrentFrameRefMap();
+}
+
+// The frames the desktop file lists (the undo's desktop), shielded together with those of the
+// kept reels while both files are there.
+std::vector<int> gDesktopFrames;
+
+void ShieldBoth(const std::vector<int>& kept) {
+    std::vector<int> frames = gDesktopFrames;
+    frames.insert(frames.end(), kept.begin(), kept.end());
+    replaceFrameShields(frames.data(), int(frames.size()));
+}
+
+// The kept reels, once the desktop file has caught up with them (a save, or an undo that
+// changed the reels) or is newer: gone, the directory synced.
+void ForgetKeptReels() {
+    if (unlink(clipMgtKeptDesktopPath()) == 0) SyncClipDirectory();
+}
+
+// Whether the kept reels are what the program last had: there, and not older than the
+// desktop file (a save that wrote the desktop file and died before forgetting them).
+bool KeptReelsAreCurrent() {
+    struct stat kept, desktop;
+    if (lstat(clipMgtKeptDesktopPath(), &kept) != 0 || !S_ISREG(kept.st_mode)) return false;
+    if (stat(clipMgtDesktopPath(), &desktop) != 0) return true;
+    return kept.st_mtim.tv_sec > desktop.st_mtim.tv_sec ||
+           (kept.st_mtim.tv_sec == desktop.st_mtim.tv_sec &&
+            kept.st_mtim.tv_nsec >= desktop.st_mtim.tv_nsec);
+}
+
+const char* KeptPath(ClipMgtContext&, int, int) {
+    return clipMgtKeptDesktopPath();
 }
 
 int CopyFileSynced(const char* from, const char* to) {
@@ -183,6 +216,12 @@ const char* clipMgtDesktopPath() {
     return path.c_str();
 }
 
+const char* clipMgtKeptDesktopPath() {
+    static std::string path;
+    path = DirPath(".desktop_kept");
+    return path.c_str();
+}
+
 const char* clipMgtAutoSavePath() {
     static std::string path;
     path = DirPath(".desktop_autosave");
@@ -193,6 +232,8 @@ int clipMgtResetDesktop(const char* directory) {
     if (directory != ClipDirectory)
         std::snprintf(ClipDirectory, sizeof ClipDirectory, "%s", directory ? directory : "");
     unlink(clipMgtDesktopPath());
+    unlink(clipMgtKeptDesktopPath());
+    gDesktopFrames.clear();
     ClipMgtUndoEnabled = 0;
     return 0;
 }
@@ -210,19 +251,50 @@ int clipMgtSaveDesktop() {
         throw;
     }
     entry->unref();
+    // The desktop file holds the reels now: the kept copy goes before its frames' shields do.
+    ForgetKeptReels();
+    gDesktopFrames = frames;
     replaceFrameShields(frames.data(), int(frames.size()));
     ClipMgtUndoEnabled = 1;
+    return 0;
+}
+
+int clipMgtKeepDesktop() {
+    if (!Available()) return 0;
+    DesktopEntry* entry = new DesktopEntry("");
+    entry->ref();
+    std::vector<int> frames;
+    try {
+        frames = WriteDesktop(entry, clipMgtKeptDesktopPath());
+    } catch (const ErrorJump&) {
+        entry->unref();
+        throw;
+    }
+    entry->unref();
+    ShieldBoth(frames);
     return 0;
 }
 
 int clipMgtLoadDesktop() {
     gLastSave = ClipMgtClock();
     if (!Available()) return 0;
+    // The reels kept after the last clip was added are newer than the desktop file when the
+    // program ended without saving: they come back; the desktop file stays the undo's.
+    const bool kept = KeptReelsAreCurrent();
+    if (!kept) ForgetKeptReels();
     ClipMgtContext c = DesktopContext();
     std::vector<int> frames;
     try {
         checkCatalog(c);
         frames = ArchiveFrames(c.manager->getArchive());
+        gDesktopFrames = frames;
+        if (kept) {
+            DropDesktop(c);
+            c.getPath = KeptPath;
+            checkCatalog(c);
+            const std::vector<int> more = ArchiveFrames(c.manager->getArchive());
+            frames.insert(frames.end(), more.begin(), more.end());
+        }
         if (CatalogEntry* root = c.manager->getCatalog()) {
             root->setSelectedFlag(1, 0);
             c.manager->restoreSelected(0, -1, 0);
@@ -295,8 +367,11 @@ void clipMgtUndoDesktop() {
                 c.manager->restoreSelected(0, -1, 0);
             }
         }
-        // The old file (still open) is never written back: the new one replaced it.
+        // The old file (still open) is never written back: the new one replaced it. The kept
+        // reels are not the reels any more.
         DropDesktop(c);
+        ForgetKeptReels();
+        gDesktopFrames = frames;
         replaceFrameShields(frames.data(), int(frames.size()));
     } catch (const ErrorJump&) {
         DropDesktop(c);

@@ -33,8 +33,16 @@ const char* clipMgtAutoSavePath();
 int clipMgtResetDesktop(const char* directory);
 // Writes the reels into the desktop file; error 710 (the previous file kept) when it cannot.
 int clipMgtSaveDesktop();
-// Puts the saved desktop back on the reels (a missing file is created empty).
+// Puts the saved desktop back on the reels (a missing file is created empty), or the kept
+// reels when they are newer.
 int clipMgtLoadDesktop();
+// Makes the reels as they are durable before a clip added to them is announced, without
+// touching the desktop file (the undo's): written whole into "<clip directory>/.desktop_kept"
+// (a temporary file renamed over it, the directory synced), their frames shielded with the
+// desktop file's. The next save or undo forgets the copy; a start finds it when the program
+// ended without saving. Error 710 (the copy before kept) when it cannot be written.
+int clipMgtKeepDesktop();
+const char* clipMgtKeptDesktopPath();
 // Saves when the delay has passed since the last save or load, and copies the file to the
 // auto-save copy.
 int clipMgtAutoSaveDesktop();

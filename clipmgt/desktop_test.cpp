@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -30,6 +32,7 @@
 #include "clipmgt/collectionentry.h"
 #include "clipmgt/desktop.h"
 #include "frames/framesinit.h"
+#include "reels/clipnames.h"
 #include "reels/reels.h"
 #include "reels/softedit.h"
 #include "testsupport/testsupport.h"
@@ -401,6 +404,83 @@ TEST_F(DesktopKilled, AtEveryStepAndAtRandomMomentsTheDesktopIsOldOrNewAndShield
     // Alone: the map rebuilt from the files shields the desktop on disk.
     ASSERT_EQ(Reopen(), 0);
     ExpectOldOrNew(oldFrames, newFrames, "rebuilt map");
+}
+
+// A clip announced done (the words every transfer, load and process ends with) is on disk
+// before the words are: the program killed right after them comes back with it, its frames
+// shielded all the while, and the undo still swaps with the desktop saved before it came.
+TEST_F(DesktopKilled, AClipAnnouncedIsBackAfterAKillAndTheUndoStillSwapsWithTheSavedDesktop) {
+    ClipHooks.keepDesktop = [] { clipMgtKeepDesktop(); };
+    RandomDesk(41);
+    ASSERT_EQ(clipMgtSaveDesktop(), 0);
+    const DeskState saved = DeskSnapshot();
+    const std::vector<int> loaded = {frames_[1], frames_[2], frames_[3]};
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        ErrorSetMainPID(); // the program's main thread, as the one that announces is
+        try {
+            desk_->Clip("Ethernet_Load", 0, loaded, 7000);
+            ClipProcessSay(0, "3 frames loaded into clip Ethernet_Load on reel 1");
+        } catch (...) {
+            _exit(3);
+        }
+        raise(SIGKILL);
+        _exit(4);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    for (int f : loaded)
+        EXPECT_EQ(Word(f) & 1, 1) << "frame " << f << " of the announced clip unshielded";
+
+    // Started again: the map rebuilt from the files, the desktop loaded.
+    ClearAll();
+    ASSERT_EQ(Reopen(), 0);
+    ASSERT_EQ(clipMgtLoadDesktop(), 0);
+    DeskState expected = saved;
+    bool found = false;
+    for (const ClipRecord* c : Clip[0])
+        if (std::string(c->name) == "Ethernet_Load") {
+            found = true;
+            std::vector<int> frames;
+            for (int i = 0; i < c->Frames; ++i)
+                frames.push_back(c->table[i].No);
+            EXPECT_EQ(frames, loaded);
+        }
+    EXPECT_TRUE(found) << "the announced clip was lost";
+    for (int f : loaded)
+        EXPECT_EQ(Word(f) & 1, 1) << "frame " << f << " unshielded after the restart";
+    // The undo swaps with the desktop as saved before the clip came; the file kept goes.
+    clipMgtUndoDesktop();
+    EXPECT_EQ(DeskSnapshot(), saved);
+    EXPECT_FALSE(fs::exists(clipMgtKeptDesktopPath()));
+    ClipHooks.keepDesktop = nullptr;
+}
+
+// What keeping the reels costs a clip announced, on a desktop of 40 clips: printed, and at most
+// 50 ms.
+TEST_F(DesktopOnVolume, KeepingTheReelsForAnAnnouncedClipTakesLittle) {
+    ClearAll();
+    for (int k = 0; k < 40; ++k)
+        desk_->Clip(("clip " + std::to_string(k)).c_str(), k % REEL_DESKTOP_MAX,
+                    {frames_[size_t(k) % frames_.size()], frames_[size_t(k + 1) % frames_.size()]},
+                    6000 + k);
+    ASSERT_EQ(clipMgtSaveDesktop(), 0);
+    const int rounds = 20;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; ++i)
+        ASSERT_EQ(clipMgtKeepDesktop(), 0);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count() /
+        rounds;
+    std::printf("keeping the reels of 40 clips: %.2f ms\n", ms);
+    RecordProperty("keep_ms", std::to_string(ms));
+    EXPECT_LT(ms, 50.0);
+    // A save makes the desktop file current again: the kept copy goes.
+    ASSERT_EQ(clipMgtSaveDesktop(), 0);
+    EXPECT_FALSE(fs::exists(clipMgtKeptDesktopPath()));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "base/error.h"
 #include "base/log.h"
 #include "base/message.h"
+#include "clip/cliphooks.h"
 #include "reels/reels.h"
 
 #include <cctype>
@@ -119,6 +120,9 @@ void ClipProcessSay(int number, ...) {
     const std::string said = Formatted(number, ap);
     va_end(ap);
     const char* text = said.c_str();
+    // What is told done stays done: the reels it changed are on disk before the words are on
+    // the screen, so a crash right after them loses nothing.
+    if (ClipHooks.keepDesktop && ErrorIsMainThread()) ClipHooks.keepDesktop();
     // Message 0 shows a text as it is.
     MessageDisplay(0, text);
     // The page the process ran from is usually drawn again once its button is done, and the
