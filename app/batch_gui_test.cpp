@@ -14,6 +14,8 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 using screentest::ButtonY;
 using screentest::EnterX;
 using screentest::EnterY;

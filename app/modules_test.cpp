@@ -1,4 +1,7 @@
 // How the built modules are joined: the hand-offs between layers that only start-up can make.
+// GoogleTest before the X headers, whose macros (None) its names would meet.
+#include <gtest/gtest.h>
+
 #include "app/init.h"
 #include "app/modules.h"
 
@@ -35,7 +38,6 @@
 #include "video/record.h"
 #include "video/videosettings.h"
 
-#include <gtest/gtest.h>
 
 #include <cctype>
 #include <filesystem>
