@@ -1,7 +1,12 @@
 // zinth on a screen of its own with the configuration naming the outside audio server: the
 // program starts the simulated server itself, its console shows the audio start-up in order, and
-// at Exit the server is asked to close, ends, and leaves no exchange block behind.
+// at Exit the server is asked to close, ends, and leaves no exchange block behind. And a server
+// reached through a fault injector that turns its reply bad: each kind is error 233 on the
+// message line, the program goes on, and the Audio page says it goes on without sound.
 #include "app/screentest.h"
+#include "audio/servertest.h"
+#include "testsupport/peerprocess.h"
+#include "testsupport/tcpfaultproxy.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +71,71 @@ TEST_F(ProgramOnScreen, WithTheAudioServerConfiguredTheProgramRunsItsServerAndEn
         return false;
     };
     EXPECT_TRUE(WaitUntil([&] { return !serverRuns(); }, 10));
+}
+
+
+TEST_F(ProgramOnScreen, ABadReplyOfTheAudioServerIsAnErrorAndTheProgramGoesOnWithoutIt) {
+    using testsupport::TcpFault;
+    const struct Case {
+        const char* what;
+        TcpFault fault;
+    } cases[] = {
+        // The other kinds (255 and 0 cells, silence) are the audio tests' own.
+        {"a 200-cell header", {TcpFault::SET_BYTE, 0, 200}},
+        {"an unsynchronised acknowledgement", {TcpFault::SET_BYTE, -7, 66}},
+        {"a reply cut short", {TcpFault::CUT, 12, 0}},
+    };
+    env.push_back(DrawnItemsEnv());
+    const fs::path cfg = home / "cfg/default.cfg";
+    const std::string plain = testsupport::ReadFile(cfg);
+    testsupport::WriteFile(cfg, plain + "\nAudioDevice \"Zozuv\", \"48000HZ\"\n");
+    fs::create_directories(home / "audio");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir store;
+        testsupport::PeerProcess server({(testsupport::BinDir() / "sim-audioserver").string(),
+                                         "--port", "0", "--store", store.path().string(), "--log",
+                                         (store / "requests.log").string()});
+        ASSERT_TRUE(server.ready());
+        testsupport::TcpFaultProxy proxy(std::atoi(server.readyWords().c_str()),
+                                         audiotest::WholeReply);
+        ASSERT_TRUE(proxy.ready());
+        std::vector<std::string> with = env;
+        with.push_back("REMOTE_SAM=127.0.0.1:" + std::to_string(proxy.port()));
+        fs::remove(home / ".log");
+        ZinthProcess z({"-m"}, with);
+        ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+        PressLogged(330, 892, "[Effects]");
+        PressLogged(160, 562, "[Editing]");
+        ASSERT_TRUE(Drawn(760, 650, 140, 44)) << "the Audio button";
+        PressLogged(830, 672, "[Audio]");
+        Settle();
+        ASSERT_TRUE(Drawn(310, 900, 140, 44)) << "Monitor";
+        proxy.Arm(c.fault);
+        PressLogged(380, 922, "[Monitor]");
+        ASSERT_TRUE(WaitFor(home / ".log", "AUDIO : The audio server connection failed", 10))
+            << Log();
+        EXPECT_TRUE(proxy.applied());
+        Settle();
+        EXPECT_TRUE(z.running()) << z.out() << z.err();
+        EXPECT_EQ(Log().find("terminate called"), std::string::npos) << Log();
+        EXPECT_EQ(z.err().find("terminate called"), std::string::npos) << z.err();
+        // Back on the page: it says so, and the lost server is asked nothing more.
+        PressLogged(ExitX, ButtonY, "[Return]");
+        PressLogged(830, 672, "[Audio]");
+        Settle();
+        soak::DrawnList list;
+        ASSERT_TRUE(WaitUntil([&] {
+            return soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list) &&
+                   list.message.rfind("AUDIO : No audio server (", 0) == 0;
+        })) << list.message;
+        PressLogged(380, 922, "[Monitor]");
+        Settle();
+        EXPECT_EQ(proxy.bytesAfterFault(), 0);
+        for (int page = 0; page < 3; ++page) // Audio, Editing, Effects
+            PressLogged(ExitX, ButtonY, "[Return]");
+        ExitFromMain(z);
+    }
 }
 
 } // namespace

@@ -126,6 +126,14 @@ private:
     int port_ = 0;
 };
 
+// A whole reply of the server in a stream (the fault injector's framing): its header's first
+// byte counts its 8-byte cells; 0 while more is needed.
+inline size_t WholeReply(const uint8_t* data, size_t size) {
+    if (size < 8) return 0;
+    const size_t bytes = size_t(data[0] ? data[0] : 1) * 8;
+    return size >= bytes ? bytes : 0;
+}
+
 // Resets what the client keeps between tests.
 inline void ResetClient() {
     testing::internal::CaptureStdout();

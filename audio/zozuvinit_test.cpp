@@ -1,11 +1,17 @@
 // The audio server's start-up stages under each environment: whether the server program is
 // started here (a real child process in the task table), which transport the connection takes,
-// what stage 2 reads, and what the one-call family and the periodic switches do.
+// what stage 2 reads, and what the one-call family and the periodic switches do; and the server
+// lost in the middle of work behind a fault injector.
+#include "audio/audioconfig.h"
+#include "audio/audioparams.h"
 #include "audio/servertest.h"
 #include "tasks/mptest.h"
+#include "testsupport/tcpfaultproxy.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+
+#include <chrono>
 
 using namespace audiotest;
 
@@ -186,6 +192,78 @@ TEST_F(ZozuvStartTest, TheLocalDeviceTakesNoPartInTheServersStartAndSwitches) {
     EXPECT_EQ(server.Lines().back(), Hex(Request({S(2), S(1), S(1), S(31)})));
     setAudioHardware(AUDIO_HARDWARE_NONE);
     EXPECT_EQ(KQAudioPresent(), 0);
+}
+
+// The audio server lost in the middle of work, with a fault injector between the client and
+// the simulated server: every kind of bad reply is numbered error 233 with its reason, the
+// connection is closed once, every later call raises at once, and what the error handler puts
+// back after an error (the monitor, the output gain) asks nothing of the lost server and
+// raises nothing.
+TEST_F(ZozuvStartTest, EveryBadReplyIs233AndTheLostServerIsNotAskedAgain) {
+    using testsupport::TcpFault;
+    zozuvReplyTimeoutMs = 300;
+    AudioDevice = AUDIO_DEVICE_ZOZUV;
+    struct NoDevice {
+        ~NoDevice() { AudioDevice = AUDIO_DEVICE_NONE; }
+    } noDevice;
+    const struct Case {
+        const char* what;
+        TcpFault fault;
+        const char* reason;
+    } cases[] = {
+        {"a 200-cell header", {TcpFault::SET_BYTE, 0, 200}, "reply header of 200 cells"},
+        {"a 255-cell header", {TcpFault::SET_BYTE, 0, 255}, "reply header of 255 cells"},
+        {"a 0-cell header", {TcpFault::SET_BYTE, 0, 0}, "reply header of 0 cells"},
+        // The acknowledgement's short, in the first two bytes of the last cell: 100 becomes 66.
+        {"an unsynchronised acknowledgement", {TcpFault::SET_BYTE, -7, 66}, "out of step"},
+        {"a reply cut short", {TcpFault::CUT, 12, 0}, "in the middle of reply"},
+        {"silence", {TcpFault::SILENCE, 0, 0}, "no reply header within"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetClient();
+        Server server;
+        ASSERT_TRUE(server.ready());
+        testsupport::TcpFaultProxy proxy(server.port(), WholeReply);
+        ASSERT_TRUE(proxy.ready());
+        Env remote("REMOTE_SAM", ("127.0.0.1:" + std::to_string(proxy.port())).c_str());
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(KQAudioInit(AUDIO_HARDWARE_SERVER), 1);
+        AudioMonitorSet(1); // the desk answers through the proxy
+        testing::internal::GetCapturedStdout();
+        ASSERT_FALSE(zozuvServerLost());
+        ASSERT_GT(proxy.replies(), 0);
+
+        proxy.Arm(c.fault);
+        testing::internal::CaptureStdout();
+        const int raised = Raised([] { AudioMonitorSet(0); });
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(proxy.applied());
+        EXPECT_EQ(raised, ZOZUV_ERROR_CONNECTION);
+        EXPECT_NE(std::string(ErrorLastText()).find(c.reason), std::string::npos)
+            << ErrorLastText();
+        EXPECT_TRUE(zozuvServerLost());
+
+        // What the error handler puts back after the error: nothing raised, nothing sent.
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(Raised([] {
+                      AudioMonitorSet(0);
+                      AudioSetOutputLevel();
+                  }),
+                  -1);
+        testing::internal::GetCapturedStdout();
+        // A call that needs the server answers its error at once, with the first reason.
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Raised([] { zozuvAudioManager->get_preroll(); }), ZOZUV_ERROR_CONNECTION);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+        EXPECT_NE(std::string(ErrorLastText()).find(c.reason), std::string::npos)
+            << ErrorLastText();
+        EXPECT_EQ(proxy.bytesAfterFault(), 0);
+        testing::internal::CaptureStdout();
+        ZozuvUnInit();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(proxy.bytesAfterFault(), 0) << "the lost server was said goodbye to";
+    }
 }
 
 } // namespace
