@@ -218,7 +218,7 @@ const char* clipMgtDesktopPath() {
 
 const char* clipMgtKeptDesktopPath() {
     static std::string path;
-    path = DirPath(".desktop_kept");
+    path = DirPath(".kept.desktop");
     return path.c_str();
 }
 

@@ -37,9 +37,10 @@ int clipMgtSaveDesktop();
 // reels when they are newer.
 int clipMgtLoadDesktop();
 // Makes the reels as they are durable before a clip added to them is announced, without
-// touching the desktop file (the undo's): written whole into "<clip directory>/.desktop_kept"
+// touching the desktop file (the undo's): written whole into "<clip directory>/.kept.desktop"
 // (a temporary file renamed over it, the directory synced), their frames shielded with the
-// desktop file's. The next save or undo forgets the copy; a start finds it when the program
+// desktop file's; a partition's map rebuilt from its files shields them too, as it does a
+// desktop's. The next save or undo forgets the copy; a start finds it when the program
 // ended without saving. Error 710 (the copy before kept) when it cannot be written.
 int clipMgtKeepDesktop();
 const char* clipMgtKeptDesktopPath();
