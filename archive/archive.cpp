@@ -328,7 +328,12 @@ KqStatus Archive::load(ArchiveSeg** segs, int n, ArchiveProgress progress) {
         }
         const int rc = segs[i]->load();
         if (rc != 0) {
-            status.fail(rc, "ERROR LOADING VIDEO SEGMENT.");
+            // The clip by name and the device's reason (which frame, when it knows).
+            char text[320];
+            std::snprintf(text, sizeof text, "ERROR LOADING CLIP '%s': %s", segs[i]->getName(),
+                          ArchivingDevice::errorStr[0] ? ArchivingDevice::errorStr
+                                                       : "VIDEO SEGMENT NOT READ.");
+            status.fail(rc, text);
             return Own(status);
         }
     }

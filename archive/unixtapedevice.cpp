@@ -395,9 +395,11 @@ long UnixTapeDevice::readVideoSeg(long* frames, long n, DeviceData* data) {
     const size_t bytes = frameDataSize_;
     int code = ERROR_NONE;
     std::string text;
-    auto failed = [&](int c, const char* t) {
+    long failedAt = -1; // the entry that could not be settled
+    auto failed = [&](long i, int c, const char* t) {
         code = c;
         text = t;
+        failedAt = i;
         return false;
     };
     // Entry i settled: the frame still there with one more reference, else a new frame
@@ -406,24 +408,25 @@ long UnixTapeDevice::readVideoSeg(long* frames, long n, DeviceData* data) {
         archiveAuxMessage("Reading frame %ld of %ld.", i + 1, n);
         const long f = archiveRepeatedFrame(*v, i, frames);
         if (f >= 0) {
-            if (!archiveFrameNbValid(f)) return failed(ERROR_READ, "SEGMENT DATA DAMAGED.");
+            if (!archiveFrameNbValid(f)) return failed(i, ERROR_READ, "SEGMENT DATA DAMAGED.");
             incFrameRef(int(f));
             taken.push_back(f);
             frames[i] = f;
         } else {
-            if (!stored) return failed(ERROR_READ, "REPEATED FRAME OF THE SEGMENT IS MISSING.");
+            if (!stored) return failed(i, ERROR_READ, "REPEATED FRAME OF THE SEGMENT IS MISSING.");
             const int fresh = allocFreeFrame();
-            if (fresh < 0) return failed(ERROR_READ, "NO FREE FRAME.");
+            if (fresh < 0) return failed(i, ERROR_READ, "NO FREE FRAME.");
             taken.push_back(fresh);
             frames[i] = fresh;
             // Through the work buffer: the framestore write converts and packs in place.
             std::memcpy(work, stored, bytes);
-            if (writeVideoFrame(work, fresh) != 0) return failed(ERROR_READ, "CANNOT WRITE FRAME.");
+            if (writeVideoFrame(work, fresh) != 0)
+                return failed(i, ERROR_READ, "CANNOT WRITE FRAME.");
             v->tagFrameNb(fresh, i);
             if (v->hasIdTable() && !v->idAt(i).IsNull())
                 partition_->updateFrameId(fresh, v->idAt(i));
         }
-        if (archiveInterrupted()) return failed(ERROR_ABORTED, "PROCESS ABORTED.");
+        if (archiveInterrupted()) return failed(i, ERROR_ABORTED, "PROCESS ABORTED.");
         return true;
     };
     archiveInterrupted();
@@ -447,11 +450,21 @@ long UnixTapeDevice::readVideoSeg(long* frames, long n, DeviceData* data) {
     for (; ok && code == ERROR_NONE && next < n; ++next)
         if (!settle(next, nullptr)) break;
     if (!ok && code == ERROR_NONE) {
-        // The tape read failed: its error, set by the read.
+        // The tape read failed: its error, set by the read, at the first entry not settled.
         code = error != ERROR_NONE ? error : ERROR_READ;
         text = errorStr[0] ? errorStr : "CANNOT READ THE TAPE.";
+        failedAt = next;
     }
-    if (code != ERROR_NONE) return fail(code, text.c_str());
+    if (code != ERROR_NONE) {
+        // Which frame of the clip, counted from 1, so that the operator knows where the tape
+        // gave out (the reason keeps the room it needs).
+        if (code != ERROR_ABORTED && failedAt >= 0) {
+            while (!text.empty() && text.back() == '.')
+                text.pop_back();
+            text += " AT FRAME " + std::to_string(failedAt + 1) + " OF " + std::to_string(n) + ".";
+        }
+        return fail(code, text.c_str());
+    }
     const long stored = long(items.size());
     if (archiveHooks.saveFrameIdMap) archiveHooks.saveFrameIdMap();
     archiveAuxMessage("%s", "");

@@ -257,8 +257,14 @@ TEST_F(UnixTapeDeviceTest, DriveFaultsBecomeDeviceErrorsAndNoReferenceStays) {
         auto* s = static_cast<VideoArchiveSeg*>(arc->getTOC()->getSegmentAt(0));
         ArchiveSeg* segs[1] = {s};
         ASSERT_TRUE(arm()) << r.what;
-        EXPECT_FALSE(arc->load(segs, 1, nullptr).ok()) << r.what;
+        const KqStatus st = arc->load(segs, 1, nullptr);
+        EXPECT_FALSE(st.ok()) << r.what;
         EXPECT_EQ(ArchivingDevice::error, r.error) << r.what << ArchivingDevice::errorStr;
+        // The restore's error names the clip and the frame where the tape gave out.
+        const std::string said = st.info() ? (const char*)st.info() : "";
+        EXPECT_EQ(said.rfind("ERROR LOADING CLIP '", 0), 0u) << r.what << ": " << said;
+        EXPECT_NE(said.find(" AT FRAME "), std::string::npos) << r.what << ": " << said;
+        EXPECT_NE(said.find(" OF 2."), std::string::npos) << r.what << ": " << said;
         EXPECT_EQ(getNbFreeFrames(), freeBefore) << r.what; // every frame taken given back
         delete arc;
     }
