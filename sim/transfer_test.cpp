@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -834,6 +836,38 @@ TEST_F(TransferTest, ATransferItsDriverEndedIsReportedWithTheReason) {
     }
 }
 
+// A save whose recorder closes the connection in the middle of a frame says how many frames
+// reached the recorder, and why in the system's words of that failure (not a stale code that an
+// earlier call left).
+TEST_F(TransferTest, ASaveTheRecorderClosesSaysHowManyFramesReachedIt) {
+    platform::NetSetTimeout(500);
+    simtest::Recorder rec("accom", 100, 10);
+    Configure("ACCOM");
+    TransferDevice& d = EthernetModule.device[0];
+    ClipRecord* clip = MakeClip(1, 10);
+    ASSERT_TRUE(rec.Control("close-mid 4"));
+    TransferBackground(EthernetModule, TRANSFER_KIND_SAVE, clip, 0, 10);
+    lastIdleError = 0;
+    lastIdleText.clear();
+    WaitBackground(d);
+    EXPECT_EQ(lastIdleError, 254);
+    const std::string start = "ETHERNET : Save to 127.0.0.1 ended early; ";
+    ASSERT_EQ(lastIdleText.rfind(start, 0), 0u) << lastIdleText;
+    int reached = -1, asked = -1;
+    ASSERT_EQ(std::sscanf(lastIdleText.c_str() + start.size(), "%d of %d frames reached it",
+                          &reached, &asked),
+              2)
+        << lastIdleText;
+    EXPECT_EQ(asked, 10);
+    EXPECT_GE(reached, 3) << lastIdleText;
+    EXPECT_LE(reached, 4) << lastIdleText;
+    EXPECT_EQ(lastIdleText.find("Resource temporarily unavailable"), std::string::npos)
+        << lastIdleText;
+    TransferUnInit(EthernetModule);
+    TransferReset(EthernetModule);
+    ReelsClear();
+}
+
 // A background transfer the framestore ends (a load whose frame cannot be written, the disk
 // full from that frame's slots on; a save whose frame cannot be read, the volume cut short
 // before it) says why, in the framestore's own words after the early end; a load keeps every
@@ -853,7 +887,8 @@ TEST_F(TransferTest, ABackgroundTransferTheFramestoreEndsSaysWhyAndKeepsTheFrame
         {TRANSFER_KIND_LOAD, "ETHERNET : Load from 127.0.0.1 ended early; frames received kept : ",
          "Block Write (File too large)"},
         {TRANSFER_KIND_SAVE,
-         "ETHERNET : Save to 127.0.0.1 ended early : ", "FRAMESTORE : Failed Block Read"},
+         "ETHERNET : Save to 127.0.0.1 ended early; 5 of 8 frames reached it : ",
+         "FRAMESTORE : Failed Block Read"},
     };
     for (const auto& c : cases) {
         const bool load = c.kind == TRANSFER_KIND_LOAD;

@@ -52,6 +52,17 @@ struct {
     int connection = 0;
 } accomCommand;
 
+// The Accom's one-byte acknowledge of a frame. A connection it closed is no failed call: said
+// as such, not with whatever the last call left in errno.
+void ReadAck(int fd, const char* who) {
+    char ack;
+    const ssize_t n = readn(fd, &ack, 1);
+    if (n < 0) ErrorUnix("%s: failed to read the acknowledge from the Accom\n", who);
+    if (n == 0)
+        ErrorUnixCode(0, 0, "%s: the Accom closed the connection before its acknowledge\n",
+                      who);
+}
+
 int AccomOpen(TransferDriver* d, int start) {
     Private* p = Priv(d);
     EthernetAccomSClose();
@@ -71,9 +82,7 @@ int AccomRead(TransferDriver* d, int index, void* buffer) {
     if (n < 0) ErrorUnix("%s: failed to read from the Accom\n", "EthernetAccomRead");
     if (n != p->frameBytes)
         ErrorUnixCode(0, 0, "%s: failed to read from the Accom\n", "EthernetAccomRead");
-    char ack;
-    if (readn(p->connection, &ack, 1) != 1)
-        ErrorUnix("%s: failed to read the ack from the Accom\n", "EthernetAccomRead");
+    ReadAck(p->connection, "EthernetAccomRead");
     return 0;
 }
 int AccomWrite(TransferDriver* d, int index, void* buffer) {
@@ -83,9 +92,7 @@ int AccomWrite(TransferDriver* d, int index, void* buffer) {
         ErrorUnix("%s: failed to write to the Accom\n", "EthernetAccomWrite");
     if (writen(p->connection, buffer, size_t(p->frameBytes)) != p->frameBytes)
         ErrorUnix("%s: failed to write to the Accom\n", "EthernetAccomWrite");
-    char ack;
-    if (readn(p->connection, &ack, 1) != 1)
-        ErrorUnix("%s: failed to read the acknowledge from the Accom\n", "EthernetAccomWrite");
+    ReadAck(p->connection, "EthernetAccomWrite");
     return 0;
 }
 int AccomClose(TransferDriver* d) {

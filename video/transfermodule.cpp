@@ -134,9 +134,11 @@ void RaiseResult(const TransferModule& m, const TransferDevice& d, int result) {
     if (result < 0) Error(0);
     if (result == 0) return;
     const bool early = result == m.info->errReadShort || result == m.info->errWriteShort;
-    if (!early || d.workerError.empty()) Error(result, d.name);
+    // An early end says how many frames moved before it (a save: how many reached the device).
+    const int moved = d.backgroundDone.load(), asked = d.transferCount;
+    if (!early || d.workerError.empty()) Error(result, d.name, moved, asked);
     try {
-        Error(result, d.name);
+        Error(result, d.name, moved, asked);
     } catch (const ErrorJump&) {
         // "<the error> : <the driver's reason>", within what the pages' message line shows.
         // A longer reason keeps its end, where a recorder's own text says why (the log has it

@@ -441,6 +441,7 @@ void Worker(const Run& run, bool reading) {
                 drv->Write(drv, i, d.slot[s]);
             }
             d.slotFull[s].store(reading ? 1 : 0, std::memory_order_release);
+            d.backgroundDone.store(i + 1); // frames the device gave or took, for an early end
             Changed(d);
             ++i;
             s = (s + 1) % kTransferSlots;
@@ -485,6 +486,7 @@ struct ForegroundRun {
         : d(device), run{&m, &device, early} {
         d.transferStart = start;
         d.transferCount = count;
+        d.backgroundDone = 0;
         d.stop = 0;
         d.workerDone = 0;
         d.workerError.clear();
