@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -187,6 +188,34 @@ const char* KeptPath(ClipMgtContext&, int, int) {
     return clipMgtKeptDesktopPath();
 }
 
+// What the reels hold, folded into one number: each clip object, name and frame, the reels'
+// names and the desktop's. Unchanged since the reels were last written, there is nothing to
+// keep again (a message that added no clip).
+uint64_t ReelsSignature() {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ b[i]) * 1099511628211ull;
+    };
+    auto text = [&mix](const char* t) { mix(t, std::strlen(t) + 1); };
+    text(clipMgtDesktopName());
+    for (int r = 0; r < REEL_DESKTOP_MAX; ++r) {
+        text(Reel[r].name);
+        for (const ClipRecord* c : Clip[r]) {
+            mix(&c->SoftClip, sizeof c->SoftClip);
+            text(c->name);
+            mix(&c->Frames, sizeof c->Frames);
+            for (int i = 0; i < c->Frames; ++i)
+                mix(&c->table[i].No, sizeof c->table[i].No);
+        }
+        const int end = -1;
+        mix(&end, sizeof end);
+    }
+    return h;
+}
+uint64_t gWrittenSignature = 0; // of the reels last written to either file
+
 int CopyFileSynced(const char* from, const char* to) {
     const int in = open(from, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0) return errno;
@@ -234,6 +263,7 @@ int clipMgtResetDesktop(const char* directory) {
     unlink(clipMgtDesktopPath());
     unlink(clipMgtKeptDesktopPath());
     gDesktopFrames.clear();
+    gWrittenSignature = 0;
     ClipMgtUndoEnabled = 0;
     return 0;
 }
@@ -253,6 +283,7 @@ int clipMgtSaveDesktop() {
     entry->unref();
     // The desktop file holds the reels now: the kept copy goes before its frames' shields do.
     ForgetKeptReels();
+    gWrittenSignature = ReelsSignature();
     gDesktopFrames = frames;
     replaceFrameShields(frames.data(), int(frames.size()));
     ClipMgtUndoEnabled = 1;
@@ -261,6 +292,8 @@ int clipMgtSaveDesktop() {
 
 int clipMgtKeepDesktop() {
     if (!Available()) return 0;
+    const uint64_t signature = ReelsSignature();
+    if (signature == gWrittenSignature) return 0;
     DesktopEntry* entry = new DesktopEntry("");
     entry->ref();
     std::vector<int> frames;
@@ -272,6 +305,7 @@ int clipMgtKeepDesktop() {
     }
     entry->unref();
     ShieldBoth(frames);
+    gWrittenSignature = signature;
     return 0;
 }
 
@@ -307,6 +341,7 @@ int clipMgtLoadDesktop() {
     // file on disk (a desktop reset with -r leaves none).
     DropDesktop(c);
     replaceFrameShields(frames.data(), int(frames.size()));
+    gWrittenSignature = ReelsSignature();
     return 0;
 }
 
@@ -371,6 +406,7 @@ void clipMgtUndoDesktop() {
         // reels are not the reels any more.
         DropDesktop(c);
         ForgetKeptReels();
+        gWrittenSignature = 0; // the reels now are in no file
         gDesktopFrames = frames;
         replaceFrameShields(frames.data(), int(frames.size()));
     } catch (const ErrorJump&) {
