@@ -446,13 +446,14 @@ TEST_F(ClipLibraryPage, LibrariesArchivesQuestionsRenameAndFindAcrossARestart) {
         ExitProgram(z);
     }
     // The desktop comes back: the clip's frames are shielded by it and held by the default
-    // library and the clips on reels 1 and 5. (Each start writes a new log.)
+    // library and the clips on reels 1, 3 and 5 (the archive's load onto reel 1 left reel 3's
+    // clip where it was). (Each start writes a new log.)
     fs::remove(home / ".log");
     {
         ZinthProcess z({"-m"}, env);
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();
         const std::string info = Fsvol("info " + (home / "framestore.vol").string());
-        EXPECT_NE(info.find("held: 10:3s 11:3s 12:3s"), std::string::npos) << info;
+        EXPECT_NE(info.find("held: 10:4s 11:4s 12:4s"), std::string::npos) << info;
         ExitProgram(z);
     }
     // -r starts with empty reels: the saved desktop at exit holds nothing.
@@ -486,8 +487,9 @@ TEST_F(ClipLibraryPage, ClipComesBackFromAFileArchiveAfterAnEraseAndAfterARestar
         EXPECT_TRUE(ReelShowsShot(reel)) << "the frames are not on " << onto;
         Press(ExitX, ButtonY); // the archive is open: leaving asks first
         PressLogged(ConfirmX, ButtonY, "page left");
+        // Held by the library and reel's clip, shielded by the reels kept once it was loaded.
         const std::string info = Fsvol("info " + volume);
-        EXPECT_NE(info.find("held: 10:2 11:2 12:2\n"), std::string::npos) << info;
+        EXPECT_NE(info.find("held: 10:2s 11:2s 12:2s\n"), std::string::npos) << info;
     };
     {
         ZinthProcess z({"-m"}, env);
@@ -739,9 +741,10 @@ TEST_F(ClipLibraryPage, AClipGoesToTapeAndComesBack) {
     Drag(547, ArchiveY, 547, 430, "[588 MB]", "120x200+480+420");
     SaveReel3ToTheArchiveAndErase();
     LoadArchiveOntoReel1("clipmgt_tape_page.png");
-    // The clip's frames came back on the frames the library still holds: no frame more.
+    // The clip's frames came back on the frames the library still holds: no frame more (and
+    // shielded by the reels kept once the load was told done).
     const std::string info = Fsvol("info " + volume);
-    EXPECT_NE(info.find("held: 10:2 11:2 12:2\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("held: 10:2s 11:2s 12:2s\n"), std::string::npos) << info;
     // The drive saw the tape written in fixed blocks and read back.
     EXPECT_FALSE(drive.Commands(0x0A).empty());
     EXPECT_FALSE(drive.Commands(0x08).empty());
@@ -812,7 +815,7 @@ TEST_F(ClipLibraryPage, AClipGoesToTheTapeRepositoryAndComesBack) {
     Press(ExitX, ButtonY);
     PressLogged(ConfirmX, ButtonY, "page left");
     const std::string info = Fsvol("info " + (home / "framestore.vol").string());
-    EXPECT_NE(info.find("held: 10:2 11:2 12:2\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("held: 10:2s 11:2s 12:2s\n"), std::string::npos) << info;
     ExitProgram(z);
 }
 

@@ -263,12 +263,17 @@ protected:
     // held (the confirmation is pressed again if the program missed it).
     void EraseReels(int reelFrame) {
         PressLogged(240, 182, "[Erase reels]");
-        for (int attempt = 0; attempt < 3 && Held()[reelFrame] == "1"; ++attempt) {
+        // Held by the reel's clip (and shielded, once kept), until the erasure lands.
+        const auto held = [&] {
+            const std::string count = Held()[reelFrame];
+            return count == "1" || count == "1s";
+        };
+        for (int attempt = 0; attempt < 3 && held(); ++attempt) {
             Press(ConfirmX, ButtonY);
-            for (int i = 0; i < 500 && Held()[reelFrame] == "1"; ++i)
+            for (int i = 0; i < 500 && held(); ++i)
                 Pause(10);
         }
-        EXPECT_NE(Held()[reelFrame], "1") << testsupport::ReadFile(home / ".log");
+        EXPECT_FALSE(held()) << testsupport::ReadFile(home / ".log");
     }
     // From the Main page: a numbered sequence of n frames imported onto reel 1 from the Images
     // page as clip imp_, with a push of dir into clip started as the import starts; both are
@@ -384,13 +389,14 @@ TEST_F(FramePushOnScreen, APushTheProgramNeverSawIsCountedAndAnImportBesideAPush
     EXPECT_EQ(side.size(), size_t(Frames));
     held = Held();
     EXPECT_EQ(held.size(), shot.size() + rleFrames.size() + side.size() + Imported);
-    for (const auto& [frame, count] : held)
-        EXPECT_EQ(count, "1") << frame;
     for (int frame : side)
         EXPECT_EQ(rleFrames.count(frame), 0u) << frame;
     const std::map<int, std::string> imported =
         Added(Added(Added(held, shot), Map(rleFrames)), Map(side));
     ASSERT_EQ(imported.size(), size_t(Imported));
+    // Each frame held once; the import's also shielded by the reels kept once it was told done.
+    for (const auto& [frame, count] : held)
+        EXPECT_EQ(count, imported.count(frame) ? "1s" : "1") << frame;
     PressLogged(ExitX, ButtonY, "[Return]");
 
     // The imported clip erased (its frames stay shielded, unreferenced, for an undo); the
