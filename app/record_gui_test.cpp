@@ -171,7 +171,8 @@ TEST_F(RecordOnScreen, ADumpInOnBoardOneTakesTheRecordersFramesIntoANewClip) {
         SCOPED_TRACE("frame " + std::to_string(k));
         const std::string number = std::to_string(clip->frameNumbers[size_t(k)]);
         ASSERT_EQ(held.count(number), 1u) << "the clip's frame is not held on the volume";
-        EXPECT_EQ(held[number], number + ":1") << "the frame is in one clip only";
+        // One clip holds it, and the reels kept once the dump in was told done shield it.
+        EXPECT_EQ(held[number], number + ":1s") << "the frame is in one clip only";
         const std::string frame = testsupport::ReadFile(home / ("held" + number + ".raw"));
         ASSERT_GE(frame.size(), size_t(W) * H * 3);
         int worst = 0;
