@@ -215,6 +215,10 @@ uint64_t ReelsSignature() {
     return h;
 }
 uint64_t gWrittenSignature = 0; // of the reels last written to either file
+// The clip directory whose desktop the reels are: the one they were last loaded from or saved
+// into. Before that (start-up, before the saved desktop is read), or in another directory, reels
+// kept would hide the saved desktop at the next start.
+std::string gReelsDirectory;
 
 int CopyFileSynced(const char* from, const char* to) {
     const int in = open(from, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -284,6 +288,7 @@ int clipMgtSaveDesktop() {
     // The desktop file holds the reels now: the kept copy goes before its frames' shields do.
     ForgetKeptReels();
     gWrittenSignature = ReelsSignature();
+    gReelsDirectory = ClipDirectory;
     gDesktopFrames = frames;
     replaceFrameShields(frames.data(), int(frames.size()));
     ClipMgtUndoEnabled = 1;
@@ -291,7 +296,7 @@ int clipMgtSaveDesktop() {
 }
 
 int clipMgtKeepDesktop() {
-    if (!Available()) return 0;
+    if (!Available() || gReelsDirectory != ClipDirectory) return 0;
     const uint64_t signature = ReelsSignature();
     if (signature == gWrittenSignature) return 0;
     DesktopEntry* entry = new DesktopEntry("");
@@ -342,6 +347,7 @@ int clipMgtLoadDesktop() {
     DropDesktop(c);
     replaceFrameShields(frames.data(), int(frames.size()));
     gWrittenSignature = ReelsSignature();
+    gReelsDirectory = ClipDirectory;
     return 0;
 }
 

@@ -41,7 +41,9 @@ int clipMgtLoadDesktop();
 // (a temporary file renamed over it, the directory synced), their frames shielded with the
 // desktop file's; a partition's map rebuilt from its files shields them too, as it does a
 // desktop's. The next save or undo forgets the copy; a start finds it when the program
-// ended without saving. Error 710 (the copy before kept) when it cannot be written.
+// ended without saving. Nothing is kept before the reels were loaded from or saved into the
+// current clip directory (a start before the saved desktop is read). Error 710 (the copy
+// before kept) when it cannot be written.
 int clipMgtKeepDesktop();
 const char* clipMgtKeptDesktopPath();
 // Saves when the delay has passed since the last save or load, and copies the file to the

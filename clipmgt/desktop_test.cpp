@@ -458,6 +458,36 @@ TEST_F(DesktopKilled, AClipAnnouncedIsBackAfterAKillAndTheUndoStillSwapsWithTheS
     ClipHooks.keepDesktop = nullptr;
 }
 
+// Reels are kept only once they are the clip directory's own: before its desktop was read (a
+// start, or another partition's reels) a clip announced writes nothing, and the saved desktop
+// comes back whole; once read, the next clip announced is kept.
+TEST_F(DesktopOnVolume, ReelsAnnouncedBeforeTheDesktopWasReadHideNothingOfIt) {
+    ClipHooks.keepDesktop = [] { clipMgtKeepDesktop(); };
+    RandomDesk(43);
+    ASSERT_EQ(clipMgtSaveDesktop(), 0);
+    const DeskState saved = DeskSnapshot();
+    // Another clip directory's desktop saved since: the reels are that one's.
+    const std::string other = partitionDir_ + ".other";
+    fs::create_directories(other);
+    std::snprintf(ClipDirectory, sizeof ClipDirectory, "%s", other.c_str());
+    ClearAll();
+    ASSERT_EQ(clipMgtSaveDesktop(), 0);
+    std::snprintf(ClipDirectory, sizeof ClipDirectory, "%s", partitionDir_.c_str());
+
+    desk_->Clip("early", 0, {frames_[4]}, 7100);
+    ClipProcessSay(0, "1 frame loaded into clip early on reel 1");
+    EXPECT_FALSE(fs::exists(clipMgtKeptDesktopPath()));
+    ClearAll();
+    ASSERT_EQ(clipMgtLoadDesktop(), 0);
+    EXPECT_EQ(DeskSnapshot(), saved);
+
+    desk_->Clip("later", 0, {frames_[5]}, 7101);
+    ClipProcessSay(0, "1 frame loaded into clip later on reel 1");
+    EXPECT_TRUE(fs::exists(clipMgtKeptDesktopPath()));
+    ClipHooks.keepDesktop = nullptr;
+    fs::remove_all(other);
+}
+
 // What keeping the reels costs a clip announced, on a desktop of 40 clips and more: printed.
 TEST_F(DesktopOnVolume, KeepingTheReelsForAnAnnouncedClipTakesLittle) {
     ClearAll();
