@@ -62,6 +62,7 @@ public:
     // The next reply spoiled as the kind says (an armed fault not used yet is replaced).
     void Arm(FaultKind kind, unsigned long long seed);
     bool Armed() const { return armed_.load() >= 0; }
+    void Disarm() { armed_ = -1; }
     // The faults put into replies so far, each as "KIND" (its reply's length after it).
     std::vector<std::string> Injected() const;
     long Connections() const { return connections_.load(); }

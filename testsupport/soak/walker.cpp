@@ -93,6 +93,10 @@ bool Walker::MakeHome() {
         std::printf("soak: sim-deck did not start\n");
         return false;
     }
+    if (config_.devices && !StartDevices()) {
+        std::printf("soak: the deck, the tape drive or the audio server did not start\n");
+        return false;
+    }
     if (config_.sound && !MakeSound()) {
         std::printf("soak: the sound files could not be made\n");
         return false;
@@ -245,6 +249,7 @@ bool Walker::StartProgram() {
     if (config_.recorder || config_.deck)
         s.env.push_back("ZINTH_FRAME_CLOCK=" + home_ + "/run/frameclock");
     if (!netPorts_.empty()) s.env.push_back("ZINTH_NET_PORTS=" + netPorts_);
+    if (!remoteSam_.empty()) s.env.push_back("REMOTE_SAM=" + remoteSam_);
     if (config_.sound) s.env.push_back("ALSA_CONFIG_PATH=" + home_ + "/asound.conf");
     for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
         if (const char* v = std::getenv(name)) s.env.push_back(std::string(name) + "=" + v);
@@ -255,6 +260,7 @@ bool Walker::StartProgram() {
     std::string why;
     logEnded_ = false;
     exiting_ = false;
+    announced_.clear();
     if (!program_->Start(out, err, &why)) {
         std::printf("soak: zinth did not start: %s\n", why.c_str());
         return false;
@@ -479,7 +485,7 @@ int Walker::Run() {
         samePage_ = page == lastPage_ ? samePage_ + 1 : 0;
         Action a;
         if (config_.replay.empty()) {
-            a = Choose();
+            if (!ChooseDeviceAction(&a)) a = Choose();
         } else {
             a = replay_[next++];
             if (a.kind == Action::Restart) {
@@ -496,6 +502,15 @@ int Walker::Run() {
                 Ended();
                 continue;
             }
+        }
+        if (a.kind == Action::Fault || a.kind == Action::Kill) {
+            ++actions_;
+            Note(a);
+            if (a.kind == Action::Fault)
+                InjectFault(a);
+            else
+                KillProgram();
+            continue;
         }
         Perform(a);
         Observe(5 * config_.slow);
@@ -520,6 +535,23 @@ int Walker::Run() {
                 restarts_, faults_.size());
     for (const Fault& f : faults_)
         std::printf("  %s: %s\n", f.kind.c_str(), f.detail.substr(0, 300).c_str());
+    std::string missing;
+    for (const std::string& p : PagesMissing())
+        missing += (missing.empty() ? "" : ", ") + p;
+    std::printf("soak: pages of Main and Effects not reached: %s\n",
+                missing.empty() ? "none" : missing.c_str());
+    if (config_.devices) {
+        std::string by;
+        for (const auto& [name, injector] : injectors_)
+            by += name + " " + std::to_string(injector->Injected().size()) + ", ";
+        std::printf("soak: faults injected: %sdeck input stalls %ld, tape %ld\n", by.c_str(),
+                    deckStalls_, tapeFaults_);
+    }
+    std::printf("soak: seed | actions | pages | restarts | kills | injected faults | errors "
+                "shown | identity checks | faults\n");
+    std::printf("soak: %llu | %ld | %zu | %d | %ld | %ld | %ld | %d | %zu\n", config_.seed,
+                actions_, pages_.size(), restarts_, kills_, InjectedFaults(), errorsShown_,
+                identityChecks_, faults_.size());
     std::fflush(stdout);
     return faults_.empty() ? 0 : 1;
 }

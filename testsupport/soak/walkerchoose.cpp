@@ -276,6 +276,8 @@ void Walker::Perform(const Action& a) {
         session_->Xdotool(Screen(a.x, a.y));
         break;
     case Action::Restart:
+    case Action::Fault: // the walk's own, done where the walk goes on (walker.cpp)
+    case Action::Kill:
         break;
     }
 }

@@ -45,7 +45,14 @@ void Walker::ReadLog() {
             lastLines_.erase(0, lastLines_.find('\n') + 1);
         if (line.rfind("LOG END at", 0) == 0) logEnded_ = true;
         const int number = errors_.Number(line);
+        if (number >= 0) ++errorsShown_;
         if (auto f = errorLoop_.Line(line, number, actions_)) Report(*f);
+        std::string clip;
+        int reel = 0;
+        if (AnnouncedClip(line, &clip, &reel)) {
+            announced_.push_back({reel, clip, actions_});
+            lastAnnounced_ = actions_;
+        }
         int repeats = 0;
         // A line of the program's own (not a press, the page it logs or a count of repeats)
         // is a word about what it did.
@@ -181,6 +188,10 @@ void Walker::AtRest() {
     if (checkKept_) {
         checkKept_ = false;
         if (auto f = CheckClipsKept(clipsBeforeExit_, list_.clips)) Report(*f);
+    }
+    if (checkKill_) {
+        checkKill_ = false;
+        if (auto f = CheckAnnouncedKept(announcedAtKill_, clipsAtKill_, list_.clips)) Report(*f);
     }
     if (actions_ - lastFramesCheck_ >= 40) CheckFrames("now and then");
 }
