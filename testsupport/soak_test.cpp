@@ -170,7 +170,8 @@ TEST(SoakFaults, EveryClipAnnouncedBeforeAKillIsBackAfterTheRestart) {
         const char* name; // null: no clip announced
         int reel;
     } lines[] = {
-        {"ETHERNET : 30 frames loaded from A60 into clip Ethernet_Load on reel 1", "Ethernet_Load", 0},
+        {"ETHERNET : 30 frames loaded from A60 into clip Ethernet_Load on reel 1", "Ethernet_Load",
+         0},
         {"IMAGE : 1 frame imported into clip dawn on reel 4", "dawn", 3},
         {"COLOUR : 5 frames processed into clip my clip on reel 12", "my clip", 11},
         {"PAINT : 2 frames painted into clip paint on reel 3", "paint", 2},

@@ -40,7 +40,8 @@ TEST(SoakInjector, EachKindSpoilsAReplyItsOwnWay) {
         {FaultKind::Drop, false, false, true, false, false, false, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(FaultKindName(c.kind)) + (c.stream ? " on a stream" : " on a line"));
+        SCOPED_TRACE(std::string(FaultKindName(c.kind)) +
+                     (c.stream ? " on a stream" : " on a line"));
         Random random(7);
         const ShapedReply s = ShapeReply(c.kind, reply, c.stream, random);
         EXPECT_EQ(s.bytes == reply, c.sameBytes);
@@ -258,7 +259,8 @@ TEST(SoakInjector, APtyProxyStallsAndDropsTheLineButNeverClosesIt) {
         EXPECT_EQ(exchange("\x61\x0c\x03\x70", "\x74\x04\x01\x02\x03\x04\x82", 500).bytes,
                   "\x74\x04\x01\x02\x03\x04\x82");
         proxy->Arm(FaultKind::Checksum, 9);
-        const std::string spoiled = exchange("\x61\x0c\x03\x70", "\x74\x04\x01\x02\x03\x04\x82", 500).bytes;
+        const std::string spoiled =
+            exchange("\x61\x0c\x03\x70", "\x74\x04\x01\x02\x03\x04\x82", 500).bytes;
         ASSERT_EQ(spoiled.size(), 7u);
         EXPECT_EQ(spoiled.substr(0, 6), "\x74\x04\x01\x02\x03\x04");
         EXPECT_NE(spoiled[6], '\x82');

@@ -55,12 +55,18 @@ bool WriteAll(int fd, const char* bytes, size_t size, int waitMs) {
 
 const char* FaultKindName(FaultKind kind) {
     switch (kind) {
-    case FaultKind::Garbage: return "garbage";
-    case FaultKind::Checksum: return "checksum";
-    case FaultKind::Late: return "late";
-    case FaultKind::Cut: return "cut";
-    case FaultKind::Stall: return "stall";
-    case FaultKind::Drop: return "drop";
+    case FaultKind::Garbage:
+        return "garbage";
+    case FaultKind::Checksum:
+        return "checksum";
+    case FaultKind::Late:
+        return "late";
+    case FaultKind::Cut:
+        return "cut";
+    case FaultKind::Stall:
+        return "stall";
+    case FaultKind::Drop:
+        return "drop";
     }
     return "?";
 }
@@ -319,7 +325,8 @@ void Injector::Loop() {
             }
             while (!l.toProgram.empty() && l.toProgram.front().at <= Clock::now() && !l.closed) {
                 const Link::Out& out = l.toProgram.front();
-                if (!out.bytes.empty()) WriteAll(l.program, out.bytes.data(), out.bytes.size(), wait);
+                if (!out.bytes.empty())
+                    WriteAll(l.program, out.bytes.data(), out.bytes.size(), wait);
                 if (out.close) l.closed = true;
                 l.toProgram.pop_front();
             }

@@ -470,6 +470,7 @@ int Walker::Run() {
             std::printf("soak: the set-up's import of %s failed\n", c.prefix);
             return 2;
         }
+    if (faults_.empty()) CheckIdentity();
     GoToMain(10, "set-up: back to Main");
     const double budget = config_.minutes * 60 - 15 * config_.slow; // the last exit's time
     size_t next = 0;

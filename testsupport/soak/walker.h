@@ -17,6 +17,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,6 +28,15 @@ class ScreenSession;
 } // namespace testsupport
 
 namespace soak {
+
+// A step of the way to a page: on the page, the item labelled so opens the target.
+struct PageStep {
+    const char* page;
+    const char* label;
+    const char* target;
+};
+extern const PageStep kPageSteps[];
+extern const size_t kPageStepCount;
 
 struct Config {
     unsigned long long seed = 1;
@@ -118,6 +128,8 @@ private:
 
     // Acting.
     Action Choose();
+    std::optional<Action> PickAsked();
+    int StepWeight(const std::string& page, const std::string& label) const;
     bool PointOf(const DrawnItem& item, int* x, int* y);
     Action PressOn(const DrawnItem& item);
     void Perform(const Action& a);
@@ -181,6 +193,7 @@ private:
     std::vector<DrawnClip> clipsAtKill_;
     bool checkKill_ = false;
     int identityChecks_ = 0;
+    long lastOnRoute_ = 0; // the last action on a page of the way to the pages of Main and Effects
     Clock::time_point readsAt_ = Clock::now();
 };
 

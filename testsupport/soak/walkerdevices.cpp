@@ -19,29 +19,23 @@ namespace fs = std::filesystem;
 namespace soak {
 namespace {
 
-// The pages of Main and Effects (and the pages behind them the walk must reach too): a page
-// that opens only with a recorder's board is left out of a walk without one.
-const char* const kMainPages[] = {"Menus",   "Setup",      "Disks",           "Fonts",
-                                  "Play",    "System",     "Image",           "Effects",
-                                  "ClipMgt", "Vtr",        "LibraryEthernet", "Record",
-                                  "OMF",     "LutEditor"};
-const char* const kEffectsPages[] = {
-    "Mix",      "DissolveClips", "Timewarp", "Editing", "Colour",     "Glow",    "KeyEdit",
-    "Difference", "Compositing", "TextClips", "Text",  "Filter",     "Composite", "Format",
-    "Processing", "Stabilizer",  "Plugins",  "Paint",  "DeGrain",    "ReGrain", "Action",
-    "Morf",     "Batch"};
-
 // The tape drive's own faults for the kinds: each in the drive's words (a medium error for
 // garbage, a parity error for a bad checksum, busy for late, a short transfer for a cut reply,
 // no answer for a stall, the link closed for a drop).
 const char* TapeRule(FaultKind kind) {
     switch (kind) {
-    case FaultKind::Garbage: return "check=3/11/00";
-    case FaultKind::Checksum: return "check=b/47/00";
-    case FaultKind::Late: return "busy=3";
-    case FaultKind::Cut: return "short=512";
-    case FaultKind::Stall: return "silence";
-    case FaultKind::Drop: return "drop";
+    case FaultKind::Garbage:
+        return "check=3/11/00";
+    case FaultKind::Checksum:
+        return "check=b/47/00";
+    case FaultKind::Late:
+        return "busy=3";
+    case FaultKind::Cut:
+        return "short=512";
+    case FaultKind::Stall:
+        return "silence";
+    case FaultKind::Drop:
+        return "drop";
     }
     return "drop";
 }
@@ -127,8 +121,8 @@ bool Walker::StartAudioServer() {
     std::error_code ec;
     fs::create_directories(at + "/store", ec);
     fs::create_directories(home_ + "/audio", ec);
-    audio_ = std::make_unique<testsupport::PeerProcess>(
-        std::vector<std::string>{bin + "/sim-audioserver", "--port", "0", "--store", at + "/store"});
+    audio_ = std::make_unique<testsupport::PeerProcess>(std::vector<std::string>{
+        bin + "/sim-audioserver", "--port", "0", "--store", at + "/store"});
     if (!audio_->ready()) return false;
     const int port = std::atoi(audio_->readyWords().c_str());
     if (port <= 0) return false;
@@ -148,8 +142,14 @@ bool Walker::ChooseDeviceAction(Action* a) {
     const long since = actions_ - lastRestart_;
     const bool fresh = actions_ - lastAnnounced_ <= 3;
     if (since > 30 && random_.Chance(fresh ? 0.3 : 0.004)) {
-        *a = {Action::Kill, 0, 0, 0, 0, 0, "", fresh ? "kill -9 just after a clip was made"
-                                                    : "kill -9"};
+        *a = {Action::Kill,
+              0,
+              0,
+              0,
+              0,
+              0,
+              "",
+              fresh ? "kill -9 just after a clip was made" : "kill -9"};
         return true;
     }
     if (!random_.Chance(0.04)) return false;
@@ -160,7 +160,12 @@ bool Walker::ChooseDeviceAction(Action* a) {
     const std::string device = devices[size_t(random_.Index(int(devices.size())))];
     const FaultKind kind = kFaultKinds[random_.Index(int(std::size(kFaultKinds)))];
     // The fault's own seed goes into the record, so that a replay spoils the reply the same way.
-    *a = {Action::Fault, 0, 0, 0, 0, 0,
+    *a = {Action::Fault,
+          0,
+          0,
+          0,
+          0,
+          0,
           device + " " + FaultKindName(kind) + " " + std::to_string(random_.Next() % 1000000),
           "the " + device + "'s next reply spoiled"};
     return true;
@@ -222,15 +227,15 @@ void Walker::KillProgram() {
 }
 
 std::vector<std::string> Walker::PagesMissing() const {
+    // The Disk recorder page opens only with a recorder's board.
+    const bool recorder = config_.recorder || config_.devices;
     std::vector<std::string> missing;
-    for (const char* const* list : {std::begin(kMainPages), std::begin(kEffectsPages)}) {
-        const size_t n = list == std::begin(kMainPages) ? std::size(kMainPages)
-                                                        : std::size(kEffectsPages);
-        for (size_t i = 0; i < n; ++i)
-            if (!pages_.count(list[i])) missing.push_back(list[i]);
+    for (size_t i = 0; i < kPageStepCount; ++i) {
+        const std::string target = kPageSteps[i].target;
+        if (pages_.count(target) || (target == "DiskRecorder" && !recorder)) continue;
+        if (std::find(missing.begin(), missing.end(), target) == missing.end())
+            missing.push_back(target);
     }
-    if ((config_.recorder || config_.devices) && !pages_.count("DiskRecorder"))
-        missing.push_back("DiskRecorder");
     return missing;
 }
 
