@@ -85,6 +85,17 @@ bool Walker::MakeHome() {
         fs::create_directory_symlink(fonts / "outline", home_ + "/fonts/outline", ec);
         fs::create_directory_symlink(fonts / "afm", home_ + "/fonts/afm", ec);
     }
+    // The sample plug-ins of the build, for the plug-in pages to load (the faulty one too: a
+    // plug-in that fails must cost the program nothing).
+    const fs::path samples = fs::path(config_.binDir.empty() ? testsupport::BinDir().string()
+                                                             : config_.binDir) /
+                             "../plugin/samples";
+    for (const char* name : {"invert", "blur", "controls", "pair", "faulty"})
+        if (fs::exists(samples / (std::string(name) + ".so"))) {
+            fs::create_directories(home_ + "/plugins", ec);
+            fs::copy_file(samples / (std::string(name) + ".so"),
+                          home_ + "/plugins/" + name + ".so", ec);
+        }
     if (config_.recorder && !StartRecorder()) {
         std::printf("soak: sim-recorder did not start\n");
         return false;
@@ -261,6 +272,10 @@ bool Walker::StartProgram() {
     logEnded_ = false;
     exiting_ = false;
     announced_.clear();
+    // A fault armed for the program that went is not for the start of the next: a server that
+    // cannot be reached at the start is a fatal error by design.
+    for (auto& [name, injector] : injectors_)
+        injector->Disarm();
     if (!program_->Start(out, err, &why)) {
         std::printf("soak: zinth did not start: %s\n", why.c_str());
         return false;

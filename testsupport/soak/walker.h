@@ -193,6 +193,7 @@ private:
     std::vector<DrawnClip> clipsAtKill_;
     bool checkKill_ = false;
     int identityChecks_ = 0;
+    int picksAsked_ = 0; // picks made for the message shown
     long lastOnRoute_ = 0; // the last action on a page of the way to the pages of Main and Effects
     Clock::time_point readsAt_ = Clock::now();
 };

@@ -95,6 +95,8 @@ const PageStep kPageSteps[] = {
     {"Effects", "Batch", "Batch"},
     {"TextClips", "Select", "Text"},
     {"Editing", "OMF", "OMF"},
+    {"Plugins", "Load", "SprelFiles"},
+    {"Plugins", "Edit", "SprelModule"},
     // The LUT editor's button shows on the Images page once an import of the Cineon type began.
     {"Image", "Cineon", "LutEditor"},
     {"Image", "Import", "LutEditor"},
@@ -156,18 +158,22 @@ Action Walker::Choose() {
     }
     // A pick the page asks for is made on the reels most of the time: a page behind a pick (the
     // destination above all) is reached only when the walk completes the pick.
-    if (AsksForPick(list_.message) && random_.Chance(0.85)) {
-        if (const std::optional<Action> pick = PickAsked()) return *pick;
+    // A few tries for the same message: a page that goes on asking is walked as any other.
+    if (AsksForPick(list_.message) && picksAsked_ < 4 && random_.Chance(0.85)) {
+        if (const std::optional<Action> pick = PickAsked()) {
+            ++picksAsked_;
+            return *pick;
+        }
     }
     // Unreached pages: the steps towards them, and on any other page the way back.
     const bool seeking = !config_.replay.empty() ? false : !PagesMissing().empty();
     bool onRoute = false;
     for (const PageStep& s : kPageSteps)
         if (list_.page == s.page) onRoute = true;
-    // Some 25 actions off the way (on a page reached and the pages below it) are enough: then
+    // Some 20 actions off the way (on a page reached and the pages below it) are enough: then
     // the walk makes for the way back.
     if (onRoute) lastOnRoute_ = actions_;
-    const bool away = seeking && config_.stay.empty() && actions_ - lastOnRoute_ > 25;
+    const bool away = seeking && config_.stay.empty() && actions_ - lastOnRoute_ > 20;
     for (const DrawnItem& i : list_.items) {
         int x, y;
         if (!i.shown || i.width < 4 || i.height < 4 || LeftAlone(list_.page, i) ||

@@ -220,9 +220,6 @@ void Walker::KillProgram() {
     announced_.clear();
     checkKill_ = true;
     checkKept_ = false;
-    // Whatever was armed is for the program that has gone.
-    for (auto& [name, injector] : injectors_)
-        injector->Disarm();
     if (!StartProgram()) std::printf("soak: the start after the kill failed\n");
 }
 

@@ -31,6 +31,7 @@ void Walker::ReadList() {
     if (l.message != list_.message) {
         process_.Message(l.message, l.page, actions_);
         answers_ = 0;
+        picksAsked_ = 0;
     }
     list_ = std::move(l);
     if (!list_.page.empty()) pages_.insert(list_.page);
