@@ -205,6 +205,37 @@ TEST(SoakFaults, EveryClipAnnouncedBeforeAKillIsBackAfterTheRestart) {
                                    {Clip(1, 0, "Ethernet_Load")}));
 }
 
+TEST(SoakFaults, AClipMadeByALineThatNamesNoClipIsTheOneNewOnTheDesktop) {
+    const struct {
+        const char* text;
+        bool made;
+    } lines[] = {
+        {"VTR : Capture finished", true},
+        {"VTR : Capture finished: 40 frames through the disk recorder Ddr", true},
+        {"TAPE : Load finished", true},
+        {"TAPE : shot2 loaded", true},
+        {"COLOUR : 5 frames processed", true},
+        {"FILTER : 1 frame processed", true},
+        {"GLOW : Ended at frame 3 of 9; clip glow keeps the frames made", true},
+        {"COLOUR : 5 frames processed into clip c on reel 2", false}, // named: read as such
+        {"WARP : Frame 2 of 9 processed, 0 min 3 s left", false},
+        {"TAPE : Loading from Tape", false},
+        {"TAPE : shot2 saved", false},
+        {"VTR : Capturing", false},
+    };
+    for (const auto& l : lines)
+        EXPECT_EQ(AnnouncesUnnamedClip(l.text), l.made) << l.text;
+    // New by reel and name: a clip moved to another reel is new there; the archive's temporary
+    // reels are not the desktop's.
+    const std::vector<DrawnClip> made =
+        NewClips({Clip(0, 0, "dawn_"), Clip(1, 0, "noon_")},
+                 {Clip(0, 0, "dawn_"), Clip(1, 0, "noon_"), Clip(1, 1, "capture"),
+                  Clip(2, 0, "dawn_"), Clip(18, 0, "")});
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[0].name, "capture");
+    EXPECT_EQ(made[1].reel, 2);
+}
+
 TEST(SoakFaults, AnIdentityPageGivesBackItsSourceFramesByteForByte) {
     EXPECT_FALSE(CompareFrames("abcdef", "abcdef"));
     const std::optional<std::string> one = CompareFrames("abXdeY", "abcdef");

@@ -171,7 +171,7 @@ TEST(SoakInjector, ATcpProxyPassesRepliesUntilArmedAndThenSpoilsTheNextOne) {
     EXPECT_EQ(Ask(fd, "four").bytes, "reply:four"); // one reply only
     EXPECT_FALSE(proxy->Armed());
 
-    proxy->Arm(FaultKind::Late, 5);
+    proxy->Arm(FaultKind::Late, 11);
     const Answer late = Ask(fd, "five", 2500);
     EXPECT_EQ(late.bytes, "reply:five");
     EXPECT_GE(late.seconds, 0.29);
@@ -186,6 +186,19 @@ TEST(SoakInjector, ATcpProxyPassesRepliesUntilArmedAndThenSpoilsTheNextOne) {
     fd = Connect(proxy->Port());
     ASSERT_GE(fd, 0);
     EXPECT_EQ(Ask(fd, "seven").bytes, "reply:seven");
+    // A bad checksum: the reply whole but for one bit of its last byte.
+    proxy->Arm(FaultKind::Checksum, 5);
+    const Answer flipped = Ask(fd, "nine");
+    ASSERT_EQ(flipped.bytes.size(), std::string("reply:nine").size());
+    EXPECT_EQ(flipped.bytes.substr(0, 9), "reply:nin");
+    EXPECT_NE(flipped.bytes.back(), 'e');
+    // A stall: nothing for seconds, then the reply and what followed it, in order.
+    proxy->Arm(FaultKind::Stall, 11); // held some 2.3 s
+    const Answer stalled = Ask(fd, "ten", 8000);
+    EXPECT_EQ(stalled.bytes, "reply:ten");
+    EXPECT_GE(stalled.seconds, 1.9);
+    EXPECT_FALSE(stalled.closed);
+    EXPECT_EQ(Ask(fd, "eleven").bytes, "reply:eleven");
     proxy->Arm(FaultKind::Drop, 5);
     const Answer dropped = Ask(fd, "eight", 1000);
     EXPECT_EQ(dropped.bytes, "");
@@ -193,9 +206,10 @@ TEST(SoakInjector, ATcpProxyPassesRepliesUntilArmedAndThenSpoilsTheNextOne) {
     close(fd);
 
     const auto injected = proxy->Injected();
-    ASSERT_EQ(injected.size(), 4u);
-    EXPECT_EQ(injected[0].rfind("garbage", 0), 0u);
-    EXPECT_EQ(injected[3].rfind("drop", 0), 0u);
+    const char* const kinds[] = {"garbage", "late", "cut", "checksum", "stall", "drop"};
+    ASSERT_EQ(injected.size(), std::size(kinds));
+    for (size_t i = 0; i < injected.size(); ++i)
+        EXPECT_EQ(injected[i].rfind(kinds[i], 0), 0u) << injected[i];
     EXPECT_EQ(proxy->Connections(), 2);
 }
 
@@ -258,6 +272,21 @@ TEST(SoakInjector, APtyProxyStallsAndDropsTheLineButNeverClosesIt) {
         };
         EXPECT_EQ(exchange("\x61\x0c\x03\x70", "\x74\x04\x01\x02\x03\x04\x82", 500).bytes,
                   "\x74\x04\x01\x02\x03\x04\x82");
+        // Garbage: as many bytes, not the reply's; a late reply whole, after a while; a cut
+        // one its first part only, the line staying open for the next.
+        proxy->Arm(FaultKind::Garbage, 9);
+        const std::string garbage =
+            exchange("\x61\x0c\x03\x70", "\x74\x04\x01\x02\x03\x04\x82", 500).bytes;
+        EXPECT_EQ(garbage.size(), 7u);
+        EXPECT_NE(garbage, "\x74\x04\x01\x02\x03\x04\x82");
+        proxy->Arm(FaultKind::Late, 9);
+        const Answer late = exchange("\x20\x01\x21", "\x10\x01\x11", 2500);
+        EXPECT_EQ(late.bytes, "\x10\x01\x11");
+        EXPECT_GE(late.seconds, 0.29);
+        proxy->Arm(FaultKind::Cut, 9);
+        EXPECT_EQ(exchange("\x61\x0c\x03\x70", "\x74\x04\x01\x02\x03\x04\x82", 300).bytes,
+                  "\x74\x04\x01");
+        EXPECT_EQ(exchange("\x20\x01\x21", "\x10\x01\x11", 500).bytes, "\x10\x01\x11");
         proxy->Arm(FaultKind::Checksum, 9);
         const std::string spoiled =
             exchange("\x61\x0c\x03\x70", "\x74\x04\x01\x02\x03\x04\x82", 500).bytes;
@@ -272,11 +301,19 @@ TEST(SoakInjector, APtyProxyStallsAndDropsTheLineButNeverClosesIt) {
 
         proxy->Arm(FaultKind::Drop, 9);
         EXPECT_EQ(exchange("\x20\x01\x21", "\x10\x01\x11", 300).bytes, "");
-        // The line comes back by itself, the same line.
-        std::this_thread::sleep_for(std::chrono::milliseconds(4100));
-        EXPECT_EQ(exchange("\x20\x01\x21", "\x10\x01\x11", 500).bytes, "\x10\x01\x11");
+        // The line comes back by itself, the same line, within the few seconds a drop lasts.
+        const auto dropped = Clock::now();
+        std::string back;
+        while (back.empty() && Clock::now() - dropped < std::chrono::seconds(6))
+            back = exchange("\x20\x01\x21", "\x10\x01\x11", 200).bytes;
+        EXPECT_EQ(back, "\x10\x01\x11");
+        EXPECT_GE(Clock::now() - dropped, std::chrono::milliseconds(900));
         close(program);
-        EXPECT_EQ(proxy->Injected().size(), 3u);
+        const char* const kinds[] = {"garbage", "late", "cut", "checksum", "stall", "drop"};
+        const auto injected = proxy->Injected();
+        ASSERT_EQ(injected.size(), std::size(kinds));
+        for (size_t i = 0; i < injected.size(); ++i)
+            EXPECT_EQ(injected[i].rfind(kinds[i], 0), 0u) << injected[i];
     }
     close(deck);
     std::filesystem::remove_all(dir);

@@ -316,6 +316,29 @@ bool AnnouncedClip(const std::string& text, std::string* name, int* reel) {
     return !name->empty() && *reel >= 0;
 }
 
+bool AnnouncesUnnamedClip(const std::string& text) {
+    const auto ends = [&](const std::string& tail) {
+        return text.size() >= tail.size() &&
+               text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    if (text.find(" into clip ") != std::string::npos) return false; // named, reel and all
+    if (text.rfind("VTR : Capture finished", 0) == 0) return true;
+    if (text.rfind("TAPE : ", 0) == 0 && (ends(" loaded") || ends("Load finished"))) return true;
+    return ends(" frames processed") || ends(" frame processed") ||
+           ends(" keeps the frames made");
+}
+
+std::vector<DrawnClip> NewClips(const std::vector<DrawnClip>& before,
+                                const std::vector<DrawnClip>& after) {
+    std::vector<DrawnClip> made;
+    for (const DrawnClip& c : after)
+        if (c.reel < 18 && std::none_of(before.begin(), before.end(), [&](const DrawnClip& b) {
+                return b.reel == c.reel && b.name == c.name;
+            }))
+            made.push_back(c);
+    return made;
+}
+
 std::optional<Fault> CheckAnnouncedKept(const std::vector<ClipAnnounced>& announced,
                                         const std::vector<DrawnClip>& beforeKill,
                                         const std::vector<DrawnClip>& after) {

@@ -272,6 +272,7 @@ bool Walker::StartProgram() {
     logEnded_ = false;
     exiting_ = false;
     announced_.clear();
+    restSeen_ = unnamedPending_ = false;
     // A fault armed for the program that went is not for the start of the next: a server that
     // cannot be reached at the start is a fatal error by design.
     for (auto& [name, injector] : injectors_)

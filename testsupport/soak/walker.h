@@ -192,6 +192,11 @@ private:
     std::vector<ClipAnnounced> announcedAtKill_; // what the last kill must not have lost
     std::vector<DrawnClip> clipsAtKill_;
     bool checkKill_ = false;
+    // A clip made by a line that named no clip (a capture, a tape load): the clips new since the
+    // program last rested are what it made, taken as announced when it rests again.
+    std::vector<DrawnClip> clipsAtRest_;
+    bool restSeen_ = false, unnamedPending_ = false;
+    void TakeUnnamed();
     int identityChecks_ = 0;
     int picksAsked_ = 0; // picks made for the message shown
     long lastOnRoute_ = 0; // the last action on a page of the way to the pages of Main and Effects

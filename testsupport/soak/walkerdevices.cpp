@@ -211,6 +211,7 @@ void Walker::KillProgram() {
     if (!program_ || !program_->Running()) return;
     ReadLog();
     ReadList();
+    TakeUnnamed();
     clipsAtKill_ = list_.clips;
     announcedAtKill_ = announced_;
     program_->Kill();

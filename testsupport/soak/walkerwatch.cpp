@@ -53,6 +53,9 @@ void Walker::ReadLog() {
         if (AnnouncedClip(line, &clip, &reel)) {
             announced_.push_back({reel, clip, actions_});
             lastAnnounced_ = actions_;
+        } else if (AnnouncesUnnamedClip(line)) {
+            unnamedPending_ = true;
+            lastAnnounced_ = actions_;
         }
         int repeats = 0;
         // A line of the program's own (not a press, the page it logs or a count of repeats)
@@ -185,6 +188,7 @@ void Walker::Observe(double seconds) {
 void Walker::AtRest() {
     if (auto f = process_.Resting(list_.message)) Report(*f);
     if (process_.Running()) return;
+    TakeUnnamed();
     if (auto f = CheckClipNames(list_.clips, list_.page)) Report(*f);
     if (checkKept_) {
         checkKept_ = false;
@@ -195,6 +199,15 @@ void Walker::AtRest() {
         if (auto f = CheckAnnouncedKept(announcedAtKill_, clipsAtKill_, list_.clips)) Report(*f);
     }
     if (actions_ - lastFramesCheck_ >= 40) CheckFrames("now and then");
+}
+
+void Walker::TakeUnnamed() {
+    if (unnamedPending_ && restSeen_)
+        for (const DrawnClip& c : NewClips(clipsAtRest_, list_.clips))
+            announced_.push_back({c.reel, c.name, actions_});
+    unnamedPending_ = false;
+    clipsAtRest_ = list_.clips;
+    restSeen_ = true;
 }
 
 void Walker::CheckFrames(const char* when) {
