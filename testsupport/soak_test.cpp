@@ -164,6 +164,88 @@ TEST(SoakFaults, ClipsOfTheDesktopHaveNamesOfTheirOwn) {
     }
 }
 
+TEST(SoakFaults, EveryClipAnnouncedBeforeAKillIsBackAfterTheRestart) {
+    struct Line {
+        const char* text;
+        const char* name; // null: no clip announced
+        int reel;
+    } lines[] = {
+        {"ETHERNET : 30 frames loaded from A60 into clip Ethernet_Load on reel 1", "Ethernet_Load",
+         0},
+        {"IMAGE : 1 frame imported into clip dawn on reel 4", "dawn", 3},
+        {"COLOUR : 5 frames processed into clip my clip on reel 12", "my clip", 11},
+        {"PAINT : 2 frames painted into clip paint on reel 3", "paint", 2},
+        {"IMAGE : 5 frames of clip dawn exported as dawn in /tmp", nullptr, 0},
+        {"into clip  on reel 2", nullptr, 0},
+        {"loaded into clip x on reel two", nullptr, 0},
+        {"VTR : Capture finished", nullptr, 0},
+    };
+    for (const Line& l : lines) {
+        std::string name;
+        int reel = -1;
+        ASSERT_EQ(AnnouncedClip(l.text, &name, &reel), l.name != nullptr) << l.text;
+        if (l.name) {
+            EXPECT_EQ(name, l.name);
+            EXPECT_EQ(reel, l.reel);
+        }
+    }
+    const std::vector<ClipAnnounced> announced = {{0, "Ethernet_Load", 12}, {2, "gone", 20}};
+    // Gone before the kill (the walk erased it): nothing to keep; kept: no fault.
+    EXPECT_FALSE(CheckAnnouncedKept(announced, {Clip(0, 0, "Ethernet_Load")},
+                                    {Clip(0, 0, "dawn_"), Clip(0, 1, "Ethernet_Load")}));
+    const std::optional<Fault> lost = CheckAnnouncedKept(
+        announced, {Clip(0, 0, "Ethernet_Load"), Clip(2, 0, "gone")}, {Clip(2, 0, "gone")});
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(lost->kind, "kill-lost-clip");
+    EXPECT_NE(lost->detail.find("\"Ethernet_Load\" on reel 1, announced at action 12"),
+              std::string::npos)
+        << lost->detail;
+    // Kept on another reel is not kept where it was said to be.
+    EXPECT_TRUE(CheckAnnouncedKept(announced, {Clip(0, 0, "Ethernet_Load")},
+                                   {Clip(1, 0, "Ethernet_Load")}));
+}
+
+TEST(SoakFaults, AClipMadeByALineThatNamesNoClipIsTheOneNewOnTheDesktop) {
+    const struct {
+        const char* text;
+        bool made;
+    } lines[] = {
+        {"VTR : Capture finished", true},
+        {"VTR : Capture finished: 40 frames through the disk recorder Ddr", true},
+        {"TAPE : Load finished", true},
+        {"TAPE : shot2 loaded", true},
+        {"COLOUR : 5 frames processed", true},
+        {"FILTER : 1 frame processed", true},
+        {"GLOW : Ended at frame 3 of 9; clip glow keeps the frames made", true},
+        {"COLOUR : 5 frames processed into clip c on reel 2", false}, // named: read as such
+        {"WARP : Frame 2 of 9 processed, 0 min 3 s left", false},
+        {"TAPE : Loading from Tape", false},
+        {"TAPE : shot2 saved", false},
+        {"VTR : Capturing", false},
+    };
+    for (const auto& l : lines)
+        EXPECT_EQ(AnnouncesUnnamedClip(l.text), l.made) << l.text;
+    // New by reel and name: a clip moved to another reel is new there; the archive's temporary
+    // reels are not the desktop's.
+    const std::vector<DrawnClip> made =
+        NewClips({Clip(0, 0, "dawn_"), Clip(1, 0, "noon_")},
+                 {Clip(0, 0, "dawn_"), Clip(1, 0, "noon_"), Clip(1, 1, "capture"),
+                  Clip(2, 0, "dawn_"), Clip(18, 0, "")});
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[0].name, "capture");
+    EXPECT_EQ(made[1].reel, 2);
+}
+
+TEST(SoakFaults, AnIdentityPageGivesBackItsSourceFramesByteForByte) {
+    EXPECT_FALSE(CompareFrames("abcdef", "abcdef"));
+    const std::optional<std::string> one = CompareFrames("abXdeY", "abcdef");
+    ASSERT_TRUE(one);
+    EXPECT_EQ(*one, "2 of 6 bytes differ, the first at byte 2 (88 for 99)");
+    const std::optional<std::string> size = CompareFrames("abc", "abcdef");
+    ASSERT_TRUE(size);
+    EXPECT_EQ(*size, "the frame has 3 bytes, its source 6");
+}
+
 TEST(SoakFaults, EveryFrameOfAClipIsHeldAsOftenAsClipsNameIt) {
     const std::string info = "partition 0 \"Main\" 720x576 depth 130 frames 2749\n"
                              "  references: 2700 free, 2700 available of 2739\n"
@@ -294,6 +376,8 @@ TEST(SoakRecord, ARecordIsReadBackAsItWasWritten) {
         {Action::Type, 0, 0, 0, 0, 0, "dawn_0001", ""},
         {Action::Move, 1279, 500, 0, 0, 0, "", "swipe"},
         {Action::Restart, 0, 0, 0, 0, 0, "", ""},
+        {Action::Fault, 0, 0, 0, 0, 0, "deck checksum 4711", "the deck's next reply"},
+        {Action::Kill, 0, 0, 0, 0, 0, "", ""},
     };
     RecordHeader header{42, "1920x1200"};
     std::string text = FormatHeader(header);

@@ -1,6 +1,7 @@
 // What a soak counts as a fault; see faults.h.
 #include "testsupport/soak/faults.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -298,6 +299,80 @@ std::optional<Fault> CheckClipsKept(const std::vector<DrawnClip>& before,
         kept.erase(it);
     }
     return std::nullopt;
+}
+
+bool AnnouncedClip(const std::string& text, std::string* name, int* reel) {
+    static const std::string into = " into clip ", on = " on reel ";
+    const size_t at = text.find(into);
+    if (at == std::string::npos) return false;
+    const size_t from = at + into.size(), end = text.rfind(on);
+    if (end == std::string::npos || end < from) return false;
+    const std::string number = text.substr(end + on.size());
+    if (number.empty() || number.size() > 2 ||
+        number.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    *name = text.substr(from, end - from);
+    *reel = std::stoi(number) - 1;
+    return !name->empty() && *reel >= 0;
+}
+
+bool AnnouncesUnnamedClip(const std::string& text) {
+    const auto ends = [&](const std::string& tail) {
+        return text.size() >= tail.size() &&
+               text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    if (text.find(" into clip ") != std::string::npos) return false; // named, reel and all
+    if (text.rfind("VTR : Capture finished", 0) == 0) return true;
+    if (text.rfind("TAPE : ", 0) == 0 && (ends(" loaded") || ends("Load finished"))) return true;
+    return ends(" frames processed") || ends(" frame processed") ||
+           ends(" keeps the frames made");
+}
+
+std::vector<DrawnClip> NewClips(const std::vector<DrawnClip>& before,
+                                const std::vector<DrawnClip>& after) {
+    std::vector<DrawnClip> made;
+    for (const DrawnClip& c : after)
+        if (c.reel < 18 && std::none_of(before.begin(), before.end(), [&](const DrawnClip& b) {
+                return b.reel == c.reel && b.name == c.name;
+            }))
+            made.push_back(c);
+    return made;
+}
+
+std::optional<Fault> CheckAnnouncedKept(const std::vector<ClipAnnounced>& announced,
+                                        const std::vector<DrawnClip>& beforeKill,
+                                        const std::vector<DrawnClip>& after) {
+    const auto on = [](const std::vector<DrawnClip>& clips, const ClipAnnounced& a) {
+        return std::any_of(clips.begin(), clips.end(), [&](const DrawnClip& c) {
+            return c.reel == a.reel && c.name == a.name;
+        });
+    };
+    for (const ClipAnnounced& a : announced) {
+        // One the walk itself removed or moved before the kill is not the program's to keep.
+        if (!on(beforeKill, a) || on(after, a)) continue;
+        return Fault{"kill-lost-clip", "clip \"" + a.name + "\" on reel " +
+                                           std::to_string(a.reel + 1) + ", announced at action " +
+                                           std::to_string(a.action) +
+                                           ", is not there after the kill and restart"};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> CompareFrames(const std::string& result, const std::string& source) {
+    if (result.size() != source.size())
+        return "the frame has " + std::to_string(result.size()) + " bytes, its source " +
+               std::to_string(source.size());
+    size_t first = std::string::npos, differ = 0;
+    for (size_t i = 0; i < result.size(); ++i)
+        if (result[i] != source[i]) {
+            if (first == std::string::npos) first = i;
+            ++differ;
+        }
+    if (!differ) return std::nullopt;
+    return std::to_string(differ) + " of " + std::to_string(result.size()) +
+           " bytes differ, the first at byte " + std::to_string(first) + " (" +
+           std::to_string(int(uint8_t(result[first]))) + " for " +
+           std::to_string(int(uint8_t(source[first]))) + ")";
 }
 
 std::optional<Fault> SanitizerReport(const std::string& err, bool cleanEnd) {

@@ -105,6 +105,31 @@ std::optional<Fault> CheckHeldFrames(const std::vector<DrawnClip>& clips,
 std::optional<Fault> CheckClipsKept(const std::vector<DrawnClip>& before,
                                     const std::vector<DrawnClip>& after);
 
+// A clip the program says it made: "... into clip NAME on reel N" (an import, a load, a dump, a
+// process, a plug-in's or paint's run). False for any other line; reel counted from 0.
+bool AnnouncedClip(const std::string& text, std::string* name, int* reel);
+// A line that says a clip was made without saying where it went: a capture, a tape load, a
+// process that names no clip or kept part of one ("VTR : Capture finished", "TAPE : Load
+// finished", "COLOUR : 5 frames processed", "... clip X keeps the frames made").
+bool AnnouncesUnnamedClip(const std::string& text);
+// The clips of after that before holds no clip of (same reel and name): what such a line made.
+std::vector<DrawnClip> NewClips(const std::vector<DrawnClip>& before,
+                                const std::vector<DrawnClip>& after);
+struct ClipAnnounced {
+    int reel = 0;
+    std::string name;
+    long action = 0; // the walk's action count when the log said it
+};
+// Clips the program announced that were on the desktop when it was killed and are not on it
+// after the restart: a clip it said was made must survive a crash.
+std::optional<Fault> CheckAnnouncedKept(const std::vector<ClipAnnounced>& announced,
+                                        const std::vector<DrawnClip>& beforeKill,
+                                        const std::vector<DrawnClip>& after);
+
+// Two frames of the framestore read back raw: where they first differ (the byte and how many
+// bytes differ), or nullopt when they are the same.
+std::optional<std::string> CompareFrames(const std::string& result, const std::string& source);
+
 // A sanitizer's report in a program's standard error; leaks count only after a clean end (LOG
 // END written), since a crash or a fatal error leaves what the program held.
 std::optional<Fault> SanitizerReport(const std::string& err, bool cleanEnd);

@@ -27,6 +27,12 @@ std::string FormatAction(const Action& a) {
     case Action::Restart:
         s << "restart";
         break;
+    case Action::Fault:
+        s << "fault " << a.text;
+        break;
+    case Action::Kill:
+        s << "kill";
+        break;
     }
     if (!a.note.empty()) s << "  # " << a.note;
     return s.str();
@@ -73,8 +79,16 @@ bool ParseAction(const std::string& line, Action* a) {
         a->kind = Action::Move;
         return bool(in >> a->x >> a->y);
     }
-    if (word == "restart") {
-        a->kind = Action::Restart;
+    if (word == "restart" || word == "kill") {
+        a->kind = word == "kill" ? Action::Kill : Action::Restart;
+        return true;
+    }
+    if (word == "fault") {
+        a->kind = Action::Fault;
+        std::string device, kind, seed;
+        if (!(in >> device >> kind)) return false;
+        a->text = device + " " + kind;
+        if (in >> seed) a->text += " " + seed;
         return true;
     }
     return false;

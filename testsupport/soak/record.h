@@ -9,6 +9,8 @@
 //   type TEXT             characters typed (letters, digits and _ only)
 //   move X Y              the pen moved without a press (a swipe to a screen edge)
 //   restart               the program, ended by Exit and Confirm, started again on its home
+//   fault DEVICE KIND SEED  the next reply of the device's fault injector spoiled (--devices)
+//   kill                  the program killed (SIGKILL) and started again on its home
 #pragma once
 
 #include <string>
@@ -17,9 +19,9 @@
 namespace soak {
 
 struct Action {
-    enum Kind { Press, Drag, Key, Type, Move, Restart } kind = Press;
+    enum Kind { Press, Drag, Key, Type, Move, Restart, Fault, Kill } kind = Press;
     int x = 0, y = 0, x2 = 0, y2 = 0, ms = 0;
-    std::string text; // the key or the characters
+    std::string text; // the key or the characters; a fault's device and kind
     std::string note; // what was aimed at
 };
 

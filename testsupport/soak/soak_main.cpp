@@ -3,12 +3,14 @@
 //   zinth-soak [--seed N] [--minutes M | --seconds S] [--actions N] [--replay FILE]
 //              [--size WxH] [--dir DIR] [--faults DIR] [--record FILE] [--keep-going] [--keep]
 //              [--slow F] [--hang-seconds S] [--verbose] [--no-sandbox] [--recorder]
-//              [--deck] [--sound]
+//              [--deck] [--sound] [--devices]
 // --recorder configures board 2 with a simulated packet recorder (the Disk recorder page needs
 // both; --stay DiskRecorder implies it) and the login-service recorder's raw SCSI window and page
 // bus for the SCSI and GIO transfer pages; --deck board 0 with a simulated serial deck as a VTR
 // (the VTR page and the Clip library's video tape archives; not with --recorder); --sound
-// plays into a file and records from a tone (--stay Audio implies it). --dir is kept at the end;
+// plays into a file and records from a tone (--stay Audio implies it); --devices the recorder,
+// a deck, the SCSI tape drive and the audio server, each behind a fault injector, with kills
+// now and then (not with --deck). --dir is kept at the end;
 // without it the soak's directory is removed unless a fault was found or --keep is given.
 #include "testsupport/soak/program.h"
 #include "testsupport/soak/walker.h"
@@ -26,7 +28,7 @@ int Usage() {
                "                  [--record FILE] [--keep-going] [--keep] [--slow F]\n"
                "                  [--hang-seconds S] [--verbose] [--no-sandbox]\n"
                "                  [--favour LABEL,LABEL...] [--stay PAGE] [--recorder]\n"
-               "                  [--deck] [--sound]\n",
+               "                  [--deck] [--sound] [--devices]\n",
                stderr);
     return 2;
 }
@@ -56,6 +58,8 @@ int main(int argc, char** argv) {
             c.deck = true;
         } else if (a == "--sound") {
             c.sound = true;
+        } else if (a == "--devices") {
+            c.devices = true;
         } else if (!(v = value())) {
             return Usage();
         } else if (a == "--seed") {
@@ -97,8 +101,11 @@ int main(int argc, char** argv) {
     // The Disk recorder page opens only with a board that shows a recorder's video.
     if (c.stay.rfind("DiskRecorder", 0) == 0) c.recorder = true;
     if (c.stay.rfind("Audio", 0) == 0) c.sound = true;
-    // One video board: the recorder's (board 2) or the deck's (board 0).
+    // One video board: the recorder's (board 2) or the deck's (board 0); the devices' deck
+    // shares the recorder's board.
     if (c.recorder && c.deck) return Usage();
+    if (c.devices && c.deck) return Usage();
+    if (c.devices) c.recorder = true;
     int w = 0, h = 0;
     if (std::sscanf(c.size.c_str(), "%dx%d", &w, &h) != 2 || w < 640 || h < 480) return Usage();
     soak::Walker walker(c);

@@ -85,12 +85,27 @@ bool Walker::MakeHome() {
         fs::create_directory_symlink(fonts / "outline", home_ + "/fonts/outline", ec);
         fs::create_directory_symlink(fonts / "afm", home_ + "/fonts/afm", ec);
     }
+    // The sample plug-ins of the build, for the plug-in pages to load (the faulty one too: a
+    // plug-in that fails must cost the program nothing).
+    const fs::path samples = fs::path(config_.binDir.empty() ? testsupport::BinDir().string()
+                                                             : config_.binDir) /
+                             "../plugin/samples";
+    for (const char* name : {"invert", "blur", "controls", "pair", "faulty"})
+        if (fs::exists(samples / (std::string(name) + ".so"))) {
+            fs::create_directories(home_ + "/plugins", ec);
+            fs::copy_file(samples / (std::string(name) + ".so"),
+                          home_ + "/plugins/" + name + ".so", ec);
+        }
     if (config_.recorder && !StartRecorder()) {
         std::printf("soak: sim-recorder did not start\n");
         return false;
     }
     if (config_.deck && !StartDeck()) {
         std::printf("soak: sim-deck did not start\n");
+        return false;
+    }
+    if (config_.devices && !StartDevices()) {
+        std::printf("soak: the deck, the tape drive or the audio server did not start\n");
         return false;
     }
     if (config_.sound && !MakeSound()) {
@@ -245,6 +260,7 @@ bool Walker::StartProgram() {
     if (config_.recorder || config_.deck)
         s.env.push_back("ZINTH_FRAME_CLOCK=" + home_ + "/run/frameclock");
     if (!netPorts_.empty()) s.env.push_back("ZINTH_NET_PORTS=" + netPorts_);
+    if (!remoteSam_.empty()) s.env.push_back("REMOTE_SAM=" + remoteSam_);
     if (config_.sound) s.env.push_back("ALSA_CONFIG_PATH=" + home_ + "/asound.conf");
     for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
         if (const char* v = std::getenv(name)) s.env.push_back(std::string(name) + "=" + v);
@@ -255,6 +271,12 @@ bool Walker::StartProgram() {
     std::string why;
     logEnded_ = false;
     exiting_ = false;
+    announced_.clear();
+    restSeen_ = unnamedPending_ = false;
+    // A fault armed for the program that went is not for the start of the next: a server that
+    // cannot be reached at the start is a fatal error by design.
+    for (auto& [name, injector] : injectors_)
+        injector->Disarm();
     if (!program_->Start(out, err, &why)) {
         std::printf("soak: zinth did not start: %s\n", why.c_str());
         return false;
@@ -464,6 +486,7 @@ int Walker::Run() {
             std::printf("soak: the set-up's import of %s failed\n", c.prefix);
             return 2;
         }
+    if (faults_.empty()) CheckIdentity();
     GoToMain(10, "set-up: back to Main");
     const double budget = config_.minutes * 60 - 15 * config_.slow; // the last exit's time
     size_t next = 0;
@@ -479,7 +502,7 @@ int Walker::Run() {
         samePage_ = page == lastPage_ ? samePage_ + 1 : 0;
         Action a;
         if (config_.replay.empty()) {
-            a = Choose();
+            if (!ChooseDeviceAction(&a)) a = Choose();
         } else {
             a = replay_[next++];
             if (a.kind == Action::Restart) {
@@ -496,6 +519,15 @@ int Walker::Run() {
                 Ended();
                 continue;
             }
+        }
+        if (a.kind == Action::Fault || a.kind == Action::Kill) {
+            ++actions_;
+            Note(a);
+            if (a.kind == Action::Fault)
+                InjectFault(a);
+            else
+                KillProgram();
+            continue;
         }
         Perform(a);
         Observe(5 * config_.slow);
@@ -520,6 +552,23 @@ int Walker::Run() {
                 restarts_, faults_.size());
     for (const Fault& f : faults_)
         std::printf("  %s: %s\n", f.kind.c_str(), f.detail.substr(0, 300).c_str());
+    std::string missing;
+    for (const std::string& p : PagesMissing())
+        missing += (missing.empty() ? "" : ", ") + p;
+    std::printf("soak: pages of Main and Effects not reached: %s\n",
+                missing.empty() ? "none" : missing.c_str());
+    if (config_.devices) {
+        std::string by;
+        for (const auto& [name, injector] : injectors_)
+            by += name + " " + std::to_string(injector->Injected().size()) + ", ";
+        std::printf("soak: faults injected: %sdeck input stalls %ld, tape %ld\n", by.c_str(),
+                    deckStalls_, tapeFaults_);
+    }
+    std::printf("soak: seed | actions | pages | restarts | kills | injected faults | errors "
+                "shown | identity checks | faults\n");
+    std::printf("soak: %llu | %ld | %zu | %d | %ld | %ld | %ld | %d | %zu\n", config_.seed,
+                actions_, pages_.size(), restarts_, kills_, InjectedFaults(), errorsShown_,
+                identityChecks_, faults_.size());
     std::fflush(stdout);
     return faults_.empty() ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 
 #include "testsupport/soak/drawnlist.h"
 #include "testsupport/soak/faults.h"
+#include "testsupport/soak/injector.h"
 #include "testsupport/soak/program.h"
 #include "testsupport/soak/record.h"
 
@@ -16,6 +17,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +28,15 @@ class ScreenSession;
 } // namespace testsupport
 
 namespace soak {
+
+// A step of the way to a page: on the page, the item labelled so opens the target.
+struct PageStep {
+    const char* page;
+    const char* label;
+    const char* target;
+};
+extern const PageStep kPageSteps[];
+extern const size_t kPageStepCount;
 
 struct Config {
     unsigned long long seed = 1;
@@ -61,6 +72,13 @@ struct Config {
     // the home's played.raw, what it records is read from a tone file, and the home's audio
     // folder holds a short AIFF file for the Audio page to load.
     bool sound = false;
+    // The outside equipment, each behind a fault injector that spoils a reply now and then
+    // (chosen by the seed): the packet recorder of --recorder (board 2) with its network ports
+    // through TCP proxies, a serial deck on the same board through a pty proxy, the SCSI tape
+    // drive as the Clip library's device (faults through its link) and the audio server over
+    // TCP through a proxy. The walk also kills the program now and then and checks that every
+    // clip it announced is back after the restart.
+    bool devices = false;
 };
 
 class Walker {
@@ -78,6 +96,20 @@ private:
     bool MakeClips();
     bool StartRecorder();
     bool StartDeck();
+    // --devices: the deck, the tape drive, the audio server and the proxies in front of them.
+    bool StartDevices();
+    bool StartTape();
+    bool StartAudioServer();
+    bool ProxyNetPorts();
+    bool ChooseDeviceAction(Action* a); // a fault to inject or a kill, now and then
+    void InjectFault(const Action& a);
+    void KillProgram();
+    long InjectedFaults() const;
+    // The pages reached from Main and Effects that the walk has not reached yet.
+    std::vector<std::string> PagesMissing() const;
+    // A processed clip's frames against its source's where the page is an identity.
+    void CheckIdentity();
+    bool PickOnReel(int reel, int clip, const std::string& why);
     bool MakeSound();
     bool StartProgram();
     bool ImportClip(const std::string& prefix, int frames, int reel);
@@ -96,6 +128,8 @@ private:
 
     // Acting.
     Action Choose();
+    std::optional<Action> PickAsked();
+    int StepWeight(const std::string& page, const std::string& label) const;
     bool PointOf(const DrawnItem& item, int* x, int* y);
     Action PressOn(const DrawnItem& item);
     void Perform(const Action& a);
@@ -148,6 +182,24 @@ private:
     int typed_ = 0;                 // keys and names typed since the last press
     int answers_ = 0;               // Y or N pressed for the question on the message line
     long lastReads_ = -1;
+
+    // --devices.
+    std::map<std::string, std::unique_ptr<Injector>> injectors_;
+    std::unique_ptr<testsupport::PeerProcess> tape_, audio_;
+    std::string deckLink_, tapeControl_, tapeTrace_, remoteSam_;
+    long tapeFaults_ = 0, deckStalls_ = 0, kills_ = 0, errorsShown_ = 0, lastAnnounced_ = -1000;
+    std::vector<ClipAnnounced> announced_;       // since the program last started
+    std::vector<ClipAnnounced> announcedAtKill_; // what the last kill must not have lost
+    std::vector<DrawnClip> clipsAtKill_;
+    bool checkKill_ = false;
+    // A clip made by a line that named no clip (a capture, a tape load): the clips new since the
+    // program last rested are what it made, taken as announced when it rests again.
+    std::vector<DrawnClip> clipsAtRest_;
+    bool restSeen_ = false, unnamedPending_ = false;
+    void TakeUnnamed();
+    int identityChecks_ = 0;
+    int picksAsked_ = 0; // picks made for the message shown
+    long lastOnRoute_ = 0; // the last action on a page of the way to the pages of Main and Effects
     Clock::time_point readsAt_ = Clock::now();
 };
 

@@ -47,7 +47,64 @@ std::string Key(const std::string& page, const DrawnItem& i) {
     return page + "\t" + i.function + "\t" + i.label;
 }
 
+// A pick on the reels is being asked for (a clip for a role, or where a new clip goes).
+bool AsksForPick(const std::string& message) {
+    return message.find("Pick the ") != std::string::npos &&
+           message.find(" on a reel") != std::string::npos;
+}
+
 } // namespace
+
+// The way to the pages of Main and Effects: on the page, the item of the label leads to the
+// target. A step to a page the walk has not reached yet, or on the way to one, is taken far more
+// often than any other press: without it the walk, which presses what each page shows, spends
+// its time deep in the few pages it found first and reaches most of Effects' pages never.
+const PageStep kPageSteps[] = {
+    {"Main", "Menus", "Menus"},
+    {"Main", "Fonts", "Fonts"},
+    {"Main", "Play", "Play"},
+    {"Main", "System", "System"},
+    {"Main", "Images", "Image"},
+    {"Main", "Effects", "Effects"},
+    {"Main", "Clip library", "ClipMgt"},
+    {"Main", "VTR", "Vtr"},
+    {"Main", "Transfer", "LibraryEthernet"},
+    {"Main", "Disk recorder", "DiskRecorder"},
+    {"Main", "Record", "Record"},
+    {"Effects", "Mix", "Mix"},
+    {"Effects", "Dissolve", "DissolveClips"},
+    {"Effects", "Timewarp", "Timewarp"},
+    {"Effects", "Editing", "Editing"},
+    {"Effects", "Colour", "Colour"},
+    {"Effects", "Glow", "Glow"},
+    {"Effects", "Keyer", "KeyEdit"},
+    {"Effects", "Difference", "Difference"},
+    {"Effects", "Compositing", "Compositing"},
+    {"Effects", "Text", "TextClips"},
+    {"Effects", "Filter", "Filter"},
+    {"Effects", "Composite", "Composite"},
+    {"Effects", "Format", "Format"},
+    {"Effects", "Processing", "Processing"},
+    {"Effects", "Stabilizer", "Stabilizer"},
+    {"Effects", "Plug-ins", "Plugins"},
+    {"Effects", "Paint", "Paint"},
+    {"Effects", "Grain removal", "DeGrain"},
+    {"Effects", "Grain", "ReGrain"},
+    {"Effects", "3D", "Action"},
+    {"Effects", "Warp and morph", "Morf"},
+    {"Effects", "Batch", "Batch"},
+    {"TextClips", "Select", "Text"},
+    {"Editing", "OMF", "OMF"},
+    {"Plugins", "Load", "SprelFiles"},
+    {"Plugins", "Edit", "SprelModule"},
+    // The LUT editor's button shows on the Images page once an import of the Cineon type began.
+    {"Image", "Cineon", "LutEditor"},
+    {"Image", "Import", "LutEditor"},
+    {"Image", "LUT editor", "LutEditor"},
+};
+const size_t kPageStepCount = std::size(kPageSteps);
+
+namespace {} // namespace
 
 // ---- Acting -------------------------------------------------------------------------------------
 
@@ -99,12 +156,35 @@ Action Walker::Choose() {
                 !losing && random_.Chance(0.5) ? "y" : "n",
                 list_.page + ": the question's answer"};
     }
+    // A pick the page asks for is made on the reels most of the time: a page behind a pick (the
+    // destination above all) is reached only when the walk completes the pick.
+    // A few tries for the same message: a page that goes on asking is walked as any other.
+    if (AsksForPick(list_.message) && picksAsked_ < 4 && random_.Chance(0.85)) {
+        if (const std::optional<Action> pick = PickAsked()) {
+            ++picksAsked_;
+            return *pick;
+        }
+    }
+    // Unreached pages: the steps towards them, and on any other page the way back.
+    const bool seeking = !config_.replay.empty() ? false : !PagesMissing().empty();
+    bool onRoute = false;
+    for (const PageStep& s : kPageSteps)
+        if (list_.page == s.page) onRoute = true;
+    // Some 20 actions off the way (on a page reached and the pages below it) are enough: then
+    // the walk makes for the way back.
+    if (onRoute) lastOnRoute_ = actions_;
+    const bool away = seeking && config_.stay.empty() && actions_ - lastOnRoute_ > 20;
     for (const DrawnItem& i : list_.items) {
         int x, y;
         if (!i.shown || i.width < 4 || i.height < 4 || LeftAlone(list_.page, i) ||
             !PointOf(i, &x, &y))
             continue;
         double w = 1;
+        if (seeking && config_.stay.empty()) {
+            const int step = StepWeight(list_.page, i.label.empty() ? i.title : i.label);
+            w *= step;
+            if (away && LeavesPage(i)) w *= 15;
+        }
         const std::string key = Key(list_.page, i);
         if (navigation_.count(key)) w *= stuck ? 12 : 2;
         if (stuck && LeavesPage(i)) w *= 12;
@@ -198,6 +278,9 @@ Action Walker::Choose() {
         const char* k = kKeys[random_.Index(int(sizeof kKeys / sizeof kKeys[0]))];
         return {Action::Key, 0, 0, 0, 0, 0, k, list_.page + ": key"};
     }
+    // Long away on pages that offer no way out the walk knows: Escape now and then.
+    if (away && actions_ - lastOnRoute_ > 60 && random_.Chance(0.15))
+        return {Action::Key, 0, 0, 0, 0, 0, "Escape", list_.page + ": Escape, on the way back"};
     if (items.empty())
         return {Action::Key, 0, 0, 0, 0, 0, "Escape", list_.page + ": nothing to press"};
     double total = 0;
@@ -276,8 +359,67 @@ void Walker::Perform(const Action& a) {
         session_->Xdotool(Screen(a.x, a.y));
         break;
     case Action::Restart:
+    case Action::Fault: // the walk's own, done where the walk goes on (walker.cpp)
+    case Action::Kill:
         break;
     }
+}
+
+// A press that makes the pick the message asks for: a clip's picture for a role, for a
+// destination the end of a reel (after its last clip) or now and then a picture; nullopt when the
+// page places no reel.
+std::optional<Action> Walker::PickAsked() {
+    const bool destination = list_.message.find("destination") != std::string::npos;
+    std::vector<const DrawnReel*> reels;
+    for (const DrawnReel& r : list_.reels)
+        if (r.reel < kFollowingReels && r.width > 2 * kReelTabWidth) reels.push_back(&r);
+    if (destination && !reels.empty() && random_.Chance(0.8)) {
+        const DrawnReel& r = *reels[size_t(random_.Index(int(reels.size())))];
+        // Inside the pictures' part, clear of the scroll arrows: past a short reel's last clip.
+        const int x = r.horizontal ? r.x + r.width - kReelArrowWidth - 8 : r.x + r.width / 2;
+        const int y = r.horizontal ? r.y + r.height / 2 : r.y + 12;
+        return Action{Action::Press,
+                      x,
+                      y,
+                      0,
+                      0,
+                      random_.Between(80, 200),
+                      "",
+                      list_.page + ": the destination at the end of reel " +
+                          std::to_string(r.reel + 1)};
+    }
+    std::vector<const DrawnPicture*> pictures;
+    for (const DrawnPicture& p : list_.pictures)
+        if (p.reel < kFollowingReels) pictures.push_back(&p);
+    if (pictures.empty()) return std::nullopt;
+    const DrawnPicture& p = *pictures[size_t(random_.Index(int(pictures.size())))];
+    const DrawnClip* c = list_.ClipAt(p.reel, p.clip);
+    return Action{Action::Press,
+                  p.x,
+                  p.y,
+                  0,
+                  0,
+                  random_.Between(80, 200),
+                  "",
+                  list_.page + ": the pick asked for, reel " + std::to_string(p.reel + 1) +
+                      " clip \"" + (c ? c->name : "?") + "\" frame " + std::to_string(p.frame + 1)};
+}
+
+// How much more often the item labelled so is pressed on the page while pages remain
+// unreached: a step to one of them, or to a page from which one is a step away.
+int Walker::StepWeight(const std::string& page, const std::string& label) const {
+    for (const PageStep& s : kPageSteps) {
+        if (page != s.page || label != s.label) continue;
+        if (!pages_.count(s.target)) return 30;
+        for (const PageStep& next : kPageSteps)
+            if (next.page == std::string(s.target) && !pages_.count(next.target)) return 10;
+        for (const PageStep& next : kPageSteps)
+            if (next.page == std::string(s.target))
+                for (const PageStep& third : kPageSteps)
+                    if (third.page == std::string(next.target) && !pages_.count(third.target))
+                        return 6;
+    }
+    return 1;
 }
 
 bool Walker::GoToMain(int presses, const std::string& why) {

@@ -26,6 +26,8 @@ constexpr ClipPlan kClips[] = {{"dawn_", 5, 0, "navy-orange"},
 // width of the number tab at a reel's left end that steps them.
 constexpr int kFollowingReels = 18;
 constexpr int kReelTabWidth = 44;
+// The scroll arrows at a reel's right end: a press there scrolls, it picks nothing.
+constexpr int kReelArrowWidth = 28;
 
 // A question on the message line that the program answers from the keyboard alone, holding
 // the walk until Y or N is pressed (it looks at no pen meanwhile).

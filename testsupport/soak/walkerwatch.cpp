@@ -31,6 +31,7 @@ void Walker::ReadList() {
     if (l.message != list_.message) {
         process_.Message(l.message, l.page, actions_);
         answers_ = 0;
+        picksAsked_ = 0;
     }
     list_ = std::move(l);
     if (!list_.page.empty()) pages_.insert(list_.page);
@@ -45,7 +46,17 @@ void Walker::ReadLog() {
             lastLines_.erase(0, lastLines_.find('\n') + 1);
         if (line.rfind("LOG END at", 0) == 0) logEnded_ = true;
         const int number = errors_.Number(line);
+        if (number >= 0) ++errorsShown_;
         if (auto f = errorLoop_.Line(line, number, actions_)) Report(*f);
+        std::string clip;
+        int reel = 0;
+        if (AnnouncedClip(line, &clip, &reel)) {
+            announced_.push_back({reel, clip, actions_});
+            lastAnnounced_ = actions_;
+        } else if (AnnouncesUnnamedClip(line)) {
+            unnamedPending_ = true;
+            lastAnnounced_ = actions_;
+        }
         int repeats = 0;
         // A line of the program's own (not a press, the page it logs or a count of repeats)
         // is a word about what it did.
@@ -177,12 +188,26 @@ void Walker::Observe(double seconds) {
 void Walker::AtRest() {
     if (auto f = process_.Resting(list_.message)) Report(*f);
     if (process_.Running()) return;
+    TakeUnnamed();
     if (auto f = CheckClipNames(list_.clips, list_.page)) Report(*f);
     if (checkKept_) {
         checkKept_ = false;
         if (auto f = CheckClipsKept(clipsBeforeExit_, list_.clips)) Report(*f);
     }
+    if (checkKill_) {
+        checkKill_ = false;
+        if (auto f = CheckAnnouncedKept(announcedAtKill_, clipsAtKill_, list_.clips)) Report(*f);
+    }
     if (actions_ - lastFramesCheck_ >= 40) CheckFrames("now and then");
+}
+
+void Walker::TakeUnnamed() {
+    if (unnamedPending_ && restSeen_)
+        for (const DrawnClip& c : NewClips(clipsAtRest_, list_.clips))
+            announced_.push_back({c.reel, c.name, actions_});
+    unnamedPending_ = false;
+    clipsAtRest_ = list_.clips;
+    restSeen_ = true;
 }
 
 void Walker::CheckFrames(const char* when) {
