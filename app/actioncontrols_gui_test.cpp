@@ -1,8 +1,8 @@
 // The 3D page's keys and rows in the running program, driven with XTest as an operator would:
 // over the viewer Tab and the arrows step the current node (the left arrow back to where the
 // right one came from), H held hides the current image node until it is let go (the viewer shows
-// the black back, then the picture again); the Render page's camera-plane row steps through its
-// planes; on the Layers page the reset row chosen on "Reset slips" resets the slip typed and
+// the black back, then the picture again); the Render page's camera-plane row takes a plane from
+// its list; on the Layers page the reset row chosen on "Reset slips" resets the slip typed and
 // leaves the crop softness typed beside it.
 #include "app/screentest.h"
 
@@ -38,11 +38,17 @@ protected:
         const size_t at = log.rfind(line, end);
         return at == std::string::npos ? "" : log.substr(at + line.size(), end - at - line.size());
     }
-    // The title the page last drew in the item bound to function.
-    std::string Title(const std::string& function) {
-        const soak::DrawnList list = Listed();
-        const soak::DrawnItem* item = list.Find(function);
-        return item ? item->title : "";
+    // The title the page last drew in the item bound to function, once it is the one wanted
+    // (the list is written at the page's next pass), or the last one seen.
+    std::string Title(const std::string& function, const std::string& want) {
+        std::string title;
+        WaitUntil([&] {
+            const soak::DrawnList list = Listed();
+            const soak::DrawnItem* item = list.Find(function);
+            title = item ? item->title : "";
+            return title == want;
+        });
+        return title;
     }
 };
 
@@ -63,26 +69,26 @@ TEST_F(ActionControlsOnScreen, KeysStepAndHideTheNodesAndTheRowsResetWhatTheyNam
     TypeValue(85, 696, "[F slip 0]", "3");
     TypeValue(85, 742, "[Soft 0]", "4");
     ASSERT_TRUE(Drawn(940, 768, 150, 40)) << "no reset row";
-    EXPECT_EQ(Title("ActionResetLayerMode"), "Reset all");
-    for (const char* t : {"[Reset nodes]", "[Reset keyer]", "[Reset F cor]", "[Reset B cor]",
-                          "[Reset M cor]", "[Reset crop]", "[Reset blur]", "[Reset slips]"})
-        PressLogged(1015, 788, t);
+    EXPECT_EQ(Title("ActionLayerFrontSlip", "F slip 3"), "F slip 3");
+    EXPECT_EQ(Title("ActionResetLayerMode", "Reset all"), "Reset all");
+    PickFrom("ActionResetLayerMode", "Reset slips");
+    EXPECT_EQ(Title("ActionResetLayerMode", "Reset slips"), "Reset slips");
     PressLogged(705, 788, "[Reset layer]");
     PressLogged(ConfirmX, ButtonY, "ACTION : layer reset, mode 6, the current layer");
     Settle();
-    EXPECT_EQ(Title("ActionLayerFrontSlip"), "F slip 0") << "the slip is reset";
-    EXPECT_EQ(Title("ActionLayerCropSoftness"), "Soft 4") << "the softness is not the slips'";
+    EXPECT_EQ(Title("ActionLayerFrontSlip", "F slip 0"), "F slip 0") << "the slip is reset";
+    EXPECT_EQ(Title("ActionLayerCropSoftness", "Soft 4"), "Soft 4")
+        << "the softness is not the slips'";
     PressLogged(ExitX, ButtonY, "[Back]");
     Settle();
 
     // The camera plane row on the Render page steps through its planes.
     PressLogged(195, 108, "[Render]");
     ASSERT_TRUE(Drawn(10, 630, 150, 40)) << "no camera plane row";
-    EXPECT_EQ(Title("ActionCameraPlane"), "Plane: view");
-    PressLogged(85, 650, "ACTION : camera plane 1");
-    PressLogged(85, 650, "ACTION : camera plane 2");
-    Settle();
-    EXPECT_EQ(Title("ActionCameraPlane"), "Plane: XZ");
+    EXPECT_EQ(Title("ActionCameraPlane", "Plane: view"), "Plane: view");
+    PickFrom("ActionCameraPlane", "Plane: XZ");
+    ASSERT_TRUE(WaitForCount("ACTION : camera plane 2", 10)) << Log();
+    EXPECT_EQ(Title("ActionCameraPlane", "Plane: XZ"), "Plane: XZ");
     PressLogged(ExitX, ButtonY, "[Back]");
     Settle();
 

@@ -588,7 +588,7 @@ TEST_F(BatchOnScreen, AColouredFramesColourPickedRedIsPreviewedByADoubleClick) {
 
     // The colour: red from the picker, taken by the node when the picker closes.
     OpenParameters();
-    ASSERT_TRUE(Drawn(430, 570, 200, 44)) << "the Coloured Frame's colour row";
+    ASSERT_TRUE(Listed().Find("BatchColour")) << "the Coloured Frame's colour row";
     PressLogged(530, 592, "BatchColour");
     Settle(); // the picker is up
     PickRedOnThePicker();

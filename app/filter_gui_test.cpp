@@ -115,7 +115,7 @@ TEST_F(FilterOnScreen, TheGaussianRowsTakeTheirValues) {
     env.push_back(DrawnItemsEnv());
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    ImportSequence(1);
+    ImportSequence(2);
     PressLogged(screentest::ExitX, screentest::ButtonY, "[Return]");
     PressLogged(330, 892, "[Effects]");
     PressLogged(480, 712, "[Filter]");

@@ -141,7 +141,14 @@ TEST_F(MorfControlsOnScreen, TheChannelEditorKeysWhatItSelectsAndTheViewerTurnsT
         << Log();
     EXPECT_EQ(Count("MORF : pasted onto"), 0u) << Log();
 
-    // Set key on the eight channels of the front source at frame 1: the editor draws the keys.
+    // Its arrow opens the group: its curves are drawn. Set key on its eight channels at frame
+    // 1: the editor draws the keys on them.
+    {
+        const int ox = list.left + 10 + list.indent, oy = list.first - list.row;
+        PressLogged(ox + (list.row - 5) / 2, oy + (list.row - 5) / 2,
+                    "current front_src, 8 selected");
+        Settle();
+    }
     const Shot unkeyed = Capture();
     ASSERT_TRUE(Drawn(10, 300, 120, 40)) << "the Set key button";
     PressLogged(70, 320, "MORF : keyed 8 channels at frame 1");
@@ -203,13 +210,14 @@ TEST_F(MorfControlsOnScreen, AMorphThroughTheAutoMeshBeginsWithTheFrontAndEndsWi
     ASSERT_TRUE(Drawn(165, 155, 150, 40)) << "the Frames row";
     TypeValue(240, 175, "[Frames 10]", "5");
 
-    // A patch over the whole picture on every mesh; the back source's corner pulled in.
+    // A patch over the whole picture on every mesh; the back source's corner pulled out to the
+    // right, so that the back's mesh still covers the picture.
     int x0, y0, x1, y1;
     ASSERT_TRUE(ImageRect(&x0, &y0, &x1, &y1)) << Log();
     ASSERT_NO_FATAL_FAILURE(DrawPatch(x0, y0, x1 - 1, y1 - 1));
     PressLogged(585, 265, "[B src]");
     ASSERT_NO_FATAL_FAILURE(Key("m", "MORF : edit mode 0"));
-    DragShown({{x1 - 1, y1 - 1}, {x1 - 40, y1 - 30}, {x1 - 80, y1 - 60}}, {}, Viewer);
+    DragShown({{x1 - 1, y1 - 1}, {x1 + 30, y1 - 1}, {x1 + 60, y1 - 1}}, {}, Viewer);
     ASSERT_TRUE(WaitForCount("MORF : selection moved", 10)) << Log();
     Settle();
 
@@ -220,9 +228,9 @@ TEST_F(MorfControlsOnScreen, AMorphThroughTheAutoMeshBeginsWithTheFrontAndEndsWi
     Settle();
     ASSERT_TRUE(Drawn(10, 335, 150, 40)) << "the settings page's map rows";
     TypeValue(240, 310, "[B slip 0]", "5");
-    for (const char* title : {"[F to B src]", "[F to B dst]", "[F to Auto]"})
-        PressLogged(240, 355, title);
-    PressLogged(550, 355, "[B to Auto]");
+    // Each map row's list offers the six meshes.
+    PickFrom("MorfMapFrontDst", "F to Auto");
+    PickFrom("MorfMapBackDst", "B to Auto");
     ASSERT_TRUE(WaitForCount("MORF : maps front 0 to 4, back 2 to 4", 10)) << Log();
     PressLogged(1110, 355, "MORF : meshes shown 0 0 0 0 1");
     Settle();
@@ -275,12 +283,16 @@ TEST_F(MorfControlsOnScreen, AMorphThroughTheAutoMeshBeginsWithTheFrontAndEndsWi
     fs::path py = home / "morph_check.py";
     testsupport::WriteFile(py, script);
     int status = 0;
-    const std::string out = Shell(
-        "python3 " + py.string() + " " + held(made[0]) + " " + held(made[2]) + " " + held(made[4]) +
-            " " + held(source->frameNumbers[0]) + " " + held(source->frameNumbers[2]) + " " +
-            held(source->frameNumbers[7]) + " " + held(source->frameNumbers[9]) + " 2>&1",
-        &status);
+    const std::string out =
+        Shell("/usr/bin/python3 " + py.string() + " " + held(made[0]) + " " + held(made[2]) + " " +
+                  held(made[4]) + " " + held(source->frameNumbers[0]) + " " +
+                  held(source->frameNumbers[2]) + " " + held(source->frameNumbers[7]) + " " +
+                  held(source->frameNumbers[9]) + " 2>&1",
+              &status);
     ASSERT_EQ(status, 0) << out;
+    std::printf("frame 1 against the front, frame 5 against the back (largest differences), frame "
+                "3 against both (mean differences): %s",
+                out.c_str());
     double first = 99, last = 99, frontMean = 0, backMean = 0;
     ASSERT_EQ(std::sscanf(out.c_str(), "%lf %lf %lf %lf", &first, &last, &frontMean, &backMean), 4)
         << out;

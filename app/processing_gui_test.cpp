@@ -84,7 +84,7 @@ TEST_F(ProcessingOnScreen, CheckTwelveBitRunsAtEightBitsAndHoldsItsSums) {
     EXPECT_GT(copied, 0.9 * 3 * 720 * 576) << sums;
     // Held: the message stays while nothing is pressed.
     Settle();
-    EXPECT_TRUE(MessageShown(sums));
+    EXPECT_EQ(Listed().message, sums);
     Press(640, 600); // a press on the page ends the pause
     ASSERT_TRUE(WaitUntil([&] { return Listed().message != sums; }, 20)) << Log();
     EXPECT_TRUE(z.running()) << z.err();

@@ -41,6 +41,7 @@ void ProcessCheck12Pause() {
     MenuDisplay(); // the sums on the message line
     Log("PROCESSING : 12-bit sums shown\n");
     if (!MenuDevice.penRead) return;
+    if (MenuDevice.waitOff) MenuDevice.waitOff(); // the press of the last pick let go
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < until) {
         if (MenuDevice.penRead() > 0) {
