@@ -42,6 +42,8 @@ void ProcessCheck12Pause() {
     Log("PROCESSING : 12-bit sums shown\n");
     if (!MenuDevice.penRead) return;
     if (MenuDevice.waitOff) MenuDevice.waitOff(); // the press of the last pick let go
+    // Ten seconds to read the sums, ended early by a press: an operator who has read them need
+    // not wait.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < until) {
         if (MenuDevice.penRead() > 0) {
