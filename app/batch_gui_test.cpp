@@ -561,4 +561,67 @@ TEST_F(BatchOnScreen, NegatedBarsReadBackWithFsvolAreWhatNumpyMakes) {
     LeaveThePage();
 }
 
+// The kind row chosen while a node is current drops it (the rows show no node); a Coloured
+// Frame's colour picked red on the parameter page is the colour its frames take; with the
+// double-click rows set to preview, a double-click on the node previews it, and the result view
+// shows the red.
+TEST_F(BatchOnScreen, AColouredFramesColourPickedRedIsPreviewedByADoubleClick) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EnterThePage();
+    Add("output1");
+    auto title = [&](const char* function) {
+        const soak::DrawnList list = Listed();
+        const soak::DrawnItem* item = list.Find(function);
+        return item ? item->title : std::string("(none)");
+    };
+    EXPECT_EQ(title("BatchCurNode"), "Node Output");
+    ChooseNegative();
+    ASSERT_TRUE(WaitForCount("BATCH : kind Negative chosen, nothing selected", 10)) << Log();
+    Settle();
+    EXPECT_EQ(title("BatchCurNode").find("Output"), std::string::npos) << "the Output is shown";
+    for (const char* kind :
+         {"[Monochrome]", "[Logic Ops]", "[Keyer]", "[Flip]", "[Filter]", "[Coloured Frame]"})
+        PressLogged(110, 292, kind);
+    Settle();
+    Add("col1");
+
+    // The colour: red from the picker, taken by the node when the picker closes.
+    OpenParameters();
+    ASSERT_TRUE(Listed().Find("BatchColour")) << "the Coloured Frame's colour row";
+    PressLogged(530, 592, "BatchColour");
+    Settle(); // the picker is up
+    PickRedOnThePicker();
+    PressLogged(960, 322, "ColorPickerOK");
+    ASSERT_TRUE(WaitForCount("BATCH : colour ", 10)) << Log();
+    int r = -1, g = -1, b = -1;
+    {
+        const std::string log = Log();
+        std::sscanf(log.c_str() + log.rfind("BATCH : colour "), "BATCH : colour %d %d %d", &r, &g,
+                    &b);
+    }
+    EXPECT_GT(r, 200);
+    EXPECT_LT(g, 40);
+    EXPECT_LT(b, 40);
+    ASSERT_TRUE(WaitForCount("BATCH : col1 parameters changed", 10)) << Log();
+
+    // A double-click on a processing node: from opening its editor to previewing it.
+    ASSERT_TRUE(Drawn(430, 110, 200, 44)) << "the double-click row";
+    EXPECT_EQ(title("Batch2ClickProcessType"), "Node: editor");
+    PressLogged(530, 132, "[Node: clips]");
+    PressLogged(530, 132, "[Node: preview]");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    Settle();
+    DoubleClick(At(-80, 200), "BATCH : col1 previewed at frame 1");
+    PressLogged(1160, 242, "[Result]");
+    Settle();
+    const auto shot = Capture();
+    ASSERT_TRUE(shot);
+    const uint8_t* centre = shot->At(640, (1024 - 2) - 630);
+    EXPECT_GT(int(centre[0]), 200) << "the previewed frame is not red";
+    EXPECT_LT(int(centre[1]), 40);
+    EXPECT_LT(int(centre[2]), 40);
+    LeaveThePage();
+}
+
 } // namespace

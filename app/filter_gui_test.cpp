@@ -110,4 +110,40 @@ TEST_F(FilterOnScreen, BoxAndSobelPreviewedSavedAndProcessed) {
     LeaveAndExit(z, "[Return]"); // FilterEdit's Return to the Filter page, then out
 }
 
+// The Gaussian rows beside the box's width and height take values on the keypad and show them.
+TEST_F(FilterOnScreen, TheGaussianRowsTakeTheirValues) {
+    env.push_back(DrawnItemsEnv());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportSequence(2);
+    PressLogged(screentest::ExitX, screentest::ButtonY, "[Return]");
+    PressLogged(330, 892, "[Effects]");
+    PressLogged(480, 712, "[Filter]");
+    Press(80, 922);
+    PressLogged(640, 265, "[]\tReel");
+    Press(640, 165);
+    Settle();
+    ASSERT_TRUE(Drawn(615, 172, 70, 30)) << "the Gaussian width";
+    ASSERT_TRUE(Drawn(688, 172, 70, 30)) << "the Gaussian height";
+    ASSERT_TRUE(Drawn(620, 208, 130, 30)) << "the Gaussian blur";
+    PressItem(615, 172, 70, 30, "[GW 1]");
+    TypeFive();
+    PressItem(688, 172, 70, 30, "[GH 1]");
+    Settle();
+    ClickEach({{KeyX[2], KeyY[2]}, {EnterX, EnterY}}); // 3
+    PressItem(620, 208, 130, 30, "[Gauss B 1]");
+    Settle();
+    ClickEach({{KeyX[1], KeyY[2]}, {EnterX, EnterY}}); // 2
+    ASSERT_TRUE(WaitForCount("FILTER : Gaussian 5 by 3, blur 2", 10)) << Log();
+    const soak::DrawnList list = Listed();
+    for (const auto& [function, title] :
+         {std::pair{"FilterGaussianW", "GW 5"}, std::pair{"FilterGaussianH", "GH 3"},
+          std::pair{"FilterGaussianB", "Gauss B 2"}}) {
+        const soak::DrawnItem* item = list.Find(function);
+        ASSERT_TRUE(item) << function;
+        EXPECT_EQ(item->title, title);
+    }
+    LeaveAndExit(z, "[Return]");
+}
+
 } // namespace

@@ -51,4 +51,43 @@ TEST_F(ProcessingOnScreen, ColorFrameMakesBarsWithATone) {
     EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << Log();
 }
 
+// Check 12-bit on the test's 8-bit framestore: the clip checked as the program widens 8-bit
+// levels, nearly every pixel counted as copied; the sums stay on the message line until a press,
+// and only then does the next pick ask.
+TEST_F(ProcessingOnScreen, CheckTwelveBitRunsAtEightBitsAndHoldsItsSums) {
+    env.push_back(DrawnItemsEnv());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures();
+    PressLogged(330, 892, "[Effects]");
+    PressLogged(480, 562, "[Processing]");
+    Settle();
+    ASSERT_TRUE(Drawn(490, 700, 150, 44)) << "the Check 12-bit button";
+    Press(565, 722);  // its picks follow
+    Press(640, 265);  // the clip
+    Press(1150, 265); // the destination after it
+    ASSERT_TRUE(WaitForCount("PROCESSING : 12-bit sums shown", 60)) << Log();
+    EXPECT_EQ(Count("12-bit check needs"), 0u) << Log();
+    std::string sums;
+    ASSERT_TRUE(WaitUntil([&] {
+        sums = Listed().message;
+        return sums.rfind("PROCESSING : 12-bit check: ", 0) == 0;
+    })) << sums;
+    double neither = -1, zero = -1, copied = -1;
+    ASSERT_EQ(std::sscanf(sums.c_str(),
+                          "PROCESSING : 12-bit check: %lf neither, %lf zero-filled, "
+                          "%lf replicated",
+                          &neither, &zero, &copied),
+              3)
+        << sums;
+    EXPECT_EQ(neither + zero + copied, 3.0 * 720 * 576) << sums;
+    EXPECT_GT(copied, 0.9 * 3 * 720 * 576) << sums;
+    // Held: the message stays while nothing is pressed.
+    Settle();
+    EXPECT_EQ(Listed().message, sums);
+    Press(640, 600); // a press on the page ends the pause
+    ASSERT_TRUE(WaitUntil([&] { return Listed().message != sums; }, 20)) << Log();
+    EXPECT_TRUE(z.running()) << z.err();
+}
+
 } // namespace

@@ -313,6 +313,27 @@ void EditTypeRow() {
     Log("BATCH : pen mode %s\n", BatchEditType == 1 ? "link" : "select");
 }
 
+// A kind chosen for Add: the selection and the current node go, so that the rows show that
+// kind's values and no node's.
+void NodeTypeRow() {
+    if (BatchNodeType == BatchNodeTypeShown) return;
+    BatchNodeTypeShown = BatchNodeType;
+    CoSelectionDeselectAll(BatchDatabase());
+    BatchCurrentNode = nullptr;
+    BatchViewerRedraw();
+    BatchShowNode();
+    Log("BATCH : kind %s chosen, nothing selected\n", BatchKindDisplayName(BatchNodeType));
+    MenuReDraw = 1;
+}
+
+// The Coloured Frame's colour: the current node takes it when the pick ends.
+void ColourRow(int phase, int) {
+    if (phase != 1) return;
+    BatchParamsChanged();
+    Log("BATCH : colour %d %d %d\n", BatchColour[0], BatchColour[1], BatchColour[2]);
+    MenuReDraw = 1;
+}
+
 void SelectTypeRow() {
     CoSelectionDeselectAll(BatchDatabase());
     if (BatchSelectType == 3) CoSelectionSelectAll(BatchDatabase());
@@ -438,7 +459,7 @@ MenuFunctionRecord BatchMenuFunctions[] = {
     BatchRow("BatchEditType", MENU_TYPE_INT, kBatchChoice, &BatchEditType, EditTypeRow),
     BatchRow("BatchSelectType", MENU_TYPE_INT, kBatchChoice, &BatchSelectType, SelectTypeRow),
     BatchRow("BatchMoveType", MENU_TYPE_INT, kBatchChoice, &BatchMoveType, nullptr),
-    BatchRow("BatchNodeType", MENU_TYPE_INT, kBatchChoice, &BatchNodeType, nullptr),
+    BatchRow("BatchNodeType", MENU_TYPE_INT, kBatchChoice, &BatchNodeType, NodeTypeRow),
     BatchRow("BatchAddNode", MENU_TYPE_BUTTON, kBatchButton, nullptr, BatchAddNodeRow),
     BatchRow("BatchDelNode", MENU_TYPE_BUTTON, kBatchButton, nullptr, BatchDelNodeRow),
     BatchRow("BatchCopyNode", MENU_TYPE_BUTTON, kBatchButton, nullptr, BatchCopyNodeRow),
@@ -471,6 +492,9 @@ MenuFunctionRecord BatchMenuFunctions[] = {
     BatchRow("BatchKeyType", MENU_TYPE_INT, kBatchChoice, &BatchKeyType, ParamsChoiceRow),
     BatchRow("BatchFlipType", MENU_TYPE_INT, kBatchChoice, &BatchFlipType, ParamsChoiceRow),
     BatchRow("BatchColourType", MENU_TYPE_INT, kBatchChoice, &BatchColourType, ParamsChoiceRow),
+    {"BatchColour", MENU_TYPE_COLOR, 0x206, BatchColour,
+     reinterpret_cast<void (*)()>(static_cast<void (*)(int, int)>(ColourRow)), nullptr, 0,
+     MenuDrawColor, MenuPickRect, nullptr},
     BatchRow("BatchAutoMin", MENU_TYPE_FLOAT, kBatchNumber, &BatchAutoMin,
              PHASED(ParamsEnteredRow)),
     BatchRow("BatchAutoMax", MENU_TYPE_FLOAT, kBatchNumber, &BatchAutoMax,

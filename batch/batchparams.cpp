@@ -20,10 +20,11 @@ NumericRecord BatchPostLevel = {2, 1, 255, 1}, BatchOutputStart = {1, 1, 100000,
               BatchOutputEnd = {100, 1, 100000, 1};
 int32_t BatchQCompInvert = 0, BatchQCompType = 0, BatchPostType = 0, BatchOutputLocal = 0,
         BatchLogicOpType = 0, BatchKeyType = 0, BatchFlipType = 0, BatchColourType = 0;
+uint16_t BatchColour[4] = {255, 255, 255, 0};
 
 namespace {
 
-enum ParamsField { PARAMS_INT, PARAMS_NUMBER, PARAMS_FLOAT };
+enum ParamsField { PARAMS_INT, PARAMS_NUMBER, PARAMS_FLOAT, PARAMS_COLOUR };
 
 struct ParamsRow {
     int kind;
@@ -46,6 +47,7 @@ const ParamsRow kParamsRows[] = {
     {BATCH_KEYER, 0, PARAMS_INT, &BatchKeyType},
     {BATCH_FLIP, 0, PARAMS_INT, &BatchFlipType},
     {BATCH_COLOURED, 0, PARAMS_INT, &BatchColourType},
+    {BATCH_COLOURED, 2, PARAMS_COLOUR, BatchColour}, // words 2 and 3
     {BATCH_AUTO_MATTE, 0, PARAMS_FLOAT, &BatchAutoMin},
     {BATCH_AUTO_MATTE, 1, PARAMS_FLOAT, &BatchAutoMax},
     {BATCH_AUTO_MATTE, 2, PARAMS_FLOAT, &BatchAutoGain},
@@ -70,6 +72,21 @@ void ParamsCopy(const ParamsRow& r, BNode* b, bool intoNode) {
         intoNode ? void(real = n->value) : void(n->value = real);
         break;
     }
+    case PARAMS_COLOUR: {
+        // Red and green in one word, blue and alpha in the next, the first of each high.
+        auto* c = static_cast<uint16_t*>(r.row);
+        int32_t& next = b->u.param[r.index + 1];
+        if (intoNode) {
+            word = int32_t(uint32_t(c[0]) << 16 | c[1]);
+            next = int32_t(uint32_t(c[2]) << 16 | c[3]);
+        } else {
+            c[0] = uint16_t(uint32_t(word) >> 16);
+            c[1] = uint16_t(word);
+            c[2] = uint16_t(uint32_t(next) >> 16);
+            c[3] = uint16_t(next);
+        }
+        break;
+    }
     }
 }
 
@@ -90,6 +107,9 @@ void BatchParamsInit() {
     const float limit = float(ClrGetLmt());
     BatchAutoMin.maximum = BatchAutoMax.maximum = limit;
     BatchAutoMax.value = limit;
+    const auto l = uint16_t(ClrGetLmt());
+    BatchColour[0] = BatchColour[1] = BatchColour[2] = l;
+    BatchColour[3] = 0;
 }
 
 void BatchApplyParams(CoNode* owner) {

@@ -14,6 +14,9 @@ extern NumericFloatRecord BatchQCompFront, BatchQCompBack, BatchAutoMin, BatchAu
 extern NumericRecord BatchPostLevel, BatchOutputStart, BatchOutputEnd;
 extern int32_t BatchQCompInvert, BatchQCompType, BatchPostType, BatchOutputLocal, BatchLogicOpType,
     BatchKeyType, BatchFlipType, BatchColourType;
+// The Coloured Frame's colour row: red, green, blue and alpha at the program's depth, as the
+// colour picker gives them.
+extern uint16_t BatchColour[4];
 
 // The matte rows' limits follow the program's depth (255, or 4095 at 12 bits).
 void BatchParamsInit();

@@ -64,9 +64,12 @@ int Limit() {
     return bits == 8 ? 255 : bits == 12 ? 4095 : 65535;
 }
 
-// Percent of full scale into a channel value, kept within the channel's range.
+// Percent of full scale into a channel value, kept within the channel's range: a value beyond
+// it would wrap in the 16 bits it is stored in (a negative one to near 65535) and fill frames
+// with levels no frame of the program's depth can hold.
 uint32_t FromPercent(float percent) {
-    return uint32_t(std::clamp(percent, 0.0f, 100.0f) / 100.0f * float(Limit()) + 0.5f);
+    if (!(percent >= 0)) percent = 0; // NaN too
+    return uint32_t(std::min(percent, 100.0f) / 100.0f * float(Limit()) + 0.5f);
 }
 float ToPercent(uint32_t value) {
     return float(value) / float(Limit()) * 100.0f;
@@ -135,6 +138,9 @@ bool ReadKey(BNode* b, CoNode* node, FILE* file, const char* key) {
         if (is("Length")) return ChGetInt(file, &iv);
         const int channel = is("Red") ? 0 : is("Green") ? 1 : is("Blue") ? 2 : -1;
         if (channel < 0 || !ChGetFloat(file, &fv)) return false;
+        if (!(fv >= 0 && fv <= 100))
+            std::printf("%s: %s %g%% is outside 0 to 100: kept at %g%%\n", ReaderName(b->kind), key,
+                        double(fv), fv > 100 ? 100.0 : 0.0);
         uint32_t rg = uint32_t(p[2]), ba = uint32_t(p[3]);
         const uint32_t v = FromPercent(fv);
         if (channel == 0) rg = (rg & 0xffffu) | v << 16;

@@ -191,6 +191,17 @@ TEST_F(BatchRecords, DamagedRecordsKeepWhatWasReadAndNothingElse) {
         EXPECT_EQ(BatchRecord(Find("after"))->u.param[0], 2) << c.what;
     }
 
+    // A percentage beyond 0 to 100 is kept at the nearer end (a negative one would wrap to
+    // near 65535 in its 16 bits), and the console says so, naming the value; NaN is 0.
+    testing::internal::CaptureStdout();
+    Load(File(Block("Coloured", "k", "Red 250\nGreen -10\nBlue nan\nEnd\n")));
+    const std::string notes = testing::internal::GetCapturedStdout();
+    EXPECT_NE(notes.find("Red 250% is outside 0 to 100: kept at 100%"), std::string::npos) << notes;
+    EXPECT_NE(notes.find("Green -10% is outside 0 to 100: kept at 0%"), std::string::npos) << notes;
+    ASSERT_TRUE(Find("k"));
+    EXPECT_EQ(uint32_t(BatchRecord(Find("k"))->u.param[2]), 255u << 16);
+    EXPECT_EQ(uint32_t(BatchRecord(Find("k"))->u.param[3]) >> 16, 0u);
+
     // Percentages are of the depth's full scale: a file written at 8 bits reads the same at 12.
     ClrSetDepth(12, 0);
     Load(File(Block("Coloured", "c", "Red 100\nGreen 50\nBlue 0\nEnd\n")));

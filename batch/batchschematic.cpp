@@ -579,6 +579,8 @@ void BatchRenameNode(const char* text) {
     MenuReDraw = 1;
 }
 
+int32_t BatchNodeTypeShown = BATCH_OUTPUT;
+
 void BatchShowNode() {
     BatchClipsToLoad = 0;
     CoNode* owner = nullptr;
@@ -610,6 +612,6 @@ void BatchShowNode() {
     // A role the node has no input of shows no node feeding it.
     for (int role = 0; role < 4; role++)
         if (!present[role]) BatchClipHasInput[role] = 0;
-    BatchNodeType = record->kind;
+    BatchNodeType = BatchNodeTypeShown = record->kind;
     BatchShowParams(owner);
 }

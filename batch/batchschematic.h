@@ -48,8 +48,10 @@ int BatchDeleteSelected();
 // owner (an empty entry does nothing), whose setup name follows while no setup file is named.
 extern char BatchNodeNameText[64];
 void BatchRenameNode(const char* text);
-// The current node's values into the page rows.
+// The current node's values into the page rows; the kind row and the kind it last showed take
+// the node's kind.
 void BatchShowNode();
+extern int32_t BatchNodeTypeShown;
 // A double-click's action on a node; 0 when double-clicks of its sort are off.
 int BatchDoubleClick(CoNode* node);
 // The times of a double-click (press, lift, press, lift), each step within 30 ticks of 10 ms

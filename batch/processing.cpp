@@ -197,12 +197,36 @@ ClipRecord* ProcessCompoundClip(const ClipRecord* front, int reel, int pos) {
     return run.Done();
 }
 
+void ProcessCheck12Frame(const void* source, void* marker, int depth, int counts[3]) {
+    const size_t samples = size_t(FrameWidth) * size_t(FrameHeight) * 3;
+    FrameHeader s, d;
+    if (depth == 12) {
+        FrameHeaderInit(&s, const_cast<void*>(source), CLR_FMT_RGB, 12, FrameWidth, FrameHeight);
+        FrameHeaderInit(&d, marker, CLR_FMT_RGB, 12, FrameWidth, FrameHeight);
+        IP_Check12_Buffer(&s, &d, &counts[0], &counts[1], &counts[2]);
+        return;
+    }
+    // An 8-bit frame is checked as the program widens 8-bit levels to 12 bits (the top nibble
+    // copied into the low one), its marker brought back to 8 bits: the check then says which
+    // levels of the material a 12-bit program would take for widened ones.
+    std::vector<uint16_t> wide(samples), marks(samples);
+    const auto* bytes = static_cast<const uint8_t*>(source);
+    for (size_t i = 0; i < samples; i++)
+        wide[i] = uint16_t(((bytes[i] << 4) | (bytes[i] >> 4)) << 4);
+    FrameHeaderInit(&s, wide.data(), CLR_FMT_RGB, 12, FrameWidth, FrameHeight);
+    FrameHeaderInit(&d, marks.data(), CLR_FMT_RGB, 12, FrameWidth, FrameHeight);
+    IP_Check12_Buffer(&s, &d, &counts[0], &counts[1], &counts[2]);
+    auto* out = static_cast<uint8_t*>(marker);
+    for (size_t i = 0; i < samples; i++)
+        out[i] = uint8_t(marks[i] >> 8);
+}
+
 ClipRecord* ProcessSingleClip(ProcessKind kind, const ClipRecord* front, int reel, int pos) {
     NeedProcessFrames(front, "PROCESS");
-    // The check classes 12-bit samples: at another depth there is nothing to classify, and the
-    // operator gets an error instead of a program stopped on the operator's assertion.
-    if (kind == PROCESS_CHECK12 && ClrGetBitPerChnl() != 12)
-        Error(ERR_CHECK12_DEPTH, ClrGetBitPerChnl());
+    // The check reads 16-bit sample words: at a depth of neither 8 nor 12 bits there is no
+    // sample it could read, and the operator gets an error instead of a stopped program.
+    const int depth = ClrGetBitPerChnl();
+    if (kind == PROCESS_CHECK12 && depth != 12 && depth != 8) Error(ERR_CHECK12_DEPTH, depth);
     static const int messages[] = {MSG_FLIP,      MSG_AUTOMATTE, MSG_MONO,     MSG_NEGATIVE,
                                    MSG_POSTERISE, MSG_TO_YUV,    MSG_FROM_YUV, MSG_CHECK12};
     static const char* const suffixes[] = {"_flip", "_matte", "_mono", "_neg",
@@ -256,11 +280,8 @@ ClipRecord* ProcessSingleClip(ProcessKind kind, const ClipRecord* front, int ree
             IP_YUV_to_RGB_Buffer(FrameA, CLR_FMT_YUV, FrameB, CLR_FMT_RGB);
             break;
         case PROCESS_CHECK12: {
-            FrameHeader s, d;
-            FrameHeaderInit(&s, FrameA, CLR_FMT_RGB, ClrGetBitPerChnl(), FrameWidth, FrameHeight);
-            FrameHeaderInit(&d, out, CLR_FMT_RGB, ClrGetBitPerChnl(), FrameWidth, FrameHeight);
             int c[3] = {0, 0, 0};
-            IP_Check12_Buffer(&s, &d, &c[0], &c[1], &c[2]);
+            ProcessCheck12Frame(FrameA, out, depth, c);
             for (int k = 0; k < 3; k++)
                 Check12Sums[k] += c[k];
             break;

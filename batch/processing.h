@@ -51,6 +51,13 @@ ClipRecord* ProcessSingleClip(ProcessKind kind, const ClipRecord* front, int ree
 ClipRecord* ProcessLogicOpsClip(const ClipRecord* front, const ClipRecord* back, int reel, int pos);
 // The 12-bit check's three counts summed over the clip, in the routine's order.
 extern int64_t Check12Sums[3];
+// The 12-bit check of one frame at the program's depth (8 or 12 bits) into its marker frame at
+// that depth: the counts of pixels neither, zero-filled and replicated. An 8-bit frame is
+// checked as the program widens 8-bit levels to 12 bits.
+void ProcessCheck12Frame(const void* source, void* marker, int depth, int counts[3]);
+// After the check's sums are shown: the message stays up for ten seconds or until a pen press
+// (let go again), before the next pick asks on the message line.
+void ProcessCheck12Pause();
 
 // A low threshold above the high one comes down to one below it, not below 0.
 void ProcessAutoMatteLimits();

@@ -190,17 +190,30 @@ TEST_F(Processing, RepeatedFramesAreMadeOnce) {
 
 // At 8 bits the 12-bit check is refused before it makes a clip (the sample classes exist only
 // at 12 bits): an error, not a program stopped on an assertion.
-TEST_F(Processing, TheTwelveBitCheckAtEightBitsIsRefused) {
+// At 8 bits the frames are checked as the program widens them to 12 bits (the top nibble copied
+// into the low one): levels 1 to 15 come out zero-filled, 16 to 254 copied, 0 and 255 neither,
+// and a pixel counts only when all three samples agree. The clip's sums cover every pixel.
+TEST_F(Processing, TheTwelveBitCheckAtEightBitsChecksTheWidenedLevels) {
+    const size_t pixels = size_t(FrameWidth) * size_t(FrameHeight);
+    std::vector<uint8_t> in(pixels * 3, 16), marks(pixels * 3, 7);
+    const uint8_t firsts[4][3] = {{0, 0, 0}, {5, 9, 15}, {16, 100, 254}, {255, 128, 128}};
+    for (int p = 0; p < 4; p++)
+        std::copy(firsts[p], firsts[p] + 3, in.begin() + 3 * p);
+    int counts[3] = {-1, -1, -1};
+    ProcessCheck12Frame(in.data(), marks.data(), 8, counts);
+    EXPECT_EQ(counts[0], 2);
+    EXPECT_EQ(counts[1], 1);
+    EXPECT_EQ(counts[2], int(pixels) - 3);
+    const std::vector<uint8_t> want[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 0}};
+    for (int p = 0; p < 4; p++)
+        EXPECT_EQ(std::vector<uint8_t>(marks.begin() + 3 * p, marks.begin() + 3 * p + 3), want[p])
+            << "pixel " << p;
+
     const ClipRecord* c = ClipStoreForTest::MakeClip(0, 2, 3);
-    int raised = -1;
-    try {
-        ProcessSingleClip(PROCESS_CHECK12, c, 1, -1);
-    } catch (const ErrorJump& j) {
-        raised = j.number;
-    }
-    EXPECT_EQ(raised, 511);
-    EXPECT_NE(std::string(ERROR_Buffer).find("12 bits"), std::string::npos) << ERROR_Buffer;
-    EXPECT_TRUE(Clip[1].empty()) << "no clip made";
+    const ClipRecord* made = ProcessSingleClip(PROCESS_CHECK12, c, 1, -1);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->Frames, 2);
+    EXPECT_EQ(Check12Sums[0] + Check12Sums[1] + Check12Sums[2], int64_t(2 * pixels));
 }
 
 TEST_F(Processing, MatteLimitsAndLogicOps) {

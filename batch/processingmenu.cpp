@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "base/log.h"
 #include "batch/processing.h"
 #include "batch/processingpage.h"
 #include "batch/testsignal.h"
@@ -36,6 +37,23 @@ void ProcessColorFrameBox(int box, bool held) {
     }
 }
 
+void ProcessCheck12Pause() {
+    MenuDisplay(); // the sums on the message line
+    Log("PROCESSING : 12-bit sums shown\n");
+    if (!MenuDevice.penRead) return;
+    if (MenuDevice.waitOff) MenuDevice.waitOff(); // the press of the last pick let go
+    // Ten seconds to read the sums, ended early by a press: an operator who has read them need
+    // not wait.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+        if (MenuDevice.penRead() > 0) {
+            if (MenuDevice.waitOff) MenuDevice.waitOff();
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 namespace {
 
 template <class F>
@@ -51,7 +69,9 @@ void ProcessingPickLoop(int roles, F run) {
 template <ProcessKind K>
 void Single() {
     ProcessingPickLoop(ROLE_FRONT, [] {
-        return ProcessSingleClip(K, FrontClipPtr, DestinationReel, DestinationClip);
+        ClipRecord* made = ProcessSingleClip(K, FrontClipPtr, DestinationReel, DestinationClip);
+        if (K == PROCESS_CHECK12) ProcessCheck12Pause();
+        return made;
     });
 }
 void Average() {

@@ -36,6 +36,7 @@ constexpr NumericFloatRecord AttrPercent(float v) {
     return {v, 0.0f, 100.0f, 1.0f};
 }
 
+// 450 to 457 are the image-file pages' texts: the page's "no surface" is 463.
 constexpr int AttrERR_NO_SURFACE = 463;
 
 } // namespace

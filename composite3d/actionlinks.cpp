@@ -8,6 +8,7 @@
 #include "composite3d/layerprep.h"
 
 #include "base/error.h"
+#include "base/log.h"
 #include "base/message.h"
 #include "colour/colourindirect.h"
 #include "colour/colourpage.h"
@@ -34,6 +35,7 @@ int32_t ActionResetLayerAll = 0;
 namespace {
 
 constexpr int MSG_LINKS_RESET = 295;
+// 450 to 457 are the image-file pages' texts: the page's own "no current layer" is 461.
 constexpr int ERR_LINKS_NO_LAYER = 461, ERR_BACK_OFF = 458;
 
 // The visit of the colour page: the layer (-1 the back) and the pending keyer front.
@@ -371,6 +373,7 @@ void ActionResetLayer() {
 
 void ActionResetLayerBy(int mode, int all) {
     const int target = all ? int16_t(0x8000) : ActionLayerGetCurrent();
+    Log("ACTION : layer reset, mode %d, %s\n", mode, all ? "all layers" : "the current layer");
     ActionBackupChannels();
     switch (mode) {
     case 0:

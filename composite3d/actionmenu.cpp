@@ -13,6 +13,7 @@
 
 #include "base/error.h"
 #include "base/library.h"
+#include "base/log.h"
 #include "base/message.h"
 #include "chanedit/editor.h"
 #include "display/graphics.h"
@@ -73,6 +74,7 @@ void TimeLineDraw() {
 
 void CameraPlane() {
     if (ActionEditor) CoEditorSetCameraPlane(ActionEditor, ActionCameraPlane);
+    Log("ACTION : camera plane %d\n", ActionCameraPlane);
 }
 
 void AddNode() {

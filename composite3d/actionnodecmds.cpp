@@ -29,6 +29,7 @@ float ActionSetupFrameAspect = -1;
 
 namespace {
 
+// 450 to 457 are the image-file pages' texts: the page's node errors take 463 and 464.
 constexpr int CmdERR_NO_LAYER_NODE = 463, CmdERR_NO_NODE = 464;
 
 CoNode* CmdCurrent() {

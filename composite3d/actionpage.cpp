@@ -3,6 +3,7 @@
 // the result, and the process loop that renders the frame range into a new clip.
 #include "composite3d/actionpage.h"
 #include "composite3d/action.h"
+#include "composite3d/actionattrs.h"
 #include "composite3d/actioncorners.h"
 #include "composite3d/actionindirect.h"
 #include "composite3d/layerprep.h"
@@ -42,6 +43,7 @@ int ActionPageEntered = 0;
 namespace {
 
 constexpr int MSG_ENTRY = 291, MSG_PROCESSING = 292, MSG_LEAVE_INDIRECT = 296;
+// 450 to 457 are the image-file pages' texts: the page's own "no current layer" is 461.
 constexpr int ERR_PAGE_NO_LAYER = 461, ERR_INDIRECT = 459, ERR_PEN = 5, ERR_NO_CLIPS = 462;
 constexpr const char* PAGE = "3D";
 // The keyboard's device codes of the keys the viewer answers.
@@ -352,13 +354,20 @@ void ActionIdle() {
         ActionChannelModeAction();
         if (cursor >= 0) PageCursor(cursor);
     }
+    // H held alone hides the current node (shows a hidden one) until it is let go: the idle
+    // pass sees the key on every pass while held, so the toggle goes at the press and back at
+    // the release, never once a pass.
     static const uint32_t H = 1u << (3 + 5);
     static bool hHeld = false;
-    if (keys == H && !hHeld) {
-        ActionNotAvailable("Hide");
+    const bool held = keys == H;
+    if (held != hHeld) {
+        hHeld = held;
+        ActionToggleHideNode();
+        ActionRefreshNodeName();
+        Log("ACTION : node %s %s while H is held\n", ActionNodeName, held ? "toggled" : "back");
         MenuReDraw = 1;
+        PageViewerRedraw();
     }
-    hHeld = keys == H;
 }
 
 int ActionKeyInput(int c, int, int, int) {
@@ -379,10 +388,13 @@ void ActionKeyEvent(int key) {
     switch (key) {
     case KEY_TAB:
     case KEY_RIGHT_ARROW:
-        ActionNotAvailable("Next node");
-        break;
     case KEY_LEFT_ARROW:
-        ActionNotAvailable("Previous node");
+        if (key == KEY_LEFT_ARROW)
+            ActionPrevNode();
+        else
+            ActionNextNode();
+        ActionRefreshNodeName();
+        Log("ACTION : node %s current\n", ActionNodeName);
         break;
     case KEY_F1:
         ActionShowMode = 0;

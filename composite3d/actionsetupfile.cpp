@@ -55,6 +55,7 @@ void (*ActionTextSaveFile)(const char* path) = nullptr;
 namespace {
 
 constexpr int SfMSG_LOADING = 293, SfMSG_SAVING = 294;
+// 450 and 451 are the image-file pages' texts: an old setup's magic and version take 465, 466.
 constexpr int SfERR_RAW_READ = 432, SfERR_RAW_WRITE = 433, SfERR_OLD_MAGIC = 465,
               SfERR_OLD_VERSION = 466;
 

@@ -179,6 +179,8 @@ void* ShadowCallback(int layer, int* depth, int* channels) {
 
 } // namespace
 
+// To the nearest whole value, halves away from zero: adding a half and cutting toward zero
+// would move every negative value up by one (-3 to -2).
 int ActionLayerRound(float v) {
     if (!std::isfinite(v)) return 0;
     return static_cast<int>(std::lround(std::clamp(v, -1e9f, 1e9f)));

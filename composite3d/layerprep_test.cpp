@@ -160,6 +160,9 @@ TEST(LayerPrep, BlurSizesRoundHalfAwayFromZeroAndClamp) {
         {5, 5, -2.5f, 2.5f, {5, 5, 2, 8}},
         {2.5f, 2.4f, 0, 0, {3, 2, 3, 2}},
         {7, 7, -2.6f, -0.4f, {7, 7, 4, 7}},
+        // A whole negative offset is taken as typed: -3 narrows the matte's blur by three, where
+        // adding a half and cutting toward zero would make it two (and -0.7 nothing at all).
+        {5, 5, -3, -0.7f, {5, 5, 2, 4}},
     };
     for (const auto& c : cases) {
         ChSetValue(l.BlurX, c.x), ChSetValue(l.BlurY, c.y);

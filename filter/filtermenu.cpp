@@ -12,6 +12,7 @@
 
 #include "base/error.h"
 #include "base/library.h"
+#include "base/log.h"
 #include "base/message.h"
 #include "display/graphics.h"
 #include "display/pointer.h"
@@ -201,6 +202,13 @@ void EffectChanged(int phase) {
 void Modified() {
     FilterModified();
 }
+// The Gaussian sizes are kept with the page and mark the filter changed; no process reads them.
+NumericRecord GaussianW = {1, 1, 255, 1}, GaussianH = {1, 1, 255, 1}, GaussianB = {1, 1, 255, 1};
+void GaussianChanged(int phase) {
+    if (phase == NUMERIC_OPENED || phase == NUMERIC_DRAG_STEP) return;
+    FilterModified();
+    Log("FILTER : Gaussian %d by %d, blur %d\n", GaussianW.value, GaussianH.value, GaussianB.value);
+}
 void CellChanged(int phase) {
     if (phase != NUMERIC_OPENED && phase != NUMERIC_DRAG_STEP) FilterModified();
 }
@@ -353,6 +361,12 @@ void BuildTable() {
         Row("FilterDimensionWidth", MENU_TYPE_INT, kNumber, &p.RectWidth, PHASED(NumericChanged),
             RANGE(BoxRange)),
         Row("FilterDimensionHeight", MENU_TYPE_INT, kNumber, &p.RectHeight, PHASED(NumericChanged),
+            RANGE(BoxRange)),
+        Row("FilterGaussianW", MENU_TYPE_INT, kNumber, &GaussianW, PHASED(GaussianChanged),
+            RANGE(BoxRange)),
+        Row("FilterGaussianH", MENU_TYPE_INT, kNumber, &GaussianH, PHASED(GaussianChanged),
+            RANGE(BoxRange)),
+        Row("FilterGaussianB", MENU_TYPE_INT, kNumber, &GaussianB, PHASED(GaussianChanged),
             RANGE(BoxRange)),
         Row("FilterEffect", MENU_TYPE_FLOAT, kNumber, &FilterEffect, PHASED(EffectChanged),
             RANGE(EffectRange)),

@@ -331,18 +331,28 @@ void MorfSetBoundChannel(const void* value, int kind) {
     }
 }
 
-void MorfSetKeysSelected(MorfRecord* r, Channel* root, float frame) {
+int MorfSetKeysSelected(MorfRecord* r, Channel* root, float frame) {
     std::vector<Channel*> leaves;
     Leaves(root, leaves);
-    for (Channel* c : leaves)
-        if (ChGetSelected(c) && !MorfSetShapeKey(r, c, frame)) ChKey(c, frame, 1);
+    int n = 0;
+    for (Channel* c : leaves) {
+        if (!ChGetSelected(c)) continue;
+        ++n;
+        if (!MorfSetShapeKey(r, c, frame)) ChKey(c, frame, 1);
+    }
+    return n;
 }
 
-void MorfRemoveKeysSelected(MorfRecord* r, Channel* root, float frame) {
+int MorfRemoveKeysSelected(MorfRecord* r, Channel* root, float frame) {
     std::vector<Channel*> leaves;
     Leaves(root, leaves);
-    for (Channel* c : leaves)
-        if (ChGetSelected(c) && !MorfRemoveShapeKey(r, c, frame)) ChRemoveKey(c, frame);
+    int n = 0;
+    for (Channel* c : leaves) {
+        if (!ChGetSelected(c)) continue;
+        ++n;
+        if (!MorfRemoveShapeKey(r, c, frame)) ChRemoveKey(c, frame);
+    }
+    return n;
 }
 
 int MorfApplyAmount(int mode, Channel* c, float amount) {

@@ -49,9 +49,9 @@ float MorfChannelStep(const Channel* channel, int kind);
 void MorfSetBoundChannel(const void* value, int kind);
 
 // The set-key and remove-key rows: every selected leaf under root at the frame, a shapes channel
-// by its shape key, any other plainly.
-void MorfSetKeysSelected(MorfRecord* r, Channel* root, float frame);
-void MorfRemoveKeysSelected(MorfRecord* r, Channel* root, float frame);
+// by its shape key, any other plainly; how many were selected.
+int MorfSetKeysSelected(MorfRecord* r, Channel* root, float frame);
+int MorfRemoveKeysSelected(MorfRecord* r, Channel* root, float frame);
 // What a value typed on the keypad does to a channel in the editor's amount modes: 1 adds it to
 // the values of the keys, 7 scales the key frames about the first key, 8 scales the values
 // about 0 (value-locked shape keys keep their values); an amount of 0 changes nothing. 1 when

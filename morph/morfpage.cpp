@@ -24,6 +24,7 @@
 #include "morph/meshdraw.h"
 #include "morph/meshrender.h"
 #include "morph/morfchannels.h"
+#include "morph/morfchedit.h"
 #include "morph/morfpointer.h"
 #include "morph/morfrender.h"
 #include "morph/morfsetup.h"
@@ -54,6 +55,8 @@ constexpr uint32_t kGroup = MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_PAGE;
 constexpr uint32_t kToggle =
     MENU_FN_SET | MENU_FN_TITLE | MENU_FN_REDRAW_ITEM | MENU_FN_WAIT_RELEASE;
 constexpr uint32_t kWidget = MENU_FN_WAIT_RELEASE | MENU_FN_REDRAW_ITEM | MENU_FN_TITLE;
+// A row of several titles that steps through its values.
+constexpr uint32_t kCycle = kGroup | MENU_FN_REDRAW_ITEM | MENU_FN_WAIT_RELEASE;
 
 constexpr int kMessageEntry = 681;
 constexpr int kMessageResetAll = 685;
@@ -233,7 +236,8 @@ void ViewerDisplay() {
         ViewingImageToWindowFloat(float(FrameWidth), float(FrameHeight), &x1, &y1);
         GraphicsScreen();
         ViewingGraphicsFrameMask();
-        const float top = 65535.0f;
+        // The colour is held at the program's depth, as the picker gives it and setups keep it.
+        const float top = PageDepth() == 12 ? 4095.0f : 255.0f;
         glColor3f(float(r->CompColor[0]) / top, float(r->CompColor[1]) / top,
                   float(r->CompColor[2]) / top);
         glRectf(x0, y0, x1, y1);
@@ -401,6 +405,7 @@ void MorfSame() {
 
 void MorfStart() {
     MessageDisplay(kMessageEntry);
+    MorfEditorInit = 1;
     MorfCurrent = MorfSetup;
     MorfRecord* r = MorfCurrent;
     if (!r) return;
@@ -668,11 +673,23 @@ void SetMenuChanged() {
     if (MorfCurrent) MorfCurrent->SubMenuMode = morfSubMenu;
 }
 
+// The textures are made again from the sources at their next pass.
+void TexturesAgain(MorfRecord* r) {
+    r->FrontTextureLoaded = r->FrontMatteTextureLoaded = r->BackTextureLoaded =
+        r->MatteTextureLoaded = 0;
+    MorfForgetTextures();
+}
+
 void FieldsChanged() {
-    if (!MorfCurrent) return;
-    MorfCurrent->FieldMode = morfFields ? 1 : 0;
-    MorfCurrent->FieldInteract = morfFieldsInteract ? 1 : 0;
+    MorfRecord* r = MorfCurrent;
+    if (!r) return;
+    r->FieldMode = morfFields ? 1 : 0;
+    r->FieldInteract = morfFieldsInteract ? 1 : 0;
+    MorfRenderField = r->FieldInteract;
+    TexturesAgain(r);
     MorfReadSources();
+    Log("MORF : fields %d, fields while interacting %d\n", r->FieldMode, r->FieldInteract);
+    Redraw();
 }
 
 void Slip(int phase) {
@@ -694,6 +711,10 @@ void MapsChanged() {
     r->MapBackSrc = morfMap[2];
     r->MapBackDst = morfMap[3];
     MorfClampRecord(r);
+    MorfPoseAuto(r);
+    Log("MORF : maps front %d to %d, back %d to %d\n", r->MapFrontSrc, r->MapFrontDst,
+        r->MapBackSrc, r->MapBackDst);
+    Redraw();
 }
 
 void Resolution(int phase) {
@@ -719,6 +740,8 @@ void KernelWidth(int) {
 void Toggles() {
     MorfRecord* r = MorfCurrent;
     if (!r) return;
+    const bool textures =
+        r->TextureRepeat != morfTextureRepeat || r->TextureInteract != morfTextureInteract;
     r->PlayLock = morfPlayLock;
     r->TextureRepeat = morfTextureRepeat;
     r->TextureRender = morfTextureRender;
@@ -726,6 +749,12 @@ void Toggles() {
     r->UseDissolveCurves = morfUseDissolveCurves;
     r->UpdateMode = morfUpdateMode;
     r->AutoKeyMode = morfAutoKey;
+    if (textures) {
+        TexturesAgain(r);
+        MorfReadSources();
+        Log("MORF : textures repeat %d, while interacting %d\n", r->TextureRepeat,
+            r->TextureInteract);
+    }
     Redraw();
 }
 
@@ -747,7 +776,39 @@ void Precision(int phase) {
     if (phase != NUMERIC_OPENED) {
         MenuUpdate(&morfTextureXRes, 1);
         MenuUpdate(&morfTextureYRes, 1);
+        TexturesAgain(r);
+        MorfReadSources();
+        Log("MORF : texture precision %d%%, %d by %d\n", morfTexturePrecision.value,
+            morfTextureXRes.value, morfTextureYRes.value);
     }
+    Redraw();
+}
+
+// A typed texture size sets the precision that gives it: the passes size their textures by the
+// precision alone.
+void TextureRes(int phase, bool x) {
+    if (!MorfCurrent || phase == NUMERIC_OPENED || phase == NUMERIC_DRAG_STEP) return;
+    const int limit = std::max(x ? MorfMaxTextureWidth : MorfMaxTextureHeight, 16);
+    const int value = std::clamp((x ? morfTextureXRes : morfTextureYRes).value, 16, limit);
+    morfTexturePrecision.value = std::clamp(int(std::ceil(100.0 * value / limit)), 1, 100);
+    Precision(NUMERIC_STORED);
+    MenuUpdate(&morfTexturePrecision, 1);
+}
+void TextureXRes(int phase) {
+    TextureRes(phase, true);
+}
+void TextureYRes(int phase) {
+    TextureRes(phase, false);
+}
+
+// The colour behind the front in the comp view, at the program's depth as the picker gives it.
+void CompColour(int phase, int) {
+    MorfRecord* r = MorfCurrent;
+    if (!r) return;
+    std::memcpy(r->CompColor, morfCompColor, sizeof r->CompColor);
+    if (phase == 0) return; // the picker opens
+    Log("MORF : comp colour %d %d %d\n", r->CompColor[0], r->CompColor[1], r->CompColor[2]);
+    Redraw();
 }
 
 // The dissolve and interpolation sliders: with the curves on they key the channel bound to them,
@@ -797,6 +858,8 @@ void ShowMeshes() {
     if (!r) return;
     for (int i = 0; i < 5; ++i)
         r->ShowMesh[i] = morfShow[i];
+    Log("MORF : meshes shown %d %d %d %d %d\n", morfShow[0], morfShow[1], morfShow[2], morfShow[3],
+        morfShow[4]);
     Redraw();
 }
 
@@ -861,7 +924,9 @@ void ChSetKey() {
     MorfRecord* r = MorfCurrent;
     if (!r) return;
     MorfBackup();
-    MorfSetKeysSelected(r, r->Anim, float(morfFrame.value));
+    const int n = MorfSetKeysSelected(r, r->Anim, float(morfFrame.value));
+    Log("MORF : keyed %d channels at frame %d\n", n, morfFrame.value);
+    MorfRedrawEditor();
     Redraw();
 }
 
@@ -869,13 +934,16 @@ void ChRemoveKey() {
     MorfRecord* r = MorfCurrent;
     if (!r) return;
     MorfBackup();
-    MorfRemoveKeysSelected(r, r->Anim, float(morfFrame.value));
+    const int n = MorfRemoveKeysSelected(r, r->Anim, float(morfFrame.value));
+    Log("MORF : unkeyed %d channels at frame %d\n", n, morfFrame.value);
+    MorfRedrawEditor();
     Redraw();
 }
 
 } // namespace
 
 #define PHASED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int)>(f))
+#define COLOURED(f) reinterpret_cast<void (*)()>(static_cast<void (*)(int, int)>(f))
 
 MenuFunctionRecord MorfMenuFunctions[] = {
     {"MorfSelect", MENU_TYPE_BUTTON, kButton, nullptr, MorfSelect, nullptr, 0, nullptr,
@@ -906,6 +974,33 @@ MenuFunctionRecord MorfMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"MorfChUndo", MENU_TYPE_BUTTON, kButton, nullptr, MorfUndo, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
+    // The channel editor and the rows of its page.
+    {"MorfChEdit", MENU_TYPE_BUTTON, 0x29a, &MorfEditorInit, MorfChEditPress, nullptr, 0,
+     MorfChEditDraw, MenuPickRect, MorfChEditGhost},
+    {"MorfChToggleViews", MENU_TYPE_BUTTON, kButton, nullptr, MorfChToggleViews, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"MorfChFrameAll", MENU_TYPE_BUTTON, kButton, nullptr, MorfChFrameAll, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfChFrameSelection", MENU_TYPE_BUTTON, kButton, nullptr, MorfChFrameSelection, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"MorfChResetSelected", MENU_TYPE_BUTTON, kButton, nullptr, MorfChResetSelected, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"MorfChResetAll", MENU_TYPE_BUTTON, kButton, nullptr, MorfChResetAll, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"MorfChCopyChannel", MENU_TYPE_BUTTON, kButton, nullptr, MorfChCopyChannel, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"MorfChPasteChannel", MENU_TYPE_BUTTON, kButton, nullptr, MorfChPasteChannel, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"MorfChInterpType", MENU_TYPE_INT, kCycle, &morfInterpType, MorfChInterpType, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"MorfChExtrapType", MENU_TYPE_INT, kCycle, &morfExtrapType, MorfChExtrapType, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"MorfCompColor", MENU_TYPE_COLOR, 0x206, morfCompColor, COLOURED(CompColour), nullptr, 0,
+     MenuDrawColor, MenuPickRect, nullptr},
+    {"MorfTextureXRes", MENU_TYPE_INT, kValue, &morfTextureXRes, PHASED(TextureXRes), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"MorfTextureYRes", MENU_TYPE_INT, kValue, &morfTextureYRes, PHASED(TextureYRes), nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
     {"MorfClipSelect", MENU_TYPE_INT, kGroup, &morfClipSelect, MorfClipSelectChanged, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"MorfDisplay", MENU_TYPE_BUTTON, 0, nullptr, ViewingPC, nullptr, 0, ViewerItemDraw,
@@ -926,7 +1021,7 @@ MenuFunctionRecord MorfMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"MorfFields", MENU_TYPE_INT, kGroup, &morfFields, FieldsChanged, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"MorfFieldsInteract", MENU_TYPE_INT, kGroup, &morfFieldsInteract, FieldsChanged, nullptr, 0,
+    {"MorfFieldsInteract", MENU_TYPE_INT, kCycle, &morfFieldsInteract, FieldsChanged, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"MorfFrontLayer", MENU_TYPE_INT, kGroup, &morfFrontLayer, MorfLayersChanged, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
@@ -940,13 +1035,13 @@ MenuFunctionRecord MorfMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"MorfMatteSlip", MENU_TYPE_INT, kValue, &morfSlip[2], PHASED(Slip), nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"MorfMapFrontSrc", MENU_TYPE_INT, kGroup, &morfMap[0], MapsChanged, nullptr, 0, nullptr,
+    {"MorfMapFrontSrc", MENU_TYPE_INT, kCycle, &morfMap[0], MapsChanged, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"MorfMapFrontDst", MENU_TYPE_INT, kGroup, &morfMap[1], MapsChanged, nullptr, 0, nullptr,
+    {"MorfMapFrontDst", MENU_TYPE_INT, kCycle, &morfMap[1], MapsChanged, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"MorfMapBackSrc", MENU_TYPE_INT, kGroup, &morfMap[2], MapsChanged, nullptr, 0, nullptr,
+    {"MorfMapBackSrc", MENU_TYPE_INT, kCycle, &morfMap[2], MapsChanged, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"MorfMapBackDst", MENU_TYPE_INT, kGroup, &morfMap[3], MapsChanged, nullptr, 0, nullptr,
+    {"MorfMapBackDst", MENU_TYPE_INT, kCycle, &morfMap[3], MapsChanged, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"MorfCurrentFrontSrc", MENU_TYPE_INT, kGroup, &morfCurrentMesh, CurrentMesh, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
@@ -1032,3 +1127,4 @@ MenuFunctionRecord MorfMenuFunctions[] = {
 };
 
 #undef PHASED
+#undef COLOURED

@@ -5,6 +5,7 @@
 #include "morph/meshedit.h"
 #include "morph/meshtopo.h"
 #include "morph/morfchannels.h"
+#include "morph/morfchedit.h"
 #include "morph/morfpage.h"
 #include "morph/morfview.h"
 
@@ -540,8 +541,13 @@ void DragChannels(MorfRecord* r, Channel* x, Channel* y, float fx, float fy) {
         if (x) MorfSetChannel(r, x, x0 + fx * (ix - ix0));
         if (y) MorfSetChannel(r, y, y0 + fy * (iy - iy0));
         MorfUpdatePosition(r);
+        MorfRedrawEditor();
         MorfRedrawViewer();
     }
+    const Channel* c = x ? x : y;
+    if (c)
+        Log("MORF : %s/%s dragged to %.1f\n", ChGetName(ChGetFather(c)), ChGetName(c),
+            double(ChGetCurrentValue(c)));
 }
 
 // The placement drag: translation or axis by what the channel editor has selected.

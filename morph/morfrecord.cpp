@@ -9,6 +9,7 @@
 #include "morph/meshrender.h"
 #include "morph/meshundo.h"
 #include "morph/morfchannels.h"
+#include "morph/morfchedit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -59,9 +60,6 @@ void SetColour(MeshRecord* m, int kind, const float* normal, const float* picked
 void EditorPointer(int* x, int* y, int* pressure) {
     PointerGet(x, y, pressure);
 }
-
-void EditorExpose(ChannelEditorRecord*, int, int) {}
-void EditorValueUpdate(ChannelEditorRecord*) {}
 
 } // namespace
 
@@ -180,8 +178,7 @@ MorfRecord* MorfAllocate() {
     if (r->Editor) {
         CeSetPointerFunction(r->Editor, EditorPointer);
         CeSetPrefFlag(r->Editor, 6, 1);
-        CeSetExposeCallback(r->Editor, EditorExpose, nullptr);
-        CeSetValueUpdateCallback(r->Editor, EditorValueUpdate);
+        MorfEditorAttach(r->Editor);
     }
     MorfBuildChannels(r);
     if (r->Editor) {

@@ -74,6 +74,7 @@ struct IntField {
     int minimum, maximum;
 };
 constexpr int kAny = 1 << 30;
+constexpr int kErrorSetupValue = 689;
 const IntField kInts[] = {
     {"SubMenuMode", &MorfRecord::SubMenuMode, -kAny, kAny},
     {"CompOp", &MorfRecord::CompOp, -kAny, kAny},
@@ -171,6 +172,7 @@ void WriteSetup(FILE* f, MorfRecord* r) {
 // "Frames" value (0 when absent). False on a failed value, a value out of its range or an end
 // of file before "MorfEnd".
 bool ReadBody(FILE* f, MorfRecord* scratch, Channel* anim, int* frames) {
+    MorfSetupFault[0] = 0;
     char word[CH_PARSE_SIZE];
     while (ChGetString(f, word)) {
         int v;
@@ -179,7 +181,12 @@ bool ReadBody(FILE* f, MorfRecord* scratch, Channel* anim, int* frames) {
         if (!std::strcmp(word, "Mesh") || !std::strcmp(word, "TotalMeshes")) {
             if (!ChGetInt(f, &v)) return false;
         } else if (const IntField* i = Find(kInts, word) ? Find(kInts, word) : Find(kInts2, word)) {
-            if (!ChGetInt(f, &v) || v < i->minimum || v > i->maximum) return false;
+            if (!ChGetInt(f, &v)) return false;
+            if (v < i->minimum || v > i->maximum) {
+                std::snprintf(MorfSetupFault, sizeof MorfSetupFault, "%s %d is outside %d to %d",
+                              word, v, i->minimum, i->maximum);
+                return false;
+            }
             scratch->*i->field = v;
         } else if (const IntField* b = Find(kBools, word)) {
             char yes[CH_PARSE_SIZE];
@@ -292,7 +299,10 @@ int MorfSaveFiles(MorfRecord* r, const char* path) {
     return 1;
 }
 
+char MorfSetupFault[128] = "";
+
 int MorfLoadFiles(MorfRecord* r, const char* path, int clipSelect) {
+    MorfSetupFault[0] = 0;
     const ChCNumbers numbers; // numbers in the C form whatever LC_NUMERIC is
     char names[MorfMeshCount][LIBRARY_PATH_SIZE];
     for (int i = 0; i < MorfMeshCount; ++i)
@@ -406,6 +416,7 @@ void MorfLoad(const char* name) {
     if (!r) return;
     if (!MorfLoadFiles(r, path, morfClipSelect)) {
         if (errno) ErrorUnix("%s", path);
+        if (MorfSetupFault[0]) Error(kErrorSetupValue, path, MorfSetupFault);
         Error(688, path);
     }
     MorfUpdateMenu();

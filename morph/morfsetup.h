@@ -29,6 +29,9 @@ int MorfSaveFiles(MorfRecord* record, const char* path);
 // all read: 0 on failure with the record, channels and meshes as they were, else 1. The page's
 // clip selection `clipSelect` replaces the saved one; the frame count values follow "Frames".
 int MorfLoadFiles(MorfRecord* record, const char* path, int clipSelect);
+// Why the last load refused a setup whose value lay outside its range ("MapFrontSrc 9 is outside
+// 0 to 5"); empty for any other failure.
+extern char MorfSetupFault[128];
 
 // Scales the translations, axes and mesh positions from the record's saved frame size to
 // width x height; a saved size that is missing or not positive, or one within 0.0001 of the

@@ -312,7 +312,14 @@ TEST_F(MorfSetupTest, AFaultySetupOrMeshFileLeavesTheRecordAsItWas) {
         EXPECT_EQ(r->DisplayMode, MorfShowResultMode);
         EXPECT_EQ(MeshFiles(), meshes);
         EXPECT_EQ(ChannelText(r->Anim), channels);
+        // A value outside its range is named for the operator's message; other faults are not.
+        const bool ranged = std::strstr(c.what, "out of range") || std::strstr(c.what, "negative");
+        EXPECT_EQ(MorfSetupFault[0] != 0, ranged) << MorfSetupFault;
     }
+    Write(path, setup);
+    replace("MapFrontSrc 0", "MapFrontSrc 6");
+    EXPECT_EQ(MorfLoadFiles(r, path.c_str(), 0), 0);
+    EXPECT_STREQ(MorfSetupFault, "MapFrontSrc 6 is outside 0 to 5");
     MeshFreeMesh(&empty);
 }
 
