@@ -1169,8 +1169,9 @@ void ModulesRegister() {
     };
 
     // Frames to and from outside recorders: the network, SCSI and GIO modules' keywords,
-    // start-up, exit confirmation and shutdown, pages, idle checks and selection checks. The
-    // SCSI and GIO drivers are not built: their devices' transfers are refused.
+    // start-up, exit confirmation and shutdown, pages, idle checks and selection checks. Each
+    // protocol's driver moves its devices' frames (video/netdrivers, scsidrivers, giowsd); only
+    // the SCSI module's OSCON devices have none, and their transfers are refused.
     ConfigSetHandler(CONFIG_ETHERNET, EthernetConfig);
     ConfigSetHandler(CONFIG_SCSI, ScsiConfig);
     ConfigSetHandler(CONFIG_GIO, GioConfig);

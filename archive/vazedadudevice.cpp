@@ -88,8 +88,8 @@ std::string vazedaduHome() {
 }
 
 int VazedaduDevice::isPresent(char*) {
-    static std::string env;
-    if (env.empty()) env = vazedaduHome();
+    // Read afresh at each question: the installation directory is the one in force now.
+    const std::string env = vazedaduHome();
     if (setenv("ZUZ_HOME", env.c_str(), 1) != 0) {
         archiveConsole("ARCHIVE    : Couldn't set ZUZ_HOME\n");
         setError(ERROR_GENERIC);

@@ -23,6 +23,7 @@
 AudioPlayControlRecord AudioPlayControl;
 std::atomic<int> AudioSprocStarted{0};
 std::atomic<int> AudioPlayWaitingForLoop{0};
+std::atomic<int> AudioPlayPassesPlayed{0};
 std::atomic<int> AudioMeterLeft{0}, AudioMeterRight{0};
 void (*AudioMetersChanged)() = nullptr;
 int AudioSlip = 0;
@@ -107,6 +108,7 @@ public:
     // At the end of a pass in repeat mode: until the picture loops or play stops.
     bool waitLoop() {
         AudioPlayWaitingForLoop.store(1);
+        AudioPlayPassesPlayed.fetch_add(1);
         struct Done {
             ~Done() { AudioPlayWaitingForLoop.store(0); }
         } done;
@@ -439,6 +441,7 @@ int AudioPlaySet(int a, int b, double speed, int state) {
     AudioPlayControl.chunk = std::min(AudioState.SamplesPerFrame, AudioTmpSamples) & ~1;
     AudioPlayControl.speed = speed;
     AudioSprocStarted.store(0);
+    AudioPlayPassesPlayed.store(0);
     (void)state;
     if (AudioPlayControl.chunk <= 0) return 0;
     if (!PlayTask) PlayTask = MpAllocateTaskHandle();

@@ -39,8 +39,12 @@ struct AudioPlayControlRecord {
 inline constexpr int AudioTmpSamples = 3200;
 extern AudioPlayControlRecord AudioPlayControl;
 extern std::atomic<int> AudioSprocStarted;
-// 1 while the task in repeat play has played its range and waits for the picture to loop.
+// 1 while the task in repeat play has played its range and waits for the picture to loop: a
+// moment between two passes, which a waiter may never see.
 extern std::atomic<int> AudioPlayWaitingForLoop;
+// The passes of repeat play played to the end of their range since AudioPlaySet: each one is
+// counted as its wait for the picture begins, so a waiter on any processor sees it go up.
+extern std::atomic<int> AudioPlayPassesPlayed;
 // The largest absolute left and right values of the chunk last played, shifted left 8 bits
 // (the meters' scale), 0 when play stops; the hook (null: nothing) redraws the meters.
 extern std::atomic<int> AudioMeterLeft, AudioMeterRight;

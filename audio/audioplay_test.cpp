@@ -240,13 +240,13 @@ TEST_F(AudioPlayTest, RepeatPlayPadsTheTailAndWaitsForThePicture) {
     // again each time the picture loops.
     ASSERT_EQ(AudioPlaySet(19, 22, 1.0, 2), 1);
     AudioPlayGo(2);
-    for (int pass = 0; pass < 2; ++pass) {
-        ASSERT_TRUE(Until([] { return AudioPlayWaitingForLoop.load() == 1; })) << pass;
-        if (pass == 0) {
-            std::atomic_ref<int32_t>(PlayEndReached).store(1);
-            ASSERT_TRUE(Until([] { return AudioPlayWaitingForLoop.load() == 0; }));
-        }
-    }
+    // The first pass waits for the picture; once it has looped, the second pass plays and
+    // waits in turn, and nothing more is played until the picture loops again.
+    ASSERT_TRUE(Until([] { return AudioPlayPassesPlayed.load() >= 1; }));
+    EXPECT_EQ(AudioPlayPassesPlayed.load(), 1);
+    std::atomic_ref<int32_t>(PlayEndReached).store(1);
+    ASSERT_TRUE(Until([] { return AudioPlayPassesPlayed.load() >= 2; }));
+    EXPECT_EQ(AudioPlayPassesPlayed.load(), 2);
     AudioPlayStop();
     const std::vector<int16_t> pass = join(part(18 * 3840, 2 * 3840), zeros(2 * 3840));
     EXPECT_EQ(played(), join(pass, pass));

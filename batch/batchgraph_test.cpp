@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -33,6 +34,7 @@
 #include "ip/iponeimg.h"
 #include "keyer/keyprocess.h"
 #include "keyer/keyrecord.h"
+#include "keyer/keyvalues.h"
 #include "menu/menu.h"
 #include "reels/clipstoretest.h"
 #include "reels/roles.h"
@@ -59,7 +61,8 @@ class BatchGraph : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         store_ = new ClipStoreForTest;
-        ProcessInit(); // the test signals' tables
+        ProcessInit();   // the test signals' tables
+        KeyEngineInit(); // the keyer's tables, as the keyer page's start-up makes them
     }
     static void TearDownTestSuite() {
         delete store_;
@@ -561,6 +564,8 @@ TEST_F(BatchGraph, AKeyerNodeGivesTheKeyersMatteOfItsKeyIn) {
     KeyProcessMatte(r, in.data(), w1.data(), w2.data(), m.data(), 2, 1);
     KeyClose(&r);
     w1.resize(size_t(FrameWidth) * FrameHeight * 3);
+    // A matte of the picture, not a flat one (a keyer pass that wrote nothing would match).
+    ASSERT_NE(std::count(w1.begin(), w1.end(), w1[0]), std::ptrdiff_t(w1.size()));
     std::vector<uint8_t> got(static_cast<uint8_t*>(BatchOutputBuffer()),
                              static_cast<uint8_t*>(BatchOutputBuffer()) + w1.size());
     EXPECT_EQ(got, w1);

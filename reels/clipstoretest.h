@@ -18,6 +18,7 @@
 #include "ip/ipinit.h"
 #include "reels/reels.h"
 #include "reels/reelstest.h"
+#include "tasks/mpfork.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -57,6 +58,12 @@ public:
         MemoryInit();
         IP_Init(IP_Buffer, IP_AcbufBuffer, FrameWidth, FrameHeight, int32_t(FramePixelSize), 0, 0,
                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        // The processor pool's spans cover the frame, as the program's start-up sets them: without
+        // it a span kernel (the keyer's passes) has no rows and writes nothing.
+        MpSetFrameSizeFunction([](int* w, int* h) {
+            *w = FrameWidth;
+            *h = FrameHeight;
+        });
         ReelInit();
     }
     ~ClipStoreForTest() {

@@ -93,7 +93,8 @@ bool MpAmITask(const MpTaskHandle* handle);
 void MpBlockTask(MpTaskHandle* handle);
 void MpUnblockTask(MpTaskHandle* handle);
 int MpIsTaskBlocked(MpTaskHandle* handle);
-int MpQueryTaskPID(MpTaskHandle* handle); // thread id of a task, process id of a program
+// The thread id of a task, the process id of a program; 0 once it has ended (or never started).
+int MpQueryTaskPID(MpTaskHandle* handle);
 
 // The calling thread's slot (0 main, -1 for threads the task layer did not start).
 int MpMyTaskId();

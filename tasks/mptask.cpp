@@ -559,5 +559,8 @@ int MpIsTaskBlocked(MpTaskHandle* handle) {
 
 int MpQueryTaskPID(MpTaskHandle* handle) {
     TableLock guard;
-    return Entry(handle ? handle->tid.load() : UNUSED_TASK_ID).pid.load();
+    // A task may end and give its slot back before its creator asks (a worker with nothing to
+    // do): it has no thread any more, and neither has a handle never started.
+    const int id = handle ? handle->tid.load() : UNUSED_TASK_ID;
+    return id == UNUSED_TASK_ID ? 0 : Entry(id).pid.load();
 }

@@ -66,6 +66,8 @@ TEST(MpTask, TheTableHoldsFiveTasksAndHandlesDetachWhenTasksEnd) {
     // The sixth finds no free slot: nothing starts.
     EXPECT_FALSE(MpIsTaskRunning(h[5]));
     EXPECT_EQ(h[5]->tid.load(), UNUSED_TASK_ID);
+    EXPECT_EQ(MpQueryTaskPID(h[5]), 0); // no thread to name, as for no handle at all
+    EXPECT_EQ(MpQueryTaskPID(nullptr), 0);
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(loops[5].rounds.load(), 0);
     // Slots are the highest ones, from the top down.
@@ -80,6 +82,7 @@ TEST(MpTask, TheTableHoldsFiveTasksAndHandlesDetachWhenTasksEnd) {
     loops[0].quit = true;
     EXPECT_EQ(MpWaitTask(h[0]), 0);
     EXPECT_EQ(h[0]->tid.load(), UNUSED_TASK_ID);
+    EXPECT_EQ(MpQueryTaskPID(h[0]), 0); // asked after the task ended and gave its slot back
     // Its slot is free again.
     MpCreateTask(h[5], "Looper", Loop, &loops[5]);
     EXPECT_TRUE(MpIsTaskRunning(h[5]));

@@ -36,6 +36,7 @@ struct FragmentProgramApi {
     PFNGLPROGRAMSTRINGARBPROC string = nullptr;
     PFNGLPROGRAMLOCALPARAMETER4FVARBPROC local = nullptr;
     PFNGLDELETEPROGRAMSARBPROC del = nullptr;
+    PFNGLISPROGRAMARBPROC is = nullptr;
 };
 
 int nativeState = -1;    // -1 unknown, 0 emulated, 1 native
@@ -69,7 +70,8 @@ bool EnsureApi() {
     api.string = Proc<PFNGLPROGRAMSTRINGARBPROC>("glProgramStringARB");
     api.local = Proc<PFNGLPROGRAMLOCALPARAMETER4FVARBPROC>("glProgramLocalParameter4fvARB");
     api.del = Proc<PFNGLDELETEPROGRAMSARBPROC>("glDeleteProgramsARB");
-    if (api.gen && api.bind && api.string && api.local && api.del) return true;
+    api.is = Proc<PFNGLISPROGRAMARBPROC>("glIsProgramARB");
+    if (api.gen && api.bind && api.string && api.local && api.del && api.is) return true;
     api.gen = nullptr;
     return false;
 }
@@ -134,20 +136,62 @@ std::string ProgramText(const Affine* baked) {
 // the same program reading them from parameters, so a pipeline that comes back (a conversion
 // drawn every frame) gets a program of its own once it has been installed a few times; one-off
 // values go through the shared program with parameters. A small cache, the oldest use dropped.
+//
+// Program names belong to the GL context that made them, so each context keeps a cache of its
+// own: a window opened after another was closed (a second board, the capture's window, a test's)
+// compiles its programs again rather than binding names its context never had. A context made
+// where a closed one stood has the same address: a cache is kept only while its shared program
+// (made with the cache) is still a program in the context current.
 constexpr int kBakeAfter = 3;
 constexpr size_t kBaked = 8;
+constexpr size_t kContexts = 8;
 struct Seen {
     Affine f;
     int uses = 0;
     GLuint program = 0;
     unsigned long last = 0;
 };
-std::vector<Seen> seen;
-unsigned long installs = 0;
-GLuint shared = 0;
+struct ContextPrograms {
+    GLXContext context = nullptr;
+    std::vector<Seen> seen;
+    unsigned long installs = 0;
+    GLuint shared = 0;
+    unsigned long lastUsed = 0;
+};
+std::vector<ContextPrograms> contexts;
+unsigned long programLookups = 0;
+
+// The cache of the context current now, made afresh when the context is new to it or is not the
+// one that made it; past kContexts the least recently used gives way (its names are left to its
+// context, which may be gone).
+ContextPrograms& Programs() {
+    const GLXContext ctx = glXGetCurrentContext();
+    auto it = std::find_if(contexts.begin(), contexts.end(),
+                           [&](const ContextPrograms& c) { return c.context == ctx; });
+    if (it == contexts.end()) {
+        if (contexts.size() < kContexts)
+            it = contexts.insert(contexts.end(), ContextPrograms{});
+        else
+            it = std::min_element(contexts.begin(), contexts.end(),
+                                  [](const ContextPrograms& a, const ContextPrograms& b) {
+                                      return a.lastUsed < b.lastUsed;
+                                  });
+        *it = ContextPrograms{};
+    } else if (!api.is(it->shared)) {
+        *it = ContextPrograms{};
+    }
+    if (!it->shared) {
+        it->context = ctx;
+        it->shared = Compile(ProgramText(nullptr));
+    }
+    it->lastUsed = ++programLookups;
+    return *it;
+}
 
 GLuint ProgramFor(const Affine& f) {
-    ++installs;
+    ContextPrograms& c = Programs();
+    std::vector<Seen>& seen = c.seen;
+    ++c.installs;
     auto it = std::find_if(seen.begin(), seen.end(), [&](const Seen& s) { return s.f == f; });
     if (it == seen.end()) {
         if (seen.size() == kBaked) {
@@ -160,15 +204,14 @@ GLuint ProgramFor(const Affine& f) {
         }
         it->f = f;
     }
-    it->last = installs;
+    it->last = c.installs;
     if (!it->program && ++it->uses >= kBakeAfter) it->program = Compile(ProgramText(&f));
     if (it->program) return it->program;
-    if (!shared) shared = Compile(ProgramText(nullptr));
-    api.bind(GL_FRAGMENT_PROGRAM_ARB, shared);
+    api.bind(GL_FRAGMENT_PROGRAM_ARB, c.shared);
     for (int i = 0; i < 4; i++)
         api.local(GL_FRAGMENT_PROGRAM_ARB, i, f.column[i]);
     api.local(GL_FRAGMENT_PROGRAM_ARB, 4, f.k);
-    return shared;
+    return c.shared;
 }
 
 // Brings the GL in line with the recorded pipeline: the program with its parameters while
