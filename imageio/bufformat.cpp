@@ -468,9 +468,10 @@ bool IM_StoresBytesRGB(const IMRowStore& s) {
 
 void IM_StoreBytesRGB(const IMRowStore& s, int j, const uint8_t* const planes[3], int start) {
     IMImageRecord* im = s.image;
-    uint8_t* row = static_cast<uint8_t*>(im->colour) + (size_t(s.dest.y) + j) * size_t(im->width) * 3;
-    WeaveSame(planes[0] + start, planes[1] + start, planes[2] + start,
-              row + size_t(s.dest.x) * 3, s.dest.width);
+    uint8_t* row =
+        static_cast<uint8_t*>(im->colour) + (size_t(s.dest.y) + j) * size_t(im->width) * 3;
+    WeaveSame(planes[0] + start, planes[1] + start, planes[2] + start, row + size_t(s.dest.x) * 3,
+              s.dest.width);
     if (SetBackground)
         for (int c = 0; c < 3; ++c)
             FillMargins(row, im->width, c, 3, s.dest.x, s.dest.width, uint8_t(BackClr[c]));

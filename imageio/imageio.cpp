@@ -262,8 +262,8 @@ constexpr int kBandRows = 32;
 int ReadBands(const char* file, int type, IMImageRecord* image, int sx, int sy, const IMRect& dest,
               int threads, const IMRowsDone* done) {
     // A read that a writer follows comes in smaller bands, so that the writer starts early.
-    const int count = std::min(done ? std::max(4 * threads, 16) : 2 * threads,
-                               dest.height / kBandRows);
+    const int count =
+        std::min(done ? std::max(4 * threads, 16) : 2 * threads, dest.height / kBandRows);
     const size_t rowBytes = size_t(image->width) * 3 * (image->frameBits == 8 ? 1 : 2);
     struct Band {
         IMImageRecord rec;
@@ -500,12 +500,11 @@ int IM_CopyRectThreads(const char* infile, int inType, IMImageRecord* image, con
     // the copy in bands keeps the whole picture out of fresh memory.
     const bool tiff = outType == IM_FILE_TIFF;
     if (threads < (tiff ? 1 : 2) || !infile || !outfile || !image || !source ||
-        (outType != IM_FILE_SGI && !tiff) ||
-        inType < 0 || inType >= IM_FILE_MAX || !IM_Drivers[inType].load ||
-        !IM_Drivers[inType].bands || HasLuts(InLut) || HasLuts(OutLut) || RowWait ||
-        source->x < 0 || source->y < 0 || source->width < 1 || source->height < 1 ||
-        image->width != source->width || image->height != source->height || image->channels < -1 ||
-        image->channels > 2 || NotRegularFile(infile)) {
+        (outType != IM_FILE_SGI && !tiff) || inType < 0 || inType >= IM_FILE_MAX ||
+        !IM_Drivers[inType].load || !IM_Drivers[inType].bands || HasLuts(InLut) ||
+        HasLuts(OutLut) || RowWait || source->x < 0 || source->y < 0 || source->width < 1 ||
+        source->height < 1 || image->width != source->width || image->height != source->height ||
+        image->channels < -1 || image->channels > 2 || NotRegularFile(infile)) {
         IMErrBuf[0] = '\0';
         return -1;
     }

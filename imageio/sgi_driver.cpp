@@ -92,8 +92,8 @@ int IM_SGILoad(const char* file, IMImageRecord* image, int sx, int sy, const IMR
     // The rows come in chunks of a few dozen, each channel's in one read (about 96 KB of the
     // file a channel: the chunk's samples stay in the cache while they go to the frame).
     const size_t width = im->xsize;
-    const int chunk = std::clamp(
-        int((size_t(96) << 10) / (width * platform::SGI_BPP(im->type))), 1, 64);
+    const int chunk =
+        std::clamp(int((size_t(96) << 10) / (width * platform::SGI_BPP(im->type))), 1, 64);
     thread_local std::vector<uint16_t> samples;
     samples.resize(size_t(nchan) * size_t(chunk) * width);
     auto plane = [&](int c) { return samples.data() + size_t(c) * size_t(chunk) * width; };

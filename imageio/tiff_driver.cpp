@@ -776,9 +776,8 @@ struct TiffWriter {
     // File row i from row j of rect in image; false when the write failed.
     bool Row(int i, const IMImageRecord& image, const IMRect& rect, int j) {
         if (plainCopy) { // 8-bit RGB frames are already TIFF's pixels
-            const uint8_t* row =
-                static_cast<const uint8_t*>(image.colour) +
-                ((size_t(rect.y) + j) * size_t(image.width) + size_t(rect.x)) * 3;
+            const uint8_t* row = static_cast<const uint8_t*>(image.colour) +
+                                 ((size_t(rect.y) + j) * size_t(image.width) + size_t(rect.x)) * 3;
             if (raw)
                 return TIFFWriteRawStrip(t, uint32_t(i), const_cast<uint8_t*>(row),
                                          tmsize_t(scan.size())) >= 0;
@@ -915,6 +914,7 @@ int IM_TIFFSaveBands(const char* file, IMImageRecord* image, int bandRows, int t
             for (int j = 0; j < b.rec.height && ok; ++j)
                 ok = tw.Row(k * bandRows + j, b.rec, rect, j);
             tw.Flush(); // the band's buffers go back to the readers
+            if (tw.out.failed) ok = false;
             std::lock_guard<std::mutex> hold(lock);
             written = k + 1;
             changed.notify_all();

@@ -323,8 +323,7 @@ int readrows(SgiImage* im, uint8_t* bytes, unsigned y, unsigned count, unsigned 
 }
 
 int getrows(SgiImage* im, uint16_t* buffer, unsigned y, unsigned count, unsigned z) {
-    if (!im || im->writing || y >= im->ysize || count > im->ysize - y || z >= im->zsize)
-        return -1;
+    if (!im || im->writing || y >= im->ysize || count > im->ysize - y || z >= im->zsize) return -1;
     const unsigned bpc = SGI_BPP(im->type), n = im->xsize;
     const size_t first = size_t(z) * im->ysize + y;
     if (!SGI_ISRLE(im->type)) {

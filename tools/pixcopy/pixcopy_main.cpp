@@ -381,7 +381,8 @@ RowsRead* g_read = nullptr;
 void WaitForReadRow(int row) {
     RowsRead& m = *g_read;
     std::unique_lock<std::mutex> hold(m.lock);
-    m.changed.wait(hold, [&] { return row < 0 || row >= int(m.done.size()) || m.done[size_t(row)]; });
+    m.changed.wait(hold,
+                   [&] { return row < 0 || row >= int(m.done.size()) || m.done[size_t(row)]; });
 }
 
 // A mapped input file cut short by another program while it is resized: its missing pages
@@ -646,11 +647,10 @@ int main(int argc, char** argv) {
             int got = 0;
             char message[256] = "";
             std::thread reader([&] {
-                got = IM_ReadRectThreadsDone(
-                    infile, inFormat, &reading, x, y, &src, procs - 1,
-                    [&](int first, int rows, const IMImageRecord& band) {
-                        read.Done(first, rows, band);
-                    });
+                got = IM_ReadRectThreadsDone(infile, inFormat, &reading, x, y, &src, procs - 1,
+                                             [&](int first, int rows, const IMImageRecord& band) {
+                                                 read.Done(first, rows, band);
+                                             });
                 if (const char* more = IM_ErrorSupplemental())
                     std::snprintf(message, sizeof message, "%s", more);
             });
