@@ -40,11 +40,19 @@ trap 'rm -rf "$work"' EXIT
 same() {
   local ae psnr a=$work/cmp-a.miff b=$work/cmp-b.miff
   "$convert" "$1" -auto-orient "$a" && "$convert" "$2" -auto-orient "$b" || { echo "not read"; return; }
+  local sa sb
+  sa=$(/usr/bin/identify -format '%wx%h' "$a") sb=$(/usr/bin/identify -format '%wx%h' "$b")
+  if [ "$sa" != "$sb" ]; then # a fit: pixcopy fills the frame's margins, the peer does not
+    /usr/bin/convert "$a" -gravity center -crop "$sb+0+0" +repage "$a"
+    sa="$sa, margins cut to $sb: "
+  else
+    sa=''
+  fi
   ae=$(/usr/bin/compare -metric AE "$a" "$b" null: 2>&1 >/dev/null) || true
-  if [ "$ae" = 0 ]; then echo equal; rm -f "$a" "$b"; return; fi
+  if [ "$ae" = 0 ]; then echo "${sa}equal"; rm -f "$a" "$b"; return; fi
   psnr=$(/usr/bin/compare -metric PSNR "$a" "$b" null: 2>&1 >/dev/null) || true
   rm -f "$a" "$b"
-  echo "differ: $ae px, PSNR $psnr dB"
+  echo "${sa}differ: $ae px, PSNR $psnr dB"
 }
 
 # pair NAME PEER pixcopy args -- peer command. The outputs of the last pair are compared: ours
