@@ -26,7 +26,10 @@ subject = ((i % w) > w // 3) & ((i % w) < 2 * w // 3)
 rgb = np.stack([np.where(subject, 180 + (n & 63), 20 + (n & 15)),
                 np.where(subject, 140 + (n & 31), 40 + (n & 15)),
                 np.where(subject, 100 + (n & 31), 190 + (n & 31))], -1)
-img = (rgb.astype(np.uint8) if bits == 8 else (rgb * 16).astype(np.uint16)).reshape(h, w, 3)
+# At 12 bits the same picture in 12-bit values (the key, tolerance and softness scaled alike),
+# held in 16-bit words with the value in the top 12 bits, as the keyer's frames hold them.
+img = (rgb.astype(np.uint8) if bits == 8 else
+       (np.round(rgb * k) * 16).astype(np.uint16)).reshape(h, w, 3)
 key = [28 * k, 48 * k, 205 * k]
 tol, soft = 15 * k, 30 * k
 tables = []
