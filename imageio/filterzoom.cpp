@@ -242,11 +242,40 @@ __attribute__((target("avx512f"))) void PermuteAcross(const Lanes& l, const floa
     _mm512_mask_storeu_ps(out + b * 8, 0xFF, sum);
 }
 
+// The same where a block's first contributors lie within 16 samples (shrinking by two or
+// less, and every enlargement): each tap's eight samples picked by two permutes from the 16
+// loaded from the block's first and blended, in place of a gather (several times slower on
+// some processors).
+__attribute__((target("avx2"))) void ShuffleAcross(const Lanes& l, const float* s, float* out,
+                                                   int b) {
+    const int base = l.first[size_t(b) * 8];
+    const __m256i at = _mm256_sub_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l.first.data() + b * 8)),
+        _mm256_set1_epi32(base));
+    // Lanes 8 samples or more from the first take theirs from the second eight (the permutes
+    // read the low three bits of each index).
+    const __m256 far = _mm256_castsi256_ps(_mm256_cmpgt_epi32(at, _mm256_set1_epi32(7)));
+    const float* w = l.weight.data() + l.offset[size_t(b)];
+    __m256 sum = _mm256_setzero_ps();
+    for (int i = 0; i < l.taps[size_t(b)]; ++i) {
+        const float* from = s + base + i;
+        const __m256 v =
+            _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_loadu_ps(from), at),
+                             _mm256_permutevar8x32_ps(_mm256_loadu_ps(from + 8), at), far);
+        sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_loadu_ps(w + i * 8), v));
+    }
+    _mm256_storeu_ps(out + b * 8, sum);
+}
+
 // Outputs 0 to 8 x blocks - 1 of one row from its samples as floats (padded past the end).
 __attribute__((target("avx2"))) void FilterAcross(const Lanes& l, const float* s, float* out) {
     for (int b = 0; b < l.blocks; ++b) {
         if (l.span[size_t(b)] <= 64 && HavePermute()) {
             PermuteAcross(l, s, out, b);
+            continue;
+        }
+        if (l.span[size_t(b)] <= 16) {
+            ShuffleAcross(l, s, out, b);
             continue;
         }
         const __m256i at =
