@@ -8,6 +8,10 @@
 # each row says whether the two outputs hold the same pixels ("equal") or how far apart they
 # are (pixels that differ, PSNR), from ImageMagick's compare, outside the timing.
 #
+# The Mitchell 4K to 2K shrink's kernel against vips's and oiiotool's on one processor and on
+# the list's, each side's start-up and file I/O left out (its resize less its crop of the same
+# size from the same file).
+#
 # Then how pixcopy scales: the 4K to 2K Mitchell shrink, a 16-bit TIFF to 16-bit SGI copy and
 # an 8-bit SGI to TIFF copy at 4K on the processors given (all without --cores) against the
 # same on one processor; 1/6 or less is six times faster.
@@ -153,6 +157,41 @@ scaling() { # NAME pixcopy args (the output last): both files compared byte for 
   pair_rows "$name, $threads procs" "pixcopy on 1" "$check" < "$work/pairs"
   pin=("${many[@]}")
 }
+# The Mitchell shrink's kernel without each side's start-up and file I/O: the resize's time
+# less that of the same command cropping the same size out of the same file (a crop reads and
+# writes as much), the pairs interleaved.
+kernel() { # NAME PEER ours-resize -- ours-crop -- peer-resize -- peer-crop
+  local name=$1 peer=$2 i=0 a b c d; shift 2
+  local -a p0=() p1=() p2=() p3=()
+  for a in "$@"; do
+    if [ "$a" = "--" ]; then i=$((i + 1)); continue; fi
+    eval "p$i+=(\"\$a\")"
+  done
+  "${p0[@]}" > /dev/null 2>&1; "${p2[@]}" > /dev/null 2>&1
+  for _ in $(seq "$runs"); do
+    fresh; a=$(wall_ms "${p0[@]}"); fresh; b=$(wall_ms "${p1[@]}")
+    fresh; c=$(wall_ms "${p2[@]}"); fresh; d=$(wall_ms "${p3[@]}")
+    awk -v a="$a" -v b="$b" -v c="$c" -v d="$d" -v l="$(load)" 'BEGIN { printf "%.3f %.3f %s\n", a - b, c - d, l }'
+  done > "$work/pairs"
+  fresh; "${p0[@]}" > /dev/null 2>&1; "${p2[@]}" > /dev/null 2>&1
+  pair_rows "$name" "$peer" "$(same "${p0[-1]}" "$(for x in "${p2[@]}"; do [[ $x == "$work"/o.* ]] && echo "${x%%\[*}"; done)")" < "$work/pairs"
+}
+all=$threads
+for n in 1 "$all"; do
+pin_procs "$n"
+kernel "mitchell 4K-to-2K kernel, $threads procs" "vips kernel" \
+  "$pixcopy" -k fit -d 2048,1556 -q quality -f tiff "$big" "$work/o.p.tif" -- \
+  "$pixcopy" -o 0,0 -s 2048,1556 -f tiff "$big" "$work/o.p.tif" -- \
+  "$vips" resize "$big" "$work/o.v.tif[compression=none]" 0.5 --kernel mitchell -- \
+  "$vips" crop "$big" "$work/o.v.tif[compression=none]" 0 0 2048 1556
+kernel "mitchell 4K-to-2K kernel, $threads procs" "oiiotool kernel" \
+  "$pixcopy" -k fit -d 2048,1556 -q quality -f tiff "$big" "$work/o.p.tif" -- \
+  "$pixcopy" -o 0,0 -s 2048,1556 -f tiff "$big" "$work/o.p.tif" -- \
+  "$oiiotool" "$big" --resize:filter=mitchell 2048x1556 --compression none -o "$work/o.o.tif" -- \
+  "$oiiotool" "$big" --cut 2048x1556+0+0 --compression none -o "$work/o.o.tif"
+done
+pin_to "$cores"
+
 scaling "pixcopy 4K-to-2K mitchell" -k fit -d 2048,1556 -q quality -f tiff "$big" "$work/s.tif"
 scaling "pixcopy 16-bit tiff-to-sgi 4K" -i 12 -e 16 -f sgi "$big16" "$work/s.sgi"
 scaling "pixcopy sgi-to-tiff 4K" -f tiff "$bigsgi" "$work/s.tif"
