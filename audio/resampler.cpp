@@ -4,157 +4,139 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
+#include <algorithm>
 
 namespace audio {
 
 namespace {
 
 constexpr double Pi = 3.141592653589793;
+constexpr int kPhases = 256;
+constexpr double kBeta = 10.0;
+constexpr int kTaps = Resampler::kTaps;
 
-typedef double Doubles2 __attribute__((vector_size(16)));
+typedef float Floats4 __attribute__((vector_size(16)));
 
-int16_t Clamp16(double v) {
-    if (v > 32767.0) return 32767;
-    if (v < -32768.0) return -32768;
-    return int16_t(v);
+// The modified Bessel function of order 0, by its series (its terms fall below 1e-17 of the
+// sum well before the 60th at the arguments the window takes).
+double BesselI0(double x) {
+    double sum = 1.0, term = 1.0;
+    const double q = x * x / 4.0;
+    for (int k = 1; k < 60; ++k) {
+        term *= q / (double(k) * double(k));
+        sum += term;
+        if (term < 1e-17 * sum) break;
+    }
+    return sum;
 }
 
-// sin(pi f) for f in [0, 1), two at a time: from the nearer end, the sine's series to its 21st
-// power, whose next term is below 3e-16 of the result there, so it agrees with the library's
-// sine but for the last bit or so. The polynomial in t^2 is summed by pairs of terms, then pairs
-// of those (Estrin's order), so that its steps wait on four before them rather than on ten.
-Doubles2 SinPi(Doubles2 f) {
-    const Doubles2 near = f <= 0.5 ? f : 1.0 - f;
-    const Doubles2 t = Pi * near, u = t * t;
-    const Doubles2 u2 = u * u, u4 = u2 * u2, u8 = u4 * u4;
-    const Doubles2 q0 = 1.0 - u * (1.0 / 6.0), q1 = 1.0 / 120.0 - u * (1.0 / 5040.0),
-                   q2 = 1.0 / 362880.0 - u * (1.0 / 39916800.0),
-                   q3 = 1.0 / 6227020800.0 - u * (1.0 / 1307674368000.0),
-                   q4 = 1.0 / 355687428096000.0 - u * (1.0 / 121645100408832000.0);
-    const double q5 = 1.0 / 51090942171709440000.0;
-    const Doubles2 r0 = q0 + q1 * u2, r1 = q2 + q3 * u2, r2 = q4 + q5 * u2;
-    return (r0 + r1 * u4 + r2 * u8) * t;
+// sinc(d) under the Kaiser window of half-width 8, in doubles.
+double Kernel(double d) {
+    const double u = d / 8.0;
+    if (u <= -1.0 || u >= 1.0) return 0.0;
+    const double window = BesselI0(kBeta * std::sqrt(1.0 - u * u)) / BesselI0(kBeta);
+    const double sinc = d == 0.0 ? 1.0 : std::sin(Pi * d) / (Pi * d);
+    return sinc * window;
+}
+
+// The taps of each phase p / 256 beyond a frame (tap k at distance k - 7 - p / 256), one
+// phase past the last so that the step between neighbours needs no test; 16 KB.
+struct Table {
+    alignas(32) float w[kPhases + 1][kTaps];
+    Table() {
+        for (int p = 0; p <= kPhases; ++p)
+            for (int k = 0; k < kTaps; ++k)
+                w[p][k] = float(Kernel(double(k - 7) - double(p) / kPhases));
+    }
+};
+
+const Table& Weights() {
+    static const Table t;
+    return t;
+}
+
+Floats4 Load4(const float* p) {
+    Floats4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+int16_t Round16(float v) {
+    if (v >= 32767.0f) return 32767;
+    if (v <= -32768.0f) return -32768;
+    return int16_t(std::lrintf(v));
+}
+
+float Sum4(Floats4 v) {
+    return (v[0] + v[2]) + (v[1] + v[3]);
 }
 
 } // namespace
 
+void Resampler::taps(double fraction, float* weights) {
+    const Table& t = Weights();
+    const double at = fraction * kPhases;
+    int p = int(at);
+    if (p >= kPhases) p = kPhases - 1;
+    const float r = float(at - p);
+    for (int k = 0; k < kTaps; ++k)
+        weights[k] = t.w[p][k] + r * (t.w[p + 1][k] - t.w[p][k]);
+}
+
 void Resampler::reset() {
     std::memset(w_, 0, sizeof w_);
     base_ = 0;
-    x_ = 4.0;
-    prepare(0);
+    x_ = kDelay;
+    convert(0);
 }
 
 void Resampler::load(const int32_t* window, int64_t base, double x) {
     std::memcpy(w_, window, sizeof w_);
     base_ = base;
     x_ = x;
-    prepare(0);
+    convert(0);
 }
 
-void Resampler::prepare(int from) {
-    for (int j = from; j < 32; ++j)
-        wd_[j] = double(w_[j]);
-    // The mean of the eight taps from each frame i (0 to 7) of the window, shifted right by 3
-    // bits: what every position between frames i + 4 and i + 5 subtracts.
-    for (int ch = 0; ch < 2; ++ch) {
-        int32_t sum = 0;
-        for (int k = 0; k < 8; ++k)
-            sum += w_[2 * k + ch];
-        for (int i = 0; i < 8; ++i) {
-            mean_[2 * i + ch] = sum >> 3;
-            sum += w_[2 * (i + 8) + ch] - w_[2 * i + ch];
-        }
+void Resampler::convert(int fromFrame) {
+    for (int j = fromFrame; j < kFrames; ++j) {
+        left_[j] = float(w_[2 * j]);
+        right_[j] = float(w_[2 * j + 1]);
     }
-}
-
-Resampler::Place Resampler::place(double x) {
-    // x less the multiple of 8 below it: exact, as fmod is, for every position play reaches.
-    const double b = x - 8.0 * std::floor(x * 0.125);
-    Place p;
-    p.frame = int(b);
-    p.fraction = b - p.frame;
-    p.whole = p.fraction + 4.0 == 4.0;
-    return p;
-}
-
-void Resampler::wholePair(const Place& p, int16_t* pair) const {
-    pair[0] = Clamp16(w_[2 * p.frame + 8]);
-    pair[1] = Clamp16(w_[2 * p.frame + 9]);
 }
 
 void Resampler::interpolate(double x, int16_t* pair) const {
-    const Place p = place(x);
-    if (p.whole)
-        wholePair(p, pair);
-    else
-        interpolateTwo(p, pair, p, pair);
-}
-
-void Resampler::interpolateTwo(const Place& p0, int16_t* out0, const Place& p1,
-                               int16_t* out1) const {
-    const Doubles2 f = {p0.fraction, p1.fraction}, c = f + 4.0;
-    // One sine and one division a pair, shared by both channels: 1 / (c - k) is the product of
-    // the other seven distances over the product of all eight, the products taken from both
-    // ends. Both positions' at once, a lane each.
-    const Doubles2 g = SinPi(f) / Pi; // sin(pi c), c = 4 + the fraction
-    Doubles2 d[8], before[8], after[8];
-    for (int k = 0; k < 8; ++k)
-        d[k] = c - double(k);
-    // By pairs of distances, so that no product waits on more than three before it.
-    const Doubles2 p01 = d[0] * d[1], p23 = d[2] * d[3], p45 = d[4] * d[5], p67 = d[6] * d[7];
-    const Doubles2 p03 = p01 * p23, p47 = p45 * p67;
-    before[0] = Doubles2{1.0, 1.0};
-    before[1] = d[0];
-    before[2] = p01;
-    before[3] = p01 * d[2];
-    before[4] = p03;
-    before[5] = p03 * d[4];
-    before[6] = p03 * p45;
-    before[7] = before[6] * d[6];
-    after[7] = Doubles2{1.0, 1.0};
-    after[6] = d[7];
-    after[5] = p67;
-    after[4] = p67 * d[5];
-    after[3] = p47;
-    after[2] = p47 * d[3];
-    after[1] = p47 * p23;
-    after[0] = after[1] * d[1];
-    // A whole position divides by zero here; its lane is not used.
-    const Doubles2 inverse = 1.0 / (before[7] * d[7]);
-    Doubles2 r[8];
-    for (int k = 0; k < 8; ++k)
-        r[k] = (k & 1 ? -inverse : inverse) * before[k] * after[k];
-    const int at[2] = {p0.frame, p1.frame};
-    int16_t* const outs[2] = {out0, out1};
-    for (int j = 0; j < 2; ++j) {
-        const int i = at[j];
-        int16_t* pair = outs[j];
-        // Both channels at once, a pair of doubles a tap; each channel's sum is as it was
-        // alone. The taps less their mean are exact in doubles, as the integers were.
-        const int32_t* m = mean_ + 2 * i;
-        const Doubles2 mean = {double(m[0]), double(m[1])};
-        const double* s = wd_ + 2 * i;
-        // Two sums, the even taps and the odd, so that the additions need not wait on each
-        // other all the way along.
-        Doubles2 even = {0.0, 0.0}, odd = {0.0, 0.0};
-        for (int k = 0; k < 8; k += 2) {
-            Doubles2 a, z;
-            std::memcpy(&a, s + 2 * k, sizeof a);
-            std::memcpy(&z, s + 2 * k + 2, sizeof z);
-            even += (a - mean) * r[k][j];
-            odd += (z - mean) * r[k + 1][j];
-        }
-        const Doubles2 total = even + odd;
-        pair[0] = Clamp16(double(m[0]) + std::trunc(g[j] * total[0]));
-        pair[1] = Clamp16(double(m[1]) + std::trunc(g[j] * total[1]));
+    // The first tap's window frame: position x is source frame x - 8, which lies at window
+    // frame x - base + 16; its taps start 7 frames before.
+    const double whole = std::floor(x);
+    const int j = int(whole - double(base_)) + 9;
+    const double fraction = x - whole;
+    if (fraction == 0.0) {
+        pair[0] = int16_t(std::clamp<int32_t>(w_[2 * (j + 7)], -32768, 32767));
+        pair[1] = int16_t(std::clamp<int32_t>(w_[2 * (j + 7) + 1], -32768, 32767));
+        return;
     }
+    const Table& t = Weights();
+    const double at = fraction * kPhases;
+    const int p = int(at);
+    const float r = float(at - p);
+    const float* a = t.w[p];
+    const float* b = t.w[p + 1];
+    // Four lanes of four taps: the weights between the two phases, then both channels' sums.
+    Floats4 l = {0, 0, 0, 0}, rr = {0, 0, 0, 0};
+    for (int q = 0; q < kTaps; q += 4) {
+        const Floats4 lo = Load4(a + q), h = lo + r * (Load4(b + q) - lo);
+        l += h * Load4(left_ + j + q);
+        rr += h * Load4(right_ + j + q);
+    }
+    pair[0] = Round16(Sum4(l));
+    pair[1] = Round16(Sum4(rr));
 }
 
 void Resampler::shift(const int16_t* source, double speed) {
-    std::memmove(w_, w_ + 16, 16 * sizeof(int32_t));
-    int32_t* fresh = w_ + 16;
+    std::memmove(w_, w_ + 16, (2 * kFrames - 16) * sizeof(int32_t));
+    std::memmove(left_, left_ + 8, (kFrames - 8) * sizeof(float));
+    std::memmove(right_, right_ + 8, (kFrames - 8) * sizeof(float));
+    int32_t* fresh = w_ + 2 * kFrames - 16;
     if (!source) {
         std::memset(fresh, 0, 16 * sizeof(int32_t));
     } else if (speed > 0) {
@@ -167,9 +149,7 @@ void Resampler::shift(const int16_t* source, double speed) {
         }
     }
     base_ += 8;
-    // The older half moved down as doubles too; only the frames that came in are converted.
-    std::memmove(wd_, wd_ + 16, 16 * sizeof(double));
-    prepare(16);
+    convert(kFrames - 8);
 }
 
 int Resampler::run(const int16_t* source, int16_t* out, double speed, int* consumed, int n) {
@@ -179,29 +159,14 @@ int Resampler::run(const int16_t* source, int16_t* out, double speed, int* consu
     }
     const double step = std::fabs(speed);
     int made = 0;
-    // Positions between frames are interpolated two at a time (a lane each); a whole position
-    // is the window's sample and goes out at once. A position left without a partner when the
-    // window is about to move goes alone.
     auto fill = [&] {
-        Place waiting{};
-        int16_t* waitingOut = nullptr;
-        while (n > 1 && x_ < double(base_)) {
-            const Place p = place(x_);
-            int16_t* to = out + made;
-            if (p.whole) {
-                wholePair(p, to);
-            } else if (waitingOut) {
-                interpolateTwo(waiting, waitingOut, p, to);
-                waitingOut = nullptr;
-            } else {
-                waiting = p;
-                waitingOut = to;
-            }
+        const double limit = double(base_);
+        while (n > 1 && x_ < limit) {
+            interpolate(x_, out + made);
             made += 2;
             x_ += step;
             n -= 2;
         }
-        if (waitingOut) interpolateTwo(waiting, waitingOut, waiting, waitingOut);
     };
     fill();
     if (x_ < double(base_)) {
@@ -215,15 +180,13 @@ int Resampler::run(const int16_t* source, int16_t* out, double speed, int* consu
         *consumed = 8 * dir;
         return made;
     }
-    // The position ran past the window (speeds above 8): skip whole blocks of 8 frames.
-    const int64_t d = int64_t(x_) - base_;
-    if (d < (dir > 0 ? 17 : 16)) {
-        *consumed = 8 * dir;
-    } else {
-        const int64_t k = (d - 8) / 8;
-        *consumed = int(8 * k) * dir;
-        base_ += 8 * k - 8;
-    }
+    // The position ran past the window (speeds above 8): whole blocks of 8 frames are skipped
+    // so that the position's frame comes in with the block after next, the one after it with
+    // the last, and its taps are the frames they should be but for the oldest block's.
+    const int64_t beyond = int64_t(std::floor(x_)) - base_;
+    const int64_t blocks = beyond >= 8 ? (beyond - 8) / 8 : 0;
+    base_ += 8 * blocks;
+    *consumed = int(8 * (blocks + 1)) * dir;
     return made;
 }
 

@@ -1,17 +1,26 @@
 // Playing a stereo 16-bit track at any speed but ±1, and mending the left-channel glitches of
-// recorded stereo: the 8-tap sinc resampler of the play task, with its 16-frame window kept
-// between calls so every source frame is read once, and the glitch repair of a buffer of pairs.
+// recorded stereo: the 16-tap windowed-sinc resampler of the play task, with its 24-frame
+// window kept between calls so every source frame is read once, and the glitch repair of a
+// buffer of pairs.
 #pragma once
 
 #include <cstdint>
 
 namespace audio {
 
-// 8-tap interpolation of a stereo stream. The window holds 16 stereo frames as 32-bit values:
-// entries 0 to 7 the older half, 8 to 15 the newer. The read position X counts frames with
-// four frames of delay, so after a reset the first output pair is source frame 0 itself.
+// 16-tap interpolation of a stereo stream: a sinc under a Kaiser window (beta 10), its taps
+// taken from a table of 256 phases between two frames, linearly between neighbouring phases,
+// summed in floats and rounded to 16 bits. Tones up to 10 kHz at 48 kHz come out some 90 dB
+// above the error, where 16-bit samples stop them. The window holds 24 stereo frames in three
+// blocks of 8, the newest last. The read position X counts frames with eight frames of delay,
+// so whole positions give the source frame X - 8 itself and the first output pair after a
+// reset is source frame 0.
 class Resampler {
 public:
+    static constexpr int kTaps = 16;
+    static constexpr int kFrames = 24;
+    static constexpr double kDelay = 8.0;
+
     Resampler() { reset(); }
     void reset();
 
@@ -20,41 +29,31 @@ public:
     // `source` frames 0 to 7 forward (speed > 0), frames 7 down to 0 backward, zeros when
     // source is null (the flush at the end of play). `consumed` says by how many frames the
     // caller moves its source on (0 when the output was full before the window moved,
-    // negative going backward).
+    // negative going backward; beyond 8 when the speed runs past whole blocks).
     int run(const int16_t* source, int16_t* out, double speed, int* consumed, int n);
 
-    // One output pair at position x over the current window; whole positions give the
-    // window's own sample. Results beyond 16 bits are clamped, never wrapped.
+    // One output pair at position x (within the current window: base - 8 <= x < base); whole
+    // positions give the window's own sample. Results beyond 16 bits are clamped.
     void interpolate(double x, int16_t* pair) const;
+
+    // The 16 weights for a position `fraction` (0 to 1) beyond a frame, as interpolate takes
+    // them from the table: tap k lies k - 7 frames from that frame.
+    static void taps(double fraction, float* weights);
 
     int64_t base() const { return base_; }
     double position() const { return x_; }
     // The window as stored: frame j's left at 2j, right at 2j + 1.
     const int32_t* window() const { return w_; }
-    // Sets the window and position directly (tests and the reference comparison).
+    // Sets the window (kFrames stereo frames, interleaved) and position directly (tests).
     void load(const int32_t* window, int64_t base, double x);
 
 private:
     void shift(const int16_t* source, double speed);
-    // The window's values as doubles from entry `from` on, and its taps' means, made again
-    // whenever the window changes.
-    void prepare(int from);
-    // Where a position falls: the window frame its taps start from and the fraction beyond the
-    // frame; whole, the window's own sample.
-    struct Place {
-        int frame = 0;
-        double fraction = 0;
-        bool whole = false;
-    };
-    static Place place(double x);
-    void wholePair(const Place& p, int16_t* pair) const;
-    // Output pairs at two positions between frames over the current window (the same position
-    // twice for one).
-    void interpolateTwo(const Place& p0, int16_t* out0, const Place& p1, int16_t* out1) const;
+    void convert(int fromFrame);
 
-    int32_t w_[32];
-    double wd_[32];
-    int32_t mean_[16];
+    int32_t w_[2 * kFrames];
+    float left_[kFrames];
+    float right_[kFrames];
     int64_t base_;
     double x_;
 };

@@ -14,6 +14,8 @@
 //   build/bench/colour_bench [--benchmark_filter=Alternating]
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -300,6 +302,24 @@ void BM_LookupFormsMemcpy12(benchmark::State& state) {
         }
 }
 
+// One thread and as many as the process may run on (8 unpinned): the thread counts of the
+// alternated pairs, both sides on the same processors with the same number of threads.
+int AllowedProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 8;
+    const int n = CPU_COUNT(&set);
+    return n >= std::sysconf(_SC_NPROCESSORS_ONLN) ? 8 : n;
+}
+
+void PairProcs(benchmark::internal::Benchmark* b) {
+    const int n = AllowedProcessors();
+    for (int size : {0, 1}) {
+        b->Args({size, 1});
+        if (n > 1) b->Args({size, n});
+    }
+}
+
 void Procs(benchmark::internal::Benchmark* b) {
     for (int procs : {1, 2, 4, 8})
         b->Arg(procs);
@@ -311,7 +331,7 @@ BENCHMARK(BM_FullCorrection)->Apply(Procs);
 BENCHMARK(BM_BuildTables)->Arg(0)->Arg(1)->ArgName("bands")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memcpy)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LookupAlternatingOpenCV)
-    ->ArgsProduct({{0, 1}, {1, 8}})
+    ->Apply(PairProcs)
     ->ArgNames({"size", "procs"})
     ->Iterations(31)
     ->UseRealTime()

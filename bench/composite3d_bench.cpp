@@ -1,7 +1,8 @@
 // The preparation of one 3D compositing layer against the same steps done with OpenCV: the
-// front and the matte's blue merged into four channels, the colour and the alpha box-blurred
-// (blur 20: a 41 x 41 window), the crop's margins cleared and its soft edge (10 pixels) made by
-// a multiply with a ramp, and the shadow matte (softness 10) blurred from the alpha; on one
+// matte's blue taken out, the colour and the alpha box-blurred (blur 20: a 41 x 41 window), the
+// crop's margins cleared and its soft edge (10 pixels) made by an integer multiply with a
+// ramp, the two merged once into four channels, and the shadow matte (softness 10) blurred
+// from the alpha, every output made once and reused as ours are; on one
 // worker and on all the processors the run may use (taskset narrows them). Rounds
 // alternate the two so that the machine's other load falls on both alike; the counters are
 // the median milliseconds and their ratio (ours / OpenCV's), per size, depth and worker count.
@@ -39,19 +40,23 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// The soft edge as OpenCV's peer does it: a ramp from 0 to 1 over SOFT pixels inside the
-// rectangle, as a float mask the alpha is multiplied by.
-cv::Mat EdgeRamp(int w, int h) {
+// The soft edge as OpenCV's peer does it: a ramp from 0 to full scale over SOFT pixels inside
+// the rectangle, in the alpha's own type, which the alpha is multiplied by (scaled back by full
+// scale): the margins cleared and the edge made in one integer pass, no float planes.
+cv::Mat EdgeRamp(int w, int h, int type) {
+    const double full = type == CV_8U ? 255.0 : 65535.0;
     cv::Mat ramp(h, w, CV_32F, cv::Scalar(0));
     const int x1 = MARGIN, y1 = MARGIN, x2 = w - MARGIN - 1, y2 = h - MARGIN - 1;
     for (int y = y1; y <= y2; ++y) {
         float* r = ramp.ptr<float>(y);
         for (int x = x1; x <= x2; ++x) {
             const int d = std::min({x - x1, x2 - x, y - y1, y2 - y});
-            r[x] = d >= SOFT ? 1.0f : float(d) / SOFT;
+            r[x] = float(full * (d >= SOFT ? 1.0 : double(d) / SOFT));
         }
     }
-    return ramp;
+    cv::Mat out;
+    ramp.convertTo(out, type);
+    return out;
 }
 
 void Prepare(benchmark::State& state) {
@@ -79,17 +84,17 @@ void Prepare(benchmark::State& state) {
     ChSetValue(l.ShadowSoftness, SHADOW);
 
     cv::setNumThreads(workers);
-    const cv::Mat ramp = EdgeRamp(w, h);
-    cv::Mat image, colour, alpha, shadow, channels[3], rampAlpha;
+    const int type1 = depth == 8 ? CV_8U : CV_16U;
+    const cv::Mat ramp = EdgeRamp(w, h, type1);
+    const double rampScale = depth == 8 ? 1.0 / 255 : 1.0 / 65535;
+    // The outputs made once and kept, as ours are: every round writes into the same planes.
+    cv::Mat image(h, w, depth == 8 ? CV_8UC4 : CV_16UC4), colour(h, w, type3),
+        blue(h, w, type1), alpha(h, w, type1), shadow(h, w, type1);
     auto peer = [&] {
-        cv::split(matte, channels);
-        cv::Mat parts[2] = {front, channels[2]};
-        cv::merge(parts, 2, image);
+        cv::extractChannel(matte, blue, 2);
         cv::blur(front, colour, cv::Size(2 * BLUR + 1, 2 * BLUR + 1));
-        cv::blur(channels[2], alpha, cv::Size(2 * BLUR + 1, 2 * BLUR + 1));
-        alpha.convertTo(rampAlpha, CV_32F);
-        cv::multiply(rampAlpha, ramp, rampAlpha); // zero outside: the margins cleared too
-        rampAlpha.convertTo(alpha, alpha.type());
+        cv::blur(blue, alpha, cv::Size(2 * BLUR + 1, 2 * BLUR + 1));
+        cv::multiply(alpha, ramp, alpha, rampScale); // zero outside: the margins cleared too
         cv::Mat out[2] = {colour, alpha};
         cv::merge(out, 2, image);
         cv::blur(alpha, shadow, cv::Size(2 * SHADOW + 1, 2 * SHADOW + 1));

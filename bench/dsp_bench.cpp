@@ -1,7 +1,8 @@
-// The complex RGB FFTs against FFTW (fftwf, ESTIMATE and MEASURE plans) on the same data: three
+// The complex RGB FFTs against FFTW (fftwf, ESTIMATE and MEASURE plans, PATIENT in the
+// alternated pairs, wall time) on the same data: three
 // channels interleaved, one rgbcomplex_t per sample, in place, forward (positive exponent).
 // 1-D: N = 32 .. 65536, ours in bit-reversed order (as the line convolution uses it) and in
-// natural order (rgbfftnatural, the same values as rgbfft then rgbbr); 2-D: 32x32 .. 1024x512,
+// natural order (rgbfftnatural, the same values as rgbfft then rgbbr); 2-D: 32x32 .. 1024x1024,
 // natural order both. items_per_second counts samples; the ratio to FFTW is ours' time over FFTW's
 // at the same size.
 //
@@ -42,6 +43,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "dsp/rgbfft.h"
@@ -142,18 +144,29 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// The calling thread's processor time in microseconds: what a pass costs on a shared machine
-// without the time other processes took from it.
-double ThreadMicros() {
+// Wall time in microseconds: what the transform takes as the operator waits for it. Both sides
+// are timed alike, pinned to the same processor by the caller.
+double WallMicros() {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_MONOTONIC, &t);
     return (double)t.tv_sec * 1e6 + (double)t.tv_nsec / 1e3;
 }
 
-// Ours and FFTW's MEASURE plan alternated transform by transform on copies of the same data,
-// so that both see the same load: counters the median processor times (microseconds) and the
+// FFTW's plans for the alternated pairs are PATIENT ones, its strongest; their wisdom is kept in
+// a file so that a second run does not plan again for minutes.
+const char* WisdomFile() {
+    static const std::string path = [] {
+        const char* dir = std::getenv("ZINTH_BENCH_DIR");
+        return std::string(dir && *dir ? dir : "/var/tmp") + "/zinth-fftwf-patient.wisdom";
+    }();
+    return path.c_str();
+}
+
+// Ours and FFTW's PATIENT plan alternated transform by transform on copies of the same data,
+// so that both see the same load: counters the median wall times (microseconds) and the
 // median ratios, ours in bit-reversed order (as the line convolution uses it) and in natural
-// order (as FFTW's), 1-D (range 1 is 0) or 2-D (W x H, natural order).
+// order (as FFTW's), 1-D (range 1 is 0) or 2-D (W x H, natural order), and the largest
+// difference between the two results over the largest value (natural order).
 void Alternating(benchmark::State& state) {
     const unsigned W = (unsigned)state.range(0), H = (unsigned)state.range(1);
     const bool twoD = H > 0;
@@ -163,10 +176,12 @@ void Alternating(benchmark::State& state) {
     auto* p = reinterpret_cast<fftwf_complex*>(theirs.data());
     const int dims[2] = {(int)H, (int)W};
     const int N = (int)W;
+    fftwf_import_wisdom_from_filename(WisdomFile());
     fftwf_plan plan = twoD ? fftwf_plan_many_dft(2, dims, 3, p, nullptr, 3, 1, p, nullptr, 3, 1,
-                                                 FFTW_BACKWARD, FFTW_MEASURE)
+                                                 FFTW_BACKWARD, FFTW_PATIENT)
                            : fftwf_plan_many_dft(1, &N, 3, p, nullptr, 3, 1, p, nullptr, 3, 1,
-                                                 FFTW_BACKWARD, FFTW_MEASURE);
+                                                 FFTW_BACKWARD, FFTW_PATIENT);
+    fftwf_export_wisdom_to_filename(WisdomFile());
     std::vector<double> o, ob, f, rNatural, rBitReversed;
     for (auto _ : state) {
         // Each timing brackets one job only: a clock read inside the bracket (a system call)
@@ -174,22 +189,22 @@ void Alternating(benchmark::State& state) {
         double bitReversed = 0;
         if (!twoD) {
             std::copy(data.begin(), data.end(), ours.begin());
-            const double t0 = ThreadMicros();
+            const double t0 = WallMicros();
             rgbfft(ours.data(), 1, W);
-            bitReversed = ThreadMicros() - t0;
+            bitReversed = WallMicros() - t0;
         }
         std::copy(data.begin(), data.end(), ours.begin());
         std::copy(data.begin(), data.end(), theirs.begin());
-        double t0 = ThreadMicros();
+        double t0 = WallMicros();
         if (twoD) {
             rgbfft2d(ours.data(), 1, W, H);
         } else {
             rgbfftnatural(ours.data(), 1, W);
         }
-        const double natural = ThreadMicros() - t0;
-        t0 = ThreadMicros();
+        const double natural = WallMicros() - t0;
+        t0 = WallMicros();
         fftwf_execute(plan);
-        const double peer = ThreadMicros() - t0;
+        const double peer = WallMicros() - t0;
         o.push_back(natural);
         ob.push_back(bitReversed);
         f.push_back(peer);
@@ -197,6 +212,14 @@ void Alternating(benchmark::State& state) {
         rBitReversed.push_back(bitReversed / peer);
     }
     fftwf_destroy_plan(plan);
+    double diff = 0, largest = 0;
+    const float* a = reinterpret_cast<const float*>(ours.data());
+    const float* b = reinterpret_cast<const float*>(theirs.data());
+    for (std::size_t i = 0; i < ours.size() * sizeof(ours[0]) / sizeof(float); ++i) {
+        diff = std::max(diff, (double)std::fabs(a[i] - b[i]));
+        largest = std::max(largest, (double)std::fabs(b[i]));
+    }
+    state.counters["difference"] = largest > 0 ? diff / largest : diff;
     state.counters["ours_us"] = Median(o);
     state.counters["fftw_us"] = Median(f);
     state.counters["ratio"] = Median(rNatural);
@@ -210,7 +233,7 @@ void SizesAlternating(benchmark::internal::Benchmark* b) {
     for (int n = 1024; n <= 65536; n *= 2)
         b->Args({n, 0});
     b->Args({512, 512});
-    b->Args({1024, 512});
+    b->Args({1024, 1024});
     b->ArgNames({"W", "H"})->Iterations(41)->UseRealTime()->Unit(benchmark::kMicrosecond);
 }
 
@@ -221,7 +244,7 @@ void Sizes1d(benchmark::internal::Benchmark* b) {
 
 void Sizes2d(benchmark::internal::Benchmark* b) {
     for (auto [w, h] :
-         {std::pair{32, 32}, {64, 64}, {128, 128}, {256, 256}, {512, 512}, {1024, 512}})
+         {std::pair{32, 32}, {64, 64}, {128, 128}, {256, 256}, {512, 512}, {1024, 512}, {1024, 1024}})
         b->Args({w, h});
 }
 

@@ -4,7 +4,8 @@ of a packed 8-bit RGB frame, the two Gaussians of the node's 17 taps (radius 20:
 exp(-d^2 / 1.6^2)) over the edge map and over the front, and the node's blend
 out = (L F + (255 - L) S + 127) / 255 with L a table of the smoothed edges. The edge map
 (central differences across and down, saturated) is made once, outside the timing: the node
-makes its own every frame, so the peer does a little less. Prints the best time of n runs in
+makes its own every frame, so the peer does a little less. Its intermediates and output are
+made once before the runs, as the node's buffers are. Prints the best time of n runs in
 milliseconds.
 
     grain_peers.py frame.rgb width height threads [runs]"""
@@ -32,13 +33,29 @@ down[1:-1] = cv2.absdiff(front[2:], front[:-2])
 edges = cv2.add(across, down)
 
 
+# Every intermediate and the output made once, as the node's work buffers are: a pass writes
+# into them, none is allocated while it is timed.
+e = np.empty_like(front)
+s = np.empty_like(front)
+weight = np.empty_like(front)
+inverse = np.empty_like(front)
+kept = np.empty(front.shape, np.uint16)
+smooth = np.empty(front.shape, np.uint16)
+out = np.empty_like(front)
+half = (127, 127, 127, 0)  # a scalar of one value would reach the first channel only
+
+
 def run():
-    e = cv2.GaussianBlur(edges, (17, 17), sigma, borderType=cv2.BORDER_REFLECT_101)
-    s = cv2.GaussianBlur(front, (17, 17), sigma, borderType=cv2.BORDER_REFLECT_101)
-    weight = cv2.LUT(e, table)
-    kept = cv2.multiply(front, weight, dtype=cv2.CV_16U)
-    smooth = cv2.multiply(s, cv2.bitwise_not(weight), dtype=cv2.CV_16U)
-    return cv2.convertScaleAbs(cv2.add(cv2.add(kept, smooth), 127), alpha=1 / 255)
+    cv2.GaussianBlur(edges, (17, 17), sigma, dst=e, borderType=cv2.BORDER_REFLECT_101)
+    cv2.GaussianBlur(front, (17, 17), sigma, dst=s, borderType=cv2.BORDER_REFLECT_101)
+    cv2.LUT(e, table, dst=weight)
+    cv2.multiply(front, weight, dst=kept, dtype=cv2.CV_16U)
+    cv2.bitwise_not(weight, dst=inverse)
+    cv2.multiply(s, inverse, dst=smooth, dtype=cv2.CV_16U)
+    cv2.add(kept, smooth, dst=kept)
+    cv2.add(kept, half, dst=kept)
+    cv2.convertScaleAbs(kept, dst=out, alpha=1 / 255)
+    return out
 
 
 print_best_ms(run, runs)

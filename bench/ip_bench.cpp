@@ -5,6 +5,8 @@
 //   build/bench/ip_bench --benchmark_filter=Zoom
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
 #include <cstring>
 #include <vector>
 
@@ -53,11 +55,28 @@ struct Frames {
     long pixels() const { return (long)w * h; }
 };
 
+// The processor counts every threaded benchmark runs at: 0 (the caller alone), 1, 2, 4, 8 and
+// as many as the process may run on (a peer script's --cores list), so that a pinned run has
+// a row at the peer's thread count.
+std::vector<int> ProcCounts() {
+    std::vector<int> counts = {0, 1, 2, 4, 8};
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        bool have = false;
+        for (int c : counts)
+            have = have || c == n;
+        if (!have) counts.push_back(n);
+    }
+    return counts;
+}
+
 // Args: frame size index, bits (8 or 16), processors (0: the caller-only NoMp form).
 void Args(benchmark::internal::Benchmark* b) {
     for (int size : {0, 1})
         for (int bits : {8, 16})
-            for (int procs : {0, 1, 2, 4, 8})
+            for (int procs : ProcCounts())
                 b->Args({size, bits, procs});
     b->ArgNames({"size", "bits", "procs"})->UseRealTime()->Unit(benchmark::kMillisecond);
 }
@@ -231,7 +250,7 @@ BENCHMARK(BM_Proxy)->Apply(Args);
 // swscale (rgb24 <-> uyvy422).
 void Args8(benchmark::internal::Benchmark* b) {
     for (int size : {0, 1})
-        for (int procs : {0, 1, 2, 4, 8})
+        for (int procs : ProcCounts())
             b->Args({size, 8, procs});
     b->ArgNames({"size", "bits", "procs"})->UseRealTime()->Unit(benchmark::kMillisecond);
 }

@@ -5,7 +5,8 @@ and softness ramps, the largest of the three, then the level table: at 8 bits cv
 channel; at 12 bits (samples in 16-bit words) the ramps computed with absdiff, subtract and
 scale, as OpenCV has no 16-bit table. The full key adds what the keyer's full key does: a 5x5
 erode, a 5x5 box blur of the matte and the garbage mask, a filled polygon (the same four
-corners) laid over the matte. Prints the best time of n runs in milliseconds.
+corners) laid over the matte. Intermediates and the matte are made once before the runs, as the
+keyer's buffers are. Prints the best time of n runs in milliseconds.
 
     keyer_peers.py opencv|numpy width height bits plain|full threads [runs]"""
 import sys
@@ -26,7 +27,10 @@ subject = ((i % w) > w // 3) & ((i % w) < 2 * w // 3)
 rgb = np.stack([np.where(subject, 180 + (n & 63), 20 + (n & 15)),
                 np.where(subject, 140 + (n & 31), 40 + (n & 15)),
                 np.where(subject, 100 + (n & 31), 190 + (n & 31))], -1)
-img = (rgb.astype(np.uint8) if bits == 8 else (rgb * 16).astype(np.uint16)).reshape(h, w, 3)
+# At 12 bits the same picture in 12-bit values (the key, tolerance and softness scaled alike),
+# held in 16-bit words with the value in the top 12 bits, as the keyer's frames hold them.
+img = (rgb.astype(np.uint8) if bits == 8 else
+       (np.round(rgb * k) * 16).astype(np.uint16)).reshape(h, w, 3)
 key = [28 * k, 48 * k, 205 * k]
 tol, soft = 15 * k, 30 * k
 tables = []
@@ -39,38 +43,57 @@ for c in range(3):
 level = np.arange(lmt + 1).astype(np.uint8 if bits == 8 else np.uint16)
 corners = np.array([[10, 10], [w - 10, 20], [w - 30, h - 10], [20, h - 40]], np.int32)
 
+# Every intermediate and the matte made once, as the keyer's buffers are: a pass writes into
+# them, none is allocated while it is timed.
+word = np.uint8 if bits == 8 else np.uint16
+plane = lambda: np.empty((h, w), word)  # noqa: E731
+
 if peer == "opencv":
     import cv2
     cv2.setNumThreads(threads)
     kernel = np.ones((5, 5), np.uint8)
-    mask = np.zeros((h, w), np.uint8 if bits == 8 else np.uint16)
+    mask = plane()
     # The 12-bit ramps in the words' scale (samples are 16 times their 12-bit value).
     centre = [(int(key[c]) * 16, 0, 0, 0) for c in range(3)]
     tol16 = (int(tol) * 16, 0, 0, 0)
     gain = lmt / soft
+    ch = [plane() for _ in range(3)]
+    ramp = [plane() for _ in range(3)]
+    m, eroded, blurred, matte = plane(), plane(), plane(), plane()
 
     def run():
+        for c in range(3):
+            cv2.extractChannel(img, c, dst=ch[c])
+            if bits == 8:
+                cv2.LUT(ch[c], tables[c], dst=ramp[c])
+            else:
+                cv2.absdiff(ch[c], centre[c], dst=ramp[c])
+                cv2.subtract(ramp[c], tol16, dst=ramp[c])
+        cv2.max(ramp[0], ramp[1], dst=m)
+        cv2.max(m, ramp[2], dst=m)
         if bits == 8:
-            ch = cv2.split(img)
-            m = cv2.max(cv2.max(cv2.LUT(ch[0], tables[0]), cv2.LUT(ch[1], tables[1])),
-                        cv2.LUT(ch[2], tables[2]))
-            m = cv2.LUT(m, level)
+            cv2.LUT(m, level, dst=matte)
         else:
-            ch = cv2.split(img)
-            r = [cv2.subtract(cv2.absdiff(ch[c], centre[c]), tol16) for c in range(3)]
-            m = cv2.max(cv2.max(r[0], r[1]), r[2])
-            m = cv2.min(cv2.multiply(m, gain / 16), lmt)
+            cv2.multiply(m, gain / 16, dst=m)
+            cv2.min(m, lmt, dst=matte)
         if mode == "full":
-            m = cv2.erode(m, kernel)
-            m = cv2.blur(m, (5, 5))
-            mask[:] = 0
+            cv2.erode(matte, kernel, dst=eroded)
+            cv2.blur(eroded, (5, 5), dst=blurred)
+            mask.fill(0)
             cv2.fillPoly(mask, [corners], lmt)
-            m = cv2.min(m, mask)
-        return m
+            cv2.min(blurred, mask, dst=matte)
+        return matte
 else:
+    words = np.empty(img.shape, np.uint16) if bits != 8 else None
+    ramp = [plane() for _ in range(3)]
+    matte = plane()
+
     def run():
-        p = img if bits == 8 else img >> 4
-        m = np.maximum(np.maximum(tables[0][p[..., 0]], tables[1][p[..., 1]]), tables[2][p[..., 2]])
-        return level[m]
+        p = img if bits == 8 else np.right_shift(img, 4, out=words)
+        for c in range(3):
+            np.take(tables[c], p[..., c], out=ramp[c])
+        np.maximum(ramp[0], ramp[1], out=ramp[0])
+        np.maximum(ramp[0], ramp[2], out=ramp[0])
+        return np.take(level, ramp[0], out=matte)
 
 print_best_ms(run, runs)

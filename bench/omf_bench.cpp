@@ -3,6 +3,9 @@
 // frames from memory with the same tables and sampling; raw samples beside plain write() and
 // read() of the same bytes in the same directory ($ZINTH_BENCH_DIR, default the system's
 // temporary directory). Ours over the peer's time is the ratio to read (goal at most 1 / 0.9).
+// The container codes its JPEG samples with libjpeg-turbo itself, so the JPEG pairs measure
+// what the container adds to the codec (its file, headers and copies), not one codec against
+// another; every time is wall time (the real time of each run).
 //
 // Dec 2026, the shared 15-processor build machine, /tmp on its disk, medians of 3 runs of 25
 // frames, wall time: JPEG save 42.2 ms against libjpeg-turbo's 44.5 (the peer's rate 1.05 x
@@ -197,12 +200,12 @@ void BM_PlainRead(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_OmfJpegSave)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibjpegEncode)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OmfJpegLoad)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibjpegDecode)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OmfRawSave)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OmfRawLoad)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OmfJpegSave)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibjpegEncode)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OmfJpegLoad)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibjpegDecode)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OmfRawSave)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWrite)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OmfRawLoad)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRead)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

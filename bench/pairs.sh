@@ -8,9 +8,9 @@
 #                  the N ratios)
 #   --quick        a short smoke run: fewer pairs and sizes
 #
-# A row is printed as "name  peer  ours ms  peer ms  ours/peer  load" (a time ratio: below 1
-# ours is faster) and, when BENCH_ROWS names a file, appended to it tab-separated for
-# bench/peers.
+# A row is printed as "name  peer  ours ms  peer ms  ours/peer  load  [check]" (a time ratio:
+# below 1 ours is faster; the check says whether both sides' outputs are equal, or how they
+# differ) and, when BENCH_ROWS names a file, appended to it tab-separated for bench/peers.
 
 cores='' runs='' quick=0
 args=()
@@ -63,22 +63,24 @@ wall_ms() {
   awk -v d="$(( t1 - t0 ))" 'BEGIN { printf "%.3f", d / 1e6 }'
 }
 
-# row NAME PEER OURS_MS PEER_MS RATIO LOAD
+# row NAME PEER OURS_MS PEER_MS RATIO LOAD [CHECK]
 row() {
-  printf '%-34s %-16s %10.3f ms %10.3f ms %6.2f   load %s\n' "$@"
-  if [ -n "${BENCH_ROWS:-}" ]; then printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$@" >> "$BENCH_ROWS"; fi
+  printf '%-34s %-16s %10.3f ms %10.3f ms %6.2f   load %s   %s\n' "$1" "$2" "$3" "$4" "$5" "$6" "${7:-}"
+  if [ -n "${BENCH_ROWS:-}" ]; then
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" "$5" "$6" "${7:-}" >> "$BENCH_ROWS"
+  fi
 }
 
-# pair_rows NAME PEER: reads lines "ours_ms peer_ms load" (one a pair) and prints the row of
-# their medians and of the median ratio.
+# pair_rows NAME PEER [CHECK]: reads lines "ours_ms peer_ms load" (one a pair) and prints the
+# row of their medians and of the median ratio.
 pair_rows() {
-  local name=$1 peer=$2 o p l os=() ps=() rs=() ls=()
+  local name=$1 peer=$2 check=${3:-} o p l os=() ps=() rs=() ls=()
   while read -r o p l; do
     os+=("$o"); ps+=("$p"); ls+=("$l")
     rs+=("$(awk -v o="$o" -v p="$p" 'BEGIN { printf "%.4f", (p > 0 ? o / p : 0) }')")
   done
   row "$name" "$peer" "$(printf '%s\n' "${os[@]}" | median)" "$(printf '%s\n' "${ps[@]}" | median)" \
-    "$(printf '%s\n' "${rs[@]}" | median)" "$(printf '%s\n' "${ls[@]}" | median)"
+    "$(printf '%s\n' "${rs[@]}" | median)" "$(printf '%s\n' "${ls[@]}" | median)" "$check"
 }
 
 # The processor counts a script steps through: 1 and the --cores list's, or 1, 2 and all.

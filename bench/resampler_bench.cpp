@@ -1,9 +1,12 @@
-// The play task's 8-tap resampler on a minute of stereo 48 kHz at speeds 0.5, 0.9 and 1.5,
+// The play task's 16-tap resampler on a minute of stereo 48 kHz at speeds 0.5, 0.9 and 1.5,
 // beside libsamplerate's SRC_SINC_FASTEST and SRC_LINEAR converting the same buffer at the
-// same ratio (one output pair per 1/speed input pairs), one core, the output in chunks of one
-// PAL frame as the play task writes them; and `sox ... speed` on the same samples as a raw file
-// in a RAM-backed directory, its time less that of a plain sox copy of the file (the time sox
-// spends reading and writing, not converting). Counters: output pairs a second.
+// same ratio (one output pair per 1/speed input pairs), one thread, wall time, the output in
+// chunks of one PAL frame as the play task writes them; and `sox ... speed` on the same samples
+// as a raw file in a RAM-backed directory, its time less that of a plain sox copy of the file
+// (the time sox spends reading and writing, not converting). Counters: output pairs a second.
+// AgainstSincFastest alternates ours and SRC_SINC_FASTEST (the libsamplerate converter whose
+// measured signal to noise is nearest ours; SRC_LINEAR's is 30-70 dB lower) minute by minute
+// and gives both sides' signal to noise on 5 and 10 kHz tones beside the times.
 #include "audio/resampler.h"
 
 #include <benchmark/benchmark.h>
@@ -279,11 +282,100 @@ void BM_ToneSnr(benchmark::State& state) {
     state.counters["dB"] = Snr(out, f, speed);
 }
 
+// A minute through ours in chunks as the play task takes them; seconds of wall time.
+double OursMinute(double speed, std::vector<int16_t>& out) {
+    const std::vector<int16_t>& src = Minute();
+    const auto start = std::chrono::steady_clock::now();
+    audio::Resampler rs;
+    int64_t c = 0;
+    const int64_t end = int64_t(src.size()) - 16;
+    while (c < end) {
+        int consumed = 0;
+        const int made = rs.run(src.data() + c, out.data(), speed, &consumed, kChunk);
+        c += 2 * int64_t(consumed);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(made);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The same minute through SRC_SINC_FASTEST, its output made 16-bit as the play task's is.
+double PeerMinute(double speed, std::vector<float>& out, std::vector<int16_t>& shorts) {
+    const std::vector<float>& in = MinuteFloat();
+    const auto start = std::chrono::steady_clock::now();
+    int error = 0;
+    SRC_STATE* s = src_new(SRC_SINC_FASTEST, 2, &error);
+    SRC_DATA d{};
+    d.data_in = in.data();
+    d.input_frames = long(in.size() / 2);
+    d.src_ratio = 1.0 / speed;
+    while (d.input_frames > 0) {
+        d.data_out = out.data();
+        d.output_frames = kChunk / 2;
+        if (src_process(s, &d) != 0 || (d.input_frames_used == 0 && d.output_frames_gen == 0))
+            break;
+        src_float_to_short_array(out.data(), shorts.data(), int(d.output_frames_gen * 2));
+        benchmark::DoNotOptimize(shorts.data());
+        d.data_in += d.input_frames_used * 2;
+        d.input_frames -= d.input_frames_used;
+    }
+    src_delete(s);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double MedianOf(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void BM_AgainstSincFastest(benchmark::State& state) {
+    const double speed = Speed(state);
+    std::vector<int16_t> ours(kChunk), shorts(kChunk);
+    std::vector<float> floats(kChunk);
+    OursMinute(speed, ours); // both warm: the tables made, the minute converted
+    PeerMinute(speed, floats, shorts);
+    std::vector<double> o, p, r;
+    int turn = 0;
+    for (auto _ : state) {
+        double a, b;
+        if (turn++ & 1) {
+            b = PeerMinute(speed, floats, shorts);
+            a = OursMinute(speed, ours);
+        } else {
+            a = OursMinute(speed, ours);
+            b = PeerMinute(speed, floats, shorts);
+        }
+        o.push_back(a);
+        p.push_back(b);
+        r.push_back(a / b);
+    }
+    state.counters["ours_ms"] = 1000 * MedianOf(o);
+    state.counters["peer_ms"] = 1000 * MedianOf(p);
+    state.counters["ratio"] = MedianOf(r);
+    for (int khz : {1, 5, 10}) {
+        const std::vector<int16_t> tone = Tone(khz * 1000.0);
+        const std::string k = std::to_string(khz);
+        state.counters["ours_db_" + k] = Snr(Ours(tone, speed), khz * 1000.0, speed);
+        state.counters["peer_db_" + k] =
+            Snr(Converted(tone, speed, SRC_SINC_FASTEST), khz * 1000.0, speed);
+    }
+    double load[1] = {0};
+    getloadavg(load, 1);
+    state.counters["load"] = load[0];
+}
+
 } // namespace
 
-BENCHMARK(BM_Resampler)->Arg(5)->Arg(9)->Arg(15)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SincFastest)->Arg(5)->Arg(9)->Arg(15)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Linear)->Arg(5)->Arg(9)->Arg(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Resampler)->Arg(5)->Arg(9)->Arg(15)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SincFastest)->Arg(5)->Arg(9)->Arg(15)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Linear)->Arg(5)->Arg(9)->Arg(15)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AgainstSincFastest)
+    ->Arg(5)
+    ->Arg(9)
+    ->Arg(15)
+    ->Iterations(9)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SoxSpeed)->Arg(5)->Arg(9)->Arg(15)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_ToneSnr)
     ->ArgsProduct({{0, 1, 2, 3}, {1, 5, 10}, {5, 9, 15}})

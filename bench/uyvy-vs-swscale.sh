@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Packing 2048x1556 RGB frames into 4:2:2 and back (BM_RgbToUyvy and BM_UyvyToRgb of
-# build/bench/ip_bench, on 1 and 8 processors) against ffmpeg's swscale doing the same
-# conversions (rgb24 <-> uyvy422) on as many threads (the scale filter's own threads option:
-# it converts on one thread unless told). swscale's figure is a frame's share of 200 frames
+# build/bench/ip_bench, on one processor and on the --cores list's, all three pinned alike)
+# against ffmpeg's swscale doing the same conversions (rgb24 <-> uyvy422) on as many threads
+# (the scale filter's own threads option: it converts on one thread unless told), and the
+# unpacking against OpenCV's cv::cvtColor (COLOR_YUV2RGB_UYVY, its output preallocated as
+# ours is; OpenCV packs no RGB into UYVY). swscale's figure is a frame's share of 200 frames
 # made by ffmpeg's colour source and dropped by its null output, less the same chain without
 # the conversion. Each pair runs back to back --runs times; rows as bench/pairs.sh says
-# (ours/peer, below 1 ours is faster).
+# (ours/peer, below 1 ours is faster). The peers' outputs are not compared value by value
+# (each its own matrix and rounding).
 #   bench/uyvy-vs-swscale.sh [--cores LIST] [--runs N] [--quick] [build dir]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,15 +24,21 @@ chain() { # source format, output format, threads
   wall_ms "$ffmpeg" -loglevel error -f lavfi -i "testsrc2=size=$size:rate=25,format=$1" \
     -vf "scale=threads=$3,format=$2" -frames:v 200 -f null -
 }
-pin_to "$cores"
 for pair in "rgb24 uyvy422 RgbToUyvy" "uyvy422 rgb24 UyvyToRgb"; do
   set -- $pair
-  for procs in 1 8; do
+  for procs in "${counts[@]}"; do
+    pin_procs "$procs"
     for _ in $(seq "$runs"); do
       o=$(gbench_ms "$bin" "BM_$3/size:1/bits:8/procs:$procs/")
       plain=$(chain "$1" "$1" "$procs")
       converted=$(chain "$1" "$2" "$procs")
       echo "$o $(awk -v a="$converted" -v b="$plain" 'BEGIN { printf "%.3f", (a > b ? (a - b) / 200 : 0) }') $(load)"
-    done | pair_rows "$1 to $2 $size, $procs procs" "swscale"
+    done | pair_rows "$1 to $2 $size, $procs threads" "swscale" "not compared"
+    if [ "$3" = UyvyToRgb ] && /usr/bin/python3 -c 'import cv2' 2>/dev/null; then
+      for _ in $(seq "$runs"); do
+        o=$(gbench_ms "$bin" "BM_$3/size:1/bits:8/procs:$procs/")
+        echo "$o $("${pin[@]}" /usr/bin/python3 "$here/cvuyvy.py" 2048 1556 "$procs" 5) $(load)"
+      done | pair_rows "$1 to $2 $size, $procs threads" "cv::cvtColor" "not compared"
+    fi
   done
 done

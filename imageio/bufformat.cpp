@@ -137,6 +137,65 @@ void FillMargins(D* row, int frameWidth, int c, int step, int x, int width, D v)
     if (from < frameWidth) SetSamples(row + size_t(from) * step + c, step, frameWidth - from, v);
 }
 
+// Three rows of 16-bit samples woven into pixels of three samples, every sample scaled as
+// (v >> a) | (v << b) and cut to the frame's sample size: the one pass over the frame row that
+// a planar file's three channels take, where one channel at a time writes every third sample
+// and leaves the loop scalar. Built for AVX2 and for the baseline, the one the processor runs
+// chosen when the program loads (clang, for the fuzzing builds, builds the baseline only).
+#if defined(__clang__)
+#define IM_ROWS
+#else
+#define IM_ROWS __attribute__((target_clones("avx2", "default"), optimize("tree-vectorize")))
+#endif
+IM_ROWS void WeaveBytes(const uint16_t* __restrict r, const uint16_t* __restrict g,
+                        const uint16_t* __restrict b, uint8_t* __restrict d, int n, unsigned a,
+                        unsigned sh) {
+    for (int i = 0; i < n; ++i) {
+        const unsigned x = r[i], y = g[i], z = b[i];
+        d[3 * i] = uint8_t((x >> a) | (x << sh));
+        d[3 * i + 1] = uint8_t((y >> a) | (y << sh));
+        d[3 * i + 2] = uint8_t((z >> a) | (z << sh));
+    }
+}
+IM_ROWS void WeaveSame(const uint8_t* __restrict r, const uint8_t* __restrict g,
+                       const uint8_t* __restrict b, uint8_t* __restrict d, int n) {
+    for (int i = 0; i < n; ++i) {
+        d[3 * i] = r[i];
+        d[3 * i + 1] = g[i];
+        d[3 * i + 2] = b[i];
+    }
+}
+IM_ROWS void WeaveWords(const uint16_t* __restrict r, const uint16_t* __restrict g,
+                        const uint16_t* __restrict b, uint16_t* __restrict d, int n, unsigned a,
+                        unsigned sh) {
+    for (int i = 0; i < n; ++i) {
+        const unsigned x = r[i], y = g[i], z = b[i];
+        d[3 * i] = uint16_t((x >> a) | (x << sh));
+        d[3 * i + 1] = uint16_t((y >> a) | (y << sh));
+        d[3 * i + 2] = uint16_t((z >> a) | (z << sh));
+    }
+}
+
+// The shifts (a, b) of WeaveBytes and WeaveWords that WithScale's function of (right, left,
+// file bits) comes to; false for the rare scaling that shifts left twice.
+bool WeaveShifts(int right, int left, int fileBits, unsigned* a, unsigned* b) {
+    if (right > 0) {
+        *a = unsigned(right);
+        *b = 16; // nothing of v << 16 is left in a sample
+        return right < 32;
+    }
+    const int d = fileBits - left;
+    if (d == 0 && left == 0) {
+        *a = 0;
+        *b = 16;
+        return true;
+    }
+    if (d < 0 || d >= 32 || left >= 32) return false;
+    *a = unsigned(d);
+    *b = unsigned(left);
+    return true;
+}
+
 } // namespace
 
 void IM_FileToFrame(uint32_t w, int right, int left, int j, void* frame, int frameWidth, int c,
@@ -357,6 +416,67 @@ int IM_FileClip(IMRect* dest, int fileWidth, int fileHeight, int* srcX, int* src
     return 0;
 }
 
+namespace {
+// Red, green and blue of a row of planar 16-bit samples into the colour buffer in one pass,
+// where all three are scaled alike; false where they are not (the row then goes a channel at a
+// time).
+bool WeaveRow(const IMRowStore& s, int j, void* const rows[4], int start) {
+    const int f0 = 0, f1 = s.fileChannels == 1 ? 0 : 1, f2 = s.fileChannels == 1 ? 0 : 2;
+    const uint32_t w = s.words[f0];
+    if (s.fileChannels != 1 && s.fileChannels < 3) return false;
+    if (s.words[f1] != w || s.words[f2] != w || s.rights[f1] != s.rights[f0] ||
+        s.rights[f2] != s.rights[f0] || s.lefts[f1] != s.lefts[f0] || s.lefts[f2] != s.lefts[f0] ||
+        IM_BufFmtLayout(w) != IM_BUF_WORDS_PLANAR)
+        return false;
+    const int kind = IM_BufFmtKind(w);
+    unsigned a = 0, b = 0;
+    if ((kind != IM_BUF_KIND8 && kind != IM_BUF_KIND16) ||
+        !WeaveShifts(s.rights[f0], s.lefts[f0], IM_BufFmtFileBits(w), &a, &b))
+        return false;
+    IMImageRecord* im = s.image;
+    const auto* r = static_cast<const uint16_t*>(rows[f0]) + start;
+    const auto* g = static_cast<const uint16_t*>(rows[f1]) + start;
+    const auto* bl = static_cast<const uint16_t*>(rows[f2]) + start;
+    const size_t rowAt = (size_t(s.dest.y) + j) * size_t(im->width) * 3;
+    if (kind == IM_BUF_KIND8) {
+        uint8_t* row = static_cast<uint8_t*>(im->colour) + rowAt;
+        WeaveBytes(r, g, bl, row + size_t(s.dest.x) * 3, s.dest.width, a, b);
+        if (SetBackground)
+            for (int c = 0; c < 3; ++c)
+                FillMargins(row, im->width, c, 3, s.dest.x, s.dest.width, uint8_t(BackClr[c]));
+    } else {
+        uint16_t* row = static_cast<uint16_t*>(im->colour) + rowAt;
+        WeaveWords(r, g, bl, row + size_t(s.dest.x) * 3, s.dest.width, a, b);
+        if (SetBackground)
+            for (int c = 0; c < 3; ++c)
+                FillMargins(row, im->width, c, 3, s.dest.x, s.dest.width,
+                            uint16_t(IM_12BitToWord(unsigned(BackClr[c]))));
+    }
+    return true;
+}
+} // namespace
+
+bool IM_StoresBytesRGB(const IMRowStore& s) {
+    const uint32_t w = s.words[0];
+    if (s.image->channels != IM_CHAN_RGB || s.fileChannels < 3 ||
+        IM_BufFmtKind(w) != IM_BUF_KIND8 || IM_BufFmtFileBits(w) != 8)
+        return false;
+    for (int c = 0; c < 3; ++c)
+        if (s.words[c] != w || s.rights[c] != 0 || s.lefts[c] != 0) return false;
+    return true;
+}
+
+void IM_StoreBytesRGB(const IMRowStore& s, int j, const uint8_t* const planes[3], int start) {
+    IMImageRecord* im = s.image;
+    uint8_t* row =
+        static_cast<uint8_t*>(im->colour) + (size_t(s.dest.y) + j) * size_t(im->width) * 3;
+    WeaveSame(planes[0] + start, planes[1] + start, planes[2] + start, row + size_t(s.dest.x) * 3,
+              s.dest.width);
+    if (SetBackground)
+        for (int c = 0; c < 3; ++c)
+            FillMargins(row, im->width, c, 3, s.dest.x, s.dest.width, uint8_t(BackClr[c]));
+}
+
 int IM_StoreRow(const IMRowStore& s, int j, void* const rows[4], int start) {
     IMImageRecord* im = s.image;
     const int step = 3;
@@ -396,8 +516,9 @@ int IM_StoreRow(const IMRowStore& s, int j, void* const rows[4], int start) {
         return 0;
     case IM_CHAN_RGB:
     case IM_CHAN_RGBA:
-        for (int c = 0; c < 3; ++c)
-            put(s.fileChannels == 1 ? 0 : c, c, im->colour, c, BackClr[c]);
+        if (!WeaveRow(s, j, rows, start))
+            for (int c = 0; c < 3; ++c)
+                put(s.fileChannels == 1 ? 0 : c, c, im->colour, c, BackClr[c]);
         if (im->channels == IM_CHAN_RGBA) {
             if (s.fileChannels == 4 && im->alpha)
                 put(3, 3, im->alpha, IM_BufFmtAlphaChan(s.words[3]), BackClr[3]);

@@ -168,6 +168,137 @@ TEST(Drivers, SgiTwelveBitsInTheLowBits) {
     EXPECT_EQ(narrow.get(0, 0, 0), 0xABu);
 }
 
+namespace {
+// Sample (x, y) of channel c of the SGI files below: gradients and noise, with runs in every
+// third row so that run-length rows mix runs and literals.
+unsigned SgiSample(int x, int y, int c, unsigned bpc) {
+    if (y % 3 == 0 && x % 64 < 40) return 50u * unsigned(c + 1) * (bpc == 2 ? 257u : 1u);
+    const unsigned v = unsigned(x * 7 + y * 13 + c * 101) ^ unsigned((x * 2654435761u) >> 20);
+    return bpc == 2 ? v * 37u & 0xffff : v & 0xff;
+}
+
+// An SGI file of those samples; its rows written in a scrambled order where asked, so that a
+// run-length file's coded rows lie far apart.
+void WriteSgi(const std::string& file, unsigned bpc, bool rle, int w, int h, int z,
+              bool scrambled) {
+    platform::SgiImage* im = platform::iopen(
+        file.c_str(), "w", rle ? platform::SGI_RLE(bpc) : platform::SGI_VERBATIM(bpc), 3,
+        unsigned(w), unsigned(h), unsigned(z));
+    ASSERT_NE(im, nullptr);
+    std::vector<uint16_t> row(static_cast<size_t>(w));
+    for (int k = 0; k < h * z; ++k) {
+        const int r = scrambled ? int((size_t(k) * 7919) % size_t(h * z)) : k;
+        const int c = r / h, y = r % h;
+        for (int x = 0; x < w; ++x)
+            row[size_t(x)] = uint16_t(SgiSample(x, y, c, bpc));
+        ASSERT_EQ(platform::putrow(im, row.data(), unsigned(y), unsigned(c)), w);
+    }
+    ASSERT_EQ(platform::iclose(im), 0);
+}
+} // namespace
+
+TEST(Drivers, SgiRowsReadInChunksAsEachRowAlone) {
+    // Rows come in chunks of a few dozen, each channel's in one read, and go to the frame in
+    // one pass (straight from the file's bytes where nothing changes them): every sample must
+    // land as the file has it, through odd widths (the vector loops' tails), chunks ragged at
+    // the top, a source rectangle inside the file, a destination offset with background
+    // margins, grey files spread to RGB, both depths both ways, and run-length rows together
+    // or scattered through the file.
+    struct Case {
+        unsigned bpc;
+        bool rle, scrambled;
+        int width, height, channels, frameBits;
+    } cases[] = {
+        {1, false, false, 1037, 230, 3, 8}, {1, false, false, 301, 7, 3, 12},
+        {2, false, false, 999, 150, 3, 8},  {2, false, false, 33, 400, 4, 12},
+        {1, true, false, 1037, 230, 3, 8},  {1, true, true, 515, 120, 3, 8},
+        {2, true, true, 257, 90, 3, 12},    {1, false, false, 777, 130, 1, 8},
+        {2, true, false, 1025, 61, 1, 12},  {1, false, false, 4099, 40, 4, 8},
+    };
+    TempDir dir;
+    const std::string file = (dir / "rows.sgi").string();
+    IM_Read_BackgroundON(11, 22, 33, 44);
+    for (const Case& t : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << t.bpc << " bytes, " << (t.rle ? "run-length" : "verbatim")
+                     << (t.scrambled ? " scattered" : "") << ", " << t.width << "x" << t.height
+                     << "x" << t.channels << " into " << t.frameBits << " bits");
+        WriteSgi(file, t.bpc, t.rle, t.width, t.height, t.channels, t.scrambled);
+        // Source (3, 2) onwards, less 5 columns and 3 rows; placed at (4, 1) of a frame with
+        // room for margins all round.
+        const IMRect source{3, 2, t.width - 5, t.height - 3};
+        const int fw = source.width + 9, fh = source.height + 4;
+        Frame f(fw, fh, t.frameBits, IM_CHAN_RGB);
+        ASSERT_EQ(IM_ReadRect(file.c_str(), IM_FILE_SGI, &f.rec, 4, 1, &source), 0);
+        const unsigned back[3] = {11, 22, 33};
+        int wrong = 0;
+        for (int y = 0; y < fh && wrong < 5; ++y)
+            for (int x = 0; x < fw && wrong < 5; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const int sx = x - 4 + source.x, sy = y - 1 + source.y;
+                    unsigned want;
+                    if (x < 4 || x >= 4 + source.width || y < 1 || y >= 1 + source.height) {
+                        want = t.frameBits == 8 ? back[c] : IM_12BitToWord(back[c]);
+                    } else {
+                        const unsigned v = SgiSample(sx, sy, t.channels == 1 ? 0 : c, t.bpc);
+                        want = t.frameBits == 8 ? (t.bpc == 1 ? v : v >> 8)
+                                                : (t.bpc == 1 ? v << 8 | v : v);
+                    }
+                    if (f.get(x, y, c) != want && ++wrong <= 3)
+                        ADD_FAILURE() << "pixel (" << x << ", " << y << ") channel " << c << ": "
+                                      << f.get(x, y, c) << ", not " << want;
+                }
+    }
+    IM_Read_BackgroundOFF();
+}
+
+TEST(Drivers, SgiRowThatCannotBeReadStopsTheReadWhereItIs) {
+    // A file cut short in its last channel or a run-length table pointing past the file: the
+    // read stops at the first row it cannot read (row after row, channel after channel, as
+    // ever; a cut in an earlier channel stops it at row 0 of the next), says which,
+    // and keeps every row below it, whether the rows came in chunks or straight from bytes.
+    struct Case {
+        const char* what;
+        unsigned bpc;
+        bool rle;
+        int row, channel; // the first that cannot be read
+    } cases[] = {
+        {"bytes cut in blue", 1, false, 97, 2},
+        {"words cut in blue", 2, false, 40, 2},
+        {"bytes cut in blue's first row", 1, false, 0, 2},
+        {"a run-length row past the file", 1, true, 75, 1},
+    };
+    TempDir dir;
+    const std::string file = (dir / "bad.sgi").string();
+    const int w = 301, h = 150;
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        WriteSgi(file, t.bpc, t.rle, w, h, 3, false);
+        std::string bytes = ReadFile(file);
+        const size_t r = size_t(t.channel) * h + size_t(t.row);
+        if (t.rle) {
+            platform::PutBE32(reinterpret_cast<uint8_t*>(bytes.data()) + 512 + 4 * r,
+                              uint32_t(bytes.size() + 10));
+        } else {
+            bytes.resize(512 + r * w * t.bpc + 7); // the row begun, not finished
+        }
+        WriteFile(file, bytes);
+        Frame f(w, h, 8, IM_CHAN_RGB);
+        std::fill(f.colour.begin(), f.colour.end(), 0x5a5a);
+        const IMRect all{0, 0, w, h};
+        EXPECT_EQ(IM_ReadRect(file.c_str(), IM_FILE_SGI, &f.rec, 0, 0, &all), IM_ERR_READ);
+        const std::string said = IM_ErrorSupplemental() ? IM_ErrorSupplemental() : "";
+        EXPECT_EQ(said, "Could not read line " + std::to_string(t.row) + " of channel " +
+                            std::to_string(t.channel) + ".");
+        for (int y : {0, t.row - 1, t.row, h - 1})
+            for (int c = 0; c < 3 && y >= 0; ++c) {
+                const unsigned v = SgiSample(w - 1, y, c, t.bpc);
+                EXPECT_EQ(f.get(w - 1, y, c), y < t.row ? (t.bpc == 1 ? v : v >> 8) : 0x5au)
+                    << "row " << y << " channel " << c;
+            }
+    }
+}
+
 // Formats that no outside tool writes, checked against their byte tables.
 TEST(Drivers, AliasAndPixarBytes) {
     TempDir dir;

@@ -242,11 +242,40 @@ __attribute__((target("avx512f"))) void PermuteAcross(const Lanes& l, const floa
     _mm512_mask_storeu_ps(out + b * 8, 0xFF, sum);
 }
 
+// The same where a block's first contributors lie within 16 samples (shrinking by two or
+// less, and every enlargement): each tap's eight samples picked by two permutes from the 16
+// loaded from the block's first and blended, in place of a gather (several times slower on
+// some processors).
+__attribute__((target("avx2"))) void ShuffleAcross(const Lanes& l, const float* s, float* out,
+                                                   int b) {
+    const int base = l.first[size_t(b) * 8];
+    const __m256i at = _mm256_sub_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l.first.data() + b * 8)),
+        _mm256_set1_epi32(base));
+    // Lanes 8 samples or more from the first take theirs from the second eight (the permutes
+    // read the low three bits of each index).
+    const __m256 far = _mm256_castsi256_ps(_mm256_cmpgt_epi32(at, _mm256_set1_epi32(7)));
+    const float* w = l.weight.data() + l.offset[size_t(b)];
+    __m256 sum = _mm256_setzero_ps();
+    for (int i = 0; i < l.taps[size_t(b)]; ++i) {
+        const float* from = s + base + i;
+        const __m256 v =
+            _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_loadu_ps(from), at),
+                             _mm256_permutevar8x32_ps(_mm256_loadu_ps(from + 8), at), far);
+        sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_loadu_ps(w + i * 8), v));
+    }
+    _mm256_storeu_ps(out + b * 8, sum);
+}
+
 // Outputs 0 to 8 x blocks - 1 of one row from its samples as floats (padded past the end).
 __attribute__((target("avx2"))) void FilterAcross(const Lanes& l, const float* s, float* out) {
     for (int b = 0; b < l.blocks; ++b) {
         if (l.span[size_t(b)] <= 64 && HavePermute()) {
             PermuteAcross(l, s, out, b);
+            continue;
+        }
+        if (l.span[size_t(b)] <= 16) {
+            ShuffleAcross(l, s, out, b);
             continue;
         }
         const __m256i at =
@@ -259,6 +288,35 @@ __attribute__((target("avx2"))) void FilterAcross(const Lanes& l, const float* s
         }
         _mm256_storeu_ps(out + b * 8, sum);
     }
+}
+
+// Samples widened to floats, exactly, eight at a time.
+__attribute__((target("avx2"))) void WidenSamples(const uint16_t* s, int n, float* out) {
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+        _mm256_storeu_ps(out + x, _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(v)));
+    }
+    for (; x < n; ++x)
+        out[x] = float(s[x]);
+}
+
+// Store over a row, eight at a time: below zero 0, else v + 0.5 up to top, truncated; the
+// same values as Store's.
+__attribute__((target("avx2"))) void StoreRow(const float* v, int n, int top, uint16_t* out) {
+    const __m256 zero = _mm256_setzero_ps(), half = _mm256_set1_ps(0.5f),
+                 ceiling = _mm256_set1_ps(float(top));
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256 a = _mm256_min_ps(
+            _mm256_add_ps(_mm256_max_ps(_mm256_loadu_ps(v + x), zero), half), ceiling);
+        const __m256i i = _mm256_cvttps_epi32(a);
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(out + x),
+            _mm_packus_epi32(_mm256_castsi256_si128(i), _mm256_extracti128_si256(i, 1)));
+    }
+    for (; x < n; ++x)
+        out[x] = Store(v[x], top);
 }
 
 // acc[x] = sum of w[i] x rows[i][x], i in order, for x below a multiple of 8 (returned).
@@ -313,8 +371,7 @@ void IM_FilterZoomRows(IMZoomGetRow get, IMZoomPutRow put, int sw, int sh, int d
         int x0 = 0;
 #if defined(__x86_64__)
         if (lanes.blocks) {
-            for (int x = 0; x < sw; ++x)
-                samples[size_t(x)] = float(src[size_t(x)]);
+            WidenSamples(src.data(), sw, samples.data());
             FilterAcross(lanes, samples.data(), out);
             for (int x : lanes.single)
                 out[x] = src[size_t(hc.first[size_t(x)])];
@@ -373,8 +430,13 @@ void IM_FilterZoomRows(IMZoomGetRow get, IMZoomPutRow put, int sw, int sh, int d
             }
             result = acc.data();
         }
-        for (int x = 0; x < dw; ++x)
-            dst[size_t(x)] = Store(result[x], top);
+#if defined(__x86_64__)
+        if (HaveVectorFilter())
+            StoreRow(result, dw, top, dst.data());
+        else
+#endif
+            for (int x = 0; x < dw; ++x)
+                dst[size_t(x)] = Store(result[x], top);
         put(dst.data(), r);
     }
 }

@@ -149,17 +149,20 @@ TEST(FilterZoomRows, BandsEqualTheWhole) {
 }
 
 // The vector loops give the scalar loops' samples bit for bit: every kernel, shrinking (by
-// little, by 5.7 and by 13: the contributors of eight outputs within 32, 64 samples and
-// beyond) and enlarging (outputs of one contributor among them), blurred, 12 bits, rows that
-// end inside a block of eight and rows narrower than one.
+// two or less, by little more, by 5.7 and by 13: the contributors of eight outputs within 16,
+// 32, 64 samples and beyond) and enlarging (outputs of one contributor among them), blurred, 12 and
+// 16 bits, rows that end inside a block of eight and rows narrower than one.
 TEST(FilterZoomRows, VectorLoopsEqualScalar) {
     using Case = ZoomCase;
     const Case cases[] = {
-        {2048, 61, 720, 21, 4, 1.0f, 255}, {720, 40, 4096, 170, 4, 1.0f, 255},
-        {4096, 30, 720, 7, 4, 1.0f, 255},  {4000, 20, 300, 5, 2, 1.0f, 255}, // by 5.7 and 13
-        {301, 77, 97, 33, 5, 1.0f, 4095},  {97, 33, 301, 77, 3, 1.0f, 4095},
-        {300, 50, 101, 50, 1, 1.0f, 255},  {101, 50, 300, 50, 2, 2.5f, 255},
-        {64, 30, 7, 13, 4, 1.0f, 255},     {13, 9, 800, 40, 4, 1.0f, 255},
+        {2048, 61, 720, 21, 4, 1.0f, 255},  {720, 40, 4096, 170, 4, 1.0f, 255},
+        {4096, 30, 720, 7, 4, 1.0f, 255},   {4000, 20, 300, 5, 2, 1.0f, 255}, // by 5.7 and 13
+        {301, 77, 97, 33, 5, 1.0f, 4095},   {97, 33, 301, 77, 3, 1.0f, 4095},
+        {300, 50, 101, 50, 1, 1.0f, 255},   {101, 50, 300, 50, 2, 2.5f, 255},
+        {64, 30, 7, 13, 4, 1.0f, 255},      {13, 9, 800, 40, 4, 1.0f, 255},
+        {301, 40, 150, 20, 4, 1.0f, 65535}, // words, the overshoot clamped at both ends
+        {4096, 20, 2048, 10, 4, 1.0f, 255}, {999, 31, 577, 16, 3, 1.0f, 4095}, // by 2 and less
+        {1027, 9, 515, 4, 4, 1.0f, 255},    {515, 9, 1027, 17, 4, 1.0f, 255},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh

@@ -260,8 +260,10 @@ constexpr int kBandRows = 32;
 // (so that nothing a driver fills outside its band reaches another's rows), the rows outside
 // dest filled with the background afterwards as a whole read fills them.
 int ReadBands(const char* file, int type, IMImageRecord* image, int sx, int sy, const IMRect& dest,
-              int threads) {
-    const int count = std::min(2 * threads, dest.height / kBandRows);
+              int threads, const IMRowsDone* done) {
+    // A read that a writer follows comes in smaller bands, so that the writer starts early.
+    const int count =
+        std::min(done ? std::max(4 * threads, 16) : 2 * threads, dest.height / kBandRows);
     const size_t rowBytes = size_t(image->width) * 3 * (image->frameBits == 8 ? 1 : 2);
     struct Band {
         IMImageRecord rec;
@@ -283,12 +285,13 @@ int ReadBands(const char* file, int type, IMImageRecord* image, int sx, int sy, 
         b.result =
             Guarded([&] { return IM_Drivers[type].load(file, &b.rec, sx, sy + first, &part); });
         std::memcpy(b.message, IMErrBuf, sizeof b.message);
+        if (done) (*done)(dest.y + first, rows, b.rec);
     });
-    const IMImageRecord& done = bands[0].rec;
-    image->channels = done.channels;
-    image->compress = done.compress;
-    image->fileBits = done.fileBits;
-    image->bufFmt = done.bufFmt;
+    const IMImageRecord& first = bands[0].rec;
+    image->channels = first.channels;
+    image->compress = first.compress;
+    image->fileBits = first.fileBits;
+    image->bufFmt = first.bufFmt;
     if (SetBackground) IM_FrameBackConst(image, dest);
     const Band* report = nullptr;
     for (const Band& b : bands) {
@@ -305,10 +308,26 @@ int ReadBands(const char* file, int type, IMImageRecord* image, int sx, int sy, 
     return report->result;
 }
 
+int ReadRectThreads(const char* file, int type, IMImageRecord* image, int x, int y,
+                    const IMRect* source, int threads, const IMRowsDone* done);
+
 } // namespace
 
 int IM_ReadRectThreads(const char* file, int type, IMImageRecord* image, int x, int y,
                        const IMRect* source, int threads) {
+    return ReadRectThreads(file, type, image, x, y, source, threads, nullptr);
+}
+
+int IM_ReadRectThreadsDone(const char* file, int type, IMImageRecord* image, int x, int y,
+                           const IMRect* source, int threads, const IMRowsDone& done) {
+    const int r = ReadRectThreads(file, type, image, x, y, source, threads, &done);
+    if (image && image->height > 0) done(0, image->height, *image);
+    return r;
+}
+
+namespace {
+int ReadRectThreads(const char* file, int type, IMImageRecord* image, int x, int y,
+                    const IMRect* source, int threads, const IMRowsDone* done) {
     IMErrBuf[0] = '\0';
     if (!file || !image || !source || image->width < 0 || image->height < 0 || source->width < 0 ||
         source->height < 0 || image->channels < -1 || image->channels > 2 || !image->colour)
@@ -328,11 +347,12 @@ int IM_ReadRectThreads(const char* file, int type, IMImageRecord* image, int x, 
         Guarded([&] { return IM_Drivers[type].bands(file, &fw, &fh); }) == 1 && sx >= 0 &&
         sy >= 0 && int64_t(sx) + dest.width <= fw && int64_t(sy) + dest.height <= fh) {
         IMErrBuf[0] = '\0';
-        return ReadBands(file, type, image, sx, sy, dest, threads);
+        return ReadBands(file, type, image, sx, sy, dest, threads, done);
     }
     IMErrBuf[0] = '\0';
     return Guarded([&] { return IM_Drivers[type].load(file, image, sx, sy, &dest); });
 }
+} // namespace
 
 IMRowView::~IMRowView() {
     if (map) ::munmap(map, bytes);
@@ -476,12 +496,15 @@ bool HasLuts(const IMLutSet* set) {
 int IM_CopyRectThreads(const char* infile, int inType, IMImageRecord* image, const IMRect* source,
                        const char* outfile, int outType, int compress, int fileBits, int threads) {
     IMErrBuf[0] = '\0';
-    if (threads < 2 || !infile || !outfile || !image || !source || outType != IM_FILE_SGI ||
-        inType < 0 || inType >= IM_FILE_MAX || !IM_Drivers[inType].load ||
-        !IM_Drivers[inType].bands || HasLuts(InLut) || HasLuts(OutLut) || RowWait ||
-        source->x < 0 || source->y < 0 || source->width < 1 || source->height < 1 ||
-        image->width != source->width || image->height != source->height || image->channels < -1 ||
-        image->channels > 2 || NotRegularFile(infile)) {
+    // SGI files are written in bands on two threads or more; TIFF files on one as well, where
+    // the copy in bands keeps the whole picture out of fresh memory.
+    const bool tiff = outType == IM_FILE_TIFF;
+    if (threads < (tiff ? 1 : 2) || !infile || !outfile || !image || !source ||
+        (outType != IM_FILE_SGI && !tiff) || inType < 0 || inType >= IM_FILE_MAX ||
+        !IM_Drivers[inType].load || !IM_Drivers[inType].bands || HasLuts(InLut) ||
+        HasLuts(OutLut) || RowWait || source->x < 0 || source->y < 0 || source->width < 1 ||
+        source->height < 1 || image->width != source->width || image->height != source->height ||
+        image->channels < -1 || image->channels > 2 || NotRegularFile(infile)) {
         IMErrBuf[0] = '\0';
         return -1;
     }
@@ -513,7 +536,10 @@ int IM_CopyRectThreads(const char* infile, int inType, IMImageRecord* image, con
     rec.colour = rec.alpha = nullptr;
     const int bandRows = CopyBandRows(source->width, fileBits);
     int result = Guarded([&] {
-        return IM_SGISaveBands(temp.c_str(), &rec, bandRows, threads, read, compress, fileBits);
+        return tiff ? IM_TIFFSaveBands(temp.c_str(), &rec, bandRows, threads, read, compress,
+                                       fileBits)
+                    : IM_SGISaveBands(temp.c_str(), &rec, bandRows, threads, read, compress,
+                                      fileBits);
     });
     g_writing[0] = '\0';
     if (result == 0) {

@@ -122,10 +122,20 @@ int IM_Write(const char* file, int type, IMImageRecord* image);
 // were), and the result and supplemental message are those of the first band that failed.
 int IM_ReadRectThreads(const char* file, int type, IMImageRecord* image, int x, int y,
                        const IMRect* source, int threads);
+// The same, saying which rows of the frame are done as they are: `done(first, rows, band)` from
+// the thread that read them, for each band as it is finished (bands are read from the bottom
+// up, in more bands than the plain call cuts; `band` is the band's record, with the channels,
+// compression, file bits and buffer format the read found), and once for every row of the
+// frame when the read is over, whatever its result (with the whole record), so that a writer
+// waiting on rows never waits for ever.
+using IMRowsDone = std::function<void(int first, int rows, const IMImageRecord& band)>;
+int IM_ReadRectThreadsDone(const char* file, int type, IMImageRecord* image, int x, int y,
+                           const IMRect* source, int threads, const IMRowsDone& done);
 int IM_WriteRectThreads(const char* file, int type, IMImageRecord* image, const IMRect* rect,
                         int threads);
 // A copy of a source rectangle of one file into another on up to `threads` threads, where the
-// picture need not be read whole before it is written: an uncompressed SGI output from an input
+// picture need not be read whole before it is written: an uncompressed SGI output (two threads
+// or more) or a TIFF output (any number) from an input
 // that IM_ReadRectThreads reads in bands, no LUTs, no row wait. The file is byte for byte what
 // IM_ReadRectThreads of `source` into image (a record of the source's size, background off)
 // and IM_WriteRectThreads of the whole record write, after the read's compression is replaced

@@ -151,6 +151,12 @@ struct IMRowStore {
     int opaque;        // opaque alpha, already through the alpha LUT
 };
 int IM_StoreRow(const IMRowStore& s, int j, void* const rows[4], int start);
+// Whether the store takes 8-bit samples of three channels unchanged into an 8-bit RGB frame
+// (no LUT, no scaling); where it does, IM_StoreBytesRGB stores row j from three rows of the
+// file's own bytes, red, green and blue, woven into pixels in one pass, as IM_StoreRow stores
+// them widened to 16 bits.
+bool IM_StoresBytesRGB(const IMRowStore& s);
+void IM_StoreBytesRGB(const IMRowStore& s, int j, const uint8_t* const planes[3], int start);
 
 // The same from one row of interleaved 8-bit pixels of spp bytes, channel k at byte offsets[k]
 // of each pixel (red, green, blue, alpha; grey is channel 0), through the input LUTs. The store's
@@ -240,6 +246,13 @@ int IM_TIFFLoad(const char*, IMImageRecord*, int, int, const IMRect*);
 int IM_TIFFSave(const char*, IMImageRecord*, const IMRect*);
 int IM_TIFFCompress(int);
 int IM_TIFFBands(const char*, int*, int*);
+// A TIFF file written from a picture read band by band, as IM_SGISaveBands writes an SGI file:
+// the bands read ahead on the threads given (one: read and written in turn) into a ring of band
+// buffers while the caller's thread writes each in turn, the file byte for byte what reading the
+// picture whole and saving it writes. 0 when written, -1 when not (the file is then left for
+// the caller to remove).
+int IM_TIFFSaveBands(const char* file, IMImageRecord* image, int bandRows, int threads,
+                     const IMBandRead& read, int compress, int fileBits);
 int IM_TIFFMapRows(const char*, IMImageRecord*, int, int, const IMRect*, IMRowView*);
 int IM_WaveInfo(const char*, int*, int*, int*, int*, int*, int);
 int IM_WaveLoad(const char*, IMImageRecord*, int, int, const IMRect*);

@@ -89,7 +89,14 @@ int IM_SGILoad(const char* file, IMImageRecord* image, int sx, int sy, const IMR
     int fileFormat = ChannelFormat(nchan);
     if (image->channels == IM_CHAN_ASFILE && fileFormat >= 0) image->channels = int16_t(fileFormat);
 
-    std::vector<std::vector<uint16_t>> rows(size_t(nchan), std::vector<uint16_t>(im->xsize));
+    // The rows come in chunks of a few dozen, each channel's in one read (about 96 KB of the
+    // file a channel: the chunk's samples stay in the cache while they go to the frame).
+    const size_t width = im->xsize;
+    const int chunk =
+        std::clamp(int((size_t(96) << 10) / (width * platform::SGI_BPP(im->type))), 1, 64);
+    thread_local std::vector<uint16_t> samples;
+    samples.resize(size_t(nchan) * size_t(chunk) * width);
+    auto plane = [&](int c) { return samples.data() + size_t(c) * size_t(chunk) * width; };
     const uint16_t* luts[4];
     int lutResult =
         IM_MapBufsInit(InLut, std::max(IM_NumChans(image->channels), nchan), image->fileBits, luts);
@@ -99,26 +106,66 @@ int IM_SGILoad(const char* file, IMImageRecord* image, int sx, int sy, const IMR
         store.words[c] = luts[c] ? IM_MappedFmt(w, IM_BUF_WORDS_PLANAR) : w;
     store.opaque = IM_OpaqueAlphaMapped(w, luts[3], image->fileBits);
 
-    int result = 0;
-    void* rowPtrs[4] = {};
-    for (int c = 0; c < nchan; ++c)
-        rowPtrs[c] = rows[size_t(c)].data();
-    for (int j = 0; j < dest.height; ++j) {
-        int fileRow = sy + j;
-        for (int c = 0; c < nchan; ++c) {
-            if (platform::getrow(im, rows[size_t(c)].data(), unsigned(fileRow), unsigned(c)) < 0) {
-                IM_ErrorSupplementalSet("Could not read line %d of channel %d.", fileRow, c);
-                result = IM_ERR_READ;
-                break;
+    int result = 0, j0 = 0;
+    // Bytes of three channels that go to the frame unchanged are woven straight from the
+    // file's rows. A chunk that cannot be read goes on as 16-bit rows, which say where.
+    if (!platform::SGI_ISRLE(im->type) && platform::SGI_BPP(im->type) == 1 && nchan == 3 &&
+        IM_StoresBytesRGB(store)) {
+        thread_local std::vector<uint8_t> bytes;
+        bytes.resize(3 * size_t(chunk) * width);
+        uint8_t* planes[3];
+        for (int c = 0; c < 3; ++c)
+            planes[c] = bytes.data() + size_t(c) * size_t(chunk) * width;
+        for (; j0 < dest.height; j0 += chunk) {
+            const int k = std::min(chunk, dest.height - j0);
+            bool read = true;
+            for (int c = 0; c < 3 && read; ++c)
+                read = platform::readrows(im, planes[c], unsigned(sy + j0), unsigned(k),
+                                          unsigned(c)) >= 0;
+            if (!read) break;
+            for (int jj = 0; jj < k; ++jj) {
+                const uint8_t* rows[3] = {planes[0] + size_t(jj) * width,
+                                          planes[1] + size_t(jj) * width,
+                                          planes[2] + size_t(jj) * width};
+                IM_StoreBytesRGB(store, j0 + jj, rows, sx);
             }
-            IM_MapBufferWords(rows[size_t(c)].data(), im->xsize, luts[c]);
         }
-        if (result) break;
-        if (nchan == 2) {
-            result = IM_ERR_INTERNAL;
-            continue;
+    }
+    for (; j0 < dest.height && !result; j0 += chunk) {
+        const int k = std::min(chunk, dest.height - j0);
+        int good = k; // rows of the chunk read in every channel
+        for (int c = 0; c < nchan && good == k; ++c)
+            if (platform::getrows(im, plane(c), unsigned(sy + j0), unsigned(k), unsigned(c)) < 0)
+                good = -1;
+        if (good < 0) {
+            // Row by row, channel after channel, to the first that cannot be read.
+            good = k;
+            for (int jj = 0; jj < k && good == k; ++jj) {
+                for (int c = 0; c < nchan; ++c) {
+                    const int fileRow = sy + j0 + jj;
+                    if (platform::getrow(im, plane(c) + size_t(jj) * width, unsigned(fileRow),
+                                         unsigned(c)) < 0) {
+                        IM_ErrorSupplementalSet("Could not read line %d of channel %d.", fileRow,
+                                                c);
+                        result = IM_ERR_READ;
+                        good = jj;
+                        break;
+                    }
+                }
+            }
         }
-        if (int r = IM_StoreRow(store, j, rowPtrs, sx)) result = r;
+        for (int jj = 0; jj < good; ++jj) {
+            void* rowPtrs[4] = {};
+            for (int c = 0; c < nchan; ++c) {
+                rowPtrs[c] = plane(c) + size_t(jj) * width;
+                IM_MapBufferWords(static_cast<uint16_t*>(rowPtrs[c]), int(width), luts[c]);
+            }
+            if (nchan == 2) {
+                result = IM_ERR_INTERNAL;
+                continue;
+            }
+            if (int r = IM_StoreRow(store, j0 + jj, rowPtrs, sx)) result = r;
+        }
     }
     if (SetBackground) IM_FrameBackConst(image, dest);
     if (platform::iclose(im) != 0 && result == 0) result = IM_ERR_CLOSE;

@@ -375,14 +375,15 @@ TEST(ThreadTree, RunsEveryBodyOnceOnThreadsOfItsOwn) {
 }
 
 namespace {
-// What a copy in bands must write: the source read whole on one thread, then saved as SGI.
+// What a copy in bands must write: the source read whole on one thread, then saved.
 std::string CopiedWhole(const std::string& in, int type, const IMImageRecord& format,
-                        const IMRect& source, int compress, int fileBits, const std::string& out) {
+                        const IMRect& source, int compress, int fileBits, const std::string& out,
+                        int outType = IM_FILE_SGI) {
     Frame f(source.width, source.height, format.frameBits, format.channels);
     if (IM_ReadRect(in.c_str(), type, &f.rec, 0, 0, &source) != 0) return "read failed";
     if (compress >= -1) f.rec.compress = compress;
     f.rec.fileBits = fileBits;
-    if (IM_Write(out.c_str(), IM_FILE_SGI, &f.rec) != 0) return "write failed";
+    if (IM_Write(out.c_str(), outType, &f.rec) != 0) return "write failed";
     return ReadFile(out);
 }
 
@@ -399,8 +400,9 @@ std::vector<std::string> Names(const std::filesystem::path& dir) {
 TEST_F(ThreadedIo, CopiesInBandsWriteWhatReadingWholeWrites) {
     // Inputs read in bands (uncompressed TIFF of every depth and layout, verbatim and
     // run-length SGI), wide enough that a band is a few dozen rows and the threads take many
-    // bands each, ragged at the top; copied to SGI through channel and depth changes and
-    // source rectangles, on few and on many threads.
+    // bands each, ragged at the top; copied to SGI and to TIFF through channel and depth
+    // changes and source rectangles, on one (TIFF), few and many threads. Where the whole
+    // write refuses the record (TIFF of 16 bits from 8), so does the copy.
     struct Input {
         const char* name;
         int type, channels, frameBits, fileBits, compress, width, height;
@@ -436,28 +438,39 @@ TEST_F(ThreadedIo, CopiesInBandsWriteWhatReadingWholeWrites) {
         const std::string file = (dir / in.name).string();
         ASSERT_EQ(IM_Write(file.c_str(), in.type, &pic.rec), 0) << in.name;
         for (const Copy& c : copies) {
-            // A run-length input keeps its compression unless told: not a verbatim output.
-            if (in.compress == IM_COMPRESS_RLE && c.compress == -2) continue;
-            SCOPED_TRACE(std::string(in.name) + ", " + c.what);
-            const IMRect source = c.part ? IMRect{5, 3, in.width - 12, in.height - 40}
-                                         : IMRect{0, 0, in.width, in.height};
-            IMImageRecord format;
-            format.channels = int16_t(c.channels);
-            format.frameBits = c.frameBits;
-            format.width = int16_t(source.width);
-            format.height = int16_t(source.height);
-            const std::string want = CopiedWhole(file, in.type, format, source, c.compress,
-                                                 c.fileBits, (dir / "whole.sgi").string());
-            for (int threads : {2, 3, 16}) {
-                const std::string out = (dir / "bands.sgi").string();
-                IMImageRecord rec = format;
-                ASSERT_EQ(IM_CopyRectThreads(file.c_str(), in.type, &rec, &source, out.c_str(),
-                                             IM_FILE_SGI, c.compress, c.fileBits, threads),
-                          0)
-                    << threads << " threads";
-                EXPECT_TRUE(ReadFile(out) == want) << threads << " threads: the files differ";
-                EXPECT_EQ(rec.colour, nullptr);
-                EXPECT_NE(rec.channels, IM_CHAN_ASFILE);
+            for (int outType : {IM_FILE_SGI, IM_FILE_TIFF}) {
+                // A run-length input keeps its compression unless told: not a verbatim SGI output
+                // (a TIFF one is written PackBits, in bands as well).
+                const bool sgi = outType == IM_FILE_SGI;
+                if (sgi && in.compress == IM_COMPRESS_RLE && c.compress == -2) continue;
+                SCOPED_TRACE(std::string(in.name) + ", " + c.what + " to " + IM_TypeName(outType));
+                const IMRect source = c.part ? IMRect{5, 3, in.width - 12, in.height - 40}
+                                             : IMRect{0, 0, in.width, in.height};
+                IMImageRecord format;
+                format.channels = int16_t(c.channels);
+                format.frameBits = c.frameBits;
+                format.width = int16_t(source.width);
+                format.height = int16_t(source.height);
+                const std::string want =
+                    CopiedWhole(file, in.type, format, source, c.compress, c.fileBits,
+                                (dir / (sgi ? "whole.sgi" : "whole.tif")).string(), outType);
+                ASSERT_NE(want, "read failed");
+                for (int threads : {1, 2, 3, 16}) {
+                    if (sgi && threads == 1) continue;
+                    const std::string out = (dir / (sgi ? "bands.sgi" : "bands.tif")).string();
+                    IMImageRecord rec = format;
+                    const int r =
+                        IM_CopyRectThreads(file.c_str(), in.type, &rec, &source, out.c_str(),
+                                           outType, c.compress, c.fileBits, threads);
+                    if (want == "write failed") {
+                        EXPECT_EQ(r, -1) << threads << " threads";
+                        continue;
+                    }
+                    ASSERT_EQ(r, 0) << threads << " threads";
+                    EXPECT_TRUE(ReadFile(out) == want) << threads << " threads: the files differ";
+                    EXPECT_EQ(rec.colour, nullptr);
+                    EXPECT_NE(rec.channels, IM_CHAN_ASFILE);
+                }
             }
         }
     }
@@ -518,6 +531,15 @@ TEST_F(ThreadedIo, ACopyInBandsGivesUpWhereItCannotWriteWhatTheWholeReadWrites) 
                   -1);
         EXPECT_EQ(ReadFile(target), "left as it was");
         EXPECT_EQ(Names(dir.path()), before);
+        // A TIFF output gives up as well where the picture cannot be read in bands.
+        if (c.lut || c.type != IM_FILE_SGI) continue;
+        for (int threads : {1, c.threads}) {
+            EXPECT_EQ(IM_CopyRectThreads(c.in.c_str(), c.type, &rec, &c.source, target.c_str(),
+                                         IM_FILE_TIFF, c.compress, c.fileBits, threads),
+                      -1);
+            EXPECT_EQ(ReadFile(target), "left as it was");
+            EXPECT_EQ(Names(dir.path()), before);
+        }
     }
 }
 
@@ -538,21 +560,25 @@ TEST_F(ThreadedIo, ACopyInBandsWhoseWriteFailsStopsEveryReaderAndLeavesNoFile) {
     limit.rlim_cur = 1 << 20;
     auto* xfsz = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    for (int threads : {2, 5, 16}) {
-        auto copy = std::async(std::launch::async, [&] {
-            IMImageRecord rec;
-            rec.width = 2100;
-            rec.height = 500;
-            const IMRect all{0, 0, 2100, 500};
-            return IM_CopyRectThreads(in.c_str(), IM_FILE_TIFF, &rec, &all, out.c_str(),
-                                      IM_FILE_SGI, -2, 8, threads);
-        });
-        if (copy.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-            ADD_FAILURE() << "the copy waits for ever on " << threads << " threads";
-            std::_Exit(1);
+    const std::string tif = (dir / "out.tif").string();
+    for (int outType : {IM_FILE_SGI, IM_FILE_TIFF})
+        for (int threads : {1, 2, 5, 16}) {
+            if (outType == IM_FILE_SGI && threads == 1) continue;
+            auto copy = std::async(std::launch::async, [&] {
+                IMImageRecord rec;
+                rec.width = 2100;
+                rec.height = 500;
+                const IMRect all{0, 0, 2100, 500};
+                return IM_CopyRectThreads(in.c_str(), IM_FILE_TIFF, &rec, &all,
+                                          outType == IM_FILE_SGI ? out.c_str() : tif.c_str(),
+                                          outType, -2, 8, threads);
+            });
+            if (copy.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+                ADD_FAILURE() << "the copy waits for ever on " << threads << " threads";
+                std::_Exit(1);
+            }
+            EXPECT_EQ(copy.get(), -1) << IM_TypeName(outType) << ", " << threads << " threads";
         }
-        EXPECT_EQ(copy.get(), -1) << threads << " threads";
-    }
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, xfsz);
     EXPECT_EQ(Names(dir.path()), before);

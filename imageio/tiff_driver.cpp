@@ -7,12 +7,16 @@
 #include "platform/freshfile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <new>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -653,118 +657,276 @@ int IM_TIFFMapRows(const char* file, IMImageRecord* image, int sx, int sy, const
     return Load(file, image, sx, sy, dest, view);
 }
 
-int IM_TIFFSave(const char* file, IMImageRecord* image, const IMRect* rect) {
-    InstallHandlers();
-    // 12-bit frames are written as 16-bit samples (the value in the top 12 bits), 8-bit frames
-    // as bytes.
-    if (image->fileBits == 0) image->fileBits = image->frameBits == 12 ? 16 : 8;
-    if (image->fileBits != 8 && !(image->fileBits == 16 && image->frameBits == 12))
-        return IM_ERR_BITS;
-    const bool words = image->fileBits == 16;
-    uint32_t w = IM_BufFmtDefine(image, 0);
-    image->bufFmt = w;
-    int spp, photo;
-    switch (image->channels) {
-    case IM_CHAN_BW:
-        spp = 1;
-        photo = PHOTOMETRIC_MINISBLACK;
-        break;
-    case IM_CHAN_RGB:
-        spp = 3;
-        photo = PHOTOMETRIC_RGB;
-        break;
-    case IM_CHAN_RGBA:
-        spp = 4;
-        photo = PHOTOMETRIC_RGB;
-        break;
-    default:
-        return IM_ERR_CHANNELS;
-    }
-    int comp;
-    switch (image->compress) {
-    case IM_COMPRESS_DEF:
-    case IM_COMPRESS_NONE:
-        comp = COMPRESSION_NONE;
-        break;
-    case IM_COMPRESS_RLE:
-        comp = COMPRESSION_PACKBITS;
-        break;
-    case IM_COMPRESS_LZW:
-        comp = COMPRESSION_LZW;
-        break;
-    default:
-        return IM_ERR_COMPRESS;
-    }
+namespace {
+
+// A TIFF file being written row by row: opened with the record's channels, depth and
+// compression, then each file row made from a row of a frame (the save's rows from the frame
+// saved, a band copy's from each band's own rows).
+struct TiffWriter {
     TiffOut out;
-    out.fd = platform::OpenFresh(file);
-    if (out.fd < 0) return IM_ERR_OPEN;
-    TIFF* t = TIFFClientOpen(file, "w", &out, TiffOut::Read, TiffOut::Write, TiffOut::Seek,
-                             TiffOut::Close, TiffOut::Size, TiffOut::Map, TiffOut::Unmap);
-    if (!t) {
-        ::close(out.fd);
-        return IM_ERR_OPEN;
+    TIFF* t = nullptr;
+    int spp = 0, right = 0, left = 0, lutResult = 0;
+    bool words = false, plainCopy = false, raw = false;
+    uint32_t w = 0, wl = 0;
+    const uint16_t* luts[4] = {};
+    std::vector<uint8_t> scan;
+
+    TiffWriter() = default;
+    TiffWriter(const TiffWriter&) = delete;
+    TiffWriter& operator=(const TiffWriter&) = delete;
+    ~TiffWriter() {
+        if (t) TIFFClose(t);
     }
-    TiffCloser closer{t};
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photo);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spp);
-    if (spp == 4) {
-        // The fourth sample is alpha, not premultiplied into the colour: without the tag other
-        // readers take it for an unknown extra sample.
-        const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
-        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+
+    // 0, or the code the save gives. The record's file bits are set as the save sets them.
+    int Open(const char* file, IMImageRecord* image, int width, int height) {
+        // 12-bit frames are written as 16-bit samples (the value in the top 12 bits), 8-bit
+        // frames as bytes.
+        if (image->fileBits == 0) image->fileBits = image->frameBits == 12 ? 16 : 8;
+        if (image->fileBits != 8 && !(image->fileBits == 16 && image->frameBits == 12))
+            return IM_ERR_BITS;
+        words = image->fileBits == 16;
+        w = IM_BufFmtDefine(image, 0);
+        image->bufFmt = w;
+        int photo;
+        switch (image->channels) {
+        case IM_CHAN_BW:
+            spp = 1;
+            photo = PHOTOMETRIC_MINISBLACK;
+            break;
+        case IM_CHAN_RGB:
+            spp = 3;
+            photo = PHOTOMETRIC_RGB;
+            break;
+        case IM_CHAN_RGBA:
+            spp = 4;
+            photo = PHOTOMETRIC_RGB;
+            break;
+        default:
+            return IM_ERR_CHANNELS;
+        }
+        int comp;
+        switch (image->compress) {
+        case IM_COMPRESS_DEF:
+        case IM_COMPRESS_NONE:
+            comp = COMPRESSION_NONE;
+            break;
+        case IM_COMPRESS_RLE:
+            comp = COMPRESSION_PACKBITS;
+            break;
+        case IM_COMPRESS_LZW:
+            comp = COMPRESSION_LZW;
+            break;
+        default:
+            return IM_ERR_COMPRESS;
+        }
+        out.fd = platform::OpenFresh(file);
+        if (out.fd < 0) return IM_ERR_OPEN;
+        t = TIFFClientOpen(file, "w", &out, TiffOut::Read, TiffOut::Write, TiffOut::Seek,
+                           TiffOut::Close, TiffOut::Size, TiffOut::Map, TiffOut::Unmap);
+        if (!t) {
+            ::close(out.fd);
+            out.fd = -1;
+            return IM_ERR_OPEN;
+        }
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photo);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spp);
+        if (spp == 4) {
+            // The fourth sample is alpha, not premultiplied into the colour: without the tag
+            // other readers take it for an unknown extra sample.
+            const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+            TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+        }
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(height));
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, words ? 16 : 8);
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(t, TIFFTAG_COMPRESSION, comp);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 1);
+        TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_BOTLEFT);
+        scan.resize(size_t(width) * size_t(spp) * (words ? 2 : 1));
+        lutResult = IM_MapBufsInit(OutLut, spp, IM_OutLutBits(w), luts);
+        uint32_t layout = words      ? (spp == 1 ? IM_BUF_WORDS_PLANAR : IM_BUF_WORDS_INTERLEAVED)
+                          : spp == 1 ? IM_BUF_BYTES_PLANAR
+                                     : IM_BUF_BYTES_INTERLEAVED;
+        wl = IM_BufFmtWithLayout(w, layout);
+        right = IM_BufFmtToFileShiftRight(w);
+        left = IM_BufFmtToFileShiftLeft(w);
+        plainCopy = !words && spp == 3 && IM_BufFmtKind(w) == IM_BUF_KIND8 && !luts[0] &&
+                    !luts[1] && !luts[2];
+        // Uncompressed, a strip of one row is the row itself: handed to libtiff as it stands,
+        // without its copy into the strip buffer (the file is the same), and on to the file
+        // without a copy into the gathered writes.
+        raw = comp == COMPRESSION_NONE;
+        return 0;
     }
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(rect->width));
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(rect->height));
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, words ? 16 : 8);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, comp);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 1);
-    TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_BOTLEFT);
-    std::vector<uint8_t> scan(size_t(rect->width) * size_t(spp) * (words ? 2 : 1));
-    const uint16_t* luts[4];
-    int lutResult = IM_MapBufsInit(OutLut, spp, IM_OutLutBits(w), luts);
-    uint32_t layout = words      ? (spp == 1 ? IM_BUF_WORDS_PLANAR : IM_BUF_WORDS_INTERLEAVED)
-                      : spp == 1 ? IM_BUF_BYTES_PLANAR
-                                 : IM_BUF_BYTES_INTERLEAVED;
-    uint32_t wl = IM_BufFmtWithLayout(w, layout);
-    int right = IM_BufFmtToFileShiftRight(w), left = IM_BufFmtToFileShiftLeft(w);
-    const bool plainCopy =
-        !words && spp == 3 && IM_BufFmtKind(w) == IM_BUF_KIND8 && !luts[0] && !luts[1] && !luts[2];
-    // Uncompressed, a strip of one row is the row itself: handed to libtiff as it stands,
-    // without its copy into the strip buffer (the file is the same), and on to the file
-    // without a copy into the gathered writes.
-    const bool raw = comp == COMPRESSION_NONE;
-    if (plainCopy && raw) {
-        out.stableFrom = static_cast<const uint8_t*>(image->colour);
-        out.stableTo = out.stableFrom + size_t(image->width) * size_t(image->height) * 3;
+
+    // Rows of `image` that stay as they are until Flush: gathered by reference.
+    void Stable(const IMImageRecord& image) {
+        if (plainCopy && raw) {
+            out.stableFrom = static_cast<const uint8_t*>(image.colour);
+            out.stableTo = out.stableFrom + size_t(image.width) * size_t(image.height) * 3;
+        }
     }
-    for (int i = 0; i < rect->height; ++i) {
-        IM_WaitForRow(rect->y + i);
+    void Flush() {
+        out.flush();
+        out.bufAt = out.pos;
+    }
+
+    // File row i from row j of rect in image; false when the write failed.
+    bool Row(int i, const IMImageRecord& image, const IMRect& rect, int j) {
         if (plainCopy) { // 8-bit RGB frames are already TIFF's pixels
-            const uint8_t* row =
-                static_cast<const uint8_t*>(image->colour) +
-                ((size_t(rect->y) + i) * size_t(image->width) + size_t(rect->x)) * 3;
-            if (raw) {
-                if (TIFFWriteRawStrip(t, uint32_t(i), const_cast<uint8_t*>(row),
-                                      tmsize_t(scan.size())) < 0)
-                    return IM_ERR_WRITE;
-                continue;
-            }
+            const uint8_t* row = static_cast<const uint8_t*>(image.colour) +
+                                 ((size_t(rect.y) + j) * size_t(image.width) + size_t(rect.x)) * 3;
+            if (raw)
+                return TIFFWriteRawStrip(t, uint32_t(i), const_cast<uint8_t*>(row),
+                                         tmsize_t(scan.size())) >= 0;
             std::memcpy(scan.data(), row, scan.size());
         }
         for (int c = 0; c < spp && !plainCopy; ++c) {
-            const void* buf = c == 3 ? image->alpha : image->colour;
+            const void* buf = c == 3 ? image.alpha : image.colour;
             int sample = c == 3 ? IM_BufFmtAlphaChan(w) : c;
-            IM_FrameToFile(wl, right, left, i, buf, image->width, *rect, sample, 3, scan.data(), c,
+            IM_FrameToFile(wl, right, left, j, buf, image.width, rect, sample, 3, scan.data(), c,
                            spp, luts[c]);
         }
-        if ((raw ? TIFFWriteRawStrip(t, uint32_t(i), scan.data(), tmsize_t(scan.size()))
-                 : TIFFWriteScanline(t, scan.data(), uint32_t(i), 0)) < 0)
-            return IM_ERR_WRITE;
+        return (raw ? TIFFWriteRawStrip(t, uint32_t(i), scan.data(), tmsize_t(scan.size()))
+                    : TIFFWriteScanline(t, scan.data(), uint32_t(i), 0)) >= 0;
     }
-    closer.t = nullptr;
-    bool ok = TIFFFlush(t) == 1;
-    TIFFClose(t);
-    if (!ok || out.failed) return IM_ERR_WRITE;
-    return lutResult;
+
+    // 0, or the write's code; the LUT result when nothing failed.
+    int Close() {
+        TIFF* tt = t;
+        t = nullptr;
+        bool ok = TIFFFlush(tt) == 1;
+        TIFFClose(tt);
+        if (!ok || out.failed) return IM_ERR_WRITE;
+        return lutResult;
+    }
+};
+
+} // namespace
+
+int IM_TIFFSave(const char* file, IMImageRecord* image, const IMRect* rect) {
+    InstallHandlers();
+    TiffWriter tw;
+    if (int r = tw.Open(file, image, rect->width, rect->height)) return r;
+    tw.Stable(*image);
+    for (int i = 0; i < rect->height; ++i) {
+        IM_WaitForRow(rect->y + i);
+        if (!tw.Row(i, *image, *rect, i)) return IM_ERR_WRITE;
+    }
+    return tw.Close();
+}
+
+int IM_TIFFSaveBands(const char* file, IMImageRecord* image, int bandRows, int threads,
+                     const IMBandRead& read, int compress, int fileBits) {
+    InstallHandlers();
+    if (!image || image->width < 1 || image->height < 1 || bandRows < 1 || threads < 1) return -1;
+    const int height = image->height, bands = (height + bandRows - 1) / bandRows;
+    const IMImageRecord format = *image;
+    const size_t bandBytes =
+        size_t(image->width) * 3 * (format.frameBits == 8 ? 1 : 2) * size_t(bandRows);
+    // A ring of bands: the threads read the bands ahead into the free ones while this thread
+    // writes each in turn, from the bottom up, as the plain save does.
+    struct Band {
+        std::vector<uint8_t> colour, alpha;
+        IMImageRecord rec{};
+        int index = -1; // the band the buffers hold, once read
+        bool failed = false;
+    };
+    const int slots = std::min(bands, threads + 1);
+    std::vector<Band> ring(static_cast<size_t>(slots));
+    std::mutex lock;
+    std::condition_variable changed;
+    int written = 0; // bands written
+    bool stop = false;
+    std::atomic<int> next{1};
+    auto readBand = [&](int k, Band& b, bool alpha) {
+        if (b.colour.empty()) b.colour.resize(bandBytes);
+        if (alpha && b.alpha.empty()) b.alpha.resize(bandBytes);
+        const int first = k * bandRows;
+        b.rec = format;
+        b.rec.colour = b.colour.data();
+        b.rec.alpha = b.alpha.empty() ? nullptr : b.alpha.data();
+        b.rec.height = int16_t(std::min(bandRows, height - first));
+        b.failed = read(first, b.rec.height, &b.rec) != 0;
+    };
+    // The first band says what the picture holds, before the file is made.
+    if (!ring.empty()) {
+        try {
+            readBand(0, ring[0], true);
+        } catch (const std::bad_alloc&) {
+            return -1;
+        }
+    }
+    if (ring.empty() || ring[0].failed) return -1;
+    ring[0].index = 0;
+    IMImageRecord out = ring[0].rec;
+    out.width = image->width;
+    out.height = int16_t(height);
+    if (compress >= -1) out.compress = compress;
+    out.fileBits = fileBits;
+    const bool alpha = out.channels == IM_CHAN_RGBA;
+    TiffWriter tw;
+    if (tw.Open(file, &out, out.width, height) != 0) return -1;
+    auto work = [&] {
+        try {
+            for (int k; (k = next.fetch_add(1)) < bands;) {
+                Band& b = ring[size_t(k % slots)];
+                {
+                    std::unique_lock<std::mutex> hold(lock);
+                    changed.wait(hold, [&] { return stop || written > k - slots; });
+                    if (stop) return;
+                }
+                readBand(k, b, alpha);
+                std::lock_guard<std::mutex> hold(lock);
+                b.index = k;
+                if (b.failed) stop = true;
+                changed.notify_all();
+            }
+        } catch (const std::bad_alloc&) {
+            std::lock_guard<std::mutex> hold(lock);
+            stop = true;
+            changed.notify_all();
+        }
+    };
+    bool ok = true;
+    {
+        IMThreadTree readers(std::min(threads - 1, bands - 1), [&](int) { work(); });
+        if (threads > 1 && bands > 1 && !readers.Started()) ok = false;
+        const bool alone = threads == 1 || bands == 1;
+        for (int k = 0; k < bands && ok; ++k) {
+            Band& b = ring[size_t(k % slots)];
+            if (alone && k > 0) {
+                readBand(k, b, alpha);
+                b.index = k;
+            } else {
+                std::unique_lock<std::mutex> hold(lock);
+                changed.wait(hold, [&] { return stop || b.index == k; });
+                if (b.index != k) ok = false;
+            }
+            if (!ok || b.failed) {
+                ok = false;
+                break;
+            }
+            const IMRect rect{0, 0, out.width, b.rec.height};
+            tw.Stable(b.rec);
+            for (int j = 0; j < b.rec.height && ok; ++j)
+                ok = tw.Row(k * bandRows + j, b.rec, rect, j);
+            tw.Flush(); // the band's buffers go back to the readers
+            if (tw.out.failed) ok = false;
+            std::lock_guard<std::mutex> hold(lock);
+            written = k + 1;
+            changed.notify_all();
+        }
+        if (!ok) {
+            std::lock_guard<std::mutex> hold(lock);
+            stop = true;
+            changed.notify_all();
+        }
+        readers.Join();
+    }
+    if (tw.Close() != 0 || !ok) return -1;
+    *image = out;
+    return 0;
 }

@@ -57,6 +57,42 @@ bool WriteAt(int fd, const void* from, size_t n, uint64_t at) {
 
 constexpr size_t kWriteBuffer = 1 << 20;
 
+// The loops over whole rows of samples are built for AVX2 and for the baseline, the one the
+// processor runs chosen when the program loads, and vectorised: the build's -O2 leaves them
+// scalar, and they are most of what a verbatim read's or write's threads do. Clang (the fuzzing
+// builds) builds the baseline only.
+#if defined(__clang__)
+#define SGI_ROWS
+#else
+#define SGI_ROWS __attribute__((target_clones("avx2", "default"), optimize("tree-vectorize")))
+#endif
+
+// n samples of a verbatim file (bytes, or big-endian words) as 16-bit samples.
+SGI_ROWS void WidenBytes(const uint8_t* __restrict p, size_t n, uint16_t* __restrict v) {
+    for (size_t i = 0; i < n; ++i)
+        v[i] = p[i];
+}
+SGI_ROWS void SwapWords(const uint8_t* __restrict p, size_t n, uint16_t* __restrict v) {
+    for (size_t i = 0; i < n; ++i)
+        v[i] = uint16_t(p[2 * i] << 8 | p[2 * i + 1]);
+}
+void Unpack(const uint8_t* p, size_t n, unsigned bpc, uint16_t* v) {
+    if (bpc == 1)
+        WidenBytes(p, n, v);
+    else
+        SwapWords(p, n, v);
+}
+
+// Where the coded row r of a run-length file lies, checked against the file: false for a row
+// whose table entries point outside the file or give it more bytes than any row can take.
+bool CodedRow(const SgiImage* im, size_t r, uint64_t* start, uint64_t* len) {
+    const unsigned bpc = SGI_BPP(im->type), n = im->xsize;
+    *start = im->starts[r];
+    *len = im->lengths[r];
+    return *start >= SGI_HEADER_SIZE && *len != 0 && *start <= im->fileSize &&
+           *len <= im->fileSize - *start && *len <= SgiRleBound(n, bpc) + 2 * size_t(n);
+}
+
 bool Flush(SgiImage* im) {
     if (im->out.empty()) return true;
     bool ok = WriteAt(im->fd, im->out.data(), im->out.size(), im->outAt);
@@ -265,23 +301,62 @@ int getrow(SgiImage* im, uint16_t* buffer, unsigned y, unsigned z) {
     unsigned bpc = SGI_BPP(im->type), n = im->xsize;
     size_t r = size_t(z) * im->ysize + y;
     if (SGI_ISRLE(im->type)) {
-        uint64_t start = im->starts[r], len = im->lengths[r];
-        if (start < SGI_HEADER_SIZE || len == 0 || start > im->fileSize ||
-            len > im->fileSize - start || len > SgiRleBound(n, bpc) + 2 * size_t(n))
-            return -1;
+        uint64_t start, len;
+        if (!CodedRow(im, r, &start, &len)) return -1;
         if (im->io.size() < len) im->io.resize(len);
         if (!ReadAt(im->fd, im->io.data(), len, start)) return -1;
         return SgiRleDecode(im->io.data(), len, bpc, buffer, n) ? int(n) : -1;
     }
     uint64_t at = SGI_HEADER_SIZE + uint64_t(r) * n * bpc;
     if (!ReadAt(im->fd, im->io.data(), size_t(n) * bpc, at)) return -1;
-    const uint8_t* p = im->io.data();
-    if (bpc == 1) {
-        for (unsigned i = 0; i < n; ++i)
-            buffer[i] = p[i];
-    } else {
-        for (unsigned i = 0; i < n; ++i)
-            buffer[i] = uint16_t(p[2 * i] << 8 | p[2 * i + 1]);
+    Unpack(im->io.data(), n, bpc, buffer);
+    return int(n);
+}
+
+int readrows(SgiImage* im, uint8_t* bytes, unsigned y, unsigned count, unsigned z) {
+    if (!im || im->writing || SGI_ISRLE(im->type) || y >= im->ysize || count > im->ysize - y ||
+        z >= im->zsize)
+        return -1;
+    const unsigned bpc = SGI_BPP(im->type), n = im->xsize;
+    const uint64_t at = SGI_HEADER_SIZE + (uint64_t(z) * im->ysize + y) * n * bpc;
+    return ReadAt(im->fd, bytes, size_t(count) * n * bpc, at) ? int(n) : -1;
+}
+
+int getrows(SgiImage* im, uint16_t* buffer, unsigned y, unsigned count, unsigned z) {
+    if (!im || im->writing || y >= im->ysize || count > im->ysize - y || z >= im->zsize) return -1;
+    const unsigned bpc = SGI_BPP(im->type), n = im->xsize;
+    const size_t first = size_t(z) * im->ysize + y;
+    if (!SGI_ISRLE(im->type)) {
+        const size_t bytes = size_t(count) * n * bpc;
+        if (im->io.size() < bytes) im->io.resize(bytes);
+        if (!ReadAt(im->fd, im->io.data(), bytes, SGI_HEADER_SIZE + uint64_t(first) * n * bpc))
+            return -1;
+        Unpack(im->io.data(), size_t(count) * n, bpc, buffer);
+        return int(n);
+    }
+    // The span of the file that holds every coded row asked for: read at once when it holds
+    // little else (as a file written row after row has it), else row by row.
+    uint64_t lo = UINT64_MAX, hi = 0, coded = 0;
+    for (size_t r = first; r < first + count; ++r) {
+        uint64_t start, len;
+        if (!CodedRow(im, r, &start, &len)) return -1;
+        lo = std::min(lo, start);
+        hi = std::max(hi, start + len);
+        coded += len;
+    }
+    const uint64_t span = count ? hi - lo : 0;
+    if (span > 2 * coded + (64 << 10) || span > (uint64_t(64) << 20)) {
+        for (unsigned k = 0; k < count; ++k)
+            if (getrow(im, buffer + size_t(k) * n, y + k, z) < 0) return -1;
+        return int(n);
+    }
+    if (im->io.size() < span) im->io.resize(size_t(span));
+    if (count && !ReadAt(im->fd, im->io.data(), size_t(span), lo)) return -1;
+    for (unsigned k = 0; k < count; ++k) {
+        const uint64_t start = im->starts[first + k], len = im->lengths[first + k];
+        if (!SgiRleDecode(im->io.data() + (start - lo), size_t(len), bpc, buffer + size_t(k) * n,
+                          n))
+            return -1;
     }
     return int(n);
 }
@@ -312,15 +387,7 @@ void RangeOf(const uint16_t* v, size_t n, unsigned bpc, int32_t* min, int32_t* m
 }
 
 // n samples packed as a verbatim file holds them (bytes, or big-endian words) and their range
-// taken in the same pass, each sample read once. Built for AVX2 and for the baseline, the one
-// the processor runs chosen when the program loads, and vectorised: the build's -O2 leaves the
-// loops scalar, and the packing is most of what a verbatim write's threads do. Clang (the
-// fuzzing builds) builds the baseline only.
-#if defined(__clang__)
-#define SGI_ROWS
-#else
-#define SGI_ROWS __attribute__((target_clones("avx2", "default"), optimize("tree-vectorize")))
-#endif
+// taken in the same pass, each sample read once.
 SGI_ROWS void PackBytes(const uint16_t* __restrict v, size_t n, uint8_t* __restrict p, unsigned* lo,
                         unsigned* hi) {
     uint8_t l = 0xff, h = 0;

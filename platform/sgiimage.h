@@ -61,6 +61,17 @@ SgiImage* iopen(const char* file, const char* mode, unsigned type = 0, unsigned 
 // (out of range, short file, bad run-length data).
 int getrow(SgiImage* image, uint16_t* buffer, unsigned y, unsigned z);
 
+// Reads count rows of channel z from row y up into count x xsize samples, one row after
+// another, as getrow reads each: the rows of a verbatim file in one read, the coded rows of a
+// run-length file in one read wherever they lie together. xsize, or −1 when a row cannot be
+// read (the rows before it are then in the buffer).
+int getrows(SgiImage* image, uint16_t* buffer, unsigned y, unsigned count, unsigned z);
+
+// The bytes of count rows of channel z from row y up of a verbatim file, as the file holds them
+// (xsize x bytes per sample a row, words big-endian), in one read into bytes. xsize, or −1 for
+// a run-length file or a row that cannot be read.
+int readrows(SgiImage* image, uint8_t* bytes, unsigned y, unsigned count, unsigned z);
+
 // Writes row y of channel z from xsize samples (values above the sample size are cut); returns
 // xsize, or −1 on a write failure.
 int putrow(SgiImage* image, const uint16_t* buffer, unsigned y, unsigned z);

@@ -10,7 +10,8 @@
       extent FILE SIZE                   the largest width or height of the mesh
     meshcoons.py bench FILE N S T  writes a lattice of N x N curved patches to FILE and times
                                    numpy's vectorised float32 Coons grids of S x T points of
-                                   every patch (one line: the best of three, in seconds)
+                                   every patch, 64 patches a step (one line: the best of
+                                   three, in seconds)
 """
 import os
 import sys
@@ -38,6 +39,37 @@ def coons(m, c, r, S, T, dtype=float):
     q2 = C[3] + A * (C[2] - C[3])
     g = (L + A * (R - L)) + (bot[None] + B * (top[None] - bot[None])) - (q + B * (q2 - q))
     g[..., 2] = (L[..., 2] + A[..., 0] * (R[..., 2] - L[..., 2]))
+    return g
+
+
+def bezier_many(ctrl, t):
+    """The curves of many splines at the parameters t: (splines, len(t), 3), in float32."""
+    p0, t0, t1, p3 = ctrl
+    t = t[None, :, None]
+    u = 1 - t
+    xy = (u ** 3 * p0[:, None, :2] + 3 * t * u * u * t0[:, None] + 3 * t * t * u * t1[:, None] +
+          t ** 3 * p3[:, None, :2])
+    z = p0[:, None, 2:] + t * (p3[:, None, 2:] - p0[:, None, 2:])
+    return np.concatenate([xy, z], -1)
+
+
+def coons_many(ctrl, corners, which, S, T):
+    """coons for the patches `which` selects at once: their edges' control points (left,
+    right, bottom, top: each p0, t0, t1, p3 arrays over the patches) and corners (four arrays
+    of points), every step vectorised over the patches as well as the grid."""
+    a = (np.arange(S) / (S - 1)).astype(np.float32)
+    b = (np.arange(T) / (T - 1)).astype(np.float32)
+    left, right, bot, top = (bezier_many(tuple(x[which] for x in c), t)
+                             for c, t in zip(ctrl, (b, b, a, a)))
+    C = [c[which][:, None, None, :] for c in corners]
+    A = a[None, None, :, None]
+    B = b[None, :, None, None]
+    L, R = left[:, :, None, :], right[:, :, None, :]
+    bot, top = bot[:, None], top[:, None]
+    q = C[0] + A * (C[1] - C[0])
+    q2 = C[3] + A * (C[2] - C[3])
+    g = (L + A * (R - L)) + (bot + B * (top - bot)) - (q + B * (q2 - q))
+    g[..., 2] = L[..., 2] + A[..., 0] * (R[..., 2] - L[..., 2])
     return g
 
 
@@ -269,11 +301,23 @@ def main():
         cols, S, T = int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
         m = Lattice(cols, cols, True)
         m.write(sys.argv[2])
+        patches = list(m.patch)
+        edges = [np.array([m.control(*k) for k in keys], dtype=object) for keys in (
+            [(c, r, 0) for c, r in patches], [(c + 1, r, 0) for c, r in patches],
+            [(c, r, 1) for c, r in patches], [(c, r + 1, 1) for c, r in patches])]
+        ctrl = [tuple(np.array([e[i] for e in side], np.float32) for i in range(4))
+                for side in edges]
+        corners = [np.array([m.vertex[(c + dc, r + dr)][1] for c, r in patches], np.float32)
+                   for dc, dr in ((0, 0), (1, 0), (1, 1), (0, 1))]
+        # The batched grids are the per-patch ones (a few checked before the timing).
+        first = coons_many(ctrl, corners, slice(0, 4), S, T)
+        for n in range(4):
+            assert np.allclose(first[n], coons(m, *patches[n], S, T, np.float32), atol=1e-4)
         best = None
         for _ in range(3):
             start = time.perf_counter()
-            for (c, r) in m.patch:
-                coons(m, c, r, S, T, np.float32)
+            for g in range(0, len(patches), 64):
+                coons_many(ctrl, corners, slice(g, g + 64), S, T)
             elapsed = time.perf_counter() - start
             best = elapsed if best is None else min(best, elapsed)
         print(best)

@@ -21,6 +21,7 @@
 #include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -194,7 +195,8 @@ int zoomqual_check(const char* s) {
 // Whether the read stopped before the whole picture was in.
 bool g_readShort = false;
 
-void read_report(int code) {
+// The read's message: the library's, or `said` where the read ran on another thread.
+void read_report(int code, const char* said = nullptr) {
     if (code == 0) return;
     if (code == IM_ERR_EMPTY) {
         std::fprintf(stderr, "No image created.  (Parameters result in NULL input image.)\n");
@@ -205,7 +207,7 @@ void read_report(int code) {
         return;
     }
     const char* text = IM_ErrorStr(code);
-    if (const char* more = IM_ErrorSupplemental())
+    if (const char* more = said ? (said[0] ? said : nullptr) : IM_ErrorSupplemental())
         std::fprintf(stderr, "Warning:  Error trying to read image: %s.  %s\n", text ? text : "",
                      more);
     else
@@ -354,6 +356,33 @@ int ReadAll(const char* file, int type, IMImageRecord* rec, int x, int y, const 
         r = IM_ReadRect(file, type, rec, x, y, src);
     }
     return r;
+}
+
+// The rows of a picture being read on other threads while it is written: before the write
+// takes a row it waits for the read to have done it. The first band done says what the read
+// found (channels, compression, depths), which the write needs before it starts.
+struct RowsRead {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<char> done; // per frame row
+    bool any = false;
+    IMImageRecord found{};
+    void Done(int first, int rows, const IMImageRecord& band) {
+        std::lock_guard<std::mutex> hold(lock);
+        for (int r = std::max(first, 0); r < first + rows && r < int(done.size()); ++r)
+            done[size_t(r)] = 1;
+        if (!any) found = band;
+        any = true;
+        changed.notify_all();
+    }
+};
+RowsRead* g_read = nullptr;
+
+void WaitForReadRow(int row) {
+    RowsRead& m = *g_read;
+    std::unique_lock<std::mutex> hold(m.lock);
+    m.changed.wait(hold,
+                   [&] { return row < 0 || row >= int(m.done.size()) || m.done[size_t(row)]; });
 }
 
 // A mapped input file cut short by another program while it is resized: its missing pages
@@ -605,8 +634,61 @@ int main(int argc, char** argv) {
         rec.height = int16_t(dh);
         IM_Read_BackgroundON(bg[0], bg[1], bg[2], bg[3]);
         IMRect src{ox, oy, sw, sh};
-        read_report(ReadAll(infile, inFormat, &rec, (dw - sw) / 2, (dh - sh) / 2, &src, procs,
-                            colour, alpha));
+        const int x = (dw - sw) / 2, y = (dh - sh) / 2;
+        if (procs > 1) {
+            // The file is written as its rows come in, from the bottom up, while the other
+            // processors read the bands above. Should the read fail, the picture is read again
+            // as one processor reads it and written again, so that the file is the same
+            // whatever the processors.
+            RowsRead read;
+            read.done.assign(size_t(dh), 0);
+            g_read = &read;
+            IMImageRecord reading = rec;
+            int got = 0;
+            char message[256] = "";
+            std::thread reader([&] {
+                got = IM_ReadRectThreadsDone(infile, inFormat, &reading, x, y, &src, procs - 1,
+                                             [&](int first, int rows, const IMImageRecord& band) {
+                                                 read.Done(first, rows, band);
+                                             });
+                if (const char* more = IM_ErrorSupplemental())
+                    std::snprintf(message, sizeof message, "%s", more);
+            });
+            {
+                std::unique_lock<std::mutex> hold(read.lock);
+                read.changed.wait(hold, [&] { return read.any; });
+                rec.channels = read.found.channels;
+                rec.compress = read.found.compress;
+                rec.fileBits = read.found.fileBits;
+                rec.bufFmt = read.found.bufFmt;
+            }
+            IMImageRecord out = rec;
+            if (compress >= -1) out.compress = compress;
+            out.fileBits = ebits;
+            IMRect all{0, 0, dw, dh};
+            IM_Write_RowWait(WaitForReadRow);
+            int written = IM_WriteRectThreads(outfile, outFormat, &out, &all, procs);
+            IM_Write_RowWait(nullptr);
+            reader.join();
+            rec.channels = reading.channels;
+            rec.compress = reading.compress;
+            rec.fileBits = reading.fileBits;
+            rec.bufFmt = reading.bufFmt;
+            if (got != 0 && got != IM_WARN_LUTSHORT && got != IM_WARN_LUTCOUNT) {
+                colour.clear();
+                alpha.clear();
+                read_report(IM_ReadRect(infile, inFormat, &rec, x, y, &src));
+                out = rec;
+                if (compress >= -1) out.compress = compress;
+                out.fileBits = ebits;
+                written = IM_WriteRectThreads(outfile, outFormat, &out, &all, procs);
+            } else {
+                read_report(got, message);
+            }
+            write_report(written, out.compress, outFormat);
+            return g_readShort ? 2 : 0;
+        }
+        read_report(ReadAll(infile, inFormat, &rec, x, y, &src, procs, colour, alpha));
     } else {
         float xs = float(dw) / float(sw), ys = float(dh) / float(sh);
         int hm = 0, vm = 0;

@@ -285,6 +285,13 @@ TEST(PixTools, EveryProcessorWritesWhatOneWrites) {
         {{"-f", "sgi"}, rgba, "sgi", 0},
         {{"-f", "sgi", "-t", "-i", "12", "-e", "16"}, sgi16, "sgi", 0},
         {{"-f", "sgi", "-c", "rgba", "-m", "def", "-o", "3,1", "-s", "280,250"}, tif16, "sgi", 0},
+        // Written as the rows are read: outputs not copied in bands, a destination larger than
+        // the picture (background rows and columns), a read that fails part of the way.
+        {{"-f", "targa"}, tif8, "tga", 0},
+        {{"-f", "targa", "-i", "12"}, tall, "tga", 0},
+        {{"-f", "tiff", "-d", "340,290", "-b", "1,2,3,4"}, tif8, "tif", 0},
+        {{"-f", "wavefront", "-c", "rgba"}, sgi16, "rla", 0},
+        {{"-f", "targa", "-m", "none"}, damagedLate, "tga", 2},
     };
     int n = 0;
     for (const Job& job : jobs) {
