@@ -1,4 +1,7 @@
 // How the built modules are joined: the hand-offs between layers that only start-up can make.
+// GoogleTest before the X headers, whose None macro would spoil its own None.
+#include <gtest/gtest.h>
+
 #include "app/init.h"
 #include "app/modules.h"
 
@@ -34,8 +37,6 @@
 #include "testsupport/testsupport.h"
 #include "video/record.h"
 #include "video/videosettings.h"
-
-#include <gtest/gtest.h>
 
 #include <cctype>
 #include <filesystem>

@@ -1,5 +1,6 @@
 // The transfer pages' frame counts kept in their file: what a save writes comes back, and a
 // file that is missing, short or not this one leaves the counts as they are.
+#include "clip/timecode.h"
 #include "platform/byteorder.h"
 #include "testsupport/testsupport.h"
 #include "video/transfer.h"
