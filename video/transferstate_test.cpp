@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "clip/timecode.h"
+
 #include <string>
 
 namespace {
