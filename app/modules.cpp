@@ -293,6 +293,7 @@ void InstallVtrCaptureHooks() {
         const unsigned count = VideoFrameCountGet(1);
         x11shim::Board0SendAgain(count);
     };
+    VtrFrameHooks.areaCode = [] { return x11shim::Board0ShownCode(); };
     VtrFrameHooks.clearArea = [] {
         glDrawBuffer(GL_FRONT_AND_BACK);
         glClearColor(0, 0, 0, 0);

@@ -87,6 +87,31 @@ protected:
         PressLogged(MainVtrX, MainVtrY, "[VTR]");
         ASSERT_TRUE(Drawn(VtrTimeX, VtrTimeY, 210, 48));
     }
+    // Presses the page's Capture and keeps it held once the program has logged the press, as
+    // an operator holds a press a little longer than a click (tried again, as a press is, should
+    // a loaded program miss it), the button checked drawn first: whether the press was logged.
+    bool HoldCaptureDown() {
+        const soak::DrawnList list = Listed();
+        const soak::DrawnItem* capture = list.Find("VtrInputEdit");
+        EXPECT_TRUE(capture);
+        if (!capture) return false;
+        EXPECT_TRUE(Drawn(capture->x, capture->y, capture->width, capture->height));
+        const std::string at =
+            " mousemove " + std::to_string(capture->x + capture->width / 2) + " " +
+            std::to_string(screenHeight - 1 - (capture->y + capture->height / 2));
+        for (int attempt = 0; attempt < 4 && !Count("[Capture]"); ++attempt) {
+            // A press missed while the program was busy is tried again once it is idle, as
+            // PressLogged does.
+            if (attempt > 0) WaitForIdle(home.path(), 30);
+            Settle();
+            // The pointer moved onto the button and pressed there at once, as Press does.
+            Xdotool(at + " mousedown 1");
+            if (!WaitForCount("[Capture]", 5)) Xdotool(" mouseup 1");
+        }
+        EXPECT_TRUE(Count("[Capture]")) << Log() << "\ndrawn:\n"
+                                        << testsupport::ReadFile(home / "drawn");
+        return Count("[Capture]") > 0;
+    }
     // The title the page last drew in the item bound to function.
     std::string TitleOf(const std::string& function) {
         const soak::DrawnList list = Listed();
@@ -144,19 +169,18 @@ protected:
     // frame must be dropped and the deck cued again behind the last good frame, within the
     // retries. The delays are those the deck's timing calls for (as scripts/run works them out):
     // record 0, play -1.
-    void CaptureTheTapesTenthSecond() {
-        constexpr int kFrames = 25;
+    // The page open on the deck at 00:00:10:00 (its tape from count 0, the live picture its
+    // output), record-in there and record-out frames later, both marked from the deck's
+    // position, into a new clip at the end of the reel.
+    void MarkTheTenthSecond(int frames) {
         OpenVtrPage({"--start", "0", "--length", "3000", "--at", "250", "--video-in",
                      (home / "run/board0.out").string()},
                     ", 0, -1, 25, 0");
         if (HasFatalFailure()) return;
         EXPECT_TRUE(ShowsTapeFrame(250));
-
-        // Record-in at the deck's 00:00:10:00 and record-out 25 frames later, both marked from the
-        // deck's position, into a new clip at the end of the reel.
         PressItem("VtrRecInEntry", "[Mark]");
         EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrRecInSeconds") == "10"; }));
-        CueDeck(250 + kFrames);
+        CueDeck(250 + frames);
         PressItem("VtrRecOutEntry", "[Mark]");
         EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrRecOutSeconds") == "11"; }));
         EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrRecDurSeconds") == "01"; }))
@@ -164,6 +188,11 @@ protected:
         PressItem("VtrInputSelect", "[Capture to]");
         PressReel(-1);
         Settle();
+    }
+    void CaptureTheTapesTenthSecond() {
+        constexpr int kFrames = 25;
+        MarkTheTenthSecond(kFrames);
+        if (HasFatalFailure()) return;
         // Pressed at once: the capture asks the deck's status itself rather than trusting the
         // local state the page assumes until its location task, started anew by the pick, has
         // read one.
@@ -553,6 +582,45 @@ TEST_F(VtrOnScreen, ACaptureFromTapeHoldsEachFrameOnceInOrder) {
     CaptureTheTapesTenthSecond();
 }
 
+// Capture pressed with the deck parked at the in point and the press held on (as a press a
+// little longer than a click is, there the deck is cued within it): the held press started the
+// capture and does not stop it. The message line says the capture finished, the clip on the
+// reel holds the tape's frames in order, and the page is whole.
+TEST_F(VtrOnScreen, AHeldCapturePressWithTheDeckAtTheInPointCaptures) {
+    constexpr int kFrames = 25;
+    MarkTheTenthSecond(kFrames);
+    if (HasFatalFailure()) return;
+    // Parked at the in point: the preroll's cue is a few frames' winding.
+    CueDeck(250);
+    const size_t logged = Log().size();
+    ASSERT_TRUE(HoldCaptureDown());
+    // Held until the deck has been cued and rolls into the capture, or the capture has ended
+    // with a word in the log.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return deck->Position() >= 250 + 5 || Log().find("VTR : ", logged) != std::string::npos;
+        },
+        30))
+        << Log();
+    Xdotool(" mouseup 1");
+    const std::optional<soak::DrawnClip> clip = WaitForClip(kFrames);
+    ASSERT_TRUE(clip.has_value()) << "no clip of " << kFrames << " frames\n" << Log();
+    EXPECT_TRUE(MessageShown("VTR : Capture finished")) << Log();
+    EXPECT_EQ(Log().find("aborted"), std::string::npos) << Log();
+    std::vector<int> codes, wanted;
+    for (int k = 0; k < kFrames; ++k) {
+        codes.push_back(FrameCode(clip->frameNumbers[size_t(k)]));
+        wanted.push_back(250 + k);
+    }
+    EXPECT_EQ(codes, wanted);
+    Settle();
+    const soak::DrawnList page = Listed();
+    const soak::DrawnItem* capture = page.Find("VtrInputEdit");
+    ASSERT_TRUE(capture);
+    EXPECT_TRUE(Drawn(capture->x, capture->y, capture->width, capture->height))
+        << "the Capture button is not drawn after the capture";
+}
+
 // The same on the real-time clock, where the machine's load may make a frame late: the frames
 // are still the tape's, each once and in order, every late one captured again.
 TEST_F(VtrOnScreen, ACaptureOnTheRealTimeClockHoldsEachFrameOnceInOrder) {
@@ -894,24 +962,7 @@ TEST_F(VtrPenOnScreen, PenToOutWaitsForTheStartingPressToBeLetGo) {
     OpenWithPenToOutAt18();
     if (HasFatalFailure()) return;
     CueDeck(330);
-    const soak::DrawnItem* capture = Listed().Find("VtrInputEdit");
-    ASSERT_TRUE(capture);
-    ASSERT_TRUE(Drawn(capture->x, capture->y, capture->width, capture->height));
-    // Held until the press is logged, tried again (as a press is) should a loaded program miss
-    // it.
-    const std::string at = " mousemove " + std::to_string(capture->x + capture->width / 2) + " " +
-                           std::to_string(screenHeight - 1 - (capture->y + capture->height / 2));
-    for (int attempt = 0; attempt < 4 && !Count("[Capture]"); ++attempt) {
-        // A press missed while the program was busy is tried again once it is idle, as
-        // PressLogged does.
-        if (attempt > 0) WaitForIdle(home.path(), 30);
-        Settle();
-        // The pointer moved onto the button and pressed there at once, as Press does.
-        Xdotool(at + " mousedown 1");
-        if (!WaitForCount("[Capture]", 5)) Xdotool(" mouseup 1");
-    }
-    ASSERT_TRUE(Count("[Capture]")) << Log() << "\ndrawn:\n"
-                                    << testsupport::ReadFile(home / "drawn");
+    ASSERT_TRUE(HoldCaptureDown());
     const long reads = session.PointerReads();
     WaitUntil([&] { return reads < 0 || session.PointerReads() >= reads + 10 * kSeenReads; });
     Xdotool(" mouseup 1");

@@ -23,8 +23,8 @@
 namespace platform {
 
 struct VideoCableSlot {
-    std::atomic<uint32_t> gen; // odd while the frame is written
-    uint32_t pad;
+    std::atomic<uint32_t> gen;  // odd while the frame is written
+    std::atomic<uint32_t> code; // the timecode word the frame came with, plus 1; 0 for none
     std::atomic<uint64_t> stamp;
 };
 
@@ -149,7 +149,7 @@ bool VideoCable::Open(const std::string& path, int width, int height, std::strin
     return true;
 }
 
-void VideoCable::Send(uint64_t count, const void* uyvy) {
+void VideoCable::Send(uint64_t count, const void* uyvy, int code) {
     if (!header_) return;
     // Slots in turn (one sender a cable), so the ring holds the last kSlots frames however
     // their stamps are spaced.
@@ -159,35 +159,40 @@ void VideoCable::Send(uint64_t count, const void* uyvy) {
     std::atomic_thread_fence(std::memory_order_release);
     std::memcpy(frames_ + slot * FrameBytes(), uyvy, FrameBytes());
     s.stamp.store(count, std::memory_order_relaxed);
+    s.code.store(code >= 0 ? uint32_t(code) + 1 : 0, std::memory_order_relaxed);
     s.gen.fetch_add(1, std::memory_order_release);
     header_->last.store(count, std::memory_order_relaxed);
     header_->sent.fetch_add(1, std::memory_order_release);
     Wake(header_->sends);
 }
 
-bool VideoCable::CopySlot(int slot, uint64_t want, void* uyvy) const {
+bool VideoCable::CopySlot(int slot, uint64_t want, void* uyvy, int* code) const {
     const VideoCableSlot& s = header_->slots[slot];
     const uint32_t g = s.gen.load(std::memory_order_acquire);
     if (g == 0 || (g & 1) || s.stamp.load(std::memory_order_relaxed) != want) return false;
     std::memcpy(uyvy, frames_ + size_t(slot) * FrameBytes(), FrameBytes());
+    const uint32_t carried = s.code.load(std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_acquire);
-    return s.gen.load(std::memory_order_relaxed) == g &&
-           s.stamp.load(std::memory_order_relaxed) == want;
+    if (s.gen.load(std::memory_order_relaxed) != g ||
+        s.stamp.load(std::memory_order_relaxed) != want)
+        return false;
+    if (code) *code = int(carried) - 1;
+    return true;
 }
 
-bool VideoCable::Receive(uint64_t count, void* uyvy) const {
+bool VideoCable::Receive(uint64_t count, void* uyvy, int* code) const {
     if (!header_ || header_->sent.load(std::memory_order_acquire) == 0) return false;
     // Newest slot first: a frame sent again with the same stamp replaces the one before it.
     const uint64_t sent = header_->sent.load(std::memory_order_acquire);
     for (int k = 1; k <= kSlots; k++) {
         const int i = int((sent + kSlots * 2 - uint64_t(k)) % kSlots);
         if (header_->slots[i].stamp.load(std::memory_order_relaxed) == count)
-            return CopySlot(i, count, uyvy);
+            return CopySlot(i, count, uyvy, code);
     }
     return false;
 }
 
-bool VideoCable::ReceiveAtOrBefore(uint64_t count, void* uyvy, uint64_t* stamp) const {
+bool VideoCable::ReceiveAtOrBefore(uint64_t count, void* uyvy, uint64_t* stamp, int* code) const {
     if (!header_ || header_->sent.load(std::memory_order_acquire) == 0) return false;
     // The newest slot whose stamp is at or below count (of two with one stamp, the one sent
     // later), tried again in case the sender overwrites it meanwhile.
@@ -206,7 +211,7 @@ bool VideoCable::ReceiveAtOrBefore(uint64_t count, void* uyvy, uint64_t* stamp) 
             }
         }
         if (best < 0) return false;
-        if (CopySlot(best, bestStamp, uyvy)) {
+        if (CopySlot(best, bestStamp, uyvy, code)) {
             if (stamp) *stamp = bestStamp;
             return true;
         }

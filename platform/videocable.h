@@ -32,13 +32,17 @@ public:
     int Height() const { return height_; }
     size_t FrameBytes() const { return size_t(width_) * size_t(height_) * 2; }
 
-    // Sends one frame of UYVY (FrameBytes() bytes, top line first) stamped with count.
-    void Send(uint64_t count, const void* uyvy);
-    // Copies the frame stamped count into uyvy: true when the ring still holds it whole.
-    bool Receive(uint64_t count, void* uyvy) const;
-    // Copies the latest frame stamped at or below count: its stamp into *stamp; false when the
-    // cable carried nothing yet (or nothing that old is left).
-    bool ReceiveAtOrBefore(uint64_t count, void* uyvy, uint64_t* stamp) const;
+    // Sends one frame of UYVY (FrameBytes() bytes, top line first) stamped with count, with the
+    // timecode it carries (a deck's picture comes with the tape's timecode, as VITC or ancillary
+    // timecode does: a word of the sender's, 0 or more; -1 for none).
+    void Send(uint64_t count, const void* uyvy, int code = -1);
+    // Copies the frame stamped count into uyvy (its timecode into *code, -1 for none): true
+    // when the ring still holds it whole.
+    bool Receive(uint64_t count, void* uyvy, int* code = nullptr) const;
+    // Copies the latest frame stamped at or below count: its stamp into *stamp (and its
+    // timecode into *code); false when the cable carried nothing yet (or nothing that old is
+    // left).
+    bool ReceiveAtOrBefore(uint64_t count, void* uyvy, uint64_t* stamp, int* code = nullptr) const;
     // The stamp of the last frame sent, and whether any was.
     bool LastStamp(uint64_t* stamp) const;
     // Until a frame stamped stamp or later has been sent, at most timeoutSeconds: whether one
@@ -60,7 +64,7 @@ public:
     bool WaitForReceiver(uint64_t count, double timeoutSeconds) const;
 
 private:
-    bool CopySlot(int slot, uint64_t want, void* uyvy) const;
+    bool CopySlot(int slot, uint64_t want, void* uyvy, int* code) const;
 
     VideoCableHeader* header_ = nullptr;
     unsigned char* frames_ = nullptr;

@@ -106,6 +106,28 @@ TEST(VideoCable, AFrameSentAgainWithItsStampReplacesTheOneBefore) {
 // A receiver waiting for a stamp: at once when the cable carried it (or a later one) already,
 // the time given when nothing that late comes, and woken by the frame that brings it, from
 // another mapping of the file as a peer's sends are, long before the time runs out.
+// A frame's timecode word travels with it in its slot: the one received is the frame's own,
+// a frame sent without one carries none, and a frame held on (none newer sent) keeps its word.
+TEST(VideoCable, EachFrameCarriesItsOwnTimecode) {
+    testsupport::TempDir dir;
+    VideoCable out, in;
+    OpenBothEnds((dir / "cable").string(), out, in);
+    std::vector<unsigned char> got(W * H * 2);
+    for (int i = 0; i < 4; i++)
+        out.Send(10 + i, Frame(i).data(), i == 2 ? -1 : 0x00000A00 + i);
+    int code = 99;
+    uint64_t stamp = 0;
+    ASSERT_TRUE(in.Receive(11, got.data(), &code));
+    EXPECT_EQ(code, 0x0A01);
+    ASSERT_TRUE(in.Receive(12, got.data(), &code));
+    EXPECT_EQ(code, -1);
+    // Nothing sent at 14 or 15: the frame of 13 and its word.
+    ASSERT_TRUE(in.ReceiveAtOrBefore(15, got.data(), &stamp, &code));
+    EXPECT_EQ(stamp, 13u);
+    EXPECT_EQ(code, 0x0A03);
+    EXPECT_EQ(got, Frame(3));
+}
+
 TEST(VideoCable, AWaitForAStampEndsWithTheFrameThatBringsIt) {
     testsupport::TempDir dir;
     const std::string path = (dir / "cable").string();

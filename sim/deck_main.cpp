@@ -30,11 +30,13 @@
 // "position" answers "ok FRAMES FIELD SPEED". --timing writes which frame a time reply names
 // (the frame at the head when the request has arrived). "ready" on standard output once the
 // link is in place; the deck ends on SIGTERM or SIGINT, removing its link and socket.
+#include "clip/timecode.h"
 #include "platform/frameclock.h"
 #include "platform/videocable.h"
 #include "sim/deck.h"
 #include "sim/probeline.h"
 #include "sim/tapecode.h"
+#include "video/vtrcapture.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -78,21 +80,6 @@ bool LineRight(const sim::ProbeLine& line) {
            !(t.c_oflag & OPOST);
 }
 
-int Listen(const std::string& path) {
-    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s < 0) return -1;
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    if (path.size() >= sizeof a.sun_path) return -1;
-    std::strcpy(a.sun_path, path.c_str());
-    unlink(path.c_str());
-    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(s, 4) != 0) {
-        close(s);
-        return -1;
-    }
-    return s;
-}
-
 struct Options {
     std::string link, trace, timing, clock, videoOut, videoIn, tape;
     bool pal = true;
@@ -131,9 +118,10 @@ public:
     }
     // Sends the frame at index on the cable straight from where the tape keeps it: a head that
     // plays sends a frame a count, and a copy of each on the way was as much work as the send.
-    void SendTo(long index, platform::VideoCable& cable, uint64_t count) const {
+    // The frame goes with its timecode's label, as a deck's output carries it.
+    void SendTo(long index, platform::VideoCable& cable, uint64_t count, int label) const {
         std::lock_guard<std::mutex> hold(lock_);
-        cable.Send(count, Frame(index));
+        cable.Send(count, Frame(index), label);
     }
     void Put(long index, const unsigned char* uyvy) {
         std::lock_guard<std::mutex> hold(lock_);
@@ -174,6 +162,13 @@ private:
     mutable long generatedAt_ = -1;
     mutable std::mutex lock_;
 };
+
+// The label of the tape's timecode at a count, as the output carries it with the frame.
+int Label(int count, bool pal) {
+    int h, m, s, f;
+    TCFramesToInts(count, &h, &m, &s, &f, pal ? FCM_25 : FCM_30_DROP);
+    return VtrTimeCodeLabel(h, m, s, f);
+}
 
 // A UYVY frame of black: what the output carries without a picture.
 void Black(std::vector<unsigned char>& frame) {
@@ -294,7 +289,7 @@ int main(int argc, char** argv) {
     }
     sim::ProbeLine line;
     const std::string controlPath = o.link + ".ctl";
-    const int listener = o.link.empty() ? -1 : Listen(controlPath);
+    const int listener = o.link.empty() ? -1 : sim::ListenControl(controlPath);
     if (!o.link.empty() && listener < 0) {
         std::fprintf(stderr, "sim-deck: cannot listen on %s\n", controlPath.c_str());
         return 1;
@@ -397,7 +392,8 @@ int main(int argc, char** argv) {
                 if (picture)
                     output.Send(k, picture);
                 else
-                    tape.SendTo(deck.Position() - o.start, output, k);
+                    tape.SendTo(deck.Position() - o.start, output, k,
+                                Label(deck.Position(), o.pal));
             }
         }
         if (c > steppedDone) steppedDone = c;
@@ -427,7 +423,7 @@ int main(int argc, char** argv) {
                     catchUp(c);
                     continue;
                 }
-                int at, recordAt;
+                int at = 0, recordAt;
                 bool ee, recordingLate, cassette;
                 // In real time the head is placed at the tick itself, not at the moment this
                 // thread wakes for it, so a loaded machine sends the same frames; the input is
@@ -459,7 +455,9 @@ int main(int argc, char** argv) {
                 } else {
                     tape.Get(at - o.start, frame.data());
                 }
-                if (OutputSends()) output.Send(c, frame.data());
+                // A tape frame goes with its timecode; the input (EE) and black with none.
+                if (OutputSends())
+                    output.Send(c, frame.data(), ee || !cassette ? -1 : Label(at, o.pal));
             }
         });
     Control control;

@@ -70,15 +70,19 @@ public:
 
 // A VTR defined on the deck with the timecode word, made current and opened as the VTR page
 // opens it (the definition's console lines kept out of the test's output): its driver, or null.
-inline VtrDriver* OpenVtrOn(const Deck& deck, const std::string& timecode) {
+// The same on the port at link (a fault injector's in front of the deck).
+inline VtrDriver* OpenVtrAt(const std::string& link, const std::string& timecode) {
     testing::internal::CaptureStdout();
-    const std::string line = "Vtr SONY, DeckA, , , , , \"" + deck.link() + "\", " + timecode;
+    const std::string line = "Vtr SONY, DeckA, , , , , \"" + link + "\", " + timecode;
     const int defined = VtrConfig(line.c_str());
     VtrInit();
     testing::internal::GetCapturedStdout();
     if (defined != 1) return nullptr;
     VtrOpenCurrent();
     return Vtr[VtrCurrent].driver;
+}
+inline VtrDriver* OpenVtrOn(const Deck& deck, const std::string& timecode) {
+    return OpenVtrAt(deck.link(), timecode);
 }
 
 // A capture's settings on the opened VTR as the capture tests take them: a second of preroll

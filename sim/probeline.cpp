@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace sim {
@@ -42,6 +44,24 @@ int ProbeLine::Start(const char* program, const std::string& link, const std::st
     std::printf("ready\n");
     std::fflush(stdout);
     return 0;
+}
+
+int ListenControl(const std::string& path) {
+    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return -1;
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    if (path.size() >= sizeof a.sun_path) {
+        close(s);
+        return -1;
+    }
+    std::strcpy(a.sun_path, path.c_str());
+    unlink(path.c_str());
+    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(s, 4) != 0) {
+        close(s);
+        return -1;
+    }
+    return s;
 }
 
 std::string TraceForm(const std::string& bytes) {

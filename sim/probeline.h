@@ -51,6 +51,9 @@ private:
 // True once the simulator was asked to end.
 bool Stopping();
 
+// A control socket listening at path (a stale one there replaced): its descriptor, or -1.
+int ListenControl(const std::string& path);
+
 // "<41=A>" for a printable byte, "<0d>" otherwise.
 std::string TraceForm(const std::string& bytes);
 

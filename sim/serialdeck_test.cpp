@@ -314,12 +314,13 @@ TEST_P(DeckFaultTest, EachFaultGivesItsCodeAndTheNextExchangeWorks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, DeckFaultTest,
-    ::testing::Values(Fault{"nak 1", DECK_ERR_REFUSED, DECK_ERR_SILENT, DECK_ERR_SILENT},
+    ::testing::Values(Fault{"nak 1", DECK_ERR_REFUSED, DECK_ERR_REFUSED, DECK_ERR_REFUSED},
                       // Commands refused, the sense requests answered.
                       Fault{"refuse 1", DECK_ERR_REFUSED, 0, 0},
                       Fault{"silence 1", DECK_ERR_SILENT, DECK_ERR_SILENT, DECK_ERR_SILENT},
-                      Fault{"short 1", DECK_ERR_SILENT, DECK_ERR_SILENT, DECK_ERR_SILENT},
-                      Fault{"malformed 1", DECK_ERR_REFUSED, DECK_ERR_STATUS, DECK_ERR_TIME},
+                      // Replies cut short or garbled are no replies, and no refusals either.
+                      Fault{"short 1", DECK_ERR_REPLY, DECK_ERR_STATUS, DECK_ERR_TIME},
+                      Fault{"malformed 1", DECK_ERR_REPLY, DECK_ERR_STATUS, DECK_ERR_TIME},
                       Fault{"drop 300", LINE_GONE, LINE_GONE, LINE_GONE}),
     [](const ::testing::TestParamInfo<Fault>& i) {
         std::string n = i.param.request;

@@ -5,8 +5,10 @@
 // clock ticks at the PAL rate and a test can make it jump.
 #include "base/error.h"
 #include "base/log.h"
+#include "base/message.h"
 #include "base/settings.h"
 #include "base/videostandard.h"
+#include "clip/timecode.h"
 #include "edit/readahead.h"
 #include "frames/frameio.h"
 #include "framestore/framerefs.h"
@@ -16,6 +18,7 @@
 #include "reels/roles.h"
 #include "sim/deckclock.h"
 #include "sim/decktest.h"
+#include "sim/lineinjector.h"
 #include "tasks/mptest.h"
 #include "testsupport/testsupport.h"
 #include "video/videosettings.h"
@@ -522,7 +525,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, CaptureFaultTest,
                          ::testing::Values(DeckFaultCase{"silent", "silence 4", 20, {200}},
                                            DeckFaultCase{"nak", "nak 12", 20, {201}},
                                            DeckFaultCase{"dropped", "drop 1500", -1, {198, 199}},
-                                           DeckFaultCase{"short", "short 4", -1, {200}},
+                                           DeckFaultCase{"short", "short 4", -1, {204}},
                                            DeckFaultCase{"malformed", "malformed 4", -1, {204}}),
                          [](const ::testing::TestParamInfo<DeckFaultCase>& info) {
                              return info.param.name;
@@ -575,15 +578,137 @@ TEST_P(PrintFaultTest, EndsInItsErrorWithTheFeedStoppedAndTheDeckStill) {
     VtrHooks.editError = nullptr;
 }
 
+INSTANTIATE_TEST_SUITE_P(Faults, PrintFaultTest,
+                         ::testing::Values(DeckFaultCase{"silent", "silence 4", 9, {200}},
+                                           // A deck that refuses every reply: the first exchange
+                                           // after the last frame is a sense request, refused.
+                                           DeckFaultCase{"nak", "nak 12", 9, {201}},
+                                           DeckFaultCase{"refused", "refuse 12", 9, {201}},
+                                           DeckFaultCase{"dropped", "drop 2500", 9, {198, 199}}),
+                         [](const ::testing::TestParamInfo<DeckFaultCase>& info) {
+                             return info.param.name;
+                         });
+
+// The capture with the fault injector between the driver and the deck, each frame's picture
+// checked against its place by the timecode it came with (here the deck's head count the frame
+// was read at). A capture whose every sync failed, or whose pictures are not the tape's at their
+// place, ends in a numbered error, never "finished": the interactive one keeps the frames before
+// the fault in order, the programmatic one nothing, its status saying why.
+int AreaCode = -1;
+void ReadDeckFrameWithCode(int x, int y, int xx, int yy, void* buffer) {
+    ReadDeckFrame(x, y, xx, yy, buffer);
+    int count, h, m, s, f;
+    std::memcpy(&count, buffer, sizeof count);
+    TCFramesToInts(count, &h, &m, &s, &f, FCM_25);
+    AreaCode = VtrTimeCodeLabel(h, m, s, f);
+}
+
+struct InjectedCase {
+    const char* name;
+    sim::LineInjector::Kind kind;
+    int amount;
+    std::vector<int> errors; // the interactive capture's (-1: ridden out, the clip whole)
+    int quietStatus;         // the programmatic one's, -1 when it raises as well
+};
+constexpr int kRaises = -1, kEitherStatus = -2; // no sync, or a frame out of place
+
+class InjectedCaptureTest : public CaptureTest, public ::testing::WithParamInterface<InjectedCase> {
+protected:
+    void SetUp() override {
+        CaptureTest::SetUp();
+        if (HasFatalFailure()) return;
+        VtrLocationProcess(2);
+        VtrCloseCurrent();
+        VtrResetDefinitions();
+        std::string why;
+        const std::string link = (deck->dir() / "injected").string();
+        ASSERT_TRUE(injector.Start(link, deck->link(), true, "", &why)) << why;
+        ASSERT_NE(simtest::OpenVtrAt(link, "LTC"), nullptr);
+        Vtr[VtrCurrent].preroll = VtrPreRollNumeric.value = 25;
+        Vtr[VtrCurrent].playDelay = kPlayDelay;
+        VtrFrameHooks.readArea = ReadDeckFrameWithCode;
+        VtrFrameHooks.areaCode = [] { return AreaCode; };
+    }
+    void TearDown() override {
+        CaptureTest::TearDown();
+        injector.Stop();
+    }
+    sim::LineInjector injector;
+};
+
+TEST_P(InjectedCaptureTest, NeverFinishesOverFramesNotCaptured) {
+    const InjectedCase& t = GetParam();
+    VtrHooks.editError = [](int) { VtrError(); };
+    const int freeFrames = getNbFreeFrames();
+    // Every time reply from the sync on (the commands and status replies as the deck sent them).
+    injector.Arm(t.kind, sim::LineInjector::TIME, -1, t.amount);
+    MessageBuffer[0] = 0;
+    testing::internal::CaptureStdout();
+    const int interactive = Number([] { InputCLip(0, 0, 10, 0, 30, 1, 0); });
+    const std::string text = ErrorLastText();
+    if (interactive >= 0) VtrError();
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::find(t.errors.begin(), t.errors.end(), interactive), t.errors.end())
+        << t.name << " raised " << interactive << ": " << text;
+    EXPECT_GT(injector.Injected(), 0);
+    ExpectCleanEnd();
+    ASSERT_LE(Clip[0].size(), 1u);
+    const int kept = Clip[0].empty() ? 0 : Clip[0][0]->Frames;
+    if (kept) ExpectTapeFrames(Clip[0][0], kept);
+    // Finished only with every frame, each in its place.
+    if (interactive < 0)
+        EXPECT_EQ(kept, 30);
+    else
+        EXPECT_STRNE(MessageBuffer, MessageText(454));
+    if (interactive == 202 || interactive == 215) {
+        EXPECT_NE(text.find(std::to_string(kept) + " frames kept"), std::string::npos) << text;
+    }
+    EXPECT_EQ(getNbFreeFrames(), freeFrames - kept);
+
+    RoleSet(ROLE_DESTINATION, 0, -1, 0);
+    ClipRecord* clip = nullptr;
+    const int quiet = Number([&] { clip = VtrCapture(0, 0, 10, 0, 30, 1); });
+    if (quiet >= 0) VtrError();
+    ExpectCleanEnd();
+    int whole = 0;
+    if (t.quietStatus == kRaises) {
+        EXPECT_NE(std::find(t.errors.begin(), t.errors.end(), quiet), t.errors.end()) << quiet;
+    } else if (clip && std::find(t.errors.begin(), t.errors.end(), -1) != t.errors.end()) {
+        // Ridden out: the clip whole, each frame in its place.
+        EXPECT_EQ(VtrCaptureStatus, VTR_CAPTURE_DONE);
+        ASSERT_EQ(clip->Frames, 30);
+        ExpectTapeFrames(clip, 30);
+        whole = 30;
+    } else {
+        EXPECT_EQ(quiet, -1) << ErrorLastText();
+        EXPECT_EQ(clip, nullptr);
+        if (t.quietStatus == kEitherStatus)
+            EXPECT_TRUE(VtrCaptureStatus == VTR_CAPTURE_CUE_FAILED ||
+                        VtrCaptureStatus == VTR_CAPTURE_DROPPED)
+                << VtrCaptureStatus;
+        else
+            EXPECT_EQ(VtrCaptureStatus, t.quietStatus);
+    }
+    EXPECT_EQ(getNbFreeFrames(), freeFrames - kept - whole)
+        << "the programmatic capture left frames";
+    injector.Clear();
+    VtrHooks.editError = nullptr;
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Faults, PrintFaultTest,
-    ::testing::Values(DeckFaultCase{"silent", "silence 4", 9, {200}},
-                      // A deck that refuses every reply: the first exchange after the last
-                      // frame is a sense request, whose refusal is waited out as silence.
-                      DeckFaultCase{"nak", "nak 12", 9, {200}},
-                      DeckFaultCase{"refused", "refuse 12", 9, {201}},
-                      DeckFaultCase{"dropped", "drop 2500", 9, {198, 199}}),
-    [](const ::testing::TestParamInfo<DeckFaultCase>& info) { return info.param.name; });
+    Injected, InjectedCaptureTest,
+    ::testing::Values(
+        // A flipped bit with its checksum wrong: asked again, then not valid.
+        InjectedCase{"flipped", sim::LineInjector::FLIP, 0, {204}, kRaises},
+        // The deck reads a minute on: past the point at every sync.
+        InjectedCase{"minute_ahead", sim::LineInjector::SHIFT, 1500, {202}, VTR_CAPTURE_CUE_FAILED},
+        // The deck reads a second behind: synced, but the first picture is another frame.
+        InjectedCase{"second_behind", sim::LineInjector::SHIFT, -25, {215}, VTR_CAPTURE_DROPPED},
+        // Every time reply 0.3 s late: a reply names the deck's place when the request came,
+        // which the sync stamps before it asks, so the capture may be whole; if not, the deck
+        // was past the point at each sync, or its pictures are not where the reading said.
+        InjectedCase{"late", sim::LineInjector::DELAY, 300, {-1, 202, 215}, kEitherStatus}),
+    [](const ::testing::TestParamInfo<InjectedCase>& info) { return info.param.name; });
 
 } // namespace
 

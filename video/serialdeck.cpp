@@ -17,6 +17,9 @@
 #include <ctime>
 #include <mutex>
 #include <new>
+#include <string>
+
+#include <poll.h>
 
 // The exchange lock: taken by the writer of a command, let go by the reader of its reply (or
 // by whatever path ends the exchange). Letting go of a free lock does nothing.
@@ -103,6 +106,56 @@ bool DecodeTime(const uint8_t r[7], int* h, int* m, int* s, int* f, int* field, 
     return true;
 }
 
+std::string Hex(const uint8_t* bytes, size_t n) {
+    std::string out;
+    char pair[4];
+    for (size_t i = 0; i < n; ++i) {
+        std::snprintf(pair, sizeof pair, i ? " %02X" : "%02X", bytes[i]);
+        out += pair;
+    }
+    return out;
+}
+
+namespace {
+
+// A BCD field under its tens mask (the bits above it are the deck's flags).
+bool Digits(uint8_t b, uint8_t tensMask, int below) {
+    return (b & 0x0f) <= 9 && FromBcd(b, tensMask) < below;
+}
+
+bool ChecksumRight(const uint8_t* r, size_t n, std::string* why) {
+    const uint8_t want = Checksum(r, n - 1);
+    if (r[n - 1] == want) return true;
+    char text[40];
+    std::snprintf(text, sizeof text, "checksum %02X, not %02X", r[n - 1], want);
+    *why = text;
+    return false;
+}
+
+} // namespace
+
+bool StatusReplyRight(const uint8_t r[16], std::string* why) {
+    if (r[0] != 0x7D || r[1] != 0x20) {
+        *why = "not a status reply";
+        return false;
+    }
+    return ChecksumRight(r, 16, why);
+}
+
+bool TimeReplyRight(const uint8_t r[7], int framesPerSecond, std::string* why) {
+    if (r[0] != 0x74 || (r[1] != 0x04 && r[1] != 0x06)) {
+        *why = "not a time reply";
+        return false;
+    }
+    if (!ChecksumRight(r, 7, why)) return false;
+    if (!Digits(r[2], 0x3, framesPerSecond) || !Digits(r[3], 0x7, 60) || !Digits(r[4], 0x7, 60) ||
+        !Digits(r[5], 0x3, 24)) {
+        *why = "not a timecode";
+        return false;
+    }
+    return true;
+}
+
 uint8_t ShuttleData(float speed) {
     const float a = std::fabs(speed);
     const int n = int(a * 128.0f);
@@ -136,6 +189,7 @@ struct SerialDeck : VtrDriver {
     std::atomic<bool> kill{false};
     bool openInProgress = false;
     bool childDrop = false;
+    std::string sent; // the block of the exchange under way
     std::mutex pollMutex;
     std::condition_variable polled;
 };
@@ -162,6 +216,7 @@ int OpenLine(SerialDeck& k) {
     s.ignoreModem = true;
     s.interruptible = true;
     if (k.line.Open(k.d.port, s) != 0) {
+        VtrSetDriverFault(": %s: %s", k.d.port, std::strerror(errno));
         k.d.fd = -1;
         return DECK_ERR_PORT;
     }
@@ -209,14 +264,22 @@ int SonyOpen(VtrDriver* d) {
 
 // ---- The exchange primitives ----
 
+// The block last sent, named in what a failed exchange says.
+std::string SentHex(const SerialDeck& k) {
+    return deck::Hex(reinterpret_cast<const uint8_t*>(k.sent.data()), k.sent.size());
+}
+
 // Sends a block (its checksum already appended). On success the lock stays taken until the
 // reply has been read.
 int Write(SerialDeck& k, const std::string& block) {
     if (!k.d.lock) return 0; // never opened: nothing is sent
     k.lock.Take();
+    k.sent = block;
     k.line.FlushInput();
     const long n = k.line.Write(block.data(), block.size());
     if (n != long(block.size())) {
+        VtrSetDriverFault(": %s, writing %s: %s", k.d.port, SentHex(k).c_str(),
+                          n < 0 ? std::strerror(errno) : "cut short");
         SleepTicks(10);
         Reopen(k);
         k.lock.Release();
@@ -225,22 +288,28 @@ int Write(SerialDeck& k, const std::string& block) {
     return 0;
 }
 
-// Reads exactly n bytes (never more). 0, 199 on a read error, 200 on a second's silence; the
-// port is reopened after either, and the lock let go. On success the lock stays taken.
-int ReadBytes(SerialDeck& k, uint8_t* buffer, int n) {
-    int got = 0;
-    while (got < n) {
-        const long r = k.line.Read(buffer + got, size_t(n - got));
+// Reads exactly n bytes (never more), *got counting those that came. 0, 199 on a read error,
+// 200 on a second's silence; the port is reopened after either, and the lock let go. On success
+// the lock stays taken.
+int ReadBytes(SerialDeck& k, uint8_t* buffer, int n, int* got) {
+    while (*got < n) {
+        const long r = k.line.Read(buffer + *got, size_t(n - *got));
         if (r > 0) {
-            got += int(r);
+            *got += int(r);
             continue;
         }
-        const bool stopping = r < 0 && errno == EINTR;
+        const int error = errno;
+        const bool stopping = r < 0 && error == EINTR;
         if (stopping) {
             // The task is being stopped: out at once, the line left as it is.
             k.lock.Release();
             return DECK_ERR_READ;
         }
+        if (r < 0)
+            VtrSetDriverFault(": %s, after %s: %s", k.d.port, SentHex(k).c_str(),
+                              std::strerror(error));
+        else
+            VtrSetDriverFault(" to %s within a second", SentHex(k).c_str());
         // The location task's light goes on as soon as the deck is known to be silent, not
         // after the pauses of the reopening.
         if (k.d.task && MpAmITask(k.d.task)) k.st.childStatus |= VTR_LOCAL;
@@ -252,16 +321,46 @@ int ReadBytes(SerialDeck& k, uint8_t* buffer, int n) {
     return 0;
 }
 
+// After a reply that is none: what else the deck sends of it is waited out (until the line has
+// been quiet for a few bytes' time, a tenth of a second at most) and dropped, so that it cannot
+// pass for the next exchange's reply; the lock is let go.
+void DropTheRest(SerialDeck& k) {
+    uint8_t junk[64];
+    for (int i = 0; i < 10; ++i) {
+        pollfd p{k.line.fd(), POLLIN, 0};
+        if (poll(&p, 1, 10) <= 0 || k.line.Read(junk, sizeof junk) <= 0) break;
+    }
+    k.line.FlushInput();
+    k.lock.Release();
+}
+
+// A reply that is none (invalid: the code for its kind): said with the bytes that came, the
+// rest dropped.
+int Invalid(SerialDeck& k, int invalid, const uint8_t* r, int got, const std::string& why) {
+    VtrSetDriverFault(": %s answered %s: %s", SentHex(k).c_str(), deck::Hex(r, size_t(got)).c_str(),
+                      why.c_str());
+    DropTheRest(k);
+    return invalid;
+}
+
 int ReadAck(SerialDeck& k) {
     if (!k.d.lock) return 0;
-    uint8_t a[3];
-    int code = ReadBytes(k, a, 3);
+    uint8_t a[4];
+    int got = 0;
+    auto cut = [&] {
+        VtrSetDriverFault(": %s answered %s: cut short, %d of 3 bytes", SentHex(k).c_str(),
+                          deck::Hex(a, size_t(got)).c_str(), got);
+        return DECK_ERR_REPLY;
+    };
+    int code = ReadBytes(k, a, 3, &got);
+    if (code == DECK_ERR_SILENT && got > 0) return cut();
     if (code) return code;
     if (a[0] != 0x10 && a[1] == 0x10) {
         // One stray byte before the acknowledgement.
         a[0] = a[1];
         a[1] = a[2];
-        if ((code = ReadBytes(k, a + 2, 1)) != 0) return code;
+        got = 2;
+        if ((code = ReadBytes(k, a, 3, &got)) != 0) return code == DECK_ERR_SILENT ? cut() : code;
     }
     if (a[0] == 0x10 && a[1] == 0x01 && a[2] == 0x11) {
         k.lock.Release();
@@ -270,17 +369,39 @@ int ReadAck(SerialDeck& k) {
     if (a[0] == 0x11 && a[1] == 0x12) {
         // A refusal is four bytes (its error bits, its checksum): the last one is read too, or
         // it would arrive after the flush and spoil the next exchange's reply.
-        uint8_t rest;
-        if ((code = ReadBytes(k, &rest, 1)) != 0) return DECK_ERR_REFUSED;
+        if (ReadBytes(k, a, 4, &got) != 0) return DECK_ERR_REFUSED;
+        VtrSetDriverFault(" %s: %s", SentHex(k).c_str(), deck::Hex(a, 4).c_str());
+        k.line.FlushInput();
+        k.lock.Release();
+        return DECK_ERR_REFUSED;
     }
-    k.line.FlushInput();
-    k.lock.Release();
-    return DECK_ERR_REFUSED;
+    return Invalid(k, DECK_ERR_REPLY, a, got, "no acknowledgement");
 }
 
-int Read(SerialDeck& k, uint8_t* buffer, int n) {
+// The reply of n bytes to a sense request, checked by right (its first bytes, its checksum, its
+// data): 0 when it is one; 201 for a refusal, the silence and line codes, else invalid.
+template <class Right>
+int ReadReply(SerialDeck& k, uint8_t* r, int n, int invalid, Right right) {
     if (!k.d.lock) return 0;
-    if (const int code = ReadBytes(k, buffer, n)) return code;
+    int got = 0;
+    if (const int code = ReadBytes(k, r, 1, &got)) return code;
+    if (r[0] == 0x11) {
+        // Refused: the refusal's four bytes, not the reply's length, are what comes.
+        const int code = ReadBytes(k, r, 4, &got);
+        VtrSetDriverFault(" %s: %s", SentHex(k).c_str(), deck::Hex(r, size_t(got)).c_str());
+        if (code) return DECK_ERR_REFUSED;
+        k.line.FlushInput();
+        k.lock.Release();
+        return DECK_ERR_REFUSED;
+    }
+    if (ReadBytes(k, r, n, &got) != 0) {
+        // Cut short: the reader has said the silence, the bytes that came say more.
+        VtrSetDriverFault(": %s answered %s: cut short, %d of %d bytes", SentHex(k).c_str(),
+                          deck::Hex(r, size_t(got)).c_str(), got, n);
+        return invalid;
+    }
+    std::string why;
+    if (!right(r, &why)) return Invalid(k, invalid, r, n, why);
     k.lock.Release();
     return 0;
 }
@@ -291,12 +412,18 @@ int Command(SerialDeck& k, std::initializer_list<uint8_t> bytes) {
     return ReadAck(k);
 }
 
-int CheckStatus(SerialDeck& k, uint32_t* status) {
+// The status reply, checked: 0, or the exchange's code.
+int SenseStatus(SerialDeck& k, uint8_t r[16]) {
     if (const int code = Write(k, deck::Block({0x61, 0x20, 0x0D}))) return code;
+    return ReadReply(k, r, 16, DECK_ERR_STATUS, [](const uint8_t* reply, std::string* why) {
+        return deck::StatusReplyRight(reply, why);
+    });
+}
+
+int CheckStatus(SerialDeck& k, uint32_t* status) {
     uint8_t r[16];
-    if (const int code = Read(k, r, 16)) return code;
+    if (const int code = SenseStatus(k, r)) return code;
     if (!k.d.lock) return 0;
-    if (r[0] != 0x7D || r[1] != 0x20) return DECK_ERR_STATUS;
     *status = deck::DecodeStatus(r + 2);
     return 0;
 }
@@ -305,10 +432,14 @@ uint8_t TimeSense(int type) {
     return type == VTR_TC_VITC ? 2 : type == VTR_TC_LTC ? 1 : 3;
 }
 
+// The time reply, checked: 0, or the exchange's code.
 int TimeRequest(SerialDeck& k, uint8_t r[7]) {
     if (const int code = Write(k, deck::Block({0x61, 0x0C, TimeSense(k.d.timeCodeType)})))
         return code;
-    return Read(k, r, 7);
+    const int rate = k.d.standard == 1 ? 30 : 25;
+    return ReadReply(k, r, 7, DECK_ERR_TIME, [rate](const uint8_t* reply, std::string* why) {
+        return deck::TimeReplyRight(reply, rate, why);
+    });
 }
 
 bool ChildRunsUnpaused(SerialDeck& k) {
@@ -564,43 +695,39 @@ void LocationChild(void* arg) {
     while (!Stopping(k)) {
         SleepTicks(3);
         if (Stopping(k)) break;
-        // Status.
-        if (Write(k, deck::Block({0x61, 0x20, 0x0D})) != 0) {
-            k.st.childStatus |= VTR_LOCAL;
-            FlushUnderLock(k);
-            continue;
-        }
+        // Status. A reply that is none (dropped already) leaves the values as they were; a
+        // deck that is silent or gone is shown local until it answers again.
         uint8_t r[16];
-        if (Read(k, r, 16) != 0) {
+        int code = SenseStatus(k, r);
+        if (code == DECK_ERR_PORT || code == DECK_ERR_READ || code == DECK_ERR_SILENT) {
             k.st.childStatus |= VTR_LOCAL;
-            SleepTicks(40);
+            if (code == DECK_ERR_PORT)
+                FlushUnderLock(k);
+            else
+                SleepTicks(40);
             continue;
         }
-        if (r[0] != 0x7D || r[1] != 0x20)
-            FlushUnderLock(k);
-        else
+        if (code == 0)
             k.st.childStatus =
                 deck::DecodeStatus(r + 2) | (k.childDrop ? uint32_t(VTR_DROP_FRAME) : 0u);
         if (Stopping(k)) break;
         SleepTicks(1);
         // Time.
-        if (Write(k, deck::Block({0x61, 0x0C, TimeSense(k.d.timeCodeType)})) != 0) {
-            k.st.childStatus |= VTR_LOCAL;
-            FlushUnderLock(k);
-        }
         uint8_t t[7];
-        if (Read(k, t, 7) != 0) {
+        code = TimeRequest(k, t);
+        if (code == DECK_ERR_PORT || code == DECK_ERR_READ || code == DECK_ERR_SILENT) {
             k.st.childStatus |= VTR_LOCAL;
-            SleepTicks(40);
+            if (code == DECK_ERR_PORT)
+                FlushUnderLock(k);
+            else
+                SleepTicks(40);
             continue;
         }
         int h, m, s, f, field;
         bool drop;
-        if (deck::DecodeTime(t, &h, &m, &s, &f, &field, &drop)) {
+        if (code == 0 && deck::DecodeTime(t, &h, &m, &s, &f, &field, &drop)) {
             KeepChildTime(k, h, m, s, f, field);
             k.childDrop = drop;
-        } else {
-            FlushUnderLock(k);
         }
         if (k.childDrop) k.st.childStatus |= VTR_DROP_FRAME;
         {

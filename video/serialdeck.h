@@ -21,8 +21,9 @@ enum SerialDeckError {
     DECK_ERR_READ = 199,    // a read failed
     DECK_ERR_SILENT = 200,  // nothing arrived within a second
     DECK_ERR_REFUSED = 201, // the acknowledgement was not 10 01
-    DECK_ERR_STATUS = 203,  // a status reply that does not start 7D 20
-    DECK_ERR_TIME = 204,    // a time reply that does not start 74
+    DECK_ERR_REPLY = 203,   // a reply that is none: cut short, garbled, a wrong checksum
+    DECK_ERR_STATUS = 203,  // the same, to a status request
+    DECK_ERR_TIME = 204,    // the same, to a time request
 };
 
 // The wire form of the commands, for the driver and the simulated deck alike.
@@ -41,6 +42,12 @@ inline int FromBcd(uint8_t b, uint8_t tensMask) {
 uint32_t DecodeStatus(const uint8_t data[13]);
 // A time reply's fields; false when it does not start 0x74.
 bool DecodeTime(const uint8_t reply[7], int* h, int* m, int* s, int* f, int* field, bool* drop);
+// Whether a whole status reply (16 bytes) or time reply (7 bytes) is one: its first bytes, its
+// checksum and, for a time, BCD digits within a timecode; *why says what is wrong.
+bool StatusReplyRight(const uint8_t reply[16], std::string* why);
+bool TimeReplyRight(const uint8_t reply[7], int framesPerSecond, std::string* why);
+// Bytes as hexadecimal pairs ("61 0C 03").
+std::string Hex(const uint8_t* bytes, size_t n);
 // The shuttle data byte of a speed (-1 .. 1): |speed| * 128, truncated, at most 0x80.
 uint8_t ShuttleData(float speed);
 // The play-speed multiple of a shuttle data byte: 10 to the power N/32 - 2.

@@ -180,6 +180,23 @@ void VtrUpdateTimeCode(int redraw);
 // once a monitor refresh; with all, every register at once.
 void VtrDrawTimeCode(bool all);
 
+// What a driver saw when its last exchange on this thread failed ("61 0C 03 answered 74 04 ...:
+// checksum 3A, not 38"), in words the numbered error of its code ends with; the driver sets it
+// (printf form), the raise takes it (empty when none was set since the last take).
+// The codes of a reply that is none (a driver's own error numbers): a status or location
+// request asks again for them, up to the retry count.
+constexpr int VTR_ERR_REPLY = 203, VTR_ERR_TIME_REPLY = 204;
+void VtrSetDriverFault(const char* format, ...) __attribute__((format(printf, 1, 2)));
+const char* VtrTakeDriverFault();
+
+// The pen as an edit reads it: the press that started the edit (its button's, held on) does not
+// count until it is let go or a new press is made, so a press held a little longer than a click
+// never stops the edit it started. VtrPenIgnoreHeld is called as the edit starts, VtrPenPlain
+// once it is over; between them VtrPenPressed is the edit's reading of the pen.
+void VtrPenIgnoreHeld();
+void VtrPenPlain();
+bool VtrPenPressed();
+
 // What the VTR module asks of the modules above and beside it; filled by start-up, empty slots
 // do nothing (or answer "no").
 struct VtrHookTable {

@@ -38,6 +38,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <thread>
 
 int VtrEditInProgress = VTR_EDIT_NONE;
@@ -65,7 +66,34 @@ void CaptureNap(int ticks) {
 }
 
 bool CapturePenDown() {
-    return VtrHooks.penDown && VtrHooks.penDown();
+    return VtrPenPressed();
+}
+
+// What the last sync to a timecode saw of the deck, for the error of a capture that never
+// synced: the deck's last position read (-1 none) and its slowest answer.
+int SyncLastRead = -1;
+double SyncSlowestSeconds = 0;
+
+std::string TimeCodeText(int count) {
+    int h, m, s, f;
+    CaptureToInts(count, &h, &m, &s, &f);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d:%02d", h, m, s, f);
+    return text;
+}
+
+std::string LabelText(int label) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d:%02d", label >> 24 & 0xff, label >> 16 & 0xff,
+                  label >> 8 & 0xff, label & 0xff);
+    return text;
+}
+
+// The label of the frame at a count.
+int CountLabel(int count) {
+    int h, m, s, f;
+    CaptureToInts(count, &h, &m, &s, &f);
+    return VtrTimeCodeLabel(h, m, s, f);
 }
 
 void RingClear(int16_t value) {
@@ -370,7 +398,12 @@ int VtrSyncToTimeCode(int h, int m, int s, int f) {
                 VideoGrabFrame();
         }
         VtrSyncStamp = VideoFrameCountGet(1);
+        const auto asked = std::chrono::steady_clock::now();
         VtrLocationRequest(0);
+        SyncSlowestSeconds = std::max(
+            SyncSlowestSeconds,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
+        SyncLastRead = DeckFrames();
         const int deckSeconds = (VtrHours * 60 + VtrMinutes) * 60 + VtrSeconds;
         const int targetSeconds = (h * 60 + m) * 60 + s;
         if (deckSeconds > targetSeconds) return 1;
@@ -401,6 +434,7 @@ void VtrDisplayNextTimeCode() {
 
 void VtrError() {
     VtrEditActive = 0;
+    VtrPenPlain();
     RestoreFlushInterval();
     if (VtrHooks.audioMonitor) VtrHooks.audioMonitor(0);
     const int kind = VtrEditInProgress;
@@ -506,6 +540,7 @@ namespace {
 
 // The end of a capture that cannot go on: quietly with the status, else the pen's abort.
 ClipRecord* Abandon(bool quiet, int status) {
+    VtrPenPlain();
     if (VtrHooks.audioCaptureEnd) VtrHooks.audioCaptureEnd(nullptr);
     if (!quiet) VtrEditAbort();
     CaptureAbandon(status);
@@ -531,6 +566,40 @@ void CheckTaskAlive() {
 namespace {
 
 enum Attempt { ATTEMPT_NEXT, ATTEMPT_DONE };
+
+// The frames a capture ended early keeps: those the input task wrote, in order.
+int FramesKept() {
+    return std::min(VtrCaptureCount, VtrInputWritten.load());
+}
+
+// Every sync of the attempts failed (the deck was past the point each time, or never seen at
+// it): quietly the clip goes and the caller hears the cue failed; else the error says where the
+// deck was and how it answered, the frames of earlier attempts kept.
+ClipRecord* NeverSynced(bool quiet, int in, int tries) {
+    char why[80];
+    if (SyncLastRead < 0)
+        std::snprintf(why, sizeof why, "no position read");
+    else
+        std::snprintf(why, sizeof why, "it read %s, answers up to %d ms",
+                      TimeCodeText(SyncLastRead).c_str(), int(SyncSlowestSeconds * 1000 + 0.5));
+    Log("VTR        : no sync to %s in %d tries (%s)\n", TimeCodeText(in).c_str(), tries, why);
+    if (quiet) return Abandon(true, VTR_CAPTURE_CUE_FAILED);
+    VtrError();
+    Error(202, TimeCodeText(in).c_str(), tries, why, FramesKept());
+}
+
+// A frame whose picture came with another tape frame's code than its place's: the input
+// stalled (the frame before came again) or the deck is not where its timecode said. The capture
+// ends there with the frames before it kept.
+ClipRecord* NotInPlace(bool quiet, int code, int place, int previous) {
+    const char* why = code == previous ? "the input stalled" : "the deck is elsewhere";
+    const int frame = VtrCaptureCount + 1;
+    Log("VTR        : capture frame %d came with tape frame %s, not %s: %s\n", frame,
+        LabelText(code).c_str(), TimeCodeText(place).c_str(), why);
+    if (quiet) return Abandon(true, VTR_CAPTURE_DROPPED);
+    VtrError();
+    Error(215, frame, LabelText(code).c_str(), TimeCodeText(place).c_str(), why, FramesKept());
+}
 
 } // namespace
 
@@ -562,6 +631,8 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
         VtrCaptureStatus = VTR_CAPTURE_ABORTED;
         return nullptr;
     }
+    // The press on the button that started the capture, held on, is not one that stops it.
+    VtrPenIgnoreHeld();
     VtrEditCheckStatus(VTR_EDIT_CAPTURE);
     VtrPlay();
     VtrLocationProcess(2);
@@ -587,6 +658,11 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
     int attemptIn = in;
     int retry = 0, startCount = 0;
     bool audioCued = false;
+    bool penEnded = false;
+    Attempt outcome = ATTEMPT_NEXT;
+    int previousCode = -1; // the code the last frame kept came with
+    SyncLastRead = -1;
+    SyncSlowestSeconds = 0;
     unsigned slot = 0;
     const int x = VideoBufferX, y = VideoBufferY, xx = VideoBufferXX, yy = VideoBufferYY;
     const VtrRecord& deck = Vtr[CaptureDeck()];
@@ -660,7 +736,6 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
         // then every frame would be the tape's next one, none of them seen late.
         const unsigned first = VtrSyncStamp + 11;
         if (VtrHooks.audioCaptureHold) VtrHooks.audioCaptureHold(0);
-        Attempt outcome = ATTEMPT_NEXT;
         for (;;) {
             // Each frame is read at the retrace at which it is due (or, when late, at once), once
             // the live video holds the frame that retrace brought.
@@ -671,6 +746,7 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
                 if (CapturePenDown()) {
                     if (!quiet && stopMode == 1) {
                         retry = retries;
+                        penEnded = true;
                         break;
                     }
                     return Abandon(quiet, VTR_CAPTURE_ABORTED);
@@ -684,6 +760,7 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
             if (CapturePenDown()) {
                 if (!quiet && stopMode == 1) {
                     retry = retries; // the frame just read is not kept
+                    penEnded = true;
                     break;
                 }
                 return Abandon(quiet, VTR_CAPTURE_ABORTED);
@@ -716,6 +793,11 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
                 VtrError();
                 Error(206, frameNumber);
             }
+            // The picture's own timecode, where it came with one, is the frame's place.
+            const int code = VtrFrameHooks.areaCode ? VtrFrameHooks.areaCode() : -1;
+            if (code >= 0 && code != CountLabel(in + VtrCaptureCount))
+                return NotInPlace(quiet != 0, code, in + VtrCaptureCount, previousCode);
+            previousCode = code;
             RingReady[slot].store(1, std::memory_order_release);
             slot = (slot + 1) % RingSize;
             VtrDisplayNextTimeCode();
@@ -725,9 +807,11 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
                 break;
             }
         }
-        (void)outcome;
         ++retry;
     }
+    // The attempts ran out without the frames: every sync failed (never "finished" over frames
+    // that were not captured).
+    if (outcome != ATTEMPT_DONE && !penEnded) return NeverSynced(quiet != 0, in, retries);
     if (VtrHooks.audioCaptureHold) VtrHooks.audioCaptureHold(1);
     CaptureShow(quiet, 454, 0, 0);
     VtrEditActive = 0;
@@ -768,6 +852,7 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
     short reel, pos;
     if (ReelFindClip(clip, &reel, &pos)) ReelCenterClip(reel, pos, 0);
     if (!quiet) ClipPlayResultEnable = 1;
+    VtrPenPlain();
     VtrLocationProcess(0);
     VtrCaptureStatus = VTR_CAPTURE_DONE;
     (void)stopMode;

@@ -27,9 +27,9 @@ enum VtrEditKind {
 // VtrCaptureStatus after a programmatic capture.
 enum VtrCaptureResult {
     VTR_CAPTURE_DONE = 0,
-    VTR_CAPTURE_ABORTED = 1, // pen, deck status, timecode wait
-    VTR_CAPTURE_CUE_FAILED = 2,
-    VTR_CAPTURE_DROPPED = 3, // too many late frames
+    VTR_CAPTURE_ABORTED = 1,    // pen, deck status, timecode wait
+    VTR_CAPTURE_CUE_FAILED = 2, // the deck could not be cued, or never synced to the in point
+    VTR_CAPTURE_DROPPED = 3,    // too many late frames, or a frame that is not the tape's due
 };
 
 extern int VtrEditInProgress;
@@ -58,7 +58,18 @@ struct VtrFrameHookTable {
     void (*swapUnchanged)();
     void (*clearArea)();          // black over the live-video area, both buffers
     void (*scissorVideo)(int on); // drawing kept to the live-video area, or free again
+    // The tape's timecode the live-video area's picture came with (a deck sends each frame's
+    // timecode with its picture, as VITC or ancillary timecode), as VtrTimeCodeLabel packs it:
+    // what a capture checks each frame's place against. -1 when the picture came with none;
+    // empty: never known.
+    int (*areaCode)();
 };
+
+// A timecode's four fields in one word, hours in the top byte and frames in the lowest: the
+// label a picture carries, the same whatever the frame-code mode it is counted in.
+constexpr int VtrTimeCodeLabel(int h, int m, int s, int f) {
+    return h << 24 | m << 16 | s << 8 | f;
+}
 extern VtrFrameHookTable VtrFrameHooks;
 
 // The programmatic capture: duration frames from the timecode into the destination position

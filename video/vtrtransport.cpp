@@ -7,11 +7,13 @@
 #include "base/log.h"
 #include "base/message.h"
 #include "base/videostandard.h"
+#include "menu/menu.h"
 #include "tasks/mp.h"
 #include "video/videosettings.h"
 #include "video/vtrtimecode.h"
 
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -65,28 +67,83 @@ void Monitor(int on) {
     if (VtrHooks.audioMonitor) VtrHooks.audioMonitor(on);
 }
 
+thread_local char DriverFault[120];
+
+// A driver's failure raised with what it saw (the texts of its codes end with it) and, after
+// more than one, the number of tries.
+[[noreturn]] void RaiseDriver(int code, int tries = 1) {
+    char fault[sizeof DriverFault];
+    std::snprintf(fault, sizeof fault, "%s", VtrTakeDriverFault());
+    if (tries > 1 && fault[0]) {
+        const size_t n = std::strlen(fault);
+        std::snprintf(fault + n, sizeof fault - n, " (%d tries)", tries);
+    }
+    Error(code, fault);
+}
+
 enum Failure { RAISE, EDIT_RAISE, IGNORE };
 
 // Calls op up to tries times while it fails; the last code decides.
 template <class Op>
 void Run(Op op, int tries, Failure failure) {
     int code = 0;
+    VtrTakeDriverFault();
     for (int i = 0; i < tries; ++i)
         if ((code = op()) == 0) break;
     if (!code || failure == IGNORE) return;
+    // What the driver saw is taken before the edit is ended, which talks to the deck again.
+    char fault[sizeof DriverFault];
+    std::snprintf(fault, sizeof fault, "%s", VtrTakeDriverFault());
     if (failure == EDIT_RAISE && VtrHooks.editError) VtrHooks.editError(code);
-    Error(code);
+    VtrSetDriverFault("%s", fault);
+    RaiseDriver(code, tries);
 }
 
 bool PenDown() {
-    return VtrHooks.penDown && VtrHooks.penDown();
+    return VtrPenPressed();
 }
+
+// The press an edit started with, while it is held on (VtrPenIgnoreHeld).
+bool IgnoringHeld = false;
+unsigned HeldSerial = 0;
 
 bool DdrStandsIn() {
     return !VtrDevice && VtrHooks.ddrDevice && VtrHooks.ddrDevice();
 }
 
 } // namespace
+
+void VtrSetDriverFault(const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(DriverFault, sizeof DriverFault, format, ap);
+    va_end(ap);
+}
+
+const char* VtrTakeDriverFault() {
+    static thread_local char taken[sizeof DriverFault];
+    std::memcpy(taken, DriverFault, sizeof taken);
+    DriverFault[0] = 0;
+    return taken;
+}
+
+void VtrPenIgnoreHeld() {
+    HeldSerial = MenuPressCount();
+    IgnoringHeld = VtrHooks.penDown && VtrHooks.penDown();
+}
+
+void VtrPenPlain() {
+    IgnoringHeld = false;
+}
+
+bool VtrPenPressed() {
+    const bool down = VtrHooks.penDown && VtrHooks.penDown();
+    if (!IgnoringHeld) return down;
+    // Held on since the edit started: not a press until it is let go, or until the pen's count
+    // of presses says a new one went down (a release and a press between two readings).
+    if (!down || (MenuDevice.pressSerial && MenuPressCount() != HeldSerial)) IgnoringHeld = false;
+    return down && !IgnoringHeld;
+}
 
 const char* PrintStatus(uint32_t status) {
     static char text[240];
@@ -198,7 +255,15 @@ void PayStandDown() {
 void VtrStatusRequest() {
     VtrDriver* d = Driver();
     if (!d || !d->StatusRequest) return;
-    Run([&] { return d->StatusRequest(d, &VtrStatus); }, 1, RAISE);
+    // Asked once; a reply that is none (garbled, cut short, a wrong checksum) is asked again up
+    // to the retry count, as a deck that answers at all answers again at once.
+    VtrTakeDriverFault();
+    int code = d->StatusRequest(d, &VtrStatus), tries = 1;
+    while ((code == VTR_ERR_REPLY || code == VTR_ERR_TIME_REPLY) && tries < Retries()) {
+        code = d->StatusRequest(d, &VtrStatus);
+        ++tries;
+    }
+    if (code) RaiseDriver(code, tries);
     PayStandDown();
 }
 VTR_WRAP(VtrQuickLocationRequest(), QuickLocationRequest,
@@ -210,7 +275,7 @@ void JogWhilePressed(int direction) {
     VtrDriver* d = Driver();
     Monitor(0);
     if (!d || !d->Jog || VtrStatusError()) return;
-    if (const int code = d->Jog(d, direction)) Error(code);
+    if (const int code = d->Jog(d, direction)) RaiseDriver(code);
     while (PenDown()) {
         if (VtrHooks.idle)
             VtrHooks.idle();
@@ -264,7 +329,7 @@ int VtrCueTo(int h, int m, int s, int f, int field) {
         // A deck that cannot be cued is never waited for: nothing was to be done (waiting would
         // last until a pen press for a record without a driver).
         if (!d || !d->CueTo) return 0;
-        if (const int code = d->CueTo(d, h, m, s, f, field)) Error(code);
+        if (const int code = d->CueTo(d, h, m, s, f, field)) RaiseDriver(code);
         VtrField = field;
         if (VtrHooks.idle) {
             for (;;) {
@@ -309,7 +374,7 @@ void StepFrames(int n, bool forward) {
     if (!VtrDevice || VtrCurrent < 0 || !Vtr[VtrCurrent].inUse) return;
     VtrDriver* d = Vtr[VtrCurrent].driver;
     if (d && d->CueTo && n >= 3) {
-        if (const int code = d->CueTo(d, th, tm, ts, tf, VideoFieldDominance)) Error(code);
+        if (const int code = d->CueTo(d, th, tm, ts, tf, VideoFieldDominance)) RaiseDriver(code);
         VtrAwaitStatus(VTR_CUEUP_COMPLETE, 1, 1);
         return;
     }
@@ -344,7 +409,7 @@ void VtrShuttle(float speed) {
     VtrDriver* d = Driver();
     if (VtrDevice && d && d->Shuttle) {
         if (VtrStatusError()) return;
-        if (const int code = d->Shuttle(d, speed)) Error(code);
+        if (const int code = d->Shuttle(d, speed)) RaiseDriver(code);
         return;
     }
     if (DdrStandsIn() && VtrHooks.ddrShuttle) VtrHooks.ddrShuttle(speed);

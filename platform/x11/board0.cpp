@@ -31,6 +31,7 @@ struct Board0 {
     // software renderer busy with a picture that the hardware showed for nothing.
     std::vector<unsigned char> shown;
     uint64_t shownAt = 0;
+    int shownCode = -1; // the timecode the frame shown came with
     // When a frame was last drawn, in real time (Board0LiveRefreshAsMonitor).
     std::chrono::steady_clock::time_point drawnAt;
     // The area last read for the output, in GL's rows: an area read again unchanged (a still
@@ -128,7 +129,9 @@ uint64_t Board0LiveShow(uint64_t count) {
     const uint64_t want = count > 0 ? count - 1 : 0;
     b.in.WaitForStamp(want, platform::ProgramFrameClock().Stepped() ? 1.0 : 0.008);
     uint64_t stamp = 0;
-    if (!b.in.ReceiveAtOrBefore(want, b.uyvy.data(), &stamp)) return count;
+    int code = -1;
+    if (!b.in.ReceiveAtOrBefore(want, b.uyvy.data(), &stamp, &code)) return count;
+    b.shownCode = code;
     if (b.shown == b.uyvy && count < b.shownAt + kStillRedrawFrames) return count;
     // The frame received becomes the one shown; the next is received into the other buffer.
     if (b.shown.size() == b.uyvy.size())
@@ -154,6 +157,10 @@ uint64_t Board0LiveShow(uint64_t count) {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glFlush();
     return count;
+}
+
+int Board0ShownCode() {
+    return Board().shownCode;
 }
 
 uint64_t Board0LiveRefreshAsMonitor() {

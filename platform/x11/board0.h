@@ -22,6 +22,9 @@ uint64_t Board0LiveRefresh();
 // The same without the wait: the area shows what the retrace of count brought (the count now,
 // for a read that comes after its retrace but before the next).
 uint64_t Board0LiveShow(uint64_t count);
+// The timecode the frame the area shows came with on the input cable (-1: none, or nothing
+// received yet): a held frame keeps the code of the frame it is.
+int Board0ShownCode();
 // The live refresh as a monitor shows it, for a wait that only watches the picture (a deck
 // winding or cueing): on a stepped clock, whose frames can pass much faster than a monitor
 // refreshes, a frame is drawn only when a refresh of real time has passed since the last one
