@@ -7,7 +7,9 @@
 #include "archive/archivehooks.h"
 #include "archive/archiveseg.h"
 #include "archive/archivevolume.h"
+#include "archive/repositorytest.h"
 #include "archive/unixtapedevice.h"
+#include "archive/vazedadudevice.h"
 #include "audio/audioarchive.h"
 #include "audio/audioconfig.h"
 #include "audio/audioparams.h"
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,11 +111,20 @@ protected:
     // on the drive: 0, or the device's error (taken before the device goes, which rewinds).
     int Save(const tapetest::Drive& drive, const std::vector<long>& frames, unsigned bytes,
              const std::string& audioFile) {
-        std::unique_ptr<UnixTapeDevice> dev(UnixTapeDevice::open(drive.link().c_str()));
+        return Save([&] { return Tape(drive); }, 50, frames, bytes, audioFile);
+    }
+    using Opener = std::function<std::unique_ptr<ArchivingDevice>()>;
+    static std::unique_ptr<ArchivingDevice> Tape(const tapetest::Drive& drive) {
+        return std::unique_ptr<ArchivingDevice>(UnixTapeDevice::open(drive.link().c_str()));
+    }
+    // The same on the device open gives, formatted with that size.
+    int Save(const Opener& open, long size, const std::vector<long>& frames, unsigned bytes,
+             const std::string& audioFile) {
+        std::unique_ptr<ArchivingDevice> dev = open();
         if (!dev) return ArchivingDevice::error;
         libio::PartitionManager* pm = getCurrentPartitionManager();
         Archive* a = Archive::format(*dev, pm->getFrameWidth(), pm->getFrameHeight(),
-                                     pm->getFrameDepth(), "tape", "", "", 50, nullptr);
+                                     pm->getFrameDepth(), "tape", "", "", size, nullptr);
         if (!a) return ArchivingDevice::error;
         auto* seg = new AudioArchiveSeg(PbUId(), "take", "", "", 1);
         auto* table = new long[frames.size() + 1];
@@ -139,8 +151,11 @@ protected:
     };
     // The archive's one segment loaded back; its frames the caller's (one reference each).
     Restored Restore(const tapetest::Drive& drive) {
+        return Restore([&] { return Tape(drive); });
+    }
+    Restored Restore(const Opener& open) {
         Restored r;
-        std::unique_ptr<UnixTapeDevice> dev(UnixTapeDevice::open(drive.link().c_str()));
+        std::unique_ptr<ArchivingDevice> dev = open();
         if (!dev) return r;
         r.error = -1;
         libio::PartitionManager* pm = getCurrentPartitionManager();
@@ -284,6 +299,13 @@ protected:
     std::filesystem::path Stored(const std::string& name) const {
         return home_ / "store" / (name + ".aiff");
     }
+    // The store's file of the sound moved out of the store; where it went.
+    std::filesystem::path Taken(const std::string& name) const {
+        const std::filesystem::path kept = work_ / (std::to_string(++taken_) + ".aiff");
+        std::filesystem::rename(Stored(name), kept);
+        return kept;
+    }
+    mutable int taken_ = 0;
     std::filesystem::path mount_ = home_ / "mounted";
     Env remote_{"REMOTE_SAM", nullptr};
     MpSession mp_{1};
@@ -306,6 +328,8 @@ TEST_F(AudioTapeServerTest, TheStoresSoundGoesToTapeAndBackIntoTheStore) {
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(saved, 0) << ArchivingDevice::errorStr;
     EXPECT_EQ(drive.Files()[0].substr(0, 4), "FORM");
+    // The store loses the sound: what comes back is the archive's.
+    const std::filesystem::path original = Taken(name);
 
     testing::internal::CaptureStdout();
     Restored r = Restore(drive);
@@ -313,9 +337,8 @@ TEST_F(AudioTapeServerTest, TheStoresSoundGoesToTapeAndBackIntoTheStore) {
     ASSERT_TRUE(r.ok) << ArchivingDevice::errorStr << (const char*)Archive::status.info();
     EXPECT_TRUE(r.frames.empty());
     EXPECT_EQ(getNbFreeFrames(), freeBefore) << "the frames the sound passed through are free";
-    ASSERT_NE(r.audioFile, name);
     ASSERT_TRUE(std::filesystem::exists(Stored(r.audioFile))) << r.audioFile;
-    EXPECT_EQ(Soxi(Stored(r.audioFile)), Soxi(Stored(name)));
+    EXPECT_EQ(Soxi(Stored(r.audioFile)), Soxi(original));
     EXPECT_TRUE(SoxSamples(Stored(r.audioFile)) == stream);
     // Nothing of the transfers is left in the mount directory.
     EXPECT_TRUE(std::filesystem::is_empty(mount_));
@@ -327,6 +350,33 @@ TEST_F(AudioTapeServerTest, TheStoresSoundGoesToTapeAndBackIntoTheStore) {
     const int refused = Save(other, {}, unsigned(stream.size()), "Audio_Zozuv_1:none");
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(refused, ERROR_WRITE);
+}
+
+// The tape data repository keeps the file in a data block of its own, read back whole.
+TEST_F(AudioTapeServerTest, TheStoresSoundGoesToTheRepositoryAndBack) {
+    Partition(64, 48, 130);
+    const std::string stream = Tone(mount_ / "tone.aiff", "0.2");
+    testing::internal::CaptureStdout();
+    const std::string name = zozuvExportAIFFToAudiostore("tone.aiff");
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(name.empty());
+    std::filesystem::remove(mount_ / "tone.aiff");
+    repositorytest::Repository repo;
+    ASSERT_TRUE(repo.start());
+    testing::internal::CaptureStdout();
+    const int saved = Save(
+        [] { return std::unique_ptr<ArchivingDevice>(VazedaduDevice::open("vol", 1, 34)); }, 0, {},
+        unsigned(stream.size()), name);
+    const std::filesystem::path original = Taken(name);
+    Restored r = Restore(
+        [] { return std::unique_ptr<ArchivingDevice>(VazedaduDevice::open("vol", 0, 0)); });
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(saved, 0) << ArchivingDevice::errorStr;
+    ASSERT_TRUE(r.ok) << ArchivingDevice::errorStr;
+    ASSERT_TRUE(std::filesystem::exists(Stored(r.audioFile))) << r.audioFile;
+    EXPECT_EQ(Soxi(Stored(r.audioFile)), Soxi(original));
+    EXPECT_TRUE(SoxSamples(Stored(r.audioFile)) == stream);
+    EXPECT_TRUE(std::filesystem::is_empty(mount_));
 }
 
 } // namespace
