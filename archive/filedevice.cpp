@@ -515,7 +515,8 @@ long archiveImportAudioSeg(ArchivingDevice& device, const DeviceDataAudio& a, lo
     if (a.encoding() == AUDIO_ENCODING_AIFF) {
         first = size_t(std::min<unsigned long long>(std::max<size_t>(head, 8), d));
         if (!next(work, first)) return long(ARCH_FAIL);
-        if (std::memcmp(work, "FORM", 4) != 0) return D::setError(ERROR_READ, "AUDIO SEGMENT DAMAGED.");
+        if (std::memcmp(work, "FORM", 4) != 0)
+            return D::setError(ERROR_READ, "AUDIO SEGMENT DAMAGED.");
         length = 8ull + ((unsigned long long)work[4] << 24 | (unsigned long long)work[5] << 16 |
                          (unsigned long long)work[6] << 8 | work[7]);
         if (length < 12 || length > limit) return D::setError(ERROR_READ, "AUDIO SEGMENT DAMAGED.");
@@ -525,24 +526,28 @@ long archiveImportAudioSeg(ArchivingDevice& device, const DeviceDataAudio& a, lo
         return D::setError(ERROR_READ, "AUDIO SEGMENT LARGER THAN ITS FRAMES.");
     }
     const long count = std::max<long>(n, long((length + d - 1) / d));
-    std::vector<long> table;
-    auto fail = [&](long code) {
-        for (long f : table)
-            decFrameRef(int(f));
-        return code;
-    };
+    // The frames taken, given back however this ends (an import that raises included) unless
+    // the segment keeps them.
+    struct Taken {
+        std::vector<long> frames;
+        ~Taken() {
+            for (long f : frames)
+                decFrameRef(int(f));
+        }
+    } taken;
+    std::vector<long>& table = taken.frames;
     unsigned long long left = length;
     for (long i = 0; i < count; ++i) {
         const size_t k = size_t(std::min(left, d));
         const size_t had = i == 0 ? std::min(first, k) : 0;
-        if (k > had && !next(work + had, k - had)) return fail(long(ARCH_FAIL));
+        if (k > had && !next(work + had, k - had)) return long(ARCH_FAIL);
         std::memset(work + k, 0, device.workBufferBytes() - k);
         left -= k;
         const int f = allocFreeFrame();
-        if (f < 0) return fail(D::setError(ERROR_READ, "NO FREE FRAME."));
+        if (f < 0) return D::setError(ERROR_READ, "NO FREE FRAME.");
         table.push_back(f);
         if (pm->WriteDataFrame(work, f) != 0)
-            return fail(D::setError(ERROR_READ, "CANNOT WRITE FRAME %d.", f));
+            return D::setError(ERROR_READ, "CANNOT WRITE FRAME %d.", f);
     }
     const char* name = nullptr;
     if (a.encoding() == AUDIO_ENCODING_AIFF) {
@@ -552,12 +557,11 @@ long archiveImportAudioSeg(ArchivingDevice& device, const DeviceDataAudio& a, lo
         name = archiveHooks.importFromRAW(table.data(), n, bytes);
         if (!name || !*name) archiveConsole("ARCHIVE    : Error importing RAW data\n");
     }
-    if (!name || !*name) return fail(D::setError(ERROR_READ, "CANNOT IMPORT THE AUDIO."));
-    // The samples are back in the sound's own frames; a frame that only held the header's
-    // overflow is given back.
-    for (long i = n; i < count; ++i)
-        decFrameRef(int(table[size_t(i)]));
+    if (!name || !*name) return D::setError(ERROR_READ, "CANNOT IMPORT THE AUDIO.");
+    // The samples are back in the sound's own frames, which the segment keeps; a frame that
+    // only held the header's overflow is given back.
     std::copy_n(table.begin(), n, frames);
+    table.erase(table.begin(), table.begin() + n);
     audioFile = name;
     return 0;
 }

@@ -464,7 +464,8 @@ long UnixTapeDevice::readVideoSeg(long* frames, long n, DeviceData* data) {
 unsigned long UnixTapeDevice::audioBlocks(unsigned long long bytes) const {
     const unsigned long chunk = frameDataSize_ ? frameDataSize_ : blockSize_;
     const unsigned long perChunk = (chunk + blockSize_ - 1) / blockSize_;
-    return (unsigned long)(bytes / chunk * perChunk + (bytes % chunk + blockSize_ - 1) / blockSize_);
+    return (unsigned long)(bytes / chunk * perChunk +
+                           (bytes % chunk + blockSize_ - 1) / blockSize_);
 }
 
 long UnixTapeDevice::getAudioSegSize(long, unsigned bytes, AudioEncodingTypes) const {
@@ -504,7 +505,8 @@ long UnixTapeDevice::writeAudioSeg(PoString audioFile, long* frames, long n, uns
     if (!work || frameDataSize_ == 0 || workBufferBytes() < frameDataSize_)
         return setError(ERROR_WRITE, "NO FRAME BUFFER.");
     std::string path;
-    const int in = archiveOpenAiffExport(audioFile, frames, n, bytes, "Writing audio segment.", &path);
+    const int in =
+        archiveOpenAiffExport(audioFile, frames, n, bytes, "Writing audio segment.", &path);
     if (in < 0) return long(ARCH_FAIL);
     // The file goes in chunks of the frame data size, each chunk whole blocks, within the
     // blocks granted to the segment: the tape is sequential, so what does not fit is refused
@@ -558,7 +560,8 @@ long UnixTapeDevice::readAudioSeg(PoString& audioFile, long* frames, long n, Dev
     const unsigned long perChunk = (chunk + blockSize_ - 1) / blockSize_;
     const unsigned long long limit =
         (unsigned long long)(room / long(perChunk)) * chunk +
-        std::min<unsigned long long>((unsigned long long)(room % long(perChunk)) * blockSize_, chunk);
+        std::min<unsigned long long>((unsigned long long)(room % long(perChunk)) * blockSize_,
+                                     chunk);
     archiveAuxMessage("Reading audio segment.");
     // The first read is one block, as the file's first chunk began; the chunks then as they
     // were written.

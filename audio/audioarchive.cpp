@@ -3,8 +3,8 @@
 #include "audio/aiff.h"
 #include "audio/audioconfig.h"
 #include "audio/zozuvengine.h"
-#include "base/settings.h"
 #include "base/library.h"
+#include "base/settings.h"
 #include "frames/framesinit.h"
 #include "framestore/storage.h"
 #include "platform/byteorder.h"
@@ -115,14 +115,19 @@ AiffSound SoundOfStream(const std::vector<uint8_t>& stream) {
 // A file of the server's mount directory put into its store and removed: the store's name,
 // empty when the store did not take it.
 std::string IntoStore(const std::string& path) {
+    // Removed however the transfer ends: a server that fails raises its error through here.
+    struct Remove {
+        const std::string& path;
+        ~Remove() {
+            if (unlink(path.c_str()) != 0) {
+                std::printf("AUDIO      : ERROR erasing tmp file: %s\n", path.c_str());
+                std::perror("AUDIO      ");
+            }
+        }
+    } remove{path};
     LibrarySetPermissions(path.c_str());
     const char* slash = std::strrchr(path.c_str(), '/');
-    const std::string stored = zozuvExportAIFFToAudiostore(slash ? slash + 1 : path.c_str());
-    if (unlink(path.c_str()) != 0) {
-        std::printf("AUDIO      : ERROR erasing tmp file: %s\n", path.c_str());
-        std::perror("AUDIO      ");
-    }
-    return stored;
+    return zozuvExportAIFFToAudiostore(slash ? slash + 1 : path.c_str());
 }
 
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {

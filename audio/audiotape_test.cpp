@@ -195,8 +195,7 @@ TEST_F(AudioTapeTest, LocalSoundGoesToTapeAndBackSampleForSample) {
     const std::string stream = Tone(work_ / "tone.aiff");
     ASSERT_EQ(stream.size(), 14400u * 2 * 2);
     std::vector<long> frames = IntoFrames(stream);
-    ASSERT_EQ(Save(drive, frames, unsigned(stream.size()), "take"), 0)
-        << ArchivingDevice::errorStr;
+    ASSERT_EQ(Save(drive, frames, unsigned(stream.size()), "take"), 0) << ArchivingDevice::errorStr;
     EXPECT_EQ(TempFiles(), 0u) << "the temporary AIFF file is removed";
     // The AIFF file lies in the segment area as whole blocks, before the header area.
     const std::vector<std::string> files = drive.Files();
@@ -215,8 +214,8 @@ TEST_F(AudioTapeTest, LocalSoundGoesToTapeAndBackSampleForSample) {
     EXPECT_EQ(getNbFreeFrames(), freeBefore - int(frames.size())) << "no frame is left over";
     EXPECT_TRUE(FromFrames(r.frames.data(), long(r.frames.size()), stream.size()) == stream);
     // Its AIFF file made again is the one sox made, as soxi and the samples say.
-    const std::string again = exportToAIFF("take", r.frames.data(), long(r.frames.size()),
-                                           unsigned(stream.size()));
+    const std::string again =
+        exportToAIFF("take", r.frames.data(), long(r.frames.size()), unsigned(stream.size()));
     ASSERT_FALSE(again.empty());
     EXPECT_EQ(Soxi(again), Soxi(work_ / "tone.aiff"));
     EXPECT_TRUE(SoxSamples(again) == stream);
@@ -282,8 +281,7 @@ protected:
         std::filesystem::create_directories(mount_);
         testing::internal::CaptureStdout();
         AudioConfig("AudioDevice \"Zozuv\"");
-        AudioConfig(("AudioServer \"" + (testsupport::BinDir() / "sim-audioserver").string() +
-                     "\"")
+        AudioConfig(("AudioServer \"" + (testsupport::BinDir() / "sim-audioserver").string() + "\"")
                         .c_str());
         AudioConfig(("Audio \"" + mount_.string() + "\", \"aiff\"").c_str());
         AudioInit_0();
@@ -364,12 +362,12 @@ TEST_F(AudioTapeServerTest, TheStoresSoundGoesToTheRepositoryAndBack) {
     repositorytest::Repository repo;
     ASSERT_TRUE(repo.start());
     testing::internal::CaptureStdout();
-    const int saved = Save(
-        [] { return std::unique_ptr<ArchivingDevice>(VazedaduDevice::open("vol", 1, 34)); }, 0, {},
-        unsigned(stream.size()), name);
+    const int saved =
+        Save([] { return std::unique_ptr<ArchivingDevice>(VazedaduDevice::open("vol", 1, 34)); }, 0,
+             {}, unsigned(stream.size()), name);
     const std::filesystem::path original = Taken(name);
-    Restored r = Restore(
-        [] { return std::unique_ptr<ArchivingDevice>(VazedaduDevice::open("vol", 0, 0)); });
+    Restored r =
+        Restore([] { return std::unique_ptr<ArchivingDevice>(VazedaduDevice::open("vol", 0, 0)); });
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(saved, 0) << ArchivingDevice::errorStr;
     ASSERT_TRUE(r.ok) << ArchivingDevice::errorStr;
