@@ -548,4 +548,52 @@ TEST_F(TransferOnScreen, ABackgroundSaveRunsOnWhileTheOperatorWorksElsewhere) {
     })) << Message();
 }
 
+// The start frame and the frame count of every transfer page are typed on the keypad that
+// opens under them, on the network, SCSI and GIO pages alike.
+TEST_F(TransferOnScreen, TheStartFrameAndFramesAreTypedOnTheKeypad) {
+    simtest::Recorder rec("accom", 50, 20);
+    ASSERT_TRUE(rec.ready());
+    Configure(rec, 50);
+    env.push_back(DrawnItemsEnv());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_TRUE(Drawn(400, 770, 120, 44)) << "the Transfer button";
+    PressLogged(MainTransferX, MainTransferY, "[Transfer]");
+    ASSERT_TRUE(Drawn(270, 810, 250, 40)) << "the frame count";
+    const auto title = [&](const std::string& function) {
+        soak::DrawnList list;
+        soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list);
+        const soak::DrawnItem* item = list.Find(function);
+        return item ? item->title : std::string("(not drawn)");
+    };
+    struct Row {
+        const char* page; // the method the button at the top right shows
+        const char* function;
+        const char* after;
+    } rows[] = {
+        {"Network", "EthernetStartFrame", "Start frame 12"},
+        {"Network", "EthernetFrames", "Frames 12"},
+        {"SCSI", "ScsiStartFrame", "Start frame 12"},
+        {"SCSI", "ScsiFrames", "Frames 12"},
+        {"GIO", "GioStartFrame", "Start frame 12"},
+        {"GIO", "GioFrames", "Frames 12"},
+    };
+    std::string page = "Network";
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.function);
+        if (page != r.page) {
+            PressLogged(MethodX, MethodY, std::string("[") + r.page + "]");
+            page = r.page;
+            Settle();
+        }
+        const std::string before = title(r.function);
+        ASSERT_NE(before, "(not drawn)");
+        PressItem(r.function, "[" + before + "]");
+        Settle();
+        ASSERT_TRUE(Drawn(KeyX[0] - 42, KeyY[2] - 26, 84, 52)) << "no keypad under the value";
+        ClickEach({{KeyX[0], KeyY[2]}, {KeyX[1], KeyY[2]}, {1218, 404}});
+        EXPECT_TRUE(WaitUntil([&] { return title(r.function) == r.after; })) << title(r.function);
+    }
+}
+
 } // namespace
