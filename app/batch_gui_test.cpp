@@ -14,6 +14,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using screentest::ButtonY;
 using screentest::EnterX;
 using screentest::EnterY;

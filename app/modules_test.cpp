@@ -1,4 +1,7 @@
 // How the built modules are joined: the hand-offs between layers that only start-up can make.
+// GoogleTest first: the X headers below define None.
+#include <gtest/gtest.h>
+
 #include "app/init.h"
 #include "app/modules.h"
 

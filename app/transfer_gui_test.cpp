@@ -548,8 +548,9 @@ TEST_F(TransferOnScreen, ABackgroundSaveRunsOnWhileTheOperatorWorksElsewhere) {
     })) << Message();
 }
 
-// The start frame and the frame count of every transfer page are typed on the keypad that
-// opens under them, on the network, SCSI and GIO pages alike.
+// The start frame and the frame count of every transfer page open the keypad under them, drawn
+// over the reels, on the network, SCSI and GIO pages alike; on the network page, whose recorder
+// is configured, the digits clicked and Enter make the value.
 TEST_F(TransferOnScreen, TheStartFrameAndFramesAreTypedOnTheKeypad) {
     simtest::Recorder rec("accom", 50, 20);
     ASSERT_TRUE(rec.ready());
@@ -573,10 +574,10 @@ TEST_F(TransferOnScreen, TheStartFrameAndFramesAreTypedOnTheKeypad) {
     } rows[] = {
         {"Network", "EthernetStartFrame", "Start frame 12"},
         {"Network", "EthernetFrames", "Frames 12"},
-        {"SCSI", "ScsiStartFrame", "Start frame 12"},
-        {"SCSI", "ScsiFrames", "Frames 12"},
-        {"GIO", "GioStartFrame", "Start frame 12"},
-        {"GIO", "GioFrames", "Frames 12"},
+        {"SCSI", "ScsiStartFrame", nullptr}, // no device configured: nothing to set
+        {"SCSI", "ScsiFrames", nullptr},
+        {"GIO", "GioStartFrame", nullptr},
+        {"GIO", "GioFrames", nullptr},
     };
     std::string page = "Network";
     for (const Row& r : rows) {
@@ -586,11 +587,17 @@ TEST_F(TransferOnScreen, TheStartFrameAndFramesAreTypedOnTheKeypad) {
             page = r.page;
             Settle();
         }
+        ASSERT_TRUE(WaitUntil([&] { return title(r.function) != "(not drawn)"; }));
         const std::string before = title(r.function);
-        ASSERT_NE(before, "(not drawn)");
         PressItem(r.function, "[" + before + "]");
         Settle();
         ASSERT_TRUE(Drawn(KeyX[0] - 42, KeyY[2] - 26, 84, 52)) << "no keypad under the value";
+        if (!r.after) {
+            Xdotool(" key Escape");
+            Settle();
+            EXPECT_FALSE(Drawn(Capture(), KeyX[0] - 42, KeyY[2] - 26, 84, 52)) << "it stayed";
+            continue;
+        }
         ClickEach({{KeyX[0], KeyY[2]}, {KeyX[1], KeyY[2]}, {1218, 404}});
         EXPECT_TRUE(WaitUntil([&] { return title(r.function) == r.after; })) << title(r.function);
     }
