@@ -545,6 +545,10 @@ TEST_F(ClipLibraryPage, AnArchiveOfTheOlderLayoutLoadsWithCompatibleOn) {
         older += segments.substr(i * d, d) + std::string(16, '\0');
     testsupport::WriteFile(home / "clips.arc.seg", older);
 
+    // The page is drawn again once the reel is erased: its items listed anew.
+    ASSERT_TRUE(WaitUntil([&] { return Listed().Find("ClipMgtCompatibilityMode") != nullptr; }))
+        << "no Compatible row on the page";
+    Settle();
     PressItem("ClipMgtCompatibilityMode", "[Compatible]");
     PressLogged(1045, ArchiveY, "[Load from archive]");
     PressLogged(640, 432, "load onto reel 1");
