@@ -155,8 +155,11 @@ struct SavedStateInTempDir {
         ModulesRegister();
         where = dir.path().string();
         StatusClipDirectory = [] { return where.c_str(); };
+        // The directory a test before kept (gone with its own) is not this one's.
+        StatusDirectory[0] = 0;
     }
     ~SavedStateInTempDir() {
+        StatusDirectory[0] = 0;
         StatusClipDirectory = clipDirectory;
         InitClearHooks();
     }

@@ -887,10 +887,15 @@ protected:
         }
         ASSERT_LT(Tape[0].saveFd + Tape[0].loadFd, -1) << "still open";
     }
+    // Bytes a frame's buffer holds: a small frame is read and written in whole transfers of
+    // the framestore's, which are larger than the frame.
+    static size_t BufferBytes() {
+        return std::max({FrameBufferSize, size_t(FrameByteSizeIO), FramePageSize});
+    }
     // A clip of frames of random 12-bit levels (each the high 12 bits of its word, alpha too).
     static ClipRecord* RandomClip(int frames, std::mt19937& random) {
         ClipRecord* c = ReelAllocateClip(1, 0, -1);
-        std::vector<uint16_t> words(FrameBufferSize / 2);
+        std::vector<uint16_t> words(BufferBytes() / 2 + 1);
         const size_t n = size_t(FramesDepthToStride(FrameWidth, FrameDepth)) * FrameHeight / 2;
         for (int i = 0; i < frames; ++i) {
             for (size_t k = 0; k < n; ++k)
@@ -903,7 +908,8 @@ protected:
         return c;
     }
     static std::string Frame(const ClipRecord* c, int i) {
-        std::vector<uint8_t> p = ClipStoreForTest::Read(c, i);
+        std::vector<uint8_t> p(BufferBytes());
+        ReadFrame(c->table[i].No, p.data());
         return std::string(p.begin(), p.begin() + long(FrameByteSize));
     }
     testsupport::TempDir dir;
