@@ -159,7 +159,12 @@ int VtrOutputClip(int ih, int im, int is, int ifr, int oh, int om, int os, int o
             if (VtrAudioA1) channels |= 2;
             if (VtrAudioA2) channels |= 4;
         }
-        if (!firstAttempt) laySound = false;
+        if (!firstAttempt && laySound) {
+            // The first attempt ended before its first picture (the deck was past the point):
+            // the sound set up for it goes, unplayed.
+            PrintSoundStop();
+            laySound = false;
+        }
         VtrEditVideo(channels);
         firstAttempt = false;
         PrintShow(quiet, 463);
