@@ -523,6 +523,45 @@ TEST_F(ClipLibraryPage, ClipComesBackFromAFileArchiveAfterAnEraseAndAfterARestar
     }
 }
 
+// An archive of the older layout, in which every frame is followed by 16 bytes more, opens
+// with Compatible on: the clip saved to a file archive, its segments rewritten in that layout,
+// comes back onto reel 1 once Compatible is picked.
+TEST_F(ClipLibraryPage, AnArchiveOfTheOlderLayoutLoadsWithCompatibleOn) {
+    constexpr int ArchiveY = 551;
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(PushShot());
+    LoadShotOntoReel3();
+    ASSERT_NO_FATAL_FAILURE(PickDevice("File"));
+    PressLogged(522, ArchiveY, "[Archive");
+    Type("clips.arc");
+    ASSERT_TRUE(WaitFor(home / ".log", "ClipMgt : archive " + (home / "clips.arc").string(), 10))
+        << testsupport::ReadFile(home / ".log");
+    SaveReel3ToTheArchiveAndErase();
+    // The shot's three frames, end to end: each given 16 bytes more.
+    const std::string segments = testsupport::ReadFile(home / "clips.arc.seg");
+    ASSERT_TRUE(!segments.empty() && segments.size() % 3 == 0) << segments.size();
+    const size_t d = segments.size() / 3;
+    std::string older;
+    for (size_t i = 0; i < 3; ++i)
+        older += segments.substr(i * d, d) + std::string(16, '\0');
+    testsupport::WriteFile(home / "clips.arc.seg", older);
+
+    // The page is drawn again once the reel is erased: its items listed anew.
+    ASSERT_TRUE(WaitUntil([&] { return Listed().Find("ClipMgtCompatibilityMode") != nullptr; }))
+        << "no Compatible row on the page";
+    Settle();
+    PressItem("ClipMgtCompatibilityMode", "[Compatible]");
+    PressLogged(1045, ArchiveY, "[Load from archive]");
+    PressLogged(640, 432, "load onto reel 1");
+    PressLogged(290, 930, "[Select all]");
+    PressLogged(100, 746, "loaded onto reel 1, which holds 1 clip\n");
+    EXPECT_TRUE(ReelShowsShot(1)) << "the frames are not on reel 1";
+    Press(ExitX, ButtonY);
+    PressLogged(ConfirmX, ButtonY, "page left");
+    ExitProgram(z);
+}
+
 // The library clip "pushed" loaded onto reel 4 and then again onto reel 3 is on both reels:
 // the second load makes a clip of its own that shares the frames, the first stays. The
 // framestore then holds each frame three times (the library and the two clips), and both

@@ -822,7 +822,17 @@ void ModulesRegister() {
     InitSetHook(INIT_REEL_INIT, ReelInit);
     // The video settings and the VTRs: the frame size and rate first, the decks' drivers with
     // the devices, the board's start after them.
-    InitSetHook(INIT_VIDEO_INIT_0, [] { VideoInit(0); });
+    InitSetHook(INIT_VIDEO_INIT_0, [] {
+        // A monitor timing the display refuses is told (error 136) and start-up goes on at the
+        // display's own timing: the frame clock has its rate by then.
+        try {
+            VideoInit(0);
+        } catch (const ErrorJump& j) {
+            if (j.number != 136) throw;
+            std::printf("%s\n", ErrorLastText());
+            Log("%s\n", ErrorLastText());
+        }
+    });
     InitSetHook(INIT_VTR_INIT, VtrInit);
     InitSetHook(INIT_VIDEO_INIT_1, [] {
         VideoInit(1);
@@ -861,6 +871,7 @@ void ModulesRegister() {
     VideoDisplay.setFrameRate = [](double perSecond) {
         platform::ProgramFrameClock().SetRate(perSecond);
     };
+    VideoDisplay.setMonitorTiming = XG_MonitorSetTiming;
     VideoDisplay.frameCount = [] { return x11shim::RetraceCount(); };
     VideoDisplay.waitFrame = [] { return x11shim::RetraceWait(1, 0); };
     VideoDisplay.liveRefresh = [] { x11shim::Board0LiveRefresh(); };

@@ -38,6 +38,7 @@
 #include "video/record.h"
 #include "video/videosettings.h"
 
+#include <gtest/gtest.h>
 
 #include <cctype>
 #include <filesystem>
@@ -154,8 +155,11 @@ struct SavedStateInTempDir {
         ModulesRegister();
         where = dir.path().string();
         StatusClipDirectory = [] { return where.c_str(); };
+        // The directory a test before kept (gone with its own) is not this one's.
+        StatusDirectory[0] = 0;
     }
     ~SavedStateInTempDir() {
+        StatusDirectory[0] = 0;
         StatusClipDirectory = clipDirectory;
         InitClearHooks();
     }

@@ -233,4 +233,37 @@ TEST_F(RecordOnScreen, TheFrameCountTypedIsThereAfterARestart) {
     ExitFromMain(*program);
 }
 
+// The dumps' values are typed on the keypad that opens under each of them: the digits clicked
+// and Enter make the value the item shows.
+TEST_F(RecordOnScreen, TheDumpsValuesAreTypedOnTheKeypad) {
+    Start("Video SIRIUS", false);
+    if (HasFatalFailure()) return;
+    PressLogged(MainRecordX, MainRecordY, "[Record]");
+    ASSERT_TRUE(Drawn(10, 270, 150, 40)) << "the Dump out button";
+    Settle();
+    struct Row {
+        const char* function;
+        const char* before;
+        const char* after;
+    } rows[] = {
+        {"DumpClipInFrame", "In from 0", "In from 12"},
+        {"DumpClipInFrames", "Frames 1", "Frames 12"},
+        {"DumpClipOutFrame", "Out at 0", "Out at 12"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.function);
+        const auto title = [&] {
+            const soak::DrawnItem* item = Listed().Find(r.function);
+            return item ? item->title : std::string("(not drawn)");
+        };
+        PressItem(r.function, std::string("[") + r.before + "]");
+        Settle();
+        ASSERT_TRUE(Drawn(KeyX[0] - 42, KeyY[2] - 26, 84, 52)) << "no keypad under the value";
+        ClickEach({{KeyX[0], KeyY[2]}, {KeyX[1], KeyY[2]}, {1218, 404}});
+        EXPECT_TRUE(WaitUntil([&] { return title() == r.after; })) << title();
+    }
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ExitFromMain(*program);
+}
+
 } // namespace

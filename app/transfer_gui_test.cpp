@@ -548,4 +548,59 @@ TEST_F(TransferOnScreen, ABackgroundSaveRunsOnWhileTheOperatorWorksElsewhere) {
     })) << Message();
 }
 
+// The start frame and the frame count of every transfer page open the keypad under them, drawn
+// over the reels, on the network, SCSI and GIO pages alike; on the network page, whose recorder
+// is configured, the digits clicked and Enter make the value.
+TEST_F(TransferOnScreen, TheStartFrameAndFramesAreTypedOnTheKeypad) {
+    simtest::Recorder rec("accom", 50, 20);
+    ASSERT_TRUE(rec.ready());
+    Configure(rec, 50);
+    env.push_back(DrawnItemsEnv());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_TRUE(Drawn(400, 770, 120, 44)) << "the Transfer button";
+    PressLogged(MainTransferX, MainTransferY, "[Transfer]");
+    ASSERT_TRUE(Drawn(270, 810, 250, 40)) << "the frame count";
+    const auto title = [&](const std::string& function) {
+        soak::DrawnList list;
+        soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list);
+        const soak::DrawnItem* item = list.Find(function);
+        return item ? item->title : std::string("(not drawn)");
+    };
+    struct Row {
+        const char* page; // the method the button at the top right shows
+        const char* function;
+        const char* after;
+    } rows[] = {
+        {"Network", "EthernetStartFrame", "Start frame 12"},
+        {"Network", "EthernetFrames", "Frames 12"},
+        {"SCSI", "ScsiStartFrame", nullptr}, // no device configured: nothing to set
+        {"SCSI", "ScsiFrames", nullptr},
+        {"GIO", "GioStartFrame", nullptr},
+        {"GIO", "GioFrames", nullptr},
+    };
+    std::string page = "Network";
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.function);
+        if (page != r.page) {
+            PressLogged(MethodX, MethodY, std::string("[") + r.page + "]");
+            page = r.page;
+            Settle();
+        }
+        ASSERT_TRUE(WaitUntil([&] { return title(r.function) != "(not drawn)"; }));
+        const std::string before = title(r.function);
+        PressItem(r.function, "[" + before + "]");
+        Settle();
+        ASSERT_TRUE(Drawn(KeyX[0] - 42, KeyY[2] - 26, 84, 52)) << "no keypad under the value";
+        if (!r.after) {
+            Xdotool(" key Escape");
+            Settle();
+            EXPECT_FALSE(Drawn(Capture(), KeyX[0] - 42, KeyY[2] - 26, 84, 52)) << "it stayed";
+            continue;
+        }
+        ClickEach({{KeyX[0], KeyY[2]}, {KeyX[1], KeyY[2]}, {1218, 404}});
+        EXPECT_TRUE(WaitUntil([&] { return title(r.function) == r.after; })) << title(r.function);
+    }
+}
+
 } // namespace

@@ -417,7 +417,7 @@ long FileDevice::writeAudioSeg(PoString audioFile, long* frames, long n, unsigne
     out->ref();
     out->setByteSize(bytes);
     data = out;
-    if (n == 0) return setError(ERROR_NONE);
+    if (!archiveAudioToWrite(audioFile, n, bytes)) return setError(ERROR_NONE);
     const long room = getAudioSegSize(n, bytes, encoding);
     if (notEnoughSpace((unsigned long)room) != 0) return long(ARCH_FAIL);
     std::string path;
@@ -460,73 +460,110 @@ long FileDevice::writeAudioSeg(PoString audioFile, long* frames, long n, unsigne
 
 long FileDevice::readAudioSeg(PoString& audioFile, long* frames, long n, DeviceData* data) {
     if (!isAudioLoadable()) return setError(ERROR_READ, "%s", MSG_ERR_CANT_LOAD_AUDIO);
-    if (n == 0) return setError(ERROR_NONE);
+    if (!archiveAudioToRead(n, data)) return setError(ERROR_NONE);
     auto* a = dynamic_cast<DeviceDataAudio*>(data);
     if (!a) return setError(ERROR_READ, "SEGMENT DATA DAMAGED.");
-    if (!archiveHooks.importFromAIFF || !archiveHooks.importFromRAW)
-        return setError(ERROR_READ, "AUDIO IS NOT AVAILABLE: NO AUDIO MODULE.");
-    const unsigned bytes = a->getByteSize();
-    const long room = getAudioSegSize(n, bytes, AudioEncodingTypes(a->encoding()));
+    const long room = getAudioSegSize(n, a->getByteSize(), AudioEncodingTypes(a->encoding()));
     const off_t at = off_t(curPos_ * kBlock);
-    // The record keeps the audio byte size; an AIFF file stored is longer by its header, and
-    // its own FORM chunk says how long it is. It is read back whole, into as many data frames
-    // as it takes (one more than the sound's when the header carries it over).
-    unsigned long long length = bytes;
-    if (a->encoding() == AUDIO_ENCODING_AIFF) {
-        uint8_t head[8];
-        if (!archiveReadAll(segFd_, head, sizeof head, at) || std::memcmp(head, "FORM", 4) != 0)
-            return setError(ERROR_READ, "AUDIO SEGMENT DAMAGED.");
-        length = 8ull + ((unsigned long long)head[4] << 24 | (unsigned long long)head[5] << 16 |
-                         (unsigned long long)head[6] << 8 | head[7]);
-        if (length > (unsigned long long)room * kBlock)
-            return setError(ERROR_READ, "AUDIO SEGMENT DAMAGED.");
-    }
-    const unsigned long long d = frameDataSize_;
-    uint8_t* work = workBuffer();
-    if (d == 0 || !work || workBufferBytes() < d || !partition_)
-        return setError(ERROR_READ, "INTERNAL ERROR.");
-    const long count = std::max<long>(n, long((length + d - 1) / d));
+    off_t offset = 0;
     archiveAuxMessage("Reading audio.");
-    std::vector<long> table;
-    auto fail = [&](long code) {
-        for (long f : table)
-            decFrameRef(int(f));
-        return code;
-    };
-    unsigned long long left = length;
-    for (long i = 0; i < count; ++i) {
-        const size_t k = size_t(std::min(left, d));
-        if (k > 0 && !archiveReadAll(segFd_, work, k, at + off_t(length - left)))
-            return fail(setError(ERROR_READ, "CANNOT READ %s.", path_.c_str()));
-        std::memset(work + k, 0, workBufferBytes() - k);
-        left -= k;
-        const int f = allocFreeFrame();
-        if (f < 0) return fail(setError(ERROR_READ, "NO FREE FRAME."));
-        table.push_back(f);
-        if (partition_->WriteDataFrame(work, f) != 0)
-            return fail(setError(ERROR_READ, "CANNOT WRITE FRAME %d.", f));
-    }
-    const char* name = nullptr;
-    if (a->encoding() == 0 || a->encoding() == 1) {
-        name = archiveHooks.importFromRAW(table.data(), n, bytes);
-        if (!name || !*name) archiveConsole("ARCHIVE    : Error importing RAW data\n");
-    } else if (a->encoding() == AUDIO_ENCODING_AIFF) {
-        name = archiveHooks.importFromAIFF(table.data(), count, unsigned(length));
-        if (!name || !*name) archiveConsole("ARCHIVE    : Error importing AIFF data\n");
-    } else {
-        return fail(setError(ERROR_READ, "INTERNAL ERROR."));
-    }
-    if (!name || !*name) return fail(setError(ERROR_READ));
-    // The samples are back in the sound's own frames; a frame that only held the header's
-    // overflow is given back.
-    for (long i = n; i < count; ++i)
-        decFrameRef(int(table[size_t(i)]));
-    std::copy_n(table.begin(), n, frames);
-    audioFile = name;
+    const long rc = archiveImportAudioSeg(
+        *this, *a, n, 8, (unsigned long long)room * kBlock,
+        [&](uint8_t* buffer, size_t k) {
+            if (!archiveReadAll(segFd_, buffer, k, at + offset)) {
+                setError(ERROR_READ, "CANNOT READ %s.", path_.c_str());
+                return false;
+            }
+            offset += off_t(k);
+            return true;
+        },
+        frames, audioFile);
+    if (rc != 0) return rc;
     archiveAuxMessage("%s", "");
     curPos_ += (unsigned long)room;
     setError(ERROR_NONE);
     return room;
+}
+
+bool archiveAudioToWrite(const PoString& audioFile, long n, unsigned bytes) {
+    return n > 0 || (bytes > 0 && *audioFile.text());
+}
+
+bool archiveAudioToRead(long n, const DeviceData* data) {
+    const auto* a = dynamic_cast<const DeviceDataAudio*>(data);
+    return n > 0 || (a && a->encoding() == AUDIO_ENCODING_AIFF && a->getByteSize() > 0);
+}
+
+long archiveImportAudioSeg(ArchivingDevice& device, const DeviceDataAudio& a, long n, size_t head,
+                           unsigned long long limit,
+                           const std::function<bool(uint8_t*, size_t)>& next, long* frames,
+                           PoString& audioFile) {
+    using D = ArchivingDevice;
+    if (!archiveHooks.importFromAIFF || !archiveHooks.importFromRAW)
+        return D::setError(ERROR_READ, "AUDIO IS NOT AVAILABLE: NO AUDIO MODULE.");
+    const unsigned bytes = a.getByteSize();
+    const unsigned long long d = device.getFrameDataSize();
+    uint8_t* work = device.workBuffer();
+    libio::PartitionManager* pm = device.getPartition();
+    if (d == 0 || !work || device.workBufferBytes() < d || !pm || n < 0)
+        return D::setError(ERROR_READ, "INTERNAL ERROR.");
+    // The record keeps the audio byte size; an AIFF file stored is longer by its header, and
+    // its own FORM chunk says how long it is. It is read back whole, into as many data frames
+    // as it takes (one more than the sound's when the header carries it over).
+    unsigned long long length = bytes;
+    size_t first = 0; // bytes of the first chunk already read
+    if (a.encoding() == AUDIO_ENCODING_AIFF) {
+        first = size_t(std::min<unsigned long long>(std::max<size_t>(head, 8), d));
+        if (!next(work, first)) return long(ARCH_FAIL);
+        if (std::memcmp(work, "FORM", 4) != 0)
+            return D::setError(ERROR_READ, "AUDIO SEGMENT DAMAGED.");
+        length = 8ull + ((unsigned long long)work[4] << 24 | (unsigned long long)work[5] << 16 |
+                         (unsigned long long)work[6] << 8 | work[7]);
+        if (length < 12 || length > limit) return D::setError(ERROR_READ, "AUDIO SEGMENT DAMAGED.");
+    } else if (a.encoding() != 0 && a.encoding() != 1) {
+        return D::setError(ERROR_READ, "INTERNAL ERROR.");
+    } else if (length > (unsigned long long)n * d) {
+        return D::setError(ERROR_READ, "AUDIO SEGMENT LARGER THAN ITS FRAMES.");
+    }
+    const long count = std::max<long>(n, long((length + d - 1) / d));
+    // The frames taken, given back however this ends (an import that raises included) unless
+    // the segment keeps them.
+    struct Taken {
+        std::vector<long> frames;
+        ~Taken() {
+            for (long f : frames)
+                decFrameRef(int(f));
+        }
+    } taken;
+    std::vector<long>& table = taken.frames;
+    unsigned long long left = length;
+    for (long i = 0; i < count; ++i) {
+        const size_t k = size_t(std::min(left, d));
+        const size_t had = i == 0 ? std::min(first, k) : 0;
+        if (k > had && !next(work + had, k - had)) return long(ARCH_FAIL);
+        std::memset(work + k, 0, device.workBufferBytes() - k);
+        left -= k;
+        const int f = allocFreeFrame();
+        if (f < 0) return D::setError(ERROR_READ, "NO FREE FRAME.");
+        table.push_back(f);
+        if (pm->WriteDataFrame(work, f) != 0)
+            return D::setError(ERROR_READ, "CANNOT WRITE FRAME %d.", f);
+    }
+    const char* name = nullptr;
+    if (a.encoding() == AUDIO_ENCODING_AIFF) {
+        name = archiveHooks.importFromAIFF(table.data(), count, unsigned(length));
+        if (!name || !*name) archiveConsole("ARCHIVE    : Error importing AIFF data\n");
+    } else {
+        name = archiveHooks.importFromRAW(table.data(), n, bytes);
+        if (!name || !*name) archiveConsole("ARCHIVE    : Error importing RAW data\n");
+    }
+    if (!name || !*name) return D::setError(ERROR_READ, "CANNOT IMPORT THE AUDIO.");
+    // The samples are back in the sound's own frames, which the segment keeps; a frame that
+    // only held the header's overflow is given back.
+    std::copy_n(table.begin(), n, frames);
+    table.erase(table.begin(), table.begin() + n);
+    audioFile = name;
+    return 0;
 }
 
 long FileDevice::wipeSeg(unsigned long, DeviceData*) {

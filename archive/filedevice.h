@@ -7,6 +7,8 @@
 // synced and renamed over the archive once complete, so a crash leaves the previous archive.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "archive/archivingdevice.h"
@@ -78,6 +80,24 @@ int archiveOpenAiffExport(PoString audioFile, long* frames, long n, unsigned byt
                           const char* message, std::string* path);
 // that file closed and removed; false, after its console line, when it cannot be removed;
 bool archiveDropAiffExport(int fd, const std::string& path);
+// whether a clip's audio has anything to store: samples in data frames (the local audio
+// device), or a sound named by the clip that the audio module keeps elsewhere (the outside
+// server's store: no frames, bytes and a name); and whether a segment's device data says that
+// something was stored;
+bool archiveAudioToWrite(const PoString& audioFile, long n, unsigned bytes);
+bool archiveAudioToRead(long n, const DeviceData* data);
+// the sound of an audio segment read back into new data frames and handed to the audio
+// module's import for its encoding: next(buffer, k) reads the segment's next k bytes (an AIFF
+// file is first read for `head` bytes, which must hold its FORM header, then chunk by chunk
+// of the frame data size); the file may hold `limit` bytes at most. The segment keeps the
+// frames of its n entries; a frame that only held the header's overflow (all of them when the
+// module keeps the sound elsewhere, n 0) is given back, and on failure every frame taken.
+// 0, or ARCH_FAIL after error 10.
+class DeviceDataAudio;
+long archiveImportAudioSeg(ArchivingDevice& device, const DeviceDataAudio& data, long n,
+                           size_t head, unsigned long long limit,
+                           const std::function<bool(uint8_t*, size_t)>& next, long* frames,
+                           PoString& audioFile);
 // the framestore frame that entry i of a restored segment finds (the frame-id map's, or the
 // earlier entry of the same identity for a repeat), or -1.
 long archiveRepeatedFrame(const DeviceDataVideo& v, long i, const long* frames);

@@ -497,6 +497,55 @@ TEST_F(FileDeviceTest, AudioSegmentsFailCleanly) {
     d->unref();
 }
 
+// An archive of the older layout, in which every frame is followed by 16 bytes more (the
+// frame's identity as the framestore kept it), opens in compatibility mode: read only, its
+// frames 16 bytes longer, its clip restored exactly. Read as an archive of today's layout the
+// second frame would start 16 bytes early.
+TEST_F(FileDeviceTest, AnArchiveOfTheOlderLayoutOpensInCompatibilityModeAndRestores) {
+    Partition(64, 48, 130);
+    const int a = PatternFrame(1), b = PatternFrame(2);
+    const std::string dataA = FrameData(a), dataB = FrameData(b);
+    WriteArchive({a, b}, "older");
+    decFrameRef(a);
+    decFrameRef(b);
+    const size_t d = DataBytes();
+    const std::string segments = testsupport::ReadFile(ArchivePath() + ".seg");
+    ASSERT_GE(segments.size(), 2 * d);
+    std::string older;
+    for (size_t i = 0; i < 2; ++i)
+        older += segments.substr(i * d, d) + std::string(16, char(0xA0 + i));
+    testsupport::WriteFile(ArchivePath() + ".seg", older);
+
+    struct Mode {
+        ~Mode() { ArchivingDevice::defaultCMode = COMPATIBILITY_OFF; }
+    } restore;
+    for (CompatibilityModes mode : {COMPATIBILITY_ON, COMPATIBILITY_OFF}) {
+        SCOPED_TRACE(mode);
+        ArchivingDevice::defaultCMode = mode;
+        std::unique_ptr<FileDevice> dev(FileDevice::open(ArchivePath().c_str()));
+        ASSERT_TRUE(dev);
+        EXPECT_EQ(dev->getFrameDataSize(), mode == COMPATIBILITY_ON ? d + 16 : d);
+        EXPECT_EQ(dev->isWritable(), mode == COMPATIBILITY_ON ? 0 : 1);
+        Archive* arc = Archive::open(*dev, 64, 48, 130, 1);
+        ASSERT_NE(arc, nullptr) << (const char*)Archive::status.info();
+        auto* s = static_cast<VideoArchiveSeg*>(arc->getTOC()->getSegmentAt(0));
+        ArchiveSeg* segs[1] = {s};
+        ASSERT_TRUE(arc->load(segs, 1, nullptr).ok()) << ArchivingDevice::errorStr;
+        EXPECT_EQ(FrameData(int(s->frames()[0])), dataA);
+        EXPECT_EQ(FrameData(int(s->frames()[1])) == dataB, mode == COMPATIBILITY_ON);
+        if (mode == COMPATIBILITY_ON) {
+            // Nothing is written to it.
+            long frame = a;
+            DeviceData* data = nullptr;
+            EXPECT_EQ(dev->writeVideoSeg(&frame, 1, VIDEO_ENCODING_RAW, nullptr, data),
+                      long(ARCH_FAIL));
+            EXPECT_STREQ(ArchivingDevice::errorStr, "ARCHIVE IS READ ONLY.");
+            if (data) data->unref();
+        }
+        delete arc;
+    }
+}
+
 TEST_F(FileDeviceTest, SeekFormatAndEmptySegmentsTouchNothing) {
     Partition(64, 48, 130);
     std::unique_ptr<FileDevice> dev(FileDevice::open(ArchivePath().c_str()));

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "archive/archivehooks.h"
@@ -472,29 +474,115 @@ long UnixTapeDevice::readVideoSeg(long* frames, long n, DeviceData* data) {
     return getVideoSegSize(stored, VIDEO_ENCODING_RAW);
 }
 
+unsigned long UnixTapeDevice::audioBlocks(unsigned long long bytes) const {
+    const unsigned long chunk = frameDataSize_ ? frameDataSize_ : blockSize_;
+    const unsigned long perChunk = (chunk + blockSize_ - 1) / blockSize_;
+    return (unsigned long)(bytes / chunk * perChunk +
+                           (bytes % chunk + blockSize_ - 1) / blockSize_);
+}
+
 long UnixTapeDevice::getAudioSegSize(long, unsigned bytes, AudioEncodingTypes) const {
     // Room for the AIFF header that the audio transfer puts in front of the samples, and the
     // samples in chunks of a frame's data, each chunk whole blocks.
-    const unsigned long total = (unsigned long)bytes + 4096;
-    const unsigned long chunk = frameDataSize_ ? frameDataSize_ : blockSize_;
-    const unsigned long perChunk = (chunk + blockSize_ - 1) / blockSize_;
-    return long(total / chunk * perChunk + (total % chunk + blockSize_ - 1) / blockSize_);
+    return long(audioBlocks((unsigned long long)bytes + 4096));
 }
 
-long UnixTapeDevice::writeAudioSeg(PoString, long*, long n, unsigned bytes, AudioEncodingTypes,
-                                   Slate*, DeviceData*& data) {
+namespace {
+
+// Up to n bytes of the file, fewer only at its end; -1 when it cannot be read.
+ssize_t ReadFull(int fd, uint8_t* to, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t k = ::read(fd, to + got, n - got);
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0) return -1;
+        if (k == 0) break;
+        got += size_t(k);
+    }
+    return ssize_t(got);
+}
+
+} // namespace
+
+long UnixTapeDevice::writeAudioSeg(PoString audioFile, long* frames, long n, unsigned bytes,
+                                   AudioEncodingTypes encoding, Slate*, DeviceData*& data) {
     data = nullptr;
     if (!isWritable()) return setError(ERROR_WRITE, "%s", MSG_ERR_READ_ONLY);
     auto* out = new DeviceDataAudio();
     out->ref();
     out->setByteSize(bytes);
     data = out;
-    if (n == 0) return setError(ERROR_NONE);
-    return setError(ERROR_WRITE, "AUDIO IS NOT AVAILABLE: NO AUDIO MODULE.");
+    if (!archiveAudioToWrite(audioFile, n, bytes)) return setError(ERROR_NONE);
+    const unsigned long room = (unsigned long)getAudioSegSize(n, bytes, encoding);
+    uint8_t* work = workBuffer();
+    if (!work || frameDataSize_ == 0 || workBufferBytes() < frameDataSize_)
+        return setError(ERROR_WRITE, "NO FRAME BUFFER.");
+    std::string path;
+    const int in =
+        archiveOpenAiffExport(audioFile, frames, n, bytes, "Writing audio segment.", &path);
+    if (in < 0) return long(ARCH_FAIL);
+    // The file goes in chunks of the frame data size, each chunk whole blocks, within the
+    // blocks granted to the segment: the tape is sequential, so what does not fit is refused
+    // before the tape moves, and the rest of the segment is filled, so that the next segment
+    // starts where the archive placed it.
+    long result = 0;
+    struct stat st = {};
+    unsigned long used = 0;
+    if (fstat(in, &st) != 0) {
+        result = setError(ERROR_WRITE, "CANNOT READ %s.", path.c_str());
+    } else if (audioBlocks((unsigned long long)st.st_size) > room) {
+        result = setError(ERROR_WRITE, "THE AIFF FILE DOES NOT FIT ITS SEGMENT.");
+    } else {
+        for (;;) {
+            const ssize_t got = ReadFull(in, work, frameDataSize_);
+            if (got < 0) {
+                result = setError(ERROR_WRITE, "CANNOT READ %s.", path.c_str());
+                break;
+            }
+            if (got == 0) break;
+            if (used + audioBlocks((unsigned long long)got) > room) {
+                result = setError(ERROR_WRITE, "THE AIFF FILE DOES NOT FIT ITS SEGMENT.");
+                break;
+            }
+            if (write(work, (unsigned long)got) != 0) {
+                result = long(ARCH_FAIL);
+                break;
+            }
+            used += audioBlocks((unsigned long long)got);
+        }
+        std::memset(block_.get(), 0, blockSize_);
+        for (; result == 0 && used < room; ++used)
+            if (transfer(block_.get(), 1, true) != 0) result = long(ARCH_FAIL);
+    }
+    if (!archiveDropAiffExport(in, path) && result == 0) result = setError(ERROR_GENERIC);
+    if (result != 0) return result;
+    out->setEncoding(AUDIO_ENCODING_AIFF);
+    archiveAuxMessage("%s", "");
+    setError(ERROR_NONE);
+    return long(room);
 }
 
-long UnixTapeDevice::readAudioSeg(PoString&, long*, long n, DeviceData*) {
+long UnixTapeDevice::readAudioSeg(PoString& audioFile, long* frames, long n, DeviceData* data) {
     if (!isAudioLoadable()) return setError(ERROR_READ, "%s", MSG_ERR_CANT_LOAD_AUDIO);
-    if (n == 0) return setError(ERROR_NONE);
-    return setError(ERROR_READ, "AUDIO IS NOT AVAILABLE: NO AUDIO MODULE.");
+    if (!archiveAudioToRead(n, data)) return setError(ERROR_NONE);
+    auto* a = dynamic_cast<DeviceDataAudio*>(data);
+    if (!a) return setError(ERROR_READ, "SEGMENT DATA DAMAGED.");
+    const long room = getAudioSegSize(n, a->getByteSize(), AudioEncodingTypes(a->encoding()));
+    // The most a file of that many blocks holds: whole chunks, then whole blocks of the last.
+    const unsigned long chunk = frameDataSize_ ? frameDataSize_ : blockSize_;
+    const unsigned long perChunk = (chunk + blockSize_ - 1) / blockSize_;
+    const unsigned long long limit =
+        (unsigned long long)(room / long(perChunk)) * chunk +
+        std::min<unsigned long long>((unsigned long long)(room % long(perChunk)) * blockSize_,
+                                     chunk);
+    archiveAuxMessage("Reading audio segment.");
+    // The first read is one block, as the file's first chunk began; the chunks then as they
+    // were written.
+    const long rc = archiveImportAudioSeg(
+        *this, *a, n, blockSize_, limit,
+        [&](uint8_t* buffer, size_t k) { return read(buffer, k) == 0; }, frames, audioFile);
+    if (rc != 0) return rc;
+    archiveAuxMessage("%s", "");
+    setError(ERROR_NONE);
+    return room;
 }

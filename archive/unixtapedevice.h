@@ -60,6 +60,9 @@ public:
 
 private:
     long transfer(void* buffer, unsigned long blocks, bool writing);
+    // Blocks of an audio segment's file of that many bytes: chunks of the frame data size,
+    // each whole blocks.
+    unsigned long audioBlocks(unsigned long long bytes) const;
     unsigned long slateBytes() const;
 
     std::unique_ptr<platform::TapeDevice> tape_;

@@ -32,6 +32,9 @@
 
 namespace {
 
+// Bytes an audio segment's AIFF file may hold beyond its sound: the header, as on every device.
+constexpr unsigned long long kAudioHeaderRoom = 4096;
+
 // Frames a second of the repository's default data format, for the volume's capacity.
 int DefaultFormatRate() {
     dvState.mountMode = 1;
@@ -467,7 +470,7 @@ long VazedaduDevice::writeAudioSeg(PoString audioFile, long* frames, long n, uns
     out->ref();
     out->setByteSize(bytes);
     data = out;
-    if (n == 0) return setError(ERROR_NONE);
+    if (!archiveAudioToWrite(audioFile, n, bytes)) return setError(ERROR_NONE);
     std::string path;
     const int fd = archiveOpenAiffExport(audioFile, frames, n, bytes,
                                          "Writing audio segment.  Please wait...", &path);
@@ -477,6 +480,7 @@ long VazedaduDevice::writeAudioSeg(PoString audioFile, long* frames, long n, uns
     if (openBlock(kOpenWrite | kOpenReplace | kOpenCardWriteFlag, 0) != 0) {
         result = long(ARCH_FAIL);
     } else {
+        unsigned long long stored = 0;
         for (;;) {
             const ssize_t got = ::read(fd, work, frameDataSize_);
             if (got < 0) {
@@ -484,6 +488,12 @@ long VazedaduDevice::writeAudioSeg(PoString audioFile, long* frames, long n, uns
                 break;
             }
             if (got == 0) break;
+            // Read back, the file may not be longer than the sound and its header room.
+            stored += (unsigned long long)got;
+            if (stored > (unsigned long long)bytes + kAudioHeaderRoom) {
+                result = setError(ERROR_WRITE, "THE AIFF FILE DOES NOT FIT ITS SEGMENT.");
+                break;
+            }
             if (write(work, unsigned(got)) != 0) {
                 result = long(ARCH_FAIL);
                 break;
@@ -501,45 +511,23 @@ long VazedaduDevice::writeAudioSeg(PoString audioFile, long* frames, long n, uns
 
 long VazedaduDevice::readAudioSeg(PoString& audioFile, long* frames, long n, DeviceData* data) {
     if (!isAudioLoadable()) return setError(ERROR_READ, "%s", MSG_ERR_CANT_LOAD_AUDIO);
-    if (n == 0) return setError(ERROR_NONE);
+    if (!archiveAudioToRead(n, data)) return setError(ERROR_NONE);
     auto* a = dynamic_cast<DeviceDataAudio*>(data);
     if (!a) return setError(ERROR_READ, "SEGMENT DATA DAMAGED.");
-    if (!archiveHooks.importFromAIFF || !archiveHooks.importFromRAW)
-        return setError(ERROR_READ, "AUDIO IS NOT AVAILABLE: NO AUDIO MODULE.");
     archiveAuxMessage("Reading audio segment.  Please wait...");
     if (openBlock(kOpenRead, 0) != 0) return long(ARCH_FAIL);
-    std::vector<long> taken;
-    auto fail = [&](long code) {
-        for (long f : taken)
-            decFrameRef(int(f));
-        return code;
-    };
-    uint8_t* work = workBuffer();
-    long left = long(a->getByteSize());
-    for (long i = 0; i < n; ++i) {
-        const long chunk = std::min<long>(left, long(frameDataSize_));
-        if (chunk > 0 && read(work, unsigned(chunk)) != 0) return fail(long(ARCH_FAIL));
-        if (chunk == long(frameDataSize_)) left -= chunk;
-        const int f = allocFreeFrame();
-        if (f < 0) return fail(setError(ERROR_READ, "NO FREE FRAME."));
-        taken.push_back(f);
-        if (!partition_ || partition_->WriteDataFrame(work, f) != 0)
-            return fail(setError(ERROR_READ, "CANNOT WRITE FRAME %d.", f));
-        frames[i] = f;
+    // The AIFF file is read whole (its header makes it longer than the sound), the first read
+    // one block, then chunk by chunk as it was written.
+    const long rc = archiveImportAudioSeg(
+        *this, *a, n, blockSize_, (unsigned long long)a->getByteSize() + kAudioHeaderRoom,
+        [&](uint8_t* buffer, size_t k) { return read(buffer, unsigned(k)) == 0; }, frames,
+        audioFile);
+    if (closeBlock() != 0 && rc == 0) {
+        for (long i = 0; i < n; ++i)
+            decFrameRef(int(frames[i]));
+        return long(ARCH_FAIL);
     }
-    if (closeBlock() != 0) return fail(long(ARCH_FAIL));
-    const char* path = nullptr;
-    if (a->encoding() == 0 || a->encoding() == 1) {
-        path = archiveHooks.importFromRAW(frames, n, a->getByteSize());
-        if (!path || !*path) archiveConsole("ARCHIVE    : Error importing RAW data\n");
-    } else if (a->encoding() == AUDIO_ENCODING_AIFF) {
-        path = archiveHooks.importFromAIFF(frames, n, a->getByteSize());
-        if (!path || !*path) archiveConsole("ARCHIVE    : Error importing AIFF data\n");
-    } else {
-        return fail(setError(ERROR_READ, "INTERNAL ERROR."));
-    }
-    if (!path || !*path) return fail(setError(ERROR_READ));
-    audioFile = path;
+    if (rc != 0) return rc;
     archiveAuxMessage("%s", "");
     setError(ERROR_NONE);
     return 1;

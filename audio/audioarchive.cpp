@@ -2,7 +2,9 @@
 
 #include "audio/aiff.h"
 #include "audio/audioconfig.h"
+#include "audio/zozuvengine.h"
 #include "base/library.h"
+#include "base/settings.h"
 #include "frames/framesinit.h"
 #include "framestore/storage.h"
 #include "platform/byteorder.h"
@@ -93,15 +95,10 @@ void AudioDataFramesDefaults() {
     AudioDataFrames = {ReadPayload, WritePayload, FramestorePayload};
 }
 
-const char* exportToAIFF(const char*, const long* frames, long n, unsigned bytes) {
-    if (!ArchiveOnLocalDevice()) return Answer("");
-    const std::string path = TemporaryPath();
-    std::vector<uint8_t> stream;
-    if (!ReadStream(frames, n, bytes, &stream)) {
-        std::printf("AUDIO      : ERROR reading the data frames of %s in exportToAIFF()\n",
-                    path.c_str());
-        return Answer("");
-    }
+namespace {
+
+// The raw stream as an AIFF file at the current channels and rate.
+AiffSound SoundOfStream(const std::vector<uint8_t>& stream) {
     AiffSound sound;
     sound.channels = std::max(1, int(audioParams.channels));
     sound.rate = AudioRateParam[std::clamp(AudioRate, 0, AUDIO_RATE_COUNT - 1)];
@@ -112,8 +109,66 @@ const char* exportToAIFF(const char*, const long* frames, long n, unsigned bytes
     sound.samples.resize(size_t(sound.frames) * size_t(sound.channels));
     for (size_t i = 0; i < sound.samples.size(); ++i)
         sound.samples[i] = int16_t(platform::GetBE16(stream.data() + 2 * i));
+    return sound;
+}
+
+// A file of the server's mount directory put into its store and removed: the store's name,
+// empty when the store did not take it.
+std::string IntoStore(const std::string& path) {
+    // Removed however the transfer ends: a server that fails raises its error through here.
+    struct Remove {
+        const std::string& path;
+        ~Remove() {
+            if (unlink(path.c_str()) != 0) {
+                std::printf("AUDIO      : ERROR erasing tmp file: %s\n", path.c_str());
+                std::perror("AUDIO      ");
+            }
+        }
+    } remove{path};
+    LibrarySetPermissions(path.c_str());
+    const char* slash = std::strrchr(path.c_str(), '/');
+    return zozuvExportAIFFToAudiostore(slash ? slash + 1 : path.c_str());
+}
+
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// The rate and channels the data frames hold samples at; an AIFF file of others is refused.
+bool FitsTheFrames(const AiffSound& sound) {
+    const int rate = AudioRateParam[std::clamp(AudioRate, 0, AUDIO_RATE_COUNT - 1)];
+    const int channels = std::max(1, int(audioParams.channels));
+    if (long(sound.rate + 0.5) == rate && sound.channels == channels) return true;
+    std::printf("AUDIO      : ERROR the AIFF file holds %d channels at %ld Hz, the clips %d at "
+                "%d Hz, in importFromAIFF()\n",
+                sound.channels, long(sound.rate + 0.5), channels, rate);
+    return false;
+}
+
+} // namespace
+
+const char* exportToAIFF(const char* name, const long* frames, long n, unsigned bytes) {
+    if (AudioDeviceServer()) {
+        // The sound is the store's: the frames are not read.
+        const std::string path = name && *name ? zozuvImportAudiostoreToAIFF(name) : "";
+        if (path.empty()) return Answer("");
+        if (Debug) std::printf("AUDIO      : Created tmp AIFF file: %s\n", path.c_str());
+        LibrarySetPermissions(path.c_str());
+        return Answer(path);
+    }
+    if (!ArchiveOnLocalDevice()) return Answer("");
+    const std::string path = TemporaryPath();
+    std::vector<uint8_t> stream;
+    if (!ReadStream(frames, n, bytes, &stream)) {
+        std::printf("AUDIO      : ERROR reading the data frames of %s in exportToAIFF()\n",
+                    path.c_str());
+        return Answer("");
+    }
     std::string why;
-    if (AiffWrite(path.c_str(), sound, &why) != AIFF_OK) {
+    if (AiffWrite(path.c_str(), SoundOfStream(stream), &why) != AIFF_OK) {
         std::printf("AUDIO      : ERROR opening tmp AIFF file %s in exportToAIFF()\n",
                     path.c_str());
         std::printf("AUDIO      : %s\n", why.c_str());
@@ -124,7 +179,8 @@ const char* exportToAIFF(const char*, const long* frames, long n, unsigned bytes
 }
 
 const char* importFromAIFF(const long* frames, long n, unsigned bytes) {
-    if (!ArchiveOnLocalDevice() && AudioDevice != AUDIO_DEVICE_NONE) return Answer("");
+    if (!ArchiveOnLocalDevice() && AudioDevice != AUDIO_DEVICE_NONE && !AudioDeviceServer())
+        return Answer("");
     std::vector<uint8_t> image;
     if (!ReadStream(frames, n, bytes, &image)) {
         std::printf("AUDIO      : ERROR reading the data frames in importFromAIFF()\n");
@@ -137,6 +193,19 @@ const char* importFromAIFF(const long* frames, long n, unsigned bytes) {
                     why.c_str());
         return Answer("");
     }
+    if (AudioDeviceServer()) {
+        // The file goes into the store as it is.
+        const std::string path = zozuvNewTransferFile();
+        if (path.empty() || !WriteBytes(path, image)) {
+            std::printf("AUDIO      : ERROR opening tmp file %s in importFromAIFF()\n",
+                        path.c_str());
+            std::perror("AUDIO      ");
+            if (!path.empty()) unlink(path.c_str());
+            return Answer("");
+        }
+        return Answer(IntoStore(path));
+    }
+    if (!FitsTheFrames(sound)) return Answer("");
     const size_t d = AudioDataFrames.payload();
     std::vector<uint8_t> raw(sound.samples.size() * 2);
     for (size_t i = 0; i < sound.samples.size(); ++i)
@@ -162,7 +231,22 @@ const char* importFromAIFF(const long* frames, long n, unsigned bytes) {
     return Answer("Audio");
 }
 
-const char* importFromRAW(const long*, long, unsigned) {
+const char* importFromRAW(const long* frames, long n, unsigned bytes) {
     if (ArchiveOnLocalDevice() || AudioDevice == AUDIO_DEVICE_NONE) return Answer("Audio");
-    return Answer("");
+    if (!AudioDeviceServer()) return Answer("");
+    std::vector<uint8_t> stream;
+    if (!ReadStream(frames, n, bytes, &stream)) {
+        std::printf("AUDIO      : ERROR reading the data frames in importFromRAW()\n");
+        return Answer("");
+    }
+    const std::string path = zozuvNewTransferFile();
+    std::string why;
+    if (path.empty() || AiffWrite(path.c_str(), SoundOfStream(stream), &why) != AIFF_OK) {
+        std::printf("AUDIO      : ERROR opening tmp AIFF file %s in importFromRAW()\n",
+                    path.c_str());
+        std::printf("AUDIO      : %s\n", why.c_str());
+        if (!path.empty()) unlink(path.c_str());
+        return Answer("");
+    }
+    return Answer(IntoStore(path));
 }

@@ -30,17 +30,10 @@ protected:
         AudioResetForTests();
         zozuvReplyTimeoutMs = 3000;
         setAudioHardware(AUDIO_HARDWARE_NONE);
-        std::filesystem::create_directories(home_ / "store");
-        testsupport::WriteFile(home_ / "audioserver.cfg", "log " + (home_ / "server.log").string() +
-                                                              "\nstore " +
-                                                              (home_ / "store").string() + "\n");
+        ServerConfigInHome(home_.path());
     }
     void TearDown() override {
-        testing::internal::CaptureStdout();
-        AudioUnInit();
-        testing::internal::GetCapturedStdout();
-        ResetClient();
-        AudioResetForTests();
+        ServerDeviceDown();
         AudioFilesCleanUp = 0;
         zozuvReplyTimeoutMs = 10000;
         zozuvConnectRetryMs = 10000;
@@ -371,15 +364,6 @@ TEST_F(AudioStartTest, TheEndOfAVtrCaptureGivesTheClipItsTrackAndTheChannelFiles
     const std::string said = testing::internal::GetCapturedStdout();
     EXPECT_NE(said.find("AUDIO      : Audio total slip = 1.600000\n"), std::string::npos) << said;
     objUnref(video);
-}
-
-// sox's samples of an AIFF file, raw and big-endian; empty when sox cannot read it.
-std::string SoxSamples(const std::filesystem::path& file) {
-    std::string out;
-    if (testsupport::RunProgram(
-            {"sox", file.string(), "-t", "raw", "-e", "signed", "-b", "16", "-B", "-"}, &out) != 0)
-        return "";
-    return out;
 }
 
 TEST_F(AudioStartTest, PlayingAClipLeavesTheStoresSamplesInTheServersSink) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "audio/aiff.h"
+#include "audio/audioconfig.h"
 #include "audio/aumanager.h"
 #include "audio/somessage.h"
 #include "audio/zozuvclient.h"
@@ -148,6 +149,34 @@ inline void ResetClient() {
     setNumAudioOutputChannel(0);
     setNumAudioAuditionChannel(0);
     setNumOverlaysPerAudition(1);
+}
+
+// sox's samples of an AIFF file, raw and big-endian; empty when sox cannot read it.
+inline std::string SoxSamples(const std::filesystem::path& file) {
+    std::string out;
+    if (testsupport::RunProgram(
+            {"sox", file.string(), "-t", "raw", "-e", "signed", "-b", "16", "-B", "-"}, &out) != 0)
+        return "";
+    return out;
+}
+
+// The simulated server's configuration in the installation home: its request log and its store
+// (made), as the module starts it as its child.
+inline void ServerConfigInHome(const std::filesystem::path& home) {
+    std::filesystem::create_directories(home / "store");
+    testsupport::WriteFile(home / "audioserver.cfg", "log " + (home / "server.log").string() +
+                                                         "\nstore " + (home / "store").string() +
+                                                         "\n");
+}
+
+// The module stopped (its server child ended), the client reset, the module's settings back to
+// their defaults; the console's lines swallowed.
+inline void ServerDeviceDown() {
+    testing::internal::CaptureStdout();
+    AudioUnInit();
+    testing::internal::GetCapturedStdout();
+    ResetClient();
+    AudioResetForTests();
 }
 
 // Connects over TCP ("" host: the shared block); true when connected.

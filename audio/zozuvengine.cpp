@@ -273,11 +273,7 @@ const char* zozuvExportAIFFToAudiostore(const char* file) {
     return result.c_str();
 }
 
-namespace {
-
-// A new, empty file of the mount directory that no one else holds: the name with the seconds,
-// then a counter after them while that one is taken.
-std::string NewTransferFile() {
+std::string zozuvNewTransferFile() {
     const long now = long(std::time(nullptr));
     for (int n = 0; n < 1000; ++n) {
         char path[512];
@@ -296,13 +292,11 @@ std::string NewTransferFile() {
     return "";
 }
 
-} // namespace
-
 const char* zozuvImportAudiostoreToAIFF(const char* name) {
     static std::string result;
     result.clear();
     std::printf("AUDIO      : Importing file: %s from Zozuv audiostore\n", name ? name : "");
-    const std::string path = NewTransferFile();
+    const std::string path = zozuvNewTransferFile();
     MessageDisplay(440);
     CursorBusy();
     const char* base = std::strrchr(path.c_str(), '/');

@@ -2,6 +2,8 @@
 // audio module runs them, the output gain on the desk and the monitoring switch.
 #pragma once
 
+#include <string>
+
 extern char zozuvMountDir[256]; // the host directory the server mounts (stage 2)
 
 void zozuvInit_0();
@@ -56,3 +58,6 @@ const char* zozuvExportAIFFToAudiostore(const char* file);
 // ("Audio_Tmp_Archive_<seconds>.aiff", a counter after the seconds when that name is taken);
 // the result is its path. The file is made with O_EXCL, so two transfers never share one.
 const char* zozuvImportAudiostoreToAIFF(const char* name);
+// A new, empty file of the mount directory that no one else holds ("Audio_Tmp_Archive_<seconds>",
+// a counter after the seconds while that one is taken); empty when none can be made.
+std::string zozuvNewTransferFile();

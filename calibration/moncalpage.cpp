@@ -45,7 +45,7 @@ uint32_t MoncalColor[2] = {0, 0};
 namespace {
 
 // The gammas and the white point a calibration found.
-constexpr int MONCAL_MSG_CALIBRATED = 890;
+constexpr int MONCAL_MSG_CALIBRATED = 859;
 
 struct Area {
     int x, y, w, h;

@@ -560,14 +560,17 @@ long VideoTapeDevice::writeAudioSeg(PoString audioFile, long* frames, long n, un
 }
 
 long VideoTapeDevice::readAudioSeg(PoString& audioFile, long* frames, long n, DeviceData* data) {
-    if (n == 0) return 0;
+    if (!archiveAudioToRead(n, data)) return 0;
     auto* a = dynamic_cast<DeviceDataAudio*>(data);
     if (!a) return Fail(ERROR_READ, "SEGMENT DATA DAMAGED.");
     if (!archiveHooks.importFromAIFF || !archiveHooks.importFromRAW)
         return Fail(ERROR_READ, "AUDIO SEGMENTS NEED THE AUDIO TRANSFER.");
     const unsigned size = a->getByteSize();
     const size_t d = FrameDataSize;
-    if (d == 0 || uint64_t(size) > uint64_t(n) * d)
+    // A sound the audio module keeps outside data frames (the server's store) has none in the
+    // segment: the file passes through as many new frames as it takes, given back after.
+    const long count = n > 0 ? n : long((uint64_t(size) + d - 1) / std::max<size_t>(d, 1));
+    if (d == 0 || uint64_t(size) > uint64_t(count) * d)
         return Fail(ERROR_READ, "AUDIO SEGMENT LARGER THAN ITS FRAMES.");
     archiveAuxMessage("Capturing audio segment.");
     // The local device holds the file's bytes and the trail in its audio buffer.
@@ -585,8 +588,9 @@ long VideoTapeDevice::readAudioSeg(PoString& audioFile, long* frames, long n, De
     // The framestore moves a data frame's whole slot (payload, stamp and padding), more than
     // the payload: the buffer it writes from is the slot's size.
     std::vector<uint8_t> work(std::max<size_t>(d, FrameByteSizeIO));
+    std::vector<long> table(size_t(count), -1);
     size_t at = 0;
-    for (long i = 0; i < n; ++i) {
+    for (long i = 0; i < count; ++i) {
         const size_t k = std::min(d, size_t(size) - at);
         std::fill(work.begin(), work.end(), 0);
         std::copy_n(image.begin() + long(at), k, work.begin());
@@ -595,19 +599,22 @@ long VideoTapeDevice::readAudioSeg(PoString& audioFile, long* frames, long n, De
         if (f < 0) return fail("NO FREE FRAME.");
         taken.push_back(f);
         if (WriteDataFrame(work.data(), f) != 0) return fail("CANNOT WRITE AUDIO FRAME.");
-        frames[i] = f;
+        table[size_t(i)] = f;
     }
     const char* path = nullptr;
     if (a->encoding() == 0 || a->encoding() == 1) {
-        path = archiveHooks.importFromRAW(frames, n, size);
+        path = archiveHooks.importFromRAW(table.data(), count, size);
         if (!path || !*path) ConsoleLine("ARCHIVE    : Error importing RAW data\n");
     } else if (a->encoding() == AUDIO_ENCODING_AIFF) {
-        path = archiveHooks.importFromAIFF(frames, n, size);
+        path = archiveHooks.importFromAIFF(table.data(), count, size);
         if (!path || !*path) ConsoleLine("ARCHIVE    : Error importing AIFF data\n");
     } else {
         return fail("INTERNAL ERROR.");
     }
     if (!path || !*path) return fail("");
+    for (long i = n; i < count; ++i)
+        decFrameRef(int(table[size_t(i)]));
+    std::copy_n(table.begin(), n, frames);
     audioFile = path;
     archiveAuxMessage("%s", "");
     setError(ERROR_NONE);

@@ -5,6 +5,7 @@
 #include "display/displayhooks.h"
 #include "display/xgraphics_events.h"
 #include "platform/x11/gamma.h"
+#include "platform/x11/monitortiming.h"
 #include "platform/x11/overlay.h"
 #include "platform/x11/retrace.h"
 
@@ -563,6 +564,11 @@ void XG_GetMonitorSync(unsigned* counter) {
 
 double XG_MonitorRate() {
     return x11shim::MonitorRate();
+}
+
+int XG_MonitorSetTiming(int width, int height, double hz) {
+    if (!display) return 1;
+    return int(x11shim::MonitorSetTiming(display, width, height, hz));
 }
 
 double XG_RetraceRate() {

@@ -50,6 +50,9 @@ void gsync();
 // simulated).
 void XG_GetMonitorSync(unsigned* counter);
 double XG_MonitorRate();
+// The monitor's timing through the window system (x11shim::MonitorSetTiming): 0 set, 1 the
+// display cannot change it (or is not open), -1 refused.
+int XG_MonitorSetTiming(int width, int height, double hz);
 // The retrace counter: video frames at the standard's frame rate (the video frame clock).
 void XG_GetVideoSync(unsigned* counter);
 double XG_RetraceRate();

@@ -7,6 +7,7 @@
 #include "display/gammaramps.h"
 #include "display/kqgl.h"
 #include "platform/x11/gamma.h"
+#include "platform/x11/monitortiming.h"
 #include "platform/x11/retrace.h"
 
 #include <GL/glx.h>
@@ -255,6 +256,45 @@ TEST(XGraphics, MonitorClockPacesWaits) {
     EXPECT_LT(ms, 500);
     swapinterval(1);
     swapbuffers();
+}
+
+// The monitor's timing set through RandR on the test's server: a rate at the monitor's own size,
+// a format of another size the screen holds (the mode made, then found again), and a format
+// larger than the screen, which the display cannot take.
+TEST(XGraphics, TheMonitorTimingIsSetThroughTheWindowSystem) {
+    StartGraphics();
+    Display* d = XGraphicsGetDisplay();
+    int width = 0, height = 0;
+    x11shim::MonitorTimingRate(d, &width, &height);
+    if (width == 0) GTEST_SKIP() << "the display offers no RandR 1.2 output";
+    const int screenW = DisplayWidth(d, DefaultScreen(d)), screenH = DisplayHeight(d, DefaultScreen(d));
+    struct {
+        int w, h;
+        double hz;
+        x11shim::MonitorTimingResult result;
+        int wantW, wantH;
+    } const cases[] = {
+        {0, 0, 60.0 / 1.001, x11shim::MONITOR_TIMING_SET, width, height},
+        {screenW, screenH - 64, 76, x11shim::MONITOR_TIMING_SET, screenW, screenH - 64},
+        {screenW, screenH - 64, 76, x11shim::MONITOR_TIMING_SET, screenW, screenH - 64},
+        {0, 0, 50, x11shim::MONITOR_TIMING_SET, screenW, screenH - 64},
+        {screenW + 8, screenH, 50, x11shim::MONITOR_TIMING_UNCHANGEABLE, screenW, screenH - 64},
+        {screenW, screenH, 50, x11shim::MONITOR_TIMING_SET, screenW, screenH},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " " + std::to_string(c.hz));
+        EXPECT_EQ(x11shim::MonitorSetTiming(d, c.w, c.h, c.hz), c.result);
+        int w = 0, h = 0;
+        const double rate = x11shim::MonitorTimingRate(d, &w, &h);
+        if (c.result == x11shim::MONITOR_TIMING_SET) {
+            EXPECT_NEAR(rate, c.hz, 0.005);
+        }
+        EXPECT_EQ(w, c.wantW);
+        EXPECT_EQ(h, c.wantH);
+    }
+    // The program's own call: the configured standard's monitor at its own size.
+    EXPECT_EQ(XG_MonitorSetTiming(0, 0, 50), 0);
+    EXPECT_NEAR(x11shim::MonitorTimingRate(d), 50, 0.005);
 }
 
 // Where the monitor's refreshes are simulated they come at the configured monitor's rate: 50 a

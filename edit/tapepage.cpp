@@ -146,11 +146,25 @@ size_t TapeFramePixelBytes() {
     return FrameDepth == 131 ? 4 : 3;
 }
 
+bool TapeFramestoreIsDeep() {
+    return FramesDepthToClrDepth(FrameDepth) == 12;
+}
+
 // A framestore frame as rows of 8-bit RGB in the tape's channel order (reversed), rows padded.
-void TapeFrameToRgb(const uint8_t* frame, uint8_t* record) {
-    const size_t px = TapeFramePixelBytes(), row = TapeRgbRow();
+// A 12-bit frame has its depth changed to 8 bits first, in its own buffer, so that the order is
+// reversed on bytes and not on the halves of its words.
+void TapeFrameToRgb(uint8_t* frame, uint8_t* record) {
+    size_t px = TapeFramePixelBytes(), stride = size_t(FrameWidth) * px;
+    if (TapeFramestoreIsDeep()) {
+        FrameHeader fh;
+        FrameHeaderInit(&fh, frame, FramesDepthToClrFormat(FrameDepth), 12, FrameWidth,
+                        FrameHeight);
+        IP_DepthChange_InPlaceNoMp(&fh);
+        px = size_t(fh.inc), stride = size_t(fh.rowInc);
+    }
+    const size_t row = TapeRgbRow();
     for (int y = 0; y < FrameHeight; ++y) {
-        const uint8_t* in = frame + size_t(y) * size_t(FrameWidth) * px;
+        const uint8_t* in = frame + size_t(y) * stride;
         uint8_t* out = record + size_t(y) * row;
         for (int x = 0; x < FrameWidth; ++x, in += px, out += 3)
             out[0] = in[2], out[1] = in[1], out[2] = in[0];
@@ -171,12 +185,46 @@ size_t TapeWideBytes(int w, int h) {
     return size_t(w) * size_t(h) * 8;
 }
 
-// A record of a tape depth code as 8-bit RGB in the framestore's channel order, w x h pixels
-// without padding. The 12-bit codes are first brought to 16-bit words in red, green, blue
-// order (8 and 129 reverse the stored order, 128 and 133 are unpacked from their 36-bit groups,
-// 129 from its 48-bit groups), then each channel keeps its high byte, the top 8 of its 12 bits.
-void TapeRecordToRgb(const uint8_t* in, int w, int h, int depth, void* wide, uint8_t* picture) {
+// A record of a wide depth code as 16-bit words in red, green, blue order: where they lie, px
+// bytes a pixel and row bytes a row. 8 and 129 have their stored order reversed, 128 and 133
+// are unpacked from their 36-bit groups, 129 from its 48-bit groups, all into wide; 132 and 134
+// are words already.
+const uint8_t* TapeRecordWords(const uint8_t* in, int w, int h, int depth, void* wide, size_t* px,
+                               size_t* row) {
     const size_t n = size_t(w) * size_t(h);
+    FrameHeader fh;
+    FrameHeaderInit(&fh, wide, CLR_FMT_RGB, 12, w, h);
+    *px = 6, *row = size_t(fh.rowInc);
+    switch (depth) {
+    case 8:
+    case 129:
+        // Pad, blue, green, red in eight bytes: made red, green, blue in six.
+        if (depth == 8) {
+            std::memcpy(wide, in, n * 8);
+        } else {
+            FrameHeader gl = fh;
+            gl.rowInc = w * 8, gl.inc = 8;
+            IP_Unpack48Gl(in, &gl);
+        }
+        IP_ConvertGlOgl_Soft_NoMp(&fh, wide, 1);
+        return static_cast<const uint8_t*>(wide);
+    case 128:
+        IP_Unpack36GlToOgl(in, &fh);
+        return static_cast<const uint8_t*>(wide);
+    case 133:
+        IP_Unpack36Ogl(in, &fh);
+        return static_cast<const uint8_t*>(wide);
+    case 132: // red, green, blue, alpha words
+        *px = 8, *row = size_t(w) * 8;
+        return in;
+    default: // 134: red, green, blue words, rows padded
+        return in;
+    }
+}
+
+// A record of a tape depth code as 8-bit RGB in the framestore's channel order, w x h pixels
+// without padding; a 12-bit record keeps the top 8 of its 12 bits, the high byte of each word.
+void TapeRecordToRgb(const uint8_t* in, int w, int h, int depth, void* wide, uint8_t* picture) {
     if (!TapeDepthIsWide(depth)) {
         const size_t px = depth == 4 || depth == 131 ? 4 : 3;
         const size_t row = depth == 4 || depth == 131 ? size_t(w) * 4 : (size_t(w) * 3 + 3) & ~3u;
@@ -190,36 +238,8 @@ void TapeRecordToRgb(const uint8_t* in, int w, int h, int depth, void* wide, uin
         }
         return;
     }
-    FrameHeader fh;
-    FrameHeaderInit(&fh, wide, CLR_FMT_RGB, 12, w, h);
-    const uint8_t* words = static_cast<const uint8_t*>(wide);
-    size_t px = 6, row = size_t(fh.rowInc);
-    switch (depth) {
-    case 8:
-    case 129:
-        // Pad, blue, green, red in eight bytes: made red, green, blue in six.
-        if (depth == 8) {
-            std::memcpy(wide, in, n * 8);
-        } else {
-            FrameHeader gl = fh;
-            gl.rowInc = w * 8, gl.inc = 8;
-            IP_Unpack48Gl(in, &gl);
-        }
-        IP_ConvertGlOgl_Soft_NoMp(&fh, wide, 1);
-        break;
-    case 128:
-        IP_Unpack36GlToOgl(in, &fh);
-        break;
-    case 133:
-        IP_Unpack36Ogl(in, &fh);
-        break;
-    case 132: // red, green, blue, alpha words
-        words = in, px = 8, row = size_t(w) * 8;
-        break;
-    default: // 134: red, green, blue words, rows padded
-        words = in;
-        break;
-    }
+    size_t px, row;
+    const uint8_t* words = TapeRecordWords(in, w, h, depth, wide, &px, &row);
     for (int y = 0; y < h; ++y) {
         const uint8_t* p = words + size_t(y) * row;
         uint8_t* q = picture + size_t(y) * size_t(w) * 3;
@@ -232,11 +252,34 @@ void TapeRecordToRgb(const uint8_t* in, int w, int h, int depth, void* wide, uin
     }
 }
 
+// A frame of the 12-bit framestore from a wide record of its own size: every 12-bit level
+// kept, the words laid out as the framestore's depth code holds them (alpha 0).
+void TapeWordsToFrame(const uint8_t* words, size_t px, size_t row, uint8_t* frame) {
+    const size_t fpx = size_t(FramesDepthToMemoryBytes(FrameDepth)),
+                 stride = size_t(FramesDepthToStride(FrameWidth, FrameDepth));
+    for (int y = 0; y < FrameHeight; ++y) {
+        const uint8_t* p = words + size_t(y) * row;
+        uint8_t* q = frame + size_t(y) * stride;
+        for (int x = 0; x < FrameWidth; ++x, p += px, q += fpx) {
+            std::memcpy(q, p, 6);
+            if (fpx == 8) std::memset(q + 6, 0, 2);
+        }
+    }
+}
+
 // A record of another size or depth made into a frame: the tape's picture as 3-byte RGB in the
 // framestore's channel order, placed by the resize mode into a black frame, written out at the
 // framestore's pixel size.
 void TapeConvertRecord(TapeDeviceRecord* d, const void* record) {
     const int w = d->tapeWidth, h = d->tapeHeight;
+    if (TapeFramestoreIsDeep() && TapeDepthIsWide(d->tapeDepth) && w == FrameWidth &&
+        h == FrameHeight) {
+        size_t px, row;
+        const uint8_t* words = TapeRecordWords(static_cast<const uint8_t*>(record), w, h,
+                                               d->tapeDepth, d->loadWide, &px, &row);
+        TapeWordsToFrame(words, px, row, static_cast<uint8_t*>(d->loadFrameBuffer));
+        return;
+    }
     auto* picture = static_cast<uint8_t*>(d->loadRgb[0]);
     TapeRecordToRgb(static_cast<const uint8_t*>(record), w, h, d->tapeDepth, d->loadWide, picture);
     int s[4], t[4];
@@ -260,6 +303,23 @@ void TapeConvertRecord(TapeDeviceRecord* d, const void* record) {
     }
     OMFCopyRect(image, to, false, frame, false, placed);
     auto* out = static_cast<uint8_t*>(d->loadFrameBuffer);
+    if (TapeFramestoreIsDeep()) {
+        // 8-bit levels widened as the depth change widens them (x 257: 255 is 4095 x 16 + 15).
+        const size_t fpx = size_t(FramesDepthToMemoryBytes(FrameDepth)),
+                     stride = size_t(FramesDepthToStride(FrameWidth, FrameDepth));
+        for (int y = 0; y < FrameHeight; ++y) {
+            const uint8_t* p = placed + size_t(y) * size_t(FrameWidth) * 3;
+            uint8_t* q = out + size_t(y) * stride;
+            for (int x = 0; x < FrameWidth; ++x, p += 3, q += fpx) {
+                for (int c = 0; c < 3; ++c) {
+                    const uint16_t v = uint16_t(p[c] * 257);
+                    std::memcpy(q + 2 * c, &v, 2);
+                }
+                if (fpx == 8) std::memset(q + 6, 0, 2);
+            }
+        }
+        return;
+    }
     const size_t px = TapeFramePixelBytes();
     for (size_t i = 0, n = size_t(FrameWidth) * size_t(FrameHeight); i < n; ++i) {
         std::memcpy(out + px * i, placed + 3 * i, 3);
@@ -438,6 +498,9 @@ void TapeSaveTask(void* arg) {
 
 void TapeLoadTask(void* arg) {
     auto* d = static_cast<TapeDeviceRecord*>(arg);
+    // The tape is read at a priority that does not decay, so that a long load keeps the drive
+    // streaming; where the system refuses it the load goes on at the ordinary one.
+    if (MpSetTaskPriority(0) != 0) std::printf("Tape Load NDPRI failed.\n");
     try {
         TapeLoadFrames(arg);
     } catch (const ErrorJump&) {
@@ -768,13 +831,11 @@ void TapeLoadAt(int reel, int position) {
         Error(642, d.tapeFrames);
     }
     // Records of the framestore's own size and depth go in as they are; others are converted
-    // and placed, into a framestore of 8-bit pixels. The program opens no other framestore (the
-    // frame layer takes partitions of depth codes 130 and 131 only, its buffers and operators
-    // run at 8 bits), so the refusal below guards a framestore the program never runs on.
+    // and placed, into a framestore of 8 or 12 bits. Only a depth code the page has no
+    // conversion for is refused (the header's check keeps such a tape out already).
     d.loadConvert =
         d.tapeWidth != FrameWidth || d.tapeHeight != FrameHeight || d.tapeDepth != FrameDepth;
-    if (d.format == 0 && d.loadConvert &&
-        (!TapeDepthConverts(d.tapeDepth) || FramesDepthToClrDepth(FrameDepth) != 8)) {
+    if (d.format == 0 && d.loadConvert && !TapeDepthConverts(d.tapeDepth)) {
         TapeClose(d.loadFd);
         Error(634, d.tapeWidth, d.tapeHeight, d.tapeDepth);
     }

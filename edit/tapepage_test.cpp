@@ -7,6 +7,7 @@
 #include "clip/MoClip.h"
 #include "edit/tapepage.h"
 #include "edit/tapestream.h"
+#include "frame/framesdepth.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
 #include "framestore/framerefs.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -863,6 +865,173 @@ TEST_F(TapePage, AnAbortInTheMiddleLeavesWholeFramesAndReportsNothingDone) {
     const size_t saved = text.find("TAPE : slow saved");
     ASSERT_NE(saved, std::string::npos) << text;
     EXPECT_EQ(text.find("TAPE : slow saved", saved + 1), std::string::npos) << text;
+}
+
+// A framestore of 12-bit frames, one per depth code it is made at, inside the test: the other
+// suite's 8-bit framestore is gone by then.
+class TapePageDeep : public testing::Test {
+protected:
+    static void SetUpTestSuite() { mp_ = new MpSession(2); }
+    static void TearDownTestSuite() {
+        TapeResetDevices();
+        delete mp_;
+        mp_ = nullptr;
+    }
+    void TearDown() override { TapeResetDevices(); }
+    static void Finish() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while ((Tape[0].saveFd >= 0 || Tape[0].loadFd >= 0) &&
+               std::chrono::steady_clock::now() < until) {
+            TapeCheckIdle();
+            std::this_thread::yield();
+        }
+        ASSERT_LT(Tape[0].saveFd + Tape[0].loadFd, -1) << "still open";
+    }
+    // Bytes a frame's buffer holds: a small frame is read and written in whole transfers of
+    // the framestore's, which are larger than the frame.
+    static size_t BufferBytes() {
+        return std::max({FrameBufferSize, size_t(FrameByteSizeIO), FramePageSize});
+    }
+    // A clip of frames of random 12-bit levels (each the high 12 bits of its word, alpha too).
+    static ClipRecord* RandomClip(int frames, std::mt19937& random) {
+        ClipRecord* c = ReelAllocateClip(1, 0, -1);
+        std::vector<uint16_t> words(BufferBytes() / 2 + 1);
+        const size_t n = size_t(FramesDepthToStride(FrameWidth, FrameDepth)) * FrameHeight / 2;
+        for (int i = 0; i < frames; ++i) {
+            for (size_t k = 0; k < n; ++k)
+                words[k] = uint16_t((random() & 0xFFF) << 4);
+            const int frame = allocFreeFrame();
+            WriteFrame(frame, words.data());
+            ClipAllocateFrames(c, 1);
+            ClipFramePtr->No = frame;
+        }
+        return c;
+    }
+    static std::string Frame(const ClipRecord* c, int i) {
+        std::vector<uint8_t> p(BufferBytes());
+        ReadFrame(c->table[i].No, p.data());
+        return std::string(p.begin(), p.begin() + long(FrameByteSize));
+    }
+    testsupport::TempDir dir;
+    static MpSession* mp_;
+};
+MpSession* TapePageDeep::mp_ = nullptr;
+
+// The 8-bit compatible save of 12-bit frames: each record holds the frame's 8-bit reduction in
+// the tape's channel order (the depth changed before the order is reversed, never the halves of
+// the words swapped), and the tape loads back into the 12-bit framestore within a level of it.
+// A 12-bit tape of another depth code but the framestore's size loads with every level kept,
+// and the load asks for its priority.
+TEST_F(TapePageDeep, ACompatibleSaveOfTwelveBitFramesLoadsBackAsTheirEightBitReduction) {
+    if (std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0)
+        GTEST_SKIP() << "numpy is not installed (scripts/deps/edit.txt)";
+    std::mt19937 random(1634);
+    for (const int code : {134, 132}) {
+        SCOPED_TRACE(code);
+        ClipStoreForTest store(60, 96, 64, code);
+        ASSERT_EQ(int(FrameDepth), code);
+        TapeResetDevices();
+        ReelsClear();
+        const std::string file = dir / ("compat" + std::to_string(code));
+        const std::string line = "Tape \"PYREL\", \"Disk\", \"" + file + "\", 4096";
+        ASSERT_EQ(TapeConfig(line.c_str()), 1);
+        TapeInit();
+        ClipRecord* clip = RandomClip(2, random);
+        Tape40Compat = 1;
+        TapeSaveClip(clip);
+        Tape40Compat = 0;
+        Finish();
+        const std::string bytes = testsupport::ReadFile(file);
+        TapeHeader h;
+        ASSERT_EQ(TapeHeaderRead(reinterpret_cast<const uint8_t*>(bytes.data()), &h), 0);
+        EXPECT_EQ(h.magic, TAPE_MAGIC_COMPAT);
+        EXPECT_EQ(h.depth, 3);
+        FakeRealtime::Take();
+        FakeRealtime::refuse = 1;
+        testing::internal::CaptureStdout();
+        TapeLoadAt(2, -1);
+        Finish();
+        std::fflush(stdout);
+        const std::string console = testing::internal::GetCapturedStdout();
+        FakeRealtime::refuse = 0;
+        const std::vector<std::string> calls = FakeRealtime::Take();
+        EXPECT_NE(std::find(calls.begin(), calls.end(), "priority 0"), calls.end());
+        EXPECT_NE(console.find("Tape Load NDPRI failed.\n"), std::string::npos) << console;
+        ASSERT_EQ(Clip[2].size(), 1u);
+        ASSERT_EQ(Clip[2][0]->Frames, 2);
+        for (int i = 0; i < 2; ++i) {
+            const std::string n = std::to_string(code) + "_" + std::to_string(i);
+            testsupport::WriteFile(dir / ("original" + n), Frame(clip, i));
+            testsupport::WriteFile(dir / ("loaded" + n), Frame(Clip[2][0], i));
+            testsupport::WriteFile(
+                dir / ("record" + n),
+                bytes.substr(TAPE_HEADER_SIZE + size_t(h.recordSize) * size_t(i),
+                             size_t(h.recordSize)));
+        }
+        const std::string script = dir / "reduce.py";
+        testsupport::WriteFile(script, R"(import sys, numpy as np
+d, code, w, h = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+ch = 4 if code == 132 else 3
+bad = []
+for i in (0, 1):
+    n = '%s/%%s%d_%d' % (d, code, i)
+    def frame(what):
+        return np.fromfile(n % what, '<u2').reshape(h, w, ch)[:, :, :3].astype(int)
+    original, loaded = frame('original'), frame('loaded')
+    reduced = original >> 8
+    row = (w * 3 + 3) // 4 * 4
+    rec = np.fromfile(n % 'record', np.uint8)[:row * h].reshape(h, row)[:, :w * 3]
+    rec = rec.reshape(h, w, 3)[:, :, ::-1].astype(int)
+    if (rec != reduced).any():
+        bad.append('record %d: %d samples not the reduction' % (i, (rec != reduced).sum()))
+    far = np.abs((loaded >> 8) - reduced) > 1
+    if far.any(): bad.append('frame %d: %d samples more than a level off' % (i, far.sum()))
+print(', '.join(bad) or 'within a level')
+sys.exit(1 if bad else 0)
+)");
+        const std::string command = "/usr/bin/python3 " + script + " " + dir.path().string() +
+                                    " " + std::to_string(code) + " " +
+                                    std::to_string(FrameWidth) + " " +
+                                    std::to_string(FrameHeight) + " 2>&1";
+        FILE* p = popen(command.c_str(), "r");
+        char out[400] = "";
+        if (!std::fgets(out, sizeof out, p)) out[0] = 0;
+        EXPECT_EQ(pclose(p), 0) << "against numpy's reduction: " << out;
+
+        // A tape of the other 12-bit words layout at the framestore's size: the levels exact.
+        const int other = code == 134 ? 132 : 134;
+        const size_t record = (TapeFrameBytes(FrameWidth, FrameHeight, other) + 1023) / 1024 * 1024;
+        TapeHeader deep;
+        deep.magic = TAPE_MAGIC;
+        deep.frames = 1, deep.width = FrameWidth, deep.height = FrameHeight;
+        deep.recordSize = int(record), deep.depth = int16_t(other);
+        uint8_t b[TAPE_HEADER_SIZE];
+        TapeHeaderWrite(deep, b);
+        std::vector<uint16_t> words(record / 2);
+        for (uint16_t& v : words)
+            v = uint16_t((random() & 0xFFF) << 4);
+        testsupport::WriteFile(file, std::string(reinterpret_cast<char*>(b), sizeof b) +
+                                         std::string(reinterpret_cast<char*>(words.data()),
+                                                     words.size() * 2));
+        ReelsClear();
+        TapeLoadAt(2, -1);
+        Finish();
+        ASSERT_EQ(Clip[2].size(), 1u);
+        const std::string f = Frame(Clip[2][0], 0);
+        const size_t from = other == 132 ? 4 : 3, to = code == 132 ? 4 : 3;
+        const size_t fromRow = other == 132 ? size_t(FrameWidth) * 4 : (size_t(FrameWidth) * 3 + 1) & ~size_t(1);
+        int differ = 0;
+        for (int y = 0; y < FrameHeight; ++y)
+            for (int x = 0; x < FrameWidth; ++x)
+                for (size_t c = 0; c < 3; ++c) {
+                    uint16_t got;
+                    std::memcpy(&got, f.data() + 2 * ((size_t(y) * FrameWidth + x) * to + c), 2);
+                    differ += got != words[size_t(y) * fromRow + size_t(x) * from + c];
+                }
+        EXPECT_EQ(differ, 0) << "samples of the " << other << " tape not kept";
+        TapeResetDevices();
+        ReelsClear();
+    }
 }
 
 } // namespace

@@ -454,7 +454,7 @@ TEST_F(DumpTest, RefusalsComeBeforeAnythingMoves) {
          [&] { DumpClipOutOf(clip); }, 185, 0},
         {"more frames in than are free", [&] { DumpClipInFramesNumeric.value = free + 1; },
          [] { DumpClipInTo(1, -1); }, 180, 0},
-        {"no recorder", [] { DdrResetDefinitions(); }, [&] { DumpClipOutOf(clip); }, 181, 0},
+        {"no recorder", [] { DdrResetDefinitions(); }, [&] { DumpClipOutOf(clip); }, 171, 0},
     };
     for (const Case& c : cases) {
         asked = 0;

@@ -9,6 +9,7 @@
 #include "base/settings.h"
 #include "base/videostandard.h"
 #include "clip/timecode.h"
+#include "edit/play.h"
 #include "edit/readahead.h"
 #include "frames/frameio.h"
 #include "framestore/framerefs.h"
@@ -35,6 +36,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -735,6 +738,72 @@ TEST_F(CaptureTest, PrintRefusesBadLengthsAndAProtectedTapeBeforeTheDeckMoves) {
     // nor worth repeating.
     VideoDevice = VIDEO_BOARD_1;
     EXPECT_EQ(VtrDump(10), 1);
+}
+
+// What the print asked of the sound, with the deck's head and the frame clock then.
+struct Sound {
+    static inline std::vector<std::string> events;
+    static inline int draws = 0;
+    static inline unsigned firstDraw = 0, started = 0;
+    static void Note(const std::string& e) { events.push_back(e); }
+};
+
+// A print with Audio dump on: the clip's sound set up over the whole edit before the deck moves,
+// the tracks (A1 here) recorded with the picture on the first attempt, the sound started on the
+// retrace of the first picture; a late frame lets the deck run on with the sound to the out
+// point before the sound stops, and the redo records the picture alone, with no sound.
+TEST_F(CaptureTest, APrintWithAudioDumpLaysTheSoundWithItsFirstAttemptOnly) {
+    ClipRecord* source = ClipStoreForTest::MakeClip(0, 40, 3);
+    RoleSet(ROLE_FRONT, 0, 0, 0);
+    ASSERT_EQ(FrontClipPtr, source);
+    Sound::events.clear();
+    Sound::draws = 0;
+    VtrFrameHooks.drawArea = [](int, int, int, int, int, const void*) {
+        if (Sound::draws == 0) Sound::firstDraw = VideoFrameCountGet(0);
+        if (++Sound::draws == 20) TheClock->Jump(2); // the 21st picture is late
+    };
+    VtrFrameHooks.swap = [] { VideoFrameCountGet(1); };
+    PlayHooks.audioSetup = [](ClipRecord* c, int frame) {
+        Sound::Note(std::string(c == FrontClipPtr ? "setup front " : "setup other ") +
+                    std::to_string(frame));
+    };
+    PlayHooks.audioPlaySet = [](int a, int b, double speed, int state) {
+        char e[80];
+        std::snprintf(e, sizeof e, "set %d %d %.1f %d at %d", a, b, speed, state,
+                      TheDeck->Position());
+        Sound::Note(e);
+        return 1;
+    };
+    PlayHooks.audioPlayGo = [](int state) {
+        Sound::started = VideoFrameCountGet(0);
+        Sound::Note("go " + std::to_string(state));
+    };
+    PlayHooks.audioPlayStop = [] { Sound::Note("stop at " + std::to_string(TheDeck->Position())); };
+    VtrAudioDump = 1, VtrAudioA1 = 1, VtrAudioA2 = 0;
+    const int result = VtrOutputClip(0, 0, 20, 0, 0, 0, 0, 0, 40, 0);
+    VtrAudioDump = 0, VtrAudioA2 = 1;
+    PlayHooks.audioSetup = nullptr, PlayHooks.audioPlaySet = nullptr;
+    PlayHooks.audioPlayGo = nullptr, PlayHooks.audioPlayStop = nullptr;
+    EXPECT_EQ(result, 0) << ErrorLastText();
+    ASSERT_GE(Sound::events.size(), 4u) << testing::PrintToString(Sound::events);
+    EXPECT_EQ(Sound::events[0], "setup front 0");
+    // Set up while the deck is still where it was: 40 frames from frame 1.
+    EXPECT_EQ(Sound::events[1].rfind("set 1 41 1.0 0 at ", 0), 0u) << Sound::events[1];
+    EXPECT_LT(std::atoi(Sound::events[1].c_str() + 18), 500 - 20) << "set up after the preroll";
+    EXPECT_EQ(Sound::events[2], "go 1");
+    EXPECT_EQ(Sound::started, Sound::firstDraw) << "the sound started off the first picture";
+    // Stopped once, with the deck at the out point (00:00:21:15) or just past it.
+    ASSERT_EQ(Sound::events[3].rfind("stop at ", 0), 0u) << Sound::events[3];
+    EXPECT_GE(std::atoi(Sound::events[3].c_str() + 8), 540 - 1) << Sound::events[3];
+    EXPECT_EQ(Sound::events.size(), 4u) << testing::PrintToString(Sound::events);
+    EXPECT_GT(Sound::draws, 40) << "the redo drew its pictures";
+    // The first edit takes video and A1, the redo video only.
+    const std::string sent = deck->received(simtest::Wire("41 30 50"));
+    const size_t withSound = sent.find(simtest::Wire("41 30 51"));
+    ASSERT_NE(withSound, std::string::npos) << "no edit preset with A1";
+    EXPECT_NE(sent.find(simtest::Wire("41 30 50"), withSound), std::string::npos)
+        << "the redo's edit preset is not video only";
+    ExpectCleanEnd();
 }
 
 TEST(VtrErrorTest, WithNothingInProgressItOnlyResetsAndAnUnknownKindIsReported) {

@@ -58,7 +58,12 @@ void DdrDefine() {
     const char* word = Param(1);
     if (DdrTotal >= DDR_MAX) ErrorFatal(170, word);
     const int protocol = VideoWordIndex(word, DdrProtocols, DDR_PROTOCOL_COUNT);
-    if (protocol < 0) ErrorFatal(171, word);
+    if (protocol < 0) {
+        // The dumps' refusal shares the number: the text names what is wrong.
+        char what[320];
+        std::snprintf(what, sizeof what, "the protocol word %.200s is not known", word);
+        ErrorFatal(171, what);
+    }
     DdrRecord& r = Ddr[DdrTotal];
     r = DdrRecord{};
     r.valid = 1;

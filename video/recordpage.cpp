@@ -29,10 +29,9 @@ int D1Dither = 0;
 
 namespace recordpage {
 
-// The recorder a dump drives; none is refused with a number of the dump's own (171 names the
-// protocol word of a configuration line, which a dump never had).
+// The recorder a dump drives; without one the dump is refused.
 void NeedRecorder() {
-    if (!DdrValid()) Error(181);
+    if (!DdrValid()) Error(171, "none is selected, choose one on the Disk recorder page");
 }
 
 // The buttons until a board that carries frames to and from the recorder has started.
@@ -145,7 +144,7 @@ void DumpClipOutOf(ClipRecord* front) {
     if (frames >= 0 && DdrRecordStartFrameNumeric.value >= frames)
         Error(185, DdrRecordStartFrameNumeric.value, DdrGetName(), frames);
     if (frames >= 0 && frames < DdrRecordStartFrameNumeric.value + front->Frames) {
-        MessageDisplay(494, front->Frames, frames - DdrRecordStartFrameNumeric.value);
+        MessageDisplay(890, front->Frames, frames - DdrRecordStartFrameNumeric.value);
         if (!RecordHooks.confirm || !RecordHooks.confirm()) Error(800);
         // Going on dumps what the recorder has room for: a frame past its end would fail there.
         count = std::max(0, frames - DdrRecordStartFrameNumeric.value);

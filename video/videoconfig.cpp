@@ -31,6 +31,8 @@ const char* const MonitorSyncWords[3] = {"SYNC", "RGB", "GREEN"};
 const char* const HiresWords[9] = {"60HZ",  "60HZF", "30HZF", "50HZ",  "50HZF",
                                    "25HZF", "72HZ",  "76HZ",  "100HZF"};
 
+int MonitorTimingKept = 0; // the display's "cannot" said once
+
 const char* VideoParam(int i) {
     return EvalChar[i] ? EvalChar[i] : "";
 }
@@ -70,6 +72,7 @@ void VideoResetSettings() {
     VideoHiresRate = -1;
     VideoHiresRateCustom[0] = 0;
     VideoHiresRateCustomHz = 60;
+    MonitorTimingKept = 0;
     VideoFrameRate = 29.97f;
     VideoWidth = VideoHeight = 0;
     VideoBufferX = VideoBufferY = VideoBufferXX = VideoBufferYY = 0;
@@ -167,6 +170,42 @@ float VideoRateFrameRate(int hiresRate) {
     return VideoStandard == VIDEO_STANDARD_PAL ? 25.0f : 29.97f;
 }
 
+VideoMonitorTiming VideoMonitorTimingOf(int rate) {
+    // The formats of the rate table: the plain rates keep the monitor's size.
+    static const struct {
+        int width, height;
+        const char* format;
+    } formats[9] = {{0, 0, "60"},
+                    {1280, 1024, "1280x1024_60f"},
+                    {1280, 1024, "1280x1024_30f"},
+                    {0, 0, "50"},
+                    {1280, 1024, "1280x1024_50f"},
+                    {1280, 1024, "1280x1024_25f"},
+                    {0, 0, "72"},
+                    {1280, 960, "1280x960_76"},
+                    {1200, 900, "1200x900_100f"}};
+    VideoMonitorTiming t;
+    t.hz = VideoMonitorModeRate(rate, VideoHiresRateCustomHz);
+    if (rate >= 0 && rate < 9) {
+        t.width = formats[rate].width, t.height = formats[rate].height;
+        std::snprintf(t.name, sizeof t.name, "%s (%s, %.2f Hz)", HiresWords[rate],
+                      formats[rate].format, t.hz);
+        return t;
+    }
+    // A custom format: its size when its text begins with one ("1280x1024_60"), the rate given
+    // with it. The text names a mode, nothing more: it reaches no command.
+    if (!strcasecmp(VideoHiresRateCustom, "Custom")) {
+        t.none = true;
+        return t;
+    }
+    int w = 0, h = 0;
+    if (std::sscanf(VideoHiresRateCustom, "%dx%d", &w, &h) == 2 && w > 0 && h > 0 && w <= 16384 &&
+        h <= 16384)
+        t.width = w, t.height = h;
+    std::snprintf(t.name, sizeof t.name, "%.1024s (%.2f Hz)", VideoHiresRateCustom, t.hz);
+    return t;
+}
+
 void VideoInit(int phase) {
     if (phase == 0) {
         if (VideoStandard == VIDEO_STANDARD_PAL) {
@@ -183,14 +222,25 @@ void VideoInit(int phase) {
             std::printf("Video XY = %d,%d,%d,%d\n", VideoBufferX, VideoBufferY, VideoBufferXX,
                         VideoBufferYY);
         videoFrmByteSize = ClrGetBytePerPixel(CLR_FMT_RGB) * VideoWidth * VideoHeight;
-        // The monitor rate sets the frame rate and the frame clock; no monitor tool is run (the
-        // display's mode is the window system's business), so no configuration text reaches a
-        // shell.
+        // The monitor rate sets the frame rate and the frame clock, then the monitor's timing
+        // through the display (no monitor tool is run, so no configuration text reaches a
+        // shell).
         const int mode = VideoMonitorMode();
         const int fps = VideoRateFramesPerSecond(mode);
         VideoFrameRate = VideoRateFrameRate(mode);
         if (VideoDisplay.setFrameRate) VideoDisplay.setFrameRate(VideoFrameRate);
         if (FramesPerSecondNumeric.value == -1) FramesPerSecondNumeric.value = fps;
+        const VideoMonitorTiming timing = VideoMonitorTimingOf(mode);
+        if (VideoDisplay.setMonitorTiming && !timing.none) {
+            const int set = VideoDisplay.setMonitorTiming(timing.width, timing.height, timing.hz);
+            if (set < 0) Error(136, timing.name);
+            if (set > 0 && !MonitorTimingKept) {
+                MonitorTimingKept = 1;
+                std::printf("VIDEO      : The display keeps its own timing: monitor rate %s not "
+                            "set\n",
+                            timing.name);
+            }
+        }
         return;
     }
     if (VideoDevice < 0) return;

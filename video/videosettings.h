@@ -70,11 +70,27 @@ struct VideoDisplayHooks {
     // Board 0: the back buffer's video area out now, stamped with the retrace count; called
     // just before the swap that shows it.
     void (*sendFrame)();
+    // The monitor's timing set to a format's size (0 x 0: the monitor's own) and refresh rate:
+    // 0 set, 1 the display cannot change its timing, -1 the display refused it.
+    int (*setMonitorTiming)(int width, int height, double hz);
 };
 extern VideoDisplayHooks VideoDisplay;
 
-// Start-up: 0 the frame size, live-video area, frame byte size and monitor rate (no command is
-// run: the rate only sets the frame clock); 1 the board's start (message 40 with its word).
+// The monitor format of a monitor rate (0 to 9 of the rate table): its size (0 x 0 for the
+// monitor's own), its refresh rate and its name for messages; none for the custom text
+// "Custom", which sets nothing.
+struct VideoMonitorTiming {
+    int width = 0, height = 0;
+    double hz = 0;
+    bool none = false;
+    char name[1100] = "";
+};
+VideoMonitorTiming VideoMonitorTimingOf(int rate);
+
+// Start-up: 0 the frame size, live-video area, frame byte size and monitor rate (the rate sets
+// the frame clock, then the monitor's timing where the display can change it: error 136 when
+// the display refuses it, a console line once when it cannot); 1 the board's start (message 40
+// with its word).
 void VideoInit(int phase);
 void VideoUnInit();
 void VideoSetInput(int port);

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -340,6 +342,63 @@ TEST_F(VtrConfigTest, TheMonitorRateSetsTheFrameRate) {
         EXPECT_EQ(VideoWidth, 720);
         EXPECT_EQ(VideoHeight, c.standard == VIDEO_STANDARD_PAL ? 576 : 486);
     }
+    FramesPerSecondNumeric.value = 30;
+}
+
+// The monitor rate's format reaches the display as a size and refresh rate; a display that
+// cannot change its timing is said once, one that refuses it is error 136 naming the format,
+// and the custom text "Custom" asks for nothing.
+TEST_F(VtrConfigTest, TheMonitorRateSetsTheDisplaysTiming) {
+    static std::vector<std::string> asked;
+    static int answer;
+    VideoDisplay.setMonitorTiming = [](int w, int h, double hz) {
+        char a[64];
+        std::snprintf(a, sizeof a, "%dx%d@%.2f", w, h, hz);
+        asked.push_back(a);
+        return answer;
+    };
+    struct {
+        const char* line;
+        int answer, error;
+        const char* asked; // null: nothing asked
+        const char* console;
+    } const cases[] = {
+        {nullptr, 0, -1, "0x0@50.00", nullptr},
+        {"HiRes 60HZF", 0, -1, "1280x1024@59.94", nullptr},
+        {"HiRes 76HZ", 0, -1, "1280x960@76.00", nullptr},
+        {"HiRes 100hzf", 0, -1, "1200x900@100.00", nullptr},
+        {"HiRes \"1024x768_75\", 75", 0, -1, "1024x768@75.00", nullptr},
+        {"HiRes \"custom\"", 0, -1, nullptr, nullptr},
+        {"HiRes 72HZ", 1, -1, "0x0@72.00", "The display keeps its own timing: monitor rate 72HZ"},
+        {"HiRes 30HZF", -1, 136, "1280x1024@29.97", nullptr},
+    };
+    for (const auto& c : cases) {
+        VideoResetSettings();
+        const char* what = c.line ? c.line : "no HiRes line";
+        asked.clear();
+        answer = c.answer;
+        testing::internal::CaptureStdout();
+        if (c.line) {
+            EXPECT_EQ(VideoConfig(c.line), 1) << what;
+        }
+        const int error = Raised([] { VideoInit(0); });
+        // A second start on the same display says nothing again.
+        if (c.answer > 0) Raised([] { VideoInit(0); });
+        const std::string console = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(error, c.error) << what;
+        if (c.error > 0) {
+            EXPECT_NE(std::string(ErrorLastText()).find("30HZF (1280x1024_30f"), std::string::npos)
+                << ErrorLastText();
+        }
+        EXPECT_EQ(asked.empty() ? std::string() : asked[0], c.asked ? c.asked : "") << what;
+        const size_t said = c.console ? console.find(c.console) : std::string::npos;
+        EXPECT_EQ(said != std::string::npos, c.console != nullptr) << what << ": " << console;
+        if (c.console) {
+            EXPECT_EQ(console.find(c.console, said + 1), std::string::npos) << console;
+        }
+        EXPECT_FLOAT_EQ(VideoFrameRate, VideoRateFrameRate(VideoMonitorMode())) << what;
+    }
+    VideoDisplay.setMonitorTiming = nullptr;
     FramesPerSecondNumeric.value = 30;
 }
 

@@ -59,6 +59,19 @@ void PrintToInts(int count, int* h, int* m, int* s, int* f) {
     TCFramesToInts(count, h, m, s, f, VtrFCM);
 }
 
+// The clip's sound beside the picture of a print (Audio dump on, interactive): set up for the
+// whole edit before the first attempt, started with the first picture, stopped at a late frame
+// of the first attempt once the deck is at the out point, so that the tracks hold it to the end.
+bool PrintSoundReady(ClipRecord* clip, int duration) {
+    if (!PlayHooks.audioPlaySet || !PlayHooks.audioPlayGo) return false;
+    if (PlayHooks.audioSetup) PlayHooks.audioSetup(clip, 0);
+    return PlayHooks.audioPlaySet(1, duration + 1, 1.0, 0) != 0;
+}
+
+void PrintSoundStop() {
+    if (PlayHooks.audioPlayStop) PlayHooks.audioPlayStop();
+}
+
 int PrintAbort(bool quiet, int result) {
     if (!quiet) VtrEditAbort();
     VtrOutputAbandon();
@@ -75,6 +88,7 @@ void VtrOutputAbandon() {
     VtrEditInProgress = VTR_EDIT_NONE;
     VtrEditActive = 0;
     VtrPrintStopFeed();
+    PrintSoundStop();
     VtrAuto(0);
     VtrEditOff();
     VtrStop();
@@ -122,6 +136,10 @@ int VtrOutputClip(int ih, int im, int is, int ifr, int oh, int om, int os, int o
     int retry = 0;
     bool firstAttempt = true;
     const VtrRecord& deck = Vtr[VtrCurrent];
+    // The sound goes down with the first attempt only, and only while it lasts: a late frame
+    // ends it at the out point, and a redo starts inside the picture, where the tracks hold it.
+    bool laySound = !quiet && VtrAudioDump && (VtrAudioA1 || VtrAudioA2);
+    if (laySound) laySound = PrintSoundReady(clip, duration);
     while (retry < retries) {
         VtrPrintStopFeed();
         RoleSet(ROLE_VIEW, FrontReel, FrontClip, std::min(D, clip->Frames - 1));
@@ -135,12 +153,17 @@ int VtrOutputClip(int ih, int im, int is, int ifr, int oh, int om, int os, int o
         VtrAuto(1);
         VtrSetIn(ah, am, as, af, VideoFieldDominance);
         VtrSetOut(bh, bm, bs, bf, VideoFieldDominance);
-        // The clip's sound goes down with its first attempt only: a redo starts inside the
-        // picture, where the tracks already hold it.
+        // The tracks are recorded with the first attempt only (their sound then too).
         int channels = 1;
         if (firstAttempt && !quiet && VtrAudioDump) {
             if (VtrAudioA1) channels |= 2;
             if (VtrAudioA2) channels |= 4;
+        }
+        if (!firstAttempt && laySound) {
+            // The first attempt ended before its first picture (the deck was past the point):
+            // the sound set up for it goes, unplayed.
+            PrintSoundStop();
+            laySound = false;
         }
         VtrEditVideo(channels);
         firstAttempt = false;
@@ -161,6 +184,12 @@ int VtrOutputClip(int ih, int im, int is, int ifr, int oh, int om, int os, int o
             if (D - E > FramesPerSecondNumeric.value) retry = 0;
             E = D;
         }
+        if (laySound) {
+            // The sound's point, a second before the picture's: the deck is on its way there.
+            int ah2, am2, as2, af2;
+            PrintToInts(attemptIn + deck.recordDelay - 29, &ah2, &am2, &as2, &af2);
+            if (VtrSyncToTimeCode(ah2, am2, as2, af2) == 2) return PrintAbort(quiet, 1);
+        }
         const int sync = VtrSyncToTimeCode(vh, vm, vs, vf);
         if (sync == 2) return PrintAbort(quiet, 1);
         if (sync == 1) {
@@ -174,6 +203,7 @@ int VtrOutputClip(int ih, int im, int is, int ifr, int oh, int om, int os, int o
         while (count < VtrSyncStamp + 2)
             count = VideoFrameCountGet(1);
         const unsigned first = count > VtrSyncStamp + 2 ? 0 : count;
+        if (laySound) PlayHooks.audioPlayGo(1);
         bool late = false;
         int offset = D;
         const void* last = nullptr;
@@ -218,6 +248,14 @@ int VtrOutputClip(int ih, int im, int is, int ifr, int oh, int om, int os, int o
             }
         }
         if (late) {
+            if (laySound) {
+                // The picture stays on the output while the deck runs on to the out point with
+                // the sound; the redo lays the picture alone.
+                if (VtrFrameHooks.swapUnchanged) VtrFrameHooks.swapUnchanged();
+                if (VtrSyncToTimeCode(bh, bm, bs, bf) != 0) return PrintAbort(quiet, 1);
+                PrintSoundStop();
+                laySound = false;
+            }
             if (!quiet || VideoDebug) MessageDisplay(471, offset + 1, retry + 1);
             VtrPrintStopFeed();
             VtrHours = VtrMinutes = VtrSeconds = VtrFrames = -1;
@@ -249,6 +287,8 @@ int VtrOutputClip(int ih, int im, int is, int ifr, int oh, int om, int os, int o
         }
         ++retry;
     }
+    // A completed edit's sound plays out its range by itself: stopping it here would cut what
+    // the output still holds of the last frames.
     VtrPrintStopFeed();
     PrintShow(quiet, 467);
     VtrEditActive = 0;
