@@ -4,6 +4,7 @@
 // saved and loaded back equal; the rows follow the tonal group.
 #include "colour/colourpage.h"
 
+#include "base/outsidefiletest.h"
 #include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "colour/colourchannels.h"
@@ -202,6 +203,13 @@ TEST_F(ColourPage, ASavedSetupLoadsBackEqual) {
 // A fake caller: the page on its record and images, reader calls on frame steps only, the writer's
 // begin, per-frame (from 0) and end calls with the corrected images, the return callback with
 // the frame and the setup loaded during the visit; the page's own record back afterwards.
+TEST_F(ColourPage, SetupNamesThatAreNoFilesAreRefusedAtOnce) {
+    LibraryFileRecord* load = OutsidePageRecord(ColourMenuFunctions, "ColourLoad");
+    ASSERT_NE(load, nullptr);
+    OutsideExpectRefused(Home() / "outside", "correct",
+                         [&](const std::string& path) { load->handler(path.c_str()); });
+}
+
 struct FakeCaller {
     std::vector<int> reads;
     std::vector<std::vector<int>> writes; // begin, end, value

@@ -9,6 +9,7 @@
 #include "composite3d/pagetest.h"
 
 #include "base/error.h"
+#include "chanedit/editor.h"
 #include "menu/menu.h"
 #include "scene/coEditor.h"
 #include "scene/coNode.h"

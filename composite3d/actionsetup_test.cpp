@@ -9,8 +9,11 @@
 #include "base/error.h"
 
 #include "chanedit/editor.h"
+#include "channel/channel.h"
+#include "colour/corr.h"
 #include "display/tiling.h"
 #include "frame/rect.h"
+#include "keyer/keyrecord.h"
 #include "scene/coEditor.h"
 
 #include <gtest/gtest.h>
