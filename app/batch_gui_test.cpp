@@ -5,14 +5,17 @@
 //
 // The golden pictures testdata/batch_*.png are these tests' own captures, made with
 // ZINTH_WRITE_GOLDEN=1 and checked by eye.
+#include <gtest/gtest.h>
 #include "app/screentest.h"
 
-#include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <sstream>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 using screentest::ButtonY;
 using screentest::EnterX;

@@ -1,4 +1,5 @@
 // How the built modules are joined: the hand-offs between layers that only start-up can make.
+#include <gtest/gtest.h>
 #include "app/init.h"
 #include "app/modules.h"
 
@@ -35,7 +36,6 @@
 #include "video/record.h"
 #include "video/videosettings.h"
 
-#include <gtest/gtest.h>
 
 #include <cctype>
 #include <filesystem>

@@ -17,6 +17,7 @@
 #include "clipmgt/clipmgtcontext.h"
 #include "clipmgt/clipmgtinit.h"
 #include "clipmgt/clipmgtmsg.h"
+#include "clipmgt/clipmgtpage.h"
 #include "clipmgt/clipmgttest.h"
 #include "clipmgt/clipmgtvolume.h"
 #include "devices/davolume.h"

@@ -187,17 +187,21 @@ PoOutput& operator<<(PoOutput& out, PoBase& object);
 PoInput& operator>>(PoInput& in, PoBase& object);
 
 // Objects by pointer. Reading takes a reference for the pointer; a record of a class that is
-// not a T is reported and reads as none.
-template <class T>
-requires std::derived_from<T, PoBase> PoOutput& operator<<(PoOutput& out, T* const& object) {
+// not a T is reported and reads as none. The stream's type is checked first, so that another
+// stream's operator<< of a pointer to a class declared but not defined never asks whether that
+// class derives from PoBase (a hard error for an incomplete class).
+template <class Out, class T>
+requires std::same_as<Out, PoOutput> && std::derived_from<T, PoBase>
+Out& operator<<(Out& out, T* const& object) {
     out.put(object);
     return out;
 }
 
 void poReportWrongClass(PoInput& in, PoBase* object, const char* expected);
 
-template <class T>
-requires std::derived_from<T, PoBase> PoInput& operator>>(PoInput& in, T*& object) {
+template <class In, class T>
+requires std::same_as<In, PoInput> && std::derived_from<T, PoBase>
+In& operator>>(In& in, T*& object) {
     object = nullptr;
     PoBase* o = in.get();
     if (!o) return in;

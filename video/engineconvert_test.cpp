@@ -2,6 +2,7 @@
 // frame that ffmpeg made from an ImageMagick test image equals ffmpeg's own BT.601 limited-range
 // decoding of it within 2 levels, with the rows in reverse order; the playback converter's
 // packing equals ffmpeg's encoding of the same RGB frame the same way.
+#include <gtest/gtest.h>
 #include "frame/colordepth.h"
 #include "frames/framesinit.h"
 #include "ip/ipinit.h"
@@ -11,7 +12,6 @@
 #include "video/engineio.h"
 #include "video/videosettings.h"
 
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>

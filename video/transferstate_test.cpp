@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "clip/timecode.h"
+
 #include <string>
 
 namespace {
