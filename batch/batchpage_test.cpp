@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "base/error.h"
 #include "base/outsidefiletest.h"
 #include "batch/batchnode.h"
 #include "batch/processing.h"
@@ -140,6 +141,28 @@ TEST_F(BatchFiles, NamesThatAreNoFilesAreRefusedAtOnceAndTheGraphKept) {
     EXPECT_EQ(Nodes(), before);
 }
 
+TEST_F(BatchFiles, ASetupNameNoPathCanHoldIsReadWithoutStoppingTheRead) {
+    std::ofstream(dir + "/long.batch")
+        << "ZeduzazuFileVersion 1.0\nCreationDate now\nNode Group\n\tName scene\n\tNumber 0\n"
+           "\tChild 1\n\tSpecifics\n\t{\n\t}\nEnd\nNode CC\n\tName cc1\n\tNumber 1\n"
+           "\tSpecifics\n\t{\n\t\tSetupName look.abcdefghijklmnopqrstuvwxyz\n\t\tEnd\n\t}\n"
+           "End\nZeduzazuEnd\n";
+    std::string why;
+    int loaded = -1;
+    try {
+        loaded = BatchLoadFile("long", &why);
+    } catch (const ErrorJump& j) {
+        ADD_FAILURE() << "error " << j.number << " in the middle of the read";
+    }
+    ASSERT_EQ(loaded, 1) << why;
+    const CoNode* cc = nullptr;
+    for (int i = 0; i < Nodes(); ++i)
+        if (const BNode* b = BatchRecord(CoDatabaseGetNode(BatchDatabase(), i)); b && b->setupNamed)
+            cc = CoDatabaseGetNode(BatchDatabase(), i);
+    ASSERT_NE(cc, nullptr);
+    EXPECT_STREQ(BatchRecord(cc)->setupName, "look.abcdefghijklmnopqrstuvwxyz");
+}
+
 TEST_F(BatchFiles, ANodeThatIsItsOwnChildOrACycleIsRefused) {
     const int a = BatchAddNode(BATCH_NEGATIVE) ? 1 : 0;
     ASSERT_EQ(a, 1);
@@ -156,6 +179,7 @@ TEST_F(BatchFiles, ANodeThatIsItsOwnChildOrACycleIsRefused) {
     const int before = Nodes();
     std::string why;
     EXPECT_EQ(BatchLoadFile("self", &why), 0);
+    EXPECT_NE(why.find("holds a node that is its own input, or a loop"), std::string::npos) << why;
     EXPECT_EQ(Nodes(), before);
 }
 

@@ -200,9 +200,6 @@ TEST_F(ColourPage, ASavedSetupLoadsBackEqual) {
     CorrDispose(&saved);
 }
 
-// A fake caller: the page on its record and images, reader calls on frame steps only, the writer's
-// begin, per-frame (from 0) and end calls with the corrected images, the return callback with
-// the frame and the setup loaded during the visit; the page's own record back afterwards.
 TEST_F(ColourPage, SetupNamesThatAreNoFilesAreRefusedAtOnce) {
     LibraryFileRecord* load = OutsidePageRecord(ColourMenuFunctions, "ColourLoad");
     ASSERT_NE(load, nullptr);
@@ -210,6 +207,9 @@ TEST_F(ColourPage, SetupNamesThatAreNoFilesAreRefusedAtOnce) {
                          [&](const std::string& path) { load->handler(path.c_str()); });
 }
 
+// A fake caller: the page on its record and images, reader calls on frame steps only, the writer's
+// begin, per-frame (from 0) and end calls with the corrected images, the return callback with
+// the frame and the setup loaded during the visit; the page's own record back afterwards.
 struct FakeCaller {
     std::vector<int> reads;
     std::vector<std::vector<int>> writes; // begin, end, value

@@ -52,15 +52,15 @@ constexpr size_t kIncludeBound = OUTSIDE_MODEL_BOUND;
 
 // The read in progress: the model's folder, which its File nodes may not leave; the nesting of
 // File nodes; the first refusal; Coin's last read error.
-struct ReadState {
+struct SceneRead {
     std::string folder;
     int fileDepth = 0;
     std::string refused;
     std::string coinError;
-} state;
+} sceneRead;
 
-void refuse(const std::string& why) {
-    if (state.refused.empty()) state.refused = why;
+void refuseScene(const std::string& why) {
+    if (sceneRead.refused.empty()) sceneRead.refused = why;
 }
 
 // A File node reads only a file of the model's folder (its links followed), a regular file of
@@ -73,50 +73,50 @@ protected:
     SbBool readNamedFile(SoInput* in) override {
         const char* given = name.getValue().getString();
         if (!given || !given[0]) return SoFile::readNamedFile(in);
-        if (state.folder.empty()) {
-            refuse(std::string("File node \"") + given + "\": the model's folder is not known");
+        if (sceneRead.folder.empty()) {
+            refuseScene(std::string("File node \"") + given + "\": the model's folder is not known");
             return FALSE;
         }
         if (given[0] == '/') {
-            refuse(std::string("File node \"") + given +
+            refuseScene(std::string("File node \"") + given +
                    "\" names a file outside the model's folder");
             return FALSE;
         }
-        if (state.fileDepth >= kFileDepthBound) {
-            refuse(std::string("File node \"") + given + "\" nests deeper than " +
+        if (sceneRead.fileDepth >= kFileDepthBound) {
+            refuseScene(std::string("File node \"") + given + "\" nests deeper than " +
                    std::to_string(kFileDepthBound) + " (a file that includes itself)");
             return FALSE;
         }
-        const std::string path = state.folder + "/" + given;
+        const std::string path = sceneRead.folder + "/" + given;
         OutsideFileStatus status;
-        const int fd = OutsideFileOpen(path.c_str(), kIncludeBound, &status, state.folder.c_str());
+        const int fd = OutsideFileOpen(path.c_str(), kIncludeBound, &status, sceneRead.folder.c_str());
         if (fd < 0) {
-            refuse(std::string("File node \"") + given + "\": " +
+            refuseScene(std::string("File node \"") + given + "\": " +
                    (status.fault == OUTSIDE_CANNOT_OPEN ? "no such file in the model's folder"
                                                         : status.words));
             return FALSE;
         }
         ::close(fd);
-        ++state.fileDepth;
+        ++sceneRead.fileDepth;
         const SbBool ok = SoFile::readNamedFile(in);
-        --state.fileDepth;
+        --sceneRead.fileDepth;
         return ok;
     }
 };
 
 void coinReadError(const SoError* error, void*) {
-    if (error && state.coinError.empty()) state.coinError = error->getDebugString().getString();
+    if (error && sceneRead.coinError.empty()) sceneRead.coinError = error->getDebugString().getString();
 }
 
 // false, with the refusal said, when the graph below node recurses or explodes; a link that
 // closes a cycle is cut so that the graph can be freed.
 bool bounded(SoNode* node, int depth, std::vector<SoNode*>& stack, long& visits) {
     if (depth > kDepthBound) {
-        refuse("the scene nests deeper than " + std::to_string(kDepthBound) + " nodes");
+        refuseScene("the scene nests deeper than " + std::to_string(kDepthBound) + " nodes");
         return false;
     }
     if (++visits > kVisitBound) {
-        refuse("the scene has more node paths than a model has (nodes used over and over)");
+        refuseScene("the scene has more node paths than a model has (nodes used over and over)");
         return false;
     }
     SoChildList* children = node->getChildren();
@@ -128,7 +128,7 @@ bool bounded(SoNode* node, int depth, std::vector<SoNode*>& stack, long& visits)
         if (!child) continue;
         if (std::find(stack.begin(), stack.end(), child) != stack.end()) {
             const char* name = child->getName().getString();
-            refuse(std::string("node ") + (name && name[0] ? name : "") +
+            refuseScene(std::string("node ") + (name && name[0] ? name : "") +
                    " holds itself (a USE of a node inside its own definition)");
             if (node->isOfType(SoGroup::getClassTypeId()))
                 static_cast<SoGroup*>(node)->removeChild(i);
@@ -365,30 +365,30 @@ PHedronRecord** gePHedronReadInventorIn(FILE* file, int* count, const char* fold
     }
     geSetImportError(nullptr);
     if (!file) return nullptr;
-    state = ReadState{};
-    state.folder = folder ? folder : "";
+    sceneRead = SceneRead{};
+    sceneRead.folder = folder ? folder : "";
     SoSeparator* root = nullptr;
     {
         // File nodes are looked for in the model's folder alone.
         SoInput::clearDirectories();
-        if (!state.folder.empty()) SoInput::addDirectoryFirst(state.folder.c_str());
+        if (!sceneRead.folder.empty()) SoInput::addDirectoryFirst(sceneRead.folder.c_str());
         SoInput input;
         input.setFilePointer(file);
         root = SoDB::readAll(&input);
         SoInput::clearDirectories();
     }
     if (root) root->ref();
-    if (root && state.refused.empty()) {
+    if (root && sceneRead.refused.empty()) {
         std::vector<SoNode*> stack;
         long visits = 0;
         bounded(root, 0, stack, visits);
     }
-    if (!state.refused.empty() || !root) {
-        if (!state.refused.empty())
-            geSetImportError("%s", state.refused.c_str());
+    if (!sceneRead.refused.empty() || !root) {
+        if (!sceneRead.refused.empty())
+            geSetImportError("%s", sceneRead.refused.c_str());
         else
-            geSetImportError("%s", state.coinError.empty() ? "not an Inventor scene"
-                                                           : state.coinError.c_str());
+            geSetImportError("%s", sceneRead.coinError.empty() ? "not an Inventor scene"
+                                                           : sceneRead.coinError.c_str());
         if (root) {
             std::vector<SoNode*> stack;
             cutCycles(root, stack, 0);

@@ -11,7 +11,7 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static StabEnv* env = new StabEnv(8, 64, 48);
+    static StabEnv env(8, 64, 48); // ended at exit, its workers with it
     (void)env;
     const char* file = testsupport::FuzzScratchWrite(data, size);
     if (!file) return 0;

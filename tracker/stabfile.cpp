@@ -493,6 +493,8 @@ int stabLoadASCII(StabRecord* e, FILE* f) {
         }
     }
     stabClose(s);
+    // A refusal always says something, if only that the file does not read.
+    if (!ok && LoadError.empty()) LoadError = "the file is no stabilizer setup, or is damaged";
     return ok;
 }
 
