@@ -1,6 +1,7 @@
 // Reading and writing AIFF and AIFF-C sound files.
 #include "audio/aiff.h"
 
+#include "base/outsidefile.h"
 #include "platform/byteorder.h"
 
 using platform::GetBE16;
@@ -244,17 +245,21 @@ int AiffParse(const uint8_t* bytes, size_t size, AiffSound* sound, std::string* 
     return AIFF_OK;
 }
 
+constexpr size_t kAiffBound = size_t(4) << 30;
+
 int AiffRead(const char* path, AiffSound* sound, std::string* why) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return Refuse(AIFF_CANNOT_OPEN, why, std::string(path) + ": " + std::strerror(errno));
+    // A regular file no larger than the format can describe (its sizes are 32-bit), opened
+    // without waiting on a FIFO or a device.
+    OutsideFileStatus status;
+    const int fd = OutsideFileOpen(path, kAiffBound, &status);
+    if (fd < 0) return Refuse(AIFF_CANNOT_OPEN, why, OutsideFileText(path, status));
     struct Closer {
         int fd;
         ~Closer() { close(fd); }
     } closer{fd};
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return Refuse(AIFF_CANNOT_OPEN, why, std::string(path) + ": not a regular file");
+    if (fstat(fd, &st) != 0)
+        return Refuse(AIFF_CANNOT_OPEN, why, std::string(path) + ": " + std::strerror(errno));
     // The chunks are found by their headers; the sound data is read in pieces small enough to
     // stay in the cache and converted from there into the samples, which are written once.
     AiffSound found;

@@ -200,6 +200,7 @@ void AudioSave(const char* name) {
     if (!AudioDeviceLocal() && !AudioDeviceServer()) return;
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(AudioDirectory, AudioExtension, name, path);
+    LibraryPrepareSave(AudioDirectory, path);
     if (AudioDeviceLocal()) {
         if (!LibraryCheckOverwrite(path)) return;
         MessageDisplay(433, path);

@@ -354,7 +354,7 @@ void AudioReversePairs(const int16_t* s, int64_t n, int16_t* out) {
     for (; p + 4 <= pairs; p += 4) {
         Pairs4 v;
         std::memcpy(&v, s + 2 * (pairs - 4 - p), sizeof v);
-        v = __builtin_shuffle(v, Pairs4{3, 2, 1, 0});
+        v = __builtin_shufflevector(v, v, 3, 2, 1, 0);
         std::memcpy(out + 2 * p, &v, sizeof v);
     }
     for (; p < pairs; ++p) {

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 char Library_Host[1024] = "";
@@ -93,6 +94,21 @@ char* LibraryMakePath(const char* d, const char* e, const char* n, char* p) {
     return p;
 }
 
+void LibraryPrepareSave(const char* directory, const char* path) {
+    // An unset folder would put the page's names in the filesystem's root.
+    if (!directory || !directory[0]) Error(367, path ? path : "");
+    const char* slash = path ? std::strrchr(path, '/') : nullptr;
+    if (!slash || slash == path) return;
+    const std::string folder(path, slash);
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder, ec)) return;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        errno = ec.value();
+        ErrorUnix("%s", folder.c_str());
+    }
+}
+
 int LibraryFileSelect(LibraryFileRecord* record) {
     Library = record;
     if (!record || !LibraryHooks.scanFiles) return 0;
@@ -100,7 +116,8 @@ int LibraryFileSelect(LibraryFileRecord* record) {
 }
 
 int CheckFileExists(const char* path) {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    // Never waiting on a FIFO without a writer, nor making a terminal ours.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0) {
         close(fd);
         return 1;

@@ -61,7 +61,11 @@ int LibraryFileSelect(LibraryFileRecord* record);
 char* LibraryMakePath(const char* directory, const char* extension, const char* name,
                       char* destination);
 
-int CheckFileExists(const char* path);       // 1 readable, 0 missing; else an OS error
+int CheckFileExists(const char* path); // 1 readable, 0 missing; else an OS error
+// Before a page writes path, built from its setup folder: a page whose folder is not set saves
+// nothing (error 367: its names would land in the filesystem's root); the path's folder is
+// made when it is missing (an operating-system error when it cannot be).
+void LibraryPrepareSave(const char* directory, const char* path);
 int LibraryCheckOverwrite(const char* path); // 1 go on writing, 0 refused
 void LibraryCheckRemove(const char* path);   // returns when removal may go on; error 10 refused
 int LibraryCopyFile(const char* source, const char* destination); // 0 or the system error code

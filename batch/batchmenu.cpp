@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/error.h"
 #include "base/library.h"
@@ -258,12 +259,14 @@ constexpr uint32_t kBatchNumber =
 char batchFileName[LIBRARY_PATH_SIZE] = "";
 
 void BatchFileLoad(const char* name) {
-    if (!BatchLoadFile(name)) {
-        MessageDisplay(660, "Cannot read that batch file");
+    std::string why;
+    if (!BatchLoadFile(name, &why)) {
+        MessageDisplay(660, ("Cannot read " + why).c_str());
         return;
     }
     BatchShowNode();
     BatchViewerRedraw();
+    MessageDisplay(660, (std::string("Batch file ") + name + " loaded").c_str());
     Log("BATCH : batch file %s loaded\n", name);
     MenuReDraw = 1;
 }

@@ -12,10 +12,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "base/config.h"
 #include "base/eval.h"
 #include "base/library.h"
+#include "base/outsidefile.h"
 #include "scene/coNode.h"
 #include "scene/coNodeIO.h"
 
@@ -35,7 +39,28 @@ void BatchKeyword() {
 
 const FlexCommand kBatchCommands[] = {{"Batch", 2, 0, BatchKeyword}, {"", 0, 0, nullptr}};
 
-bool BatchFilePath(const char* name, char* path) {
+// The folder of the batch files, as a path.
+std::string BatchFolder() {
+    char path[LIBRARY_PATH_SIZE];
+    LibraryMakePath(BatchDirectory, BatchExtension, "x", path);
+    std::string folder = path;
+    return folder.substr(0, folder.rfind('/'));
+}
+
+// A name picked from the page's list comes as the whole path the list built: a file of the
+// batch folder is known by its bare name. Any other path is not the page's and stays refused.
+std::string BareName(const char* name) {
+    const char* slash = name ? std::strrchr(name, '/') : nullptr;
+    if (!slash) return name ? name : "";
+    std::error_code ec;
+    const auto dir = std::filesystem::weakly_canonical(std::string(name, slash), ec);
+    if (ec || dir != std::filesystem::weakly_canonical(BatchFolder(), ec) || ec) return name;
+    return slash + 1;
+}
+
+bool BatchFilePath(const char* given, char* path) {
+    const std::string bare = BareName(given);
+    const char* name = bare.c_str();
     if (!BatchSetupNameSafe(name) ||
         std::strlen(BatchDirectory) + std::strlen(name) + std::strlen(BatchExtension) + 3 >
             LIBRARY_PATH_SIZE)
@@ -82,17 +107,36 @@ int BatchSaveFile(const char* name) {
     return CoNodeSaveFile(path, CoDatabaseGetRoot(BatchDatabase()));
 }
 
-int BatchLoadFile(const char* name) {
+int BatchLoadFile(const char* name, std::string* why) {
+    auto refuse = [why](std::string text) {
+        if (why) *why = std::move(text);
+        return 0;
+    };
     char path[LIBRARY_PATH_SIZE];
-    if (!BatchFilePath(name, path) || CheckFileExists(path) != 1) return 0;
+    if (!BatchFilePath(name, path))
+        return refuse(std::string(name ? name : "") + " is not a batch file of the folder " +
+                      BatchFolder());
+    OutsideFileStatus status;
+    const int fd = OutsideFileOpen(path, OUTSIDE_LIST_BOUND, &status);
+    if (fd < 0) return refuse(OutsideFileText(path, status));
+    ::close(fd);
     // Read into a database of its own first, so a file that cannot be read changes nothing.
     CoDatabase* fresh = CoDatabaseAllocate();
-    if (!fresh) return 0;
+    if (!fresh) return refuse("no memory for the batch");
     CoDatabase* kept = BatchSwapDatabase(fresh);
-    if (!CoNodeReadFile(path, fresh)) {
+    int read = 0;
+    try {
+        read = CoNodeReadFile(path, fresh);
+    } catch (...) {
+        BatchSwapDatabase(kept); // the page keeps its graph, whatever stopped the read
+        CoDatabaseDispose(&fresh);
+        throw;
+    }
+    if (!read || CoNodeReadCycleLinks() > 0) {
         BatchSwapDatabase(kept);
         CoDatabaseDispose(&fresh);
-        return 0;
+        return refuse(std::string(path) + (read ? " holds a node that is its own input, or a loop"
+                                                : " is damaged or not a batch file"));
     }
     BatchReleaseWorkFrames();
     BatchCurrentNode = nullptr;

@@ -2,6 +2,8 @@
 // saved and loaded as scene files in the batch library.
 #pragma once
 
+#include <string>
+
 // The library of batch files (configuration line "Batch <directory>, <extension>").
 extern char BatchDirectory[1024];
 extern char BatchExtension[32];
@@ -24,5 +26,6 @@ extern int (*BatchConfirmOverwrite)(const char* name);
 // changed then).
 int BatchSaveFile(const char* name);
 // The page's graph replaced by the file's: 1 read, 0 when the file cannot be read (the graph is
-// then left as it was).
-int BatchLoadFile(const char* name);
+// then left as it was, and why says what was wrong). The name is bare, or the whole path of a
+// file of the batch folder as the page's list gives it.
+int BatchLoadFile(const char* name, std::string* why = nullptr);

@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
+#include "base/error.h"
+#include "base/outsidefiletest.h"
 #include "batch/batchnode.h"
 #include "batch/processing.h"
 #include "frame/colordepth.h"
@@ -94,6 +97,89 @@ TEST_F(BatchFiles, LoadingReplacesTheGraphAndABadFileKeepsIt) {
     const int before = Nodes();
     EXPECT_EQ(BatchLoadFile("broken"), 0);
     EXPECT_EQ(BatchLoadFile("missing"), 0);
+    EXPECT_EQ(Nodes(), before);
+}
+
+TEST_F(BatchFiles, TheListsWholePathLoadsAndOtherPathsSayWhyNot) {
+    BatchAddNode(BATCH_NEGATIVE);
+    ASSERT_EQ(BatchSaveFile("rt"), 1);
+    BatchAddNode(BATCH_FLIP);
+    const int two = Nodes();
+    std::string why;
+    // The list hands over the path it built of the folder and the name.
+    ASSERT_EQ(BatchLoadFile((dir + "/rt.batch").c_str(), &why), 1) << why;
+    EXPECT_EQ(Nodes(), two - 2);
+    ASSERT_EQ(BatchSaveFile((dir + "/again").c_str()), 1);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/again.batch"));
+    std::filesystem::create_directory(dir + "/sub");
+    std::filesystem::copy_file(dir + "/rt.batch", dir + "/sub/rt.batch");
+    for (const std::string& bad : {dir + "/sub/rt.batch", dir + "/../rt", std::string("/tmp/rt")}) {
+        why.clear();
+        EXPECT_EQ(BatchLoadFile(bad.c_str(), &why), 0) << bad;
+        EXPECT_NE(why.find("is not a batch file of the folder"), std::string::npos) << why;
+    }
+    why.clear();
+    EXPECT_EQ(BatchLoadFile("missing", &why), 0);
+    EXPECT_NE(why.find("missing.batch : No such file or directory"), std::string::npos) << why;
+    std::ofstream(dir + "/broken.batch") << "not a batch file\n";
+    EXPECT_EQ(BatchLoadFile("broken", &why), 0);
+    EXPECT_NE(why.find("broken.batch is damaged or not a batch file"), std::string::npos) << why;
+}
+
+TEST_F(BatchFiles, NamesThatAreNoFilesAreRefusedAtOnceAndTheGraphKept) {
+    OutsideErrorTexts texts;
+    BatchAddNode(BATCH_NEGATIVE);
+    const int before = Nodes();
+    std::string why;
+    OutsideExpectRefused(
+        dir, "batch",
+        [&](const std::string& p) {
+            why.clear();
+            EXPECT_EQ(BatchLoadFile(p.c_str(), &why), 0);
+        },
+        [&] { return why; });
+    EXPECT_EQ(Nodes(), before);
+}
+
+TEST_F(BatchFiles, ASetupNameNoPathCanHoldIsReadWithoutStoppingTheRead) {
+    std::ofstream(dir + "/long.batch")
+        << "ZeduzazuFileVersion 1.0\nCreationDate now\nNode Group\n\tName scene\n\tNumber 0\n"
+           "\tChild 1\n\tSpecifics\n\t{\n\t}\nEnd\nNode CC\n\tName cc1\n\tNumber 1\n"
+           "\tSpecifics\n\t{\n\t\tSetupName look.abcdefghijklmnopqrstuvwxyz\n\t\tEnd\n\t}\n"
+           "End\nZeduzazuEnd\n";
+    std::string why;
+    int loaded = -1;
+    try {
+        loaded = BatchLoadFile("long", &why);
+    } catch (const ErrorJump& j) {
+        ADD_FAILURE() << "error " << j.number << " in the middle of the read";
+    }
+    ASSERT_EQ(loaded, 1) << why;
+    const CoNode* cc = nullptr;
+    for (int i = 0; i < Nodes(); ++i)
+        if (const BNode* b = BatchRecord(CoDatabaseGetNode(BatchDatabase(), i)); b && b->setupNamed)
+            cc = CoDatabaseGetNode(BatchDatabase(), i);
+    ASSERT_NE(cc, nullptr);
+    EXPECT_STREQ(BatchRecord(cc)->setupName, "look.abcdefghijklmnopqrstuvwxyz");
+}
+
+TEST_F(BatchFiles, ANodeThatIsItsOwnChildOrACycleIsRefused) {
+    const int a = BatchAddNode(BATCH_NEGATIVE) ? 1 : 0;
+    ASSERT_EQ(a, 1);
+    ASSERT_EQ(BatchSaveFile("one"), 1);
+    std::ifstream in(dir + "/one.batch");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The node's own number as its child.
+    const size_t number = text.rfind("Number ");
+    ASSERT_NE(number, std::string::npos);
+    const std::string own = text.substr(number + 7, text.find('\n', number) - number - 7);
+    std::string self = text;
+    self.insert(text.find('\n', number) + 1, "\tChild " + own + "\n");
+    std::ofstream(dir + "/self.batch") << self;
+    const int before = Nodes();
+    std::string why;
+    EXPECT_EQ(BatchLoadFile("self", &why), 0);
+    EXPECT_NE(why.find("holds a node that is its own input, or a loop"), std::string::npos) << why;
     EXPECT_EQ(Nodes(), before);
 }
 

@@ -367,8 +367,12 @@ bool BatchSetupLibrary(int kind, const char** dir, const char** ext) {
 bool BatchSetupPath(const BNode* b, char* path) {
     const char *dir, *ext;
     if (!BatchSetupNameSafe(b->setupName) || !BatchSetupLibrary(b->kind, &dir, &ext)) return false;
-    // A name too long for a path names no file (rather than an error in the middle of a read).
+    // A name too long for a path, or with an extension longer than a path may hold, names no
+    // file (rather than an error in the middle of a read).
     if (std::strlen(dir) + std::strlen(b->setupName) + std::strlen(ext) + 3 > LIBRARY_PATH_SIZE)
+        return false;
+    if (const char* dot = std::strrchr(b->setupName, '.');
+        dot && dot != b->setupName && std::strlen(dot + 1) > sizeof Library_Extn - 1)
         return false;
     return LibraryMakePath(dir, ext, b->setupName, path) != nullptr;
 }

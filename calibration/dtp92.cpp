@@ -145,6 +145,9 @@ int DTP92::ScanReading(Reading kind, const char* text, double* values) {
             ++p;
         if (!Number(p, &v[i])) return 0;
         if (v[i] < 0 && !(form.mayBeNegative & (1u << i))) return 0;
+        // More digits than the probe's readings have (its largest, a frequency, has seven): a
+        // damaged reply, never a measurement.
+        if (std::fabs(v[i]) >= 1e7) return 0;
     }
     for (int i = 0; i < form.count; ++i)
         values[i] = v[i] == 0 ? 0.0 : v[i]; // no negative zero

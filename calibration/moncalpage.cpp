@@ -282,6 +282,18 @@ void Measure() {
         }
         return;
     }
+    // A reading no monitor gives (not a number, negative, or brighter than any screen) is the
+    // device's fault: said as it came, never stored nor shown clamped as if it were measured.
+    auto plausible = [](double v) { return std::isfinite(v) && v >= 0 && v <= 1e5; };
+    if (!plausible(X) || !plausible(Y) || !plausible(Z)) {
+        CursorChange(1);
+        char text[160];
+        std::snprintf(text, sizeof text, "the reading X %.4g Y %.4g Z %.4g is out of range", X, Y,
+                      Z);
+        MessageDisplay(892, text);
+        AwaitPen();
+        return;
+    }
     double x, y, cct, mk;
     ColorConv::XYZ_to_xyY(X, Y, Z, x, y);
     if (ColorConv::xy_to_CCT(x, y, cct, mk) != 0) {

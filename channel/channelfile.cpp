@@ -1,6 +1,7 @@
 // Channel files and raw key tables.
 #include "channel/channelfile.h"
 
+#include "base/outsidefile.h"
 #include "channel/channel.h"
 #include "channel/token.h"
 
@@ -340,7 +341,7 @@ FILE* ChSaveOpenFileAscii(const char* path) {
 }
 
 FILE* ChReadOpenFileAscii(const char* path) {
-    FILE* f = path ? fopen(path, "r") : nullptr;
+    FILE* f = path ? OutsideFileStreamChecked(path, OUTSIDE_LIST_BOUND) : nullptr;
     if (f) {
         ChTokenBegin(f);
         ChTokenClearError();
@@ -359,7 +360,7 @@ void ChWriteHeader(FILE* stream) {
 int ChReadHeader(FILE* stream, float* version) {
     if (!stream) return 0;
     while (!ChGetToken(stream, "ChannelFileVersion"))
-        if (feof(stream)) return ChTokenFail(stream, "no \"ChannelFileVersion\" header");
+        if (ChTokenAtEnd(stream)) return ChTokenFail(stream, "no \"ChannelFileVersion\" header");
     float v;
     if (!ChGetFloat(stream, &v)) return ChTokenFail(stream, "the file version is missing");
     if (version) *version = v;

@@ -91,7 +91,7 @@ int readPathKey(FILE* f, ChPathKeyRecord* key, int index) {
 // Reads a block into scratch (a cleared path): 1 read, 0 failed.
 int readPathBlock(FILE* f, ChPathRecord* scratch) {
     while (!ChGetToken(f, "Dimension"))
-        if (feof(f)) return ChTokenFail(f, "no path block (\"Dimension\" expected)");
+        if (ChTokenAtEnd(f)) return ChTokenFail(f, "no path block (\"Dimension\" expected)");
     char word[CH_WORD_SIZE] = "Dimension";
     int dimension = scratch->dimension;
     while (strcmp(word, "Size") != 0) {
@@ -226,7 +226,7 @@ int ChPathReadAscii(const char* name, ChPathRecord* path) {
     int ok = ChPathReadHeader(f, &version);
     if (ok) {
         while (!ChGetToken(f, "Path"))
-            if (feof(f)) {
+            if (ChTokenAtEnd(f)) {
                 ok = ChTokenFail(f, "no \"Path\" block");
                 break;
             }

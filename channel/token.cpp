@@ -27,8 +27,21 @@ int wordLine = 1; // the line of the last word read: where a failure is reported
 char errorText[200];
 bool errorSet = false;
 
+// A word or a line runs at most this far: a text setup never holds one this long, a file of
+// zeros or a device does. Such a stream is ended: every later read finds its end.
+constexpr long kRunBound = 1L << 20;
+FILE* endedStream = nullptr;
+
+// The stream as ended, with the failure said; 0 for the callers to return.
+int endRun(FILE* stream) {
+    endedStream = stream;
+    ChTokenFail(stream, "a word or line of more than 1 MB: not a text file");
+    return 0;
+}
+
 void follow(FILE* stream) {
     if (stream != countedStream) {
+        if (stream != endedStream) endedStream = nullptr;
         countedStream = stream;
         countedLine = 1;
         wordLine = 1;
@@ -46,15 +59,21 @@ int next(FILE* stream) {
 // (it is consumed and the buffer holds its beginning).
 int readWord(FILE* stream, char* buffer, size_t size) {
     follow(stream);
+    if (size > 0) buffer[0] = '\0';
+    if (stream == endedStream) return 0;
     int c;
+    long run = 0;
     do {
         c = next(stream);
+        if (++run > kRunBound) return endRun(stream);
     } while (c != EOF && isspace(c));
     if (c == EOF) return 0;
     wordLine = countedLine;
     size_t n = 0;
     bool cut = false;
+    run = 0;
     while (c != EOF && !isspace(c)) {
+        if (++run > kRunBound) return endRun(stream);
         if (n + 1 < size)
             buffer[n++] = static_cast<char>(c);
         else
@@ -120,7 +139,12 @@ int ChTokenLine(FILE* stream) {
     return countedLine;
 }
 
+int ChTokenAtEnd(FILE* stream) {
+    return !stream || feof(stream) || ferror(stream) || stream == endedStream;
+}
+
 void ChTokenBegin(FILE* stream) {
+    endedStream = nullptr; // a new read, maybe of a new stream at an old one's address
     countedStream = stream;
     countedLine = 1;
     wordLine = 1;
@@ -129,11 +153,17 @@ void ChTokenBegin(FILE* stream) {
 
 char* ChGetLine(FILE* stream) {
     follow(stream);
+    if (stream == endedStream) return nullptr;
     int c = next(stream);
     if (c == EOF) return nullptr;
     size_t n = 0;
+    long run = 0;
     // The whole rest of the line is consumed; its first 255 characters are kept.
     while (c != EOF) {
+        if (++run > kRunBound) {
+            endRun(stream);
+            return nullptr;
+        }
         if (n + 1 < sizeof lineBuffer) lineBuffer[n++] = static_cast<char>(c);
         if (c == '\n') break;
         c = next(stream);

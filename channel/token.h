@@ -55,6 +55,9 @@ int ChTokenFail(FILE* stream, const char* format, ...) __attribute__((format(pri
 // failures are reported at the line of the last word read.
 int ChTokenLine(FILE* stream);
 void ChTokenBegin(FILE* stream); // restarts the line count and empties the pushed-back word
+// True at the end of the stream, after a failed read, or once a word or line ran past any a
+// text file holds (a file of zeros, a device): loops that look for a keyword stop there.
+int ChTokenAtEnd(FILE* stream);
 
 // Reading.
 char* ChGetLine(FILE* stream);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/outsidefiletest.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -350,6 +352,38 @@ TEST(Token, GetLineDiscardsTheWholeRestOfALongLine) {
     EXPECT_TRUE(ChGetString(in.f, word));
     EXPECT_STREQ(word, "next");
     EXPECT_EQ(ChGetLine(in.f), nullptr);
+}
+
+TEST(Token, AnEndlessWordOrLineEndsTheStreamWithAFailure) {
+    for (const bool line : {false, true}) {
+        FILE* f = OutsideEndlessStream(0);
+        ASSERT_NE(f, nullptr);
+        ChTokenBegin(f);
+        ChTokenClearError();
+        const OutsideOutcome out = OutsideRun(
+            [&] {
+                char word[64];
+                if (line)
+                    EXPECT_EQ(ChGetLine(f), nullptr);
+                else
+                    EXPECT_EQ(ChGetString(f, word, sizeof word), 0);
+                // Every later read finds the end, as the readers' keyword loops need.
+                EXPECT_TRUE(ChTokenAtEnd(f));
+                EXPECT_EQ(ChGetToken(f, "ChannelFileVersion"), 0);
+            },
+            line ? "an endless line" : "an endless NUL word");
+        EXPECT_LT(out.seconds, 1.0);
+        EXPECT_NE(std::string(ChTokenErrorText()).find("not a text file"), std::string::npos)
+            << ChTokenErrorText();
+        std::fclose(f);
+    }
+    // The next stream reads afresh.
+    FILE* f = fmemopen(const_cast<char*>("word"), 4, "r");
+    ChTokenBegin(f);
+    char word[16];
+    EXPECT_EQ(ChGetString(f, word, sizeof word), 1);
+    EXPECT_STREQ(word, "word");
+    std::fclose(f);
 }
 
 } // namespace

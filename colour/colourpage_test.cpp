@@ -4,6 +4,7 @@
 // saved and loaded back equal; the rows follow the tonal group.
 #include "colour/colourpage.h"
 
+#include "base/outsidefiletest.h"
 #include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "colour/colourchannels.h"
@@ -197,6 +198,13 @@ TEST_F(ColourPage, ASavedSetupLoadsBackEqual) {
     EXPECT_FLOAT_EQ(ColourOffset.numeric.value, 12) << "the rows show the loaded values";
     EXPECT_EQ(ColourLoadSetup((Home() / "missing.cc").c_str()), 0);
     CorrDispose(&saved);
+}
+
+TEST_F(ColourPage, SetupNamesThatAreNoFilesAreRefusedAtOnce) {
+    LibraryFileRecord* load = OutsidePageRecord(ColourMenuFunctions, "ColourLoad");
+    ASSERT_NE(load, nullptr);
+    OutsideExpectRefused(Home() / "outside", "correct",
+                         [&](const std::string& path) { load->handler(path.c_str()); });
 }
 
 // A fake caller: the page on its record and images, reader calls on frame steps only, the writer's

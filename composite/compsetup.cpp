@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "base/library.h"
 #include "base/message.h"
+#include "base/outsidefile.h"
 #include "base/savefile.h"
 #include "chanedit/editor.h"
 #include "channel/channel.h"
@@ -524,7 +525,7 @@ void CompLoadSetup(const char* name) {
 void CompLoadOldSetup(const char* name) {
     const std::string path = SetupPath(name);
     MessageDisplay(MSG_LOADING, path.c_str());
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = OutsideFileStreamChecked(path.c_str(), OUTSIDE_SETUP_BOUND);
     if (!f) ErrorUnix("%s", path.c_str());
     uint8_t b[OLD_SIZE];
     const size_t n = std::fread(b, 1, sizeof b, f);

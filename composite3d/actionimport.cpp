@@ -9,6 +9,7 @@
 #include "base/library.h"
 #include "base/log.h"
 #include "base/message.h"
+#include "base/outsidefile.h"
 #include "channel/curve.h"
 #include "channel/token.h"
 #include "frames/framesinit.h"
@@ -39,7 +40,8 @@ int16_t ActionFaceCounter = 1;
 
 namespace {
 
-constexpr int ImMSG_LOADING = 293, ImMSG_PROGRESS = 298, ImERR_NO_SHAPES = 460;
+constexpr int ImMSG_LOADING = 293, ImMSG_PROGRESS = 298, ImMSG_IMPORTED = 299,
+              ImERR_NO_SHAPES = 460, ImERR_NOT_IMPORTED = 366;
 constexpr float ImSMOOTH_ANGLE = 0.712389f;
 constexpr int ImWORD_SIZE = 80; // the block keyword: at most 79 characters
 constexpr int ImSHAPE_STROKE = 5;
@@ -62,7 +64,7 @@ File Open(const char* directory, const char* extension, const char* name, std::s
     LibraryMakePath(directory, extension, name, built);
     *path = built;
     MessageDisplay(ImMSG_LOADING, built);
-    File f(std::fopen(built, "r"));
+    File f(OutsideFileStreamChecked(built, OUTSIDE_MODEL_BOUND));
     if (!f) ErrorUnix("%s", built);
     return f;
 }
@@ -89,7 +91,10 @@ CoNode* NewList(const char* prefix, int16_t* counter, Allocate allocate) {
 }
 
 void Imported(const std::string& path, CoNode* list) {
-    if (list) Log("3D : %s imported as %s\n", path.c_str(), CoNodeGetName(list));
+    if (list) {
+        Log("3D : %s imported as %s\n", path.c_str(), CoNodeGetName(list));
+        MessageDisplay(ImMSG_IMPORTED, path.c_str(), CoNodeGetName(list));
+    }
     ActionResultInvalidate();
     MenuReDraw = 1;
 }
@@ -224,11 +229,17 @@ void ActionImportPoly(const char* name) {
     {
         Progress progress{path};
         const ProgressShown shown(&progress);
-        read = ActionGeomFormat == 1 ? gePHedronReadWavefront(f.get(), &count)
-                                     : gePHedronReadInventor(f.get(), &count);
+        // An Inventor model's File nodes read files of the model's own folder only.
+        const std::string folder = path.substr(0, path.rfind('/') + 1);
+        read =
+            ActionGeomFormat == 1
+                ? gePHedronReadWavefront(f.get(), &count)
+                : gePHedronReadInventorIn(f.get(), &count, folder.empty() ? "." : folder.c_str());
     }
     f.reset();
-    if (!read) return;
+    if (!read)
+        Error(ImERR_NOT_IMPORTED, path.c_str(),
+              geImportError()[0] ? geImportError() : "it holds no shapes");
     for (int i = 0; i < count; ++i) {
         gePHedronSetSingleMaterial(read[i], 1);
         gePHedronSetSmoothAngle(read[i], ActionPolySmoothMode ? ImSMOOTH_ANGLE : 0.0f);

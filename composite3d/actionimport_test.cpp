@@ -10,6 +10,8 @@
 #include "composite3d/pagetest.h"
 
 #include "base/library.h"
+#include "base/message.h"
+#include "base/outsidefiletest.h"
 #include "channel/curve.h"
 #include "channel/token.h"
 #include "frames/framesinit.h"
@@ -230,16 +232,85 @@ TEST_F(GeometryImport, ObjModelsAreFittedAndSmoothedByTheSwitchesPolyhedronFiles
 }
 
 // A model that yields nothing makes no node; a missing file is the system's error.
-TEST_F(GeometryImport, ModelsThatYieldNothingAddNoNode) {
+TEST_F(GeometryImport, ModelsThatYieldNothingAddNoNodeAndSaySo) {
     const int before = Nodes();
-    for (const char* text : {"", "v 1 2 3\nv 4 5 6\n", "# nothing\n"}) {
-        Write(models / "none.obj", text);
-        ActionImportPoly("none");
-        EXPECT_EQ(Nodes(), before) << text;
+    const struct {
+        const char* text;
+        const char* said;
+    } cases[] = {
+        {"", "the file holds no faces"},
+        {"v 1 2 3\nv 4 5 6\n", "the file holds no faces"},
+        {"# nothing\n", "the file holds no faces"},
+        {"v 1 2 nan\nv 0 1 0\nv 1 0 0\nf 1 2 3\n", "line 1: nan is not a finite number"},
+        {"v 1 2 3\nv 0 inf 0\nv 1 0 0\nf 1 2 3\n", "line 2: inf is not a finite number"},
+        {"v 1e308 2 3\nv 0 1 0\nv 1 0 0\nf 1 2 3\n", "line 1: 1e308 is not a finite number"},
+    };
+    for (const auto& c : cases) {
+        Write(models / "none.obj", c.text);
+        EXPECT_EQ(pagetest::Raised([] { ActionImportPoly("none"); }), 366) << c.text;
+        EXPECT_NE(std::string(ERROR_Buffer).find(c.said), std::string::npos) << ERROR_Buffer;
+        EXPECT_EQ(Nodes(), before) << c.text;
     }
     EXPECT_EQ(Nodes(), before);
     EXPECT_NE(pagetest::Raised([] { ActionImportPoly("missing"); }), 0);
     EXPECT_EQ(Nodes(), before);
+}
+
+TEST_F(GeometryImport, InventorScenesThatRecurseOrReachOutAreRefusedAtOnce) {
+    ActionGeomFormat = 2;
+    ActionGeomFormatAction();
+    const std::string head = "#Inventor V2.1 ascii\n";
+    const std::string face = "Separator { Coordinate3 { point [0 0 0, 1 0 0, 0 1 0] } "
+                             "FaceSet { numVertices 3 } }\n";
+    fs::create_directories(models / "parts");
+    Write(models / "parts/face.iv", head + face);
+    Write(models.parent_path() / "outside.iv", head + face);
+    Write(models / "self.iv", head + "Separator { File { name \"self.iv\" } }\n");
+    Write(models / "loop.iv", head + "DEF A Separator { USE A }\n");
+    Write(models / "absolute.iv", head + "Separator { File { name \"/etc/passwd\" } }\n");
+    Write(models / "up.iv", head + "Separator { File { name \"../outside.iv\" } }\n");
+    std::filesystem::create_symlink(models.parent_path() / "outside.iv", models / "link.iv");
+    Write(models / "linked.iv", head + "Separator { File { name \"link.iv\" } }\n");
+    Write(models / "fifo.iv", head + "Separator { File { name \"pipe\" } }\n");
+    mkfifo((models / "pipe").c_str(), 0600);
+    std::string deep = head;
+    for (int i = 0; i < 300; ++i)
+        deep += "Separator {\n";
+    deep += face + std::string(300, '}') + "\n";
+    Write(models / "deep.iv", deep);
+    const int before = Nodes();
+    const struct {
+        const char* name;
+        const char* said;
+    } cases[] = {
+        {"self", "nests deeper than 8 (a file that includes itself)"},
+        {"loop", "holds itself (a USE of a node inside its own definition)"},
+        {"absolute", "names a file outside the model's folder"},
+        {"up", "it leads out of the folder"},
+        {"linked", "it leads out of the folder"},
+        {"fifo", "it is a FIFO, not a file"},
+        {"deep", "the scene nests deeper than 200 nodes"},
+    };
+    for (const auto& c : cases) {
+        const OutsideOutcome out = OutsideRun([&] { ActionImportPoly(c.name); }, c.name);
+        EXPECT_EQ(out.raised, 366) << c.name << ": " << out.text;
+        EXPECT_NE(out.text.find(c.said), std::string::npos) << out.text;
+        EXPECT_LT(out.seconds, 1.0) << c.name;
+        EXPECT_EQ(Nodes(), before) << c.name;
+    }
+    // A file of the model's folder is read, and the import says what it made.
+    Write(models / "whole.iv", head + "Separator { File { name \"parts/face.iv\" } }\n");
+    std::vector<std::string> said;
+    MessageInit();
+    const MessageDrawHooks kept = MessageHooks;
+    static std::vector<std::string>* shown = nullptr;
+    shown = &said;
+    MessageHooks.draw = [](const MessageArea&, const char* text, int) { shown->push_back(text); };
+    EXPECT_EQ(pagetest::Raised([] { ActionImportPoly("whole"); }), 0) << ERROR_Buffer;
+    MessageHooks = kept;
+    EXPECT_GT(Nodes(), before);
+    ASSERT_FALSE(said.empty());
+    EXPECT_NE(said.back().find("whole.iv imported as poly"), std::string::npos) << said.back();
 }
 
 TEST_F(GeometryImport, PaintShapeStrokesBecomeOneListOfFaces) {

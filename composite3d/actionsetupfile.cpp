@@ -13,6 +13,7 @@
 
 #include "base/error.h"
 #include "base/message.h"
+#include "base/outsidefile.h"
 #include "base/savefile.h"
 #include "chanedit/editor.h"
 #include "channel/channel.h"
@@ -360,6 +361,7 @@ int ActionSetupReadHeader(FILE* f, ActionSettingsRecord* out, int* width, int* h
 void ActionSaveAll(const char* name, int confirm) {
     if (!name) return;
     const std::string path = SfPath(name);
+    LibraryPrepareSave(ActionDirectory, path.c_str());
     if (confirm && !LibraryCheckOverwrite(path.c_str())) return;
     MessageDisplay(SfMSG_SAVING, path.c_str());
     if (ActionCalledIndirect && ActionIndirectHeld) ActionSetupSetName(ActionIndirectHeld, name);
@@ -477,7 +479,7 @@ int ActionLoadAll(const char* name, int silent) {
     const std::string path = SfPath(name);
     if (!silent) MessageDisplay(SfMSG_LOADING, path.c_str());
     SfOpenFile file;
-    file.f = std::fopen(path.c_str(), "r");
+    file.f = OutsideFileStreamChecked(path.c_str(), OUTSIDE_LIST_BOUND);
     if (!file.f) {
         if (silent) return 0;
         ErrorUnix("%s", path.c_str());
@@ -528,7 +530,7 @@ int ActionLoadAllOld(const char* name, int raising) {
     const std::string path = SfPath(name);
     if (raising) MessageDisplay(SfMSG_LOADING, path.c_str());
     SfOpenFile file;
-    file.f = std::fopen(path.c_str(), "rb");
+    file.f = OutsideFileStreamChecked(path.c_str(), OUTSIDE_LIST_BOUND);
     if (!file.f) {
         if (!raising) return 0;
         ErrorUnix("%s", path.c_str());

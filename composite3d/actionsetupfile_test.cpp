@@ -10,6 +10,7 @@
 #include "composite3d/pagetest.h"
 
 #include "base/error.h"
+#include "base/outsidefiletest.h"
 #include "base/savefile.h"
 #include "base/testhome.h"
 #include "chanedit/editor.h"
@@ -166,6 +167,22 @@ TEST_F(SetupFiles, ASetupReadBackAndSavedAgainIsTheSameFile) {
         EXPECT_FLOAT_EQ(ActionMotionBlurShutter.value, 0.5f);
         EXPECT_FLOAT_EQ(ActionSoftnessLevel.value, 1.5f);
     }
+}
+
+TEST_F(SetupFiles, SetupNamesThatAreNoFilesAreRefusedAtOnce) {
+    OutsideExpectRefused(dir / "outside", "action",
+                         [](const std::string& p) { ActionLoadAll(p.c_str(), 0); });
+}
+
+TEST_F(SetupFiles, APageWithoutAFolderSavesNothingAndMakesAMissingOne) {
+    const std::string kept = ActionDirectory;
+    ActionDirectory[0] = '\0';
+    EXPECT_EQ(Raised([] { ActionSaveAll("nowhere", 0); }), 367);
+    EXPECT_FALSE(fs::exists("/nowhere.action"));
+    std::snprintf(ActionDirectory, sizeof ActionDirectory, "%s", (dir / "new/setups").c_str());
+    EXPECT_EQ(Raised([] { ActionSaveAll("made", 0); }), -1);
+    EXPECT_TRUE(fs::exists(dir / "new/setups/made.action"));
+    std::snprintf(ActionDirectory, sizeof ActionDirectory, "%s", kept.c_str());
 }
 
 TEST_F(SetupFiles, HeaderSettingsAreKeptInRangeAndMissingOnesKeepThePageValue) {

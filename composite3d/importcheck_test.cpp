@@ -75,9 +75,10 @@ int CompareFitted(const char* root, const char* extension,
         std::snprintf(ActionImportDirectory, sizeof ActionImportDirectory, "%s",
                       entry.path().parent_path().c_str());
         const std::string list = "poly" + std::to_string(ActionPolyCounter);
-        ActionImportPoly(entry.path().stem().c_str());
+        // A file our reader finds no face in, or refuses, is said and skipped.
+        if (pagetest::Raised([&] { ActionImportPoly(entry.path().stem().c_str()); }) > 0) continue;
         CoNode* node = pagetest::Named(list);
-        if (!node) continue; // our reader found no face in it
+        if (!node) continue;
         SCOPED_TRACE(entry.path().filename().string());
         CoPHListData* d = CoPHListGet(node);
         float ours[2][3];

@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "base/library.h"
+#include "base/outsidefile.h"
 #include "channel/channelfile.h"
 #include "channel/token.h"
 #include "colour/colourindirect.h"
@@ -101,7 +102,7 @@ bool ReadHeader(FILE* f) {
         char word[CH_WORD_SIZE];
         const int got = ChGetString(f, word);
         if (got && std::strcmp(word, VERSION_WORD) == 0) break;
-        if (!got && std::feof(f)) return false;
+        if (!got && ChTokenAtEnd(f)) return false;
     }
     if (!ReadVersion(f)) return false; // any version is taken
     ChGetLine(f);
@@ -322,7 +323,7 @@ int ActionLayerSkipRead(FILE* f) {
         char word[CH_WORD_SIZE];
         const int got = ChGetString(f, word);
         if (got && std::strcmp(word, "LayerEnd") == 0) return 1;
-        if (!got && std::feof(f)) return 0;
+        if (!got && ChTokenAtEnd(f)) return 0;
     }
 }
 
@@ -330,7 +331,7 @@ int ActionLayerReadOld(const char* path) {
     if (!path || !ActionLayers) return 0;
     char name[ACTION_COMPANION_NAME_SIZE];
     ActionLayerCompanionName(name, path, ActionCompanion::OldLayers, 0);
-    FILE* f = std::fopen(name, "r");
+    FILE* f = OutsideFileStreamChecked(name, OUTSIDE_LIST_BOUND);
     if (!f) return 0;
     ChTokenBegin(f);
     int result = 0;

@@ -3,6 +3,7 @@
 #include "edl/edl.h"
 
 #include "base/error.h"
+#include "base/outsidefile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -63,6 +64,15 @@ int ModeFieldFcm(const std::string& f) {
     return mode;
 }
 
+// A timecode's place in time, for comparing timecodes of one mode: -1 when it does not read
+// or is negative.
+long TcOrder(const std::string& text) {
+    int f[4];
+    bool negative = false, drop = false;
+    if (!TCstringParse(text.c_str(), f, &negative, &drop) || negative) return -1;
+    return ((long(f[0]) * 60 + f[1]) * 60 + f[2]) * 1000 + f[3];
+}
+
 int Number(const std::string& text) {
     return int(std::strtol(text.c_str(), nullptr, 10));
 }
@@ -113,33 +123,22 @@ EDL::EDL() = default;
 EDL::~EDL() = default;
 
 void EDL::warn(const std::string& line, const char* why) {
-    ++warnings;
-    std::fprintf(stderr, "EDL: line kept as a comment (%s): %s\n", why,
+    if (!warnings++) first_warning = why;
+    std::fprintf(stderr, "EDL: line kept as a comment (%s): %.200s\n", why,
                  ErrorPrintable(line.c_str()).c_str());
 }
 
 int EDL::parse(const char* path) {
-    // Not blocking on a FIFO without a writer, and refusing anything that is not a file.
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return 1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    // Not blocking on a FIFO or a device, and an EDL of megabytes at most (a list never holds
+    // more), however large the file says it is or grows while it is read.
+    std::string text;
+    OutsideFileStatus status;
+    constexpr size_t kListBound = size_t(8) << 20; // some hundred thousand events
+    if (!OutsideFileRead(path, kListBound, &text, &status)) {
+        failure = OutsideFileText(path, status);
         return 1;
     }
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return 1;
-        }
-        if (n == 0) break;
-        text.append(buffer, size_t(n));
-    }
-    ::close(fd);
+    failure.clear();
     record_fcm_fixed_ = false;
     size_t start = 0;
     while (start < text.size()) {
@@ -248,6 +247,28 @@ bool EDL::parse_event_line(const std::string& line) {
             warn(line, "a timecode does not read");
             return false;
         }
+    // Times that read but make no event: a negative timecode, a source out before its in, record
+    // times going backwards, a negative transition length. (Events out of record order are
+    // fine: the list is sorted.)
+    long order[4];
+    for (int k = 0; k < 4; ++k)
+        if ((order[k] = TcOrder(f[tc + k])) < 0) {
+            warn(line, "a timecode is negative");
+            return false;
+        }
+    if (order[1] < order[0]) {
+        warn(line, "the source out comes before its in");
+        return false;
+    }
+    if (order[3] < order[2]) {
+        warn(line, "the record times go backwards");
+        return false;
+    }
+    const bool transition = !type.empty() && std::strchr("DWK", type[0]) != nullptr;
+    if (transition && hasParam && param.size() > 1 && param[0] == '-') {
+        warn(line, "a transition length is negative");
+        return false;
+    }
     if (modeField) set_fcm(modeField);
 
     Event* e = new_event();

@@ -103,7 +103,9 @@ public:
     int record_fcm = FCM_30;
     int sort_mode = EDL_ORDER_FILE;
     int count = 0;
-    int warnings = 0; // lines kept as comments because they did not read
+    int warnings = 0;          // lines kept as comments because they did not read
+    std::string failure;       // why the last parse read nothing (the file and what is wrong)
+    std::string first_warning; // why the first line kept as a comment did not read
 
 private:
     Event* by_order(int mode, int order) const;

@@ -8,11 +8,8 @@
 #include <cstdio>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const char* file = testsupport::FuzzScratchFile();
-    FILE* f = std::fopen(file, "wb");
-    if (!f) return 0;
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    const char* file = testsupport::FuzzScratchWrite(data, size);
+    if (!file) return 0;
     EDL edl;
     if (edl.parse(file) != 0) return 0;
     for (int mode = 0; mode < 4; ++mode) {

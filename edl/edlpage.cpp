@@ -9,6 +9,7 @@
 #include "base/message.h"
 #include "display/graphics.h"
 #include "display/pointer.h"
+#include "edl/edl.h"
 #include "edl/edlapi.h"
 #include "files/librarybrowse.h"
 #include "menu/menu.h"
@@ -113,7 +114,22 @@ void EDLLoad(const char* name) {
     DeleteClipList();
     MenuReDraw = 1;
     EDLBuildClipList();
-    if (failed) Error(700, "Error Reading EDL.");
+    // Lines that make no event are kept as comments: the operator is told how many, and why
+    // the first did not read.
+    if (const EDL* edl = edl_current(); !failed && edl && (edl->warnings > 0 || !edl->count)) {
+        char text[200];
+        if (edl->warnings > 0)
+            std::snprintf(text, sizeof text, "EDL %s : %d lines kept as comments (%s)", path,
+                          edl->warnings, edl->first_warning.c_str());
+        else
+            std::snprintf(text, sizeof text, "EDL %s holds no events", path);
+        MessageDisplay(703, text);
+    }
+    if (failed) {
+        const EDL* edl = edl_current();
+        const std::string why = edl && !edl->failure.empty() ? edl->failure : path;
+        Error(700, ("Cannot read " + why).c_str());
+    }
 }
 
 void EDLLibraryFileInit() {

@@ -8,7 +8,9 @@
 
 #include "base/library.h"
 #include "base/message.h"
+#include "base/outsidefiletest.h"
 #include "base/videostandard.h"
+#include "clip/MoClip.h"
 #include "files/librarybrowse.h"
 #include "menu/menu.h"
 #include "reels/clipstoretest.h"
@@ -319,7 +321,8 @@ TEST_F(EdlPage, LoadingAndItsFailure) {
         Messages.end());
     std::snprintf(Library_File, sizeof Library_File, "missing");
     EXPECT_EQ(Raised([] { EDLLoad("missing"); }), 700);
-    EXPECT_STREQ(ERROR_Buffer, "EDL : Error Reading EDL.");
+    EXPECT_EQ(std::string(ERROR_Buffer), "EDL : Cannot read " + (dir / "missing.edl").string() +
+                                             " : No such file or directory");
     EXPECT_STREQ(EDLLibraryName, "first");
     EXPECT_EQ(EDLClipListCount(), 0);
     EXPECT_EQ(EDLPageTitle(), "Page 0/0");
@@ -329,6 +332,30 @@ TEST_F(EdlPage, LoadingAndItsFailure) {
               -1);
     EXPECT_EQ(EDLCellText(1), "%s%n");
     EXPECT_EQ(ClipList->reel, "%s%n");
+}
+
+TEST_F(EdlPage, ListNamesThatAreNoFilesAreRefusedAtOnce) {
+    // A list read to its bound is said on the message line as what it held.
+    OutsideExpectRefused(
+        dir / "outside", "edl",
+        [](const std::string& p) {
+            Messages.clear();
+            EDLLoad(p.c_str());
+        },
+        [] { return Messages.size() > 1 ? Messages.back() : std::string(); });
+}
+
+TEST_F(EdlPage, LinesThatMakeNoEventAreCountedOnTheMessageLine) {
+    Messages.clear();
+    ASSERT_EQ(Load("001 A V C 01:00:01:00 01:00:00:00 00:00:00:00 00:00:01:00\n"
+                   "002 B V C 02:00:00:00 02:00:01:00 00:00:02:00 00:00:03:00\n",
+                   "some"),
+              -1);
+    EXPECT_EQ(EDLClipListCount(), 1);
+    ASSERT_FALSE(Messages.empty());
+    EXPECT_NE(Messages.back().find("1 lines kept as comments (the source out comes before its in)"),
+              std::string::npos)
+        << Messages.back();
 }
 
 TEST_F(EdlPage, CaptureAndAssemblyWantALoadedList) {

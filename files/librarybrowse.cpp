@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "base/message.h"
+#include "base/outsidefile.h"
 #include "base/settings.h"
 #include "display/graphics.h"
 #include "display/kqgl.h"
@@ -86,8 +87,8 @@ bool FoldersShareTheFilesPlaces(const MenuItemRecord* item) {
     while (first > MenuItems && first[-1].function && first[-1].function->type != MENU_TYPE_END)
         --first;
     const MenuItemRecord* end = MenuItems + MENU_ITEMS_SIZE;
-    for (const MenuItemRecord* d = first; d < end && d->function && d->function->type != MENU_TYPE_END;
-         ++d) {
+    for (const MenuItemRecord* d = first;
+         d < end && d->function && d->function->type != MENU_TYPE_END; ++d) {
         if (!Named(d, "DirTitle")) continue;
         for (const MenuItemRecord* f = first;
              f < end && f->function && f->function->type != MENU_TYPE_END; ++f)
@@ -436,6 +437,10 @@ void SelectFile(int entry) {
     if (!Library || FileNames[entry].directory) return;
     LibraryMakePath(Library->directory, Library->extension, FileNames[entry].name,
                     Library->fileName);
+    // A name the list shows may be no file at all (a FIFO, a device, a link to a folder): it is
+    // refused in the words a reader uses, before any page opens it.
+    if (const char* words = OutsideFileKindWords(Library->fileName))
+        Error(365, Library->fileName, words);
     if (Library->handler) Library->handler(Library->fileName);
     if (LibraryOverwriteConfirmAborted) {
         LibraryOverwriteConfirmAborted = 0;

@@ -12,11 +12,15 @@
 #include <Inventor/SoPath.h>
 #include <Inventor/actions/SoGetMatrixAction.h>
 #include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/errors/SoReadError.h>
 #include <Inventor/lists/SoPathList.h>
+#include <Inventor/misc/SoChildList.h>
 #include <Inventor/nodekits/SoBaseKit.h>
 #include <Inventor/nodekits/SoNodeKit.h>
 #include <Inventor/nodes/SoCoordinate3.h>
 #include <Inventor/nodes/SoFaceSet.h>
+#include <Inventor/nodes/SoFile.h>
+#include <Inventor/nodes/SoGroup.h>
 #include <Inventor/nodes/SoIndexedFaceSet.h>
 #include <Inventor/nodes/SoIndexedTriangleStripSet.h>
 #include <Inventor/nodes/SoNormal.h>
@@ -24,14 +28,138 @@
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoTriangleStripSet.h>
 
+#include "base/outsidefile.h"
+#include "geometry/wavefront.h"
+
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace {
 
 SoSearchAction* searchAction = nullptr;
+
+// A scene read is refused, rather than searched, when it nests deeper than this, holds itself
+// (a USE of a node inside its own definition) or has more paths to its nodes than a model has.
+constexpr int kDepthBound = 200;
+constexpr long kVisitBound = 2'000'000;
+constexpr int kFileDepthBound = 8; // File nodes within File nodes
+constexpr size_t kIncludeBound = OUTSIDE_MODEL_BOUND;
+
+// The read in progress: the model's folder, which its File nodes may not leave; the nesting of
+// File nodes; the first refusal; Coin's last read error.
+struct SceneRead {
+    std::string folder;
+    int fileDepth = 0;
+    std::string refused;
+    std::string coinError;
+} sceneRead;
+
+void refuseScene(const std::string& why) {
+    if (sceneRead.refused.empty()) sceneRead.refused = why;
+}
+
+// A File node reads only a file of the model's folder (its links followed), a regular file of
+// a model's size, and File nodes nest only so far (a file that includes itself ends there).
+class CheckedFile : public SoFile {
+public:
+    static void* make() { return new CheckedFile; }
+
+protected:
+    SbBool readNamedFile(SoInput* in) override {
+        const char* given = name.getValue().getString();
+        if (!given || !given[0]) return SoFile::readNamedFile(in);
+        if (sceneRead.folder.empty()) {
+            refuseScene(std::string("File node \"") + given + "\": the model's folder is not known");
+            return FALSE;
+        }
+        if (given[0] == '/') {
+            refuseScene(std::string("File node \"") + given +
+                   "\" names a file outside the model's folder");
+            return FALSE;
+        }
+        if (sceneRead.fileDepth >= kFileDepthBound) {
+            refuseScene(std::string("File node \"") + given + "\" nests deeper than " +
+                   std::to_string(kFileDepthBound) + " (a file that includes itself)");
+            return FALSE;
+        }
+        const std::string path = sceneRead.folder + "/" + given;
+        OutsideFileStatus status;
+        const int fd = OutsideFileOpen(path.c_str(), kIncludeBound, &status, sceneRead.folder.c_str());
+        if (fd < 0) {
+            refuseScene(std::string("File node \"") + given + "\": " +
+                   (status.fault == OUTSIDE_CANNOT_OPEN ? "no such file in the model's folder"
+                                                        : status.words));
+            return FALSE;
+        }
+        ::close(fd);
+        ++sceneRead.fileDepth;
+        const SbBool ok = SoFile::readNamedFile(in);
+        --sceneRead.fileDepth;
+        return ok;
+    }
+};
+
+void coinReadError(const SoError* error, void*) {
+    if (error && sceneRead.coinError.empty()) sceneRead.coinError = error->getDebugString().getString();
+}
+
+// false, with the refusal said, when the graph below node recurses or explodes; a link that
+// closes a cycle is cut so that the graph can be freed.
+bool bounded(SoNode* node, int depth, std::vector<SoNode*>& stack, long& visits) {
+    if (depth > kDepthBound) {
+        refuseScene("the scene nests deeper than " + std::to_string(kDepthBound) + " nodes");
+        return false;
+    }
+    if (++visits > kVisitBound) {
+        refuseScene("the scene has more node paths than a model has (nodes used over and over)");
+        return false;
+    }
+    SoChildList* children = node->getChildren();
+    if (!children) return true;
+    stack.push_back(node);
+    bool ok = true;
+    for (int i = 0; ok && i < children->getLength(); ++i) {
+        SoNode* child = (*children)[i];
+        if (!child) continue;
+        if (std::find(stack.begin(), stack.end(), child) != stack.end()) {
+            const char* name = child->getName().getString();
+            refuseScene(std::string("node ") + (name && name[0] ? name : "") +
+                   " holds itself (a USE of a node inside its own definition)");
+            if (node->isOfType(SoGroup::getClassTypeId()))
+                static_cast<SoGroup*>(node)->removeChild(i);
+            ok = false;
+            break;
+        }
+        ok = bounded(child, depth + 1, stack, visits);
+    }
+    stack.pop_back();
+    return ok;
+}
+
+// Every cycle of the graph cut (so that unref frees it), after a refusal.
+void cutCycles(SoNode* node, std::vector<SoNode*>& stack, int depth) {
+    SoChildList* children = node->getChildren();
+    if (!children || depth > kDepthBound) return;
+    stack.push_back(node);
+    for (int i = 0; i < children->getLength(); ++i) {
+        SoNode* child = (*children)[i];
+        if (!child) continue;
+        if (std::find(stack.begin(), stack.end(), child) != stack.end()) {
+            if (node->isOfType(SoGroup::getClassTypeId())) {
+                static_cast<SoGroup*>(node)->removeChild(i);
+                --i;
+            }
+            continue;
+        }
+        cutCycles(child, stack, depth + 1);
+    }
+    stack.pop_back();
+}
 SoGetMatrixAction* matrixAction = nullptr;
 
 // The last node of the type met on the way along the path: the one in effect for its tail.
@@ -221,22 +349,53 @@ PHedronRecord* convert(SoPath* path) {
 } // namespace
 
 PHedronRecord** gePHedronReadInventor(FILE* file, int* count) {
+    return gePHedronReadInventorIn(file, count, nullptr);
+}
+
+PHedronRecord** gePHedronReadInventorIn(FILE* file, int* count, const char* folder) {
     if (count) *count = 0;
     if (!searchAction) {
         SoDB::init();
         SoNodeKit::init();
+        SoType::overrideType(SoFile::getClassTypeId(), CheckedFile::make);
+        SoFile::setSearchOK(TRUE); // the shapes a File node read are the model's too
+        SoReadError::setHandlerCallback(coinReadError, nullptr);
         searchAction = new SoSearchAction;
         matrixAction = new SoGetMatrixAction(SbViewportRegion());
     }
+    geSetImportError(nullptr);
     if (!file) return nullptr;
+    sceneRead = SceneRead{};
+    sceneRead.folder = folder ? folder : "";
     SoSeparator* root = nullptr;
     {
+        // File nodes are looked for in the model's folder alone.
+        SoInput::clearDirectories();
+        if (!sceneRead.folder.empty()) SoInput::addDirectoryFirst(sceneRead.folder.c_str());
         SoInput input;
         input.setFilePointer(file);
         root = SoDB::readAll(&input);
+        SoInput::clearDirectories();
     }
-    if (!root) return nullptr;
-    root->ref();
+    if (root) root->ref();
+    if (root && sceneRead.refused.empty()) {
+        std::vector<SoNode*> stack;
+        long visits = 0;
+        bounded(root, 0, stack, visits);
+    }
+    if (!sceneRead.refused.empty() || !root) {
+        if (!sceneRead.refused.empty())
+            geSetImportError("%s", sceneRead.refused.c_str());
+        else
+            geSetImportError("%s", sceneRead.coinError.empty() ? "not an Inventor scene"
+                                                           : sceneRead.coinError.c_str());
+        if (root) {
+            std::vector<SoNode*> stack;
+            cutCycles(root, stack, 0);
+            root->unref();
+        }
+        return nullptr;
+    }
     std::vector<PHedronRecord*> made;
     searchAction->reset();
     searchAction->setInterest(SoSearchAction::ALL);
@@ -258,7 +417,10 @@ PHedronRecord** gePHedronReadInventor(FILE* file, int* count) {
         }
     }
     root->unref();
-    if (made.empty()) return nullptr;
+    if (made.empty()) {
+        geSetImportError("the scene holds no face sets, strip sets or quad meshes");
+        return nullptr;
+    }
     auto** list = static_cast<PHedronRecord**>(malloc(sizeof(PHedronRecord*) * made.size()));
     if (!list) {
         for (PHedronRecord* p : made)

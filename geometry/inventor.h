@@ -13,3 +13,7 @@
 // fall outside the coordinate or normal list, and a strip or quad mesh that runs past the end
 // of the coordinates, is skipped.
 PHedronRecord** gePHedronReadInventor(FILE* file, int* count);
+// The same with the model's folder: File nodes read files of that folder only (none without
+// one). A scene that nests too deep, holds itself or names a file outside the folder is
+// refused; geImportError() says why a read gave nothing.
+PHedronRecord** gePHedronReadInventorIn(FILE* file, int* count, const char* folder);

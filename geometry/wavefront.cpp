@@ -6,8 +6,10 @@
 
 #include "geometry/edges.h"
 
-#include <sys/stat.h>
-
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -57,9 +59,24 @@ bool listIndex(int32_t given, size_t floats, size_t width, int32_t* index) {
     return true;
 }
 
-void readNumbers(geWFReader* r, std::vector<float>& list, int n) {
-    for (int k = 0; k < n; ++k)
-        list.push_back(geGetFloat(r)); // a missing number reads as 0
+// false when a number is given but is no finite float (NaN, an infinity, 1e308): such a
+// coordinate would spoil the model's bounds and every fit made of them.
+bool readNumbers(geWFReader* r, std::vector<float>& list, int n) {
+    for (int k = 0; k < n; ++k) {
+        const std::string word = geGetNextToken(r);
+        const char* s = word.c_str();
+        if (*s == '+' && s[1] != '-') ++s;
+        float v = 0; // a missing number, or a word that is none, reads as 0
+        const auto [end, error] = std::from_chars(s, word.c_str() + word.size(), v);
+        (void)end;
+        if (error == std::errc::result_out_of_range ||
+            (error == std::errc() && !std::isfinite(v))) {
+            geSetImportError("line %d: %.40s is not a finite number", r->firstLine, word.c_str());
+            return false;
+        }
+        list.push_back(error == std::errc() ? v : 0.f);
+    }
+    return true;
 }
 
 void smoothLine(geWFReader* r, Read& d) {
@@ -217,9 +234,14 @@ PHedronRecord** gePHedronReadWavefront(FILE* file, int* count) {
     if (count) *count = 0;
     if (!file) return nullptr;
     geInitWavefrontUtil();
+    geSetImportError(nullptr);
+    // The size for the progress, from the stream itself (the file may be read through a bounded
+    // stream that has no descriptor).
     int64_t total = 0;
-    struct stat info;
-    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode)) total = info.st_size;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        total = std::max<int64_t>(0, std::ftell(file));
+        if (std::fseek(file, 0, SEEK_SET) != 0) total = 0;
+    }
     std::vector<PHedronRecord*> made;
     try {
         auto reader = std::make_unique<geWFReader>();
@@ -235,12 +257,13 @@ PHedronRecord** gePHedronReadWavefront(FILE* file, int* count) {
             char first = r->line[0];
             if (first != 'v' && first != 's' && first != 'u' && first != 'f') continue;
             std::string word = geGetNextToken(r);
+            bool numbers = true;
             if (word == "v") {
-                readNumbers(r, d.positions, 3);
+                numbers = readNumbers(r, d.positions, 3);
             } else if (word == "vn") {
-                readNumbers(r, d.normals, 3);
+                numbers = readNumbers(r, d.normals, 3);
             } else if (word == "vt") {
-                readNumbers(r, d.uvs, 2);
+                numbers = readNumbers(r, d.uvs, 2);
             } else if (word == "s") {
                 smoothLine(r, d);
             } else if (word == "usemtl") {
@@ -248,9 +271,22 @@ PHedronRecord** gePHedronReadWavefront(FILE* file, int* count) {
             } else if (word == "f" || word == "fo") {
                 faceLine(r, d);
             }
+            if (!numbers) return nullptr;
         }
         reportProgress(*r, total);
-        if (d.polyhedra.empty()) return nullptr;
+        if (r->overlong) {
+            geSetImportError("line %d is longer than %zu MB: not an OBJ file", r->overlong,
+                             GE_WF_LINE_BOUND >> 20);
+            return nullptr;
+        }
+        if (std::ferror(file)) {
+            geSetImportError("the file could not be read to its end");
+            return nullptr;
+        }
+        if (d.polyhedra.empty()) {
+            geSetImportError("the file holds no faces");
+            return nullptr;
+        }
         made.reserve(d.polyhedra.size());
         for (int i = 0; i < static_cast<int>(d.polyhedra.size()); ++i) {
             PHedronRecord* p = build(d, i);
@@ -262,6 +298,7 @@ PHedronRecord** gePHedronReadWavefront(FILE* file, int* count) {
         }
     } catch (const std::bad_alloc&) {
         freeAll(made);
+        geSetImportError("not enough memory for the model");
         return nullptr;
     }
     auto** list = static_cast<PHedronRecord**>(malloc(sizeof(PHedronRecord*) * made.size()));

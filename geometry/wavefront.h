@@ -20,6 +20,11 @@ PHedronRecord** gePHedronReadWavefront(FILE* file, int* count);
 using geImportProgress = void (*)(void* data, int64_t done, int64_t total);
 void geSetImportProgress(geImportProgress progress, void* data);
 
+// Why the last model read (OBJ or Inventor) gave nothing, or refused the file: empty when the
+// file simply held no shape. Set by the readers, read by the page that shows it.
+const char* geImportError();
+void geSetImportError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // The reader's line and word routines. A logical line runs to its newline (kept), whatever its
 // length; a backslash drops the rest of its physical line so the next one continues it. Words
 // are runs of characters above the space; the blanks after a word go with it, so a line that
@@ -33,7 +38,11 @@ struct geWFReader {
     int firstLine = 0;    // physical line on which the current logical line began
     char buffer[65536];
     size_t have = 0, next = 0;
+    int overlong = 0; // physical line of a line longer than GE_WF_LINE_BOUND, 0 when none
 };
+// A logical line is kept up to this length; an OBJ line is never this long, a file of one
+// endless line (a device, a file of zeros) is refused.
+constexpr size_t GE_WF_LINE_BOUND = size_t(1) << 20;
 constexpr int GE_WF_LINE_ROOM = 4000;
 
 // false at the end of the file (with nothing read).

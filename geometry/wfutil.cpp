@@ -3,6 +3,8 @@
 #include "geometry/wavefront.h"
 
 #include <charconv>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
 #include <vector>
@@ -40,7 +42,26 @@ const char* numberStart(const std::string& w) {
     return s;
 }
 
+std::string importError;
+
 } // namespace
+
+const char* geImportError() {
+    return importError.c_str();
+}
+
+void geSetImportError(const char* format, ...) {
+    if (!format) {
+        importError.clear();
+        return;
+    }
+    char text[200];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    importError = text;
+}
 
 bool geGetLine(geWFReader* r) {
     r->line.clear();
@@ -56,7 +77,10 @@ bool geGetLine(geWFReader* r) {
             ++r->physicalLine;
             continue;
         }
-        r->line.push_back(static_cast<char>(c));
+        if (r->line.size() < GE_WF_LINE_BOUND)
+            r->line.push_back(static_cast<char>(c));
+        else if (!r->overlong)
+            r->overlong = r->firstLine;
         if (c == '\n') break;
     }
     ++r->physicalLine;

@@ -5,6 +5,7 @@
 #include "base/error.h"
 #include "base/library.h"
 #include "base/message.h"
+#include "base/outsidefile.h"
 #include "base/savefile.h"
 #include "files/libraryproxy.h"
 #include "frame/colordepth.h"
@@ -91,7 +92,7 @@ void DifferenceSaveSetup(const char* name) {
 
 void DifferenceLoadSetup(const char* path) {
     std::snprintf(DifferenceSetupName, sizeof DifferenceSetupName, "Untitled");
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = OutsideFileStreamChecked(path, OUTSIDE_SETUP_BOUND);
     if (!f) ErrorUnix("%s", path);
     unsigned char file[HEADER + BODY];
     const size_t got = std::fread(file, 1, sizeof file, f);

@@ -17,6 +17,7 @@
 
 #include "base/config.h"
 #include "base/eval.h"
+#include "base/outsidefile.h"
 #include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "channel/channelfile.h"
@@ -476,7 +477,7 @@ int KeyLoadSetup(KeyRecord* record, const char* path) {
         return 0;
     }
     KeyBusy busy;
-    FILE* f = std::fopen(path, "r");
+    FILE* f = OutsideFileStreamChecked(path, OUTSIDE_SETUP_BOUND);
     if (!f) {
         Fail("the setup cannot be opened");
         return 0;

@@ -8,11 +8,13 @@
 #include <cstring>
 #include <sstream>
 
+#include "base/outsidefiletest.h"
 #include "channel/channel.h"
 #include "colour/corr.h"
 #include "edit/syspage.h"
 #include "keyer/keycurves.h"
 #include "keyer/keytest.h"
+#include "keyer/lasso.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -247,6 +249,24 @@ TEST_F(Setup, RefusedFilesLeaveTheRecordAsItWas) {
     EXPECT_EQ(KeySaveSetup(r, longPath.c_str()), 0);
     EXPECT_EQ(KeyLoadSetup(nullptr, path.c_str()), 0);
     EXPECT_EQ(KeySaveSetup(nullptr, path.c_str()), 0);
+}
+
+TEST_F(Setup, NamesThatAreNoFilesAreRefusedAtOnceForTheSetupAndItsMask) {
+    OutsideErrorTexts texts;
+    KeyEnv env(8, 720, 486, 1);
+    KeyRec r;
+    OutsideExpectRefused(
+        dir / "setups", "key", [&](const std::string& p) { KeyLoadSetup(r, p.c_str()); },
+        [] { return std::string(KeySetupErrorText()); });
+    LassoRecord* keptLasso = CL;
+    KeyRecord* keptKey = KeyCurrent;
+    LassoSet(r->maskLasso);
+    int read = 0;
+    OutsideExpectRefused(
+        dir / "masks", "lasso", [&](const std::string& p) { read = LassoLoad(p.c_str()); },
+        [&] { return std::string(read ? "" : "refused"); });
+    CL = keptLasso;
+    KeyCurrent = keptKey;
 }
 
 TEST_F(Setup, AFailedSaveKeepsThePreviousSetup) {

@@ -8,14 +8,20 @@
 #include <cstdlib>
 
 int KeyReadWord(FILE* f, char* word, size_t size) {
+    // A run of a megabyte is no text setup (a file of zeros, a device): the reading ends there.
+    constexpr long kRun = 1L << 20;
+    long run = 0;
     int c;
     do {
         c = std::getc(f);
+        if (++run > kRun) return 0;
     } while (c != EOF && std::isspace(c));
     if (c == EOF) return 0;
     size_t n = 0;
     bool cut = false;
+    run = 0;
     while (c != EOF && !std::isspace(c)) {
+        if (++run > kRun) return 0;
         if (n + 1 < size)
             word[n++] = (char)c;
         else

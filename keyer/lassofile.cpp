@@ -4,6 +4,7 @@
 // are refused, so nothing outside the fixed-size blocks is ever written.
 #include <cstring>
 
+#include "base/outsidefile.h"
 #include "channel/token.h"
 #include "keyer/keytext.h"
 #include "keyer/lasso.h"
@@ -139,11 +140,11 @@ int LassoLoadAll(FILE* file) {
 
 int LassoLoad(const char* path) {
     if (!path) return 0;
-    FILE* f = std::fopen(path, "r");
+    FILE* f = OutsideFileStreamChecked(path, OUTSIDE_SETUP_BOUND);
     if (!f) return 0;
-    LassoLoadAll(f);
+    const int read = LassoLoadAll(f); // a file that is no lasso says so
     std::fclose(f);
-    return 1;
+    return read;
 }
 
 int LassoSave(const char* path) {

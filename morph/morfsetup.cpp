@@ -12,6 +12,7 @@
 #include "base/library.h"
 #include "base/log.h"
 #include "base/message.h"
+#include "base/outsidefile.h"
 #include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "channel/channelfile.h"
@@ -307,7 +308,7 @@ int MorfLoadFiles(MorfRecord* r, const char* path, int clipSelect) {
     char names[MorfMeshCount][LIBRARY_PATH_SIZE];
     for (int i = 0; i < MorfMeshCount; ++i)
         MorfMeshFileName(path, i, names[i]);
-    FILE* f = std::fopen(path, "r");
+    FILE* f = OutsideFileStreamChecked(path, OUTSIDE_SETUP_BOUND);
     if (!f) return 0;
     MorfRecord scratch = *r;
     Channel* anim = ChCopy(r->Anim);
@@ -333,10 +334,14 @@ int MorfLoadFiles(MorfRecord* r, const char* path, int clipSelect) {
     }
 
     FILE* files[MorfMeshCount] = {};
+    OutsideFileStatus refused;
+    const char* refusedName = nullptr;
     for (int i = 0; i < MorfMeshCount && ok; ++i) {
-        files[i] = std::fopen(names[i], "r");
+        OutsideFileStatus status;
+        files[i] = OutsideFileStream(names[i], OUTSIDE_LIST_BOUND, &status);
         if (!files[i]) {
             std::fprintf(stderr, "Error opening mesh file %s.\n", names[i]);
+            if (status.fault != OUTSIDE_CANNOT_OPEN) refused = status, refusedName = names[i];
             ok = false;
         }
     }
@@ -361,6 +366,9 @@ int MorfLoadFiles(MorfRecord* r, const char* path, int clipSelect) {
         for (MeshRecord*& m : meshes)
             if (m) MeshFreeMesh(&m);
         ChDispose(&anim);
+        // A mesh name that is no file to read (a device, a FIFO, too large) is said as such,
+        // once everything read so far is let go.
+        if (refusedName) OutsideFileRaise(refusedName, refused);
         errno = 0;
         return 0;
     }

@@ -5,6 +5,8 @@
 
 #include "base/error.h"
 #include "base/library.h"
+#include "base/outsidefiletest.h"
+#include "base/testhome.h"
 #include "channel/channel.h"
 #include "frame/colordepth.h"
 #include "morph/meshedit.h"
@@ -40,15 +42,6 @@ std::string Undated(const std::string& text) {
     while (std::getline(in, line))
         if (line.rfind("CreationDate", 0) != 0) out += line + "\n";
     return out;
-}
-
-int Raised(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const ErrorJump& j) {
-        return j.number;
-    }
-    return -1;
 }
 
 class MorfSetupTest : public MorfTest {
@@ -144,6 +137,30 @@ TEST_F(MorfSetupTest, SaveAndLoadGiveBackSettingsChannelsAndMeshesAndSaveAgainIs
 
 // Under a locale whose decimal separator is a comma the setup and its six mesh files are the
 // bytes written under the C locale (apart from the date line), and they read back the same.
+TEST_F(MorfSetupTest, SetupAndMeshNamesThatAreNoFilesAreRefusedAtOnce) {
+    OutsideErrorTexts texts;
+    OutsideExpectRefused(dir / "setups", "morf", [](const std::string& p) { MorfLoad(p.c_str()); });
+    // A good setup whose third mesh is each of the kinds in turn: refused, the page unchanged.
+    Edit();
+    ASSERT_EQ(MorfSaveFiles(r, path.c_str()), 1);
+    const auto meshes = MeshFiles();
+    char mesh[LIBRARY_PATH_SIZE];
+    MorfMeshFileName(path.c_str(), 2, mesh);
+    fs::rename(mesh, dir / "kept.mesh");
+    OutsideMakeKinds(dir / "kinds", "x");
+    for (const OutsideKind& k : OutsideKinds()) {
+        if (std::string(k.name) == "growing") continue;
+        fs::remove_all(mesh);
+        fs::rename(dir / "kinds" / (std::string(k.name) + ".x"), mesh);
+        const OutsideOutcome out = OutsideRun([&] { MorfLoad(path.c_str()); }, k.kind);
+        EXPECT_LT(out.seconds, 1.0) << k.kind;
+        EXPECT_EQ(out.raised, 365) << k.kind;
+        EXPECT_NE(out.text.find(mesh), std::string::npos) << out.text;
+        EXPECT_NE(out.text.find(k.words), std::string::npos) << out.text;
+        EXPECT_EQ(MeshFiles(), meshes) << k.kind;
+    }
+}
+
 TEST_F(MorfSetupTest, SetupsUnderACommaLocaleAreTheSameBytes) {
     Edit();
     ASSERT_EQ(MorfSaveFiles(r, path.c_str()), 1);

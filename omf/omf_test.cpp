@@ -182,6 +182,36 @@ TEST(OmfContainer, EveryTruncationAndEveryFlippedHeaderOrDirectoryByteIsRefused)
     EXPECT_FALSE(refused(good));
 }
 
+TEST(OmfContainer, RatesDepthsAndNamesAreCheckedWhenRead) {
+    TempDir dir;
+    const std::string path = dir / "a.omf";
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    // Written as given (the writer keeps what it is handed), refused when read.
+    for (const double rate : {nan, inf, -25.0, 0.0, 0.5}) {
+        OMFMediaDescriptor d = Desc(1, 4, 4, 0, "m");
+        d.rate = rate;
+        WriteMedia(path, false, d, 1);
+        EXPECT_EQ(omfOpenFile(path.c_str()), nullptr) << "rate " << rate;
+        EXPECT_EQ(omfGetErrorCode(), OMF_ERR_DAMAGED) << "rate " << rate;
+    }
+    for (const short bits : {0, 200, 12}) {
+        omfHdl_t f = omfCreateFile(path.c_str());
+        ASSERT_NE(f, nullptr);
+        OMFMediaDescriptor d = Desc(1, 0, 0, 0, "sound");
+        d.rate = 48000;
+        d.bitsPerPixel = bits;
+        omfMediaRef_t ref = 0;
+        ASSERT_EQ(omfSetMediaDesc(&ref, f, OMF_KIND_AUDIO, &d, nullptr), 0);
+        ASSERT_EQ(omfCloseFile(f), 0);
+        EXPECT_EQ(omfOpenFile(path.c_str()), nullptr) << bits << " bits";
+    }
+    // A media name is a name: what comes before a slash is dropped, dots alone are none.
+    WriteMedia(path, false, Desc(1, 4, 4, 0, "../../../etc/passwd"), 1);
+    WriteMedia(path, true, Desc(1, 4, 4, 0, "take\\2"), 1);
+    WriteMedia(path, true, Desc(1, 4, 4, 0, ".."), 1);
+    EXPECT_EQ(ReadAll(path).names, (std::vector<std::string>{"passwd", "2", ""}));
+}
+
 TEST(OmfContainer, FailedCallsGiveACodeAndATextNamingTheCause) {
     TempDir dir;
     const std::string missing = dir / "missing.omf";

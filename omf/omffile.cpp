@@ -8,6 +8,7 @@
 #include "omf/omfjpeg.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -135,6 +136,23 @@ bool SizesAllowed(const Media& m) {
     return m.width >= 0 && m.width <= OMF_MAX_SIZE && m.height >= 0 && m.height <= OMF_MAX_SIZE;
 }
 
+// A rate and a depth a medium can have: a frame rate of 1 to 1,000 a second (a sound's rate
+// up to a million samples), a depth of whole bytes up to 64 bits.
+bool RateAndDepthAllowed(const Media& m) {
+    const double most = m.kind == OMF_KIND_AUDIO ? 1e6 : 1000;
+    return std::isfinite(m.rate) && m.rate >= 1 && m.rate <= most && m.bits >= 8 && m.bits <= 64 &&
+           m.bits % 8 == 0;
+}
+
+// A media name is a name: what a writer put before a slash (a path, "../..") is dropped, and a
+// name of dots alone is none.
+std::string NameOnly(const std::string& given) {
+    const size_t slash = given.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? given : given.substr(slash + 1);
+    if (name.find_first_not_of('.') == std::string::npos) name.clear();
+    return name;
+}
+
 uint64_t RawFieldBytes(const Media& m) {
     return uint64_t(m.width) * uint64_t(m.height) * 3;
 }
@@ -240,7 +258,7 @@ int Load(OmfFile* f) {
         m.bits = int(d.u32());
         m.compression = int(d.u32());
         m.avr = int(d.u32());
-        m.name = d.str();
+        m.name = NameOnly(d.str());
         m.path = d.str();
         m.tables = d.u8() != 0;
         if (m.tables)
@@ -252,8 +270,8 @@ int Load(OmfFile* f) {
         m.fields = int(d.u32());
         const uint32_t samples = d.u32();
         if (d.bad || (m.kind != OMF_KIND_AUDIO && m.kind != OMF_KIND_VIDEO) || m.layout < 1 ||
-            m.layout > 3 || !SizesAllowed(m) || m.compression < 0 || m.compression > 1 ||
-            m.fields < 1 || m.fields > 2 ||
+            m.layout > 3 || !SizesAllowed(m) || !RateAndDepthAllowed(m) || m.compression < 0 ||
+            m.compression > 1 || m.fields < 1 || m.fields > 2 ||
             (m.kind == OMF_KIND_VIDEO && m.compression &&
              m.fields != (m.layout == OMF_LAYOUT_TWO_FIELDS ? 2 : 1)) ||
             uint64_t(samples) * uint64_t(m.fields) > (dirSize - d.at) / 12)

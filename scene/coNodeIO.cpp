@@ -3,6 +3,7 @@
 
 #include "coNode.h"
 
+#include "base/outsidefile.h"
 #include "channel/token.h"
 
 #include <cctype>
@@ -103,7 +104,7 @@ FILE* CoNodeSaveOpenFile(const char* path) {
     return path ? std::fopen(path, "w") : nullptr;
 }
 FILE* CoNodeReadOpenFile(const char* path) {
-    return path ? std::fopen(path, "r") : nullptr;
+    return path ? OutsideFileStreamChecked(path, OUTSIDE_LIST_BOUND) : nullptr;
 }
 void CoNodeCloseFile(FILE* file) {
     if (file) std::fclose(file);
@@ -183,7 +184,8 @@ int CoNodeReadHeader(FILE* file, float* version) {
     char word[CH_LINE_SIZE];
     for (;;) {
         if (!ChGetString(file, word, sizeof word)) {
-            if (std::feof(file)) return 0;
+            // The end, or a failed read: a stream in error never reaches its end.
+            if (ChTokenAtEnd(file)) return 0;
             continue;
         }
         if (std::strcmp(word, "ZeduzazuFileVersion") == 0) break;
@@ -197,6 +199,8 @@ int CoNodeReadHeader(FILE* file, float* version) {
 }
 
 namespace {
+
+int cycleLinks = 0; // links of the last read not made: a node its own child, or a cycle
 
 struct Pending {
     CoNode* node;
@@ -283,7 +287,12 @@ bool ReadBlock(FILE* file, CoDatabase* db, std::vector<Pending>& pending) {
 
 } // namespace
 
+int CoNodeReadCycleLinks() {
+    return cycleLinks;
+}
+
 int CoNodeReadFileOne(FILE* file, CoDatabase* database) {
+    cycleLinks = 0;
     if (!file || !database) return 0;
     for (int i = 0; i < CoDatabaseGetSize(database); ++i)
         CoDatabaseGetNode(database, i)->number = -1;
@@ -315,7 +324,13 @@ int CoNodeReadFileOne(FILE* file, CoDatabase* database) {
                 linkResult = 0;
                 break;
             }
-            CoNodeAddChild(p.node, it->second);
+            // A link of a node to itself or one that would close a cycle is not made, and
+            // counted for the readers that refuse such a file. (A link already there, as the
+            // root's to a node just made, is none of these.)
+            CoNode* child = it->second;
+            if (child == p.node ||
+                (!CoNodeAddChild(p.node, child) && CoNodeFindChild(p.node, child) < 0))
+                ++cycleLinks;
         }
         if (!linkResult) break;
     }

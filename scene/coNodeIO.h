@@ -36,4 +36,7 @@ int CoNodeSaveFile(const char* path, CoNode* node);
 
 int CoNodeReadHeader(FILE* file, float* version);
 int CoNodeReadFileOne(FILE* file, CoDatabase* database);
+// The "Child" links the last read did not make because the node was its own child or the link
+// would have closed a cycle (the rest of the graph stands).
+int CoNodeReadCycleLinks();
 int CoNodeReadFile(const char* path, CoDatabase* database);

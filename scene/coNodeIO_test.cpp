@@ -5,6 +5,7 @@
 #include "coNode.h"
 #include "coNodeTestSupport.h"
 
+#include "base/outsidefiletest.h"
 #include "channel/token.h"
 
 #include <cstdio>
@@ -66,8 +67,7 @@ std::string Slurp(const std::string& path) {
 // The file without its creation date line.
 std::string Dateless(std::string text) {
     size_t at = text.find("CreationDate ");
-    if (at != std::string::npos)
-        text.erase(at, text.find('\n', at) - at);
+    if (at != std::string::npos) text.erase(at, text.find('\n', at) - at);
     return text;
 }
 
@@ -193,11 +193,15 @@ TEST_F(CoNodeIOTest, WriterRefusesWhatCouldNotBeReadAndMendsBlanks) {
 
 TEST_F(CoNodeIOTest, RegisteringAgainReplacesInPlace) {
     CoNode* a = MakeTestAxis(db, "A");
-    const char* stored = CoNodeIOAddMethod("TestAxis", [](CoNode*) { return 0; }, nullptr);
-    CoNodeIOAddMethod("Catch", [](CoNode*) { return 1; }, nullptr);
+    const char* stored = CoNodeIOAddMethod(
+        "TestAxis", [](CoNode*) { return 0; }, nullptr);
+    CoNodeIOAddMethod(
+        "Catch", [](CoNode*) { return 1; }, nullptr);
     EXPECT_STREQ(CoNodeIOKeyword(a), "Catch");
-    EXPECT_EQ(CoNodeIOAddMethod("Catch", [](CoNode*) { return 1; }, nullptr),
-              CoNodeIOAddMethod("Catch", [](CoNode*) { return 1; }, nullptr));
+    EXPECT_EQ(CoNodeIOAddMethod(
+                  "Catch", [](CoNode*) { return 1; }, nullptr),
+              CoNodeIOAddMethod(
+                  "Catch", [](CoNode*) { return 1; }, nullptr));
     RegisterRows();
     EXPECT_STREQ(CoNodeIOKeyword(a), "TestAxis"); // in its first place, before "Catch"
     EXPECT_STREQ(stored, "TestAxis");
@@ -220,10 +224,8 @@ TEST_F(CoNodeIOTest, BadFilesTable) {
         {"unknown type", a + "Node Teapot\n\tName T\nEnd\nZeduzazuEnd\n", 2},
         {"row without node", a + "Node TestNothing\nEnd\nZeduzazuEnd\n", 2},
         {"bad flag", a + "Node TestLight\n\tName L\n\tFlags HIDDEN&SHINY\nEnd\nZeduzazuEnd\n", 3},
-        {"child names no node", a + "Node TestLight\n\tName L\n\tChild 9\nEnd\nZeduzazuEnd\n",
-         3},
-        {"long name", "Node TestLight\n\tName " + std::string(80, 'n') + "\nEnd\nZeduzazuEnd\n",
-         2},
+        {"child names no node", a + "Node TestLight\n\tName L\n\tChild 9\nEnd\nZeduzazuEnd\n", 3},
+        {"long name", "Node TestLight\n\tName " + std::string(80, 'n') + "\nEnd\nZeduzazuEnd\n", 2},
         {"long keyword", "Node " + std::string(40, 'K') + "\nEnd\nZeduzazuEnd\n", 1},
         {"no end", a + b, 3},
         {"cut in a block", a + "Node TestLight\n\tName", 3},
@@ -246,6 +248,7 @@ TEST_F(CoNodeIOTest, BadFilesTable) {
     other = ioReadInto = CoDatabaseAllocate();
     std::string cyclic = "Node TestAxis\n\tName A\n\tNumber 1\n\tChild 2\nEnd\n" + b;
     EXPECT_EQ(ReadText(head + cyclic + "ZeduzazuEnd\n"), 1);
+    EXPECT_EQ(CoNodeReadCycleLinks(), 1);
     EXPECT_TRUE(GraphConsistent(other));
     // A failing type reader.
     CoDatabaseDispose(&other);
@@ -274,6 +277,19 @@ TEST_F(CoNodeIOTest, ReaderSkipsPlainWordsAndChannelFileNames) {
     EXPECT_EQ(CoNodeReadHeader(f, &version), 1);
     EXPECT_FLOAT_EQ(version, 2.5f);
     CoNodeCloseFile(f);
+}
+
+TEST_F(CoNodeIOTest, TheHeaderReaderEndsOnAReadErrorAndOnEndlessZeros) {
+    for (const bool failing : {true, false}) {
+        FILE* f = OutsideEndlessStream(0, failing);
+        ASSERT_NE(f, nullptr);
+        ChTokenBegin(f);
+        float version = 1;
+        const OutsideOutcome out = OutsideRun([&] { EXPECT_EQ(CoNodeReadHeader(f, &version), 0); },
+                                              failing ? "a failing stream" : "endless zeros");
+        EXPECT_LT(out.seconds, 1.0);
+        std::fclose(f);
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,6 +21,16 @@ inline const char* FuzzScratchFile() {
         std::atexit([] { unlink(path); });
     }
     return path;
+}
+
+// The scratch file holding the input, for a reader that takes a path; null when it cannot be
+// written.
+inline const char* FuzzScratchWrite(const uint8_t* data, size_t size) {
+    const char* file = FuzzScratchFile();
+    FILE* f = std::fopen(file, "wb");
+    if (!f) return nullptr;
+    const bool whole = !size || std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && whole ? file : nullptr;
 }
 
 } // namespace testsupport

@@ -3,6 +3,7 @@
 // count, which hands its settings and channels over only when the whole file was good.
 #include "tracker/stabfile.h"
 
+#include "base/outsidefile.h"
 #include "base/savefile.h"
 #include "channel/channel.h"
 #include "channel/channelfile.h"
@@ -492,6 +493,8 @@ int stabLoadASCII(StabRecord* e, FILE* f) {
         }
     }
     stabClose(s);
+    // A refusal always says something, if only that the file does not read.
+    if (!ok && LoadError.empty()) LoadError = "the file is no stabilizer setup, or is damaged";
     return ok;
 }
 
@@ -598,7 +601,7 @@ int stabSaveSetupFile(StabRecord* e, const char* path) {
 }
 
 int stabLoadSetupFile(StabRecord* e, const char* path) {
-    FILE* f = std::fopen(path, "r");
+    FILE* f = OutsideFileStreamChecked(path, OUTSIDE_LIST_BOUND);
     if (!f) return errno;
     const int ok = stabLoadASCII(e, f);
     std::fclose(f);
@@ -617,7 +620,7 @@ int stabExportText(StabRecord* e, int t, const char* path, int track) {
 
 int stabImportText(StabRecord* e, int t, const char* path, int track) {
     if (!stabTracker(e, t)) return EINVAL;
-    FILE* f = std::fopen(path, "r");
+    FILE* f = OutsideFileStreamChecked(path, OUTSIDE_LIST_BOUND);
     if (!f) return errno;
     if (track)
         stabLoadTrackASCII(e, t, f);

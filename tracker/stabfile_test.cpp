@@ -3,6 +3,7 @@
 // rescaling to another frame size, and the files refused with the engine left as it was.
 #include "tracker/stabfile.h"
 
+#include "base/outsidefiletest.h"
 #include "channel/channel.h"
 #include "edit/syspage.h"
 #include "testsupport/commalocale.h"
@@ -222,6 +223,19 @@ TEST(StabFile, RefusedSetupsLeaveTheEngineAsItWas) {
     }
     stabClose(e);
     stabClose(other);
+}
+
+TEST(StabFile, SetupAndTrackNamesThatAreNoFilesAreRefusedAtOnce) {
+    OutsideErrorTexts texts;
+    StabEnv env(8, 720, 486);
+    StabRecord* e = stabOpen(4);
+    testsupport::TempDir dir;
+    int result = 0;
+    OutsideExpectRefused(
+        dir / "setups", "stabilizer",
+        [&](const std::string& p) { result = stabLoadSetupFile(e, p.c_str()); },
+        [&] { return result ? std::string(stabFileError()) : std::string(); });
+    stabClose(e);
 }
 
 TEST(StabFile, ShiftAndTrackTextRoundTrips) {
