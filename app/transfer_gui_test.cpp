@@ -425,7 +425,8 @@ TEST_F(TransferOnScreen, EachBackgroundLoadShowsItsProgressFromItsFirstFrame) {
     OpenTheTransferPageForFrames(20);
     if (HasFatalFailure()) return;
     const std::string progress = "ETHERNET : Loading 20 frames : frame 0, 0 min 0 s left";
-    // The recorder says nothing from the first frame on: each load stays at its first frame.
+    // The recorder says nothing from the first frame on: each load shows its first frame, and
+    // then that the recorder is waited for.
     ASSERT_TRUE(rec.Control("stall 0"));
     BackgroundLoadOntoTheThirdReel(rec, 0);
     if (HasFatalFailure()) return;
@@ -442,6 +443,14 @@ TEST_F(TransferOnScreen, EachBackgroundLoadShowsItsProgressFromItsFirstFrame) {
     EXPECT_TRUE(WaitUntil([&] { return Message() == progress; })) << Message();
     EXPECT_TRUE(MessageShown(progress)) << Log();
     ExpectPage("app", "transferprogress.png");
+    // A few seconds on the line says the recorder is waited for, not its first frame still.
+    const std::string waiting = "ETHERNET : Loading from 127.0.0.1 : no answer for ";
+    std::string said;
+    EXPECT_TRUE(WaitUntil([&] { return (said = Message()).rfind(waiting, 0) == 0; }, 10)) << said;
+    const std::string moved = ", 0 of 20 frames received";
+    EXPECT_TRUE(said.size() > moved.size() &&
+                said.compare(said.size() - moved.size(), moved.size(), moved) == 0)
+        << said;
 }
 
 // A recorder whose host does not resolve: Load and Background load are each refused at the

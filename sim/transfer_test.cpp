@@ -22,6 +22,7 @@
 #include "video/busy.h"
 #include "video/netdrivers.h"
 #include "video/transfer.h"
+#include "video/transferint.h"
 #include "video/transfertrace.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -742,6 +744,82 @@ TEST_F(TransferTest, ASilentRecorderIsStoppedAfterTheNoResponseLimit) {
     clock.SetStepped(false);
 }
 
+// A recorder that stops answering in the middle of a save or a load: a few seconds on,
+// the message line says how long it has not answered and how many frames it took or gave,
+// once a second, instead of keeping the last progress ("0 min 0 s left") until the limit.
+TEST_F(TransferTest, ARecorderWaitedForIsSaidSoWithTheFramesItMoved) {
+    platform::NetSetTimeout(60000); // the frame clock's limit ends the wait
+    platform::FrameClock& clock = platform::ProgramFrameClock();
+    clock.SetStepped(true);
+    static std::mutex lock;
+    static std::vector<std::string> shown;
+    const MessageDrawHooks hooks = MessageHooks;
+    MessageHooks.draw = [](const MessageArea&, const char* text, int) {
+        std::lock_guard held(lock);
+        shown.push_back(text);
+    };
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "save" : "load");
+        {
+            std::lock_guard held(lock);
+            shown.clear();
+        }
+        simtest::Recorder rec("accom", 100, 10);
+        Configure("ACCOM");
+        ASSERT_TRUE(rec.Control("stall 3"));
+        // The clock runs a second every few milliseconds: the wait is said from its third
+        // second, and the limit comes well within a second.
+        std::atomic<bool> done{false};
+        std::thread stepper([&] {
+            while (!done) {
+                clock.Step(25);
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            }
+        });
+        ClipRecord* clip = save ? MakeClip(0, 10) : LoadClip(0, 10);
+        const int result = save ? TransferWriteFrames(EthernetModule, clip, 0, 10, 10, 0, 380)
+                                : TransferReadFrames(EthernetModule, clip, 0, 10, 10, 0, 381);
+        done = true;
+        stepper.join();
+        EXPECT_EQ(result, save ? 248 : 249);
+        std::vector<std::string> said;
+        {
+            std::lock_guard held(lock);
+            said = shown;
+        }
+        const std::string waiting = save ? "ETHERNET : Saving to 127.0.0.1 : no answer for "
+                                         : "ETHERNET : Loading from 127.0.0.1 : no answer for ";
+        const std::string moved = save ? ", 3 of 10 frames taken" : ", 3 of 10 frames received";
+        // Before the no-response message: the wait, said with the seconds counting up.
+        const auto silent =
+            std::find(said.begin(), said.end(), "ETHERNET : 127.0.0.1 does not respond");
+        ASSERT_NE(silent, said.end()) << testing::PrintToString(said);
+        ASSERT_NE(silent, said.begin());
+        const std::string& last = *(silent - 1);
+        ASSERT_EQ(last.rfind(waiting, 0), 0u) << last;
+        const int seconds = std::atoi(last.c_str() + waiting.size());
+        EXPECT_GE(seconds, 100) << last;
+        EXPECT_EQ(last.substr(last.size() - moved.size()), moved) << last;
+        // Since the last progress, the seconds count up from 3 on, each said once.
+        auto from = silent;
+        while (from != said.begin() && (from - 1)->rfind(waiting, 0) == 0)
+            --from;
+        std::vector<int> counted;
+        for (auto m = from; m != silent; ++m)
+            counted.push_back(std::atoi(m->c_str() + waiting.size()));
+        ASSERT_GE(counted.size(), 3u) << testing::PrintToString(said);
+        EXPECT_GE(counted.front(), 3) << "said before the device was late";
+        EXPECT_TRUE(std::adjacent_find(counted.begin(), counted.end(), std::greater_equal<int>()) ==
+                    counted.end())
+            << testing::PrintToString(counted);
+        bells = 0;
+        ReelsClear();
+        TransferReset(EthernetModule);
+    }
+    MessageHooks = hooks;
+    clock.SetStepped(false);
+}
+
 // Background loads and saves: busy for the others while they run, the clip kept from
 // deletion, the idle check's end, a stop with the stop error.
 TEST_F(TransferTest, BackgroundTransfersRunBusyAndEndThroughTheIdleCheck) {
@@ -863,9 +941,47 @@ TEST_F(TransferTest, ASaveTheRecorderClosesSaysHowManyFramesReachedIt) {
     EXPECT_LE(reached, 4) << lastIdleText;
     EXPECT_EQ(lastIdleText.find("Resource temporarily unavailable"), std::string::npos)
         << lastIdleText;
+    // A reason whole at the end, without the driver's function name (the log has it): the
+    // system's words of a reset connection, or the driver's of one closed.
+    const std::string why = lastIdleText.substr(lastIdleText.rfind(" : ") + 3);
+    EXPECT_TRUE(why == "Connection reset by peer" || why == "the Accom closed the connection")
+        << lastIdleText;
+    EXPECT_LE(lastIdleText.size(), 104u) << lastIdleText;
     TransferUnInit(EthernetModule);
     TransferReset(EthernetModule);
     ReelsClear();
+}
+
+// A driver's reason on the message line: whole when it fits; else its most telling part whole
+// (the driver's words, else the system's), and only when neither fits the end of the driver's
+// words; the name of the driver's function is the log's alone.
+TEST(TransferReason, TheMessageLineShowsAPartOfTheReasonWhole) {
+    const struct {
+        const char* reason;
+        size_t room;
+        const char* shown;
+    } cases[] = {
+        {"UNIX : Connection reset by peer. EthernetAccomWrite: failed to read the acknowledge "
+         "from the Accom",
+         32, "Connection reset by peer"},
+        {"UNIX : Connection reset by peer. EthernetAccomWrite: failed to read the acknowledge "
+         "from the Accom",
+         80, "UNIX : Connection reset by peer. failed to read the acknowledge from the Accom"},
+        {"UNIX : Unexpected end of file. EthernetAccomRead: failed to read from the Accom", 36,
+         "failed to read from the Accom"},
+        {"UNIX : Unexpected end of file. EthernetAccomWrite: the Accom closed the connection", 32,
+         "the Accom closed the connection"},
+        // A recorder's own refusal, the host first: its end, where the frame is named.
+        {"UNIX : Protocol error. 127.0.0.1: rcp: /5: No such file or directory", 45,
+         "127.0.0.1: rcp: /5: No such file or directory"},
+        {"UNIX : Protocol error. 127.0.0.1: rcp: /5: No such file or directory", 36,
+         "...cp: /5: No such file or directory"},
+        {"FRAMESTORE : Failed Block Read", 32, "FRAMESTORE : Failed Block Read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        EXPECT_EQ(transfer::ShownReason(c.reason, c.room), c.shown);
+    }
 }
 
 // A background transfer the framestore ends (a load whose frame cannot be written, the disk

@@ -59,8 +59,7 @@ void ReadAck(int fd, const char* who) {
     const ssize_t n = readn(fd, &ack, 1);
     if (n < 0) ErrorUnix("%s: failed to read the acknowledge from the Accom\n", who);
     if (n == 0)
-        ErrorUnixCode(0, 0, "%s: the Accom closed the connection before its acknowledge\n",
-                      who);
+        ErrorUnixCode(0, 0, "%s: the Accom closed the connection\n", who);
 }
 
 int AccomOpen(TransferDriver* d, int start) {

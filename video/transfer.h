@@ -83,6 +83,9 @@ struct TransferDevice {
     int16_t clipState = 0; // the clip's lock state before the transfer marked it
     MpTaskHandle* task = nullptr;
     double lastProgress = 0; // seconds of the frame clock
+    // The wait last said on the message line: since which progress, and for how many seconds.
+    double waitSince = -1;
+    int waitSaid = -1;
     std::atomic<int> slotFull[kTransferSlots];
     unsigned char* slot[kTransferSlots] = {};
     unsigned char* conversion = nullptr;
@@ -140,6 +143,9 @@ struct TransferModuleInfo {
     // The same texts for a single frame (the count is 1, the noun singular): save progress,
     // load progress, loaded, saved.
     int msgSaveProgressOne, msgLoadProgressOne, msgLoadedOne, msgSavedOne;
+    // A device that has taken (a save) or given (a load) no frame for a while: how long, and
+    // how many frames it has moved.
+    int msgSaveWaiting, msgLoadWaiting;
 };
 
 struct TransferModule {

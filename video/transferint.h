@@ -21,6 +21,11 @@ double ClockSeconds();
 // Sleeps seconds of the frame clock (a stepped clock is moved on at once).
 void ClockSleep(double seconds);
 
+// A device that has taken or given no frame since `since` (seconds of the frame clock), for
+// a few seconds now: the message line says so, once a second, with the frames it has moved,
+// rather than keep the last progress (its "0 s left") while the device is waited for.
+void SayWaiting(const TransferModule& m, TransferDevice& d, bool save, double since, int moved);
+
 // Frees a device's slots and conversion buffer (no task of the device may be running).
 void FreeBuffers(TransferDevice& d);
 
@@ -33,6 +38,10 @@ inline int ForCount(int count, int many, int one) {
 // ended early because its driver failed also says why: the driver's own text follows the
 // error's, so the operator sees the reason on the message line and not only in the log.
 void RaiseResult(const TransferModule& m, const TransferDevice& d, int result);
+// A driver's reason in at most `room` characters, as the error's message line shows it after
+// the error: whole when it fits, else its most telling part whole (its end only when no part
+// fits).
+std::string ShownReason(std::string reason, size_t room);
 
 // A frame a background task could not write into the framestore (a load) or read from it (a
 // save): the framestore's own words, as a foreground run raises them, become the worker's

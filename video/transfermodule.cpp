@@ -130,6 +130,42 @@ void NoteNoDriver(TransferModule& m, TransferDevice& d) {
 // The characters the transfer pages' message line shows, and the least of a reason shown.
 constexpr size_t kShownChars = 104, kLeastReason = 32;
 
+// A driver's reason as the message line shows it, in at most `room` characters: whole when it
+// fits, without the name of the driver's function that gave it ("UNIX : <system text>.
+// EthernetAccomRead: failed ..."), which the log keeps. Longer, one part of it whole: the
+// driver's own words, else the system's (unless they only stand for the driver's), else the end
+// of the driver's words, where a recorder's own text says why.
+std::string ShownReason(std::string reason, size_t room) {
+    std::string system, words = reason;
+    if (reason.rfind("UNIX : ", 0) == 0) {
+        const size_t stop = reason.find(". ");
+        if (stop != std::string::npos) {
+            system = reason.substr(7, stop - 7);
+            words = reason.substr(stop + 2);
+        }
+    }
+    // A function's name: one word of letters in two humps at least, then ": ".
+    size_t end = 0, humps = 0;
+    while (end < words.size() && std::isalpha(static_cast<unsigned char>(words[end]))) {
+        if (std::isupper(static_cast<unsigned char>(words[end]))) ++humps;
+        ++end;
+    }
+    if (humps >= 2 && !words.empty() && std::isupper(static_cast<unsigned char>(words[0])) &&
+        words.compare(end, 2, ": ") == 0) {
+        words.erase(0, end + 2);
+        reason = system.empty() ? words : "UNIX : " + system + ". " + words;
+    }
+    if (reason.size() <= room) return reason;
+    if (!words.empty() && words.size() <= room) return words;
+    // The system's words of a call that failed without a code, or of a peer's refusal, only
+    // stand for the words that follow them.
+    if (!system.empty() && system != "Unexpected end of file" && system != "Protocol error" &&
+        system.size() <= room)
+        return system;
+    // The end (a path's last part names the frame).
+    return "..." + words.substr(words.size() - (room - 3));
+}
+
 void RaiseResult(const TransferModule& m, const TransferDevice& d, int result) {
     if (result < 0) Error(0);
     if (result == 0) return;
@@ -140,19 +176,17 @@ void RaiseResult(const TransferModule& m, const TransferDevice& d, int result) {
     try {
         Error(result, d.name, moved, asked);
     } catch (const ErrorJump&) {
-        // "<the error> : <the driver's reason>", within what the pages' message line shows.
-        // A longer reason keeps its end, where a recorder's own text says why (the log has it
-        // whole).
+        // "<the error> : <the driver's reason>", within what the pages' message line shows
+        // (the log has the reason whole).
         // A driver's text may end its line; the message line is one line, and shows no escape
         // for that end.
         std::string said = d.workerError;
         while (!said.empty() && std::isspace(static_cast<unsigned char>(said.back())))
             said.pop_back();
-        std::string reason = ErrorPrintable(said.c_str());
         const std::string text = std::string(ERROR_Buffer) + " : ";
         const size_t room =
             std::max(kShownChars > text.size() ? kShownChars - text.size() : 0, kLeastReason);
-        if (reason.size() > room) reason = "..." + reason.substr(reason.size() - (room - 3));
+        const std::string reason = ShownReason(ErrorPrintable(said.c_str()), room);
         std::snprintf(ERROR_Buffer, sizeof ERROR_Buffer, "%s%s", text.c_str(), reason.c_str());
         throw;
     }

@@ -74,7 +74,9 @@ const TransferModuleInfo kEthernet = {
     388,
     389,
     390,
-    391};
+    391,
+    378,
+    379};
 const TransferModuleInfo kScsi = {
     "Scsi",
     "SCSI",
@@ -119,7 +121,9 @@ const TransferModuleInfo kScsi = {
     400,
     401,
     402,
-    403};
+    403,
+    404,
+    405};
 const TransferModuleInfo kGio = {"Gio",
                                  "GIO",
                                  "LibraryGio",
@@ -163,7 +167,9 @@ const TransferModuleInfo kGio = {"Gio",
                                  878,
                                  879,
                                  880,
-                                 881};
+                                 881,
+                                 876,
+                                 877};
 
 NumericRecord ethernetStart = {0, 0, 749, 1.0f}, ethernetFrames = {1, 1, 749, 1.0f};
 NumericRecord scsiStart = {0, 0, 749, 1.0f}, scsiFrames = {1, 1, 749, 1.0f};
@@ -258,7 +264,12 @@ void ProgressIdle() {
     if (!d.backgroundKind) progressShown = -1;
     if (!d.backgroundKind || d.backgroundStop) return;
     const int done = d.backgroundDone;
-    if (done == progressShown) return;
+    const bool save = d.backgroundKind == TRANSFER_KIND_SAVE;
+    if (done == progressShown) {
+        // The idle check moves the last progress on as the frames come.
+        SayWaiting(*m, d, save, d.lastProgress, done);
+        return;
+    }
     progressShown = done;
     int minutes = 0, seconds = 0;
     if (done > 0) {
@@ -268,7 +279,6 @@ void ProgressIdle() {
         seconds = left % 60;
     }
     const TransferModuleInfo& info = *m->info;
-    const bool save = d.backgroundKind == TRANSFER_KIND_SAVE;
     MessageDisplay(ForCount(d.transferCount, save ? info.msgSaveProgress : info.msgLoadProgress,
                             save ? info.msgSaveProgressOne : info.msgLoadProgressOne),
                    d.transferCount, done, minutes, seconds);

@@ -56,6 +56,17 @@ void ClockSleep(double seconds) {
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
+void SayWaiting(const TransferModule& m, TransferDevice& d, bool save, double since, int moved) {
+    // Seconds without a frame before the wait is said: more than a frame's time on any device.
+    constexpr int kSaidAfter = 3;
+    const int waited = int(ClockSeconds() - since);
+    if (waited < kSaidAfter || (since == d.waitSince && waited == d.waitSaid)) return;
+    d.waitSince = since;
+    d.waitSaid = waited;
+    MessageDisplay(save ? m.info->msgSaveWaiting : m.info->msgLoadWaiting, d.name, waited, moved,
+                   d.transferCount);
+}
+
 void FreeBuffers(TransferDevice& d) {
     for (auto*& s : d.slot) {
         std::free(s);
@@ -643,6 +654,7 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
                 break;
             } else if (ClockSeconds() - d.lastProgress < info.noResponseSeconds) {
                 const TransferStageTimer stage(kStageMainWait, i, false);
+                SayWaiting(m, d, false, d.lastProgress, i);
                 WaitChange(d, seen, 20);
             } else {
                 NoResponse(m, d);
@@ -719,6 +731,8 @@ int TransferWriteFrames(TransferModule& m, ClipRecord* clip, int start, int coun
             break;
         } else if (ClockSeconds() - d.lastProgress < info.noResponseSeconds) {
             const TransferStageTimer stage(kStageMainWait, i, false);
+            // The frames that reached the device: those its worker has written.
+            SayWaiting(m, d, true, d.lastProgress, d.backgroundDone.load());
             WaitChange(d, seen, 20);
         } else {
             NoResponse(m, d);
