@@ -87,14 +87,14 @@ bool Walker::MakeHome() {
     }
     // The sample plug-ins of the build, for the plug-in pages to load (the faulty one too: a
     // plug-in that fails must cost the program nothing).
-    const fs::path samples = fs::path(config_.binDir.empty() ? testsupport::BinDir().string()
-                                                             : config_.binDir) /
-                             "../plugin/samples";
+    const fs::path samples =
+        fs::path(config_.binDir.empty() ? testsupport::BinDir().string() : config_.binDir) /
+        "../plugin/samples";
     for (const char* name : {"invert", "blur", "controls", "pair", "faulty"})
         if (fs::exists(samples / (std::string(name) + ".so"))) {
             fs::create_directories(home_ + "/plugins", ec);
-            fs::copy_file(samples / (std::string(name) + ".so"),
-                          home_ + "/plugins/" + name + ".so", ec);
+            fs::copy_file(samples / (std::string(name) + ".so"), home_ + "/plugins/" + name + ".so",
+                          ec);
         }
     if (config_.recorder && !StartRecorder()) {
         std::printf("soak: sim-recorder did not start\n");
