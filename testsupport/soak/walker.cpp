@@ -380,9 +380,16 @@ void Walker::Restart() {
     const bool clean = !program_->Running() && program_->Status() == 0 && logEnded_;
     restartedByFault_ = !faults_.empty() && !clean;
     // What the desktop held when the program left it cleanly comes back with the restart (the
-    // list is the last the program wrote); after a crash, what it had not saved may be gone.
+    // list is the last the program wrote); after a crash, what it had not saved may be gone,
+    // but not a clip it said it had made: that must be back as after a kill.
     checkKept_ = clean;
     if (clean) clipsBeforeExit_ = list_.clips;
+    if (!clean) {
+        TakeUnnamed();
+        clipsAtKill_ = list_.clips;
+        announcedAtKill_ = announced_;
+        checkKill_ = true;
+    }
     ++restarts_;
     lastRestart_ = actions_;
     ++actions_;
