@@ -4,12 +4,15 @@
 #include "testsupport/soak/drawnlist.h"
 #include "testsupport/soak/faults.h"
 #include "testsupport/soak/record.h"
+#include "testsupport/soak/walker.h"
 #include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace soak {
 namespace {
@@ -406,6 +409,61 @@ TEST(SoakRecord, ARecordIsReadBackAsItWasWritten) {
     EXPECT_NE(fromA, fromC);
     EXPECT_EQ(*std::min_element(fromA.begin(), fromA.end()), 80);
     EXPECT_EQ(*std::max_element(fromA.begin(), fromA.end()), 200);
+}
+
+// The walk's way to the pages of Main and Effects names pages the shipped menu files hold, and
+// every page it makes for is one a step leads to from Main.
+TEST(SoakWalk, TheWayToThePagesOfMainAndEffectsLeadsToShippedPagesFromMain) {
+    std::set<std::string> pages;
+    for (const auto& f :
+         std::filesystem::directory_iterator(testsupport::HomeSourceDir() / "menu")) {
+        std::ifstream in(f.path());
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("Menu ", 0) == 0) pages.insert(line.substr(5, line.find(',') - 5));
+    }
+    std::set<std::string> reached = {"Main"};
+    for (bool more = true; more;) {
+        more = false;
+        for (size_t i = 0; i < kPageStepCount; ++i) {
+            const PageStep& s = kPageSteps[i];
+            EXPECT_TRUE(pages.count(s.page)) << s.page;
+            EXPECT_TRUE(pages.count(s.target)) << s.target;
+            if (reached.count(s.page) && reached.insert(s.target).second) more = true;
+        }
+    }
+    for (const char* page :
+         {"Paint", "Colour", "TextClips", "Text", "Mix", "DissolveClips", "Glow", "KeyEdit",
+          "Processing", "Format", "Composite", "DeGrain", "Batch", "Plugins", "SprelFiles",
+          "SprelModule", "LutEditor", "OMF", "DiskRecorder"})
+        EXPECT_TRUE(reached.count(page)) << page;
+}
+
+TEST(SoakWalk, AStepNamesItsItemByLabelTitleOrFunctionShowingATitle) {
+    const auto item = [](const char* function, const char* label, const char* title) {
+        DrawnItem i;
+        i.function = function;
+        i.label = label;
+        i.title = title;
+        return i;
+    };
+    const PageStep byLabel = {"Main", "Effects", "Effects"};
+    const PageStep byFunction = {"SprelFiles", "@FileTitle", "SprelModule"};
+    const struct {
+        const PageStep& step;
+        DrawnItem item;
+        bool matches;
+    } cases[] = {
+        {byLabel, item("Box", "Effects", "Effects"), true},
+        {byLabel, item("Box", "", "Effects"), true}, // no label: the title drawn
+        {byLabel, item("Box", "Effects 2", "Effects"), false},
+        {byFunction, item("FileTitle", "%s", "blur.so"), true},
+        {byFunction, item("FileTitle", "%s", ""), false}, // an empty row of the list
+        {byFunction, item("DirTitle", "%s", "samples"), false},
+        {byFunction, item("FileTitle", "Slot", "Slot"), false}, // only its own label
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StepMatches(c.step, c.item), c.matches)
+            << c.step.label << " on " << c.item.function << " \"" << c.item.title << "\"";
 }
 
 } // namespace

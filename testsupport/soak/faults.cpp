@@ -324,8 +324,7 @@ bool AnnouncesUnnamedClip(const std::string& text) {
     if (text.find(" into clip ") != std::string::npos) return false; // named, reel and all
     if (text.rfind("VTR : Capture finished", 0) == 0) return true;
     if (text.rfind("TAPE : ", 0) == 0 && (ends(" loaded") || ends("Load finished"))) return true;
-    return ends(" frames processed") || ends(" frame processed") ||
-           ends(" keeps the frames made");
+    return ends(" frames processed") || ends(" frame processed") || ends(" keeps the frames made");
 }
 
 std::vector<DrawnClip> NewClips(const std::vector<DrawnClip>& before,

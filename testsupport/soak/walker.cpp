@@ -87,14 +87,14 @@ bool Walker::MakeHome() {
     }
     // The sample plug-ins of the build, for the plug-in pages to load (the faulty one too: a
     // plug-in that fails must cost the program nothing).
-    const fs::path samples = fs::path(config_.binDir.empty() ? testsupport::BinDir().string()
-                                                             : config_.binDir) /
-                             "../plugin/samples";
+    const fs::path samples =
+        fs::path(config_.binDir.empty() ? testsupport::BinDir().string() : config_.binDir) /
+        "../plugin/samples";
     for (const char* name : {"invert", "blur", "controls", "pair", "faulty"})
         if (fs::exists(samples / (std::string(name) + ".so"))) {
             fs::create_directories(home_ + "/plugins", ec);
-            fs::copy_file(samples / (std::string(name) + ".so"),
-                          home_ + "/plugins/" + name + ".so", ec);
+            fs::copy_file(samples / (std::string(name) + ".so"), home_ + "/plugins/" + name + ".so",
+                          ec);
         }
     if (config_.recorder && !StartRecorder()) {
         std::printf("soak: sim-recorder did not start\n");
@@ -380,9 +380,16 @@ void Walker::Restart() {
     const bool clean = !program_->Running() && program_->Status() == 0 && logEnded_;
     restartedByFault_ = !faults_.empty() && !clean;
     // What the desktop held when the program left it cleanly comes back with the restart (the
-    // list is the last the program wrote); after a crash, what it had not saved may be gone.
+    // list is the last the program wrote); after a crash, what it had not saved may be gone,
+    // but not a clip it said it had made: that must be back as after a kill.
     checkKept_ = clean;
     if (clean) clipsBeforeExit_ = list_.clips;
+    if (!clean) {
+        TakeUnnamed();
+        clipsAtKill_ = list_.clips;
+        announcedAtKill_ = announced_;
+        checkKill_ = true;
+    }
     ++restarts_;
     lastRestart_ = actions_;
     ++actions_;

@@ -37,6 +37,7 @@ struct PageStep {
 };
 extern const PageStep kPageSteps[];
 extern const size_t kPageStepCount;
+bool StepMatches(const PageStep& step, const DrawnItem& item);
 
 struct Config {
     unsigned long long seed = 1;
@@ -129,7 +130,7 @@ private:
     // Acting.
     Action Choose();
     std::optional<Action> PickAsked();
-    int StepWeight(const std::string& page, const std::string& label) const;
+    int StepWeight(const std::string& page, const DrawnItem& item) const;
     bool PointOf(const DrawnItem& item, int* x, int* y);
     Action PressOn(const DrawnItem& item);
     void Perform(const Action& a);
@@ -198,7 +199,7 @@ private:
     bool restSeen_ = false, unnamedPending_ = false;
     void TakeUnnamed();
     int identityChecks_ = 0;
-    int picksAsked_ = 0; // picks made for the message shown
+    int picksAsked_ = 0;   // picks made for the message shown
     long lastOnRoute_ = 0; // the last action on a page of the way to the pages of Main and Effects
     Clock::time_point readsAt_ = Clock::now();
 };

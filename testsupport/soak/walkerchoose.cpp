@@ -27,12 +27,16 @@ const char* const kKeys[] = {"Return", "BackSpace", "Escape", "space",  "Tab",  
                              "plus",   "minus",     "a",      "n",      "y",      "z",
                              "0",      "1",         "5",      "9",      "ctrl+z", "shift+Tab"};
 
+// Actions off the way to the unreached pages before the walk makes for the way back.
+constexpr long kAwayActions = 10;
+
 // The menu file's PushMenu on an item: a press enters another page.
 constexpr unsigned kPushesPage = 0x1;
 
 // Labels of items that leave a page, preferred when the walk has stayed long on one page.
 bool LeavesPage(const DrawnItem& i) {
-    for (const char* l : {"Return", "End", "Exit", "Done", "Cancel", "Back", "Close", "Main"})
+    for (const char* l :
+         {"Return", "End", "Exit", "Done", "Cancel", "Back", "Close", "Main", "Controls"})
         if (i.label == l) return true;
     return false;
 }
@@ -96,6 +100,9 @@ const PageStep kPageSteps[] = {
     {"TextClips", "Select", "Text"},
     {"Editing", "OMF", "OMF"},
     {"Plugins", "Load", "SprelFiles"},
+    // A plug-in's page opens from its slot (the clips picked) once Load has filled it.
+    {"SprelFiles", "@FileTitle", "SprelModule"},
+    {"Plugins", "@SprelSelect", "SprelModule"},
     {"Plugins", "Edit", "SprelModule"},
     // The LUT editor's button shows on the Images page once an import of the Cineon type began.
     {"Image", "Cineon", "LutEditor"},
@@ -104,7 +111,13 @@ const PageStep kPageSteps[] = {
 };
 const size_t kPageStepCount = std::size(kPageSteps);
 
-namespace {} // namespace
+// A step's label names the item by its label (its drawn title when it has none), or, after an
+// "@", by its function where it shows a title of its own (a file's name, a slot's plug-in): an
+// empty row of a list leads nowhere.
+bool StepMatches(const PageStep& s, const DrawnItem& item) {
+    if (s.label[0] != '@') return (item.label.empty() ? item.title : item.label) == s.label;
+    return item.function == s.label + 1 && !item.title.empty() && item.title != item.label;
+}
 
 // ---- Acting -------------------------------------------------------------------------------------
 
@@ -170,10 +183,11 @@ Action Walker::Choose() {
     bool onRoute = false;
     for (const PageStep& s : kPageSteps)
         if (list_.page == s.page) onRoute = true;
-    // Some 20 actions off the way (on a page reached and the pages below it) are enough: then
-    // the walk makes for the way back.
+    // Some ten actions off the way (on a page reached and the pages below it) are enough while
+    // pages remain unreached: then the walk makes for the way back. (At a sanitizer build's pace
+    // a ten-minute walk has some 400 actions for the forty pages.)
     if (onRoute) lastOnRoute_ = actions_;
-    const bool away = seeking && config_.stay.empty() && actions_ - lastOnRoute_ > 20;
+    const bool away = seeking && config_.stay.empty() && actions_ - lastOnRoute_ > kAwayActions;
     for (const DrawnItem& i : list_.items) {
         int x, y;
         if (!i.shown || i.width < 4 || i.height < 4 || LeftAlone(list_.page, i) ||
@@ -181,7 +195,7 @@ Action Walker::Choose() {
             continue;
         double w = 1;
         if (seeking && config_.stay.empty()) {
-            const int step = StepWeight(list_.page, i.label.empty() ? i.title : i.label);
+            const int step = StepWeight(list_.page, i);
             w *= step;
             if (away && LeavesPage(i)) w *= 15;
         }
@@ -279,7 +293,7 @@ Action Walker::Choose() {
         return {Action::Key, 0, 0, 0, 0, 0, k, list_.page + ": key"};
     }
     // Long away on pages that offer no way out the walk knows: Escape now and then.
-    if (away && actions_ - lastOnRoute_ > 60 && random_.Chance(0.15))
+    if (away && actions_ - lastOnRoute_ > 3 * kAwayActions && random_.Chance(0.15))
         return {Action::Key, 0, 0, 0, 0, 0, "Escape", list_.page + ": Escape, on the way back"};
     if (items.empty())
         return {Action::Key, 0, 0, 0, 0, 0, "Escape", list_.page + ": nothing to press"};
@@ -407,9 +421,9 @@ std::optional<Action> Walker::PickAsked() {
 
 // How much more often the item labelled so is pressed on the page while pages remain
 // unreached: a step to one of them, or to a page from which one is a step away.
-int Walker::StepWeight(const std::string& page, const std::string& label) const {
+int Walker::StepWeight(const std::string& page, const DrawnItem& item) const {
     for (const PageStep& s : kPageSteps) {
-        if (page != s.page || label != s.label) continue;
+        if (page != s.page || !StepMatches(s, item)) continue;
         if (!pages_.count(s.target)) return 30;
         for (const PageStep& next : kPageSteps)
             if (next.page == std::string(s.target) && !pages_.count(next.target)) return 10;
