@@ -309,7 +309,7 @@ int AllowedProcessors() {
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) != 0) return 8;
     const int n = CPU_COUNT(&set);
-    return n >= std::sysconf(_SC_NPROCESSORS_ONLN) ? 8 : n;
+    return n >= sysconf(_SC_NPROCESSORS_ONLN) ? 8 : n;
 }
 
 void PairProcs(benchmark::internal::Benchmark* b) {

@@ -198,6 +198,16 @@ void BM_ReadAheadAlternatingDirectRead(benchmark::State& state) {
         for (int j = 0; j < FrameList[r]->count; ++j)
             ringPeer.cycle.push_back(static_cast<char*>(FrameList[r]->first) +
                                      size_t(j) * size_t(FrameList[r]->bytes));
+    // The same reads into the first 1, 2 and 4 of the ring buffers in turn: how the time grows
+    // with the memory the reads land in (one 2K frame fits the processor's last-level cache,
+    // the 40 the read-ahead fills do not).
+    DirectReader few[3] = {{Vol().volume, Vol().table},
+                           {Vol().volume, Vol().table},
+                           {Vol().volume, Vol().table}};
+    for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < (1 << k) && j < int(ringPeer.cycle.size()); ++j)
+            few[k].cycle.push_back(ringPeer.cycle[size_t(j)]);
+    std::vector<double> fewMs[3];
     std::vector<double> ours, theirs, ratios, huge, hugeRatios, withStop, rings, ringRatios;
     constexpr int kRun = 40;
     for (auto _ : state) {
@@ -228,6 +238,8 @@ void BM_ReadAheadAlternatingDirectRead(benchmark::State& state) {
                 .count();
         };
         const double p = read(peer), h = read(hugePeer), g = read(ringPeer);
+        for (int k = 0; k < 3; ++k)
+            fewMs[k].push_back(read(few[k]));
         rings.push_back(g);
         ringRatios.push_back(o / g);
         ours.push_back(o);
@@ -244,6 +256,9 @@ void BM_ReadAheadAlternatingDirectRead(benchmark::State& state) {
     state.counters["huge_ratio"] = Median(hugeRatios);
     state.counters["ring_peer_ms"] = Median(rings);
     state.counters["ring_ratio"] = Median(ringRatios);
+    for (int k = 0; k < 3; ++k)
+        state.counters["ring_first_" + std::to_string(1 << k) + "_ms"] = Median(fewMs[k]);
+    state.counters["ring_buffers"] = double(ringPeer.cycle.size());
     state.counters["direct"] = peer.direct;
     // The read-ahead reads into the frame area, which asks for huge pages as the huge peer does.
     state.counters["ours_huge_share"] = HugeShare(FrameA);

@@ -12,6 +12,9 @@
 # the list's, each side's start-up and file I/O left out (its resize less its crop of the same
 # size from the same file).
 #
+# The 4K copies against vips and oiiotool again with each side's start-up left out (less the
+# same command on a picture of one pixel).
+#
 # Then how pixcopy scales: the 4K to 2K Mitchell shrink, a 16-bit TIFF to 16-bit SGI copy and
 # an 8-bit SGI to TIFF copy at 4K on the processors given (all without --cores) against the
 # same on one processor; 1/6 or less is six times faster.
@@ -191,6 +194,36 @@ kernel "mitchell 4K-to-2K kernel, $threads procs" "oiiotool kernel" \
   "$oiiotool" "$big" --cut 2048x1556+0+0 --compression none -o "$work/o.o.tif"
 done
 pin_to "$cores"
+
+# The 4K copies against vips and oiiotool with each side's start-up left out: the copy's time
+# less that of the same command on a picture of one pixel in the same format (start-up, the
+# libraries, opening and writing a file), the pairs interleaved; the check is of the 4K outputs.
+tiny=$work/tiny.tif tiny16=$work/tiny16.tif tinysgi=$work/tiny.sgi
+picture 1x1 8 "$tiny"
+picture 1x1 16 "$tiny16"
+"$pixcopy" -f sgi "$tiny" "$tinysgi"
+kernel "tiff-to-tiff 4096, less start-up" "vips" \
+  "$pixcopy" -f tiff "$big" "$work/o.p.tif" -- "$pixcopy" -f tiff "$tiny" "$work/o.p.tif" -- \
+  "$vips" copy "$big" "$work/o.v.tif[compression=none]" -- \
+  "$vips" copy "$tiny" "$work/o.v.tif[compression=none]"
+kernel "tiff-to-tiff 4096, less start-up" "oiiotool" \
+  "$pixcopy" -f tiff "$big" "$work/o.p.tif" -- "$pixcopy" -f tiff "$tiny" "$work/o.p.tif" -- \
+  "$oiiotool" "$big" --compression none -o "$work/o.o.tif" -- \
+  "$oiiotool" "$tiny" --compression none -o "$work/o.o.tif"
+kernel "sgi-to-tiff 4096, less start-up" "oiiotool" \
+  "$pixcopy" -f tiff "$bigsgi" "$work/o.p.tif" -- "$pixcopy" -f tiff "$tinysgi" "$work/o.p.tif" -- \
+  "$oiiotool" "$bigsgi" --compression none -o "$work/o.o.tif" -- \
+  "$oiiotool" "$tinysgi" --compression none -o "$work/o.o.tif"
+kernel "16-bit tiff-to-tiff 4096, less start-up" "vips" \
+  "$pixcopy" -i 12 -e 16 -f tiff "$big16" "$work/o.p.tif" -- \
+  "$pixcopy" -i 12 -e 16 -f tiff "$tiny16" "$work/o.p.tif" -- \
+  "$vips" copy "$big16" "$work/o.v.tif[compression=none]" -- \
+  "$vips" copy "$tiny16" "$work/o.v.tif[compression=none]"
+kernel "16-bit tiff-to-tiff 4096, less start-up" "oiiotool" \
+  "$pixcopy" -i 12 -e 16 -f tiff "$big16" "$work/o.p.tif" -- \
+  "$pixcopy" -i 12 -e 16 -f tiff "$tiny16" "$work/o.p.tif" -- \
+  "$oiiotool" "$big16" -d uint16 --compression none -o "$work/o.o.tif" -- \
+  "$oiiotool" "$tiny16" -d uint16 --compression none -o "$work/o.o.tif"
 
 scaling "pixcopy 4K-to-2K mitchell" -k fit -d 2048,1556 -q quality -f tiff "$big" "$work/s.tif"
 scaling "pixcopy 16-bit tiff-to-sgi 4K" -i 12 -e 16 -f sgi "$big16" "$work/s.sgi"
