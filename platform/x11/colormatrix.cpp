@@ -146,7 +146,16 @@ std::vector<Seen> seen;
 unsigned long installs = 0;
 GLuint shared = 0;
 
+// The context the programs were made in: names made in another (a window closed and a new one
+// opened) mean nothing in the current one, so the cache starts again there.
+GLXContext madeIn = nullptr;
+
 GLuint ProgramFor(const Affine& f) {
+    if (glXGetCurrentContext() != madeIn) {
+        madeIn = glXGetCurrentContext();
+        seen.clear();
+        shared = 0;
+    }
     ++installs;
     auto it = std::find_if(seen.begin(), seen.end(), [&](const Seen& s) { return s.f == f; });
     if (it == seen.end()) {
