@@ -35,6 +35,11 @@ TEST(Guide, ThePagesAreReadFromTheShippedMenusWithTheirButtons) {
         {"ReGrain", "Grain", "Effects", 0, 0, 300, 44},
         // A row that pushes its page itself: found by the row's name.
         {"Batch", "Batch", "Effects", 330, 140, 300, 44},
+        // The pages of the Editing and Clip library pages' buttons.
+        {"EDL", "EDL", "Editing", 610, 650, 140, 44},
+        {"Tape", "Tape", "ClipMgt", 290, 970, 120, 40},
+        // A row that opens its page only with a device: found by the row's name too.
+        {"DiskRecorder", "Disk recorder", "Main", 530, 770, 150, 44},
     };
     for (const Want& w : wants) {
         auto p = std::find_if(pages.begin(), pages.end(),
@@ -49,9 +54,15 @@ TEST(Guide, ThePagesAreReadFromTheShippedMenusWithTheirButtons) {
         EXPECT_EQ(p->width, w.width) << w.name;
         EXPECT_EQ(p->height, w.height) << w.name;
     }
-    // Only the page entered through a destination pick has a press to make once it is up.
-    for (const guide::Page& p : pages)
+    // Only the page entered through a destination pick has a press to make once it is up, and
+    // only the VTR and Disk recorder pages are shown with a device.
+    for (const guide::Page& p : pages) {
         EXPECT_EQ(p.pickX >= 0, p.name == "Batch") << p.name;
+        EXPECT_EQ(p.device, p.name == "Vtr"            ? "deck"
+                            : p.name == "DiskRecorder" ? "disk recorder"
+                                                       : "")
+            << p.name;
+    }
     // Each page once, though several buttons open some of them.
     for (size_t i = 0; i < pages.size(); ++i)
         for (size_t j = i + 1; j < pages.size(); ++j)

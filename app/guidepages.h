@@ -1,9 +1,10 @@
 // The pages the operator's guide describes, read from the shipped menu files: the Main page, the
-// pages its buttons open, and the effect pages the Effects page's buttons open. For each, the
-// button that opens it (its title and where it sits, origin bottom left), the picture of it under
-// docs/pages/, and the file whose change means the picture may be out of date: the page's golden
-// capture when a screen test keeps one, else the menu file that defines the page. Shared by the
-// program that takes the guide's pictures and by the test that the guide covers every page.
+// pages its buttons open, the effect pages the Effects page's buttons open, and the pages the
+// Editing and Clip library pages' buttons open (OMF, EDL, Audio; Tape, Video tape archives). For
+// each, the button that opens it (its title and where it sits, origin bottom left), the picture of
+// it under docs/pages/, and the file whose change means the picture may be out of date: the page's
+// golden capture when a screen test keeps one, else the menu file that defines the page. Shared by
+// the program that takes the guide's pictures and by the test that the guide covers every page.
 #pragma once
 
 #include <algorithm>
@@ -27,6 +28,9 @@ struct Page {
     // A page entered through a clip pick on its own reels (its destination): where that press
     // goes once the page is up; negative for none.
     int pickX = -1, pickY = -1;
+    // The outside device the page is shown with, which the picture program simulates; "" for
+    // none.
+    std::string device;
 };
 
 // One item of a page: the lines of a menu file between blank lines that hold a Location.
@@ -133,28 +137,46 @@ inline const EnteredThroughPick* PickEntry(const std::string& row) {
     return nullptr;
 }
 
-// The pages the guide describes, Main first, then the pages of Main's buttons and of the Effects
-// page's buttons in the order the buttons are defined; each once.
+// The pages whose row opens the page itself (its button has no PushMenu) only while a device
+// answers: the row names the page.
+inline bool OpensWithDevice(const std::string& row) {
+    return row == "DiskRecorder";
+}
+
+// The outside device a page is shown with in the guide, which the picture program simulates: the
+// VTR page with a deck playing its tape, the Disk recorder page (which opens only with one) with
+// a recorder; "" for the others.
+inline std::string DeviceOf(const std::string& page) {
+    if (page == "Vtr") return "deck";
+    if (page == "DiskRecorder") return "disk recorder";
+    return "";
+}
+
+// The pages the guide describes, Main first, then the pages of the buttons of Main, Effects,
+// Editing and Clip library, in the order the buttons are defined; each once.
 inline std::vector<Page> GuidePages(const std::filesystem::path& menuFolder) {
     const MenuSet set = ReadMenus(menuFolder);
     std::vector<Page> pages;
     const MenuSet::Defined* main = set.Find("Main");
     if (!main) return pages;
-    pages.push_back({"Main", "Main", "", 0, 0, 0, 0, main->file});
-    for (const std::string parent : {"Main", "Effects"}) {
+    pages.push_back({"Main", "Main", "", 0, 0, 0, 0, main->file, -1, -1, ""});
+    for (const std::string parent : {"Main", "Effects", "Editing", "ClipMgt"}) {
         const MenuSet::Defined* from = set.Find(parent);
         if (!from) continue;
         for (const Item& i : from->items) {
             const EnteredThroughPick* pick = i.pushMenu.empty() ? PickEntry(i.function) : nullptr;
-            const std::string name = pick ? std::string(pick->row) : i.pushMenu;
+            const std::string name = pick ? std::string(pick->row)
+                                     : i.pushMenu.empty() && OpensWithDevice(i.function)
+                                         ? i.function
+                                         : i.pushMenu;
             if (name.empty()) continue;
             const bool seen = std::any_of(pages.begin(), pages.end(),
                                           [&](const Page& p) { return p.name == name; });
             if (seen) continue;
             const MenuSet::Defined* defined = set.Find(name);
             pages.push_back({name, i.title, parent, i.x, i.y, i.width, i.height,
-                             defined ? defined->file : "", pick ? pick->x : -1,
-                             pick ? pick->y : -1});
+                             defined ? defined->file : "", pick ? pick->x : -1, pick ? pick->y : -1,
+                             DeviceOf(name)});
         }
     }
     return pages;

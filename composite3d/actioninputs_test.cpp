@@ -4,10 +4,13 @@
 #include "channel/channel.h"
 #include "colour/corr.h"
 #include "composite3d/action.h"
+#include "composite3d/actionpage.h"
 #include "composite3d/layertest.h"
+#include "display/pointer.h"
 #include "edit/keypad.h"
 #include "frames/memory.h"
 #include "keyer/keytest.h"
+#include "menu/menu.h"
 #include "reels/reels.h"
 
 #include <gtest/gtest.h>
@@ -312,6 +315,45 @@ TEST_F(LayerInputs, AKeyerReadsTheFrontAgainForANewMatte) {
     KeyClose(&layer.Keyer);
     CorrDispose(&layer.MatteCorrect);
     FrameL = savedL, FrameM = savedM, ActionViewerBuffer = savedViewer;
+}
+
+// The time line follows the pen while it is held and ends on the frame under it; a tap let go
+// before the page reads the pen again still goes to the frame tapped.
+std::vector<short> HeldAt; // where the pen is at each read while held, then lifted
+int PenHeldAlong() {
+    if (HeldAt.empty()) return 0;
+    PointerX = HeldAt.front();
+    HeldAt.erase(HeldAt.begin());
+    return 1;
+}
+
+TEST_F(LayerInputs, TheTimeLineGoesToTheFrameUnderThePenTappedOrDragged) {
+    const MenuDeviceTable saved = MenuDevice;
+    const short savedX = PointerX;
+    MenuDevice.penHeld = PenHeldAlong;
+    const int left = 100, width = 400;
+    const struct {
+        short pressedAt;
+        std::vector<short> held;
+        int frame;
+    } cases[] = {
+        {300, {}, 5},              // a tap at the middle of nine frames
+        {100, {}, 1},              // at the left end
+        {500, {}, 9},              // at the right end
+        {110, {200, 300, 500}, 9}, // dragged to the right end
+        {480, {480, 400, 300}, 5}, // dragged back to the middle
+    };
+    for (const auto& c : cases) {
+        ActionFrames.value = 9;
+        ActionFrame.value = 3;
+        PointerX = c.pressedAt;
+        HeldAt = c.held;
+        ActionScrub(left, width);
+        EXPECT_EQ(ActionFrame.value, c.frame) << "pressed at " << c.pressedAt;
+        EXPECT_TRUE(HeldAt.empty());
+    }
+    MenuDevice = saved;
+    PointerX = savedX;
 }
 
 } // namespace

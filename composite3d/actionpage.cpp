@@ -497,7 +497,9 @@ void ActionFramesAction(int phase) {
 void ActionScrub(int left, int width) {
     if (ActionSettings.PlayLockMode) ActionLayerUpdateLongEffects(0);
     int last = ActionFrame.value;
-    while (PenHeld()) {
+    // The frame under the press first: a tap let go before the page reads the pen again still
+    // goes to the frame tapped.
+    do {
         const int f = ActionTimeLineFrame(PointerX, left, width, ActionFrames.value);
         if (f == last) continue;
         last = f;
@@ -506,7 +508,7 @@ void ActionScrub(int left, int width) {
         if (!ActionSettings.PlayLockMode) ActionBackLoadFrame(nullptr, f, 0, 1);
         MenuUpdate(&ActionFrame, 1);
         PageViewerRedraw();
-    }
+    } while (PenHeld());
     ActionLayerUpdateLongEffects(1);
     ActionLoadFrame(ActionFrame.value, 0);
     PageViewerRedraw();
