@@ -24,7 +24,7 @@ struct Made {
 
 // sox's own dump of the samples at the file's depth, widened to 16 bits the way the reader
 // widens them: 8-bit samples times 256, 24-bit ones their top 16 bits.
-AiffSamples SoxSamples(const std::string& file, int bits) {
+AiffSamples SoxDecoded(const std::string& file, int bits) {
     testsupport::TempDir dir;
     const std::string raw = (dir / "samples.raw").string();
     EXPECT_EQ(RunProgram({"sox", file, "-t", "raw", "-e", "signed", "-B", "-b",
@@ -108,7 +108,7 @@ TEST(AiffRead, FilesMadeBySoxReadAsSoxDumpsThem) {
         EXPECT_EQ(sound.channels, m.channels);
         EXPECT_EQ(sound.fileBits, m.bits);
         EXPECT_EQ(sound.frames, long(m.rate * m.seconds + 0.5));
-        EXPECT_EQ(sound.samples, SoxSamples(file, m.bits));
+        EXPECT_EQ(sound.samples, SoxDecoded(file, m.bits));
     }
 }
 
@@ -132,7 +132,7 @@ TEST(AiffWrite, OutsideReadersFindTheSameSound) {
     EXPECT_EQ(std::stol(out), 2);
     ASSERT_EQ(RunProgram({"sox", "--i", "-s", file}, &out), 0);
     EXPECT_EQ(std::stol(out), 1001);
-    EXPECT_EQ(SoxSamples(file, 16), sound.samples);
+    EXPECT_EQ(SoxDecoded(file, 16), sound.samples);
 
     ASSERT_EQ(RunProgram({"/usr/bin/python3", "-c",
                           "import sys, soundfile as sf\n"
