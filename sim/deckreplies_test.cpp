@@ -20,7 +20,7 @@
 namespace {
 
 // The error number f raised and its text (-1, "" for none).
-int Raised(const std::function<void()>& f, std::string* text = nullptr) {
+int RaisedSaying(const std::function<void()>& f, std::string* text = nullptr) {
     try {
         f();
     } catch (const ErrorJump& e) {
@@ -89,43 +89,43 @@ TEST_F(DeckRepliesTest, ABadStatusOrTimeReplyIsAskedAgainThenRaisedAsNotValid) {
         // Fewer bad replies than tries: the request is asked again and the reply believed is
         // the deck's own.
         injector.Arm(f.kind, sim::LineInjector::TIME, 2);
-        EXPECT_EQ(Raised([] { EXPECT_EQ(Read(), 250); }), -1);
+        EXPECT_EQ(RaisedSaying([] { EXPECT_EQ(Read(), 250); }), -1);
         injector.Arm(f.kind, sim::LineInjector::STATUS, 2);
         VtrStatus = VTR_LOCAL;
-        EXPECT_EQ(Raised([] { VtrStatusRequest(); }), -1);
+        EXPECT_EQ(RaisedSaying([] { VtrStatusRequest(); }), -1);
         EXPECT_EQ(VtrStatus & (VTR_LOCAL | VTR_STILL), uint32_t(VTR_STILL))
             << PrintStatus(VtrStatus);
 
         // Every reply bad: not valid after the tries, the text saying what came.
         std::string text;
         injector.Arm(f.kind, sim::LineInjector::TIME, -1);
-        EXPECT_EQ(Raised([] { Read(); }, &text), DECK_ERR_TIME);
+        EXPECT_EQ(RaisedSaying([] { Read(); }, &text), DECK_ERR_TIME);
         EXPECT_NE(text.find("61 0C 01"), std::string::npos) << text;
         EXPECT_NE(text.find(f.says), std::string::npos) << text;
         EXPECT_NE(text.find("(3 tries)"), std::string::npos) << text;
         injector.Arm(f.kind, sim::LineInjector::STATUS, -1);
-        EXPECT_EQ(Raised([] { VtrStatusRequest(); }, &text), DECK_ERR_REPLY);
+        EXPECT_EQ(RaisedSaying([] { VtrStatusRequest(); }, &text), DECK_ERR_REPLY);
         EXPECT_NE(text.find("61 20 0D"), std::string::npos) << text;
         EXPECT_NE(text.find(f.says), std::string::npos) << text;
         injector.Clear();
         // Nothing of the bad replies is left to spoil the next exchange.
-        EXPECT_EQ(Raised([] { EXPECT_EQ(Read(), 250); }), -1);
+        EXPECT_EQ(RaisedSaying([] { EXPECT_EQ(Read(), 250); }), -1);
     }
 }
 
 TEST_F(DeckRepliesTest, AGarbledAcknowledgementIsNotValidAndARefusalStaysARefusal) {
     std::string text;
     injector.Arm(sim::LineInjector::GARBAGE, sim::LineInjector::ACK, -1);
-    EXPECT_EQ(Raised([] { VtrStop(); }, &text), DECK_ERR_REPLY);
+    EXPECT_EQ(RaisedSaying([] { VtrStop(); }, &text), DECK_ERR_REPLY);
     EXPECT_NE(text.find("20 00 20 answered"), std::string::npos) << text;
     injector.Clear();
     ASSERT_EQ(deck->Control("nak 3"), "ok");
-    EXPECT_EQ(Raised([] { VtrStop(); }, &text), DECK_ERR_REFUSED);
+    EXPECT_EQ(RaisedSaying([] { VtrStop(); }, &text), DECK_ERR_REFUSED);
     EXPECT_NE(text.find("20 00 20: 11 12"), std::string::npos) << text;
     // A refused sense request is a refusal at once, not a second's silence.
     ASSERT_EQ(deck->Control("nak 3"), "ok");
-    EXPECT_EQ(Raised([] { VtrStatusRequest(); }), DECK_ERR_REFUSED);
-    EXPECT_EQ(Raised([] { VtrStop(); }), -1);
+    EXPECT_EQ(RaisedSaying([] { VtrStatusRequest(); }), DECK_ERR_REFUSED);
+    EXPECT_EQ(RaisedSaying([] { VtrStop(); }), -1);
 }
 
 // A deck whose reading is well formed but elsewhere cannot be told by its reply: what it says

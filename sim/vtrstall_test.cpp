@@ -44,7 +44,7 @@ struct StallBoard {
     uint64_t stamp = 0;
 };
 StallBoard* Board = nullptr;
-simtest::Deck* TheDeck = nullptr;
+simtest::Deck* StalledDeck = nullptr;
 int StallAt = -1; // the capture count at which the deck's output stalls for ten frames
 
 class StallTest : public ::testing::Test {
@@ -65,7 +65,7 @@ protected:
         ASSERT_TRUE(board.fromDeck.Open(out, sim::TapeFrameWidth, height, &why)) << why;
         board.uyvy.assign(board.fromDeck.FrameBytes(), 0);
         Board = &board;
-        TheDeck = deck.get();
+        StalledDeck = deck.get();
         StallAt = -1;
         ASSERT_NE(simtest::OpenVtrOn(*deck, "LTC"), nullptr);
         simtest::CaptureSettings();
@@ -97,7 +97,7 @@ protected:
         VtrHooks.penDown = [] {
             if (StallAt >= 0 && VtrEditActive && VtrCaptureCount == StallAt) {
                 StallAt = -1;
-                TheDeck->Control("stall 10");
+                StalledDeck->Control("stall 10");
             }
             return 0;
         };
@@ -112,7 +112,7 @@ protected:
         VtrHooks.liveVideoBoth = nullptr;
         simtest::CloseCaptureVtr();
         Board = nullptr;
-        TheDeck = nullptr;
+        StalledDeck = nullptr;
     }
 
     ClipStoreForTest store{200};
