@@ -131,7 +131,9 @@ TEST_F(TransferOnScreen, MainToTransferLoadsTenFramesOntoTheThirdReel) {
     // press logs the title it steps to).
     const std::pair<const char*, const char*> steps[] = {
         {"SCSI", "LibraryScsi"}, {"GIO", "LibraryGio"}, {"Network", "LibraryEthernet"}};
-    for (const auto& [shown, next] : steps) {
+    for (const auto& step : steps) {
+        const char* shown = step.first;
+        const char* next = step.second;
         ASSERT_TRUE(Drawn(1110, 910, 150, 40)) << "the method button";
         const size_t pages = Count(next);
         PressLogged(MethodX, MethodY, std::string("[") + shown + "]");
