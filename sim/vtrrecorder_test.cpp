@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -647,6 +649,20 @@ TEST_F(RecorderVtrTest, FaultsInTheMiddleOfAPrint) {
         const size_t mark = rec->log().size();
         EXPECT_EQ(Number([] { VtrOutputEdit(); }), c.error) << c.what << ": " << ErrorLastText();
         EXPECT_NE(std::string(ErrorLastText()).find(kHost), std::string::npos) << c.what;
+        if (c.error == 254) {
+            // How many frames of the clip reached the recorder, over the chunks before.
+            const std::string text = ErrorLastText();
+            const size_t at = text.find("; ");
+            int reached = -1, asked = -1;
+            ASSERT_NE(at, std::string::npos) << text;
+            ASSERT_EQ(std::sscanf(text.c_str() + at, "; %d of %d frames reached it", &reached,
+                                  &asked),
+                      2)
+                << text;
+            EXPECT_EQ(asked, 20) << text;
+            EXPECT_GE(reached, 9) << text;
+            EXPECT_LE(reached, 10) << text;
+        }
         const std::vector<std::string> lines = Lines(*rec, mark);
         const size_t lays =
             size_t(std::count_if(lines.begin(), lines.end(),

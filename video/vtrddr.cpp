@@ -428,7 +428,7 @@ VtrWsdPath VtrWsdFindPath(const char* host) {
         const int i = FindDevice(*c.module, host);
         if (i < 0) continue;
         TransferSelectDevice(*c.module, i);
-        return VtrWsdPath{c.read, c.write, c.name};
+        return VtrWsdPath{c.read, c.write, c.name, c.module};
     }
     return VtrWsdPath{};
 }

@@ -12,6 +12,7 @@
 #include "video/vtr.h"
 
 struct ClipRecord;
+struct TransferModule;
 
 // A transfer module's read or write of a frame range between a clip and the selected device:
 // (clip, first recorder frame, count, the whole transfer's length for the progress message,
@@ -25,6 +26,7 @@ struct VtrWsdPath {
     VtrWsdFrames read = nullptr;
     VtrWsdFrames write = nullptr;
     const char* module = nullptr; // "SCSI", "Ethernet" or "GIO"; null when none knows it
+    TransferModule* transfer = nullptr; // that module
 };
 
 // The recorder's edit block (the disk-recorder table keeps one per recorder): where its edits

@@ -13,6 +13,7 @@
 #include "reels/roles.h"
 #include "video/ddr.h"
 #include "video/netdrivers.h"
+#include "video/transfer.h"
 #include "video/vtrcapture.h"
 #include "video/vtrcaptureint.h"
 #include "video/vtrddr.h"
@@ -79,10 +80,14 @@ Recorder FindRecorder() {
     return r;
 }
 
-// A transfer's failure: a negative result has no number of its own.
-[[noreturn]] void TransferFailed(int result, const char* host) {
+// A transfer's failure: a negative result has no number of its own. The chunks before it
+// moved `done` frames of `total`; the module counts those of the one that failed (an early save
+// says how many reached the recorder).
+[[noreturn]] void TransferFailed(int result, const Recorder& r, int done, int total) {
     if (result < 0) Error(0);
-    Error(result, host);
+    const TransferModule* m = r.path.transfer;
+    const int moved = done + (m ? m->device[m->current].backgroundDone.load() : 0);
+    Error(result, r.host, moved, total);
 }
 
 } // namespace vtrwsdcapture
@@ -138,7 +143,7 @@ ClipRecord* VtrWsdCapture(int h, int m, int s, int f, int duration, int deleteOn
             if (Interrupted()) Error(205);
             const int result =
                 Timed([&] { return r.path.read(clip, r.info.start, chunk, duration, done, 52); });
-            if (result) TransferFailed(result, r.host);
+            if (result) TransferFailed(result, r, done, duration);
             if (Interrupted()) Error(205);
             done += chunk;
             if (done < duration) {
@@ -182,7 +187,7 @@ void VtrWsdPrint() {
         // by the recorder's offset, and the frames must be there.
         const int result =
             Timed([&] { return r.path.write(clip, edit[0], chunk, duration, done, 53); });
-        if (result) TransferFailed(result, r.host);
+        if (result) TransferFailed(result, r, done, duration);
         if (Interrupted()) Error(205);
         edit[1] = 1;
         MessageDisplay(465);
