@@ -336,7 +336,8 @@ TEST_F(PenCaptureTest, DeckFaultsBeforeThePressLeaveNoClip) {
         // silence.
         {"silence 4", {200}},
         {"nak 12", {200, 201}},
-        {"short 4", {200}},
+        // A reply cut short is not valid (a status or a time reply).
+        {"short 4", {203, 204}},
         {"drop 1500", {198, 199}}};
     VtrGroupSetFrames(VtrRecOut, 2000);
     Roll();

@@ -1,9 +1,10 @@
 // A capture whose board-0 input stalls: the simulated deck on a stepped frame clock sends its
-// tape on a video cable, each frame with its timecode; the board here shows the cable's frame of
-// the retrace before (a frame that does not come leaves the one before on show, with its code),
-// and the capture checks every picture's code against its place. Ten frames stalled in the
-// middle end the capture in a numbered error with the frames before the stall kept in order,
-// never "finished" over the frame shown again.
+// tape on a video cable, each frame with its timecode, through a fault injector on the cable to
+// the board's input; the board here shows the input's frame of the retrace before (a frame that
+// does not come leaves the one before on show, with its code), and the capture checks every
+// picture's code against its place. Ten frames withheld in the middle end the capture in a
+// numbered error with the frames before the stall kept in order, never "finished" over the
+// frame shown again.
 #include "base/error.h"
 #include "base/message.h"
 #include "base/videostandard.h"
@@ -15,6 +16,7 @@
 #include "reels/clipstoretest.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
+#include "sim/cableinjector.h"
 #include "sim/capturetest.h"
 #include "sim/decktest.h"
 #include "sim/tapecode.h"
@@ -44,14 +46,15 @@ struct StallBoard {
     uint64_t stamp = 0;
 };
 StallBoard* Board = nullptr;
-simtest::Deck* StalledDeck = nullptr;
-int StallAt = -1; // the capture count at which the deck's output stalls for ten frames
+sim::CableInjector* TheCable = nullptr;
+int StallAt = -1; // the capture count at which the input stalls for ten frames
 
 class StallTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::string run = (store.home.path() / "run").string();
-        const std::string clockPath = run + "/clock", out = run + "/deck.out";
+        const std::string clockPath = run + "/clock", out = run + "/deck.out",
+                          input = run + "/board0.in";
         std::string why;
         ASSERT_TRUE(board.clock.Open(clockPath, &why)) << why;
         board.clock.SetRate(25);
@@ -62,10 +65,11 @@ protected:
                                      "--at", "0", "--clock", clockPath, "--video-out", out});
         ASSERT_TRUE(deck->ready());
         const int height = sim::TapeFrameHeight(true);
-        ASSERT_TRUE(board.fromDeck.Open(out, sim::TapeFrameWidth, height, &why)) << why;
+        ASSERT_TRUE(cable.Start(out, input, sim::TapeFrameWidth, height, &why)) << why;
+        ASSERT_TRUE(board.fromDeck.Open(input, sim::TapeFrameWidth, height, &why)) << why;
         board.uyvy.assign(board.fromDeck.FrameBytes(), 0);
         Board = &board;
-        StalledDeck = deck.get();
+        TheCable = &cable;
         StallAt = -1;
         ASSERT_NE(simtest::OpenVtrOn(*deck, "LTC"), nullptr);
         simtest::CaptureSettings();
@@ -97,7 +101,7 @@ protected:
         VtrHooks.penDown = [] {
             if (StallAt >= 0 && VtrEditActive && VtrCaptureCount == StallAt) {
                 StallAt = -1;
-                StalledDeck->Control("stall 10");
+                TheCable->Stall(10);
             }
             return 0;
         };
@@ -111,14 +115,16 @@ protected:
         VtrHooks.editError = nullptr;
         VtrHooks.liveVideoBoth = nullptr;
         simtest::CloseCaptureVtr();
+        cable.Stop();
         Board = nullptr;
-        StalledDeck = nullptr;
+        TheCable = nullptr;
     }
 
     ClipStoreForTest store{200};
     MpSession mp{2};
     StallBoard board;
     std::unique_ptr<simtest::Deck> deck;
+    sim::CableInjector cable;
 };
 
 TEST_F(StallTest, ACaptureWithoutAStallHoldsEveryTapeFrameInPlace) {

@@ -182,7 +182,8 @@ void PenCapture(PenStop stop) {
         slot = (slot + 1) % RingSize;
         ++VtrCaptureCount;
         VtrDisplayNextTimeCode();
-        const bool down = CapturePenDown();
+        // Once the last frame is in, a press is no stop: the capture has all it was to have.
+        const bool down = VtrCaptureCount < InputDuration && CapturePenDown();
         if (!down) {
             released = true;
         } else if (released) {

@@ -1,0 +1,41 @@
+// A fault injector on a video cable: a thread of the test's process that takes every frame a
+// device sends on one cable and sends it on to another, the one the program's board reads, with
+// its stamp and timecode as it came, withholding frames on request (an input that stalls: the
+// board finds no new frame and keeps the last one on show).
+#pragma once
+
+#include "platform/videocable.h"
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace sim {
+
+class CableInjector {
+public:
+    CableInjector() = default;
+    ~CableInjector() { Stop(); }
+    CableInjector(const CableInjector&) = delete;
+    CableInjector& operator=(const CableInjector&) = delete;
+
+    // Relays the cable at from (frames of width x height) to the cable at to.
+    bool Start(const std::string& from, const std::string& to, int width, int height,
+               std::string* why);
+    void Stop();
+
+    // The next n frames that come are not sent on.
+    void Stall(int n) { stall_ = n > 0 ? n : 0; }
+    // Frames withheld so far.
+    int Withheld() const { return withheld_; }
+
+private:
+    void Relay();
+
+    platform::VideoCable in_, out_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> stall_{0}, withheld_{0};
+    std::thread thread_;
+};
+
+} // namespace sim
