@@ -424,14 +424,16 @@ std::optional<Action> Walker::PickAsked() {
 int Walker::StepWeight(const std::string& page, const DrawnItem& item) const {
     for (const PageStep& s : kPageSteps) {
         if (page != s.page || !StepMatches(s, item)) continue;
-        if (!pages_.count(s.target)) return 30;
+        // Strong enough that a page of twenty reached items rarely keeps the walk from the one
+        // step left to take.
+        if (!pages_.count(s.target)) return 200;
         for (const PageStep& next : kPageSteps)
-            if (next.page == std::string(s.target) && !pages_.count(next.target)) return 10;
+            if (next.page == std::string(s.target) && !pages_.count(next.target)) return 40;
         for (const PageStep& next : kPageSteps)
             if (next.page == std::string(s.target))
                 for (const PageStep& third : kPageSteps)
                     if (third.page == std::string(next.target) && !pages_.count(third.target))
-                        return 6;
+                        return 12;
     }
     return 1;
 }
