@@ -19,27 +19,6 @@ namespace fs = std::filesystem;
 namespace soak {
 namespace {
 
-// The tape drive's own faults for the kinds: each in the drive's words (a medium error for
-// garbage, a parity error for a bad checksum, busy for late, a short transfer for a cut reply,
-// no answer for a stall, the link closed for a drop).
-const char* TapeRule(FaultKind kind) {
-    switch (kind) {
-    case FaultKind::Garbage:
-        return "check=3/11/00";
-    case FaultKind::Checksum:
-        return "check=b/47/00";
-    case FaultKind::Late:
-        return "busy=3";
-    case FaultKind::Cut:
-        return "short=512";
-    case FaultKind::Stall:
-        return "silence";
-    case FaultKind::Drop:
-        return "drop";
-    }
-    return "drop";
-}
-
 // How many commands of the operation code the drive's trace shows so far.
 long CommandsSeen(const std::string& trace, int op) {
     std::ifstream in(trace);
@@ -185,7 +164,7 @@ void Walker::InjectFault(const Action& a) {
         const int op = ops[random.Index(3)];
         char rule[64];
         std::snprintf(rule, sizeof rule, "fault %02x@%ld:%s", op, CommandsSeen(tapeTrace_, op) + 1,
-                      TapeRule(kind));
+                      TapeFaultRule(kind));
         if (testsupport::PeerControlLine(tapeControl_, rule)) ++tapeFaults_;
         return;
     }
