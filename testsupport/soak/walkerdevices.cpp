@@ -163,9 +163,16 @@ void Walker::InjectFault(const Action& a) {
         static const int ops[] = {0x08, 0x0a, 0x00};
         const int op = ops[random.Index(3)];
         char rule[64];
-        std::snprintf(rule, sizeof rule, "fault %02x@%ld:%s", op, CommandsSeen(tapeTrace_, op) + 1,
-                      TapeFaultRule(kind));
-        if (testsupport::PeerControlLine(tapeControl_, rule)) ++tapeFaults_;
+        const long at = CommandsSeen(tapeTrace_, op) + 1;
+        std::snprintf(rule, sizeof rule, "fault %02x@%ld:%s", op, at, TapeFaultRule(kind));
+        if (testsupport::PeerControlLine(tapeControl_, rule)) {
+            ++tapeFaults_;
+            if (kind == FaultKind::Stall) {
+                silentOp_ = op;
+                silentAt_ = at;
+                silentSince_.reset();
+            }
+        }
         return;
     }
     if (device == "deck" && kind == FaultKind::Stall) {
@@ -175,6 +182,19 @@ void Walker::InjectFault(const Action& a) {
     }
     const auto it = injectors_.find(device);
     if (it != injectors_.end()) it->second->Arm(kind, random.Next());
+}
+
+bool Walker::WaitingOnSilentTape() {
+    // The tape library gives a command three minutes (a tape may take that long repositioning).
+    constexpr auto kTapeTimeOut = std::chrono::seconds(190);
+    if (silentOp_ < 0) return false;
+    if (!silentSince_) {
+        if (CommandsSeen(tapeTrace_, silentOp_) < silentAt_) return false;
+        silentSince_ = Clock::now();
+    }
+    if (Clock::now() - *silentSince_ < kTapeTimeOut) return true;
+    silentOp_ = -1;
+    return false;
 }
 
 long Walker::InjectedFaults() const {
