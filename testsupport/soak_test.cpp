@@ -220,6 +220,7 @@ TEST(SoakFaults, AClipMadeByALineThatNamesNoClipIsTheOneNewOnTheDesktop) {
         {"COLOUR : 5 frames processed", true},
         {"FILTER : 1 frame processed", true},
         {"GLOW : Ended at frame 3 of 9; clip glow keeps the frames made", true},
+        {"MORF : processed 3 frames into clip dawn_warp", true},      // no reel said
         {"COLOUR : 5 frames processed into clip c on reel 2", false}, // named: read as such
         {"WARP : Frame 2 of 9 processed, 0 min 3 s left", false},
         {"TAPE : Loading from Tape", false},

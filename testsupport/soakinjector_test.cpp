@@ -2,6 +2,9 @@
 // passing a peer's replies untouched until armed and then spoiling the next one.
 #include "testsupport/soak/injector.h"
 
+#include "testsupport/peerprocess.h"
+#include "testsupport/testsupport.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -317,6 +321,34 @@ TEST(SoakInjector, APtyProxyStallsAndDropsTheLineButNeverClosesIt) {
     }
     close(deck);
     std::filesystem::remove_all(dir);
+}
+
+// The faults the walk puts in through the peers' own switches rather than a proxy: the tape
+// drive takes each kind's rule at the next command, the deck a stall of its output cable.
+TEST(SoakInjector, TheTapeDriveAndTheDeckTakeTheWalksFaultsOfEveryKind) {
+    const testsupport::TempDir dir;
+    const std::string control = (dir / "tape.control").string();
+    testsupport::PeerProcess tape({(testsupport::BinDir() / "sim-tapedrive").string(), "--link",
+                                   (dir / "tape.link").string(), "--image",
+                                   (dir / "tape.img").string(), "--trace",
+                                   (dir / "tape.trace").string(), "--control", control});
+    ASSERT_TRUE(tape.ready());
+    std::set<std::string> rules;
+    for (FaultKind kind : kFaultKinds) {
+        rules.insert(TapeFaultRule(kind));
+        for (const char* op : {"08", "0a", "00"}) // a read, a write, a test for ready
+            EXPECT_TRUE(testsupport::PeerControlLine(control, std::string("fault ") + op +
+                                                                  "@1:" + TapeFaultRule(kind)))
+                << FaultKindName(kind);
+    }
+    EXPECT_EQ(rules.size(), std::size(kFaultKinds)); // each kind a fault of its own
+    EXPECT_FALSE(testsupport::PeerControlLine(control, "fault 08@1:noise"));
+
+    const std::string line = (dir / "deck.line").string();
+    testsupport::PeerProcess deck(
+        {(testsupport::BinDir() / "sim-deck").string(), "--link", line, "--standard", "pal"});
+    ASSERT_TRUE(deck.ready());
+    EXPECT_TRUE(testsupport::PeerControlLine(line + ".ctl", "stall 10"));
 }
 
 } // namespace

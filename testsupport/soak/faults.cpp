@@ -321,7 +321,10 @@ bool AnnouncesUnnamedClip(const std::string& text) {
         return text.size() >= tail.size() &&
                text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
     };
-    if (text.find(" into clip ") != std::string::npos) return false; // named, reel and all
+    std::string name;
+    int reel = 0;
+    if (AnnouncedClip(text, &name, &reel)) return false;            // named, reel and all
+    if (text.find(" into clip ") != std::string::npos) return true; // named without its reel
     if (text.rfind("VTR : Capture finished", 0) == 0) return true;
     if (text.rfind("TAPE : ", 0) == 0 && (ends(" loaded") || ends("Load finished"))) return true;
     return ends(" frames processed") || ends(" frame processed") || ends(" keeps the frames made");

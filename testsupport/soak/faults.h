@@ -109,8 +109,9 @@ std::optional<Fault> CheckClipsKept(const std::vector<DrawnClip>& before,
 // process, a plug-in's or paint's run). False for any other line; reel counted from 0.
 bool AnnouncedClip(const std::string& text, std::string* name, int* reel);
 // A line that says a clip was made without saying where it went: a capture, a tape load, a
-// process that names no clip or kept part of one ("VTR : Capture finished", "TAPE : Load
-// finished", "COLOUR : 5 frames processed", "... clip X keeps the frames made").
+// process that names no clip or no reel or kept part of one ("VTR : Capture finished", "TAPE :
+// Load finished", "COLOUR : 5 frames processed", "MORF : processed 3 frames into clip X", "...
+// clip X keeps the frames made").
 bool AnnouncesUnnamedClip(const std::string& text);
 // The clips of after that before holds no clip of (same reel and name): what such a line made.
 std::vector<DrawnClip> NewClips(const std::vector<DrawnClip>& before,

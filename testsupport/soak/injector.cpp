@@ -80,6 +80,27 @@ bool ParseFaultKind(const std::string& word, FaultKind* kind) {
     return false;
 }
 
+// The tape drive's own faults for the kinds: each in the drive's words (a medium error for
+// garbage, a parity error for a bad checksum, busy for late, a short transfer for a cut reply,
+// no answer for a stall, the link closed for a drop).
+const char* TapeFaultRule(FaultKind kind) {
+    switch (kind) {
+    case FaultKind::Garbage:
+        return "check=3/11/00";
+    case FaultKind::Checksum:
+        return "check=b/47/00";
+    case FaultKind::Late:
+        return "busy=3";
+    case FaultKind::Cut:
+        return "short=512";
+    case FaultKind::Stall:
+        return "silence";
+    case FaultKind::Drop:
+        return "drop";
+    }
+    return "drop";
+}
+
 ShapedReply ShapeReply(FaultKind kind, const std::string& reply, bool stream, Random& random) {
     ShapedReply s;
     s.bytes = reply;

@@ -45,6 +45,10 @@ struct ShapedReply {
 // stream: the link can close a connection (TCP); a line (pty) cannot and goes quiet instead.
 ShapedReply ShapeReply(FaultKind kind, const std::string& reply, bool stream, Random& random);
 
+// The SCSI tape drive's faults come in through its own control socket rather than a proxy:
+// the simulated drive's rule for the kind (after "OP@N:"), each in the drive's own words.
+const char* TapeFaultRule(FaultKind kind);
+
 class Injector {
 public:
     // A proxy on a free loopback port for the peer's port; null when none could be opened.

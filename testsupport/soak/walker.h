@@ -106,6 +106,9 @@ private:
     void InjectFault(const Action& a);
     void KillProgram();
     long InjectedFaults() const;
+    // Whether the program may still be waiting out the tape drive's silence: the command a
+    // silence was armed for has reached the drive less than a tape command's time-out ago.
+    bool WaitingOnSilentTape();
     // The pages reached from Main and Effects that the walk has not reached yet.
     std::vector<std::string> PagesMissing() const;
     // A processed clip's frames against its source's where the page is an identity.
@@ -188,6 +191,9 @@ private:
     std::map<std::string, std::unique_ptr<Injector>> injectors_;
     std::unique_ptr<testsupport::PeerProcess> tape_, audio_;
     std::string deckLink_, tapeControl_, tapeTrace_, remoteSam_;
+    int silentOp_ = -1; // the tape command a silence waits for, and its count
+    long silentAt_ = 0;
+    std::optional<Clock::time_point> silentSince_; // when the drive had it
     long tapeFaults_ = 0, deckStalls_ = 0, kills_ = 0, errorsShown_ = 0, lastAnnounced_ = -1000;
     std::vector<ClipAnnounced> announced_;       // since the program last started
     std::vector<ClipAnnounced> announcedAtKill_; // what the last kill must not have lost
@@ -199,8 +205,10 @@ private:
     bool restSeen_ = false, unnamedPending_ = false;
     void TakeUnnamed();
     int identityChecks_ = 0;
-    int picksAsked_ = 0;   // picks made for the message shown
-    long lastOnRoute_ = 0; // the last action on a page of the way to the pages of Main and Effects
+    int picksAsked_ = 0;    // picks made for the message shown
+    long lastOnRoute_ = 0;  // the last action on a page of the way to the pages of Main and Effects
+    std::string triedPage_; // the page of this visit and the steps pressed on it
+    std::set<std::string> triedHere_;
     Clock::time_point readsAt_ = Clock::now();
 };
 

@@ -188,18 +188,24 @@ Action Walker::Choose() {
     // a ten-minute walk has some 400 actions for the forty pages.)
     if (onRoute) lastOnRoute_ = actions_;
     const bool away = seeking && config_.stay.empty() && actions_ - lastOnRoute_ > kAwayActions;
+    // A step pressed on this visit of the page that left the walk on it (a file chosen in a
+    // browser that stays open, a slot whose plug-in has no page) is pressed as any other item
+    // from then on, and the way out is preferred: the walk goes on from the page it leads back to.
+    if (list_.page != triedPage_) {
+        triedPage_ = list_.page;
+        triedHere_.clear();
+    }
     for (const DrawnItem& i : list_.items) {
         int x, y;
         if (!i.shown || i.width < 4 || i.height < 4 || LeftAlone(list_.page, i) ||
             !PointOf(i, &x, &y))
             continue;
         double w = 1;
-        if (seeking && config_.stay.empty()) {
-            const int step = StepWeight(list_.page, i);
-            w *= step;
-            if (away && LeavesPage(i)) w *= 15;
-        }
         const std::string key = Key(list_.page, i);
+        if (seeking && config_.stay.empty()) {
+            if (!triedHere_.count(key)) w *= StepWeight(list_.page, i);
+            if ((away || !triedHere_.empty()) && LeavesPage(i)) w *= 15;
+        }
         if (navigation_.count(key)) w *= stuck ? 12 : 2;
         if (stuck && LeavesPage(i)) w *= 12;
         if (!pressed_.count(key)) w *= 2;
@@ -306,6 +312,7 @@ Action Walker::Choose() {
         pick -= weights[chosen++];
     const DrawnItem& item = *items[chosen];
     pressed_.insert(Key(list_.page, item));
+    if (seeking && StepWeight(list_.page, item) > 1) triedHere_.insert(Key(list_.page, item));
     chosenKey_ = Key(list_.page, item);
     Action a = PressOn(item);
     // A drag from the item: a value stepped, a reel scrolled, a viewer panned, a pop-up list's
@@ -424,14 +431,16 @@ std::optional<Action> Walker::PickAsked() {
 int Walker::StepWeight(const std::string& page, const DrawnItem& item) const {
     for (const PageStep& s : kPageSteps) {
         if (page != s.page || !StepMatches(s, item)) continue;
-        if (!pages_.count(s.target)) return 30;
+        // Strong enough that a page of twenty reached items rarely keeps the walk from the one
+        // step left to take.
+        if (!pages_.count(s.target)) return 200;
         for (const PageStep& next : kPageSteps)
-            if (next.page == std::string(s.target) && !pages_.count(next.target)) return 10;
+            if (next.page == std::string(s.target) && !pages_.count(next.target)) return 40;
         for (const PageStep& next : kPageSteps)
             if (next.page == std::string(s.target))
                 for (const PageStep& third : kPageSteps)
                     if (third.page == std::string(next.target) && !pages_.count(third.target))
-                        return 6;
+                        return 12;
     }
     return 1;
 }

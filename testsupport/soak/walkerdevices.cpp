@@ -19,27 +19,6 @@ namespace fs = std::filesystem;
 namespace soak {
 namespace {
 
-// The tape drive's own faults for the kinds: each in the drive's words (a medium error for
-// garbage, a parity error for a bad checksum, busy for late, a short transfer for a cut reply,
-// no answer for a stall, the link closed for a drop).
-const char* TapeRule(FaultKind kind) {
-    switch (kind) {
-    case FaultKind::Garbage:
-        return "check=3/11/00";
-    case FaultKind::Checksum:
-        return "check=b/47/00";
-    case FaultKind::Late:
-        return "busy=3";
-    case FaultKind::Cut:
-        return "short=512";
-    case FaultKind::Stall:
-        return "silence";
-    case FaultKind::Drop:
-        return "drop";
-    }
-    return "drop";
-}
-
 // How many commands of the operation code the drive's trace shows so far.
 long CommandsSeen(const std::string& trace, int op) {
     std::ifstream in(trace);
@@ -184,9 +163,16 @@ void Walker::InjectFault(const Action& a) {
         static const int ops[] = {0x08, 0x0a, 0x00};
         const int op = ops[random.Index(3)];
         char rule[64];
-        std::snprintf(rule, sizeof rule, "fault %02x@%ld:%s", op, CommandsSeen(tapeTrace_, op) + 1,
-                      TapeRule(kind));
-        if (testsupport::PeerControlLine(tapeControl_, rule)) ++tapeFaults_;
+        const long at = CommandsSeen(tapeTrace_, op) + 1;
+        std::snprintf(rule, sizeof rule, "fault %02x@%ld:%s", op, at, TapeFaultRule(kind));
+        if (testsupport::PeerControlLine(tapeControl_, rule)) {
+            ++tapeFaults_;
+            if (kind == FaultKind::Stall) {
+                silentOp_ = op;
+                silentAt_ = at;
+                silentSince_.reset();
+            }
+        }
         return;
     }
     if (device == "deck" && kind == FaultKind::Stall) {
@@ -196,6 +182,19 @@ void Walker::InjectFault(const Action& a) {
     }
     const auto it = injectors_.find(device);
     if (it != injectors_.end()) it->second->Arm(kind, random.Next());
+}
+
+bool Walker::WaitingOnSilentTape() {
+    // The tape library gives a command three minutes (a tape may take that long repositioning).
+    constexpr auto kTapeTimeOut = std::chrono::seconds(190);
+    if (silentOp_ < 0) return false;
+    if (!silentSince_) {
+        if (CommandsSeen(tapeTrace_, silentOp_) < silentAt_) return false;
+        silentSince_ = Clock::now();
+    }
+    if (Clock::now() - *silentSince_ < kTapeTimeOut) return true;
+    silentOp_ = -1;
+    return false;
 }
 
 long Walker::InjectedFaults() const {

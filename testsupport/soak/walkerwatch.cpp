@@ -122,7 +122,8 @@ void Walker::Observe(double seconds) {
         // program that goes on asking is watched as any other).
         if (AsksYesOrNo(list_.message) && answers_ < 2) return;
         const double quiet = std::min(since(activity_), since(readsAt_));
-        if (quiet > config_.hangSeconds * config_.slow) {
+        // A program waiting out a silent tape drive is not hung until the tape's time-out.
+        if (quiet > config_.hangSeconds * config_.slow && !WaitingOnSilentTape()) {
             Report({"hang", "no log line, no redraw, no change on the screen and no look at the "
                             "pen for " +
                                 Seconds(quiet) + " s on page " + list_.page + " (message \"" +
