@@ -265,6 +265,7 @@ TEST_F(MorfOnScreen, ARubberBandDrawsAPatchAndACornerFollowsThePen) {
     EXPECT_NEAR(vx, cx + 20, 1.5f) << log;
     EXPECT_NEAR(vy, cy + 10, 1.5f) << log;
     Settle();
+    EXPECT_TRUE(Drawn(10, 335, 100, 40)) << "the Select row went with the picture's redraw";
     ExpectPage("app", "morf_mesh_edit.png");
 
     // The mesh rows: Split, then a press released on the patch's lower side cuts it there. The
@@ -689,12 +690,12 @@ TEST_F(MorfProcessOnScreen, ALoadedSetupWithMeshesProcessesToTheRenderersFramesA
 
 // The channel editor and settings pages of the Warp and morph page. On the channel page a press
 // on a mesh's name selects its channels, Set key keys them (the editor draws the keys), Paste
-// with nothing copied or onto a mesh's shape timing only says why on the message line; back on the page a drag on empty space turns
-// the mesh by the selected rotation, and with P (the editor's pan) the viewer's presses do
-// nothing. On the settings page the maps warp the front and the back to the auto mesh, the
-// back is slipped five frames and the Interpolation moves the auto mesh; a morph of five frames
-// processed through it begins with the front and ends with the back (numpy on the frames read
-// back with fsvol).
+// with nothing copied or onto a mesh's shape timing only says why on the message line; back on
+// the page a drag on empty space turns the mesh by the selected rotation, and with P (the
+// editor's pan) the viewer's presses do nothing. On the settings page the maps warp the front and
+// the back to the auto mesh, the back is slipped five frames and the Interpolation moves the auto
+// mesh; a morph of five frames processed through it begins with the front and ends with the back
+// (numpy on the frames read back with fsvol).
 namespace {
 
 // The viewer of the page (10, 380, 1260 by 580) as crop geometry from the screen's top.
@@ -813,6 +814,7 @@ TEST_F(MorfControlsOnScreen, TheChannelEditorKeysWhatItSelectsAndTheViewerTurnsT
     PressLogged(70, 320, "MORF : keyed 8 channels at frame 1");
     Settle();
     EXPECT_TRUE(Differ(unkeyed, Capture(), Editor)) << "the keys are not drawn";
+    ExpectPage("app", "morf_channels.png");
 
     // Back on the page, in move mode a drag on empty space turns the mesh by its rotation (a
     // degree a pixel of the drag), keyed at frame 1.
@@ -893,6 +895,11 @@ TEST_F(MorfControlsOnScreen, AMorphThroughTheAutoMeshBeginsWithTheFrontAndEndsWi
     ASSERT_TRUE(WaitForCount("MORF : maps front 0 to 4, back 2 to 4", 10)) << Log();
     PressLogged(1110, 355, "MORF : meshes shown 0 0 0 0 1");
     Settle();
+    // The picture drawn again alone clears the viewer's area down into the rows: they are drawn
+    // again over it.
+    EXPECT_TRUE(Drawn(10, 335, 150, 40)) << "the map rows went with the picture's redraw";
+    EXPECT_TRUE(Drawn(10, 315, 150, 15)) << "the top of the slip rows went with it";
+    ExpectPage("app", "morf_settings.png");
 
     // The Interpolation moves the auto mesh, and with it the picture.
     const Shot atZero = Capture();
