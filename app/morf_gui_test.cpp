@@ -40,6 +40,9 @@
 #include <utility>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -587,86 +590,102 @@ protected:
         ASSERT_EQ(sources.size(), 3u);
         EXPECT_TRUE(z.running()) << z.err();
 
-        // The renderer in this process, on its own window of the program's server.
-        setenv("DISPLAY", screen.display().c_str(), 1);
-        XGraphicsOpenDisplay();
-        ClrSetDepth(depth == 12 ? CLR_12_BITS : CLR_8_BITS, 0);
-        GraphicsInit();
-        GraphicsScreen();
-        SubPixelInit();
-        FrameWidth = 720;
-        FrameHeight = 576;
-        MorfInitState(4096, 4096, 1, 1, 1);
-        MorfRecord* r = MorfSetup = MorfCurrent = MorfAllocate();
-        r->ClipSelect = 0;
-        r->FrontLayerMode = MorfLayerFlat;
-        if (setup) {
-            ASSERT_EQ(MorfLoadFiles(r, SetupPath().c_str(), 0), 1);
-            // The turn is about the frame centre in square pixels: the pixels' shape as the
-            // program has it from its partition (the 1.333 screen fsvol writes by default).
-            GraphicsScreenAspectRatio = 1.333f;
-            GraphicsPixelAspectRatio = GraphicsScreenAspectRatio / (720.0f / 576.0f);
-        }
-        std::vector<uint8_t> previous;
-        const size_t bytes = size_t(720) * 576 * 3 * (depth == 12 ? 2 : 1);
-        std::vector<uint8_t> mine(bytes);
-        for (int i = 0; i < 3; ++i) {
-            SCOPED_TRACE(testing::Message() << "frame " << i + 1);
-            const fs::path raw = home / ("made" + std::to_string(i) + ".raw");
-            const std::string out =
-                Shell(fsvol + "read " + volume + " 0 " + std::to_string(frames[size_t(i)]) + " " +
-                          raw.string() + " 2>&1",
-                      &status);
-            ASSERT_EQ(status, 0) << out;
-            const std::string made = testsupport::ReadFile(raw);
-            ASSERT_GE(made.size(), bytes) << "a frame of the partition's depth";
-            const std::string source = testsupport::ReadFile(
-                home / ("held" + std::to_string(sources[size_t(i)]) + ".raw"));
-            ASSERT_GE(source.size(), bytes);
-            if (setup) {
-                ASSERT_EQ(MorfRenderOutput(r, float(i + 1), source.data(), nullptr, nullptr,
-                                           mine.data(), nullptr, 720, 576, depth, 720, 576),
-                          1);
-            } else {
-                ASSERT_EQ(MorfRenderFrame(r, MorfDissolveFraction(25), source.data(), nullptr,
-                                          nullptr, mine.data(), 720, 576, depth, 720, 576),
-                          1);
-            }
-            size_t differ = 0;
-            for (size_t k = 0; k < bytes; ++k)
-                differ += uint8_t(made[k]) != mine[k];
-            EXPECT_EQ(differ, 0u) << "bytes of the frame made unlike the renderer's";
-            if (setup) {
-                // The warp is there: the frame is not the source dissolved as a flat front, and
-                // the keys move it from frame to frame.
-                EXPECT_NE(std::memcmp(made.data(), source.data(), bytes), 0);
-                if (!previous.empty()) {
-                    EXPECT_NE(std::memcmp(previous.data(), made.data(), bytes), 0);
+        // The renderer in a process of its own, on its own window of the program's server: its
+        // connection ends with it, never left to a server that the next test has stopped.
+        std::fflush(stdout);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            [&] {
+                setenv("DISPLAY", screen.display().c_str(), 1);
+                XGraphicsOpenDisplay();
+                ClrSetDepth(depth == 12 ? CLR_12_BITS : CLR_8_BITS, 0);
+                GraphicsInit();
+                GraphicsScreen();
+                SubPixelInit();
+                FrameWidth = 720;
+                FrameHeight = 576;
+                MorfInitState(4096, 4096, 1, 1, 1);
+                MorfRecord* r = MorfSetup = MorfCurrent = MorfAllocate();
+                r->ClipSelect = 0;
+                r->FrontLayerMode = MorfLayerFlat;
+                if (setup) {
+                    ASSERT_EQ(MorfLoadFiles(r, SetupPath().c_str(), 0), 1);
+                    // The turn is about the frame centre in square pixels: the pixels' shape as the
+                    // program has it from its partition (the 1.333 screen fsvol writes by default).
+                    GraphicsScreenAspectRatio = 1.333f;
+                    GraphicsPixelAspectRatio = GraphicsScreenAspectRatio / (720.0f / 576.0f);
                 }
-                previous.assign(made.begin(), made.begin() + std::ptrdiff_t(bytes));
-                EXPECT_NE(MorfAccumulationUsed, 0) << "four samples accumulated";
-                EXPECT_FLOAT_EQ(ChGetCurrentValue(r->Dissolve), 10.0f + 15.0f * float(i));
-            }
-            if (depth != 12 || setup) continue;
-            char name[32];
-            std::snprintf(name, sizeof name, "shot_%04d.sgi", i + 1);
-            const std::vector<uint8_t> picture = Pixels(home / "images" / name);
-            ASSERT_EQ(picture.size(), size_t(720 * 576 * 3));
-            int worst = 0;
-            for (int y = 0; y < 576; ++y)
-                for (int x = 0; x < 720 * 3; ++x) {
-                    // The framestore's rows run from the bottom up, ImageMagick's from the top
-                    // down.
-                    const size_t at = size_t(575 - y) * 720 * 3 + size_t(x);
-                    uint16_t word;
-                    std::memcpy(&word, made.data() + 2 * (size_t(y) * 720 * 3 + size_t(x)), 2);
-                    const double want = 0.75 * picture[at] * 257.0 / 16.0;
-                    worst = std::max(worst, int(std::lround(std::fabs(word / 16.0 - want))));
+                std::vector<uint8_t> previous;
+                const size_t bytes = size_t(720) * 576 * 3 * (depth == 12 ? 2 : 1);
+                std::vector<uint8_t> mine(bytes);
+                for (int i = 0; i < 3; ++i) {
+                    SCOPED_TRACE(testing::Message() << "frame " << i + 1);
+                    const fs::path raw = home / ("made" + std::to_string(i) + ".raw");
+                    const std::string out =
+                        Shell(fsvol + "read " + volume + " 0 " + std::to_string(frames[size_t(i)]) +
+                                  " " + raw.string() + " 2>&1",
+                              &status);
+                    ASSERT_EQ(status, 0) << out;
+                    const std::string made = testsupport::ReadFile(raw);
+                    ASSERT_GE(made.size(), bytes) << "a frame of the partition's depth";
+                    const std::string source = testsupport::ReadFile(
+                        home / ("held" + std::to_string(sources[size_t(i)]) + ".raw"));
+                    ASSERT_GE(source.size(), bytes);
+                    if (setup) {
+                        ASSERT_EQ(MorfRenderOutput(r, float(i + 1), source.data(), nullptr, nullptr,
+                                                   mine.data(), nullptr, 720, 576, depth, 720, 576),
+                                  1);
+                    } else {
+                        ASSERT_EQ(MorfRenderFrame(r, MorfDissolveFraction(25), source.data(),
+                                                  nullptr, nullptr, mine.data(), 720, 576, depth,
+                                                  720, 576),
+                                  1);
+                    }
+                    size_t differ = 0;
+                    for (size_t k = 0; k < bytes; ++k)
+                        differ += uint8_t(made[k]) != mine[k];
+                    EXPECT_EQ(differ, 0u) << "bytes of the frame made unlike the renderer's";
+                    if (setup) {
+                        // The warp is there: the frame is not the source dissolved as a flat front,
+                        // and the keys move it from frame to frame.
+                        EXPECT_NE(std::memcmp(made.data(), source.data(), bytes), 0);
+                        if (!previous.empty()) {
+                            EXPECT_NE(std::memcmp(previous.data(), made.data(), bytes), 0);
+                        }
+                        previous.assign(made.begin(), made.begin() + std::ptrdiff_t(bytes));
+                        EXPECT_NE(MorfAccumulationUsed, 0) << "four samples accumulated";
+                        EXPECT_FLOAT_EQ(ChGetCurrentValue(r->Dissolve), 10.0f + 15.0f * float(i));
+                    }
+                    if (depth != 12 || setup) continue;
+                    char name[32];
+                    std::snprintf(name, sizeof name, "shot_%04d.sgi", i + 1);
+                    const std::vector<uint8_t> picture = Pixels(home / "images" / name);
+                    ASSERT_EQ(picture.size(), size_t(720 * 576 * 3));
+                    int worst = 0;
+                    for (int y = 0; y < 576; ++y)
+                        for (int x = 0; x < 720 * 3; ++x) {
+                            // The framestore's rows run from the bottom up, ImageMagick's from the
+                            // top down.
+                            const size_t at = size_t(575 - y) * 720 * 3 + size_t(x);
+                            uint16_t word;
+                            std::memcpy(&word, made.data() + 2 * (size_t(y) * 720 * 3 + size_t(x)),
+                                        2);
+                            const double want = 0.75 * picture[at] * 257.0 / 16.0;
+                            worst =
+                                std::max(worst, int(std::lround(std::fabs(word / 16.0 - want))));
+                        }
+                    EXPECT_LE(worst, 1) << "in 12-bit levels";
                 }
-            EXPECT_LE(worst, 1) << "in 12-bit levels";
+                MorfDispose(&r);
+                MorfSetup = MorfCurrent = nullptr;
+            }();
+            std::fflush(stdout);
+            _exit(testing::Test::HasFailure() ? 1 : 0);
         }
-        MorfDispose(&r);
-        MorfSetup = MorfCurrent = nullptr;
+        int code = 0;
+        ASSERT_EQ(waitpid(child, &code, 0), child);
+        EXPECT_TRUE(WIFEXITED(code) && WEXITSTATUS(code) == 0) << "the renderer's frames (above)";
     }
 };
 
