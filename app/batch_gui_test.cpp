@@ -56,6 +56,13 @@ protected:
         PressLogged(110, 292, "[Negative]");
         Settle();
     }
+    // From Negative the kind row steps on to the Coloured Frame.
+    void ChooseColouredFrame() {
+        for (const char* kind :
+             {"[Monochrome]", "[Logic Ops]", "[Keyer]", "[Flip]", "[Filter]", "[Coloured Frame]"})
+            PressLogged(110, 292, kind);
+        Settle();
+    }
     void LoadTheClip() {
         ASSERT_TRUE(Drawn(850, 270, 200, 44)) << "the Load clip button";
         PressLogged(950, 292, "[Load clip]");
@@ -494,10 +501,7 @@ TEST_F(BatchOnScreen, NegatedBarsReadBackWithFsvolAreWhatNumpyMakes) {
     Add("output1");
     ChooseNegative();
     Add("neg1");
-    for (const char* kind :
-         {"[Monochrome]", "[Logic Ops]", "[Keyer]", "[Flip]", "[Filter]", "[Coloured Frame]"})
-        PressLogged(110, 292, kind);
-    Settle();
+    ChooseColouredFrame();
     Add("col1");
     OpenParameters();
     ASSERT_TRUE(Drawn(220, 570, 200, 44)) << "the Coloured Frame's generator row";
@@ -578,10 +582,7 @@ TEST_F(BatchOnScreen, AColouredFramesColourPickedRedIsPreviewedByADoubleClick) {
     ASSERT_TRUE(WaitForCount("BATCH : kind Negative chosen, nothing selected", 10)) << Log();
     Settle();
     EXPECT_EQ(title("BatchCurNode").find("Output"), std::string::npos) << "the Output is shown";
-    for (const char* kind :
-         {"[Monochrome]", "[Logic Ops]", "[Keyer]", "[Flip]", "[Filter]", "[Coloured Frame]"})
-        PressLogged(110, 292, kind);
-    Settle();
+    ChooseColouredFrame();
     Add("col1");
 
     // The colour: red from the picker, taken by the node when the picker closes.

@@ -40,6 +40,9 @@
 #include <utility>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -265,6 +268,7 @@ TEST_F(MorfOnScreen, ARubberBandDrawsAPatchAndACornerFollowsThePen) {
     EXPECT_NEAR(vx, cx + 20, 1.5f) << log;
     EXPECT_NEAR(vy, cy + 10, 1.5f) << log;
     Settle();
+    EXPECT_TRUE(Drawn(10, 335, 100, 40)) << "the Select row went with the picture's redraw";
     ExpectPage("app", "morf_mesh_edit.png");
 
     // The mesh rows: Split, then a press released on the patch's lower side cuts it there. The
@@ -586,86 +590,102 @@ protected:
         ASSERT_EQ(sources.size(), 3u);
         EXPECT_TRUE(z.running()) << z.err();
 
-        // The renderer in this process, on its own window of the program's server.
-        setenv("DISPLAY", screen.display().c_str(), 1);
-        XGraphicsOpenDisplay();
-        ClrSetDepth(depth == 12 ? CLR_12_BITS : CLR_8_BITS, 0);
-        GraphicsInit();
-        GraphicsScreen();
-        SubPixelInit();
-        FrameWidth = 720;
-        FrameHeight = 576;
-        MorfInitState(4096, 4096, 1, 1, 1);
-        MorfRecord* r = MorfSetup = MorfCurrent = MorfAllocate();
-        r->ClipSelect = 0;
-        r->FrontLayerMode = MorfLayerFlat;
-        if (setup) {
-            ASSERT_EQ(MorfLoadFiles(r, SetupPath().c_str(), 0), 1);
-            // The turn is about the frame centre in square pixels: the pixels' shape as the
-            // program has it from its partition (the 1.333 screen fsvol writes by default).
-            GraphicsScreenAspectRatio = 1.333f;
-            GraphicsPixelAspectRatio = GraphicsScreenAspectRatio / (720.0f / 576.0f);
-        }
-        std::vector<uint8_t> previous;
-        const size_t bytes = size_t(720) * 576 * 3 * (depth == 12 ? 2 : 1);
-        std::vector<uint8_t> mine(bytes);
-        for (int i = 0; i < 3; ++i) {
-            SCOPED_TRACE(testing::Message() << "frame " << i + 1);
-            const fs::path raw = home / ("made" + std::to_string(i) + ".raw");
-            const std::string out =
-                Shell(fsvol + "read " + volume + " 0 " + std::to_string(frames[size_t(i)]) + " " +
-                          raw.string() + " 2>&1",
-                      &status);
-            ASSERT_EQ(status, 0) << out;
-            const std::string made = testsupport::ReadFile(raw);
-            ASSERT_GE(made.size(), bytes) << "a frame of the partition's depth";
-            const std::string source = testsupport::ReadFile(
-                home / ("held" + std::to_string(sources[size_t(i)]) + ".raw"));
-            ASSERT_GE(source.size(), bytes);
-            if (setup) {
-                ASSERT_EQ(MorfRenderOutput(r, float(i + 1), source.data(), nullptr, nullptr,
-                                           mine.data(), nullptr, 720, 576, depth, 720, 576),
-                          1);
-            } else {
-                ASSERT_EQ(MorfRenderFrame(r, MorfDissolveFraction(25), source.data(), nullptr,
-                                          nullptr, mine.data(), 720, 576, depth, 720, 576),
-                          1);
-            }
-            size_t differ = 0;
-            for (size_t k = 0; k < bytes; ++k)
-                differ += uint8_t(made[k]) != mine[k];
-            EXPECT_EQ(differ, 0u) << "bytes of the frame made unlike the renderer's";
-            if (setup) {
-                // The warp is there: the frame is not the source dissolved as a flat front, and
-                // the keys move it from frame to frame.
-                EXPECT_NE(std::memcmp(made.data(), source.data(), bytes), 0);
-                if (!previous.empty()) {
-                    EXPECT_NE(std::memcmp(previous.data(), made.data(), bytes), 0);
+        // The renderer in a process of its own, on its own window of the program's server: its
+        // connection ends with it, never left to a server that the next test has stopped.
+        std::fflush(stdout);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            [&] {
+                setenv("DISPLAY", screen.display().c_str(), 1);
+                XGraphicsOpenDisplay();
+                ClrSetDepth(depth == 12 ? CLR_12_BITS : CLR_8_BITS, 0);
+                GraphicsInit();
+                GraphicsScreen();
+                SubPixelInit();
+                FrameWidth = 720;
+                FrameHeight = 576;
+                MorfInitState(4096, 4096, 1, 1, 1);
+                MorfRecord* r = MorfSetup = MorfCurrent = MorfAllocate();
+                r->ClipSelect = 0;
+                r->FrontLayerMode = MorfLayerFlat;
+                if (setup) {
+                    ASSERT_EQ(MorfLoadFiles(r, SetupPath().c_str(), 0), 1);
+                    // The turn is about the frame centre in square pixels: the pixels' shape as the
+                    // program has it from its partition (the 1.333 screen fsvol writes by default).
+                    GraphicsScreenAspectRatio = 1.333f;
+                    GraphicsPixelAspectRatio = GraphicsScreenAspectRatio / (720.0f / 576.0f);
                 }
-                previous.assign(made.begin(), made.begin() + std::ptrdiff_t(bytes));
-                EXPECT_NE(MorfAccumulationUsed, 0) << "four samples accumulated";
-                EXPECT_FLOAT_EQ(ChGetCurrentValue(r->Dissolve), 10.0f + 15.0f * float(i));
-            }
-            if (depth != 12 || setup) continue;
-            char name[32];
-            std::snprintf(name, sizeof name, "shot_%04d.sgi", i + 1);
-            const std::vector<uint8_t> picture = Pixels(home / "images" / name);
-            ASSERT_EQ(picture.size(), size_t(720 * 576 * 3));
-            int worst = 0;
-            for (int y = 0; y < 576; ++y)
-                for (int x = 0; x < 720 * 3; ++x) {
-                    // The framestore's rows run from the bottom up, ImageMagick's from the top
-                    // down.
-                    const size_t at = size_t(575 - y) * 720 * 3 + size_t(x);
-                    uint16_t word;
-                    std::memcpy(&word, made.data() + 2 * (size_t(y) * 720 * 3 + size_t(x)), 2);
-                    const double want = 0.75 * picture[at] * 257.0 / 16.0;
-                    worst = std::max(worst, int(std::lround(std::fabs(word / 16.0 - want))));
+                std::vector<uint8_t> previous;
+                const size_t bytes = size_t(720) * 576 * 3 * (depth == 12 ? 2 : 1);
+                std::vector<uint8_t> mine(bytes);
+                for (int i = 0; i < 3; ++i) {
+                    SCOPED_TRACE(testing::Message() << "frame " << i + 1);
+                    const fs::path raw = home / ("made" + std::to_string(i) + ".raw");
+                    const std::string out =
+                        Shell(fsvol + "read " + volume + " 0 " + std::to_string(frames[size_t(i)]) +
+                                  " " + raw.string() + " 2>&1",
+                              &status);
+                    ASSERT_EQ(status, 0) << out;
+                    const std::string made = testsupport::ReadFile(raw);
+                    ASSERT_GE(made.size(), bytes) << "a frame of the partition's depth";
+                    const std::string source = testsupport::ReadFile(
+                        home / ("held" + std::to_string(sources[size_t(i)]) + ".raw"));
+                    ASSERT_GE(source.size(), bytes);
+                    if (setup) {
+                        ASSERT_EQ(MorfRenderOutput(r, float(i + 1), source.data(), nullptr, nullptr,
+                                                   mine.data(), nullptr, 720, 576, depth, 720, 576),
+                                  1);
+                    } else {
+                        ASSERT_EQ(MorfRenderFrame(r, MorfDissolveFraction(25), source.data(),
+                                                  nullptr, nullptr, mine.data(), 720, 576, depth,
+                                                  720, 576),
+                                  1);
+                    }
+                    size_t differ = 0;
+                    for (size_t k = 0; k < bytes; ++k)
+                        differ += uint8_t(made[k]) != mine[k];
+                    EXPECT_EQ(differ, 0u) << "bytes of the frame made unlike the renderer's";
+                    if (setup) {
+                        // The warp is there: the frame is not the source dissolved as a flat front,
+                        // and the keys move it from frame to frame.
+                        EXPECT_NE(std::memcmp(made.data(), source.data(), bytes), 0);
+                        if (!previous.empty()) {
+                            EXPECT_NE(std::memcmp(previous.data(), made.data(), bytes), 0);
+                        }
+                        previous.assign(made.begin(), made.begin() + std::ptrdiff_t(bytes));
+                        EXPECT_NE(MorfAccumulationUsed, 0) << "four samples accumulated";
+                        EXPECT_FLOAT_EQ(ChGetCurrentValue(r->Dissolve), 10.0f + 15.0f * float(i));
+                    }
+                    if (depth != 12 || setup) continue;
+                    char name[32];
+                    std::snprintf(name, sizeof name, "shot_%04d.sgi", i + 1);
+                    const std::vector<uint8_t> picture = Pixels(home / "images" / name);
+                    ASSERT_EQ(picture.size(), size_t(720 * 576 * 3));
+                    int worst = 0;
+                    for (int y = 0; y < 576; ++y)
+                        for (int x = 0; x < 720 * 3; ++x) {
+                            // The framestore's rows run from the bottom up, ImageMagick's from the
+                            // top down.
+                            const size_t at = size_t(575 - y) * 720 * 3 + size_t(x);
+                            uint16_t word;
+                            std::memcpy(&word, made.data() + 2 * (size_t(y) * 720 * 3 + size_t(x)),
+                                        2);
+                            const double want = 0.75 * picture[at] * 257.0 / 16.0;
+                            worst =
+                                std::max(worst, int(std::lround(std::fabs(word / 16.0 - want))));
+                        }
+                    EXPECT_LE(worst, 1) << "in 12-bit levels";
                 }
-            EXPECT_LE(worst, 1) << "in 12-bit levels";
+                MorfDispose(&r);
+                MorfSetup = MorfCurrent = nullptr;
+            }();
+            std::fflush(stdout);
+            _exit(testing::Test::HasFailure() ? 1 : 0);
         }
-        MorfDispose(&r);
-        MorfSetup = MorfCurrent = nullptr;
+        int code = 0;
+        ASSERT_EQ(waitpid(child, &code, 0), child);
+        EXPECT_TRUE(WIFEXITED(code) && WEXITSTATUS(code) == 0) << "the renderer's frames (above)";
     }
 };
 
@@ -689,12 +709,12 @@ TEST_F(MorfProcessOnScreen, ALoadedSetupWithMeshesProcessesToTheRenderersFramesA
 
 // The channel editor and settings pages of the Warp and morph page. On the channel page a press
 // on a mesh's name selects its channels, Set key keys them (the editor draws the keys), Paste
-// with nothing copied or onto a mesh's shape timing only says why on the message line; back on the page a drag on empty space turns
-// the mesh by the selected rotation, and with P (the editor's pan) the viewer's presses do
-// nothing. On the settings page the maps warp the front and the back to the auto mesh, the
-// back is slipped five frames and the Interpolation moves the auto mesh; a morph of five frames
-// processed through it begins with the front and ends with the back (numpy on the frames read
-// back with fsvol).
+// with nothing copied or onto a mesh's shape timing only says why on the message line; back on
+// the page a drag on empty space turns the mesh by the selected rotation, and with P (the
+// editor's pan) the viewer's presses do nothing. On the settings page the maps warp the front and
+// the back to the auto mesh, the back is slipped five frames and the Interpolation moves the auto
+// mesh; a morph of five frames processed through it begins with the front and ends with the back
+// (numpy on the frames read back with fsvol).
 namespace {
 
 // The viewer of the page (10, 380, 1260 by 580) as crop geometry from the screen's top.
@@ -813,6 +833,7 @@ TEST_F(MorfControlsOnScreen, TheChannelEditorKeysWhatItSelectsAndTheViewerTurnsT
     PressLogged(70, 320, "MORF : keyed 8 channels at frame 1");
     Settle();
     EXPECT_TRUE(Differ(unkeyed, Capture(), Editor)) << "the keys are not drawn";
+    ExpectPage("app", "morf_channels.png");
 
     // Back on the page, in move mode a drag on empty space turns the mesh by its rotation (a
     // degree a pixel of the drag), keyed at frame 1.
@@ -893,6 +914,11 @@ TEST_F(MorfControlsOnScreen, AMorphThroughTheAutoMeshBeginsWithTheFrontAndEndsWi
     ASSERT_TRUE(WaitForCount("MORF : maps front 0 to 4, back 2 to 4", 10)) << Log();
     PressLogged(1110, 355, "MORF : meshes shown 0 0 0 0 1");
     Settle();
+    // The picture drawn again alone clears the viewer's area down into the rows: they are drawn
+    // again over it.
+    EXPECT_TRUE(Drawn(10, 335, 150, 40)) << "the map rows went with the picture's redraw";
+    EXPECT_TRUE(Drawn(10, 315, 150, 15)) << "the top of the slip rows went with it";
+    ExpectPage("app", "morf_settings.png");
 
     // The Interpolation moves the auto mesh, and with it the picture.
     const Shot atZero = Capture();

@@ -42,6 +42,7 @@
 #include <cmath>
 #include <cstring>
 #include <sys/stat.h>
+#include <vector>
 
 ViewingRecord* MorfViewer = nullptr;
 int MorfEntered = 0;
@@ -69,8 +70,41 @@ bool Shown() {
     return GraphicsInitFlag && MorfViewer && MorfEntered;
 }
 
+// The page shown holds the picture (the channel editor's page does not).
+bool PictureShown() {
+    return Shown() && MenuFindItemNamed("MorfDisplay");
+}
+
 void Redraw() {
-    if (Shown()) ViewingDraw(1);
+    if (PictureShown()) ViewingDraw(1);
+}
+
+// The viewer clears its whole area, which reaches down into the page's rows below the picture
+// (the rows at 335 and the top of those at 290): they are drawn again over it, so that a redraw
+// of the picture alone never leaves them blank.
+void RowsOverViewer() {
+    if (!GraphicsInitFlag || MenuCurrent < 0) return;
+    struct Over {
+        Rect area;
+        std::vector<MenuItemRecord*> items;
+    } over{ViewingGetViewport(), {}};
+    MenuWalk(
+        MenuCurrent, false,
+        [](MenuItemRecord* item, void* context) {
+            auto* o = static_cast<Over*>(context);
+            if (!item->function || item->width <= 0 || item->height <= 0 ||
+                std::strcmp(item->function->name, "MorfDisplay") == 0)
+                return;
+            if (item->x <= o->area.x2 && item->x + item->width > o->area.x1 &&
+                item->y <= o->area.y2 && item->y + item->height > o->area.y1)
+                o->items.push_back(item);
+        },
+        &over);
+    if (over.items.empty()) return;
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    for (MenuItemRecord* item : over.items)
+        MenuUpdateItem(item, 0);
+    glPopAttrib();
 }
 
 int PageDepth() {
@@ -191,7 +225,7 @@ void DrawOverlay() {
     glDisable(GL_SCISSOR_TEST);
 }
 
-void ViewerDisplay() {
+void ViewerPicture() {
     MorfRecord* r = MorfCurrent;
     if (!r || !GraphicsInitFlag) return;
     MorfClampRecord(r);
@@ -258,6 +292,11 @@ void ViewerDisplay() {
     ViewingImageToWindowFloat(float(FrameWidth), float(FrameHeight), &x1, &y1);
     Log("MORF : interactive pass drawn, view %d, image at %d %d %d %d\n", r->DisplayMode, int(x0),
         int(y0), int(x1), int(y1));
+}
+
+void ViewerDisplay() {
+    ViewerPicture();
+    RowsOverViewer();
 }
 
 void UseViewer() {
