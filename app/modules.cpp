@@ -445,8 +445,8 @@ void ModulesRegister() {
     FramesNoFreeFrameReels = ReelCenterDestination;
 
     // Archives: the pen, the frame-id map and the proxy setting of the frame module, and the
-    // screen for the list display's slate pictures. The page's message lines, audio transfer
-    // and the slate font wait for their modules.
+    // screen for the list display's slate pictures. The page's message lines, the slate font and
+    // the audio files' references are filled with their modules below.
     archiveHooks.userInterrupt = PointerGetUserInterrupt;
     archiveHooks.getFrameId = getFrameId;
     archiveHooks.getFrameNb = getFrameNb;

@@ -196,7 +196,10 @@ protected:
         // Pressed at once: the capture asks the deck's status itself rather than trusting the
         // local state the page assumes until its location task, started anew by the pick, has
         // read one.
-        PressItem("VtrInputEdit", "[Capture]");
+        if (holdPresses)
+            HoldPress("VtrInputEdit", "[Capture]");
+        else
+            PressItem("VtrInputEdit", "[Capture]");
         const std::optional<soak::DrawnClip> clip = WaitForClip(kFrames);
         ASSERT_TRUE(clip.has_value()) << "no clip of " << kFrames << " frames on the reel\n"
                                       << Log() << program->out();
@@ -422,6 +425,29 @@ protected:
         })) << function
             << " shows " << TitleOf(function);
     }
+    void PrintTheClipBack();
+    // Presses the item bound to function (checked drawn first) and holds the button down, as a
+    // slow hand does, until the press is logged and the program has read the pen many times
+    // since; then lets it go. A press missed by a busy program is tried again once it is idle.
+    void HoldPress(const std::string& function, const std::string& logged) {
+        const soak::DrawnList list = Listed();
+        const soak::DrawnItem* item = list.Find(function);
+        ASSERT_TRUE(item) << function << " is not on the page";
+        ASSERT_TRUE(Drawn(item->x, item->y, item->width, item->height)) << function;
+        const std::string at = " mousemove " + std::to_string(item->x + item->width / 2) + " " +
+                               std::to_string(screenHeight - 1 - (item->y + item->height / 2));
+        const size_t before = Count(logged);
+        for (int attempt = 0; attempt < 4 && Count(logged) <= before; ++attempt) {
+            if (attempt > 0) WaitForIdle(home.path(), 30);
+            Xdotool(at + " mousedown 1");
+            if (!WaitForCount(logged, 5, before + 1)) Xdotool(" mouseup 1");
+        }
+        ASSERT_GT(Count(logged), before) << logged << " not logged:\n" << Log();
+        const long reads = session.PointerReads();
+        WaitUntil([&] { return reads < 0 || session.PointerReads() >= reads + 10 * kSeenReads; });
+        Xdotool(" mouseup 1");
+    }
+    bool holdPresses = false; // Capture and Print pressed with HoldPress
     platform::FrameClock clock;
     bool stepped = true; // the clock moved by the program's waits, else real time
     std::optional<simtest::Deck> deck;
@@ -638,12 +664,9 @@ TEST_F(VtrOnScreen, ACaptureOntoTwelveBitFramesHoldsEachFrameOnceInOrder) {
 // The captured clip printed back onto the tape: the tape then shows the clip from the play-in
 // point while the frames around it are untouched. The partition has no proxies, so the print
 // draws whole frames, whose codes the tape then holds.
-TEST_F(VtrOnScreen, APrintPutsTheCapturedClipBackOnTheTape) {
-    proxies = false;
-    CaptureTheTapesTenthSecond();
-    if (HasFatalFailure()) return;
-
-    // The clip printed from the deck's 00:00:20:00: the play range takes the clip's length.
+// The clip captured printed from the deck's 00:00:20:00 and the tape looked at there.
+void VtrOnScreen::PrintTheClipBack() {
+    // The play range takes the clip's length.
     PressItem("VtrOutputSelect", "[Print from]");
     PressReel(0);
     Settle();
@@ -651,7 +674,10 @@ TEST_F(VtrOnScreen, APrintPutsTheCapturedClipBackOnTheTape) {
     PressItem("VtrPlayInEntry", "[Mark]");
     EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrPlayOutSeconds") == "21"; }))
         << "play-out seconds " << TitleOf("VtrPlayOutSeconds");
-    PressItem("VtrOutputEdit", "[Print]");
+    if (holdPresses)
+        HoldPress("VtrOutputEdit", "[Print]");
+    else
+        PressItem("VtrOutputEdit", "[Print]");
     EXPECT_TRUE(WaitUntil([&] { return Listed().message == "VTR : Print finished"; }, 30))
         << Listed().message << "\n"
         << Log();
@@ -662,6 +688,24 @@ TEST_F(VtrOnScreen, APrintPutsTheCapturedClipBackOnTheTape) {
     // on, each once and in order, the two frames on either side as they were.
     for (int at = 498; at < 527; ++at)
         CueDeck(at, at >= 500 && at < 525 ? at - 250 : at);
+}
+
+TEST_F(VtrOnScreen, APrintPutsTheCapturedClipBackOnTheTape) {
+    proxies = false;
+    CaptureTheTapesTenthSecond();
+    if (HasFatalFailure()) return;
+    PrintTheClipBack();
+}
+
+// Capture and Print held down a while, as a slow click is: each waits for the press to be let
+// go rather than taking it for the pen that stops it, and does its whole work.
+TEST_F(VtrOnScreen, ACaptureAndAPrintPressedSlowlyRunWhenLetGo) {
+    proxies = false;
+    holdPresses = true;
+    CaptureTheTapesTenthSecond();
+    if (HasFatalFailure()) return;
+    PrintTheClipBack();
+    EXPECT_EQ(Log().find("aborted"), std::string::npos) << Log();
 }
 
 // On board 1 the page captures through the login-service recorder driven as a VTR: the tape

@@ -171,10 +171,12 @@ void StatusLoad() {
 }
 
 void StatusSave() {
-    if (!StatusDirectory[0] && StatusClipDirectory) {
-        // Never loaded in this run (-i or -v): the current partition's clip directory.
+    if (StatusClipDirectory) {
+        // The current partition's clip directory, asked afresh: the state goes beside the
+        // partition open now, also when it was never loaded in this run (-i or -v) or another
+        // partition's was. Without one, the directory last loaded from is kept.
         const char* dir = StatusClipDirectory();
-        std::snprintf(StatusDirectory, sizeof StatusDirectory, "%s", dir ? dir : "");
+        if (dir && dir[0]) std::snprintf(StatusDirectory, sizeof StatusDirectory, "%s", dir);
     }
     // The state belongs to the partition: without its clip directory it is not saved at all,
     // and never beside the file system's root.

@@ -147,6 +147,24 @@ TEST_F(StatusTest, SavingWithoutALoadUsesThePartitionsDirectory) {
     EXPECT_EQ(Raised(StatusSave), ENOENT);
 }
 
+// The state goes beside the partition open when it is saved, not the one it was loaded from;
+// without a partition's directory, beside the one loaded.
+TEST_F(StatusTest, SavingGoesBesideThePartitionOpenNow) {
+    const auto first = home / "first", second = home / "second";
+    std::filesystem::create_directories(first);
+    std::filesystem::create_directories(second);
+    Directory = first.string();
+    StatusLoad();
+    Directory = second.string();
+    StatusSave();
+    EXPECT_FALSE(std::filesystem::exists(first / ".status"));
+    EXPECT_TRUE(std::filesystem::exists(second / ".status"));
+    Directory.clear();
+    std::filesystem::remove(second / ".status");
+    StatusSave();
+    EXPECT_TRUE(std::filesystem::exists(second / ".status"));
+}
+
 // The state is replaced whole: a link planted in its place is refused (and its target left
 // alone), the old file survives a save that fails.
 TEST_F(StatusTest, SavingNeverFollowsALinkOrEmptiesTheOldFile) {

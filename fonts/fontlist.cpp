@@ -379,7 +379,14 @@ void FontInitStep() {
     FontInit(FontInstallAtStart);
 }
 
-void FontUnInit() {}
+// The fonts the module holds (the one loaded, the recording font) given back: their records go
+// with their last handle, so a later start-up or load reads its fonts afresh.
+void FontUnInit() {
+    GFontFree(loadedFont);
+    loadedFont = nullptr;
+    GFontFree(recordFont);
+    recordFont = nullptr;
+}
 
 void FontLoad(const char* name) {
     CursorChange(0);

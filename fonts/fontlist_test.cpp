@@ -69,6 +69,8 @@ struct Installation {
         std::snprintf(FontDefaultName, sizeof FontDefaultName, "Mini");
         FontLoadType = 0;
     }
+    // The fonts loaded from it given back, as the program's end does.
+    ~Installation() { FontUnInit(); }
 };
 
 TEST(FontList, MappingKeywordInAnyCaseAndUnknownNamesStored) {

@@ -51,6 +51,9 @@ protected:
         store_ = nullptr;
     }
     void SetUp() override {
+        // One framestore serves the suite: each test starts on empty reels, the frames of the
+        // clips the last one made given back.
+        ReelsClear();
         MenuDevice.penRead = [] { return 0; };
         MenuDevice.waitOff = nullptr;
         ModuleDdr = {};
@@ -271,6 +274,8 @@ TEST_F(KeyPage, APenPressMidRunKeepsTheFramesDoneAndClosesTheBracket) {
 TEST_F(KeyPage, AFullFramestoreStopsWithItsErrorAndKeepsThePartialClip) {
     ClipRecord* front = MakeClip(0, 5, 11);
     Roles(front, front, front, 0);
+    // A key with its colour picked, whatever key range a test before left (Reset keeps it).
+    Key(KeyPageRecord);
     KeyPageRecord->cropOn = 1;
     KeyEnter();
     InstallRecorder();

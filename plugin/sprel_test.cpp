@@ -63,6 +63,9 @@ protected:
         store_ = nullptr;
     }
     void SetUp() override {
+        // One framestore serves the suite: each test starts on empty reels, the frames of the
+        // clips the last one made given back, so the store never fills however many run.
+        ReelsClear();
         MenuDevice.penRead = [] { return 0; };
         SprelHangMs = 1000;
         SprelSlot = 0;

@@ -938,6 +938,10 @@ void CaptureOnTheBoard() {
         return RestoreFlushInterval();
     }
     OnBoard0([] {
+        // The press on Capture is let go first, as on the other boards: a capture takes a press
+        // during it for a stop, and a click held a little longer than the page's first look at
+        // the pen would end it before the deck had rolled.
+        if (VtrHooks.waitPenUp) VtrHooks.waitPenUp();
         VtrRecordByMode();
         InputClipSprocExit = 1;
     });

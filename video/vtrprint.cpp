@@ -331,9 +331,12 @@ void VtrPlayByMode() {
 
 void VtrOutputEdit() {
     if (VideoDevice == VIDEO_BOARD_2) return ImpactVtrOutputEdit();
-    if (VideoDevice == VIDEO_BOARD_0)
+    if (VideoDevice == VIDEO_BOARD_0) {
+        // The press on Print let go first, as on the other boards: a press during the print
+        // stops it.
+        if (VtrHooks.waitPenUp) VtrHooks.waitPenUp();
         VtrPlayByMode();
-    else if (VideoDevice == VIDEO_BOARD_1 && VtrProtocol == VTR_PROTOCOL_RECORDER) {
+    } else if (VideoDevice == VIDEO_BOARD_1 && VtrProtocol == VTR_PROTOCOL_RECORDER) {
         VtrWsdPrint();
         // As a print to a deck ends: the message line says so, not "Printing" still.
         MessageDisplay(468,
