@@ -28,12 +28,13 @@ for pair in "rgb24 uyvy422 RgbToUyvy" "uyvy422 rgb24 UyvyToRgb"; do
   set -- $pair
   for procs in "${counts[@]}"; do
     pin_procs "$procs"
+    word=threads; [ "$procs" = 1 ] && word=thread
     for _ in $(seq "$runs"); do
       o=$(gbench_ms "$bin" "BM_$3/size:1/bits:8/procs:$procs/")
       plain=$(chain "$1" "$1" "$procs")
       converted=$(chain "$1" "$2" "$procs")
       echo "$o $(awk -v a="$converted" -v b="$plain" 'BEGIN { printf "%.3f", (a > b ? (a - b) / 200 : 0) }') $(load)"
-    done | pair_rows "$1 to $2 $size, $procs threads" "swscale" "not compared"
+    done | pair_rows "$1 to $2 $size, $procs $word" "swscale" "not compared"
     if [ "$3" = UyvyToRgb ] && /usr/bin/python3 -c 'import cv2' 2>/dev/null; then
       dump=$(mktemp)
       ZINTH_BENCH_DUMP=$dump gbench_ms "$bin" "BM_$3/size:1/bits:8/procs:$procs/" > /dev/null
@@ -42,7 +43,7 @@ for pair in "rgb24 uyvy422 RgbToUyvy" "uyvy422 rgb24 UyvyToRgb"; do
       for _ in $(seq "$runs"); do
         o=$(gbench_ms "$bin" "BM_$3/size:1/bits:8/procs:$procs/")
         echo "$o $("${pin[@]}" /usr/bin/python3 "$here/cvuyvy.py" 2048 1556 "$procs" 5) $(load)"
-      done | pair_rows "$1 to $2 $size, $procs threads" "cv::cvtColor" "$check"
+      done | pair_rows "$1 to $2 $size, $procs $word" "cv::cvtColor" "$check"
     fi
   done
 done
