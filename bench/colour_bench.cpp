@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -196,6 +197,22 @@ struct OpenCvPeer {
         if (from) std::fclose(from);
         if (pid > 0) waitpid(pid, nullptr, 0);
     }
+    // The peer's last output of that size, as bytes.
+    std::vector<uint8_t> Output(int w, int h) {
+        const std::string path = "/tmp/zinth-cvlut-" + std::to_string(getpid());
+        std::fprintf(to, "dump %d %d %s\n", w, h, path.c_str());
+        std::fflush(to);
+        double ok = -1;
+        std::vector<uint8_t> out;
+        if (std::fscanf(from, "%lf", &ok) != 1) return out;
+        if (FILE* f = std::fopen(path.c_str(), "rb")) {
+            out.resize(size_t(w) * size_t(h) * 3);
+            if (std::fread(out.data(), 1, out.size(), f) != out.size()) out.clear();
+            std::fclose(f);
+        }
+        std::remove(path.c_str());
+        return out;
+    }
     double Time(int w, int h, int threads) {
         std::fprintf(to, "%d %d %d\n", w, h, threads);
         std::fflush(to);
@@ -230,6 +247,19 @@ void BM_LookupAlternatingOpenCV(benchmark::State& state) {
     state.counters["ours_us"] = Median(ours);
     state.counters["cv2_us"] = Median(theirs);
     state.counters["ratio"] = Median(ratio);
+    // The check: samples where the two outputs differ, and by how much at most (-1: not read).
+    const std::vector<uint8_t> theirsOut = peer.Output(w, h);
+    double differ = -1, most = 0;
+    if (theirsOut.size() == pass.dst.size()) {
+        differ = 0;
+        for (size_t i = 0; i < theirsOut.size(); ++i)
+            if (theirsOut[i] != pass.dst[i]) {
+                ++differ;
+                most = std::max(most, std::fabs(double(theirsOut[i]) - double(pass.dst[i])));
+            }
+    }
+    state.counters["differ_samples"] = differ;
+    state.counters["differ_most"] = most;
 }
 
 // The calling thread's processor time in microseconds: on one processor of a shared machine,

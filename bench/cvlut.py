@@ -7,7 +7,9 @@ against) to a frame of that size with cv2.LUT on that many threads, once, and pr
 microseconds it took. One curve for every channel is a one-channel table over the frame seen as
 one channel three times as wide: cv2.LUT's fast path, where a three-channel table is its slow
 one. Frames and tables are made once per size,
-so a request times the pass alone; the caller alternates requests with its own passes.
+so a request times the pass alone; the caller alternates requests with its own passes. A line
+"dump width height path" writes the last output of that size to the file, for the caller to
+compare with its own.
 """
 import sys
 import time
@@ -30,6 +32,11 @@ def frame(w, h):
 
 
 for line in sys.stdin:
+    if line.startswith("dump "):  # "dump width height path": the last output, for the check
+        _, w, h, path = line.split()
+        frame(int(w), int(h))[2].tofile(path)
+        print("0", flush=True)
+        continue
     w, h, threads = (int(v) for v in line.split())
     cv2.setNumThreads(threads)
     src, lut, dst = frame(w, h)

@@ -7,6 +7,8 @@
 
 #include <sched.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -268,6 +270,12 @@ void BM_UyvyToRgb(benchmark::State& state) {
     Run(state, f, 3L * f.pixels(), [&](bool) {
         IP_UYVY_to_RGB_Buffer(f.a.data(), CLR_FMT_UYVY, f.b.data(), CLR_FMT_RGB, f.w, f.h);
     });
+    // ZINTH_BENCH_DUMP names a file for the RGB frame made, for a peer script to compare.
+    if (const char* path = std::getenv("ZINTH_BENCH_DUMP"))
+        if (FILE* out = std::fopen(path, "wb")) {
+            std::fwrite(f.b.data(), 1, size_t(3 * f.pixels()), out);
+            std::fclose(out);
+        }
 }
 BENCHMARK(BM_UyvyToRgb)->Apply(Args8);
 

@@ -59,53 +59,63 @@ double Speed(const benchmark::State& state) {
     return double(state.range(0)) / 10.0;
 }
 
-void BM_Resampler(benchmark::State& state) {
-    const double speed = Speed(state);
+// A minute through ours in chunks as the play task takes them; the output pairs made.
+int64_t OursMinute(double speed, std::vector<int16_t>& out) {
     const std::vector<int16_t>& src = Minute();
+    audio::Resampler rs;
+    int64_t c = 0, pairs = 0;
+    const int64_t end = int64_t(src.size()) - 16;
+    while (c < end) {
+        int consumed = 0;
+        const int made = rs.run(src.data() + c, out.data(), speed, &consumed, kChunk);
+        c += 2 * int64_t(consumed);
+        pairs += made / 2;
+        benchmark::DoNotOptimize(out.data());
+    }
+    return pairs;
+}
+
+// The same minute through a libsamplerate converter, its output made 16-bit as the play
+// task's is; the output pairs made.
+int64_t PeerMinute(int converter, double speed, std::vector<float>& out,
+                   std::vector<int16_t>& shorts) {
+    const std::vector<float>& in = MinuteFloat();
+    int error = 0;
+    SRC_STATE* s = src_new(converter, 2, &error);
+    SRC_DATA d{};
+    d.data_in = in.data();
+    d.input_frames = long(in.size() / 2);
+    d.src_ratio = 1.0 / speed;
+    int64_t pairs = 0;
+    while (d.input_frames > 0) {
+        d.data_out = out.data();
+        d.output_frames = kChunk / 2;
+        if (src_process(s, &d) != 0 || (d.input_frames_used == 0 && d.output_frames_gen == 0))
+            break;
+        src_float_to_short_array(out.data(), shorts.data(), int(d.output_frames_gen * 2));
+        benchmark::DoNotOptimize(shorts.data());
+        pairs += d.output_frames_gen;
+        d.data_in += d.input_frames_used * 2;
+        d.input_frames -= d.input_frames_used;
+    }
+    src_delete(s);
+    return pairs;
+}
+
+void BM_Resampler(benchmark::State& state) {
     std::vector<int16_t> out(kChunk);
     int64_t pairs = 0;
-    for (auto _ : state) {
-        audio::Resampler rs;
-        int64_t c = 0;
-        const int64_t end = int64_t(src.size()) - 16;
-        while (c < end) {
-            int consumed = 0;
-            const int made = rs.run(src.data() + c, out.data(), speed, &consumed, kChunk);
-            c += 2 * int64_t(consumed);
-            pairs += made / 2;
-            benchmark::DoNotOptimize(out.data());
-        }
-    }
+    for (auto _ : state)
+        pairs += OursMinute(Speed(state), out);
     state.counters["pairs/s"] = benchmark::Counter(double(pairs), benchmark::Counter::kIsRate);
 }
 
 void Samplerate(benchmark::State& state, int converter) {
-    const double speed = Speed(state);
-    const std::vector<float>& in = MinuteFloat();
     std::vector<float> out(kChunk);
     std::vector<int16_t> shorts(kChunk);
     int64_t pairs = 0;
-    for (auto _ : state) {
-        int error = 0;
-        SRC_STATE* s = src_new(converter, 2, &error);
-        SRC_DATA d{};
-        d.data_in = in.data();
-        d.input_frames = long(in.size() / 2);
-        d.src_ratio = 1.0 / speed;
-        while (d.input_frames > 0) {
-            d.data_out = out.data();
-            d.output_frames = kChunk / 2;
-            if (src_process(s, &d) != 0 || (d.input_frames_used == 0 && d.output_frames_gen == 0))
-                break;
-            // The play task writes 16-bit samples: the peer's output made 16-bit too.
-            src_float_to_short_array(out.data(), shorts.data(), int(d.output_frames_gen * 2));
-            benchmark::DoNotOptimize(shorts.data());
-            pairs += d.output_frames_gen;
-            d.data_in += d.input_frames_used * 2;
-            d.input_frames -= d.input_frames_used;
-        }
-        src_delete(s);
-    }
+    for (auto _ : state)
+        pairs += PeerMinute(converter, Speed(state), out, shorts);
     state.counters["pairs/s"] = benchmark::Counter(double(pairs), benchmark::Counter::kIsRate);
 }
 
@@ -282,44 +292,11 @@ void BM_ToneSnr(benchmark::State& state) {
     state.counters["dB"] = Snr(out, f, speed);
 }
 
-// A minute through ours in chunks as the play task takes them; seconds of wall time.
-double OursMinute(double speed, std::vector<int16_t>& out) {
-    const std::vector<int16_t>& src = Minute();
+// Seconds of wall time a job takes.
+template <class Job>
+double Seconds(Job job) {
     const auto start = std::chrono::steady_clock::now();
-    audio::Resampler rs;
-    int64_t c = 0;
-    const int64_t end = int64_t(src.size()) - 16;
-    while (c < end) {
-        int consumed = 0;
-        const int made = rs.run(src.data() + c, out.data(), speed, &consumed, kChunk);
-        c += 2 * int64_t(consumed);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::DoNotOptimize(made);
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The same minute through SRC_SINC_FASTEST, its output made 16-bit as the play task's is.
-double PeerMinute(double speed, std::vector<float>& out, std::vector<int16_t>& shorts) {
-    const std::vector<float>& in = MinuteFloat();
-    const auto start = std::chrono::steady_clock::now();
-    int error = 0;
-    SRC_STATE* s = src_new(SRC_SINC_FASTEST, 2, &error);
-    SRC_DATA d{};
-    d.data_in = in.data();
-    d.input_frames = long(in.size() / 2);
-    d.src_ratio = 1.0 / speed;
-    while (d.input_frames > 0) {
-        d.data_out = out.data();
-        d.output_frames = kChunk / 2;
-        if (src_process(s, &d) != 0 || (d.input_frames_used == 0 && d.output_frames_gen == 0))
-            break;
-        src_float_to_short_array(out.data(), shorts.data(), int(d.output_frames_gen * 2));
-        benchmark::DoNotOptimize(shorts.data());
-        d.data_in += d.input_frames_used * 2;
-        d.input_frames -= d.input_frames_used;
-    }
-    src_delete(s);
+    job();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -332,18 +309,20 @@ void BM_AgainstSincFastest(benchmark::State& state) {
     const double speed = Speed(state);
     std::vector<int16_t> ours(kChunk), shorts(kChunk);
     std::vector<float> floats(kChunk);
-    OursMinute(speed, ours); // both warm: the tables made, the minute converted
-    PeerMinute(speed, floats, shorts);
+    auto ourMinute = [&] { OursMinute(speed, ours); };
+    auto peerMinute = [&] { PeerMinute(SRC_SINC_FASTEST, speed, floats, shorts); };
+    ourMinute(); // both warm: the tables made, the minute converted
+    peerMinute();
     std::vector<double> o, p, r;
     int turn = 0;
     for (auto _ : state) {
         double a, b;
         if (turn++ & 1) {
-            b = PeerMinute(speed, floats, shorts);
-            a = OursMinute(speed, ours);
+            b = Seconds(peerMinute);
+            a = Seconds(ourMinute);
         } else {
-            a = OursMinute(speed, ours);
-            b = PeerMinute(speed, floats, shorts);
+            a = Seconds(ourMinute);
+            b = Seconds(peerMinute);
         }
         o.push_back(a);
         p.push_back(b);

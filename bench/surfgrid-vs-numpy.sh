@@ -17,7 +17,7 @@ export OPENBLAS_NUM_THREADS=1 OMP_NUM_THREADS=1 MKL_NUM_THREADS=1
 pin_procs 1
 for _ in $(seq "$runs"); do
   # The pool says its size on the console: gbench_ms reads the figures from a file.
-  echo "$(gbench_ms "$bench" 'BM_Bicubic/1$') $("${pin[@]}" /usr/bin/python3 "$here/surfgrid_peer.py" 3) $(load)"
+  echo "$(gbench_ms "$bench" 'BM_Bicubic/1/') $("${pin[@]}" /usr/bin/python3 "$here/surfgrid_peer.py" 3) $(load)"
 done | pair_rows "bicubic grid 2048x1556 + normals, 1 thread" "numpy" "not compared"
 pin_procs "$threads"
-echo "ours on $threads processors: $(gbench_ms "$bench" 'BM_Bicubic/0$') ms"
+echo "ours on $threads processors: $(gbench_ms "$bench" 'BM_Bicubic/0/') ms"

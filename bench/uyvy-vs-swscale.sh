@@ -7,8 +7,8 @@
 # ours is; OpenCV packs no RGB into UYVY). swscale's figure is a frame's share of 200 frames
 # made by ffmpeg's colour source and dropped by its null output, less the same chain without
 # the conversion. Each pair runs back to back --runs times; rows as bench/pairs.sh says
-# (ours/peer, below 1 ours is faster). The peers' outputs are not compared value by value
-# (each its own matrix and rounding).
+# (ours/peer, below 1 ours is faster). cv::cvtColor's frame is compared with ours (each has
+# its own matrix and rounding: the check says how far apart they are); swscale's is not.
 #   bench/uyvy-vs-swscale.sh [--cores LIST] [--runs N] [--quick] [build dir]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,17 +28,22 @@ for pair in "rgb24 uyvy422 RgbToUyvy" "uyvy422 rgb24 UyvyToRgb"; do
   set -- $pair
   for procs in "${counts[@]}"; do
     pin_procs "$procs"
+    word=threads; [ "$procs" = 1 ] && word=thread
     for _ in $(seq "$runs"); do
       o=$(gbench_ms "$bin" "BM_$3/size:1/bits:8/procs:$procs/")
       plain=$(chain "$1" "$1" "$procs")
       converted=$(chain "$1" "$2" "$procs")
       echo "$o $(awk -v a="$converted" -v b="$plain" 'BEGIN { printf "%.3f", (a > b ? (a - b) / 200 : 0) }') $(load)"
-    done | pair_rows "$1 to $2 $size, $procs threads" "swscale" "not compared"
+    done | pair_rows "$1 to $2 $size, $procs $word" "swscale" "not compared"
     if [ "$3" = UyvyToRgb ] && /usr/bin/python3 -c 'import cv2' 2>/dev/null; then
+      dump=$(mktemp)
+      ZINTH_BENCH_DUMP=$dump gbench_ms "$bin" "BM_$3/size:1/bits:8/procs:$procs/" > /dev/null
+      check=$(/usr/bin/python3 "$here/cvuyvy.py" --compare 2048 1556 "$dump")
+      rm -f "$dump"
       for _ in $(seq "$runs"); do
         o=$(gbench_ms "$bin" "BM_$3/size:1/bits:8/procs:$procs/")
         echo "$o $("${pin[@]}" /usr/bin/python3 "$here/cvuyvy.py" 2048 1556 "$procs" 5) $(load)"
-      done | pair_rows "$1 to $2 $size, $procs threads" "cv::cvtColor" "not compared"
+      done | pair_rows "$1 to $2 $size, $procs $word" "cv::cvtColor" "$check"
     fi
   done
 done
