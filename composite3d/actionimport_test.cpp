@@ -256,6 +256,32 @@ TEST_F(GeometryImport, ModelsThatYieldNothingAddNoNodeAndSaySo) {
     EXPECT_EQ(Nodes(), before);
 }
 
+// An OBJ that never ends (a link to a device, a line with no end) is refused at once or read to
+// a bound, never into all the memory there is.
+TEST_F(GeometryImport, ObjModelsThatNeverEndAreRefusedWithinASecond) {
+    fs::create_symlink("/dev/zero", models / "zero.obj");
+    Write(models / "oneline.obj", "o " + std::string(size_t(3) << 20, 'x'));
+    Write(models / "tail.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n# " +
+                                   std::string(size_t(2) << 20, 'x') + "\n");
+    const int before = Nodes();
+    const struct {
+        const char* name;
+        int number;
+        const char* said;
+    } cases[] = {
+        {"zero", 365, "it is a device, not a file"},
+        {"oneline", 366, "line 1 is longer than 1 MB: not an OBJ file"},
+        {"tail", 366, "line 5 is longer than 1 MB: not an OBJ file"},
+    };
+    for (const auto& c : cases) {
+        const OutsideOutcome out = OutsideRun([&] { ActionImportPoly(c.name); }, c.name);
+        EXPECT_EQ(out.raised, c.number) << c.name << ": " << out.text;
+        EXPECT_NE(out.text.find(c.said), std::string::npos) << out.text;
+        EXPECT_LT(out.seconds, 1.0) << c.name;
+        EXPECT_EQ(Nodes(), before) << c.name;
+    }
+}
+
 TEST_F(GeometryImport, InventorScenesThatRecurseOrReachOutAreRefusedAtOnce) {
     ActionGeomFormat = 2;
     ActionGeomFormatAction();
