@@ -5,6 +5,7 @@
 
 #include "base/error.h"
 #include "base/message.h"
+#include "base/outsidefiletest.h"
 #include "base/testhome.h"
 #include "grain/degrainpage.h"
 #include "grain/graintest.h"
@@ -86,6 +87,20 @@ TEST(GrainConfig, ASavedSetupLoadsBackAndABadFileChangesNothing) {
         EXPECT_EQ(node.greenGain.value, 7);
         EXPECT_EQ(node.blueRadius.value, 12);
     }
+    DeGrainActiveNode = was;
+}
+
+TEST(GrainConfig, SetupNamesThatAreNoFilesAreRefusedAtOnce) {
+    TestHome home;
+    ErrorInit();
+    GrainProgram program(8, 64, 48);
+    DeGrainNode node;
+    DeGrainNode* const was = DeGrainActiveNode;
+    DeGrainActiveNode = &node;
+    node.redGain.value = 30;
+    OutsideExpectRefused(home / "outside", "degrain",
+                         [](const std::string& p) { DeGrainLoadSetup(p.c_str()); });
+    EXPECT_EQ(node.redGain.value, 30);
     DeGrainActiveNode = was;
 }
 
