@@ -1,6 +1,7 @@
 // The grain pages' configuration lines and the grain-removal page's setup files: the keywords
 // set the directory and extension, a value too long for its buffer is refused and copies nothing,
-// a saved setup loads back, and a malformed or missing file leaves the node as it was.
+// a saved setup loads back, and a malformed or missing file, or a name that is no file, leaves
+// the node as it was.
 #include "grain/grainconfig.h"
 
 #include "base/error.h"
@@ -54,7 +55,7 @@ TEST(GrainConfig, KeywordsSetTheDirectoryAndExtensionAndTooLongValuesAreRefused)
     EXPECT_EQ(std::string(ReGrainDirectory), "/setups/rg");
 }
 
-TEST(GrainConfig, ASavedSetupLoadsBackAndABadFileChangesNothing) {
+TEST(GrainConfig, ASavedSetupLoadsBackAndABadFileOrNoFileChangesNothing) {
     TestHome home;
     ErrorInit();
     GrainProgram program(8, 64, 48);
@@ -87,17 +88,7 @@ TEST(GrainConfig, ASavedSetupLoadsBackAndABadFileChangesNothing) {
         EXPECT_EQ(node.greenGain.value, 7);
         EXPECT_EQ(node.blueRadius.value, 12);
     }
-    DeGrainActiveNode = was;
-}
-
-TEST(GrainConfig, SetupNamesThatAreNoFilesAreRefusedAtOnce) {
-    TestHome home;
-    ErrorInit();
-    GrainProgram program(8, 64, 48);
-    DeGrainNode node;
-    DeGrainNode* const was = DeGrainActiveNode;
-    DeGrainActiveNode = &node;
-    node.redGain.value = 30;
+    // Names that are no files at all (a device, a FIFO, a folder, past the bound) end at once.
     OutsideExpectRefused(home / "outside", "degrain",
                          [](const std::string& p) { DeGrainLoadSetup(p.c_str()); });
     EXPECT_EQ(node.redGain.value, 30);
