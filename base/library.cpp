@@ -29,16 +29,6 @@ LibraryHookTable LibraryHooks = {};
 
 namespace {
 
-// True when path names a file right in the filesystem's root ("/name", "//name"): where a page
-// whose folder is not set, or a name typed with a slash too many, would put a setup.
-bool InTheRoot(const char* path) {
-    const char* slash = path ? std::strrchr(path, '/') : nullptr;
-    if (!slash || path[0] != '/') return false;
-    for (const char* c = path; c < slash; ++c)
-        if (*c != '/') return false;
-    return true;
-}
-
 void Store(char* dst, size_t size, const std::string& s) {
     std::snprintf(dst, size, "%s", s.c_str());
 }
@@ -104,9 +94,17 @@ char* LibraryMakePath(const char* d, const char* e, const char* n, char* p) {
     return p;
 }
 
+bool LibraryPathInRoot(const char* path) {
+    const char* slash = path ? std::strrchr(path, '/') : nullptr;
+    if (!slash || path[0] != '/') return false;
+    for (const char* c = path; c < slash; ++c)
+        if (*c != '/') return false;
+    return true;
+}
+
 void LibraryPrepareSave(const char* directory, const char* path) {
     // An unset folder would put the page's names in the filesystem's root.
-    if (!directory || !directory[0] || InTheRoot(path)) Error(367, path ? path : "");
+    if (!directory || !directory[0] || LibraryPathInRoot(path)) Error(367, path ? path : "");
     const char* slash = path ? std::strrchr(path, '/') : nullptr;
     if (!slash || slash == path) return;
     const std::string folder(path, slash);
@@ -138,7 +136,7 @@ int CheckFileExists(const char* path) {
 
 int LibraryCheckOverwrite(const char* path) {
     // Every page's save asks here first: none writes a setup into the root.
-    if (InTheRoot(path)) Error(367, path);
+    if (LibraryPathInRoot(path)) Error(367, path);
     if (AltHeld() || !CheckFileExists(path)) return 1;
     char parts[LIBRARY_PATH_SIZE];
     LibraryMakePath("", "", path, parts);

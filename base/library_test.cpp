@@ -3,6 +3,7 @@
 
 #include "base/error.h"
 #include "base/message.h"
+#include "base/savefile.h"
 #include "base/testhome.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -128,6 +130,7 @@ TEST_F(LibraryTest, NoSaveLandsInTheRootAndAMissingFolderIsMade) {
         SCOPED_TRACE(path);
         EXPECT_EQ(Raised([&] { LibraryCheckOverwrite(path); }), 367);
         EXPECT_EQ(Raised([&] { LibraryPrepareSave("/setups", path); }), 367);
+        EXPECT_EQ(SaveFileWhole(path, "x", 1, 0660), EACCES); // the writers refuse it too
     }
     EXPECT_EQ(Asked, 0);
     EXPECT_EQ(Raised([] { LibraryPrepareSave("", "/x/take.diff"); }), 367);
