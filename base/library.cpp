@@ -94,9 +94,17 @@ char* LibraryMakePath(const char* d, const char* e, const char* n, char* p) {
     return p;
 }
 
+bool LibraryPathInRoot(const char* path) {
+    const char* slash = path ? std::strrchr(path, '/') : nullptr;
+    if (!slash || path[0] != '/') return false;
+    for (const char* c = path; c < slash; ++c)
+        if (*c != '/') return false;
+    return true;
+}
+
 void LibraryPrepareSave(const char* directory, const char* path) {
     // An unset folder would put the page's names in the filesystem's root.
-    if (!directory || !directory[0]) Error(367, path ? path : "");
+    if (!directory || !directory[0] || LibraryPathInRoot(path)) Error(367, path ? path : "");
     const char* slash = path ? std::strrchr(path, '/') : nullptr;
     if (!slash || slash == path) return;
     const std::string folder(path, slash);
@@ -127,6 +135,8 @@ int CheckFileExists(const char* path) {
 }
 
 int LibraryCheckOverwrite(const char* path) {
+    // Every page's save asks here first: none writes a setup into the root.
+    if (LibraryPathInRoot(path)) Error(367, path);
     if (AltHeld() || !CheckFileExists(path)) return 1;
     char parts[LIBRARY_PATH_SIZE];
     LibraryMakePath("", "", path, parts);

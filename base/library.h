@@ -62,6 +62,10 @@ char* LibraryMakePath(const char* directory, const char* extension, const char* 
                       char* destination);
 
 int CheckFileExists(const char* path); // 1 readable, 0 missing; else an OS error
+// True when path names a file right in the filesystem's root ("/name", "//name"): where a page
+// whose folder is not set, or a name typed with a slash too many, would put a setup. No save
+// goes there (error 367 here, EACCES from the writers).
+bool LibraryPathInRoot(const char* path);
 // Before a page writes path, built from its setup folder: a page whose folder is not set saves
 // nothing (error 367: its names would land in the filesystem's root); the path's folder is
 // made when it is missing (an operating-system error when it cannot be).

@@ -3,6 +3,7 @@
 
 #include "base/error.h"
 #include "base/message.h"
+#include "base/savefile.h"
 #include "base/testhome.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 using testsupport::ReadFile;
@@ -118,6 +121,23 @@ TEST_F(LibraryTest, OverwriteConfirmation) {
     LibraryHooks.confirm = nullptr; // nobody to ask: an existing file is never overwritten
     Alt = 0;
     EXPECT_EQ(LibraryCheckOverwrite(path.c_str()), 0);
+}
+
+TEST_F(LibraryTest, NoSaveLandsInTheRootAndAMissingFolderIsMade) {
+    // A page whose folder is not set builds "/name.ext"; a name typed with one slash too many
+    // "//name.ext": both are refused before anything is asked or written.
+    for (const char* path : {"/take.diff", "//take.diff", "///take.diff"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(Raised([&] { LibraryCheckOverwrite(path); }), 367);
+        EXPECT_EQ(Raised([&] { LibraryPrepareSave("/setups", path); }), 367);
+        EXPECT_EQ(SaveFileWhole(path, "x", 1, 0660), EACCES); // the writers refuse it too
+    }
+    EXPECT_EQ(Asked, 0);
+    EXPECT_EQ(Raised([] { LibraryPrepareSave("", "/x/take.diff"); }), 367);
+    const std::string deep = (home / "made/setups/take.diff").string();
+    EXPECT_EQ(Raised([&] { LibraryPrepareSave(home.path().c_str(), deep.c_str()); }), -1);
+    EXPECT_TRUE(std::filesystem::is_directory(home / "made/setups"));
+    EXPECT_EQ(LibraryCheckOverwrite(deep.c_str()), 1);
 }
 
 TEST_F(LibraryTest, RemovingFilesAndTheirProxies) {

@@ -2,6 +2,7 @@
 #include "base/savefile.h"
 
 #include "base/fileio.h"
+#include "base/library.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,6 +44,7 @@ int SaveFileBegin(SaveFile* file, const char* path, mode_t mode) {
     file->path = path ? path : "";
     file->temp.clear();
     if (file->path.empty()) return ENOENT;
+    if (LibraryPathInRoot(path)) return EACCES; // never a file in the filesystem's root
     if (int err = CheckTarget(path)) return err;
     file->temp = SaveFileTemporary(file->path);
     // A temporary left by a save that died goes first; a link planted there goes with it

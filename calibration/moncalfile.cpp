@@ -4,6 +4,7 @@
 #include "base/error.h"
 #include "base/library.h"
 #include "base/message.h"
+#include "base/outsidefile.h"
 #include "base/savefile.h"
 #include "calibration/moncal.h"
 #include "calibration/moncalpage.h"
@@ -90,7 +91,7 @@ bool DeviceMatches(const char* word) {
 
 FILE* OpenForReading(const char* name, char* path) {
     LibraryMakePath(MoncalDirectory, MoncalExtension, name, path);
-    FILE* f = std::fopen(path, "r");
+    FILE* f = OutsideFileStreamChecked(path, OUTSIDE_SETUP_BOUND);
     if (!f) ErrorUnix("%s", path);
     return f;
 }

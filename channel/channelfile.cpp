@@ -1,11 +1,13 @@
 // Channel files and raw key tables.
 #include "channel/channelfile.h"
 
+#include "base/library.h"
 #include "base/outsidefile.h"
 #include "channel/channel.h"
 #include "channel/token.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -337,6 +339,10 @@ bool saveGroup(FILE* f, Channel* group, Channel* root, const Scale& s, bool end)
 } // namespace
 
 FILE* ChSaveOpenFileAscii(const char* path) {
+    if (path && LibraryPathInRoot(path)) { // a page whose folder is not set: never in the root
+        errno = EACCES;
+        return nullptr;
+    }
     return path ? fopen(path, "w") : nullptr;
 }
 

@@ -1,6 +1,7 @@
 // Motion path files.
 #include "channel/pathfile.h"
 
+#include "base/outsidefile.h"
 #include "channel/channel.h"
 #include "channel/path.h"
 #include "channel/token.h"
@@ -137,7 +138,7 @@ FILE* ChPathSaveOpenFileAscii(const char* name) {
 }
 
 FILE* ChPathReadOpenFileAscii(const char* name) {
-    FILE* f = name ? fopen(name, "r") : nullptr;
+    FILE* f = name ? OutsideFileStreamChecked(name, OUTSIDE_LIST_BOUND) : nullptr;
     if (f) {
         ChTokenBegin(f);
         ChTokenClearError();

@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -111,6 +112,22 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
     }
     static int Nodes() { return CoDatabaseGetSize(ActionDatabase()); }
+    struct Refusal {
+        const char* name;
+        int number;
+        const char* said;
+    };
+    // Each import refused at once with its numbered error and words, and no node made.
+    static void ExpectRefused(const std::vector<Refusal>& cases) {
+        const int before = Nodes();
+        for (const Refusal& c : cases) {
+            const OutsideOutcome out = OutsideRun([&] { ActionImportPoly(c.name); }, c.name);
+            EXPECT_EQ(out.raised, c.number) << c.name << ": " << out.text;
+            EXPECT_NE(out.text.find(c.said), std::string::npos) << out.text;
+            EXPECT_LT(out.seconds, 1.0) << c.name;
+            EXPECT_EQ(Nodes(), before) << c.name;
+        }
+    }
     // The list's count under its axis, -1 without the list.
     static int Faces(const char* name) {
         CoNode* n = pagetest::Named(name);
@@ -256,6 +273,20 @@ TEST_F(GeometryImport, ModelsThatYieldNothingAddNoNodeAndSaySo) {
     EXPECT_EQ(Nodes(), before);
 }
 
+// An OBJ that never ends (a link to a device, a line with no end) is refused at once or read to
+// a bound, never into all the memory there is.
+TEST_F(GeometryImport, ObjModelsThatNeverEndAreRefusedWithinASecond) {
+    fs::create_symlink("/dev/zero", models / "zero.obj");
+    Write(models / "oneline.obj", "o " + std::string(size_t(3) << 20, 'x'));
+    Write(models / "tail.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n# " +
+                                   std::string(size_t(2) << 20, 'x') + "\n");
+    ExpectRefused({
+        {"zero", 365, "it is a device, not a file"},
+        {"oneline", 366, "line 1 is longer than 1 MB: not an OBJ file"},
+        {"tail", 366, "line 5 is longer than 1 MB: not an OBJ file"},
+    });
+}
+
 TEST_F(GeometryImport, InventorScenesThatRecurseOrReachOutAreRefusedAtOnce) {
     ActionGeomFormat = 2;
     ActionGeomFormatAction();
@@ -279,25 +310,15 @@ TEST_F(GeometryImport, InventorScenesThatRecurseOrReachOutAreRefusedAtOnce) {
     deep += face + std::string(300, '}') + "\n";
     Write(models / "deep.iv", deep);
     const int before = Nodes();
-    const struct {
-        const char* name;
-        const char* said;
-    } cases[] = {
-        {"self", "nests deeper than 8 (a file that includes itself)"},
-        {"loop", "holds itself (a USE of a node inside its own definition)"},
-        {"absolute", "names a file outside the model's folder"},
-        {"up", "it leads out of the folder"},
-        {"linked", "it leads out of the folder"},
-        {"fifo", "it is a FIFO, not a file"},
-        {"deep", "the scene nests deeper than 200 nodes"},
-    };
-    for (const auto& c : cases) {
-        const OutsideOutcome out = OutsideRun([&] { ActionImportPoly(c.name); }, c.name);
-        EXPECT_EQ(out.raised, 366) << c.name << ": " << out.text;
-        EXPECT_NE(out.text.find(c.said), std::string::npos) << out.text;
-        EXPECT_LT(out.seconds, 1.0) << c.name;
-        EXPECT_EQ(Nodes(), before) << c.name;
-    }
+    ExpectRefused({
+        {"self", 366, "nests deeper than 8 (a file that includes itself)"},
+        {"loop", 366, "holds itself (a USE of a node inside its own definition)"},
+        {"absolute", 366, "names a file outside the model's folder"},
+        {"up", 366, "it leads out of the folder"},
+        {"linked", 366, "it leads out of the folder"},
+        {"fifo", 366, "it is a FIFO, not a file"},
+        {"deep", 366, "the scene nests deeper than 200 nodes"},
+    });
     // A file of the model's folder is read, and the import says what it made.
     Write(models / "whole.iv", head + "Separator { File { name \"parts/face.iv\" } }\n");
     std::vector<std::string> said;

@@ -211,9 +211,10 @@ void WriteClip(FILE* f, const char* role, const LayerClipRecord& c) {
 }
 
 bool Readable(const char* name) {
-    FILE* f = std::fopen(name, "r");
-    if (!f) return false;
-    std::fclose(f);
+    // A FIFO or a device in the folder is no setup: never waited on.
+    const int fd = OutsideFileOpen(name, OUTSIDE_SETUP_BOUND, nullptr);
+    if (fd < 0) return false;
+    ::close(fd);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "base/eval.h"
 #include "base/library.h"
 #include "base/message.h"
+#include "base/outsidefile.h"
 #include "channel/channel.h"
 #include "channel/channelfile.h"
 #include "channel/token.h"
@@ -207,7 +208,7 @@ void MixLoadFromLibrary(char* name) {
     LibraryMakePath(MixDirectory, MixExtension, name, path);
     MessageDisplay(783, "MIX", path);
     std::snprintf(MixSetupName, sizeof MixSetupName, "Untitled");
-    FILE* f = std::fopen(path, "r");
+    FILE* f = OutsideFileStreamChecked(path, OUTSIDE_SETUP_BOUND);
     if (!f) ErrorUnix("%s", path);
     if (ReadHeader(f, "MixFileVersion")) {
         ModuleBackup(&MixInfo, 1);
@@ -261,7 +262,8 @@ const char* DissolveSave(const char* name, const char* fallback, int quiet) {
 Channel* DissolveLoadChannel(const char* name, int report) {
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(DissolveDirectory, DissolveExtension, name, path);
-    FILE* f = std::fopen(path, "r");
+    FILE* f = report ? OutsideFileStreamChecked(path, OUTSIDE_SETUP_BOUND)
+                     : OutsideFileStream(path, OUTSIDE_SETUP_BOUND, nullptr);
     if (!f) {
         if (report) ErrorUnix("%s", path);
         return nullptr;

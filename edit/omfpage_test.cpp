@@ -274,6 +274,8 @@ TEST_F(OmfPage, BadNamesMissingFilesAndFilesWithoutVideoAreRefused) {
         omfHdl_t f = omfCreateFile(audio.c_str());
         OMFMediaDescriptor d;
         d.layout = 1;
+        d.rate = 48000;
+        d.bitsPerPixel = 16;
         omfSetMediaDesc(nullptr, f, OMF_KIND_AUDIO, &d, nullptr);
         uint8_t s[4] = {};
         omfWriteSamples(f, 1, s, 4);

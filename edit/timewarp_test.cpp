@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "base/library.h"
 #include "base/message.h"
+#include "base/outsidefiletest.h"
 #include "base/programflags.h"
 #include "base/testhome.h"
 #include "channel/channel.h"
@@ -388,6 +389,24 @@ TEST_F(Timewarp, SetupFilesRoundTripAndAFileWithoutEndIsRefused) {
     EXPECT_EQ(TimewarpLoadFile((store_->home.path() / "none").c_str(), 0), nullptr);
     EXPECT_NE(Raised([&] { TimewarpLoadFile((store_->home.path() / "none").c_str(), 1); }), -1);
     TimewarpFrames.value = 10;
+}
+
+// Names that are no setup (a link to a device, a FIFO, a folder, a file past the bound, one that
+// grows) end at once: said when the page asks for a report, quietly refused when it does not.
+TEST_F(Timewarp, SetupNamesThatAreNoFilesAreRefusedAtOnce) {
+    const OutsideErrorTexts texts;
+    const auto dir = store_->home.path() / "outside";
+    LibraryFileRecord* load = OutsidePageRecord(TimewarpMenuFunctions, "TimewarpLoad");
+    ASSERT_NE(load, nullptr);
+    OutsideExpectRefused(dir, "timewarp", [&](const std::string& p) { load->handler(p.c_str()); });
+    for (const OutsideKind& k : OutsideKinds()) {
+        if (std::string(k.name) == "growing") continue;
+        const std::string path = (dir / (std::string(k.name) + ".timewarp")).string();
+        const OutsideOutcome out =
+            OutsideRun([&] { EXPECT_EQ(TimewarpLoadFile(path.c_str(), 0), nullptr); }, k.kind);
+        EXPECT_EQ(out.raised, -1) << k.kind << ": " << out.text;
+        EXPECT_LT(out.seconds, 1.0) << k.kind;
+    }
 }
 
 // A dissolve edit of type 1 (c 4) at front frame 5, back frame 2: the front's frames 0-1 and the

@@ -6,6 +6,7 @@
 #include "base/eval.h"
 #include "base/library.h"
 #include "base/message.h"
+#include "base/outsidefile.h"
 #include "channel/channel.h"
 #include "channel/channelfile.h"
 #include "channel/token.h"
@@ -145,7 +146,8 @@ const char* TimewarpSave(const char* name, const char* fallback, int quiet) {
 }
 
 Channel* TimewarpLoadFile(const char* path, int report) {
-    FILE* f = std::fopen(path, "r");
+    FILE* f = report ? OutsideFileStreamChecked(path, OUTSIDE_SETUP_BOUND)
+                     : OutsideFileStream(path, OUTSIDE_SETUP_BOUND, nullptr);
     if (!f) {
         if (report) ErrorUnix("%s", path);
         return nullptr;

@@ -61,7 +61,7 @@ void RememberSettings() {
                   TimewarpPercent.value, TimewarpTime.value};
 }
 
-constexpr int ERR_TIMEWARP_STOPPED_SOFT = 787;
+constexpr int ERR_TIMEWARP_STOPPED_SOFT = 787, ERR_NOT_A_SETUP = 368;
 
 // The entries of a clip that hold a frame made (not the black placeholder).
 int Produced(const ClipRecord* c) {
@@ -389,7 +389,9 @@ void TrailChanged() {
 }
 
 void Load(const char* name) {
-    TimewarpLoadChannel(name, 1, nullptr);
+    // A file that is no timewarp setup leaves the page as it was, and says so.
+    char path[LIBRARY_PATH_SIZE];
+    if (!TimewarpLoadChannel(name, 1, path)) Error(ERR_NOT_A_SETUP, path);
 }
 
 LibraryFileRecord LoadRecord = {TimewarpFileName,  LIBRARY_PATH_SIZE, 0, Load,

@@ -119,8 +119,9 @@ void EDLLoad(const char* name) {
     if (const EDL* edl = edl_current(); !failed && edl && (edl->warnings > 0 || !edl->count)) {
         char text[200];
         if (edl->warnings > 0)
-            std::snprintf(text, sizeof text, "EDL %s : %d lines kept as comments (%s)", path,
-                          edl->warnings, edl->first_warning.c_str());
+            std::snprintf(text, sizeof text, "EDL %s : %d %s kept as comments (%s)", path,
+                          edl->warnings, edl->warnings == 1 ? "line" : "lines",
+                          edl->first_warning.c_str());
         else
             std::snprintf(text, sizeof text, "EDL %s holds no events", path);
         MessageDisplay(703, text);

@@ -353,7 +353,7 @@ TEST_F(EdlPage, LinesThatMakeNoEventAreCountedOnTheMessageLine) {
               -1);
     EXPECT_EQ(EDLClipListCount(), 1);
     ASSERT_FALSE(Messages.empty());
-    EXPECT_NE(Messages.back().find("1 lines kept as comments (the source out comes before its in)"),
+    EXPECT_NE(Messages.back().find("1 line kept as comments (the source out comes before its in)"),
               std::string::npos)
         << Messages.back();
 }

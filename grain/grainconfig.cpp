@@ -6,6 +6,7 @@
 #include "base/error.h"
 #include "base/eval.h"
 #include "base/message.h"
+#include "base/outsidefile.h"
 #include "files/libraryproxy.h"
 #include "frames/framesinit.h"
 #include "grain/degrainpage.h"
@@ -147,7 +148,7 @@ void DeGrainLoadSetup(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(DeGrainDirectory, DeGrainExtension, name, path);
     MessageDisplay(783, "DEGRAIN", path);
-    FILE* f = std::fopen(path, "r");
+    FILE* f = OutsideFileStreamChecked(path, OUTSIDE_SETUP_BOUND);
     if (!f) ErrorUnix("%s", path);
     const Cells kept = Keep(*n);
     const int ok = n->loadASCII(f);
@@ -170,7 +171,7 @@ void ReGrainLoadSetup(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(ReGrainDirectory, ReGrainExtension, name, path);
     MessageDisplay(783, "REGRAIN", path);
-    FILE* f = std::fopen(path, "r");
+    FILE* f = OutsideFileStreamChecked(path, OUTSIDE_SETUP_BOUND);
     if (!f) ErrorUnix("%s", path);
     // One undo step: Undo all takes the loaded values back, and a malformed file leaves the
     // values as they were.

@@ -1,10 +1,12 @@
 // The grain pages' configuration lines and the grain-removal page's setup files: the keywords
 // set the directory and extension, a value too long for its buffer is refused and copies nothing,
-// a saved setup loads back, and a malformed or missing file leaves the node as it was.
+// a saved setup loads back, and a malformed or missing file, or a name that is no file, leaves
+// the node as it was.
 #include "grain/grainconfig.h"
 
 #include "base/error.h"
 #include "base/message.h"
+#include "base/outsidefiletest.h"
 #include "base/testhome.h"
 #include "grain/degrainpage.h"
 #include "grain/graintest.h"
@@ -53,7 +55,7 @@ TEST(GrainConfig, KeywordsSetTheDirectoryAndExtensionAndTooLongValuesAreRefused)
     EXPECT_EQ(std::string(ReGrainDirectory), "/setups/rg");
 }
 
-TEST(GrainConfig, ASavedSetupLoadsBackAndABadFileChangesNothing) {
+TEST(GrainConfig, ASavedSetupLoadsBackAndABadFileOrNoFileChangesNothing) {
     TestHome home;
     ErrorInit();
     GrainProgram program(8, 64, 48);
@@ -86,6 +88,10 @@ TEST(GrainConfig, ASavedSetupLoadsBackAndABadFileChangesNothing) {
         EXPECT_EQ(node.greenGain.value, 7);
         EXPECT_EQ(node.blueRadius.value, 12);
     }
+    // Names that are no files at all (a device, a FIFO, a folder, past the bound) end at once.
+    OutsideExpectRefused(home / "outside", "degrain",
+                         [](const std::string& p) { DeGrainLoadSetup(p.c_str()); });
+    EXPECT_EQ(node.redGain.value, 30);
     DeGrainActiveNode = was;
 }
 

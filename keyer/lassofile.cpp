@@ -142,9 +142,9 @@ int LassoLoad(const char* path) {
     if (!path) return 0;
     FILE* f = OutsideFileStreamChecked(path, OUTSIDE_SETUP_BOUND);
     if (!f) return 0;
-    const int read = LassoLoadAll(f); // a file that is no lasso says so
+    LassoLoadAll(f); // a readable file loads whatever it holds
     std::fclose(f);
-    return read;
+    return 1;
 }
 
 int LassoSave(const char* path) {

@@ -6,6 +6,7 @@
 #include "base/eval.h"
 #include "base/library.h"
 #include "base/message.h"
+#include "base/outsidefile.h"
 #include "base/savefile.h"
 #include "base/settings.h"
 #include "base/tools.h"
@@ -522,7 +523,7 @@ void SprelReadList() {
     }
     char path[LIBRARY_PATH_SIZE];
     SprelListPath(path);
-    FILE* f = std::fopen(path, "r");
+    FILE* f = OutsideFileStream(path, OUTSIDE_LIST_BOUND, nullptr);
     if (!f) return;
     char line[1026];
     for (int slot = 0; slot < SPREL_SLOTS && std::fgets(line, sizeof line, f); slot++) {

@@ -4,6 +4,7 @@
 #include "base/error.h"
 #include "base/library.h"
 #include "base/message.h"
+#include "base/outsidefile.h"
 #include "base/settings.h"
 #include "channel/channel.h"
 #include "channel/channelfile.h"
@@ -146,7 +147,8 @@ void SprelSetupWrite(const char* path) {
 }
 
 void SprelSetupRead(const char* path, int strict) {
-    FILE* f = std::fopen(path, "r");
+    FILE* f = strict ? OutsideFileStreamChecked(path, OUTSIDE_SETUP_BOUND)
+                     : OutsideFileStream(path, OUTSIDE_SETUP_BOUND, nullptr);
     if (!f) return;
     ChCNumbers numbers;
     ChTokenBegin(f);

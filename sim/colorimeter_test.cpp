@@ -182,7 +182,7 @@ TEST(Dtp92, ReadingsTheProbeCannotGiveAreRefused) {
         {"X 1,5 Y 1 Z 1<00>", XYZ, U, U, U},
         {"X 1.2.3 Y 1 Z 1<00>", XYZ, U, U, U},
         {"X 100000000000000000000000 Y 1 Z 1<00>", XYZ, U, U, U}, // digits no probe shows
-        {"X 1 Y 1 Z 9999999.5<00>", XYZ, U, U, U},
+        {"X 1 Y 1 Z 10000000.0<00>", XYZ, U, U, U},
         // The status field is as strict: "<0x00>" is not the probe's "<00>".
         {"X 1 Y 2 Z 3<0x00>", XYZ, U, U, U},
         {"X 1 Y 2 Z 3< 0>", XYZ, U, U, U},

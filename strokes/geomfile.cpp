@@ -6,6 +6,7 @@
 #include "base/error.h"
 #include "base/library.h"
 #include "base/message.h"
+#include "base/outsidefile.h"
 #include "base/savefile.h"
 #include "channel/channel.h"
 #include "channel/channelfile.h"
@@ -91,7 +92,7 @@ int ReadHeader(FILE* f, int* magic, float* version) {
 }
 
 FILE* OpenForReading(const char* path) {
-    FILE* f = std::fopen(path, "r");
+    FILE* f = OutsideFileStreamChecked(path, OUTSIDE_SETUP_BOUND);
     if (!f) ErrorUnix("%s", path);
     return f;
 }

@@ -11,6 +11,7 @@
 #include "base/library.h"
 #include "base/log.h"
 #include "base/message.h"
+#include "base/outsidefile.h"
 #include "base/savefile.h"
 #include "base/strpath.h"
 #include "chanedit/camera.h"
@@ -779,7 +780,7 @@ void LoadSetup(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     SetupPath(name, "ttg", path);
     MessageDisplay(TEXT_MSG_LOAD, path);
-    FILE* f = std::fopen(path, "r");
+    FILE* f = OutsideFileStreamChecked(path, OUTSIDE_SETUP_BOUND);
     if (!f) ErrorUnix("%s", path);
     // The layers on the page go only once the file has been read: a refused file leaves them.
     TxDocRec* const before = theGen ? theGen->top : nullptr;

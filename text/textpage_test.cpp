@@ -363,7 +363,7 @@ TEST_F(TextPageRows, UnreadableSetupsLeaveTheLayers) {
         int error; // 0: the system's error for the file
     } cases[] = {{"empty", TEXT_ERR_NOT_SETUP},
                  {"words", TEXT_ERR_NOT_SETUP},
-                 {"folder", TEXT_ERR_NOT_SETUP},
+                 {"folder", 365}, // no file at all: refused before it is opened
                  {"absent", 0},
                  {"damaged", TEXT_ERR_DAMAGED}};
     for (const Case& c : cases) {
