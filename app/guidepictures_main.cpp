@@ -16,7 +16,6 @@
 //   guide-pictures [folder]     (default: docs/pages of the source tree)
 #include "app/guidepages.h"
 #include "app/screentest.h"
-#include "testsupport/peerprocess.h"
 
 #include <gtest/gtest.h>
 
