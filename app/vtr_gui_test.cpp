@@ -609,8 +609,8 @@ TEST_F(VtrOnScreen, ACaptureFromTapeHoldsEachFrameOnceInOrder) {
 }
 
 // Capture pressed with the deck parked at the in point and the press held on (as a press a
-// little longer than a click is, there the deck is cued within it): the held press started the
-// capture and does not stop it. The message line says the capture finished, the clip on the
+// little longer than a click is, there the deck is cued within it): the capture waits for the
+// press to be let go, and the press does not stop it. The message line says the capture finished, the clip on the
 // reel holds the tape's frames in order, and the page is whole.
 TEST_F(VtrOnScreen, AHeldCapturePressWithTheDeckAtTheInPointCaptures) {
     constexpr int kFrames = 25;
@@ -620,11 +620,14 @@ TEST_F(VtrOnScreen, AHeldCapturePressWithTheDeckAtTheInPointCaptures) {
     CueDeck(250);
     const size_t logged = Log().size();
     ASSERT_TRUE(HoldCaptureDown());
-    // Held until the deck has been cued and rolls into the capture, or the capture has ended
-    // with a word in the log.
+    // Held as a slow hand holds it: until the program has read the pen many times since the
+    // press (the capture waits for it to be let go), the deck rolls into the capture, or the
+    // capture has ended with a word in the log.
+    const long reads = session.PointerReads();
     EXPECT_TRUE(WaitUntil(
         [&] {
-            return deck->Position() >= 250 + 5 || Log().find("VTR : ", logged) != std::string::npos;
+            return reads < 0 || session.PointerReads() >= reads + 10 * kSeenReads ||
+                   deck->Position() >= 250 + 5 || Log().find("VTR : ", logged) != std::string::npos;
         },
         30))
         << Log();
