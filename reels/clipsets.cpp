@@ -11,6 +11,7 @@
 #include "clip/cliphooks.h"
 #include "clip/softclip.h"
 #include "platform/byteorder.h"
+#include "reels/clipnames.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -209,12 +210,16 @@ ClipRecord* LookUp(const int32_t* id, const char* name) {
     return c && ReelFindClip(c, &reel, &pos) ? c : nullptr;
 }
 
-// A clip found off the desktop comes to the end of the destination reel. False when it cannot.
+// A clip found off the desktop comes to the end of the destination reel, under a name of its
+// own when the desktop holds another of its name (a library's copy of a clip the desktop has
+// since changed): clips are told apart, and found again, by their names. False when it cannot.
 bool OntoDesktop(ClipRecord* c) {
     short reel, pos;
     if (!ReelFindClip(c, &reel, &pos)) return false;
-    return reel != REEL_OFF_DESKTOP || DestinationReel >= REEL_OFF_DESKTOP ||
-           ReelMoveClip(c, DestinationReel, -1) == 0;
+    if (reel != REEL_OFF_DESKTOP || DestinationReel >= REEL_OFF_DESKTOP) return true;
+    if (ReelMoveClip(c, DestinationReel, -1) != 0) return false;
+    if (ClipNameTaken(c->name, c)) ClipNameNew(c, std::string(c->name).c_str(), nullptr, nullptr);
+    return true;
 }
 
 // The clips of the set's roles (null where the set leaves a role empty); error 332 naming the

@@ -253,9 +253,13 @@ TEST_F(ClipSets, LookupByIdBeforeNameAndBackFromReel18) {
     EXPECT_EQ(EffectReel, 5);
     EXPECT_EQ(EffectFrame, 5); // clamped to the last frame
     EXPECT_TRUE(Clip[REEL_OFF_DESKTOP].empty());
-    // By name, the newest of two of that name.
+    // On the desktop it takes a name of its own: the desktop's "plate" stays the only one.
+    EXPECT_STREQ(b->name, "plate2");
+    EXPECT_STREQ(a->name, "plate");
+    // By name, the newest of two of that name (one on the desktop, one off it).
+    ClipRecord* c = Named(REEL_OFF_DESKTOP, 3, "plate");
     a->SoftClip->setCreationTime(100);
-    b->SoftClip->setCreationTime(50);
+    c->SoftClip->setCreationTime(50);
     EXPECT_EQ(ClipFindByNameOrID(ROLE_FRONT, nullptr, "plate", -3), 1);
     EXPECT_EQ(FrontClipPtr, a);
     EXPECT_EQ(FrontFrame, 0);

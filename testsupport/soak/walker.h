@@ -134,6 +134,7 @@ private:
     Action Choose();
     std::optional<Action> PickAsked();
     int StepWeight(const std::string& page, const DrawnItem& item) const;
+    int StepTries(const DrawnItem& item) const;
     bool PointOf(const DrawnItem& item, int* x, int* y);
     Action PressOn(const DrawnItem& item);
     void Perform(const Action& a);
@@ -209,6 +210,7 @@ private:
     long lastOnRoute_ = 0;  // the last action on a page of the way to the pages of Main and Effects
     std::string triedPage_; // the page of this visit and the steps pressed on it
     std::set<std::string> triedHere_;
+    std::map<std::string, int> stepTries_; // steps by function: page, function, title
     Clock::time_point readsAt_ = Clock::now();
 };
 

@@ -203,7 +203,7 @@ Action Walker::Choose() {
         double w = 1;
         const std::string key = Key(list_.page, i);
         if (seeking && config_.stay.empty()) {
-            if (!triedHere_.count(key)) w *= StepWeight(list_.page, i);
+            if (!triedHere_.count(key) && StepTries(i) < 2) w *= StepWeight(list_.page, i);
             if ((away || !triedHere_.empty()) && LeavesPage(i)) w *= 15;
         }
         if (navigation_.count(key)) w *= stuck ? 12 : 2;
@@ -312,7 +312,10 @@ Action Walker::Choose() {
         pick -= weights[chosen++];
     const DrawnItem& item = *items[chosen];
     pressed_.insert(Key(list_.page, item));
-    if (seeking && StepWeight(list_.page, item) > 1) triedHere_.insert(Key(list_.page, item));
+    if (seeking && StepWeight(list_.page, item) > 1) {
+        triedHere_.insert(Key(list_.page, item));
+        ++stepTries_[list_.page + "\t" + item.function + "\t" + item.title];
+    }
     chosenKey_ = Key(list_.page, item);
     Action a = PressOn(item);
     // A drag from the item: a value stepped, a reel scrolled, a viewer panned, a pop-up list's
@@ -424,6 +427,18 @@ std::optional<Action> Walker::PickAsked() {
                   "",
                   list_.page + ": the pick asked for, reel " + std::to_string(p.reel + 1) +
                       " clip \"" + (c ? c->name : "?") + "\" frame " + std::to_string(p.frame + 1)};
+}
+
+// How often the item, shown with its title, was pressed as a step of the way by its function
+// ("@"): a browser's file, a slot's plug-in. Tried twice, it is pressed as any other item, so
+// that the walk goes on to the others (a plug-in without controls opens no page of its own).
+int Walker::StepTries(const DrawnItem& item) const {
+    bool byFunction = false;
+    for (const PageStep& s : kPageSteps)
+        if (list_.page == s.page && s.label[0] == '@' && StepMatches(s, item)) byFunction = true;
+    if (!byFunction) return 0;
+    const auto it = stepTries_.find(list_.page + "\t" + item.function + "\t" + item.title);
+    return it == stepTries_.end() ? 0 : it->second;
 }
 
 // How much more often the item labelled so is pressed on the page while pages remain
