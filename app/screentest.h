@@ -7,6 +7,7 @@
 
 #include "app/apprun.h"
 
+#include "testsupport/peerprocess.h"
 #include "testsupport/screencapture.h"
 #include "testsupport/screensession.h"
 #include "testsupport/soak/drawnlist.h"
