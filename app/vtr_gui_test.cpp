@@ -410,6 +410,7 @@ protected:
         const size_t before = Count(logged);
         for (int attempt = 0; attempt < 4 && Count(logged) <= before; ++attempt) {
             if (attempt > 0) WaitForIdle(home.path(), 30);
+            Settle();
             Xdotool(at + " mousedown 1");
             if (!WaitForCount(logged, 5, before + 1)) Xdotool(" mouseup 1");
         }
@@ -938,27 +939,8 @@ TEST_F(VtrPenOnScreen, PenToOutWaitsForTheStartingPressToBeLetGo) {
     OpenWithPenToOutAt18();
     if (HasFatalFailure()) return;
     CueDeck(330);
-    const soak::DrawnItem* capture = Listed().Find("VtrInputEdit");
-    ASSERT_TRUE(capture);
-    ASSERT_TRUE(Drawn(capture->x, capture->y, capture->width, capture->height));
-    // Held until the press is logged, tried again (as a press is) should a loaded program miss
-    // it.
-    const std::string at = " mousemove " + std::to_string(capture->x + capture->width / 2) + " " +
-                           std::to_string(screenHeight - 1 - (capture->y + capture->height / 2));
-    for (int attempt = 0; attempt < 4 && !Count("[Capture]"); ++attempt) {
-        // A press missed while the program was busy is tried again once it is idle, as
-        // PressLogged does.
-        if (attempt > 0) WaitForIdle(home.path(), 30);
-        Settle();
-        // The pointer moved onto the button and pressed there at once, as Press does.
-        Xdotool(at + " mousedown 1");
-        if (!WaitForCount("[Capture]", 5)) Xdotool(" mouseup 1");
-    }
-    ASSERT_TRUE(Count("[Capture]")) << Log() << "\ndrawn:\n"
-                                    << testsupport::ReadFile(home / "drawn");
-    const long reads = session.PointerReads();
-    WaitUntil([&] { return reads < 0 || session.PointerReads() >= reads + 10 * kSeenReads; });
-    Xdotool(" mouseup 1");
+    HoldPress("VtrInputEdit", "[Capture]");
+    if (HasFatalFailure()) return;
     const int pressed = TapAt(350);
     const soak::DrawnClip clip = CapturedClip([](const soak::DrawnClip&) { return true; });
     EXPECT_NEAR(450 - clip.frames, pressed + 2, 3) << Log();
