@@ -15,7 +15,7 @@
 // goes on with the next page; the exit status is then 1.
 //   guide-pictures [folder]     (default: docs/pages of the source tree)
 #include "app/guidepages.h"
-#include "app/screentest.h"
+#include "app/screentest.h" // with testsupport/peerprocess.h, for the simulated devices
 
 #include <gtest/gtest.h>
 

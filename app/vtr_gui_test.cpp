@@ -439,6 +439,7 @@ protected:
         const size_t before = Count(logged);
         for (int attempt = 0; attempt < 4 && Count(logged) <= before; ++attempt) {
             if (attempt > 0) WaitForIdle(home.path(), 30);
+            Settle();
             Xdotool(at + " mousedown 1");
             if (!WaitForCount(logged, 5, before + 1)) Xdotool(" mouseup 1");
         }
@@ -1009,10 +1010,15 @@ TEST_F(VtrPenOnScreen, PenToOutWaitsForTheStartingPressToBeLetGo) {
     OpenWithPenToOutAt18();
     if (HasFatalFailure()) return;
     CueDeck(330);
+<<<<<<< ours
     ASSERT_TRUE(HoldCaptureDown());
     const long reads = session.PointerReads();
     WaitUntil([&] { return reads < 0 || session.PointerReads() >= reads + 10 * kSeenReads; });
     Xdotool(" mouseup 1");
+=======
+    HoldPress("VtrInputEdit", "[Capture]");
+    if (HasFatalFailure()) return;
+>>>>>>> theirs
     const int pressed = TapAt(350);
     const soak::DrawnClip clip = CapturedClip([](const soak::DrawnClip&) { return true; });
     EXPECT_NEAR(450 - clip.frames, pressed + 2, 3) << Log();
