@@ -7,6 +7,8 @@
 
 #include <sched.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,17 +62,17 @@ struct Frames {
 // The processor counts every threaded benchmark runs at: 0 (the caller alone), 1, 2, 4, 8 and
 // as many as the process may run on (a peer script's --cores list), so that a pinned run has
 // a row at the peer's thread count.
-std::vector<int> ProcCounts() {
-    std::vector<int> counts = {0, 1, 2, 4, 8};
+// The processors this process may run on (a peer script's --cores list; all unpinned).
+int Allowed() {
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        const int n = CPU_COUNT(&set);
-        bool have = false;
-        for (int c : counts)
-            have = have || c == n;
-        if (!have) counts.push_back(n);
-    }
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? std::max(1, CPU_COUNT(&set)) : 8;
+}
+
+std::vector<int> ProcCounts() {
+    std::vector<int> counts = {0, 1, 2, 4, 8};
+    const int n = Allowed();
+    if (std::find(counts.begin(), counts.end(), n) == counts.end()) counts.push_back(n);
     return counts;
 }
 
@@ -454,13 +456,14 @@ void BM_AccumulatePass(benchmark::State& state) {
 }
 BENCHMARK(BM_AccumulatePass)->Apply(LayerArgs);
 
-// Box blurs of radius 1 and 240 from src's channel into dst's on 8 processors, 8 bits.
+// Box blurs of radius 1 and 240 from src's channel into dst's on every processor the process
+// may use, 8 bits.
 void BoxRuns(benchmark::State& state, long pixels, const void* src, int srcFormat, void* dst,
              int dstFormat) {
     std::vector<uint32_t> work((size_t)pixels);
     IP_InternBuf = work.data();
     const int r = (int)state.range(1);
-    MpSession pool(8);
+    MpSession pool(Allowed());
     for (auto _ : state) {
         IP_Rect_Filter_Channel(src, srcFormat, CLR_RED, dst, dstFormat, CLR_RED, r, r, 0);
         benchmark::ClobberMemory();
@@ -495,8 +498,8 @@ BENCHMARK(BM_BoxFilterMono)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// PAL to 1920 x 1080 with the Mitchell (BC-cubic) filter, RGB 8 bits, on 1 and 8 processors
-// (bench/ip-vs-peers.sh times ImageMagick doing the same).
+// PAL to 1920 x 1080 with the Mitchell (BC-cubic) filter, RGB 8 bits, on 1 processor and on
+// as many as the process may use (bench/ip-vs-peers.sh times ImageMagick doing the same).
 void BM_FilterZoomPalTo1080(benchmark::State& state) {
     Frames f(0, 8);
     std::vector<uint8_t> out(1920 * 1080 * 3 + 64);
@@ -510,8 +513,10 @@ void BM_FilterZoomPalTo1080(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 1920 * 1080);
 }
 BENCHMARK(BM_FilterZoomPalTo1080)
-    ->Arg(1)
-    ->Arg(8)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        b->Arg(1);
+        if (Allowed() > 1) b->Arg(Allowed());
+    })
     ->ArgName("procs")
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

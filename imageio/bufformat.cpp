@@ -234,6 +234,77 @@ void IM_FileToFrame(uint32_t w, int right, int left, int j, void* frame, int fra
         run(static_cast<uint16_t*>(frame) + rowAt);
 }
 
+namespace {
+
+typedef uint16_t Words8 __attribute__((vector_size(16)));
+
+// d[i] = f(s[i]) for 16-bit samples, eight at a time, f taking a vector of words or one word.
+template <class F>
+void MoveWords(const uint16_t* s, uint16_t* d, int n, F f) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        Words8 v;
+        std::memcpy(&v, s + i, sizeof v);
+        v = f(v);
+        std::memcpy(d + i, &v, sizeof v);
+    }
+    for (; i < n; ++i)
+        d[i] = uint16_t(f(unsigned(s[i])));
+}
+
+// Convert's scaling between 16-bit words, in vectors of eight: the same values, shifts of 16
+// or more (which leave nothing of a 16-bit sample) taken out rather than made on the lanes.
+void ConvertWords(const uint16_t* s, uint16_t* d, int n, int right, int left, int fileBits) {
+    if (right > 0) {
+        if (right >= 16)
+            std::memset(d, 0, size_t(n) * 2);
+        else
+            MoveWords(s, d, n, [right](auto v) { return v >> right; });
+        return;
+    }
+    const int k = fileBits - left;
+    if (left >= 16) {
+        Convert(s, 1, d, 1, n, right, left, fileBits);
+    } else if (k >= 16 || k <= -16) { // (v >> k) and (v << -k) leave nothing
+        if (left == 0)
+            std::memcpy(d, s, size_t(n) * 2);
+        else
+            MoveWords(s, d, n, [left](auto v) { return v << left; });
+    } else if (k == 0 && left == 0) {
+        std::memcpy(d, s, size_t(n) * 2);
+    } else if (k >= 0) {
+        MoveWords(s, d, n, [k, left](auto v) { return (v >> k) | (v << left); });
+    } else {
+        MoveWords(s, d, n, [k, left](auto v) { return (v << -k) | (v << left); });
+    }
+}
+
+} // namespace
+
+bool IM_FrameToFileRGB(uint32_t w, int right, int left, int j, const void* frame, int frameWidth,
+                       const IMRect& src, void* fileRow) {
+    const uint32_t layout = IM_BufFmtLayout(w);
+    const int kind = IM_BufFmtKind(w);
+    if (!Interleaved(layout) || (kind != IM_BUF_KIND8 && kind != IM_BUF_KIND16)) return false;
+    const int fileBits = IM_BufFmtFileBits(w);
+    const size_t at = ((size_t(src.y) + j) * size_t(frameWidth) + size_t(src.x)) * 3;
+    const int n = 3 * src.width;
+    auto run = [&](const auto* s) {
+        if (FileWords(layout))
+            Convert(s, 1, static_cast<uint16_t*>(fileRow), 1, n, right, left, fileBits);
+        else
+            Convert(s, 1, static_cast<uint8_t*>(fileRow), 1, n, right, left, fileBits);
+    };
+    if (kind == IM_BUF_KIND16 && FileWords(layout))
+        ConvertWords(static_cast<const uint16_t*>(frame) + at, static_cast<uint16_t*>(fileRow), n,
+                     right, left, fileBits);
+    else if (kind == IM_BUF_KIND8)
+        run(static_cast<const uint8_t*>(frame) + at);
+    else
+        run(static_cast<const uint16_t*>(frame) + at);
+    return true;
+}
+
 void IM_FrameToFile(uint32_t w, int right, int left, int j, const void* frame, int frameWidth,
                     const IMRect& src, int c, int step, void* fileRow, int offset, int spp,
                     const uint16_t* lut) {

@@ -127,6 +127,43 @@ TEST(BufferFormat, SampleScaling) {
     EXPECT_EQ(out[0], uint8_t(0xABC ^ 0x5a));
 }
 
+// A 3-sample row written in one contiguous pass holds what three strided passes of
+// IM_FrameToFile write, for every pairing of frame and file depths, from an offset rectangle;
+// planar rows are left to the per-sample path.
+TEST(BufferFormat, RgbRowInOnePassMatchesThePerSamplePasses) {
+    const int width = 37, height = 3;
+    const IMRect rect{5, 1, 29, 2};
+    for (int frameBits : {8, 12})
+        for (int fileBits : {8, 10, 12, 16}) {
+            SCOPED_TRACE(testing::Message() << frameBits << "-bit frame, " << fileBits
+                                            << "-bit file");
+            const bool words = fileBits > 8;
+            const uint32_t w = IM_BufFmtDefineNBits(
+                frameBits, fileBits, words ? IM_BUF_WORDS_INTERLEAVED : IM_BUF_BYTES_INTERLEAVED);
+            Frame f(width, height, frameBits, IM_CHAN_RGB);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        f.set(x, y, c,
+                              unsigned(x * 2654435761u + y * 40503u + c * 977u) >>
+                                  (frameBits == 8 ? 24 : 16));
+            const int right = IM_BufFmtToFileShiftRight(w), left = IM_BufFmtToFileShiftLeft(w);
+            for (int j = 0; j < rect.height; ++j) {
+                std::vector<uint16_t> want(3 * rect.width + 8, 0xEEEE), got = want;
+                for (int c = 0; c < 3; ++c)
+                    IM_FrameToFile(w, right, left, j, f.rec.colour, width, rect, c, 3,
+                                   want.data(), c, 3, nullptr);
+                ASSERT_TRUE(IM_FrameToFileRGB(w, right, left, j, f.rec.colour, width, rect,
+                                              got.data()));
+                EXPECT_EQ(got, want) << "row " << j; // the bytes beyond the row untouched too
+            }
+        }
+    const uint32_t planar = IM_BufFmtDefineNBits(12, 16, IM_BUF_WORDS_PLANAR);
+    Frame f(4, 1, 12, IM_CHAN_RGB);
+    uint16_t row[12] = {};
+    EXPECT_FALSE(IM_FrameToFileRGB(planar, 0, 0, 0, f.rec.colour, 4, IMRect{0, 0, 4, 1}, row));
+}
+
 TEST(BufferFormat, BackgroundGreyAndLutChecks) {
     for (int bits : {8, 12}) {
         Frame f(3, 1, bits, IM_CHAN_RGB);

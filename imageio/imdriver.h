@@ -96,6 +96,13 @@ void IM_FrameToFile(uint32_t w, int right, int left, int j, const void* frame, i
                     const IMRect& src, int c, int step, void* fileRow, int offset, int spp,
                     const uint16_t* lut);
 
+// The three samples of frame row (src.y + j), pixels src.x onward, into an interleaved RGB file
+// row in one pass over the row: what IM_FrameToFile does for samples 0, 1 and 2 of a 3-sample
+// row without LUTs, row after row of contiguous samples instead of three strided passes. False
+// (nothing written) when the format's rows are not interleaved.
+bool IM_FrameToFileRGB(uint32_t w, int right, int left, int j, const void* frame, int frameWidth,
+                       const IMRect& src, void* fileRow);
+
 // Grey = 0.114 blue + (0.299 red + 0.587 green) in double precision, truncated and clamped; the
 // grey row may be one of the inputs.
 void IM_RowRGBtoBW(const uint8_t* r, int rs, int rstep, const uint8_t* g, int gs, int gstep,

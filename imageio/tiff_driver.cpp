@@ -783,7 +783,11 @@ struct TiffWriter {
                                          tmsize_t(scan.size())) >= 0;
             std::memcpy(scan.data(), row, scan.size());
         }
-        for (int c = 0; c < spp && !plainCopy; ++c) {
+        // Three samples without LUTs: the row's samples in one contiguous pass.
+        const bool rgb = !plainCopy && spp == 3 && !luts[0] && !luts[1] && !luts[2] &&
+                         IM_FrameToFileRGB(wl, right, left, j, image.colour, image.width, rect,
+                                           scan.data());
+        for (int c = 0; c < spp && !plainCopy && !rgb; ++c) {
             const void* buf = c == 3 ? image.alpha : image.colour;
             int sample = c == 3 ? IM_BufFmtAlphaChan(w) : c;
             IM_FrameToFile(wl, right, left, j, buf, image.width, rect, sample, 3, scan.data(), c,
