@@ -1010,15 +1010,8 @@ TEST_F(VtrPenOnScreen, PenToOutWaitsForTheStartingPressToBeLetGo) {
     OpenWithPenToOutAt18();
     if (HasFatalFailure()) return;
     CueDeck(330);
-<<<<<<< ours
-    ASSERT_TRUE(HoldCaptureDown());
-    const long reads = session.PointerReads();
-    WaitUntil([&] { return reads < 0 || session.PointerReads() >= reads + 10 * kSeenReads; });
-    Xdotool(" mouseup 1");
-=======
     HoldPress("VtrInputEdit", "[Capture]");
     if (HasFatalFailure()) return;
->>>>>>> theirs
     const int pressed = TapAt(350);
     const soak::DrawnClip clip = CapturedClip([](const soak::DrawnClip&) { return true; });
     EXPECT_NEAR(450 - clip.frames, pressed + 2, 3) << Log();
