@@ -48,7 +48,8 @@ TEST_F(ScsiTransferOnScreen, TheScsiPageLoadsTenFramesThroughTheDeviceFile) {
     // frames carry their number as a bar).
     std::set<std::string> numbers, pictures;
     for (const auto& [entry, sum] : HeldFrames()) {
-        EXPECT_EQ(entry.substr(entry.find(':')), ":1") << entry;
+        // One clip holds it, and the reels kept once the load was told done shield it.
+        EXPECT_EQ(entry.substr(entry.find(':')), ":1s") << entry;
         numbers.insert(entry.substr(0, entry.find(':')));
         pictures.insert(sum);
     }
