@@ -375,6 +375,10 @@ ClipSetRecord* ClipSelect(int roles, int options) {
     return result;
 }
 
+bool ClipSelectWaiting() {
+    return Pick.active;
+}
+
 ClipSetRecord* ClipSelectAsking(int prompt, int roles, int options) {
     PromptMessage = prompt;
     struct Done {
