@@ -95,6 +95,31 @@ protected:
     }
 };
 
+// Neg on the keypad of the axis page negates the digits typed: Enter stores the negative value,
+// and the axis moves by it (the press used to go to the viewer, which committed 1.0).
+TEST_F(ActionNodesOnScreen, NegOnTheKeypadTypesANegativePosition) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(OpenOnPicture());
+    ASSERT_NO_FATAL_FAILURE(OpenKind(1, "[Axis]"));
+    PressLogged(Column(0), Row280, "[Pos x 0.0]");
+    Settle();
+    using screentest::KeyX;
+    using screentest::KeyY;
+    ClickEach({{KeyX[1], KeyY[2]}, {KeyX[1], KeyY[1]}, {1126, 404}}); // 2 5 Neg
+    Settle();
+    const screentest::Shot shot = Capture();
+    for (int row = 0; row < 4; ++row)
+        EXPECT_TRUE(Drawn(shot, KeyX[0] - 42, KeyY[row] - 26, 84, 52)) << "the keypad closed";
+    ClickEach({{screentest::EnterX, screentest::EnterY}});
+    Settle();
+    PressLogged(Column(0), Row280, "[Pos x -25.0]");
+    Xdotool(" key Escape key Escape");
+    Settle();
+    Back();
+    ReturnAndExit(z);
+}
+
 TEST_F(ActionNodesOnScreen, FieldsSetByKeypadAndPenShowOnTheirPagesAndInTheView) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
