@@ -3,6 +3,7 @@
 // (a deletion after a confirmation), library clips picked for the current node's inputs, the
 // frame rows, preview and the processing run.
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -25,6 +26,7 @@
 #include "frames/memory.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"
+#include "reels/clipnames.h"
 #include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
@@ -42,6 +44,18 @@ TextFieldRecord batchCurNodeField = {BatchCurNodeText, sizeof BatchCurNodeText, 
 TextFieldRecord batchNodeNameField = {BatchNodeNameText, sizeof BatchNodeNameText, 0,
                                       BatchRenameNode};
 int batchAddedCount = 0;
+
+// What a press did, on the message line (and again at the next idle step, and once in the log),
+// not only in the log.
+void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Say(const char* format, ...) {
+    char text[512];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    ClipProcessSay(0, text);
+}
 
 // The node the operator works on: its owner when an input is current.
 CoNode* BatchPageOwner() {
@@ -78,7 +92,8 @@ void BatchEnterPage() {
     BatchAllocWorkFrame();
     BatchShowNode();
     MenuDisplay();
-    Log("BATCH : page entered, destination reel %d\n", int(BatchDestReel));
+    // Reels are numbered from 1 on the screen.
+    Say("BATCH : page entered, destination reel %d", int(BatchDestReel) + 1);
 }
 
 void BatchEndPage() {
@@ -99,8 +114,8 @@ void BatchAddNodeRow() {
         BatchMoveType = 1;
     }
     BatchShowNode();
-    Log("BATCH : node %s added\n", node->name);
     MenuDisplay();
+    Say("BATCH : node %s added", node->name);
 }
 
 void BatchDelNodeRow() {
@@ -233,8 +248,9 @@ void BatchProcessRow() {
     if (MenuDevice.waitOff) MenuDevice.waitOff();
     BatchProcess();
     ReelReDraw = 1;
-    Log("BATCH : %d clips made\n", BatchMadeClipCount());
     MenuDisplay();
+    const int made = BatchMadeClipCount();
+    Say("BATCH : %d clip%s made", made, made == 1 ? "" : "s");
 }
 
 NumericRecord BatchFrameEntry = {1, 1, 100, 1}, BatchFramesEntry = {100, 1, 1000000, 1};
