@@ -3,9 +3,9 @@
 // (a deletion after a confirmation), library clips picked for the current node's inputs, the
 // frame rows, preview and the processing run.
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/error.h"
 #include "base/library.h"
@@ -47,14 +47,8 @@ int batchAddedCount = 0;
 
 // What a press did, on the message line (and again at the next idle step, and once in the log),
 // not only in the log.
-void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Say(const char* format, ...) {
-    char text[512];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(text, sizeof text, format, ap);
-    va_end(ap);
-    ClipProcessSay(0, text);
+void Say(const std::string& text) {
+    ClipProcessSay(0, text.c_str());
 }
 
 // The node the operator works on: its owner when an input is current.
@@ -93,7 +87,7 @@ void BatchEnterPage() {
     BatchShowNode();
     MenuDisplay();
     // Reels are numbered from 1 on the screen.
-    Say("BATCH : page entered, destination reel %d", int(BatchDestReel) + 1);
+    Say("BATCH : page entered, destination reel " + std::to_string(BatchDestReel + 1));
 }
 
 void BatchEndPage() {
@@ -115,7 +109,7 @@ void BatchAddNodeRow() {
     }
     BatchShowNode();
     MenuDisplay();
-    Say("BATCH : node %s added", node->name);
+    Say(std::string("BATCH : node ") + node->name + " added");
 }
 
 void BatchDelNodeRow() {
@@ -250,7 +244,7 @@ void BatchProcessRow() {
     ReelReDraw = 1;
     MenuDisplay();
     const int made = BatchMadeClipCount();
-    Say("BATCH : %d clip%s made", made, made == 1 ? "" : "s");
+    Say("BATCH : " + std::to_string(made) + (made == 1 ? " clip made" : " clips made"));
 }
 
 NumericRecord BatchFrameEntry = {1, 1, 100, 1}, BatchFramesEntry = {100, 1, 1000000, 1};
