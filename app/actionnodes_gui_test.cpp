@@ -95,6 +95,66 @@ protected:
     }
 };
 
+// Save with the setup folder missing says so; once the folder is there, the next Save lists it
+// (the list used to move to the root, and a name typed then was saved into "/").
+TEST_F(ActionNodesOnScreen, SaveInAMissingFolderSaysSoAndTheNextListOpensInTheFolder) {
+    fs::remove_all(home / "action");
+    env.push_back(DrawnItemsEnv());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    PressLogged(330, 892, "[Effects]");
+    PressLogged(480, 262, "[3D]");
+    Settle();
+    PressLogged(945, 108, "[Setups]");
+    Settle();
+    ASSERT_TRUE(Drawn(10, 235, 370, 40)) << "no Save row";
+    Press(195, 255);
+    ASSERT_TRUE(WaitForCount("No such file or directory", 10)) << Log();
+    Settle();
+    fs::create_directories(home / "action");
+    if (Listed().page != "ActionSetups") {
+        PressLogged(945, 108, "[Setups]");
+        Settle();
+    }
+    Press(195, 255);
+    soak::DrawnList list;
+    ASSERT_TRUE(WaitUntil([&] {
+        list = Listed();
+        const soak::DrawnItem* here = list.Find("CurrentDirectory");
+        return here && !here->title.empty();
+    })) << Log();
+    EXPECT_EQ(list.Find("CurrentDirectory")->title, (home / "action").string());
+    Xdotool(" key Escape key Escape");
+    Settle();
+    EXPECT_TRUE(fs::is_empty(home / "action"));
+    EXPECT_TRUE(z.running()) << z.err();
+}
+
+// Neg on the keypad of the axis page negates the digits typed: Enter stores the negative value,
+// and the axis moves by it (the press used to go to the viewer, which committed 1.0).
+TEST_F(ActionNodesOnScreen, NegOnTheKeypadTypesANegativePosition) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(OpenOnPicture());
+    ASSERT_NO_FATAL_FAILURE(OpenKind(1, "[Axis]"));
+    PressLogged(Column(0), Row280, "[Pos x 0.0]");
+    Settle();
+    using screentest::KeyX;
+    using screentest::KeyY;
+    ClickEach({{KeyX[1], KeyY[2]}, {KeyX[1], KeyY[1]}, {1126, 404}}); // 2 5 Neg
+    Settle();
+    const screentest::Shot shot = Capture();
+    for (int row = 0; row < 4; ++row)
+        EXPECT_TRUE(Drawn(shot, KeyX[0] - 42, KeyY[row] - 26, 84, 52)) << "the keypad closed";
+    ClickEach({{screentest::EnterX, screentest::EnterY}});
+    Settle();
+    PressLogged(Column(0), Row280, "[Pos x -25.0]");
+    Xdotool(" key Escape key Escape");
+    Settle();
+    Back();
+    ReturnAndExit(z);
+}
+
 TEST_F(ActionNodesOnScreen, FieldsSetByKeypadAndPenShowOnTheirPagesAndInTheView) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();

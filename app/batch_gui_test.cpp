@@ -41,14 +41,17 @@ protected:
         ASSERT_TRUE(Drawn(330, 140, 300, 44)) << "the Batch button";
         PressLogged(480, 162, "[Batch]");
         Press(1150, 105); // the destination after the clip
-        ASSERT_TRUE(WaitForCount("BATCH : page entered, destination reel 0", 20)) << Log();
+        // The reel picked, numbered as the screen numbers it, on the message line.
+        ASSERT_TRUE(WaitForCount("BATCH : page entered, destination reel 1", 20)) << Log();
         Settle();
+        EXPECT_TRUE(MessageShown("BATCH : page entered, destination reel 1"));
     }
     void Add(const std::string& made) {
         ASSERT_TRUE(Drawn(220, 270, 200, 44)) << "the Add button";
         PressLogged(320, 292, "[Add]");
         ASSERT_TRUE(WaitForCount("BATCH : node " + made + " added", 10)) << Log();
         Settle();
+        EXPECT_TRUE(MessageShown("BATCH : node " + made + " added"));
     }
     // The kind row steps on from Output to Negative.
     void ChooseNegative() {
@@ -160,8 +163,9 @@ TEST_F(BatchOnScreen, ANegativeLinkedWithThePenUnderAnOutputIsProcessedIntoItsCl
     ASSERT_TRUE(WaitForCount("BATCH : frame 1 of 3", 10)) << Log();
     ASSERT_TRUE(Drawn(430, 220, 200, 44)) << "the Process button";
     PressLogged(530, 242, "[Process]");
-    ASSERT_TRUE(WaitForCount("BATCH : 1 clips made", 20)) << Log();
+    ASSERT_TRUE(WaitForCount("BATCH : 1 clip made", 20)) << Log();
     Settle();
+    EXPECT_TRUE(MessageShown("BATCH : 1 clip made"));
     ExpectPage("app", "batch_schematic.png");
 
     // Play plays the clip just made, and the play page's Return comes back to the batch page.
@@ -525,7 +529,7 @@ TEST_F(BatchOnScreen, NegatedBarsReadBackWithFsvolAreWhatNumpyMakes) {
     const std::set<std::string> before = HeldFrames();
     ASSERT_TRUE(Drawn(430, 220, 200, 44)) << "the Process button";
     PressLogged(530, 242, "[Process]");
-    ASSERT_TRUE(WaitForCount("BATCH : 1 clips made", 20)) << Log();
+    ASSERT_TRUE(WaitForCount("BATCH : 1 clip made", 20)) << Log();
     Settle();
 
     std::string files;

@@ -173,6 +173,40 @@ TEST_F(BrowserOnScreen, FoldersOpenWhenTypedAndTheExportTakesATypedNumberedName)
     EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << Log();
 }
 
+// Cancel with a name half typed gives the entry up and closes the list, as a second Escape
+// does: the Images page is back, and Import opens a list whose entry takes the name typed
+// (Cancel used to leave the list up with no entry, every key ignored).
+TEST_F(BrowserOnScreen, CancelClosesTheListAndTheNextOneTakesATypedName) {
+    ASSERT_NO_FATAL_FAILURE(MakeGrad());
+    env.push_back(DrawnItemsEnv());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(StartImport());
+    ASSERT_TRUE(WaitUntil([&] { return Listed().text; })) << "no entry open:\n" << Log();
+    Xdotool(" type --delay 4 gra");
+    Settle();
+    ASSERT_TRUE(Drawn(920, 440, 120, 44)) << "Cancel";
+    PressLogged(980, 462, "[Cancel]");
+    Settle();
+    EXPECT_TRUE(WaitUntil([&] {
+        const soak::DrawnList list = Listed();
+        return !list.text && !list.Find("KeyboardInput");
+    })) << "the list stayed up:\n" << Log();
+    ASSERT_TRUE(Drawn(10, 770, 120, 44)) << "the Images page's Import";
+    // The next list takes what is typed.
+    Press(110, 792);
+    Press(640, 895);
+    ASSERT_TRUE(WaitForCount("[Import]", 30, 2)) << Log();
+    Settle();
+    TypeName((input() / "grad").string()); // the folder opens, the entry goes on
+    Settle();
+    TypeName("grad_0001");
+    ASSERT_TRUE(WaitFor(home / ".log", "3 frames imported into clip grad on reel 1", 20)) << Log();
+    Settle();
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ExitFromMain(z);
+}
+
 // In a list where one place shows a folder or a file, the first file stands in the place after
 // the last folder ("../" here): pressed there, the whole sequence is imported from its first
 // frame, and the press held on while the frames are read does not stop the import.

@@ -7,11 +7,14 @@
 #include "base/error.h"
 #include "base/programflags.h"
 #include "base/settings.h"
+#include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -335,6 +338,37 @@ TEST(BuildDate, IsTheDayThisProgramWasBuilt) {
     const double days = std::difftime(std::time(nullptr), when) / 86400;
     EXPECT_GT(days, -1) << DateCompiled;
     EXPECT_LT(days, 60) << DateCompiled;
+}
+
+} // namespace
+
+namespace {
+
+// Every folder a page lists and saves its files into is in the shipped installation: the
+// configuration's "~/..." folders and the pages' own defaults. A page whose folder was missing
+// said "No such file or directory" at its first Save.
+TEST(ShippedInstallation, HoldsEveryFolderAPageSavesInto) {
+    namespace fs = std::filesystem;
+    const fs::path home = testsupport::HomeSourceDir();
+    std::vector<std::string> folders = {"text", "lut",     "monitor", "picture",
+                                        "mask", "palette", "set",     "brush"};
+    std::ifstream cfg(home / "cfg" / "default.cfg");
+    ASSERT_TRUE(cfg) << home;
+    const std::regex first(R"re(^[A-Za-z]+ "~/([^"]+)")re");
+    std::string line;
+    std::smatch m;
+    while (std::getline(cfg, line))
+        if (std::regex_search(line, m, first)) {
+            const std::string name = m[1];
+            // Files, what the program makes for itself (the framestore, its clips) and the fonts
+            // installed with the system.
+            if (name.find('.') != std::string::npos || name == "clips" || name.rfind("fonts/", 0) == 0)
+                continue;
+            folders.push_back(name);
+        }
+    EXPECT_GT(folders.size(), 20u);
+    for (const std::string& f : folders)
+        EXPECT_TRUE(fs::is_directory(home / f)) << "no " << f << "/ in the shipped installation";
 }
 
 } // namespace

@@ -459,6 +459,55 @@ TEST_F(KeyerOnScreen, ViewAndFramePressesBeforeSelectAreRefused) {
     ExitFromMain(z);
 }
 
+// Process pressed while Select still waits for its picks (the roles already emptied for it) and
+// after a Select cancelled half way are refused on the message line, and no clip is made: both
+// used to key nothing into a clip of black frames named "key".
+TEST_F(KeyerOnScreen, ProcessWhileSelectWaitsOrAfterItWasCancelledMakesNoClip) {
+    env.push_back(DrawnItemsEnv());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    Import("green", 2, [](int) { return std::string("xc:'rgb(30,200,40)'"); });
+    Import("plate", 2, Stripes);
+    PressLogged(330, 892, "[Effects]");
+    PressLogged(160, 412, "[Keyer]");
+    Settle();
+    PressLogged(65, 922, "[Select]");
+    for (int at : {460, 680, 460, 900})
+        Press(at, 210);
+    Settle();
+    auto clipsOnReel1 = [&] {
+        soak::DrawnList list;
+        soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list);
+        return std::count_if(list.clips.begin(), list.clips.end(),
+                             [](const soak::DrawnClip& c) { return c.reel == 0; });
+    };
+    ASSERT_EQ(clipsOnReel1(), 2);
+
+    PressLogged(65, 922, "[Select]"); // its pick waits for the front clip
+    ASSERT_TRUE(MessageShown("REELS : Pick the front clip on a reel"));
+    Press(295, 922); // Process
+    const std::string waiting =
+        "KEYER : A pick is waiting: finish picking the clips (or cancel it) before Process";
+    ASSERT_TRUE(WaitForCount(waiting, 10)) << Log();
+    EXPECT_TRUE(MessageShown(waiting));
+
+    // Select again, cancelled by a press on nothing once it has emptied the roles.
+    PressLogged(65, 922, "[Select]");
+    ASSERT_TRUE(MessageShown("REELS : Pick the front clip on a reel"));
+    Press(640, 700);
+    Settle();
+    Press(295, 922); // Process
+    const std::string none = "KEYER : No clips to process: pick them with Select or Same";
+    ASSERT_TRUE(WaitForCount(none, 10)) << Log();
+    EXPECT_TRUE(MessageShown(none));
+    Settle();
+    EXPECT_EQ(Count("frames processed"), 0u) << Log();
+    EXPECT_EQ(clipsOnReel1(), 2) << "a clip was made";
+    PressLogged(1210, 32, "[Return]");
+    PressLogged(1210, 32, "[Return]");
+    ExitFromMain(z);
+}
+
 // An item by its first title, else its function's name.
 std::string Label(const MenuItemRecord& item) {
     return item.stateCount > 0 && item.labels && item.labels[0] ? item.labels[0]

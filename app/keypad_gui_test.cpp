@@ -96,6 +96,27 @@ TEST_F(KeypadOnScreen, TheColourPageOpensFromTheEffectsPage) {
     EXPECT_TRUE(z.running()) << z.err();
 }
 
+// Neg on the keypad negates the digits typed and the keypad stays up: Enter stores the negative
+// value (the keypad used to close under Neg and the digits were lost).
+TEST_F(KeypadOnScreen, NegTypesANegativeValueOnTheColourPage) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    PressLogged(330, 892, "[Effects]");
+    PressLogged(160, 512, "[Colour]");
+    PressLogged(380, 872, "[Midtones]");
+    PressLogged(310, 822, "[Offset 0.0]");
+    Settle();
+    ClickEach({{KeyX[1], KeyY[2]}, {KeyX[1], KeyY[1]}, {1126, 404}}); // 2 5 Neg
+    Settle();
+    const Shot shot = Capture();
+    for (int row = 0; row < 4; ++row)
+        EXPECT_TRUE(Drawn(shot, KeyX[0] - 42, KeyY[row] - 26, 84, 52)) << "the keypad closed";
+    ClickEach({{1218, 404}}); // Enter
+    PressLogged(310, 822, "[Offset -25.0]");
+    PressLogged(1210, 32, "ColourEnd");
+    EXPECT_TRUE(z.running()) << z.err();
+}
+
 // Escape on the keypad rubs out the digits typed; a second Escape closes the keypad and the
 // value stays as it was.
 TEST_F(KeypadOnScreen, EscapeRubsOutThenClosesTheKeypad) {

@@ -28,6 +28,7 @@ TEST_F(PaintOnScreen, ThePaintPageOpensFromTheEffectsPageAndReturns) {
 }
 
 TEST_F(PaintOnScreen, AStrokeIsUndoneRedoneAndKeptInTheDestinationClip) {
+    env.push_back(DrawnItemsEnv());
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     EnterPaintOnAPushedClip();
@@ -54,6 +55,12 @@ TEST_F(PaintOnScreen, AStrokeIsUndoneRedoneAndKeptInTheDestinationClip) {
     Settle();
     PressLogged(1210, 32, "[End]");
     Settle();
+    // End names the clip it made on the message line (it used to end without a word).
+    const std::string ended = "PAINT : 5 frames processed into clip ";
+    ASSERT_TRUE(WaitForCount(ended, 10)) << Log();
+    EXPECT_TRUE(WaitUntil([&] { return Listed().message.rfind(ended, 0) == 0; }))
+        << "the message line shows \"" << Listed().message << "\"";
+    EXPECT_TRUE(Drawn(10, 10, 760, 44)) << "the message line";
 
     // The destination clip: the painted frame has a frame of its own, the others are the
     // front's frames (shared by reference).

@@ -202,6 +202,14 @@ TEST_F(PlayOnScreen, PlayPlaysThePickedOrCentredClipAndTakesATypedRateAndFrame) 
     Xdotool(" type 3 key Return");
     ASSERT_TRUE(ShownSince(first, Picture, 10)) << "the picture of the frame typed";
     PressLogged(ExitX, ButtonY, "EndPlay");
+
+    // A press on shot_ centres the first reel on it: Play plays shot_, not take_, the clip made
+    // last (which Play used to open whatever reel was pressed).
+    PressLogged(640, 665, "\tReel");
+    PressLogged(200, 892, "[Play]");
+    Settle();
+    ExpectPage("app", "play_picked.png"); // shot_'s first frame, "of 3"
+    PressLogged(ExitX, ButtonY, "EndPlay");
     EXPECT_TRUE(z.running()) << z.err();
 }
 

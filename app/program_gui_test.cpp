@@ -335,7 +335,9 @@ TEST_F(ProgramOnScreen, TWCurveOpensTheCurveOfTheTimewarpClipUnderSoftEdit) {
     PressLogged(ExitX, ButtonY, "[Return]"); // to the Effects page
     PressLogged(ExitX, ButtonY, "[Return]"); // to the Main page
 
-    PressLogged(200, 892, "[Play]"); // the destination: the timewarp clip
+    // The timewarp clip, centred on the second reel, pressed there: Play plays it.
+    PressLogged(640, 485, "\tReel");
+    PressLogged(200, 892, "[Play]");
     PressLogged(1045, 132, "[Soft edit]");
     PressLogged(950, 32, "[TW curve]");
     ASSERT_TRUE(WaitFor(home / ".log", "frames of a 3-frame source", 10))

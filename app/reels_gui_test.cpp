@@ -226,6 +226,40 @@ TEST_F(ProgramReelsOnScreen, ANewClipShowsWhileThePageWaitsForItsNextPick) {
     ExitFromMain(z);
 }
 
+// Reels 19 and 20 take no new clip: a destination pressed there says so on the message line and
+// the page goes on waiting for its destination, which reel 2 then takes (the press used to be
+// ignored without a word, the prompt left standing).
+TEST_F(ProgramReelsOnScreen, ADestinationOnReels19And20IsRefusedWithAMessage) {
+    env.push_back(DrawnItemsEnv());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures(); // clip shot on reel 1
+    PressItem(330, 892, "[Effects]");
+    PressItem(480, 612, "[Format]");
+    Settle();
+    PressItem(425, 772, "[Film expand]");
+    Press(middle, 265); // the clip, on the top reel
+    ASSERT_TRUE(MessageShown("REELS : Pick the destination on a reel"));
+    ASSERT_NO_FATAL_FAILURE(SwipeUntil(true, 19, 20));
+    const std::string refused =
+        "REELS : Reels 19 and 20 take no new clips: pick the destination on reels 1 to 18";
+    for (int y : {265, 165}) { // reel 19, then reel 20
+        Press(middle, y);
+        ASSERT_TRUE(MessageShown(refused)) << Log();
+    }
+    EXPECT_EQ(Count("processed into clip"), 0u) << Log();
+    ASSERT_NO_FATAL_FAILURE(SwipeUntil(false, 1, 2));
+    Press(middle, 165); // reel 2
+    ASSERT_TRUE(WaitForCount("FORMAT : 4 frames processed into clip shot_expand on reel 2", 30))
+        << Log();
+    Settle();
+    Press(left + 1200, 600); // a press on nothing ends the picking
+    Settle();
+    PressItem(1210, 32, "[Return]");
+    PressItem(1210, 32, "[Return]");
+    ExitFromMain(z);
+}
+
 // The System page's clip operations ask for a clip on its own three reels: the clip imported
 // onto reel 1 is picked there to be renamed, given a timecode, locked and collapsed.
 TEST_F(ProgramReelsOnScreen, TheSystemPagesClipOperationsPickOnItsReels) {

@@ -26,6 +26,7 @@
 #include "frames/memory.h"
 #include "menu/menu.h"
 #include "menu/viewing.h"
+#include "reels/clipnames.h"
 #include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
@@ -43,6 +44,12 @@ TextFieldRecord batchCurNodeField = {BatchCurNodeText, sizeof BatchCurNodeText, 
 TextFieldRecord batchNodeNameField = {BatchNodeNameText, sizeof BatchNodeNameText, 0,
                                       BatchRenameNode};
 int batchAddedCount = 0;
+
+// What a press did, on the message line (and again at the next idle step, and once in the log),
+// not only in the log.
+void Say(const std::string& text) {
+    ClipProcessSay(0, text.c_str());
+}
 
 // The node the operator works on: its owner when an input is current.
 CoNode* BatchPageOwner() {
@@ -79,7 +86,8 @@ void BatchEnterPage() {
     BatchAllocWorkFrame();
     BatchShowNode();
     MenuDisplay();
-    Log("BATCH : page entered, destination reel %d\n", int(BatchDestReel));
+    // Reels are numbered from 1 on the screen.
+    Say("BATCH : page entered, destination reel " + std::to_string(BatchDestReel + 1));
 }
 
 void BatchEndPage() {
@@ -100,8 +108,8 @@ void BatchAddNodeRow() {
         BatchMoveType = 1;
     }
     BatchShowNode();
-    Log("BATCH : node %s added\n", node->name);
     MenuDisplay();
+    Say(std::string("BATCH : node ") + node->name + " added");
 }
 
 void BatchDelNodeRow() {
@@ -234,8 +242,9 @@ void BatchProcessRow() {
     if (MenuDevice.waitOff) MenuDevice.waitOff();
     BatchProcess();
     ReelReDraw = 1;
-    Log("BATCH : %d clips made\n", BatchMadeClipCount());
     MenuDisplay();
+    const int made = BatchMadeClipCount();
+    Say("BATCH : " + std::to_string(made) + (made == 1 ? " clip made" : " clips made"));
 }
 
 NumericRecord BatchFrameEntry = {1, 1, 100, 1}, BatchFramesEntry = {100, 1, 1000000, 1};

@@ -141,6 +141,8 @@ int ScanDir(const char* path, const char* extension, const char* filter) {
                     ++LibraryTotalFiles;
                     ++LibraryTotalDirectories;
                 }
+            } else if (name[0] == '.') {
+                // Hidden files (the placeholders that keep the shipped folders) are not listed.
             } else if (std::strlen(name) > size_t(ExtensionLength) &&
                        std::strlen(name) < sizeof e.name) {
                 std::string base = StripExtension(name);
@@ -174,12 +176,10 @@ int ScanDir(const char* path, const char* extension, const char* filter) {
 
 int LibraryScanFiles(const char* directory, const char* extension) {
     std::string path = Expand(directory);
-    if (chdir(path.c_str()) != 0) {
-        // The next scan of this record starts at the root.
-        if (Library && Library->directory == directory)
-            std::strcpy(const_cast<char*>(directory), "/");
-        ErrorUnix("%s", path.c_str());
-    }
+    // A folder that is not there is said so; the record keeps the page's folder, so that the
+    // next list opens there again once it is made (sending it to the root made the next save
+    // write into "/").
+    if (chdir(path.c_str()) != 0) ErrorUnix("%s", path.c_str());
     std::snprintf(CurrentDirectory, sizeof CurrentDirectory, "%s", path.c_str());
     if (std::strcmp(CurrentDirectory, PreviousDirectory) != 0) {
         std::snprintf(PreviousDirectory, sizeof PreviousDirectory, "%s", CurrentDirectory);

@@ -56,8 +56,11 @@ TEST_F(Browser, ScanListsDirectoriesFirstThenTheFilesOfTheExtension) {
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
     EXPECT_EQ(std::string(here), fs::canonical(home.path()).string()); // the scan's own directory
 
-    // No extension: every file; the filter looks at the name without the extension.
-    EXPECT_EQ(LibraryScanFiles(home.path().c_str(), ""), 6);
+    // No extension: every file but the hidden ".cfg"; the filter looks at the name without the
+    // extension.
+    EXPECT_EQ(LibraryScanFiles(home.path().c_str(), ""), 5);
+    const std::vector<std::string> listed = Names();
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), ".cfg"), 0);
     std::snprintf(LibraryFilter, sizeof LibraryFilter, "b");
     LibraryFilterActive = 1;
     EXPECT_EQ(LibraryScanFiles(home.path().c_str(), "cfg"), 1);

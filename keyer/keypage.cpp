@@ -58,7 +58,8 @@ namespace {
 
 constexpr int MSG_INIT = 180, MSG_ENTRY = 181, MSG_PROCESSING = 182, MSG_RESET = 185,
               MSG_LEAVE = 186;
-constexpr int ERR_NO_MEMORY = 80, ERR_KEY_NO_CLIPS = 478, ERR_KEY_NO_KEY_COLOUR = 479;
+constexpr int ERR_NO_MEMORY = 80, ERR_KEY_NO_CLIPS = 478, ERR_KEY_NO_KEY_COLOUR = 479,
+              ERR_KEY_PICK_WAITING = 480;
 // The cache value of an input whose clip has no frames: the buffer holds black.
 constexpr int32_t ABSENT = -2;
 
@@ -637,8 +638,13 @@ void KeyProcess() {
     const int cropOn = r->cropOn;
     if (MenuDevice.waitOff) MenuDevice.waitOff();
     if (KeyIndirectMode) return;
-    // Nothing to key before Select or Same has given the page its clips and buffers.
+    // Process pressed while Select still waits for its picks runs inside that pick, with the
+    // roles already emptied for it: it would key nothing into a clip of black frames.
+    if (ClipSelectWaiting()) Error(ERR_KEY_PICK_WAITING, "KEYER");
+    // Nothing to key before Select or Same has given the page its clips and buffers, nor after
+    // a Select that was cancelled once it had emptied the roles.
     KeyRequireClips();
+    if (!FrontClipPtr || !MatteClipPtr) Error(ERR_KEY_NO_CLIPS, "KEYER");
     // A colour key whose colour was never picked keys nothing but black: every frame would come
     // out without a matte and nothing would say why. A mask alone still makes a matte.
     if (r->keyRange != KEY_CHANNEL && !KeyFlags(r, std::clamp(int(r->keyRange), 0, 2))->keySet &&

@@ -144,6 +144,14 @@ void KeyboardEditAbort() {
     KeyboardCursor(1);
 }
 
+// Cancel gives up the entry as a second Escape does: the old text comes back and the typing page
+// opened for it (the file browser) closes, rather than staying up with no entry to type into.
+void KeyboardMenuEditAbort() {
+    const bool typingPage = KeyboardAddress && MenuStackPointer > KeyboardEntryDepth;
+    KeyboardEditAbort();
+    if (typingPage) PushMenu(-1);
+}
+
 void KeyboardMenuEditEnd() {
     KeyboardEditEnd();
     if (KeyboardEntryRunning()) MenuConditionalFlag = 0; // the entry was kept: the page stays
@@ -300,7 +308,7 @@ MenuFunctionRecord KeyboardMenuFunctions[] = {
      nullptr},
     {"EnterKeyboard", MENU_TYPE_BUTTON, 0x12, nullptr, KeyboardMenuEditEnd, KeyboardRestore, 0,
      KeyboardEnterInit, MenuPickRect, nullptr},
-    {"AbortKeyboard", MENU_TYPE_BUTTON, 0x12, nullptr, KeyboardEditAbort, KeyboardRestore, 0,
+    {"AbortKeyboard", MENU_TYPE_BUTTON, 0x12, nullptr, KeyboardMenuEditAbort, KeyboardRestore, 0,
      nullptr, MenuPickRect, nullptr},
     {"WYSIWYGStart", MENU_TYPE_BUTTON, 0x12, nullptr, nullptr, nullptr, 0, KeyboardWysiwygStart,
      MenuPickRect, nullptr},

@@ -41,6 +41,8 @@ void KeyboardEditInitNoClear(TextFieldRecord* field, int32_t* lit);
 void KeyboardEditEnd();
 void KeyboardEditAbort();
 void KeyboardMenuEditEnd();
+// Cancel: the entry given up (its old text back) and the typing page opened for it closed.
+void KeyboardMenuEditAbort();
 void KeyboardSave();
 void KeyboardRestore();
 void KeyboardSet(KeyboardInputHandler input, void (*event)(int device));

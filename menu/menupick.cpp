@@ -363,8 +363,10 @@ bool MenuItemPickable(MenuItemRecord* item) {
     case MENU_TYPE_TIMECODE:
     case MENU_TYPE_FLOAT:
         MenuComputeLit(item);
+        // A row without a title of its own is a bound value, not a key, unless it draws its own
+        // title (the keypad's Neg): what shows a title can be pressed.
         return !(!item->lit && (f->flags & MENU_FN_LIT_ONLY)) &&
-               !(item->flags & MENU_ITEM_UNTITLED);
+               (!(item->flags & MENU_ITEM_UNTITLED) || (f->draw && f->pick));
     default:
         Error(354);
     }

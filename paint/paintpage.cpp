@@ -42,6 +42,7 @@
 #include "paint/painttransform.h"
 #include "paint/paintview.h"
 #include "paint/paintzoom.h"
+#include "reels/clipnames.h"
 #include "reels/clipselect.h"
 #include "reels/clipsets.h"
 #include "reels/reels.h"
@@ -369,6 +370,8 @@ int PaintEndVariant(int variant) {
         short reel, pos;
         if (ReelFindClip(DestinationClipPtr, &reel, &pos)) ReelCenterClip(reel, pos, 0);
     }
+    // The clip the session made is named on the message line, as every process names its own.
+    if (DestinationClipAllocated && DestinationClipPtr) ClipProcessDone("PAINT", DestinationClipPtr);
     if (GraphicsInitFlag) {
         displayHooks.cursorFunction = SavedCursorFunction;
         MenuPreDisplayFunction = nullptr;

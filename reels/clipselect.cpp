@@ -27,7 +27,7 @@ struct PendingPick {
 
 ClipSetRecord Selection;
 
-constexpr int MSG_PICK_ROLE = 589;
+constexpr int MSG_PICK_ROLE = 589, MSG_NO_DESTINATION_REEL = 639;
 constexpr int MSG_PICK_TO_ERASE = 587, MSG_PICK_TO_LOCK = 588, MSG_PICK_TO_COLLAPSE = 569;
 const char* Prompt = nullptr; // the role word of the pick awaited
 int PromptMessage = 0;        // a command's own words for its front pick, instead of the role's
@@ -359,7 +359,11 @@ ClipSetRecord* ClipSelect(int roles, int options) {
                     ReelUpdate(Pick.reel);
                     break;
                 }
-                continue; // the empty part of a reel, or a reel that takes no destination
+                // The empty part of a reel picks nothing; reels 19 and 20 (the soft-edit and
+                // working reels) take no new clip, and the operator is told so, the prompt kept.
+                if (bit == ROLE_DESTINATION && Pick.reel >= REEL_OFF_DESKTOP)
+                    MessageDisplay(MSG_NO_DESTINATION_REEL);
+                continue;
             }
             if (r == 0 || r == 2) return nullptr;
             if (ClipSelectResetFlag) return nullptr;
@@ -373,6 +377,10 @@ ClipSetRecord* ClipSelect(int roles, int options) {
     if ((options & CLIP_SELECT_SAVE) && ClipHooks.saveDesktop) ClipHooks.saveDesktop();
     ClipSetSave(result);
     return result;
+}
+
+bool ClipSelectWaiting() {
+    return Pick.active;
 }
 
 ClipSetRecord* ClipSelectAsking(int prompt, int roles, int options) {

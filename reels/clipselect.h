@@ -37,3 +37,6 @@ ClipSetRecord* ClipSelectAsking(int prompt, int roles, int options);
 // ClipSelect(*code): runs again with the new code when a page changed it (and set the reset
 // flag) during the pick. -1 means no selection.
 ClipSetRecord* ClipSelectInd(short* code, int options);
+// True while ClipSelect waits for a pick on the reels: a command pressed meanwhile runs inside
+// the pick, with the roles it asks for not yet set.
+bool ClipSelectWaiting();

@@ -10,8 +10,10 @@
 #include "clip/moclasses.h"
 #include "clip/softclip.h"
 #include "display/xgraphics_events.h"
+#include "menu/keyboard.h"
 #include "menu/menu.h"
 #include "reels/reeldraw.h"
+#include "reels/reels.h"
 #include "reels/roles.h"
 
 #include <algorithm>
@@ -299,9 +301,10 @@ void SoftEditRender(MoClip* clip, int reel, int pos) {
 }
 
 void SoftEditMenuInit() {
-    const int reel =
-        DestinationReel >= 0 && DestinationReel < REEL_OFF_DESKTOP ? DestinationReel : 0;
-    if (DestinationClip < 0 && ReelFindCenterClip(reel) < 0) Error(ERR_NO_CENTRE_CLIP);
+    // The clip centred on the reel pressed last (not the destination the last process left);
+    // with Alt held the player asks for the clip on the reels instead.
+    const int reel = ReelPressed >= 0 && ReelPressed < REEL_OFF_DESKTOP ? ReelPressed : 0;
+    if (!(KeyboardCheckStatus() & 4) && ReelFindCenterClip(reel) < 0) Error(ERR_NO_CENTRE_CLIP);
     if (ClipHooks.play) ClipHooks.play(reel);
 }
 
