@@ -65,9 +65,9 @@ wall_ms() {
 
 # row NAME PEER OURS_MS PEER_MS RATIO LOAD [CHECK]
 row() {
-  printf '%-34s %-16s %10.3f ms %10.3f ms %6.2f   load %s   %s\n' "$1" "$2" "$3" "$4" "$5" "$6" "${7:-}"
+  printf '%-34s %-16s %10.3f ms %10.3f ms %6.2f   load %s%s\n' "$1" "$2" "$3" "$4" "$5" "$6" "${7:+   $7}"
   if [ -n "${BENCH_ROWS:-}" ]; then
-    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" "$5" "$6" "${7:-}" >> "$BENCH_ROWS"
+    printf '%s\t%s\t%s\t%s\t%s\t%s%s\n' "$1" "$2" "$3" "$4" "$5" "$6" "${7:+	$7}" >> "$BENCH_ROWS"
   fi
 }
 
