@@ -290,9 +290,12 @@ protected:
             };
             if (!shot) return false;
             lastCode = sim::TapeCodeFind(luma, shot->width, shot->height, &codeX, &codeY);
+            lastCodeX = codeX;
+            lastCodeY = codeY;
             return lastCode == count;
         });
     }
+    int lastCodeX = -1, lastCodeY = -1; // where the live picture showed it
     // Cues the deck (control socket) and waits until the page shows its position and the
     // picture the tape holds there, the frame naming code (count itself where nothing was
     // recorded).
@@ -594,6 +597,53 @@ TEST_F(VtrOnScreen, APrintPutsTheCapturedClipBackOnTheTape) {
     // on, each once and in order, the two frames on either side as they were.
     for (int at = 498; at < 527; ++at)
         CueDeck(at, at >= 500 && at < 525 ? at - 250 : at);
+}
+
+// Prints from a partition with proxies, where playback shows the proxies: the tape gets the
+// clip at full size all the same, its code where the deck's own frames have theirs, every frame
+// once and in order from the play-in point, the frames on either side untouched, in a first
+// print and in a second one.
+TEST_F(VtrOnScreen, APrintFromAPartitionWithProxiesPutsWholeFramesOnTheTape) {
+    CaptureTheTapesTenthSecond();
+    if (HasFatalFailure()) return;
+    PressItem("VtrOutputSelect", "[Print from]");
+    PressReel(0);
+    Settle();
+    // Each tape frame from first to last, read through board 0's live picture: code(at) names
+    // it, at the place an untouched frame's code sits.
+    auto expectTape = [&](int first, int last, const std::function<int(int)>& code) {
+        CueDeck(first - 1);
+        const int x = lastCodeX, y = lastCodeY;
+        for (int at = first; at <= last; ++at) {
+            CueDeck(at, code(at));
+            EXPECT_EQ(lastCodeX, x) << "tape frame " << at << " is not the whole picture";
+            EXPECT_EQ(lastCodeY, y) << "tape frame " << at << " is not the whole picture";
+        }
+    };
+
+    // The whole clip from 00:00:20:00.
+    CueDeck(500);
+    PressItem("VtrPlayInEntry", "[Mark]");
+    EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrPlayOutSeconds") == "21"; }))
+        << "play-out seconds " << TitleOf("VtrPlayOutSeconds");
+    PressItem("VtrOutputEdit", "[Print]");
+    EXPECT_TRUE(WaitUntil([&] { return Listed().message == "VTR : Print finished"; }, 30))
+        << Listed().message << "\n"
+        << Log();
+    Settle();
+    expectTape(499, 526, [](int at) { return at >= 500 && at < 525 ? at - 250 : at; });
+
+    // Again from 00:00:40:00, the deck's edit then starting from still elsewhere on the tape.
+    CueDeck(1000);
+    PressItem("VtrPlayInEntry", "[Mark]");
+    EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrPlayOutSeconds") == "41"; }))
+        << "play-out seconds " << TitleOf("VtrPlayOutSeconds");
+    PressItem("VtrOutputEdit", "[Print]");
+    EXPECT_TRUE(WaitUntil([&] { return Listed().message == "VTR : Print finished"; }, 30))
+        << Listed().message << "\n"
+        << Log();
+    Settle();
+    expectTape(999, 1026, [](int at) { return at >= 1000 && at < 1025 ? at - 750 : at; });
 }
 
 // On board 1 the page captures through the login-service recorder driven as a VTR: the tape
