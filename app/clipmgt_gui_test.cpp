@@ -521,6 +521,38 @@ TEST_F(ClipLibraryPage, ClipComesBackFromAFileArchiveAfterAnEraseAndAfterARestar
     }
 }
 
+// The clip of reel 3 saved to a file archive and, still on reel 3, loaded from the archive onto
+// reel 1: it comes as a second clip under a name of its own, the message line says so, and the
+// clip on reel 3 stays where it is.
+TEST_F(ClipLibraryPage, AClipStillOnTheReelsLoadedFromAnArchiveComesAsASecondClip) {
+    constexpr int ArchiveY = 551;
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(PushShot());
+    LoadShotOntoReel3();
+    ASSERT_NO_FATAL_FAILURE(PickDevice("File"));
+    PressLogged(522, ArchiveY, "[Archive");
+    Type("clips.arc");
+    ASSERT_TRUE(WaitFor(home / ".log", "ClipMgt : archive " + (home / "clips.arc").string(), 10))
+        << testsupport::ReadFile(home / ".log");
+    PressLogged(692, ArchiveY, "[Format]");
+    PressLogged(ConfirmX, ButtonY, "formatted");
+    PressLogged(900, ArchiveY, "[Save to archive]");
+    PressLogged(640, 296, "naming Clip shot");
+    PressLogged(850, 500, "successfully saved.");
+
+    PressLogged(1045, ArchiveY, "[Load from archive]");
+    PressLogged(640, 432, "load onto reel 1");
+    PressLogged(290, 930, "[Select all]");
+    PressLogged(100, 746, "loaded onto reel 1, which holds 1 clip\n");
+    EXPECT_TRUE(MessageShown("Clip shot2 loaded onto reel 1.")) << Log();
+    EXPECT_TRUE(ReelShowsShot(1)) << "the archive's clip is not on reel 1";
+    EXPECT_TRUE(ReelShowsShot(3)) << "the clip left reel 3";
+    Press(ExitX, ButtonY); // the archive is open: leaving asks first
+    PressLogged(ConfirmX, ButtonY, "page left");
+    ExitProgram(z);
+}
+
 // The library clip "pushed" loaded onto reel 4 and then again onto reel 3 is on both reels:
 // the second load makes a clip of its own that shares the frames, the first stays. The
 // framestore then holds each frame three times (the library and the two clips), and both

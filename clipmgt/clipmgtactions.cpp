@@ -424,15 +424,15 @@ void LoadOnDesktopProcess() {
     }
     Busy busy;
     ClipMgtContext& c = Shown();
-    // A clip loaded from a library that is on the reels already comes as a second clip: the
-    // one on the reels stays where it is.
+    // A clip loaded that is on the reels already comes as a second clip, from the library or
+    // read from the archive: the one on the reels stays where it is.
     struct CopyLiveClips {
         explicit CopyLiveClips(bool on) : was(ClipEntry::copyLiveClips) {
             ClipEntry::copyLiveClips = on;
         }
         ~CopyLiveClips() { ClipEntry::copyLiveClips = was; }
         int was;
-    } copying(&c == &ClipMgtLibraryContext);
+    } copying(true);
     std::vector<ClipRecord*> before[REEL_DESKTOP_MAX];
     for (int r = 0; r < REEL_DESKTOP_MAX; ++r)
         before[r] = Clip[r];
