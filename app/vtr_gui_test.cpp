@@ -36,8 +36,9 @@ protected:
     void Configure(const simtest::Deck& deck, const std::string& tail = "") {
         testsupport::WriteFile(home / "cfg/default.cfg",
                                testsupport::ReadFile(home / "cfg/default.cfg") +
-                                   "\nVideo SIRIUS\nVtr SONY, DeckA, , , , , \"" + deck.link() +
-                                   "\", LTC" + tail + "\n");
+                                   (board == 2 ? "\nVideo IMPACT, SERIAL1" : "\nVideo SIRIUS") +
+                                   "\nVtr SONY, DeckA, , , , , \"" + deck.link() + "\", LTC" +
+                                   tail + "\n");
     }
     // The deck's output cabled to board 0's input, both on one frame clock, the deck cued to
     // 00:00:10:00; the program started on it and the VTR page opened from Main.
@@ -46,9 +47,10 @@ protected:
         const std::filesystem::path run = home / "run";
         std::filesystem::create_directories(run);
         std::filesystem::permissions(run, std::filesystem::perms::owner_all);
-        for (const std::string& o : {std::string("--standard"), std::string("pal"),
-                                     std::string("--clock"), (run / "frameclock").string(),
-                                     std::string("--video-out"), (run / "board0.in").string()})
+        for (const std::string& o :
+             {std::string("--standard"), std::string("pal"), std::string("--clock"),
+              (run / "frameclock").string(), std::string("--video-out"),
+              (run / (board == 2 ? "vboard.in1" : "board0.in")).string()})
             options.push_back(o);
         if (!proxies || depth != 130) {
             // A partition without proxies: a print then draws each whole frame. One of 12-bit
@@ -146,11 +148,14 @@ protected:
     // record 0, play -1.
     void CaptureTheTapesTenthSecond() {
         constexpr int kFrames = 25;
+        // Board 2 takes a frame from its input cable a count after the cable carried it.
         OpenVtrPage({"--start", "0", "--length", "3000", "--at", "250", "--video-in",
-                     (home / "run/board0.out").string()},
-                    ", 0, -1, 25, 0");
+                     (home / (board == 2 ? "run/vboard.out1" : "run/board0.out")).string()},
+                    board == 2 ? ", 1, 1, 25, 0" : ", 0, -1, 25, 0");
         if (HasFatalFailure()) return;
         EXPECT_TRUE(ShowsTapeFrame(250));
+        // The page is listed whole once its live picture is up (board 2's takes a while).
+        ASSERT_TRUE(WaitUntil([&] { return Listed().Find("VtrRecInEntry") != nullptr; }));
 
         // Record-in at the deck's 00:00:10:00 and record-out 25 frames later, both marked from the
         // deck's position, into a new clip at the end of the reel.
@@ -400,6 +405,7 @@ protected:
     bool stepped = true; // the clock moved by the program's waits, else real time
     std::optional<simtest::Deck> deck;
     std::optional<ZinthProcess> program;
+    int board = 0;       // the video board the deck is cabled to: 0 or 2
     bool proxies = true; // the framestore made at the first start has proxies
     int depth = 130;     // its frames' depth code (134: 12-bit frames)
 
@@ -644,6 +650,30 @@ TEST_F(VtrOnScreen, APrintFromAPartitionWithProxiesPutsWholeFramesOnTheTape) {
         << Log();
     Settle();
     expectTape(999, 1026, [](int at) { return at >= 1000 && at < 1025 ? at - 750 : at; });
+}
+
+// On board 2, with the delays the demonstration names the deck with: a capture holds the tape's
+// frames from the in point, and the clip printed back from 00:00:20:00 is on the tape from
+// there, its first frame not lost, its last not doubled, the frames on either side untouched.
+TEST_F(VtrOnScreen, OnBoardTwoACaptureAndItsPrintBackAreFrameExact) {
+    board = 2;
+    stepped = false;
+    CaptureTheTapesTenthSecond();
+    if (HasFatalFailure()) return;
+    PressItem("VtrOutputSelect", "[Print from]");
+    PressReel(0);
+    Settle();
+    CueDeck(500);
+    PressItem("VtrPlayInEntry", "[Mark]");
+    EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrPlayOutSeconds") == "21"; }))
+        << "play-out seconds " << TitleOf("VtrPlayOutSeconds");
+    PressItem("VtrOutputEdit", "[Print]");
+    EXPECT_TRUE(WaitUntil([&] { return Listed().message == "VTR : Print finished"; }, 30))
+        << Listed().message << "\n"
+        << Log();
+    Settle();
+    for (int at = 499; at <= 525; ++at)
+        CueDeck(at, at >= 500 && at < 525 ? at - 250 : at);
 }
 
 // On board 1 the page captures through the login-service recorder driven as a VTR: the tape
