@@ -185,6 +185,15 @@ protected:
         if (TitleOf("ClipMgtDeviceIndex") == "Device : " + device) return;
         PickFromList("ClipMgtDeviceIndex", "Device : " + device);
     }
+    // The file device, and the archive clips.arc in the home named in the page's archive item.
+    void OpenFileArchive() {
+        ASSERT_NO_FATAL_FAILURE(PickDevice("File"));
+        PressLogged(522, 551, "[Archive");
+        Type("clips.arc");
+        ASSERT_TRUE(
+            WaitFor(home / ".log", "ClipMgt : archive " + (home / "clips.arc").string(), 10))
+            << testsupport::ReadFile(home / ".log");
+    }
     // The pushed clip from the default library onto reel 3, from the Main page.
     void LoadShotOntoReel3() {
         PressLogged(330, 842, "[Clip library]");
@@ -413,7 +422,8 @@ TEST_F(ClipLibraryPage, LibrariesArchivesQuestionsRenameAndFindAcrossARestart) {
         PressLogged(1045, ArchiveY, "[Load from archive]");
         PressLogged(640, reelY(1), "load onto reel 1");
         PressLogged(Col2, 930, "[Select all]");
-        // Reel 3 held the one clip loaded back from the library: it comes back with it.
+        // Reel 3 holds the one clip loaded back from the library: it comes back with it, as a
+        // second clip, the first staying on reel 3.
         PressLogged(Col1, 746, "loaded onto reel 1, which holds ");
         EXPECT_TRUE(fs::exists(home / "reels.arc.seg"));
         EXPECT_GT(fs::file_size(home / "reels.arc.seg"), 0u);
@@ -446,13 +456,13 @@ TEST_F(ClipLibraryPage, LibrariesArchivesQuestionsRenameAndFindAcrossARestart) {
         ExitProgram(z);
     }
     // The desktop comes back: the clip's frames are shielded by it and held by the default
-    // library and the clips on reels 1 and 5. (Each start writes a new log.)
+    // library and the clips on reels 1, 3 and 5. (Each start writes a new log.)
     fs::remove(home / ".log");
     {
         ZinthProcess z({"-m"}, env);
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();
         const std::string info = Fsvol("info " + (home / "framestore.vol").string());
-        EXPECT_NE(info.find("held: 10:3s 11:3s 12:3s"), std::string::npos) << info;
+        EXPECT_NE(info.find("held: 10:4s 11:4s 12:4s"), std::string::npos) << info;
         ExitProgram(z);
     }
     // -r starts with empty reels: the saved desktop at exit holds nothing.
@@ -495,12 +505,7 @@ TEST_F(ClipLibraryPage, ClipComesBackFromAFileArchiveAfterAnEraseAndAfterARestar
         ASSERT_NO_FATAL_FAILURE(PushShot());
         LoadShotOntoReel3();
 
-        ASSERT_NO_FATAL_FAILURE(PickDevice("File"));
-        PressLogged(522, ArchiveY, "[Archive");
-        Type("clips.arc");
-        ASSERT_TRUE(
-            WaitFor(home / ".log", "ClipMgt : archive " + (home / "clips.arc").string(), 10))
-            << testsupport::ReadFile(home / ".log");
+        ASSERT_NO_FATAL_FAILURE(OpenFileArchive());
         SaveReel3ToTheArchiveAndErase();
         loadBack(1);
         ExitProgram(z);
@@ -510,12 +515,7 @@ TEST_F(ClipLibraryPage, ClipComesBackFromAFileArchiveAfterAnEraseAndAfterARestar
         ZinthProcess z({"-m", "-r"}, env);
         ASSERT_TRUE(StartedUp()) << z.out() << z.err();
         PressLogged(330, 842, "[Clip library]");
-        ASSERT_NO_FATAL_FAILURE(PickDevice("File"));
-        PressLogged(522, ArchiveY, "[Archive");
-        Type("clips.arc");
-        ASSERT_TRUE(
-            WaitFor(home / ".log", "ClipMgt : archive " + (home / "clips.arc").string(), 10))
-            << testsupport::ReadFile(home / ".log");
+        ASSERT_NO_FATAL_FAILURE(OpenFileArchive());
         loadBack(2);
         ExitProgram(z);
     }
@@ -530,11 +530,7 @@ TEST_F(ClipLibraryPage, AClipStillOnTheReelsLoadedFromAnArchiveComesAsASecondCli
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     ASSERT_NO_FATAL_FAILURE(PushShot());
     LoadShotOntoReel3();
-    ASSERT_NO_FATAL_FAILURE(PickDevice("File"));
-    PressLogged(522, ArchiveY, "[Archive");
-    Type("clips.arc");
-    ASSERT_TRUE(WaitFor(home / ".log", "ClipMgt : archive " + (home / "clips.arc").string(), 10))
-        << testsupport::ReadFile(home / ".log");
+    ASSERT_NO_FATAL_FAILURE(OpenFileArchive());
     PressLogged(692, ArchiveY, "[Format]");
     PressLogged(ConfirmX, ButtonY, "formatted");
     PressLogged(900, ArchiveY, "[Save to archive]");

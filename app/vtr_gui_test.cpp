@@ -336,6 +336,26 @@ protected:
             }
         FAIL() << "clip " << clip << " is not drawn on the reel";
     }
+    // Print from, and the clip of reel 0 picked: the clip a print puts on tape.
+    void PickTheClipToPrint() {
+        PressItem("VtrOutputSelect", "[Print from]");
+        PressReel(0);
+        Settle();
+    }
+    // The clip printed from the deck's tape frame count on: the play-in marked there (the play
+    // range then takes the clip's length, its out point at second outSeconds), Print, and the
+    // page saying it has finished.
+    void PrintTheClipFrom(int count, const std::string& outSeconds) {
+        CueDeck(count);
+        PressItem("VtrPlayInEntry", "[Mark]");
+        EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrPlayOutSeconds") == outSeconds; }))
+            << "play-out seconds " << TitleOf("VtrPlayOutSeconds");
+        PressItem("VtrOutputEdit", "[Print]");
+        EXPECT_TRUE(WaitUntil([&] { return Listed().message == "VTR : Print finished"; }, 30))
+            << Listed().message << "\n"
+            << Log();
+        Settle();
+    }
     // Capture to, and the empty end of the reel picked: the capture's clip goes there.
     void PickANewClipToCaptureTo() {
         PressItem("VtrInputSelect", "[Capture to]");
@@ -585,18 +605,8 @@ TEST_F(VtrOnScreen, APrintPutsTheCapturedClipBackOnTheTape) {
     if (HasFatalFailure()) return;
 
     // The clip printed from the deck's 00:00:20:00: the play range takes the clip's length.
-    PressItem("VtrOutputSelect", "[Print from]");
-    PressReel(0);
-    Settle();
-    CueDeck(500);
-    PressItem("VtrPlayInEntry", "[Mark]");
-    EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrPlayOutSeconds") == "21"; }))
-        << "play-out seconds " << TitleOf("VtrPlayOutSeconds");
-    PressItem("VtrOutputEdit", "[Print]");
-    EXPECT_TRUE(WaitUntil([&] { return Listed().message == "VTR : Print finished"; }, 30))
-        << Listed().message << "\n"
-        << Log();
-    Settle();
+    PickTheClipToPrint();
+    PrintTheClipFrom(500, "21");
     // The page is whole again after the print's swaps.
     EXPECT_TRUE(Drawn(1110, 520, 160, 40)) << "the Capture button is not drawn after the print";
     // The tape, through board 0's live picture: every frame of the clip from the play-in point
@@ -612,9 +622,7 @@ TEST_F(VtrOnScreen, APrintPutsTheCapturedClipBackOnTheTape) {
 TEST_F(VtrOnScreen, APrintFromAPartitionWithProxiesPutsWholeFramesOnTheTape) {
     CaptureTheTapesTenthSecond();
     if (HasFatalFailure()) return;
-    PressItem("VtrOutputSelect", "[Print from]");
-    PressReel(0);
-    Settle();
+    PickTheClipToPrint();
     // Each tape frame from first to last, read through board 0's live picture: code(at) names
     // it, at the place an untouched frame's code sits.
     auto expectTape = [&](int first, int last, const std::function<int(int)>& code) {
@@ -628,27 +636,11 @@ TEST_F(VtrOnScreen, APrintFromAPartitionWithProxiesPutsWholeFramesOnTheTape) {
     };
 
     // The whole clip from 00:00:20:00.
-    CueDeck(500);
-    PressItem("VtrPlayInEntry", "[Mark]");
-    EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrPlayOutSeconds") == "21"; }))
-        << "play-out seconds " << TitleOf("VtrPlayOutSeconds");
-    PressItem("VtrOutputEdit", "[Print]");
-    EXPECT_TRUE(WaitUntil([&] { return Listed().message == "VTR : Print finished"; }, 30))
-        << Listed().message << "\n"
-        << Log();
-    Settle();
+    PrintTheClipFrom(500, "21");
     expectTape(499, 526, [](int at) { return at >= 500 && at < 525 ? at - 250 : at; });
 
     // Again from 00:00:40:00, the deck's edit then starting from still elsewhere on the tape.
-    CueDeck(1000);
-    PressItem("VtrPlayInEntry", "[Mark]");
-    EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrPlayOutSeconds") == "41"; }))
-        << "play-out seconds " << TitleOf("VtrPlayOutSeconds");
-    PressItem("VtrOutputEdit", "[Print]");
-    EXPECT_TRUE(WaitUntil([&] { return Listed().message == "VTR : Print finished"; }, 30))
-        << Listed().message << "\n"
-        << Log();
-    Settle();
+    PrintTheClipFrom(1000, "41");
     expectTape(999, 1026, [](int at) { return at >= 1000 && at < 1025 ? at - 750 : at; });
 }
 
@@ -660,18 +652,8 @@ TEST_F(VtrOnScreen, OnBoardTwoACaptureAndItsPrintBackAreFrameExact) {
     stepped = false;
     CaptureTheTapesTenthSecond();
     if (HasFatalFailure()) return;
-    PressItem("VtrOutputSelect", "[Print from]");
-    PressReel(0);
-    Settle();
-    CueDeck(500);
-    PressItem("VtrPlayInEntry", "[Mark]");
-    EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrPlayOutSeconds") == "21"; }))
-        << "play-out seconds " << TitleOf("VtrPlayOutSeconds");
-    PressItem("VtrOutputEdit", "[Print]");
-    EXPECT_TRUE(WaitUntil([&] { return Listed().message == "VTR : Print finished"; }, 30))
-        << Listed().message << "\n"
-        << Log();
-    Settle();
+    PickTheClipToPrint();
+    PrintTheClipFrom(500, "21");
     for (int at = 499; at <= 525; ++at)
         CueDeck(at, at >= 500 && at < 525 ? at - 250 : at);
 }
