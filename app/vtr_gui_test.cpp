@@ -36,8 +36,9 @@ protected:
     void Configure(const simtest::Deck& deck, const std::string& tail = "") {
         testsupport::WriteFile(home / "cfg/default.cfg",
                                testsupport::ReadFile(home / "cfg/default.cfg") +
-                                   "\nVideo SIRIUS\nVtr SONY, DeckA, , , , , \"" + deck.link() +
-                                   "\", LTC" + tail + "\n");
+                                   (board == 2 ? "\nVideo IMPACT, SERIAL1" : "\nVideo SIRIUS") +
+                                   "\nVtr SONY, DeckA, , , , , \"" + deck.link() + "\", LTC" +
+                                   tail + "\n");
     }
     // The deck's output cabled to board 0's input, both on one frame clock, the deck cued to
     // 00:00:10:00; the program started on it and the VTR page opened from Main.
@@ -46,9 +47,10 @@ protected:
         const std::filesystem::path run = home / "run";
         std::filesystem::create_directories(run);
         std::filesystem::permissions(run, std::filesystem::perms::owner_all);
-        for (const std::string& o : {std::string("--standard"), std::string("pal"),
-                                     std::string("--clock"), (run / "frameclock").string(),
-                                     std::string("--video-out"), (run / "board0.in").string()})
+        for (const std::string& o :
+             {std::string("--standard"), std::string("pal"), std::string("--clock"),
+              (run / "frameclock").string(), std::string("--video-out"),
+              (run / (board == 2 ? "vboard.in1" : "board0.in")).string()})
             options.push_back(o);
         if (!proxies || depth != 130) {
             // A partition without proxies: a print then draws each whole frame. One of 12-bit
@@ -173,11 +175,14 @@ protected:
     // output), record-in there and record-out frames later, both marked from the deck's
     // position, into a new clip at the end of the reel.
     void MarkTheTenthSecond(int frames) {
+        // Board 2 takes a frame from its input cable a count after the cable carried it.
         OpenVtrPage({"--start", "0", "--length", "3000", "--at", "250", "--video-in",
-                     (home / "run/board0.out").string()},
-                    ", 0, -1, 25, 0");
+                     (home / (board == 2 ? "run/vboard.out1" : "run/board0.out")).string()},
+                    board == 2 ? ", 1, 1, 25, 0" : ", 0, -1, 25, 0");
         if (HasFatalFailure()) return;
         EXPECT_TRUE(ShowsTapeFrame(250));
+        // The page is listed whole once its live picture is up (board 2's takes a while).
+        ASSERT_TRUE(WaitUntil([&] { return Listed().Find("VtrRecInEntry") != nullptr; }));
         PressItem("VtrRecInEntry", "[Mark]");
         EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrRecInSeconds") == "10"; }));
         CueDeck(250 + frames);
@@ -322,9 +327,12 @@ protected:
             };
             if (!shot) return false;
             lastCode = sim::TapeCodeFind(luma, shot->width, shot->height, &codeX, &codeY);
+            lastCodeX = codeX;
+            lastCodeY = codeY;
             return lastCode == count;
         });
     }
+    int lastCodeX = -1, lastCodeY = -1; // where the live picture showed it
     // Cues the deck (control socket) and waits until the page shows its position and the
     // picture the tape holds there, the frame naming code (count itself where nothing was
     // recorded).
@@ -426,6 +434,29 @@ protected:
             << " shows " << TitleOf(function);
     }
     void PrintTheClipBack();
+    // Print from, and the clip of reel 0 picked: the clip a print puts on tape.
+    void PickTheClipToPrint() {
+        PressItem("VtrOutputSelect", "[Print from]");
+        PressReel(0);
+        Settle();
+    }
+    // The clip printed from the deck's tape frame count on: the play-in marked there (the play
+    // range then takes the clip's length, its out point at second outSeconds), Print, and the
+    // page saying it has finished.
+    void PrintTheClipFrom(int count, const std::string& outSeconds) {
+        CueDeck(count);
+        PressItem("VtrPlayInEntry", "[Mark]");
+        EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrPlayOutSeconds") == outSeconds; }))
+            << "play-out seconds " << TitleOf("VtrPlayOutSeconds");
+        if (holdPresses)
+            HoldPress("VtrOutputEdit", "[Print]");
+        else
+            PressItem("VtrOutputEdit", "[Print]");
+        EXPECT_TRUE(WaitUntil([&] { return Listed().message == "VTR : Print finished"; }, 30))
+            << Listed().message << "\n"
+            << Log();
+        Settle();
+    }
     // Presses the item bound to function (checked drawn first) and holds the button down, as a
     // slow hand does, until the press is logged and the program has read the pen many times
     // since; then lets it go. A press missed by a busy program is tried again once it is idle.
@@ -449,6 +480,7 @@ protected:
         Xdotool(" mouseup 1");
     }
     bool holdPresses = false; // Capture and Print pressed with HoldPress
+    int board = 0;            // the video board the deck is cabled to: 0 or 2
     platform::FrameClock clock;
     bool stepped = true; // the clock moved by the program's waits, else real time
     std::optional<simtest::Deck> deck;
@@ -671,21 +703,8 @@ TEST_F(VtrOnScreen, ACaptureOntoTwelveBitFramesHoldsEachFrameOnceInOrder) {
 // The clip captured printed from the deck's 00:00:20:00 and the tape looked at there.
 void VtrOnScreen::PrintTheClipBack() {
     // The play range takes the clip's length.
-    PressItem("VtrOutputSelect", "[Print from]");
-    PressReel(0);
-    Settle();
-    CueDeck(500);
-    PressItem("VtrPlayInEntry", "[Mark]");
-    EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrPlayOutSeconds") == "21"; }))
-        << "play-out seconds " << TitleOf("VtrPlayOutSeconds");
-    if (holdPresses)
-        HoldPress("VtrOutputEdit", "[Print]");
-    else
-        PressItem("VtrOutputEdit", "[Print]");
-    EXPECT_TRUE(WaitUntil([&] { return Listed().message == "VTR : Print finished"; }, 30))
-        << Listed().message << "\n"
-        << Log();
-    Settle();
+    PickTheClipToPrint();
+    PrintTheClipFrom(500, "21");
     // The page is whole again after the print's swaps.
     EXPECT_TRUE(Drawn(1110, 520, 160, 40)) << "the Capture button is not drawn after the print";
     // The tape, through board 0's live picture: every frame of the clip from the play-in point
@@ -710,6 +729,49 @@ TEST_F(VtrOnScreen, ACaptureAndAPrintPressedSlowlyRunWhenLetGo) {
     if (HasFatalFailure()) return;
     PrintTheClipBack();
     EXPECT_EQ(Log().find("aborted"), std::string::npos) << Log();
+}
+
+// Prints from a partition with proxies, where playback shows the proxies: the tape gets the
+// clip at full size all the same, its code where the deck's own frames have theirs, every frame
+// once and in order from the play-in point, the frames on either side untouched, in a first
+// print and in a second one.
+TEST_F(VtrOnScreen, APrintFromAPartitionWithProxiesPutsWholeFramesOnTheTape) {
+    CaptureTheTapesTenthSecond();
+    if (HasFatalFailure()) return;
+    PickTheClipToPrint();
+    // Each tape frame from first to last, read through board 0's live picture: code(at) names
+    // it, at the place an untouched frame's code sits.
+    auto expectTape = [&](int first, int last, const std::function<int(int)>& code) {
+        CueDeck(first - 1);
+        const int x = lastCodeX, y = lastCodeY;
+        for (int at = first; at <= last; ++at) {
+            CueDeck(at, code(at));
+            EXPECT_EQ(lastCodeX, x) << "tape frame " << at << " is not the whole picture";
+            EXPECT_EQ(lastCodeY, y) << "tape frame " << at << " is not the whole picture";
+        }
+    };
+
+    // The whole clip from 00:00:20:00.
+    PrintTheClipFrom(500, "21");
+    expectTape(499, 526, [](int at) { return at >= 500 && at < 525 ? at - 250 : at; });
+
+    // Again from 00:00:40:00, the deck's edit then starting from still elsewhere on the tape.
+    PrintTheClipFrom(1000, "41");
+    expectTape(999, 1026, [](int at) { return at >= 1000 && at < 1025 ? at - 750 : at; });
+}
+
+// On board 2, with the delays the demonstration names the deck with: a capture holds the tape's
+// frames from the in point, and the clip printed back from 00:00:20:00 is on the tape from
+// there, its first frame not lost, its last not doubled, the frames on either side untouched.
+TEST_F(VtrOnScreen, OnBoardTwoACaptureAndItsPrintBackAreFrameExact) {
+    board = 2;
+    stepped = false;
+    CaptureTheTapesTenthSecond();
+    if (HasFatalFailure()) return;
+    PickTheClipToPrint();
+    PrintTheClipFrom(500, "21");
+    for (int at = 499; at <= 525; ++at)
+        CueDeck(at, at >= 500 && at < 525 ? at - 250 : at);
 }
 
 // On board 1 the page captures through the login-service recorder driven as a VTR: the tape

@@ -164,8 +164,8 @@ public:
     static int centerClip;
     // Whether a clip that already has a record on the reels is restored onto a desktop reel as
     // a second clip of its own (a new clip object holding the segment's frames once more)
-    // instead of being moved there. Set while a library is loaded onto the desktop: a load
-    // never takes a clip away from where it is.
+    // instead of being moved there. Set while a library or an archive is loaded onto the
+    // desktop: a load never takes a clip away from where it is.
     static int copyLiveClips;
     static PoClass ignitor;
 

@@ -589,8 +589,8 @@ void OMFLoad() {
     ClipRecord* made = ReelAllocateClip(DestinationReel, 0, DestinationClip);
     FrontClipPtr = made;
     made->fps = int16_t(OmfLoadDesc->rate);
-    std::snprintf(made->name, sizeof made->name, "%.127s", OMFClipName);
-    std::snprintf(made->shortName, sizeof made->shortName, "%.23s", OMFClipName);
+    // Named through its clip object too: the saved desktop keeps the object's name.
+    ClipSetName(made, OMFClipName);
     auto* result = static_cast<uint8_t*>(OMFInfo.Result);
     const OMFRect frame{0, 0, FrameWidth - 1, FrameHeight - 1};
     bool stopped = false;

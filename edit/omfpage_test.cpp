@@ -1,6 +1,7 @@
 // The OMF page on a test framestore: what a save writes (sample sizes, layouts, line order,
 // codes and scaled tables), what a load makes of it (byte-equal frames, field order, placement
 // at the crop rectangle), and its refusals.
+#include "clip/MoClip.h"
 #include "edit/cropbox.h"
 #include "edit/omfpage.h"
 #include "edit/omfsample.h"
@@ -136,6 +137,9 @@ TEST_F(OmfPage, ACropAtItsOwnSizeSavesItsLinesLastFirstAndLoadsBackByteEqual) {
     const ClipRecord* made = Clip[2][0];
     ASSERT_EQ(made->Frames, 3);
     EXPECT_STREQ(made->name, "shot");
+    // The clip object, which the saved desktop keeps, carries the name across a restart.
+    ASSERT_NE(made->SoftClip, nullptr);
+    EXPECT_STREQ(made->SoftClip->getName(), "shot");
     for (int i = 0; i < 3; ++i) {
         const std::vector<uint8_t> a = Frame(clip, i), b = Frame(made, i);
         for (int y = 0; y < FrameHeight; ++y)

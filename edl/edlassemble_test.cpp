@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -318,6 +319,83 @@ TEST_F(EdlAssembly, ASpeedChangeWithAMixIsTheTimewarpPagesOwn) {
         ReelErase(3);
     }
 }
+// A hand-written list of cuts, a dissolve, black and two tapes whose timecodes overlap, over
+// reels that also hold a clip of no known tape on the same timecodes: each piece is cut from its
+// own tape's clip, the one named after the tape or captured for the list from it, and the
+// dissolve overlaps its pieces without lengthening the montage.
+TEST_F(EdlAssembly, TapesWithOverlappingTimecodesAreEachCutFromTheirOwnClip) {
+    const int t0 = TCIntsToFrames(0, 0, 10, 0, FCM_25);
+    // Each clip's frame i carries its tape's tag and count: tag x 100000 + t0 + i.
+    auto tapeClip = [&](int reel, const char* name, int tag) {
+        ClipRecord* c = TapeClip(reel, name, t0, 70, ShadeA);
+        for (int i = 0; i < c->Frames; ++i) {
+            std::vector<uint8_t> p(FrameBufferSize);
+            ReadFrame(c->table[i].No, p.data());
+            const int code = tag * 100000 + t0 + i;
+            std::memcpy(p.data(), &code, sizeof code);
+            WriteFrame(c->table[i].No, p.data());
+        }
+        return c;
+    };
+    ASSERT_EQ(Raised([&] {
+                  tapeClip(0, "Ethernet_Load", 3); // first on the reels, of no tape the list names
+                  tapeClip(1, "devday-001", 1);    // captured for the list's event 001, from CAP1
+                  tapeClip(1, "num", 2);
+              }),
+              -1)
+        << ERROR_Buffer;
+    testsupport::WriteFile(
+        dir / "devday.edl",
+        "TITLE: DEVDAY\nFCM: NON-DROP FRAME\n"
+        "\n"
+        "001  CAP1     V     C        00:00:10:00 00:00:10:10 00:00:00:00 00:00:00:10\n"
+        "002  NUM      V     C        00:00:10:05 00:00:10:15 00:00:00:10 00:00:00:20\n"
+        "003  CAP1     V     C        00:00:12:00 00:00:12:05 00:00:00:20 00:00:01:00\n"
+        "004  CAP1     V     C        00:00:12:05 00:00:12:05 00:00:01:00 00:00:01:00\n"
+        "004  CAP1     V     D    005 00:00:12:10 00:00:12:20 00:00:01:00 00:00:01:10\n"
+        "005  BL       V     C        00:00:00:00 00:00:00:04 00:00:01:10 00:00:01:14\n"
+        "006  NUM      V     C        00:00:11:00 00:00:11:10 00:00:01:14 00:00:01:24\n");
+    std::snprintf(Library_File, sizeof Library_File, "devday");
+    ASSERT_EQ(Raised([] { EDLLoad("devday"); }), -1);
+    // Without a message area the messages go to standard output.
+    testing::internal::CaptureStdout();
+    const int raised = Raised([] { EDLAssemble(); });
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(raised, -1) << ERROR_Buffer;
+    EXPECT_EQ(said.find("TIMEWARP"), std::string::npos) << said;
+    ClipRecord* made = Clip[2].back();
+    ASSERT_EQ(made->SoftClip, EDLAssembledClip());
+    ASSERT_EQ(made->Frames, 49) << "00:00:00:00 to 00:00:01:24";
+    std::vector<int> codes, wanted;
+    for (int k = 0; k < made->Frames; ++k)
+        codes.push_back(k >= 25 && k < 30        ? 0
+                        : made->table[k].No == 9 ? -9
+                                                 : Code(made->table[k].No));
+    auto cap1 = [&](int count) { return 100000 + count; };
+    auto num = [&](int count) { return 200000 + count; };
+    for (int k = 0; k < 10; ++k)
+        wanted.push_back(cap1(250 + k));
+    for (int k = 0; k < 10; ++k)
+        wanted.push_back(num(255 + k));
+    for (int k = 0; k < 5; ++k)
+        wanted.push_back(cap1(300 + k));
+    for (int k = 0; k < 5; ++k)
+        wanted.push_back(0); // the dissolve's frames, looked at below
+    for (int k = 0; k < 5; ++k)
+        wanted.push_back(cap1(315 + k));
+    for (int k = 0; k < 4; ++k)
+        wanted.push_back(-9); // black
+    for (int k = 0; k < 10; ++k)
+        wanted.push_back(num(275 + k));
+    EXPECT_EQ(codes, wanted);
+    // The dissolve mixes CAP1's 305 to 309 into its 310 to 314: each of its frames is a new
+    // picture, none a source frame held.
+    std::set<int> mixed;
+    for (int k = 25; k < 30; ++k)
+        mixed.insert(made->table[k].No);
+    EXPECT_EQ(mixed.size(), 5u);
+}
+
 TEST_F(EdlAssembly, APenPressKeepsWhatWasJoined) {
     const int a0 = TCIntsToFrames(1, 0, 0, 0, FCM_25);
     TapeClip(0, "tape a", a0, 120, ShadeA);

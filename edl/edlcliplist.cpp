@@ -5,6 +5,7 @@
 
 #include "base/error.h"
 #include "clip/softclip.h"
+#include "clip/timecode.h"
 #include "edl/edlapi.h"
 #include "reels/cliptimecode.h"
 #include "reels/reels.h"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -50,7 +52,7 @@ EventRead ReadEvent() {
     e.reel = edl_get_reel(b, sizeof b);
     e.sin = edl_get_sin(b, sizeof b);
     e.sout = edl_get_sout(b, sizeof b);
-    e.fcm = edl_get_source_fcm();
+    e.fcm = ValidateFCM(edl_get_source_fcm()); // as the record mode (EDLLoad)
     e.sourceLength = Frames(e.sin, e.sout, e.fcm);
     edl_get_speed(&e.speed);
     e.rin = edl_get_rin(b, sizeof b);
@@ -251,6 +253,35 @@ void SortBModeClipList() {
     }
 }
 
+namespace {
+
+// What a clip's name tells of the tape it came from: a clip named after a tape of the list
+// (in any case), or one auto-capture made for an event of the list ("<list>-<event>"), is on
+// that tape; any other name tells nothing.
+enum class ClipTape { Same, Unknown, Other };
+
+bool SameText(const char* a, const std::string& b) {
+    return strcasecmp(a, b.c_str()) == 0;
+}
+
+ClipTape TapeOfClip(const char* name, const std::string& reel) {
+    if (SameText(name, reel)) return ClipTape::Same;
+    for (ClipListMember* o = ClipList; o; o = o->next)
+        if (!EDLMemberIsBlack(o) && SameText(name, o->reel)) return ClipTape::Other;
+    const size_t list = std::strlen(EDLLibraryName);
+    if (list && strncasecmp(name, EDLLibraryName, list) == 0 && name[list] == '-') {
+        char* end = nullptr;
+        const long event = std::strtol(name + list + 1, &end, 10);
+        if (end != name + list + 1 && !*end)
+            for (ClipListMember* o = ClipList; o; o = o->next)
+                if (o->event == event)
+                    return SameText(o->reel.c_str(), reel) ? ClipTape::Same : ClipTape::Other;
+    }
+    return ClipTape::Unknown;
+}
+
+} // namespace
+
 void EDLSearchClip(ClipListMember* m) {
     // A clip found or captured before and taken off the reels since is searched for again.
     if (m->clip && !ReelClipOfObject(m->clip, nullptr, nullptr)) {
@@ -262,27 +293,31 @@ void EDLSearchClip(ClipListMember* m) {
     EDLMessage("Searching for clip for event %03d", m->event);
     const int in = TCstringFrames(m->sin.c_str(), m->fcm);
     const int out = TCstringFrames(m->sout.c_str(), m->fcm);
-    for (int reel = 0; reel <= REEL_OFF_DESKTOP; ++reel)
-        for (ClipRecord* c : Clip[reel]) {
-            MoClip* object = c->SoftClip;
-            if (!object || c->Frames < 1) continue;
-            char text[TC_STRING_SIZE];
-            int fcm = 0;
-            if (!softGetTimecode(object, 1, 0, text, &fcm)) continue;
-            const int first = TCstringFrames(text, fcm);
-            if (!softGetTimecode(object, 1, c->Frames - 1, text, &fcm)) continue;
-            const int last = TCstringFrames(text, fcm);
-            int lo = first, hi = last + 1;
-            if (last < first) {
-                lo = last + 2;
-                hi = first + 1;
+    // Tapes share timecodes: a clip of the piece's own tape is taken before one whose tape is
+    // not known, and one of another tape of the list never.
+    for (const ClipTape wanted : {ClipTape::Same, ClipTape::Unknown})
+        for (int reel = 0; reel <= REEL_OFF_DESKTOP; ++reel)
+            for (ClipRecord* c : Clip[reel]) {
+                MoClip* object = c->SoftClip;
+                if (!object || c->Frames < 1) continue;
+                if (TapeOfClip(c->name, m->reel) != wanted) continue;
+                char text[TC_STRING_SIZE];
+                int fcm = 0;
+                if (!softGetTimecode(object, 1, 0, text, &fcm)) continue;
+                const int first = TCstringFrames(text, fcm);
+                if (!softGetTimecode(object, 1, c->Frames - 1, text, &fcm)) continue;
+                const int last = TCstringFrames(text, fcm);
+                int lo = first, hi = last + 1;
+                if (last < first) {
+                    lo = last + 2;
+                    hi = first + 1;
+                }
+                if (in >= lo && in <= hi && out >= lo && out <= hi) {
+                    m->clip = object;
+                    m->placeholder = 0;
+                    return;
+                }
             }
-            if (in >= lo && in <= hi && out >= lo && out <= hi) {
-                m->clip = object;
-                m->placeholder = 0;
-                return;
-            }
-        }
 }
 
 void UpdateClipList() {

@@ -7,6 +7,7 @@
 #include "base/eval.h"
 #include "base/library.h"
 #include "base/message.h"
+#include "clip/timecode.h"
 #include "display/graphics.h"
 #include "display/pointer.h"
 #include "edl/edl.h"
@@ -108,7 +109,9 @@ void EDLLoad(const char* name) {
         edl_set_sort_mode(SortingMode);
     else
         std::snprintf(EDLLibraryName, sizeof EDLLibraryName, "%s", previous);
-    RecordFCM = edl_get_rec_fcm();
+    // A list's "NON-DROP FRAME" names no rate: in a PAL house its timecodes count 25 frames a
+    // second, as the tapes and clips they name do.
+    RecordFCM = ValidateFCM(edl_get_rec_fcm());
     EDLCurrentPage.value = 1;
     EDLRowsDrawn = EDL_ROWS;
     DeleteClipList();

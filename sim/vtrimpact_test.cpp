@@ -18,6 +18,7 @@
 #include "sim/decktest.h"
 #include "sim/tapecode.h"
 #include "tasks/mptest.h"
+#include "testsupport/testsupport.h"
 #include "video/enginegltest.h"
 #include "video/engineio.h"
 #include "video/enginepipe.h"
@@ -32,6 +33,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -92,7 +94,8 @@ protected:
         deck = std::make_unique<simtest::Deck>(std::vector<std::string>{
             "--standard", "pal", "--start", "0", "--length", "3000", "--at", "225", "--clock",
             (run / "frameclock").string(), "--video-out", VideoBoardCablePath(true, 1),
-            "--video-in", VideoBoardCablePath(false, 1)});
+            "--video-in", VideoBoardCablePath(false, 1), "--timing",
+            (run / "deck.timing").string()});
         ASSERT_TRUE(deck->ready());
         ASSERT_NE(simtest::OpenVtrOn(*deck, "LTC"), nullptr);
         Vtr[VtrCurrent].preroll = 25;
@@ -186,12 +189,12 @@ int TapeCodeAt(simtest::Deck& deck, int count) {
     return -2;
 }
 
-// A front clip of n frames whose frames carry the codes 5000 + k as the tape code reads them.
-ClipRecord* FrontClipOfCodes(int n) {
+// A front clip of n frames whose frames carry the codes first + k as the tape code reads them.
+ClipRecord* FrontClipOfCodes(int n, int first = 5000) {
     ClipRecord* clip = ReelAllocateClip(0, 0, -1);
     std::vector<unsigned char> uyvy(size_t(FrameWidth) * FrameHeight * 2), rgb(FrameBufferSize);
     for (int k = 0; k < n; ++k) {
-        sim::TapeGenerate(5000 + k, FrameWidth, FrameHeight, uyvy.data());
+        sim::TapeGenerate(first + k, FrameWidth, FrameHeight, uyvy.data());
         IP_UYVY_to_RGB_Buffer(uyvy.data(), CLR_FMT_UYVY, rgb.data(), CLR_FMT_RGB, FrameWidth,
                               FrameHeight);
         const int frame = allocFreeFrame();
@@ -219,6 +222,53 @@ TEST_F(ImpactCaptureTest, APrintLaysTheFrontClipOnTapeFromThePlayIn) {
         EXPECT_EQ(TapeCodeAt(*deck, in + k), 5000 + k) << "tape frame " << in + k << said;
     EXPECT_EQ(TapeCodeAt(*deck, in - 1), in - 1) << "the tape before the edit is untouched";
     EXPECT_EQ(TapeCodeAt(*deck, in + n), in + n) << "the tape after the edit is untouched";
+    FrontClipPtr = nullptr;
+    VideoOutputFormat = 6;
+}
+
+// With the delays the demonstration names the deck with (worked out from the deck's own
+// written-down timing for board 2), a capture holds the tape from its in point and a print lays
+// every frame of the clip from the play-in: the first frame not lost, the last not doubled.
+TEST_F(ImpactCaptureTest, WithTheDemonstrationsDelaysCaptureAndPrintAreFrameExact) {
+    ASSERT_TRUE(ProgramWindow().ok);
+    std::string delays;
+    ASSERT_EQ(testsupport::RunProgram({(testsupport::SourceDir() / "scripts/deck-delays").string(),
+                                       "2", (run / "deck.timing").string()},
+                                      &delays),
+              0)
+        << delays;
+    ASSERT_EQ(std::sscanf(delays.c_str(), "%d %d", &Vtr[VtrCurrent].recordDelay,
+                          &Vtr[VtrCurrent].playDelay),
+              2)
+        << delays;
+    constexpr int n = 25;
+    ClipRecord* clip = nullptr;
+    testing::internal::CaptureStdout();
+    int raised = ImpactRaised([&] { clip = ImpactInputClipRun(0, 0, 10, 0, n, 1); });
+    std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(raised, -1) << said;
+    ASSERT_NE(clip, nullptr);
+    std::vector<int> codes, wanted;
+    for (int k = 0; k < n; ++k) {
+        codes.push_back(ImpactCodeOfFrame(ClipStoreForTest::Read(clip, k)));
+        wanted.push_back(250 + k);
+    }
+    EXPECT_EQ(codes, wanted) << "the captured clip";
+
+    VideoOutputFormat = 9;  // SERIAL1
+    constexpr int in = 500; // 00:00:20:00
+    FrontClipPtr = FrontClipOfCodes(n, 300);
+    testing::internal::CaptureStdout();
+    raised = ImpactRaised([&] { ImpactOutputClipRun(0, 0, 20, 0, 0, 0, 21, 0); });
+    said = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(raised, -1) << said;
+    codes.clear();
+    wanted.clear();
+    for (int at = in - 1; at <= in + n; ++at) {
+        codes.push_back(TapeCodeAt(*deck, at));
+        wanted.push_back(at >= in && at < in + n ? 300 + at - in : at);
+    }
+    EXPECT_EQ(codes, wanted) << "the tape from 00:00:19:24 to 00:00:21:00\n" << said;
     FrontClipPtr = nullptr;
     VideoOutputFormat = 6;
 }

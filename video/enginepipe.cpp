@@ -163,12 +163,20 @@ struct Capture {
     std::unique_ptr<RingInputThread> in;
     std::unique_ptr<RingOutputThread> out;
     int ringSlots = 0;
+    bool liveInputEnded = false; // the pass took the board's input from the live picture
+    int passThrough = 0;         // the live picture's, to give it back as it was
 } capture;
 } // namespace
 
 int ImpactVideoCaptureSubSystemCreate(int nFramesOverall, int nFramesThisPass, int startFrameIndex,
                                       ImpactFrameRef frameRef) {
     Capture& c = capture;
+    // The live picture holds the board's video input: the pass takes it and gives it back.
+    if (!c.liveInputEnded && VideoImpactLiveInputPath()) {
+        c.liveInputEnded = true;
+        c.passThrough = VideoImpactPassThrough();
+        VideoImpactSetOutput();
+    }
     c.source = std::make_unique<ImpactVideoFrameSource>(Dpy(), VideoBufferX, VideoBufferY,
                                                         IMPACT_BOARD_BUFFER_FRAMES, frameRef);
     if (!c.source->Usable()) return -1;
@@ -231,6 +239,8 @@ int ImpactVideoCaptureSubSystemDestroy() {
     c.sink.reset();
     c.ring.reset();
     scheduling.restore();
+    if (c.liveInputEnded) VideoImpactLiveInput(c.passThrough);
+    c.liveInputEnded = false;
     return 0;
 }
 

@@ -343,6 +343,7 @@ void ImpactVtrInputEdit() {
                             VtrRecOut.seconds().value, VtrRecOut.frames().value);
     ImpactInputClipRun(h, m, s, f, duration, 1);
     VtrEditInProgress = VTR_EDIT_NONE;
+    MessageDisplay(454); // as board 0's capture ends: the line says so, not the last pass's step
 }
 
 void ImpactVtrOutputEdit() {
@@ -353,4 +354,5 @@ void ImpactVtrOutputEdit() {
                         VtrPlayOut.hours().value, VtrPlayOut.minutes().value,
                         VtrPlayOut.seconds().value, VtrPlayOut.frames().value);
     VtrEditInProgress = VTR_EDIT_NONE;
+    MessageDisplay(467);
 }

@@ -103,18 +103,15 @@ int VtrOutputClip(int ih, int im, int is, int ifr, int oh, int om, int os, int o
         std::printf("VTR        : no frame path to print through\n");
         return 2;
     }
-    int x = VideoBufferX, y = VideoBufferY, width = VideoBufferXX - VideoBufferX + 1,
-        height = VideoBufferYY - VideoBufferY + 1, depth = FrameDepth;
-    // Proxies are printed (centred) only while playback shows them; the read-ahead reads what
-    // playback shows.
-    const bool proxies = Proxys && !PlayHires;
-    if (proxies) {
-        x = (VideoBufferX + VideoBufferXX) / 2 - ProxyWidth / 2;
-        y = (VideoBufferY + VideoBufferYY) / 2 - ProxyHeight / 2;
-        width = ProxyWidth;
-        height = ProxyHeight;
-        depth = ProxyDepth;
-    }
+    const int x = VideoBufferX, y = VideoBufferY, width = VideoBufferXX - VideoBufferX + 1,
+              height = VideoBufferYY - VideoBufferY + 1, depth = FrameDepth;
+    // What goes on tape is the clip at full size, whatever playback shows: the read-ahead
+    // reads what playback shows, so it is made to read the frames themselves, not the proxies.
+    struct Hires {
+        int32_t was = PlayHires;
+        Hires() { PlayHires = 1; }
+        ~Hires() { PlayHires = was; }
+    } hires;
     const int in = TCIntsToFrames(ih, im, is, ifr, VtrFCM);
     int out = TCIntsToFrames(oh, om, os, ofr, VtrFCM);
     if (duration == -1)
@@ -198,7 +195,6 @@ int VtrOutputClip(int ih, int im, int is, int ifr, int oh, int om, int os, int o
         }
         PrintShow(quiet, 466);
         VtrEditActive = 1;
-        if (proxies && VtrFrameHooks.clearArea) VtrFrameHooks.clearArea();
         unsigned count = VideoFrameCountGet(0);
         while (count < VtrSyncStamp + 2)
             count = VideoFrameCountGet(1);
@@ -356,12 +352,6 @@ int VtrDump(int duration) {
     if (VideoDevice != VIDEO_BOARD_0) return 1;
     // The destination clip is what the caller asks printed.
     if (DestinationClipPtr) RoleSet(ROLE_FRONT, DestinationReel, DestinationClip, 0);
-    // Its frames go down whole, whatever playback shows: a dump carries pictures as they are.
-    struct Hires {
-        int32_t was = PlayHires;
-        Hires() { PlayHires = 1; }
-        ~Hires() { PlayHires = was; }
-    } hires;
     return VtrOutputClip(VtrPlayIn.hours().value, VtrPlayIn.minutes().value,
                          VtrPlayIn.seconds().value, VtrPlayIn.frames().value, 0, 0, 0, 0, duration,
                          1);
