@@ -167,6 +167,14 @@ void Walker::Observe(double seconds) {
                 resting += k.resting;
             if (span >= 0.06 && resting >= 8 &&
                 double(samples.back().ns - samples.front().ns) < 0.5e9 * span) {
+                // A process also rests in its own pauses (the disk recorder given a third of a
+                // second to take the last frame before the result is told, two seconds when the
+                // recorder is full): its silence counts once the screen has stood still longer.
+                if (process_.Running() && since(activity_) < 3 * config_.slow &&
+                    Clock::now() < processUntil) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+                    continue;
+                }
                 trace.how = "at rest";
                 AtRest();
                 return;
