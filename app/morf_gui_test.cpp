@@ -222,6 +222,26 @@ TEST_F(MorfOnScreen, TheWarpedFrontOfAFreshEntryShowsTheFront) {
     ExpectViewerShows("-evaluate multiply 0.75");
 }
 
+// The page left for the Filter page while its viewer is the last one drawn: the Filter page's
+// Select and picks draw its own viewer, and the warp page's rows over its picture are not drawn
+// there (they drew that viewer again, and the rows again, until the stack ran out).
+TEST_F(MorfOnScreen, TheFilterPageAfterTheWarpPageDrawsItsOwnViewer) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(OpenAndSelect());
+    ASSERT_TRUE(WaitForCount("interactive pass drawn", 10)) << Log();
+    PressLogged(1210, 32, "[Return]");
+    ASSERT_TRUE(Drawn(330, 690, 300, 44)) << "the Filter button";
+    PressLogged(480, 712, "[Filter]");
+    Press(80, 922);
+    PressLogged(640, 265, "[]\tReel");
+    Press(640, 165);
+    Settle();
+    ASSERT_TRUE(Drawn(95, 208, 80, 30)) << "the Filter page's Process row";
+    PressLogged(screentest::ExitX, screentest::ButtonY, "[Return]");
+    EXPECT_EQ(Log().find("Segmentation"), std::string::npos) << Log();
+}
+
 } // namespace
 
 // Meshes edited on the viewer: in add mode a rubber band draws the first patch, in move mode a

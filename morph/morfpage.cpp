@@ -82,25 +82,36 @@ void Redraw() {
 // The viewer clears its whole area, which reaches down into the page's rows below the picture
 // (the rows at 335 and the top of those at 290): they are drawn again over it, so that a redraw
 // of the picture alone never leaves them blank.
+// Only on a page that shows the warp viewer, and never from inside itself: another page's
+// viewer drawn while this display is still the viewer's (after the page was left) is one of the
+// items over the picture, and drawing it would draw the rows again, and so on without end.
 void RowsOverViewer() {
-    if (!GraphicsInitFlag || MenuCurrent < 0) return;
+    static bool drawing = false;
+    if (drawing || !GraphicsInitFlag || MenuCurrent < 0) return;
     struct Over {
         Rect area;
         std::vector<MenuItemRecord*> items;
+        bool warpViewer = false;
     } over{ViewingGetViewport(), {}};
     MenuWalk(
         MenuCurrent, false,
         [](MenuItemRecord* item, void* context) {
             auto* o = static_cast<Over*>(context);
-            if (!item->function || item->width <= 0 || item->height <= 0 ||
-                std::strcmp(item->function->name, "MorfDisplay") == 0)
+            if (!item->function || item->width <= 0 || item->height <= 0) return;
+            if (std::strcmp(item->function->name, "MorfDisplay") == 0) {
+                o->warpViewer = true;
                 return;
+            }
             if (item->x <= o->area.x2 && item->x + item->width > o->area.x1 &&
                 item->y <= o->area.y2 && item->y + item->height > o->area.y1)
                 o->items.push_back(item);
         },
         &over);
-    if (over.items.empty()) return;
+    if (!over.warpViewer || over.items.empty()) return;
+    struct Drawing {
+        Drawing() { drawing = true; }
+        ~Drawing() { drawing = false; }
+    } once;
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     for (MenuItemRecord* item : over.items)
         MenuUpdateItem(item, 0);
