@@ -71,6 +71,10 @@ void PoDeviceMemory::write(const void* bytes, unsigned n) {
             release();
             return;
         }
+        // At least twice what it holds: a long stream (the frame tables of a clip of millions
+        // of frames) grown a step at a time would be copied again at every step.
+        const uint64_t doubled = 2 * uint64_t(end_ - start_);
+        if (increment_ && doubled > need) need = doubled > 0x7FFFFFFFu ? need : doubled;
         allocBuffer(unsigned(need));
         if (!start_) return;
     }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 
 #include "persist/PoSearchTree.h"
 #include "persist/PoStream.h"
@@ -451,6 +452,16 @@ TEST(PoDeviceMemoryTest, GrowthAndFixedBuffers) {
     EXPECT_EQ(small.allocated(), 12u);
     small.allocBuffer(11);
     EXPECT_EQ(small.allocated(), 16u);
+
+    // Written a byte at a time, a stream grows by doubling, not by its increment each time.
+    PoDeviceMemory grown(16, 16);
+    std::set<unsigned> sizes;
+    for (int i = 0; i < (1 << 20); ++i) {
+        grown.write('x', 1);
+        sizes.insert(grown.allocated());
+    }
+    EXPECT_EQ(grown.size(), 1u << 20);
+    EXPECT_LE(sizes.size(), 24u);
 
     PoDeviceMemory fixed(2048, 0);
     fixed.write('x', 2048);
