@@ -93,6 +93,10 @@ void DeckMachine::Advance(double now) {
 }
 
 int DeckMachine::PositionAt(double t) const {
+    return int(std::floor(ExactAt(t) + kOnFrame));
+}
+
+double DeckMachine::ExactAt(double t) const {
     const double rate = pal_ ? 25.0 : 30000.0 / 1001.0;
     double p;
     if (!cassette_ || mode_ == CUEING || last_ < 0 || t >= last_)
@@ -102,7 +106,7 @@ int DeckMachine::PositionAt(double t) const {
     else
         p = positionBefore_ - speedBefore_ * rate * (changedAt_ - t);
     p = std::clamp(p, 0.0, double(length_ - 1));
-    return start_ + int(std::floor(p + kOnFrame));
+    return start_ + p;
 }
 
 void DeckMachine::SetSpeed(double speed, double now, int mode) {

@@ -36,6 +36,13 @@ public:
     // The head's timecode count at the moment t, which may be a little before the last advance
     // (a tick the video side wakes late for); the machine is not moved.
     int PositionAt(double t) const;
+    // The same with the fraction of the frame the head is into at t: where a sound heard at t
+    // lies on the tape.
+    double ExactAt(double t) const;
+    // The audio tracks an edit records (1 A1, 2 A2), from the edit preset.
+    int AudioTracksArmed() const { return editPreset_ & 0x03; }
+    // Whether the transport plays forward at play speed, the tape's sound then playing out.
+    bool PlayingAtSpeed() const { return cassette_ && mode_ == PLAYING && speed_ == 1; }
 
     // The status data bytes D0..D12 as the deck reports them now.
     void StatusBytes(uint8_t d[13]) const;

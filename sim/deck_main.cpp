@@ -6,6 +6,7 @@
 //   sim-deck --link PATH [--trace FILE] [--standard pal|ntsc] [--start FRAMES]
 //            [--length FRAMES] [--at FRAMES] [--timing FILE]
 //            [--clock FILE] [--video-out FILE] [--video-in FILE] [--tape FILE]
+//            [--audio-in CABLE] [--audio-out CABLE]
 //
 // --clock names the frame clock file the deck follows (platform/frameclock.h; without it the
 // deck keeps a real-time clock of its own). On a real-time clock the deck is locked to it as to
@@ -16,7 +17,11 @@
 // input in EE, black without a cassette), --video-in the cable it records from during an edit.
 // --tape is a file of UYVY frames of the standard's size from the tape's first frame; past its end,
 // and without it, the tape is generated (sim/tapecode.h: each frame's timecode as a pixel code) and
-// what is recorded there is kept in memory.
+// what is recorded there is kept in memory. --audio-in is the cable the deck's audio input
+// hears (sim/deckaudio.h: "alsa:PCM" or "file:PATH[,CHANNELS]"), recorded onto the tracks an
+// insert or assemble edit arms (A1, A2) while it records the picture, each sample at the head's
+// frame when it arrives; --audio-out the cable its audio output plays into, the tracks at the
+// head while the tape plays at play speed, silence otherwise. Both only on a real-time clock.
 //
 // --start is the timecode count of the tape's first frame, --at cues the deck there (still)
 // before the first command. The control socket PATH.ctl takes one request a line and answers
@@ -27,6 +32,8 @@
 //   refuse N   (the next N commands refused, sense requests still answered)
 //   drop MS   (the line gone for MS milliseconds, then back at the same link; answered at once)
 //   stall N   (the output cable carries no frame for the next N counts of the clock)
+//   audio off|on   (the audio cables carry nothing, both ways, until turned on again)
+//   sound          ("ok PAIRS": the pairs the tracks have recorded so far)
 // "position" answers "ok FRAMES FIELD SPEED". --timing writes which frame a time reply names
 // (the frame at the head when the request has arrived). "ready" on standard output once the
 // link is in place; the deck ends on SIGTERM or SIGINT, removing its link and socket.
@@ -34,6 +41,7 @@
 #include "platform/frameclock.h"
 #include "platform/videocable.h"
 #include "sim/deck.h"
+#include "sim/deckaudio.h"
 #include "sim/probeline.h"
 #include "sim/tapecode.h"
 #include "video/vtrcapture.h"
@@ -48,7 +56,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,7 +91,7 @@ bool LineRight(const sim::ProbeLine& line) {
 }
 
 struct Options {
-    std::string link, trace, timing, clock, videoOut, videoIn, tape;
+    std::string link, trace, timing, clock, videoOut, videoIn, tape, audioIn, audioOut;
     bool pal = true;
     int start = 0, length = 90000, at = -1;
 };
@@ -184,6 +194,11 @@ double LineBackAt = 0;
 // Counts of the clock for which the output cable is left without a frame, as a cable that stalls.
 std::atomic<long> outputStall{0};
 
+// The audio cables carry nothing while this is set (a test's "audio off").
+std::atomic<bool> audioCablesOff{false};
+// The pairs the tracks hold, for the "sound" request.
+std::atomic<long> soundRecorded{0};
+
 // How long a frame of a stepped clock waits for the board to take the one it would overwrite.
 constexpr double kStepWaitSeconds = 1.0;
 
@@ -230,6 +245,14 @@ std::string Request(const std::string& line, sim::DeckMachine& deck, sim::ProbeL
         return text;
     } else if (w == "stall")
         outputStall = n > 0 ? n : 0;
+    else if (w == "audio") {
+        char state[8] = "";
+        if (std::sscanf(line.c_str(), "%*s %7s", state) != 1 ||
+            (std::strcmp(state, "off") != 0 && std::strcmp(state, "on") != 0))
+            return "error audio wants off or on";
+        audioCablesOff = std::strcmp(state, "off") == 0;
+    } else if (w == "sound")
+        return "ok " + std::to_string(soundRecorded.load());
     else if (w == "nak")
         deck.InjectFault(sim::DeckMachine::NAK, int(n));
     else if (w == "refuse")
@@ -282,6 +305,10 @@ int main(int argc, char** argv) {
             o.tape = next();
         else if (a == "--at")
             o.at = std::atoi(next().c_str());
+        else if (a == "--audio-in")
+            o.audioIn = next();
+        else if (a == "--audio-out")
+            o.audioOut = next();
         else {
             std::fprintf(stderr, "sim-deck: unknown option %s\n", a.c_str());
             return 2;
@@ -335,6 +362,13 @@ int main(int argc, char** argv) {
     const uint64_t firstCount = clock.Count();
     // A deck on a real-time clock is locked to it as to house sync.
     if (clock.SecondsAt(firstCount) >= 0) deck.LockTo(clock.SecondsAt(firstCount), clock.Rate());
+    std::unique_ptr<sim::DeckAudioIn> audioIn;
+    std::unique_ptr<sim::DeckAudioOut> audioOut;
+    if ((!o.audioIn.empty() && !(audioIn = sim::OpenDeckAudioIn(o.audioIn, &why))) ||
+        (!o.audioOut.empty() && !(audioOut = sim::OpenDeckAudioOut(o.audioOut, &why)))) {
+        std::fprintf(stderr, "sim-deck: audio cable %s\n", why.c_str());
+        return 1;
+    }
     if (const int status = line.Start("sim-deck", o.link, o.trace)) return status;
     std::atomic<bool> videoEnds{false};
     std::thread video;
@@ -460,6 +494,89 @@ int main(int argc, char** argv) {
                     output.Send(c, frame.data(), ee || !cassette ? -1 : Label(at, o.pal));
             }
         });
+    // The sound: what the input brings is put on the armed tracks at the head's place as it
+    // arrives while the edit records; what the output takes is the tracks at the head's place
+    // when it will be heard, while the tape plays. Pieces run on without a gap within 20 ms of
+    // the head (a thread that wakes late does not move the sound), and a stream that strays
+    // further is put back at the head.
+    sim::DeckAudioTracks tracks;
+    std::atomic<bool> audioEnds{false};
+    std::thread soundIn, soundOut;
+    constexpr int64_t kSlack = sim::kDeckAudioRate / 50;
+    // The tape's count whose sound a pair of the tracks is.
+    auto frameOf = [&](int64_t pair) {
+        return o.start + int(std::floor(double(pair) * rate / sim::kDeckAudioRate + 1e-9));
+    };
+    if (audioIn)
+        soundIn = std::thread([&] {
+            std::vector<int16_t> piece(size_t(sim::kDeckAudioRate / 10) * 2);
+            sim::DeckAudioLock placed(kSlack);
+            while (!audioEnds && !sim::Stopping()) {
+                double arrived = 0;
+                const int n = audioIn->Read(piece.data(), int(piece.size() / 2), &arrived);
+                if (n <= 0) continue;
+                if (audioCablesOff) {
+                    placed.Break();
+                    continue;
+                }
+                double head;
+                int armed;
+                bool stepped;
+                bool records[3];
+                int64_t at;
+                int firstFrame;
+                {
+                    std::lock_guard<std::mutex> hold(deckLock);
+                    stepped = clock.Stepped();
+                    head = deck.ExactAt(arrived);
+                    armed = deck.AudioTracksArmed();
+                    at = placed.Place(sim::DeckAudioPair(head - o.start, o.pal), n);
+                    // The frames the piece spans (a tenth of a second at most: three).
+                    firstFrame = frameOf(at);
+                    for (int k = 0; k < 3; ++k)
+                        records[k] = deck.RecordingAt(firstFrame + k);
+                }
+                if (stepped || !armed || !(records[0] || records[1] || records[2])) {
+                    placed.Break();
+                    continue;
+                }
+                for (int i = 0; i < n;) {
+                    // A run of pairs of one frame, recorded when its frame is.
+                    const int frame = frameOf(at + i);
+                    int j = i + 1;
+                    while (j < n && sim::DeckAudioPair(frame - o.start + 1, o.pal) > at + j)
+                        ++j;
+                    const int k = std::clamp(frame - firstFrame, 0, 2);
+                    if (records[k]) tracks.Put(at + i, piece.data() + 2 * i, j - i, armed);
+                    i = j;
+                }
+                soundRecorded = long(tracks.Recorded());
+            }
+        });
+    if (audioOut)
+        soundOut = std::thread([&] {
+            std::vector<int16_t> piece;
+            sim::DeckAudioLock placed(kSlack);
+            while (!audioEnds && !sim::Stopping()) {
+                double heard = 0;
+                const int n = audioOut->Room(&heard);
+                piece.assign(size_t(n) * 2, 0);
+                bool plays;
+                int64_t at = 0;
+                {
+                    std::lock_guard<std::mutex> hold(deckLock);
+                    plays = !clock.Stepped() && deck.PlayingAtSpeed();
+                    if (plays)
+                        at = placed.Place(
+                            sim::DeckAudioPair(deck.ExactAt(heard) - o.start, o.pal), n);
+                }
+                if (plays)
+                    tracks.Get(at, piece.data(), n);
+                else
+                    placed.Break();
+                audioOut->Write(piece.data(), n, audioCablesOff);
+            }
+        });
     Control control;
     std::string block;
     double blockStarted = 0;
@@ -541,7 +658,10 @@ int main(int argc, char** argv) {
         if (!reply.empty()) line.SendPaced(reply, clock.Stepped() ? 0 : ByteSeconds);
     }
     videoEnds = true;
+    audioEnds = true;
     if (video.joinable()) video.join();
+    if (soundIn.joinable()) soundIn.join();
+    if (soundOut.joinable()) soundOut.join();
     for (int c : control.clients)
         close(c);
     if (listener >= 0) close(listener);

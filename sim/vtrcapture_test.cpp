@@ -791,7 +791,8 @@ TEST_F(CaptureTest, APrintWithAudioDumpLaysTheSoundWithItsFirstAttemptOnly) {
     EXPECT_EQ(Sound::events[1].rfind("set 1 41 1.0 0 at ", 0), 0u) << Sound::events[1];
     EXPECT_LT(std::atoi(Sound::events[1].c_str() + 18), 500 - 20) << "set up after the preroll";
     EXPECT_EQ(Sound::events[2], "go 1");
-    EXPECT_EQ(Sound::started, Sound::firstDraw) << "the sound started off the first picture";
+    // The swap of the first picture puts it out at the next retrace: the sound starts then.
+    EXPECT_EQ(Sound::started, Sound::firstDraw + 1) << "the sound started off the first picture";
     // Stopped once, with the deck at the out point (00:00:21:15) or just past it.
     ASSERT_EQ(Sound::events[3].rfind("stop at ", 0), 0u) << Sound::events[3];
     EXPECT_GE(std::atoi(Sound::events[3].c_str() + 8), 540 - 1) << Sound::events[3];

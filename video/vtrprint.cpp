@@ -199,7 +199,10 @@ int VtrOutputClip(int ih, int im, int is, int ifr, int oh, int om, int os, int o
         while (count < VtrSyncStamp + 2)
             count = VideoFrameCountGet(1);
         const unsigned first = count > VtrSyncStamp + 2 ? 0 : count;
-        if (laySound) PlayHooks.audioPlayGo(1);
+        // The sound starts with the first picture: at the retrace its swap puts it out, so
+        // that each frame's sound goes onto the tape with its picture (the play task allows
+        // for its port's latency itself).
+        bool soundGoes = laySound;
         bool late = false;
         int offset = D;
         const void* last = nullptr;
@@ -224,6 +227,10 @@ int VtrOutputClip(int ih, int im, int is, int ifr, int oh, int om, int os, int o
                     VtrFrameHooks.drawArea(x, y, width, height, depth, last);
                     VtrFrameHooks.swap();
                     shown = number;
+                }
+                if (soundGoes) {
+                    PlayHooks.audioPlayGo(1);
+                    soundGoes = false;
                 }
                 VtrDisplayNextTimeCode();
                 PlayConsumerAdvance();

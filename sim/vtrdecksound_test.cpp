@@ -1,0 +1,373 @@
+// Sound through the simulated deck, end to end in real time: a clip with a track is printed onto
+// the deck with Audio dump and A1/A2, and captured back with record audio on. The deck records
+// what reaches its audio input during the edit onto its tracks at the head's frame and plays
+// them back at the head while the tape plays. Board 0 is a picture in memory whose swaps go out
+// on the deck's input cable and whose live area shows its output cable, on a real-time frame
+// clock the deck follows. The local device's sound goes through a private sound server: its
+// output into a null sink whose monitor is the deck's audio input, the deck's output into a
+// second null sink whose monitor the program records. The clip's pictures come back exactly,
+// and the clicks of its sound within a frame of where they were.
+#include "audio/audiocapture.h"
+#include "audio/audioconfig.h"
+#include "audio/audiopage.h"
+#include "audio/audioparams.h"
+#include "audio/audioplay.h"
+#include "audio/audioport.h"
+#include "audio/audiotest.h"
+#include "base/error.h"
+#include "base/testhome.h"
+#include "base/videostandard.h"
+#include "clip/softclip.h"
+#include "edit/play.h"
+#include "frames/frameio.h"
+#include "frames/framesinit.h"
+#include "frames/memory.h"
+#include "framestore/storage.h"
+#include "platform/frameclock.h"
+#include "platform/videocable.h"
+#include "reels/clipstoretest.h"
+#include "reels/reels.h"
+#include "reels/roles.h"
+#include "sim/decktest.h"
+#include "sim/tapecode.h"
+#include "tasks/mptest.h"
+#include "testsupport/testsupport.h"
+#include "video/videosettings.h"
+#include "video/vtr.h"
+#include "video/vtrcapture.h"
+#include "video/vtrtimecode.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vtrdecksound {
+
+constexpr int kWidth = 720, kHeight = 576;
+constexpr int kFrames = 50, kPairsPerFrame = 1920, kFirstCode = 5000;
+const int kClicks[] = {10, 20, 30};
+
+// Board 0 in memory on a real-time clock: the live area shows the frame the deck's output brought
+// at the retrace before; a swap sends the drawn frame on the deck's input at the next retrace.
+struct Board {
+    platform::FrameClock clock;
+    platform::VideoCable fromDeck, toDeck;
+    std::vector<unsigned char> front, back, uyvy, rgb;
+
+    bool Receive(uint64_t count) {
+        fromDeck.WaitForStamp(count, 60);
+        uint64_t stamp = 0;
+        if (!fromDeck.ReceiveAtOrBefore(count, uyvy.data(), &stamp)) return false;
+        platform::UyvyToRgb(uyvy.data(), kWidth, kHeight, rgb.data());
+        return true;
+    }
+    static void Flip(const unsigned char* from, unsigned char* to) {
+        const size_t row = size_t(kWidth) * 3;
+        for (int j = 0; j < kHeight; j++)
+            std::copy(from + size_t(j) * row, from + size_t(j + 1) * row,
+                      to + size_t(kHeight - 1 - j) * row);
+    }
+    void Send(uint64_t count) {
+        Flip(front.data(), rgb.data());
+        platform::RgbToUyvy(rgb.data(), kWidth, kHeight, uyvy.data());
+        toDeck.Send(count, uyvy.data());
+    }
+};
+Board* TheBoard = nullptr;
+
+// Where the clicks of a stereo track lie (in pairs): the first sample of each run of steps far
+// steeper than the tone's, on the left (A1) or right (A2) channel.
+std::vector<int64_t> Clicks(const int16_t* pairs, int64_t n, int channel) {
+    std::vector<int64_t> at;
+    int64_t last = -1000000;
+    for (int64_t i = 1; i < n; ++i) {
+        const int step = std::abs(int(pairs[2 * i + channel]) - int(pairs[2 * (i - 1) + channel]));
+        // The tone's steepest step at a quarter of full scale is some 1100; a click's edge 20000.
+        if (step > 8000) {
+            if (i - last > 4800) at.push_back(i - 1);
+            last = i;
+        }
+    }
+    return at;
+}
+
+// The clip's picture n: the tape code of kFirstCode + n with the generated pattern, in RGB as
+// the framestore keeps it (bottom line first).
+std::vector<uint8_t> Picture(int n) {
+    std::vector<unsigned char> uyvy(size_t(kWidth) * kHeight * 2), rgb(size_t(kWidth) * kHeight * 3);
+    sim::TapeGenerate(kFirstCode + n, kWidth, kHeight, uyvy.data());
+    platform::UyvyToRgb(uyvy.data(), kWidth, kHeight, rgb.data());
+    std::vector<uint8_t> frame(rgb.size());
+    Board::Flip(rgb.data(), frame.data());
+    return frame;
+}
+
+// The code a framestore frame carries, or -1.
+int CodeOf(const std::vector<uint8_t>& frame) {
+    return sim::TapeCodeRead(
+        [&](int x, int y) { return int(frame[(size_t(kHeight - 1 - y) * kWidth + x) * 3 + 1]); },
+        sim::TapeCodeX, sim::TapeCodeY);
+}
+
+// Named so that it runs alone with the other captures that follow the transport in real time.
+class CaptureTestThroughDeckSound : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        pulse = new testsupport::TempDir;
+        const std::string script = (testsupport::SourceDir() / "scripts/pulse-fixture").string();
+        started = std::system(("ZINTH_PULSE_OWNER=" + std::to_string(getpid()) + " '" + script +
+                               "' start '" + pulse->path().string() + "' deck >/dev/null")
+                                  .c_str()) == 0;
+        setenv("ALSA_CONFIG_PATH", (pulse->path() / "asound.conf").c_str(), 1);
+        ALreloadconfig();
+        // Two seconds of a 1 kHz tone at a quarter of full scale, clicking for 2 ms at the first
+        // sample of frames 10, 20 and 30.
+        const std::string d = pulse->path().string();
+        std::string mix = "sox -m -v 1 '" + d + "/tone.wav'";
+        std::string make = "sox -n -r 48000 -c 2 -b 16 -e signed-integer '" + d +
+                           "/tone.wav' synth 2 sine 1000 vol 0.25";
+        for (int f : kClicks) {
+            const std::string click = d + "/click" + std::to_string(f) + ".wav";
+            make += " && sox -n -r 48000 -c 2 -b 16 -e signed-integer '" + click +
+                    "' synth 0.002 square 2000 vol 0.7 pad " + std::to_string(f * 0.04);
+            mix += " -v 1 '" + click + "'";
+        }
+        mix += " -t raw -e signed-integer -b 16 -L '" + d + "/sound.raw' trim 0 2";
+        made = std::system((make + " && " + mix).c_str()) == 0;
+    }
+    static void TearDownTestSuite() {
+        const std::string script = (testsupport::SourceDir() / "scripts/pulse-fixture").string();
+        std::system(("'" + script + "' stop '" + pulse->path().string() + "'").c_str());
+        audiotest::RestoreDefaultPcm();
+        delete pulse;
+        pulse = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(started) << "the private sound server did not start";
+        ASSERT_TRUE(made) << "sox did not make the clip's sound";
+        ALresetparams();
+        const std::string run = (store.home.path() / "run").string();
+        const std::string clockPath = run + "/clock", out = run + "/deck.out",
+                          in = run + "/deck.in";
+        std::string why;
+        ASSERT_TRUE(board.clock.Open(clockPath, &why)) << why;
+        board.clock.SetRate(25);
+        board.clock.SetStepped(false);
+        VtrResetDefinitions();
+        VideoStandard = VIDEO_STANDARD_PAL;
+        VtrTimeCodeSetStandard(true);
+        VideoFrameRate = 25;
+        deck = std::make_unique<simtest::Deck>(std::vector<std::string>{
+            "--standard", "pal", "--start", "0", "--length", "3000", "--at", "0", "--clock",
+            clockPath, "--video-out", out, "--video-in", in, "--audio-in", "alsa:deckin",
+            "--audio-out", "alsa:deckout"});
+        ASSERT_TRUE(deck->ready());
+        ASSERT_TRUE(board.fromDeck.Open(out, kWidth, kHeight, &why)) << why;
+        ASSERT_TRUE(board.toDeck.Open(in, kWidth, kHeight, &why)) << why;
+        board.front.assign(size_t(kWidth) * kHeight * 3, 0);
+        board.back = board.rgb = board.front;
+        board.uyvy.assign(size_t(kWidth) * kHeight * 2, 0);
+        TheBoard = &board;
+        ASSERT_NE(simtest::OpenVtrOn(*deck, "LTC"), nullptr);
+        VideoDevice = VIDEO_BOARD_0;
+        VideoDisplay.frameCount = [] { return unsigned(TheBoard->clock.Count()); };
+        VideoDisplay.waitFrame = [] { return unsigned(TheBoard->clock.WaitNext()); };
+        VideoDisplay.liveRefresh = [] {
+            Board& b = *TheBoard;
+            const uint64_t count = b.clock.WaitNext();
+            if (b.Receive(count - 1)) Board::Flip(b.rgb.data(), b.front.data());
+        };
+        VtrFrameHooks = {};
+        VtrFrameHooks.readArea = [](int, int, int, int, void* buffer) {
+            std::memcpy(buffer, TheBoard->front.data(), TheBoard->front.size());
+        };
+        VtrFrameHooks.drawArea = [](int, int, int width, int height, int, const void* p) {
+            std::memcpy(TheBoard->back.data(), p,
+                        std::min(TheBoard->back.size(), size_t(width) * height * 3));
+        };
+        VtrFrameHooks.swap = [] {
+            Board& b = *TheBoard;
+            const uint64_t count = b.clock.WaitNext();
+            std::swap(b.front, b.back);
+            b.Send(count);
+        };
+        VtrFrameHooks.swapUnchanged = [] {
+            Board& b = *TheBoard;
+            b.toDeck.Send(b.clock.WaitNext(), b.uyvy.data());
+        };
+        VtrFrameHooks.clearArea = [] {
+            std::fill(TheBoard->front.begin(), TheBoard->front.end(), 0);
+            std::fill(TheBoard->back.begin(), TheBoard->back.end(), 0);
+        };
+        VtrFrameHooks.scissorVideo = [](int) {};
+        savedVtrHooks = VtrHooks;
+        VtrHooks.liveVideoBoth = [] { VideoGrabFrame(); };
+        Vtr[VtrCurrent].preroll = VtrPreRollNumeric.value = 25;
+        Vtr[VtrCurrent].playDelay = -1;
+        Vtr[VtrCurrent].recordDelay = 0;
+        // The deck runs on a few frames after an edit, as the page's post-roll has it.
+        VtrPostRollNumeric.value = 5;
+        // A loaded machine makes a picture late now and then, which costs an attempt.
+        VtrOutputRetryNumeric.value = 5;
+        VideoBufferX = VideoBufferY = 0;
+        VideoBufferXX = int16_t(kWidth - 1);
+        VideoBufferYY = int16_t(kHeight - 1);
+
+        // The local device with an output port on the sound server, as the program's start-up
+        // opens it.
+        ALconfig config = ALnewconfig();
+        ALsetchannels(config, 2);
+        AudioState.outputPort = ALopenport("ZINTH output", "w", config);
+        ALfreeconfig(config);
+        ASSERT_NE(AudioState.outputPort, nullptr);
+        savedPlayHooks = PlayHooks;
+        PlayHooks.audioSetup = [](ClipRecord* c, int frame) { AudioEnable = AudioSetup(c, frame); };
+        PlayHooks.audioPlaySet = AudioPlaySet;
+        PlayHooks.audioPlayGo = AudioPlayGo;
+        PlayHooks.audioPlayStop = AudioPlayStop;
+        VtrHooks.audioCaptureStart = AudioVtrCaptureStart;
+        VtrHooks.audioCaptureCued = AudioVtrCaptureCued;
+        VtrHooks.audioCaptureHold = AudioVtrCaptureHold;
+        VtrHooks.audioCaptureEnd = [](ClipRecord* c) { AudioEndVtrCapture(c, 0); };
+    }
+    void TearDown() override {
+        AudioPlayStop();
+        AudioWaitCaptureTask();
+        if (AudioState.outputPort) ALcloseport(AudioState.outputPort);
+        AudioState.outputPort = nullptr;
+        VtrAudioDump = VtrAudioCapture = 0;
+        PlayHooks = savedPlayHooks;
+        VtrHooks = savedVtrHooks;
+        VtrLocationProcess(2);
+        VtrCloseCurrent();
+        VtrResetDefinitions();
+        VideoDisplay = {};
+        VtrFrameHooks = {};
+        VideoStandard = VIDEO_STANDARD_NTSC;
+        VideoFrameRate = 29.97f;
+        TheBoard = nullptr;
+    }
+
+    // The clip to print: its pictures the tape codes from kFirstCode, its track the sound sox
+    // made, stored as a recorded track.
+    ClipRecord* MakeClip() {
+        ClipRecord* c = ReelAllocateClip(0, 0, -1);
+        for (int i = 0; i < kFrames; i++) {
+            std::vector<uint8_t> p = Picture(i);
+            p.resize(std::max(p.size(), size_t(FrameBufferSize))); // room for the frame's stamp
+            const int frame = allocFreeFrame();
+            WriteFrame(frame, p.data());
+            ClipAllocateFrames(c, 1);
+            ClipFramePtr->No = frame;
+        }
+        const std::string bytes = testsupport::ReadFile(pulse->path() / "sound.raw");
+        EXPECT_EQ(bytes.size(), size_t(kFrames) * kPairsPerFrame * 4);
+        std::fill(local.samples.begin(), local.samples.end(), int16_t(0));
+        std::memcpy(local.samples.data(), bytes.data(),
+                    std::min(bytes.size(), local.samples.size() * 2));
+        AudioState.AudioNumSamples = int64_t(kFrames) * kPairsPerFrame * 2;
+        std::snprintf(AudioLabel, sizeof AudioLabel, "Tone");
+        AudioClipType = AUDIO_CLIP_RECORDED;
+        AudioEndVtrCapture(c, 0);
+        EXPECT_NE(getSoftAudioClip(c->SoftClip), nullptr) << "the clip has no track to print";
+        return c;
+    }
+
+    // Prints the front clip at 00:00:10:00 with Audio dump on A1 and A2; the print's result.
+    int Print() {
+        VtrAudioDump = 1, VtrAudioA1 = 1, VtrAudioA2 = 1;
+        int result = -1;
+        const int raised = Raised([&] { result = VtrOutputClip(0, 0, 10, 0, 0, 0, 0, 0, kFrames, 0); });
+        VtrAudioDump = 0;
+        AudioWaitPlayDone();
+        EXPECT_EQ(raised, -1) << ErrorLastText();
+        return result;
+    }
+
+    // Captures 00:00:10:00 for the clip's length with record audio on: the clip.
+    ClipRecord* Capture() {
+        VtrAudioCapture = 1;
+        RoleSet(ROLE_DESTINATION, 0, -1, 0);
+        ClipRecord* c = nullptr;
+        const int raised = Raised([&] { c = VtrCapture(0, 0, 10, 0, kFrames, 1); });
+        VtrAudioCapture = 0;
+        EXPECT_EQ(raised, -1) << ErrorLastText();
+        return c;
+    }
+
+    // The captured clip's pictures are the printed ones, code and pixels.
+    static void ExpectPictures(const ClipRecord* c) {
+        ASSERT_EQ(c->Frames, kFrames);
+        for (int i = 0; i < kFrames; ++i) {
+            std::vector<uint8_t> got = ClipStoreForTest::Read(c, i);
+            got.resize(size_t(kWidth) * kHeight * 3);
+            ASSERT_EQ(CodeOf(got), kFirstCode + i) << "picture " << i;
+            // What went out on the cable and came back, as the cable's conversion makes it.
+            std::vector<uint8_t> want = Picture(i), rgb(want.size());
+            std::vector<unsigned char> uyvy(size_t(kWidth) * kHeight * 2);
+            Board::Flip(want.data(), rgb.data());
+            platform::RgbToUyvy(rgb.data(), kWidth, kHeight, uyvy.data());
+            platform::UyvyToRgb(uyvy.data(), kWidth, kHeight, rgb.data());
+            Board::Flip(rgb.data(), want.data());
+            ASSERT_TRUE(got == want) << "picture " << i << " differs from the one printed";
+        }
+    }
+
+    static inline testsupport::TempDir* pulse = nullptr;
+    static inline bool started = false, made = false;
+    ClipStoreForTest store{600};
+    MpSession mp{2};
+    audiotest::ClipSampleHooks sampleHooks;
+    audiotest::MemoryDataFrames dataFrames;
+    audiotest::LocalStereoBuffer local{250};
+    Board board;
+    std::unique_ptr<simtest::Deck> deck;
+    VtrHookTable savedVtrHooks;
+    PlayHookTable savedPlayHooks;
+};
+
+// The clip's sound goes onto the deck's tracks with its pictures and comes back with them: both
+// channels click within a frame of frames 10, 20 and 30 of the captured clip.
+TEST_F(CaptureTestThroughDeckSound, ThePrintedClipComesBackWithItsPicturesAndItsClicks) {
+    ClipRecord* source = MakeClip();
+    RoleSet(ROLE_FRONT, 0, 0, 0);
+    ASSERT_EQ(FrontClipPtr, source);
+    AudioEnable = 1;
+    ASSERT_EQ(Print(), 0) << ErrorLastText();
+    const std::string answer = deck->Control("sound");
+    std::istringstream sound(answer);
+    std::string ok;
+    long recorded = 0;
+    sound >> ok >> recorded;
+    EXPECT_GE(recorded, (kFrames - 1) * kPairsPerFrame) << "the deck's tracks recorded too little: " << answer;
+
+    ClipRecord* c = Capture();
+    ASSERT_NE(c, nullptr) << "capture status " << VtrCaptureStatus;
+    ASSERT_NO_FATAL_FAILURE(ExpectPictures(c));
+    ASSERT_NE(getSoftAudioClip(c->SoftClip), nullptr) << "captured without its sound";
+    std::fill(local.samples.begin(), local.samples.end(), int16_t(0));
+    ASSERT_EQ(AudioSetup(c, 1), 1);
+    const int64_t pairs = AudioState.AudioNumSamples / 2;
+    for (int channel = 0; channel < 2; ++channel) {
+        const std::vector<int64_t> clicks = Clicks(local.samples.data(), pairs, channel);
+        std::string where;
+        for (int64_t at : clicks)
+            where += " " + std::to_string(double(at) / kPairsPerFrame);
+        std::printf("channel %d: clicks at frames%s\n", channel + 1, where.c_str());
+        ASSERT_EQ(clicks.size(), std::size(kClicks)) << "channel " << channel + 1 << ":" << where;
+        for (size_t k = 0; k < clicks.size(); ++k)
+            EXPECT_NEAR(double(clicks[k]) / kPairsPerFrame, kClicks[k], 1.0)
+                << "channel " << channel + 1 << ":" << where;
+    }
+}
+
+} // namespace vtrdecksound
