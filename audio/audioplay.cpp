@@ -383,7 +383,9 @@ void ServerPlayGo(int state) {
     const int slip = AudioSlipNumeric.value;
     int f;
     if (VtrAudioDump)
-        f = ServerPlay.start + 18;
+        // A print starts its sound with its first picture: the range's first frame goes with
+        // it onto the tape (a start further in would lay the clip's sound that much early).
+        f = ServerPlay.start;
     else if (AudioDisplayEnable)
         f = AudioPlayFrameNumeric.value + slip;
     else if (PlayShownFrame >= 0)
@@ -400,7 +402,8 @@ void ServerPlayGo(int state) {
         if (forward) std::printf("AUDIO      : Stopped zozuv playback\n");
         ServerPlay.state = 0;
     }
-    if (f > 0 && state != ServerPlay.state) {
+    // The server counts from 0: a print's range starts at its frame 0 (with no slip).
+    if ((f > 0 || (VtrAudioDump && f == 0)) && state != ServerPlay.state) {
         ServerPlay.state = state;
         if (forward) {
             std::printf("AUDIO      : Started playing at frame: %d\n", f);

@@ -8,6 +8,7 @@
 //   sim-audioserver [--port N] [--store DIR] [--log FILE] [--strips N] [--controls N]
 //                   [--inputs N] [--outputs N] [--meters A,B,C,D] [--no-block] [--exit-on-close]
 //                   [--sink FILE] [--sink-log FILE] [--source FILE] [--record-delay MS]
+//                   [--line-in FILE] [--record-start MS]
 //                   [--host-volume DIR]
 //                   [--control PATH]
 //                   [--refuse CODE[:NTH]] [--fault KIND[:ARG][@N | @mCODE]]...
@@ -25,6 +26,14 @@
 // channel files). The recorder records from the --source AIFF into the store,
 // starting --record-delay milliseconds after its start; a take prepared under a name that ends
 // in ":LABEL" is kept as NAME:LABEL (the name the workstation gives the recorded clip).
+// --line-in names the server's live input instead (a deck's audio output cabled to it): raw
+// 16-bit big-endian stereo in a file another program appends to in real time, read from its end
+// as it grows; the recorder then keeps what reaches it there while it runs, pauses left out:
+// it runs --record-start milliseconds (80, two PAL frames) after it is started, and its input
+// reaches it --record-delay milliseconds after it was heard on the line (the delay it reports),
+// so a take's first sample is the sound heard at its start plus the start time less the delay.
+// An input that brings nothing records nothing: the take is empty and the recorder's time
+// stays 0, as a digital input without a signal gives a recorder nothing to lock to.
 // --refuse answers the NTH call of a method code (every one without NTH) with 101.
 // --fault shapes the reply to request N (counted from 1 over all sessions) or to the first call
 // of method CODE: nullack, unknown (102), cut:K (K bytes of it, then the connection is closed),
@@ -40,6 +49,7 @@
 #include "audio/exchangeblock.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -93,7 +103,9 @@ struct Settings {
     std::string sink;    // where the players' mix goes, raw 16-bit big-endian
     std::string sinkLog; // when each block of the sink is heard
     std::string source;  // what the recorder records
+    std::string lineIn;  // or the live input it records from
     long recordDelayMs = 0;
+    long recordStartMs = 80;
     std::map<int, long> refuse; // method code -> nth call (0: every)
     std::vector<Fault> faults;
 };
@@ -149,6 +161,11 @@ bool ParseOption(const std::string& name, const std::string& value, std::string*
         settings.sinkLog = value;
     } else if (name == "--source") {
         settings.source = value;
+    } else if (name == "--line-in") {
+        settings.lineIn = value;
+    } else if (name == "--record-start") {
+        if (!number(&n) || n < 0) return false;
+        settings.recordStartMs = n;
     } else if (name == "--record-delay") {
         if (!number(&n) || n < 0) return false;
         settings.recordDelayMs = n;
@@ -392,6 +409,8 @@ struct Session {
     Clock::time_point recordStart, pausedAt;
     double pausedFor = 0;
     bool block = false;
+    std::vector<int16_t> heard; // what the live input brought while the recorder ran, stereo
+    Clock::time_point heardFrom;  // the line's sound from this moment on is the take's
 };
 
 // The sessions being served, for the mixer (under serverLock).
@@ -517,9 +536,32 @@ void DestroyObject(Session& s, short id) {
     s.objects.erase(id);
 }
 
-// Seconds recorded so far: from the start (after its delay), pauses left out.
+// The line's recent sound, with when each piece of it was heard: what a recorder whose input
+// reaches it late takes at its start (under serverLock).
+struct HeardPiece {
+    Clock::time_point at; // its first pair's
+    std::vector<int16_t> pairs;
+};
+std::vector<HeardPiece> lineHistory;
+
+// Pairs of a piece heard from `from` on into a session's take.
+void TakeFrom(Session& s, const HeardPiece& piece) {
+    const double before = std::chrono::duration<double>(s.heardFrom - piece.at).count();
+    const size_t skip = before > 0 ? size_t(std::lround(before * 48000)) * 2 : 0;
+    if (skip < piece.pairs.size())
+        s.heard.insert(s.heard.end(), piece.pairs.begin() + long(skip), piece.pairs.end());
+}
+
+void TakeHeardSince(Session& s) {
+    for (const HeardPiece& piece : lineHistory)
+        TakeFrom(s, piece);
+}
+
+// Seconds recorded so far: from the start (after its delay), pauses left out; from the live
+// input, what it brought.
 double RecordedSeconds(const Session& s) {
     if (!s.recording) return 0;
+    if (!settings.lineIn.empty()) return double(s.heard.size() / 2) / 48000.0;
     const auto now = s.paused ? s.pausedAt : Clock::now();
     const double t = std::chrono::duration<double>(now - s.recordStart).count() - s.pausedFor;
     return t > 0 ? t : 0;
@@ -540,6 +582,19 @@ std::string TakeName(const std::string& prepared) {
 long StopRecording(Session& s) {
     const double seconds = RecordedSeconds(s);
     s.recording = false;
+    if (!settings.lineIn.empty()) {
+        AiffSound take;
+        take.channels = 2;
+        take.rate = 48000;
+        take.frames = long(s.heard.size() / 2);
+        take.samples.assign(s.heard.begin(), s.heard.end());
+        s.heard.clear();
+        const std::string name = TakeName(s.recordFile);
+        if (!SafeName(name)) return -1;
+        if (AiffWrite(StorePath(name).c_str(), take) != AIFF_OK) return -1;
+        Log("~ recorded " + name + " " + std::to_string(take.frames) + " frames from the line");
+        return 0;
+    }
     AiffSound source;
     if (settings.source.empty() || AiffRead(settings.source.c_str(), &source) != AIFF_OK ||
         !SafeName(s.recordFile))
@@ -1090,7 +1145,13 @@ void Call(Session& s, Cells& in, Reply& out, short cls, short id, short code, bo
             s.recording = true;
             s.paused = false;
             s.pausedFor = 0;
+            s.heard.clear();
             s.recordStart = Clock::now() + std::chrono::milliseconds(settings.recordDelayMs);
+            if (!settings.lineIn.empty()) {
+                s.recordStart = Clock::now() + std::chrono::milliseconds(settings.recordStartMs);
+                s.heardFrom = s.recordStart - std::chrono::milliseconds(settings.recordDelayMs);
+                TakeHeardSince(s);
+            }
             out.Long(s.recordFile.empty() ? -1 : 0);
             return;
         case 306:
@@ -1506,6 +1567,51 @@ void Mix() {
     if (heard) std::fclose(heard);
 }
 
+// ---- the live input ----
+
+// Reads the line input as it grows and hands what arrives to the recorders that run.
+void ListenToLine() {
+    int fd = -1;
+    ino_t inode = 0;
+    off_t at = 0;
+    std::vector<unsigned char> bytes;
+    std::vector<int16_t> pairs;
+    while (!stopping) {
+        struct stat st;
+        if (stat(settings.lineIn.c_str(), &st) == 0 && (fd < 0 || st.st_ino != inode)) {
+            // A new stream (the writer started again) is heard from its end.
+            if (fd >= 0) close(fd);
+            fd = open(settings.lineIn.c_str(), O_RDONLY | O_CLOEXEC);
+            inode = st.st_ino;
+            at = st.st_size / 4 * 4;
+        }
+        if (fd < 0 || fstat(fd, &st) != 0 || st.st_size - at < 4) {
+            poll(nullptr, 0, 3);
+            continue;
+        }
+        bytes.resize(size_t((st.st_size - at) / 4 * 4));
+        const long got = pread(fd, bytes.data(), bytes.size(), at);
+        if (got < 4) continue;
+        at += got / 4 * 4;
+        pairs.resize(size_t(got / 2));
+        for (size_t i = 0; i < pairs.size(); ++i)
+            pairs[i] = int16_t(uint16_t(bytes[2 * i] << 8 | bytes[2 * i + 1]));
+        // The last of them has just come.
+        const auto now = Clock::now();
+        HeardPiece piece{now - std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double>(double(pairs.size() / 2) / 48000)),
+                         pairs};
+        std::lock_guard<std::mutex> g(serverLock);
+        for (Session* session : liveSessions)
+            if (session->recording && !session->paused) TakeFrom(*session, piece);
+        lineHistory.push_back(std::move(piece));
+        // A second of it is kept: more than any recorder's delay.
+        while (!lineHistory.empty() && now - lineHistory.front().at > std::chrono::seconds(1))
+            lineHistory.erase(lineHistory.begin());
+    }
+    if (fd >= 0) close(fd);
+}
+
 // ---- the control socket: "fault RULE" and "refuse RULE" lines, as the options take them; a
 // fault without "@" shapes the next request's reply. Each line is answered "ok" or the reason.
 
@@ -1800,6 +1906,8 @@ int main(int argc, char** argv) {
     }
     std::thread mixer;
     if (!settings.sink.empty()) mixer = std::thread(Mix);
+    std::thread line;
+    if (!settings.lineIn.empty()) line = std::thread(ListenToLine);
     std::printf("ready %d\n", int(ntohs(address.sin_port)));
     std::fflush(stdout);
 
@@ -1815,6 +1923,7 @@ int main(int argc, char** argv) {
     close(listener);
     if (blockThread.joinable()) blockThread.join();
     if (mixer.joinable()) mixer.join();
+    if (line.joinable()) line.join();
     if (control.joinable()) control.join();
     if (controlListener >= 0) close(controlListener), unlink(controlPath.c_str());
     // The block keeps this server's process id: a client still attached learns at once that

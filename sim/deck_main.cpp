@@ -34,6 +34,8 @@
 //   stall N   (the output cable carries no frame for the next N counts of the clock)
 //   audio off|on   (the audio cables carry nothing, both ways, until turned on again)
 //   sound          ("ok PAIRS": the pairs the tracks have recorded so far)
+//   tracks FRAMES N PATH   (the tracks' sound of N frames from the count FRAMES into PATH, raw
+//                  16-bit little-endian stereo, A1 left)
 // "position" answers "ok FRAMES FIELD SPEED". --timing writes which frame a time reply names
 // (the frame at the head when the request has arrived). "ready" on standard output once the
 // link is in place; the deck ends on SIGTERM or SIGINT, removing its link and socket.
@@ -215,6 +217,9 @@ struct Control {
     std::vector<std::string> pending;
 };
 
+// The tracks, for the "tracks" request (set once they exist).
+sim::DeckAudioTracks* soundTracks = nullptr;
+
 std::string Request(const std::string& line, sim::DeckMachine& deck, sim::ProbeLine& probe,
                     Tape& tape, const Options& o, double now) {
     char word[32] = "";
@@ -253,6 +258,20 @@ std::string Request(const std::string& line, sim::DeckMachine& deck, sim::ProbeL
         audioCablesOff = std::strcmp(state, "off") == 0;
     } else if (w == "sound")
         return "ok " + std::to_string(soundRecorded.load());
+    else if (w == "tracks") {
+        char path[512] = "";
+        if (got < 3 || m <= 0 || m > 90000 ||
+            std::sscanf(line.c_str(), "%*s %*ld %*ld %511s", path) != 1)
+            return "error tracks wants a count, a number of frames and a file";
+        const int64_t from = sim::DeckAudioPair(double(n - o.start), o.pal);
+        const int64_t pairs = sim::DeckAudioPair(double(n - o.start + m), o.pal) - from;
+        std::vector<int16_t> sound(size_t(pairs) * 2, 0);
+        if (soundTracks) soundTracks->Get(from, sound.data(), pairs);
+        FILE* f = std::fopen(path, "wb");
+        if (!f) return "error cannot write " + std::string(path);
+        std::fwrite(sound.data(), 2, sound.size(), f);
+        std::fclose(f);
+    }
     else if (w == "nak")
         deck.InjectFault(sim::DeckMachine::NAK, int(n));
     else if (w == "refuse")
@@ -500,6 +519,7 @@ int main(int argc, char** argv) {
     // the head (a thread that wakes late does not move the sound), and a stream that strays
     // further is put back at the head.
     sim::DeckAudioTracks tracks;
+    soundTracks = &tracks;
     std::atomic<bool> audioEnds{false};
     std::thread soundIn, soundOut;
     constexpr int64_t kSlack = sim::kDeckAudioRate / 50;
@@ -659,6 +679,7 @@ int main(int argc, char** argv) {
     }
     videoEnds = true;
     audioEnds = true;
+    soundTracks = nullptr;
     if (video.joinable()) video.join();
     if (soundIn.joinable()) soundIn.join();
     if (soundOut.joinable()) soundOut.join();

@@ -7,12 +7,16 @@
 // output into a null sink whose monitor is the deck's audio input, the deck's output into a
 // second null sink whose monitor the program records. The clip's pictures come back exactly,
 // and the clicks of its sound within a frame of where they were.
+#include "audio/aiff.h"
 #include "audio/audiocapture.h"
 #include "audio/audioconfig.h"
 #include "audio/audiopage.h"
 #include "audio/audioparams.h"
 #include "audio/audioplay.h"
 #include "audio/audioport.h"
+#include "audio/audiorefmap.h"
+#include "audio/servertest.h"
+#include "audio/zozuvengine.h"
 #include "audio/audiotest.h"
 #include "base/error.h"
 #include "base/testhome.h"
@@ -44,6 +48,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -117,8 +122,9 @@ int CodeOf(const std::vector<uint8_t>& frame) {
         sim::TapeCodeX, sim::TapeCodeY);
 }
 
-// Named so that it runs alone with the other captures that follow the transport in real time.
-class CaptureTestThroughDeckSound : public ::testing::Test {
+// The deck on the board and the program's VTR on it, with the clip's sound made; the audio
+// device and the deck's audio cables are the derived fixture's.
+class DeckSoundFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         pulse = new testsupport::TempDir;
@@ -151,6 +157,9 @@ protected:
         pulse = nullptr;
     }
 
+    // The deck's audio cables.
+    virtual std::vector<std::string> DeckAudio() const = 0;
+
     void SetUp() override {
         ASSERT_TRUE(started) << "the private sound server did not start";
         ASSERT_TRUE(made) << "sox did not make the clip's sound";
@@ -166,10 +175,13 @@ protected:
         VideoStandard = VIDEO_STANDARD_PAL;
         VtrTimeCodeSetStandard(true);
         VideoFrameRate = 25;
-        deck = std::make_unique<simtest::Deck>(std::vector<std::string>{
-            "--standard", "pal", "--start", "0", "--length", "3000", "--at", "0", "--clock",
-            clockPath, "--video-out", out, "--video-in", in, "--audio-in", "alsa:deckin",
-            "--audio-out", "alsa:deckout"});
+        std::vector<std::string> options{"--standard", "pal", "--start",     "0",
+                                         "--length",   "3000", "--at",       "0",
+                                         "--clock",    clockPath, "--video-out", out,
+                                         "--video-in", in};
+        for (const std::string& o : DeckAudio())
+            options.push_back(o);
+        deck = std::make_unique<simtest::Deck>(options);
         ASSERT_TRUE(deck->ready());
         ASSERT_TRUE(board.fromDeck.Open(out, kWidth, kHeight, &why)) << why;
         ASSERT_TRUE(board.toDeck.Open(in, kWidth, kHeight, &why)) << why;
@@ -221,14 +233,6 @@ protected:
         VideoBufferX = VideoBufferY = 0;
         VideoBufferXX = int16_t(kWidth - 1);
         VideoBufferYY = int16_t(kHeight - 1);
-
-        // The local device with an output port on the sound server, as the program's start-up
-        // opens it.
-        ALconfig config = ALnewconfig();
-        ALsetchannels(config, 2);
-        AudioState.outputPort = ALopenport("ZINTH output", "w", config);
-        ALfreeconfig(config);
-        ASSERT_NE(AudioState.outputPort, nullptr);
         savedPlayHooks = PlayHooks;
         PlayHooks.audioSetup = [](ClipRecord* c, int frame) { AudioEnable = AudioSetup(c, frame); };
         PlayHooks.audioPlaySet = AudioPlaySet;
@@ -240,10 +244,6 @@ protected:
         VtrHooks.audioCaptureEnd = [](ClipRecord* c) { AudioEndVtrCapture(c, 0); };
     }
     void TearDown() override {
-        AudioPlayStop();
-        AudioWaitCaptureTask();
-        if (AudioState.outputPort) ALcloseport(AudioState.outputPort);
-        AudioState.outputPort = nullptr;
         VtrAudioDump = VtrAudioCapture = 0;
         PlayHooks = savedPlayHooks;
         VtrHooks = savedVtrHooks;
@@ -257,9 +257,9 @@ protected:
         TheBoard = nullptr;
     }
 
-    // The clip to print: its pictures the tape codes from kFirstCode, its track the sound sox
-    // made, stored as a recorded track.
-    ClipRecord* MakeClip() {
+    // The clip to print: its pictures the tape codes from kFirstCode; its track is the derived
+    // fixture's.
+    ClipRecord* MakePictures() {
         ClipRecord* c = ReelAllocateClip(0, 0, -1);
         for (int i = 0; i < kFrames; i++) {
             std::vector<uint8_t> p = Picture(i);
@@ -269,17 +269,13 @@ protected:
             ClipAllocateFrames(c, 1);
             ClipFramePtr->No = frame;
         }
+        return c;
+    }
+    // The sound sox made, little-endian stereo.
+    static std::string SoundBytes() {
         const std::string bytes = testsupport::ReadFile(pulse->path() / "sound.raw");
         EXPECT_EQ(bytes.size(), size_t(kFrames) * kPairsPerFrame * 4);
-        std::fill(local.samples.begin(), local.samples.end(), int16_t(0));
-        std::memcpy(local.samples.data(), bytes.data(),
-                    std::min(bytes.size(), local.samples.size() * 2));
-        AudioState.AudioNumSamples = int64_t(kFrames) * kPairsPerFrame * 2;
-        std::snprintf(AudioLabel, sizeof AudioLabel, "Tone");
-        AudioClipType = AUDIO_CLIP_RECORDED;
-        AudioEndVtrCapture(c, 0);
-        EXPECT_NE(getSoftAudioClip(c->SoftClip), nullptr) << "the clip has no track to print";
-        return c;
+        return bytes;
     }
 
     // Prints the front clip at 00:00:10:00 with Audio dump on A1 and A2; the print's result.
@@ -328,12 +324,96 @@ protected:
     MpSession mp{2};
     audiotest::ClipSampleHooks sampleHooks;
     audiotest::MemoryDataFrames dataFrames;
-    audiotest::LocalStereoBuffer local{250};
     Board board;
     std::unique_ptr<simtest::Deck> deck;
     VtrHookTable savedVtrHooks;
     PlayHookTable savedPlayHooks;
 };
+
+// The local device: its output into the null sink "zinth", whose monitor is the deck's input;
+// the deck's output into "zinthdeck", whose monitor the program records.
+// Named so that it runs alone with the other captures that follow the transport in real time.
+class CaptureTestThroughDeckSound : public DeckSoundFixture {
+protected:
+    std::vector<std::string> DeckAudio() const override {
+        return {"--audio-in", "alsa:deckin", "--audio-out", "alsa:deckout"};
+    }
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(DeckSoundFixture::SetUp());
+        // An output port on the sound server, as the program's start-up opens it.
+        ALconfig config = ALnewconfig();
+        ALsetchannels(config, 2);
+        AudioState.outputPort = ALopenport("ZINTH output", "w", config);
+        ALfreeconfig(config);
+        ASSERT_NE(AudioState.outputPort, nullptr);
+    }
+    void TearDown() override {
+        AudioPlayStop();
+        AudioWaitCaptureTask();
+        if (AudioState.outputPort) ALcloseport(AudioState.outputPort);
+        AudioState.outputPort = nullptr;
+        DeckSoundFixture::TearDown();
+    }
+    // The clip with the sound as its recorded track.
+    ClipRecord* MakeClip() {
+        ClipRecord* c = MakePictures();
+        const std::string bytes = SoundBytes();
+        std::fill(local.samples.begin(), local.samples.end(), int16_t(0));
+        std::memcpy(local.samples.data(), bytes.data(),
+                    std::min(bytes.size(), local.samples.size() * 2));
+        AudioState.AudioNumSamples = int64_t(kFrames) * kPairsPerFrame * 2;
+        std::snprintf(AudioLabel, sizeof AudioLabel, "Tone");
+        AudioClipType = AUDIO_CLIP_RECORDED;
+        AudioEndVtrCapture(c, 0);
+        EXPECT_NE(getSoftAudioClip(c->SoftClip), nullptr) << "the clip has no track to print";
+        return c;
+    }
+    // The captured clip's track, from its first frame: its pairs.
+    std::vector<int16_t> Track(ClipRecord* c) {
+        std::fill(local.samples.begin(), local.samples.end(), int16_t(0));
+        EXPECT_EQ(AudioSetup(c, 1), 1);
+        return std::vector<int16_t>(local.samples.begin(),
+                                    local.samples.begin() + AudioState.AudioNumSamples);
+    }
+
+    audiotest::LocalStereoBuffer local{250};
+};
+
+// Both channels of a track click within a frame of frames 10, 20 and 30 (pairs from the clip's
+// first frame).
+void ExpectClicks(const std::vector<int16_t>& track, double slipFrames = 0) {
+    for (int channel = 0; channel < 2; ++channel) {
+        const std::vector<int64_t> clicks =
+            Clicks(track.data(), int64_t(track.size() / 2), channel);
+        std::string where;
+        for (int64_t at : clicks)
+            where += " " + std::to_string(double(at) / kPairsPerFrame - slipFrames);
+        std::printf("channel %d: clicks at frames%s\n", channel + 1, where.c_str());
+        ASSERT_EQ(clicks.size(), std::size(kClicks)) << "channel " << channel + 1 << ":" << where;
+        for (size_t k = 0; k < clicks.size(); ++k)
+            EXPECT_NEAR(double(clicks[k]) / kPairsPerFrame - slipFrames, kClicks[k], 1.0)
+                << "channel " << channel + 1 << ":" << where;
+    }
+}
+
+// The deck's count of the pairs its tracks hold.
+long DeckSound(simtest::Deck& deck) {
+    std::istringstream sound(deck.Control("sound"));
+    std::string ok;
+    long recorded = -1;
+    sound >> ok >> recorded;
+    return recorded;
+}
+
+// The sound the deck's tracks hold under the printed pictures (from 00:00:10:00), in pairs.
+std::vector<int16_t> TapeSound(simtest::Deck& deck, const std::filesystem::path& dir) {
+    const std::string path = (dir / "tracks.raw").string();
+    EXPECT_EQ(deck.Control("tracks 250 " + std::to_string(kFrames) + " " + path), "ok");
+    const std::string bytes = testsupport::ReadFile(path);
+    std::vector<int16_t> pairs(bytes.size() / 2);
+    std::memcpy(pairs.data(), bytes.data(), pairs.size() * 2);
+    return pairs;
+}
 
 // The clip's sound goes onto the deck's tracks with its pictures and comes back with them: both
 // channels click within a frame of frames 10, 20 and 30 of the captured clip.
@@ -343,31 +423,115 @@ TEST_F(CaptureTestThroughDeckSound, ThePrintedClipComesBackWithItsPicturesAndIts
     ASSERT_EQ(FrontClipPtr, source);
     AudioEnable = 1;
     ASSERT_EQ(Print(), 0) << ErrorLastText();
-    const std::string answer = deck->Control("sound");
-    std::istringstream sound(answer);
-    std::string ok;
-    long recorded = 0;
-    sound >> ok >> recorded;
-    EXPECT_GE(recorded, (kFrames - 1) * kPairsPerFrame) << "the deck's tracks recorded too little: " << answer;
+    EXPECT_GE(DeckSound(*deck), (kFrames - 1) * kPairsPerFrame) << "the tracks recorded too little";
+    std::printf("on tape:\n");
+    ExpectClicks(TapeSound(*deck, store.home.path()));
 
     ClipRecord* c = Capture();
     ASSERT_NE(c, nullptr) << "capture status " << VtrCaptureStatus;
     ASSERT_NO_FATAL_FAILURE(ExpectPictures(c));
     ASSERT_NE(getSoftAudioClip(c->SoftClip), nullptr) << "captured without its sound";
-    std::fill(local.samples.begin(), local.samples.end(), int16_t(0));
-    ASSERT_EQ(AudioSetup(c, 1), 1);
-    const int64_t pairs = AudioState.AudioNumSamples / 2;
-    for (int channel = 0; channel < 2; ++channel) {
-        const std::vector<int64_t> clicks = Clicks(local.samples.data(), pairs, channel);
-        std::string where;
-        for (int64_t at : clicks)
-            where += " " + std::to_string(double(at) / kPairsPerFrame);
-        std::printf("channel %d: clicks at frames%s\n", channel + 1, where.c_str());
-        ASSERT_EQ(clicks.size(), std::size(kClicks)) << "channel " << channel + 1 << ":" << where;
-        for (size_t k = 0; k < clicks.size(); ++k)
-            EXPECT_NEAR(double(clicks[k]) / kPairsPerFrame, kClicks[k], 1.0)
-                << "channel " << channel + 1 << ":" << where;
+    ExpectClicks(Track(c));
+}
+
+// The outside audio server as the audio device, started by the program: its players' mix goes
+// into a file the deck's input reads as it grows, and the deck's output into a file the
+// server's line input reads.
+class CaptureTestThroughDeckServerSound : public DeckSoundFixture {
+protected:
+    std::vector<std::string> DeckAudio() const override {
+        return {"--audio-in", "file:" + (store.home / "server.sink").string() + ",8",
+                "--audio-out", "file:" + (store.home / "server.line").string()};
     }
+    void SetUp() override {
+        std::filesystem::create_directories(store.home / "store");
+        testsupport::WriteFile(store.home / "audioserver.cfg",
+                               "store " + (store.home / "store").string() + "\nsink " +
+                                   (store.home / "server.sink").string() + "\nline-in " +
+                                   (store.home / "server.line").string() + "\n");
+        ErrorInit();
+        audiotest::ResetClient();
+        AudioResetForTests();
+        testing::internal::CaptureStdout();
+        AudioConfig("AudioDevice \"Zozuv\", \"48000HZ\"");
+        AudioConfig(("AudioServer \"" + (testsupport::BinDir() / "sim-audioserver").string() +
+                     "\"")
+                        .c_str());
+        AudioInit_0();
+        AudioInit_1();
+        AudioInit_2();
+        testing::internal::GetCapturedStdout();
+        ASSERT_NE(zozuvAudioManager, nullptr) << "the audio server did not start";
+        ASSERT_NO_FATAL_FAILURE(DeckSoundFixture::SetUp());
+    }
+    void TearDown() override {
+        DeckSoundFixture::TearDown();
+        testing::internal::CaptureStdout();
+        AudioUnInit();
+        testing::internal::GetCapturedStdout();
+        audiotest::ResetClient();
+        AudioResetForTests();
+    }
+    // The clip with the sound as a sound of the server's store, its track.
+    ClipRecord* MakeClip() {
+        ClipRecord* c = MakePictures();
+        const std::string bytes = SoundBytes();
+        AiffSound sound;
+        sound.channels = 2;
+        sound.rate = 48000;
+        sound.frames = long(bytes.size() / 4);
+        sound.samples.resize(bytes.size() / 2);
+        std::memcpy(sound.samples.data(), bytes.data(), bytes.size());
+        EXPECT_EQ(AiffWrite((store.home / "store" / "Tone.aiff").c_str(), sound), AIFF_OK);
+        AudioParams params{};
+        getAudioParams(&params);
+        MoClip* audio = SoftARecordCreate(&params, "Tone");
+        EXPECT_NE(audio, nullptr);
+        if (!audio) return c;
+        setSoftAudioClip(c->SoftClip, audio, "Tone", 0, 30);
+        SoftClipSetName(audio, "Tone", 0);
+        addAudioRef("Tone.1");
+        addAudioRef("Tone.2");
+        return c;
+    }
+    // The take the last capture recorded, as the store holds it.
+    std::vector<int16_t> Take() {
+        AiffSound take;
+        EXPECT_EQ(AiffRead((store.home / "store" / (std::string(audioFile) + ".aiff")).c_str(),
+                           &take),
+                  AIFF_OK)
+            << audioFile;
+        return std::vector<int16_t>(take.samples.begin(), take.samples.end());
+    }
+
+    audiotest::Env zinthHome{"ZINTH_HOME", store.home.path().c_str()};
+};
+
+TEST_F(CaptureTestThroughDeckServerSound, ThePrintedClipComesBackWithItsPicturesAndItsClicks) {
+    ClipRecord* source = MakeClip();
+    RoleSet(ROLE_FRONT, 0, 0, 0);
+    ASSERT_EQ(FrontClipPtr, source);
+    AudioVtrOutputSelect(source);
+    testing::internal::CaptureStdout();
+    const int printed = Print();
+    std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(printed, 0) << ErrorLastText() << "\n" << said;
+    EXPECT_GE(DeckSound(*deck), (kFrames - 1) * kPairsPerFrame)
+        << "the tracks recorded too little\n"
+        << said;
+    std::printf("on tape:\n");
+    ExpectClicks(TapeSound(*deck, store.home.path()));
+
+    VtrAudioFileNotPrep = 1;
+    AudioVtrInputSelect();
+    testing::internal::CaptureStdout();
+    ClipRecord* c = Capture();
+    said = testing::internal::GetCapturedStdout();
+    ASSERT_NE(c, nullptr) << "capture status " << VtrCaptureStatus << "\n" << said;
+    ASSERT_NO_FATAL_FAILURE(ExpectPictures(c));
+    ASSERT_NE(getSoftAudioClip(c->SoftClip), nullptr) << "captured without its sound\n" << said;
+    // The track plays the take from its slip on: clip frame k is the take's frame k + slip.
+    ExpectClicks(Take(), getSoftAudioSlip(c->SoftClip));
 }
 
 } // namespace vtrdecksound
