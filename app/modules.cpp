@@ -1168,6 +1168,7 @@ void ModulesRegister() {
     VtrHooks.audioCaptureCued = AudioVtrCaptureCued;
     VtrHooks.audioCaptureHold = AudioVtrCaptureHold;
     VtrHooks.audioCaptureEnd = [](ClipRecord* clip) { AudioEndVtrCapture(clip, 0); };
+    VtrHooks.audioPrintEnd = AudioVtrPrintEnd;
     AudioRedraw = [](const void* record) { MenuUpdate(record, 0); };
     AudioLengthChanged = [] { AudioSetLength(AudioState.AudioNumSamples); };
     AudioMetersChanged = [] {

@@ -6,6 +6,7 @@
 #include "audio/audiodisplay.h"
 #include "audio/audiopage.h"
 #include "audio/audioparams.h"
+#include "audio/sozuvtimeline.h"
 #include "audio/zozuvengine.h"
 #include "base/error.h"
 #include "base/message.h"
@@ -247,15 +248,41 @@ void AudioWaitCaptureTask() {
     }
 }
 
+bool AudioRecordingHeardNothing(const int16_t* samples, int64_t n) {
+    if (n <= 0) return true;
+    for (int64_t i = 0; i < n; ++i)
+        if (samples[i] != 0) return false;
+    return true;
+}
+
+namespace {
+// A capture with record audio on whose input brought nothing: said on the console and the
+// message line, never a silent track on the clip.
+void CaptureHeardNothing() {
+    std::printf("AUDIO      : nothing reached the audio input during the capture: no track\n");
+    MessageDisplay(445);
+    AudioClipType = AUDIO_CLIP_NONE;
+}
+} // namespace
+
+void AudioVtrPrintEnd() {
+    if (!AudioDeviceServer() || !AudioEnable) return;
+    if (SoZozuvMultiTrack* model = zozuvPlayModel()) model->getTime();
+}
+
 void AudioEndVtrCapture(ClipRecord* clip, int slip) {
     if (AudioDeviceServer()) {
         if (!ServerRecording) return;
         ServerRecording = false;
+        // What the recorder took, asked before it stops: nothing at all is an input without
+        // a signal.
+        const double recorded = zozuvRecordedSeconds();
         ServerStartDelay = zozuvRecordWaitReady();
         std::printf("AUDIO      : Zozuv audioDelay = %f\n", ServerStartDelay);
         zozuvStopRecord();
         std::printf("AUDIO      : Zozuv engine has stopped recording...\n");
         VtrAudioFileNotPrep = 1;
+        if (recorded <= 0 && clip) CaptureHeardNothing();
         zozuvEndVtrCapture(audioFile, sizeof audioFile, "VTR_Capture", ServerStartDelay + slip, 0,
                            clip ? clip->SoftClip : nullptr);
         return;
@@ -269,6 +296,11 @@ void AudioEndVtrCapture(ClipRecord* clip, int slip) {
         AudioState.AudioNumSamples =
             std::min<int64_t>(AudioState.AudioNumSamples,
                               int64_t(std::max(clip->Frames, 0)) * AudioState.SamplesPerFrame);
+    if (AudioClipType == AUDIO_CLIP_RECORDED &&
+        AudioRecordingHeardNothing(AudioState.AudioBuffer, AudioState.AudioNumSamples)) {
+        CaptureHeardNothing();
+        return;
+    }
     MoClip* made = nullptr;
     if (AudioClipType == AUDIO_CLIP_RECORDED) {
         AudioParams params{};

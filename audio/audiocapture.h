@@ -46,6 +46,13 @@ void AudioVtrCaptureCued();
 void AudioVtrCaptureHold(int hold);
 void AudioWaitCaptureTask();
 void AudioEndVtrCapture(ClipRecord* clip, int slip);
+// A capture whose recording is digital silence from end to end (the local device) or empty (the
+// server's recorder had nothing at its input) heard nothing: the clip keeps its pictures without
+// a track, and message 445 says so.
+bool AudioRecordingHeardNothing(const int16_t* samples, int64_t n);
+// The end of a print that laid the clip's sound: with the server device, the server is asked
+// where its player is, so that one gone during the print raises the connection's error.
+void AudioVtrPrintEnd();
 // Whether the capture task runs now.
 int AudioCaptureRunning();
 

@@ -284,10 +284,15 @@ TEST(AudioServerPlayTest, EachGoStartsThePlayerAtThePicturesFrameAndALoopStopsIt
     PlayShownFrame = 7;
     EXPECT_EQ(said([] { AudioPlayGo(1); }), "AUDIO      : Started playing at frame: 9\n");
     PlayShownFrame = -1;
-    // A print with audio: the start of the range plus 18, slip included.
+    // A print with audio: the start of the range, slip included (its go comes with the first
+    // picture, which the range's first frame goes with onto the tape), from frame 0 too.
     VtrAudioDump = 1;
     EXPECT_EQ(AudioPlaySet(11, 21, 1.0, 1), 1);
-    EXPECT_EQ(said([] { AudioPlayGo(1); }), "AUDIO      : Started playing at frame: 30\n");
+    EXPECT_EQ(said([] { AudioPlayGo(1); }), "AUDIO      : Started playing at frame: 12\n");
+    AudioPlayStop();
+    AudioSlipNumeric.value = 0;
+    EXPECT_EQ(AudioPlaySet(1, 21, 1.0, 1), 1);
+    EXPECT_EQ(said([] { AudioPlayGo(1); }), "AUDIO      : Started playing at frame: 0\n");
     VtrAudioDump = 0;
     AudioPlayStop();
     AudioEnable = 0;

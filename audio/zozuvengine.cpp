@@ -206,6 +206,9 @@ void zozuvRecordResume() {
 double zozuvRecordWaitReady() {
     return ZozuvWaitRecorder();
 }
+double zozuvRecordedSeconds() {
+    return ZozuvRecordedSeconds();
+}
 
 namespace {
 SoZozuvMultiTrack* PlayModel = nullptr;

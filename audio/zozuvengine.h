@@ -29,6 +29,7 @@ void zozuvStopRecord();
 void zozuvRecordPause();
 void zozuvRecordResume();
 double zozuvRecordWaitReady(); // frames at which the recorder runs
+double zozuvRecordedSeconds(); // what the recorder has taken so far (0 when it is not ready)
 // What the current recording becomes when it ends: 0 nothing, 2 a recorded audio clip.
 extern int AudioClipType;
 class MoClip;

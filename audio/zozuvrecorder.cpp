@@ -60,6 +60,11 @@ double ZozuvWaitRecorder() {
     return TimeUnit(zozuvRecorder->waitReady() * VideoFrameRate);
 }
 
+double ZozuvRecordedSeconds() {
+    if (!RecorderReady()) return 0;
+    return zozuvRecorder->get_time();
+}
+
 void ZozuvStopRecorder() {
     if (RecorderReady()) {
         zozuvRecorder->stop();

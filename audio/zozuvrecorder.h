@@ -12,6 +12,7 @@ void ZozuvPrepareRecorder(const char* file);
 void ZozuvStartRecorder();
 double ZozuvWaitRecorder(); // frames in tenths at which the recorder runs; 0 when not ready
 void ZozuvStopRecorder();
+double ZozuvRecordedSeconds(); // the recorder's time: what it has taken, in seconds
 void ZozuvPauseRecorder();
 void ZozuvResumeRecorder();
 void ZozuvSetMonitorON();

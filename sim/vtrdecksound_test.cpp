@@ -32,6 +32,7 @@
 #include "reels/clipstoretest.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
+#include "sim/capturetest.h"
 #include "sim/decktest.h"
 #include "sim/tapecode.h"
 #include "tasks/mptest.h"
@@ -42,6 +43,8 @@
 #include "video/vtrtimecode.h"
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -87,6 +90,15 @@ struct Board {
     }
 };
 Board* TheBoard = nullptr;
+// A process killed once the board has put out this many pictures (the audio server mid-print).
+struct KillAt {
+    int swaps = -1;
+    pid_t pid = -1;
+    int seen = 0;
+} Killer;
+void CountSwap() {
+    if (++Killer.seen == Killer.swaps && Killer.pid > 0) kill(Killer.pid, SIGKILL);
+}
 
 // Where the clicks of a stereo track lie (in pairs): the first sample of each run of steps far
 // steeper than the tone's, on the left (A1) or right (A2) channel.
@@ -211,10 +223,12 @@ protected:
             const uint64_t count = b.clock.WaitNext();
             std::swap(b.front, b.back);
             b.Send(count);
+            CountSwap();
         };
         VtrFrameHooks.swapUnchanged = [] {
             Board& b = *TheBoard;
             b.toDeck.Send(b.clock.WaitNext(), b.uyvy.data());
+            CountSwap();
         };
         VtrFrameHooks.clearArea = [] {
             std::fill(TheBoard->front.begin(), TheBoard->front.end(), 0);
@@ -242,6 +256,8 @@ protected:
         VtrHooks.audioCaptureCued = AudioVtrCaptureCued;
         VtrHooks.audioCaptureHold = AudioVtrCaptureHold;
         VtrHooks.audioCaptureEnd = [](ClipRecord* c) { AudioEndVtrCapture(c, 0); };
+        VtrHooks.audioPrintEnd = AudioVtrPrintEnd;
+        Killer = KillAt{};
     }
     void TearDown() override {
         VtrAudioDump = VtrAudioCapture = 0;
@@ -289,9 +305,9 @@ protected:
         return result;
     }
 
-    // Captures 00:00:10:00 for the clip's length with record audio on: the clip.
-    ClipRecord* Capture() {
-        VtrAudioCapture = 1;
+    // Captures 00:00:10:00 for the clip's length with record audio on (or off): the clip.
+    ClipRecord* Capture(int withSound = 1) {
+        VtrAudioCapture = withSound;
         RoleSet(ROLE_DESTINATION, 0, -1, 0);
         ClipRecord* c = nullptr;
         const int raised = Raised([&] { c = VtrCapture(0, 0, 10, 0, kFrames, 1); });
@@ -434,9 +450,41 @@ TEST_F(CaptureTestThroughDeckSound, ThePrintedClipComesBackWithItsPicturesAndIts
     ExpectClicks(Track(c));
 }
 
-// The outside audio server as the audio device, started by the program: its players' mix goes
-// into a file the deck's input reads as it grows, and the deck's output into a file the
-// server's line input reads.
+// Nothing reaches the program's input while the deck plays its tracks (their cable silent), or
+// the tracks hold nothing (the deck's input was silent during the print): the clip is captured
+// with its pictures and without a track, and the message line says that no sound came.
+TEST_F(CaptureTestThroughDeckSound, ACaptureThatHearsNothingKeepsItsPicturesWithoutATrack) {
+    const struct Case {
+        const char* what;
+        bool print; // printed first, the deck's input silent; else its output silent
+    } cases[] = {{"the deck's audio output silent", false},
+                 {"the deck's audio input silent during the print", true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_EQ(deck->Control("audio off"), "ok");
+        if (k.print) {
+            MakeClip();
+            RoleSet(ROLE_FRONT, 0, int(Clip[0].size()) - 1, 0);
+            AudioEnable = 1;
+            ASSERT_EQ(Print(), 0) << ErrorLastText();
+            EXPECT_EQ(DeckSound(*deck), 0) << "the tracks recorded a silent input";
+            ASSERT_EQ(deck->Control("audio on"), "ok");
+        }
+        testing::internal::CaptureStdout();
+        ClipRecord* c = Capture();
+        const std::string said = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(deck->Control("audio on"), "ok");
+        ASSERT_NE(c, nullptr) << "capture status " << VtrCaptureStatus << "\n" << said;
+        EXPECT_EQ(c->Frames, kFrames) << "the pictures are kept";
+        EXPECT_EQ(getSoftAudioClip(c->SoftClip), nullptr) << "a silent track reported as sound";
+        EXPECT_NE(said.find("No sound reached the audio input"), std::string::npos) << said;
+        EXPECT_EQ(AudioClipType, AUDIO_CLIP_NONE);
+    }
+}
+
+// The outside audio server as the audio device, reached over the network (REMOTE_SAM): its
+// players' mix goes into a file the deck's input reads as it grows, and the deck's output into
+// a file the server's line input reads.
 class CaptureTestThroughDeckServerSound : public DeckSoundFixture {
 protected:
     std::vector<std::string> DeckAudio() const override {
@@ -444,19 +492,16 @@ protected:
                 "--audio-out", "file:" + (store.home / "server.line").string()};
     }
     void SetUp() override {
-        std::filesystem::create_directories(store.home / "store");
-        testsupport::WriteFile(store.home / "audioserver.cfg",
-                               "store " + (store.home / "store").string() + "\nsink " +
-                                   (store.home / "server.sink").string() + "\nline-in " +
-                                   (store.home / "server.line").string() + "\n");
+        server = std::make_unique<audiotest::Server>(std::vector<std::string>{
+            "--sink", (store.home / "server.sink").string(), "--line-in",
+            (store.home / "server.line").string()});
+        ASSERT_TRUE(server->ready()) << "the audio server did not start";
+        remote = std::make_unique<audiotest::Env>("REMOTE_SAM", server->host().c_str());
         ErrorInit();
         audiotest::ResetClient();
         AudioResetForTests();
         testing::internal::CaptureStdout();
         AudioConfig("AudioDevice \"Zozuv\", \"48000HZ\"");
-        AudioConfig(("AudioServer \"" + (testsupport::BinDir() / "sim-audioserver").string() +
-                     "\"")
-                        .c_str());
         AudioInit_0();
         AudioInit_1();
         AudioInit_2();
@@ -482,7 +527,8 @@ protected:
         sound.frames = long(bytes.size() / 4);
         sound.samples.resize(bytes.size() / 2);
         std::memcpy(sound.samples.data(), bytes.data(), bytes.size());
-        EXPECT_EQ(AiffWrite((store.home / "store" / "Tone.aiff").c_str(), sound), AIFF_OK);
+        EXPECT_EQ(AiffWrite((std::filesystem::path(server->store()) / "Tone.aiff").c_str(), sound),
+                  AIFF_OK);
         AudioParams params{};
         getAudioParams(&params);
         MoClip* audio = SoftARecordCreate(&params, "Tone");
@@ -497,7 +543,9 @@ protected:
     // The take the last capture recorded, as the store holds it.
     std::vector<int16_t> Take() {
         AiffSound take;
-        EXPECT_EQ(AiffRead((store.home / "store" / (std::string(audioFile) + ".aiff")).c_str(),
+        EXPECT_EQ(AiffRead((std::filesystem::path(server->store()) /
+                            (std::string(audioFile) + ".aiff"))
+                               .c_str(),
                            &take),
                   AIFF_OK)
             << audioFile;
@@ -505,6 +553,8 @@ protected:
     }
 
     audiotest::Env zinthHome{"ZINTH_HOME", store.home.path().c_str()};
+    std::unique_ptr<audiotest::Server> server;
+    std::unique_ptr<audiotest::Env> remote;
 };
 
 TEST_F(CaptureTestThroughDeckServerSound, ThePrintedClipComesBackWithItsPicturesAndItsClicks) {
@@ -532,6 +582,48 @@ TEST_F(CaptureTestThroughDeckServerSound, ThePrintedClipComesBackWithItsPictures
     ASSERT_NE(getSoftAudioClip(c->SoftClip), nullptr) << "captured without its sound\n" << said;
     // The track plays the take from its slip on: clip frame k is the take's frame k + slip.
     ExpectClicks(Take(), getSoftAudioSlip(c->SoftClip));
+}
+
+// The server killed while the print's pictures go out: the print ends in the connection's
+// error, not as finished, and the tape keeps the pictures it was given; a capture whose line
+// input brings nothing (the deck's output silent) keeps its pictures without a track.
+TEST_F(CaptureTestThroughDeckServerSound, AServerGoneMidPrintIsAnErrorAndASilentLineNoTrack) {
+    ClipRecord* source = MakeClip();
+    RoleSet(ROLE_FRONT, 0, 0, 0);
+    ASSERT_EQ(FrontClipPtr, source);
+    AudioVtrOutputSelect(source);
+
+    ASSERT_EQ(deck->Control("audio off"), "ok");
+    VtrAudioFileNotPrep = 1;
+    AudioVtrInputSelect();
+    testing::internal::CaptureStdout();
+    ClipRecord* silent = Capture();
+    std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(deck->Control("audio on"), "ok");
+    ASSERT_NE(silent, nullptr) << "capture status " << VtrCaptureStatus << "\n" << said;
+    EXPECT_EQ(silent->Frames, kFrames) << "the pictures are kept";
+    EXPECT_EQ(getSoftAudioClip(silent->SoftClip), nullptr) << "an empty take made the track\n"
+                                                           << said;
+    EXPECT_NE(said.find("No sound reached the audio input"), std::string::npos) << said;
+
+    Killer.pid = server->pid();
+    Killer.swaps = 20;
+    RoleSet(ROLE_FRONT, 0, 0, 0);
+    VtrAudioDump = 1, VtrAudioA1 = 1, VtrAudioA2 = 1;
+    int result = -1;
+    testing::internal::CaptureStdout();
+    const int raised =
+        simtest::RaisedAndRecovered([&] { result = VtrOutputClip(0, 0, 10, 0, 0, 0, 0, 0, kFrames, 0); });
+    said = testing::internal::GetCapturedStdout();
+    VtrAudioDump = 0;
+    EXPECT_EQ(raised, 233) << "the print ended as finished with its sound lost: result " << result
+                           << "\n"
+                           << said;
+    EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE);
+    // The pictures are on the tape.
+    ClipRecord* back = Capture(0);
+    ASSERT_NE(back, nullptr) << "capture status " << VtrCaptureStatus;
+    ExpectPictures(back);
 }
 
 } // namespace vtrdecksound

@@ -233,6 +233,9 @@ struct VtrHookTable {
     void (*audioCaptureCued)(); // the deck cued for the first attempt, about to roll
     void (*audioCaptureHold)(int hold);
     void (*audioCaptureEnd)(ClipRecord* clip);
+    // A print that laid the clip's sound has put out its last picture: raises when the sound
+    // could not go out with it (the audio server gone during the print).
+    void (*audioPrintEnd)();
 };
 extern VtrHookTable VtrHooks;
 extern int VtrAudioCapture, VtrAudioDump;

@@ -136,6 +136,7 @@ int VtrOutputClip(int ih, int im, int is, int ifr, int oh, int om, int os, int o
     // The sound goes down with the first attempt only, and only while it lasts: a late frame
     // ends it at the out point, and a redo starts inside the picture, where the tracks hold it.
     bool laySound = !quiet && VtrAudioDump && (VtrAudioA1 || VtrAudioA2);
+    bool soundStarted = false; // the sound went with this attempt's first picture
     if (laySound) laySound = PrintSoundReady(clip, duration);
     while (retry < retries) {
         VtrPrintStopFeed();
@@ -203,6 +204,7 @@ int VtrOutputClip(int ih, int im, int is, int ifr, int oh, int om, int os, int o
         // that each frame's sound goes onto the tape with its picture (the play task allows
         // for its port's latency itself).
         bool soundGoes = laySound;
+        soundStarted = false;
         bool late = false;
         int offset = D;
         const void* last = nullptr;
@@ -231,6 +233,7 @@ int VtrOutputClip(int ih, int im, int is, int ifr, int oh, int om, int os, int o
                 if (soundGoes) {
                     PlayHooks.audioPlayGo(1);
                     soundGoes = false;
+                    soundStarted = true;
                 }
                 VtrDisplayNextTimeCode();
                 PlayConsumerAdvance();
@@ -305,6 +308,10 @@ int VtrOutputClip(int ih, int im, int is, int ifr, int oh, int om, int os, int o
     VtrLocationRequest(0);
     const int position = TCIntsToFrames(VtrHours, VtrMinutes, VtrSeconds, VtrFrames, VtrFCM);
     if (position < out - 1) return PrintAbort(quiet, 2);
+    // Whether the sound could go out to the end is asked once the deck has run on past the out
+    // point with it: a print whose sound was lost on the way is no finished print, and the tape
+    // keeps all that was laid.
+    if (laySound && soundStarted && VtrHooks.audioPrintEnd) VtrHooks.audioPrintEnd();
     VtrStop();
     VtrStop();
     if (!quiet) {
