@@ -260,8 +260,8 @@ std::string Request(const std::string& line, sim::DeckMachine& deck, sim::ProbeL
         return "ok " + std::to_string(soundRecorded.load());
     else if (w == "tracks") {
         char path[512] = "";
-        if (got < 3 || m <= 0 || m > 90000 ||
-            std::sscanf(line.c_str(), "%*s %*ld %*ld %511s", path) != 1)
+        if (got < 3 || m <= 0 || m > 9000 ||
+            std::sscanf(line.c_str(), "%*s %*d %*d %511s", path) != 1)
             return "error tracks wants a count, a number of frames and a file";
         const int64_t from = sim::DeckAudioPair(double(n - o.start), o.pal);
         const int64_t pairs = sim::DeckAudioPair(double(n - o.start + m), o.pal) - from;
@@ -529,7 +529,8 @@ int main(int argc, char** argv) {
     };
     if (audioIn)
         soundIn = std::thread([&] {
-            std::vector<int16_t> piece(size_t(sim::kDeckAudioRate / 10) * 2);
+            // Pieces of 20 ms at most: no piece spans more than two frames.
+            std::vector<int16_t> piece(size_t(sim::kDeckAudioRate / 50) * 2);
             sim::DeckAudioLock placed(kSlack);
             while (!audioEnds && !sim::Stopping()) {
                 double arrived = 0;
@@ -551,7 +552,7 @@ int main(int argc, char** argv) {
                     head = deck.ExactAt(arrived);
                     armed = deck.AudioTracksArmed();
                     at = placed.Place(sim::DeckAudioPair(head - o.start, o.pal), n);
-                    // The frames the piece spans (a tenth of a second at most: three).
+                    // The frames the piece spans (two at most).
                     firstFrame = frameOf(at);
                     for (int k = 0; k < 3; ++k)
                         records[k] = deck.RecordingAt(firstFrame + k);
@@ -580,6 +581,7 @@ int main(int argc, char** argv) {
             while (!audioEnds && !sim::Stopping()) {
                 double heard = 0;
                 const int n = audioOut->Room(&heard);
+                if (n <= 0) continue;
                 piece.assign(size_t(n) * 2, 0);
                 bool plays;
                 int64_t at = 0;

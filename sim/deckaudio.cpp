@@ -52,7 +52,16 @@ public:
     explicit AlsaIn(snd_pcm_t* pcm) : pcm_(pcm) {}
     ~AlsaIn() override { snd_pcm_close(pcm_); }
     int Read(int16_t* pairs, int most, double* firstAt) override {
-        const snd_pcm_sframes_t got = snd_pcm_readi(pcm_, pairs, snd_pcm_uframes_t(std::min(most, kPiece)));
+        // A tenth of a second at most for some to come, so that the deck can end.
+        if (snd_pcm_wait(pcm_, 100) == 0) return 0;
+        const snd_pcm_sframes_t ready = snd_pcm_avail_update(pcm_);
+        if (ready < 0) {
+            snd_pcm_recover(pcm_, int(ready), 1);
+            return 0;
+        }
+        if (ready == 0) return 0;
+        const snd_pcm_sframes_t got = snd_pcm_readi(
+            pcm_, pairs, snd_pcm_uframes_t(std::min<snd_pcm_sframes_t>({most, kPiece, ready})));
         const double now = Now();
         if (got < 0) {
             // An overrun (the deck's thread woke late): the input starts again.
@@ -74,7 +83,8 @@ public:
     explicit AlsaOut(snd_pcm_t* pcm) : pcm_(pcm) {}
     ~AlsaOut() override { snd_pcm_close(pcm_); }
     int Room(double* heardAt) override {
-        for (;;) {
+        // A tenth of a second at most for room, so that the deck can end.
+        for (int tries = 0; tries < 5; ++tries) {
             snd_pcm_sframes_t room = snd_pcm_avail_update(pcm_);
             if (room < 0) {
                 snd_pcm_recover(pcm_, int(room), 1);
@@ -88,6 +98,7 @@ public:
             }
             snd_pcm_wait(pcm_, 20);
         }
+        return 0;
     }
     void Write(const int16_t* pairs, int n, bool silent) override {
         std::vector<int16_t> zero;
@@ -132,6 +143,8 @@ public:
             return 0;
         }
         const size_t n = std::min(ready, size_t(most));
+        // The last of what is ready has just come: the first of it that long ago.
+        *firstAt = Now() - double(ready) / kDeckAudioRate;
         bytes_.resize(n * frameBytes);
         const long got = pread(fd_, bytes_.data(), bytes_.size(), off_t(at_));
         if (got <= 0) return 0;
@@ -143,8 +156,6 @@ public:
                 const unsigned char* b = bytes_.data() + f * frameBytes + size_t(from) * 2;
                 pairs[f * 2 + size_t(c)] = int16_t(uint16_t(b[0] << 8 | b[1]));
             }
-        // The last of them has just come.
-        *firstAt = Now() - double(frames) / kDeckAudioRate;
         return int(frames);
     }
 

@@ -65,7 +65,7 @@ private:
 class DeckAudioIn {
 public:
     virtual ~DeckAudioIn() = default;
-    // Up to `most` pairs into `pairs` (waiting at most a few tens of milliseconds for some):
+    // Up to `most` pairs into `pairs` (waiting at most a tenth of a second for some):
     // how many, and the monotonic time at which the first of them arrived.
     virtual int Read(int16_t* pairs, int most, double* firstAt) = 0;
 };
@@ -74,8 +74,8 @@ public:
 class DeckAudioOut {
 public:
     virtual ~DeckAudioOut() = default;
-    // Waits until the output takes more, then: how many pairs it takes now and the monotonic
-    // time at which the first of them will be heard.
+    // Waits until the output takes more (a tenth of a second at most: 0), then: how many pairs
+    // it takes now and the monotonic time at which the first of them will be heard.
     virtual int Room(double* heardAt) = 0;
     // n pairs, as Room allowed; silent: the cable carries nothing for them (a file stream gets
     // no bytes, a sound card sends zeros).
