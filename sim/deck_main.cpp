@@ -17,7 +17,8 @@
 // input in EE, black without a cassette), --video-in the cable it records from during an edit.
 // --tape is a file of UYVY frames of the standard's size from the tape's first frame; past its end,
 // and without it, the tape is generated (sim/tapecode.h: each frame's timecode as a pixel code) and
-// what is recorded there is kept in memory. --audio-in is the cable the deck's audio input
+// what is recorded there is kept in memory; the tape file's audio tracks are kept beside it in
+// FILE.sound (read at the start, written at the end). --audio-in is the cable the deck's audio input
 // hears (sim/deckaudio.h: "alsa:PCM" or "file:PATH[,CHANNELS]"), recorded onto the tracks an
 // insert or assemble edit arms (A1, A2) while it records the picture, each sample at the head's
 // frame when it arrives; --audio-out the cable its audio output plays into, the tracks at the
@@ -520,6 +521,10 @@ int main(int argc, char** argv) {
     // further is put back at the head.
     sim::DeckAudioTracks tracks;
     soundTracks = &tracks;
+    // A tape file keeps its tracks beside it, in PATH.sound.
+    const std::string soundFile = o.tape.empty() ? "" : o.tape + ".sound";
+    if (!soundFile.empty() && !tracks.Load(soundFile))
+        std::fprintf(stderr, "sim-deck: cannot read the tracks in %s\n", soundFile.c_str());
     std::atomic<bool> audioEnds{false};
     std::thread soundIn, soundOut;
     constexpr int64_t kSlack = sim::kDeckAudioRate / 50;
@@ -685,6 +690,8 @@ int main(int argc, char** argv) {
     if (video.joinable()) video.join();
     if (soundIn.joinable()) soundIn.join();
     if (soundOut.joinable()) soundOut.join();
+    if (!soundFile.empty() && tracks.Recorded() > 0 && !tracks.Save(soundFile))
+        std::fprintf(stderr, "sim-deck: cannot keep the tracks in %s\n", soundFile.c_str());
     for (int c : control.clients)
         close(c);
     if (listener >= 0) close(listener);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -49,7 +50,8 @@ snd_pcm_t* OpenPcm(const std::string& name, snd_pcm_stream_t stream, std::string
 
 class AlsaIn : public DeckAudioIn {
 public:
-    explicit AlsaIn(snd_pcm_t* pcm) : pcm_(pcm) {}
+    // Started at once: a capture that is only waited on never starts by itself.
+    explicit AlsaIn(snd_pcm_t* pcm) : pcm_(pcm) { snd_pcm_start(pcm_); }
     ~AlsaIn() override { snd_pcm_close(pcm_); }
     int Read(int16_t* pairs, int most, double* firstAt) override {
         // A tenth of a second at most for some to come, so that the deck can end.
@@ -57,6 +59,7 @@ public:
         const snd_pcm_sframes_t ready = snd_pcm_avail_update(pcm_);
         if (ready < 0) {
             snd_pcm_recover(pcm_, int(ready), 1);
+            snd_pcm_start(pcm_);
             return 0;
         }
         if (ready == 0) return 0;
@@ -66,6 +69,7 @@ public:
         if (got < 0) {
             // An overrun (the deck's thread woke late): the input starts again.
             snd_pcm_recover(pcm_, int(got), 1);
+            snd_pcm_start(pcm_);
             return 0;
         }
         snd_pcm_sframes_t queued = 0;
@@ -268,6 +272,36 @@ void DeckAudioTracks::Get(int64_t at, int16_t* pairs, int64_t n) const {
 int64_t DeckAudioTracks::Recorded() const {
     std::lock_guard<std::mutex> hold(lock_);
     return recorded_;
+}
+
+bool DeckAudioTracks::Load(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    std::lock_guard<std::mutex> hold(lock_);
+    std::vector<int16_t> block(size_t(kBlock) * 2);
+    bool ok = true;
+    for (int64_t b = 0;; ++b) {
+        const long got = pread(fd, block.data(), block.size() * 2, off_t(b * kBlock * 4));
+        if (got < 0) ok = false;
+        if (got <= 0) break;
+        std::fill(block.begin() + got / 2, block.end(), int16_t(0));
+        if (std::any_of(block.begin(), block.end(), [](int16_t v) { return v != 0; }))
+            blocks_[b] = block;
+    }
+    close(fd);
+    return ok;
+}
+
+bool DeckAudioTracks::Save(const std::string& path) const {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    std::lock_guard<std::mutex> hold(lock_);
+    bool ok = true;
+    for (const auto& [b, block] : blocks_) {
+        const size_t bytes = block.size() * 2;
+        ok = ok && pwrite(fd, block.data(), bytes, off_t(b * kBlock * 4)) == long(bytes);
+    }
+    return close(fd) == 0 && ok;
 }
 
 std::unique_ptr<DeckAudioIn> OpenDeckAudioIn(const std::string& spec, std::string* why) {

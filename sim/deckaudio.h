@@ -34,6 +34,11 @@ public:
     void Get(int64_t at, int16_t* pairs, int64_t n) const;
     // Pairs ever recorded (either track).
     int64_t Recorded() const;
+    // The tracks kept in a file beside the tape's frames: raw 16-bit little-endian pairs from
+    // the tape's first frame on (sparse where nothing was recorded). Load answers false when the
+    // file is there but cannot be read; a missing file is empty tracks.
+    bool Load(const std::string& path);
+    bool Save(const std::string& path) const;
 
 private:
     static constexpr int64_t kBlock = 48000; // pairs a block

@@ -107,8 +107,9 @@ std::vector<int64_t> Clicks(const int16_t* pairs, int64_t n, int channel) {
     int64_t last = -1000000;
     for (int64_t i = 1; i < n; ++i) {
         const int step = std::abs(int(pairs[2 * i + channel]) - int(pairs[2 * (i - 1) + channel]));
-        // The tone's steepest step at a quarter of full scale is some 1100; a click's edge 20000.
-        if (step > 8000) {
+        // The tone's steepest step at a quarter of full scale is some 1100 (8192 where it ends on
+        // tape, cut off at a peak); a click's edges some 45000.
+        if (step > 16000) {
             if (i - last > 4800) at.push_back(i - 1);
             last = i;
         }
@@ -580,8 +581,15 @@ TEST_F(CaptureTestThroughDeckServerSound, ThePrintedClipComesBackWithItsPictures
     ASSERT_NE(c, nullptr) << "capture status " << VtrCaptureStatus << "\n" << said;
     ASSERT_NO_FATAL_FAILURE(ExpectPictures(c));
     ASSERT_NE(getSoftAudioClip(c->SoftClip), nullptr) << "captured without its sound\n" << said;
-    // The track plays the take from its slip on: clip frame k is the take's frame k + slip.
-    ExpectClicks(Take(), getSoftAudioSlip(c->SoftClip));
+    // The track plays the take from its slip on: clip frame k is the take's frame k + slip; the
+    // take's sound of the clip's frames.
+    const int slip = getSoftAudioSlip(c->SoftClip);
+    std::vector<int16_t> take = Take();
+    const size_t from = size_t(std::max(slip, 0)) * kPairsPerFrame * 2;
+    const size_t to = std::min(take.size(), size_t(slip + kFrames) * kPairsPerFrame * 2);
+    ASSERT_LT(from, to) << "a take of " << take.size() / 2 << " pairs, slip " << slip;
+    ExpectClicks(std::vector<int16_t>(take.begin() + long(from), take.begin() + long(to)),
+                 std::min(slip, 0));
 }
 
 // The server killed while the print's pictures go out: the print ends in the connection's
