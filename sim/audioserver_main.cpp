@@ -409,8 +409,8 @@ struct Session {
     Clock::time_point recordStart, pausedAt;
     double pausedFor = 0;
     bool block = false;
-    std::vector<int16_t> heard; // what the live input brought while the recorder ran, stereo
-    Clock::time_point heardFrom;  // the line's sound from this moment on is the take's
+    std::vector<int16_t> heard;  // what the live input brought while the recorder ran, stereo
+    Clock::time_point heardFrom; // the line's sound from this moment on is the take's
 };
 
 // The sessions being served, for the mixer (under serverLock).

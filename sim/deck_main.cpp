@@ -18,8 +18,8 @@
 // --tape is a file of UYVY frames of the standard's size from the tape's first frame; past its end,
 // and without it, the tape is generated (sim/tapecode.h: each frame's timecode as a pixel code) and
 // what is recorded there is kept in memory; the tape file's audio tracks are kept beside it in
-// FILE.sound (read at the start, written at the end). --audio-in is the cable the deck's audio input
-// hears (sim/deckaudio.h: "alsa:PCM" or "file:PATH[,CHANNELS]"), recorded onto the tracks an
+// FILE.sound (read at the start, written at the end). --audio-in is the cable the deck's audio
+// input hears (sim/deckaudio.h: "alsa:PCM" or "file:PATH[,CHANNELS]"), recorded onto the tracks an
 // insert or assemble edit arms (A1, A2) while it records the picture, each sample at the head's
 // frame when it arrives; --audio-out the cable its audio output plays into, the tracks at the
 // head while the tape plays at play speed, silence otherwise. Both only on a real-time clock.
@@ -272,8 +272,7 @@ std::string Request(const std::string& line, sim::DeckMachine& deck, sim::ProbeL
         if (!f) return "error cannot write " + std::string(path);
         std::fwrite(sound.data(), 2, sound.size(), f);
         std::fclose(f);
-    }
-    else if (w == "nak")
+    } else if (w == "nak")
         deck.InjectFault(sim::DeckMachine::NAK, int(n));
     else if (w == "refuse")
         deck.InjectFault(sim::DeckMachine::REFUSE, int(n));
@@ -594,8 +593,8 @@ int main(int argc, char** argv) {
                     std::lock_guard<std::mutex> hold(deckLock);
                     plays = !clock.Stepped() && deck.PlayingAtSpeed();
                     if (plays)
-                        at = placed.Place(
-                            sim::DeckAudioPair(deck.ExactAt(heard) - o.start, o.pal), n);
+                        at = placed.Place(sim::DeckAudioPair(deck.ExactAt(heard) - o.start, o.pal),
+                                          n);
                 }
                 if (plays)
                     tracks.Get(at, piece.data(), n);

@@ -15,9 +15,9 @@
 #include "audio/audioplay.h"
 #include "audio/audioport.h"
 #include "audio/audiorefmap.h"
+#include "audio/audiotest.h"
 #include "audio/servertest.h"
 #include "audio/zozuvengine.h"
-#include "audio/audiotest.h"
 #include "base/error.h"
 #include "base/testhome.h"
 #include "base/videostandard.h"
@@ -120,7 +120,8 @@ std::vector<int64_t> Clicks(const int16_t* pairs, int64_t n, int channel) {
 // The clip's picture n: the tape code of kFirstCode + n with the generated pattern, in RGB as
 // the framestore keeps it (bottom line first).
 std::vector<uint8_t> Picture(int n) {
-    std::vector<unsigned char> uyvy(size_t(kWidth) * kHeight * 2), rgb(size_t(kWidth) * kHeight * 3);
+    std::vector<unsigned char> uyvy(size_t(kWidth) * kHeight * 2),
+        rgb(size_t(kWidth) * kHeight * 3);
     sim::TapeGenerate(kFirstCode + n, kWidth, kHeight, uyvy.data());
     platform::UyvyToRgb(uyvy.data(), kWidth, kHeight, rgb.data());
     std::vector<uint8_t> frame(rgb.size());
@@ -188,10 +189,9 @@ protected:
         VideoStandard = VIDEO_STANDARD_PAL;
         VtrTimeCodeSetStandard(true);
         VideoFrameRate = 25;
-        std::vector<std::string> options{"--standard", "pal", "--start",     "0",
-                                         "--length",   "3000", "--at",       "0",
-                                         "--clock",    clockPath, "--video-out", out,
-                                         "--video-in", in};
+        std::vector<std::string> options{"--standard",  "pal",  "--start",    "0",       "--length",
+                                         "3000",        "--at", "0",          "--clock", clockPath,
+                                         "--video-out", out,    "--video-in", in};
         for (const std::string& o : DeckAudio())
             options.push_back(o);
         deck = std::make_unique<simtest::Deck>(options);
@@ -299,7 +299,8 @@ protected:
     int Print() {
         VtrAudioDump = 1, VtrAudioA1 = 1, VtrAudioA2 = 1;
         int result = -1;
-        const int raised = Raised([&] { result = VtrOutputClip(0, 0, 10, 0, 0, 0, 0, 0, kFrames, 0); });
+        const int raised =
+            Raised([&] { result = VtrOutputClip(0, 0, 10, 0, 0, 0, 0, 0, kFrames, 0); });
         VtrAudioDump = 0;
         AudioWaitPlayDone();
         EXPECT_EQ(raised, -1) << ErrorLastText();
@@ -489,13 +490,13 @@ TEST_F(CaptureTestThroughDeckSound, ACaptureThatHearsNothingKeepsItsPicturesWith
 class CaptureTestThroughDeckServerSound : public DeckSoundFixture {
 protected:
     std::vector<std::string> DeckAudio() const override {
-        return {"--audio-in", "file:" + (store.home / "server.sink").string() + ",8",
-                "--audio-out", "file:" + (store.home / "server.line").string()};
+        return {"--audio-in", "file:" + (store.home / "server.sink").string() + ",8", "--audio-out",
+                "file:" + (store.home / "server.line").string()};
     }
     void SetUp() override {
-        server = std::make_unique<audiotest::Server>(std::vector<std::string>{
-            "--sink", (store.home / "server.sink").string(), "--line-in",
-            (store.home / "server.line").string()});
+        server = std::make_unique<audiotest::Server>(
+            std::vector<std::string>{"--sink", (store.home / "server.sink").string(), "--line-in",
+                                     (store.home / "server.line").string()});
         ASSERT_TRUE(server->ready()) << "the audio server did not start";
         remote = std::make_unique<audiotest::Env>("REMOTE_SAM", server->host().c_str());
         ErrorInit();
@@ -544,11 +545,11 @@ protected:
     // The take the last capture recorded, as the store holds it.
     std::vector<int16_t> Take() {
         AiffSound take;
-        EXPECT_EQ(AiffRead((std::filesystem::path(server->store()) /
-                            (std::string(audioFile) + ".aiff"))
-                               .c_str(),
-                           &take),
-                  AIFF_OK)
+        EXPECT_EQ(
+            AiffRead((std::filesystem::path(server->store()) / (std::string(audioFile) + ".aiff"))
+                         .c_str(),
+                     &take),
+            AIFF_OK)
             << audioFile;
         return std::vector<int16_t>(take.samples.begin(), take.samples.end());
     }
@@ -620,8 +621,8 @@ TEST_F(CaptureTestThroughDeckServerSound, AServerGoneMidPrintIsAnErrorAndASilent
     VtrAudioDump = 1, VtrAudioA1 = 1, VtrAudioA2 = 1;
     int result = -1;
     testing::internal::CaptureStdout();
-    const int raised =
-        simtest::RaisedAndRecovered([&] { result = VtrOutputClip(0, 0, 10, 0, 0, 0, 0, 0, kFrames, 0); });
+    const int raised = simtest::RaisedAndRecovered(
+        [&] { result = VtrOutputClip(0, 0, 10, 0, 0, 0, 0, 0, kFrames, 0); });
     said = testing::internal::GetCapturedStdout();
     VtrAudioDump = 0;
     EXPECT_EQ(raised, 233) << "the print ended as finished with its sound lost: result " << result
