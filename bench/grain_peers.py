@@ -6,7 +6,7 @@ out = (L F + (255 - L) S + 127) / 255 with L a table of the smoothed edges. The 
 (central differences across and down, saturated) is made once, outside the timing: the node
 makes its own every frame, so the peer does a little less. Its intermediates and output are
 made once before the runs, as the node's buffers are. Prints the best time of n runs in
-milliseconds.
+milliseconds; ZINTH_PEER_OUT names a file for the output frame (packed RGB).
 
     grain_peers.py frame.rgb width height threads [runs]"""
 import sys
@@ -15,7 +15,7 @@ import cv2
 import numpy as np
 
 sys.dont_write_bytecode = True  # no cache beside the sources
-from peertime import print_best_ms  # noqa: E402
+from peertime import print_best_ms, save_output  # noqa: E402
 
 path, w, h, threads = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
 runs = int(sys.argv[5]) if len(sys.argv) > 5 else 5
@@ -59,3 +59,4 @@ def run():
 
 
 print_best_ms(run, runs)
+save_output(out)
