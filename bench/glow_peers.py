@@ -22,7 +22,7 @@ from peertime import save_output  # noqa: E402
 W, H, LMT = 2048, 1556, 4095.0
 i = np.arange(W * H * 3, dtype=np.uint64)
 src = ((((i * 2654435761) >> 13) & 0xFFF) << 4).astype(np.uint16).reshape(H, W, 3)
-x = np.arange(256) / 255.0
+x = (np.arange(256) * 16 + 7.5) / LMT  # the middle of the 12-bit lumas each top 8 bits stand for
 t = np.clip((x - 0.70) / 0.10, 0, 1)
 ramp = (t * t * (3 - 2 * t)).astype(np.float32).reshape(256, 1)
 lmt3 = (LMT, LMT, LMT, 0)  # a scalar of one value would reach the first channel only

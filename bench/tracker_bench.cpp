@@ -71,6 +71,7 @@ BENCHMARK(TrackingStep)
 // the pattern the captured box.
 void OpenCVMatchTemplate(benchmark::State& state) {
     StepRig s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    cv::setNumThreads(1); // one thread, as the tracking step
     const int n = s.rig.e->trackers[0].fftWidth - 1, p = 2 * s.hw + 1;
     cv::Mat frame1(FH, FW, CV_8UC3, s.clip.frames[0].data());
     cv::Mat frame2(FH, FW, CV_8UC3, s.clip.frames[1].data());
