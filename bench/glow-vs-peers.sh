@@ -33,7 +33,8 @@ for procs in "${counts[@]}"; do
     p=$("${pin[@]}" /usr/bin/python3 "$here/glow_peers.py" "$procs" | awk '{ print $2 }')
     mem+=("$o $(gbench_ms "$bin" "BM_Memcpy") $(load)")
     echo "$o $p $(load)"
-  done | pair_rows "glow 2048x1556 12-bit, $procs procs" "OpenCV" "$c"
+  done > "$tmp/pairs" # not a pipe: the loop keeps its memcpy pairs
+  pair_rows "glow 2048x1556 12-bit, $procs procs" "OpenCV" "$c" < "$tmp/pairs"
   printf '%s\n' "${mem[@]}" | pair_rows "glow 2048x1556 12-bit, $procs procs" memcpy
 done
 pin_to "$cores"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The 2-D fractional shift of a 2048x1556 RGB frame (build/bench/shift_bench) against OpenCV's
-# affine warp with its 8-tap Lanczos interpolation (cv2.warpAffine, INTER_LANCZOS4), both on
-# one thread of one processor, at 8 and 12 bits (OpenCV on 16-bit words). Each pair runs back
+# affine warp with its 8-tap Lanczos interpolation (cv2.warpAffine, INTER_LANCZOS4: 8 x 8
+# samples an output) and against the shift's own two separable 8-tap passes made with
+# cv2.sepFilter2D (Lanczos taps: bench/shift_peer.py), all on one thread of one processor, at 8 and 12 bits (OpenCV on 16-bit words). Each pair runs back
 # to back --runs times, each side the best of its own repeats; rows as bench/pairs.sh says
 # (ours/peer, below 1 ours is faster), checked by both sides' frames compared sample by sample.
 #   bench/shift-vs-opencv.sh [--cores LIST] [--runs N] [--quick] [build dir]
@@ -22,13 +23,17 @@ for bits in 8 12; do
   # shift's fill and the warp's border rule meet the picture).
   ZINTH_BENCH_OUT=$tmp/ours "${pin[@]}" "$bin" --benchmark_filter="Shift2d/bits:$bits/" \
     --benchmark_min_time=0.01 > /dev/null 2>&1
-  ZINTH_PEER_OUT=$tmp/peer "${pin[@]}" /usr/bin/python3 "$here/shift_peer.py" "$bits" 1 > /dev/null
   word=u8 shift=0; [ "$bits" = 8 ] || word=u16 shift=4
-  c=$(/usr/bin/python3 "$here/rawdiff.py" "$tmp/ours" "$tmp/peer" "$word" "$shift" 0 "2048 1556 3 6")
-  for _ in $(seq "$runs"); do
-    o=$(gbench_ms "$bin" "Shift2d/bits:$bits/")
-    p=$("${pin[@]}" /usr/bin/python3 "$here/shift_peer.py" "$bits" 5)
-    echo "$o $p $(load)"
-  done | pair_rows "shift 2048x1556 RGB $bits-bit, 1 proc" "cv2.warpAffine" "$c"
+  for way in warp separable; do
+    ZINTH_PEER_OUT=$tmp/peer "${pin[@]}" /usr/bin/python3 "$here/shift_peer.py" "$bits" 1 "$way" > /dev/null
+    c=$(/usr/bin/python3 "$here/rawdiff.py" "$tmp/ours" "$tmp/peer" "$word" "$shift" 0 "2048 1556 3 6")
+    peer="cv2.warpAffine"; [ "$way" = warp ] || peer="cv2.sepFilter2D, same 8 taps"
+    for _ in $(seq "$runs"); do
+      o=$(gbench_ms "$bin" "Shift2d/bits:$bits/")
+      p=$("${pin[@]}" /usr/bin/python3 "$here/shift_peer.py" "$bits" 5 "$way")
+      echo "$o $p $(load)"
+    done > "$tmp/pairs"
+    pair_rows "shift 2048x1556 RGB $bits-bit, 1 proc" "$peer" "$c" < "$tmp/pairs"
+  done
 done
 pin_to "$cores"
