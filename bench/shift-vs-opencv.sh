@@ -2,8 +2,9 @@
 # The 2-D fractional shift of a 2048x1556 RGB frame (build/bench/shift_bench) against OpenCV's
 # affine warp with its 8-tap Lanczos interpolation (cv2.warpAffine, INTER_LANCZOS4: 8 x 8
 # samples an output) and against the shift's own two separable 8-tap passes made with
-# cv2.sepFilter2D (Lanczos taps: bench/shift_peer.py), all on one thread of one processor, at 8 and 12 bits (OpenCV on 16-bit words). Each pair runs back
-# to back --runs times, each side the best of its own repeats; rows as bench/pairs.sh says
+# cv2.sepFilter2D (Lanczos taps: bench/shift_peer.py), all on one thread of one processor, at
+# 8 and 12 bits (OpenCV on 16-bit words). Each pair runs back to back --runs times, each side
+# the best of its own repeats; rows as bench/pairs.sh says
 # (ours/peer, below 1 ours is faster), checked by both sides' frames compared sample by sample.
 #   bench/shift-vs-opencv.sh [--cores LIST] [--runs N] [--quick] [build dir]
 set -euo pipefail
