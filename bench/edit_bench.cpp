@@ -129,7 +129,7 @@ struct DirectReader {
     char* buffer = nullptr;
     std::vector<char*> cycle; // buffers taken in turn instead of the one buffer, when given
     DirectReader(const std::string& path, const std::vector<ClipFrameRecord>& clip,
-                 bool huge = false) {
+                 bool huge = false, int buffers = 1) {
         fd = open(path.c_str(), O_RDONLY | O_DIRECT);
         if (fd < 0) {
             direct = false;
@@ -143,9 +143,14 @@ struct DirectReader {
                             kBlock);
         if (huge) {
             constexpr size_t kHuge = size_t(2) << 20;
-            const size_t bytes = (slot + kHuge - 1) / kHuge * kHuge;
+            const size_t bytes = (slot * size_t(buffers) + kHuge - 1) / kHuge * kHuge;
             buffer = static_cast<char*>(std::aligned_alloc(kHuge, bytes));
-            if (buffer) madvise(buffer, bytes, MADV_HUGEPAGE);
+            if (buffer) {
+                madvise(buffer, bytes, MADV_HUGEPAGE);
+                std::memset(buffer, 0, bytes); // faulted in before the runs, as the frame area
+            }
+            for (int b = 0; buffer && buffers > 1 && b < buffers; ++b)
+                cycle.push_back(buffer + size_t(b) * slot);
         } else {
             buffer = static_cast<char*>(std::aligned_alloc(4096, slot));
         }
@@ -179,7 +184,8 @@ double Median(std::vector<double> v) {
 }
 
 // The read-ahead's first 40 frames of the clip (from its start, the ring's filling counted)
-// and the same 40 frame slots read directly, into small pages and into huge ones, back to
+// and the same 40 frame slots read directly, into small pages and into huge ones (one buffer,
+// and a huge-page area of as many buffers as the rings hold, taken in turn), back to
 // back, so that all see the same load; and read directly into the read-ahead's own ring
 // buffers in turn, as it reads them (the one buffer of the other two peers stays in the
 // caches and the translation buffers as the frame area's many do not). Ours is timed until the 40th
@@ -198,6 +204,10 @@ void BM_ReadAheadAlternatingDirectRead(benchmark::State& state) {
         for (int j = 0; j < FrameList[r]->count; ++j)
             ringPeer.cycle.push_back(static_cast<char*>(FrameList[r]->first) +
                                      size_t(j) * size_t(FrameList[r]->bytes));
+    // The like-for-like peer: a huge-page area of its own with as many frame buffers as the
+    // read-ahead's rings hold, read into in turn (the one buffer of hugePeer stays in the
+    // last-level cache, which buffers a read-ahead must keep apart cannot).
+    DirectReader hugeRing(Vol().volume, Vol().table, true, int(ringPeer.cycle.size()));
     // The same reads into the first 1, 2 and 4 of the ring buffers in turn: how the time grows
     // with the memory the reads land in (one 2K frame fits the processor's last-level cache,
     // the 40 the read-ahead fills do not).
@@ -208,7 +218,8 @@ void BM_ReadAheadAlternatingDirectRead(benchmark::State& state) {
         for (int j = 0; j < (1 << k) && j < int(ringPeer.cycle.size()); ++j)
             few[k].cycle.push_back(ringPeer.cycle[size_t(j)]);
     std::vector<double> fewMs[3];
-    std::vector<double> ours, theirs, ratios, huge, hugeRatios, withStop, rings, ringRatios;
+    std::vector<double> ours, theirs, ratios, huge, hugeRatios, withStop, rings, ringRatios,
+        hugeRings, hugeRingRatios;
     constexpr int kRun = 40;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
@@ -237,7 +248,9 @@ void BM_ReadAheadAlternatingDirectRead(benchmark::State& state) {
                                                              start)
                 .count();
         };
-        const double p = read(peer), h = read(hugePeer), g = read(ringPeer);
+        const double p = read(peer), h = read(hugePeer), g = read(ringPeer), hr = read(hugeRing);
+        hugeRings.push_back(hr);
+        hugeRingRatios.push_back(o / hr);
         for (int k = 0; k < 3; ++k)
             fewMs[k].push_back(read(few[k]));
         rings.push_back(g);
@@ -254,6 +267,9 @@ void BM_ReadAheadAlternatingDirectRead(benchmark::State& state) {
     state.counters["ratio"] = Median(ratios);
     state.counters["huge_peer_ms"] = Median(huge);
     state.counters["huge_ratio"] = Median(hugeRatios);
+    state.counters["huge_ring_peer_ms"] = Median(hugeRings);
+    state.counters["huge_ring_ratio"] = Median(hugeRingRatios);
+    state.counters["huge_ring_share"] = HugeShare(hugeRing.buffer);
     state.counters["ring_peer_ms"] = Median(rings);
     state.counters["ring_ratio"] = Median(ringRatios);
     for (int k = 0; k < 3; ++k)

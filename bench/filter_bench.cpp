@@ -4,12 +4,15 @@
 // OpenCV's filter2D. The counter "cpus" is the processor time the whole process was given over
 // the wall time of the timed frames alone (the frames' set-up and one warm-up frame outside
 // them): below the pool's size, the machine's other work or idle workers took the difference.
+// ZINTH_BENCH_OUT names a file to write the last result frame to, for the peer's check.
 //   build/bench/filter_bench [--benchmark_filter=Direct/720]
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "filter/filter.h"
@@ -39,8 +42,16 @@ void BM_Direct(benchmark::State& state) {
     if (src.size() != bytes) {
         for (std::vector<uint8_t>* v : {&src, &res, &fil, &w1, &w2})
             v->assign(bytes, 0);
-        for (size_t i = 0; i < bytes; i++)
-            src[i] = (uint8_t)((i * 2654435761u) >> 13);
+        // Sample i is ((i * 2654435761) >> 13) & 0xFF at 8 bits, & 0xFFF in the top of its word
+        // at 12, as the peer makes it.
+        const size_t samples = (size_t)w * h * 3;
+        for (size_t i = 0; i < samples; i++) {
+            const size_t v = (i * 2654435761u) >> 13;
+            if (bits == 12)
+                reinterpret_cast<uint16_t*>(src.data())[i] = (uint16_t)((v & 0xFFF) << 4);
+            else
+                src[i] = (uint8_t)v;
+        }
     }
     FilterRecord f;
     FilterRecordDefaults(&f);
@@ -58,6 +69,12 @@ void BM_Direct(benchmark::State& state) {
         FilterRegion(src.data(), res.data(), fil.data(), w1.data(), w2.data(), &r, CLR_FMT_RGB, &f);
     const double wall = Seconds(CLOCK_MONOTONIC) - wall0;
     state.counters["cpus"] = wall > 0 ? (Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0) / wall : 0;
+    if (const char* out = std::getenv("ZINTH_BENCH_OUT")) {
+        if (FILE* f = std::fopen(out, "wb")) {
+            std::fwrite(res.data(), 1, res.size(), f);
+            std::fclose(f);
+        }
+    }
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Direct)

@@ -16,10 +16,14 @@
 // 0.72 to 1.05 ms: 4.7x and 7.6x memcpy on all workers; ours takes 0.04 to 0.10 of the time
 // OpenCV takes.
 //
+// ZINTH_BENCH_OUT names a file for the last glowed frame, for the peer's check.
+//
 //   build/bench/glow_bench [--benchmark_filter=Glow]
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -53,6 +57,12 @@ void BM_Glow(benchmark::State& state) {
     GlowParams p; // threshold 75, softness 10, radius 8, intensity 100, three passes, screen
     for (auto _ : state)
         GlowFrame(src.data(), nullptr, dst.data(), work.data(), p);
+    if (const char* out = std::getenv("ZINTH_BENCH_OUT")) {
+        if (FILE* f = std::fopen(out, "wb")) {
+            std::fwrite(dst.data(), 1, dst.size(), f);
+            std::fclose(f);
+        }
+    }
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)kBytes);
 }

@@ -80,7 +80,8 @@ cv_ms() { "${pin[@]}" /usr/bin/python3 "$here/grain_peers.py" "$tmp/grained.rgb"
 
 if want removal; then
 echo "== removal at 2048x1556 8 bits: PSNR against the clean frame (grained $(psnr "$tmp/clean.gray" "$tmp/grained.gray") dB)"
-echo "ours (radius 20, gain 100): $(psnr "$tmp/clean.gray" "$tmp/removed.gray") dB"
+ours_p=$(psnr "$tmp/clean.gray" "$tmp/removed.gray")
+echo "ours (radius 20, gain 100): $ours_p dB"
 best_setting() {
   local best="" bestp=0 p
   for s in "$@"; do
@@ -111,10 +112,16 @@ for procs in 1 "$all"; do
     [ -z "$before" ] || b_cv+=("$(our_ms "$before" "$procs") $(cv_ms "$procs") $(load)")
   done
   name="grain removal 2K 8-bit, $procs procs"
-  printf '%s\n' "${cv[@]}" | pair_rows "$name" "opencv"
-  [ ${#s_b[@]} = 0 ] || printf '%s\n' "${s_b[@]}" | pair_rows "$name" "smartblur"
-  [ ${#h_q[@]} = 0 ] || printf '%s\n' "${h_q[@]}" | pair_rows "$name" "hqdn3d"
-  [ ${#n_l[@]} = 0 ] || printf '%s\n' "${n_l[@]}" | pair_rows "$name" "nlmeans (1 round)"
+  # The OpenCV peer's frame against ours; ffmpeg's filters are other denoisers, so theirs is
+  # each side's PSNR against the clean frame.
+  ZINTH_PEER_OUT=$tmp/cv.rgb "${pin[@]}" /usr/bin/python3 "$here/grain_peers.py" "$tmp/grained.rgb" \
+    $w $h "$procs" 1 > /dev/null
+  printf '%s\n' "${cv[@]}" | pair_rows "$name" "opencv" \
+    "$(/usr/bin/python3 "$here/rawdiff.py" "$tmp/removed.rgb" "$tmp/cv.rgb" u8)"
+  against() { echo "other work: PSNR against the clean frame ours $ours_p dB, peer $1 dB"; }
+  [ ${#s_b[@]} = 0 ] || printf '%s\n' "${s_b[@]}" | pair_rows "$name" "smartblur" "$(against "$sbp")"
+  [ ${#h_q[@]} = 0 ] || printf '%s\n' "${h_q[@]}" | pair_rows "$name" "hqdn3d" "$(against "$hqp")"
+  [ ${#n_l[@]} = 0 ] || printf '%s\n' "${n_l[@]}" | pair_rows "$name" "nlmeans (1 round)" "$(against "$nlp")"
   [ ${#b_cv[@]} = 0 ] || printf '%s\n' "${b_cv[@]}" | pair_rows "$name, the build before" "opencv"
 done
 fi

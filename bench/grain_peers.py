@@ -3,10 +3,10 @@
 of a packed 8-bit RGB frame, the two Gaussians of the node's 17 taps (radius 20:
 exp(-d^2 / 1.6^2)) over the edge map and over the front, and the node's blend
 out = (L F + (255 - L) S + 127) / 255 with L a table of the smoothed edges. The edge map
-(central differences across and down, saturated) is made once, outside the timing: the node
-makes its own every frame, so the peer does a little less. Its intermediates and output are
+(central differences across and down, saturated) is made every frame, as the node makes its
+own. Its intermediates and output are
 made once before the runs, as the node's buffers are. Prints the best time of n runs in
-milliseconds.
+milliseconds; ZINTH_PEER_OUT names a file for the output frame (packed RGB).
 
     grain_peers.py frame.rgb width height threads [runs]"""
 import sys
@@ -15,7 +15,7 @@ import cv2
 import numpy as np
 
 sys.dont_write_bytecode = True  # no cache beside the sources
-from peertime import print_best_ms  # noqa: E402
+from peertime import print_best_ms, save_output  # noqa: E402
 
 path, w, h, threads = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
 runs = int(sys.argv[5]) if len(sys.argv) > 5 else 5
@@ -28,9 +28,7 @@ sigma = 0.01 * 20 * 8 / np.sqrt(2)
 table = np.clip(np.arange(256) * 4, 0, 255).astype(np.uint8)
 across = np.zeros_like(front)
 down = np.zeros_like(front)
-across[:, 1:-1] = cv2.absdiff(front[:, 2:], front[:, :-2])
-down[1:-1] = cv2.absdiff(front[2:], front[:-2])
-edges = cv2.add(across, down)
+edges = np.empty_like(front)
 
 
 # Every intermediate and the output made once, as the node's work buffers are: a pass writes
@@ -46,6 +44,10 @@ half = (127, 127, 127, 0)  # a scalar of one value would reach the first channel
 
 
 def run():
+    # The edge map, every frame as the node makes it (the border columns and rows stay 0).
+    cv2.absdiff(front[:, 2:], front[:, :-2], dst=across[:, 1:-1])
+    cv2.absdiff(front[2:], front[:-2], dst=down[1:-1])
+    cv2.add(across, down, dst=edges)
     cv2.GaussianBlur(edges, (17, 17), sigma, dst=e, borderType=cv2.BORDER_REFLECT_101)
     cv2.GaussianBlur(front, (17, 17), sigma, dst=s, borderType=cv2.BORDER_REFLECT_101)
     cv2.LUT(e, table, dst=weight)
@@ -59,3 +61,4 @@ def run():
 
 
 print_best_ms(run, runs)
+save_output(out)

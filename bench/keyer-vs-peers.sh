@@ -4,7 +4,7 @@
 # pair runs back to back --runs times; a row is the median ratio keyer/peer (a time ratio: below
 # 1 the keyer is faster) with the load average. With --cores the keyer and its peers run on
 # those processors only, and the processor counts are 1 and the list's; without it 1, 2 and all.
-# Options as bench/pairs.sh says.
+# Each row's check compares the keyer's matte with the peer's. Options as bench/pairs.sh says.
 #   bench/keyer-vs-peers.sh [--cores LIST] [--runs N] [--quick] [build dir]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,6 +13,8 @@ bin=${1:-$here/../build}/bench/keyer_bench
 sizes=("720 486" "2048 1556")
 [ "$quick" = 1 ] && { sizes=("2048 1556"); runs=${runs:-3}; }
 runs=${runs:-5}
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
 for size in "${sizes[@]}"; do
   for bits in 8 12; do
     for mode in plain full; do
@@ -29,9 +31,18 @@ for size in "${sizes[@]}"; do
           fi
           mem+=("$k $m $(load)")
         done
+        # The check: each side's matte of one more run, compared sample by sample.
+        ZINTH_BENCH_OUT=$tmp/ours "${pin[@]}" "$bin" $size "$bits" "$procs" "$mode" 1 > /dev/null
+        word=u8; [ "$bits" = 8 ] || word=u16
+        shift=0; [ "$bits" = 8 ] || shift=4
+        check() {
+          ZINTH_PEER_OUT=$tmp/peer "${pin[@]}" /usr/bin/python3 "$here/keyer_peers.py" "$1" $size \
+            "$bits" "$mode" "$procs" 1 > /dev/null
+          /usr/bin/python3 "$here/rawdiff.py" "$tmp/ours" "$tmp/peer" "$word" "$shift"
+        }
         name="keyer ${size/ /x} $bits-bit $mode, $procs procs"
-        printf '%s\n' "${cv[@]}" | pair_rows "$name" opencv
-        [ "$mode" = plain ] && printf '%s\n' "${np[@]}" | pair_rows "$name" numpy
+        printf '%s\n' "${cv[@]}" | pair_rows "$name" opencv "$(check opencv)"
+        [ "$mode" = plain ] && printf '%s\n' "${np[@]}" | pair_rows "$name" numpy "$(check numpy)"
         printf '%s\n' "${mem[@]}" | pair_rows "$name" memcpy
       done
     done

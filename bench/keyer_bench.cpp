@@ -1,11 +1,13 @@
 // KeyProcessMatte in milliseconds per frame (the best of n runs) on one configuration, beside
 // memcpy of the same bytes (the picture in, the matte out): a plain RGB key with tolerance and
 // softness, or the same with erode, matte blur and a garbage mask. bench/keyer-vs-peers.sh runs
-// it alternately with the same key written with OpenCV and with numpy.
+// it alternately with the same key written with OpenCV and with numpy. ZINTH_BENCH_OUT names a
+// file to write the matte to after the runs (one plane, the frame's samples), for the check.
 //
 //   build/bench/keyer_bench width height bits processors plain|full [runs]
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,8 +46,9 @@ int main(int argc, char** argv) {
     IP_Init(intern.data(), nullptr, w, h, w * h, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     MpSetFrameSizeFunction([](int* fw, int* fh) { *fw = IP_FrameWidth, *fh = IP_FrameHeight; });
     KeyEngineInit();
-    const int bpc = bits == 8 ? 1 : 2, s = bits == 8 ? 1 : 16;
-    // The picture: a blue backing with a noisy subject (the same formula as the peers').
+    const int bpc = bits == 8 ? 1 : 2;
+    // The picture: a blue backing with a noisy subject (the same formula as the peers': at 12
+    // bits each 8-bit value scaled to 12 bits and rounded, in the top of its word).
     std::vector<uint8_t> image((size_t)w * h * 3 * bpc), work1(image.size()), work2(image.size());
     std::vector<uint8_t> matte((size_t)w * h * 2 * bpc), copy(image.size() + matte.size() / 2);
     for (long i = 0; i < (long)w * h; i++) {
@@ -59,7 +62,7 @@ int main(int argc, char** argv) {
                 image[i * 3 + c] = (uint8_t)rgb[c];
             else
                 reinterpret_cast<uint16_t*>(image.data())[i * 3 + c] =
-                    (uint16_t)(rgb[c] * 16 * s / 16 * 16);
+                    (uint16_t)(std::lround(rgb[c] * 4095.0 / 255) * 16);
         }
     }
     KeyRecord* r = KeyOpen();
@@ -96,6 +99,13 @@ int main(int argc, char** argv) {
     std::printf("keyer %s %dx%d %d-bit %d procs: %.3f ms (%.1f Mpixel/s); memcpy %.3f ms\n",
                 full ? "full" : "plain", w, h, bits, MpForkNumProcs(), best,
                 (double)w * h / best / 1000.0, bestCopy);
+    // The matte (its first plane, in the frame's layout) for the peers' check.
+    if (const char* out = std::getenv("ZINTH_BENCH_OUT")) {
+        if (FILE* f = std::fopen(out, "wb")) {
+            std::fwrite(matte.data(), 1, (size_t)w * h * bpc, f);
+            std::fclose(f);
+        }
+    }
     KeyClose(&r);
     return 0;
 }

@@ -3,10 +3,11 @@
 threads as the keyer, or with vectorised numpy. The key is a range per channel with tolerance
 and softness ramps, the largest of the three, then the level table: at 8 bits cv2.LUT per
 channel; at 12 bits (samples in 16-bit words) the ramps computed with absdiff, subtract and
-scale, as OpenCV has no 16-bit table. The full key adds what the keyer's full key does: a 5x5
-erode, a 5x5 box blur of the matte and the garbage mask, a filled polygon (the same four
-corners) laid over the matte. Intermediates and the matte are made once before the runs, as the
-keyer's buffers are. Prints the best time of n runs in milliseconds.
+scale, as OpenCV has no 16-bit table. The full key adds what the keyer's full key does: its
+erode (a 5x5 box mean f of the matte v, then v (LMT - v + f) / LMT), a 5x5 box blur of the matte
+and the garbage mask, a filled polygon (the same four corners) laid over the matte. Intermediates and the matte are made once before the runs, as the
+keyer's buffers are. Prints the best time of n runs in milliseconds; ZINTH_PEER_OUT names a
+file for the matte.
 
     keyer_peers.py opencv|numpy width height bits plain|full threads [runs]"""
 import sys
@@ -14,7 +15,7 @@ import sys
 import numpy as np
 
 sys.dont_write_bytecode = True  # no cache beside the sources
-from peertime import print_best_ms  # noqa: E402
+from peertime import print_best_ms, save_output  # noqa: E402
 
 peer, w, h, bits, mode = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
 threads = int(sys.argv[6]) if len(sys.argv) > 6 else 1
@@ -51,15 +52,19 @@ plane = lambda: np.empty((h, w), word)  # noqa: E731
 if peer == "opencv":
     import cv2
     cv2.setNumThreads(threads)
-    kernel = np.ones((5, 5), np.uint8)
     mask = plane()
-    # The 12-bit ramps in the words' scale (samples are 16 times their 12-bit value).
-    centre = [(int(key[c]) * 16, 0, 0, 0) for c in range(3)]
-    tol16 = (int(tol) * 16, 0, 0, 0)
-    gain = lmt / soft
+    # The 12-bit ramps in the words' scale (samples are 16 times their 12-bit value), through
+    # the tables' own breakpoints: the centre of the tolerance, its half width and the mean of
+    # the two softness widths.
+    points = [(int(key[c] - tol - soft), int(key[c] - tol), int(key[c] + tol), int(key[c] + tol + soft))
+              for c in range(3)]
+    centre = [((p[1] + p[2]) * 8, 0, 0, 0) for p in points]
+    tol16 = ((points[0][2] - points[0][1]) * 8, 0, 0, 0)
+    gain = lmt / ((points[0][1] - points[0][0] + points[0][3] - points[0][2]) / 2)
     ch = [plane() for _ in range(3)]
     ramp = [plane() for _ in range(3)]
     m, eroded, blurred, matte = plane(), plane(), plane(), plane()
+    boxed, inverse, total = plane(), plane(), np.empty((h, w), np.uint16)
 
     def run():
         for c in range(3):
@@ -77,7 +82,12 @@ if peer == "opencv":
             cv2.multiply(m, gain / 16, dst=m)
             cv2.min(m, lmt, dst=matte)
         if mode == "full":
-            cv2.erode(matte, kernel, dst=eroded)
+            # The keyer's erode: the 5 x 5 box mean f of the matte v, then v (LMT - v + f) / LMT
+            # (the matte thinned where its neighbourhood is thinner), then the matte blur.
+            cv2.blur(matte, (5, 5), dst=boxed)
+            cv2.subtract(lmt, matte, dst=inverse)
+            cv2.add(boxed, inverse, dst=total, dtype=cv2.CV_16U)
+            cv2.multiply(total, matte, dst=eroded, scale=1 / lmt, dtype=cv2.CV_8U if bits == 8 else cv2.CV_16U)
             cv2.blur(eroded, (5, 5), dst=blurred)
             mask.fill(0)
             cv2.fillPoly(mask, [corners], lmt)
@@ -97,3 +107,5 @@ else:
         return np.take(level, ramp[0], out=matte)
 
 print_best_ms(run, runs)
+# The matte in the keyer's layout (12-bit values in the top of their words) for the check.
+save_output(matte if bits == 8 else (matte << 4).astype(np.uint16))

@@ -49,7 +49,8 @@ namespace {
 constexpr int SW = 1024, SH = 1024;
 constexpr int kBatch = 64;
 
-// A soft round brush of 64 pixels as the current brush.
+// A soft round brush of 64 pixels as the current brush: opacity 1 - r^2 at r of the radius, the
+// profile of libmypaint's dab at hardness 0.5, so both sides draw the same dabs.
 void SoftBrush() {
     PaintFreeBrushes();
     PaintReserveBrushes(1);
@@ -62,7 +63,7 @@ void SoftBrush() {
     for (int y = 0; y < 64; y++)
         for (int x = 0; x < 64; x++) {
             const double r = std::hypot((x + 0.5) / 32 - 1, (y + 0.5) / 32 - 1);
-            icon[y * 64 + x] = uint8_t(r >= 1 ? 0 : 255 * (1 - r));
+            icon[y * 64 + x] = uint8_t(r >= 1 ? 0 : std::lround(255 * (1 - r * r)));
         }
     b.pixels = icon;
     b.bitsPerChannel = 8;
@@ -160,10 +161,11 @@ void BM_MyPaintDab(benchmark::State& state) {
     std::mt19937 rng(1);
     for (auto _ : state) {
         mypaint_surface_begin_atomic(surface);
-        for (int i = 0; i < kBatch; i++)
-            mypaint_surface_draw_dab(surface, float(200 + rng() % 600), float(200 + rng() % 600),
-                                     radius, 0.8f, 0.4f, 0.2f, 0.5f, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f,
-                                     0.0f);
+        for (int i = 0; i < kBatch; i++) {
+            const float x = float(200 + rng() % 600), y = float(200 + rng() % 600);
+            mypaint_surface_draw_dab(surface, x, y, radius, 0.8f, 0.4f, 0.2f, 0.5f, 0.5f, 1.0f,
+                                     1.0f, 0.0f, 0.0f, 0.0f);
+        }
         MyPaintRectangle roi;
         mypaint_surface_end_atomic(surface, &roi);
     }
@@ -196,10 +198,12 @@ void BM_DabsInterleaved(benchmark::State& state) {
         const double r = (now() - t) / kBatch;
         t = now();
         mypaint_surface_begin_atomic(surface);
-        for (int i = 0; i < kBatch; i++)
-            mypaint_surface_draw_dab(surface, float(200 + peerRng() % 600),
-                                     float(200 + peerRng() % 600), float(size) / 2, 0.8f, 0.4f,
-                                     0.2f, 0.5f, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+        for (int i = 0; i < kBatch; i++) {
+            // x then y, as DabBatch takes them (a call's arguments have no order).
+            const float x = float(200 + peerRng() % 600), y = float(200 + peerRng() % 600);
+            mypaint_surface_draw_dab(surface, x, y, float(size) / 2, 0.8f, 0.4f, 0.2f, 0.5f, 0.5f,
+                                     1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+        }
         MyPaintRectangle roi;
         mypaint_surface_end_atomic(surface, &roi);
         const double p = (now() - t) / kBatch;
@@ -224,6 +228,71 @@ BENCHMARK(BM_DabsInterleaved)
     ->Arg(301)
     ->Iterations(200)
     ->Unit(benchmark::kMicrosecond);
+
+// The check of the pairs above: one batch of dabs at the same places on both canvases, cleared
+// first, and the colours compared (8-bit samples; libmypaint's premultiplied 15-bit ones scaled
+// to 8 bits, which over the cleared canvas are what the GL's blend over black leaves). Counters
+// differ_samples, differ_max, differ_mean and psnr.
+void BM_DabCheck(benchmark::State& state) {
+    const int size = int(state.range(0));
+    if (!DabCanvas(state, size)) return;
+    MyPaintFixedTiledSurface* s = mypaint_fixed_tiled_surface_new(SW, SH);
+    MyPaintSurface* surface = mypaint_fixed_tiled_surface_interface(s);
+    auto* tiled = reinterpret_cast<MyPaintTiledSurface*>(s);
+    constexpr int T = MYPAINT_TILE_SIZE;
+    auto tiles = [&](bool readonly, auto&& each) {
+        for (int ty = 0; ty < SH / T; ty++)
+            for (int tx = 0; tx < SW / T; tx++) {
+                MyPaintTileRequest req;
+                mypaint_tile_request_init(&req, 0, tx, ty, readonly);
+                mypaint_tiled_surface_tile_request_start(tiled, &req);
+                if (req.buffer) each(tx, ty, req.buffer);
+                mypaint_tiled_surface_tile_request_end(tiled, &req);
+            }
+    };
+    // libmypaint's surface starts white: cleared to transparent black as the GL canvas is.
+    tiles(false, [](int, int, uint16_t* b) { std::memset(b, 0, sizeof(uint16_t) * T * T * 4); });
+    std::mt19937 rng(1), peerRng(1);
+    for (auto _ : state) {
+        DabBatch(rng, true);
+        mypaint_surface_begin_atomic(surface);
+        for (int i = 0; i < kBatch; i++) {
+            // x then y, as DabBatch takes them (a call's arguments have no order).
+            const float x = float(200 + peerRng() % 600), y = float(200 + peerRng() % 600);
+            mypaint_surface_draw_dab(surface, x, y, float(size) / 2, 0.8f, 0.4f, 0.2f, 0.5f, 0.5f,
+                                     1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+        }
+        MyPaintRectangle roi;
+        mypaint_surface_end_atomic(surface, &roi);
+    }
+    std::vector<uint8_t> ours(size_t(SW) * SH * 4);
+    PaintSetReadBuffer(GL_FRONT);
+    p_lrectread(0, 0, SW - 1, SH - 1, ours.data());
+    std::vector<uint8_t> peer(ours.size());
+    tiles(true, [&](int tx, int ty, const uint16_t* b) {
+        for (int y = 0; y < T; y++)
+            for (int x = 0; x < T; x++)
+                for (int c = 0; c < 4; c++)
+                    peer[(size_t(ty * T + y) * SW + size_t(tx * T + x)) * 4 + c] =
+                        uint8_t((b[(y * T + x) * 4 + c] * 255 + (1 << 14)) >> 15);
+    });
+    double n = 0, most = 0, sum = 0, squares = 0;
+    for (int y = 0; y < SH; y++)
+        for (int x = 0; x < SW; x++)
+            for (int c = 0; c < 3; c++) {
+                const double d = std::abs(int(ours[(size_t(y) * SW + x) * 4 + c]) -
+                                          int(peer[(size_t(y) * SW + x) * 4 + c]));
+                n += d != 0, most = std::max(most, d), sum += d, squares += d * d;
+            }
+    const double samples = 3.0 * SW * SH;
+    state.counters["differ_samples"] = n;
+    state.counters["differ_max"] = most;
+    state.counters["differ_mean"] = sum / samples;
+    state.counters["psnr"] = squares > 0 ? 10 * std::log10(255.0 * 255.0 * samples / squares) : 999;
+    mypaint_surface_unref(surface);
+    CloseDabCanvas();
+}
+BENCHMARK(BM_DabCheck)->Arg(11)->Arg(101)->Arg(301)->Iterations(1);
 #endif
 
 // ---- Preparation of one 2K tile set per reveal medium, beside memcpy of the frame ----

@@ -1,7 +1,8 @@
 // The tracker's costs: one tracking step of one tracker (correlation, peak search and sub-pixel
 // refinement) at reference/search half sizes 10/15, 31/63 and 127/255 on an 8-bit RGB frame,
-// against OpenCV's matchTemplate (TM_CCOEFF_NORMED) with minMaxLoc on the same window and
-// pattern; and whole Auto runs (track one frame, render it with oversampling, write it) in
+// against OpenCV's matchTemplate (TM_CCOEFF_NORMED) with minMaxLoc and a parabola through the
+// peak on each axis (the same sub-pixel step) on the same window and pattern, into a surface
+// made before the runs, both giving their position's error against the true move; and whole Auto runs (track one frame, render it with oversampling, write it) in
 // frames per second at 720x486 and 2048x1556. One thread throughout.
 #include "tracker/stabanalysis.h"
 #include "tracker/stabmatch.h"
@@ -57,6 +58,7 @@ void TrackingStep(benchmark::State& state) {
     }
     state.counters["fft"] = s.rig.e->trackers[0].fftWidth;
     state.counters["x_error"] = x - (FW / 2 + 2.3);
+    state.counters["y_error"] = y - (FH / 2 - 1.15);
 }
 BENCHMARK(TrackingStep)
     ->Args({10, 15})
@@ -69,19 +71,38 @@ BENCHMARK(TrackingStep)
 // the pattern the captured box.
 void OpenCVMatchTemplate(benchmark::State& state) {
     StepRig s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    cv::setNumThreads(1); // one thread, as the tracking step
     const int n = s.rig.e->trackers[0].fftWidth - 1, p = 2 * s.hw + 1;
     cv::Mat frame1(FH, FW, CV_8UC3, s.clip.frames[0].data());
     cv::Mat frame2(FH, FW, CV_8UC3, s.clip.frames[1].data());
     cv::Mat pattern = frame1(cv::Rect(FW / 2 - s.hw, FH / 2 - s.hw, p, p)).clone();
     cv::Mat window = frame2(cv::Rect(FW / 2 - n / 2, FH / 2 - n / 2, n, n));
-    cv::Mat surface;
+    cv::Mat surface(n - p + 1, n - p + 1, CV_32F);
     cv::Point best;
+    double dx = 0, dy = 0;
+    // The vertex of the parabola through the peak and its two neighbours, as the tracker refines
+    // its peak.
+    auto vertex = [](float a, float b, float c) {
+        const double d = a - 2.0 * b + c;
+        return d < 0 ? 0.5 * (a - c) / d : 0.0;
+    };
     for (auto _ : state) {
         cv::matchTemplate(window, pattern, surface, cv::TM_CCOEFF_NORMED);
         cv::minMaxLoc(surface, nullptr, nullptr, nullptr, &best);
-        benchmark::DoNotOptimize(best);
+        const int bx = best.x, by = best.y;
+        dx = bx > 0 && bx < surface.cols - 1
+                 ? vertex(surface.at<float>(by, bx - 1), surface.at<float>(by, bx),
+                          surface.at<float>(by, bx + 1))
+                 : 0;
+        dy = by > 0 && by < surface.rows - 1
+                 ? vertex(surface.at<float>(by - 1, bx), surface.at<float>(by, bx),
+                          surface.at<float>(by + 1, bx))
+                 : 0;
+        benchmark::DoNotOptimize(dx);
+        benchmark::DoNotOptimize(dy);
     }
-    state.counters["x_error"] = FW / 2 - n / 2 + best.x + s.hw - (FW / 2 + 2.3);
+    state.counters["x_error"] = FW / 2 - n / 2 + best.x + dx + s.hw - (FW / 2 + 2.3);
+    state.counters["y_error"] = FH / 2 - n / 2 + best.y + dy + s.hw - (FH / 2 - 1.15);
 }
 BENCHMARK(OpenCVMatchTemplate)
     ->Args({10, 15})
