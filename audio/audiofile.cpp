@@ -112,7 +112,7 @@ void LoadLocal(const char* name, const char* path) {
     const int64_t room = AudioState.AudioBufferSize / (int64_t(record.channels) * 2);
     const int64_t frames = std::min(fileFrames, room);
     applyAudioParams(&record, 0, 1);
-    MessageDisplay(432, path, FramesOf(frames * record.channels),
+    MessageDisplay(432, BaseName(path), FramesOf(frames * record.channels),
                    FramesOf(fileFrames * record.channels));
     const int64_t n = frames * record.channels;
     if (n > 0) {
@@ -189,7 +189,7 @@ void AudioLoad(const char* name) {
     if (!AudioDeviceLocal() && !AudioDeviceServer()) return;
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(AudioDirectory, AudioExtension, name, path);
-    MessageDisplay(431, path);
+    MessageDisplay(431, BaseName(path));
     if (AudioDeviceLocal())
         LoadLocal(name, path);
     else
@@ -210,7 +210,7 @@ void AudioSave(const char* name) {
     LibraryPrepareSave(AudioDirectory, path);
     if (AudioDeviceLocal()) {
         if (!LibraryCheckOverwrite(path)) return;
-        MessageDisplay(433, path);
+        MessageDisplay(433, BaseName(path));
         AiffSound sound;
         sound.channels = std::max(1, int(audioParams.channels));
         sound.rate = AudioRateParam[std::clamp(AudioRate, 0, AUDIO_RATE_COUNT - 1)];
@@ -238,7 +238,7 @@ void AudioSave(const char* name) {
             MessageDisplay(MSG_NOT_SAVED, BaseName(path), "the page holds no sound track");
             return;
         }
-        MessageDisplay(433, path);
+        MessageDisplay(433, BaseName(path));
         const char* temp = zozuvImportAudiostoreToAIFF(stored.c_str());
         if (!temp || !*temp) {
             std::printf("AUDIO      : Write Error!\n");

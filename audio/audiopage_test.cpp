@@ -458,4 +458,16 @@ TEST_F(AudioPageTest, AServerSaveThatCannotWriteSaysWhy) {
     AudioClipType = AUDIO_CLIP_NONE;
 }
 
+// The message line names the file saved or loaded, not the whole path of the audio folder
+// (which a long installation directory pushed off the line).
+TEST_F(AudioPageTest, TheMessagesNameTheFileNotItsFolder) {
+    MessageInit();
+    ClipRecord* c = clip(30, 5 * kFrameSamples);
+    AudioSetup(c, 1);
+    AudioSave("out");
+    EXPECT_STREQ(MessageBuffer, "AUDIO : Saving out.aiff");
+    AudioLoad("out");
+    EXPECT_STREQ(MessageBuffer, "AUDIO : out.aiff: 5 of its 5 frames loaded");
+}
+
 } // namespace audiopage_test
