@@ -4,12 +4,14 @@
 // reached through a fault injector that turns its reply bad: each kind is error 233 on the
 // message line, the program goes on, and the Audio page says it goes on without sound.
 #include "app/screentest.h"
+#include "audio/aiff.h"
 #include "audio/servertest.h"
 #include "testsupport/peerprocess.h"
 #include "testsupport/tcpfaultproxy.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,94 @@ TEST_F(ProgramOnScreen, ABadReplyOfTheAudioServerIsAnErrorAndTheProgramGoesOnWit
             PressLogged(ExitX, ButtonY, "[Return]");
         ExitFromMain(z);
     }
+}
+
+
+// The Audio page through the server: a recording made on the page shows in the waveforms (the
+// store's samples), Save writes it out before the clip is given it, and Return asks once: a
+// second Return is the answer no and leaves for the Editing page, the clip's own track kept.
+TEST_F(ProgramOnScreen, OnTheServerARecordingShowsSavesAndIsAskedAboutOnce) {
+    const std::string server = (testsupport::BinDir() / "sim-audioserver").string();
+    fs::create_directories(home / "audiostore");
+    fs::create_directories(home / "audio");
+    // The server records from a tone: two seconds of 440 Hz at 48 kHz.
+    AiffSound tone;
+    tone.channels = 2;
+    tone.rate = 48000;
+    tone.frames = 96000;
+    for (long i = 0; i < tone.frames; ++i)
+        for (int c = 0; c < 2; ++c)
+            tone.samples.push_back(int16_t(std::lround(12000 * std::sin(2 * M_PI * 440 * i / 48000.0))));
+    ASSERT_EQ(AiffWrite((home / "tone.aiff").c_str(), tone), AIFF_OK);
+    testsupport::WriteFile(home / "audioserver.cfg",
+                           "store " + (home / "audiostore").string() + "\nlog " +
+                               (home / "audioserver.log").string() + "\nsource " +
+                               (home / "tone.aiff").string() + "\n");
+    const fs::path cfg = home / "cfg/default.cfg";
+    testsupport::WriteFile(cfg, testsupport::ReadFile(cfg) +
+                                    "\nAudioDevice \"Zozuv\", \"48000HZ\"\nAudioServer \"" +
+                                    server + "\"\n");
+    env.push_back(DrawnItemsEnv());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    MakeBarsWithTone();
+    PressLogged(160, 562, "[Editing]");
+    ASSERT_TRUE(Drawn(760, 650, 140, 44)) << "the Audio button";
+    PressLogged(830, 672, "[Audio]");
+    Settle();
+    ASSERT_TRUE(Drawn(10, 900, 140, 44)) << "Select";
+    PressLogged(80, 922, "[Select]");
+    Press(640, 265); // the bars on the first reel
+    Settle();
+    // The light pixels of the left waveform display (its strip; the cells are black, green, red).
+    auto stripPixels = [&] {
+        const Shot shot = Capture();
+        int n = 0;
+        for (int y = 560; y < 730 && shot; ++y)
+            for (int x = 10; x < 1010; ++x) {
+                const uint8_t* p = shot->At(x, (screenHeight - 2) - y);
+                n += p[0] > 150 && p[1] > 150 && p[2] > 150;
+            }
+        return n;
+    };
+    // Ten frames from the server's input.
+    TypeValue(110, 822, "[Rec. frames 0]", "10");
+    ASSERT_TRUE(Drawn(760, 850, 140, 44)) << "Record";
+    PressLogged(830, 872, "[Record]");
+    Settle();
+    EXPECT_TRUE(WaitUntil([&] { return stripPixels() > 400; }))
+        << "the recording's waveform is not drawn: " << stripPixels() << " light pixels\n" << z.out();
+
+    // Saved before Confirm: the take as an AIFF file of the audio folder.
+    ASSERT_TRUE(Drawn(320, 750, 300, 44)) << "Save";
+    Press(470, 772);
+    Settle();
+    TypeName("take");
+    const fs::path saved = home / "audio/take.aiff";
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(saved); }))
+        << "nothing saved; the message line says: " << Listed().message << "\n" << z.out();
+    AiffSound back;
+    if (fs::exists(saved)) {
+        ASSERT_EQ(AiffRead(saved.c_str(), &back), AIFF_OK);
+        EXPECT_GT(back.frames, 0);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return Listed().page == "Audio"; })) << Listed().page;
+    Settle();
+
+    // Return asks; Return again answers no and goes to the Editing page, asked nothing more.
+    Press(ExitX, ButtonY);
+    EXPECT_TRUE(WaitUntil([&] {
+        const soak::DrawnList list = Listed();
+        return list.confirm && list.message.rfind("AUDIO : Press Confirm", 0) == 0;
+    })) << Listed().message;
+    Press(ExitX, ButtonY);
+    EXPECT_TRUE(WaitUntil([&] { return Listed().page == "Editing" && !Listed().confirm; }))
+        << Listed().page << ": " << Listed().message;
+    Settle();
+    EXPECT_EQ(Log().find("No previous menu"), std::string::npos) << Log();
+    for (int page = 0; page < 2; ++page) // to Effects, Main
+        PressLogged(ExitX, ButtonY, "[Return]");
+    ExitFromMain(z);
 }
 
 } // namespace

@@ -112,6 +112,17 @@ TEST_F(BrowserOnScreen, FoldersOpenWhenTypedAndTheExportTakesATypedNumberedName)
     EXPECT_EQ(FilesOf(input() / "grad", "grad."),
               (std::vector<std::string>{"grad.0001.sgi", "grad.0002.sgi", "grad.0003.sgi"}));
 
+    // A name typed over the proposed one replaces it: not "gradtyped".
+    StartExport();
+    Xdotool(" type --delay 4 typed");
+    Xdotool(" key Return");
+    EXPECT_TRUE(WaitUntil([&] { return FilesOf(input() / "grad", "typed.").size() == 3; }))
+        << Log();
+    Settle();
+    EXPECT_EQ(FilesOf(input() / "grad", "typed."),
+              (std::vector<std::string>{"typed.0001.sgi", "typed.0002.sgi", "typed.0003.sgi"}));
+    EXPECT_TRUE(FilesOf(input() / "grad", "gradtyped").empty());
+
     // A typed name with its frame number and extension, its start typed after Control-A.
     StartExport();
     std::string rubOut = " key --delay 2";

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -95,6 +96,17 @@ void InitSetHook(InitStep step, InitFunction function) {
 
 InitFunction InitGetHook(InitStep step) {
     return step >= 0 && step < INIT_STEPS ? Steps[step].run : nullptr;
+}
+
+std::string InitDateWords(std::time_t when) {
+    std::tm t{};
+    localtime_r(&when, &t);
+    char words[96];
+    std::strftime(words, sizeof words, "%A %B ", &t);
+    std::string out = words;
+    out += std::to_string(t.tm_mday);
+    std::strftime(words, sizeof words, " %Y %I:%M %p", &t);
+    return out + words;
 }
 
 const char* InitStepName(InitStep step) {
@@ -181,7 +193,9 @@ void InitInitalise(int argc, char* argv[]) {
     InitRun(INIT_MESSAGE_INIT);
     InitRun(INIT_CONFIG_PARSE);
     InitRun(INIT_MONCAL_PRE_PRE_INIT);
+    // The build date, then the start's own (the build date is the same every start).
     std::printf("DATE       : %s\n", DateCompiled);
+    std::printf("STARTED    : %s\n", InitDateWords(std::time(nullptr)).c_str());
 
     InitRun(INIT_OPEN_DISPLAY);
     InitRun(INIT_FLEX_READ);

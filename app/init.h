@@ -6,6 +6,9 @@
 // is named once on the console.
 #pragma once
 
+#include <ctime>
+#include <string>
+
 // Every step of start-up, the main loop and shutdown, in the order start-up and shutdown run
 // them (loop steps sit where the main loop calls them).
 // clang-format off
@@ -153,6 +156,9 @@ using InitFunction = void (*)();
 void InitSetHook(InitStep step, InitFunction function); // null withdraws the hook
 InitFunction InitGetHook(InitStep step);
 const char* InitStepName(InitStep step);
+// A time in the start-up's words, as the build date is written ("Tuesday December 29 2026
+// 11:05 PM").
+std::string InitDateWords(std::time_t when);
 void InitClearHooks();
 
 // Runs one step: its hook when set; otherwise, in debug mode, names it once as not built.

@@ -305,6 +305,17 @@ TEST_F(InitOrder, MissingModulesAreSkippedAndNamedOnceInDebugMode) {
     EXPECT_EQ(out.find("SKIPPED    : MenuDisplay ", first + 1), std::string::npos);
     EXPECT_EQ(out.find("SKIPPED    : ConfigParse"), std::string::npos);
     EXPECT_NE(out.find(std::string("DATE       : ") + DateCompiled + "\n"), std::string::npos);
+    // The start's own time after the build date: this minute (or the one before it).
+    const std::time_t now = std::time(nullptr);
+    const size_t started = out.find("STARTED    : ");
+    ASSERT_NE(started, std::string::npos) << out;
+    const std::string line = out.substr(started + 13, out.find('\n', started) - started - 13);
+    EXPECT_TRUE(line == InitDateWords(now) || line == InitDateWords(now - 60)) << line;
+    // In the build date's words: the day of the month without a leading zero.
+    std::tm march{};
+    march.tm_year = 126, march.tm_mon = 2, march.tm_mday = 8, march.tm_hour = 21;
+    march.tm_min = 5, march.tm_isdst = -1;
+    EXPECT_EQ(InitDateWords(std::mktime(&march)), "Sunday March 8 2026 09:05 PM");
     EXPECT_NE(out.find("MEMORY USE : "), std::string::npos);
 
     SetUp();

@@ -4,6 +4,7 @@
 // select on the empty reel, the file's name typed shows its first sample (golden), and Load
 // puts a new clip of its frames on the reel (golden).
 #include "app/screentest.h"
+#include "testsupport/soak/drawnlist.h"
 #include "omf/omf.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,7 @@ protected:
 };
 
 TEST_F(OmfOnScreen, TheCropBoxIsDrawnAndDraggedAndSaveAndLoadMakeTheFileAndTheClip) {
+    env.push_back(DrawnItemsEnv());
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     ImportThreePictures();
@@ -54,6 +56,9 @@ TEST_F(OmfOnScreen, TheCropBoxIsDrawnAndDraggedAndSaveAndLoadMakeTheFileAndTheCl
     ASSERT_TRUE(WaitFor(home / ".log", "[Save select]", 10)) << Log();
     Settle();
     ExpectPage("app", "omf_save.png");
+    // The crop box's rows show their titles whole ("Fit height", not "Fit heigh").
+    for (const soak::DrawnItem& item : Listed().items)
+        EXPECT_LE(item.titleWidth, item.titleRoom) << item.function << " \"" << item.title << "\"";
 
     // The box covers the whole frame at first (the picture's top-left corner is at 281, 956 on
     // the screen); its top-left corner is dragged 50 pixels in and down.

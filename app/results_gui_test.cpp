@@ -54,8 +54,8 @@ TEST_F(ResultsOnScreen, ImportExportAndRemoveTellTheirResultsOnTheLineAndInTheMe
     Press(640, 895);
     ASSERT_TRUE(WaitForCount("[Export]", 10)) << Log();
     TypeName("back");
-    const std::string exported =
-        "IMAGE : 3 frames of clip shot exported as back.%04d.sgi in " + (home / "images").string();
+    // The folder as the configuration names it, the installation directory as "~".
+    const std::string exported = "IMAGE : 3 frames of clip shot exported as back.%04d.sgi in ~/images";
     ASSERT_TRUE(WaitForCount(exported, 20)) << Log();
     EXPECT_TRUE(fs::exists(home / "images" / "back.0003.sgi"));
     EXPECT_TRUE(MessageShown(exported));
@@ -69,8 +69,7 @@ TEST_F(ResultsOnScreen, ImportExportAndRemoveTellTheirResultsOnTheLineAndInTheMe
     TypeName("back.0001");
     ASSERT_TRUE(MessageShown("Remove 3 files from back.0001 on? Confirm")) << Log();
     PressLogged(ConfirmX, ButtonY, "[Confirm]");
-    const std::string removed =
-        "IMAGE : 3 files back.%04d.sgi removed from " + (home / "images").string();
+    const std::string removed = "IMAGE : 3 files back.%04d.sgi removed from ~/images";
     ASSERT_TRUE(WaitForCount(removed, 20)) << Log();
     EXPECT_FALSE(fs::exists(home / "images" / "back.0001.sgi"));
     EXPECT_TRUE(fs::exists(home / "images" / "shot_0001.sgi"));

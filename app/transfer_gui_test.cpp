@@ -68,6 +68,11 @@ protected:
         EXPECT_TRUE(shown.size() >= reason.size() &&
                     shown.compare(shown.size() - reason.size(), reason.size(), reason) == 0)
             << shown;
+        // The message log keeps what the line showed, the error as well.
+        EXPECT_TRUE(WaitUntil([&] {
+            return testsupport::ReadFile(home / ".messagelog").find(shown + "\n") !=
+                   std::string::npos;
+        })) << testsupport::ReadFile(home / ".messagelog");
         const std::optional<soak::DrawnClip> clip = ClipOnTheThirdReel();
         ASSERT_TRUE(clip) << "no clip on the third reel";
         EXPECT_EQ(clip->frames, kept);

@@ -635,6 +635,45 @@ TEST_F(VtrOnScreen, TheStopModesAreRefusedOrKeepTheLength) {
         << "record-out seconds " << TitleOf("VtrRecOutSeconds");
 }
 
+// A timecode field shows the digits as they are typed, before Return; a record-in typed past
+// the record-out takes the record-out with it; the prompt of Capture to goes once the pick is
+// made and does not follow to other pages.
+TEST_F(VtrOnScreen, TimecodeFieldsEchoTypingAndAPickLeavesNoPrompt) {
+    OpenVtrPage();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitUntil([&] { return Listed().Find("VtrRecInEntry") != nullptr; }));
+    TypeInto("VtrRecOutSeconds", "11");
+    const soak::DrawnList list = Listed();
+    const soak::DrawnItem* in = list.Find("VtrRecInSeconds");
+    ASSERT_TRUE(in);
+    ASSERT_TRUE(Drawn(in->x, in->y, in->width, in->height));
+    const std::string field = std::to_string(in->width - 8) + "x" + std::to_string(in->height - 8) +
+                              "+" + std::to_string(in->x + 4) + "+" +
+                              std::to_string((screenHeight - 2) - (in->y + in->height - 1) + 4);
+    PressLogged(in->x + in->width / 2, in->y + in->height / 2, "[" + in->title + "]");
+    Settle();
+    const Shot opened = Capture();
+    Xdotool(" type --delay 4 2");
+    EXPECT_TRUE(WaitUntil([&] { return Differ(opened, Capture(), field); }))
+        << "the digit typed is not shown before Return";
+    Xdotool(" type --delay 4 0");
+    Xdotool(" key Return");
+    Settle();
+    EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrRecInSeconds") == "20"; }))
+        << TitleOf("VtrRecInSeconds");
+    EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrRecOutSeconds") == "20"; }))
+        << "record-out seconds " << TitleOf("VtrRecOutSeconds");
+
+    PressItem("VtrInputSelect", "[Capture to]");
+    EXPECT_TRUE(MessageShown("REELS : Pick the destination on a reel"));
+    PressReel(-1);
+    Settle();
+    EXPECT_NE(Listed().message, "REELS : Pick the destination on a reel");
+    PressLogged(1210, 32, "[Return]");
+    Settle();
+    EXPECT_NE(Listed().message, "REELS : Pick the destination on a reel") << "on " << Listed().page;
+}
+
 // A capture from the deck's tape through board 0's live picture on the stepped clock: the
 // clip's frames are the tape's, each once and in order, none late.
 TEST_F(VtrOnScreen, ACaptureFromTapeHoldsEachFrameOnceInOrder) {

@@ -35,6 +35,35 @@ unsigned long VideoFrameBytes() {
     return (unsigned long)w * (unsigned long)h * (unsigned long)pixel;
 }
 
+// The drive's failures on the console, each line once: the same failure again (an archive's
+// walk over a tape that keeps refusing to space) is counted, and the count said when another
+// line comes, a seek succeeds or the device closes.
+std::string LastSaid;
+int SaidAgain = 0;
+
+void SayCount() {
+    if (SaidAgain > 0)
+        std::fprintf(stderr, "%s (%d times in all)\n", LastSaid.c_str(), SaidAgain + 1);
+    SaidAgain = 0;
+}
+
+void TapeSays(const char* what) {
+    const int e = errno;
+    const std::string line = std::string(what) + ": " + std::strerror(e);
+    if (line == LastSaid) {
+        ++SaidAgain;
+        return;
+    }
+    SayCount();
+    LastSaid = line;
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void TapeSaidAll() {
+    SayCount();
+    LastSaid.clear();
+}
+
 } // namespace
 
 unsigned long UnixTapeDevice::blockSizeFor(unsigned long frameBytes, unsigned long maxBlock) {
@@ -49,13 +78,13 @@ UnixTapeDevice* UnixTapeDevice::open(const char* path) {
     }
     std::unique_ptr<platform::TapeDevice> tape(platform::TapeDevice::Open(path));
     if (!tape) {
-        std::perror("ERROR_OPEN");
+        TapeSays("ERROR_OPEN");
         setError(ERROR_OPEN, "CANNOT OPEN %s.", path);
         return nullptr;
     }
     uint32_t most = 0, least = 0;
     if (tape->BlockLimits(&most, &least) != 0) {
-        std::perror("MTIOCGETBLKINFO");
+        TapeSays("MTIOCGETBLKINFO");
         setError(ERROR_OPEN, "CANNOT OPEN %s.", path);
         return nullptr;
     }
@@ -69,7 +98,7 @@ UnixTapeDevice* UnixTapeDevice::open(const char* path) {
         return nullptr;
     }
     if (tape->SetFixed(uint32_t(block)) != 0) {
-        std::perror("MTSCSI_SETFIXED");
+        TapeSays("MTSCSI_SETFIXED");
         setError(ERROR_OPEN, "CANNOT OPEN %s.", path);
         return nullptr;
     }
@@ -91,10 +120,11 @@ UnixTapeDevice::UnixTapeDevice(const char* name, libio::PartitionManager* partit
 }
 
 UnixTapeDevice::~UnixTapeDevice() {
+    TapeSaidAll();
     setError(ERROR_NONE);
     archiveAuxMessage("Rewinding tape.");
     if (tape_->Rewind() != 0) {
-        std::perror("MTREW");
+        TapeSays("MTREW");
         setError(ERROR_CLOSE, "CANNOT REWIND %s.", getName());
     }
     archiveAuxMessage("%s", "");
@@ -109,7 +139,7 @@ unsigned long UnixTapeDevice::blocksPerFrame() const {
 unsigned long UnixTapeDevice::format(long megabytes) {
     archiveAuxMessage("Rewinding tape.");
     if (tape_->Rewind() != 0) {
-        std::perror("MTREW");
+        TapeSays("MTREW");
         return setError(ERROR_FORMAT, "CANNOT FORMAT %s.", getName());
     }
     // One block proves the tape takes writes before the archive is laid out on it.
@@ -117,7 +147,7 @@ unsigned long UnixTapeDevice::format(long megabytes) {
     const ssize_t n = tape_->Write(block_.get(), blockSize_);
     if (n != ssize_t(blockSize_)) {
         if (n < 0)
-            std::perror("ERROR_FORMAT");
+            TapeSays("ERROR_FORMAT");
         else {
             std::printf("ERROR_FORMAT: %ld bytes\n", long(n));
             std::fflush(stdout);
@@ -125,12 +155,12 @@ unsigned long UnixTapeDevice::format(long megabytes) {
         return setError(ERROR_FORMAT, "CANNOT FORMAT %s.", getName());
     }
     if (tape_->Rewind() != 0) {
-        std::perror("MTREW");
+        TapeSays("MTREW");
         return setError(ERROR_FORMAT, "CANNOT FORMAT %s.", getName());
     }
     archiveAuxMessage("%s", "");
     if (tape_->WriteFilemarks(1) != 0) {
-        std::perror("MTWEOF");
+        TapeSays("MTWEOF");
         return setError(ERROR_FORMAT, "CANNOT FORMAT %s.", getName());
     }
     lastTransfer_ = IO_WRITE;
@@ -147,7 +177,7 @@ unsigned long UnixTapeDevice::seek(Areas area, unsigned long position, IOTypes i
     if (int(io) != lastTransfer_) {
         archiveAuxMessage("Rewinding tape.");
         if (tape_->Rewind() != 0) {
-            std::perror("MTREW");
+            TapeSays("MTREW");
             return setError(ERROR_SEEK, "CANNOT REWIND %s.", getName());
         }
         archiveAuxMessage("%s", "");
@@ -181,10 +211,11 @@ unsigned long UnixTapeDevice::seek(Areas area, unsigned long position, IOTypes i
         failed = "MTSEEK";
     }
     if (failed) {
-        std::perror(failed);
+        TapeSays(failed);
         return setError(ERROR_SEEK, "CANNOT SEEK ON %s.", getName());
     }
     archiveAuxMessage("%s", "");
+    TapeSaidAll();
     curArea_ = area;
     curPos_ = position;
     return position;
@@ -196,7 +227,7 @@ long UnixTapeDevice::transfer(void* buffer, unsigned long blocks, bool writing) 
     if (n != ssize_t(bytes)) {
         const char* label = writing ? "ERROR_WRITE" : "ERROR_READ";
         if (n < 0)
-            std::perror(label);
+            TapeSays(label);
         else {
             std::printf("%s: %ld bytes\n", label, long(n));
             std::fflush(stdout);

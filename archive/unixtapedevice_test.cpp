@@ -270,4 +270,36 @@ TEST_F(UnixTapeDeviceTest, DriveFaultsBecomeDeviceErrorsAndNoReferenceStays) {
     }
 }
 
+// A drive that keeps refusing to space over a file mark: every seek to the header area fails
+// with its error, and the console says the failure once, then how many times it came.
+TEST_F(UnixTapeDeviceTest, ARepeatedDriveFailureIsSaidOnceWithItsCount) {
+    Partition(64, 48, 130);
+    tapetest::Drive drive({"--limits", "4096,1"});
+    ASSERT_TRUE(drive.ready());
+    {
+        std::unique_ptr<UnixTapeDevice> dev(UnixTapeDevice::open(drive.link().c_str()));
+        ASSERT_TRUE(dev);
+        ASSERT_TRUE(Save(*dev, {{PatternFrame(3)}}, true)) << ArchivingDevice::errorStr;
+    }
+    std::unique_ptr<UnixTapeDevice> dev(UnixTapeDevice::open(drive.link().c_str()));
+    ASSERT_TRUE(dev);
+    char rule[64];
+    std::snprintf(rule, sizeof rule, "11@%zux100:check=3/11/00", drive.Commands(0x11).size() + 1);
+    ASSERT_TRUE(drive.Fault(rule));
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(dev->seek(AREA_HEADER, 0, IO_READ),
+                  ARCH_FAIL);
+        EXPECT_EQ(ArchivingDevice::error, ERROR_SEEK);
+    }
+    dev.reset();
+    const std::string said = testing::internal::GetCapturedStderr();
+    size_t lines = 0;
+    for (size_t at = said.find("MTFSF: "); at != std::string::npos; at = said.find("MTFSF: ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 2u) << said;
+    EXPECT_NE(said.find("MTFSF: Input/output error\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("MTFSF: Input/output error (6 times in all)\n"), std::string::npos) << said;
+}
+
 } // namespace

@@ -134,7 +134,7 @@ VazedaduDevice* VazedaduDevice::open(const char* name, int create, int minutes) 
         setError(ERROR_OPEN, "CANNOT OPEN %s.", name ? name : "");
         return nullptr;
     }
-    archiveAuxMessage("Setting up Vazedadu board and TOC on tape.  Please wait...");
+    archiveAuxMessage("Setting up the tape"); // the card and the tape's contents: a wait
     host_To_Card_Open_Hardware(0, 1);
     int volume = -1;
     if (create) {

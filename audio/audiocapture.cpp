@@ -22,6 +22,7 @@
 #include "video/vtrcapture.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -379,7 +380,16 @@ void RecordServer() {
         PointerWaitOff();
         swapinterval(VideoFrameRate < 24.5f ? 3 : 2);
     }
+    // The server records on its own clock and answers at once: the frames counted follow the
+    // frame rate, so that the take holds the frames asked for (a display that does not pace its
+    // swaps made the count run ahead and the take a few milliseconds long).
+    using Clock = std::chrono::steady_clock;
+    const auto period = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(1.0 / (VideoFrameRate > 0 ? VideoFrameRate : 25.0f)));
+    auto due = Clock::now();
     do {
+        due += period;
+        std::this_thread::sleep_until(due);
         if (GraphicsInitFlag) swapbuffers();
         int meters[4] = {0, 0, 0, 0};
         zozuvGetMeters(meters);
@@ -434,6 +444,9 @@ void AudioRecord() {
     MenuUpdateItemNamed("AudioMeterPanel");
     CaptureRedraw(&AudioPlayFrameNumeric);
     CaptureRedraw(&AudioPeek);
+    // The waveforms show what was just recorded.
+    MenuUpdateItemNamed("AudioLeft");
+    MenuUpdateItemNamed("AudioRight");
     AudioEnable = 1;
     if (AudioDeviceServer() && GraphicsInitFlag) swapinterval(1);
 }

@@ -1,9 +1,13 @@
 // The meter panel and the waveform displays (see audiodisplay.h).
 #include "audio/audiodisplay.h"
 
+#include "audio/aiff.h"
 #include "audio/audioconfig.h"
 #include "audio/audiopage.h"
 #include "audio/audioparams.h"
+#include "audio/audiorefmap.h"
+#include "audio/zozuvclient.h"
+#include "audio/zozuvengine.h"
 #include "display/graphics.h"
 #include "display/kqgl.h"
 #include "edit/play.h"
@@ -13,8 +17,11 @@
 
 #include <GL/gl.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 NumericRecord MeterNumeric1 = {0, 0, 8388607, 1};
 NumericRecord MeterNumeric2 = {0, 0, 8388607, 1};
@@ -99,6 +106,61 @@ void AudioMeterPanel() {
     DrawBar(MeterNumeric2.value, left + float(5 * w), left + float(8 * w + 1), bottom, k);
 }
 
+namespace {
+
+// The samples a waveform display shows: the local buffer, or with the server device the
+// store's sound of the page's track, fetched once a name (as an AIFF file through the mount
+// directory, then removed).
+struct HeldSamples {
+    const int16_t* samples = nullptr;
+    int64_t count = 0;
+    int channels = 1;
+    double rate = 0; // 0: the page's output rate
+};
+
+struct ServerCopy {
+    std::string name;
+    AiffSound sound;
+};
+
+const ServerCopy& ServerTrack() {
+    static ServerCopy held;
+    const std::string name = AudioHeldServerName();
+    if (name == held.name) return held;
+    held = ServerCopy{};
+    held.name = name;
+    if (name.empty() || zozuvServerLost()) return held;
+    const std::string path = zozuvNewTransferFile();
+    if (path.empty()) return held;
+    const size_t slash = path.rfind('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    AiffSound sound;
+    if (AudioExportFile(name.c_str(), base.c_str()) >= 0 &&
+        AiffRead(path.c_str(), &sound) == AIFF_OK)
+        held.sound = std::move(sound);
+    unlink(path.c_str());
+    return held;
+}
+
+HeldSamples Held() {
+    HeldSamples h;
+    if (AudioDeviceServer()) {
+        const ServerCopy& copy = ServerTrack();
+        if (copy.sound.samples.empty()) return h;
+        h.samples = copy.sound.samples.data();
+        h.count = int64_t(copy.sound.samples.size());
+        h.channels = std::max(1, copy.sound.channels);
+        h.rate = copy.sound.rate;
+        return h;
+    }
+    h.samples = AudioState.AudioBuffer;
+    h.count = AudioState.AudioNumSamples;
+    h.channels = std::max(1, int(audioParams.channels));
+    return h;
+}
+
+} // namespace
+
 AudioWaveform AudioWaveformOf(int channel, int left, int right, int bottom, int top) {
     AudioWaveform wave;
     wave.centre = (left + right) / 2;
@@ -116,13 +178,17 @@ AudioWaveform AudioWaveformOf(int channel, int left, int right, int bottom, int 
         };
         wave.cells.push_back({edge(i), edge(i + 1) + 1, p + i - n / 2});
     }
-    const int channels = std::max(1, int(audioParams.channels));
-    const int rate = AudioRateParam[std::clamp(AudioRate, 0, AUDIO_RATE_COUNT - 1)];
+    const HeldSamples h = Held();
+    const int channels = h.channels;
+    if (channel >= channels) channel = channels - 1;
+    const double rate =
+        h.rate > 0 ? h.rate : AudioRateParam[std::clamp(AudioRate, 0, AUDIO_RATE_COUNT - 1)];
+    const double outputRate = h.rate > 0 ? h.rate : double(audioParams.outputRate);
     const float step = (float(rate) * float(n) / f) / float(std::max(1, width));
-    double o = (double(p + slip - 1) - double(n) * 0.5) * double(audioParams.outputRate) / f;
+    double o = (double(p + slip - 1) - double(n) * 0.5) * outputRate / f;
     if (step > 0) o -= std::fmod(o, double(step));
-    const int16_t* samples = AudioState.AudioBuffer;
-    const int64_t held = AudioState.AudioNumSamples;
+    const int16_t* samples = h.samples;
+    const int64_t held = h.count;
     for (int i = 0; i < width && samples; ++i, o += step) {
         if (o < 0) continue;
         const int64_t index = channel + int64_t(std::trunc(o)) * channels;
@@ -134,7 +200,9 @@ AudioWaveform AudioWaveformOf(int channel, int left, int right, int bottom, int 
 }
 
 void AudioChannelDisplay(int channel) {
-    if (!GraphicsInitFlag || !MenuItem || !AudioDeviceLocal() || !AudioState.AudioBuffer) return;
+    if (!GraphicsInitFlag || !MenuItem) return;
+    if (AudioDeviceLocal() ? !AudioState.AudioBuffer : !AudioDeviceServer() || !AudioDisplayEnable)
+        return;
     if (channel == 1 && AudioChannels != 1) return;
     const int left = ButtonCanvasLeft, right = ButtonCanvasRight;
     const int bottom = ButtonCanvasBottom, top = ButtonCanvasTop;

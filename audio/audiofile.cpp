@@ -34,6 +34,8 @@
 
 namespace {
 
+constexpr int MSG_NOT_SAVED = 429; // "AUDIO : %s not saved: %s"
+
 void FileCursor(int glyph) {
     if (GraphicsInitFlag) CursorChange(glyph);
 }
@@ -93,6 +95,11 @@ int FramesOf(int64_t samples) {
     return AudioState.SamplesPerFrame > 0 ? int(samples / AudioState.SamplesPerFrame) : 0;
 }
 
+const char* BaseName(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
 // Copies a file byte for byte (no command interpreter); 0 when done.
 int CopyFile(const char* from, const char* to) {
     return LibraryCopyFile(from, to);
@@ -105,7 +112,7 @@ void LoadLocal(const char* name, const char* path) {
     const int64_t room = AudioState.AudioBufferSize / (int64_t(record.channels) * 2);
     const int64_t frames = std::min(fileFrames, room);
     applyAudioParams(&record, 0, 1);
-    MessageDisplay(432, path, FramesOf(frames * record.channels),
+    MessageDisplay(432, BaseName(path), FramesOf(frames * record.channels),
                    FramesOf(fileFrames * record.channels));
     const int64_t n = frames * record.channels;
     if (n > 0) {
@@ -182,7 +189,7 @@ void AudioLoad(const char* name) {
     if (!AudioDeviceLocal() && !AudioDeviceServer()) return;
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(AudioDirectory, AudioExtension, name, path);
-    MessageDisplay(431, path);
+    MessageDisplay(431, BaseName(path));
     if (AudioDeviceLocal())
         LoadLocal(name, path);
     else
@@ -203,7 +210,7 @@ void AudioSave(const char* name) {
     LibraryPrepareSave(AudioDirectory, path);
     if (AudioDeviceLocal()) {
         if (!LibraryCheckOverwrite(path)) return;
-        MessageDisplay(433, path);
+        MessageDisplay(433, BaseName(path));
         AiffSound sound;
         sound.channels = std::max(1, int(audioParams.channels));
         sound.rate = AudioRateParam[std::clamp(AudioRate, 0, AUDIO_RATE_COUNT - 1)];
@@ -223,14 +230,20 @@ void AudioSave(const char* name) {
         }
         LibrarySetPermissions(path);
     } else {
-        MessageDisplay(433, path);
-        MoClip* track = AudioClipPtr && AudioClipPtr->SoftClip
-                            ? getSoftAudioClip(AudioClipPtr->SoftClip)
-                            : nullptr;
-        const char* stored = track ? track->getName() : nullptr;
-        const char* temp = stored && *stored ? zozuvImportAudiostoreToAIFF(stored) : nullptr;
+        // What the page holds: a recording or a load not yet given to the clip (the samples
+        // are in the store already), else the clip's own track.
+        const std::string stored = AudioHeldServerName();
+        if (stored.empty()) {
+            std::printf("AUDIO      : Write Error!\n");
+            MessageDisplay(MSG_NOT_SAVED, BaseName(path), "the page holds no sound track");
+            return;
+        }
+        MessageDisplay(433, BaseName(path));
+        const char* temp = zozuvImportAudiostoreToAIFF(stored.c_str());
         if (!temp || !*temp) {
             std::printf("AUDIO      : Write Error!\n");
+            const std::string why = "the audio store did not give the sound " + stored;
+            MessageDisplay(MSG_NOT_SAVED, BaseName(path), why.c_str());
             return;
         }
         char from[1200];
@@ -240,6 +253,9 @@ void AudioSave(const char* name) {
             std::snprintf(from, sizeof from, "%s/%s", zozuvMountDir, temp);
         if (CopyFile(from, path) != 0) {
             std::printf("AUDIO      : Error repositioning audio file from %s to %s\n", from, path);
+            const std::string why = std::string("it could not be written: ") + std::strerror(errno);
+            MessageDisplay(MSG_NOT_SAVED, BaseName(path), why.c_str());
+            unlink(from);
             return;
         }
         if (unlink(from) != 0) std::printf("AUDIO      : Error erasing tmp file: %s\n", from);

@@ -33,6 +33,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 
 ClipRecord* AudioClipPtr = nullptr;
@@ -58,8 +59,10 @@ ClipRecord* PickFront(int* frame) {
     return FrontClipPtr;
 }
 
+// Only Confirm answers: any other press (Return again among them) is a no, and does not do
+// its own work inside the question (a Return that did would leave the page twice, and ask again).
 int ConfirmByMenu() {
-    return MenuCheckConfirm(nullptr);
+    return MenuCheckConfirmOnly(nullptr);
 }
 
 void PageRedraw(const void* record) {
@@ -312,12 +315,12 @@ namespace {
 
 // The new audio clip of what the page holds, with a record off the desktop for its samples;
 // null (its console line printed) when it cannot be made.
-MoClip* MakeHeldClip() {
+MoClip* MakeHeldClip(int type) {
     AudioParams params{};
     getAudioParams(&params);
     MoClip* made = nullptr;
     if (AudioDeviceLocal()) {
-        if (AudioClipType == AUDIO_CLIP_FILE) {
+        if (type == AUDIO_CLIP_FILE) {
             made = SoftAFileCreate(&params, AudioFileName);
             if (!made) std::printf("AUDIO      : Error Creating Disk File Soft Audio Clip\n");
         } else {
@@ -347,7 +350,7 @@ MoClip* MakeHeldClip() {
                         static_cast<long long>(done), static_cast<long long>(n));
         return made;
     }
-    if (AudioClipType == AUDIO_CLIP_FILE) {
+    if (type == AUDIO_CLIP_FILE) {
         made = SoftARecordCreate(&params, audioFile);
         if (!made) {
             std::printf("AUDIO      : Error Creating File Soft Audio Clip\n");
@@ -355,8 +358,9 @@ MoClip* MakeHeldClip() {
         }
         std::printf("AUDIO      : Created File Soft Audio Clip: %s\n", audioFile);
     } else {
-        const size_t at = std::strlen(audioFile);
-        std::snprintf(audioFile + at, sizeof audioFile - at, ":%s", AudioLabel);
+        // The take's name in the store: the recording's name labelled once.
+        const std::string recorded = audioFile;
+        zozuvTakeName(recorded.c_str(), AudioLabel, audioFile, sizeof audioFile);
         made = SoftARecordCreate(&params, audioFile);
         if (!made) {
             std::printf("AUDIO      : Error Creating Recorded Soft Audio Clip\n");
@@ -370,9 +374,27 @@ MoClip* MakeHeldClip() {
 
 } // namespace
 
+const char* AudioHeldServerName() {
+    static char name[sizeof audioFile];
+    name[0] = 0;
+    if (AudioClipType == AUDIO_CLIP_FILE) {
+        std::snprintf(name, sizeof name, "%s", audioFile);
+    } else if (AudioClipType == AUDIO_CLIP_RECORDED) {
+        if (audioFile[0]) zozuvTakeName(audioFile, AudioLabel, name, sizeof name);
+    } else if (MoClip* track = TrackOf(AudioClipPtr)) {
+        const char* stored = track->getName();
+        std::snprintf(name, sizeof name, "%s", stored ? stored : "");
+    }
+    return name;
+}
+
 void AudioExit() {
-    const bool holds = AudioClipType != AUDIO_CLIP_NONE &&
+    const int type = AudioClipType;
+    const bool holds = type != AUDIO_CLIP_NONE &&
                        ((AudioDeviceLocal() && AudioState.AudioBuffer) || AudioDeviceServer());
+    // Asked once: a press that comes back here while the page waits for the answer finds
+    // nothing held.
+    AudioClipType = AUDIO_CLIP_NONE;
     if (holds) {
         MoClip* soft = SoftOf(AudioClipPtr);
         const bool hadTrack = TrackOf(AudioClipPtr) != nullptr;
@@ -381,7 +403,7 @@ void AudioExit() {
         if (soft && AudioConfirm && AudioConfirm()) {
             if (hadTrack) setSoftAudioClip(soft, nullptr, nullptr, 0, 0);
             if (AudioDeviceServer()) PreparePlay(audioFile);
-            if (MoClip* made = MakeHeldClip()) {
+            if (MoClip* made = MakeHeldClip(type)) {
                 setSoftAudioClip(soft, made, AudioLabel, AudioSlipNumeric.value,
                                  AudioWindowNumeric.value);
                 setSoftAudioSync(soft, AudioSync);

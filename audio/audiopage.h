@@ -53,6 +53,10 @@ void _AudioUpdateTrack(ClipRecord* clip);
 // The record duration and the limits of the play frame and the slip from a held length.
 void AudioSetLength(int64_t samples);
 
+// With the server device, the store's name of the track the page holds: what was loaded or
+// recorded and not yet given to the clip, else the clip's own track; empty when there is none.
+const char* AudioHeldServerName();
+
 // The clip is leaving the reels: the page holds no clip from then on (what it holds of sound
 // stays, and a later Return has no clip to give it to).
 void AudioForgetClip(const ClipRecord* clip);

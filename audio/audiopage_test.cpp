@@ -11,6 +11,8 @@
 #include "audio/audioplay.h"
 #include "audio/audiosamples.h"
 #include "audio/audiotest.h"
+#include "audio/zozuvengine.h"
+#include "base/message.h"
 #include "base/error.h"
 #include "base/library.h"
 #include "base/testhome.h"
@@ -33,6 +35,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 // Named, so that its helpers stay apart from the other tests built in one batch with it.
 namespace audiopage_test {
@@ -418,6 +422,52 @@ TEST_F(AudioPageTest, SaveWritesTheHeldTrackAndAnOverwriteNeedsConfirming) {
     AudioSave("out");
     ASSERT_EQ(AiffRead(path.c_str(), &back), AIFF_OK);
     EXPECT_EQ(std::vector<int16_t>(back.samples.begin(), back.samples.end()), held());
+}
+
+} // namespace audiopage_test
+
+namespace audiopage_test {
+
+// With the server device a Save that has nothing to write says why on the message line, and
+// writes no file: no track held, or a held recording the store does not give (here no server
+// answers at all).
+TEST_F(AudioPageTest, AServerSaveThatCannotWriteSaysWhy) {
+    MessageInit(); // the installation's texts
+    AudioDevice = AUDIO_DEVICE_ZOZUV;
+    ClipRecord* c = clip(10);
+    AudioSetup(c, 0);
+    const std::string path = (dir_ / "audio" / "out.aiff").string();
+    const struct {
+        int type;
+        const char* said;
+    } cases[] = {
+        {AUDIO_CLIP_NONE, "AUDIO : out.aiff not saved: the page holds no sound track"},
+        {AUDIO_CLIP_RECORDED, "AUDIO : out.aiff not saved: the audio store did not give the "
+                              "sound Audio_Zozuv_5:AES_Capture:AES_Capture"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.said);
+        AudioClipType = k.type;
+        std::snprintf(audioFile, sizeof audioFile, "Audio_Zozuv_5:AES_Capture");
+        std::snprintf(AudioLabel, sizeof AudioLabel, "AES_Capture");
+        MessageBuffer[0] = 0;
+        AudioSave("out");
+        EXPECT_STREQ(MessageBuffer, k.said);
+        EXPECT_NE(access(path.c_str(), F_OK), 0);
+    }
+    AudioClipType = AUDIO_CLIP_NONE;
+}
+
+// The message line names the file saved or loaded, not the whole path of the audio folder
+// (which a long installation directory pushed off the line).
+TEST_F(AudioPageTest, TheMessagesNameTheFileNotItsFolder) {
+    MessageInit();
+    ClipRecord* c = clip(30, 5 * kFrameSamples);
+    AudioSetup(c, 1);
+    AudioSave("out");
+    EXPECT_STREQ(MessageBuffer, "AUDIO : Saving out.aiff");
+    AudioLoad("out");
+    EXPECT_STREQ(MessageBuffer, "AUDIO : out.aiff: 5 of its 5 frames loaded");
 }
 
 } // namespace audiopage_test

@@ -283,7 +283,13 @@ int audioRefMap::exportTo(const char* name, const char* hostFile) {
 int audioRefMap::exportTo(const char* name, const char* hostVolume, const char* hostFile) {
     if (!RefMapServer()) return AUREF_REFUSED;
     audioRef* ref = findRef(name);
-    if (!ref) return AUREF_NOT_FOUND;
+    // A take or a clip's sound the store holds without a reference of its own (a recording not
+    // yet given to a clip, a clip's sound whose channel files hold the references) is asked of
+    // the store by its name: the store refuses what it does not hold.
+    if (!ref) {
+        if (!name || !*name || !zozuvAudioManager) return AUREF_NOT_FOUND;
+        return int(zozuvAudioManager->export_sound(Bounded(name).c_str(), hostVolume, hostFile));
+    }
     return ref->exportTo(hostVolume, hostFile);
 }
 

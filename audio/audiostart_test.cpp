@@ -336,6 +336,18 @@ TEST_F(AudioStartTest, TheEndOfAVtrCaptureGivesTheClipItsTrackAndTheChannelFiles
     zozuvEndVtrCapture(name, sizeof name, "VTR_Capture", 3.6, 0, video);
     EXPECT_STREQ(name, "Audio_Zozuv_1:VTR_Capture:VTR_Capture");
     EXPECT_EQ(getSoftAudioClip(video), nullptr);
+    // Ended again on the same name (a capture in passes, a recording no new file was prepared
+    // for): the take's name stays the take's, it never grows a label a pass.
+    for (int pass = 0; pass < 10; ++pass)
+        zozuvEndVtrCapture(name, sizeof name, "VTR_Capture", 3.6, 0, video);
+    EXPECT_STREQ(name, "Audio_Zozuv_1:VTR_Capture:VTR_Capture");
+    char take[64];
+    zozuvTakeName("Audio_Zozuv_2:AES_Capture", "AES_Capture", take, sizeof take);
+    EXPECT_STREQ(take, "Audio_Zozuv_2:AES_Capture:AES_Capture");
+    zozuvTakeName(take, "AES_Capture", take + 0, sizeof take);
+    EXPECT_STREQ(take, "Audio_Zozuv_2:AES_Capture:AES_Capture");
+    zozuvTakeName("take", "Line_Capture", take, 12);
+    EXPECT_STREQ(take, "take:Line_C") << "cut to the buffer";
 
     VtrAudioFileNotPrep = 1;
     zozuvPrepareFileForRecord("VTR_Capture");

@@ -149,14 +149,26 @@ void zozuvRecordingName(const char* label, char* out, unsigned size) {
 
 int AudioClipType = 0;
 
+void zozuvTakeName(const char* name, const char* label, char* out, unsigned size) {
+    if (!out || size == 0) return;
+    const std::string n = name ? name : "", twice = std::string(":") + (label ? label : "") +
+                                                    ":" + (label ? label : "");
+    const bool labelled =
+        n.size() >= twice.size() && n.compare(n.size() - twice.size(), twice.size(), twice) == 0;
+    std::snprintf(out, size, "%s%s%s", n.c_str(), labelled ? "" : ":",
+                  labelled ? "" : (label ? label : ""));
+}
+
 void zozuvEndVtrCapture(char* name, unsigned size, const char* label, double slip, double postRoll,
                         MoClip* clip) {
     (void)postRoll;
     slip -= 2.0;
     std::printf("AUDIO      : Audio total slip = %f\n", slip);
     std::printf("AUDIO      : Ending Vtr Capture for: %s\n", name);
-    const size_t used = strnlen(name, size ? size - 1 : 0);
-    if (size > used + 1) std::snprintf(name + used, size - used, ":%s", label ? label : "");
+    if (size > 0) {
+        std::string recorded(name, strnlen(name, size - 1));
+        zozuvTakeName(recorded.c_str(), label, name, size);
+    }
     if (AudioClipType != 0 && clip) {
         MoClip* audio = nullptr;
         if (AudioClipType == 2) {

@@ -30,6 +30,10 @@ void zozuvRecordPause();
 void zozuvRecordResume();
 double zozuvRecordWaitReady(); // frames at which the recorder runs
 double zozuvRecordedSeconds(); // what the recorder has taken so far (0 when it is not ready)
+// The store's name of the take recorded under name with label: name, ":" and the label
+// ("Audio_Zozuv_9:AES_Capture:AES_Capture"), cut to size bytes. A name that already is a take's
+// name (it ends in the label twice) stays as it is, so a name labelled again never grows.
+void zozuvTakeName(const char* name, const char* label, char* out, unsigned size);
 // What the current recording becomes when it ends: 0 nothing, 2 a recorded audio clip.
 extern int AudioClipType;
 class MoClip;

@@ -228,6 +228,7 @@ void ErrorHandler() {
         if (a == 0) return;
         if (!ERROR_FatalFlag && h.redisplay) h.redisplay();
         MessageDisplay(0, ERROR_Buffer);
+        MessageLogNote(ERROR_Buffer); // the messages shown, the errors among them
         if (HelpMode) HelpDisplay(1);
         if (h.bell) h.bell();
         if (HelpMode == 2) sleep(1);

@@ -55,18 +55,23 @@ void Draw(const char* text, int fullState) {
         std::printf("MESSAGE    : %s\n", text);
 }
 
+// One line into the message log (or kept for it until it starts); under BackgroundLock.
+void LogLineLocked(const char* text) {
+    std::string line = std::string(text) + "\n";
+    if (MessageLogFd >= 0) {
+        ssize_t ignored = write(MessageLogFd, line.data(), line.size());
+        (void)ignored; // the message log is a trace; a full disk must not stop the work
+    } else if (MessageLogPending.size() + line.size() <= kPendingLimit) {
+        MessageLogPending += line;
+    }
+}
+
 void PostBackground(int page, const char* text) {
     {
         std::lock_guard lock(BackgroundLock);
         std::snprintf(MessageBackgroundBuffer, sizeof MessageBackgroundBuffer, "%s", text);
         MessageBackgroundMenu = int16_t(page);
-        std::string line = std::string(text) + "\n";
-        if (MessageLogFd >= 0) {
-            ssize_t ignored = write(MessageLogFd, line.data(), line.size());
-            (void)ignored; // the message log is a trace; a full disk must not stop the work
-        } else if (MessageLogPending.size() + line.size() <= kPendingLimit) {
-            MessageLogPending += line;
-        }
+        LogLineLocked(text);
     }
     Log("%s\n", text);
 }
@@ -138,6 +143,12 @@ void MessageDisplay(int number, ...) {
     }
     std::memcpy(MessageBuffer, text, sizeof text);
     MessageReDisplay();
+}
+
+void MessageLogNote(const char* text) {
+    if (!text || !*text) return;
+    std::lock_guard lock(BackgroundLock);
+    LogLineLocked(text);
 }
 
 void MessageReDisplay() {

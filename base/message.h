@@ -55,6 +55,8 @@ bool MessageLogStart();
 const char* MessageText(int number); // null when unset or rejected
 
 void MessageDisplay(int number, ...);
+// A line the message line showed (an error's text) kept in the message log as well.
+void MessageLogNote(const char* text);
 void MessageReDisplay();
 // Posts a message for page (-1: any page) from background work: logged at once, drawn by the
 // idle step when its page is current. The last one posted wins. Safe from any thread.

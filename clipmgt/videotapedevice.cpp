@@ -448,7 +448,7 @@ long VideoTapeDevice::readDataSeg(void* buffer, unsigned bytes) {
     }
     PopVtr();
     if (!decoded && blank == 3) {
-        archiveAuxMessage("No data segment on this tape: it is blank.");
+        archiveAuxMessage("The tape is blank."); // a short line: the area holds 21 characters
         return Fail(ERROR_READ, "CANNOT DECODE DATA SEGMENT.");
     }
     if (!decoded) return Fail(ERROR_READ, "CANNOT DECODE DATA SEGMENT.");

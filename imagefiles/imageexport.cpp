@@ -8,6 +8,7 @@
 #include "base/library.h"
 #include "base/log.h"
 #include "base/message.h"
+#include "base/settings.h"
 #include "display/graphics.h"
 #include "files/librarybrowse.h"
 #include "frames/frameio.h"
@@ -39,10 +40,16 @@ const char* ExportBaseName(const char* path) {
     return slash ? slash + 1 : path;
 }
 
-// The folder of a path, without its last "/".
+// The folder of a path, without its last "/", as the configuration names it: the installation
+// directory as "~" ("~/images"), so that the message line keeps the folder whole.
 std::string FolderOf(const char* path) {
     const char* slash = std::strrchr(path, '/');
-    return slash ? std::string(path, size_t(slash - path)) : std::string(".");
+    std::string folder = slash ? std::string(path, size_t(slash - path)) : std::string(".");
+    const std::string home = BaseDirectory;
+    if (!home.empty() && home != "/" &&
+        (folder == home || folder.compare(0, home.size() + 1, home + "/") == 0))
+        folder = "~" + folder.substr(home.size());
+    return folder;
 }
 
 bool PenPressed() {

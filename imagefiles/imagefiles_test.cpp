@@ -362,7 +362,7 @@ TEST_F(ImageFiles, SequenceCentredAtFrameSizeRoundTripsExactly) {
     ExportFrontClip("back");
     // The result on the message line, as every process tells its own.
     EXPECT_EQ(std::string(MessageBuffer),
-              "IMAGE : 10 frames of clip shot exported as back.%04d.sgi in " + images().string());
+              "IMAGE : 10 frames of clip shot exported as back.%04d.sgi in ~/images");
     for (int i = 1; i <= 10; ++i) {
         char a[64], b[64];
         std::snprintf(a, sizeof a, "shot_%04d.sgi", i);
@@ -648,7 +648,7 @@ TEST_F(ImageFiles, RemovingASequenceDeletesEveryNumberedFile) {
     }
     EXPECT_TRUE(fs::exists(images() / "gone_0011.sgi"));
     // The result takes the place of the last "Removing" step, on the line and in the logs.
-    const std::string told = "IMAGE : 10 files gone_%04d.sgi removed from " + images().string();
+    const std::string told = "IMAGE : 10 files gone_%04d.sgi removed from ~/images";
     EXPECT_EQ(std::string(MessageBuffer), told);
     char pending[MESSAGE_BUFFER_SIZE];
     EXPECT_TRUE(MessagePending(pending, sizeof pending, nullptr));
@@ -656,7 +656,7 @@ TEST_F(ImageFiles, RemovingASequenceDeletesEveryNumberedFile) {
     testsupport::WriteFile(images() / "once_0001.sgi", "x");
     ImageRemove("once_0001");
     EXPECT_EQ(std::string(MessageBuffer),
-              "IMAGE : 1 file once_%04d.sgi removed from " + images().string());
+              "IMAGE : 1 file once_%04d.sgi removed from ~/images");
     LibraryHooks.confirmOnly = [] { return 0; };
     EXPECT_EQ(Raised([] { ImageRemove("gone_0011"); }), 10);
     EXPECT_TRUE(fs::exists(images() / "gone_0011.sgi"));

@@ -10,6 +10,7 @@
 #include "frame/colordepth.h"
 #include "imagefiles/imagemodule.h"
 #include "imagefiles/imageops.h"
+#include "menu/keyboard.h"
 #include "menu/menu.h"
 #include "reels/clipselect.h"
 
@@ -108,6 +109,8 @@ void ProposeName() {
                        : '#';
     }
     out[i] = '\0';
+    // A name typed replaces the proposal rather than following it ("VTR_Capture2cap2").
+    KeyboardProposeText(ImageFileName);
 }
 
 } // namespace

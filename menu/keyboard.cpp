@@ -30,6 +30,9 @@ KeyboardHookTable KeyboardHooks = {};
 
 namespace {
 
+bool KeyboardProposed = false;               // the text is a proposal that what is typed replaces
+const char* KeyboardProposedBuffer = nullptr; // the next entry on this buffer starts so
+
 constexpr int KEY_CTRL_A = 1, KEY_CTRL_E = 5; // the characters Control with A and with E type
 
 std::string KeyboardStringSave; // the text as it was when the entry started
@@ -69,6 +72,9 @@ void KeyboardEditStart(TextFieldRecord* field, int32_t* lit, bool keep) {
     KeyboardStringSave = KeyboardString ? KeyboardString : "";
     KeyboardPointer = static_cast<int16_t>(KeyboardString ? std::strlen(KeyboardString) : 0);
     KeyboardEntryDepth = MenuStackPointer;
+    KeyboardProposed = keep && KeyboardString && KeyboardString == KeyboardProposedBuffer &&
+                       KeyboardString[0] != '\0';
+    KeyboardProposedBuffer = nullptr;
     KeyboardSet(KeyboardStandardInput, nullptr);
 }
 
@@ -97,7 +103,17 @@ void KeyboardEditInitNoClear(TextFieldRecord* field, int32_t* lit) {
     KeyboardEditStart(field, lit, true);
 }
 
+void KeyboardProposeText(const char* buffer) {
+    if (buffer && KeyboardString == buffer) {
+        KeyboardProposed = buffer[0] != '\0';
+        KeyboardPointer = static_cast<int16_t>(std::strlen(buffer));
+        return;
+    }
+    KeyboardProposedBuffer = buffer;
+}
+
 void KeyboardClear() {
+    KeyboardProposed = false;
     KeyboardSet(nullptr, nullptr);
     KeyboardAddress = nullptr;
     KeyboardString = nullptr;
@@ -192,6 +208,21 @@ int KeyboardStandardInput(int c, int, int, int) {
     const size_t held = std::strlen(KeyboardString);
     if (KeyboardPointer < 0 || size_t(KeyboardPointer) > held)
         KeyboardPointer = static_cast<int16_t>(held);
+    // A proposal goes whole before the first character or Backspace; a move keeps it.
+    const bool proposed = KeyboardProposed;
+    KeyboardProposed = false;
+    if (proposed && (c == 8 || (c != 13 && c != 27 && c != KEY_CTRL_A && c != KEY_CTRL_E &&
+                                Allowed(c)))) {
+        KeyboardString[0] = '\0';
+        KeyboardPointer = 0;
+        if (c == 8) {
+            MenuClearConfirm();
+            KeyboardChangeFlag = 1;
+            KeyboardRedraw();
+            if (MenuDevice.waitOff) MenuDevice.waitOff();
+            return 1;
+        }
+    }
     if (c == 8) {
         MenuClearConfirm();
         if (KeyboardPointer <= 0) {

@@ -27,6 +27,10 @@ extern int32_t KeyboardMode;
 // Set by a field's handler that took the text as a step rather than the end of the entry (the
 // file browser opening a typed folder): the entry goes on with the field's text as left.
 extern int KeyboardKeepEntry;
+// The text in buffer is a proposal (a name the page filled in) for the entry running on it, or
+// for the next one started on it: taken whole, the first character typed replaces it, Backspace
+// rubs it out, Control-A or -E keeps it for editing.
+void KeyboardProposeText(const char* buffer);
 
 extern MenuFunctionRecord KeyboardMenuFunctions[];
 

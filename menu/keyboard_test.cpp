@@ -72,6 +72,42 @@ TEST_F(KeyboardTest, BackSpaceEscapeAndAbort) {
     EXPECT_EQ(KeyboardInput('z', 0, 0, 0), 0); // no entry: no handler
 }
 
+// A proposed name is taken whole: the first character typed replaces it (not "abcx"),
+// Backspace rubs it all out, and a move to the start or the end keeps it for editing.
+TEST_F(KeyboardTest, TypingOverAProposedNameReplacesIt) {
+    const struct {
+        const char* typed;
+        const char* text;
+    } cases[] = {
+        {"xy", "xy"},
+        {"\b", ""},
+        {"\bq", "q"},
+        {"\x05z", "abcz"},
+        {"\x01z", "zabc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::snprintf(buffer, sizeof buffer, "abc");
+        KeyboardEditInitNoClear(&field, &lit);
+        KeyboardProposeText(buffer);
+        Type(c.typed);
+        EXPECT_STREQ(buffer, c.text);
+        KeyboardEditAbort();
+    }
+    // Proposed before the entry starts on it, as a page proposes a name before its list opens.
+    std::snprintf(buffer, sizeof buffer, "abc");
+    KeyboardProposeText(buffer);
+    KeyboardEditInitNoClear(&field, &lit);
+    Type("q");
+    EXPECT_STREQ(buffer, "q");
+    KeyboardEditAbort();
+    // Without a proposal the text typed follows it, as before.
+    std::snprintf(buffer, sizeof buffer, "abc");
+    KeyboardEditInitNoClear(&field, &lit);
+    Type("x");
+    EXPECT_STREQ(buffer, "abcx");
+}
+
 TEST_F(KeyboardTest, KeepingTheTextAndEnteringUnchangedStillCallsTheHandler) {
     KeyboardEditInitNoClear(&field, &lit);
     EXPECT_EQ(KeyboardPointer, 3);

@@ -410,7 +410,7 @@ TEST_F(VideoTapeOnDeck, ACopyWithoutItsMarkIsCapturedOnceAndADamagedOneIsTriedAg
         EXPECT_EQ(ArchivingDevice::error, int(ERROR_READ));
         EXPECT_STREQ(ArchivingDevice::errorStr, "CANNOT DECODE DATA SEGMENT.");
         EXPECT_EQ(Commands(*deck, "20 30 50") - prerolls, c.captures);
-        EXPECT_EQ(LastAuxMessage == "No data segment on this tape: it is blank.", c.saysBlank)
+        EXPECT_EQ(LastAuxMessage == "The tape is blank.", c.saysBlank)
             << LastAuxMessage;
         EXPECT_EQ(getNbFreeFrames(), freeFrames);
         EXPECT_EQ(Clip[17].size(), 0u);

@@ -273,6 +273,13 @@ void InitVideoGalileo() {
     int maxX = 1279, maxY = 1023;
     if (VideoBoardHooks.screenMax) VideoBoardHooks.screenMax(&maxX, &maxY);
     VideoGalileoWindowOrigin(maxX, maxY, VGWindowWidth, VGWindowHeight, &VGWindowX, &VGWindowY);
+    // The pages stand at the bottom of a screen taller than their 1024 rows, and the viewers
+    // place the video area there: the window goes over the area the page frames, wherever
+    // that is (on a 1280 x 1024 screen both places are one).
+    if (VideoBufferXX > VideoBufferX && VideoBufferYY > VideoBufferY) {
+        VGWindowX = VideoBufferX;
+        VGWindowY = maxY + 1 - (VideoBufferY + VGWindowHeight);
+    }
     vlSvr = vlOpenVideo("");
     if (!vlSvr) {
         VGError(VG_OPEN_SERVER, "open video server");

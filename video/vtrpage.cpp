@@ -3,6 +3,7 @@
 
 #include "base/error.h"
 #include "base/message.h"
+#include "edit/keypad.h"
 #include "edit/playpage.h"
 #include "menu/cursor.h"
 #include "menu/menu.h"
@@ -106,10 +107,19 @@ void VtrPointerControl() {
     VtrShuttle(0.0f);
 }
 
+// The pick is made: its prompt goes from the message line, which is drawn blank (an empty
+// message draws nothing, and the prompt stayed there and on the pages after this one).
+namespace {
+void ClearPickPrompt() {
+    MessageDisplay(0, " ");
+}
+} // namespace
+
 // The clip a capture fills: a destination position picked on the page's reel. Nothing picked
 // ends the action without a word.
 void VtrInputSelect() {
     if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE)) ErrorAbort();
+    ClearPickPrompt();
     if (VtrHooks.audioInputSelect) VtrHooks.audioInputSelect();
     VtrStart();
     CursorChange(0);
@@ -119,6 +129,7 @@ void VtrInputSelect() {
 // from the play-in point.
 void VtrOutputSelect() {
     if (!ClipSelect(ROLE_FRONT, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE)) ErrorAbort();
+    ClearPickPrompt();
     VtrStart();
     if (VtrHooks.audioOutputSelect) VtrHooks.audioOutputSelect(FrontClipPtr);
     if (FrontClipPtr) {
@@ -219,11 +230,21 @@ void VtrEnd() {
     if (VtrHooks.audioMonitor) VtrHooks.audioMonitor(0);
 }
 
+// A timecode field being typed into shows the digits typed so far (no keypad opens on this
+// page, so nothing else would show them before Return).
+namespace {
+void VtrTimecodeFieldDraw() {
+    if (!MenuItem || !MenuItem->function || !MenuItem->function->value) return;
+    if (NumericAddress != MenuItem->function->value || NumericTcStringPointer <= 0) return;
+    MenuDrawItemTitle(NumericTcString);
+}
+} // namespace
+
 // One field of a timecode group, and the group's four.
 #define TC_FIELD(name, field, handler)                                                             \
     {                                                                                              \
-        name, MENU_TYPE_TIMECODE, kTimecode, &(field), PHASED(handler), nullptr, 0, nullptr,       \
-            MenuPickRect, nullptr                                                                  \
+        name, MENU_TYPE_TIMECODE, kTimecode, &(field), PHASED(handler), nullptr, 0,                \
+            VtrTimecodeFieldDraw, MenuPickRect, nullptr                                            \
     }
 #define TC_ROW(group, Name, handler)                                                               \
     TC_FIELD("Vtr" #Name "Hours", group.f[0], handler),                                            \
