@@ -285,8 +285,7 @@ TEST(LutFiles, AHeaderAskingForMoreThanTheFileHoldsAllocatesNothing) {
     TempDir dir;
     WriteFile(dir / "big.lut", "LUT: 4 1000000000\n1\n2\n");
     const std::string path = (dir / "big.lut").string();
-    EXPECT_EXIT(std::_Exit(ReadWithAGigabyteToSpare(path)), testing::ExitedWithCode(IMLUT_EOF),
-                "");
+    EXPECT_EXIT(std::_Exit(ReadWithAGigabyteToSpare(path)), testing::ExitedWithCode(IMLUT_EOF), "");
 #endif
 }
 

@@ -21,7 +21,7 @@ namespace {
 // float ones of every third slot scaled with the width or height, some static.
 void Declare() {
     static SprelControlState controls[SPREL_MAX_CONTROLS];
-    const int kinds[] = {SPREL_INT,  SPREL_FLOAT, SPREL_OFF,  SPREL_PUP,
+    const int kinds[] = {SPREL_INT,  SPREL_FLOAT, SPREL_OFF,   SPREL_PUP,
                          SPREL_BOOL, SPREL_COLOR, SPREL_STRING};
     for (int i = 0; i < SPREL_MAX_CONTROLS; ++i) {
         SprelControlState& s = controls[i];
