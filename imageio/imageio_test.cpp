@@ -261,7 +261,7 @@ TEST(LutFiles, FormsAndErrors) {
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // The reader's answer for path in an address space of a gigabyte more than the process has.
-int ReadWithAGigabyteToSpare(const std::string& path) {
+static int ReadWithAGigabyteToSpare(const std::string& path) {
     long pages = 0;
     if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
         if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
