@@ -149,8 +149,8 @@ TEST_F(BatchFiles, ASetupNameNoPathCanHoldIsReadWithoutStoppingTheRead) {
         SCOPED_TRACE(name);
         std::ofstream(dir + "/long.batch")
             << "ZeduzazuFileVersion 1.0\nCreationDate now\nNode Group\n\tName scene\n"
-               "\tNumber 0\n\tChild 1\n\tSpecifics\n\t{\n\t}\nEnd\nNode CC\n\tName cc1\n\tNumber 1\n"
-               "\tSpecifics\n\t{\n\t\tSetupName "
+               "\tNumber 0\n\tChild 1\n\tSpecifics\n\t{\n\t}\nEnd\nNode CC\n\tName cc1\n"
+               "\tNumber 1\n\tSpecifics\n\t{\n\t\tSetupName "
             << name << "\n\t\tEnd\n\t}\nEnd\nZeduzazuEnd\n";
         std::string why;
         int loaded = -1;

@@ -227,8 +227,9 @@ TEST_F(StrokeIo, WriteReadWriteIsByteIdenticalInAnyNumericLocale) {
 // it keeps to its points' values (no flag and kind pair written past them).
 TEST_F(StrokeIo, PointsOfOneValueGetAContinuityArrayOfTheirOwnSize) {
     PaintStroke* out = nullptr;
-    ASSERT_EQ(Read("{\n   data_points_size 1\n   data_points 3\n      1\n      2\n      3\n}\n", &out),
-              1);
+    ASSERT_EQ(
+        Read("{\n   data_points_size 1\n   data_points 3\n      1\n      2\n      3\n}\n", &out),
+        1);
     ASSERT_NE(out, nullptr);
     ASSERT_EQ(out->dataPointsSize, 1);
     ASSERT_EQ(out->dataPointsCount, 3);
