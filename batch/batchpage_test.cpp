@@ -142,25 +142,32 @@ TEST_F(BatchFiles, NamesThatAreNoFilesAreRefusedAtOnceAndTheGraphKept) {
 }
 
 TEST_F(BatchFiles, ASetupNameNoPathCanHoldIsReadWithoutStoppingTheRead) {
-    std::ofstream(dir + "/long.batch")
-        << "ZeduzazuFileVersion 1.0\nCreationDate now\nNode Group\n\tName scene\n\tNumber 0\n"
-           "\tChild 1\n\tSpecifics\n\t{\n\t}\nEnd\nNode CC\n\tName cc1\n\tNumber 1\n"
-           "\tSpecifics\n\t{\n\t\tSetupName look.abcdefghijklmnopqrstuvwxyz\n\t\tEnd\n\t}\n"
-           "End\nZeduzazuEnd\n";
-    std::string why;
-    int loaded = -1;
-    try {
-        loaded = BatchLoadFile("long", &why);
-    } catch (const ErrorJump& j) {
-        ADD_FAILURE() << "error " << j.number << " in the middle of the read";
+    // An extension longer than a path holds; a name that fits the path but not the filesystem
+    // (a component past 255 bytes: the open fails with "File name too long").
+    const std::string names[] = {"look.abcdefghijklmnopqrstuvwxyz", "look" + std::string(300, 'k')};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        std::ofstream(dir + "/long.batch")
+            << "ZeduzazuFileVersion 1.0\nCreationDate now\nNode Group\n\tName scene\n"
+               "\tNumber 0\n\tChild 1\n\tSpecifics\n\t{\n\t}\nEnd\nNode CC\n\tName cc1\n"
+               "\tNumber 1\n\tSpecifics\n\t{\n\t\tSetupName "
+            << name << "\n\t\tEnd\n\t}\nEnd\nZeduzazuEnd\n";
+        std::string why;
+        int loaded = -1;
+        try {
+            loaded = BatchLoadFile("long", &why);
+        } catch (const ErrorJump& j) {
+            ADD_FAILURE() << "error " << j.number << " in the middle of the read";
+        }
+        ASSERT_EQ(loaded, 1) << why;
+        const CoNode* cc = nullptr;
+        for (int i = 0; i < Nodes(); ++i)
+            if (const BNode* b = BatchRecord(CoDatabaseGetNode(BatchDatabase(), i));
+                b && b->setupNamed)
+                cc = CoDatabaseGetNode(BatchDatabase(), i);
+        ASSERT_NE(cc, nullptr);
+        EXPECT_EQ(BatchRecord(cc)->setupName, name);
     }
-    ASSERT_EQ(loaded, 1) << why;
-    const CoNode* cc = nullptr;
-    for (int i = 0; i < Nodes(); ++i)
-        if (const BNode* b = BatchRecord(CoDatabaseGetNode(BatchDatabase(), i)); b && b->setupNamed)
-            cc = CoDatabaseGetNode(BatchDatabase(), i);
-    ASSERT_NE(cc, nullptr);
-    EXPECT_STREQ(BatchRecord(cc)->setupName, "look.abcdefghijklmnopqrstuvwxyz");
 }
 
 TEST_F(BatchFiles, ANodeThatIsItsOwnChildOrACycleIsRefused) {

@@ -6,6 +6,9 @@
 
 #include "batch/batchnode.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -377,6 +380,21 @@ bool BatchSetupPath(const BNode* b, char* path) {
     return LibraryMakePath(dir, ext, b->setupName, path) != nullptr;
 }
 
+namespace {
+
+// Whether the setup a node names can be read. Any reason it cannot (missing, a name longer than
+// the filesystem takes, a file where a folder should be, no permission) fails the node, as a
+// missing setup does, rather than raising an error in the middle of the batch file's read.
+bool SetupReadable(const char* path) {
+    // Never waiting on a FIFO without a writer, nor making a terminal ours.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+} // namespace
+
 void BatchResolveSetupName(BNode* b, CoNode* node, const char* name) {
     if (std::strcmp(name, "None") == 0) {
         b->setupNamed = 0;
@@ -389,7 +407,7 @@ void BatchResolveSetupName(BNode* b, CoNode* node, const char* name) {
     if (!BatchSetupNameSafe(name)) {
         std::printf("Batch: setup name %s leaves its library: refused\n", name);
         b->state = BATCH_FAILED;
-    } else if (!BatchSetupPath(b, path) || CheckFileExists(path) != 1) {
+    } else if (!BatchSetupPath(b, path) || !SetupReadable(path)) {
         b->state = BATCH_FAILED;
     }
 }

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -217,6 +222,11 @@ TEST(LutFiles, FormsAndErrors) {
         {"blank before newline", "LUT: 1 2 \n1\n2\n", IMLUT_SYNTAX, 0, 0, 1},
         {"number after last table", "LUT: 1 2\n1\n2\n3\n", IMLUT_SYNTAX, 0, 0, 4},
         {"empty file", "", IMLUT_EOF, 0, 0, 1},
+        // A header asks for more entries than the file holds: the end found, as reading them
+        // would, the lines counted to it; the least a file can hold them in still reads.
+        {"header past the file", "LUT: 2147483647 2147483647\n1\n2\n", IMLUT_EOF, 0, 0, 4},
+        {"header one entry past", "LUT: 1 3\n1\n2", IMLUT_EOF, 0, 0, 4},
+        {"last entry without newline", "LUT: 1 2\n1\n2", 0, 1, 2, 4},
     };
     TempDir dir;
     for (const auto& k : cases) {
@@ -247,6 +257,36 @@ TEST(LutFiles, FormsAndErrors) {
     EXPECT_EQ(IMLutGet((dir / "none.lut").c_str(), &set, &lines), IMLUT_OPEN);
     EXPECT_STREQ(IMLutErrorStr(IMLUT_OPEN), "Cannot open LUT file");
     EXPECT_STREQ(IMLutErrorStr(9), "Unknown error for LUT");
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The reader's answer for path in an address space of a gigabyte more than the process has.
+static int ReadWithAGigabyteToSpare(const std::string& path) {
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    const rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(1) << 30);
+    const rlimit limit = {room, room};
+    setrlimit(RLIMIT_AS, &limit);
+    IMLutSet* set = nullptr;
+    int lines = 0;
+    return IMLutGet(path.c_str(), &set, &lines);
+}
+#endif
+
+// A few bytes of header ask for gigabytes of tables: the reader finds the file's end without
+// allocating them (in a child whose address space leaves no room for them).
+TEST(LutFiles, AHeaderAskingForMoreThanTheFileHoldsAllocatesNothing) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' shadow memory takes no address-space limit";
+#else
+    TempDir dir;
+    WriteFile(dir / "big.lut", "LUT: 4 1000000000\n1\n2\n");
+    const std::string path = (dir / "big.lut").string();
+    EXPECT_EXIT(std::_Exit(ReadWithAGigabyteToSpare(path)), testing::ExitedWithCode(IMLUT_EOF), "");
+#endif
 }
 
 namespace {

@@ -3,6 +3,8 @@
 
 #include "base/tools.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -123,6 +125,17 @@ bool ParseHeader(const char* line, int* count, int* entries) {
     return *p == '\0' && *count >= 1 && *entries >= 1;
 }
 
+// Whether what is left of the file can hold count tables of entries: each entry takes a line of
+// its own that begins with a digit, so two bytes at least (the last one). A file whose size is
+// not known (not a regular file) is read as far as it goes.
+bool CanHold(FILE* f, int count, int entries) {
+    struct stat st {};
+    const long at = std::ftell(f);
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || at < 0) return true;
+    const uint64_t left = st.st_size > at ? uint64_t(st.st_size - at) : 0;
+    return 2 * uint64_t(count) * uint64_t(entries) - 1 <= left;
+}
+
 // Fills one table from the lines that begin with a digit, skipping the others.
 bool ReadTable(FILE* f, char* line, int* lines, uint16_t* table, int entries, int from) {
     for (int i = from; i < entries;) {
@@ -163,6 +176,12 @@ int IMLutGet(const char* file, IMLutSet** set, int* lines) {
             int count = 0, entries = 0;
             if (!ParseHeader(line, &count, &entries)) {
                 result = IMLUT_SYNTAX;
+            } else if (!CanHold(f, count, entries)) {
+                // Its end comes before the tables do, as reading them would find, without
+                // first allocating what the header asks for (gigabytes from a line of text).
+                while (NextLine(f, line, n)) {
+                }
+                result = IMLUT_EOF;
             } else if (!IMLutAlloc(&lut, count, entries)) {
                 result = IMLUT_MEMORY;
             } else {

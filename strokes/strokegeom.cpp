@@ -120,6 +120,9 @@ void p_setStrokeDefaultTransformPosition(PaintStroke* list) {
 
 void p_initStrokeAutoContinuity(PaintStroke* s, int count) {
     if (!s || s->dataPointsType != 0 || !s->autoContinuityTangentDataPoints || count <= 0) return;
+    // A point of one value (a stroke file may say so) has no room for the flag and its kind: a
+    // pair written there would run past the array.
+    if (s->dataPointsSize < 2) return;
     count = std::min(count, s->dataPointsCount);
     for (int i = 0; i < count; i++) {
         s->autoContinuityTangentDataPoints[i * s->dataPointsSize] = 1;

@@ -223,6 +223,25 @@ TEST_F(StrokeIo, WriteReadWriteIsByteIdenticalInAnyNumericLocale) {
     p_disposeAllStrokes(&out, 0);
 }
 
+// A file may give its points one value each: the stroke reads, and the continuity array made for
+// it keeps to its points' values (no flag and kind pair written past them).
+TEST_F(StrokeIo, PointsOfOneValueGetAContinuityArrayOfTheirOwnSize) {
+    PaintStroke* out = nullptr;
+    ASSERT_EQ(
+        Read("{\n   data_points_size 1\n   data_points 3\n      1\n      2\n      3\n}\n", &out),
+        1);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(out->dataPointsSize, 1);
+    ASSERT_EQ(out->dataPointsCount, 3);
+    ASSERT_NE(out->autoContinuityTangentDataPoints, nullptr);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(out->autoContinuityTangentDataPoints[i], 0.f) << i;
+    PaintStroke* again = nullptr;
+    EXPECT_EQ(Read(Write(out), &again), 1);
+    p_disposeAllStrokes(&again, 0);
+    p_disposeAllStrokes(&out, 0);
+}
+
 TEST_F(StrokeIo, RefusedInputLeavesTheCallersListAlone) {
     const std::string good = "{\n   data_points 2\n      1 2\n      3 4\n}\n";
     const std::string longWord(250, 'w');

@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "platform/netlink.h"
 #include "video/netconnect.h"
+#include "video/rcpreply.h"
 
 #include <sys/socket.h>
 
@@ -24,6 +25,7 @@
 
 namespace nrcp {
 using namespace netdriver;
+using namespace rcpreply;
 
 // The A66 command connection: one for the program.
 struct {
@@ -56,74 +58,12 @@ int RshConnect(const char* host, const std::string& command, const char* written
     return fd;
 }
 
-// A status byte and, when it is not 0, its text up to the newline, raised.
-void CheckStatus(int fd, const char* what) {
-    char status = 0;
-    ReadExactly(fd, &status, 1, what);
-    if (status == 0) return;
-    char text[256];
-    size_t n = 0;
-    while (n + 1 < sizeof text) {
-        char c;
-        if (platform::NetReadSome(fd, &c, 1) != 1 || c == '\n') break;
-        text[n++] = c;
-    }
-    text[n] = 0;
-    Log("RCP        : %s refused: %s\n", what, ErrorPrintable(text).c_str());
-    errno = EPROTO;
-    ErrorUnix("%s: %s", what, ErrorPrintable(text).c_str());
-}
-
-void Ack(int fd, const char* written) {
-    const char zero = 0;
-    Send(fd, &zero, 1, written);
-}
-
-// The file header after the source's 'C' (or its error status): "C0666 size name\n".
-void ReadHeader(int fd, int frameBytes, const char* what) {
-    char first = 0;
-    ReadExactly(fd, &first, 1, what);
-    if (first == 1 || first == 2) {
-        char text[256];
-        const ssize_t n = platform::NetReadLine(fd, text, sizeof text - 1);
-        text[n > 0 ? n - 1 : 0] = 0;
-        errno = EPROTO;
-        ErrorUnix("%s: %s", what, ErrorPrintable(text).c_str());
-    }
-    char line[128];
-    const ssize_t n = platform::NetReadLine(fd, line, sizeof line - 1);
-    if (first != 'C' || n <= 0) {
-        errno = EPROTO;
-        ErrorUnix("%s: no file header", what);
-    }
-    line[n - 1] = 0;
-    unsigned mode = 0;
-    long long size = -1;
-    if (std::sscanf(line, "%o %lld", &mode, &size) != 2 || size != frameBytes) {
-        errno = EPROTO;
-        ErrorUnix("%s: the file is not a frame (%s)", what, ErrorPrintable(line).c_str());
-    }
-}
-
 void ReadFrameFile(TransferDriver* d, int frame, void* buffer) {
     Private* p = Priv(d);
     const std::string command = "rcp -f " + std::to_string(frame);
     int fd = RshConnect(d->host, command, p->writeText);
     try {
-        CheckStatus(fd, p->rshText);
-        Ack(fd, p->writeText); // ready for the file
-        ReadHeader(fd, p->frameBytes, p->rcpText);
-        Ack(fd, p->writeText);
-        // The frame in pieces of at most two rows.
-        char* to = static_cast<char*>(buffer);
-        for (int got = 0; got < p->frameBytes;) {
-            const int want = std::min(p->frameBytes - got, kRowBytes);
-            const ssize_t n = ReadSome(fd, to + got, size_t(want), p->readText);
-            if (n == 0) ErrorUnixCode(0, 0, "%s", p->readText);
-            got += int(n);
-        }
-        CheckStatus(fd, p->rcpText); // the source's closing byte
-        Ack(fd, p->writeText);
+        ReadFrame(fd, p->frameBytes, buffer, {p->readText, p->writeText, p->rshText, p->rcpText});
     } catch (...) {
         Close(&fd);
         throw;

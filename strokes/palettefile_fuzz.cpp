@@ -1,0 +1,56 @@
+// Fuzz target of the palette file reader as the paint page loads a palette by name: the input is
+// the palette file, read at 8 bits per channel (first byte even) or 12 (odd). Whatever its
+// header and length, the load ends in the palette taken or a numbered error with the palette
+// as it was; a palette taken saves again.
+#include "base/error.h"
+#include "frame/colordepth.h"
+#include "paint/paintconfig.h"
+#include "paint/paintpalettemem.h"
+#include "strokes/strokelibfiles.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// The palette directory of the run, made once and removed at exit.
+const char* Directory() {
+    static char dir[32] = "";
+    if (!dir[0]) {
+        std::snprintf(dir, sizeof dir, "/tmp/zinth-fuzz-XXXXXX");
+        if (!mkdtemp(dir)) std::abort();
+        std::atexit([] {
+            for (const char* name : {"fuzz", "again"})
+                unlink((std::string(dir) + "/" + name + "." + PaletteExtension).c_str());
+            rmdir(dir);
+        });
+    }
+    return dir;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    std::snprintf(PaletteDirectory, PAINT_DIRECTORY_SIZE, "%s", Directory());
+    const int bits = data[0] % 2 ? 12 : 8;
+    if (ClrGetBitPerChnl() != bits || !Palette) {
+        PaintFreePalette(&Palette);
+        ClrSetDepth(bits, 0);
+        PaintAllocatePalette();
+    }
+    const std::string file = std::string(Directory()) + "/fuzz." + PaletteExtension;
+    FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f) return 0;
+    const bool whole = size == 1 || std::fwrite(data + 1, 1, size - 1, f) == size - 1;
+    if (std::fclose(f) != 0 || !whole) return 0;
+    try {
+        if (PaintLoadPaletteQuiet("fuzz")) PaintSavePaletteQuiet("again", 0);
+    } catch (const ErrorJump&) {
+    }
+    return 0;
+}
