@@ -68,10 +68,19 @@ TEST_F(ActionDayOnScreen, ThePageOpenedAgainShowsItsSceneAndProcessesIt) {
     ASSERT_NO_FATAL_FAILURE(ProcessThreeFrames());
     EXPECT_EQ(Count("Select picks the clips first"), 0u) << Log();
 
-    // Away again, back, and Same with a new destination: the scene again (at the first frame),
-    // and nothing said of Select.
+    // Away again, back, and Same with a new destination (Process pressed while its pick waits is
+    // refused): the scene again (at the first frame), and nothing said of Select.
     PressLogged(ExitX, ButtonY, "[Return]");
     ASSERT_NO_FATAL_FAILURE(Open3D());
+    PressLogged(165, 292, "[Same]");
+    ASSERT_TRUE(MessageShown("REELS : Pick the destination on a reel"));
+    // Process while the pick waits is refused, the pick given up, no clip made.
+    Press(270, 292);
+    const std::string waiting =
+        "3D : A pick is waiting: finish picking the clips (or cancel it) before Process";
+    ASSERT_TRUE(WaitForCount(waiting, 10)) << Log();
+    EXPECT_TRUE(MessageShown(waiting));
+    EXPECT_EQ(Count("3D : frame 1 written"), 1u) << Log();
     PressLogged(165, 292, "[Same]");
     ASSERT_TRUE(MessageShown("REELS : Pick the destination on a reel"));
     Press(1150, 181);
