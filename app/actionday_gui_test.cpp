@@ -90,6 +90,7 @@ TEST_F(ActionDayOnScreen, ThePageOpenedAgainShowsItsSceneAndProcessesIt) {
     EXPECT_FALSE(Differ(entered, Capture(), Viewer)) << "Same lost the scene";
     ASSERT_NO_FATAL_FAILURE(ProcessThreeFrames(1));
     EXPECT_EQ(Count("Select picks the clips first"), 0u) << Log();
+    EXPECT_EQ(Count(waiting), 1u) << "an error logged again: " << Log();
     PressLogged(ExitX, ButtonY, "[Return]");
     PressLogged(ExitX, ButtonY, "[Return]");
     ExitFromMain(z);
