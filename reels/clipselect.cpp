@@ -362,6 +362,7 @@ ClipSetRecord* ClipSelect(int roles, int options) {
                 WaitingHover hover;
                 if (MenuDevice.waitOn) MenuDevice.waitOn();
             }
+            const int16_t page = MenuCurrent, depth = MenuStackPointer;
             const int r = MenuCheckOption();
             if (MenuDevice.waitOff) MenuDevice.waitOff();
             if (Pick.made) {
@@ -385,6 +386,9 @@ ClipSetRecord* ClipSelect(int roles, int options) {
             }
             if (r == 0 || r == 2) return nullptr;
             if (ClipSelectResetFlag) return nullptr;
+            // A press that opened or left a page (a node's editor, Back) gives the pick up: its
+            // prompt and its roles belong to the page it was asked on.
+            if (MenuCurrent != page || MenuStackPointer != depth) return nullptr;
             RedrawAsked();
         }
     }
