@@ -166,3 +166,44 @@ TEST_F(ActionDayOnScreen, LoadLayerPicksOnTheReelOfTheLayersPage) {
 }
 
 } // namespace
+
+namespace {
+
+// Setup names that would leave the page's setup folder ("../..", a folder of the name's own) or
+// name a folder that is not there are refused on the message line: nothing is written outside
+// the setup folder, and the folder is left as it was.
+TEST_F(ActionDayOnScreen, SetupNamesLeavingTheFolderAreRefused) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    PressLogged(330, 892, "[Effects]");
+    ASSERT_NO_FATAL_FAILURE(Open3D());
+    const fs::path outside = home.path().parent_path() / ("outside-" + home.path().filename().string());
+    const std::string names[] = {"../../" + outside.filename().string(), "../inhome3d",
+                                 "nofolder/scene", outside.string() + "/scene"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        PressLogged(945, 108, "[Setups]");
+        Settle();
+        ASSERT_TRUE(Drawn(10, 235, 370, 40)) << "no Save row";
+        PressLogged(195, 255, "ActionSave");
+        Settle();
+        TypeName(name);
+        const std::string refused = "LIBRARY : A setup name stays in its folder, without .. and "
+                                    "with no folder of its own : " + name + " not saved";
+        ASSERT_TRUE(WaitForCount(refused, 10)) << Log();
+        EXPECT_TRUE(MessageShown(refused));
+        Xdotool(" key Escape key Escape");
+        Settle();
+        if (Listed().page != "Action") PressLogged(1210, 32, "[Back]");
+        Settle();
+    }
+    EXPECT_FALSE(fs::exists(home.path().parent_path() / (outside.filename().string() + ".action")));
+    EXPECT_FALSE(fs::exists(outside));
+    EXPECT_FALSE(fs::exists(home / "inhome3d.action"));
+    EXPECT_FALSE(fs::exists(home / "action/nofolder")) << "a folder made for the name";
+    for (const auto& e : fs::directory_iterator(home / "action"))
+        EXPECT_NE(e.path().extension(), ".action") << e.path();
+    EXPECT_TRUE(z.running()) << z.err();
+}
+
+} // namespace

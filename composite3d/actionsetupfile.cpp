@@ -613,6 +613,8 @@ void SfRemoveOldCompanions(const std::string& path) {
 } // namespace
 
 void ActionSaveHandler(const char* name) {
+    // A typed name stays in the setup folder: no "..", no folder of its own (error 369).
+    LibraryCheckSaveName(ActionDirectory, ActionExtension, name);
     switch (ActionSetupMode) {
     case ACTION_SETUP_RAW_KEYS: {
         Channel* c = SfCurrentChannel();

@@ -433,6 +433,8 @@ void MorfLoad(const char* name) {
 }
 
 int MorfSaveAction(const char* name) {
+    // A typed name stays in the setup folder: no "..", no folder of its own (error 369).
+    LibraryCheckSaveName(MorfDirectory, MorfExtension, name);
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(MorfDirectory, MorfExtension, name, path);
     if (Exists(path) && !LibraryCheckOverwrite(path)) return 0;
