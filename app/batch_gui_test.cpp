@@ -327,6 +327,32 @@ TEST_F(BatchOnScreen, TheColourPageOpenedWhileAnInputPickWaitsGivesThePickUp) {
     LeaveThePage();
 }
 
+// Process pressed while an input's pick waits for its clip is refused on the message line, the
+// pick given up and no clip made.
+TEST_F(BatchOnScreen, ProcessWhileAnInputPickWaitsMakesNoClip) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EnterThePage();
+    Add("output1");
+    ChooseNegative();
+    Add("neg1");
+    const std::set<std::string> before = HeldFrames();
+    ASSERT_TRUE(Drawn(850, 270, 200, 44)) << "the Load clip button";
+    PressLogged(950, 292, "[Load clip]");
+    ASSERT_TRUE(MessageShown("REELS : Pick the front clip on a reel"));
+    ASSERT_TRUE(Drawn(430, 220, 200, 44)) << "the Process button";
+    Press(530, 242);
+    const std::string waiting =
+        "BATCH : A pick is waiting: finish picking the clips (or cancel it) before Process";
+    ASSERT_TRUE(WaitForCount(waiting, 10)) << Log();
+    EXPECT_TRUE(MessageShown(waiting));
+    Settle();
+    EXPECT_EQ(Count("clip made"), 0u) << Log();
+    EXPECT_EQ(Count("BATCH : clip shot loaded"), 0u) << Log();
+    EXPECT_EQ(HeldFrames(), before);
+    LeaveThePage();
+}
+
 // A double-click on a Keyer whose three inputs have the clip (Load all picks one for each)
 // opens the keyer page on it; Return comes back at the frame last shown with the setup saved
 // under the node's name in the keyer library.

@@ -102,4 +102,37 @@ TEST_F(MorfRowsOnScreen, TheRowsUnderThePictureStayThroughTheViewersPresses) {
     ExpectRowsAsAtEntry("the views");
 }
 
+// Process pressed while Same waits for the destination is refused on the message line, the pick
+// given up and no clip made; the Same after it processes.
+TEST_F(MorfRowsOnScreen, ProcessWhileSamesPickWaitsMakesNoClip) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures();
+    PressLogged(330, 892, "[Effects]");
+    PressLogged(480, 212, "[Warp and morph]");
+    ASSERT_TRUE(Drawn(10, 335, 100, 40)) << "the Select button";
+    PressLogged(60, 355, "[Select]");
+    Press(640, 105);
+    Press(1150, 105);
+    ASSERT_TRUE(WaitForCount("MORF : entered, 3 frames, clip mode 0", 20)) << Log();
+    Settle();
+    PressLogged(165, 355, "[Same]");
+    ASSERT_TRUE(MessageShown("REELS : Pick the destination on a reel"));
+    ASSERT_TRUE(Drawn(1020, 10, 120, 44)) << "the Process button";
+    Press(1080, 32);
+    const std::string waiting =
+        "WARP : A pick is waiting: finish picking the clips (or cancel it) before Process";
+    ASSERT_TRUE(WaitForCount(waiting, 10)) << Log();
+    EXPECT_TRUE(MessageShown(waiting));
+    Settle();
+    EXPECT_EQ(Count("processed"), 0u) << Log();
+    PressLogged(165, 355, "[Same]");
+    Press(1150, 105);
+    ASSERT_TRUE(WaitForCount("MORF : entered, 3 frames, clip mode 0", 20, 2)) << Log();
+    Settle();
+    PressLogged(1080, 32, "MorfProcess");
+    ASSERT_TRUE(WaitForCount("MORF : processed 3 frames into clip", 30)) << Log();
+    EXPECT_EQ(Count(waiting), 1u) << Log();
+}
+
 } // namespace
