@@ -194,8 +194,10 @@ void ActionEnd() {
         if (!MenuCheckConfirm(nullptr)) return;
     }
     ActionPageEntered = 0;
-    KeptDestinationReel = DestinationReel;
-    KeptDestinationClip = DestinationClip;
+    if (!ActionCalledIndirect) {
+        KeptDestinationReel = DestinationReel;
+        KeptDestinationClip = DestinationClip;
+    }
     if (GraphicsInitFlag) {
         IdleFunction = nullptr;
         ViewingKeyboardSet(nullptr, nullptr);

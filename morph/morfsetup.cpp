@@ -433,7 +433,9 @@ void MorfLoad(const char* name) {
 }
 
 int MorfSaveAction(const char* name) {
-    // A typed name stays in the setup folder: no "..", no folder of its own (error 369).
+    // No name, no file (not a hidden ".morf"); a typed name stays in the setup folder: no "..",
+    // no folder of its own (error 369).
+    if (!name || !name[0]) return 0;
     LibraryCheckSaveName(MorfDirectory, MorfExtension, name);
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(MorfDirectory, MorfExtension, name, path);
