@@ -23,7 +23,7 @@ using screentest::Shot;
 namespace fs = std::filesystem;
 
 // The viewer of the 3D page as crop geometry (origin top left).
-const std::string Viewer = "1260x600+10+93";
+const std::string DayViewer = "1260x600+10+93";
 
 class ActionDayOnScreen : public screentest::ProgramOnScreen {
 protected:
@@ -59,8 +59,8 @@ TEST_F(ActionDayOnScreen, ThePageOpenedAgainShowsItsSceneAndProcessesIt) {
     // Away to the Effects page and back: the scene is still there.
     PressLogged(ExitX, ButtonY, "[Return]");
     ASSERT_NO_FATAL_FAILURE(Open3D());
-    EXPECT_TRUE(HoldsStill(Capture(), Viewer));
-    EXPECT_FALSE(Differ(entered, Capture(), Viewer)) << "the viewer lost the scene";
+    EXPECT_TRUE(HoldsStill(Capture(), DayViewer));
+    EXPECT_FALSE(Differ(entered, Capture(), DayViewer)) << "the viewer lost the scene";
     PressLogged(570, 108, "[Schematic]");
     Settle();
     ExpectPage("app", "action_schematic.png");
@@ -87,7 +87,7 @@ TEST_F(ActionDayOnScreen, ThePageOpenedAgainShowsItsSceneAndProcessesIt) {
     Settle();
     PressLogged(40, 248, "[|<]"); // Process left the page at the last frame
     Settle();
-    EXPECT_FALSE(Differ(entered, Capture(), Viewer)) << "Same lost the scene";
+    EXPECT_FALSE(Differ(entered, Capture(), DayViewer)) << "Same lost the scene";
     ASSERT_NO_FATAL_FAILURE(ProcessThreeFrames(1));
     EXPECT_EQ(Count("Select picks the clips first"), 0u) << Log();
     EXPECT_EQ(Count(waiting), 1u) << "an error logged again: " << Log();
@@ -121,8 +121,8 @@ TEST_F(ActionDayOnScreen, AfterARestartSameGivesBackTheClipsOfTheLastSelect) {
     Settle();
     EXPECT_EQ(Count("Clip not found"), 0u) << Log();
     EXPECT_EQ(Count("Select picks the clips first"), 0u) << "Same worked: " << Log();
-    EXPECT_TRUE(HoldsStill(Capture(), Viewer));
-    EXPECT_FALSE(Differ(selected, Capture(), Viewer)) << "Same shows another scene";
+    EXPECT_TRUE(HoldsStill(Capture(), DayViewer));
+    EXPECT_FALSE(Differ(selected, Capture(), DayViewer)) << "Same shows another scene";
     ASSERT_NO_FATAL_FAILURE(ProcessThreeFrames());
     PressLogged(ExitX, ButtonY, "[Return]");
     PressLogged(ExitX, ButtonY, "[Return]");

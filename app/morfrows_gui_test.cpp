@@ -14,7 +14,7 @@ namespace {
 using screentest::Shot;
 
 // The rows at 335 (Select ... Comp) and 290 (F off ... Fields) as crop geometry.
-const std::string TopRow = "1260x40+10+648", SecondRow = "1260x40+10+693";
+const std::string MorfTopRow = "1260x40+10+648", MorfSecondRow = "1260x40+10+693";
 
 class MorfRowsOnScreen : public screentest::ProgramOnScreen {
 protected:
@@ -36,8 +36,8 @@ protected:
     void ExpectRowsAsAtEntry(const char* after) {
         Settle();
         const Shot now = Capture();
-        EXPECT_FALSE(Differ(entered, now, TopRow)) << "the Select row changed after " << after;
-        EXPECT_FALSE(Differ(entered, now, SecondRow)) << "the F off row changed after " << after;
+        EXPECT_FALSE(Differ(entered, now, MorfTopRow)) << "the Select row changed after " << after;
+        EXPECT_FALSE(Differ(entered, now, MorfSecondRow)) << "the F off row changed after " << after;
     }
     Shot entered;
 };
@@ -95,8 +95,8 @@ TEST_F(MorfRowsOnScreen, TheRowsUnderThePictureStayThroughTheViewersPresses) {
         const Shot view = Capture();
         Press(x0 + 10, y1 - 10);
         Settle();
-        EXPECT_FALSE(Differ(view, Capture(), TopRow)) << "the Select row changed in " << title;
-        EXPECT_FALSE(Differ(view, Capture(), SecondRow)) << "the F off row changed in " << title;
+        EXPECT_FALSE(Differ(view, Capture(), MorfTopRow)) << "the Select row changed in " << title;
+        EXPECT_FALSE(Differ(view, Capture(), MorfSecondRow)) << "the F off row changed in " << title;
     }
     PressLogged(1005, 355, "[Result]");
     ExpectRowsAsAtEntry("the views");
