@@ -296,6 +296,63 @@ TEST_F(BatchOnScreen, TheColourPageOpenedOnACorrectionNodeSavesItsSetupUnderTheN
     LeaveThePage();
 }
 
+// A double-click on a correction's input picks clips for all its inputs in turn; while it waits
+// for the back clip the node double-clicked opens the colour page: the pick is given up (the
+// colour page says nothing of a back clip, and a press on its reel loads nothing into the node).
+TEST_F(BatchOnScreen, TheColourPageOpenedWhileAnInputPickWaitsGivesThePickUp) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EnterThePage();
+    for (const char* kind : {"[Negative]", "[Monochrome]", "[Logic Ops]", "[Keyer]", "[Flip]",
+                             "[Filter]", "[Coloured Frame]", "[Colour Correct]"})
+        PressLogged(110, 292, kind);
+    Settle();
+    Add("cc1");
+    DoubleClick(At(-240, 100), "BATCH : back double-clicked"); // the middle of three inputs
+    ASSERT_TRUE(MessageShown("REELS : Pick the front clip on a reel"));
+    Press(640, 105); // the clip, centred on the reel
+    ASSERT_TRUE(WaitForCount("BATCH : clip shot loaded", 20)) << Log();
+    ASSERT_TRUE(MessageShown("REELS : Pick the back clip on a reel"));
+    DoubleClick(At(-240, 200), "BATCH : colour correction of cc1 opened at frame 1");
+    ASSERT_TRUE(Drawn(10, 800, 220, 44)) << "the colour page's gain";
+    EXPECT_NE(Listed().message, "REELS : Pick the back clip on a reel");
+    // The colour page's reel: a press there centres it and loads nothing into the node.
+    Press(640, 265);
+    Settle();
+    EXPECT_EQ(Count("BATCH : clip shot loaded"), 1u) << Log();
+    EXPECT_NE(Listed().message, "REELS : Pick the back clip on a reel");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ASSERT_TRUE(WaitForCount("BATCH : colour setup cc1 saved for cc1", 10)) << Log();
+    Settle();
+    LeaveThePage();
+}
+
+// Process pressed while an input's pick waits for its clip is refused on the message line, the
+// pick given up and no clip made.
+TEST_F(BatchOnScreen, ProcessWhileAnInputPickWaitsMakesNoClip) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EnterThePage();
+    Add("output1");
+    ChooseNegative();
+    Add("neg1");
+    const std::set<std::string> before = HeldFrames();
+    ASSERT_TRUE(Drawn(850, 270, 200, 44)) << "the Load clip button";
+    PressLogged(950, 292, "[Load clip]");
+    ASSERT_TRUE(MessageShown("REELS : Pick the front clip on a reel"));
+    ASSERT_TRUE(Drawn(430, 220, 200, 44)) << "the Process button";
+    Press(530, 242);
+    const std::string waiting =
+        "BATCH : A pick is waiting: finish picking the clips (or cancel it) before Process";
+    ASSERT_TRUE(WaitForCount(waiting, 10)) << Log();
+    EXPECT_TRUE(MessageShown(waiting));
+    Settle();
+    EXPECT_EQ(Count("clip made"), 0u) << Log();
+    EXPECT_EQ(Count("BATCH : clip shot loaded"), 0u) << Log();
+    EXPECT_EQ(HeldFrames(), before);
+    LeaveThePage();
+}
+
 // A double-click on a Keyer whose three inputs have the clip (Load all picks one for each)
 // opens the keyer page on it; Return comes back at the frame last shown with the setup saved
 // under the node's name in the keyer library.

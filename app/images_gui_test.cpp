@@ -67,4 +67,30 @@ TEST_F(ImagesOnScreen, TheModesAndTheFormatChosenComeBackAfterARestart) {
     ExitFromMain(z);
 }
 
+// Export pressed a second time while its pick waits for the clip gives the pick up: the page is
+// as it was before the first press, with no file list up and no clip looked for.
+TEST_F(ImagesOnScreen, ExportPressedAgainWhileItsPickWaitsGivesThePickUp) {
+    env.push_back(DrawnItemsEnv());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportSequence(2);
+    Settle();
+    const screentest::Shot before = Capture();
+    ASSERT_TRUE(Drawn(220, 770, 200, 44)) << "Export";
+    Press(320, 792);
+    ASSERT_TRUE(MessageShown("IMAGE : Pick the clip to export"));
+    Press(320, 792);
+    ASSERT_TRUE(WaitUntil([&] { return Listed().message != "IMAGE : Pick the clip to export"; }))
+        << "the pick's prompt stays";
+    Settle();
+    EXPECT_EQ(Count("Clip not found"), 0u) << Log();
+    EXPECT_EQ(Count("[Export]"), 0u) << "the file list came up: " << Log();
+    EXPECT_FALSE(Differ(before, Capture(), "1260x600+10+100")) << "the page changed";
+    // The next Export picks as the first did.
+    Press(320, 792);
+    ASSERT_TRUE(MessageShown("IMAGE : Pick the clip to export"));
+    PressLogged(640, 895, "[Export]");
+    PressLogged(ExitX, ButtonY, "[Return]");
+}
+
 } // namespace

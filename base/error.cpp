@@ -218,7 +218,9 @@ void ErrorResetStep(void (*step)(int number), int number) {
 
 void ErrorHandler() {
     const int a = ERROR_Number;
-    Log("%s\n", ERROR_Buffer);
+    // A silent abort carries no text: the buffer still holds the last error's, which is not
+    // raised again.
+    if (a != 0) Log("%s\n", ERROR_Buffer);
     const std::string advice = std::move(AdviceText);
     AdviceText.clear();
     if (!advice.empty()) Log("%s\n", advice.c_str());

@@ -275,7 +275,10 @@ TEST_F(ErrorTest, WithoutGraphicsTheTextGoesToStandardErrorAndTheProgramExits) {
         testing::ExitedWithCode(1), "CONFIG : Unknown keyword at line 7 : Bogus\n\a");
 }
 
-TEST_F(ErrorTest, TheLogReceivesEveryErrorTextAbortsIncluded) {
+// Every error's text reaches the log once; an abort after it (a pick given up, a page's own
+// silent abort) writes nothing: the buffer still holds the last error's text, which would read
+// as that error raised again.
+TEST_F(ErrorTest, TheLogReceivesEveryErrorTextAndNothingForAnAbort) {
     LogActive = 1;
     LogInitalise = 1;
     LogInit();
@@ -287,10 +290,9 @@ TEST_F(ErrorTest, TheLogReceivesEveryErrorTextAbortsIncluded) {
     ErrorHandler();
     LogUnInit();
     std::string log = ReadFile(home / ".log");
-    EXPECT_NE(
-        log.find("\tAPPLE : No data fork in AppleSingle file /f\n\tLast line repeated 2 times"),
-        std::string::npos)
+    EXPECT_NE(log.find("\tAPPLE : No data fork in AppleSingle file /f\n"), std::string::npos)
         << log;
+    EXPECT_EQ(log.find("Last line repeated"), std::string::npos) << log;
 }
 
 // The exits of ErrorInit, run as start-up runs it: raise, catch at the recovery point, handle.

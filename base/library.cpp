@@ -117,6 +117,21 @@ void LibraryPrepareSave(const char* directory, const char* path) {
     }
 }
 
+bool LibraryNameInFolder(const char* directory, const char* extension, const char* name) {
+    if (!directory || !name || !name[0] || std::strstr(name, "..")) return false;
+    char path[LIBRARY_PATH_SIZE], inside[LIBRARY_PATH_SIZE];
+    LibraryMakePath(directory, extension ? extension : "", name, path);
+    const std::string file = Library_File;
+    if (file.empty()) return false;
+    LibraryMakePath(directory, extension ? extension : "", file.c_str(), inside);
+    return std::strcmp(path, inside) == 0;
+}
+
+void LibraryCheckSaveName(const char* directory, const char* extension, const char* name) {
+    constexpr int ERR_NAME_LEAVES_FOLDER = 369;
+    if (!LibraryNameInFolder(directory, extension, name)) Error(ERR_NAME_LEAVES_FOLDER, name);
+}
+
 int LibraryFileSelect(LibraryFileRecord* record) {
     Library = record;
     if (!record || !LibraryHooks.scanFiles) return 0;

@@ -70,6 +70,12 @@ bool LibraryPathInRoot(const char* path);
 // nothing (error 367: its names would land in the filesystem's root); the path's folder is
 // made when it is missing (an operating-system error when it cannot be).
 void LibraryPrepareSave(const char* directory, const char* path);
+// Whether a name typed (or a file picked in the page's list, by its whole path) for a setup to
+// be saved under names a file right in the page's folder: false for one with "..", with a folder
+// of its own or another folder's path. LibraryCheckSaveName raises error 369 for such a name, so
+// that nothing is written outside the folder nor a folder made for it.
+bool LibraryNameInFolder(const char* directory, const char* extension, const char* name);
+void LibraryCheckSaveName(const char* directory, const char* extension, const char* name);
 int LibraryCheckOverwrite(const char* path); // 1 go on writing, 0 refused
 void LibraryCheckRemove(const char* path);   // returns when removal may go on; error 10 refused
 int LibraryCopyFile(const char* source, const char* destination); // 0 or the system error code

@@ -140,6 +140,36 @@ TEST_F(LibraryTest, NoSaveLandsInTheRootAndAMissingFolderIsMade) {
     EXPECT_EQ(LibraryCheckOverwrite(deep.c_str()), 1);
 }
 
+// A name typed for a save names a file right in the page's folder, or is refused (error 369): a
+// file picked in the list comes by its whole path and stays in the folder.
+TEST_F(LibraryTest, ASaveNameStaysInItsFolder) {
+    const std::string base = home.path().string();
+    struct {
+        const char* name;
+        bool inFolder;
+    } cases[] = {
+        {"scene1", true},
+        {"scene1.action", true},
+        {"a.b", true},
+        {"", false},
+        {"../scene1", false},
+        {"../../etc/passwd", false},
+        {"..", false},
+        {"sub/scene1", false},
+        {"/tmp/scene1", false},
+        {"host:scene1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LibraryNameInFolder("~/action", "action", c.name), c.inFolder);
+        EXPECT_EQ(Raised([&] { LibraryCheckSaveName("~/action", "action", c.name); }),
+                  c.inFolder ? -1 : 369);
+    }
+    const std::string picked = base + "/action/scene1.action", other = base + "/other/scene1";
+    EXPECT_TRUE(LibraryNameInFolder("~/action", "action", picked.c_str()));
+    EXPECT_FALSE(LibraryNameInFolder("~/action", "action", other.c_str()));
+}
+
 TEST_F(LibraryTest, RemovingFilesAndTheirProxies) {
     static std::string dir = home.path().string();
     static char name[LIBRARY_PATH_SIZE];

@@ -238,6 +238,10 @@ void BatchPreviewRow() {
 }
 
 void BatchProcessRow() {
+    // Pressed while an input's pick (or the page's destination) waits on the reels: the graph's
+    // clips are not all given yet.
+    constexpr int kErrorPickWaiting = 480;
+    if (ClipSelectWaiting()) Error(kErrorPickWaiting, "BATCH");
     // The press on Process is not the press that stops the run.
     if (MenuDevice.waitOff) MenuDevice.waitOff();
     BatchProcess();

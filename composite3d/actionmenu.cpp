@@ -208,6 +208,8 @@ MenuFunctionRecord ActionMenuFunctions[] = {
      nullptr},
     {"ActionSame", T_BUTTON, 0x21a, nullptr, ActionSame, ErrorAbort, 0, nullptr, MenuPickRect,
      nullptr},
+    {"ActionEnter", T_BUTTON, 0x21a, nullptr, ActionEnter, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
     {"ActionDisplay", T_BUTTON, 0x0, nullptr, ViewingPC, nullptr, 0, DisplayDraw,
      ViewingMenuPickBuffer, ViewingGhost},
     {"ActionEnd", T_BUTTON, 0x21a, nullptr, ActionEnd, nullptr, 0, nullptr, MenuPickRect, nullptr},

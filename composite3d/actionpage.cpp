@@ -27,6 +27,7 @@
 #include "menu/viewing.h"
 #include "reels/clipnames.h"
 #include "reels/clipselect.h"
+#include "reels/clipsets.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
 #include "scene/coEditor.h"
@@ -39,12 +40,16 @@
 
 int ActionOutputCount = 0;
 int ActionPageEntered = 0;
+int ActionClipsKept = 0;
+ClipSetRecord ActionClipSet{};
+const bool ActionClipSetKept = ClipSetKeep(&ActionClipSet, "3d");
 
 namespace {
 
 constexpr int MSG_ENTRY = 291, MSG_PROCESSING = 292, MSG_LEAVE_INDIRECT = 296;
 // 450 to 457 are the image-file pages' texts: the page's own "no current layer" is 461.
-constexpr int ERR_PAGE_NO_LAYER = 461, ERR_INDIRECT = 459, ERR_PEN = 5, ERR_NO_CLIPS = 462;
+constexpr int ERR_PAGE_NO_LAYER = 461, ERR_INDIRECT = 459, ERR_PEN = 5, ERR_NO_CLIPS = 462,
+              ERR_PICK_WAITING = 480;
 constexpr const char* PAGE = "3D";
 // The keyboard's device codes of the keys the viewer answers.
 constexpr int KEY_TAB = 9, KEY_LEFT_ARROW = 73, KEY_RIGHT_ARROW = 80, KEY_F1 = 146, KEY_F2 = 147,
@@ -90,14 +95,12 @@ void SetFrameCount(int frames) {
     ActionFrame.value = std::clamp(ActionFrame.value, 1, ActionFrames.value);
 }
 
-} // namespace
+// The destination role as the page was left: opened again, the page processes there.
+int16_t KeptDestinationReel = -1, KeptDestinationClip = -1;
 
-// ---- Entry and leaving --------------------------------------------------------------------------
-
-void ActionEffects() {
-    if (!ClipSelect(ROLE_FRONT | ROLE_BACK | ROLE_MATTE | ROLE_DESTINATION,
-                    CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE))
-        ErrorAbort();
+// The front, back and matte just picked become the page's: layer 0 of an empty scene gets an
+// image node for them, a scene with geometry takes them into layer 0.
+void TakeSelection() {
     if (!ActionEditor) ActionInit();
     ActionSelectedFront = FrontClipPtr;
     ActionSelectedMatte = MatteClipPtr;
@@ -117,14 +120,49 @@ void ActionEffects() {
                               &ActionCropModeValue);
         ActionLayerRecordSelected();
     }
+    ActionClipsKept = 1;
+}
+
+} // namespace
+
+// ---- Entry and leaving --------------------------------------------------------------------------
+
+void ActionEffects() {
+    if (!ClipSelect(ROLE_FRONT | ROLE_BACK | ROLE_MATTE | ROLE_DESTINATION,
+                    CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE))
+        ErrorAbort();
+    ClipSetSave(&ActionClipSet); // kept for Same, in a later run too
+    TakeSelection();
     ActionPageStart();
 }
 
 void ActionSame() {
+    if (!ActionLayersHoldClips()) {
+        // A table without clips (the program started again since Select): the clips the last
+        // Select picked, kept with the partition's clip sets, as Select would take them.
+        if (!ClipSetSame(&ActionClipSet, true)) ErrorAbort();
+        TakeSelection();
+        ActionPageStart();
+        return;
+    }
     if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE)) ErrorAbort();
     if (!ActionEditor) ActionInit();
     ActionLayerValidate();
     ActionLayerUpdateNodes(ActionDatabase(), -1);
+    ActionClipsKept = 1;
+    ActionPageStart();
+}
+
+void ActionEnter() {
+    if (!ActionClipsKept) return; // Select or Same picks the clips
+    if (!ActionEditor || !ActionLayersFindAgain()) {
+        ActionClipsKept = 0; // the back is gone: Select or Same again
+        return;
+    }
+    ActionLayerUpdateNodes(ActionDatabase(), -1);
+    // The destination the page had when it was left, whatever another page picked since.
+    if (KeptDestinationReel >= 0)
+        RoleSet(ROLE_DESTINATION, KeptDestinationReel, KeptDestinationClip, 0);
     ActionPageStart();
 }
 
@@ -156,6 +194,10 @@ void ActionEnd() {
         if (!MenuCheckConfirm(nullptr)) return;
     }
     ActionPageEntered = 0;
+    if (!ActionCalledIndirect) {
+        KeptDestinationReel = DestinationReel;
+        KeptDestinationClip = DestinationClip;
+    }
     if (GraphicsInitFlag) {
         IdleFunction = nullptr;
         ViewingKeyboardSet(nullptr, nullptr);
@@ -190,6 +232,8 @@ void ActionLoadLayerSelect() {
     ActionSelectedMatte = MatteClipPtr;
     MessageDisplay(MSG_ENTRY);
     ActionLayerRecordSelected();
+    Log("3D : layer %d: front %s, matte %s\n", ActionLayerGetCurrent() + 1,
+        FrontClipPtr ? FrontClipPtr->name : "none", MatteClipPtr ? MatteClipPtr->name : "none");
     SetFrameCount(std::max(ActionFrames.value, LongestSelected()));
     ActionLayerUpdateNodes(ActionDatabase(), ActionLayerGetCurrent());
     PageCursor(1);
@@ -631,5 +675,7 @@ void ActionProcess() {
     if (ActionSettings.Indirect) Error(ERR_INDIRECT);
     // Nothing to render into before Select or Same has picked the destination.
     if (!ActionPageEntered) Error(ERR_NO_CLIPS);
+    // Pressed while Same or Load layer waits for a pick: the roles are not the page's yet.
+    if (ClipSelectWaiting()) Error(ERR_PICK_WAITING, PAGE);
     ActionProcessRange(ActionSettings.LinetestMode, 0);
 }

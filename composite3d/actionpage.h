@@ -10,6 +10,7 @@ struct ChannelEditorRecord;
 struct CoEditor;
 struct CoNode;
 struct MenuFunctionRecord;
+struct ClipSetRecord;
 
 // ---- Rendering ---------------------------------------------------------------------------------
 
@@ -52,8 +53,17 @@ void ActionRedisplay();
 
 // Set from the page's entry (Select, Same, an indirect call) to its end.
 extern int ActionPageEntered;
+// Set once Select or Same gave the page its clips, and kept when the page is left: opened again
+// from the Effects page (ActionEnter) the page finds them again and shows its scene.
+extern int ActionClipsKept;
+// The clips Select picked last, kept from one run to the next for Same.
+extern ClipSetRecord ActionClipSet;
 void ActionEffects();
 void ActionSame();
+// The action of the button that opens the page: the page's clips found again on the reels (by
+// id, else by name) with the destination it had, and the page started on them. Nothing for a
+// page whose clips were never picked; a page whose back is gone waits for Select or Same.
+void ActionEnter();
 void ActionPageStart();
 void ActionEnd();
 void ActionGotoFrame();
@@ -137,5 +147,5 @@ void ActionNotAvailable(const char* what);
 
 // ---- Menu ---------------------------------------------------------------------------------------
 
-constexpr int ACTION_MENU_FUNCTIONS = 225;
+constexpr int ACTION_MENU_FUNCTIONS = 226;
 extern MenuFunctionRecord ActionMenuFunctions[];

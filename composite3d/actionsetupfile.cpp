@@ -613,6 +613,10 @@ void SfRemoveOldCompanions(const std::string& path) {
 } // namespace
 
 void ActionSaveHandler(const char* name) {
+    // No name, no file (not a hidden ".action"); a typed name stays in the setup folder: no
+    // "..", no folder of its own (error 369).
+    if (!name || !name[0]) return;
+    LibraryCheckSaveName(ActionDirectory, ActionExtension, name);
     switch (ActionSetupMode) {
     case ACTION_SETUP_RAW_KEYS: {
         Channel* c = SfCurrentChannel();

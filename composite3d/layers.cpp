@@ -409,6 +409,28 @@ void ActionLayerValidate() {
     ActionLayerClipFindAll();
 }
 
+bool ActionLayersHoldClips() {
+    if (!ActionLayers) return false;
+    if (ActionLayers->Back.ClipPtr || ActionLayers->Back.ClipID[0]) return true;
+    for (int i = 0; i < ActionLayers->Count; ++i) {
+        const LayerRecord& l = ActionLayers->Layers[i];
+        if (l.Front.ClipID[0] || l.Matte.ClipID[0]) return true;
+    }
+    return false;
+}
+
+bool ActionLayersFindAgain() {
+    if (!ActionLayers) return false;
+    LayerClipRecord& b = ActionLayers->Back;
+    if (!ClipFindByNameOrID(ROLE_BACK, b.ClipID, b.ClipName, b.CurrentFrame)) {
+        b.ClipPtr = nullptr;
+        return false;
+    }
+    ActionLayerRecordBack(BackClipPtr);
+    ActionLayerClipFindAll();
+    return true;
+}
+
 int ActionLayerRemoveCurrent() {
     if (!ActionLayers) return 0;
     const int16_t c = ActionLayers->Current;

@@ -123,6 +123,12 @@ int ActionLayerRecord(int i, ClipRecord* front, ClipRecord* matte);
 void ActionLayerRecordBack(ClipRecord* clip);
 void ActionLayerClipFindAll();
 void ActionLayerValidate();
+// Whether the table records a clip (the back or a layer's front or matte): a table that does
+// holds the page's clips of this run or of a setup loaded.
+bool ActionLayersHoldClips();
+// The recorded clips found again (by id, else by name) as ActionLayerValidate finds them, without
+// an error: false, with the back's slot emptied, when the back is gone.
+bool ActionLayersFindAgain();
 int ActionLayerRemoveCurrent();
 void ActionLayerClipSetCache(LayerClipRecord* slot, void* cacheBuffer, int copy);
 

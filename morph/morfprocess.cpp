@@ -20,6 +20,7 @@
 #include "morph/morfchannels.h"
 #include "morph/morfrecord.h"
 #include "morph/morfrender.h"
+#include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
 
@@ -117,6 +118,9 @@ int MorfProcessFrames(void* result, void* second) {
 
 void MorfProcess() {
     if (!MorfCurrent || !MorfEntered) return;
+    // Pressed while Select or Same waits for a pick: the roles are not the page's yet.
+    constexpr int kErrorPickWaiting = 480;
+    if (ClipSelectWaiting()) Error(kErrorPickWaiting, "WARP");
     MorfProcessFrames(FrameD, FrameF);
     if (GraphicsInitFlag && MorfViewer) MenuDisplay();
 }

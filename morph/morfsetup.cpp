@@ -433,6 +433,10 @@ void MorfLoad(const char* name) {
 }
 
 int MorfSaveAction(const char* name) {
+    // No name, no file (not a hidden ".morf"); a typed name stays in the setup folder: no "..",
+    // no folder of its own (error 369).
+    if (!name || !name[0]) return 0;
+    LibraryCheckSaveName(MorfDirectory, MorfExtension, name);
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(MorfDirectory, MorfExtension, name, path);
     if (Exists(path) && !LibraryCheckOverwrite(path)) return 0;

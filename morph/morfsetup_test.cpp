@@ -377,6 +377,23 @@ TEST_F(MorfSetupTest, AFailedSaveLeavesTheFilesOfTheLastSave) {
     EXPECT_EQ(temporaries, 0);
 }
 
+// Save names that leave the setup folder (a "..", a folder of their own, another folder's
+// path) are refused with error 369 before anything is written or any folder made.
+TEST_F(MorfSetupTest, SaveNamesLeavingTheSetupFolderAreRefused) {
+    const std::string kept = MorfDirectory;
+    std::snprintf(MorfDirectory, sizeof MorfDirectory, "%s", (dir / "setups").c_str());
+    fs::create_directories(dir / "setups");
+    const std::string elsewhere = (dir / "elsewhere" / "w").string();
+    for (const std::string name : {"../w", "../../w", "sub/w", elsewhere.c_str()}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Raised([&] { MorfSaveAction(name.c_str()); }), 369);
+    }
+    EXPECT_TRUE(fs::is_empty(dir / "setups"));
+    EXPECT_FALSE(fs::exists(dir / "w.morf"));
+    EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+    std::snprintf(MorfDirectory, sizeof MorfDirectory, "%s", kept.c_str());
+}
+
 // Remove asks first; with Confirm it takes the setup, its proxy and the mesh files, also when
 // some mesh files are already gone.
 TEST_F(MorfSetupTest, RemoveAfterConfirmTakesTheSetupItsProxyAndTheMeshFiles) {

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include <algorithm>
@@ -35,12 +36,26 @@ bool PromptFront = false;     // the front role is the one picked now
 
 // The message line says which pick is awaited, as the cursor shows it; said again after the page
 // was drawn anew (other reels shown) while the pick waits.
+char PromptShown[MESSAGE_BUFFER_SIZE] = ""; // the prompt as the message line last said it
+
 void SayPrompt() {
     if (!Pick.active || !Prompt) return;
     if (PromptMessage && PromptFront)
         MessageDisplay(PromptMessage);
     else
         MessageDisplay(MSG_PICK_ROLE, Prompt);
+    std::memcpy(PromptShown, MessageBuffer, sizeof PromptShown);
+}
+
+// A pick given up (a press on nothing, a command that clears it, an error raised meanwhile)
+// leaves no prompt on the message line for a pick no longer waiting: the line is emptied at the
+// page's next drawing. Words said since (an error's) stay.
+void TakeBackPrompt() {
+    if (PromptShown[0] && std::strcmp(MessageBuffer, PromptShown) == 0) {
+        MessageBuffer[0] = '\0';
+        MenuReDraw = 1;
+    }
+    PromptShown[0] = '\0';
 }
 
 // The role's cursor while it is picked.
@@ -319,9 +334,12 @@ ClipSetRecord* ClipSelect(int roles, int options) {
     ClipSetRecord* result = &Selection;
     struct End {
         int cursor, options;
+        bool picked = false;
         ~End() {
             Pick = PendingPick{};
             Prompt = nullptr;
+            if (!picked) TakeBackPrompt();
+            PromptShown[0] = '\0';
             if (!(options & CLIP_SELECT_KEEP_CURSOR)) CursorChange(cursor);
         }
     } end{cursor, options};
@@ -344,6 +362,7 @@ ClipSetRecord* ClipSelect(int roles, int options) {
                 WaitingHover hover;
                 if (MenuDevice.waitOn) MenuDevice.waitOn();
             }
+            const int16_t page = MenuCurrent, depth = MenuStackPointer;
             const int r = MenuCheckOption();
             if (MenuDevice.waitOff) MenuDevice.waitOff();
             if (Pick.made) {
@@ -367,9 +386,13 @@ ClipSetRecord* ClipSelect(int roles, int options) {
             }
             if (r == 0 || r == 2) return nullptr;
             if (ClipSelectResetFlag) return nullptr;
+            // A press that opened or left a page (a node's editor, Back) gives the pick up: its
+            // prompt and its roles belong to the page it was asked on.
+            if (MenuCurrent != page || MenuStackPointer != depth) return nullptr;
             RedrawAsked();
         }
     }
+    end.picked = true;
     if (options & CLIP_SELECT_CLEAR) {
         ClipClearSelectedFrames();
         ReelReDraw = 1;
