@@ -217,6 +217,7 @@ TEST_F(ActionNodesOnScreen, FieldsSetByKeypadAndPenShowOnTheirPagesAndInTheView)
 }
 
 TEST_F(ActionNodesOnScreen, ASetupSavedResetAndLoadedBackShowsTheSameFieldsAndRender) {
+    env.push_back(DrawnItemsEnv());
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     ASSERT_NO_FATAL_FAILURE(OpenOnPicture());
@@ -260,6 +261,17 @@ TEST_F(ActionNodesOnScreen, ASetupSavedResetAndLoadedBackShowsTheSameFieldsAndRe
     ASSERT_NO_FATAL_FAILURE(OpenKind(1, "[Axis]"));
     ExpectPage("app", "action_axis_loaded.png");
     Back(2);
+    PressLogged(945, 108, "[Setups]");
+    Settle();
+    // The setup rows name the setup loaded, whole, not the path the browser handed over.
+    for (const char* row : {"ActionLoad", "ActionSave", "ActionRemove"}) {
+        const soak::DrawnList list = Listed();
+        const soak::DrawnItem* item = list.Find(row);
+        ASSERT_TRUE(item) << row << " not on " << list.page;
+        EXPECT_EQ(item->title.substr(item->title.find(' ') + 1), "scene1") << item->title;
+        EXPECT_LE(item->titleWidth, item->titleRoom) << item->title;
+    }
+    Back();
     ReturnAndExit(z);
 }
 
