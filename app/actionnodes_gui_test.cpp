@@ -131,22 +131,34 @@ TEST_F(ActionNodesOnScreen, SaveInAMissingFolderSaysSoAndTheNextListOpensInTheFo
 }
 
 // Neg on the keypad of the axis page negates the digits typed: Enter stores the negative value,
-// and the axis moves by it (the press used to go to the viewer, which committed 1.0).
+// and the axis moves by it (the press used to go to the viewer, which committed 1.0). The keypad
+// stands in the viewer's right margin: the frame shown stays as it was while it is up.
 TEST_F(ActionNodesOnScreen, NegOnTheKeypadTypesANegativePosition) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     ASSERT_NO_FATAL_FAILURE(OpenOnPicture());
     ASSERT_NO_FATAL_FAILURE(OpenKind(1, "[Axis]"));
+    const screentest::Shot before = Capture();
+    ASSERT_TRUE(before);
     PressLogged(Column(0), Row280, "[Pos x 0.0]");
     Settle();
-    using screentest::KeyX;
-    using screentest::KeyY;
-    ClickEach({{KeyX[1], KeyY[2]}, {KeyX[1], KeyY[1]}, {1126, 404}}); // 2 5 Neg
+    const screentest::Shot open = Capture();
+    ASSERT_TRUE(open);
+    // The frame's right part (the frame stands at the viewer's middle, 280 to 1000 across; the
+    // axis edited is marked at its middle) as it was.
+    EXPECT_FALSE(testsupport::RegionsDiffer(*before, *open, 800, open->height - 920, 198, 560))
+        << "the keypad covers the frame";
+    // The keys of the keypad beside the viewer: four columns 64 apart from 1006, rows 50 apart
+    // from 796 down, 60 by 46 each; a key's middle is pressed.
+    auto key = [](int column, int row) {
+        return std::pair{1006 + 64 * column + 30, 796 - 50 * row + 23};
+    };
+    ClickEach({key(1, 2), key(1, 1), key(2, 4)}); // 2 5 Neg
     Settle();
     const screentest::Shot shot = Capture();
     for (int row = 0; row < 4; ++row)
-        EXPECT_TRUE(Drawn(shot, KeyX[0] - 42, KeyY[row] - 26, 84, 52)) << "the keypad closed";
-    ClickEach({{screentest::EnterX, screentest::EnterY}});
+        EXPECT_TRUE(Drawn(shot, 1006, 796 - 50 * row, 60, 46)) << "the keypad closed";
+    ClickEach({key(3, 4)}); // Enter
     Settle();
     PressLogged(Column(0), Row280, "[Pos x -25.0]");
     Xdotool(" key Escape key Escape");
