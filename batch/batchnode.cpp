@@ -240,8 +240,8 @@ void BatchPlaceClear(CoNode* node) {
         return true;
     };
     // The places tried lie within what the schematic shows at its home zoom (some 1,260 by 600
-    // around its middle): first the rows of four the page has always used (a node 160 from the
-    // one before), then every place 40 apart along rows 200 apart.
+    // around its middle): first the top row of four the page has always used (a node 160 from
+    // the one before), then every place 40 apart along rows 200 apart.
     auto shown = [&](int dx, int dy) {
         for (const CoNode* a : own)
             if (std::abs(a->schematicX + dx) > 560 || a->schematicY + dy < -300 ||
@@ -250,9 +250,8 @@ void BatchPlaceClear(CoNode* node) {
         return true;
     };
     std::vector<std::pair<int, int>> places;
-    for (int row = 0; row < 3; row++)
-        for (int column = 0; column < 4; column++)
-            places.push_back({-240 + 160 * column, 200 - 150 * row});
+    for (int column = 0; column < 4; column++)
+        places.push_back({-240 + 160 * column, 200});
     for (int y = 200; y >= -200; y -= 200)
         for (int x = -560; x <= 560; x += 40)
             places.push_back({x, y});

@@ -93,7 +93,7 @@ CoNode* BatchCreateNode3(int kind, const char* name, const BatchCallbacks& fn,
 // next free name of its kind; null (and a line on standard output) for any other kind.
 CoNode* BatchAddNode(int kind, int x = 0, int y = 0);
 // Moves a node just made, with the clip inputs made with it, to the first place of the schematic
-// (the page's rows of four first, then rows from the top, each from the left) where neither it
+// (the page's top row of four first, then rows from the top, each from the left) where neither it
 // nor one of its inputs comes near another node, so that an input never lands on another node's (its label drawn over theirs);
 // it stays where it is when no place is clear.
 void BatchPlaceClear(CoNode* node);
