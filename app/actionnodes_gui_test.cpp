@@ -287,4 +287,25 @@ TEST_F(ActionNodesOnScreen, ASetupSavedResetAndLoadedBackShowsTheSameFieldsAndRe
     ReturnAndExit(z);
 }
 
+// Lights added one after another all show in the schematic, each in sight where a press
+// reaches it (the fourth used to stand below the view's foot, beyond any pan), and nothing of the
+// schematic is drawn past the view's edge onto the page under it.
+TEST_F(ActionNodesOnScreen, EveryLightAddedShowsWithinTheSchematic) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(OpenOnPicture());
+    for (int i = 0; i < 4; ++i)
+        ASSERT_NO_FATAL_FAILURE(AddLight());
+    PressLogged(570, 108, "[Schematic]");
+    Settle();
+    const screentest::Shot shot = Capture();
+    ASSERT_TRUE(shot);
+    // The view: the frame's 720 by 576 at the viewer's middle (its outline 280 to 1000 across,
+    // 380 to 956 up); under its foot, down to the rows, nothing of the schematic.
+    EXPECT_EQ(testsupport::RegionSpread(*shot, 300, shot->height - 1 - 378, 680, 44), 0)
+        << "the schematic is drawn past its view's foot";
+    ExpectPage("app", "action_lights_schematic.png");
+    ReturnAndExit(z);
+}
+
 } // namespace
