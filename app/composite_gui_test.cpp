@@ -228,7 +228,7 @@ TEST_P(CompositeChannelsOnScreen, ChannelsOpensTheEditorOnAPageOfItsOwn) {
     Settle();
     PressLogged(left + 70, 932, "[Select]");
     for (int pick = 0; pick < 3; ++pick)
-        Press(reel, 265); // front, back and matte: the clip
+        Press(reel, 265);   // front, back and matte: the clip
     Press(reel + 510, 265); // the destination after it
     Settle();
     ASSERT_TRUE(Drawn(left + 895, 318, 120, 60)) << "no Channels button";

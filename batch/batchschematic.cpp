@@ -362,7 +362,8 @@ void MoveWithInputs(CoEditor* e, CoNode* node, int x, int y) {
     }
     node->flags |= CO_SELECTED;
     for (int i = 0; i < CoNodeGetNumChildren(node); i++)
-        if (BatchIsClipInput(CoNodeGetChild(node, i))) CoNodeGetChild(node, i)->flags |= CO_SELECTED;
+        if (BatchIsClipInput(CoNodeGetChild(node, i)))
+            CoNodeGetChild(node, i)->flags |= CO_SELECTED;
     struct Restore {
         CoDatabase* db;
         std::vector<CoNode*>& marked;
