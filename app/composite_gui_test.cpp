@@ -241,11 +241,12 @@ TEST_P(CompositeChannelsOnScreen, ChannelsOpensTheEditorOnAPageOfItsOwn) {
     EXPECT_GE(editor->width, 880);
     EXPECT_GE(editor->height, 600);
     // Nothing else of the page lies over it.
-    for (const soak::DrawnItem& i : page.items)
-        if (i.function != "CompEdit")
-            EXPECT_TRUE(i.x >= editor->x + editor->width || i.x + i.width <= editor->x ||
-                        i.y >= editor->y + editor->height || i.y + i.height <= editor->y)
-                << i.function << " \"" << i.label << "\" over the editor";
+    for (const soak::DrawnItem& i : page.items) {
+        if (i.function == "CompEdit") continue;
+        EXPECT_TRUE(i.x >= editor->x + editor->width || i.x + i.width <= editor->x ||
+                    i.y >= editor->y + editor->height || i.y + i.height <= editor->y)
+            << i.function << " \"" << i.label << "\" over the editor";
+    }
     EXPECT_TRUE(Drawn(editor->x, editor->y, editor->width, editor->height)) << "the editor";
     for (const soak::DrawnItem& i : page.items)
         EXPECT_LE(i.titleWidth, i.titleRoom) << i.function << " \"" << i.title << "\"";
