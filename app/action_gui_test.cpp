@@ -194,6 +194,53 @@ TEST_F(ActionOnScreen, TheAxisKeyedAtTwoFramesStandsBetweenThemOnTheFrameBetween
     ExitFromMain(z);
 }
 
+// The layer list shows each layer's number apart from its clips' names: the columns right of
+// the number's glyphs hold a space's width of nothing before the name (a name drawn at a fixed
+// column ran over the number, "1shot_").
+TEST_F(ActionOnScreen, TheLayerListShowsTheNumberApartFromTheName) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(OpenOnPictures());
+    PressLogged(70, 108, "[Layers]");
+    Settle();
+    ASSERT_TRUE(Drawn(10, 420, 1000, 230)) << "no layer list";
+    const screentest::Shot shot = Capture();
+    ASSERT_TRUE(shot);
+    // The first row: its baseline 30 below the list's top, its glyphs up to 15 above it. Text is
+    // near white (the current layer) or near black, the list grey and its rules darker grey.
+    const int top = screenHeight - 1 - (420 + 230 - 1);
+    std::vector<bool> inked;
+    for (int x = 10; x < 300; ++x) {
+        bool ink = false;
+        for (int y = top + 12; y <= top + 32 && !ink; ++y) {
+            const uint8_t* p = shot->At(x, y);
+            const int high = std::max({p[0], p[1], p[2]}), low = std::min({p[0], p[1], p[2]});
+            ink = low > 200 || high < 40;
+        }
+        inked.push_back(ink);
+    }
+    // The runs of inked columns from the left: the number's "1" and "." come first, and a
+    // space's width of nothing after them before the name.
+    std::vector<std::pair<int, int>> runs; // first column, end
+    for (size_t x = 0; x < inked.size();) {
+        if (!inked[x]) {
+            ++x;
+            continue;
+        }
+        const size_t start = x;
+        while (x < inked.size() && inked[x])
+            ++x;
+        runs.push_back({int(start), int(x)});
+    }
+    ASSERT_GE(runs.size(), 3u) << "nothing written in the first row";
+    EXPECT_GE(runs[2].first - runs[1].second, 5) << "the number runs into the name";
+    ExpectPage("app", "action_layer_list.png");
+    PressLogged(1210, 32, "[Back]");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ExitFromMain(z);
+}
+
 // Keyer opens the keyer page on the layer; a front slip typed on its More page comes back to
 // the layer when the page returns (the 3D page's slip button shows it).
 TEST_F(ActionOnScreen, ASlipChangedOnTheKeyerPageComesBackToTheLayer) {

@@ -131,22 +131,34 @@ TEST_F(ActionNodesOnScreen, SaveInAMissingFolderSaysSoAndTheNextListOpensInTheFo
 }
 
 // Neg on the keypad of the axis page negates the digits typed: Enter stores the negative value,
-// and the axis moves by it (the press used to go to the viewer, which committed 1.0).
+// and the axis moves by it (the press used to go to the viewer, which committed 1.0). The keypad
+// stands in the viewer's right margin: the frame shown stays as it was while it is up.
 TEST_F(ActionNodesOnScreen, NegOnTheKeypadTypesANegativePosition) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     ASSERT_NO_FATAL_FAILURE(OpenOnPicture());
     ASSERT_NO_FATAL_FAILURE(OpenKind(1, "[Axis]"));
+    const screentest::Shot before = Capture();
+    ASSERT_TRUE(before);
     PressLogged(Column(0), Row280, "[Pos x 0.0]");
     Settle();
-    using screentest::KeyX;
-    using screentest::KeyY;
-    ClickEach({{KeyX[1], KeyY[2]}, {KeyX[1], KeyY[1]}, {1126, 404}}); // 2 5 Neg
+    const screentest::Shot open = Capture();
+    ASSERT_TRUE(open);
+    // The frame's right part (the frame stands at the viewer's middle, 280 to 1000 across; the
+    // axis edited is marked at its middle) as it was.
+    EXPECT_FALSE(testsupport::RegionsDiffer(*before, *open, 800, open->height - 920, 198, 560))
+        << "the keypad covers the frame";
+    // The keys of the keypad beside the viewer: four columns 64 apart from 1006, rows 50 apart
+    // from 796 down, 60 by 46 each; a key's middle is pressed.
+    auto key = [](int column, int row) {
+        return std::pair{1006 + 64 * column + 30, 796 - 50 * row + 23};
+    };
+    ClickEach({key(1, 2), key(1, 1), key(2, 4)}); // 2 5 Neg
     Settle();
     const screentest::Shot shot = Capture();
     for (int row = 0; row < 4; ++row)
-        EXPECT_TRUE(Drawn(shot, KeyX[0] - 42, KeyY[row] - 26, 84, 52)) << "the keypad closed";
-    ClickEach({{screentest::EnterX, screentest::EnterY}});
+        EXPECT_TRUE(Drawn(shot, 1006, 796 - 50 * row, 60, 46)) << "the keypad closed";
+    ClickEach({key(3, 4)}); // Enter
     Settle();
     PressLogged(Column(0), Row280, "[Pos x -25.0]");
     Xdotool(" key Escape key Escape");
@@ -217,6 +229,7 @@ TEST_F(ActionNodesOnScreen, FieldsSetByKeypadAndPenShowOnTheirPagesAndInTheView)
 }
 
 TEST_F(ActionNodesOnScreen, ASetupSavedResetAndLoadedBackShowsTheSameFieldsAndRender) {
+    env.push_back(DrawnItemsEnv());
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
     ASSERT_NO_FATAL_FAILURE(OpenOnPicture());
@@ -260,6 +273,38 @@ TEST_F(ActionNodesOnScreen, ASetupSavedResetAndLoadedBackShowsTheSameFieldsAndRe
     ASSERT_NO_FATAL_FAILURE(OpenKind(1, "[Axis]"));
     ExpectPage("app", "action_axis_loaded.png");
     Back(2);
+    PressLogged(945, 108, "[Setups]");
+    Settle();
+    // The setup rows name the setup loaded, whole, not the path the browser handed over.
+    for (const char* row : {"ActionLoad", "ActionSave", "ActionRemove"}) {
+        const soak::DrawnList list = Listed();
+        const soak::DrawnItem* item = list.Find(row);
+        ASSERT_TRUE(item) << row << " not on " << list.page;
+        EXPECT_EQ(item->title.substr(item->title.find(' ') + 1), "scene1") << item->title;
+        EXPECT_LE(item->titleWidth, item->titleRoom) << item->title;
+    }
+    Back();
+    ReturnAndExit(z);
+}
+
+// Lights added one after another all show in the schematic, each in sight where a press
+// reaches it (the fourth used to stand below the view's foot, beyond any pan), and nothing of the
+// schematic is drawn past the view's edge onto the page under it.
+TEST_F(ActionNodesOnScreen, EveryLightAddedShowsWithinTheSchematic) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(OpenOnPicture());
+    for (int i = 0; i < 4; ++i)
+        ASSERT_NO_FATAL_FAILURE(AddLight());
+    PressLogged(570, 108, "[Schematic]");
+    Settle();
+    const screentest::Shot shot = Capture();
+    ASSERT_TRUE(shot);
+    // The view: the frame's 720 by 576 at the viewer's middle (its outline 280 to 1000 across,
+    // 380 to 956 up); under its foot, down to the rows, nothing of the schematic.
+    EXPECT_EQ(testsupport::RegionSpread(*shot, 300, shot->height - 1 - 378, 680, 44), 0)
+        << "the schematic is drawn past its view's foot";
+    ExpectPage("app", "action_lights_schematic.png");
     ReturnAndExit(z);
 }
 

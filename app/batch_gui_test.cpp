@@ -142,6 +142,60 @@ TEST_F(BatchOnScreen, ANegativeNodeTakesTheImportedClipOnThePageEnteredThroughTh
     LeaveThePage();
 }
 
+// A Keyer added after a Negative goes where neither it nor its three inputs comes near the
+// Negative or its input: not 160 to the right of it, where its front input stood over the
+// Negative's (their names drawn one over the other), but further on, its inputs beside it.
+TEST_F(BatchOnScreen, ANewNodesInputsLandClearOfTheNodeBefore) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EnterThePage();
+    ChooseNegative();
+    Add("neg1");
+    for (const char* kind : {"[Monochrome]", "[Logic Ops]", "[Keyer]"})
+        PressLogged(110, 292, kind);
+    Add("keyer1");
+    // The Keyer at (80, 200), its front, back and key-in inputs at -95, 80 and 255, 100 below.
+    for (auto [x, y] : {std::pair{80, 200}, {-95, 100}, {80, 100}, {255, 100}, {-240, 100}}) {
+        const auto at = At(x, y);
+        EXPECT_TRUE(Drawn(at.first - 30, at.second - 30, 60, 60)) << "nothing at " << x << "," << y;
+    }
+    const screentest::Shot shot = Capture();
+    ASSERT_TRUE(shot);
+    // Where the Keyer's front input stood, 15 beside the Negative's: only the Negative's there.
+    const auto gap = At(-160, 100);
+    EXPECT_EQ(testsupport::RegionSpread(*shot, gap.first - 10, shot->height - 1 - gap.second - 30,
+                                        20, 60),
+              0)
+        << "something drawn between the Negative's input and the Keyer's";
+    ExpectPage("app", "batch_placed.png");
+    LeaveThePage();
+}
+
+// A node dragged in move mode takes its input along: the Negative moved 200 to the right has its
+// front input 100 under it there, and nothing is left where the input stood.
+TEST_F(BatchOnScreen, ANodeDraggedTakesItsInputAlong) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EnterThePage();
+    ChooseNegative();
+    Add("neg1");
+    DragShown({At(-240, 200), At(-190, 200), At(-110, 200), At(-40, 200)});
+    ASSERT_TRUE(WaitForCount("BATCH : neg1 picked", 10)) << Log();
+    Settle();
+    for (auto [x, y] : {std::pair{-40, 200}, {-40, 100}}) {
+        const auto at = At(x, y);
+        EXPECT_TRUE(Drawn(at.first - 30, at.second - 30, 60, 60)) << "nothing at " << x << "," << y;
+    }
+    const screentest::Shot shot = Capture();
+    ASSERT_TRUE(shot);
+    const auto left = At(-240, 100);
+    EXPECT_EQ(testsupport::RegionSpread(*shot, left.first - 30, shot->height - 1 - left.second - 30,
+                                        60, 60),
+              0)
+        << "the input stayed where it was";
+    LeaveThePage();
+}
+
 // An Output and a Negative fed by the clip; in link mode a drag from the Negative to the
 // Output's front input feeds the Output with it, and Process over three frames makes the
 // Output's clip.

@@ -9,6 +9,7 @@
 //
 // The golden pictures testdata/composite_view.png, composite_tree.png and composite_paths.png
 // are these tests' own captures, made with ZINTH_WRITE_GOLDEN=1 and checked by eye.
+#include "app/painttest_gui.h"
 #include "app/screentest.h"
 
 #include <gtest/gtest.h>
@@ -207,5 +208,60 @@ TEST_F(CompositeOnScreen, BothPathsShowOnceTheirSpeedChannelsAreOpen) {
     PressLogged(ExitX, ButtonY, "[Return]");
     ExitFromMain(z);
 }
+
+// The channel editor at the size of a page of its own, on either screen: Channels, beside the
+// strip the editor has above the reels, opens it over the width of the values' rows and most of
+// the page's height, with nothing of the page over it; its rows' titles fit; Controls returns.
+class CompositeChannelsOnScreen : public painttest::PaintOnScreen,
+                                  public testing::WithParamInterface<const char*> {
+protected:
+    CompositeChannelsOnScreen() : PaintOnScreen(GetParam()) {}
+};
+
+TEST_P(CompositeChannelsOnScreen, ChannelsOpensTheEditorOnAPageOfItsOwn) {
+    env.push_back(DrawnItemsEnv());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    PushClipOntoReel(3);
+    PressLogged(left + 330, 892, "[Effects]");
+    PressLogged(left + 160, 312, "[Compositing]");
+    Settle();
+    PressLogged(left + 70, 932, "[Select]");
+    for (int pick = 0; pick < 3; ++pick)
+        Press(reel, 265);   // front, back and matte: the clip
+    Press(reel + 510, 265); // the destination after it
+    Settle();
+    ASSERT_TRUE(Drawn(left + 895, 318, 120, 60)) << "no Channels button";
+    PressLogged(left + 955, 348, "[Channels]");
+    Settle();
+    const soak::DrawnList page = Listed();
+    ASSERT_EQ(page.page, "CompositingChannels");
+    const soak::DrawnItem* editor = page.Find("CompEdit");
+    ASSERT_TRUE(editor) << "no channel editor on the page";
+    EXPECT_GE(editor->width, 880);
+    EXPECT_GE(editor->height, 600);
+    // Nothing else of the page lies over it.
+    for (const soak::DrawnItem& i : page.items) {
+        if (i.function == "CompEdit") continue;
+        EXPECT_TRUE(i.x >= editor->x + editor->width || i.x + i.width <= editor->x ||
+                    i.y >= editor->y + editor->height || i.y + i.height <= editor->y)
+            << i.function << " \"" << i.label << "\" over the editor";
+    }
+    EXPECT_TRUE(Drawn(editor->x, editor->y, editor->width, editor->height)) << "the editor";
+    for (const soak::DrawnItem& i : page.items)
+        EXPECT_LE(i.titleWidth, i.titleRoom) << i.function << " \"" << i.title << "\"";
+    if (left == 0) ExpectPage("app", "composite_channels.png");
+    PressLogged(left + ExitX, ButtonY, "[Controls]");
+    Settle();
+    EXPECT_EQ(Listed().page, "Compositing");
+    PressLogged(left + ExitX, ButtonY, "[Return]");
+    PressLogged(left + ExitX, ButtonY, "[Return]");
+    PressLogged(left + ExitX, ButtonY, "[Exit]");
+    Press(left + screentest::ConfirmX, ButtonY);
+    EXPECT_EQ(z.wait(20), 0) << z.out() << z.err() << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, CompositeChannelsOnScreen,
+                         testing::Values("1280x1024", "1920x1200"));
 
 } // namespace

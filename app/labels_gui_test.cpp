@@ -192,4 +192,26 @@ TEST_F(LabelsOnScreen, EveryPaintTabAndPageHasTitlesThatFit) {
     EXPECT_TRUE(faults.empty()) << faults.size() << " titles:\n" << all;
 }
 
+// The Text page opens only on a front clip with a destination, so the walk from Main never
+// reaches it: its rows looked at once it shows.
+TEST_F(LabelsOnScreen, TheTextPageHasTitlesThatFit) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    PushClipOntoReel(2);
+    PressLogged(330, 892, "[Effects]");
+    PressLogged(160, 262, "[Text]");
+    PressLogged(80, 922, "[Select]");
+    Press(640, 265);  // the clip
+    Press(1150, 265); // the destination after it
+    ASSERT_TRUE(WaitForCount("TEXT : front shot", 20)) << Log();
+    const soak::DrawnList page = List();
+    ASSERT_EQ(page.page, "Text");
+    Look(page);
+    EXPECT_GT(measured, 60) << "the titles were not measured";
+    std::string all;
+    for (const std::string& f : faults)
+        all += f + "\n";
+    EXPECT_TRUE(faults.empty()) << faults.size() << " titles:\n" << all;
+}
+
 } // namespace

@@ -222,6 +222,42 @@ TEST_F(MorfOnScreen, TheWarpedFrontOfAFreshEntryShowsTheFront) {
     ExpectViewerShows("-evaluate multiply 0.75");
 }
 
+// A value's keypad stands in the viewer's right margin, beside the frame and above the rows:
+// opened by the frame row, it leaves the frame shown and the display rows (Matte, Result,
+// Meshes, Comp) as they were, and its keys are drawn where they are pressed; a digit and Enter
+// on them set the frame.
+TEST_F(MorfOnScreen, TheKeypadCoversNeitherTheFrameNorTheDisplayRows) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(OpenAndSelect());
+    int x0, y0, x1, y1;
+    ASSERT_TRUE(ImageRect(&x0, &y0, &x1, &y1)) << Log();
+    const Shot before = Capture();
+    ASSERT_TRUE(before);
+    PressLogged(85, 175, "[Frame 1]");
+    Settle();
+    const Shot open = Capture();
+    ASSERT_TRUE(open);
+    EXPECT_TRUE(Listed().keypad) << "no keypad";
+    // Window rows from the top: the frame, and the row of display buttons at 335 to 375.
+    const int height = open->height;
+    EXPECT_FALSE(testsupport::RegionsDiffer(*before, *open, x0, height - y1, x1 - x0, y1 - y0))
+        << "the keypad covers the frame";
+    EXPECT_FALSE(testsupport::RegionsDiffer(*before, *open, 640, height - 375, 630, 40))
+        << "the keypad covers the display rows";
+    // Its keys where they are pressed: four columns of six rows, 64 and 50 apart.
+    for (int row = 0; row < 6; ++row)
+        for (int column = 0; column < (row == 5 ? 3 : 4); ++column)
+            EXPECT_TRUE(Drawn(open, 1006 + 64 * column, 796 - 50 * row, 60, 46))
+                << "key " << row << "," << column;
+    ExpectPage("app", "morf_keypad.png");
+    ClickEach({{1100, 719}, {1228, 619}}); // 2, Enter
+    PressLogged(85, 175, "[Frame 2]");
+    Xdotool(" key Escape");
+    Settle();
+    PressLogged(1210, 32, "MorfEnd");
+}
+
 // The page left for the Filter page while its viewer is the last one drawn: the Filter page's
 // Select and picks draw its own viewer, and the warp page's rows over its picture are not drawn
 // there (they drew that viewer again, and the rows again, until the stack ran out).

@@ -43,7 +43,6 @@ namespace {
 TextFieldRecord batchCurNodeField = {BatchCurNodeText, sizeof BatchCurNodeText, 0, nullptr};
 TextFieldRecord batchNodeNameField = {BatchNodeNameText, sizeof BatchNodeNameText, 0,
                                       BatchRenameNode};
-int batchAddedCount = 0;
 
 // What a press did, on the message line (and again at the next idle step, and once in the log),
 // not only in the log.
@@ -96,11 +95,10 @@ void BatchEndPage() {
 }
 
 void BatchAddNodeRow() {
-    // New nodes go along rows of four across the middle of the schematic, so none lands on
-    // another's inputs at first.
-    const int n = batchAddedCount++ % 12;
-    CoNode* node = BatchAddNode(BatchNodeType, -240 + 160 * (n % 4), 200 - 150 * (n / 4));
+    // A new node goes to the first place clear of the others, its inputs with it.
+    CoNode* node = BatchAddNode(BatchNodeType, -240, 200);
     if (!node) return;
+    BatchPlaceClear(node);
     BatchApplyHiddenRows(node);
     BatchSelectNode(node, 0);
     if (BatchAutoSelect) {

@@ -4,10 +4,12 @@
 
 #include "batch/batchrecords.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "scene/coNode.h"
 
@@ -212,6 +214,55 @@ CoNode* BatchAddNode(int kind, int x, int y) {
         return BatchCreateNode1(kind, name, fn, BATCH_BACK_CLIP, x, y);
     default:
         return BatchCreateNode1(kind, name, fn, BATCH_FRONT_CLIP, x, y);
+    }
+}
+
+void BatchPlaceClear(CoNode* node) {
+    if (!node || !database) return;
+    // The node and its clip inputs move together; every other node stays where it is.
+    std::vector<CoNode*> own{node};
+    for (int i = 0; i < CoNodeGetNumChildren(node); i++)
+        if (BatchIsClipInput(CoNodeGetChild(node, i))) own.push_back(CoNodeGetChild(node, i));
+    std::vector<const CoNode*> others;
+    for (int i = 0; i < CoDatabaseGetSize(database); i++) {
+        const CoNode* n = CoDatabaseGetNode(database, i);
+        if (std::find(own.begin(), own.end(), n) == own.end()) others.push_back(n);
+    }
+    // Near: within a picture's width and a label's height of another (a clip input's picture is
+    // some 80 wide, its name drawn under it).
+    constexpr int kApartX = 100, kApartY = 80;
+    auto clear = [&](int dx, int dy) {
+        for (const CoNode* a : own)
+            for (const CoNode* b : others)
+                if (std::abs(a->schematicX + dx - b->schematicX) < kApartX &&
+                    std::abs(a->schematicY + dy - b->schematicY) < kApartY)
+                    return false;
+        return true;
+    };
+    // The places tried lie within what the schematic shows at its home zoom (some 1,260 by 600
+    // around its middle): first the top row of four the page has always used (a node 160 from
+    // the one before), then every place 40 apart along rows 200 apart.
+    auto shown = [&](int dx, int dy) {
+        for (const CoNode* a : own)
+            if (std::abs(a->schematicX + dx) > 560 || a->schematicY + dy < -300 ||
+                a->schematicY + dy > 260)
+                return false;
+        return true;
+    };
+    std::vector<std::pair<int, int>> places;
+    for (int column = 0; column < 4; column++)
+        places.push_back({-240 + 160 * column, 200});
+    for (int y = 200; y >= -200; y -= 200)
+        for (int x = -560; x <= 560; x += 40)
+            places.push_back({x, y});
+    for (const auto& [x, y] : places) {
+        const int dx = x - node->schematicX, dy = y - node->schematicY;
+        if (!shown(dx, dy) || !clear(dx, dy)) continue;
+        for (CoNode* n : own) {
+            n->schematicX = int16_t(n->schematicX + dx);
+            n->schematicY = int16_t(n->schematicY + dy);
+        }
+        return;
     }
 }
 

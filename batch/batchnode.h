@@ -92,6 +92,11 @@ CoNode* BatchCreateNode3(int kind, const char* name, const BatchCallbacks& fn,
 // A processing node of a kind 0 to 12 with its inputs, under the root, at (x, y), named with the
 // next free name of its kind; null (and a line on standard output) for any other kind.
 CoNode* BatchAddNode(int kind, int x = 0, int y = 0);
+// Moves a node just made, with the clip inputs made with it, to the first place of the schematic
+// (the page's top row of four first, then rows from the top, each from the left) where neither it
+// nor one of its inputs comes near another node, so that an input never lands on another node's
+// (its label drawn over theirs); it stays where it is when no place is clear.
+void BatchPlaceClear(CoNode* node);
 // The callbacks a node of the kind is made with.
 BatchCallbacks BatchKindCallbacks(int kind);
 

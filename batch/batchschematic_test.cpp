@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "batch/batcheval.h"
 #include "batch/batchnode.h"
@@ -249,6 +252,47 @@ TEST_F(BatchSchematic, TheViewersKeysSetThePenMoveAndSelectionModes) {
     BatchSpecialKey(150);
     EXPECT_EQ(BatchSelectType, 3);
     BatchSelectType = 1;
+}
+
+// Nodes added one after another, of every count of inputs, each placed clear of the others: no
+// node or input of one comes near a node or input of another, and each node's inputs stand
+// where they were made beside it (under it, spread as made).
+TEST_F(BatchSchematic, ANewNodeAndItsInputsArePlacedClearOfTheOthers) {
+    std::vector<CoNode*> added;
+    for (int kind : {BATCH_QUICK_COMPOSITE, BATCH_NEGATIVE, BATCH_CC, BATCH_LOGIC_OP, BATCH_KEYER,
+                     BATCH_OUTPUT, BATCH_QUICK_COMPOSITE, BATCH_FLIP}) {
+        CoNode* node = BatchAddNode(kind, -360, 200);
+        ASSERT_TRUE(node);
+        BatchPlaceClear(node);
+        added.push_back(node);
+    }
+    CoDatabase* db = BatchDatabase();
+    auto owner = [](CoNode* n) {
+        CoNode* o = nullptr;
+        BNode* b = nullptr;
+        return BatchOwner(n, &o, &b) ? o : n;
+    };
+    for (int i = 0; i < CoDatabaseGetSize(db); i++)
+        for (int j = i + 1; j < CoDatabaseGetSize(db); j++) {
+            CoNode* a = CoDatabaseGetNode(db, i);
+            CoNode* b = CoDatabaseGetNode(db, j);
+            if (!BatchRecord(a) || !BatchRecord(b) || owner(a) == owner(b)) continue;
+            // The fixture's own nodes stand where they were made, on one another.
+            const auto isAdded = [&](CoNode* n) {
+                return std::find(added.begin(), added.end(), owner(n)) != added.end();
+            };
+            if (!isAdded(a) && !isAdded(b)) continue;
+            EXPECT_FALSE(std::abs(a->schematicX - b->schematicX) < 100 &&
+                         std::abs(a->schematicY - b->schematicY) < 80)
+                << a->name << " at " << a->schematicX << "," << a->schematicY << " and " << b->name
+                << " at " << b->schematicX << "," << b->schematicY;
+        }
+    for (CoNode* node : added)
+        for (int i = 0; i < CoNodeGetNumChildren(node); i++) {
+            const CoNode* input = CoNodeGetChild(node, i);
+            EXPECT_EQ(input->schematicY, node->schematicY - 100) << node->name;
+            EXPECT_LE(std::abs(input->schematicX - node->schematicX), 175) << node->name;
+        }
 }
 
 } // namespace

@@ -113,6 +113,9 @@ void ListDraw() {
         char number[16];
         std::snprintf(number, sizeof number, "%3d.", k + 1);
         kqPrintStringAt(nullptr, number, 10, float(y));
+        // The name starts a space after the widest number in the list's font: at a fixed column
+        // the number ran into it ("1bars").
+        const int nameX = 10 + (ListFontTaken ? kqGetStrWidth(&ListListFont, "999. ") : 40);
         bool red = false;
         const std::string label = ActionLayerListLabel(k, &red);
         if (label.empty()) continue;
@@ -120,7 +123,7 @@ void ListDraw() {
             glColor3ub(217, 45, 45);
         else
             colour();
-        kqPrintStringAt(nullptr, label.c_str(), 40, float(y));
+        kqPrintStringAt(nullptr, label.c_str(), float(std::max(nameX, 40)), float(y));
     }
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();

@@ -17,6 +17,8 @@
 #include "scene/coTextureNode.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 // Never reset in a run: numbers are not reused, and a loaded scene's names are not looked at.
 int16_t ActionNameCounters[7] = {1, 1, 1, 1, 1, 1, 1};
@@ -107,9 +109,61 @@ void ActionNodeSetCurrentLayer(CoNode* node, int slot, int update) {
     if (update) ActionLayerUpdateNode(node, -1);
 }
 
+namespace {
+
+// The part of the schematic its view shows at its home place (the frame's 720 by 576 around the
+// origin), kept clear of the edge by a node's picture and name.
+constexpr int kSightX = 320, kSightTop = 250, kSightBottom = -230;
+// Nodes nearer than this stand on one another (a picture some 64 wide, its name under it).
+constexpr int kApartX = 100, kApartY = 70;
+
+bool InSight(const CoNode* n) {
+    return std::abs(n->schematicX) <= kSightX && n->schematicY <= kSightTop &&
+           n->schematicY >= kSightBottom;
+}
+
+bool ClearAt(CoDatabase* db, const CoNode* node, int x, int y) {
+    for (int i = 0; i < CoDatabaseGetSize(db); ++i) {
+        const CoNode* n = CoDatabaseGetNode(db, i);
+        if (n && n != node && n != CoDatabaseGetRoot(db) && std::abs(n->schematicX - x) < kApartX &&
+            std::abs(n->schematicY - y) < kApartY)
+            return false;
+    }
+    return true;
+}
+
+// The nodes a press on Add node made, each left where the schematic put it (under the node made
+// before it) when that place is in sight and free, else moved to the first free place in sight:
+// columns from the middle outwards, each from the top down, 86 apart as the schematic stacks
+// them. A node put below the others' column ran off the view's foot, where no pan reached it.
+void PlaceInSight(CoDatabase* db, int first) {
+    for (int i = first; i < CoDatabaseGetSize(db); ++i) {
+        CoNode* node = CoDatabaseGetNode(db, i);
+        if (!node || (InSight(node) && ClearAt(db, node, node->schematicX, node->schematicY)))
+            continue;
+        bool placed = false;
+        for (int column = 0; column < 7 && !placed; ++column) {
+            const int x = (column % 2 ? 1 : -1) * 110 * ((column + 1) / 2);
+            for (int y = kSightTop; y >= kSightBottom && !placed; y -= 86)
+                if (ClearAt(db, node, x, y)) {
+                    node->schematicX = int16_t(x);
+                    node->schematicY = int16_t(y);
+                    placed = true;
+                }
+        }
+    }
+}
+
+} // namespace
+
 void ActionCreateNode(int kind) {
     ActionResultInvalidate();
     if (!ActionDatabase()) return;
+    struct Place {
+        CoDatabase* db = ActionDatabase();
+        int first = CoDatabaseGetSize(db);
+        ~Place() { PlaceInSight(db, first); }
+    } place;
     char name[CO_NODE_NAME_SIZE];
     CoNode* last = nullptr;
     switch (kind) {

@@ -571,9 +571,28 @@ void ActionDrawInteractive() {
     CameraSetup(true);
     DrawBackgroundInteractive();
     if (ChCameraRecord* cam = Camera()) ChCameraViewport(cam);
+    // The schematic keeps within its view: a node's picture or name beyond the edge is cut there
+    // rather than drawn over the page's rows.
+    GLint view[4] = {};
+    glGetIntegerv(GL_VIEWPORT, view);
+    glPushAttrib(GL_SCISSOR_BIT | GL_ENABLE_BIT);
+    if (Schematic()) {
+        GLint box[4] = {view[0], view[1], view[2], view[3]};
+        if (glIsEnabled(GL_SCISSOR_TEST)) {
+            GLint was[4];
+            glGetIntegerv(GL_SCISSOR_BOX, was);
+            const GLint x1 = std::max(box[0], was[0]), y1 = std::max(box[1], was[1]);
+            const GLint x2 = std::min(box[0] + box[2], was[0] + was[2]),
+                        y2 = std::min(box[1] + box[3], was[1] + was[3]);
+            box[0] = x1, box[1] = y1, box[2] = std::max(x2 - x1, 0), box[3] = std::max(y2 - y1, 0);
+        }
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(box[0], box[1], box[2], box[3]);
+    }
     CoTextureStartImage();
     DrawScene(false, 0, -1);
     CoTextureEndImage();
+    glPopAttrib();
     DrawEnd();
     DrawSafeFrames();
 }

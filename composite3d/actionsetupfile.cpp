@@ -610,13 +610,27 @@ void SfRemoveOldCompanions(const std::string& path) {
     SfRemoveCompanions(path);
 }
 
-} // namespace
+// After a load or a save the row shows the setup by its name, as the setup folder lists it
+// (its folder below the setup folder kept, when it lies in one), not by the path the browser
+// handed over: a path is cut to the row's width and names nothing an operator reads. A setup
+// from outside the setup folder keeps its whole path, so that the next save goes back there.
+void SfShowName(const char* name) {
+    if (!Library || !Library->fileName || name != Library->fileName) return;
+    char probe[LIBRARY_PATH_SIZE];
+    LibraryMakePath(Library->directory, Library->extension, "x", probe);
+    const std::string folder = Library_Dir;
+    std::string shown = name;
+    if (folder.empty() || shown.compare(0, folder.size(), folder) != 0) return;
+    shown.erase(0, folder.size());
+    const std::string extension = std::string(".") + (Library->extension ? Library->extension : "");
+    if (extension.size() > 1 && shown.size() > extension.size() &&
+        shown.compare(shown.size() - extension.size(), extension.size(), extension) == 0)
+        shown.erase(shown.size() - extension.size());
+    if (shown.empty()) return;
+    std::snprintf(Library->fileName, size_t(Library->size), "%s", shown.c_str());
+}
 
-void ActionSaveHandler(const char* name) {
-    // No name, no file (not a hidden ".action"); a typed name stays in the setup folder: no
-    // "..", no folder of its own (error 369).
-    if (!name || !name[0]) return;
-    LibraryCheckSaveName(ActionDirectory, ActionExtension, name);
+void SfSave(const char* name) {
     switch (ActionSetupMode) {
     case ACTION_SETUP_RAW_KEYS: {
         Channel* c = SfCurrentChannel();
@@ -637,7 +651,7 @@ void ActionSaveHandler(const char* name) {
     }
 }
 
-void ActionLoadHandler(const char* name) {
+void SfLoad(const char* name) {
     switch (ActionSetupMode) {
     case ACTION_SETUP_RAW_KEYS: {
         Channel* c = SfCurrentChannel();
@@ -658,6 +672,22 @@ void ActionLoadHandler(const char* name) {
         ActionSetupRefresh();
         if (GraphicsInitFlag) ActionRedisplay();
     }
+}
+
+} // namespace
+
+void ActionSaveHandler(const char* name) {
+    // No name, no file (not a hidden ".action"); a typed name stays in the setup folder: no
+    // "..", no folder of its own (error 369).
+    if (!name || !name[0]) return;
+    LibraryCheckSaveName(ActionDirectory, ActionExtension, name);
+    SfSave(name);
+    SfShowName(name);
+}
+
+void ActionLoadHandler(const char* name) {
+    SfLoad(name);
+    SfShowName(name);
 }
 
 void ActionRemoveHandler(const char* name) {
