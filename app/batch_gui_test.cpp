@@ -171,31 +171,6 @@ TEST_F(BatchOnScreen, ANewNodesInputsLandClearOfTheNodeBefore) {
     LeaveThePage();
 }
 
-// A node dragged in move mode takes its input along: the Negative moved 200 to the right has its
-// front input 100 under it there, and nothing is left where the input stood.
-TEST_F(BatchOnScreen, ANodeDraggedTakesItsInputAlong) {
-    ZinthProcess z({"-m"}, env);
-    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
-    EnterThePage();
-    ChooseNegative();
-    Add("neg1");
-    DragShown({At(-240, 200), At(-190, 200), At(-110, 200), At(-40, 200)});
-    ASSERT_TRUE(WaitForCount("BATCH : neg1 picked", 10)) << Log();
-    Settle();
-    for (auto [x, y] : {std::pair{-40, 200}, {-40, 100}}) {
-        const auto at = At(x, y);
-        EXPECT_TRUE(Drawn(at.first - 30, at.second - 30, 60, 60)) << "nothing at " << x << "," << y;
-    }
-    const screentest::Shot shot = Capture();
-    ASSERT_TRUE(shot);
-    const auto left = At(-240, 100);
-    EXPECT_EQ(testsupport::RegionSpread(*shot, left.first - 30, shot->height - 1 - left.second - 30,
-                                        60, 60),
-              0)
-        << "the input stayed where it was";
-    LeaveThePage();
-}
-
 // An Output and a Negative fed by the clip; in link mode a drag from the Negative to the
 // Output's front input feeds the Output with it, and Process over three frames makes the
 // Output's clip.

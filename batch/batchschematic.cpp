@@ -346,39 +346,6 @@ bool BatchIsDoubleClick(int64_t press, int64_t lift, int64_t press2, int64_t lif
            lift2 - press2 <= kDoubleClickTicks;
 }
 
-namespace {
-
-// A processing node dragged alone takes its own clip inputs along (they are part of it on the
-// schematic: left behind, they stand over other nodes): for the drag only the node and those
-// inputs are marked, and the marks the selection had come back after it. What the inputs are
-// fed by stays where it is.
-void MoveWithInputs(CoEditor* e, CoNode* node, int x, int y) {
-    CoDatabase* db = e->database;
-    std::vector<CoNode*> marked;
-    for (int i = 0; i < CoDatabaseGetSize(db); i++) {
-        CoNode* n = CoDatabaseGetNode(db, i);
-        if (n->flags & CO_SELECTED) marked.push_back(n);
-        n->flags &= ~CO_SELECTED;
-    }
-    node->flags |= CO_SELECTED;
-    for (int i = 0; i < CoNodeGetNumChildren(node); i++)
-        if (BatchIsClipInput(CoNodeGetChild(node, i)))
-            CoNodeGetChild(node, i)->flags |= CO_SELECTED;
-    struct Restore {
-        CoDatabase* db;
-        std::vector<CoNode*>& marked;
-        ~Restore() {
-            for (int i = 0; i < CoDatabaseGetSize(db); i++)
-                CoDatabaseGetNode(db, i)->flags &= ~CO_SELECTED;
-            for (CoNode* n : marked)
-                n->flags |= CO_SELECTED;
-        }
-    } restore{db, marked};
-    CoEditorMovePicked(e, node, 1, 1, node, x, y);
-}
-
-} // namespace
-
 void BatchSchematicPress() {
     const int64_t pressed = SchematicTicks();
     CoEditor* e = SchematicBound();
@@ -417,10 +384,7 @@ void BatchSchematicPress() {
     if (picked) {
         CoEditorSetEditMode(e, CO_EDIT_MOVE);
         const int all = BatchMoveType == 1;
-        if (!all && BatchIsProcessing(picked))
-            MoveWithInputs(e, picked, int(world[0]), int(world[1]));
-        else
-            CoEditorMovePicked(e, picked, all, all, with, int(world[0]), int(world[1]));
+        CoEditorMovePicked(e, picked, all, all, with, int(world[0]), int(world[1]));
         MenuReDraw = 1;
     }
     if (!twice) SchematicWaitLift();
