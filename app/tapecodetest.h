@@ -18,8 +18,12 @@ namespace screentest {
 // The tape frame count that frame of the home's framestore names (-1 when it names none); env
 // is the program's environment, so that fsvol finds the same volume. sampleBytes: 1 for 8-bit
 // frames, 2 for 12-bit ones (16-bit words, the high byte read).
+// row, when given, receives the row of the file (bottom line first, as the framestore keeps a
+// frame) at which the code's top block was found: an upright frame has it near the top of the
+// picture, so high up the rows.
 inline int FramestoreTapeCode(const std::filesystem::path& home,
-                              const std::vector<std::string>& env, int frame, int sampleBytes = 1) {
+                              const std::vector<std::string>& env, int frame, int sampleBytes = 1,
+                              int* row = nullptr) {
     std::string fsvol = "cd " + home.string() + " && env";
     for (const std::string& e : env)
         fsvol += " '" + e + "'";
@@ -40,7 +44,9 @@ inline int FramestoreTapeCode(const std::filesystem::path& home,
         return (p[0] * 3 + p[sampleBytes] * 6 + p[2 * sampleBytes]) / 10;
     };
     int x = -1, y = -1;
-    return sim::TapeCodeFind(luma, width, height, &x, &y);
+    const int code = sim::TapeCodeFind(luma, width, height, &x, &y);
+    if (row) *row = y;
+    return code;
 }
 
 } // namespace screentest

@@ -682,8 +682,8 @@ TEST_F(VtrOnScreen, ACaptureFromTapeHoldsEachFrameOnceInOrder) {
 
 // Capture pressed with the deck parked at the in point and the press held on (as a press a
 // little longer than a click is, there the deck is cued within it): the capture waits for the
-// press to be let go, and the press does not stop it. The message line says the capture finished, the clip on the
-// reel holds the tape's frames in order, and the page is whole.
+// press to be let go, and the press does not stop it. The message line says the capture finished,
+// the clip on the reel holds the tape's frames in order, and the page is whole.
 TEST_F(VtrOnScreen, AHeldCapturePressWithTheDeckAtTheInPointCaptures) {
     constexpr int kFrames = 25;
     MarkTheTenthSecond(kFrames);
@@ -811,6 +811,118 @@ TEST_F(VtrOnScreen, OnBoardTwoACaptureAndItsPrintBackAreFrameExact) {
     PrintTheClipFrom(500, "21");
     for (int at = 499; at <= 525; ++at)
         CueDeck(at, at >= 500 && at < 525 ? at - 250 : at);
+}
+
+// Captures in a row on board 2, a print between the first and the second: every clip's frames
+// are the tape's and stand upright in the framestore (the code near the picture's top, which is
+// high up the rows of a frame kept bottom line first), as the reels show them; each clip
+// exported as a TIFF sequence from the Images page reads back upright, frame for frame the
+// clip's.
+TEST_F(VtrOnScreen, OnBoardTwoCapturesInARowStandUpright) {
+    board = 2;
+    stepped = false;
+    CaptureTheTapesTenthSecond();
+    if (HasFatalFailure()) return;
+    PickTheClipToPrint();
+    PrintTheClipFrom(500, "21");
+    constexpr int kFrames = 25;
+    for (int index = 1; index <= 2; ++index) {
+        PickANewClipToCaptureTo();
+        PressItem("VtrInputEdit", "[Capture]");
+        std::optional<soak::DrawnClip> clip;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                soak::DrawnList list;
+                soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list);
+                const soak::DrawnClip* c = list.ClipAt(0, index);
+                if (c && c->frames == kFrames && int(c->frameNumbers.size()) == kFrames) clip = *c;
+                return clip.has_value();
+            },
+            60))
+            << "no clip " << index << "\n"
+            << Log();
+        EXPECT_TRUE(WaitUntil([&] { return Listed().message == "VTR : Capture finished"; }, 30))
+            << Listed().message;
+        Settle();
+    }
+    const soak::DrawnList list = Listed();
+    for (int index = 0; index <= 2; ++index) {
+        const soak::DrawnClip* clip = list.ClipAt(0, index);
+        ASSERT_TRUE(clip) << index;
+        for (int k = 0; k < clip->frames; ++k) {
+            int row = -1;
+            const int code =
+                FramestoreTapeCode(home.path(), env, clip->frameNumbers[size_t(k)], 1, &row);
+            // Each tape frame once and in order (where a pass starts is the frame-exact test's).
+            const int first = FramestoreTapeCode(home.path(), env, clip->frameNumbers[0], 1);
+            EXPECT_EQ(code, first + k) << "clip " << index << " frame " << k;
+            EXPECT_GT(row, sim::TapeFrameHeight(true) / 2)
+                << "clip " << index << " (" << clip->name << ") frame " << k << " upside down";
+        }
+    }
+
+    // Each clip exported from the Images page as a TIFF sequence: every file, read as any
+    // reader does (its orientation tag followed, top line first), shows the tape's frame with
+    // its code at the top.
+    PressLogged(1210, 32, "[Return]");
+    PressLogged(200, 792, "[Images]");
+    PressLogged(1080, 738, "[TIFF]");
+    PressLogged(320, 466, "[Clip]");
+    testsupport::TempDir outside;
+    for (int index : {2, 1, 0}) {
+        const size_t exported = Count(" exported");
+        const size_t asked = Count("[Export]");
+        // Export asks for the clip first, and is logged with the pick.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Press(320, 792);
+            if (WaitUntil([&] { return Listed().message.find("Pick") != std::string::npos; }, 5))
+                break;
+        }
+        ASSERT_NE(Listed().message.find("Pick"), std::string::npos) << Listed().message;
+        const soak::DrawnList shown = Listed();
+        const soak::DrawnPicture* picture = nullptr;
+        for (const soak::DrawnPicture& p : shown.pictures)
+            if (p.reel == 0 && p.clip == index && !picture) picture = &p;
+        if (!picture && index == 0) break; // the reel shows the later two
+        ASSERT_TRUE(picture) << "clip " << index << " is not drawn on the Images page\n"
+                             << testsupport::ReadFile(home / "drawn");
+        for (int attempt = 0; attempt < 3 && Count("[Export]") <= asked; ++attempt) {
+            WaitForIdle(home.path(), 30);
+            Press(picture->x + picture->width / 2, picture->y + picture->height / 2);
+            WaitForCount("[Export]", 5, asked + 1);
+        }
+        ASSERT_TRUE(WaitForCount("[Export]", 1, asked + 1))
+            << "message: " << shown.message << " / " << Listed().message << " on " << Listed().page
+            << "\n"
+            << Log();
+        TypeName((outside / ("clip" + std::to_string(index))).string());
+        ASSERT_TRUE(WaitForCount(" exported", 30, exported + 1)) << Log();
+        for (int k = 0; k < kFrames; ++k) {
+            char name[32];
+            std::snprintf(name, sizeof name, "clip%d.%04d.tif", index, k + 1);
+            const std::filesystem::path file = outside / name, raw = outside / "read.rgb";
+            ASSERT_TRUE(std::filesystem::exists(file)) << file;
+            int status = 0;
+            const std::string said =
+                Shell("/usr/bin/convert " + file.string() +
+                          " -auto-orient -depth 8 rgb:" + raw.string() + " 2>&1",
+                      &status);
+            ASSERT_EQ(status, 0) << said;
+            const std::string pixels = testsupport::ReadFile(raw);
+            const int width = sim::TapeFrameWidth, height = sim::TapeFrameHeight(true);
+            ASSERT_EQ(pixels.size(), size_t(width) * height * 3) << file;
+            const sim::TapeLuma luma = [&](int x, int y) {
+                const auto* p =
+                    reinterpret_cast<const uint8_t*>(pixels.data()) + (size_t(y) * width + x) * 3;
+                return (p[0] * 3 + p[1] * 6 + p[2]) / 10;
+            };
+            int x = -1, y = -1;
+            EXPECT_EQ(sim::TapeCodeFind(luma, width, height, &x, &y),
+                      FrameCode(list.ClipAt(0, index)->frameNumbers[size_t(k)]))
+                << file;
+            EXPECT_LT(y, height / 2) << file << " is upside down";
+        }
+    }
 }
 
 // On board 1 the page captures through the login-service recorder driven as a VTR: the tape
