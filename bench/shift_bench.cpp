@@ -1,6 +1,7 @@
 // The 2-D fractional shift of a 2048x1556 RGB frame (a horizontal and a vertical pass through a
 // work image), at 8 and 12 bits, on the calling thread. The frame is a seeded smooth pattern
-// with noise, the amounts (1.37, -2.61) are fractional on both axes.
+// with noise (a hash of the sample's index, as bench/shift_peer.py makes it), the amounts (1.37,
+// -2.61) are fractional on both axes. ZINTH_BENCH_OUT names a file for the last output frame.
 #include "dsp/rgbcshift.h"
 #include "frame/colordepth.h"
 
@@ -8,7 +9,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <random>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -18,13 +20,13 @@ constexpr int W = 2048, H = 1556;
 template <typename T>
 std::vector<T> Frame(int bits) {
     std::vector<T> f(size_t(W) * H * 3);
-    std::mt19937 g(1);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
             for (int c = 0; c < 3; ++c) {
+                const size_t i = (size_t(y) * W + x) * 3 + c;
                 const double v = 0.5 + 0.4 * std::sin(x * 0.01 * (c + 1)) * std::cos(y * 0.013);
-                const int value = int(v * 255) ^ int(g() & 7);
-                f[(size_t(y) * W + x) * 3 + c] = T(bits == 8 ? value : (value * 16) << 4);
+                const int value = int(v * 255) ^ int(((i * 2654435761u) >> 13) & 7);
+                f[i] = T(bits == 8 ? value : (value * 16) << 4);
             }
     return f;
 }
@@ -41,6 +43,12 @@ void Shift2d(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * W * H);
+    if (const char* out = std::getenv("ZINTH_BENCH_OUT")) {
+        if (FILE* f = std::fopen(out, "wb")) {
+            std::fwrite(dst.data(), sizeof(T), dst.size(), f);
+            std::fclose(f);
+        }
+    }
 }
 
 BENCHMARK(Shift2d<uint8_t>)->Name("Shift2d/bits:8")->Unit(benchmark::kMillisecond)->UseRealTime();
