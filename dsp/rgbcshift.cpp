@@ -148,9 +148,17 @@ inline __m256i Rounded(__m256 v) {
     return _mm256_sub_epi32(_mm256_cvttps_epi32(r), _mm256_castps_si256(half));
 }
 
-// Eight outputs from the eight taps' samples and their sum, unclamped.
+// Eight outputs from the eight taps' samples and their sum, unclamped, in the middle runs'
+// order or (Leading) the leading runs'.
+template <bool Leading = false>
 inline __m256i Outputs8(const __m256 s[8], __m256 sum, const __m256* w) {
     const __m256 m = _mm256_mul_ps(sum, _mm256_set1_ps(0.125f));
+    if constexpr (Leading) {
+        __m256 v = m;
+        for (int k = 0; k < 8; ++k)
+            v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_sub_ps(s[k], m), w[k]));
+        return Rounded(v);
+    }
     __m256 p = _mm256_mul_ps(_mm256_sub_ps(s[0], m), w[0]);
     for (int k = 1; k < 8; ++k)
         p = _mm256_add_ps(p, _mm256_mul_ps(_mm256_sub_ps(s[k], m), w[k]));
@@ -203,7 +211,7 @@ ptrdiff_t StencilAvx2(const T* const taps[8], T* __restrict out, ptrdiff_t count
 
 // The same over taps already widened to floats at the depth's value, with the windows' sums
 // given (sum) or taken here (null).
-template <typename T>
+template <typename T, bool Leading = false>
 ptrdiff_t StencilAvx2(const float* const taps[8], const float* sum, T* __restrict out,
                       ptrdiff_t count, const float weights[8]) {
     const float* t[8];
@@ -216,9 +224,36 @@ ptrdiff_t StencilAvx2(const float* const taps[8], const float* sum, T* __restric
         __m256 s[8];
         for (int k = 0; k < 8; ++k)
             s[k] = _mm256_loadu_ps(t[k] + at);
-        return Outputs8(s, sum ? _mm256_loadu_ps(sum + at) : Sum8(s), w);
+        return Outputs8<Leading>(s, sum ? _mm256_loadu_ps(sum + at) : Sum8(s), w);
     };
     ptrdiff_t q = 0;
+    // Where the window sums are taken here, four blocks of eight at a time, their chains of
+    // sums interleaved so that the adds of one wait for their own operands only (each output's
+    // order of operations stays its own).
+    constexpr int B = 4;
+    for (; !sum && q + 8 * B <= count; q += 8 * B) {
+        __m256 m[B], v[B];
+        for (int j = 0; j < B; ++j) {
+            __m256 s[8];
+            for (int k = 0; k < 8; ++k)
+                s[k] = _mm256_loadu_ps(t[k] + q + 8 * j);
+            m[j] = _mm256_mul_ps(Sum8(s), _mm256_set1_ps(0.125f));
+        }
+        for (int k = 0; k < 8; ++k)
+            for (int j = 0; j < B; ++j) {
+                const __m256 product = _mm256_mul_ps(
+                    _mm256_sub_ps(_mm256_loadu_ps(t[k] + q + 8 * j), m[j]), w[k]);
+                if (Leading)
+                    v[j] = _mm256_add_ps(k ? v[j] : m[j], product);
+                else
+                    v[j] = k ? _mm256_add_ps(v[j], product) : product;
+            }
+        __m256i r[B];
+        for (int j = 0; j < B; ++j)
+            r[j] = Rounded(Leading ? v[j] : _mm256_add_ps(m[j], v[j]));
+        for (int j = 0; j < B; j += 2)
+            Store16(r[j], r[j + 1], out + q + 8 * j);
+    }
     for (; q + 16 <= count; q += 16) {
         const __m256i a = eight(q);
         Store16(a, eight(q + 8), out + q);
@@ -324,14 +359,36 @@ template <typename T> struct Pass {
     }
     // One output from explicit sample positions (one per tap), either order.
     template <bool Leading> void One(int out, const int at[8], const float w[8]) const {
+        int from = 0;
+        if (!contiguous && Vector() && lanes >= 16) from = OneRow<Leading>(out, at, w);
         T* o = Out(out);
         int s[8];
-        for (int q = 0; q < lanes; ++q) {
+        for (int q = from; q < lanes; ++q) {
             for (int k = 0; k < 8; ++k)
                 s[k] = Sample(at[k], q);
             const float v = Leading ? OneLeading(s, w) : OneSummed(s, w);
             o[q] = Depth<T>::Store(Round(v, Depth<T>::limit));
         }
+    }
+    // One whole row of outputs down the columns from its eight rows widened (the fill colour's
+    // row where a position lies outside); returns how many lanes it made.
+    template <bool Leading> int OneRow(int out, const int at[8], const float w[8]) const {
+        const ptrdiff_t pitch = (ptrdiff_t(lanes) + 15) / 16 * 16 + 48;
+        std::unique_ptr<float[]> rows(new float[size_t(pitch) * 9]);
+        float* fillRow = rows.get() + 8 * pitch;
+        for (int q = 0; q < lanes; ++q)
+            fillRow[q] = float(fill[q % channels]);
+        const float* ftaps[8];
+        for (int k = 0; k < 8; ++k) {
+            if (at[k] < 0 || at[k] >= length) {
+                ftaps[k] = fillRow;
+                continue;
+            }
+            float* row = rows.get() + k * pitch;
+            Widen(In(at[k]), row, lanes);
+            ftaps[k] = row;
+        }
+        return int(StencilAvx2<T, Leading>(ftaps, nullptr, Out(out), lanes, w));
     }
     // Outputs first..first+count-1, output i taking position at(i, k) for tap k, where
     // at(i, k) = i + base + dir * k and every position lies inside the line.
