@@ -242,7 +242,7 @@ TEST(SubPixelShift, EveryOutputFollowsTheRules) {
     int cases = 0;
     for (int bits : {8, 12})
         for (int channels : {3, 4})
-            for (auto [w, h] : {std::pair{10, 9}, {29, 8}, {8, 31}, {6, 5}})
+            for (auto [w, h] : {std::pair{10, 9}, {29, 8}, {8, 31}, {6, 5}, {70, 12}})
                 for (float d : amounts) {
                     Image src(bits, channels, w, h, w + 3);
                     src.Random(unsigned(cases) + 7);
