@@ -51,14 +51,17 @@ inline int Round(float v, int limit) {
 }
 
 // The depth's view of a sample and how a result is stored.
-template <typename T> struct Depth;
-template <> struct Depth<uint8_t> {
+template <typename T>
+struct Depth;
+template <>
+struct Depth<uint8_t> {
     static constexpr int limit = 255;
     static int Read(uint8_t v) { return v; }
     static uint8_t Store(int v) { return uint8_t(v); }
     static uint8_t FillWord(uint16_t c) { return uint8_t(c & 0xFF); }
 };
-template <> struct Depth<uint16_t> {
+template <>
+struct Depth<uint16_t> {
     static constexpr int limit = 4095;
     static int Read(uint16_t v) { return v >> 4; }
     static uint16_t Store(int v) { return uint16_t(v << 4); }
@@ -179,7 +182,8 @@ inline __m256i Outputs8(const T* const t[8], ptrdiff_t q, const __m256* w) {
 }
 
 // Sixteen results clamped to the depth and stored.
-template <typename T> inline void Store16(__m256i a, __m256i b, T* out) {
+template <typename T>
+inline void Store16(__m256i a, __m256i b, T* out) {
     // Negative results saturate to 0 here, and at 8 bits the byte pack saturates at 255.
     const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
     if constexpr (sizeof(T) == 1) {
@@ -241,8 +245,8 @@ ptrdiff_t StencilAvx2(const float* const taps[8], const float* sum, T* __restric
         }
         for (int k = 0; k < 8; ++k)
             for (int j = 0; j < B; ++j) {
-                const __m256 product = _mm256_mul_ps(
-                    _mm256_sub_ps(_mm256_loadu_ps(t[k] + q + 8 * j), m[j]), w[k]);
+                const __m256 product =
+                    _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(t[k] + q + 8 * j), m[j]), w[k]);
                 if (Leading)
                     v[j] = _mm256_add_ps(k ? v[j] : m[j], product);
                 else
@@ -262,7 +266,8 @@ ptrdiff_t StencilAvx2(const float* const taps[8], const float* sum, T* __restric
 }
 
 // n samples widened to floats at the depth's value.
-template <typename T> void Widen(const T* in, float* out, ptrdiff_t n) {
+template <typename T>
+void Widen(const T* in, float* out, ptrdiff_t n) {
     ptrdiff_t q = 0;
     for (; q + 8 <= n; q += 8)
         _mm256_storeu_ps(out + q, Load8(in + q));
@@ -272,13 +277,14 @@ template <typename T> void Widen(const T* in, float* out, ptrdiff_t n) {
 
 // A row entering the window in place of the one in slot: sum takes the old row off and the new
 // one on (exact: integers below 2^24).
-template <typename T> void Slide(const T* in, float* slot, float* sum, ptrdiff_t n) {
+template <typename T>
+void Slide(const T* in, float* slot, float* sum, ptrdiff_t n) {
     ptrdiff_t q = 0;
     for (; q + 8 <= n; q += 8) {
         const __m256 v = Load8(in + q);
-        _mm256_storeu_ps(sum + q, _mm256_add_ps(_mm256_sub_ps(_mm256_loadu_ps(sum + q),
-                                                              _mm256_loadu_ps(slot + q)),
-                                                v));
+        _mm256_storeu_ps(
+            sum + q,
+            _mm256_add_ps(_mm256_sub_ps(_mm256_loadu_ps(sum + q), _mm256_loadu_ps(slot + q)), v));
         _mm256_storeu_ps(slot + q, v);
     }
     for (; q < n; ++q) {
@@ -316,7 +322,8 @@ void Stencil(const T* const taps[8], T* __restrict out, ptrdiff_t count, const f
 // samples starting at base + p * step. Along a row that is one pixel (lanes = channels, step =
 // channels); down the columns it is a whole row (lanes = width x channels, step = stride x
 // channels), so that every column moves at once.
-template <typename T> struct Pass {
+template <typename T>
+struct Pass {
     const T* src;
     ptrdiff_t srcStep;
     T* dst;
@@ -358,7 +365,8 @@ template <typename T> struct Pass {
             CopyTo(to + i, from + i);
     }
     // One output from explicit sample positions (one per tap), either order.
-    template <bool Leading> void One(int out, const int at[8], const float w[8]) const {
+    template <bool Leading>
+    void One(int out, const int at[8], const float w[8]) const {
         int from = 0;
         if (!contiguous && Vector() && lanes >= 16) from = OneRow<Leading>(out, at, w);
         T* o = Out(out);
@@ -372,7 +380,8 @@ template <typename T> struct Pass {
     }
     // One whole row of outputs down the columns from its eight rows widened (the fill colour's
     // row where a position lies outside); returns how many lanes it made.
-    template <bool Leading> int OneRow(int out, const int at[8], const float w[8]) const {
+    template <bool Leading>
+    int OneRow(int out, const int at[8], const float w[8]) const {
         const ptrdiff_t pitch = (ptrdiff_t(lanes) + 15) / 16 * 16 + 48;
         std::unique_ptr<float[]> rows(new float[size_t(pitch) * 9]);
         float* fillRow = rows.get() + 8 * pitch;
@@ -453,7 +462,8 @@ template <typename T> struct Pass {
     }
 };
 
-template <typename T> void Shift(const Pass<T>& p, float d) {
+template <typename T>
+void Shift(const Pass<T>& p, float d) {
     const int L = p.length;
     if (std::fabs(double(d)) >= double(L)) {
         for (int i = 0; i < L; ++i)
@@ -539,7 +549,8 @@ template <typename T> void Shift(const Pass<T>& p, float d) {
     }
 }
 
-template <typename T> void Roll(const Pass<T>& p, float d) {
+template <typename T>
+void Roll(const Pass<T>& p, float d) {
     const int L = p.length;
     double r = std::fmod(double(d), double(L));
     if (r < 0) r += L;
