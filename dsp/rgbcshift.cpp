@@ -184,16 +184,17 @@ inline __m256i Outputs8(const T* const t[8], ptrdiff_t q, const __m256* w) {
 // Sixteen results clamped to the depth and stored.
 template <typename T>
 inline void Store16(__m256i a, __m256i b, T* out) {
-    // Negative results saturate to 0 here, and at 8 bits the byte pack saturates at 255.
-    const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
+    // Negative results saturate to 0 here, the rest are taken down to the limit (a fill colour
+    // beyond the depth's range stands in as its own value, so results can pass 32767).
+    const __m256i words =
+        _mm256_min_epu16(_mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8),
+                         _mm256_set1_epi16(int16_t(Depth<T>::limit)));
     if constexpr (sizeof(T) == 1) {
         const __m128i lo = _mm256_castsi256_si128(words);
         const __m128i hi = _mm256_extracti128_si256(words, 1);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(lo, hi));
     } else {
-        const __m256i top = _mm256_set1_epi16(Depth<T>::limit);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                            _mm256_slli_epi16(_mm256_min_epu16(words, top), 4));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_slli_epi16(words, 4));
     }
 }
 
@@ -437,8 +438,9 @@ struct Pass {
     // The middle run down the columns: the eight rows of the window held widened in a ring, and
     // the window's sums kept as it slides one row per output.
     void MiddleRows(int first, int count, int base, int dir, const float w[8]) const {
-        // Rows of the ring set apart by an odd number of cache lines beyond a whole vector
-        // count, so that the nine streams never fall on one cache set.
+        // Rows of the ring set three cache lines apart beyond a whole vector count, so that the
+        // nine streams do not all fall on one cache set where a row is a whole number of pages.
+        // The ring starts at zero: the first eight rows slide in over nothing.
         const ptrdiff_t pitch = (ptrdiff_t(lanes) + 15) / 16 * 16 + 48;
         std::vector<float> ring(size_t(pitch) * 9);
         float* sum = ring.data() + 8 * pitch;
