@@ -242,7 +242,7 @@ TEST(SubPixelShift, EveryOutputFollowsTheRules) {
     int cases = 0;
     for (int bits : {8, 12})
         for (int channels : {3, 4})
-            for (auto [w, h] : {std::pair{10, 9}, {29, 8}, {8, 31}, {6, 5}})
+            for (auto [w, h] : {std::pair{10, 9}, {29, 8}, {8, 31}, {6, 5}, {70, 12}})
                 for (float d : amounts) {
                     Image src(bits, channels, w, h, w + 3);
                     src.Random(unsigned(cases) + 7);
@@ -284,6 +284,45 @@ TEST(SubPixelShift, EveryOutputFollowsTheRules) {
                     }
                     ++cases;
                 }
+}
+
+TEST(SubPixelShift, AFillColourBeyondTheDepthStandsInAsItsOwnValue) {
+    // A fill component past the depth's range is a sample of its own value where it stands in
+    // for positions outside the line: the outputs there clamp as any other, on both axes and at
+    // both depths. The fill run takes the component's stored word.
+    const rgbcfill_t fill = {65535, 0, 40000, 0};
+    const uint16_t c[3] = {fill.red, fill.green, fill.blue};
+    for (int bits : {8, 12})
+        for (float d : {1.5f, -2.25f})
+            for (bool rows : {true, false}) {
+                const int w = 40, h = 24, limit = bits == 8 ? 255 : 4095;
+                Image src(bits, 3, w, h), dst(bits, 3, w, h);
+                src.Random(unsigned(bits) + (rows ? 1u : 2u));
+                (rows ? rgbcshiftxat : rgbcshiftyat)(bits, src.bytes.data(), w, w, h, d, fill,
+                                                     dst.bytes.data(), w, RGB);
+                const int L = rows ? w : h, lines = rows ? h : w, n = int(d);
+                int clamped = 0;
+                for (int line = 0; line < lines; ++line)
+                    for (int ch = 0; ch < 3; ++ch) {
+                        std::vector<int> x(static_cast<size_t>(L));
+                        for (int i = 0; i < L; ++i)
+                            x[size_t(i)] = rows ? src.Value(i, line, ch) : src.Value(line, i, ch);
+                        const std::vector<int> y = LineShift(x, d, c[ch], limit);
+                        for (int i = 0; i < L; ++i) {
+                            const bool fillRun = n > 0 ? i < n : i >= L + n;
+                            const int stored = bits == 8 ? c[ch] & 0xFF : uint16_t(c[ch] * 16);
+                            const int want = fillRun     ? stored
+                                             : bits == 8 ? y[size_t(i)]
+                                                         : y[size_t(i)] * 16;
+                            const int got = rows ? dst.Word(i, line, ch) : dst.Word(line, i, ch);
+                            ASSERT_EQ(got, want)
+                                << bits << " bits" << (rows ? " rows" : " columns") << ", amount "
+                                << d << ", line " << line << ", channel " << ch << ", output " << i;
+                            clamped += !fillRun && c[ch] && y[size_t(i)] == limit;
+                        }
+                    }
+                EXPECT_GT(clamped, 0);
+            }
 }
 
 TEST(SubPixelShift, TheTrailingRunOfAnEightWideExample) {
