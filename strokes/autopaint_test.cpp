@@ -55,8 +55,8 @@ protected:
         script.clear();
     }
     void TearDown() override {
-        for (PaintBuffer* b : taken)
-            PaintReleaseBuffer(b);
+        // The buffers the roles were given went with the test's canvas, whose pool ended with the
+        // test's body: releasing them here would reach records the pool has already freed.
         PaintDestinationPBuf = PaintRevealPBuf = PaintUndoPBuf = PaintFrontPBuf = nullptr;
         PaintStrokeHook.disposeAllStrokes(&paintAutoStrokes, 0);
         paintAutoStrokes = nullptr;
@@ -78,7 +78,6 @@ protected:
              {&PaintDestinationPBuf, &PaintRevealPBuf, &PaintUndoPBuf, &PaintFrontPBuf}) {
             *b = PaintGetLockedBuffer(PAINT_BUF_FRAME);
             if (!*b) return false;
-            taken.push_back(*b);
         }
         ground = Canvas::Noise(FW, FH, 4);
         std::memcpy(PaintDestinationPBuf->Fh.buffer, ground.data(), ground.size());
@@ -151,7 +150,6 @@ protected:
     PaintStrokeHooks saved{};
     Rect zp{};
     std::vector<uint8_t> ground;
-    std::vector<PaintBuffer*> taken;
     static inline std::vector<AutoPenSample> script;
     static inline size_t next = 0;
     static inline int reads = 0, touchAt = 0;
