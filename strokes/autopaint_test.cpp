@@ -37,6 +37,7 @@ protected:
         ErrorInit();
         MessageInit();
         saved = PaintStrokeHook;
+        tilesBefore = TileGetLayout(); // the canvas's tiling, set as the paint page sets it
         StrokesInstallHooks();
         PaintAutoHook = {};
         PaintAutoHook.penRead = [] { return ++reads >= touchAt ? 1 : 0; };
@@ -67,6 +68,7 @@ protected:
         paintAutoWriteOnNumeric.value = 1;
         PointerFlowFunction = PointerFlowPaint;
         PaintFreeBrushes();
+        TileSetLayout(tilesBefore); // as the page's end gives it back
     }
     bool Ready(Canvas& canvas) {
         if (!canvas.ok) return false;
@@ -148,6 +150,7 @@ protected:
     }
     TestHome home;
     PaintStrokeHooks saved{};
+    TileLayout tilesBefore;
     Rect zp{};
     std::vector<uint8_t> ground;
     static inline std::vector<AutoPenSample> script;
