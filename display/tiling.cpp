@@ -160,8 +160,8 @@ int TileInitScreen(const Rect* screen, int width, int height, int mode) {
 }
 
 TileLayout TileGetLayout() {
-    return {state.screen, state.width, state.height, state.active,
-            state.left,   state.right, state.top,    state.bottom, state.mode};
+    return {state.screen, state.width, state.height, state.active, state.left,
+            state.right,  state.top,   state.bottom, state.mode};
 }
 
 int TileSetLayout(const TileLayout& l) {
