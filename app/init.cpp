@@ -336,6 +336,9 @@ void InitUnInitalise() {
 
 void InitReInitialise() {
     InitRun(INIT_MEMORY_REINIT);
+    // A pool of another size is another work and accumulation buffer: the image operators are
+    // given them (and the frame size) again, never left naming the freed ones.
+    InitRun(INIT_IP_INIT);
     InitRun(INIT_GRAPHICS_VALUES_INIT);
     InitRun(INIT_PLAY_UNINIT);
     InitRun(INIT_PLAY_INIT);

@@ -159,6 +159,26 @@ int TileInitScreen(const Rect* screen, int width, int height, int mode) {
     return Recompute(next);
 }
 
+TileLayout TileGetLayout() {
+    return {state.screen, state.width, state.height, state.active, state.left,
+            state.right,  state.top,   state.bottom, state.mode};
+}
+
+int TileSetLayout(const TileLayout& l) {
+    if (l.screen.x2 < l.screen.x1 || l.screen.y2 < l.screen.y1) {
+        state = Tiling{}; // as before any set-up: no tiles
+        return 1;
+    }
+    Tiling next;
+    next.screen = l.screen;
+    next.width = l.width;
+    next.height = l.height;
+    next.active = l.active;
+    next.left = l.left, next.right = l.right, next.top = l.top, next.bottom = l.bottom;
+    next.mode = l.mode;
+    return Recompute(next);
+}
+
 const Rect* TileGetScreenRegion() {
     return &state.screen;
 }

@@ -18,6 +18,18 @@ static_assert(sizeof(TileRecord) == 16 * 4, "a tile record is sixteen 32-bit wor
 // (margins that leave no room, an empty screen region) is refused with a message on the error
 // stream, returns 0 and leaves the previous tiles in force.
 int TileInitScreen(const Rect* screen, int width, int height, int mode);
+// The whole layout as set (screen region, image size, mode, active region, margins), for a page
+// that re-targets the tiling for its own canvas and gives the next page the tiling it found. A
+// layout never set (the empty screen region) puts back no tiles at all.
+struct TileLayout {
+    Rect screen{0, 0, -1, -1};
+    int width = 0, height = 0;
+    Rect active{0, 0, -1, -1};
+    int left = 0, right = 0, top = 0, bottom = 0;
+    int mode = 0;
+};
+TileLayout TileGetLayout();
+int TileSetLayout(const TileLayout& layout);
 const Rect* TileGetScreenRegion();
 int TileSetActiveRegion(const Rect* active);
 const Rect* TileGetActiveRegion();

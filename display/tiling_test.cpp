@@ -5,6 +5,7 @@
 #include "display/tiling.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -171,6 +172,36 @@ TEST(Tiling, LayoutsThatCannotFitAreRefused) {
     int l, r, t, b;
     TileGetMargin(&l, &r, &t, &b);
     EXPECT_EQ(l, 0);
+}
+
+// A page that re-targets the tiling for its own canvas gives back the layout it found: the same
+// tiles, margins and active region; a layout taken before any set-up gives back no tiles.
+TEST(Tiling, ALayoutTakenIsGivenBackWhole) {
+    Rect screen{0, 0, 1279, 1023};
+    ASSERT_EQ(TileInitScreen(&screen, 2048, 1556, 0), 1);
+    ASSERT_EQ(TileSetMargin(4, 4, 2, 2), 1);
+    Rect active{100, 50, 1899, 1449};
+    ASSERT_EQ(TileSetActiveRegion(&active), 1);
+    const int tiles = TileGetNbTiles();
+    ASSERT_GT(tiles, 1);
+    std::vector<TileRecord> before(TileGetScrMask(0), TileGetScrMask(0) + tiles);
+    const TileLayout found = TileGetLayout();
+
+    Rect canvas{0, 315, 1279, 1023};
+    ASSERT_EQ(TileInitScreen(&canvas, 720, 576, 1), 1);
+    ASSERT_EQ(TileGetNbTiles(), 1);
+    ASSERT_EQ(TileSetLayout(found), 1);
+    ASSERT_EQ(TileGetNbTiles(), tiles);
+    for (int i = 0; i < tiles; i++)
+        EXPECT_EQ(std::memcmp(TileGetScrMask(i), &before[size_t(i)], sizeof(TileRecord)), 0) << i;
+    int l, r, t, b;
+    TileGetMargin(&l, &r, &t, &b);
+    EXPECT_EQ(l + r + t + b, 12);
+    EXPECT_TRUE(isRectEqual(TileGetActiveRegion(), &active));
+
+    EXPECT_EQ(TileSetLayout(TileLayout{}), 1);
+    EXPECT_EQ(TileGetNbTiles(), 0);
+    EXPECT_GT(TileFirst(), TileLast());
 }
 
 } // namespace

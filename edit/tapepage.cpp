@@ -745,9 +745,10 @@ void TapeSaveClip(ClipRecord* clip) {
     TapeMenu = MenuCurrent;
     MessageDisplay(590, clip->shortName, d.label);
     // A drive is opened as it is; any other path is a plain file, made when missing and written
-    // from its start, never truncated.
+    // from its start, never truncated. A drive on a serial line never becomes the program's
+    // controlling terminal, whose hangup would end the program.
     const bool device = std::strncmp(d.path, "/dev", 4) == 0;
-    d.saveFd = device ? open(d.path, O_RDWR | O_CLOEXEC)
+    d.saveFd = device ? open(d.path, O_RDWR | O_CLOEXEC | O_NOCTTY)
                       : open(TapeOpenPath(d), O_RDWR | O_CREAT | O_CLOEXEC, LibraryPermissions);
     if (d.saveFd < 0) ErrorUnix("%s", d.path);
     d.saveCompat = Tape40Compat ? 1 : 0;
@@ -801,8 +802,8 @@ void TapeLoadAt(int reel, int position) {
     if (MpIsTaskRunning(d.loadTask) || d.loadFd >= 0) Error(639);
     TapeMenu = MenuCurrent;
     MessageDisplay(596, d.label);
-    d.loadFd =
-        open(std::strncmp(d.path, "/dev", 4) == 0 ? d.path : TapeOpenPath(d), O_RDONLY | O_CLOEXEC);
+    d.loadFd = open(std::strncmp(d.path, "/dev", 4) == 0 ? d.path : TapeOpenPath(d),
+                    O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (d.loadFd < 0) ErrorUnix("%s", d.path);
     uint8_t bytes[TAPE_HEADER_SIZE];
     if (TapeReadBlocks(d.loadFd, bytes, TAPE_HEADER_SIZE, TAPE_HEADER_SIZE) != 0) {

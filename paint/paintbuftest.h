@@ -1,10 +1,11 @@
 // Test helper: a small frame-buffer pool for the paint buffer manager (pages of a few KB, the 17
 // named pages and a few auxiliary ones), put in place of the program's for the life of the
-// object, with the manager started on it.
+// object, with the manager started on it; its end is the page's (the roster forgotten).
 #pragma once
 
 #include "frames/memory.h"
 #include "paint/paintbuf.h"
+#include "paint/paintroster.h"
 
 #include <vector>
 
@@ -31,7 +32,9 @@ struct SmallPaintPool {
         PaintInitBufMgt();
     }
     ~SmallPaintPool() {
-        PaintUnInitBufMgt();
+        // As the page ends: the roster forgets its buffers before the manager frees them, so
+        // that no role names a freed buffer in the next test.
+        PaintReleaseStartBuffers();
         FramePageSize = savedPage, FrameBufferSize = savedFrameSize;
         MemoryTotalBuffers = savedTotal, MemoryAuxBuffers = savedAux;
         FrameBuffers = savedBuffers;

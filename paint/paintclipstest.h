@@ -7,6 +7,7 @@
 #include "frames/framesinit.h"
 #include "paint/paintbuf.h"
 #include "paint/paintframes.h"
+#include "paint/paintroster.h"
 #include "paint/paintstate.h"
 #include "reels/clipstoretest.h"
 #include "reels/roles.h"
@@ -42,9 +43,9 @@ protected:
     }
     void TearDown() override {
         if (paintNoClipRefFrameAllocated) PaintEndClips(3, nullptr);
-        PaintDestinationPBuf = PaintFrontPBuf = PaintBackPBuf = PaintUndoPBuf = nullptr;
-        PaintMaskPBuf = PaintUndoMaskPBuf = nullptr;
-        PaintUnInitBufMgt();
+        // As the page ends: every role forgotten (those the test's steps took too), then the
+        // manager shut down.
+        PaintReleaseStartBuffers();
         ReelsClear();
         RolesClear();
     }

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -169,6 +170,8 @@ TEST_P(PaintGlCanvas, CirclesOfNoRadiusDrawNothingAndInvertingTwiceRestores) {
 TEST_P(PaintGlCanvas, StatePrintoutNamesWhatIsInForce) {
     Canvas canvas(GetParam());
     ASSERT_TRUE(canvas.ok);
+    GLint depth = -1; // the canvas keeps the state it began from on the stack
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
     glPushAttrib(GL_COLOR_BUFFER_BIT);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -176,7 +179,8 @@ TEST_P(PaintGlCanvas, StatePrintoutNamesWhatIsInForce) {
     PaintPrintGLState(1);
     const std::string out = testing::internal::GetCapturedStdout();
     glPopAttrib();
-    EXPECT_EQ(out.rfind("GL_ATTRIB_STACK_DEPTH = 1\n", 0), 0u) << out;
+    EXPECT_EQ(out.rfind("GL_ATTRIB_STACK_DEPTH = " + std::to_string(depth + 1) + "\n", 0), 0u)
+        << out;
     for (const char* line : {"GL_BLEND = GL_TRUE\n", "GL_BLEND_DST = GL_ONE_MINUS_SRC_ALPHA\n",
                              "GL_BLEND_SRC = GL_SRC_ALPHA\n", "GL_MATRIX_MODE = GL_MODELVIEW\n",
                              "GL_COLOR_MATRIX_SGI\n", "POST CM A SCALE = 1.000000\n",

@@ -65,6 +65,12 @@ public:
     explicit Canvas(int bits) : pool_(kPage(bits), 8) {
         ok = GlContext::Get().ctx != nullptr;
         if (!ok) return;
+        // The context is the program's for all its tests: each canvas begins from the GL state
+        // the one before it began from, whatever a test's steps left set (a colour mask, a
+        // blend, pixel transfers), and gives it back so at its end.
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+        pushed_ = true;
         ClrSetDepth(bits == 8 ? 8 : 12, 0);
         ok = PaintSurfaceOpen(W, H, bits == 8 ? 8 : 16) == 1;
         if (!ok) return;
@@ -91,6 +97,10 @@ public:
         PaintSurfaceClose();
         if (savedW) FrameWidth = savedW, FrameHeight = savedH;
         ClrSetDepth(8, 0);
+        if (pushed_) {
+            glPopClientAttrib();
+            glPopAttrib();
+        }
     }
     bool ok = false;
     ViewingRecord* viewer = nullptr;
@@ -128,6 +138,7 @@ public:
 private:
     static size_t kPage(int bits) { return size_t(FW) * FH * 4 * (bits == 8 ? 1 : 2); }
     SmallPaintPool pool_;
+    bool pushed_ = false;
     int16_t savedW = 0, savedH = 0;
     int savedZoomMin = 0, savedZoomMag = 0;
 };

@@ -70,6 +70,7 @@ constexpr int KEY_LEFT_ARROW = 73, KEY_RIGHT_ARROW = 80, KEY_UP_ARROW = 81, KEY_
               KEY_HOME = 162, KEY_END = 164, KEY_T = 25, KEY_F1 = 146;
 
 void (*SavedCursorFunction)() = nullptr;
+TileLayout TilesBefore; // the tiling the page found at its start
 
 bool Graphics() {
     return GraphicsInitFlag && PaintViewer;
@@ -275,6 +276,9 @@ MenuFunctionRecord Table[] = {
 
 void PaintStart() {
     const int mode = PaintClipSelect;
+    // The tiling the other pages work through, given back at the end: the page re-targets it
+    // for its own canvas.
+    if (!PaintActive) TilesBefore = TileGetLayout();
     MessageDisplay(120);
     PaintStartClips(mode);
     ReelReDraw = 1;
@@ -388,6 +392,7 @@ int PaintEndVariant(int variant) {
     PaintCursor = 0;
     PaintClearWideScreen();
     PaintReleaseStartBuffers();
+    TileSetLayout(TilesBefore);
     if (MaskMode == PAINT_MASK_DRAW) PaintBoth = 0;
     PaintActive = 0;
     ReelReDraw = 1;

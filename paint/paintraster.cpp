@@ -36,7 +36,7 @@ namespace {
 
 constexpr int KIND_FILTER = 11;
 int saveCursorOn = 0;
-bool filterMissingSaid = false;
+bool filterMissingSaid = false; // in this preparation: said once, not once for every tile
 
 // Channel routings of the colour matrix.
 constexpr unsigned RED_INTO_GREEN = 2, RED_INTO_GREY = 7, RED_INTO_ALPHA = 8,
@@ -366,6 +366,7 @@ int PaintDoPrepareRectBufs(const Rect* rect, const PaintContext* c, GLenum buffe
     PaintBuffer* s = PaintGetRevealSource(c, d, m);
     if (!s || !d || !PaintRevealPBuf) return RasterRefuse("a buffer of the preparation is missing");
     if (c->mask_mode != PAINT_MASK_OFF && !m) return RasterRefuse("no mask buffer");
+    filterMissingSaid = false;
     ActiveGuard guard;
     for (PaintBuffer* b : {s, d, PaintRevealPBuf, m, PaintDestMaskBufferPBuf, PaintShowPBuf,
                            PaintShowZoomedPBuf, PaintBothRevealPBuf})

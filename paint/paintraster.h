@@ -10,7 +10,7 @@
 // Refusals: a medium, mask mode or colour source code outside its range, or no temporary buffer
 // for the work, are refused with message 147 (PAINT_MSG_REFUSED): the preparation returns 0 and
 // the stroke paints nothing; canvas and buffers stay as they were. With the filter on and no
-// filter library, preparation says "filter not available" once (message 146) and reveals the
+// filter library, each preparation says "filter not available" once (message 146) and reveals the
 // unfiltered picture.
 #pragma once
 

@@ -71,6 +71,9 @@ public:
         ReelsClear();
         freeFrameIdMap();
         MemoryResetForTests();
+        // The operators named the pool's work and accumulation buffers, freed now: a later test's
+        // operators must not reach them.
+        IP_InternBuf = IP_InternAcBuf = nullptr;
         FramesUnInit();
         MemoryStatsSource = nullptr;
         FramesConfirm = FramesConfirmKey;

@@ -32,6 +32,20 @@ void OnSignal(int) {
     Stop = 1;
 }
 
+// Until SIGTERM or SIGINT: the signals are held while Stop is looked at and let in only by
+// sigsuspend, so one that arrives between the look and the wait still ends it (a pause after
+// the look would sleep through it for ever, and the test that sent it would wait for ever).
+void AwaitStop() {
+    sigset_t ends, before;
+    sigemptyset(&ends);
+    sigaddset(&ends, SIGTERM);
+    sigaddset(&ends, SIGINT);
+    sigprocmask(SIG_BLOCK, &ends, &before);
+    while (!Stop)
+        sigsuspend(&before);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
 // Keeps the line at the drive's speed: sleeps until `moved` bytes are due since the start.
 void Pace(long long moved, long long speed, std::chrono::steady_clock::time_point start) {
     if (speed <= 0) return;
@@ -107,7 +121,7 @@ int main(int argc, char** argv) {
         }
         while (!Stop) {
             if (stopReading) {
-                pause();
+                AwaitStop();
                 continue;
             }
             size_t want = sizeof buffer;
@@ -125,8 +139,7 @@ int main(int argc, char** argv) {
                 close(slave);
                 close(master);
                 slave = -1;
-                while (!Stop)
-                    pause();
+                AwaitStop();
                 break;
             }
             if (n <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -160,8 +173,7 @@ int main(int argc, char** argv) {
             close(master);
             slave = -1;
         }
-        while (!Stop)
-            pause();
+        AwaitStop();
     }
     if (slave >= 0) close(slave);
     return 0;

@@ -37,6 +37,7 @@ protected:
         ErrorInit();
         MessageInit();
         saved = PaintStrokeHook;
+        tilesBefore = TileGetLayout(); // the canvas's tiling, set as the paint page sets it
         StrokesInstallHooks();
         PaintAutoHook = {};
         PaintAutoHook.penRead = [] { return ++reads >= touchAt ? 1 : 0; };
@@ -55,8 +56,8 @@ protected:
         script.clear();
     }
     void TearDown() override {
-        for (PaintBuffer* b : taken)
-            PaintReleaseBuffer(b);
+        // The buffers the roles were given went with the test's canvas, whose pool ended with the
+        // test's body: releasing them here would reach records the pool has already freed.
         PaintDestinationPBuf = PaintRevealPBuf = PaintUndoPBuf = PaintFrontPBuf = nullptr;
         PaintStrokeHook.disposeAllStrokes(&paintAutoStrokes, 0);
         paintAutoStrokes = nullptr;
@@ -67,6 +68,7 @@ protected:
         paintAutoWriteOnNumeric.value = 1;
         PointerFlowFunction = PointerFlowPaint;
         PaintFreeBrushes();
+        TileSetLayout(tilesBefore); // as the page's end gives it back
     }
     bool Ready(Canvas& canvas) {
         if (!canvas.ok) return false;
@@ -78,7 +80,6 @@ protected:
              {&PaintDestinationPBuf, &PaintRevealPBuf, &PaintUndoPBuf, &PaintFrontPBuf}) {
             *b = PaintGetLockedBuffer(PAINT_BUF_FRAME);
             if (!*b) return false;
-            taken.push_back(*b);
         }
         ground = Canvas::Noise(FW, FH, 4);
         std::memcpy(PaintDestinationPBuf->Fh.buffer, ground.data(), ground.size());
@@ -149,9 +150,9 @@ protected:
     }
     TestHome home;
     PaintStrokeHooks saved{};
+    TileLayout tilesBefore;
     Rect zp{};
     std::vector<uint8_t> ground;
-    std::vector<PaintBuffer*> taken;
     static inline std::vector<AutoPenSample> script;
     static inline size_t next = 0;
     static inline int reads = 0, touchAt = 0;

@@ -15,6 +15,7 @@
 #include "strokes/geominput.h"
 #include "strokes/strokeshape.h"
 
+#include <cstdio>
 #include <vector>
 
 struct GeomPenSample {
@@ -90,6 +91,9 @@ protected:
         PaintFrameNumeric = {1, 1, 100000, 1};
         PaintFramesNumeric = {1, 1, 100000, 1};
         paintGeometryMenu = 1;
+        // The paste correction a new paste takes, as the page starts with it (a reset makes it
+        // "Linear").
+        std::snprintf(paintCorrectPasteName, PAINT_NAME_SIZE, "%s", "Paste");
         paintGeometryStrokes = paintCutPasteStrokes = nullptr;
         currentPaintStroke = nullptr;
         script.clear();

@@ -12,6 +12,7 @@
 #include "menu/menu.h"
 #include "paint/paintbuf.h"
 #include "paint/paintframes.h"
+#include "paint/paintroster.h"
 #include "paint/paintstate.h"
 #include "reels/clipstoretest.h"
 #include "reels/roles.h"
@@ -58,11 +59,9 @@ protected:
     }
     void TearDown() override {
         PaintCorrectResetAll();
-        for (PaintBuffer** b :
-             {&PaintDestinationPBuf, &PaintFrontPBuf, &PaintBackPBuf, &PaintMaskPBuf,
-              &PaintSavePBuf, &PaintMaskSavePBuf, &PaintUndoPBuf, &PaintUndoMaskPBuf})
-            *b = nullptr;
-        PaintUnInitBufMgt();
+        // As the page ends: every role forgotten (the reveal the correction took too), then the
+        // manager shut down.
+        PaintReleaseStartBuffers();
         ColourDirectory[0] = 0;
         PaintClipSelect = 0;
     }

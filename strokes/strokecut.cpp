@@ -329,8 +329,8 @@ PasteRecord* p_cutStrokesToPaste(PasteRecord* sequence, int isSequence, int inde
     }
     int first, last;
     p_passTiles(&first, &last);
-    if (last - first + 1 > 1)
-        std::memset(work.buffer->Fh.buffer, 0, size_t(bpp) * size_t(FramePixelSize));
+    // Cleared as the buffer is, not as the program's frame size says it should be.
+    if (last - first + 1 > 1) std::memset(work.buffer->Fh.buffer, 0, size_t(work.buffer->Fh.size));
     float box[4] = {0, 0, 0, 0};
     for (int t = first; t <= last; t++) {
         float tileBox[4];

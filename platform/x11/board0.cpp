@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "platform/frameclock.h"
@@ -23,6 +24,9 @@ struct Board0 {
     int x = 0, y = 0, xx = -1, yy = -1;
     int width = 0, height = 0;
     platform::VideoCable in, out;
+    // The run directory the cables were opened in: one named afresh (another volume's run, a
+    // test's own) opens them again there rather than going on with the old ones.
+    std::string runDir;
     bool tried = false;
     // uyvy: the frame received; sent: the one sent; flipped: either in GL's row order.
     std::vector<unsigned char> uyvy, sent, flipped;
@@ -52,15 +56,16 @@ std::string CablePath(const char* name) {
     return dir.empty() ? std::string() : dir + "/" + name;
 }
 
-// Opens the cables once per frame size; a refusal is said once on the console.
+// Opens the cables once per frame size and run directory; a refusal is said once on the console.
 bool Cables() {
     Board0& b = Board();
     if (b.width <= 0 || b.height <= 0) return false;
     if (b.tried) return b.in.IsOpen() && b.out.IsOpen();
     b.tried = true;
     std::string why;
-    if (!b.in.Open(Board0InputPath(), b.width, b.height, &why) ||
-        !b.out.Open(Board0OutputPath(), b.width, b.height, &why)) {
+    if (b.runDir.empty()) platform::PrivateRunDirectory(&why); // says why there is none
+    if (b.runDir.empty() || !b.in.Open(b.runDir + "/board0.in", b.width, b.height, &why) ||
+        !b.out.Open(b.runDir + "/board0.out", b.width, b.height, &why)) {
         std::fprintf(stderr, "board 0: video cable %s\n", why.c_str());
         return false;
     }
@@ -101,14 +106,18 @@ void Board0SetArea(int x, int y, int xx, int yy, int frameWidth, int frameHeight
     b.y = y;
     b.xx = xx;
     b.yy = yy;
-    if (frameWidth != b.width || frameHeight != b.height) {
+    std::string why;
+    std::string dir = platform::PrivateRunDirectory(&why);
+    if ((frameWidth & ~1) != b.width || frameHeight != b.height || dir != b.runDir) {
         b.in.Close();
         b.out.Close();
         b.shown.clear();
         b.sentRgb.clear();
+        b.shownCode = -1;
         b.tried = false;
         b.width = frameWidth & ~1;
         b.height = frameHeight;
+        b.runDir = std::move(dir);
     }
 }
 

@@ -11,7 +11,8 @@
 namespace x11shim {
 
 // The live-video area (inclusive corners, window coordinates, y upwards) and the frame size of
-// the standard, which the cables carry. Changing the size reopens the cables.
+// the standard, which the cables carry. Changing the size, or the run directory the cables' paths
+// name, reopens the cables.
 void Board0SetArea(int x, int y, int xx, int yy, int frameWidth, int frameHeight);
 
 // The live refresh: waits for the clock's next frame and draws the input cable's frame of that
