@@ -54,6 +54,13 @@ void MessageInit();
 bool MessageLogStart();
 const char* MessageText(int number); // null when unset or rejected
 
+// Called on the main thread before a message is told, on the message line or into the message
+// log, with its text: start-up points it at what makes the work a message tells of last past a
+// crash (the reels kept on disk before the operator reads that a clip was made or loaded).
+// repeated: the message only repeats the words of the one told before it with other numbers (a
+// count moving on, as a process's progress does). It must not raise. Null: nothing.
+extern void (*MessageBeforeTold)(const char* text, bool repeated);
+
 void MessageDisplay(int number, ...);
 void MessageReDisplay();
 // Posts a message for page (-1: any page) from background work: logged at once, drawn by the

@@ -15,6 +15,7 @@
 #include "archive/archiveseg.h"
 #include "archive/devicedata.h"
 #include "base/error.h"
+#include "base/log.h"
 #include "base/message.h"
 #include "base/savefile.h"
 #include "clipmgt/archiveentry.h"
@@ -190,8 +191,9 @@ const char* KeptPath(ClipMgtContext&, int, int) {
 
 // What the reels hold, folded into one number: each clip object, name and frame, the reels'
 // names and the desktop's. Unchanged since the reels were last written, there is nothing to
-// keep again (a message that added no clip).
-uint64_t ReelsSignature() {
+// keep again (a message that added no clip). Without the frames: the clips the reels hold and
+// where, whatever their lengths (a clip growing as a process writes it keeps its shape).
+uint64_t ReelsSignature(bool frames = true) {
     uint64_t h = 1469598103934665603ull;
     auto mix = [&h](const void* data, size_t n) {
         const auto* b = static_cast<const unsigned char*>(data);
@@ -205,6 +207,7 @@ uint64_t ReelsSignature() {
         for (const ClipRecord* c : Clip[r]) {
             mix(&c->SoftClip, sizeof c->SoftClip);
             text(c->name);
+            if (!frames) continue;
             mix(&c->Frames, sizeof c->Frames);
             for (int i = 0; i < c->Frames; ++i)
                 mix(&c->table[i].No, sizeof c->table[i].No);
@@ -215,6 +218,16 @@ uint64_t ReelsSignature() {
     return h;
 }
 uint64_t gWrittenSignature = 0; // of the reels last written to either file
+uint64_t gWrittenShape = 0;     // their signature without the frames
+
+void Written() {
+    gWrittenSignature = ReelsSignature();
+    gWrittenShape = ReelsSignature(false);
+}
+void NoneWritten() {
+    gWrittenSignature = 0;
+    gWrittenShape = 0;
+}
 // The clip directory whose desktop the reels are: the one they were last loaded from or saved
 // into. Before that (start-up, before the saved desktop is read), or in another directory, reels
 // kept would hide the saved desktop at the next start.
@@ -267,7 +280,7 @@ int clipMgtResetDesktop(const char* directory) {
     unlink(clipMgtDesktopPath());
     unlink(clipMgtKeptDesktopPath());
     gDesktopFrames.clear();
-    gWrittenSignature = 0;
+    NoneWritten();
     ClipMgtUndoEnabled = 0;
     return 0;
 }
@@ -287,7 +300,7 @@ int clipMgtSaveDesktop() {
     entry->unref();
     // The desktop file holds the reels now: the kept copy goes before its frames' shields do.
     ForgetKeptReels();
-    gWrittenSignature = ReelsSignature();
+    Written();
     gReelsDirectory = ClipDirectory;
     gDesktopFrames = frames;
     replaceFrameShields(frames.data(), int(frames.size()));
@@ -311,7 +324,31 @@ int clipMgtKeepDesktop() {
     entry->unref();
     ShieldBoth(frames);
     gWrittenSignature = signature;
+    gWrittenShape = ReelsSignature(false);
     return 0;
+}
+
+void clipMgtKeepBeforeTold(bool repeated) {
+    // A count moving on (a process's progress) keeps only clips new on the reels or gone, not
+    // each frame the process adds; the words that end it differ and keep the clip whole.
+    static bool keeping = false;
+    if (keeping || !Available() || gReelsDirectory != ClipDirectory) return;
+    if (repeated && ReelsSignature(false) == gWrittenShape) return;
+    keeping = true;
+    // The message being told may be an error's: its text and number stay as they were.
+    char error[ERROR_BUFFER_SIZE];
+    std::memcpy(error, ERROR_Buffer, sizeof error);
+    const int number = ERROR_Number;
+    std::string area = ClipMgtMsgArea;
+    try {
+        clipMgtKeepDesktop();
+    } catch (const ErrorJump&) {
+        Log("CLIP MANAGEMENT : the reels are not kept: %s\n", ERROR_Buffer);
+        std::memcpy(ERROR_Buffer, error, sizeof error);
+        ERROR_Number = number;
+        std::snprintf(ClipMgtMsgArea, sizeof ClipMgtMsgArea, "%s", area.c_str());
+    }
+    keeping = false;
 }
 
 int clipMgtLoadDesktop() {
@@ -346,7 +383,7 @@ int clipMgtLoadDesktop() {
     // file on disk (a desktop reset with -r leaves none).
     DropDesktop(c);
     replaceFrameShields(frames.data(), int(frames.size()));
-    gWrittenSignature = ReelsSignature();
+    Written();
     gReelsDirectory = ClipDirectory;
     return 0;
 }
@@ -412,7 +449,7 @@ void clipMgtUndoDesktop() {
         // reels are not the reels any more.
         DropDesktop(c);
         ForgetKeptReels();
-        gWrittenSignature = 0; // the reels now are in no file
+        NoneWritten(); // the reels now are in no file
         gDesktopFrames = frames;
         replaceFrameShields(frames.data(), int(frames.size()));
     } catch (const ErrorJump&) {
@@ -424,6 +461,11 @@ void clipMgtUndoDesktop() {
     current->unref();
     ReelReDraw = 2;
     CursorChange(1);
+    // The reels the swap brought back are in no file now (the desktop file holds those swapped
+    // out): kept as the reels are when a clip is told of, so that a crash before the next save
+    // brings back what the operator sees rather than the desktop they were swapped with.
+    gReelsDirectory = ClipDirectory;
+    clipMgtKeepDesktop();
 }
 
 MoClip* clipMgtFindClip(const PbUId* id, const char* name) {
