@@ -338,7 +338,7 @@ void clipMgtKeepBeforeTold(bool repeated) {
     // The message being told may be an error's: its text and number stay as they were.
     char error[ERROR_BUFFER_SIZE];
     std::memcpy(error, ERROR_Buffer, sizeof error);
-    const int number = ERROR_Number;
+    const int number = ERROR_Number, help = HelpSubject;
     std::string area = ClipMgtMsgArea;
     try {
         clipMgtKeepDesktop();
@@ -346,6 +346,7 @@ void clipMgtKeepBeforeTold(bool repeated) {
         Log("CLIP MANAGEMENT : the reels are not kept: %s\n", ERROR_Buffer);
         std::memcpy(ERROR_Buffer, error, sizeof error);
         ERROR_Number = number;
+        HelpSubject = help;
         std::snprintf(ClipMgtMsgArea, sizeof ClipMgtMsgArea, "%s", area.c_str());
     }
     keeping = false;
