@@ -191,42 +191,57 @@ const char* KeptPath(ClipMgtContext&, int, int) {
 
 // What the reels hold, folded into one number: each clip object, name and frame, the reels'
 // names and the desktop's. Unchanged since the reels were last written, there is nothing to
-// keep again (a message that added no clip). Without the frames: the clips the reels hold and
-// where, whatever their lengths (a clip growing as a process writes it keeps its shape).
-uint64_t ReelsSignature(bool frames = true) {
+// keep again (a message that added no clip). Less of it: the shape, the clips the reels hold
+// and where, whatever their lengths (a clip growing as a process writes it keeps its shape);
+// a glance, the shape with each clip's length, table and end frames, which a message told
+// looks at before it reads every frame of a desktop that may hold millions.
+enum class Signed { Shape, Glance, Whole };
+uint64_t ReelsSignature(Signed what = Signed::Whole) {
     uint64_t h = 1469598103934665603ull;
     auto mix = [&h](const void* data, size_t n) {
         const auto* b = static_cast<const unsigned char*>(data);
         for (size_t i = 0; i < n; ++i)
             h = (h ^ b[i]) * 1099511628211ull;
     };
+    auto word = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
     auto text = [&mix](const char* t) { mix(t, std::strlen(t) + 1); };
     text(clipMgtDesktopName());
     for (int r = 0; r < REEL_DESKTOP_MAX; ++r) {
         text(Reel[r].name);
         for (const ClipRecord* c : Clip[r]) {
-            mix(&c->SoftClip, sizeof c->SoftClip);
+            word(reinterpret_cast<uintptr_t>(c->SoftClip));
             text(c->name);
-            if (!frames) continue;
-            mix(&c->Frames, sizeof c->Frames);
+            if (what == Signed::Shape) continue;
+            word(uint64_t(uint32_t(c->Frames)));
+            if (what == Signed::Glance) {
+                word(reinterpret_cast<uintptr_t>(c->table));
+                if (c->Frames > 0) {
+                    word(uint64_t(uint32_t(c->table[0].No)));
+                    word(uint64_t(uint32_t(c->table[c->Frames - 1].No)));
+                }
+                continue;
+            }
             for (int i = 0; i < c->Frames; ++i)
-                mix(&c->table[i].No, sizeof c->table[i].No);
+                word(uint64_t(uint32_t(c->table[i].No)));
         }
-        const int end = -1;
-        mix(&end, sizeof end);
+        word(~0ull);
     }
     return h;
 }
 uint64_t gWrittenSignature = 0; // of the reels last written to either file
-uint64_t gWrittenShape = 0;     // their signature without the frames
+uint64_t gWrittenShape = 0;     // their shape and glance (ReelsSignature)
+uint64_t gWrittenGlance = 0;
 
-void Written() {
-    gWrittenSignature = ReelsSignature();
-    gWrittenShape = ReelsSignature(false);
+// The reels as they are now are in a file.
+void Written(uint64_t signature = ReelsSignature()) {
+    gWrittenSignature = signature;
+    gWrittenShape = ReelsSignature(Signed::Shape);
+    gWrittenGlance = ReelsSignature(Signed::Glance);
 }
 void NoneWritten() {
     gWrittenSignature = 0;
     gWrittenShape = 0;
+    gWrittenGlance = 0;
 }
 // The clip directory whose desktop the reels are: the one they were last loaded from or saved
 // into. Before that (start-up, before the saved desktop is read), or in another directory, reels
@@ -311,7 +326,10 @@ int clipMgtSaveDesktop() {
 int clipMgtKeepDesktop() {
     if (!Available() || gReelsDirectory != ClipDirectory) return 0;
     const uint64_t signature = ReelsSignature();
-    if (signature == gWrittenSignature) return 0;
+    if (signature == gWrittenSignature) {
+        Written(signature); // the same reels, perhaps in tables moved since
+        return 0;
+    }
     DesktopEntry* entry = new DesktopEntry("");
     entry->ref();
     std::vector<int> frames;
@@ -323,8 +341,7 @@ int clipMgtKeepDesktop() {
     }
     entry->unref();
     ShieldBoth(frames);
-    gWrittenSignature = signature;
-    gWrittenShape = ReelsSignature(false);
+    Written(signature);
     return 0;
 }
 
@@ -333,7 +350,11 @@ void clipMgtKeepBeforeTold(bool repeated) {
     // each frame the process adds; the words that end it differ and keep the clip whole.
     static bool keeping = false;
     if (keeping || !Available() || gReelsDirectory != ClipDirectory) return;
-    if (repeated && ReelsSignature(false) == gWrittenShape) return;
+    if (repeated && ReelsSignature(Signed::Shape) == gWrittenShape) return;
+    // Reels at a glance as they were written are taken as unchanged: the paths that change
+    // frames in place without touching a clip's length or table (processes run in place) keep
+    // the reels themselves before they tell.
+    if (!repeated && ReelsSignature(Signed::Glance) == gWrittenGlance) return;
     keeping = true;
     // The message being told may be an error's: its text and number stay as they were.
     char error[ERROR_BUFFER_SIZE];
