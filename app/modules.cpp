@@ -1117,6 +1117,7 @@ void ModulesRegister() {
                                         [](int32_t v) { clipMgtSetAutoSaveDelay(int(v)); }});
     ClipHooks.saveDesktop = [] { clipMgtSaveDesktop(); };
     ClipHooks.keepDesktop = [] { clipMgtKeepDesktop(); };
+    MessageBeforeTold = [](const char*, bool repeated) { clipMgtKeepBeforeTold(repeated); };
     ClipHooks.findClip = [](const PbUId& id, const char* name) {
         return clipMgtFindClip(&id, name);
     };

@@ -26,6 +26,7 @@ MessageArea HelpPlace;
 int HelpMode = 0;
 int HelpSubject = 0;
 MessageDrawHooks MessageHooks = {};
+void (*MessageBeforeTold)(const char* text, bool repeated) = nullptr;
 
 namespace {
 
@@ -74,6 +75,30 @@ void PostBackground(int page, const char* text) {
         LogLineLocked(text);
     }
     Log("%s\n", text);
+}
+
+// The words of the message told last on the main thread, its numbers left out: a message with
+// the same words is a count moving on (a process's progress).
+std::string ToldWords;
+
+std::string Words(const char* text) {
+    std::string w;
+    for (const char* p = text; *p; ++p) {
+        const bool digit = *p >= '0' && *p <= '9';
+        if (!digit)
+            w += *p;
+        else if (w.empty() || w.back() != '#')
+            w += '#';
+    }
+    return w;
+}
+
+// Before a message is told on the main thread.
+void BeforeTold(const char* text) {
+    std::string words = Words(text);
+    const bool repeated = words == ToldWords;
+    ToldWords = std::move(words);
+    if (MessageBeforeTold) MessageBeforeTold(text, repeated);
 }
 
 } // namespace
@@ -141,6 +166,7 @@ void MessageDisplay(int number, ...) {
         PostBackground(-1, text);
         return;
     }
+    BeforeTold(text);
     std::memcpy(MessageBuffer, text, sizeof text);
     MessageReDisplay();
 }
@@ -162,6 +188,7 @@ void MessageBackground(int page, int number, ...) {
     va_start(ap, number);
     FormatMessage(text, number, ap);
     va_end(ap);
+    if (ErrorIsMainThread()) BeforeTold(text);
     PostBackground(page, text);
 }
 
@@ -185,6 +212,8 @@ void MessageCheck() {
         MessageBackgroundBuffer[0] = '\0';
         MessageBackgroundMenu = -1;
     }
+    // A worker's words are logged as it posts them; on the screen they are told now.
+    if (ErrorIsMainThread()) BeforeTold(text);
     Draw(text, 0);
 }
 

@@ -54,6 +54,13 @@ void MessageInit();
 bool MessageLogStart();
 const char* MessageText(int number); // null when unset or rejected
 
+// Called on the main thread before a message is told, on the message line or into the message
+// log, with its text: start-up points it at what makes the work a message tells of last past a
+// crash (the reels kept on disk before the operator reads that a clip was made or loaded).
+// repeated: the message only repeats the words of the one told before it with other numbers (a
+// count moving on, as a process's progress does). It must not raise. Null: nothing.
+extern void (*MessageBeforeTold)(const char* text, bool repeated);
+
 void MessageDisplay(int number, ...);
 // A line the message line showed (an error's text) kept in the message log as well.
 void MessageLogNote(const char* text);

@@ -15,6 +15,7 @@
 #include "archive/archiveseg.h"
 #include "archive/devicedata.h"
 #include "base/error.h"
+#include "base/log.h"
 #include "base/message.h"
 #include "base/savefile.h"
 #include "clipmgt/archiveentry.h"
@@ -190,31 +191,58 @@ const char* KeptPath(ClipMgtContext&, int, int) {
 
 // What the reels hold, folded into one number: each clip object, name and frame, the reels'
 // names and the desktop's. Unchanged since the reels were last written, there is nothing to
-// keep again (a message that added no clip).
-uint64_t ReelsSignature() {
+// keep again (a message that added no clip). Less of it: the shape, the clips the reels hold
+// and where, whatever their lengths (a clip growing as a process writes it keeps its shape);
+// a glance, the shape with each clip's length, table and end frames, which a message told
+// looks at before it reads every frame of a desktop that may hold millions.
+enum class Signed { Shape, Glance, Whole };
+uint64_t ReelsSignature(Signed what = Signed::Whole) {
     uint64_t h = 1469598103934665603ull;
     auto mix = [&h](const void* data, size_t n) {
         const auto* b = static_cast<const unsigned char*>(data);
         for (size_t i = 0; i < n; ++i)
             h = (h ^ b[i]) * 1099511628211ull;
     };
+    auto word = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
     auto text = [&mix](const char* t) { mix(t, std::strlen(t) + 1); };
     text(clipMgtDesktopName());
     for (int r = 0; r < REEL_DESKTOP_MAX; ++r) {
         text(Reel[r].name);
         for (const ClipRecord* c : Clip[r]) {
-            mix(&c->SoftClip, sizeof c->SoftClip);
+            word(reinterpret_cast<uintptr_t>(c->SoftClip));
             text(c->name);
-            mix(&c->Frames, sizeof c->Frames);
+            if (what == Signed::Shape) continue;
+            word(uint64_t(uint32_t(c->Frames)));
+            if (what == Signed::Glance) {
+                word(reinterpret_cast<uintptr_t>(c->table));
+                if (c->Frames > 0) {
+                    word(uint64_t(uint32_t(c->table[0].No)));
+                    word(uint64_t(uint32_t(c->table[c->Frames - 1].No)));
+                }
+                continue;
+            }
             for (int i = 0; i < c->Frames; ++i)
-                mix(&c->table[i].No, sizeof c->table[i].No);
+                word(uint64_t(uint32_t(c->table[i].No)));
         }
-        const int end = -1;
-        mix(&end, sizeof end);
+        word(~0ull);
     }
     return h;
 }
 uint64_t gWrittenSignature = 0; // of the reels last written to either file
+uint64_t gWrittenShape = 0;     // their shape and glance (ReelsSignature)
+uint64_t gWrittenGlance = 0;
+
+// The reels as they are now are in a file.
+void Written(uint64_t signature = ReelsSignature()) {
+    gWrittenSignature = signature;
+    gWrittenShape = ReelsSignature(Signed::Shape);
+    gWrittenGlance = ReelsSignature(Signed::Glance);
+}
+void NoneWritten() {
+    gWrittenSignature = 0;
+    gWrittenShape = 0;
+    gWrittenGlance = 0;
+}
 // The clip directory whose desktop the reels are: the one they were last loaded from or saved
 // into. Before that (start-up, before the saved desktop is read), or in another directory, reels
 // kept would hide the saved desktop at the next start.
@@ -267,7 +295,7 @@ int clipMgtResetDesktop(const char* directory) {
     unlink(clipMgtDesktopPath());
     unlink(clipMgtKeptDesktopPath());
     gDesktopFrames.clear();
-    gWrittenSignature = 0;
+    NoneWritten();
     ClipMgtUndoEnabled = 0;
     return 0;
 }
@@ -287,7 +315,7 @@ int clipMgtSaveDesktop() {
     entry->unref();
     // The desktop file holds the reels now: the kept copy goes before its frames' shields do.
     ForgetKeptReels();
-    gWrittenSignature = ReelsSignature();
+    Written();
     gReelsDirectory = ClipDirectory;
     gDesktopFrames = frames;
     replaceFrameShields(frames.data(), int(frames.size()));
@@ -298,7 +326,10 @@ int clipMgtSaveDesktop() {
 int clipMgtKeepDesktop() {
     if (!Available() || gReelsDirectory != ClipDirectory) return 0;
     const uint64_t signature = ReelsSignature();
-    if (signature == gWrittenSignature) return 0;
+    if (signature == gWrittenSignature) {
+        Written(signature); // the same reels, perhaps in tables moved since
+        return 0;
+    }
     DesktopEntry* entry = new DesktopEntry("");
     entry->ref();
     std::vector<int> frames;
@@ -310,8 +341,36 @@ int clipMgtKeepDesktop() {
     }
     entry->unref();
     ShieldBoth(frames);
-    gWrittenSignature = signature;
+    Written(signature);
     return 0;
+}
+
+void clipMgtKeepBeforeTold(bool repeated) {
+    // A count moving on (a process's progress) keeps only clips new on the reels or gone, not
+    // each frame the process adds; the words that end it differ and keep the clip whole.
+    static bool keeping = false;
+    if (keeping || !Available() || gReelsDirectory != ClipDirectory) return;
+    if (repeated && ReelsSignature(Signed::Shape) == gWrittenShape) return;
+    // Reels at a glance as they were written are taken as unchanged: the paths that change
+    // frames in place without touching a clip's length or table (processes run in place) keep
+    // the reels themselves before they tell.
+    if (!repeated && ReelsSignature(Signed::Glance) == gWrittenGlance) return;
+    keeping = true;
+    // The message being told may be an error's: its text and number stay as they were.
+    char error[ERROR_BUFFER_SIZE];
+    std::memcpy(error, ERROR_Buffer, sizeof error);
+    const int number = ERROR_Number, help = HelpSubject;
+    std::string area = ClipMgtMsgArea;
+    try {
+        clipMgtKeepDesktop();
+    } catch (const ErrorJump&) {
+        Log("CLIP MANAGEMENT : the reels are not kept: %s\n", ERROR_Buffer);
+        std::memcpy(ERROR_Buffer, error, sizeof error);
+        ERROR_Number = number;
+        HelpSubject = help;
+        std::snprintf(ClipMgtMsgArea, sizeof ClipMgtMsgArea, "%s", area.c_str());
+    }
+    keeping = false;
 }
 
 int clipMgtLoadDesktop() {
@@ -346,7 +405,7 @@ int clipMgtLoadDesktop() {
     // file on disk (a desktop reset with -r leaves none).
     DropDesktop(c);
     replaceFrameShields(frames.data(), int(frames.size()));
-    gWrittenSignature = ReelsSignature();
+    Written();
     gReelsDirectory = ClipDirectory;
     return 0;
 }
@@ -412,7 +471,7 @@ void clipMgtUndoDesktop() {
         // reels are not the reels any more.
         DropDesktop(c);
         ForgetKeptReels();
-        gWrittenSignature = 0; // the reels now are in no file
+        NoneWritten(); // the reels now are in no file
         gDesktopFrames = frames;
         replaceFrameShields(frames.data(), int(frames.size()));
     } catch (const ErrorJump&) {
@@ -424,6 +483,11 @@ void clipMgtUndoDesktop() {
     current->unref();
     ReelReDraw = 2;
     CursorChange(1);
+    // The reels the swap brought back are in no file now (the desktop file holds those swapped
+    // out): kept as the reels are when a clip is told of, so that a crash before the next save
+    // brings back what the operator sees rather than the desktop they were swapped with.
+    gReelsDirectory = ClipDirectory;
+    clipMgtKeepDesktop();
 }
 
 MoClip* clipMgtFindClip(const PbUId* id, const char* name) {

@@ -45,6 +45,12 @@ int clipMgtLoadDesktop();
 // current clip directory (a start before the saved desktop is read). Error 710 (the copy
 // before kept) when it cannot be written.
 int clipMgtKeepDesktop();
+// Keeps the reels, as clipMgtKeepDesktop does, before any message is told on the main thread,
+// so that whatever path made a clip and tells of it, the clip is on disk first. repeated: the
+// message repeats the words of the one before with other numbers (a process's progress): only
+// clips new on the reels or gone are kept then, not every frame added. A keep that fails is
+// logged, not raised: the message and any error being told stay as they were.
+void clipMgtKeepBeforeTold(bool repeated);
 const char* clipMgtKeptDesktopPath();
 // Saves when the delay has passed since the last save or load, and copies the file to the
 // auto-save copy.

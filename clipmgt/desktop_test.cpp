@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,17 +15,21 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "archive/archive.h"
 #include "archive/clipfiles.h"
 #include "archive/cliplibdevice.h"
 #include "archive/devicedata.h"
+#include "base/error.h"
 #include "base/message.h"
+#include "base/settings.h"
 #include "base/testhome.h"
 #include "clip/cliphooks.h"
 #include "clip/softclip.h"
@@ -144,6 +149,16 @@ protected:
     }
 
     std::string Desktop() { return partitionDir_ + "/.desktop"; }
+    // The frames of the desktop file and of the reels kept beside it.
+    std::multiset<int> DesktopAndKeptFrames() {
+        bool ok;
+        std::multiset<int> frames = FileFrames(Desktop(), &ok);
+        EXPECT_TRUE(ok);
+        if (fs::exists(clipMgtKeptDesktopPath()))
+            for (int f : FileFrames(clipMgtKeptDesktopPath(), &ok))
+                frames.insert(f);
+        return frames;
+    }
 
     std::vector<std::string> data_;
 };
@@ -253,10 +268,15 @@ TEST_F(DesktopOnVolume, UndoSwapsTheReelsWithTheSavedDesktopAndTwiceRestoresThem
     ASSERT_FALSE(a == b);
     clipMgtUndoDesktop();
     EXPECT_EQ(DeskSnapshot(), a);
-    ExpectShieldsAre(FileFrames(Desktop(), &ok), "after the first undo");
+    ExpectShieldsAre(DesktopAndKeptFrames(), "after the first undo");
     clipMgtUndoDesktop();
     EXPECT_EQ(DeskSnapshot(), b);
-    ExpectShieldsAre(FileFrames(Desktop(), &ok), "after the second undo");
+    ExpectShieldsAre(DesktopAndKeptFrames(), "after the second undo");
+    // What the second press brought back is what a start after a kill finds.
+    ClearAll();
+    ASSERT_EQ(Reopen(), 0);
+    ASSERT_EQ(clipMgtLoadDesktop(), 0);
+    EXPECT_EQ(DeskSnapshot(), b);
 }
 
 TEST_F(DesktopOnVolume, AutoSaveComesWhenTheDelayHasPassedAndLeavesAWholeCopy) {
@@ -451,11 +471,151 @@ TEST_F(DesktopKilled, AClipAnnouncedIsBackAfterAKillAndTheUndoStillSwapsWithTheS
     EXPECT_TRUE(found) << "the announced clip was lost";
     for (int f : loaded)
         EXPECT_EQ(Word(f) & 1, 1) << "frame " << f << " unshielded after the restart";
-    // The undo swaps with the desktop as saved before the clip came; the file kept goes.
+    // The undo swaps with the desktop as saved before the clip came; the reels it brings back
+    // are kept in their turn, and come back after another kill.
     clipMgtUndoDesktop();
     EXPECT_EQ(DeskSnapshot(), saved);
-    EXPECT_FALSE(fs::exists(clipMgtKeptDesktopPath()));
+    ClearAll();
+    ASSERT_EQ(Reopen(), 0);
+    ASSERT_EQ(clipMgtLoadDesktop(), 0);
+    EXPECT_EQ(DeskSnapshot(), saved);
     ClipHooks.keepDesktop = nullptr;
+}
+
+// How a path that made a clip on the reels tells the operator of it.
+struct Telling {
+    const char* path;
+    bool raises; // told by the recovery point
+    void (*tell)(ClipRecord* made);
+};
+
+void PrintTo(const Telling& t, std::ostream* os) {
+    *os << t.path;
+}
+
+const Telling Tellings[] = {
+    {"TheStabilizersRunStoppedByThePen", true, [](ClipRecord*) { Error(5); }},
+    {"AProcessStoppedKeepingTheFramesMade", true,
+     [](ClipRecord* made) { ClipProcessStopped("COMPOSITE", 2, 5, made); }},
+    {"ACapturesLastLine", false, [](ClipRecord*) { MessageDisplay(454); }},
+    {"ATapeLoadsWordsPostedByItsTask", false,
+     [](ClipRecord* made) {
+         const std::string name = made->shortName;
+         std::thread task([&name] { MessageBackground(-1, 600, name.c_str()); });
+         task.join();
+         MessageCheck(); // the idle step
+     }},
+    {"ALibraryLoadToldThenTheUndoPressedTwice", false,
+     [](ClipRecord* made) {
+         ClipProcessSay(0, (std::string("Clip ") + made->name + " loaded onto reel 8.").c_str());
+         clipMgtUndoDesktop();
+         clipMgtUndoDesktop();
+     }},
+};
+
+// The reels kept before whatever is told, as the program sets them up, with errors returning to
+// the main loop as after start-up.
+class ToldOnVolume : public DesktopOnVolume {
+protected:
+    void SetUp() override {
+        DesktopOnVolume::SetUp();
+        MessageInit(); // the words come from the home's message texts
+        ClipHooks.keepDesktop = [] { clipMgtKeepDesktop(); };
+        MessageBeforeTold = [](const char*, bool repeated) { clipMgtKeepBeforeTold(repeated); };
+        hooks_ = ErrorHooks;
+        ErrorHooks = {};
+        ErrorHooks.graphicsUp = [] { return 1; };
+        ErrorHooks.resetState = [](int) { ReelRemoveEmptyClips(); };
+        ok_ = ErrorOk;
+        ErrorOk = 1;
+    }
+    void TearDown() override {
+        ErrorOk = ok_;
+        ErrorHooks = hooks_;
+        MessageBeforeTold = nullptr;
+        ClipHooks.keepDesktop = nullptr;
+        DesktopOnVolume::TearDown();
+    }
+    // The program killed and started again: the reels dropped unsaved, the map rebuilt from the
+    // files, the desktop loaded.
+    void KilledAndStarted() {
+        ClearAll();
+        ASSERT_EQ(Reopen(), 0);
+        ASSERT_EQ(clipMgtLoadDesktop(), 0);
+    }
+    // Times the kept reels were written again since last asked.
+    int Rewrites() {
+        struct stat st {};
+        if (stat(clipMgtKeptDesktopPath(), &st) != 0 || st.st_ino == kept_) return 0;
+        kept_ = st.st_ino;
+        return 1;
+    }
+    ErrorHandlerHooks hooks_{};
+    int ok_ = 0;
+    ino_t kept_ = 0;
+};
+
+class ToldOf : public ToldOnVolume, public ::testing::WithParamInterface<Telling> {};
+
+// A clip made on the reels is on disk before the operator is told of it, whichever way the
+// path that made it tells: its own words, the words of an error that says the frames made are
+// kept, a capture's last line, a task's words drawn by the idle step; and the reels an undo
+// brings back are kept in their turn. After a kill the clip is back with its frames.
+TEST_P(ToldOf, ItIsBackAfterAKill) {
+    const Telling& t = GetParam();
+    RandomDesk(60);
+    ASSERT_EQ(clipMgtSaveDesktop(), 0);
+    MessageDisplay(0, "a word before"); // the last words told are not the path's own
+    const std::vector<int> frames = {frames_[20], frames_[21]};
+    desk_->Clip("made", 7, frames, 7200);
+    ClipRecord* made = Clip[7].back();
+    ASSERT_STREQ(made->name, "made");
+    if (t.raises) {
+        try {
+            t.tell(made);
+            ADD_FAILURE() << "nothing was raised";
+        } catch (const ErrorJump&) {
+            ErrorHandler(); // what the main loop does with a raise
+        }
+    } else {
+        t.tell(made);
+    }
+    const DeskState told = DeskSnapshot();
+    ASSERT_STREQ(Clip[7].back()->name, "made");
+    KilledAndStarted();
+    EXPECT_EQ(DeskSnapshot(), told) << "the reels as told are not back";
+    for (int f : frames)
+        EXPECT_EQ(Word(f) & 1, 1) << "frame " << f << " unshielded after the restart";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ToldOf, ::testing::ValuesIn(Tellings),
+                         [](const ::testing::TestParamInfo<Telling>& i) { return i.param.path; });
+
+// A progress line counting on as a process's clip grows writes the kept reels for the clip's
+// first frame only, not for each frame; the line that ends it keeps the clip whole.
+TEST_F(ToldOnVolume, AProgressLineKeepsTheNewClipOnceAndItsEndKeepsItWhole) {
+    RandomDesk(70);
+    ASSERT_EQ(clipMgtSaveDesktop(), 0);
+    MessageDisplay(0, "a word before");
+    int written = 0;
+    desk_->Clip("grown", 3, {frames_[10]}, 7300);
+    ClipRecord* grown = Clip[3].back();
+    for (int i = 0; i < 20; ++i) {
+        if (i > 0) {
+            ClipAllocateFrames(grown, 1);
+            grown->table[i].No = frames_[size_t(10 + i)];
+            ReelFrameRefs.incRef(frames_[size_t(10 + i)]);
+        }
+        MessageDisplay(0, ("PROCESSING : 20 frames, " + std::to_string(i + 1) + " done").c_str());
+        written += Rewrites();
+    }
+    EXPECT_EQ(written, 1) << "the kept reels were written as the count went on";
+    MessageDisplay(0, "PROCESSING : 20 frames processed into clip grown on reel 4");
+    written += Rewrites();
+    EXPECT_EQ(written, 2);
+    const DeskState told = DeskSnapshot();
+    KilledAndStarted();
+    EXPECT_EQ(DeskSnapshot(), told) << "the clip is not back whole";
 }
 
 // Reels are kept only once they are the clip directory's own: before its desktop was read (a

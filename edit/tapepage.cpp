@@ -476,7 +476,8 @@ void TapeLoadFrames(void* arg) {
         d->loadFinished.store(1, std::memory_order_release);
         return;
     }
-    MessageBackground(TapeMenu, 600, clip->shortName);
+    // Told by the main thread once the load is closed, after the reels are kept: a word of the
+    // task's own would be in the log before the clip is on disk.
     clip->state = 0;
     d->loadFinished.store(1, std::memory_order_release);
 }
@@ -672,6 +673,9 @@ void TapeCheckIdle() {
             MpWaitTask(d.loadTask);
             TapeClose(d.loadFd);
             d.loadFinished = 0;
+            const ClipRecord* loaded = d.loadFailed ? nullptr : d.loadClip;
+            char name[CLIP_SHORT_NAME_SIZE] = "";
+            if (loaded) std::snprintf(name, sizeof name, "%s", loaded->shortName);
             // A read that failed ends the load as an abort does: the frames read are kept.
             if (d.loadFailed) TapeTrimLoad(d);
             d.loadFailed = 0;
@@ -680,8 +684,13 @@ void TapeCheckIdle() {
             ReelReDraw = 1;
             if (i == tapeCurDev) TapeLoadActive = 0;
             TapeRedraw();
-            // The task's last word first, so that the end is what stays shown.
+            // The task's last word first, then the clip loaded (told here, so that the reels
+            // are kept before it), so that the end is what stays shown.
             MessageCheck();
+            if (loaded) {
+                MessageBackground(TapeMenu, 600, name);
+                MessageCheck();
+            }
             MessageDisplay(598);
         }
         if (d.saveFinished.load(std::memory_order_acquire)) {

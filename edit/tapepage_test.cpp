@@ -3,6 +3,7 @@
 // with a stream that ends short keeping the frames read.
 #include "base/config.h"
 #include "base/log.h"
+#include "base/message.h"
 #include "base/settings.h"
 #include "clip/MoClip.h"
 #include "edit/tapepage.h"
@@ -1035,3 +1036,50 @@ sys.exit(1 if bad else 0)
 }
 
 } // namespace
+
+namespace {
+// What the program learns before a tape load's words are told: whether they were in the message
+// log already, and the loaded clip as the reels held it then.
+struct ToldLoad {
+    static inline bool seen = false, logged = false;
+    static inline int frames = -1, state = -1;
+    static void Before(const char* text, bool) {
+        if (seen || std::strstr(text, "TAPE : ") != text || !std::strstr(text, " loaded")) return;
+        seen = true;
+        logged = testsupport::ReadFile(MessageLogFileName).find(text) != std::string::npos;
+        if (!Clip[2].empty()) {
+            frames = Clip[2].back()->Frames;
+            state = Clip[2].back()->state;
+        }
+    }
+};
+} // namespace
+
+// A load's words ("TAPE : shot loaded") are told by the main thread once the load is closed,
+// with the clip whole on its reel, and only then logged: the reels are kept before them (a word
+// of the task's own would be in the log before the program could keep anything).
+TEST_F(TapePage, ALoadIsToldOnlyOnceItsClipIsWholeOnTheReels) {
+    MessageInit();
+    ASSERT_TRUE(MessageLogStart());
+    const std::string file = dir / "tape.stream";
+    const std::string line = "Tape \"PYREL\", \"Disk\", \"" + file + "\", 131072";
+    ASSERT_EQ(TapeConfig(line.c_str()), 1);
+    tapeCurDev = 0;
+    TapeDeviceChanged();
+    ClipRecord* source = ClipStoreForTest::MakeClip(1, 3, 4);
+    ClipSetName(source, "shot");
+    source->state = 0;
+    TapeSaveClip(source);
+    Finish(0);
+    ClipDelete(1, 0); // the loaded clip takes the tape's name
+    MessageBeforeTold = ToldLoad::Before;
+    TapeLoadAt(2, -1);
+    Finish(0);
+    MessageBeforeTold = nullptr;
+    EXPECT_TRUE(ToldLoad::seen) << "the load's words were not told on the main thread";
+    EXPECT_FALSE(ToldLoad::logged) << "the load's words were logged before they were told";
+    EXPECT_EQ(ToldLoad::frames, 3);
+    EXPECT_EQ(ToldLoad::state, 0);
+    EXPECT_NE(testsupport::ReadFile(MessageLogFileName).find("TAPE : shot loaded"),
+              std::string::npos);
+}

@@ -146,6 +146,8 @@ void ClipProcessDone(const char* page, const ClipRecord* made, int frames) {
 }
 
 void ClipProcessStopped(const char* page, int done, int total, const ClipRecord* made) {
+    // The error tells that the clip keeps the frames made: they are on disk before it is told.
+    if (ClipHooks.keepDesktop && ErrorIsMainThread()) ClipHooks.keepDesktop();
     Error(ERR_STOPPED, page, done, total, made ? made->name : "");
 }
 

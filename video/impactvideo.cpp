@@ -7,8 +7,10 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "base/videostandard.h"
 #include "video/enginereport.h"
@@ -340,6 +342,39 @@ bool Timing(int t) {
 
 } // namespace
 
+double ImpactDeckStillSeconds = 3.0;
+
+namespace {
+
+// The frame reference read while a pass waits for its first frame: a deck that rolls towards it
+// reads another position every frame; one whose position stays (or is never read) for
+// ImpactDeckStillSeconds never gets there, and the pass fails rather than wait for ever.
+class DeckStillWatch {
+public:
+    // False once the position has stood still too long.
+    bool Moving(int at) {
+        const auto now = std::chrono::steady_clock::now();
+        if (at != IMPACT_FRAME_REF_NONE && (!read_ || at != last_)) {
+            read_ = true;
+            last_ = at;
+            since_ = now;
+        }
+        return std::chrono::duration<double>(now - since_).count() < ImpactDeckStillSeconds;
+    }
+    // What the position was, for the failure's line.
+    std::string Said() const {
+        return read_ ? "stands at " + std::to_string(last_) + " frames from the first"
+                     : "gives no position";
+    }
+
+private:
+    bool read_ = false;
+    int last_ = 0;
+    std::chrono::steady_clock::time_point since_ = std::chrono::steady_clock::now();
+};
+
+} // namespace
+
 ImpactVideoIn::ImpactVideoIn(Display*, int, int, int frames, ImpactFrameRef ref, int timing,
                              int sync, int syncSource, int dominance, int format, int nodeNumber) {
     syncPending = 1;
@@ -369,6 +404,7 @@ ImpactVideoIn::ImpactVideoIn(Display*, int, int, int frames, ImpactFrameRef ref,
 
 int ImpactVideoIn::SyncWithFrameReference() {
     if (!usable) return -1;
+    DeckStillWatch deck;
     while (syncPending) {
         VLEvent ev{};
         if (vlNextEvent(video.server, &ev) < 0) {
@@ -378,6 +414,11 @@ int ImpactVideoIn::SyncWithFrameReference() {
         if (ev.reason == VLTransferComplete) {
             syncLostRun = 0;
             const int at = frameRef ? frameRef() : 0;
+            if (!deck.Moving(at)) {
+                IMPACT_ERROR("ImpactVideoIn::SyncWithFrameReference failed (the deck %s for %.0f s)",
+                             deck.Said().c_str(), ImpactDeckStillSeconds);
+                return -1;
+            }
             if (at == 0) {
                 syncPending = 0;
                 framesReady += 1;
@@ -497,6 +538,7 @@ ImpactVideoOut::ImpactVideoOut(Display*, int, int, int frames, ImpactFrameRef re
 int ImpactVideoOut::SyncWithFrameReference() {
     if (!usable) return -1;
     const int n = video.nBufs;
+    DeckStillWatch deck;
     while (syncPending) {
         IMPACT_CHECK(numFreeFrames == 0);
         VLEvent ev{};
@@ -510,6 +552,11 @@ int ImpactVideoOut::SyncWithFrameReference() {
             return -1;
         }
         const int at = frameRef ? frameRef() : -(n + 1);
+        if (!deck.Moving(at)) {
+            IMPACT_ERROR("ImpactVideoOut::SyncWithFrameReference failed (the deck %s for %.0f s)",
+                         deck.Said().c_str(), ImpactDeckStillSeconds);
+            return -1;
+        }
         if (at == -(n + 1)) {
             numFreeFrames += 1;
             syncPending = 0;

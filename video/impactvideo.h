@@ -14,8 +14,13 @@
 struct _XDisplay;
 
 // The position of the current video frame relative to the first frame of the operation, in
-// frames: negative before it, 0 at it, positive after it.
+// frames: negative before it, 0 at it, positive after it; IMPACT_FRAME_REF_NONE when no position
+// could be read (the deck did not answer).
 using ImpactFrameRef = int (*)();
+constexpr int IMPACT_FRAME_REF_NONE = -2147483647 - 1;
+// How long the wait for the first frame takes a position that does not move (a deck that does
+// not roll, or does not answer) before it gives up: a deck that rolls moves every frame.
+extern double ImpactDeckStillSeconds;
 
 class ImpactVideo {
 public:

@@ -6,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/videostandard.h"
@@ -75,6 +81,55 @@ TEST_F(ImpactVideoTest, AnInputPastTheReferenceAtTheFirstFrameFails) {
     EXPECT_NE(out.find("ImpactVideoIn::SyncWithFrameReference failed (missed first frame)"),
               std::string::npos)
         << out;
+}
+
+// A position that stands still before the first frame (a deck that does not roll to it), or
+// that is not read at all (a deck that does not answer), never reaches it: the wait gives up
+// once it has stood so for the time allowed, saying what the deck did, rather than wait for
+// ever. A position that moves is waited on.
+TEST_F(ImpactVideoTest, AWaitForTheFirstFrameGivesUpOnADeckThatStandsStillOrDoesNotAnswer) {
+    sender.Start(VideoBoardCablePath(true, 1));
+    const double allowed = ImpactDeckStillSeconds;
+    ImpactDeckStillSeconds = 0.3;
+    struct Case {
+        const char* deck;
+        std::vector<int> positions;
+        const char* said; // null: it syncs
+    } cases[] = {
+        {"stands before the first frame", {-40}, "the deck stands at -40 frames from the first"},
+        {"does not answer", {IMPACT_FRAME_REF_NONE}, "the deck gives no position"},
+        {"rolls, then stops", {-6, -5, -4}, "the deck stands at -4 frames from the first"},
+        {"rolls, then answers no more", {-6, -5, IMPACT_FRAME_REF_NONE},
+         "the deck stands at -5 frames from the first"},
+        {"rolls to it", {-3, -2, -1, 0}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deck);
+        Play(c.positions);
+        std::unique_ptr<ImpactVideoIn> in(NewInput(20));
+        ASSERT_EQ(in->video.BeginTransfer(), 0);
+        std::atomic<bool> done{false};
+        std::thread watchdog([&] {
+            for (int i = 0; i < 3000 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (done) return;
+            std::fprintf(stderr, "the wait for the first frame still goes on after 30 s\n");
+            std::_Exit(1);
+        });
+        testing::internal::CaptureStdout();
+        const int waited = in->WaitNextFrame();
+        const std::string out = testing::internal::GetCapturedStdout();
+        done = true;
+        watchdog.join();
+        if (c.said) {
+            EXPECT_EQ(waited, -1);
+            EXPECT_NE(out.find(c.said), std::string::npos) << out;
+        } else {
+            EXPECT_EQ(waited, 0) << out;
+        }
+        EXPECT_EQ(in->video.EndTransfer(), 0);
+    }
+    ImpactDeckStillSeconds = allowed;
 }
 
 // A ring one short of full may already have lost a frame (the board drops the one that finds

@@ -140,7 +140,9 @@ int ImpactVtrReference() {
     if (d->LocationRequest(d, &h, &m, &s, &f, &field, &status, 0) != 0) {
         std::fprintf(stderr, "(%s:%d) Impact VTR %s failed\n", __FILE__, __LINE__,
                      "LocationRequest");
-        return lastImpactReference; // no position was read: the last answer stands
+        // No position was read: none is made up (the last answer, standing, would have the
+        // pass wait on it for ever, or take a frame at a place the deck may not be).
+        return IMPACT_FRAME_REF_NONE;
     }
     if (ImpactCurrentOperation != ImpactInputClip && ImpactCurrentOperation != ImpactOutputClip)
         ErrorUnixFatal("assertion failed: %s", "ImpactCurrentOperation");
@@ -191,28 +193,39 @@ ClipRecord* ImpactInputClipRun(int h, int m, int s, int f, int duration, int all
     ImpactPassProgress = PassProgressShown;
     int done = 0, pass = 0, failures = 0, rawSize = -1;
     bool failed = false;
-    while (done < duration) {
-        if (pass > 0) {
-            MessageDisplay(459, done + 1, pass);
-            ImpactPassPause();
-        }
-        MessageDisplay(460);
-        const int frames = ImpactCapturePass(duration, done, in, &rawSize);
-        if (frames < 0) {
-            failed = true;
-            break;
-        }
-        ImpactVtrLocationMenuUpdate(frames);
-        if (ImpactVideoCaptureSubSystemAssessCompletionStatus() != 0 || frames == 0) {
-            if (++failures >= PassRetries()) {
-                std::printf("InputClip: too many retries\n");
+    try {
+        while (done < duration) {
+            if (pass > 0) {
+                MessageDisplay(459, done + 1, pass);
+                ImpactPassPause();
+            }
+            MessageDisplay(460);
+            const int frames = ImpactCapturePass(duration, done, in, &rawSize);
+            if (frames < 0) {
                 failed = true;
                 break;
             }
+            ImpactVtrLocationMenuUpdate(frames);
+            if (ImpactVideoCaptureSubSystemAssessCompletionStatus() != 0 || frames == 0) {
+                if (++failures >= PassRetries()) {
+                    std::printf("InputClip: too many retries\n");
+                    failed = true;
+                    break;
+                }
+            }
+            ImpactVideoCaptureSubSystemDestroy();
+            done += frames;
+            ++pass;
         }
+    } catch (const ErrorJump&) {
+        // A deck command that raised in the middle of a pass: the engine's threads are stopped
+        // before the error goes on (they would wait on the deck for ever, and the next pass
+        // would build its engine over theirs), and the clip of frames not captured goes.
+        ImpactPassProgress = nullptr;
         ImpactVideoCaptureSubSystemDestroy();
-        done += frames;
-        ++pass;
+        short reel, pos;
+        if (ReelFindClip(clip, &reel, &pos)) ClipDelete(reel, pos);
+        throw;
     }
     ImpactPassProgress = nullptr;
     if (failed) ImpactCaptureFails(clip);
@@ -300,27 +313,34 @@ int ImpactOutputClipRun(int ih, int im, int is, int ifr, int oh, int om, int os,
     ImpactPassProgress = PassProgressShown;
     int done = 0, pass = 0, failures = 0;
     bool failed = false;
-    while (done < duration) {
-        if (pass > 0) {
-            MessageDisplay(471, done + 1, pass);
-            ImpactPassPause();
-        }
-        MessageDisplay(461);
-        const int frames = ImpactPrintPass(duration, done, in, out);
-        if (frames < 0) {
-            failed = true;
-            break;
-        }
-        if (ImpactVideoPlaybackSubSystemAssessCompletionStatus() != 0 || frames == 0) {
-            if (++failures >= PassRetries()) {
-                std::printf("OutputClip: too many retries\n");
+    try {
+        while (done < duration) {
+            if (pass > 0) {
+                MessageDisplay(471, done + 1, pass);
+                ImpactPassPause();
+            }
+            MessageDisplay(461);
+            const int frames = ImpactPrintPass(duration, done, in, out);
+            if (frames < 0) {
                 failed = true;
                 break;
             }
+            if (ImpactVideoPlaybackSubSystemAssessCompletionStatus() != 0 || frames == 0) {
+                if (++failures >= PassRetries()) {
+                    std::printf("OutputClip: too many retries\n");
+                    failed = true;
+                    break;
+                }
+            }
+            ImpactVideoPlaybackSubSystemDestroy();
+            done += frames;
+            ++pass;
         }
+    } catch (const ErrorJump&) {
+        // As a capture's: the engine's threads stop before the error goes on.
+        ImpactPassProgress = nullptr;
         ImpactVideoPlaybackSubSystemDestroy();
-        done += frames;
-        ++pass;
+        throw;
     }
     ImpactPassProgress = nullptr;
     if (failed) {
