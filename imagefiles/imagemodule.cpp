@@ -8,6 +8,7 @@
 #include "base/library.h"
 #include "base/log.h"
 #include "base/message.h"
+#include "base/outsidefile.h"
 #include "base/tools.h"
 #include "display/graphics.h"
 #include "files/apple.h"
@@ -179,9 +180,13 @@ void ImageLutTitleOf(const char* name, char title[16]) {
 IMLutSet* ImageLutRead(const char* path) {
     IMLutSet* set = nullptr;
     int lines = 0;
-    switch (IMLutGet(path, &set, &lines)) {
+    OutsideFileStatus refusal;
+    switch (IMLutGet(path, &set, &lines, &refusal)) {
     case IMLUT_OK:
         return set;
+    case IMLUT_REFUSED:
+        OutsideFileRaise(path, refusal);
+        Error(ERR_LUT_OTHER, path);
     case IMLUT_EOF:
         Error(ERR_LUT_EOF, path);
     case IMLUT_OPEN:
