@@ -10,6 +10,7 @@
 #include "base/error.h"
 #include "base/library.h"
 #include "base/message.h"
+#include "base/outsidefiletest.h"
 #include "base/programflags.h"
 #include "base/testhome.h"
 #include "display/graphics.h"
@@ -30,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -208,6 +210,40 @@ TEST(ImageLuts, EmptyNameGivesNoSetMissingFileAnErrorTitlesAreCut) {
     EXPECT_STREQ(title, "thirteen_char");
     ImageUnInit();
     ImageInLutName[0] = '\0';
+}
+
+// The page's LUT rows name files from anywhere: a name that is no plain file is refused at once
+// with error 365 naming it, through both rows, and the LUT in use stays.
+TEST(ImageLuts, NamesThatAreNoFilesAreRefusedAtOnceThroughBothLutRows) {
+    TestHome home;
+    ErrorInit();
+    fs::create_directories(home / "lut");
+    std::string lut;
+    for (int i = 0; i < 256; ++i)
+        lut += std::to_string(255 - i) + "\n";
+    testsupport::WriteFile(home / "lut/negative.lut", lut);
+    ImageInLUTLoad("negative");
+    const IMLutSet* kept = ImageInLutSet;
+    ASSERT_NE(kept, nullptr);
+    for (const char* row : {"ImportLutName", "ExportLutName"}) {
+        SCOPED_TRACE(row);
+        LibraryFileRecord* record = OutsidePageRecord(ImageMenuFunctions, row);
+        ASSERT_NE(record, nullptr);
+        std::map<std::string, int> raised; // by the kind's name
+        OutsideExpectRefused(home / "outside" / row, "lut", [&](const std::string& path) {
+            try {
+                record->handler(path.c_str());
+            } catch (const ErrorJump& j) {
+                raised[fs::path(path).stem().string()] = j.number;
+                throw;
+            }
+        });
+        for (const char* kind : {"device", "fifo", "folder", "sparse"})
+            EXPECT_EQ(raised[kind], 365) << kind;
+    }
+    EXPECT_EQ(ImageInLutSet, kept);
+    ImageUnInit();
+    ImageInLutName[0] = ImageOutLutName[0] = '\0';
 }
 
 // Every number of the page opens the keypad on a whole record of its own (value, range, step,
