@@ -32,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -726,6 +727,35 @@ TEST_F(ImageFiles, CompressedFilesAreUnpackedWithoutAShellAndTheCopyIsRemoved) {
     const int clips = ClipsOnReel();
     EXPECT_EQ(Raised([] { ImageImport("bad.sgi.Z"); }), 452);
     EXPECT_EQ(ClipsOnReel(), clips);
+    EXPECT_TRUE(fs::is_empty(home_ / "tmp"));
+}
+
+// An image name may be anything an operator or another system put there: a device, a FIFO or a
+// folder, plain or as a compressed file, is refused at once with error 365 naming it (never
+// handed to gzip to wait on), and other names that are no pictures fail at once; no clip is made.
+TEST_F(ImageFiles, NamesThatAreNoFilesAreRefusedAtOnceAndMakeNoClip) {
+    ImageImportMode = 0;
+    const int clips = ClipsOnReel();
+    for (const char* extension : {"sgi", "sgi.Z"}) {
+        const fs::path dir = home_ / "outside" / extension;
+        OutsideMakeKinds(dir, extension);
+        for (const OutsideKind& k : OutsideKinds()) {
+            SCOPED_TRACE(std::string(k.kind) + " ." + extension);
+            const std::string path = (dir / (std::string(k.name) + "." + extension)).string();
+            std::unique_ptr<OutsideGrower> grower;
+            if (std::string(k.name) == "growing") grower = std::make_unique<OutsideGrower>(path);
+            const OutsideOutcome out = OutsideRun([&] { ImageImport(path.c_str()); }, k.kind);
+            EXPECT_LT(out.seconds, 1.0);
+            EXPECT_NE(out.raised, -1);
+            const std::string name(k.name);
+            if (name == "device" || name == "fifo" || name == "folder") {
+                EXPECT_EQ(out.raised, 365);
+                EXPECT_NE(out.text.find(path), std::string::npos) << out.text;
+                EXPECT_NE(out.text.find(k.words), std::string::npos) << out.text;
+            }
+            EXPECT_EQ(ClipsOnReel(), clips);
+        }
+    }
     EXPECT_TRUE(fs::is_empty(home_ / "tmp"));
 }
 

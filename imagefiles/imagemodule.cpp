@@ -417,6 +417,14 @@ void ImageUnpackDone() {
 
 const char* ImageUnpack(const char* path) {
     if (!ImageIsCompressed(path)) return Apple(path);
+    // gzip reads the file this process opened and checked: a FIFO or a device in the name's place
+    // is refused at once, never handed on to be waited on.
+    const int in = OutsideFileOpenChecked(path, APPLE_FILE_BOUND);
+    if (in < 0) ErrorUnix("%s", path);
+    struct Input {
+        int fd;
+        ~Input() { close(fd); }
+    } input{in};
     ImageUnpackDone();
     const char* slash = std::strrchr(path, '/');
     MessageDisplay(MSG_UNPACK, slash ? slash + 1 : path);
@@ -428,14 +436,14 @@ const char* ImageUnpack(const char* path) {
         UnpackFile[0] = '\0';
         ErrorUnix("%s", "mkstemp");
     }
-    // gzip reads the compress format; the path goes as one argument after "--", never through a
-    // shell, so no character of a file name can change the command.
+    // gzip reads the compress format from its input, the file opened above; no name reaches its
+    // command line, and no shell is involved.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in, 0);
     posix_spawn_file_actions_adddup2(&actions, fd, 1);
     posix_spawn_file_actions_addclose(&actions, fd);
-    char* argv[] = {const_cast<char*>("gzip"), const_cast<char*>("-dcq"), const_cast<char*>("--"),
-                    const_cast<char*>(path), nullptr};
+    char* argv[] = {const_cast<char*>("gzip"), const_cast<char*>("-dcq"), nullptr};
     pid_t pid = 0;
     int r = posix_spawnp(&pid, "gzip", &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
