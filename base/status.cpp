@@ -4,11 +4,11 @@
 #include "base/error.h"
 #include "base/library.h"
 #include "base/message.h"
+#include "base/outsidefile.h"
 #include "base/savefile.h"
 #include "base/settings.h"
 #include "platform/byteorder.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -113,9 +113,15 @@ void StatusLoad() {
     } catch (const ErrorJump&) {
         return; // a directory too long to name the file: nothing to load, nothing raised
     }
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    // The clip directory is anyone's to put a name in: a FIFO or a device there is refused at
+    // once, and said on the console whether or not Debug is set (start-up must go on).
+    OutsideFileStatus status;
+    const int fd = OutsideFileOpen(path, STATUS_FILE_BOUND, &status);
     if (fd < 0) {
-        Report(path, " (Ignoring. Can not Open)");
+        if (status.fault != OUTSIDE_CANNOT_OPEN)
+            std::printf("STATUS     : %s (Ignoring. %s)\n", path, status.words.c_str());
+        else
+            Report(path, " (Ignoring. Can not Open)");
         return;
     }
     uint8_t bytes[STATUS_FILE_SIZE];

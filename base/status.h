@@ -7,6 +7,8 @@
 
 constexpr uint16_t STATUS_MAGIC = 0xFAF8;
 constexpr int STATUS_FILE_SIZE = 72; // a 68-byte file (no background field) is accepted
+// The largest file taken for the state: anything larger is no state file of this program.
+constexpr size_t STATUS_FILE_BOUND = 65536;
 extern char StatusDirectory[1024];
 extern const char StatusFileName[]; // ".status"
 
@@ -53,7 +55,10 @@ void StatusBindBackground(float (*get)(), void (*set)(float));
 extern const char* (*StatusClipDirectory)();
 extern void (*StatusRestoreDisplay)(int32_t clipDisplayMode);
 
-void StatusLoad(); // never raises an error; with Debug, reports what it did on standard output
+// Never raises an error; with Debug, reports what it did on standard output. A name that is no
+// plain file (a FIFO, a device, a folder) or past STATUS_FILE_BOUND is ignored at once, and said
+// on standard output also without Debug.
+void StatusLoad();
 void StatusSave(); // an operating-system error on failure
 
 // The file image: encode the 72 bytes; decode reports which part was readable.

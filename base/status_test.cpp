@@ -3,12 +3,16 @@
 
 #include "base/error.h"
 #include "base/message.h"
+#include "base/outsidefiletest.h"
 #include "base/testhome.h"
 #include "platform/byteorder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
 using testsupport::ReadFile;
@@ -119,6 +123,36 @@ TEST_F(StatusTest, LoadingAppliesWhatTheFileHolds) {
     testing::internal::CaptureStdout();
     StatusLoad();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), ""); // reports only in debug mode
+}
+
+// Anyone may put a name in the clip directory: a ".status" that is no plain file, or past the
+// bound, is ignored at once, said on the console also without Debug, and start-up goes on with
+// the defaults.
+TEST_F(StatusTest, AStateNameThatIsNoFileIsIgnoredAtOnceAndSaid) {
+    OutsideMakeKinds(home / "kinds", "status");
+    for (const OutsideKind& k : OutsideKinds()) {
+        SCOPED_TRACE(k.kind);
+        SetUp();
+        Directory = (home / "clips" / k.name).string();
+        std::filesystem::create_directories(Directory);
+        const std::string path = Directory + "/.status";
+        std::filesystem::rename(home / "kinds" / (std::string(k.name) + ".status"), path);
+        std::unique_ptr<OutsideGrower> grower;
+        if (std::string(k.name) == "growing") grower = std::make_unique<OutsideGrower>(path);
+        Debug = 0;
+        testing::internal::CaptureStdout();
+        const OutsideOutcome out = OutsideRun([] { StatusLoad(); }, k.kind);
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.raised, -1) << out.text;
+        EXPECT_LT(out.seconds, 1.0);
+        if (k.words[0]) {
+            EXPECT_EQ(said, "STATUS     : " + path + " (Ignoring. " + k.words +
+                                (std::string(k.name) == "sparse" ? " 64 kB)\n" : ")\n"));
+        }
+        EXPECT_EQ(ReelMenu, 1);
+        EXPECT_EQ(HelpMode, 0);
+        EXPECT_TRUE(Restored.empty());
+    }
 }
 
 TEST_F(StatusTest, SavingKeepsWhatNoModuleOwnsYet) {

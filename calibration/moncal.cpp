@@ -4,6 +4,7 @@
 #include "base/error.h"
 #include "base/eval.h"
 #include "base/library.h"
+#include "base/outsidefile.h"
 #include "base/settings.h"
 #include "calibration/moncalfile.h"
 #include "calibration/moncalpage.h"
@@ -210,9 +211,13 @@ void MoncalLoadLut(const char* name) {
     std::snprintf(MoncalGammaText, sizeof MoncalGammaText, "%s", path);
     IMLutSet* set = nullptr;
     int lines = 0;
-    switch (IMLutGet(path, &set, &lines)) {
+    OutsideFileStatus refusal;
+    switch (IMLutGet(path, &set, &lines, &refusal)) {
     case IMLUT_OK:
         break;
+    case IMLUT_REFUSED:
+        OutsideFileRaise(path, refusal);
+        Error(653, path);
     case IMLUT_EOF:
         Error(650, path);
     case IMLUT_OPEN:

@@ -5,6 +5,7 @@
 #include "calibration/moncalpage.h"
 
 #include "base/error.h"
+#include "base/outsidefiletest.h"
 #include "display/gammaramps.h"
 #include "display/graphics.h"
 #include "testsupport/testsupport.h"
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace {
@@ -103,6 +105,26 @@ TEST_F(Moncal, GammaTextsNumbersLutsAndCalibrationFiles) {
     std::snprintf(MoncalGammaText, sizeof MoncalGammaText, "a.lut.monitor");
     ASSERT_EQ(Raised([] { MoncalPrePreInit(); }), 0);
     EXPECT_FLOAT_EQ(MoncalGroups[MONCAL_GAMMA].channel[2].value, 2.0f);
+}
+
+// The gamma text may name a LUT anywhere: a name that is no plain file is refused at once with
+// error 365 naming it, and the ramps stay as they were.
+TEST_F(Moncal, LutNamesThatAreNoFilesAreRefusedAtOnceAndTheRampsStay) {
+    OutsideErrorTexts texts;
+    MoncalBuildRamps(2.2f, 2.2f, 2.2f, 100, 100, 100, 0, 0, 0);
+    const std::vector<uint16_t> before(GraphicsGammaRampG, GraphicsGammaRampG + 256);
+    std::map<std::string, int> raised; // by the kind's name
+    OutsideExpectRefused(dir / "outside", "lut", [&](const std::string& path) {
+        try {
+            MoncalLoadLut(path.c_str());
+        } catch (const ErrorJump& j) {
+            raised[std::filesystem::path(path).stem().string()] = j.number;
+            throw;
+        }
+    });
+    for (const char* kind : {"device", "fifo", "folder", "sparse"})
+        EXPECT_EQ(raised[kind], 365) << kind;
+    EXPECT_EQ(std::vector<uint16_t>(GraphicsGammaRampG, GraphicsGammaRampG + 256), before);
 }
 
 TEST_F(Moncal, DevicesAndPortsFromTheConfiguration) {

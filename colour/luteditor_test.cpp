@@ -8,6 +8,7 @@
 #include "colour/scantest.h"
 
 #include "base/library.h"
+#include "base/outsidefiletest.h"
 #include "base/testhome.h"
 #include "display/graphics.h"
 #include "frame/colordepth.h"
@@ -15,6 +16,7 @@
 #include "imagefiles/imagemodule.h"
 #include "imagefiles/imageops.h"
 #include "imageio/imlut.h"
+#include "menu/menu.h"
 #include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -246,6 +249,27 @@ TEST_P(LutEditor, SavedFileReadsBackAndRefusalsWriteNothing) {
     LutEditorLoad("ramp");
     EXPECT_EQ(LutEditorTables[2][1023], Lmt());
     EXPECT_EQ(LutEditorTables[0][512], LutEditorTables[0][515]);
+}
+
+// The editor's Load row: a name that is no plain file is refused at once with error 365 naming
+// it, and the tables stay as they were.
+TEST_P(LutEditor, LoadRefusesNamesThatAreNoFilesAtOnceAndKeepsTheTables) {
+    LibraryFileRecord* load = OutsidePageRecord(LutEditorMenuFunctions, "LutEditorLoad");
+    ASSERT_NE(load, nullptr);
+    uint16_t before[3][LUT_EDITOR_ENTRIES];
+    std::memcpy(before, LutEditorTables, sizeof before);
+    std::map<std::string, int> raised; // by the kind's name
+    OutsideExpectRefused(home_ / "outside", "lut", [&](const std::string& path) {
+        try {
+            load->handler(path.c_str());
+        } catch (const ErrorJump& j) {
+            raised[fs::path(path).stem().string()] = j.number;
+            throw;
+        }
+    });
+    for (const char* kind : {"device", "fifo", "folder", "sparse"})
+        EXPECT_EQ(raised[kind], 365) << kind;
+    EXPECT_EQ(std::memcmp(before, LutEditorTables, sizeof before), 0);
 }
 
 TEST_P(LutEditor, AppliedLutImportsTheTableAndPreviewsLeaveTheImagePageAlone) {

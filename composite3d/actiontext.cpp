@@ -3,6 +3,7 @@
 #include "base/error.h"
 #include "base/library.h"
 #include "base/message.h"
+#include "base/outsidefile.h"
 #include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "channel/channelfile.h"
@@ -355,7 +356,7 @@ void ActionTextLoad(const char* name) {
     MessageDisplay(TxMSG_LOADING, path.c_str());
     // The curve as it was stays one undo away.
     if (ChannelEditorRecord* e = ActionTextBevelEditor()) CeBackupChannel(e);
-    FILE* f = std::fopen(path.c_str(), "r");
+    FILE* f = OutsideFileStreamChecked(path.c_str(), OUTSIDE_SETUP_BOUND);
     if (!f) ErrorUnix("%s", path.c_str());
     ActionTextRead(f);
     std::fclose(f);

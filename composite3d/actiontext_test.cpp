@@ -4,6 +4,7 @@
 // within the controls, over-long strings cut, foreign and cut files).
 #include "composite3d/actiontext.h"
 
+#include "base/outsidefiletest.h"
 #include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "composite3d/action.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -177,6 +179,23 @@ TEST_F(TextControls, AFileReadBackRestoresEveryControlAndTheCurve) {
     EXPECT_EQ(ActionTextSetDepth, 40);
     EXPECT_STREQ(ActionTextFontName, "Helvetica-Bold");
     EXPECT_NEAR(ChGetInterpolatedValue(ActionTextBevelChannel(), 50), 3, 1e-5);
+}
+
+// The text's Load: a name that is no plain file is refused at once with error 365 naming it.
+TEST_F(TextControls, LoadRefusesNamesThatAreNoFilesAtOnce) {
+    OutsideErrorTexts texts;
+    testsupport::TempDir dir;
+    std::map<std::string, int> raised; // by the kind's name
+    OutsideExpectRefused(dir / "outside", "atext", [&](const std::string& path) {
+        try {
+            ActionTextLoad(path.c_str());
+        } catch (const ErrorJump& j) {
+            raised[std::filesystem::path(path).stem().string()] = j.number;
+            throw;
+        }
+    }, [] { return std::string("read to its bound"); }); // a growing file: nothing of a text there
+    for (const char* kind : {"device", "fifo", "folder", "sparse"})
+        EXPECT_EQ(raised[kind], 365) << kind;
 }
 
 TEST_F(TextControls, ValuesOutsideTheControlsAreBroughtWithinThem) {

@@ -3,6 +3,7 @@
 
 #include "base/error.h"
 #include "base/fileio.h"
+#include "base/outsidefile.h"
 #include "platform/byteorder.h"
 
 #include <sys/stat.h>
@@ -93,8 +94,16 @@ bool read_data_fork(FILE* f, const AppleEntry& e, int out) {
 }
 
 const char* Apple(const char* path) {
-    FILE* f = std::fopen(path, "rbe");
-    if (!f) ErrorUnix("%s", path);
+    // An image name may be anything an operator or another system put there: a FIFO or a device
+    // is refused at once (error 365), never waited on.
+    const int fd = OutsideFileOpenChecked(path, APPLE_FILE_BOUND);
+    if (fd < 0) ErrorUnix("%s", path);
+    FILE* f = fdopen(fd, "rb");
+    if (!f) {
+        const int code = errno;
+        close(fd);
+        ErrorUnixCode(0, code, "%s", path);
+    }
     AppleHeader header;
     read_as_header(f, &header);
     if (header.magic != APPLE_SINGLE_MAGIC) {

@@ -3,6 +3,7 @@
 // AppleSingle file has its data fork copied into a private temporary file, whose path comes back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -24,7 +25,11 @@ struct AppleEntry {
     uint32_t length;
 };
 
+// The largest image file taken: picture files run to hundreds of megabytes.
+constexpr size_t APPLE_FILE_BOUND = size_t(4) << 30;
+
 // Returns path for a file that is not AppleSingle, else the temporary file holding its data fork.
+// A name that is no plain file (a device, a FIFO, a folder) is refused at once with error 365.
 // A file too short for a field reads it as 0. Errors: 530 no data fork, 531 a data fork reaching
 // past the end of the file; an operating-system error when a file cannot be opened or written.
 const char* Apple(const char* path);

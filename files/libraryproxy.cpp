@@ -4,11 +4,11 @@
 
 #include "base/error.h"
 #include "base/fileio.h"
+#include "base/outsidefile.h"
 #include "base/savefile.h"
 #include "frame/framesdepth.h"
 #include "platform/byteorder.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,7 +103,9 @@ void LibrarySaveProxyData(const char* path, const void* pixels, int width, int h
 int LibraryLoadProxy(const char* path, void* buffer, size_t capacity, int* width, int* height,
                      int* depth) {
     std::string file = ProxyPath(path);
-    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // A picture that fills the buffer is the largest that can be shown: a name that is no plain
+    // file, or a file past that, is not read (a FIFO there would hold up the browser for ever).
+    const int fd = OutsideFileOpen(file.c_str(), size_t(LIBRARY_PROXY_HEADER) + capacity, nullptr);
     if (fd < 0) return 0;
     uint8_t header[LIBRARY_PROXY_HEADER];
     int ok = 0;

@@ -3,6 +3,7 @@
 #include "files/libraryproxy.h"
 
 #include "base/error.h"
+#include "base/outsidefiletest.h"
 #include "base/testhome.h"
 #include "platform/byteorder.h"
 #include "testsupport/testsupport.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
 using testsupport::ReadFile;
@@ -83,6 +86,27 @@ TEST_F(LibraryTest, ProxyPictures) {
     EXPECT_EQ(Raised([&] { LibrarySaveProxyData(setup.c_str(), pixels.data(), 5, 3, 99); }), 375);
     EXPECT_EQ(Raised([&] { LibrarySaveProxyData(setup.c_str(), pixels.data(), 0, 3, 130); }), 375);
     EXPECT_FALSE(std::filesystem::exists(setup + ".p"));
+}
+
+// The browser reads the picture beside every file it shows: a proxy name that is no plain file,
+// or a file past what the buffer could take, is not read (no picture), at once.
+TEST_F(LibraryTest, ProxyNamesThatAreNoFilesShowNoPictureAtOnce) {
+    const std::filesystem::path dir = home / "outside";
+    OutsideMakeKinds(dir, "p");
+    std::vector<uint8_t> buffer(720 * 576 * 4);
+    for (const OutsideKind& k : OutsideKinds()) {
+        SCOPED_TRACE(k.kind);
+        const std::string setup = (dir / k.name).string();
+        std::unique_ptr<OutsideGrower> grower;
+        if (std::string(k.name) == "growing") grower = std::make_unique<OutsideGrower>(setup + ".p");
+        int w = -1, h = -1, d = -1, loaded = -1;
+        const OutsideOutcome out = OutsideRun(
+            [&] { loaded = LibraryLoadProxy(setup.c_str(), buffer.data(), buffer.size(), &w, &h, &d); },
+            k.kind);
+        EXPECT_EQ(out.raised, -1);
+        EXPECT_EQ(loaded, 0);
+        EXPECT_LT(out.seconds, 1.0);
+    }
 }
 
 // A save that cannot finish (a file-size limit stands in for a full disk) keeps the previous

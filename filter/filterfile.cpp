@@ -17,6 +17,7 @@
 
 #include "base/error.h"
 #include "base/library.h"
+#include "base/outsidefile.h"
 #include "base/savefile.h"
 #include "channel/token.h"
 
@@ -262,10 +263,13 @@ int FilterParseBinary(const uint8_t* data, size_t size, FilterRecord* target) {
 }
 
 int FilterReadFile(const char* path, FilterRecord* target, float* effect, int quiet) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    // A name that is no plain file (a FIFO, a device, a folder) is refused at once, never read.
+    OutsideFileStatus status;
+    const int fd = OutsideFileOpen(path, OUTSIDE_SETUP_BOUND, &status);
     if (fd < 0) {
         if (quiet) return 0;
-        ErrorUnix("%s", path);
+        OutsideFileRaise(path, status);
+        ErrorUnixCode(0, status.code, "%s", path);
     }
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];

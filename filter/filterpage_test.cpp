@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "base/error.h"
+#include "base/outsidefiletest.h"
 #include "edit/effect.h"
 #include "files/libraryproxy.h"
 #include "filter/filterfile.h"
@@ -16,6 +17,11 @@
 #include "reels/clipstoretest.h"
 #include "testsupport/commalocale.h"
 #include "testsupport/testsupport.h"
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -200,6 +206,28 @@ TEST_F(FilterPageTest, SlotsKeepTheEditedStage) {
     FilterSelectStage();
     EXPECT_EQ(FilterEditedStage.MatrixInfo.Gain, 100);
     EXPECT_EQ(FilterPage.stages[2].MatrixInfo.Gain, 100);
+}
+
+// The library's Load: a name that is no plain file is refused at once with error 365 naming it,
+// and the page's filter stays as it was.
+TEST_F(FilterPageTest, LoadRefusesNamesThatAreNoFilesAtOnceAndKeepsTheFilter) {
+    OutsideErrorTexts texts;
+    testsupport::TempDir dir;
+    FilterEffect = 80;
+    const FilterRecord before = FilterPage;
+    std::map<std::string, int> raised; // by the kind's name
+    OutsideExpectRefused(dir / "outside", "filter", [&](const std::string& path) {
+        try {
+            FilterLoadInTo(path.c_str(), &FilterPage, 0);
+        } catch (const ErrorJump& j) {
+            raised[std::filesystem::path(path).stem().string()] = j.number;
+            throw;
+        }
+    });
+    for (const char* kind : {"device", "fifo", "folder", "sparse"})
+        EXPECT_EQ(raised[kind], 365) << kind;
+    EXPECT_EQ(0, std::memcmp(&before, &FilterPage, sizeof before));
+    EXPECT_EQ(FilterEffect, 80);
 }
 
 TEST_F(FilterPageTest, TheLibraryKeepsTheFilterAndRefusesDamagedFiles) {

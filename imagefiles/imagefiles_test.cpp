@@ -10,6 +10,7 @@
 #include "base/error.h"
 #include "base/library.h"
 #include "base/message.h"
+#include "base/outsidefiletest.h"
 #include "base/programflags.h"
 #include "base/testhome.h"
 #include "display/graphics.h"
@@ -30,6 +31,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -208,6 +211,40 @@ TEST(ImageLuts, EmptyNameGivesNoSetMissingFileAnErrorTitlesAreCut) {
     EXPECT_STREQ(title, "thirteen_char");
     ImageUnInit();
     ImageInLutName[0] = '\0';
+}
+
+// The page's LUT rows name files from anywhere: a name that is no plain file is refused at once
+// with error 365 naming it, through both rows, and the LUT in use stays.
+TEST(ImageLuts, NamesThatAreNoFilesAreRefusedAtOnceThroughBothLutRows) {
+    TestHome home;
+    ErrorInit();
+    fs::create_directories(home / "lut");
+    std::string lut;
+    for (int i = 0; i < 256; ++i)
+        lut += std::to_string(255 - i) + "\n";
+    testsupport::WriteFile(home / "lut/negative.lut", lut);
+    ImageInLUTLoad("negative");
+    const IMLutSet* kept = ImageInLutSet;
+    ASSERT_NE(kept, nullptr);
+    for (const char* row : {"ImportLutName", "ExportLutName"}) {
+        SCOPED_TRACE(row);
+        LibraryFileRecord* record = OutsidePageRecord(ImageMenuFunctions, row);
+        ASSERT_NE(record, nullptr);
+        std::map<std::string, int> raised; // by the kind's name
+        OutsideExpectRefused(home / "outside" / row, "lut", [&](const std::string& path) {
+            try {
+                record->handler(path.c_str());
+            } catch (const ErrorJump& j) {
+                raised[fs::path(path).stem().string()] = j.number;
+                throw;
+            }
+        });
+        for (const char* kind : {"device", "fifo", "folder", "sparse"})
+            EXPECT_EQ(raised[kind], 365) << kind;
+    }
+    EXPECT_EQ(ImageInLutSet, kept);
+    ImageUnInit();
+    ImageInLutName[0] = ImageOutLutName[0] = '\0';
 }
 
 // Every number of the page opens the keypad on a whole record of its own (value, range, step,
@@ -690,6 +727,35 @@ TEST_F(ImageFiles, CompressedFilesAreUnpackedWithoutAShellAndTheCopyIsRemoved) {
     const int clips = ClipsOnReel();
     EXPECT_EQ(Raised([] { ImageImport("bad.sgi.Z"); }), 452);
     EXPECT_EQ(ClipsOnReel(), clips);
+    EXPECT_TRUE(fs::is_empty(home_ / "tmp"));
+}
+
+// An image name may be anything an operator or another system put there: a device, a FIFO or a
+// folder, plain or as a compressed file, is refused at once with error 365 naming it (never
+// handed to gzip to wait on), and other names that are no pictures fail at once; no clip is made.
+TEST_F(ImageFiles, NamesThatAreNoFilesAreRefusedAtOnceAndMakeNoClip) {
+    ImageImportMode = 0;
+    const int clips = ClipsOnReel();
+    for (const char* extension : {"sgi", "sgi.Z"}) {
+        const fs::path dir = home_ / "outside" / extension;
+        OutsideMakeKinds(dir, extension);
+        for (const OutsideKind& k : OutsideKinds()) {
+            SCOPED_TRACE(std::string(k.kind) + " ." + extension);
+            const std::string path = (dir / (std::string(k.name) + "." + extension)).string();
+            std::unique_ptr<OutsideGrower> grower;
+            if (std::string(k.name) == "growing") grower = std::make_unique<OutsideGrower>(path);
+            const OutsideOutcome out = OutsideRun([&] { ImageImport(path.c_str()); }, k.kind);
+            EXPECT_LT(out.seconds, 1.0);
+            EXPECT_NE(out.raised, -1);
+            const std::string name(k.name);
+            if (name == "device" || name == "fifo" || name == "folder") {
+                EXPECT_EQ(out.raised, 365);
+                EXPECT_NE(out.text.find(path), std::string::npos) << out.text;
+                EXPECT_NE(out.text.find(k.words), std::string::npos) << out.text;
+            }
+            EXPECT_EQ(ClipsOnReel(), clips);
+        }
+    }
     EXPECT_TRUE(fs::is_empty(home_ / "tmp"));
 }
 

@@ -8,6 +8,7 @@
 #include "base/library.h"
 #include "base/log.h"
 #include "base/message.h"
+#include "base/outsidefile.h"
 #include "base/tools.h"
 #include "display/graphics.h"
 #include "files/apple.h"
@@ -179,9 +180,13 @@ void ImageLutTitleOf(const char* name, char title[16]) {
 IMLutSet* ImageLutRead(const char* path) {
     IMLutSet* set = nullptr;
     int lines = 0;
-    switch (IMLutGet(path, &set, &lines)) {
+    OutsideFileStatus refusal;
+    switch (IMLutGet(path, &set, &lines, &refusal)) {
     case IMLUT_OK:
         return set;
+    case IMLUT_REFUSED:
+        OutsideFileRaise(path, refusal);
+        Error(ERR_LUT_OTHER, path);
     case IMLUT_EOF:
         Error(ERR_LUT_EOF, path);
     case IMLUT_OPEN:
@@ -412,6 +417,14 @@ void ImageUnpackDone() {
 
 const char* ImageUnpack(const char* path) {
     if (!ImageIsCompressed(path)) return Apple(path);
+    // gzip reads the file this process opened and checked: a FIFO or a device in the name's place
+    // is refused at once, never handed on to be waited on.
+    const int in = OutsideFileOpenChecked(path, APPLE_FILE_BOUND);
+    if (in < 0) ErrorUnix("%s", path);
+    struct Input {
+        int fd;
+        ~Input() { close(fd); }
+    } input{in};
     ImageUnpackDone();
     const char* slash = std::strrchr(path, '/');
     MessageDisplay(MSG_UNPACK, slash ? slash + 1 : path);
@@ -423,14 +436,14 @@ const char* ImageUnpack(const char* path) {
         UnpackFile[0] = '\0';
         ErrorUnix("%s", "mkstemp");
     }
-    // gzip reads the compress format; the path goes as one argument after "--", never through a
-    // shell, so no character of a file name can change the command.
+    // gzip reads the compress format from its input, the file opened above; no name reaches its
+    // command line, and no shell is involved.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in, 0);
     posix_spawn_file_actions_adddup2(&actions, fd, 1);
     posix_spawn_file_actions_addclose(&actions, fd);
-    char* argv[] = {const_cast<char*>("gzip"), const_cast<char*>("-dcq"), const_cast<char*>("--"),
-                    const_cast<char*>(path), nullptr};
+    char* argv[] = {const_cast<char*>("gzip"), const_cast<char*>("-dcq"), nullptr};
     pid_t pid = 0;
     int r = posix_spawnp(&pid, "gzip", &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);

@@ -3,9 +3,9 @@
 
 #include "base/tools.h"
 
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -68,6 +68,8 @@ const char* IMLutErrorStr(int code) {
         return "Cannot allocate memory for LUT";
     case IMLUT_SYNTAX:
         return "Syntax error reading LUT file";
+    case IMLUT_REFUSED:
+        return "Not a plain LUT file";
     default:
         return "Unknown error for LUT";
     }
@@ -126,13 +128,17 @@ bool ParseHeader(const char* line, int* count, int* entries) {
 }
 
 // Whether what is left of the file can hold count tables of entries: each entry takes a line of
-// its own that begins with a digit, so two bytes at least (the last one). A file whose size is
-// not known (not a regular file) is read as far as it goes.
+// its own that begins with a digit, so two bytes at least (the last one). The stream ends at
+// the file's end or at the bound, whichever comes first; a stream whose end cannot be found is
+// read as far as it goes.
 bool CanHold(FILE* f, int count, int entries) {
-    struct stat st {};
-    const long at = std::ftell(f);
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || at < 0) return true;
-    const uint64_t left = st.st_size > at ? uint64_t(st.st_size - at) : 0;
+    const off_t at = ftello(f);
+    if (at < 0 || fseeko(f, 0, SEEK_END) != 0) return true;
+    const off_t end = ftello(f);
+    if (fseeko(f, at, SEEK_SET) != 0) return true;
+    if (end < 0) return true;
+    const uint64_t last = std::min(uint64_t(end), uint64_t(IMLUT_FILE_BOUND));
+    const uint64_t left = last > uint64_t(at) ? last - uint64_t(at) : 0;
     return 2 * uint64_t(count) * uint64_t(entries) - 1 <= left;
 }
 
@@ -147,13 +153,22 @@ bool ReadTable(FILE* f, char* line, int* lines, uint16_t* table, int entries, in
 
 } // namespace
 
-int IMLutGet(const char* file, IMLutSet** set, int* lines) {
+int IMLutGet(const char* file, IMLutSet** set, int* lines, OutsideFileStatus* refusal) {
     int counted = 0;
     int* n = lines ? lines : &counted;
     *n = 0;
+    if (refusal) *refusal = OutsideFileStatus{};
     if (!file || !set) return IMLUT_OPEN;
-    FILE* f = std::fopen(file, "r");
-    if (!f) return IMLUT_OPEN;
+    OutsideFileStatus status;
+    FILE* f = OutsideFileStream(file, IMLUT_FILE_BOUND, &status);
+    if (!f) {
+        if (status.fault == OUTSIDE_CANNOT_OPEN) {
+            errno = status.code;
+            return IMLUT_OPEN;
+        }
+        if (refusal) *refusal = status;
+        return IMLUT_REFUSED;
+    }
     char line[200];
     int result = IMLUT_OK;
     IMLutSet* lut = nullptr;

@@ -3,6 +3,9 @@
 // reader of text LUT files.
 #pragma once
 
+#include "base/outsidefile.h"
+
+#include <cstddef>
 #include <cstdint>
 
 struct IMLutSet {
@@ -12,8 +15,20 @@ struct IMLutSet {
         nullptr; // channels pointers; 0 red (or the only table), 1 green, 2 blue, 3 alpha
 };
 
-// LUT file results.
-enum { IMLUT_OK = 0, IMLUT_EOF = 1, IMLUT_OPEN = 2, IMLUT_MEMORY = 3, IMLUT_SYNTAX = 4 };
+// LUT file results. IMLUT_REFUSED: the name is no plain file (a device, a FIFO, a folder) or is
+// past IMLUT_FILE_BOUND; it is refused before anything is read.
+enum {
+    IMLUT_OK = 0,
+    IMLUT_EOF = 1,
+    IMLUT_OPEN = 2,
+    IMLUT_MEMORY = 3,
+    IMLUT_SYNTAX = 4,
+    IMLUT_REFUSED = 5,
+};
+
+// The largest LUT file read: four tables of 65,536 entries take under 2 MB, with room for
+// comments.
+constexpr size_t IMLUT_FILE_BOUND = OUTSIDE_SETUP_BOUND;
 
 // A new set whose tables are allocated (contents undefined); 1, or 0 when a count is negative or
 // memory runs out (nothing then stays allocated and *set is unchanged).
@@ -24,6 +39,9 @@ void IMLutFree(IMLutSet** set);
 int IMLutCopy(const IMLutSet* source, IMLutSet** dest);
 // Reads a text LUT file: a bare list of 256 numbers, or a header "LUT: count entries" followed
 // by count tables. On 0 *set holds the new set; *lines counts the lines read (with the line or
-// end of file that ended reading) so the caller can say where reading stopped.
-int IMLutGet(const char* file, IMLutSet** set, int* lines);
+// end of file that ended reading) so the caller can say where reading stopped. The file is
+// opened as files from outside are (base/outsidefile.h): on IMLUT_REFUSED, refusal (when given)
+// says why, for OutsideFileRaise or the caller's own message; on IMLUT_OPEN errno holds the
+// system's error.
+int IMLutGet(const char* file, IMLutSet** set, int* lines, OutsideFileStatus* refusal = nullptr);
 const char* IMLutErrorStr(int code);

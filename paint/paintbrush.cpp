@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "base/message.h"
+#include "base/outsidefile.h"
 #include "base/savefile.h"
 #include "base/settings.h"
 #include "frame/colordepth.h"
@@ -145,7 +146,20 @@ void PaintFreeBrushes() {
     brushTexture = 0;
 }
 
-int PaintReadBrush(const char* path, int index, int* bytes) {
+namespace {
+
+// The brush file open for the length of its reading.
+struct OpenBrush {
+    int fd = -1;
+    ~OpenBrush() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+// PaintReadBrush; a name that is no plain file (a device, a FIFO, a folder) or past the bound is
+// refused at once: error 365 naming it, or, while the directory is scanned, skipped with the
+// unreadable file's message so that the other brushes still load.
+int ReadBrushFile(const char* path, int index, int* bytes, bool scanning) {
     if (bytes) *bytes = 0;
     if (index < 0 || index >= BrushCapacity) return 0;
     BrushStripItem& item = BrushItems[index];
@@ -153,20 +167,24 @@ int PaintReadBrush(const char* path, int index, int* bytes) {
     item.label = p_strdup(path);
 
     // The trailer: the last 556 bytes.
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    OutsideFileStatus status;
+    OpenBrush file{OutsideFileOpen(path, BRUSH_FILE_BOUND, &status)};
+    if (file.fd < 0) {
+        if (!scanning) OutsideFileRaise(path, status);
         MessageDisplay(BRUSH_MSG_UNREADABLE, path);
         return 0;
     }
     struct stat st {};
     uint8_t trailer[BRUSH_TRAILER_BYTES];
-    if (fstat(fd, &st) != 0 || st.st_size < BRUSH_TRAILER_BYTES ||
-        !PreadAll(fd, trailer, sizeof trailer, st.st_size - BRUSH_TRAILER_BYTES)) {
-        close(fd);
+    if (fstat(file.fd, &st) != 0 || st.st_size < BRUSH_TRAILER_BYTES ||
+        !PreadAll(file.fd, trailer, sizeof trailer, st.st_size - BRUSH_TRAILER_BYTES)) {
         MessageDisplay(BRUSH_MSG_UNREADABLE, path);
         return 0;
     }
-    close(fd);
+    // The image library opens its file again: it is given the file already open and checked,
+    // so that nothing put in the name's place since (a FIFO) is read instead.
+    char opened[32];
+    std::snprintf(opened, sizeof opened, "/proc/self/fd/%d", file.fd);
     const uint32_t magic = Get16(trailer);
     if (magic != BRUSH_MAGIC) {
         MessageDisplay(BRUSH_MSG_MAGIC, int(magic), path);
@@ -188,7 +206,7 @@ int PaintReadBrush(const char* path, int index, int* bytes) {
         return 0;
     }
     int type = IM_FILE_SGI, width = 0, height = 0, channels = 0, compress = 0, orient = 0;
-    if (IM_InfoGet(path, &type, &width, &height, &channels, &compress, &orient, 0) != IM_OK ||
+    if (IM_InfoGet(opened, &type, &width, &height, &channels, &compress, &orient, 0) != IM_OK ||
         type != IM_FILE_SGI) {
         MessageDisplay(BRUSH_MSG_UNREADABLE, path);
         return 0;
@@ -209,7 +227,7 @@ int PaintReadBrush(const char* path, int index, int* bytes) {
     rec.height = int16_t(size);
     rec.channels = IM_CHAN_RGB;
     rec.frameBits = bits == 8 ? 8 : 12;
-    if (IM_Read(path, IM_FILE_SGI, &rec, 0, 0) != IM_OK) {
+    if (IM_Read(opened, IM_FILE_SGI, &rec, 0, 0) != IM_OK) {
         p_free(&image);
         MessageDisplay(BRUSH_MSG_UNREADABLE, path);
         return 0;
@@ -254,6 +272,12 @@ int PaintReadBrush(const char* path, int index, int* bytes) {
     record.pixels = pixels;
     Brushes[index] = record;
     return 1;
+}
+
+} // namespace
+
+int PaintReadBrush(const char* path, int index, int* bytes) {
+    return ReadBrushFile(path, index, bytes, false);
 }
 
 void PaintWriteBrush(const char* path, int index) {
@@ -339,7 +363,7 @@ void InitBrushes() {
     for (const std::string& name : names) {
         const std::string path = std::string(PaintBrushDirectory) + "/" + name;
         int used = 0;
-        if (PaintReadBrush(path.c_str(), slot, &used) == 1) {
+        if (ReadBrushFile(path.c_str(), slot, &used, true) == 1) {
             slot++;
             bytes += used;
         }

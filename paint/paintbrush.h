@@ -21,6 +21,9 @@ constexpr int BRUSH_RECORD_BYTES = 488;  // the record as stored in a file
 constexpr int BRUSH_TRAILER_BYTES = 556; // the trailer after the image
 constexpr uint16_t BRUSH_MAGIC = 64251;
 constexpr float BRUSH_VERSION = 4.4f;
+// The largest brush file read: a 512-square image of three 16-bit channels is 1.5 MB, a little
+// more run-length coded at worst.
+constexpr size_t BRUSH_FILE_BOUND = size_t(8) << 20;
 
 // Message numbers of the brush files.
 constexpr int BRUSH_MSG_UNREADABLE = 131; // short or unreadable file (path)
@@ -84,7 +87,9 @@ void PaintFreeBrushes();
 // Makes room for count slots (the brush editor appends); 0 without memory.
 int PaintReserveBrushes(int count);
 // Loads one file into slot index: 1 loaded, 0 skipped with its message (the slot as before,
-// label aside). bytes receives the image memory used.
+// label aside). bytes receives the image memory used. A name that is no plain file (a device, a
+// FIFO, a folder) or is past BRUSH_FILE_BOUND is refused at once with error 365 naming it; the
+// directory's load (InitBrushes) skips it with the unreadable file's message instead.
 int PaintReadBrush(const char* path, int index, int* bytes);
 // Writes brush index as a brush file, replacing the file whole; a failure is a non-fatal
 // system error naming the file (the old file stays as it was).

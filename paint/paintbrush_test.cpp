@@ -7,8 +7,10 @@
 
 #include "base/error.h"
 #include "base/message.h"
+#include "base/outsidefiletest.h"
 #include "base/testhome.h"
 #include "frame/colordepth.h"
+#include "paint/paintbrushe.h"
 #include "paint/paintdab.h"
 #include "paint/paintgltest.h"
 #include "paint/paintstate.h"
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -198,6 +201,58 @@ TEST_P(BrushFiles, ADirectoryOfOneBadAndOneGoodFileGivesATableOfOne) {
     ASSERT_EQ(BrushItemCount, 1);
     EXPECT_EQ(Brushes[0].size, 7);
     EXPECT_NE(std::strstr(BrushItems[0].label, "b.brush"), nullptr);
+}
+
+// The brush editor's Load names a brush anywhere: a name that is no plain file is refused at once
+// with error 365 naming it, and the current brush stays.
+TEST_P(BrushFiles, LoadRefusesNamesThatAreNoFilesAtOnceAndKeepsTheBrush) {
+    const fs::path good = MakeBrush("g.brush", 9);
+    ASSERT_EQ(PaintReserveBrushes(1), 1);
+    ASSERT_EQ(PaintReadBrush(good.c_str(), 0, nullptr), 1);
+    BrushItemCount = 1;
+    PaintBrush = 0;
+    const void* kept = Brushes[0].pixels;
+    BrushEditIOType = 0; // the brush alone, not its curve
+    std::map<std::string, int> raised; // by the kind's name
+    OutsideExpectRefused(dir / "outside", "brush", [&](const std::string& path) {
+        try {
+            BrushEditLoad(path.c_str());
+        } catch (const ErrorJump& j) {
+            raised[fs::path(path).stem().string()] = j.number;
+            throw;
+        }
+    }, [] { return std::string(MessageBuffer); });
+    BrushEditIOType = 2;
+    for (const char* kind : {"device", "fifo", "folder", "sparse"})
+        EXPECT_EQ(raised[kind], 365) << kind;
+    EXPECT_EQ(Brushes[0].pixels, kept);
+    EXPECT_EQ(Brushes[0].size, 9);
+}
+
+// The brush directory is read whole at the page's start: names there that are no plain files
+// are skipped at once, each with the unreadable file's message, and the brushes load.
+TEST_P(BrushFiles, TheDirectorysNamesThatAreNoFilesAreSkippedAtOnce) {
+    MakeBrush("good.brush", 7);
+    OutsideMakeKinds(dir.path(), "brush");
+    PaintFreeBrushes();
+    static std::vector<std::string> said; // every message shown, in turn
+    said.clear();
+    const MessageDrawHooks hooks = MessageHooks;
+    MessageHooks.draw = [](const MessageArea&, const char* text, int) { said.push_back(text); };
+    OutsideGrower grower(dir / "growing.brush");
+    const OutsideOutcome out = OutsideRun([] { InitBrushes(); }, "the brush directory");
+    MessageHooks = hooks;
+    EXPECT_EQ(out.raised, -1) << out.text;
+    EXPECT_LT(out.seconds, 1.0);
+    ASSERT_EQ(BrushItemCount, 1);
+    EXPECT_EQ(Brushes[0].size, 7);
+    for (const char* kind : {"device", "fifo", "folder", "sparse"}) {
+        const std::string name = (dir / (std::string(kind) + ".brush")).string();
+        bool told = false;
+        for (const std::string& t : said)
+            told = told || (t.find(name) != std::string::npos && t.find("skipped") != std::string::npos);
+        EXPECT_TRUE(told) << kind;
+    }
 }
 
 TEST_P(BrushFiles, AnEmptyOrUselessDirectoryIsError382AndTheProgramGoesOn) {

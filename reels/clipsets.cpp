@@ -5,6 +5,7 @@
 
 #include "base/error.h"
 #include "base/library.h"
+#include "base/outsidefile.h"
 #include "base/savefile.h"
 #include "base/status.h"
 #include "clip/MoClip.h"
@@ -12,9 +13,6 @@
 #include "clip/softclip.h"
 #include "platform/byteorder.h"
 #include "reels/clipnames.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -56,6 +54,8 @@ constexpr size_t ENTRY_SIZE = SET_SIZE + 4;
 static_assert(ROLE_SIZE == 144 && SET_SIZE == 754 && ENTRY_SIZE == 758,
               "the clip-set file's layout");
 constexpr int32_t NO_MODE = INT32_MIN;
+// The largest clip-set file read: over five thousand sets.
+constexpr size_t FILE_BOUND = size_t(4) << 20;
 
 struct Kept {
     ClipSetRecord* set;
@@ -122,20 +122,19 @@ Entry DecodeEntry(const uint8_t* b, bool withMode) {
     return e;
 }
 
-// The sets in the file; none when it is missing or not a clip-set file of this version.
-std::vector<Entry> ReadFile(const std::string& path) {
+// The sets in the file; none when it is missing or not a clip-set file of this version. A name
+// there that is no plain file (a FIFO, a device, a folder), or a file past the bound, is not
+// read: none, and refusal (when given) says why.
+std::vector<Entry> ReadFile(const std::string& path, OutsideFileStatus* refusal = nullptr) {
     std::vector<Entry> entries;
-    const int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return entries;
-    std::vector<uint8_t> bytes;
-    uint8_t block[4096];
-    for (;;) {
-        const ssize_t n = read(fd, block, sizeof block);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        bytes.insert(bytes.end(), block, block + n);
+    if (path.empty()) return entries;
+    std::string text;
+    OutsideFileStatus status;
+    if (!OutsideFileRead(path.c_str(), FILE_BOUND, &text, &status)) {
+        if (refusal && status.fault != OUTSIDE_CANNOT_OPEN) *refusal = status;
+        return entries;
     }
-    close(fd);
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
     if (bytes.size() < HEADER_SIZE || platform::GetBE16(bytes.data()) != FILE_MAGIC) return entries;
     const uint16_t version = platform::GetBE16(bytes.data() + 2);
     if (version != FILE_VERSION && version != FILE_VERSION_NO_MODE) return entries;
@@ -154,7 +153,13 @@ std::vector<Entry> ReadFile(const std::string& path) {
 void WriteKept(const Kept& k) {
     const std::string path = FilePath();
     if (path.empty()) return;
-    std::vector<Entry> entries = ReadFile(path);
+    OutsideFileStatus refusal;
+    std::vector<Entry> entries = ReadFile(path, &refusal);
+    if (refusal.fault != OUTSIDE_OK) {
+        // Not ours to replace: what is there stays, and the set holds for this run.
+        std::printf("CLIPSETS   : %s not saved: %s\n", path.c_str(), refusal.words.c_str());
+        return;
+    }
     const int32_t mode = k.mode ? *k.mode : NO_MODE;
     bool replaced = false;
     for (Entry& e : entries)
@@ -252,13 +257,18 @@ void ClipSetKeepMode(ClipSetRecord* set) {
 bool ClipSetValid(ClipSetRecord* set) {
     if (!set) return false;
     if (set->valid) return true;
-    if (const Kept* k = KeptOf(set))
-        for (const Entry& e : ReadFile(FilePath()))
+    if (const Kept* k = KeptOf(set)) {
+        const std::string path = FilePath();
+        OutsideFileStatus refusal;
+        const std::vector<Entry> entries = ReadFile(path, &refusal);
+        OutsideFileRaise(path.c_str(), refusal);
+        for (const Entry& e : entries)
             if (e.name == k->name && e.set.valid) {
                 *set = e.set;
                 // A mode the operator switched in this run before the set came back stays.
                 if (k->mode && e.mode != NO_MODE && *k->mode == k->startMode) *k->mode = e.mode;
             }
+    }
     return set->valid != 0;
 }
 

@@ -3,6 +3,7 @@
 // destination reel, frames clamped to the clip, and a page's set kept in the partition's clip
 // directory across a restart (a damaged file keeps none).
 #include "base/error.h"
+#include "base/outsidefiletest.h"
 #include "base/status.h"
 #include "base/testhome.h"
 #include "clip/MoClip.h"
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -170,6 +172,52 @@ TEST_F(ClipSets, AKeptSetOutlivesARestartAndADamagedFileKeepsNone) {
         EXPECT_FALSE(ClipSetValid(&page)) << k.what;
         EXPECT_EQ(Raised([] { ClipSetFind(&page); }), 331) << k.what;
     }
+}
+
+// The clip directory is anyone's to put a name in: a ".clipsets" that is no plain file, or past
+// the bound, is refused at once when a page reads its set back (error 365 naming it), and a save
+// leaves it where it is, saying so, the set holding for the run.
+TEST_F(ClipSets, AClipSetsNameThatIsNoFileIsRefusedAtOnceAndNeverReplaced) {
+    static ClipSetRecord page;
+    ClipSetKeep(&page, "refusing page");
+    Named(0, 4, "front");
+    ASSERT_TRUE(RoleSet(ROLE_FRONT, 0, 0, 1));
+    namespace fs = std::filesystem;
+    OutsideMakeKinds(home_ / "kinds", "clipsets");
+    for (const OutsideKind& k : OutsideKinds()) {
+        SCOPED_TRACE(k.kind);
+        const fs::path dir = home_ / "clips" / k.name, file = dir / ClipSetsFileName;
+        fs::create_directories(dir);
+        fs::rename(home_ / "kinds" / (std::string(k.name) + ".clipsets"), file);
+        std::snprintf(StatusDirectory, sizeof StatusDirectory, "%s", dir.c_str());
+        const bool growing = std::string(k.name) == "growing";
+        std::unique_ptr<OutsideGrower> grower;
+        if (growing) grower = std::make_unique<OutsideGrower>(file);
+        ClipSetsForget();
+        OutsideOutcome out = OutsideRun([] { ClipSetFind(&page); }, k.kind);
+        EXPECT_LT(out.seconds, 1.0);
+        // A growing file is read to its bound (no sets there) or is past it by now.
+        if (growing)
+            EXPECT_TRUE(out.raised == 331 || out.raised == 365) << out.raised;
+        else
+            EXPECT_EQ(out.raised, 365);
+        if (k.words[0]) {
+            EXPECT_NE(out.text.find(file.string()), std::string::npos) << out.text;
+            EXPECT_NE(out.text.find(k.words), std::string::npos) << out.text;
+        }
+        if (growing) continue;
+        const fs::file_status before = fs::symlink_status(file);
+        testing::internal::CaptureStdout();
+        out = OutsideRun([] { ClipSetSave(&page); }, k.kind);
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_LT(out.seconds, 1.0);
+        EXPECT_EQ(out.raised, -1) << out.text;
+        EXPECT_NE(said.find(file.string() + " not saved: " + k.words), std::string::npos) << said;
+        EXPECT_NE(page.valid, 0);
+        EXPECT_EQ(fs::symlink_status(file).type(), before.type());
+    }
+    StatusDirectory[0] = 0;
+    ClipSetsForget();
 }
 
 // A page's mode word goes with its kept set: saved with it, written again when only the mode

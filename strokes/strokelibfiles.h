@@ -14,10 +14,13 @@
 constexpr uint16_t PALETTE_FILE_MAGIC = 64242;
 constexpr float PALETTE_FILE_VERSION = 3.5f;
 constexpr int PALETTE_FILE_HEADER = 104;
+// The largest palette file read: the header and a palette memory of 16-bit values are 673 kB.
+constexpr size_t PALETTE_FILE_BOUND = size_t(4) << 20;
 
 // 1 when the palette was read; 0 when the file is missing (no message). A file that cannot be
-// read whole, or whose header is wrong, raises a numbered error with the path; the palette
-// memory is then as it was.
+// read whole, or whose header is wrong, raises a numbered error with the path; a name that is
+// no plain file (a device, a FIFO, a folder) or past PALETTE_FILE_BOUND is refused at once
+// with error 365 naming it. The palette memory is then as it was.
 int PaintReadPaletteFile(const char* path);
 // Replaces the file whole (a failure keeps the file that was there), then the proxy on request.
 void PaintWritePaletteFile(const char* path, int proxy);

@@ -7,6 +7,7 @@
 #include "base/fileio.h"
 #include "base/library.h"
 #include "base/message.h"
+#include "base/outsidefile.h"
 #include "base/savefile.h"
 #include "files/libraryproxy.h"
 #include "frame/colordepth.h"
@@ -21,7 +22,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -97,9 +97,16 @@ PaletteProxyLayout PaintPaletteProxyLayout(int W, int H, int frameWidth, int fra
 }
 
 int PaintReadPaletteFile(const char* path) {
-    if (!path || CheckFileExists(path) != 1) return 0;
-    Fd f{open(path, O_RDONLY | O_CLOEXEC)};
-    if (f.fd < 0) ErrorUnix("%s", path);
+    if (!path) return 0;
+    // One open, which never waits: a name that is no plain file, or past the bound, is refused,
+    // and what was checked is what is read.
+    OutsideFileStatus status;
+    Fd f{OutsideFileOpen(path, PALETTE_FILE_BOUND, &status)};
+    if (f.fd < 0) {
+        if (status.fault == OUTSIDE_CANNOT_OPEN && status.code == ENOENT) return 0;
+        OutsideFileRaise(path, status);
+        ErrorUnixCode(0, status.code, "%s", path);
+    }
     unsigned char header[PALETTE_FILE_HEADER];
     errno = 0;
     if (!FileReadAll(f.fd, header, sizeof header)) ErrorUnixCode(0, errno, "%s", path);

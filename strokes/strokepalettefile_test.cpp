@@ -3,11 +3,13 @@
 // the proxy's layout.
 #include "strokes/strokelibtest.h"
 
+#include "base/outsidefiletest.h"
 #include "platform/byteorder.h"
 
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace {
@@ -121,6 +123,26 @@ TEST_F(PaintLibraryFiles, BadPaletteFilesLeaveThePaletteAlone) {
     }
     // A missing file is no error: nothing read.
     EXPECT_EQ(PaintLoadPaletteQuiet("missing"), 0);
+}
+
+// The Load Palette row: a name that is no plain file is refused at once with error 365 naming
+// it, and the palette stays as it was.
+TEST_F(PaintLibraryFiles, PaletteNamesThatAreNoFilesAreRefusedAtOnce) {
+    LibraryFileRecord* load = PaintLibraryRecord("LoadPalette");
+    ASSERT_NE(load, nullptr);
+    SetCell(0, 9, 9, 9, 9);
+    std::map<std::string, int> raised; // by the kind's name
+    OutsideExpectRefused(dir / "outside", "pal", [&](const std::string& path) {
+        try {
+            load->handler(path.c_str());
+        } catch (const ErrorJump& j) {
+            raised[std::filesystem::path(path).stem().string()] = j.number;
+            throw;
+        }
+    });
+    for (const char* kind : {"device", "fifo", "folder", "sparse"})
+        EXPECT_EQ(raised[kind], 365) << kind;
+    EXPECT_EQ(CellRed(0), 9);
 }
 
 TEST_F(PaintLibraryFiles, FailedPaletteSaveKeepsThePreviousFile) {

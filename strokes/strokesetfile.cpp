@@ -6,6 +6,7 @@
 #include "base/error.h"
 #include "base/library.h"
 #include "base/message.h"
+#include "base/outsidefile.h"
 #include "base/savefile.h"
 #include "channel/token.h"
 #include "paint/paintbrush.h"
@@ -356,7 +357,7 @@ void PaintLoadSet(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     SetPath(name, path);
     MessageDisplay(kMsgSetFileLoad, path);
-    FILE* f = std::fopen(path, "re");
+    FILE* f = OutsideFileStreamChecked(path, OUTSIDE_SETUP_BOUND);
     if (!f) ErrorUnix("%s", path);
     int magic = 0;
     float version = 0;

@@ -3,6 +3,7 @@
 // files leaving the sets as they were.
 #include "strokes/strokelibtest.h"
 
+#include "base/outsidefiletest.h"
 #include "fonts/fontlist.h"
 #include "paint/paintbrush.h"
 #include "strokes/strokedraw.h"
@@ -10,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace {
@@ -174,6 +176,28 @@ TEST_F(PaintSetFiles, RefusedFilesLeaveTheSetsAlone) {
         EXPECT_EQ(gPaintContext[n].brush_rate, 10);
     // A file that is not there.
     EXPECT_GT(Raised([] { PaintLoadSet("missing"); }), 0);
+}
+
+// The Load Set row: a name that is no plain file is refused at once with error 365 naming it,
+// and the sets stay as they were.
+TEST_F(PaintSetFiles, SetNamesThatAreNoFilesAreRefusedAtOnce) {
+    for (PaintContext& c : gPaintContext)
+        c.brush_rate = 10;
+    LibraryFileRecord* load = PaintLibraryRecord("LoadSet");
+    ASSERT_NE(load, nullptr);
+    std::map<std::string, int> raised; // by the kind's name
+    OutsideExpectRefused(dir / "outside", "set", [&](const std::string& path) {
+        try {
+            load->handler(path.c_str());
+        } catch (const ErrorJump& j) {
+            raised[std::filesystem::path(path).stem().string()] = j.number;
+            throw;
+        }
+    });
+    for (const char* kind : {"device", "fifo", "folder", "sparse"})
+        EXPECT_EQ(raised[kind], 365) << kind;
+    for (const PaintContext& s : gPaintContext)
+        EXPECT_EQ(s.brush_rate, 10);
 }
 
 // Saving the sets never takes back what the page shows: outside set editing the file holds the

@@ -242,9 +242,13 @@ void write_report(int code, int compress, int format) {
 void LoadLut(const char* file, bool input) {
     IMLutSet* set = nullptr;
     int line = 0;
-    int r = IMLutGet(file, &set, &line);
+    OutsideFileStatus refusal;
+    int r = IMLutGet(file, &set, &line, &refusal);
     if (r != 0) {
-        if (line == 0)
+        if (r == IMLUT_REFUSED)
+            std::fprintf(stderr, "Error:  %s: \"%s\": %s.\n", IMLutErrorStr(r), file,
+                         refusal.words.c_str());
+        else if (line == 0)
             std::fprintf(stderr, "Error:  %s: \"%s\".\n", IMLutErrorStr(r), file);
         else
             std::fprintf(stderr, "Error:  %s: line %d in \"%s\".\n", IMLutErrorStr(r), line, file);

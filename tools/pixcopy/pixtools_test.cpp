@@ -4,12 +4,16 @@
 #include "imageio/imageio.h"
 #include "imageio/testimages.h"
 
+#include "base/outsidefiletest.h"
+
 #include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -413,6 +417,41 @@ TEST(PixTools, InputsThatAreNoFiles) {
     EXPECT_NE(said.find("\"" + fifo + "\" is not a regular file."), std::string::npos) << said;
     EXPECT_EQ(RunProgram({(BinDir() / "pixinfo").string(), dir.path().string()}, &said), 1);
     EXPECT_NE(said.find("is not a regular file"), std::string::npos) << said;
+}
+
+// A LUT option naming no plain file: pixcopy says so of the file and fails at once, for the
+// input and the output LUT alike, before anything is read or written.
+TEST(PixTools, LutsThatAreNoFiles) {
+    TempDir dir;
+    const std::string in = (dir / "in.sgi").string();
+    WriteBands(in, IM_FILE_SGI, 0);
+    OutsideMakeKinds(dir / "luts", "lut");
+    for (const char* option : {"-l", "-w"})
+        for (const OutsideKind& k : OutsideKinds()) {
+            const std::string lut = (dir / "luts" / (std::string(k.name) + ".lut")).string();
+            const std::string out = (dir / (std::string(k.name) + option + ".sgi")).string();
+            SCOPED_TRACE(std::string(option) + " " + k.kind);
+            std::unique_ptr<OutsideGrower> grower;
+            if (std::string(k.name) == "growing") grower = std::make_unique<OutsideGrower>(lut);
+            std::string said;
+            const auto start = std::chrono::steady_clock::now();
+            // A pixcopy that waits on the LUT is ended after ten seconds (status 124).
+            EXPECT_EQ(RunProgram({"/usr/bin/timeout", "10", (BinDir() / "pixcopy").string(), option,
+                                  lut, in, out},
+                                 &said),
+                      1)
+                << said;
+            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                      1.0);
+            if (k.words[0])
+                EXPECT_NE(said.find("Error:  Not a plain LUT file: \"" + lut + "\": " + k.words),
+                          std::string::npos)
+                    << said;
+            else // read to where it is no LUT, or past the bound by now
+                EXPECT_NE(said.find("Error:  "), std::string::npos) << said;
+            EXPECT_NE(said.find("\"" + lut + "\""), std::string::npos) << said;
+            EXPECT_FALSE(std::filesystem::exists(out));
+        }
 }
 
 namespace {
