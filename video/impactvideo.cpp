@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "base/videostandard.h"
+#include "platform/frameclock.h"
 #include "video/enginereport.h"
 #include "video/videosettings.h"
 
@@ -377,7 +378,13 @@ int ImpactVideoIn::SyncWithFrameReference() {
         }
         if (ev.reason == VLTransferComplete) {
             syncLostRun = 0;
-            const int at = frameRef ? frameRef() : 0;
+            // The reference says where the deck is now; the frame is the one of the tick that
+            // brought its event. Events that piled up (a loaded machine, a slow answer before)
+            // are older than now: the reference is taken back by the ticks since, or the oldest
+            // frame queued would be taken for the one the deck is at, a frame or more early.
+            const uint64_t asked = platform::ProgramFrameClock().Count();
+            const int behind = asked > ev.count ? int(asked - ev.count) : 0;
+            const int at = frameRef ? frameRef() - behind : 0;
             if (at == 0) {
                 syncPending = 0;
                 framesReady += 1;
