@@ -611,4 +611,101 @@ TEST_F(ImpactCaptureTest, APrintWhoseBoardRepeatsAFrameWithSlotsInHandGoesOnInAn
     PrintHeldUntilTheBoardRepeats(*deck, 29);
 }
 
+// The tape code of a raw frame of the board's input (UYVY, top line first), as the capture's
+// check reads it; the frame of count lie (once) is said to come with the code of count + 2.
+std::atomic<int> lieAt{-1};
+int RawFrameCode(const void* uyvy, int width, int) {
+    const auto* p = static_cast<const unsigned char*>(uyvy);
+    int count =
+        sim::TapeCodeRead([&](int x, int y) { return int(p[(size_t(y) * width + x) * 2 + 1]); },
+                          sim::TapeCodeX, sim::TapeCodeY);
+    if (count < 0) return -1;
+    int lie = lieAt.load();
+    if (count == lie && lieAt.compare_exchange_strong(lie, -1)) count += 2;
+    int h, m, s, f;
+    TCFramesToInts(count, &h, &m, &s, &f, VtrFCM);
+    return VtrTimeCodeLabel(h, m, s, f);
+}
+
+// The deck's answers to where it is, one of them slow: the answer two frames before the in
+// point's comes two frames late, as on a loaded machine, so that at the next frame event the
+// deck stands at the in point while the event is of the frame before it, a newer one queued.
+int (*realLocation)(VtrDriver*, int*, int*, int*, int*, int*, uint32_t*, int) = nullptr;
+std::atomic<bool> slowAnswerGiven{false};
+int SlowBeforeTheInPoint(VtrDriver* d, int* h, int* m, int* s, int* f, int* field, uint32_t* status,
+                         int which) {
+    platform::FrameClock& clock = platform::ProgramFrameClock();
+    const uint64_t asked = clock.Count();
+    const int r = realLocation(d, h, m, s, f, field, status, which);
+    if (r != 0 || !VtrEditActive || slowAnswerGiven.load()) return r;
+    const int at = TCIntsToFrames(*h, *m, *s, *f, VtrFCM) -
+                   TCIntsToFrames(ImpactReferenceTimeCode[0], ImpactReferenceTimeCode[1],
+                                  ImpactReferenceTimeCode[2], ImpactReferenceTimeCode[3], VtrFCM) -
+                   Vtr[VtrCurrent].playDelay;
+    if (at != -2) return r;
+    slowAnswerGiven = true;
+    boardtest::WaitFor([&] { return clock.Count() >= asked + 2; });
+    return r;
+}
+
+// A capture's sync with frame events piled up behind a slow answer, and a frame whose picture
+// comes with another place's code: the clip holds the tape's frames from the in point, each
+// once and in order, read from the framestore; a frame out of place is refused (its pass ends
+// there and the next syncs again), never kept. Else the capture ends in a numbered error and no
+// clip is left; never a clip a frame off.
+TEST_F(ImpactCaptureTest, EveryFrameOfACaptureIsCheckedAgainstItsPlaceOnTheTape) {
+    ASSERT_TRUE(ProgramWindow().ok);
+    constexpr int n = 25, in = 250;
+    struct Case {
+        const char* what;
+        bool slowAnswer;
+        int lie; // a tape count whose frame comes with another code, or -1
+    };
+    for (Case c : {Case{"frame events piled up at the sync", true, -1},
+                   Case{"a frame come with another place's code", false, in + 10}}) {
+        SCOPED_TRACE(c.what);
+        const int free = getNbFreeFrames();
+        VtrDriver* driver = Vtr[VtrCurrent].driver;
+        ASSERT_NE(driver, nullptr);
+        realLocation = driver->LocationRequest;
+        slowAnswerGiven = !c.slowAnswer;
+        if (c.slowAnswer) driver->LocationRequest = SlowBeforeTheInPoint;
+        lieAt = c.lie;
+        ImpactFrameCode = RawFrameCode;
+        ClipRecord* clip = nullptr;
+        testing::internal::CaptureStdout();
+        const int raised = ImpactRaised([&] { clip = ImpactInputClipRun(0, 0, 10, 0, n, 1); });
+        const std::string said = testing::internal::GetCapturedStdout();
+        driver->LocationRequest = realLocation;
+        ImpactFrameCode = nullptr;
+        EXPECT_TRUE(slowAnswerGiven.load()) << "the deck's answer was never slow";
+        EXPECT_EQ(lieAt.load(), -1) << "no frame came with another code";
+        EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE);
+        if (raised != -1) {
+            EXPECT_GT(raised, 0) << said;
+            EXPECT_EQ(getNbFreeFrames(), free) << "no clip is left";
+            continue;
+        }
+        ASSERT_NE(clip, nullptr);
+        ASSERT_EQ(clip->Frames, n);
+        std::vector<int> codes, wanted;
+        for (int k = 0; k < n; ++k) {
+            codes.push_back(ImpactCodeOfFrame(ClipStoreForTest::Read(clip, k)));
+            wanted.push_back(in + k);
+        }
+        EXPECT_EQ(codes, wanted) << said;
+        if (c.slowAnswer) {
+            // Synced at the in point at once, not refused and synced again in another pass.
+            EXPECT_EQ(said.find("Late frame"), std::string::npos) << said;
+        }
+        if (c.lie >= 0) {
+            EXPECT_NE(said.find("Late frame 11 on attempt 1"), std::string::npos)
+                << "the pass ends at the frame refused, the next goes on from it\n"
+                << said;
+        }
+        short reel, pos;
+        if (ReelFindClip(clip, &reel, &pos)) ClipDelete(reel, pos);
+    }
+}
+
 } // namespace vtrimpacttest

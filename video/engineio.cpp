@@ -253,11 +253,13 @@ ImpactVideoFrameSource::ImpactVideoFrameSource(_XDisplay* dpy, int x, int y, int
 
 void (*ImpactVideoInputHold)(int) = nullptr;
 void (*ImpactVideoOutputHold)(int) = nullptr;
+bool (*ImpactVideoInputCheck)(int, const void*) = nullptr;
 
 int ImpactVideoFrameSource::getFrame(void* memory, int) {
     if (!running()) return -1;
     if (ImpactVideoInputHold) ImpactVideoInputHold(delivered);
-    if (WaitNextFrame() < 0 || GetNextFrame(memory) < 0) {
+    if (WaitNextFrame() < 0 || GetNextFrame(memory) < 0 ||
+        (ImpactVideoInputCheck && !ImpactVideoInputCheck(delivered, memory))) {
         error();
         return -1;
     }

@@ -144,6 +144,11 @@ private:
 // Null (the program): no hold.
 extern void (*ImpactVideoInputHold)(int delivered);
 extern void (*ImpactVideoOutputHold)(int written);
+// Called by the video source with each frame it has taken from the board (raw, as the board's
+// memory holds it) and the frames it delivered before it: false refuses the frame, and the
+// source ends in its error state with only the frames before it delivered. Null: every frame is
+// taken as it comes.
+extern bool (*ImpactVideoInputCheck)(int delivered, const void* frame);
 
 class ImpactVideoFrameSink : public FrameSink, public ImpactVideoOut {
 public:

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/videostandard.h"
+#include "platform/frameclock.h"
 #include "video/enginereport.h"
 #include "video/videosettings.h"
 
@@ -413,12 +414,19 @@ int ImpactVideoIn::SyncWithFrameReference() {
         }
         if (ev.reason == VLTransferComplete) {
             syncLostRun = 0;
-            const int at = frameRef ? frameRef() : 0;
-            if (!deck.Moving(at)) {
+            const int ref = frameRef ? frameRef() : 0;
+            if (!deck.Moving(ref)) {
                 IMPACT_ERROR("ImpactVideoIn::SyncWithFrameReference failed (the deck %s for %.0f s)",
                              deck.Said().c_str(), ImpactDeckStillSeconds);
                 return -1;
             }
+            // The reference says where the deck is now; the frame is the one of the tick that
+            // brought its event. Events that piled up (a loaded machine, a slow answer before)
+            // are older than now: the reference is taken back by the ticks since, or the oldest
+            // frame queued would be taken for the one the deck is at, a frame or more early.
+            const uint64_t asked = platform::ProgramFrameClock().Count();
+            const int behind = asked > ev.count ? int(asked - ev.count) : 0;
+            const int at = ref == IMPACT_FRAME_REF_NONE ? ref : ref - behind;
             if (at == 0) {
                 syncPending = 0;
                 framesReady += 1;

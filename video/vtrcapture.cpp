@@ -279,6 +279,17 @@ ClipRecord* CaptureNewClip() {
     return clip;
 }
 
+const char* NotInPlaceWhy(int code, int previous) {
+    return code == previous ? "the input stalled" : "the deck is elsewhere";
+}
+
+bool FrameInPlace(int code, int place, int previous, int frame) {
+    if (code < 0 || code == CountLabel(place)) return true;
+    Log("VTR        : capture frame %d came with tape frame %s, not %s: %s\n", frame,
+        LabelText(code).c_str(), TimeCodeText(place).c_str(), NotInPlaceWhy(code, previous));
+    return false;
+}
+
 ClipRecord* CaptureMakeClip(int frames) {
     ClipRecord* clip = CaptureNewClip();
     for (int i = 0; i < frames; ++i) {
@@ -592,10 +603,8 @@ ClipRecord* NeverSynced(bool quiet, int in, int tries) {
 // stalled (the frame before came again) or the deck is not where its timecode said. The capture
 // ends there with the frames before it kept.
 ClipRecord* NotInPlace(bool quiet, int code, int place, int previous) {
-    const char* why = code == previous ? "the input stalled" : "the deck is elsewhere";
+    const char* why = NotInPlaceWhy(code, previous);
     const int frame = VtrCaptureCount + 1;
-    Log("VTR        : capture frame %d came with tape frame %s, not %s: %s\n", frame,
-        LabelText(code).c_str(), TimeCodeText(place).c_str(), why);
     if (quiet) return Abandon(true, VTR_CAPTURE_DROPPED);
     VtrError();
     Error(215, frame, LabelText(code).c_str(), TimeCodeText(place).c_str(), why, FramesKept());
@@ -795,7 +804,7 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
             }
             // The picture's own timecode, where it came with one, is the frame's place.
             const int code = VtrFrameHooks.areaCode ? VtrFrameHooks.areaCode() : -1;
-            if (code >= 0 && code != CountLabel(in + VtrCaptureCount))
+            if (!FrameInPlace(code, in + VtrCaptureCount, previousCode, VtrCaptureCount + 1))
                 return NotInPlace(quiet != 0, code, in + VtrCaptureCount, previousCode);
             previousCode = code;
             RingReady[slot].store(1, std::memory_order_release);

@@ -86,6 +86,13 @@ void CheckTaskAlive();
 ClipRecord* CaptureNewClip();
 // A new clip at the destination with frames framestore frames, each allocated.
 ClipRecord* CaptureMakeClip(int frames);
+// Whether a captured frame's picture is the tape's frame at its place (a count on the tape):
+// code is the tape's timecode the picture came with, as VtrTimeCodeLabel packs it (-1: it came
+// with none, and nothing is known against it). A frame out of place is logged as the capture's
+// frame (counted from 1) with the code the frame before it came with, which tells why.
+bool FrameInPlace(int code, int place, int previous, int frame);
+// Why a frame came with the code it did: the frame before came again, or the deck is elsewhere.
+const char* NotInPlaceWhy(int code, int previous);
 // The end of a capture: the input task writes what was grabbed and is gone, the reel centred on
 // the clip.
 void FinishInputTask(ClipRecord* clip);

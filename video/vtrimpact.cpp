@@ -26,6 +26,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 int ImpactCurrentOperation = ImpactInputClip;
 int ImpactReferenceTimeCode[4] = {0, 0, 0, 0};
@@ -100,8 +101,34 @@ int PassRetries() {
     VtrEditAbort();
 }
 
+// The capture's frames before the pass, and the code of the pass's frame before the one checked.
+int passDone = 0;
+int passPrevious = -1;
+
+// Each frame of a pass at its place on the tape, as board 0's capture checks it.
+bool ImpactFrameInPlace(int delivered, const void* frame) {
+    const int code =
+        ImpactFrameCode
+            ? ImpactFrameCode(frame, 720, VideoStandard == VIDEO_STANDARD_NTSC ? 486 : 576)
+            : -1;
+    const bool in = vtrcapture::FrameInPlace(code, ImpactReferenceFrames() + delivered,
+                                             passPrevious, passDone + delivered + 1);
+    passPrevious = code;
+    return in;
+}
+
+// The check on the board's input for as long as a capture runs, whichever way it ends.
+struct ImpactPlaceCheck {
+    ImpactPlaceCheck() { ImpactVideoInputCheck = ImpactFrameInPlace; }
+    ~ImpactPlaceCheck() { ImpactVideoInputCheck = nullptr; }
+    ImpactPlaceCheck(const ImpactPlaceCheck&) = delete;
+    ImpactPlaceCheck& operator=(const ImpactPlaceCheck&) = delete;
+};
+
 // One capture pass: the frames it completed, or -1 when it failed.
 int ImpactCapturePass(int duration, int done, int in, int* rawSize) {
+    passDone = done;
+    passPrevious = -1;
     const int r =
         ImpactVideoCaptureSubSystemCreate(duration, duration - done, done, ImpactVtrReference);
     if (r < 0) return -1;
@@ -130,6 +157,7 @@ int ImpactCapturePass(int duration, int done, int in, int* rawSize) {
 } // namespace
 
 void (*ImpactPassPause)() = PassSecond;
+int (*ImpactFrameCode)(const void*, int, int) = nullptr;
 
 int ImpactVtrReference() {
     if (VtrCurrent < 0 || !Vtr[VtrCurrent].driver || !Vtr[VtrCurrent].driver->LocationRequest)
@@ -193,6 +221,7 @@ ClipRecord* ImpactInputClipRun(int h, int m, int s, int f, int duration, int all
     ImpactPassProgress = PassProgressShown;
     int done = 0, pass = 0, failures = 0, rawSize = -1;
     bool failed = false;
+    std::optional<ImpactPlaceCheck> placeCheck(std::in_place);
     try {
         while (done < duration) {
             if (pass > 0) {
@@ -228,6 +257,7 @@ ClipRecord* ImpactInputClipRun(int h, int m, int s, int f, int duration, int all
         throw;
     }
     ImpactPassProgress = nullptr;
+    placeCheck.reset();
     if (failed) ImpactCaptureFails(clip);
 
     struct timeval t0, t1;

@@ -35,3 +35,9 @@ void ImpactVtrOutputEdit();
 
 // The pause between two passes (one second; tests shorten it).
 extern void (*ImpactPassPause)();
+// The tape's timecode a raw frame of the board's input (UYVY, top line first, width x height)
+// came with, as VtrTimeCodeLabel packs it; -1 when it came with none. A capture checks each
+// frame's place against it as board 0's does, and refuses a frame out of place: its pass ends
+// there with the frames before it, and the next pass syncs again from the first not captured.
+// Null: the codes are never known.
+extern int (*ImpactFrameCode)(const void* uyvy, int width, int height);
