@@ -11,6 +11,7 @@
 #include "base/message.h"
 #include "base/settings.h"
 #include "base/videostandard.h"
+#include "clip/cliphooks.h"
 #include "clip/timecode.h"
 #include "frames/frameio.h"
 #include "frames/framesinit.h"
@@ -858,6 +859,10 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
     if (VtrHooks.audioCaptureEnd) VtrHooks.audioCaptureEnd(clip);
     CaptureClip = nullptr;
     CaptureForCaller = false;
+    // The reels were kept as the capture said it had finished, before a pen stop gave back the
+    // frames it did not reach: kept again as they stand, so that a restart neither brings those
+    // frames back in the clip nor holds them from the next work.
+    if (ClipHooks.keepDesktop && ErrorIsMainThread()) ClipHooks.keepDesktop();
     short reel, pos;
     if (ReelFindClip(clip, &reel, &pos)) ReelCenterClip(reel, pos, 0);
     if (!quiet) ClipPlayResultEnable = 1;
