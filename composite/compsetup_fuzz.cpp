@@ -20,41 +20,23 @@
 #include <filesystem>
 #include <string>
 
-namespace {
-
-// The page's setup directory of the run, made once and removed at exit with what is in it.
-const char* Directory() {
-    static char dir[32] = "";
-    if (!dir[0]) {
-        std::snprintf(dir, sizeof dir, "/tmp/zinth-fuzz-XXXXXX");
-        if (!mkdtemp(dir)) std::abort();
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(dir, ignored);
-        });
-    }
-    return dir;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string front = [] {
         // The page renders from the frame buffers: a small framestore of the run's own.
         static ClipStoreForTest* store = new ClipStoreForTest(40);
         (void)store;
-        std::snprintf(CompDirectory, sizeof CompDirectory, "%s", Directory());
+        std::snprintf(CompDirectory, sizeof CompDirectory, "%s",
+                      testsupport::FuzzScratchDirectory());
         CompositeInit();
         LibraryHooks.confirm = [] { return 1; };
         LibraryHooks.confirmOnly = [] { return 1; };
-        return std::string(Directory()) + "/fuzz." + CompExtension + ".f." + ColourExtension;
+        return std::string(testsupport::FuzzScratchDirectory()) + "/fuzz." + CompExtension + ".f." +
+               ColourExtension;
     }();
     if (size == 0) return 0;
-    const std::string file = std::string(Directory()) + "/fuzz." + CompExtension;
-    FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f) return 0;
-    const bool whole = size == 1 || std::fwrite(data + 1, 1, size - 1, f) == size - 1;
-    if (std::fclose(f) != 0 || !whole) return 0;
+    const std::string file =
+        std::string(testsupport::FuzzScratchDirectory()) + "/fuzz." + CompExtension;
+    if (!testsupport::FuzzWriteFile(file, data + 1, size - 1)) return 0;
     if (data[0] % 2) {
         CorrRecord* c = CorrAllocate("CompositorFront");
         if (!c || !ColourIndirectSaveSetup(front.c_str(), c)) std::abort();

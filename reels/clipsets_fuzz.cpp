@@ -5,6 +5,7 @@
 #include "base/status.h"
 #include "reels/clipsets.h"
 #include "reels/roles.h"
+#include "testsupport/fuzzscratch.h"
 
 #include <unistd.h>
 
@@ -16,20 +17,6 @@
 
 namespace {
 
-// The clip directory of the run, made once and removed at exit.
-const char* Directory() {
-    static char dir[32] = "";
-    if (!dir[0]) {
-        std::snprintf(dir, sizeof dir, "/tmp/zinth-fuzz-XXXXXX");
-        if (!mkdtemp(dir)) std::abort();
-        std::atexit([] {
-            unlink((std::string(dir) + "/" + ClipSetsFileName).c_str());
-            rmdir(dir);
-        });
-    }
-    return dir;
-}
-
 ClipSetRecord sets[3];
 int32_t mode = 0;
 const char* const names[3] = {"composite", "mix", "plugin"};
@@ -38,17 +25,16 @@ const char* const names[3] = {"composite", "mix", "plugin"};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
-        std::snprintf(StatusDirectory, sizeof StatusDirectory, "%s", Directory());
+        std::snprintf(StatusDirectory, sizeof StatusDirectory, "%s",
+                      testsupport::FuzzScratchDirectory());
         for (int i = 0; i < 3; ++i)
             ClipSetKeep(&sets[i], names[i], i == 1 ? &mode : nullptr);
         return true;
     }();
     (void)ready;
-    const std::string file = std::string(Directory()) + "/" + ClipSetsFileName;
-    FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f) return 0;
-    const bool whole = size == 0 || std::fwrite(data, 1, size, f) == size;
-    if (std::fclose(f) != 0 || !whole) return 0;
+    const std::string file =
+        std::string(testsupport::FuzzScratchDirectory()) + "/" + ClipSetsFileName;
+    if (!testsupport::FuzzWriteFile(file, data, size)) return 0;
     ClipSetsForget();
     mode = 0;
     ClipSetRecord read[3];

@@ -7,6 +7,7 @@
 #include "paint/paintconfig.h"
 #include "paint/paintpalettemem.h"
 #include "strokes/strokelibfiles.h"
+#include "testsupport/fuzzscratch.h"
 
 #include <unistd.h>
 
@@ -15,39 +16,19 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-// The palette directory of the run, made once and removed at exit.
-const char* Directory() {
-    static char dir[32] = "";
-    if (!dir[0]) {
-        std::snprintf(dir, sizeof dir, "/tmp/zinth-fuzz-XXXXXX");
-        if (!mkdtemp(dir)) std::abort();
-        std::atexit([] {
-            for (const char* name : {"fuzz", "again"})
-                unlink((std::string(dir) + "/" + name + "." + PaletteExtension).c_str());
-            rmdir(dir);
-        });
-    }
-    return dir;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    std::snprintf(PaletteDirectory, PAINT_DIRECTORY_SIZE, "%s", Directory());
+    std::snprintf(PaletteDirectory, PAINT_DIRECTORY_SIZE, "%s",
+                  testsupport::FuzzScratchDirectory());
     const int bits = data[0] % 2 ? 12 : 8;
     if (ClrGetBitPerChnl() != bits || !Palette) {
         PaintFreePalette(&Palette);
         ClrSetDepth(bits, 0);
         PaintAllocatePalette();
     }
-    const std::string file = std::string(Directory()) + "/fuzz." + PaletteExtension;
-    FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f) return 0;
-    const bool whole = size == 1 || std::fwrite(data + 1, 1, size - 1, f) == size - 1;
-    if (std::fclose(f) != 0 || !whole) return 0;
+    const std::string file =
+        std::string(testsupport::FuzzScratchDirectory()) + "/fuzz." + PaletteExtension;
+    if (!testsupport::FuzzWriteFile(file, data + 1, size - 1)) return 0;
     try {
         if (PaintLoadPaletteQuiet("fuzz")) PaintSavePaletteQuiet("again", 0);
     } catch (const ErrorJump&) {

@@ -8,8 +8,34 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 namespace testsupport {
+
+// The scratch folder of a fuzz target whose reader takes a folder (a page's setup folder, the
+// clip directory): made once per process and removed at exit with what is in it.
+inline const char* FuzzScratchDirectory() {
+    static char dir[32] = "";
+    if (!dir[0]) {
+        std::snprintf(dir, sizeof dir, "/tmp/zinth-fuzz-XXXXXX");
+        if (!mkdtemp(dir)) std::abort();
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        });
+    }
+    return dir;
+}
+
+// Writes size bytes into the file at path; false when they are not all there.
+inline bool FuzzWriteFile(const std::string& path, const uint8_t* data, size_t size) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool whole = !size || std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && whole;
+}
 
 inline const char* FuzzScratchFile() {
     // A plain array: it outlives every destructor, so the exit handler can still remove it.
@@ -27,10 +53,7 @@ inline const char* FuzzScratchFile() {
 // written.
 inline const char* FuzzScratchWrite(const uint8_t* data, size_t size) {
     const char* file = FuzzScratchFile();
-    FILE* f = std::fopen(file, "wb");
-    if (!f) return nullptr;
-    const bool whole = !size || std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && whole ? file : nullptr;
+    return FuzzWriteFile(file, data, size) ? file : nullptr;
 }
 
 } // namespace testsupport
