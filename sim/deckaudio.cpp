@@ -304,14 +304,14 @@ bool DeckAudioTracks::Save(const std::string& path) const {
     return close(fd) == 0 && ok;
 }
 
-std::unique_ptr<DeckAudioIn> OpenDeckAudioIn(const std::string& spec, std::string* why) {
-    if (spec.rfind("alsa:", 0) == 0) {
-        snd_pcm_t* pcm = OpenPcm(spec.substr(5), SND_PCM_STREAM_CAPTURE, why);
+std::unique_ptr<DeckAudioIn> OpenDeckAudioIn(const std::string& cable, std::string* why) {
+    if (cable.rfind("alsa:", 0) == 0) {
+        snd_pcm_t* pcm = OpenPcm(cable.substr(5), SND_PCM_STREAM_CAPTURE, why);
         if (!pcm) return nullptr;
         return std::make_unique<AlsaIn>(pcm);
     }
-    if (spec.rfind("file:", 0) == 0) {
-        std::string path = spec.substr(5);
+    if (cable.rfind("file:", 0) == 0) {
+        std::string path = cable.substr(5);
         int channels = 2;
         const size_t comma = path.rfind(',');
         if (comma != std::string::npos) {
@@ -324,18 +324,18 @@ std::unique_ptr<DeckAudioIn> OpenDeckAudioIn(const std::string& spec, std::strin
         }
         return std::make_unique<FileIn>(path, channels);
     }
-    *why = "an audio input is alsa:PCM or file:PATH[,CHANNELS], not " + spec;
+    *why = "an audio input is alsa:PCM or file:PATH[,CHANNELS], not " + cable;
     return nullptr;
 }
 
-std::unique_ptr<DeckAudioOut> OpenDeckAudioOut(const std::string& spec, std::string* why) {
-    if (spec.rfind("alsa:", 0) == 0) {
-        snd_pcm_t* pcm = OpenPcm(spec.substr(5), SND_PCM_STREAM_PLAYBACK, why);
+std::unique_ptr<DeckAudioOut> OpenDeckAudioOut(const std::string& cable, std::string* why) {
+    if (cable.rfind("alsa:", 0) == 0) {
+        snd_pcm_t* pcm = OpenPcm(cable.substr(5), SND_PCM_STREAM_PLAYBACK, why);
         if (!pcm) return nullptr;
         return std::make_unique<AlsaOut>(pcm);
     }
-    if (spec.rfind("file:", 0) == 0) {
-        const std::string path = spec.substr(5);
+    if (cable.rfind("file:", 0) == 0) {
+        const std::string path = cable.substr(5);
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (fd < 0) {
             *why = "cannot open " + path + ": " + std::strerror(errno);
@@ -343,7 +343,7 @@ std::unique_ptr<DeckAudioOut> OpenDeckAudioOut(const std::string& spec, std::str
         }
         return std::make_unique<FileOut>(fd);
     }
-    *why = "an audio output is alsa:PCM or file:PATH, not " + spec;
+    *why = "an audio output is alsa:PCM or file:PATH, not " + cable;
     return nullptr;
 }
 

@@ -89,7 +89,7 @@ public:
 
 // The cables named as the deck's options take them; null with the reason when one cannot be
 // opened.
-std::unique_ptr<DeckAudioIn> OpenDeckAudioIn(const std::string& spec, std::string* why);
-std::unique_ptr<DeckAudioOut> OpenDeckAudioOut(const std::string& spec, std::string* why);
+std::unique_ptr<DeckAudioIn> OpenDeckAudioIn(const std::string& cable, std::string* why);
+std::unique_ptr<DeckAudioOut> OpenDeckAudioOut(const std::string& cable, std::string* why);
 
 } // namespace sim
