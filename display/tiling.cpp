@@ -18,12 +18,8 @@
 
 namespace {
 
-struct Tiling {
-    Rect screen{0, 0, -1, -1};
-    int width = 0, height = 0;
-    Rect active{0, 0, -1, -1};
-    int left = 0, right = 0, top = 0, bottom = 0;
-    int mode = 0;
+// The layout as set, and the grid worked out from it.
+struct Tiling : TileLayout {
     int columns = 0, rows = 0;
 };
 
@@ -160,8 +156,7 @@ int TileInitScreen(const Rect* screen, int width, int height, int mode) {
 }
 
 TileLayout TileGetLayout() {
-    return {state.screen, state.width, state.height, state.active, state.left,
-            state.right,  state.top,   state.bottom, state.mode};
+    return state;
 }
 
 int TileSetLayout(const TileLayout& l) {
@@ -170,12 +165,7 @@ int TileSetLayout(const TileLayout& l) {
         return 1;
     }
     Tiling next;
-    next.screen = l.screen;
-    next.width = l.width;
-    next.height = l.height;
-    next.active = l.active;
-    next.left = l.left, next.right = l.right, next.top = l.top, next.bottom = l.bottom;
-    next.mode = l.mode;
+    static_cast<TileLayout&>(next) = l;
     return Recompute(next);
 }
 
