@@ -4,6 +4,7 @@
 #include "base/library.h"
 #include "base/message.h"
 #include "base/outsidefile.h"
+#include "base/savefile.h"
 #include "chanedit/editor.h"
 #include "channel/channel.h"
 #include "channel/channelfile.h"
@@ -16,7 +17,9 @@
 #include "geometry/polygon.h"
 #include "menu/menu.h"
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -342,11 +345,20 @@ void ActionTextSave(const char* name) {
     const std::string path = txPath(name);
     if (!LibraryCheckOverwrite(path.c_str())) return;
     MessageDisplay(TxMSG_SAVING, path.c_str());
-    FILE* f = std::fopen(path.c_str(), "w");
+    // The text made whole in memory, then the file replaced whole: a save that fails part way
+    // (a full disk, a crash) leaves the previous file as it was.
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* f = open_memstream(&text, &size);
     if (!f) ErrorUnix("%s", path.c_str());
     ActionTextWrite(f);
-    const bool failed = std::ferror(f) != 0;
-    if (std::fclose(f) != 0 || failed) ErrorUnix("%s", path.c_str());
+    const bool written = std::fflush(f) == 0 && !std::ferror(f);
+    std::fclose(f);
+    const std::string whole(text ? text : "", size);
+    std::free(text);
+    if (!written) ErrorUnixCode(0, ENOMEM, "%s", path.c_str());
+    if (const int e = SaveFileWhole(path.c_str(), whole.data(), whole.size(), LibraryPermissions))
+        ErrorUnixCode(0, e, "%s", path.c_str());
     LibrarySetPermissions(path.c_str());
 }
 

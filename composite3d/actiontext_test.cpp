@@ -4,6 +4,7 @@
 // within the controls, over-long strings cut, foreign and cut files).
 #include "composite3d/actiontext.h"
 
+#include "base/library.h"
 #include "base/outsidefiletest.h"
 #include "chanedit/editor.h"
 #include "channel/channel.h"
@@ -12,9 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -249,6 +255,59 @@ TEST_F(TextControls, ForeignAndCutFilesChangeOnlyWhatWasReadBefore) {
         EXPECT_GE(ActionTextSetSize, ACTION_TEXT_SIZE_MIN) << cut;
         EXPECT_LE(ActionTextSetDepth, ACTION_TEXT_DEPTH_MAX) << cut;
     }
+}
+
+// The text's Save replaces the file whole: a save that cannot be written to its end (here a
+// file-size limit below the new text, as a full disk would) raises and leaves the file saved
+// before exactly as it was, with no temporary beside it; a symbolic link where the file is
+// expected is refused and its target left alone.
+TEST_F(TextControls, AFailedSaveLeavesThePreviousFileWhole) {
+    OutsideErrorTexts texts;
+    testsupport::TempDir dir;
+    auto contents = [](const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string name = (dir / "title").string();
+    const std::filesystem::path file = dir / "title.atext";
+    std::snprintf(ActionTextSetString, sizeof ActionTextSetString, "%s", "Short");
+    ActionTextSave(name.c_str());
+    const std::string before = contents(file);
+    ASSERT_NE(before.find("Text \"Short\""), std::string::npos) << before;
+
+    const auto savedHooks = LibraryHooks;
+    LibraryHooks.confirm = [] { return 1; }; // the overwrite confirmed
+    std::snprintf(ActionTextSetString, sizeof ActionTextSetString, "%s",
+                  std::string(ACTION_TEXT_STRING_SIZE - 1, 'L').c_str());
+    rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limit = old;
+    limit.rlim_cur = rlim_t(before.size() + 40);
+    auto* xfsz = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    bool raised = false;
+    try {
+        ActionTextSave(name.c_str());
+    } catch (const ErrorJump&) {
+        raised = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, xfsz);
+    EXPECT_TRUE(raised) << "a save that was not written reported no error";
+    EXPECT_EQ(contents(file), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+
+    // Saved without the limit: the new text whole.
+    ActionTextSave(name.c_str());
+    EXPECT_NE(contents(file).find(std::string(ACTION_TEXT_STRING_SIZE - 1, 'L')),
+              std::string::npos);
+
+    const std::filesystem::path target = dir / "elsewhere", link = dir / "linked.atext";
+    { std::ofstream(target) << "kept"; }
+    std::filesystem::create_symlink(target, link);
+    EXPECT_THROW(ActionTextSave((dir / "linked").c_str()), ErrorJump);
+    EXPECT_EQ(contents(target), "kept");
+    LibraryHooks = savedHooks;
 }
 
 TEST(TextFont, NamesThatCouldReachOutsideTheFontListAreRefused) {
