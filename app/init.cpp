@@ -336,6 +336,9 @@ void InitUnInitalise() {
 
 void InitReInitialise() {
     InitRun(INIT_MEMORY_REINIT);
+    // The partition may hold frames of another size: the screen tiles are cut again for them,
+    // as start-up cut them, before the operators that work through them are given the frame.
+    InitRun(INIT_TILE_INIT);
     // A pool of another size is another work and accumulation buffer: the image operators are
     // given them (and the frame size) again, never left naming the freed ones.
     InitRun(INIT_IP_INIT);

@@ -185,7 +185,8 @@ void InitInitalise(int argc, char* argv[]);
 // confirmation raises error 10 and stops it; past the saves a module that raises is named on the
 // console and the shutdown goes on to its end.
 void InitUnInitalise();
-// After a partition change: MemoryReInit, IP_Init (the operators given the new pool's buffers),
+// After a partition change: MemoryReInit, TileInitScreen (the screen tiles cut again for the
+// partition's frame size), IP_Init (the operators given the new pool's buffers),
 // GraphicsValuesInit, PlayUnInit, PlayInit (the framework's ReInitialise runs this).
 void InitReInitialise();
 

@@ -288,8 +288,8 @@ TEST_F(InitOrder, APartitionChangeResizesMemoryAndRestartsPlayback) {
     ReInitialiseSequence = InitReInitialise;
     ReInitialise();
     ReInitialiseSequence = nullptr;
-    EXPECT_EQ(Ran, (std::vector<std::string>{"MemoryReInit", "IP_Init", "GraphicsValuesInit",
-                                             "PlayUnInit", "PlayInit"}));
+    EXPECT_EQ(Ran, (std::vector<std::string>{"MemoryReInit", "TileInitScreen", "IP_Init",
+                                             "GraphicsValuesInit", "PlayUnInit", "PlayInit"}));
 }
 
 TEST_F(InitOrder, MissingModulesAreSkippedAndNamedOnceInDebugMode) {

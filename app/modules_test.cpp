@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "base/library.h"
+#include "base/programflags.h"
 #include "base/status.h"
 #include "base/videostandard.h"
 #include "calibration/moncal.h"
@@ -18,6 +19,7 @@
 #include "composite/subpixel.h"
 #include "display/displayhooks.h"
 #include "display/gammaramps.h"
+#include "display/tiling.h"
 #include "display/xgraphics.h"
 #include "files/libraryproxy.h"
 #include "frames/framesinit.h"
@@ -360,6 +362,34 @@ TEST(Modules, NoRowNameIsOfferedTwice) {
     FlexRegistryBuild();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     FlexRegistryRelease();
+    InitClearHooks();
+}
+
+// A partition re-read with frames of another size: the screen tiles are cut again for them as
+// start-up cut them, so the operators that work through the screen never tile the old frame.
+TEST(Modules, ThePartitionsNewFrameSizeIsTiledAgain) {
+    ModulesRegister();
+    const int16_t savedWidth = FrameWidth, savedHeight = FrameHeight;
+    const TileLayout savedTiles = TileGetLayout();
+    FrameWidth = 720, FrameHeight = 576;
+    ASSERT_TRUE(InitRun(INIT_TILE_INIT));
+    ASSERT_EQ(TileGetLayout().width, 720);
+    // Only the memory (standing in: the new partition's frames) and the tiles take part.
+    for (int s = 0; s < INIT_STEPS; ++s)
+        if (s != INIT_TILE_INIT) InitSetHook(InitStep(s), nullptr);
+    InitSetHook(INIT_MEMORY_REINIT, [] { FrameWidth = 2048, FrameHeight = 1556; });
+    ReInitialiseSequence = InitReInitialise;
+    ReInitialise();
+    ReInitialiseSequence = nullptr;
+    const TileLayout tiles = TileGetLayout();
+    EXPECT_EQ(tiles.width, 2048);
+    EXPECT_EQ(tiles.height, 1556);
+    const Rect* active = TileGetActiveRegion();
+    EXPECT_EQ(getRectWidth(active), 2048);
+    EXPECT_EQ(getRectHeight(active), 1556);
+    EXPECT_GT(TileGetNbTiles(), 1);
+    FrameWidth = savedWidth, FrameHeight = savedHeight;
+    TileSetLayout(savedTiles);
     InitClearHooks();
 }
 
