@@ -4,8 +4,11 @@
 // driver succeeded, so a failed write never destroys an existing file.
 #include "imageio/imdriver.h"
 
+#include "platform/regularfile.h"
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -150,11 +153,17 @@ int Guarded(F call) {
     }
 }
 
-// Only regular files are read: every driver opens its input again, and a FIFO opened twice
-// waits for a second writer for ever; a device or a directory is no image file either.
+// Only regular files are read: a FIFO would wait for a writer for ever, and a device or a
+// directory is no image file either. What is judged is the file opened, not the name looked at
+// before it (which may change in between); every driver's own open refuses the same files, so
+// a name changed after this is refused there. A file that does not open is left to the driver.
 bool NotRegularFile(const char* file) {
-    struct stat st;
-    if (::stat(file, &st) != 0 || S_ISREG(st.st_mode)) return false;
+    const int fd = platform::OpenRegularFile(file);
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    if (errno != EISDIR && errno != EINVAL) return false;
     IM_ErrorSupplementalSet("\"%s\" is not a regular file.", file);
     return true;
 }

@@ -2,6 +2,7 @@
 #include "imageio/imfile.h"
 
 #include "platform/freshfile.h"
+#include "platform/regularfile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,10 +21,12 @@ IMFileIn::~IMFileIn() {
 
 bool IMFileIn::open(const char* name) {
     close();
-    fd_ = ::open(name, O_RDONLY | O_CLOEXEC);
+    // Only a regular file, judged from what was opened: a FIFO or a device in its place is
+    // refused rather than waited on.
+    fd_ = platform::OpenRegularFile(name);
     if (fd_ < 0) return false;
     struct stat st;
-    if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd_, &st) != 0) {
         close();
         return false;
     }

@@ -3,6 +3,7 @@
 
 #include "platform/byteorder.h"
 #include "platform/freshfile.h"
+#include "platform/regularfile.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -93,12 +94,12 @@ FILE* pictureReadFileHeader(const char* name, PictureRecord* picture,
                             ChannelPacketRecord** packets) {
     if (!name || !picture || !packets) return nullptr;
     *packets = nullptr;
-    FILE* f = std::fopen(name, "rb");
+    FILE* f = platform::OpenRegularStream(name);
     if (!f) {
         char derived[256];
         if (std::strlen(name) > 250) return nullptr;
         pictureFileName(name, derived, sizeof derived);
-        f = std::fopen(derived, "rb");
+        f = platform::OpenRegularStream(derived);
     }
     if (!f) return nullptr;
     uint8_t b[12];

@@ -2,17 +2,24 @@
 // depth, compression switches, file names that look like the standard streams, and the
 // inputs the library refuses before any driver sees them (pipes, directories, palette TIFFs).
 #include "imageio/imageio.h"
+#include "imageio/imdriver.h"
 #include "imageio/testimages.h"
 
 #include "platform/byteorder.h"
+#include "platform/sgiimage.h"
+#include "tdi/image3.h"
 #include "tdi/oldapi.h"
 #include "tdi/tdi.h"
+#include "tdi/tiled.h"
 #include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <fcntl.h>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -215,6 +222,51 @@ TEST(TdiDriver, OnlyRegularFilesAreRead) {
             EXPECT_EQ(IM_Read(path.c_str(), t, &f.rec, 0, 0), IM_ERR_OPEN) << t;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     }
+}
+
+// Past the front end's look at the name, every reader judges what it opened: each driver's
+// own reads, the TDI library's and the SGI layer's, given a FIFO, a folder or a link to a
+// device, fail at once and never wait for a writer (a name changed into a FIFO after the front
+// end looked would otherwise hang the read). A reader that does wait is let go by a writer after
+// a while, so the test fails rather than hangs.
+TEST(TdiDriver, EveryReaderRefusesWhatIsNoRegularFileAtOnce) {
+    TempDir dir;
+    const std::string fifo = (dir / "pipe.tif").string(), device = (dir / "device").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", device.c_str()), 0);
+    std::atomic<bool> done{false}, waited{false};
+    std::thread release([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (!done) { // a reader waits on the FIFO: a writer lets it go
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) waited = true, ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    for (const std::string& path : {fifo, dir.path().string(), device}) {
+        SCOPED_TRACE(path);
+        for (int t = 0; t < IM_FILE_MAX; ++t) {
+            int w = 0, h = 0, c = 0, m = 0, o = 0;
+            if (IM_Drivers[t].info) {
+                EXPECT_NE(IM_Drivers[t].info(path.c_str(), &w, &h, &c, &m, &o, 0), 0) << t;
+            }
+            Frame f(4, 4, 8, -1);
+            IMRect r{0, 0, 4, 4};
+            if (IM_Drivers[t].load) {
+                EXPECT_NE(IM_Drivers[t].load(path.c_str(), &f.rec, 0, 0, &r), 0) << t;
+            }
+        }
+        EXPECT_EQ(TDIImaGetVersion(path.c_str()), -1);
+        EXPECT_EQ(TDIImage3OpenRead(path.c_str()), nullptr);
+        int w = 0, h = 0, tiles = 0;
+        EXPECT_EQ(TDIImaOpenRead(path.c_str(), &w, &h, &tiles), nullptr);
+        EXPECT_EQ(platform::iopen(path.c_str(), "r"), nullptr);
+    }
+    done = true;
+    release.join();
+    EXPECT_FALSE(waited) << "a reader waited for a writer on the FIFO";
 }
 
 TEST(TiffDriver, PaletteFilesAreRefusedWholeOrCut) {

@@ -5,6 +5,7 @@
 #include "imageio/imdriver.h"
 
 #include "platform/freshfile.h"
+#include "platform/regularfile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -26,11 +27,21 @@
 
 namespace {
 
+// A file to read, opened only when it is a regular file (judged from what was opened) and
+// handed to libtiff, which closes it with the TIFF.
+TIFF* TiffOpenRead(const char* file) {
+    const int fd = platform::OpenRegularFile(file);
+    if (fd < 0) return nullptr;
+    TIFF* t = TIFFFdOpen(fd, file, "r");
+    if (!t) ::close(fd);
+    return t;
+}
+
 // The photometric interpretation as the first directory of the file states it, read without
 // libtiff: libtiff turns a palette file whose colour map is missing (a truncated file) into a
 // grey one, and its indices would then be read as grey levels. -1 when the tag is not found.
 int StoredPhotometric(const char* file) {
-    FILE* f = std::fopen(file, "rb");
+    FILE* f = platform::OpenRegularStream(file);
     if (!f) return -1;
     auto get = [&](long at, void* buf, size_t n) {
         return std::fseek(f, at, SEEK_SET) == 0 && std::fread(buf, 1, n, f) == n;
@@ -286,7 +297,7 @@ int IM_TIFFCompress(int yes) {
 int IM_TIFFBands(const char* file, int* width, int* height) {
     InstallHandlers();
     if (g_verbose) return 0; // each band would print the file's details again
-    TIFF* t = TIFFOpen(file, "r");
+    TIFF* t = TiffOpenRead(file);
     if (!t) return 0;
     TiffCloser closer{t};
     uint32_t w = 0, h = 0;
@@ -304,7 +315,7 @@ int IM_TIFFBands(const char* file, int* width, int* height) {
 int IM_TIFFInfo(const char* file, int* width, int* height, int* channels, int* compress,
                 int* orientation, int verbose) {
     InstallHandlers();
-    TIFF* t = TIFFOpen(file, "r");
+    TIFF* t = TiffOpenRead(file);
     if (!t) return IM_ERR_OPEN;
     TiffCloser closer{t};
     uint32_t w = 0, h = 0;
@@ -534,7 +545,7 @@ int Load(const char* file, IMImageRecord* image, int sx, int sy, const IMRect* d
     if (view && g_verbose) return -1; // the read prints what it finds
     // 8-bit files, and 16-bit ones, whose top 12 bits are what a 12-bit frame keeps.
     if (image->fileBits != 0 && image->fileBits != 8 && image->fileBits != 16) return IM_ERR_BITS;
-    TIFF* t = TIFFOpen(file, "r");
+    TIFF* t = TiffOpenRead(file);
     if (!t) return IM_ERR_OPEN;
     TiffCloser closer{t};
     uint32_t fw = 0, fh = 0;

@@ -5,6 +5,7 @@
 
 #include "platform/byteorder.h"
 #include "platform/freshfile.h"
+#include "platform/regularfile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -239,7 +240,7 @@ SgiImage* iopen(const char* file, const char* mode, unsigned type, unsigned dim,
         return im;
     }
 
-    im->fd = ::open(file, O_RDONLY | O_CLOEXEC);
+    im->fd = OpenRegularFile(file); // a FIFO or device in the file's place is never waited on
     if (im->fd < 0) {
         Report("iopen: cannot open %s", file);
         delete im;

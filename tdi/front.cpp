@@ -6,6 +6,7 @@
 #include "tdi/oldapi.h"
 
 #include "platform/byteorder.h"
+#include "platform/regularfile.h"
 
 #include <cstdarg>
 #include <cstdlib>
@@ -250,7 +251,7 @@ int WriteLine(int handle, const void* p1, const void* p2, const void* p3, const 
 
 int TDIImaGetVersion(const char* path) {
     if (!path) return -1;
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = platform::OpenRegularStream(path);
     if (!f) return -1;
     uint8_t b[8];
     int version = -1;

@@ -3,6 +3,7 @@
 // from the buffer is counted against what it holds, so damaged files end in a status, never in
 // a read past the data.
 #include "tdi/gstream.h"
+#include "platform/regularfile.h"
 
 #include <cerrno>
 #include <cmath>
@@ -792,7 +793,7 @@ GStream* gopen(const char* path, const char* mode, const GHeader* header, GPathN
         fd = int(n);
     } else {
         fd = writing ? ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
-                     : ::open(path, O_RDONLY | O_CLOEXEC);
+                     : platform::OpenRegularFile(path);
         if (fd < 0) return SetErrorStatus(G_ERR_ACCESS, errno), nullptr;
         owns = true;
     }

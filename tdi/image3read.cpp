@@ -3,6 +3,7 @@
 #include "tdi/image3.h"
 
 #include "platform/byteorder.h"
+#include "platform/regularfile.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -130,7 +131,7 @@ Image3Record* TDIImage3OpenReadFd(int fd, const char* path) {
 }
 
 Image3Record* TDIImage3OpenRead(const char* path) {
-    int fd = path ? ::open(path, O_RDONLY | O_CLOEXEC) : ::dup(0);
+    int fd = path ? platform::OpenRegularFile(path) : ::dup(0);
     if (fd < 0) return nullptr;
     return TDIImage3OpenReadFd(fd, path);
 }

@@ -3,6 +3,7 @@
 #include "tdi/tdimsg.h"
 
 #include "platform/byteorder.h"
+#include "platform/regularfile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -87,7 +88,7 @@ void TDINlsSetTranslateFlag(int flag) {
 }
 
 TDICatalog* TDIcatload(const char* path) {
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = platform::OpenRegularStream(path);
     if (!f) return nullptr;
     uint8_t head[16];
     TDICatalog* cat = nullptr;

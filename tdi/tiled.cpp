@@ -11,6 +11,7 @@
 #include "tdi/tiledint.h"
 
 #include "platform/byteorder.h"
+#include "platform/regularfile.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -352,7 +353,7 @@ ImaFile* TDIImaOpenWrite(int width, int height, const int32_t* codes, const int3
 ImaFile* TDIImaOpenRead(const char* path, int* width, int* height, int* tilesWritten) {
     if (width) *width = 0;
     if (height) *height = 0;
-    FILE* s = path ? std::fopen(path, "rb") : nullptr;
+    FILE* s = platform::OpenRegularStream(path);
     if (!s) return nullptr;
     int32_t head[2];
     if (TDIReadI(s, head, 2) != 0 || uint32_t(head[0]) != TDI_TILED_MAGIC || head[1] != 3) {
@@ -450,7 +451,7 @@ int TDIImaIsFinished(const ImaFile* f) {
 
 namespace {
 int32_t HeaderWord(const char* path, int index, const char* source, int line) {
-    FILE* s = path ? std::fopen(path, "rb") : nullptr;
+    FILE* s = platform::OpenRegularStream(path);
     if (!s) return -2;
     int32_t w[6];
     const bool ok = TDIReadI(s, w, 6) == 0;
