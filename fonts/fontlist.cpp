@@ -9,6 +9,7 @@
 #include "base/library.h"
 #include "base/log.h"
 #include "base/message.h"
+#include "base/outsidefile.h"
 #include "base/settings.h"
 #include "display/pixtransfer.h"
 #include "files/librarybrowse.h"
@@ -89,11 +90,6 @@ std::string plainFontName(const char* name) {
     return s;
 }
 
-bool regularFile(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // The files of a directory (names only), sorted.
 std::vector<std::string> listDirectory(const std::string& dir) {
     std::vector<std::string> names;
@@ -112,10 +108,10 @@ bool hasExtension(const std::string& name, const char* extension) {
 }
 
 // The first line of a regular file (at most 255 characters); empty when it is not one or does
-// not open. FIFOs and devices are never opened.
+// not open. FIFOs and devices are never opened nor waited on.
 std::string firstLine(const std::string& path) {
-    if (!regularFile(path)) return "";
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    OutsideFileStatus status;
+    int fd = OutsideFileOpen(path.c_str(), OUTSIDE_LIST_BOUND, &status);
     if (fd < 0) return "";
     char buffer[256];
     ssize_t n = read(fd, buffer, 255);

@@ -3,6 +3,7 @@
 // first use. Every glyph read is cached at once, so drawing needs no further reading.
 #include "fonts/gfread.h"
 
+#include "base/outsidefile.h"
 #include "channel/curve.h"
 #include "fonts/gfcache.h"
 #include "fonts/type1.h"
@@ -188,8 +189,9 @@ long GfLibraryFetches() {
 }
 
 int GfReadAdobeFM(const char* metricsPath, GfFont* font) {
-    if (!metricsPath || !font || !regularPath(metricsPath)) return 0;
-    FILE* in = std::fopen(metricsPath, "r");
+    if (!metricsPath || !font) return 0;
+    OutsideFileStatus status; // only a regular file, and no further than the bound
+    FILE* in = OutsideFileStream(metricsPath, OUTSIDE_LIST_BOUND, &status);
     if (!in) return 0;
     char line[4096];
     while (std::fgets(line, sizeof line - 1, in)) {

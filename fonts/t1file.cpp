@@ -1,6 +1,7 @@
 // Font program file: token readers in plain and eexec mode, bytes, string literals.
 #include "fonts/t1file.h"
 
+#include "base/outsidefile.h"
 #include "fonts/t1crypt.h"
 
 #include <cstring>
@@ -19,7 +20,8 @@ File::File(const char* path_, const char* mode_) {
 }
 
 int File::Open(const char*) {
-    stream = std::fopen(path, "r");
+    OutsideFileStatus status; // only a regular file, and no further than the bound
+    stream = OutsideFileStream(path, OUTSIDE_LIST_BOUND, &status);
     if (!stream) {
         failed = 1;
         return 0;

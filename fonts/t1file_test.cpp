@@ -4,9 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,6 +55,39 @@ TEST_F(T1File, HeaderCheck) {
     }
     File missing("/nonexistent/font.pfa", "r");
     EXPECT_EQ(missing.opened, 0);
+}
+
+// A font program named where a FIFO, a folder or a device is does not open, and its reader never
+// waits for a writer (one that does is let go after a while, so the test fails, not hangs).
+TEST_F(T1File, WhatIsNoRegularFileDoesNotOpenAndIsNotWaitedOn) {
+    const std::string dir = fonttest::ScratchDir();
+    const std::string fifo = dir + "/pipe.pfa", device = dir + "/device.pfa",
+                      folder = dir + "/folder.pfa";
+    ::unlink(fifo.c_str());
+    ::unlink(device.c_str());
+    ::rmdir(folder.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", device.c_str()), 0);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    std::atomic<bool> done{false}, waited{false};
+    std::thread release([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (!done) {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) waited = true, ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    for (const std::string& path : {fifo, device, folder}) {
+        File f(path.c_str(), "r");
+        EXPECT_EQ(f.opened, 0) << path;
+        f.Close();
+    }
+    done = true;
+    release.join();
+    EXPECT_FALSE(waited) << "the font reader waited for a writer on the FIFO";
 }
 
 TEST_F(T1File, PlainTokens) {

@@ -4,6 +4,7 @@
 // is destroyed and nothing outside the records is touched.
 #include "text/txfile.h"
 
+#include "base/outsidefile.h"
 #include "base/strpath.h"
 #include "channel/channel.h"
 #include "channel/channelfile.h"
@@ -186,8 +187,11 @@ bool readAttribute(FILE* f, FILE* anim, TxDocRec* doc, int* items, int count) {
     }
 }
 
+// A document or generator file from outside, opened the one safe way (a regular file, read no
+// further than the bound); what cannot be opened is null, as the readers expect.
 FILE* openRead(const char* path) {
-    return path ? std::fopen(path, "rb") : nullptr;
+    OutsideFileStatus status;
+    return path ? OutsideFileStream(path, OUTSIDE_LIST_BOUND, &status) : nullptr;
 }
 
 char* withSuffix(const char* path, const char* suffix) {
