@@ -3,10 +3,13 @@
 // the clip library: front and destination picked on the reel, one stroke painted with the pen
 // held by the right button (the mouse's strongest pressure), Undo and Undo again (the stroke goes
 // and comes back on the canvas), a step forward and End, after which the destination clip shares
-// the unpainted frames with the front clip and holds the painted one in a frame of its own.
+// the unpainted frames with the front clip and holds the painted one in a frame of its own; and a
+// Restore stroke from the front clip that takes a white stroke away again.
 #include "app/painttest_gui.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -86,6 +89,49 @@ TEST_F(PaintOnScreen, AStrokeIsUndoneRedoneAndKeptInTheDestinationClip) {
         }
     }
     EXPECT_NE(painted, -1) << "no painted frame in the destination clip";
+    EXPECT_TRUE(z.running()) << z.err();
+}
+
+// A stroke through the reveal paints from the reveal's source clip: over a stroke of white paint,
+// a Restore stroke along the same path with the front clip as its colour source (the page
+// prepares that reveal tile by tile over its screen tiling) brings back the front's picture, and
+// no white stays where it went.
+TEST_F(PaintOnScreen, ARestoreStrokeBringsBackTheFrontClipsPicture) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    EnterPaintOnAPushedClip();
+    if (HasFatalFailure()) return;
+    const Shot before = Capture();
+    StrokeAcrossTheCanvas();
+    const Shot painted = Capture();
+    PressLogged(61, 80, "[Restore]");
+    Settle();
+    PressLogged(589, 204, "[2]");
+    Settle();
+    ChooseFromList("PaintMenuPaint2", "BrushColorSource", 1, 0);
+    StrokeAcrossTheCanvas();
+    const Shot restored = Capture();
+    ASSERT_TRUE(before && painted && restored);
+    auto differs = [](const Shot& a, const Shot& b, int x, int y) {
+        for (int c = 0; c < 3; c++)
+            if (std::abs(int(a->At(x, y)[c]) - int(b->At(x, y)[c])) > 48) return true;
+        return false;
+    };
+    auto white = [](const Shot& a, int x, int y) {
+        const uint8_t* p = a->At(x, y);
+        return p[0] > 240 && p[1] > 240 && p[2] > 240;
+    };
+    long stroke = 0, kept = 0, whiteLeft = 0;
+    for (int y = 0; y < before->height; y++)
+        for (int x = 0; x < before->width; x++) {
+            if (!differs(before, painted, x, y)) continue;
+            stroke++;
+            kept += differs(before, restored, x, y);
+            whiteLeft += white(restored, x, y) && !white(before, x, y);
+        }
+    ASSERT_GT(stroke, 2000) << "the white stroke was not painted";
+    EXPECT_LT(kept, stroke / 20) << "of " << stroke << " pixels the white stroke changed";
+    EXPECT_LT(whiteLeft, stroke / 50) << "of " << stroke << " pixels the white stroke changed";
     EXPECT_TRUE(z.running()) << z.err();
 }
 

@@ -1,12 +1,14 @@
 // Test fixture of stroke drawing: the paint canvas as an off-screen surface at 8 or 12 bits
-// (paint/paintgltest.h) with the viewer on a 160 x 120 frame, the software accumulation store
-// of that frame, a reveal buffer of one colour, a pixel projection, and a strategy record that
-// draws through the reveal with a chosen number of passes.
+// (paint/paintgltest.h) with the viewer on a 160 x 120 frame and the screen tiling the paint page
+// sets for it (whatever tiling an earlier test left), the software accumulation store of that
+// frame, a reveal buffer of one colour, a pixel projection, and a strategy record that draws
+// through the reveal with a chosen number of passes.
 #pragma once
 
 #include "paint/paintgltest.h" // first: GoogleTest before the X headers
 
 #include "display/graphics.h"
+#include "display/tiling.h"
 #include "ip/ipinit.h"
 #include "ip/ipsoftacc.h"
 #include "paint/paintgl.h"
@@ -28,6 +30,7 @@ protected:
     int16_t savedW = 0, savedH = 0;
     int32_t savedPixels = 0;
     int savedAcbuf = 0;
+    TileLayout tilesBefore;
     float ox = 0, oy = 0; // window position of image (0, 0)
 
     int Bits() const { return GetParam(); }
@@ -47,6 +50,10 @@ protected:
         PaintRevealPBuf = reveal;
         SetReveal(PaintColour{ClrGetLmt(), 0, 0, ClrGetLmt()});
         PaintScreen(0, 0);
+        // The page's tiling over its canvas: a stroke's reveal is prepared tile by tile in it.
+        tilesBefore = TileGetLayout();
+        const Rect zp = *PaintGetZPCanvas();
+        ASSERT_EQ(TileInitScreen(&zp, painttest::FW, painttest::FH, 1), 1);
         ClearBack();
         p_worldToScreen(TILE_DUMMY, 0, 0, &ox, &oy);
         Strategy(1);
@@ -55,6 +62,7 @@ protected:
         StrokeTest::TearDown();
         if (!canvas || !canvas->ok) return;
         paintGeometryPick = 0;
+        TileSetLayout(tilesBefore); // as the page's end gives it back
         PaintRevealPBuf = nullptr;
         if (reveal) PaintReleaseBuffer(reveal);
         GraphicsAcbuf = savedAcbuf;

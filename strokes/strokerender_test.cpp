@@ -53,9 +53,13 @@ protected:
         GeomPointer.waitOff = [] {};
     }
 
-    // The keyed rectangle as the page's list.
+    // The keyed rectangle as the page's list, in the page's red (as a stroke made on the page
+    // takes the paint colour). Each frame's reveal is prepared from the stroke's own settings
+    // over the page's tiles: the reveal buffer holds green before, which no frame may show.
     PaintStroke* KeyedList() {
         PaintStroke* s = KeyedRectangle();
+        p_setColourChannelValues(s->colour1R, s->colour1G, s->colour1B, 100, 0, 0);
+        SetReveal(PaintColour{0, ClrGetLmt(), 0, ClrGetLmt()});
         Seed(s);
         return s;
     }

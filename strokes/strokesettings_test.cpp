@@ -300,10 +300,15 @@ TEST_P(StrokeSettingsTest, ListDrawingEndsWithTheStrokeControls) {
     p_getGradientEnd(s, &g[2], &g[3]);
     const std::pair<int, int> handles[] = {
         {40, 30}, {100, 80}, {70, 55}, {int(g[0]), int(g[1])}, {int(g[2]), int(g[3])}};
+    // The picture drawn under the list, a buffer of its own: the stroke's reveal is prepared
+    // into the reveal buffer by every drawing.
+    PaintBuffer* ground = PaintGetLockedBuffer(PAINT_BUF_FRAME);
+    ASSERT_NE(ground, nullptr);
+    PaintClearBuffer(&ground->Fh, PaintColour{ClrGetLmt(), 0, 0, ClrGetLmt()});
     auto drawn = [&](bool controls, int showPoints) {
         ClearBack();
         StrokeUpdateControlsHook = controls ? PaintUpdateStrokeControls : nullptr;
-        PaintDrawStrokeList(list, TILE_DUMMY, 2, reveal, 0, showPoints, 0);
+        PaintDrawStrokeList(list, TILE_DUMMY, 2, ground, 0, showPoints, 0);
         std::vector<float> all = Channel(0), g = Channel(1), b = Channel(2);
         for (size_t i = 0; i < all.size(); i++)
             all[i] += 2 * g[i] + 4 * b[i];
@@ -327,6 +332,7 @@ TEST_P(StrokeSettingsTest, ListDrawingEndsWithTheStrokeControls) {
         }
     EXPECT_GT(changed, 0);
     EXPECT_EQ(far, 0);
+    PaintReleaseBuffer(ground);
     currentShowPoint = savedShow;
     GeomEditInstallHooks();
 }
