@@ -156,7 +156,9 @@ void ClipRefuseLength(int64_t frames) {
 }
 
 void ClipFillBegin(const ClipRecord* clip, const std::atomic<int>* written) {
-    ClipFillEnd(clip);
+    // A count counts one clip: a clip its last transfer left registered is whole again.
+    std::erase_if(gFilling,
+                  [&](const Filling& f) { return f.clip == clip || f.written == written; });
     if (clip && written) gFilling.push_back(Filling{clip, written});
 }
 

@@ -122,7 +122,7 @@ void ClipRefuseLength(int64_t frames);
 
 // A clip a transfer's task fills in order while it is on the reels: only its first *written
 // frames (the task's count, read with acquire) hold their pictures. Registered until the end
-// (or the clip's deletion); each clip once.
+// (or the clip's deletion, or the count's registration for another clip); each clip once.
 void ClipFillBegin(const ClipRecord* clip, const std::atomic<int>* written);
 void ClipFillEnd(const ClipRecord* clip);
 // The frames of a clip, from its first, that hold their pictures: all its frames, except in a
