@@ -644,9 +644,9 @@ TEST_F(ToldOnVolume, AClipPartWrittenWhenKilledComesBackWithTheFramesWrittenOnly
     ASSERT_EQ(clipMgtSaveDesktop(), 0);
     struct Case {
         const char* what;
-        int counted;               // the task's count written; -1: no task counts
-        std::vector<int> toLoad;   // entries still to load
-        int back;                  // frames of the clip after the restart; 0: no clip
+        int counted;             // the task's count written; -1: no task counts
+        std::vector<int> toLoad; // entries still to load
+        int back;                // frames of the clip after the restart; 0: no clip
     } cases[] = {
         {"a capture that has written nothing yet", 0, {}, 0},
         {"a capture four frames in", 4, {}, 4},

@@ -255,7 +255,9 @@ TEST_F(ReelEdit, EditsPastTheLongestClipAreRefusedUnchanged) {
          [&] { EditingSplice(half, half->Frames - 1, half, 0, 0, 3, -1); }},
         {"splice in place", [&] { EditingSplice(half, half->Frames - 1, half, 0, 1, 3, -1); }},
         {"insert of a clip into itself",
-         [&] { EditingInsertReplace(0, 0, EditPoints{half, -1, -1, half, 5, -1}); }},
+         [&] {
+             EditingInsertReplace(0, 0, EditPoints{half, -1, -1, half, 5, -1});
+         }},
     };
     for (const Case& k : cases) {
         size_t clips[REEL_MAX];
