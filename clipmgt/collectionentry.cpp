@@ -250,6 +250,9 @@ ReelEntry::ReelEntry(int reel, const char* comment) : CollectionEntry(nullptr, n
     reelNo = reel < 0 || reel >= REEL_MAX ? 0 : reel;
     for (ClipRecord* c : Clip[reelNo]) {
         if (!c || !c->SoftClip) continue;
+        // A clip a capture or a load has allocated and not yet written a frame of holds no
+        // picture: it is not saved (a restart would bring it back as frames never written).
+        if (c->Frames > 0 && ClipFramesWritten(c) == 0) continue;
         if (ClipEntry* e = ClipEntry::create(c->SoftClip, nullptr)) addChild(e);
     }
     scroll = Reel[reelNo].scroll;

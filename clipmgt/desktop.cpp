@@ -1,6 +1,7 @@
 // Saving, loading, auto-saving and undoing the desktop, and finding clips.
 #include "clipmgt/desktop.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdint>
@@ -196,6 +197,11 @@ const char* KeptPath(ClipMgtContext&, int, int) {
 // a glance, the shape with each clip's length, table and end frames, which a message told
 // looks at before it reads every frame of a desktop that may hold millions.
 enum class Signed { Shape, Glance, Whole };
+// The clips that were written with only part of their frames (a load's, whose entries lose their
+// flags as their frames are written): a glance counts their frames written again, so that the
+// words a load ends with keep its clip whole. Any other clip gains a frame still to load only as
+// a new clip or a longer one, which a glance sees.
+std::vector<const ClipRecord*> gPartial;
 uint64_t ReelsSignature(Signed what = Signed::Whole) {
     uint64_t h = 1469598103934665603ull;
     auto mix = [&h](const void* data, size_t n) {
@@ -213,16 +219,21 @@ uint64_t ReelsSignature(Signed what = Signed::Whole) {
             text(c->name);
             if (what == Signed::Shape) continue;
             word(uint64_t(uint32_t(c->Frames)));
+            // A clip a capture fills: the frames written so far are what a save takes of it.
+            word(uint64_t(uint32_t(ClipFillCount(c))));
             if (what == Signed::Glance) {
                 word(reinterpret_cast<uintptr_t>(c->table));
                 if (c->Frames > 0) {
                     word(uint64_t(uint32_t(c->table[0].No)));
                     word(uint64_t(uint32_t(c->table[c->Frames - 1].No)));
                 }
+                if (std::find(gPartial.begin(), gPartial.end(), c) != gPartial.end())
+                    word(uint64_t(uint32_t(ClipFramesWritten(c))));
                 continue;
             }
             for (int i = 0; i < c->Frames; ++i)
                 word(uint64_t(uint32_t(c->table[i].No)));
+            word(uint64_t(uint32_t(ClipFramesWritten(c)))); // a load's, past its flags
         }
         word(~0ull);
     }
@@ -234,11 +245,16 @@ uint64_t gWrittenGlance = 0;
 
 // The reels as they are now are in a file.
 void Written(uint64_t signature = ReelsSignature()) {
+    gPartial.clear();
+    for (int r = 0; r < REEL_DESKTOP_MAX; ++r)
+        for (const ClipRecord* c : Clip[r])
+            if (ClipFramesWritten(c) < c->Frames) gPartial.push_back(c);
     gWrittenSignature = signature;
     gWrittenShape = ReelsSignature(Signed::Shape);
     gWrittenGlance = ReelsSignature(Signed::Glance);
 }
 void NoneWritten() {
+    gPartial.clear();
     gWrittenSignature = 0;
     gWrittenShape = 0;
     gWrittenGlance = 0;

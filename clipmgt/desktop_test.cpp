@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -36,6 +37,7 @@
 #include "clipmgt/clipmgtvolume.h"
 #include "clipmgt/collectionentry.h"
 #include "clipmgt/desktop.h"
+#include "framestore/framerefs.h"
 #include "frames/framesinit.h"
 #include "reels/clipnames.h"
 #include "reels/reels.h"
@@ -616,6 +618,100 @@ TEST_F(ToldOnVolume, AProgressLineKeepsTheNewClipOnceAndItsEndKeepsItWhole) {
     const DeskState told = DeskSnapshot();
     KilledAndStarted();
     EXPECT_EQ(DeskSnapshot(), told) << "the clip is not back whole";
+}
+
+// A capture or a load allocates its clip's frames first and writes them as they come: what is
+// kept as the operator is told anything meanwhile holds only the frames written (none: no clip
+// at all), so that the program killed part way comes back without a frame that was never
+// written, and those frames are free again. A capture counts the frames its task has written; a
+// load clears each entry's flag as it writes it, in any order, and the clip stops at the first
+// frame still to load.
+// Frames allocated as a capture allocates them (a restart frees those no file lists), and the
+// allocation's references given back once a clip holds them.
+std::vector<int> Allocated(int n) {
+    std::vector<int> frames;
+    for (int i = 0; i < n; ++i)
+        frames.push_back(allocFreeFrame());
+    return frames;
+}
+void Release(const std::vector<int>& frames) {
+    for (int f : frames)
+        decFrameRef(f);
+}
+
+TEST_F(ToldOnVolume, AClipPartWrittenWhenKilledComesBackWithTheFramesWrittenOnly) {
+    desk_->Clip("before", 0, {frames_[0], frames_[1]}, 7400);
+    ASSERT_EQ(clipMgtSaveDesktop(), 0);
+    struct Case {
+        const char* what;
+        int counted;             // the task's count written; -1: no task counts
+        std::vector<int> toLoad; // entries still to load
+        int back;                // frames of the clip after the restart; 0: no clip
+    } cases[] = {
+        {"a capture that has written nothing yet", 0, {}, 0},
+        {"a capture four frames in", 4, {}, 4},
+        {"a capture whose clip is trimmed to its count", 10, {}, 10},
+        {"a load that has written none", -1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 0},
+        {"a load six frames in", -1, {6, 7, 8, 9}, 6},
+        {"a load written out of order", -1, {2, 5, 6}, 2},
+        {"a capture counting past a frame still to load", 8, {3}, 3},
+    };
+    int told = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::vector<int> frames = Allocated(10);
+        desk_->Clip("filled", 7, frames, 7500 + told);
+        Release(frames);
+        ClipRecord* clip = Clip[7].back();
+        std::atomic<int> written{k.counted};
+        if (k.counted >= 0) ClipFillBegin(clip, &written);
+        for (int i : k.toLoad)
+            clip->table[i].flags |= CLIP_FRAME_TO_LOAD;
+        MessageDisplay(0, ("VTR : Capturing, told " + std::to_string(++told)).c_str());
+        ClipFillEnd(clip); // killed: nothing ends the fill but the restart
+        KilledAndStarted();
+        ASSERT_EQ(Clip[0].size(), 1u);
+        EXPECT_STREQ(Clip[0][0]->name, "before");
+        const ClipRecord* back = Clip[7].empty() ? nullptr : Clip[7].back();
+        ASSERT_EQ(back ? back->Frames : 0, k.back);
+        for (int i = 0; i < k.back; ++i)
+            EXPECT_EQ(back->table[i].No, frames[size_t(i)]) << "frame " << i;
+        for (int i = k.back; i < 10; ++i)
+            EXPECT_EQ(Word(frames[size_t(i)]), 0) << "unwritten frame " << i << " still held";
+        ReelErase(7);
+    }
+    // A clip that is filled and then told whole (the fill over, nothing left to load) is kept
+    // whole.
+    std::vector<int> frames = Allocated(10);
+    desk_->Clip("whole", 7, frames, 7600);
+    Release(frames);
+    ClipRecord* clip = Clip[7].back();
+    std::atomic<int> written{3};
+    ClipFillBegin(clip, &written);
+    MessageDisplay(0, "VTR : Capturing");
+    written = 10;
+    ClipFillEnd(clip);
+    MessageDisplay(454);
+    KilledAndStarted();
+    ASSERT_EQ(Clip[7].size(), 1u);
+    EXPECT_EQ(Clip[7][0]->Frames, 10);
+    ReelErase(7);
+    // So is a load's once its last frames lose their flags: its clip looks the same at a glance
+    // (its length, table and end frames did not change), yet the words it ends with keep it
+    // whole.
+    frames = Allocated(10);
+    desk_->Clip("loaded", 7, frames, 7700);
+    Release(frames);
+    clip = Clip[7].back();
+    for (int i = 6; i < 10; ++i)
+        clip->table[i].flags |= CLIP_FRAME_TO_LOAD;
+    MessageDisplay(0, "TAPE : Loading");
+    for (int i = 6; i < 10; ++i)
+        clip->table[i].flags &= ~CLIP_FRAME_TO_LOAD;
+    MessageDisplay(0, "TAPE : Clip loaded");
+    KilledAndStarted();
+    ASSERT_EQ(Clip[7].size(), 1u);
+    EXPECT_EQ(Clip[7][0]->Frames, 10);
 }
 
 // Reels are kept only once they are the clip directory's own: before its desktop was read (a

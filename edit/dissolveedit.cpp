@@ -66,6 +66,8 @@ ClipRecord* EditingDissolveCreate(ClipRecord* outgoing, ClipRecord* incoming,
     auto in = [&](int i) { return incoming ? incoming->table[i] : Black(); };
     const int overlap = r.outgoingEnd - r.length + 1; // first outgoing frame of the dissolve
     const int total = overlap + r.length + (r.incomingEnd - r.incomingStart + 1 - r.length);
+    ClipRefuseLength(int64_t(overlap) + r.length +
+                     (r.incomingEnd - r.incomingStart + 1 - r.length));
     ClipRecord* c = ReelAllocateClip(reel, total, pos);
     if (!c) return nullptr;
     const ClipRecord* named = outgoing ? outgoing : incoming;

@@ -40,6 +40,7 @@ void Append(Entries& to, const ClipRecord* c, int first, int last) {
 // A clip of the entries after position `after` of the reel; every entry takes a reference. It
 // is named after the edited clip, with a number while that name is another clip's.
 ClipRecord* NewClip(int reel, int after, const Entries& entries, const char* name) {
+    ClipRefuseLength(int64_t(entries.size()));
     ClipRecord* c = ReelAllocateClip(reel, int(entries.size()), after);
     if (!c) return nullptr;
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -145,6 +146,9 @@ ClipRecord* EditingInsertReplace(int replace, int syntax, EditPoints p) {
     // Insert leaves an empty range after destination in; replace covers destination in..out.
     const int before = replace ? p.destinationIn - 1 : p.destinationIn;
     const int after = replace ? p.destinationOut + 1 : p.destinationIn + 1;
+    // An insert of a clip into itself doubles it: refused before any copy is made.
+    ClipRefuseLength(int64_t(std::min(before + 1, p.destination->Frames)) + p.sourceOut -
+                     p.sourceIn + 1 + std::max(0, p.destination->Frames - after));
     Entries e;
     Append(e, p.destination, 0, before);
     Append(e, p.source, p.sourceIn, p.sourceOut);
@@ -184,6 +188,7 @@ ClipRecord* EditingCut(ClipRecord* clip, int frame) {
 ClipRecord* EditingSplice(ClipRecord* front, int frontFrame, ClipRecord* back, int backFrame,
                           int mode, int reel, int pos) {
     if (!Inside(frontFrame, front) || !Inside(backFrame, back)) return nullptr;
+    ClipRefuseLength(int64_t(frontFrame) + 1 + back->Frames - backFrame);
     Entries e;
     Append(e, front, 0, frontFrame);
     Append(e, back, backFrame, back->Frames - 1);
@@ -225,6 +230,9 @@ ClipRecord* EditingSwapShot(ClipRecord* destination, int destinationFrame, ClipR
 ClipRecord* EditingRepeat(ClipRecord* front, int frame, int mode, int count, int reel, int pos) {
     if (!front || count < 1) return nullptr;
     const int n = front->Frames;
+    // Counted before anything is copied: a repeat of a repeat multiplies, and the copies alone
+    // would exhaust memory long before a clip of such a length could be made.
+    ClipRefuseLength(mode == 0 ? int64_t(count) : int64_t(n) * count);
     Entries e;
     if (mode == 0) {
         if (!Inside(frame, front)) return nullptr;

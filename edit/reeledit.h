@@ -61,7 +61,9 @@ ClipRecord* EditingSwapShot(ClipRecord* destination, int destinationFrame, ClipR
                             int sourceFrame);
 
 // A new clip after position pos of reel of the front clip's entries by RepeatMode: 0 `count`
-// copies of frame `frame`; 1 the clip `count` times; 2 every frame `count` times.
+// copies of frame `frame`; 1 the clip `count` times; 2 every frame `count` times. Error 324,
+// before anything is copied, when the clip would be longer than CLIP_FRAMES_MAX (as for every
+// clip the edits here make: an insert or a splice of a clip into itself doubles it).
 ClipRecord* EditingRepeat(ClipRecord* front, int frame, int mode, int count, int reel, int pos);
 
 // Copy by CopyMode 1 (frame), 2 (clip) or 3 (reel) after position pos of reel (an empty

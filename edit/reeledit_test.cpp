@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -205,6 +206,80 @@ TEST_F(ReelEdit, RepeatModes) {
         CheckReferences();
     }
     EXPECT_EQ(Refs[100], 1 + 0 + 3 + 3);
+}
+
+// Pressing Repeat on what the last press made multiplies the clip each time: with 1,000 a press
+// a clip of one frame is a million frames after two presses and the third must be refused, with
+// the reels and the frames' references as they were, rather than run the program out of memory.
+TEST_F(ReelEdit, RepeatingARepeatStopsAtTheLongestClip) {
+    ClipRecord* front = Owning(0, 1, 100);
+    int presses = 0, raised = -1;
+    while (presses < 10) {
+        const size_t clips = Clip[1].size();
+        ClipRecord* made = nullptr;
+        raised = Raised([&] { made = EditingRepeat(front, 0, 1, 1000, 1, -1); });
+        if (raised != -1) {
+            EXPECT_EQ(Clip[1].size(), clips);
+            break;
+        }
+        ++presses;
+        ASSERT_NE(made, nullptr);
+        ASSERT_LE(made->Frames, CLIP_FRAMES_MAX);
+        front = made;
+    }
+    EXPECT_EQ(presses, 2);
+    EXPECT_EQ(raised, 324);
+    EXPECT_NE(std::string(ERROR_Buffer).find(std::to_string(CLIP_FRAMES_MAX)), std::string::npos)
+        << ERROR_Buffer;
+    EXPECT_NE(std::string(ERROR_Buffer).find("1000000000"), std::string::npos) << ERROR_Buffer;
+    EXPECT_EQ(Refs[100], 1 + 1000 + 1000000);
+    CheckReferences();
+}
+
+// Just past the limit every edit that makes a longer clip is refused and changes nothing; just
+// at it the repeat is made. The long clips are of the reserved black frame, which takes no
+// references, so that they cost only their tables.
+TEST_F(ReelEdit, EditsPastTheLongestClipAreRefusedUnchanged) {
+    const int over = CLIP_FRAMES_MAX / 25 + 1; // 25 repeats of it pass the limit
+    ClipRecord* black = ReelAllocateClip(0, over, -1);
+    ClipRecord* half = ReelAllocateClip(1, CLIP_FRAMES_MAX / 2 + 1, -1);
+    ClipRecord* small = Owning(2, 3, 100);
+    ASSERT_TRUE(black && half && small);
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+    } cases[] = {
+        {"repeat of the clip", [&] { EditingRepeat(black, 0, 1, 25, 3, -1); }},
+        {"repeat of every frame", [&] { EditingRepeat(black, 0, 2, 25, 3, -1); }},
+        {"splice of a clip with itself",
+         [&] { EditingSplice(half, half->Frames - 1, half, 0, 0, 3, -1); }},
+        {"splice in place", [&] { EditingSplice(half, half->Frames - 1, half, 0, 1, 3, -1); }},
+        {"insert of a clip into itself",
+         [&] {
+             EditingInsertReplace(0, 0, EditPoints{half, -1, -1, half, 5, -1});
+         }},
+    };
+    for (const Case& k : cases) {
+        size_t clips[REEL_MAX];
+        for (int r = 0; r < REEL_MAX; ++r)
+            clips[r] = Clip[r].size();
+        EXPECT_EQ(Raised(k.edit), 324) << k.what;
+        for (int r = 0; r < REEL_MAX; ++r)
+            EXPECT_EQ(Clip[r].size(), clips[r]) << k.what << ", reel " << r;
+        EXPECT_EQ(Clip[0][0], black);
+        EXPECT_EQ(Clip[1][0], half) << k.what;
+        EXPECT_EQ(half->Frames, CLIP_FRAMES_MAX / 2 + 1) << k.what;
+        CheckReferences();
+    }
+    // One frame fewer and the repeat is made, at most the limit long; the longest repeat of a
+    // single frame is far from it.
+    ClipRecord* fits = ReelAllocateClip(0, over - 1, -1);
+    ClipRecord* made = EditingRepeat(fits, 0, 1, 25, 3, -1);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Frames, (over - 1) * 25);
+    EXPECT_LE(made->Frames, CLIP_FRAMES_MAX);
+    EXPECT_EQ(EditingRepeat(small, 1, 0, 1000, 3, -1)->Frames, 1000);
+    CheckReferences();
 }
 
 TEST_F(ReelEdit, DeleteFramesAndClips) {

@@ -32,6 +32,7 @@
 #include "tasks/mp.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -434,7 +435,9 @@ void TapeLoadWrites(TapeDeviceRecord* d, TapeRelay* relay, TapeHelper* helper) {
                 relay->Stop();
                 return;
             }
-            entry.flags = 0;
+            // Released after the frame is written: the main thread, which saves the reels with
+            // only the frames whose flag is clear, reads it while this task goes on.
+            std::atomic_ref<uint32_t>(entry.flags).store(0, std::memory_order_release);
             relay->Release(j);
         }
     } catch (const ErrorJump&) {

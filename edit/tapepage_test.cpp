@@ -833,6 +833,14 @@ TEST_F(TapePage, AnAbortInTheMiddleLeavesWholeFramesAndReportsNothingDone) {
         while (std::atomic_ref<uint32_t>(made->table[0].flags).load() != 0 &&
                std::chrono::steady_clock::now() < until)
             std::this_thread::yield();
+        // What a save of the reels takes of the clip meanwhile (the reels kept as anything is
+        // told, which a kill brings back): the frames written so far, each whole, never the
+        // frames still to come.
+        const int saved = ClipFramesWritten(made);
+        EXPECT_GE(saved, 1);
+        EXPECT_LT(saved, 4);
+        for (int i = 0; i < saved; ++i)
+            EXPECT_EQ(Picture(made, i), Picture(clip, i)) << "saved frame " << i;
         TapeLoadAbort();
         EXPECT_FALSE(MpIsTaskRunning(Tape[0].loadTask));
         EXPECT_EQ(Tape[0].loadFd, -1);

@@ -31,6 +31,7 @@ namespace {
 
 constexpr int RESERVED_FRAMES = 10; // frames 0-9 take no references
 constexpr int ERR_NO_MEMORY = 323;
+constexpr int ERR_CLIP_TOO_LONG = 324;
 constexpr int ERR_CLIP_BUSY = 333;
 constexpr int ERR_CLIP_IN_TRANSFER = 334;
 
@@ -54,8 +55,15 @@ void DropFrames(ClipRecord* c) {
         if (c->table[i].No >= RESERVED_FRAMES) ReelFrameRefs.decRef(c->table[i].No);
 }
 
+struct Filling {
+    const ClipRecord* clip;
+    const std::atomic<int>* written;
+};
+std::vector<Filling> gFilling; // the clips transfers fill, on the main thread's side
+
 // Frees a record that is already off its reel: its frames' references, its table, its object.
 void FreeRecord(ClipRecord* c) {
+    ClipFillEnd(c);
     DropFrames(c);
     if (LastAllocatedClip == c) LastAllocatedClip = nullptr;
     delete[] c->table;
@@ -88,6 +96,7 @@ ReelFrameRefTable ReelFrameRefs = {MapIncRef, MapDecRef};
 ReelHookTable ReelHooks = {nullptr};
 
 void ReelUnInit() {
+    gFilling.clear();
     for (int r = 0; r < REEL_MAX; ++r) {
         for (ClipRecord* c : Clip[r]) {
             delete[] c->table;
@@ -140,6 +149,39 @@ ClipFrameRecord* ClipAllocateFrames(ClipRecord* c, int n) {
     c->Frames = int32_t(need);
     ClipLabelEntries(c, first);
     return c->table;
+}
+
+void ClipRefuseLength(int64_t frames) {
+    if (frames > CLIP_FRAMES_MAX) Error(ERR_CLIP_TOO_LONG, (long long)frames, CLIP_FRAMES_MAX);
+}
+
+void ClipFillBegin(const ClipRecord* clip, const std::atomic<int>* written) {
+    // A count counts one clip: a clip its last transfer left registered is whole again.
+    std::erase_if(gFilling,
+                  [&](const Filling& f) { return f.clip == clip || f.written == written; });
+    if (clip && written) gFilling.push_back(Filling{clip, written});
+}
+
+void ClipFillEnd(const ClipRecord* clip) {
+    std::erase_if(gFilling, [clip](const Filling& f) { return f.clip == clip; });
+}
+
+int ClipFillCount(const ClipRecord* clip) {
+    for (const Filling& f : gFilling)
+        if (f.clip == clip) return std::max(0, f.written->load(std::memory_order_acquire));
+    return -1;
+}
+
+int ClipFramesWritten(const ClipRecord* clip) {
+    if (!clip || clip->Frames <= 0 || !clip->table) return 0;
+    int n = clip->Frames;
+    if (const int filled = ClipFillCount(clip); filled >= 0) n = std::min(n, filled);
+    // A load's task clears the flags of the entries it has written while this thread reads them.
+    for (int i = 0; i < n; ++i)
+        if (std::atomic_ref<uint32_t>(clip->table[i].flags).load(std::memory_order_acquire) &
+            CLIP_FRAME_TO_LOAD)
+            return i;
+    return n;
 }
 
 ClipRecord* ReelAllocateClip(int reel, int n, int position) {
@@ -422,10 +464,12 @@ int* HookFramesToSave(MoClip* object, int* count) {
     *count = 0;
     const ClipRecord* c = ReelClipOfObject(object, nullptr, nullptr);
     if (!c) return nullptr;
-    int* frames = new int[size_t(std::max(c->Frames, 1))];
-    for (int i = 0; i < c->Frames; ++i)
+    // Only the frames written: those a capture or a load has not reached hold no picture yet.
+    const int n = ClipFramesWritten(c);
+    int* frames = new int[size_t(std::max(n, 1))];
+    for (int i = 0; i < n; ++i)
         frames[i] = c->table[i].No;
-    *count = c->Frames;
+    *count = n;
     return frames;
 }
 

@@ -4,6 +4,7 @@
 // reel 19 is the soft-edit reel: neither becomes the destination nor is cleared with the desktop.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -111,6 +112,27 @@ ClipRecord* ReelAllocateClip(int reel, int n, int position);
 // Appends n entries of frame 8; answers the (possibly moved) table. Every role pointing into
 // the old table is moved with it. Error 323 when memory runs out (nothing changes then).
 ClipFrameRecord* ClipAllocateFrames(ClipRecord* clip, int n);
+// The most frames an edit makes a clip of: 64 MB of frame-table entries (3,355,443 frames, some
+// 37 hours at 25 frames a second). A clip's table, the copies an edit builds and the frame list
+// every desktop save writes are all as long as the clip, so an edit that multiplies frames (a
+// repeat of a repeat) is refused here rather than left to run the program out of memory.
+constexpr int CLIP_FRAMES_MAX = int((64ll << 20) / int64_t(sizeof(ClipFrameRecord)));
+// Error 324 naming the length and the limit when a clip of `frames` frames would pass it.
+void ClipRefuseLength(int64_t frames);
+
+// A clip a transfer's task fills in order while it is on the reels: only its first *written
+// frames (the task's count, read with acquire) hold their pictures. Registered until the end
+// (or the clip's deletion, or the count's registration for another clip); each clip once.
+void ClipFillBegin(const ClipRecord* clip, const std::atomic<int>* written);
+void ClipFillEnd(const ClipRecord* clip);
+// The frames of a clip, from its first, that hold their pictures: all its frames, except in a
+// clip being filled (up to its count written) and before the first entry still to load
+// (CLIP_FRAME_TO_LOAD, which loads clear as they write). What is saved of a clip (the desktop,
+// the kept reels, libraries, archives) stops there, so that a program killed part way through a
+// capture or a load never brings back a frame that was never written.
+int ClipFramesWritten(const ClipRecord* clip);
+// The count written of a clip being filled; -1 for a clip no task fills.
+int ClipFillCount(const ClipRecord* clip);
 // Removes the clip from the reel, drops its frames' references and its object's reference.
 void ClipDelete(int reel, int clip);
 // Every clip of a reel; every clip of the desktop's reels 0-17. A reel holding a clip that a

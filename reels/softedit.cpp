@@ -197,6 +197,12 @@ public:
     // null); null when nothing was appended.
     MoMontage* Build(const char* name, std::vector<int>* joinsOut = nullptr) {
         if (parts_.empty()) return nullptr;
+        // A montage joined to itself doubles: one longer than a clip can hold is refused before
+        // it is made (its transitions only shorten it, by far less than the limit).
+        int64_t frames = 0;
+        for (const Part& p : parts_)
+            frames += int64_t(p.last) - p.first + 1;
+        ClipRefuseLength(frames);
         auto* m = new MoMontage();
         std::vector<int> joins;
         for (Part& p : parts_) {

@@ -637,6 +637,24 @@ TEST_F(SoftEdit, BadEditsAreRefusedWithANumberedErrorAndChangeNothing) {
     objUnref(m);
 }
 
+// A montage of a clip and itself, each half a clip's longest and a frame, would be longer than a
+// clip can hold: refused (error 324) before a montage is made, as a splice or an insert of its
+// halves. The clip is of the reserved black frame, which takes no references.
+TEST_F(SoftEdit, AMontageLongerThanAClipCanHoldIsRefused) {
+    ClipRecord* half = ReelAllocateClip(0, CLIP_FRAMES_MAX / 2 + 1, -1);
+    ASSERT_NE(half, nullptr);
+    MoClip* c = half->SoftClip;
+    const int n = half->Frames;
+    EXPECT_EQ(RaisedOrZero([&] { montageSplice(c, 0, n - 1, c, 0, n - 1); }), 324);
+    EXPECT_EQ(RaisedOrZero([&] { montageInsert(c, 5, 4, c, 0, n - 1); }), 324);
+    // Its halves fit.
+    MoMontage* fits = montageSplice(c, 0, n / 2, c, 0, n / 2);
+    ASSERT_NE(fits, nullptr);
+    EXPECT_EQ(softGetLength(fits), 2 * (n / 2 + 1));
+    objUnref(fits);
+    ClipDelete(0, 0);
+}
+
 // ---- The soft-edit reel ----------------------------------------------------------------------
 
 TEST_F(SoftEdit, HotKeysEditTheViewOnReel19AndLeavingPutsItInPlace) {

@@ -360,6 +360,50 @@ TEST_F(CaptureTest, AnErrorMidCaptureKeepsExactlyTheFramesWritten) {
     ExpectCleanEnd();
 }
 
+// The clip's frames are allocated before the deck rolls and written as they come: whatever is
+// told meanwhile (each told word keeps the reels, which a kill brings back) finds the clip saved
+// with only the frames written, each the tape's, and "Capture finished" finds it whole.
+TEST_F(CaptureTest, TheReelsKeptMidCaptureHoldOnlyTheFramesWritten) {
+    struct Told {
+        std::string text;
+        int saved, frames;
+    };
+    static std::vector<Told> told;
+    static int wrong = 0;
+    told.clear();
+    wrong = 0;
+    MessageInit();
+    MessageBeforeTold = [](const char* text, bool) {
+        if (Clip[0].empty()) return;
+        const ClipRecord* c = Clip[0].back();
+        const int saved = ClipFramesWritten(c);
+        told.push_back({text, saved, c->Frames});
+        for (int k = 0; k < saved; ++k)
+            if (CodeOf(c, k) != 250 + k) ++wrong;
+    };
+    ClipRecord* c = InputCLip(0, 0, 10, 0, 40, 1, 0);
+    MessageBeforeTold = nullptr;
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->Frames, 40);
+    EXPECT_EQ(ClipFramesWritten(c), 40) << "the clip is still counted as being filled";
+    ExpectTapeFrames(c, 40);
+    EXPECT_EQ(wrong, 0) << "a frame saved mid-capture did not hold its picture";
+    bool cueing = false, finished = false;
+    for (const Told& t : told) {
+        if (t.text == "VTR : Cueing the deck") {
+            cueing = true;
+            EXPECT_EQ(t.saved, 0) << "the clip was kept with frames not yet captured";
+            EXPECT_EQ(t.frames, 40);
+        }
+        if (t.text == "VTR : Capture finished") {
+            finished = true;
+            EXPECT_EQ(t.saved, 40) << "finished told before every frame was written";
+        }
+    }
+    EXPECT_TRUE(cueing && finished) << told.size() << " words told";
+    ExpectCleanEnd();
+}
+
 // A full disk under the volume in the middle of a capture (a file-size limit where the clip's
 // eleventh frame goes): the input task's write fails and the task ends; the capture sees it gone
 // rather than waiting for a ring slot, ends with the framestore's error and keeps exactly the

@@ -189,6 +189,13 @@ void DeleteClip(ClipRecord* clip) {
 // The clip the capture fills, kept apart from the destination role, which a redraw or a pick
 // can move.
 ClipRecord* CaptureClip = nullptr;
+
+// The capture is over for its clip: what saves the reels from now on takes the clip whole (a
+// clip the capture made was registered as filled, its frames written counted by the task).
+void CaptureClipDone() {
+    ClipFillEnd(CaptureClip);
+    CaptureClip = nullptr;
+}
 // The capture in progress is a caller's (EDL capture, tape archives): an error that ends it
 // leaves no clip, as the caller cannot tell a partial clip from a whole one.
 bool CaptureForCaller = false;
@@ -202,7 +209,7 @@ void CaptureAbandon(int status) {
     Quietly([] { VtrPause(); });
     VtrWaitInputTask();
     DeleteClip(CaptureClip);
-    CaptureClip = nullptr;
+    CaptureClipDone();
     CaptureForCaller = false;
     Quietly([] { VtrLocationProcess(0); });
     VtrCaptureStatus = status;
@@ -293,6 +300,11 @@ bool FrameInPlace(int code, int place, int previous, int frame) {
 
 ClipRecord* CaptureMakeClip(int frames) {
     ClipRecord* clip = CaptureNewClip();
+    // Its frames are allocated now and written as they come: until the task has written one,
+    // a save of the reels (the kept reels told of a message, a library) leaves it out, so that a
+    // program killed part way never brings back a frame without its picture.
+    VtrInputWritten = 0;
+    ClipFillBegin(clip, &VtrInputWritten);
     for (int i = 0; i < frames; ++i) {
         ClipAllocateFrames(clip, 1);
         ClipFramePtr->No = allocFreeFrame();
@@ -311,7 +323,7 @@ void FinishInputTask(ClipRecord* clip) {
     CheckTaskAlive();
     if (!VtrInputTaskIdle) VtrEditAbort();
     VtrWaitInputTask();
-    CaptureClip = nullptr;
+    CaptureClipDone();
     short reel, pos;
     if (ReelFindClip(clip, &reel, &pos)) ReelCenterClip(reel, pos, 0);
 }
@@ -359,7 +371,7 @@ int VtrInputTaskRunAlone(ClipRecord* clip) {
         std::this_thread::yield();
     const int written = VtrInputWritten.load(std::memory_order_acquire);
     VtrWaitInputTask();
-    CaptureClip = nullptr;
+    CaptureClipDone();
     return written;
 }
 
@@ -465,7 +477,7 @@ void VtrError() {
         VtrWaitInputTask();
         const int kept = std::min(VtrCaptureCount, VtrInputWritten.load());
         ClipRecord* clip = CaptureClip;
-        CaptureClip = nullptr;
+        CaptureClipDone();
         short reel, pos;
         const bool forCaller = CaptureForCaller;
         CaptureForCaller = false;
@@ -497,7 +509,7 @@ void VtrError() {
         VtrWaitInputTask();
         const int kept = std::min(VtrCaptureCount, VtrInputWritten.load());
         ClipRecord* clip = CaptureClip;
-        CaptureClip = nullptr;
+        CaptureClipDone();
         short reel, pos;
         if (clip && ReelFindClip(clip, &reel, &pos)) {
             if (kept > 0) {
@@ -823,6 +835,14 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
     // that were not captured).
     if (outcome != ATTEMPT_DONE && !penEnded) return NeverSynced(quiet != 0, in, retries);
     if (VtrHooks.audioCaptureHold) VtrHooks.audioCaptureHold(1);
+    // Every frame grabbed is written before the capture says it has finished: the reels kept
+    // as it tells hold the clip with all the frames it names.
+    while (VtrInputWritten.load(std::memory_order_acquire) < VtrCaptureCount &&
+           MpIsTaskRunning(VtrInputTask)) {
+        CheckTaskAlive();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    CheckTaskAlive();
     CaptureShow(quiet, 454, 0, 0);
     VtrEditActive = 0;
     if (VtrFrameHooks.scissorVideo) VtrFrameHooks.scissorVideo(0);
@@ -857,7 +877,7 @@ ClipRecord* InputCLip(int h, int m, int s, int f, int duration, int allocate, in
     InputClipSprocExit = 1;
     VtrWaitInputTask();
     if (VtrHooks.audioCaptureEnd) VtrHooks.audioCaptureEnd(clip);
-    CaptureClip = nullptr;
+    CaptureClipDone();
     CaptureForCaller = false;
     // The reels were kept as the capture said it had finished, before a pen stop gave back the
     // frames it did not reach: kept again as they stand, so that a restart neither brings those
