@@ -131,6 +131,11 @@ void ClipFillEnd(const ClipRecord* clip);
 // the kept reels, libraries, archives) stops there, so that a program killed part way through a
 // capture or a load never brings back a frame that was never written.
 int ClipFramesWritten(const ClipRecord* clip);
+// Marks a loaded frame written, from the task that wrote it: the flag is cleared with a release
+// store, so the main thread that saves the reels sees the picture before the cleared flag.
+inline void ClipFrameLoaded(ClipFrameRecord& entry) {
+    std::atomic_ref<uint32_t>(entry.flags).fetch_and(~uint32_t(CLIP_FRAME_TO_LOAD), std::memory_order_release);
+}
 // The count written of a clip being filled; -1 for a clip no task fills.
 int ClipFillCount(const ClipRecord* clip);
 // Removes the clip from the reel, drops its frames' references and its object's reference.

@@ -647,7 +647,7 @@ int TransferReadFrames(TransferModule& m, ClipRecord* clip, int start, int count
                         throw;
                     }
                 }
-                clip->table[g].flags &= ~CLIP_FRAME_TO_LOAD;
+                ClipFrameLoaded(clip->table[g]);
                 ++i;
             } else if (fg.Gone()) {
                 gone = true;
@@ -825,7 +825,7 @@ void BackgroundTask(void* arg) {
                     FramestoreFailed(d, w);
                     break;
                 }
-                clip->table[i].flags &= ~CLIP_FRAME_TO_LOAD;
+                ClipFrameLoaded(clip->table[i]);
             } else {
                 const FrameWriteResult r = ReadFrameAside(clip->table[i].No, d.conversion);
                 if (r.result != 0) {
