@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -121,6 +122,38 @@ void RestoreFrom(ArchivingDevice& dev) {
     delete a;
 }
 
+// The check of both rows: the archive's clip restored once more, untimed, and each restored
+// frame read back against the frame it was archived from. Counters: frames_differ (-1: the
+// restore failed or gave another count), frames_reused (restored frames that are the source's
+// own slots, not written anew).
+void CheckRestore(benchmark::State& state) {
+    std::unique_ptr<FileDevice> dev(FileDevice::open(ArchivePath().c_str()));
+    Archive* a = Archive::open(*dev, kW, kH, 130, 1);
+    auto* seg = a ? static_cast<VideoArchiveSeg*>(a->getTOC()->getSegmentAt(0)) : nullptr;
+    ArchiveSeg* segs[1] = {seg};
+    long differ = -1, reused = 0;
+    if (seg && a->load(segs, 1, nullptr).ok() && seg->getFrameCount() == kFrames) {
+        libio::PartitionManager* pm = getCurrentPartitionManager();
+        const size_t n = pm->getFrameBufferByteSize(), bytes = FrameBytes();
+        auto* want = static_cast<uint8_t*>(std::aligned_alloc(4096, (n + 4095) / 4096 * 4096));
+        auto* got = static_cast<uint8_t*>(std::aligned_alloc(4096, (n + 4095) / 4096 * 4096));
+        differ = 0;
+        for (int i = 0; i < kFrames; ++i) {
+            const int f = int(seg->frames()[i]);
+            reused += f == int(Frames()[size_t(i)]);
+            if (pm->ReadVideoFrame(want, int(Frames()[size_t(i)]), nullptr) != 0 ||
+                pm->ReadVideoFrame(got, f, nullptr) != 0 || std::memcmp(want, got, bytes) != 0)
+                differ++;
+        }
+        std::free(want);
+        std::free(got);
+    }
+    delete a;
+    state.counters["frames_differ"] = double(differ);
+    state.counters["frames_reused"] = double(reused);
+    state.counters["bytes"] = double(FrameBytes()) * kFrames;
+}
+
 // fio's rate in MB/s of one sequential pass over the same bytes ("write" or "read"); direct
 // transfers pass the page cache as the framestore's do. A fresh write makes a new file, as an
 // archive write does; otherwise it writes over the blocks of the last pass, as a restore writes
@@ -187,6 +220,7 @@ void BM_ArchiveWrite500(benchmark::State& state) {
     state.counters["ratio"] = Median(ratios);
     state.counters["ratio_plain_write"] = Median(plainRatios);
     state.counters["fio_direct_read_then_write_MBps"] = Median(readWrites);
+    CheckRestore(state);
     double load[1] = {0};
     getloadavg(load, 1);
     state.counters["load"] = load[0];
@@ -215,6 +249,7 @@ void BM_ArchiveRestore500(benchmark::State& state) {
     state.counters["MBps"] = Median(ours);
     state.counters["fio_read_direct_write_MBps"] = Median(peers);
     state.counters["ratio"] = Median(ratios);
+    CheckRestore(state);
     double load[1] = {0};
     getloadavg(load, 1);
     state.counters["load"] = load[0];

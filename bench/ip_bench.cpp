@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "frame/colordepth.h"
 #include "ip/ipcolour.h"
 #include "ip/ipcopy.h"
 #include "ip/ipdepth.h"
@@ -264,6 +265,12 @@ void BM_RgbToUyvy(benchmark::State& state) {
     Run(state, f, 2L * f.pixels(), [&](bool) {
         IP_RGB_to_UYVY_Buffer(f.a.data(), CLR_FMT_RGB, f.b.data(), CLR_FMT_UYVY, f.w, f.h);
     });
+    // ZINTH_BENCH_DUMP names a file for the 4:2:2 frame made, for a peer script to compare.
+    if (const char* path = std::getenv("ZINTH_BENCH_DUMP"))
+        if (FILE* out = std::fopen(path, "wb")) {
+            std::fwrite(f.b.data(), 1, size_t(2 * f.pixels()), out);
+            std::fclose(out);
+        }
 }
 BENCHMARK(BM_RgbToUyvy)->Apply(Args8);
 
@@ -457,7 +464,8 @@ void BM_AccumulatePass(benchmark::State& state) {
 BENCHMARK(BM_AccumulatePass)->Apply(LayerArgs);
 
 // Box blurs of radius 1 and 240 from src's channel into dst's on every processor the process
-// may use, 8 bits.
+// may use, 8 bits. ZINTH_BENCH_OUT names a file for the result channel as a plane, for the
+// peer's check.
 void BoxRuns(benchmark::State& state, long pixels, const void* src, int srcFormat, void* dst,
              int dstFormat) {
     std::vector<uint32_t> work((size_t)pixels);
@@ -469,6 +477,17 @@ void BoxRuns(benchmark::State& state, long pixels, const void* src, int srcForma
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * pixels);
+    if (const char* out = std::getenv("ZINTH_BENCH_OUT")) {
+        const int step = ClrGetBytePerPixel(dstFormat);
+        const uint8_t* red = static_cast<const uint8_t*>(dst) + ClrGetChnlOffset(dstFormat, CLR_RED);
+        std::vector<uint8_t> plane((size_t)pixels);
+        for (long i = 0; i < pixels; i++)
+            plane[(size_t)i] = red[i * step];
+        if (FILE* f = std::fopen(out, "wb")) {
+            std::fwrite(plane.data(), 1, plane.size(), f);
+            std::fclose(f);
+        }
+    }
     IP_InternBuf = nullptr;
 }
 
@@ -500,8 +519,19 @@ BENCHMARK(BM_BoxFilterMono)
 
 // PAL to 1920 x 1080 with the Mitchell (BC-cubic) filter, RGB 8 bits, on 1 processor and on
 // as many as the process may use (bench/ip-vs-peers.sh times ImageMagick doing the same).
+// ZINTH_BENCH_IN names a raw RGB picture of 720 x 576 to resize instead of the pattern,
+// ZINTH_BENCH_OUT a file for the resized picture, for the peer's check.
 void BM_FilterZoomPalTo1080(benchmark::State& state) {
     Frames f(0, 8);
+    if (const char* in = std::getenv("ZINTH_BENCH_IN")) {
+        FILE* file = std::fopen(in, "rb");
+        if (!file || std::fread(f.a.data(), 1, 720 * 576 * 3, file) != 720 * 576 * 3) {
+            if (file) std::fclose(file);
+            state.SkipWithError("cannot read ZINTH_BENCH_IN");
+            return;
+        }
+        std::fclose(file);
+    }
     std::vector<uint8_t> out(1920 * 1080 * 3 + 64);
     FrameHeader d;
     FrameHeaderInit(&d, out.data(), CLR_FMT_RGB, 8, 1920, 1080);
@@ -511,6 +541,11 @@ void BM_FilterZoomPalTo1080(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * 1920 * 1080);
+    if (const char* path = std::getenv("ZINTH_BENCH_OUT"))
+        if (FILE* file = std::fopen(path, "wb")) {
+            std::fwrite(out.data(), 1, 1920 * 1080 * 3, file);
+            std::fclose(file);
+        }
 }
 BENCHMARK(BM_FilterZoomPalTo1080)
     ->Apply([](benchmark::internal::Benchmark* b) {

@@ -17,14 +17,17 @@
 #include <benchmark/benchmark.h>
 
 #include "frames/frameio.h"
+#include "frames/framesinit.h"
 #include "framestore/framerefs.h"
 #include "ip/iponeimg.h"
 #include "plugin/sprel.h"
 #include "reels/clipstoretest.h"
+#include "reels/reels.h"
 #include "reels/roles.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -105,6 +108,18 @@ void BM_CallCrossing(benchmark::State& state) {
         benchmark::DoNotOptimize(SprelCallProcessStart());
 }
 
+// The frames of the destination reel's clip, one after another (a frame's bytes each).
+std::vector<uint8_t> MadeFrames() {
+    std::vector<uint8_t> all, one(FrameBufferSize);
+    if (Clip[2].empty()) return all;
+    const ClipRecord* made = Clip[2].back();
+    for (int i = 0; i < made->Frames; i++) {
+        ReadFrame(made->table[i].No, one.data());
+        all.insert(all.end(), one.begin(), one.begin() + FrameByteSize);
+    }
+    return all;
+}
+
 // Plug-in and operator runs alternate, so that the machine's load falls on both alike: the
 // medians of each and of the ratio per pair.
 void BM_Interleaved(benchmark::State& state) {
@@ -138,6 +153,24 @@ void BM_Interleaved(benchmark::State& state) {
     state.counters["plugin_ms"] = median(plug);
     state.counters["operator_ms"] = median(op);
     state.counters["ratio"] = median(ratio);
+    // The check: the operator's clip of the last pair against the plug-in's of one more run,
+    // sample by sample (differ_samples -1: a clip missing or of another length).
+    const std::vector<uint8_t> ours = MadeFrames();
+    Clear();
+    for (int i = 0; i < SprelMaxClips; i++)
+        SprelCurrentFrame[i] = -1;
+    SprelProcessClips();
+    const std::vector<uint8_t> plugin = MadeFrames();
+    long differ = ours.size() == plugin.size() && !ours.empty() ? 0 : -1;
+    int most = 0;
+    for (size_t i = 0; differ >= 0 && i < ours.size(); i++)
+        if (ours[i] != plugin[i]) {
+            differ++;
+            most = std::max(most, std::abs(int(ours[i]) - int(plugin[i])));
+        }
+    state.counters["differ_samples"] = double(differ);
+    state.counters["differ_most"] = most;
+    state.counters["samples"] = double(ours.size());
 }
 
 BENCHMARK(BM_Interleaved)->Iterations(15)->Unit(benchmark::kMillisecond);

@@ -110,8 +110,34 @@ void Render(benchmark::State& state, int length, float mix) {
     state.counters["height"] = FrameHeight;
 }
 
+// The frames of a clip, a frame's bytes each, one after another into the file path names.
+void DumpClip(const ClipRecord* clip, const char* path) {
+    FILE* f = std::fopen(path, "wb");
+    if (!f) return;
+    std::vector<uint8_t> one(FrameBufferSize);
+    for (int i = 0; i < clip->Frames; ++i) {
+        ReadFrame(clip->table[i].No, one.data());
+        std::fwrite(one.data(), 1, FrameByteSize, f);
+    }
+    std::fclose(f);
+}
+
+// For the peer's check (bench/timewarp-vs-ffmpeg.sh): ZINTH_BENCH_SRC names a file for the
+// source clip's frames, ZINTH_BENCH_OUT one for those of one more render, untimed.
+void DumpForCheck(int length, float mix) {
+    const char* src = std::getenv("ZINTH_BENCH_SRC");
+    const char* out = std::getenv("ZINTH_BENCH_OUT");
+    if (src) DumpClip(Vol().source, src);
+    if (!out) return;
+    ClipRecord* made = ReelAllocateClip(1, length, -1);
+    TimewarpDoProcess(Vol().source, made, length, mix, 0, nullptr, 0);
+    DumpClip(made, out);
+    ReelErase(1);
+}
+
 void BM_TimewarpMix2SameSpeed(benchmark::State& state) {
     Render(state, kSource, 2.0f);
+    DumpForCheck(kSource, 2.0f);
 }
 void BM_TimewarpMix2HalfSpeed(benchmark::State& state) {
     Render(state, 2 * kSource, 2.0f);

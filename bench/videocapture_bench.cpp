@@ -22,6 +22,8 @@
 #include "video/enginepipe.h"
 
 #include <GL/glext.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -133,6 +135,27 @@ void BM_RawCaptureWrites(benchmark::State& state) {
         ratios.push_back(fio.back() > 0 ? ours.back() / fio.back() : 0.0);
         ReelErase(0);
         state.ResumeTiming();
+    }
+    // The check, untimed: the places written once more over the same first pass, from frames
+    // of another value, and every raw frame read back from the volume file against them
+    // (frames_differ; -1: the sink stopped short). fio writes as many bytes at the same place.
+    {
+        ClipRecord* c = AllocatedClip();
+        WriteRawFrames(frames);
+        std::fill_n(static_cast<unsigned char*>(frames), size_t(kGroup) * kRaw, 129);
+        long differ = WriteRawFrames(frames) == kFrames ? 0 : -1;
+        RawFramePlaces places(kRaw, 0, kFrames, c);
+        const int fd = open((Store().home.path().string() + "/framestore.vol").c_str(), O_RDONLY);
+        std::vector<unsigned char> got(kRaw);
+        for (int i = 0; differ >= 0 && i < kFrames; ++i) {
+            const off_t at = off_t(places.firstBlock(i)) * off_t(pm->GetBlockSize());
+            if (fd < 0 || pread(fd, got.data(), kRaw, at) != kRaw ||
+                std::count(got.begin(), got.end(), 129) != kRaw)
+                differ++;
+        }
+        if (fd >= 0) close(fd);
+        ReelErase(0);
+        state.counters["frames_differ"] = double(differ);
     }
     MemoryFreeIO(frames, size_t(kGroup) * kRaw);
     state.counters["fps"] = Median(ours);

@@ -2,6 +2,9 @@
 // ring of 3 and commits it; a consumer copies each valid slot out and frees it. The peer makes
 // the same two copies a frame in one thread, without the ring: the ring's cost is what the
 // hand-over adds, and two threads may even win by overlapping the copies.
+// Every form stamps each frame's number into its slot after the copy in and reads it back
+// after the copy out: frames that arrive out of order, twice or not at all are counted
+// (counter frames_wrong), the check of the peer rows.
 #include "video/enginering.h"
 
 #include <benchmark/benchmark.h>
@@ -19,6 +22,18 @@ namespace {
 constexpr int kFrameBytes = 720 * 576 * 2; // 829,440
 constexpr int kFrames = 200;
 
+// Frames handed over wrong, summed over every form and run.
+std::atomic<long> WrongFrames{0};
+
+void Stamp(char* slot, int frame) {
+    std::memcpy(slot, &frame, sizeof frame);
+}
+void CheckStamp(const std::vector<char>& destination, int frame) {
+    int got;
+    std::memcpy(&got, destination.data(), sizeof got);
+    if (got != frame) WrongFrames.fetch_add(1, std::memory_order_relaxed);
+}
+
 void ProduceAll(Ring& ring, const std::vector<char>& source, int frames) {
     RingQueryResultStruct r;
     for (int done = 0; done < frames;) {
@@ -29,6 +44,7 @@ void ProduceAll(Ring& ring, const std::vector<char>& source, int frames) {
         }
         if (q != 0) return;
         std::memcpy(r.slots1, source.data(), kFrameBytes);
+        Stamp(static_cast<char*>(r.slots1), done);
         ring.valid(1);
         ++done;
     }
@@ -37,14 +53,19 @@ void ProduceAll(Ring& ring, const std::vector<char>& source, int frames) {
 
 void ConsumeAll(Ring& ring, std::vector<char>& destination) {
     RingQueryResultStruct r;
-    for (;;) {
+    for (int frame = 0;; ++frame) {
         const int q = ring.query_valid(&r);
         if (q == 1) {
             ring.wait_valid();
+            --frame;
             continue;
         }
-        if (q != 0) return;
+        if (q != 0) {
+            if (frame != kFrames) WrongFrames.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
         std::memcpy(destination.data(), r.slots1, kFrameBytes);
+        CheckStamp(destination, frame);
         ring.free(1);
     }
 }
@@ -55,8 +76,10 @@ void TwoCopies(std::vector<char>& slots, const std::vector<char>& source,
     for (int i = 0; i < kFrames; ++i) {
         char* slot = slots.data() + size_t(i % 3) * kFrameBytes;
         std::memcpy(slot, source.data(), kFrameBytes);
+        Stamp(slot, i);
         benchmark::ClobberMemory();
         std::memcpy(destination.data(), slot, kFrameBytes);
+        CheckStamp(destination, i);
     }
 }
 
@@ -100,6 +123,7 @@ void TwoCopiesOverSpinFlags(std::vector<char>& slots, const std::vector<char>& s
             }
             std::memcpy(destination.data(), slots.data() + size_t(i % 3) * kFrameBytes,
                         kFrameBytes);
+            CheckStamp(destination, i);
             f.store(0, std::memory_order_release);
         }
     });
@@ -108,6 +132,7 @@ void TwoCopiesOverSpinFlags(std::vector<char>& slots, const std::vector<char>& s
         while (f.load(std::memory_order_acquire)) {
         }
         std::memcpy(slots.data() + size_t(i % 3) * kFrameBytes, source.data(), kFrameBytes);
+        Stamp(slots.data() + size_t(i % 3) * kFrameBytes, i);
         f.store(1, std::memory_order_release);
     }
     consumer.join();
@@ -130,6 +155,7 @@ void BM_RingAgainstOneThreadInPairs(benchmark::State& state) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     };
     bool ringFirst = true;
+    WrongFrames = 0;
     for (auto _ : state) {
         auto ringRun = [&] {
             return seconds([&] {
@@ -168,6 +194,8 @@ void BM_RingAgainstOneThreadInPairs(benchmark::State& state) {
     state.counters["spin_flags_ms"] = median(spins);
     state.counters["ratio"] = median(ratios);
     state.counters["ring_over_spin_flags"] = median(overSpins);
+    state.counters["frames_wrong"] = double(WrongFrames.load());
+    state.counters["frames"] = double(state.iterations()) * kFrames;
     double load[1] = {0};
     getloadavg(load, 1);
     state.counters["load"] = load[0];

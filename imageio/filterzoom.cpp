@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -74,9 +76,12 @@ struct Contributions {
 // centred on it, widened by the shrink (and the blur), its value taken at every source sample's
 // centre in double precision, the weights divided by their sum, so that a kernel clipped by
 // the picture's edge is normalised over the samples it keeps. Taps weighing nothing at either
-// end are dropped; a sample no tap reaches takes its nearest source sample.
-Contributions Build(int code, int a, int b, float blur) {
+// end are dropped; a sample no tap reaches takes its nearest source sample. Each sample's
+// weights are its own alone: only those of samples [from, to) are worked out (the others' are
+// left empty), as a band of rows needs.
+Contributions Build(int code, int a, int b, float blur, int from = 0, int to = -1) {
     Contributions c;
+    if (to < 0) to = b;
     c.first.resize(size_t(b));
     c.count.resize(size_t(b));
     c.offset.resize(size_t(b));
@@ -84,7 +89,7 @@ Contributions Build(int code, int a, int b, float blur) {
     const double stretch = (scale > 1 ? scale : 1.0) * double(blur);
     const double reach = kSupport[code] * stretch;
     std::vector<double> w;
-    for (int i = 0; i < b; ++i) {
+    for (int i = from; i < to; ++i) {
         const double centre = (double(i) + 0.5) * scale;
         int lo = std::max(int(std::floor(centre - reach)), 0);
         int hi = std::min(int(std::floor(centre + reach)), a - 1);
@@ -204,6 +209,37 @@ Lanes PlanLanes(const Contributions& c, int dw) {
     }
     l.pad += 64; // the permutes' loads
     return l;
+}
+
+// The weights across a row and their lanes, for every band and channel of a resize: the bands
+// of one picture run at once on several threads, and each built the same tables afresh (an
+// eighth of a 4K shrink's time on 13 processors). The last set made is kept and shared.
+struct Across {
+    int code = 0, a = 0, b = 0;
+    float blur = 0;
+    bool vector = false;
+    Contributions c;
+    Lanes lanes;
+};
+
+std::shared_ptr<const Across> AcrossFor(int code, int a, int b, float blur) {
+    static std::mutex lock;
+    static std::shared_ptr<const Across> last;
+    const bool vector = HaveVectorFilter();
+    std::lock_guard<std::mutex> hold(lock);
+    if (last && last->code == code && last->a == a && last->b == b && last->blur == blur &&
+        last->vector == vector)
+        return last;
+    auto made = std::make_shared<Across>();
+    made->code = code;
+    made->a = a;
+    made->b = b;
+    made->blur = blur;
+    made->vector = vector;
+    made->c = Build(code, a, b, blur);
+    made->lanes = PlanLanes(made->c, b);
+    last = made;
+    return made;
 }
 
 #if defined(__x86_64__)
@@ -356,8 +392,9 @@ void IM_FilterZoomRows(IMZoomGetRow get, IMZoomPutRow put, int sw, int sh, int d
         return;
     }
     if (!(blur > 0)) blur = 1.0f;
-    Contributions hc = Build(quality, sw, dw, blur);
-    Contributions vc = Build(quality, sh, dh, blur);
+    const std::shared_ptr<const Across> across = AcrossFor(quality, sw, dw, blur);
+    const Contributions& hc = across->c;
+    const Contributions vc = Build(quality, sh, dh, blur, from, to);
     const int k = std::max(hc.widest, vc.widest);
     std::vector<uint16_t> src(static_cast<size_t>(sw)), dst(static_cast<size_t>(dw));
     std::vector<float> ring(static_cast<size_t>(k) * static_cast<size_t>(dw)),
@@ -365,7 +402,7 @@ void IM_FilterZoomRows(IMZoomGetRow get, IMZoomPutRow put, int sw, int sh, int d
     int read = vc.first[size_t(from)]; // source rows read so far (none above the band's)
     std::vector<const float*> rows(static_cast<size_t>(k));
 
-    const Lanes lanes = PlanLanes(hc, dw);
+    const Lanes& lanes = across->lanes;
     std::vector<float> samples(lanes.blocks ? size_t(sw) + size_t(lanes.pad) + 8 : 0, 0.0f);
     auto filterRow = [&](float* out) {
         int x0 = 0;

@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -146,6 +149,53 @@ TEST(FilterZoomRows, BandsEqualTheWhole) {
         IM_FilterZoomRows(GetRow, PutRow, c.sw, c.sh, c.dw, c.dh, c.code, c.blur, 255, c.dh, 3);
         EXPECT_TRUE(past == whole);
     }
+}
+
+// Resizes of other sizes and kernels made at the same time on several threads, in bands, one
+// after another on each: every band still comes out as in its own whole resize (the tables
+// across a row are shared between the bands of a resize: no resize takes another's).
+thread_local Run t_run;
+void ThreadGetRow(uint16_t* row, int y) {
+    for (int x = 0; x < t_run.sw; ++x)
+        row[x] = (*t_run.src)[size_t(y) * size_t(t_run.sw) + size_t(x)];
+}
+void ThreadPutRow(uint16_t* row, int y) {
+    for (int x = 0; x < t_run.dw; ++x)
+        (*t_run.dst)[size_t(y) * size_t(t_run.dw) + size_t(x)] = row[x];
+}
+
+TEST(FilterZoomRows, ConcurrentResizesOfOtherSizesKeepTheirOwnTables) {
+    const ZoomCase cases[] = {
+        {205, 157, 72, 55, 4, 1.0f, 255},
+        {205, 157, 72, 55, 4, 1.5f, 255}, // the same sizes, another blur
+        {72, 55, 205, 157, 4, 1.0f, 255},
+        {205, 157, 73, 55, 2, 1.0f, 255},
+    };
+    std::vector<std::vector<uint16_t>> src, whole;
+    for (const ZoomCase& c : cases) {
+        src.push_back(ZoomPicture(c.sw, c.sh, c.top));
+        whole.emplace_back(size_t(c.dw) * size_t(c.dh));
+        g_run = {&src.back(), &whole.back(), c.sw, c.dw};
+        IM_FilterZoom(GetRow, PutRow, c.sw, c.sh, c.dw, c.dh, c.code, c.blur, c.top);
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 12; ++round) {
+                const size_t i = size_t(t + round) % std::size(cases);
+                const ZoomCase& c = cases[i];
+                std::vector<uint16_t> made(whole[i].size(), 7);
+                t_run = {&src[i], &made, c.sw, c.dw};
+                for (int first = 0; first < c.dh; first += 9)
+                    IM_FilterZoomRows(ThreadGetRow, ThreadPutRow, c.sw, c.sh, c.dw, c.dh, c.code,
+                                      c.blur, c.top, first, 9);
+                if (made != whole[i]) wrong++;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 // The vector loops give the scalar loops' samples bit for bit: every kernel, shrinking (by

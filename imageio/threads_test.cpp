@@ -354,6 +354,36 @@ TEST_F(ThreadedIo, WritesWaitForRowsStillBeingMade) {
     }
 }
 
+// The file's size on disk when the last row is waited for.
+long g_sizeAtLastRow = -1;
+int g_lastRow = 0;
+void NoteSizeAtLastRow(int row) {
+    if (row != g_lastRow) return;
+    std::error_code e;
+    const auto n = std::filesystem::file_size(IM_WritingFile(), e);
+    g_sizeAtLastRow = e ? -1 : long(n);
+}
+
+TEST_F(ThreadedIo, ATiffWrittenAsItsRowsAreMadeWritesThemAsItGoes) {
+    // Rows still being made: those done go to the file on the way (every megabyte or so), not
+    // all at the end, so that writing overlaps the making of the rest. The file is the same.
+    const int W = 1024, H = 512; // 1.5 MB of pixels
+    Frame whole(W, H, 8, IM_CHAN_RGB);
+    whole.put(Pattern(W, H, 3));
+    whole.rec.compress = IM_COMPRESS_NONE;
+    TempDir dir;
+    const std::string want = (dir / "want.tif").string(), got = (dir / "got.tif").string();
+    IMRect all{0, 0, W, H};
+    ASSERT_EQ(IM_WriteRectThreads(want.c_str(), IM_FILE_TIFF, &whole.rec, &all, 1), 0);
+    g_lastRow = H - 1;
+    g_sizeAtLastRow = -1;
+    IM_Write_RowWait(NoteSizeAtLastRow);
+    ASSERT_EQ(IM_WriteRectThreads(got.c_str(), IM_FILE_TIFF, &whole.rec, &all, 1), 0);
+    IM_Write_RowWait(nullptr);
+    EXPECT_GE(g_sizeAtLastRow, 1L << 20);
+    EXPECT_TRUE(ReadFile(want) == ReadFile(got));
+}
+
 TEST(ThreadTree, RunsEveryBodyOnceOnThreadsOfItsOwn) {
     // Each thread starts two more: every index from 0 to count - 1 runs once, none twice, none
     // on the caller's thread, for counts that end the tree on a full and on a ragged level.

@@ -826,9 +826,16 @@ int IM_TIFFSave(const char* file, IMImageRecord* image, const IMRect* rect) {
     TiffWriter tw;
     if (int r = tw.Open(file, image, rect->width, rect->height)) return r;
     tw.Stable(*image);
+    // Rows still being made while the file is written (a row wait): what is gathered goes out
+    // every megabyte, so that the writes overlap the making of the rows above rather than
+    // coming after it (gathered to the full 4 MB, a 2K resize on 13 processors wrote nothing
+    // until its last bands were made). The file is the same.
+    constexpr uint64_t kAwaitedFlush = uint64_t(1) << 20;
+    const bool awaited = RowWait != nullptr;
     for (int i = 0; i < rect->height; ++i) {
         IM_WaitForRow(rect->y + i);
         if (!tw.Row(i, *image, *rect, i)) return IM_ERR_WRITE;
+        if (awaited && tw.out.pending >= kAwaitedFlush) tw.Flush();
     }
     return tw.Close();
 }

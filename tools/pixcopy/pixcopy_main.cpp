@@ -769,12 +769,14 @@ int main(int argc, char** argv) {
             else
                 fill_ymargins8(bg[0], bg[1], bg[2], bg[3], dcolour.p, dalpha.p);
         }
-        // Two bands a processor, of 16 rows at least: a preempted thread holds up little. The
-        // bands are made from the bottom up, every channel of one before the next, so that
-        // the write, which takes the rows from the bottom, rarely waits.
+        // Four channel bands a processor, of 16 rows at least: a preempted thread holds up
+        // little, and the first bands are made soon, so that the write starts early (with
+        // two, a 4K to 2K shrink on 13 processors made its first band only with its first
+        // third). The bands are made from the bottom up, every channel of one before the next,
+        // so that the write, which takes the rows from the bottom, rarely waits.
         made.rows = zh;
         made.margin = vm;
-        made.bands = std::clamp((2 * procs + npass - 1) / npass, 1, std::max(zh / 16, 1));
+        made.bands = std::clamp((4 * procs + npass - 1) / npass, 1, std::max(zh / 16, 1));
         made.passesLeft.assign(size_t(made.bands), npass);
         const int jobs = npass * made.bands;
         zoomJob = [&, npass, get, put, sw, sh, zw, zh, top](int job) {
