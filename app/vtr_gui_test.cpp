@@ -667,11 +667,75 @@ TEST_F(VtrOnScreen, TimecodeFieldsEchoTypingAndAPickLeavesNoPrompt) {
     PressItem("VtrInputSelect", "[Capture to]");
     EXPECT_TRUE(MessageShown("REELS : Pick the destination on a reel"));
     PressReel(-1);
+    // The prompt goes once the page has taken the deck again after the pick (which waits on the
+    // deck, not the processor).
+    EXPECT_TRUE(WaitUntil(
+        [&] { return Listed().message != "REELS : Pick the destination on a reel"; }));
     Settle();
-    EXPECT_NE(Listed().message, "REELS : Pick the destination on a reel");
     PressLogged(1210, 32, "[Return]");
     Settle();
     EXPECT_NE(Listed().message, "REELS : Pick the destination on a reel") << "on " << Listed().page;
+}
+
+// The message line after a pick on the page: the prompt goes without a blank message in its
+// place (no empty box is drawn), and the deck's state said by a button pressed during the pick
+// stays (it was drawn over by a blank message, the deck having been given back meanwhile).
+TEST_F(VtrOnScreen, APickLeavesNoBlankMessageAndKeepsTheDecksState) {
+    OpenVtrPage();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(ShowsTapeFrame(250));
+    // The message line as the page places it, in the capture's rows.
+    constexpr int lineX = 10, lineY = 10, lineWidth = 760, lineHeight = 44;
+    const int lineTop = (screenHeight - 2) - (lineY + lineHeight - 1);
+    const std::string line = std::to_string(lineWidth) + "x" + std::to_string(lineHeight) + "+" +
+                             std::to_string(lineX) + "+" + std::to_string(lineTop);
+    // Pixels of the line's inside as text draws them (light) and as its box is filled (dark).
+    auto count = [&](const Shot& shot, bool light) {
+        int n = 0;
+        for (int y = lineTop + 4; y < lineTop + lineHeight - 4; ++y)
+            for (int x = lineX + 4; x < lineX + lineWidth - 4; ++x) {
+                const uint8_t* p = shot->At(x, y);
+                const int level = (p[0] + p[1] + p[2]) / 3;
+                n += light ? level > 160 : level < 40;
+            }
+        return n;
+    };
+
+    // A pick with nothing said meanwhile: the line is empty afterwards, drawn as no box at all.
+    PressItem("VtrInputSelect", "[Capture to]");
+    EXPECT_TRUE(MessageShown("REELS : Pick the destination on a reel"));
+    PressReel(-1);
+    EXPECT_TRUE(WaitUntil([&] { return Count("[]\tReel") == 1; })) << Log();
+    EXPECT_TRUE(WaitUntil([&] { return Listed().message.empty(); }))
+        << "the message line shows \"" << Listed().message << "\"";
+    Settle();
+    Shot after = Capture();
+    EXPECT_EQ(count(after, false), 0) << "a message box is drawn with " << count(after, true)
+                                      << " light pixels in it";
+
+    // The deck under local control: its light lit.
+    const Shot unlit = Capture();
+    ASSERT_EQ(deck->Control("local 1"), "ok");
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::abs(Mean(Capture(), 15, 225, 100, 30) - Mean(unlit, 15, 225, 100, 30)) > 10;
+    })) << "the Local light is not lit";
+    // Play pressed while the pick waits is refused with the deck's state, which the line keeps
+    // after the pick, the deck given back meanwhile (so taking the deck again says nothing).
+    PressItem("VtrInputSelect", "[Capture to]");
+    EXPECT_TRUE(MessageShown("REELS : Pick the destination on a reel"));
+    PressLogged(VtrPlayX, VtrPlayY, "[Play]");
+    const std::string local = "VTR : The deck is under local control";
+    ASSERT_TRUE(MessageShown(local));
+    const Shot told = Capture();
+    EXPECT_GT(count(told, true), 0) << "the deck's state is not drawn";
+    ASSERT_EQ(deck->Control("local 0"), "ok");
+    PressReel(-1);
+    EXPECT_TRUE(WaitUntil([&] { return Count("[]\tReel") == 2; })) << Log();
+    Settle();
+    EXPECT_EQ(Listed().message, local);
+    after = Capture();
+    EXPECT_FALSE(Differ(told, after, line)) << "the line no longer shows the deck's state ("
+                                            << count(after, true) << " light pixels)";
 }
 
 // A capture from the deck's tape through board 0's live picture on the stepped clock: the

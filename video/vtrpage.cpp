@@ -107,11 +107,12 @@ void VtrPointerControl() {
     VtrShuttle(0.0f);
 }
 
-// The pick is made: its prompt goes from the message line, which is drawn blank (an empty
-// message draws nothing, and the prompt stayed there and on the pages after this one).
+// The pick is made: its prompt goes from the message line (it stayed there and on the pages
+// after this one), without a blank message in its place; what was said since the prompt, such
+// as the deck's state for a button pressed during the pick, stays.
 namespace {
 void ClearPickPrompt() {
-    MessageDisplay(0, " ");
+    ClipSelectTakeBackPrompt();
 }
 } // namespace
 
