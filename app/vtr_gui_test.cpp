@@ -738,6 +738,31 @@ TEST_F(VtrOnScreen, APickLeavesNoBlankMessageAndKeepsTheDecksState) {
                                             << count(after, true) << " light pixels)";
 }
 
+// Play result and Play front give the deck back and open the player; its Return comes back to
+// the page with the deck taken again, following the tape (they opened no page, so the deck
+// stayed given back: the timecode and the picture stood still until the page was left).
+TEST_F(VtrOnScreen, PlayResultAndPlayFrontOpenThePlayerAndTakeTheDeckAgain) {
+    OpenVtrPage();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(ShowsTapeFrame(250));
+    int count = 250;
+    for (const auto& [function, title] :
+         {std::pair<std::string, std::string>{"VtrPlayResult", "[Play result]"},
+          {"VtrPlayFront", "[Play front]"}}) {
+        SCOPED_TRACE(function);
+        ASSERT_TRUE(WaitUntil([&] { return Listed().Find(function) != nullptr; }));
+        PressItem(function, title);
+        EXPECT_TRUE(WaitUntil([&] { return Listed().page == "Play"; }))
+            << "on " << Listed().page;
+        ASSERT_TRUE(WaitUntil([&] { return Listed().Find("EndPlay") != nullptr; }));
+        PressItem("EndPlay", "[Return]");
+        EXPECT_TRUE(WaitUntil([&] { return Listed().page == "Vtr"; })) << "on " << Listed().page;
+        Settle();
+        count += 75;
+        CueDeck(count);
+    }
+}
+
 // A capture from the deck's tape through board 0's live picture on the stepped clock: the
 // clip's frames are the tape's, each once and in order, none late.
 TEST_F(VtrOnScreen, ACaptureFromTapeHoldsEachFrameOnceInOrder) {
