@@ -32,6 +32,8 @@ constexpr int VtrCentreX = 640, VtrPictureY = 660; // the picture's middle row
 
 class VtrOnScreen : public ProgramOnScreen {
 protected:
+    explicit VtrOnScreen(const std::string& size = "1280x1024") : ProgramOnScreen(size) {}
+    int left = 0; // the column the pages start at (centred on a screen wider than they are)
     // tail: the Vtr line's settings after the timecode word (delays, preroll, postroll).
     void Configure(const simtest::Deck& deck, const std::string& tail = "") {
         testsupport::WriteFile(home / "cfg/default.cfg",
@@ -85,9 +87,9 @@ protected:
         env.push_back(DrawnItemsEnv());
         program.emplace(std::vector<std::string>{"-m"}, env);
         ASSERT_TRUE(StartedUp()) << program->out() << program->err();
-        ASSERT_TRUE(Drawn(270, 770, 120, 44));
-        PressLogged(MainVtrX, MainVtrY, "[VTR]");
-        ASSERT_TRUE(Drawn(VtrTimeX, VtrTimeY, 210, 48));
+        ASSERT_TRUE(Drawn(left + 270, 770, 120, 44));
+        PressLogged(left + MainVtrX, MainVtrY, "[VTR]");
+        ASSERT_TRUE(Drawn(left + VtrTimeX, VtrTimeY, 210, 48));
     }
     // Presses the page's Capture and keeps it held once the program has logged the press, as
     // an operator holds a press a little longer than a click (tried again, as a press is, should
@@ -198,6 +200,7 @@ protected:
         constexpr int kFrames = 25;
         MarkTheTenthSecond(kFrames);
         if (HasFatalFailure()) return;
+        beforeCapture = Capture();
         // Pressed at once: the capture asks the deck's status itself rather than trusting the
         // local state the page assumes until its location task, started anew by the pick, has
         // read one.
@@ -480,6 +483,7 @@ protected:
         Xdotool(" mouseup 1");
     }
     bool holdPresses = false; // Capture and Print pressed with HoldPress
+    Shot beforeCapture;       // the screen as the capture from tape was pressed
     int board = 0;            // the video board the deck is cabled to: 0 or 2
     platform::FrameClock clock;
     bool stepped = true; // the clock moved by the program's waits, else real time
@@ -767,6 +771,30 @@ TEST_F(VtrOnScreen, PlayResultAndPlayFrontOpenThePlayerAndTakeTheDeckAgain) {
 // clip's frames are the tape's, each once and in order, none late.
 TEST_F(VtrOnScreen, ACaptureFromTapeHoldsEachFrameOnceInOrder) {
     CaptureTheTapesTenthSecond();
+}
+
+// On a screen wider than the page (the page centred, the live picture away from the title
+// line): the capture holds the tape's frames, and the title line counts the frames it took (it
+// kept the count from before the capture until the page was drawn again).
+class VtrWideOnScreen : public VtrOnScreen {
+protected:
+    VtrWideOnScreen() : VtrOnScreen("1920x1200") { left = 320; }
+};
+
+TEST_F(VtrWideOnScreen, ACaptureHoldsEachFrameOnceInOrderAndTheTitleCountsThem) {
+    CaptureTheTapesTenthSecond();
+    if (HasFatalFailure()) return;
+    // The counts on the screen, not only in the list of what was drawn (the line was drawn again
+    // where nothing showed it).
+    const soak::DrawnList list = Listed();
+    const soak::DrawnItem* title = list.Find("ProgramTitle");
+    ASSERT_TRUE(title);
+    const std::string area = std::to_string(title->width - 8) + "x" +
+                             std::to_string(title->height - 8) + "+" + std::to_string(title->x + 4) +
+                             "+" +
+                             std::to_string((screenHeight - 2) - (title->y + title->height - 1) + 4);
+    EXPECT_TRUE(WaitUntil([&] { return Differ(beforeCapture, Capture(), area); }))
+        << "the title line still shows the count before the capture";
 }
 
 // Capture pressed with the deck parked at the in point and the press held on (as a press a

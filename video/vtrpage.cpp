@@ -140,6 +140,14 @@ void VtrOutputSelect() {
     CursorChange(0);
 }
 
+// A capture takes frames: the title line's count of those available is drawn again, on the
+// screen. Nothing else draws it there when the screen is wider than the page: the live picture
+// stays clear of the title line, and a reel's picture draws it only into the hidden buffer.
+void VtrCaptureFromPage() {
+    VtrInputEdit();
+    if (MenuItemRecord* title = MenuFindItemNamed("ProgramTitle")) MenuUpdateItem(title, 1);
+}
+
 // Playing the result or the front clip releases the deck without taking it out of standby,
 // and takes it again when the player returns.
 int SavedStopOnExit = 1;
@@ -299,7 +307,7 @@ MenuFunctionRecord VtrMenuFunctions[] = {
     BUTTON("VtrPlayFront", VtrPlayFront),
     {"FramesPerSecond", MENU_TYPE_INT, kNumber, &FramesPerSecondNumeric, nullptr, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    BUTTON("VtrInputEdit", VtrInputEdit),
+    BUTTON("VtrInputEdit", VtrCaptureFromPage),
     BUTTON("VtrOutputEdit", VtrOutputEdit),
     BUTTON("VtrAutoTest", VtrAutoTest),
     {"VtrAutoTestCount", MENU_TYPE_INT, kNumber, &VtrAutoTestNumeric, nullptr, nullptr, 0, nullptr,
