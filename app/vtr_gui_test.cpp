@@ -459,6 +459,25 @@ protected:
             << Listed().message << "\n"
             << Log();
         Settle();
+        // On the screen too, once the page is drawn again after the print (which left the line
+        // empty). Board 2's page shows no words there after its capture and print yet.
+        if (board == 0) {
+            EXPECT_GT(MessageLinePixels(Capture(), true), 0) << "the message line shows no words";
+        }
+    }
+    // The pixels inside the page's message line as text draws them (light) or as its box is
+    // filled (dark).
+    int MessageLinePixels(const Shot& shot, bool light) {
+        constexpr int lineX = 10, lineY = 10, lineWidth = 760, lineHeight = 44;
+        const int lineTop = (screenHeight - 2) - (lineY + lineHeight - 1);
+        int n = 0;
+        for (int y = lineTop + 4; y < lineTop + lineHeight - 4; ++y)
+            for (int x = left + lineX + 4; x < left + lineX + lineWidth - 4; ++x) {
+                const uint8_t* p = shot->At(x, y);
+                const int level = (p[0] + p[1] + p[2]) / 3;
+                n += light ? level > 160 : level < 40;
+            }
+        return n;
     }
     // Presses the item bound to function (checked drawn first) and holds the button down, as a
     // slow hand does, until the press is logged and the program has read the pen many times
@@ -693,17 +712,7 @@ TEST_F(VtrOnScreen, APickLeavesNoBlankMessageAndKeepsTheDecksState) {
     const int lineTop = (screenHeight - 2) - (lineY + lineHeight - 1);
     const std::string line = std::to_string(lineWidth) + "x" + std::to_string(lineHeight) + "+" +
                              std::to_string(lineX) + "+" + std::to_string(lineTop);
-    // Pixels of the line's inside as text draws them (light) and as its box is filled (dark).
-    auto count = [&](const Shot& shot, bool light) {
-        int n = 0;
-        for (int y = lineTop + 4; y < lineTop + lineHeight - 4; ++y)
-            for (int x = lineX + 4; x < lineX + lineWidth - 4; ++x) {
-                const uint8_t* p = shot->At(x, y);
-                const int level = (p[0] + p[1] + p[2]) / 3;
-                n += light ? level > 160 : level < 40;
-            }
-        return n;
-    };
+    auto count = [&](const Shot& shot, bool light) { return MessageLinePixels(shot, light); };
 
     // A pick with nothing said meanwhile: the line is empty afterwards, drawn as no box at all.
     PressItem("VtrInputSelect", "[Capture to]");
