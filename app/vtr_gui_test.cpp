@@ -759,9 +759,10 @@ TEST_F(VtrOnScreen, PlayResultAndPlayFrontOpenThePlayerAndTakeTheDeckAgain) {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(ShowsTapeFrame(250));
     int count = 250;
-    for (const auto& [function, title] :
+    for (const auto& button :
          {std::pair<std::string, std::string>{"VtrPlayResult", "[Play result]"},
           {"VtrPlayFront", "[Play front]"}}) {
+        const std::string function = button.first, title = button.second;
         SCOPED_TRACE(function);
         ASSERT_TRUE(WaitUntil([&] { return Listed().Find(function) != nullptr; }));
         PressItem(function, title);
