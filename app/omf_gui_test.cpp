@@ -69,9 +69,17 @@ TEST_F(OmfOnScreen, TheCropBoxIsDrawnAndDraggedAndSaveAndLoadMakeTheFileAndTheCl
     Settle();
     ExpectPage("app", "omf_save_dragged.png");
 
-    PressLogged(60, 286, "[Save]");
+    // Save held down a moment, as a hand presses: the press that starts it does not stop it
+    // (held while the first frame was written, it ended the save there, "interrupted by the
+    // pen").
+    Xdotool(" mousemove 60 " + std::to_string(screenHeight - 1 - 286) + " mousedown 1");
+    ASSERT_TRUE(WaitForCount("[Save]", 10)) << Log();
+    const long reads = session.PointerReads();
+    WaitUntil([&] { return reads < 0 || session.PointerReads() >= reads + 10 * kSeenReads; });
+    Xdotool(" mouseup 1");
     const fs::path file = home / "omf/shot.omf";
     ASSERT_TRUE(WaitUntil([&] { return Samples(file) == 3; }, 20)) << Log();
+    EXPECT_EQ(Count("interrupted by the pen"), 0u) << Log();
     PressLogged(ExitX, ButtonY, "[Done]");
 
     // Load select picks the destination (the empty reel) and opens the load side.
