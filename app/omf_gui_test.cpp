@@ -102,6 +102,13 @@ TEST_F(OmfOnScreen, TheCropBoxIsDrawnAndDraggedAndSaveAndLoadMakeTheFileAndTheCl
     Settle();
     PressLogged(ExitX, ButtonY, "[Done]");
     Settle();
+    // The new clip takes a name of its own: the clip saved keeps its name, the loaded one is
+    // numbered.
+    const soak::DrawnList list = Listed();
+    const soak::DrawnClip* saved = list.ClipAt(0, 0);
+    const soak::DrawnClip* loaded = list.ClipAt(1, 0);
+    ASSERT_TRUE(saved && loaded) << testsupport::ReadFile(home / "drawn");
+    EXPECT_EQ(loaded->name, saved->name + "2");
     ExpectPage("app", "omf_loaded.png");
     EXPECT_TRUE(z.running()) << z.err();
 }

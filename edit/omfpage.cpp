@@ -23,6 +23,7 @@
 #include "menu/viewing.h"
 #include "omf/omf.h"
 #include "omf/omfjpeg.h"
+#include "reels/clipnames.h"
 #include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
@@ -592,8 +593,10 @@ void OMFLoad() {
     ClipRecord* made = ReelAllocateClip(DestinationReel, 0, DestinationClip);
     FrontClipPtr = made;
     made->fps = int16_t(OmfLoadDesc->rate);
-    // Named through its clip object too: the saved desktop keeps the object's name.
-    ClipSetName(made, OMFClipName);
+    // Named through its clip object too: the saved desktop keeps the object's name. A name
+    // another clip on the reels holds is numbered, as for every new clip ("shot2"): two clips of
+    // one name were told apart at the next start by renaming the older ones.
+    ClipNameNew(made, OMFClipName, nullptr, "");
     auto* result = static_cast<uint8_t*>(OMFInfo.Result);
     const OMFRect frame{0, 0, FrameWidth - 1, FrameHeight - 1};
     bool stopped = false;
