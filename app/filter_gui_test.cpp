@@ -107,6 +107,13 @@ TEST_F(FilterOnScreen, BoxAndSobelPreviewedSavedAndProcessed) {
     // The imported frames and the five filtered ones, read back from the framestore beside
     // the program.
     ExpectHeldFrames("app", "filter_frames.txt");
+
+    // Play opens the player on the clip made (it opened no page, the page's viewer taken over
+    // by an unseen player); its Return comes back to this page.
+    // (The log names a page at its first press.)
+    PressItem(515, 280, 70, 30, "[Play]");
+    PressLogged(screentest::ExitX, screentest::ButtonY, "[Return]\tEndPlay");
+    EXPECT_EQ(Count("\tPlay\n"), 1u) << Log();
     LeaveAndExit(z, "[Return]"); // FilterEdit's Return to the Filter page, then out
 }
 

@@ -69,9 +69,17 @@ TEST_F(OmfOnScreen, TheCropBoxIsDrawnAndDraggedAndSaveAndLoadMakeTheFileAndTheCl
     Settle();
     ExpectPage("app", "omf_save_dragged.png");
 
-    PressLogged(60, 286, "[Save]");
+    // Save held down a moment, as a hand presses: the press that starts it does not stop it
+    // (held while the first frame was written, it ended the save there, "interrupted by the
+    // pen").
+    Xdotool(" mousemove 60 " + std::to_string(screenHeight - 1 - 286) + " mousedown 1");
+    ASSERT_TRUE(WaitForCount("[Save]", 10)) << Log();
+    const long reads = session.PointerReads();
+    WaitUntil([&] { return reads < 0 || session.PointerReads() >= reads + 10 * kSeenReads; });
+    Xdotool(" mouseup 1");
     const fs::path file = home / "omf/shot.omf";
     ASSERT_TRUE(WaitUntil([&] { return Samples(file) == 3; }, 20)) << Log();
+    EXPECT_EQ(Count("interrupted by the pen"), 0u) << Log();
     PressLogged(ExitX, ButtonY, "[Done]");
 
     // Load select picks the destination (the empty reel) and opens the load side.
@@ -94,6 +102,13 @@ TEST_F(OmfOnScreen, TheCropBoxIsDrawnAndDraggedAndSaveAndLoadMakeTheFileAndTheCl
     Settle();
     PressLogged(ExitX, ButtonY, "[Done]");
     Settle();
+    // The new clip takes a name of its own: the clip saved keeps its name, the loaded one is
+    // numbered.
+    const soak::DrawnList list = Listed();
+    const soak::DrawnClip* saved = list.ClipAt(0, 0);
+    const soak::DrawnClip* loaded = list.ClipAt(1, 0);
+    ASSERT_TRUE(saved && loaded) << testsupport::ReadFile(home / "drawn");
+    EXPECT_EQ(loaded->name, saved->name + "2");
     ExpectPage("app", "omf_loaded.png");
     EXPECT_TRUE(z.running()) << z.err();
 }

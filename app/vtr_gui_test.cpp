@@ -32,6 +32,8 @@ constexpr int VtrCentreX = 640, VtrPictureY = 660; // the picture's middle row
 
 class VtrOnScreen : public ProgramOnScreen {
 protected:
+    explicit VtrOnScreen(const std::string& size = "1280x1024") : ProgramOnScreen(size) {}
+    int left = 0; // the column the pages start at (centred on a screen wider than they are)
     // tail: the Vtr line's settings after the timecode word (delays, preroll, postroll).
     void Configure(const simtest::Deck& deck, const std::string& tail = "") {
         testsupport::WriteFile(home / "cfg/default.cfg",
@@ -85,9 +87,9 @@ protected:
         env.push_back(DrawnItemsEnv());
         program.emplace(std::vector<std::string>{"-m"}, env);
         ASSERT_TRUE(StartedUp()) << program->out() << program->err();
-        ASSERT_TRUE(Drawn(270, 770, 120, 44));
-        PressLogged(MainVtrX, MainVtrY, "[VTR]");
-        ASSERT_TRUE(Drawn(VtrTimeX, VtrTimeY, 210, 48));
+        ASSERT_TRUE(Drawn(left + 270, 770, 120, 44));
+        PressLogged(left + MainVtrX, MainVtrY, "[VTR]");
+        ASSERT_TRUE(Drawn(left + VtrTimeX, VtrTimeY, 210, 48));
     }
     // Presses the page's Capture and keeps it held once the program has logged the press, as
     // an operator holds a press a little longer than a click (tried again, as a press is, should
@@ -198,6 +200,7 @@ protected:
         constexpr int kFrames = 25;
         MarkTheTenthSecond(kFrames);
         if (HasFatalFailure()) return;
+        beforeCapture = Capture();
         // Pressed at once: the capture asks the deck's status itself rather than trusting the
         // local state the page assumes until its location task, started anew by the pick, has
         // read one.
@@ -456,6 +459,25 @@ protected:
             << Listed().message << "\n"
             << Log();
         Settle();
+        // On the screen too, once the page is drawn again after the print (which left the line
+        // empty). Board 2's page shows no words there after its capture and print yet.
+        if (board == 0) {
+            EXPECT_GT(MessageLinePixels(Capture(), true), 0) << "the message line shows no words";
+        }
+    }
+    // The pixels inside the page's message line as text draws them (light) or as its box is
+    // filled (dark).
+    int MessageLinePixels(const Shot& shot, bool light) {
+        constexpr int lineX = 10, lineY = 10, lineWidth = 760, lineHeight = 44;
+        const int lineTop = (screenHeight - 2) - (lineY + lineHeight - 1);
+        int n = 0;
+        for (int y = lineTop + 4; y < lineTop + lineHeight - 4; ++y)
+            for (int x = left + lineX + 4; x < left + lineX + lineWidth - 4; ++x) {
+                const uint8_t* p = shot->At(x, y);
+                const int level = (p[0] + p[1] + p[2]) / 3;
+                n += light ? level > 160 : level < 40;
+            }
+        return n;
     }
     // Presses the item bound to function (checked drawn first) and holds the button down, as a
     // slow hand does, until the press is logged and the program has read the pen many times
@@ -480,6 +502,7 @@ protected:
         Xdotool(" mouseup 1");
     }
     bool holdPresses = false; // Capture and Print pressed with HoldPress
+    Shot beforeCapture;       // the screen as the capture from tape was pressed
     int board = 0;            // the video board the deck is cabled to: 0 or 2
     platform::FrameClock clock;
     bool stepped = true; // the clock moved by the program's waits, else real time
@@ -667,17 +690,121 @@ TEST_F(VtrOnScreen, TimecodeFieldsEchoTypingAndAPickLeavesNoPrompt) {
     PressItem("VtrInputSelect", "[Capture to]");
     EXPECT_TRUE(MessageShown("REELS : Pick the destination on a reel"));
     PressReel(-1);
+    // The prompt goes once the page has taken the deck again after the pick (which waits on the
+    // deck, not the processor).
+    EXPECT_TRUE(WaitUntil(
+        [&] { return Listed().message != "REELS : Pick the destination on a reel"; }));
     Settle();
-    EXPECT_NE(Listed().message, "REELS : Pick the destination on a reel");
     PressLogged(1210, 32, "[Return]");
     Settle();
     EXPECT_NE(Listed().message, "REELS : Pick the destination on a reel") << "on " << Listed().page;
+}
+
+// The message line after a pick on the page: the prompt goes without a blank message in its
+// place (no empty box is drawn), and the deck's state said by a button pressed during the pick
+// stays (it was drawn over by a blank message, the deck having been given back meanwhile).
+TEST_F(VtrOnScreen, APickLeavesNoBlankMessageAndKeepsTheDecksState) {
+    OpenVtrPage();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(ShowsTapeFrame(250));
+    // The message line as the page places it, in the capture's rows.
+    constexpr int lineX = 10, lineY = 10, lineWidth = 760, lineHeight = 44;
+    const int lineTop = (screenHeight - 2) - (lineY + lineHeight - 1);
+    const std::string line = std::to_string(lineWidth) + "x" + std::to_string(lineHeight) + "+" +
+                             std::to_string(lineX) + "+" + std::to_string(lineTop);
+    auto count = [&](const Shot& shot, bool light) { return MessageLinePixels(shot, light); };
+
+    // A pick with nothing said meanwhile: the line is empty afterwards, drawn as no box at all.
+    PressItem("VtrInputSelect", "[Capture to]");
+    EXPECT_TRUE(MessageShown("REELS : Pick the destination on a reel"));
+    PressReel(-1);
+    EXPECT_TRUE(WaitUntil([&] { return Count("[]\tReel") == 1; })) << Log();
+    EXPECT_TRUE(WaitUntil([&] { return Listed().message.empty(); }))
+        << "the message line shows \"" << Listed().message << "\"";
+    Settle();
+    Shot after = Capture();
+    EXPECT_EQ(count(after, false), 0) << "a message box is drawn with " << count(after, true)
+                                      << " light pixels in it";
+
+    // The deck under local control: its light lit.
+    const Shot unlit = Capture();
+    ASSERT_EQ(deck->Control("local 1"), "ok");
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::abs(Mean(Capture(), 15, 225, 100, 30) - Mean(unlit, 15, 225, 100, 30)) > 10;
+    })) << "the Local light is not lit";
+    // Play pressed while the pick waits is refused with the deck's state, which the line keeps
+    // after the pick, the deck given back meanwhile (so taking the deck again says nothing).
+    PressItem("VtrInputSelect", "[Capture to]");
+    EXPECT_TRUE(MessageShown("REELS : Pick the destination on a reel"));
+    PressLogged(VtrPlayX, VtrPlayY, "[Play]");
+    const std::string local = "VTR : The deck is under local control";
+    ASSERT_TRUE(MessageShown(local));
+    const Shot told = Capture();
+    EXPECT_GT(count(told, true), 0) << "the deck's state is not drawn";
+    ASSERT_EQ(deck->Control("local 0"), "ok");
+    PressReel(-1);
+    EXPECT_TRUE(WaitUntil([&] { return Count("[]\tReel") == 2; })) << Log();
+    Settle();
+    EXPECT_EQ(Listed().message, local);
+    after = Capture();
+    EXPECT_FALSE(Differ(told, after, line)) << "the line no longer shows the deck's state ("
+                                            << count(after, true) << " light pixels)";
+}
+
+// Play result and Play front give the deck back and open the player; its Return comes back to
+// the page with the deck taken again, following the tape (they opened no page, so the deck
+// stayed given back: the timecode and the picture stood still until the page was left).
+TEST_F(VtrOnScreen, PlayResultAndPlayFrontOpenThePlayerAndTakeTheDeckAgain) {
+    OpenVtrPage();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(ShowsTapeFrame(250));
+    int count = 250;
+    for (const auto& button :
+         {std::pair<std::string, std::string>{"VtrPlayResult", "[Play result]"},
+          {"VtrPlayFront", "[Play front]"}}) {
+        const std::string function = button.first, title = button.second;
+        SCOPED_TRACE(function);
+        ASSERT_TRUE(WaitUntil([&] { return Listed().Find(function) != nullptr; }));
+        PressItem(function, title);
+        EXPECT_TRUE(WaitUntil([&] { return Listed().page == "Play"; }))
+            << "on " << Listed().page;
+        ASSERT_TRUE(WaitUntil([&] { return Listed().Find("EndPlay") != nullptr; }));
+        PressItem("EndPlay", "[Return]");
+        EXPECT_TRUE(WaitUntil([&] { return Listed().page == "Vtr"; })) << "on " << Listed().page;
+        Settle();
+        count += 75;
+        CueDeck(count);
+    }
 }
 
 // A capture from the deck's tape through board 0's live picture on the stepped clock: the
 // clip's frames are the tape's, each once and in order, none late.
 TEST_F(VtrOnScreen, ACaptureFromTapeHoldsEachFrameOnceInOrder) {
     CaptureTheTapesTenthSecond();
+}
+
+// On a screen wider than the page (the page centred, the live picture away from the title
+// line): the capture holds the tape's frames, and the title line counts the frames it took (it
+// kept the count from before the capture until the page was drawn again).
+class VtrWideOnScreen : public VtrOnScreen {
+protected:
+    VtrWideOnScreen() : VtrOnScreen("1920x1200") { left = 320; }
+};
+
+TEST_F(VtrWideOnScreen, ACaptureHoldsEachFrameOnceInOrderAndTheTitleCountsThem) {
+    CaptureTheTapesTenthSecond();
+    if (HasFatalFailure()) return;
+    // The counts on the screen, not only in the list of what was drawn (the line was drawn again
+    // where nothing showed it).
+    const soak::DrawnList list = Listed();
+    const soak::DrawnItem* title = list.Find("ProgramTitle");
+    ASSERT_TRUE(title);
+    const std::string area = std::to_string(title->width - 8) + "x" +
+                             std::to_string(title->height - 8) + "+" + std::to_string(title->x + 4) +
+                             "+" +
+                             std::to_string((screenHeight - 2) - (title->y + title->height - 1) + 4);
+    EXPECT_TRUE(WaitUntil([&] { return Differ(beforeCapture, Capture(), area); }))
+        << "the title line still shows the count before the capture";
 }
 
 // Capture pressed with the deck parked at the in point and the press held on (as a press a

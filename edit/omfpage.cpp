@@ -11,7 +11,6 @@
 #include "base/settings.h"
 #include "base/tools.h"
 #include "display/graphics.h"
-#include "display/pointer.h"
 #include "edit/cropbox.h"
 #include "frame/framesdepth.h"
 #include "frames/frameio.h"
@@ -24,6 +23,7 @@
 #include "menu/viewing.h"
 #include "omf/omf.h"
 #include "omf/omfjpeg.h"
+#include "reels/clipnames.h"
 #include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
@@ -189,8 +189,11 @@ void OmfWriteFrame8(int frame, uint8_t* image) {
     WriteFrame(frame, FrameE);
 }
 
-bool OmfPenPressed() {
-    return GraphicsInitFlag && PointerRead() > 0;
+// A press made since the run began (count from MenuPressCount): the press on Save or Load acts
+// when it goes down and may still be held while the first frames are done; it does not stop
+// them.
+bool OmfPenPressed(unsigned press) {
+    return GraphicsInitFlag && MenuNewPressSince(press);
 }
 
 void OmfSetTables(omfHdl_t file, int factor) {
@@ -250,6 +253,7 @@ bool OmfSaveFrames(const ClipRecord* clip, int first, int last, omfHdl_t file, O
     const long size = OmfDescribeMedia(file, clip, r, avr, jpeg, &d);
     const int n = last - first + 1;
     const OMFRect frame{0, 0, FrameWidth - 1, FrameHeight - 1};
+    const unsigned press = MenuPressCount();
     for (int i = first, k = 1; i <= last; ++i, ++k) {
         MessageDisplay(720, OMFPathName, k, n);
         OmfReadFrame8(clip->table[i].No);
@@ -268,7 +272,7 @@ bool OmfSaveFrames(const ClipRecord* clip, int first, int last, omfHdl_t file, O
         }
         if (omfWriteSamples(file, 1, c, size) != 0) OmfToolkitError(file);
         OmfSaveProgress(i);
-        if (OmfPenPressed()) return true;
+        if (OmfPenPressed(press)) return true;
     }
     return false;
 }
@@ -589,11 +593,14 @@ void OMFLoad() {
     ClipRecord* made = ReelAllocateClip(DestinationReel, 0, DestinationClip);
     FrontClipPtr = made;
     made->fps = int16_t(OmfLoadDesc->rate);
-    // Named through its clip object too: the saved desktop keeps the object's name.
-    ClipSetName(made, OMFClipName);
+    // Named through its clip object too: the saved desktop keeps the object's name. A name
+    // another clip on the reels holds is numbered, as for every new clip ("shot2"): two clips of
+    // one name were told apart at the next start by renaming the older ones.
+    ClipNameNew(made, OMFClipName, nullptr, "");
     auto* result = static_cast<uint8_t*>(OMFInfo.Result);
     const OMFRect frame{0, 0, FrameWidth - 1, FrameHeight - 1};
     bool stopped = false;
+    const unsigned press = MenuPressCount();
     for (int i = 0; i < n && !stopped; ++i) {
         MessageDisplay(721, OMFPathName, i + 1, n);
         const uint8_t* image = nullptr;
@@ -621,7 +628,7 @@ void OMFLoad() {
             ViewingDraw(1);
             OMFInfo.DisplayHook = hook;
         }
-        stopped = OmfPenPressed();
+        stopped = OmfPenPressed(press);
     }
     ReelCenterClip(DestinationReel, DestinationClip, 0);
     ReelReDraw = 1;

@@ -136,10 +136,12 @@ TEST_F(OmfPage, ACropAtItsOwnSizeSavesItsLinesLastFirstAndLoadsBackByteEqual) {
     ASSERT_EQ(Clip[2].size(), 1u);
     const ClipRecord* made = Clip[2][0];
     ASSERT_EQ(made->Frames, 3);
-    EXPECT_STREQ(made->name, "shot");
+    // The clip saved is still on the reels under the file's clip name: the new one is numbered.
+    EXPECT_STREQ(made->name, "shot2");
+    EXPECT_STREQ(clip->name, "shot");
     // The clip object, which the saved desktop keeps, carries the name across a restart.
     ASSERT_NE(made->SoftClip, nullptr);
-    EXPECT_STREQ(made->SoftClip->getName(), "shot");
+    EXPECT_STREQ(made->SoftClip->getName(), "shot2");
     for (int i = 0; i < 3; ++i) {
         const std::vector<uint8_t> a = Frame(clip, i), b = Frame(made, i);
         for (int y = 0; y < FrameHeight; ++y)

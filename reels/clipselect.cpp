@@ -37,6 +37,7 @@ bool PromptFront = false;     // the front role is the one picked now
 // The message line says which pick is awaited, as the cursor shows it; said again after the page
 // was drawn anew (other reels shown) while the pick waits.
 char PromptShown[MESSAGE_BUFFER_SIZE] = ""; // the prompt as the message line last said it
+char PickedPrompt[MESSAGE_BUFFER_SIZE] = ""; // the prompt of the pick made last
 
 void SayPrompt() {
     if (!Pick.active || !Prompt) return;
@@ -339,6 +340,10 @@ ClipSetRecord* ClipSelect(int roles, int options) {
             Pick = PendingPick{};
             Prompt = nullptr;
             if (!picked) TakeBackPrompt();
+            if (picked)
+                std::memcpy(PickedPrompt, PromptShown, sizeof PickedPrompt);
+            else
+                PickedPrompt[0] = '\0';
             PromptShown[0] = '\0';
             if (!(options & CLIP_SELECT_KEEP_CURSOR)) CursorChange(cursor);
         }
@@ -400,6 +405,14 @@ ClipSetRecord* ClipSelect(int roles, int options) {
     if ((options & CLIP_SELECT_SAVE) && ClipHooks.saveDesktop) ClipHooks.saveDesktop();
     ClipSetSave(result);
     return result;
+}
+
+void ClipSelectTakeBackPrompt() {
+    if (PickedPrompt[0] && std::strcmp(MessageBuffer, PickedPrompt) == 0) {
+        MessageBuffer[0] = '\0';
+        MenuReDraw = 1;
+    }
+    PickedPrompt[0] = '\0';
 }
 
 bool ClipSelectWaiting() {

@@ -37,6 +37,10 @@ ClipSetRecord* ClipSelectAsking(int prompt, int roles, int options);
 // ClipSelect(*code): runs again with the new code when a page changed it (and set the reset
 // flag) during the pick. -1 means no selection.
 ClipSetRecord* ClipSelectInd(short* code, int options);
+// After a pick made, for a page that goes on working under its prompt: the prompt goes from the
+// message line when the line still says it (emptied, the page drawn again without it); words
+// said since the prompt (a deck's state, an error) stay.
+void ClipSelectTakeBackPrompt();
 // True while ClipSelect waits for a pick on the reels: a command pressed meanwhile runs inside
 // the pick, with the roles it asks for not yet set.
 bool ClipSelectWaiting();

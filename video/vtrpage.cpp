@@ -107,11 +107,12 @@ void VtrPointerControl() {
     VtrShuttle(0.0f);
 }
 
-// The pick is made: its prompt goes from the message line, which is drawn blank (an empty
-// message draws nothing, and the prompt stayed there and on the pages after this one).
+// The pick is made: its prompt goes from the message line (it stayed there and on the pages
+// after this one), without a blank message in its place; what was said since the prompt, such
+// as the deck's state for a button pressed during the pick, stays.
 namespace {
 void ClearPickPrompt() {
-    MessageDisplay(0, " ");
+    ClipSelectTakeBackPrompt();
 }
 } // namespace
 
@@ -137,6 +138,14 @@ void VtrOutputSelect() {
         VtrPlayStopAfterNC(-1);
     }
     CursorChange(0);
+}
+
+// A capture takes frames: the title line's count of those available is drawn again, on the
+// screen. Nothing else draws it there when the screen is wider than the page: the live picture
+// stays clear of the title line, and a reel's picture draws it only into the hidden buffer.
+void VtrCaptureFromPage() {
+    VtrInputEdit();
+    if (MenuItemRecord* title = MenuFindItemNamed("ProgramTitle")) MenuUpdateItem(title, 1);
 }
 
 // Playing the result or the front clip releases the deck without taking it out of standby,
@@ -298,7 +307,7 @@ MenuFunctionRecord VtrMenuFunctions[] = {
     BUTTON("VtrPlayFront", VtrPlayFront),
     {"FramesPerSecond", MENU_TYPE_INT, kNumber, &FramesPerSecondNumeric, nullptr, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
-    BUTTON("VtrInputEdit", VtrInputEdit),
+    BUTTON("VtrInputEdit", VtrCaptureFromPage),
     BUTTON("VtrOutputEdit", VtrOutputEdit),
     BUTTON("VtrAutoTest", VtrAutoTest),
     {"VtrAutoTestCount", MENU_TYPE_INT, kNumber, &VtrAutoTestNumeric, nullptr, nullptr, 0, nullptr,
