@@ -282,7 +282,8 @@ TEST_F(MorfOnScreen, TheFilterPageAfterTheWarpPageDrawsItsOwnViewer) {
 
 // Meshes edited on the viewer: in add mode a rubber band draws the first patch, in move mode a
 // corner dragged follows the pen with its handles (the page with the patch against its golden),
-// in delete mode a press inside the patch deletes it; then Process makes a clip of the frames.
+// in delete mode a press inside the patch deletes it; then Process makes a clip of the frames and
+// the message line names it.
 TEST_F(MorfOnScreen, ARubberBandDrawsAPatchAndACornerFollowsThePen) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
@@ -351,6 +352,8 @@ TEST_F(MorfOnScreen, ARubberBandDrawsAPatchAndACornerFollowsThePen) {
     ASSERT_TRUE(Drawn(1020, 10, 120, 44)) << "the Process button";
     PressLogged(1080, 32, "MorfProcess");
     ASSERT_TRUE(WaitForCount("MORF : processed 3 frames into clip", 30)) << Log();
+    // The line says where the frames went (it used to keep the last frame's progress).
+    EXPECT_TRUE(MessageShown("WARP : 3 frames processed into clip shot_warp on reel 1"));
     const std::vector<int> written = FramesWritten();
     const std::set<int> frames(written.begin(), written.end());
     EXPECT_EQ(frames.size(), 3u) << Log();
