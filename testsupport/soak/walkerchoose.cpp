@@ -195,12 +195,22 @@ Action Walker::Choose() {
         triedPage_ = list_.page;
         triedHere_.clear();
     }
+    // --pages: off the pages named the way out comes first; on Main and Effects the ways to the
+    // other pages are seldom taken.
+    const bool within = Within(list_.page);
+    const bool route = list_.page == "Main" || list_.page == "Effects";
     for (const DrawnItem& i : list_.items) {
         int x, y;
         if (!i.shown || i.width < 4 || i.height < 4 || LeftAlone(list_.page, i) ||
             !PointOf(i, &x, &y))
             continue;
         double w = 1;
+        if (!config_.pages.empty()) {
+            if (!within && LeavesPage(i)) w *= 40;
+            if (route)
+                for (const PageStep& s : kPageSteps)
+                    if (list_.page == s.page && StepMatches(s, i) && !Named(s.target)) w *= 0.02;
+        }
         const std::string key = Key(list_.page, i);
         if (seeking && config_.stay.empty()) {
             if (!triedHere_.count(key) && StepTries(i) < 2) w *= StepWeight(list_.page, i);

@@ -230,10 +230,31 @@ std::vector<std::string> Walker::PagesMissing() const {
     for (size_t i = 0; i < kPageStepCount; ++i) {
         const std::string target = kPageSteps[i].target;
         if (pages_.count(target) || (target == "DiskRecorder" && !recorder)) continue;
+        if (!config_.pages.empty() && !Named(target)) continue;
         if (std::find(missing.begin(), missing.end(), target) == missing.end())
             missing.push_back(target);
     }
     return missing;
+}
+
+bool Walker::Named(const std::string& page) const {
+    for (const std::string& p : config_.pages)
+        if (page.rfind(p, 0) == 0) return true;
+    return false;
+}
+
+bool Walker::Within(const std::string& page) {
+    if (config_.pages.empty()) return true;
+    if (page != withinPage_) {
+        // A page opened from a named page (a browser, the keyer of a layer) is part of it; one
+        // opened from Main, Effects or a page outside is not.
+        const bool route = page == "Main" || page == "Effects";
+        const bool fromNamed = withinNamed_ && !withinPage_.empty();
+        withinNamed_ = Named(page) || (!route && fromNamed);
+        within_ = route || withinNamed_;
+        withinPage_ = page;
+    }
+    return within_;
 }
 
 } // namespace soak
