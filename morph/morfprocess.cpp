@@ -125,10 +125,11 @@ int MorfProcessFrames(void* result, void* second) {
 }
 
 void MorfProcess() {
-    if (!MorfCurrent || !MorfEntered) return;
-    // Pressed while Select or Same waits for a pick: the roles are not the page's yet.
+    // Pressed while Select or Same waits for a pick: the roles are not the page's yet (the
+    // first Select of a run too, before the page has been entered).
     constexpr int kErrorPickWaiting = 480;
     if (ClipSelectWaiting()) Error(kErrorPickWaiting, "WARP");
+    if (!MorfCurrent || !MorfEntered) return;
     MorfProcessFrames(FrameD, FrameF);
     if (GraphicsInitFlag && MorfViewer) MenuDisplay();
 }
