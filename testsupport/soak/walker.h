@@ -117,6 +117,8 @@ private:
     std::vector<std::string> PagesMissing() const;
     // --pages: whether the page is one of those named (or begins with one's name).
     bool Named(const std::string& page) const;
+    std::string NamedRoot(const std::string& page) const; // the name it begins with, or ""
+    std::string LeastWalked() const; // the named page the walk has spent fewest actions in
     // Whether the walk is within the pages --pages keeps it to (always without it): a named
     // page, Main or Effects, or one opened from a named page.
     bool Within(const std::string& page);
@@ -222,6 +224,12 @@ private:
     std::map<std::string, int> stepTries_; // steps by function: page, function, title
     std::string withinPage_;               // --pages: the page last seen and whether it was within
     bool within_ = true, withinNamed_ = false;
+    // The named page the walk is in (empty on Main, Effects and outside), the actions since it
+    // entered it, and the actions spent in each named page so far: after a while in one the walk
+    // makes for another, the one it has spent least on first.
+    std::string withinRoot_;
+    long treeActions_ = 0;
+    std::map<std::string, long> namedActions_;
     Clock::time_point readsAt_ = Clock::now();
 };
 

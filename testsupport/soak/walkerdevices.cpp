@@ -238,9 +238,13 @@ std::vector<std::string> Walker::PagesMissing() const {
 }
 
 bool Walker::Named(const std::string& page) const {
+    return !NamedRoot(page).empty();
+}
+
+std::string Walker::NamedRoot(const std::string& page) const {
     for (const std::string& p : config_.pages)
-        if (page.rfind(p, 0) == 0) return true;
-    return false;
+        if (page.rfind(p, 0) == 0) return p;
+    return "";
 }
 
 bool Walker::Within(const std::string& page) {
@@ -250,9 +254,21 @@ bool Walker::Within(const std::string& page) {
         // opened from Main, Effects or a page outside is not.
         const bool route = page == "Main" || page == "Effects";
         const bool fromNamed = withinNamed_ && !withinPage_.empty();
-        withinNamed_ = Named(page) || (!route && fromNamed);
+        const std::string root = NamedRoot(page);
+        withinNamed_ = !root.empty() || (!route && fromNamed);
         within_ = route || withinNamed_;
+        // The named page the walk is in (with the pages it opened): its own count of actions.
+        if (!root.empty()) {
+            if (root != withinRoot_) treeActions_ = 0;
+            withinRoot_ = root;
+        } else if (!withinNamed_) {
+            withinRoot_.clear();
+        }
         withinPage_ = page;
+    }
+    if (!withinRoot_.empty()) {
+        ++treeActions_;
+        ++namedActions_[withinRoot_];
     }
     return within_;
 }
