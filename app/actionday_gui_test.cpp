@@ -261,8 +261,8 @@ TEST_F(ActionDayOnScreen, SetupNamesLeavingTheFolderAreRefused) {
         PressLogged(195, 255, "ActionSave");
         Settle();
         TypeName(name);
-        const std::string refused = "LIBRARY : A setup name stays in its folder, without .. and "
-                                    "with no folder of its own : " + name + " not saved";
+        const std::string refused = "LIBRARY : " + name + " not saved: a setup name stays in "
+                                    "its folder, without .. or a folder of its own";
         ASSERT_TRUE(WaitForCount(refused, 10)) << Log();
         EXPECT_TRUE(MessageShown(refused));
         Xdotool(" key Escape key Escape");

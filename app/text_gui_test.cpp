@@ -228,8 +228,8 @@ TEST_F(TextOnScreen, SetupNamesLeavingTheFolderAreRefused) {
         PressLogged(480, 103, "[Save");
         Settle();
         TypeFileName(name);
-        const std::string refused = "LIBRARY : A setup name stays in its folder, without .. and "
-                                    "with no folder of its own : " + name + " not saved";
+        const std::string refused = "LIBRARY : " + name + " not saved: a setup name stays in "
+                                    "its folder, without .. or a folder of its own";
         ASSERT_TRUE(WaitForCount(refused, 10)) << Log();
         Settle();
         EXPECT_TRUE(Drawn(10, 10, 760, 44)) << "nothing on the message line";
