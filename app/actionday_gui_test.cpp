@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -37,6 +39,18 @@ protected:
         PressLogged(480, 262, "[3D]");
         Settle();
         ASSERT_TRUE(Drawn(10, 272, 100, 40)) << "the 3D page is not drawn";
+    }
+    // The largest difference of a channel between two captures inside the crop (255 when one
+    // is missing or they are not of one size).
+    static int LargestDifference(const Shot& a, const Shot& b, const std::string& crop) {
+        if (!a || !b || a->width != b->width || a->height != b->height) return 255;
+        const Box r = ParseCrop(crop);
+        int largest = 0;
+        for (int y = r.y; y < std::min(r.y + r.height, a->height); ++y)
+            for (int x = r.x; x < std::min(r.x + r.width, a->width); ++x)
+                for (int c = 0; c < 3; ++c)
+                    largest = std::max(largest, std::abs(a->At(x, y)[c] - b->At(x, y)[c]));
+        return largest;
     }
     // Process from the current frame: the frames written, none refused.
     void ProcessThreeFrames(size_t already = 0) {
@@ -129,6 +143,65 @@ TEST_F(ActionDayOnScreen, AfterARestartSameGivesBackTheClipsOfTheLastSelect) {
     ExitFromMain(z);
 }
 
+// A setup saved, the program started again and the setup loaded: its layers name their clips
+// but not the back, and Same gives the back the last Select picked (it used to refuse with
+// "Clip not found : Untitled", the viewer left empty); the viewer shows the scene as before the
+// restart and Process makes its frames.
+TEST_F(ActionDayOnScreen, SameAfterASetupLoadedInANewRunTakesTheBackOfTheLastSelect) {
+    Shot saved;
+    {
+        ZinthProcess z({"-m"}, env);
+        ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+        ImportSequence(3);
+        PressLogged(ExitX, ButtonY, "[Return]");
+        ASSERT_NO_FATAL_FAILURE(Open3DPageOnTheImportedClip());
+        ASSERT_TRUE(Drawn(10, 330, 1260, 600)) << "no picture in the viewer";
+        saved = Capture();
+        PressLogged(945, 108, "[Setups]");
+        Settle();
+        ASSERT_TRUE(Drawn(10, 235, 370, 40)) << "no Save row";
+        PressLogged(195, 255, "ActionSave");
+        Settle();
+        TypeName("dayset");
+        ASSERT_TRUE(WaitUntil([&] { return fs::exists(home / "action/dayset.action"); }, 10))
+            << Log();
+        Settle();
+        PressLogged(1210, 32, "[Back]");
+        PressLogged(ExitX, ButtonY, "[Return]");
+        PressLogged(ExitX, ButtonY, "[Return]");
+        ExitFromMain(z);
+    }
+    fs::rename(home / ".log", home / "first.log");
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    PressLogged(330, 892, "[Effects]");
+    ASSERT_NO_FATAL_FAILURE(Open3D());
+    PressLogged(945, 108, "[Setups]");
+    Settle();
+    PressLogged(195, 300, "ActionLoad");
+    Settle();
+    PressLogged(130, 795, "[dayset]");
+    Settle();
+    PressLogged(ExitX, ButtonY, "[Return]"); // the browser
+    PressLogged(1210, 32, "[Back]");
+    Settle();
+    PressLogged(165, 292, "[Same]");
+    ASSERT_TRUE(MessageShown("REELS : Pick the destination on a reel"));
+    Press(1150, 181);
+    Settle();
+    EXPECT_EQ(Count("Clip not found"), 0u) << Log();
+    PressLogged(40, 248, "[|<]");
+    Settle();
+    EXPECT_TRUE(HoldsStill(Capture(), DayViewer));
+    // The camera comes back from the file's text: a level or two of difference at most.
+    EXPECT_LE(LargestDifference(saved, Capture(), DayViewer), 4)
+        << "the loaded setup shows another scene (or none)";
+    ASSERT_NO_FATAL_FAILURE(ProcessThreeFrames());
+    PressLogged(ExitX, ButtonY, "[Return]");
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ExitFromMain(z);
+}
+
 } // namespace
 
 namespace {
@@ -188,8 +261,8 @@ TEST_F(ActionDayOnScreen, SetupNamesLeavingTheFolderAreRefused) {
         PressLogged(195, 255, "ActionSave");
         Settle();
         TypeName(name);
-        const std::string refused = "LIBRARY : A setup name stays in its folder, without .. and "
-                                    "with no folder of its own : " + name + " not saved";
+        const std::string refused = "LIBRARY : " + name + " not saved: a setup name stays in "
+                                    "its folder, without .. or a folder of its own";
         ASSERT_TRUE(WaitForCount(refused, 10)) << Log();
         EXPECT_TRUE(MessageShown(refused));
         Xdotool(" key Escape key Escape");

@@ -209,6 +209,37 @@ TEST_F(MorfOnScreen, AFlatFrontDissolvedAtTwentyFiveShowsThreeQuartersOfTheFront
     EXPECT_EQ(z.wait(20), 0) << z.out() << z.err();
 }
 
+// Process pressed while the first Select of a run waits for its pick is refused on the message
+// line (it used to do nothing, without a word), the pick given up and no clip made; Select
+// again then enters the page.
+TEST_F(MorfOnScreen, ProcessWhileTheFirstSelectWaitsIsRefused) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures();
+    PressLogged(330, 892, "[Effects]");
+    ASSERT_TRUE(Drawn(330, 190, 300, 44)) << "the Warp and morph button";
+    PressLogged(480, 212, "[Warp and morph]");
+    ASSERT_TRUE(Drawn(10, 335, 100, 40)) << "the Select button";
+    PressLogged(60, 355, "[Select]");
+    ASSERT_TRUE(MessageShown("REELS : Pick the front clip on a reel"));
+    ASSERT_TRUE(Drawn(1020, 10, 120, 44)) << "the Process button";
+    PressLogged(1080, 32, "MorfProcess");
+    EXPECT_TRUE(MessageShown(
+        "WARP : A pick is waiting: finish picking the clips (or cancel it) before Process"));
+    EXPECT_EQ(Listed().clips.size(), 1u) << "a clip made";
+    PressLogged(60, 355, "[Select]");
+    Press(640, 105);  // the clip, centred on the reel
+    Press(1150, 105); // the destination after it
+    ASSERT_TRUE(WaitForCount("MORF : entered, 3 frames, clip mode 0", 20)) << Log();
+    Settle();
+    EXPECT_EQ(Listed().clips.size(), 1u) << "a clip made";
+    EXPECT_EQ(Count("frames into clip"), 0u) << Log();
+    PressLogged(1210, 32, "MorfEnd");
+    ASSERT_TRUE(WaitForCount("MORF : left", 10)) << Log();
+    PressLogged(ExitX, ButtonY, "[Return]");
+    ExitFromMain(z);
+}
+
 // The page enters with the front warped through empty meshes, which warp nothing: the result
 // view shows the front through its texture, and the dissolve takes it down as it does a flat one.
 TEST_F(MorfOnScreen, TheWarpedFrontOfAFreshEntryShowsTheFront) {
@@ -282,7 +313,8 @@ TEST_F(MorfOnScreen, TheFilterPageAfterTheWarpPageDrawsItsOwnViewer) {
 
 // Meshes edited on the viewer: in add mode a rubber band draws the first patch, in move mode a
 // corner dragged follows the pen with its handles (the page with the patch against its golden),
-// in delete mode a press inside the patch deletes it; then Process makes a clip of the frames.
+// in delete mode a press inside the patch deletes it; then Process makes a clip of the frames and
+// the message line names it.
 TEST_F(MorfOnScreen, ARubberBandDrawsAPatchAndACornerFollowsThePen) {
     ZinthProcess z({"-m"}, env);
     ASSERT_TRUE(StartedUp()) << z.out() << z.err();
@@ -351,6 +383,8 @@ TEST_F(MorfOnScreen, ARubberBandDrawsAPatchAndACornerFollowsThePen) {
     ASSERT_TRUE(Drawn(1020, 10, 120, 44)) << "the Process button";
     PressLogged(1080, 32, "MorfProcess");
     ASSERT_TRUE(WaitForCount("MORF : processed 3 frames into clip", 30)) << Log();
+    // The line says where the frames went (it used to keep the last frame's progress).
+    EXPECT_TRUE(MessageShown("WARP : 3 frames processed into clip shot_warp on reel 1"));
     const std::vector<int> written = FramesWritten();
     const std::set<int> frames(written.begin(), written.end());
     EXPECT_EQ(frames.size(), 3u) << Log();

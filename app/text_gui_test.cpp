@@ -212,6 +212,41 @@ TEST_F(TextOnScreen, ADamagedSetupIsRefusedOnLoadAndThePageKeepsItsLayer) {
     EXPECT_NE(saved.find("Text \"Keep\""), std::string::npos) << saved;
 }
 
+// Setup names that would leave the text folder ("..", a folder of the name's own) are refused on
+// the message line before anything is written: no setup nor picture lands outside the folder
+// (they used to be written wherever the name led), and the page keeps its layer.
+TEST_F(TextOnScreen, SetupNamesLeavingTheFolderAreRefused) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(OpenWithALayer());
+    Xdotool(Move(500, 320) + " type --delay 4 Keep");
+    Settle();
+    const std::string outside = "outside-" + home.path().filename().string();
+    for (const std::string& name : {std::string("../escape"), "../../" + outside,
+                                    std::string("sub/title")}) {
+        SCOPED_TRACE(name);
+        PressLogged(480, 103, "[Save");
+        Settle();
+        TypeFileName(name);
+        const std::string refused = "LIBRARY : " + name + " not saved: a setup name stays in "
+                                    "its folder, without .. or a folder of its own";
+        ASSERT_TRUE(WaitForCount(refused, 10)) << Log();
+        Settle();
+        EXPECT_TRUE(Drawn(10, 10, 760, 44)) << "nothing on the message line";
+        // The list's Escapes: the name rubbed out, then the list closed.
+        Xdotool(" key Escape key Escape");
+        Settle();
+    }
+    EXPECT_EQ(Count("TEXT : saved"), 0u) << Log();
+    for (const fs::path& f : {home / "escape.ttg", home / "escape.ttg.p",
+                              home.path().parent_path() / (outside + ".ttg"),
+                              home / "text" / "sub"})
+        EXPECT_FALSE(fs::exists(f)) << f;
+    const std::string saved = SaveAs("kept");
+    EXPECT_NE(saved.find("Text \"Keep\""), std::string::npos) << saved;
+    ASSERT_TRUE(z.running()) << z.err();
+}
+
 // Punctuation goes into the layer like any other character, and Caps Lock is let by: keys the
 // display has no code of its own for, which reach the layer's arrow keys too.
 TEST_F(TextOnScreen, PunctuationAndLockKeysTypeIntoTheLayer) {

@@ -145,7 +145,17 @@ void ActionSame() {
         ActionPageStart();
         return;
     }
-    if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE)) ErrorAbort();
+    const LayerClipRecord& back = ActionLayers->Back;
+    if (!back.ClipPtr && !back.ClipID[0]) {
+        // Layers without a back: a setup loaded since the start (its file names the layers'
+        // clips, never the back). The back is the one the last Select picked, as after a
+        // restart; the layers keep the clips the setup names.
+        if (!ClipSetSame(&ActionClipSet, true)) ErrorAbort();
+        ActionSelectedBack = BackClipPtr;
+        ActionLayerRecordBack(ActionSelectedBack);
+    } else if (!ClipSelect(ROLE_DESTINATION, CLIP_SELECT_CLEAR | CLIP_SELECT_SAVE)) {
+        ErrorAbort();
+    }
     if (!ActionEditor) ActionInit();
     ActionLayerValidate();
     ActionLayerUpdateNodes(ActionDatabase(), -1);

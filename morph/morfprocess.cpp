@@ -20,6 +20,7 @@
 #include "morph/morfchannels.h"
 #include "morph/morfrecord.h"
 #include "morph/morfrender.h"
+#include "reels/clipnames.h"
 #include "reels/clipselect.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
@@ -54,6 +55,15 @@ void Finish() {
     MorfUpdateMenu();
 }
 
+// The pen (or the renderer asked to stop) after `done` frames: the run closed, and the error
+// names the clip that keeps the frames made; none made, the plain error of a stopped process.
+[[noreturn]] void Stopped(int done, int total) {
+    const ClipRecord* made = Made ? DestinationClipPtr : nullptr;
+    Finish();
+    if (made && done > 0) ClipProcessStopped("WARP", done, total, made);
+    Error(kErrorStopped);
+}
+
 } // namespace
 
 int MorfProcessFrames(void* result, void* second) {
@@ -75,10 +85,7 @@ int MorfProcessFrames(void* result, void* second) {
     try {
         while (morfFrame.value <= morfFrames.value) {
             ProcessTime(&timer);
-            if (!MorfRenderPageFrame(result, second)) {
-                Finish();
-                Error(kErrorStopped);
-            }
+            if (!MorfRenderPageFrame(result, second)) Stopped(count, total);
             if (!Made) {
                 ModuleDestinationBegin(nullptr, FrontClipPtr, "_warp");
                 Made = true;
@@ -99,10 +106,7 @@ int MorfProcessFrames(void* result, void* second) {
             }
             MessageDisplay(kMessageProgress, count, total, int(timer.minutes), int(timer.seconds));
             // The pen, as the renderer asks it between samples and tiles.
-            if (MorfOutputInterrupted && MorfOutputInterrupted()) {
-                Finish();
-                Error(kErrorStopped);
-            }
+            if (MorfOutputInterrupted && MorfOutputInterrupted()) Stopped(count, total);
             ++morfFrame.value;
         }
     } catch (const ErrorJump&) {
@@ -112,15 +116,20 @@ int MorfProcessFrames(void* result, void* second) {
     }
     const ClipRecord* made = Made ? DestinationClipPtr : nullptr;
     Finish();
-    if (made) Log("MORF : processed %d frames into clip %s\n", count, made->name);
+    if (made) {
+        Log("MORF : processed %d frames into clip %s\n", count, made->name);
+        // The line says where the frames went, not the last frame's progress.
+        ClipProcessDone("WARP", made, count);
+    }
     return count;
 }
 
 void MorfProcess() {
-    if (!MorfCurrent || !MorfEntered) return;
-    // Pressed while Select or Same waits for a pick: the roles are not the page's yet.
+    // Pressed while Select or Same waits for a pick: the roles are not the page's yet (the
+    // first Select of a run too, before the page has been entered).
     constexpr int kErrorPickWaiting = 480;
     if (ClipSelectWaiting()) Error(kErrorPickWaiting, "WARP");
+    if (!MorfCurrent || !MorfEntered) return;
     MorfProcessFrames(FrameD, FrameF);
     if (GraphicsInitFlag && MorfViewer) MenuDisplay();
 }

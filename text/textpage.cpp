@@ -753,6 +753,8 @@ void SaveProxy(const char* path) {
 }
 
 void SaveSetup(const char* name) {
+    // A typed name stays in the setup folder: no "..", no folder of its own (error 369).
+    LibraryCheckSaveName(TextSetupDirectory, "ttg", name);
     char path[LIBRARY_PATH_SIZE];
     SetupPath(name, "ttg", path);
     if (access(path, F_OK) == 0 && !LibraryCheckOverwrite(path)) return;

@@ -3,14 +3,16 @@
 //   zinth-soak [--seed N] [--minutes M | --seconds S] [--actions N] [--replay FILE]
 //              [--size WxH] [--dir DIR] [--faults DIR] [--record FILE] [--keep-going] [--keep]
 //              [--slow F] [--hang-seconds S] [--verbose] [--no-sandbox] [--recorder]
-//              [--deck] [--sound] [--devices]
+//              [--deck] [--sound] [--devices] [--favour LABEL,...] [--stay PAGE]
+//              [--pages PAGE,...]
 // --recorder configures board 2 with a simulated packet recorder (the Disk recorder page needs
 // both; --stay DiskRecorder implies it) and the login-service recorder's raw SCSI window and page
 // bus for the SCSI and GIO transfer pages; --deck board 0 with a simulated serial deck as a VTR
 // (the VTR page and the Clip library's video tape archives; not with --recorder); --sound
 // plays into a file and records from a tone (--stay Audio implies it); --devices the recorder,
 // a deck, the SCSI tape drive and the audio server, each behind a fault injector, with kills
-// now and then (not with --deck). --dir is kept at the end;
+// now and then (not with --deck). --pages keeps the walk to the pages named, the pages they open,
+// and Main and Effects on the way to them (see walker.h). --dir is kept at the end;
 // without it the soak's directory is removed unless a fault was found or --keep is given.
 #include "testsupport/soak/program.h"
 #include "testsupport/soak/walker.h"
@@ -27,8 +29,8 @@ int Usage() {
                "                  [--replay FILE] [--size WxH] [--dir DIR] [--faults DIR]\n"
                "                  [--record FILE] [--keep-going] [--keep] [--slow F]\n"
                "                  [--hang-seconds S] [--verbose] [--no-sandbox]\n"
-               "                  [--favour LABEL,LABEL...] [--stay PAGE] [--recorder]\n"
-               "                  [--deck] [--sound] [--devices]\n",
+               "                  [--favour LABEL,LABEL...] [--stay PAGE] [--pages PAGE,PAGE...]\n"
+               "                  [--recorder] [--deck] [--sound] [--devices]\n",
                stderr);
     return 2;
 }
@@ -88,6 +90,12 @@ int main(int argc, char** argv) {
             for (std::string rest = v; !rest.empty();) {
                 const size_t comma = rest.find(',');
                 if (comma) c.favour.push_back(rest.substr(0, comma));
+                rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+            }
+        } else if (a == "--pages") {
+            for (std::string rest = v; !rest.empty();) {
+                const size_t comma = rest.find(',');
+                if (comma) c.pages.push_back(rest.substr(0, comma));
                 rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
             }
         } else if (a == "--stay") {

@@ -564,6 +564,16 @@ int Walker::Run() {
         missing += (missing.empty() ? "" : ", ") + p;
     std::printf("soak: pages of Main and Effects not reached: %s\n",
                 missing.empty() ? "none" : missing.c_str());
+    if (!config_.pages.empty()) {
+        std::string spent;
+        for (const std::string& p : config_.pages) {
+            const auto at = namedActions_.find(p);
+            spent += (spent.empty() ? "" : ", ") + p + " " +
+                     std::to_string(at == namedActions_.end() ? 0 : at->second);
+        }
+        std::printf("soak: actions on the pages named (and the pages they open): %s\n",
+                    spent.c_str());
+    }
     if (config_.devices) {
         std::string by;
         for (const auto& [name, injector] : injectors_)

@@ -61,6 +61,10 @@ struct Config {
     // sub-pages, the pages whose names begin with it).
     std::vector<std::string> favour;
     std::string stay;
+    // Keeping the walk to a few pages: the pages named here (and the pages whose names begin
+    // with one of them), the pages opened from them, and Main and Effects on the way. Only these
+    // count as unreached; on any other page the way out is taken first. Empty: every page.
+    std::vector<std::string> pages;
     // A packet recorder (sim-recorder on a pseudo-terminal, playing into video board 2's first
     // input and recording its first output on the program's frame clock) configured with board
     // 2, so that the Disk recorder page opens and the effect pages record on it.
@@ -111,6 +115,13 @@ private:
     bool WaitingOnSilentTape();
     // The pages reached from Main and Effects that the walk has not reached yet.
     std::vector<std::string> PagesMissing() const;
+    // --pages: whether the page is one of those named (or begins with one's name).
+    bool Named(const std::string& page) const;
+    std::string NamedRoot(const std::string& page) const; // the name it begins with, or ""
+    std::string LeastWalked() const; // the named page the walk has spent fewest actions in
+    // Whether the walk is within the pages --pages keeps it to (always without it): a named
+    // page, Main or Effects, or one opened from a named page.
+    bool Within(const std::string& page);
     // A processed clip's frames against its source's where the page is an identity.
     void CheckIdentity();
     bool PickOnReel(int reel, int clip, const std::string& why);
@@ -211,6 +222,14 @@ private:
     std::string triedPage_; // the page of this visit and the steps pressed on it
     std::set<std::string> triedHere_;
     std::map<std::string, int> stepTries_; // steps by function: page, function, title
+    std::string withinPage_;               // --pages: the page last seen and whether it was within
+    bool within_ = true, withinNamed_ = false;
+    // The named page the walk is in (empty on Main, Effects and outside), the actions since it
+    // entered it, and the actions spent in each named page so far: after a while in one the walk
+    // makes for another, the one it has spent least on first.
+    std::string withinRoot_;
+    long treeActions_ = 0;
+    std::map<std::string, long> namedActions_;
     Clock::time_point readsAt_ = Clock::now();
 };
 

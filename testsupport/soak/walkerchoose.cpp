@@ -30,6 +30,9 @@ const char* const kKeys[] = {"Return", "BackSpace", "Escape", "space",  "Tab",  
 // Actions off the way to the unreached pages before the walk makes for the way back.
 constexpr long kAwayActions = 10;
 
+// --pages: actions in one named page (and the pages it opens) before the walk makes for another.
+constexpr long kTurnActions = 150;
+
 // The menu file's PushMenu on an item: a press enters another page.
 constexpr unsigned kPushesPage = 0x1;
 
@@ -195,12 +198,29 @@ Action Walker::Choose() {
         triedPage_ = list_.page;
         triedHere_.clear();
     }
+    // --pages: off the pages named the way out comes first; on Main and Effects the ways to the
+    // other pages are seldom taken.
+    const bool within = Within(list_.page);
+    const bool route = list_.page == "Main" || list_.page == "Effects";
     for (const DrawnItem& i : list_.items) {
         int x, y;
         if (!i.shown || i.width < 4 || i.height < 4 || LeftAlone(list_.page, i) ||
             !PointOf(i, &x, &y))
             continue;
         double w = 1;
+        if (!config_.pages.empty()) {
+            if (!within && LeavesPage(i)) w *= 40;
+            // Some hundred and fifty actions in one named page are enough for a turn.
+            if (!withinRoot_.empty() && treeActions_ > kTurnActions && LeavesPage(i)) w *= 15;
+            if (route)
+                for (const PageStep& s : kPageSteps) {
+                    if (list_.page != s.page || !StepMatches(s, i)) continue;
+                    if (!Named(s.target))
+                        w *= 0.02;
+                    else if (NamedRoot(s.target) == LeastWalked())
+                        w *= 20;
+                }
+        }
         const std::string key = Key(list_.page, i);
         if (seeking && config_.stay.empty()) {
             if (!triedHere_.count(key) && StepTries(i) < 2) w *= StepWeight(list_.page, i);
@@ -443,6 +463,17 @@ int Walker::StepTries(const DrawnItem& item) const {
 
 // How much more often the item labelled so is pressed on the page while pages remain
 // unreached: a step to one of them, or to a page from which one is a step away.
+std::string Walker::LeastWalked() const {
+    std::string least;
+    long fewest = -1;
+    for (const std::string& p : config_.pages) {
+        const auto at = namedActions_.find(p);
+        const long n = at == namedActions_.end() ? 0 : at->second;
+        if (fewest < 0 || n < fewest) least = p, fewest = n;
+    }
+    return least;
+}
+
 int Walker::StepWeight(const std::string& page, const DrawnItem& item) const {
     for (const PageStep& s : kPageSteps) {
         if (page != s.page || !StepMatches(s, item)) continue;

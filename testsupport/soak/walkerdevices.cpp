@@ -230,10 +230,47 @@ std::vector<std::string> Walker::PagesMissing() const {
     for (size_t i = 0; i < kPageStepCount; ++i) {
         const std::string target = kPageSteps[i].target;
         if (pages_.count(target) || (target == "DiskRecorder" && !recorder)) continue;
+        if (!config_.pages.empty() && !Named(target)) continue;
         if (std::find(missing.begin(), missing.end(), target) == missing.end())
             missing.push_back(target);
     }
     return missing;
+}
+
+bool Walker::Named(const std::string& page) const {
+    return !NamedRoot(page).empty();
+}
+
+std::string Walker::NamedRoot(const std::string& page) const {
+    for (const std::string& p : config_.pages)
+        if (page.rfind(p, 0) == 0) return p;
+    return "";
+}
+
+bool Walker::Within(const std::string& page) {
+    if (config_.pages.empty()) return true;
+    if (page != withinPage_) {
+        // A page opened from a named page (a browser, the keyer of a layer) is part of it; one
+        // opened from Main, Effects or a page outside is not.
+        const bool route = page == "Main" || page == "Effects";
+        const bool fromNamed = withinNamed_ && !withinPage_.empty();
+        const std::string root = NamedRoot(page);
+        withinNamed_ = !root.empty() || (!route && fromNamed);
+        within_ = route || withinNamed_;
+        // The named page the walk is in (with the pages it opened): its own count of actions.
+        if (!root.empty()) {
+            if (root != withinRoot_) treeActions_ = 0;
+            withinRoot_ = root;
+        } else if (!withinNamed_) {
+            withinRoot_.clear();
+        }
+        withinPage_ = page;
+    }
+    if (!withinRoot_.empty()) {
+        ++treeActions_;
+        ++namedActions_[withinRoot_];
+    }
+    return within_;
 }
 
 } // namespace soak
