@@ -195,10 +195,24 @@ int LibraryCopyFile(const char* source, const char* destination) {
 
 namespace {
 
+// Whether the file a removal made its path for (LibraryMakePath's parts) lies right in the page's
+// folder: a name typed with "..", or another folder's path, names a file the page never listed.
+bool RemovalInFolder(const char* directory, const char* name) {
+    if (std::strstr(name, "..") || Library_Host[0]) return false;
+    std::string folder = directory[0] == '~' ? std::string(BaseDirectory) + (directory + 1) : directory;
+    folder += '/';
+    const auto normal = [](const std::string& d) {
+        return std::filesystem::path(d).lexically_normal().string();
+    };
+    return normal(Library_Dir) == normal(folder);
+}
+
 void RemoveLibraryFile(const char* name, bool withProxy) {
     if (!Library) return;
+    constexpr int ERR_REMOVE_LEAVES_FOLDER = 376;
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(Library->directory, Library->extension, name, path);
+    if (!RemovalInFolder(Library->directory, name)) Error(ERR_REMOVE_LEAVES_FOLDER, name);
     LibraryCheckRemove(path);
     if (unlink(path) != 0) ErrorUnix("%s", path);
     if (withProxy) {

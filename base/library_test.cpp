@@ -194,6 +194,21 @@ TEST_F(LibraryTest, RemovingFilesAndTheirProxies) {
     LibraryRemoveFile("other.diff");
     EXPECT_FALSE(std::filesystem::exists(home / "other.diff"));
     EXPECT_EQ(Raised([] { LibraryRemoveFile("gone"); }), ENOENT);
+
+    // Only a file of the page's folder goes, however the name is typed or picked.
+    std::filesystem::create_directories(home / "sub");
+    WriteFile(home / "sub" / "inner.diff", "setup");
+    WriteFile(home.path().parent_path() / "outside.diff", "setup");
+    static const std::string picked = dir + "/listed.diff", elsewhere = dir + "/sub/inner.diff";
+    WriteFile(home / "listed.diff", "setup");
+    LibraryRemoveFile(picked.c_str());
+    EXPECT_FALSE(std::filesystem::exists(home / "listed.diff"));
+    for (const char* typed : {"../outside", "sub/inner", "sub/../../outside", elsewhere.c_str(),
+                              "/tmp/outside", "host:outside"})
+        EXPECT_EQ(Raised([typed] { LibraryRemoveFile(typed); }), 376) << typed;
+    EXPECT_TRUE(std::filesystem::exists(home / "sub" / "inner.diff"));
+    EXPECT_TRUE(std::filesystem::exists(home.path().parent_path() / "outside.diff"));
+    std::filesystem::remove(home.path().parent_path() / "outside.diff");
 }
 
 TEST_F(LibraryTest, CopyingAndOwnership) {
