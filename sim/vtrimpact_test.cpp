@@ -648,11 +648,11 @@ int SlowBeforeTheInPoint(VtrDriver* d, int* h, int* m, int* s, int* f, int* fiel
     return r;
 }
 
-// A capture's sync with frame events piled up behind a slow answer, and a frame whose picture
-// comes with another place's code: the clip holds the tape's frames from the in point, each
-// once and in order, read from the framestore; a frame out of place is refused (its pass ends
-// there and the next syncs again), never kept. Else the capture ends in a numbered error and no
-// clip is left; never a clip a frame off.
+// A capture's sync with frame events piled up behind a slow answer: the clip holds the tape's
+// frames from the in point, each once and in order, read from the framestore. A frame whose
+// picture comes with another place's code is never kept: the capture ends there in its
+// numbered error, the frames before it kept in order; never a clip a frame off, nor one said
+// to be whole.
 TEST_F(ImpactCaptureTest, EveryFrameOfACaptureIsCheckedAgainstItsPlaceOnTheTape) {
     ASSERT_TRUE(ProgramWindow().ok);
     constexpr int n = 25, in = 250;
@@ -681,15 +681,21 @@ TEST_F(ImpactCaptureTest, EveryFrameOfACaptureIsCheckedAgainstItsPlaceOnTheTape)
         EXPECT_TRUE(slowAnswerGiven.load()) << "the deck's answer was never slow";
         EXPECT_EQ(lieAt.load(), -1) << "no frame came with another code";
         EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE);
-        if (raised != -1) {
-            EXPECT_GT(raised, 0) << said;
-            EXPECT_EQ(getNbFreeFrames(), free) << "no clip is left";
-            continue;
+        // The frames the clip should hold: all, or those before the one refused.
+        const int kept = c.lie >= 0 ? c.lie - in : n;
+        if (c.lie >= 0) {
+            EXPECT_EQ(raised, 215) << said;
+            clip = DestinationClipPtr;
+            short reel, pos;
+            ASSERT_TRUE(clip && ReelFindClip(clip, &reel, &pos)) << "the frames kept are gone";
+        } else {
+            ASSERT_EQ(raised, -1) << said;
         }
         ASSERT_NE(clip, nullptr);
-        ASSERT_EQ(clip->Frames, n);
+        ASSERT_EQ(clip->Frames, kept);
+        EXPECT_EQ(getNbFreeFrames(), free - kept) << "the frames not kept are given back";
         std::vector<int> codes, wanted;
-        for (int k = 0; k < n; ++k) {
+        for (int k = 0; k < kept; ++k) {
             codes.push_back(ImpactCodeOfFrame(ClipStoreForTest::Read(clip, k)));
             wanted.push_back(in + k);
         }
@@ -697,11 +703,6 @@ TEST_F(ImpactCaptureTest, EveryFrameOfACaptureIsCheckedAgainstItsPlaceOnTheTape)
         if (c.slowAnswer) {
             // Synced at the in point at once, not refused and synced again in another pass.
             EXPECT_EQ(said.find("Late frame"), std::string::npos) << said;
-        }
-        if (c.lie >= 0) {
-            EXPECT_NE(said.find("Late frame 11 on attempt 1"), std::string::npos)
-                << "the pass ends at the frame refused, the next goes on from it\n"
-                << said;
         }
         short reel, pos;
         if (ReelFindClip(clip, &reel, &pos)) ClipDelete(reel, pos);
