@@ -7,10 +7,12 @@
 #include "app/screentest.h"
 #include "app/tapecodetest.h"
 #include "platform/frameclock.h"
+#include "sim/cableinjector.h"
 #include "sim/decktest.h"
 #include "sim/recordertest.h"
 #include "sim/tapecode.h"
 #include "testsupport/soak/drawnlist.h"
+#include "video/vtrcapture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,11 +49,20 @@ protected:
         const std::filesystem::path run = home / "run";
         std::filesystem::create_directories(run);
         std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+        // With a fault injector on the way the deck's output is the injector's input, and the
+        // injector sends on to the board.
+        const std::filesystem::path toBoard = run / (board == 2 ? "vboard.in1" : "board0.in");
+        const std::filesystem::path deckOut = injector ? run / "deck.out" : toBoard;
         for (const std::string& o :
              {std::string("--standard"), std::string("pal"), std::string("--clock"),
-              (run / "frameclock").string(), std::string("--video-out"),
-              (run / (board == 2 ? "vboard.in1" : "board0.in")).string()})
+              (run / "frameclock").string(), std::string("--video-out"), deckOut.string()})
             options.push_back(o);
+        if (injector) {
+            std::string why;
+            ASSERT_TRUE(injector->Start(deckOut.string(), toBoard.string(), sim::TapeFrameWidth,
+                                        sim::TapeFrameHeight(true), &why))
+                << why;
+        }
         if (!proxies || depth != 130) {
             // A partition without proxies: a print then draws each whole frame. One of 12-bit
             // frames keeps 8-bit proxies.
@@ -479,6 +490,7 @@ protected:
         WaitUntil([&] { return reads < 0 || session.PointerReads() >= reads + 10 * kSeenReads; });
         Xdotool(" mouseup 1");
     }
+    std::optional<sim::CableInjector> injector; // set before the page opens: on the deck's output
     bool holdPresses = false; // Capture and Print pressed with HoldPress
     int board = 0;            // the video board the deck is cabled to: 0 or 2
     platform::FrameClock clock;
@@ -807,10 +819,108 @@ TEST_F(VtrOnScreen, OnBoardTwoACaptureAndItsPrintBackAreFrameExact) {
     stepped = false;
     CaptureTheTapesTenthSecond();
     if (HasFatalFailure()) return;
+    // Each frame was checked against its place by the timecode the board came with it.
+    EXPECT_NE(Log().find("25 of 25 frames came with their tape timecode, each at its place"),
+              std::string::npos)
+        << Log();
     PickTheClipToPrint();
     PrintTheClipFrom(500, "21");
     for (int at = 499; at <= 525; ++at)
         CueDeck(at, at >= 500 && at < 525 ? at - 250 : at);
+}
+
+// On board 2, a frame of the tape lost on the cable and the frame before it doubled in its
+// place (the board cannot tell it from a good one: only its timecode does): the capture ends at
+// that frame in its numbered error, the frames before it kept in the clip in order, never
+// "Capture finished" over a clip with a frame twice.
+TEST_F(VtrOnScreen, OnBoardTwoAFrameDoubledOnTheCableEndsTheCaptureWithTheFramesBeforeIt) {
+    board = 2;
+    stepped = false;
+    injector.emplace();
+    constexpr int kFrames = 25, kDoubled = 260; // the capture's eleventh frame
+    MarkTheTenthSecond(kFrames);
+    if (HasFatalFailure()) return;
+    injector->DoubleBefore(VtrTimeCodeLabel(0, 0, 10, 10));
+    PressItem("VtrInputEdit", "[Capture]");
+    const std::string said =
+        "VTR : Capture frame 11 is tape frame 00:00:10:09, not 00:00:10:10 (the input stalled): "
+        "10 frames kept";
+    EXPECT_TRUE(WaitUntil([&] { return Listed().message == said; }, 60))
+        << Listed().message << "\n"
+        << Log();
+    EXPECT_EQ(injector->Doubled(), 1);
+    const std::optional<soak::DrawnClip> clip = WaitForClip(kDoubled - 250);
+    ASSERT_TRUE(clip.has_value()) << "no clip of the frames before the doubled one\n" << Log();
+    std::vector<int> codes, wanted;
+    for (const int frame : clip->frameNumbers)
+        codes.push_back(FrameCode(frame));
+    for (int k = 250; k < kDoubled; ++k)
+        wanted.push_back(k);
+    EXPECT_EQ(codes, wanted) << "the clip's frames name these tape frames";
+    ExpectTitleCountsTaken(kDoubled - 250);
+    EXPECT_EQ(Log().find("Capture finished"), std::string::npos) << Log();
+}
+
+// On board 2, a clip of 30 frames printed to tape and captured back from there: the capture's
+// every frame is the clip's, whole (its code where the first capture's frames have theirs),
+// once and in order, each checked against the tape's timecode the board came with it.
+TEST_F(VtrOnScreen, OnBoardTwoAThirtyFramePrintCapturedBackIsWholeAndInOrder) {
+    board = 2;
+    stepped = false;
+    constexpr int kFrames = 30;
+    MarkTheTenthSecond(kFrames);
+    if (HasFatalFailure()) return;
+    PressItem("VtrInputEdit", "[Capture]");
+    const std::optional<soak::DrawnClip> first = WaitForClip(kFrames, 60);
+    ASSERT_TRUE(first.has_value()) << Log();
+    EXPECT_TRUE(WaitUntil([&] { return Listed().message == "VTR : Capture finished"; }, 30))
+        << Listed().message;
+    Settle();
+    int row = -1;
+    ASSERT_EQ(FramestoreTapeCode(home.path(), env, first->frameNumbers[0], 1, &row), 250);
+    PickTheClipToPrint();
+    PrintTheClipFrom(500, "21");
+    if (HasFatalFailure()) return;
+
+    // Back from the tape: 00:00:20:00 to 00:00:21:05, the clip's frames there.
+    CueDeck(500, 250);
+    PressItem("VtrRecInEntry", "[Mark]");
+    EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrRecInSeconds") == "20"; }));
+    CueDeck(500 + kFrames, 500 + kFrames);
+    PressItem("VtrRecOutEntry", "[Mark]");
+    EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrRecOutSeconds") == "21"; }));
+    PickANewClipToCaptureTo();
+    PressItem("VtrInputEdit", "[Capture]");
+    std::optional<soak::DrawnClip> back;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            soak::DrawnList list;
+            soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list);
+            const soak::DrawnClip* c = list.ClipAt(0, 1);
+            if (c && c->frames == kFrames && int(c->frameNumbers.size()) == kFrames) back = *c;
+            return back.has_value();
+        },
+        60))
+        << "no clip captured back\n"
+        << Log();
+    EXPECT_TRUE(WaitUntil([&] { return Listed().message == "VTR : Capture finished"; }, 30))
+        << Listed().message;
+    std::vector<int> codes, wanted, rows;
+    for (const int frame : back->frameNumbers) {
+        int at = -1;
+        codes.push_back(FramestoreTapeCode(home.path(), env, frame, 1, &at));
+        rows.push_back(at);
+    }
+    for (int k = 0; k < kFrames; ++k)
+        wanted.push_back(250 + k);
+    EXPECT_EQ(codes, wanted) << "the frames captured back name these tape frames";
+    EXPECT_EQ(rows, std::vector<int>(kFrames, row)) << "a frame captured back is not whole";
+    const std::string log = Log();
+    size_t checked = 0;
+    for (size_t at = log.find("30 of 30 frames came with their tape timecode");
+         at != std::string::npos; at = log.find("30 of 30 frames came with their tape timecode", at + 1))
+        ++checked;
+    EXPECT_EQ(checked, 2u) << log;
 }
 
 // Captures in a row on board 2, a print between the first and the second: every clip's frames
