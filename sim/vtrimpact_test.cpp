@@ -659,10 +659,14 @@ TEST_F(ImpactCaptureTest, EveryFrameOfACaptureIsCheckedAgainstItsPlaceOnTheTape)
     struct Case {
         const char* what;
         bool slowAnswer;
-        int lie; // a tape count whose frame comes with another code, or -1
+        int lie;    // a tape count whose frame comes with another code, or -1
+        bool quiet; // a caller's capture (EDL capture, tape archives)
     };
-    for (Case c : {Case{"frame events piled up at the sync", true, -1},
-                   Case{"a frame come with another place's code", false, in + 10}}) {
+    for (Case c : {Case{"frame events piled up at the sync", true, -1, false},
+                   Case{"a frame come with another place's code", false, in + 10, false},
+                   Case{"the first frame come with another place's code", false, in, false},
+                   Case{"a caller's capture, a frame come with another place's code", false,
+                        in + 10, true}}) {
         SCOPED_TRACE(c.what);
         const int free = getNbFreeFrames();
         VtrDriver* driver = Vtr[VtrCurrent].driver;
@@ -673,27 +677,40 @@ TEST_F(ImpactCaptureTest, EveryFrameOfACaptureIsCheckedAgainstItsPlaceOnTheTape)
         lieAt = c.lie;
         ImpactFrameCode = RawFrameCode;
         ClipRecord* clip = nullptr;
+        VtrCaptureStatus = -1;
         testing::internal::CaptureStdout();
-        const int raised = ImpactRaised([&] { clip = ImpactInputClipRun(0, 0, 10, 0, n, 1); });
+        const int raised = ImpactRaised([&] {
+            clip = c.quiet ? ImpactCaptureQuietly(0, 0, 10, 0, n, 1)
+                           : ImpactInputClipRun(0, 0, 10, 0, n, 1);
+        });
         const std::string said = testing::internal::GetCapturedStdout();
         driver->LocationRequest = realLocation;
         ImpactFrameCode = nullptr;
         EXPECT_TRUE(slowAnswerGiven.load()) << "the deck's answer was never slow";
         EXPECT_EQ(lieAt.load(), -1) << "no frame came with another code";
         EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE);
-        // The frames the clip should hold: all, or those before the one refused.
-        const int kept = c.lie >= 0 ? c.lie - in : n;
-        if (c.lie >= 0) {
+        // The frames the clip should hold: all, or those before the one refused (none for a
+        // caller, who cannot tell a partial clip from a whole one).
+        const int kept = c.lie < 0 ? n : c.quiet ? 0 : c.lie - in;
+        short reel, pos;
+        if (c.quiet) {
+            EXPECT_EQ(raised, -1) << said;
+            EXPECT_EQ(clip, nullptr);
+            EXPECT_EQ(VtrCaptureStatus, VTR_CAPTURE_DROPPED);
+        } else if (c.lie >= 0) {
             EXPECT_EQ(raised, 215) << said;
-            clip = DestinationClipPtr;
-            short reel, pos;
-            ASSERT_TRUE(clip && ReelFindClip(clip, &reel, &pos)) << "the frames kept are gone";
+            EXPECT_EQ(clip, nullptr);
+            if (kept > 0) clip = DestinationClipPtr;
+            EXPECT_EQ(kept > 0, DestinationClipPtr && ReelFindClip(DestinationClipPtr, &reel, &pos))
+                << "a clip of the frames kept, and only of them";
         } else {
             ASSERT_EQ(raised, -1) << said;
+            EXPECT_EQ(VtrCaptureStatus, VTR_CAPTURE_DONE);
         }
+        EXPECT_EQ(getNbFreeFrames(), free - kept) << "the frames not kept are given back";
+        if (kept == 0) continue;
         ASSERT_NE(clip, nullptr);
         ASSERT_EQ(clip->Frames, kept);
-        EXPECT_EQ(getNbFreeFrames(), free - kept) << "the frames not kept are given back";
         std::vector<int> codes, wanted;
         for (int k = 0; k < kept; ++k) {
             codes.push_back(ImpactCodeOfFrame(ClipStoreForTest::Read(clip, k)));
@@ -704,7 +721,6 @@ TEST_F(ImpactCaptureTest, EveryFrameOfACaptureIsCheckedAgainstItsPlaceOnTheTape)
             // Synced at the in point at once, not refused and synced again in another pass.
             EXPECT_EQ(said.find("Late frame"), std::string::npos) << said;
         }
-        short reel, pos;
         if (ReelFindClip(clip, &reel, &pos)) ClipDelete(reel, pos);
     }
 }
