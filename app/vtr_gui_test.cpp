@@ -445,6 +445,8 @@ protected:
             << " shows " << TitleOf(function);
     }
     void PrintTheClipBack();
+    void CaptureWithAFrameLostOnTheCable(const std::function<void(int code)>& lose,
+                                         const std::string& why);
     // Print from, and the clip of reel 0 picked: the clip a print puts on tape.
     void PickTheClipToPrint() {
         PressItem("VtrOutputSelect", "[Print from]");
@@ -829,36 +831,49 @@ TEST_F(VtrOnScreen, OnBoardTwoACaptureAndItsPrintBackAreFrameExact) {
         CueDeck(at, at >= 500 && at < 525 ? at - 250 : at);
 }
 
-// On board 2, a frame of the tape lost on the cable and the frame before it doubled in its
-// place (the board cannot tell it from a good one: only its timecode does): the capture ends at
-// that frame in its numbered error, the frames before it kept in the clip in order, never
-// "Capture finished" over a clip with a frame twice.
-TEST_F(VtrOnScreen, OnBoardTwoAFrameDoubledOnTheCableEndsTheCaptureWithTheFramesBeforeIt) {
+// On board 2, a frame of the tape lost on the cable, which the board cannot tell from a good
+// one (only the timecode it came with does): the frame before it doubled in its place, or the
+// frame withheld, the next coming in its place. The capture ends at that frame in its numbered
+// error, the frames before it kept in the clip in order, never "Capture finished" over a clip
+// with a frame twice or one missing.
+void VtrOnScreen::CaptureWithAFrameLostOnTheCable(const std::function<void(int code)>& lose,
+                                                  const std::string& why) {
     board = 2;
     stepped = false;
     injector.emplace();
-    constexpr int kFrames = 25, kDoubled = 260; // the capture's eleventh frame
+    constexpr int kFrames = 25, kLost = 260; // the capture's eleventh frame
     MarkTheTenthSecond(kFrames);
     if (HasFatalFailure()) return;
-    injector->DoubleBefore(VtrTimeCodeLabel(0, 0, 10, 10));
+    lose(VtrTimeCodeLabel(0, 0, 10, 10));
     PressItem("VtrInputEdit", "[Capture]");
-    const std::string said =
-        "VTR : Capture frame 11 is tape frame 00:00:10:09, not 00:00:10:10 (the input stalled): "
-        "10 frames kept";
+    const std::string said = "VTR : Capture frame 11 is tape frame " +
+                             std::string(why == "the input stalled" ? "00:00:10:09" : "00:00:10:11") +
+                             ", not 00:00:10:10 (" + why + "): 10 frames kept";
     EXPECT_TRUE(WaitUntil([&] { return Listed().message == said; }, 60))
         << Listed().message << "\n"
         << Log();
-    EXPECT_EQ(injector->Doubled(), 1);
-    const std::optional<soak::DrawnClip> clip = WaitForClip(kDoubled - 250);
-    ASSERT_TRUE(clip.has_value()) << "no clip of the frames before the doubled one\n" << Log();
+    const std::optional<soak::DrawnClip> clip = WaitForClip(kLost - 250);
+    ASSERT_TRUE(clip.has_value()) << "no clip of the frames before the one lost\n" << Log();
     std::vector<int> codes, wanted;
     for (const int frame : clip->frameNumbers)
         codes.push_back(FrameCode(frame));
-    for (int k = 250; k < kDoubled; ++k)
+    for (int k = 250; k < kLost; ++k)
         wanted.push_back(k);
     EXPECT_EQ(codes, wanted) << "the clip's frames name these tape frames";
-    ExpectTitleCountsTaken(kDoubled - 250);
+    ExpectTitleCountsTaken(kLost - 250);
     EXPECT_EQ(Log().find("Capture finished"), std::string::npos) << Log();
+}
+
+TEST_F(VtrOnScreen, OnBoardTwoAFrameDoubledOnTheCableEndsTheCaptureWithTheFramesBeforeIt) {
+    CaptureWithAFrameLostOnTheCable([&](int code) { injector->DoubleBefore(code); },
+                                    "the input stalled");
+    EXPECT_EQ(injector->Doubled(), 1);
+}
+
+TEST_F(VtrOnScreen, OnBoardTwoAFrameDroppedOnTheCableEndsTheCaptureWithTheFramesBeforeIt) {
+    CaptureWithAFrameLostOnTheCable([&](int code) { injector->StallAt(code, 1); },
+                                    "the deck is elsewhere");
+    EXPECT_EQ(injector->Withheld(), 1);
 }
 
 // On board 2, a clip of 30 frames printed to tape and captured back from there: the capture's

@@ -40,6 +40,9 @@ void CableInjector::Relay() {
             const bool came = in_.Receive(next, frame.data(), &code);
             in_.Took(next);
             if (!came) continue;
+            int from = stallAt_.load();
+            if (code >= 0 && code == from && stallAt_.compare_exchange_strong(from, -1))
+                stall_ = stallFor_.load();
             int left = stall_.load();
             if (left > 0 && stall_.compare_exchange_strong(left, left - 1)) {
                 ++withheld_;

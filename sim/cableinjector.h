@@ -28,6 +28,11 @@ public:
 
     // The next n frames that come are not sent on.
     void Stall(int n) { stall_ = n > 0 ? n : 0; }
+    // The same from the frame that comes with timecode code on (once).
+    void StallAt(int code, int n) {
+        stallFor_ = n;
+        stallAt_ = code;
+    }
     // Frames withheld so far.
     int Withheld() const { return withheld_; }
     // The frame that comes with timecode code (once) is not sent on: the frame sent before it
@@ -41,7 +46,8 @@ private:
 
     platform::VideoCable in_, out_;
     std::atomic<bool> stop_{false};
-    std::atomic<int> stall_{0}, withheld_{0}, doubleAt_{-1}, doubled_{0};
+    std::atomic<int> stall_{0}, withheld_{0}, doubleAt_{-1}, doubled_{0}, stallAt_{-1},
+        stallFor_{0};
     std::thread thread_;
 };
 
