@@ -4,6 +4,7 @@
 // from the in point, as the framestore holds them after the post-process.
 #include "base/error.h"
 #include "base/videostandard.h"
+#include "clip/cliphooks.h"
 #include "frame/colordepth.h"
 #include "frames/frameio.h"
 #include "frames/memory.h"
@@ -678,6 +679,15 @@ TEST_F(ImpactCaptureTest, EveryFrameOfACaptureIsCheckedAgainstItsPlaceOnTheTape)
         ImpactFrameCode = RawFrameCode;
         ClipRecord* clip = nullptr;
         VtrCaptureStatus = -1;
+        // The frames of the destination clip each time the reels are kept.
+        static std::vector<int> keptWith;
+        keptWith.clear();
+        ClipHooks.keepDesktop = [] {
+            short reel, pos;
+            keptWith.push_back(DestinationClipPtr && ReelFindClip(DestinationClipPtr, &reel, &pos)
+                                   ? DestinationClipPtr->Frames
+                                   : 0);
+        };
         testing::internal::CaptureStdout();
         const int raised = ImpactRaised([&] {
             clip = c.quiet ? ImpactCaptureQuietly(0, 0, 10, 0, n, 1)
@@ -686,6 +696,7 @@ TEST_F(ImpactCaptureTest, EveryFrameOfACaptureIsCheckedAgainstItsPlaceOnTheTape)
         const std::string said = testing::internal::GetCapturedStdout();
         driver->LocationRequest = realLocation;
         ImpactFrameCode = nullptr;
+        ClipHooks.keepDesktop = nullptr;
         EXPECT_TRUE(slowAnswerGiven.load()) << "the deck's answer was never slow";
         EXPECT_EQ(lieAt.load(), -1) << "no frame came with another code";
         EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE);
@@ -708,6 +719,12 @@ TEST_F(ImpactCaptureTest, EveryFrameOfACaptureIsCheckedAgainstItsPlaceOnTheTape)
             EXPECT_EQ(VtrCaptureStatus, VTR_CAPTURE_DONE);
         }
         EXPECT_EQ(getNbFreeFrames(), free - kept) << "the frames not kept are given back";
+        // The reels last kept as the clip now stands: a restart after the error brings back
+        // what it said.
+        if (c.lie >= 0) {
+            ASSERT_FALSE(keptWith.empty());
+            EXPECT_EQ(keptWith.back(), kept);
+        }
         if (kept == 0) continue;
         ASSERT_NE(clip, nullptr);
         ASSERT_EQ(clip->Frames, kept);

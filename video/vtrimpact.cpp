@@ -7,6 +7,7 @@
 #include "base/programflags.h"
 #include "base/settings.h"
 #include "base/videostandard.h"
+#include "clip/cliphooks.h"
 #include "clip/timecode.h"
 #include "framestore/framerefs.h"
 #include "framestore/storage.h"
@@ -198,6 +199,9 @@ int ImpactPostProcess(int duration, int frames, int rawSize) {
     } else if (onReel) {
         ClipDelete(reel, pos);
     }
+    // The reels were kept with the clip as it was made: kept again as they stand, so that a
+    // restart neither brings back the frames given back nor holds them.
+    if (onReel && ClipHooks.keepDesktop && ErrorIsMainThread()) ClipHooks.keepDesktop();
     Log("VTR        : capture ended early, %d frames kept\n", kept);
     VtrError();
     Error(215, refusal.frame, LabelText(refusal.code).c_str(), CountText(refusal.place).c_str(),
