@@ -615,6 +615,7 @@ TEST_F(ImpactCaptureTest, APrintWhoseBoardRepeatsAFrameWithSlotsInHandGoesOnInAn
 // The tape code of a raw frame of the board's input (UYVY, top line first), as the capture's
 // check reads it; the frame of count lie (once) is said to come with the code of count + 2.
 std::atomic<int> lieAt{-1};
+bool lieAlways = false; // the frame of count lie comes with the wrong code every time
 int RawFrameCode(const void* uyvy, int width, int) {
     const auto* p = static_cast<const unsigned char*>(uyvy);
     int count =
@@ -622,7 +623,7 @@ int RawFrameCode(const void* uyvy, int width, int) {
                           sim::TapeCodeX, sim::TapeCodeY);
     if (count < 0) return -1;
     int lie = lieAt.load();
-    if (count == lie && lieAt.compare_exchange_strong(lie, -1)) count += 2;
+    if (count == lie && (lieAlways || lieAt.compare_exchange_strong(lie, -1))) count += 2;
     int h, m, s, f;
     TCFramesToInts(count, &h, &m, &s, &f, VtrFCM);
     return VtrTimeCodeLabel(h, m, s, f);
@@ -662,12 +663,17 @@ TEST_F(ImpactCaptureTest, EveryFrameOfACaptureIsCheckedAgainstItsPlaceOnTheTape)
         bool slowAnswer;
         int lie;    // a tape count whose frame comes with another code, or -1
         bool quiet; // a caller's capture (EDL capture, tape archives)
+        bool always = false; // the frame comes so in every pass
     };
     for (Case c : {Case{"frame events piled up at the sync", true, -1, false},
                    Case{"a frame come with another place's code", false, in + 10, false},
-                   Case{"the first frame come with another place's code", false, in, false},
+                   Case{"the first frame come with another place's code: a sync missed, "
+                        "the next pass syncs again",
+                        false, in, false},
                    Case{"a caller's capture, a frame come with another place's code", false,
-                        in + 10, true}}) {
+                        in + 10, true},
+                   Case{"the first frame come with another place's code in every pass", false,
+                        in, false, true}}) {
         SCOPED_TRACE(c.what);
         const int free = getNbFreeFrames();
         VtrDriver* driver = Vtr[VtrCurrent].driver;
@@ -676,6 +682,9 @@ TEST_F(ImpactCaptureTest, EveryFrameOfACaptureIsCheckedAgainstItsPlaceOnTheTape)
         slowAnswerGiven = !c.slowAnswer;
         if (c.slowAnswer) driver->LocationRequest = SlowBeforeTheInPoint;
         lieAt = c.lie;
+        lieAlways = c.always;
+        const int retries = VtrOutputRetryNumeric.value;
+        if (c.always) VtrOutputRetryNumeric.value = 2;
         ImpactFrameCode = RawFrameCode;
         ClipRecord* clip = nullptr;
         VtrCaptureStatus = -1;
@@ -697,18 +706,22 @@ TEST_F(ImpactCaptureTest, EveryFrameOfACaptureIsCheckedAgainstItsPlaceOnTheTape)
         driver->LocationRequest = realLocation;
         ImpactFrameCode = nullptr;
         ClipHooks.keepDesktop = nullptr;
+        VtrOutputRetryNumeric.value = retries;
+        lieAlways = false;
         EXPECT_TRUE(slowAnswerGiven.load()) << "the deck's answer was never slow";
-        EXPECT_EQ(lieAt.load(), -1) << "no frame came with another code";
+        if (!c.always) EXPECT_EQ(lieAt.load(), -1) << "no frame came with another code";
         EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE);
         // The frames the clip should hold: all, or those before the one refused (none for a
         // caller, who cannot tell a partial clip from a whole one).
-        const int kept = c.lie < 0 ? n : c.quiet ? 0 : c.lie - in;
+        // A sync missed once is tried again; missed in every pass, the capture ends with none.
+        const bool missedSync = c.lie == in && !c.always;
+        const int kept = c.lie < 0 || missedSync ? n : c.quiet ? 0 : c.lie - in;
         short reel, pos;
         if (c.quiet) {
             EXPECT_EQ(raised, -1) << said;
             EXPECT_EQ(clip, nullptr);
             EXPECT_EQ(VtrCaptureStatus, VTR_CAPTURE_DROPPED);
-        } else if (c.lie >= 0) {
+        } else if (c.lie >= 0 && !missedSync) {
             EXPECT_EQ(raised, 215) << said;
             EXPECT_EQ(clip, nullptr);
             if (kept > 0) clip = DestinationClipPtr;
@@ -721,7 +734,7 @@ TEST_F(ImpactCaptureTest, EveryFrameOfACaptureIsCheckedAgainstItsPlaceOnTheTape)
         EXPECT_EQ(getNbFreeFrames(), free - kept) << "the frames not kept are given back";
         // The reels last kept as the clip now stands: a restart after the error brings back
         // what it said.
-        if (c.lie >= 0) {
+        if (c.lie >= 0 && !missedSync) {
             ASSERT_FALSE(keptWith.empty());
             EXPECT_EQ(keptWith.back(), kept);
         }
@@ -737,6 +750,11 @@ TEST_F(ImpactCaptureTest, EveryFrameOfACaptureIsCheckedAgainstItsPlaceOnTheTape)
         if (c.slowAnswer) {
             // Synced at the in point at once, not refused and synced again in another pass.
             EXPECT_EQ(said.find("Late frame"), std::string::npos) << said;
+        }
+        if (missedSync) {
+            EXPECT_NE(said.find("Late frame 1 on attempt 1"), std::string::npos)
+                << "the next pass syncs again on the first frame\n"
+                << said;
         }
         if (ReelFindClip(clip, &reel, &pos)) ClipDelete(reel, pos);
     }

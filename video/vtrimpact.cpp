@@ -331,9 +331,23 @@ ClipRecord* ImpactInputClipRun(int h, int m, int s, int f, int duration, int all
             checked += std::min(passChecked.load(), frames);
             if (refusal.made.load(std::memory_order_acquire)) {
                 // The frames the pass wrote before the one refused are the tape's, in order.
-                done += std::min(frames, refusal.frame - 1 - done);
-                notInPlace = true;
-                break;
+                const int written = std::max(0, std::min(frames, refusal.frame - 1 - done));
+                if (written > 0 || ++failures >= PassRetries()) {
+                    // Once a pass has synced, a frame out of place is one lost or doubled on the
+                    // way: the capture ends there. So it does when no sync is found at all.
+                    done += written;
+                    notInPlace = true;
+                    break;
+                }
+                // The pass's very first frame was another place's: the pass missed its sync (a
+                // deck's answer late on a loaded machine). Nothing of it is kept, and the next
+                // pass syncs again on the same frame.
+                Log("VTR        : pass %d missed the sync at frame %d, syncing again\n", pass + 1,
+                    done + 1);
+                ImpactVideoCaptureSubSystemDestroy();
+                refusal.made = false;
+                ++pass;
+                continue;
             }
             if (ImpactVideoCaptureSubSystemAssessCompletionStatus() != 0 || frames == 0) {
                 if (++failures >= PassRetries()) {
