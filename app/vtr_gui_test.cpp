@@ -493,8 +493,8 @@ protected:
         Xdotool(" mouseup 1");
     }
     std::optional<sim::CableInjector> injector; // set before the page opens: on the deck's output
-    bool holdPresses = false; // Capture and Print pressed with HoldPress
-    int board = 0;            // the video board the deck is cabled to: 0 or 2
+    bool holdPresses = false;                   // Capture and Print pressed with HoldPress
+    int board = 0;                              // the video board the deck is cabled to: 0 or 2
     platform::FrameClock clock;
     bool stepped = true; // the clock moved by the program's waits, else real time
     std::optional<simtest::Deck> deck;
@@ -846,12 +846,12 @@ void VtrOnScreen::CaptureWithAFrameLostOnTheCable(const std::function<void(int c
     if (HasFatalFailure()) return;
     lose(VtrTimeCodeLabel(0, 0, 10, 10));
     PressItem("VtrInputEdit", "[Capture]");
-    const std::string said = "VTR : Capture frame 11 is tape frame " +
-                             std::string(why == "the input stalled" ? "00:00:10:09" : "00:00:10:11") +
-                             ", not 00:00:10:10 (" + why + "): 10 frames kept";
-    EXPECT_TRUE(WaitUntil([&] { return Listed().message == said; }, 60))
-        << Listed().message << "\n"
-        << Log();
+    const std::string said =
+        "VTR : Capture frame 11 is tape frame " +
+        std::string(why == "the input stalled" ? "00:00:10:09" : "00:00:10:11") +
+        ", not 00:00:10:10 (" + why + "): 10 frames kept";
+    EXPECT_TRUE(WaitUntil([&] { return Listed().message == said; }, 60)) << Listed().message << "\n"
+                                                                         << Log();
     const std::optional<soak::DrawnClip> clip = WaitForClip(kLost - 250);
     ASSERT_TRUE(clip.has_value()) << "no clip of the frames before the one lost\n" << Log();
     std::vector<int> codes, wanted;
@@ -933,7 +933,8 @@ TEST_F(VtrOnScreen, OnBoardTwoAThirtyFramePrintCapturedBackIsWholeAndInOrder) {
     const std::string log = Log();
     size_t checked = 0;
     for (size_t at = log.find("30 of 30 frames came with their tape timecode");
-         at != std::string::npos; at = log.find("30 of 30 frames came with their tape timecode", at + 1))
+         at != std::string::npos;
+         at = log.find("30 of 30 frames came with their tape timecode", at + 1))
         ++checked;
     EXPECT_EQ(checked, 2u) << log;
 }

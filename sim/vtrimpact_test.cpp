@@ -661,19 +661,19 @@ TEST_F(ImpactCaptureTest, EveryFrameOfACaptureIsCheckedAgainstItsPlaceOnTheTape)
     struct Case {
         const char* what;
         bool slowAnswer;
-        int lie;    // a tape count whose frame comes with another code, or -1
-        bool quiet; // a caller's capture (EDL capture, tape archives)
+        int lie;             // a tape count whose frame comes with another code, or -1
+        bool quiet;          // a caller's capture (EDL capture, tape archives)
         bool always = false; // the frame comes so in every pass
     };
-    for (Case c : {Case{"frame events piled up at the sync", true, -1, false},
-                   Case{"a frame come with another place's code", false, in + 10, false},
-                   Case{"the first frame come with another place's code: a sync missed, "
-                        "the next pass syncs again",
-                        false, in, false},
-                   Case{"a caller's capture, a frame come with another place's code", false,
-                        in + 10, true},
-                   Case{"the first frame come with another place's code in every pass", false,
-                        in, false, true}}) {
+    for (Case c :
+         {Case{"frame events piled up at the sync", true, -1, false},
+          Case{"a frame come with another place's code", false, in + 10, false},
+          Case{"the first frame come with another place's code: a sync missed, "
+               "the next pass syncs again",
+               false, in, false},
+          Case{"a caller's capture, a frame come with another place's code", false, in + 10, true},
+          Case{"the first frame come with another place's code in every pass", false, in, false,
+               true}}) {
         SCOPED_TRACE(c.what);
         const int free = getNbFreeFrames();
         VtrDriver* driver = Vtr[VtrCurrent].driver;

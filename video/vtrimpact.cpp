@@ -126,8 +126,7 @@ bool ImpactFrameInPlace(int delivered, const void* frame) {
             ? ImpactFrameCode(frame, 720, VideoStandard == VIDEO_STANDARD_NTSC ? 486 : 576)
             : -1;
     const int place = ImpactReferenceFrames() + delivered;
-    const bool in =
-        vtrcapture::FrameInPlace(code, place, passPrevious, passDone + delivered + 1);
+    const bool in = vtrcapture::FrameInPlace(code, place, passPrevious, passDone + delivered + 1);
     if (!in && !refusal.made.load(std::memory_order_acquire)) {
         refusal.frame = passDone + delivered + 1;
         refusal.code = code;
