@@ -650,6 +650,15 @@ int SlowBeforeTheInPoint(VtrDriver* d, int* h, int* m, int* s, int* f, int* fiel
     return r;
 }
 
+// The deck's answers to where it is a frame ahead of the picture on its cable, as an answer
+// made late on a loaded machine is: the sync takes the frame before the in point's.
+int AheadOfThePicture(VtrDriver* d, int* h, int* m, int* s, int* f, int* field, uint32_t* status,
+                      int which) {
+    const int r = realLocation(d, h, m, s, f, field, status, which);
+    if (r == 0) TCFramesToInts(TCIntsToFrames(*h, *m, *s, *f, VtrFCM) + 1, h, m, s, f, VtrFCM);
+    return r;
+}
+
 // A capture's sync with frame events piled up behind a slow answer: the clip holds the tape's
 // frames from the in point, each once and in order, read from the framestore. A frame whose
 // picture comes with another place's code is never kept: the capture ends there in its
@@ -664,6 +673,7 @@ TEST_F(ImpactCaptureTest, EveryFrameOfACaptureIsCheckedAgainstItsPlaceOnTheTape)
         int lie;             // a tape count whose frame comes with another code, or -1
         bool quiet;          // a caller's capture (EDL capture, tape archives)
         bool always = false; // the frame comes so in every pass
+        bool ahead = false;  // the deck's answers a frame ahead of its picture
     };
     for (Case c :
          {Case{"frame events piled up at the sync", true, -1, false},
@@ -673,7 +683,10 @@ TEST_F(ImpactCaptureTest, EveryFrameOfACaptureIsCheckedAgainstItsPlaceOnTheTape)
                false, in, false},
           Case{"a caller's capture, a frame come with another place's code", false, in + 10, true},
           Case{"the first frame come with another place's code in every pass", false, in, false,
-               true}}) {
+               true},
+          Case{"the deck's answers a frame ahead of its picture: the frame before the first "
+               "let go",
+               false, -1, false, false, true}}) {
         SCOPED_TRACE(c.what);
         const int free = getNbFreeFrames();
         VtrDriver* driver = Vtr[VtrCurrent].driver;
@@ -681,6 +694,7 @@ TEST_F(ImpactCaptureTest, EveryFrameOfACaptureIsCheckedAgainstItsPlaceOnTheTape)
         realLocation = driver->LocationRequest;
         slowAnswerGiven = !c.slowAnswer;
         if (c.slowAnswer) driver->LocationRequest = SlowBeforeTheInPoint;
+        if (c.ahead) driver->LocationRequest = AheadOfThePicture;
         lieAt = c.lie;
         lieAlways = c.always;
         const int retries = VtrOutputRetryNumeric.value;
@@ -747,7 +761,7 @@ TEST_F(ImpactCaptureTest, EveryFrameOfACaptureIsCheckedAgainstItsPlaceOnTheTape)
             wanted.push_back(in + k);
         }
         EXPECT_EQ(codes, wanted) << said;
-        if (c.slowAnswer) {
+        if (c.slowAnswer || c.ahead) {
             // Synced at the in point at once, not refused and synced again in another pass.
             EXPECT_EQ(said.find("Late frame"), std::string::npos) << said;
         }

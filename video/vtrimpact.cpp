@@ -119,12 +119,24 @@ struct Refusal {
     int frame = 0, code = -1, place = 0, previous = -1;
 } refusal;
 
+// The timecode of a raw frame of the board's input, -1 when not known.
+int RawFrameTimeCode(const void* frame) {
+    return ImpactFrameCode
+               ? ImpactFrameCode(frame, 720, VideoStandard == VIDEO_STANDARD_NTSC ? 486 : 576)
+               : -1;
+}
+
+// The pass's first frame as the early test read it, so that the check reads it once.
+struct FirstLook {
+    const void* frame = nullptr;
+    int code = -1;
+} firstLook;
+
 // Each frame of a pass at its place on the tape, as board 0's capture checks it.
 bool ImpactFrameInPlace(int delivered, const void* frame) {
     const int code =
-        ImpactFrameCode
-            ? ImpactFrameCode(frame, 720, VideoStandard == VIDEO_STANDARD_NTSC ? 486 : 576)
-            : -1;
+        delivered == 0 && frame == firstLook.frame ? firstLook.code : RawFrameTimeCode(frame);
+    firstLook = {};
     const int place = ImpactReferenceFrames() + delivered;
     const bool in = vtrcapture::FrameInPlace(code, place, passPrevious, passDone + delivered + 1);
     if (!in && !refusal.made.load(std::memory_order_acquire)) {
@@ -137,6 +149,27 @@ bool ImpactFrameInPlace(int delivered, const void* frame) {
     if (in && code >= 0) passChecked.fetch_add(1, std::memory_order_relaxed);
     passPrevious = code;
     return in;
+}
+
+// The count on the tape of a timecode packed as VtrTimeCodeLabel packs it.
+int LabelCount(int label) {
+    return TCIntsToFrames(label >> 24 & 0xff, label >> 16 & 0xff, label >> 8 & 0xff, label & 0xff,
+                          VtrFCM);
+}
+
+// The pass's first frame, by the timecode it came with, one of the few before the pass's first:
+// the sync followed a deck's answer that came late and took a frame early. The frame goes, and
+// the next is the pass's first.
+bool ImpactFrameEarly(const void* frame) {
+    const int code = RawFrameTimeCode(frame);
+    firstLook = {frame, code};
+    if (code < 0) return false;
+    const int place = ImpactReferenceFrames(), at = LabelCount(code);
+    if (at >= place || at < place - 3) return false;
+    Log("VTR        : the pass's first frame came with %d frame(s) before its place: the next "
+        "taken\n",
+        place - at);
+    return true;
 }
 
 // A timecode packed as VtrTimeCodeLabel packs it, and a count on the tape, as text.
@@ -209,8 +242,14 @@ int ImpactPostProcess(int duration, int frames, int rawSize) {
 
 // The check on the board's input for as long as a capture runs, whichever way it ends.
 struct ImpactPlaceCheck {
-    ImpactPlaceCheck() { ImpactVideoInputCheck = ImpactFrameInPlace; }
-    ~ImpactPlaceCheck() { ImpactVideoInputCheck = nullptr; }
+    ImpactPlaceCheck() {
+        ImpactVideoInputCheck = ImpactFrameInPlace;
+        ImpactVideoInputEarly = ImpactFrameEarly;
+    }
+    ~ImpactPlaceCheck() {
+        ImpactVideoInputCheck = nullptr;
+        ImpactVideoInputEarly = nullptr;
+    }
     ImpactPlaceCheck(const ImpactPlaceCheck&) = delete;
     ImpactPlaceCheck& operator=(const ImpactPlaceCheck&) = delete;
 };
@@ -220,6 +259,7 @@ int ImpactCapturePass(int duration, int done, int in, int* rawSize) {
     passDone = done;
     passPrevious = -1;
     passChecked = 0;
+    firstLook = {};
     const int r =
         ImpactVideoCaptureSubSystemCreate(duration, duration - done, done, ImpactVtrReference);
     if (r < 0) return -1;
