@@ -928,7 +928,7 @@ TEST_F(VtrOnScreen, OnBoardTwoAThirtyFramePrintCapturedBackIsWholeAndInOrder) {
     }
     for (int k = 0; k < kFrames; ++k)
         wanted.push_back(250 + k);
-    EXPECT_EQ(codes, wanted) << "the frames captured back name these tape frames";
+    EXPECT_EQ(codes, wanted) << "the frames captured back name these tape frames\n" << Log();
     EXPECT_EQ(rows, std::vector<int>(kFrames, row)) << "a frame captured back is not whole";
     const std::string log = Log();
     size_t checked = 0;
