@@ -7,10 +7,12 @@
 #include "app/screentest.h"
 #include "app/tapecodetest.h"
 #include "platform/frameclock.h"
+#include "sim/cableinjector.h"
 #include "sim/decktest.h"
 #include "sim/recordertest.h"
 #include "sim/tapecode.h"
 #include "testsupport/soak/drawnlist.h"
+#include "video/vtrcapture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,11 +51,20 @@ protected:
         const std::filesystem::path run = home / "run";
         std::filesystem::create_directories(run);
         std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+        // With a fault injector on the way the deck's output is the injector's input, and the
+        // injector sends on to the board.
+        const std::filesystem::path toBoard = run / (board == 2 ? "vboard.in1" : "board0.in");
+        const std::filesystem::path deckOut = injector ? run / "deck.out" : toBoard;
         for (const std::string& o :
              {std::string("--standard"), std::string("pal"), std::string("--clock"),
-              (run / "frameclock").string(), std::string("--video-out"),
-              (run / (board == 2 ? "vboard.in1" : "board0.in")).string()})
+              (run / "frameclock").string(), std::string("--video-out"), deckOut.string()})
             options.push_back(o);
+        if (injector) {
+            std::string why;
+            ASSERT_TRUE(injector->Start(deckOut.string(), toBoard.string(), sim::TapeFrameWidth,
+                                        sim::TapeFrameHeight(true), &why))
+                << why;
+        }
         if (!proxies || depth != 130) {
             // A partition without proxies: a print then draws each whole frame. One of 12-bit
             // frames keeps 8-bit proxies.
@@ -437,6 +448,8 @@ protected:
             << " shows " << TitleOf(function);
     }
     void PrintTheClipBack();
+    void CaptureWithAFrameLostOnTheCable(const std::function<void(int code)>& lose,
+                                         const std::string& why);
     // Print from, and the clip of reel 0 picked: the clip a print puts on tape.
     void PickTheClipToPrint() {
         PressItem("VtrOutputSelect", "[Print from]");
@@ -501,9 +514,10 @@ protected:
         WaitUntil([&] { return reads < 0 || session.PointerReads() >= reads + 10 * kSeenReads; });
         Xdotool(" mouseup 1");
     }
-    bool holdPresses = false; // Capture and Print pressed with HoldPress
-    Shot beforeCapture;       // the screen as the capture from tape was pressed
-    int board = 0;            // the video board the deck is cabled to: 0 or 2
+    std::optional<sim::CableInjector> injector; // set before the page opens: on the deck's output
+    bool holdPresses = false;                   // Capture and Print pressed with HoldPress
+    Shot beforeCapture;                         // the screen as the capture from tape was pressed
+    int board = 0;                              // the video board the deck is cabled to: 0 or 2
     platform::FrameClock clock;
     bool stepped = true; // the clock moved by the program's waits, else real time
     std::optional<simtest::Deck> deck;
@@ -934,10 +948,122 @@ TEST_F(VtrOnScreen, OnBoardTwoACaptureAndItsPrintBackAreFrameExact) {
     stepped = false;
     CaptureTheTapesTenthSecond();
     if (HasFatalFailure()) return;
+    // Each frame was checked against its place by the timecode the board came with it.
+    EXPECT_NE(Log().find("25 of 25 frames came with their tape timecode, each at its place"),
+              std::string::npos)
+        << Log();
     PickTheClipToPrint();
     PrintTheClipFrom(500, "21");
     for (int at = 499; at <= 525; ++at)
         CueDeck(at, at >= 500 && at < 525 ? at - 250 : at);
+}
+
+// On board 2, a frame of the tape lost on the cable, which the board cannot tell from a good
+// one (only the timecode it came with does): the frame before it doubled in its place, or the
+// frame withheld, the next coming in its place. The capture ends at that frame in its numbered
+// error, the frames before it kept in the clip in order, never "Capture finished" over a clip
+// with a frame twice or one missing.
+void VtrOnScreen::CaptureWithAFrameLostOnTheCable(const std::function<void(int code)>& lose,
+                                                  const std::string& why) {
+    board = 2;
+    stepped = false;
+    injector.emplace();
+    constexpr int kFrames = 25, kLost = 260; // the capture's eleventh frame
+    MarkTheTenthSecond(kFrames);
+    if (HasFatalFailure()) return;
+    lose(VtrTimeCodeLabel(0, 0, 10, 10));
+    PressItem("VtrInputEdit", "[Capture]");
+    const std::string said =
+        "VTR : Capture frame 11 is tape frame " +
+        std::string(why == "the input stalled" ? "00:00:10:09" : "00:00:10:11") +
+        ", not 00:00:10:10 (" + why + "): 10 frames kept";
+    EXPECT_TRUE(WaitUntil([&] { return Listed().message == said; }, 60)) << Listed().message << "\n"
+                                                                         << Log();
+    const std::optional<soak::DrawnClip> clip = WaitForClip(kLost - 250);
+    ASSERT_TRUE(clip.has_value()) << "no clip of the frames before the one lost\n" << Log();
+    std::vector<int> codes, wanted;
+    for (const int frame : clip->frameNumbers)
+        codes.push_back(FrameCode(frame));
+    for (int k = 250; k < kLost; ++k)
+        wanted.push_back(k);
+    EXPECT_EQ(codes, wanted) << "the clip's frames name these tape frames";
+    ExpectTitleCountsTaken(kLost - 250);
+    EXPECT_EQ(Log().find("Capture finished"), std::string::npos) << Log();
+}
+
+TEST_F(VtrOnScreen, OnBoardTwoAFrameDoubledOnTheCableEndsTheCaptureWithTheFramesBeforeIt) {
+    CaptureWithAFrameLostOnTheCable([&](int code) { injector->DoubleBefore(code); },
+                                    "the input stalled");
+    EXPECT_EQ(injector->Doubled(), 1);
+}
+
+TEST_F(VtrOnScreen, OnBoardTwoAFrameDroppedOnTheCableEndsTheCaptureWithTheFramesBeforeIt) {
+    CaptureWithAFrameLostOnTheCable([&](int code) { injector->StallAt(code, 1); },
+                                    "the deck is elsewhere");
+    EXPECT_EQ(injector->Withheld(), 1);
+}
+
+// On board 2, a clip of 30 frames printed to tape and captured back from there: the capture's
+// every frame is the clip's, whole (its code where the first capture's frames have theirs),
+// once and in order, each checked against the tape's timecode the board came with it.
+TEST_F(VtrOnScreen, OnBoardTwoAThirtyFramePrintCapturedBackIsWholeAndInOrder) {
+    board = 2;
+    stepped = false;
+    constexpr int kFrames = 30;
+    MarkTheTenthSecond(kFrames);
+    if (HasFatalFailure()) return;
+    PressItem("VtrInputEdit", "[Capture]");
+    const std::optional<soak::DrawnClip> first = WaitForClip(kFrames, 60);
+    ASSERT_TRUE(first.has_value()) << Log();
+    EXPECT_TRUE(WaitUntil([&] { return Listed().message == "VTR : Capture finished"; }, 30))
+        << Listed().message;
+    Settle();
+    int row = -1;
+    ASSERT_EQ(FramestoreTapeCode(home.path(), env, first->frameNumbers[0], 1, &row), 250);
+    PickTheClipToPrint();
+    PrintTheClipFrom(500, "21");
+    if (HasFatalFailure()) return;
+
+    // Back from the tape: 00:00:20:00 to 00:00:21:05, the clip's frames there.
+    CueDeck(500, 250);
+    PressItem("VtrRecInEntry", "[Mark]");
+    EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrRecInSeconds") == "20"; }));
+    CueDeck(500 + kFrames, 500 + kFrames);
+    PressItem("VtrRecOutEntry", "[Mark]");
+    EXPECT_TRUE(WaitUntil([&] { return TitleOf("VtrRecOutSeconds") == "21"; }));
+    PickANewClipToCaptureTo();
+    PressItem("VtrInputEdit", "[Capture]");
+    std::optional<soak::DrawnClip> back;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            soak::DrawnList list;
+            soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list);
+            const soak::DrawnClip* c = list.ClipAt(0, 1);
+            if (c && c->frames == kFrames && int(c->frameNumbers.size()) == kFrames) back = *c;
+            return back.has_value();
+        },
+        60))
+        << "no clip captured back\n"
+        << Log();
+    EXPECT_TRUE(WaitUntil([&] { return Listed().message == "VTR : Capture finished"; }, 30))
+        << Listed().message;
+    std::vector<int> codes, wanted, rows;
+    for (const int frame : back->frameNumbers) {
+        int at = -1;
+        codes.push_back(FramestoreTapeCode(home.path(), env, frame, 1, &at));
+        rows.push_back(at);
+    }
+    for (int k = 0; k < kFrames; ++k)
+        wanted.push_back(250 + k);
+    EXPECT_EQ(codes, wanted) << "the frames captured back name these tape frames\n" << Log();
+    EXPECT_EQ(rows, std::vector<int>(kFrames, row)) << "a frame captured back is not whole";
+    const std::string log = Log();
+    size_t checked = 0;
+    for (size_t at = log.find("30 of 30 frames came with their tape timecode");
+         at != std::string::npos;
+         at = log.find("30 of 30 frames came with their tape timecode", at + 1))
+        ++checked;
+    EXPECT_EQ(checked, 2u) << log;
 }
 
 // Captures in a row on board 2, a print between the first and the second: every clip's frames

@@ -32,6 +32,7 @@ struct VLServerRec {
 
 struct VLInfoRec {
     int index;
+    int code = -1; // the timecode the entry's frame came with on its cable (-1: none)
 };
 
 struct VLBufferRec {
@@ -189,6 +190,7 @@ struct Transfer {
     std::unique_ptr<platform::VideoCable> in;
     std::unique_ptr<platform::VideoCable> out[2];
     std::vector<unsigned char> frame, last, rgb;
+    int code = -1; // the timecode the cable carried with the frame (-1: none)
     bool haveLast = false;
     bool stalled = false;
     bool lost = false; // this tick's frame left the cable's ring before the board took it
@@ -226,6 +228,7 @@ unsigned long ScreenWindow(const Node& n) {
 // memory source, *entry is the entry it came from (-1 when nothing was queued).
 bool Take(Board& b, Transfer& t, uint64_t tick, int* entry) {
     *entry = -1;
+    t.code = -1;
     if (t.sourceKind == VL_VIDEO) {
         if (!t.in) return false;
         // The cable's frame of the tick before: waited for a little in real time (at once after
@@ -243,7 +246,7 @@ bool Take(Board& b, Transfer& t, uint64_t tick, int* entry) {
             return false;
         }
         t.stalled = false;
-        if (t.in->Receive(want, t.frame.data())) {
+        if (t.in->Receive(want, t.frame.data(), &t.code)) {
             t.in->Took(want);
             return true;
         }
@@ -252,12 +255,12 @@ bool Take(Board& b, Transfer& t, uint64_t tick, int* entry) {
         // that frame and says so; taking a later one in its place would put a wrong picture
         // into the clip without a word.
         uint64_t older = 0;
-        if (!t.in->ReceiveAtOrBefore(want, t.frame.data(), &older)) {
+        if (!t.in->ReceiveAtOrBefore(want, t.frame.data(), &older, &t.code)) {
             t.in->Took(want);
             t.lost = true;
             return false;
         }
-        return t.in->ReceiveAtOrBefore(stamp, t.frame.data(), &stamp);
+        return t.in->ReceiveAtOrBefore(stamp, t.frame.data(), &stamp, &t.code);
     }
     if (t.sourceKind == VL_MEM) {
         std::lock_guard<std::mutex> g(b.lock);
@@ -350,6 +353,7 @@ void Tick(Board& b, Transfer& t, uint64_t tick) {
             const size_t n = std::min(t.frame.size(), buf->entrySize);
             std::memcpy(to, t.frame.data(), n);
             std::memset(to + n, 0, buf->entrySize - n);
+            buf->infos[size_t(e)].code = t.code;
             buf->valid.push_back(e);
             stored++;
         }
@@ -979,6 +983,17 @@ void* vlGetActiveRegion(VLServer server, VLBuffer buffer, VLInfoPtr info) {
         return nullptr;
     }
     return buffer->memory + size_t(info->index) * buffer->entrySize;
+}
+
+int vlGetTimeCode(VLServer server, VLBuffer buffer, VLInfoPtr info) {
+    Board& b = B();
+    std::lock_guard<std::mutex> g(b.lock);
+    if (!BufferOk(b, server, buffer) || !info || info < buffer->infos.data() ||
+        info >= buffer->infos.data() + buffer->infos.size()) {
+        lastError = VLErrNoEntry;
+        return -1;
+    }
+    return info->code;
 }
 
 int vlBufferDone(VLBuffer buffer) {

@@ -166,6 +166,11 @@ int vlPutFree(VLServer server, VLBuffer buffer);
 VLInfoPtr vlGetNextFree(VLServer server, VLBuffer buffer, size_t size);
 int vlPutValid(VLServer server, VLBuffer buffer);
 void* vlGetActiveRegion(VLServer server, VLBuffer buffer, VLInfoPtr info);
+// The timecode a memory input's entry came with on its video cable, as the board decodes the
+// vertical-interval timecode of the frame it takes (the cable's word: a deck packs the tape's
+// timecode into it): -1 when the frame came with none, or for an entry that is not the
+// buffer's (vlErrno set). Read it before the entry is given back with vlPutFree.
+int vlGetTimeCode(VLServer server, VLBuffer buffer, VLInfoPtr info);
 // 1 when a memory output's buffer holds nothing queued (its frames have all left the board).
 int vlBufferDone(VLBuffer buffer);
 

@@ -105,6 +105,35 @@ TEST_F(VideoBoard, AnInputTakesTheCablesFrameOfTheTickBeforeAndDropsWhatFindsNoR
     EXPECT_EQ(VideoBoardNow().transfers, 0);
 }
 
+// A deck's frames come with the tape's timecode on the cable: each memory entry hands the code
+// its own frame came with (none where the frame came with none), read before the entry goes
+// back, whatever the entries taken before; an entry that is not the buffer's has none.
+TEST_F(VideoBoard, EachInputFrameComesWithTheTimecodeItsCableCarried) {
+    sender.WithCodes(true);
+    sender.Start(VideoBoardCablePath(true, 1));
+    OnePath p(VL_VIDEO, VL_MEM, 4);
+    const uint64_t begun = platform::ProgramFrameClock().Count();
+    ASSERT_EQ(vlBeginTransfer(p.server, p.path, 0, nullptr), 0);
+    constexpr int kFrames = 7; // more than the buffer: entries are used again
+    int withCode = 0, without = 0;
+    for (int i = 0; i < kFrames; i++) {
+        ASSERT_EQ(p.Next(), VLTransferComplete) << i;
+        VLInfoPtr info = vlGetNextValid(p.server, p.buffer);
+        ASSERT_NE(info, nullptr);
+        const auto* data = static_cast<unsigned char*>(vlGetActiveRegion(p.server, p.buffer, info));
+        ASSERT_EQ(Luma(data), CodeOf(begun + i)) << i;
+        const int code = vlGetTimeCode(p.server, p.buffer, info);
+        EXPECT_EQ(code, boardtest::CableCodeOf(begun + i)) << "frame " << i;
+        ++(code < 0 ? without : withCode);
+        EXPECT_EQ(vlPutFree(p.server, p.buffer), 0);
+    }
+    EXPECT_GT(withCode, 0);
+    EXPECT_GT(without, 0);
+    VLInfoRec* stranger = nullptr;
+    EXPECT_EQ(vlGetTimeCode(p.server, p.buffer, stranger), -1);
+    EXPECT_EQ(vlEndTransfer(p.server, p.path), 0);
+}
+
 TEST_F(VideoBoard, AFrameGoneFromTheCableBeforeTheBoardTookItIsLostNotReplaced) {
     // A sender a whole ring and more ahead of the board: the frames of the board's next two
     // ticks were overwritten before it looked. Each is a tick without a frame, which a program

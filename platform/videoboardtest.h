@@ -29,6 +29,11 @@ inline unsigned char CodeOf(uint64_t stamp) {
     return static_cast<unsigned char>(32 + stamp % 180); // never black
 }
 
+// The timecode word a coded sender sends with the frame of stamp: none (-1) every third count.
+inline int CableCodeOf(uint64_t stamp) {
+    return stamp % 3 == 0 ? -1 : int(0x00100000 + stamp % 100000);
+}
+
 // The luma of a UYVY frame's first pixel.
 inline int Luma(const void* uyvy) {
     return static_cast<const unsigned char*>(uyvy)[1];
@@ -81,6 +86,9 @@ public:
     }
     // A stalled sender puts nothing on the cable.
     void Stall(bool on) { stalled_ = on; }
+    // Frames sent from now on carry CableCodeOf their stamp, as a deck's carry the tape's
+    // timecode (set before Start for every frame).
+    void WithCodes(bool on) { codes_ = on; }
 
 private:
     // The pixel pair copied over the frame in doubling runs: on a loaded machine a frame made
@@ -90,11 +98,11 @@ private:
         frame[1] = CodeOf(k);
         for (size_t n = 2; n < frame.size(); n *= 2)
             std::memcpy(frame.data() + n, frame.data(), std::min(n, frame.size() - n));
-        cable_.Send(k, frame.data());
+        cable_.Send(k, frame.data(), codes_ ? CableCodeOf(k) : -1);
     }
     platform::VideoCable cable_;
     std::thread thread_;
-    std::atomic<bool> running_{false}, stalled_{false};
+    std::atomic<bool> running_{false}, stalled_{false}, codes_{false};
 };
 
 class BoardTest : public ::testing::Test {

@@ -24,7 +24,9 @@ void CableInjector::Stop() {
 }
 
 void CableInjector::Relay() {
-    std::vector<unsigned char> frame(in_.FrameBytes());
+    std::vector<unsigned char> frame(in_.FrameBytes()), sent(in_.FrameBytes());
+    int sentCode = -1;
+    bool sentAny = false;
     uint64_t next = 0;
     while (!stop_) {
         if (!in_.WaitForStamp(next, 0.01)) continue;
@@ -38,12 +40,24 @@ void CableInjector::Relay() {
             const bool came = in_.Receive(next, frame.data(), &code);
             in_.Took(next);
             if (!came) continue;
+            int from = stallAt_.load();
+            if (code >= 0 && code == from && stallAt_.compare_exchange_strong(from, -1))
+                stall_ = stallFor_.load();
             int left = stall_.load();
             if (left > 0 && stall_.compare_exchange_strong(left, left - 1)) {
                 ++withheld_;
                 continue;
             }
+            int at = doubleAt_.load();
+            if (sentAny && code >= 0 && code == at && doubleAt_.compare_exchange_strong(at, -1)) {
+                ++doubled_;
+                out_.Send(next, sent.data(), sentCode);
+                continue;
+            }
             out_.Send(next, frame.data(), code);
+            sent.swap(frame);
+            sentCode = code;
+            sentAny = true;
         }
     }
 }

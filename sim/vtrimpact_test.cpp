@@ -4,6 +4,7 @@
 // from the in point, as the framestore holds them after the post-process.
 #include "base/error.h"
 #include "base/videostandard.h"
+#include "clip/cliphooks.h"
 #include "frame/colordepth.h"
 #include "frames/frameio.h"
 #include "frames/memory.h"
@@ -614,6 +615,7 @@ TEST_F(ImpactCaptureTest, APrintWhoseBoardRepeatsAFrameWithSlotsInHandGoesOnInAn
 // The tape code of a raw frame of the board's input (UYVY, top line first), as the capture's
 // check reads it; the frame of count lie (once) is said to come with the code of count + 2.
 std::atomic<int> lieAt{-1};
+bool lieAlways = false; // the frame of count lie comes with the wrong code every time
 int RawFrameCode(const void* uyvy, int width, int) {
     const auto* p = static_cast<const unsigned char*>(uyvy);
     int count =
@@ -621,7 +623,7 @@ int RawFrameCode(const void* uyvy, int width, int) {
                           sim::TapeCodeX, sim::TapeCodeY);
     if (count < 0) return -1;
     int lie = lieAt.load();
-    if (count == lie && lieAt.compare_exchange_strong(lie, -1)) count += 2;
+    if (count == lie && (lieAlways || lieAt.compare_exchange_strong(lie, -1))) count += 2;
     int h, m, s, f;
     TCFramesToInts(count, &h, &m, &s, &f, VtrFCM);
     return VtrTimeCodeLabel(h, m, s, f);
@@ -648,21 +650,43 @@ int SlowBeforeTheInPoint(VtrDriver* d, int* h, int* m, int* s, int* f, int* fiel
     return r;
 }
 
-// A capture's sync with frame events piled up behind a slow answer, and a frame whose picture
-// comes with another place's code: the clip holds the tape's frames from the in point, each
-// once and in order, read from the framestore; a frame out of place is refused (its pass ends
-// there and the next syncs again), never kept. Else the capture ends in a numbered error and no
-// clip is left; never a clip a frame off.
+// The deck's answers to where it is a frame ahead of the picture on its cable, as an answer
+// made late on a loaded machine is: the sync takes the frame before the in point's.
+int AheadOfThePicture(VtrDriver* d, int* h, int* m, int* s, int* f, int* field, uint32_t* status,
+                      int which) {
+    const int r = realLocation(d, h, m, s, f, field, status, which);
+    if (r == 0) TCFramesToInts(TCIntsToFrames(*h, *m, *s, *f, VtrFCM) + 1, h, m, s, f, VtrFCM);
+    return r;
+}
+
+// A capture's sync with frame events piled up behind a slow answer: the clip holds the tape's
+// frames from the in point, each once and in order, read from the framestore. A frame whose
+// picture comes with another place's code is never kept: the capture ends there in its
+// numbered error, the frames before it kept in order; never a clip a frame off, nor one said
+// to be whole.
 TEST_F(ImpactCaptureTest, EveryFrameOfACaptureIsCheckedAgainstItsPlaceOnTheTape) {
     ASSERT_TRUE(ProgramWindow().ok);
     constexpr int n = 25, in = 250;
     struct Case {
         const char* what;
         bool slowAnswer;
-        int lie; // a tape count whose frame comes with another code, or -1
+        int lie;             // a tape count whose frame comes with another code, or -1
+        bool quiet;          // a caller's capture (EDL capture, tape archives)
+        bool always = false; // the frame comes so in every pass
+        bool ahead = false;  // the deck's answers a frame ahead of its picture
     };
-    for (Case c : {Case{"frame events piled up at the sync", true, -1},
-                   Case{"a frame come with another place's code", false, in + 10}}) {
+    for (Case c :
+         {Case{"frame events piled up at the sync", true, -1, false},
+          Case{"a frame come with another place's code", false, in + 10, false},
+          Case{"the first frame come with another place's code: a sync missed, "
+               "the next pass syncs again",
+               false, in, false},
+          Case{"a caller's capture, a frame come with another place's code", false, in + 10, true},
+          Case{"the first frame come with another place's code in every pass", false, in, false,
+               true},
+          Case{"the deck's answers a frame ahead of its picture: the frame before the first "
+               "let go",
+               false, -1, false, false, true}}) {
         SCOPED_TRACE(c.what);
         const int free = getNbFreeFrames();
         VtrDriver* driver = Vtr[VtrCurrent].driver;
@@ -670,40 +694,82 @@ TEST_F(ImpactCaptureTest, EveryFrameOfACaptureIsCheckedAgainstItsPlaceOnTheTape)
         realLocation = driver->LocationRequest;
         slowAnswerGiven = !c.slowAnswer;
         if (c.slowAnswer) driver->LocationRequest = SlowBeforeTheInPoint;
+        if (c.ahead) driver->LocationRequest = AheadOfThePicture;
         lieAt = c.lie;
+        lieAlways = c.always;
+        const int retries = VtrOutputRetryNumeric.value;
+        if (c.always) VtrOutputRetryNumeric.value = 2;
         ImpactFrameCode = RawFrameCode;
         ClipRecord* clip = nullptr;
+        VtrCaptureStatus = -1;
+        // The frames of the destination clip each time the reels are kept.
+        static std::vector<int> keptWith;
+        keptWith.clear();
+        ClipHooks.keepDesktop = [] {
+            short reel, pos;
+            keptWith.push_back(DestinationClipPtr && ReelFindClip(DestinationClipPtr, &reel, &pos)
+                                   ? DestinationClipPtr->Frames
+                                   : 0);
+        };
         testing::internal::CaptureStdout();
-        const int raised = ImpactRaised([&] { clip = ImpactInputClipRun(0, 0, 10, 0, n, 1); });
+        const int raised = ImpactRaised([&] {
+            clip = c.quiet ? ImpactCaptureQuietly(0, 0, 10, 0, n, 1)
+                           : ImpactInputClipRun(0, 0, 10, 0, n, 1);
+        });
         const std::string said = testing::internal::GetCapturedStdout();
         driver->LocationRequest = realLocation;
         ImpactFrameCode = nullptr;
+        ClipHooks.keepDesktop = nullptr;
+        VtrOutputRetryNumeric.value = retries;
+        lieAlways = false;
         EXPECT_TRUE(slowAnswerGiven.load()) << "the deck's answer was never slow";
-        EXPECT_EQ(lieAt.load(), -1) << "no frame came with another code";
+        if (!c.always) EXPECT_EQ(lieAt.load(), -1) << "no frame came with another code";
         EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE);
-        if (raised != -1) {
-            EXPECT_GT(raised, 0) << said;
-            EXPECT_EQ(getNbFreeFrames(), free) << "no clip is left";
-            continue;
+        // The frames the clip should hold: all, or those before the one refused (none for a
+        // caller, who cannot tell a partial clip from a whole one).
+        // A sync missed once is tried again; missed in every pass, the capture ends with none.
+        const bool missedSync = c.lie == in && !c.always;
+        const int kept = c.lie < 0 || missedSync ? n : c.quiet ? 0 : c.lie - in;
+        short reel, pos;
+        if (c.quiet) {
+            EXPECT_EQ(raised, -1) << said;
+            EXPECT_EQ(clip, nullptr);
+            EXPECT_EQ(VtrCaptureStatus, VTR_CAPTURE_DROPPED);
+        } else if (c.lie >= 0 && !missedSync) {
+            EXPECT_EQ(raised, 215) << said;
+            EXPECT_EQ(clip, nullptr);
+            if (kept > 0) clip = DestinationClipPtr;
+            EXPECT_EQ(kept > 0, DestinationClipPtr && ReelFindClip(DestinationClipPtr, &reel, &pos))
+                << "a clip of the frames kept, and only of them";
+        } else {
+            ASSERT_EQ(raised, -1) << said;
+            EXPECT_EQ(VtrCaptureStatus, VTR_CAPTURE_DONE);
         }
+        EXPECT_EQ(getNbFreeFrames(), free - kept) << "the frames not kept are given back";
+        // The reels last kept as the clip now stands: a restart after the error brings back
+        // what it said.
+        if (c.lie >= 0 && !missedSync) {
+            ASSERT_FALSE(keptWith.empty());
+            EXPECT_EQ(keptWith.back(), kept);
+        }
+        if (kept == 0) continue;
         ASSERT_NE(clip, nullptr);
-        ASSERT_EQ(clip->Frames, n);
+        ASSERT_EQ(clip->Frames, kept);
         std::vector<int> codes, wanted;
-        for (int k = 0; k < n; ++k) {
+        for (int k = 0; k < kept; ++k) {
             codes.push_back(ImpactCodeOfFrame(ClipStoreForTest::Read(clip, k)));
             wanted.push_back(in + k);
         }
         EXPECT_EQ(codes, wanted) << said;
-        if (c.slowAnswer) {
+        if (c.slowAnswer || c.ahead) {
             // Synced at the in point at once, not refused and synced again in another pass.
             EXPECT_EQ(said.find("Late frame"), std::string::npos) << said;
         }
-        if (c.lie >= 0) {
-            EXPECT_NE(said.find("Late frame 11 on attempt 1"), std::string::npos)
-                << "the pass ends at the frame refused, the next goes on from it\n"
+        if (missedSync) {
+            EXPECT_NE(said.find("Late frame 1 on attempt 1"), std::string::npos)
+                << "the next pass syncs again on the first frame\n"
                 << said;
         }
-        short reel, pos;
         if (ReelFindClip(clip, &reel, &pos)) ClipDelete(reel, pos);
     }
 }

@@ -254,12 +254,20 @@ ImpactVideoFrameSource::ImpactVideoFrameSource(_XDisplay* dpy, int x, int y, int
 void (*ImpactVideoInputHold)(int) = nullptr;
 void (*ImpactVideoOutputHold)(int) = nullptr;
 bool (*ImpactVideoInputCheck)(int, const void*) = nullptr;
+bool (*ImpactVideoInputEarly)(const void*) = nullptr;
 
 int ImpactVideoFrameSource::getFrame(void* memory, int) {
     if (!running()) return -1;
     if (ImpactVideoInputHold) ImpactVideoInputHold(delivered);
-    if (WaitNextFrame() < 0 || GetNextFrame(memory) < 0 ||
-        (ImpactVideoInputCheck && !ImpactVideoInputCheck(delivered, memory))) {
+    bool taken = WaitNextFrame() >= 0 && GetNextFrame(memory) >= 0;
+    // A first frame the sync took early, by its own timecode, gives way to the next.
+    // Every frame taken is asked about, the last one too, so the check sees it as asked.
+    constexpr int kEarlyFrames = 3;
+    int early = 0;
+    while (taken && delivered == 0 && ImpactVideoInputEarly && ImpactVideoInputEarly(memory) &&
+           early++ < kEarlyFrames)
+        taken = WaitNextFrame() >= 0 && GetNextFrame(memory) >= 0;
+    if (!taken || (ImpactVideoInputCheck && !ImpactVideoInputCheck(delivered, memory))) {
         error();
         return -1;
     }

@@ -149,6 +149,10 @@ extern void (*ImpactVideoOutputHold)(int written);
 // source ends in its error state with only the frames before it delivered. Null: every frame is
 // taken as it comes.
 extern bool (*ImpactVideoInputCheck)(int delivered, const void* frame);
+// Called by the video source with the first frame of its run before the check: true when the
+// frame is the tape's before the run's first (a sync on a deck's answer that came late took
+// it early): the source lets it go and takes the next, up to a few times. Null: none is.
+extern bool (*ImpactVideoInputEarly)(const void* frame);
 
 class ImpactVideoFrameSink : public FrameSink, public ImpactVideoOut {
 public:

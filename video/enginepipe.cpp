@@ -261,11 +261,15 @@ struct PostProcess {
 } post;
 } // namespace
 
-int ImpactVideoCapturePostProcessSubSystemCreate(int nFramesOverall, int rawFrameSize) {
+int ImpactVideoCapturePostProcessSubSystemCreate(int nFramesOverall, int rawFrameSize,
+                                                 int nFramesToConvert) {
     PostProcess& p = post;
+    const int convert = nFramesToConvert < 0 || nFramesToConvert > nFramesOverall
+                            ? nFramesOverall
+                            : nFramesToConvert;
     p.source = std::make_unique<DirectFromDiskFrameSource>(rawFrameSize, 0, nFramesOverall);
     p.data = std::make_unique<FrameStoreFrameDataSink>();
-    p.proxies = std::make_unique<FrameStoreFrameProxySink>(nFramesOverall);
+    p.proxies = std::make_unique<FrameStoreFrameProxySink>(convert);
     libio::PartitionManager* pm = getCurrentPartitionManager();
     if (!pm || !p.source->places.ok()) return -1;
     const long M = MemoryTotalBuffers, F = long(FramePageSize),
@@ -279,7 +283,7 @@ int ImpactVideoCapturePostProcessSubSystemCreate(int nFramesOverall, int rawFram
     p.rgb = std::make_unique<Ring>(int(F), k.rgbSlots, PoolBuffer(k.N));
     p.proxy = std::make_unique<Ring>(int(P), k.proxySlots, PoolBuffer(int(M) - k.c));
     p.proxies->gathering = p.proxy.get();
-    p.converter = std::make_unique<UYVY_to_RGB_to_Proxy_RingToRingsIOHandler>(nFramesOverall);
+    p.converter = std::make_unique<UYVY_to_RGB_to_Proxy_RingToRingsIOHandler>(convert);
     p.inHandler = std::make_unique<RingInputHandler>(p.source.get());
     p.dataHandler = std::make_unique<RingOutputHandler>(p.data.get());
     p.proxyHandler = std::make_unique<RingOutputHandler>(p.proxies.get());
@@ -288,7 +292,7 @@ int ImpactVideoCapturePostProcessSubSystemCreate(int nFramesOverall, int rawFram
     p.proxyOut = std::make_unique<RingOutputThread>(p.proxy.get(), p.proxyHandler.get());
     Ring* outs[] = {p.rgb.get(), p.proxy.get()};
     p.convert = std::make_unique<RingToRingsIOThread>(p.raw.get(), outs, 2, p.converter.get());
-    p.source->nFrames = nFramesOverall;
+    p.source->nFrames = convert;
     if (StartThreads({p.in.get(), p.dataOut.get(), p.proxyOut.get()}) != 0) return -1;
     return StartMonitor(p.source.get(), p.data.get());
 }

@@ -43,7 +43,11 @@ int ImpactVideoCaptureSubSystemWait(void (*stopped)());
 int ImpactVideoCaptureSubSystemAssessCompletionStatus();
 int ImpactVideoCaptureSubSystemDestroy();
 
-int ImpactVideoCapturePostProcessSubSystemCreate(int nFramesOverall, int rawFrameSize);
+// The post-process of the capture's raw frames into the destination clip's frames: the first
+// nFramesToConvert of them (all when negative), their raw places on disk those of a capture of
+// nFramesOverall (a capture that ended early keeps the frames before the one it ended at).
+int ImpactVideoCapturePostProcessSubSystemCreate(int nFramesOverall, int rawFrameSize,
+                                                 int nFramesToConvert = -1);
 int ImpactVideoCapturePostProcessSubSystemStart(); // returns after the whole conversion
 int ImpactVideoCapturePostProcessSubSystemWait();  // 0, or -1 when the operator aborted
 int ImpactVideoCapturePostProcessSubSystemDestroy();

@@ -493,7 +493,18 @@ int ImpactVideoIn::WaitNextFrame() {
     return count(std::max(pending, 1));
 }
 
+namespace {
+// The last frame this thread took from a board's input: where it went and its timecode. The
+// check of a frame runs on the thread that took it, right after.
+struct TakenFrame {
+    const void* memory = nullptr;
+    int code = -1;
+};
+thread_local TakenFrame lastTaken;
+} // namespace
+
 int ImpactVideoIn::GetNextFrame(void* destination) {
+    lastTaken = {};
     if (!usable || framesReady <= 0) return -1;
     VLInfoPtr info = vlGetNextValid(video.server, video.buffer);
     if (!info) {
@@ -508,9 +519,15 @@ int ImpactVideoIn::GetNextFrame(void* destination) {
     if (!SameAlignment(data, destination))
         IMPACT_WARNING("bad src/dst alignment, performance degraded");
     std::memcpy(destination, data, size_t(transferSize));
+    // The entry's timecode goes with the frame: once the entry is given back it is the board's.
+    lastTaken = {destination, vlGetTimeCode(video.server, video.buffer, info)};
     if (vlPutFree(video.server, video.buffer) < 0) VL_PROBLEM("vlPutFree failed");
     framesReady -= 1;
     return 0;
+}
+
+int ImpactVideoInFrameCode(const void* frame, int, int) {
+    return frame && frame == lastTaken.memory ? lastTaken.code : -1;
 }
 
 // ---- output ----

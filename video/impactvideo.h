@@ -136,6 +136,14 @@ public:
     uint64_t lastSent = 0;
 };
 
+// The tape's timecode the board came with for the frame last taken into frame by this thread
+// (ImpactVideoIn::GetNextFrame): the vertical-interval timecode of the picture, as the board
+// decodes it and the cable carries it, packed as VtrTimeCodeLabel packs a timecode; -1 when
+// that memory holds no frame so taken, or the frame came with none. The width and height of
+// the raw frame (UYVY) are those of the board's input and not needed: the code travels beside
+// the picture, not in it. What a capture checks each frame's place against.
+int ImpactVideoInFrameCode(const void* frame, int width, int height);
+
 // The program's settings as board values; each writes a warning line and gives -1 for a value
 // it does not know (ImpactSyncSource gives -1 for FREE without one).
 int ImpactStandardTiming(int videoStandard); // 1 (525) -> 2, 0 (625) -> 3

@@ -7,6 +7,7 @@
 #include "base/programflags.h"
 #include "base/settings.h"
 #include "base/videostandard.h"
+#include "clip/cliphooks.h"
 #include "clip/timecode.h"
 #include "framestore/framerefs.h"
 #include "framestore/storage.h"
@@ -24,9 +25,12 @@
 
 #include <sys/time.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <optional>
+#include <string>
 
 int ImpactCurrentOperation = ImpactInputClip;
 int ImpactReferenceTimeCode[4] = {0, 0, 0, 0};
@@ -104,23 +108,148 @@ int PassRetries() {
 // The capture's frames before the pass, and the code of the pass's frame before the one checked.
 int passDone = 0;
 int passPrevious = -1;
+// The pass's frames that came with a timecode and were found at their place.
+std::atomic<int> passChecked{0};
+
+// The first frame of a capture refused as out of place: the capture's frame (from 1), the code
+// it came with, its place and the code of the frame before it. Written by the engine's video
+// thread before made is set; read once the pass has ended.
+struct Refusal {
+    std::atomic<bool> made{false};
+    int frame = 0, code = -1, place = 0, previous = -1;
+} refusal;
+
+// The timecode of a raw frame of the board's input, -1 when not known.
+int RawFrameTimeCode(const void* frame) {
+    return ImpactFrameCode
+               ? ImpactFrameCode(frame, 720, VideoStandard == VIDEO_STANDARD_NTSC ? 486 : 576)
+               : -1;
+}
+
+// The pass's first frame as the early test read it, so that the check reads it once.
+struct FirstLook {
+    const void* frame = nullptr;
+    int code = -1;
+} firstLook;
 
 // Each frame of a pass at its place on the tape, as board 0's capture checks it.
 bool ImpactFrameInPlace(int delivered, const void* frame) {
     const int code =
-        ImpactFrameCode
-            ? ImpactFrameCode(frame, 720, VideoStandard == VIDEO_STANDARD_NTSC ? 486 : 576)
-            : -1;
-    const bool in = vtrcapture::FrameInPlace(code, ImpactReferenceFrames() + delivered,
-                                             passPrevious, passDone + delivered + 1);
+        delivered == 0 && frame == firstLook.frame ? firstLook.code : RawFrameTimeCode(frame);
+    firstLook = {};
+    const int place = ImpactReferenceFrames() + delivered;
+    const bool in = vtrcapture::FrameInPlace(code, place, passPrevious, passDone + delivered + 1);
+    if (!in && !refusal.made.load(std::memory_order_acquire)) {
+        refusal.frame = passDone + delivered + 1;
+        refusal.code = code;
+        refusal.place = place;
+        refusal.previous = passPrevious;
+        refusal.made.store(true, std::memory_order_release);
+    }
+    if (in && code >= 0) passChecked.fetch_add(1, std::memory_order_relaxed);
     passPrevious = code;
     return in;
 }
 
+// The count on the tape of a timecode packed as VtrTimeCodeLabel packs it.
+int LabelCount(int label) {
+    return TCIntsToFrames(label >> 24 & 0xff, label >> 16 & 0xff, label >> 8 & 0xff, label & 0xff,
+                          VtrFCM);
+}
+
+// The pass's first frame, by the timecode it came with, one of the few before the pass's first:
+// the sync followed a deck's answer that came late and took a frame early. The frame goes, and
+// the next is the pass's first.
+bool ImpactFrameEarly(const void* frame) {
+    const int code = RawFrameTimeCode(frame);
+    firstLook = {frame, code};
+    if (code < 0) return false;
+    const int place = ImpactReferenceFrames(), at = LabelCount(code);
+    if (at >= place || at < place - 3) return false;
+    Log("VTR        : the pass's first frame came with %d frame(s) before its place: the next "
+        "taken\n",
+        place - at);
+    return true;
+}
+
+// A timecode packed as VtrTimeCodeLabel packs it, and a count on the tape, as text.
+std::string LabelText(int label) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d:%02d", label >> 24 & 0xff, label >> 16 & 0xff,
+                  label >> 8 & 0xff, label & 0xff);
+    return text;
+}
+
+std::string CountText(int count) {
+    int h, m, s, f;
+    TCFramesToInts(count, &h, &m, &s, &f, VtrFCM);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d:%02d", h, m, s, f);
+    return text;
+}
+
+// The capture is a caller's (EDL capture, tape archives): a capture that ends early leaves no
+// clip, as the caller cannot tell a partial clip from a whole one.
+bool impactForCaller = false;
+
+// The post-process of the first frames raw frames of a capture of duration: 0, or -1 when it
+// failed.
+int ImpactPostProcess(int duration, int frames, int rawSize) {
+    struct timeval t0, t1;
+    gettimeofday(&t0, nullptr);
+    int post = ImpactVideoCapturePostProcessSubSystemCreate(duration, rawSize, frames);
+    if (post == 0) post = ImpactVideoCapturePostProcessSubSystemStart();
+    if (post == 0) post = ImpactVideoCapturePostProcessSubSystemWait();
+    ImpactVideoCapturePostProcessSubSystemDestroy();
+    gettimeofday(&t1, nullptr);
+    if (Debug) {
+        const double seconds =
+            double(t1.tv_sec - t0.tv_sec) + double(t1.tv_usec - t0.tv_usec) / 1e6;
+        std::fprintf(stderr, "Input clip postprocessing rate = %.1f fps.\n",
+                     seconds > 0 ? frames / seconds : 0.0);
+    }
+    return post != 0 ? -1 : 0;
+}
+
+// A frame came with another place's timecode: a frame of the tape was lost or came twice on the
+// way, or the deck is not where it said. The capture ends there in its numbered error, as board
+// 0's does, with the frames before it kept: turned into the clip's frames, the rest given back
+// (none for a caller's capture).
+[[noreturn]] void ImpactCaptureNotInPlace(ClipRecord* clip, int duration, int kept, int rawSize,
+                                          int h, int m, int s, int f) {
+    ImpactVideoCaptureSubSystemDestroy();
+    short reel, pos;
+    const bool onReel = clip && ReelFindClip(clip, &reel, &pos);
+    if (impactForCaller || rawSize < 0) kept = 0;
+    // The raw frames lie where a capture of the whole duration put them: the frames are
+    // converted before the clip lets the others go.
+    if (onReel && kept > 0 && ImpactPostProcess(duration, kept, rawSize) != 0) kept = 0;
+    if (onReel && kept > 0) vtrcapture::TrimClip(clip, kept);
+    if (onReel && kept > 0) {
+        SetTimeCode(clip, h, m, s, f, VtrFCM);
+        ReelCenterClip(reel, pos, 0);
+    } else if (onReel) {
+        ClipDelete(reel, pos);
+    }
+    // The reels were kept with the clip as it was made: kept again as they stand, so that a
+    // restart neither brings back the frames given back nor holds them.
+    if (onReel && ClipHooks.keepDesktop && ErrorIsMainThread()) ClipHooks.keepDesktop();
+    Log("VTR        : capture ended early, %d frames kept\n", kept);
+    VtrError();
+    Error(215, refusal.frame, LabelText(refusal.code).c_str(), CountText(refusal.place).c_str(),
+          vtrcapture::NotInPlaceWhy(refusal.code, refusal.previous), kept);
+}
+
 // The check on the board's input for as long as a capture runs, whichever way it ends.
 struct ImpactPlaceCheck {
-    ImpactPlaceCheck() { ImpactVideoInputCheck = ImpactFrameInPlace; }
-    ~ImpactPlaceCheck() { ImpactVideoInputCheck = nullptr; }
+    ImpactPlaceCheck() {
+        ImpactVideoInputCheck = ImpactFrameInPlace;
+        ImpactVideoInputEarly = ImpactFrameEarly;
+    }
+    ~ImpactPlaceCheck() {
+        ImpactVideoInputCheck = nullptr;
+        ImpactVideoInputEarly = nullptr;
+    }
     ImpactPlaceCheck(const ImpactPlaceCheck&) = delete;
     ImpactPlaceCheck& operator=(const ImpactPlaceCheck&) = delete;
 };
@@ -129,6 +258,8 @@ struct ImpactPlaceCheck {
 int ImpactCapturePass(int duration, int done, int in, int* rawSize) {
     passDone = done;
     passPrevious = -1;
+    passChecked = 0;
+    firstLook = {};
     const int r =
         ImpactVideoCaptureSubSystemCreate(duration, duration - done, done, ImpactVtrReference);
     if (r < 0) return -1;
@@ -219,8 +350,9 @@ ClipRecord* ImpactInputClipRun(int h, int m, int s, int f, int duration, int all
     DestinationClipPtr = clip; // the engine's sinks write into the destination clip
     const int in = TCIntsToFrames(h, m, s, f, VtrFCM);
     ImpactPassProgress = PassProgressShown;
-    int done = 0, pass = 0, failures = 0, rawSize = -1;
-    bool failed = false;
+    int done = 0, pass = 0, failures = 0, rawSize = -1, checked = 0;
+    bool failed = false, notInPlace = false;
+    refusal.made = false;
     std::optional<ImpactPlaceCheck> placeCheck(std::in_place);
     try {
         while (done < duration) {
@@ -235,6 +367,27 @@ ClipRecord* ImpactInputClipRun(int h, int m, int s, int f, int duration, int all
                 break;
             }
             ImpactVtrLocationMenuUpdate(frames);
+            checked += std::min(passChecked.load(), frames);
+            if (refusal.made.load(std::memory_order_acquire)) {
+                // The frames the pass wrote before the one refused are the tape's, in order.
+                const int written = std::max(0, std::min(frames, refusal.frame - 1 - done));
+                if (written > 0 || ++failures >= PassRetries()) {
+                    // Once a pass has synced, a frame out of place is one lost or doubled on the
+                    // way: the capture ends there. So it does when no sync is found at all.
+                    done += written;
+                    notInPlace = true;
+                    break;
+                }
+                // The pass's very first frame was another place's: the pass missed its sync (a
+                // deck's answer late on a loaded machine). Nothing of it is kept, and the next
+                // pass syncs again on the same frame.
+                Log("VTR        : pass %d missed the sync at frame %d, syncing again\n", pass + 1,
+                    done + 1);
+                ImpactVideoCaptureSubSystemDestroy();
+                refusal.made = false;
+                ++pass;
+                continue;
+            }
             if (ImpactVideoCaptureSubSystemAssessCompletionStatus() != 0 || frames == 0) {
                 if (++failures >= PassRetries()) {
                     std::printf("InputClip: too many retries\n");
@@ -258,22 +411,13 @@ ClipRecord* ImpactInputClipRun(int h, int m, int s, int f, int duration, int all
     }
     ImpactPassProgress = nullptr;
     placeCheck.reset();
+    if (notInPlace) ImpactCaptureNotInPlace(clip, duration, done, rawSize, h, m, s, f);
     if (failed) ImpactCaptureFails(clip);
 
-    struct timeval t0, t1;
-    gettimeofday(&t0, nullptr);
-    int post = ImpactVideoCapturePostProcessSubSystemCreate(duration, rawSize);
-    if (post == 0) post = ImpactVideoCapturePostProcessSubSystemStart();
-    if (post == 0) post = ImpactVideoCapturePostProcessSubSystemWait();
-    ImpactVideoCapturePostProcessSubSystemDestroy();
-    gettimeofday(&t1, nullptr);
-    if (Debug) {
-        const double seconds =
-            double(t1.tv_sec - t0.tv_sec) + double(t1.tv_usec - t0.tv_usec) / 1e6;
-        std::fprintf(stderr, "Input clip postprocessing rate = %.1f fps.\n",
-                     seconds > 0 ? duration / seconds : 0.0);
-    }
-    if (post != 0) ImpactCaptureFails(clip);
+    if (ImpactPostProcess(duration, duration, rawSize) != 0) ImpactCaptureFails(clip);
+    if (ImpactFrameCode)
+        Log("VTR        : %d of %d frames came with their tape timecode, each at its place\n",
+            checked, duration);
     VtrEditInProgress = VTR_EDIT_NONE;
     SetTimeCode(clip, h, m, s, f, VtrFCM);
     short reel, pos;
@@ -284,11 +428,15 @@ ClipRecord* ImpactInputClipRun(int h, int m, int s, int f, int duration, int all
 
 ClipRecord* ImpactCaptureQuietly(int h, int m, int s, int f, int duration, int allocate) {
     // The callers (EDL capture, tape archives) look at the status, not at a raise.
+    struct ForCaller {
+        ForCaller() { impactForCaller = true; }
+        ~ForCaller() { impactForCaller = false; }
+    } forCaller;
     try {
         return ImpactInputClipRun(h, m, s, f, duration, allocate);
     } catch (const ErrorJump& e) {
         Log("VTR        : board 2 capture ended by error %d\n", e.number);
-        VtrCaptureStatus = VTR_CAPTURE_ABORTED;
+        VtrCaptureStatus = e.number == 215 ? VTR_CAPTURE_DROPPED : VTR_CAPTURE_ABORTED;
         return nullptr;
     }
 }

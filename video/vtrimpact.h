@@ -37,7 +37,11 @@ void ImpactVtrOutputEdit();
 extern void (*ImpactPassPause)();
 // The tape's timecode a raw frame of the board's input (UYVY, top line first, width x height)
 // came with, as VtrTimeCodeLabel packs it; -1 when it came with none. A capture checks each
-// frame's place against it as board 0's does, and refuses a frame out of place: its pass ends
-// there with the frames before it, and the next pass syncs again from the first not captured.
-// Null: the codes are never known.
+// frame's place against it as board 0's does: a frame out of place (one lost or come twice on
+// the way, or a deck elsewhere than it said) ends the capture in error 215, the frames before
+// it kept in the clip (a caller's capture keeps none and says so in VtrCaptureStatus). A pass
+// whose first frame is out of place missed its sync: it counts against the retries and the
+// next pass syncs again (the last of them ends the capture so). The
+// program's start-up sets it to the code the board hands with each frame
+// (ImpactVideoInFrameCode). Null: the codes are never known.
 extern int (*ImpactFrameCode)(const void* uyvy, int width, int height);
