@@ -401,7 +401,8 @@ bool TapeSilences::Waiting(const std::function<long(int)>& commandsSeen, Clock::
         }
         if (now - *s.since < timeOut_) waiting = true;
     }
-    std::erase_if(pending_, [&](const Silence& s) { return s.since && now - *s.since >= timeOut_; });
+    std::erase_if(pending_,
+                  [&](const Silence& s) { return s.since && now - *s.since >= timeOut_; });
     return waiting;
 }
 
