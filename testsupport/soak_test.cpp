@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 namespace soak {
@@ -272,6 +274,31 @@ TEST(SoakFaults, EveryFrameOfAClipIsHeldAsOftenAsClipsNameIt) {
     const std::optional<Fault> lost = CheckClipsKept(before, {Clip(0, 0, "a", {10, 11})});
     ASSERT_TRUE(lost.has_value());
     EXPECT_EQ(lost->detail, "clip \"a\" of 1 frames on reel 1 is not there after the restart");
+}
+
+// Silences armed on the tape drive wait there for their command, however many are armed after
+// them: the first armed, on a write that came only much later, still lets the program wait out
+// the time-out, and only from when the trace shows that write.
+TEST(SoakFaults, EveryTapeSilenceArmedIsWaitedOutWhenItsCommandComes) {
+    using namespace std::chrono_literals;
+    TapeSilences silences(190s);
+    std::map<int, long> trace; // commands of each code the drive's trace shows
+    auto seen = [&](int op) { return trace[op]; };
+    const TapeSilences::Clock::time_point t0{};
+    silences.Arm(0x0a, 1); // the first write
+    silences.Arm(0x00, 4); // the fourth test for ready, armed later
+    trace[0x00] = 2;
+    EXPECT_FALSE(silences.Waiting(seen, t0));
+    EXPECT_FALSE(silences.Waiting(seen, t0 + 1h)); // no write yet: nothing to wait out
+    trace[0x0a] = 1;                               // the write comes an hour on
+    EXPECT_TRUE(silences.Waiting(seen, t0 + 1h));
+    EXPECT_TRUE(silences.Waiting(seen, t0 + 1h + 189s));
+    EXPECT_FALSE(silences.Waiting(seen, t0 + 1h + 190s)); // the library has given up on it
+    EXPECT_EQ(silences.Pending(), 1u);                    // the test for ready still waits
+    trace[0x00] = 5;
+    EXPECT_TRUE(silences.Waiting(seen, t0 + 2h));
+    EXPECT_FALSE(silences.Waiting(seen, t0 + 2h + 190s));
+    EXPECT_EQ(silences.Pending(), 0u);
 }
 
 TEST(SoakFaults, SanitizerReportsAndLeaksOnlyAfterACleanEnd) {

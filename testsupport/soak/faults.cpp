@@ -390,4 +390,20 @@ std::optional<Fault> SanitizerReport(const std::string& err, bool cleanEnd) {
     return std::nullopt;
 }
 
+bool TapeSilences::Waiting(const std::function<long(int)>& commandsSeen, Clock::time_point now) {
+    std::map<int, long> seen;
+    bool waiting = false;
+    for (Silence& s : pending_) {
+        if (!s.since) {
+            if (!seen.count(s.op)) seen[s.op] = commandsSeen(s.op);
+            if (seen[s.op] < s.at) continue;
+            s.since = now;
+        }
+        if (now - *s.since < timeOut_) waiting = true;
+    }
+    std::erase_if(pending_,
+                  [&](const Silence& s) { return s.since && now - *s.since >= timeOut_; });
+    return waiting;
+}
+
 } // namespace soak

@@ -6,6 +6,8 @@
 
 #include "testsupport/soak/drawnlist.h"
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -130,6 +132,31 @@ std::optional<Fault> CheckAnnouncedKept(const std::vector<ClipAnnounced>& announ
 // Two frames of the framestore read back raw: where they first differ (the byte and how many
 // bytes differ), or nullopt when they are the same.
 std::optional<std::string> CompareFrames(const std::string& result, const std::string& source);
+
+// The tape drive's silences the walk has armed, each at the Nth command of an operation code
+// counted in the drive's trace. A silence waits in the drive until that command comes, however
+// long after (a write armed early may come only with a format an hour on), and later silences
+// do not replace it. A program may be waiting one out while the trace has reached its command
+// and the tape library's time-out of a command has not passed since it was first seen there.
+class TapeSilences {
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit TapeSilences(Clock::duration timeOut) : timeOut_(timeOut) {}
+    void Arm(int op, long at) { pending_.push_back({op, at, std::nullopt}); }
+    // commandsSeen(op): how many commands of the code the trace shows so far. A silence whose
+    // time-out has passed is forgotten.
+    bool Waiting(const std::function<long(int)>& commandsSeen, Clock::time_point now);
+    size_t Pending() const { return pending_.size(); }
+
+private:
+    struct Silence {
+        int op;
+        long at;
+        std::optional<Clock::time_point> since; // when the trace first showed its command
+    };
+    Clock::duration timeOut_;
+    std::vector<Silence> pending_;
+};
 
 // A sanitizer's report in a program's standard error; leaks count only after a clean end (LOG
 // END written), since a crash or a fatal error leaves what the program held.

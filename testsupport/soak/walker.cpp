@@ -502,7 +502,10 @@ int Walker::Run() {
         if (config_.actions > 0 && actions_ >= config_.actions) break;
         if (!program_ || !program_->Running()) {
             if (!Ended()) break;
-            if (!program_->Running()) break;
+            // After Exit and Confirm a replay starts the program again where its record says.
+            const bool restartNext = !config_.replay.empty() && next < replay_.size() &&
+                                     replay_[next].kind == Action::Restart;
+            if (!program_->Running() && !restartNext) break;
         }
         ReadList();
         const std::string page = list_.page;
@@ -518,12 +521,17 @@ int Walker::Run() {
                     restartedByFault_ = false;
                     continue;
                 }
-                if (!program_->Wait(30 * config_.slow)) {
-                    Report({"exit", "Exit and Confirm did not end zinth within " +
-                                        Seconds(30 * config_.slow) + " s"});
-                    program_->Kill();
+                if (program_->Running()) {
+                    if (!program_->Wait(30 * config_.slow)) {
+                        Report({"exit", "Exit and Confirm did not end zinth within " +
+                                            Seconds(30 * config_.slow) + " s"});
+                        program_->Kill();
+                    }
+                    Ended(); // a crash restarts it there: this is that restart
+                    restartedByFault_ = false;
                 }
-                Ended();
+                // A clean end: the walk started the program again, and so does the replay.
+                if (!program_->Running()) Restart();
                 continue;
             }
         }

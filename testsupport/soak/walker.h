@@ -203,9 +203,8 @@ private:
     std::map<std::string, std::unique_ptr<Injector>> injectors_;
     std::unique_ptr<testsupport::PeerProcess> tape_, audio_;
     std::string deckLink_, tapeControl_, tapeTrace_, remoteSam_;
-    int silentOp_ = -1; // the tape command a silence waits for, and its count
-    long silentAt_ = 0;
-    std::optional<Clock::time_point> silentSince_; // when the drive had it
+    // The tape library gives a command three minutes (a tape may take that long repositioning).
+    TapeSilences tapeSilences_{std::chrono::seconds(190)};
     long tapeFaults_ = 0, deckStalls_ = 0, kills_ = 0, errorsShown_ = 0, lastAnnounced_ = -1000;
     std::vector<ClipAnnounced> announced_;       // since the program last started
     std::vector<ClipAnnounced> announcedAtKill_; // what the last kill must not have lost

@@ -167,11 +167,7 @@ void Walker::InjectFault(const Action& a) {
         std::snprintf(rule, sizeof rule, "fault %02x@%ld:%s", op, at, TapeFaultRule(kind));
         if (testsupport::PeerControlLine(tapeControl_, rule)) {
             ++tapeFaults_;
-            if (kind == FaultKind::Stall) {
-                silentOp_ = op;
-                silentAt_ = at;
-                silentSince_.reset();
-            }
+            if (kind == FaultKind::Stall) tapeSilences_.Arm(op, at);
         }
         return;
     }
@@ -185,16 +181,9 @@ void Walker::InjectFault(const Action& a) {
 }
 
 bool Walker::WaitingOnSilentTape() {
-    // The tape library gives a command three minutes (a tape may take that long repositioning).
-    constexpr auto kTapeTimeOut = std::chrono::seconds(190);
-    if (silentOp_ < 0) return false;
-    if (!silentSince_) {
-        if (CommandsSeen(tapeTrace_, silentOp_) < silentAt_) return false;
-        silentSince_ = Clock::now();
-    }
-    if (Clock::now() - *silentSince_ < kTapeTimeOut) return true;
-    silentOp_ = -1;
-    return false;
+    if (!tapeSilences_.Pending()) return false;
+    return tapeSilences_.Waiting([this](int op) { return CommandsSeen(tapeTrace_, op); },
+                                 Clock::now());
 }
 
 long Walker::InjectedFaults() const {
