@@ -122,7 +122,7 @@ PaintColour ColourTarget(int16_t a, PaintColour c, int t) {
 
 // DrawBrush's memory between calls.
 float alphaReference = -1; // the least alpha a dab draws: one level of the depth
-int alphaLimit = 0;         // the depth's limit alphaReference was worked out for
+int alphaLimit = 0;        // the depth's limit alphaReference was worked out for
 int lastSize = 100, lastRate = 90;
 int rateCalls = 0;
 int runDepth = 0;     // nested runs of dabs
