@@ -49,8 +49,14 @@ protected:
         PaintAutoHook.waitPenUp = [] {};
         PaintAutoHook.pause = [] {};
         reads = 0, touchAt = 1 << 30;
+        colourBefore = PaintColor;
+        tilesBefore = TileGetLayout(); // a test re-targets the tiling for its canvas
     }
     void TearDown() override {
+        // The paint colour was set at the test's depth: a later test at another depth would
+        // take it past its limit.
+        PaintColor = colourBefore;
+        TileSetLayout(tilesBefore);
         PaintAutoHook = {};
         paintAutoType = 0;
         paintAutoPoll = 0;
@@ -65,6 +71,8 @@ protected:
         return v;
     }
     TestHome home;
+    PaintColour colourBefore{};
+    TileLayout tilesBefore;
     static inline int reads = 0, touchAt = 0;
 };
 

@@ -1,12 +1,15 @@
 // Test helper: the paint page's clip side on a file-backed framestore (one per test suite), with
 // the buffers the frames are loaded into and saved from taken afresh for every test, and the
-// page's flags and numerics at their start values.
+// page's flags and numerics at their start values. The engine's hooks that starting the clips
+// sets (the undo copies) are given back at the end, so that a later test of the program paints
+// without them, as it would alone.
 #pragma once
 
 #include "frame/colordepth.h"
 #include "frames/framesinit.h"
 #include "paint/paintbuf.h"
 #include "paint/paintframes.h"
+#include "paint/paintraster.h"
 #include "paint/paintroster.h"
 #include "paint/paintstate.h"
 #include "reels/clipstoretest.h"
@@ -22,6 +25,7 @@ protected:
         store = nullptr;
     }
     void SetUp() override {
+        engineHooks = PaintEngineHook;
         ReelsClear();
         RolesClear();
         PaintInitBufMgt();
@@ -48,6 +52,8 @@ protected:
         PaintReleaseStartBuffers();
         ReelsClear();
         RolesClear();
+        PaintEngineHook = engineHooks;
     }
+    PaintEngineHooks engineHooks{};
     static inline ClipStoreForTest* store = nullptr;
 };

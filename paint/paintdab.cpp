@@ -121,7 +121,8 @@ PaintColour ColourTarget(int16_t a, PaintColour c, int t) {
 }
 
 // DrawBrush's memory between calls.
-float alphaReference = -1;
+float alphaReference = -1; // the least alpha a dab draws: one level of the depth
+int alphaLimit = 0;        // the depth's limit alphaReference was worked out for
 int lastSize = 100, lastRate = 90;
 int rateCalls = 0;
 int runDepth = 0;     // nested runs of dabs
@@ -352,7 +353,9 @@ bool PaintDabStateOn() {
 
 void DrawBrush(const float colour[3], int clearAround, int tile, int rect[4]) {
     if (PaintBrush < 0 || PaintBrush >= BrushItemCount || !EvaluateBrushSize) return;
-    if (alphaReference < 0) alphaReference = 1.0f / ClrGetLmt();
+    // Worked out again when the depth changed: an 8-bit reference would cut a 12-bit dab's
+    // fifteen faintest levels.
+    if (alphaLimit != ClrGetLmt()) alphaLimit = ClrGetLmt(), alphaReference = 1.0f / alphaLimit;
     const BrushRecord& brush = Brushes[PaintBrush];
     const bool randomAngle = brush.type == 1;
     const bool rotate = BrushDirectionSource != PAINT_SOURCE_OFF ||

@@ -68,6 +68,10 @@ protected:
         PaintAllocateStartBuffers(0, FillW, FillH);
         lim = GetParam() == 8 ? 255 : 4095;
         s = GetParam() == 8 ? 1 : 16;
+        // The paint colour at this depth (the YUV fill converts it whatever fills): one left by a
+        // test at another depth would lie past the limit.
+        colourBefore = PaintColor;
+        PaintColor = {uint16_t(lim), 0, 0, uint16_t(lim)};
         // Two rooms of grey 100 x s with a red wall at column 8; the reveal a flat colour.
         for (int y = 0; y < FillH; y++)
             for (int x = 0; x < FillW; x++) {
@@ -88,8 +92,10 @@ protected:
         pool.reset();
         FrameWidth = w, FrameHeight = h;
         ClrSetDepth(8, 0);
+        PaintColor = colourBefore;
     }
     TestHome home;
+    PaintColour colourBefore{};
     std::unique_ptr<SmallPaintPool> pool;
     int16_t w = 0, h = 0;
     int lim = 255, s = 1;

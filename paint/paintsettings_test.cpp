@@ -297,6 +297,8 @@ TEST_F(PaintSettings, WipeColourAndGraduatedBox) {
 TEST_F(PaintSettings, AutoMaskColourFromAPixel) {
     const uint8_t bytes[4] = {255, 128, 1, 9};
     const uint16_t words[4] = {0xFFF0, 0x8000, 0x0010, 0};
+    // Given back at the end: a 12-bit colour left in a slot lies past an 8-bit program's limit.
+    const PaintColour before[2] = {PaintAutoMaskColour[0], PaintAutoMaskColour[1]};
     PaintAutoMaskColour[0] = PaintAutoMaskColour[1] = {0, 0, 0, 0};
     PaintSetAutoMaskColour(1, bytes, 8);
     EXPECT_EQ(PaintAutoMaskColour[1].r, 255);
@@ -310,6 +312,7 @@ TEST_F(PaintSettings, AutoMaskColourFromAPixel) {
     PaintSetAutoMaskColour(-1, bytes, 8);
     EXPECT_EQ(PaintAutoMaskColour[0].r, 4095);
     EXPECT_EQ(PaintAutoMaskColour[1].g, 128);
+    PaintAutoMaskColour[0] = before[0], PaintAutoMaskColour[1] = before[1];
 }
 
 // Three brushes in the strip, as the menu lays it out: a tap takes the brush under the pen and
