@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/testsupport.h"
+
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -69,25 +71,13 @@ TEST_F(T1File, WhatIsNoRegularFileDoesNotOpenAndIsNotWaitedOn) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_EQ(::symlink("/dev/zero", device.c_str()), 0);
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-    std::atomic<bool> done{false}, waited{false};
-    std::thread release([&] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        while (!done) {
-            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) waited = true, ::close(fd);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    });
+    testsupport::FifoWatch watch(fifo);
     for (const std::string& path : {fifo, device, folder}) {
         File f(path.c_str(), "r");
         EXPECT_EQ(f.opened, 0) << path;
         f.Close();
     }
-    done = true;
-    release.join();
-    EXPECT_FALSE(waited) << "the font reader waited for a writer on the FIFO";
+    EXPECT_FALSE(watch.Waited()) << "the font reader waited for a writer on the FIFO";
 }
 
 TEST_F(T1File, PlainTokens) {

@@ -234,17 +234,7 @@ TEST(TdiDriver, EveryReaderRefusesWhatIsNoRegularFileAtOnce) {
     const std::string fifo = (dir / "pipe.tif").string(), device = (dir / "device").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_EQ(::symlink("/dev/zero", device.c_str()), 0);
-    std::atomic<bool> done{false}, waited{false};
-    std::thread release([&] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        while (!done) { // a reader waits on the FIFO: a writer lets it go
-            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) waited = true, ::close(fd);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    });
+    testsupport::FifoWatch watch(fifo);
     for (const std::string& path : {fifo, dir.path().string(), device}) {
         SCOPED_TRACE(path);
         for (int t = 0; t < IM_FILE_MAX; ++t) {
@@ -264,9 +254,7 @@ TEST(TdiDriver, EveryReaderRefusesWhatIsNoRegularFileAtOnce) {
         EXPECT_EQ(TDIImaOpenRead(path.c_str(), &w, &h, &tiles), nullptr);
         EXPECT_EQ(platform::iopen(path.c_str(), "r"), nullptr);
     }
-    done = true;
-    release.join();
-    EXPECT_FALSE(waited) << "a reader waited for a writer on the FIFO";
+    EXPECT_FALSE(watch.Waited()) << "a reader waited for a writer on the FIFO";
 }
 
 TEST(TiffDriver, PaletteFilesAreRefusedWholeOrCut) {

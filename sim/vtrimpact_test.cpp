@@ -723,7 +723,9 @@ TEST_F(ImpactCaptureTest, EveryFrameOfACaptureIsCheckedAgainstItsPlaceOnTheTape)
         VtrOutputRetryNumeric.value = retries;
         lieAlways = false;
         EXPECT_TRUE(slowAnswerGiven.load()) << "the deck's answer was never slow";
-        if (!c.always) EXPECT_EQ(lieAt.load(), -1) << "no frame came with another code";
+        if (!c.always) {
+            EXPECT_EQ(lieAt.load(), -1) << "no frame came with another code";
+        }
         EXPECT_EQ(VtrEditInProgress, VTR_EDIT_NONE);
         // The frames the clip should hold: all, or those before the one refused (none for a
         // caller, who cannot tell a partial clip from a whole one).

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -187,6 +188,25 @@ bool LookAtProcess(int pid, uint64_t* ns, bool* resting) {
     std::string number;
     if (call >> number) *resting = number == "35" || number == "230"; // nanosleep, clock_nanosleep
     return true;
+}
+
+FifoWatch::FifoWatch(std::string fifo) : fifo_(std::move(fifo)) {
+    watch_ = std::thread([this] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done_ && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (!done_) {
+            const int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) waited_ = true, ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+}
+
+bool FifoWatch::Waited() {
+    done_ = true;
+    if (watch_.joinable()) watch_.join();
+    return waited_;
 }
 
 } // namespace testsupport

@@ -4,10 +4,12 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 typedef struct _XDisplay Display;
@@ -75,6 +77,22 @@ public:
 private:
     rlimit saved_{};
     void (*handler_)(int) = nullptr;
+};
+
+// Watches a FIFO while a reader is given it: a reader that waits for a writer is let go by one
+// after a few seconds (so the test fails rather than hangs), and Waited() says whether any was.
+class FifoWatch {
+public:
+    explicit FifoWatch(std::string fifo);
+    ~FifoWatch() { Waited(); }
+    bool Waited(); // stops the watch
+    FifoWatch(const FifoWatch&) = delete;
+    FifoWatch& operator=(const FifoWatch&) = delete;
+
+private:
+    std::string fifo_;
+    std::atomic<bool> done_{false}, waited_{false};
+    std::thread watch_;
 };
 
 } // namespace testsupport

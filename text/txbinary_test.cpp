@@ -217,26 +217,14 @@ TEST_F(TxBinary, WhatIsNoRegularFileIsRefusedAtOnce) {
                       device = (dir.path() / "device.txt").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_EQ(::symlink("/dev/null", device.c_str()), 0);
-    std::atomic<bool> done{false}, waited{false};
-    std::thread release([&] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        while (!done) {
-            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) waited = true, ::close(fd);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    });
+    testsupport::FifoWatch watch(fifo);
     const std::string plain = Dir() + "/plain.txt", animation = Dir() + "/plain.txa";
     for (const std::string& bad : {fifo, dir.path().string(), device}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(TxRead(bad.c_str(), animation.c_str(), pool), nullptr);
         EXPECT_EQ(TxRead(plain.c_str(), bad.c_str(), pool), nullptr);
     }
-    done = true;
-    release.join();
-    EXPECT_FALSE(waited) << "a reader waited for a writer on the FIFO";
+    EXPECT_FALSE(watch.Waited()) << "a reader waited for a writer on the FIFO";
     // The same document from regular files still reads.
     TxDocRec* d = TxRead(plain.c_str(), animation.c_str(), pool);
     ASSERT_NE(d, nullptr);

@@ -93,6 +93,8 @@ ClipRecord* CaptureMakeClip(int frames);
 bool FrameInPlace(int code, int place, int previous, int frame);
 // Why a frame came with the code it did: the frame before came again, or the deck is elsewhere.
 const char* NotInPlaceWhy(int code, int previous);
+// A tape timecode packed as VtrTimeCodeLabel packs it, as text ("hh:mm:ss:ff").
+std::string LabelText(int label);
 // The end of a capture: the input task writes what was grabbed and is gone, the reel centred on
 // the clip.
 void FinishInputTask(ClipRecord* clip);

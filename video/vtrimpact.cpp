@@ -172,14 +172,7 @@ bool ImpactFrameEarly(const void* frame) {
     return true;
 }
 
-// A timecode packed as VtrTimeCodeLabel packs it, and a count on the tape, as text.
-std::string LabelText(int label) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d:%02d", label >> 24 & 0xff, label >> 16 & 0xff,
-                  label >> 8 & 0xff, label & 0xff);
-    return text;
-}
-
+// A count on the tape as text.
 std::string CountText(int count) {
     int h, m, s, f;
     TCFramesToInts(count, &h, &m, &s, &f, VtrFCM);
@@ -236,7 +229,7 @@ int ImpactPostProcess(int duration, int frames, int rawSize) {
     if (onReel && ClipHooks.keepDesktop && ErrorIsMainThread()) ClipHooks.keepDesktop();
     Log("VTR        : capture ended early, %d frames kept\n", kept);
     VtrError();
-    Error(215, refusal.frame, LabelText(refusal.code).c_str(), CountText(refusal.place).c_str(),
+    Error(215, refusal.frame, vtrcapture::LabelText(refusal.code).c_str(), CountText(refusal.place).c_str(),
           vtrcapture::NotInPlaceWhy(refusal.code, refusal.previous), kept);
 }
 
