@@ -228,4 +228,59 @@ TEST_F(ProgramOnScreen, OnTheServerARecordingShowsSavesAndIsAskedAboutOnce) {
     ExitFromMain(z);
 }
 
+// A server with nothing on its input (no source, tone or line) keeps nothing of a recording:
+// Record ends in error 227 on the message line, the frame count goes back to 0 rather than show
+// a take of the frames asked for, and the waveforms stay those of the clip's own track.
+TEST_F(ProgramOnScreen, OnTheServerARecordingKeptByNothingIsAnErrorAndNoTake) {
+    const std::string server = (testsupport::BinDir() / "sim-audioserver").string();
+    fs::create_directories(home / "audiostore");
+    fs::create_directories(home / "audio");
+    testsupport::WriteFile(home / "audioserver.cfg",
+                           "store " + (home / "audiostore").string() + "\nlog " +
+                               (home / "audioserver.log").string() + "\n");
+    const fs::path cfg = home / "cfg/default.cfg";
+    testsupport::WriteFile(cfg, testsupport::ReadFile(cfg) +
+                                    "\nAudioDevice \"Zozuv\", \"48000HZ\"\nAudioServer \"" +
+                                    server + "\"\n");
+    env.push_back(DrawnItemsEnv());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    MakeBarsWithTone();
+    PressLogged(160, 562, "[Editing]");
+    ASSERT_TRUE(Drawn(760, 650, 140, 44)) << "the Audio button";
+    PressLogged(830, 672, "[Audio]");
+    Settle();
+    ASSERT_TRUE(Drawn(10, 900, 140, 44)) << "Select";
+    PressLogged(80, 922, "[Select]");
+    Press(640, 265); // the bars on the first reel
+    Settle();
+    const Shot before = Capture();
+    ASSERT_TRUE(before);
+    TypeValue(110, 822, "[Rec. frames 0]", "10");
+    ASSERT_TRUE(Drawn(760, 850, 140, 44)) << "Record";
+    PressLogged(830, 872, "[Record]");
+    EXPECT_TRUE(WaitUntil([&] {
+        return Listed().message.rfind("AUDIO : The audio server kept nothing of the recording", 0) ==
+               0;
+    })) << "the message line says: " << Listed().message << "\n" << z.out();
+    EXPECT_NE(Listed().message.find(":AES_Capture:AES_Capture: no take"), std::string::npos)
+        << Listed().message;
+    Settle();
+    // The waveform strip shows what it showed before the recording (the clip's own track).
+    const Shot after = Capture();
+    ASSERT_TRUE(after);
+    int changed = 0;
+    for (int y = 560; y < 730; ++y)
+        for (int x = 10; x < 1010; ++x) {
+            const uint8_t* p = before->At(x, (screenHeight - 2) - y);
+            const uint8_t* q = after->At(x, (screenHeight - 2) - y);
+            changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60;
+        }
+    EXPECT_LT(changed, 50) << "the waveforms changed after a recording that kept nothing";
+    EXPECT_EQ(z.out().find("Created Recorded Soft Audio Clip"), std::string::npos) << z.out();
+    for (int page = 0; page < 3; ++page) // to Editing, Effects, Main
+        PressLogged(ExitX, ButtonY, "[Return]");
+    ExitFromMain(z);
+}
+
 } // namespace

@@ -106,3 +106,23 @@ TEST(DemonstrationSwitches, TheDeckOnBoardTwoAndTheRecorderOnBoardOneDriveCables
 }
 
 } // namespace
+
+namespace {
+
+// The demonstration's audio server hears something: its configuration gives the recorder a tone
+// (a recording on the Audio page or with a capture would otherwise keep nothing).
+TEST(DemonstrationSwitches, TheAudioServerIsGivenSomethingToRecord) {
+    testsupport::TempDir at;
+    const Shown s = ShowConfig(at, {}, {"--audio-server"});
+    ASSERT_EQ(s.status, 0) << s.said;
+    EXPECT_EQ(Starting(s, "AudioDevice \"Zozuv\"").size(), 1u) << s.said;
+    const std::string cfg = testsupport::ReadFile(at / "home/audioserver.cfg");
+    std::istringstream in(cfg);
+    int inputs = 0;
+    for (std::string line; std::getline(in, line);)
+        inputs += line.rfind("tone ", 0) == 0 || line.rfind("source ", 0) == 0 ||
+                  line.rfind("line-in ", 0) == 0;
+    EXPECT_EQ(inputs, 1) << cfg;
+}
+
+} // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 
 namespace {
@@ -151,6 +152,128 @@ TEST_F(EdlOnScreen, CaptureAsksForTheTapeAndDrivesTheDeck) {
     }
     EXPECT_EQ(codes, wanted) << "the clip's frames name these tape frames";
     EXPECT_TRUE(Drawn(10, 10, 760, 44)) << "the message line";
+    EXPECT_TRUE(z.running()) << z.err();
+}
+
+// A hand-written list of six events, four cuts, a five-frame dissolve and black, over two tapes
+// whose timecodes overlap, captured off the deck tape by tape through the page and assembled
+// onto the reel: the programme is as long as the list says, and each frame's picture carries
+// the tape code the record timeline asks for (the dissolve's are mixed pictures, black none).
+TEST_F(EdlOnScreen, AListOfTwoTapesIsCapturedAndAssembledFrameForFrame) {
+    const fs::path run = home / "run";
+    fs::create_directories(run);
+    fs::permissions(run, fs::perms::owner_all);
+    simtest::Deck deck({"--standard", "pal", "--at", "250", "--clock",
+                        (run / "frameclock").string(), "--video-out",
+                        (run / "board0.in").string()});
+    ASSERT_TRUE(deck.ready());
+    env.push_back("ZINTH_FRAME_CLOCK=" + (run / "frameclock").string());
+    testsupport::WriteFile(home / "cfg/default.cfg",
+                           testsupport::ReadFile(home / "cfg/default.cfg") +
+                               "\nVideo SIRIUS\nVtr SONY, DeckA, , , , , \"" + deck.link() +
+                               "\", LTC, 0, -1, 25\n");
+    fs::create_directories(home / "edl");
+    testsupport::WriteFile(
+        home / "edl/walk.edl",
+        "TITLE: WALK\nFCM: NON-DROP FRAME\n\n"
+        "001  TAPEA    V     C        00:00:10:00 00:00:10:10 00:00:00:00 00:00:00:10\n"
+        "002  TAPEB    V     C        00:00:10:05 00:00:10:15 00:00:00:10 00:00:00:20\n"
+        "003  TAPEA    V     C        00:00:12:00 00:00:12:05 00:00:00:20 00:00:01:00\n"
+        "004  TAPEA    V     C        00:00:12:05 00:00:12:05 00:00:01:00 00:00:01:00\n"
+        "004  TAPEB    V     D    005 00:00:12:10 00:00:12:20 00:00:01:00 00:00:01:10\n"
+        "005  BL       V     C        00:00:00:00 00:00:00:04 00:00:01:10 00:00:01:14\n"
+        "006  TAPEB    V     C        00:00:11:00 00:00:11:10 00:00:01:14 00:00:01:24\n");
+    env.push_back(DrawnItemsEnv());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    OpenEdlPage();
+    PressLogged(80, 932, "[Load]");
+    ASSERT_TRUE(Drawn(10, 860, 400, 36)) << "the list's name";
+    PressLogged(210, 878, "[walk]");
+    Settle();
+    ASSERT_TRUE(Drawn(1025, 860, 130, 44)) << "Capture";
+    PressLogged(1090, 882, "[Capture]");
+    ASSERT_TRUE(Drawn(10, 910, 400, 44)) << "Start";
+    PressLogged(210, 932, "[Start: pick the destination]");
+    ASSERT_TRUE(MessageShown("REELS : Pick the destination on a reel"));
+    Press(640, 205);
+    ASSERT_TRUE(Drawn(420, 910, 140, 44)) << "the capture button";
+    PressLogged(490, 932, "[Capture]");
+    for (const char* tape : {"TAPEA", "TAPEB"}) {
+        // Asked once the pieces before it are in: a tape's captures take their time.
+        const std::string asked = std::string("About to capture from VTR.  Please insert tape ") + tape;
+        soak::DrawnList shown;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &shown) &&
+                       shown.message == asked;
+            },
+            60))
+            << shown.message << Log();
+        ASSERT_EQ(deck.Control("eject"), "ok");
+        ASSERT_EQ(deck.Control("load"), "ok");
+        ASSERT_TRUE(Drawn(1020, 10, 120, 44)) << "Confirm";
+        Press(1080, 32);
+    }
+    soak::DrawnList list;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list) &&
+                   list.message == "Auto-Capture completed";
+        },
+        120))
+        << list.message << Log();
+    int pieces = 0;
+    while (list.ClipAt(0, pieces))
+        ++pieces;
+    EXPECT_EQ(pieces, 5) << "one clip a piece of tape";
+
+    // Back on the EDL page from the capture's VTR control, and assembled onto the first reel:
+    // the programme lands at its end.
+    for (int back = 0; back < 3 && list.page != "EDL"; ++back) {
+        PressLogged(ExitX, ButtonY, "[Return]");
+        WaitUntil([&] {
+            return soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list) &&
+                   list.page == "EDL";
+        });
+    }
+    ASSERT_EQ(list.page, "EDL");
+    ASSERT_TRUE(Drawn(890, 860, 130, 44)) << "Assemble";
+    PressLogged(955, 882, "[Assemble]");
+    ASSERT_TRUE(MessageShown("REELS : Pick the destination on a reel"));
+    Press(640, 205);
+    ASSERT_TRUE(MessageShown("Assembly process complete")) << Log();
+    Settle();
+    ASSERT_TRUE(soak::ParseDrawnList(testsupport::ReadFile(home / "drawn"), &list));
+    const soak::DrawnClip* made = list.ClipAt(0, pieces);
+    ASSERT_TRUE(made) << "no assembled clip after the pieces";
+    ASSERT_EQ(made->frames, 49) << "00:00:00:00 to 00:00:01:24";
+    ASSERT_EQ(int(made->frameNumbers.size()), 49);
+    std::vector<int> codes, wanted;
+    for (int k = 0; k < 49; ++k)
+        codes.push_back(k >= 25 && k < 30
+                            ? 0
+                            : FramestoreTapeCode(home.path(), env, made->frameNumbers[size_t(k)]));
+    for (int k = 0; k < 10; ++k)
+        wanted.push_back(250 + k);
+    for (int k = 0; k < 10; ++k)
+        wanted.push_back(255 + k);
+    for (int k = 0; k < 5; ++k)
+        wanted.push_back(300 + k);
+    for (int k = 0; k < 5; ++k)
+        wanted.push_back(0); // the dissolve's, looked at below
+    for (int k = 0; k < 5; ++k)
+        wanted.push_back(315 + k);
+    for (int k = 0; k < 4; ++k)
+        wanted.push_back(-1); // black carries no code
+    for (int k = 0; k < 10; ++k)
+        wanted.push_back(275 + k);
+    EXPECT_EQ(codes, wanted) << "the programme's frames name these tape frames";
+    std::set<int> mixed;
+    for (int k = 25; k < 30; ++k)
+        mixed.insert(made->frameNumbers[size_t(k)]);
+    EXPECT_EQ(mixed.size(), 5u) << "the dissolve's frames are pictures of their own";
+    EXPECT_EQ(mixed.count(made->frameNumbers[35]), 0u) << "the dissolve is black";
     EXPECT_TRUE(z.running()) << z.err();
 }
 

@@ -280,10 +280,15 @@ void AudioEndVtrCapture(ClipRecord* clip, int slip) {
         const double recorded = zozuvRecordedSeconds();
         ServerStartDelay = zozuvRecordWaitReady();
         std::printf("AUDIO      : Zozuv audioDelay = %f\n", ServerStartDelay);
-        zozuvStopRecord();
+        const int kept = zozuvStopRecord();
         std::printf("AUDIO      : Zozuv engine has stopped recording...\n");
         VtrAudioFileNotPrep = 1;
-        if (recorded <= 0 && clip) CaptureHeardNothing();
+        // A take the server did not store is no track: a clip named after it would name a
+        // sound that is not there.
+        if (recorded <= 0 || kept != 0) {
+            if (clip) CaptureHeardNothing();
+            AudioClipType = AUDIO_CLIP_NONE;
+        }
         zozuvEndVtrCapture(audioFile, sizeof audioFile, "VTR_Capture", ServerStartDelay + slip, 0,
                            clip ? clip->SoftClip : nullptr);
         return;
@@ -367,7 +372,8 @@ void RecordLocal() {
     ALcloseport(port);
 }
 
-void RecordServer() {
+// Records on the server; false when the server kept nothing of it in its store.
+bool RecordServer() {
     std::printf("AUDIO      : Nb of Frame %d\n", AudioRecordDuration.value);
     std::printf("AUDIO      : SamplesPerFrame %d\n", AudioState.SamplesPerFrame);
     std::snprintf(AudioLabel, sizeof AudioLabel, "AES_Capture");
@@ -405,9 +411,10 @@ void RecordServer() {
         AudioAmendPlayTC();
     } while (AudioPlayFrameNumeric.value < AudioRecordDuration.value &&
              !(GraphicsInitFlag && PointerRead()));
-    zozuvStopRecord();
+    const int kept = zozuvStopRecord();
     std::printf("AUDIO      : Stopped recording...\n");
     AudioSlipNumeric.value = int(std::trunc(delay - 2.0));
+    return kept == 0;
 }
 
 } // namespace
@@ -420,13 +427,39 @@ void AudioRecord() {
     CaptureRedraw(&AudioMonitorFlag);
     if (GraphicsInitFlag) PointerWaitOff();
     RecordingParams(1);
+    bool kept = true;
     if (AudioDeviceLocal())
         RecordLocal();
     else
-        RecordServer();
+        kept = RecordServer();
     if (AudioPeek) {
         AudioPeek = 0;
         CaptureRedraw(&AudioPeek);
+    }
+    if (!kept) {
+        // The server stored nothing: no take is shown or held, the page shows the clip's own
+        // track again, and the error says so; the next recording gets a file of its own.
+        char take[sizeof audioFile];
+        zozuvTakeName(audioFile, AudioLabel, take, sizeof take);
+        VtrAudioFileNotPrep = 1;
+        AudioClipType = AUDIO_CLIP_NONE;
+        AudioMonitorFlag = 0;
+        AudioMonitor();
+        const int zero[2] = {0, 0};
+        AudioRefreshMeters(zero);
+        if (GraphicsInitFlag) swapinterval(1);
+        AudioEnable = AudioClipPtr ? AudioSetup(AudioClipPtr, 0) : 0;
+        if (!AudioClipPtr) {
+            AudioPlayFrameNumeric.value = 0;
+            AudioState.AudioNumSamples = 0;
+        }
+        CaptureRedraw(&AudioMonitorFlag);
+        CaptureRedraw(&AudioPlayFrameNumeric);
+        MenuUpdateItemNamed("AudioMeterPanel");
+        MenuUpdateItemNamed("AudioLeft");
+        MenuUpdateItemNamed("AudioRight");
+        std::printf("AUDIO      : The server kept nothing of the recording %s\n", take);
+        Error(227, take);
     }
     AudioState.AudioNumSamples = int64_t(AudioPlayFrameNumeric.value) * AudioState.SamplesPerFrame;
     AudioSetLength(AudioState.AudioNumSamples);

@@ -641,6 +641,47 @@ TEST_F(AudioServerTest, ATakeIsKeptUnderTheNameItsClipPlays) {
     }
 }
 
+// What the recorder records from: a tone on its input gives a take of that sine, as long as the
+// recorder ran; with neither a source nor a tone nor a line the server keeps nothing, and its
+// stop says so rather than leaving a name without a sound.
+TEST_F(AudioServerTest, ATakeIsTheToneOnTheInputAndNothingWithoutAnInput) {
+    const struct {
+        std::vector<std::string> options;
+        long stopped;
+    } cases[] = {{{"--tone", "440"}, 0}, {{}, -1}};
+    for (const auto& c : cases) {
+        Server server(c.options);
+        ASSERT_TRUE(server.ready());
+        ASSERT_TRUE(Connect(server.host()));
+        zozuvAudioManager = new zozuv_audio_manager;
+        sound_recorder* recorder = zozuvAudioManager->get_recorder();
+        ASSERT_TRUE(recorder);
+        long settings[8] = {1, 1};
+        ASSERT_EQ(recorder->prepare_to_record("Audio_Zozuv_3:AES_Capture", settings), 0);
+        ASSERT_EQ(recorder->start(), 0);
+        ASSERT_TRUE(Eventually([&] { return recorder->get_time() >= 0.1; }));
+        const double ran = recorder->get_time();
+        EXPECT_EQ(recorder->stop(), c.stopped) << c.options.size();
+        const std::string stored = server.store() + "/Audio_Zozuv_3:AES_Capture:AES_Capture.aiff";
+        AiffSound take;
+        if (c.stopped != 0) {
+            EXPECT_FALSE(std::filesystem::exists(stored));
+        } else {
+            ASSERT_EQ(AiffRead(stored.c_str(), &take), AIFF_OK);
+            EXPECT_EQ(take.channels, 2);
+            EXPECT_GE(take.frames, long(ran * 48000));
+            // 440 Hz: a zero crossing upwards every 48000 / 440 samples, both channels alike.
+            int rising = 0;
+            for (long i = 1; i < take.frames; ++i) {
+                rising += take.samples[size_t(2 * i - 2)] < 0 && take.samples[size_t(2 * i)] >= 0;
+                ASSERT_EQ(take.samples[size_t(2 * i)], take.samples[size_t(2 * i + 1)]);
+            }
+            EXPECT_NEAR(rising, 440.0 * take.frames / 48000, 2);
+        }
+        ResetClient();
+    }
+}
+
 TEST_F(AudioServerTest, SoundsGoBetweenTheStoreAndTheHostVolume) {
     testsupport::TempDir host, mounted;
     AiffSound sound;

@@ -191,6 +191,26 @@ TEST_F(AudioStartTest, TheRecorderIsFetchedOnceAndTheMonitorSwitchSetsTheDesk) {
     EXPECT_EQ(requests(), before + 1);
     EXPECT_NE(name1, std::string(audioFile)); // two recordings in one second keep apart
     EXPECT_EQ(name1.rfind("Audio_Zozuv_", 0), 0u);
+    // A file prepared for a VTR capture is not a recording of the Audio page's: the server keeps
+    // a take under the label it was prepared with, so another label gets a file of its own, and
+    // the same label asked again keeps it (no request).
+    VtrAudioFileNotPrep = 1;
+    EXPECT_EQ(zozuvPrepareFileForRecord("VTR_Capture"), 1);
+    const std::string forVtr = audioFile;
+    before = requests();
+    EXPECT_EQ(zozuvPrepareFileForRecord("VTR_Capture"), 0);
+    EXPECT_EQ(requests(), before);
+    EXPECT_EQ(zozuvPrepareFileForRecord("AES_Capture"), 1);
+    const std::string forPage = audioFile;
+    EXPECT_NE(forPage, forVtr);
+    EXPECT_EQ(forPage.substr(forPage.size() - 12), ":AES_Capture") << forPage;
+    EXPECT_EQ(requests(), before + 1);
+    // Without anything to record from, the server keeps nothing, and the stop says so.
+    ZozuvStartRecorder();
+    EXPECT_EQ(ZozuvStopRecorder(), -1);
+    EXPECT_EQ(ZozuvStopRecorder(), -1) << "nothing prepared: nothing kept";
+    VtrAudioFileNotPrep = 1;
+    EXPECT_EQ(zozuvPrepareFileForRecord("take"), 1);
     // Resume without a pause sends nothing.
     before = requests();
     ZozuvResumeRecorder();

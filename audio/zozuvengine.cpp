@@ -196,7 +196,14 @@ void zozuvEndVtrCapture(char* name, unsigned size, const char* label, double sli
 }
 
 int zozuvPrepareFileForRecord(const char* label) {
-    if (!VtrAudioFileNotPrep) return 0;
+    // A file prepared for another label (a VTR capture's, then a recording on the Audio page)
+    // is not this recording's: the server keeps a take under its prepared label, so the clip
+    // would name a sound the store does not have.
+    const std::string own = std::string(":") + (label ? label : "");
+    const std::string prepared = audioFile;
+    const bool same = prepared.size() >= own.size() &&
+                      prepared.compare(prepared.size() - own.size(), own.size(), own) == 0;
+    if (!VtrAudioFileNotPrep && same) return 0;
     zozuvRecordingName(label, audioFile, sizeof audioFile);
     ZozuvPrepareRecorder(audioFile);
     VtrAudioFileNotPrep = 0;
@@ -206,8 +213,8 @@ int zozuvPrepareFileForRecord(const char* label) {
 void zozuvStartRecord() {
     ZozuvStartRecorder();
 }
-void zozuvStopRecord() {
-    ZozuvStopRecorder();
+int zozuvStopRecord() {
+    return ZozuvStopRecorder();
 }
 void zozuvRecordPause() {
     ZozuvPauseRecorder();

@@ -23,9 +23,10 @@ extern char audioFile[256];     // the server file being prepared, recorded or p
 // "Audio_Zozuv_<seconds>:<label>", a counter after the seconds for a second name in the same
 // second; cut to the buffer.
 void zozuvRecordingName(const char* label, char* out, unsigned size);
-int zozuvPrepareFileForRecord(const char* label); // when VtrAudioFileNotPrep is set
+// Prepares a new file when VtrAudioFileNotPrep is set or the file prepared is not of this label.
+int zozuvPrepareFileForRecord(const char* label);
 void zozuvStartRecord();
-void zozuvStopRecord();
+int zozuvStopRecord(); // 0: the take is in the store; -1: the server kept nothing
 void zozuvRecordPause();
 void zozuvRecordResume();
 double zozuvRecordWaitReady(); // frames at which the recorder runs

@@ -65,12 +65,14 @@ double ZozuvRecordedSeconds() {
     return zozuvRecorder->get_time();
 }
 
-void ZozuvStopRecorder() {
+int ZozuvStopRecorder() {
+    int kept = -1;
     if (RecorderReady()) {
-        zozuvRecorder->stop();
-        Trace("recording stopped.\n");
+        kept = zozuvRecorder->stop() == 0 ? 0 : -1;
+        Trace(kept == 0 ? "recording stopped.\n" : "recording stopped, nothing kept.\n");
     }
     recorderPrepared = 0;
+    return kept;
 }
 
 void ZozuvPauseRecorder() {

@@ -11,7 +11,9 @@ extern int recorderPrepared, recorderPaused;
 void ZozuvPrepareRecorder(const char* file);
 void ZozuvStartRecorder();
 double ZozuvWaitRecorder(); // frames in tenths at which the recorder runs; 0 when not ready
-void ZozuvStopRecorder();
+// 0 when the server kept the take in its store; -1 when it kept nothing (no recorder, no
+// input to record from, a refused or unanswered stop).
+int ZozuvStopRecorder();
 double ZozuvRecordedSeconds(); // the recorder's time: what it has taken, in seconds
 void ZozuvPauseRecorder();
 void ZozuvResumeRecorder();

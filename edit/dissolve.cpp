@@ -14,6 +14,7 @@
 #include "framestore/framerefs.h"
 #include "menu/menu.h"
 #include "reels/reels.h"
+#include "reels/softedit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -168,7 +169,9 @@ void DissolveInit() {
     CurrentRate = DissolveRateNumeric.value;
     Defaults();
     ModuleBackup(&DissolveInfo, 1);
-    RealTimePossible();
+    // Soft renders (an assembled list's dissolves, a timewarp's frames) are computed when they
+    // are made, not left as black frames.
+    GlobalComputeMode = RealTimePossible();
 }
 
 void DissolveUnInit() {}

@@ -8,7 +8,7 @@
 //   sim-audioserver [--port N] [--store DIR] [--log FILE] [--strips N] [--controls N]
 //                   [--inputs N] [--outputs N] [--meters A,B,C,D] [--no-block] [--exit-on-close]
 //                   [--sink FILE] [--sink-log FILE] [--source FILE] [--record-delay MS]
-//                   [--line-in FILE] [--record-start MS]
+//                   [--line-in FILE] [--record-start MS] [--tone HZ]
 //                   [--host-volume DIR]
 //                   [--control PATH]
 //                   [--refuse CODE[:NTH]] [--fault KIND[:ARG][@N | @mCODE]]...
@@ -26,6 +26,8 @@
 // channel files). The recorder records from the --source AIFF into the store,
 // starting --record-delay milliseconds after its start; a take prepared under a name that ends
 // in ":LABEL" is kept as NAME:LABEL (the name the workstation gives the recorded clip).
+// --tone HZ has the recorder record a sine of HZ at 48 kHz, stereo, half the full level, for as
+// long as it ran, in place of a --source file (a generator on its input).
 // --line-in names the server's live input instead (a deck's audio output cabled to it): raw
 // 16-bit big-endian stereo in a file another program appends to in real time, read from its end
 // as it grows; the recorder then keeps what reaches it there while it runs, pauses left out:
@@ -104,6 +106,7 @@ struct Settings {
     std::string sinkLog; // when each block of the sink is heard
     std::string source;  // what the recorder records
     std::string lineIn;  // or the live input it records from
+    long toneHz = 0;     // or a sine it records
     long recordDelayMs = 0;
     long recordStartMs = 80;
     std::map<int, long> refuse; // method code -> nth call (0: every)
@@ -161,6 +164,12 @@ bool ParseOption(const std::string& name, const std::string& value, std::string*
         settings.sinkLog = value;
     } else if (name == "--source") {
         settings.source = value;
+    } else if (name == "--tone") {
+        if (!number(&n) || n <= 0 || n >= 24000) {
+            if (why->empty()) *why = "--tone needs a frequency below 24000 Hz, not \"" + value + "\"";
+            return false;
+        }
+        settings.toneHz = n;
     } else if (name == "--line-in") {
         settings.lineIn = value;
     } else if (name == "--record-start") {
@@ -593,6 +602,26 @@ long StopRecording(Session& s) {
         if (!SafeName(name)) return -1;
         if (AiffWrite(StorePath(name).c_str(), take) != AIFF_OK) return -1;
         Log("~ recorded " + name + " " + std::to_string(take.frames) + " frames from the line");
+        return 0;
+    }
+    if (settings.toneHz > 0 && settings.source.empty()) {
+        if (!SafeName(s.recordFile)) return -1;
+        AiffSound take;
+        take.channels = 2;
+        take.rate = 48000;
+        take.frames = long(seconds * take.rate);
+        take.samples.reserve(size_t(take.frames) * 2);
+        for (long i = 0; i < take.frames; ++i) {
+            const auto v = int16_t(
+                std::lround(16384 * std::sin(2 * M_PI * double(settings.toneHz) * double(i) / 48000)));
+            take.samples.push_back(v);
+            take.samples.push_back(v);
+        }
+        const std::string name = TakeName(s.recordFile);
+        if (!SafeName(name)) return -1;
+        if (AiffWrite(StorePath(name).c_str(), take) != AIFF_OK) return -1;
+        Log("~ recorded " + name + " " + std::to_string(take.frames) + " frames of a " +
+            std::to_string(settings.toneHz) + " Hz tone");
         return 0;
     }
     AiffSound source;

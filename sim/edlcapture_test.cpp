@@ -21,11 +21,14 @@
 #include "video/vtr.h"
 #include "video/vtrcapture.h"
 #include "video/vtrtimecode.h"
+#include "edit/dissolve.h"
+#include "reels/softedit.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,8 +40,16 @@ std::vector<std::string> Messages; // what the message line showed
 std::vector<std::string> Asked;    // the tape each confirmation was asked for
 std::vector<int> Answers;
 
+int TapeTag = 0; // added to the deck's code: two tapes whose timecodes overlap
+
 void ReadEdlDeckFrame(int, int, int, int, void* buffer) {
     EdlClock->Read(buffer, FrameBufferSize);
+    if (TapeTag) {
+        int code;
+        std::memcpy(&code, buffer, sizeof code);
+        code += TapeTag;
+        std::memcpy(buffer, &code, sizeof code);
+    }
 }
 
 int CapturedCode(const ClipRecord* c, int i) {
@@ -183,6 +194,84 @@ TEST_F(EdlCapture, ADeckThatFailsEndsTheCaptureAndKeepsWhatWasMade) {
         EXPECT_STREQ(Clip[0][0]->name, "reels-002") << fault;
         EXPECT_TRUE(Said("Auto-Capture completed")) << fault;
         deck->Control("nak 0");
+    }
+}
+
+// A hand-written list of six events over two tapes whose timecodes overlap (four cuts, a
+// five-frame dissolve, black), captured off the deck and then assembled: the programme is as
+// long as the list says and each of its frames is the tape frame the record timeline asks for,
+// from the tape the event names.
+TEST_F(EdlCapture, AListCapturedOffTheDeckAssemblesFrameForFrame) {
+    Load("TITLE: WALK\nFCM: NON-DROP FRAME\n\n"
+         "001  TAPEA    V     C        00:00:10:00 00:00:10:10 00:00:00:00 00:00:00:10\n"
+         "002  TAPEB    V     C        00:00:10:05 00:00:10:15 00:00:00:10 00:00:00:20\n"
+         "003  TAPEA    V     C        00:00:12:00 00:00:12:05 00:00:00:20 00:00:01:00\n"
+         "004  TAPEA    V     C        00:00:12:05 00:00:12:05 00:00:01:00 00:00:01:00\n"
+         "004  TAPEB    V     D    005 00:00:12:10 00:00:12:20 00:00:01:00 00:00:01:10\n"
+         "005  BL       V     C        00:00:00:00 00:00:00:04 00:00:01:10 00:00:01:14\n"
+         "006  TAPEB    V     C        00:00:11:00 00:00:11:10 00:00:01:14 00:00:01:24\n");
+    // The tape put in for each confirmation tags its frames: A 100000, B 200000.
+    EdlPageHooks.confirm = [] {
+        const std::string& m = Messages.back();
+        Asked.push_back(m.substr(m.rfind(' ') + 1));
+        EdlDeck->Control("eject");
+        EdlDeck->Control("load");
+        TapeTag = Asked.back() == "TAPEA" ? 100000 : 200000;
+        return 1;
+    };
+    const int captured = Raised([] { EDLCapture(); });
+    TapeTag = 0;
+    ASSERT_EQ(captured, -1) << ERROR_Buffer;
+    EXPECT_EQ(Asked, (std::vector<std::string>{"TAPEA", "TAPEB"}));
+    ClipHookTable withReels = ClipHooks;
+    SoftEditInstallClipHooks();
+    ClipHooks.dissolveCompute = DissolveCompute;
+    ClipHooks.dissolveRenderFrame = DissolveRenderFrame;
+    EdlPageHooks.pickDestination = [] { return RoleSet(ROLE_DESTINATION, 2, -1, 0); };
+    GlobalComputeMode = 1;
+    DissolveOperation = 0;
+    DissolveInfo.FieldMode = 0;
+    testing::internal::CaptureStdout();
+    const int assembled = Raised([] { EDLAssemble(); });
+    const std::string said = testing::internal::GetCapturedStdout();
+    GlobalComputeMode = 0;
+    ClipHooks = withReels;
+    ASSERT_EQ(assembled, -1) << ERROR_Buffer << "\n" << said;
+    ASSERT_FALSE(Clip[2].empty()) << said;
+    const ClipRecord* made = Clip[2].back();
+    ASSERT_EQ(made->Frames, 49) << "00:00:00:00 to 00:00:01:24";
+    std::vector<int> codes, wanted;
+    for (int k = 0; k < made->Frames; ++k)
+        codes.push_back(k >= 25 && k < 30 ? 0 : CapturedCode(made, k));
+    auto a = [](int count) { return 100000 + count; };
+    auto b = [](int count) { return 200000 + count; };
+    for (int k = 0; k < 10; ++k)
+        wanted.push_back(a(250 + k));
+    for (int k = 0; k < 10; ++k)
+        wanted.push_back(b(255 + k));
+    for (int k = 0; k < 5; ++k)
+        wanted.push_back(a(300 + k));
+    for (int k = 0; k < 5; ++k)
+        wanted.push_back(0); // the dissolve's, looked at below
+    for (int k = 0; k < 5; ++k)
+        wanted.push_back(b(315 + k));
+    for (int k = 0; k < 4; ++k)
+        wanted.push_back(-1); // black
+    for (int k = 0; k < 10; ++k)
+        wanted.push_back(b(275 + k));
+    // Black is a frame of no tape.
+    for (int k = 35; k < 39; ++k)
+        if (codes[size_t(k)] < 100000 || codes[size_t(k)] >= 300000) codes[size_t(k)] = -1;
+    EXPECT_EQ(codes, wanted);
+    // The dissolve mixes A's 305 to 309 into B's 310 to 314: five new pictures, no source
+    // frame held.
+    std::set<int> mixed;
+    for (int k = 25; k < 30; ++k)
+        mixed.insert(made->table[k].No);
+    EXPECT_EQ(mixed.size(), 5u);
+    for (int k = 25; k < 30; ++k) {
+        const int code = CapturedCode(made, k);
+        EXPECT_TRUE(code != a(305 + k - 25) && code != b(310 + k - 25)) << "dissolve frame " << k;
     }
 }
 

@@ -51,8 +51,8 @@ protected:
             source.samples.push_back(int16_t(i % 20000));
         ASSERT_EQ(AiffWrite((store.home / "source.aiff").c_str(), source), AIFF_OK);
         testsupport::WriteFile(store.home / "audioserver.cfg",
-                               "store " + (store.home / "store").string() + "\nsource " +
-                                   (store.home / "source.aiff").string() + "\nrecord-delay 144\n");
+                               "store " + (store.home / "store").string() + "\n" + ServerInput() +
+                                   "record-delay 144\n");
         ErrorInit();
         audiotest::ResetClient();
         AudioResetForTests();
@@ -84,6 +84,10 @@ protected:
         VtrHooks.audioCaptureHold = AudioVtrCaptureHold;
         VtrHooks.audioCaptureEnd = [](ClipRecord* c) { AudioEndVtrCapture(c, 0); };
         VtrAudioCapture = 1;
+    }
+    // What the server's recorder records from.
+    virtual std::string ServerInput() {
+        return "source " + (store.home / "source.aiff").string() + "\n";
     }
     void TearDown() override {
         VtrAudioCapture = 0;
@@ -205,6 +209,36 @@ TEST_F(CaptureTestWithServerSound, PenToPenRecordsTheSoundOfThePicturesItKeeps) 
     MoClip* track = getSoftAudioClip(c->SoftClip);
     ASSERT_NE(track, nullptr) << said;
     EXPECT_STREQ(getSoftAudioLabel(c->SoftClip), "VTR_Capture");
+}
+
+} // namespace vtrservercapture
+
+namespace vtrservercapture {
+
+// A server whose input has nothing to record from (no source, tone or line): its recorder runs
+// but keeps nothing, so the captured clip keeps its pictures without a track, the message line
+// says so, and no sound clip names a take the store does not hold.
+class CaptureTestWithSilentServer : public CaptureTestWithServerSound {
+protected:
+    std::string ServerInput() override { return ""; }
+};
+
+TEST_F(CaptureTestWithSilentServer, ATakeTheServerDidNotKeepGivesTheClipNoTrack) {
+    VtrAudioFileNotPrep = 1;
+    AudioVtrInputSelect();
+    testing::internal::CaptureStdout();
+    ClipRecord* c = nullptr;
+    const int raised = Raised([&] { c = VtrCapture(0, 0, 10, 0, 20, 1); });
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(raised, -1) << ErrorLastText() << "\n" << said;
+    ASSERT_NE(c, nullptr) << "capture status " << VtrCaptureStatus << "\n" << said;
+    EXPECT_EQ(c->Frames, 20) << "the pictures are kept";
+    EXPECT_EQ(getSoftAudioClip(c->SoftClip), nullptr) << said;
+    EXPECT_NE(said.find("nothing reached the audio input during the capture: no track"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("Created Recorded Soft Audio Clip"), std::string::npos) << said;
+    EXPECT_TRUE(std::filesystem::is_empty(store.home / "store")) << "a take was stored";
 }
 
 } // namespace vtrservercapture
