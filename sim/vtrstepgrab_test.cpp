@@ -1,7 +1,7 @@
 // Step-and-grab capture through the packet recorder against the simulated deck: the deck's
 // output cabled to the recorder's input, the recorder's output read as the live-video area, all
-// on one stepped frame clock. The chunks the recorder is told to record, the clip's frames against the
-// tape's pixel codes, the start that is out of reach, and the recorder's faults, each ending
+// on one stepped frame clock. The chunks the recorder is told to record, the clip's frames against
+// the tape's pixel codes, the start that is out of reach, and the recorder's faults, each ending
 // with the frames grabbed kept and nothing left running.
 #include "base/clock.h"
 #include "base/error.h"
