@@ -19,8 +19,11 @@ int64_t Now() {
 }
 
 int64_t Armed = Now();
+int64_t (*ArmedBy)() = nullptr; // the source Armed was read from
 
 } // namespace
+
+int64_t (*ClockUsecSource)() = nullptr;
 
 void ClockInit() {
     ClockUsecPerField = ClockUsecPerFrame = 0;
@@ -36,7 +39,11 @@ void ClockInit() {
 void ClockUninit() {}
 
 int32_t UsecRead(int restart) {
-    int64_t now = Now();
+    const int64_t now = ClockUsecSource ? ClockUsecSource() : Now();
+    if (ArmedBy != ClockUsecSource) { // a new source: its own time starts the clock again
+        ArmedBy = ClockUsecSource;
+        Armed = now;
+    }
     int64_t elapsed = now - Armed;
     if (elapsed > kLimit) elapsed = kLimit;
     if (restart) Armed = now;

@@ -17,9 +17,16 @@ namespace {
 
 using Frames = std::vector<std::vector<uint8_t>>;
 
+// In one read: a header copy is some fifty frames, which a byte iterator in the unoptimised
+// test code took seconds over.
 std::vector<uint8_t> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    std::vector<uint8_t> bytes(size_t(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    bytes.resize(size_t(in.gcount()));
+    return bytes;
 }
 
 // Frames the numpy writer made of a header copy, and the header's bytes beside them.

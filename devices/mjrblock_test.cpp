@@ -208,7 +208,7 @@ TEST(RecorderTransport, BadRepliesGiveTransferErrors) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(mjr::sv_goto(h.get(), 4), mjr::kTransfer);
         const std::string said = testing::internal::GetCapturedStderr();
-        DevClockSetSpeed(1000);
+        DevClockSetSpeed(100); // the fixture's speed again
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
         EXPECT_EQ(mjr::sv_goto(h.get(), 4), mjr::kTransfer);

@@ -26,7 +26,11 @@ namespace mjrtest {
 class Recorder {
 public:
     explicit Recorder(const std::vector<std::string>& settings = {}) {
-        DevClockSetSpeed(1000);
+        // A hundred times real time: the library's naps of a second take 10 ms, and a command's
+        // time-out on the tape device (180 s) still leaves the recorder 1.8 s to answer, which a
+        // loaded machine needs when it codes or stores a frame (at a thousand times, 180 ms
+        // failed recordings). A test of a silent recorder runs the clock faster while it waits.
+        DevClockSetSpeed(100);
         link_ = (dir_ / "mjr.link").string();
         control_ = (dir_ / "mjr.control").string();
         std::vector<std::string> args = {(testsupport::BinDir() / "sim-jpegrecorder").string(),

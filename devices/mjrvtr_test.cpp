@@ -299,7 +299,7 @@ TEST(RecorderVtr, ASecondProcessWakesBeforeTheEditPoint) {
     // Both come on their own time; the wait for them is bounded.
     for (int i = 0; i < 1000 && (find("note woke") < 0 || find("edit point") < 0); ++i)
         DevClockSleepTicks(1);
-    DevClockSetSpeed(1000);
+    DevClockSetSpeed(100); // the fixture's speed again
     const long start = find("atom 00000010 000000b4");
     ASSERT_GE(start, 0);
     // The approach's last poll: the last look at the master error before the start.

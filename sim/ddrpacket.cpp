@@ -132,9 +132,30 @@ void RecordAtPosition(const std::string& frame) {
     if (at + 1 < R.frames) *R.position = at + 1;
 }
 
+// The recording whose hold the input has (0: none); HoldLock orders the holds of a recording
+// and the one that ends it. The last count it takes, and the last it has taken.
+std::atomic<int> HeldBy{0};
+std::mutex HoldLock;
+std::atomic<uint64_t> HeldUpTo{0}, HeldTaken{0};
+
+// On a stepped clock, before a command is acted on: the held recording has taken its input's
+// frames up to the clock's count (at most two seconds), as a recorder's disk in real time
+// would have by the time the command came. A go-to or stop that followed the clock's jump at
+// once would else cut the recording short of frames the program has already let pass.
+void CatchUpRecording() {
+    if (!ClockOpen || !Clock.Stepped() || !HeldBy) return;
+    const uint64_t want = std::min(Clock.Count(), HeldUpTo.load());
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (HeldBy && HeldTaken < want && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 // A recording of count frames as they come in: the input's frame at the command first, then
 // each next one the input carries, at its own time, as the recorder's disk takes its input.
-void RecordFollowing(int count, int generation, uint64_t at) {
+// On a stepped clock (held) the input's frames of a clock jump come at once: the recording
+// holds the input from the count at the command, so that its sender keeps in step and no frame
+// it records is overwritten before it is taken.
+void RecordFollowing(int count, int generation, uint64_t at, bool held) {
     uint64_t stamp = 0;
     std::string frame = LatestInput(&stamp);
     for (int i = 0; i < count && RecordGeneration == generation; ++i) {
@@ -152,9 +173,21 @@ void RecordFollowing(int count, int generation, uint64_t at) {
             ++stamp;
             if (!In.Receive(stamp, frame.data())) frame = LatestInput(&stamp);
         }
+        if (held) {
+            std::lock_guard<std::mutex> h(HoldLock);
+            if (HeldBy == generation) In.Took(stamp);
+        }
         std::lock_guard<std::mutex> g(Lock);
         if (RecordGeneration != generation) break;
         RecordAtPosition(frame);
+        if (held && HeldBy == generation) HeldTaken = stamp;
+    }
+    if (held) {
+        std::lock_guard<std::mutex> h(HoldLock);
+        if (HeldBy == generation) {
+            In.Release();
+            HeldBy = 0;
+        }
     }
     char line[80];
     std::snprintf(line, sizeof line, "recorded %d frames from input frame %llu", count,
@@ -166,7 +199,15 @@ void RecordFromInput(int count) {
     const int generation = ++RecordGeneration;
     if (count > 1 && In.IsOpen()) {
         const uint64_t at = ClockOpen ? Clock.Count() : 0;
-        std::thread(RecordFollowing, count, generation, at).detach();
+        const bool held = ClockOpen && Clock.Stepped();
+        if (held) {
+            std::lock_guard<std::mutex> h(HoldLock);
+            In.HoldFrom(at);
+            HeldUpTo = at + uint64_t(count) - 1;
+            HeldTaken = at - 1;
+            HeldBy = generation;
+        }
+        std::thread(RecordFollowing, count, generation, at, held).detach();
         return;
     }
     // One frame: the next frame that reaches the input is the one recorded (a board starts
@@ -333,6 +374,7 @@ void Serve() {
             Line.Reconnect(&why);
             continue;
         }
+        CatchUpRecording();
         std::string records;
         const bool shaped = whole && first >= 1 && (first - 1) % 4 == 0;
         if (!shaped || fault == "refuse" || !Act(p, &records)) records.clear();

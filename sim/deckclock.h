@@ -31,13 +31,32 @@ public:
     }
     // The count now (never back).
     unsigned Now() {
+        if (holding_) return last_;
         unsigned v = unsigned(std::floor(Now25() + offset_)) + extra_;
         if (v < last_) v = last_;
         return last_ = v;
     }
+    // Held, the count moves only by a wait, one tick each, at that tick's time or, when the
+    // program is behind, at once: no frame is ever read late, and the picture read is the
+    // tape's frame of the held count. For a capture that must not miss a frame (pen to pen,
+    // which cannot go back for one) in a test whose point is not the machine's pace; the deck
+    // and the sound still run in real time, so a program that falls behind only lengthens them.
+    void HoldLateTicks() {
+        Now();
+        holding_ = true;
+    }
     // Waits for the next tick, locking the phase to the deck's roll first.
     unsigned Wait() {
         Lock();
+        if (holding_) {
+            const unsigned next = last_ + 1;
+            for (;;) {
+                const double at = Now25() + offset_ + extra_;
+                if (std::floor(at) >= next) break;
+                std::this_thread::sleep_for(std::chrono::duration<double>((next - at) / 25));
+            }
+            return last_ = next;
+        }
         const unsigned from = Now();
         for (;;) {
             const double at = Now25() + offset_;
@@ -55,7 +74,7 @@ public:
     // otherwise add to every frame the capture takes.
     void Read(void* buffer, size_t bytes) {
         const double begun = Now25();
-        readTick_ = int(std::floor(begun + offset_));
+        readTick_ = holding_ ? int(last_ - extra_) : int(std::floor(begun + offset_));
         double speed, exact, t, spread;
         int count;
         if (tapeKnown_ && rolling_ && readTick_ - lookTick_ <= 2) {
@@ -136,7 +155,7 @@ private:
     const Deck* deck_;
     double offset_ = 0;
     unsigned last_ = 0, extra_ = 0;
-    bool locked_ = false;
+    bool locked_ = false, holding_ = false;
     int readTick_ = 0;
     // The last wait's look saw the deck rolling at lookTick_ (the roll's phase kept).
     bool rolling_ = false;

@@ -1,8 +1,9 @@
 // Step-and-grab capture through the packet recorder against the simulated deck: the deck's
 // output cabled to the recorder's input, the recorder's output read as the live-video area, all
-// on one frame clock. The chunks the recorder is told to record, the clip's frames against the
-// tape's pixel codes, the start that is out of reach, and the recorder's faults, each ending
+// on one stepped frame clock. The chunks the recorder is told to record, the clip's frames against
+// the tape's pixel codes, the start that is out of reach, and the recorder's faults, each ending
 // with the frames grabbed kept and nothing left running.
+#include "base/clock.h"
 #include "base/error.h"
 #include "base/message.h"
 #include "base/settings.h"
@@ -29,6 +30,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -43,6 +45,28 @@ platform::VideoCable* GrabInput = nullptr; // the recorder's output: board 0's i
 simtest::DeckSide* GrabRecorder = nullptr;
 const char* GrabFault = nullptr; // a recorder fault sent at the third frame grabbed
 int GrabReads = 0;
+
+// The microsecond clock of the capture, moving with the stepped frame clock: the first read at
+// a count is that frame's time, each further read at the same count a millisecond later, and
+// the read that reaches the next frame's time steps the frame clock there. So the capture's
+// timed wait for the deck's start point (a loop on the microsecond clock from the count at
+// which it read the deck's place) ends at the count of that frame, and the recorder is told
+// to record then, however late the machine's load makes each process.
+constexpr int64_t kGrabUsecPerFrame = 40000;
+uint64_t GrabUsecCount = ~uint64_t(0);
+int64_t GrabUsecWithin = 0;
+int64_t GrabUsecRead() {
+    const uint64_t count = GrabClock->Count();
+    if (count != GrabUsecCount) {
+        GrabUsecCount = count;
+        GrabUsecWithin = 0;
+    } else if ((GrabUsecWithin += 1000) >= kGrabUsecPerFrame) {
+        GrabClock->Step(1);
+        GrabUsecCount = count + 1;
+        GrabUsecWithin = 0;
+    }
+    return int64_t(GrabUsecCount) * kGrabUsecPerFrame + GrabUsecWithin;
+}
 
 // The live-video area: the tape frame's pixel code on the recorder's output, in the first word.
 void ReadRecorderOutput(int, int, int, int, void* buffer) {
@@ -74,6 +98,8 @@ protected:
         const std::string recorderOut = (dir.path() / "recorder.out").string();
         std::string why;
         ASSERT_TRUE(clock.Open(clockFile, &why)) << why;
+        clock.SetRate(25);
+        clock.SetStepped(true);
         deck = std::make_unique<simtest::Deck>(
             std::vector<std::string>{"--standard", "pal", "--start", "0", "--length", "3000",
                                      "--at", "0", "--clock", clockFile, "--video-out", deckOut});
@@ -101,9 +127,17 @@ protected:
         DdrRecordMax.value = 25;
         VideoDisplay.frameCount = [] { return unsigned(GrabClock->Count()); };
         VideoDisplay.waitFrame = [] { return unsigned(GrabClock->WaitNext()); };
+        GrabUsecCount = ~uint64_t(0);
+        ClockUsecSource = GrabUsecRead;
         VtrFrameHooks = {};
         VtrFrameHooks.readArea = ReadRecorderOutput;
-        VtrHooks.penDown = nullptr;
+        // Each look at the pen, once a poll of the deck's waits that do not wait for a frame (the
+        // cue), is a frame later: a real poll takes its time, and on the stepped clock the deck
+        // moves only when the clock does. The pen itself is never down.
+        VtrHooks.penDown = [] {
+            GrabClock->Step(1);
+            return 0;
+        };
         RoleSet(ROLE_DESTINATION, 0, -1, 0);
         VtrGroupSetFrames(VtrRecIn, 250);
         VtrGroupSetFrames(VtrRecOut, 310);
@@ -113,6 +147,8 @@ protected:
         if (HasFailure()) std::printf("recorder log:\n%s\n", recorder->log().c_str());
         DdrResetDefinitions();
         simtest::CloseCaptureVtr();
+        ClockUsecSource = nullptr;
+        VtrHooks.penDown = nullptr;
         GrabClock = nullptr;
         GrabInput = nullptr;
         GrabRecorder = nullptr;

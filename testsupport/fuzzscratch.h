@@ -1,5 +1,11 @@
 // The scratch file of a fuzz target whose reader takes a path: made once per process and removed
 // at exit. Header only, so the fuzz programs need not link the test support library.
+//
+// The scratch lives in memory (/dev/shm) where the machine has it: a replay writes, saves and
+// reads its files thousands of times, and the savers sync what they write, so on a disk every
+// sync waits for the file system's journal, behind the syncs of every other test running then
+// (a replay of a second alone took half a minute in the loaded suite). In memory a sync costs
+// nothing and the readers and savers run the same code.
 #pragma once
 
 #include <unistd.h>
@@ -14,12 +20,18 @@
 
 namespace testsupport {
 
+// "/dev/shm" when it is a folder this user can write, else "/tmp".
+inline const char* FuzzScratchRoot() {
+    static const char* const root = access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
+    return root;
+}
+
 // The scratch folder of a fuzz target whose reader takes a folder (a page's setup folder, the
 // clip directory): made once per process and removed at exit with what is in it.
 inline const char* FuzzScratchDirectory() {
     static char dir[32] = "";
     if (!dir[0]) {
-        std::snprintf(dir, sizeof dir, "/tmp/zinth-fuzz-XXXXXX");
+        std::snprintf(dir, sizeof dir, "%s/zinth-fuzz-XXXXXX", FuzzScratchRoot());
         if (!mkdtemp(dir)) std::abort();
         std::atexit([] {
             std::error_code ignored;
@@ -41,7 +53,7 @@ inline const char* FuzzScratchFile() {
     // A plain array: it outlives every destructor, so the exit handler can still remove it.
     static char path[32] = "";
     if (!path[0]) {
-        std::snprintf(path, sizeof path, "/tmp/zinth-fuzz-XXXXXX");
+        std::snprintf(path, sizeof path, "%s/zinth-fuzz-XXXXXX", FuzzScratchRoot());
         const int fd = mkstemp(path);
         if (fd >= 0) close(fd);
         std::atexit([] { unlink(path); });

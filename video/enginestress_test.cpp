@@ -24,6 +24,7 @@ constexpr int kSlots = 100000;
 
 struct Producer : RingIOHandler {
     std::atomic<int> committed{0};
+    int markAt = -1; // the commit that wakes the thread waiting to mark the end
     std::atomic<int> ended{0};
     int ready(Ring* ring, RingQueryResultStruct* r) override {
         int next = committed.load();
@@ -35,12 +36,21 @@ struct Producer : RingIOHandler {
         }
         if (ring->valid(n) != 0) return -1;
         committed = next + n;
+        if (next < markAt && next + n >= markAt) committed.notify_all();
         return 0;
     }
     void no_new_data(Ring*) override { ++ended; }
 };
 
 using Consumer = CollectingSink;
+
+// Until *count reaches at, asleep: a thread that spun here would take a processor from the
+// threads it waits for, which a loaded two-processor machine cannot spare (the ring's rounds
+// took 35 s there instead of one). The thread counting wakes it as it reaches at.
+void SleepUntilReached(const std::atomic<int>& count, int at) {
+    for (int seen = count.load(); seen < at; seen = count.load())
+        count.wait(seen);
+}
 
 // Joins within a generous limit; false means a thread was left waiting.
 bool Finishes(std::future<void>& f) {
@@ -58,6 +68,7 @@ TEST(EngineStress, ARingOfThreeMovesEverySlotOnceAndInOrderWhateverTheMomentOfTh
         consumer.got.reserve(kSlots);
         // The last round lets the producer run out by itself.
         const int endAt = round == 3 ? -1 : static_cast<int>(random() % kSlots);
+        producer.markAt = endAt;
         std::atomic<int> atMark{kSlots};
         auto run = std::async(std::launch::async, [&] {
             RingInputThread in(&ring, &producer);
@@ -66,8 +77,7 @@ TEST(EngineStress, ARingOfThreeMovesEverySlotOnceAndInOrderWhateverTheMomentOfTh
             ASSERT_EQ(in.start(), 0);
             if (endAt >= 0) {
                 std::thread marker([&] {
-                    while (producer.committed.load() < endAt)
-                        std::this_thread::yield();
+                    SleepUntilReached(producer.committed, endAt);
                     atMark = producer.committed.load();
                     ring.no_new_data();
                 });
@@ -115,12 +125,11 @@ TEST(EngineStress, TwoThreadsHandAStreamStateBackAndForthUntilAThirdEndsIt) {
             });
             std::thread stopper([&] {
                 while (s.waitWhile(STREAM_STOPPED) == STREAM_STARTED) {
-                    if (s.stop() == 0) ++stops;
+                    if (s.stop() == 0 && ++stops == endAt) stops.notify_all();
                 }
             });
             std::thread ender([&] {
-                while (stops.load() < endAt)
-                    std::this_thread::yield();
+                SleepUntilReached(stops, endAt);
                 s.end();
             });
             ender.join();
