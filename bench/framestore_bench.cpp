@@ -160,7 +160,8 @@ BENCHMARK(BM_FrameRead)->UseRealTime()->MinTime(3.0);
 // framestore's steps. fio uses its own buffer (small pages: it can take huge pages only from a
 // reserved pool, none here). Each side is timed over the whole run of slots (ours with the
 // clock, fio by its own bandwidth, less its start); the counters are milliseconds a frame, the
-// medians of the rounds' ratios (below 1 ours faster) and the disk requests a frame.
+// medians of the rounds' ratios (below 1 ours faster; against the bare loop over three pairs a
+// round) and the disk requests a frame.
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
@@ -308,6 +309,15 @@ void FramesAgainstFio(benchmark::State& state, bool write) {
         ratios.push_back(p > 0 ? o / p : 0.0);
         smallRatios.push_back(p > 0 ? m / p : 0.0);
         bareRatios.push_back(b > 0 ? o / b : 0.0);
+        // Two more pairs of ours and the bare loop alone, one in either order: the ratio is the
+        // median of every pair's, which the others' work on a shared machine spreads widely.
+        for (int k = 0; k < 2; ++k) {
+            const bool oursFirst = (k + int(turn)) % 2 == 0;
+            const double first = oursFirst ? run() : bare();
+            const double second = oursFirst ? bare() : run();
+            const double o2 = oursFirst ? first : second, b2 = oursFirst ? second : first;
+            if (b2 > 0) bareRatios.push_back(o2 / b2);
+        }
     }
     if (fd >= 0) close(fd);
     state.counters["ours_ms"] = Median(ours);
