@@ -364,15 +364,12 @@ void DirectAverage(const void* src, int format, int channel, int rx, int ry, int
                 const RowWindow w = RowOf(y, rx, ry);
                 // Edge windows: their sums (from columns 0 or up to column W - 1) over their
                 // own pixel counts, or over the full window's with edge set.
-                auto sum = [&](E s) {
-                    return smallSums ? (float)(int32_t)s : (float)s;
-                };
+                auto sum = [&](E s) { return smallSums ? (float)(int32_t)s : (float)s; };
                 const float g = w.gEdge;
                 const int32_t Ri = int32_t(w.R);
                 const long leftNear = std::min(left, std::max(0L, W - rx)); // x + rx <= W - 1
                 for (long x = 0; x < leftNear; x++)
-                    value[x] = sum(prefix[x + rx]) /
-                               (edge ? g : (float)(int32_t(x + rx + 1) * Ri));
+                    value[x] = sum(prefix[x + rx]) / (edge ? g : (float)(int32_t(x + rx + 1) * Ri));
                 for (long x = leftNear; x < left; x++)
                     value[x] = sum(prefix[W - 1]) / (edge ? g : (float)(int32_t(W) * Ri));
                 const long rightFar = std::min(W, std::max(right, long(rx) + 1)); // x - rx >= 1
