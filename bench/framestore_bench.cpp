@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -159,7 +160,8 @@ BENCHMARK(BM_FrameRead)->UseRealTime()->MinTime(3.0);
 // framestore's steps. fio uses its own buffer (small pages: it can take huge pages only from a
 // reserved pool, none here). Each side is timed over the whole run of slots (ours with the
 // clock, fio by its own bandwidth, less its start); the counters are milliseconds a frame, the
-// medians of the rounds' ratios (below 1 ours faster) and the disk requests a frame.
+// medians of the rounds' ratios (below 1 ours faster; against the bare loop over three pairs a
+// round) and the disk requests a frame.
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
@@ -244,33 +246,56 @@ void FramesAgainstFio(benchmark::State& state, bool write) {
                double(v.frames.size());
     };
     std::vector<double> bares, oursRequests, smallRequests, bareRequests, fioRequests;
+    std::vector<double> oursCpu, bareCpu;
     const double frames = double(v.frames.size());
-    // Disk requests a frame of one side's run.
-    auto counted = [&](std::vector<double>& requests, auto&& side) {
+    // Disk requests a frame of one side's run, and the processor time a frame this thread
+    // spent on it (in the program and the kernel): what the framestore's own steps add to a
+    // transfer shows there, apart from the disk's waits.
+    auto threadCpuUs = [] {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+    };
+    auto counted = [&](std::vector<double>& requests, auto&& side,
+                       std::vector<double>* cpu = nullptr) {
         const double before = DiskRequests(v.path, write);
+        const double cpu0 = threadCpuUs();
         const double ms = side();
+        if (cpu) cpu->push_back((threadCpuUs() - cpu0) / frames);
         requests.push_back((DiskRequests(v.path, write) - before) / frames);
         return ms;
     };
     auto fio = [&] { return FioSlotMs(v, write, v.frames[0], int(v.frames.size())); };
-    // The four take every place in turn (ours, fio, the bare loop, ours from small pages; then
-    // fio, the bare loop, ...): a run right after another over the same slots may find them in
-    // the caches below the file system (a virtual disk's host), or that host still writing the
-    // last run back, so no side may always come first or last.
+    // Ours and the bare loop run next to each other, each first in every other round, and the
+    // run before the two is fio's in two rounds of four and ours from small pages' in the
+    // other two: a run
+    // right after another over the same slots may find them in the caches below the file
+    // system (a virtual disk's host), or that host still writing the last run back (after the
+    // small pages' two requests a frame above all), so each of the two must follow each other
+    // side as often as the other does. (The order before, ours, fio, the bare loop and ours
+    // from small pages each taking every place in turn, had ours follow the small pages in
+    // three rounds of four and the bare loop in none: 1.2-1.3 times the bare loop's time from
+    // that alone, with the same one call a frame and as many disk requests.)
+    static constexpr int kOrders[4][4] = {
+        {1, 0, 2, 3}, // fio, ours, bare, small
+        {3, 2, 0, 1}, // small, bare, ours, fio
+        {3, 0, 2, 1}, // small, ours, bare, fio
+        {1, 2, 0, 3}, // fio, bare, ours, small
+    };
     std::vector<double> bareRatios;
     for (auto _ : state) {
         const size_t turn = ours.size() % 4;
         double o = 0, p = 0, b = 0, m = 0;
-        for (size_t k = 0; k < 4; ++k) {
-            switch ((turn + k) % 4) {
+        for (int side : kOrders[turn]) {
+            switch (side) {
             case 0:
-                o = counted(oursRequests, run);
+                o = counted(oursRequests, run, &oursCpu);
                 break;
             case 1:
                 p = counted(fioRequests, fio);
                 break;
             case 2:
-                b = counted(bareRequests, bare);
+                b = counted(bareRequests, bare, &bareCpu);
                 break;
             default:
                 m = counted(smallRequests, runSmall);
@@ -284,6 +309,15 @@ void FramesAgainstFio(benchmark::State& state, bool write) {
         ratios.push_back(p > 0 ? o / p : 0.0);
         smallRatios.push_back(p > 0 ? m / p : 0.0);
         bareRatios.push_back(b > 0 ? o / b : 0.0);
+        // Two more pairs of ours and the bare loop alone, one in either order: the ratio is the
+        // median of every pair's, which the others' work on a shared machine spreads widely.
+        for (int k = 0; k < 2; ++k) {
+            const bool oursFirst = (k + int(turn)) % 2 == 0;
+            const double first = oursFirst ? run() : bare();
+            const double second = oursFirst ? bare() : run();
+            const double o2 = oursFirst ? first : second, b2 = oursFirst ? second : first;
+            if (b2 > 0) bareRatios.push_back(o2 / b2);
+        }
     }
     if (fd >= 0) close(fd);
     state.counters["ours_ms"] = Median(ours);
@@ -296,6 +330,8 @@ void FramesAgainstFio(benchmark::State& state, bool write) {
     state.counters["bare_ratio"] = Median(bareRatios);
     state.counters["ours_requests"] = Median(oursRequests);
     state.counters["bare_requests"] = Median(bareRequests);
+    state.counters["ours_cpu_us"] = Median(oursCpu);
+    state.counters["bare_cpu_us"] = Median(bareCpu);
     state.counters["fio_requests"] = Median(fioRequests);
     state.counters["buffer_huge_share"] = HugeShare(v.buffer);
     state.counters["small_buffer_huge_share"] = HugeShare(v.smallBuffer);

@@ -4,7 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "base/error.h"
 #include "frame/colordepth.h"
@@ -255,6 +260,46 @@ void SmallRows(const S* plane, long W, int rx, int ry, int edge, const Out& put,
         SmallRowsBody(plane, W, rx, ry, edge, put, first, count);
 }
 
+// One step of a slice's window down a row: the column sums take the row entering (add) and
+// lose the row leaving (take), and prefix gets their running sums along the row, in the
+// columns' wrapping arithmetic. One pass over the row; for 8-bit samples four columns at a
+// time, the running sum carried across each four in a register.
+template <class S, class E>
+void SlideRow(E* __restrict column, E* __restrict prefix, const S* __restrict add,
+              const S* __restrict take, long W) {
+    long x = 0;
+    E run = 0;
+#if defined(__x86_64__)
+    if constexpr (sizeof(S) == 1 && sizeof(E) == 4) {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i carry = _mm_setzero_si128();
+        for (; x + 4 <= W; x += 4) {
+            int32_t a4, t4;
+            std::memcpy(&a4, add + x, 4);
+            std::memcpy(&t4, take + x, 4);
+            const __m128i a =
+                _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(a4), zero), zero);
+            const __m128i t =
+                _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(t4), zero), zero);
+            __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + x));
+            c = _mm_sub_epi32(_mm_add_epi32(c, a), t);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(column + x), c);
+            c = _mm_add_epi32(c, _mm_slli_si128(c, 4));
+            c = _mm_add_epi32(c, _mm_slli_si128(c, 8));
+            c = _mm_add_epi32(c, carry);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(prefix + x), c);
+            carry = _mm_shuffle_epi32(c, 0xFF);
+        }
+        run = E(uint32_t(_mm_cvtsi128_si32(carry)));
+    }
+#endif
+    for (; x < W; x++) {
+        const E c = E(column[x] + add[x] - take[x]);
+        column[x] = c;
+        prefix[x] = run += c;
+    }
+}
+
 // The same window averages straight from the channel, without a table: the channel is copied
 // into a plane in IP_InternBuf (so that src may be dst; a plane apart from dst is read where it
 // lies), then each slice of rows keeps the column sums of its window (small windows: see
@@ -296,55 +341,58 @@ void DirectAverage(const void* src, int format, int channel, int rx, int ry, int
         H, true,
         [&, plane, W, H, rx, ry, edge, smallSums](long first, long count) {
             const Out put = out; // a copy of its own: its pointer and step stay in registers
+            const long width = W;
             std::vector<E> columns(size_t(W), E(0)), prefixes(size_t(W), E(0));
             std::vector<float> values(size_t(W), 0.0f);
+            // What a row adds or takes away where the window has no row to move over.
+            const std::vector<S> none(size_t(W), S(0));
             E* __restrict column = columns.data();
             E* __restrict prefix = prefixes.data();
             float* __restrict value = values.data();
-            auto addRow = [column, plane, W](long y) {
+            for (long y = std::max(0L, first - ry); y <= std::min(H - 1, first + ry); y++) {
                 const S* __restrict r = plane + y * W;
                 for (long x = 0; x < W; x++)
                     column[x] += r[x];
-            };
-            auto subtractRow = [column, plane, W](long y) {
-                const S* __restrict r = plane + y * W;
-                for (long x = 0; x < W; x++)
-                    column[x] -= r[x];
-            };
-            for (long y = std::max(0L, first - ry); y <= std::min(H - 1, first + ry); y++)
-                addRow(y);
+            }
+            const long in0 = rx + 1, in1 = W - rx - 1; // interior columns [in0, in1)
+            const long left = std::min(in0, W), right = std::max(in1, in0);
             for (long y = first; y < first + count; y++) {
-                if (y > first) {
-                    if (y + ry < H) addRow(y + ry);
-                    if (y - ry - 1 >= 0) subtractRow(y - ry - 1);
-                }
-                E run = 0;
-                for (long x = 0; x < W; x++)
-                    prefix[x] = run += column[x];
+                const bool moves = y > first;
+                const S* add = moves && y + ry < H ? plane + (y + ry) * W : none.data();
+                const S* take = moves && y - ry - 1 >= 0 ? plane + (y - ry - 1) * W : none.data();
+                SlideRow(column, prefix, add, take, W);
                 const RowWindow w = RowOf(y, rx, ry);
-                const long base = y * W;
-                auto edgePixel = [&](long x) {
-                    const long x0 = std::max(0L, x - rx), x1 = std::min(W - 1, x + rx);
-                    const float v = (float)(E)(prefix[x1] - (x0 > 0 ? prefix[x0 - 1] : E(0)));
-                    put(base + x, v / (edge ? w.gEdge : (float)((x1 - x0 + 1) * w.R)));
-                };
-                const long in0 = rx + 1, in1 = W - rx - 1;
-                for (long x = 0; x < std::min(in0, W); x++)
-                    edgePixel(x);
+                // Edge windows: their sums (from columns 0 or up to column W - 1) over their
+                // own pixel counts, or over the full window's with edge set.
+                auto sum = [&](E s) { return smallSums ? (float)(int32_t)s : (float)s; };
+                const float g = w.gEdge;
+                const int32_t Ri = int32_t(w.R);
+                const long leftNear = std::min(left, std::max(0L, W - rx)); // x + rx <= W - 1
+                for (long x = 0; x < leftNear; x++)
+                    value[x] = sum(prefix[x + rx]) / (edge ? g : (float)(int32_t(x + rx + 1) * Ri));
+                for (long x = leftNear; x < left; x++)
+                    value[x] = sum(prefix[W - 1]) / (edge ? g : (float)(int32_t(W) * Ri));
+                const long rightFar = std::min(W, std::max(right, long(rx) + 1)); // x - rx >= 1
+                for (long x = right; x < rightFar; x++)
+                    value[x] = sum(prefix[W - 1]) / (edge ? g : (float)(int32_t(W) * Ri));
+                for (long x = rightFar; x < W; x++)
+                    value[x] = sum(prefix[W - 1] - prefix[x - rx - 1]) /
+                               (edge ? g : (float)(int32_t(W - x + rx) * Ri));
                 const float e = w.e;
                 if (smallSums) {
                     // Sums below 2^31 convert alike as signed words, which the compiler can do
-                    // four or eight at a time; the stores into the channel follow.
+                    // four or eight at a time.
                     for (long x = in0; x < in1; x++)
                         value[x] = (float)(int32_t)(prefix[x + rx] - prefix[x - rx - 1]) * e;
-                    for (long x = in0; x < in1; x++)
-                        put(base + x, value[x]);
                 } else {
                     for (long x = in0; x < in1; x++)
-                        put(base + x, (float)(E)(prefix[x + rx] - prefix[x - rx - 1]) * e);
+                        value[x] = (float)(E)(prefix[x + rx] - prefix[x - rx - 1]) * e;
                 }
-                for (long x = std::max(in1, in0); x < W; x++)
-                    edgePixel(x);
+                // The width from a local: the stores into the channel may be taken to reach
+                // the closure's copy, which would be read again at every pixel.
+                const long base = y * width;
+                for (long x = 0; x < width; x++)
+                    put(base + x, value[x]);
             }
         },
         1);
@@ -381,7 +429,11 @@ void FilterChannel(const void* src, int srcFormat, int srcChannel, void* dst, in
     const auto* s = static_cast<const uint8_t*>(src);
     const bool apart = s + n * ClrGetBytePerPixel(srcFormat) <= static_cast<uint8_t*>(dst) ||
                        static_cast<uint8_t*>(dst) + n * step <= s;
-    if (bits == 8)
+    if (bits == 8 && step == 1)
+        // Into a plane: stores the compiler may make several at a time.
+        DirectAverage<uint8_t, uint32_t>(src, srcFormat, srcChannel, rx, ry, edge, apart,
+                                         [d](long i, float v) { d[i] = (uint8_t)v; });
+    else if (bits == 8)
         DirectAverage<uint8_t, uint32_t>(src, srcFormat, srcChannel, rx, ry, edge, apart,
                                          [d, step](long i, float v) { d[i * step] = (uint8_t)v; });
     else

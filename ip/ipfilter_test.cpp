@@ -238,8 +238,9 @@ TEST(BoxFilter, CrossCheckOpenCv) {
 TEST(BoxFilter, ChannelFiltersGiveTheTablesAverages) {
     const struct {
         int w, h, rx, ry;
-    } sizes[] = {{1, 1, 0, 0},   {5, 1, 1, 0},     {1, 7, 0, 2},     {37, 23, 3, 2},
-                 {37, 23, 0, 9}, {37, 23, 18, 11}, {37, 23, 60, 40}, {64, 3, 5, 1}};
+    } sizes[] = {{1, 1, 0, 0},      {5, 1, 1, 0},     {1, 7, 0, 2},     {37, 23, 3, 2},
+                 {37, 23, 0, 9},    {37, 23, 18, 11}, {37, 23, 60, 40}, {64, 3, 5, 1},
+                 {301, 41, 45, 12}, {130, 17, 64, 8}, {2048, 7, 240, 2}};
     for (int n : {1, 0}) {
         SplitProcs procs(n);
         for (int bits : {8, 12})
