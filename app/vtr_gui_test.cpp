@@ -1513,7 +1513,9 @@ TEST_F(VtrPenOnScreen, APenStopDrawsTheRecordOutItStoppedAt) {
     const int outBefore = Shown("VtrRecOut");
     PressItem("VtrInputEdit", "[Capture]");
     TapAt(380);
-    const soak::DrawnClip clip = CapturedClip([](const soak::DrawnClip&) { return true; });
+    // Shown whole as it finishes, the clip gives back the frames the stop did not reach.
+    const soak::DrawnClip clip =
+        CapturedClip([&](const soak::DrawnClip& c) { return c.frames < freeBefore; });
     ASSERT_GT(clip.frames, 0);
     EXPECT_TRUE(WaitUntil([&] { return Shown("VtrRecOut") == 350 + clip.frames; }))
         << "record-out drawn at " << Shown("VtrRecOut") << " (before the capture " << outBefore
@@ -1530,7 +1532,8 @@ TEST_F(VtrPenOnScreen, PenToPenStopsAtTheSecondPress) {
     const int start = DeckAt() + 10;
     TapAt(start);
     TapAt(start + 40);
-    const soak::DrawnClip clip = CapturedClip([](const soak::DrawnClip&) { return true; });
+    const soak::DrawnClip clip =
+        CapturedClip([&](const soak::DrawnClip& c) { return c.frames < freeBefore; });
     EXPECT_NEAR(clip.frames, 37, 10);
     EXPECT_EQ(clip.name, "VTR_Capture") << "a capture ended early keeps its frames under its name";
     ExpectTapeFrom(clip, FrameCode(clip.frameNumbers[0]));
