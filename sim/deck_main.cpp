@@ -204,6 +204,10 @@ std::atomic<long> soundRecorded{0};
 
 // How long a frame of a stepped clock waits for the board to take the one it would overwrite.
 constexpr double kStepWaitSeconds = 1.0;
+// In real time: the ticks a late video thread records on waking (the cable keeps eight frames),
+// and how long it waits for the frame of a sender that kept up until the tick before.
+constexpr int kRecordCatchUp = 6;
+constexpr double kRecordWaitSeconds = 0.3;
 
 // Whether the output sends at this count (false while a stall lasts).
 bool OutputSends() {
@@ -470,34 +474,58 @@ int main(int argc, char** argv) {
             while (!videoEnds && !sim::Stopping()) {
                 const uint64_t c = clock.WaitAbove(last, 0.2);
                 if (c <= last) continue;
+                const uint64_t from = last + 1;
                 last = c;
                 if (clock.Stepped()) {
                     std::lock_guard<std::mutex> hold(deckLock);
                     catchUp(c);
                     continue;
                 }
-                int at = 0, recordAt;
-                bool ee, recordingLate, cassette;
+                int at = 0;
+                bool ee, cassette;
                 // In real time the head is placed at the tick itself, not at the moment this
                 // thread wakes for it, so a loaded machine sends the same frames; the input is
-                // recorded a tick late, from the frame stamped at the tick before, which has
-                // surely arrived by now, at the head's frame of that tick.
-                const double tick = clock.SecondsAt(c), before = clock.SecondsAt(c - 1);
+                // recorded a tick late, from the frame stamped at the tick before, at the head's
+                // frame of that tick. Every tick is recorded, however late this thread wakes (a
+                // tick passed over would leave its tape frame as it was), as long as the cable
+                // still holds its frame.
+                const double tick = clock.SecondsAt(c);
                 const double nudge = 0.01 / clock.Rate();
                 {
                     std::lock_guard<std::mutex> hold(deckLock);
                     catchUp(c);
                     deck.Advance(Now());
                     at = tick >= 0 ? deck.PositionAt(tick + nudge) : deck.Position();
-                    recordAt = before >= 0 ? deck.PositionAt(before + nudge) : at;
                     ee = deck.Ee();
-                    recordingLate = deck.RecordingAt(recordAt);
                     cassette = deck.CassetteIn();
                 }
+                const uint64_t oldest =
+                    c > uint64_t(kRecordCatchUp) && from < c - uint64_t(kRecordCatchUp)
+                        ? c - uint64_t(kRecordCatchUp)
+                        : from;
+                for (uint64_t k = std::max<uint64_t>(oldest, 1); k <= c && tick >= 0; ++k) {
+                    const double before = clock.SecondsAt(k - 1);
+                    if (before < 0) continue;
+                    int recordAt;
+                    bool recordingLate;
+                    {
+                        std::lock_guard<std::mutex> hold(deckLock);
+                        recordAt = deck.PositionAt(before + nudge);
+                        recordingLate = deck.RecordingAt(recordAt);
+                    }
+                    if (!recordingLate || !input.IsOpen()) continue;
+                    // A sender that kept up until the tick before is waited for a while: a board
+                    // sends every tick's frame on time, and a frame that is late here only
+                    // because the machine is loaded is recorded rather than the one before it
+                    // (a frame doubled, then one lost). One that has stopped is not waited on.
+                    uint64_t lastIn = 0;
+                    if (input.LastStamp(&lastIn) && lastIn + 1 < k && lastIn + 2 >= k)
+                        (void)input.WaitForStamp(k - 1, kRecordWaitSeconds);
+                    uint64_t stamp = 0;
+                    if (input.ReceiveAtOrBefore(k - 1, in.data(), &stamp))
+                        tape.Put(recordAt - o.start, in.data());
+                }
                 uint64_t stamp = 0;
-                if (recordingLate && input.IsOpen() && tick >= 0 && c > 0 &&
-                    input.ReceiveAtOrBefore(c - 1, in.data(), &stamp))
-                    tape.Put(recordAt - o.start, in.data());
                 const bool fed = input.IsOpen() && input.ReceiveAtOrBefore(c, in.data(), &stamp);
                 if (!output.IsOpen()) continue;
                 if (ee || !cassette) {
