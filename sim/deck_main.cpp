@@ -456,11 +456,39 @@ int main(int argc, char** argv) {
         if (c > steppedDone) steppedDone = c;
         return steppedTime(steppedDone);
     };
-    // Before a request: the counts up to now, and what the head records until then.
+    // In real time, under deckLock: tick k's recording (the input stamped k - 1 at the head's
+    // frame then), once, for the ticks after the last recorded up to c; a tick whose input has
+    // not come yet stops it when mustHave is set (it is left to the video thread, which waits).
+    uint64_t recordedTo = firstCount;
+    const double recordNudge = 0.01 / (clock.Rate() > 0 ? clock.Rate() : rate);
+    std::vector<unsigned char> recordIn(tape.Bytes());
+    auto recordTicks = [&](uint64_t c, bool mustHave) {
+        if (c > recordedTo + uint64_t(kRecordCatchUp)) recordedTo = c - uint64_t(kRecordCatchUp);
+        for (uint64_t k = recordedTo + 1; k <= c; ++k) {
+            const double before = k > 0 ? clock.SecondsAt(k - 1) : -1;
+            if (before >= 0 && input.IsOpen()) {
+                const int recordAt = deck.PositionAt(before + recordNudge);
+                if (deck.RecordingAt(recordAt)) {
+                    uint64_t lastIn = 0, stamp = 0;
+                    if (mustHave && (!input.LastStamp(&lastIn) || lastIn + 1 < k)) return;
+                    if (input.ReceiveAtOrBefore(k - 1, recordIn.data(), &stamp))
+                        tape.Put(recordAt - o.start, recordIn.data());
+                }
+            }
+            recordedTo = k;
+        }
+    };
+    // Before a request: the counts up to now, and what the head records until then (in real
+    // time the ticks whose input has come: an edit ended at once after its last frame still
+    // records it).
     auto beforeRequest = [&]() -> double {
         const uint64_t c = clock.Count();
         const double t = catchUp(c);
-        if (clock.Stepped()) record(c);
+        if (clock.Stepped()) {
+            record(c);
+            recordedTo = c;
+        } else
+            recordTicks(c, true);
         return t;
     };
     if (wasStepped) {
@@ -474,11 +502,11 @@ int main(int argc, char** argv) {
             while (!videoEnds && !sim::Stopping()) {
                 const uint64_t c = clock.WaitAbove(last, 0.2);
                 if (c <= last) continue;
-                const uint64_t from = last + 1;
                 last = c;
                 if (clock.Stepped()) {
                     std::lock_guard<std::mutex> hold(deckLock);
                     catchUp(c);
+                    recordedTo = c; // a stepped clock records as it steps
                     continue;
                 }
                 int at = 0;
@@ -499,31 +527,17 @@ int main(int argc, char** argv) {
                     ee = deck.Ee();
                     cassette = deck.CassetteIn();
                 }
-                const uint64_t oldest =
-                    c > uint64_t(kRecordCatchUp) && from < c - uint64_t(kRecordCatchUp)
-                        ? c - uint64_t(kRecordCatchUp)
-                        : from;
-                for (uint64_t k = std::max<uint64_t>(oldest, 1); k <= c && tick >= 0; ++k) {
-                    const double before = clock.SecondsAt(k - 1);
-                    if (before < 0) continue;
-                    int recordAt;
-                    bool recordingLate;
-                    {
-                        std::lock_guard<std::mutex> hold(deckLock);
-                        recordAt = deck.PositionAt(before + nudge);
-                        recordingLate = deck.RecordingAt(recordAt);
-                    }
-                    if (!recordingLate || !input.IsOpen()) continue;
-                    // A sender that kept up until the tick before is waited for a while: a board
-                    // sends every tick's frame on time, and a frame that is late here only
-                    // because the machine is loaded is recorded rather than the one before it
-                    // (a frame doubled, then one lost). One that has stopped is not waited on.
-                    uint64_t lastIn = 0;
-                    if (input.LastStamp(&lastIn) && lastIn + 1 < k && lastIn + 2 >= k)
-                        (void)input.WaitForStamp(k - 1, kRecordWaitSeconds);
-                    uint64_t stamp = 0;
-                    if (input.ReceiveAtOrBefore(k - 1, in.data(), &stamp))
-                        tape.Put(recordAt - o.start, in.data());
+                // A sender that kept up until the tick before is waited for a while: a board
+                // sends every tick's frame on time, and a frame that is late here only because
+                // the machine is loaded is recorded rather than the one before it (a frame
+                // doubled, then one lost). One that has stopped is not waited on.
+                uint64_t lastIn = 0;
+                if (tick >= 0 && input.IsOpen() && input.LastStamp(&lastIn) && lastIn + 1 < c &&
+                    lastIn + 2 >= c)
+                    (void)input.WaitForStamp(c - 1, kRecordWaitSeconds);
+                if (tick >= 0) {
+                    std::lock_guard<std::mutex> hold(deckLock);
+                    recordTicks(c, false);
                 }
                 uint64_t stamp = 0;
                 const bool fed = input.IsOpen() && input.ReceiveAtOrBefore(c, in.data(), &stamp);
