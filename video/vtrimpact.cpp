@@ -11,7 +11,6 @@
 #include "clip/timecode.h"
 #include "framestore/framerefs.h"
 #include "framestore/storage.h"
-#include "menu/menu.h"
 #include "reels/cliptimecode.h"
 #include "reels/reels.h"
 #include "reels/roles.h"
@@ -533,24 +532,7 @@ int ImpactOutputClipRun(int ih, int im, int is, int ifr, int oh, int om, int os,
     return 0;
 }
 
-namespace {
-// The board's screens take the page's video area while a capture or print runs, and the page is
-// drawn again afterwards over the words the message line was given at the end: the page is
-// drawn again however the edit ends, and what the line said last ("Capture finished", "Print
-// finished", an error) drawn over it, as board 0's print does.
-struct ImpactPageRedraw {
-    ImpactPageRedraw() = default;
-    ImpactPageRedraw(const ImpactPageRedraw&) = delete;
-    ImpactPageRedraw& operator=(const ImpactPageRedraw&) = delete;
-    ~ImpactPageRedraw() {
-        MenuReDraw = 1;
-        if (!MenuPostDisplayFunction) MenuPostDisplayFunction = MessageReDisplay;
-    }
-};
-} // namespace
-
 void ImpactVtrInputEdit() {
-    ImpactPageRedraw redraw;
     if (VtrHooks.waitPenUp) VtrHooks.waitPenUp();
     const int h = VtrRecIn.hours().value, m = VtrRecIn.minutes().value,
               s = VtrRecIn.seconds().value, f = VtrRecIn.frames().value;
@@ -563,7 +545,6 @@ void ImpactVtrInputEdit() {
 }
 
 void ImpactVtrOutputEdit() {
-    ImpactPageRedraw redraw;
     VideoOutput(0);
     if (VtrHooks.waitPenUp) VtrHooks.waitPenUp();
     ImpactOutputClipRun(VtrPlayIn.hours().value, VtrPlayIn.minutes().value,
