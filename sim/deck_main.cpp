@@ -204,6 +204,10 @@ std::atomic<long> soundRecorded{0};
 
 // How long a frame of a stepped clock waits for the board to take the one it would overwrite.
 constexpr double kStepWaitSeconds = 1.0;
+// In real time: the ticks a late video thread records on waking (the cable keeps eight frames),
+// and how long it waits for the frame of a sender that kept up until the tick before.
+constexpr int kRecordCatchUp = 6;
+constexpr double kRecordWaitSeconds = 0.3;
 
 // Whether the output sends at this count (false while a stall lasts).
 bool OutputSends() {
@@ -452,11 +456,39 @@ int main(int argc, char** argv) {
         if (c > steppedDone) steppedDone = c;
         return steppedTime(steppedDone);
     };
-    // Before a request: the counts up to now, and what the head records until then.
+    // In real time, under deckLock: tick k's recording (the input stamped k - 1 at the head's
+    // frame then), once, for the ticks after the last recorded up to c; a tick whose input has
+    // not come yet stops it when mustHave is set (it is left to the video thread, which waits).
+    uint64_t recordedTo = firstCount;
+    const double recordNudge = 0.01 / (clock.Rate() > 0 ? clock.Rate() : rate);
+    std::vector<unsigned char> recordIn(tape.Bytes());
+    auto recordTicks = [&](uint64_t c, bool mustHave) {
+        if (c > recordedTo + uint64_t(kRecordCatchUp)) recordedTo = c - uint64_t(kRecordCatchUp);
+        for (uint64_t k = recordedTo + 1; k <= c; ++k) {
+            const double before = k > 0 ? clock.SecondsAt(k - 1) : -1;
+            if (before >= 0 && input.IsOpen()) {
+                const int recordAt = deck.PositionAt(before + recordNudge);
+                if (deck.RecordingAt(recordAt)) {
+                    uint64_t lastIn = 0, stamp = 0;
+                    if (mustHave && (!input.LastStamp(&lastIn) || lastIn + 1 < k)) return;
+                    if (input.ReceiveAtOrBefore(k - 1, recordIn.data(), &stamp))
+                        tape.Put(recordAt - o.start, recordIn.data());
+                }
+            }
+            recordedTo = k;
+        }
+    };
+    // Before a request: the counts up to now, and what the head records until then (in real
+    // time the ticks whose input has come: an edit ended at once after its last frame still
+    // records it).
     auto beforeRequest = [&]() -> double {
         const uint64_t c = clock.Count();
         const double t = catchUp(c);
-        if (clock.Stepped()) record(c);
+        if (clock.Stepped()) {
+            record(c);
+            recordedTo = c;
+        } else
+            recordTicks(c, true);
         return t;
     };
     if (wasStepped) {
@@ -474,30 +506,40 @@ int main(int argc, char** argv) {
                 if (clock.Stepped()) {
                     std::lock_guard<std::mutex> hold(deckLock);
                     catchUp(c);
+                    recordedTo = c; // a stepped clock records as it steps
                     continue;
                 }
-                int at = 0, recordAt;
-                bool ee, recordingLate, cassette;
+                int at = 0;
+                bool ee, cassette;
                 // In real time the head is placed at the tick itself, not at the moment this
                 // thread wakes for it, so a loaded machine sends the same frames; the input is
-                // recorded a tick late, from the frame stamped at the tick before, which has
-                // surely arrived by now, at the head's frame of that tick.
-                const double tick = clock.SecondsAt(c), before = clock.SecondsAt(c - 1);
+                // recorded a tick late, from the frame stamped at the tick before, at the head's
+                // frame of that tick. Every tick is recorded, however late this thread wakes (a
+                // tick passed over would leave its tape frame as it was), as long as the cable
+                // still holds its frame.
+                const double tick = clock.SecondsAt(c);
                 const double nudge = 0.01 / clock.Rate();
                 {
                     std::lock_guard<std::mutex> hold(deckLock);
                     catchUp(c);
                     deck.Advance(Now());
                     at = tick >= 0 ? deck.PositionAt(tick + nudge) : deck.Position();
-                    recordAt = before >= 0 ? deck.PositionAt(before + nudge) : at;
                     ee = deck.Ee();
-                    recordingLate = deck.RecordingAt(recordAt);
                     cassette = deck.CassetteIn();
                 }
+                // A sender that kept up until the tick before is waited for a while: a board
+                // sends every tick's frame on time, and a frame that is late here only because
+                // the machine is loaded is recorded rather than the one before it (a frame
+                // doubled, then one lost). One that has stopped is not waited on.
+                uint64_t lastIn = 0;
+                if (tick >= 0 && input.IsOpen() && input.LastStamp(&lastIn) && lastIn + 1 < c &&
+                    lastIn + 2 >= c)
+                    (void)input.WaitForStamp(c - 1, kRecordWaitSeconds);
+                if (tick >= 0) {
+                    std::lock_guard<std::mutex> hold(deckLock);
+                    recordTicks(c, false);
+                }
                 uint64_t stamp = 0;
-                if (recordingLate && input.IsOpen() && tick >= 0 && c > 0 &&
-                    input.ReceiveAtOrBefore(c - 1, in.data(), &stamp))
-                    tape.Put(recordAt - o.start, in.data());
                 const bool fed = input.IsOpen() && input.ReceiveAtOrBefore(c, in.data(), &stamp);
                 if (!output.IsOpen()) continue;
                 if (ee || !cassette) {

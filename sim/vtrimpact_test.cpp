@@ -612,6 +612,61 @@ TEST_F(ImpactCaptureTest, APrintWhoseBoardRepeatsAFrameWithSlotsInHandGoesOnInAn
     PrintHeldUntilTheBoardRepeats(*deck, 29);
 }
 
+// The deck's answer to where it is, at the print's sync, slow once: the answer three frames
+// before the one the sync starts on comes two frames late, as on a loaded machine, so that the
+// next frame event is handled a frame after its tick, when the deck already stands where the
+// sync starts. The print must start on the tick the deck is there, not on the older event.
+int (*printLocation)(VtrDriver*, int*, int*, int*, int*, int*, uint32_t*, int) = nullptr;
+std::atomic<bool> slowPrintAnswerGiven{false};
+int SlowBeforeThePrintsSync(VtrDriver* d, int* h, int* m, int* s, int* f, int* field,
+                            uint32_t* status, int which) {
+    platform::FrameClock& clock = platform::ProgramFrameClock();
+    const uint64_t asked = clock.Count();
+    const int r = printLocation(d, h, m, s, f, field, status, which);
+    if (r != 0 || !VtrEditActive || slowPrintAnswerGiven.load()) return r;
+    const int at = TCIntsToFrames(*h, *m, *s, *f, VtrFCM) -
+                   TCIntsToFrames(ImpactReferenceTimeCode[0], ImpactReferenceTimeCode[1],
+                                  ImpactReferenceTimeCode[2], ImpactReferenceTimeCode[3], VtrFCM) -
+                   Vtr[VtrCurrent].recordDelay;
+    if (at != -(IMPACT_BOARD_BUFFER_FRAMES + 3)) return r;
+    slowPrintAnswerGiven = true;
+    boardtest::WaitFor([&] { return clock.Count() >= asked + 2; });
+    return r;
+}
+
+// A print whose sync handles a frame event a frame late (a slow answer before it): every frame
+// of the clip lies on the tape at its place, none a place early.
+TEST_F(ImpactCaptureTest, APrintSyncedBehindASlowAnswerLaysEveryFrameAtItsPlace) {
+    ASSERT_TRUE(ProgramWindow().ok);
+    VideoOutputFormat = 9; // SERIAL1
+    Vtr[VtrCurrent].recordDelay = 1;
+    constexpr int n = 25, in = 750;
+    FrontClipPtr = FrontClipOfCodes(n);
+    VtrDriver* driver = Vtr[VtrCurrent].driver;
+    ASSERT_NE(driver, nullptr);
+    printLocation = driver->LocationRequest;
+    slowPrintAnswerGiven = false;
+    driver->LocationRequest = SlowBeforeThePrintsSync;
+    int oh, om, os, of;
+    TCFramesToInts(in + n, &oh, &om, &os, &of, VtrFCM);
+    testing::internal::CaptureStdout();
+    const int raised = ImpactRaised([&] { ImpactOutputClipRun(0, 0, 30, 0, oh, om, os, of); });
+    const std::string said = testing::internal::GetCapturedStdout();
+    driver->LocationRequest = printLocation;
+    ASSERT_EQ(raised, -1) << said;
+    EXPECT_TRUE(slowPrintAnswerGiven.load()) << "the deck's answer was never slow";
+    std::vector<int> codes, wanted;
+    for (int k = 0; k < n; ++k) {
+        codes.push_back(TapeCodeAt(*deck, in + k));
+        wanted.push_back(5000 + k);
+    }
+    EXPECT_EQ(codes, wanted) << said;
+    EXPECT_EQ(TapeCodeAt(*deck, in - 1), in - 1) << "the tape before the edit is untouched";
+    EXPECT_EQ(TapeCodeAt(*deck, in + n), in + n) << "the tape after the edit is untouched";
+    FrontClipPtr = nullptr;
+    VideoOutputFormat = 6;
+}
+
 // The tape code of a raw frame of the board's input (UYVY, top line first), as the capture's
 // check reads it; the frame of count lie (once) is said to come with the code of count + 2.
 std::atomic<int> lieAt{-1};

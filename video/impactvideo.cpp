@@ -576,8 +576,24 @@ int ImpactVideoOut::SyncWithFrameReference() {
                          vlEventToName(ev.reason));
             return -1;
         }
-        const int at = frameRef ? frameRef() : -(n + 1);
-        if (!deck.Moving(at)) {
+        // The reference says where the deck is as it answers; the slot was freed at the tick
+        // of its event. Events that piled up (a loaded machine, a slow answer before) are older
+        // than the answer: the reference is taken back by the ticks since, or the first frame
+        // would go out a tick or more early and every frame of the pass land a place early. An
+        // answer during which the clock moved on is asked again, so the tick it names is known.
+        int ref = -(n + 1), at = ref;
+        if (frameRef) {
+            platform::FrameClock& clock = platform::ProgramFrameClock();
+            uint64_t asked = 0;
+            for (int tries = 0; tries < 3; tries++) {
+                asked = clock.Count();
+                ref = frameRef();
+                if (clock.Count() == asked) break;
+            }
+            at = ref != IMPACT_FRAME_REF_NONE && asked > ev.count ? ref - int(asked - ev.count)
+                                                                   : ref;
+        }
+        if (!deck.Moving(ref)) {
             IMPACT_ERROR("ImpactVideoOut::SyncWithFrameReference failed (the deck %s for %.0f s)",
                          deck.Said().c_str(), ImpactDeckStillSeconds);
             return -1;
