@@ -9,6 +9,7 @@
 #include "sim/ddrtest.h"
 #include "sim/recordertest.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <optional>
@@ -247,6 +248,95 @@ TEST_F(DdrLoginPageOnScreen, AGoToTheRecorderRefusesIsOnTheMessageLine) {
     EXPECT_TRUE(
         MessageShown("RECORD : The disk recorder 127.0.0.1 refused the command go to: ERROR"));
     EXPECT_EQ(rec->StateValue("position"), 0);
+    EXPECT_TRUE(program->running());
+}
+
+} // namespace ddrpagescreen
+
+namespace ddrpagescreen {
+
+using namespace screentest;
+
+// The login-service recorder as the demonstration cables it to board 1 (the video library's
+// board): its picture on the board's first input, the board's second output on its own. Its
+// frame 0 is dark grey, its frame 1 light grey. The page opens saying on the message line that
+// the recorder is ready, in place of the line start-up left there, and the live picture follows
+// the recorder as it steps.
+class DdrBoardOnePageOnScreen : public ProgramOnScreen {
+protected:
+    void Start() {
+        const std::filesystem::path run = home / "run";
+        std::filesystem::create_directories(run);
+        std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+        simtest::DeckOptions cables;
+        cables.options = {"--video-out", (run / "vboard.in1").string(),
+                          "--video-in",  (run / "vboard.out2").string(),
+                          "--clock",     (run / "frameclock").string()};
+        rec.emplace("wsd", 100, 0, simtest::Faces{}, cables);
+        ASSERT_TRUE(rec->ready());
+        rec->SetFrame(0, Grey(kDark));
+        rec->SetFrame(1, Grey(kLight));
+        env.push_back("ZINTH_NET_PORTS=" + rec->ports());
+        env.push_back("ZINTH_FRAME_CLOCK=" + (run / "frameclock").string());
+        env.push_back(DrawnItemsEnv());
+        testsupport::WriteFile(home / "cfg/default.cfg",
+                               testsupport::ReadFile(home / "cfg/default.cfg") +
+                                   "\nVideo GALILEO, SERIAL1\nDdr WSD, 127.0.0.1, 0, 1, 1, 100, "
+                                   "OFF, , , , 0, 50, 0\nEthernet \"WSD\", \"127.0.0.1\", 100, "
+                                   "0\n");
+        program.emplace(std::vector<std::string>{"-m"}, env);
+        ASSERT_TRUE(StartedUp()) << program->out() << program->err();
+    }
+    static std::string Grey(int luma) {
+        std::string f(720 * 576 * 2, char(128));
+        for (size_t i = 1; i < f.size(); i += 2)
+            f[i] = char(luma);
+        return f;
+    }
+    bool Shows(int luma) {
+        const Shot shot = Capture();
+        if (!shot) return false;
+        const uint8_t* p = shot->At(PictureX, screenHeight - 2 - PictureY);
+        const int y = 16 + (p[1] * 219 + 127) / 255;
+        return std::abs(y - luma) <= 3 && p[0] == p[1] && p[1] == p[2];
+    }
+    // The rightmost column of light text in the message line (760 wide from column 10, rows
+    // 10 to 54 from the foot), -1 when it holds none.
+    int MessageRight() {
+        const Shot shot = Capture();
+        if (!shot) return -1;
+        int right = -1;
+        for (int y = (screenHeight - 2) - 53; y <= (screenHeight - 2) - 10; ++y)
+            for (int x = 10; x < 770; ++x)
+                if (shot->At(x, y)[0] > 160) right = std::max(right, x);
+        return right;
+    }
+    static constexpr int kDark = 60, kLight = 180;
+    std::optional<simtest::Recorder> rec;
+    std::optional<ZinthProcess> program;
+};
+
+TEST_F(DdrBoardOnePageOnScreen, ThePageSaysTheRecorderIsReadyAndShowsItsFramesAsItSteps) {
+    Start();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Drawn(530, 770, 150, 44)) << "the Disk recorder button";
+    PressLogged(MainDdrX, MainDdrY, "[Disk recorder]");
+    ASSERT_TRUE(Drawn(1060, 900, 210, 40)) << "the recorder's name";
+    const std::string ready = "DDR : The disk recorder 127.0.0.1 is ready (100 frames)";
+    EXPECT_TRUE(MessageShown(ready));
+    // The text drawn is the long line, not start-up's one word.
+    EXPECT_TRUE(WaitUntil([&] { return MessageRight() > 450; }))
+        << "the message line's text ends at column " << MessageRight();
+    EXPECT_TRUE(WaitUntil([&] { return Shows(kDark); }))
+        << "the recorder's frame 0 is not in the live picture\n"
+        << program->out() << program->err();
+
+    // Step > moves the recorder to frame 1 and the picture follows.
+    PressLogged(525, 290, "[Step >]");
+    EXPECT_TRUE(WaitUntil([&] { return rec->StateValue("position") == 1; })) << rec->State();
+    EXPECT_TRUE(WaitUntil([&] { return Shows(kLight); })) << "the live picture stayed";
+    // The press clears the line; what it last said is the recorder's readiness.
+    EXPECT_EQ(Listed().message, ready);
     EXPECT_TRUE(program->running());
 }
 

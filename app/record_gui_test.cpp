@@ -121,6 +121,30 @@ TEST_F(RecordOnScreen, ADumpOutOnBoardTwoShowsEachFrameUnlessThePreviewIsOff) {
     ExitFromMain(*program);
 }
 
+// On board 1 the page opens saying which recorder its dumps drive and that it is ready, in
+// place of the line start-up left there (drawn: the long line, not start-up's one word).
+TEST_F(RecordOnScreen, ThePageOpensSayingTheRecorderIsReady) {
+    Start("Video GALILEO, SERIAL1", true);
+    if (HasFatalFailure()) return;
+    PressLogged(MainRecordX, MainRecordY, "[Record]");
+    ASSERT_TRUE(Drawn(10, 270, 150, 40)) << "the Dump out button";
+    EXPECT_TRUE(MessageShown("DDR : The disk recorder " + deck->link() + " is ready (200 frames)"));
+    int right = -1;
+    EXPECT_TRUE(WaitUntil([&] {
+        const Shot shot = Capture();
+        if (!shot) return false;
+        right = -1;
+        for (int y = (screenHeight - 2) - 53; y <= (screenHeight - 2) - 10; ++y)
+            for (int x = 10; x < 770; ++x)
+                if (shot->At(x, y)[0] > 160) right = std::max(right, x);
+        return right > 450;
+    })) << "the message line's text ends at column "
+        << right;
+    PressLogged(1210, 32, "[Return]");
+    ASSERT_TRUE(Drawn(270, 770, 120, 44));
+    ExitFromMain(*program);
+}
+
 // On board 1, Dump in of 5 frames from the recorder's first onto the reel: a clip named "dump"
 // whose frames, read back with fsvol beside the program, are the recorder's five within the
 // levels that ffmpeg's 4:2:2 to RGB conversion and ours part by.

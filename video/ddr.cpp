@@ -319,6 +319,16 @@ void DdrSelect() {
     DdrEditDurationNumeric.maximum = r.frames;
 }
 
+void DdrSayReady() {
+    if (!DdrValid()) return;
+    DdrRecord& r = Ddr[DdrCurrent];
+    if (Unopened(r)) return;
+    int frames = r.frames;
+    if (frames == -1 && r.controller && r.controller->Frames)
+        r.controller->Frames(r.controller, &frames);
+    MessageDisplay(51, r.port ? r.port : "", frames);
+}
+
 void DdrCheckSelection() {
     if (!DdrTotal || DdrCurrent < 0 || DdrCurrent >= DdrTotal) return;
     if (!PortBusy(Ddr[DdrCurrent])) return;

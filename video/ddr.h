@@ -110,6 +110,10 @@ void DdrCheckSelection();
 int DdrValid();
 int DdrExist(const char* port, int protocol);
 const char* DdrGetName();
+// Says on the message line that the current recorder is ready, with its frames (message 51),
+// when one is selected and its port is open: a page that drives it says so as it opens, rather
+// than leaving the line at what start-up last said.
+void DdrSayReady();
 int* DdrGetEditInfo(const char* port); // the edit block: start, duration, option
 int DdrGetVideoInputPort();
 int DdrVlanNode();

@@ -571,6 +571,9 @@ void EnabledEntry() {
     DdrStart();
     PushMenuByName("DiskRecorder");
     MenuDisplay();
+    // Said on the page drawn (drawing it clears the line): the opened and armed recorder
+    // replaces what the line said before; an error of the selection that follows takes its place.
+    DdrSayReady();
 }
 const MenuFunctionRecord EnabledForms[] = {
     {"DiskRecorder", MENU_TYPE_BUTTON, 0x4202, nullptr, EnabledEntry, DdrSelect, 0, nullptr,

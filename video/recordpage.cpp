@@ -62,6 +62,11 @@ void DumpDisplayDraw() {
     MenuDrawItemSize(VideoBufferX - 8, VideoBufferY - 8, VideoWidth + 16, VideoHeight + 16, "");
 }
 
+// The page opens saying which recorder its dumps drive, ready.
+void StartAction() {
+    DdrSayReady();
+}
+
 void Redraw() {
     MenuUpdateItemNamed("DumpDisplay");
 }
@@ -93,6 +98,9 @@ void CopyRows(const MenuFunctionRecord* rows, size_t n) {
 using namespace recordpage;
 
 MenuFunctionRecord RecordMenuFunctions[] = {
+    // Main's Record button: said once the page is drawn (drawing it clears the line).
+    {"RecordStart", MENU_TYPE_BUTTON, 0x202, nullptr, nullptr, StartAction, 0, nullptr,
+     MenuPickRect, nullptr},
     ITEM("DumpClipIn", MENU_TYPE_BUTTON, 0x202, nullptr, NeedsBoard),
     ITEM("DumpClipInFrame", MENU_TYPE_INT, 0x226, &DumpClipInFrameNumeric, nullptr),
     ITEM("DumpClipInFrames", MENU_TYPE_INT, 0x226, &DumpClipInFramesNumeric, nullptr),
