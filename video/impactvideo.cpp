@@ -347,6 +347,26 @@ double ImpactDeckStillSeconds = 3.0;
 
 namespace {
 
+// Where the deck was at the tick of a sync's event: *answered is the reference as the deck
+// answers, the return the same taken back by the ticks since the event. Events that piled up (a
+// loaded machine, a slow answer before) are older than the answer; without the correction the
+// oldest frame queued would be taken for the one the deck is at, and every frame of a pass land a
+// place early. An answer during which the clock moved on is asked again, so the tick it names is
+// known. Without a reference, *answered and the return are fallback.
+int ReferenceAtTick(ImpactFrameRef frameRef, uint64_t tick, int fallback, int* answered) {
+    *answered = fallback;
+    if (!frameRef) return fallback;
+    platform::FrameClock& clock = platform::ProgramFrameClock();
+    uint64_t asked = 0;
+    for (int tries = 0; tries < 3; tries++) {
+        asked = clock.Count();
+        *answered = frameRef();
+        if (clock.Count() == asked) break;
+    }
+    if (*answered == IMPACT_FRAME_REF_NONE || asked <= tick) return *answered;
+    return *answered - int(asked - tick);
+}
+
 // The frame reference read while a pass waits for its first frame: a deck that rolls towards it
 // reads another position every frame; one whose position stays (or is never read) for
 // ImpactDeckStillSeconds never gets there, and the pass fails rather than wait for ever.
@@ -414,19 +434,15 @@ int ImpactVideoIn::SyncWithFrameReference() {
         }
         if (ev.reason == VLTransferComplete) {
             syncLostRun = 0;
-            const int ref = frameRef ? frameRef() : 0;
+            // The frame is the one of the tick that brought its event.
+            int ref = 0;
+            const int at = ReferenceAtTick(frameRef, ev.count, 0, &ref);
             if (!deck.Moving(ref)) {
-                IMPACT_ERROR("ImpactVideoIn::SyncWithFrameReference failed (the deck %s for %.0f s)",
-                             deck.Said().c_str(), ImpactDeckStillSeconds);
+                IMPACT_ERROR(
+                    "ImpactVideoIn::SyncWithFrameReference failed (the deck %s for %.0f s)",
+                    deck.Said().c_str(), ImpactDeckStillSeconds);
                 return -1;
             }
-            // The reference says where the deck is now; the frame is the one of the tick that
-            // brought its event. Events that piled up (a loaded machine, a slow answer before)
-            // are older than now: the reference is taken back by the ticks since, or the oldest
-            // frame queued would be taken for the one the deck is at, a frame or more early.
-            const uint64_t asked = platform::ProgramFrameClock().Count();
-            const int behind = asked > ev.count ? int(asked - ev.count) : 0;
-            const int at = ref == IMPACT_FRAME_REF_NONE ? ref : ref - behind;
             if (at == 0) {
                 syncPending = 0;
                 framesReady += 1;
@@ -576,23 +592,9 @@ int ImpactVideoOut::SyncWithFrameReference() {
                          vlEventToName(ev.reason));
             return -1;
         }
-        // The reference says where the deck is as it answers; the slot was freed at the tick
-        // of its event. Events that piled up (a loaded machine, a slow answer before) are older
-        // than the answer: the reference is taken back by the ticks since, or the first frame
-        // would go out a tick or more early and every frame of the pass land a place early. An
-        // answer during which the clock moved on is asked again, so the tick it names is known.
-        int ref = -(n + 1), at = ref;
-        if (frameRef) {
-            platform::FrameClock& clock = platform::ProgramFrameClock();
-            uint64_t asked = 0;
-            for (int tries = 0; tries < 3; tries++) {
-                asked = clock.Count();
-                ref = frameRef();
-                if (clock.Count() == asked) break;
-            }
-            at = ref != IMPACT_FRAME_REF_NONE && asked > ev.count ? ref - int(asked - ev.count)
-                                                                   : ref;
-        }
+        // The slot was freed at the tick of its event.
+        int ref = 0;
+        const int at = ReferenceAtTick(frameRef, ev.count, -(n + 1), &ref);
         if (!deck.Moving(ref)) {
             IMPACT_ERROR("ImpactVideoOut::SyncWithFrameReference failed (the deck %s for %.0f s)",
                          deck.Said().c_str(), ImpactDeckStillSeconds);

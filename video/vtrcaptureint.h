@@ -95,6 +95,8 @@ bool FrameInPlace(int code, int place, int previous, int frame);
 const char* NotInPlaceWhy(int code, int previous);
 // A tape timecode packed as VtrTimeCodeLabel packs it, as text ("hh:mm:ss:ff").
 std::string LabelText(int label);
+// A count on the tape as its timecode's text.
+std::string TimeCodeText(int count);
 // The end of a capture: the input task writes what was grabbed and is gone, the reel centred on
 // the clip.
 void FinishInputTask(ClipRecord* clip);

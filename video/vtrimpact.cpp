@@ -172,15 +172,6 @@ bool ImpactFrameEarly(const void* frame) {
     return true;
 }
 
-// A count on the tape as text.
-std::string CountText(int count) {
-    int h, m, s, f;
-    TCFramesToInts(count, &h, &m, &s, &f, VtrFCM);
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d:%02d", h, m, s, f);
-    return text;
-}
-
 // The capture is a caller's (EDL capture, tape archives): a capture that ends early leaves no
 // clip, as the caller cannot tell a partial clip from a whole one.
 bool impactForCaller = false;
@@ -217,8 +208,8 @@ int ImpactPostProcess(int duration, int frames, int rawSize) {
     // The raw frames lie where a capture of the whole duration put them: the frames are
     // converted before the clip lets the others go.
     if (onReel && kept > 0 && ImpactPostProcess(duration, kept, rawSize) != 0) kept = 0;
-    if (onReel && kept > 0) vtrcapture::TrimClip(clip, kept);
     if (onReel && kept > 0) {
+        vtrcapture::TrimClip(clip, kept);
         SetTimeCode(clip, h, m, s, f, VtrFCM);
         ReelCenterClip(reel, pos, 0);
     } else if (onReel) {
@@ -229,7 +220,8 @@ int ImpactPostProcess(int duration, int frames, int rawSize) {
     if (onReel && ClipHooks.keepDesktop && ErrorIsMainThread()) ClipHooks.keepDesktop();
     Log("VTR        : capture ended early, %d frames kept\n", kept);
     VtrError();
-    Error(215, refusal.frame, vtrcapture::LabelText(refusal.code).c_str(), CountText(refusal.place).c_str(),
+    Error(215, refusal.frame, vtrcapture::LabelText(refusal.code).c_str(),
+          vtrcapture::TimeCodeText(refusal.place).c_str(),
           vtrcapture::NotInPlaceWhy(refusal.code, refusal.previous), kept);
 }
 
