@@ -2,6 +2,7 @@
 #include "base/outsidefile.h"
 
 #include "base/error.h"
+#include "platform/regularfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -104,26 +105,23 @@ int OutsideFileOpen(const char* path, size_t bound, OutsideFileStatus* status, c
     if (status) *status = OutsideFileStatus{};
     if (!path || !path[0])
         return OutsideFail(status, OUTSIDE_CANNOT_OPEN, ENOENT, std::strerror(ENOENT));
-    // The kind first, from the name, so that a device is never opened (opening one may act on
-    // it); then again from what was opened, in case the name changed in between.
-    struct stat st;
-    if (::stat(path, &st) != 0)
+    // Only a regular file is opened: a device never (opening one may act on it), nor a name
+    // swapped for a FIFO or a device between the look and the open.
+    unsigned kind = 0;
+    const int fd = platform::OpenRegularFile(path, &kind);
+    if (fd < 0) {
+        if (kind) return OutsideFail(status, OUTSIDE_NOT_REGULAR, 0, OutsideNotAFile(kind));
         return OutsideFail(status, OUTSIDE_CANNOT_OPEN, errno, std::strerror(errno));
-    if (!S_ISREG(st.st_mode))
-        return OutsideFail(status, OUTSIDE_NOT_REGULAR, 0, OutsideNotAFile(st.st_mode));
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return OutsideFail(status, OUTSIDE_CANNOT_OPEN, errno, std::strerror(errno));
+    }
     int fault = OUTSIDE_OK;
     std::string words;
+    struct stat st;
     if (::fstat(fd, &st) != 0) {
         const int code = errno;
         ::close(fd);
         return OutsideFail(status, OUTSIDE_CANNOT_OPEN, code, std::strerror(code));
     }
-    if (!S_ISREG(st.st_mode)) {
-        fault = OUTSIDE_NOT_REGULAR;
-        words = OutsideNotAFile(st.st_mode);
-    } else if (st.st_size < 0 || uintmax_t(st.st_size) > bound) {
+    if (st.st_size < 0 || uintmax_t(st.st_size) > bound) {
         fault = OUTSIDE_TOO_LARGE;
         words = "it is larger than " + OutsideSizeText(bound);
     } else if (folder && folder[0] && !OutsideInsideFolder(fd, folder)) {
@@ -134,9 +132,6 @@ int OutsideFileOpen(const char* path, size_t bound, OutsideFileStatus* status, c
         ::close(fd);
         return OutsideFail(status, fault, 0, std::move(words));
     }
-    // Reads on a regular file never wait; the flag is cleared for the readers that test it.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
 }
 

@@ -10,21 +10,23 @@ namespace platform {
 
 namespace {
 
-int NotRegular(mode_t mode) {
+int NotRegular(mode_t mode, unsigned* kind) {
+    if (kind) *kind = mode;
     return S_ISDIR(mode) ? EISDIR : EINVAL;
 }
 
 } // namespace
 
-int OpenRegularFile(const char* path) {
-    if (!path) {
+int OpenRegularFile(const char* path, unsigned* kind) {
+    if (kind) *kind = 0;
+    if (!path || !path[0]) {
         errno = ENOENT;
         return -1;
     }
     struct stat st;
     if (::stat(path, &st) != 0) return -1;
     if (!S_ISREG(st.st_mode)) {
-        errno = NotRegular(st.st_mode);
+        errno = NotRegular(st.st_mode, kind);
         return -1;
     }
     // Without waiting: a FIFO put in the file's place since the look would block the open.
@@ -34,7 +36,7 @@ int OpenRegularFile(const char* path) {
     if (::fstat(fd, &st) != 0)
         e = errno;
     else if (!S_ISREG(st.st_mode))
-        e = NotRegular(st.st_mode);
+        e = NotRegular(st.st_mode, kind);
     if (e) {
         ::close(fd);
         errno = e;

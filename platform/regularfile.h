@@ -10,8 +10,9 @@
 namespace platform {
 
 // A descriptor for reading (close-on-exec, blocking reads), or -1 with errno: the open's own
-// error, EISDIR for a folder, EINVAL for any other file that is not a regular one.
-int OpenRegularFile(const char* path);
+// error, EISDIR for a folder, EINVAL for any other file that is not a regular one (*kind, when
+// given, is then that file's mode; 0 when the open itself failed).
+int OpenRegularFile(const char* path, unsigned* kind = nullptr);
 
 // The same as a stream read in binary ("rb"; fclose it), or null with errno as above.
 FILE* OpenRegularStream(const char* path);
