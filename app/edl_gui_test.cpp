@@ -85,6 +85,11 @@ TEST_F(EdlOnScreen, AListIsLoadedPagedSortedAndAssembled) {
     ASSERT_TRUE(MessageShown("Assembly process complete"));
     Settle();
     ExpectPage("app", "edl_assembled.png");
+
+    // The list chosen from the file list ended the name's entry: keys typed later (a Y to a
+    // question, a name meant for another page) do not go into it, and its Cancel does not
+    // close whatever page shows then.
+    EXPECT_FALSE(Listed().text) << "the list's name is still being typed";
     EXPECT_TRUE(z.running()) << z.err();
 }
 

@@ -13,6 +13,7 @@
 #include "edl/edl.h"
 #include "edl/edlapi.h"
 #include "files/librarybrowse.h"
+#include "menu/keyboard.h"
 #include "menu/menu.h"
 #include "reels/clipselect.h"
 
@@ -98,6 +99,10 @@ int EDLConfig(const char* line) {
 }
 
 void EDLLoad(const char* name) {
+    // The name's entry ends with the list chosen, from the file list as with Enter: keys typed
+    // later (a Y to a question, a name on another page) are not taken for a list's name.
+    KeyboardString = nullptr;
+    KeyboardClear();
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(EDLDirectory, EDLCurrentExtension, name ? name : "", path);
     char previous[sizeof EDLLibraryName];
