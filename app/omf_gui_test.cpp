@@ -113,4 +113,31 @@ TEST_F(OmfOnScreen, TheCropBoxIsDrawnAndDraggedAndSaveAndLoadMakeTheFileAndTheCl
     EXPECT_TRUE(z.running()) << z.err();
 }
 
+// Saving again onto the file just written asks first, and the save page has the Confirm that
+// answers: pressed, the file is written anew (from the second frame on, two samples).
+TEST_F(OmfOnScreen, ASaveOverAFileThereIsConfirmedOnTheSavePage) {
+    env.push_back(DrawnItemsEnv());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ImportThreePictures();
+    OpenOmfPage();
+    ASSERT_TRUE(Drawn(10, 900, 140, 44)) << "Save select";
+    Press(80, 922);
+    PressLogged(640, 265, "[]\tReel"); // the clip
+    ASSERT_TRUE(WaitFor(home / ".log", "[Save select]", 10)) << Log();
+    Settle();
+    const fs::path file = home / "omf/shot.omf";
+    PressItem("OMFSave", "[Save]");
+    ASSERT_TRUE(WaitUntil([&] { return Samples(file) == 3; }, 20)) << Log();
+
+    // The save left the page at its last frame: the first, then the second.
+    PressItem("ModuleFirst", "[|<]");
+    PressItem("ModuleStepForward", "[>]");
+    PressItem("OMFSave", "[Save]");
+    ASSERT_TRUE(MessageShown("shot exists : press Confirm to overwrite it"));
+    PressItem("Confirm", "[Confirm]");
+    EXPECT_TRUE(WaitUntil([&] { return Samples(file) == 2; }, 20)) << Log();
+    EXPECT_TRUE(z.running()) << z.err();
+}
+
 } // namespace
