@@ -462,7 +462,7 @@ TEST(SoakWalk, TheWayToThePagesOfMainAndEffectsLeadsToShippedPagesFromMain) {
     for (const char* page :
          {"Paint", "Colour", "TextClips", "Text", "Mix", "DissolveClips", "Glow", "KeyEdit",
           "Processing", "Format", "Composite", "DeGrain", "Batch", "Plugins", "SprelFiles",
-          "SprelModule", "LutEditor", "OMF", "DiskRecorder"})
+          "SprelModule", "LutEditor", "OMF", "EDL", "DiskRecorder"})
         EXPECT_TRUE(reached.count(page)) << page;
 }
 
