@@ -148,11 +148,12 @@ bool UnixTapeDevice::waiting(void* user, uint32_t waitedMs, platform::ScsiWait w
 
 unsigned long UnixTapeDevice::formatStopped(bool written) {
     archiveAuxMessage("%s", "");
-    return written ? setError(ERROR_ABORTED,
-                              "FORMAT OF %s STOPPED: THE TAPE HOLDS NO ARCHIVE NOW. FORMAT IT AGAIN.",
-                              getName())
-                   : setError(ERROR_ABORTED, "FORMAT OF %s STOPPED BEFORE THE TAPE WAS WRITTEN.",
-                              getName());
+    return written
+               ? setError(ERROR_ABORTED,
+                          "FORMAT OF %s STOPPED: THE TAPE HOLDS NO ARCHIVE NOW. FORMAT IT AGAIN.",
+                          getName())
+               : setError(ERROR_ABORTED, "FORMAT OF %s STOPPED BEFORE THE TAPE WAS WRITTEN.",
+                          getName());
 }
 
 UnixTapeDevice::UnixTapeDevice(const char* name, libio::PartitionManager* partition,

@@ -190,10 +190,10 @@ protected:
         const long slice = r.waiting ? long(ClockMs(kScsiWaitSliceMs)) : 0;
         bool asked = false;
         auto waited = [&] {
-            return uint32_t(std::chrono::duration<double, std::milli>(
-                                std::chrono::steady_clock::now() - start)
-                                .count() *
-                            DevClockSpeed());
+            return uint32_t(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count() *
+                DevClockSpeed());
         };
         for (;;) {
             const auto now = std::chrono::steady_clock::now();
