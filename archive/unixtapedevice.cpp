@@ -176,8 +176,14 @@ UnixTapeDevice::~UnixTapeDevice() {
     }
     archiveAuxMessage("Rewinding tape.");
     if (tape_->Rewind() != 0) {
-        TapeSays("MTREW");
-        setError(ERROR_CLOSE, "CANNOT REWIND %s.", getName());
+        // Stopped by the operator: the caller hears of it (a format that closes the tape first
+        // stops too).
+        if (errno == ECANCELED) {
+            setError(ERROR_ABORTED, "THE REWIND OF %s WAS STOPPED.", getName());
+        } else {
+            TapeSays("MTREW");
+            setError(ERROR_CLOSE, "CANNOT REWIND %s.", getName());
+        }
     }
     archiveAuxMessage("%s", "");
     tape_.reset();

@@ -580,7 +580,12 @@ void clipMgtFormatArchive() {
     clipMgtSetContext(1);
     const char* device = FormattedDevice();
     Busy busy;
+    // The device open before is closed first, rewinding its tape: the operator stopping that
+    // wait (a drive that does not answer) stops the format as well.
+    ArchivingDevice::setError(ERROR_NONE);
     resetDevice(ClipMgtArchiveContext);
+    if (ArchivingDevice::error == ERROR_ABORTED)
+        jumpError("FORMAT OF %s STOPPED BEFORE THE TAPE WAS WRITTEN.", device);
     const long size = clipMgtFormatSize();
     checkDevice(ClipMgtArchiveContext, 1, int(size));
     const char* slash = std::strrchr(device, '/');

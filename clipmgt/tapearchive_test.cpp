@@ -150,14 +150,16 @@ TEST_F(TapeContext, TheDeviceCheckOpensTheTapeOrSaysWhyNot) {
 TEST_F(TapeContext, AFormatOnASilentDriveCountsTheWaitAndThePenStopsIt) {
     struct Row {
         long pressAt; // the pen read that finds it pressed; 0: never
+        bool open;    // the tape open before (the device check of the page): its close rewinds
         const char* said;
         size_t rewinds; // the drive saw
     } rows[] = {
-        {12, "FORMAT OF %s STOPPED BEFORE THE TAPE WAS WRITTEN.", 1},
-        {0, "COULD NOT FORMAT %s.", 2}, // the close rewinds the tape, answered this time
+        {12, false, "FORMAT OF %s STOPPED BEFORE THE TAPE WAS WRITTEN.", 1},
+        {12, true, "FORMAT OF %s STOPPED BEFORE THE TAPE WAS WRITTEN.", 1},
+        {0, false, "COULD NOT FORMAT %s.", 2}, // the close rewinds the tape, answered this time
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.pressAt);
+        SCOPED_TRACE(std::to_string(row.pressAt) + (row.open ? " open" : ""));
         tapetest::Drive drive({"--fault", "01@1:silence"});
         ASSERT_TRUE(drive.ready());
         Reads = 0;
@@ -168,6 +170,9 @@ TEST_F(TapeContext, AFormatOnASilentDriveCountsTheWaitAndThePenStopsIt) {
         ClipMgtArchiveContext.deviceKind = CLIPMGT_DEVICE_TAPE;
         std::snprintf(ClipMgtTapeDeviceName, sizeof ClipMgtTapeDeviceName, "%s",
                       drive.link().c_str());
+        if (row.open) {
+            ASSERT_EQ(checkDevice(ClipMgtArchiveContext, 0, 0), 0);
+        }
         EXPECT_EQ(Raised([] { clipMgtFormatArchive(); }), CLIPMGT_ERROR);
         archiveHooks = ArchiveHooks{};
         char said[1200];
@@ -179,6 +184,7 @@ TEST_F(TapeContext, AFormatOnASilentDriveCountsTheWaitAndThePenStopsIt) {
         EXPECT_TRUE(drive.Commands(0x0a).empty());
         EXPECT_TRUE(drive.Commands(0x10).empty());
         EXPECT_EQ(drive.Commands(0x01).size(), row.rewinds);
+        EXPECT_EQ(drive.Commands(0x05).size(), 1u) << "the tape opened again";
         // The wait told second by second from its first seconds on, and the line cleared at its
         // end.
         std::vector<unsigned> counted;
