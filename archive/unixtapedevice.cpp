@@ -136,8 +136,8 @@ bool UnixTapeDevice::waiting(void* user, uint32_t waitedMs, platform::ScsiWait w
     const uint32_t second = waitedMs / 1000;
     if (second >= 1 && second != w.saidSecond) {
         w.saidSecond = second;
-        archiveAuxMessage("Waiting %u s for the tape drive. Press the pen to stop.",
-                          unsigned(second));
+        // Short: the progress line is a small item, and a title too long for it loses its start.
+        archiveAuxMessage("Tape: %u s. Pen stops.", unsigned(second));
     }
     if (!archiveInterrupted()) return false;
     if (w.saidSecond) archiveAuxMessage("%s", "");

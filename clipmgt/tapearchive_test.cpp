@@ -191,9 +191,8 @@ TEST_F(TapeContext, AFormatOnASilentDriveCountsTheWaitAndThePenStopsIt) {
         for (const std::string& l : Lines) {
             unsigned second = 0;
             char tail[64] = "";
-            if (std::sscanf(l.c_str(), "Waiting %u s for the tape drive. %63[^\n]", &second,
-                            tail) == 2) {
-                EXPECT_STREQ(tail, "Press the pen to stop.");
+            if (std::sscanf(l.c_str(), "Tape: %u s. %63[^\n]", &second, tail) == 2) {
+                EXPECT_STREQ(tail, "Pen stops.");
                 counted.push_back(second);
             }
         }
