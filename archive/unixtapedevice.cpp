@@ -17,6 +17,7 @@
 #include "archive/filedevice.h"
 #include "archive/framebatch.h"
 #include "archive/slate.h"
+#include "base/error.h"
 #include "frame/framesdepth.h"
 #include "framestore/framerefs.h"
 #include "framestore/partitionmanager.h"
@@ -82,6 +83,8 @@ UnixTapeDevice* UnixTapeDevice::open(const char* path) {
         setError(ERROR_OPEN, "CANNOT OPEN %s.", path);
         return nullptr;
     }
+    auto wait = std::make_unique<Wait>();
+    tape->SetWaitCheck(waiting, wait.get());
     uint32_t most = 0, least = 0;
     if (tape->BlockLimits(&most, &least) != 0) {
         TapeSays("MTIOCGETBLKINFO");
@@ -108,8 +111,49 @@ UnixTapeDevice* UnixTapeDevice::open(const char* path) {
         setError(ERROR_NO_MEMORY, "NO MEMORY FOR %s.", path);
         return nullptr;
     }
+    d->wait_ = std::move(wait);
     setError(ERROR_NONE);
     return d;
+}
+
+// A command the drive is slow to answer holds the program's one thread of control: after a
+// second the page's progress line says how long it has waited, and a press of the pen gives it
+// up, as a long transfer is stopped between frames. Only the main thread reads the pen, and a
+// press from before the wait (the one that started the operation) is no answer to it.
+bool UnixTapeDevice::waiting(void* user, uint32_t waitedMs, platform::ScsiWait when) {
+    auto& w = *static_cast<Wait*>(user);
+    if (!ErrorIsMainThread()) return false;
+    if (when == platform::ScsiWait::Over) {
+        if (w.saidSecond) archiveAuxMessage("%s", "");
+        w.saidSecond = 0;
+        return false;
+    }
+    if (when == platform::ScsiWait::First) {
+        w.saidSecond = 0;
+        archiveInterrupted();
+        return false;
+    }
+    const uint32_t second = waitedMs / 1000;
+    if (second >= 1 && second != w.saidSecond) {
+        w.saidSecond = second;
+        // Short: the progress line is a small item, and a title too long for it loses its start.
+        archiveAuxMessage("Tape: %u s. Pen stops.", unsigned(second));
+    }
+    if (!archiveInterrupted()) return false;
+    if (w.saidSecond) archiveAuxMessage("%s", "");
+    w.saidSecond = 0;
+    w.givenUp = true;
+    return true;
+}
+
+unsigned long UnixTapeDevice::formatStopped(bool written) {
+    archiveAuxMessage("%s", "");
+    return written
+               ? setError(ERROR_ABORTED,
+                          "FORMAT OF %s STOPPED: THE TAPE HOLDS NO ARCHIVE NOW. FORMAT IT AGAIN.",
+                          getName())
+               : setError(ERROR_ABORTED, "FORMAT OF %s STOPPED BEFORE THE TAPE WAS WRITTEN.",
+                          getName());
 }
 
 UnixTapeDevice::UnixTapeDevice(const char* name, libio::PartitionManager* partition,
@@ -122,10 +166,24 @@ UnixTapeDevice::UnixTapeDevice(const char* name, libio::PartitionManager* partit
 UnixTapeDevice::~UnixTapeDevice() {
     TapeSaidAll();
     setError(ERROR_NONE);
+    // A command the operator gave up on may still hold the drive: it is left as it is rather
+    // than waited on once more.
+    if (wait_ && wait_->givenUp) {
+        std::fprintf(stderr, "%s: left unrewound after a command was stopped\n", getName());
+        tape_.reset();
+        std::free(ownProxy_);
+        return;
+    }
     archiveAuxMessage("Rewinding tape.");
     if (tape_->Rewind() != 0) {
-        TapeSays("MTREW");
-        setError(ERROR_CLOSE, "CANNOT REWIND %s.", getName());
+        // Stopped by the operator: the caller hears of it (a format that closes the tape first
+        // stops too).
+        if (errno == ECANCELED) {
+            setError(ERROR_ABORTED, "THE REWIND OF %s WAS STOPPED.", getName());
+        } else {
+            TapeSays("MTREW");
+            setError(ERROR_CLOSE, "CANNOT REWIND %s.", getName());
+        }
     }
     archiveAuxMessage("%s", "");
     tape_.reset();
@@ -139,6 +197,7 @@ unsigned long UnixTapeDevice::blocksPerFrame() const {
 unsigned long UnixTapeDevice::format(long megabytes) {
     archiveAuxMessage("Rewinding tape.");
     if (tape_->Rewind() != 0) {
+        if (errno == ECANCELED) return formatStopped(false);
         TapeSays("MTREW");
         return setError(ERROR_FORMAT, "CANNOT FORMAT %s.", getName());
     }
@@ -146,6 +205,7 @@ unsigned long UnixTapeDevice::format(long megabytes) {
     std::memset(block_.get(), 0, blockSize_);
     const ssize_t n = tape_->Write(block_.get(), blockSize_);
     if (n != ssize_t(blockSize_)) {
+        if (n < 0 && errno == ECANCELED) return formatStopped(true);
         if (n < 0)
             TapeSays("ERROR_FORMAT");
         else {
@@ -155,11 +215,13 @@ unsigned long UnixTapeDevice::format(long megabytes) {
         return setError(ERROR_FORMAT, "CANNOT FORMAT %s.", getName());
     }
     if (tape_->Rewind() != 0) {
+        if (errno == ECANCELED) return formatStopped(true);
         TapeSays("MTREW");
         return setError(ERROR_FORMAT, "CANNOT FORMAT %s.", getName());
     }
     archiveAuxMessage("%s", "");
     if (tape_->WriteFilemarks(1) != 0) {
+        if (errno == ECANCELED) return formatStopped(true);
         TapeSays("MTWEOF");
         return setError(ERROR_FORMAT, "CANNOT FORMAT %s.", getName());
     }
@@ -234,6 +296,7 @@ long UnixTapeDevice::transfer(void* buffer, unsigned long blocks, bool writing) 
         }
         // What did go through still moved the tape.
         if (n > 0) curPos_ += (unsigned long)n / blockSize_;
+        if (n < 0 && errno == ECANCELED) return setError(ERROR_ABORTED, "PROCESS ABORTED.");
         return writing ? setError(ERROR_WRITE, "CANNOT WRITE %s.", getName())
                        : setError(ERROR_READ, "CANNOT READ %s.", getName());
     }

@@ -7,12 +7,14 @@
 // recorded data, so the latest header is always the last file on the tape.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "archive/archivingdevice.h"
 
 namespace platform {
 class TapeDevice;
+enum class ScsiWait : uint8_t;
 }
 
 class UnixTapeDevice : public ArchivingDevice {
@@ -59,6 +61,16 @@ public:
     long read(void* buffer, unsigned long bytes);
 
 private:
+    // A command the drive is slow to answer: how long it has been waited on, what the progress
+    // line says, and whether the operator gave one up.
+    struct Wait {
+        uint32_t saidSecond = 0;
+        bool givenUp = false;
+    };
+    static bool waiting(void* user, uint32_t waitedMs, platform::ScsiWait when);
+    // The error of a format the operator stopped, saying what became of the tape.
+    unsigned long formatStopped(bool written);
+
     long transfer(void* buffer, unsigned long blocks, bool writing);
     // Blocks of an audio segment's file of that many bytes: chunks of the frame data size,
     // each whole blocks.
@@ -71,4 +83,5 @@ private:
     int lastTransfer_ = 0;             // 0 none, IO_READ, IO_WRITE
     bool lastWriteInSegments_ = false;
     void* ownProxy_ = nullptr;
+    std::unique_ptr<Wait> wait_;
 };

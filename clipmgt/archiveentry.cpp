@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -350,11 +351,7 @@ bool NameOnDesktop(const char* name, const ClipRecord* self) {
 // A clip brought onto a desktop reel as a clip of its own takes a name no other clip on the
 // reels holds, numbered as a new clip is ("dusk" becomes "dusk2"): the operator tells clips by
 // name, and the desktop, libraries and archives find them by it.
-void NameOwnOnDesktop(MoClip* c) {
-    short reel = -1, position = -1;
-    ClipRecord* record = c ? c->getClipStructPtr(reel, position) : nullptr;
-    if (!record || reel < 0 || reel >= REEL_DESKTOP_MAX || !record->name[0]) return;
-    if (!NameOnDesktop(record->name, record)) return;
+void NumberOnDesktop(MoClip* c, ClipRecord* record, int reel) {
     const std::string was = record->name;
     const std::string name = ClipNewName(was.c_str(), nullptr, "", record);
     c->rename(name.c_str(), 0);
@@ -362,7 +359,73 @@ void NameOwnOnDesktop(MoClip* c) {
         reel + 1, name.c_str());
 }
 
+void NameOwnOnDesktop(MoClip* c) {
+    short reel = -1, position = -1;
+    ClipRecord* record = c ? c->getClipStructPtr(reel, position) : nullptr;
+    if (!record || reel < 0 || reel >= REEL_DESKTOP_MAX || !record->name[0]) return;
+    if (!NameOnDesktop(record->name, record)) return;
+    NumberOnDesktop(c, record, reel);
+}
+
+// The clips a whole desktop being put back brought as clips of their own, named once all are on
+// the reels (ClipNamesApart); null when each is named as it comes.
+std::vector<MoClip*>* gNamedTogether = nullptr;
+
+void NameOwn(MoClip* c) {
+    if (!c) return;
+    if (!gNamedTogether) return NameOwnOnDesktop(c);
+    c->ref();
+    gNamedTogether->push_back(c);
+}
+
+// Clips of one name that a desktop brought back: the first made keeps the name (the first on
+// the reels of those made together), each later one is numbered as a new clip taking a held
+// name is, and a clip that was on the desktop before keeps its name. The names come out apart,
+// so the same desktop put back again names nothing anew.
+void NameApart(const std::vector<MoClip*>& clips) {
+    struct Placed {
+        MoClip* clip;
+        ClipRecord* record;
+        short reel, position;
+        long created;
+    };
+    std::vector<Placed> placed;
+    std::set<const ClipRecord*> brought;
+    for (MoClip* c : clips) {
+        short reel = -1, position = -1;
+        ClipRecord* record = c->getClipStructPtr(reel, position);
+        if (!record || reel < 0 || reel >= REEL_DESKTOP_MAX || !record->name[0]) continue;
+        if (!brought.insert(record).second) continue;
+        placed.push_back({c, record, reel, position, long(c->getCreationTime())});
+    }
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        if (a.created != b.created) return a.created < b.created;
+        if (a.reel != b.reel) return a.reel < b.reel;
+        return a.position < b.position;
+    });
+    std::set<std::string> held;
+    for (int r = 0; r < REEL_DESKTOP_MAX; ++r)
+        for (const ClipRecord* c : Clip[r])
+            if (!brought.count(c)) held.insert(c->name);
+    for (const Placed& p : placed) {
+        if (held.count(p.record->name)) NumberOnDesktop(p.clip, p.record, p.reel);
+        held.insert(p.record->name);
+    }
+}
+
 } // namespace
+
+ClipNamesApart::ClipNamesApart() : outer_(gNamedTogether == nullptr) {
+    if (outer_) gNamedTogether = &clips_;
+}
+
+ClipNamesApart::~ClipNamesApart() {
+    if (!outer_) return;
+    gNamedTogether = nullptr;
+    NameApart(clips_);
+    for (MoClip* c : clips_)
+        c->unrefServer();
+}
 
 void ClipEntry::restoreSelected(int reel, int position, int flag) {
     if (selected) setSelectedFlag(1, 0);
@@ -377,14 +440,14 @@ void ClipEntry::restoreSelected(int reel, int position, int flag) {
     if (!onReels()) {
         if (!segment) return;
         restoreFromSegment(reel, position, flag);
-        NameOwnOnDesktop(clip_.get());
+        NameOwn(clip_.get());
         return;
     }
     if (reel == REEL_OFF_DESKTOP) return;
     if (copyLiveClips && segment) {
         if (MoClip* copy = CopyOfLiveClip(clip_.get())) {
             restoreOnReel(copy, reel, position);
-            NameOwnOnDesktop(copy);
+            NameOwn(copy);
             // The reels hold the copy now; one that did not get a record goes.
             copy->unrefServer();
         }

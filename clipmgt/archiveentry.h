@@ -15,6 +15,8 @@
 #include "clip/MoClip.h"
 #include "persist/PoString.h"
 
+#include <vector>
+
 class CollectionEntry;
 class Slate;
 
@@ -224,6 +226,22 @@ public:
 
 protected:
     void restoreOnReel(MoClip* clip, int reel, int position) override;
+};
+
+// While one lives, the clips restored onto desktop reels as clips of their own are named apart
+// together when it ends, rather than each as it comes: a whole desktop put back names its clips
+// of one name in the order they were made (the first keeps the name, later ones are numbered)
+// whatever order its reels come back in. Nested ones leave the naming to the outermost.
+class ClipNamesApart {
+public:
+    ClipNamesApart();
+    ~ClipNamesApart();
+    ClipNamesApart(const ClipNamesApart&) = delete;
+    ClipNamesApart& operator=(const ClipNamesApart&) = delete;
+
+private:
+    bool outer_;
+    std::vector<MoClip*> clips_;
 };
 
 // An entry read from damaged contents and left out of its holder, with the reader's reference;

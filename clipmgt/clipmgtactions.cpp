@@ -550,8 +550,8 @@ void KeepProcess() {
 
 // ---- Formatting and leaving -------------------------------------------------------------------
 
-void FormatArchive() {
-    clipMgtSetContext(1);
+// The device the archive context formats: checked as chosen, and named.
+const char* FormattedDevice() {
     if (ClipMgtArchiveContext.deviceKind == CLIPMGT_DEVICE_FILE && !ClipMgtFileDeviceName[0])
         jumpError("NO ARCHIVE FILE CHOSEN.");
     const bool tape = ClipMgtArchiveContext.deviceKind == CLIPMGT_DEVICE_TAPE;
@@ -560,22 +560,43 @@ void FormatArchive() {
     // repository's.
     const char* vtr =
         ClipMgtArchiveContext.deviceKind == CLIPMGT_DEVICE_VTR ? VtrGetName() : nullptr;
-    const char* device = tape  ? ClipMgtTapeDeviceName
-                         : vtr ? vtr
-                         : ClipMgtArchiveContext.deviceKind == CLIPMGT_DEVICE_REPOSITORY
-                             ? ClipMgtRepositoryName
-                             : ClipMgtFileDeviceName;
+    return tape  ? ClipMgtTapeDeviceName
+           : vtr ? vtr
+           : ClipMgtArchiveContext.deviceKind == CLIPMGT_DEVICE_REPOSITORY
+               ? ClipMgtRepositoryName
+               : ClipMgtFileDeviceName;
+}
+
+void FormatArchive() {
+    clipMgtSetContext(1);
+    FormattedDevice();
     if (!Confirmed("Warning! All data will be lost. Continue?")) return;
+    clipMgtFormatArchive();
+}
+
+} // namespace
+
+void clipMgtFormatArchive() {
+    clipMgtSetContext(1);
+    const char* device = FormattedDevice();
     Busy busy;
+    // The device open before is closed first, rewinding its tape: the operator stopping that
+    // wait (a drive that does not answer) stops the format as well.
+    ArchivingDevice::setError(ERROR_NONE);
     resetDevice(ClipMgtArchiveContext);
+    if (ArchivingDevice::error == ERROR_ABORTED)
+        jumpError("FORMAT OF %s STOPPED BEFORE THE TAPE WAS WRITTEN.", device);
     const long size = clipMgtFormatSize();
     checkDevice(ClipMgtArchiveContext, 1, int(size));
     const char* slash = std::strrchr(device, '/');
     const char* name = ArchiveNameText[0] ? ArchiveNameText : slash ? slash + 1 : device;
     KqStatus st = ClipMgtArchiveContext.manager->format(name, "Archive", ArchiveCommentText, size);
+    // A format the operator stopped is told in the device's words, which say what became of
+    // the tape; the archive is then closed, with no catalogue to show.
+    const bool stopped = !st.ok() && ArchivingDevice::error == ERROR_ABORTED;
     if (st.ok()) st = ClipMgtArchiveContext.manager->updateCatalog();
     if (!st.ok()) {
-        const std::string why = Why(st);
+        const std::string why = stopped ? std::string(ArchivingDevice::errorStr) : Why(st);
         resetDevice(ClipMgtArchiveContext);
         jumpError("%s", why.c_str());
     }
@@ -583,6 +604,8 @@ void FormatArchive() {
     ClipMgtListFirst = 0;
     Log("ClipMgt : archive %s formatted\n", device);
 }
+
+namespace {
 
 void Exit() {
     // The list keeps showing what it showed: the page opens again as it was left.

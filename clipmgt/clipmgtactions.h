@@ -38,6 +38,10 @@ MenuFunctionRecord* clipMgtActionFunctions();
 
 // Makes context 0 (the library), 1 (the archive) current.
 void clipMgtSetContext(int word);
+// Formats the archive device chosen, once the operator has confirmed it (the page's Format).
+// A drive slow to answer says so on the progress line, and the pen stops it: error 710 saying
+// what became of the tape, the archive closed.
+void clipMgtFormatArchive();
 
 // The entry a save mode names: the clip, its reel, the desktop, the current library as a
 // catalogue, or the whole partition. Null when there is nothing to save.

@@ -349,6 +349,8 @@ void DesktopEntry::rename(const char* name, int alsoLive) {
 void DesktopEntry::restoreSelected(int reel, int position, int flag) {
     if (reel != REEL_OFF_DESKTOP && selected) {
         clipMgtRenameDesktop(name_.text());
+        // Its reels come back last first: its clips are named once all are there.
+        ClipNamesApart together;
         CollectionEntry::restoreSelected(-1, position, flag);
     } else {
         CollectionEntry::restoreSelected(reel, position, flag);

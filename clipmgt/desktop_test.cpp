@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -778,6 +779,67 @@ TEST_F(DesktopOnVolume, KeepingTheReelsForAnAnnouncedClipTakesLittle) {
     // A save makes the desktop file current again: the kept copy goes.
     ASSERT_EQ(clipMgtSaveDesktop(), 0);
     EXPECT_FALSE(fs::exists(clipMgtKeptDesktopPath()));
+}
+
+// A desktop saved with clips of one name (an older program's, or one whose names were made
+// apart on no reel): putting it back names the clips apart once, the first made keeping the
+// name and each later one numbered as a new clip is, past a name another clip holds. Put back
+// again, at every start after, and after a save, it names nothing anew and loses no clip.
+TEST_F(DesktopOnVolume, ClipsOfOneNameAreNumberedOnceAndKeepTheirNamesAtEveryStartAfter) {
+    ClearAll();
+    struct Made {
+        const char* name;
+        int reel;
+        long created;
+        const char* after; // its name once the desktop is put back
+    };
+    const Made made[] = {
+        {"A", 2, 7004, "A4"},        // made last: numbered last, on whatever reel it is
+        {"A", 0, 7000, "A"},         // the first made keeps the name
+        {"A", 0, 7001, "A3"},        // A2 is held by the clip on reel 1
+        {"A2", 1, 7003, "A2"},       // a name of its own, kept
+        {"take1", 3, 7005, "take1"}, // a name ending in a digit is numbered apart from it
+        {"take1", 3, 7005, "take1_2"}, {"dusk", 4, 7006, "dusk"}, // no other clip of its name
+    };
+    int k = 0;
+    for (const Made& m : made)
+        desk_->Clip(m.name, m.reel, {frames_[size_t(k++)]}, m.created);
+    ASSERT_EQ(clipMgtSaveDesktop(), 0);
+    // The names each clip (known by its first frame) has on the reels.
+    auto names = [&] {
+        std::map<int, std::string> by;
+        for (int r = 0; r < REEL_MAX; ++r)
+            for (const ClipRecord* c : Clip[r]) {
+                EXPECT_EQ(c->Frames, 1) << c->name;
+                if (c->Frames > 0) by[c->table[0].No] = c->name;
+            }
+        return by;
+    };
+    std::map<int, std::string> wanted;
+    k = 0;
+    for (const Made& m : made)
+        wanted[frames_[size_t(k++)]] = m.after;
+    // Each start: the map rebuilt from the files, new clip objects, the desktop read back.
+    auto start = [&] {
+        desk_.reset();
+        ASSERT_EQ(Reopen(), 0);
+        desk_ = std::make_unique<clipmgttest::Desk>();
+        ASSERT_EQ(clipMgtLoadDesktop(), 0);
+    };
+    start();
+    EXPECT_EQ(names(), wanted) << "at the first start";
+    const DeskState first = DeskSnapshot();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        start();
+        EXPECT_EQ(DeskSnapshot(), first) << "at a start after";
+        // Saved (as at the end of a run) and put back on cleared reels.
+        ASSERT_EQ(clipMgtSaveDesktop(), 0);
+        ClearAll();
+        ASSERT_EQ(clipMgtLoadDesktop(), 0);
+        EXPECT_EQ(DeskSnapshot(), first) << "saved and loaded";
+        ASSERT_EQ(clipMgtSaveDesktop(), 0);
+    }
 }
 
 } // namespace

@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "archive/archivehooks.h"
 #include "archive/archivevolume.h"
 #include "archive/unixtapedevice.h"
 #include "base/testhome.h"
 #include "clip/MoClip.h"
 #include "clipmgt/archivemanager.h"
+#include "clipmgt/clipmgtactions.h"
 #include "clipmgt/clipmgtcontext.h"
+#include "clipmgt/clipmgtinit.h"
 #include "clipmgt/clipmgtmsg.h"
 #include "clipmgt/clipmgttest.h"
 #include "clipmgt/clipmgtvolume.h"
@@ -95,7 +98,15 @@ TEST_F(ManagerOnTape, SavedClipsLieOnTapeOnceAndComeBackOnTheirFrames) {
 
 class TapeContext : public clipmgttest::VolumeDesk {
 protected:
+    void TearDown() override {
+        archiveHooks = ArchiveHooks{};
+        resetDevice(ClipMgtArchiveContext);
+        ClipMgtTapeDeviceName[0] = '\0';
+        clipmgttest::VolumeDesk::TearDown();
+    }
     static inline std::string path;
+    static inline long Reads = 0, PressAt = 0;
+    static inline std::vector<std::string> Lines;
     static const char* Path(ClipMgtContext&, int, int) { return path.c_str(); }
 };
 
@@ -129,6 +140,76 @@ TEST_F(TapeContext, TheDeviceCheckOpensTheTapeOrSaysWhyNot) {
     EXPECT_EQ(drive.Commands(0x15).size(), 1u);
     resetDevice(c);
     EXPECT_EQ(c.device, nullptr);
+}
+
+// A format on a drive that never answers its rewind holds the page no longer than the operator
+// wants: the progress line counts the wait and the pen is read all along it. Pressed, the
+// format stops at once with error 710 saying the tape was not written, and the archive is
+// closed with no catalogue and no rewind waited on again; never pressed, the drive's time-out
+// ends it (on the device clock, here a thousand times faster: its 180 s in 180 ms).
+TEST_F(TapeContext, AFormatOnASilentDriveCountsTheWaitAndThePenStopsIt) {
+    struct Row {
+        long pressAt; // the pen read that finds it pressed; 0: never
+        bool open;    // the tape open before (the device check of the page): its close rewinds
+        const char* said;
+        size_t rewinds; // the drive saw
+    } rows[] = {
+        {12, false, "FORMAT OF %s STOPPED BEFORE THE TAPE WAS WRITTEN.", 1},
+        {12, true, "FORMAT OF %s STOPPED BEFORE THE TAPE WAS WRITTEN.", 1},
+        {0, false, "COULD NOT FORMAT %s.", 2}, // the close rewinds the tape, answered this time
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.pressAt) + (row.open ? " open" : ""));
+        tapetest::Drive drive({"--fault", "01@1:silence"});
+        ASSERT_TRUE(drive.ready());
+        Reads = 0;
+        PressAt = row.pressAt;
+        Lines.clear();
+        archiveHooks.userInterrupt = [] { return int(++Reads == PressAt); };
+        archiveHooks.auxMessage = [](const char* text) { Lines.push_back(text); };
+        ClipMgtArchiveContext.deviceKind = CLIPMGT_DEVICE_TAPE;
+        std::snprintf(ClipMgtTapeDeviceName, sizeof ClipMgtTapeDeviceName, "%s",
+                      drive.link().c_str());
+        if (row.open) {
+            ASSERT_EQ(checkDevice(ClipMgtArchiveContext, 0, 0), 0);
+        }
+        EXPECT_EQ(Raised([] { clipMgtFormatArchive(); }), CLIPMGT_ERROR);
+        archiveHooks = ArchiveHooks{};
+        char said[1200];
+        std::snprintf(said, sizeof said, row.said, drive.link().c_str());
+        EXPECT_STREQ(ClipMgtMsgArea, said);
+        EXPECT_EQ(ClipMgtArchiveContext.device, nullptr);
+        EXPECT_EQ(ClipMgtArchiveContext.ready, 0);
+        // Nothing was written: no block, no file mark.
+        EXPECT_TRUE(drive.Commands(0x0a).empty());
+        EXPECT_TRUE(drive.Commands(0x10).empty());
+        EXPECT_EQ(drive.Commands(0x01).size(), row.rewinds);
+        EXPECT_EQ(drive.Commands(0x05).size(), 1u) << "the tape opened again";
+        // The wait told second by second from its first seconds on, and the line cleared at its
+        // end.
+        std::vector<unsigned> counted;
+        for (const std::string& l : Lines) {
+            unsigned second = 0;
+            char tail[64] = "";
+            if (std::sscanf(l.c_str(), "Tape: %u s. %63[^\n]", &second, tail) == 2) {
+                EXPECT_STREQ(tail, "Pen stops.");
+                counted.push_back(second);
+            }
+        }
+        ASSERT_FALSE(counted.empty());
+        EXPECT_LE(counted.front(), 3u);
+        for (size_t i = 1; i < counted.size(); ++i)
+            EXPECT_GT(counted[i], counted[i - 1]);
+        ASSERT_FALSE(Lines.empty());
+        EXPECT_EQ(Lines.back(), "");
+        if (row.pressAt) {
+            EXPECT_EQ(Reads, row.pressAt) << "the pen read on after the press";
+        } else {
+            // Some four reads a second of the wait, fewer where the machine is slow.
+            EXPECT_GE(Reads, 50);
+            EXPECT_GE(counted.size(), 50u);
+        }
+    }
 }
 
 } // namespace

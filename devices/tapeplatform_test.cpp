@@ -98,4 +98,56 @@ TEST(TapePlatform, OpensOnlyTapesAndLinks) {
     EXPECT_EQ(errno, EIO);
 }
 
+// A command the drive does not answer is waited on in slices, each ending with the wait check:
+// first once, then again with the time waited growing; the check giving up ends the command at
+// once (ECANCELED), and the link takes the next command as before. Without a check, or with one
+// that never gives up, the time-out ends it (EIO).
+TEST(TapePlatform, AWaitCheckIsAskedWhileTheDriveIsSilentAndCanGiveTheCommandUp) {
+    struct Seen {
+        std::vector<platform::ScsiWait> when;
+        std::vector<uint32_t> waited;
+        size_t giveUpAt = 0; // 0: never
+    };
+    for (size_t giveUpAt : {size_t(5), size_t(0)}) {
+        SCOPED_TRACE(giveUpAt);
+        tapetest::Drive drive({"--fault", "01@1:silence"});
+        ASSERT_TRUE(drive.ready());
+        std::unique_ptr<platform::TapeDevice> t(platform::TapeDevice::Open(drive.link().c_str()));
+        ASSERT_TRUE(t);
+        Seen seen;
+        seen.giveUpAt = giveUpAt;
+        t->SetWaitCheck(
+            [](void* user, uint32_t waitedMs, platform::ScsiWait when) {
+                auto& s = *static_cast<Seen*>(user);
+                s.when.push_back(when);
+                s.waited.push_back(waitedMs);
+                return s.when.size() == s.giveUpAt;
+            },
+            &seen);
+        EXPECT_EQ(t->Rewind(), -1);
+        EXPECT_EQ(errno, giveUpAt ? ECANCELED : EIO);
+        if (giveUpAt) {
+            EXPECT_EQ(seen.when.size(), giveUpAt);
+        } else {
+            // 180 s of the device clock in slices of at most a second of it.
+            EXPECT_GE(seen.when.size(), 90u);
+        }
+        ASSERT_FALSE(seen.when.empty());
+        EXPECT_EQ(seen.when[0], platform::ScsiWait::First);
+        for (size_t i = 1; i < seen.when.size(); ++i) {
+            EXPECT_EQ(seen.when[i], platform::ScsiWait::Again);
+            EXPECT_GE(seen.waited[i], seen.waited[i - 1]);
+        }
+        // The next command is answered; if it was slow enough to be waited on at all, its
+        // answer is told to the check as the wait's end.
+        const size_t asked = seen.when.size();
+        seen.giveUpAt = 0;
+        EXPECT_EQ(t->Rewind(), 0);
+        if (seen.when.size() > asked) {
+            EXPECT_EQ(seen.when[asked], platform::ScsiWait::First);
+            EXPECT_EQ(seen.when.back(), platform::ScsiWait::Over);
+        }
+    }
+}
+
 } // namespace

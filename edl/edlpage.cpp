@@ -21,8 +21,10 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 ClipListMember *ClipList = nullptr, *ClipListTail = nullptr, *ClipListBModeHead = nullptr;
 int NbClipsToCapture = 0, NbFramesToCapture = 0, NbClipsCaptured = 0, NbFramesCaptured = 0;
@@ -73,6 +75,29 @@ int PageCount() {
     return edl_get_nb_events() / EDL_ROWS + 1;
 }
 
+// The message line holds MESSAGE_BUFFER_SIZE - 1 bytes. A path longer than its room there gives
+// way in its middle, marked "...", so that its start and its file name still show and the words
+// after it are never cut; never inside a character of several bytes.
+std::string Elided(const std::string& s, size_t room) {
+    const std::string mark = "...";
+    if (s.size() <= room) return s;
+    if (room <= mark.size()) return mark.substr(0, room);
+    auto lead = [&](size_t at) { return at < s.size() && (uint8_t(s[at]) & 0xC0) == 0x80; };
+    size_t head = (room - mark.size()) / 3; // the file name, at the end, matters most
+    size_t tail = s.size() - (room - mark.size() - head);
+    while (head > 0 && lead(head))
+        --head;
+    while (tail < s.size() && lead(tail))
+        ++tail;
+    return s.substr(0, head) + mark + s.substr(tail);
+}
+
+// The room a message's %s argument has on the line, given what its text adds around it.
+size_t RoomFor(size_t around) {
+    const size_t line = size_t(MESSAGE_BUFFER_SIZE) - 1;
+    return around < line ? line - around : 0;
+}
+
 } // namespace
 
 EdlPageHookTable EdlPageHooks = {DefaultConfirm, DefaultPick, PointerGetUserInterrupt,
@@ -108,7 +133,12 @@ void EDLLoad(const char* name) {
     char previous[sizeof EDLLibraryName];
     std::snprintf(previous, sizeof previous, "%s", EDLLibraryName);
     std::snprintf(EDLLibraryName, sizeof EDLLibraryName, "%.1023s", Library_File);
-    MessageDisplay(701, path);
+    {
+        // The words message 701 puts around the path ("Loading EDL %s").
+        const char* loading = MessageText(701);
+        const size_t around = loading && std::strlen(loading) >= 2 ? std::strlen(loading) - 2 : 0;
+        MessageDisplay(701, Elided(path, RoomFor(around)).c_str());
+    }
     const int failed = parse_edl(path);
     if (!failed)
         edl_set_sort_mode(SortingMode);
@@ -125,14 +155,14 @@ void EDLLoad(const char* name) {
     // Lines that make no event are kept as comments: the operator is told how many, and why
     // the first did not read.
     if (const EDL* edl = edl_current(); !failed && edl && (edl->warnings > 0 || !edl->count)) {
-        char text[200];
-        if (edl->warnings > 0)
-            std::snprintf(text, sizeof text, "EDL %s : %d %s kept as comments (%s)", path,
-                          edl->warnings, edl->warnings == 1 ? "line" : "lines",
-                          edl->first_warning.c_str());
-        else
-            std::snprintf(text, sizeof text, "EDL %s holds no events", path);
-        MessageDisplay(703, text);
+        const std::string said = edl->warnings > 0
+                                     ? " : " + std::to_string(edl->warnings) +
+                                           (edl->warnings == 1 ? " line" : " lines") +
+                                           " kept as comments (" +
+                                           Elided(edl->first_warning, RoomFor(0) / 2) + ")"
+                                     : std::string(" holds no events");
+        const std::string text = "EDL " + Elided(path, RoomFor(4 + said.size())) + said;
+        MessageDisplay(703, text.c_str());
     }
     if (failed) {
         const EDL* edl = edl_current();

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -356,6 +357,44 @@ TEST_F(EdlPage, LinesThatMakeNoEventAreCountedOnTheMessageLine) {
     EXPECT_NE(Messages.back().find("1 line kept as comments (the source out comes before its in)"),
               std::string::npos)
         << Messages.back();
+}
+
+// A list deep in a directory of a long name: the message line, which holds 199 bytes, shows the
+// path with its middle left out and marked, its start and the file name kept, and the words
+// after it whole.
+TEST_F(EdlPage, ALongPathGivesWayInItsMiddleOnTheMessageLine) {
+    const std::string deep = std::string(180, 'd');
+    std::filesystem::create_directories(dir / deep);
+    std::snprintf(EDLDirectory, sizeof EDLDirectory, "%s", (dir / deep).string().c_str());
+    const std::string path = (dir / deep / "some.edl").string();
+    const struct {
+        const char* text;
+        std::string said;
+    } rows[] = {
+        {"001 A V C 01:00:01:00 01:00:00:00 00:00:00:00 00:00:01:00\n"
+         "002 B V C 02:00:00:00 02:00:01:00 00:00:02:00 00:00:03:00\n",
+         "/some.edl : 1 line kept as comments (the source out comes before its in)"},
+        {"TITLE: nothing\n", "/some.edl holds no events"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.said);
+        Messages.clear();
+        testsupport::WriteFile(path, row.text);
+        std::snprintf(Library_File, sizeof Library_File, "some");
+        ASSERT_EQ(Raised([] { EDLLoad("some"); }), -1);
+        ASSERT_GE(Messages.size(), 2u);
+        const std::string& loading = Messages.front();
+        const std::string& told = Messages.back();
+        for (const std::string& m : {loading, told}) {
+            EXPECT_LE(m.size(), size_t(MESSAGE_BUFFER_SIZE - 1)) << m;
+            EXPECT_NE(m.find("..."), std::string::npos) << m;
+            EXPECT_EQ(m.find(path), std::string::npos) << "the path is longer than the line";
+        }
+        EXPECT_EQ(loading.rfind("Loading EDL " + path.substr(0, 20), 0), 0u) << loading;
+        EXPECT_EQ(loading.substr(loading.size() - 9), "/some.edl") << loading;
+        EXPECT_EQ(told.rfind("EDL " + path.substr(0, 20), 0), 0u) << told;
+        EXPECT_EQ(told.substr(told.size() - row.said.size()), row.said) << told;
+    }
 }
 
 TEST_F(EdlPage, CaptureAndAssemblyWantALoadedList) {

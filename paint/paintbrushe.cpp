@@ -132,7 +132,8 @@ int BrushEditSetArea(int left, int right, int bottom, int top) {
     }
     BrushEditLeft = int16_t(left), BrushEditRight = int16_t(right);
     BrushEditBottom = int16_t(bottom), BrushEditTop = int16_t(top);
-    if (w != editW || h != editH) {
+    // The image is sized for the depth too: the same area at another depth takes other bytes.
+    if (w != editW || h != editH || editImage.size() != size_t(bytes)) {
         editImage.assign(size_t(bytes), 0);
         editW = w, editH = h;
     }

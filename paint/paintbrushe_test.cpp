@@ -158,6 +158,24 @@ TEST_P(BrushEditor, EditAreaWithinThePaletteAndAtLeastThreePixels) {
     }
 }
 
+// The same edit area taken again after the program's depth changed holds a whole image of the
+// new depth: every sample written is read back, and none goes past the image (the image kept
+// from 8 bits was half the size a 12-bit one needs; an address-checked build sees the writes).
+TEST_P(BrushEditor, TheSameAreaAtAnotherDepthHoldsAWholeImage) {
+    ClrSetDepth(GetParam() == 8 ? 12 : 8, 0);
+    ASSERT_EQ(BrushEditSetArea(0, 9, 0, 9), 1); // another area first: the next one is made anew
+    ASSERT_EQ(BrushEditSetArea(0, 19, 0, 19), 1);
+    ClrSetDepth(GetParam(), 0);
+    ASSERT_EQ(BrushEditSetArea(0, 19, 0, 19), 1);
+    Fill(lim, lim / 2, 3, lim);
+    int wrong = 0;
+    for (int y = 0; y < 20; y++)
+        for (int x = 0; x < 20; x++)
+            wrong += Level(x, y, 0) != lim || Level(x, y, 1) != lim / 2 || Level(x, y, 2) != 3 ||
+                     Level(x, y, 3) != lim;
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_P(BrushEditor, NewBrushAndItsFiles) {
     Canvas canvas(GetParam() == 8 ? 8 : 16);
     ASSERT_TRUE(canvas.ok);

@@ -41,9 +41,13 @@ protected:
         GlContext& gl = GlContext::Get();
         XResizeWindow(gl.dpy, gl.win, W, H);
         XSync(gl.dpy, False);
-        // Made current again, so that the GL takes the window's new size.
+        // Made current again, so that the GL takes the window's new size. That gives a new back
+        // buffer only: a front buffer an earlier test drew into (a surface shown on the window
+        // while it was small) keeps its old size, and what goes beyond it is lost, until a swap
+        // makes the GL take both buffers anew.
         glXMakeCurrent(gl.dpy, None, nullptr);
         glXMakeCurrent(gl.dpy, gl.win, gl.ctx);
+        glXSwapBuffers(gl.dpy, gl.win);
         glViewport(0, 0, W, H);
         PaintScreen(0, 0);
         zp = *PaintGetZPCanvas();

@@ -44,6 +44,7 @@ int ScsiPass::Issue(ScsiRequest& r) {
     r.status = 0;
     r.senseLength = 0;
     r.transferred = 0;
+    r.givenUp = false;
     std::memset(r.sense, 0, sizeof r.sense);
     // The sense of the last CHECK CONDITION answers the REQUEST SENSE that follows it: the
     // target delivered it with the status and has cleared it since.
@@ -183,13 +184,35 @@ protected:
             return 0;
         }
         const unsigned waitMs = ClockMs(r.timeoutMs);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        const auto start = std::chrono::steady_clock::now();
+        const auto until = start + std::chrono::milliseconds(waitMs);
+        // With a waiting check the wait goes in slices, each ending with the check.
+        const long slice = r.waiting ? long(ClockMs(kScsiWaitSliceMs)) : 0;
+        bool asked = false;
+        auto waited = [&] {
+            return uint32_t(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count() *
+                DevClockSpeed());
+        };
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                until - std::chrono::steady_clock::now());
+            const auto now = std::chrono::steady_clock::now();
+            const long left =
+                long(std::chrono::ceil<std::chrono::milliseconds>(until - now).count());
+            const long wait = left <= 0 ? 0 : slice > 0 && slice < left ? slice : left;
             pollfd p{fd_, POLLIN, 0};
-            const int n = poll(&p, 1, left.count() > 0 ? int(left.count()) : 0);
+            const int n = poll(&p, 1, int(wait));
             if (n < 0 && errno == EINTR) continue;
+            if (n == 0 && std::chrono::steady_clock::now() < until && r.waiting) {
+                const ScsiWait when = asked ? ScsiWait::Again : ScsiWait::First;
+                asked = true;
+                if (!r.waiting(r.waitingUser, waited(), when)) continue;
+                r.ret = kScsiTimeout;
+                r.givenUp = true;
+                unsure_ = true; // the target may still answer into the window
+                return 0;
+            }
+            if (n == 0 && std::chrono::steady_clock::now() < until) continue;
             if (n == 0) {
                 r.ret = kScsiTimeout;
                 unsure_ = true; // the target may still answer into the window
@@ -206,6 +229,7 @@ protected:
                 return 0;
             }
             if (a.seq != q.seq) continue; // the late answer to a request given up on
+            if (asked) r.waiting(r.waitingUser, waited(), ScsiWait::Over);
             r.ret = a.ret;
             r.status = a.status;
             r.senseLength = a.senseLength > kScsiSenseMax ? kScsiSenseMax : a.senseLength;

@@ -33,6 +33,11 @@ enum ScsiReturn : uint8_t {
 enum class ScsiDir : uint8_t { None = 0, In = 1, Out = 2 };
 
 constexpr unsigned kScsiSenseMax = 32;
+// How often a request with a waiting check asks it (device-clock milliseconds), and when: the
+// first slice of a request waited on, each later one, and once after an answer that came when
+// the check had been asked (what the check answers then is not read).
+constexpr uint32_t kScsiWaitSliceMs = 250;
+enum class ScsiWait : uint8_t { First, Again, Over };
 
 // Where a request's In data go when they are rows of a picture rather than one piece: the
 // request's byte k is byte offset + k of a run of rows of rowBytes each, placed stride bytes
@@ -56,6 +61,13 @@ struct ScsiRequest {
     uint32_t length = 0;
     uint32_t timeoutMs = 10000;
     ScsiRows rows; // In data as rows (data is then the first row's place)
+    // Asked about every kScsiWaitSliceMs of the device clock while the answer is awaited, with
+    // the device-clock milliseconds waited so far; true gives the request up at once (ret
+    // kScsiTimeout, givenUp set; a late answer is dropped). Only a simulated target's link
+    // waits in slices: SG_IO on a node waits its whole time-out.
+    bool (*waiting)(void* user, uint32_t waitedMs, ScsiWait when) = nullptr;
+    void* waitingUser = nullptr;
+    bool givenUp = false;
     // Outcome.
     uint8_t ret = kScsiOk;
     uint8_t status = 0;

@@ -95,7 +95,7 @@ public:
         ScsiRequest r;
         if (!Transfer(r, 0x08, buffer, bytes)) return -1;
         if (pass_->Issue(r) != 0 || (r.ret != kScsiOk && r.ret != kScsiShort)) {
-            errno = EIO;
+            errno = r.givenUp ? ECANCELED : EIO;
             return -1;
         }
         if (r.status == 0x00) return ssize_t(r.transferred);
@@ -125,7 +125,7 @@ public:
         if (!Transfer(r, 0x0A, const_cast<void*>(buffer), bytes)) return -1;
         r.dir = ScsiDir::Out;
         if (pass_->Issue(r) != 0 || (r.ret != kScsiOk && r.ret != kScsiShort)) {
-            errno = EIO;
+            errno = r.givenUp ? ECANCELED : EIO;
             return -1;
         }
         if (r.status == 0x00) return ssize_t(bytes);
@@ -161,6 +161,8 @@ private:
         r.cdb[0] = op;
         r.cdbLength = length;
         r.timeoutMs = kTapeTimeoutMs;
+        r.waiting = waitCheck_;
+        r.waitingUser = waitUser_;
         return r;
     }
     int Simple(uint8_t op, uint8_t byte1, uint32_t count) {
@@ -172,7 +174,7 @@ private:
     // A command without data, or with its answer: 0, or -1 with EIO.
     int Done(ScsiRequest& r) {
         if (pass_->Issue(r) != 0 || r.status != 0 || (r.ret != kScsiOk && r.ret != kScsiShort)) {
-            errno = EIO;
+            errno = r.givenUp ? ECANCELED : EIO;
             return -1;
         }
         return 0;

@@ -9,12 +9,15 @@
 //     is refused with ENOSPC; a write at the end of the medium fails with ENOSPC;
 //   - other failures are EIO; reads and writes in fixed-block mode must be whole blocks
 //     (EINVAL).
-// Each call returns 0 (reads and writes: the byte count) or -1 with errno.
+// Each call returns 0 (reads and writes: the byte count) or -1 with errno (ECANCELED: given up
+// while waiting, see SetWaitCheck).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <sys/types.h>
+
+#include "platform/scsipass.h"
 
 namespace platform {
 
@@ -36,9 +39,21 @@ public:
     virtual ssize_t Read(void* buffer, size_t bytes) = 0;
     virtual ssize_t Write(const void* buffer, size_t bytes) = 0;
     bool earlyWarning() const { return earlyWarning_; }
+    // Asked while a command waits for the drive, about every quarter second of the device clock,
+    // with the device-clock milliseconds waited (and once more when a command waited on is
+    // answered, ScsiRequest::waiting): true gives the command up, and the call returns -1 with
+    // ECANCELED (the drive may still be busy with it). Only the pass-through's end to a simulated
+    // target waits in slices; a Linux st node waits its whole time-out.
+    using WaitCheck = bool (*)(void* user, uint32_t waitedMs, ScsiWait when);
+    void SetWaitCheck(WaitCheck check, void* user) {
+        waitCheck_ = check;
+        waitUser_ = user;
+    }
 
 protected:
     bool earlyWarning_ = false;
+    WaitCheck waitCheck_ = nullptr;
+    void* waitUser_ = nullptr;
 };
 
 } // namespace platform
