@@ -102,6 +102,7 @@ const PageStep kPageSteps[] = {
     {"Effects", "Batch", "Batch"},
     {"TextClips", "Select", "Text"},
     {"Editing", "OMF", "OMF"},
+    {"Editing", "Audio", "Audio"},
     {"Plugins", "Load", "SprelFiles"},
     // A plug-in's page opens from its slot (the clips picked) once Load has filled it.
     {"SprelFiles", "@FileTitle", "SprelModule"},

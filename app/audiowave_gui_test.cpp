@@ -1,0 +1,261 @@
+// The Audio page's waveforms read back from the screen, on both audio devices: an AIFF file
+// whose left channel is loud only in frames 5 and 6 and whose right channel only in frames 3
+// and 4 (silence elsewhere) is loaded from the audio folder; with a window of the clip's ten
+// frames the strip of each display swings in those frames' cells and lies flat at the centre
+// everywhere else. Saved again it is the same sound, sample for sample; given to the clip with
+// Confirm it is the clip's track after a restart, drawn the same.
+#include "app/screentest.h"
+#include "audio/aiff.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using namespace screentest;
+namespace fs = std::filesystem;
+
+enum class Device { Local, Server };
+
+// Ten frames at 25 frames a second.
+constexpr int kFrames = 10, kLoud = 12000;
+
+struct Sound {
+    int rate, channels;
+};
+
+AiffSound Burst(Sound kind) {
+    AiffSound s;
+    s.channels = kind.channels;
+    s.rate = kind.rate;
+    const int perFrame = kind.rate / 25;
+    s.frames = perFrame * kFrames;
+    for (long i = 0; i < s.frames; ++i) {
+        const int frame = int(i / perFrame) + 1;
+        const int16_t tone =
+            int16_t(std::lround(kLoud * std::sin(2 * M_PI * 440 * i / double(kind.rate))));
+        s.samples.push_back(frame == 5 || frame == 6 ? tone : 0);
+        if (kind.channels == 2) s.samples.push_back(frame == 3 || frame == 4 ? int16_t(-tone) : 0);
+    }
+    return s;
+}
+
+// The waveform displays on the page: left at y 560, right at y 380, each 1000 x 170 from x 10.
+struct Display {
+    int y;
+    int loudFirst, loudLast; // the frames whose cells swing
+};
+constexpr Display kLeft{560, 5, 6}, kRight{380, 3, 4};
+
+class AudioWaveOnScreen : public ProgramOnScreen,
+                          public testing::WithParamInterface<std::tuple<Device, Sound>> {
+protected:
+    void SetUp() override {
+        ProgramOnScreen::SetUp();
+        fs::create_directories(home / "audio");
+        ASSERT_EQ(AiffWrite((home / "audio/burst.aiff").c_str(), Burst(sound)), AIFF_OK);
+        if (device == Device::Server) {
+            const std::string server = (testsupport::BinDir() / "sim-audioserver").string();
+            fs::create_directories(home / "audiostore");
+            testsupport::WriteFile(home / "audioserver.cfg",
+                                   "store " + (home / "audiostore").string() + "\nlog " +
+                                       (home / "audioserver.log").string() + "\n");
+            const fs::path cfg = home / "cfg/default.cfg";
+            testsupport::WriteFile(cfg, testsupport::ReadFile(cfg) +
+                                            "\nAudioDevice \"Zozuv\", \"48000HZ\"\nAudioServer \"" +
+                                            server + "\"\n");
+        } else {
+            testsupport::WriteFile(home / "asound.conf",
+                                   "pcm.nullpcm { type null; }\npcm.!default { type file; "
+                                   "slave.pcm \"nullpcm\"; file \"" +
+                                       (home / "played.raw").string() + "\"; format \"raw\"; }\n");
+            env.push_back("ALSA_CONFIG_PATH=" + (home / "asound.conf").string());
+        }
+        env.push_back(DrawnItemsEnv());
+    }
+    const Device device = std::get<0>(GetParam());
+    const Sound sound = std::get<1>(GetParam());
+    void OpenTheAudioPageOnTheBars() {
+        PressLogged(160, 562, "[Editing]");
+        ASSERT_TRUE(Drawn(760, 650, 140, 44)) << "the Audio button";
+        PressLogged(830, 672, "[Audio]");
+        Settle();
+        ASSERT_TRUE(Drawn(10, 900, 140, 44)) << "Select";
+        PressLogged(80, 922, "[Select]");
+        Press(640, 265); // the bars on the first reel
+        ASSERT_TRUE(WaitUntil([&] { return Listed().page == "Audio"; }));
+        Settle();
+    }
+    // The whole clip in the window: ten frames about frame 6, so the cells are frames 1 to 10.
+    void ShowTheWholeClip() {
+        const soak::DrawnList list = Listed();
+        const soak::DrawnItem* window = list.Find("AudioWindow");
+        ASSERT_TRUE(window) << "no window item";
+        TypeValue(530, 872, "[" + window->title + "]", "10");
+        const soak::DrawnItem* frame = Listed().Find("AudioPlayFrame");
+        ASSERT_TRUE(frame) << "no frame item";
+        TypeValue(710, 822, "[" + frame->title + "]", "6");
+    }
+    // For each column of a display, the lowest and highest light pixel (the strip; the cells
+    // are black, green and red); -1 where none.
+    struct Column {
+        int low = -1, high = -1;
+    };
+    std::vector<Column> Strip(const Shot& shot, const Display& d) {
+        std::vector<Column> columns(1000);
+        for (int x = 10; x < 1010 && shot; ++x)
+            for (int y = d.y; y < d.y + 170; ++y) {
+                const uint8_t* p = shot->At(x, (screenHeight - 2) - y);
+                if (p[0] > 150 && p[1] > 150 && p[2] > 150) {
+                    Column& c = columns[x - 10];
+                    if (c.low < 0) c.low = y;
+                    c.high = y;
+                }
+            }
+        return columns;
+    }
+    // What is wrong with a display's strip, or empty: inside the loud frames' cells (100
+    // pixels a frame) every run of ten columns spans most of the tone's drawn height (a point
+    // every two pixels samples the tone some three times a cycle, so single columns beat), and
+    // outside them each column is one flat line at the centre.
+    std::string StripFault(const Shot& shot, const Display& d) {
+        const std::vector<Column> columns = Strip(shot, d);
+        const int centre = d.y + 85;
+        const int swing = 2 * (kLoud * 170 >> 15); // peak to peak
+        int flat = 0, flatColumns = 0, loud = 0, loudRuns = 0;
+        for (int frame = 1; frame <= kFrames; ++frame) {
+            const bool isLoud = frame >= d.loudFirst && frame <= d.loudLast;
+            // The strip's step into and out of a burst falls on the cells' edges.
+            for (int x = (frame - 1) * 100 + 5; x + 10 <= frame * 100 - 5; x += 10) {
+                int low = 1 << 20, high = -1;
+                for (int i = x; i < x + 10; ++i) {
+                    const Column& c = columns[i];
+                    if (c.low < 0) continue;
+                    low = std::min(low, c.low);
+                    high = std::max(high, c.high);
+                    if (!isLoud) {
+                        ++flatColumns;
+                        flat += c.low >= centre - 1 && c.high <= centre + 1;
+                    }
+                }
+                if (!isLoud) continue;
+                ++loudRuns;
+                loud += high - low >= swing * 8 / 10;
+            }
+        }
+        std::string fault;
+        if (loud < loudRuns)
+            fault += "only " + std::to_string(loud) + " of " + std::to_string(loudRuns) +
+                     " runs of columns of frames " + std::to_string(d.loudFirst) + "-" +
+                     std::to_string(d.loudLast) + " swing; ";
+        if (flatColumns < 700 || flat < flatColumns)
+            fault += std::to_string(flat) + " of " + std::to_string(flatColumns) +
+                     " silent columns drawn lie flat at the centre";
+        return fault;
+    }
+    void ExpectTheBurstDrawn(const std::string& when) {
+        Shot shot;
+        if (sound.channels == 1) {
+            // A mono track: the right display shows nothing of it.
+            int light = -1;
+            EXPECT_TRUE(WaitUntil([&] {
+                shot = Capture();
+                light = 0;
+                for (const Column& c : Strip(shot, kRight))
+                    light += c.low >= 0;
+                return light == 0;
+            })) << when << ": the right display of a mono track draws " << light << " columns";
+        }
+        for (const Display& d : sound.channels == 1 ? std::vector{kLeft} : std::vector{kLeft, kRight}) {
+            std::string fault;
+            EXPECT_TRUE(WaitUntil([&] {
+                shot = Capture();
+                fault = StripFault(shot, d);
+                return fault.empty();
+            })) << when << ", display at y " << d.y << ": " << fault;
+        }
+        if (HasFailure() && shot) {
+            // The screen as the failure saw it, for a look.
+            const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+            fs::create_directories(testsupport::FailedCapturesDir());
+            testsupport::WritePicture(*shot, testsupport::FailedCapturesDir() /
+                                                 ("audiowave-" + name.substr(name.rfind('/') + 1) +
+                                                  ".png"));
+        }
+    }
+};
+
+TEST_P(AudioWaveOnScreen, ALoadedFileIsDrawnWhereItsSoundIsSavedAsItWasAndKeptByTheClip) {
+    {
+        ZinthProcess z({"-m"}, env);
+        ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+        MakeBarsWithTone();
+        OpenTheAudioPageOnTheBars();
+        ASSERT_TRUE(Drawn(10, 750, 300, 44)) << "Load";
+        Press(160, 772);
+        Settle();
+        TypeName("burst");
+        EXPECT_TRUE(WaitUntil([&] { return Listed().page == "Audio"; })) << Listed().page;
+        Settle();
+        ShowTheWholeClip();
+        ExpectTheBurstDrawn("loaded");
+
+        // Saved as another file: the same sound, sample for sample.
+        Press(470, 772);
+        Settle();
+        TypeName("again");
+        const fs::path saved = home / "audio/again.aiff";
+        EXPECT_TRUE(WaitUntil([&] { return fs::exists(saved); }))
+            << "nothing saved: " << Listed().message << "\n" << z.out();
+        EXPECT_TRUE(WaitUntil([&] { return Listed().page == "Audio"; })) << Listed().page;
+        Settle();
+        AiffSound back;
+        ASSERT_EQ(AiffRead(saved.c_str(), &back), AIFF_OK);
+        EXPECT_EQ(back.channels, sound.channels);
+        EXPECT_EQ(back.rate, sound.rate);
+        EXPECT_EQ(back.frames, sound.rate / 25 * kFrames);
+        EXPECT_TRUE(back.samples == Burst(sound).samples) << "the saved sound differs from the loaded";
+
+        // Return asks, Confirm gives the clip the sound; then Exit, Confirm.
+        Press(ExitX, ButtonY);
+        EXPECT_TRUE(WaitUntil([&] { return Listed().confirm; })) << Listed().message;
+        Press(ConfirmX, ButtonY);
+        EXPECT_TRUE(WaitUntil([&] { return Listed().page == "Editing"; })) << Listed().page;
+        for (int page = 0; page < 2; ++page) // to Effects, Main
+            PressLogged(ExitX, ButtonY, "[Return]");
+        ExitFromMain(z);
+    }
+    // Started again: the clip's track is the loaded sound, drawn as before.
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    Settle();
+    PressLogged(330, 892, "[Effects]");
+    OpenTheAudioPageOnTheBars();
+    ShowTheWholeClip();
+    ExpectTheBurstDrawn("after a restart");
+    const soak::DrawnItem* label = Listed().Find("AudioLabel");
+    EXPECT_TRUE(label && label->title == "Label burst") << "the track's label";
+    for (int page = 0; page < 3; ++page) // to Editing, Effects, Main
+        PressLogged(ExitX, ButtonY, "[Return]");
+    ExitFromMain(z);
+}
+
+std::string CaseName(const testing::TestParamInfo<std::tuple<Device, Sound>>& info) {
+    const Device device = std::get<0>(info.param);
+    const Sound sound = std::get<1>(info.param);
+    return std::string(device == Device::Local ? "local" : "server") + std::to_string(sound.rate) +
+           (sound.channels == 1 ? "mono" : "stereo");
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, AudioWaveOnScreen,
+                         testing::Combine(testing::Values(Device::Local, Device::Server),
+                                          testing::Values(Sound{48000, 2}, Sound{44100, 2},
+                                                          Sound{22050, 1})),
+                         CaseName);
+
+} // namespace
