@@ -2,8 +2,10 @@
 // whose left channel is loud only in frames 5 and 6 and whose right channel only in frames 3
 // and 4 (silence elsewhere) is loaded from the audio folder; with a window of the clip's ten
 // frames the strip of each display swings in those frames' cells and lies flat at the centre
-// everywhere else. Saved again it is the same sound, sample for sample; given to the clip with
-// Confirm it is the clip's track after a restart, drawn the same.
+// everywhere else. On the local device a step plays one frame of it through a port of the
+// file's own rate and channels. Saved again it is the same sound, sample for sample; given to
+// the clip with Confirm it is the clip's track after a restart, drawn the same. Files at 48 and
+// 44.1 kHz in stereo and at 22.05 kHz in mono (whose right display stays empty).
 #include "app/screentest.h"
 #include "audio/aiff.h"
 
@@ -73,7 +75,7 @@ protected:
             testsupport::WriteFile(home / "asound.conf",
                                    "pcm.nullpcm { type null; }\npcm.!default { type file; "
                                    "slave.pcm \"nullpcm\"; file \"" +
-                                       (home / "played.raw").string() + "\"; format \"raw\"; }\n");
+                                       (home / "played.wav").string() + "\"; format \"wav\"; }\n");
             env.push_back("ALSA_CONFIG_PATH=" + (home / "asound.conf").string());
         }
         env.push_back(DrawnItemsEnv());
@@ -158,6 +160,30 @@ protected:
                      " silent columns drawn lie flat at the centre";
         return fault;
     }
+    // What the local device played, as the file device kept it (a WAV file written with the
+    // port's own channels and rate): one frame of the track, at the track's rate and channels,
+    // the left channel's tone at the page's output level.
+    void ExpectOneFrameHeard() {
+        const std::string wav = testsupport::ReadFile(home / "played.wav");
+        ASSERT_GE(wav.size(), 44u) << "nothing played";
+        auto word = [&](size_t at, int bytes) {
+            uint32_t v = 0;
+            for (int i = bytes - 1; i >= 0; --i)
+                v = v << 8 | uint8_t(wav[at + size_t(i)]);
+            return v;
+        };
+        const size_t data = wav.find("data", 12);
+        ASSERT_NE(data, std::string::npos);
+        EXPECT_EQ(int(word(22, 2)), sound.channels) << "the port's channels";
+        EXPECT_EQ(int(word(24, 4)), sound.rate) << "the port's rate";
+        const size_t bytes = wav.size() - (data + 8);
+        EXPECT_EQ(bytes / 2, size_t(sound.rate / 25 * sound.channels))
+            << "one frame of the track's samples";
+        int peak = 0;
+        for (size_t at = data + 8; at + 1 < wav.size(); at += 2 * size_t(sound.channels))
+            peak = std::max(peak, std::abs(int(int16_t(word(at, 2)))));
+        EXPECT_GT(peak, 1000) << "the left channel's tone";
+    }
     void ExpectTheBurstDrawn(const std::string& when) {
         Shot shot;
         if (sound.channels == 1) {
@@ -204,6 +230,10 @@ TEST_P(AudioWaveOnScreen, ALoadedFileIsDrawnWhereItsSoundIsSavedAsItWasAndKeptBy
         Settle();
         ShowTheWholeClip();
         ExpectTheBurstDrawn("loaded");
+        // A step on from frame 6 plays a frame of the loud part of the left channel.
+        ASSERT_TRUE(Drawn(190, 320, 56, 40)) << "the step forward";
+        PressLogged(218, 340, "[>]");
+        Settle();
 
         // Saved as another file: the same sound, sample for sample.
         Press(470, 772);
@@ -229,6 +259,7 @@ TEST_P(AudioWaveOnScreen, ALoadedFileIsDrawnWhereItsSoundIsSavedAsItWasAndKeptBy
         for (int page = 0; page < 2; ++page) // to Effects, Main
             PressLogged(ExitX, ButtonY, "[Return]");
         ExitFromMain(z);
+        if (device == Device::Local) ExpectOneFrameHeard();
     }
     // Started again: the clip's track is the loaded sound, drawn as before.
     ZinthProcess z({"-m"}, env);

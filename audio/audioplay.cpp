@@ -1,5 +1,6 @@
 #include "audio/audioplay.h"
 
+#include "audio/audiocapture.h"
 #include "audio/audioconfig.h"
 #include "audio/audiopage.h"
 #include "audio/audioport.h"
@@ -372,6 +373,31 @@ void AudioWaitPlayDone() {
 
 namespace {
 
+// The output port set up for the held track's channels and rate: the port opened at start-up
+// is stereo at the configured rate, and a track loaded at another rate or in mono played
+// through it too fast or too slow (a mono track at twice its speed). Called in the main process
+// with no play task running and the port drained.
+void OutputPortFollowsTrack() {
+    ALport port = AudioState.outputPort;
+    ALconfig config = AudioState.audioConfig;
+    if (!port || !config) return;
+    // The play and capture tasks write to the port: it is changed only while neither runs.
+    if ((PlayTask && MpIsTaskRunning(PlayTask)) || AudioCaptureRunning()) return;
+    const long channels = audioParams.channels == 1 ? 1 : 2;
+    long rate[] = {AL_OUTPUT_RATE, 0};
+    ALgetparams(AL_DEFAULT_DEVICE, rate, 2);
+    if (ALgetportchannels(port) == channels && (rate[1] <= 0 || ALgetportrate(port) == rate[1]))
+        return;
+    ALsetchannels(config, channels);
+    ALcloseport(port);
+    AudioState.outputPort = ALopenport("ZINTH output", "w", config);
+    if (!AudioState.outputPort) {
+        // The device refused the track's form: back to the port the program started with.
+        ALsetchannels(config, 2);
+        AudioState.outputPort = ALopenport("ZINTH output", "w", config);
+    }
+}
+
 // The server device plays by frames: the range and speed kept for the per-picture go.
 struct ServerPlayRecord {
     int state = 0, start = 0, end = 0, lastStarted = 0;
@@ -435,6 +461,8 @@ int AudioPlaySet(int a, int b, double speed, int state) {
     if (!AudioEnable || !AudioState.outputPort || !AudioState.AudioBuffer) return 0;
     KillPlayTask();
     AudioWaitPlayDone();
+    OutputPortFollowsTrack();
+    if (!AudioState.outputPort) return 0;
     const int channels = audioParams.channels > 0 ? audioParams.channels : 2;
     const int rate = audioParams.outputRate > 0 ? audioParams.outputRate : 48000;
     AudioPlayControl.state.store(0);
@@ -491,8 +519,10 @@ void AudioPlayStop() {
 }
 
 void AudioPlay(int f) {
+    if (f <= 0 || !AudioState.outputPort || !AudioState.AudioBuffer) return;
+    OutputPortFollowsTrack();
     ALport port = AudioState.outputPort;
-    if (f <= 0 || !port || !AudioState.AudioBuffer) return;
+    if (!port) return;
     const int channels = audioParams.channels > 0 ? audioParams.channels : 2;
     const int rate = audioParams.outputRate > 0 ? audioParams.outputRate : 48000;
     const int64_t offset = AudioFrameSample(f, channels, rate, VideoFrameRate);
