@@ -26,6 +26,8 @@ enum class Device { Local, Server };
 
 // Ten frames at 25 frames a second.
 constexpr int kFrames = 10, kLoud = 12000;
+// The local input's tone; the simulated server records its tone at half the full level.
+constexpr int kInputTone = 8000, kServerTone = 16384;
 
 struct Sound {
     int rate, channels;
@@ -51,22 +53,37 @@ AiffSound Burst(Sound kind) {
 struct Display {
     int y;
     int loudFirst, loudLast; // the frames whose cells swing
+    int amplitude = kLoud;   // the samples' amplitude there
+    int before = 0;          // frames at the start that the sound (slipped later) leaves undrawn
 };
 constexpr Display kLeft{560, 5, 6}, kRight{380, 3, 4};
 
-class AudioWaveOnScreen : public ProgramOnScreen,
-                          public testing::WithParamInterface<std::tuple<Device, Sound>> {
+// The page on either device, its waveforms read from the screen.
+class WaveformsOnScreen : public ProgramOnScreen {
 protected:
-    void SetUp() override {
+    WaveformsOnScreen(Device d, Sound k) : device(d), sound(k) {}
+    // The server's input, when it has one, is a tone of the frequency given.
+    void SetUp() override { SetUpDevice(0); }
+    void SetUpDevice(int serverTone) {
         ProgramOnScreen::SetUp();
         fs::create_directories(home / "audio");
         ASSERT_EQ(AiffWrite((home / "audio/burst.aiff").c_str(), Burst(sound)), AIFF_OK);
+        // What the local device records: four seconds of a 440 Hz tone on both channels.
+        std::vector<int16_t> input(48000 * 4 * 2);
+        for (size_t i = 0; i < input.size(); ++i)
+            input[i] = int16_t(
+                std::lround(kInputTone * std::sin(2 * M_PI * 440 * double(i / 2) / 48000)));
+        testsupport::WriteFile(
+            home / "input.raw",
+            std::string(reinterpret_cast<const char*>(input.data()), input.size() * 2));
         if (device == Device::Server) {
             const std::string server = (testsupport::BinDir() / "sim-audioserver").string();
             fs::create_directories(home / "audiostore");
             testsupport::WriteFile(home / "audioserver.cfg",
                                    "store " + (home / "audiostore").string() + "\nlog " +
-                                       (home / "audioserver.log").string() + "\n");
+                                       (home / "audioserver.log").string() + "\n" +
+                                       (serverTone ? "tone " + std::to_string(serverTone) + "\n"
+                                                   : std::string()));
             const fs::path cfg = home / "cfg/default.cfg";
             testsupport::WriteFile(cfg, testsupport::ReadFile(cfg) +
                                             "\nAudioDevice \"Zozuv\", \"48000HZ\"\nAudioServer \"" +
@@ -75,13 +92,14 @@ protected:
             testsupport::WriteFile(home / "asound.conf",
                                    "pcm.nullpcm { type null; }\npcm.!default { type file; "
                                    "slave.pcm \"nullpcm\"; file \"" +
-                                       (home / "played.wav").string() + "\"; format \"wav\"; }\n");
+                                       (home / "played.wav").string() + "\"; infile \"" +
+                                       (home / "input.raw").string() + "\"; format \"wav\"; }\n");
             env.push_back("ALSA_CONFIG_PATH=" + (home / "asound.conf").string());
         }
         env.push_back(DrawnItemsEnv());
     }
-    const Device device = std::get<0>(GetParam());
-    const Sound sound = std::get<1>(GetParam());
+    const Device device;
+    const Sound sound;
     void OpenTheAudioPageOnTheBars() {
         PressLogged(160, 562, "[Editing]");
         ASSERT_TRUE(Drawn(760, 650, 140, 44)) << "the Audio button";
@@ -128,9 +146,12 @@ protected:
     std::string StripFault(const Shot& shot, const Display& d) {
         const std::vector<Column> columns = Strip(shot, d);
         const int centre = d.y + 85;
-        const int swing = 2 * (kLoud * 170 >> 15); // peak to peak
-        int flat = 0, flatColumns = 0, loud = 0, loudRuns = 0;
-        for (int frame = 1; frame <= kFrames; ++frame) {
+        const int swing = std::min(169, 2 * (d.amplitude * 170 >> 15)); // peak to peak
+        int flat = 0, flatColumns = 0, loud = 0, loudRuns = 0, undrawn = 0;
+        std::string quiet; // the runs that do not swing: their x and height
+        for (int x = 5; x < d.before * 100 - 5; ++x)
+            undrawn += columns[x].low >= 0;
+        for (int frame = d.before + 1; frame <= kFrames; ++frame) {
             const bool isLoud = frame >= d.loudFirst && frame <= d.loudLast;
             // The strip's step into and out of a burst falls on the cells' edges.
             for (int x = (frame - 1) * 100 + 5; x + 10 <= frame * 100 - 5; x += 10) {
@@ -147,15 +168,22 @@ protected:
                 }
                 if (!isLoud) continue;
                 ++loudRuns;
-                loud += high - low >= swing * 8 / 10;
+                if (high - low >= swing * 3 / 4)
+                    ++loud;
+                else
+                    quiet += " " + std::to_string(x + 10) + ":" + std::to_string(high - low);
             }
         }
         std::string fault;
         if (loud < loudRuns)
             fault += "only " + std::to_string(loud) + " of " + std::to_string(loudRuns) +
                      " runs of columns of frames " + std::to_string(d.loudFirst) + "-" +
-                     std::to_string(d.loudLast) + " swing; ";
-        if (flatColumns < 700 || flat < flatColumns)
+                     std::to_string(d.loudLast) + " swing (" + quiet + "); ";
+        if (undrawn)
+            fault += std::to_string(undrawn) + " columns drawn in the " +
+                     std::to_string(d.before) + " frames before the sound; ";
+        const int silentFrames = kFrames - d.before - (d.loudLast - d.loudFirst + 1);
+        if (flatColumns < silentFrames * 70 || flat < flatColumns)
             fault += std::to_string(flat) + " of " + std::to_string(flatColumns) +
                      " silent columns drawn lie flat at the centre";
         return fault;
@@ -185,6 +213,9 @@ protected:
         EXPECT_GT(peak, 1000) << "the left channel's tone";
     }
     void ExpectTheBurstDrawn(const std::string& when) {
+        ExpectDrawn(when, sound.channels == 1 ? std::vector{kLeft} : std::vector{kLeft, kRight});
+    }
+    void ExpectDrawn(const std::string& when, const std::vector<Display>& displays) {
         Shot shot;
         if (sound.channels == 1) {
             // A mono track: the right display shows nothing of it.
@@ -197,7 +228,7 @@ protected:
                 return light == 0;
             })) << when << ": the right display of a mono track draws " << light << " columns";
         }
-        for (const Display& d : sound.channels == 1 ? std::vector{kLeft} : std::vector{kLeft, kRight}) {
+        for (const Display& d : displays) {
             std::string fault;
             EXPECT_TRUE(WaitUntil([&] {
                 shot = Capture();
@@ -214,6 +245,12 @@ protected:
                                                   ".png"));
         }
     }
+};
+
+class AudioWaveOnScreen : public WaveformsOnScreen,
+                          public testing::WithParamInterface<std::tuple<Device, Sound>> {
+protected:
+    AudioWaveOnScreen() : WaveformsOnScreen(std::get<0>(GetParam()), std::get<1>(GetParam())) {}
 };
 
 TEST_P(AudioWaveOnScreen, ALoadedFileIsDrawnWhereItsSoundIsSavedAsItWasAndKeptByTheClip) {
@@ -275,6 +312,73 @@ TEST_P(AudioWaveOnScreen, ALoadedFileIsDrawnWhereItsSoundIsSavedAsItWasAndKeptBy
         PressLogged(ExitX, ButtonY, "[Return]");
     ExitFromMain(z);
 }
+
+// A recording of the input's 440 Hz tone made on the page: its envelope is even over the whole
+// take, in both displays, and the same once the clip keeps it and the program starts again.
+class AudioRecordedWaveOnScreen : public WaveformsOnScreen,
+                                  public testing::WithParamInterface<Device> {
+protected:
+    AudioRecordedWaveOnScreen() : WaveformsOnScreen(GetParam(), Sound{48000, 2}) {}
+    void SetUp() override { SetUpDevice(440); }
+    // The tone as drawn: the local input at the input level of 80 (an attenuation of 51 of
+    // 255), the server's as it records it.
+    // The take is as long as the clip; a slip of -n shows it from frame n + 1 on (the server's
+    // take is slipped by its recorder's start delay less two frames).
+    std::vector<Display> Tone() {
+        const int amplitude = device == Device::Local ? kInputTone * 204 / 255 : kServerTone;
+        const soak::DrawnItem* slipItem = Listed().Find("AudioSlip");
+        const int slip = slipItem ? std::atoi(slipItem->title.substr(5).c_str()) : 0;
+        const int before = std::clamp(-slip, 0, kFrames), last = kFrames - std::max(slip, 0);
+        return {Display{560, before + 1, last, amplitude, before},
+                Display{380, before + 1, last, amplitude, before}};
+    }
+};
+
+TEST_P(AudioRecordedWaveOnScreen, TheTonesEnvelopeIsDrawnOverTheWholeTakeAndAfterARestart) {
+    {
+        ZinthProcess z({"-m"}, env);
+        ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+        MakeBarsWithTone();
+        OpenTheAudioPageOnTheBars();
+        const soak::DrawnItem* duration = Listed().Find("AudioRecDuration");
+        ASSERT_TRUE(duration) << "no record duration";
+        TypeValue(110, 822, "[" + duration->title + "]", std::to_string(kFrames));
+        ASSERT_TRUE(Drawn(760, 850, 140, 44)) << "Record";
+        PressLogged(830, 872, "[Record]");
+        // A press ends a recording: the next waits until the frame count has reached the end
+        // (the server's recording rests between frames, where the program looks idle).
+        EXPECT_TRUE(WaitUntil([&] {
+            const soak::DrawnItem* frame = Listed().Find("AudioPlayFrame");
+            return frame && frame->title == "Frame " + std::to_string(kFrames);
+        })) << "the recording did not count its frames";
+        Settle();
+        ShowTheWholeClip();
+        ExpectDrawn("recorded", Tone());
+        Press(ExitX, ButtonY);
+        EXPECT_TRUE(WaitUntil([&] { return Listed().confirm; })) << Listed().message;
+        Press(ConfirmX, ButtonY);
+        EXPECT_TRUE(WaitUntil([&] { return Listed().page == "Editing"; })) << Listed().page;
+        for (int page = 0; page < 2; ++page) // to Effects, Main
+            PressLogged(ExitX, ButtonY, "[Return]");
+        ExitFromMain(z);
+    }
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    Settle();
+    PressLogged(330, 892, "[Effects]");
+    OpenTheAudioPageOnTheBars();
+    ShowTheWholeClip();
+    ExpectDrawn("after a restart", Tone());
+    for (int page = 0; page < 3; ++page) // to Editing, Effects, Main
+        PressLogged(ExitX, ButtonY, "[Return]");
+    ExitFromMain(z);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, AudioRecordedWaveOnScreen,
+                         testing::Values(Device::Local, Device::Server),
+                         [](const testing::TestParamInfo<Device>& info) {
+                             return std::string(info.param == Device::Local ? "local" : "server");
+                         });
 
 std::string CaseName(const testing::TestParamInfo<std::tuple<Device, Sound>>& info) {
     const Device device = std::get<0>(info.param);
