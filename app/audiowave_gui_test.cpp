@@ -380,6 +380,64 @@ INSTANTIATE_TEST_SUITE_P(Devices, AudioRecordedWaveOnScreen,
                              return std::string(info.param == Device::Local ? "local" : "server");
                          });
 
+// Mono picked on the page, then Record: the take is drawn in the left display (the right one
+// stays empty), monitored through a mono port while it records, and saved as a mono file of
+// the frames recorded.
+class AudioMonoRecordingOnScreen : public WaveformsOnScreen {
+protected:
+    AudioMonoRecordingOnScreen() : WaveformsOnScreen(Device::Local, Sound{48000, 1}) {}
+};
+
+TEST_F(AudioMonoRecordingOnScreen, AMonoTakeIsDrawnAndSavedAsOneChannel) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    MakeBarsWithTone();
+    OpenTheAudioPageOnTheBars();
+    PickFrom("AudioChannels", "Mono");
+    const soak::DrawnItem* duration = Listed().Find("AudioRecDuration");
+    ASSERT_TRUE(duration) << "no record duration";
+    TypeValue(110, 822, "[" + duration->title + "]", std::to_string(kFrames));
+    ASSERT_TRUE(Drawn(760, 850, 140, 44)) << "Record";
+    PressLogged(830, 872, "[Record]");
+    EXPECT_TRUE(WaitUntil([&] {
+        const soak::DrawnItem* frame = Listed().Find("AudioPlayFrame");
+        return frame && frame->title == "Frame " + std::to_string(kFrames);
+    })) << "the recording did not count its frames";
+    Settle();
+    const soak::DrawnItem* channels = Listed().Find("AudioChannels");
+    EXPECT_TRUE(channels && channels->title == "Mono") << "the take is not mono";
+    ShowTheWholeClip();
+    ExpectDrawn("recorded", {Display{560, 1, kFrames, kInputTone * 204 / 255}});
+    Press(470, 772);
+    Settle();
+    TypeName("take");
+    const fs::path saved = home / "audio/take.aiff";
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(saved); })) << Listed().message;
+    EXPECT_TRUE(WaitUntil([&] { return Listed().page == "Audio"; })) << Listed().page;
+    Settle();
+    AiffSound back;
+    ASSERT_EQ(AiffRead(saved.c_str(), &back), AIFF_OK);
+    EXPECT_EQ(back.channels, 1);
+    EXPECT_EQ(back.frames, 1920 * kFrames);
+    int peak = 0;
+    for (int16_t v : back.samples)
+        peak = std::max(peak, std::abs(int(v)));
+    EXPECT_NEAR(peak, kInputTone * 204 / 255, 100) << "the input's tone at the input level";
+    Press(ExitX, ButtonY);
+    EXPECT_TRUE(WaitUntil([&] { return Listed().confirm; })) << Listed().message;
+    Press(ExitX, ButtonY); // no: the clip keeps its own track
+    EXPECT_TRUE(WaitUntil([&] { return Listed().page == "Editing"; })) << Listed().page;
+    for (int page = 0; page < 2; ++page) // to Effects, Main
+        PressLogged(ExitX, ButtonY, "[Return]");
+    ExitFromMain(z);
+    // The recording was monitored through the output port, set up in mono for it (the file
+    // device's stand-in input reads the same samples whatever the port, so the port's form is
+    // what tells): a stereo port read the take's samples as half as many stereo frames.
+    const std::string wav = testsupport::ReadFile(home / "played.wav");
+    ASSERT_GE(wav.size(), 44u) << "nothing monitored";
+    EXPECT_EQ(uint8_t(wav[22]) | uint8_t(wav[23]) << 8, 1) << "the ports' channels";
+}
+
 std::string CaseName(const testing::TestParamInfo<std::tuple<Device, Sound>>& info) {
     const Device device = std::get<0>(info.param);
     const Sound sound = std::get<1>(info.param);

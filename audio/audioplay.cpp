@@ -373,11 +373,12 @@ void AudioWaitPlayDone() {
 
 namespace {
 
-// The output port set up for the held track's channels and rate: the port opened at start-up
-// is stereo at the configured rate, and a track loaded at another rate or in mono played
-// through it too fast or too slow (a mono track at twice its speed). Called in the main process
-// with no play task running and the port drained.
-void OutputPortFollowsTrack() {
+} // namespace
+
+// The port opened at start-up is stereo at the configured rate: a track loaded at another rate
+// or in mono played through it too fast or too slow (a mono track at twice its speed), and a
+// mono recording read stereo frames.
+void AudioOutputPortFollowsTrack() {
     ALport port = AudioState.outputPort;
     ALconfig config = AudioState.audioConfig;
     if (!port || !config) return;
@@ -386,9 +387,9 @@ void OutputPortFollowsTrack() {
     const long channels = audioParams.channels == 1 ? 1 : 2;
     long rate[] = {AL_OUTPUT_RATE, 0};
     ALgetparams(AL_DEFAULT_DEVICE, rate, 2);
+    if (ALgetchannels(config) != channels) ALsetchannels(config, channels);
     if (ALgetportchannels(port) == channels && (rate[1] <= 0 || ALgetportrate(port) == rate[1]))
         return;
-    ALsetchannels(config, channels);
     ALcloseport(port);
     AudioState.outputPort = ALopenport("ZINTH output", "w", config);
     if (!AudioState.outputPort) {
@@ -397,6 +398,8 @@ void OutputPortFollowsTrack() {
         AudioState.outputPort = ALopenport("ZINTH output", "w", config);
     }
 }
+
+namespace {
 
 // The server device plays by frames: the range and speed kept for the per-picture go.
 struct ServerPlayRecord {
@@ -461,7 +464,7 @@ int AudioPlaySet(int a, int b, double speed, int state) {
     if (!AudioEnable || !AudioState.outputPort || !AudioState.AudioBuffer) return 0;
     KillPlayTask();
     AudioWaitPlayDone();
-    OutputPortFollowsTrack();
+    AudioOutputPortFollowsTrack();
     if (!AudioState.outputPort) return 0;
     const int channels = audioParams.channels > 0 ? audioParams.channels : 2;
     const int rate = audioParams.outputRate > 0 ? audioParams.outputRate : 48000;
@@ -520,7 +523,7 @@ void AudioPlayStop() {
 
 void AudioPlay(int f) {
     if (f <= 0 || !AudioState.outputPort || !AudioState.AudioBuffer) return;
-    OutputPortFollowsTrack();
+    AudioOutputPortFollowsTrack();
     ALport port = AudioState.outputPort;
     if (!port) return;
     const int channels = audioParams.channels > 0 ? audioParams.channels : 2;
