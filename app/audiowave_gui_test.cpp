@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <string>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -437,6 +439,91 @@ TEST_F(AudioMonoRecordingOnScreen, AMonoTakeIsDrawnAndSavedAsOneChannel) {
     ASSERT_GE(wav.size(), 44u) << "nothing monitored";
     EXPECT_EQ(uint8_t(wav[22]) | uint8_t(wav[23]) << 8, 1) << "the ports' channels";
 }
+
+// The timeline's play on the Audio page: a loaded tone moves the meters' green bars while it
+// plays (the play loop keeps to the frame rate on a display that does not pace its swaps), and
+// they fall back to nothing when it ends.
+class AudioPlayOnScreen : public WaveformsOnScreen, public testing::WithParamInterface<Device> {
+protected:
+    AudioPlayOnScreen() : WaveformsOnScreen(GetParam(), Sound{48000, 2}) {}
+    // The local device plays into a private sound server's null sink, which takes the sound at
+    // the pace of a card (the file device takes a whole track at once).
+    void SetUp() override {
+        WaveformsOnScreen::SetUp();
+        if (device != Device::Local) return;
+        pulse = home / "pulse";
+        // The server lives until this test program ends, or the stop below.
+        ASSERT_EQ(std::system(("ZINTH_PULSE_OWNER=" + std::to_string(getpid()) + " '" +
+                               (testsupport::SourceDir() / "scripts/pulse-fixture").string() +
+                               "' start '" + pulse.string() + "' >/dev/null")
+                                  .c_str()),
+                  0)
+            << "the private sound server did not start";
+        for (std::string& e : env)
+            if (e.rfind("ALSA_CONFIG_PATH=", 0) == 0) e = "ALSA_CONFIG_PATH=" + (pulse / "asound.conf").string();
+    }
+    void TearDown() override {
+        if (!pulse.empty())
+            std::system(("'" + (testsupport::SourceDir() / "scripts/pulse-fixture").string() +
+                         "' stop '" + pulse.string() + "'")
+                            .c_str());
+        WaveformsOnScreen::TearDown();
+    }
+    fs::path pulse;
+    // Green pixels of the meter panel (1020, 380; 250 x 350).
+    int Green(const Shot& shot) {
+        int n = 0;
+        for (int y = 380; y < 730 && shot; ++y)
+            for (int x = 1020; x < 1270; ++x) {
+                const uint8_t* p = shot->At(x, (screenHeight - 2) - y);
+                n += p[0] < 60 && p[1] > 200 && p[2] < 60;
+            }
+        return n;
+    }
+};
+
+TEST_P(AudioPlayOnScreen, TheMetersMoveWhileTheTrackPlaysAndFallBackAfter) {
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    // Three seconds of the tone, loaded as the page's track.
+    AiffSound tone;
+    tone.channels = 2;
+    tone.rate = 48000;
+    tone.frames = 48000 * 3;
+    for (long i = 0; i < tone.frames; ++i)
+        for (int c = 0; c < 2; ++c)
+            tone.samples.push_back(int16_t(std::lround(kLoud * std::sin(2 * M_PI * 440 * i / 48000.0))));
+    ASSERT_EQ(AiffWrite((home / "audio/tone.aiff").c_str(), tone), AIFF_OK);
+    MakeBarsWithTone(75);
+    OpenTheAudioPageOnTheBars();
+    Press(160, 772);
+    Settle();
+    TypeName("tone");
+    EXPECT_TRUE(WaitUntil([&] { return Listed().page == "Audio"; })) << Listed().page;
+    Settle();
+    const soak::DrawnItem* frame = Listed().Find("AudioPlayFrame");
+    ASSERT_TRUE(frame);
+    TypeValue(710, 822, "[" + frame->title + "]", "1");
+    EXPECT_EQ(Green(Capture()), 0) << "the meters show a level before anything plays";
+    ASSERT_TRUE(Drawn(130, 320, 56, 40)) << "play forward";
+    Press(158, 340);
+    int most = 0;
+    EXPECT_TRUE(WaitUntil([&] { return (most = std::max(most, Green(Capture()))) > 2000; }))
+        << "the meters stayed low while the tone played: " << most << " green pixels";
+    EXPECT_TRUE(WaitUntil([&] { return Green(Capture()) == 0; }))
+        << "the meters did not fall back once the track ended";
+    Settle();
+    for (int page = 0; page < 3; ++page) // to Editing, Effects, Main
+        PressLogged(ExitX, ButtonY, "[Return]");
+    ExitFromMain(z);
+}
+
+// The local device only: the simulated server's meters hold the fixed values it was started
+// with, whatever its players play.
+INSTANTIATE_TEST_SUITE_P(Devices, AudioPlayOnScreen, testing::Values(Device::Local),
+                         [](const testing::TestParamInfo<Device>& info) {
+                             return std::string(info.param == Device::Local ? "local" : "server");
+                         });
 
 std::string CaseName(const testing::TestParamInfo<std::tuple<Device, Sound>>& info) {
     const Device device = std::get<0>(info.param);
