@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <tuple>
 #include <unistd.h>
@@ -73,19 +73,19 @@ protected:
         // What the local device records: four seconds of a 440 Hz tone on both channels.
         std::vector<int16_t> input(48000 * 4 * 2);
         for (size_t i = 0; i < input.size(); ++i)
-            input[i] = int16_t(
-                std::lround(kInputTone * std::sin(2 * M_PI * 440 * double(i / 2) / 48000)));
+            input[i] =
+                int16_t(std::lround(kInputTone * std::sin(2 * M_PI * 440 * double(i / 2) / 48000)));
         testsupport::WriteFile(
             home / "input.raw",
             std::string(reinterpret_cast<const char*>(input.data()), input.size() * 2));
         if (device == Device::Server) {
             const std::string server = (testsupport::BinDir() / "sim-audioserver").string();
             fs::create_directories(home / "audiostore");
-            testsupport::WriteFile(home / "audioserver.cfg",
-                                   "store " + (home / "audiostore").string() + "\nlog " +
-                                       (home / "audioserver.log").string() + "\n" +
-                                       (serverTone ? "tone " + std::to_string(serverTone) + "\n"
-                                                   : std::string()));
+            testsupport::WriteFile(
+                home / "audioserver.cfg",
+                "store " + (home / "audiostore").string() + "\nlog " +
+                    (home / "audioserver.log").string() + "\n" +
+                    (serverTone ? "tone " + std::to_string(serverTone) + "\n" : std::string()));
             const fs::path cfg = home / "cfg/default.cfg";
             testsupport::WriteFile(cfg, testsupport::ReadFile(cfg) +
                                             "\nAudioDevice \"Zozuv\", \"48000HZ\"\nAudioServer \"" +
@@ -182,8 +182,8 @@ protected:
                      " runs of columns of frames " + std::to_string(d.loudFirst) + "-" +
                      std::to_string(d.loudLast) + " swing (" + quiet + "); ";
         if (undrawn)
-            fault += std::to_string(undrawn) + " columns drawn in the " +
-                     std::to_string(d.before) + " frames before the sound; ";
+            fault += std::to_string(undrawn) + " columns drawn in the " + std::to_string(d.before) +
+                     " frames before the sound; ";
         const int silentFrames = kFrames - d.before - (d.loudLast - d.loudFirst + 1);
         if (flatColumns < silentFrames * 70 || flat < flatColumns)
             fault += std::to_string(flat) + " of " + std::to_string(flatColumns) +
@@ -228,7 +228,8 @@ protected:
                 for (const Column& c : Strip(shot, kRight))
                     light += c.low >= 0;
                 return light == 0;
-            })) << when << ": the right display of a mono track draws " << light << " columns";
+            })) << when
+                << ": the right display of a mono track draws " << light << " columns";
         }
         for (const Display& d : displays) {
             std::string fault;
@@ -236,15 +237,16 @@ protected:
                 shot = Capture();
                 fault = StripFault(shot, d);
                 return fault.empty();
-            })) << when << ", display at y " << d.y << ": " << fault;
+            })) << when
+                << ", display at y " << d.y << ": " << fault;
         }
         if (HasFailure() && shot) {
             // The screen as the failure saw it, for a look.
             const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
             fs::create_directories(testsupport::FailedCapturesDir());
-            testsupport::WritePicture(*shot, testsupport::FailedCapturesDir() /
-                                                 ("audiowave-" + name.substr(name.rfind('/') + 1) +
-                                                  ".png"));
+            testsupport::WritePicture(
+                *shot, testsupport::FailedCapturesDir() /
+                           ("audiowave-" + name.substr(name.rfind('/') + 1) + ".png"));
         }
     }
 };
@@ -280,7 +282,8 @@ TEST_P(AudioWaveOnScreen, ALoadedFileIsDrawnWhereItsSoundIsSavedAsItWasAndKeptBy
         TypeName("again");
         const fs::path saved = home / "audio/again.aiff";
         EXPECT_TRUE(WaitUntil([&] { return fs::exists(saved); }))
-            << "nothing saved: " << Listed().message << "\n" << z.out();
+            << "nothing saved: " << Listed().message << "\n"
+            << z.out();
         EXPECT_TRUE(WaitUntil([&] { return Listed().page == "Audio"; })) << Listed().page;
         Settle();
         AiffSound back;
@@ -288,7 +291,8 @@ TEST_P(AudioWaveOnScreen, ALoadedFileIsDrawnWhereItsSoundIsSavedAsItWasAndKeptBy
         EXPECT_EQ(back.channels, sound.channels);
         EXPECT_EQ(back.rate, sound.rate);
         EXPECT_EQ(back.frames, sound.rate / 25 * kFrames);
-        EXPECT_TRUE(back.samples == Burst(sound).samples) << "the saved sound differs from the loaded";
+        EXPECT_TRUE(back.samples == Burst(sound).samples)
+            << "the saved sound differs from the loaded";
 
         // Return asks, Confirm gives the clip the sound; then Exit, Confirm.
         Press(ExitX, ButtonY);
@@ -460,7 +464,8 @@ protected:
                   0)
             << "the private sound server did not start";
         for (std::string& e : env)
-            if (e.rfind("ALSA_CONFIG_PATH=", 0) == 0) e = "ALSA_CONFIG_PATH=" + (pulse / "asound.conf").string();
+            if (e.rfind("ALSA_CONFIG_PATH=", 0) == 0)
+                e = "ALSA_CONFIG_PATH=" + (pulse / "asound.conf").string();
     }
     void TearDown() override {
         if (!pulse.empty())
@@ -492,7 +497,8 @@ TEST_P(AudioPlayOnScreen, TheMetersMoveWhileTheTrackPlaysAndFallBackAfter) {
     tone.frames = 48000 * 3;
     for (long i = 0; i < tone.frames; ++i)
         for (int c = 0; c < 2; ++c)
-            tone.samples.push_back(int16_t(std::lround(kLoud * std::sin(2 * M_PI * 440 * i / 48000.0))));
+            tone.samples.push_back(
+                int16_t(std::lround(kLoud * std::sin(2 * M_PI * 440 * i / 48000.0))));
     ASSERT_EQ(AiffWrite((home / "audio/tone.aiff").c_str(), tone), AIFF_OK);
     MakeBarsWithTone(75);
     OpenTheAudioPageOnTheBars();

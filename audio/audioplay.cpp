@@ -371,9 +371,7 @@ void AudioWaitPlayDone() {
         if (ALwaitfillpoint(port, 20) < 0) break;
 }
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 // The port opened at start-up is stereo at the configured rate: a track loaded at another rate
 // or in mono played through it too fast or too slow (a mono track at twice its speed), and a
