@@ -6,6 +6,7 @@
 #include "audio/audiodisplay.h"
 #include "audio/audiopage.h"
 #include "audio/audioparams.h"
+#include "audio/audioplay.h"
 #include "audio/sozuvtimeline.h"
 #include "audio/zozuvengine.h"
 #include "base/error.h"
@@ -184,6 +185,9 @@ void AudioVtrCaptureStart() {
         return;
     }
     if (!AudioDeviceLocal() || !AudioState.AudioBuffer) return;
+    // The ports as the recording takes them (its channels; input at the output's rate).
+    RecordingParams(0);
+    AudioOutputPortFollowsTrack();
     AudioCaptureControl.hold.store(1);
     AudioCaptureControl.frames.store(-1);
     AudioCaptureControl.chunkFrames.store(-2);
@@ -428,10 +432,14 @@ void AudioRecord() {
     if (GraphicsInitFlag) PointerWaitOff();
     RecordingParams(1);
     bool kept = true;
-    if (AudioDeviceLocal())
+    if (AudioDeviceLocal()) {
+        // The input port takes the page's channels, and what is monitored plays through an
+        // output port of the same form.
+        AudioOutputPortFollowsTrack();
         RecordLocal();
-    else
+    } else {
         kept = RecordServer();
+    }
     if (AudioPeek) {
         AudioPeek = 0;
         CaptureRedraw(&AudioPeek);

@@ -180,7 +180,9 @@ AudioWaveform AudioWaveformOf(int channel, int left, int right, int bottom, int 
     }
     const HeldSamples h = Held();
     const int channels = h.channels;
-    if (channel >= channels) channel = channels - 1;
+    // A mono track has no right channel: its display shows the cells only (the server's
+    // mono sound once showed its one channel in both).
+    if (channel >= channels) return wave;
     const double rate =
         h.rate > 0 ? h.rate : AudioRateParam[std::clamp(AudioRate, 0, AUDIO_RATE_COUNT - 1)];
     const double outputRate = h.rate > 0 ? h.rate : double(audioParams.outputRate);

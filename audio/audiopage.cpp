@@ -519,14 +519,17 @@ void PlayAlong(int direction) {
     const int first = std::max(1, p.minimum);
     AudioPlaySet(direction > 0 ? p.value : first, direction > 0 ? last + 1 : p.value + 1,
                  double(direction), 0);
-    // The server plays on its own clock and answers at once: the counter follows the frame
-    // rate, not the speed of the loop (the local device's writes pace it on their own).
+    // The counter follows the frame rate, not the speed of the loop: the server plays on its
+    // own clock and answers at once, and a display that does not pace its swaps (the software
+    // display) ran the local device's loop through the whole range at once, its play task
+    // stopped after a few samples.
+    const bool paceByClock = AudioDeviceServer() || !(GraphicsInitFlag && XG_SwapsPaced());
     using Clock = std::chrono::steady_clock;
     const auto period = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(1.0 / PageFrameRate()));
     auto due = Clock::now();
     while (direction > 0 ? p.value < last : p.value > first) {
-        if (AudioDeviceServer()) {
+        if (paceByClock) {
             due += period;
             std::this_thread::sleep_until(due);
         }

@@ -130,7 +130,11 @@ void getAudioParams(AudioParams* record) {
         ALgetparams(AL_DEFAULT_DEVICE, pv, long(sizeof pv / sizeof pv[0]));
         AudioParams& a = audioParams;
         if (ALconfig c = AudioState.audioConfig) {
-            a.channels = int32_t(ALgetchannels(c));
+            // The channel count is the held track's (a mono file loaded, the Mono item): the
+            // port configuration stays stereo, and taking its count here made a mono track
+            // stereo at the next read, so that it was saved and stored as half as many
+            // stereo frames.
+            if (a.channels != 1 && a.channels != 2) a.channels = int32_t(ALgetchannels(c));
             a.queueSize = int32_t(ALgetqueuesize(c));
             a.sampFmt = int32_t(ALgetsampfmt(c));
             a.width = int32_t(ALgetwidth(c));

@@ -1,5 +1,6 @@
 #include "audio/audioplay.h"
 
+#include "audio/audiocapture.h"
 #include "audio/audioconfig.h"
 #include "audio/audiopage.h"
 #include "audio/audioport.h"
@@ -370,6 +371,32 @@ void AudioWaitPlayDone() {
         if (ALwaitfillpoint(port, 20) < 0) break;
 }
 
+namespace {} // namespace
+
+// The port opened at start-up is stereo at the configured rate: a track loaded at another rate
+// or in mono played through it too fast or too slow (a mono track at twice its speed), and a
+// mono recording read stereo frames.
+void AudioOutputPortFollowsTrack() {
+    ALport port = AudioState.outputPort;
+    ALconfig config = AudioState.audioConfig;
+    if (!port || !config) return;
+    // The play and capture tasks write to the port: it is changed only while neither runs.
+    if ((PlayTask && MpIsTaskRunning(PlayTask)) || AudioCaptureRunning()) return;
+    const long channels = audioParams.channels == 1 ? 1 : 2;
+    long rate[] = {AL_OUTPUT_RATE, 0};
+    ALgetparams(AL_DEFAULT_DEVICE, rate, 2);
+    if (ALgetchannels(config) != channels) ALsetchannels(config, channels);
+    if (ALgetportchannels(port) == channels && (rate[1] <= 0 || ALgetportrate(port) == rate[1]))
+        return;
+    ALcloseport(port);
+    AudioState.outputPort = ALopenport("ZINTH output", "w", config);
+    if (!AudioState.outputPort) {
+        // The device refused the track's form: back to the port the program started with.
+        ALsetchannels(config, 2);
+        AudioState.outputPort = ALopenport("ZINTH output", "w", config);
+    }
+}
+
 namespace {
 
 // The server device plays by frames: the range and speed kept for the per-picture go.
@@ -435,6 +462,8 @@ int AudioPlaySet(int a, int b, double speed, int state) {
     if (!AudioEnable || !AudioState.outputPort || !AudioState.AudioBuffer) return 0;
     KillPlayTask();
     AudioWaitPlayDone();
+    AudioOutputPortFollowsTrack();
+    if (!AudioState.outputPort) return 0;
     const int channels = audioParams.channels > 0 ? audioParams.channels : 2;
     const int rate = audioParams.outputRate > 0 ? audioParams.outputRate : 48000;
     AudioPlayControl.state.store(0);
@@ -491,8 +520,10 @@ void AudioPlayStop() {
 }
 
 void AudioPlay(int f) {
+    if (f <= 0 || !AudioState.outputPort || !AudioState.AudioBuffer) return;
+    AudioOutputPortFollowsTrack();
     ALport port = AudioState.outputPort;
-    if (f <= 0 || !port || !AudioState.AudioBuffer) return;
+    if (!port) return;
     const int channels = audioParams.channels > 0 ? audioParams.channels : 2;
     const int rate = audioParams.outputRate > 0 ? audioParams.outputRate : 48000;
     const int64_t offset = AudioFrameSample(f, channels, rate, VideoFrameRate);

@@ -62,6 +62,11 @@ void AudioPlayGo(int state);
 void AudioPlayStop();
 // Until the play task has ended (in play once, at the end of its range).
 void AudioWaitPlayTask();
+// Local device: the output port set up again, when it differs, for the held track's channels
+// and rate (what the page holds may be mono or of another rate than the port the program
+// started with), and the port configuration that input ports are opened with likewise. Main
+// process only, with neither the play task nor the capture task running.
+void AudioOutputPortFollowsTrack();
 // Until the output port's queue is empty.
 void AudioWaitPlayDone();
 // Queues frame f (from 1) to the output port without the task; nothing past the held samples.

@@ -255,6 +255,14 @@ ALport ALopenport(const char* name, const char* mode, ALconfig config) {
     return port;
 }
 
+long ALgetportchannels(ALport port) {
+    return port ? port->channels : -1;
+}
+
+long ALgetportrate(ALport port) {
+    return port ? long(port->rate) : -1;
+}
+
 int ALcloseport(ALport port) {
     if (!port) return -1;
     if (port->playing) snd_pcm_drain(port->pcm);

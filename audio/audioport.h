@@ -88,6 +88,9 @@ long ALgetlatency(ALport port);
 int64_t ALgetheardtime(ALport port);
 // Underruns (writing) or overruns (reading) the port recovered from.
 long ALgetxruns(ALport port);
+// The channels and the rate the port was set up with (-1 for a null port).
+long ALgetportchannels(ALport port);
+long ALgetportrate(ALport port);
 // Scales count samples by gains of 0 to 255 per channel (left, right), as a port applies its
 // levels; 255 leaves them as they are.
 void ALscalesamps(int16_t* samples, long count, long channels, long left, long right);

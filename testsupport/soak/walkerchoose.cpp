@@ -103,6 +103,7 @@ const PageStep kPageSteps[] = {
     {"TextClips", "Select", "Text"},
     {"Editing", "OMF", "OMF"},
     {"Editing", "EDL", "EDL"},
+    {"Editing", "Audio", "Audio"},
     {"Plugins", "Load", "SprelFiles"},
     // A plug-in's page opens from its slot (the clips picked) once Load has filled it.
     {"SprelFiles", "@FileTitle", "SprelModule"},
