@@ -200,6 +200,11 @@ void FrameClock::SetRate(double perSecond) {
     const uint64_t r = uint64_t(std::llround(perSecond * 1001.0));
     if (r == 0) return;
     ClockWriter w(shared_);
+    // The rate it has already (a program starting on a clock its peers made says the rate of
+    // its video standard): the ticks stay where they are. Taken again from now, they would
+    // move by the part of a frame gone since the last one, and a peer that placed itself on
+    // them (a deck locked to them as to house sync) would change frame that much after each.
+    if (r == shared_->rate1001.load(std::memory_order_relaxed)) return;
     const uint64_t now = ClockNowNs();
     if (!shared_->stepped.load(std::memory_order_relaxed)) {
         const ClockSnapshot old{false, shared_->rate1001.load(std::memory_order_relaxed),

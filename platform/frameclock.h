@@ -35,7 +35,8 @@ public:
 
     // Frames a second: the rate is kept as a fraction of 1001ths, so that 25, 30 and 30000/1001
     // are exact. A rate of 0 or below is refused (the old one stays). The count goes on from
-    // where it is at the change, never jumping back.
+    // where it is at the change, never jumping back. The rate the clock has already changes
+    // nothing: its ticks stay where they are for every process that follows them.
     void SetRate(double perSecond);
     double Rate() const;
 

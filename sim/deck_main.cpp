@@ -427,7 +427,15 @@ int main(int argc, char** argv) {
             else
                 deck.LockTo(clock.SecondsAt(c), rate);
         }
-        if (!stepped) return Now();
+        if (!stepped) {
+            // In real time the transport stays locked to the clock's ticks as they are now, as a
+            // deck on house sync follows the reference: a clock whose rate changed after the
+            // deck started ticks at other moments, and play taken up on the old ones would
+            // change frame part of a frame after each tick, a time reply just after a tick then
+            // naming a frame the deck does not record there.
+            deck.LockTo(clock.SecondsAt(c), clock.Rate());
+            return Now();
+        }
         for (uint64_t k = steppedDone + 1; k <= c; ++k) {
             record(k - 1);
             deck.Advance(steppedTime(k));

@@ -4,8 +4,10 @@
 #include "base/message.h"
 #include "base/testhome.h"
 #include "base/videostandard.h"
+#include "platform/frameclock.h"
 #include "sim/decktest.h"
 #include "tasks/mptest.h"
+#include "testsupport/testsupport.h"
 #include "video/serialdeck.h"
 #include "video/vtr.h"
 #include "video/vtrtimecode.h"
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -547,6 +550,68 @@ TEST_F(DeckTest, ASilentDeckShowsLocalUntilItAnswersAgain) {
     EXPECT_LT(Seconds() - stop, 0.5);
     EXPECT_FALSE(MpIsTaskRunning(driver->task));
     EXPECT_TRUE(SerialDeckLockFree(driver));
+}
+
+// The clock's frames at the moment t (seconds on the steady clock), with their fraction.
+double ClockFrames(const platform::FrameClock& clock, double t) {
+    return (t - clock.SecondsAt(0)) * clock.Rate();
+}
+
+// A deck on a real-time clock whose rate changes after the deck started and comes back half-way
+// through one of the frames the deck locked to: play takes up on the clock's ticks as they are
+// then, as a deck on house sync follows the reference. Its head then runs a whole number of
+// frames from the clock's count, so the frame a time reply names just after a tick is the one
+// the deck records there; half a frame off, a print synced on such replies lands a place early.
+TEST_F(DeckTest, PlayOnARealTimeClockTakesUpOnItsTicksAfterItsRateChanged) {
+    testsupport::TempDir dir;
+    const std::string clockPath = (dir / "clock").string();
+    platform::FrameClock clock;
+    std::string why;
+    ASSERT_TRUE(clock.Open(clockPath, &why)) << why;
+    clock.SetRate(25);
+    Start(true, "LTC", {"--at", "100", "--clock", clockPath});
+    if (HasFatalFailure()) return;
+    // The ticks the deck locked to as it started; the clock's new ones half a frame from them.
+    const double zero = clock.SecondsAt(0);
+    auto shift = [&] {
+        const double f = ClockFrames(clock, zero);
+        return f - std::floor(f);
+    };
+    for (int tries = 0; tries < 20 && std::fabs(shift() - 0.5) > 0.08; ++tries) {
+        clock.SetRate(30);
+        for (;;) {
+            const double into = (Seconds() - zero) * 25;
+            if (std::fabs(into - std::floor(into) - 0.5) < 0.03) break;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        clock.SetRate(25);
+    }
+    ASSERT_LT(std::fabs(shift() - 0.5), 0.08) << "the clock's ticks did not move";
+    VtrPlay();
+    // The head less the clock's frames lies between the two taken at the request and at its
+    // answer: a whole number there when the head changes frame on the clock's ticks.
+    int answers = 0;
+    for (int tries = 0; tries < 400 && answers < 5; ++tries) {
+        const double asked = ClockFrames(clock, Seconds());
+        std::istringstream in(deck->Control("position"));
+        const double answered = ClockFrames(clock, Seconds());
+        if (answered - asked > 0.35) continue; // too slow an answer to tell
+        std::string ok;
+        int count = 0, field = 0;
+        double speed = 0, exact = 0;
+        in >> ok >> count >> field >> speed >> exact;
+        ASSERT_EQ(ok, "ok");
+        if (speed != 1) {
+            EXPECT_LT(tries, 100) << "the deck does not play: " << in.str();
+            continue;
+        }
+        const double low = exact - answered - 0.03, high = exact - asked + 0.03;
+        EXPECT_LE(std::ceil(low), std::floor(high))
+            << "the head is " << exact - asked - std::round(exact - asked)
+            << " of a frame off the clock's ticks";
+        ++answers;
+    }
+    EXPECT_GT(answers, 0) << "no answer came quickly enough to tell";
 }
 
 } // namespace
