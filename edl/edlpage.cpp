@@ -103,7 +103,7 @@ void EDLLoad(const char* name) {
     char previous[sizeof EDLLibraryName];
     std::snprintf(previous, sizeof previous, "%s", EDLLibraryName);
     std::snprintf(EDLLibraryName, sizeof EDLLibraryName, "%.1023s", Library_File);
-    MessageDisplay(701, path);
+    MessageDoing(701, path);
     const int failed = parse_edl(path);
     if (!failed)
         edl_set_sort_mode(SortingMode);
