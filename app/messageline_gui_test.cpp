@@ -111,8 +111,7 @@ TEST_F(MessageLineOnScreen, A3DSetupSavedAndLoadedLeavesNoWordOfItGoingOn) {
     PressLogged(195, 255, "ActionSave");
     Settle();
     TypeName("lineset");
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(home / "action/lineset.action"); }, 10))
-        << Log();
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(home / "action/lineset.action"); }, 10)) << Log();
     ExpectLineEmpty("after the save");
 
     PressLogged(195, 300, "ActionLoad");

@@ -247,7 +247,8 @@ void BatchProcessRow() {
     MenuDisplay();
     // Which clips the run made, by the names the reels show them under.
     const int made = BatchMadeClipCount();
-    std::string said = "BATCH : " + std::to_string(made) + (made == 1 ? " clip made" : " clips made");
+    std::string said =
+        "BATCH : " + std::to_string(made) + (made == 1 ? " clip made" : " clips made");
     for (int i = 0; i < made; ++i)
         if (const ClipRecord* clip = BatchMadeClip(i))
             said += (i == 0 ? ": " : ", ") + std::string(clip->name);
