@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -27,6 +28,19 @@ constexpr int Row280 = 300, Row235 = 255, Row190 = 210, Row145 = 165;
 
 class ActionNodesOnScreen : public screentest::ProgramOnScreen {
 protected:
+    // A capture as a file with the message line (760 by 44 at 10, 10) blanked: what the page
+    // shows, whatever the line said last.
+    fs::path CaptureFileWithoutMessageLine() {
+        const fs::path file = CaptureFile();
+        testsupport::Picture p;
+        EXPECT_TRUE(testsupport::ReadPicture(file, &p)) << file;
+        const int top = (screenHeight - 2) - 53;
+        for (int y = std::max(top, 0); y < std::min(top + 44, p.height); ++y)
+            for (int x = 10; x < std::min(770, p.width); ++x)
+                std::fill_n(p.rgb.begin() + (size_t(y) * p.width + x) * 3, 3, uint8_t(0));
+        EXPECT_TRUE(testsupport::WritePicture(p, file)) << file;
+        return file;
+    }
     void OpenOnPicture() {
         fs::create_directories(home / "action");
         ImportSequence(2);
@@ -237,7 +251,8 @@ TEST_F(ActionNodesOnScreen, ASetupSavedResetAndLoadedBackShowsTheSameFieldsAndRe
     TypeValue(Column(0), Row280, "[Pos x 0.0]", "60");
     TypeValue(Column(5), Row280, "[Rot z 0.0]", "15");
     Back(2);
-    const fs::path before = CaptureFile();
+    // The line says what was said last (the import, then the load): the render is compared.
+    const fs::path before = CaptureFileWithoutMessageLine();
 
     ASSERT_TRUE(Drawn(885, 88, 120, 40)) << "no Setups button";
     PressLogged(945, 108, "[Setups]");
@@ -255,7 +270,7 @@ TEST_F(ActionNodesOnScreen, ASetupSavedResetAndLoadedBackShowsTheSameFieldsAndRe
     PressLogged(695, 108, "[Defaults]");
     PressLogged(screentest::ConfirmX, ButtonY, "[Confirm]");
     Settle();
-    const fs::path reset = CaptureFile();
+    const fs::path reset = CaptureFileWithoutMessageLine();
     EXPECT_FALSE(testsupport::LooksLike(reset, before, 0)) << "the reset changed nothing";
 
     // Loaded back from its picture in the browser.
@@ -267,7 +282,7 @@ TEST_F(ActionNodesOnScreen, ASetupSavedResetAndLoadedBackShowsTheSameFieldsAndRe
     PressLogged(130, 795, "[scene1]");
     Settle();
     Back();
-    EXPECT_TRUE(testsupport::LooksLike(CaptureFile(), before, 0))
+    EXPECT_TRUE(testsupport::LooksLike(CaptureFileWithoutMessageLine(), before, 0))
         << "the render differs from the saved one";
     ExpectPage("app", "action_nodes_loaded.png");
     ASSERT_NO_FATAL_FAILURE(OpenKind(1, "[Axis]"));

@@ -194,7 +194,7 @@ TEST_F(BatchOnScreen, ANegativeLinkedWithThePenUnderAnOutputIsProcessedIntoItsCl
     PressLogged(530, 242, "[Process]");
     ASSERT_TRUE(WaitForCount("BATCH : 1 clip made", 20)) << Log();
     Settle();
-    EXPECT_TRUE(MessageShown("BATCH : 1 clip made"));
+    EXPECT_TRUE(MessageShown("BATCH : 1 clip made: output1"));
     ExpectPage("app", "batch_schematic.png");
 
     // Play plays the clip just made, and the play page's Return comes back to the batch page.

@@ -243,6 +243,8 @@ void InitInitalise(int argc, char* argv[]) {
     InitRun(INIT_CLIPMGT_INIT);
     InitRun(INIT_PROXY_REGEN);
     InitRun(INIT_LOAD_DESKTOP);
+    // Start-up is over: what said so while it lasted ("Initialising.") is not left on the line.
+    MessageDone();
 
     ErrorOk = 1;
     InitRun(INIT_MENU_DISPLAY);

@@ -916,6 +916,7 @@ void ModulesRegister() {
     MenuEditHooks.reelReDraw = [] { ReelReDraw = 1; };
     MessageHooks.draw = MenuMessageDraw;
     MessageHooks.currentPage = [] { return int(MenuCurrent); };
+    MessageHooks.emptied = [] { MenuReDraw = 1; };
 
     // Derived clips and the soft-edit reel: the clip model renders edited clips through the
     // reels, whose transitions and timewarps render through the editing module; the main loop

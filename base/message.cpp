@@ -80,6 +80,9 @@ void PostBackground(int page, const char* text) {
 // The words of the message told last on the main thread, its numbers left out: a message with
 // the same words is a count moving on (a process's progress).
 std::string ToldWords;
+// Messages told on the main thread so far, and the count as the last MessageDoing left it (0:
+// none waits for its MessageDone).
+unsigned long ToldCount = 0, DoingAt = 0;
 
 std::string Words(const char* text) {
     std::string w;
@@ -98,6 +101,7 @@ void BeforeTold(const char* text) {
     std::string words = Words(text);
     const bool repeated = words == ToldWords;
     ToldWords = std::move(words);
+    ++ToldCount;
     if (MessageBeforeTold) MessageBeforeTold(text, repeated);
 }
 
@@ -155,20 +159,48 @@ const char* MessageText(int n) {
     return MessageTable.slots[size_t(n)].text;
 }
 
+namespace {
+
+// Tells a formatted message on the message line; false from a worker, whose message waits for
+// the idle step like a background one (only the main thread draws).
+bool Tell(const char* text) {
+    if (!ErrorIsMainThread()) {
+        PostBackground(-1, text);
+        return false;
+    }
+    BeforeTold(text);
+    std::memcpy(MessageBuffer, text, MESSAGE_BUFFER_SIZE);
+    MessageReDisplay();
+    return true;
+}
+
+} // namespace
+
 void MessageDisplay(int number, ...) {
     char text[MESSAGE_BUFFER_SIZE];
     va_list ap;
     va_start(ap, number);
     FormatMessage(text, number, ap);
     va_end(ap);
-    // Only the main thread draws: a worker's message waits for the idle step like a background one.
-    if (!ErrorIsMainThread()) {
-        PostBackground(-1, text);
-        return;
-    }
-    BeforeTold(text);
-    std::memcpy(MessageBuffer, text, sizeof text);
-    MessageReDisplay();
+    Tell(text);
+}
+
+void MessageDoing(int number, ...) {
+    char text[MESSAGE_BUFFER_SIZE];
+    va_list ap;
+    va_start(ap, number);
+    FormatMessage(text, number, ap);
+    va_end(ap);
+    if (Tell(text)) DoingAt = ToldCount;
+}
+
+void MessageDone() {
+    if (!ErrorIsMainThread()) return;
+    const bool still = DoingAt != 0 && DoingAt == ToldCount && MessageBuffer[0] != '\0';
+    DoingAt = 0;
+    if (!still) return;
+    MessageBuffer[0] = '\0';
+    if (MessageHooks.emptied) MessageHooks.emptied();
 }
 
 void MessageLogNote(const char* text) {
@@ -212,8 +244,12 @@ void MessageCheck() {
         MessageBackgroundBuffer[0] = '\0';
         MessageBackgroundMenu = -1;
     }
-    // A worker's words are logged as it posts them; on the screen they are told now.
-    if (ErrorIsMainThread()) BeforeTold(text);
+    // A worker's words are logged as it posts them; on the screen they are told now, and the
+    // line keeps them as the last told.
+    if (ErrorIsMainThread()) {
+        BeforeTold(text);
+        std::memcpy(MessageBuffer, text, sizeof text);
+    }
     Draw(text, 0);
 }
 

@@ -40,6 +40,8 @@ struct MessageDrawHooks {
     // scissor, colour-buffer, viewport and pixel-mode state (0: the viewport only).
     void (*draw)(const MessageArea& area, const char* text, int fullState);
     int (*currentPage)(); // MenuCurrent
+    // The message line was emptied (MessageDone): the page draws it empty at its next drawing.
+    void (*emptied)();
 };
 extern MessageDrawHooks MessageHooks;
 
@@ -61,9 +63,18 @@ const char* MessageText(int number); // null when unset or rejected
 // count moving on, as a process's progress does). It must not raise. Null: nothing.
 extern void (*MessageBeforeTold)(const char* text, bool repeated);
 
+// Shows numbered message n on the message line at once. The line keeps the text: every later
+// drawing of a page with a message area draws it again, until another message replaces it.
 void MessageDisplay(int number, ...);
+// A message that tells of work while it is being done ("Loading NAME", "Initialising."): shown
+// as MessageDisplay shows it. MessageDone, called once that work has ended, empties the line when
+// it still shows those words (nothing has been told since: an error, what the work found), so
+// that a finished load never reads as one still going on.
+void MessageDoing(int number, ...);
+void MessageDone();
 // A line the message line showed (an error's text) kept in the message log as well.
 void MessageLogNote(const char* text);
+// Draws the text the line keeps (the last message told) in the message area; nothing when empty.
 void MessageReDisplay();
 // Posts a message for page (-1: any page) from background work: logged at once, drawn by the
 // idle step when its page is current. The last one posted wins. Safe from any thread.

@@ -164,3 +164,64 @@ TEST(MessageExit, MissingOrShortMessageTexts) {
 }
 
 } // namespace
+
+namespace {
+
+// Words told while work runs are taken back once it is done, unless something was told since;
+// a background message drawn is what the line keeps as told last.
+TEST_F(MessageTest, WordsOfWorkGoingOnAreTakenBackOnceItIsDone) {
+    int emptied = 0;
+    static int* count = nullptr;
+    count = &emptied;
+    MessageHooks.emptied = [] { ++*count; };
+    struct Case {
+        const char* what;
+        void (*tell)();
+        const char* kept; // the line once the work is done
+        int emptied;
+    };
+    const Case cases[] = {
+        {"the work's words alone", [] { MessageDoing(0, "LOADING a"); }, "", 1},
+        {"something told since",
+         [] {
+             MessageDoing(0, "LOADING a");
+             MessageDisplay(0, "refused: a");
+         },
+         "refused: a", 0},
+        {"the inner of two works",
+         [] {
+             MessageDoing(0, "LOADING a");
+             MessageDoing(0, "LOADING font b");
+         },
+         "", 1},
+        {"no work told of", [] { MessageDisplay(0, "said"); }, "said", 0},
+        {"the same words told again",
+         [] {
+             MessageDoing(0, "LOADING a");
+             MessageDisplay(0, "LOADING a");
+         },
+         "LOADING a", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        emptied = 0;
+        c.tell();
+        MessageDone();
+        EXPECT_STREQ(MessageBuffer, c.kept);
+        EXPECT_EQ(emptied, c.emptied);
+        MessageDone(); // a second end takes nothing more back
+        EXPECT_STREQ(MessageBuffer, c.kept);
+        EXPECT_EQ(emptied, c.emptied);
+    }
+
+    // A background message drawn is the line's last words: work told of before it keeps them.
+    MessageDoing(0, "SAVING c");
+    MessageBackground(-1, 0, "transfer done");
+    MessageCheck();
+    EXPECT_STREQ(MessageBuffer, "transfer done");
+    MessageDone();
+    EXPECT_STREQ(MessageBuffer, "transfer done");
+    EXPECT_EQ(emptied, 0);
+}
+
+} // namespace

@@ -245,8 +245,14 @@ void BatchProcessRow() {
     BatchProcess();
     ReelReDraw = 1;
     MenuDisplay();
+    // Which clips the run made, by the names the reels show them under.
     const int made = BatchMadeClipCount();
-    Say("BATCH : " + std::to_string(made) + (made == 1 ? " clip made" : " clips made"));
+    std::string said =
+        "BATCH : " + std::to_string(made) + (made == 1 ? " clip made" : " clips made");
+    for (int i = 0; i < made; ++i)
+        if (const ClipRecord* clip = BatchMadeClip(i))
+            said += (i == 0 ? ": " : ", ") + std::string(clip->name);
+    Say(said);
 }
 
 NumericRecord BatchFrameEntry = {1, 1, 100, 1}, BatchFramesEntry = {100, 1, 1000000, 1};

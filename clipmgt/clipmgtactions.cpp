@@ -195,9 +195,8 @@ void NameEntered(const char* text) {
 }
 
 int AskModal() {
+    // The page drawn with its answers, the question on its message line.
     MenuDisplay();
-    // The page drawn with its answers has an empty message line: the question goes back on it.
-    MessageReDisplay();
     ClipMgtAddOption = CLIPMGT_ANSWER_CANCEL;
     MenuCheckModal(&ClipMgtAddOption);
     return ClipMgtAddOption;

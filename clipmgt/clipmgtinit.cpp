@@ -14,6 +14,7 @@
 
 #include "base/config.h"
 #include "base/eval.h"
+#include "base/message.h"
 #include "clip/timecode.h"
 #include "clipmgt/cliplibraries.h"
 #include "clipmgt/clipmgtmsg.h"
@@ -188,7 +189,8 @@ int clipMgtBackupClipDirectory(const char* clipDirectory) {
 
 int clipMgtInit(int capacityIndex) {
     ClipMgtTapeDeviceCapacity = capacityIndex;
-    displayMsg("Initialising.");
+    // Said for as long as start-up lasts: its end empties the line again (MessageDone).
+    MessageDoing(CLIPMGT_MESSAGE, "Initialising.");
     if (!gServer)
         gServer = new PartitionClipServer(ClipMgtLibraryContext, ClipMgtLibraryCount,
                                           ClipMgtLibraryIndex);

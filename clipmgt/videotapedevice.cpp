@@ -54,7 +54,6 @@ void PushVtr() {
     PushMenuByName("ClipMgtVtrDevice");
     VtrPagePushed = MenuStackPointer > depth;
     MenuDisplay();
-    MessageReDisplay();
     CursorChange(0);
     VtrVideoIdle();
 }
@@ -63,7 +62,6 @@ void PopVtr() {
     if (VtrPagePushed) PushMenu(-1);
     VtrPagePushed = false;
     MenuDisplay();
-    MessageReDisplay();
     VtrEnd();
     CursorChange(0);
 }

@@ -446,7 +446,7 @@ void CompScaleSetup(float xFactor, float yFactor) {
 void CompSaveSetup(const char* name) {
     const std::string path = SetupPath(name);
     if (!LibraryCheckOverwrite(path.c_str())) return;
-    MessageDisplay(MSG_SAVING, path.c_str());
+    MessageDoing(MSG_SAVING, path.c_str());
     char* text = nullptr;
     size_t size = 0;
     FILE* f = open_memstream(&text, &size);
@@ -498,7 +498,7 @@ void CompSaveSetup(const char* name) {
 
 void CompLoadSetup(const char* name) {
     const std::string path = SetupPath(name);
-    MessageDisplay(MSG_LOADING, path.c_str());
+    MessageDoing(MSG_LOADING, path.c_str());
     FILE* f = ChReadOpenFileAscii(path.c_str());
     if (!f) ErrorUnix("%s", path.c_str());
     Scratch s;
@@ -524,7 +524,7 @@ void CompLoadSetup(const char* name) {
 
 void CompLoadOldSetup(const char* name) {
     const std::string path = SetupPath(name);
-    MessageDisplay(MSG_LOADING, path.c_str());
+    MessageDoing(MSG_LOADING, path.c_str());
     FILE* f = OutsideFileStreamChecked(path.c_str(), OUTSIDE_SETUP_BOUND);
     if (!f) ErrorUnix("%s", path.c_str());
     uint8_t b[OLD_SIZE];

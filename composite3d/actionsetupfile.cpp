@@ -363,7 +363,7 @@ void ActionSaveAll(const char* name, int confirm) {
     const std::string path = SfPath(name);
     LibraryPrepareSave(ActionDirectory, path.c_str());
     if (confirm && !LibraryCheckOverwrite(path.c_str())) return;
-    MessageDisplay(SfMSG_SAVING, path.c_str());
+    MessageDoing(SfMSG_SAVING, path.c_str());
     if (ActionCalledIndirect && ActionIndirectHeld) ActionSetupSetName(ActionIndirectHeld, name);
 
     // The whole text first, in memory, in C numbers whatever the locale.
@@ -477,7 +477,7 @@ int ActionLoadAll(const char* name, int silent) {
     if (!name) return 0;
     const int mode = silent ? ACTION_SETUP_ALL : ActionSetupMode;
     const std::string path = SfPath(name);
-    if (!silent) MessageDisplay(SfMSG_LOADING, path.c_str());
+    if (!silent) MessageDoing(SfMSG_LOADING, path.c_str());
     SfOpenFile file;
     file.f = OutsideFileStreamChecked(path.c_str(), OUTSIDE_LIST_BOUND);
     if (!file.f) {
@@ -528,7 +528,7 @@ int ActionLoadAll(const char* name, int silent) {
 
 int ActionLoadAllOld(const char* name, int raising) {
     const std::string path = SfPath(name);
-    if (raising) MessageDisplay(SfMSG_LOADING, path.c_str());
+    if (raising) MessageDoing(SfMSG_LOADING, path.c_str());
     SfOpenFile file;
     file.f = OutsideFileStreamChecked(path.c_str(), OUTSIDE_LIST_BOUND);
     if (!file.f) {
@@ -637,7 +637,7 @@ void SfSave(const char* name) {
         if (!c) return;
         const std::string path = SfRawPath(name);
         if (!LibraryCheckOverwrite(path.c_str())) return;
-        MessageDisplay(SfMSG_SAVING, path.c_str());
+        MessageDoing(SfMSG_SAVING, path.c_str());
         if (!ChWriteRawKeys(path.c_str(), c, 1, float(ActionFrames.value), 1))
             Error(SfERR_RAW_WRITE, "action", path.c_str());
         LibrarySetPermissions(path.c_str());
@@ -657,7 +657,7 @@ void SfLoad(const char* name) {
         Channel* c = SfCurrentChannel();
         if (!c) return;
         const std::string path = SfRawPath(name);
-        MessageDisplay(SfMSG_LOADING, path.c_str());
+        MessageDoing(SfMSG_LOADING, path.c_str());
         ActionBackupChannels();
         if (!ChReadRawKeys(path.c_str(), c)) Error(SfERR_RAW_READ, "action", path.c_str());
         ActionSetFrame(float(ActionFrame.value), 1);
@@ -683,11 +683,15 @@ void ActionSaveHandler(const char* name) {
     LibraryCheckSaveName(ActionDirectory, ActionExtension, name);
     SfSave(name);
     SfShowName(name);
+    // Saved: "Saving" is not left on the line as if it still went on.
+    MessageDone();
 }
 
 void ActionLoadHandler(const char* name) {
     SfLoad(name);
     SfShowName(name);
+    // Loaded (the page drawn again shows it): "Loading" is not left on the line.
+    MessageDone();
 }
 
 void ActionRemoveHandler(const char* name) {

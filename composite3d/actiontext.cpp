@@ -344,7 +344,7 @@ void ActionTextSave(const char* name) {
     if (!name) return;
     const std::string path = txPath(name);
     if (!LibraryCheckOverwrite(path.c_str())) return;
-    MessageDisplay(TxMSG_SAVING, path.c_str());
+    MessageDoing(TxMSG_SAVING, path.c_str());
     // The text made whole in memory, then the file replaced whole: a save that fails part way
     // (a full disk, a crash) leaves the previous file as it was.
     char* text = nullptr;
@@ -365,7 +365,7 @@ void ActionTextSave(const char* name) {
 void ActionTextLoad(const char* name) {
     if (!name) return;
     const std::string path = txPath(name);
-    MessageDisplay(TxMSG_LOADING, path.c_str());
+    MessageDoing(TxMSG_LOADING, path.c_str());
     // The curve as it was stays one undo away.
     if (ChannelEditorRecord* e = ActionTextBevelEditor()) CeBackupChannel(e);
     FILE* f = OutsideFileStreamChecked(path.c_str(), OUTSIDE_SETUP_BOUND);

@@ -196,7 +196,7 @@ void MixSaveFromLibrary(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(MixDirectory, MixExtension, name, path);
     if (Exists(path) && !LibraryCheckOverwrite(path)) return;
-    MessageDisplay(784, "MIX", path);
+    MessageDoing(784, "MIX", path);
     Write(path, WriteMix);
     std::snprintf(MixSetupName, sizeof MixSetupName, "%s", name);
     ModuleCurrentFrame();
@@ -206,7 +206,7 @@ void MixSaveFromLibrary(const char* name) {
 void MixLoadFromLibrary(char* name) {
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(MixDirectory, MixExtension, name, path);
-    MessageDisplay(783, "MIX", path);
+    MessageDoing(783, "MIX", path);
     std::snprintf(MixSetupName, sizeof MixSetupName, "Untitled");
     FILE* f = OutsideFileStreamChecked(path, OUTSIDE_SETUP_BOUND);
     if (!f) ErrorUnix("%s", path);
@@ -251,7 +251,7 @@ const char* DissolveSave(const char* name, const char* fallback, int quiet) {
             LibraryMakePath(DissolveDirectory, DissolveExtension, used, path);
             if (!used[0] || (Exists(path) && !LibraryCheckOverwrite(path))) return nullptr;
         }
-        MessageDisplay(784, "DISSOLVE", path);
+        MessageDoing(784, "DISSOLVE", path);
     }
     Write(path, WriteDissolve);
     ModuleCurrentFrame();

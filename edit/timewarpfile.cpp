@@ -122,7 +122,7 @@ void TimewarpSaveFromLibrary(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(TimewarpDirectory, TimewarpExtension, name, path);
     if (FileExists(path) && !LibraryCheckOverwrite(path)) return;
-    MessageDisplay(272, path);
+    MessageDoing(272, path);
     TimewarpSaveFile(path);
     std::snprintf(LastSaved, sizeof LastSaved, "%s", name);
 }
@@ -138,7 +138,7 @@ const char* TimewarpSave(const char* name, const char* fallback, int quiet) {
             LibraryMakePath(TimewarpDirectory, TimewarpExtension, used, path);
             if (!used[0] || (FileExists(path) && !LibraryCheckOverwrite(path))) return nullptr;
         }
-        MessageDisplay(272, path);
+        MessageDoing(272, path);
     }
     TimewarpSaveFile(path);
     std::snprintf(LastSaved, sizeof LastSaved, "%s", used);

@@ -137,7 +137,7 @@ void EDLLoad(const char* name) {
         // The words message 701 puts around the path ("Loading EDL %s").
         const char* loading = MessageText(701);
         const size_t around = loading && std::strlen(loading) >= 2 ? std::strlen(loading) - 2 : 0;
-        MessageDisplay(701, Elided(path, RoomFor(around)).c_str());
+        MessageDoing(701, Elided(path, RoomFor(around)).c_str());
     }
     const int failed = parse_edl(path);
     if (!failed)

@@ -299,7 +299,7 @@ int FilterLoadInTo(const char* path, FilterRecord* filter, int quiet) {
 void FilterLibraryLoadFile(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(FilterDirectory, FilterExtension, name, path);
-    MessageDisplay(MSG_LOADING, path);
+    MessageDoing(MSG_LOADING, path);
     FilterModified();
     FilterLoadInTo(path, &FilterPage, 0);
     // The edited stage follows the loaded slot it edits.
@@ -354,7 +354,7 @@ void FilterMakeProxy() {
 void FilterLibrarySaveFile(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(FilterDirectory, FilterExtension, name, path);
-    MessageDisplay(MSG_SAVING, path);
+    MessageDoing(MSG_SAVING, path);
     // The filter takes the file's name.
     std::memset(FilterPage.name, 0, sizeof FilterPage.name);
     std::memcpy(FilterPage.name, Library_File,

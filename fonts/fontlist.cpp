@@ -155,7 +155,11 @@ void logged(int number, Args... args) {
     std::snprintf(line, sizeof line, text ? text : "%s", args...);
     Log("\t%s\n", line);
     if (since >= 0.1 || number == 501 || number == 502) {
-        MessageDisplay(number, args...);
+        // "Loading font" tells of the load while it lasts (its caller's MessageDone ends it).
+        if (number == 501)
+            MessageDoing(number, args...);
+        else
+            MessageDisplay(number, args...);
         last = now;
     }
 }

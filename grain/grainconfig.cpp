@@ -101,7 +101,7 @@ void SaveSetup(Node* n, const char* directory, const char* extension, const char
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(directory, extension, name, path);
     if (CheckFileExists(path) && !LibraryCheckOverwrite(path)) return;
-    MessageDisplay(784, page, path);
+    MessageDoing(784, page, path);
     FILE* f = std::fopen(path, "w");
     if (!f) ErrorUnix("%s", path);
     n->saveASCII(f);
@@ -147,7 +147,7 @@ void DeGrainLoadSetup(const char* name) {
     if (!n) return;
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(DeGrainDirectory, DeGrainExtension, name, path);
-    MessageDisplay(783, "DEGRAIN", path);
+    MessageDoing(783, "DEGRAIN", path);
     FILE* f = OutsideFileStreamChecked(path, OUTSIDE_SETUP_BOUND);
     if (!f) ErrorUnix("%s", path);
     const Cells kept = Keep(*n);
@@ -170,7 +170,7 @@ void ReGrainLoadSetup(const char* name) {
     if (!n) return;
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(ReGrainDirectory, ReGrainExtension, name, path);
-    MessageDisplay(783, "REGRAIN", path);
+    MessageDoing(783, "REGRAIN", path);
     FILE* f = OutsideFileStreamChecked(path, OUTSIDE_SETUP_BOUND);
     if (!f) ErrorUnix("%s", path);
     // One undo step: Undo all takes the loaded values back, and a malformed file leaves the

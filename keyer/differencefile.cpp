@@ -81,7 +81,7 @@ void DifferenceSaveSetup(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(DifferenceDirectory, DifferenceExtension, name, path);
     if (CheckFileExists(path) == 1 && !LibraryCheckOverwrite(path)) return;
-    MessageDisplay(MSG_SAVING, path);
+    MessageDoing(MSG_SAVING, path);
     DifferenceWriteSetup(path);
     std::snprintf(DifferenceSetupName, sizeof DifferenceSetupName, "%s", name);
     if (DifferenceBuf.matte) {

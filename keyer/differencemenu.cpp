@@ -183,7 +183,7 @@ char FileName[LIBRARY_PATH_SIZE] = "";
 void DiffLoadFromLibrary(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(DifferenceDirectory, DifferenceExtension, name, path);
-    MessageDisplay(344, path);
+    MessageDoing(344, path);
     DifferenceLoadSetup(path);
     DifferenceLoadFrames();
     DifferenceComputeMatte();

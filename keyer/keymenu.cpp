@@ -675,7 +675,7 @@ char KeyFileName[LIBRARY_PATH_SIZE] = "";
 void LoadFromLibrary(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(KeyDirectory, KeyExtension, name, path);
-    MessageDisplay(184, path);
+    MessageDoing(184, path);
     if (!KeyCurrent || !KeyLoadSetup(KeyCurrent, path)) Error(502, path, KeySetupErrorText());
     KeyLoadPageValues();
     KeyUpdateRangeTables();
@@ -690,7 +690,7 @@ void SaveFromLibrary(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(KeyDirectory, KeyExtension, name, path);
     if (CheckFileExists(path) == 1 && !LibraryCheckOverwrite(path)) return;
-    MessageDisplay(183, path);
+    MessageDoing(183, path);
     if (!KeyCurrent || !KeySaveSetup(KeyCurrent, path)) Error(503, path);
     KeySaveProxy(path);
 }

@@ -3,6 +3,7 @@
 #include "display/graphics.h"
 
 #include "base/library.h"
+#include "base/message.h"
 #include "display/xgraphics_events.h"
 #include "menu/cursor.h"
 
@@ -129,6 +130,9 @@ void KeyboardEditEnd() {
             std::string text = KeyboardString;
             KeyboardKeepEntry = 0;
             KeyboardChangeFunction(text.c_str());
+            // What the entry's work said it was doing (a file saving under the name typed) is
+            // done by now.
+            MessageDone();
             if (KeyboardKeepEntry) {
                 // The handler took the text as a step, not as the end (a folder opened): the
                 // entry goes on with the field as the handler left it, on the same page.

@@ -370,6 +370,9 @@ extern MenuFunctionRecord HelpMenuFunctions[];
 void MessageDisplayInit();
 void HelpDisplayInit();
 void LibraryFileInit(); // action of Load, Save and Remove items
+// Whether the page drawn since the last call placed a message area (its "Message" item was
+// drawn); the call starts the count again.
+bool MenuMessageAreaPlaced();
 
 // The menu fonts for graphics start-up (displayHooks.menuFonts): fills a slot per named font.
 struct MenuFontSlot;

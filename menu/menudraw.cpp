@@ -11,6 +11,7 @@
 #include "menu/menu.h"
 #include "menu/menudrawgl.h"
 #include "menu/menudrawn.h"
+#include "menu/menumessagedraw.h"
 
 #include <GL/gl.h>
 
@@ -335,7 +336,11 @@ void MenuDisplay() {
     MenuGLDrawBack();
     MenuGLAllChannels();
     DrawContext c{Pass::Full};
+    MenuMessageAreaPlaced();
     MenuWalk(MenuCurrent, false, DrawVisit, &c);
+    // The message line is part of the page: what it said last is drawn with the page, whichever
+    // page it was said on, so that drawing a page never loses it from the screen.
+    if (MenuMessageAreaPlaced() && GraphicsInitFlag) MenuMessageDrawInPage();
     HelpDisplay(0);
     if (!c.video && MenuHooks.videoOutput) MenuHooks.videoOutput(0);
     if (GraphicsInitFlag) {

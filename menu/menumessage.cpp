@@ -23,10 +23,20 @@ MessageArea Placement(const MenuItemRecord& item) {
     return a;
 }
 
+bool Placed = false;
+
 } // namespace
 
 void MessageDisplayInit() {
-    if (MenuItem) MessagePlaceArea(Placement(*MenuItem));
+    if (!MenuItem) return;
+    MessagePlaceArea(Placement(*MenuItem));
+    Placed = true;
+}
+
+bool MenuMessageAreaPlaced() {
+    const bool placed = Placed;
+    Placed = false;
+    return placed;
 }
 
 void HelpDisplayInit() {

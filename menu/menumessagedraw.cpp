@@ -14,19 +14,36 @@
 #include <string>
 #include <vector>
 
-void MenuMessageDraw(const MessageArea& a, const char* text, int fullState) {
-    if (!GraphicsInitFlag || a.width <= 0 || a.height <= 0) return;
-    glPushAttrib(fullState ? GLbitfield(GL_ALL_ATTRIB_BITS) : GLbitfield(GL_VIEWPORT_BIT));
+namespace {
+
+// The text in the area's look, into the back buffer.
+void DrawBack(const MessageArea& a, const char* text) {
     GraphicsScreen();
     MenuGLDrawBack();
     MenuGLScreenMask();
     MenuGLAllChannels();
     MenuDrawItem(a.button, a.icon, a.x, a.y, a.width, a.height, text, a.titleX, a.titleY, a.color,
                  a.bits);
+}
+
+} // namespace
+
+void MenuMessageDraw(const MessageArea& a, const char* text, int fullState) {
+    if (!GraphicsInitFlag || a.width <= 0 || a.height <= 0) return;
+    glPushAttrib(fullState ? GLbitfield(GL_ALL_ATTRIB_BITS) : GLbitfield(GL_VIEWPORT_BIT));
+    DrawBack(a, text);
     MenuGLCopyToFront(a.x, a.y, a.width, a.height);
     glPopAttrib();
     glFlush();
     MenuDrawnRefresh();
+}
+
+void MenuMessageDrawInPage() {
+    const MessageArea& a = MessagePlace;
+    if (!GraphicsInitFlag || MessageBuffer[0] == '\0' || a.width <= 0 || a.height <= 0) return;
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    DrawBack(a, MessageBuffer);
+    glPopAttrib();
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // action, redraw what the flags ask for, navigate, run the post-action.
 #include "base/clock.h"
 #include "base/error.h"
+#include "base/message.h"
 #include "display/graphics.h"
 #include "display/pointer.h"
 #include "display/xgraphics.h"
@@ -139,7 +140,7 @@ int PressedItem(bool modal, const void* variable, Came* came) {
     return index < 0 || !MenuItems || index >= MENU_ITEMS_SIZE ? -1 : index;
 }
 
-int Dispatch(int option, bool modal, int index, Came came) {
+int DispatchPress(int option, bool modal, int index, Came came) {
     if (index < 0) return 0;
     const bool reprocessed = came == Came::Waiting;
 
@@ -340,6 +341,20 @@ int Dispatch(int option, bool modal, int index, Came came) {
     }
     if (confirmPending) MenuClearConfirm();
     return 1;
+}
+
+// A press, and at its end what it said it was doing (a file loading, a setup saving): done by
+// now, it is not left on the message line. Presses taken inside a press (a confirmation, a
+// modal pick) end with the press around them.
+int Dispatch(int option, bool modal, int index, Came came) {
+    static int depth = 0;
+    struct Depth {
+        Depth() { ++depth; }
+        ~Depth() { --depth; }
+    } in;
+    const int r = DispatchPress(option, modal, index, came);
+    if (depth == 1 && r != 0) MessageDone();
+    return r;
 }
 
 } // namespace

@@ -320,7 +320,7 @@ void MenuSave(const char* name) {
     const std::string base = Library_File;
     if (!MenuList || !MenuItems) return; // no set was read: nothing to write
     if (!LibraryCheckOverwrite(path)) return;
-    MessageDisplay(111, path);
+    MessageDoing(111, path);
 
     OpenFiles files;
     files.stack.push_back(Open(path));

@@ -419,7 +419,7 @@ void MorfRescale(MorfRecord* r, int width, int height) {
 void MorfLoad(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(MorfDirectory, MorfExtension, name, path);
-    MessageDisplay(683, path);
+    MessageDoing(683, path);
     MorfRecord* r = MorfCurrent;
     if (!r) return;
     if (!MorfLoadFiles(r, path, morfClipSelect)) {
@@ -440,7 +440,7 @@ int MorfSaveAction(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(MorfDirectory, MorfExtension, name, path);
     if (Exists(path) && !LibraryCheckOverwrite(path)) return 0;
-    MessageDisplay(684, path);
+    MessageDoing(684, path);
     MorfRecord* r = MorfCurrent;
     if (!r) return 0;
     if (!MorfSaveFiles(r, path)) ErrorUnix("%s", path);

@@ -501,7 +501,7 @@ int BrushEditLoad(const char* name) {
     int loaded = 1;
     if (BrushEditIOType == 0 || BrushEditIOType == 2) {
         LibraryMakePath(PaintBrushDirectory, "brush", name, path);
-        MessageDisplay(kMsgLoadBrush, path);
+        MessageDoing(kMsgLoadBrush, path);
         int bytes = 0;
         if (!PaintReadBrush(path, PaintBrush, &bytes)) return 0;
         if (PaintBrush >= 0 && PaintBrush < BrushItemCount)
@@ -510,7 +510,7 @@ int BrushEditLoad(const char* name) {
     }
     if ((BrushEditIOType == 1 || BrushEditIOType == 2) && BrushEditChn) {
         LibraryMakePath(PaintBrushDirectory, "dve", name, path);
-        MessageDisplay(kMsgLoadCurve, path);
+        MessageDoing(kMsgLoadCurve, path);
         // A curve file that cannot be read leaves the curve as it was.
         Channel* probe = ChCopy(BrushEditChn);
         if (probe && ChReadAscii(path, probe)) {
@@ -529,7 +529,7 @@ int BrushEditSave(const char* name) {
     if (BrushEditIOType == 0 || BrushEditIOType == 2) {
         LibraryMakePath(PaintBrushDirectory, "brush", name, path);
         if (!LibraryCheckOverwrite(path)) return 0;
-        MessageDisplay(kMsgSaveBrush, path);
+        MessageDoing(kMsgSaveBrush, path);
         if (BrushEditType != 0) BrushEditMakeBrushKeys(0);
         BrushEditUpdate();
         if (PaintBrush >= 0 && PaintBrush < BrushItemCount) {
@@ -549,7 +549,7 @@ int BrushEditSave(const char* name) {
     }
     if ((BrushEditIOType == 1 || BrushEditIOType == 2) && BrushEditChn) {
         LibraryMakePath(PaintBrushDirectory, "dve", name, path);
-        MessageDisplay(kMsgSaveCurve, path);
+        MessageDoing(kMsgSaveCurve, path);
         ChSaveAscii(path, BrushEditChn);
         LibrarySetPermissions(path);
     }

@@ -36,15 +36,17 @@ bool PromptFront = false;     // the front role is the one picked now
 
 // The message line says which pick is awaited, as the cursor shows it; said again after the page
 // was drawn anew (other reels shown) while the pick waits.
-char PromptShown[MESSAGE_BUFFER_SIZE] = ""; // the prompt as the message line last said it
+char PromptShown[MESSAGE_BUFFER_SIZE] = "";  // the prompt as the message line last said it
 char PickedPrompt[MESSAGE_BUFFER_SIZE] = ""; // the prompt of the pick made last
 
 void SayPrompt() {
     if (!Pick.active || !Prompt) return;
+    // Said while the pick waits: the press that asked for the pick takes it back at its end when
+    // nothing was said since (MessageDone), so a pick made leaves no prompt on the pages after.
     if (PromptMessage && PromptFront)
-        MessageDisplay(PromptMessage);
+        MessageDoing(PromptMessage);
     else
-        MessageDisplay(MSG_PICK_ROLE, Prompt);
+        MessageDoing(MSG_PICK_ROLE, Prompt);
     std::memcpy(PromptShown, MessageBuffer, sizeof PromptShown);
 }
 

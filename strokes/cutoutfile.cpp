@@ -288,7 +288,7 @@ void PaintLoadCutout(const char* name) {
     if (!name) return;
     const std::string path = CutoutPath(name);
     const std::string bare = Library_File;
-    MessageDisplay(kMsgLoading, path.c_str());
+    MessageDoing(kMsgLoading, path.c_str());
     PaintLoadPasteImage(bare.c_str(), path.c_str(), nullptr, 0);
     p_cleanPasteList(paintCutPasteStrokes);
 }
@@ -300,7 +300,7 @@ void PaintSaveCutout(const char* name) {
     const std::string path = CutoutPath(name);
     const std::string bare = Library_File;
     if (!LibraryCheckOverwrite(path.c_str())) return;
-    MessageDisplay(kMsgSaving, path.c_str());
+    MessageDoing(kMsgSaving, path.c_str());
     PasteRecord* paste = p_getPasteByName(pasteName.c_str());
     if (!paste) return;
     if (!paste->sequence) {
@@ -315,7 +315,7 @@ void PaintSaveCutout(const char* name) {
         std::snprintf(want, sizeof want, "%s.%d", pasteName.c_str(), n);
         if (!frame->name || std::strcmp(frame->name, want) != 0) continue;
         const std::string member = SequenceMember(bare, n);
-        MessageDisplay(kMsgSaving, member.c_str());
+        MessageDoing(kMsgSaving, member.c_str());
         SaveOne(frame, member.c_str());
     }
 }
@@ -341,7 +341,7 @@ void PaintLoadCutSeq(const char* name) {
     for (int n = 0;; n++) {
         const std::string path = SequenceMember(base, n);
         if (CheckFileExists(path.c_str()) != 1) break;
-        MessageDisplay(kMsgLoading, path.c_str());
+        MessageDoing(kMsgLoading, path.c_str());
         if (!head) {
             head = PaintCreatePaste(0, 0, 0, 0, 0, 1, base.c_str());
             if (!head) return;

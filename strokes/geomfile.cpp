@@ -146,7 +146,7 @@ void SavePastes(PaintStroke* list) {
         if (!paste) continue;
         auto one = [&](PasteRecord* p) {
             const std::string path = PasteCutoutPath(s->pastePrefixName, p->name);
-            MessageDisplay(kMsgSaveCutout, path.c_str());
+            MessageDoing(kMsgSaveCutout, path.c_str());
             PaintSavePasteImage(p, path.c_str());
             PaintSavePasteProxy(p, path.c_str());
             LibrarySetPermissions(path.c_str());
@@ -207,14 +207,14 @@ void LoadPastes(PaintStroke* list) {
                 char member[LIBRARY_PATH_SIZE];
                 std::snprintf(member, sizeof member, "%s.%d", s->pasteName, n);
                 const std::string path = PasteCutoutPath(s->pastePrefixName, member);
-                MessageDisplay(kMsgLoadCutout, path.c_str());
+                MessageDoing(kMsgLoadCutout, path.c_str());
                 PaintLoadPasteImage(s->pasteName, path.c_str(), head, n);
             }
             p_setPasteSequenceStartEnd(head, s->pasteSequenceStart, s->pasteSequenceEnd);
             currentPaste = head;
         } else {
             const std::string path = PasteCutoutPath(s->pastePrefixName, s->pasteName);
-            MessageDisplay(kMsgLoadCutout, path.c_str());
+            MessageDoing(kMsgLoadCutout, path.c_str());
             PaintLoadPasteImage(s->pasteName, path.c_str(), nullptr, 0);
         }
     }
@@ -278,7 +278,7 @@ void PaintSaveGeometry(char* name) {
     char path[LIBRARY_PATH_SIZE], bare[LIBRARY_PATH_SIZE], dvePath[LIBRARY_PATH_SIZE];
     GeometryPaths(name, path, bare, dvePath);
     if (!LibraryCheckOverwrite(path)) return;
-    MessageDisplay(kMsgSaveGeometry, path);
+    MessageDoing(kMsgSaveGeometry, path);
 
     MergedWorlds merged;
     p_setPastePrefixName(paintStrokes, bare, 0);
@@ -287,7 +287,7 @@ void PaintSaveGeometry(char* name) {
         p_writeStrokes(f, paintStrokes);
     });
 
-    MessageDisplay(kMsgSaveChannels, dvePath);
+    MessageDoing(kMsgSaveChannels, dvePath);
     {
         AnimHier hier(paintStrokes);
         if (hier.group)
@@ -303,7 +303,7 @@ void PaintLoadGeometry(char* name) {
     if (!name) return;
     char path[LIBRARY_PATH_SIZE], bare[LIBRARY_PATH_SIZE], dvePath[LIBRARY_PATH_SIZE];
     GeometryPaths(name, path, bare, dvePath);
-    MessageDisplay(kMsgLoadGeometry, path);
+    MessageDoing(kMsgLoadGeometry, path);
     FILE* f = OpenForReading(path);
     int magic = 0;
     float version = 0;
@@ -315,7 +315,7 @@ void PaintLoadGeometry(char* name) {
     if (!read) Error(kErrGeomMagic, path);
     p_selectNoneStroke(aside.strokes);
 
-    MessageDisplay(kMsgLoadChannels, dvePath);
+    MessageDoing(kMsgLoadChannels, dvePath);
     if (aside.strokes) ReadChannels(aside.strokes, version, dvePath);
     p_setStrokeDefaultTransformPosition(aside.strokes);
     LoadPastes(aside.strokes);
@@ -357,7 +357,7 @@ void PaintSaveAutoPaint(const char* name) {
     if (!name) return;
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(AutoPaintDirectory, AutoPaintExtension, name, path);
-    MessageDisplay(kMsgSaveAuto, path);
+    MessageDoing(kMsgSaveAuto, path);
     if (!LibraryCheckOverwrite(path)) return;
     WriteText(path, [&](FILE* f) {
         WriteHeader(f);
@@ -369,7 +369,7 @@ void PaintLoadAutoPaint(const char* name) {
     if (!name) return;
     char path[LIBRARY_PATH_SIZE];
     LibraryMakePath(AutoPaintDirectory, AutoPaintExtension, name, path);
-    MessageDisplay(kMsgLoadAuto, path);
+    MessageDoing(kMsgLoadAuto, path);
     FILE* f = OpenForReading(path);
     const int sound = ReadHeader(f, nullptr, nullptr);
     if (sound != 1) {

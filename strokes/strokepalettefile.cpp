@@ -221,7 +221,7 @@ const char* PalettePath(const char* name, char* path) {
 int PaintLoadPalette(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     PalettePath(name, path);
-    MessageDisplay(kMsgLoad, path);
+    MessageDoing(kMsgLoad, path);
     const int read = PaintReadPaletteFile(path);
     PaletteModified = 1;
     return read;
@@ -236,7 +236,7 @@ int PaintLoadPaletteQuiet(const char* name) {
 void PaintSavePalette(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     PalettePath(name, path);
-    MessageDisplay(kMsgSave, path);
+    MessageDoing(kMsgSave, path);
     PaintWritePaletteFile(path, 1);
 }
 

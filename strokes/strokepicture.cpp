@@ -202,7 +202,7 @@ PaintBuffer* Destination() {
 void PaintLoadPicture(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     MakePath(PictureDirectory, PictureExtension, name, path);
-    MessageDisplay(kMsgLoadPicture, path);
+    MessageDoing(kMsgLoadPicture, path);
     const Info info = ReadInfo(path, false);
     PaintBuffer* dest = Destination();
     const int fw = dest->Fh.width, fh = dest->Fh.height;
@@ -245,7 +245,7 @@ void PaintSavePicture(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     MakePath(PictureDirectory, PictureExtension, name, path);
     if (!LibraryCheckOverwrite(path)) return;
-    MessageDisplay(kMsgSavePicture, path);
+    MessageDoing(kMsgSavePicture, path);
     PaintBuffer* dest = Destination();
     const int fw = dest->Fh.width, fh = dest->Fh.height;
     const bool withMask = MaskMode == PAINT_MASK_USE && PaintMaskPBuf && PaintMaskPBuf->Fh.buffer;
@@ -265,7 +265,7 @@ void PaintSavePicture(const char* name) {
 void PaintLoadMask(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     MakePath(MaskDirectory, MaskExtension, name, path);
-    MessageDisplay(kMsgLoadMask, path);
+    MessageDoing(kMsgLoadMask, path);
     const Info info = ReadInfo(path, true);
     if (!PaintMaskPBuf || !PaintMaskPBuf->Fh.buffer) Error(kErrImage, path, "no mask");
     const int fw = PaintMaskPBuf->Fh.width, fh = PaintMaskPBuf->Fh.height;
@@ -283,7 +283,7 @@ void PaintSaveMask(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     MakePath(MaskDirectory, MaskExtension, name, path);
     if (!LibraryCheckOverwrite(path)) return;
-    MessageDisplay(kMsgSaveMask, path);
+    MessageDoing(kMsgSaveMask, path);
     if (!PaintMaskPBuf || !PaintMaskPBuf->Fh.buffer) Error(kErrImage, path, "no mask");
     const int fw = PaintMaskPBuf->Fh.width, fh = PaintMaskPBuf->Fh.height;
     const IMRect crop = CropRect(fw, fh);
@@ -304,7 +304,7 @@ void PaintSaveMask(const char* name) {
 void PaintLoadStamp(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     MakePath(PictureDirectory, PictureExtension, name, path);
-    MessageDisplay(kMsgLoadPicture, path);
+    MessageDoing(kMsgLoadPicture, path);
     const Info info = ReadInfo(path, false);
     if (info.width <= 0 || info.height <= 0) return;
     const int fw = PaintDestinationPBuf ? PaintDestinationPBuf->Fh.width : int(FrameWidth);
@@ -342,7 +342,7 @@ void PaintSaveStamp(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     MakePath(PictureDirectory, PictureExtension, name, path);
     if (!LibraryCheckOverwrite(path)) return;
-    MessageDisplay(kMsgSavePicture, path);
+    MessageDoing(kMsgSavePicture, path);
     if (!stampImagePtr || stampXSize <= 0 || stampYSize <= 0) return;
     const int w = stampXSize, h = stampYSize, bytes = SampleBytes();
     Rgb colour(w, h), alpha(w, h);

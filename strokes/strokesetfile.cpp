@@ -356,7 +356,7 @@ void PaintWriteSet(FILE* file) {
 void PaintLoadSet(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     SetPath(name, path);
-    MessageDisplay(kMsgSetFileLoad, path);
+    MessageDoing(kMsgSetFileLoad, path);
     FILE* f = OutsideFileStreamChecked(path, OUTSIDE_SETUP_BOUND);
     if (!f) ErrorUnix("%s", path);
     int magic = 0;
@@ -391,7 +391,7 @@ void PaintLoadSet(const char* name) {
 void PaintSaveSet(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     SetPath(name, path);
-    MessageDisplay(kMsgSetFileSave, path);
+    MessageDoing(kMsgSetFileSave, path);
     const std::string text = SetText(PaintWriteSet);
     PaintLibraryMakeDirectory(path);
     if (SaveFileWhole(path, text.data(), text.size(), LibraryPermissions) != 0 ||
@@ -402,7 +402,7 @@ void PaintSaveSet(const char* name) {
 void PaintSaveCurrentSet(const char* name) {
     char path[LIBRARY_PATH_SIZE];
     SetPath(name, path);
-    MessageDisplay(kMsgSetFileSave, path);
+    MessageDoing(kMsgSetFileSave, path);
     const std::string text = SetText(PaintWriteCurrentSet);
     PaintLibraryMakeDirectory(path);
     if (int code = SaveFileWhole(path, text.data(), text.size(), LibraryPermissions))

@@ -571,8 +571,8 @@ void EnabledEntry() {
     DdrStart();
     PushMenuByName("DiskRecorder");
     MenuDisplay();
-    // Said on the page drawn (drawing it clears the line): the opened and armed recorder
-    // replaces what the line said before; an error of the selection that follows takes its place.
+    // The opened and armed recorder replaces what the line said before; an error of the
+    // selection that follows takes its place.
     DdrSayReady();
 }
 const MenuFunctionRecord EnabledForms[] = {

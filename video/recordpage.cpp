@@ -98,7 +98,7 @@ void CopyRows(const MenuFunctionRecord* rows, size_t n) {
 using namespace recordpage;
 
 MenuFunctionRecord RecordMenuFunctions[] = {
-    // Main's Record button: said once the page is drawn (drawing it clears the line).
+    // Main's Record button: said once the page is drawn.
     {"RecordStart", MENU_TYPE_BUTTON, 0x202, nullptr, nullptr, StartAction, 0, nullptr,
      MenuPickRect, nullptr},
     ITEM("DumpClipIn", MENU_TYPE_BUTTON, 0x202, nullptr, NeedsBoard),

@@ -330,13 +330,10 @@ int VtrOutputClip(int ih, int im, int is, int ifr, int oh, int om, int os, int o
 void VtrPlayByMode() {
     if (VtrPlayStartOn != 0 || (VtrPlayStopOn != 0 && VtrPlayStopOn != 3)) Error(VTR_ERROR_MODES);
     // The print's swaps leave the page's buffers holding the video area alone: the page is
-    // drawn again however the print ends, and what the message line said last ("Print
-    // finished") is drawn over it again (the page's drawing left the line empty).
+    // drawn again however the print ends (with what the message line said last, "Print
+    // finished").
     struct PageRedraw {
-        ~PageRedraw() {
-            MenuReDraw = 1;
-            if (!MenuPostDisplayFunction) MenuPostDisplayFunction = MessageReDisplay;
-        }
+        ~PageRedraw() { MenuReDraw = 1; }
     } redraw;
     VtrOutputClip(VtrPlayIn.hours().value, VtrPlayIn.minutes().value, VtrPlayIn.seconds().value,
                   VtrPlayIn.frames().value, VtrPlayOut.hours().value, VtrPlayOut.minutes().value,
