@@ -603,6 +603,7 @@ void ModulesRegister() {
     MenuHooks.libraryActive = &LibraryActive;
     displayHooks.menuFonts = MenuFontSlots;
     displayHooks.menuDisplay = MenuDisplay;
+    displayHooks.menuDisplayExposed = MenuDisplayExposed;
     displayHooks.programExit = [] { ProgramExit(); };
     displayHooks.keyboardInput = [](int c) { KeyboardInput(c, 0, 0, 0); };
     displayHooks.textEntryRunning = KeyboardEntryRunning;

@@ -23,6 +23,7 @@ struct DisplayHooks {
     int* reelReDraw = nullptr;
 
     void (*menuDisplay)() = nullptr;                // redraw the menus
+    void (*menuDisplayExposed)() = nullptr;         // the same after an expose (null: menuDisplay)
     void (*keyboardInput)(int character) = nullptr; // keyboard text entry
     bool (*textEntryRunning)() = nullptr;           // a text entry takes the characters
     void (*programExit)() = nullptr;                // end the program

@@ -345,7 +345,10 @@ void XG_QueueCheck() {
         if (displayHooks.reelReDraw) *displayHooks.reelReDraw = 1;
         redraw = true;
     }
-    if (redraw && displayHooks.menuDisplay) displayHooks.menuDisplay();
+    if (exposed && displayHooks.menuDisplayExposed)
+        displayHooks.menuDisplayExposed();
+    else if (redraw && displayHooks.menuDisplay)
+        displayHooks.menuDisplay();
 }
 
 int qtest() {

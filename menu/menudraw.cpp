@@ -11,6 +11,7 @@
 #include "menu/menu.h"
 #include "menu/menudrawgl.h"
 #include "menu/menudrawn.h"
+#include "menu/menumessagedraw.h"
 
 #include <GL/gl.h>
 
@@ -334,6 +335,7 @@ void MenuDisplay() {
     MenuGLScreenMask();
     MenuGLDrawBack();
     MenuGLAllChannels();
+    MenuMessageLineEmptied();
     DrawContext c{Pass::Full};
     MenuWalk(MenuCurrent, false, DrawVisit, &c);
     HelpDisplay(0);

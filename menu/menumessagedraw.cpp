@@ -14,8 +14,17 @@
 #include <string>
 #include <vector>
 
+namespace {
+// What the message line shows now: the words drawn there last, until a page's drawing leaves the
+// line empty.
+std::string lineText;
+bool lineShown = false;
+} // namespace
+
 void MenuMessageDraw(const MessageArea& a, const char* text, int fullState) {
     if (!GraphicsInitFlag || a.width <= 0 || a.height <= 0) return;
+    lineText = text ? text : "";
+    lineShown = !lineText.empty();
     glPushAttrib(fullState ? GLbitfield(GL_ALL_ATTRIB_BITS) : GLbitfield(GL_VIEWPORT_BIT));
     GraphicsScreen();
     MenuGLDrawBack();
@@ -27,6 +36,19 @@ void MenuMessageDraw(const MessageArea& a, const char* text, int fullState) {
     glPopAttrib();
     glFlush();
     MenuDrawnRefresh();
+}
+
+void MenuMessageLineEmptied() {
+    lineShown = false;
+}
+
+void MenuDisplayExposed() {
+    const bool shown = lineShown;
+    const std::string text = lineText;
+    MenuDisplay();
+    // The page's drawing left the line empty: what it said goes back, unless the page's own
+    // post-display step has drawn the line again.
+    if (shown && !lineShown) MenuMessageDraw(MessagePlace, text.c_str(), 1);
 }
 
 namespace {
