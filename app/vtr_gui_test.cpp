@@ -939,38 +939,6 @@ TEST_F(VtrOnScreen, APrintFromAPartitionWithProxiesPutsWholeFramesOnTheTape) {
     expectTape(999, 1026, [](int at) { return at >= 1000 && at < 1025 ? at - 750 : at; });
 }
 
-// The message line as the screen shows it, cut from a capture of a page whose first column is
-// left on a screen screenHeight high (the line's box less its border).
-Shot MessageLineShown(const Shot& shot, int left, int screenHeight) {
-    if (!shot) return shot;
-    constexpr int lineX = 10, lineY = 10, lineWidth = 760, lineHeight = 44, border = 4;
-    auto line = std::make_shared<testsupport::Picture>();
-    line->width = lineWidth - 2 * border;
-    line->height = lineHeight - 2 * border;
-    const int top = (screenHeight - 2) - (lineY + lineHeight - 1) + border;
-    for (int y = 0; y < line->height; ++y) {
-        const uint8_t* row = shot->At(left + lineX + border, top + y);
-        line->rgb.insert(line->rgb.end(), row, row + line->width * 3);
-    }
-    return line;
-}
-
-// The screen's message line shows the words of the golden picture testdata/<name> (the line as
-// board 0 shows those words), looked at again for a few seconds before it is found wrong.
-#define EXPECT_MESSAGE_LINE_SHOWS(name)                                                            \
-    do {                                                                                           \
-        const std::filesystem::path golden = testsupport::SourceDir() / "app/testdata" / (name);   \
-        Shot line = MessageLineShown(Capture(), left, screenHeight);                               \
-        if (!std::getenv("ZINTH_WRITE_GOLDEN"))                                                    \
-            WaitUntil(                                                                             \
-                [&] {                                                                              \
-                    return testsupport::LooksLike(                                                 \
-                        line = MessageLineShown(Capture(), left, screenHeight), golden);           \
-                },                                                                                 \
-                10);                                                                               \
-        EXPECT_TRUE(testsupport::MatchesGolden(line, golden)) << "the message line";               \
-    } while (0)
-
 // On board 2, with the delays the demonstration names the deck with: a capture holds the tape's
 // frames from the in point, and the clip printed back from 00:00:20:00 is on the tape from
 // there, its first frame not lost, its last not doubled, the frames on either side untouched.
@@ -980,14 +948,14 @@ TEST_F(VtrOnScreen, OnBoardTwoACaptureAndItsPrintBackAreFrameExact) {
     stepped = false;
     CaptureTheTapesTenthSecond();
     if (HasFatalFailure()) return;
-    EXPECT_MESSAGE_LINE_SHOWS("vtr_capture_finished_line.png");
+    ExpectMessageLine("app", "vtr_capture_finished_line.png", left);
     // Each frame was checked against its place by the timecode the board came with it.
     EXPECT_NE(Log().find("25 of 25 frames came with their tape timecode, each at its place"),
               std::string::npos)
         << Log();
     PickTheClipToPrint();
     PrintTheClipFrom(500, "21");
-    EXPECT_MESSAGE_LINE_SHOWS("vtr_print_finished_line.png");
+    ExpectMessageLine("app", "vtr_print_finished_line.png", left);
     for (int at = 499; at <= 525; ++at)
         CueDeck(at, at >= 500 && at < 525 ? at - 250 : at);
 }
@@ -1013,6 +981,11 @@ void VtrOnScreen::CaptureWithAFrameLostOnTheCable(const std::function<void(int c
         ", not 00:00:10:10 (" + why + "): 10 frames kept";
     EXPECT_TRUE(WaitUntil([&] { return Listed().message == said; }, 60)) << Listed().message << "\n"
                                                                          << Log();
+    // On the screen too, once the board's live window is back over the video area.
+    ExpectMessageLine("app",
+                      why == "the input stalled" ? "vtr_capture_stalled_line.png"
+                                                 : "vtr_capture_elsewhere_line.png",
+                      left);
     const std::optional<soak::DrawnClip> clip = WaitForClip(kLost - 250);
     ASSERT_TRUE(clip.has_value()) << "no clip of the frames before the one lost\n" << Log();
     std::vector<int> codes, wanted;

@@ -131,6 +131,29 @@ TEST_F(Events, ExposuresRedrawTheMenusOnceAtTheEnd) {
     EXPECT_EQ(menuDisplays, 1);
 }
 
+// With a redraw of its own for exposures (one that gives back the message line), an exposure
+// takes that one alone; other redraws stay the plain page's.
+TEST_F(Events, ExposuresTakeTheExposedRedrawWhereThereIsOne) {
+    static int exposedDisplays;
+    exposedDisplays = 0;
+    displayHooks.menuDisplayExposed = [] { exposedDisplays++; };
+    int toggles = 0;
+    static int* toggled;
+    toggled = &toggles;
+    displayHooks.ddrAutoRecordToggle = [] { ++*toggled; };
+    Window w = static_cast<Window>(XGraphicsXWindowID(XGraphicsRegularSlot()));
+    XClearArea(Input(), w, 0, 0, 5, 5, True);
+    Flush();
+    DrainUntil([&] { return exposedDisplays > 0; });
+    EXPECT_EQ(exposedDisplays, 1);
+    EXPECT_EQ(menuDisplays, 0);
+    Tap(XK_F10);
+    DrainUntil([&] { return toggles > 0; });
+    EXPECT_EQ(toggles, 1);
+    EXPECT_EQ(menuDisplays, 1);
+    EXPECT_EQ(exposedDisplays, 1);
+}
+
 TEST_F(Events, ShiftInsertEndsTheProgramOnlyWithoutAThirdKey) {
     // The hot keys look at the keys held while the event is drained.
     auto insertHeld = [](int wait) {
