@@ -251,6 +251,24 @@ TEST_F(DdrLoginPageOnScreen, AGoToTheRecorderRefusesIsOnTheMessageLine) {
     EXPECT_TRUE(program->running());
 }
 
+// The message line on the screen says what the page told, at its opening and after a refusal,
+// over the live window's picture; back on Main the page stands whole where that window was.
+TEST_F(DdrLoginPageOnScreen, TheLineShowsWhatThePageSaysAndMainIsWholeWhereThePictureWas) {
+    Start(300);
+    if (HasFatalFailure()) return;
+    Settle();
+    ExpectMessageLine("app", "ddrpage_ready_line.png");
+    PressLogged(755, 290, "[Last]");
+    EXPECT_TRUE(
+        MessageShown("RECORD : The disk recorder 127.0.0.1 refused the command go to: ERROR"));
+    ExpectMessageLine("app", "ddrpage_refused_line.png");
+    PressLogged(1210, 32, "[Return]");
+    ASSERT_TRUE(Drawn(530, 770, 150, 44)) << "the Main page again";
+    Settle();
+    ExpectPage("app", "main_board2.png");
+    ExitFromMain(*program);
+}
+
 } // namespace ddrpagescreen
 
 namespace ddrpagescreen {

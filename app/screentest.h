@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sched.h>
 #include <sstream>
@@ -514,6 +515,35 @@ protected:
         });
         EXPECT_TRUE(listed) << "the message line shows \"" << list.message << "\"";
         return listed && Drawn(10, 10, 760, 44);
+    }
+    // The message line as the screen shows it (its box less a 4-pixel border), cut from a capture
+    // of pages whose first column is left.
+    Shot MessageLineShown(const Shot& shot, int left = 0) {
+        if (!shot) return shot;
+        constexpr int lineX = 10, lineY = 10, lineWidth = 760, lineHeight = 44, border = 4;
+        auto line = std::make_shared<testsupport::Picture>();
+        line->width = lineWidth - 2 * border;
+        line->height = lineHeight - 2 * border;
+        const int top = (screenHeight - 2) - (lineY + lineHeight - 1) + border;
+        for (int y = 0; y < line->height; ++y) {
+            const uint8_t* row = shot->At(left + lineX + border, top + y);
+            line->rgb.insert(line->rgb.end(), row, row + size_t(line->width) * 3);
+        }
+        return line;
+    }
+    // The screen's message line shows the words of the golden picture testdata/<name> beside the
+    // tests of folder (made with ZINTH_WRITE_GOLDEN=1 and checked by eye), looked at again for a
+    // few seconds before it is found wrong.
+    void ExpectMessageLine(const std::string& folder, const std::string& name, int left = 0) {
+        const fs::path golden = testsupport::SourceDir() / folder / "testdata" / name;
+        Shot line = MessageLineShown(Capture(), left);
+        if (!std::getenv("ZINTH_WRITE_GOLDEN"))
+            WaitUntil(
+                [&] {
+                    return testsupport::LooksLike(line = MessageLineShown(Capture(), left), golden);
+                },
+                10);
+        EXPECT_TRUE(testsupport::MatchesGolden(line, golden)) << "the message line";
     }
     // The first clip of the first reel once the program draws it with frames frames, each with
     // its framestore frame listed (a capture or dump in has written it whole); none when it is

@@ -473,10 +473,9 @@ protected:
             << Log();
         Settle();
         // On the screen too, once the page is drawn again after the print (which left the line
-        // empty). Board 2's page shows no words there after its capture and print yet.
-        if (board == 0) {
-            EXPECT_GT(MessageLinePixels(Capture(), true), 0) << "the message line shows no words";
-        }
+        // empty).
+        EXPECT_TRUE(WaitUntil([&] { return MessageLinePixels(Capture(), true) > 0; }))
+            << "the message line shows no words";
     }
     // The pixels inside the page's message line as text draws them (light) or as its box is
     // filled (dark).
@@ -943,17 +942,20 @@ TEST_F(VtrOnScreen, APrintFromAPartitionWithProxiesPutsWholeFramesOnTheTape) {
 // On board 2, with the delays the demonstration names the deck with: a capture holds the tape's
 // frames from the in point, and the clip printed back from 00:00:20:00 is on the tape from
 // there, its first frame not lost, its last not doubled, the frames on either side untouched.
+// The screen's message line says so after each, as board 0's does.
 TEST_F(VtrOnScreen, OnBoardTwoACaptureAndItsPrintBackAreFrameExact) {
     board = 2;
     stepped = false;
     CaptureTheTapesTenthSecond();
     if (HasFatalFailure()) return;
+    ExpectMessageLine("app", "vtr_capture_finished_line.png", left);
     // Each frame was checked against its place by the timecode the board came with it.
     EXPECT_NE(Log().find("25 of 25 frames came with their tape timecode, each at its place"),
               std::string::npos)
         << Log();
     PickTheClipToPrint();
     PrintTheClipFrom(500, "21");
+    ExpectMessageLine("app", "vtr_print_finished_line.png", left);
     for (int at = 499; at <= 525; ++at)
         CueDeck(at, at >= 500 && at < 525 ? at - 250 : at);
 }
@@ -979,6 +981,11 @@ void VtrOnScreen::CaptureWithAFrameLostOnTheCable(const std::function<void(int c
         ", not 00:00:10:10 (" + why + "): 10 frames kept";
     EXPECT_TRUE(WaitUntil([&] { return Listed().message == said; }, 60)) << Listed().message << "\n"
                                                                          << Log();
+    // On the screen too, once the board's live window is back over the video area.
+    ExpectMessageLine("app",
+                      why == "the input stalled" ? "vtr_capture_stalled_line.png"
+                                                 : "vtr_capture_elsewhere_line.png",
+                      left);
     const std::optional<soak::DrawnClip> clip = WaitForClip(kLost - 250);
     ASSERT_TRUE(clip.has_value()) << "no clip of the frames before the one lost\n" << Log();
     std::vector<int> codes, wanted;

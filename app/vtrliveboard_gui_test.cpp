@@ -68,10 +68,13 @@ TEST_F(VtrLiveBoardOnScreen, MainToVtrShowsTheDeckInTheBoardsLiveWindow) {
     Settle();
     ExpectPage("app", "vtrboard2.png");
 
-    // Back on Main the board's output mode has ended the live input: the tape is gone.
+    // Back on Main the board's output mode has ended the live input: the tape is gone, and the
+    // page stands whole where the live window was.
     PressLogged(1210, 32, "[Return]");
     ASSERT_TRUE(Drawn(270, 770, 120, 44));
     EXPECT_TRUE(WaitUntil([&] { return ShownCode() == -1; })) << z.out();
+    Settle();
+    ExpectPage("app", "main_board2.png");
 }
 
 // Board 1 shows its live input in its own window at the video window's origin and loops it to
