@@ -12,6 +12,7 @@
 #include "archive/devicedata.h"
 #include "archive/filedevice.h"
 #include "archive/slate.h"
+#include "base/error.h"
 #include "base/log.h"
 #include "base/message.h"
 #include "frame/framesdepth.h"
@@ -108,10 +109,37 @@ void AppendShared(ClipRecord* clip, int frame) {
 const char* const kDumpTexts[] = {"USER ABORTED.", "VTR ABORTED.", "DUPLICATED FRAMES."};
 const char* const kCaptureTexts[] = {"USER ABORTED.", "VTR ABORTED.", "DROPPED FRAMES."};
 
-// The device error of a failed transfer, "<what> USER ABORTED." and so on by the VTR result;
-// the error value.
+// The text of the numbered error the VTR raised during the last transfer ("" when none did).
+std::string RaisedText;
+
+// Runs a VTR transfer (its result: 0 done, 1 the operator, 2 the deck, 3 frames). A numbered
+// error raised inside it (a deck that stopped answering, a reply cut short or garbled) does not
+// jump past the device: the VTR is put back at rest as the main loop's recovery does, the
+// error's text is kept for the device error, and the transfer counts as failed by the deck, so
+// that the archive undoes what it began (the temporary clip, the VTR page, the frames taken) and
+// reports it. A silent abort is the operator's.
+template <class Transfer>
+int Guarded(Transfer transfer) {
+    RaisedText.clear();
+    try {
+        return transfer();
+    } catch (const ErrorJump& e) {
+        RaisedText = e.number ? ErrorLastText() : "";
+        try {
+            VtrError();
+        } catch (const ErrorJump&) {
+        }
+        Log("ClipMgt : VTR transfer ended by error %d: %s\n", e.number, RaisedText.c_str());
+        return e.number ? 2 : 1;
+    }
+}
+
+// The device error of a failed transfer, "<what> USER ABORTED." and so on by the VTR result,
+// or "<what>: <text>" with the text of the error the VTR raised; the error value.
 long TransferError(int code, const char* what, const char* const* texts, int result) {
-    if (result >= 1 && result <= 3)
+    if (!RaisedText.empty())
+        ArchivingDevice::setError(code, "%s: %s", what, RaisedText.c_str());
+    else if (result >= 1 && result <= 3)
         ArchivingDevice::setError(code, "%s %s", what, texts[result - 1]);
     else
         ArchivingDevice::setError(code, "%s", "");
@@ -174,29 +202,35 @@ VideoTapeDevice* VideoTapeDevice::open() {
         setError(code, "%s", text);
         return nullptr;
     };
-    archiveAuxMessage("Accessing %s.", name);
-    archiveAuxMessage("Rewinding to beginning of archives.");
-    // The deck asked directly, not through the location task: the task polls in real time, a
-    // few times a second, while on a stepped clock the program counts its frames faster than
-    // that, and the rewind's end and the origin's timecode would be read from a poll made
-    // before the rewind (the origin then lies wherever the last transfer left the tape). The
-    // page's end stops the task anyway.
-    VtrLocationProcess(2);
-    VtrRewind();
-    if (!VtrAwaitStatus(VTR_REWIND, 0, 1)) return fail(ERROR_ABORTED, "ABORTED.");
-    VtrPlay();
-    VtrPlay();
-    if (!VtrAwaitStatus(4, 4, 0)) return fail(ERROR_ABORTED, "ABORTED.");
-    VtrLocationRequest(1);
-    VtrPause();
-    int h, m, s, f;
-    VtrTimeCodeAdd(&h, &m, &s, &f, VtrHours, VtrMinutes, VtrSeconds, VtrFrames, 0, 1, 25, 0);
-    initialTimecodeH = h;
-    initialTimecodeM = m;
-    initialTimecodeS = initialTimecodeF = 0;
-    Log("ClipMgt : %s read at %02d:%02d:%02d:%02d, archive from %02d:%02d:00:00\n", name, VtrHours,
-        VtrMinutes, VtrSeconds, VtrFrames, h, m);
-    archiveAuxMessage("%s", "");
+    // The deck's rewind and play, through a deck that may stop answering: an error the VTR
+    // raises ends the opening as a failed one, the VTR page left and the VTR at rest.
+    const int wound = Guarded([&] {
+        archiveAuxMessage("Accessing %s.", name);
+        archiveAuxMessage("Rewinding to beginning of archives.");
+        // The deck asked directly, not through the location task: the task polls in real time, a
+        // few times a second, while on a stepped clock the program counts its frames faster than
+        // that, and the rewind's end and the origin's timecode would be read from a poll made
+        // before the rewind (the origin then lies wherever the last transfer left the tape). The
+        // page's end stops the task anyway.
+        VtrLocationProcess(2);
+        VtrRewind();
+        if (!VtrAwaitStatus(VTR_REWIND, 0, 1)) return 1;
+        VtrPlay();
+        VtrPlay();
+        if (!VtrAwaitStatus(4, 4, 0)) return 1;
+        VtrLocationRequest(1);
+        VtrPause();
+        int h, m, s, f;
+        VtrTimeCodeAdd(&h, &m, &s, &f, VtrHours, VtrMinutes, VtrSeconds, VtrFrames, 0, 1, 25, 0);
+        initialTimecodeH = h;
+        initialTimecodeM = m;
+        initialTimecodeS = initialTimecodeF = 0;
+        Log("ClipMgt : %s read at %02d:%02d:%02d:%02d, archive from %02d:%02d:00:00\n", name, VtrHours,
+            VtrMinutes, VtrSeconds, VtrFrames, h, m);
+        archiveAuxMessage("%s", "");
+        return 0;
+    });
+    if (wound) return fail(ERROR_ABORTED, RaisedText.empty() ? "ABORTED." : RaisedText.c_str());
     PopVtr();
     popped = true;
     VideoTapeDevice* device = nullptr;
@@ -260,13 +294,18 @@ int VideoTapeDevice::dump(unsigned long position, long frames) {
     int h, m, s, f;
     At(position, &h, &m, &s, &f);
     int result = 2;
-    for (int t = 0; t < kTries && result != 0 && result != 1; ++t) {
-        clipMgtSetVtrRange(h, m, s, f, frames, true);
-        VtrPlayIn.hours().value = h;
-        VtrPlayIn.minutes().value = m;
-        VtrPlayIn.seconds().value = s;
-        VtrPlayIn.frames().value = f;
-        result = VtrDump(int(frames));
+    RaisedText.clear();
+    // A try ended by an error the VTR raised is not repeated: the deck has already been asked
+    // again by the VTR's own retries.
+    for (int t = 0; t < kTries && result != 0 && result != 1 && RaisedText.empty(); ++t) {
+        result = Guarded([&] {
+            clipMgtSetVtrRange(h, m, s, f, frames, true);
+            VtrPlayIn.hours().value = h;
+            VtrPlayIn.minutes().value = m;
+            VtrPlayIn.seconds().value = s;
+            VtrPlayIn.frames().value = f;
+            return VtrDump(int(frames));
+        });
     }
     return result;
 }
@@ -277,17 +316,20 @@ int VideoTapeDevice::capture(unsigned long position, long frames, bool intoClip,
     At(position, &h, &m, &s, &f);
     int result = 2;
     ClipRecord* got = nullptr;
-    for (int t = 0; t < kTries && result != 0 && result != 1; ++t) {
+    RaisedText.clear();
+    for (int t = 0; t < kTries && result != 0 && result != 1 && RaisedText.empty(); ++t) {
         // A new clip's partial capture goes before the next try makes another.
         if (!intoClip && got) DeleteClip(got);
         got = nullptr;
-        clipMgtSetVtrRange(h, m, s, f, frames, true);
-        if (!intoClip) {
-            DestinationReel = kTempReel;
-            DestinationClip = -1;
-        }
-        got = VtrCapture(h, m, s, f, int(frames), intoClip ? 0 : 1);
-        result = VtrCaptureStatus;
+        result = Guarded([&] {
+            clipMgtSetVtrRange(h, m, s, f, frames, true);
+            if (!intoClip) {
+                DestinationReel = kTempReel;
+                DestinationClip = -1;
+            }
+            got = VtrCapture(h, m, s, f, int(frames), intoClip ? 0 : 1);
+            return VtrCaptureStatus;
+        });
     }
     if (clip) *clip = got;
     return result;
