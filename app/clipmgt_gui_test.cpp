@@ -15,10 +15,12 @@
 #include "platform/frameclock.h"
 #include "platform/videocable.h"
 #include "sim/decktest.h"
+#include "sim/lineinjector.h"
 #include "testsupport/peerprocess.h"
 #include "testsupport/soak/faults.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -940,12 +942,22 @@ protected:
         args.insert(args.end(), extra.begin(), extra.end());
         deck.emplace(args);
         ASSERT_TRUE(deck->ready());
+        std::string port = deck->link();
+        if (faulty) {
+            // The program's port is the injector's, between it and the deck.
+            port = (run / "injected").string();
+            ASSERT_TRUE(injector.Start(port, deck->link(), true, "", &why)) << why;
+        }
         env.push_back("ZINTH_FRAME_CLOCK=" + (run / "frameclock").string());
         // The deck's timing as scripts/run writes it down: no record delay, the live picture a
         // retrace after the time reply; a second of preroll.
         std::ofstream cfg(home / "cfg/default.cfg", std::ios::app);
-        cfg << "\nVideo SIRIUS\nVtr SONY, DeckA, , , , , \"" << deck->link()
+        cfg << "\nVideo SIRIUS\nVtr SONY, DeckA, , , , , \"" << port
             << "\", LTC, 0, -1, 25, 0\n";
+    }
+    void TearDown() override {
+        ClipLibraryPage::TearDown();
+        injector.Stop();
     }
     // Occurrences of a command block in the deck's trace.
     size_t Commands(const std::string& hex) const {
@@ -957,6 +969,8 @@ protected:
     }
     platform::FrameClock clock;
     std::optional<simtest::Deck> deck;
+    bool faulty = false; // the deck's line passes through the injector
+    sim::LineInjector injector;
 };
 
 TEST_F(VideoTapeArchive, AClipGoesToVideoTapeAndComesBack) {
@@ -993,6 +1007,54 @@ TEST_F(VideoTapeArchive, AClipGoesToVideoTapeAndComesBack) {
     }
     EXPECT_GE(Commands("20 42 62"), 3u) << "auto edits: the header, the clip, the contents";
     LoadArchiveOntoReel1("clipmgt_vtr_page.png", true);
+    ExitProgram(z);
+}
+
+// The deck stops answering while a clip is loaded from the tape: the load ends in the page's
+// numbered error, its text on the message line, the log naming the deck's silence; no clip comes onto
+// the reel and no temporary clip is left; with the deck answering again the same load brings
+// the clip back from the tape, whose archive was kept.
+TEST_F(VideoTapeArchive, ADeckThatStopsAnsweringDuringALoadIsAnErrorAndTheArchiveIsKept) {
+    faulty = true;
+    ASSERT_NO_FATAL_FAILURE(StartDeck());
+    ZinthProcess z({"-m"}, env);
+    ASSERT_TRUE(StartedUp()) << z.out() << z.err();
+    ASSERT_NO_FATAL_FAILURE(PushShot());
+    LoadShotOntoReel3();
+    ASSERT_NO_FATAL_FAILURE(PickDevice("VTR"));
+    SaveReel3ToTheArchiveAndErase(true);
+    ASSERT_FALSE(HasFailure()) << z.out();
+
+    injector.Arm(sim::LineInjector::DROP, sim::LineInjector::ANY, -1);
+    PressLogged(1045, 551, "[Load from archive]");
+    PressLogged(640, 432, "load onto reel 1");
+    PressLogged(290, 930, "[Select all]");
+    Press(100, 746);
+    soak::DrawnList list;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            list = Listed();
+            return list.message == "CLIP : ERROR LOADING VIDEO SEGMENTS.";
+        },
+        90))
+        << "the message line shows \"" << list.message << "\"\n" << Log();
+    // The log names the deck's silence.
+    EXPECT_NE(Log().find("VTR : The deck does not answer"), std::string::npos) << Log();
+    EXPECT_TRUE(Drawn(10, 10, 760, 44)) << "no message drawn";
+    EXPECT_GT(injector.Injected(), 0);
+    Settle();
+    EXPECT_TRUE(ReelEmpty(1)) << "a clip came onto reel 1";
+    for (const soak::DrawnClip& c : Listed().clips)
+        EXPECT_NE(c.reel, 16) << "a temporary clip is left: " << c.name;
+
+    injector.Clear();
+    PressLogged(1045, 551, "[Load from archive]");
+    PressLogged(640, 432, "load onto reel 1");
+    PressLogged(290, 930, "[Select all]");
+    PressForTape(100, 746, "loaded onto reel 1, which holds 1 clip\n");
+    EXPECT_TRUE(ReelShowsShot(1)) << "the frames are not on reel 1";
+    Press(ExitX, ButtonY);
+    PressLogged(ConfirmX, ButtonY, "page left");
     ExitProgram(z);
 }
 
