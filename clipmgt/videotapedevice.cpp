@@ -48,8 +48,12 @@ constexpr unsigned kAiffHeaderBytes = 54;
 // Whether PushVtr entered the VTR page: without its menu file nothing is entered, and PopVtr
 // then leaves the page it finds in place.
 bool VtrPagePushed = false;
+// PushVtr calls not yet ended by PopVtr: while one is open the device is moving the tape, and
+// the clip library page drawn meanwhile (as the VTR page is left) must not read the archive.
+int VtrPageDepth = 0;
 
 void PushVtr() {
+    ++VtrPageDepth;
     VtrStart();
     const int depth = MenuStackPointer;
     PushMenuByName("ClipMgtVtrDevice");
@@ -61,6 +65,9 @@ void PushVtr() {
 }
 
 void PopVtr() {
+    struct Ended {
+        ~Ended() { VtrPageDepth = std::max(0, VtrPageDepth - 1); }
+    } ended;
     if (VtrPagePushed) PushMenu(-1);
     VtrPagePushed = false;
     MenuDisplay();
@@ -76,10 +83,15 @@ void At(unsigned long frames, int* h, int* m, int* s, int* f) {
                    int(frames));
 }
 
+// The temporary clips made and not yet deleted.
+std::vector<ClipRecord*> TempClips;
+
 // A temporary clip on reel 17, made the destination.
 ClipRecord* TempClip() {
     DestinationReel = kTempReel;
-    return ReelAllocateClip(kTempReel, 0, -1);
+    ClipRecord* clip = ReelAllocateClip(kTempReel, 0, -1);
+    if (clip) TempClips.push_back(clip);
+    return clip;
 }
 
 // A buffer for one frame's read or write through the framestore, which stamps and reads the
@@ -90,8 +102,31 @@ std::vector<uint8_t> FrameIoBuffer(size_t pictureBytes) {
 }
 
 void DeleteClip(ClipRecord* clip) {
+    TempClips.erase(std::remove(TempClips.begin(), TempClips.end(), clip), TempClips.end());
     short reel, pos;
     if (clip && ReelFindClip(clip, &reel, &pos)) ClipDelete(reel, pos);
+}
+
+// Runs a transfer of the device. Should a numbered error still jump out of it (the framestore's,
+// an error raised while the page is drawn again), the VTR page it showed is left and its
+// temporary clips deleted on the way out: nothing of the transfer stays on reel 17 or on the
+// menu stack.
+template <class R, class Body>
+R Transfer(Body body) {
+    const int depth = VtrPageDepth;
+    try {
+        return body();
+    } catch (const ErrorJump&) {
+        while (VtrPageDepth > depth) {
+            try {
+                PopVtr();
+            } catch (const ErrorJump&) {
+            }
+        }
+        for (ClipRecord* clip : std::vector<ClipRecord*>(TempClips))
+            DeleteClip(clip);
+        throw;
+    }
 }
 
 // Appends an entry holding the frame; the clip owns one reference of it.
@@ -248,6 +283,10 @@ VideoTapeDevice::VideoTapeDevice(const char* name, libio::PartitionManager* part
                                  int height, int bytesPerPixel)
     : ArchivingDevice(name, partition, 0, nullptr), coder_(width, height, bytesPerPixel) {}
 
+bool VideoTapeDevice::transferring() {
+    return VtrPageDepth > 0;
+}
+
 VideoTapeDevice::~VideoTapeDevice() {
     VtrStopOnExit = savedStopOnExit_;
     setError(ERROR_NONE);
@@ -342,162 +381,170 @@ long VideoTapeDevice::getSlateSegDevData(Slate** slates, long n, DeviceData*& da
 }
 
 long VideoTapeDevice::writeSlateSeg(Slate** slates, long n) {
-    if (n == 0) return 0;
-    ClipRecord* clip = TempClip();
-    for (long i = 0; i < n; ++i) {
-        Slate* s = slates[i];
-        if (!s || s->getType() != Slate::TYPE_FRAMES) continue;
-        s->genSlateFrame(1);
-        if (s->getSlateFrame() >= 0) AppendShared(clip, int(s->getSlateFrame()));
-    }
-    const long k = clip->Frames;
-    PushVtr();
-    archiveAuxMessage("Dumping slate segment.");
-    const int result = k > 0 ? dump(curPos_, k) : 0;
-    PopVtr();
-    DeleteClip(clip);
-    if (result) return DumpError("SLATE SEGMENT DUMP", result);
-    archiveAuxMessage("%s", "");
-    curPos_ += (unsigned long)(k + 150);
-    setError(ERROR_NONE);
-    return long(curPos_);
+    return Transfer<long>([&]() -> long {
+        if (n == 0) return 0;
+        ClipRecord* clip = TempClip();
+        for (long i = 0; i < n; ++i) {
+            Slate* s = slates[i];
+            if (!s || s->getType() != Slate::TYPE_FRAMES) continue;
+            s->genSlateFrame(1);
+            if (s->getSlateFrame() >= 0) AppendShared(clip, int(s->getSlateFrame()));
+        }
+        const long k = clip->Frames;
+        PushVtr();
+        archiveAuxMessage("Dumping slate segment.");
+        const int result = k > 0 ? dump(curPos_, k) : 0;
+        PopVtr();
+        DeleteClip(clip);
+        if (result) return DumpError("SLATE SEGMENT DUMP", result);
+        archiveAuxMessage("%s", "");
+        curPos_ += (unsigned long)(k + 150);
+        setError(ERROR_NONE);
+        return long(curPos_);
+    });
 }
 
 long VideoTapeDevice::readSlateSeg(Slate** slates, long n, DeviceData* data) {
-    if (n == 0) return 0;
-    if (!archiveSlatesOfDevData(slates, n, data)) return Fail(ERROR_READ, "SLATE TABLE DAMAGED.");
-    long k = 0;
-    for (long i = 0; i < n; ++i)
-        k += slates[i]->getType() == Slate::TYPE_FRAMES;
-    ClipRecord* clip = nullptr;
-    if (k > 0) {
-        PushVtr();
-        archiveAuxMessage("Capturing slate segment.");
-        const int result = capture(curPos_, k, false, &clip);
-        PopVtr();
-        if (result) {
-            if (clip && clip->Frames > 0) DeleteClip(clip);
-            return CaptureError("SLATE SEGMENT CAPTURE", result);
+    return Transfer<long>([&]() -> long {
+        if (n == 0) return 0;
+        if (!archiveSlatesOfDevData(slates, n, data)) return Fail(ERROR_READ, "SLATE TABLE DAMAGED.");
+        long k = 0;
+        for (long i = 0; i < n; ++i)
+            k += slates[i]->getType() == Slate::TYPE_FRAMES;
+        ClipRecord* clip = nullptr;
+        if (k > 0) {
+            PushVtr();
+            archiveAuxMessage("Capturing slate segment.");
+            const int result = capture(curPos_, k, false, &clip);
+            PopVtr();
+            if (result) {
+                if (clip && clip->Frames > 0) DeleteClip(clip);
+                return CaptureError("SLATE SEGMENT CAPTURE", result);
+            }
+            long j = 0;
+            for (long i = 0; i < n && clip; ++i) {
+                if (slates[i]->getType() != Slate::TYPE_FRAMES || j >= clip->Frames) continue;
+                const int frame = clip->table[j++].No;
+                incFrameRef(frame);
+                slates[i]->setSlateFrame(frame);
+            }
+            DeleteClip(clip);
         }
-        long j = 0;
-        for (long i = 0; i < n && clip; ++i) {
-            if (slates[i]->getType() != Slate::TYPE_FRAMES || j >= clip->Frames) continue;
-            const int frame = clip->table[j++].No;
-            incFrameRef(frame);
-            slates[i]->setSlateFrame(frame);
-        }
-        DeleteClip(clip);
-    }
-    archiveAuxMessage("%s", "");
-    curPos_ += (unsigned long)(k + 150);
-    setError(ERROR_NONE);
-    return long(curPos_);
+        archiveAuxMessage("%s", "");
+        curPos_ += (unsigned long)(k + 150);
+        setError(ERROR_NONE);
+        return long(curPos_);
+    });
 }
 
 long VideoTapeDevice::writeDataSeg(void* buffer, unsigned bytes) {
-    if (bytes == 0) return 0;
-    addDataSegTrail(buffer, bytes);
-    archiveAuxMessage("Encoding data segment.");
-    ClipRecord* clip = TempClip();
-    bool full = false;
-    std::vector<uint8_t> io = FrameIoBuffer(coder_.frameBytes());
-    // A frame equal to the one before (the blank runs at both ends of a copy) is that frame
-    // again, with one more reference: the tape gets the same pictures, the framestore a frame
-    // written once instead of each time.
-    std::vector<uint8_t> last;
-    int lastNo = -1;
-    coder_.writeCopy(buffer, bytes, [&](const uint8_t* frame) {
-        if (full) return;
-        if (lastNo >= 0 && std::memcmp(last.data(), frame, last.size()) == 0) {
-            AppendShared(clip, lastNo);
-            return;
+    return Transfer<long>([&]() -> long {
+        if (bytes == 0) return 0;
+        addDataSegTrail(buffer, bytes);
+        archiveAuxMessage("Encoding data segment.");
+        ClipRecord* clip = TempClip();
+        bool full = false;
+        std::vector<uint8_t> io = FrameIoBuffer(coder_.frameBytes());
+        // A frame equal to the one before (the blank runs at both ends of a copy) is that frame
+        // again, with one more reference: the tape gets the same pictures, the framestore a frame
+        // written once instead of each time.
+        std::vector<uint8_t> last;
+        int lastNo = -1;
+        coder_.writeCopy(buffer, bytes, [&](const uint8_t* frame) {
+            if (full) return;
+            if (lastNo >= 0 && std::memcmp(last.data(), frame, last.size()) == 0) {
+                AppendShared(clip, lastNo);
+                return;
+            }
+            const int no = allocFreeFrame();
+            if (no < 0) {
+                full = true;
+                return;
+            }
+            std::memcpy(io.data(), frame, coder_.frameBytes());
+            WriteFrame(no, io.data());
+            Append(clip, no);
+            last.assign(frame, frame + coder_.frameBytes());
+            lastNo = no;
+        });
+        if (full) {
+            DeleteClip(clip);
+            return Fail(ERROR_NO_SPACE, "NO FREE FRAMES FOR THE DATA SEGMENT.");
         }
-        const int no = allocFreeFrame();
-        if (no < 0) {
-            full = true;
-            return;
-        }
-        std::memcpy(io.data(), frame, coder_.frameBytes());
-        WriteFrame(no, io.data());
-        Append(clip, no);
-        last.assign(frame, frame + coder_.frameBytes());
-        lastNo = no;
-    });
-    if (full) {
+        const long c = clip->Frames;
+        for (int copy = 1; copy < 3; ++copy)
+            for (long i = 0; i < c; ++i)
+                AppendShared(clip, clip->table[i].No);
+        PushVtr();
+        archiveAuxMessage("Dumping data segment copies.");
+        const int result = dump(curPos_, 3 * c);
+        PopVtr();
         DeleteClip(clip);
-        return Fail(ERROR_NO_SPACE, "NO FREE FRAMES FOR THE DATA SEGMENT.");
-    }
-    const long c = clip->Frames;
-    for (int copy = 1; copy < 3; ++copy)
-        for (long i = 0; i < c; ++i)
-            AppendShared(clip, clip->table[i].No);
-    PushVtr();
-    archiveAuxMessage("Dumping data segment copies.");
-    const int result = dump(curPos_, 3 * c);
-    PopVtr();
-    DeleteClip(clip);
-    if (result) return DumpError("DATA SEGMENT DUMP", result);
-    archiveAuxMessage("%s", "");
-    curPos_ += (unsigned long)(3 * c);
-    setError(ERROR_NONE);
-    return long(curPos_);
+        if (result) return DumpError("DATA SEGMENT DUMP", result);
+        archiveAuxMessage("%s", "");
+        curPos_ += (unsigned long)(3 * c);
+        setError(ERROR_NONE);
+        return long(curPos_);
+    });
 }
 
 long VideoTapeDevice::readDataSeg(void* buffer, unsigned bytes) {
-    if (bytes == 0) return 0;
-    const long copy = coder_.copyFrames(bytes);
-    const long c = copy - 150; // what is captured of a copy: up to its last 150 blank frames
-    unsigned long t = curPos_;
-    bool decoded = false;
-    int blank = 0;
-    std::vector<uint8_t> io = FrameIoBuffer(coder_.frameBytes());
-    // The VTR page stays up from the first capture to the last decode: the copies and attempts
-    // follow each other on the tape, and the page drawn away and back between them showed
-    // nothing new.
-    PushVtr();
-    for (int n = 1; n <= 3 && !decoded; ++n, t += (unsigned long)copy) {
-        // A copy whose first frames hold no alignment mark at all was never recorded: another
-        // pass over it finds nothing more, so only a copy that aligns and fails to decode (a
-        // dropout, a damaged set) is captured again.
-        bool markFound = true;
-        for (int attempt = 0; attempt < kTries && !decoded && markFound; ++attempt) {
-            archiveAuxMessage("Capturing data segment copy %d.", n);
-            ClipRecord* clip = nullptr;
-            const int result = capture(t, c, false, &clip);
-            if (result) {
-                PopVtr();
-                if (clip && clip->Frames > 0) DeleteClip(clip);
-                CaptureError("DATA SEGMENT CAPTURE", result);
-                return long(ARCH_FAIL);
+    return Transfer<long>([&]() -> long {
+        if (bytes == 0) return 0;
+        const long copy = coder_.copyFrames(bytes);
+        const long c = copy - 150; // what is captured of a copy: up to its last 150 blank frames
+        unsigned long t = curPos_;
+        bool decoded = false;
+        int blank = 0;
+        std::vector<uint8_t> io = FrameIoBuffer(coder_.frameBytes());
+        // The VTR page stays up from the first capture to the last decode: the copies and attempts
+        // follow each other on the tape, and the page drawn away and back between them showed
+        // nothing new.
+        PushVtr();
+        for (int n = 1; n <= 3 && !decoded; ++n, t += (unsigned long)copy) {
+            // A copy whose first frames hold no alignment mark at all was never recorded: another
+            // pass over it finds nothing more, so only a copy that aligns and fails to decode (a
+            // dropout, a damaged set) is captured again.
+            bool markFound = true;
+            for (int attempt = 0; attempt < kTries && !decoded && markFound; ++attempt) {
+                archiveAuxMessage("Capturing data segment copy %d.", n);
+                ClipRecord* clip = nullptr;
+                const int result = capture(t, c, false, &clip);
+                if (result) {
+                    PopVtr();
+                    if (clip && clip->Frames > 0) DeleteClip(clip);
+                    CaptureError("DATA SEGMENT CAPTURE", result);
+                    return long(ARCH_FAIL);
+                }
+                archiveAuxMessage("Decoding data segment.");
+                long next = 0;
+                // The source ends with the captured clip: a short capture fails, never reads past.
+                auto source = [&](uint8_t* frame) {
+                    if (!clip || next >= clip->Frames) return false;
+                    ReadFrame(clip->table[next++].No, io.data());
+                    std::memcpy(frame, io.data(), coder_.frameBytes());
+                    return true;
+                };
+                markFound = coder_.alignFrames(source);
+                decoded = markFound && coder_.decodeBuffer(buffer, bytes, source);
+                DeleteClip(clip);
             }
-            archiveAuxMessage("Decoding data segment.");
-            long next = 0;
-            // The source ends with the captured clip: a short capture fails, never reads past.
-            auto source = [&](uint8_t* frame) {
-                if (!clip || next >= clip->Frames) return false;
-                ReadFrame(clip->table[next++].No, io.data());
-                std::memcpy(frame, io.data(), coder_.frameBytes());
-                return true;
-            };
-            markFound = coder_.alignFrames(source);
-            decoded = markFound && coder_.decodeBuffer(buffer, bytes, source);
-            DeleteClip(clip);
+            if (!markFound) {
+                ++blank;
+                archiveAuxMessage("Data segment copy %d is blank.", n);
+            }
         }
-        if (!markFound) {
-            ++blank;
-            archiveAuxMessage("Data segment copy %d is blank.", n);
+        PopVtr();
+        if (!decoded && blank == 3) {
+            archiveAuxMessage("The tape is blank."); // a short line: the area holds 21 characters
+            return Fail(ERROR_READ, "CANNOT DECODE DATA SEGMENT.");
         }
-    }
-    PopVtr();
-    if (!decoded && blank == 3) {
-        archiveAuxMessage("The tape is blank."); // a short line: the area holds 21 characters
-        return Fail(ERROR_READ, "CANNOT DECODE DATA SEGMENT.");
-    }
-    if (!decoded) return Fail(ERROR_READ, "CANNOT DECODE DATA SEGMENT.");
-    archiveAuxMessage("%s", "");
-    curPos_ += (unsigned long)(3 * copy);
-    setError(ERROR_NONE);
-    return long(curPos_);
+        if (!decoded) return Fail(ERROR_READ, "CANNOT DECODE DATA SEGMENT.");
+        archiveAuxMessage("%s", "");
+        curPos_ += (unsigned long)(3 * copy);
+        setError(ERROR_NONE);
+        return long(curPos_);
+    });
 }
 
 long VideoTapeDevice::writeVideoSeg(long* frames, long n, VideoEncodingTypes encoding, Slate*,
@@ -684,82 +731,86 @@ VideoTapeDevice::planRuns(const std::vector<SegCacheEntry>& sorted, bool grab) {
 }
 
 int VideoTapeDevice::flushSegCache() {
-    std::vector<SegCacheEntry> sorted = cache_;
-    std::sort(sorted.begin(), sorted.end(),
-              [](const SegCacheEntry& a, const SegCacheEntry& b) { return a.pos < b.pos; });
-    // One VTR page for all the runs, as for a grab.
-    const std::vector<Run> runs = planRuns(sorted, false);
-    if (!runs.empty()) PushVtr();
-    for (const Run& run : runs) {
-        ClipRecord* clip = TempClip();
-        for (size_t i : run.entries) {
-            const DeviceData* d = sorted[i].data;
-            for (long k = 0; k < d->getNbFrames(); ++k)
-                AppendShared(clip, int(d->getNbTable()[k]));
-            for (int k = 0; k < 5; ++k)
-                Append(clip, kBlackFrame);
+    return Transfer<int>([&]() -> int {
+        std::vector<SegCacheEntry> sorted = cache_;
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const SegCacheEntry& a, const SegCacheEntry& b) { return a.pos < b.pos; });
+        // One VTR page for all the runs, as for a grab.
+        const std::vector<Run> runs = planRuns(sorted, false);
+        if (!runs.empty()) PushVtr();
+        for (const Run& run : runs) {
+            ClipRecord* clip = TempClip();
+            for (size_t i : run.entries) {
+                const DeviceData* d = sorted[i].data;
+                for (long k = 0; k < d->getNbFrames(); ++k)
+                    AppendShared(clip, int(d->getNbTable()[k]));
+                for (int k = 0; k < 5; ++k)
+                    Append(clip, kBlackFrame);
+            }
+            archiveAuxMessage("Dumping video segment.");
+            const int result = dump(run.pos, clip->Frames);
+            DeleteClip(clip);
+            if (result) {
+                PopVtr();
+                resetSegCache();
+                DumpError("VIDEO SEGMENT DUMP", result);
+                return -1;
+            }
         }
-        archiveAuxMessage("Dumping video segment.");
-        const int result = dump(run.pos, clip->Frames);
-        DeleteClip(clip);
-        if (result) {
-            PopVtr();
-            resetSegCache();
-            DumpError("VIDEO SEGMENT DUMP", result);
-            return -1;
-        }
-    }
-    if (!runs.empty()) PopVtr();
-    archiveAuxMessage("%s", "");
-    resetSegCache();
-    setError(ERROR_NONE);
-    return 0;
+        if (!runs.empty()) PopVtr();
+        archiveAuxMessage("%s", "");
+        resetSegCache();
+        setError(ERROR_NONE);
+        return 0;
+    });
 }
 
 int VideoTapeDevice::grabSegCache() {
-    if (cache_.empty()) return 0;
-    std::vector<SegCacheEntry> sorted = cache_;
-    std::sort(sorted.begin(), sorted.end(),
-              [](const SegCacheEntry& a, const SegCacheEntry& b) { return a.pos < b.pos; });
-    // The discard frame: taken for the grab and given back after it, so that it belongs to no
-    // clip and is never one of the reserved black frames.
-    const int discard = allocFreeFrame();
-    if (discard < 0) {
-        resetSegCache();
-        Fail(ERROR_NO_SPACE, "NO FREE FRAME TO GRAB INTO.");
-        return -1;
-    }
-    PushVtr();
-    int failed = 0;
-    std::vector<Run> runs = planRuns(sorted, true);
-    for (size_t r = 0; r < runs.size() && !failed; ++r) {
-        const Run& run = runs[r];
-        ClipRecord* clip = TempClip();
-        for (size_t j = 0; j < run.entries.size(); ++j) {
-            for (unsigned long g = 0; g < run.gaps[j]; ++g)
-                AppendShared(clip, discard);
-            const DeviceData* d = sorted[run.entries[j]].data;
-            for (long k = 0; k < d->getNbFrames(); ++k) {
-                const long no = d->getNbTable()[k];
-                AppendShared(clip, no >= 0 ? int(no) : discard);
-            }
-            for (int k = 0; k < 5; ++k)
-                AppendShared(clip, discard);
+    return Transfer<int>([&]() -> int {
+        if (cache_.empty()) return 0;
+        std::vector<SegCacheEntry> sorted = cache_;
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const SegCacheEntry& a, const SegCacheEntry& b) { return a.pos < b.pos; });
+        // The discard frame: taken for the grab and given back after it, so that it belongs to no
+        // clip and is never one of the reserved black frames.
+        const int discard = allocFreeFrame();
+        if (discard < 0) {
+            resetSegCache();
+            Fail(ERROR_NO_SPACE, "NO FREE FRAME TO GRAB INTO.");
+            return -1;
         }
-        archiveAuxMessage("Capturing video segment.");
-        const int result = capture(run.pos, clip->Frames, true, nullptr);
-        DeleteClip(clip);
-        archiveAuxMessage("%s", "");
-        if (result) failed = result;
-    }
-    PopVtr();
-    resetSegCache();
-    decFrameRef(discard);
-    if (failed) {
-        // -1, as a failed flush: ARCH_FAIL does not fit the int a grab returns.
-        CaptureError("VIDEO SEGMENT CAPTURE", failed);
-        return -1;
-    }
-    setError(ERROR_NONE);
-    return 0;
+        PushVtr();
+        int failed = 0;
+        std::vector<Run> runs = planRuns(sorted, true);
+        for (size_t r = 0; r < runs.size() && !failed; ++r) {
+            const Run& run = runs[r];
+            ClipRecord* clip = TempClip();
+            for (size_t j = 0; j < run.entries.size(); ++j) {
+                for (unsigned long g = 0; g < run.gaps[j]; ++g)
+                    AppendShared(clip, discard);
+                const DeviceData* d = sorted[run.entries[j]].data;
+                for (long k = 0; k < d->getNbFrames(); ++k) {
+                    const long no = d->getNbTable()[k];
+                    AppendShared(clip, no >= 0 ? int(no) : discard);
+                }
+                for (int k = 0; k < 5; ++k)
+                    AppendShared(clip, discard);
+            }
+            archiveAuxMessage("Capturing video segment.");
+            const int result = capture(run.pos, clip->Frames, true, nullptr);
+            DeleteClip(clip);
+            archiveAuxMessage("%s", "");
+            if (result) failed = result;
+        }
+        PopVtr();
+        resetSegCache();
+        decFrameRef(discard);
+        if (failed) {
+            // -1, as a failed flush: ARCH_FAIL does not fit the int a grab returns.
+            CaptureError("VIDEO SEGMENT CAPTURE", failed);
+            return -1;
+        }
+        setError(ERROR_NONE);
+        return 0;
+    });
 }

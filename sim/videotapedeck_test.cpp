@@ -26,6 +26,7 @@
 #include "frames/memory.h"
 #include "framestore/framerefs.h"
 #include "framestore/storage.h"
+#include "menu/menu.h"
 #include "platform/frameclock.h"
 #include "platform/videocable.h"
 #include "reels/clipstoretest.h"
@@ -678,6 +679,45 @@ TEST_F(VideoTapeOnDeck, AClipWithSoundGoesThroughTheArchiveManagerAndComesBackWi
     AudioArchiveDirectory[0] = 0;
     AudioDevice = AUDIO_DEVICE_NONE;
     VideoFrameRate = frameRate;
+}
+
+// The page drawn again as the VTR page is left after a dump sees the tape still moving (so it
+// reads no archive inside the transfer); an error raised by that drawing leaves neither the
+// data segment's temporary clip nor its frames behind, and the transfer counts as ended.
+int Redraws = 0, RedrawsMoving = 0, RaiseAtRedraw = -1;
+void CountRedraw() {
+    ++Redraws;
+    RedrawsMoving += VideoTapeDevice::transferring();
+    if (Redraws == RaiseAtRedraw) throw ErrorJump{710};
+}
+TEST_F(VideoTapeOnDeck, AnErrorRaisedAsThePageIsDrawnAgainLeavesNoTemporaryClip) {
+    std::unique_ptr<VideoTapeDevice> device(VideoTapeDevice::open());
+    ASSERT_TRUE(device) << ArchivingDevice::errorStr;
+    const int freeFrames = getNbFreeFrames();
+    std::vector<unsigned char> data = Bytes(2048, 5);
+    void (*saved)() = MenuPreDisplayFunction;
+    MenuPreDisplayFunction = CountRedraw;
+    Redraws = RedrawsMoving = 0;
+    RaiseAtRedraw = -1;
+    WriteSegment(*device, data);
+    EXPECT_EQ(Redraws, 2) << "the VTR page shown and left";
+    EXPECT_EQ(RedrawsMoving, 2);
+    EXPECT_FALSE(VideoTapeDevice::transferring());
+    // The redraw as the VTR page is left raises.
+    Redraws = RedrawsMoving = 0;
+    RaiseAtRedraw = 2;
+    int raised = -1;
+    try {
+        device->seek(AREA_HEADER, 0, IO_WRITE);
+        device->writeDataSeg(data.data(), 2048);
+    } catch (const ErrorJump& e) {
+        raised = e.number;
+    }
+    MenuPreDisplayFunction = saved;
+    EXPECT_EQ(raised, 710);
+    EXPECT_FALSE(VideoTapeDevice::transferring());
+    EXPECT_EQ(Clip[17].size(), 0u) << "the data segment's temporary clip is left";
+    EXPECT_EQ(getNbFreeFrames(), freeFrames) << "its frames are still taken";
 }
 
 // A pen press in the second run of a grab ends it with the device's read error and the
