@@ -394,8 +394,9 @@ long VideoTapeDevice::writeSlateSeg(Slate** slates, long n) {
         PushVtr();
         archiveAuxMessage("Dumping slate segment.");
         const int result = k > 0 ? dump(curPos_, k) : 0;
-        PopVtr();
+        // The temporary clip goes before the page is drawn again as the VTR page is left.
         DeleteClip(clip);
+        PopVtr();
         if (result) return DumpError("SLATE SEGMENT DUMP", result);
         archiveAuxMessage("%s", "");
         curPos_ += (unsigned long)(k + 150);
@@ -416,9 +417,9 @@ long VideoTapeDevice::readSlateSeg(Slate** slates, long n, DeviceData* data) {
             PushVtr();
             archiveAuxMessage("Capturing slate segment.");
             const int result = capture(curPos_, k, false, &clip);
-            PopVtr();
             if (result) {
                 if (clip && clip->Frames > 0) DeleteClip(clip);
+                PopVtr();
                 return CaptureError("SLATE SEGMENT CAPTURE", result);
             }
             long j = 0;
@@ -428,7 +429,9 @@ long VideoTapeDevice::readSlateSeg(Slate** slates, long n, DeviceData* data) {
                 incFrameRef(frame);
                 slates[i]->setSlateFrame(frame);
             }
+            // The temporary clip goes before the page is drawn again as the VTR page is left.
             DeleteClip(clip);
+            PopVtr();
         }
         archiveAuxMessage("%s", "");
         curPos_ += (unsigned long)(k + 150);
@@ -478,8 +481,8 @@ long VideoTapeDevice::writeDataSeg(void* buffer, unsigned bytes) {
         PushVtr();
         archiveAuxMessage("Dumping data segment copies.");
         const int result = dump(curPos_, 3 * c);
-        PopVtr();
         DeleteClip(clip);
+        PopVtr();
         if (result) return DumpError("DATA SEGMENT DUMP", result);
         archiveAuxMessage("%s", "");
         curPos_ += (unsigned long)(3 * c);
@@ -511,8 +514,8 @@ long VideoTapeDevice::readDataSeg(void* buffer, unsigned bytes) {
                 ClipRecord* clip = nullptr;
                 const int result = capture(t, c, false, &clip);
                 if (result) {
-                    PopVtr();
                     if (clip && clip->Frames > 0) DeleteClip(clip);
+                    PopVtr();
                     CaptureError("DATA SEGMENT CAPTURE", result);
                     return long(ARCH_FAIL);
                 }

@@ -682,12 +682,14 @@ TEST_F(VideoTapeOnDeck, AClipWithSoundGoesThroughTheArchiveManagerAndComesBackWi
 }
 
 // The page drawn again as the VTR page is left after a dump sees the tape still moving (so it
-// reads no archive inside the transfer); an error raised by that drawing leaves neither the
+// reads no archive inside the transfer) and no temporary clip of it; an error raised by that drawing leaves neither the
 // data segment's temporary clip nor its frames behind, and the transfer counts as ended.
 int Redraws = 0, RedrawsMoving = 0, RaiseAtRedraw = -1;
+size_t TempClipsAtLeave = 0;
 void CountRedraw() {
     ++Redraws;
     RedrawsMoving += VideoTapeDevice::transferring();
+    if (Redraws == 2) TempClipsAtLeave = Clip[17].size();
     if (Redraws == RaiseAtRedraw) throw ErrorJump{710};
 }
 TEST_F(VideoTapeOnDeck, AnErrorRaisedAsThePageIsDrawnAgainLeavesNoTemporaryClip) {
@@ -699,9 +701,11 @@ TEST_F(VideoTapeOnDeck, AnErrorRaisedAsThePageIsDrawnAgainLeavesNoTemporaryClip)
     MenuPreDisplayFunction = CountRedraw;
     Redraws = RedrawsMoving = 0;
     RaiseAtRedraw = -1;
+    TempClipsAtLeave = 99;
     WriteSegment(*device, data);
     EXPECT_EQ(Redraws, 2) << "the VTR page shown and left";
     EXPECT_EQ(RedrawsMoving, 2);
+    EXPECT_EQ(TempClipsAtLeave, 0u) << "the page left is drawn with the temporary clip on reel 18";
     EXPECT_FALSE(VideoTapeDevice::transferring());
     // The redraw as the VTR page is left raises.
     Redraws = RedrawsMoving = 0;
